@@ -1,6 +1,6 @@
 // State-machine constants made of random bytes (counts clamped, ids, modes, thresholds and
-// destinations as they come), then the frame's tests run over them: every transition of every
-// list against random times, each fired one routed through the selector states, and every
+// destinations as they come), then the frame's tests run over them: every list against random
+// times, a taken transition routed through the selector states into the memory, and every
 // selector state walked on its own. Cyclic or out-of-range selector data must end, and nothing
 // may be read outside the arrays.
 #include <stddef.h>
@@ -150,25 +150,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     input.m_Values = values;
     input.m_BehaviourPlayer = &player;
 
-    const auto runList = [&](const OffsetPtr<OffsetPtr<TransitionConstant> >& list, uint32_t count) {
-        for (uint32_t i = 0; i < count; ++i)
+    StateMachineOutput output;
+    GotoStateRequest request;
+    input.m_GotoStateInfo = &request;
+    memory->m_CurrentStateDuration = in.Float();
+    const auto runList = [&](const OffsetPtr<OffsetPtr<TransitionConstant> >& list, uint32_t count, int source) {
+        for (int round = 0; round < 2; ++round)
         {
-            const TransitionConstant* transition = list[i].Get();
             TransitionInput transitionInput{values, in.Float(), in.Float()};
-            TransitionOutput output;
+            TransitionOutput transitionOutput;
             TransitionMemory transitionMemory{layout, memory->m_InTransition};
-            EvaluateTransition(transition, &transitionInput, &output, &transitionMemory, &workspace);
-            if (!output.m_DoTransition)
+            if (!EvaluateTransitions(list.Get(), count, transitionInput, transitionOutput, transitionMemory, machine, &input, &output, memory,
+                                     &workspace, source))
                 continue;
-            ResetTriggerConditions(transition->m_ConditionConstantArray.Get(), transition->m_ConditionConstantCount, layout, &workspace);
-            const uint32_t state = EvaluateSelectors(machine, layout, values, transition->m_DestinationState, &input, memory, &workspace);
-            if (state >= machine->m_StateConstantCount && machine->m_StateConstantCount != 0)
+            if (memory->m_NextStateIndex >= machine->m_StateConstantCount && machine->m_StateConstantCount != 0)
                 __builtin_trap();
+            (void)GetTransitionConstant(machine, memory);
         }
     };
-    runList(machine->m_AnyStateTransitionConstantArray, machine->m_AnyStateTransitionConstantCount);
+    runList(machine->m_AnyStateTransitionConstantArray, machine->m_AnyStateTransitionConstantCount, -1);
     for (uint32_t s = 0; s < machine->m_StateConstantCount; ++s)
-        runList(machine->m_StateConstantArray[s]->m_TransitionConstantArray, machine->m_StateConstantArray[s]->m_TransitionConstantCount);
+        runList(machine->m_StateConstantArray[s]->m_TransitionConstantArray, machine->m_StateConstantArray[s]->m_TransitionConstantCount, (int)s);
     for (uint32_t i = 0; i < machine->m_SelectorStateConstantCount; ++i)
     {
         const uint32_t state = EvaluateSelectors(machine, layout, values, kSelectorStateEncoding + i, &input, memory, &workspace);
