@@ -306,7 +306,7 @@ StateMachineOutput* CreateStateMachineOutput(const StateMachineConstant* constan
 {
     (void)constant;
     (void)unused;
-    return memory::Construct<StateMachineOutput>(allocator, 4);
+    return memory::Construct<StateMachineOutput>(allocator); // holds a plain pointer: its own alignment
 }
 
 void DestroyStateMachineOutput(StateMachineOutput* output, memory::Allocator& allocator)
