@@ -233,7 +233,7 @@ struct StateMachineInput
     uint32_t m_LayerIndex = 0;
 };
 
-// The piece of the playable graph a state machine drives, per motion set: a state-machine mixer
+// The stretch of the playable graph a state machine drives, per motion set: a state-machine mixer
 // whose inputs are 0 the current-state mixer, 1 the next-state mixer and 2 the interruption
 // snapshot (a pose playable); each state mixer has the clip playables as inputs 0 ... K-1 and
 // the hold pose as input K. The animator's playables implement this; inputs are reached by index.
