@@ -1,11 +1,13 @@
-// Random bytes read as a stored animation constant (a clip, a muscle clip or an avatar) through
-// the streamed and the tolerant readers, in either byte order, into a chained allocator as an
-// owner reads it; a constant the validator accepts is then used: clips sampled forward, backward
-// and at +infinity, muscle clips turned into poses and their delta values refreshed, avatars given
-// their instance records and a pose written from values.
+// Random bytes read as a stored animation record through the streamed and the tolerant readers, in
+// either byte order, into a chained allocator as an owner reads it. A constant the validator accepts
+// is then used: clips sampled forward, backward and at +infinity, muscle clips turned into poses and
+// their delta values refreshed, avatars given their instance records and a pose written from values;
+// value arrays, skeleton masks and state-machine memories are walked over the counts they were read
+// with.
 //
-// Input: byte 0 selects the mode (bit 0: byte-swapped data; bit 1: tolerant reader; bits 2-3: 0 a
-// clip, 1 a muscle clip, 2 or 3 an avatar), the rest is the stored constant.
+// Input: byte 0 selects the mode (bit 0: byte-swapped data; bit 1: tolerant reader; bits 2-4: the
+// record, 0 clip, 1 muscle clip, 2 avatar, 3 value array, 4 state-machine memory, 5 skeleton mask,
+// 6 and 7 a clip), the rest is the stored record.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -17,6 +19,9 @@
 #include "Runtime/Animation/Core/Clip.h"
 #include "Runtime/Animation/Core/Memory.h"
 #include "Runtime/Animation/Core/MuscleClip.h"
+#include "Runtime/Animation/Core/Skeleton.h"
+#include "Runtime/Animation/Core/StateMachine.h"
+#include "Runtime/Animation/Core/ValueArray.h"
 #include "Runtime/Animation/Core/ValueMoves.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
@@ -155,6 +160,26 @@ void UseAvatar(const AvatarConstant& constant, trelim::memory::Allocator& instan
     DestroyAvatarOutput(output, instances);
     DestroyAvatarWorkspace(workspace, instances);
 }
+// Every element the counts claim is read: a count that outgrew its array shows here.
+volatile float s_Sink;
+
+void WalkValueArray(const trelim::ValueArray& values)
+{
+    float sum = 0.0f;
+    for (uint32_t i = 0; i < values.m_BoolCount; ++i)
+        sum += values.m_BoolValues[i] ? 1.0f : 0.0f;
+    for (uint32_t i = 0; i < values.m_IntCount; ++i)
+        sum += (float)values.m_IntValues[i];
+    for (uint32_t i = 0; i < values.m_FloatCount; ++i)
+        sum += values.m_FloatValues[i];
+    for (uint32_t i = 0; i < values.m_PositionCount; ++i)
+        sum += values.m_PositionValues[i].x;
+    for (uint32_t i = 0; i < values.m_QuaternionCount; ++i)
+        sum += values.m_QuaternionValues[i].w;
+    for (uint32_t i = 0; i < values.m_ScaleCount; ++i)
+        sum += values.m_ScaleValues[i].z;
+    s_Sink = sum;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -172,16 +197,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     trelim::memory::ChainedAllocator constants(trelim::memory::kConstantBlockSize);
     constants.Reserve(bytes.size() + 64);
-    trelim::memory::TrelimAllocator instances(kMemAnimation);
-    switch ((mode >> 2) & 3)
+    switch ((mode >> 2) & 7)
     {
-        case 0:
+        case 3:
         {
-            Clip* clip = Read<Clip>(mode, bytes, constants);
-            if (IsValidClip(*clip))
-                UseClip(*clip, instances);
-            break;
+            trelim::ValueArray* values = Read<trelim::ValueArray>(mode, bytes, constants);
+            WalkValueArray(*values);
+            trelim::ValueArray copy;
+            trelim::ValueArrayCopy(values, &copy); // an empty destination takes nothing
+            return 0;
         }
+        case 4:
+        {
+            trelim::statemachine::StateMachineMemory* memory = Read<trelim::statemachine::StateMachineMemory>(mode, bytes, constants);
+            float sum = 0.0f;
+            for (uint32_t i = 0; i < memory->m_MotionSetCount; ++i)
+                sum += memory->m_MotionSetAutoWeightArray[i];
+            s_Sink = sum;
+            return 0;
+        }
+        case 5:
+        {
+            trelim::skeleton::SkeletonMask* mask = Read<trelim::skeleton::SkeletonMask>(mode, bytes, constants);
+            float sum = 0.0f;
+            for (uint32_t i = 0; i < mask->m_Count; ++i)
+                sum += mask->m_Data[i].m_Weight;
+            s_Sink = sum;
+            return 0;
+        }
+        default: break;
+    }
+    trelim::memory::TrelimAllocator instances(kMemAnimation);
+    switch ((mode >> 2) & 7)
+    {
         case 1:
         {
             ClipMuscleConstant* constant = Read<ClipMuscleConstant>(mode, bytes, constants);
@@ -189,11 +237,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 UseMuscleClip(*constant, instances);
             break;
         }
-        default:
+        case 2:
         {
             AvatarConstant* constant = Read<AvatarConstant>(mode, bytes, constants);
             if (IsValidAvatarConstant(*constant))
                 UseAvatar(*constant, instances);
+            break;
+        }
+        default:
+        {
+            Clip* clip = Read<Clip>(mode, bytes, constants);
+            if (IsValidClip(*clip))
+                UseClip(*clip, instances);
             break;
         }
     }

@@ -3,6 +3,7 @@
 #include "Runtime/Animation/Core/Avatar.h"
 #include "Runtime/Animation/Core/Crc32.h"
 #include "Runtime/Animation/Core/MuscleTable.h"
+#include "Runtime/Animation/Core/StateMachine.h"
 
 namespace
 {
@@ -13,6 +14,7 @@ void InitializeAnimationCore()
 {
     if (s_Initialized)
         return;
+    trelim::statemachine::StateConstant::InitializeClass();
     trelim::crc32_table_t::init_table();
     trelim::animation::InitializeMuscleClipTables();
     trelim::animation::AvatarConstant::InitializeClass();

@@ -1,9 +1,12 @@
 #pragma once
 // The skeleton records of the animation constants: nodes with their parent and axes, the per-node
-// path hashes, the bone axes with their limits, and poses of one transform per node.
+// path hashes, the bone axes with their limits, masks by path hash, and poses of one transform per
+// node; with them the transform algebra and the passes between local and global poses. All
+// functions are pure: they keep no state and allocate only in the Create functions.
 #include <stdint.h>
 
 #include "Runtime/Foundation/Math/TRSX.h"
+#include "Runtime/Serialize/Blobification/BlobAllocator.h"
 #include "Runtime/Serialize/Blobification/OffsetPtrTransfer.h"
 
 namespace math
@@ -44,6 +47,29 @@ struct Axes
         transfer.Transfer(m_Type, "m_Type");
     }
 };
+
+// A 3x3 rotation-scale matrix as its three columns (the images of the x, y and z axes), then the
+// translation.
+struct affineX
+{
+    _float3 rs[3];
+    _float3 t;
+
+    affineX() : rs{_float3(1.0f, 0.0f, 0.0f), _float3(0.0f, 1.0f, 0.0f), _float3(0.0f, 0.0f, 1.0f)}, t(0.0f, 0.0f, 0.0f) {}
+};
+static_assert(sizeof(affineX) == 64 && alignof(affineX) == 8, "affineX layout is fixed on every host");
+
+// Composition (a the parent, b the child). The rotation is not renormalised.
+trsX mul(const trsX& a, const trsX& b);
+// b in a's space; a scale component below 1e-9 in magnitude is taken as 1.
+trsX invMul(const trsX& a, const trsX& b);
+Vector3f mul(const trsX& x, const Vector3f& point);
+Vector3f invMul(const trsX& x, const Vector3f& point);
+affineX mul(const affineX& a, const affineX& b);
+// A singular matrix (|det| < 1e-30) is inverted as the identity.
+affineX invMul(const affineX& a, const affineX& b);
+// The matrix whose columns are the rotation's axes scaled by s, with the same translation.
+affineX convert(const trsX& x);
 } // namespace math
 
 namespace trelim
@@ -82,10 +108,39 @@ struct Skeleton
     }
 };
 
-struct SkeletonPose
+struct SkeletonMaskElement
+{
+    uint32_t m_PathHash = 0;
+    float m_Weight = 0.0f;
+
+    static const char* GetTypeString() { return "SkeletonMaskElement"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_PathHash, "m_PathHash");
+        transfer.Transfer(m_Weight, "m_Weight");
+    }
+};
+
+struct SkeletonMask
 {
     uint32_t m_Count = 0;
-    OffsetPtr<math::trsX> m_X;
+    OffsetPtr<SkeletonMaskElement> m_Data;
+
+    static const char* GetTypeString() { return "SkeletonMask"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferOffsetPtr(m_Data, "m_Data", m_Count, transfer);
+    }
+};
+
+// One transform per node, in node order (only the trsX form is ever stored).
+template<class T>
+struct SkeletonPoseT
+{
+    uint32_t m_Count = 0;
+    OffsetPtr<T> m_X;
 
     static const char* GetTypeString() { return "SkeletonPose"; }
     template<class TransferFunction>
@@ -94,9 +149,74 @@ struct SkeletonPose
         TransferOffsetPtr(m_X, "m_X", m_Count, transfer);
     }
 };
+typedef SkeletonPoseT<math::trsX> SkeletonPose;
+typedef SkeletonPoseT<math::affineX> SkeletonPoseAffine;
 
 // Whether the record's arrays agree with each other: ids for every node, parents before their
 // children's indices and within the nodes, axes indices within the axes.
 bool IsValidSkeleton(const Skeleton& skeleton);
+
+// The node's axes record, null when it has none.
+inline const math::Axes* GetNodeAxes(const Skeleton& skeleton, int node)
+{
+    const int id = skeleton.m_Node[node].m_AxesId;
+    return id < 0 ? nullptr : &skeleton.m_AxesArray[id];
+}
+
+// Every node {-1, -1}, every id 0, every axes record the default; empty arrays stay null.
+Skeleton* CreateSkeleton(int nodeCount, int axesCount, memory::Allocator& allocator);
+void DestroySkeleton(Skeleton* skeleton, memory::Allocator& allocator);
+SkeletonMask* CreateSkeletonMask(uint32_t count, const SkeletonMaskElement* elements, memory::Allocator& allocator);
+void DestroySkeletonMask(SkeletonMask* mask, memory::Allocator& allocator);
+// One identity transform per node of the skeleton.
+template<class T>
+SkeletonPoseT<T>* CreateSkeletonPose(const Skeleton& skeleton, memory::Allocator& allocator);
+template<class T>
+void DestroySkeletonPose(SkeletonPoseT<T>* pose, memory::Allocator& allocator);
+template<class T>
+T Identity();
+
+// Allocates nothing: the destination's arrays must hold the source's counts.
+void SkeletonCopy(const Skeleton& source, Skeleton& destination);
+// The first node with the id, -1 for none.
+int SkeletonFindNode(const Skeleton& skeleton, uint32_t id);
+// The first of the node and its ancestors with the id, -1 for none.
+int SkeletonFindNodeUp(const Skeleton& skeleton, int node, uint32_t id);
+// indices[i]: the destination node with source node i's id, -1 for none.
+void SkeletonBuildIndexArray(int32_t* indices, const Skeleton& source, const Skeleton& destination);
+// reverse[indices[i]] = i (the last i wins), -1 where no source node maps.
+void SkeletonBuildReverseIndexArray(int32_t* reverse, const int32_t* indices, const Skeleton& source, const Skeleton& destination);
+// ORs the mask into the flags of the node and its ancestors up to the stop node, ancestors first.
+void SkeletonPoseSetDirty(const Skeleton& skeleton, uint32_t* flags, int node, int stop, uint32_t mask);
+
+// The first min(source, destination) elements.
+template<class S, class D>
+void SkeletonPoseCopy(const SkeletonPoseT<S>& source, SkeletonPoseT<D>& destination);
+// destination[indices[i]] = source[i]; every index must be a destination node.
+template<class S, class D>
+void SkeletonPoseCopy(const SkeletonPoseT<S>& source, SkeletonPoseT<D>& destination, uint32_t count, const int32_t* indices);
+// Each source node to the first destination node with its id; nodes without a match are skipped.
+template<class S, class D>
+void SkeletonPoseCopy(const Skeleton& sourceSkeleton, const SkeletonPoseT<S>& source, const Skeleton& destinationSkeleton,
+                      SkeletonPoseT<D>& destination);
+
+// The whole skeleton (at least one node); local and global may be the same pose.
+template<class T>
+void SkeletonPoseComputeGlobal(const Skeleton& skeleton, const SkeletonPoseT<T>& local, SkeletonPoseT<T>& global);
+// The node and its ancestors up to the stop node (or the root when the stop node is no ancestor),
+// top-down; the stop node's parent must hold its global transform.
+template<class T>
+void SkeletonPoseComputeGlobal(const Skeleton& skeleton, const SkeletonPoseT<T>& local, SkeletonPoseT<T>& global, int node, int stop);
+// The whole skeleton; local and global must be different poses.
+template<class T>
+void SkeletonPoseComputeLocal(const Skeleton& skeleton, const SkeletonPoseT<T>& global, SkeletonPoseT<T>& local);
+// The node, then its ancestors up to the stop node.
+template<class T>
+void SkeletonPoseComputeLocal(const Skeleton& skeleton, const SkeletonPoseT<T>& global, SkeletonPoseT<T>& local, int node, int stop);
+// Rotations only: t and s of the output stay as they are.
+void SkeletonPoseComputeGlobalQ(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global);
+void SkeletonPoseComputeGlobalQ(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global, int node, int stop);
+void SkeletonPoseComputeLocalQ(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local);
+void SkeletonPoseComputeLocalQ(const Skeleton& skeleton, const SkeletonPose& global, SkeletonPose& local, int node, int stop);
 } // namespace skeleton
 } // namespace trelim

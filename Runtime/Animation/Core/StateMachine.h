@@ -1,0 +1,420 @@
+#pragma once
+// A controller layer's state machine as immutable constants: states with their outgoing
+// transitions and one blend tree per motion set, the transitions from any state, the selector
+// states that route a transition through sub-machine entry and exit nodes, and the conditions
+// that gate transitions. With them the per-instance memory and output and the tests a frame runs:
+// conditions, exit times, transition lists, selector routing and trigger consumption.
+#include <stdint.h>
+
+#include "Runtime/Animation/Core/ValueArray.h"
+#include "Runtime/Serialize/Blobification/BlobAllocator.h"
+#include "Runtime/Serialize/Blobification/OffsetPtrTransfer.h"
+
+namespace trelim
+{
+namespace animation
+{
+struct BlendTreeConstant;
+} // namespace animation
+
+namespace statemachine
+{
+enum ConditionMode : uint32_t
+{
+    kConditionModeIf = 1,
+    kConditionModeIfNot = 2,
+    kConditionModeGreater = 3,
+    kConditionModeLess = 4,
+    kConditionModeEquals = 6,
+    kConditionModeNotEqual = 7
+};
+
+// Which lists may interrupt a running transition, searched after the any-state list. Stored as
+// an int32: every value is representable, the unknown ones search nothing.
+enum TransitionInterruptionSource : int32_t
+{
+    kInterruptionNone = 0,
+    kInterruptionFromSource = 1,
+    kInterruptionFromDestination = 2,
+    kInterruptionFromSourceThenDestination = 3,
+    kInterruptionFromDestinationThenSource = 4
+};
+
+enum TransitionSource : int32_t
+{
+    kTransitionSourceAnyState = 0,
+    kTransitionSourceCurrentState = 1,
+    kTransitionSourceNextState = 2
+};
+
+// Behaviour messages, bit flags; a message with kMessageNone set sends nothing.
+enum StateMachineMessage : uint32_t
+{
+    kMessageStateEnter = 1,
+    kMessageStateExit = 2,
+    kMessageStateUpdate = 4,
+    kMessageStateMove = 8,
+    kMessageStateIK = 16,
+    kMessageStateMachineEnter = 32,
+    kMessageStateMachineExit = 64,
+    kMessageNone = 128
+};
+
+// Destinations at and above this are selector states.
+enum { kSelectorStateEncoding = 30000 };
+const uint32_t kNoDestination = 0xFFFFFFFFu;
+
+struct ConditionConstant
+{
+    uint32_t m_ConditionMode = 0;
+    uint32_t m_EventID = 0;
+    float m_EventThreshold = 0.0f;
+    float m_ExitTime = 0.0f; // stored, never evaluated
+};
+
+struct TransitionConstant
+{
+    uint32_t m_ConditionConstantCount = 0;
+    OffsetPtr<OffsetPtr<ConditionConstant> > m_ConditionConstantArray;
+    uint32_t m_DestinationState = 0; // a state index, or kSelectorStateEncoding + selector index
+    uint32_t m_FullPathID = 0;
+    uint32_t m_ID = 0;
+    uint32_t m_UserID = 0;
+    float m_TransitionDuration = 0.0f;
+    float m_TransitionOffset = 0.0f;
+    float m_ExitTime = 0.9f;
+    bool m_HasExitTime = false;
+    bool m_HasFixedDuration = false;
+    int32_t m_InterruptionSource = kInterruptionNone;
+    bool m_OrderedInterruption = true;
+    bool m_CanTransitionToSelf = false;
+};
+
+struct SelectorTransitionConstant
+{
+    uint32_t m_Destination = 0;
+    uint32_t m_ConditionConstantCount = 0;
+    OffsetPtr<OffsetPtr<ConditionConstant> > m_ConditionConstantArray;
+};
+
+struct SelectorStateConstant
+{
+    uint32_t m_TransitionConstantCount = 0;
+    OffsetPtr<OffsetPtr<SelectorTransitionConstant> > m_TransitionConstantArray;
+    uint32_t m_FullPathID = 0;
+    bool m_IsEntry = false;
+};
+
+struct StateConstant
+{
+    uint32_t m_TransitionConstantCount = 0;
+    OffsetPtr<OffsetPtr<TransitionConstant> > m_TransitionConstantArray;
+    uint32_t m_BlendTreeConstantIndexCount = 0; // the motion-set count
+    OffsetPtr<int32_t> m_BlendTreeConstantIndexArray; // per motion set, -1 for no motion
+    uint32_t m_BlendTreeConstantCount = 0;
+    OffsetPtr<OffsetPtr<animation::BlendTreeConstant> > m_BlendTreeConstantArray;
+    uint32_t m_NameID = 0;
+    uint32_t m_PathID = 0;
+    uint32_t m_FullPathID = 0;
+    uint32_t m_TagID = 0;
+    uint32_t m_SpeedParamID = 0;
+    uint32_t m_MirrorParamID = 0;
+    uint32_t m_CycleOffsetParamID = 0;
+    float m_Speed = 1.0f;
+    float m_CycleOffset = 0.0f;
+    bool m_IKOnFeet = true;
+    bool m_WriteDefaultValues = true;
+    bool m_Loop = false;
+    bool m_Mirror = false;
+
+    // Stored data of the old field name "m_ID" loads into m_PathID.
+    static void InitializeClass();
+};
+
+struct StateMachineConstant
+{
+    uint32_t m_StateConstantCount = 0;
+    OffsetPtr<OffsetPtr<StateConstant> > m_StateConstantArray;
+    uint32_t m_AnyStateTransitionConstantCount = 0;
+    OffsetPtr<OffsetPtr<TransitionConstant> > m_AnyStateTransitionConstantArray;
+    uint32_t m_SelectorStateConstantCount = 0;
+    OffsetPtr<OffsetPtr<SelectorStateConstant> > m_SelectorStateConstantArray;
+    uint32_t m_DefaultState = 0;
+    uint32_t m_MotionSetCount = 0;
+};
+
+// The event id is kept only for the modes that read a parameter, the threshold only for the
+// comparing modes.
+ConditionConstant* CreateConditionConstant(uint32_t mode, uint32_t eventID, float threshold, memory::Allocator& allocator);
+void DestroyConditionConstant(ConditionConstant* condition, memory::Allocator& allocator);
+TransitionConstant* CreateTransitionConstant(ConditionConstant* const* conditions, uint32_t conditionCount, uint32_t destinationState,
+                                             float transitionDuration, float transitionOffset, float exitTime, bool hasExitTime,
+                                             bool hasFixedDuration, TransitionInterruptionSource interruptionSource,
+                                             bool orderedInterruption, bool canTransitionToSelf, uint32_t fullPathID, uint32_t id,
+                                             uint32_t userID, memory::Allocator& allocator);
+void DestroyTransitionConstant(TransitionConstant* transition, memory::Allocator& allocator);
+SelectorTransitionConstant* CreateSelectorTransitionConstant(ConditionConstant* const* conditions, uint32_t conditionCount,
+                                                             uint32_t destination, memory::Allocator& allocator);
+void DestroySelectorTransitionConstant(SelectorTransitionConstant* transition, memory::Allocator& allocator);
+SelectorStateConstant* CreateSelectorStateConstant(SelectorTransitionConstant* const* transitions, uint32_t transitionCount,
+                                                   uint32_t fullPathID, bool isEntry, memory::Allocator& allocator);
+void DestroySelectorStateConstant(SelectorStateConstant* selector, memory::Allocator& allocator);
+// One blend-tree pointer per motion set, null where the state has no motion for it: the index
+// array holds running indices and -1, the tree array only the trees.
+StateConstant* CreateStateConstant(TransitionConstant* const* transitions, uint32_t transitionCount, float speed, uint32_t speedParamID,
+                                   bool ikOnFeet, bool writeDefaultValues, bool mirror, uint32_t mirrorParamID, float cycleOffset,
+                                   uint32_t cycleOffsetParamID, animation::BlendTreeConstant* const* blendTrees, uint32_t blendTreeCount,
+                                   uint32_t nameID, uint32_t pathID, uint32_t fullPathID, uint32_t tagID, bool loop,
+                                   memory::Allocator& allocator);
+void DestroyStateConstant(StateConstant* state, memory::Allocator& allocator);
+StateMachineConstant* CreateStateMachineConstant(StateConstant* const* states, uint32_t stateCount, uint32_t defaultState,
+                                                 TransitionConstant* const* anyStateTransitions, uint32_t anyStateTransitionCount,
+                                                 SelectorStateConstant* const* selectorStates, uint32_t selectorStateCount,
+                                                 uint32_t motionSetCount, memory::Allocator& allocator);
+// Each Destroy frees the record's own arrays and the record, not the children it points at.
+void DestroyStateMachineConstant(StateMachineConstant* constant, memory::Allocator& allocator);
+
+// The first state whose full-path, path or name id is `id`; -1 for none.
+int GetStateIndex(const StateMachineConstant* constant, uint32_t id);
+// Null when the state has no motion for the set (or the set is beyond its count).
+const animation::BlendTreeConstant* GetBlendTreeConstant(const StateConstant& state, int motionSetIndex);
+// The lists searched while a transition of this source runs, the any-state list included.
+uint32_t GetTransitionInterruptionSourceCount(TransitionInterruptionSource source);
+TransitionSource GetTransitionSource(TransitionInterruptionSource source, uint32_t position);
+// The position of a list in the source's order; -1 for a list it does not search.
+int GetTransitionSourceIndex(TransitionInterruptionSource source, TransitionSource list);
+
+// ---- evaluation records
+
+struct StateMachineMemory;
+
+// What a state machine needs of the behaviour player: whether its sender is still initialised
+// (a behaviour may tear the controller down), whether behaviours are present, and the
+// sub-machine messages.
+class StateMachineBehaviourPlayer
+{
+public:
+    virtual bool IsSenderInitialized() const = 0;
+    virtual bool HasStateMachineBehaviour() const = 0;
+    virtual void FireStateMachineBehaviour(uint32_t fullPathID, uint32_t layerIndex, StateMachineMessage message) = 0;
+
+protected:
+    ~StateMachineBehaviourPlayer() = default;
+};
+
+// The messages a state machine sends: a state starting, running and ending.
+enum
+{
+    kMessagesOnEnter = kMessageStateEnter | kMessageStateMove | kMessageStateIK,   // 25
+    kMessagesOnUpdate = kMessageStateUpdate | kMessageStateMove | kMessageStateIK, // 28
+    kMessagesOnExit = kMessageStateExit | kMessageStateMove | kMessageStateIK      // 26
+};
+
+// An external jump or cross-fade to a state (by its full-path, path or name id), or, with id 0,
+// the hand-over of a fired transition.
+struct GotoStateRequest
+{
+    uint32_t m_StateID = 0;
+    float m_NormalizedTime = 0.0f;
+    float m_TransitionDuration = 0.0f;
+    float m_TransitionTime = 0.0f;
+    float m_TimeOffset = 0.0f; // seconds added to the target's start time
+    bool m_FixedDuration = false;
+};
+
+// The per-frame input of the selector walk and the transition tests.
+struct StateMachineInput
+{
+    float m_DeltaTime = 0.0f;
+    float m_AnimatorSpeed = 1.0f;
+    ValueArray* m_Values = nullptr;
+    GotoStateRequest* m_GotoStateInfo = nullptr;
+    StateMachineBehaviourPlayer* m_BehaviourPlayer = nullptr;
+    uint32_t m_LayerIndex = 0;
+};
+
+// The stretch of the playable graph a state machine drives, per motion set: a state-machine mixer
+// whose inputs are 0 the current-state mixer, 1 the next-state mixer and 2 the interruption
+// snapshot (a pose playable); each state mixer has the clip playables as inputs 0 ... K-1 and
+// the hold pose as input K. The animator's playables implement this; inputs are reached by index.
+class StateMachineGraphPlayable
+{
+public:
+    virtual int GetInputCount() const = 0;
+    virtual StateMachineGraphPlayable* GetInput(int index) const = 0;
+    virtual float GetInputWeight(int index) const = 0;
+    virtual void SetInputWeight(int index, float weight) = 0;
+    // Rewire one input without rebuilding the graph.
+    virtual void ConnectNoTopologyChange(int index, StateMachineGraphPlayable* input) = 0;
+    virtual void DisconnectNoTopologyChange(int index) = 0;
+    virtual void SetStateMachineMessage(uint32_t message) = 0;
+    // Clip playables: their clip (null for none); pose playables: copy the arriving pose once.
+    virtual void SetClip(const void* clip) = 0;
+    virtual void RequestPoseCapture() = 0;
+
+protected:
+    ~StateMachineGraphPlayable() = default;
+};
+
+enum
+{
+    kCurrentStateInput = 0,
+    kNextStateInput = 1,
+    kSnapshotInput = 2
+};
+
+struct StateMachineOutput
+{
+    bool m_IKOnFeet = false;
+    uint32_t m_CurrentStateMessage = kMessageNone;
+    uint32_t m_NextStateMessage = kMessageNone;
+    // One state-machine mixer per motion set, set by the caller.
+    StateMachineGraphPlayable* const* m_Mixers = nullptr;
+    uint32_t m_MixerCount = 0;
+    bool m_Interrupted = false;
+};
+
+// Swaps the graph after a finished transition: the destination's mixer becomes the current one
+// (after an interruption the snapshot goes back to input 2), the former current mixer's clips are
+// cleared; then the memory's clean-up flags.
+void EndTransition(StateMachineOutput& output, StateMachineMemory& memory);
+// Sends the message to every weighted input of the side's state mixers (kMessageNone to the rest).
+void SetMessageOnChildStates(uint32_t message, StateMachineMemory& memory, StateMachineOutput& output, bool current);
+// The weighted inputs of the side's state mixer (the snapshot counts as one while interrupted).
+uint32_t GetActiveChildCount(StateMachineOutput& output, StateMachineMemory& memory, uint32_t motionSet, bool current);
+inline float GetMirrorOffset(bool mirror) { return mirror ? 0.5f : 0.0f; }
+
+// True when the behaviour player's sender is gone: every caller stops at once.
+bool IsDisabled(const StateMachineInput* input);
+
+struct StateMachineMemory
+{
+    uint32_t m_MotionSetCount = 0;
+    OffsetPtr<float> m_MotionSetAutoWeightArray;
+    uint32_t m_CurrentStateIndex = 0;
+    uint32_t m_NextStateIndex = 0;
+    uint32_t m_ExitStateIndex = 0;
+    int32_t m_TransitionIndex = -1;
+    int32_t m_TransitionSourceStateIndex = -1;
+    uint32_t m_TransitionType = 1; // 1, plus 2 past an entry node and 4 past an exit node
+    float m_CurrentStatePreviousTime = 0.0f;
+    float m_NextStatePreviousTime = 0.0f;
+    float m_CurrentStateDuration = 0.0f;
+    float m_NextStateDuration = 0.0f;
+    float m_ExitStateDuration = 0.0f;
+    float m_CurrentStateSpeedModifier = 0.0f;
+    float m_NextStateSpeedModifier = 0.0f;
+    float m_ExitStateSpeedModifier = 0.0f;
+    float m_TransitionStartTime = 0.0f;
+    float m_TransitionTime = 0.0f;
+    float m_TransitionDuration = 0.0f;
+    float m_TransitionOffset = 0.0f;
+    bool m_InInterruptedTransition = false;
+    bool m_InTransition = false;
+    bool m_InDynamicTransition = false;
+    bool m_ActiveGotoState = false;
+    bool m_FixedTransition = false;
+    bool m_CleanAfterTransition = false;
+    bool m_ResetPlayableGraph = false;
+
+    static const char* GetTypeString() { return "StateMachineMemory"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferOffsetPtr(m_MotionSetAutoWeightArray, "m_MotionSetAutoWeightArray", m_MotionSetCount, transfer);
+        transfer.Transfer(m_CurrentStateIndex, "m_CurrentStateIndex");
+        transfer.Transfer(m_NextStateIndex, "m_NextStateIndex");
+        transfer.Transfer(m_ExitStateIndex, "m_ExitStateIndex");
+        transfer.Transfer(m_TransitionIndex, "m_TransitionIndex");
+        transfer.Transfer(m_TransitionSourceStateIndex, "m_TransitionSourceStateIndex");
+        transfer.Transfer(m_TransitionType, "m_TransitionType");
+        transfer.Transfer(m_CurrentStatePreviousTime, "m_CurrentStatePreviousTime");
+        transfer.Transfer(m_NextStatePreviousTime, "m_NextStatePreviousTime");
+        transfer.Transfer(m_CurrentStateDuration, "m_CurrentStateDuration");
+        transfer.Transfer(m_NextStateDuration, "m_NextStateDuration");
+        transfer.Transfer(m_ExitStateDuration, "m_ExitStateDuration");
+        transfer.Transfer(m_CurrentStateSpeedModifier, "m_CurrentStateSpeedModifier");
+        transfer.Transfer(m_NextStateSpeedModifier, "m_NextStateSpeedModifier");
+        transfer.Transfer(m_ExitStateSpeedModifier, "m_ExitStateSpeedModifier");
+        transfer.Transfer(m_TransitionStartTime, "m_TransitionStartTime");
+        transfer.Transfer(m_TransitionTime, "m_TransitionTime");
+        transfer.Transfer(m_TransitionDuration, "m_TransitionDuration");
+        transfer.Transfer(m_TransitionOffset, "m_TransitionOffset");
+        transfer.Transfer(m_InInterruptedTransition, "m_InInterruptedTransition");
+        transfer.Transfer(m_InTransition, "m_InTransition");
+        transfer.Transfer(m_InDynamicTransition, "m_InDynamicTransition");
+        transfer.Transfer(m_ActiveGotoState, "m_ActiveGotoState");
+        transfer.Transfer(m_FixedTransition, "m_FixedTransition");
+        transfer.Transfer(m_CleanAfterTransition, "m_CleanAfterTransition");
+        transfer.Transfer(m_ResetPlayableGraph, "m_ResetPlayableGraph");
+        transfer.Align();
+    }
+};
+
+StateMachineMemory* CreateStateMachineMemory(const StateMachineConstant* constant, memory::Allocator& allocator);
+void DestroyStateMachineMemory(StateMachineMemory* memory, memory::Allocator& allocator);
+StateMachineOutput* CreateStateMachineOutput(const StateMachineConstant* constant, uint32_t unused, memory::Allocator& allocator);
+void DestroyStateMachineOutput(StateMachineOutput* output, memory::Allocator& allocator);
+
+// The running transition: null when none runs, else its entry in the any-state list (source -1)
+// or in its source state's list.
+const TransitionConstant* GetTransitionConstant(const StateMachineConstant* constant, const StateMachineMemory* memory);
+bool IsCurrentTransitionAnyState(const StateMachineMemory* memory);
+// The list of the current state, the next state, or (any other source) the any-state list.
+const OffsetPtr<TransitionConstant>* GetTransitionArray(TransitionSource source, const StateMachineConstant* constant,
+                                                        const StateMachineMemory* memory);
+uint32_t GetTransitionCount(TransitionSource source, const StateMachineConstant* constant, const StateMachineMemory* memory);
+int GetTransitionSourceStateIndex(TransitionSource source, const StateMachineMemory* memory);
+
+// The parameter layout and the controller's trigger-reset flags (one per bool value), both set by
+// the caller.
+struct StateMachineWorkspace
+{
+    const ValueArrayConstant* m_ValuesConstant = nullptr;
+    bool* m_TriggerResetFlags = nullptr;
+    uint32_t m_TriggerResetFlagCount = 0;
+    uint32_t m_MotionCapacity = 0;
+};
+
+struct TransitionInput
+{
+    const ValueArray* m_Values = nullptr;
+    float m_Time = 0.0f;
+    float m_PreviousTime = 0.0f;
+};
+
+struct TransitionOutput
+{
+    bool m_DoTransition = false;
+    float m_ExitOvershoot = 0.0f;
+};
+
+struct TransitionMemory
+{
+    const ValueArrayConstant* m_ValuesConstant = nullptr;
+    bool m_InTransition = false;
+};
+
+// False for unknown modes, unknown parameters, kinds the mode does not apply to, and NaN values.
+bool EvaluateCondition(const ConditionConstant* condition, const ValueArrayConstant* layout, const ValueArray* values);
+// The exit time (with its overshoot), then every condition.
+void EvaluateTransition(const TransitionConstant* transition, const TransitionInput* input, TransitionOutput* output,
+                        const TransitionMemory* memory, StateMachineWorkspace* workspace);
+// Flags the triggers that the If conditions of a taken transition consume.
+void ResetTriggerConditions(const OffsetPtr<ConditionConstant>* conditions, uint32_t count, const ValueArrayConstant* layout,
+                            StateMachineWorkspace* workspace);
+// Tests a list in order and takes the first transition that fires (a transition to the current
+// state only when it may go to itself or a transition runs): its triggers are consumed, its
+// destination routed, the memory set to run it and the hand-over left in the input's request.
+bool EvaluateTransitions(const OffsetPtr<TransitionConstant>* transitions, uint32_t count, TransitionInput& transitionInput,
+                         TransitionOutput& transitionOutput, TransitionMemory& transitionMemory, const StateMachineConstant* constant,
+                         const StateMachineInput* input, StateMachineOutput* output, StateMachineMemory* memory,
+                         StateMachineWorkspace* workspace, int sourceStateIndex);
+bool EvaluateSelectorTransition(const SelectorTransitionConstant* transition, const ValueArrayConstant* layout, const ValueArray* values);
+// Routes a destination through selector states to a state index. No passing selector
+// transition, a destination beyond the states or selectors, or a walk longer than the selectors
+// (cyclic data) gives state 0.
+uint32_t EvaluateSelectors(const StateMachineConstant* constant, const ValueArrayConstant* layout, ValueArray* values, uint32_t destination,
+                           const StateMachineInput* input, StateMachineMemory* memory, StateMachineWorkspace* workspace);
+} // namespace statemachine
+} // namespace trelim

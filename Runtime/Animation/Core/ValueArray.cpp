@@ -1,0 +1,661 @@
+#include "Runtime/Animation/Core/ValueArray.h"
+
+#include <assert.h>
+#include <math.h>
+#include <string.h>
+
+#include <mutex>
+
+#include "Runtime/Animation/Core/Crc32.h"
+#include "Runtime/Animation/Core/FastMath.h"
+
+namespace trelim
+{
+namespace
+{
+struct KindCounts
+{
+    uint32_t boolCount = 0, intCount = 0, floatCount = 0, positionCount = 0, quaternionCount = 0, scaleCount = 0;
+};
+
+// The storage counter of a type, null for types without storage.
+uint32_t* CounterOf(KindCounts& counts, uint32_t type)
+{
+    switch (type)
+    {
+        case kValueFloat: return &counts.floatCount;
+        case kValueInt: return &counts.intCount;
+        case kValueBool:
+        case kValueTrigger: return &counts.boolCount;
+        case kValuePosition: return &counts.positionCount;
+        case kValueQuaternion: return &counts.quaternionCount;
+        case kValueScale: return &counts.scaleCount;
+        default: return nullptr;
+    }
+}
+
+KindCounts CountKinds(const ValueArrayConstant* constant)
+{
+    KindCounts counts;
+    if (constant == nullptr || constant->m_ValueArray.IsNull())
+        return counts;
+    for (uint32_t i = 0; i < constant->m_Count; ++i)
+        if (uint32_t* counter = CounterOf(counts, constant->m_ValueArray[i].m_Type))
+            ++*counter;
+    return counts;
+}
+
+template<class T>
+void AllocatePart(uint32_t& count, OffsetPtr<T>& part, uint32_t wanted, const T& value, size_t align, memory::Allocator& allocator)
+{
+    count = wanted;
+    part = memory::ConstructArray<T>(allocator, wanted, value, align);
+}
+
+template<class T>
+void ReleasePart(OffsetPtr<T>& part, memory::Allocator& allocator)
+{
+    if (!part.IsNull())
+        allocator.Deallocate(part.Get());
+}
+
+template<class T>
+ValueArrayShadow<T>* CreateShadow(const ValueArrayConstant* constant, const T& value, memory::Allocator& allocator)
+{
+    const KindCounts counts = CountKinds(constant);
+    ValueArrayShadow<T>* shadow = memory::Construct<ValueArrayShadow<T> >(allocator, 4);
+    const size_t align = alignof(T);
+    AllocatePart(shadow->m_IntCount, shadow->m_IntValues, counts.intCount, value, align, allocator);
+    AllocatePart(shadow->m_FloatCount, shadow->m_FloatValues, counts.floatCount, value, align, allocator);
+    AllocatePart(shadow->m_PositionCount, shadow->m_PositionValues, counts.positionCount, value, align, allocator);
+    AllocatePart(shadow->m_QuaternionCount, shadow->m_QuaternionValues, counts.quaternionCount, value, align, allocator);
+    AllocatePart(shadow->m_ScaleCount, shadow->m_ScaleValues, counts.scaleCount, value, align, allocator);
+    return shadow;
+}
+
+template<class T>
+void DestroyShadow(ValueArrayShadow<T>* shadow, memory::Allocator& allocator)
+{
+    if (shadow == nullptr)
+        return;
+    ReleasePart(shadow->m_BoolValues, allocator);
+    ReleasePart(shadow->m_IntValues, allocator);
+    ReleasePart(shadow->m_FloatValues, allocator);
+    ReleasePart(shadow->m_PositionValues, allocator);
+    ReleasePart(shadow->m_QuaternionValues, allocator);
+    ReleasePart(shadow->m_ScaleValues, allocator);
+    allocator.Deallocate(shadow);
+}
+
+inline uint32_t Least(uint32_t a, uint32_t b) { return a < b ? a : b; }
+inline uint32_t Least(uint32_t a, uint32_t b, uint32_t c) { return Least(Least(a, b), c); }
+} // namespace
+
+void SetupValueArrayConstant(ValueArrayConstant* constant, ValueType type, uint32_t count, memory::Allocator& allocator)
+{
+    constant->m_Count = count;
+    ValueConstant none;
+    none.m_Type = kValueNone;
+    ValueConstant* entries = memory::ConstructArray<ValueConstant>(allocator, count, none, 4);
+    for (uint32_t i = 0; i < count && entries != nullptr; ++i)
+    {
+        entries[i].m_Type = type;
+        entries[i].m_Index = i;
+    }
+    constant->m_ValueArray = entries;
+}
+
+ValueArrayConstant* CreateValueArrayConstant(ValueType type, uint32_t count, memory::Allocator& allocator)
+{
+    ValueArrayConstant* constant = memory::Construct<ValueArrayConstant>(allocator, 4);
+    SetupValueArrayConstant(constant, type, count, allocator);
+    return constant;
+}
+
+ValueArrayConstant* CreateValueArrayConstant(const uint32_t* types, uint32_t count, memory::Allocator& allocator)
+{
+    ValueArrayConstant* constant = memory::Construct<ValueArrayConstant>(allocator, 4);
+    constant->m_Count = count;
+    ValueConstant* entries = memory::ConstructArray<ValueConstant>(allocator, count, ValueConstant(), 4);
+    KindCounts counts;
+    for (uint32_t i = 0; i < count && entries != nullptr; ++i)
+    {
+        entries[i].m_Type = types[i];
+        if (uint32_t* counter = CounterOf(counts, types[i]))
+            entries[i].m_Index = (*counter)++;
+    }
+    constant->m_ValueArray = entries;
+    return constant;
+}
+
+ValueArrayConstant* CreateValueArrayConstantCopy(const ValueArrayConstant* source, uint32_t count, memory::Allocator& allocator)
+{
+    ValueArrayConstant* constant = memory::Construct<ValueArrayConstant>(allocator, 4);
+    constant->m_Count = count;
+    ValueConstant* entries = memory::ConstructArray<ValueConstant>(allocator, count, ValueConstant(), 4);
+    if (entries != nullptr)
+        memcpy(entries, source->m_ValueArray.Get(), count * sizeof(ValueConstant));
+    constant->m_ValueArray = entries;
+    return constant;
+}
+
+void DestroyValueArrayConstant(ValueArrayConstant* constant, memory::Allocator& allocator)
+{
+    if (constant == nullptr)
+        return;
+    ReleasePart(constant->m_ValueArray, allocator);
+    allocator.Deallocate(constant);
+}
+
+ValueArray* CreateValueArray(const ValueArrayConstant* constant, memory::Allocator& allocator)
+{
+    const KindCounts counts = CountKinds(constant);
+    ValueArray* values = memory::Construct<ValueArray>(allocator, 4);
+    AllocatePart(values->m_BoolCount, values->m_BoolValues, counts.boolCount, false, 1, allocator);
+    AllocatePart(values->m_IntCount, values->m_IntValues, counts.intCount, (int32_t)0, 4, allocator);
+    AllocatePart(values->m_FloatCount, values->m_FloatValues, counts.floatCount, 0.0f, 4, allocator);
+    AllocatePart(values->m_PositionCount, values->m_PositionValues, counts.positionCount, math::_float3(0.0f, 0.0f, 0.0f), 8, allocator);
+    AllocatePart(values->m_QuaternionCount, values->m_QuaternionValues, counts.quaternionCount, math::_float4(0.0f, 0.0f, 0.0f, 1.0f), 8,
+                 allocator);
+    math::_float3 unit(1.0f, 1.0f, 1.0f);
+    unit.w = 1.0f;
+    AllocatePart(values->m_ScaleCount, values->m_ScaleValues, counts.scaleCount, unit, 8, allocator);
+    return values;
+}
+
+void DestroyValueArray(ValueArray* values, memory::Allocator& allocator)
+{
+    if (values == nullptr)
+        return;
+    ReleasePart(values->m_BoolValues, allocator);
+    ReleasePart(values->m_IntValues, allocator);
+    ReleasePart(values->m_FloatValues, allocator);
+    ReleasePart(values->m_PositionValues, allocator);
+    ReleasePart(values->m_QuaternionValues, allocator);
+    ReleasePart(values->m_ScaleValues, allocator);
+    allocator.Deallocate(values);
+}
+
+ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant* constant, memory::Allocator& allocator)
+{
+    return CreateShadow<bool>(constant, false, allocator);
+}
+
+void DestroyValueArrayMask(ValueArrayMask* mask, memory::Allocator& allocator) { DestroyShadow(mask, allocator); }
+
+ValueArrayWeight* CreateValueArrayWeight(const ValueArrayConstant* constant, memory::Allocator& allocator)
+{
+    return CreateShadow<float>(constant, 0.0f, allocator);
+}
+
+void DestroyValueArrayWeight(ValueArrayWeight* weight, memory::Allocator& allocator) { DestroyShadow(weight, allocator); }
+
+// ---- copies
+
+namespace
+{
+template<class T>
+void CopyPart(const OffsetPtr<T>& source, uint32_t sourceCount, OffsetPtr<T>& destination, uint32_t destinationCount)
+{
+    const uint32_t count = Least(sourceCount, destinationCount);
+    for (uint32_t i = 0; i < count; ++i)
+        destination[i] = source[i];
+}
+
+template<class T>
+void CopyAt(const OffsetPtr<T>& source, uint32_t sourceCount, uint32_t from, OffsetPtr<T>& destination, uint32_t destinationCount, uint32_t to)
+{
+    if (from < sourceCount && to < destinationCount)
+        destination[to] = source[from];
+}
+
+// Copies the value of source entry `from` to destination entry `to` when both have the same type
+// and their indices lie within their parts.
+void CopyEntry(const ValueConstant& from, const ValueArray& source, const ValueConstant& to, ValueArray& destination)
+{
+    if (from.m_Type != to.m_Type)
+        return;
+    const uint32_t s = from.m_Index, d = to.m_Index;
+    const ValueArray& a = source;
+    ValueArray& b = destination;
+    switch (from.m_Type)
+    {
+        case kValueFloat: CopyAt(a.m_FloatValues, a.m_FloatCount, s, b.m_FloatValues, b.m_FloatCount, d); break;
+        case kValueInt: CopyAt(a.m_IntValues, a.m_IntCount, s, b.m_IntValues, b.m_IntCount, d); break;
+        case kValueBool:
+        case kValueTrigger: CopyAt(a.m_BoolValues, a.m_BoolCount, s, b.m_BoolValues, b.m_BoolCount, d); break;
+        case kValuePosition: CopyAt(a.m_PositionValues, a.m_PositionCount, s, b.m_PositionValues, b.m_PositionCount, d); break;
+        case kValueQuaternion: CopyAt(a.m_QuaternionValues, a.m_QuaternionCount, s, b.m_QuaternionValues, b.m_QuaternionCount, d); break;
+        case kValueScale: CopyAt(a.m_ScaleValues, a.m_ScaleCount, s, b.m_ScaleValues, b.m_ScaleCount, d); break;
+        default: break;
+    }
+}
+
+template<class T>
+void CopyPartMasked(const OffsetPtr<T>& source, uint32_t sourceCount, OffsetPtr<T>& destination, uint32_t destinationCount,
+                    const OffsetPtr<bool>& mask, uint32_t maskCount, bool wanted)
+{
+    const uint32_t count = Least(sourceCount, destinationCount, maskCount);
+    for (uint32_t i = 0; i < count; ++i)
+        if (mask[i] == wanted)
+            destination[i] = source[i];
+}
+
+void CopyMasked(const ValueArray* source, ValueArray* destination, const ValueArrayMask* mask, bool wanted)
+{
+    CopyPartMasked(source->m_PositionValues, source->m_PositionCount, destination->m_PositionValues, destination->m_PositionCount,
+                   mask->m_PositionValues, mask->m_PositionCount, wanted);
+    CopyPartMasked(source->m_QuaternionValues, source->m_QuaternionCount, destination->m_QuaternionValues,
+                   destination->m_QuaternionCount, mask->m_QuaternionValues, mask->m_QuaternionCount, wanted);
+    CopyPartMasked(source->m_ScaleValues, source->m_ScaleCount, destination->m_ScaleValues, destination->m_ScaleCount,
+                   mask->m_ScaleValues, mask->m_ScaleCount, wanted);
+    CopyPartMasked(source->m_FloatValues, source->m_FloatCount, destination->m_FloatValues, destination->m_FloatCount,
+                   mask->m_FloatValues, mask->m_FloatCount, wanted);
+    CopyPartMasked(source->m_IntValues, source->m_IntCount, destination->m_IntValues, destination->m_IntCount, mask->m_IntValues,
+                   mask->m_IntCount, wanted);
+    CopyPartMasked(source->m_BoolValues, source->m_BoolCount, destination->m_BoolValues, destination->m_BoolCount, mask->m_BoolValues,
+                   mask->m_BoolCount, wanted);
+}
+} // namespace
+
+void ValueArrayCopy(const ValueArray* source, ValueArray* destination)
+{
+    CopyPart(source->m_BoolValues, source->m_BoolCount, destination->m_BoolValues, destination->m_BoolCount);
+    CopyPart(source->m_IntValues, source->m_IntCount, destination->m_IntValues, destination->m_IntCount);
+    CopyPart(source->m_FloatValues, source->m_FloatCount, destination->m_FloatValues, destination->m_FloatCount);
+    CopyPart(source->m_PositionValues, source->m_PositionCount, destination->m_PositionValues, destination->m_PositionCount);
+    CopyPart(source->m_QuaternionValues, source->m_QuaternionCount, destination->m_QuaternionValues, destination->m_QuaternionCount);
+    CopyPart(source->m_ScaleValues, source->m_ScaleCount, destination->m_ScaleValues, destination->m_ScaleCount);
+}
+
+void ValueArrayCopy(const ValueArrayConstant* sourceConstant, const ValueArray* source, const ValueArrayConstant* destinationConstant,
+                    ValueArray* destination, const int32_t* map)
+{
+    for (uint32_t i = 0; i < destinationConstant->m_Count; ++i)
+    {
+        const int32_t j = map[i];
+        if (j < 0 || (uint32_t)j >= sourceConstant->m_Count)
+            continue;
+        CopyEntry(sourceConstant->m_ValueArray[j], *source, destinationConstant->m_ValueArray[i], *destination);
+    }
+}
+
+void ValueArrayReverseCopy(const ValueArrayConstant* sourceConstant, const ValueArray* source,
+                           const ValueArrayConstant* destinationConstant, ValueArray* destination, const int32_t* map)
+{
+    for (uint32_t i = 0; i < sourceConstant->m_Count; ++i)
+    {
+        const int32_t j = map[i];
+        if (j < 0 || (uint32_t)j >= destinationConstant->m_Count)
+            continue;
+        CopyEntry(sourceConstant->m_ValueArray[i], *source, destinationConstant->m_ValueArray[j], *destination);
+    }
+}
+
+void ValueArrayCopy(const ValueArray* source, ValueArray* destination, const ValueArrayMask* mask)
+{
+    CopyMasked(source, destination, mask, true);
+}
+
+void ValueArrayCopyInverseMask(const ValueArray* source, ValueArray* destination, const ValueArrayMask* mask)
+{
+    CopyMasked(source, destination, mask, false);
+}
+
+// ---- masks and weights
+
+namespace
+{
+// Runs f(destination element, source element) over the five non-bool parts.
+template<class T, class F>
+void ForFiveParts(ValueArrayShadow<T>& destination, const ValueArrayShadow<T>& source, F&& f)
+{
+    const auto part = [&](OffsetPtr<T>& d, uint32_t dCount, const OffsetPtr<T>& s, uint32_t sCount) {
+        const uint32_t count = Least(dCount, sCount);
+        for (uint32_t i = 0; i < count; ++i)
+            f(d[i], s[i]);
+    };
+    part(destination.m_IntValues, destination.m_IntCount, source.m_IntValues, source.m_IntCount);
+    part(destination.m_FloatValues, destination.m_FloatCount, source.m_FloatValues, source.m_FloatCount);
+    part(destination.m_PositionValues, destination.m_PositionCount, source.m_PositionValues, source.m_PositionCount);
+    part(destination.m_QuaternionValues, destination.m_QuaternionCount, source.m_QuaternionValues, source.m_QuaternionCount);
+    part(destination.m_ScaleValues, destination.m_ScaleCount, source.m_ScaleValues, source.m_ScaleCount);
+}
+
+template<class T, class F>
+void ForFiveParts(ValueArrayShadow<T>& shadow, F&& f)
+{
+    ForFiveParts(shadow, shadow, [&](T& d, const T&) { f(d); });
+}
+} // namespace
+
+void SetValueMask(ValueArrayMask* mask, bool value)
+{
+    ForFiveParts(*mask, [&](bool& flag) { flag = value; });
+}
+
+void CopyValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
+{
+    ForFiveParts(*destination, *source, [](bool& d, const bool& s) { d = s; });
+}
+
+void OrValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
+{
+    ForFiveParts(*destination, *source, [](bool& d, const bool& s) { d = d || s; });
+}
+
+void AndValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
+{
+    ForFiveParts(*destination, *source, [](bool& d, const bool& s) { d = d && s; });
+}
+
+void InvertValueMask(ValueArrayMask* mask)
+{
+    ForFiveParts(*mask, [](bool& flag) { flag = !flag; });
+}
+
+void SetValueWeight(ValueArrayWeight* weight, float value)
+{
+    ForFiveParts(*weight, [&](float& w) { w = value; });
+}
+
+// ---- blending
+
+namespace
+{
+inline math::_float4 Aligned(const Quaternionf& q, const Quaternionf& reference)
+{
+    return signbit(Dot(reference, q)) ? math::_float4(-q) : math::_float4(q);
+}
+
+// normalize(qx t, qy t, qz t, qw): the rotation's angle scaled (approximately) by t.
+inline Quaternionf ScaleRotation(const Quaternionf& q, float t) { return math::normalize(Quaternionf(q.x * t, q.y * t, q.z * t, q.w)); }
+
+inline void AddVector(math::_float3& out, const Vector3f& value, float w)
+{
+    out.x += w * value.x;
+    out.y += w * value.y;
+    out.z += w * value.z;
+}
+} // namespace
+
+void ValueArrayBlendBegin(ValueArrayMask& mask) { SetValueMask(&mask, false); }
+
+void ValueArrayBlendNode(ValueArray& out, ValueArrayWeight& weight, ValueArrayMask& outMask, const ValueArray& source,
+                         const ValueArrayMask& sourceMask, float w)
+{
+    // Raw pointers once per part: the loops run over every value of every node each frame.
+    const auto vectors = [w](math::_float3* o, uint32_t count, float* weights, bool* touched, const math::_float3* s, const bool* selected) {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            if (!selected[i])
+                continue;
+            if (!touched[i])
+            {
+                weights[i] = 0.0f;
+                o[i] = math::_float3(0.0f, 0.0f, 0.0f);
+                touched[i] = true;
+            }
+            weights[i] += w;
+            AddVector(o[i], s[i], w);
+        }
+    };
+    vectors(out.m_PositionValues.Get(), out.m_PositionCount, weight.m_PositionValues.Get(), outMask.m_PositionValues.Get(),
+            source.m_PositionValues.Get(), sourceMask.m_PositionValues.Get());
+    {
+        math::_float4* o = out.m_QuaternionValues.Get();
+        float* weights = weight.m_QuaternionValues.Get();
+        bool* touched = outMask.m_QuaternionValues.Get();
+        const math::_float4* s = source.m_QuaternionValues.Get();
+        const bool* selected = sourceMask.m_QuaternionValues.Get();
+        for (uint32_t i = 0; i < out.m_QuaternionCount; ++i)
+        {
+            if (!selected[i])
+                continue;
+            if (!touched[i])
+            {
+                weights[i] = 0.0f;
+                o[i] = math::_float4(0.0f, 0.0f, 0.0f, 0.0f);
+                touched[i] = true;
+            }
+            weights[i] += w;
+            const float sign = signbit(Dot(o[i], s[i])) ? -w : w;
+            o[i].x += sign * s[i].x;
+            o[i].y += sign * s[i].y;
+            o[i].z += sign * s[i].z;
+            o[i].w += sign * s[i].w;
+        }
+    }
+    vectors(out.m_ScaleValues.Get(), out.m_ScaleCount, weight.m_ScaleValues.Get(), outMask.m_ScaleValues.Get(), source.m_ScaleValues.Get(),
+            sourceMask.m_ScaleValues.Get());
+    {
+        float* o = out.m_FloatValues.Get();
+        float* weights = weight.m_FloatValues.Get();
+        bool* touched = outMask.m_FloatValues.Get();
+        const float* s = source.m_FloatValues.Get();
+        const bool* selected = sourceMask.m_FloatValues.Get();
+        for (uint32_t i = 0; i < out.m_FloatCount; ++i)
+        {
+            if (!selected[i])
+                continue;
+            if (!touched[i])
+            {
+                weights[i] = 0.0f;
+                o[i] = 0.0f;
+                touched[i] = true;
+            }
+            weights[i] += w;
+            o[i] += w * s[i];
+        }
+    }
+    {
+        int32_t* o = out.m_IntValues.Get();
+        float* weights = weight.m_IntValues.Get();
+        bool* touched = outMask.m_IntValues.Get();
+        const int32_t* s = source.m_IntValues.Get();
+        const bool* selected = sourceMask.m_IntValues.Get();
+        for (uint32_t i = 0; i < out.m_IntCount; ++i)
+        {
+            if (!selected[i])
+                continue;
+            if (!touched[i])
+            {
+                weights[i] = -1.0f;
+                o[i] = 0;
+                touched[i] = true;
+            }
+            // The heaviest input wins; on a tie the earlier one stays.
+            if (weights[i] < w)
+            {
+                weights[i] = w;
+                o[i] = s[i];
+            }
+        }
+    }
+}
+
+void ValueArrayBlendEnd(ValueArray& out, const ValueArrayMask& mask, const ValueArrayWeight& weight, const ValueArray* defaults)
+{
+    if (defaults != nullptr)
+    {
+        const auto vectors = [&](OffsetPtr<math::_float3>& o, uint32_t count, const OffsetPtr<float>& weights, const OffsetPtr<bool>& selected,
+                                 const OffsetPtr<math::_float3>& d) {
+            for (uint32_t i = 0; i < count; ++i)
+                if (selected[i] && weights[i] < 1.0f)
+                    AddVector(o[i], d[i], 1.0f - weights[i]);
+        };
+        vectors(out.m_PositionValues, out.m_PositionCount, weight.m_PositionValues, mask.m_PositionValues, defaults->m_PositionValues);
+        for (uint32_t i = 0; i < out.m_QuaternionCount; ++i)
+        {
+            if (!mask.m_QuaternionValues[i] || !(weight.m_QuaternionValues[i] < 1.0f))
+                continue;
+            math::_float4& o = out.m_QuaternionValues[i];
+            o += Aligned(defaults->m_QuaternionValues[i], o) * (1.0f - weight.m_QuaternionValues[i]);
+        }
+        vectors(out.m_ScaleValues, out.m_ScaleCount, weight.m_ScaleValues, mask.m_ScaleValues, defaults->m_ScaleValues);
+        for (uint32_t i = 0; i < out.m_FloatCount; ++i)
+            if (mask.m_FloatValues[i] && weight.m_FloatValues[i] < 1.0f)
+                out.m_FloatValues[i] += (1.0f - weight.m_FloatValues[i]) * defaults->m_FloatValues[i];
+    }
+    for (uint32_t i = 0; i < out.m_QuaternionCount; ++i)
+        if (mask.m_QuaternionValues[i])
+            out.m_QuaternionValues[i] = math::normalize(out.m_QuaternionValues[i]);
+}
+
+void ValueArrayAdd(const ValueArray* defaults, const ValueArray* values, const ValueArrayMask* mask, float w, bool additive,
+                   ValueArray* out, ValueArrayMask* outDefaultMask)
+{
+    const auto vectors = [&](const OffsetPtr<math::_float3>& d, const OffsetPtr<math::_float3>& v, uint32_t count,
+                             const OffsetPtr<bool>& selected, OffsetPtr<math::_float3>& o, OffsetPtr<bool>& fresh) {
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            if (!selected[i])
+                continue;
+            const math::_float3 base = fresh[i] ? d[i] : o[i];
+            const math::_float3& value = v[i];
+            math::_float3 result;
+            if (additive)
+            {
+                result = Vector3f(base + value * w);
+                result.w = base.w + w * value.w;
+            }
+            else if (w >= 1.0f)
+            {
+                result = value;
+            }
+            else
+            {
+                result = Vector3f(base + (value - base) * w);
+                result.w = base.w + w * (value.w - base.w);
+            }
+            o[i] = result;
+            fresh[i] = false;
+        }
+    };
+    vectors(defaults->m_PositionValues, values->m_PositionValues, values->m_PositionCount, mask->m_PositionValues, out->m_PositionValues,
+            outDefaultMask->m_PositionValues);
+    for (uint32_t i = 0; i < values->m_QuaternionCount; ++i)
+    {
+        if (!mask->m_QuaternionValues[i])
+            continue;
+        const Quaternionf base = outDefaultMask->m_QuaternionValues[i] ? defaults->m_QuaternionValues[i] : out->m_QuaternionValues[i];
+        const Quaternionf value = values->m_QuaternionValues[i];
+        Quaternionf result;
+        if (additive)
+            result = base * ScaleRotation(value, w);
+        else if (w >= 1.0f)
+            result = value;
+        else
+            result = math::normalize(base + (Quaternionf(Aligned(value, base)) - base) * w);
+        out->m_QuaternionValues[i] = result;
+        outDefaultMask->m_QuaternionValues[i] = false;
+    }
+    vectors(defaults->m_ScaleValues, values->m_ScaleValues, values->m_ScaleCount, mask->m_ScaleValues, out->m_ScaleValues,
+            outDefaultMask->m_ScaleValues);
+    for (uint32_t i = 0; i < values->m_FloatCount; ++i)
+    {
+        if (!mask->m_FloatValues[i])
+            continue;
+        const float base = outDefaultMask->m_FloatValues[i] ? defaults->m_FloatValues[i] : out->m_FloatValues[i];
+        const float value = values->m_FloatValues[i];
+        float result;
+        if (additive)
+            result = base + w * value;
+        else if (w >= 1.0f)
+            result = value;
+        else
+            result = (1.0f - w) * base + w * value;
+        out->m_FloatValues[i] = result;
+        outDefaultMask->m_FloatValues[i] = false;
+    }
+    for (uint32_t i = 0; i < values->m_IntCount; ++i)
+    {
+        if (!mask->m_IntValues[i])
+            continue;
+        const int32_t base = outDefaultMask->m_IntValues[i] ? defaults->m_IntValues[i] : out->m_IntValues[i];
+        out->m_IntValues[i] = w > 0.5f ? values->m_IntValues[i] : base;
+        outDefaultMask->m_IntValues[i] = false;
+    }
+}
+
+void ValueArraySub(const ValueArray& reference, ValueArray& io, const ValueArrayMask* mask)
+{
+    for (uint32_t i = 0; i < io.m_PositionCount; ++i)
+        if (mask->m_PositionValues[i])
+            io.m_PositionValues[i] = Vector3f(io.m_PositionValues[i] - reference.m_PositionValues[i]);
+    for (uint32_t i = 0; i < io.m_QuaternionCount; ++i)
+        if (mask->m_QuaternionValues[i])
+            io.m_QuaternionValues[i] = math::normalize(Conjugate(reference.m_QuaternionValues[i]) * io.m_QuaternionValues[i]);
+    for (uint32_t i = 0; i < io.m_ScaleCount; ++i)
+        if (mask->m_ScaleValues[i])
+            io.m_ScaleValues[i] = Vector3f(io.m_ScaleValues[i] - reference.m_ScaleValues[i]);
+    for (uint32_t i = 0; i < io.m_FloatCount; ++i)
+        if (mask->m_FloatValues[i])
+            io.m_FloatValues[i] -= reference.m_FloatValues[i];
+}
+
+void ValueArrayLoop(const ValueArray& start, const ValueArray& stop, ValueArray& io, float t, const ValueArrayMask& mask)
+{
+    for (uint32_t i = 0; i < io.m_PositionCount; ++i)
+        if (mask.m_PositionValues[i])
+            AddVector(io.m_PositionValues[i], start.m_PositionValues[i] - stop.m_PositionValues[i], t);
+    for (uint32_t i = 0; i < io.m_QuaternionCount; ++i)
+        if (mask.m_QuaternionValues[i])
+        {
+            const Quaternionf correction = ScaleRotation(Conjugate(stop.m_QuaternionValues[i]) * start.m_QuaternionValues[i], t);
+            io.m_QuaternionValues[i] = math::normalize(io.m_QuaternionValues[i] * correction);
+        }
+    for (uint32_t i = 0; i < io.m_ScaleCount; ++i)
+        if (mask.m_ScaleValues[i])
+            AddVector(io.m_ScaleValues[i], start.m_ScaleValues[i] - stop.m_ScaleValues[i], t);
+    for (uint32_t i = 0; i < io.m_FloatCount; ++i)
+        if (mask.m_FloatValues[i])
+            io.m_FloatValues[i] += t * (start.m_FloatValues[i] - stop.m_FloatValues[i]);
+}
+
+// ---- the keyword table
+
+namespace
+{
+const char* const kKeywordNames[eLastString] = {
+    "T", "Q", "S", "A", "B", "C", "D", "E", "X", "Y", "Z", "W", "Result", "Min", "Max", "Value", "MinMin", "MinMax",
+    "MaxMin", "MaxMax", "In", "Out", "RangeA", "RangeB", "RangeC", "RangeD", "RangeE", "WeightA", "WeightB",
+    "WeightC", "WeightD", "WeightE", "OutA", "OutB", "OutC", "OutD", "OutE", "Num", "Den", "Rem", "DampTime",
+    "DeltaTime", "PreviousValue", "GravityWeight", "SrcRefX", "DstRefX", "SrcPivotX", "DstPivotX", "RefWeight",
+    "PivotWeight", "XI", "XO", "Condition", "StateTime", "StateSpeed", "StateExitTime", "DoTransition",
+    "NextStateStartTime", "TransitionDuration", "TransitionOffset", "TransitionStartTime", "StateMachineWeight",
+    "TransitionTime", "BlendWeight", "StateWeight", "StabilizeFeet", "RootX", "LeftFoot.WeightT", "LeftFoot.WeightR",
+    "RightFoot.WeightT", "RightFoot.WeightR", "ComputeSource", "LookAt", "LeftFootX", "RightFootX", "LeftFootSpeedT",
+    "LeftFootSpeedQ", "RightFootSpeedT", "RightFootSpeedQ", "LeftFootStableT", "LeftFootStableQ", "RightFootStableT",
+    "RightFootStableQ", "RootSpeedT", "RootSpeedQ", "RootStableT", "RootStableQ", "LeftFootProjX", "RightFootProjX",
+    "PlantFeet", "LeftFootSafeX", "RightFootSafeX", "PositionX", "PositionY", "PositionZ", "QuaternionX",
+    "QuaternionY", "QuaternionZ", "QuaternionW", "ScaleX", "ScaleY", "ScaleZ", "DynamicCurve"
+};
+
+ReserveKeyword s_Keywords[eLastString];
+std::once_flag s_KeywordsOnce;
+
+void BuildKeywords()
+{
+    crc32_table_t::init_table();
+    for (int i = 0; i < eLastString; ++i)
+    {
+        s_Keywords[i].m_ID = HashKeyString(kKeywordNames[i]);
+        s_Keywords[i].m_Name = kKeywordNames[i];
+    }
+}
+} // namespace
+
+const ReserveKeyword* ReserveKeywordTable()
+{
+    std::call_once(s_KeywordsOnce, BuildKeywords);
+    return s_Keywords;
+}
+
+uint32_t CRCKey(eString id)
+{
+    const ReserveKeyword* table = ReserveKeywordTable();
+    assert((uint32_t)id < (uint32_t)eLastString);
+    return (uint32_t)id < (uint32_t)eLastString ? table[id].m_ID : 0u;
+}
+} // namespace trelim

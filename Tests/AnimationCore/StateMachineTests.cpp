@@ -1,0 +1,543 @@
+#include <gtest/gtest.h>
+
+#include <math.h>
+
+#include <vector>
+
+#include "AnimationCore/AnimationTestSupport.h"
+#include "Runtime/Animation/Core/StateMachine.h"
+
+using namespace trelim;
+using namespace trelim::statemachine;
+using trelim::memory::ChainedAllocator;
+
+namespace
+{
+// Parameters: 10 bool, 11 trigger, 12 int, 13 float, 14 a second trigger.
+struct Parameters
+{
+    ChainedAllocator allocator{16384};
+    ValueArrayConstant* layout;
+    ValueArray* values;
+    bool resets[3] = {false, false, false}; // one per bool value: 10, 11, 14
+    StateMachineWorkspace workspace;
+
+    Parameters()
+    {
+        const uint32_t types[] = {kValueBool, kValueTrigger, kValueInt, kValueFloat, kValueTrigger};
+        layout = CreateValueArrayConstant(types, 5, allocator);
+        for (uint32_t i = 0; i < 5; ++i)
+            layout->m_ValueArray[i].m_ID = 10 + i;
+        values = CreateValueArray(layout, allocator);
+        workspace.m_ValuesConstant = layout;
+        workspace.m_TriggerResetFlags = resets;
+        workspace.m_TriggerResetFlagCount = 3;
+    }
+    ConditionConstant* Condition(uint32_t mode, uint32_t id, float threshold = 0.0f)
+    {
+        return CreateConditionConstant(mode, id, threshold, allocator);
+    }
+};
+
+struct RecordingPlayer : StateMachineBehaviourPlayer
+{
+    bool initialized = true;
+    bool behaviours = true;
+    int fireToDisable = -1; // tears the sender down on that message
+    std::vector<uint32_t> fired;
+    bool IsSenderInitialized() const override { return initialized; }
+    bool HasStateMachineBehaviour() const override { return behaviours; }
+    void FireStateMachineBehaviour(uint32_t fullPathID, uint32_t layerIndex, StateMachineMessage message) override
+    {
+        fired.push_back(fullPathID * 1000 + layerIndex * 100 + (uint32_t)message);
+        if ((int)fired.size() == fireToDisable)
+            initialized = false;
+    }
+};
+
+TEST(StateMachine, ConstantsAndLookUps)
+{
+    Parameters p;
+    ConditionConstant* other = p.Condition(5, 42, 1.5f);
+    EXPECT_EQ(other->m_ConditionMode, 5u);
+    EXPECT_EQ(other->m_EventID, 0u);
+    EXPECT_EQ(other->m_EventThreshold, 0.0f);
+    ConditionConstant* ifCondition = p.Condition(kConditionModeIf, 42, 1.5f);
+    EXPECT_EQ(ifCondition->m_EventID, 42u);
+    EXPECT_EQ(ifCondition->m_EventThreshold, 0.0f);
+    EXPECT_EQ(p.Condition(kConditionModeNotEqual, 42, 1.5f)->m_EventThreshold, 1.5f);
+
+    EXPECT_EQ(TransitionConstant().m_ExitTime, 0.9f);
+    EXPECT_TRUE(TransitionConstant().m_OrderedInterruption);
+    EXPECT_EQ(StateConstant().m_Speed, 1.0f);
+    EXPECT_TRUE(StateConstant().m_IKOnFeet);
+    EXPECT_TRUE(StateConstant().m_WriteDefaultValues);
+
+    // Blend trees per motion set: running indices and -1.
+    animation::BlendTreeConstant* a = (animation::BlendTreeConstant*)p.allocator.Allocate(16, 4);
+    animation::BlendTreeConstant* b = (animation::BlendTreeConstant*)p.allocator.Allocate(16, 4);
+    animation::BlendTreeConstant* trees[] = {a, nullptr, b};
+    StateConstant* first = CreateStateConstant(nullptr, 0, 1.0f, 0, true, true, false, 0, 0.0f, 0, trees, 3, 1, 2, 3, 4, false, p.allocator);
+    EXPECT_EQ(std::vector<int32_t>(first->m_BlendTreeConstantIndexArray.Get(), first->m_BlendTreeConstantIndexArray.Get() + 3),
+              (std::vector<int32_t>{0, -1, 1}));
+    EXPECT_EQ(first->m_BlendTreeConstantCount, 2u);
+    EXPECT_EQ(GetBlendTreeConstant(*first, 0), a);
+    EXPECT_EQ(GetBlendTreeConstant(*first, 1), nullptr);
+    EXPECT_EQ(GetBlendTreeConstant(*first, 2), b);
+    EXPECT_EQ(GetBlendTreeConstant(*first, 3), nullptr);
+
+    // Look-up by any id: full path first, then path, then name, in state order.
+    StateConstant* second = CreateStateConstant(nullptr, 0, 1.0f, 0, true, true, false, 0, 0.0f, 0, nullptr, 0, 3, 20, 30, 0, false,
+                                                p.allocator);
+    StateConstant* states[] = {first, second};
+    StateMachineConstant* machine = CreateStateMachineConstant(states, 2, 1, nullptr, 0, nullptr, 0, 3, p.allocator);
+    EXPECT_EQ(GetStateIndex(machine, 3), 0); // node 0's full path beats node 1's name
+    EXPECT_EQ(GetStateIndex(machine, 20), 1);
+    EXPECT_EQ(GetStateIndex(machine, 1), 0);
+    EXPECT_EQ(GetStateIndex(machine, 99), -1);
+    EXPECT_EQ(GetStateIndex(nullptr, 1), -1);
+
+    struct SourceCase
+    {
+        TransitionInterruptionSource source;
+        uint32_t count;
+        int current, next;
+    };
+    for (const SourceCase& c : {SourceCase{kInterruptionNone, 0, -1, -1}, SourceCase{kInterruptionFromSource, 2, 1, -1},
+                                SourceCase{kInterruptionFromDestination, 2, -1, 1},
+                                SourceCase{kInterruptionFromSourceThenDestination, 3, 1, 2},
+                                SourceCase{kInterruptionFromDestinationThenSource, 3, 2, 1}, SourceCase{(TransitionInterruptionSource)9, 0, -1, -1}})
+    {
+        EXPECT_EQ(GetTransitionInterruptionSourceCount(c.source), c.count) << c.source;
+        EXPECT_EQ(GetTransitionSourceIndex(c.source, kTransitionSourceCurrentState), c.current) << c.source;
+        EXPECT_EQ(GetTransitionSourceIndex(c.source, kTransitionSourceNextState), c.next) << c.source;
+        EXPECT_EQ(GetTransitionSourceIndex(c.source, kTransitionSourceAnyState), 0);
+        EXPECT_EQ(GetTransitionSource(c.source, 0), kTransitionSourceAnyState);
+        for (uint32_t position = 1; position < c.count; ++position)
+            EXPECT_EQ(GetTransitionSourceIndex(c.source, GetTransitionSource(c.source, position)), (int)position);
+    }
+
+    StateMachineMemory* memory = CreateStateMachineMemory(machine, p.allocator);
+    EXPECT_EQ(memory->m_CurrentStateIndex, 1u);
+    EXPECT_EQ(memory->m_MotionSetCount, 3u);
+    EXPECT_EQ(memory->m_MotionSetAutoWeightArray[2], 0.0f);
+    EXPECT_EQ(memory->m_TransitionIndex, -1);
+    EXPECT_EQ(memory->m_TransitionType, 1u);
+    memory->m_MotionSetAutoWeightArray[1] = 0.25f;
+    memory->m_InTransition = true;
+    memory->m_TransitionTime = 0.5f;
+    dynamic_array<uint8_t> bytes = AnimationTest::WriteStored(*memory, false);
+    ChainedAllocator owner(4096);
+    owner.Reserve(bytes.size() + 64);
+    StateMachineMemory* read = nullptr;
+    ASSERT_TRUE(AnimationTest::ReadStreamed(bytes, false, read, owner));
+    EXPECT_EQ(read->m_MotionSetAutoWeightArray[1], 0.25f);
+    EXPECT_TRUE(read->m_InTransition);
+    EXPECT_EQ(read->m_TransitionTime, 0.5f);
+    EXPECT_EQ(read->m_CurrentStateIndex, 1u);
+
+    DestroyStateMachineMemory(nullptr, p.allocator);
+    DestroyStateMachineConstant(nullptr, p.allocator);
+    DestroyStateConstant(nullptr, p.allocator);
+    DestroyTransitionConstant(nullptr, p.allocator);
+    DestroySelectorStateConstant(nullptr, p.allocator);
+    DestroySelectorTransitionConstant(nullptr, p.allocator);
+    DestroyConditionConstant(nullptr, p.allocator);
+}
+
+TEST(StateMachine, Conditions)
+{
+    Parameters p;
+    p.values->m_BoolValues[0] = true;
+    p.values->m_IntValues[0] = 3;
+    p.values->m_FloatValues[0] = 0.5f;
+    struct Case
+    {
+        uint32_t mode, id;
+        float threshold;
+        bool expected;
+    };
+    const Case cases[] = {
+        {kConditionModeIf, 10, 0, true},       {kConditionModeIfNot, 10, 0, false},    {kConditionModeIf, 11, 0, false},
+        {kConditionModeIfNot, 11, 0, true},    {kConditionModeGreater, 12, 2.5f, true}, {kConditionModeGreater, 12, 3.0f, false},
+        {kConditionModeLess, 12, 3.5f, true},  {kConditionModeEquals, 12, 3.0f, true},  {kConditionModeNotEqual, 12, 3.0f, false},
+        {kConditionModeGreater, 13, 0.4f, true}, {kConditionModeLess, 13, 0.5f, false}, {kConditionModeEquals, 13, 0.5f, false},
+        {kConditionModeGreater, 10, -1.0f, false}, {kConditionModeIf, 12, 0, false},    {5, 12, 0, false},
+        {0, 10, 0, false},                     {kConditionModeIf, 99, 0, false},       {8, 10, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        ConditionConstant condition;
+        condition.m_ConditionMode = c.mode;
+        condition.m_EventID = c.id;
+        condition.m_EventThreshold = c.threshold;
+        EXPECT_EQ(EvaluateCondition(&condition, p.layout, p.values), c.expected) << c.mode << " on " << c.id << " " << c.threshold;
+    }
+    // NaN is neither greater nor less.
+    p.values->m_FloatValues[0] = NAN;
+    for (uint32_t mode : {kConditionModeGreater, kConditionModeLess})
+    {
+        ConditionConstant condition;
+        condition.m_ConditionMode = mode;
+        condition.m_EventID = 13;
+        EXPECT_FALSE(EvaluateCondition(&condition, p.layout, p.values));
+    }
+    ConditionConstant nanThreshold;
+    nanThreshold.m_ConditionMode = kConditionModeNotEqual;
+    nanThreshold.m_EventID = 12;
+    nanThreshold.m_EventThreshold = NAN;
+    EXPECT_TRUE(EvaluateCondition(&nanThreshold, p.layout, p.values)); // a NaN compares unequal
+}
+
+TEST(StateMachine, ExitTimes)
+{
+    Parameters p;
+    struct Case
+    {
+        float exit, previous, time;
+        bool fires;
+        float overshoot;
+    };
+    const Case cases[] = {
+        {0.75f, 0.7f, 0.8f, true, 0.05f}, {0.75f, 1.7f, 1.8f, true, 0.05f}, {0.75f, 0.8f, 1.76f, true, 0.01f},
+        {0.75f, 0.8f, 0.9f, false, 0.0f}, {0.0f, 0.0f, 0.1f, false, 0.0f},  {0.0f, 0.95f, 1.02f, true, 0.02f},
+        {2.5f, 2.4f, 2.6f, true, 0.1f},   {2.5f, 3.4f, 3.6f, false, 0.0f},  {2.5f, 0.4f, 0.6f, false, 0.0f},
+        {1.0f, 0.9f, 1.0f, true, 0.0f},
+        // Running backwards below 0: the loop is the time truncated toward zero.
+        {0.75f, -0.3f, -0.2f, false, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        TransitionConstant transition;
+        transition.m_HasExitTime = true;
+        transition.m_ExitTime = c.exit;
+        TransitionInput input{p.values, c.time, c.previous};
+        TransitionOutput output;
+        TransitionMemory memory{p.layout, false};
+        EvaluateTransition(&transition, &input, &output, &memory, &p.workspace);
+        EXPECT_EQ(output.m_DoTransition, c.fires) << c.exit << ": " << c.previous << " -> " << c.time;
+        EXPECT_NEAR(output.m_ExitOvershoot, c.overshoot, 1e-5f) << c.exit << ": " << c.previous << " -> " << c.time;
+    }
+
+    // Neither conditions nor exit time: never. Conditions alone: when they all hold. A failing
+    // condition keeps the exit overshoot.
+    TransitionConstant bare;
+    TransitionInput input{p.values, 0.8f, 0.7f};
+    TransitionOutput output;
+    TransitionMemory memory{p.layout, false};
+    EvaluateTransition(&bare, &input, &output, &memory, &p.workspace);
+    EXPECT_FALSE(output.m_DoTransition);
+    ConditionConstant* conditions[] = {p.Condition(kConditionModeIf, 10), p.Condition(kConditionModeGreater, 13, 0.0f)};
+    TransitionConstant* gated = CreateTransitionConstant(conditions, 2, 0, 0.1f, 0, 0.75f, true, false, kInterruptionNone, true, false, 0, 0,
+                                                         0, p.allocator);
+    EvaluateTransition(gated, &input, &output, &memory, &p.workspace);
+    EXPECT_FALSE(output.m_DoTransition);
+    EXPECT_NEAR(output.m_ExitOvershoot, 0.05f, 1e-6f);
+    p.values->m_BoolValues[0] = true;
+    p.values->m_FloatValues[0] = 1.0f;
+    EvaluateTransition(gated, &input, &output, &memory, &p.workspace);
+    EXPECT_TRUE(output.m_DoTransition);
+    gated->m_HasExitTime = false;
+    input.m_Time = 0.1f;
+    input.m_PreviousTime = 0.0f;
+    EvaluateTransition(gated, &input, &output, &memory, &p.workspace);
+    EXPECT_TRUE(output.m_DoTransition);
+    EXPECT_EQ(output.m_ExitOvershoot, 0.0f);
+}
+
+TEST(StateMachine, TriggersGoOnlyThroughIfConditions)
+{
+    Parameters p;
+    OffsetPtr<ConditionConstant>* conditions = memory::ConstructArray<OffsetPtr<ConditionConstant> >(p.allocator, 4, OffsetPtr<ConditionConstant>());
+    conditions[0] = p.Condition(kConditionModeIf, 11);    // a trigger
+    conditions[1] = p.Condition(kConditionModeIfNot, 14); // a trigger under IfNot: kept
+    conditions[2] = p.Condition(kConditionModeIf, 10);    // a bool: not a trigger
+    conditions[3] = p.Condition(kConditionModeIf, 99);    // unknown
+    ResetTriggerConditions(conditions, 4, p.layout, &p.workspace);
+    const std::vector<bool> expected = {false, true, false};
+    EXPECT_EQ(std::vector<bool>(p.resets, p.resets + 3), expected);
+}
+
+TEST(StateMachine, TransitionListsTakeTheFirstThatFires)
+{
+    Parameters p;
+    p.values->m_BoolValues[1] = true; // trigger 11
+    p.values->m_BoolValues[2] = true; // trigger 14
+    StateConstant* plain[] = {CreateStateConstant(nullptr, 0, 1, 0, true, true, false, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, false, p.allocator),
+                              CreateStateConstant(nullptr, 0, 1, 0, true, true, false, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, false, p.allocator),
+                              CreateStateConstant(nullptr, 0, 1, 0, true, true, false, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, false, p.allocator)};
+    // 0: trigger 14 and a false bool (does not fire); 1: back to the current state (refused);
+    // 2: trigger 11 at exit time 0.75 to state 2.
+    ConditionConstant* notTaken[] = {p.Condition(kConditionModeIf, 14), p.Condition(kConditionModeIf, 10)};
+    ConditionConstant* onTrigger[] = {p.Condition(kConditionModeIf, 11)};
+    TransitionConstant* transitions[] = {
+        CreateTransitionConstant(notTaken, 2, 2, 0.25f, 0.1f, 0.0f, false, false, kInterruptionNone, true, false, 0, 1, 0, p.allocator),
+        CreateTransitionConstant(onTrigger, 1, 1, 0.25f, 0.1f, 0.0f, false, false, kInterruptionNone, true, false, 0, 2, 0, p.allocator),
+        CreateTransitionConstant(onTrigger, 1, 2, 0.3f, 0.2f, 0.75f, true, true, kInterruptionNone, true, false, 0, 3, 0, p.allocator)};
+    plain[1]->m_TransitionConstantCount = 3;
+    plain[1]->m_TransitionConstantArray = memory::ConstructArray<OffsetPtr<TransitionConstant> >(p.allocator, 3, OffsetPtr<TransitionConstant>());
+    for (int i = 0; i < 3; ++i)
+        plain[1]->m_TransitionConstantArray[i] = transitions[i];
+    StateMachineConstant* machine = CreateStateMachineConstant(plain, 3, 1, nullptr, 0, nullptr, 0, 1, p.allocator);
+
+    struct Case
+    {
+        const char* what;
+        float duration;
+        bool inTransition;
+        int taken;
+        float timeOffset;
+    };
+    for (const Case& c : {Case{"idle", 2.0f, false, 2, 0.1f}, Case{"infinite duration", INFINITY, false, 2, 0.0f},
+                          Case{"in a transition the self one goes", 2.0f, true, 1, 0.0f}})
+    {
+        StateMachineMemory* memory = CreateStateMachineMemory(machine, p.allocator);
+        memory->m_CurrentStateDuration = c.duration;
+        memory->m_InTransition = c.inTransition;
+        StateMachineOutput* output = CreateStateMachineOutput(machine, 0, p.allocator);
+        GotoStateRequest request;
+        request.m_StateID = 77;
+        StateMachineInput input;
+        input.m_Values = p.values;
+        input.m_GotoStateInfo = &request;
+        p.resets[1] = p.resets[2] = false;
+        TransitionInput transitionInput{p.values, 0.8f, 0.7f};
+        TransitionOutput transitionOutput;
+        TransitionMemory transitionMemory{p.layout, false};
+        EXPECT_TRUE(EvaluateTransitions(GetTransitionArray(kTransitionSourceCurrentState, machine, memory),
+                                        GetTransitionCount(kTransitionSourceCurrentState, machine, memory), transitionInput, transitionOutput,
+                                        transitionMemory, machine, &input, output, memory, &p.workspace, 1))
+            << c.what;
+        const TransitionConstant& taken = *transitions[c.taken];
+        EXPECT_EQ(memory->m_TransitionIndex, c.taken) << c.what;
+        EXPECT_EQ(GetTransitionConstant(machine, memory), &taken);
+        EXPECT_FALSE(IsCurrentTransitionAnyState(memory));
+        EXPECT_EQ(memory->m_NextStateIndex, taken.m_DestinationState);
+        EXPECT_TRUE(memory->m_InTransition && memory->m_ActiveGotoState);
+        EXPECT_EQ(memory->m_FixedTransition, taken.m_HasFixedDuration);
+        EXPECT_EQ(memory->m_TransitionDuration, taken.m_TransitionDuration);
+        EXPECT_EQ(memory->m_TransitionStartTime, taken.m_HasExitTime ? 0.75f : 0.8f);
+        EXPECT_EQ(request.m_StateID, 0u);
+        EXPECT_EQ(request.m_NormalizedTime, taken.m_TransitionOffset);
+        EXPECT_NEAR(request.m_TimeOffset, c.timeOffset, 1e-5f) << c.what;
+        EXPECT_EQ(output->m_NextStateMessage, (uint32_t)kMessagesOnEnter);
+        EXPECT_EQ(output->m_NextStateMessage, 25u);
+        // Only the taken transition's trigger goes; the one behind a failed condition stays.
+        EXPECT_TRUE(p.resets[1]);
+        EXPECT_FALSE(p.resets[2]) << c.what;
+    }
+
+    // No trigger set: nothing fires and the memory is untouched.
+    p.values->m_BoolValues[1] = false;
+    StateMachineMemory* memory = CreateStateMachineMemory(machine, p.allocator);
+    StateMachineOutput* output = CreateStateMachineOutput(machine, 0, p.allocator);
+    StateMachineInput input;
+    input.m_Values = p.values;
+    TransitionInput transitionInput{p.values, 0.8f, 0.7f};
+    TransitionOutput transitionOutput;
+    TransitionMemory transitionMemory{p.layout, false};
+    EXPECT_FALSE(EvaluateTransitions(GetTransitionArray(kTransitionSourceCurrentState, machine, memory), 3, transitionInput, transitionOutput,
+                                     transitionMemory, machine, &input, output, memory, &p.workspace, 1));
+    EXPECT_FALSE(memory->m_InTransition);
+    EXPECT_EQ(memory->m_TransitionIndex, -1);
+    EXPECT_EQ(GetTransitionConstant(machine, memory), nullptr);
+    EXPECT_EQ(output->m_NextStateMessage, (uint32_t)kMessageNone);
+    EXPECT_EQ(GetTransitionCount(kTransitionSourceNextState, machine, memory), 0u); // state 0 has none
+    EXPECT_EQ(GetTransitionSourceStateIndex(kTransitionSourceAnyState, memory), -1);
+}
+
+TEST(StateMachine, SelectorsRouteAndStayBounded)
+{
+    Parameters p;
+    RecordingPlayer player;
+    StateMachineInput input;
+    input.m_BehaviourPlayer = &player;
+    input.m_LayerIndex = 2;
+    input.m_Values = p.values;
+    p.values->m_BoolValues[1] = true; // the trigger
+
+    // Selector 0 (entry): to selector 1 when the trigger is set, else to state 2.
+    // Selector 1 (exit): to state 1 unconditionally.
+    ConditionConstant* onTrigger[] = {p.Condition(kConditionModeIf, 11)};
+    SelectorTransitionConstant* toExit = CreateSelectorTransitionConstant(onTrigger, 1, kSelectorStateEncoding + 1, p.allocator);
+    SelectorTransitionConstant* toTwo = CreateSelectorTransitionConstant(nullptr, 0, 2, p.allocator);
+    SelectorTransitionConstant* toOne = CreateSelectorTransitionConstant(nullptr, 0, 1, p.allocator);
+    SelectorTransitionConstant* entryTransitions[] = {toExit, toTwo};
+    SelectorTransitionConstant* exitTransitions[] = {toOne};
+    SelectorStateConstant* selectors[] = {CreateSelectorStateConstant(entryTransitions, 2, 7, true, p.allocator),
+                                          CreateSelectorStateConstant(exitTransitions, 1, 8, false, p.allocator)};
+    StateConstant* states[] = {CreateStateConstant(nullptr, 0, 1, 0, true, true, false, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, false, p.allocator),
+                               CreateStateConstant(nullptr, 0, 1, 0, true, true, false, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, false, p.allocator),
+                               CreateStateConstant(nullptr, 0, 1, 0, true, true, false, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, false, p.allocator)};
+    StateMachineConstant* machine = CreateStateMachineConstant(states, 3, 0, nullptr, 0, selectors, 2, 1, p.allocator);
+    StateMachineMemory* memory = CreateStateMachineMemory(machine, p.allocator);
+
+    EXPECT_EQ(EvaluateSelectors(machine, p.layout, p.values, kSelectorStateEncoding, &input, memory, &p.workspace), 1u);
+    EXPECT_EQ(memory->m_TransitionType, 1u | 2u | 4u);
+    EXPECT_EQ(player.fired, (std::vector<uint32_t>{7 * 1000 + 200 + 32, 8 * 1000 + 200 + 64}));
+    EXPECT_TRUE(p.resets[1]); // the taken selector transition consumed the trigger
+    p.values->m_BoolValues[1] = false;
+    EXPECT_EQ(EvaluateSelectors(machine, p.layout, p.values, kSelectorStateEncoding, &input, memory, &p.workspace), 2u);
+
+    struct Case
+    {
+        const char* what;
+        uint32_t destination;
+        uint32_t state;
+    };
+    const Case cases[] = {{"a state", 2, 2},
+                          {"no destination", kNoDestination, 0},
+                          {"beyond the states", 5, 0},
+                          {"beyond the selectors", kSelectorStateEncoding + 2, 0},
+                          {"far beyond", kSelectorStateEncoding + 1000000, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(EvaluateSelectors(machine, p.layout, p.values, c.destination, &input, memory, &p.workspace), c.state) << c.what;
+
+    // A selector that routes to itself ends after as many steps as there are selectors.
+    toOne->m_Destination = kSelectorStateEncoding + 1;
+    player.fired.clear();
+    EXPECT_EQ(EvaluateSelectors(machine, p.layout, p.values, kSelectorStateEncoding + 1, &input, memory, &p.workspace), 0u);
+    EXPECT_EQ(player.fired.size(), 3u);
+    // No passing transition leads to state 0.
+    toOne->m_Destination = 1;
+    toOne->m_ConditionConstantCount = 1;
+    toOne->m_ConditionConstantArray = toExit->m_ConditionConstantArray.Get();
+    EXPECT_EQ(EvaluateSelectors(machine, p.layout, p.values, kSelectorStateEncoding + 1, &input, memory, &p.workspace), 0u);
+
+    // A behaviour that tears the controller down stops the walk at once.
+    player.fired.clear();
+    player.fireToDisable = 1;
+    toOne->m_ConditionConstantCount = 0;
+    EXPECT_EQ(EvaluateSelectors(machine, p.layout, p.values, kSelectorStateEncoding + 1, &input, memory, &p.workspace), 0u);
+    EXPECT_TRUE(IsDisabled(&input));
+    EXPECT_EQ(player.fired.size(), 1u);
+    // Without behaviours nothing is fired.
+    RecordingPlayer quiet;
+    quiet.behaviours = false;
+    input.m_BehaviourPlayer = &quiet;
+    EXPECT_EQ(EvaluateSelectors(machine, p.layout, p.values, kSelectorStateEncoding + 1, &input, memory, &p.workspace), 1u);
+    EXPECT_TRUE(quiet.fired.empty());
+}
+} // namespace
+
+namespace
+{
+// A playable that keeps its inputs and records what it is told.
+struct FakePlayable : StateMachineGraphPlayable
+{
+    struct Input
+    {
+        StateMachineGraphPlayable* playable;
+        float weight;
+    };
+    std::vector<Input> inputs;
+    uint32_t message = 0;
+    const void* clip = nullptr;
+    int captures = 0;
+
+    int GetInputCount() const override { return (int)inputs.size(); }
+    StateMachineGraphPlayable* GetInput(int index) const override { return inputs[index].playable; }
+    float GetInputWeight(int index) const override { return inputs[index].weight; }
+    void SetInputWeight(int index, float weight) override { inputs[index].weight = weight; }
+    void ConnectNoTopologyChange(int index, StateMachineGraphPlayable* input) override
+    {
+        EXPECT_EQ(inputs[index].playable, nullptr) << "connected over a connected input";
+        inputs[index].playable = input;
+    }
+    void DisconnectNoTopologyChange(int index) override { inputs[index].playable = nullptr; }
+    void SetStateMachineMessage(uint32_t value) override { message = value; }
+    void SetClip(const void* value) override { clip = value; }
+    void RequestPoseCapture() override { ++captures; }
+};
+
+// One motion set: the state-machine mixer over two state mixers of two clips and a hold pose each,
+// and the snapshot pose.
+struct Graph
+{
+    FakePlayable clips[2][2], holds[2], stateMixers[2], snapshot, mixer;
+    StateMachineGraphPlayable* mixers[1] = {&mixer};
+    const int clipA = 1, clipB = 2;
+    Graph()
+    {
+        for (int s = 0; s < 2; ++s)
+        {
+            stateMixers[s].inputs = {{&clips[s][0], 0.0f}, {&clips[s][1], 0.0f}, {&holds[s], 0.0f}};
+            clips[s][0].clip = &clipA;
+            clips[s][1].clip = &clipB;
+        }
+        mixer.inputs = {{&stateMixers[0], 1.0f}, {&stateMixers[1], 0.4f}, {&snapshot, 0.3f}};
+    }
+    StateMachineOutput Output()
+    {
+        StateMachineOutput output;
+        output.m_Mixers = mixers;
+        output.m_MixerCount = 1;
+        return output;
+    }
+};
+
+TEST(StateMachineGraph, EndTransitionSwapsTheStateMixers)
+{
+    StateMachineMemory memory;
+    memory.m_MotionSetCount = 1;
+    memory.m_CleanAfterTransition = true;
+    Graph graph;
+    graph.stateMixers[0].inputs[0].weight = 0.7f;
+    graph.stateMixers[0].inputs[2].weight = 0.5f;
+    StateMachineOutput output = graph.Output();
+    EndTransition(output, memory);
+    EXPECT_EQ(graph.mixer.inputs[0].playable, &graph.stateMixers[1]);
+    EXPECT_EQ(graph.mixer.inputs[1].playable, &graph.stateMixers[0]);
+    EXPECT_EQ(graph.mixer.inputs[2].playable, &graph.snapshot);
+    EXPECT_EQ(graph.mixer.inputs[1].weight, 0.0f);
+    EXPECT_EQ(graph.mixer.inputs[2].weight, 0.0f);
+    // The former current mixer's clips are cleared, its hold pose left alone.
+    EXPECT_EQ(graph.stateMixers[0].inputs[0].weight, 0.0f);
+    EXPECT_EQ(graph.clips[0][0].clip, nullptr);
+    EXPECT_EQ(graph.clips[0][1].clip, nullptr);
+    EXPECT_EQ(graph.stateMixers[0].inputs[2].weight, 0.5f);
+    EXPECT_NE(graph.clips[1][0].clip, nullptr);
+    EXPECT_FALSE(memory.m_CleanAfterTransition);
+
+    // After an interruption: the snapshot (at input 0) returns to input 2, the destination comes
+    // first and the spare mixer (at input 2) second.
+    Graph interrupted;
+    interrupted.mixer.inputs = {{&interrupted.snapshot, 1.0f}, {&interrupted.stateMixers[1], 0.6f}, {&interrupted.stateMixers[0], 0.2f}};
+    memory.m_InInterruptedTransition = true;
+    StateMachineOutput second = interrupted.Output();
+    EndTransition(second, memory);
+    EXPECT_EQ(interrupted.mixer.inputs[0].playable, &interrupted.stateMixers[1]);
+    EXPECT_EQ(interrupted.mixer.inputs[1].playable, &interrupted.stateMixers[0]);
+    EXPECT_EQ(interrupted.mixer.inputs[2].playable, &interrupted.snapshot);
+    EXPECT_EQ(interrupted.mixer.inputs[2].weight, 0.0f);
+    EXPECT_NE(interrupted.clips[0][0].clip, nullptr); // nothing is cleared on this path
+    EXPECT_FALSE(memory.m_InInterruptedTransition);
+}
+
+TEST(StateMachineGraph, MessagesAndActiveChildren)
+{
+    StateMachineMemory memory;
+    memory.m_MotionSetCount = 1;
+    Graph graph;
+    graph.stateMixers[0].inputs[1].weight = 0.5f;
+    graph.stateMixers[0].inputs[2].weight = 0.25f;
+    StateMachineOutput output = graph.Output();
+    SetMessageOnChildStates(kMessagesOnUpdate, memory, output, true);
+    EXPECT_EQ(graph.clips[0][0].message, (uint32_t)kMessageNone);
+    EXPECT_EQ(graph.clips[0][1].message, 28u);
+    EXPECT_EQ(graph.holds[0].message, 28u);
+    EXPECT_EQ(graph.clips[1][1].message, 0u); // the other side is not touched
+    SetMessageOnChildStates(kMessagesOnExit, memory, output, false);
+    EXPECT_EQ(graph.clips[1][1].message, (uint32_t)kMessageNone);
+
+    EXPECT_EQ(GetActiveChildCount(output, memory, 0, true), 2u);
+    EXPECT_EQ(GetActiveChildCount(output, memory, 0, false), 0u);
+    EXPECT_EQ(GetActiveChildCount(output, memory, 1, true), 0u); // no such motion set
+    memory.m_InInterruptedTransition = true;
+    graph.stateMixers[0].inputs[1].weight = 0.0f;
+    graph.stateMixers[0].inputs[2].weight = 0.0f;
+    EXPECT_EQ(GetActiveChildCount(output, memory, 0, true), 1u); // the snapshot
+    EXPECT_EQ(GetMirrorOffset(true), 0.5f);
+    EXPECT_EQ(GetMirrorOffset(false), 0.0f);
+}
+} // namespace
