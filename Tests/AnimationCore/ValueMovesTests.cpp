@@ -24,12 +24,12 @@ struct Parts
     Q m_QuaternionValues[2] = {};
     S m_ScaleValues[2] = {};
 };
-typedef Parts<bool, int32_t, float, math::_float3, math::_float4, math::_float3> Values;
-typedef Parts<bool, bool, bool, bool, bool, bool> Mask;
+typedef Parts<bool, int32_t, float, math::_float3, math::_float4, math::_float3> MoveValues;
+typedef Parts<bool, bool, bool, bool, bool, bool> MoveMask;
 
-Values Defaults()
+MoveValues Defaults()
 {
-    Values v;
+    MoveValues v;
     for (int i = 0; i < 2; ++i)
     {
         v.m_IntValues[i] = -7;
@@ -84,8 +84,8 @@ TEST(ValueMoves, ClipValuesFillBoundSlotsAndDefaultTheRest)
     output.values = const_cast<float*>(kCurves);
     for (bool unboundMask : {false, true})
     {
-        Values out;
-        Mask mask;
+        MoveValues out;
+        MoveMask mask;
         out.m_BoolValues[1] = true;
         ValuesFromClip(Defaults(), constant, output, bound.bindings, 4, out, mask, unboundMask);
         EXPECT_EQ(Vector3f(out.m_PositionValues[0]), Vector3f(1, 2, 3));
@@ -138,7 +138,7 @@ TEST(ValueMoves, DeltasTakeStartStopAndReferenceOfMaskedBoundSlots)
     }
     constant->m_ValueArrayDelta[7].m_Stop = 0.0f;
     constant->m_ValueArrayDelta[8].m_Stop = 90.0f;
-    Mask mask;
+    MoveMask mask;
     for (int i = 0; i < 2; ++i)
         mask.m_PositionValues[i] = mask.m_QuaternionValues[i] = mask.m_ScaleValues[i] = mask.m_FloatValues[i] = true;
     mask.m_ScaleValues[0] = false;
@@ -153,7 +153,7 @@ TEST(ValueMoves, DeltasTakeStartStopAndReferenceOfMaskedBoundSlots)
             constant->m_ValueArrayReferencePose[9] = 90.0f;
             constant->m_ValueArrayReferencePose[13] = 0.25f;
         }
-        Values start = Defaults(), stop = Defaults(), reference = Defaults();
+        MoveValues start = Defaults(), stop = Defaults(), reference = Defaults();
         DeltasFromClip(*constant, bound.bindings, mask, start, stop, reference);
         EXPECT_EQ(Vector3f(start.m_PositionValues[0]), Vector3f(1, 2, 3));
         EXPECT_EQ(Vector3f(stop.m_PositionValues[0]), Vector3f(2, 4, 6));
@@ -188,7 +188,7 @@ struct PoseFixture
     skeleton::SkeletonPose& defaults = *trelim::memory::Construct<skeleton::SkeletonPose>(allocator);
     skeleton::SkeletonPose& out = *trelim::memory::Construct<skeleton::SkeletonPose>(allocator);
     SkeletonTQSMap map[4];
-    Values values;
+    MoveValues values;
 
     PoseFixture()
     {
@@ -273,7 +273,7 @@ TEST(ValueMoves, ValuesFromPoseWriteOnlyMappedComponents)
     PoseFixture f;
     for (int i = 0; i < 4; ++i)
         f.out.m_X[i] = math::trsX(Vector3f(20.0f + i, 0, 0), Quaternionf(0, 0, 1, 0), Vector3f(5, 5, 5));
-    Values all = f.values;
+    MoveValues all = f.values;
     ValueFromSkeletonPose(f.skeleton, f.out, f.map, all);
     EXPECT_EQ(all.m_PositionValues[0].x, 20.0f);
     EXPECT_EQ(all.m_PositionValues[1].x, 22.0f);
@@ -283,7 +283,7 @@ TEST(ValueMoves, ValuesFromPoseWriteOnlyMappedComponents)
     EXPECT_EQ(Vector3f(all.m_ScaleValues[0]), Vector3f(0, 0, 0));
 
     const int32_t identity[4] = {0, 1, 2, 3};
-    Values chain = f.values;
+    MoveValues chain = f.values;
     ValueFromSkeletonPoseRecursive(f.skeleton, f.out, f.map, identity, chain, 2, 0);
     EXPECT_EQ(chain.m_PositionValues[0].x, 1.0f); // node 0 is the stop
     EXPECT_EQ(chain.m_PositionValues[1].x, 22.0f);

@@ -6,12 +6,10 @@
 
 #include "Runtime/Animation/Core/Human.h"
 #include "Runtime/Animation/Core/Memory.h"
+#include "Runtime/Animation/Core/ValueArray.h"
 
 namespace trelim
 {
-struct ValueArray;
-struct ValueArrayMask;
-
 namespace animation
 {
 struct MotionOutput;
