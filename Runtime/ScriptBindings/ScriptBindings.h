@@ -62,6 +62,12 @@ void RegisterCullingGroupInternalCalls();
 void RegisterLODInternalCalls();
 // The graphics export's trail and line rows, after the screen rows (LineBindings.cpp).
 void RegisterLineInternalCalls();
+// The graphics export's scene-lighting rows (SceneLightingBindings.cpp): the occlusion components
+// and render settings after the screen rows, the skybox before the trail rows, the light probes,
+// lightmap settings and geometry utility after the line rows.
+void RegisterSceneSettingsInternalCalls();
+void RegisterSkyboxInternalCalls();
+void RegisterBakedLightingInternalCalls();
 // The sprite export (SpriteBindings.cpp).
 void RegisterSpriteInternalCalls();
 // The legacy screen GUI's rows of the GUI element export, after the rectangle offset's
