@@ -55,10 +55,12 @@ const BindingExportFunction s_CoreBindingExports[] = {
     &ExportOstraEngineInputBindings,
     &ExportOstraEngineApplicationBindings,
     &ExportSpritesBindings,
+    &ExportLightProbeBindings,
     &ExportPlayerPrefsBindings,
     &ExportBillboardRendererBindings,
     &ExportRenderingCommandBufferBindings,
     &ExportRectTransformBindings,
+    &ExportSphericalHarmonicsL2Bindings,
     &ExportRuntimeUndoBindings,
     &ExportResourcesBindings,
     &ExportOstraEnginePingBindings,
@@ -204,6 +206,14 @@ void ExportLODBindings()
 void ExportOstraEngineCameraBindings()
 {
     CallInstalledBindingExport(kInstalledExportCamera);
+}
+void ExportLightProbeBindings()
+{
+    CallInstalledBindingExport(kInstalledExportLightProbe);
+}
+void ExportSphericalHarmonicsL2Bindings()
+{
+    CallInstalledBindingExport(kInstalledExportSphericalHarmonicsL2);
 }
 
 void RegisterBindingTable(const char* const* names, const void* const* functions)

@@ -44,6 +44,8 @@ enum InstalledBindingExport
     kInstalledExportSprites,
     kInstalledExportGUIElement,
     kInstalledExportBillboardRenderer,
+    kInstalledExportLightProbe,
+    kInstalledExportSphericalHarmonicsL2,
     kInstalledBindingExportCount
 };
 void InstallBindingExport(InstalledBindingExport slot, BindingExportFunction function);
@@ -93,6 +95,8 @@ void ExportMeshBindings();
 void ExportCullingGroupBindings();
 // The LOD groups (installed by the script bindings library).
 void ExportLODBindings();
+void ExportLightProbeBindings();
+void ExportSphericalHarmonicsL2Bindings();
 void ExportTextureBindings();
 void ExportShaderBindings();
 // Lights; command buffers; cameras (installed by the script bindings library too).

@@ -12,7 +12,7 @@ class ChannelAssigns;
 class ICallString;
 class Shader;
 
-// Installs the export functions (graphics, mesh, texture, shader, light, command buffer, camera, culling group, LOD group, sprites, GUI elements, billboards) in their places of the core binding table; the player's
+// Installs the export functions (graphics, mesh, texture, shader, light, command buffer, camera, culling group, LOD group, sprites, GUI elements, billboards, light-probe groups, spherical harmonics) in their places of the core binding table; the player's
 // start-up calls it before the runtime registers internal calls.
 void InstallGraphicsScriptBindings();
 
@@ -68,6 +68,10 @@ void RegisterLineInternalCalls();
 void RegisterSceneSettingsInternalCalls();
 void RegisterSkyboxInternalCalls();
 void RegisterBakedLightingInternalCalls();
+// The light-probe group export (LightProbeGroupBindings.cpp) and the spherical-harmonics export
+// (SphericalHarmonicsBindings.cpp).
+void RegisterLightProbeGroupInternalCalls();
+void RegisterSphericalHarmonicsInternalCalls();
 // The sprite export (SpriteBindings.cpp).
 void RegisterSpriteInternalCalls();
 // The legacy screen GUI's rows of the GUI element export, after the rectangle offset's

@@ -782,4 +782,6 @@ void InstallGraphicsScriptBindings()
     InstallBindingExport(kInstalledExportSprites, &RegisterSpriteInternalCalls);
     InstallBindingExport(kInstalledExportGUIElement, &RegisterGUIElementInternalCalls);
     InstallBindingExport(kInstalledExportBillboardRenderer, &RegisterBillboardInternalCalls);
+    InstallBindingExport(kInstalledExportLightProbe, &RegisterLightProbeGroupInternalCalls);
+    InstallBindingExport(kInstalledExportSphericalHarmonicsL2, &RegisterSphericalHarmonicsInternalCalls);
 }

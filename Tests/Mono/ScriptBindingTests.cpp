@@ -83,8 +83,10 @@ TEST_F(ScriptBindingTest, CoreExportsKeepTheirFixedRegistrationOrder)
         &ExportOstraEngineAsyncOperationBindings, &ExportOstraEngineCameraBindings, &ExportLODBindings, &ExportShaderBindings, &ExportOstraEngineTimeBindings, &ExportOstraEngineDebugBindings,
         &ExportOstraEngineLightBindings,
         &ExportOstraEngineInputBindings,  &ExportOstraEngineApplicationBindings, &ExportSpritesBindings,
+        &ExportLightProbeBindings,
         &ExportPlayerPrefsBindings,       &ExportBillboardRendererBindings,
         &ExportRenderingCommandBufferBindings,
+        &ExportSphericalHarmonicsL2Bindings,
         &ExportRuntimeUndoBindings,       &ExportResourcesBindings,            &ExportTextAssetBindings,            &ExportOstraEnginePlayerConnectionBindings,
         &ExportHalvordTVBindings,         &ExportSceneBindings,                &ExportSceneManagerBindings,
     };

@@ -50,6 +50,7 @@ TEST(PlayedLightRows, TheDemoLevelsLightAndLightingSettingsAnswerTheLightAndScen
         "Rows: three planes: ArgumentException planes must hold six planes\n",
         "Rows: occlusion area: 1 3 5\n",
         "Rows: portal: True -> False\n",
+        "Rows: probe group positions: 0\n",
     };
     for (const char* line : lines)
         EXPECT_EQ(1u, TestSupport::CountOccurrences(run.output, line)) << line << "\n" << run.output;

@@ -206,6 +206,15 @@ const std::vector<ClassRows> kBillboardRows = {
     {"OstraEngine.BillboardRenderer", {"get_billboard", "set_billboard"}},
 };
 
+const std::vector<ClassRows> kLightProbeGroupRows = {
+    {"OstraEngine.LightProbeGroup", {"get_probePositions", "set_probePositions"}},
+};
+
+const std::vector<ClassRows> kSphericalHarmonicsRows = {
+    {"OstraEngine.Rendering.SphericalHarmonicsL2",
+     {"INTERNAL_CALL_ClearInternal", "INTERNAL_CALL_AddAmbientLightInternal", "INTERNAL_CALL_AddDirectionalLightInternal"}},
+};
+
 class GraphicsRegistrationTest : public GraphicsBindingTest
 {
 };
@@ -230,6 +239,8 @@ TEST_F(GraphicsRegistrationTest, EachExportRegistersItsRowsInTheirOrderAndTheEng
         {"LOD group", &ExportLODBindings, &kLODRows},
         {"sprites", &ExportSpritesBindings, &kSpriteRows},
         {"billboards", &ExportBillboardRendererBindings, &kBillboardRows},
+        {"light probe groups", &ExportLightProbeBindings, &kLightProbeGroupRows},
+        {"spherical harmonics", &ExportSphericalHarmonicsL2Bindings, &kSphericalHarmonicsRows},
     };
     for (const Case& c : cases)
     {

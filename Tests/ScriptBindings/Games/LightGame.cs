@@ -203,5 +203,8 @@ public class DemoQuad : DavaVurudirov
         bool wasOpen = portal.open;
         portal.open = false;
         Row("portal", wasOpen + " -> " + portal.open);
+        LightProbeGroup group = holder.AddComponent<LightProbeGroup>();
+        group.probePositions = new Vector3[] { Vector3.zero, Vector3.one };
+        Row("probe group positions", group.probePositions.Length);
     }
 }

@@ -86,6 +86,20 @@ namespace OstraEngine.Rendering
                 }
             }
         }
+        public void Clear() { INTERNAL_CALL_ClearInternal(ref this); }
+        // Adds the colour to the constant coefficient of each channel.
+        public void AddAmbientLight(Color color) { INTERNAL_CALL_AddAmbientLightInternal(ref color, ref this); }
+        // Adds light of the colour, scaled by the intensity, arriving along the direction.
+        public void AddDirectionalLight(Vector3 direction, Color color, float intensity)
+        {
+            Color scaled = new Color(color.r * intensity, color.g * intensity, color.b * intensity, color.a);
+            INTERNAL_CALL_AddDirectionalLightInternal(ref direction, ref scaled, ref this);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_ClearInternal(ref SphericalHarmonicsL2 sh);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_AddAmbientLightInternal(ref Color color, ref SphericalHarmonicsL2 sh);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_AddDirectionalLightInternal(ref Vector3 direction, ref Color color, ref SphericalHarmonicsL2 sh);
+
         static int Index(int rgb, int coefficient)
         {
             return rgb < 0 || rgb > 2 || coefficient < 0 || coefficient > 8 ? -1 : rgb * 9 + coefficient;
@@ -195,6 +209,12 @@ namespace OstraEngine
         public extern SphericalHarmonicsL2[] bakedProbes { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern int count { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern int cellCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+    }
+
+    // A group of probe positions; the player keeps none (the baked probes hold them).
+    public sealed class LightProbeGroup : Behaviour
+    {
+        public extern Vector3[] probePositions { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
     }
 
     // Gives the camera on the same game object its own skybox material.
