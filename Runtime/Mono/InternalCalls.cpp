@@ -25,6 +25,7 @@ const BindingExportFunction s_CoreBindingExports[] = {
     &ExportOstraEngineRuntimeBindings,
     &ExportBaseClassBindings,
     &ExportLayerMaskBindings,
+    &ExportSortingLayerBindings,
     &ExportCrashReporterBindings,
     &ExportAssetBundleBindings,
     &ExportAssetBundleManifestBindings,
@@ -33,8 +34,10 @@ const BindingExportFunction s_CoreBindingExports[] = {
     &ExportCullingGroupBindings,
     &ExportGraphicsBindings,
     &ExportMeshBindings,
+    &ExportRenderingClassesBindings,
     &ExportTextureBindings,
     &ExportGUIElementBindings,
+    &ExportGizmoBindings,
     &ExportFlareLayerBindings,
     &ExportMathBindings,
     &ExportColorUtilityBindings,
@@ -214,6 +217,18 @@ void ExportLightProbeBindings()
 void ExportSphericalHarmonicsL2Bindings()
 {
     CallInstalledBindingExport(kInstalledExportSphericalHarmonicsL2);
+}
+void ExportSortingLayerBindings()
+{
+    CallInstalledBindingExport(kInstalledExportSortingLayer);
+}
+void ExportRenderingClassesBindings()
+{
+    CallInstalledBindingExport(kInstalledExportRenderingClasses);
+}
+void ExportGizmoBindings()
+{
+    CallInstalledBindingExport(kInstalledExportGizmo);
 }
 
 void RegisterBindingTable(const char* const* names, const void* const* functions)

@@ -46,6 +46,9 @@ enum InstalledBindingExport
     kInstalledExportBillboardRenderer,
     kInstalledExportLightProbe,
     kInstalledExportSphericalHarmonicsL2,
+    kInstalledExportSortingLayer,
+    kInstalledExportRenderingClasses,
+    kInstalledExportGizmo,
     kInstalledBindingExportCount
 };
 void InstallBindingExport(InstalledBindingExport slot, BindingExportFunction function);
@@ -97,6 +100,9 @@ void ExportCullingGroupBindings();
 void ExportLODBindings();
 void ExportLightProbeBindings();
 void ExportSphericalHarmonicsL2Bindings();
+void ExportSortingLayerBindings();
+void ExportRenderingClassesBindings();
+void ExportGizmoBindings();
 void ExportTextureBindings();
 void ExportShaderBindings();
 // Lights; command buffers; cameras (installed by the script bindings library too).

@@ -784,4 +784,7 @@ void InstallGraphicsScriptBindings()
     InstallBindingExport(kInstalledExportBillboardRenderer, &RegisterBillboardInternalCalls);
     InstallBindingExport(kInstalledExportLightProbe, &RegisterLightProbeGroupInternalCalls);
     InstallBindingExport(kInstalledExportSphericalHarmonicsL2, &RegisterSphericalHarmonicsInternalCalls);
+    InstallBindingExport(kInstalledExportSortingLayer, &RegisterSortingLayerInternalCalls);
+    InstallBindingExport(kInstalledExportRenderingClasses, &RegisterGraphicsSettingsInternalCalls);
+    InstallBindingExport(kInstalledExportGizmo, &RegisterGizmoInternalCalls);
 }

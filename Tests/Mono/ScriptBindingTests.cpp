@@ -76,10 +76,12 @@ TEST_F(ScriptBindingTest, EachExportRegistersItsTableOfDeclaredInternalCalls)
 TEST_F(ScriptBindingTest, CoreExportsKeepTheirFixedRegistrationOrder)
 {
     const BindingExportFunction order[] = {
-        &ExportBaseClassBindings,         &ExportCrashReporterBindings,        &ExportAssetBundleBindings,
+        &ExportBaseClassBindings,         &ExportSortingLayerBindings,         &ExportCrashReporterBindings,        &ExportAssetBundleBindings,
         &ExportAssetBundleManifestBindings,
         &ExportCachingBindings,           &ExportGraphicsBindings,             &ExportMeshBindings,
-        &ExportTextureBindings,           &ExportFlareLayerBindings,
+        &ExportRenderingClassesBindings,
+        &ExportTextureBindings,           &ExportGUIElementBindings,           &ExportGizmoBindings,
+        &ExportFlareLayerBindings,
         &ExportOstraEngineAsyncOperationBindings, &ExportOstraEngineCameraBindings, &ExportLODBindings, &ExportShaderBindings, &ExportOstraEngineTimeBindings, &ExportOstraEngineDebugBindings,
         &ExportOstraEngineLightBindings,
         &ExportOstraEngineInputBindings,  &ExportOstraEngineApplicationBindings, &ExportSpritesBindings,

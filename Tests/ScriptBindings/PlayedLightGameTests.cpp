@@ -51,6 +51,10 @@ TEST(PlayedLightRows, TheDemoLevelsLightAndLightingSettingsAnswerTheLightAndScen
         "Rows: occlusion area: 1 3 5\n",
         "Rows: portal: True -> False\n",
         "Rows: probe group positions: 0\n",
+        "Rows: sorting layers: 1 [Default 0 True True], unknown id False '<unknown layer>', Default value 0\n",
+        // Gizmos draw nothing: the colour and matrix set are not kept.
+        "Rows: gizmos: 1 1 1 1 identity True\n",
+        "Rows: graphics settings: UseCustom Demo/SixSidedSky, type 7 reaches type 0 Disabled\n",
     };
     for (const char* line : lines)
         EXPECT_EQ(1u, TestSupport::CountOccurrences(run.output, line)) << line << "\n" << run.output;

@@ -215,6 +215,23 @@ const std::vector<ClassRows> kSphericalHarmonicsRows = {
      {"INTERNAL_CALL_ClearInternal", "INTERNAL_CALL_AddAmbientLightInternal", "INTERNAL_CALL_AddDirectionalLightInternal"}},
 };
 
+const std::vector<ClassRows> kSortingLayerRows = {
+    {"OstraEngine.SortingLayer",
+     {"GetSortingLayerIDsInternal", "GetLayerValueFromID", "GetLayerValueFromName", "NameToID", "IDToName", "IsValid"}},
+};
+
+const std::vector<ClassRows> kGraphicsSettingsRows = {
+    {"OstraEngine.Rendering.GraphicsSettings", {"SetShaderMode", "GetShaderMode", "SetCustomShader", "GetCustomShader"}},
+};
+
+const std::vector<ClassRows> kGizmoRows = {
+    {"OstraEngine.Gizmos",
+     {"INTERNAL_CALL_DrawLine", "INTERNAL_CALL_DrawWireSphere", "INTERNAL_CALL_DrawSphere", "INTERNAL_CALL_DrawWireCube",
+      "INTERNAL_CALL_DrawCube", "INTERNAL_CALL_DrawMesh", "INTERNAL_CALL_DrawWireMesh", "INTERNAL_CALL_DrawIcon",
+      "INTERNAL_CALL_DrawGUITexture", "INTERNAL_get_color", "INTERNAL_set_color", "INTERNAL_get_matrix",
+      "INTERNAL_set_matrix", "INTERNAL_CALL_DrawFrustum"}},
+};
+
 class GraphicsRegistrationTest : public GraphicsBindingTest
 {
 };
@@ -241,6 +258,9 @@ TEST_F(GraphicsRegistrationTest, EachExportRegistersItsRowsInTheirOrderAndTheEng
         {"billboards", &ExportBillboardRendererBindings, &kBillboardRows},
         {"light probe groups", &ExportLightProbeBindings, &kLightProbeGroupRows},
         {"spherical harmonics", &ExportSphericalHarmonicsL2Bindings, &kSphericalHarmonicsRows},
+        {"sorting layers", &ExportSortingLayerBindings, &kSortingLayerRows},
+        {"graphics settings", &ExportRenderingClassesBindings, &kGraphicsSettingsRows},
+        {"gizmos", &ExportGizmoBindings, &kGizmoRows},
     };
     for (const Case& c : cases)
     {

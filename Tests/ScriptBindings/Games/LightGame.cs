@@ -206,5 +206,31 @@ public class DemoQuad : DavaVurudirov
         LightProbeGroup group = holder.AddComponent<LightProbeGroup>();
         group.probePositions = new Vector3[] { Vector3.zero, Vector3.one };
         Row("probe group positions", group.probePositions.Length);
+
+        SortingLayer[] layers = SortingLayer.layers;
+        string sorting = layers.Length.ToString();
+        foreach (SortingLayer layer in layers)
+            sorting += " [" + layer.name + " " + layer.value + " " + SortingLayer.IsValid(layer.id) + " " +
+                       (SortingLayer.NameToID(layer.name) == layer.id) + "]";
+        Row("sorting layers", sorting + ", unknown id " + SortingLayer.IsValid(12345) + " '" + SortingLayer.IDToName(12345) +
+                              "', Default value " + SortingLayer.GetLayerValueFromName("Default"));
+
+        Gizmos.color = new Color(1, 0, 0, 1);
+        Gizmos.matrix = Matrix4x4.TRS(Vector3.one, Quaternion.identity, Vector3.one);
+        Gizmos.DrawLine(Vector3.zero, Vector3.one);
+        Gizmos.DrawMesh(null, 0, Vector3.zero, Quaternion.identity, Vector3.one);
+        Gizmos.DrawGUITexture(new Rect(0, 0, 1, 1), null);
+        Row("gizmos", C(Gizmos.color) + " identity " + Gizmos.matrix.isIdentity);
+        Shader customShadows = sky != null && sky.material != null ? sky.material.shader : null;
+        OstraEngine.Rendering.GraphicsSettings.SetShaderMode(OstraEngine.Rendering.BuiltinShaderType.ScreenSpaceShadows, OstraEngine.Rendering.BuiltinShaderMode.UseCustom);
+        OstraEngine.Rendering.GraphicsSettings.SetCustomShader(OstraEngine.Rendering.BuiltinShaderType.ScreenSpaceShadows, customShadows);
+        Shader customBack = OstraEngine.Rendering.GraphicsSettings.GetCustomShader(OstraEngine.Rendering.BuiltinShaderType.ScreenSpaceShadows);
+        OstraEngine.Rendering.GraphicsSettings.SetShaderMode((OstraEngine.Rendering.BuiltinShaderType)7, OstraEngine.Rendering.BuiltinShaderMode.Disabled);
+        Row("graphics settings", OstraEngine.Rendering.GraphicsSettings.GetShaderMode(OstraEngine.Rendering.BuiltinShaderType.ScreenSpaceShadows) +
+                                 " " + (customBack == null ? "null" : customBack.name) + ", type 7 reaches type 0 " +
+                                 OstraEngine.Rendering.GraphicsSettings.GetShaderMode(OstraEngine.Rendering.BuiltinShaderType.DeferredShading));
+        OstraEngine.Rendering.GraphicsSettings.SetShaderMode(OstraEngine.Rendering.BuiltinShaderType.DeferredShading, OstraEngine.Rendering.BuiltinShaderMode.UseBuiltin);
+        OstraEngine.Rendering.GraphicsSettings.SetCustomShader(OstraEngine.Rendering.BuiltinShaderType.ScreenSpaceShadows, null);
+        OstraEngine.Rendering.GraphicsSettings.SetShaderMode(OstraEngine.Rendering.BuiltinShaderType.ScreenSpaceShadows, OstraEngine.Rendering.BuiltinShaderMode.UseBuiltin);
     }
 }
