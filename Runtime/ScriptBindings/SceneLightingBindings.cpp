@@ -377,23 +377,20 @@ MonoArray* LightmapSettings_Get_Custom_PropLightmaps()
 void LightmapSettings_Set_Custom_PropLightmaps(MonoArray* value)
 {
     LightmapSettings& settings = Lightmaps();
-    dynamic_array<LightmapData> lightmaps;
     const size_t count = ArrayLength(value);
-    if (count > 0)
+    // Raising leaves this frame without running destructors: a null element is found before the
+    // list holds any memory, and nothing is applied.
+    for (size_t i = 0; i < count; ++i)
+        if (*Scripting::GetScriptingArrayObjectElementImpl(value, i) == nullptr)
+            Scripting::RaiseNullException("Element %d is null", (int)i);
+    const LightmapDataLayout* layout = count > 0 ? &ScriptLightmapData() : nullptr;
+    dynamic_array<LightmapData> lightmaps;
+    lightmaps.resize_initialized(count);
+    for (size_t i = 0; i < count; ++i)
     {
-        const LightmapDataLayout& layout = ScriptLightmapData();
-        lightmaps.resize_initialized(count);
-        for (size_t i = 0; i < count; ++i)
-        {
-            MonoObject* element = *Scripting::GetScriptingArrayObjectElementImpl(value, i);
-            if (element == nullptr)
-            {
-                lightmaps.clear();
-                Scripting::RaiseNullException("Element %d is null", (int)i);
-            }
-            lightmaps[i].m_Lightmap = PPtr<Texture2D>(TextureInstanceID(ReadReference(element, layout.lightmap)));
-            lightmaps[i].m_IndirectLightmap = PPtr<Texture2D>(TextureInstanceID(ReadReference(element, layout.indirect)));
-        }
+        MonoObject* element = *Scripting::GetScriptingArrayObjectElementImpl(value, i);
+        lightmaps[i].m_Lightmap = PPtr<Texture2D>(TextureInstanceID(ReadReference(element, layout->lightmap)));
+        lightmaps[i].m_IndirectLightmap = PPtr<Texture2D>(TextureInstanceID(ReadReference(element, layout->indirect)));
     }
     settings.SetLightmaps(lightmaps);
 }
