@@ -25,6 +25,7 @@ const BindingExportFunction s_CoreBindingExports[] = {
     &ExportOstraEngineRuntimeBindings,
     &ExportBaseClassBindings,
     &ExportLayerMaskBindings,
+    &ExportSortingLayerBindings,
     &ExportCrashReporterBindings,
     &ExportAssetBundleBindings,
     &ExportAssetBundleManifestBindings,
@@ -33,8 +34,10 @@ const BindingExportFunction s_CoreBindingExports[] = {
     &ExportCullingGroupBindings,
     &ExportGraphicsBindings,
     &ExportMeshBindings,
+    &ExportRenderingClassesBindings,
     &ExportTextureBindings,
     &ExportGUIElementBindings,
+    &ExportGizmoBindings,
     &ExportFlareLayerBindings,
     &ExportMathBindings,
     &ExportColorUtilityBindings,
@@ -55,10 +58,12 @@ const BindingExportFunction s_CoreBindingExports[] = {
     &ExportOstraEngineInputBindings,
     &ExportOstraEngineApplicationBindings,
     &ExportSpritesBindings,
+    &ExportLightProbeBindings,
     &ExportPlayerPrefsBindings,
     &ExportBillboardRendererBindings,
     &ExportRenderingCommandBufferBindings,
     &ExportRectTransformBindings,
+    &ExportSphericalHarmonicsL2Bindings,
     &ExportRuntimeUndoBindings,
     &ExportResourcesBindings,
     &ExportOstraEnginePingBindings,
@@ -204,6 +209,26 @@ void ExportLODBindings()
 void ExportOstraEngineCameraBindings()
 {
     CallInstalledBindingExport(kInstalledExportCamera);
+}
+void ExportLightProbeBindings()
+{
+    CallInstalledBindingExport(kInstalledExportLightProbe);
+}
+void ExportSphericalHarmonicsL2Bindings()
+{
+    CallInstalledBindingExport(kInstalledExportSphericalHarmonicsL2);
+}
+void ExportSortingLayerBindings()
+{
+    CallInstalledBindingExport(kInstalledExportSortingLayer);
+}
+void ExportRenderingClassesBindings()
+{
+    CallInstalledBindingExport(kInstalledExportRenderingClasses);
+}
+void ExportGizmoBindings()
+{
+    CallInstalledBindingExport(kInstalledExportGizmo);
 }
 
 void RegisterBindingTable(const char* const* names, const void* const* functions)

@@ -44,6 +44,11 @@ enum InstalledBindingExport
     kInstalledExportSprites,
     kInstalledExportGUIElement,
     kInstalledExportBillboardRenderer,
+    kInstalledExportLightProbe,
+    kInstalledExportSphericalHarmonicsL2,
+    kInstalledExportSortingLayer,
+    kInstalledExportRenderingClasses,
+    kInstalledExportGizmo,
     kInstalledBindingExportCount
 };
 void InstallBindingExport(InstalledBindingExport slot, BindingExportFunction function);
@@ -93,6 +98,11 @@ void ExportMeshBindings();
 void ExportCullingGroupBindings();
 // The LOD groups (installed by the script bindings library).
 void ExportLODBindings();
+void ExportLightProbeBindings();
+void ExportSphericalHarmonicsL2Bindings();
+void ExportSortingLayerBindings();
+void ExportRenderingClassesBindings();
+void ExportGizmoBindings();
 void ExportTextureBindings();
 void ExportShaderBindings();
 // Lights; command buffers; cameras (installed by the script bindings library too).

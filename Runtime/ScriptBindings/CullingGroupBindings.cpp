@@ -128,7 +128,16 @@ void CullingGroup_CUSTOM_FinalizerFailure(MonoObject* self)
     DebugStringToFile("Culling group was not disposed. You have to call Dispose explicitly from the main thread. This "
                       "will likely result in a crash.",
                       0, __FILE__, __LINE__, kLogModeError);
-    DisposeGroup(self);
+    // This runs on the finaliser thread: the group leaves the manager's list on the main thread.
+    CullingGroupArg field(self);
+    CullingGroup* group = field.GetPtr();
+    field.SetPtr(nullptr);
+    if (group == nullptr)
+        return;
+    if (CullingGroupManager* manager = GetCullingGroupManagerPtr())
+        manager->DeleteOnMainThread(group);
+    else
+        OSTRA_DELETE(group, kMemCulling);
 }
 
 const char* const s_CullingGroupBindingNames[] = {

@@ -978,5 +978,8 @@ void RegisterGraphicsInternalCalls()
     RegisterBindingTable(s_DrawingBindingNames, s_DrawingBindingFunctions);
     if (s_QualityAndScreenNames != nullptr && s_QualityAndScreenFunctions != nullptr)
         RegisterBindingTable(s_QualityAndScreenNames, s_QualityAndScreenFunctions);
+    RegisterSceneSettingsInternalCalls();
+    RegisterSkyboxInternalCalls();
     RegisterLineInternalCalls();
+    RegisterBakedLightingInternalCalls();
 }

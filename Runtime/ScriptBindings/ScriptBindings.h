@@ -12,7 +12,7 @@ class ChannelAssigns;
 class ICallString;
 class Shader;
 
-// Installs the export functions (graphics, mesh, texture, shader, light, command buffer, camera, culling group, LOD group, sprites, GUI elements, billboards) in their places of the core binding table; the player's
+// Installs the export functions (graphics, mesh, texture, shader, light, command buffer, camera, culling group, LOD group, sprites, GUI elements, billboards, light-probe groups, spherical harmonics, sorting layers, graphics settings, gizmos) in their places of the core binding table; the player's
 // start-up calls it before the runtime registers internal calls.
 void InstallGraphicsScriptBindings();
 
@@ -62,6 +62,21 @@ void RegisterCullingGroupInternalCalls();
 void RegisterLODInternalCalls();
 // The graphics export's trail and line rows, after the screen rows (LineBindings.cpp).
 void RegisterLineInternalCalls();
+// The graphics export's scene-lighting rows (SceneLightingBindings.cpp): the occlusion components
+// and render settings after the screen rows, the skybox before the trail rows, the light probes,
+// lightmap settings and geometry utility after the line rows.
+void RegisterSceneSettingsInternalCalls();
+void RegisterSkyboxInternalCalls();
+void RegisterBakedLightingInternalCalls();
+// The light-probe group export (LightProbeGroupBindings.cpp) and the spherical-harmonics export
+// (SphericalHarmonicsBindings.cpp).
+void RegisterLightProbeGroupInternalCalls();
+void RegisterSphericalHarmonicsInternalCalls();
+// The sorting-layer export (SortingLayerBindings.cpp).
+void RegisterSortingLayerInternalCalls();
+// The rendering-classes export (GraphicsSettingsBindings.cpp) and the gizmo export (GizmoBindings.cpp).
+void RegisterGraphicsSettingsInternalCalls();
+void RegisterGizmoInternalCalls();
 // The sprite export (SpriteBindings.cpp).
 void RegisterSpriteInternalCalls();
 // The legacy screen GUI's rows of the GUI element export, after the rectangle offset's

@@ -782,4 +782,9 @@ void InstallGraphicsScriptBindings()
     InstallBindingExport(kInstalledExportSprites, &RegisterSpriteInternalCalls);
     InstallBindingExport(kInstalledExportGUIElement, &RegisterGUIElementInternalCalls);
     InstallBindingExport(kInstalledExportBillboardRenderer, &RegisterBillboardInternalCalls);
+    InstallBindingExport(kInstalledExportLightProbe, &RegisterLightProbeGroupInternalCalls);
+    InstallBindingExport(kInstalledExportSphericalHarmonicsL2, &RegisterSphericalHarmonicsInternalCalls);
+    InstallBindingExport(kInstalledExportSortingLayer, &RegisterSortingLayerInternalCalls);
+    InstallBindingExport(kInstalledExportRenderingClasses, &RegisterGraphicsSettingsInternalCalls);
+    InstallBindingExport(kInstalledExportGizmo, &RegisterGizmoInternalCalls);
 }

@@ -76,15 +76,19 @@ TEST_F(ScriptBindingTest, EachExportRegistersItsTableOfDeclaredInternalCalls)
 TEST_F(ScriptBindingTest, CoreExportsKeepTheirFixedRegistrationOrder)
 {
     const BindingExportFunction order[] = {
-        &ExportBaseClassBindings,         &ExportCrashReporterBindings,        &ExportAssetBundleBindings,
+        &ExportBaseClassBindings,         &ExportSortingLayerBindings,         &ExportCrashReporterBindings,        &ExportAssetBundleBindings,
         &ExportAssetBundleManifestBindings,
         &ExportCachingBindings,           &ExportGraphicsBindings,             &ExportMeshBindings,
-        &ExportTextureBindings,           &ExportFlareLayerBindings,
+        &ExportRenderingClassesBindings,
+        &ExportTextureBindings,           &ExportGUIElementBindings,           &ExportGizmoBindings,
+        &ExportFlareLayerBindings,
         &ExportOstraEngineAsyncOperationBindings, &ExportOstraEngineCameraBindings, &ExportLODBindings, &ExportShaderBindings, &ExportOstraEngineTimeBindings, &ExportOstraEngineDebugBindings,
         &ExportOstraEngineLightBindings,
         &ExportOstraEngineInputBindings,  &ExportOstraEngineApplicationBindings, &ExportSpritesBindings,
+        &ExportLightProbeBindings,
         &ExportPlayerPrefsBindings,       &ExportBillboardRendererBindings,
         &ExportRenderingCommandBufferBindings,
+        &ExportSphericalHarmonicsL2Bindings,
         &ExportRuntimeUndoBindings,       &ExportResourcesBindings,            &ExportTextAssetBindings,            &ExportOstraEnginePlayerConnectionBindings,
         &ExportHalvordTVBindings,         &ExportSceneBindings,                &ExportSceneManagerBindings,
     };

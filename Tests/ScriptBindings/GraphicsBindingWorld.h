@@ -13,6 +13,8 @@
 #include "GfxDevice/Support/RecordingGfxDevice.h"
 #include "ScriptBindings/BindingTestRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Lighting/Probes/LightProbes.h"
+#include "Runtime/ObjectModel/Managers/TagManager.h"
 #include "Runtime/Lighting/Reflection/ReflectionProbe.h"
 #include "Runtime/Lighting/Reflection/ReflectionProbes.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -113,7 +115,8 @@ inline bool StartOnce(RecordingGfxDevice& device)
           &RegisterClass_GlobalGameManager, &RegisterClass_DelayedCallManager, &RegisterClass_TextAsset,
           &RegisterClass_MonoScript, &RegisterClass_MonoManager, &RegisterClass_Texture, &RegisterClass_Texture2D,
           &RegisterClass_RenderTexture, &RegisterClass_Mesh, &RegisterClass_MeshFilter, &RegisterClass_Shader,
-          &RegisterClass_Material, &RegisterClass_CGProgram, &RegisterClass_ShaderVariantCollection})
+          &RegisterClass_Material, &RegisterClass_CGProgram, &RegisterClass_ShaderVariantCollection, &RegisterClass_LightProbes,
+          &RegisterClass_TagManager})
         registerClass();
     RegisterClass_Renderer();
     RegisterClass_ReflectionProbe();

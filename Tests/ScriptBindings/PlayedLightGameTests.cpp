@@ -1,13 +1,14 @@
-// The light rows in a game played through Game_Main (Tests/ScriptBindings/Games/LightGame.cs): the
-// rows registered by the player's own start-up, on the light read from the demo's level file and on
-// the player's quality settings.
+// The light and scene-lighting rows in a game played through Game_Main
+// (Tests/ScriptBindings/Games/LightGame.cs): the rows registered by the player's own start-up, on the
+// light, render settings, lightmap settings and sky camera read from the demo's level file and on the
+// player's quality settings.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "Tests/Support/PlayedGame.h"
 
-TEST(PlayedLightRows, TheDemoLightAndThePlayersQualityLevelAnswerTheLightRows)
+TEST(PlayedLightRows, TheDemoLevelsLightAndLightingSettingsAnswerTheLightAndSceneLightingRows)
 {
     const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
     const TestSupport::PlayedGame run =
@@ -24,6 +25,36 @@ TEST(PlayedLightRows, TheDemoLightAndThePlayersQualityLevelAnswerTheLightRows)
         "Rows: QualitySettings.pixelLightCount: 2\n",
         "Rows: attached: 1 Demo shadow tint ",
         "Rows: event 4: ArgumentException Invalid light event 4: a light has events 0 to 3\n",
+        "Rows: ambientMode: Flat\n",
+        "Rows: ambientSkyColor: 0.2 0.2 0.2 1\n",
+        "Rows: ambientLight -> ambientSkyColor: 0.5 0.25 0.125 1\n",
+        "Rows: ambientEquatorColor: 0 1 0 1 sky 0.5 0.25 0.125 1\n",
+        "Rows: fog: True Linear 0.25 2 40 0.75 0.5 0.25 1\n",
+        "Rows: ambientProbe: 0.5 -2\n",
+        "Rows: strengths: 0.75 0.5 4 0.5 3 1.5\n",
+        "Rows: reflection: Custom 64 null\n",
+        "Rows: camera skybox: Demo Sky\n",
+        "Rows: RenderSettings.skybox: Demo Sky\n",
+        "Rows: skybox cleared: True True\n",
+        // Without probes the lookup gives the scene's final ambient probe.
+        "Rows: probes: null, interpolated red 0.214\n",
+        "Rows: lightmapsMode: CombinedDirectional\n",
+        "Rows: lightmapsMode = 3: ArgumentException Invalid value for lightmaps mode\n",
+        "Rows: lightmapsMode = -1: ArgumentException Invalid value for lightmaps mode\n",
+        "Rows: lightmapsMode 2, legacy: SeparateDirectional 0\n",
+        "Rows: lightmaps: 2 [Map A, null] [Map B, Map A]\n",
+        "Rows: lightmaps with a null: NullReferenceException Element 2 is null, kept 2 [Map A, null] [Map B, Map A]\n",
+        "Rows: after destroying B: 2 [Map A, null] [null, Map A]\n",
+        "Rows: lightmaps = null: 0\n",
+        "Rows: frustum: 6 ahead True behind False no planes True\n",
+        "Rows: three planes: ArgumentException planes must hold six planes\n",
+        "Rows: occlusion area: 1 3 5\n",
+        "Rows: portal: True -> False\n",
+        "Rows: probe group positions: 0\n",
+        "Rows: sorting layers: 1 [Default 0 True True], unknown id False '<unknown layer>', Default value 0\n",
+        // Gizmos draw nothing: the colour and matrix set are not kept.
+        "Rows: gizmos: 1 1 1 1 identity True\n",
+        "Rows: graphics settings: UseCustom Demo/SixSidedSky, type 7 reaches type 0 Disabled\n",
     };
     for (const char* line : lines)
         EXPECT_EQ(1u, TestSupport::CountOccurrences(run.output, line)) << line << "\n" << run.output;

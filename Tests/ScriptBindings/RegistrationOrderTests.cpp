@@ -80,12 +80,34 @@ const std::vector<ClassRows> kGraphicsRows = {
       "set_sRGBWrite", "get_invertCulling", "set_invertCulling", "SetRevertBackfacing", "INTERNAL_CALL_Internal_Clear",
       "ClearWithSkybox", "Flush", "InvalidateState", "IssuePluginEvent", "IssuePluginEventInternal", "RenderTargetBarrier"}},
     // After the player's quality and screen rows, which this suite does not install.
+    {"OstraEngine.OcclusionArea", {"INTERNAL_get_center", "INTERNAL_set_center", "INTERNAL_get_size", "INTERNAL_set_size"}},
+    {"OstraEngine.OcclusionPortal", {"get_open", "set_open"}},
+    {"OstraEngine.RenderSettings",
+     {"get_fog", "set_fog", "get_fogMode", "set_fogMode", "INTERNAL_get_fogColor", "INTERNAL_set_fogColor",
+      "get_fogDensity", "set_fogDensity", "get_fogStartDistance", "set_fogStartDistance", "get_fogEndDistance",
+      "set_fogEndDistance", "get_ambientMode", "set_ambientMode", "INTERNAL_get_ambientSkyColor",
+      "INTERNAL_set_ambientSkyColor", "INTERNAL_get_ambientEquatorColor", "INTERNAL_set_ambientEquatorColor",
+      "INTERNAL_get_ambientGroundColor", "INTERNAL_set_ambientGroundColor", "INTERNAL_get_ambientLight",
+      "INTERNAL_set_ambientLight", "get_ambientIntensity", "set_ambientIntensity", "INTERNAL_get_ambientProbe",
+      "INTERNAL_set_ambientProbe", "get_reflectionIntensity", "set_reflectionIntensity", "get_reflectionBounces",
+      "set_reflectionBounces", "get_haloStrength", "set_haloStrength", "get_flareStrength", "set_flareStrength",
+      "get_flareFadeSpeed", "set_flareFadeSpeed", "get_skybox", "set_skybox", "get_defaultReflectionMode",
+      "set_defaultReflectionMode", "get_defaultReflectionResolution", "set_defaultReflectionResolution",
+      "get_customReflection", "set_customReflection", "Reset", "GetRenderSettings"}},
+    {"OstraEngine.Skybox", {"get_material", "set_material"}},
     {"OstraEngine.TrailRenderer",
      {"get_time", "set_time", "get_startWidth", "set_startWidth", "get_endWidth", "set_endWidth", "get_autodestruct",
       "set_autodestruct", "Clear"}},
     {"OstraEngine.LineRenderer",
      {"INTERNAL_CALL_SetWidth", "INTERNAL_CALL_SetColors", "INTERNAL_CALL_SetVertexCount", "INTERNAL_CALL_SetPosition",
       "SetPositions", "get_useWorldSpace", "set_useWorldSpace"}},
+    {"OstraEngine.LightProbes",
+     {"INTERNAL_CALL_GetInterpolatedProbe", "get_positions", "get_bakedProbes", "set_bakedProbes", "get_count",
+      "get_cellCount"}},
+    {"OstraEngine.LightmapSettings",
+     {"get_lightmaps", "set_lightmaps", "get_lightmapsModeLegacy", "set_lightmapsModeLegacy", "get_lightmapsMode",
+      "set_lightmapsMode", "get_lightProbes", "set_lightProbes", "Reset"}},
+    {"OstraEngine.GeometryUtility", {"INTERNAL_CALL_Internal_ExtractPlanes", "INTERNAL_CALL_TestPlanesAABB"}},
 };
 
 const std::vector<ClassRows> kMeshRows = {
@@ -184,6 +206,32 @@ const std::vector<ClassRows> kBillboardRows = {
     {"OstraEngine.BillboardRenderer", {"get_billboard", "set_billboard"}},
 };
 
+const std::vector<ClassRows> kLightProbeGroupRows = {
+    {"OstraEngine.LightProbeGroup", {"get_probePositions", "set_probePositions"}},
+};
+
+const std::vector<ClassRows> kSphericalHarmonicsRows = {
+    {"OstraEngine.Rendering.SphericalHarmonicsL2",
+     {"INTERNAL_CALL_ClearInternal", "INTERNAL_CALL_AddAmbientLightInternal", "INTERNAL_CALL_AddDirectionalLightInternal"}},
+};
+
+const std::vector<ClassRows> kSortingLayerRows = {
+    {"OstraEngine.SortingLayer",
+     {"GetSortingLayerIDsInternal", "GetLayerValueFromID", "GetLayerValueFromName", "NameToID", "IDToName", "IsValid"}},
+};
+
+const std::vector<ClassRows> kGraphicsSettingsRows = {
+    {"OstraEngine.Rendering.GraphicsSettings", {"SetShaderMode", "GetShaderMode", "SetCustomShader", "GetCustomShader"}},
+};
+
+const std::vector<ClassRows> kGizmoRows = {
+    {"OstraEngine.Gizmos",
+     {"INTERNAL_CALL_DrawLine", "INTERNAL_CALL_DrawWireSphere", "INTERNAL_CALL_DrawSphere", "INTERNAL_CALL_DrawWireCube",
+      "INTERNAL_CALL_DrawCube", "INTERNAL_CALL_DrawMesh", "INTERNAL_CALL_DrawWireMesh", "INTERNAL_CALL_DrawIcon",
+      "INTERNAL_CALL_DrawGUITexture", "INTERNAL_get_color", "INTERNAL_set_color", "INTERNAL_get_matrix",
+      "INTERNAL_set_matrix", "INTERNAL_CALL_DrawFrustum"}},
+};
+
 class GraphicsRegistrationTest : public GraphicsBindingTest
 {
 };
@@ -208,6 +256,11 @@ TEST_F(GraphicsRegistrationTest, EachExportRegistersItsRowsInTheirOrderAndTheEng
         {"LOD group", &ExportLODBindings, &kLODRows},
         {"sprites", &ExportSpritesBindings, &kSpriteRows},
         {"billboards", &ExportBillboardRendererBindings, &kBillboardRows},
+        {"light probe groups", &ExportLightProbeBindings, &kLightProbeGroupRows},
+        {"spherical harmonics", &ExportSphericalHarmonicsL2Bindings, &kSphericalHarmonicsRows},
+        {"sorting layers", &ExportSortingLayerBindings, &kSortingLayerRows},
+        {"graphics settings", &ExportRenderingClassesBindings, &kGraphicsSettingsRows},
+        {"gizmos", &ExportGizmoBindings, &kGizmoRows},
     };
     for (const Case& c : cases)
     {

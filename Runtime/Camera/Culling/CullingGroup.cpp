@@ -370,6 +370,7 @@ void CullingGroupManager::RemoveCullingGroup(CullingGroup* group)
 void CullingGroupManager::CullAndSendEvents(const SceneCullingParameters& params, int cameraInstanceID,
                                             const CullingOutput&, const JobFence& dependsOn)
 {
+    DeletePendingGroups();
     if (m_Groups.empty())
         return;
     uint32_t total = 0;
@@ -418,8 +419,33 @@ void CullingGroupManager::InitializeClass()
         gCullingGroupManager = OSTRA_NEW(CullingGroupManager, kMemCulling)();
 }
 
+void CullingGroupManager::DeleteOnMainThread(CullingGroup* group)
+{
+    Mutex::AutoLock lock(m_PendingMutex);
+    m_PendingDeletes.push_back(group);
+}
+
+size_t CullingGroupManager::GetPendingDeleteCount()
+{
+    Mutex::AutoLock lock(m_PendingMutex);
+    return m_PendingDeletes.size();
+}
+
+void CullingGroupManager::DeletePendingGroups()
+{
+    dynamic_array<CullingGroup*> groups;
+    {
+        Mutex::AutoLock lock(m_PendingMutex);
+        groups.swap(m_PendingDeletes);
+    }
+    for (CullingGroup* group : groups)
+        OSTRA_DELETE(group, kMemCulling);
+}
+
 void CullingGroupManager::CleanupClass()
 {
+    if (gCullingGroupManager != nullptr)
+        gCullingGroupManager->DeletePendingGroups();
     OSTRA_DELETE(gCullingGroupManager, kMemCulling);
     gCullingGroupManager = nullptr;
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Foundation/Threads/JobQueue.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 
 class Camera;
@@ -120,11 +121,21 @@ public:
     void CullAndSendEvents(const SceneCullingParameters& params, int cameraInstanceID, const CullingOutput& output,
                            const JobFence& dependsOn);
 
+    // A group whose script object was finalised without being disposed: the finaliser thread must
+    // not change the group list the main thread walks, so the group is deleted on the main thread,
+    // before the next walk (or when the manager goes). Any thread.
+    void DeleteOnMainThread(CullingGroup* group);
+    size_t GetPendingDeleteCount();
+    // Main thread.
+    void DeletePendingGroups();
+
     static void InitializeClass();
     static void CleanupClass();
 
 private:
     dynamic_array<CullingGroup*> m_Groups;
+    Mutex m_PendingMutex;
+    dynamic_array<CullingGroup*> m_PendingDeletes;
 };
 
 CullingGroupManager* GetCullingGroupManagerPtr();

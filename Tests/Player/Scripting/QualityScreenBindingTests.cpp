@@ -3,6 +3,8 @@
 // rows do is shown by the played games of Tests/ScriptBindings.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -59,16 +61,13 @@ TEST_F(QualityScreenBindingTest, ThePlayersQualityAndScreenRowsFollowTheGLRowsIn
         expected.push_back(std::string("OstraEngine.QualitySettings::") + member);
     for (const char* member : kScreenRows)
         expected.push_back(std::string("OstraEngine.Screen::") + member);
-    // The trail and line rows come right after them.
-    for (const char* member : {"get_time", "set_time", "get_startWidth", "set_startWidth", "get_endWidth", "set_endWidth",
-                               "get_autodestruct", "set_autodestruct", "Clear"})
-        expected.push_back(std::string("OstraEngine.TrailRenderer::") + member);
-    for (const char* member : {"INTERNAL_CALL_SetWidth", "INTERNAL_CALL_SetColors", "INTERNAL_CALL_SetVertexCount",
-                               "INTERNAL_CALL_SetPosition", "SetPositions", "get_useWorldSpace", "set_useWorldSpace"})
-        expected.push_back(std::string("OstraEngine.LineRenderer::") + member);
+    // The scene-lighting rows come right after them.
+    for (const char* member : {"INTERNAL_get_center", "INTERNAL_set_center", "INTERNAL_get_size", "INTERNAL_set_size"})
+        expected.push_back(std::string("OstraEngine.OcclusionArea::") + member);
     const std::vector<std::string> registered = BindingTest::NamesRegisteredBy(&ExportGraphicsBindings);
-    ASSERT_GE(registered.size(), expected.size());
-    EXPECT_EQ(expected, std::vector<std::string>(registered.end() - expected.size(), registered.end()));
+    const auto first = std::find(registered.begin(), registered.end(), expected[0]);
+    ASSERT_GE(registered.end() - first, (std::ptrdiff_t)expected.size());
+    EXPECT_EQ(expected, std::vector<std::string>(first, first + expected.size()));
     for (size_t i = 1; i < expected.size(); ++i)
         EXPECT_TRUE(BindingTest::IsDeclaredInternalCall(expected[i])) << expected[i];
 }

@@ -4,7 +4,9 @@ using OstraEngine.Rendering;
 
 // Plays in the demo's level: DemoQuad's slot runs light rows once on the level's "Demo Light" (read
 // from the level file) and on the player's quality settings, attaches a command buffer to one of
-// the light's events, logs what it saw and quits with the buffer still attached.
+// the light's events, then runs the scene-lighting rows on the level's render and lightmap settings,
+// its sky camera's skybox and components of its own; logs what it saw and quits with the buffer
+// still attached.
 public class DemoMover : DavaVurudirov {}
 
 public class DemoQuad : DavaVurudirov
@@ -47,6 +49,188 @@ public class DemoQuad : DavaVurudirov
         {
             Row("event 4", e.GetType().Name + " " + e.Message);
         }
+        SceneLightingRows();
         Application.Quit();
+    }
+
+    static string F(float value) { return value.ToString("0.###", System.Globalization.CultureInfo.InvariantCulture); }
+    static string C(Color c) { return F(c.r) + " " + F(c.g) + " " + F(c.b) + " " + F(c.a); }
+    static string Failure(Exception e)
+    {
+        if (e is System.Reflection.TargetInvocationException && e.InnerException != null)
+            e = e.InnerException;
+        return e.GetType().Name + " " + e.Message;
+    }
+    static string Lightmaps()
+    {
+        LightmapData[] maps = LightmapSettings.lightmaps;
+        string text = maps.Length.ToString();
+        foreach (LightmapData map in maps)
+            text += " [" + (map.lightmapColor == null ? "null" : map.lightmapColor.name) + ", " +
+                    (map.lightmapDir == null ? "null" : map.lightmapDir.name) + "]";
+        return text;
+    }
+    static LightmapData Map(Texture2D color, Texture2D dir)
+    {
+        LightmapData map = new LightmapData();
+        map.lightmapColor = color;
+        map.lightmapDir = dir;
+        return map;
+    }
+
+    void SceneLightingRows()
+    {
+        Row("ambientMode", RenderSettings.ambientMode);
+        Row("ambientSkyColor", C(RenderSettings.ambientSkyColor));
+        RenderSettings.ambientLight = new Color(0.5f, 0.25f, 0.125f, 1);
+        Row("ambientLight -> ambientSkyColor", C(RenderSettings.ambientSkyColor));
+        RenderSettings.ambientEquatorColor = new Color(0, 1, 0, 1);
+        Row("ambientEquatorColor", C(RenderSettings.ambientEquatorColor) + " sky " + C(RenderSettings.ambientLight));
+        RenderSettings.fog = true;
+        RenderSettings.fogMode = FogMode.Linear;
+        RenderSettings.fogDensity = 0.25f;
+        RenderSettings.fogStartDistance = 2;
+        RenderSettings.fogEndDistance = 40;
+        RenderSettings.fogColor = new Color(0.75f, 0.5f, 0.25f, 1);
+        Row("fog", RenderSettings.fog + " " + RenderSettings.fogMode + " " + F(RenderSettings.fogDensity) + " " +
+                   F(RenderSettings.fogStartDistance) + " " + F(RenderSettings.fogEndDistance) + " " + C(RenderSettings.fogColor));
+        RenderSettings.fog = false;
+        SphericalHarmonicsL2 probe = RenderSettings.ambientProbe;
+        probe[1, 0] = 0.5f;
+        probe[2, 8] = -2;
+        RenderSettings.ambientProbe = probe;
+        SphericalHarmonicsL2 back = RenderSettings.ambientProbe;
+        Row("ambientProbe", F(back[1, 0]) + " " + F(back[2, 8]));
+        RenderSettings.haloStrength = 0.75f;
+        RenderSettings.flareStrength = 0.5f;
+        RenderSettings.flareFadeSpeed = 4;
+        RenderSettings.reflectionIntensity = 0.5f;
+        RenderSettings.reflectionBounces = 3;
+        RenderSettings.ambientIntensity = 1.5f;
+        Row("strengths", F(RenderSettings.haloStrength) + " " + F(RenderSettings.flareStrength) + " " +
+                         F(RenderSettings.flareFadeSpeed) + " " + F(RenderSettings.reflectionIntensity) + " " +
+                         RenderSettings.reflectionBounces + " " + F(RenderSettings.ambientIntensity));
+        RenderSettings.defaultReflectionMode = DefaultReflectionMode.Custom;
+        RenderSettings.defaultReflectionResolution = 64;
+        Row("reflection", RenderSettings.defaultReflectionMode + " " + RenderSettings.defaultReflectionResolution + " " +
+                          (RenderSettings.customReflection == null ? "null" : RenderSettings.customReflection.name));
+        RenderSettings.defaultReflectionMode = DefaultReflectionMode.Skybox;
+
+        Skybox sky = null;
+        foreach (Camera camera in Camera.allCameras)
+            if (camera.GetComponent<Skybox>() != null)
+                sky = camera.GetComponent<Skybox>();
+        Row("camera skybox", sky == null ? "none" : sky.material.name);
+        if (sky != null)
+        {
+            Material material = sky.material;
+            RenderSettings.skybox = material;
+            Row("RenderSettings.skybox", RenderSettings.skybox == null ? "null" : RenderSettings.skybox.name);
+            RenderSettings.skybox = null;
+            sky.material = null;
+            Row("skybox cleared", (sky.material == null) + " " + (RenderSettings.skybox == null));
+            sky.material = material;
+        }
+
+        SphericalHarmonicsL2 interpolated;
+        LightProbes.GetInterpolatedProbe(Vector3.zero, null, out interpolated);
+        Row("probes", (LightmapSettings.lightProbes == null ? "null" : "set") + ", interpolated red " + F(interpolated[0, 0]));
+
+        Row("lightmapsMode", LightmapSettings.lightmapsMode);
+        foreach (int mode in new int[] { 3, -1 })
+        {
+            try
+            {
+                LightmapSettings.lightmapsMode = (LightmapsMode)mode;
+                Row("lightmapsMode = " + mode, "accepted");
+            }
+            catch (ArgumentException e)
+            {
+                Row("lightmapsMode = " + mode, Failure(e));
+            }
+        }
+        LightmapSettings.lightmapsMode = LightmapsMode.SeparateDirectional;
+#pragma warning disable 618
+        LightmapSettings.lightmapsModeLegacy = LightmapsModeLegacy.Dual;
+        Row("lightmapsMode 2, legacy", LightmapSettings.lightmapsMode + " " + (int)LightmapSettings.lightmapsModeLegacy);
+#pragma warning restore 618
+        Texture2D a = new Texture2D(2, 2);
+        a.name = "Map A";
+        Texture2D b = new Texture2D(2, 2);
+        b.name = "Map B";
+        LightmapSettings.lightmaps = new LightmapData[] { Map(a, null), Map(b, a) };
+        Row("lightmaps", Lightmaps());
+        try
+        {
+            LightmapSettings.lightmaps = new LightmapData[] { Map(b, b), Map(a, a), null };
+            Row("lightmaps with a null", "accepted");
+        }
+        catch (NullReferenceException e)
+        {
+            Row("lightmaps with a null", Failure(e) + ", kept " + Lightmaps());
+        }
+        OstraEngine.Object.DestroyImmediate(b);
+        Row("after destroying B", Lightmaps());
+        LightmapSettings.lightmaps = new LightmapData[] { Map(a, a) };
+        LightmapSettings.lightmaps = null;
+        Row("lightmaps = null", Lightmaps());
+
+        Camera main = Camera.main;
+        Plane[] planes = GeometryUtility.CalculateFrustumPlanes(main);
+        Vector3 ahead = main.transform.position + main.transform.forward * 10;
+        Vector3 behind = main.transform.position - main.transform.forward * 10;
+        Row("frustum", planes.Length + " ahead " + GeometryUtility.TestPlanesAABB(planes, new Bounds(ahead, Vector3.one)) +
+                       " behind " + GeometryUtility.TestPlanesAABB(planes, new Bounds(behind, Vector3.one)) +
+                       " no planes " + GeometryUtility.TestPlanesAABB(new Plane[0], new Bounds(behind, Vector3.one)));
+        try
+        {
+            typeof(GeometryUtility)
+                .GetMethod("INTERNAL_CALL_Internal_ExtractPlanes", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static)
+                .Invoke(null, new object[] { new Plane[3], Matrix4x4.identity });
+            Row("three planes", "written");
+        }
+        catch (Exception e)
+        {
+            Row("three planes", Failure(e));
+        }
+
+        GameObject holder = new GameObject("Scene Rows");
+        OcclusionArea area = holder.AddComponent<OcclusionArea>();
+        area.center = new Vector3(1, 2, 3);
+        area.size = new Vector3(4, 5, 6);
+        Row("occlusion area", area.center.x + " " + area.center.z + " " + area.size.y);
+        OcclusionPortal portal = holder.AddComponent<OcclusionPortal>();
+        bool wasOpen = portal.open;
+        portal.open = false;
+        Row("portal", wasOpen + " -> " + portal.open);
+        LightProbeGroup group = holder.AddComponent<LightProbeGroup>();
+        group.probePositions = new Vector3[] { Vector3.zero, Vector3.one };
+        Row("probe group positions", group.probePositions.Length);
+
+        SortingLayer[] layers = SortingLayer.layers;
+        string sorting = layers.Length.ToString();
+        foreach (SortingLayer layer in layers)
+            sorting += " [" + layer.name + " " + layer.value + " " + SortingLayer.IsValid(layer.id) + " " +
+                       (SortingLayer.NameToID(layer.name) == layer.id) + "]";
+        Row("sorting layers", sorting + ", unknown id " + SortingLayer.IsValid(12345) + " '" + SortingLayer.IDToName(12345) +
+                              "', Default value " + SortingLayer.GetLayerValueFromName("Default"));
+
+        Gizmos.color = new Color(1, 0, 0, 1);
+        Gizmos.matrix = Matrix4x4.TRS(Vector3.one, Quaternion.identity, Vector3.one);
+        Gizmos.DrawLine(Vector3.zero, Vector3.one);
+        Gizmos.DrawMesh(null, 0, Vector3.zero, Quaternion.identity, Vector3.one);
+        Gizmos.DrawGUITexture(new Rect(0, 0, 1, 1), null);
+        Row("gizmos", C(Gizmos.color) + " identity " + Gizmos.matrix.isIdentity);
+        Shader customShadows = sky != null && sky.material != null ? sky.material.shader : null;
+        OstraEngine.Rendering.GraphicsSettings.SetShaderMode(OstraEngine.Rendering.BuiltinShaderType.ScreenSpaceShadows, OstraEngine.Rendering.BuiltinShaderMode.UseCustom);
+        OstraEngine.Rendering.GraphicsSettings.SetCustomShader(OstraEngine.Rendering.BuiltinShaderType.ScreenSpaceShadows, customShadows);
+        Shader customBack = OstraEngine.Rendering.GraphicsSettings.GetCustomShader(OstraEngine.Rendering.BuiltinShaderType.ScreenSpaceShadows);
+        OstraEngine.Rendering.GraphicsSettings.SetShaderMode((OstraEngine.Rendering.BuiltinShaderType)7, OstraEngine.Rendering.BuiltinShaderMode.Disabled);
+        Row("graphics settings", OstraEngine.Rendering.GraphicsSettings.GetShaderMode(OstraEngine.Rendering.BuiltinShaderType.ScreenSpaceShadows) +
+                                 " " + (customBack == null ? "null" : customBack.name) + ", type 7 reaches type 0 " +
+                                 OstraEngine.Rendering.GraphicsSettings.GetShaderMode(OstraEngine.Rendering.BuiltinShaderType.DeferredShading));
+        OstraEngine.Rendering.GraphicsSettings.SetShaderMode(OstraEngine.Rendering.BuiltinShaderType.DeferredShading, OstraEngine.Rendering.BuiltinShaderMode.UseBuiltin);
+        OstraEngine.Rendering.GraphicsSettings.SetCustomShader(OstraEngine.Rendering.BuiltinShaderType.ScreenSpaceShadows, null);
+        OstraEngine.Rendering.GraphicsSettings.SetShaderMode(OstraEngine.Rendering.BuiltinShaderType.ScreenSpaceShadows, OstraEngine.Rendering.BuiltinShaderMode.UseBuiltin);
     }
 }
