@@ -151,9 +151,11 @@ int Projector::RenderQueueFor(Material* material)
 
 void Projector::AddToManager()
 {
-    RenderManager& manager = GetRenderManager();
-    manager.RemoveCameraProjector(this);
-    manager.AddCameraProjector(this, RenderQueueFor(m_Material));
+    RenderManager* manager = GetRenderManagerPtr();
+    if (manager == nullptr)
+        return;
+    manager->RemoveCameraProjector(this);
+    manager->AddCameraProjector(this, RenderQueueFor(m_Material));
 }
 
 void Projector::RemoveFromManager()
