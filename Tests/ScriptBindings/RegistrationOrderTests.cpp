@@ -80,6 +80,13 @@ const std::vector<ClassRows> kGraphicsRows = {
       "set_sRGBWrite", "get_invertCulling", "set_invertCulling", "SetRevertBackfacing", "INTERNAL_CALL_Internal_Clear",
       "ClearWithSkybox", "Flush", "InvalidateState", "IssuePluginEvent", "IssuePluginEventInternal", "RenderTargetBarrier"}},
     // After the player's quality and screen rows, which this suite does not install.
+    {"OstraEngine.LensFlare",
+     {"get_flare", "set_flare", "get_brightness", "set_brightness", "get_fadeSpeed", "set_fadeSpeed", "INTERNAL_get_color",
+      "INTERNAL_set_color"}},
+    {"OstraEngine.Projector",
+     {"get_nearClipPlane", "set_nearClipPlane", "get_farClipPlane", "set_farClipPlane", "get_fieldOfView", "set_fieldOfView",
+      "get_aspectRatio", "set_aspectRatio", "get_orthographic", "set_orthographic", "get_orthographicSize",
+      "set_orthographicSize", "get_ignoreLayers", "set_ignoreLayers", "get_material", "set_material"}},
     {"OstraEngine.TrailRenderer",
      {"get_time", "set_time", "get_startWidth", "set_startWidth", "get_endWidth", "set_endWidth", "get_autodestruct",
       "set_autodestruct", "Clear"}},
