@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "LightingTestSupport.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Startup/RaycastInterface.h"
 #include "Runtime/Lighting/Flares/Flare.h"
@@ -15,6 +19,7 @@
 #include "Runtime/Lighting/Halos/Halo.h"
 #include "Runtime/Lighting/Halos/HaloManager.h"
 #include "Runtime/Lighting/Projectors/Projector.h"
+#include "Runtime/Textures/RenderTexture.h"
 
 namespace HaloFlareProjectorTestsSupport
 {
@@ -33,9 +38,15 @@ protected:
         RegisterClass_LensFlare();
         RegisterClass_FlareLayer();
         RegisterClass_Projector();
+        RegisterClass_GlobalGameManager();
+        RegisterClass_GraphicsSettings();
+        RegisterClass_RenderTexture();
+        RegisterClass_Camera();
     }
     void TearDown() override
     {
+        if (RenderManager* manager = GetRenderManagerPtr())
+            manager->SetCurrentCamera(nullptr);
         SetIsWorldPlaying(false);
         SetRaycastInterface(nullptr);
         LightSceneTest::TearDown();
@@ -552,4 +563,69 @@ TEST_F(EffectsTest, ProjectorMatricesMapTheFrustumIntoTextureAndDepthRanges)
     EXPECT_NEAR(3.0f / 5.0f, settings.distanceMatrix.MultiplyPoint3(Vector3f(0, 0, 3)).x, 1e-5f);
     EXPECT_NEAR(0.5f, settings.clipMatrix.MultiplyPoint3(Vector3f(0, 0, 3)).x, 1e-5f);
     EXPECT_EQ(0, settings.passCount);
+}
+
+// Per camera a projector makes its node only with a material, on a layer the camera sees, without a
+// replacement shader, and with receivers: the renderer nodes its frustum meets outside its ignored layers.
+TEST_F(EffectsTest, AProjectorsNodeListsTheReceiversItsFrustumMeets)
+{
+    Camera* camera = MakeOn<Camera>(Vector3f(0, 0, -10));
+    GetRenderManager().SetCurrentCamera(camera);
+    Material* material = New<Material>();
+    material->Reset();
+    // Orthographic, 2 units square, looking along +z from the origin up to 5 units.
+    Projector* projector = MakeOn<Projector>(Vector3f(0, 0, 0));
+    projector->SetOrthographic(true);
+    projector->SetOrthographicSize(1.0f);
+    projector->SetNearClipPlane(0.1f);
+    projector->SetFarClipPlane(5.0f);
+    struct Receiver
+    {
+        Vector3f centre;
+        int layer;
+    };
+    // Inside on layer 0, inside on layer 8, beside the frustum, behind the projector.
+    const Receiver receivers[] = {{{0, 0, 2}, 0}, {{0.5f, 0, 3}, 8}, {{4, 0, 2}, 0}, {{0, 0, -2}, 0}};
+    struct Case
+    {
+        const char* what;
+        bool withMaterial;
+        uint32_t cullingMask, ignoreLayers;
+        std::vector<int32_t> received; // empty: no node
+    };
+    const Case cases[] = {{"both inside", true, ~0u, 0, {0, 1}},
+                          {"layer 8 ignored", true, ~0u, 1u << 8, {0}},
+                          {"layers 0 and 8 ignored", true, ~0u, 1u | (1u << 8), {}},
+                          {"no material", false, ~0u, 0, {}},
+                          {"a camera without the projector's layer", true, ~1u, 0, {}}};
+    for (const Case& c : cases)
+    {
+        RenderNodeQueue queue(kMemTempAlloc);
+        dynamic_array<RenderNode>& nodes = queue.GetNodesInternal();
+        nodes.resize_uninitialized(5);
+        std::memset(static_cast<void*>(nodes.data()), 0, sizeof(RenderNode) * nodes.size());
+        for (int i = 0; i < 4; ++i)
+        {
+            nodes[i].layer = receivers[i].layer;
+            nodes[i].rendererData.transformInfo.worldAABB = AABB(receivers[i].centre, Vector3f(0.2f, 0.2f, 0.2f));
+        }
+        queue.SetNodeCount(4);
+        camera->SetCullingMask(c.cullingMask);
+        projector->SetMaterial(PPtr<Material>(c.withMaterial ? material->GetInstanceID() : 0));
+        projector->SetIgnoreLayers(c.ignoreLayers);
+        PerThreadPageAllocator allocator(queue.GetPageAllocator());
+        const bool made = Projector::PrepareRenderNode(2501, 4, projector, queue, allocator);
+        EXPECT_EQ(!c.received.empty(), made) << c.what;
+        if (!made)
+            continue;
+        const RenderNode& node = queue.GetNode(4);
+        EXPECT_EQ((uint32_t)kRenderNodeProjector, node.nodeKind) << c.what;
+        EXPECT_EQ(2501, node.layer) << c.what << ": the queue";
+        const ProjectorRenderRecord* record = static_cast<const ProjectorRenderRecord*>(node.rendererSpecificData);
+        ASSERT_NE(nullptr, record);
+        EXPECT_EQ(c.received, std::vector<int32_t>(record->receivers, record->receivers + record->receiverCount)) << c.what;
+        EXPECT_EQ(material->GetSharedMaterialData(), record->sharedMaterialData);
+        // The node's clean-up (the queue's, as it goes) gives the material's shared data back.
+    }
+    EXPECT_EQ(1, material->GetSharedMaterialData()->GetRefCount()) << "every node's reference given back";
 }
