@@ -125,8 +125,9 @@ void LensFlare::AddToManager()
 
 void LensFlare::RemoveFromManager()
 {
-    if (m_Handle >= 0)
-        GetFlareManager().DeleteFlare(m_Handle);
+    if (FlareManager* manager = GetFlareManagerPtr())
+        if (m_Handle >= 0)
+            manager->DeleteFlare(m_Handle);
     m_Handle = -1;
 }
 
@@ -206,8 +207,10 @@ void FlareLayer::AddToManager()
 
 void FlareLayer::RemoveFromManager()
 {
-    if (Camera* camera = CameraOfGameObject())
-        GetFlareManager().RemoveCamera(*camera);
+    FlareManager* manager = GetFlareManagerPtr();
+    Camera* camera = CameraOfGameObject();
+    if (manager != nullptr && camera != nullptr)
+        manager->RemoveCamera(*camera);
 }
 
 void RegisterClass_FlareLayer()

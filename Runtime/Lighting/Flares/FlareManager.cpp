@@ -94,6 +94,11 @@ FlareManager& GetFlareManager()
     return *gFlareManager;
 }
 
+FlareManager* GetFlareManagerPtr()
+{
+    return gFlareManager;
+}
+
 int FlareManager::AddFlare()
 {
     for (size_t i = 0; i < m_Entries.size(); ++i)

@@ -123,6 +123,8 @@ private:
 };
 
 FlareManager& GetFlareManager();
+// Null before the first use and after the runtime's clean-up: what gives a slot back asks this one.
+FlareManager* GetFlareManagerPtr();
 
 // The cameras' services entry: a camera with an enabled flare layer draws its flares.
 void RenderLensFlaresForCamera(Camera& camera, const Matrix4x4f& worldToCamera);

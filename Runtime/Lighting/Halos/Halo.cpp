@@ -45,16 +45,20 @@ void Halo::UpdateHalo()
 {
     GameObject* go = GetGameObjectPtr();
     Transform* transform = go != nullptr ? static_cast<Transform*>(go->QueryComponentTransform()) : nullptr;
-    if (go == nullptr || transform == nullptr)
+    HaloManager* manager = GetHaloManagerPtr();
+    if (go == nullptr || transform == nullptr || manager == nullptr)
         return;
-    GetHaloManager().UpdateHalo(m_Handle, transform->GetPosition(), m_Color, m_Size, go->GetLayer() < 32 ? 1u << go->GetLayer() : 0u,
+    manager->UpdateHalo(m_Handle, transform->GetPosition(), m_Color, m_Size, go->GetLayer() < 32 ? 1u << go->GetLayer() : 0u,
                                 this);
 }
 
 void Halo::AddToManager()
 {
-    m_Handle = GetHaloManager().AddHalo();
-    UpdateHalo();
+    // Outside the render settings' class life there is no manager: no handle.
+    HaloManager* manager = GetHaloManagerPtr();
+    m_Handle = manager != nullptr ? manager->AddHalo() : 0;
+    if (m_Handle != 0)
+        UpdateHalo();
 }
 
 void Halo::RemoveFromManager()

@@ -175,7 +175,8 @@ void Light::RemoveFromManager()
     }
     if (m_FlareHandle != -1)
     {
-        GetFlareManager().DeleteFlare(m_FlareHandle);
+        if (FlareManager* flares = GetFlareManagerPtr())
+            flares->DeleteFlare(m_FlareHandle);
         m_FlareHandle = -1;
     }
 }
@@ -234,8 +235,9 @@ void Light::SetupFlare()
     const bool wanted = flare != nullptr && IsActive() && GetEnabled();
     if (!wanted)
     {
-        if (m_FlareHandle != -1)
-            GetFlareManager().DeleteFlare(m_FlareHandle);
+        FlareManager* flares = GetFlareManagerPtr();
+        if (m_FlareHandle != -1 && flares != nullptr)
+            flares->DeleteFlare(m_FlareHandle);
         m_FlareHandle = -1;
         return;
     }
