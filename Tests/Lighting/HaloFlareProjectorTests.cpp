@@ -591,13 +591,17 @@ TEST_F(EffectsTest, AProjectorsNodeListsTheReceiversItsFrustumMeets)
         const char* what;
         bool withMaterial;
         uint32_t cullingMask, ignoreLayers;
+        bool replacement;
         std::vector<int32_t> received; // empty: no node
     };
-    const Case cases[] = {{"both inside", true, ~0u, 0, {0, 1}},
-                          {"layer 8 ignored", true, ~0u, 1u << 8, {0}},
-                          {"layers 0 and 8 ignored", true, ~0u, 1u | (1u << 8), {}},
-                          {"no material", false, ~0u, 0, {}},
-                          {"a camera without the projector's layer", true, ~1u, 0, {}}};
+    const Case cases[] = {{"both inside", true, ~0u, 0, false, {0, 1}},
+                          {"layer 8 ignored", true, ~0u, 1u << 8, false, {0}},
+                          {"layers 0 and 8 ignored", true, ~0u, 1u | (1u << 8), false, {}},
+                          {"no material", false, ~0u, 0, false, {}},
+                          {"a camera without the projector's layer", true, ~1u, 0, false, {}},
+                          {"a replacement-shader camera", true, ~0u, 0, true, {}}};
+    Shader* replacement = New<Shader>();
+    replacement->Reset();
     for (const Case& c : cases)
     {
         RenderNodeQueue queue(kMemTempAlloc);
@@ -613,8 +617,10 @@ TEST_F(EffectsTest, AProjectorsNodeListsTheReceiversItsFrustumMeets)
         camera->SetCullingMask(c.cullingMask);
         projector->SetMaterial(PPtr<Material>(c.withMaterial ? material->GetInstanceID() : 0));
         projector->SetIgnoreLayers(c.ignoreLayers);
+        camera->SetReplacementShader(c.replacement ? replacement : nullptr, "");
         PerThreadPageAllocator allocator(queue.GetPageAllocator());
         const bool made = Projector::PrepareRenderNode(2501, 4, projector, queue, allocator);
+        camera->SetReplacementShader(nullptr, "");
         EXPECT_EQ(!c.received.empty(), made) << c.what;
         if (!made)
             continue;
