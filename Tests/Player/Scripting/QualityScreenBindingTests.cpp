@@ -59,7 +59,15 @@ TEST_F(QualityScreenBindingTest, ThePlayersQualityAndScreenRowsFollowTheGLRowsIn
         expected.push_back(std::string("OstraEngine.QualitySettings::") + member);
     for (const char* member : kScreenRows)
         expected.push_back(std::string("OstraEngine.Screen::") + member);
-    // The trail and line rows come right after them.
+    // The lens-flare and projector rows come right after them, then the trail and line rows.
+    for (const char* member : {"get_flare", "set_flare", "get_brightness", "set_brightness", "get_fadeSpeed", "set_fadeSpeed",
+                               "INTERNAL_get_color", "INTERNAL_set_color"})
+        expected.push_back(std::string("OstraEngine.LensFlare::") + member);
+    for (const char* member : {"get_nearClipPlane", "set_nearClipPlane", "get_farClipPlane", "set_farClipPlane", "get_fieldOfView",
+                               "set_fieldOfView", "get_aspectRatio", "set_aspectRatio", "get_orthographic", "set_orthographic",
+                               "get_orthographicSize", "set_orthographicSize", "get_ignoreLayers", "set_ignoreLayers",
+                               "get_material", "set_material"})
+        expected.push_back(std::string("OstraEngine.Projector::") + member);
     for (const char* member : {"get_time", "set_time", "get_startWidth", "set_startWidth", "get_endWidth", "set_endWidth",
                                "get_autodestruct", "set_autodestruct", "Clear"})
         expected.push_back(std::string("OstraEngine.TrailRenderer::") + member);
