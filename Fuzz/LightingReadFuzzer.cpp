@@ -1,8 +1,10 @@
-// Random bytes read as a light, render settings or lightmap settings through the streamed and the
-// tolerant readers, in either byte order, then repaired, awoken and walked as rendering would.
+// Random bytes read as a light, render settings, lightmap settings, projector, halo, flare or lens
+// flare through the streamed and the tolerant readers, in either byte order, then repaired, awoken
+// and walked as rendering would.
 //
-// Input: byte 0 selects the mode (bit 0: byte-swapped data; bit 1: tolerant reader; bits 2-3: the
-// class, 0 light, 1 render settings, 2 or 3 lightmap settings), the rest is the object data.
+// Input: byte 0 selects the mode (bit 0: byte-swapped data; bit 1: tolerant reader; bits 2-4: the
+// class, 0 light, 1 render settings, 2 or 3 lightmap settings, 4 projector, 5 halo, 6 flare, 7 lens
+// flare), the rest is the object data.
 //
 // Seeds: run with OSTRA_LIGHTING_SEEDS=<folder> set and the fuzzer writes one object of each class
 // in every mode there and exits; Fuzz/corpus/LightingRead was made that way.
@@ -19,10 +21,15 @@
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Lighting/Flares/Flare.h"
+#include "Runtime/Lighting/Flares/FlareManager.h"
+#include "Runtime/Lighting/Halos/Halo.h"
+#include "Runtime/Lighting/Halos/HaloManager.h"
 #include "Runtime/Lighting/Lightmaps/LightmapSettings.h"
 #include "Runtime/Lighting/Lights/Light.h"
 #include "Runtime/Lighting/Lights/LightCulling.h"
 #include "Runtime/Lighting/Probes/LightProbes.h"
+#include "Runtime/Lighting/Projectors/Projector.h"
 #include "Runtime/Lighting/RenderSettings/RenderSettings.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
@@ -43,7 +50,20 @@
 
 namespace
 {
-const int kLightingFuzzClasses[3] = {kClassID_Light, kClassID_RenderSettings, kClassID_LightmapSettings};
+enum
+{
+    kLightingFuzzKinds = 7
+};
+const int kLightingFuzzClasses[kLightingFuzzKinds] = {kClassID_Light,     kClassID_RenderSettings, kClassID_LightmapSettings,
+                                                      kClassID_Projector, kClassID_Halo,           kClassID_Flare,
+                                                      kClassID_LensFlare};
+
+// The kind a mode's bits 2-4 select: 3 is lightmap settings too, as the first seeds were written.
+int LightingFuzzKind(uint8_t mode)
+{
+    const int v = (mode >> 2) & 7;
+    return v <= 2 ? v : v - 1;
+}
 
 Object* NewLightingObject(int kind)
 {
@@ -70,6 +90,25 @@ Object* SampleLightingObject(int kind)
         settings->SetFogMode(kFogLinear);
         settings->SetAmbientMode(kAmbientTrilight);
     }
+    else if (kind == 3)
+    {
+        Projector* projector = static_cast<Projector*>(object);
+        projector->SetOrthographic(true);
+        projector->SetIgnoreLayers(0x120);
+        projector->SetMaterial(PPtr<Material>(4321));
+    }
+    else if (kind == 4)
+        static_cast<Halo*>(object)->SetSize(2.5f);
+    else if (kind == 5)
+    {
+        Flare* flare = static_cast<Flare*>(object);
+        flare->SetTextureLayout(3);
+        flare->GetElements().resize_initialized(3, Flare::FlareElement());
+        flare->GetElements()[2].m_ImageIndex = 3;
+        flare->SetTexture(PPtr<Texture>(999));
+    }
+    else if (kind == 6)
+        static_cast<LensFlare*>(object)->SetBrightness(0.5f);
     else
     {
         LightmapSettings* settings = static_cast<LightmapSettings*>(object);
@@ -81,7 +120,7 @@ Object* SampleLightingObject(int kind)
     return object;
 }
 
-TypeTree g_LightingTrees[3];
+TypeTree g_LightingTrees[kLightingFuzzKinds];
 
 // What culling, the forward setup and the render loops read of a loaded object.
 void ExerciseLightingObject(int kind, Object& object)
@@ -107,6 +146,50 @@ void ExerciseLightingObject(int kind, Object& object)
         settings.CalcFogFactor(10.0f);
         settings.GetSun();
         SetManagerPtrInContext(ManagerContext::kRenderSettings, nullptr);
+    }
+    else if (kind == 3)
+    {
+        Projector& projector = static_cast<Projector&>(object);
+        ProjectorRenderSettings settings;
+        projector.SetupProjectorSettings(nullptr, settings);
+        volatile float sink = settings.frustumMatrix[0] + projector.GetProjectorToPerspectiveMatrix()[5];
+        (void)sink;
+        Projector::RenderQueueFor(projector.GetMaterial());
+    }
+    else if (kind == 4)
+    {
+        // The halo as the manager would draw it, NaN or huge sizes included.
+        const Halo& halo = static_cast<Halo&>(object);
+        HaloManager::Halo record(1);
+        record.color = halo.GetColor();
+        record.size = halo.GetSize();
+        record.position = Vector3f(0, 0, 5);
+        uint8_t vertices[HaloManager::kVerticesPerHalo * HaloManager::kVertexStride];
+        HaloManager::WriteHaloVertices(record, -5.0f, Vector3f(0, 0, 0), true, vertices);
+    }
+    else if (kind == 5)
+    {
+        // Every stored element as a geometry job writes it, whatever its image index or size.
+        const Flare& flare = static_cast<Flare&>(object);
+        FlareManager::JobElement element = FlareManager::JobElement();
+        element.brightness = 1.0f;
+        element.color = ColorRGBAf(1, 1, 1, 1);
+        element.textureLayout = flare.GetTextureLayout();
+        element.cameraSpacePosition = Vector3f(1, 2, -10);
+        uint8_t vertices[4 * FlareManager::kVertexStride];
+        const size_t count = flare.GetElements().size() < 64 ? flare.GetElements().size() : 64;
+        for (size_t i = 0; i < count; ++i)
+        {
+            element.element = flare.GetElements()[i];
+            FlareManager::WriteElementVertices(element, Matrix4x4f::identity, (i & 1) != 0, vertices);
+        }
+    }
+    else if (kind == 6)
+    {
+        LensFlare& lensFlare = static_cast<LensFlare&>(object);
+        lensFlare.UpdateFlare();
+        volatile float sink = lensFlare.GetBrightness() + lensFlare.GetFadeSpeed();
+        (void)sink;
     }
     else
     {
@@ -144,6 +227,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     RegisterClass_RenderSettings();
     RegisterClass_LightmapSettings();
     RegisterClass_LightProbes();
+    RegisterClass_NamedObject();
+    RegisterClass_Projector();
+    RegisterClass_Halo();
+    RegisterClass_Flare();
+    RegisterClass_LensFlare();
     RegisterClass_Texture();
     RegisterClass_Texture2D();
     RegisterClass_Cubemap();
@@ -158,11 +246,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     ShaderPassContextInitialize();
     if (const char* folder = getenv("OSTRA_LIGHTING_SEEDS"))
     {
-        static const char* const kNames[3] = {"light", "rendersettings", "lightmapsettings"};
-        FuzzSupport::WriteObjectSeeds(folder, kNames, 3, &SampleLightingObject, [](int kind) { return kind << 2; });
+        static const char* const kNames[kLightingFuzzKinds] = {"light",     "rendersettings", "lightmapsettings", "projector",
+                                                               "halo",      "flare",          "lensflare"};
+        FuzzSupport::WriteObjectSeeds(folder, kNames, kLightingFuzzKinds, &SampleLightingObject,
+                                      [](int kind) { return (kind <= 2 ? kind : kind + 1) << 2; });
         exit(0);
     }
-    for (int kind = 0; kind < 3; ++kind)
+    for (int kind = 0; kind < kLightingFuzzKinds; ++kind)
     {
         Object* object = SampleLightingObject(kind);
         GenerateTypeTree(*object, g_LightingTrees[kind], kNoTransferInstructionFlags);
@@ -177,7 +267,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const uint8_t mode = data[0];
-    const int kind = ((mode >> 2) & 3) > 2 ? 2 : ((mode >> 2) & 3);
+    const int kind = LightingFuzzKind(mode);
     dynamic_array<uint8_t> bytes;
     bytes.assign(data + 1, data + size);
     Object* object = NewLightingObject(kind);

@@ -676,9 +676,15 @@ void Camera::DoRenderPostLayers(const CullResults* results, ShaderPassContext& c
         manager->InvokeOnRenderObjectCallbacks();
 }
 
-void Camera::RenderHaloAndLensFlare(const CullResults*, ShaderPassContext&, const Matrix4x4f&)
+void Camera::RenderHaloAndLensFlare(const CullResults* results, ShaderPassContext& context, const Matrix4x4f& worldToCamera)
 {
-    // Halos and flares draw here once their managers exist in this player.
+    const CameraLightingServices* lighting = GetCameraLightingServices();
+    if (lighting == nullptr)
+        return;
+    if (lighting->renderHalos != nullptr)
+        lighting->renderHalos(results, context, worldToCamera);
+    if (lighting->renderLensFlares != nullptr)
+        lighting->renderLensFlares(*this, worldToCamera);
 }
 
 void Camera::DoRenderGUILayer()

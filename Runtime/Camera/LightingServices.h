@@ -16,11 +16,17 @@ class BaseRenderer;
 class Material;
 class Texture;
 class Light;
+class Projector;
+class Camera;
+struct Matrix4x4f;
+class PerThreadPageAllocator;
+class RenderNodeQueue;
 class ShaderPassContext;
 class Transform;
 struct ActiveLights;
 struct CulledLight;
 struct RenderNode;
+struct CullResults;
 struct TextureRef;
 struct IndexList;
 struct SceneCullingParameters;
@@ -130,6 +136,15 @@ struct CameraLightingServices
     void (*interpolateLightProbeCoefficients)(const LightProbeContext& context,
                                               const LightProbeSamplingCoordinates& coordinates, SphericalHarmonicsL2& sh);
     void (*getNonInterpolatedLightProbe)(const LightProbeContext& context, int probeIndex, SphericalHarmonicsL2& sh);
+
+    // Render-queue extraction, after the renderer nodes: a projector listed under `queue` writes its
+    // node for the current camera at nodeIndex (the array has room); false when it makes none.
+    bool (*prepareProjectorRenderNode)(int queue, unsigned nodeIndex, Projector* projector, RenderNodeQueue& nodes,
+                                       PerThreadPageAllocator& allocator);
+    // After a camera's image layers: its halos, then (when its game object has an enabled flare layer)
+    // its lens flares.
+    void (*renderHalos)(const CullResults* results, ShaderPassContext& context, const Matrix4x4f& worldToCamera);
+    void (*renderLensFlares)(Camera& camera, const Matrix4x4f& worldToCamera);
 };
 
 // The installed table, or null before start-up installs one (and after clean-up).

@@ -2,11 +2,14 @@
 
 #include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Camera/RenderLoops/PerInstanceSetup.h"
+#include "Runtime/Lighting/Flares/FlareManager.h"
+#include "Runtime/Lighting/Halos/HaloManager.h"
 #include "Runtime/Lighting/Lightmaps/LightmapSettings.h"
 #include "Runtime/Lighting/Lights/ForwardLights.h"
 #include "Runtime/Lighting/Lights/Light.h"
 #include "Runtime/Lighting/Lights/LightCulling.h"
 #include "Runtime/Lighting/Probes/LightProbeLookup.h"
+#include "Runtime/Lighting/Projectors/Projector.h"
 #include "Runtime/Lighting/Probes/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/Reflection/ReflectionProbes.h"
 #include "Runtime/Lighting/RenderSettings/RenderSettings.h"
@@ -192,6 +195,9 @@ CameraLightingServices MakeCameraLightingServices()
     services.getDefaultSpotCookie = &LightingGetDefaultSpotCookie;
     services.getLightCullingMasks = &LightingGetLightCullingMasks;
     services.sampleReflectionProbes = &SampleReflectionProbes;
+    services.prepareProjectorRenderNode = &Projector::PrepareRenderNode;
+    services.renderHalos = &RenderHalosForCamera;
+    services.renderLensFlares = &RenderLensFlaresForCamera;
     return services;
 }
 

@@ -28,12 +28,15 @@
 #include "Runtime/Camera/Occlusion/UmbraModule.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Camera/Skybox/Skybox.h"
+#include "Runtime/Lighting/Flares/Flare.h"
+#include "Runtime/Lighting/Halos/Halo.h"
 #include "Runtime/Lighting/Lightmaps/LightmapSettings.h"
 #include "Runtime/Lighting/Lights/Light.h"
 #include "Runtime/Lighting/RenderSettings/RenderSettings.h"
 #include "Runtime/Lighting/Probes/LightProbeGroup.h"
 #include "Runtime/Lighting/Probes/LightProbeProxyVolume.h"
 #include "Runtime/Lighting/Probes/LightProbes.h"
+#include "Runtime/Lighting/Projectors/Projector.h"
 #include "Runtime/Lighting/Reflection/ReflectionProbe.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Terrain/WindZone.h"
@@ -111,7 +114,13 @@ void RegisterAllClasses()
     RegisterClass_ResourceManager();
     RegisterClass_Texture3D();
     RegisterClass_Texture2DArray();
+    RegisterClass_Projector();
     RegisterClass_LineRenderer();
+    RegisterClass_Flare();
+    RegisterClass_Halo();
+    RegisterClass_LensFlare();
+    RegisterClass_FlareLayer();
+    RegisterClass_HaloLayer();
     RegisterClass_PreloadData();
     RegisterClass_LightmapSettings();
     RegisterClass_RenderSettings();

@@ -1,8 +1,9 @@
 // The graphics export: the renderer and batching rows (RendererBindings.cpp), then
 // OstraEngine.MaterialPropertyBlock, OstraEngine.RenderBufferHelper, OstraEngine.Graphics and
-// OstraEngine.GL, then the QualitySettings and Screen rows the player installs. The mesh and
-// skinned-mesh renderer rows wait for those renderers, the render-settings, lightmap, probe and
-// small-component rows (after the screen) for their classes, and so do the Graphics and GL rows
+// OstraEngine.GL, then the QualitySettings and Screen rows the player installs, the lens-flare and
+// projector rows, and the trail and line rows. The mesh and skinned-mesh renderer rows wait for
+// those renderers, the render-settings, lightmap, probe and other small-component rows (after the
+// screen) for their classes, and so do the Graphics and GL rows
 // that need cameras, intermediate renderers, command buffers, image filters or vertex lights.
 #include <cstring>
 
@@ -979,6 +980,7 @@ void RegisterGraphicsInternalCalls()
     if (s_QualityAndScreenNames != nullptr && s_QualityAndScreenFunctions != nullptr)
         RegisterBindingTable(s_QualityAndScreenNames, s_QualityAndScreenFunctions);
     RegisterSceneSettingsInternalCalls();
+    RegisterFlareAndProjectorInternalCalls();
     RegisterSkyboxInternalCalls();
     RegisterLineInternalCalls();
     RegisterBakedLightingInternalCalls();

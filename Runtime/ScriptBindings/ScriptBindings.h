@@ -60,7 +60,10 @@ void RegisterCameraInternalCalls();
 void RegisterCullingGroupInternalCalls();
 // The LOD group export (LODBindings.cpp).
 void RegisterLODInternalCalls();
-// The graphics export's trail and line rows, after the screen rows (LineBindings.cpp).
+// The graphics export's lens-flare and projector rows, after the screen rows
+// (FlareAndProjectorBindings.cpp).
+void RegisterFlareAndProjectorInternalCalls();
+// The graphics export's trail and line rows, after those (LineBindings.cpp).
 void RegisterLineInternalCalls();
 // The graphics export's scene-lighting rows (SceneLightingBindings.cpp): the occlusion components
 // and render settings after the screen rows, the skybox before the trail rows, the light probes,

@@ -13,6 +13,7 @@
 #include "Runtime/Camera/Base/RenderEventsContext.h"
 #include "Runtime/Camera/Base/RenderingCommandBuffer.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Lighting/Halos/HaloManager.h"
 #include "Runtime/Lighting/Lights/LightAnimationBinding.h"
 #include "Runtime/Lighting/Lights/LightCulling.h"
 
@@ -376,17 +377,29 @@ TEST_F(LightTest, CookiesAreCheckedWhenTheyAreSet)
     EXPECT_EQ(nullptr, spot->GetCookie());
 }
 
-TEST_F(LightTest, HalosAndFlaresGetNoHandleWithoutTheirManagers)
+TEST_F(LightTest, AHaloFollowsTheLightAndAFlareNeedsAResolvedAsset)
 {
-    Light* light = MakeLight(kLightPoint);
+    RenderSettings* settings = MakeActiveRenderSettings();
+    settings->SetHaloStrength(0.5f);
+    Light* light = MakeLight(kLightPoint, Vector3f(1, 2, 3));
+    light->GetWritableLightData().m_Range = 4.0f;
     light->GetWritableLightData().m_DrawHalo = true;
-    light->SetFlare(FlareRef(1234));
+    light->SetFlare(FlareRef(1234)); // no such object
     light->Precalc();
-    EXPECT_EQ(0, light->GetHaloHandle());
-    EXPECT_EQ(-1, light->GetFlareHandle());
+    ASSERT_NE(0, light->GetHaloHandle());
+    const std::vector<HaloManager::Halo>& halos = GetHaloManager().GetHalos();
+    ASSERT_EQ(1u, halos.size());
+    EXPECT_EQ(light->GetHaloHandle(), halos[0].handle);
+    EXPECT_FLOAT_EQ(0.5f * 4.0f, halos[0].size) << "halo strength x range";
+    EXPECT_EQ(Vector3f(1, 2, 3), halos[0].position);
+    const uint8_t g = NormalizedToByte(LinearToGammaSpace(0.5f));
+    EXPECT_EQ(g, halos[0].color.r);
+    EXPECT_EQ(-1, light->GetFlareHandle()) << "a flare that does not resolve registers nothing";
+    TransformOf(*light).SetPosition(Vector3f(5, 6, 7));
+    EXPECT_EQ(Vector3f(5, 6, 7), GetHaloManager().GetHalos()[0].position);
     light->SetEnabled(false);
     EXPECT_EQ(0, light->GetHaloHandle());
-    EXPECT_EQ(-1, light->GetFlareHandle());
+    EXPECT_TRUE(GetHaloManager().GetHalos().empty());
     EXPECT_EQ(1234, light->GetFlare().GetInstanceID());
 }
 

@@ -10,6 +10,9 @@
 #include "LightingTestSupport.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
+#include "Runtime/Lighting/Flares/Flare.h"
+#include "Runtime/Lighting/Halos/Halo.h"
+#include "Runtime/Lighting/Projectors/Projector.h"
 #include "Runtime/Lighting/Lightmaps/LightmapSettings.h"
 #include "Runtime/Lighting/Probes/LightProbes.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
@@ -429,6 +432,11 @@ protected:
         LightSceneTest::RegisterClasses();
         RegisterClass_LightmapSettings();
         RegisterClass_LightProbes();
+        RegisterClass_NamedObject();
+        RegisterClass_Projector();
+        RegisterClass_Halo();
+        RegisterClass_Flare();
+        RegisterClass_LensFlare();
     }
     void SetUp() override
     {
@@ -460,6 +468,23 @@ protected:
             render->SetFogMode(kFogLinear);
             render->SetAmbientMode(kAmbientTrilight);
         }
+        else if (classID == kClassID_Projector)
+        {
+            Projector* projector = static_cast<Projector*>(object);
+            projector->SetOrthographic(true);
+            projector->SetIgnoreLayers(0x120);
+        }
+        else if (classID == kClassID_Halo)
+            static_cast<Halo*>(object)->SetSize(2.5f);
+        else if (classID == kClassID_Flare)
+        {
+            Flare* flare = static_cast<Flare*>(object);
+            flare->SetName("Sample Flare");
+            flare->SetTextureLayout(3);
+            flare->GetElements().resize_initialized(3, Flare::FlareElement());
+        }
+        else if (classID == kClassID_LensFlare)
+            static_cast<LensFlare*>(object)->SetBrightness(0.5f);
         else
         {
             LightmapSettings* lightmaps = static_cast<LightmapSettings*>(object);
@@ -530,8 +555,8 @@ protected:
 };
 } // namespace LightmapSettingsTestsSupport
 
-// Cut short anywhere, or with a word made huge, a stored Light, RenderSettings or LightmapSettings
-// record gives the reader's corruption error (logged once) and the object takes in nothing from the
+// Cut short anywhere, or with a word made huge, a stored Light, RenderSettings, LightmapSettings,
+// Projector, Halo, Flare or LensFlare record gives the reader's corruption error (logged once) and the object takes in nothing from the
 // memory after the data; the intact record reads clean to its end.
 TEST_F(DamagedLightingRecordTest, TruncatedAndDamagedRecordsGiveTheReadersErrorWithoutReadingPastTheData)
 {
@@ -541,8 +566,14 @@ TEST_F(DamagedLightingRecordTest, TruncatedAndDamagedRecordsGiveTheReadersErrorW
         int classID;
         const char* name;
         bool hasArrays; // a length word made huge must then be refused
-    } kClasses[] = {{kClassID_Light, "Light", false}, {kClassID_RenderSettings, "RenderSettings", false},
-                    {kClassID_LightmapSettings, "LightmapSettings", true}};
+        size_t trailingPadding; // after a last bool: a record cut there holds every field
+    } kClasses[] = {{kClassID_Light, "Light", false, 0},
+                    {kClassID_RenderSettings, "RenderSettings", false, 0},
+                    {kClassID_LightmapSettings, "LightmapSettings", true, 0},
+                    {kClassID_Projector, "Projector", false, 0},
+                    {kClassID_Halo, "Halo", false, 0},
+                    {kClassID_Flare, "Flare", true, 3},
+                    {kClassID_LensFlare, "LensFlare", false, 3}};
     for (const auto& c : kClasses)
     {
         Object* sample = Sample(c.classID);
@@ -560,11 +591,12 @@ TEST_F(DamagedLightingRecordTest, TruncatedAndDamagedRecordsGiveTheReadersErrorW
                 dynamic_array<uint8_t> bytes = intact;
                 const ReadResult whole = Read(c.classID, bytes, tolerant, tree);
                 EXPECT_FALSE(whole.error) << c.name << " " << reader;
-                EXPECT_EQ(intact.size(), whole.position) << c.name << " " << reader;
+                EXPECT_LE(intact.size() - c.trailingPadding, whole.position) << c.name << " " << reader;
+                EXPECT_GE(intact.size(), whole.position) << c.name << " " << reader;
                 EXPECT_EQ(0u, log.Count(kError)) << c.name << " " << reader;
             }
-            // Every cut.
-            for (size_t cut = 0; cut < intact.size(); ++cut)
+            // Every cut before the last field's end.
+            for (size_t cut = 0; cut < intact.size() - c.trailingPadding; ++cut)
             {
                 LogCapture log;
                 dynamic_array<uint8_t> bytes = Guarded(intact, cut);

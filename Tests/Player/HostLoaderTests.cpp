@@ -22,6 +22,7 @@
 #include "Tests/Support/PlayedGame.h"
 #include "Tests/Support/ScreenshotPixels.h"
 #include "Tools/DemoGame/DemoGameCanvas.h"
+#include "Tools/DemoGame/DemoGameEffects.h"
 #include "Tools/DemoGame/DemoGameGUI.h"
 #include "Tools/DemoGame/DemoGameLines.h"
 #include "Tools/DemoGame/DemoGameOverlays.h"
@@ -401,6 +402,40 @@ void ExpectDemoOverlaysInScreenshot(const std::string& path)
         EXPECT_TRUE(matches(s.x, s.y, s.expected)) << std::hex << s.expected << " at (" << std::dec << s.x << ", " << s.y << ")";
 }
 
+// The demo's halo, lens flare and projector in the full-screen camera's top band: the halo a bright
+// disc on its light (red and green well above the band's clear colour at its centre, clear a few
+// pixels past its size), the flare's green disc, and the projector's tint only inside its frustum on
+// the grey quad.
+void ExpectDemoEffectsInScreenshot(const std::string& path)
+{
+    TestSupport::ScreenshotPixels shot;
+    ASSERT_TRUE(shot.Read(path)) << path;
+    ASSERT_EQ(1280, shot.width);
+    ASSERT_EQ(720, shot.height);
+    const uint32_t clear = 0x3366CC;
+    const auto rgb = [&](int x, int y) {
+        const uint8_t* p = shot.At(x, y);
+        return (uint32_t)(p[0] << 16 | p[1] << 8 | p[2]);
+    };
+    const int* halo = DemoEffects::kHaloCentre;
+    const uint8_t* centre = shot.At(halo[0], halo[1]);
+    EXPECT_GE((int)centre[0], 0x33 + 80) << "halo centre red";
+    EXPECT_GE((int)centre[1], 0x66 + 80) << "halo centre green";
+    EXPECT_EQ(clear, rgb(halo[0] + 45, halo[1])) << "beyond the halo";
+    // A disc, not its square: the square's corner past the halo's size adds nothing.
+    EXPECT_EQ(clear, rgb(halo[0] + 21, halo[1] - 21)) << "the halo's corner";
+    const int* flare = DemoEffects::kFlareCentre;
+    EXPECT_GE((int)shot.At(flare[0], flare[1])[1], 200) << "flare centre green";
+    EXPECT_EQ(clear, rgb(flare[0] + 40, flare[1])) << "beyond the flare";
+    // Its quad's corner, past the disc, keeps the clear colour but for the texture's filtering at the rim.
+    EXPECT_LE((int)shot.At(flare[0] + 25, flare[1] - 25)[1], 0x66 + 8) << "the flare's corner";
+    const uint32_t tint = (uint32_t)(DemoEffects::kProjectorColour[0] << 16 | DemoEffects::kProjectorColour[1] << 8 |
+                                     DemoEffects::kProjectorColour[2]);
+    const uint32_t grey = (uint32_t)(DemoEffects::kQuadColour[0] << 16 | DemoEffects::kQuadColour[1] << 8 | DemoEffects::kQuadColour[2]);
+    EXPECT_EQ(tint, rgb(DemoEffects::kProjectorCentre[0], DemoEffects::kProjectorCentre[1])) << std::hex << "projected";
+    EXPECT_EQ(grey, rgb(DemoEffects::kQuadLeft + 6, DemoEffects::kQuadTop + 5)) << std::hex << "outside the projector";
+}
+
 // The demo's end-of-frame drawing: a clear to the main camera's background (DemoLook sets it to
 // (0.2, 0.4, 0.8)), and across the middle half of the height the quad of the broken shader's
 // material (the error shader's magenta) on the left and the tint material's stored colour on the
@@ -422,7 +457,7 @@ void ExpectDemoQuadsInScreenshot(const std::string& path)
     const uint32_t background = 0x3366CC; // (51, 102, 204)
     const Sample samples[] = {
         {0.45, 0.5, 0xFF00FF}, {0.6, 0.65, 0xFF3300}, {0.05, 0.3, 0xFF00FF}, {0.95, 0.7, 0xFF3300},
-        {0.25, 0.1, background}, {0.75, 0.1, background}, {0.25, 0.9, background}, {0.75, 0.9, background},
+        {0.25, 0.1, background}, {0.75, 0.16, background}, {0.25, 0.9, background}, {0.75, 0.9, background},
         {0.9, 0.1, 0x5AA0E6},  {0.81, 0.01, 0x5AA0E6}, {0.99, 0.19, 0x5AA0E6}, {0.79, 0.1, background},
         {0.9, 0.21, background}, {0.47, 0.5, 0x00C800},
     };
@@ -661,6 +696,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
                                  "DemoMover 'level0 mover' Update 1: transform at (0.16, 0.08, 0.00)",
                                  "DemoLook: light intensity 1.50\n",
                                  "DemoLines: 3 points, red to blue\n",
+                                 "DemoEffects: projector near 0.01\n",
                                  "DemoSprites: traced disc sprite of ",
                                  "DemoText: dynamic True, H advance ",
                                  "Memory leak report: no allocation left\n"})
@@ -718,6 +754,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
     ExpectDemoTextInScreenshot(storage + "/screenshot.png");
     ExpectDemoCanvasInScreenshot(storage + "/screenshot.png");
     ExpectDemoOverlaysInScreenshot(storage + "/screenshot.png");
+    ExpectDemoEffectsInScreenshot(storage + "/screenshot.png");
     ExpectDemoGUIInScreenshot(storage + "/screenshot.png");
     // The press was saved where the game's persistent data lives: "_persist" and the product's
     // name under the storage folder, beside the cache the scripts are told about.

@@ -2,7 +2,9 @@
 // a script gives the demo's line its points and colours and moves the demo's trail, and the frame
 // read back from Mesa shows both where the demo's line camera puts them; trails made by code
 // destroy their objects once they die out, but only after they held two points. The demo's billboard
-// asset builds its meshes and a camera's properties.
+// asset builds its meshes and a camera's properties. The projector rows give the material back by
+// reference and apply the projector's limits; the lens flare's brightness reaches the flare manager,
+// whose smaller disc the frame shows.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +12,7 @@
 
 #include "Tests/Support/PlayedGame.h"
 #include "Tests/Support/ScreenshotPixels.h"
+#include "Tools/DemoGame/DemoGameEffects.h"
 #include "Tools/DemoGame/DemoGameLines.h"
 
 TEST(PlayedLineRows, AScriptDrawsTheLineRedToBlueAndTheTrailFollowsItsObject)
@@ -41,6 +44,10 @@ TEST(PlayedLineRows, AScriptDrawsTheLineRedToBlueAndTheTrailFollowsItsObject)
         {"Billboards: properties size (2, 4, 1), info x 1\n", 1},
         {"Billboards: no camera refused\n", 1},
         {"Billboards: asset given back True\n", 1},
+        {"Effects: stored projector orthographic True, material 'Demo Projector Tint'\n", 1},
+        {"Effects: material cleared True, given back True\n", 1},
+        {"Effects: orthographic far 3.01, field of view above 0 True, aspect below 0 True, ignore layers 256\n", 1},
+        {"Effects: flare 'Demo Flare' brightness 1, fade speed 10\n", 1},
         {"Lines: quitting\n", 1},
         {"host: calling Quit", 0},
     };
@@ -66,4 +73,8 @@ TEST(PlayedLineRows, AScriptDrawsTheLineRedToBlueAndTheTrailFollowsItsObject)
     near(445, DemoLines::kTrailY, 0x00C800);
     near(600, DemoLines::kTrailY, background);
     near(530, 130, background);
+    // The flare at half brightness: green at its centre, its disc half the demo's 30 pixels wide.
+    const int* flare = DemoEffects::kFlareCentre;
+    EXPECT_GE((int)shot.At(flare[0], flare[1])[1], 200);
+    near(flare[0] + 22, flare[1], 0x3366CC);
 }

@@ -364,6 +364,12 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         // A billboard in the full-screen camera's view, above the cube in the top band; its writer
         // places it.
         {"Demo Billboard", -1, {0.0f, 0.0f, 4.0f}},
+        // A halo, a lens flare and a projector with its receiving quad, in the full-screen camera's top
+        // band; their writer places them.
+        {"Demo Halo Light", -1, {0.0f, 0.0f, 4.0f}},
+        {"Demo Flare", -1, {0.0f, 0.0f, 4.0f}},
+        {"Demo Projector", -1, {0.0f, 0.0f, 3.0f}},
+        {"Demo Projector Quad", -1, {0.0f, 0.0f, 4.0f}},
     };
     return objects;
 }

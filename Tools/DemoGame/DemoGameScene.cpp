@@ -403,6 +403,11 @@ Camera* AddDemoRegionCamera(GameObject& holder, float orthographicSize, int laye
     return camera;
 }
 
+Mesh* MakeDemoQuadMesh()
+{
+    return MakeQuad();
+}
+
 bool AddDemoMeshRenderer(GameObject& go, Mesh* mesh, Material* material, std::vector<Object*>& extra)
 {
     return AddMeshRenderer(go, mesh, material, extra);

@@ -14,6 +14,7 @@
 #include "Tools/DemoGame/DemoGameAnimation.h"
 #include "Tools/DemoGame/DemoGameAudio.h"
 #include "Tools/DemoGame/DemoGameCursor.h"
+#include "Tools/DemoGame/DemoGameEffects.h"
 #include "Tools/DemoGame/DemoGameFolderWriter.h"
 #include "Tools/DemoGame/DemoGameLighting.h"
 #include "Tools/DemoGame/DemoGameLines.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv)
             AddDemoParticleWriters();
             AddDemoTextWriters();
             AddDemoOverlayWriters();
+            AddDemoEffectsWriters();
             AddDemoGUIWriters();
             AddDemoAnimationWriters();
             if (!AddDemoAudioWriters(TestSupport::DemoGameDataFolder(application), error))

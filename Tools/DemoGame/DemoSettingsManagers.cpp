@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Tests/Support/BuiltinFlareShaders.h"
 #include "Tests/Support/BuiltinDepthShaders.h"
 #include "Tests/Support/BuiltinShadowShaders.h"
 #include "Tools/DemoGame/DemoGameShadows.h"
@@ -62,6 +63,10 @@ std::vector<Object*> MakeDemoSettingsManagers()
     graphics->GetTierSettings(1).useCascadedShadowMaps = true;
     graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader =
         ShaderRef(TestSupport::AddDemoBuiltinScreenSpaceShadowsShader());
+    // Halos and lens flares draw with our additive shaders.
+    const TestSupport::DemoBuiltinFlareShaderIDs flareShaders = TestSupport::AddDemoBuiltinFlareShaders();
+    graphics->GetBuiltinShaderSettings(kBuiltinShaderLightHalo).m_Shader = ShaderRef(flareShaders.halo);
+    graphics->GetBuiltinShaderSettings(kBuiltinShaderLensFlare).m_Shader = ShaderRef(flareShaders.flare);
     managers.push_back(graphics);
 
     QualitySettings* quality = ProduceDemoManager<QualitySettings>();
@@ -104,6 +109,7 @@ void DestroyDemoSettingsManagers(std::vector<Object*>& managers)
 {
     for (Object* manager : managers)
         DestroySingleObject(manager);
+    TestSupport::DestroyDemoBuiltinFlareShaderStandIns();
     TestSupport::DestroyDemoBuiltinScreenSpaceShadowsShaderStandIn();
     TestSupport::DestroyDemoBuiltinDepthShaderStandIns();
     // The list's memory goes too, while the engine's allocators are still there.

@@ -713,9 +713,12 @@ struct ForwardShaderRenderState
     }
 };
 
-// A callback node (a projector) carries its render queue as its first material slot's queue.
+// A projector's node carries its render queue where a renderer node holds its layer; another
+// callback node carries it as its first material slot's queue.
 int CallbackNodeQueue(const RenderNode& node)
 {
+    if (node.nodeKind == kRenderNodeProjector && node.materialCount == 0)
+        return node.layer;
     if (node.materialCount > 0 && node.materials != nullptr && node.materials[0].customRenderQueue >= 0)
         return node.materials[0].customRenderQueue;
     return 2000;

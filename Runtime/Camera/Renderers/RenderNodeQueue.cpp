@@ -5,6 +5,8 @@
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Culling/CullingJobs.h"
 #include "Runtime/Camera/LOD/LODGroupManager.h"
+#include "Runtime/Camera/LightingServices.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Camera/Renderers/SceneNode.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
@@ -367,6 +369,34 @@ void QueuePrepareNodeToMainThread(RenderNodeQueuePrepareThreadContext& context)
 
 // ---- extraction ----------------------------------------------------------------------------------
 
+namespace
+{
+unsigned ProjectorNodeRoom(uint32_t flags)
+{
+    const CameraLightingServices* lighting = GetCameraLightingServices();
+    RenderManager* manager = GetRenderManagerPtr();
+    if ((flags & kExtractProjectors) == 0 || lighting == nullptr || lighting->prepareProjectorRenderNode == nullptr ||
+        manager == nullptr)
+        return 0;
+    return (unsigned)manager->GetProjectors().size();
+}
+
+// The projectors' nodes from firstNode on, in the order of their queues; the array has room for one
+// per listed projector (the list cannot change between the extraction's start and end).
+int PrepareProjectorNodes(RenderNodeQueue& queue, unsigned firstNode, uint32_t flags)
+{
+    if (ProjectorNodeRoom(flags) == 0)
+        return 0;
+    const CameraLightingServices* lighting = GetCameraLightingServices();
+    PerThreadPageAllocator allocator(queue.GetPageAllocator());
+    unsigned next = firstNode;
+    for (const auto& entry : GetRenderManager().GetProjectors())
+        if (next < queue.GetArraySize() && lighting->prepareProjectorRenderNode(entry.first, next, entry.second, queue, allocator))
+            ++next;
+    return (int)(next - firstNode);
+}
+} // namespace
+
 RenderNodeQueuePrepareContext* BeginRenderQueueExtraction(RenderNodeQueue& queue, const RendererCullData* cullData,
                                                           const CullingOutput& output, const LODDataArray* lodDataArrays,
                                                           uint32_t flags)
@@ -384,8 +414,8 @@ RenderNodeQueuePrepareContext* BeginRenderQueueExtraction(RenderNodeQueue& queue
     context->cullingOutput = &output;
     context->queue = &queue;
     context->lodDataArrays = lodDataArrays;
-    // Projector nodes follow once the lighting's projectors exist; none are counted until then.
-    const unsigned extra = 0;
+    // Room for one node per listed projector behind the renderer nodes.
+    const unsigned extra = ProjectorNodeRoom(flags);
     queue.GetNodesInternal().resize_uninitialized(total + extra);
 
     context->jobCount = (int)ConfigureCullingBlockRanges(context->ranges, total, kMinRenderersPerExtractionJob);
@@ -436,8 +466,9 @@ bool EndRenderQueueExtraction(RenderNodeQueuePrepareContext* context)
         }
     }
     queue.SetNodeCount(next);
-    queue.SetProjectorNodeCount(0);
-    queue.GetNodesInternal().resize_uninitialized((size_t)next);
+    const int projectorNodes = PrepareProjectorNodes(queue, (unsigned)next, context->flags);
+    queue.SetProjectorNodeCount(projectorNodes);
+    queue.GetNodesInternal().resize_uninitialized((size_t)(next + projectorNodes));
     RunEndCallbacks(*context);
     const bool changed = (int)(queue.GetNodeCount() + queue.GetProjectorNodeCount()) != context->nodeCountAtBegin;
     OSTRA_DELETE(context, kMemTempJobAlloc);

@@ -1,8 +1,13 @@
 #include "Runtime/Lighting/Lights/Light.h"
 
+#include <algorithm>
+
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
+#include "Runtime/Lighting/Flares/FlareManager.h"
+#include "Runtime/Lighting/Halos/HaloManager.h"
 #include "Runtime/Lighting/LightingTransfer.h"
 #include "Runtime/Lighting/Lights/LightAnimationBinding.h"
+#include "Runtime/Lighting/RenderSettings/RenderSettings.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
@@ -162,10 +167,18 @@ void Light::RemoveFromManager()
         else
             RemoveFromList();
     }
-    // No halo or flare manager is in the tree yet, so neither handle is ever handed out; a handle
-    // would be given back to its manager here.
-    m_HaloHandle = 0;
-    m_FlareHandle = -1;
+    if (m_HaloHandle != 0)
+    {
+        if (HaloManager* halos = GetHaloManagerPtr())
+            halos->DeleteHalo(m_HaloHandle, this);
+        m_HaloHandle = 0;
+    }
+    if (m_FlareHandle != -1)
+    {
+        if (FlareManager* flares = GetFlareManagerPtr())
+            flares->DeleteFlare(m_FlareHandle);
+        m_FlareHandle = -1;
+    }
 }
 
 void Light::TransformChanged()
@@ -188,19 +201,62 @@ void Light::Precalc()
 
 void Light::SetupHalo()
 {
-    // The halo manager is not in the tree yet: a light that wants a halo gets no handle (0) and
-    // stops there; a light that does not want one has none to give back.
+    HaloManager* halos = GetHaloManagerPtr();
     const bool wanted = m_LightData->m_DrawHalo && IsActive() && GetEnabled();
-    if (!wanted)
+    if (!wanted || halos == nullptr)
+    {
+        if (m_HaloHandle != 0 && halos != nullptr)
+            halos->DeleteHalo(m_HaloHandle, this);
         m_HaloHandle = 0;
+        return;
+    }
+    const RenderSettings* render = GetRenderSettingsPtr();
+    const float strength = render != nullptr ? render->GetHaloStrength() : 0.5f;
+    if (m_HaloHandle == 0)
+        m_HaloHandle = halos->AddHalo();
+    if (m_HaloHandle == 0)
+        return;
+    const SharedLightData& d = *m_LightData;
+    const float g = LinearToGammaSpace(strength);
+    const float i = d.m_Intensity;
+    const ColorRGBA32 colour(NormalizedToByte(i * d.m_Color.r * g), NormalizedToByte(i * d.m_Color.g * g),
+                             NormalizedToByte(i * d.m_Color.b * g), NormalizedToByte(i * d.m_Color.a * g));
+    const float size = d.m_Type == kLightArea ? strength * std::max(d.m_AreaSize.x, d.m_AreaSize.y) : strength * d.m_Range;
+    Transform* transform = GetLightTransform();
+    const GameObject* go = GetGameObjectPtr();
+    const uint32_t layer = go != nullptr && go->GetLayer() < 32 ? 1u << go->GetLayer() : 0u;
+    halos->UpdateHalo(m_HaloHandle, transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0), colour, size, layer, this);
 }
 
 void Light::SetupFlare()
 {
-    // As the halo: the flare manager hands out no handle yet (-1).
-    const bool wanted = !m_Flare.IsNull() && IsActive() && GetEnabled();
+    Object* resolved = m_Flare.IsNull() ? nullptr : static_cast<Object*>(PPtr<Object>(m_Flare.GetInstanceID()));
+    Flare* flare = resolved != nullptr && resolved->IsDerivedFrom(kClassID_Flare) ? static_cast<Flare*>(resolved) : nullptr;
+    const bool wanted = flare != nullptr && IsActive() && GetEnabled();
     if (!wanted)
+    {
+        FlareManager* flares = GetFlareManagerPtr();
+        if (m_FlareHandle != -1 && flares != nullptr)
+            flares->DeleteFlare(m_FlareHandle);
         m_FlareHandle = -1;
+        return;
+    }
+    Transform* transform = GetLightTransform();
+    const bool directional = m_LightData->m_Type == kLightDirectional;
+    Vector3f point(0, 0, 0);
+    if (transform != nullptr)
+        point = directional ? transform->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f)) : transform->GetPosition();
+    FlareManager& flares = GetFlareManager();
+    if (m_FlareHandle == -1)
+        m_FlareHandle = flares.AddFlare();
+    const RenderSettings* render = GetRenderSettingsPtr();
+    const SharedLightData& d = *m_LightData;
+    const float i = d.m_Intensity;
+    const GameObject* go = GetGameObjectPtr();
+    const uint32_t layer = go != nullptr && go->GetLayer() < 32 ? 1u << go->GetLayer() : 0u;
+    flares.UpdateFlare(m_FlareHandle, flare, point, directional, render != nullptr ? render->GetFlareStrength() : 1.0f,
+                       ColorRGBAf(i * d.m_Color.r, i * d.m_Color.g, i * d.m_Color.b, i * d.m_Color.a),
+                       render != nullptr ? render->GetFlareFadeSpeed() : 3.0f, layer, 6u);
 }
 
 void Light::SetType(int type)

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Vector4.h"
+#include "Runtime/Lighting/LightingTransfer.h"
 #include "Runtime/ObjectModel/GameObjects/Behaviour.h"
 #include "Runtime/ObjectModel/Objects/ObjectDefines.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
@@ -17,21 +18,10 @@ class Texture;
 class RenderTexture;
 class ProbeRenderer;
 
-// A layer mask stored as "BitField" (version 2): a version-1 mask kept 16 layers, and one with
-// layer 5 set stands for layers 16 to 31 as well.
-struct ReflectionProbeLayerMask
+// The probe's culling mask: every layer until set.
+struct ReflectionProbeLayerMask : StoredLayerMask
 {
-    uint32_t m_Bits = 0xFFFFFFFFu;
-
-    static const char* GetTypeString() { return "BitField"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(m_Bits, "m_Bits", (TransferMetaFlags)0x400001);
-        if (transfer.IsOldVersion(1) && (m_Bits & 0x20u) != 0)
-            m_Bits = (m_Bits & 0xFFFFu) | 0xFFFF0000u;
-    }
+    ReflectionProbeLayerMask() { m_Bits = 0xFFFFFFFFu; }
 };
 
 class ReflectionProbe : public Behaviour

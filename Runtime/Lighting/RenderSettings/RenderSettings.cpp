@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Lighting/Halos/HaloManager.h"
 #include "Runtime/Lighting/Lights/Light.h"
 #include "Runtime/Lighting/Lights/LightCulling.h"
 #include "Runtime/Lighting/Reflection/ReflectionProbes.h"
@@ -140,6 +141,7 @@ void RenderSettings::InitializeClass()
     LightManager::InitializeClass();
     ReflectionProbes::InitializeClass();
     LightProbeProxyVolumeManager::InitializeClass();
+    InitializeHaloManager();
     GlobalCallbacks::Get().activeSceneChanged.Register(&RenderSettingsDidChangeActiveScene);
 }
 
@@ -153,6 +155,7 @@ void RenderSettings::PostInitializeClass()
 void RenderSettings::CleanupClass()
 {
     GlobalCallbacks::Get().activeSceneChanged.Unregister(&RenderSettingsDidChangeActiveScene);
+    CleanupHaloManager();
     LightProbeProxyVolumeManager::CleanupClass();
     ReflectionProbes::CleanupClass();
     LightManager::CleanupClass();

@@ -8,6 +8,8 @@ using OstraEngine;
 // destroy their objects once they die out: one that moved (and so held two points) goes, one that
 // never moved stays. The game quits once the first is gone and the host's screenshot is taken.
 // The demo's billboard asset builds its render and preview meshes and a camera's properties.
+// The demo's projector gives its material back by reference, a projector made by code keeps its
+// shape's limits, and the demo's lens flare is dimmed to half its brightness (its disc shrinks).
 public class DemoMover : DavaVurudirov
 {
     LineRenderer m_Line;
@@ -56,6 +58,35 @@ public class DemoMover : DavaVurudirov
         MakeTrail("Doomed Trail", out m_Doomed);
         MakeTrail("Kept Trail", out m_Kept).Clear();
         BillboardRows();
+        EffectRows();
+    }
+
+    static void EffectRows()
+    {
+        Projector projector = GameObject.Find("Demo Projector").GetComponent<Projector>();
+        Material tint = projector.material;
+        Debug.Log("Effects: stored projector orthographic " + projector.orthographic + ", material '" + tint.name + "'");
+        projector.material = null;
+        bool cleared = projector.material == null;
+        projector.material = tint;
+        Debug.Log("Effects: material cleared " + cleared + ", given back " + (projector.material == tint));
+
+        Projector made = new GameObject("Effects Projector").AddComponent<Projector>();
+        made.orthographic = true;
+        made.nearClipPlane = 3f;
+        made.farClipPlane = 3f;
+        made.fieldOfView = 0f;
+        made.aspectRatio = -1e-9f;
+        made.ignoreLayers = 256;
+        Debug.Log("Effects: orthographic far " + made.farClipPlane.ToString("0.00") + ", field of view above 0 " +
+                  (made.fieldOfView > 0f) + ", aspect below 0 " + (made.aspectRatio < 0f) + ", ignore layers " + made.ignoreLayers);
+
+        LensFlare flare = GameObject.Find("Demo Flare").GetComponent<LensFlare>();
+        Debug.Log("Effects: flare '" + flare.flare.name + "' brightness " + flare.brightness + ", fade speed " + flare.fadeSpeed);
+        flare.brightness = 0.5f;
+        // The full-screen camera clears to a flat colour the flare adds onto.
+        Camera.main.clearFlags = CameraClearFlags.SolidColor;
+        Camera.main.backgroundColor = new Color(0.2f, 0.4f, 0.8f, 1f);
     }
 
     static string V(Vector3 v) { return "(" + v.x + ", " + v.y + ", " + v.z + ")"; }

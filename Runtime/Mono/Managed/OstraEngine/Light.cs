@@ -9,9 +9,6 @@ namespace OstraEngine
     public enum LightShadowResolution { FromQualitySettings = -1, Low = 0, Medium = 1, High = 2, VeryHigh = 3 }
     public enum LightRenderMode { Auto = 0, ForcePixel = 1, ForceVertex = 2 }
 
-    // A lens flare asset; lights and flare layers refer to it.
-    public sealed class Flare : Object {}
-
     public sealed class Light : Behaviour
     {
         public extern LightType type { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }

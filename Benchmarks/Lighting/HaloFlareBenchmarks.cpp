@@ -1,0 +1,105 @@
+// The halo manager's geometry jobs for 2,432 halos (38 jobs of 64) beside a memcpy of the vertices they
+// write, and the flare manager's element jobs for 640 elements (10 jobs of 64) beside a memcpy of theirs.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Lighting/Flares/FlareManager.h"
+#include "Runtime/Lighting/Halos/HaloManager.h"
+
+namespace
+{
+const int kHalos = 2432;
+const int kFlareElements = 640;
+
+void BM_HaloGeometryJobs(benchmark::State& state)
+{
+    HaloManager manager;
+    for (int i = 0; i < kHalos; ++i)
+        manager.UpdateHalo(manager.AddHalo(), Vector3f((float)(i % 50), (float)(i / 50), 20.0f + (i % 7)),
+                           ColorRGBA32(200, 180, 90, 255), 0.5f + (i % 5) * 0.1f, 1, nullptr);
+    Matrix4x4f worldToCamera;
+    worldToCamera.SetScale(Vector3f(1, 1, -1));
+    std::vector<uint8_t> vertices((size_t)kHalos * HaloManager::kVerticesPerHalo * HaloManager::kVertexStride);
+    std::vector<GeometryJobInstruction> jobs;
+    for (auto _ : state)
+    {
+        jobs.clear();
+        manager.BuildGeometryJobs(worldToCamera, 1u, 1, false, jobs);
+        size_t offset = 0;
+        for (GeometryJobInstruction& in : jobs)
+        {
+            in.data->vertexData = vertices.data() + offset;
+            offset += (size_t)in.vertexCount * in.vertexStride;
+            HaloManager::RenderGeometryJob(in.data);
+        }
+        benchmark::DoNotOptimize(vertices.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kHalos);
+}
+BENCHMARK(BM_HaloGeometryJobs);
+
+void BM_HaloVertexMemcpy(benchmark::State& state)
+{
+    const size_t bytes = (size_t)kHalos * HaloManager::kVerticesPerHalo * HaloManager::kVertexStride;
+    std::vector<uint8_t> source(bytes, 7), target(bytes);
+    for (auto _ : state)
+    {
+        std::memcpy(target.data(), source.data(), bytes);
+        benchmark::DoNotOptimize(target.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kHalos);
+}
+BENCHMARK(BM_HaloVertexMemcpy);
+
+void BM_FlareElementJobs(benchmark::State& state)
+{
+    const int jobCount = kFlareElements / FlareManager::kElementsPerGeometryJob;
+    std::vector<uint8_t> vertices((size_t)kFlareElements * 4 * FlareManager::kVertexStride);
+    Matrix4x4f cameraToWorld = Matrix4x4f::identity;
+    for (auto _ : state)
+    {
+        for (int j = 0; j < jobCount; ++j)
+        {
+            FlareManager::GeometryJob* job = OSTRA_NEW(FlareManager::GeometryJob, kMemTempJobAlloc)();
+            std::memset(&job->output, 0, sizeof(job->output));
+            job->cameraToWorld = cameraToWorld;
+            job->count = job->vertexElementCount = FlareManager::kElementsPerGeometryJob;
+            job->linearColorSpace = false;
+            for (int i = 0; i < job->count; ++i)
+            {
+                FlareManager::JobElement& e = job->elements[i];
+                e.element = Flare::FlareElement();
+                e.element.m_Position = i * 0.03f;
+                e.element.m_Rotate = (i & 1) != 0;
+                e.element.m_ImageIndex = (uint32_t)(i % 4);
+                e.brightness = 0.8f;
+                e.color = ColorRGBAf(1, 0.9f, 0.7f, 1);
+                e.textureLayout = 3;
+                e.cameraSpacePosition = Vector3f(2, 3, -20);
+                e.halfTexelX = e.halfTexelY = 1.0f / 512;
+            }
+            job->output.vertexData = vertices.data() + (size_t)j * FlareManager::kElementsPerGeometryJob * 4 * FlareManager::kVertexStride;
+            FlareManager::RenderGeometryJob(&job->output);
+        }
+        benchmark::DoNotOptimize(vertices.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kFlareElements);
+}
+BENCHMARK(BM_FlareElementJobs);
+
+void BM_FlareVertexMemcpy(benchmark::State& state)
+{
+    const size_t bytes = (size_t)kFlareElements * 4 * FlareManager::kVertexStride;
+    std::vector<uint8_t> source(bytes, 7), target(bytes);
+    for (auto _ : state)
+    {
+        std::memcpy(target.data(), source.data(), bytes);
+        benchmark::DoNotOptimize(target.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kFlareElements);
+}
+BENCHMARK(BM_FlareVertexMemcpy);
+} // namespace

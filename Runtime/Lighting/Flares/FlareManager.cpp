@@ -1,0 +1,500 @@
+#include "Runtime/Lighting/Flares/FlareManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Foundation/Math/ColorSpaceConversion.h"
+#include "Runtime/Foundation/Math/Matrix3x3.h"
+#include "Runtime/Foundation/Math/Rotations.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/RaycastInterface.h"
+#include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Foundation/Threads/JobQueue.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/VertexFormat.h"
+#include "Runtime/Lighting/RenderSettings/RenderSettings.h"
+#include "Runtime/Meshes/MeshVertexFormatManager.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Base/FastPropertyName.h"
+#include "Runtime/Shaders/Base/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Shaders/Materials/MaterialTextureInfo.h"
+#include "Runtime/Textures/Texture.h"
+
+namespace
+{
+FlareManager* gFlareManager = nullptr;
+
+void CleanupFlareManager(void*)
+{
+    OSTRA_DELETE(gFlareManager, kMemDefault);
+    gFlareManager = nullptr;
+}
+RegisterRuntimeInitializeAndCleanup gFlareManagerRegistration(nullptr, &CleanupFlareManager, 1);
+
+struct FlareVertex
+{
+    Vector3f position;
+    ColorRGBA32 color;
+    float u, v;
+};
+static_assert(sizeof(FlareVertex) == FlareManager::kVertexStride, "a flare vertex is 24 bytes");
+
+float BrightnessToGamma(float b)
+{
+    if (!(b > 0.0f))
+        return 0.0f;
+    if (b <= 0.0031308f)
+        return 12.92f * b;
+    if (b < 1.0f)
+        return 1.055f * std::pow(b, 1.0f / 2.4f) - 0.055f;
+    if (b == 1.0f)
+        return 1.0f;
+    return std::pow(b, 0.45454547f);
+}
+
+ZazovoDor::FastPropertyName FlareTextureName()
+{
+    static const ZazovoDor::KeptPropertyName name("_FlareTexture");
+    return name;
+}
+
+void RunUpdateBlock(void* userData, unsigned index)
+{
+    FlareManager::UpdateJob(static_cast<FlareManager::UpdateJobData**>(userData)[index]);
+}
+
+Camera* CurrentCamera()
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    return manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr;
+}
+} // namespace
+
+FlareManager::FlareManager() : m_Material(nullptr)
+{
+}
+
+FlareManager::~FlareManager()
+{
+}
+
+FlareManager& GetFlareManager()
+{
+    if (gFlareManager == nullptr)
+        gFlareManager = OSTRA_NEW(FlareManager, kMemDefault)();
+    return *gFlareManager;
+}
+
+FlareManager* GetFlareManagerPtr()
+{
+    return gFlareManager;
+}
+
+int FlareManager::AddFlare()
+{
+    for (size_t i = 0; i < m_Entries.size(); ++i)
+        if (!m_Entries[i].used)
+        {
+            // A reused slot starts invisible for every camera; its fields wait for the caller's update.
+            m_Entries[i].used = true;
+            for (auto& camera : m_Cameras)
+                camera.second[i] = 0.0f;
+            return (int)i;
+        }
+    FlareEntry entry;
+    entry.color = ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f);
+    entry.position = Vector3f(0.0f, 0.0f, 0.0f);
+    entry.flareID = 0;
+    entry.layerMask = ~0u;
+    entry.ignoreLayers = ~0u;
+    entry.brightness = 0.0f;
+    entry.fadeSpeed = 3.0f;
+    entry.directional = false;
+    entry.used = true;
+    m_Entries.push_back(entry);
+    for (auto& camera : m_Cameras)
+        camera.second.push_back(0.0f);
+    return (int)m_Entries.size() - 1;
+}
+
+void FlareManager::DeleteFlare(int handle)
+{
+    if (handle >= 0 && (size_t)handle < m_Entries.size())
+        m_Entries[(size_t)handle].used = false;
+}
+
+void FlareManager::UpdateFlare(int handle, Flare* flare, const Vector3f& position, bool directional, float brightness,
+                               const ColorRGBAf& color, float fadeSpeed, uint32_t layerMask, uint32_t ignoreLayers)
+{
+    if (handle < 0 || (size_t)handle >= m_Entries.size())
+        return;
+    FlareEntry& entry = m_Entries[(size_t)handle];
+    entry.flareID = flare != nullptr ? flare->GetInstanceID() : 0;
+    entry.position = position;
+    entry.directional = directional;
+    entry.brightness = brightness;
+    entry.color = color;
+    entry.fadeSpeed = fadeSpeed;
+    entry.layerMask = layerMask;
+    entry.ignoreLayers = ignoreLayers;
+}
+
+void FlareManager::AddCamera(Camera& camera)
+{
+    m_Cameras[&camera] = std::vector<float>(m_Entries.size(), 0.0f);
+}
+
+void FlareManager::RemoveCamera(Camera& camera)
+{
+    m_Cameras.erase(&camera);
+}
+
+const std::vector<float>* FlareManager::GetFades(const Camera& camera) const
+{
+    auto it = m_Cameras.find(&camera);
+    return it != m_Cameras.end() ? &it->second : nullptr;
+}
+
+float FlareManager::FrameStep()
+{
+    return IsWorldPlaying() ? GetCameraFrameDeltaTime() : 1.0f;
+}
+
+void FlareManager::UpdateJob(UpdateJobData* data)
+{
+    const IRaycast* raycast = GetRaycastInterface();
+    for (int i = 0; i < data->count; ++i)
+    {
+        const FlareEntry& entry = *data->entries[i];
+        float& fade = *data->fades[i];
+        const Vector3f& vp = data->viewportPoints[i];
+        const float step = entry.fadeSpeed * data->step;
+        float target = 1.0f;
+        if (!entry.directional && !(vp.z < data->farDistance))
+            target = 0.0f;
+        else if (!(vp.x > 0.0f && vp.x < 1.0f) || !(vp.y > 0.0f && vp.y < 1.0f))
+            target = 0.0f;
+        else if (raycast != nullptr)
+        {
+            Vector3f direction;
+            float distance;
+            if (entry.directional)
+            {
+                direction = -entry.position;
+                distance = 10000.0f;
+            }
+            else
+            {
+                direction = entry.position - data->cameraPosition;
+                distance = Magnitude(direction);
+            }
+            const float length = Magnitude(direction);
+            if (length > 0.0f)
+                direction = direction / length;
+            RaycastHit hit;
+            if (raycast->Raycast(Ray(data->cameraPosition, direction), distance, (int)~entry.ignoreLayers, 0, hit))
+                target = 0.0f;
+        }
+        // In at the fade speed, out at half of it.
+        if (target > fade)
+            fade = std::min(1.0f, fade + step);
+        else if (target < fade)
+            fade = std::max(0.0f, fade - 0.5f * step);
+    }
+    OSTRA_DELETE(data, kMemTempJobAlloc);
+}
+
+void FlareManager::Update()
+{
+    Camera* camera = CurrentCamera();
+    if (camera == nullptr)
+        return;
+    auto it = m_Cameras.find(camera);
+    if (it == m_Cameras.end())
+        return;
+    std::vector<float>& fades = it->second;
+    if (fades.size() < m_Entries.size())
+        fades.resize(m_Entries.size(), 0.0f);
+    const Vector3f cameraPosition = camera->GetPosition();
+    const float step = FrameStep();
+    std::vector<UpdateJobData*> blocks;
+    UpdateJobData* block = nullptr;
+    for (size_t i = 0; i < m_Entries.size(); ++i)
+    {
+        const FlareEntry& entry = m_Entries[i];
+        if (!entry.used)
+            continue;
+        if (block == nullptr)
+        {
+            block = OSTRA_NEW(UpdateJobData, kMemTempJobAlloc)();
+            block->count = 0;
+            block->farDistance = camera->GetFar();
+            block->cameraPosition = cameraPosition;
+            block->step = step;
+            blocks.push_back(block);
+        }
+        block->entries[block->count] = &entry;
+        block->fades[block->count] = &fades[i];
+        block->viewportPoints[block->count] =
+            camera->WorldToViewportPoint(entry.directional ? cameraPosition + entry.position : entry.position);
+        if (++block->count == kFlaresPerUpdateJob)
+            block = nullptr;
+    }
+    if (blocks.empty())
+        return;
+    JobFence fence;
+    ScheduleJobForEachInternal(fence, &RunUpdateBlock, blocks.data(), (unsigned)blocks.size(), nullptr);
+    SyncFence(fence);
+}
+
+void FlareManager::GetTextureRect(int layout, uint32_t k, float hx, float hy, float rect[4])
+{
+    float u0, u1, v0, v1;
+    if (layout == 0)
+    {
+        if (k == 0)
+        {
+            u0 = hx, u1 = 1.0f - hx, v0 = hy, v1 = 0.5f - hy;
+        }
+        else
+        {
+            const float col = (float)((k - 1) % 2), row = (float)((k - 1) / 2);
+            u0 = 0.5f * col + hx, u1 = 0.5f * (col + 1.0f) - hx;
+            v0 = 0.5f + 0.25f * row + hy, v1 = 0.5f + 0.25f * (row + 1.0f) - hy;
+        }
+    }
+    else if (layout == 1)
+    {
+        if (k == 0)
+            u0 = 0.0f, u1 = 1.0f - hx, v0 = 0.0f, v1 = 0.5f - hy;
+        else if (k == 1)
+            u0 = 0.0f, u1 = 0.5f - hx, v0 = 0.5f, v1 = 0.75f - hy;
+        else if (k == 2)
+            u0 = 0.0f, u1 = 0.5f - hx, v0 = 0.75f, v1 = 1.0f - hy;
+        else
+        {
+            const float col = (float)((k - 3) % 2), row = (float)((k - 3) / 2);
+            u0 = 0.5f + 0.25f * col + hx, u1 = 0.5f + 0.25f * (col + 1.0f) - hx;
+            v0 = 0.5f + 0.125f * row + hy, v1 = 0.5f + 0.125f * (row + 1.0f) - hy;
+        }
+    }
+    else
+    {
+        // Layouts from 2 on are N x N grids, N = layout - 1; a negative stored layout counts as 2.
+        const uint32_t n = layout >= 2 ? (uint32_t)(layout - 1) : 1u;
+        const float col = (float)(k % n), row = (float)(k / n), size = 1.0f / (float)n;
+        u0 = col * size + hx, u1 = (col + 1.0f) * size - hx;
+        v0 = row * size + hy, v1 = (row + 1.0f) * size - hy;
+    }
+    rect[0] = u0, rect[1] = v0, rect[2] = u1, rect[3] = v1;
+}
+
+void FlareManager::WriteElementVertices(const JobElement& e, const Matrix4x4f& cameraToWorld, bool linearColorSpace, uint8_t* out)
+{
+    const Flare::FlareElement& element = e.element;
+    float rect[4];
+    GetTextureRect(e.textureLayout, element.m_ImageIndex, e.halfTexelX, e.halfTexelY, rect);
+    const Vector3f& c = e.cameraSpacePosition;
+    const float b = e.brightness;
+    const float s = element.m_Size * c.z * (element.m_Zoom ? 0.01f * b : 0.01f);
+    float p = s, q = s;
+    if (element.m_Rotate)
+    {
+        float dx = 1.0f, dy = 0.0f;
+        const float length = std::sqrt(c.x * c.x + c.y * c.y);
+        if (length > 1e-5f)
+            dx = c.x / length, dy = c.y / length;
+        p = 1.4f * s * dx;
+        q = 1.4f * s * dy;
+    }
+    const float g = BrightnessToGamma(b);
+    ColorRGBAf colour = element.m_Color;
+    if (element.m_UseLightColor)
+    {
+        colour = ColorRGBAf(colour.r * e.color.r, colour.g * e.color.g, colour.b * e.color.b, colour.a * e.color.a);
+        if (element.m_Fade)
+            colour = ColorRGBAf(colour.r * g, colour.g * g, colour.b * g, colour.a * g);
+    }
+    else
+        colour = ColorRGBAf(colour.r * g, colour.g * g, colour.b * g, colour.a * g);
+    ColorRGBA32 bytes(colour);
+    if (linearColorSpace)
+    {
+        const ColorRGBAf back(bytes);
+        bytes = ColorRGBA32(ColorRGBAf(GammaToLinearSpace(back.r), GammaToLinearSpace(back.g), GammaToLinearSpace(back.b), back.a));
+    }
+    const float along = 1.0f - element.m_Position;
+    const Vector3f position = cameraToWorld.MultiplyPoint3(Vector3f(along * c.x, along * c.y, c.z));
+    const Vector3f toCamera = cameraToWorld.GetPosition() - position;
+    Matrix3x3f basis;
+    if (!LookRotationToMatrix(toCamera, Vector3f(0, 1, 0), &basis) && !LookRotationToMatrix(toCamera, Vector3f(1, 0, 0), &basis))
+        basis = Matrix3x3f::identity;
+    const Vector3f r = basis.GetColumn(0), u = basis.GetColumn(1);
+    const FlareVertex vertices[4] = {{position - r * p - u * q, bytes, rect[0], 1.0f - rect[1]},
+                                     {position + r * q - u * p, bytes, rect[2], 1.0f - rect[1]},
+                                     {position + r * p + u * q, bytes, rect[2], 1.0f - rect[3]},
+                                     {position - r * q + u * p, bytes, rect[0], 1.0f - rect[3]}};
+    std::memcpy(out, vertices, sizeof(vertices));
+}
+
+void FlareManager::RenderGeometryJob(GeometryJobData* data)
+{
+    GeometryJob* job = reinterpret_cast<GeometryJob*>(data);
+    if (uint8_t* out = static_cast<uint8_t*>(data->vertexData))
+        for (int i = 0; i < job->count; ++i)
+            WriteElementVertices(job->elements[i], job->cameraToWorld, job->linearColorSpace, out + (size_t)i * 4 * kVertexStride);
+    OSTRA_DELETE(job, kMemTempJobAlloc);
+}
+
+void FlareManager::FreeGeometryJobs(std::vector<GeometryJob*>& jobs)
+{
+    for (GeometryJob* job : jobs)
+        OSTRA_DELETE(job, kMemTempJobAlloc);
+    jobs.clear();
+}
+
+void FlareManager::BuildGeometryJobs(const Matrix4x4f& worldToCamera, const std::vector<float>& fades, float nearClip,
+                                     bool linearColorSpace, std::vector<GeometryJob*>& jobs, std::vector<DrawnFlare>& drawn) const
+{
+    Matrix4x4f cameraToWorld;
+    InvertMatrix4x4_Full(worldToCamera.GetPtr(), cameraToWorld.GetPtr());
+    RenderSettings* settings = GetRenderSettingsPtr();
+    GeometryJob* job = nullptr;
+    auto open = [&]() {
+        job = OSTRA_NEW(GeometryJob, kMemTempJobAlloc)();
+        std::memset(&job->output, 0, sizeof(job->output));
+        job->cameraToWorld = cameraToWorld;
+        job->count = 0;
+        job->vertexElementCount = 0;
+        job->linearColorSpace = linearColorSpace;
+        jobs.push_back(job);
+    };
+    for (size_t i = 0; i < m_Entries.size() && i < fades.size(); ++i)
+    {
+        const FlareEntry& entry = m_Entries[i];
+        if (!entry.used || !(fades[i] > 0.0f))
+            continue;
+        Flare* flare = PPtr<Flare>(entry.flareID);
+        Texture* texture = flare != nullptr ? (Texture*)flare->GetTexture() : nullptr;
+        if (flare == nullptr || texture == nullptr)
+            continue;
+        const dynamic_array<Flare::FlareElement>& elements = flare->GetElements();
+        const Vector3f c = entry.directional ? worldToCamera.MultiplyVector3(entry.position * (-2.0f * nearClip))
+                                             : worldToCamera.MultiplyPoint3(entry.position);
+        float brightness = fades[i] * entry.brightness;
+        if (flare->GetUseFog() && settings != nullptr)
+            brightness *= 1.0f - settings->CalcFogFactor(c.z);
+        const size_t n = elements.size();
+        if (job != nullptr && (size_t)job->count + n > kElementsPerGeometryJob)
+            job = nullptr;
+        for (size_t k = 0; k < n; ++k)
+        {
+            // A flare of more than 64 elements goes on in the next job: jobs are consecutive in the chunk.
+            if (job == nullptr || job->count == kElementsPerGeometryJob)
+                open();
+            JobElement& out = job->elements[job->count++];
+            job->vertexElementCount = job->count;
+            out.element = elements[k];
+            out.brightness = brightness;
+            out.color = entry.color;
+            out.textureLayout = flare->GetTextureLayout();
+            out.cameraSpacePosition = c;
+            out.halfTexelX = texture->GetTexelSizeX() * 0.5f;
+            out.halfTexelY = texture->GetTexelSizeY() * 0.5f;
+        }
+        DrawnFlare d = {texture, (int32_t)n};
+        drawn.push_back(d);
+    }
+}
+
+void FlareManager::RenderFlares(const Matrix4x4f& worldToCamera)
+{
+    GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+    Camera* camera = CurrentCamera();
+    if (graphics == nullptr || camera == nullptr)
+        return;
+    graphics->GetBuiltinShaderSettings(kBuiltinShaderLensFlare).CreateMaterialIfNeeded(&m_Material, 1, 61);
+    if (m_Material == nullptr || m_Material->GetShader() == nullptr)
+        return;
+    const int subShader = m_Material->GetShader()->GetActiveSubShaderIndex();
+    Update();
+    auto it = m_Cameras.find(camera);
+    if (it == m_Cameras.end())
+        return;
+    MeshVertexFormatManager* formats = GetMeshVertexFormatManager();
+    MeshVertexFormat* format = formats != nullptr ? formats->GetDefault(kChannelMask) : nullptr;
+    if (format == nullptr)
+        return;
+
+    std::vector<GeometryJob*> jobs;
+    std::vector<DrawnFlare> drawn;
+    BuildGeometryJobs(worldToCamera, it->second, camera->GetNear(), GetActiveColorSpace() == kLinearColorSpace, jobs, drawn);
+    if (jobs.empty())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    const UniqueSmallID fence = device.GetGeometryJobFenceGenerator().CreateID();
+    std::vector<GeometryJobInstruction> instructions(jobs.size());
+    for (size_t j = 0; j < jobs.size(); ++j)
+    {
+        GeometryJobInstruction& in = instructions[j];
+        in = GeometryJobInstruction();
+        in.fence = fence;
+        in.data = &jobs[j]->output;
+        in.vertexStride = kVertexStride;
+        in.vertexCount = 4u * (uint32_t)jobs[j]->vertexElementCount;
+    }
+    DynamicVBOChunkHandle chunk;
+    device.ScheduleDynamicVBOGeometryJobsInternal(&RenderGeometryJob, instructions.data(), (unsigned)instructions.size(),
+                                                  kPrimitiveQuads, &chunk);
+    device.PutGeometryJobFence(fence);
+
+    const Matrix4x4f savedWorld = device.GetWorldMatrix();
+    device.SetWorldMatrix(Matrix4x4f::identity);
+    ShaderPassContext& context = *g_SharedPassContext;
+    const ChannelAssigns* channels = nullptr;
+    uint32_t pending = 0, offset = 0;
+    const Texture* previous = nullptr;
+    auto drawRun = [&]() {
+        if (pending == 0 || channels == nullptr)
+            return;
+        DynamicVBO::DrawParams params = {kVertexStride, offset, pending, 0, pending / 4 * 6};
+        device.GetDynamicVBO().DrawChunk(chunk, *channels, kChannelMask, format->GetVertexDeclaration(device, channels->GetSourceMap()),
+                                         &params, 1);
+    };
+    for (const DrawnFlare& flare : drawn)
+    {
+        if (flare.texture != previous)
+        {
+            drawRun();
+            offset += kVertexStride * pending;
+            ShaderTextureInfo info;
+            GetMaterialTextureInfo(*flare.texture, info);
+            context.properties.SetTexture(FlareTextureName(), &info);
+            channels = m_Material->SetPassSlow(0, context, subShader, true);
+            pending = 0;
+            previous = flare.texture;
+        }
+        pending += 4u * (uint32_t)flare.elementCount;
+    }
+    drawRun();
+    device.SetWorldMatrix(savedWorld);
+}
+
+void RenderLensFlaresForCamera(Camera& camera, const Matrix4x4f& worldToCamera)
+{
+    // Only a camera whose game object has an enabled flare layer draws flares.
+    GameObject* go = camera.GetGameObjectPtr();
+    Behaviour* layer = go != nullptr ? static_cast<Behaviour*>(go->QueryComponentImplementation(kClassID_FlareLayer)) : nullptr;
+    if (layer == nullptr || !layer->GetEnabled())
+        return;
+    GetFlareManager().RenderFlares(worldToCamera);
+}
