@@ -3,7 +3,7 @@
 # each shard's cases in shuffled order with a fixed seed, so that state one case leaves behind for the
 # next shows up as a failure in CI instead of staying hidden behind a process per case. A shard of
 # about 30 cases keeps process starts (the sanitizer runtime, EGL) rare and spreads over the jobs.
-# A case gets a test of its own when it plays a game (they take one lock and run one at a time) or
+# A case gets a test of its own when it plays a game (they take two locks, at most two at a time) or
 # when its GoogleTest suite matches SEPARATE_SUITES (its subject is a once-per-process event); the
 # shards leave those cases out. A failing case is named in the shard's output by GoogleTest; the
 # shard runs again alone by its CTest name, the case alone by --gtest_filter.
@@ -57,6 +57,7 @@ function(add_one name filter extra)
 endfunction()
 
 set(shared_cases "")
+set(played_count 0)
 foreach(suite IN LISTS suites)
   string(MAKE_C_IDENTIFIER "${suite}" id)
   foreach(case IN LISTS cases_${id})
@@ -70,8 +71,12 @@ foreach(suite IN LISTS suites)
       # A case alone may report itself skipped; in a shard a skip must not hide a failure.
       add_one("${name}" "${name}" "${skipped_property}")
       if(name MATCHES "${PLAYED_CASES}")
-        # The played games run one after another: started first, their chain overlaps everything else.
-        string(APPEND text "set_tests_properties([==[${name}]==] PROPERTIES RESOURCE_LOCK played-game COST 10000)\n")
+        # At most two played games at once: each takes one of two locks, in turn. Many at once would
+        # starve each other towards their hang guards; one at a time made their chain the run's
+        # longest. Started first, they overlap everything else.
+        math(EXPR played_lock "${played_count} % 2")
+        math(EXPR played_count "${played_count} + 1")
+        string(APPEND text "set_tests_properties([==[${name}]==] PROPERTIES RESOURCE_LOCK played-game-${played_lock} COST 10000)\n")
       endif()
     else()
       list(APPEND shared_cases "${name}")

@@ -122,9 +122,9 @@ function(ostra_write_library_graph file)
   file(CONFIGURE OUTPUT "${file}" CONTENT "# kind\tname\tfolder\texcluded\tdepends\n${text}\n" @ONLY)
 endfunction()
 
-# The cases that play a game through the host or the player: they count wall-clock seconds, and
-# several at once on a small or sanitized machine starve each other's frames, so each is a test of its
-# own and they take one lock, running one at a time beside the other tests.
+# The cases that play a game through the host or the player: each is a test of its own, and at most
+# two run at once beside the other tests (cmake/OstraRegisterTests.cmake): they are judged by frames,
+# but many at once on a machine of many jobs would starve each other towards their hang guards.
 set(OSTRA_PLAYED_GAME_CASES "Played|^HostLoader\\.TheDemoGame|^DemoCursor\\.")
 # ostra_register_test_cases(<target> <separate>): after the suite links, its cases are listed and
 # registered with CTest, in shuffled shards that share processes (see cmake/OstraRegisterTests.cmake);

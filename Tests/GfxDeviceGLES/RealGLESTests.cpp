@@ -355,6 +355,9 @@ TEST_F(RealGLESTest, MesaCapabilitiesAtTheProductionAndTheRaisedLevel)
         EXPECT_EQ(1, caps.activeTier) << what;
         EXPECT_EQ(c.shaderLevel, caps.shaderLevel) << what;
         EXPECT_STREQ(c.platformName, g.shaderPlatformNames[0]);
+        // The programs the device runs are its own level's, also after a device of the other level.
+        ASSERT_EQ(1, caps.rendererTagCount) << what;
+        EXPECT_STREQ(c.platformName, caps.rendererTags[0]) << what;
         EXPECT_EQ(3, g.versionFromString) << "Mesa gives an ES 3.x context";
         EXPECT_TRUE(g.hasFragmentHighPrecision);
         EXPECT_TRUE(caps.hasDepthTextures) << what;

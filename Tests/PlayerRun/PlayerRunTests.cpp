@@ -3,10 +3,11 @@
 // hub key (100) or Quit (0), and the runtime's clean-up with nothing of the engine's left behind;
 // a device that cannot be created ends the start-up with -1.
 //
-// The settings managers the start-up's settings step loads are not in this tree, so these cases
-// run that step's work themselves (the engine's first half, the data folder) and stand in for the
-// managers (Tests/Player/PlayerTestDoubles.h); everything from the preferences' sync on is the
-// player's own.
+// Their games hold only the settings managers a case needs, fewer than the start-up's settings step
+// asks for, so these cases run that step's work themselves (the engine's first half, the data folder,
+// the settings managers their game holds, loaded before the device as that step loads them) and stand
+// in for the managers' hooks (Tests/Player/PlayerTestDoubles.h); everything from the preferences'
+// sync on is the player's own.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -27,6 +28,7 @@
 #include <thread>
 
 #include "Platform/TvService/TvServiceControl.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -37,6 +39,8 @@
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Managers/GameManager.h"
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/Player/Graphics/PlayerGraphicsDevice.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
@@ -55,6 +59,7 @@
 #include "Runtime/Shaders/Base/BuiltinShaderParams.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
 #include "Tests/Player/PlayerTestDoubles.h"
+#include "Tests/Support/BuiltinShadowShaders.h"
 #include "Tests/Support/ScreenshotPixels.h"
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tests/Support/DemoGameWriterScope.h"
@@ -233,8 +238,8 @@ struct RunResult
 // A run may add writers of its own to the game folder (before it is written) and ask for a
 // larger screen.
 void (*gAddGameWriters)() = nullptr;
-// Whether globalgamemanagers holds a quality level and build settings that draw hard shadows
-// (without them, none).
+// Whether globalgamemanagers holds a quality level, build settings and graphics settings that draw
+// hard shadows as the demo does, collected into the screen-space map (without them, none).
 bool gWriteShadowQuality = false;
 int gRunScreenWidth = 64;
 int gRunScreenHeight = 32;
@@ -284,8 +289,20 @@ void RunPlayerFromGraphics(const std::string& app, const std::string& storage, R
         if (gAddGameWriters != nullptr)
             gAddGameWriters();
         std::vector<Object*> managers;
+        // The screen-space shadow shader's writer goes again after this game, as the case found it.
+        const TestSupport::DemoGameWriterLists writers = TestSupport::SaveDemoGameWriters();
         if (gWriteShadowQuality)
         {
+            // The OpenGL ES 3 tiers collect the light's cascades into the screen-space map with our
+            // built-in shader, as the demo's graphics settings ask.
+            GraphicsSettings* graphics = static_cast<GraphicsSettings*>(
+                Object::Produce(GraphicsSettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+            graphics->Reset();
+            graphics->GetTierSettings(1).useCascadedShadowMaps = true;
+            graphics->GetTierSettings(2).useCascadedShadowMaps = true;
+            graphics->GetBuiltinShaderSettings(kBuiltinShaderScreenSpaceShadows).m_Shader =
+                ShaderRef(TestSupport::AddDemoBuiltinScreenSpaceShadowsShader());
+            managers.push_back(graphics);
             QualitySettings* quality = static_cast<QualitySettings*>(
                 Object::Produce(QualitySettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
             quality->Reset();
@@ -305,9 +322,18 @@ void RunPlayerFromGraphics(const std::string& app, const std::string& storage, R
         for (Object* manager : managers)
             DestroySingleObject(manager);
         std::vector<Object*>().swap(managers);
+        TestSupport::DestroyDemoBuiltinScreenSpaceShadowsShaderStandIn();
+        TestSupport::RestoreDemoGameWriters(writers);
         ASSERT_TRUE(written) << error;
         const std::string data = SelectDataFolder();
         File::SetCurrentDirectory(data);
+        // Before the device, as the settings step loads them: the device's level follows the build
+        // settings' graphics APIs, and the quality level is the one the game asks for.
+        const unsigned settingsSlots = (1u << ManagerContext::kPlayerSettings) | (1u << ManagerContext::kInputManager) |
+                                       (1u << ManagerContext::kBuildSettings) | (1u << ManagerContext::kGraphicsSettings) |
+                                       (1u << ManagerContext::kQualitySettings) |
+                                       (1u << ManagerContext::kRuntimeInitializeOnLoadManager);
+        ASSERT_EQ("", PlayerLoadGlobalManagers("globalgamemanagers", "globalgamemanagers.assets", settingsSlots));
     }
     Managers() = ManagerState();
     PlayerManagerHooks managers = MakeManagerHooks();
@@ -629,17 +655,22 @@ void AddLitScene()
     AddDemoLightingWriters();
 }
 
-// The lit shader's colour where the sphere's normal is `n`: the albedo times the flat ambient 0.2
-// plus the light's colour (intensity 1) times the cosine to the light, pitched 50 degrees down and
-// turned 30 degrees right, as 8-bit values.
-void LitSphereColour(const Vector3f& n, int (&rgb)[3])
+// Towards the scene's directional light, pitched 50 degrees down and turned 30 degrees right.
+Vector3f TowardsTheLight()
 {
     const float pitch = 50.0f * 3.14159265f / 180.0f, yaw = 30.0f * 3.14159265f / 180.0f;
-    const Vector3f towardsLight(-std::cos(pitch) * std::sin(yaw), std::sin(pitch), -std::cos(pitch) * std::cos(yaw));
-    const float cosine = std::max(0.0f, Dot(n, towardsLight));
+    return Vector3f(-std::cos(pitch) * std::sin(yaw), std::sin(pitch), -std::cos(pitch) * std::cos(yaw));
+}
+
+// The lit shader's colour of `albedo` where the normal is `n`: the albedo times the flat ambient 0.2
+// plus, unless the pixel is in shadow, the light's colour (intensity 1) times the cosine to the
+// light, as 8-bit values.
+void LitColour(const unsigned char* albedo, const Vector3f& n, bool inShadow, int (&rgb)[3])
+{
+    const float cosine = inShadow ? 0.0f : std::max(0.0f, Dot(n, TowardsTheLight()));
     const float light[3] = {1.0f, 0.96f, 0.9f};
     for (int c = 0; c < 3; ++c)
-        rgb[c] = (int)std::lround(std::min(1.0f, DemoScene::kSphereColour[c] / 255.0f * (0.2f + light[c] * cosine)) * 255.0f);
+        rgb[c] = (int)std::lround(std::min(1.0f, albedo[c] / 255.0f * (0.2f + light[c] * cosine)) * 255.0f);
 }
 } // namespace
 
@@ -686,7 +717,7 @@ TEST_F(PlayerRun, TheLitSphereShowsTheDirectionalLightOverTheFlatAmbient)
         int px = 0, py = 0;
         ProjectToScreenshot(p.x, p.y, p.z, shot.width, shot.height, px, py);
         int expected[3];
-        LitSphereColour(s.normal, expected);
+        LitColour(DemoScene::kSphereColour, s.normal, false, expected);
         const uint8_t* at = shot.At(px, py);
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(expected[c], at[c], 4) << s.what << " at (" << px << ", " << py << "), channel " << c;
@@ -721,8 +752,10 @@ TEST_F(PlayerRun, ASkinnedRendererInTheLevelIsSkinnedByTheFramesPassAndBakesItsT
 // on: the second start-up rebuilds the runtime's tables (shader property names among them) and
 // generates the built-in textures and loads the first scene again; what the engine keeps across
 // runs must follow, or the second frame differs (its shadow map bound in place of another texture,
-// the first scene never loaded, a freed built-in texture read). Both frames are the same, pixel for
-// pixel, and show the scene.
+// the first scene never loaded, a freed built-in texture read). Each run starts its device at the
+// level the build settings' graphics APIs pick (OpenGL ES 3 on Mesa), whose tier collects the light's
+// shadows into the screen-space map. Both frames are the same, pixel for pixel, and show the scene
+// with the sphere's shadow on the ground.
 TEST_F(PlayerRun, ASecondRunInTheSameProcessDrawsTheSameFrame)
 {
     if (!TestSupport::ClaimEngineStart())
@@ -750,6 +783,8 @@ TEST_F(PlayerRun, ASecondRunInTheSameProcessDrawsTheSameFrame)
         EXPECT_TRUE(result.sceneLoaded) << "run " << run;
         EXPECT_NE(std::string::npos, result.console.find("Memory leak report: no allocation left\n")) << result.console;
         EXPECT_EQ(0u, result.leftAfterCleanup) << "run " << run;
+        EXPECT_NE(std::string::npos, result.console.find("; device level <OpenGL ES 3."))
+            << "run " << run << "\n" << result.console;
         ASSERT_TRUE(shots[run].Read(folders.storage + "/screenshot.png")) << "run " << run;
     }
     gWriteShadowQuality = false;
@@ -769,5 +804,34 @@ TEST_F(PlayerRun, ASecondRunInTheSameProcessDrawsTheSameFrame)
     EXPECT_EQ(0, differing) << "pixels that differ between the runs";
     // The sphere, the ground and the cube cover several thousand pixels of the background.
     EXPECT_GE(scene, 3000);
+    // The ground in both frames: the ambient alone where the sphere shadows it (its centre along the
+    // light onto the ground), the light's term too where nothing stands between it and the light.
+    const Vector3f light = TowardsTheLight();
+    const float* sphere = DemoScene::kSpherePosition;
+    const float onGround = (sphere[1] - DemoShadows::kGroundPosition[1]) / light.y;
+    struct GroundSample
+    {
+        const char* what;
+        Vector3f at;
+        bool inShadow;
+    };
+    const GroundSample ground[] = {
+        {"the sphere's shadow", Vector3f(sphere[0] - light.x * onGround, DemoShadows::kGroundPosition[1], sphere[2] - light.z * onGround),
+         true},
+        {"the lit ground behind the cube", Vector3f(-1.5f, 0.0f, 3.5f), false},
+        {"the lit ground right of the cube", Vector3f(2.0f, 0.0f, 1.0f), false},
+    };
+    for (int run = 0; run < 2; ++run)
+        for (const GroundSample& s : ground)
+        {
+            int px = 0, py = 0;
+            ProjectToScreenshot(s.at.x, s.at.y, s.at.z, shots[run].width, shots[run].height, px, py);
+            int expected[3];
+            LitColour(DemoShadows::kGroundColour, Vector3f(0, 1, 0), s.inShadow, expected);
+            const uint8_t* p = shots[run].At(px, py);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(expected[c], p[c], 4) << "run " << run << ", " << s.what << " at (" << px << ", " << py
+                                                  << "), channel " << c;
+        }
 }
 

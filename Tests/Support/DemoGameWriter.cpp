@@ -211,12 +211,26 @@ DemoGameWriterLists SaveDemoGameWriters()
     return lists;
 }
 
+namespace
+{
+// A list that was empty gives its room back, so that writers added while the engine's memory manager
+// counts (a game written inside a run) leave none of it behind once they go.
+template<class List>
+void RestoreDemoWriterList(List& list, const List& saved)
+{
+    if (saved.empty())
+        List().swap(list);
+    else
+        list = saved;
+}
+} // namespace
+
 void RestoreDemoGameWriters(const DemoGameWriterLists& lists)
 {
-    DemoGlobalManagerWriters() = lists.globalManagers;
-    DemoGlobalManagerReferences() = lists.references;
-    DemoLevelWriters() = lists.levels;
-    DemoSharedAssetWriters() = lists.sharedAssets;
+    RestoreDemoWriterList(DemoGlobalManagerWriters(), lists.globalManagers);
+    RestoreDemoWriterList(DemoGlobalManagerReferences(), lists.references);
+    RestoreDemoWriterList(DemoLevelWriters(), lists.levels);
+    RestoreDemoWriterList(DemoSharedAssetWriters(), lists.sharedAssets);
 }
 
 namespace

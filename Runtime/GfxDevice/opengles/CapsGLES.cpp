@@ -435,14 +435,24 @@ void InitCaps(ApiGLES* api, GraphicsCaps* caps, GfxDeviceLevelGL& level)
     const char* platformName = desktop ? "glcore " : es2 ? "gles " : es3 ? "gles3 " : nullptr;
     g.shaderPlatformNameCount = 0;
     g.shaderPlatformNames[0] = nullptr;
+    // The renderer tags name this device's programs: a tag an earlier OpenGL ES device of the process
+    // added at another level goes, or this device would also take that level's programs (an ES 3
+    // device after an ES 2.0 one read its comparison shadow maps through the "gles " programs).
+    int kept = 0;
+    for (int i = 0; i < caps->rendererTagCount; ++i)
+    {
+        const char* tag = caps->rendererTags[i];
+        if (strcmp(tag, "glcore ") != 0 && strcmp(tag, "gles ") != 0 && strcmp(tag, "gles3 ") != 0)
+            caps->rendererTags[kept++] = tag;
+    }
+    for (int i = kept; i < caps->rendererTagCount; ++i)
+        caps->rendererTags[i] = nullptr;
+    caps->rendererTagCount = kept;
     if (platformName)
     {
         g.shaderPlatformNames[0] = platformName;
         g.shaderPlatformNameCount = 1;
-        bool present = false;
-        for (int i = 0; i < caps->rendererTagCount; ++i)
-            present = present || strcmp(caps->rendererTags[i], platformName) == 0;
-        if (!present && caps->rendererTagCount < kCapsMaxRendererTags)
+        if (caps->rendererTagCount < kCapsMaxRendererTags)
             caps->rendererTags[caps->rendererTagCount++] = platformName;
     }
 
