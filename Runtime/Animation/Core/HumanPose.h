@@ -126,6 +126,9 @@ struct HumanPose
     }
 };
 
+inline bool MaskHasLeftFootGoal(const bitset& mask) { return mask.test(53); }
+inline bool MaskHasRightFootGoal(const bitset& mask) { return mask.test(54); }
+
 // d = a - b: the goals and the root become b's inverse times a's without scale, muscles, finger
 // muscles and translation degrees of freedom the differences. d may be a or b.
 void HumanPoseSub(HumanPose& d, const HumanPose& a, const HumanPose& b);
