@@ -388,7 +388,8 @@ TEST(Avatar, CutOrSwappedStoredConstantsAreRefused)
 
 namespace AvatarInstanceTest
 {
-// Counts what is still held, so a test can see that a Destroy released everything.
+// Counts what is still held, so a test can see that a Destroy released everything. One chained
+// block holds it all, so the records' offsets reach wherever the host's heap puts them.
 class CountingAllocator : public trelim::memory::Allocator
 {
 public:
@@ -404,7 +405,7 @@ public:
         inner.Deallocate(pointer);
     }
     int live = 0;
-    TrelimAllocator inner{kMemAnimation};
+    ChainedAllocator inner{65536};
 };
 } // namespace AvatarInstanceTest
 
@@ -486,7 +487,7 @@ TEST(Avatar, NodeStatesHoldWhatTheirFlagsAsk)
 
 TEST(Avatar, NodeStateCopyFollowsTheGroupsAndTheHumanMask)
 {
-    TrelimAllocator allocator(kMemAnimation);
+    ChainedAllocator allocator(65536);
     ValueArrayConstant* layout = CreateValueArrayConstant(kValueFloat, 2, allocator);
     AnimationNodeState* source = CreateAnimationNodeState(*layout, true, true, false, allocator);
     source->m_Values->m_FloatValues[1] = 7.0f;

@@ -247,7 +247,7 @@ void DestroyAvatarWorkspace(AvatarWorkspace* workspace, memory::Allocator& alloc
 
 AvatarOutput* CreateAvatarOutput(const AvatarConstant* constant, bool hasTransformHierarchy, bool, memory::Allocator& allocator)
 {
-    AvatarOutput* output = memory::Construct<AvatarOutput>(allocator, 4);
+    AvatarOutput* output = memory::Construct<AvatarOutput>(allocator, alignof(AvatarOutput));
     if (output == nullptr || constant == nullptr)
         return output;
     const uint32_t avatarNodes = NodeCount(constant->m_AvatarSkeleton);
@@ -299,7 +299,7 @@ void DeallocateAvatarOuputForBindings(AvatarOutput* output, memory::Allocator& a
 AnimationNodeState* CreateAnimationNodeState(const ValueArrayConstant& layout, bool withMotion, bool isHuman,
                                              bool layersAffectMassCenter, memory::Allocator& allocator)
 {
-    AnimationNodeState* state = memory::Construct<AnimationNodeState>(allocator, 4);
+    AnimationNodeState* state = memory::Construct<AnimationNodeState>(allocator, alignof(AnimationNodeState));
     if (state == nullptr)
         return nullptr;
     state->m_Values = CreateValueArray(&layout, allocator);
@@ -344,18 +344,19 @@ void CopyAnimationNodeState(const AnimationNodeState* source, AnimationNodeState
 
 AnimationSet* CreateAnimationSet(uint32_t clipCount, uint32_t layerCount, uint32_t valueCount, memory::Allocator& allocator)
 {
-    AnimationSet* set = memory::Construct<AnimationSet>(allocator, 4);
+    AnimationSet* set = memory::Construct<AnimationSet>(allocator, alignof(AnimationSet));
     if (set == nullptr)
         return nullptr;
     set->m_LayerCount = layerCount;
     set->m_ClipCount = clipCount;
     set->m_ValueCount = valueCount;
     if (clipCount != 0)
-        set->m_ClipArray = memory::ConstructArray<AnimationSet::Clip>(allocator, clipCount, AnimationSet::Clip(), 4);
+        set->m_ClipArray =
+            memory::ConstructArray<AnimationSet::Clip>(allocator, clipCount, AnimationSet::Clip(), alignof(AnimationSet::Clip));
     if (valueCount != 0)
         set->m_ValueIndexArray = memory::ConstructArray<int32_t>(allocator, valueCount, -1, 4);
     if (layerCount != 0)
-        set->m_LayerMaskArray = memory::ConstructArray<ValueArrayMask*>(allocator, layerCount, nullptr, 4);
+        set->m_LayerMaskArray = memory::ConstructArray<ValueArrayMask*>(allocator, layerCount, nullptr, alignof(ValueArrayMask*));
     return set;
 }
 
