@@ -86,6 +86,42 @@ void CopyVelocity(math::_float3& out, const math::_float3& in)
     out.y = in.y;
     out.z = in.z;
 }
+
+// The fields of the active groups in one order for copy, blend and override: `vector` for the
+// velocities, `scalar` for the gravity and pivot weights, `transform` for the transforms, `speeds`
+// for the four foot speeds.
+template<class OnVector, class OnScalar, class OnTransform, class OnSpeeds>
+void VisitGroups(MotionOutput* out, const MotionOutput* in, bool hasRootMotion, bool isHuman, const bitset& mask, OnVector vector,
+                 OnScalar scalar, OnTransform transform, OnSpeeds speeds)
+{
+    const Groups groups = ActiveGroups(hasRootMotion, isHuman, mask);
+    if (groups.root)
+    {
+        vector(out->m_LinearVelocity, in->m_LinearVelocity);
+        vector(out->m_AngularVelocity, in->m_AngularVelocity);
+        scalar(out->m_GravityWeight, in->m_GravityWeight);
+        if (hasRootMotion)
+        {
+            transform(out->m_MotionX, in->m_MotionX);
+            transform(out->m_MotionStartX, in->m_MotionStartX);
+            transform(out->m_MotionStopX, in->m_MotionStopX);
+        }
+    }
+    if (groups.human)
+    {
+        if (groups.body)
+        {
+            transform(out->m_PrevRootX, in->m_PrevRootX);
+            transform(out->m_TargetX, in->m_TargetX);
+        }
+        if (groups.leftFoot)
+            transform(out->m_PrevLeftFootX, in->m_PrevLeftFootX);
+        if (groups.rightFoot)
+            transform(out->m_PrevRightFootX, in->m_PrevRightFootX);
+        scalar(out->m_FeetPivotWeight, in->m_FeetPivotWeight);
+        speeds(out, in);
+    }
+}
 } // namespace
 
 void MotionOutputClear(MotionOutput* output)
@@ -106,36 +142,15 @@ void MotionOutputClear(MotionOutput* output)
 
 void MotionOutputCopy(MotionOutput* out, const MotionOutput* in, bool hasRootMotion, bool isHuman, const bitset& mask)
 {
-    const Groups groups = ActiveGroups(hasRootMotion, isHuman, mask);
-    if (groups.root)
-    {
-        CopyVelocity(out->m_LinearVelocity, in->m_LinearVelocity);
-        CopyVelocity(out->m_AngularVelocity, in->m_AngularVelocity);
-        out->m_GravityWeight = in->m_GravityWeight;
-        if (hasRootMotion)
-        {
-            out->m_MotionX = in->m_MotionX;
-            out->m_MotionStartX = in->m_MotionStartX;
-            out->m_MotionStopX = in->m_MotionStopX;
-        }
-    }
-    if (groups.human)
-    {
-        if (groups.body)
-        {
-            out->m_PrevRootX = in->m_PrevRootX;
-            out->m_TargetX = in->m_TargetX;
-        }
-        if (groups.leftFoot)
-            out->m_PrevLeftFootX = in->m_PrevLeftFootX;
-        if (groups.rightFoot)
-            out->m_PrevRightFootX = in->m_PrevRightFootX;
-        out->m_FeetPivotWeight = in->m_FeetPivotWeight;
-        out->m_LeftFootSpeedT = in->m_LeftFootSpeedT;
-        out->m_LeftFootSpeedQ = in->m_LeftFootSpeedQ;
-        out->m_RightFootSpeedT = in->m_RightFootSpeedT;
-        out->m_RightFootSpeedQ = in->m_RightFootSpeedQ;
-    }
+    VisitGroups(
+        out, in, hasRootMotion, isHuman, mask, CopyVelocity, [](float& a, float b) { a = b; },
+        [](math::trsX& a, const math::trsX& b) { a = b; },
+        [](MotionOutput* o, const MotionOutput* i) {
+            o->m_LeftFootSpeedT = i->m_LeftFootSpeedT;
+            o->m_LeftFootSpeedQ = i->m_LeftFootSpeedQ;
+            o->m_RightFootSpeedT = i->m_RightFootSpeedT;
+            o->m_RightFootSpeedQ = i->m_RightFootSpeedQ;
+        });
 }
 
 void MotionOutputBlendBegin(MotionOutput* out, bool, bool)
@@ -159,33 +174,11 @@ void MotionOutputBlendBegin(MotionOutput* out, bool, bool)
 
 void MotionOutputBlendNode(MotionOutput* out, MotionOutput* in, float weight, bool hasRootMotion, bool isHuman, const bitset& mask)
 {
-    const Groups groups = ActiveGroups(hasRootMotion, isHuman, mask);
-    if (groups.root)
-    {
-        AddScaled(out->m_LinearVelocity, in->m_LinearVelocity, weight);
-        AddScaled(out->m_AngularVelocity, in->m_AngularVelocity, weight);
-        out->m_GravityWeight += weight * in->m_GravityWeight;
-        if (hasRootMotion)
-        {
-            AccumulateX(out->m_MotionX, in->m_MotionX, weight);
-            AccumulateX(out->m_MotionStartX, in->m_MotionStartX, weight);
-            AccumulateX(out->m_MotionStopX, in->m_MotionStopX, weight);
-        }
-    }
-    if (groups.human)
-    {
-        if (groups.body)
-        {
-            AccumulateX(out->m_PrevRootX, in->m_PrevRootX, weight);
-            AccumulateX(out->m_TargetX, in->m_TargetX, weight);
-        }
-        if (groups.leftFoot)
-            AccumulateX(out->m_PrevLeftFootX, in->m_PrevLeftFootX, weight);
-        if (groups.rightFoot)
-            AccumulateX(out->m_PrevRightFootX, in->m_PrevRightFootX, weight);
-        out->m_FeetPivotWeight += weight * in->m_FeetPivotWeight;
-        MaxFootSpeeds(out, in);
-    }
+    VisitGroups(
+        out, in, hasRootMotion, isHuman, mask,
+        [weight](math::_float3& sum, const math::_float3& value) { AddScaled(sum, value, weight); },
+        [weight](float& sum, float value) { sum += weight * value; },
+        [weight](math::trsX& sum, const math::trsX& x) { AccumulateX(sum, x, weight); }, MaxFootSpeeds);
 }
 
 void MotionOutputBlendEnd(MotionOutput* out, bool hasRootMotion, bool isHuman, const bitset& mask, float& weightSum)
@@ -224,33 +217,11 @@ void MotionAddOverrideLayer(MotionOutput* out, const MotionOutput* in, float wei
         MotionOutputCopy(out, in, hasRootMotion, isHuman, mask);
         return;
     }
-    const Groups groups = ActiveGroups(hasRootMotion, isHuman, mask);
-    if (groups.root)
-    {
-        CopyVelocity(out->m_LinearVelocity, Lerp(out->m_LinearVelocity, in->m_LinearVelocity, weight));
-        CopyVelocity(out->m_AngularVelocity, Lerp(out->m_AngularVelocity, in->m_AngularVelocity, weight));
-        out->m_GravityWeight = Lerp(out->m_GravityWeight, in->m_GravityWeight, weight);
-        if (hasRootMotion)
-        {
-            BlendX(out->m_MotionX, in->m_MotionX, weight);
-            BlendX(out->m_MotionStartX, in->m_MotionStartX, weight);
-            BlendX(out->m_MotionStopX, in->m_MotionStopX, weight);
-        }
-    }
-    if (groups.human)
-    {
-        if (groups.body)
-        {
-            BlendX(out->m_PrevRootX, in->m_PrevRootX, weight);
-            BlendX(out->m_TargetX, in->m_TargetX, weight);
-        }
-        if (groups.leftFoot)
-            BlendX(out->m_PrevLeftFootX, in->m_PrevLeftFootX, weight);
-        if (groups.rightFoot)
-            BlendX(out->m_PrevRightFootX, in->m_PrevRightFootX, weight);
-        out->m_FeetPivotWeight = Lerp(out->m_FeetPivotWeight, in->m_FeetPivotWeight, weight);
-        MaxFootSpeeds(out, in);
-    }
+    VisitGroups(
+        out, in, hasRootMotion, isHuman, mask,
+        [weight](math::_float3& a, const math::_float3& b) { CopyVelocity(a, Lerp(a, b, weight)); },
+        [weight](float& a, float b) { a = Lerp(a, b, weight); },
+        [weight](math::trsX& a, const math::trsX& b) { BlendX(a, b, weight); }, MaxFootSpeeds);
 }
 
 math::_float3 MotionOutputGetDeltaPosition(const MotionOutput* output)
