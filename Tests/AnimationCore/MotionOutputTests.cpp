@@ -2,6 +2,7 @@
 
 #include <math.h>
 
+#include "Runtime/Animation/Core/FastMath.h"
 #include "Runtime/Animation/Core/MotionOutput.h"
 
 using namespace trelim;
