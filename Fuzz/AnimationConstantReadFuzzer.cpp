@@ -1,7 +1,8 @@
 // Random bytes read as a stored animation record through the streamed and the tolerant readers, in
 // either byte order, into a chained allocator as an owner reads it. A constant the validator accepts
-// is then used: clips sampled forward, backward and at +infinity, muscle clips turned into poses and
-// their delta values refreshed, avatars given their instance records and a pose written from values;
+// is then used: clips sampled forward, backward and at +infinity, muscle clips turned into poses,
+// their delta values refreshed and their root motion stepped across loops both ways and blended,
+// avatars given their instance records, bindings and node states and a pose written from values;
 // value arrays, skeleton masks and state-machine memories are walked over the counts they were read
 // with.
 //
@@ -18,7 +19,9 @@
 #include "Runtime/Animation/Core/Avatar.h"
 #include "Runtime/Animation/Core/Clip.h"
 #include "Runtime/Animation/Core/Memory.h"
+#include "Runtime/Animation/Core/MotionOutput.h"
 #include "Runtime/Animation/Core/MuscleClip.h"
+#include "Runtime/Animation/Core/RootMotion.h"
 #include "Runtime/Animation/Core/Skeleton.h"
 #include "Runtime/Animation/Core/StateMachine.h"
 #include "Runtime/Animation/Core/ValueArray.h"
@@ -94,6 +97,9 @@ void UseClip(const Clip& clip, trelim::memory::Allocator& instances)
     DestroyClipMemory(memory, instances);
 }
 
+// Every element the counts claim is read: a count that outgrew its array shows here.
+volatile float s_Sink;
+
 void UseMuscleClip(ClipMuscleConstant& constant, trelim::memory::Allocator& instances)
 {
     const Clip& clip = *constant.m_Clip;
@@ -112,6 +118,32 @@ void UseMuscleClip(ClipMuscleConstant& constant, trelim::memory::Allocator& inst
     InitClipMuscleDeltaPose(constant);
     HasMotionCurves(constant);
     HasRootCurves(constant);
+
+    // Root motion of steps within a cycle, across several and backwards, blended as a mixer does.
+    trelim::bitset mask;
+    mask.set(0);
+    mask.set(53);
+    MotionOutput step, blend;
+    MotionOutputBlendBegin(&blend, true, true);
+    float weightSum = 0.0f;
+    for (bool loop : {false, true})
+        for (float speed : {1.0f, -0.5f, 0.0f})
+            for (size_t i = 0; i + 1 < sizeof(kTimes) / sizeof(kTimes[0]); ++i)
+            {
+                constant.m_LoopTime = loop;
+                ClipMuscleInput stepInput;
+                stepInput.m_PreviousTime = kTimes[i];
+                stepInput.m_Time = kTimes[i + 1];
+                stepInput.m_Speed = speed;
+                EvaluateClipMusclePrevTime(constant, stepInput, step, *memory);
+                EvaluateClipRootMotionDeltaX(constant, stepInput, step, *memory);
+                MotionOutputBlendNode(&blend, &step, 0.25f, true, true, mask);
+                weightSum += 0.25f;
+            }
+    MotionOutputBlendEnd(&blend, true, true, mask, weightSum);
+    MotionAddOverrideLayer(&step, &blend, 0.5f, true, true, mask);
+    s_Sink = MotionOutputGetDeltaTransform(&step).t.x;
+    InitClipMuscleAverageSpeed(constant, 20);
     DestroyClipOutput(output, instances);
     DestroyClipMemory(memory, instances);
 }
@@ -157,11 +189,24 @@ void UseAvatar(const AvatarConstant& constant, trelim::memory::Allocator& instan
                                            constant.m_RootMotionSkeletonIndexArray.Get(), chain, (int)chainNodes - 1, -1);
         }
     }
+    // The controller's bindings and a playable's node state over a small layout. Value arrays hold
+    // offsets to their parts, so they live in one chained block.
+    trelim::memory::ChainedAllocator bindings(16384);
+    trelim::ValueArrayConstant* layout = trelim::CreateValueArrayConstant(trelim::kValuePosition, 2, bindings);
+    AllocateAvatarOuputForBindings(output, true, layout, bindings);
+    AnimationNodeState* source = CreateAnimationNodeState(*layout, true, constant.isHuman(), false, bindings);
+    AnimationNodeState* target = CreateAnimationNodeState(*layout, true, constant.isHuman(), false, bindings);
+    trelim::bitset mask;
+    mask.set(0);
+    mask.set(57);
+    CopyAnimationNodeState(source, target, true, constant.isHuman(), mask);
+    DestroyAnimationNodeState(source, bindings);
+    DestroyAnimationNodeState(target, bindings);
+    DeallocateAvatarOuputForBindings(output, bindings);
     DestroyAvatarOutput(output, instances);
+    trelim::DestroyValueArrayConstant(layout, bindings);
     DestroyAvatarWorkspace(workspace, instances);
 }
-// Every element the counts claim is read: a count that outgrew its array shows here.
-volatile float s_Sink;
 
 void WalkValueArray(const trelim::ValueArray& values)
 {

@@ -1,13 +1,16 @@
-// The fast trigonometry beside glibc, the skeleton passes beside a naive double-precision loop, and
-// the value-array blend beside a plain weighted sum over the same bytes.
+// The fast trigonometry beside glibc, the skeleton passes beside a naive double-precision loop, the
+// value-array blend beside a plain weighted sum over the same bytes, and the motion-output blend
+// beside plain accumulation of the same fields.
 #include <benchmark/benchmark.h>
 
 #include <math.h>
+#include <string.h>
 
 #include <vector>
 
 #include "Runtime/Animation/Core/FastMath.h"
 #include "Runtime/Animation/Core/Memory.h"
+#include "Runtime/Animation/Core/MotionOutput.h"
 #include "Runtime/Animation/Core/Skeleton.h"
 #include "Runtime/Animation/Core/ValueArray.h"
 
@@ -248,6 +251,112 @@ void BM_PlainWeightedSum8(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
+// Eight outputs blended with every group active, as a humanoid mixer of eight clips does.
+std::vector<trelim::animation::MotionOutput> MotionInputs()
+{
+    std::vector<trelim::animation::MotionOutput> inputs(8);
+    for (int k = 0; k < 8; ++k)
+    {
+        trelim::animation::MotionOutput& m = inputs[k];
+        m.m_LinearVelocity = Vector3f(0.1f * k, 1.0f, 0.5f);
+        m.m_AngularVelocity = Vector3f(0.0f, 0.2f * k, 0.0f);
+        const float half = 0.05f * (float)k * (k % 2 == 0 ? 1.0f : -1.0f);
+        for (math::trsX* x : {&m.m_MotionX, &m.m_MotionStartX, &m.m_MotionStopX, &m.m_PrevRootX, &m.m_PrevLeftFootX,
+                              &m.m_PrevRightFootX, &m.m_TargetX})
+        {
+            x->t = Vector3f(0.1f * k, 0.0f, 1.0f);
+            x->q = Quaternionf(0.0f, sinf(half), 0.0f, cosf(half) * (k == 3 ? -1.0f : 1.0f));
+        }
+        m.m_GravityWeight = 1.0f;
+        m.m_FeetPivotWeight = 0.5f;
+        m.m_LeftFootSpeedT = 0.1f * k;
+    }
+    return inputs;
+}
+
+void BM_MotionOutputBlendNode8(benchmark::State& state)
+{
+    std::vector<trelim::animation::MotionOutput> inputs = MotionInputs();
+    trelim::bitset mask;
+    for (uint32_t bit = 0; bit < trelim::bitset::kBitCount; ++bit)
+        mask.set(bit);
+    trelim::animation::MotionOutput out;
+    for (auto _ : state)
+    {
+        trelim::animation::MotionOutputBlendBegin(&out, true, true);
+        for (trelim::animation::MotionOutput& in : inputs)
+            trelim::animation::MotionOutputBlendNode(&out, &in, 0.125f, true, true, mask);
+        benchmark::DoNotOptimize(&out);
+        benchmark::ClobberMemory();
+    }
+}
+
+// The same fields as plain floats: two velocities, seven transforms (translation and a quaternion
+// taken in the sum's hemisphere), two weights, four foot speeds kept at their largest.
+void BM_PlainMotionAccumulation8(benchmark::State& state)
+{
+    struct Flat
+    {
+        float v[6];
+        float t[7][3];
+        float q[7][4];
+        float weights[2];
+        float speeds[4];
+    };
+    std::vector<trelim::animation::MotionOutput> source = MotionInputs();
+    std::vector<Flat> inputs(8);
+    for (int k = 0; k < 8; ++k)
+    {
+        Flat& f = inputs[k];
+        const trelim::animation::MotionOutput& m = source[k];
+        for (int c = 0; c < 3; ++c)
+        {
+            f.v[c] = m.m_LinearVelocity[c];
+            f.v[3 + c] = m.m_AngularVelocity[c];
+        }
+        for (int x = 0; x < 7; ++x)
+        {
+            for (int c = 0; c < 3; ++c)
+                f.t[x][c] = m.m_MotionX.t[c];
+            for (int c = 0; c < 4; ++c)
+                f.q[x][c] = m.m_MotionX.q[c];
+        }
+        f.weights[0] = m.m_GravityWeight;
+        f.weights[1] = m.m_FeetPivotWeight;
+        for (int c = 0; c < 4; ++c)
+            f.speeds[c] = m.m_LeftFootSpeedT;
+    }
+    Flat out;
+    for (auto _ : state)
+    {
+        memset(&out, 0, sizeof(out));
+        for (const Flat& in : inputs)
+        {
+            const float w = 0.125f;
+            for (int c = 0; c < 6; ++c)
+                out.v[c] += w * in.v[c];
+            for (int x = 0; x < 7; ++x)
+            {
+                for (int c = 0; c < 3; ++c)
+                    out.t[x][c] += w * in.t[x][c];
+                float dot = 0.0f;
+                for (int c = 0; c < 4; ++c)
+                    dot += out.q[x][c] * in.q[x][c];
+                const float signedWeight = dot < 0.0f ? -w : w;
+                for (int c = 0; c < 4; ++c)
+                    out.q[x][c] += signedWeight * in.q[x][c];
+            }
+            for (int c = 0; c < 2; ++c)
+                out.weights[c] += w * in.weights[c];
+            for (int c = 0; c < 4; ++c)
+                out.speeds[c] = fmaxf(out.speeds[c], in.speeds[c]);
+        }
+        benchmark::DoNotOptimize(&out);
+        benchmark::ClobberMemory();
+    }
+}
 BENCHMARK(BM_ValueArrayBlend8);
 BENCHMARK(BM_PlainWeightedSum8);
+BENCHMARK(BM_MotionOutputBlendNode8);
+BENCHMARK(BM_PlainMotionAccumulation8);
 } // namespace

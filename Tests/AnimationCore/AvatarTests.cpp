@@ -2,6 +2,7 @@
 
 #include "AnimationCore/AnimationTestSupport.h"
 #include "Runtime/Animation/Core/Avatar.h"
+#include "Runtime/Animation/Core/MotionOutput.h"
 #include "Runtime/Serialize/Blobification/BlobWrite.h"
 
 using namespace AnimationTest;
@@ -384,3 +385,192 @@ TEST(Avatar, CutOrSwappedStoredConstantsAreRefused)
                                               [](const AvatarConstant& c) { return IsValidAvatarConstant(c); });
 }
 } // namespace
+
+namespace AvatarInstanceTest
+{
+// Counts what is still held, so a test can see that a Destroy released everything. One chained
+// block holds it all, so the records' offsets reach wherever the host's heap puts them.
+class CountingAllocator : public trelim::memory::Allocator
+{
+public:
+    void* Allocate(size_t size, size_t align) override
+    {
+        ++live;
+        return inner.Allocate(size, align);
+    }
+    void Deallocate(void* pointer) override
+    {
+        if (pointer != nullptr)
+            --live;
+        inner.Deallocate(pointer);
+    }
+    int live = 0;
+    ChainedAllocator inner{65536};
+};
+} // namespace AvatarInstanceTest
+
+TEST(Avatar, OutputBindingsComeAndGoWithTheController)
+{
+    AvatarInstanceTest::CountingAllocator allocator;
+    Rig rig(allocator);
+    AvatarConstant* constant = CreateAvatarConstant(rig.skeleton, rig.bind, rig.defaults, rig.human, nullptr, -1, math::trsX(), allocator);
+    ValueArrayConstant* layout = CreateValueArrayConstant(kValueFloat, 3, allocator);
+    const int before = allocator.live;
+
+    AvatarOutput* output = CreateAvatarOutput(constant, false, false, allocator);
+    ASSERT_NE(output->m_GlobalSkeletonPose, nullptr);
+    EXPECT_EQ(output->m_GlobalSkeletonPose->m_Count, 4u);
+    EXPECT_EQ(output->m_GlobalSkeletonPose->m_X[3].rs[2], Vector3f(0, 0, 1));
+    EXPECT_EQ(output->m_MotionOutput, nullptr);
+    EXPECT_EQ(output->m_Values, nullptr);
+
+    AllocateAvatarOuputForBindings(output, true, layout, allocator);
+    ASSERT_NE(output->m_MotionOutput, nullptr);
+    EXPECT_EQ(output->m_MotionOutput->m_MotionX.q.w, 1.0f);
+    ASSERT_NE(output->m_Values, nullptr);
+    EXPECT_EQ(output->m_Values->m_FloatCount, 3u);
+    ASSERT_NE(output->m_ValuesMask, nullptr);
+    EXPECT_EQ(output->m_ValuesMask->m_FloatCount, 3u);
+    DeallocateAvatarOuputForBindings(output, allocator);
+    EXPECT_EQ(output->m_MotionOutput, nullptr);
+    EXPECT_EQ(output->m_Values, nullptr);
+    EXPECT_EQ(output->m_ValuesMask, nullptr);
+
+    AllocateAvatarOuputForBindings(output, false, layout, allocator);
+    EXPECT_EQ(output->m_MotionOutput, nullptr);
+    EXPECT_NE(output->m_Values, nullptr);
+    // A controller bound when the output goes: its bindings go with it.
+    DestroyAvatarOutput(output, allocator);
+    EXPECT_EQ(allocator.live, before);
+
+    output = CreateAvatarOutput(constant, true, false, allocator);
+    EXPECT_EQ(output->m_GlobalSkeletonPose, nullptr);
+    AllocateAvatarOuputForBindings(output, true, layout, allocator);
+    DestroyAvatarOutput(output, allocator);
+    EXPECT_EQ(allocator.live, before);
+    DestroyValueArrayConstant(layout, allocator);
+    DestroyAvatarConstant(constant, allocator);
+}
+
+TEST(Avatar, NodeStatesHoldWhatTheirFlagsAsk)
+{
+    struct Case
+    {
+        bool withMotion, isHuman, layersAffectMassCenter;
+        bool motion, pose, basePose;
+    };
+    const Case cases[] = {
+        {false, false, false, false, false, false},
+        {true, false, true, true, false, false},
+        {false, true, false, true, true, true},
+        {false, true, true, true, true, false},
+    };
+    AvatarInstanceTest::CountingAllocator allocator;
+    ValueArrayConstant* layout = CreateValueArrayConstant(kValuePosition, 2, allocator);
+    const int before = allocator.live;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.withMotion << c.isHuman << c.layersAffectMassCenter);
+        AnimationNodeState* state = CreateAnimationNodeState(*layout, c.withMotion, c.isHuman, c.layersAffectMassCenter, allocator);
+        ASSERT_NE(state->m_Values, nullptr);
+        EXPECT_EQ(state->m_Values->m_PositionCount, 2u);
+        EXPECT_EQ(state->m_ValuesMask->m_PositionCount, 2u);
+        EXPECT_EQ(c.motion, state->m_MotionOutput != nullptr);
+        EXPECT_EQ(c.pose, state->m_HumanPose != nullptr);
+        EXPECT_EQ(c.basePose, state->m_HumanPoseBaseLayer != nullptr);
+        DestroyAnimationNodeState(state, allocator);
+        EXPECT_EQ(allocator.live, before);
+    }
+    DestroyAnimationNodeState(nullptr, allocator);
+    DestroyValueArrayConstant(layout, allocator);
+}
+
+TEST(Avatar, NodeStateCopyFollowsTheGroupsAndTheHumanMask)
+{
+    ChainedAllocator allocator(65536);
+    ValueArrayConstant* layout = CreateValueArrayConstant(kValueFloat, 2, allocator);
+    AnimationNodeState* source = CreateAnimationNodeState(*layout, true, true, false, allocator);
+    source->m_Values->m_FloatValues[1] = 7.0f;
+    source->m_ValuesMask->m_FloatValues[1] = true;
+    source->m_MotionOutput->m_LinearVelocity = Vector3f(1, 2, 3);
+    source->m_MotionOutput->m_MotionX.t = Vector3f(4, 5, 6);
+    for (human::HumanPose* pose : {source->m_HumanPose, source->m_HumanPoseBaseLayer})
+    {
+        pose->m_RootX.t = Vector3f(1, 0, 0);
+        pose->m_DoFArray[0] = 0.25f;
+        pose->m_DoFArray[2] = 0.5f;
+        pose->m_LeftHandPose.m_DoFArray[4] = 0.75f;
+        pose->m_GoalArray[1].m_X.t = Vector3f(0, 3, 0);
+        pose->m_TDoFArray[6] = Vector3f(0, 0, 2);
+    }
+
+    // Root, muscle 2, the left hand: the rest of the target's poses is reset, not kept.
+    bitset mask;
+    for (uint32_t bit : {0u, 3u, 57u})
+        mask.set(bit);
+    for (bool isHuman : {true, false})
+    {
+        SCOPED_TRACE(isHuman);
+        AnimationNodeState* target = CreateAnimationNodeState(*layout, true, true, false, allocator);
+        for (human::HumanPose* pose : {target->m_HumanPose, target->m_HumanPoseBaseLayer})
+        {
+            pose->m_DoFArray[0] = 9.0f;
+            pose->m_GoalArray[1].m_X.t = Vector3f(9, 9, 9);
+            pose->m_TDoFArray[6] = Vector3f(9, 9, 9);
+            pose->m_GoalArray[1].m_WeightT = 0.5f;
+        }
+        CopyAnimationNodeState(source, target, false, isHuman, mask);
+        EXPECT_EQ(target->m_Values->m_FloatValues[1], 7.0f);
+        EXPECT_TRUE(target->m_ValuesMask->m_FloatValues[1]);
+        // Without root motion only the velocities of the body root travel, and only for a human.
+        EXPECT_EQ(target->m_MotionOutput->m_LinearVelocity.y, isHuman ? 2.0f : 0.0f);
+        EXPECT_EQ(target->m_MotionOutput->m_MotionX.t.y, 0.0f);
+        for (human::HumanPose* pose : {target->m_HumanPose, target->m_HumanPoseBaseLayer})
+        {
+            EXPECT_EQ(pose->m_RootX.t.x, isHuman ? 1.0f : 0.0f);
+            EXPECT_EQ(pose->m_DoFArray[2], isHuman ? 0.5f : 0.0f);
+            EXPECT_EQ(pose->m_DoFArray[0], isHuman ? 0.0f : 9.0f);
+            EXPECT_EQ(pose->m_LeftHandPose.m_DoFArray[4], isHuman ? 0.75f : 0.0f);
+            EXPECT_EQ(pose->m_GoalArray[1].m_X.t.y, isHuman ? 0.0f : 9.0f);
+            EXPECT_EQ(pose->m_TDoFArray[6].z, isHuman ? 0.0f : 9.0f);
+            EXPECT_EQ(pose->m_GoalArray[1].m_WeightT, 0.5f);
+        }
+        DestroyAnimationNodeState(target, allocator);
+    }
+    DestroyAnimationNodeState(source, allocator);
+    DestroyValueArrayConstant(layout, allocator);
+}
+
+TEST(Avatar, AnimationSetStartsEmptyAndReleasesWhatTheBuilderAdded)
+{
+    AvatarInstanceTest::CountingAllocator allocator;
+    AnimationSet* set = CreateAnimationSet(2, 3, 4, allocator);
+    EXPECT_EQ(set->m_ClipCount, 2u);
+    EXPECT_EQ(set->m_LayerCount, 3u);
+    EXPECT_EQ(set->m_ValueCount, 4u);
+    EXPECT_EQ(set->m_ClipArray[1].m_Clip, nullptr);
+    EXPECT_EQ(set->m_ClipArray[1].m_Bindings.m_FloatBindings, nullptr);
+    EXPECT_EQ(set->m_ValueIndexArray[3], -1);
+    EXPECT_EQ(set->m_LayerMaskArray[2], nullptr);
+    EXPECT_EQ(set->m_IntegerStride, -1);
+    EXPECT_EQ(set->m_Spare, -1);
+    EXPECT_FALSE(set->m_HasMotionCurves);
+
+    // What a bindings builder hangs on it.
+    set->m_ValueConstant = CreateValueArrayConstant(kValueFloat, 4, allocator);
+    set->m_LayerMaskArray[0] = CreateValueArrayMask(set->m_ValueConstant, allocator);
+    set->m_LayerMaskArray[2] = CreateValueArrayMask(set->m_ValueConstant, allocator);
+    set->m_ClipArray[0].m_Bindings.m_FloatBindings = ConstructArray<int16_t>(allocator, 4, -1);
+    set->m_ClipArray[1].m_Bindings.m_IntBindings = ConstructArray<int16_t>(allocator, 1, -1);
+    set->m_ClipArray[1].m_Bindings.m_RotationOrders = ConstructArray<int16_t>(allocator, 1, 0);
+    DestroyAnimationSet(set, allocator);
+    EXPECT_EQ(allocator.live, 0);
+
+    AnimationSet* empty = CreateAnimationSet(0, 0, 0, allocator);
+    EXPECT_EQ(empty->m_ClipArray, nullptr);
+    EXPECT_EQ(empty->m_ValueIndexArray, nullptr);
+    EXPECT_EQ(empty->m_LayerMaskArray, nullptr);
+    DestroyAnimationSet(empty, allocator);
+    DestroyAnimationSet(nullptr, allocator);
+    EXPECT_EQ(allocator.live, 0);
+}

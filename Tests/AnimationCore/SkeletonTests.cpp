@@ -80,16 +80,25 @@ TEST(Skeleton, CreateFillsDefaultsAndDestroyReleasesEveryArray)
 
     SkeletonPose* pose = CreateSkeletonPose<math::trsX>(*skeleton, allocator);
     SkeletonPoseAffine* affine = CreateSkeletonPose<math::affineX>(*skeleton, allocator);
-    EXPECT_EQ(allocator.requests.back().align, 8u);
+    // A pose and its transforms are one allocation, so the offset between them is short.
+    ASSERT_EQ(allocator.requests.size(), 6u);
+    EXPECT_EQ(allocator.requests.back().align, 16u);
+    EXPECT_GT((uint8_t*)pose->m_X.Get(), (uint8_t*)pose);
+    EXPECT_LT((uint8_t*)pose->m_X.Get(), (uint8_t*)pose + 64);
     EXPECT_EQ(pose->m_X[2].q, Quaternionf::identity());
     EXPECT_EQ(pose->m_X[2].s, Vector3f(1, 1, 1));
     EXPECT_EQ(affine->m_X[1].rs[1], Vector3f(0, 1, 0));
 
+    // A pose whose transforms were allocated apart, as a reader makes one, releases both.
+    SkeletonPose* apart = trelim::memory::Construct<SkeletonPose>(allocator, 4);
+    apart->m_Count = 3;
+    apart->m_X = trelim::memory::ConstructArray<math::trsX>(allocator, 3, math::trsX(), 8);
     std::vector<void*> expected = {skeleton->m_Node.Get(), skeleton->m_ID.Get(), skeleton->m_AxesArray.Get(), skeleton,
-                                   pose->m_X.Get(), pose, affine->m_X.Get(), affine};
+                                   pose, affine, apart->m_X.Get(), apart};
     DestroySkeleton(skeleton, allocator);
     DestroySkeletonPose(pose, allocator);
     DestroySkeletonPose(affine, allocator);
+    DestroySkeletonPose(apart, allocator);
     DestroySkeleton(nullptr, allocator);
     DestroySkeletonPose<math::trsX>(nullptr, allocator);
     DestroySkeletonMask(nullptr, allocator);
@@ -143,6 +152,12 @@ TEST(Skeleton, LookUpsAndIndexMaps)
     indices[2] = 4;
     SkeletonBuildReverseIndexArray(reverse, indices, *part.skeleton, *rig.skeleton);
     EXPECT_EQ(reverse[4], 2);
+    // A loaded map is not trusted: entries outside the destination map nothing.
+    int32_t guard[8] = {7, 7, 7, 7, 7, 7, 7, 7};
+    indices[0] = 6;
+    indices[1] = -2;
+    SkeletonBuildReverseIndexArray(guard, indices, *part.skeleton, *rig.skeleton);
+    EXPECT_EQ(std::vector<int32_t>(guard, guard + 8), (std::vector<int32_t>{-1, -1, -1, 3, 2, -1, 7, 7}));
 
     Rig copy(std::vector<int>(6, -1), {0, 1});
     rig.skeleton->m_AxesCount = 0;

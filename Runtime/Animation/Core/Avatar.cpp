@@ -1,5 +1,7 @@
 #include "Runtime/Animation/Core/Avatar.h"
 
+#include "Runtime/Animation/Core/MotionOutput.h"
+
 #include <string.h>
 
 #include "Runtime/Serialize/SafeBinaryRead.h"
@@ -17,56 +19,15 @@ int32_t* CreateIndexArray(uint32_t count, memory::Allocator& allocator)
     return memory::ConstructArray<int32_t>(allocator, count, 0, 4);
 }
 
-// Per source node, the destination node with the same path id, or -1.
+// Per source node, the destination node with the same path id; -1 throughout without a destination.
 void BuildIndexArray(int32_t* out, const skeleton::Skeleton& source, const skeleton::Skeleton* destination)
 {
-    for (uint32_t i = 0; i < source.m_Count; ++i)
-    {
-        out[i] = -1;
-        if (destination == nullptr || source.m_ID.IsNull() || destination->m_ID.IsNull())
-            continue;
-        for (uint32_t j = 0; j < destination->m_Count; ++j)
-            if (destination->m_ID[j] == source.m_ID[i])
-            {
-                out[i] = (int32_t)j;
-                break;
-            }
-    }
-}
-
-// Per destination node, the last source node mapped to it, or -1. Entries outside the
-// destination map nothing (a loaded map is not trusted here).
-void BuildReverseIndexArray(int32_t* out, uint32_t destinationCount, const int32_t* index, uint32_t sourceCount)
-{
-    for (uint32_t j = 0; j < destinationCount; ++j)
-        out[j] = -1;
-    for (uint32_t i = 0; i < sourceCount; ++i)
-        if (index[i] >= 0 && (uint32_t)index[i] < destinationCount)
-            out[index[i]] = (int32_t)i;
-}
-
-// A per-instance pose and its transforms in one allocation, so that the offset to them reaches
-// whatever allocator an animator uses.
-skeleton::SkeletonPose* CreatePose(uint32_t count, memory::Allocator& allocator)
-{
-    const size_t header = (sizeof(skeleton::SkeletonPose) + 15) & ~(size_t)15;
-    void* memory = allocator.Allocate(header + (size_t)count * sizeof(math::trsX), 16);
-    if (memory == nullptr)
-        return nullptr;
-    skeleton::SkeletonPose* pose = new (memory) skeleton::SkeletonPose();
-    math::trsX* transforms = (math::trsX*)((uint8_t*)memory + header);
-    for (uint32_t i = 0; i < count; ++i)
-        new (transforms + i) math::trsX();
-    if (count != 0)
-        pose->m_X = transforms;
-    pose->m_Count = count;
-    return pose;
-}
-
-void DestroyPose(skeleton::SkeletonPose* pose, memory::Allocator& allocator)
-{
-    if (pose != nullptr)
-        allocator.Deallocate(pose);
+    if (destination != nullptr && (source.m_Count == 0 || !source.m_ID.IsNull()) &&
+        (destination->m_Count == 0 || !destination->m_ID.IsNull()))
+        skeleton::SkeletonBuildIndexArray(out, source, *destination);
+    else
+        for (uint32_t i = 0; i < source.m_Count; ++i)
+            out[i] = -1;
 }
 
 template<class T>
@@ -85,6 +46,14 @@ void ReleaseRecord(memory::Allocator& allocator, T* pointer)
 {
     if (pointer != nullptr)
         allocator.Deallocate(pointer);
+}
+
+void ReleaseBindings(ClipBindings& bindings, memory::Allocator& allocator)
+{
+    for (int16_t* array : {bindings.m_PositionBindings, bindings.m_QuaternionBindings, bindings.m_EulerBindings,
+                           bindings.m_RotationOrders, bindings.m_ScaleBindings, bindings.m_FloatBindings, bindings.m_IntBindings})
+        ReleaseRecord(allocator, array);
+    bindings = ClipBindings();
 }
 
 // A pose, when present, has one transform per node of its skeleton.
@@ -161,7 +130,14 @@ void RebuildAvatarHumanReverseIndex(AvatarConstant& constant, memory::Allocator&
                                 : (constant.m_HumanSkeletonIndexCount < humanNodes ? constant.m_HumanSkeletonIndexCount : humanNodes);
     int32_t* reverse = CreateIndexArray(avatarNodes, allocator);
     if (reverse != nullptr)
-        BuildReverseIndexArray(reverse, avatarNodes, constant.m_HumanSkeletonIndexArray.Get(), mapped);
+    {
+        for (uint32_t j = 0; j < avatarNodes; ++j)
+            reverse[j] = -1;
+        // A forward map of the wrong length is refused by validation; only a whole one is read.
+        if (mapped == humanNodes && !constant.m_AvatarSkeleton.IsNull())
+            skeleton::SkeletonBuildReverseIndexArray(reverse, constant.m_HumanSkeletonIndexArray.Get(),
+                                                     *constant.m_Human->m_Skeleton, *constant.m_AvatarSkeleton);
+    }
     constant.m_HumanSkeletonReverseIndexArray = reverse;
     constant.m_HumanSkeletonReverseIndexCount = reverse != nullptr ? avatarNodes : 0;
 }
@@ -196,7 +172,11 @@ AvatarConstant* CreateAvatarConstant(skeleton::Skeleton* skeleton, skeleton::Ske
         int32_t* reverse = CreateIndexArray(avatarNodes, allocator);
         if (reverse != nullptr)
         {
-            BuildReverseIndexArray(reverse, avatarNodes, index, index != nullptr ? humanSkeleton.m_Count : 0);
+            if (index != nullptr && skeleton != nullptr)
+                skeleton::SkeletonBuildReverseIndexArray(reverse, index, humanSkeleton, *skeleton);
+            else
+                for (uint32_t j = 0; j < avatarNodes; ++j)
+                    reverse[j] = -1;
             constant->m_HumanSkeletonReverseIndexArray = reverse;
             constant->m_HumanSkeletonReverseIndexCount = avatarNodes;
         }
@@ -247,10 +227,10 @@ AvatarWorkspace* CreateAvatarWorkspace(const AvatarConstant* constant, memory::A
         return nullptr;
     if (constant != nullptr && constant->isHuman() && !constant->m_AvatarSkeleton.IsNull())
     {
-        const uint32_t humanNodes = constant->m_Human->m_Skeleton->m_Count;
-        workspace->m_HumanLocalPose = CreatePose(humanNodes, allocator);
-        workspace->m_HumanGlobalPose = CreatePose(humanNodes, allocator);
-        workspace->m_HumanWorkPose = CreatePose(humanNodes, allocator);
+        const skeleton::Skeleton& humanSkeleton = *constant->m_Human->m_Skeleton;
+        workspace->m_HumanLocalPose = skeleton::CreateSkeletonPose<math::trsX>(humanSkeleton, allocator);
+        workspace->m_HumanGlobalPose = skeleton::CreateSkeletonPose<math::trsX>(humanSkeleton, allocator);
+        workspace->m_HumanWorkPose = skeleton::CreateSkeletonPose<math::trsX>(humanSkeleton, allocator);
     }
     return workspace;
 }
@@ -259,21 +239,23 @@ void DestroyAvatarWorkspace(AvatarWorkspace* workspace, memory::Allocator& alloc
 {
     if (workspace == nullptr)
         return;
-    DestroyPose(workspace->m_HumanLocalPose, allocator);
-    DestroyPose(workspace->m_HumanGlobalPose, allocator);
-    DestroyPose(workspace->m_HumanWorkPose, allocator);
+    skeleton::DestroySkeletonPose(workspace->m_HumanLocalPose, allocator);
+    skeleton::DestroySkeletonPose(workspace->m_HumanGlobalPose, allocator);
+    skeleton::DestroySkeletonPose(workspace->m_HumanWorkPose, allocator);
     allocator.Deallocate(workspace);
 }
 
 AvatarOutput* CreateAvatarOutput(const AvatarConstant* constant, bool hasTransformHierarchy, bool, memory::Allocator& allocator)
 {
-    AvatarOutput* output = memory::Construct<AvatarOutput>(allocator, 4);
+    AvatarOutput* output = memory::Construct<AvatarOutput>(allocator, alignof(AvatarOutput));
     if (output == nullptr || constant == nullptr)
         return output;
     const uint32_t avatarNodes = NodeCount(constant->m_AvatarSkeleton);
     const bool hasHuman = !constant->m_Human.IsNull();
     if (avatarNodes > 0 && (hasHuman || !hasTransformHierarchy))
-        output->m_SkeletonPoseOutput = CreatePose(avatarNodes, allocator);
+        output->m_SkeletonPoseOutput = skeleton::CreateSkeletonPose<math::trsX>(*constant->m_AvatarSkeleton, allocator);
+    if (avatarNodes > 0 && !hasTransformHierarchy)
+        output->m_GlobalSkeletonPose = skeleton::CreateSkeletonPose<math::affineX>(*constant->m_AvatarSkeleton, allocator);
     if (hasHuman)
     {
         output->m_HumanPoseBaseLayer = memory::Construct<human::HumanPose>(allocator, 8);
@@ -286,10 +268,111 @@ void DestroyAvatarOutput(AvatarOutput* output, memory::Allocator& allocator)
 {
     if (output == nullptr)
         return;
-    DestroyPose(output->m_SkeletonPoseOutput, allocator);
+    DestroyValueArray(output->m_Values, allocator);
+    DestroyValueArrayMask(output->m_ValuesMask, allocator);
+    skeleton::DestroySkeletonPose(output->m_SkeletonPoseOutput, allocator);
+    skeleton::DestroySkeletonPose(output->m_GlobalSkeletonPose, allocator);
+    ReleaseRecord(allocator, output->m_MotionOutput);
     ReleaseRecord(allocator, output->m_HumanPoseBaseLayer);
     ReleaseRecord(allocator, output->m_HumanPose);
     allocator.Deallocate(output);
+}
+
+void AllocateAvatarOuputForBindings(AvatarOutput* output, bool withMotion, const ValueArrayConstant* layout, memory::Allocator& allocator)
+{
+    if (withMotion)
+        output->m_MotionOutput = memory::Construct<MotionOutput>(allocator, 8);
+    output->m_Values = CreateValueArray(layout, allocator);
+    output->m_ValuesMask = CreateValueArrayMask(layout, allocator);
+}
+
+void DeallocateAvatarOuputForBindings(AvatarOutput* output, memory::Allocator& allocator)
+{
+    ReleaseRecord(allocator, output->m_MotionOutput);
+    DestroyValueArray(output->m_Values, allocator);
+    DestroyValueArrayMask(output->m_ValuesMask, allocator);
+    output->m_MotionOutput = nullptr;
+    output->m_Values = nullptr;
+    output->m_ValuesMask = nullptr;
+}
+
+AnimationNodeState* CreateAnimationNodeState(const ValueArrayConstant& layout, bool withMotion, bool isHuman,
+                                             bool layersAffectMassCenter, memory::Allocator& allocator)
+{
+    AnimationNodeState* state = memory::Construct<AnimationNodeState>(allocator, alignof(AnimationNodeState));
+    if (state == nullptr)
+        return nullptr;
+    state->m_Values = CreateValueArray(&layout, allocator);
+    state->m_ValuesMask = CreateValueArrayMask(&layout, allocator);
+    if (withMotion || isHuman)
+        state->m_MotionOutput = memory::Construct<MotionOutput>(allocator, 8);
+    if (isHuman)
+    {
+        state->m_HumanPose = memory::Construct<human::HumanPose>(allocator, 8);
+        if (!layersAffectMassCenter)
+            state->m_HumanPoseBaseLayer = memory::Construct<human::HumanPose>(allocator, 8);
+    }
+    return state;
+}
+
+void DestroyAnimationNodeState(AnimationNodeState* state, memory::Allocator& allocator)
+{
+    if (state == nullptr)
+        return;
+    DestroyValueArray(state->m_Values, allocator);
+    DestroyValueArrayMask(state->m_ValuesMask, allocator);
+    ReleaseRecord(allocator, state->m_MotionOutput);
+    ReleaseRecord(allocator, state->m_HumanPose);
+    ReleaseRecord(allocator, state->m_HumanPoseBaseLayer);
+    allocator.Deallocate(state);
+}
+
+void CopyAnimationNodeState(const AnimationNodeState* source, AnimationNodeState* target, bool hasRootMotion, bool isHuman,
+                            const bitset& humanMask)
+{
+    ValueArrayCopy(source->m_Values, target->m_Values);
+    CopyValueMask(target->m_ValuesMask, source->m_ValuesMask);
+    if (source->m_MotionOutput != nullptr && target->m_MotionOutput != nullptr)
+        MotionOutputCopy(target->m_MotionOutput, source->m_MotionOutput, hasRootMotion, isHuman, humanMask);
+    if (!isHuman)
+        return;
+    if (source->m_HumanPose != nullptr && target->m_HumanPose != nullptr)
+        human::HumanPoseCopy(*target->m_HumanPose, *source->m_HumanPose, humanMask);
+    if (source->m_HumanPoseBaseLayer != nullptr && target->m_HumanPoseBaseLayer != nullptr)
+        human::HumanPoseCopy(*target->m_HumanPoseBaseLayer, *source->m_HumanPoseBaseLayer, humanMask);
+}
+
+AnimationSet* CreateAnimationSet(uint32_t clipCount, uint32_t layerCount, uint32_t valueCount, memory::Allocator& allocator)
+{
+    AnimationSet* set = memory::Construct<AnimationSet>(allocator, alignof(AnimationSet));
+    if (set == nullptr)
+        return nullptr;
+    set->m_LayerCount = layerCount;
+    set->m_ClipCount = clipCount;
+    set->m_ValueCount = valueCount;
+    if (clipCount != 0)
+        set->m_ClipArray =
+            memory::ConstructArray<AnimationSet::Clip>(allocator, clipCount, AnimationSet::Clip(), alignof(AnimationSet::Clip));
+    if (valueCount != 0)
+        set->m_ValueIndexArray = memory::ConstructArray<int32_t>(allocator, valueCount, -1, 4);
+    if (layerCount != 0)
+        set->m_LayerMaskArray = memory::ConstructArray<ValueArrayMask*>(allocator, layerCount, nullptr, alignof(ValueArrayMask*));
+    return set;
+}
+
+void DestroyAnimationSet(AnimationSet* set, memory::Allocator& allocator)
+{
+    if (set == nullptr)
+        return;
+    for (uint32_t i = 0; set->m_LayerMaskArray != nullptr && i < set->m_LayerCount; ++i)
+        DestroyValueArrayMask(set->m_LayerMaskArray[i], allocator);
+    for (uint32_t i = 0; set->m_ClipArray != nullptr && i < set->m_ClipCount; ++i)
+        ReleaseBindings(set->m_ClipArray[i].m_Bindings, allocator);
+    ReleaseRecord(allocator, set->m_ClipArray);
+    ReleaseRecord(allocator, set->m_ValueIndexArray);
+    ReleaseRecord(allocator, set->m_LayerMaskArray);
+    DestroyValueArrayConstant(set->m_ValueConstant, allocator);
+    allocator.Deallocate(set);
 }
 
 bool IsValidAvatarConstant(const AvatarConstant& constant)

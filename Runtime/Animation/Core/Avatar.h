@@ -7,6 +7,7 @@
 #include "Runtime/Animation/Core/Human.h"
 #include "Runtime/Animation/Core/Memory.h"
 #include "Runtime/Animation/Core/ValueArray.h"
+#include "Runtime/Animation/Core/ValueMoves.h"
 
 namespace trelim
 {
@@ -132,10 +133,44 @@ struct AvatarOutput
 {
     ValueArray* m_Values = nullptr;
     ValueArrayMask* m_ValuesMask = nullptr;
-    skeleton::SkeletonPose* m_SkeletonPoseOutput = nullptr; // the avatar skeleton's local pose
+    skeleton::SkeletonPose* m_SkeletonPoseOutput = nullptr;       // the avatar skeleton's local pose
+    skeleton::SkeletonPoseAffine* m_GlobalSkeletonPose = nullptr; // for skinning without transforms
     MotionOutput* m_MotionOutput = nullptr;
     human::HumanPose* m_HumanPoseBaseLayer = nullptr;
     human::HumanPose* m_HumanPose = nullptr;
+};
+
+// The result of one playable node; null where not created.
+struct AnimationNodeState
+{
+    ValueArray* m_Values = nullptr;
+    ValueArrayMask* m_ValuesMask = nullptr;
+    MotionOutput* m_MotionOutput = nullptr;
+    human::HumanPose* m_HumanPose = nullptr;
+    human::HumanPose* m_HumanPoseBaseLayer = nullptr;
+};
+
+// A controller's table of clips, filled by the bindings builder; this library only creates and
+// releases it. What the per-value integers and the spare words hold is the builder's.
+struct AnimationSet
+{
+    struct Clip
+    {
+        void* m_Clip = nullptr;
+        int32_t m_Spare = 0;
+        ClipBindings m_Bindings; // the seven index arrays are owned
+    };
+
+    uint32_t m_LayerCount = 0;
+    uint32_t m_ClipCount = 0;
+    Clip* m_ClipArray = nullptr;
+    uint32_t m_ValueCount = 0;
+    int32_t* m_ValueIndexArray = nullptr; // one per value, -1
+    ValueArrayConstant* m_ValueConstant = nullptr;
+    ValueArrayMask** m_LayerMaskArray = nullptr; // one per layer, owned
+    int32_t m_Spare = -1;
+    int32_t m_IntegerStride = -1; // for ValuesFromClip's int table
+    bool m_HasMotionCurves = false;
 };
 
 // The human index maps are built from the human's skeleton (with a human), the root-motion index
@@ -159,7 +194,27 @@ void DestroyAvatarWorkspace(AvatarWorkspace* workspace, memory::Allocator& alloc
 // avatar nodes; without it whenever there are avatar nodes. Both human poses come with a human
 // record, so a loaded non-human constant gets them too.
 AvatarOutput* CreateAvatarOutput(const AvatarConstant* constant, bool hasTransformHierarchy, bool, memory::Allocator& allocator);
+// Destroys everything the output holds, bindings included.
 void DestroyAvatarOutput(AvatarOutput* output, memory::Allocator& allocator);
+// The motion output (with `withMotion`), values and mask the controller's bindings fill.
+void AllocateAvatarOuputForBindings(AvatarOutput* output, bool withMotion, const ValueArrayConstant* layout, memory::Allocator& allocator);
+// Releases them and leaves the three pointers null.
+void DeallocateAvatarOuputForBindings(AvatarOutput* output, memory::Allocator& allocator);
+
+// Values and mask for the layout; a motion output with `withMotion` or `isHuman`; with `isHuman` a
+// human pose, and a base-layer one unless the layers affect the mass centre.
+AnimationNodeState* CreateAnimationNodeState(const ValueArrayConstant& layout, bool withMotion, bool isHuman,
+                                             bool layersAffectMassCenter, memory::Allocator& allocator);
+void DestroyAnimationNodeState(AnimationNodeState* state, memory::Allocator& allocator);
+// Values, mask, the motion output by its groups, and with `isHuman` the human poses by the mask
+// (the base-layer pose when both states have one). Both states are made for one layout.
+void CopyAnimationNodeState(const AnimationNodeState* source, AnimationNodeState* target, bool hasRootMotion, bool isHuman,
+                            const bitset& humanMask);
+
+// Zeroed clip records, per-value integers of -1 and null layer masks; empty arrays stay null.
+AnimationSet* CreateAnimationSet(uint32_t clipCount, uint32_t layerCount, uint32_t valueCount, memory::Allocator& allocator);
+// Releases the layer masks, every clip's bindings, the arrays and the value layout.
+void DestroyAnimationSet(AnimationSet* set, memory::Allocator& allocator);
 
 // Whether a loaded constant's records agree: valid skeletons, poses of their skeleton's node count,
 // name ids for every avatar node (or none), a valid human, index maps of their skeleton's length

@@ -37,6 +37,24 @@ math::trsX InvMulNoScale(const math::trsX& b, const math::trsX& a)
 }
 } // namespace
 
+// Bit 0 the root, 1-52 the muscles, 53-56 the goals, 57 and 58 the hands, 59-65 the translation
+// degrees of freedom; a part whose bit is clear is reset, not kept.
+void human::HumanPoseCopy(HumanPose& d, const HumanPose& s, const bitset& mask)
+{
+    for (int i = 0; i < kMuscleCount; ++i)
+        d.m_DoFArray[i] = mask.test(1 + i) ? s.m_DoFArray[i] : 0.0f;
+    for (int i = 0; i < hand::kDoFCount; ++i)
+    {
+        d.m_LeftHandPose.m_DoFArray[i] = mask.test(57) ? s.m_LeftHandPose.m_DoFArray[i] : 0.0f;
+        d.m_RightHandPose.m_DoFArray[i] = mask.test(58) ? s.m_RightHandPose.m_DoFArray[i] : 0.0f;
+    }
+    for (int g = 0; g < kGoalCount; ++g)
+        d.m_GoalArray[g].m_X = mask.test(53 + g) ? s.m_GoalArray[g].m_X : math::trsX();
+    d.m_RootX = mask.test(0) ? s.m_RootX : math::trsX();
+    for (int i = 0; i < kTDoFCount; ++i)
+        d.m_TDoFArray[i] = mask.test(59 + i) ? s.m_TDoFArray[i] : math::_float3();
+}
+
 void human::HumanPoseSub(HumanPose& d, const HumanPose& a, const HumanPose& b)
 {
     for (int g = 0; g < kGoalCount; ++g)

@@ -126,6 +126,13 @@ struct HumanPose
     }
 };
 
+inline bool MaskHasLeftFootGoal(const bitset& mask) { return mask.test(53); }
+inline bool MaskHasRightFootGoal(const bitset& mask) { return mask.test(54); }
+
+// Per part of the mask: a set bit copies the part from s, a clear one resets it (identity
+// transforms, zero muscles). The goals' weights and hints and the look-at are not touched.
+void HumanPoseCopy(HumanPose& d, const HumanPose& s, const bitset& mask);
+
 // d = a - b: the goals and the root become b's inverse times a's without scale, muscles, finger
 // muscles and translation degrees of freedom the differences. d may be a or b.
 void HumanPoseSub(HumanPose& d, const HumanPose& a, const HumanPose& b);

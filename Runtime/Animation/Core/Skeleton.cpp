@@ -3,6 +3,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <new>
+
 #include "Runtime/Animation/Core/FastMath.h"
 
 namespace math
@@ -167,21 +169,35 @@ math::affineX Identity<math::affineX>()
     return math::affineX();
 }
 
+static size_t PoseRecordBytes(size_t poseSize) { return (poseSize + 15) & ~(size_t)15; }
+
+// The record and its transforms in one allocation, so that the offset to them reaches whatever
+// allocator an animator uses.
 template<class T>
 SkeletonPoseT<T>* CreateSkeletonPose(const Skeleton& skeleton, memory::Allocator& allocator)
 {
-    SkeletonPoseT<T>* pose = memory::Construct<SkeletonPoseT<T> >(allocator, 4);
+    const size_t header = PoseRecordBytes(sizeof(SkeletonPoseT<T>));
+    void* memory = allocator.Allocate(header + (size_t)skeleton.m_Count * sizeof(T), 16);
+    if (memory == nullptr)
+        return nullptr;
+    SkeletonPoseT<T>* pose = new (memory) SkeletonPoseT<T>();
+    T* transforms = (T*)((uint8_t*)memory + header);
+    for (uint32_t i = 0; i < skeleton.m_Count; ++i)
+        new (transforms + i) T(Identity<T>());
+    if (skeleton.m_Count != 0)
+        pose->m_X = transforms;
     pose->m_Count = skeleton.m_Count;
-    pose->m_X = memory::ConstructArray<T>(allocator, skeleton.m_Count, Identity<T>(), 8);
     return pose;
 }
 
+// A pose whose transforms were allocated apart from it (as a reader makes them) releases both.
 template<class T>
 void DestroySkeletonPose(SkeletonPoseT<T>* pose, memory::Allocator& allocator)
 {
     if (pose == nullptr)
         return;
-    if (!pose->m_X.IsNull())
+    const void* trailing = (const uint8_t*)pose + PoseRecordBytes(sizeof(SkeletonPoseT<T>));
+    if (!pose->m_X.IsNull() && (const void*)pose->m_X.Get() != trailing)
         allocator.Deallocate(pose->m_X.Get());
     allocator.Deallocate(pose);
 }
@@ -225,8 +241,9 @@ void SkeletonBuildReverseIndexArray(int32_t* reverse, const int32_t* indices, co
 {
     for (uint32_t i = 0; i < destination.m_Count; ++i)
         reverse[i] = -1;
+    // A loaded map is not trusted here: entries outside the destination map nothing.
     for (uint32_t i = 0; i < source.m_Count; ++i)
-        if (indices[i] != -1)
+        if (indices[i] >= 0 && (uint32_t)indices[i] < destination.m_Count)
             reverse[indices[i]] = (int32_t)i;
 }
 

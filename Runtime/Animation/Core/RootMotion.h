@@ -1,0 +1,52 @@
+#pragma once
+// Clip times from normalized times, the motion, root and goal transforms a muscle clip samples,
+// and the root motion of one step across loop boundaries, with the constant's options that bake
+// parts of the motion into the pose. Transforms here are rigid (scale 1).
+#include "Runtime/Animation/Core/Clip.h"
+#include "Runtime/Animation/Core/MotionOutput.h"
+#include "Runtime/Animation/Core/MuscleClip.h"
+
+namespace trelim
+{
+namespace animation
+{
+// The clip time in seconds; `normalizedTimeOut` gets the normalized time within the cycle and
+// `cycle` the whole cycles. A negative time of a looping clip counts back from the cycle's end.
+float ComputeClipTime(float normalizedTime, float startTime, float stopTime, float cycleOffset, bool loop, float speed,
+                      float& normalizedTimeOut, float& cycle, bool timeIsNegative);
+
+math::trsX EvaluateMotion(const ClipMuscleConstant& constant, ClipMemory& memory, float time);
+math::trsX EvaluateRoot(const ClipMuscleConstant& constant, ClipMemory& memory, float time);
+// Goal 0-3: left foot, right foot, left hand, right hand.
+math::trsX EvaluateGoal(const ClipMuscleConstant& constant, ClipMemory& memory, float time, int goal);
+// From the start or stop values of the constant's deltas.
+math::trsX GetMotionStartX(const ClipMuscleConstant& constant);
+math::trsX GetMotionStopX(const ClipMuscleConstant& constant);
+math::trsX GetRootStartX(const ClipMuscleConstant& constant);
+math::trsX GetRootStopX(const ClipMuscleConstant& constant);
+
+// x composed with itself n times; the identity for n <= 0.
+math::trsX xformPow(const math::trsX& x, int n);
+// The motion from prev to cur with cur moved forward by `cycles` whole cycles of start to stop.
+math::trsX GetDeltaX(const math::trsX& cur, const math::trsX& prev, const math::trsX& start, const math::trsX& stop, int cycles);
+
+// Rigid compositions: a o b, a^-1 o b, a o b^-1.
+math::trsX RigidMul(const math::trsX& a, const math::trsX& b);
+math::trsX RigidInvMul(const math::trsX& a, const math::trsX& b);
+math::trsX RigidMulInv(const math::trsX& a, const math::trsX& b);
+
+// The motion transform of a clip without motion curves at four times (start, stop, previous,
+// current), each first reduced to its yaw, with the constant's offsets and loop-blend options.
+void ApplyRootMotionOptions(const ClipMuscleConstant& constant, math::trsX& start, math::trsX& stop, math::trsX& prev,
+                            math::trsX& cur);
+
+// The previous-time motion, root and feet of the output; nothing else is written.
+void EvaluateClipMusclePrevTime(const ClipMuscleConstant& constant, const ClipMuscleInput& input, MotionOutput& output,
+                                ClipMemory& memory);
+// The root motion of one step of a clip on a rig without a human.
+void EvaluateClipRootMotionDeltaX(const ClipMuscleConstant& constant, const ClipMuscleInput& input, MotionOutput& output,
+                                  ClipMemory& memory);
+// The average speed and yaw speed over `sampleCount` steps of the clip (the clip builder uses 20).
+void InitClipMuscleAverageSpeed(ClipMuscleConstant& constant, int sampleCount);
+} // namespace animation
+} // namespace trelim
