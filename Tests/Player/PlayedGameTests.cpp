@@ -109,6 +109,26 @@ TEST(PlayedGame, AScriptWorkoutEndsWithNothingOfTheEngineLeft)
         {"The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a default value for gravity. "
          "Disable stripping in Player Settings to fix this.",
          1},
+        // The particle rows of a system made at run time.
+        {"Particles: simulated to 1.50 of 5.00, paused True\n", 1},
+        {"Particles: Emit(5) on a stopped system gave 5, playing True\n", 1},
+        {"Particles: stopped and cleared, alive False\n", 1},
+        {"Particles: two constants read 2.00 and 4.00, scalar 4.00\n", 1},
+        {"Particles: two zero constants store scalar 0.001\n", 1},
+        {"Particles: curve mode Curve x3.00 at 0.5 0.50\n", 1},
+        {"Particles: two colours TwoColors 1.00 1.00\n", 1},
+        {"Particles: bursts stored 4, read 2, second 0.50 2-3\n", 1},
+        {"Particles: plane 9 went to slot 5 True, slot 0 empty True, maxima 6 6\n", 1},
+        {"Particles: tiles 1x16383, maxParticles 0, death slot 1 True, range 0.999 1.000\n", 1},
+        {"Particles: a made module's setter threw Do not create your own module instances, get them from a ParticleSystem instance\n", 1},
+        {"Particles: a made module's curve getter threw Do not create your own module instances, get them from a ParticleSystem instance\n", 1},
+        {"Particles: a made module reads 0.00 False 0\n", 1},
+        {"Particles: wrote 5 into a maximum of 3, read 3: 0.00,0.00,1.00 life 1.00/2.00, second life 2.00, size3D 0.50,0.50,0.50, colour 20\n", 1},
+        {"Particles: size -1 wrote 3\n", 1},
+        {"Particles: emitted with parameters 2 at 4.00,5.00,6.00 colour 3\n", 1},
+        {"Particles: renderer mode Stretch, pivot 0.00,1.00,0.00, meshes 0\n", 1},
+        {"Particles: a destroyed system's emission module threw Do not create your own module instances, get them from a ParticleSystem instance\n", 1},
+        {"Particles: done\n", 1},
         {"host: calling Quit", 0},
     };
     for (const Line& line : lines)
