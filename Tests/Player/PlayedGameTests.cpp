@@ -129,6 +129,15 @@ TEST(PlayedGame, AScriptWorkoutEndsWithNothingOfTheEngineLeft)
         {"Particles: renderer mode Stretch, pivot 0.00,1.00,0.00, meshes 0\n", 1},
         {"Particles: a destroyed system's emission module threw Do not create your own module instances, get them from a ParticleSystem instance\n", 1},
         {"Particles: done\n", 1},
+        // The legacy emitter and animator.
+        {"Legacy: rate 50 stepped twice gave 0 then 1\n", 1},
+        {"Legacy: 1000 a second living 100 capped at 16250\n", 1},
+        {"You are assigning more than 16250 particles", 1},
+        {"Legacy: wrote 20000, holds 16249, second at 2\n", 1},
+        {"Legacy: negative energy stored as 0\n", 1},
+        {"Legacy: four colours threw Array needs to contain exactly 5 Colors for colorAnimation.\n", 1},
+        {"Legacy: colour keys 5, first alpha 0.04\n", 1},
+        {"Legacy: autodestructed True\n", 1},
         {"host: calling Quit", 0},
     };
     for (const Line& line : lines)

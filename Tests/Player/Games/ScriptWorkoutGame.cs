@@ -267,5 +267,64 @@ public class ParticleRows : DavaVurudirov
         yield return null;
         Expect("a destroyed system's emission module", () => { emission.enabled = false; });
         Debug.Log("Particles: done");
+        StartCoroutine(LegacyRows());
+    }
+
+    // The legacy emitter and animator on an object of their own.
+    IEnumerator LegacyRows()
+    {
+        GameObject holder = new GameObject("Workout legacy");
+        ParticleEmitter emitter = holder.AddComponent<EllipsoidParticleEmitter>();
+        ParticleAnimator animator = holder.AddComponent<ParticleAnimator>();
+        emitter.minEmission = 50;
+        emitter.maxEmission = 50;
+        emitter.Simulate(0.016f);
+        int first = emitter.particleCount;
+        emitter.Simulate(0.016f);
+        Debug.Log("Legacy: rate 50 stepped twice gave " + first + " then " + emitter.particleCount);
+        emitter.ClearParticles();
+        emitter.minEmission = emitter.maxEmission = 1000;
+        emitter.minEnergy = emitter.maxEnergy = 100;
+        emitter.Simulate(100);
+        Debug.Log("Legacy: 1000 a second living 100 capped at " + emitter.particleCount);
+        Particle[] many = new Particle[20000];
+        for (int i = 0; i < many.Length; ++i)
+        {
+            many[i].energy = i == 1 ? 0 : 1;
+            many[i].startEnergy = 1;
+            many[i].position = new Vector3(i, 0, 0);
+        }
+        emitter.particles = many;
+        Particle[] back = emitter.particles;
+        Debug.Log("Legacy: wrote 20000, holds " + emitter.particleCount + ", second at " + back[1].position.x);
+        emitter.minEnergy = -1;
+        Debug.Log("Legacy: negative energy stored as " + emitter.minEnergy);
+        try
+        {
+            animator.colorAnimation = new Color[4];
+            Debug.Log("Legacy: four colours were taken");
+        }
+        catch (Exception e)
+        {
+            Debug.Log("Legacy: four colours threw" + e.Message);
+        }
+        Color[] keys = animator.colorAnimation;
+        Debug.Log("Legacy: colour keys " + keys.Length + ", first alpha " + keys[0].a.ToString("0.00"));
+
+        // Autodestruct: short-lived particles, emission switched off, the object goes once they are gone.
+        emitter.ClearParticles();
+        emitter.minEnergy = emitter.maxEnergy = 0.01f;
+        emitter.minEmission = emitter.maxEmission = 2000;
+        animator.autodestruct = true;
+        yield return null;
+        yield return null;
+        emitter.emit = false;
+        int frames = 0;
+        while (holder != null && frames < 20)
+        {
+            yield return null;
+            ++frames;
+        }
+        Debug.Log("Legacy: autodestructed " + (holder == null));
     }
 }
