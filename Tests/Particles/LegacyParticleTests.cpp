@@ -19,12 +19,7 @@ protected:
     template<class T>
     T& NewEmitter(bool withAnimator)
     {
-        GameObject& go = Produce<GameObject>(kClassID_GameObject);
-        go.Reset();
-        Transform& transform = Produce<Transform>(kClassID_Transform);
-        GameObject::AddComponentInternal(go, transform);
-        transform.Reset();
-        transform.AwakeFromLoad(1);
+        GameObject& go = NewGameObjectWithTransform();
         T& emitter = Produce<T>(T::GetClassIDStatic());
         GameObject::AddComponentInternal(go, emitter);
         if (withAnimator)

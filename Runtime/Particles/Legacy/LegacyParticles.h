@@ -102,6 +102,8 @@ public:
     int GetParticleCount() const { return (int)m_Particles.size(); }
     const LegacyParticleArray& GetParticles() const { return m_Particles; }
     const PrivateParticleInfo& GetPrivateInfo() const { return m_PrivateInfo; }
+    // The start rotation and spin every emitter gives a new particle.
+    void InitParticleLook(Rand& r, LegacyParticle& p) const;
 
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
@@ -121,8 +123,6 @@ protected:
                                 int firstIndex) = 0;
     void CalcOffsets(Vector3f& velocityOffset, Matrix3x3f& rotation, float invDeltaTime);
     void InitParticleEnergy(Rand& r, LegacyParticle& p, float dt) const;
-    // The colour, size, rotation and spin every emitter gives a new particle.
-    void InitParticleLook(Rand& r, LegacyParticle& p) const;
     Vector3f TransformPosition() const;
 
     Vector3f m_EmitterPos;

@@ -554,8 +554,7 @@ void MeshParticleEmitterSetup(MeshParticleEmitter& e, const MeshSpawn& s, const 
     p.position += s.rotation.MultiplyVector3(v);
     p.velocity = s.velocityOffset + n * RangedRandom(r, e.m_MinNormalVelocity, e.m_MaxNormalVelocity);
     p.velocity += s.rotation.MultiplyVector3(RandomPointInsideEllipsoid(r, e.m_RndVelocity));
-    p.rotation = e.m_RndRotation ? RangedRandom(r, 0.0f, kTwoPi) : 0.0f;
-    p.angularVelocity = (e.m_AngularVelocity + RangedRandom(r, -e.m_RndAngularVelocity, e.m_RndAngularVelocity)) / 360.0f * kTwoPi;
+    e.InitParticleLook(r, p);
     p.color = ColorRGBA32(255, 255, 255, 255);
     p.size = RangedRandom(r, e.m_MinSize, e.m_MaxSize);
 }
