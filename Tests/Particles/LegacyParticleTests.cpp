@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "ParticleTestSupport.h"
+#include "Runtime/Foundation/Math/Ray.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/RaycastInterface.h"
 #include "Runtime/Particles/Legacy/LegacyParticles.h"
 #include "Support/LogCapture.h"
 
@@ -194,4 +197,79 @@ TEST_F(LegacyParticleTest, TheAnimatorAgesColoursAndRemovesParticlesAndAutodestr
     SetIsWorldPlaying(false);
     EXPECT_FALSE(animator.WillAutoDestructIfNoParticles(emitter.GetPrivateInfo())) << "only while the world plays";
     EXPECT_NE(nullptr, Object::IDToPointer(id)) << "the destruction is delayed";
+}
+
+namespace
+{
+// A floor at y = 0 facing up, hit by every ray that crosses it downwards.
+class FloorRaycast : public IRaycast
+{
+public:
+    bool Raycast(const Ray& ray, float maxDistance, int layerMask, int, RaycastHit& hit) const override
+    {
+        const Vector3f o = ray.GetOrigin(), d = ray.GetDirection();
+        if ((layerMask & 1) == 0 || !(d.y < 0.0f) || o.y < 0.0f)
+            return false;
+        const float t = -o.y / d.y;
+        if (t > maxDistance)
+            return false;
+        hit.point = o + d * t;
+        hit.normal = Vector3f(0.0f, 1.0f, 0.0f);
+        hit.distance = t;
+        hit.colliderInstanceID = 0;
+        return true;
+    }
+};
+} // namespace
+
+TEST_F(LegacyParticleTest, TheWorldColliderBouncesOffWhatThePhysicsSceneHitsAndDoesNothingWithoutIt)
+{
+    EllipsoidParticleEmitter& emitter = NewEmitter<EllipsoidParticleEmitter>(false);
+    emitter.SetEmit(false);
+    GameObject& go = *emitter.GetGameObject();
+    WorldParticleCollider& collider = Produce<WorldParticleCollider>(kClassID_WorldParticleCollider);
+    GameObject::AddComponentInternal(go, collider);
+    collider.Reset();
+    collider.m_MinKillVelocity = 1.0f;
+    // Each has just moved 0.2 down through the floor in a step of 0.1 s.
+    struct Case
+    {
+        float speed, energy, loss;
+        int mask;
+        bool lives;
+        float vy, y;
+    };
+    const Case cases[] = {
+        {2.0f, 5.0f, 0.0f, -1, true, 1.0f, 0.51f}, // back up at half its speed, 0.51 of its size above
+        {1.9f, 5.0f, 0.0f, -1, false, 0.0f, 0.0f}, // slower than the kill speed after the bounce
+        {2.0f, 0.5f, 1.0f, -1, false, 0.0f, 0.0f}, // the loss takes more life than it has
+        {2.0f, 5.0f, 0.0f, 2, true, -2.0f, -0.1f}, // not on a layer it collides with: passes through
+    };
+    FloorRaycast floor;
+    for (bool physics : {false, true})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << "physics " << physics << ", speed " << c.speed << ", mask " << c.mask);
+            SetRaycastInterface(physics ? &floor : nullptr);
+            collider.m_CollisionEnergyLoss = c.loss;
+            collider.m_CollidesWith.m_Bits = (uint32_t)c.mask;
+            emitter.ClearParticles();
+            emitter.Emit(Vector3f(0.0f, 0.2f - 2.0f * 0.1f * c.speed / 2.0f - 0.1f, 0.0f), Vector3f(0.0f, -c.speed, 0.0f), 1.0f,
+                         c.energy, ColorRGBA32(255, 255, 255, 255), 0.0f, 0.0f);
+            const float startY = emitter.GetParticles()[0].position.y;
+            emitter.UpdateParticleSystem(0.1f);
+            if (!physics)
+            {
+                ASSERT_EQ(1, emitter.GetParticleCount());
+                EXPECT_EQ(startY, emitter.GetParticles()[0].position.y) << "no physics module: nothing is hit";
+                continue;
+            }
+            ASSERT_EQ(c.lives ? 1 : 0, emitter.GetParticleCount());
+            if (c.lives)
+            {
+                EXPECT_NEAR(c.vy, emitter.GetParticles()[0].velocity.y, 1e-5f);
+                EXPECT_NEAR(c.mask == -1 ? c.y : startY, emitter.GetParticles()[0].position.y, 1e-5f);
+            }
+        }
+    SetRaycastInterface(nullptr);
 }

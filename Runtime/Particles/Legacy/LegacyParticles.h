@@ -12,6 +12,7 @@
 #include "Runtime/ObjectModel/GameObjects/Component.h"
 #include "Runtime/ObjectModel/Objects/ObjectDefines.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
+#include "Runtime/Particles/Modules/StoredModules.h"
 
 class Mesh;
 
@@ -208,6 +209,27 @@ public:
     int m_Autodestruct;
     bool m_DoesAnimateColor;
     bool m_StopSimulation;
+};
+
+// Bounces the emitter's particles off the physics world (nothing without a physics module).
+class WorldParticleCollider : public Ostra::Component
+{
+    DECLARE_OBJECT_CLASS(WorldParticleCollider, Ostra::Component, 76, false, false)
+
+public:
+    WorldParticleCollider(MemLabelIdentifier label, ObjectCreationMode mode);
+    void Reset() override;
+
+    void UpdateParticleCollider(LegacyParticleArray& particles, PrivateParticleInfo& info, float dt);
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    float m_MinKillVelocity;
+    float m_BounceFactor;
+    float m_CollisionEnergyLoss;
+    ParticleCollisionLayerMask m_CollidesWith; // all layers by default
+    bool m_SendCollisionMessage;
 };
 
 void RegisterParticlesLegacyClasses();

@@ -240,8 +240,17 @@ void ParticleEmitter::UpdateParticleSystem(float dt)
         go != nullptr ? static_cast<ParticleAnimator*>(go->QueryComponentImplementation(kClassID_ParticleAnimator)) : nullptr;
     if (m_Emit && !(animator != nullptr && m_OneShot && m_Particles.empty() && animator->WillAutoDestructIfNoParticles(m_PrivateInfo)))
         TimedEmit(dt);
+    const int id = GetInstanceID();
     if (animator != nullptr)
         animator->UpdateAnimator(m_Particles, m_PrivateInfo, dt);
+    if (WorldParticleCollider* collider =
+            go != nullptr ? static_cast<WorldParticleCollider*>(go->QueryComponentImplementation(kClassID_WorldParticleCollider)) : nullptr)
+    {
+        collider->UpdateParticleCollider(m_Particles, m_PrivateInfo, dt);
+        // Its collision handlers may have destroyed this emitter.
+        if (Object::IDToPointer(id) == nullptr)
+            return;
+    }
 }
 
 void ParticleEmitter::TimedEmit(float dt)

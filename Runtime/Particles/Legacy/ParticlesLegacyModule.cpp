@@ -25,6 +25,8 @@ void RegisterParticlesLegacyClasses()
 {
     RegisterInitializeClassCallback(ParticleAnimator::GetClassIDStatic(), &ParticleAnimator::RegisterClass,
                                     &ParticleAnimator::InitializeClass, nullptr, &ParticleAnimator::CleanupClass);
+    RegisterInitializeClassCallback(WorldParticleCollider::GetClassIDStatic(), &WorldParticleCollider::RegisterClass, nullptr,
+                                    nullptr, nullptr);
     RegisterInitializeClassCallback(ParticleEmitter::GetClassIDStatic(), &ParticleEmitter::RegisterClass,
                                     &ParticleEmitter::InitializeClass, nullptr, &ParticleEmitter::CleanupClass);
     RegisterInitializeClassCallback(EllipsoidParticleEmitter::GetClassIDStatic(), &EllipsoidParticleEmitter::RegisterClass,

@@ -87,6 +87,8 @@ namespace OstraEngine
 
     public sealed class EllipsoidParticleEmitter : ParticleEmitter {}
     public sealed class MeshParticleEmitter : ParticleEmitter {}
+    // Bounces the emitter's particles off the physics world.
+    public sealed class WorldParticleCollider : Component {}
 
     // Ages, moves and colours the particles of the emitter on its game object.
     public sealed class ParticleAnimator : Component
