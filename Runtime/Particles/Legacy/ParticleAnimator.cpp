@@ -96,19 +96,24 @@ void ParticleAnimator::UpdateParticles(LegacyParticleArray& particles, PrivatePa
     for (int k = 0; k < 5; ++k)
         keys[k] = m_ColorAnimation[4 - k];
     Rand& r = GetParticleAnimatorRand();
+    // Locals for what the loop reads and writes: through the members and the info the compiler must
+    // assume each particle store may change them.
+    const bool animateColor = m_DoesAnimateColor;
+    MinMaxAABB bounds = info.aabb;
+    LegacyParticle* data = particles.data();
     size_t count = particles.size();
     for (size_t i = 0; i < count;)
     {
-        LegacyParticle& p = particles[i];
+        LegacyParticle& p = data[i];
         p.energy -= dt;
         // NaN energy counts as spent: such a particle would never leave otherwise.
         if (!(p.energy > 0.0f))
         {
-            p = particles[count - 1];
+            p = data[count - 1];
             --count;
             continue;
         }
-        if (m_DoesAnimateColor)
+        if (animateColor)
         {
             float ratio = p.startEnergy > 0.0f ? 4.0f * p.energy / p.startEnergy : 0.0f;
             ratio = std::min(std::max(ratio, 0.0f), 4.0f - 1e-5f);
@@ -116,19 +121,20 @@ void ParticleAnimator::UpdateParticles(LegacyParticleArray& particles, PrivatePa
             const uint32_t w = (uint32_t)((ratio - (float)k) * 255.0f + 0.5f);
             p.color = BlendColors(keys[k], keys[k + 1], w);
         }
-        p.velocity *= damp;
-        p.velocity += f;
+        Vector3f v = p.velocity * damp + f;
         const float rx = RangedRandom(r, -rf.x, rf.x);
         const float ry = RangedRandom(r, -rf.y, rf.y);
         const float rz = RangedRandom(r, -rf.z, rf.z);
-        p.velocity += Vector3f(rx, ry, rz);
-        p.velocity += Cross(axis, p.velocity);
-        p.position += p.velocity * dt;
+        v += Vector3f(rx, ry, rz);
+        v += Cross(axis, v);
+        p.velocity = v;
+        p.position += v * dt;
         p.size *= grow;
-        info.aabb.Encapsulate(p.position);
+        bounds.Encapsulate(p.position);
         p.rotation += p.angularVelocity * dt;
         ++i;
     }
+    info.aabb = bounds;
     particles.resize_uninitialized(count);
 }
 
