@@ -92,6 +92,16 @@ TEST_F(LegacyParticleTest, ContinuousEmissionCarriesItsFractionAndOneShotsBurstO
     emitter.m_MaxEmission = std::numeric_limits<float>::quiet_NaN();
     emitter.UpdateParticleSystem(1.0f);
     EXPECT_EQ((int)kLegacyParticleLimit, emitter.GetParticleCount()) << "a NaN rate emits nothing";
+
+    // Steps a script may give: nothing for none, the cap for a huge one.
+    emitter.m_MaxEmission = 1000.0f;
+    const float steps[] = {std::numeric_limits<float>::quiet_NaN(), -5.0f, std::numeric_limits<float>::infinity(), 1e30f};
+    for (float dt : steps)
+    {
+        emitter.ClearParticles();
+        emitter.UpdateParticleSystem(dt);
+        EXPECT_EQ(dt > 1.0f ? (int)kLegacyParticleLimit : 0, emitter.GetParticleCount()) << dt;
+    }
 }
 
 TEST_F(LegacyParticleTest, WrittenParticlesDropTheSpentKeepTheLimitAndReadsOutOfRangeCopyNothing)
@@ -116,9 +126,12 @@ TEST_F(LegacyParticleTest, WrittenParticlesDropTheSpentKeepTheLimitAndReadsOutOf
 
     std::vector<SimpleParticle> many(20000, Simple(0.0f, 1.0f));
     many[0].energy = std::numeric_limits<float>::quiet_NaN();
+    many[1].position = Vector3f(std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 1.0f);
     emitter.WriteParticles(many.data(), (int)many.size());
     EXPECT_EQ(1u, log.Count("You are assigning more than 16250 particles"));
     EXPECT_EQ((int)kLegacyParticleLimit - 1, emitter.GetParticleCount()) << "the NaN record takes no slot";
+    EXPECT_EQ(Vector3f(0.0f, 0.0f, 1.0f), emitter.GetParticles()[0].position) << "non-finite coordinates become 0";
+    EXPECT_TRUE(std::isfinite(emitter.GetPrivateInfo().aabb.m_Max.x));
 }
 
 TEST_F(LegacyParticleTest, AMeshEmitterWalksItsVerticesAndSpawnsNothingWhereNoTriangleIsWhole)

@@ -67,6 +67,11 @@ Vector3f Scaled(const Vector3f& a, const Vector3f& b)
     return Vector3f(a.x * b.x, a.y * b.y, a.z * b.z);
 }
 
+Vector3f FiniteOrZero(const Vector3f& v)
+{
+    return Vector3f(std::isfinite(v.x) ? v.x : 0.0f, std::isfinite(v.y) ? v.y : 0.0f, std::isfinite(v.z) ? v.z : 0.0f);
+}
+
 Vector3f SafeNormal(const Vector3f& v)
 {
     const float m = Magnitude(v);
@@ -270,9 +275,20 @@ void ParticleEmitter::TimedEmit(float dt)
     unsigned n = 0;
     if (!m_OneShot)
     {
+        // A script's step may be negative, NaN or huge: no integer holds those counts.
         const float acc = m_EmissionFrac + rate * dt;
-        n = (unsigned)acc;
-        m_EmissionFrac = acc - (float)n;
+        if (!(acc > 0.0f))
+            m_EmissionFrac = 0.0f;
+        else if (acc >= (float)kLegacyParticleLimit)
+        {
+            n = cap;
+            m_EmissionFrac = 0.0f;
+        }
+        else
+        {
+            n = (unsigned)acc;
+            m_EmissionFrac = acc - (float)n;
+        }
     }
     else if (m_Particles.empty())
         n = (unsigned)(rate + 0.5f);
@@ -404,10 +420,11 @@ void ParticleEmitter::WriteParticles(const SimpleParticle* in, int count)
     {
         const SimpleParticle& s = in[i];
         LegacyParticle& p = m_Particles[kept];
-        p.position = s.position;
-        m_PrivateInfo.aabb.Encapsulate(s.position);
-        p.velocity = s.velocity;
-        p.size = s.size;
+        // Non-finite values would spread into the bounds and every later step: they become 0.
+        p.position = FiniteOrZero(s.position);
+        m_PrivateInfo.aabb.Encapsulate(p.position);
+        p.velocity = FiniteOrZero(s.velocity);
+        p.size = std::isfinite(s.size) ? s.size : 0.0f;
         p.rotation = s.rotation / 360.0f * kTwoPi;
         p.angularVelocity = s.angularVelocity / 360.0f * kTwoPi;
         p.energy = s.energy;
