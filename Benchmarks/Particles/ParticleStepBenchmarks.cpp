@@ -14,6 +14,7 @@
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
+#include "Runtime/Particles/Legacy/LegacyParticles.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemCurves.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
@@ -257,4 +258,125 @@ void BM_ParticleStart_FiveDrawsReference(benchmark::State& state)
     DestroySingleObject(&system);
 }
 BENCHMARK(BM_ParticleStart_FiveDrawsReference)->Unit(benchmark::kMicrosecond);
+
+// ---- what scripts pay for particles: GetParticles' copy into the 120-byte records beside a memcpy
+// of the same records, and the legacy animator's pass over 16,250 particles beside a plain loop of
+// the same arithmetic (no colour animation, no random force).
+const size_t kCopied = 10000;
+
+void FillStorage(ParticleSystemParticles& p)
+{
+    p.array_resize(kCopied);
+    Rand rand(7);
+    for (size_t q = 0; q < kCopied; ++q)
+    {
+        p.position.assign(q, Vector3f(rand.GetFloat(), rand.GetFloat(), rand.GetFloat()));
+        p.velocity.assign(q, Vector3f(0.0f, 1.0f, 0.0f));
+        p.animatedVelocity.assign(q, Vector3f(0.0f, 0.0f, 0.0f));
+        p.initialVelocity.assign(q, Vector3f(0.0f, 0.0f, 0.0f));
+        p.rotation[q] = rand.GetFloat();
+        p.angularVelocity[q] = 0.0f;
+        p.sizeX[q] = 1.0f;
+        p.color[q] = ColorRGBA32(1, 2, 3, 4);
+        p.randomSeed[q] = rand.Get();
+        p.agePercent[q] = rand.GetFloat() * 100.0f;
+        p.invStartLifetime[q] = 0.5f;
+        p.emitAccumulator[0][q] = p.emitAccumulator[1][q] = 0.0f;
+    }
+}
+
+void BM_GetParticlesCopy_10k(benchmark::State& state)
+{
+    ParticleSystemParticles p;
+    FillStorage(p);
+    std::vector<ParticleSystemParticle> out(kCopied);
+    for (auto _ : state)
+    {
+        p.CopyToArrayAOS(out.data(), kCopied, 0);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)kCopied);
+}
+BENCHMARK(BM_GetParticlesCopy_10k)->Unit(benchmark::kMicrosecond);
+
+void BM_GetParticlesCopy_MemcpyReference(benchmark::State& state)
+{
+    std::vector<ParticleSystemParticle> in(kCopied), out(kCopied);
+    for (auto _ : state)
+    {
+        std::memcpy(out.data(), in.data(), kCopied * sizeof(ParticleSystemParticle));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)kCopied);
+}
+BENCHMARK(BM_GetParticlesCopy_MemcpyReference)->Unit(benchmark::kMicrosecond);
+
+LegacyParticleArray LegacyParticles()
+{
+    LegacyParticleArray particles(kMemParticles);
+    particles.resize_initialized(kLegacyParticleLimit, LegacyParticle());
+    Rand rand(9);
+    for (LegacyParticle& p : particles)
+    {
+        p.position = Vector3f(rand.GetFloat(), rand.GetFloat(), rand.GetFloat());
+        p.velocity = Vector3f(0.0f, 1.0f, 0.0f);
+        p.size = 1.0f;
+        // Enough life for every iteration: none dies.
+        p.energy = p.startEnergy = 1e9f;
+    }
+    return particles;
+}
+
+void BM_LegacyAnimatorUpdate_16250(benchmark::State& state)
+{
+    RegisterParticleClassesOnce();
+    ParticleAnimator& animator =
+        *static_cast<ParticleAnimator*>(Object::Produce(kClassID_ParticleAnimator, 0, kMemBaseObject, kCreateObjectDefault));
+    animator.m_DoesAnimateColor = false;
+    animator.m_Force = Vector3f(0.0f, -1.0f, 0.0f);
+    animator.m_Damping = 0.9f;
+    animator.m_SizeGrow = 0.1f;
+    LegacyParticleArray particles = LegacyParticles();
+    PrivateParticleInfo info;
+    for (auto _ : state)
+    {
+        animator.UpdateParticles(particles, info, 0.016f);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)kLegacyParticleLimit);
+    DestroySingleObject(&animator);
+}
+BENCHMARK(BM_LegacyAnimatorUpdate_16250)->Unit(benchmark::kMicrosecond);
+
+// The same per-particle arithmetic as one plain loop: age, damp, force, the zero random force and
+// axis, move, grow, bounds, spin.
+void BM_LegacyAnimatorUpdate_PlainLoop(benchmark::State& state)
+{
+    LegacyParticleArray particles = LegacyParticles();
+    MinMaxAABB aabb;
+    const float dt = 0.016f, damp = std::pow(0.9f, dt), grow = std::pow(1.1f, dt);
+    const Vector3f f(0.0f, -dt, 0.0f);
+    Rand rand(2);
+    for (auto _ : state)
+    {
+        aabb.Init();
+        for (LegacyParticle& p : particles)
+        {
+            p.energy -= dt;
+            if (!(p.energy > 0.0f))
+                continue;
+            p.velocity *= damp;
+            p.velocity += f;
+            p.velocity += Vector3f(RangedRandom(rand, -0.0f, 0.0f), RangedRandom(rand, -0.0f, 0.0f), RangedRandom(rand, -0.0f, 0.0f));
+            p.velocity += Cross(Vector3f(0.0f, 0.0f, 0.0f), p.velocity);
+            p.position += p.velocity * dt;
+            p.size *= grow;
+            aabb.Encapsulate(p.position);
+            p.rotation += p.angularVelocity * dt;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)kLegacyParticleLimit);
+}
+BENCHMARK(BM_LegacyAnimatorUpdate_PlainLoop)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -717,6 +717,210 @@ void ParticleSystem::GetParticlesExternal(ParticleSystemParticle* buffer, int co
         m_Particles->CopyToArrayAOS(buffer, (size_t)n, 0);
 }
 
+namespace
+{
+float FiniteOrZero(float value)
+{
+    return std::isfinite(value) ? value : 0.0f;
+}
+Vector3f FiniteOrZero(const Vector3f& v)
+{
+    return Vector3f(FiniteOrZero(v.x), FiniteOrZero(v.y), FiniteOrZero(v.z));
+}
+
+// A script's record as the storage may hold it: a NaN or infinite value would spread into the
+// bounds and the geometry, and a lifetime past its start would give a negative age.
+ParticleSystemParticle MakeSafeParticle(const ParticleSystemParticle& in)
+{
+    ParticleSystemParticle r = in;
+    r.position = FiniteOrZero(in.position);
+    r.velocity = FiniteOrZero(in.velocity);
+    r.animatedVelocity = FiniteOrZero(in.animatedVelocity);
+    r.initialVelocity = FiniteOrZero(in.initialVelocity);
+    r.axisOfRotation = FiniteOrZero(in.axisOfRotation);
+    r.rotation = FiniteOrZero(in.rotation);
+    r.angularVelocity = FiniteOrZero(in.angularVelocity);
+    r.size = FiniteOrZero(in.size);
+    r.emitAccumulator[0] = FiniteOrZero(in.emitAccumulator[0]);
+    r.emitAccumulator[1] = FiniteOrZero(in.emitAccumulator[1]);
+    r.startLifetime = std::max(FiniteOrZero(in.startLifetime), 0.0f);
+    r.lifetime = std::min(FiniteOrZero(in.lifetime), r.startLifetime);
+    return r;
+}
+
+float LargestSize(const Vector3f& size)
+{
+    return std::max(std::fabs(size.x), std::max(std::fabs(size.y), std::fabs(size.z)));
+}
+} // namespace
+
+void ParticleSystem::SetEnableEmission(bool value)
+{
+    m_Emission.SetEnabled(value);
+    m_State->invalidateProcedural = true;
+}
+
+ColorRGBAf ParticleSystem::GetStartColor() const
+{
+    const ColorRGBA32 c = m_Initial->GetColor().maxColor;
+    return ColorRGBAf(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
+}
+
+void ParticleSystem::SetStartColor(const ColorRGBAf& value)
+{
+    m_Initial->GetColor().maxColor = ColorRGBA32(value);
+}
+
+Vector3f ParticleSystem::GetStartRotation3D() const
+{
+    return Vector3f(m_Initial->GetRotationXCurve().GetScalar(), m_Initial->GetRotationYCurve().GetScalar(),
+                    m_Initial->GetRotationCurve().GetScalar());
+}
+
+void ParticleSystem::SetStartRotation3D(const Vector3f& value)
+{
+    m_Initial->GetRotationXCurve().SetScalar(value.x);
+    m_Initial->GetRotationYCurve().SetScalar(value.y);
+    m_Initial->GetRotationCurve().SetScalar(value.z);
+}
+
+void ParticleSystem::SetParticlesExternal(const ParticleSystemParticle* buffer, int count)
+{
+    m_State->invalidateProcedural = true;
+    // More particles than the maximum would outgrow what emission and the geometry expect.
+    size_t n = LimitParticleCount(count > 0 ? (size_t)count : 0);
+    ParticleSystemParticles& p = *m_Particles;
+    p.array_reserve(RoundUpMultiple(n, 64));
+    p.array_resize(n);
+    ParticleSystemParticle chunk[64];
+    for (size_t from = 0; from < n; from += 64)
+    {
+        const size_t k = std::min<size_t>(64, n - from);
+        for (size_t i = 0; i < k; ++i)
+        {
+            chunk[i] = MakeSafeParticle(buffer[from + i]);
+            m_State->maxExternalSize = std::max(m_State->maxExternalSize, LargestSize(chunk[i].size));
+        }
+        p.CopyFromArrayAOS(chunk, k, from);
+    }
+    for (size_t q = 0; q < n;)
+    {
+        if (p.agePercent[q] > 100.0f)
+            KillParticle(q, n);
+        else
+            ++q;
+    }
+    p.array_resize(n);
+    UpdateBounds();
+    if (ParticleSystemRenderer* renderer = GetRenderer())
+    {
+        ParticleSystemState& state = *m_State;
+        UpdateLocalToWorldMatrixAndScales(state.localToWorld, state.emitterScale, state.particleScale);
+        InvertMatrix4x4_General3D(state.localToWorld.GetPtr(), state.worldToLocal.GetPtr());
+        renderer->Update(CalculateWorldBounds());
+    }
+}
+
+void ParticleSystem::EmitParticleExternal(const ParticleSystemParticle& particle)
+{
+    m_State->invalidateProcedural = true;
+    const ParticleSystemParticle safe = MakeSafeParticle(particle);
+    m_State->maxExternalSize = std::max(m_State->maxExternalSize, LargestSize(safe.size));
+    if (!(safe.lifetime > 0.0f))
+        return;
+    KeepUpdating();
+    if (LimitParticleCount(m_Particles->array_size() + 1) <= m_Particles->array_size())
+        return;
+    m_Particles->AddParticles(&safe, 1, m_State->emitterVelocity);
+    if (!IsPlaying())
+        UpdateBounds();
+}
+
+void ParticleSystem::EmitParticlesExternal(const ParticleSystemEmitParams& params, int count)
+{
+    if (count < 1)
+        return;
+    m_State->invalidateProcedural = true;
+    const ParticleSystemParticle safe = MakeSafeParticle(params.particle);
+    ParticleSystemParticles& p = *m_Particles;
+    const size_t from = p.array_size();
+    // The initial module, the shape and the start velocity fill the new particles as Emit does;
+    // then the request's own values replace the ones it sets.
+    const bool shapeOn = m_Shape.GetEnabled();
+    if (params.positionSet && !params.applyShapeToPosition)
+        m_Shape.SetEnabled(false);
+    Emit(count);
+    m_Shape.SetEnabled(shapeOn);
+    const size_t to = p.array_size();
+    for (size_t q = from; q < to; ++q)
+    {
+        if (params.positionSet)
+        {
+            if (params.applyShapeToPosition && shapeOn)
+                p.position.increment(q, safe.position);
+            else
+                p.position.assign(q, safe.position);
+        }
+        if (params.velocitySet)
+            p.velocity.assign(q, safe.velocity);
+        if (params.rotationSet)
+            p.rotation[q] = safe.rotation.z;
+        if (params.angularVelocitySet)
+            p.angularVelocity[q] = safe.angularVelocity.z;
+        if (params.sizeSet)
+            p.sizeX[q] = safe.size.x;
+        if (params.colorSet)
+            p.color[q] = safe.color;
+        if (params.randomSeedSet)
+            p.randomSeed[q] = safe.randomSeed;
+        if (params.lifetimeSet)
+        {
+            p.agePercent[q] = safe.startLifetime > 0.0f ? (safe.startLifetime - safe.lifetime) / safe.startLifetime * 100.0f : 0.0f;
+            p.invStartLifetime[q] = safe.startLifetime > 0.0f ? 1.0f / safe.startLifetime : INFINITY;
+        }
+    }
+    if (params.sizeSet)
+        m_State->maxExternalSize = std::max(m_State->maxExternalSize, LargestSize(safe.size));
+    if (!IsPlaying())
+        UpdateBounds();
+}
+
+int ParticleSystem::GetCollisionEventsExternal(int gameObjectID, ParticleCollisionEventRecord* buffer, int count) const
+{
+    // The events of one body share its second ID: find the first that belongs to the game object.
+    int body = 0;
+    for (const ParticleCollisionEvent& event : m_CollisionEvents)
+    {
+        Object* object = Object::IDToPointer(event.secondInstanceID);
+        const GameObject* owner = nullptr;
+        if (object != nullptr && object->IsDerivedFrom(kClassID_GameObject))
+            owner = static_cast<const GameObject*>(object);
+        else if (object != nullptr && object->IsDerivedFrom(kClassID_Component))
+            owner = static_cast<const Ostra::Component*>(object)->GetGameObjectPtr();
+        if (owner != nullptr && owner->GetInstanceID() == gameObjectID)
+        {
+            body = event.secondInstanceID;
+            break;
+        }
+    }
+    if (body == 0)
+        return 0;
+    int written = 0;
+    for (const ParticleCollisionEvent& event : m_CollisionEvents)
+    {
+        if (written >= count)
+            break;
+        if (event.secondInstanceID != body)
+            continue;
+        ParticleCollisionEventRecord& r = buffer[written++];
+        r.intersection = event.intersection;
+        r.normal = event.normal;
+        r.velocity = event.velocity;
+        r.colliderInstanceID = event.colliderInstanceID;
+    }
+    return written;
+}
+
 // ---- visibility -------------------------------------------------------------------------------
 
 void ParticleSystem::RendererBecameInvisible()

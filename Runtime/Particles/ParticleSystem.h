@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Rand.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Foundation/Threads/JobQueue.h"
@@ -76,6 +77,34 @@ struct ParticleCollisionEvent
     int32_t colliderInstanceID;
     int32_t secondInstanceID; // the body the messages go to
 };
+
+// A script's emit request: the template particle and which of its values override the initial
+// module's (the position, velocity and apply-shape flags are the system's own).
+struct ParticleSystemEmitParams
+{
+    ParticleSystemParticle particle;
+    bool positionSet;
+    bool velocitySet;
+    bool axisOfRotationSet;
+    bool rotationSet;
+    bool angularVelocitySet;
+    bool sizeSet;
+    bool colorSet;
+    bool randomSeedSet;
+    bool lifetimeSet;
+    bool applyShapeToPosition;
+};
+static_assert(sizeof(ParticleSystemEmitParams) == 132, "the emit request scripts pass is 132 bytes");
+
+// An event as scripts receive it.
+struct ParticleCollisionEventRecord
+{
+    Vector3f intersection;
+    Vector3f normal;
+    Vector3f velocity;
+    int32_t colliderInstanceID;
+};
+static_assert(sizeof(ParticleCollisionEventRecord) == 40, "the event record scripts read is 40 bytes");
 
 extern const char* const kParticleSystemPrewarmPrecisionMessage;
 extern const char* const kParticleSystemWrongTriggerTypeMessage;
@@ -150,10 +179,36 @@ public:
     bool GetIsDistanceEmitter() const { return m_Emission.GetEmissionData().IsDistanceEmitter(); }
     int GetParticleCount() const { return (int)m_Particles->array_size(); }
 
-    // External particles; the trigger lists are not kept yet, so every write-back names the
-    // wrong list.
-    void SetTriggerParticlesExternal(int type, const ParticleSystemParticle* buffer, int offset, int count);
+    bool GetEnableEmission() const { return m_Emission.GetEnabled(); }
+    void SetEnableEmission(bool value);
+    float GetPlaybackSpeed() const { return m_ReadOnlyState->speed; }
+    void SetPlaybackSpeed(float value) { m_ReadOnlyState->speed = value; }
+    int GetScalingMode() const { return m_ReadOnlyState->scalingMode; }
+    void SetScalingMode(int value) { m_ReadOnlyState->scalingMode = value; }
+    // 0 world, 1 local (stored as "moveWithTransform").
+    int GetSimulationSpace() const { return m_ReadOnlyState->useLocalSpace ? 1 : 0; }
+    void SetSimulationSpace(int value) { m_ReadOnlyState->useLocalSpace = value == 1; }
+    ColorRGBAf GetStartColor() const;
+    void SetStartColor(const ColorRGBAf& value);
+    float GetStartRotation() const { return m_Initial->GetRotationCurve().GetScalar(); }
+    void SetStartRotation(float value) { m_Initial->GetRotationCurve().SetScalar(value); }
+    Vector3f GetStartRotation3D() const;
+    void SetStartRotation3D(const Vector3f& value);
+
+    // External particles. Written records are made safe first: non-finite values become 0, a
+    // remaining lifetime never exceeds the start lifetime, and the storage never holds more than
+    // the maximum particle count. The trigger lists are not kept yet, so every write-back names
+    // the wrong list and every list is empty.
+    void SetParticlesExternal(const ParticleSystemParticle* buffer, int count);
     void GetParticlesExternal(ParticleSystemParticle* buffer, int count) const;
+    void EmitParticleExternal(const ParticleSystemParticle& particle);
+    void EmitParticlesExternal(const ParticleSystemEmitParams& params, int count);
+    void SetTriggerParticlesExternal(int type, const ParticleSystemParticle* buffer, int offset, int count);
+    int GetSafeTriggerParticlesSize(int) const { return 0; }
+    int GetTriggerParticlesExternal(int, ParticleSystemParticle*, int) const { return 0; }
+    int GetSafeCollisionEventSize() const { return (int)m_CollisionEvents.size(); }
+    // The events of the body whose game object has the instance ID, at most count of them.
+    int GetCollisionEventsExternal(int gameObjectID, ParticleCollisionEventRecord* buffer, int count) const;
 
     // Parts the update and tests read.
     ParticleSystemReadOnlyState& GetReadOnlyState() { return *m_ReadOnlyState; }

@@ -87,13 +87,20 @@ void ParticleSystemParticles::AddParticles(const ParticleSystemParticle* records
     const size_t old = array_size();
     array_reserve(RoundUpMultiple(old + count, 64));
     array_resize(old + count);
+    CopyFromArrayAOS(records, count, old);
+    for (size_t i = 0; i < count; ++i)
+        animatedVelocity.assign(old + i, Vector3f(0.0f, 0.0f, 0.0f));
+}
+
+void ParticleSystemParticles::CopyFromArrayAOS(const ParticleSystemParticle* records, size_t count, size_t first)
+{
     for (size_t i = 0; i < count; ++i)
     {
         const ParticleSystemParticle& r = records[i];
-        const size_t p = old + i;
+        const size_t p = first + i;
         position.assign(p, r.position);
         velocity.assign(p, r.velocity);
-        animatedVelocity.assign(p, Vector3f(0.0f, 0.0f, 0.0f));
+        animatedVelocity.assign(p, r.animatedVelocity);
         initialVelocity.assign(p, r.initialVelocity);
         angularVelocity[p] = r.angularVelocity.z;
         if (r.startLifetime != 0.0f)

@@ -71,6 +71,8 @@ public:
     // that the particle dies at its next step.
     void AddParticles(const ParticleSystemParticle* records, size_t count, const Vector3f& emitterVelocity);
     void CopyToArrayAOS(ParticleSystemParticle* records, size_t count, size_t first) const;
+    // Writes records over the particles from first on (the storage already holds them).
+    void CopyFromArrayAOS(const ParticleSystemParticle* records, size_t count, size_t first);
 
     // Holders: the system and whoever reads the particles beside it. Release is true for the last.
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_seq_cst); }

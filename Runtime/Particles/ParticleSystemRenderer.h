@@ -162,6 +162,8 @@ public:
     float GetSortingFudge() const { return m_Data.sortingFudge; }
 
     const ParticleSystemRendererData& GetData() const { return m_Data; }
+    // The settings scripts write; the geometry copies them when it next runs.
+    ParticleSystemRendererData& GetWritableData() { return m_Data; }
     ParticleSystemRenderMode GetRenderMode() const { return (ParticleSystemRenderMode)m_Data.renderMode; }
     void SetRenderMode(ParticleSystemRenderMode mode) { m_Data.renderMode = (uint16_t)mode; }
     void SetSortMode(ParticleSystemSortMode mode) { m_Data.sortMode = (uint16_t)mode; }
@@ -176,6 +178,13 @@ public:
     void SetMesh(int slot, PPtr<Mesh> mesh)
     {
         m_Mesh[slot & 3] = mesh;
+        UpdateCachedMesh();
+    }
+    // All four references at once, resolved once.
+    void SetMeshes(const PPtr<Mesh> (&meshes)[4])
+    {
+        for (int i = 0; i < 4; ++i)
+            m_Mesh[i] = meshes[i];
         UpdateCachedMesh();
     }
     // Resolves the four references: meshes of exactly one sub-mesh are packed from cached slot 0,

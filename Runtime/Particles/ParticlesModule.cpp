@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Startup/ParticleSystemInterface.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemAnimationBinding.h"
+#include "Runtime/Particles/ParticleSystemBindings.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 
 namespace
@@ -22,7 +23,10 @@ void RegisterParticleClasses()
     RegisterClass_ParticleSystemRenderer();
 }
 
-void ExportParticleInternalCalls() {}
+void ExportParticleInternalCalls()
+{
+    ExportParticleSystemBindings();
+}
 } // namespace
 
 void InitializeParticlesModule()

@@ -6,6 +6,8 @@
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/Particles/Legacy/ParticlesLegacyModule.h"
+#include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/UI/UIModule.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
@@ -26,9 +28,11 @@ bool StartMono(const std::string* assemblyPaths, size_t pathCount, const std::st
     // The runtime registers every internal call as its last start-up step; the player's own
     // binding files must be in place by then.
     InstallPlayerBindingExports();
-    // So must the audio, text, GUI, animation and canvas UI modules' callbacks, whose script calls the
-    // module list registers.
+    // So must the audio, text, GUI, animation, canvas UI and both particle modules' callbacks, whose script
+    // calls the module list registers.
     InstallAudioModule();
+    InstallParticleSystemModule();
+    InstallParticlesLegacyModule();
     InstallTextRenderingModule();
     InstallIMGUIModule();
     InstallAnimationModule();

@@ -43,6 +43,7 @@
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Particles/Legacy/ParticlesLegacyModule.h"
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Shaders/Compute/ComputeShader.h"
 #include "Runtime/Sprites/Sprite.h"
@@ -162,6 +163,8 @@ void RegisterAllClasses()
     InstallUmbraModule();
     // The particle module (ParticleSystem, ParticleSystemRenderer) likewise.
     InstallParticleSystemModule();
+    // The legacy particle module (emitters and the animator) likewise.
+    InstallParticlesLegacyModule();
     // The animation module (Animation, AnimationClip, Motion; the animation core's tables first).
     InstallAnimationModule();
     // So does the audio module (its manager, clips, sources and listeners).

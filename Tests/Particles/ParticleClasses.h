@@ -1,5 +1,6 @@
 #pragma once
-// The classes of a game object with a particle system and its renderer, and the particle module,
+// The classes of a game object with a particle system and its renderer, the legacy emitters and
+// animator, and the particle module,
 // registered as the player's start-up does; shared by the particle suites, the particle fuzz target
 // and the particle benchmarks.
 #include "Runtime/Camera/Renderers/Renderer.h"
@@ -7,6 +8,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Particles/Legacy/LegacyParticles.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/ParticlesModule.h"
@@ -25,6 +27,7 @@ inline void RegisterParticleClasses()
     RegisterClass_ParticleSystem();
     RegisterClass_ParticleSystemRenderer();
     RegisterClass_WindZone();
+    RegisterParticlesLegacyClasses();
     Object::InitializeAllClasses();
     if (MessageIdentifier::GetRegisteredMessages().empty())
         MessageIdentifier::StaticInitialize();

@@ -59,8 +59,8 @@ protected:
         return *object;
     }
 
-    // An active game object with a transform, a particle system and (when asked) its renderer.
-    ParticleSystem& NewSystem(bool withRenderer = false, const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f))
+    // A game object with a transform at the position, not yet active.
+    GameObject& NewGameObjectWithTransform(const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f))
     {
         GameObject& go = Produce<GameObject>(kClassID_GameObject);
         go.Reset();
@@ -69,6 +69,13 @@ protected:
         transform.Reset();
         transform.AwakeFromLoad(1);
         transform.SetPosition(position);
+        return go;
+    }
+
+    // An active game object with a transform, a particle system and (when asked) its renderer.
+    ParticleSystem& NewSystem(bool withRenderer = false, const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f))
+    {
+        GameObject& go = NewGameObjectWithTransform(position);
         ParticleSystem& system = Produce<ParticleSystem>(kClassID_ParticleSystem);
         GameObject::AddComponentInternal(go, system);
         if (withRenderer)

@@ -11,14 +11,8 @@ class ParticleWindTest : public ParticleTest
 protected:
     WindZone& NewZone(int mode, const Vector3f& position, const Vector3f& scale = Vector3f(1.0f, 1.0f, 1.0f))
     {
-        GameObject& go = Produce<GameObject>(kClassID_GameObject);
-        go.Reset();
-        Transform& transform = Produce<Transform>(kClassID_Transform);
-        GameObject::AddComponentInternal(go, transform);
-        transform.Reset();
-        transform.AwakeFromLoad(1);
-        transform.SetPosition(position);
-        transform.SetLocalScale(scale);
+        GameObject& go = NewGameObjectWithTransform(position);
+        static_cast<Transform*>(go.QueryComponentTransform())->SetLocalScale(scale);
         WindZone& zone = Produce<WindZone>(kClassID_WindZone);
         GameObject::AddComponentInternal(go, zone);
         zone.SetMode(mode);

@@ -174,8 +174,9 @@ void ExpectDemoLinesInScreenshot(const std::string& path)
     }
 }
 
-// The demo's particle system stands still up and left of the cube: its orange billboards, 0.6 across and
-// growing, turning, face the full-screen camera over its emitter; above and left of them the background shows.
+// The demo's particle system stands still up and left of the cube: its billboards, 0.6 across and growing,
+// turning, face the full-screen camera over its emitter in the start colour DemoParticles gave them; above
+// and left of them the background shows.
 void ExpectDemoParticlesInScreenshot(const std::string& path)
 {
     TestSupport::ScreenshotPixels shot;
@@ -186,7 +187,7 @@ void ExpectDemoParticlesInScreenshot(const std::string& path)
     {
         int x, y;
         uint32_t rgb;
-    } samples[] = {{328, 131, 0xFA8C14}, {328, 70, 0x3366CC}, {260, 131, 0x3366CC}};
+    } samples[] = {{328, 131, 0x33FF99}, {328, 70, 0x3366CC}, {260, 131, 0x3366CC}};
     for (const auto& sample : samples)
     {
         const uint8_t* p = shot.At(sample.x, sample.y);
@@ -697,6 +698,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
                                  "DemoLook: light intensity 1.50\n",
                                  "DemoLines: 3 points, red to blue\n",
                                  "DemoEffects: projector near 0.01\n",
+                                 "DemoParticles: Emit(5) gave 5 particles\n",
                                  "DemoSprites: traced disc sprite of ",
                                  "DemoText: dynamic True, H advance ",
                                  "Memory leak report: no allocation left\n"})

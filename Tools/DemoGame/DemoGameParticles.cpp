@@ -13,6 +13,7 @@
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tests/Support/ShaderAssetWriter.h"
 #include "Tools/DemoGame/DemoGameScene.h"
+#include "Tools/DemoGame/DemoGameScripts.h"
 
 namespace
 {
@@ -127,7 +128,8 @@ bool AddDemoParticles(const std::vector<GameObject*>& gameObjects, std::vector<O
         }
         second->SetGravityModifier(1.0f);
     }
-    return true;
+    // DemoParticles recolours the system from script and emits its first particles.
+    return AddDemoScriptBehaviour(gameObjects, "Demo Particles", "DemoParticles", extra);
 }
 } // namespace
 

@@ -234,6 +234,12 @@ void ShapeModule::ReleaseMeshData()
         ClearMeshData();
 }
 
+void ShapeModule::DropMeshData()
+{
+    if (m_MeshAcquireCount > 0)
+        BuildMeshData();
+}
+
 void ShapeModule::BuildMeshData()
 {
     ClearMeshData();

@@ -128,8 +128,9 @@ UVModule::UVModule()
 void UVModule::CheckConsistency()
 {
     animationType = ClampStored(animationType, 0, 1);
-    tilesX = std::max(tilesX, (int32_t)1);
-    tilesY = std::max(tilesY, (int32_t)1);
+    // The geometry packs both counts into 14 bits each; 0 would divide.
+    tilesX = ClampStored(tilesX, (int32_t)1, (int32_t)16383);
+    tilesY = ClampStored(tilesY, (int32_t)1, (int32_t)16383);
     // Whole cycles only, and at least one.
     cycles = ClampStored(std::trunc(cycles), 1.0f, kLargeValue);
     rowIndex = ClampStored(rowIndex, 0, tilesY - 1);

@@ -87,6 +87,8 @@ public:
     // the copy goes with the last release.
     void AcquireMeshData();
     void ReleaseMeshData();
+    // The mesh reference changed: a copy held for this frame is taken again from the new mesh.
+    void DropMeshData();
     int GetMeshAcquireCount() const { return m_MeshAcquireCount; }
     const std::vector<MeshTriangleData>& GetMeshTriangles() const { return m_Triangles; }
 

@@ -1,16 +1,39 @@
-// Placeholder registration of the ParticlesLegacy module, whose code does not exist yet: its callbacks
-// are empty and only keep their place in the module manager's arrays, so the order never changes.
-// When that code lands, RegisterModule_ParticlesLegacy moves into its subsystem's folder with real callbacks.
+// The ParticlesLegacy module registers the same four callbacks whatever is linked: they forward to
+// the ones the legacy particle code hands over (none: they do nothing).
 #include "Runtime/Foundation/Startup/ModuleManager.h"
 #include "Runtime/Foundation/Startup/Modules/ModuleRegistrations.h"
+#include "Runtime/Foundation/Startup/Modules/ParticlesLegacyModuleRegistration.h"
 
 namespace
 {
-void RegisterParticlesLegacyClasses() {}
-void ExportParticlesLegacyInternalCalls() {}
-void InitializeParticlesLegacyModule() {}
-void CleanupParticlesLegacyModule() {}
+const ParticleSystemModuleCallbacks* gParticlesLegacyCallbacks = nullptr;
+
+void RegisterParticlesLegacyClasses()
+{
+    if (gParticlesLegacyCallbacks != nullptr && gParticlesLegacyCallbacks->registerClasses != nullptr)
+        gParticlesLegacyCallbacks->registerClasses();
+}
+void ExportParticlesLegacyInternalCalls()
+{
+    if (gParticlesLegacyCallbacks != nullptr && gParticlesLegacyCallbacks->registerInternalCalls != nullptr)
+        gParticlesLegacyCallbacks->registerInternalCalls();
+}
+void InitializeParticlesLegacyModule()
+{
+    if (gParticlesLegacyCallbacks != nullptr && gParticlesLegacyCallbacks->initialize != nullptr)
+        gParticlesLegacyCallbacks->initialize();
+}
+void CleanupParticlesLegacyModule()
+{
+    if (gParticlesLegacyCallbacks != nullptr && gParticlesLegacyCallbacks->cleanup != nullptr)
+        gParticlesLegacyCallbacks->cleanup();
+}
 } // namespace
+
+void SetParticlesLegacyModuleCallbacks(const ParticleSystemModuleCallbacks* callbacks)
+{
+    gParticlesLegacyCallbacks = callbacks;
+}
 
 void RegisterModule_ParticlesLegacy()
 {

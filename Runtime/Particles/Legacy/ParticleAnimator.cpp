@@ -1,0 +1,182 @@
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Particles/Legacy/LegacyParticles.h"
+#include "Runtime/Serialize/ObjectTransfers.h"
+
+IMPLEMENT_OBJECT_SERIALIZE(ParticleAnimator)
+
+const char* const kLegacyColorAnimationLengthMessage = " Array needs to contain exactly 5 Colors for colorAnimation.";
+
+namespace
+{
+void ResetParticleAnimatorRand()
+{
+    GetParticleAnimatorRand().SetSeed(2);
+}
+
+// Blends two colours by w/256 in two lanes: red and blue, then green and alpha.
+ColorRGBA32 BlendColors(ColorRGBA32 a, ColorRGBA32 b, uint32_t w)
+{
+    const uint32_t ua = (uint32_t)a.r | (uint32_t)a.g << 8 | (uint32_t)a.b << 16 | (uint32_t)a.a << 24;
+    const uint32_t ub = (uint32_t)b.r | (uint32_t)b.g << 8 | (uint32_t)b.b << 16 | (uint32_t)b.a << 24;
+    const uint32_t A = ua & 0x00FF00FFu, B = ub & 0x00FF00FFu;
+    const uint32_t redBlue = (A + (((B - A) * w) >> 8)) & 0x00FF00FFu;
+    const uint32_t A2 = (ua >> 8) & 0x00FF00FFu, B2 = (ub >> 8) & 0x00FF00FFu;
+    const uint32_t greenAlpha = ((ua & 0xFF00FF00u) + (B2 - A2) * w) & 0xFF00FF00u;
+    const uint32_t c = redBlue | greenAlpha;
+    return ColorRGBA32((uint8_t)c, (uint8_t)(c >> 8), (uint8_t)(c >> 16), (uint8_t)(c >> 24));
+}
+} // namespace
+
+ParticleAnimator::ParticleAnimator(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Super(label, mode), m_WorldRotationAxis(0.0f, 0.0f, 0.0f), m_LocalRotationAxis(0.0f, 0.0f, 0.0f), m_RndForce(0.0f, 0.0f, 0.0f),
+      m_Force(0.0f, 0.0f, 0.0f), m_Damping(1.0f), m_SizeGrow(0.0f), m_Autodestruct(0), m_DoesAnimateColor(true), m_StopSimulation(false)
+{
+    const uint8_t alpha[5] = {10, 180, 255, 180, 10};
+    for (int i = 0; i < 5; ++i)
+        m_ColorAnimation[i] = ColorRGBA32(255, 255, 255, alpha[i]);
+}
+
+void ParticleAnimator::InitializeClass()
+{
+    GlobalCallbacks::Get().didLoadSceneOnLoadingPath.Register(&ResetParticleAnimatorRand);
+}
+void ParticleAnimator::CleanupClass()
+{
+    GlobalCallbacks::Get().didLoadSceneOnLoadingPath.Unregister(&ResetParticleAnimatorRand);
+}
+
+bool ParticleAnimator::WillAutoDestructIfNoParticles(const PrivateParticleInfo& info) const
+{
+    if (m_Autodestruct == 0 || !IsWorldPlaying())
+        return false;
+    if (m_Autodestruct == 2)
+        return true;
+    return info.hadEverEmitOn && !info.isEmitOn;
+}
+
+void ParticleAnimator::UpdateAnimator(LegacyParticleArray& particles, PrivateParticleInfo& info, float dt)
+{
+    if (particles.empty())
+    {
+        if (WillAutoDestructIfNoParticles(info))
+            DestroyObjectDelayed(GetGameObjectPtr(), -100.0f);
+        return;
+    }
+    if (m_Autodestruct == 1)
+        m_Autodestruct = 2;
+    if (m_StopSimulation)
+        return;
+    info.aabb.Init();
+    UpdateParticles(particles, info, dt);
+    info.maxParticleSize = m_SizeGrow >= 0.0f ? info.maxEmitterParticleSize * std::pow(m_SizeGrow + 1.0f, info.maxEnergy)
+                                              : info.maxEmitterParticleSize;
+}
+
+void ParticleAnimator::UpdateParticles(LegacyParticleArray& particles, PrivateParticleInfo& info, float dt) const
+{
+    const GameObject* go = GetGameObjectPtr();
+    const Transform* t = go != nullptr ? static_cast<const Transform*>(go->QueryComponentTransform()) : nullptr;
+    Vector3f axis;
+    if (info.useWorldSpace)
+        axis = m_WorldRotationAxis + (t != nullptr ? t->TransformDirection(m_LocalRotationAxis) : m_LocalRotationAxis);
+    else
+        axis = m_LocalRotationAxis + (t != nullptr ? t->InverseTransformDirection(m_WorldRotationAxis) : m_WorldRotationAxis);
+    axis *= dt;
+    const float damp = std::pow(m_Damping, dt);
+    const float grow = std::pow(m_SizeGrow + 1.0f, dt);
+    const Vector3f f = m_Force * dt;
+    const Vector3f rf = m_RndForce * dt;
+    ColorRGBA32 keys[5];
+    for (int k = 0; k < 5; ++k)
+        keys[k] = m_ColorAnimation[4 - k];
+    Rand& r = GetParticleAnimatorRand();
+    // Locals for what the loop reads and writes: through the members and the info the compiler must
+    // assume each particle store may change them.
+    const bool animateColor = m_DoesAnimateColor;
+    MinMaxAABB bounds = info.aabb;
+    LegacyParticle* data = particles.data();
+    size_t count = particles.size();
+    for (size_t i = 0; i < count;)
+    {
+        LegacyParticle& p = data[i];
+        p.energy -= dt;
+        // NaN energy counts as spent: such a particle would never leave otherwise.
+        if (!(p.energy > 0.0f))
+        {
+            p = data[count - 1];
+            --count;
+            continue;
+        }
+        if (animateColor)
+        {
+            float ratio = p.startEnergy > 0.0f ? 4.0f * p.energy / p.startEnergy : 0.0f;
+            ratio = std::min(std::max(ratio, 0.0f), 4.0f - 1e-5f);
+            const int k = (int)ratio;
+            const uint32_t w = (uint32_t)((ratio - (float)k) * 255.0f + 0.5f);
+            p.color = BlendColors(keys[k], keys[k + 1], w);
+        }
+        Vector3f v = p.velocity * damp + f;
+        const float rx = RangedRandom(r, -rf.x, rf.x);
+        const float ry = RangedRandom(r, -rf.y, rf.y);
+        const float rz = RangedRandom(r, -rf.z, rf.z);
+        v += Vector3f(rx, ry, rz);
+        v += Cross(axis, v);
+        p.velocity = v;
+        p.position += v * dt;
+        p.size *= grow;
+        bounds.Encapsulate(p.position);
+        p.rotation += p.angularVelocity * dt;
+        ++i;
+    }
+    info.aabb = bounds;
+    particles.resize_uninitialized(count);
+}
+
+void ParticleAnimator::GetColorAnimation(ColorRGBAf* out) const
+{
+    for (int i = 0; i < 5; ++i)
+    {
+        const ColorRGBA32& c = m_ColorAnimation[i];
+        out[i] = ColorRGBAf(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
+    }
+}
+
+void ParticleAnimator::SetColorAnimation(const ColorRGBAf* in)
+{
+    for (int i = 0; i < 5; ++i)
+        m_ColorAnimation[i] = ColorRGBA32(in[i]);
+}
+
+template<class TransferFunction>
+void ParticleAnimator::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_DoesAnimateColor, "Does Animate Color?");
+    transfer.Align();
+    static const char* const kKeys[5] = {"colorAnimation[0]", "colorAnimation[1]", "colorAnimation[2]", "colorAnimation[3]",
+                                         "colorAnimation[4]"};
+    for (int i = 0; i < 5; ++i)
+        transfer.Transfer(m_ColorAnimation[i], kKeys[i]);
+    transfer.Transfer(m_WorldRotationAxis, "worldRotationAxis");
+    transfer.Transfer(m_LocalRotationAxis, "localRotationAxis");
+    transfer.Transfer(m_SizeGrow, "sizeGrow");
+    transfer.Transfer(m_RndForce, "rndForce");
+    transfer.Transfer(m_Force, "force");
+    const float damping = m_Damping;
+    transfer.Transfer(m_Damping, "damping");
+    // Written as it was, kept within 0..1 (NaN keeps nothing: 0).
+    if (transfer.IsWriting())
+        m_Damping = damping;
+    m_Damping = m_Damping > 0.0f ? std::min(m_Damping, 1.0f) : 0.0f;
+    transfer.Transfer(m_StopSimulation, "stopSimulation");
+    bool autodestruct = m_Autodestruct != 0;
+    transfer.Transfer(autodestruct, "autodestruct");
+    if (transfer.IsReading())
+        m_Autodestruct = autodestruct ? (m_Autodestruct != 0 ? m_Autodestruct : 1) : 0;
+}
