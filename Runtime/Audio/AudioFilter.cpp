@@ -26,12 +26,6 @@ float ClampRange(float v, float lo, float hi)
     return std::isnan(v) ? lo : std::min(std::max(v, lo), hi);
 }
 
-bool AudioDisabled()
-{
-    AudioManager* manager = GetAudioManagerPtr();
-    return manager == nullptr || manager->IsAudioDisabled() || manager->GetFMODSystem() == nullptr;
-}
-
 void ReplaceOrAddSingleCurveValue(float value, AnimationCurveTpl<float>& curve)
 {
     curve.GetKeys().clear();
@@ -65,7 +59,7 @@ AudioFilter::~AudioFilter()
 
 void AudioFilter::Init()
 {
-    if (m_DSP != nullptr || m_Type == kNoUnit || AudioDisabled())
+    if (m_DSP != nullptr || m_Type == kNoUnit || AudioSystemUnavailable())
         return;
     if (GetAudioManagerPtr()->GetFMODSystem()->createDSPByType(m_Type, &m_DSP) != FMOD_OK)
     {
@@ -103,7 +97,7 @@ void AudioFilter::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void AudioFilter::AddToManager()
 {
-    if (AudioDisabled())
+    if (AudioSystemUnavailable())
         return;
     if (m_DSP == nullptr)
         Init();

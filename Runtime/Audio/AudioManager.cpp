@@ -7,12 +7,14 @@
 #include <cstring>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/Argv.h"
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/ObjectModel/Managers/GameManagerTransfer.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
@@ -168,13 +170,15 @@ AudioManager::AudioManager(MemLabelIdentifier label, ObjectCreationMode mode)
       m_ActiveVirtualVoiceCount(512), m_ActiveRealVoiceCount(32), m_LastFMODErrorResult(FMOD_OK), m_PausedDSPTicks(0),
       m_PauseStartDSPClock(0), m_DefaultDSPBufferSize(0), m_DisableAudio(false), m_VirtualizeEffects(true), m_ActiveVirtualizeEffects(false),
       m_PendingConfigurationCallback(false), m_DeviceWasChanged(false), m_RequestReset(false), m_ConfigurationCallbackDepth(0),
-      m_ActiveOutputDriverGUID(), m_OutputOverride(FMOD_OUTPUTTYPE_AUTODETECT)
+      m_ActiveOutputDriverGUID(), m_OutputOverride(FMOD_OUTPUTTYPE_AUTODETECT), m_ScriptBufferManager(nullptr)
 {
     gAudioManager = this;
 }
 
 AudioManager::~AudioManager()
 {
+    if (AudioScriptBufferManager* buffers = m_ScriptBufferManager.exchange(nullptr))
+        OSTRA_DELETE(buffers, kMemAudio);
     if (gAudioManager == this)
         gAudioManager = nullptr;
 }
@@ -400,6 +404,11 @@ void AudioManager::CloseFMOD()
     Object::FindObjectsOfType(AudioFilter::GetClassIDStatic(), objects);
     for (Object* o : objects)
         static_cast<AudioFilter*>(o)->Cleanup();
+    objects.clear();
+    Object::FindObjectsOfType(DavaVurudirov::GetClassIDStatic(), objects);
+    for (Object* o : objects)
+        if (AudioCustomFilter* filter = static_cast<DavaVurudirov*>(o)->GetAudioCustomFilter())
+            filter->Cleanup();
     FMOD::ChannelGroup** groups[4] = {&m_ChannelGroup_FX_IgnoreVol, &m_ChannelGroup_NoFX_IgnoreVol, &m_ChannelGroup_FX_UseVol,
                                       &m_ChannelGroup_NoFX_UseVol};
     for (FMOD::ChannelGroup** g : groups)
@@ -445,9 +454,19 @@ void AudioManager::MainThreadCleanup()
         m_FMODSystem->release();
         m_FMODSystem = nullptr;
     }
+    // No mixer runs any more: the script callbacks' arrays go.
+    if (AudioScriptBufferManager* buffers = m_ScriptBufferManager.exchange(nullptr))
+        OSTRA_DELETE(buffers, kMemAudio);
     Super::MainThreadCleanup();
     if (gAudioManager == this)
         gAudioManager = nullptr;
+}
+
+AudioScriptBufferManager& AudioManager::GetScriptBufferManager()
+{
+    if (m_ScriptBufferManager.load() == nullptr)
+        m_ScriptBufferManager = OSTRA_NEW(AudioScriptBufferManager, kMemAudio)();
+    return *m_ScriptBufferManager.load();
 }
 
 void AudioManager::HandlePendingAudioConfigurationCallback()
@@ -731,6 +750,12 @@ AudioManager* GetAudioManagerPtr()
     Object* manager = GetManagerPtrFromContext(ManagerContext::kAudioManager);
     return manager != nullptr && manager->IsDerivedFrom(AudioManager::GetClassIDStatic()) ? static_cast<AudioManager*>(manager)
                                                                                           : nullptr;
+}
+
+bool AudioSystemUnavailable()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager == nullptr || manager->IsAudioDisabled() || manager->GetFMODSystem() == nullptr;
 }
 
 AudioManager& GetAudioManager()

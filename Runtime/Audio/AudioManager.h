@@ -3,6 +3,7 @@
 // "globalgamemanagers" and the audio kit's system with its fixed tree of channel groups, the frame
 // update that starts scheduled sources and moves 3D attributes, the listener and application pause
 // with the DSP time that stands still under them, and the lists of sources and listeners.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 
 class AudioSource;
 class AudioListener;
+class AudioScriptBufferManager;
 
 // Logs through the engine's log: errors with mode 1, warnings with mode 512.
 void AudioError(const std::string& message, int instanceID = 0);
@@ -106,6 +108,11 @@ public:
     void RemoveAudioListener(AudioListener* listener);
     AudioListener* GetActiveListener() const { return m_Listeners.empty() ? nullptr : m_Listeners.front(); }
 
+    // The managed arrays of the script audio callbacks, made on the main thread at first need; the
+    // mixer thread only looks for them.
+    AudioScriptBufferManager& GetScriptBufferManager();
+    AudioScriptBufferManager* GetScriptBufferManagerIfCreated() const { return m_ScriptBufferManager.load(); }
+
     const std::string& GetLastErrorString() const { return m_LastErrorString; }
     FMOD_RESULT GetLastFMODErrorResult() const { return m_LastFMODErrorResult; }
 
@@ -156,11 +163,14 @@ private:
         double time;
     };
     std::vector<Scheduled> m_ScheduledSources;
+    std::atomic<AudioScriptBufferManager*> m_ScriptBufferManager;
 };
 
 void RegisterClass_AudioManager();
 AudioManager& GetAudioManager();
 AudioManager* GetAudioManagerPtr();
+// No manager, audio disabled, or no kit system: nothing may make units.
+bool AudioSystemUnavailable();
 
 // The kit's file callbacks over the engine's file system: only paths inside the data folder,
 // archives and the cache are opened.

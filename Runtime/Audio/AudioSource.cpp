@@ -5,9 +5,11 @@
 #include <cstdio>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
@@ -239,6 +241,9 @@ void AudioSource::Cleanup()
             Ostra::Component* component = go->GetComponentPtrAtIndex(i);
             if (component != nullptr && component->IsDerivedFrom(AudioFilter::GetClassIDStatic()))
                 static_cast<AudioFilter*>(component)->Cleanup();
+            else if (component != nullptr && component->IsDerivedFrom(DavaVurudirov::GetClassIDStatic()))
+                if (AudioCustomFilter* filter = static_cast<DavaVurudirov*>(component)->GetAudioCustomFilter())
+                    filter->Cleanup();
         }
     if (m_DryGroup != nullptr)
         m_DryGroup->release();
@@ -259,10 +264,21 @@ bool AudioSource::GetFilterComponents(std::vector<FMOD::DSP*>& out, bool create)
     for (size_t i = 0; i < go->GetComponentCount(); ++i)
     {
         Ostra::Component* component = go->GetComponentPtrAtIndex(i);
-        if (component == nullptr || !component->IsDerivedFrom(AudioFilter::GetClassIDStatic()))
+        if (component == nullptr)
             continue;
-        AudioFilter* filter = static_cast<AudioFilter*>(component);
-        if (FMOD::DSP* dsp = create ? filter->GetDSP() : filter->GetDSPIfCreated())
+        FMOD::DSP* dsp = nullptr;
+        if (component->IsDerivedFrom(AudioFilter::GetClassIDStatic()))
+        {
+            AudioFilter* filter = static_cast<AudioFilter*>(component);
+            dsp = create ? filter->GetDSP() : filter->GetDSPIfCreated();
+        }
+        else if (component->IsDerivedFrom(DavaVurudirov::GetClassIDStatic()))
+        {
+            // Scripts with "OnAudioFilterRead" filter in component order beside the built-in ones.
+            DavaVurudirov* script = static_cast<DavaVurudirov*>(component);
+            dsp = create ? script->GetOrCreateDSP() : script->GetDSP();
+        }
+        if (dsp != nullptr)
             out.push_back(dsp);
     }
     return !out.empty();
