@@ -9,6 +9,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -405,6 +406,10 @@ void AudioManager::CloseFMOD()
     for (Object* o : objects)
         static_cast<AudioFilter*>(o)->Cleanup();
     objects.clear();
+    Object::FindObjectsOfType(AudioReverbZone::GetClassIDStatic(), objects);
+    for (Object* o : objects)
+        static_cast<AudioReverbZone*>(o)->Cleanup();
+    objects.clear();
     Object::FindObjectsOfType(DavaVurudirov::GetClassIDStatic(), objects);
     for (Object* o : objects)
         if (AudioCustomFilter* filter = static_cast<DavaVurudirov*>(o)->GetAudioCustomFilter())
@@ -439,12 +444,27 @@ void AudioManager::ShutdownReinitializeAndReload()
     Object::FindObjectsOfType(AudioSource::GetClassIDStatic(), objects);
     for (Object* o : objects)
         o->AwakeFromLoad(0);
+    const std::vector<AudioReverbZone*> zones(m_ReverbZones);
+    for (AudioReverbZone* zone : zones)
+        zone->Init();
     m_PendingConfigurationCallback = true;
     HandlePendingAudioConfigurationCallback();
 }
 
+void AudioManager::AddAudioReverbZone(AudioReverbZone* zone)
+{
+    if (std::find(m_ReverbZones.begin(), m_ReverbZones.end(), zone) == m_ReverbZones.end())
+        m_ReverbZones.push_back(zone);
+}
+
+void AudioManager::RemoveAudioReverbZone(AudioReverbZone* zone)
+{
+    m_ReverbZones.erase(std::remove(m_ReverbZones.begin(), m_ReverbZones.end(), zone), m_ReverbZones.end());
+}
+
 void AudioManager::MainThreadCleanup()
 {
+    m_ReverbZones.clear();
     m_Sources.clear();
     m_Listeners.clear();
     m_ScheduledSources.clear();
@@ -705,6 +725,8 @@ void AudioManager::Update()
     for (AudioSource* source : sources)
         if (std::find(m_Sources.begin(), m_Sources.end(), source) != m_Sources.end())
             source->Update();
+    for (AudioReverbZone* zone : m_ReverbZones)
+        zone->Update();
     m_FMODSystem->update();
     if (m_RequestReset)
     {

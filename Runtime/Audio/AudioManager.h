@@ -15,6 +15,7 @@
 class AudioSource;
 class AudioListener;
 class AudioScriptBufferManager;
+class AudioReverbZone;
 
 // Logs through the engine's log: errors with mode 1, warnings with mode 512.
 void AudioError(const std::string& message, int instanceID = 0);
@@ -106,6 +107,8 @@ public:
     bool IsSourceScheduled(const AudioSource* source) const;
     void AddAudioListener(AudioListener* listener);
     void RemoveAudioListener(AudioListener* listener);
+    void AddAudioReverbZone(AudioReverbZone* zone);
+    void RemoveAudioReverbZone(AudioReverbZone* zone);
     AudioListener* GetActiveListener() const { return m_Listeners.empty() ? nullptr : m_Listeners.front(); }
 
     // The managed arrays of the script audio callbacks, made on the main thread at first need; the
@@ -157,6 +160,7 @@ private:
     FMOD_OUTPUTTYPE m_OutputOverride;
     std::vector<AudioSource*> m_Sources;
     std::vector<AudioListener*> m_Listeners;
+    std::vector<AudioReverbZone*> m_ReverbZones;
     struct Scheduled
     {
         AudioSource* source;

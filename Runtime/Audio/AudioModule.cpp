@@ -5,6 +5,7 @@
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/IAudio.h"
@@ -119,6 +120,7 @@ void RegisterAudioClasses()
     RegisterClass_AudioHighPassFilter();
     RegisterClass_AudioEchoFilter();
     RegisterClass_AudioDistortionFilter();
+    RegisterClass_AudioReverbZone();
 }
 
 void InitializeAudioModule()

@@ -596,6 +596,12 @@ void AudioSource::Update3DParameters(FMOD::Channel* channel, float volumeScale, 
     channel->set3DPanLevel(blend);
     channel->set3DSpread(spread * 360.0f);
     channel->setPan(std::min(std::max(m_Pan2D, -1.0f), 1.0f));
+    // The send to the reverb zones, in millibels: 0 at a mix of 1, up to +1000 at 1.1, none at 0.
+    const float mix = m_BypassReverbZones ? 0.0f : std::min(std::max(EvaluateAtDistance(m_ReverbZoneMixCustomCurve, distance, m_MaxDistance), 0.0f), 1.1f);
+    FMOD_REVERB_CHANNELPROPERTIES reverb = {0, 0, 0, nullptr};
+    channel->getReverbProperties(&reverb);
+    reverb.Room = mix > 1.0f ? int((mix - 1.0f) * 10000.0f) : mix > 0.0f ? int(2000.0f * std::log10(mix)) : -10000;
+    channel->setReverbProperties(&reverb);
     m_DopplerPitch = CalculateDopplerPitch(blend);
     if (baseFrequency > 0.0f)
         channel->setFrequency(baseFrequency * std::fabs(m_Pitch) * m_DopplerPitch);
