@@ -251,34 +251,6 @@ void AudioReverbZone::SetReverbPreset(int preset)
     ChangeProperties();
 }
 
-void AudioReverbZone::SetMinDistance(float distance)
-{
-    m_MinDistance = distance;
-    VerifyValues();
-    SetFMODValues();
-}
-
-void AudioReverbZone::SetMaxDistance(float distance)
-{
-    m_MaxDistance = distance;
-    VerifyValues();
-    SetFMODValues();
-}
-
-void AudioReverbZone::SetRoom(int room)
-{
-    m_Room = room;
-    VerifyValues();
-    SetFMODValues();
-}
-
-void AudioReverbZone::SetDecayTime(float seconds)
-{
-    m_DecayTime = seconds;
-    VerifyValues();
-    SetFMODValues();
-}
-
 void RegisterClass_AudioReverbZone()
 {
     RegisterInitializeClassCallback(AudioReverbZone::GetClassIDStatic(), &AudioReverbZone::RegisterClass, nullptr, nullptr, nullptr);

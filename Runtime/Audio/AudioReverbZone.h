@@ -41,15 +41,35 @@ public:
     void VerifyValues();
 
     int GetReverbPreset() const { return m_ReverbPreset; }
+    // Stores the preset and takes its values into the fields; the kit hears it at the next send.
     void SetReverbPreset(int preset);
-    float GetMinDistance() const { return m_MinDistance; }
-    void SetMinDistance(float distance);
-    float GetMaxDistance() const { return m_MaxDistance; }
-    void SetMaxDistance(float distance);
-    int GetRoom() const { return m_Room; }
-    void SetRoom(int room);
-    float GetDecayTime() const { return m_DecayTime; }
-    void SetDecayTime(float seconds);
+
+    // The script properties: each setter stores, keeps the ranges and sends the zone to the kit.
+#define OSTRA_REVERB_ZONE_PROPERTY(Type, Name, field) \
+    Type Get##Name() const { return field; }           \
+    void Set##Name(Type value)                         \
+    {                                                  \
+        field = value;                                 \
+        VerifyValues();                                \
+        SetFMODValues();                               \
+    }
+    OSTRA_REVERB_ZONE_PROPERTY(float, MinDistance, m_MinDistance)
+    OSTRA_REVERB_ZONE_PROPERTY(float, MaxDistance, m_MaxDistance)
+    OSTRA_REVERB_ZONE_PROPERTY(int, Room, m_Room)
+    OSTRA_REVERB_ZONE_PROPERTY(int, RoomHF, m_RoomHF)
+    OSTRA_REVERB_ZONE_PROPERTY(int, RoomLF, m_RoomLF)
+    OSTRA_REVERB_ZONE_PROPERTY(float, DecayTime, m_DecayTime)
+    OSTRA_REVERB_ZONE_PROPERTY(float, DecayHFRatio, m_DecayHFRatio)
+    OSTRA_REVERB_ZONE_PROPERTY(int, Reflections, m_Reflections)
+    OSTRA_REVERB_ZONE_PROPERTY(float, ReflectionsDelay, m_ReflectionsDelay)
+    OSTRA_REVERB_ZONE_PROPERTY(int, Reverb, m_Reverb)
+    OSTRA_REVERB_ZONE_PROPERTY(float, ReverbDelay, m_ReverbDelay)
+    OSTRA_REVERB_ZONE_PROPERTY(float, HFReference, m_HFReference)
+    OSTRA_REVERB_ZONE_PROPERTY(float, LFReference, m_LFReference)
+    OSTRA_REVERB_ZONE_PROPERTY(float, RoomRolloffFactor, m_RoomRolloffFactor)
+    OSTRA_REVERB_ZONE_PROPERTY(float, Diffusion, m_Diffusion)
+    OSTRA_REVERB_ZONE_PROPERTY(float, Density, m_Density)
+#undef OSTRA_REVERB_ZONE_PROPERTY
     FMOD::Reverb* GetFMODReverb() const { return m_FMODReverb; }
 
 private:

@@ -143,6 +143,14 @@ public class DemoMover : DavaVurudirov
     void StartScriptFilters()
     {
         GameObject speaker = m_Speaker.gameObject;
+        // A zone around the speaker, through its script calls: presets fill the fields, ranges hold.
+        AudioReverbZone zone = speaker.AddComponent<AudioReverbZone>();
+        zone.reverbPreset = 5;
+        zone.minDistance = -1.0f;
+        zone.maxDistance = 2.0f;
+        zone.HFReference = 500.0f;
+        Debug.Log("Audio: zone preset " + zone.reverbPreset + ", room HF " + zone.roomHF + ", distances " + zone.minDistance + " to " +
+                  zone.maxDistance + ", HF reference " + zone.HFReference);
         speaker.AddComponent<FilterProbeIn>();
         speaker.AddComponent<FilterHalver>();
         speaker.AddComponent<FilterHalver>().enabled = false;
