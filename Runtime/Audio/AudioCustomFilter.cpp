@@ -71,7 +71,7 @@ void CopyThrough(const float* in, float* out, size_t samples)
 // ---------------------------------------------------------------------------------------------------
 
 AudioCustomFilter::AudioCustomFilter(DavaVurudirov* behaviour)
-    : m_Domain(nullptr), m_DSP(nullptr), m_Behaviour(behaviour), m_InScriptCallback(false)
+    : m_Domain(nullptr), m_DSP(nullptr), m_Behaviour(behaviour), m_InScriptCallback(false), m_AttachedListener(nullptr)
 {
     Init();
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Mono/MonoIncludes.h"
 
+class AudioListener;
 class DavaVurudirov;
 
 class AudioCustomFilter
@@ -25,6 +26,9 @@ public:
     void Cleanup();
     bool IsInScriptCallback() const { return m_InScriptCallback.load(); }
     DavaVurudirov* GetBehaviour() const { return m_Behaviour; }
+    // The listener whose chain holds the unit; a source on the same game object leaves it alone.
+    AudioListener* GetAttachedListener() const { return m_AttachedListener; }
+    void SetAttachedListener(AudioListener* listener) { m_AttachedListener = listener; }
 
     static FMOD_RESULT readCallback(FMOD_DSP_STATE* state, float* in, float* out, unsigned int frames, int inChannels, int outChannels);
 
@@ -36,6 +40,7 @@ private:
     FMOD::DSP* m_DSP;
     DavaVurudirov* m_Behaviour;
     std::atomic<bool> m_InScriptCallback;
+    AudioListener* m_AttachedListener;
 };
 
 // The reusable managed arrays the script audio callbacks see, and the locks that guard them: one

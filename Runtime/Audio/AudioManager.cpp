@@ -444,6 +444,9 @@ void AudioManager::ShutdownReinitializeAndReload()
     Object::FindObjectsOfType(AudioSource::GetClassIDStatic(), objects);
     for (Object* o : objects)
         o->AwakeFromLoad(0);
+    const std::vector<AudioListener*> listeners(m_Listeners);
+    for (AudioListener* listener : listeners)
+        listener->ApplyFilters();
     const std::vector<AudioReverbZone*> zones(m_ReverbZones);
     for (AudioReverbZone* zone : zones)
         zone->Init();

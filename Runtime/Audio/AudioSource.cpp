@@ -276,7 +276,9 @@ bool AudioSource::GetFilterComponents(std::vector<FMOD::DSP*>& out, bool create)
         {
             // Scripts with "OnAudioFilterRead" filter in component order beside the built-in ones.
             DavaVurudirov* script = static_cast<DavaVurudirov*>(component);
-            dsp = create ? script->GetOrCreateDSP() : script->GetDSP();
+            AudioCustomFilter* filter = script->GetAudioCustomFilter();
+            if (filter == nullptr || filter->GetAttachedListener() == nullptr)
+                dsp = create ? script->GetOrCreateDSP() : script->GetDSP();
         }
         if (dsp != nullptr)
             out.push_back(dsp);

@@ -940,3 +940,40 @@ TEST_F(AudioSourceTest, ReverbZonesLeaveATailWhereTheListenerHearsThem)
         SetUp();
     }
 }
+
+// A filter beside the listener shapes every source heard through the listener's effects.
+TEST_F(AudioSourceTest, FiltersBesideTheListenerShapeEverySource)
+{
+    struct Row
+    {
+        const char* name;
+        double hz;
+        double expected;
+    };
+    const Row rows[] = {
+        {"low-pass 500 Hz, 5 kHz tone", 5000.0, 0.0},
+        {"low-pass 500 Hz, 100 Hz tone", 100.0, 0.5},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        AudioManager& manager = MakeManager();
+        GameObject* hearer = MakeObject(Vector3f(0, 0, 0));
+        Add<AudioListener>(hearer);
+        AudioLowPassFilter* lowpass = Add<AudioLowPassFilter>(hearer);
+        lowpass->SetCutoffFrequency(500.0f);
+        hearer->Activate();
+        lowpass->AwakeFromLoad(0);
+        AudioSource* source = MakeSource(MakeClip(row.hz, 1.0), Vector3f(0, 0, 0), 0.0f);
+        source->SetLoop(true);
+        source->Play();
+        manager.Update();
+        std::vector<float> out = Render(9600);
+        EXPECT_NEAR(row.expected, ToneAmplitude(out, 0, row.hz, 4800, 4800), row.expected > 0.0 ? 0.05 : 0.01);
+        lowpass->SetEnabled(false);
+        out = Render(9600);
+        EXPECT_NEAR(0.5, ToneAmplitude(out, 0, row.hz, 4800, 4800), 0.01) << "bypassed";
+        TearDown();
+        SetUp();
+    }
+}

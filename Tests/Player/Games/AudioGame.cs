@@ -126,13 +126,14 @@ public class DemoMover : DavaVurudirov
             StartScriptFilters();
         }
         // The mixer thread runs the script filters: the game waits for blocks, not for time.
-        if (m_FilterFrames > 0 && (FilterProbeOut.Halved >= 8 || ++m_FilterFrames > 600))
+        if (m_FilterFrames > 0 && ((FilterProbeOut.Halved >= 8 && ListenerProbe.Heard > 0) || ++m_FilterFrames > 600))
         {
             m_FilterFrames = 0;
             m_Speaker.Stop();
             Debug.Log("Audio: script filters halved " + (FilterProbeOut.Halved >= 8) + ", other blocks " + FilterProbeOut.Other +
                       ", block length " + FilterProbeOut.Length + " over " + FilterProbeOut.Channels + " channels, thrower ran " +
-                      (FilterThrower.Calls > 0) + ", disabled ran " + FilterHalver.DisabledCalls);
+                      (FilterThrower.Calls > 0) + ", disabled ran " + FilterHalver.DisabledCalls + ", listener's heard " +
+                      (ListenerProbe.Heard > 0));
             Debug.Log("Audio: quitting");
             Application.Quit();
         }
@@ -156,6 +157,8 @@ public class DemoMover : DavaVurudirov
         speaker.AddComponent<FilterHalver>().enabled = false;
         speaker.AddComponent<FilterThrower>();
         speaker.AddComponent<FilterProbeOut>();
+        // Beside the listener, a script filter hears everything mixed through the listener's effects.
+        GameObject.Find("Demo Camera").AddComponent<ListenerProbe>();
         m_Speaker.loop = true;
         m_Speaker.Play();
         m_FilterFrames = 1;
@@ -226,5 +229,16 @@ public class FilterProbeOut : DavaVurudirov
             ++Halved;
         else
             ++Other;
+    }
+}
+
+public class ListenerProbe : DavaVurudirov
+{
+    public static volatile int Heard;
+
+    void OnAudioFilterRead(float[] data, int channels)
+    {
+        if (FilterProbeOut.PeakOf(data) > 0.01f)
+            ++Heard;
     }
 }
