@@ -395,6 +395,29 @@ void AudioLowPassFilter_Set_Custom_PropCutoffFrequency(MonoObject* self, float v
 {
     FilterOf<AudioLowPassFilter>(self).SetCutoffFrequency(value);
 }
+MonoObject* AudioLowPassFilter_Get_Custom_PropCustomCutoffCurve(MonoObject* self)
+{
+    AudioLowPassFilter& filter = FilterOf<AudioLowPassFilter>(self);
+    const CoreScriptingClasses* core = GetCoreScriptingClassesPtr();
+    if (core == nullptr || core->animationCurve == nullptr)
+        return nullptr;
+    // The script curve owns the copy and frees it when collected.
+    MonoObject* wrapper = mono_object_new(mono_domain_get(), core->animationCurve);
+    if (wrapper != nullptr)
+        AudioCurveArg(wrapper).SetPtr(filter.GetCustomLowpassLevelCurveCopy());
+    return wrapper;
+}
+void AudioLowPassFilter_Set_Custom_PropCustomCutoffCurve(MonoObject* self, MonoObject* curve)
+{
+    AudioLowPassFilter& filter = FilterOf<AudioLowPassFilter>(self);
+    const AnimationCurveTpl<float>& native = AudioCurveArg(curve).GetReference();
+    if (native.GetKeyCount() == 0)
+    {
+        AudioError("AudioLowPassFilter.customCutoffCurve must be passed an AnimationCurve with at least 1 element.", filter.GetInstanceID());
+        return;
+    }
+    filter.SetCustomLowpassLevelCurve(native);
+}
 float AudioLowPassFilter_Get_Custom_PropLowpassResonanceQ(MonoObject* self)
 {
     return FilterOf<AudioLowPassFilter>(self).GetLowpassResonanceQ();
@@ -659,6 +682,8 @@ const char* const s_AudioBindingNames[] = {
     "OstraEngine.AudioSource::SetCustomCurve",
     "OstraEngine.AudioLowPassFilter::get_cutoffFrequency",
     "OstraEngine.AudioLowPassFilter::set_cutoffFrequency",
+    "OstraEngine.AudioLowPassFilter::get_customCutoffCurve",
+    "OstraEngine.AudioLowPassFilter::set_customCutoffCurve",
     "OstraEngine.AudioLowPassFilter::get_lowpassResonanceQ",
     "OstraEngine.AudioLowPassFilter::set_lowpassResonanceQ",
     "OstraEngine.AudioHighPassFilter::get_cutoffFrequency",
@@ -772,6 +797,8 @@ const void* const s_AudioBindingFunctions[] = {
     (const void*)&AudioSource_CUSTOM_SetCustomCurve,
     (const void*)&AudioLowPassFilter_Get_Custom_PropCutoffFrequency,
     (const void*)&AudioLowPassFilter_Set_Custom_PropCutoffFrequency,
+    (const void*)&AudioLowPassFilter_Get_Custom_PropCustomCutoffCurve,
+    (const void*)&AudioLowPassFilter_Set_Custom_PropCustomCutoffCurve,
     (const void*)&AudioLowPassFilter_Get_Custom_PropLowpassResonanceQ,
     (const void*)&AudioLowPassFilter_Set_Custom_PropLowpassResonanceQ,
     (const void*)&AudioHighPassFilter_Get_Custom_PropCutoffFrequency,

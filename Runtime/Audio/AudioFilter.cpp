@@ -5,6 +5,7 @@
 
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 
@@ -204,6 +205,15 @@ void AudioLowPassFilter::SetCustomLowpassLevelCurve(const AnimationCurveTpl<floa
     if (std::isfinite(last) && last > 0.0f)
         ScaleCurveTime(m_LowpassLevelCustomCurve, 1.0f / last);
     m_LowpassLevelCustomCurve.InvalidateCache();
+}
+
+AnimationCurveTpl<float>* AudioLowPassFilter::GetCustomLowpassLevelCurveCopy() const
+{
+    AnimationCurveTpl<float>* copy = OSTRA_NEW(AnimationCurveTpl<float>, kMemAnimation)();
+    copy->GetKeys() = m_LowpassLevelCustomCurve.GetKeys();
+    copy->StripInvalidKeys();
+    copy->InvalidateCache();
+    return copy;
 }
 
 // ---- AudioHighPassFilter

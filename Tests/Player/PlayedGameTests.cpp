@@ -429,6 +429,8 @@ TEST(PlayedGame, AudioScriptsMeetTheirRefusalsAndTheListenersPause)
         {"Audio: made read True\n", 1},
         {"Audio: made kept True\n", 1},
         {"Audio: low-pass 500 Hz, echo 0 ms, wet 1\n", 1},
+        {"Audio: cutoff curve keys 2, last at 1\n", 1},
+        {"AudioLowPassFilter.customCutoffCurve must be passed an AnimationCurve with at least 1 element.", 1},
         {"Audio: refused AudioClip.SetData failed; invalid offsetSamples\n", 1},
         {"Audio: refused AudioClip.SetData failed; invalid data\n", 1},
         {"Audio: refused Length of created clip must be larger than 0\n", 1},

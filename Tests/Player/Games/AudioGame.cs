@@ -110,6 +110,11 @@ public class DemoMover : DavaVurudirov
             Debug.Log("Audio: made kept " + ReadsBack());
             // Filters added by the script join the beacon's chain at its next one-shot.
             AudioLowPassFilter lowpass = m_Beacon.gameObject.AddComponent<AudioLowPassFilter>();
+            // A curve over distances in units is stored over 0..1; an empty one is refused.
+            lowpass.customCutoffCurve = new AnimationCurve(new Keyframe(0, 1), new Keyframe(500, 0));
+            lowpass.customCutoffCurve = new AnimationCurve();
+            Keyframe[] stored = lowpass.customCutoffCurve.keys;
+            Debug.Log("Audio: cutoff curve keys " + stored.Length + ", last at " + stored[stored.Length - 1].time);
             lowpass.cutoffFrequency = 500.0f;
             AudioEchoFilter echo = m_Beacon.gameObject.AddComponent<AudioEchoFilter>();
             echo.delay = -5.0f;
