@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingThreads.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
 
 namespace
 {
@@ -240,4 +242,42 @@ MonoArray* AudioScriptBufferManager::GetPCMReadArray(uint32_t count)
         return nullptr;
     SetVisibleLength(m_PCMReadArray, count);
     return m_PCMReadArray;
+}
+
+void CleanupAudioFiltersOf(GameObject* go)
+{
+    if (go == nullptr || go->IsDestroying())
+        return;
+    for (size_t i = 0; i < go->GetComponentCount(); ++i)
+    {
+        Ostra::Component* component = go->GetComponentPtrAtIndex(i);
+        if (component == nullptr)
+            continue;
+        if (component->IsDerivedFrom(AudioFilter::GetClassIDStatic()))
+            static_cast<AudioFilter*>(component)->Cleanup();
+        else if (component->IsDerivedFrom(DavaVurudirov::GetClassIDStatic()))
+            if (AudioCustomFilter* filter = static_cast<DavaVurudirov*>(component)->GetAudioCustomFilter())
+                filter->Cleanup();
+    }
+}
+
+FMOD::DSP* GetAudioFilterUnit(Ostra::Component* component, bool create, const AudioListener* holder, AudioCustomFilter** script)
+{
+    *script = nullptr;
+    if (component == nullptr)
+        return nullptr;
+    if (component->IsDerivedFrom(AudioFilter::GetClassIDStatic()))
+    {
+        AudioFilter* filter = static_cast<AudioFilter*>(component);
+        return create ? filter->GetDSP() : filter->GetDSPIfCreated();
+    }
+    if (!component->IsDerivedFrom(DavaVurudirov::GetClassIDStatic()))
+        return nullptr;
+    DavaVurudirov* behaviour = static_cast<DavaVurudirov*>(component);
+    const AudioCustomFilter* existing = behaviour->GetAudioCustomFilter();
+    if (existing != nullptr && existing->GetAttachedListener() != nullptr && existing->GetAttachedListener() != holder)
+        return nullptr;
+    FMOD::DSP* dsp = create ? behaviour->GetOrCreateDSP() : behaviour->GetDSP();
+    *script = behaviour->GetAudioCustomFilter();
+    return dsp;
 }

@@ -10,6 +10,7 @@
 
 class AudioListener;
 class DavaVurudirov;
+class GameObject;
 
 class AudioCustomFilter
 {
@@ -78,3 +79,15 @@ private:
     Mutex m_DSPFilterArrayMutex;
     Mutex m_PCMReadArrayMutex;
 };
+
+// Releases the units of a game object's filters, built-in and script (a game object being destroyed
+// is left alone: its filters clean up themselves); the next use makes new ones.
+void CleanupAudioFiltersOf(GameObject* go);
+namespace Ostra
+{
+class Component;
+}
+// The unit of a built-in or script filter component (made when `create`), null for any other
+// component and for a script unit a listener other than `holder` keeps (a unit serves one listener
+// or one source); `script` is the script filter behind it, when there is one.
+FMOD::DSP* GetAudioFilterUnit(Ostra::Component* component, bool create, const AudioListener* holder, AudioCustomFilter** script);

@@ -48,22 +48,13 @@ void AudioListener::ApplyFilters()
         return;
     for (size_t i = 0; i < go->GetComponentCount(); ++i)
     {
-        Ostra::Component* component = go->GetComponentPtrAtIndex(i);
-        if (component == nullptr)
-            continue;
-        FMOD::DSP* dsp = nullptr;
-        if (component->IsDerivedFrom(AudioFilter::GetClassIDStatic()))
-            dsp = static_cast<AudioFilter*>(component)->GetDSP();
-        else if (component->IsDerivedFrom(DavaVurudirov::GetClassIDStatic()))
-        {
-            DavaVurudirov* script = static_cast<DavaVurudirov*>(component);
-            dsp = script->GetOrCreateDSP();
-            // A script unit serves one listener or one source, never both: this listener keeps it.
-            if (AudioCustomFilter* filter = script->GetAudioCustomFilter())
-                filter->SetAttachedListener(this);
-        }
+        AudioCustomFilter* script = nullptr;
+        FMOD::DSP* dsp = GetAudioFilterUnit(go->GetComponentPtrAtIndex(i), true, this, &script);
         if (dsp == nullptr)
             continue;
+        // A script unit serves one listener or one source, never both: this listener keeps it.
+        if (script != nullptr)
+            script->SetAttachedListener(this);
         dsp->remove();
         FMOD_ASSERT(manager->GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, nullptr));
     }
@@ -71,20 +62,7 @@ void AudioListener::ApplyFilters()
 
 void AudioListener::Cleanup()
 {
-    GameObject* go = GetGameObjectPtr();
-    if (go == nullptr || go->IsDestroying())
-        return;
-    for (size_t i = 0; i < go->GetComponentCount(); ++i)
-    {
-        Ostra::Component* component = go->GetComponentPtrAtIndex(i);
-        if (component == nullptr)
-            continue;
-        if (component->IsDerivedFrom(AudioFilter::GetClassIDStatic()))
-            static_cast<AudioFilter*>(component)->Cleanup();
-        else if (component->IsDerivedFrom(DavaVurudirov::GetClassIDStatic()))
-            if (AudioCustomFilter* filter = static_cast<DavaVurudirov*>(component)->GetAudioCustomFilter())
-                filter->Cleanup();
-    }
+    CleanupAudioFiltersOf(GetGameObjectPtr());
 }
 
 void AudioListener::RemoveFromManager()

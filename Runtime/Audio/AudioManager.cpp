@@ -388,32 +388,38 @@ bool AudioManager::InitFMOD()
     return true;
 }
 
+namespace
+{
+// Every object of the class, loaded in a scene or not.
+template<class T, class F>
+void ForEachObject(F f)
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(T::GetClassIDStatic(), objects);
+    for (Object* o : objects)
+        f(*static_cast<T*>(o));
+}
+
+template<class T>
+void CleanupEach()
+{
+    ForEachObject<T>([](T& object) { object.Cleanup(); });
+}
+} // namespace
+
 void AudioManager::CloseFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
-    dynamic_array<Object*> objects(kMemTempAlloc);
-    Object::FindObjectsOfType(AudioSource::GetClassIDStatic(), objects);
-    for (Object* o : objects)
-        static_cast<AudioSource*>(o)->Cleanup();
-    objects.clear();
-    Object::FindObjectsOfType(AudioListener::GetClassIDStatic(), objects);
-    for (Object* o : objects)
-        static_cast<AudioListener*>(o)->Cleanup();
+    CleanupEach<AudioSource>();
+    CleanupEach<AudioListener>();
     // Units the kit frees with the system: filters beside no source hold theirs too.
-    objects.clear();
-    Object::FindObjectsOfType(AudioFilter::GetClassIDStatic(), objects);
-    for (Object* o : objects)
-        static_cast<AudioFilter*>(o)->Cleanup();
-    objects.clear();
-    Object::FindObjectsOfType(AudioReverbZone::GetClassIDStatic(), objects);
-    for (Object* o : objects)
-        static_cast<AudioReverbZone*>(o)->Cleanup();
-    objects.clear();
-    Object::FindObjectsOfType(DavaVurudirov::GetClassIDStatic(), objects);
-    for (Object* o : objects)
-        if (AudioCustomFilter* filter = static_cast<DavaVurudirov*>(o)->GetAudioCustomFilter())
+    CleanupEach<AudioFilter>();
+    CleanupEach<AudioReverbZone>();
+    ForEachObject<DavaVurudirov>([](DavaVurudirov& script) {
+        if (AudioCustomFilter* filter = script.GetAudioCustomFilter())
             filter->Cleanup();
+    });
     FMOD::ChannelGroup** groups[4] = {&m_ChannelGroup_FX_IgnoreVol, &m_ChannelGroup_NoFX_IgnoreVol, &m_ChannelGroup_FX_UseVol,
                                       &m_ChannelGroup_NoFX_UseVol};
     for (FMOD::ChannelGroup** g : groups)
@@ -423,10 +429,7 @@ void AudioManager::CloseFMOD()
         *g = nullptr;
     }
     m_ChannelGroup_FMODMaster = nullptr;
-    objects.clear();
-    Object::FindObjectsOfType(AudioClip::GetClassIDStatic(), objects);
-    for (Object* o : objects)
-        static_cast<AudioClip*>(o)->Cleanup();
+    CleanupEach<AudioClip>();
     m_FMODSystem->close();
 }
 
@@ -436,14 +439,8 @@ void AudioManager::ShutdownReinitializeAndReload()
         return;
     CloseFMOD();
     InitFMOD();
-    dynamic_array<Object*> objects(kMemTempAlloc);
-    Object::FindObjectsOfType(AudioClip::GetClassIDStatic(), objects);
-    for (Object* o : objects)
-        static_cast<AudioClip*>(o)->Reload();
-    objects.clear();
-    Object::FindObjectsOfType(AudioSource::GetClassIDStatic(), objects);
-    for (Object* o : objects)
-        o->AwakeFromLoad(0);
+    ForEachObject<AudioClip>([](AudioClip& clip) { clip.Reload(); });
+    ForEachObject<AudioSource>([](AudioSource& source) { source.AwakeFromLoad(0); });
     const std::vector<AudioListener*> listeners(m_Listeners);
     for (AudioListener* listener : listeners)
         listener->ApplyFilters();

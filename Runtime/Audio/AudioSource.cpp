@@ -234,17 +234,7 @@ void AudioSource::Cleanup()
 {
     Stop(true);
     // The filters' units go with the sound path; the next Play makes new ones.
-    GameObject* go = GetGameObjectPtr();
-    if (go != nullptr && !go->IsDestroying())
-        for (size_t i = 0; i < go->GetComponentCount(); ++i)
-        {
-            Ostra::Component* component = go->GetComponentPtrAtIndex(i);
-            if (component != nullptr && component->IsDerivedFrom(AudioFilter::GetClassIDStatic()))
-                static_cast<AudioFilter*>(component)->Cleanup();
-            else if (component != nullptr && component->IsDerivedFrom(DavaVurudirov::GetClassIDStatic()))
-                if (AudioCustomFilter* filter = static_cast<DavaVurudirov*>(component)->GetAudioCustomFilter())
-                    filter->Cleanup();
-        }
+    CleanupAudioFiltersOf(GetGameObjectPtr());
     if (m_DryGroup != nullptr)
         m_DryGroup->release();
     m_DryGroup = nullptr;
@@ -263,24 +253,10 @@ bool AudioSource::GetFilterComponents(std::vector<FMOD::DSP*>& out, bool create)
         return false;
     for (size_t i = 0; i < go->GetComponentCount(); ++i)
     {
-        Ostra::Component* component = go->GetComponentPtrAtIndex(i);
-        if (component == nullptr)
-            continue;
-        FMOD::DSP* dsp = nullptr;
-        if (component->IsDerivedFrom(AudioFilter::GetClassIDStatic()))
-        {
-            AudioFilter* filter = static_cast<AudioFilter*>(component);
-            dsp = create ? filter->GetDSP() : filter->GetDSPIfCreated();
-        }
-        else if (component->IsDerivedFrom(DavaVurudirov::GetClassIDStatic()))
-        {
-            // Scripts with "OnAudioFilterRead" filter in component order beside the built-in ones.
-            DavaVurudirov* script = static_cast<DavaVurudirov*>(component);
-            AudioCustomFilter* filter = script->GetAudioCustomFilter();
-            if (filter == nullptr || filter->GetAttachedListener() == nullptr)
-                dsp = create ? script->GetOrCreateDSP() : script->GetDSP();
-        }
-        if (dsp != nullptr)
+        // Scripts with "OnAudioFilterRead" filter in component order beside the built-in ones,
+        // unless a listener holds their unit.
+        AudioCustomFilter* script = nullptr;
+        if (FMOD::DSP* dsp = GetAudioFilterUnit(go->GetComponentPtrAtIndex(i), create, nullptr, &script))
             out.push_back(dsp);
     }
     return !out.empty();
