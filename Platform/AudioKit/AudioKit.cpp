@@ -104,6 +104,116 @@ struct FMOD::DSP::Impl
     size_t echoPosition = 0;
 };
 
+struct FMOD::Reverb::Impl
+{
+    FMOD::System* system = nullptr;
+    FMOD_VECTOR position = {0, 0, 0};
+    float minDistance = 0.0f;
+    float maxDistance = 0.0f;
+    bool active = false;
+    FMOD_REVERB_PROPERTIES properties = {};
+};
+
+namespace audiokit
+{
+// The late reverb the 3D reverbs share: a pre-delay, four parallel damped combs on the mono sum,
+// then two all-passes per side. Its lines are sized once for the output rate, never on the mixer.
+struct ReverbEngine
+{
+    static const int kCombs = 4;
+    static const int kAllPasses = 2;
+    KitVector<float> preDelay;
+    size_t preDelayPosition = 0;
+    KitVector<float> comb[kCombs];
+    size_t combPosition[kCombs] = {};
+    float combLow[kCombs] = {};
+    KitVector<float> allPass[2][kAllPasses];
+    size_t allPassPosition[2][kAllPasses] = {};
+    KitVector<float> send; // the channels' sends of the block being mixed
+    int rate = 0;
+
+    void Prepare(int outputRate)
+    {
+        if (rate == outputRate)
+            return;
+        rate = outputRate;
+        const double combMs[kCombs] = {29.7, 37.1, 41.1, 43.7};
+        const double allPassMs[2][kAllPasses] = {{5.0, 1.7}, {5.3, 1.9}};
+        preDelay.assign(size_t(0.1 * rate) + 1, 0.0f);
+        for (int i = 0; i < kCombs; ++i)
+            comb[i].assign(size_t(combMs[i] * rate / 1000.0), 0.0f);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < kAllPasses; ++i)
+                allPass[c][i].assign(size_t(allPassMs[c][i] * rate / 1000.0), 0.0f);
+        Clear();
+    }
+    void Clear()
+    {
+        std::fill(preDelay.begin(), preDelay.end(), 0.0f);
+        preDelayPosition = 0;
+        for (int i = 0; i < kCombs; ++i)
+        {
+            std::fill(comb[i].begin(), comb[i].end(), 0.0f);
+            combPosition[i] = 0;
+            combLow[i] = 0.0f;
+        }
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < kAllPasses; ++i)
+            {
+                std::fill(allPass[c][i].begin(), allPass[c][i].end(), 0.0f);
+                allPassPosition[c][i] = 0;
+            }
+    }
+    // Adds the reverb of `send` (scaled by `weight`) to `out`, with `p`'s character.
+    void Process(const float* sendBlock, float* out, unsigned frames, float weight, const FMOD_REVERB_PROPERTIES& p)
+    {
+        if (rate == 0 || comb[0].empty())
+            return;
+        const float decay = std::min(std::max(p.DecayTime, 0.1f), 20.0f);
+        const float wet = std::pow(10.0f, float(std::min(std::max(p.Room, -10000), 0) + std::min(std::max(p.Reverb, -10000), 2000)) / 2000.0f);
+        // High frequencies die away faster when their decay ratio is below 1.
+        const float damp = std::min(std::max(0.5f * (1.0f - std::min(std::max(p.DecayHFRatio, 0.1f), 2.0f)), 0.0f), 0.45f);
+        const float diffusion = 0.7f * std::min(std::max(p.Diffusion, 0.0f), 100.0f) / 100.0f;
+        const size_t delay = std::min(preDelay.size() - 1, size_t(std::min(std::max(p.ReverbDelay, 0.0f), 0.1f) * float(rate)));
+        float feedback[kCombs];
+        for (int i = 0; i < kCombs; ++i)
+            feedback[i] = std::pow(10.0f, -3.0f * float(comb[i].size()) / (float(rate) * decay));
+        for (unsigned f = 0; f < frames; ++f)
+        {
+            const float in = weight * 0.5f * (sendBlock[f * 2] + sendBlock[f * 2 + 1]);
+            preDelay[preDelayPosition] = in;
+            const size_t readAt = (preDelayPosition + preDelay.size() - delay) % preDelay.size();
+            const float delayed = preDelay[readAt];
+            preDelayPosition = (preDelayPosition + 1) % preDelay.size();
+            float sum = 0.0f;
+            for (int i = 0; i < kCombs; ++i)
+            {
+                float& cell = comb[i][combPosition[i]];
+                const float y = cell;
+                combLow[i] = y * (1.0f - damp) + combLow[i] * damp;
+                cell = delayed + combLow[i] * feedback[i];
+                combPosition[i] = (combPosition[i] + 1) % comb[i].size();
+                sum += y;
+            }
+            sum *= 0.25f;
+            for (int c = 0; c < 2; ++c)
+            {
+                float v = sum;
+                for (int i = 0; i < kAllPasses; ++i)
+                {
+                    float& cell = allPass[c][i][allPassPosition[c][i]];
+                    const float buffered = cell;
+                    cell = v + buffered * diffusion;
+                    v = buffered - v * diffusion;
+                    allPassPosition[c][i] = (allPassPosition[c][i] + 1) % allPass[c][i].size();
+                }
+                out[f * 2 + unsigned(c)] += v * wet;
+            }
+        }
+    }
+};
+} // namespace audiokit
+
 struct FMOD::ChannelGroup::Impl
 {
     FMOD::System* system = nullptr;
@@ -163,6 +273,7 @@ struct FMOD::Channel::Impl
     double cursor = 0.0; // frame position in the sound
     float lastAudibility = 0.0f;
     float attenuation = 1.0f; // from the rolloff callback, refreshed inside System::update
+    FMOD_REVERB_CHANNELPROPERTIES reverb = {0, 0, 0, nullptr}; // a full send to the reverb
 };
 
 struct FMOD::System::Impl
@@ -193,6 +304,14 @@ struct FMOD::System::Impl
     KitVector<FMOD::ChannelGroup*> groups;
     KitVector<FMOD::DSP*> dsps;
     KitVector<FMOD::Sound*> sounds;
+    KitVector<FMOD::Reverb*> reverbs;
+    ReverbEngine reverb;
+    // While a block mixes: where the channels' reverb sends go (null when no reverb is heard).
+    float* reverbSend = nullptr;
+    FMOD_REVERB_PROPERTIES lastReverb = {};
+    bool hasLastReverb = false;
+    bool reverbs3D = false;
+    float reverbWeight = 0.0f;
     FMOD::ChannelGroup* master = nullptr;
     // The 64-bit clock is read by the main thread while the mixer writes it: one atomic word, so it
     // never tears on 32-bit ARM.
@@ -402,6 +521,14 @@ void FMOD::System::Impl::MixChannel(FMOD::Channel::Impl& ch, float* out, unsigne
     const float left = gain * (pan > 0.0f ? 1.0f - pan : 1.0f);
     const float rightGain = gain * (pan < 0.0f ? 1.0f + pan : 1.0f);
     ch.lastAudibility = gain;
+    // The reverb send: the channel's Room level under its groups' volumes.
+    float send = 0.0f;
+    if (reverbSend != nullptr && ch.reverb.Room > -10000)
+    {
+        send = std::pow(10.0f, float(std::min(ch.reverb.Room, 0)) / 2000.0f);
+        for (FMOD::ChannelGroup* g = ch.group; g != nullptr && send > 0.0f; g = g->m_Impl->parent)
+            send *= g->m_Impl->mute ? 0.0f : (g->m_Impl->isMaster ? 1.0f : g->m_Impl->volume);
+    }
 
     if (ch.dsp != nullptr)
     {
@@ -462,6 +589,11 @@ void FMOD::System::Impl::MixChannel(FMOD::Channel::Impl& ch, float* out, unsigne
                 r = samples[index * size_t(srcChannels) + 1] * (1.0f - t) + samples[next * size_t(srcChannels) + 1] * t;
             out[i * 2] += l * left;
             out[i * 2 + 1] += r * rightGain;
+            if (send > 0.0f)
+            {
+                reverbSend[i * 2] += l * left * send;
+                reverbSend[i * 2 + 1] += r * rightGain * send;
+            }
         }
         ch.cursor += step;
     }
@@ -491,6 +623,10 @@ void FMOD::System::Impl::MixGroup(FMOD::ChannelGroup* group, float* out, unsigne
         for (unsigned s = 0; s < frames * 2; ++s)
             out[s] += tmp[s] * volume;
     }
+    // The reverb joins the master group before its units, so that they shape it too; its tail rings
+    // on after the sends stop, in the character last heard.
+    if (g.isMaster && reverbs3D && hasLastReverb)
+        reverb.Process(reverb.send.data(), out, frames, reverbWeight, lastReverb);
     for (size_t i = 0; i < g.dsps.size(); ++i)
         RunUnit(*g.dsps[i]->m_Impl, out, frames);
 }
@@ -505,7 +641,42 @@ void FMOD::System::Impl::Mix(float* out, unsigned frames)
     else
     {
         PickVirtualVoices();
+        // The listener hears the reverb it is nearest to the inside of: fully within the minimum
+        // distance, fading out to nothing at the maximum.
+        const FMOD::Reverb::Impl* heard = nullptr;
+        float weight = 0.0f;
+        for (FMOD::Reverb* r : reverbs)
+        {
+            const FMOD::Reverb::Impl& z = *r->m_Impl;
+            if (!z.active)
+                continue;
+            const FMOD_VECTOR d = {listenerPos.x - z.position.x, listenerPos.y - z.position.y, listenerPos.z - z.position.z};
+            const float distance = std::sqrt(Dot(d, d));
+            const float w = distance <= z.minDistance ? 1.0f
+                            : distance >= z.maxDistance ? 0.0f
+                                                        : (z.maxDistance - distance) / (z.maxDistance - z.minDistance);
+            if (w > weight)
+            {
+                weight = w;
+                heard = &z;
+            }
+        }
+        reverbWeight = weight;
+        if (heard != nullptr)
+        {
+            lastReverb = heard->properties;
+            hasLastReverb = true;
+        }
+        reverbs3D = !reverbs.empty();
+        if (reverbs3D)
+        {
+            if (reverb.send.size() < size_t(frames) * 2)
+                reverb.send.resize(size_t(frames) * 2);
+            std::fill(reverb.send.begin(), reverb.send.begin() + frames * 2, 0.0f);
+            reverbSend = heard != nullptr ? reverb.send.data() : nullptr;
+        }
         MixGroup(master, out, frames, clock0, false, 0);
+        reverbSend = nullptr;
         const float volume = master->m_Impl->mute ? 0.0f : master->m_Impl->volume;
         for (unsigned s = 0; s < frames * 2; ++s)
             out[s] *= volume;
@@ -984,6 +1155,14 @@ FMOD_RESULT FMOD::System::close()
         Delete(c);
     }
     impl.channels.clear();
+    for (FMOD::Reverb* r : impl.reverbs)
+    {
+        Delete(r->m_Impl);
+        Delete(r);
+    }
+    impl.reverbs.clear();
+    impl.hasLastReverb = false;
+    impl.reverb.Clear();
     for (FMOD::DSP* d : KitVector<FMOD::DSP*>(impl.dsps))
         d->release();
     impl.dsps.clear();
@@ -1225,6 +1404,24 @@ FMOD_RESULT FMOD::System::createDSPByType(FMOD_DSP_TYPE type, DSP** dsp)
     case FMOD_DSP_TYPE_DISTORTION: d.params[0] = 0.5f; break;
     default: break;
     }
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::createReverb(Reverb** reverb)
+{
+    if (reverb == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    Guard guard(m_Impl->lock);
+    if (!m_Impl->initialized)
+        return FMOD_ERR_UNINITIALIZED;
+    FMOD::Reverb* r = New<FMOD::Reverb>();
+    r->m_Impl = New<FMOD::Reverb::Impl>();
+    r->m_Impl->system = this;
+    m_Impl->reverb.Prepare(m_Impl->rate);
+    // Until the caller sets a character, the reverb is silent.
+    r->m_Impl->properties = {0, -1, 1.0f, -10000, -10000, 0, 1.0f, 1.0f, 1.0f, -2602, 0.007f, 200, 0.011f, 0.25f, 0.0f, 5000.0f, 250.0f, 0.0f, 0.0f, 0x33f};
+    m_Impl->reverbs.push_back(r);
+    *reverb = r;
     return FMOD_OK;
 }
 
@@ -1774,6 +1971,24 @@ FMOD_RESULT FMOD::Channel::set3DSpread(float angle)
     return FMOD_OK;
 }
 
+FMOD_RESULT FMOD::Channel::setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* properties)
+{
+    if (properties == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    OSTRA_KIT_CHANNEL_GUARD();
+    ch.reverb = *properties;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Channel::getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* properties)
+{
+    if (properties == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    OSTRA_KIT_CHANNEL_GUARD();
+    *properties = ch.reverb;
+    return FMOD_OK;
+}
+
 FMOD_RESULT FMOD::Channel::isPlaying(bool* isplaying)
 {
     if (isplaying == nullptr)
@@ -2195,5 +2410,76 @@ FMOD_RESULT FMOD::DSP::getUserData(void** userdata)
     if (userdata == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *userdata = m_Impl->userdata;
+    return FMOD_OK;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Reverb.
+
+FMOD_RESULT FMOD::Reverb::release()
+{
+    FMOD::System::Impl& sys = *m_Impl->system->m_Impl;
+    Guard guard(sys.lock);
+    sys.reverbs.erase(std::remove(sys.reverbs.begin(), sys.reverbs.end(), this), sys.reverbs.end());
+    Delete(m_Impl);
+    Delete(this);
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Reverb::set3DAttributes(const FMOD_VECTOR* position, float mindistance, float maxdistance)
+{
+    if (!Finite(mindistance) || !Finite(maxdistance) ||
+        (position != nullptr && (!Finite(position->x) || !Finite(position->y) || !Finite(position->z))))
+        return FMOD_ERR_INVALID_FLOAT;
+    Guard guard(m_Impl->system->m_Impl->lock);
+    if (position != nullptr)
+        m_Impl->position = *position;
+    m_Impl->minDistance = std::max(mindistance, 0.0f);
+    m_Impl->maxDistance = std::max(maxdistance, m_Impl->minDistance);
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Reverb::get3DAttributes(FMOD_VECTOR* position, float* mindistance, float* maxdistance)
+{
+    Guard guard(m_Impl->system->m_Impl->lock);
+    if (position != nullptr)
+        *position = m_Impl->position;
+    if (mindistance != nullptr)
+        *mindistance = m_Impl->minDistance;
+    if (maxdistance != nullptr)
+        *maxdistance = m_Impl->maxDistance;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Reverb::setProperties(const FMOD_REVERB_PROPERTIES* properties)
+{
+    if (properties == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    Guard guard(m_Impl->system->m_Impl->lock);
+    m_Impl->properties = *properties;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Reverb::getProperties(FMOD_REVERB_PROPERTIES* properties)
+{
+    if (properties == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    Guard guard(m_Impl->system->m_Impl->lock);
+    *properties = m_Impl->properties;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Reverb::setActive(bool active)
+{
+    Guard guard(m_Impl->system->m_Impl->lock);
+    m_Impl->active = active;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Reverb::getActive(bool* active)
+{
+    if (active == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *active = m_Impl->active;
     return FMOD_OK;
 }

@@ -13,6 +13,7 @@ class Sound;
 class Channel;
 class ChannelGroup;
 class DSP;
+class Reverb;
 } // namespace FMOD
 
 typedef int FMOD_BOOL;
@@ -257,6 +258,40 @@ FMOD_RESULT FMOD_Debug_SetLevel(unsigned int level);
 // The kit's text of a result: "No errors." for FMOD_OK, "Unknown error." for a code it does not know.
 const char* FMOD_ErrorString(FMOD_RESULT result);
 
+// A 3D reverb's character: levels in millibels, times in seconds, diffusion and density in percent.
+struct FMOD_REVERB_PROPERTIES
+{
+    int Instance;
+    int Environment;
+    float EnvDiffusion;
+    int Room;
+    int RoomHF;
+    int RoomLF;
+    float DecayTime;
+    float DecayHFRatio;
+    float DecayLFRatio;
+    int Reflections;
+    float ReflectionsDelay;
+    int Reverb;
+    float ReverbDelay;
+    float ModulationTime;
+    float ModulationDepth;
+    float HFReference;
+    float LFReference;
+    float Diffusion;
+    float Density;
+    unsigned int Flags;
+};
+
+// A channel's send to the reverb: `Room` in millibels (0 full, -10000 none).
+struct FMOD_REVERB_CHANNELPROPERTIES
+{
+    int Direct;
+    int Room;
+    unsigned int Flags;
+    FMOD::DSP* ConnectionPoint;
+};
+
 const unsigned int FMOD_VERSION = 0x00044400;
 
 namespace FMOD
@@ -303,6 +338,8 @@ public:
     FMOD_RESULT createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp);
     FMOD_RESULT createDSPByType(FMOD_DSP_TYPE type, DSP** dsp);
     FMOD_RESULT createChannelGroup(const char* name, ChannelGroup** channelgroup);
+    // A 3D reverb heard by the listener inside its distances; channels feed it by their Room send.
+    FMOD_RESULT createReverb(Reverb** reverb);
     FMOD_RESULT playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool paused, Channel** channel);
     FMOD_RESULT playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, Channel** channel);
     FMOD_RESULT getMasterChannelGroup(ChannelGroup** channelgroup);
@@ -369,6 +406,8 @@ public:
     FMOD_RESULT get3DMinMaxDistance(float* mindistance, float* maxdistance);
     FMOD_RESULT set3DPanLevel(float level);
     FMOD_RESULT set3DSpread(float angle);
+    FMOD_RESULT setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* properties);
+    FMOD_RESULT getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* properties);
     FMOD_RESULT isPlaying(bool* isplaying);
     FMOD_RESULT isVirtual(bool* isvirtual);
     FMOD_RESULT getCurrentSound(Sound** sound);
@@ -426,6 +465,21 @@ public:
     FMOD_RESULT getInfo(char* name, unsigned int* version, int* channels, int* configwidth, int* configheight);
     FMOD_RESULT setUserData(void* userdata);
     FMOD_RESULT getUserData(void** userdata);
+
+    struct Impl;
+    Impl* m_Impl;
+};
+
+class Reverb
+{
+public:
+    FMOD_RESULT release();
+    FMOD_RESULT set3DAttributes(const FMOD_VECTOR* position, float mindistance, float maxdistance);
+    FMOD_RESULT get3DAttributes(FMOD_VECTOR* position, float* mindistance, float* maxdistance);
+    FMOD_RESULT setProperties(const FMOD_REVERB_PROPERTIES* properties);
+    FMOD_RESULT getProperties(FMOD_REVERB_PROPERTIES* properties);
+    FMOD_RESULT setActive(bool active);
+    FMOD_RESULT getActive(bool* active);
 
     struct Impl;
     Impl* m_Impl;

@@ -9,6 +9,7 @@
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Mono/Bindings/BindingTypes.h"
@@ -394,6 +395,29 @@ void AudioLowPassFilter_Set_Custom_PropCutoffFrequency(MonoObject* self, float v
 {
     FilterOf<AudioLowPassFilter>(self).SetCutoffFrequency(value);
 }
+MonoObject* AudioLowPassFilter_Get_Custom_PropCustomCutoffCurve(MonoObject* self)
+{
+    AudioLowPassFilter& filter = FilterOf<AudioLowPassFilter>(self);
+    const CoreScriptingClasses* core = GetCoreScriptingClassesPtr();
+    if (core == nullptr || core->animationCurve == nullptr)
+        return nullptr;
+    // The script curve owns the copy and frees it when collected.
+    MonoObject* wrapper = mono_object_new(mono_domain_get(), core->animationCurve);
+    if (wrapper != nullptr)
+        AudioCurveArg(wrapper).SetPtr(filter.GetCustomLowpassLevelCurveCopy());
+    return wrapper;
+}
+void AudioLowPassFilter_Set_Custom_PropCustomCutoffCurve(MonoObject* self, MonoObject* curve)
+{
+    AudioLowPassFilter& filter = FilterOf<AudioLowPassFilter>(self);
+    const AnimationCurveTpl<float>& native = AudioCurveArg(curve).GetReference();
+    if (native.GetKeyCount() == 0)
+    {
+        AudioError("AudioLowPassFilter.customCutoffCurve must be passed an AnimationCurve with at least 1 element.", filter.GetInstanceID());
+        return;
+    }
+    filter.SetCustomLowpassLevelCurve(native);
+}
 float AudioLowPassFilter_Get_Custom_PropLowpassResonanceQ(MonoObject* self)
 {
     return FilterOf<AudioLowPassFilter>(self).GetLowpassResonanceQ();
@@ -459,6 +483,145 @@ void AudioEchoFilter_Set_Custom_PropWetMix(MonoObject* self, float value)
     FilterOf<AudioEchoFilter>(self).SetWetMix(value);
 }
 
+// ---- Reverb zones: the setters store, keep the ranges and send the zone to the kit.
+
+float AudioReverbZone_Get_Custom_PropMinDistance(MonoObject* self)
+{
+    return FilterOf<AudioReverbZone>(self).GetMinDistance();
+}
+void AudioReverbZone_Set_Custom_PropMinDistance(MonoObject* self, float value)
+{
+    FilterOf<AudioReverbZone>(self).SetMinDistance(value);
+}
+float AudioReverbZone_Get_Custom_PropMaxDistance(MonoObject* self)
+{
+    return FilterOf<AudioReverbZone>(self).GetMaxDistance();
+}
+void AudioReverbZone_Set_Custom_PropMaxDistance(MonoObject* self, float value)
+{
+    FilterOf<AudioReverbZone>(self).SetMaxDistance(value);
+}
+int AudioReverbZone_Get_Custom_PropReverbPreset(MonoObject* self)
+{
+    return FilterOf<AudioReverbZone>(self).GetReverbPreset();
+}
+void AudioReverbZone_Set_Custom_PropReverbPreset(MonoObject* self, int value)
+{
+    FilterOf<AudioReverbZone>(self).SetReverbPreset(value);
+}
+int AudioReverbZone_Get_Custom_PropRoom(MonoObject* self)
+{
+    return FilterOf<AudioReverbZone>(self).GetRoom();
+}
+void AudioReverbZone_Set_Custom_PropRoom(MonoObject* self, int value)
+{
+    FilterOf<AudioReverbZone>(self).SetRoom(value);
+}
+int AudioReverbZone_Get_Custom_PropRoomHF(MonoObject* self)
+{
+    return FilterOf<AudioReverbZone>(self).GetRoomHF();
+}
+void AudioReverbZone_Set_Custom_PropRoomHF(MonoObject* self, int value)
+{
+    FilterOf<AudioReverbZone>(self).SetRoomHF(value);
+}
+int AudioReverbZone_Get_Custom_PropRoomLF(MonoObject* self)
+{
+    return FilterOf<AudioReverbZone>(self).GetRoomLF();
+}
+void AudioReverbZone_Set_Custom_PropRoomLF(MonoObject* self, int value)
+{
+    FilterOf<AudioReverbZone>(self).SetRoomLF(value);
+}
+float AudioReverbZone_Get_Custom_PropDecayTime(MonoObject* self)
+{
+    return FilterOf<AudioReverbZone>(self).GetDecayTime();
+}
+void AudioReverbZone_Set_Custom_PropDecayTime(MonoObject* self, float value)
+{
+    FilterOf<AudioReverbZone>(self).SetDecayTime(value);
+}
+float AudioReverbZone_Get_Custom_PropDecayHFRatio(MonoObject* self)
+{
+    return FilterOf<AudioReverbZone>(self).GetDecayHFRatio();
+}
+void AudioReverbZone_Set_Custom_PropDecayHFRatio(MonoObject* self, float value)
+{
+    FilterOf<AudioReverbZone>(self).SetDecayHFRatio(value);
+}
+int AudioReverbZone_Get_Custom_PropReflections(MonoObject* self)
+{
+    return FilterOf<AudioReverbZone>(self).GetReflections();
+}
+void AudioReverbZone_Set_Custom_PropReflections(MonoObject* self, int value)
+{
+    FilterOf<AudioReverbZone>(self).SetReflections(value);
+}
+float AudioReverbZone_Get_Custom_PropReflectionsDelay(MonoObject* self)
+{
+    return FilterOf<AudioReverbZone>(self).GetReflectionsDelay();
+}
+void AudioReverbZone_Set_Custom_PropReflectionsDelay(MonoObject* self, float value)
+{
+    FilterOf<AudioReverbZone>(self).SetReflectionsDelay(value);
+}
+int AudioReverbZone_Get_Custom_PropReverb(MonoObject* self)
+{
+    return FilterOf<AudioReverbZone>(self).GetReverb();
+}
+void AudioReverbZone_Set_Custom_PropReverb(MonoObject* self, int value)
+{
+    FilterOf<AudioReverbZone>(self).SetReverb(value);
+}
+float AudioReverbZone_Get_Custom_PropReverbDelay(MonoObject* self)
+{
+    return FilterOf<AudioReverbZone>(self).GetReverbDelay();
+}
+void AudioReverbZone_Set_Custom_PropReverbDelay(MonoObject* self, float value)
+{
+    FilterOf<AudioReverbZone>(self).SetReverbDelay(value);
+}
+float AudioReverbZone_Get_Custom_PropHFReference(MonoObject* self)
+{
+    return FilterOf<AudioReverbZone>(self).GetHFReference();
+}
+void AudioReverbZone_Set_Custom_PropHFReference(MonoObject* self, float value)
+{
+    FilterOf<AudioReverbZone>(self).SetHFReference(value);
+}
+float AudioReverbZone_Get_Custom_PropLFReference(MonoObject* self)
+{
+    return FilterOf<AudioReverbZone>(self).GetLFReference();
+}
+void AudioReverbZone_Set_Custom_PropLFReference(MonoObject* self, float value)
+{
+    FilterOf<AudioReverbZone>(self).SetLFReference(value);
+}
+float AudioReverbZone_Get_Custom_PropRoomRolloffFactor(MonoObject* self)
+{
+    return FilterOf<AudioReverbZone>(self).GetRoomRolloffFactor();
+}
+void AudioReverbZone_Set_Custom_PropRoomRolloffFactor(MonoObject* self, float value)
+{
+    FilterOf<AudioReverbZone>(self).SetRoomRolloffFactor(value);
+}
+float AudioReverbZone_Get_Custom_PropDiffusion(MonoObject* self)
+{
+    return FilterOf<AudioReverbZone>(self).GetDiffusion();
+}
+void AudioReverbZone_Set_Custom_PropDiffusion(MonoObject* self, float value)
+{
+    FilterOf<AudioReverbZone>(self).SetDiffusion(value);
+}
+float AudioReverbZone_Get_Custom_PropDensity(MonoObject* self)
+{
+    return FilterOf<AudioReverbZone>(self).GetDensity();
+}
+void AudioReverbZone_Set_Custom_PropDensity(MonoObject* self, float value)
+{
+    FilterOf<AudioReverbZone>(self).SetDensity(value);
+}
+
 const char* const s_AudioBindingNames[] = {
     "OstraEngine.AudioSettings::get_dspTime",
     "OstraEngine.AudioSettings::get_outputSampleRate",
@@ -519,6 +682,8 @@ const char* const s_AudioBindingNames[] = {
     "OstraEngine.AudioSource::SetCustomCurve",
     "OstraEngine.AudioLowPassFilter::get_cutoffFrequency",
     "OstraEngine.AudioLowPassFilter::set_cutoffFrequency",
+    "OstraEngine.AudioLowPassFilter::get_customCutoffCurve",
+    "OstraEngine.AudioLowPassFilter::set_customCutoffCurve",
     "OstraEngine.AudioLowPassFilter::get_lowpassResonanceQ",
     "OstraEngine.AudioLowPassFilter::set_lowpassResonanceQ",
     "OstraEngine.AudioHighPassFilter::get_cutoffFrequency",
@@ -535,6 +700,40 @@ const char* const s_AudioBindingNames[] = {
     "OstraEngine.AudioEchoFilter::set_dryMix",
     "OstraEngine.AudioEchoFilter::get_wetMix",
     "OstraEngine.AudioEchoFilter::set_wetMix",
+    "OstraEngine.AudioReverbZone::get_minDistance",
+    "OstraEngine.AudioReverbZone::set_minDistance",
+    "OstraEngine.AudioReverbZone::get_maxDistance",
+    "OstraEngine.AudioReverbZone::set_maxDistance",
+    "OstraEngine.AudioReverbZone::get_reverbPreset",
+    "OstraEngine.AudioReverbZone::set_reverbPreset",
+    "OstraEngine.AudioReverbZone::get_room",
+    "OstraEngine.AudioReverbZone::set_room",
+    "OstraEngine.AudioReverbZone::get_roomHF",
+    "OstraEngine.AudioReverbZone::set_roomHF",
+    "OstraEngine.AudioReverbZone::get_roomLF",
+    "OstraEngine.AudioReverbZone::set_roomLF",
+    "OstraEngine.AudioReverbZone::get_decayTime",
+    "OstraEngine.AudioReverbZone::set_decayTime",
+    "OstraEngine.AudioReverbZone::get_decayHFRatio",
+    "OstraEngine.AudioReverbZone::set_decayHFRatio",
+    "OstraEngine.AudioReverbZone::get_reflections",
+    "OstraEngine.AudioReverbZone::set_reflections",
+    "OstraEngine.AudioReverbZone::get_reflectionsDelay",
+    "OstraEngine.AudioReverbZone::set_reflectionsDelay",
+    "OstraEngine.AudioReverbZone::get_reverb",
+    "OstraEngine.AudioReverbZone::set_reverb",
+    "OstraEngine.AudioReverbZone::get_reverbDelay",
+    "OstraEngine.AudioReverbZone::set_reverbDelay",
+    "OstraEngine.AudioReverbZone::get_HFReference",
+    "OstraEngine.AudioReverbZone::set_HFReference",
+    "OstraEngine.AudioReverbZone::get_LFReference",
+    "OstraEngine.AudioReverbZone::set_LFReference",
+    "OstraEngine.AudioReverbZone::get_roomRolloffFactor",
+    "OstraEngine.AudioReverbZone::set_roomRolloffFactor",
+    "OstraEngine.AudioReverbZone::get_diffusion",
+    "OstraEngine.AudioReverbZone::set_diffusion",
+    "OstraEngine.AudioReverbZone::get_density",
+    "OstraEngine.AudioReverbZone::set_density",
     nullptr,
 };
 
@@ -598,6 +797,8 @@ const void* const s_AudioBindingFunctions[] = {
     (const void*)&AudioSource_CUSTOM_SetCustomCurve,
     (const void*)&AudioLowPassFilter_Get_Custom_PropCutoffFrequency,
     (const void*)&AudioLowPassFilter_Set_Custom_PropCutoffFrequency,
+    (const void*)&AudioLowPassFilter_Get_Custom_PropCustomCutoffCurve,
+    (const void*)&AudioLowPassFilter_Set_Custom_PropCustomCutoffCurve,
     (const void*)&AudioLowPassFilter_Get_Custom_PropLowpassResonanceQ,
     (const void*)&AudioLowPassFilter_Set_Custom_PropLowpassResonanceQ,
     (const void*)&AudioHighPassFilter_Get_Custom_PropCutoffFrequency,
@@ -614,6 +815,40 @@ const void* const s_AudioBindingFunctions[] = {
     (const void*)&AudioEchoFilter_Set_Custom_PropDryMix,
     (const void*)&AudioEchoFilter_Get_Custom_PropWetMix,
     (const void*)&AudioEchoFilter_Set_Custom_PropWetMix,
+    (const void*)&AudioReverbZone_Get_Custom_PropMinDistance,
+    (const void*)&AudioReverbZone_Set_Custom_PropMinDistance,
+    (const void*)&AudioReverbZone_Get_Custom_PropMaxDistance,
+    (const void*)&AudioReverbZone_Set_Custom_PropMaxDistance,
+    (const void*)&AudioReverbZone_Get_Custom_PropReverbPreset,
+    (const void*)&AudioReverbZone_Set_Custom_PropReverbPreset,
+    (const void*)&AudioReverbZone_Get_Custom_PropRoom,
+    (const void*)&AudioReverbZone_Set_Custom_PropRoom,
+    (const void*)&AudioReverbZone_Get_Custom_PropRoomHF,
+    (const void*)&AudioReverbZone_Set_Custom_PropRoomHF,
+    (const void*)&AudioReverbZone_Get_Custom_PropRoomLF,
+    (const void*)&AudioReverbZone_Set_Custom_PropRoomLF,
+    (const void*)&AudioReverbZone_Get_Custom_PropDecayTime,
+    (const void*)&AudioReverbZone_Set_Custom_PropDecayTime,
+    (const void*)&AudioReverbZone_Get_Custom_PropDecayHFRatio,
+    (const void*)&AudioReverbZone_Set_Custom_PropDecayHFRatio,
+    (const void*)&AudioReverbZone_Get_Custom_PropReflections,
+    (const void*)&AudioReverbZone_Set_Custom_PropReflections,
+    (const void*)&AudioReverbZone_Get_Custom_PropReflectionsDelay,
+    (const void*)&AudioReverbZone_Set_Custom_PropReflectionsDelay,
+    (const void*)&AudioReverbZone_Get_Custom_PropReverb,
+    (const void*)&AudioReverbZone_Set_Custom_PropReverb,
+    (const void*)&AudioReverbZone_Get_Custom_PropReverbDelay,
+    (const void*)&AudioReverbZone_Set_Custom_PropReverbDelay,
+    (const void*)&AudioReverbZone_Get_Custom_PropHFReference,
+    (const void*)&AudioReverbZone_Set_Custom_PropHFReference,
+    (const void*)&AudioReverbZone_Get_Custom_PropLFReference,
+    (const void*)&AudioReverbZone_Set_Custom_PropLFReference,
+    (const void*)&AudioReverbZone_Get_Custom_PropRoomRolloffFactor,
+    (const void*)&AudioReverbZone_Set_Custom_PropRoomRolloffFactor,
+    (const void*)&AudioReverbZone_Get_Custom_PropDiffusion,
+    (const void*)&AudioReverbZone_Set_Custom_PropDiffusion,
+    (const void*)&AudioReverbZone_Get_Custom_PropDensity,
+    (const void*)&AudioReverbZone_Set_Custom_PropDensity,
     nullptr,
 };
 static_assert(sizeof(s_AudioBindingNames) == sizeof(s_AudioBindingFunctions), "one handler per name");

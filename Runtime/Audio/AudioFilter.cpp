@@ -5,6 +5,7 @@
 
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 
@@ -24,12 +25,6 @@ const float kDefaultLowpassLevel = 0.227272734f;
 float ClampRange(float v, float lo, float hi)
 {
     return std::isnan(v) ? lo : std::min(std::max(v, lo), hi);
-}
-
-bool AudioDisabled()
-{
-    AudioManager* manager = GetAudioManagerPtr();
-    return manager == nullptr || manager->IsAudioDisabled() || manager->GetFMODSystem() == nullptr;
 }
 
 void ReplaceOrAddSingleCurveValue(float value, AnimationCurveTpl<float>& curve)
@@ -65,7 +60,7 @@ AudioFilter::~AudioFilter()
 
 void AudioFilter::Init()
 {
-    if (m_DSP != nullptr || m_Type == kNoUnit || AudioDisabled())
+    if (m_DSP != nullptr || m_Type == kNoUnit || AudioSystemUnavailable())
         return;
     if (GetAudioManagerPtr()->GetFMODSystem()->createDSPByType(m_Type, &m_DSP) != FMOD_OK)
     {
@@ -103,7 +98,7 @@ void AudioFilter::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void AudioFilter::AddToManager()
 {
-    if (AudioDisabled())
+    if (AudioSystemUnavailable())
         return;
     if (m_DSP == nullptr)
         Init();
@@ -210,6 +205,15 @@ void AudioLowPassFilter::SetCustomLowpassLevelCurve(const AnimationCurveTpl<floa
     if (std::isfinite(last) && last > 0.0f)
         ScaleCurveTime(m_LowpassLevelCustomCurve, 1.0f / last);
     m_LowpassLevelCustomCurve.InvalidateCache();
+}
+
+AnimationCurveTpl<float>* AudioLowPassFilter::GetCustomLowpassLevelCurveCopy() const
+{
+    AnimationCurveTpl<float>* copy = OSTRA_NEW(AnimationCurveTpl<float>, kMemAnimation)();
+    copy->GetKeys() = m_LowpassLevelCustomCurve.GetKeys();
+    copy->StripInvalidKeys();
+    copy->InvalidateCache();
+    return copy;
 }
 
 // ---- AudioHighPassFilter

@@ -65,6 +65,9 @@ public:
     const AnimationCurveTpl<float>& GetCustomLowpassLevelCurve() const { return m_LowpassLevelCustomCurve; }
     // Stored with its last key at time 1 (a last key at 0 or before keeps its times).
     void SetCustomLowpassLevelCurve(const AnimationCurveTpl<float>& curve);
+    // A new curve (the caller owns it, allocated under the animation label as script curves are)
+    // holding the keys only, invalid ones stripped.
+    AnimationCurveTpl<float>* GetCustomLowpassLevelCurveCopy() const;
 
 private:
     float m_LowpassResonanceQ;

@@ -1,6 +1,10 @@
 #include "Runtime/Audio/AudioListener.h"
 
+#include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Mono/DavaVurudirov.h"
+#include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
@@ -13,6 +17,17 @@ AudioListener::~AudioListener()
 {
     if (AudioManager* manager = GetAudioManagerPtr())
         manager->RemoveAudioListener(this);
+    // Script units it held may serve a source again.
+    GameObject* go = GetGameObjectPtr();
+    if (go != nullptr && !go->IsDestroying())
+        for (size_t i = 0; i < go->GetComponentCount(); ++i)
+        {
+            Ostra::Component* component = go->GetComponentPtrAtIndex(i);
+            if (component != nullptr && component->IsDerivedFrom(DavaVurudirov::GetClassIDStatic()))
+                if (AudioCustomFilter* filter = static_cast<DavaVurudirov*>(component)->GetAudioCustomFilter())
+                    if (filter->GetAttachedListener() == this)
+                        filter->SetAttachedListener(nullptr);
+        }
 }
 
 void AudioListener::AddToManager()
@@ -20,8 +35,34 @@ void AudioListener::AddToManager()
     if (AudioManager* manager = GetAudioManagerPtr())
     {
         manager->AddAudioListener(this);
+        ApplyFilters();
         Update();
     }
+}
+
+void AudioListener::ApplyFilters()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    GameObject* go = GetGameObjectPtr();
+    if (manager == nullptr || manager->GetChannelGroup_FX_IgnoreVolume() == nullptr || go == nullptr || go->IsDestroying())
+        return;
+    for (size_t i = 0; i < go->GetComponentCount(); ++i)
+    {
+        AudioCustomFilter* script = nullptr;
+        FMOD::DSP* dsp = GetAudioFilterUnit(go->GetComponentPtrAtIndex(i), true, this, &script);
+        if (dsp == nullptr)
+            continue;
+        // A script unit serves one listener or one source, never both: this listener keeps it.
+        if (script != nullptr)
+            script->SetAttachedListener(this);
+        dsp->remove();
+        FMOD_ASSERT(manager->GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, nullptr));
+    }
+}
+
+void AudioListener::Cleanup()
+{
+    CleanupAudioFiltersOf(GetGameObjectPtr());
 }
 
 void AudioListener::RemoveFromManager()
@@ -53,11 +94,30 @@ void AudioListener::Update()
     const FMOD_VECTOR f = {forward.x, forward.y, forward.z};
     const FMOD_VECTOR u = {up.x, up.y, up.z};
     FMOD_ASSERT(manager->GetFMODSystem()->set3DListenerAttributes(0, &p, &v, &f, &u));
+    // The low-pass beside the listener hears no distance: its own cutoff applies.
+    if (AudioLowPassFilter* lowpass = GetGameObjectPtr()->QueryComponent<AudioLowPassFilter>())
+        lowpass->SetCutoffFrequencyInternal(lowpass->GetCutoffFrequency());
 }
 
 void AudioListener::FixedUpdate() {}
 
+namespace
+{
+void ListenerDidAddComponent(Object* receiver, int, MessageData&)
+{
+    AudioListener* listener = static_cast<AudioListener*>(receiver);
+    if (listener->IsAddedToManager())
+        listener->OnAddComponent();
+}
+
+void InitializeAudioListenerClass()
+{
+    GameObject::RegisterMessageHandler(AudioListener::GetClassIDStatic(), kDidAddComponent, &ListenerDidAddComponent, 2);
+}
+} // namespace
+
 void RegisterClass_AudioListener()
 {
-    RegisterInitializeClassCallback(AudioListener::GetClassIDStatic(), &AudioListener::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(AudioListener::GetClassIDStatic(), &AudioListener::RegisterClass, &InitializeAudioListenerClass,
+                                    nullptr, nullptr);
 }

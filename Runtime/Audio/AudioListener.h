@@ -22,7 +22,13 @@ public:
     void RemoveFromManager() override;
     void Update() override;
     void FixedUpdate() override;
-    void Cleanup() {}
+    // The game object's filters (built-in and script) process everything that does not bypass
+    // listener effects: their units sit on the manager's "FX_IgnoreVol" group in component order.
+    void ApplyFilters();
+    // A component added to the game object may be a filter.
+    void OnAddComponent() { ApplyFilters(); }
+    // The units go with the kit; the next ApplyFilters makes new ones.
+    void Cleanup();
 
     const Vector3f& GetPosition() const { return m_LastPosition; }
     const Vector3f& GetVelocity() const { return m_Velocity; }

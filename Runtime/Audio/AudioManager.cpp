@@ -7,12 +7,15 @@
 #include <cstring>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/Argv.h"
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/ObjectModel/Managers/GameManagerTransfer.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
@@ -168,13 +171,15 @@ AudioManager::AudioManager(MemLabelIdentifier label, ObjectCreationMode mode)
       m_ActiveVirtualVoiceCount(512), m_ActiveRealVoiceCount(32), m_LastFMODErrorResult(FMOD_OK), m_PausedDSPTicks(0),
       m_PauseStartDSPClock(0), m_DefaultDSPBufferSize(0), m_DisableAudio(false), m_VirtualizeEffects(true), m_ActiveVirtualizeEffects(false),
       m_PendingConfigurationCallback(false), m_DeviceWasChanged(false), m_RequestReset(false), m_ConfigurationCallbackDepth(0),
-      m_ActiveOutputDriverGUID(), m_OutputOverride(FMOD_OUTPUTTYPE_AUTODETECT)
+      m_ActiveOutputDriverGUID(), m_OutputOverride(FMOD_OUTPUTTYPE_AUTODETECT), m_ScriptBufferManager(nullptr)
 {
     gAudioManager = this;
 }
 
 AudioManager::~AudioManager()
 {
+    if (AudioScriptBufferManager* buffers = m_ScriptBufferManager.exchange(nullptr))
+        OSTRA_DELETE(buffers, kMemAudio);
     if (gAudioManager == this)
         gAudioManager = nullptr;
 }
@@ -383,23 +388,38 @@ bool AudioManager::InitFMOD()
     return true;
 }
 
+namespace
+{
+// Every object of the class, loaded in a scene or not.
+template<class T, class F>
+void ForEachObject(F f)
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(T::GetClassIDStatic(), objects);
+    for (Object* o : objects)
+        f(*static_cast<T*>(o));
+}
+
+template<class T>
+void CleanupEach()
+{
+    ForEachObject<T>([](T& object) { object.Cleanup(); });
+}
+} // namespace
+
 void AudioManager::CloseFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
-    dynamic_array<Object*> objects(kMemTempAlloc);
-    Object::FindObjectsOfType(AudioSource::GetClassIDStatic(), objects);
-    for (Object* o : objects)
-        static_cast<AudioSource*>(o)->Cleanup();
-    objects.clear();
-    Object::FindObjectsOfType(AudioListener::GetClassIDStatic(), objects);
-    for (Object* o : objects)
-        static_cast<AudioListener*>(o)->Cleanup();
+    CleanupEach<AudioSource>();
+    CleanupEach<AudioListener>();
     // Units the kit frees with the system: filters beside no source hold theirs too.
-    objects.clear();
-    Object::FindObjectsOfType(AudioFilter::GetClassIDStatic(), objects);
-    for (Object* o : objects)
-        static_cast<AudioFilter*>(o)->Cleanup();
+    CleanupEach<AudioFilter>();
+    CleanupEach<AudioReverbZone>();
+    ForEachObject<DavaVurudirov>([](DavaVurudirov& script) {
+        if (AudioCustomFilter* filter = script.GetAudioCustomFilter())
+            filter->Cleanup();
+    });
     FMOD::ChannelGroup** groups[4] = {&m_ChannelGroup_FX_IgnoreVol, &m_ChannelGroup_NoFX_IgnoreVol, &m_ChannelGroup_FX_UseVol,
                                       &m_ChannelGroup_NoFX_UseVol};
     for (FMOD::ChannelGroup** g : groups)
@@ -409,10 +429,7 @@ void AudioManager::CloseFMOD()
         *g = nullptr;
     }
     m_ChannelGroup_FMODMaster = nullptr;
-    objects.clear();
-    Object::FindObjectsOfType(AudioClip::GetClassIDStatic(), objects);
-    for (Object* o : objects)
-        static_cast<AudioClip*>(o)->Cleanup();
+    CleanupEach<AudioClip>();
     m_FMODSystem->close();
 }
 
@@ -422,20 +439,32 @@ void AudioManager::ShutdownReinitializeAndReload()
         return;
     CloseFMOD();
     InitFMOD();
-    dynamic_array<Object*> objects(kMemTempAlloc);
-    Object::FindObjectsOfType(AudioClip::GetClassIDStatic(), objects);
-    for (Object* o : objects)
-        static_cast<AudioClip*>(o)->Reload();
-    objects.clear();
-    Object::FindObjectsOfType(AudioSource::GetClassIDStatic(), objects);
-    for (Object* o : objects)
-        o->AwakeFromLoad(0);
+    ForEachObject<AudioClip>([](AudioClip& clip) { clip.Reload(); });
+    ForEachObject<AudioSource>([](AudioSource& source) { source.AwakeFromLoad(0); });
+    const std::vector<AudioListener*> listeners(m_Listeners);
+    for (AudioListener* listener : listeners)
+        listener->ApplyFilters();
+    const std::vector<AudioReverbZone*> zones(m_ReverbZones);
+    for (AudioReverbZone* zone : zones)
+        zone->Init();
     m_PendingConfigurationCallback = true;
     HandlePendingAudioConfigurationCallback();
 }
 
+void AudioManager::AddAudioReverbZone(AudioReverbZone* zone)
+{
+    if (std::find(m_ReverbZones.begin(), m_ReverbZones.end(), zone) == m_ReverbZones.end())
+        m_ReverbZones.push_back(zone);
+}
+
+void AudioManager::RemoveAudioReverbZone(AudioReverbZone* zone)
+{
+    m_ReverbZones.erase(std::remove(m_ReverbZones.begin(), m_ReverbZones.end(), zone), m_ReverbZones.end());
+}
+
 void AudioManager::MainThreadCleanup()
 {
+    m_ReverbZones.clear();
     m_Sources.clear();
     m_Listeners.clear();
     m_ScheduledSources.clear();
@@ -445,9 +474,19 @@ void AudioManager::MainThreadCleanup()
         m_FMODSystem->release();
         m_FMODSystem = nullptr;
     }
+    // No mixer runs any more: the script callbacks' arrays go.
+    if (AudioScriptBufferManager* buffers = m_ScriptBufferManager.exchange(nullptr))
+        OSTRA_DELETE(buffers, kMemAudio);
     Super::MainThreadCleanup();
     if (gAudioManager == this)
         gAudioManager = nullptr;
+}
+
+AudioScriptBufferManager& AudioManager::GetScriptBufferManager()
+{
+    if (m_ScriptBufferManager.load() == nullptr)
+        m_ScriptBufferManager = OSTRA_NEW(AudioScriptBufferManager, kMemAudio)();
+    return *m_ScriptBufferManager.load();
 }
 
 void AudioManager::HandlePendingAudioConfigurationCallback()
@@ -686,6 +725,8 @@ void AudioManager::Update()
     for (AudioSource* source : sources)
         if (std::find(m_Sources.begin(), m_Sources.end(), source) != m_Sources.end())
             source->Update();
+    for (AudioReverbZone* zone : m_ReverbZones)
+        zone->Update();
     m_FMODSystem->update();
     if (m_RequestReset)
     {
@@ -731,6 +772,12 @@ AudioManager* GetAudioManagerPtr()
     Object* manager = GetManagerPtrFromContext(ManagerContext::kAudioManager);
     return manager != nullptr && manager->IsDerivedFrom(AudioManager::GetClassIDStatic()) ? static_cast<AudioManager*>(manager)
                                                                                           : nullptr;
+}
+
+bool AudioSystemUnavailable()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager == nullptr || manager->IsAudioDisabled() || manager->GetFMODSystem() == nullptr;
 }
 
 AudioManager& GetAudioManager()

@@ -3,6 +3,7 @@
 // "globalgamemanagers" and the audio kit's system with its fixed tree of channel groups, the frame
 // update that starts scheduled sources and moves 3D attributes, the listener and application pause
 // with the DSP time that stands still under them, and the lists of sources and listeners.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 
 class AudioSource;
 class AudioListener;
+class AudioScriptBufferManager;
+class AudioReverbZone;
 
 // Logs through the engine's log: errors with mode 1, warnings with mode 512.
 void AudioError(const std::string& message, int instanceID = 0);
@@ -104,7 +107,14 @@ public:
     bool IsSourceScheduled(const AudioSource* source) const;
     void AddAudioListener(AudioListener* listener);
     void RemoveAudioListener(AudioListener* listener);
+    void AddAudioReverbZone(AudioReverbZone* zone);
+    void RemoveAudioReverbZone(AudioReverbZone* zone);
     AudioListener* GetActiveListener() const { return m_Listeners.empty() ? nullptr : m_Listeners.front(); }
+
+    // The managed arrays of the script audio callbacks, made on the main thread at first need; the
+    // mixer thread only looks for them.
+    AudioScriptBufferManager& GetScriptBufferManager();
+    AudioScriptBufferManager* GetScriptBufferManagerIfCreated() const { return m_ScriptBufferManager.load(); }
 
     const std::string& GetLastErrorString() const { return m_LastErrorString; }
     FMOD_RESULT GetLastFMODErrorResult() const { return m_LastFMODErrorResult; }
@@ -150,17 +160,21 @@ private:
     FMOD_OUTPUTTYPE m_OutputOverride;
     std::vector<AudioSource*> m_Sources;
     std::vector<AudioListener*> m_Listeners;
+    std::vector<AudioReverbZone*> m_ReverbZones;
     struct Scheduled
     {
         AudioSource* source;
         double time;
     };
     std::vector<Scheduled> m_ScheduledSources;
+    std::atomic<AudioScriptBufferManager*> m_ScriptBufferManager;
 };
 
 void RegisterClass_AudioManager();
 AudioManager& GetAudioManager();
 AudioManager* GetAudioManagerPtr();
+// No manager, audio disabled, or no kit system: nothing may make units.
+bool AudioSystemUnavailable();
 
 // The kit's file callbacks over the engine's file system: only paths inside the data folder,
 // archives and the cache are opened.

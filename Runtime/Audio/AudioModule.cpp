@@ -1,9 +1,11 @@
 #include "Runtime/Audio/AudioModule.h"
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/IAudio.h"
@@ -52,10 +54,23 @@ public:
             c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
         return e == "mp2" || e == "mp3" || e == "wav" || e == "it" || e == "xm" || e == "s3m" || e == "mod";
     }
-    FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter*) override { return nullptr; }
-    AudioCustomFilter* CreateAudioCustomFilter(DavaVurudirov*) override { return nullptr; }
-    void DeleteAudioCustomFilter(AudioCustomFilter*) override {}
-    FMOD::DSP* GetDSPFromAudioCustomFilter(AudioCustomFilter*) override { return nullptr; }
+    FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter* filter) override
+    {
+        return filter != nullptr ? filter->GetOrCreateDSP() : nullptr;
+    }
+    AudioCustomFilter* CreateAudioCustomFilter(DavaVurudirov* behaviour) override
+    {
+        return OSTRA_NEW(AudioCustomFilter, kMemAudio)(behaviour);
+    }
+    void DeleteAudioCustomFilter(AudioCustomFilter* filter) override
+    {
+        if (filter != nullptr)
+            OSTRA_DELETE(filter, kMemAudio);
+    }
+    FMOD::DSP* GetDSPFromAudioCustomFilter(AudioCustomFilter* filter) override
+    {
+        return filter != nullptr ? filter->GetDSP() : nullptr;
+    }
     void SetBypassOnDSP(FMOD::DSP* dsp, bool bypass) override
     {
         if (dsp != nullptr)
@@ -105,6 +120,7 @@ void RegisterAudioClasses()
     RegisterClass_AudioHighPassFilter();
     RegisterClass_AudioEchoFilter();
     RegisterClass_AudioDistortionFilter();
+    RegisterClass_AudioReverbZone();
 }
 
 void InitializeAudioModule()

@@ -5,9 +5,11 @@
 #include <cstdio>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
@@ -232,14 +234,7 @@ void AudioSource::Cleanup()
 {
     Stop(true);
     // The filters' units go with the sound path; the next Play makes new ones.
-    GameObject* go = GetGameObjectPtr();
-    if (go != nullptr && !go->IsDestroying())
-        for (size_t i = 0; i < go->GetComponentCount(); ++i)
-        {
-            Ostra::Component* component = go->GetComponentPtrAtIndex(i);
-            if (component != nullptr && component->IsDerivedFrom(AudioFilter::GetClassIDStatic()))
-                static_cast<AudioFilter*>(component)->Cleanup();
-        }
+    CleanupAudioFiltersOf(GetGameObjectPtr());
     if (m_DryGroup != nullptr)
         m_DryGroup->release();
     m_DryGroup = nullptr;
@@ -258,11 +253,10 @@ bool AudioSource::GetFilterComponents(std::vector<FMOD::DSP*>& out, bool create)
         return false;
     for (size_t i = 0; i < go->GetComponentCount(); ++i)
     {
-        Ostra::Component* component = go->GetComponentPtrAtIndex(i);
-        if (component == nullptr || !component->IsDerivedFrom(AudioFilter::GetClassIDStatic()))
-            continue;
-        AudioFilter* filter = static_cast<AudioFilter*>(component);
-        if (FMOD::DSP* dsp = create ? filter->GetDSP() : filter->GetDSPIfCreated())
+        // Scripts with "OnAudioFilterRead" filter in component order beside the built-in ones,
+        // unless a listener holds their unit.
+        AudioCustomFilter* script = nullptr;
+        if (FMOD::DSP* dsp = GetAudioFilterUnit(go->GetComponentPtrAtIndex(i), create, nullptr, &script))
             out.push_back(dsp);
     }
     return !out.empty();
@@ -580,6 +574,12 @@ void AudioSource::Update3DParameters(FMOD::Channel* channel, float volumeScale, 
     channel->set3DPanLevel(blend);
     channel->set3DSpread(spread * 360.0f);
     channel->setPan(std::min(std::max(m_Pan2D, -1.0f), 1.0f));
+    // The send to the reverb zones, in millibels: 0 at a mix of 1, up to +1000 at 1.1, none at 0.
+    const float mix = m_BypassReverbZones ? 0.0f : std::min(std::max(EvaluateAtDistance(m_ReverbZoneMixCustomCurve, distance, m_MaxDistance), 0.0f), 1.1f);
+    FMOD_REVERB_CHANNELPROPERTIES reverb = {0, 0, 0, nullptr};
+    channel->getReverbProperties(&reverb);
+    reverb.Room = mix > 1.0f ? int((mix - 1.0f) * 10000.0f) : mix > 0.0f ? int(2000.0f * std::log10(mix)) : -10000;
+    channel->setReverbProperties(&reverb);
     m_DopplerPitch = CalculateDopplerPitch(blend);
     if (baseFrequency > 0.0f)
         channel->setFrequency(baseFrequency * std::fabs(m_Pitch) * m_DopplerPitch);

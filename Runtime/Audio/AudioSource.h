@@ -84,6 +84,9 @@ public:
     void SetMute(bool mute);
     bool GetPlayOnAwake() const { return m_PlayOnAwake; }
     void SetPlayOnAwake(bool play) { m_PlayOnAwake = play; }
+    // Zones are bypassed from the next 3D update on (the channels' reverb sends go to none).
+    bool GetBypassReverbZones() const { return m_BypassReverbZones; }
+    void SetBypassReverbZones(bool bypass) { m_BypassReverbZones = bypass; }
     int GetPriority() const { return m_Priority; }
     void SetPriority(int priority);
     float GetMinDistance() const { return m_MinDistance; }

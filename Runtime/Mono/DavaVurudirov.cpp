@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "Runtime/Foundation/Startup/AnimationBindingInterface.h"
+#include "Runtime/Foundation/Startup/IAudio.h"
 #include "Runtime/Foundation/Startup/IMGUIInterface.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/Log.h"
@@ -446,7 +447,41 @@ void DavaVurudirov::AddToManager()
 void DavaVurudirov::AddExternalDependencyCallbacksToManagers()
 {
     AddImageEffectCallbacksToManagers();
-    // Audio filters join with the audio module, which the player does not have.
+    SetByPassOnDSP(false);
+}
+
+FMOD::DSP* DavaVurudirov::GetOrCreateDSP()
+{
+    IAudio* audio = GetIAudio();
+    if (audio == nullptr)
+        return nullptr;
+    if (m_AudioFilter == nullptr)
+    {
+        if (!HaveAudioCallback() || !IsActive())
+            return nullptr;
+        m_AudioFilter = audio->CreateAudioCustomFilter(this);
+    }
+    return audio->GetOrCreateDSPFromCustomFilter(m_AudioFilter);
+}
+
+FMOD::DSP* DavaVurudirov::GetDSP() const
+{
+    IAudio* audio = GetIAudio();
+    return audio != nullptr && m_AudioFilter != nullptr ? audio->GetDSPFromAudioCustomFilter(m_AudioFilter) : nullptr;
+}
+
+bool DavaVurudirov::HaveAudioCallback() const
+{
+    return m_Methods != nullptr && !GetMethod(kAudioFilterRead).IsNull();
+}
+
+void DavaVurudirov::SetByPassOnDSP(bool bypass)
+{
+    IAudio* audio = GetIAudio();
+    if (audio == nullptr)
+        return;
+    if (FMOD::DSP* dsp = GetOrCreateDSP())
+        audio->SetBypassOnDSP(dsp, bypass);
 }
 
 void DavaVurudirov::AddImageEffectCallbacksToManagers()
@@ -519,6 +554,10 @@ void DavaVurudirov::UnlinkFromManagers()
 void DavaVurudirov::RemoveFromManager()
 {
     UnlinkFromManagers();
+    // A disabled script filter passes its blocks through; its unit stays in the chain.
+    if (IAudio* audio = GetIAudio())
+        if (FMOD::DSP* dsp = GetDSP())
+            audio->SetBypassOnDSP(dsp, true);
     if (GetInstance() != nullptr && !GetMethod(kRenderImageFilter).IsNull() && gScriptImageEffectHooks != nullptr &&
         gScriptImageEffectHooks->removeImageFilter != nullptr)
     {
@@ -585,6 +624,10 @@ bool DavaVurudirov::WillUnloadScriptableObject()
 void DavaVurudirov::MainThreadCleanup()
 {
     UnlinkFromManagers();
+    // The unit goes before the script cache: its callback reads the method table.
+    if (IAudio* audio = GetIAudio())
+        audio->DeleteAudioCustomFilter(m_AudioFilter);
+    m_AudioFilter = nullptr;
     // Coroutines hold no reference to a destroyed owner: their pending calls go with the object.
     while (!m_ActiveCoroutines.empty())
         StopCoroutineRecord(&m_ActiveCoroutines.front());

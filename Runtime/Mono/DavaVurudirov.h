@@ -13,6 +13,11 @@
 
 class MonoScript;
 class Coroutine;
+class AudioCustomFilter;
+namespace FMOD
+{
+class DSP;
+}
 struct MessageData;
 class DavaVurudirov;
 
@@ -90,6 +95,13 @@ public:
     // With "OnRenderImage" and a camera on the game object, this component joins its filter chain.
     void AddImageEffectCallbacksToManagers();
     void AddExternalDependencyCallbacksToManagers();
+    // "OnAudioFilterRead": the unit the audio module made for this script, made on first need while
+    // the component is active (null without an audio module or the method).
+    FMOD::DSP* GetOrCreateDSP();
+    FMOD::DSP* GetDSP() const;
+    bool HaveAudioCallback() const;
+    void SetByPassOnDSP(bool bypass);
+    AudioCustomFilter* GetAudioCustomFilter() const { return m_AudioFilter; }
     bool DidAwake() const { return m_DidAwake; }
     bool IsDestroying() const { return m_IsDestroying; }
     bool DidStart() const { return m_DidStart; }
@@ -166,6 +178,7 @@ private:
     RenderObjectScriptNode m_RenderObjectNode;
     GUIScriptNode m_GUINode;
     ObjectGUIState* m_GUIState;
+    AudioCustomFilter* m_AudioFilter = nullptr;
     int m_GUIDisplayTarget;
     bool m_DidAwake;
     bool m_DidStart;

@@ -65,9 +65,20 @@ uintptr_t CurrentThreadID()
 pthread_key_t s_RuntimeThreadExitKey;
 pthread_once_t s_RuntimeThreadExitKeyOnce = PTHREAD_ONCE_INIT;
 
-// Runs as the attached thread ends, after the runtime's own thread clean-up (its key is older).
+// Runs as the attached thread ends, after the runtime's own thread clean-up (its key is older). A
+// thread that stays attached for its life (the audio mixer's) gives its slot back here.
 void LeaveCollectorAtThreadExit(void*)
 {
+    {
+        const uintptr_t self = CurrentThreadID();
+        Mutex::AutoLock lock(AttachMutex());
+        for (AttachSlot& slot : s_Slots)
+            if (slot.threadID == self)
+            {
+                t_AttachedCount -= slot.count;
+                slot = AttachSlot();
+            }
+    }
     if (&GC_thread_deregister_foreign != nullptr || &GC_delete_thread == nullptr || GC_thread_is_registered() == 0)
         return;
     LockScriptingCollector();

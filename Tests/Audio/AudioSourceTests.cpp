@@ -15,6 +15,7 @@
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
@@ -889,4 +890,90 @@ TEST_F(AudioSourceTest, SourcesMovingAlongTheLineToTheListenerAreShiftedInPitch)
     EXPECT_FLOAT_EQ(5.0f, source->GetDopplerLevel());
     source->SetDopplerLevel(std::nanf(""));
     EXPECT_FLOAT_EQ(5.0f, source->GetDopplerLevel());
+}
+
+// A click heard inside a reverb zone rings on after it ends; outside the zone, with the zone off, in
+// the preset without reverb, or from a source that bypasses zones, silence follows it.
+TEST_F(AudioSourceTest, ReverbZonesLeaveATailWhereTheListenerHearsThem)
+{
+    struct Row
+    {
+        const char* name;
+        Vector3f zonePosition; // the listener is at the origin
+        int preset;
+        bool zoneEnabled;
+        bool bypassZones;
+        bool tail;
+    };
+    const Row rows[] = {
+        {"inside, generic", Vector3f(0, 0, 0), 1, true, false, true},
+        {"inside, user values", Vector3f(3, 0, 0), 27, true, false, true},
+        {"beyond the maximum distance", Vector3f(40, 0, 0), 1, true, false, false},
+        {"zone disabled", Vector3f(0, 0, 0), 1, false, false, false},
+        {"preset off", Vector3f(0, 0, 0), 0, true, false, false},
+        {"source bypasses zones", Vector3f(0, 0, 0), 1, true, true, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        AudioManager& manager = MakeManager();
+        MakeListener(Vector3f(0, 0, 0));
+        GameObject* zoneObject = MakeObject(row.zonePosition);
+        AudioReverbZone* zone = Add<AudioReverbZone>(zoneObject);
+        zone->SetReverbPreset(row.preset);
+        zoneObject->Activate();
+        zone->AwakeFromLoad(0);
+        zone->SetEnabled(row.zoneEnabled);
+        AudioClip* click = MakeClip(440.0, 0.05);
+        AudioSource* source = MakeSource(click, Vector3f(0, 0, 0), 0.0f);
+        source->SetBypassReverbZones(row.bypassZones);
+        source->Play();
+        manager.Update();
+        const std::vector<float> out = Render(kRate / 2);
+        EXPECT_NEAR(0.5, ToneAmplitude(out, 0, 440.0, 0, 2400), 0.2) << "the click itself";
+        const double tail = audiotest::Peak(out, 4800, 9600);
+        if (row.tail)
+            EXPECT_GT(tail, 0.01);
+        else
+            EXPECT_LT(tail, 1e-3);
+        TearDown();
+        SetUp();
+    }
+}
+
+// A filter beside the listener shapes every source heard through the listener's effects.
+TEST_F(AudioSourceTest, FiltersBesideTheListenerShapeEverySource)
+{
+    struct Row
+    {
+        const char* name;
+        double hz;
+        double expected;
+    };
+    const Row rows[] = {
+        {"low-pass 500 Hz, 5 kHz tone", 5000.0, 0.0},
+        {"low-pass 500 Hz, 100 Hz tone", 100.0, 0.5},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        AudioManager& manager = MakeManager();
+        GameObject* hearer = MakeObject(Vector3f(0, 0, 0));
+        Add<AudioListener>(hearer);
+        AudioLowPassFilter* lowpass = Add<AudioLowPassFilter>(hearer);
+        lowpass->SetCutoffFrequency(500.0f);
+        hearer->Activate();
+        lowpass->AwakeFromLoad(0);
+        AudioSource* source = MakeSource(MakeClip(row.hz, 1.0), Vector3f(0, 0, 0), 0.0f);
+        source->SetLoop(true);
+        source->Play();
+        manager.Update();
+        std::vector<float> out = Render(9600);
+        EXPECT_NEAR(row.expected, ToneAmplitude(out, 0, row.hz, 4800, 4800), row.expected > 0.0 ? 0.05 : 0.01);
+        lowpass->SetEnabled(false);
+        out = Render(9600);
+        EXPECT_NEAR(0.5, ToneAmplitude(out, 0, row.hz, 4800, 4800), 0.01) << "bypassed";
+        TearDown();
+        SetUp();
+    }
 }

@@ -173,4 +173,24 @@ TEST_F(ScriptingThreadsTest, AnEndedAttachedThreadLeavesTheCollectorsThreadTable
     // A collection stops every thread in the table: it ends.
     mono_gc_collect(mono_gc_max_generation());
 }
+
+// A thread that stays attached until it ends (the audio mixer's) gives its slot back as it ends:
+// twice as many such threads as there are slots each find one.
+TEST_F(ScriptingThreadsTest, AThreadEndingAttachedGivesItsSlotBack)
+{
+    for (int i = 0; i < 2 * kMaxAttachedScriptingThreads; ++i)
+    {
+        bool attached = false;
+        int called = 0;
+        std::thread worker([&] {
+            attached = AttachScriptingThread(mono_get_root_domain()) != 0;
+            if (attached)
+                called = CallEmpty();
+        });
+        worker.join();
+        EXPECT_TRUE(attached) << "thread " << i;
+        EXPECT_EQ(7, called) << "thread " << i;
+    }
+    mono_gc_collect(mono_gc_max_generation());
+}
 } // namespace

@@ -419,11 +419,15 @@ TEST(PlayedGame, ScriptsDriveGUIElements)
 // under the pause, a one-shot plays until Stop, a null clip plays nothing, and a one-shot on a
 // looping source ends by itself; a clip made from code holds what SetData wrote across the
 // configuration resets, refuses bad offsets and empty data, and plays as that last one-shot through
-// a low-pass and an echo filter the script added.
+// a low-pass and an echo filter the script added. Script filters on the mixer thread: one halving
+// halves each block, a disabled one and one that throws leave their blocks as they came, and one
+// beside the listener hears the speaker; a reverb
+// zone's script calls keep its ranges and take a preset's values.
 TEST(PlayedGame, AudioScriptsMeetTheirRefusalsAndTheListenersPause)
 {
     const PlayedGame run = PlayGame("AudioGame");
     EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("InvalidOperationException: filter refused the block")) << run.output;
     struct Line
     {
         const char* text;
@@ -448,10 +452,14 @@ TEST(PlayedGame, AudioScriptsMeetTheirRefusalsAndTheListenersPause)
         {"Audio: one-shot playing True\n", 1},
         {"Audio: one-shot stopped, playing False\n", 1},
         {"Audio: one-shot ended\n", 1},
+        {"Audio: zone preset 5, room HF -6000, distances 0 to 2, HF reference 1000\n", 1},
+        {"Audio: script filters halved True, other blocks 0, block length 2048 over 2 channels, thrower ran True, disabled ran 0, listener's heard True\n", 1},
         {"Audio: made set True, samples 4800, channels 1\n", 1},
         {"Audio: made read True\n", 1},
         {"Audio: made kept True\n", 1},
         {"Audio: low-pass 500 Hz, echo 0 ms, wet 1\n", 1},
+        {"Audio: cutoff curve keys 2, last at 1\n", 1},
+        {"AudioLowPassFilter.customCutoffCurve must be passed an AnimationCurve with at least 1 element.", 1},
         {"Audio: refused AudioClip.SetData failed; invalid offsetSamples\n", 1},
         {"Audio: refused AudioClip.SetData failed; invalid data\n", 1},
         {"Audio: refused Length of created clip must be larger than 0\n", 1},

@@ -2,7 +2,8 @@ using OstraEngine;
 
 // Plays in the demo's level through its audio: DemoMover takes the root's script slot and drives
 // the audio settings, the listener's pause and the speaker's and beacon's sources through their
-// refusals, plays one-shots on the beacon, then quits by itself once the last one-shot has ended.
+// refusals, plays one-shots on the beacon, then runs script filters on the speaker and quits by
+// itself once they have seen enough blocks.
 public class DemoMover : DavaVurudirov
 {
     int m_Frames;
@@ -109,6 +110,11 @@ public class DemoMover : DavaVurudirov
             Debug.Log("Audio: made kept " + ReadsBack());
             // Filters added by the script join the beacon's chain at its next one-shot.
             AudioLowPassFilter lowpass = m_Beacon.gameObject.AddComponent<AudioLowPassFilter>();
+            // A curve over distances in units is stored over 0..1; an empty one is refused.
+            lowpass.customCutoffCurve = new AnimationCurve(new Keyframe(0, 1), new Keyframe(500, 0));
+            lowpass.customCutoffCurve = new AnimationCurve();
+            Keyframe[] stored = lowpass.customCutoffCurve.keys;
+            Debug.Log("Audio: cutoff curve keys " + stored.Length + ", last at " + stored[stored.Length - 1].time);
             lowpass.cutoffFrequency = 500.0f;
             AudioEchoFilter echo = m_Beacon.gameObject.AddComponent<AudioEchoFilter>();
             echo.delay = -5.0f;
@@ -122,8 +128,122 @@ public class DemoMover : DavaVurudirov
         {
             m_WaitingForOneShot = false;
             Debug.Log("Audio: one-shot ended");
+            StartScriptFilters();
+        }
+        // The mixer thread runs the script filters: the game waits for blocks, not for time.
+        if (m_FilterFrames > 0 && ((FilterProbeOut.Halved >= 8 && ListenerProbe.Heard > 0) || ++m_FilterFrames > 600))
+        {
+            m_FilterFrames = 0;
+            m_Speaker.Stop();
+            Debug.Log("Audio: script filters halved " + (FilterProbeOut.Halved >= 8) + ", other blocks " + FilterProbeOut.Other +
+                      ", block length " + FilterProbeOut.Length + " over " + FilterProbeOut.Channels + " channels, thrower ran " +
+                      (FilterThrower.Calls > 0) + ", disabled ran " + FilterHalver.DisabledCalls + ", listener's heard " +
+                      (ListenerProbe.Heard > 0));
             Debug.Log("Audio: quitting");
             Application.Quit();
         }
+    }
+
+    // Along the speaker's chain in component order: a probe, a halver, a disabled halver, a filter
+    // that throws after writing into the block, and a probe comparing each block with the first's.
+    void StartScriptFilters()
+    {
+        GameObject speaker = m_Speaker.gameObject;
+        // A zone around the speaker, through its script calls: presets fill the fields, ranges hold.
+        AudioReverbZone zone = speaker.AddComponent<AudioReverbZone>();
+        zone.reverbPreset = 5;
+        zone.minDistance = -1.0f;
+        zone.maxDistance = 2.0f;
+        zone.HFReference = 500.0f;
+        Debug.Log("Audio: zone preset " + zone.reverbPreset + ", room HF " + zone.roomHF + ", distances " + zone.minDistance + " to " +
+                  zone.maxDistance + ", HF reference " + zone.HFReference);
+        speaker.AddComponent<FilterProbeIn>();
+        speaker.AddComponent<FilterHalver>();
+        speaker.AddComponent<FilterHalver>().enabled = false;
+        speaker.AddComponent<FilterThrower>();
+        speaker.AddComponent<FilterProbeOut>();
+        // Beside the listener, a script filter hears everything mixed through the listener's effects.
+        GameObject.Find("Demo Camera").AddComponent<ListenerProbe>();
+        m_Speaker.loop = true;
+        m_Speaker.Play();
+        m_FilterFrames = 1;
+    }
+
+    int m_FilterFrames;
+}
+
+public class FilterProbeIn : DavaVurudirov
+{
+    public static volatile float Peak;
+
+    void OnAudioFilterRead(float[] data, int channels)
+    {
+        Peak = FilterProbeOut.PeakOf(data);
+    }
+}
+
+public class FilterHalver : DavaVurudirov
+{
+    public static volatile int DisabledCalls;
+
+    void OnAudioFilterRead(float[] data, int channels)
+    {
+        if (!enabled)
+            ++DisabledCalls;
+        for (int i = 0; i < data.Length; ++i)
+            data[i] *= 0.5f;
+    }
+}
+
+public class FilterThrower : DavaVurudirov
+{
+    public static volatile int Calls;
+
+    void OnAudioFilterRead(float[] data, int channels)
+    {
+        ++Calls;
+        for (int i = 0; i < data.Length; ++i)
+            data[i] = 1.0f;
+        throw new System.InvalidOperationException("filter refused the block");
+    }
+}
+
+public class FilterProbeOut : DavaVurudirov
+{
+    public static volatile int Halved;
+    public static volatile int Other;
+    public static volatile int Length;
+    public static volatile int Channels;
+
+    public static float PeakOf(float[] data)
+    {
+        float peak = 0.0f;
+        for (int i = 0; i < data.Length; ++i)
+            peak = System.Math.Max(peak, System.Math.Abs(data[i]));
+        return peak;
+    }
+
+    void OnAudioFilterRead(float[] data, int channels)
+    {
+        Length = data.Length;
+        Channels = channels;
+        float before = FilterProbeIn.Peak;
+        if (before < 0.01f)
+            return;
+        if (System.Math.Abs(PeakOf(data) - 0.5f * before) <= 1e-6f)
+            ++Halved;
+        else
+            ++Other;
+    }
+}
+
+public class ListenerProbe : DavaVurudirov
+{
+    public static volatile int Heard;
+
+    void OnAudioFilterRead(float[] data, int channels)
+    {
+        if (FilterProbeOut.PeakOf(data) > 0.01f)
+            ++Heard;
     }
 }
