@@ -610,6 +610,14 @@ protected:
         go.QueryComponent<Transform>()->SetParent(animation.GetGameObject()->QueryComponent<Transform>());
         return go;
     }
+    // A child holding an Animation of its own: a second target of the Animation class.
+    Animation* AnimatedChild(Animation& animation, const char* name)
+    {
+        std::string error;
+        Animation* child = static_cast<Animation*>(AddComponent(Child(animation, name), Animation::GetClassIDStatic(), nullptr, &error));
+        EXPECT_NE(nullptr, child) << error;
+        return child;
+    }
     RecordingBinding m_Recorder;
 };
 
@@ -636,10 +644,8 @@ TEST_F(GenericCurveTest, PropertyCurvesGoThroughTheRegisteredBindingAndMissingTa
     clip->GetPPtrCurves().push_back(reference);
     clip->ClipWasModified();
     Animation& animation = MakeAnimated({clip});
-    GameObject& arm = Child(animation, "Arm");
-    std::string error;
-    Animation* armAnimation = static_cast<Animation*>(AddComponent(arm, Animation::GetClassIDStatic(), nullptr, &error));
-    ASSERT_NE(nullptr, armAnimation) << error;
+    Animation* armAnimation = AnimatedChild(animation, "Arm");
+    ASSERT_NE(nullptr, armAnimation);
 
     animation.Play(Animation::kStopAll);
     Frame(0.25);
@@ -676,10 +682,8 @@ TEST_F(GenericCurveTest, ATargetDestroyedMidPlayIsNoLongerWrittenAndTheOthersPla
     clip->GetFloatCurves().push_back(Ramp("Arm", 111, "probe.8", 10.0f, 20.0f));
     clip->ClipWasModified();
     Animation& animation = MakeAnimated({clip});
-    GameObject& arm = Child(animation, "Arm");
-    std::string error;
-    Animation* armAnimation = static_cast<Animation*>(AddComponent(arm, Animation::GetClassIDStatic(), nullptr, &error));
-    ASSERT_NE(nullptr, armAnimation) << error;
+    Animation* armAnimation = AnimatedChild(animation, "Arm");
+    ASSERT_NE(nullptr, armAnimation);
     animation.Play(Animation::kStopAll);
     Frame(0.25);
     ASSERT_NE(nullptr, m_Recorder.Last(armAnimation, 8));
