@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
@@ -48,6 +49,41 @@ Transform* TransformAtPath(Transform& root, const core::string& path)
     if (path.empty())
         return &root;
     return FindRelativeTransformWithPath(root, path.c_str(), false);
+}
+
+// What one bound curve animates: a transform channel by path, or a property of a class.
+struct CurveKey
+{
+    int kind;
+    core::string path;
+    int classID;
+    int script;
+    core::string attribute;
+
+    bool operator==(const CurveKey& o) const
+    {
+        return kind == o.kind && path == o.path && classID == o.classID && script == o.script && attribute == o.attribute;
+    }
+};
+
+CurveKey TransformKey(int kind, const core::string& path)
+{
+    return CurveKey{kind, path, 0, 0, core::string()};
+}
+
+template<class PropertyCurve>
+CurveKey PropertyKey(int kind, const PropertyCurve& c)
+{
+    return CurveKey{kind, c.path, c.classID, c.script.GetInstanceID(), c.attribute};
+}
+
+// The reference an object-reference curve holds at `time`: the last key not after it.
+int ReferenceAt(const std::vector<PPtrKeyframe>& keys, float time)
+{
+    size_t at = 0;
+    for (size_t i = 1; i < keys.size() && keys[i].time <= time; ++i)
+        at = i;
+    return keys[at].value.GetInstanceID();
 }
 } // namespace
 
@@ -627,7 +663,9 @@ void Animation::Sample()
 bool Animation::ValidateBoundCurves()
 {
     for (const BoundCurve& bound : m_BoundCurves)
-        if (bound.kind != 0 && Object::IDToPointer(bound.targetInstanceID) != static_cast<Object*>(bound.target))
+        if (bound.kind != 0 &&
+            Object::IDToPointer(bound.targetInstanceID) !=
+                (bound.kind >= kBoundProperty ? bound.value.targetObject : static_cast<Object*>(bound.target)))
         {
             CleanupBoundCurves();
             return false;
@@ -664,39 +702,68 @@ void Animation::RebuildStateForEverything()
     m_TransformChangeMask = 0;
     GameObject* go = GetGameObjectPtr();
     Transform* root = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
-    // Each distinct (kind, path) of the clips' transform curves is one bound curve, in the order met.
-    std::vector<std::pair<int, core::string>> keys;
-    auto indexOf = [&keys](int kind, const core::string& path) -> size_t {
-        for (size_t i = 0; i < keys.size(); ++i)
-            if (keys[i].first == kind && keys[i].second == path)
-                return i;
-        return keys.size();
+    // Each distinct key of the clips' curves is one bound curve, in the order met.
+    std::vector<CurveKey> keys;
+    auto indexOf = [&keys](const CurveKey& key) -> size_t {
+        return size_t(std::find(keys.begin(), keys.end(), key) - keys.begin());
     };
-    auto insert = [&](int kind, const core::string& path) {
-        if (indexOf(kind, path) == keys.size())
-            keys.emplace_back(kind, path);
+    auto insert = [&](const CurveKey& key) {
+        if (indexOf(key) == keys.size())
+            keys.push_back(key);
     };
     if (root != nullptr)
         for (AnimationState* state : m_States)
             if (AnimationClip* clip = state->GetClip())
             {
                 for (const QuaternionCurve& c : clip->GetRotationCurves())
-                    insert(2, c.path);
+                    insert(TransformKey(2, c.path));
                 for (const Vector3Curve& c : clip->GetEulerCurves())
-                    insert(4, c.path);
+                    insert(TransformKey(4, c.path));
                 for (const Vector3Curve& c : clip->GetPositionCurves())
-                    insert(1, c.path);
+                    insert(TransformKey(1, c.path));
                 for (const Vector3Curve& c : clip->GetScaleCurves())
-                    insert(3, c.path);
+                    insert(TransformKey(3, c.path));
+                for (const FloatCurve& c : clip->GetFloatCurves())
+                    insert(PropertyKey(kBoundProperty, c));
+                for (const PPtrCurve& c : clip->GetPPtrCurves())
+                    insert(PropertyKey(kBoundReference, c));
             }
-    for (const std::pair<int, core::string>& key : keys)
+    for (const CurveKey& key : keys)
     {
-        Transform* target = TransformAtPath(*root, key.second);
-        BoundCurve bound = {target != nullptr ? key.first : 0, target, target != nullptr ? target->GetInstanceID() : 0};
+        Transform* target = TransformAtPath(*root, key.path);
+        BoundCurve bound = {0, target, 0, ::BoundCurve()};
+        if (target != nullptr && key.kind >= kBoundProperty)
+        {
+            if (OstraEngine::Animation::HasGenericAnimationBindingCache())
+            {
+                OstraEngine::Animation::GenericAnimationBindingCache& cache = OstraEngine::Animation::GetGenericAnimationBindingCache();
+                const bool reference = key.kind == kBoundReference;
+                GenericBinding binding;
+                cache.CreateGenericBinding(key.path.c_str(), key.classID, key.script, key.attribute.c_str(), reference, binding);
+                const int result =
+                    reference ? cache.BindPPtrGeneric(binding, *target, bound.value) : cache.BindGeneric(binding, *target, bound.value);
+                // A float curve needs a float or boolean value, a reference curve an object class.
+                const bool usable = result != OstraEngine::Animation::kBindFailed && bound.value.targetObject != nullptr &&
+                                    (reference ? result < OstraEngine::Animation::kBoundBool
+                                               : result >= OstraEngine::Animation::kBoundBool);
+                if (usable)
+                {
+                    bound.kind = key.kind;
+                    bound.targetInstanceID = bound.value.targetObject->GetInstanceID();
+                }
+            }
+            m_BoundCurves.push_back(bound);
+            continue;
+        }
+        if (target != nullptr)
+        {
+            bound.kind = key.kind;
+            bound.targetInstanceID = target->GetInstanceID();
+        }
         m_BoundCurves.push_back(bound);
         if (target == nullptr)
             continue;
-        m_TransformChangeMask |= key.first == 1 ? kPositionChanged : key.first == 3 ? kScaleChanged : kRotationChanged;
+        m_TransformChangeMask |= key.kind == 1 ? kPositionChanged : key.kind == 3 ? kScaleChanged : kRotationChanged;
         // The topmost animated transforms are told once per sample.
         bool covered = false;
         for (Transform* affected : m_AffectedRootTransforms)
@@ -721,23 +788,29 @@ void Animation::RebuildStateForEverything()
         AnimationClip* clip = state->GetClip();
         if (clip == nullptr)
             continue;
-        auto assign = [&](int kind, const core::string& path, const void* curve) {
-            const size_t k = indexOf(kind, path);
+        auto assign = [&](const CurveKey& key, const void* curve) {
+            const size_t k = indexOf(key);
             if (k < m_BoundCurves.size() && m_BoundCurves[k].kind != 0)
                 state->SetCurve(k, curve);
         };
         for (const QuaternionCurve& c : clip->GetRotationCurves())
             if (IsValidCurve(c.curve))
-                assign(2, c.path, &c.curve);
+                assign(TransformKey(2, c.path), &c.curve);
         for (const Vector3Curve& c : clip->GetEulerCurves())
             if (IsValidCurve(c.curve))
-                assign(4, c.path, &c.curve);
+                assign(TransformKey(4, c.path), &c.curve);
         for (const Vector3Curve& c : clip->GetPositionCurves())
             if (IsValidCurve(c.curve))
-                assign(1, c.path, &c.curve);
+                assign(TransformKey(1, c.path), &c.curve);
         for (const Vector3Curve& c : clip->GetScaleCurves())
             if (IsValidCurve(c.curve))
-                assign(3, c.path, &c.curve);
+                assign(TransformKey(3, c.path), &c.curve);
+        for (const FloatCurve& c : clip->GetFloatCurves())
+            if (IsValidCurve(c.curve))
+                assign(PropertyKey(kBoundProperty, c), &c.curve);
+        for (const PPtrCurve& c : clip->GetPPtrCurves())
+            if (!c.curve.empty())
+                assign(PropertyKey(kBoundReference, c), &c.curve);
     }
     m_DirtyMask &= ~AnimationState::kRebindDirty;
 }
@@ -787,8 +860,24 @@ void Animation::BlendCurves()
             total += weights[i];
         if (!(total > 0.0001f))
             continue;
+        if (bound.kind == kBoundReference)
+        {
+            // References do not blend: the first state taking part, highest layer first, sets it.
+            for (size_t i = 0; i < count; ++i)
+                if (weights[i] > 0.0f)
+                {
+                    const void* curve = m_States[i]->GetCurves()[k];
+                    const int reference =
+                        ReferenceAt(*static_cast<const std::vector<PPtrKeyframe>*>(curve), m_States[i]->GetWrappedTime());
+                    if (OstraEngine::Animation::SetBoundCurveIntValue(bound.value, reference))
+                        OstraEngine::Animation::BoundCurveValueAwakeGeneric(*bound.value.targetObject);
+                    break;
+                }
+            continue;
+        }
         Vector3f vector(0.0f, 0.0f, 0.0f);
         Quaternionf rotation(0.0f, 0.0f, 0.0f, 0.0f);
+        float scalar = 0.0f;
         for (size_t i = 0; i < count; ++i)
         {
             if (weights[i] <= 0.0f)
@@ -796,7 +885,9 @@ void Animation::BlendCurves()
             const float w = weights[i] / total;
             const float t = m_States[i]->GetWrappedTime();
             const void* curve = m_States[i]->GetCurves()[k];
-            if (bound.kind == 1 || bound.kind == 3)
+            if (bound.kind == kBoundProperty)
+                scalar += static_cast<const AnimationCurveTpl<float>*>(curve)->EvaluateClamp(t) * w;
+            else if (bound.kind == 1 || bound.kind == 3)
                 vector = vector + static_cast<const AnimationCurveTpl<Vector3f>*>(curve)->EvaluateClamp(t) * w;
             else
             {
@@ -812,7 +903,12 @@ void Animation::BlendCurves()
                                        rotation.w + q.w * sign);
             }
         }
-        if (bound.kind == 1)
+        if (bound.kind == kBoundProperty)
+        {
+            if (OstraEngine::Animation::SetBoundCurveFloatValue(bound.value, scalar))
+                OstraEngine::Animation::BoundCurveValueAwakeGeneric(*bound.value.targetObject);
+        }
+        else if (bound.kind == 1)
             bound.target->SetLocalPositionWithoutNotification(vector);
         else if (bound.kind == 3)
             bound.target->SetLocalScaleWithoutNotification(vector);

@@ -7,6 +7,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Foundation/Startup/AnimationBindingInterface.h"
 #include "Runtime/ObjectModel/GameObjects/Behaviour.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 
@@ -90,11 +91,13 @@ public:
     ListNode<Animation>& GetManagerNode() { return m_ManagerNode; }
 
 private:
+    enum { kBoundProperty = 5, kBoundReference = 6 };
     struct BoundCurve
     {
-        int kind; // 0 unbound, 1 position, 2 rotation, 3 scale, 4 Euler rotation
+        int kind; // 0 unbound, 1 position, 2 rotation, 3 scale, 4 Euler rotation, 5 float, 6 object reference
         Transform* target;
-        int targetInstanceID;
+        int targetInstanceID; // of the transform, or for 5 and 6 of the object owning the value
+        ::BoundCurve value;   // kinds 5 and 6: the handle from the binding cache
     };
     struct QueuedAnimation
     {

@@ -130,7 +130,7 @@ struct AnimationEvent
     }
 };
 
-struct GenericBinding
+struct StoredGenericBinding
 {
     uint32_t path = 0;
     uint32_t attribute = 0;
@@ -154,7 +154,7 @@ struct GenericBinding
 
 struct AnimationClipBindingConstant
 {
-    std::vector<GenericBinding> genericBindings;
+    std::vector<StoredGenericBinding> genericBindings;
     std::vector<PPtr<Object>> pptrCurveMapping;
 
     static const char* GetTypeString() { return "AnimationClipBindingConstant"; }

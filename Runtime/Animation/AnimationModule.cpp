@@ -3,10 +3,25 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Startup/Modules/AnimationModuleRegistration.h"
 
 namespace
 {
+// What other classes reach the module through: their custom bindings go to the binding cache.
+class TrelimAnimation : public IAnimation
+{
+public:
+    void RegisterIAnimationBinding(int classID, int customBindingType, IAnimationBinding* binding) override
+    {
+        if (OstraEngine::Animation::HasGenericAnimationBindingCache())
+            OstraEngine::Animation::GetGenericAnimationBindingCache().RegisterIAnimationBinding(classID, customBindingType, binding);
+    }
+};
+
+TrelimAnimation gAnimationInterface;
+
 void RegisterAnimationClasses()
 {
     // The core's tables come first: clip readers hash names with them.
@@ -15,10 +30,30 @@ void RegisterAnimationClasses()
     RegisterClass_AnimationClip();
     RegisterClass_Motion();
 }
+
+// Runs before the classes' own initialisation, so that their custom bindings find the cache.
+void InitializeAnimation()
+{
+    OstraEngine::Animation::InitializeGenericAnimationBindingCache();
+    SetIAnimation(&gAnimationInterface);
+}
+
+void CleanupAnimation()
+{
+    if (GetIAnimation() == &gAnimationInterface)
+        SetIAnimation(nullptr);
+    OstraEngine::Animation::CleanupGenericAnimationBindingCache();
+}
 } // namespace
 
 void InstallAnimationModule()
 {
-    static const AnimationModuleCallbacks callbacks = {&RegisterAnimationClasses, &ExportAnimationBindings, nullptr, nullptr};
+    static const AnimationModuleCallbacks callbacks = {&RegisterAnimationClasses, &ExportAnimationBindings, &InitializeAnimation,
+                                                       &CleanupAnimation};
     SetAnimationModuleCallbacks(&callbacks);
+}
+
+IAnimation* GetAnimationModuleInterface()
+{
+    return &gAnimationInterface;
 }

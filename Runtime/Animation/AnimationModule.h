@@ -4,3 +4,6 @@
 // to the module manager's placeholder for the module before the modules load.
 void InstallAnimationModule();
 void ExportAnimationBindings();
+// The interface the module installs with SetIAnimation while it is initialised.
+class IAnimation;
+IAnimation* GetAnimationModuleInterface();

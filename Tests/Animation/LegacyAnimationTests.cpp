@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -11,13 +12,16 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/AnimationState.h"
 #include "AnimationCore/AnimationTestSupport.h"
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
 #include "Runtime/Animation/Core/MuscleClip.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Serialize/SerializeUtility.h"
@@ -67,6 +71,9 @@ protected:
         if (MessageIdentifier::GetRegisteredMessages().empty())
             MessageIdentifier::StaticInitialize();
         GameObject::InitializeMessageIdentifiers();
+        // As the module's initialisation does: the cache is there before the classes register bindings.
+        OstraEngine::Animation::InitializeGenericAnimationBindingCache();
+        SetIAnimation(GetAnimationModuleInterface());
         Object::CallInitializeClass();
         GameObject::InitializeMessageHandlers();
         SetAnimationTimeSource(&kClock);
@@ -83,6 +90,8 @@ protected:
         SetIsWorldPlaying(false);
         SetAnimationTimeSource(nullptr);
         Object::CleanupAllClasses();
+        SetIAnimation(nullptr);
+        OstraEngine::Animation::CleanupGenericAnimationBindingCache();
         Object::StaticDestroy();
     }
 
@@ -225,7 +234,7 @@ TEST_F(LegacyAnimationTest, AClipReadsBackWhatItWroteInEveryReader)
     event.data = "halfway";
     event.intParameter = 7;
     source->AddRuntimeEvent(event);
-    GenericBinding binding;
+    StoredGenericBinding binding;
     binding.path = 1234;
     binding.attribute = 2;
     binding.classID = 4;
@@ -579,4 +588,258 @@ TEST_F(LegacyAnimationTest, AnAnimationReadsBackItsClipsAndFoldsOldCullingTypes)
         EXPECT_FALSE(copy->GetPlayAutomatically());
     }
 }
+} // namespace LegacyAnimationTestsSupport
+
+namespace LegacyAnimationTestsSupport
+{
+// A custom binding for the Animation class that keeps what the clip wrote: "probe.<n>" float
+// attributes and "target" object references, by the object they were bound to.
+class RecordingBinding : public IAnimationBinding
+{
+public:
+    struct Write
+    {
+        Object* target;
+        uint32_t attribute;
+        float value;
+    };
+    float GetFloatValue(const BoundCurve&) const override { return 0.0f; }
+    void SetFloatValue(const BoundCurve& bound, float value) const override
+    {
+        writes.push_back(Write{bound.targetObject, bound.boundValue, value});
+    }
+    void SetPPtrValue(const BoundCurve& bound, int32_t value) const override
+    {
+        writes.push_back(Write{bound.targetObject, bound.boundValue, float(value)});
+    }
+    int32_t GetPPtrValue(const BoundCurve&) const override { return 0; }
+    bool GenerateBinding(const std::string& attribute, bool isPPtr, GenericBinding& binding) const override
+    {
+        if (isPPtr != (attribute == "target") || (!isPPtr && attribute.compare(0, 6, "probe.") != 0))
+            return false;
+        binding.attribute = isPPtr ? 1000u : (uint32_t)std::atoi(attribute.c_str() + 6);
+        return true;
+    }
+    int BindValue(Object&, const GenericBinding& binding, BoundCurve& bound) const override
+    {
+        bound.boundValue = binding.attribute;
+        return binding.isPPtrCurve ? 74 : OstraEngine::Animation::kBoundFloat;
+    }
+    const Write* Last(Object* target, uint32_t attribute) const
+    {
+        for (size_t i = writes.size(); i-- > 0;)
+            if (writes[i].target == target && writes[i].attribute == attribute)
+                return &writes[i];
+        return nullptr;
+    }
+    mutable std::vector<Write> writes;
+};
+
+FloatCurve Ramp(const char* path, int classID, const char* attribute, float from, float to)
+{
+    FloatCurve c;
+    c.path = path;
+    c.classID = classID;
+    c.attribute = attribute;
+    KeyframeTpl<float> k0(0.0f, from);
+    k0.inSlope = k0.outSlope = to - from;
+    KeyframeTpl<float> k1 = k0;
+    k1.time = 1.0f;
+    k1.value = to;
+    c.curve.AddKey(k0);
+    c.curve.AddKey(k1);
+    return c;
+}
+
+class GenericCurveTest : public LegacyAnimationTest
+{
+protected:
+    void SetUp() override
+    {
+        LegacyAnimationTest::SetUp();
+        GetIAnimation()->RegisterIAnimationBinding(Animation::GetClassIDStatic(), 20, &m_Recorder);
+    }
+    GameObject& Child(Animation& animation, const char* name)
+    {
+        GameObject& go = CreateGameObject(name, "Transform", nullptr);
+        Keep(&go);
+        go.QueryComponent<Transform>()->SetParent(animation.GetGameObject()->QueryComponent<Transform>());
+        return go;
+    }
+    // A child holding an Animation of its own: a second target of the Animation class.
+    Animation* AnimatedChild(Animation& animation, const char* name)
+    {
+        std::string error;
+        Animation* child = static_cast<Animation*>(AddComponent(Child(animation, name), Animation::GetClassIDStatic(), nullptr, &error));
+        EXPECT_NE(nullptr, child) << error;
+        return child;
+    }
+    RecordingBinding m_Recorder;
+};
+
+// Float and object-reference curves reach the value through the custom binding the class
+// registered, the floats blended by the states' weights, the references stepping at their keys; a
+// curve whose path, class or attribute finds nothing binds nothing and the rest still play.
+TEST_F(GenericCurveTest, PropertyCurvesGoThroughTheRegisteredBindingAndMissingTargetsBindNothing)
+{
+    AnimationClip* clip = MakeClip("Glow", 0.0f, 1.0f, 1.0f, kWrapClampForever);
+    clip->GetFloatCurves().push_back(Ramp("", 111, "probe.7", 0.0f, 2.0f));
+    clip->GetFloatCurves().push_back(Ramp("Arm", 111, "probe.8", 10.0f, 20.0f));
+    clip->GetFloatCurves().push_back(Ramp("Nowhere", 111, "probe.9", 0.0f, 1.0f));
+    clip->GetFloatCurves().push_back(Ramp("", 111, "unknown", 0.0f, 1.0f));
+    clip->GetFloatCurves().push_back(Ramp("", 23, "material._Color.r", 0.0f, 1.0f)); // no renderer here
+    clip->GetFloatCurves().push_back(Ramp("", 400, "probe.3", 0.0f, 1.0f));         // a class past every table
+    PPtrCurve reference;
+    reference.classID = 111;
+    reference.attribute = "target";
+    PPtrKeyframe early, late;
+    early.time = 0.0f;
+    early.value = PPtr<Object>(clip);
+    late.time = 0.5f;
+    reference.curve = {early, late};
+    clip->GetPPtrCurves().push_back(reference);
+    clip->ClipWasModified();
+    Animation& animation = MakeAnimated({clip});
+    Animation* armAnimation = AnimatedChild(animation, "Arm");
+    ASSERT_NE(nullptr, armAnimation);
+
+    animation.Play(Animation::kStopAll);
+    Frame(0.25);
+    ASSERT_NE(nullptr, m_Recorder.Last(&animation, 7));
+    EXPECT_NEAR(0.5f, m_Recorder.Last(&animation, 7)->value, 1e-5f);
+    ASSERT_NE(nullptr, m_Recorder.Last(armAnimation, 8));
+    EXPECT_NEAR(12.5f, m_Recorder.Last(armAnimation, 8)->value, 1e-4f);
+    ASSERT_NE(nullptr, m_Recorder.Last(&animation, 1000));
+    EXPECT_EQ(float(clip->GetInstanceID()), m_Recorder.Last(&animation, 1000)->value);
+    EXPECT_NEAR(0.25f, X(animation), 1e-5f) << "the transform curve plays beside them";
+    Frame(0.75);
+    EXPECT_NEAR(1.5f, m_Recorder.Last(&animation, 7)->value, 1e-5f);
+    EXPECT_EQ(0.0f, m_Recorder.Last(&animation, 1000)->value) << "the second key holds no object";
+    for (const RecordingBinding::Write& write : m_Recorder.writes)
+        EXPECT_TRUE(write.attribute == 7 || write.attribute == 8 || write.attribute == 1000) << write.attribute;
+
+    // Two clips at half weight each blend the float.
+    AnimationClip* other = MakeClip("Dim", 0.0f, 1.0f, 1.0f, kWrapClampForever);
+    other->GetFloatCurves().push_back(Ramp("", 111, "probe.7", 4.0f, 4.0f));
+    other->ClipWasModified();
+    animation.AddClip(other);
+    animation.Blend("Dim", 0.5f, 0.0f);
+    animation.Blend("Glow", 0.5f, 0.0f);
+    Frame(1.0);
+    EXPECT_NEAR(0.5f * 2.0f + 0.5f * 4.0f, m_Recorder.Last(&animation, 7)->value, 1e-4f);
+}
+
+// The bound object going in the middle of play drops the bindings; they are built again from what
+// is left, and the curves on the remaining objects keep playing.
+TEST_F(GenericCurveTest, ATargetDestroyedMidPlayIsNoLongerWrittenAndTheOthersPlayOn)
+{
+    AnimationClip* clip = MakeClip("Glow", 0.0f, 1.0f, 1.0f, kWrapClampForever);
+    clip->GetFloatCurves().push_back(Ramp("", 111, "probe.7", 0.0f, 2.0f));
+    clip->GetFloatCurves().push_back(Ramp("Arm", 111, "probe.8", 10.0f, 20.0f));
+    clip->ClipWasModified();
+    Animation& animation = MakeAnimated({clip});
+    Animation* armAnimation = AnimatedChild(animation, "Arm");
+    ASSERT_NE(nullptr, armAnimation);
+    animation.Play(Animation::kStopAll);
+    Frame(0.25);
+    ASSERT_NE(nullptr, m_Recorder.Last(armAnimation, 8));
+    DestroyObjectHighLevel(armAnimation);
+    m_Recorder.writes.clear();
+    Frame(0.5);
+    Frame(0.75);
+    ASSERT_NE(nullptr, m_Recorder.Last(&animation, 7));
+    EXPECT_NEAR(1.5f, m_Recorder.Last(&animation, 7)->value, 1e-5f);
+    for (const RecordingBinding::Write& write : m_Recorder.writes)
+        EXPECT_EQ(7u, write.attribute);
+}
+
+// A child's active flag follows the curve with the 0.001 threshold; the animated root's own flag
+// is never bound. Plain float and boolean fields of a component bind through its stored fields.
+TEST_F(GenericCurveTest, ActiveFlagsAndPlainFieldsBindByTheirStoredNames)
+{
+    struct Case
+    {
+        float value;
+        bool active;
+    };
+    const Case cases[] = {{0.0005f, false}, {0.002f, true}, {-0.0005f, false}, {-0.5f, true}, {0.0f, false}};
+    // One key a second holding each case's value: sampled at the key, the value is exact.
+    AnimationClip* clip = MakeClip("Blink", 0.0f, 1.0f, 1.0f, kWrapClampForever);
+    FloatCurve childActive;
+    childActive.path = "Arm";
+    childActive.classID = 1;
+    childActive.attribute = "m_IsActive";
+    float time = 0.0f;
+    for (const Case& c : cases)
+        childActive.curve.AddKey(KeyframeTpl<float>(time++, c.value));
+    clip->GetFloatCurves().push_back(childActive);
+    FloatCurve rootActive = childActive;
+    rootActive.path = "";
+    clip->GetFloatCurves().push_back(rootActive);
+    clip->ClipWasModified();
+    Animation& animation = MakeAnimated({clip});
+    GameObject& arm = Child(animation, "Arm");
+    animation.Play(Animation::kStopAll);
+    double now = 0.0;
+    for (const Case& c : cases)
+    {
+        Frame(now);
+        now += 1.0;
+        EXPECT_EQ(c.active, arm.IsSelfActive()) << c.value;
+        EXPECT_TRUE(animation.GetGameObject()->IsSelfActive()) << "the root stays on at " << c.value;
+    }
+
+    // A component's stored boolean, written through its field's address.
+    OstraEngine::Animation::GenericAnimationBindingCache& cache = OstraEngine::Animation::GetGenericAnimationBindingCache();
+    Transform& root = *animation.GetGameObject()->QueryComponent<Transform>();
+    GenericBinding binding;
+    cache.CreateGenericBinding("", Animation::GetClassIDStatic(), 0, "m_AnimatePhysics", false, binding);
+    BoundCurve bound;
+    ASSERT_EQ(OstraEngine::Animation::kBoundBool, cache.BindGeneric(binding, root, bound));
+    EXPECT_EQ(&animation, bound.targetObject);
+    EXPECT_TRUE(OstraEngine::Animation::SetBoundCurveFloatValue(bound, -0.5f));
+    EXPECT_TRUE(animation.GetAnimatePhysics());
+    EXPECT_EQ(1.0f, OstraEngine::Animation::GetBoundCurveFloatValue(bound));
+    EXPECT_FALSE(OstraEngine::Animation::SetBoundCurveFloatValue(bound, 1.0f)) << "no change";
+    cache.CreateGenericBinding("", Animation::GetClassIDStatic(), 0, "m_Enabled.missing", false, binding);
+    EXPECT_EQ(OstraEngine::Animation::kBindFailed, cache.BindGeneric(binding, root, bound));
+    EXPECT_EQ(0u, bound.bindType);
+    EXPECT_EQ(nullptr, bound.targetObject);
+    // The animator's curves are the core's: answered as floats, nothing bound.
+    cache.CreateGenericBinding("", 95, 0, "Speed", false, binding);
+    EXPECT_EQ(OstraEngine::Animation::kBoundFloat, cache.BindGeneric(binding, root, bound));
+    EXPECT_EQ(nullptr, bound.targetObject);
+}
+
+// Custom types outside the interface table are refused with an error and never bound; class IDs
+// from clip data past the class table bind nothing and break nothing.
+TEST_F(GenericCurveTest, CustomTypesAndClassIDsOutsideTheTablesAreRefused)
+{
+    OstraEngine::Animation::GenericAnimationBindingCache& cache = OstraEngine::Animation::GetGenericAnimationBindingCache();
+    for (int type : {29, 255, -1, 100000})
+    {
+        LogCapture log;
+        cache.RegisterIAnimationBinding(Animation::GetClassIDStatic(), type, &m_Recorder);
+        EXPECT_EQ(1u, log.Count("out of range")) << type;
+        EXPECT_EQ(nullptr, cache.GetCustomBinding(type)) << type;
+    }
+    Animation& animation = MakeAnimated({});
+    Transform& root = *animation.GetGameObject()->QueryComponent<Transform>();
+    for (int classID : {327, 400, 65535, 65536 + 111})
+    {
+        GenericBinding binding;
+        cache.CreateGenericBinding("", classID, 0, "m_Enabled", false, binding);
+        BoundCurve bound;
+        // 65536 + 111 is stored in 16 bits: the Animation's class.
+        const int expected = classID == 65536 + 111 ? OstraEngine::Animation::kBoundBool : OstraEngine::Animation::kBindFailed;
+        EXPECT_EQ(expected, cache.BindGeneric(binding, root, bound)) << classID;
+    }
+    // A registered type still answers after the refusals; taking it back unbinds it.
+    EXPECT_EQ(&m_Recorder, cache.GetCustomBinding(20));
+    cache.RegisterIAnimationBinding(Animation::GetClassIDStatic(), 20, nullptr);
+    GenericBinding binding;
+    cache.CreateGenericBinding("", Animation::GetClassIDStatic(), 0, "probe.1", false, binding);
+    EXPECT_EQ(0, binding.customType);
+}
+
 } // namespace LegacyAnimationTestsSupport

@@ -21,6 +21,7 @@
 
 #include "Tests/Support/PlayedGame.h"
 #include "Tests/Support/ScreenshotPixels.h"
+#include "Tools/DemoGame/DemoGameAnimation.h"
 #include "Tools/DemoGame/DemoGameCanvas.h"
 #include "Tools/DemoGame/DemoGameEffects.h"
 #include "Tools/DemoGame/DemoGameGUI.h"
@@ -116,6 +117,35 @@ ScreenFraction ProjectFromDemoCamera(double dx, double dy, double dz, double asp
 {
     const double t = std::tan(30.0 * 3.14159265358979 / 180.0);
     return {0.5 + dx / (dz * t * aspect) * 0.5, 0.5 - dy / (dz * t) * 0.5};
+}
+
+// "Demo Swing" at the end of its clip, seen by the full-screen camera: the 0.6 quad moved to
+// (-3.9, 3.6, 0), turned by 45 degrees and gold, its start place (x -5.2) and the corner an unturned
+// quad would cover showing the background. The clip plays in real time and holds its end: the shot
+// shows that end once the clip's last event was heard before it, which at 60 frames a slow machine
+// always is; a faster one than the clip's 0.4 s for those frames is not judged.
+void ExpectDemoSwingInScreenshot(const std::string& path, const std::string& output)
+{
+    const size_t ended = output.find("DemoSwing: event OnSwingAngle(45.00)\n");
+    const size_t shot = output.find("host: screenshot ");
+    ASSERT_NE(std::string::npos, shot) << output;
+    if (ended == std::string::npos || ended > shot)
+        return;
+    TestSupport::ScreenshotPixels pixels;
+    ASSERT_TRUE(pixels.Read(path)) << path;
+    const uint32_t gold = (uint32_t)(DemoSwing::kEndColour[0] << 16 | DemoSwing::kEndColour[1] << 8 | DemoSwing::kEndColour[2]);
+    const struct
+    {
+        int x, y;
+        uint32_t rgb;
+    } samples[] = {{235, 90, gold}, {273, 90, gold}, {261, 64, 0x3366CC}, {100, 90, 0x3366CC}};
+    for (const auto& sample : samples)
+    {
+        const uint8_t* p = pixels.At(sample.x, sample.y);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR((int)((sample.rgb >> (16 - 8 * c)) & 0xFF), (int)p[c], 1)
+                << std::hex << sample.rgb << " at (" << std::dec << sample.x << ", " << sample.y << ") channel " << c;
+    }
 }
 
 // The stored sprite, drawn flipped by its own camera over pixels x 430-530, y 20-70 of the 1280 x 720
@@ -669,9 +699,12 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
                            false}};
     // Only a hang: the end's own time depends on the machine.
     const double kShutDownLimitSeconds = 120.0;
+    std::string shotOutput; // of the run that took the screenshot
     for (const Case& c : cases)
     {
         const HostRun run = RunHost("", c.options, app, storage, c.endLine);
+        if (std::string(c.options).find("--screenshot-after-frames") != std::string::npos)
+            shotOutput = run.output;
         EXPECT_EQ(c.exitCode, run.exitCode) << c.options << "\n" << run.output;
         EXPECT_EQ(std::string::npos, run.output.find("Recursive Serialization")) << c.options << "\n" << run.output;
         // Every object of the demo's levels (its render texture too) is of a class the player registers.
@@ -758,6 +791,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
     ExpectDemoOverlaysInScreenshot(storage + "/screenshot.png");
     ExpectDemoEffectsInScreenshot(storage + "/screenshot.png");
     ExpectDemoGUIInScreenshot(storage + "/screenshot.png");
+    ExpectDemoSwingInScreenshot(storage + "/screenshot.png", shotOutput);
     // The press was saved where the game's persistent data lives: "_persist" and the product's
     // name under the storage folder, beside the cache the scripts are told about.
     const std::string persist = storage + "/_persist/Ostra Demo";

@@ -548,7 +548,8 @@ TEST(PlayedGame, ScriptsDriveTextMeshesAndFonts)
 
 // The demo level's "Demo Swing" plays its stored legacy clip by itself: every frame the pose the
 // Animation wrote is the clip's at the state's time (x from -5.2 to -3.9, Euler z 0 to 45 over
-// 0.4 s, held after the end), both while the script holds the clip at times of its choosing and
+// 0.4 s, held after the end), and so is the colour it wrote into the mesh renderer's own properties
+// through the renderer's binding ((0, 220, 220) to (255, 220, 0)), both while the script holds the clip at times of its choosing and
 // while it runs on its own; running through once, the clip's two events reach the object's script
 // once each with their string and float. A name without a state is refused with the engine's error.
 TEST(PlayedGame, ALegacyAnimationPosesItsObjectAsTheStoredClipSays)
@@ -582,10 +583,10 @@ TEST(PlayedGame, ALegacyAnimationPosesItsObjectAsTheStoredClipSays)
     for (size_t at = run.output.find("Swing: frame "); at != std::string::npos; at = run.output.find("Swing: frame ", at + 1))
     {
         int frame = 0;
-        float time = 0, x = 0, y = 0, qz = 0, qw = 0;
-        ASSERT_EQ(6, std::sscanf(run.output.c_str() + at, "Swing: frame %d time %f x %f y %f qz %f qw %f", &frame, &time, &x, &y,
-                                 &qz, &qw))
-            << run.output.substr(at, 120);
+        float time = 0, x = 0, y = 0, qz = 0, qw = 0, r = 0, g = 0, b = 0, a = 0;
+        ASSERT_EQ(10, std::sscanf(run.output.c_str() + at, "Swing: frame %d time %f x %f y %f qz %f qw %f colour %f %f %f %f", &frame,
+                                  &time, &x, &y, &qz, &qw, &r, &g, &b, &a))
+            << run.output.substr(at, 160);
         ++frames;
         const float k = std::min(std::max(time / 0.4f, 0.0f), 1.0f);
         EXPECT_NEAR(-5.2f + 1.3f * k, x, 1e-4f) << "frame " << frame << " time " << time;
@@ -594,6 +595,11 @@ TEST(PlayedGame, ALegacyAnimationPosesItsObjectAsTheStoredClipSays)
         const float half = 45.0f * k * 3.14159265f / 360.0f;
         EXPECT_NEAR(std::sin(half), qz, 1e-5f) << "frame " << frame << " time " << time;
         EXPECT_NEAR(std::cos(half), qw, 1e-5f) << "frame " << frame << " time " << time;
+        const float teal = 220.0f / 255.0f;
+        EXPECT_NEAR(k, r, 1e-5f) << "frame " << frame << " time " << time;
+        EXPECT_NEAR(teal, g, 1e-5f) << "frame " << frame;
+        EXPECT_NEAR(teal * (1.0f - k), b, 1e-5f) << "frame " << frame << " time " << time;
+        EXPECT_NEAR(1.0f, a, 1e-5f) << "frame " << frame;
         // The held frames are at the times the script set.
         if (frame <= 10)
         {

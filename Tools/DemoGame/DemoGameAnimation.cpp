@@ -5,6 +5,8 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tools/DemoGame/DemoGameScene.h"
@@ -13,6 +15,21 @@
 namespace
 {
 AnimationClip* gSwingClip = nullptr;
+Mesh* gSwingQuad = nullptr;
+
+// A straight line of one channel between two keys.
+AnimationCurveTpl<float> Line(float from, float to, float length)
+{
+    AnimationCurveTpl<float> curve;
+    KeyframeTpl<float> first(0.0f, from);
+    first.inSlope = first.outSlope = (to - from) / length;
+    KeyframeTpl<float> last = first;
+    last.time = length;
+    last.value = to;
+    curve.AddKey(first);
+    curve.AddKey(last);
+    return curve;
+}
 
 // A straight line between two keys: both slopes are the rise over the length.
 AnimationCurveTpl<Vector3f> Line(const Vector3f& from, const Vector3f& to, float length)
@@ -48,6 +65,18 @@ bool AddDemoSwingClip(std::vector<Object*>& assets)
     Vector3Curve euler;
     euler.curve = Line(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, DemoSwing::kEndAngle), DemoSwing::kLength);
     clip->GetEulerCurves().push_back(euler);
+    // The mesh renderer's colour, through the renderer's material property binding.
+    static const char* const kChannels[4] = {"material._Color.r", "material._Color.g", "material._Color.b", "material._Color.a"};
+    for (int c = 0; c < 4; ++c)
+    {
+        FloatCurve colour;
+        colour.classID = kClassID_MeshRenderer;
+        colour.attribute = kChannels[c];
+        const float from = c < 3 ? DemoSwing::kStartColour[c] / 255.0f : 1.0f;
+        const float to = c < 3 ? DemoSwing::kEndColour[c] / 255.0f : 1.0f;
+        colour.curve = Line(from, to, DemoSwing::kLength);
+        clip->GetFloatCurves().push_back(colour);
+    }
     // Heard by the DemoSwing script on the swinging object.
     AnimationEvent halfway;
     halfway.time = DemoSwing::kLength / 2.0f;
@@ -60,6 +89,8 @@ bool AddDemoSwingClip(std::vector<Object*>& assets)
     clip->SetRuntimeEvents({halfway, end});
     gSwingClip = clip;
     assets.push_back(clip);
+    gSwingQuad = MakeDemoQuad("DemoSwingQuad", DemoSwing::kSize);
+    assets.push_back(gSwingQuad);
     return true;
 }
 
@@ -72,6 +103,12 @@ bool AddDemoSwing(const std::vector<GameObject*>& gameObjects, std::vector<Objec
         return false;
     }
     swing->SetLayer(DemoScene::kSceneLayer);
+    const unsigned char* rgb = DemoSwing::kStartColour;
+    Material* flat = MakeDemoFlatMaterial("Demo Swing", ColorRGBAf(rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f, 1.0f), extra);
+    const bool shown = flat != nullptr && AddDemoMeshRenderer(*swing, gSwingQuad, flat, extra);
+    gSwingQuad = nullptr; // the shared assets writer destroys it
+    if (!shown)
+        return false;
     Animation* animation = static_cast<Animation*>(AddDemoComponent(*swing, Animation::GetClassIDStatic(), extra));
     if (animation == nullptr)
         return false;

@@ -413,6 +413,24 @@ bool AddDemoMeshRenderer(GameObject& go, Mesh* mesh, Material* material, std::ve
     return AddMeshRenderer(go, mesh, material, extra);
 }
 
+Mesh* MakeDemoQuad(const char* name, float size)
+{
+    Mesh* mesh = NewMesh(name);
+    const float h = size * 0.5f;
+    const Vector3f positions[4] = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}};
+    // Clockwise as the camera on -z sees them: the front faces an opaque shader keeps.
+    const uint16_t triangles[6] = {0, 2, 1, 0, 3, 2};
+    mesh->SetVertices(positions, 4);
+    mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles);
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+Material* MakeDemoFlatMaterial(const char* materialName, const ColorRGBAf& colour, std::vector<Object*>& extra)
+{
+    return MakeMaterial("Demo/Opaque", kOpaqueSource, materialName, colour, extra);
+}
+
 Material* MakeDemoLitMaterial(const char* materialName, const ColorRGBAf& colour, std::vector<Object*>& extra)
 {
     return MakeMaterial("Demo/Lit", kLitSource, materialName, colour, extra, true);

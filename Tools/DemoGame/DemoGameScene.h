@@ -45,6 +45,12 @@ const unsigned char kArmColour[3] = {80, 160, 255};
 // (3 keeps what the frame drew before it; 2 clears to its background colour) and colour.
 void AddDemoSceneWriters(unsigned cameraClearFlags, const unsigned char (&background)[3]);
 
+// A quad of the given side in the xy plane, its front towards -z where the scene's camera is (a
+// shared asset: the caller stores it).
+Mesh* MakeDemoQuad(const char* name, float size);
+// A material of the given name and flat colour on the level's opaque shader ("Demo/Opaque", its
+// colour "_Color"); the material joins `extra`.
+Material* MakeDemoFlatMaterial(const char* materialName, const ColorRGBAf& colour, std::vector<Object*>& extra);
 // A material of the given name and colour on the level's lit shader ("Demo/Lit"), for the writers
 // of other lit objects in level0 (called while a level writer runs; the material joins `extra`).
 Material* MakeDemoLitMaterial(const char* materialName, const ColorRGBAf& colour, std::vector<Object*>& extra);

@@ -18,7 +18,10 @@ struct GenericBinding
     int32_t classID = 0;
     uint8_t customType = 0;
     bool isPPtrCurve = false;
+    int32_t scriptInstanceID = 0; // the script of a script component's binding, 0 otherwise
 };
+
+class IAnimationBinding;
 
 // A binding resolved against its target object.
 struct BoundCurve
@@ -26,6 +29,12 @@ struct BoundCurve
     uint32_t boundValue = 0; // what the binding's BindValue derived from the attribute
     Object* targetObject = nullptr;
     int32_t targetType = 0;
+    // Filled by the animation module's binding cache: the field's address for plain fields, how the
+    // value is reached (0 unbound, 5 float, 6 boolean, 7 active flag, 9 script reference, 20-28 a
+    // custom binding) and the interface serving a custom kind.
+    void* targetPtr = nullptr;
+    uint32_t bindType = 0;
+    const IAnimationBinding* customBinding = nullptr;
 };
 
 class IAnimationBinding

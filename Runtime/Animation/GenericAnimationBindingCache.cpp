@@ -1,0 +1,437 @@
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/Animation/Core/Crc32.h"
+#include "Runtime/Animation/Core/MuscleTable.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
+#include "Runtime/Mono/DavaVurudirov.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+namespace OstraEngine
+{
+namespace Animation
+{
+namespace
+{
+GenericAnimationBindingCache* gCache = nullptr;
+
+enum
+{
+    kClassGameObject = 1,
+    kClassAnimator = 95,
+    kClassScript = 114,
+    kNotAnimatableFlag = 0x800000,
+    kBoolByteFlag = 0x100,
+    kAwakeFromAnimation = 16
+};
+
+const uint32_t kScriptOffsetBit = 0x80000000u;
+
+uint32_t Hash(const char* text)
+{
+    return text == nullptr || *text == 0 ? 0u : trelim::HashKeyString(text);
+}
+
+int Classify(const TypeTreeIterator& node)
+{
+    const TypeTreeNode* n = node.GetNode();
+    if (n == nullptr || (n->m_MetaFlag & kNotAnimatableFlag))
+        return 0;
+    if (node.Type() == "float")
+        return kBindFloat;
+    if (node.Type() == "bool" || (node.Type() == "UInt8" && (n->m_MetaFlag & kBoolByteFlag)))
+        return kBindBool;
+    return 0;
+}
+
+// Depth first from the root's children; `state` is the parent's unfinished CRC of its dotted path.
+void CollectFields(const TypeTreeIterator& first, const trelim::crc32* parent, bool scriptFields,
+                   std::vector<CachedBinding>& out)
+{
+    for (TypeTreeIterator node = first; !node.IsNull(); node = node.Next())
+    {
+        trelim::crc32 state = parent != nullptr ? *parent : trelim::crc32();
+        if (parent != nullptr)
+            state.process_bytes(".", 1);
+        const char* name = node.Name().c_str();
+        state.process_bytes(name, std::strlen(name));
+        const int kind = Classify(node);
+        const uint32_t offset = node.ByteOffset();
+        if (kind != 0 && offset != 0xFFFFFFFFu)
+        {
+            const bool inScript = (offset & kScriptOffsetBit) != 0;
+            if (inScript == scriptFields)
+            {
+                CachedBinding entry = {state.checksum(), (int32_t)(offset & ~kScriptOffsetBit), kind, -1};
+                out.push_back(entry);
+            }
+        }
+        CollectFields(node.Children(), &state, scriptFields, out);
+    }
+}
+
+CachedComponentBindings* BuildTable(Object& object, const void* scriptKey)
+{
+    TypeTree tree;
+    GenerateTypeTree(object, tree);
+    CachedComponentBindings* table = OSTRA_NEW(CachedComponentBindings, kMemAnimation)();
+    table->scriptKey = scriptKey;
+    table->classID = object.GetClassID();
+    CollectFields(TypeTreeIterator(&tree, 0).Children(), nullptr, scriptKey != nullptr, table->bindings);
+    std::sort(table->bindings.begin(), table->bindings.end(),
+              [](const CachedBinding& a, const CachedBinding& b) { return a.attribute < b.attribute; });
+    return table;
+}
+
+void FreeTables(std::vector<CachedComponentBindings*>& tables)
+{
+    for (CachedComponentBindings* table : tables)
+        OSTRA_DELETE(table, kMemAnimation);
+    tables.clear();
+}
+
+Object* FirstComponentOfClass(GameObject& go, int classID)
+{
+    return go.QueryComponentImplementation(classID);
+}
+
+DavaVurudirov* ScriptComponent(GameObject& go, int scriptInstanceID)
+{
+    for (size_t i = 0; i < go.GetComponentCount(); ++i)
+    {
+        if (!IsDerivedFromImpl::IsDerivedFrom(go.GetComponentClassIDAtIndex(i), kClassScript))
+            continue;
+        DavaVurudirov& script = static_cast<DavaVurudirov&>(go.GetComponentAtIndex(i));
+        if (scriptInstanceID != 0 && script.GetScript().GetInstanceID() == scriptInstanceID)
+            return &script;
+    }
+    return nullptr;
+}
+
+void ClearHandle(BoundCurve& bound)
+{
+    bound.targetPtr = nullptr;
+    bound.targetObject = nullptr;
+    bound.bindType = 0;
+    bound.customBinding = nullptr;
+}
+
+void DidDestroyWorld()
+{
+    if (gCache != nullptr)
+        gCache->DidReloadDomain();
+}
+} // namespace
+
+GenericAnimationBindingCache::GenericAnimationBindingCache()
+{
+    std::fill(m_CustomInterfaces, m_CustomInterfaces + kCustomBindingSlots, nullptr);
+    std::fill(m_ComponentCaches, m_ComponentCaches + kComponentCacheSlots, nullptr);
+    m_IsActiveHash = Hash("m_IsActive");
+}
+
+GenericAnimationBindingCache::~GenericAnimationBindingCache()
+{
+    for (CachedComponentBindings*& table : m_ComponentCaches)
+    {
+        OSTRA_DELETE(table, kMemAnimation);
+        table = nullptr;
+    }
+    FreeTables(m_LateClassCaches);
+    FreeTables(m_ScriptCaches);
+}
+
+void GenericAnimationBindingCache::RegisterIAnimationBinding(int classID, int customType, IAnimationBinding* binding)
+{
+    if (customType < 0 || customType >= kCustomBindingSlots)
+    {
+        DebugStringToFile(Format("Custom animation binding type %d is out of range", customType), 0, __FILE__, __LINE__,
+                          kLogModeError);
+        return;
+    }
+    m_CustomBindings.erase(std::remove_if(m_CustomBindings.begin(), m_CustomBindings.end(),
+                                          [customType](const CustomBinding& c) { return c.customType == customType; }),
+                           m_CustomBindings.end());
+    m_CustomInterfaces[customType] = binding;
+    if (binding != nullptr)
+        m_CustomBindings.push_back(CustomBinding{classID, customType});
+}
+
+const IAnimationBinding* GenericAnimationBindingCache::GetCustomBinding(int customType) const
+{
+    return customType >= 0 && customType < kCustomBindingSlots ? m_CustomInterfaces[customType] : nullptr;
+}
+
+void GenericAnimationBindingCache::CreateGenericBinding(const char* path, int classID, int scriptInstanceID,
+                                                        const char* attribute, bool isPPtrCurve,
+                                                        GenericBinding& out) const
+{
+    out = GenericBinding();
+    out.path = Hash(path);
+    out.attribute = Hash(attribute);
+    out.classID = (int32_t)(uint16_t)classID;
+    out.scriptInstanceID = scriptInstanceID;
+    out.isPPtrCurve = isPPtrCurve;
+    if (!isPPtrCurve && out.classID == kClassAnimator)
+    {
+        const int muscle = trelim::animation::FindMuscleIndex(out.attribute);
+        if (muscle != -1)
+        {
+            out.attribute = (uint32_t)muscle;
+            out.customType = kMuscleCustomType;
+            return;
+        }
+    }
+    const std::string text(attribute != nullptr ? attribute : "");
+    for (const CustomBinding& custom : m_CustomBindings)
+    {
+        const IAnimationBinding* binding = m_CustomInterfaces[custom.customType];
+        if (binding == nullptr || !IsDerivedFromImpl::IsDerivedFrom(out.classID, custom.classID))
+            continue;
+        GenericBinding generated = out;
+        if (binding->GenerateBinding(text, isPPtrCurve, generated))
+        {
+            out = generated;
+            out.customType = (uint8_t)custom.customType;
+            return;
+        }
+    }
+}
+
+int GenericAnimationBindingCache::BindGeneric(const GenericBinding& binding, Transform& transform, BoundCurve& bound)
+{
+    if (binding.customType != 0)
+        return BindCustom(binding, transform, bound);
+    GameObject* go = transform.GetGameObjectPtr();
+    if (go == nullptr)
+        return kBindFailed;
+    switch (binding.classID)
+    {
+        case kClassGameObject:
+            // The animated root's own object cannot be switched off by its animation.
+            if (binding.attribute != m_IsActiveHash || binding.path == 0)
+            {
+                ClearHandle(bound);
+                return kBindFailed;
+            }
+            ClearHandle(bound);
+            bound.bindType = kBindGameObjectActive;
+            bound.targetObject = go;
+            return kBoundBool;
+        case kClassAnimator:
+            return kBoundFloat;
+        case kClassScript:
+            return BindScript(binding, transform, bound);
+        default:
+            return BindGenericComponent(binding, transform, bound);
+    }
+}
+
+int GenericAnimationBindingCache::BindPPtrGeneric(const GenericBinding& binding, Transform& transform, BoundCurve& bound)
+{
+    if (binding.customType != 0)
+        return BindCustom(binding, transform, bound);
+    if (binding.classID == kClassScript)
+        return BindScript(binding, transform, bound);
+    ClearHandle(bound);
+    return kBindFailed;
+}
+
+int GenericAnimationBindingCache::BindCustom(const GenericBinding& binding, Transform& transform, BoundCurve& bound) const
+{
+    GameObject* go = transform.GetGameObjectPtr();
+    const IAnimationBinding* custom = GetCustomBinding(binding.customType);
+    if (go == nullptr || custom == nullptr)
+        return kBindFailed;
+    Object* target = binding.classID == kClassScript ? ScriptComponent(*go, binding.scriptInstanceID)
+                                                     : FirstComponentOfClass(*go, binding.classID);
+    if (target == nullptr)
+        return kBindFailed;
+    BoundCurve candidate;
+    candidate.bindType = binding.customType;
+    candidate.customBinding = custom;
+    candidate.targetObject = target;
+    const int result = custom->BindValue(*target, binding, candidate);
+    if (result != kBindFailed)
+        bound = candidate;
+    return result;
+}
+
+int GenericAnimationBindingCache::BindScript(const GenericBinding& binding, Transform& transform, BoundCurve& bound)
+{
+    GameObject* go = transform.GetGameObjectPtr();
+    DavaVurudirov* script = go != nullptr ? ScriptComponent(*go, binding.scriptInstanceID) : nullptr;
+    MonoObject* instance = script != nullptr ? script->GetInstance() : nullptr;
+    if (instance == nullptr)
+    {
+        ClearHandle(bound);
+        return kBindFailed;
+    }
+    const void* key = script->GetScript().operator->();
+    CachedComponentBindings* table = nullptr;
+    for (CachedComponentBindings* cached : m_ScriptCaches)
+        if (cached->scriptKey == key)
+            table = cached;
+    if (table == nullptr)
+    {
+        table = BuildTable(*script, key);
+        m_ScriptCaches.push_back(table);
+    }
+    return Lookup(*table, binding, *script, instance, bound);
+}
+
+int GenericAnimationBindingCache::BindGenericComponent(const GenericBinding& binding, Transform& transform, BoundCurve& bound)
+{
+    GameObject* go = transform.GetGameObjectPtr();
+    Object* component = go != nullptr ? FirstComponentOfClass(*go, binding.classID) : nullptr;
+    if (component == nullptr)
+    {
+        ClearHandle(bound);
+        return kBindFailed;
+    }
+    // Class IDs come from clip data: those past the fixed table are kept in a list of their own.
+    CachedComponentBindings* table = nullptr;
+    if (binding.classID >= 0 && binding.classID < kComponentCacheSlots)
+    {
+        CachedComponentBindings*& slot = m_ComponentCaches[binding.classID];
+        if (slot == nullptr)
+            slot = BuildTable(*component, nullptr);
+        table = slot;
+    }
+    else
+    {
+        for (CachedComponentBindings* cached : m_LateClassCaches)
+            if (cached->classID == binding.classID)
+                table = cached;
+        if (table == nullptr)
+        {
+            table = BuildTable(*component, nullptr);
+            table->classID = binding.classID;
+            m_LateClassCaches.push_back(table);
+        }
+    }
+    return Lookup(*table, binding, *component, component, bound);
+}
+
+int GenericAnimationBindingCache::Lookup(const CachedComponentBindings& table, const GenericBinding& binding, Object& target,
+                                         void* base, BoundCurve& bound)
+{
+    const auto found = std::lower_bound(table.bindings.begin(), table.bindings.end(), binding.attribute,
+                                        [](const CachedBinding& entry, uint32_t hash) { return entry.attribute < hash; });
+    ClearHandle(bound);
+    if (found == table.bindings.end() || found->attribute != binding.attribute)
+        return kBindFailed;
+    int result = kBindFailed;
+    if (!binding.isPPtrCurve)
+        result = found->bindType == kBindBool ? kBoundBool : found->bindType == kBindFloat ? kBoundFloat : kBindFailed;
+    else if (found->bindType == kBindScriptReference)
+        result = found->classID;
+    if (result == kBindFailed)
+        return kBindFailed;
+    bound.targetObject = &target;
+    bound.targetPtr = static_cast<uint8_t*>(base) + found->offset;
+    bound.bindType = (uint32_t)found->bindType;
+    return result;
+}
+
+void GenericAnimationBindingCache::DidReloadDomain()
+{
+    // Field offsets and script keys belong to the scripts that are going away.
+    FreeTables(m_ScriptCaches);
+}
+
+float GetBoundCurveFloatValue(const BoundCurve& bound)
+{
+    switch (bound.bindType)
+    {
+        case kBindFloat: return *static_cast<const float*>(bound.targetPtr);
+        case kBindBool: return *static_cast<const uint8_t*>(bound.targetPtr) != 0 ? 1.0f : 0.0f;
+        case kBindGameObjectActive:
+            return static_cast<GameObject*>(bound.targetObject)->IsSelfActive() ? 1.0f : 0.0f;
+        default: return bound.customBinding != nullptr ? bound.customBinding->GetFloatValue(bound) : 0.0f;
+    }
+}
+
+bool SetBoundCurveFloatValue(const BoundCurve& bound, float value)
+{
+    const bool on = value > 0.001f || value < -0.001f;
+    switch (bound.bindType)
+    {
+        case kBindFloat:
+        {
+            float& field = *static_cast<float*>(bound.targetPtr);
+            const bool changed = field != value;
+            field = value;
+            return changed;
+        }
+        case kBindBool:
+        {
+            uint8_t& field = *static_cast<uint8_t*>(bound.targetPtr);
+            const bool changed = (field != 0) != on;
+            field = on ? 1 : 0;
+            return changed;
+        }
+        case kBindGameObjectActive:
+            static_cast<GameObject*>(bound.targetObject)->SetSelfActive(on);
+            return false;
+        default:
+            if (bound.customBinding != nullptr)
+                bound.customBinding->SetFloatValue(bound, value);
+            return false;
+    }
+}
+
+int32_t GetBoundCurveIntValue(const BoundCurve& bound)
+{
+    return bound.customBinding != nullptr ? bound.customBinding->GetPPtrValue(bound) : 0;
+}
+
+bool SetBoundCurveIntValue(const BoundCurve& bound, int32_t instanceID)
+{
+    if (bound.customBinding != nullptr)
+        bound.customBinding->SetPPtrValue(bound, instanceID);
+    return false;
+}
+
+void BoundCurveValueAwakeGeneric(Object& target)
+{
+    target.AwakeFromLoad(kAwakeFromAnimation);
+}
+
+GenericAnimationBindingCache& GetGenericAnimationBindingCache()
+{
+    return *gCache;
+}
+
+bool HasGenericAnimationBindingCache()
+{
+    return gCache != nullptr;
+}
+
+void InitializeGenericAnimationBindingCache()
+{
+    if (gCache != nullptr)
+        return;
+    trelim::crc32_table_t::init_table();
+    gCache = OSTRA_NEW(GenericAnimationBindingCache, kMemAnimation)();
+    GlobalCallbacks::Get().didDestroyWorld.Register(&DidDestroyWorld);
+}
+
+void CleanupGenericAnimationBindingCache()
+{
+    if (gCache == nullptr)
+        return;
+    GlobalCallbacks::Get().didDestroyWorld.Unregister(&DidDestroyWorld);
+    OSTRA_DELETE(gCache, kMemAnimation);
+    gCache = nullptr;
+}
+} // namespace Animation
+} // namespace OstraEngine
