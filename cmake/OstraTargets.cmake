@@ -135,13 +135,20 @@ set(OSTRA_TEST_SHUFFLE_SEED 1 CACHE STRING "GoogleTest shuffle seed of the share
 # Cases (regex on Suite.Case) that run apart from the shared processes, each as a test of its own:
 # a build that knows of an open fault in them keeps it from failing whatever shard they would join.
 set(OSTRA_TEST_APART_CASES "" CACHE STRING "Cases that run as tests of their own")
+# Under an emulator (the ARMv7 build under qemu) each case runs several times slower than natively,
+# and the shared scripting shard outlasts the native limit.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  set(OSTRA_TEST_TIMEOUT 2400)
+else()
+  set(OSTRA_TEST_TIMEOUT 600)
+endif()
 function(ostra_register_test_cases target separate shard_cases)
   set(test_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake")
   set(settings "${CMAKE_CURRENT_BINARY_DIR}/${target}_test_settings.cmake")
   file(CONFIGURE OUTPUT "${settings}" CONTENT [==[
 set(TEST_WORKING_DIR [===[@CMAKE_CURRENT_BINARY_DIR@]===])
 set(TEST_FILE [===[@test_file@]===])
-set(TEST_TIMEOUT 600)
+set(TEST_TIMEOUT @OSTRA_TEST_TIMEOUT@)
 set(SHARD_CASES @shard_cases@)
 set(TEST_EMULATOR [===[@CMAKE_CROSSCOMPILING_EMULATOR@]===])
 set(SEPARATE_SUITES [===[@separate@]===])

@@ -435,6 +435,10 @@ TEST_F(ComputeShaderTest, TheStoredFormReadsBackAndEveryTruncationReadsWithoutHa
     {
         ComputeShader* partial = RoundTrip(*source, length);
         EXPECT_LE(partial->GetKernelCount(), 1) << length;
+        // A cut read never takes other bytes for a buffer's size (a 32-bit process cannot give it).
+        for (const ComputeShaderVariant& variant : partial->GetVariants())
+            for (const ComputeShaderCB& readBuffer : variant.constantBuffers)
+                EXPECT_LE(readBuffer.byteSize, 16) << length;
         unsigned sizes[3];
         partial->GetKernelThreadGroupSizes(0, sizes);
         partial->SetValueParam(FastPropertyName("_Scale"), 4, &length);
