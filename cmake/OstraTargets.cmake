@@ -224,8 +224,10 @@ function(ostra_test_suite target folder)
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} GTest::gtest_main GTest::gmock Threads::Threads)
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     # Under a user-mode emulator a suite cannot start its own program again (no "threadsafe" death
-    # tests); the cases that need it know by this.
-    target_compile_definitions(${target} PRIVATE OSTRA_TESTS_EMULATED=1)
+    # tests); the cases that need it know by this. Those that start it through a shell run the
+    # script that runs it under the emulator (OSTRA_TESTS_SELF_RUNNER).
+    ostra_program_path(self_runner ${target})
+    target_compile_definitions(${target} PRIVATE OSTRA_TESTS_EMULATED=1 "OSTRA_TESTS_SELF_RUNNER=\"${self_runner}\"")
     # The emulated GL driver stays loaded across the suite's display starts (see the file). Built
     # apart from the suite's batches, which stay as they are.
     set(pin "${PROJECT_SOURCE_DIR}/Tools/armv7/EmulatedGLDriverPin.cpp")
