@@ -30,9 +30,9 @@ esac
 
 apart=
 if [ "$mode" = core ]; then
-  # Under qemu the shared scripting shards outlast their limit: the core run keeps the cases of
-  # wrapper fields, arrays and strings, the world stop, attached threads, start-up and script fields,
-  # each in a process of its own, and leaves the other scripting cases to "all".
+  # Under qemu every scripting case runs in a process of its own (about 2.5 s apiece, too long for
+  # CI all together): the core run keeps the cases of wrapper fields, arrays and strings, the world
+  # stop, attached threads, start-up and script fields, and leaves the other shared ones to "all".
   apart="^(ScriptingAPITest|ScriptingLivenessTest|ScriptingThreadsTest|WrapperFields|ScriptFieldSerializationTest)\."
 fi
 cmake -S . -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/Tools/armv7/toolchain.cmake" \
@@ -49,8 +49,8 @@ file "$tree/Runtime/libOstraPlayer.so"
 status=0
 skipped=()
 if [ "$mode" = core ]; then
-  # The scripting cases of processes of their own run (about 43 s of qemu time for the 16 of them);
-  # the shared shard's are left to "all".
+  # The scripting cases of processes of their own run too (about 43 s of qemu time for the 16 of
+  # them); the other shared ones are left to "all".
   skipped=(-E "^MonoTests\.shuffled")
 fi
 # qemu runs each case several times slower than the machine: a longer limit than the native build's.
