@@ -75,5 +75,6 @@ MESA_SHADER_CACHE_DISABLE=true ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSA
 echo "== ARMv7 build under qemu =="
 # The player, the host loader and the demo tool cross-built for the TV; the foundation, object model,
 # serialization, persistence and NEON kernel suites and the scripting cases of object layouts, the
-# world stop and start-up run under qemu (every suite and the played demo: ./run_tests.sh --armv7-all).
+# world stop and start-up and those of processes of their own run under qemu (every suite and the
+# played demo: ./run_tests.sh --armv7-all).
 OSTRA_JOBS=$jobs Tools/armv7/armv7.sh core

@@ -135,13 +135,20 @@ set(OSTRA_TEST_SHUFFLE_SEED 1 CACHE STRING "GoogleTest shuffle seed of the share
 # Cases (regex on Suite.Case) that run apart from the shared processes, each as a test of its own:
 # a build that knows of an open fault in them keeps it from failing whatever shard they would join.
 set(OSTRA_TEST_APART_CASES "" CACHE STRING "Cases that run as tests of their own")
+# Under an emulator (the ARMv7 build under qemu) each case runs several times slower than natively,
+# and the shared scripting shard outlasts the native limit.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  set(OSTRA_TEST_TIMEOUT 2400)
+else()
+  set(OSTRA_TEST_TIMEOUT 600)
+endif()
 function(ostra_register_test_cases target separate shard_cases)
   set(test_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_tests.cmake")
   set(settings "${CMAKE_CURRENT_BINARY_DIR}/${target}_test_settings.cmake")
   file(CONFIGURE OUTPUT "${settings}" CONTENT [==[
 set(TEST_WORKING_DIR [===[@CMAKE_CURRENT_BINARY_DIR@]===])
 set(TEST_FILE [===[@test_file@]===])
-set(TEST_TIMEOUT 600)
+set(TEST_TIMEOUT @OSTRA_TEST_TIMEOUT@)
 set(SHARD_CASES @shard_cases@)
 set(TEST_EMULATOR [===[@CMAKE_CROSSCOMPILING_EMULATOR@]===])
 set(SEPARATE_SUITES [===[@separate@]===])
@@ -217,8 +224,10 @@ function(ostra_test_suite target folder)
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} GTest::gtest_main GTest::gmock Threads::Threads)
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     # Under a user-mode emulator a suite cannot start its own program again (no "threadsafe" death
-    # tests); the cases that need it know by this.
-    target_compile_definitions(${target} PRIVATE OSTRA_TESTS_EMULATED=1)
+    # tests); the cases that need it know by this. Those that start it through a shell run the
+    # script that runs it under the emulator (OSTRA_TESTS_SELF_RUNNER).
+    ostra_program_path(self_runner ${target})
+    target_compile_definitions(${target} PRIVATE OSTRA_TESTS_EMULATED=1 "OSTRA_TESTS_SELF_RUNNER=\"${self_runner}\"")
     # The emulated GL driver stays loaded across the suite's display starts (see the file). Built
     # apart from the suite's batches, which stay as they are.
     set(pin "${PROJECT_SOURCE_DIR}/Tools/armv7/EmulatedGLDriverPin.cpp")

@@ -17,6 +17,10 @@ CachedReader::~CachedReader()
 
 void CachedReader::MarkCorrupted()
 {
+    // Flagged by a transfer's own check (a refused count), the reader may still stand inside good
+    // bytes: an empty block sends every later read down the slow path, which hands out zeros, so
+    // the fields after the refusal never take the next field's bytes as their own.
+    m_BlockLength = 0;
     if (m_OutOfBounds)
         return;
     m_OutOfBounds = true;

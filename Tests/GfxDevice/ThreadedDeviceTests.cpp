@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsHelper.h"
 #include "Runtime/GfxDevice/SubPrograms.h"
+#include "Runtime/GfxDevice/threaded/GfxCommandRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/ThreadedObjects.h"
 #include "Runtime/Shaders/Base/LastParsedShaderName.h"
@@ -836,10 +837,12 @@ TEST_F(ThreadedDevice, BulkDataTravelsInlineUpToHalfTheRingAndStreamedBeyond)
         const uint32_t before = client.GetCommandQueue()->GetWriterStreamPosition();
         client.UpdateBuffer(buffer, 0, 0, (unsigned)data.size(), data.data(), 0);
         const uint32_t written = client.GetCommandQueue()->GetWriterStreamPosition() - before;
-        // Streamed: a size word, then pieces of 4096 bytes each followed by its marker word.
-        const size_t inlineBytes = 4 + 24 + 8 + ((c.size + 3) & ~(size_t)3);
+        // The command word and its record (which holds a pointer: 24 bytes on 32-bit, 32 on 64-bit),
+        // then the bytes; streamed: a size word, then pieces of 4096 bytes each followed by its marker word.
+        const size_t head = 4 + sizeof(GfxCommandRecords::UpdateBuffer);
+        const size_t inlineBytes = head + ((c.size + 3) & ~(size_t)3);
         const size_t pieces = (c.size + 4095) / 4096;
-        const size_t streamedBytes = 4 + 24 + 8 + 4 + ((c.size + 3) & ~(size_t)3) + 4 * pieces;
+        const size_t streamedBytes = head + 4 + ((c.size + 3) & ~(size_t)3) + 4 * pieces;
         EXPECT_GE(written, c.streamed ? streamedBytes : inlineBytes);
         client.FinishRendering();
         EXPECT_TRUE(static_cast<RecordingGfxBuffer*>(RealBufferOf(buffer))->Bytes() == data);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Support/EmulatedRun.h"
 #include "GfxDevice/GfxDeviceTestSupport.h"
 #include "GfxDeviceGLES/HeadlessGLESFixture.h"
 #include "GfxDeviceGLES/RealDrawSupportGLES.h"
@@ -574,6 +575,7 @@ TEST_F(RealDrawGLESTest, TheFinishBeforeUploadsWorkAroundRunsOncePerFrame)
 
 TEST_F(RealDrawGLESTest, ATopologyTheGeometryShaderDoesNotExpectIsReportedAndStillDrawn)
 {
+    OSTRA_SKIP_WITHOUT_LLVMPIPE("no geometry shaders (and no ES 3.1 with the extension pack)");
     ASSERT_NE(nullptr, Create(kGfxLevelES31AEP));
     if (!GetGraphicsCaps().gles.hasGeometryShaders)
         GTEST_SKIP() << "no geometry shaders at this level";

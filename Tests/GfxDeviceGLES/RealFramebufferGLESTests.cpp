@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Support/EmulatedRun.h"
 #include "GfxDevice/GfxDeviceTestSupport.h"
 #include "GfxDeviceGLES/HeadlessGLESFixture.h"
 #include "GfxDeviceGLES/RealDrawSupportGLES.h"
@@ -341,6 +342,7 @@ TEST_F(RealFramebufferGLESTest, ReadbackConvertsAndClipsToTheImage)
 
 TEST_F(RealFramebufferGLESTest, MultisampleResolveAndBlitsAtES3)
 {
+    OSTRA_SKIP_WITHOUT_LLVMPIPE("no 4-sample buffers");
     ASSERT_NE(nullptr, Create(kGfxLevelES3));
     ASSERT_EQ(kGfxLevelES3, m_Device->GetDeviceLevel());
     // What the capability probe reports for Mesa at ES 3.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Support/EmulatedRun.h"
 #include "GfxDevice/GfxDeviceTestSupport.h"
 #include "GfxDeviceGLES/HeadlessGLESFixture.h"
 #include "GfxDeviceGLES/RealGLESSupport.h"
@@ -329,6 +330,7 @@ TEST(EGLProbeTest, ErrorTextsAndConfigDescriptions)
 
 TEST_F(RealGLESTest, MesaCapabilitiesAtTheProductionAndTheRaisedLevel)
 {
+    OSTRA_SKIP_WITHOUT_LLVMPIPE("the capabilities checked are llvmpipe's");
     struct Case
     {
         GfxDeviceLevelGL level;

@@ -1,7 +1,11 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "Mono/MonoTestRuntime.h"
@@ -326,6 +330,23 @@ TEST_F(ScriptingAPITest, StartUpInstallsTheRuntimeServicesOfTheLowerLayers)
 
 namespace
 {
+// The file of the C library this process runs on, as the machine names it (under an emulator with a
+// library root of its own, the file in that root): a link to it is a plug-in of the process's own
+// architecture.
+std::string RunningCLibraryFile()
+{
+    const uintptr_t address = (uintptr_t)dlsym(RTLD_DEFAULT, "abs");
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+    {
+        unsigned long long begin = 0, end = 0;
+        if (sscanf(line.c_str(), "%llx-%llx", &begin, &end) == 2 && address >= begin && address < end)
+            return line.find('/') == std::string::npos ? std::string() : line.substr(line.find('/'));
+    }
+    return std::string();
+}
+
 // A game calls into a native plug-in by its bare name; the engine finds "lib<name>.so" on the
 // library path and the runtime loads that file. The names are mapped while the assemblies load, so
 // the path is set before the process's one start of the runtime: a process of its own.
@@ -333,7 +354,9 @@ TEST(MonoPluginsOwnProcess, NativeLibrariesOfGameCodeResolveToTheEnginesPluginFi
 {
     const std::string folder = GetUniqueTempPath("mono-plugins-");
     ASSERT_TRUE(CreateDirectoryRecursive(folder));
-    ASSERT_EQ(0, symlink("/lib/x86_64-linux-gnu/libc.so.6", (folder + "/libostratestplugin.so").c_str()));
+    const std::string cLibrary = RunningCLibraryFile();
+    ASSERT_FALSE(cLibrary.empty());
+    ASSERT_EQ(0, symlink(cLibrary.c_str(), (folder + "/libostratestplugin.so").c_str()));
     setenv("LD_LIBRARY_PATH", ("/nonexistent:" + folder).c_str(), 1);
     EXPECT_EQ(folder + "/libostratestplugin.so", std::string(FindOstraPluginPath("ostratestplugin")));
     EXPECT_EQ(nullptr, FindOstraPluginPath("ostramissingplugin"));

@@ -14,16 +14,10 @@
 
 #include "Runtime/Player/PlayerMain.h"
 #include "Tests/Player/PlayerTestDoubles.h"
+#include "Tests/Support/SuiteProgram.h"
 
 namespace
 {
-std::string SelfPath()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    return n > 0 ? std::string(path, (size_t)n) : std::string();
-}
-
 struct ChildRun
 {
     int exitCode = -1;
@@ -35,7 +29,7 @@ ChildRun RunChild(const std::string& test, const std::string& environment, bool 
 {
     const std::string libraryPath =
         withLibrary ? "LD_LIBRARY_PATH='" + std::string(OSTRA_FAKE_GAMEPAD_DIR) + "'" : std::string("-u LD_LIBRARY_PATH");
-    const std::string command = "env " + libraryPath + " OSTRA_GAMEPAD_CHILD=1 " + environment + " '" + SelfPath() +
+    const std::string command = "env " + libraryPath + " OSTRA_GAMEPAD_CHILD=1 " + environment + " '" + TestSupport::SuiteProgram() +
                                 "' --gtest_filter='" + test + "' 2>&1";
     ChildRun run;
     FILE* pipe = popen(command.c_str(), "r");

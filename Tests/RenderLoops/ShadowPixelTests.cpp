@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/EmulatedRun.h"
 #include "GfxDevice/GfxDeviceTestSupport.h"
 #include "RenderLoops/RenderLoopSceneFixture.h"
 #include "GfxDeviceGLES/RealDrawSupportGLES.h"
@@ -1378,6 +1379,7 @@ TEST_F(ShadowPixelTest, StableFitPicksTheFirstSplitSphereThatHoldsThePixel)
 // light whose quality level allows hard shadows alone keeps the hard sub-shader.
 TEST_F(ShadowPixelTest, SoftShadowsTakeThePcfSubShaderAndSpreadTheEdge)
 {
+    OSTRA_SKIP_WITHOUT_LLVMPIPE("its shadow-compare filter spreads the edge over fewer pixels");
     if (GetGraphicsCaps().isES2Level || GetGraphicsCaps().shaderLevel < 30)
         GTEST_SKIP() << "soft shadows need an OpenGL ES 3 level (OSTRA_GLES_TEST_LEVEL=es3)";
     // The ES 3 programs of the screen-space shader compare through a shadow sampler.

@@ -74,6 +74,19 @@ struct Sample
             transfer.Align();
     }
 };
+
+struct StringThenValue
+{
+    core::string text;
+    int32_t value = 7;
+    static const char* GetTypeString() { return "StringThenValue"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(text, "text");
+        transfer.Transfer(value, "value");
+    }
+};
 } // namespace
 
 TEST(StreamedBinary, BasicTypesGoldenBothOrders)
@@ -230,7 +243,12 @@ TEST(StreamedBinary, CorruptCountsLeaveFieldAndNeverAllocate)
         std::map<int32_t, int32_t> map = {{1, 1}};
         ReadField<false>(c.bytes, map);
         EXPECT_EQ(1u, map.size()) << c.name;
-        EXPECT_EQ(3u, log.Count("is corrupted! Remove it and launch ostra again!\n[Position out of bounds!]"))
+        // The reader stands where the refused count ended, before good bytes: the field after it
+        // reads zeros, not those bytes (a stored size taken from them asked for gigabytes).
+        StringThenValue after;
+        ReadField<false>(c.bytes, after);
+        EXPECT_EQ(0, after.value) << c.name;
+        EXPECT_EQ(4u, log.Count("is corrupted! Remove it and launch ostra again!\n[Position out of bounds!]"))
             << c.name;
     }
 }

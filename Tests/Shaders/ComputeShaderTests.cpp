@@ -284,12 +284,17 @@ TEST_F(ComputeShaderTest, AVariantOverTheFixedLimitsIsRefusedWithAnError)
     static std::vector<ComputeShaderResource> (*s_Resources)(int);
     s_Resources = +resources;
     const LimitCase cases[] = {
-        {"textures", [](ComputeShaderVariant& v) { v.kernels[0].textures = s_Resources(17); }},
-        {"samplers", [](ComputeShaderVariant& v) { v.kernels[0].builtinSamplers.resize(17); }},
-        {"input buffers", [](ComputeShaderVariant& v) { v.kernels[0].inBuffers = s_Resources(17); }},
-        {"output bindings", [](ComputeShaderVariant& v) { v.kernels[0].outBuffers = s_Resources(17); }},
-        {"constant buffers", [](ComputeShaderVariant& v) { v.constantBuffers.resize(17); }},
-        {"constant buffer bindings", [](ComputeShaderVariant& v) { v.kernels[0].cbs = s_Resources(17); }},
+        {"more than 16 textures", [](ComputeShaderVariant& v) { v.kernels[0].textures = s_Resources(17); }},
+        {"more than 16 samplers", [](ComputeShaderVariant& v) { v.kernels[0].builtinSamplers.resize(17); }},
+        {"more than 16 input buffers", [](ComputeShaderVariant& v) { v.kernels[0].inBuffers = s_Resources(17); }},
+        {"more than 16 output bindings", [](ComputeShaderVariant& v) { v.kernels[0].outBuffers = s_Resources(17); }},
+        {"more than 16 constant buffers", [](ComputeShaderVariant& v) { v.constantBuffers.resize(17); }},
+        {"more than 16 constant buffer bindings", [](ComputeShaderVariant& v) { v.kernels[0].cbs = s_Resources(17); }},
+        // A stored size no device binds (its CPU copy could not be given to a 32-bit process).
+        {"a constant buffer over 65536 bytes", [](ComputeShaderVariant& v) {
+             v.constantBuffers.resize(2);
+             v.constantBuffers[1].byteSize = 0x7FFFFFFF;
+         }},
     };
     for (const LimitCase& c : cases)
     {
@@ -304,7 +309,7 @@ TEST_F(ComputeShaderTest, AVariantOverTheFixedLimitsIsRefusedWithAnError)
         {
             gfxtest::ConsoleCapture console;
             shader->AwakeFromLoad(0);
-            EXPECT_TRUE(console.Contains(std::string("ComputeShader 'CS': a variant with more than 16 ") + c.what + " cannot be used"));
+            EXPECT_TRUE(console.Contains(std::string("ComputeShader 'CS': a variant with ") + c.what + " cannot be used"));
         }
         EXPECT_EQ(0, shader->GetKernelCount());
         EXPECT_EQ(m_Device.programsCreated, m_Device.programsDestroyed);
@@ -314,7 +319,7 @@ TEST_F(ComputeShaderTest, AVariantOverTheFixedLimitsIsRefusedWithAnError)
             EXPECT_TRUE(console.Contains("Kernel index (0) out of range"));
         }
 
-        // Sixteen of each fit.
+        // Sixteen of each fit, and a buffer of 64 KiB.
         ComputeShaderVariant& k = atLimit;
         k.kernels[0].textures = s_Resources(16);
         k.kernels[0].builtinSamplers.resize(16);
@@ -322,6 +327,7 @@ TEST_F(ComputeShaderTest, AVariantOverTheFixedLimitsIsRefusedWithAnError)
         k.kernels[0].outBuffers = s_Resources(16);
         k.kernels[0].cbs = s_Resources(16);
         k.constantBuffers.resize(16);
+        k.constantBuffers[15].byteSize = 65536;
         ComputeShader* fits = NewShader({atLimit});
         fits->AwakeFromLoad(0);
         EXPECT_EQ(2, fits->GetKernelCount());
@@ -435,6 +441,10 @@ TEST_F(ComputeShaderTest, TheStoredFormReadsBackAndEveryTruncationReadsWithoutHa
     {
         ComputeShader* partial = RoundTrip(*source, length);
         EXPECT_LE(partial->GetKernelCount(), 1) << length;
+        // A cut read never takes other bytes for a buffer's size (a 32-bit process cannot give it).
+        for (const ComputeShaderVariant& variant : partial->GetVariants())
+            for (const ComputeShaderCB& readBuffer : variant.constantBuffers)
+                EXPECT_LE(readBuffer.byteSize, 16) << length;
         unsigned sizes[3];
         partial->GetKernelThreadGroupSizes(0, sizes);
         partial->SetValueParam(FastPropertyName("_Scale"), 4, &length);

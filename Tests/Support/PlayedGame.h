@@ -16,8 +16,14 @@
 namespace TestSupport
 {
 // Played games act on frames (the host's "--...-after-frames" options, or the game's own script);
-// this quit in seconds only ends a game that hangs, long after any frame-timed action.
+// this quit in seconds only ends a game that hangs, long after any frame-timed action. Under an
+// emulator a frame can take seconds and a whole game more than five minutes: the guard waits longer
+// there (still within the case's limit).
+#if OSTRA_TESTS_EMULATED
+const char* const kHangGuard = "--quit-after 1800";
+#else
 const char* const kHangGuard = "--quit-after 300";
+#endif
 
 struct PlayedGame
 {

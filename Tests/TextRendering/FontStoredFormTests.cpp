@@ -318,6 +318,7 @@ TEST_F(FontTest, TruncatedStoredFontsLoadWithoutCrashing)
         bytes.assign(full.begin(), full.begin() + length);
         for (TestSupport::ReaderKind kind : {TestSupport::kStreamed, TestSupport::kSafe})
         {
+            const size_t heldBefore = GetMemoryManager()->GetTotalAllocatedMemory();
             Font& back = New<Font>();
             LogCapture log;
             TestSupport::ReadObject(kind, bytes, tree, back);
@@ -325,11 +326,17 @@ TEST_F(FontTest, TruncatedStoredFontsLoadWithoutCrashing)
             {
                 EXPECT_EQ(1u, log.Count("Position out of bounds")) << length;
             }
-            back.m_Texture = PPtr<Texture>(&New<Texture2D>());
+            Texture2D& texture = New<Texture2D>();
+            back.m_Texture = PPtr<Texture>(&texture);
             back.AwakeFromLoad(0);
             std::vector<uint16_t> text = Utf16("Cut text");
             back.CacheFontForText(text.data(), (int)text.size(), 0, 1.0f, 0, nullptr);
             EXPECT_LE(back.m_FontSize, 500) << length;
+            // A cut font of size 0 grows its texture to the largest (16 MiB): all of it goes with the
+            // font, or the cuts together outgrow a 32-bit process.
+            DestroyNow(back);
+            DestroyNow(texture);
+            EXPECT_LT(GetMemoryManager()->GetTotalAllocatedMemory(), heldBefore + 1024 * 1024) << length;
         }
     }
 }

@@ -107,6 +107,12 @@ protected:
         font.AwakeFromLoad(0);
         return font;
     }
+    // Destroys an object New made before the case ends (cases that make many large ones).
+    void DestroyNow(Object& object)
+    {
+        m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), &object));
+        DestroySingleObject(&object);
+    }
     std::string NewFolder()
     {
         char folder[] = "/tmp/fonttest-XXXXXX";

@@ -5,7 +5,8 @@
 #   Tools/armv7/armv7.sh build   the player library, the host loader and the demo tool (build-armv7/core)
 #   Tools/armv7/armv7.sh core    that, the foundation, object model, serialization, persistence and NEON
 #                                kernel suites under qemu, the scripting suite's cases that read the
-#                                runtime's object layouts, locks and start-up, and the fuzz seeds read
+#                                runtime's object layouts, locks and start-up and those that run in a
+#                                process of their own, and the fuzz seeds read
 #                                by both builds' readers (when build/ has the native ostra-seed-report;
 #                                CI's normal pass built it) (what CI runs)
 #   Tools/armv7/armv7.sh all     every suite under qemu (build-armv7/all), then the fuzz seeds and the
@@ -29,9 +30,9 @@ esac
 
 apart=
 if [ "$mode" = core ]; then
-  # Under qemu the shared scripting shards outlast their limit: the core run keeps the cases of
-  # wrapper fields, arrays and strings, the world stop, attached threads, start-up and script fields,
-  # each in a process of its own, and leaves the other scripting cases to "all".
+  # Under qemu every scripting case runs in a process of its own (about 2.5 s apiece, too long for
+  # CI all together): the core run keeps the cases of wrapper fields, arrays and strings, the world
+  # stop, attached threads, start-up and script fields, and leaves the other shared ones to "all".
   apart="^(ScriptingAPITest|ScriptingLivenessTest|ScriptingThreadsTest|WrapperFields|ScriptFieldSerializationTest)\."
 fi
 cmake -S . -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/Tools/armv7/toolchain.cmake" \
@@ -48,7 +49,9 @@ file "$tree/Runtime/libOstraPlayer.so"
 status=0
 skipped=()
 if [ "$mode" = core ]; then
-  skipped=(-E "^MonoTests\.shuffled|^(MonoPlugins|AssemblyFileSystem|TextAsset|MonoManager|MonoManagerFailures|MonoManagerReload|MonoScriptThreads|EngineAssembly/MonoStartupFailure|Arguments/MonoStartupCommandLine)OwnProcess\.")
+  # The scripting cases of processes of their own run too (about 43 s of qemu time for the 16 of
+  # them); the other shared ones are left to "all".
+  skipped=(-E "^MonoTests\.shuffled")
 fi
 # qemu runs each case several times slower than the machine: a longer limit than the native build's.
 ctest --test-dir "$tree" -j "$jobs" --output-on-failure --timeout 1800 "${skipped[@]}" || status=1

@@ -37,15 +37,29 @@ unsigned ParamByteSize(const ComputeShaderParam& p)
 const char* OverLimit(const ComputeShaderKernel& k)
 {
     if (k.textures.size() > kMaxComputeResources)
-        return "textures";
+        return "more than 16 textures";
     if (k.builtinSamplers.size() > kMaxComputeResources)
-        return "samplers";
+        return "more than 16 samplers";
     if (k.inBuffers.size() > kMaxComputeResources)
-        return "input buffers";
+        return "more than 16 input buffers";
     if (k.outBuffers.size() > kMaxComputeResources)
-        return "output bindings";
+        return "more than 16 output bindings";
     if (k.cbs.size() > kMaxComputeResources)
-        return "constant buffer bindings";
+        return "more than 16 constant buffer bindings";
+    return nullptr;
+}
+
+// No device binds a constant buffer over 64 KiB; a stored size beyond it is not data, and its CPU
+// copy alone may be more than a 32-bit process can be given.
+enum { kMaxComputeConstantBufferSize = 65536 };
+
+const char* OverLimit(const std::vector<ComputeShaderCB>& cbs)
+{
+    if (cbs.size() > kMaxComputeResources)
+        return "more than 16 constant buffers";
+    for (const ComputeShaderCB& cb : cbs)
+        if (cb.byteSize > kMaxComputeConstantBufferSize)
+            return "a constant buffer over 65536 bytes";
     return nullptr;
 }
 } // namespace
@@ -311,8 +325,8 @@ void ComputeShader::CreateRuntimeData()
     for (const ComputeShaderKernel& k : kernels)
         if ((refused = OverLimit(k)) != nullptr)
             break;
-    if (!refused && cbs.size() > kMaxComputeResources)
-        refused = "constant buffers";
+    if (!refused)
+        refused = OverLimit(cbs);
     if (!refused && kernels.empty())
         return;
 
@@ -327,8 +341,8 @@ void ComputeShader::CreateRuntimeData()
             rt.program = device.CreateComputeProgram(kernel.code.empty() ? nullptr : kernel.code.data(), (unsigned)kernel.code.size());
             device.ResolveComputeProgramResources(rt.program, kernel, cbs, rt.uniforms, variant.resourcesResolved);
             // The compiled program may list more than the stored records did.
-            if ((refused = OverLimit(kernel)) == nullptr && cbs.size() > kMaxComputeResources)
-                refused = "constant buffers";
+            if ((refused = OverLimit(kernel)) == nullptr)
+                refused = OverLimit(cbs);
             if (refused)
                 break;
             for (int i = 0; i < kMaxComputeResources; ++i)
@@ -363,7 +377,7 @@ void ComputeShader::CreateRuntimeData()
     }
     if (refused)
     {
-        DebugStringToFile(std::string("ComputeShader '") + GetName() + "': a variant with more than 16 " + refused +
+        DebugStringToFile(std::string("ComputeShader '") + GetName() + "': a variant with " + refused +
                               " cannot be used; it has no kernels",
                           0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
         DestroyRuntimeData();

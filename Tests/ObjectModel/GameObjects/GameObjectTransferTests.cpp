@@ -155,9 +155,10 @@ TEST_F(GameObjectTransfer, MalformedDataFailsCleanly)
     const Case cases[] = {
         {"layer above 31", badLayer, true, 2, 0, 1},
         {"layer with the top bit", hugeLayer, true, 2, 0, 1},
-        // Nothing is allocated; the reader marks the data corrupt and the rest reads misplaced bytes.
-        {"count beyond the bytes left", hugeCount, false, 0, 4, 0},
-        {"negative count", negativeCount, false, 0, 4, 0},
+        // Nothing is allocated; the reader marks the data corrupt and the rest reads zeros, not the
+        // bytes after the count (the layer's 4 among them).
+        {"count beyond the bytes left", hugeCount, false, 0, 0, 0},
+        {"negative count", negativeCount, false, 0, 0, 0},
         {"cut inside the components", Bytes(kLittle.begin(), kLittle.begin() + 10), false, 2, 0, 0},
         {"cut inside the name", Bytes(kLittle.begin(), kLittle.begin() + 45), false, 2, 5, 0},
     };

@@ -165,6 +165,11 @@ protected:
         SetManagerPtrInContext(ManagerContext::kPlayerSettings, m_Player);
         m_Quality = Create<QualitySettings>();
         SetManagerPtrInContext(ManagerContext::kQualitySettings, m_Quality);
+#if OSTRA_TESTS_EMULATED
+        // The emulated run draws with softpipe, which offers no multisampled configuration: a
+        // context asked for one is never made (the settings' own cases below read the level still).
+        m_Quality->SetAntiAliasing(0);
+#endif
         SetContextGLESSettingsSource(&ReadTvWindowSettings);
         SetContextGLESResolutionCallback(&StoreTvWindowResolution);
     }
@@ -224,6 +229,10 @@ protected:
         for (const auto& c : cases)
         {
             SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (c.native ? " native" : ""));
+#if OSTRA_TESTS_EMULATED
+            if (c.antiAliasing != 0)
+                continue; // no multisampled configuration in the emulated run's softpipe (above)
+#endif
             m_Player->use32BitDisplayBuffer = c.use32;
             m_Player->disableDepthAndStencilBuffers = c.noDepth;
             m_Player->defaultIsNativeResolution = c.native;

@@ -16,6 +16,7 @@
 
 #include "Mono/MonoTestRuntime.h"
 #include "Tests/Player/PlayerScriptRuntime.h"
+#include "Tests/Support/SuiteProgram.h"
 #include "Runtime/Foundation/Utilities/FileUtilities.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -118,10 +119,9 @@ TEST(PlayerScriptRuntimeCases, RunTogetherInAProcessOfTheirOwn)
 {
     if (PlayerTest::InScriptRuntimeChild())
         GTEST_SKIP();
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    ASSERT_GT(length, 0);
-    std::string command = "env OSTRA_SCRIPT_RUNTIME_CHILD=1 '" + std::string(self, (size_t)length) +
+    const std::string self = TestSupport::SuiteProgram();
+    ASSERT_FALSE(self.empty());
+    std::string command = "env OSTRA_SCRIPT_RUNTIME_CHILD=1 '" + self +
                           "' --gtest_filter='" + PlayerTest::kScriptRuntimeCases + "'";
     if (GTEST_FLAG_GET(shuffle))
         command += " --gtest_shuffle --gtest_random_seed=" + std::to_string(GTEST_FLAG_GET(random_seed));
