@@ -25,8 +25,6 @@
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
-#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
-#include "Runtime/Serialize/StreamedBinaryRead.h"
 #include "Runtime/Serialize/StreamedBinaryWrite.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
@@ -35,6 +33,7 @@
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/RenderTextureMap.h"
 #include "Support/LiveObjects.h"
+#include "Support/ObjectStreams.h"
 #include "Support/ShaderAssetWriter.h"
 
 namespace HaloProjectorGLESTestsSupport
@@ -211,11 +210,7 @@ protected:
         write.Transfer(stored, "Base");
         write.GetCachedWriter().CompleteWriting();
         Shader* shader = New<Shader>();
-        MemoryCacheReader source(bytes);
-        StreamedBinaryRead<false> read;
-        read.Init(kNoTransferInstructionFlags).InitRead(source, 0, bytes.size());
-        shader->VirtualRedirectTransfer(read);
-        read.GetCachedReader().End();
+        TestSupport::ReadObjectStreamed<false>(bytes, *shader);
         shader->AwakeFromLoad(0);
         EXPECT_TRUE(shader->IsSupported());
         return shader;
