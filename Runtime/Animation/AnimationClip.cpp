@@ -275,7 +275,8 @@ void AnimationClip::AddRuntimeEvent(const AnimationEvent& event)
 void AnimationClip::VisitAnimationEvents(float from, float to, bool reverse, const std::function<void(AnimationEvent&, double)>& visit)
 {
     const bool forward = from < to;
-    if (from == to || (forward && reverse) || m_Events.empty())
+    // An endless step would fire without end.
+    if (from == to || (forward && reverse) || m_Events.empty() || std::isinf(from) || std::isinf(to))
         return;
     // A looping clip repeats its events every cycle up to the one holding `to`; a duration of 0 (or
     // one that is not a number) has one cycle, as a clip that does not loop.
@@ -294,7 +295,8 @@ void AnimationClip::VisitAnimationEvents(float from, float to, bool reverse, con
         if (std::isfinite(edge))
             first = std::max(0.0, std::floor((forward ? double(from) - edge : edge - double(from)) / d) - 1.0);
     }
-    for (double c = first; c < cycles; c += 1.0)
+    // Past whole-number precision the cycles cannot be counted apart: the walk stops there.
+    for (double c = first; c < cycles && c + 1.0 != c; c += 1.0)
     {
         bool any = false;
         // The events are read again every step: a script may change them from a call.

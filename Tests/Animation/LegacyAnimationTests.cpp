@@ -259,6 +259,9 @@ TEST_F(LegacyAnimationTest, AnAnimatorsStepPassesTheEventsOfEveryCycleItCrosses)
         {0.0f, 5.0f, false, true, 0.0f, {{0.5f, 0.5f}, {0.95f, 0.95f}}},
         // Far into a looping clip, only the cycle holding the step fires.
         {10000.25f, 10000.75f, false, true, 1.0f, {{0.5f, 10000.5f}}},
+        // Steps without end, or past where cycles can be counted, fire nothing and end.
+        {0.0f, std::numeric_limits<float>::infinity(), false, true, 1.0f, {}},
+        {1e30f, 1.5e30f, false, true, 1.0f, {}},
     };
     for (const Case& c : cases)
     {
