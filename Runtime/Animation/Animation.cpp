@@ -13,6 +13,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
+#include "Runtime/Serialize/SerializeUtility.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Animation)
 
@@ -285,9 +286,36 @@ void Animation::LogNotFound(const std::string& name) const
 
 void Animation::AddClip(AnimationClip* clip)
 {
-    if (GetClipLegacyWarning(clip) == nullptr)
+    if (clip != nullptr)
+        AddClip(clip, clip->GetName(), INT_MIN, INT_MAX, false);
+    else
+        GetClipLegacyWarning(clip);
+}
+
+void Animation::AddClip(AnimationClip* source, const std::string& name, int firstFrame, int lastFrame, bool addLoopFrame)
+{
+    if (GetClipLegacyWarning(source) == nullptr)
         return;
-    const std::string name = clip->GetName();
+    AnimationClip* clip = source;
+    const bool whole = firstFrame == INT_MIN && lastFrame == INT_MAX && !addLoopFrame;
+    if (!whole || name != source->GetName())
+    {
+        clip = static_cast<AnimationClip*>(
+            Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        clip->Reset();
+        CopySerialized(*source, *clip);
+        clip->SetName(name.c_str());
+        if (!whole)
+        {
+            clip->GetRotationCurves().clear();
+            clip->GetEulerCurves().clear();
+            clip->GetPositionCurves().clear();
+            clip->GetScaleCurves().clear();
+            clip->GetFloatCurves().clear();
+            const float rate = source->GetSampleRate();
+            ClipAnimation(*source, *clip, float(firstFrame) / rate, float(lastFrame) / rate, addLoopFrame);
+        }
+    }
     bool replaced = false;
     for (PPtr<AnimationClip>& entry : m_Animations)
     {

@@ -60,6 +60,10 @@ public:
     AnimationState* GetStateAt(size_t i) const { return m_States[i]; }
 
     void AddClip(AnimationClip* clip);
+    // Adds the clip under `newName`; a frame range (at the clip's sample rate) or a loop frame cuts a
+    // new clip from the source's curves. Frames INT_MIN to INT_MAX without a loop frame mean the whole
+    // clip, used itself when the name is its own.
+    void AddClip(AnimationClip* clip, const std::string& newName, int firstFrame, int lastFrame, bool addLoopFrame);
     void RemoveClip(AnimationClip* clip);
     void RemoveClip(const std::string& name);
 

@@ -58,7 +58,10 @@ MonoObject* Animation_CrossFadeQueued(MonoObject* self, MonoString* name, float 
     AnimationState* state = Self(self).QueueCrossFade(ToUTF8(name), fadeLength, queueMode, playMode);
     return state != nullptr ? state->GetScriptObject() : nullptr;
 }
-void Animation_AddClip(MonoObject* self, MonoObject* clip) { Self(self).AddClip(ClipArg(clip).GetPtr()); }
+void Animation_AddClip(MonoObject* self, MonoObject* clip, MonoString* newName, int firstFrame, int lastFrame, bool addLoopFrame)
+{
+    Self(self).AddClip(&Clip(clip), ToUTF8(newName), firstFrame, lastFrame, addLoopFrame);
+}
 void Animation_RemoveClip(MonoObject* self, MonoObject* clip) { Self(self).RemoveClip(ClipArg(clip).GetPtr()); }
 void Animation_RemoveClipNamed(MonoObject* self, MonoString* name) { Self(self).RemoveClip(ToUTF8(name)); }
 int Animation_GetClipCount(MonoObject* self) { return Self(self).GetClipCount(); }

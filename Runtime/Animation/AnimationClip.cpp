@@ -6,8 +6,10 @@
 #include <type_traits>
 #include <utility>
 
+#include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/Core/Memory.h"
 #include "Runtime/Animation/Core/MuscleClip.h"
+#include "Runtime/Foundation/Math/CurveUtility.h"
 #include "Runtime/Foundation/Math/TRSX.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
@@ -270,6 +272,58 @@ void AnimationClip::AddRuntimeEvent(const AnimationEvent& event)
     ClipWasModified(false);
 }
 
+void AnimationClip::VisitAnimationEvents(float from, float to, bool reverse, const std::function<void(AnimationEvent&, double)>& visit)
+{
+    const bool forward = from < to;
+    // An endless step would fire without end.
+    if (from == to || (forward && reverse) || m_Events.empty() || std::isinf(from) || std::isinf(to))
+        return;
+    // A looping clip repeats its events every cycle up to the one holding `to`; a duration of 0 (or
+    // one that is not a number) has one cycle, as a clip that does not loop.
+    const double d = GetAverageDuration();
+    const bool cycling = IsLooping() && d > 0.0 && std::isfinite(d) && to > d;
+    const double cycles = cycling ? std::floor(double(to) / d) + 1.0 : 1.0;
+    // The scan starts at the first cycle that can reach past `from` (one early against rounding), so
+    // a late step does not walk every cycle before it.
+    double first = 0.0;
+    if (cycling)
+    {
+        float edge = forward ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+        for (const AnimationEvent& event : m_Events)
+            if (std::isfinite(event.time))
+                edge = forward ? std::max(edge, event.time) : std::min(edge, event.time);
+        if (std::isfinite(edge))
+            first = std::max(0.0, std::floor((forward ? double(from) - edge : edge - double(from)) / d) - 1.0);
+    }
+    // Past whole-number precision the cycles cannot be counted apart: the walk stops there.
+    for (double c = first; c < cycles && c + 1.0 != c; c += 1.0)
+    {
+        bool any = false;
+        // The events are read again every step: a script may change them from a call.
+        for (size_t n = 0; n < m_Events.size(); ++n)
+        {
+            const size_t i = forward ? n : m_Events.size() - 1 - n;
+            const double t = forward ? double(m_Events[i].time) + c * d : double(m_Events[i].time) - c * d;
+            if (forward ? t > to : t < to)
+                break;
+            any = true;
+            if (forward ? (from < t && t <= to) : (to <= t && t < from))
+            {
+                AnimationEvent event = m_Events[i];
+                visit(event, t);
+            }
+        }
+        // Later cycles fall further past `to`.
+        if (!any)
+            break;
+    }
+}
+
+void AnimationClip::FireAnimationEvents(float from, float to, Ostra::Component& component, bool reverse)
+{
+    VisitAnimationEvents(from, to, reverse, [&](AnimationEvent& event, double) { FireAnimationEvent(event, component, nullptr); });
+}
+
 void AnimationClip::SetRuntimeEvents(const std::vector<AnimationEvent>& events)
 {
     m_Events = events;
@@ -319,4 +373,56 @@ void RegisterClass_AnimationClip()
 {
     RegisterInitializeClassCallback(AnimationClip::GetClassIDStatic(), &AnimationClip::RegisterClass,
                                     &AnimationClip::InitializeClass, nullptr, &AnimationClip::CleanupClass);
+}
+
+namespace
+{
+void CopyCurveIdentity(const QuaternionCurve& from, QuaternionCurve& to) { to.path = from.path; }
+void CopyCurveIdentity(const Vector3Curve& from, Vector3Curve& to) { to.path = from.path; }
+void CopyCurveIdentity(const FloatCurve& from, FloatCurve& to)
+{
+    to.path = from.path;
+    to.attribute = from.attribute;
+    to.classID = from.classID;
+    to.script = from.script;
+}
+void EnsureLoopFrameContinuity(AnimationCurveTpl<Quaternionf>& curve) { EnsureQuaternionContinuityLoopFrame(curve); }
+template<class T>
+void EnsureLoopFrameContinuity(AnimationCurveTpl<T>&)
+{
+}
+
+template<class Record>
+void ClipAnimations(const std::vector<Record>& source, float start, float stop, float sampleRate, bool addLoopFrame,
+                    std::vector<Record>& destination)
+{
+    for (const Record& from : source)
+    {
+        Record cut;
+        if (!ClipAnimationCurve(from.curve, cut.curve, start, stop))
+            continue;
+        CopyCurveIdentity(from, cut);
+        cut.curve.SetPreInfinity(1);
+        cut.curve.SetPostInfinity(1);
+        cut.curve.SetRotationOrder(from.curve.GetRotationOrder());
+        if (addLoopFrame)
+        {
+            AddLoopingFrame(cut.curve, (stop - start) + 1.0f / sampleRate);
+            EnsureLoopFrameContinuity(cut.curve);
+        }
+        destination.push_back(cut);
+    }
+}
+} // namespace
+
+void ClipAnimation(AnimationClip& source, AnimationClip& destination, float time1, float time2, bool addLoopFrame)
+{
+    const float start = std::min(time1, time2), stop = std::max(time1, time2);
+    const float rate = source.GetSampleRate();
+    ClipAnimations(source.GetRotationCurves(), start, stop, rate, addLoopFrame, destination.GetRotationCurves());
+    ClipAnimations(source.GetEulerCurves(), start, stop, rate, addLoopFrame, destination.GetEulerCurves());
+    ClipAnimations(source.GetPositionCurves(), start, stop, rate, addLoopFrame, destination.GetPositionCurves());
+    ClipAnimations(source.GetScaleCurves(), start, stop, rate, addLoopFrame, destination.GetScaleCurves());
+    ClipAnimations(source.GetFloatCurves(), start, stop, rate, addLoopFrame, destination.GetFloatCurves());
+    destination.ClipWasModified(true);
 }

@@ -2,6 +2,7 @@
 // Keyframed animation assets: Motion, the base of what an animator state can play, and
 // AnimationClip with its legacy curves by transform path, its events and its stored muscle clip.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,10 @@ struct SerializeTraits<Quaternionf>
 };
 
 class AnimationState;
+namespace Ostra
+{
+class Component;
+}
 
 struct Vector3Curve
 {
@@ -255,6 +260,14 @@ public:
 
     void AddRuntimeEvent(const AnimationEvent& event);
     void SetRuntimeEvents(const std::vector<AnimationEvent>& events);
+    // The events an animator's step from `from` to `to` passes, in order, each handed to `visit` as a
+    // copy with the time it falls at: a looping clip repeats them every average duration. A forward
+    // step marked `reverse` passes none.
+    void VisitAnimationEvents(float from, float to, bool reverse, const std::function<void(AnimationEvent&, double)>& visit);
+    // Fires those events on the component's game object, with no legacy state as the sender.
+    void FireAnimationEvents(float from, float to, Ostra::Component& component, bool reverse);
+    // The muscle constant, null when the clip has none.
+    trelim::animation::ClipMuscleConstant* GetRuntimeAsset() { return m_MuscleClip; }
 
     // Sends the change to the states playing the clip (and drops the cached range).
     void ClipWasModified(bool cleanupMuscleData = false);
@@ -295,3 +308,9 @@ private:
 
 void RegisterClass_Motion();
 void RegisterClass_AnimationClip();
+
+// Appends to the destination's rotation, Euler, position, scale and float curves the part of the
+// source's between the two times (either order), moved to start at 0 and clamped at both ends; a
+// curve with nothing in the range is left out. A loop frame repeats each curve's first key one
+// frame (at the source's sample rate) after the range.
+void ClipAnimation(AnimationClip& source, AnimationClip& destination, float time1, float time2, bool addLoopFrame);

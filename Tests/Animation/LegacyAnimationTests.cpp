@@ -217,6 +217,69 @@ TEST_F(LegacyAnimationTest, AClipsRangeCoversItsCurvesAndEventsAndDefaultsToOneS
     EXPECT_EQ(0.00001f, clip->GetSampleRate());
 }
 
+// An animator's step passes the events between its two times; a looping clip repeats them every
+// average duration, and a duration of 0 gives one cycle rather than endless ones.
+TEST_F(LegacyAnimationTest, AnAnimatorsStepPassesTheEventsOfEveryCycleItCrosses)
+{
+    AnimationClip* clip = NewClip();
+    clip->Reset();
+    for (float t : {0.95f, 0.5f})
+    {
+        AnimationEvent event;
+        event.time = t;
+        clip->AddRuntimeEvent(event);
+    }
+    // Writing gives the clip the default muscle constant, whose times and loop flag set the cycle.
+    TestSupport::WriteObject(*clip, false);
+    trelim::animation::ClipMuscleConstant* muscle = clip->GetRuntimeAsset();
+    ASSERT_NE(nullptr, muscle);
+    muscle->m_StartTime = 0.0f;
+
+    struct Fired
+    {
+        float event, at;
+    };
+    struct Case
+    {
+        float from, to;
+        bool reverse, looping;
+        float duration;
+        std::vector<Fired> fired;
+    };
+    const Case cases[] = {
+        {0.9f, 2.1f, false, true, 1.0f, {{0.95f, 0.95f}, {0.5f, 1.5f}, {0.95f, 1.95f}}},
+        {0.9f, 2.1f, false, false, 1.0f, {{0.95f, 0.95f}}},
+        {0.9f, 2.1f, true, true, 1.0f, {}},
+        {0.5f, 0.5f, false, true, 1.0f, {}},
+        // An event exactly at `from` fired in the previous step; one at `to` fires now.
+        {0.5f, 0.95f, false, true, 1.0f, {{0.95f, 0.95f}}},
+        // Backward: the events below `from` down to `to`, in descending order.
+        {1.0f, 0.5f, false, true, 1.0f, {{0.95f, 0.95f}, {0.5f, 0.5f}}},
+        {1.0f, 0.6f, true, true, 1.0f, {{0.95f, 0.95f}}},
+        {0.0f, 5.0f, false, true, 0.0f, {{0.5f, 0.5f}, {0.95f, 0.95f}}},
+        // Far into a looping clip, only the cycle holding the step fires.
+        {10000.25f, 10000.75f, false, true, 1.0f, {{0.5f, 10000.5f}}},
+        // Steps without end, or past where cycles can be counted, fire nothing and end.
+        {0.0f, std::numeric_limits<float>::infinity(), false, true, 1.0f, {}},
+        {1e30f, 1.5e30f, false, true, 1.0f, {}},
+    };
+    for (const Case& c : cases)
+    {
+        muscle->m_StopTime = c.duration;
+        muscle->m_LoopTime = c.looping;
+        std::vector<Fired> fired;
+        clip->VisitAnimationEvents(c.from, c.to, c.reverse, [&](AnimationEvent& event, double at) {
+            fired.push_back({event.time, float(at)});
+        });
+        ASSERT_EQ(c.fired.size(), fired.size()) << c.from << " -> " << c.to << " loop " << c.looping;
+        for (size_t i = 0; i < fired.size(); ++i)
+        {
+            EXPECT_EQ(c.fired[i].event, fired[i].event) << c.from << " -> " << c.to << " #" << i;
+            EXPECT_NEAR(c.fired[i].at, fired[i].at, 1e-3f) << c.from << " -> " << c.to << " #" << i;
+        }
+    }
+}
+
 // Written in either byte order and read back by the streamed and tolerant readers, a clip keeps its
 // curves, events, settings and muscle part, and the stream is consumed to its end.
 TEST_F(LegacyAnimationTest, AClipReadsBackWhatItWroteInEveryReader)
@@ -426,6 +489,54 @@ TEST_F(LegacyAnimationTest, AQueuedClipStartsWhenThePlayingOneEndsAndRemovingThe
     EXPECT_EQ(nullptr, animation.GetState("Second"));
 }
 
+// A frame range cuts a new clip from the source's curves, keys moved to start at 0; a loop frame
+// repeats the first key one frame after the range. The source itself keeps its curves.
+TEST_F(LegacyAnimationTest, AddingAFrameRangeCutsANewClipAndTheSameNameReplacesIt)
+{
+    AnimationClip* source = MakeClip("Source", 0.0f, 1.0f, 1.0f, kWrapLoop);
+    source->SetSampleRate(30.0f);
+    Animation& animation = MakeAnimated({source});
+    ASSERT_NE(nullptr, animation.GetState("Source"));
+
+    struct Case
+    {
+        int first, last;
+        bool loop;
+        std::vector<std::pair<float, float>> keys; // time, x
+    };
+    const Case cases[] = {
+        {10, 20, true, {{0.0f, 1.0f / 3.0f}, {1.0f / 3.0f, 2.0f / 3.0f}, {1.0f / 3.0f + 1.0f / 30.0f, 1.0f / 3.0f}}},
+        {20, 10, false, {{0.0f, 1.0f / 3.0f}, {1.0f / 3.0f, 2.0f / 3.0f}}},
+    };
+    for (const Case& c : cases)
+    {
+        animation.AddClip(source, "walk", c.first, c.last, c.loop);
+        AnimationState* state = animation.GetState("walk");
+        ASSERT_NE(nullptr, state);
+        AnimationClip* cut = state->GetClip();
+        ASSERT_NE(nullptr, cut);
+        Keep(cut);
+        EXPECT_NE(source, cut);
+        EXPECT_EQ(std::string("walk"), cut->GetName());
+        ASSERT_EQ(1u, cut->GetPositionCurves().size());
+        const AnimationCurveTpl<Vector3f>& curve = cut->GetPositionCurves()[0].curve;
+        ASSERT_EQ(int(c.keys.size()), curve.GetKeyCount()) << c.first << "-" << c.last;
+        for (int i = 0; i < curve.GetKeyCount(); ++i)
+        {
+            EXPECT_NEAR(c.keys[size_t(i)].first, curve.GetKey(i).time, 1e-5f) << c.first << "-" << c.last << " #" << i;
+            EXPECT_NEAR(c.keys[size_t(i)].second, curve.GetKey(i).value.x, 1e-5f) << c.first << "-" << c.last << " #" << i;
+        }
+        // The name holds one entry and one state.
+        EXPECT_EQ(2, animation.GetClipCount());
+        EXPECT_EQ(2u, animation.GetStateCount());
+    }
+    EXPECT_EQ(2, source->GetPositionCurves()[0].curve.GetKeyCount());
+    // The whole clip under its own name is the clip itself.
+    animation.AddClip(source);
+    EXPECT_EQ(source, animation.GetState("Source")->GetClip());
+    EXPECT_EQ(2u, animation.GetStateCount());
+}
+
 TEST_F(LegacyAnimationTest, PlayingAMissingNameOrANonLegacyClipIsRefusedWithItsMessage)
 {
     AnimationClip* clip = MakeClip("Idle", 0.0f, 1.0f, 1.0f, kWrapLoop);
@@ -527,6 +638,10 @@ TEST_F(LegacyAnimationTest, ACompressedClipStoresItsRotationsQuantised)
     LogCapture log;
     dynamic_array<uint8_t> bytes = TestSupport::WriteObject(*source, false);
     EXPECT_EQ(1u, log.Count("Animation Clip Turn contains negative time keys. This may cause your animation to look wrong, as "
+                            "negative time keys are not supported in compressed animation clips!"));
+    // Every write reports it again.
+    TestSupport::WriteObject(*source, true);
+    EXPECT_EQ(2u, log.Count("Animation Clip Turn contains negative time keys. This may cause your animation to look wrong, as "
                             "negative time keys are not supported in compressed animation clips!"));
     AnimationClip* copy = NewClip();
     copy->Reset();

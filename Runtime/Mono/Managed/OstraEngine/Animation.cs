@@ -89,7 +89,10 @@ namespace OstraEngine
         public AnimationState CrossFadeQueued(string animation) { return CrossFadeQueued(animation, 0.3f, QueueMode.CompleteOthers, PlayMode.StopSameLayer); }
         public AnimationState PlayQueued(string animation) { return CrossFadeQueued(animation, 0.0f, QueueMode.CompleteOthers, PlayMode.StopSameLayer); }
 
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void AddClip(AnimationClip clip);
+        public void AddClip(AnimationClip clip) { AddClip(clip, clip.name, int.MinValue, int.MaxValue, false); }
+        public void AddClip(AnimationClip clip, string newName) { AddClip(clip, newName, int.MinValue, int.MaxValue, false); }
+        public void AddClip(AnimationClip clip, string newName, int firstFrame, int lastFrame) { AddClip(clip, newName, firstFrame, lastFrame, false); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void AddClip(AnimationClip clip, string newName, int firstFrame, int lastFrame, bool addLoopFrame);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void RemoveClip(AnimationClip clip);
         public void RemoveClip(string clipName) { RemoveClip2(clipName); }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void RemoveClip2(string clipName);
