@@ -24,6 +24,21 @@ struct ParticlePixelTestClasses
 using ParticlePixelTest = realdraw::RenderNodePixelTest<ParticleTestSupport::ParticleObjects, ParticlePixelTestClasses>;
 const int kSize = 64;
 
+// The queue's first node drawn by its own callback with vertex colours over black, read back.
+std::vector<uint8_t> DrawFirstNode(GfxDeviceGLES* device, uint32_t program, RenderNodeQueue& queue)
+{
+    ApiGLES& api = device->GetApi();
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    channels.Bind(kShaderChannelColor, kVertexCompColor);
+    device->SetRasterState(device->CreateRasterState(GfxRasterState{0, 0, 0.0f}));
+    device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    api.BindProgram(program);
+    api.glUniformMatrix4fv(api.glGetUniformLocation(program, "m"), 1, GL_FALSE, Matrix4x4f::identity.GetPtr());
+    queue.GetNode(0).renderCallback(queue, 0, channels, 0);
+    return realdraw::ReadPixels(api, kSize, kSize);
+}
+
 TEST_F(ParticlePixelTest, OneWhiteBillboardLightsTheCentreAndLeavesTheCornersBlack)
 {
     ASSERT_NE(nullptr, m_Device);
@@ -55,15 +70,7 @@ TEST_F(ParticlePixelTest, OneWhiteBillboardLightsTheCentreAndLeavesTheCornersBla
     AddRenderersToRenderNodeQueue(renderers, 1, m_Queue);
     ASSERT_EQ(1u, m_Queue.GetNodeCount());
 
-    ChannelAssigns channels;
-    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
-    channels.Bind(kShaderChannelColor, kVertexCompColor);
-    m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{0, 0, 0.0f}));
-    m_Device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
-    api.BindProgram(m_Program);
-    api.glUniformMatrix4fv(api.glGetUniformLocation(m_Program, "m"), 1, GL_FALSE, Matrix4x4f::identity.GetPtr());
-    m_Queue.GetNode(0).renderCallback(m_Queue, 0, channels, 0);
-    const std::vector<uint8_t> pixels = realdraw::ReadPixels(api, kSize, kSize);
+    const std::vector<uint8_t> pixels = DrawFirstNode(m_Device, m_Program, m_Queue);
     ASSERT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
 
     const struct
@@ -133,15 +140,7 @@ TEST_F(ParticlePixelTest, TheLegacyRendererDrawsEachModeWhereItsCornersLie)
         AddRenderersToRenderNodeQueue(renderers, 1, m_Queue);
         ASSERT_EQ(1u, m_Queue.GetNodeCount());
 
-        ChannelAssigns channels;
-        channels.Bind(kShaderChannelVertex, kVertexCompVertex);
-        channels.Bind(kShaderChannelColor, kVertexCompColor);
-        m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{0, 0, 0.0f}));
-        m_Device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
-        api.BindProgram(m_Program);
-        api.glUniformMatrix4fv(api.glGetUniformLocation(m_Program, "m"), 1, GL_FALSE, Matrix4x4f::identity.GetPtr());
-        m_Queue.GetNode(0).renderCallback(m_Queue, 0, channels, 0);
-        const std::vector<uint8_t> pixels = realdraw::ReadPixels(api, kSize, kSize);
+        const std::vector<uint8_t> pixels = DrawFirstNode(m_Device, m_Program, m_Queue);
         ASSERT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
         for (const Probe& probe : c.probes)
         {
