@@ -12,6 +12,7 @@
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Startup/RaycastInterface.h"
 #include "Runtime/Particles/Legacy/LegacyParticles.h"
+#include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Support/LogCapture.h"
 
 using namespace ParticleTestSupport;
@@ -285,4 +286,174 @@ TEST_F(LegacyParticleTest, TheWorldColliderBouncesOffWhatThePhysicsSceneHitsAndD
             }
         }
     SetRaycastInterface(nullptr);
+}
+
+// ---- the renderer ----------------------------------------------------------------------------------
+
+namespace
+{
+struct QuadVertex
+{
+    Vector3f position;
+    Vector3f normal;
+    ColorRGBA32 color;
+    float u, v;
+};
+
+ParticleRendererNodeData NodeFor(LegacyParticle* particles, int count, int mode)
+{
+    ParticleRendererNodeData d = ParticleRendererNodeData();
+    d.localToWorld.SetIdentity();
+    d.worldToCamera.SetIdentity();
+    d.cameraRotation = Quaternionf::identity();
+    d.maxSizeConstant = 100.0f;
+    d.lengthScale = 2.0f;
+    d.renderMode = mode;
+    d.useWorldSpace = true;
+    d.particleCount = count;
+    d.particles = particles;
+    return d;
+}
+
+LegacyParticle ParticleAt(const Vector3f& position, float size, float rotation = 0.0f)
+{
+    LegacyParticle p = LegacyParticle();
+    p.position = position;
+    p.size = size;
+    p.rotation = rotation;
+    p.energy = p.startEnergy = 1.0f;
+    p.color = ColorRGBA32(255, 255, 255, 255);
+    return p;
+}
+} // namespace
+
+TEST_F(LegacyParticleTest, TheRendererBuildsItsSheetFramesFromTheTileCounts)
+{
+    GameObject& go = NewGameObjectWithTransform();
+    ParticleRenderer& renderer = Produce<ParticleRenderer>(kClassID_ParticleRenderer);
+    GameObject::AddComponentInternal(go, renderer);
+    EXPECT_EQ(0, renderer.GetNumUVFrames()) << "a 1 x 1 sheet has no frames";
+
+    renderer.SetUVAnimationXTile(4);
+    renderer.SetUVAnimationYTile(2);
+    ASSERT_EQ(8, renderer.GetNumUVFrames());
+    const struct
+    {
+        int frame;
+        float x, y, w, h;
+    } frames[] = {{0, 0.0f, 0.5f, 0.25f, 0.5f}, {3, 0.75f, 0.5f, 0.25f, 0.5f}, {5, 0.25f, 0.0f, 0.25f, 0.5f}};
+    for (const auto& f : frames)
+    {
+        const Rectf& r = renderer.GetUVFrames()[f.frame];
+        EXPECT_FLOAT_EQ(f.x, r.x) << f.frame;
+        EXPECT_FLOAT_EQ(f.y, r.y) << f.frame;
+        EXPECT_FLOAT_EQ(f.w, r.width) << f.frame;
+        EXPECT_FLOAT_EQ(f.h, r.height) << f.frame;
+    }
+
+    // Frames a script set stay until a tile count changes; an unchanged count keeps them.
+    const Rectf mine[2] = {Rectf(0.1f, 0.2f, 0.3f, 0.4f), Rectf(0.5f, 0.5f, 0.5f, 0.5f)};
+    renderer.SetUVFrames(mine, 2);
+    renderer.SetUVAnimationXTile(4);
+    ASSERT_EQ(2, renderer.GetNumUVFrames());
+    EXPECT_FLOAT_EQ(0.3f, renderer.GetUVFrames()[0].width);
+    renderer.SetUVAnimationXTile(0);
+    EXPECT_EQ(1, renderer.GetUVAnimation().xTile);
+    EXPECT_EQ(2, renderer.GetNumUVFrames()) << "1 x 2 tiles";
+    renderer.SetUVAnimationCycles(-3.0f);
+    EXPECT_EQ(0.0f, renderer.GetUVAnimation().cycles);
+}
+
+TEST_F(LegacyParticleTest, TheRendererPicksFramesByAgeAndLimitsSizesAndKeepsTheTurnedCornersOnceOneTurns)
+{
+    // Half-way through its life on a sheet of 8 frames: frame 4 with one cycle, 0 with two, 0 with none.
+    Rectf frames[8];
+    for (int i = 0; i < 8; ++i)
+        frames[i] = Rectf(0.125f * (float)i, 0.0f, 0.125f, 1.0f);
+    const struct
+    {
+        float cycles;
+        int frame;
+    } ages[] = {{1.0f, 4}, {2.0f, 0}, {0.0f, 0}, {1.5f, 6}};
+    for (const auto& a : ages)
+    {
+        LegacyParticle p = ParticleAt(Vector3f(0, 0, 0), 1.0f);
+        p.energy = 0.5f;
+        ParticleRendererNodeData d = NodeFor(&p, 1, 0);
+        d.frames = frames;
+        d.frameCount = 8;
+        d.totalFrames = (int)(8 * a.cycles);
+        QuadVertex v[4];
+        GenerateLegacyParticleQuads(d, reinterpret_cast<uint8_t*>(v));
+        EXPECT_FLOAT_EQ(frames[a.frame].x, v[0].u) << a.cycles;
+        EXPECT_FLOAT_EQ(1.0f, v[0].v) << a.cycles;
+        EXPECT_FLOAT_EQ(frames[a.frame].x + 0.125f, v[1].u) << a.cycles;
+        EXPECT_FLOAT_EQ(0.0f, v[2].v) << a.cycles;
+    }
+
+    // The size limit A + depth * B: orthographic (no depth), then perspective at depth -4.
+    const struct
+    {
+        float a, b, z, halfWidth;
+    } limits[] = {{0.5f, 0.0f, -4.0f, 0.25f}, {100.0f, 0.0f, -4.0f, 1.0f}, {0.0f, -0.1f, -4.0f, 0.2f}};
+    for (const auto& l : limits)
+    {
+        LegacyParticle p = ParticleAt(Vector3f(0, 0, l.z), 2.0f);
+        ParticleRendererNodeData d = NodeFor(&p, 1, 0);
+        d.maxSizeConstant = l.a;
+        d.maxSizeDepthFactor = l.b;
+        QuadVertex v[4];
+        GenerateLegacyParticleQuads(d, reinterpret_cast<uint8_t*>(v));
+        EXPECT_NEAR(l.halfWidth, v[1].position.x, 1e-5f) << l.a << " " << l.b;
+        EXPECT_NEAR(-l.halfWidth, v[0].position.x, 1e-5f) << l.a << " " << l.b;
+    }
+
+    // Flat mode: a turned particle, then an unturned one, which takes the turned formula (a diamond).
+    LegacyParticle two[2] = {ParticleAt(Vector3f(0, 0, 0), 2.0f, 0.3f), ParticleAt(Vector3f(10, 0, 0), 2.0f)};
+    ParticleRendererNodeData d = NodeFor(two, 2, 4);
+    QuadVertex v[8];
+    GenerateLegacyParticleQuads(d, reinterpret_cast<uint8_t*>(v));
+    EXPECT_NEAR(11.0f, v[4].position.x, 1e-5f);
+    EXPECT_NEAR(0.0f, v[4].position.z, 1e-5f);
+    EXPECT_NEAR(10.0f, v[5].position.x, 1e-5f);
+    EXPECT_NEAR(1.0f, v[5].position.z, 1e-5f);
+    // Unturned alone, the same particle has square corners.
+    ParticleRendererNodeData alone = NodeFor(&two[1], 1, 4);
+    GenerateLegacyParticleQuads(alone, reinterpret_cast<uint8_t*>(v));
+    EXPECT_NEAR(9.0f, v[0].position.x, 1e-5f);
+    EXPECT_NEAR(1.0f, v[0].position.z, 1e-5f);
+    // Every vertex's normal is the camera's z axis.
+    EXPECT_EQ(Vector3f(0, 0, 1), v[2].normal);
+}
+
+TEST_F(LegacyParticleTest, TheRendererIsVisibleWithParticlesAndItsBoundsTakeTheStreaksBehind)
+{
+    EllipsoidParticleEmitter& emitter = NewEmitter<EllipsoidParticleEmitter>(false);
+    GameObject& go = *emitter.GetGameObject();
+    ParticleRenderer& renderer = Produce<ParticleRenderer>(kClassID_ParticleRenderer);
+    GameObject::AddComponentInternal(go, renderer);
+    renderer.AwakeFromLoad(0);
+    emitter.m_MaxSize = 0.0f;
+    emitter.SetEmit(false);
+
+    renderer.UpdateRenderer();
+    EXPECT_FALSE(renderer.GetVisible());
+    SimpleParticle s = Simple(0.0f, 1.0f);
+    s.velocity = Vector3f(1.0f, 0.0f, 0.0f);
+    s.size = 1.0f;
+    emitter.WriteParticles(&s, 1);
+    emitter.UpdateParticleSystem(0.0f);
+    EXPECT_TRUE(renderer.IsInPendingUpdateList()) << "the emitter's update registers its renderer";
+    renderer.UpdateRenderer();
+    EXPECT_TRUE(renderer.GetVisible());
+
+    for (int mode : {1, 3})
+    {
+        renderer.m_StretchParticles = mode;
+        renderer.BoundsChanged();
+        renderer.UpdateTransformInfo();
+        const AABB& world = renderer.GetRendererData().transformInfo.worldAABB;
+        // The streak behind reaches x = -2 (length scale 2, size 1); the one ahead is not counted.
+        EXPECT_NEAR(mode == 3 ? -2.0f : 0.0f, world.GetMin().x, 1e-4f) << mode;
+    }
 }

@@ -206,7 +206,8 @@ void ExpectDemoLinesInScreenshot(const std::string& path)
 
 // The demo's particle system stands still up and left of the cube: its billboards, 0.6 across and growing,
 // turning, face the full-screen camera over its emitter in the start colour DemoParticles gave them; above
-// and left of them the background shows.
+// and left of them the background shows. The legacy emitter's white squares, 0.2 across, mirror them up and right, below the top
+// band's grey box.
 void ExpectDemoParticlesInScreenshot(const std::string& path)
 {
     TestSupport::ScreenshotPixels shot;
@@ -217,7 +218,7 @@ void ExpectDemoParticlesInScreenshot(const std::string& path)
     {
         int x, y;
         uint32_t rgb;
-    } samples[] = {{328, 131, 0x33FF99}, {328, 70, 0x3366CC}, {260, 131, 0x3366CC}};
+    } samples[] = {{328, 131, 0x33FF99}, {328, 70, 0x3366CC}, {260, 131, 0x3366CC}, {952, 131, 0xFFFFFF}, {952, 90, 0x3366CC}};
     for (const auto& sample : samples)
     {
         const uint8_t* p = shot.At(sample.x, sample.y);

@@ -137,6 +137,12 @@ TEST(PlayedGame, AScriptWorkoutEndsWithNothingOfTheEngineLeft)
         {"Legacy: negative energy stored as 0\n", 1},
         {"Legacy: four colours threw Array needs to contain exactly 5 Colors for colorAnimation.\n", 1},
         {"Legacy: colour keys 5, first alpha 0.04\n", 1},
+        {"Legacy: 4 x 2 tiles give 8, frame 0 (x:0.00, y:0.50, width:0.25, height:0.50), frame 5 (x:0.25, y:0.00, "
+         "width:0.25, height:0.50)\n", 1},
+        {"Legacy: x tile 0 stored 1, frames 2\n", 1},
+        {"Legacy: a script's frame (x:0.50, y:0.50, width:0.50, height:0.50)\n", 1},
+        {"Legacy: null frames threw\n", 1},
+        {"Legacy: mode 7, cycles 0, max size -1\n", 1},
         {"Legacy: autodestructed True\n", 1},
         {"host: calling Quit", 0},
     };

@@ -362,6 +362,8 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         {"Demo TextMesh Camera", -1, {200.0f, 0.0f, -10.0f}},
         // A particle system up and left of the cube.
         {"Demo Particles", -1, {-3.0f, 3.2f, 0.0f}},
+        // A legacy emitter up and right of the cube, mirroring the particle system.
+        {"Demo Legacy Particles", -1, {3.0f, 3.2f, 0.0f}},
         // The sound: a 2D speaker, and a 3D beacon 2 units ahead of the full-screen camera.
         {"Demo Speaker", -1, {0.0f, 1.0f, -6.0f}},
         {"Demo Beacon", -1, {0.0f, 1.0f, -4.0f}},

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/Particles/Legacy/LegacyParticles.h"
+#include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Shaders/Assets/Shader.h"
@@ -55,6 +57,45 @@ Material* MakeParticleMaterial(std::vector<Object*>& extra)
     return MakeDemoStoredMaterial("Demo/Particle", kParticleShaderSource, kParticleGlsl, {{0, 0}, {2, 1}}, "Demo Particle", extra);
 }
 
+// The legacy family on "Demo Legacy Particles": an ellipsoid emitter of size 0 whose standing white
+// particles (0.2 across, living 5 s) its animator leaves uncoloured and its renderer draws as
+// billboards with the particle material: a small square clear of the top band's other samples.
+bool AddDemoLegacyParticles(const std::vector<GameObject*>& gameObjects, Material& material, std::vector<Object*>& extra)
+{
+    GameObject* holder = FindDemoObject(gameObjects, "Demo Legacy Particles");
+    if (holder == nullptr)
+    {
+        std::fprintf(stderr, "ostra-demo-data: level0 has no Demo Legacy Particles\n");
+        return false;
+    }
+    holder->SetLayer(DemoScene::kSceneLayer);
+    EllipsoidParticleEmitter* emitter =
+        static_cast<EllipsoidParticleEmitter*>(AddDemoComponent(*holder, kClassID_EllipsoidParticleEmitter, extra));
+    ParticleAnimator* animator = static_cast<ParticleAnimator*>(AddDemoComponent(*holder, kClassID_ParticleAnimator, extra));
+    ParticleRenderer* renderer = static_cast<ParticleRenderer*>(AddDemoComponent(*holder, kClassID_ParticleRenderer, extra));
+    if (emitter == nullptr || animator == nullptr || renderer == nullptr)
+        return false;
+    emitter->m_Ellipsoid = Vector3f(0.0f, 0.0f, 0.0f);
+    emitter->m_MinEmitterRange = 0.0f;
+    emitter->m_MinSize = emitter->m_MaxSize = 0.2f;
+    emitter->m_MinEnergy = emitter->m_MaxEnergy = 5.0f;
+    emitter->m_MinEmission = emitter->m_MaxEmission = 10.0f;
+    emitter->m_WorldVelocity = emitter->m_LocalVelocity = emitter->m_RndVelocity = emitter->m_TangentVelocity =
+        Vector3f(0.0f, 0.0f, 0.0f);
+    emitter->m_EmitterVelocityScale = 0.0f;
+    emitter->m_RndRotation = false;
+    emitter->m_AngularVelocity = emitter->m_RndAngularVelocity = 0.0f;
+    emitter->m_UseWorldSpace = true;
+    animator->m_DoesAnimateColor = false;
+    renderer->m_StretchParticles = kLegacyRenderBillboard;
+    // It would darken the ground below; the demo's other pixels stay as they were.
+    renderer->SetCastShadows(kShadowCastingOff);
+    renderer->SetReceiveShadows(false);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(PPtr<Material>(&material), 0);
+    return true;
+}
+
 bool AddDemoParticles(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra)
 {
     GameObject* holder = FindDemoObject(gameObjects, "Demo Particles");
@@ -81,7 +122,7 @@ bool AddDemoParticles(const std::vector<GameObject*>& gameObjects, std::vector<O
     }
     ParticleSystemRenderer* particleRenderer = holder->QueryComponent<ParticleSystemRenderer>();
     Material* material = MakeParticleMaterial(extra);
-    if (particleRenderer == nullptr || material == nullptr)
+    if (particleRenderer == nullptr || material == nullptr || !AddDemoLegacyParticles(gameObjects, *material, extra))
         return false;
     particleRenderer->SetRenderMode(kParticleRenderBillboard);
     particleRenderer->SetRenderAlignment(kParticleAlignView);

@@ -4,5 +4,7 @@
 // 0.6 across, in orange (FA 8C 14), drawn by its renderer as camera-facing billboards with the
 // material "Demo Particle" on the unlit shader "Demo/Particle" (the particles' vertex colour). They
 // spin (the rotation module's default pi/4 radians a second) and grow from 0.6 to 0.78 over their
-// life (the size module), so the screenshot shows turned squares over the emitter.
+// life (the size module), so the screenshot shows turned squares over the emitter. Its mirror image,
+// "Demo Legacy Particles" up and right of the cube, is a legacy ellipsoid emitter of size 0 with an
+// animator and a legacy renderer: standing white billboards 0.2 across, living 5 s.
 void AddDemoParticleWriters();

@@ -9,6 +9,7 @@
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Particles/Legacy/LegacyParticles.h"
+#include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 
@@ -256,6 +257,9 @@ void ParticleEmitter::UpdateParticleSystem(float dt)
         if (Object::IDToPointer(id) == nullptr)
             return;
     }
+    if (ParticleRenderer* renderer =
+            go != nullptr ? static_cast<ParticleRenderer*>(go->QueryComponentImplementation(kClassID_ParticleRenderer)) : nullptr)
+        renderer->UpdateParticleRenderer();
 }
 
 void ParticleEmitter::TimedEmit(float dt)

@@ -1,4 +1,5 @@
-// The legacy family's script calls: "OstraEngine.ParticleEmitter" and "OstraEngine.ParticleAnimator".
+// The legacy family's script calls: "OstraEngine.ParticleEmitter", "OstraEngine.ParticleAnimator" and
+// "OstraEngine.ParticleRenderer".
 // Every handler raises the null-reference exception for a missing component first.
 #include <algorithm>
 
@@ -10,6 +11,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Particles/Legacy/LegacyParticles.h"
+#include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/Particles/Legacy/ParticlesLegacyModule.h"
 #include "Runtime/Particles/Legacy/ParticlesLegacyScriptingClasses.h"
 
@@ -53,6 +55,10 @@ ParticleEmitter& EmitterOf(MonoObject* self)
 ParticleAnimator& AnimatorOf(MonoObject* self)
 {
     return ReadOnlyScriptingObjectOfType<ParticleAnimator>(self).GetReference();
+}
+ParticleRenderer& RendererOf(MonoObject* self)
+{
+    return ReadOnlyScriptingObjectOfType<ParticleRenderer>(self).GetReference();
 }
 } // namespace
 
@@ -388,6 +394,110 @@ void ParticleAnimator_Set_Custom_PropColorAnimation(MonoObject* self, MonoArray*
     animator.SetColorAnimation(static_cast<const ColorRGBAf*>(scripting_array_element_ptr(colors, 0, sizeof(ColorRGBAf))));
 }
 
+int ParticleRenderer_Get_Custom_PropParticleRenderMode(MonoObject* self)
+{
+    return RendererOf(self).m_StretchParticles;
+}
+
+void ParticleRenderer_Set_Custom_PropParticleRenderMode(MonoObject* self, int value)
+{
+    RendererOf(self).m_StretchParticles = value;
+}
+
+float ParticleRenderer_Get_Custom_PropLengthScale(MonoObject* self)
+{
+    return RendererOf(self).m_LengthScale;
+}
+
+void ParticleRenderer_Set_Custom_PropLengthScale(MonoObject* self, float value)
+{
+    RendererOf(self).m_LengthScale = value;
+}
+
+float ParticleRenderer_Get_Custom_PropVelocityScale(MonoObject* self)
+{
+    return RendererOf(self).m_VelocityScale;
+}
+
+void ParticleRenderer_Set_Custom_PropVelocityScale(MonoObject* self, float value)
+{
+    RendererOf(self).m_VelocityScale = value;
+}
+
+float ParticleRenderer_Get_Custom_PropCameraVelocityScale(MonoObject* self)
+{
+    return RendererOf(self).m_CameraVelocityScale;
+}
+
+void ParticleRenderer_Set_Custom_PropCameraVelocityScale(MonoObject* self, float value)
+{
+    RendererOf(self).m_CameraVelocityScale = value;
+}
+
+float ParticleRenderer_Get_Custom_PropMaxParticleSize(MonoObject* self)
+{
+    return RendererOf(self).m_MaxParticleSize;
+}
+
+void ParticleRenderer_Set_Custom_PropMaxParticleSize(MonoObject* self, float value)
+{
+    RendererOf(self).m_MaxParticleSize = value;
+}
+
+int ParticleRenderer_Get_Custom_PropUvAnimationXTile(MonoObject* self)
+{
+    return RendererOf(self).GetUVAnimation().xTile;
+}
+
+void ParticleRenderer_Set_Custom_PropUvAnimationXTile(MonoObject* self, int value)
+{
+    RendererOf(self).SetUVAnimationXTile(value);
+}
+
+int ParticleRenderer_Get_Custom_PropUvAnimationYTile(MonoObject* self)
+{
+    return RendererOf(self).GetUVAnimation().yTile;
+}
+
+void ParticleRenderer_Set_Custom_PropUvAnimationYTile(MonoObject* self, int value)
+{
+    RendererOf(self).SetUVAnimationYTile(value);
+}
+
+float ParticleRenderer_Get_Custom_PropUvAnimationCycles(MonoObject* self)
+{
+    return RendererOf(self).GetUVAnimation().cycles;
+}
+
+void ParticleRenderer_Set_Custom_PropUvAnimationCycles(MonoObject* self, float value)
+{
+    RendererOf(self).SetUVAnimationCycles(value);
+}
+
+MonoArray* ParticleRenderer_Get_Custom_PropUvTiles(MonoObject* self)
+{
+    ParticleRenderer& renderer = RendererOf(self);
+    CoreScriptingClasses* core = GetCoreScriptingClassesPtr();
+    if (core == nullptr || core->rect == nullptr)
+        Scripting::RaiseNullException("The Rect class is not loaded");
+    const int count = renderer.GetNumUVFrames();
+    MonoArray* array = scripting_array_new(core->rect, sizeof(Rectf), (size_t)count);
+    if (count > 0)
+        std::copy(renderer.GetUVFrames(), renderer.GetUVFrames() + count,
+                  static_cast<Rectf*>(scripting_array_element_ptr(array, 0, sizeof(Rectf))));
+    return array;
+}
+
+void ParticleRenderer_Set_Custom_PropUvTiles(MonoObject* self, MonoArray* tiles)
+{
+    ParticleRenderer& renderer = RendererOf(self);
+    if (tiles == nullptr)
+        Scripting::RaiseNullExceptionObject(nullptr);
+    const int count = (int)scripting_array_length_safe(tiles);
+    renderer.SetUVFrames(count > 0 ? static_cast<const Rectf*>(scripting_array_element_ptr(tiles, 0, sizeof(Rectf))) : nullptr,
+                         count);
+}
+
 const char* const s_ParticlesLegacyBindingNames[] = {
     "OstraEngine.ParticleEmitter::get_emit",
     "OstraEngine.ParticleEmitter::set_emit",
@@ -446,6 +556,24 @@ const char* const s_ParticlesLegacyBindingNames[] = {
     "OstraEngine.ParticleAnimator::set_autodestruct",
     "OstraEngine.ParticleAnimator::get_colorAnimation",
     "OstraEngine.ParticleAnimator::set_colorAnimation",
+    "OstraEngine.ParticleRenderer::get_particleRenderMode",
+    "OstraEngine.ParticleRenderer::set_particleRenderMode",
+    "OstraEngine.ParticleRenderer::get_lengthScale",
+    "OstraEngine.ParticleRenderer::set_lengthScale",
+    "OstraEngine.ParticleRenderer::get_velocityScale",
+    "OstraEngine.ParticleRenderer::set_velocityScale",
+    "OstraEngine.ParticleRenderer::get_cameraVelocityScale",
+    "OstraEngine.ParticleRenderer::set_cameraVelocityScale",
+    "OstraEngine.ParticleRenderer::get_maxParticleSize",
+    "OstraEngine.ParticleRenderer::set_maxParticleSize",
+    "OstraEngine.ParticleRenderer::get_uvAnimationXTile",
+    "OstraEngine.ParticleRenderer::set_uvAnimationXTile",
+    "OstraEngine.ParticleRenderer::get_uvAnimationYTile",
+    "OstraEngine.ParticleRenderer::set_uvAnimationYTile",
+    "OstraEngine.ParticleRenderer::get_uvAnimationCycles",
+    "OstraEngine.ParticleRenderer::set_uvAnimationCycles",
+    "OstraEngine.ParticleRenderer::get_uvTiles",
+    "OstraEngine.ParticleRenderer::set_uvTiles",
     nullptr};
 const void* const s_ParticlesLegacyBindingFunctions[] = {
     (const void*)&ParticleEmitter_Get_Custom_PropEmit,
@@ -505,6 +633,24 @@ const void* const s_ParticlesLegacyBindingFunctions[] = {
     (const void*)&ParticleAnimator_Set_Custom_PropAutodestruct,
     (const void*)&ParticleAnimator_Get_Custom_PropColorAnimation,
     (const void*)&ParticleAnimator_Set_Custom_PropColorAnimation,
+    (const void*)&ParticleRenderer_Get_Custom_PropParticleRenderMode,
+    (const void*)&ParticleRenderer_Set_Custom_PropParticleRenderMode,
+    (const void*)&ParticleRenderer_Get_Custom_PropLengthScale,
+    (const void*)&ParticleRenderer_Set_Custom_PropLengthScale,
+    (const void*)&ParticleRenderer_Get_Custom_PropVelocityScale,
+    (const void*)&ParticleRenderer_Set_Custom_PropVelocityScale,
+    (const void*)&ParticleRenderer_Get_Custom_PropCameraVelocityScale,
+    (const void*)&ParticleRenderer_Set_Custom_PropCameraVelocityScale,
+    (const void*)&ParticleRenderer_Get_Custom_PropMaxParticleSize,
+    (const void*)&ParticleRenderer_Set_Custom_PropMaxParticleSize,
+    (const void*)&ParticleRenderer_Get_Custom_PropUvAnimationXTile,
+    (const void*)&ParticleRenderer_Set_Custom_PropUvAnimationXTile,
+    (const void*)&ParticleRenderer_Get_Custom_PropUvAnimationYTile,
+    (const void*)&ParticleRenderer_Set_Custom_PropUvAnimationYTile,
+    (const void*)&ParticleRenderer_Get_Custom_PropUvAnimationCycles,
+    (const void*)&ParticleRenderer_Set_Custom_PropUvAnimationCycles,
+    (const void*)&ParticleRenderer_Get_Custom_PropUvTiles,
+    (const void*)&ParticleRenderer_Set_Custom_PropUvTiles,
     nullptr};
 static_assert(sizeof(s_ParticlesLegacyBindingNames) == sizeof(s_ParticlesLegacyBindingFunctions), "one handler a name");
 } // namespace

@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Startup/Modules/ParticlesLegacyModuleRegistration.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/Particles/Legacy/LegacyParticles.h"
+#include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/Particles/Legacy/ParticlesLegacyModule.h"
 
 namespace
@@ -25,6 +26,7 @@ void RegisterParticlesLegacyClasses()
 {
     RegisterInitializeClassCallback(ParticleAnimator::GetClassIDStatic(), &ParticleAnimator::RegisterClass,
                                     &ParticleAnimator::InitializeClass, nullptr, &ParticleAnimator::CleanupClass);
+    RegisterClass_ParticleRenderer();
     RegisterInitializeClassCallback(WorldParticleCollider::GetClassIDStatic(), &WorldParticleCollider::RegisterClass, nullptr,
                                     nullptr, nullptr);
     RegisterInitializeClassCallback(ParticleEmitter::GetClassIDStatic(), &ParticleEmitter::RegisterClass,

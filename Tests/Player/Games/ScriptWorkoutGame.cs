@@ -311,7 +311,33 @@ public class ParticleRows : DavaVurudirov
         Color[] keys = animator.colorAnimation;
         Debug.Log("Legacy: colour keys " + keys.Length + ", first alpha " + keys[0].a.ToString("0.00"));
 
+        // The renderer's sheet: 4 x 2 tiles, frames by rows from the top; tile counts below 1 store 1.
+        ParticleRenderer renderer = holder.AddComponent<ParticleRenderer>();
+        renderer.uvAnimationXTile = 4;
+        renderer.uvAnimationYTile = 2;
+        Rect[] tiles = renderer.uvTiles;
+        Debug.Log("Legacy: 4 x 2 tiles give " + tiles.Length + ", frame 0 " + tiles[0] + ", frame 5 " + tiles[5]);
+        renderer.uvAnimationXTile = 0;
+        Debug.Log("Legacy: x tile 0 stored " + renderer.uvAnimationXTile + ", frames " + renderer.uvTiles.Length);
+        renderer.uvTiles = new Rect[] { new Rect(0.5f, 0.5f, 0.5f, 0.5f) };
+        Debug.Log("Legacy: a script's frame " + renderer.uvTiles[0]);
+        try
+        {
+            renderer.uvTiles = null;
+            Debug.Log("Legacy: null frames were taken");
+        }
+        catch (NullReferenceException)
+        {
+            Debug.Log("Legacy: null frames threw");
+        }
+        renderer.particleRenderMode = (ParticleRenderMode)7;
+        renderer.uvAnimationCycles = -2;
+        renderer.maxParticleSize = -1;
+        Debug.Log("Legacy: mode " + (int)renderer.particleRenderMode + ", cycles " + renderer.uvAnimationCycles +
+                  ", max size " + renderer.maxParticleSize);
+
         // Autodestruct: short-lived particles, emission switched off, the object goes once they are gone.
+        // The renderer draws them meanwhile (mode 7 as a billboard).
         emitter.ClearParticles();
         emitter.minEnergy = emitter.maxEnergy = 0.01f;
         emitter.minEmission = emitter.maxEmission = 2000;

@@ -1,0 +1,557 @@
+#include "Runtime/Particles/Legacy/ParticleRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Renderers/RenderNodeQueue.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Memory/PerThreadPageAllocator.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Meshes/MeshVertexFormatManager.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Serialize/ObjectTransfers.h"
+#include "Runtime/Shaders/Base/ShaderPropertySheet.h"
+
+IMPLEMENT_OBJECT_SERIALIZE(ParticleRenderer)
+
+namespace
+{
+const float kHalfSqrt2 = 0.70710677f;
+
+// Position, normal, colour and first texture coordinate: the 36-byte layout.
+DefaultMeshVertexFormat s_LegacyParticleFormat(15);
+
+// 0 for 0, so a zero vector stays zero.
+inline float FastInvSqrt(float x)
+{
+    return x > 0.0f ? 1.0f / std::sqrt(x) : 0.0f;
+}
+
+struct LegacyParticleVertex
+{
+    Vector3f position;
+    Vector3f normal;
+    ColorRGBA32 color;
+    float u, v;
+};
+static_assert(sizeof(LegacyParticleVertex) == kLegacyParticleVertexStride, "the legacy particle vertex is 36 bytes");
+
+void RenderParticlesFromNodeQueue(const RenderNodeQueue& queue, unsigned nodeIndex, const ChannelAssigns& channels, int)
+{
+    const RenderNode& node = queue.GetNode(nodeIndex);
+    const ParticleRendererNodeData* data = static_cast<const ParticleRendererNodeData*>(node.rendererSpecificData);
+    if (data == nullptr || data->particleCount <= 0)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    DynamicVBOChunkHandle chunk;
+    const uint32_t vertexCount = 4u * (uint32_t)data->particleCount;
+    if (!vbo.GetChunk(kLegacyParticleVertexStride, vertexCount, 0, kPrimitiveQuads, &chunk) || chunk.vbPtr == nullptr)
+        return;
+    GenerateLegacyParticleQuads(*data, static_cast<uint8_t*>(chunk.vbPtr));
+    vbo.ReleaseChunk(chunk, vertexCount, 0);
+    device.SetWorldMatrix(Matrix4x4f::identity);
+    if (node.rendererData.customProperties != nullptr)
+        device.SetShaderPropertiesShared(*node.rendererData.customProperties);
+    if (MeshVertexFormat* format = s_LegacyParticleFormat.GetVertexFormat())
+        vbo.DrawChunk(chunk, channels, s_LegacyParticleFormat.GetChannelMask(),
+                      format->GetVertexDeclaration(device, channels.GetSourceMap()));
+}
+
+void CleanupParticlesFromNodeQueue(RenderNodeQueue& queue, unsigned nodeIndex)
+{
+    RenderNode& node = queue.GetNode(nodeIndex);
+    ParticleRendererNodeData* data = static_cast<ParticleRendererNodeData*>(node.rendererSpecificData);
+    if (data != nullptr && data->particles != nullptr)
+    {
+        OSTRA_FREE(kMemTempJobAlloc, data->particles);
+        data->particles = nullptr;
+    }
+}
+
+inline float ClampedSize(const ParticleRendererNodeData& d, float depth, float size)
+{
+    return std::min(d.maxSizeConstant + depth * d.maxSizeDepthFactor, size);
+}
+
+inline float Depth(const Matrix4x4f& worldToCamera, const Vector3f& p)
+{
+    return worldToCamera.Get(2, 0) * p.x + worldToCamera.Get(2, 1) * p.y + worldToCamera.Get(2, 2) * p.z +
+           worldToCamera.Get(2, 3);
+}
+
+inline void WriteQuad(LegacyParticleVertex* out, const Vector3f (&corners)[4], const Vector3f& normal, ColorRGBA32 color,
+                      const Rectf& uv)
+{
+    const float us[4] = {uv.x, uv.x + uv.width, uv.x + uv.width, uv.x};
+    const float vs[4] = {uv.y + uv.height, uv.y + uv.height, uv.y, uv.y};
+    for (int c = 0; c < 4; ++c)
+    {
+        out[c].position = corners[c];
+        out[c].normal = normal;
+        out[c].color = color;
+        out[c].u = us[c];
+        out[c].v = vs[c];
+    }
+}
+} // namespace
+
+void GenerateLegacyParticleQuads(const ParticleRendererNodeData& d, uint8_t* vertexBytes)
+{
+    LegacyParticleVertex* out = reinterpret_cast<LegacyParticleVertex*>(vertexBytes);
+    Matrix4x4f m;
+    if (d.useWorldSpace)
+        m.SetIdentity();
+    else
+        m = d.localToWorld;
+    Matrix4x4f cameraToWorld;
+    if (!InvertMatrix4x4_Full(d.worldToCamera.GetPtr(), cameraToWorld.GetPtr()))
+        cameraToWorld.SetIdentity();
+    const Vector3f cameraZ = cameraToWorld.GetAxisZ();
+    // A stored mode scripts may set to anything: unknown ones draw as billboards.
+    int mode = d.renderMode >= 0 && d.renderMode <= 5 ? d.renderMode : kLegacyRenderBillboard;
+
+    Vector3f right = cameraToWorld.GetAxisX();
+    Vector3f up = cameraToWorld.GetAxisY();
+    if (mode == kLegacyRenderHorizontal)
+    {
+        right = m.GetAxisX();
+        up = m.GetAxisZ();
+    }
+    else if (mode == kLegacyRenderVertical)
+    {
+        up = m.GetAxisY();
+        const Vector3f forward = RotateVectorByQuat(d.cameraRotation, Vector3f(0.0f, 0.0f, 1.0f));
+        const Vector3f r = Cross(up, m.MultiplyVector3(forward));
+        const float length = Magnitude(r);
+        right = length > 1e-5f ? r / length : Vector3f(0.0f, 0.0f, 0.0f);
+    }
+    Matrix4x4f view = d.worldToCamera;
+    if (!d.useWorldSpace)
+        view = d.worldToCamera * m;
+
+    const LegacyParticle* particles = d.particles;
+    dynamic_array<LegacyParticle> sorted(kMemTempAlloc);
+    if (mode == kLegacyRenderSortedBillboard)
+    {
+        dynamic_array<std::pair<float, int> > keys(kMemTempAlloc);
+        keys.resize_uninitialized((size_t)d.particleCount);
+        for (int i = 0; i < d.particleCount; ++i)
+        {
+            const Vector3f& p = particles[i].position;
+            keys[(size_t)i] = std::make_pair(p.x * view.GetPtr()[8] + p.y * view.GetPtr()[9] + p.z * view.GetPtr()[10], i);
+        }
+        std::sort(keys.begin(), keys.end(),
+                  [](const std::pair<float, int>& a, const std::pair<float, int>& b) { return a.first < b.first; });
+        sorted.resize_uninitialized((size_t)d.particleCount);
+        for (int i = 0; i < d.particleCount; ++i)
+            sorted[(size_t)i] = particles[keys[(size_t)i].second];
+        particles = sorted.data();
+        mode = kLegacyRenderBillboard;
+    }
+    if (mode == kLegacyRenderVertical)
+        mode = kLegacyRenderHorizontal;
+
+    bool rotated = false;
+    for (int i = 0; i < d.particleCount; ++i, out += 4)
+    {
+        const LegacyParticle& particle = particles[i];
+        Rectf uv(0.0f, 0.0f, 1.0f, 1.0f);
+        if (d.frameCount > 0 && d.frames != nullptr)
+        {
+            float t = particle.startEnergy != 0.0f ? particle.energy / particle.startEnergy : 0.0f;
+            t = std::isfinite(t) ? std::min(std::max(t, 0.0f), 1.0f) : 0.0f;
+            const float frame = (1.0f - t) * (float)d.totalFrames;
+            const int index = std::isfinite(frame) && frame >= 0.0f && frame < 2147483520.0f ? (int)frame : 0;
+            uv = d.frames[index % d.frameCount];
+        }
+        Vector3f corners[4];
+        const float size = particle.size;
+        if (mode == kLegacyRenderStretchedAhead || mode == kLegacyRenderStretchedBehind)
+        {
+            const Vector3f dv = particle.velocity - d.cameraVelocity * d.cameraVelocityScale;
+            const float sq = Dot(dv, dv);
+            const Vector3f stretch =
+                sq > 1e-5f ? dv * (d.velocityScale + FastInvSqrt(sq) * size * d.lengthScale) : Vector3f(0.0f, 0.0f, 0.0f);
+            const Vector3f head = view.MultiplyPoint3(particle.position);
+            Vector2f p;
+            Vector3f tail;
+            if (mode == kLegacyRenderStretchedAhead)
+            {
+                tail = view.MultiplyPoint3(particle.position + stretch);
+                float dx = tail.x - head.x, dy = tail.y - head.y;
+                if (dx * dx + dy * dy < 1e-5f)
+                {
+                    dx = 1.0f;
+                    dy = 0.0f;
+                }
+                const float halfWidth = ClampedSize(d, tail.z, size) * 0.5f * FastInvSqrt(dx * dx + dy * dy);
+                p = Vector2f(-dy * halfWidth, dx * halfWidth);
+            }
+            else
+            {
+                tail = view.MultiplyPoint3(particle.position - stretch);
+                const Vector3f c = Cross(head, head - tail);
+                const float scale = FastInvSqrt(c.x * c.x + c.y * c.y) * ClampedSize(d, tail.z, size) * 0.5f;
+                p = Vector2f(c.x * scale, c.y * scale);
+            }
+            corners[0] = cameraToWorld.MultiplyPoint3(Vector3f(head.x + p.x, head.y + p.y, head.z));
+            corners[1] = cameraToWorld.MultiplyPoint3(Vector3f(tail.x + p.x, tail.y + p.y, tail.z));
+            corners[2] = cameraToWorld.MultiplyPoint3(Vector3f(tail.x - p.x, tail.y - p.y, tail.z));
+            corners[3] = cameraToWorld.MultiplyPoint3(Vector3f(head.x - p.x, head.y - p.y, head.z));
+        }
+        else
+        {
+            const Vector3f position = m.MultiplyPoint3(particle.position);
+            // Once a particle of the draw turned, the later ones take the turned corners too.
+            rotated = rotated || particle.rotation != 0.0f;
+            if (!rotated)
+            {
+                const float depth = Depth(d.worldToCamera, position) - (mode == kLegacyRenderHorizontal ? kHalfSqrt2 * size : 0.0f);
+                const float h = ClampedSize(d, depth, size) * 0.5f;
+                const Vector3f r = right * h, u = up * h;
+                corners[0] = position - r + u;
+                corners[1] = position + r + u;
+                corners[2] = position + r - u;
+                corners[3] = position - r - u;
+            }
+            else
+            {
+                const float h = ClampedSize(d, Depth(d.worldToCamera, position), size) * 0.5f;
+                const float c = std::cos(particle.rotation), s = std::sin(particle.rotation);
+                if (mode == kLegacyRenderBillboard)
+                {
+                    const Vector3f r = (right * c - up * s) * h, u = (up * c + right * s) * h;
+                    corners[0] = position - r + u;
+                    corners[1] = position + r + u;
+                    corners[2] = position + r - u;
+                    corners[3] = position - r - u;
+                }
+                else
+                {
+                    const Vector3f r = right * h, u = up * h;
+                    corners[0] = position + r * c + u * s;
+                    corners[1] = position + u * c - r * s;
+                    corners[2] = position - r * c - u * s;
+                    corners[3] = position - u * c + r * s;
+                }
+            }
+        }
+        WriteQuad(out, corners, cameraZ, particle.color, uv);
+    }
+}
+
+ParticleRenderer::ParticleRenderer(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Super(kRendererTypeLegacyParticle, label, mode), m_StretchParticles(0), m_LengthScale(2.0f), m_VelocityScale(0.0f),
+      m_MaxParticleSize(0.25f), m_CameraVelocityScale(0.0f), m_NumUVFrames(0), m_UVFrames(nullptr)
+{
+    // Seen only while its emitter holds particles.
+    m_Visible = false;
+}
+
+ParticleRenderer::~ParticleRenderer()
+{
+    FreeUVFrames();
+}
+
+template<class TransferFunction>
+void ParticleRenderer::Transfer(TransferFunction& transfer)
+{
+    Super::VirtualRedirectTransfer(transfer);
+    transfer.SetVersion(2);
+    transfer.Transfer(m_CameraVelocityScale, "m_CameraVelocityScale");
+    transfer.Transfer(m_StretchParticles, "m_StretchParticles");
+    transfer.Transfer(m_LengthScale, "m_LengthScale");
+    transfer.Transfer(m_VelocityScale, "m_VelocityScale");
+    transfer.Transfer(m_MaxParticleSize, "m_MaxParticleSize");
+    if (transfer.IsOldVersion(1))
+    {
+        int count = 1;
+        transfer.Transfer(count, "m_AnimatedTextureCount");
+        m_UVAnimation.xTile = count;
+    }
+    else
+        transfer.Transfer(m_UVAnimation, "UV Animation");
+}
+
+void ParticleRenderer::Reset()
+{
+    Super::Reset();
+    m_StretchParticles = 0;
+    m_LengthScale = 2.0f;
+    m_VelocityScale = 0.0f;
+    m_MaxParticleSize = 0.25f;
+    m_CameraVelocityScale = 0.0f;
+    m_UVAnimation = UVAnimation();
+}
+
+void ParticleRenderer::CheckConsistency()
+{
+    Super::CheckConsistency();
+    m_MaxParticleSize = std::max(m_MaxParticleSize, 0.0f);
+    m_UVAnimation.xTile = std::max(m_UVAnimation.xTile, 1);
+    m_UVAnimation.yTile = std::max(m_UVAnimation.yTile, 1);
+    m_UVAnimation.cycles = std::max(m_UVAnimation.cycles, 0.0f);
+}
+
+void ParticleRenderer::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    GenerateUVFrames();
+}
+
+void ParticleRenderer::FreeUVFrames()
+{
+    if (m_UVFrames != nullptr)
+        OSTRA_FREE(kMemParticles, m_UVFrames);
+    m_UVFrames = nullptr;
+    m_NumUVFrames = 0;
+}
+
+bool ParticleRenderer::AllocateUVFrames(int count)
+{
+    FreeUVFrames();
+    if (count <= 0)
+        return false;
+    const uint64_t bytes = (uint64_t)count * sizeof(Rectf);
+    if (bytes > 0xFFFFFFFFull)
+        return false;
+    m_UVFrames = static_cast<Rectf*>(OSTRA_MALLOC_ALIGNED(kMemParticles, (size_t)bytes, 16));
+    if (m_UVFrames == nullptr)
+        return false;
+    m_NumUVFrames = count;
+    return true;
+}
+
+void ParticleRenderer::SetUVFrames(const Rectf* frames, int count)
+{
+    if (AllocateUVFrames(count))
+        std::memcpy(m_UVFrames, frames, sizeof(Rectf) * (size_t)count);
+}
+
+void ParticleRenderer::GenerateUVFrames()
+{
+    m_UVAnimation.xTile = std::max(m_UVAnimation.xTile, 1);
+    m_UVAnimation.yTile = std::max(m_UVAnimation.yTile, 1);
+    const int xTile = m_UVAnimation.xTile, yTile = m_UVAnimation.yTile;
+    const int64_t n = (int64_t)xTile * yTile;
+    if (n <= 1 || n > std::numeric_limits<int>::max() || !AllocateUVFrames((int)n))
+    {
+        FreeUVFrames();
+        return;
+    }
+    const float w = 1.0f / (float)xTile, h = 1.0f / (float)yTile;
+    for (int i = 0; i < (int)n; ++i)
+        m_UVFrames[i] = Rectf((float)(i % xTile) / (float)xTile, 1.0f - h - (float)(i / xTile) / (float)yTile, w, h);
+}
+
+void ParticleRenderer::SetUVAnimationXTile(int value)
+{
+    value = std::max(value, 1);
+    if (value == m_UVAnimation.xTile)
+        return;
+    m_UVAnimation.xTile = value;
+    GenerateUVFrames();
+}
+
+void ParticleRenderer::SetUVAnimationYTile(int value)
+{
+    value = std::max(value, 1);
+    if (value == m_UVAnimation.yTile)
+        return;
+    m_UVAnimation.yTile = value;
+    GenerateUVFrames();
+}
+
+void ParticleRenderer::SetUVAnimationCycles(float value)
+{
+    m_UVAnimation.cycles = std::max(value, 0.0f);
+}
+
+ParticleEmitter* ParticleRenderer::EmitterOf() const
+{
+    GameObject* go = GetGameObjectPtr();
+    return go != nullptr ? static_cast<ParticleEmitter*>(go->QueryComponentImplementation(kClassID_ParticleEmitter)) : nullptr;
+}
+
+void ParticleRenderer::UpdateRenderer()
+{
+    if (ParticleEmitter* emitter = EmitterOf())
+    {
+        const bool any = emitter->GetParticleCount() > 0;
+        SetVisible(any);
+        if (any)
+            BoundsChanged();
+    }
+    else
+        UpdateManagerState(false);
+    Super::UpdateRenderer();
+}
+
+void ParticleRenderer::AdjustBoundsForStretch(const ParticleEmitter& emitter, MinMaxAABB& bounds) const
+{
+    for (const LegacyParticle& p : emitter.GetParticles())
+    {
+        const float sq = SqrMagnitude(p.velocity);
+        if (sq > 1e-5f)
+        {
+            const float s = m_VelocityScale + FastInvSqrt(sq) * m_LengthScale * p.size;
+            bounds.Encapsulate(p.position - p.velocity * s);
+        }
+    }
+}
+
+void ParticleRenderer::UpdateTransformInfo()
+{
+    TransformInfo& info = m_RendererData.transformInfo;
+    Transform* transform = GetTransformPtr();
+    if (m_TransformDirty)
+    {
+        if (transform != nullptr)
+        {
+            info.transformType = transform->GetTransformType();
+            info.worldMatrix = transform->GetLocalToWorldMatrix();
+        }
+        else
+        {
+            info.transformType = kNoScaleTransform;
+            info.worldMatrix.SetIdentity();
+        }
+    }
+    if (!m_BoundsDirty)
+        return;
+    ParticleEmitter* emitter = EmitterOf();
+    if (emitter == nullptr || emitter->GetParticleCount() == 0)
+    {
+        info.worldAABB = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+        info.localAABB = info.worldAABB;
+        return;
+    }
+    MinMaxAABB bounds = emitter->GetPrivateInfo().aabb;
+    if (m_StretchParticles == kLegacyRenderStretchedBehind)
+        AdjustBoundsForStretch(*emitter, bounds);
+    AABB box(bounds);
+    box.Expand(emitter->GetPrivateInfo().maxParticleSize * kHalfSqrt2);
+    const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0, 0, 0);
+    const Quaternionf rotation = transform != nullptr ? transform->GetRotation() : Quaternionf::identity();
+    if (emitter->GetPrivateInfo().useWorldSpace)
+    {
+        info.worldAABB = box;
+        InverseTransformAABB(box, position, rotation, info.localAABB);
+    }
+    else
+    {
+        info.localAABB = box;
+        TransformAABB(box, position, rotation, info.worldAABB);
+    }
+}
+
+int ParticleRenderer::AddAsRenderNode(RenderNodeQueue& queue, const DeprecatedSourceData& source)
+{
+    Camera* camera = GetRenderManagerPtr() != nullptr ? GetRenderManager().GetCurrentCameraPtr() : nullptr;
+    LegacyParticleCameraView view;
+    view.worldToCamera.SetIdentity();
+    view.velocity = Vector3f(0, 0, 0);
+    view.rotation = Quaternionf::identity();
+    view.orthographic = true;
+    view.farPlaneLength = 0.0f;
+    view.farClip = 1.0f;
+    view.limitSize = camera != nullptr;
+    if (camera != nullptr)
+    {
+        view.worldToCamera = camera->GetWorldToCameraMatrix();
+        view.velocity = camera->GetVelocity();
+        if (Transform* t = camera->GetGameObjectPtr() != nullptr ? camera->GetGameObjectPtr()->QueryComponent<Transform>() : nullptr)
+            view.rotation = t->GetRotation();
+        view.orthographic = camera->GetOrthographic();
+        view.farPlaneLength = camera->CalculateFarPlaneWorldSpaceLength();
+        view.farClip = camera->GetFar();
+    }
+    return AddAsRenderNode(queue, source, view);
+}
+
+int ParticleRenderer::AddAsRenderNode(RenderNodeQueue& queue, const DeprecatedSourceData& source,
+                                      const LegacyParticleCameraView& view)
+{
+    ParticleEmitter* emitter = EmitterOf();
+    if (emitter == nullptr || emitter->GetParticleCount() == 0)
+        return -1;
+    ParticleRendererNodeData* data = static_cast<ParticleRendererNodeData*>(
+        source.allocator->AllocateAligned(sizeof(ParticleRendererNodeData), alignof(ParticleRendererNodeData)));
+    if (data == nullptr)
+        return -1;
+    const int count = emitter->GetParticleCount();
+    LegacyParticle* particles =
+        static_cast<LegacyParticle*>(OSTRA_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(LegacyParticle) * (size_t)count, 16));
+    if (particles == nullptr)
+        return -1;
+    Rectf* frames = nullptr;
+    if (m_NumUVFrames > 0)
+    {
+        frames = static_cast<Rectf*>(source.allocator->AllocateAligned(sizeof(Rectf) * (size_t)m_NumUVFrames, 16));
+        if (frames == nullptr)
+        {
+            OSTRA_FREE(kMemTempJobAlloc, particles);
+            return -1;
+        }
+        std::memcpy(frames, m_UVFrames, sizeof(Rectf) * (size_t)m_NumUVFrames);
+    }
+    std::memcpy(particles, emitter->GetParticles().data(), sizeof(LegacyParticle) * (size_t)count);
+
+    const int index = BaseRenderer::FlattenToRenderQueue(queue, source);
+    RenderNode& node = queue.GetNode((unsigned)index);
+    Transform* transform = GetTransformPtr();
+    if (transform != nullptr)
+        data->localToWorld = transform->GetLocalToWorldMatrixNoScale();
+    else
+        data->localToWorld.SetIdentity();
+    data->worldToCamera = view.worldToCamera;
+    data->useWorldSpace = emitter->GetPrivateInfo().useWorldSpace;
+    data->cameraVelocity = view.velocity;
+    if (!data->useWorldSpace && transform != nullptr)
+        data->cameraVelocity = transform->InverseTransformDirection(view.velocity);
+    data->cameraRotation = view.rotation;
+    if (!view.limitSize)
+    {
+        data->maxSizeDepthFactor = 0.0f;
+        data->maxSizeConstant = std::numeric_limits<float>::infinity();
+    }
+    else if (view.orthographic)
+    {
+        data->maxSizeDepthFactor = 0.0f;
+        data->maxSizeConstant = view.farPlaneLength * m_MaxParticleSize;
+    }
+    else
+    {
+        data->maxSizeDepthFactor = view.farClip != 0.0f ? -(view.farPlaneLength * m_MaxParticleSize) / view.farClip : 0.0f;
+        data->maxSizeConstant = 0.0f;
+    }
+    data->cameraVelocityScale = m_CameraVelocityScale;
+    data->velocityScale = m_VelocityScale;
+    data->lengthScale = m_LengthScale;
+    data->renderMode = m_StretchParticles;
+    const float total = (float)m_NumUVFrames * m_UVAnimation.cycles;
+    data->totalFrames = std::isfinite(total) && total > 0.0f && total < 2147483520.0f ? (int)total : 0;
+    data->particleCount = count;
+    data->particles = particles;
+    data->frameCount = frames != nullptr ? m_NumUVFrames : 0;
+    data->frames = frames;
+    node.rendererSpecificData = data;
+    node.renderCallback = &RenderParticlesFromNodeQueue;
+    node.renderWithLastPositionCallback = nullptr;
+    node.renderMultipleCallback = nullptr;
+    node.cleanupCallback = &CleanupParticlesFromNodeQueue;
+    return index;
+}
+
+void RegisterClass_ParticleRenderer()
+{
+    RegisterInitializeClassCallback(ParticleRenderer::GetClassIDStatic(), &ParticleRenderer::RegisterClass, nullptr, nullptr,
+                                    nullptr);
+}
