@@ -68,8 +68,11 @@ sanitized_suites=$(IFS=";"; echo "${sanitized_list[*]}")
 # Open: the runtime's clean-up leaves the GL caps' strings and the plug-in path cache allocated, which
 # the leak checker reports for the one case that cleans the runtime up and starts it again mid-case.
 # The case runs apart from its suite's shared processes, so that leaving it out leaves out no other.
+# The leak checker's thread walk also crashes ("Tracer caught signal 11") at the exit of some suites' processes
+# when llvmpipe runs 7 to 11 rasterizer threads (seen with SpritesTests on 8 and 11 processors; 1-6 and 12-15 pass):
+# the sanitized pass fixes the count at 4, so its result does not depend on the machine's processor count.
 leak_case='^PluginRegistryTest\.AfterTheRuntimesCleanUpNoRendererIsReportedUntilTheNextDevice$'
-ctest_exclude=$leak_case \
+ctest_exclude=$leak_case LP_NUM_THREADS=4 \
 MESA_SHADER_CACHE_DISABLE=true ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   build_and_test build-asan -DOSTRA_WARNINGS_AS_ERRORS=ON -DOSTRA_SANITIZE=ON -DOSTRA_BUILD_BENCHMARKS=OFF -DOSTRA_TEST_SHUFFLE_SEED=2 "-DOSTRA_TEST_SUITES=$sanitized_suites" "-DOSTRA_TEST_APART_CASES=$leak_case"
 echo "== ARMv7 build under qemu =="
