@@ -282,45 +282,53 @@ TEST(PlayedGame, OnRenderObjectReceiversDrawIntoEveryCamerasRenderInTheirOrder)
 // OnPreRender whose level choice (by distance, forced, released) shows from the next frames on; after the scene, renderers and
 // lights destroyed, disabled and deactivated from OnPostRender and OnRenderObject, and a camera a
 // frame that destroys itself or its object from its own OnPreRender, OnPostRender, OnRenderObject
-// or OnRenderImage (it goes at the end of the frame). 300 frames, nothing left over.
-TEST(PlayedGame, ScriptsChangingTheSceneWhileCamerasCullAndRenderPlayThreeHundredFrames)
+// or OnRenderImage (it goes at the end of the frame). 300 frames, nothing left over. One case per
+// rendering mode, so that the two games may play side by side.
+static void PlaySceneChangesGame(const char* threaded)
 {
-    for (const char* threaded : {"0", "1"})
+    const PlayedGame run = PlayGameRendering("SceneChangesGame", threaded, "--quit-after-frames 300 ");
+    const std::string mode = std::string("threaded=") + threaded;
+    EXPECT_EQ(0, run.exitCode) << mode << "\n" << run.output;
+    // Without multithreaded rendering the device is direct: no client at all.
+    EXPECT_EQ(threaded[0] == '1' ? 1u : 0u, Count(run.output, "GfxDevice: creating device client; threaded=1\n"))
+        << mode << "\n" << run.output;
+    const struct
     {
-        const PlayedGame run = PlayGameRendering("SceneChangesGame", threaded, "--quit-after-frames 300 ");
-        const std::string mode = std::string("threaded=") + threaded;
-        EXPECT_EQ(0, run.exitCode) << mode << "\n" << run.output;
-        // Without multithreaded rendering the device is direct: no client at all.
-        EXPECT_EQ(threaded[0] == '1' ? 1u : 0u, Count(run.output, "GfxDevice: creating device client; threaded=1\n"))
-            << mode << "\n" << run.output;
-        const struct
-        {
-            const char* text;
-            size_t count;
-        } lines[] = {
-            {"Changes: started\n", 1},
-            {"Changes: drawn True, spawned True, destroyed True, toggled True, refused True True\n", 1},
-            {"Changes: after the scene True True, doomed cameras True True True True True True\n", 1},
-            // Each phase's level drawn and the other never: chosen by distance, forced, released, moved.
-            {"Changes: LOD near True True, forced far True True, near again True True, far True True, toggled True, "
-             "prefab swapped True True\n",
-             1},
-            {"Changes: the spare camera still names the released buffers", 0},
-            {"Exception", 0},
-            {"Graphics.SetRenderTarget called with bad color RenderBuffer.", 0}, // caught by the script
-            {"host: calling Quit", 1},
-        };
-        for (const auto& line : lines)
-            EXPECT_EQ(line.count, Count(run.output, line.text)) << mode << ": " << line.text << "\n" << run.output;
-        // Refused in every frame's update.
-        EXPECT_LE(290u, Count(run.output, "Camera.SetTargetBuffers called with a RenderBuffer whose RenderTexture was released"))
-            << mode;
-        // Four of every six frames' cameras are destroyed at once from inside their own render.
-        EXPECT_LE(150u, Count(run.output, "Camera 'Doomed Camera' is culling or rendering and cannot be destroyed now"))
-            << mode;
-        EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << mode << "\n" << run.output;
-        EXPECT_EQ(std::string::npos, run.output.find("bytes left in")) << mode << "\n" << run.output;
-    }
+        const char* text;
+        size_t count;
+    } lines[] = {
+        {"Changes: started\n", 1},
+        {"Changes: drawn True, spawned True, destroyed True, toggled True, refused True True\n", 1},
+        {"Changes: after the scene True True, doomed cameras True True True True True True\n", 1},
+        // Each phase's level drawn and the other never: chosen by distance, forced, released, moved.
+        {"Changes: LOD near True True, forced far True True, near again True True, far True True, toggled True, "
+         "prefab swapped True True\n",
+         1},
+        {"Changes: the spare camera still names the released buffers", 0},
+        {"Exception", 0},
+        {"Graphics.SetRenderTarget called with bad color RenderBuffer.", 0}, // caught by the script
+        {"host: calling Quit", 1},
+    };
+    for (const auto& line : lines)
+        EXPECT_EQ(line.count, Count(run.output, line.text)) << mode << ": " << line.text << "\n" << run.output;
+    // Refused in every frame's update.
+    EXPECT_LE(290u, Count(run.output, "Camera.SetTargetBuffers called with a RenderBuffer whose RenderTexture was released"))
+        << mode;
+    // Four of every six frames' cameras are destroyed at once from inside their own render.
+    EXPECT_LE(150u, Count(run.output, "Camera 'Doomed Camera' is culling or rendering and cannot be destroyed now"))
+        << mode;
+    EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << mode << "\n" << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("bytes left in")) << mode << "\n" << run.output;
+}
+
+TEST(PlayedGame, ScriptsChangingTheSceneWhileCamerasCullAndRenderPlayThreeHundredFramesOnTheDirectDevice)
+{
+    PlaySceneChangesGame("0");
+}
+
+TEST(PlayedGame, ScriptsChangingTheSceneWhileCamerasCullAndRenderPlayThreeHundredFramesOnTheRenderThread)
+{
+    PlaySceneChangesGame("1");
 }
 
 // Engine calls throw every frame from Update, culling, a camera's OnPreRender and an image effect
