@@ -206,34 +206,40 @@ double DrawsOfAFrame(F frame)
     return (double)stats.GetDrawStats().counters[GfxDeviceStats::kCalls];
 }
 
-struct ThreadClock
+// Plays the frames, then reports the calling thread's CPU a frame and one frame's draws.
+template<class F>
+void PlayFrames(benchmark::State& s, F frame)
 {
-    double start = benchgles::ThreadCpuSeconds();
-    double Milliseconds() const { return (benchgles::ThreadCpuSeconds() - start) * 1e3; }
-};
+    const double start = benchgles::ThreadCpuSeconds();
+    for (auto _ : s)
+        frame();
+    s.counters["thread CPU ms"] =
+        benchmark::Counter((benchgles::ThreadCpuSeconds() - start) * 1e3, benchmark::Counter::kAvgIterations);
+    s.counters["draws"] = DrawsOfAFrame(frame);
+}
 
-void BM_FiftyScriptsOfTwentyButtonsInputAndRepaint(benchmark::State& s)
+ButtonWorld* ReadyWorld(benchmark::State& s)
 {
     ButtonWorld& world = World();
     if (!world.ready)
-    {
         s.SkipWithError("no device, materials or font");
+    return world.ready ? &world : nullptr;
+}
+
+void BM_FiftyScriptsOfTwentyButtonsInputAndRepaint(benchmark::State& s)
+{
+    ButtonWorld* world = ReadyWorld(s);
+    if (world == nullptr)
         return;
-    }
-    auto frame = [] {
+    PlayFrames(s, [] {
         InputEvent input = MakeEvent(InputEvent::kMouseDown);
         GetGUIManager().DoGUIEvent(input, true);
         InputEvent repaint = MakeEvent(InputEvent::kRepaint);
         GetGUIManager().DoGUIEvent(repaint, false);
         benchgles::EndBenchFrame();
-    };
-    ThreadClock clock;
-    for (auto _ : s)
-        frame();
-    s.counters["thread CPU ms"] = benchmark::Counter(clock.Milliseconds(), benchmark::Counter::kAvgIterations);
-    s.counters["draws"] = DrawsOfAFrame(frame);
+    });
     int clicks = 0;
-    for (ButtonsScript* script : world.scripts)
+    for (ButtonsScript* script : world->scripts)
         clicks += script->clicks;
     if (clicks != 0)
         s.SkipWithError("a button took the mouse down");
@@ -242,41 +248,33 @@ BENCHMARK(BM_FiftyScriptsOfTwentyButtonsInputAndRepaint)->Unit(benchmark::kMilli
 
 void BM_TheSameDrawsIssuedDirectlyAndFiftyEmptyCallbacks(benchmark::State& s)
 {
-    ButtonWorld& world = World();
-    if (!world.ready)
-    {
-        s.SkipWithError("no device, materials or font");
+    ButtonWorld* world = ReadyWorld(s);
+    if (world == nullptr)
         return;
-    }
     TextRendering::ITextRendering* text = TextRendering::GetITextRendering();
     Material* blend = GUIStyle::GetGUIBlendMaterial();
     const ColorRGBA32 white(255, 255, 255, 255);
     const ColorRGBA32 textColor(ColorRGBAf(0.9f, 0.9f, 0.9f, 1.0f));
-    auto frame = [&] {
+    PlayFrames(s, [&] {
         GfxDevice& device = GetGfxDevice();
         SetupPixelCorrectCoordinates(device, kScreenWidth, kScreenHeight);
-        for (ButtonsScript* script : world.scripts)
+        for (ButtonsScript* script : world->scripts)
         {
             script->EmptyOnGUI();
             for (int i = 0; i < kButtons; ++i)
             {
                 const Rectf& r = script->m_Rects[i];
-                DrawGUITexture(r, world.grey, 0, 0, 0, 0, white, blend);
-                const Rectf inner = world.style.m_Padding.Remove(r);
+                DrawGUITexture(r, world->grey, 0, 0, 0, 0, white, blend);
+                const Rectf inner = world->style.m_Padding.Remove(r);
                 TextRendering::TextMeshGenerator* generator =
-                    text->TMGenGet(script->m_Contents[i].m_Text, world.font, 4, 3, 0.0f, 16.0f, 1.0f, false, true, textColor,
+                    text->TMGenGet(script->m_Contents[i].m_Text, world->font, 4, 3, 0.0f, 16.0f, 1.0f, false, true, textColor,
                                    1.0f, 0, 0);
                 if (generator != nullptr)
-                    GUIStyle::RenderText(inner, *generator, world.font);
+                    GUIStyle::RenderText(inner, *generator, world->font);
             }
         }
         benchgles::EndBenchFrame();
-    };
-    ThreadClock clock;
-    for (auto _ : s)
-        frame();
-    s.counters["thread CPU ms"] = benchmark::Counter(clock.Milliseconds(), benchmark::Counter::kAvgIterations);
-    s.counters["draws"] = DrawsOfAFrame(frame);
+    });
 }
 BENCHMARK(BM_TheSameDrawsIssuedDirectlyAndFiftyEmptyCallbacks)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -256,16 +256,27 @@ namespace OstraEngine
         // From GUIUtility.BeginGUI: the calling script's cache, made anew by a Layout event.
         internal static void Begin(int instanceID)
         {
+            MakeCurrent(CacheOf(s_Caches, instanceID), null);
+        }
+
+        static LayoutCache CacheOf<TKey>(Dictionary<TKey, LayoutCache> caches, TKey key)
+        {
             LayoutCache cache;
-            if (!s_Caches.TryGetValue(instanceID, out cache))
+            if (!caches.TryGetValue(key, out cache))
             {
                 cache = new LayoutCache();
-                s_Caches[instanceID] = cache;
+                caches[key] = cache;
             }
+            return cache;
+        }
+
+        // A Layout event records anew; the other events read the records from the first.
+        static void MakeCurrent(LayoutCache cache, GUILayoutOption[] options)
+        {
             s_Current = cache;
             cache.groups.Clear();
             if (Event.current.type == EventType.Layout)
-                cache.topLevel = new GUILayoutGroup(true, null);
+                cache.topLevel = new GUILayoutGroup(true, options);
             else
                 cache.topLevel.ResetCursor();
             cache.groups.Push(cache.topLevel);
@@ -295,24 +306,9 @@ namespace OstraEngine
         {
             LayoutCache outer = s_Current;
             long key = WindowKey(windowID);
-            LayoutCache cache;
-            if (!s_WindowCaches.TryGetValue(key, out cache))
-            {
-                cache = new LayoutCache();
-                s_WindowCaches[key] = cache;
-            }
-            s_Current = cache;
-            cache.groups.Clear();
-            if (Event.current.type == EventType.Layout)
-            {
-                GUILayoutOption[] options;
-                s_WindowOptions.TryGetValue(key, out options);
-                cache.topLevel = new GUILayoutGroup(true, options);
-            }
-            else
-                cache.topLevel.ResetCursor();
-            cache.groups.Push(cache.topLevel);
-            s_LastRect = kDummyRect;
+            GUILayoutOption[] options;
+            s_WindowOptions.TryGetValue(key, out options);
+            MakeCurrent(CacheOf(s_WindowCaches, key), options);
             return outer;
         }
 

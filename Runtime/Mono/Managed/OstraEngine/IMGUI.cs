@@ -392,24 +392,14 @@ namespace OstraEngine
             GUISkin skin = ScriptableObject.CreateInstance<GUISkin>();
             skin.name = "GameSkin";
             Color text = new Color(230 / 255f, 230 / 255f, 230 / 255f, 1);
-            Texture2D grey = new Texture2D(4, 4);
-            grey.name = "GameSkin grey";
-            for (int y = 0; y < 4; ++y)
-                for (int x = 0; x < 4; ++x)
-                    grey.SetPixel(x, y, new Color(128 / 255f, 128 / 255f, 128 / 255f, 1));
-            grey.Apply();
+            Texture2D grey = Flat("GameSkin grey", 128);
             skin.m_button = Boxed("button", grey, text);
             skin.m_toggle = Boxed("toggle", grey, text);
             skin.m_box = Boxed("box", grey, text);
             skin.m_box.alignment = TextAnchor.UpperCenter;
             skin.m_window = Boxed("window", grey, text);
             skin.m_window.alignment = TextAnchor.UpperCenter;
-            Texture2D field = new Texture2D(4, 4);
-            field.name = "GameSkin field";
-            for (int y = 0; y < 4; ++y)
-                for (int x = 0; x < 4; ++x)
-                    field.SetPixel(x, y, new Color(40 / 255f, 40 / 255f, 40 / 255f, 1));
-            field.Apply();
+            Texture2D field = Flat("GameSkin field", 40);
             skin.m_textField = Boxed("textfield", field, text);
             skin.m_textArea = Boxed("textarea", field, text);
             foreach (GUIStyle s in new GUIStyle[] { skin.m_textField, skin.m_textArea })
@@ -424,6 +414,17 @@ namespace OstraEngine
             skin.m_label.normal.textColor = text;
             skin.m_label.padding = new RectOffset(3, 3, 3, 3);
             return skin;
+        }
+
+        static Texture2D Flat(string name, int grey)
+        {
+            Texture2D texture = new Texture2D(4, 4);
+            texture.name = name;
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    texture.SetPixel(x, y, new Color(grey / 255f, grey / 255f, grey / 255f, 1));
+            texture.Apply();
+            return texture;
         }
 
         static GUIStyle Boxed(string name, Texture2D background, Color text)
