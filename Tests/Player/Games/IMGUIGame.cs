@@ -231,11 +231,7 @@ public class WindowGUI : DavaVurudirov
         }
         GUI.Label(new Rect(5, 20, 100, 20), "inside");
         // A window of a fixed rectangle lays its controls out inside the style's padding.
-        GUIStyle laid = new GUIStyle();
-        laid.margin = new RectOffset(2, 2, 2, 2);
-        laid.fixedHeight = 20;
-        laid.stretchWidth = true;
-        GUILayout.Label("laid out", laid);
+        GUILayout.Label("laid out", LayoutRows.Style(true));
         if (type == EventType.Repaint && !reportedLayout)
         {
             reportedLayout = true;
@@ -244,6 +240,19 @@ public class WindowGUI : DavaVurudirov
         GUI.DragWindow(new Rect(0, 0, 10000, 20));
     }
     bool reportedLayout;
+}
+
+// The laid-out controls' style: 20 pixels high with 2-pixel margins.
+public static class LayoutRows
+{
+    public static GUIStyle Style(bool stretchWidth)
+    {
+        GUIStyle style = new GUIStyle();
+        style.margin = new RectOffset(2, 2, 2, 2);
+        style.fixedHeight = 20;
+        style.stretchWidth = stretchWidth;
+        return style;
+    }
 }
 
 // Its window is opened at (300, 100, 10, 10); the layout of a label 80 wide and a button 60 wide,
@@ -259,11 +268,7 @@ public class LayoutWindowGUI : DavaVurudirov
     void OnGUI()
     {
         if (style == null)
-        {
-            style = new GUIStyle();
-            style.margin = new RectOffset(2, 2, 2, 2);
-            style.fixedHeight = 20;
-        }
+            style = LayoutRows.Style(false);
         rect = GUILayout.Window(4, rect, DoWindow, "Laid out");
         if (Event.current.type == EventType.Repaint && ++repaints == 2)
             Debug.Log("IMGUIGame: layout window at " + rect + ", label " + label + ", button " + button);
@@ -392,12 +397,7 @@ public class LayoutGUI : DavaVurudirov
     void OnGUI()
     {
         if (style == null)
-        {
-            style = new GUIStyle();
-            style.margin = new RectOffset(2, 2, 2, 2);
-            style.fixedHeight = 20;
-            style.stretchWidth = true;
-        }
+            style = LayoutRows.Style(true);
         GUILayout.BeginHorizontal();
         GUILayout.Button("A", style, GUILayout.Width(100));
         Rect a = GUILayoutUtility.GetLastRect();
