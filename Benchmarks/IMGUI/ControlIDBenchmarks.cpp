@@ -29,20 +29,13 @@ std::vector<Control> MakeControls()
     return controls;
 }
 
-struct GUIStates
+// The display states live for the whole process: the GUI manager of the executable's other
+// benchmarks uses the same ones, in whatever order the benchmarks run.
+void EnsureGUIStates()
 {
-    GUIStates()
-    {
-        for (int display = 0; display < kGUIDisplayCount; ++display)
-            InitGUIState(display);
-    }
-    ~GUIStates()
-    {
-        for (int display = 0; display < kGUIDisplayCount; ++display)
-            CleanupGUIState(display);
-        CleanupGlobalGUIState();
-    }
-};
+    for (int display = 0; display < kGUIDisplayCount; ++display)
+        InitGUIState(display);
+}
 
 int RunCallback(GUIState& state, ObjectGUIState& list, const std::vector<Control>& controls)
 {
@@ -56,7 +49,7 @@ int RunCallback(GUIState& state, ObjectGUIState& list, const std::vector<Control
 
 void BM_GetControlIDOverAThousandControls(benchmark::State& s)
 {
-    GUIStates states;
+    EnsureGUIStates();
     GUIState& state = GetSpecificGUIState(0);
     InputEvent repaint;
     repaint.type = InputEvent::kRepaint;

@@ -116,8 +116,9 @@ public:
         // Most requests of a callback repeat the last one's order: the next record answers, and
         // only key events (tab bookkeeping), used events and a pending control name need more.
         int id;
-        if (m_ObjectGUIState != nullptr && m_CurrentEvent->type != InputEvent::kKeyDown &&
-            m_CurrentEvent->type != InputEvent::kUsed && m_OnGUIState.m_NameOfNextKeyboardControl == nullptr &&
+        static_assert((InputEvent::kKeyDown | 8) == InputEvent::kUsed, "one test finds both types");
+        if (m_ObjectGUIState != nullptr && (m_CurrentEvent->type | 8) != InputEvent::kUsed &&
+            m_OnGUIState.m_NameOfNextKeyboardControl == nullptr &&
             m_ObjectGUIState->TakeNextIfHintMatches(hint, id))
             return id;
         return GetControlIDOfList(hint, focusType);

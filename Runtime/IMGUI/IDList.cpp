@@ -4,7 +4,7 @@
 
 IDList::IDList()
     : m_KeySearchState(kBeforeKeyboardControl), m_FirstKeyControl(-1), m_LastKeyControl(-1), m_PreviousKeyControl(-1),
-      m_NextKeyControl(-1), m_HasKeyboardControl(false), m_SearchIndex(0)
+      m_NextKeyControl(-1), m_HasKeyboardControl(false)
 {
 }
 
@@ -16,25 +16,29 @@ void IDList::BeginOnGUI()
     m_PreviousKeyControl = -1;
     m_NextKeyControl = -1;
     m_HasKeyboardControl = false;
-    m_SearchIndex = 0;
+    m_Next = m_Records.data();
 }
 
 int IDList::CalculateNextFromHintList(GUIState& state, int hint, bool focusable)
 {
-    for (size_t i = (size_t)m_SearchIndex; i < m_Records.size(); ++i)
+    for (size_t i = (size_t)GetSearchIndex(); i < m_Records.size(); ++i)
     {
         if (m_Records[i].hint == hint)
         {
-            m_SearchIndex = (int32_t)i + 1;
+            m_Next = m_Records.data() + i + 1;
             return m_Records[i].id;
         }
     }
     // A changed call sequence: this and every later control of the callback get new IDs.
     const int id = state.m_EternalGUIState->GetNextUniqueID();
     if (m_Records.size() == m_Records.capacity())
+    {
         m_Records.reserve(m_Records.empty() ? 1 : m_Records.capacity() * 2);
-    m_Records.push_back(Record{hint, id, focusable, Rectf(-1.0f, -1.0f, -1.0f, -1.0f)});
-    m_SearchIndex = (int32_t)m_Records.size();
+        m_Rects.reserve(m_Records.capacity());
+    }
+    m_Records.push_back(Record{hint, id, focusable});
+    m_Rects.push_back(Rectf(-1.0f, -1.0f, -1.0f, -1.0f));
+    m_Next = m_Records.data() + m_Records.size();
     return id;
 }
 
@@ -70,8 +74,9 @@ int IDList::GetNextAndRecord(GUIState& state, int hint, int focusType, const Rec
         m_LastKeyControl = id;
     }
 
-    if (rect != nullptr && focusable && event.type != InputEvent::kLayout && m_SearchIndex > 0)
-        m_Records[(size_t)m_SearchIndex - 1].rect = *rect;
+    const int found = GetSearchIndex();
+    if (rect != nullptr && focusable && event.type != InputEvent::kLayout && found > 0)
+        m_Rects[(size_t)found - 1] = *rect;
     return id;
 }
 
@@ -87,11 +92,11 @@ int IDList::GetNext(GUIState& state, int hint, int focusType, const Rectf& rect)
 
 bool IDList::GetRectOfControl(int id, Rectf& out) const
 {
-    for (const Record& record : m_Records)
+    for (size_t i = 0; i < m_Records.size(); ++i)
     {
-        if (record.id == id && record.rect.width != -1.0f)
+        if (m_Records[i].id == id && m_Rects[i].width != -1.0f)
         {
-            out = record.rect;
+            out = m_Rects[i];
             return true;
         }
     }
@@ -109,7 +114,7 @@ bool IDList::CanHaveKeyboardFocus(int id) const
 void IDList::SetSearchIndex(int index)
 {
     if (index >= 0 && index < (int)m_Records.size())
-        m_SearchIndex = index;
+        m_Next = m_Records.data() + index;
 }
 
 void IDList::ReleaseFromCallback(IDList* list)

@@ -12,12 +12,12 @@ class GUIState;
 class IDList
 {
 public:
+    // What the search reads is kept small: the rectangles live beside the records.
     struct Record
     {
         int32_t hint;
         int32_t id;
         bool canHaveKeyboardFocus;
-        Rectf rect; // all -1 until recorded
     };
     enum KeySearch
     {
@@ -27,6 +27,9 @@ public:
     };
 
     IDList();
+    // The search position points into the records.
+    IDList(const IDList&) = delete;
+    IDList& operator=(const IDList&) = delete;
 
     // The records stay; the per-callback focus bookkeeping starts over.
     void BeginOnGUI();
@@ -36,17 +39,17 @@ public:
     // The search's next record when it has this hint (what CalculateNextFromHintList finds first).
     bool TakeNextIfHintMatches(int hint, int& id)
     {
-        const size_t index = (size_t)m_SearchIndex;
-        if (index >= m_Records.size() || m_Records[index].hint != hint)
+        const Record* next = m_Next;
+        if (next == m_Records.data() + m_Records.size() || next->hint != hint)
             return false;
-        m_SearchIndex = (int32_t)index + 1;
-        id = m_Records[index].id;
+        id = next->id;
+        m_Next = next + 1;
         return true;
     }
     bool GetRectOfControl(int id, Rectf& out) const;
     bool CanHaveKeyboardFocus(int id) const;
     void SetSearchIndex(int index);
-    int GetSearchIndex() const { return m_SearchIndex; }
+    int GetSearchIndex() const { return (int)(m_Next - m_Records.data()); }
     int GetRecordCount() const { return (int)m_Records.size(); }
     // Focus types 0 and 2 (passive) never take keyboard focus.
     static bool ShouldBeKeyboardControl(int focusType) { return focusType != 0 && focusType != 2; }
@@ -69,7 +72,9 @@ private:
     int GetNextAndRecord(GUIState& state, int hint, int focusType, const Rectf* rect);
 
     std::vector<Record> m_Records; // never shrunk
-    int32_t m_SearchIndex;
+    std::vector<Rectf> m_Rects;    // one a record, all -1 until recorded
+    // The search's next record: a pointer, so that a repeated call order costs no index arithmetic.
+    const Record* m_Next = nullptr;
     int32_t m_CallbacksUsing = 0;
     bool m_OwnerReleased = false;
 };

@@ -638,14 +638,15 @@ TEST(PlayedGame, ALegacyAnimationPosesItsObjectAsTheStoredClipSays)
 // mouse down and a mouse up at the pointer, the GUI dispatches both, and the button reports one
 // click, the hot control released. A script's exception from "OnGUI" is logged once; leaving the
 // callback with ExitGUI is not; both scripts keep being called. A null content warns, a null style
-// raises "GetRef". A window's function runs for the layout and the repaint.
+// raises "GetRef". A window's function runs for the layout and the repaint. A click of the host's
+// pointer focuses a text field, which the script's keys then edit.
 TEST(PlayedGame, TheRemotesOKKeyInCursorModeClicksAnImmediateModeButton)
 {
     const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
     const PlayedGame run =
         TestSupport::PlayGame(tools, std::string(OSTRA_PLAYER_GAMES_DIR) + "/IMGUIGame/Assembly-CSharp.dll",
                               std::string("--centre-mouse-after-frames 20 --screenshot-after-frames 30 "
-                                          "--hold-key-after-frames 40 354 5 ") +
+                                          "--hold-key-after-frames 40 354 5 --click-after-frames 55 290 512 ") +
                                   TestSupport::kHangGuard);
     TestSupport::ScreenshotPixels shot;
     const bool haveShot = shot.Read(run.storage + "/screenshot.png");
@@ -653,7 +654,8 @@ TEST(PlayedGame, TheRemotesOKKeyInCursorModeClicksAnImmediateModeButton)
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(1u, Count(run.output, "IMGUIGame: OnGUI saw Layout and Repaint\n")) << run.output;
     EXPECT_EQ(1u, Count(run.output, "IMGUIGame: 'Press' clicked, hot control 0, event Used\n")) << run.output;
-    EXPECT_EQ(1u, Count(run.output, "IMGUIGame: 1 click(s), 1 mouse down(s)\n")) << run.output;
+    // The second mouse down is the click on the text field, seen by the button's script first.
+    EXPECT_EQ(1u, Count(run.output, "IMGUIGame: 1 click(s), 2 mouse down(s)\n")) << run.output;
     EXPECT_EQ(0u, Count(run.output, "OnGUI function detected")) << run.output;
     EXPECT_EQ(1u, Count(run.output, "InvalidOperationException: IMGUIGame: thrown from OnGUI")) << run.output;
     EXPECT_EQ(0u, Count(run.output, "ExitGUIException")) << run.output;
@@ -690,6 +692,23 @@ TEST(PlayedGame, TheRemotesOKKeyInCursorModeClicksAnImmediateModeButton)
     // A script's window runs its function through the engine's managed side.
     EXPECT_EQ(1u, Count(run.output, "IMGUIGame: window 3 saw Layout and Repaint at (x:20.00, y:20.00, width:120.00, height:60.00)\n"))
         << run.output;
+    // Automatic layout inside windows: a window of a fixed rectangle places its controls inside the
+    // style's padding; a laid-out window takes the size of its controls.
+    EXPECT_EQ(1u, Count(run.output, "IMGUIGame: window 3 laid out its label at (x:8.00, y:5.00, width:104.00, height:20.00)\n"))
+        << run.output;
+    EXPECT_EQ(1u, Count(run.output, "IMGUIGame: layout window at (x:300.00, y:100.00, width:96.00, height:54.00), label (x:8.00, "
+                                    "y:5.00, width:80.00, height:20.00), button (x:8.00, y:29.00, width:60.00, height:20.00)\n"))
+        << run.output;
+    // Text editing: the pointer's click puts the cursor at the end of the text; then typing, moves
+    // by word and line, selection, copy, cut and paste through the engine's copy buffer within the
+    // length limit of 14 (the first paste fits two of its five characters, a letter typed at the
+    // limit is dropped), a Return a single-line field leaves unused; a text area focused by name
+    // moves between its lines, replaces a selection and takes a Return.
+    EXPECT_EQ(1u, Count(run.output, "IMGUIGame: text field focused by the pointer, cursor 11 of 11, selection False\n")) << run.output;
+    EXPECT_EQ(1u, Count(run.output, "IMGUIGame: text field 'whello world' cursor 12 select 12, copy buffer 'hello world!', "
+                                    "6 changes, return unused True\n"))
+        << run.output;
+    EXPECT_EQ(1u, Count(run.output, "IMGUIGame: text area 'ab|Z|' cursor 5, focused 'area'\n")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
     ASSERT_TRUE(haveShot) << run.output;
     // The button's rectangle is its style's grey, up to its edges (the centre holds the pointer);

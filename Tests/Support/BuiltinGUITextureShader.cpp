@@ -78,13 +78,18 @@ StoredShader MakeBuiltinGUIBlendShader()
     return MakeGUIShader("Internal-GUITextureClip", kBuiltinGUIBlendShaderSource, kGUIBlendGlsl);
 }
 
+StoredShader MakeBuiltinGUITextShader()
+{
+    return MakeGUIShader("Internal-GUITextureClipText", kBuiltinGUITextShaderSource, kGUITextGlsl);
+}
+
 void AddBuiltinGUITextureShader(SerializedFileWriter& writer)
 {
     StoredShader shader = MakeBuiltinGUITextureShader();
     AddStoredShader(writer, kBuiltinGUITextureFileID, shader);
     StoredShader blend = MakeBuiltinGUIBlendShader();
     AddStoredShader(writer, kBuiltinGUIBlendFileID, blend);
-    StoredShader text = MakeGUIShader("Internal-GUITextureClipText", kBuiltinGUITextShaderSource, kGUITextGlsl);
+    StoredShader text = MakeBuiltinGUITextShader();
     AddStoredShader(writer, kBuiltinGUITextFileID, text);
     StoredShader blit = MakeGUIShader("Internal-GUITextureBlit", kBuiltinGUIBlitShaderSource, kGUIBlendGlsl);
     AddStoredShader(writer, kBuiltinGUIBlitFileID, blit);

@@ -29,4 +29,5 @@ enum
     kBuiltinGUIBlitFileID = 9032
 };
 StoredShader MakeBuiltinGUIBlendShader();
+StoredShader MakeBuiltinGUITextShader();
 } // namespace TestSupport

@@ -76,6 +76,7 @@ struct SkinStyle
     int padding[4]; // left, right, top, bottom
     float fixedWidth, fixedHeight;
     bool wordWrap;
+    bool clip; // a text field's scrolled text stays inside it
 };
 const int kUpperLeft = 0, kUpperCentre = 1, kMiddleLeft = 3, kMiddleCentre = 4;
 const SkinStyle kSkinStyles[] = {
@@ -106,7 +107,8 @@ const SkinStyle kSkinStyles[] = {
      {3, 3, 3, 3},
      0,
      0,
-     false},
+     false,
+     true},
     {"m_textArea",
      "textarea",
      {"textfield", "textfield hover", nullptr, "textfield on", nullptr, nullptr, nullptr, nullptr},
@@ -114,6 +116,7 @@ const SkinStyle kSkinStyles[] = {
      {3, 3, 3, 3},
      0,
      0,
+     true,
      true},
     {"m_window",
      "window",
@@ -214,6 +217,7 @@ bool SetSkinStyle(MonoObject* skin, const SkinStyle& description, const std::vec
     style->m_FixedWidth = description.fixedWidth;
     style->m_FixedHeight = description.fixedHeight;
     style->m_WordWrap = description.wordWrap;
+    style->m_TextClipping = description.clip ? 1 : 0;
     return true;
 }
 

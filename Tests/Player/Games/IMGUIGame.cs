@@ -8,7 +8,11 @@ using OstraEngine;
 // WindowGUI keeps a window open in the top left corner, drawn with the default skin, and checks
 // that skin: the built-in one, set back at the start of every callback.
 // StyleHolder's GUI style fields go through the engine's storing: a JSON round trip and a copy.
-// LayoutGUI places its controls through the automatic layout and reports their rectangles.
+// LayoutGUI places its controls through the automatic layout and reports their rectangles;
+// LayoutWindowGUI's window takes its size from the layout of its function's controls.
+// TextGUI's text field is focused by a click of the host's pointer, then edited by the keys of
+// its script: the TV's input queues no key events, so the script makes each one the current
+// event for the field's callback, as the player's queue would.
 public class DemoMover : DavaVurudirov
 {
     int frames;
@@ -20,6 +24,8 @@ public class DemoMover : DavaVurudirov
         gameObject.AddComponent<ThrowingGUI>();
         gameObject.AddComponent<WindowGUI>();
         gameObject.AddComponent<LayoutGUI>();
+        gameObject.AddComponent<LayoutWindowGUI>();
+        gameObject.AddComponent<TextGUI>();
         StoreStyles();
     }
 
@@ -61,7 +67,7 @@ public class DemoMover : DavaVurudirov
 
     void Update()
     {
-        if (++frames != 90)
+        if (++frames != 110)
             return;
         try
         {
@@ -224,7 +230,158 @@ public class WindowGUI : DavaVurudirov
             Debug.Log("IMGUIGame: window " + id + " saw Layout and Repaint at " + rect);
         }
         GUI.Label(new Rect(5, 20, 100, 20), "inside");
+        // A window of a fixed rectangle lays its controls out inside the style's padding.
+        GUILayout.Label("laid out", LayoutRows.Style(true));
+        if (type == EventType.Repaint && !reportedLayout)
+        {
+            reportedLayout = true;
+            Debug.Log("IMGUIGame: window 3 laid out its label at " + GUILayoutUtility.GetLastRect());
+        }
         GUI.DragWindow(new Rect(0, 0, 10000, 20));
+    }
+    bool reportedLayout;
+}
+
+// The laid-out controls' style: 20 pixels high with 2-pixel margins.
+public static class LayoutRows
+{
+    public static GUIStyle Style(bool stretchWidth)
+    {
+        GUIStyle style = new GUIStyle();
+        style.margin = new RectOffset(2, 2, 2, 2);
+        style.fixedHeight = 20;
+        style.stretchWidth = stretchWidth;
+        return style;
+    }
+}
+
+// Its window is opened at (300, 100, 10, 10); the layout of a label 80 wide and a button 60 wide,
+// each 20 high with 2-pixel margins, inside the window style's padding (6, 6, 3, 3) makes it
+// 96 x 54 where it stands.
+public class LayoutWindowGUI : DavaVurudirov
+{
+    Rect rect = new Rect(300, 100, 10, 10);
+    GUIStyle style;
+    Rect label, button;
+    int repaints;
+
+    void OnGUI()
+    {
+        if (style == null)
+            style = LayoutRows.Style(false);
+        rect = GUILayout.Window(4, rect, DoWindow, "Laid out");
+        if (Event.current.type == EventType.Repaint && ++repaints == 2)
+            Debug.Log("IMGUIGame: layout window at " + rect + ", label " + label + ", button " + button);
+    }
+
+    void DoWindow(int id)
+    {
+        GUILayout.Label("one", style, GUILayout.Width(80));
+        Rect one = GUILayoutUtility.GetLastRect();
+        GUILayout.Button("two", style, GUILayout.Width(60));
+        if (Event.current.type != EventType.Repaint)
+            return;
+        label = one;
+        button = GUILayoutUtility.GetLastRect();
+    }
+}
+
+// The host clicks at (290, 512), right of the field's text: the field takes keyboard focus with
+// the cursor at the text's end. Then one key a Layout event: typing, moves by character, word and
+// line, selection, the engine's copy buffer through copy, cut and paste, the field's length limit
+// of 14, a Return the single-line field leaves alone; then a text area, focused by name, moves
+// between its lines and takes a Return.
+public class TextGUI : DavaVurudirov
+{
+    const int Shift = 1, Control = 2;
+    string field = "hello world";
+    string area = "ab\ncd";
+    bool focusSeen, areaFocused, reported;
+    int step, changes;
+    bool returnUnused;
+    Event[] fieldKeys, areaKeys;
+
+    static Event Key(KeyCode code, int modifiers, char character)
+    {
+        Event e = new Event();
+        e.type = EventType.KeyDown;
+        e.keyCode = (int)code;
+        e.modifiers = modifiers;
+        e.character = character;
+        return e;
+    }
+
+    void Start()
+    {
+        fieldKeys = new Event[] {
+            Key(KeyCode.None, 0, '!'), Key(KeyCode.LeftArrow, Control, '\0'), Key(KeyCode.RightArrow, Control | Shift, '\0'),
+            Key(KeyCode.C, Control, 'c'), Key(KeyCode.Home, 0, '\0'), Key(KeyCode.V, Control, 'v'), Key(KeyCode.X, 0, 'x'),
+            Key(KeyCode.End, Shift, '\0'), Key(KeyCode.X, Control, 'x'), Key(KeyCode.Backspace, 0, '\b'),
+            Key(KeyCode.Return, 0, '\n'), Key(KeyCode.V, Control, 'v'), Key(KeyCode.LeftArrow, 0, '\0'),
+            Key(KeyCode.Delete, 0, (char)127) };
+        areaKeys = new Event[] {
+            Key(KeyCode.End, Control, '\0'), Key(KeyCode.Home, 0, '\0'), Key(KeyCode.UpArrow, 0, '\0'),
+            Key(KeyCode.DownArrow, 0, '\0'), Key(KeyCode.DownArrow, Shift, '\0'), Key(KeyCode.None, 0, 'Z'),
+            Key(KeyCode.Return, 0, '\n') };
+    }
+
+    void OnGUI()
+    {
+        Event key = null;
+        if (focusSeen && Event.current.type == EventType.Layout)
+        {
+            if (step < fieldKeys.Length)
+                key = fieldKeys[step];
+            else if (areaFocused && step - fieldKeys.Length < areaKeys.Length)
+                key = areaKeys[step - fieldKeys.Length];
+            if (key != null)
+            {
+                ++step;
+                Event.current = key;
+                GUI.changed = false;
+            }
+        }
+        try
+        {
+            field = GUI.TextField(new Rect(100, 500, 200, 24), field, 14);
+            GUI.SetNextControlName("area");
+            area = GUI.TextArea(new Rect(400, 500, 200, 48), area);
+        }
+        finally
+        {
+            if (key != null)
+            {
+                if (GUI.changed)
+                    ++changes;
+                if (key.keyCode == (int)KeyCode.Return && step <= fieldKeys.Length)
+                    returnUnused = key.type == EventType.KeyDown;
+                Event.current = null;
+            }
+        }
+        if (Event.current.type != EventType.Repaint)
+            return;
+        if (!focusSeen && GUIUtility.keyboardControl != 0 && GUIUtility.hotControl == 0)
+        {
+            focusSeen = true;
+            TextEditor editor = (TextEditor)GUIUtility.GetStateObject(typeof(TextEditor), GUIUtility.keyboardControl);
+            Debug.Log("IMGUIGame: text field focused by the pointer, cursor " + editor.cursorIndex + " of " + editor.text.Length +
+                      ", selection " + editor.hasSelection);
+        }
+        if (step == fieldKeys.Length && !areaFocused)
+        {
+            TextEditor editor = (TextEditor)GUIUtility.GetStateObject(typeof(TextEditor), GUIUtility.keyboardControl);
+            Debug.Log("IMGUIGame: text field '" + field + "' cursor " + editor.cursorIndex + " select " + editor.selectIndex +
+                      ", copy buffer '" + GUIUtility.systemCopyBuffer + "', " + changes + " changes, return unused " + returnUnused);
+            GUI.FocusControl("area");
+            areaFocused = true;
+        }
+        if (!reported && step == fieldKeys.Length + areaKeys.Length)
+        {
+            reported = true;
+            TextEditor editor = (TextEditor)GUIUtility.GetStateObject(typeof(TextEditor), GUIUtility.keyboardControl);
+            Debug.Log("IMGUIGame: text area '" + area.Replace("\n", "|") + "' cursor " + editor.cursorIndex + ", focused '" +
+                      GUI.GetNameOfFocusedControl() + "'");
+        }
     }
 }
 
@@ -240,12 +397,7 @@ public class LayoutGUI : DavaVurudirov
     void OnGUI()
     {
         if (style == null)
-        {
-            style = new GUIStyle();
-            style.margin = new RectOffset(2, 2, 2, 2);
-            style.fixedHeight = 20;
-            style.stretchWidth = true;
-        }
+            style = LayoutRows.Style(true);
         GUILayout.BeginHorizontal();
         GUILayout.Button("A", style, GUILayout.Width(100));
         Rect a = GUILayoutUtility.GetLastRect();

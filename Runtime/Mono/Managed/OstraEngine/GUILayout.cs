@@ -248,21 +248,35 @@ namespace OstraEngine
         static LayoutCache s_Current;
         static Rect s_LastRect = new Rect(0, 0, 1, 1);
         static readonly Rect kDummyRect = new Rect(0, 0, 1, 1);
-        internal static bool s_InWindow;
+        // Windows lay out with caches of their own, by display and window ID.
+        static readonly Dictionary<long, LayoutCache> s_WindowCaches = new Dictionary<long, LayoutCache>();
+        static readonly Dictionary<long, GUILayoutOption[]> s_WindowOptions = new Dictionary<long, GUILayoutOption[]>();
+        static long WindowKey(int windowID) { return ((long)Event.current.displayIndex << 32) | (uint)windowID; }
 
         // From GUIUtility.BeginGUI: the calling script's cache, made anew by a Layout event.
         internal static void Begin(int instanceID)
         {
+            MakeCurrent(CacheOf(s_Caches, instanceID), null);
+        }
+
+        static LayoutCache CacheOf<TKey>(Dictionary<TKey, LayoutCache> caches, TKey key)
+        {
             LayoutCache cache;
-            if (!s_Caches.TryGetValue(instanceID, out cache))
+            if (!caches.TryGetValue(key, out cache))
             {
                 cache = new LayoutCache();
-                s_Caches[instanceID] = cache;
+                caches[key] = cache;
             }
+            return cache;
+        }
+
+        // A Layout event records anew; the other events read the records from the first.
+        static void MakeCurrent(LayoutCache cache, GUILayoutOption[] options)
+        {
             s_Current = cache;
             cache.groups.Clear();
             if (Event.current.type == EventType.Layout)
-                cache.topLevel = new GUILayoutGroup(true, null);
+                cache.topLevel = new GUILayoutGroup(true, options);
             else
                 cache.topLevel.ResetCursor();
             cache.groups.Push(cache.topLevel);
@@ -286,10 +300,46 @@ namespace OstraEngine
         // A callback that threw: what it recorded is not placed.
         internal static void Abandon() { s_Current = null; }
 
+        // Around a window's function: the window's own cache, whose entries start inside the
+        // window style's padding. Returns what EndWindow puts back.
+        internal static object BeginWindow(int windowID, GUIStyle style, float width, float height)
+        {
+            LayoutCache outer = s_Current;
+            long key = WindowKey(windowID);
+            GUILayoutOption[] options;
+            s_WindowOptions.TryGetValue(key, out options);
+            MakeCurrent(CacheOf(s_WindowCaches, key), options);
+            return outer;
+        }
+
+        // After a window's Layout event its entries are placed; a window opened without a forced
+        // rectangle takes the size they need (its position stays).
+        internal static void EndWindow(object outer, int windowID, GUIStyle style, bool forceRect, float width, float height, bool ended)
+        {
+            LayoutCache cache = s_Current;
+            s_Current = (LayoutCache)outer;
+            if (!ended || cache == null || Event.current.type != EventType.Layout)
+                return;
+            RectOffset padding = style != null ? style.padding : new RectOffset();
+            float across = padding.left + padding.right, down = padding.top + padding.bottom;
+            GUILayoutGroup top = cache.topLevel;
+            top.CalcWidth();
+            float w = forceRect ? Math.Max(0, width - across) : top.minWidth;
+            top.SetHorizontal(padding.left, w);
+            top.CalcHeight();
+            float h = forceRect ? Math.Max(0, height - down) : top.minHeight;
+            top.SetVertical(padding.top, h);
+            if (forceRect)
+                return;
+            Rect r = GetWindowRect(windowID);
+            if (r.width != w + across || r.height != h + down)
+                MoveWindow(windowID, new Rect(r.x, r.y, w + across, h + down));
+        }
+
+        internal static void SetWindowOptions(int windowID, GUILayoutOption[] options) { s_WindowOptions[WindowKey(windowID)] = options; }
+
         static LayoutCache Current()
         {
-            if (s_InWindow)
-                throw new InvalidOperationException("GUILayout calls are not supported inside GUI.Window functions: give the window's controls rectangles");
             if (s_Current == null)
                 throw new InvalidOperationException("GUILayout can only be used inside OnGUI with useGUILayout on");
             return s_Current;
@@ -373,7 +423,7 @@ namespace OstraEngine
     }
 
     // The controls of GUI, placed by the automatic layout.
-    public class GUILayout
+    public partial class GUILayout
     {
         public static void Label(string text, params GUILayoutOption[] options) { Label(GUIContent.Temp(text), GUI.skin.label, options); }
         public static void Label(string text, GUIStyle style, params GUILayoutOption[] options) { Label(GUIContent.Temp(text), style, options); }
@@ -404,6 +454,16 @@ namespace OstraEngine
         // Empty room of a fixed size along the group's direction, or all the room no one else takes.
         public static void Space(float pixels) { GUILayoutUtility.DoGetRect(GUILayoutUtility.Space(pixels)); }
         public static void FlexibleSpace() { GUILayoutUtility.DoGetRect(GUILayoutUtility.FlexibleSpace()); }
+
+        // A window whose size comes from the automatic layout of its function's controls.
+        public static Rect Window(int id, Rect screenRect, GUI.WindowFunction func, string text, params GUILayoutOption[] options) { return Window(id, screenRect, func, GUIContent.Temp(text), GUI.skin.window, options); }
+        public static Rect Window(int id, Rect screenRect, GUI.WindowFunction func, GUIContent content, params GUILayoutOption[] options) { return Window(id, screenRect, func, content, GUI.skin.window, options); }
+        public static Rect Window(int id, Rect screenRect, GUI.WindowFunction func, string text, GUIStyle style, params GUILayoutOption[] options) { return Window(id, screenRect, func, GUIContent.Temp(text), style, options); }
+        public static Rect Window(int id, Rect screenRect, GUI.WindowFunction func, GUIContent content, GUIStyle style, params GUILayoutOption[] options)
+        {
+            GUILayoutUtility.SetWindowOptions(id, options);
+            return GUI.DoWindow(id, screenRect, func, content, style, false);
+        }
 
         public static void BeginHorizontal(params GUILayoutOption[] options) { GUILayoutUtility.BeginGroup(false, options); }
         public static void EndHorizontal() { GUILayoutUtility.EndGroup(false); }

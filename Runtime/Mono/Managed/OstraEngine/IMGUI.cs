@@ -54,6 +54,7 @@ namespace OstraEngine
             set { INTERNAL_CALL_Internal_SetMouseDelta(this, ref value); }
         }
         public bool shift { get { return (modifiers & 1) != 0; } }
+        public bool control { get { return (modifiers & 2) != 0; } }
         public bool isMouse { get { EventType t = type; return t == EventType.MouseMove || t == EventType.MouseDown || t == EventType.MouseUp || t == EventType.MouseDrag; } }
         public bool isKey { get { EventType t = type; return t == EventType.KeyDown || t == EventType.KeyUp; } }
         public override string ToString() { return String.Format("Event:{0}", type); }
@@ -265,9 +266,7 @@ namespace OstraEngine
             arguments.lastPos = lastSelectedCharacter;
             arguments.cursorColor = new Color(1, 1, 1, 1);
             arguments.selectionColor = new Color(0.5f, 0.5f, 1, 0.5f);
-            Vector2 mouse = e.mousePosition;
-            bool inside = mouse.x >= position.x && mouse.x < position.x + position.width && mouse.y >= position.y && mouse.y < position.y + position.height;
-            arguments.isHover = inside ? 1 : 0;
+            arguments.isHover = GUI.Inside(position, e.mousePosition) ? 1 : 0;
             arguments.isActive = controlID == GUIUtility.hotControl ? 1 : 0;
             arguments.hasKeyboardFocus = controlID == GUIUtility.keyboardControl ? 1 : 0;
             Internal_DrawWithTextSelection(content, ref arguments);
@@ -325,7 +324,8 @@ namespace OstraEngine
     // The styles the controls draw with, a script object that is stored like any other. The
     // player's built-in resources hold the default one ("GameSkin/GameSkin.guiskin"); without it the
     // GUI makes a skin of the same look in code: grey (128, 128, 128) buttons, toggles, boxes and
-    // windows with light text centred in them, and labels of light text (230, 230, 230).
+    // windows with light text centred in them, dark (40, 40, 40) text fields and areas, and labels
+    // of light text (230, 230, 230).
     public sealed class GUISkin : ScriptableObject
     {
         [SerializeField] Font m_Font;
@@ -392,23 +392,39 @@ namespace OstraEngine
             GUISkin skin = ScriptableObject.CreateInstance<GUISkin>();
             skin.name = "GameSkin";
             Color text = new Color(230 / 255f, 230 / 255f, 230 / 255f, 1);
-            Texture2D grey = new Texture2D(4, 4);
-            grey.name = "GameSkin grey";
-            for (int y = 0; y < 4; ++y)
-                for (int x = 0; x < 4; ++x)
-                    grey.SetPixel(x, y, new Color(128 / 255f, 128 / 255f, 128 / 255f, 1));
-            grey.Apply();
+            Texture2D grey = Flat("GameSkin grey", 128);
             skin.m_button = Boxed("button", grey, text);
             skin.m_toggle = Boxed("toggle", grey, text);
             skin.m_box = Boxed("box", grey, text);
             skin.m_box.alignment = TextAnchor.UpperCenter;
             skin.m_window = Boxed("window", grey, text);
             skin.m_window.alignment = TextAnchor.UpperCenter;
+            Texture2D field = Flat("GameSkin field", 40);
+            skin.m_textField = Boxed("textfield", field, text);
+            skin.m_textArea = Boxed("textarea", field, text);
+            foreach (GUIStyle s in new GUIStyle[] { skin.m_textField, skin.m_textArea })
+            {
+                s.alignment = TextAnchor.UpperLeft;
+                s.padding = new RectOffset(3, 3, 3, 3);
+                s.clipping = TextClipping.Clip;
+            }
+            skin.m_textArea.wordWrap = true;
             skin.m_label = new GUIStyle();
             skin.m_label.name = "label";
             skin.m_label.normal.textColor = text;
             skin.m_label.padding = new RectOffset(3, 3, 3, 3);
             return skin;
+        }
+
+        static Texture2D Flat(string name, int grey)
+        {
+            Texture2D texture = new Texture2D(4, 4);
+            texture.name = name;
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    texture.SetPixel(x, y, new Color(grey / 255f, grey / 255f, grey / 255f, 1));
+            texture.Apply();
+            return texture;
         }
 
         static GUIStyle Boxed(string name, Texture2D background, Color text)
@@ -476,7 +492,7 @@ namespace OstraEngine
     // Thrown to leave a GUI callback at once; the engine swallows it.
     public sealed class ExitGUIException : Exception { }
 
-    public class GUIUtility
+    public partial class GUIUtility
     {
         internal static int s_SkinMode;
         internal static int s_OriginalID;
@@ -576,7 +592,7 @@ namespace OstraEngine
     }
 
     // The immediate-mode controls: a label, a button, a toggle and a box, each over a style.
-    public class GUI
+    public partial class GUI
     {
         internal static GUISkin s_Skin;
         static readonly int s_BoxHash = "Box".GetHashCode();
@@ -641,9 +657,14 @@ namespace OstraEngine
         public static Rect Window(int id, Rect clientRect, WindowFunction func, string text, GUIStyle style) { return Window(id, clientRect, func, GUIContent.Temp(text), style); }
         public static Rect Window(int id, Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style)
         {
+            return DoWindow(id, clientRect, func, title, style, true);
+        }
+        // Without a forced rectangle the window takes the size its automatic layout asks for.
+        internal static Rect DoWindow(int id, Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style, bool forceRect)
+        {
             if (func == null) throw new ArgumentNullException("func");
             Rect value;
-            INTERNAL_CALL_DoWindow(id, ref clientRect, func, title, style, skin, true, out value);
+            INTERNAL_CALL_DoWindow(id, ref clientRect, func, title, style, skin, forceRect, out value);
             return value;
         }
         public static Rect ModalWindow(int id, Rect clientRect, WindowFunction func, string text) { return ModalWindow(id, clientRect, func, GUIContent.Temp(text), skin.window); }
@@ -670,12 +691,20 @@ namespace OstraEngine
             if (window == null)
                 return;
             GUISkin kept = s_Skin;
-            bool inWindow = GUILayoutUtility.s_InWindow;
             if (windowSkin != null)
                 skin = windowSkin;
-            GUILayoutUtility.s_InWindow = true;
-            try { window(id); }
-            finally { skin = kept; GUILayoutUtility.s_InWindow = inWindow; }
+            object layout = GUILayoutUtility.BeginWindow(id, style, width, height);
+            bool ended = false;
+            try
+            {
+                window(id);
+                ended = true;
+            }
+            finally
+            {
+                GUILayoutUtility.EndWindow(layout, id, style, forceRect != 0, width, height, ended);
+                skin = kept;
+            }
         }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_DoWindow(int id, ref Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style, GUISkin skin, bool forceRectOnLayout, out Rect value);
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_DoModalWindow(int id, ref Rect clientRect, WindowFunction func, GUIContent title, GUIStyle style, GUISkin skin, out Rect value);
