@@ -100,31 +100,33 @@ void HaloManager::WriteHaloVertices(const Halo& halo, float depth, const Vector3
     u *= s;
     // Pushed away from the camera, so the centre does not cut into what the halo surrounds.
     const Vector3f centre = p - f * (0.333f * s);
-    const struct
-    {
-        Vector3f position;
-        float u, v;
-    } rim[8] = {{p - r, 0.0f, 0.5f},     {p - r - u, 0.0f, 0.0f}, {p - u, 0.5f, 0.0f}, {p + r - u, 1.0f, 0.0f},
-                {p + r, 1.0f, 0.5f},     {p + r + u, 1.0f, 1.0f}, {p + u, 0.5f, 1.0f}, {p - r + u, 0.0f, 1.0f}};
-    // Written field by field straight into the buffer: a whole strip built on the stack and copied out
-    // stalls on reads of stores still in flight.
+    // Written field by field straight into the buffer, every corner worked out in registers: a strip
+    // built on the stack and copied out (or corners kept in a stack table) stalls on reads of stores
+    // still in flight.
     HaloVertex* vertices = reinterpret_cast<HaloVertex*>(out);
-    auto put = [&](int i, const Vector3f& position, float tu, float tv) {
-        vertices[i].position = position;
+    auto put = [&](int i, float x, float y, float z, float tu, float tv) {
+        vertices[i].position.x = x;
+        vertices[i].position.y = y;
+        vertices[i].position.z = z;
         vertices[i].color = colour;
         vertices[i].u = tu;
         vertices[i].v = tv;
     };
-    // Two centres first and last stitch consecutive halos into one strip through degenerate triangles.
-    put(0, centre, 0.5f, 0.5f);
-    put(1, centre, 0.5f, 0.5f);
+    auto mid = [&](int i) { put(i, centre.x, centre.y, centre.z, 0.5f, 0.5f); };
+    // Two centres first and last stitch consecutive halos into one strip through degenerate triangles;
+    // between them each rim point p + a r + b u is followed by the centre: a fan as one strip.
+    static const float kRim[9][4] = {{-1, 0, 0.0f, 0.5f}, {-1, -1, 0.0f, 0.0f}, {0, -1, 0.5f, 0.0f},
+                                     {1, -1, 1.0f, 0.0f}, {1, 0, 1.0f, 0.5f},   {1, 1, 1.0f, 1.0f},
+                                     {0, 1, 0.5f, 1.0f},  {-1, 1, 0.0f, 1.0f},  {-1, 0, 0.0f, 0.5f}};
+    mid(0);
+    mid(1);
     for (int i = 0; i < 9; ++i)
     {
-        const auto& edge = rim[i % 8];
-        put(2 + 2 * i, edge.position, edge.u, edge.v);
-        put(3 + 2 * i, centre, 0.5f, 0.5f);
+        const float a = kRim[i][0], b = kRim[i][1];
+        put(2 + 2 * i, p.x + a * r.x + b * u.x, p.y + a * r.y + b * u.y, p.z + a * r.z + b * u.z, kRim[i][2], kRim[i][3]);
+        mid(3 + 2 * i);
     }
-    put(kVerticesPerHalo - 1, centre, 0.5f, 0.5f);
+    mid(kVerticesPerHalo - 1);
 }
 
 void HaloManager::RenderGeometryJob(GeometryJobData* data)
