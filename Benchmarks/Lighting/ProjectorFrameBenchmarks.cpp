@@ -215,12 +215,6 @@ double ReceiverIsTinted(Camera& camera)
     return pixel[0] == 255 && pixel[1] == 0 && pixel[2] > 150 && pixel[2] < 170 ? 1.0 : 0.0;
 }
 
-void ReportMainThreadCpu(benchmark::State& state, double start)
-{
-    state.counters["mainThreadCpuMs"] =
-        benchmark::Counter((benchgles::ThreadCpuSeconds() - start) * 1e3, benchmark::Counter::kAvgIterations);
-}
-
 void BM_ProjectorOver100Receivers(benchmark::State& state)
 {
     ProjectorScene* scene = GetProjectorScene();
@@ -255,7 +249,7 @@ void BM_ProjectorOver100Receivers(benchmark::State& state)
         device.GetApi().glFinish();
         benchgles::EndBenchFrame();
     }
-    ReportMainThreadCpu(state, cpuStart);
+    benchgles::ReportMainThreadCpu(state, cpuStart);
     state.counters["tinted"] = ReceiverIsTinted(*scene->camera);
     std::memset(static_cast<void*>(&queue.GetNodesInternal()[projectorNode]), 0, sizeof(RenderNode));
     manager.SetCurrentCamera(previous);
@@ -264,15 +258,6 @@ void BM_ProjectorOver100Receivers(benchmark::State& state)
     state.SetLabel("Projector: PrepareRenderNode, Projector_Render (100 receiver draws), Projector_Cleanup");
 }
 BENCHMARK(BM_ProjectorOver100Receivers)->Unit(benchmark::kMillisecond);
-
-uint32_t CompileStage(ApiGLES& api, GLenum type, const std::string& text)
-{
-    const uint32_t shader = api.glCreateShader(type);
-    const char* source = text.c_str();
-    api.glShaderSource(shader, 1, &source, nullptr);
-    api.glCompileShader(shader);
-    return shader;
-}
 
 void BM_RawGLES100ProjectorDraws(benchmark::State& state)
 {
@@ -284,16 +269,7 @@ void BM_RawGLES100ProjectorDraws(benchmark::State& state)
     }
     GfxDeviceGLES& device = static_cast<GfxDeviceGLES&>(GetGfxDevice());
     ApiGLES& api = device.GetApi();
-    const uint32_t program = api.glCreateProgram();
-    const uint32_t vs = CompileStage(api, GL_VERTEX_SHADER, std::string("#define VERTEX\n") + kTintVertexGlsl);
-    const uint32_t fs =
-        CompileStage(api, GL_FRAGMENT_SHADER, std::string("#define FRAGMENT\nprecision mediump float;\n") + kTintFragmentGlsl);
-    api.glAttachShader(program, vs);
-    api.glAttachShader(program, fs);
-    api.glBindAttribLocation(program, 0, "_glesVertex");
-    api.glLinkProgram(program);
-    api.glDeleteShader(vs);
-    api.glDeleteShader(fs);
+    const uint32_t program = benchgles::LinkBareProgram(api, kTintVertexGlsl, kTintFragmentGlsl, {{0, "_glesVertex"}});
     const int mvpLocation = api.glGetUniformLocation(program, "glstate_matrix_mvp");
     const int projectorLocation = api.glGetUniformLocation(program, "ostra_Projector");
     const int clipLocation = api.glGetUniformLocation(program, "ostra_ProjectorClip");
@@ -344,7 +320,7 @@ void BM_RawGLES100ProjectorDraws(benchmark::State& state)
         }
         api.glFinish();
     }
-    ReportMainThreadCpu(state, cpuStart);
+    benchgles::ReportMainThreadCpu(state, cpuStart);
     state.counters["tinted"] = ReceiverIsTinted(*scene->camera);
     api.glDeleteBuffers(2, buffers);
     api.glDeleteProgram(program);

@@ -173,12 +173,6 @@ double FirstElementDrawn()
     return inside && frame ? 1.0 : 0.0;
 }
 
-void ReportMainThreadCpu(benchmark::State& state, double start)
-{
-    state.counters["mainThreadCpuMs"] =
-        benchmark::Counter((benchgles::ThreadCpuSeconds() - start) * 1e3, benchmark::Counter::kAvgIterations);
-}
-
 void BM_Frame100GUITextures(benchmark::State& state)
 {
     GUIScene* scene = GetGUIScene();
@@ -197,21 +191,12 @@ void BM_Frame100GUITextures(benchmark::State& state)
         device.GetApi().glFinish();
         benchgles::EndBenchFrame();
     }
-    ReportMainThreadCpu(state, cpuStart);
+    benchgles::ReportMainThreadCpu(state, cpuStart);
     state.counters["drawn"] = FirstElementDrawn();
     state.SetItemsProcessed((int64_t)state.iterations() * kElements);
     state.SetLabel("GUILayer::RenderGUILayer: sort, boxes, nine-slice chunks, one pass and draw an element");
 }
 BENCHMARK(BM_Frame100GUITextures)->Unit(benchmark::kMillisecond);
-
-uint32_t CompileStage(ApiGLES& api, GLenum type, const std::string& text)
-{
-    const uint32_t shader = api.glCreateShader(type);
-    const char* source = text.c_str();
-    api.glShaderSource(shader, 1, &source, nullptr);
-    api.glCompileShader(shader);
-    return shader;
-}
 
 // The 24-byte vertex of the engine's GUI grids: position, colour bytes, uv.
 struct RawGUIVertex
@@ -231,18 +216,7 @@ void BM_RawGLES100GUIGrids(benchmark::State& state)
     }
     GfxDeviceGLES& device = static_cast<GfxDeviceGLES&>(GetGfxDevice());
     ApiGLES& api = device.GetApi();
-    const uint32_t program = api.glCreateProgram();
-    const uint32_t vs = CompileStage(api, GL_VERTEX_SHADER, std::string("#define VERTEX\n") + kGUIVertexGlsl);
-    const uint32_t fs =
-        CompileStage(api, GL_FRAGMENT_SHADER, std::string("#define FRAGMENT\nprecision mediump float;\n") + kGUIFragmentGlsl);
-    api.glAttachShader(program, vs);
-    api.glAttachShader(program, fs);
-    api.glBindAttribLocation(program, 0, "_glesVertex");
-    api.glBindAttribLocation(program, 1, "_glesColor");
-    api.glBindAttribLocation(program, 3, "_glesMultiTexCoord0");
-    api.glLinkProgram(program);
-    api.glDeleteShader(vs);
-    api.glDeleteShader(fs);
+    const uint32_t program = benchgles::LinkBareProgram(api, kGUIVertexGlsl, kGUIFragmentGlsl, {{0, "_glesVertex"}, {1, "_glesColor"}, {3, "_glesMultiTexCoord0"}});
     const int mvpLocation = api.glGetUniformLocation(program, "glstate_matrix_mvp");
     const int scaleOffsetLocation = api.glGetUniformLocation(program, "_MainTex_ST");
     const int textureLocation = api.glGetUniformLocation(program, "_MainTex");
@@ -333,7 +307,7 @@ void BM_RawGLES100GUIGrids(benchmark::State& state)
         }
         api.glFinish();
     }
-    ReportMainThreadCpu(state, cpuStart);
+    benchgles::ReportMainThreadCpu(state, cpuStart);
     state.counters["drawn"] = FirstElementDrawn();
     api.glDisableVertexAttribArray(1);
     api.glDisableVertexAttribArray(3);
