@@ -2,10 +2,13 @@
 // What the llvmpipe frame benchmarks share: one surfaceless device with the classes a scene needs, shaders
 // read from their stored form like loaded assets, the end of a player frame, and the calling thread's CPU
 // clock (on llvmpipe the rasteriser's threads do much of the work of both sides of a comparison).
+#include <benchmark/benchmark.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
@@ -84,5 +87,37 @@ inline double CpuSeconds(clockid_t clock)
 inline double ThreadCpuSeconds()
 {
     return CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+}
+
+// The calling thread's CPU milliseconds per iteration since `start`, as the "mainThreadCpuMs" counter.
+inline void ReportMainThreadCpu(benchmark::State& state, double start)
+{
+    state.counters["mainThreadCpuMs"] = benchmark::Counter((ThreadCpuSeconds() - start) * 1e3, benchmark::Counter::kAvgIterations);
+}
+
+// The bare references' program: the two stage texts as the device would get them (each with its stage's
+// define, the fragment stage with a default precision), the attributes bound at the given locations.
+inline uint32_t LinkBareProgram(ApiGLES& api, const char* vertexText, const char* fragmentText,
+                                std::initializer_list<std::pair<uint32_t, const char*>> attributes)
+{
+    const std::string texts[2] = {std::string("#define VERTEX\n") + vertexText,
+                                  std::string("#define FRAGMENT\nprecision mediump float;\n") + fragmentText};
+    const GLenum types[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
+    const uint32_t program = api.glCreateProgram();
+    uint32_t stages[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        stages[i] = api.glCreateShader(types[i]);
+        const char* source = texts[i].c_str();
+        api.glShaderSource(stages[i], 1, &source, nullptr);
+        api.glCompileShader(stages[i]);
+        api.glAttachShader(program, stages[i]);
+    }
+    for (const auto& attribute : attributes)
+        api.glBindAttribLocation(program, attribute.first, attribute.second);
+    api.glLinkProgram(program);
+    for (uint32_t stage : stages)
+        api.glDeleteShader(stage);
+    return program;
 }
 } // namespace benchgles

@@ -253,15 +253,6 @@ void BM_Frame1000SpriteRenderers(benchmark::State& state)
 }
 BENCHMARK(BM_Frame1000SpriteRenderers)->Unit(benchmark::kMillisecond);
 
-uint32_t CompileStage(ApiGLES& api, GLenum type, const std::string& text)
-{
-    const uint32_t shader = api.glCreateShader(type);
-    const char* source = text.c_str();
-    api.glShaderSource(shader, 1, &source, nullptr);
-    api.glCompileShader(shader);
-    return shader;
-}
-
 // The 24-byte vertex of the engine's sprite batches: position, colour bytes, uv.
 struct RawSpriteVertex
 {
@@ -280,18 +271,7 @@ void BM_RawGLES1000SpritesStreamed(benchmark::State& state)
     }
     GfxDeviceGLES& device = static_cast<GfxDeviceGLES&>(GetGfxDevice());
     ApiGLES& api = device.GetApi();
-    const uint32_t program = api.glCreateProgram();
-    const uint32_t vs = CompileStage(api, GL_VERTEX_SHADER, std::string("#define VERTEX\n") + kSpriteVertexGlsl);
-    const uint32_t fs =
-        CompileStage(api, GL_FRAGMENT_SHADER, std::string("#define FRAGMENT\nprecision mediump float;\n") + kSpriteFragmentGlsl);
-    api.glAttachShader(program, vs);
-    api.glAttachShader(program, fs);
-    api.glBindAttribLocation(program, 0, "_glesVertex");
-    api.glBindAttribLocation(program, 1, "_glesColor");
-    api.glBindAttribLocation(program, 3, "_glesMultiTexCoord0");
-    api.glLinkProgram(program);
-    api.glDeleteShader(vs);
-    api.glDeleteShader(fs);
+    const uint32_t program = benchgles::LinkBareProgram(api, kSpriteVertexGlsl, kSpriteFragmentGlsl, {{0, "_glesVertex"}, {1, "_glesColor"}, {3, "_glesMultiTexCoord0"}});
     const int mvpLocation = api.glGetUniformLocation(program, "glstate_matrix_mvp");
     const int textureLocation = api.glGetUniformLocation(program, "_MainTex");
 

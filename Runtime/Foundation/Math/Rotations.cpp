@@ -108,6 +108,16 @@ bool LookRotationToMatrix(const Vector3f& view, const Vector3f& up, Matrix3x3f* 
     return true;
 }
 
+void FacingBasisSlow(const Vector3f& view, Vector3f* right, Vector3f* up, Vector3f* forward)
+{
+    Matrix3x3f basis;
+    if (!LookRotationToMatrix(view, Vector3f(0, 1, 0), &basis) && !LookRotationToMatrix(view, Vector3f(1, 0, 0), &basis))
+        basis.SetIdentity();
+    *right = basis.GetColumn(0);
+    *up = basis.GetColumn(1);
+    *forward = basis.GetColumn(2);
+}
+
 Vector3f OrthoNormalVectorFast(const Vector3f& n)
 {
     if (std::fabs(n.z) > 0.70710677f)

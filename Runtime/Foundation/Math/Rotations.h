@@ -12,6 +12,36 @@ void GetRotMatrixNormVec(float* out, const Vector3f& axis, float angle);
 // Columns right, up, forward. False with identity when view is zero or parallel to up; false with
 // out untouched when the basis does not come out orthonormal.
 bool LookRotationToMatrix(const Vector3f& view, const Vector3f& up, Matrix3x3f* out);
+// The right, up and forward columns of LookRotationToMatrix(view, Y), falling back to up X and then to
+// the identity as a pair of those calls would. Billboards ask this per quad, so a well-conditioned view
+// (not within about 0.06 degrees of vertical, length above 1e-4) takes two independent square roots
+// instead of the chained normalisations; the results agree to float rounding.
+void FacingBasisSlow(const Vector3f& view, Vector3f* right, Vector3f* up, Vector3f* forward);
+inline void FacingBasis(const Vector3f& view, Vector3f* right, Vector3f* up, Vector3f* forward)
+{
+    const float horizontal2 = view.x * view.x + view.z * view.z;
+    const float length2 = horizontal2 + view.y * view.y;
+    if (!(length2 > 1e-8f) || !(horizontal2 > 1e-6f * length2) || !(length2 < 1e30f))
+    {
+        FacingBasisSlow(view, right, up, forward);
+        return;
+    }
+    const float inverseLength = 1.0f / std::sqrt(length2);
+    const float inverseHorizontal = 1.0f / std::sqrt(horizontal2);
+    // Component by component: copying whole temporaries made the compiler read back two stored floats as
+    // one word, which waits for both stores.
+    const float zx = view.x * inverseLength, zy = view.y * inverseLength, zz = view.z * inverseLength;
+    const float xx = view.z * inverseHorizontal, xz = -view.x * inverseHorizontal;
+    right->x = xx;
+    right->y = 0.0f;
+    right->z = xz;
+    up->x = zy * xz;
+    up->y = zz * xx - zx * xz;
+    up->z = -zy * xx;
+    forward->x = zx;
+    forward->y = zy;
+    forward->z = zz;
+}
 
 // A unit vector perpendicular to the unit vector n.
 Vector3f OrthoNormalVectorFast(const Vector3f& n);

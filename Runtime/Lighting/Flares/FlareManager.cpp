@@ -298,7 +298,41 @@ void FlareManager::GetTextureRect(int layout, uint32_t k, float hx, float hy, fl
     rect[0] = u0, rect[1] = v0, rect[2] = u1, rect[3] = v1;
 }
 
+// What every element of one flare shares in a job: worked out once for the run of its elements.
+struct FlareManager::ElementRun
+{
+    Vector3f cameraSpacePosition;
+    float brightness;
+    float gamma;       // the brightness as a colour factor
+    float dx, dy;      // screen direction of a rotating element
+    bool valid;
+
+    ElementRun() : valid(false) {}
+    void Update(const JobElement& e)
+    {
+        const Vector3f& c = e.cameraSpacePosition;
+        if (valid && e.brightness == brightness && c.x == cameraSpacePosition.x && c.y == cameraSpacePosition.y)
+            return;
+        valid = true;
+        brightness = e.brightness;
+        cameraSpacePosition = c;
+        gamma = BrightnessToGamma(e.brightness);
+        dx = 1.0f, dy = 0.0f;
+        const float length = std::sqrt(c.x * c.x + c.y * c.y);
+        if (length > 1e-5f)
+            dx = c.x / length, dy = c.y / length;
+    }
+};
+
 void FlareManager::WriteElementVertices(const JobElement& e, const Matrix4x4f& cameraToWorld, bool linearColorSpace, uint8_t* out)
+{
+    ElementRun run;
+    run.Update(e);
+    WriteElementVertices(e, run, cameraToWorld, linearColorSpace, out);
+}
+
+void FlareManager::WriteElementVertices(const JobElement& e, const ElementRun& run, const Matrix4x4f& cameraToWorld,
+                                        bool linearColorSpace, uint8_t* out)
 {
     const Flare::FlareElement& element = e.element;
     float rect[4];
@@ -309,14 +343,10 @@ void FlareManager::WriteElementVertices(const JobElement& e, const Matrix4x4f& c
     float p = s, q = s;
     if (element.m_Rotate)
     {
-        float dx = 1.0f, dy = 0.0f;
-        const float length = std::sqrt(c.x * c.x + c.y * c.y);
-        if (length > 1e-5f)
-            dx = c.x / length, dy = c.y / length;
-        p = 1.4f * s * dx;
-        q = 1.4f * s * dy;
+        p = 1.4f * s * run.dx;
+        q = 1.4f * s * run.dy;
     }
-    const float g = BrightnessToGamma(b);
+    const float g = run.gamma;
     ColorRGBAf colour = element.m_Color;
     if (element.m_UseLightColor)
     {
@@ -334,24 +364,43 @@ void FlareManager::WriteElementVertices(const JobElement& e, const Matrix4x4f& c
     }
     const float along = 1.0f - element.m_Position;
     const Vector3f position = cameraToWorld.MultiplyPoint3(Vector3f(along * c.x, along * c.y, c.z));
-    const Vector3f toCamera = cameraToWorld.GetPosition() - position;
-    Matrix3x3f basis;
-    if (!LookRotationToMatrix(toCamera, Vector3f(0, 1, 0), &basis) && !LookRotationToMatrix(toCamera, Vector3f(1, 0, 0), &basis))
-        basis = Matrix3x3f::identity;
-    const Vector3f r = basis.GetColumn(0), u = basis.GetColumn(1);
-    const FlareVertex vertices[4] = {{position - r * p - u * q, bytes, rect[0], 1.0f - rect[1]},
-                                     {position + r * q - u * p, bytes, rect[2], 1.0f - rect[1]},
-                                     {position + r * p + u * q, bytes, rect[2], 1.0f - rect[3]},
-                                     {position - r * q + u * p, bytes, rect[0], 1.0f - rect[3]}};
-    std::memcpy(out, vertices, sizeof(vertices));
+    Vector3f r, u, forward;
+    FacingBasis(cameraToWorld.GetPosition() - position, &r, &u, &forward);
+    // The corners are the centre -a, +b, +a, -b. Written field by field straight into the buffer: a
+    // quad built on the stack and copied out stalls on reads of stores still in flight.
+    const float ax = r.x * p + u.x * q, ay = r.y * p + u.y * q, az = r.z * p + u.z * q;
+    const float bx = r.x * q - u.x * p, by = r.y * q - u.y * p, bz = r.z * q - u.z * p;
+    const uint32_t packed = bytes.GetPacked();
+    float* f = reinterpret_cast<float*>(out);
+    auto put = [&](int i, float x, float y, float z, float tu, float tv) {
+        f[i * 6 + 0] = x;
+        f[i * 6 + 1] = y;
+        f[i * 6 + 2] = z;
+        std::memcpy(&f[i * 6 + 3], &packed, 4);
+        f[i * 6 + 4] = tu;
+        f[i * 6 + 5] = tv;
+    };
+    put(0, position.x - ax, position.y - ay, position.z - az, rect[0], 1.0f - rect[1]);
+    put(1, position.x + bx, position.y + by, position.z + bz, rect[2], 1.0f - rect[1]);
+    put(2, position.x + ax, position.y + ay, position.z + az, rect[2], 1.0f - rect[3]);
+    put(3, position.x - bx, position.y - by, position.z - bz, rect[0], 1.0f - rect[3]);
 }
 
 void FlareManager::RenderGeometryJob(GeometryJobData* data)
 {
     GeometryJob* job = reinterpret_cast<GeometryJob*>(data);
     if (uint8_t* out = static_cast<uint8_t*>(data->vertexData))
+    {
+        // A flare's elements follow each other with the same brightness and place: its power and
+        // square root are worked out once for them.
+        ElementRun run;
         for (int i = 0; i < job->count; ++i)
-            WriteElementVertices(job->elements[i], job->cameraToWorld, job->linearColorSpace, out + (size_t)i * 4 * kVertexStride);
+        {
+            const JobElement& element = job->elements[i];
+            run.Update(element);
+            WriteElementVertices(element, run, job->cameraToWorld, job->linearColorSpace, out + (size_t)i * 4 * kVertexStride);
+        }
+    }
     OSTRA_DELETE(job, kMemTempJobAlloc);
 }
 

@@ -103,6 +103,9 @@ public:
     // Four vertices of one element (96 bytes).
     static void WriteElementVertices(const JobElement& element, const Matrix4x4f& cameraToWorld, bool linearColorSpace,
                                      uint8_t* out);
+    struct ElementRun;
+    static void WriteElementVertices(const JobElement& element, const ElementRun& run, const Matrix4x4f& cameraToWorld,
+                                     bool linearColorSpace, uint8_t* out);
     // The texture rectangle (umin, vmin, umax, vmax) of an image of an atlas layout.
     static void GetTextureRect(int layout, uint32_t imageIndex, float hx, float hy, float rect[4]);
 

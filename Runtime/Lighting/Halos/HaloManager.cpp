@@ -8,7 +8,6 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
-#include "Runtime/Foundation/Math/Matrix3x3.h"
 #include "Runtime/Foundation/Math/Rotations.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
@@ -95,35 +94,39 @@ void HaloManager::WriteHaloVertices(const Halo& halo, float depth, const Vector3
     if (linearColorSpace)
         colour = ToLinear(colour);
     const Vector3f& p = halo.position;
-    Matrix3x3f basis;
-    const Vector3f toCamera = cameraPosition - p;
-    if (!LookRotationToMatrix(toCamera, Vector3f(0, 1, 0), &basis) && !LookRotationToMatrix(toCamera, Vector3f(1, 0, 0), &basis))
-        basis = Matrix3x3f::identity;
-    const Vector3f r = basis.GetColumn(0) * s;
-    const Vector3f u = basis.GetColumn(1) * s;
-    const Vector3f f = basis.GetColumn(2);
+    Vector3f r, u, f;
+    FacingBasis(cameraPosition - p, &r, &u, &f);
+    r *= s;
+    u *= s;
     // Pushed away from the camera, so the centre does not cut into what the halo surrounds.
     const Vector3f centre = p - f * (0.333f * s);
-    const struct
-    {
-        Vector3f position;
-        float u, v;
-    } rim[8] = {{p - r, 0.0f, 0.5f},     {p - r - u, 0.0f, 0.0f}, {p - u, 0.5f, 0.0f}, {p + r - u, 1.0f, 0.0f},
-                {p + r, 1.0f, 0.5f},     {p + r + u, 1.0f, 1.0f}, {p + u, 0.5f, 1.0f}, {p - r + u, 0.0f, 1.0f}};
-    HaloVertex vertices[kVerticesPerHalo];
-    int n = 0;
-    const HaloVertex mid = {centre, colour, 0.5f, 0.5f};
-    // Two centres first and last stitch consecutive halos into one strip through degenerate triangles.
-    vertices[n++] = mid;
-    vertices[n++] = mid;
+    // Written field by field straight into the buffer, every corner worked out in registers: a strip
+    // built on the stack and copied out (or corners kept in a stack table) stalls on reads of stores
+    // still in flight.
+    HaloVertex* vertices = reinterpret_cast<HaloVertex*>(out);
+    auto put = [&](int i, float x, float y, float z, float tu, float tv) {
+        vertices[i].position.x = x;
+        vertices[i].position.y = y;
+        vertices[i].position.z = z;
+        vertices[i].color = colour;
+        vertices[i].u = tu;
+        vertices[i].v = tv;
+    };
+    auto mid = [&](int i) { put(i, centre.x, centre.y, centre.z, 0.5f, 0.5f); };
+    // Two centres first and last stitch consecutive halos into one strip through degenerate triangles;
+    // between them each rim point p + a r + b u is followed by the centre: a fan as one strip.
+    static const float kRim[9][4] = {{-1, 0, 0.0f, 0.5f}, {-1, -1, 0.0f, 0.0f}, {0, -1, 0.5f, 0.0f},
+                                     {1, -1, 1.0f, 0.0f}, {1, 0, 1.0f, 0.5f},   {1, 1, 1.0f, 1.0f},
+                                     {0, 1, 0.5f, 1.0f},  {-1, 1, 0.0f, 1.0f},  {-1, 0, 0.0f, 0.5f}};
+    mid(0);
+    mid(1);
     for (int i = 0; i < 9; ++i)
     {
-        const auto& edge = rim[i % 8];
-        vertices[n++] = HaloVertex{edge.position, colour, edge.u, edge.v};
-        vertices[n++] = mid;
+        const float a = kRim[i][0], b = kRim[i][1];
+        put(2 + 2 * i, p.x + a * r.x + b * u.x, p.y + a * r.y + b * u.y, p.z + a * r.z + b * u.z, kRim[i][2], kRim[i][3]);
+        mid(3 + 2 * i);
     }
-    vertices[n++] = mid;
-    std::memcpy(out, vertices, sizeof(vertices));
+    mid(kVerticesPerHalo - 1);
 }
 
 void HaloManager::RenderGeometryJob(GeometryJobData* data)
@@ -152,9 +155,9 @@ void HaloManager::BuildGeometryJobs(const Matrix4x4f& worldToCamera, uint32_t cu
         out.push_back(in);
         job = nullptr;
     };
+    const Vector4f row = worldToCamera.GetRow(2);
     for (const Halo& halo : m_Halos)
     {
-        const Vector4f row = worldToCamera.GetRow(2);
         const float d = row.x * halo.position.x + row.y * halo.position.y + row.z * halo.position.z + row.w;
         // At least its size in front of the camera (a NaN size or depth draws nothing).
         if (!(d <= -halo.size) || (halo.layers & cullingMask) == 0)

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "MathTestHelpers.h"
 
 #include "Runtime/Foundation/Math/Matrix3x3.h"
@@ -182,6 +184,35 @@ TEST(MathRotation, LookRotation)
     EXPECT_EQ(q, Quaternionf(1, 2, 3, 4)); // untouched on failure
     ASSERT_TRUE(LookRotationToQuaternion(Vector3f(1, 0, 0), Vector3f::yAxis, &q));
     EXPECT_VEC3_NEAR(RotateVectorByQuat(q, Vector3f::zAxis), Vector3f::xAxis, 1e-6f);
+}
+
+// The facing basis is the pair of look rotations (world up, then X up, then the identity) on every
+// view: well-conditioned ones through its own two square roots, the rest through the pair.
+TEST(MathRotation, FacingBasisMatchesTheLookRotationPair)
+{
+    const float nan = std::nanf("");
+    const Vector3f views[] = {Vector3f(0, 0, 1),     Vector3f(3, -2, 7),       Vector3f(-0.2f, 0.9f, -0.1f),
+                              Vector3f(1e-3f, 1, 0), Vector3f(2e-4f, -5, 1e-4f), Vector3f(0, 4, 0),
+                              Vector3f(0, -1e-6f, 0), Vector3f(0, 0, 0),        Vector3f(1e-5f, 2e-5f, 3e-6f),
+                              Vector3f(3e20f, 1e20f, -2e20f), Vector3f(nan, 1, 0), Vector3f(1e-4f, 1e-4f, 1e-4f)};
+    for (const Vector3f& view : views)
+    {
+        Matrix3x3f expected;
+        if (!LookRotationToMatrix(view, Vector3f(0, 1, 0), &expected) && !LookRotationToMatrix(view, Vector3f(1, 0, 0), &expected))
+            expected.SetIdentity();
+        Vector3f right, up, forward;
+        FacingBasis(view, &right, &up, &forward);
+        const Vector3f got[3] = {right, up, forward};
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 3; ++k)
+            {
+                const float want = expected.GetColumn(c)[k];
+                if (std::isnan(want))
+                    EXPECT_TRUE(std::isnan(got[c][k])) << view.x << "," << view.y << "," << view.z << " column " << c;
+                else
+                    EXPECT_NEAR(want, got[c][k], 2e-6f) << view.x << "," << view.y << "," << view.z << " column " << c;
+            }
+    }
 }
 
 TEST(MathRotation, QuaternionInterpolation)

@@ -1,0 +1,333 @@
+// One projector over 100 mesh renderers on llvmpipe beside bare GL ES issuing the same draws. The engine
+// side is the projector's per-camera work: its node prepared over the camera's extracted queue (the
+// frustum test of every node, the record in the queue's pages), the node's render (per receiver the three
+// projector matrices, the object matrix, the pass and the receiver's own mesh draw) and its clean-up.
+// The bare side computes the same matrices and draws the same quad with the same program text. Both
+// clear the target first and finish on the GPU; both report the main thread's CPU per frame.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Culling/CullResults.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/LOD/LODGroup.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Renderers/RenderNodeQueue.h"
+#include "Runtime/Camera/Renderers/Renderer.h"
+#include "Runtime/Foundation/Memory/PerThreadPageAllocator.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/egl/ContextGLES.h"
+#include "Runtime/Lighting/Lights/Light.h"
+#include "Runtime/Lighting/Projectors/Projector.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/ObjectModel/Managers/GameManager.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Shaders/Materials/CGProgram.h"
+#include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Textures/Texture.h"
+#include "Benchmarks/GLESFrameBenchmarkSupport.h"
+
+namespace ProjectorFrameBenchmarks
+{
+namespace
+{
+const int kSide = 10; // 10 x 10 receivers
+
+const char* const kFlatVertexGlsl = "attribute vec4 _glesVertex;\n"
+                                    "uniform highp mat4 glstate_matrix_mvp;\n"
+                                    "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n";
+const char* const kFlatFragmentGlsl = "void main() { gl_FragColor = vec4(0.5, 0.5, 0.5, 1.0); }\n";
+// Tints where the projector's texture coordinates and its clip depth both lie in [0, 1].
+const char* const kTintVertexGlsl = "attribute vec4 _glesVertex;\n"
+                                    "uniform highp mat4 glstate_matrix_mvp;\n"
+                                    "uniform highp mat4 ostra_Projector;\n"
+                                    "uniform highp mat4 ostra_ProjectorClip;\n"
+                                    "varying highp vec4 xlv_TEXCOORD0;\n"
+                                    "varying highp vec4 xlv_TEXCOORD1;\n"
+                                    "void main() {\n"
+                                    "  gl_Position = glstate_matrix_mvp * _glesVertex;\n"
+                                    "  xlv_TEXCOORD0 = ostra_Projector * _glesVertex;\n"
+                                    "  xlv_TEXCOORD1 = ostra_ProjectorClip * _glesVertex;\n"
+                                    "}\n";
+const char* const kTintFragmentGlsl = "varying highp vec4 xlv_TEXCOORD0;\n"
+                                      "varying highp vec4 xlv_TEXCOORD1;\n"
+                                      "void main() {\n"
+                                      "  highp vec2 uv = xlv_TEXCOORD0.xy / xlv_TEXCOORD0.w;\n"
+                                      "  if (uv.x < 0.0 || uv.x > 1.0 || uv.y < 0.0 || uv.y > 1.0) discard;\n"
+                                      "  if (xlv_TEXCOORD1.x < 0.0 || xlv_TEXCOORD1.x > 1.0) discard;\n"
+                                      "  gl_FragColor = vec4(1.0, 0.0, 0.627, 1.0);\n"
+                                      "}\n";
+// The tint pass's state, which the bare frame sets by hand.
+const char* const kTintState = "    ZTest LEqual\n    ZWrite Off\n    Cull Off\n";
+
+template<class T>
+T* Produce(int classID)
+{
+    T* object = static_cast<T*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
+    object->Reset();
+    return object;
+}
+
+GameObject* MakeObject(const Vector3f& position)
+{
+    GameObject* go = Produce<GameObject>(kClassID_GameObject);
+    Transform* t = Produce<Transform>(kClassID_Transform);
+    GameObject::AddComponentInternal(*go, *t);
+    t->AwakeFromLoad(1);
+    t->SetPosition(position);
+    return go;
+}
+
+Material* MakeMaterial(const char* name, const char* state, const char* vertex, const char* fragment)
+{
+    const std::string source = std::string("Shader \"") + name + "\" {\nSubShader {\n  Pass {\n" + state +
+                               "    Program \"vp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n"
+                               "    Program \"fp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n"
+                               "  }\n}\nFallback Off\n}\n";
+    const std::string program = std::string("#ifdef VERTEX\n") + vertex + "#endif\n#ifdef FRAGMENT\n" + fragment + "#endif\n";
+    Shader* shader = benchgles::ReadStoredShader(name, source, {TestSupport::MakeGlslProgramPiece(program, {{0, 0}})});
+    if (!shader->IsSupported())
+        return nullptr;
+    Material* material = static_cast<Material*>(ProduceObjectOfType<Material>(kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(material);
+    material->Reset();
+    material->SetShader(shader);
+    material->AwakeFromLoad(4);
+    return material;
+}
+
+struct ProjectorScene
+{
+    Camera* camera = nullptr;
+    Projector* projector = nullptr;
+    Material* tint = nullptr;
+    std::vector<Matrix4x4f> worlds;
+    CullResults* culled = nullptr;
+    RenderNodeQueue* queue = nullptr; // the receivers' nodes, one more slot for the projector's
+};
+
+// Made on first use: 100 quads of one mesh in a 10 x 10 grid, each its own mesh renderer with a flat
+// material; a camera 20 units before them that sees them all; an orthographic projector of the tint
+// material looking at the grid's middle, disabled so that the camera's extraction leaves it to the
+// benchmark; the camera's culled and extracted queue.
+ProjectorScene* GetProjectorScene()
+{
+    static ProjectorScene* s_Scene = nullptr;
+    static bool s_Tried = false;
+    if (s_Tried)
+        return s_Scene;
+    s_Tried = true;
+    if (benchgles::CreateFrameBenchDevice({&RegisterClass_GameObject, &RegisterClass_Component, &RegisterClass_Transform,
+                                           &RegisterClass_Behaviour, &RegisterClass_GameManager, &RegisterClass_GlobalGameManager,
+                                           &RegisterClass_GraphicsSettings, &RegisterClass_Texture, &RegisterClass_RenderTexture,
+                                           &RegisterClass_Camera, &RegisterClass_Renderer, &RegisterClass_LODGroup,
+                                           &RegisterClass_TextAsset, &RegisterClass_Shader, &RegisterClass_Material,
+                                           &RegisterClass_CGProgram, &RegisterClass_Mesh, &RegisterClass_MeshFilter,
+                                           &RegisterClass_MeshRenderer, &RegisterClass_Light, &RegisterClass_Projector}) == nullptr ||
+        GetRenderManagerPtr() == nullptr)
+        return nullptr;
+    ProjectorScene* scene = new ProjectorScene();
+    Material* flat = MakeMaterial("Bench/Flat", "    ZTest LEqual\n    ZWrite On\n    Cull Off\n", kFlatVertexGlsl, kFlatFragmentGlsl);
+    scene->tint = MakeMaterial("Bench/ProjectorTint", kTintState, kTintVertexGlsl, kTintFragmentGlsl);
+    if (flat == nullptr || scene->tint == nullptr)
+        return nullptr;
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kClassID_Mesh, 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->AwakeFromLoad(4);
+    const Vector3f corners[4] = {{-0.4f, -0.4f, 0}, {0.4f, -0.4f, 0}, {0.4f, 0.4f, 0}, {-0.4f, 0.4f, 0}};
+    mesh->SetVertices(corners, 4);
+    const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
+    mesh->SetIndices(triangles, 6, 0, kPrimitiveTriangles);
+    for (int i = 0; i < kSide * kSide; ++i)
+    {
+        const Vector3f position((float)(i % kSide), (float)(i / kSide), 0.0f);
+        GameObject* go = MakeObject(position);
+        MeshFilter* filter = static_cast<MeshFilter*>(Object::Produce(kClassID_MeshFilter, 0, kMemBaseObject, kCreateObjectDefault));
+        GameObject::AddComponentInternal(*go, *filter);
+        MeshRenderer* renderer =
+            static_cast<MeshRenderer*>(Object::Produce(kClassID_MeshRenderer, 0, kMemBaseObject, kCreateObjectDefault));
+        GameObject::AddComponentInternal(*go, *renderer);
+        go->Activate();
+        renderer->AwakeFromLoad(0);
+        filter->SetSharedMesh(PPtr<Mesh>(mesh));
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(PPtr<Material>(flat), 0);
+        Matrix4x4f world;
+        world.SetTranslate(position);
+        scene->worlds.push_back(world);
+    }
+    const float middle = (kSide - 1) * 0.5f;
+    GameObject* cameraObject = MakeObject(Vector3f(middle, middle, -20.0f));
+    Camera* camera = static_cast<Camera*>(Object::Produce(kClassID_Camera, 0, kMemBaseObject, kCreateObjectDefault));
+    cameraObject->AddComponentInternal(camera);
+    camera->Reset();
+    camera->SetFar(100.0f);
+    camera->SetEnabled(false);
+    cameraObject->Activate();
+    camera->AwakeFromLoad(0);
+    scene->camera = camera;
+
+    GameObject* projectorObject = MakeObject(Vector3f(middle, middle, -5.0f));
+    Projector* projector = static_cast<Projector*>(Object::Produce(kClassID_Projector, 0, kMemBaseObject, kCreateObjectDefault));
+    projectorObject->AddComponentInternal(projector);
+    projector->Reset();
+    projector->SetOrthographic(true);
+    projector->SetOrthographicSize(0.5f * kSide); // over the whole grid
+    projector->SetNearClipPlane(0.1f);
+    projector->SetFarClipPlane(10.0f);
+    projector->SetMaterial(PPtr<Material>(scene->tint));
+    projector->SetEnabled(false);
+    projectorObject->Activate();
+    scene->projector = projector;
+
+    scene->culled = new CullResults();
+    camera->StandaloneCull(nullptr, std::string(), *scene->culled);
+    SyncFenceCullResults(*scene->culled);
+    scene->queue = new RenderNodeQueue(kMemTempJobAlloc);
+    ExtractRenderNodeQueue(*scene->culled, 0, *scene->queue);
+    if (scene->queue->GetNodeCount() != (unsigned)(kSide * kSide))
+        return nullptr;
+    scene->queue->GetNodesInternal().resize_uninitialized(scene->queue->GetNodeCount() + 1);
+    s_Scene = scene;
+    return s_Scene;
+}
+
+// The device's matrices as the camera's render sets them.
+void SetCameraMatrices(Camera& camera)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.SetProjectionMatrix(camera.GetProjectionMatrix());
+    device.SetViewMatrix(camera.GetWorldToCameraMatrix());
+    device.SetWorldMatrix(Matrix4x4f::identity);
+}
+
+// 1 when the last frame left the tint on the middle of the receiver at (4, 4), as a check that the
+// draws happened.
+double ReceiverIsTinted(Camera& camera)
+{
+    const Vector3f at = camera.WorldToScreenPoint(Vector3f(4, 4, 0));
+    uint8_t pixel[4] = {0, 0, 0, 0};
+    static_cast<GfxDeviceGLES&>(GetGfxDevice()).GetApi().glReadPixels((int)at.x, (int)at.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    return pixel[0] == 255 && pixel[1] == 0 && pixel[2] > 150 && pixel[2] < 170 ? 1.0 : 0.0;
+}
+
+void BM_ProjectorOver100Receivers(benchmark::State& state)
+{
+    ProjectorScene* scene = GetProjectorScene();
+    if (scene == nullptr)
+    {
+        state.SkipWithError("no GL device, render manager or projector shader, or the camera saw other than 100 receivers");
+        return;
+    }
+    GfxDeviceGLES& device = static_cast<GfxDeviceGLES&>(GetGfxDevice());
+    RenderManager& manager = *GetRenderManagerPtr();
+    Camera* previous = manager.GetCurrentCameraPtr();
+    manager.SetCurrentCamera(scene->camera);
+    RenderNodeQueue& queue = *scene->queue;
+    const unsigned projectorNode = queue.GetNodeCount();
+    // One page source for the whole run: a projector's record and receiver list are under a kilobyte a frame.
+    PerThreadPageAllocator allocator(queue.GetPageAllocator());
+    const ChannelAssigns unused; // the projector's passes bring their own
+    int receivers = 0;
+    const double cpuStart = benchgles::ThreadCpuSeconds();
+    for (auto _ : state)
+    {
+        SetCameraMatrices(*scene->camera);
+        device.Clear(7 /* colour, depth, stencil */, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        if (!Projector::PrepareRenderNode(2501, projectorNode, scene->projector, queue, allocator))
+        {
+            state.SkipWithError("the projector found no receiver");
+            break;
+        }
+        receivers = static_cast<const ProjectorRenderRecord*>(queue.GetNode(projectorNode).rendererSpecificData)->receiverCount;
+        Projector::Projector_Render(queue, projectorNode, unused, 0);
+        Projector::Projector_Cleanup(queue, projectorNode);
+        device.GetApi().glFinish();
+        benchgles::EndBenchFrame();
+    }
+    benchgles::ReportMainThreadCpu(state, cpuStart);
+    state.counters["tinted"] = ReceiverIsTinted(*scene->camera);
+    std::memset(static_cast<void*>(&queue.GetNodesInternal()[projectorNode]), 0, sizeof(RenderNode));
+    manager.SetCurrentCamera(previous);
+    state.counters["receivers"] = receivers;
+    state.SetItemsProcessed((int64_t)state.iterations() * receivers);
+    state.SetLabel("Projector: PrepareRenderNode, Projector_Render (100 receiver draws), Projector_Cleanup");
+}
+BENCHMARK(BM_ProjectorOver100Receivers)->Unit(benchmark::kMillisecond);
+
+void BM_RawGLES100ProjectorDraws(benchmark::State& state)
+{
+    ProjectorScene* scene = GetProjectorScene();
+    if (scene == nullptr)
+    {
+        state.SkipWithError("no GL device, render manager or projector shader, or the camera saw other than 100 receivers");
+        return;
+    }
+    GfxDeviceGLES& device = static_cast<GfxDeviceGLES&>(GetGfxDevice());
+    ApiGLES& api = device.GetApi();
+    const uint32_t program = benchgles::LinkBareProgram(api, kTintVertexGlsl, kTintFragmentGlsl, {{0, "_glesVertex"}});
+    const int mvpLocation = api.glGetUniformLocation(program, "glstate_matrix_mvp");
+    const int projectorLocation = api.glGetUniformLocation(program, "ostra_Projector");
+    const int clipLocation = api.glGetUniformLocation(program, "ostra_ProjectorClip");
+
+    const float corners[12] = {-0.4f, -0.4f, 0, 0.4f, -0.4f, 0, 0.4f, 0.4f, 0, -0.4f, 0.4f, 0};
+    const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
+    uint32_t buffers[2];
+    api.glGenBuffers(2, buffers);
+    api.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    api.glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
+    api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    api.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(triangles), triangles, GL_STATIC_DRAW);
+
+    ProjectorRenderSettings settings;
+    scene->projector->SetupProjectorSettings(scene->tint, settings);
+    Matrix4x4f viewProjection;
+    MultiplyMatrices4x4(scene->camera->GetProjectionMatrix(), scene->camera->GetWorldToCameraMatrix(), viewProjection);
+    const double cpuStart = benchgles::ThreadCpuSeconds();
+    for (auto _ : state)
+    {
+        api.glViewport(0, 0, ContextGLES::GetWidth(), ContextGLES::GetHeight());
+        api.glClearColor(0, 0, 0, 1);
+        api.glClearDepthf(1.0f);
+        api.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        api.glEnable(GL_DEPTH_TEST);
+        api.glDepthFunc(GL_LEQUAL);
+        api.glDepthMask(GL_FALSE);
+        api.glDisable(GL_CULL_FACE);
+        api.glDisable(GL_BLEND);
+        api.glUseProgram(program);
+        api.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+        api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+        api.glEnableVertexAttribArray(0);
+        api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
+        for (const Matrix4x4f& world : scene->worlds)
+        {
+            // The matrices the projector's node computes per receiver.
+            Matrix4x4f mvp, projected, distance, clip;
+            MultiplyMatrices4x4(settings.projectorMatrix, world, projected);
+            MultiplyMatrices4x4(settings.distanceMatrix, world, distance);
+            MultiplyMatrices4x4(settings.clipMatrix, world, clip);
+            MultiplyMatrices4x4(viewProjection, world, mvp);
+            benchmark::DoNotOptimize(distance);
+            api.glUniformMatrix4fv(mvpLocation, 1, GL_FALSE, mvp.GetPtr());
+            api.glUniformMatrix4fv(projectorLocation, 1, GL_FALSE, projected.GetPtr());
+            api.glUniformMatrix4fv(clipLocation, 1, GL_FALSE, clip.GetPtr());
+            api.glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+        }
+        api.glFinish();
+    }
+    benchgles::ReportMainThreadCpu(state, cpuStart);
+    state.counters["tinted"] = ReceiverIsTinted(*scene->camera);
+    api.glDeleteBuffers(2, buffers);
+    api.glDeleteProgram(program);
+    device.InvalidateState();
+    state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)scene->worlds.size());
+    state.SetLabel("bare GL ES: the same matrices and 100 draws of the quad");
+}
+BENCHMARK(BM_RawGLES100ProjectorDraws)->Unit(benchmark::kMillisecond);
+} // namespace
+} // namespace ProjectorFrameBenchmarks
