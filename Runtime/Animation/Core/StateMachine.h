@@ -14,7 +14,11 @@ namespace trelim
 {
 namespace animation
 {
+struct AnimationSet;
 struct BlendTreeConstant;
+struct BlendTreeInput;
+struct BlendTreeOutput;
+struct BlendTreeWorkspace;
 } // namespace animation
 
 namespace statemachine
@@ -223,14 +227,60 @@ struct GotoStateRequest
 };
 
 // The per-frame input of the selector walk and the transition tests.
+// The controller's clip overrides: the clip that stands in for a clip, or null when none does (or
+// the override no longer exists).
+class AnimationClipOverrides
+{
+public:
+    virtual const void* GetOverrideClip(const void* clip) const = 0;
+
+protected:
+    ~AnimationClipOverrides() = default;
+};
+
+// The per-frame input of a state machine's evaluation.
 struct StateMachineInput
 {
     float m_DeltaTime = 0.0f;
+    const AnimationClipOverrides* m_AnimationClipOverrides = nullptr;
+    const animation::AnimationSet* m_AnimationSet = nullptr; // the clips the states' leaves name
     float m_AnimatorSpeed = 1.0f;
     ValueArray* m_Values = nullptr;
+    // Per motion set: 1 for the owning layer's, a synced layer's weight where it affects timing,
+    // else 0. Null: 1 for motion set 0 and 0 for the rest.
+    const float* m_MotionSetTimingWeights = nullptr;
     GotoStateRequest* m_GotoStateInfo = nullptr;
+    uint32_t m_FirstEval = 0; // 1 on the controller's first evaluation
     StateMachineBehaviourPlayer* m_BehaviourPlayer = nullptr;
     uint32_t m_LayerIndex = 0;
+};
+
+// What a state hands each clip playable its blend trees weigh.
+struct ClipPlayableLeafState
+{
+    float m_Speed = 1.0f; // the leaf's speed factor times the state's (signed) speed
+    bool m_Mirror = false;
+    float m_CycleOffset = 0.0f; // not wrapped: a mirrored state adds 0.5
+    uint32_t m_NameID = 0;
+    uint32_t m_PathID = 0;
+    uint32_t m_FullPathID = 0;
+    uint32_t m_TagID = 0;
+    bool m_Loop = false;
+};
+
+// What a state hands each clip playable every frame: its times in the clip's seconds.
+struct ClipPlayableStateTiming
+{
+    bool m_IKOnFeet = false;
+    bool m_WriteDefaultValues = false;
+    float m_Time = 0.0f;
+    float m_PreviousTime = 0.0f;
+    float m_NormalizedTime = 0.0f;
+    uint32_t m_FirstEval = 0;
+    StateMachineMemory* m_Memory = nullptr;
+    float m_StateDuration = 0.0f;
+    float m_StateSpeed = 1.0f;
+    float m_SpeedModifier = 1.0f;
 };
 
 // The stretch of the playable graph a state machine drives, per motion set: a state-machine mixer
@@ -248,9 +298,14 @@ public:
     virtual void ConnectNoTopologyChange(int index, StateMachineGraphPlayable* input) = 0;
     virtual void DisconnectNoTopologyChange(int index) = 0;
     virtual void SetStateMachineMessage(uint32_t message) = 0;
+    virtual uint32_t GetStateMachineMessage() const = 0;
     // Clip playables: their clip (null for none); pose playables: copy the arriving pose once.
     virtual void SetClip(const void* clip) = 0;
     virtual void RequestPoseCapture() = 0;
+    // A clip playable holding a clip gives the clip's average duration; anything else false.
+    virtual bool GetClipAverageDuration(float& duration) const = 0;
+    virtual void SetLeafState(const ClipPlayableLeafState& state) = 0;
+    virtual void SetStateTiming(const ClipPlayableStateTiming& timing) = 0;
 
 protected:
     ~StateMachineGraphPlayable() = default;
@@ -366,10 +421,36 @@ const OffsetPtr<TransitionConstant>* GetTransitionArray(TransitionSource source,
 uint32_t GetTransitionCount(TransitionSource source, const StateMachineConstant* constant, const StateMachineMemory* memory);
 int GetTransitionSourceStateIndex(TransitionSource source, const StateMachineMemory* memory);
 
-// The parameter layout and the controller's trigger-reset flags (one per bool value), both set by
-// the caller.
+// One side of a state-machine output: the message describing the state and the mixers.
+struct StateOutput
+{
+    uint32_t* m_Message = nullptr;
+    StateMachineGraphPlayable* const* m_Mixers = nullptr;
+    uint32_t m_MixerCount = 0;
+};
+StateOutput* CreateStateOutput(const StateConstant* state, memory::Allocator& allocator);
+void DestroyStateOutput(StateOutput* output, memory::Allocator& allocator);
+
+// Per motion set one blend-tree input, output (room for the motion capacity's leaves) and
+// workspace (for the largest tree's nodes).
+struct StateWorkspace
+{
+    animation::BlendTreeInput** m_BlendTreeInputArray = nullptr;
+    animation::BlendTreeOutput** m_BlendTreeOutputArray = nullptr;
+    animation::BlendTreeWorkspace** m_BlendTreeWorkspaceArray = nullptr;
+    uint32_t m_MotionSetCount = 0;
+};
+StateWorkspace* CreateStateWorkspace(uint32_t motionSetCount, uint32_t maxNodeCount, uint32_t motionCapacity, memory::Allocator& allocator);
+void DestroyStateWorkspace(StateWorkspace* workspace, memory::Allocator& allocator);
+
+// The largest node count of the state machine's blend trees, 0 without any.
+uint32_t GetMaxBlendTreeNodeCount(const StateMachineConstant* constant);
+
+// The state workspace, the motion capacity (clip playables per state mixer), and the parameter
+// layout and the controller's trigger-reset flags (one per bool value), both set by the caller.
 struct StateMachineWorkspace
 {
+    StateWorkspace* m_StateWorkspace = nullptr;
     const ValueArrayConstant* m_ValuesConstant = nullptr;
     bool* m_TriggerResetFlags = nullptr;
     uint32_t m_TriggerResetFlagCount = 0;
@@ -411,6 +492,27 @@ bool EvaluateTransitions(const OffsetPtr<TransitionConstant>* transitions, uint3
                          const StateMachineInput* input, StateMachineOutput* output, StateMachineMemory* memory,
                          StateMachineWorkspace* workspace, int sourceStateIndex);
 bool EvaluateSelectorTransition(const SelectorTransitionConstant* transition, const ValueArrayConstant* layout, const ValueArray* values);
+
+StateMachineWorkspace* CreateStateMachineWorkspace(const StateMachineConstant* constant, uint32_t motionCapacity, memory::Allocator& allocator);
+void DestroyStateMachineWorkspace(StateMachineWorkspace* workspace, memory::Allocator& allocator);
+
+// Evaluates the state's blend trees into the side's state mixers (weights and leaf states) and
+// returns the state's length in seconds, timed from the last motion set backwards.
+float DoBlendTreeEvaluation(const StateConstant& state, StateOutput& output, StateWorkspace& workspace, const ValueArrayConstant& values,
+                            const StateMachineInput& input, bool current);
+// Advances one side: its duration, speed modifier and normalised time, the clips' timing, the
+// hold pose and the messages.
+void EvaluateState(const ValueArrayConstant& values, const StateConstant& state, const StateMachineInput& input,
+                   StateMachineOutput& stateMachineOutput, StateMachineMemory& memory, StateOutput& output, StateWorkspace& workspace,
+                   bool current, bool useGotoTime);
+// Loads the side's clips (through the overrides) into its state mixers, in leaf order.
+void StartState(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
+                StateMachineMemory& memory, bool current);
+// One frame of the state machine: the current state, requests, transition tests with
+// interruptions, the next state, the motion-set weights and the end of a transition. A memory
+// whose state indices are outside the constant (a damaged recording) evaluates nothing.
+void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
+                          StateMachineMemory& memory, StateMachineWorkspace& workspace);
 // Routes a destination through selector states to a state index. No passing selector
 // transition, a destination beyond the states or selectors, or a walk longer than the selectors
 // (cyclic data) gives state 0.
