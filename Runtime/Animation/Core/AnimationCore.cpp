@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Core/AnimationCore.h"
 
 #include "Runtime/Animation/Core/Avatar.h"
+#include "Runtime/Animation/Core/Controller.h"
 #include "Runtime/Animation/Core/Crc32.h"
 #include "Runtime/Animation/Core/MuscleTable.h"
 #include "Runtime/Animation/Core/StateMachine.h"
@@ -18,6 +19,7 @@ void InitializeAnimationCore()
     trelim::crc32_table_t::init_table();
     trelim::animation::InitializeMuscleClipTables();
     trelim::animation::AvatarConstant::InitializeClass();
+    trelim::animation::ControllerConstant::InitializeClass();
     s_Initialized = true;
 }
 

@@ -6,6 +6,7 @@
 #include "Runtime/Animation/Core/Avatar.h"
 #include "Runtime/Animation/Core/Memory.h"
 #include "Runtime/Animation/Core/MuscleClip.h"
+#include "Runtime/Animation/Core/RecordArrays.h"
 #include "Runtime/Animation/Core/ValueArray.h"
 
 namespace trelim
@@ -35,21 +36,7 @@ T* CopyArray(memory::Allocator& allocator, const T* source, uint32_t count)
     return copy;
 }
 
-template<class T>
-void Release(OffsetPtr<T>& array, memory::Allocator& allocator)
-{
-    if (!array.IsNull())
-        allocator.Deallocate(array.Get());
-    array = nullptr;
-}
-
-template<class T>
-void Release(T*& pointer, memory::Allocator& allocator)
-{
-    if (pointer != nullptr)
-        allocator.Deallocate(pointer);
-    pointer = nullptr;
-}
+using memory::Release;
 
 // The float a parameter holds; false when the layout lacks it or its index is outside the floats.
 bool ReadFloatParameter(const BlendTreeInput& input, uint32_t id, float& value)

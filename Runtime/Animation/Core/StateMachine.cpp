@@ -4,6 +4,7 @@
 
 #include "Runtime/Animation/Core/Avatar.h"
 #include "Runtime/Animation/Core/BlendTree.h"
+#include "Runtime/Animation/Core/RecordArrays.h"
 
 #include "Runtime/Serialize/SafeBinaryRead.h"
 
@@ -13,23 +14,8 @@ namespace statemachine
 {
 namespace
 {
-// An array of `count` offset pointers to the given records (null entries stay null).
-template<class T>
-void StorePointers(uint32_t& count, OffsetPtr<OffsetPtr<T> >& array, T* const* records, uint32_t wanted, memory::Allocator& allocator)
-{
-    count = wanted;
-    OffsetPtr<T>* pointers = memory::ConstructArray<OffsetPtr<T> >(allocator, wanted, OffsetPtr<T>(), 4);
-    for (uint32_t i = 0; i < wanted && pointers != nullptr; ++i)
-        pointers[i] = records[i];
-    array = pointers;
-}
-
-template<class T>
-void Release(OffsetPtr<T>& array, memory::Allocator& allocator)
-{
-    if (!array.IsNull())
-        allocator.Deallocate(array.Get());
-}
+using memory::Release;
+using memory::StorePointers;
 
 bool ModeReadsParameter(uint32_t mode)
 {
