@@ -1,11 +1,12 @@
-// Random bytes read as a stored blend tree, blend-tree node or controller memory through the
-// streamed and the tolerant readers, in either byte order, into a chained allocator as an owner
-// reads it. A tree the validator accepts is evaluated over parameters at several values, with an
-// animation set holding fewer clips than the leaves may name; a node is evaluated as the root of a
-// tree over leaves; a memory is walked over the counts it was read with and copied as a blob.
+// Random bytes read as a stored blend tree, blend-tree node, controller memory or controller
+// constant through the streamed and the tolerant readers, in either byte order, into a chained
+// allocator as an owner reads it. A tree the validator accepts is evaluated over parameters at
+// several values, with an animation set holding fewer clips than the leaves may name; a node is
+// evaluated as the root of a tree over leaves; a memory is walked over the counts it was read with
+// and copied as a blob; a valid controller gets its instance records, and its trees are evaluated.
 //
 // Input: byte 0 selects the mode (bit 0: byte-swapped data; bit 1: tolerant reader; bits 2-3: the
-// record, 0 tree, 1 node, 2 controller memory, 3 a tree), the rest is the stored record.
+// record, 0 tree, 1 node, 2 controller memory, 3 controller constant), the rest is the stored record.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -153,6 +154,30 @@ void UseMemory(ControllerMemory& memory, memory::ChainedAllocator& allocator)
     if (copy != nullptr && copy->m_LayerCount != memory.m_LayerCount)
         __builtin_trap();
 }
+void UseController(const ControllerConstant& constant, memory::ChainedAllocator& allocator)
+{
+    if (!IsValidControllerConstant(constant))
+        return;
+    ControllerInput* input = CreateControllerInput(&constant, allocator);
+    ControllerMemory* memory = CreateControllerMemory(&constant, allocator);
+    ControllerWorkspace* workspace = CreateControllerWorkspace(&constant, allocator);
+    for (uint32_t i = 0; i < constant.m_StateMachineCount; ++i)
+    {
+        const statemachine::StateMachineConstant& machine = *constant.m_StateMachineArray[i];
+        for (uint32_t s = 0; s < machine.m_StateConstantCount; ++s)
+        {
+            const statemachine::StateConstant& state = *machine.m_StateConstantArray[s];
+            for (uint32_t t = 0; t < state.m_BlendTreeConstantCount; ++t)
+                UseTree(*state.m_BlendTreeConstantArray[t], allocator);
+            for (uint32_t m = 0; m < machine.m_MotionSetCount; ++m)
+                s_Sink = statemachine::GetBlendTreeConstant(state, (int)m) != nullptr ? 1.0f : 0.0f;
+        }
+        (void)statemachine::GetTransitionConstant(&machine, memory->m_StateMachineMemory[i].Get());
+    }
+    DestroyControllerWorkspace(workspace, allocator);
+    DestroyControllerMemory(memory, allocator);
+    DestroyControllerInput(input, allocator);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -174,6 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         case 1: UseNode(*Read<BlendTreeNodeConstant>(mode, bytes, constants), constants); break;
         case 2: UseMemory(*Read<ControllerMemory>(mode, bytes, constants), constants); break;
+        case 3: UseController(*Read<ControllerConstant>(mode, bytes, constants), constants); break;
         default: UseTree(*Read<BlendTreeConstant>(mode, bytes, constants), constants); break;
     }
     return 0;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "AnimationCore/AnimationTestSupport.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
 #include "Runtime/Animation/Core/BlendTree.h"
@@ -137,6 +139,10 @@ TEST(Controller, DamagedConstantsAreRefused)
         {"a null state machine", [](Controller& c) { c.constant->m_StateMachineArray[1] = nullptr; }},
         {"no default values", [](Controller& c) { c.constant->m_DefaultValues = nullptr; }},
         {"defaults shorter than the layout", [](Controller& c) { c.defaults->m_FloatCount = 3; }},
+        {"default state beyond the states", [](Controller& c) { c.machines[0]->m_DefaultState = 2; }},
+        {"a null state", [](Controller& c) { c.machines[0]->m_StateConstantArray[0] = nullptr; }},
+        {"a damaged blend tree",
+         [](Controller& c) { c.machines[0]->m_StateConstantArray[1]->m_BlendTreeConstantArray[0]->m_NodeArray[0]->m_ChildIndices[1] = 9; }},
     };
     for (const auto& k : cases)
     {
@@ -148,20 +154,165 @@ TEST(Controller, DamagedConstantsAreRefused)
 
 namespace ControllerTest
 {
-// The layer array as older data named it, under the controller's type name.
-template<bool kOldNames>
-struct LayerList
+// The controller's fields as older data named them.
+struct OldNamedController
 {
-    uint32_t count = 0;
-    OffsetPtr<OffsetPtr<LayerConstant> > layers;
+    ControllerConstant* source = nullptr;
     static const char* GetTypeString() { return "ControllerConstant"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        TransferOffsetPtr(layers, kOldNames ? "m_HumanLayerArray" : "m_LayerArray", count, transfer);
+        ControllerConstant& c = *source;
+        TransferOffsetPtr(c.m_LayerArray, "m_HumanLayerArray", c.m_LayerCount, transfer);
+        TransferOffsetPtr(c.m_StateMachineArray, "m_StateMachineArray", c.m_StateMachineCount, transfer);
+        transfer.Transfer(c.m_Values, "m_Values");
+        transfer.Transfer(c.m_DefaultValues, "m_DefaultValues");
     }
 };
+
+// A state as version 2 (or, with kVersion 1, older) stored it: leaves name clips by id through
+// leaf infos, and no index array.
+template<int kVersion>
+struct OldState
+{
+    statemachine::StateConstant* source = nullptr;
+    uint32_t leafCount = 0;
+    OffsetPtr<statemachine::LeafInfoConstant> leafInfos;
+    static const char* GetTypeString() { return "StateConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        statemachine::StateConstant& st = *source;
+        transfer.SetVersion(kVersion);
+        TransferOffsetPtr(st.m_TransitionConstantArray, "m_TransitionConstantArray", st.m_TransitionConstantCount, transfer);
+        TransferOffsetPtr(st.m_BlendTreeConstantArray, "m_BlendTreeConstantArray", st.m_BlendTreeConstantCount, transfer);
+        TransferOffsetPtr(leafInfos, "m_LeafInfoArray", leafCount, transfer);
+        transfer.Transfer(st.m_NameID, "m_NameID");
+        transfer.Transfer(st.m_Speed, "m_Speed");
+        transfer.Transfer(st.m_CycleOffset, "m_CycleOffset");
+    }
+};
+
+template<class Old, class T>
+T* ReadOld(Old& old, ChainedAllocator& owner)
+{
+    using namespace AnimationTest;
+    TypeTree types;
+    StoredTree(old, types);
+    dynamic_array<uint8_t> bytes = WriteStored(old, false);
+    T* read = nullptr;
+    ReadSafe(types, bytes, false, read, owner);
+    return read;
+}
 } // namespace ControllerTest
+
+TEST(Controller, StoredConstantsRoundTripAndOldFormsLoad)
+{
+    using namespace AnimationTest;
+    InitializeAnimationCore();
+    Controller c;
+    // A state with a transition of two conditions, an any-state transition, a selector.
+    statemachine::ConditionConstant* conditions[] = {statemachine::CreateConditionConstant(statemachine::kConditionModeGreater, 5, 0.5f, c.allocator),
+                                                     statemachine::CreateConditionConstant(statemachine::kConditionModeIf, 2, 0.0f, c.allocator)};
+    statemachine::TransitionConstant* transition = statemachine::CreateTransitionConstant(
+        conditions, 2, statemachine::kSelectorStateEncoding, 0.25f, 0.1f, 0.75f, true, true, statemachine::kInterruptionFromDestination,
+        false, true, 7, 8, 9, c.allocator);
+    statemachine::SelectorTransitionConstant* route = statemachine::CreateSelectorTransitionConstant(conditions, 1, 1, c.allocator);
+    statemachine::SelectorStateConstant* selector = statemachine::CreateSelectorStateConstant(&route, 1, 77, true, c.allocator);
+    statemachine::StateConstant& idle = *c.machines[0]->m_StateConstantArray[0];
+    idle.m_TransitionConstantArray = trelim::memory::ConstructArray<OffsetPtr<statemachine::TransitionConstant> >(
+        c.allocator, 1, OffsetPtr<statemachine::TransitionConstant>());
+    idle.m_TransitionConstantArray[0] = transition;
+    idle.m_TransitionConstantCount = 1;
+    idle.m_CycleOffset = 0.5f;
+    idle.m_NameID = 1234;
+    statemachine::StateConstant* shared[] = {c.machines[0]->m_StateConstantArray[1].Get()};
+    c.machines[1] = statemachine::CreateStateMachineConstant(shared, 1, 0, &transition, 1, &selector, 1, 1, c.allocator);
+    c.constant->m_StateMachineArray[1] = c.machines[1];
+    ASSERT_TRUE(IsValidControllerConstant(*c.constant));
+
+    const auto same = [](const ControllerConstant& read) {
+        EXPECT_TRUE(IsValidControllerConstant(read));
+        ASSERT_EQ(read.m_LayerCount, 3u);
+        EXPECT_EQ(read.m_LayerArray[2]->m_StateMachineMotionSetIndex, 1u);
+        ASSERT_EQ(read.m_StateMachineCount, 2u);
+        const statemachine::StateMachineConstant& first = *read.m_StateMachineArray[0];
+        EXPECT_EQ(first.m_DefaultState, 1u);
+        EXPECT_EQ(first.m_MotionSetCount, 2u);
+        const statemachine::StateConstant& state = *first.m_StateConstantArray[0];
+        EXPECT_EQ(state.m_NameID, 1234u);
+        EXPECT_EQ(state.m_CycleOffset, 0.5f);
+        ASSERT_EQ(state.m_TransitionConstantCount, 1u);
+        const statemachine::TransitionConstant& t = *state.m_TransitionConstantArray[0];
+        EXPECT_EQ(t.m_DestinationState, (uint32_t)statemachine::kSelectorStateEncoding);
+        EXPECT_EQ(t.m_ExitTime, 0.75f);
+        EXPECT_TRUE(t.m_HasFixedDuration);
+        EXPECT_EQ(t.m_InterruptionSource, (int32_t)statemachine::kInterruptionFromDestination);
+        EXPECT_FALSE(t.m_OrderedInterruption);
+        EXPECT_TRUE(t.m_CanTransitionToSelf);
+        EXPECT_EQ(t.m_UserID, 9u);
+        ASSERT_EQ(t.m_ConditionConstantCount, 2u);
+        EXPECT_EQ(t.m_ConditionConstantArray[0]->m_EventThreshold, 0.5f);
+        EXPECT_EQ(t.m_ConditionConstantArray[1]->m_ConditionMode, (uint32_t)statemachine::kConditionModeIf);
+        const statemachine::StateConstant& walk = *first.m_StateConstantArray[1];
+        ASSERT_EQ(walk.m_BlendTreeConstantCount, 1u);
+        EXPECT_EQ(walk.m_BlendTreeConstantArray[0]->m_NodeCount, 3u);
+        EXPECT_EQ(walk.m_BlendTreeConstantIndexArray[0], 0);
+        const statemachine::StateMachineConstant& second = *read.m_StateMachineArray[1];
+        ASSERT_EQ(second.m_SelectorStateConstantCount, 1u);
+        EXPECT_EQ(second.m_SelectorStateConstantArray[0]->m_FullPathID, 77u);
+        EXPECT_TRUE(second.m_SelectorStateConstantArray[0]->m_IsEntry);
+        EXPECT_EQ(second.m_SelectorStateConstantArray[0]->m_TransitionConstantArray[0]->m_Destination, 1u);
+        EXPECT_EQ(second.m_AnyStateTransitionConstantCount, 1u);
+        EXPECT_EQ(read.m_Values->m_Count, 9u);
+        EXPECT_EQ(read.m_DefaultValues->m_FloatValues[2], 0.75f);
+    };
+    ExpectStoredRoundTrip(*c.constant, same);
+
+    // Old layer names load into the current ones.
+    OldNamedController& old = *trelim::memory::Construct<OldNamedController>(c.allocator);
+    old.source = c.constant;
+    ChainedAllocator owner(1 << 16);
+    same(*ReadOld<OldNamedController, ControllerConstant>(old, owner));
+
+    // Version 2 states renumber their leaves through the leaf infos; version 1 also drops the cycle offset.
+    statemachine::StateConstant& walk = *c.machines[0]->m_StateConstantArray[1];
+    BlendTreeConstant& tree = *walk.m_BlendTreeConstantArray[0];
+    tree.m_NodeArray[1]->m_ClipID = 5001;
+    tree.m_NodeArray[2]->m_ClipID = 5003;
+    walk.m_CycleOffset = 0.25f;
+    const uint32_t ids[] = {5000, 5001, 5003};
+    statemachine::LeafInfoConstant* info = trelim::memory::Construct<statemachine::LeafInfoConstant>(c.allocator);
+    info->m_IDArray = trelim::memory::ConstructArray<uint32_t>(c.allocator, 3, 0u);
+    std::copy(ids, ids + 3, info->m_IDArray.Get());
+    info->m_IDCount = 3;
+    info->m_IndexOffset = 10;
+    OldState<2>& v2 = *trelim::memory::Construct<OldState<2> >(c.allocator);
+    v2.source = &walk;
+    v2.leafInfos = info;
+    v2.leafCount = 1;
+    ChainedAllocator v2Owner(1 << 14), v1Owner(1 << 14);
+    statemachine::StateConstant* read2 = ReadOld<OldState<2>, statemachine::StateConstant>(v2, v2Owner);
+    const BlendTreeConstant& readTree = *read2->m_BlendTreeConstantArray[0];
+    EXPECT_EQ(readTree.m_NodeArray[1]->m_ClipID, 11u);
+    EXPECT_EQ(readTree.m_NodeArray[2]->m_ClipID, 12u);
+    EXPECT_EQ(readTree.m_NodeArray[0]->m_ClipID, kBlendNoClip); // no leaf info holds it
+    ASSERT_EQ(read2->m_BlendTreeConstantIndexCount, 1u);
+    EXPECT_EQ(read2->m_BlendTreeConstantIndexArray[0], 0);
+    EXPECT_EQ(read2->m_CycleOffset, 0.25f);
+    OldState<1>& v1 = *trelim::memory::Construct<OldState<1> >(c.allocator);
+    v1.source = &walk;
+    v1.leafInfos = info;
+    v1.leafCount = 1;
+    EXPECT_EQ((ReadOld<OldState<1>, statemachine::StateConstant>(v1, v1Owner)->m_CycleOffset), 0.0f);
+
+    ExpectDamagedFormsRefused<ControllerConstant>(
+        [](ChainedAllocator&) {
+            static Controller source;
+            return source.constant;
+        },
+        [](const ControllerConstant& read) { return IsValidControllerConstant(read); });
+}
 
 TEST(Controller, StoredFormsOfLayersAndMemories)
 {
@@ -186,19 +337,6 @@ TEST(Controller, StoredFormsOfLayersAndMemories)
         EXPECT_TRUE(read.m_IKPass);
         EXPECT_TRUE(read.m_SyncedLayerAffectsTiming);
     });
-
-    // Old layer names load into the current ones.
-    LayerList<true>& old = *trelim::memory::Construct<LayerList<true> >(c.allocator); // within reach of the layers
-    old.layers = c.constant->m_LayerArray.Get();
-    old.count = 3;
-    TypeTree oldTypes;
-    StoredTree(old, oldTypes);
-    dynamic_array<uint8_t> bytes = WriteStored(old, false);
-    ChainedAllocator owner(1 << 14);
-    LayerList<false>* renamed = nullptr;
-    ReadSafe(oldTypes, bytes, false, renamed, owner);
-    ASSERT_EQ(renamed->count, 3u);
-    EXPECT_EQ(renamed->layers[2]->m_StateMachineMotionSetIndex, 1u);
 
     ControllerMemory* memory = CreateControllerMemory(c.constant, c.allocator);
     memory->m_StateMachineMemory[1]->m_TransitionTime = 0.5f;

@@ -64,7 +64,7 @@ bool IsValidControllerConstant(const ControllerConstant& constant)
         (constant.m_StateMachineCount > 0 && constant.m_StateMachineArray.IsNull()))
         return false;
     for (uint32_t i = 0; i < constant.m_StateMachineCount; ++i)
-        if (constant.m_StateMachineArray[i].IsNull())
+        if (constant.m_StateMachineArray[i].IsNull() || !statemachine::IsValidStateMachineConstant(*constant.m_StateMachineArray[i]))
             return false;
     for (uint32_t i = 0; i < constant.m_LayerCount; ++i)
     {

@@ -76,6 +76,16 @@ struct ControllerConstant
 
     // Older data named the layer fields "m_HumanLayerCount" and "m_HumanLayerArray".
     static void InitializeClass();
+
+    static const char* GetTypeString() { return "ControllerConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferOffsetPtr(m_LayerArray, "m_LayerArray", m_LayerCount, transfer);
+        TransferOffsetPtr(m_StateMachineArray, "m_StateMachineArray", m_StateMachineCount, transfer);
+        transfer.Transfer(m_Values, "m_Values");
+        transfer.Transfer(m_DefaultValues, "m_DefaultValues");
+    }
 };
 
 // One pending jump per layer: the target state's id, its start time, the cross-fade's duration
@@ -131,7 +141,7 @@ void DestroyControllerConstant(ControllerConstant* constant, memory::Allocator& 
 LayerConstant* CreateLayerConstant(uint32_t stateMachineIndex, uint32_t motionSetIndex, memory::Allocator& allocator);
 void DestroyLayerConstant(LayerConstant* layer, memory::Allocator& allocator);
 
-// Whether the evaluation can trust a loaded constant: every layer and state machine present,
+// Whether the evaluation can trust a loaded constant: every layer and (valid) state machine present,
 // each layer's state machine and motion set inside their counts, a layout with default values
 // made for it. Owners refuse a constant that fails.
 bool IsValidControllerConstant(const ControllerConstant& constant);

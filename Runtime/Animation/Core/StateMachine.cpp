@@ -46,6 +46,95 @@ bool AllConditionsHold(const OffsetPtr<OffsetPtr<ConditionConstant> >& condition
 
 void StateConstant::InitializeClass() { RegisterAllowNameConversion("StateConstant", "m_ID", "m_PathID"); }
 
+void UpgradeStateLeafClipIDs(StateConstant& state, const LeafInfoConstant* leafInfos, uint32_t leafInfoCount, memory::Allocator& allocator)
+{
+    // One leaf info per motion set. The stored index array may be missing or of another length:
+    // it is rebuilt to one entry per leaf info (motion set m plays tree m) rather than given a count
+    // its elements do not have.
+    if (leafInfoCount != state.m_BlendTreeConstantIndexCount)
+    {
+        int32_t* indices = memory::ConstructArray<int32_t>(allocator, leafInfoCount, -1, 4);
+        for (uint32_t m = 0; indices != nullptr && m < leafInfoCount; ++m)
+            indices[m] = m < state.m_BlendTreeConstantCount ? (int32_t)m : -1;
+        state.m_BlendTreeConstantIndexArray = indices;
+        state.m_BlendTreeConstantIndexCount = indices != nullptr ? leafInfoCount : 0;
+    }
+    for (uint32_t t = 0; t < state.m_BlendTreeConstantCount && !state.m_BlendTreeConstantArray.IsNull(); ++t)
+    {
+        const animation::BlendTreeConstant* tree = state.m_BlendTreeConstantArray[t].Get();
+        for (uint32_t n = 0; tree != nullptr && !tree->m_NodeArray.IsNull() && n < tree->m_NodeCount; ++n)
+        {
+            animation::BlendTreeNodeConstant* node = tree->m_NodeArray[n].Get();
+            if (node == nullptr)
+                continue;
+            // Every match overwrites, compared with the stored id: the last match wins.
+            const uint32_t stored = node->m_ClipID;
+            for (uint32_t l = 0; leafInfos != nullptr && l < leafInfoCount; ++l)
+                for (uint32_t k = 0; k < leafInfos[l].m_IDCount; ++k)
+                    if (leafInfos[l].m_IDArray[k] == stored)
+                        node->m_ClipID = k + leafInfos[l].m_IndexOffset;
+        }
+    }
+}
+
+namespace
+{
+template<class T>
+bool AllPresent(const OffsetPtr<OffsetPtr<T> >& array, uint32_t count)
+{
+    if (count > 0 && array.IsNull())
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+        if (array[i].IsNull())
+            return false;
+    return true;
+}
+
+bool ConditionsPresent(const OffsetPtr<OffsetPtr<ConditionConstant> >& conditions, uint32_t count) { return AllPresent(conditions, count); }
+
+bool TransitionsPresent(const OffsetPtr<OffsetPtr<TransitionConstant> >& transitions, uint32_t count)
+{
+    if (!AllPresent(transitions, count))
+        return false;
+    for (uint32_t i = 0; i < count; ++i)
+        if (!ConditionsPresent(transitions[i]->m_ConditionConstantArray, transitions[i]->m_ConditionConstantCount))
+            return false;
+    return true;
+}
+} // namespace
+
+bool IsValidStateMachineConstant(const StateMachineConstant& constant)
+{
+    if (!AllPresent(constant.m_StateConstantArray, constant.m_StateConstantCount) ||
+        !TransitionsPresent(constant.m_AnyStateTransitionConstantArray, constant.m_AnyStateTransitionConstantCount) ||
+        !AllPresent(constant.m_SelectorStateConstantArray, constant.m_SelectorStateConstantCount))
+        return false;
+    if (constant.m_StateConstantCount > 0 && constant.m_DefaultState >= constant.m_StateConstantCount)
+        return false;
+    for (uint32_t i = 0; i < constant.m_SelectorStateConstantCount; ++i)
+    {
+        const SelectorStateConstant& selector = *constant.m_SelectorStateConstantArray[i];
+        if (!AllPresent(selector.m_TransitionConstantArray, selector.m_TransitionConstantCount))
+            return false;
+        for (uint32_t k = 0; k < selector.m_TransitionConstantCount; ++k)
+            if (!ConditionsPresent(selector.m_TransitionConstantArray[k]->m_ConditionConstantArray,
+                                   selector.m_TransitionConstantArray[k]->m_ConditionConstantCount))
+                return false;
+    }
+    for (uint32_t i = 0; i < constant.m_StateConstantCount; ++i)
+    {
+        const StateConstant& state = *constant.m_StateConstantArray[i];
+        if (!TransitionsPresent(state.m_TransitionConstantArray, state.m_TransitionConstantCount) ||
+            !AllPresent(state.m_BlendTreeConstantArray, state.m_BlendTreeConstantCount) ||
+            (state.m_BlendTreeConstantIndexCount > 0 && state.m_BlendTreeConstantIndexArray.IsNull()))
+            return false;
+        for (uint32_t t = 0; t < state.m_BlendTreeConstantCount; ++t)
+            if (!animation::IsValidBlendTreeConstant(*state.m_BlendTreeConstantArray[t]))
+                return false;
+    }
+    return true;
+}
+
 ConditionConstant* CreateConditionConstant(uint32_t mode, uint32_t eventID, float threshold, memory::Allocator& allocator)
 {
     ConditionConstant* condition = memory::Construct<ConditionConstant>(allocator, 4);

@@ -6,6 +6,7 @@
 // conditions, exit times, transition lists, selector routing and trigger consumption.
 #include <stdint.h>
 
+#include "Runtime/Animation/Core/BlendTree.h"
 #include "Runtime/Animation/Core/ValueArray.h"
 #include "Runtime/Serialize/Blobification/BlobAllocator.h"
 #include "Runtime/Serialize/Blobification/OffsetPtrTransfer.h"
@@ -70,10 +71,20 @@ const uint32_t kNoDestination = 0xFFFFFFFFu;
 
 struct ConditionConstant
 {
-    uint32_t m_ConditionMode = 0;
+    uint32_t m_ConditionMode = kConditionModeIf;
     uint32_t m_EventID = 0;
     float m_EventThreshold = 0.0f;
     float m_ExitTime = 0.0f; // stored, never evaluated
+
+    static const char* GetTypeString() { return "ConditionConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_ConditionMode, "m_ConditionMode");
+        transfer.Transfer(m_EventID, "m_EventID");
+        transfer.Transfer(m_EventThreshold, "m_EventThreshold");
+        transfer.Transfer(m_ExitTime, "m_ExitTime");
+    }
 };
 
 struct TransitionConstant
@@ -92,6 +103,27 @@ struct TransitionConstant
     int32_t m_InterruptionSource = kInterruptionNone;
     bool m_OrderedInterruption = true;
     bool m_CanTransitionToSelf = false;
+
+    static const char* GetTypeString() { return "TransitionConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferOffsetPtr(m_ConditionConstantArray, "m_ConditionConstantArray", m_ConditionConstantCount, transfer);
+        transfer.Transfer(m_DestinationState, "m_DestinationState");
+        transfer.Transfer(m_FullPathID, "m_FullPathID");
+        transfer.Transfer(m_ID, "m_ID");
+        transfer.Transfer(m_UserID, "m_UserID");
+        transfer.Transfer(m_TransitionDuration, "m_TransitionDuration");
+        transfer.Transfer(m_TransitionOffset, "m_TransitionOffset");
+        transfer.Transfer(m_ExitTime, "m_ExitTime");
+        transfer.Transfer(m_HasExitTime, "m_HasExitTime");
+        transfer.Transfer(m_HasFixedDuration, "m_HasFixedDuration");
+        transfer.Align();
+        transfer.Transfer(m_InterruptionSource, "m_InterruptionSource");
+        transfer.Transfer(m_OrderedInterruption, "m_OrderedInterruption");
+        transfer.Transfer(m_CanTransitionToSelf, "m_CanTransitionToSelf");
+        transfer.Align();
+    }
 };
 
 struct SelectorTransitionConstant
@@ -99,6 +131,14 @@ struct SelectorTransitionConstant
     uint32_t m_Destination = 0;
     uint32_t m_ConditionConstantCount = 0;
     OffsetPtr<OffsetPtr<ConditionConstant> > m_ConditionConstantArray;
+
+    static const char* GetTypeString() { return "SelectorTransitionConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Destination, "m_Destination");
+        TransferOffsetPtr(m_ConditionConstantArray, "m_ConditionConstantArray", m_ConditionConstantCount, transfer);
+    }
 };
 
 struct SelectorStateConstant
@@ -107,7 +147,38 @@ struct SelectorStateConstant
     OffsetPtr<OffsetPtr<SelectorTransitionConstant> > m_TransitionConstantArray;
     uint32_t m_FullPathID = 0;
     bool m_IsEntry = false;
+
+    static const char* GetTypeString() { return "SelectorStateConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferOffsetPtr(m_TransitionConstantArray, "m_TransitionConstantArray", m_TransitionConstantCount, transfer);
+        transfer.Transfer(m_FullPathID, "m_FullPathID");
+        transfer.Transfer(m_IsEntry, "m_IsEntry");
+        transfer.Align();
+    }
 };
+
+// The leaf clip ids of a state stored before version 3, read only to renumber its leaves.
+struct LeafInfoConstant
+{
+    uint32_t m_IDCount = 0;
+    OffsetPtr<uint32_t> m_IDArray;
+    uint32_t m_IndexOffset = 0;
+
+    static const char* GetTypeString() { return "LeafInfoConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferOffsetPtr(m_IDArray, "m_IDArray", m_IDCount, transfer);
+        transfer.Transfer(m_IndexOffset, "m_IndexOffset");
+    }
+};
+
+struct StateConstant;
+// Version 2 and older states: leaves named clips by id through the leaf infos.
+void UpgradeStateLeafClipIDs(StateConstant& state, const LeafInfoConstant* leafInfos, uint32_t leafInfoCount,
+                             memory::Allocator& allocator);
 
 struct StateConstant
 {
@@ -133,6 +204,46 @@ struct StateConstant
 
     // Stored data of the old field name "m_ID" loads into m_PathID.
     static void InitializeClass();
+
+    static const char* GetTypeString() { return "StateConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(3);
+        TransferOffsetPtr(m_TransitionConstantArray, "m_TransitionConstantArray", m_TransitionConstantCount, transfer);
+        TransferOffsetPtr(m_BlendTreeConstantIndexArray, "m_BlendTreeConstantIndexArray", m_BlendTreeConstantIndexCount, transfer);
+        TransferOffsetPtr(m_BlendTreeConstantArray, "m_BlendTreeConstantArray", m_BlendTreeConstantCount, transfer);
+        transfer.Transfer(m_NameID, "m_NameID");
+        transfer.Transfer(m_PathID, "m_PathID");
+        transfer.Transfer(m_FullPathID, "m_FullPathID");
+        transfer.Transfer(m_TagID, "m_TagID");
+        transfer.Transfer(m_SpeedParamID, "m_SpeedParamID");
+        transfer.Transfer(m_MirrorParamID, "m_MirrorParamID");
+        transfer.Transfer(m_CycleOffsetParamID, "m_CycleOffsetParamID");
+        transfer.Transfer(m_Speed, "m_Speed");
+        transfer.Transfer(m_CycleOffset, "m_CycleOffset");
+        if (transfer.IsReading() && transfer.IsVersionSmallerOrEqual(1))
+            m_CycleOffset = 0.0f;
+        transfer.Transfer(m_IKOnFeet, "m_IKOnFeet");
+        transfer.Transfer(m_WriteDefaultValues, "m_WriteDefaultValues");
+        transfer.Transfer(m_Loop, "m_Loop");
+        transfer.Transfer(m_Mirror, "m_Mirror");
+        transfer.Align();
+        if constexpr (!math::IsBlobLayoutTransfer<TransferFunction>::value)
+        {
+            memory::Allocator* allocator = GetTransferAllocator(transfer);
+            if (transfer.IsReading() && allocator != nullptr && transfer.IsVersionSmallerOrEqual(2))
+            {
+                uint32_t leafInfoCount = 0;
+                OffsetPtr<LeafInfoConstant>* leafInfos = memory::Construct<OffsetPtr<LeafInfoConstant> >(*allocator, 4);
+                if (leafInfos != nullptr)
+                {
+                    TransferOffsetPtr(*leafInfos, "m_LeafInfoArray", leafInfoCount, transfer);
+                    UpgradeStateLeafClipIDs(*this, leafInfos->Get(), leafInfoCount, *allocator);
+                }
+            }
+        }
+    }
 };
 
 struct StateMachineConstant
@@ -145,7 +256,24 @@ struct StateMachineConstant
     OffsetPtr<OffsetPtr<SelectorStateConstant> > m_SelectorStateConstantArray;
     uint32_t m_DefaultState = 0;
     uint32_t m_MotionSetCount = 0;
+
+    static const char* GetTypeString() { return "StateMachineConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferOffsetPtr(m_StateConstantArray, "m_StateConstantArray", m_StateConstantCount, transfer);
+        TransferOffsetPtr(m_AnyStateTransitionConstantArray, "m_AnyStateTransitionConstantArray", m_AnyStateTransitionConstantCount,
+                          transfer);
+        TransferOffsetPtr(m_SelectorStateConstantArray, "m_SelectorStateConstantArray", m_SelectorStateConstantCount, transfer);
+        transfer.Transfer(m_DefaultState, "m_DefaultState");
+        transfer.Transfer(m_MotionSetCount, "m_MotionSetCount");
+    }
 };
+
+// Whether the evaluation can trust a loaded state machine: every state, transition, condition
+// and selector present, valid blend trees, a default state inside the states. Owners refuse one
+// that fails.
+bool IsValidStateMachineConstant(const StateMachineConstant& constant);
 
 // The event id is kept only for the modes that read a parameter, the threshold only for the
 // comparing modes.
