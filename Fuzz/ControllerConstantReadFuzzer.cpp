@@ -13,6 +13,7 @@
 #include <limits>
 #include <vector>
 
+#include "AnimationReadSupport.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
 #include "Runtime/Animation/Core/Avatar.h"
 #include "Runtime/Animation/Core/BlendTree.h"
@@ -21,58 +22,13 @@
 #include "Runtime/Animation/Core/MuscleClip.h"
 #include "Runtime/Animation/Core/ValueArray.h"
 #include "Runtime/Serialize/Blobification/BlobWrite.h"
-#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
-#include "Runtime/Serialize/ProxyTransfer.h"
-#include "Runtime/Serialize/SafeBinaryRead.h"
-#include "Runtime/Serialize/StreamedBinaryRead.h"
 
 using namespace trelim;
 using namespace trelim::animation;
 
 namespace
 {
-template<class T, bool kSwap>
-void ReadStreamed(dynamic_array<uint8_t>& bytes, T& record, memory::Allocator& allocator)
-{
-    MemoryCacheReader source(bytes);
-    StreamedBinaryRead<kSwap> read;
-    read.Init(kNoTransferInstructionFlags).InitRead(source, 0, bytes.size());
-    read.SetUserData(&allocator);
-    read.Transfer(record, "Base");
-    read.GetCachedReader().End();
-}
-
-template<class T>
-void ReadSafe(dynamic_array<uint8_t>& bytes, bool swap, T& record, memory::Allocator& allocator)
-{
-    static TypeTree* tree = [] {
-        TypeTree* t = new TypeTree();
-        T layout;
-        GenerateTypeTreeForValue(layout, "Base", *t, kNoTransferInstructionFlags);
-        return t;
-    }();
-    MemoryCacheReader source(bytes);
-    SafeBinaryRead read;
-    read.Init(tree->Root(), 0, bytes.size(), swap ? kSwapByteOrder : kNoTransferInstructionFlags, kMemDefault);
-    read.SetUserData(&allocator);
-    read.InitRead(source);
-    read.Transfer(record, "Base");
-    read.GetCachedReader().End();
-}
-
-template<class T>
-T* Read(uint8_t mode, dynamic_array<uint8_t>& bytes, memory::ChainedAllocator& constants)
-{
-    T* record = memory::Construct<T>(constants);
-    const bool swap = (mode & 1) != 0;
-    if (mode & 2)
-        ReadSafe(bytes, swap, *record, constants);
-    else if (swap)
-        ReadStreamed<T, true>(bytes, *record, constants);
-    else
-        ReadStreamed<T, false>(bytes, *record, constants);
-    return record;
-}
+using AnimationFuzz::Read;
 
 volatile float s_Sink;
 

@@ -264,6 +264,34 @@ void NormalizeWeights(float* weights, uint32_t count)
             weights[i] = 1.0f / (float)count;
 }
 
+// Neighbour mode: each child's limiting child, the other child of least influence on it below its
+// starting weight, or -1 (none, or some child takes the whole weight away).
+template<class Start, class Influence>
+void FindLimitingChildren(uint32_t n, int* neighborIndices, Start start, Influence influence)
+{
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        neighborIndices[i] = -1;
+        float lowest = start(i);
+        for (uint32_t j = 0; j < n; ++j)
+        {
+            if (j == i)
+                continue;
+            const float f = influence(i, j);
+            if (f <= 0.0f)
+            {
+                neighborIndices[i] = -1;
+                break;
+            }
+            if (f < lowest)
+            {
+                neighborIndices[i] = (int)j;
+                lowest = f;
+            }
+        }
+    }
+}
+
 const MotionNeighborList* NeighborList(const Blend2dDataConstant& data, uint32_t i)
 {
     return i < data.m_ChildNeighborListCount ? &data.m_ChildNeighborListArray[i] : nullptr;
@@ -290,27 +318,9 @@ void GetWeightsFreeformDirectional(const Blend2dDataConstant& data, float* weigh
 
     if (neighborMode)
     {
-        for (uint32_t i = 0; i < n; ++i)
-        {
-            neighborIndices[i] = -1;
-            float h = 1.0f - fabsf(childVectors[i].x) * kOneOverPi;
-            for (uint32_t j = 0; j < n; ++j)
-            {
-                if (j == i)
-                    continue;
-                const float f = GetWeightFreeformDirectional(data, childVectors, (int)i, (int)j, blend);
-                if (f <= 0.0f)
-                {
-                    neighborIndices[i] = -1;
-                    break;
-                }
-                if (f < h)
-                {
-                    neighborIndices[i] = (int)j;
-                    h = f;
-                }
-            }
-        }
+        FindLimitingChildren(
+            n, neighborIndices, [&](uint32_t i) { return 1.0f - fabsf(childVectors[i].x) * kOneOverPi; },
+            [&](uint32_t i, uint32_t j) { return GetWeightFreeformDirectional(data, childVectors, (int)i, (int)j, blend); });
         return;
     }
 
@@ -349,27 +359,7 @@ void GetWeightsFreeformCartesian(const Blend2dDataConstant& data, float* weights
 
     if (neighborMode)
     {
-        for (uint32_t i = 0; i < n; ++i)
-        {
-            neighborIndices[i] = -1;
-            float g = 1.0f;
-            for (uint32_t j = 0; j < n; ++j)
-            {
-                if (j == i)
-                    continue;
-                const float l = limit(i, j);
-                if (l <= 0.0f)
-                {
-                    neighborIndices[i] = -1;
-                    break;
-                }
-                if (l < g)
-                {
-                    neighborIndices[i] = (int)j;
-                    g = l;
-                }
-            }
-        }
+        FindLimitingChildren(n, neighborIndices, [](uint32_t) { return 1.0f; }, limit);
         return;
     }
 
