@@ -805,7 +805,6 @@ TEST(StateEvaluation, TimingSpeedsAndHeldPoses)
     // Two motion sets: clip 0 (2 s) and clip 1 (4 s) at timing weights 1 and 0.5.
     BlendTreeConstant* trees[] = {trelim::animation::CreateBlendTreeConstant(0, p.allocator),
                                   trelim::animation::CreateBlendTreeConstant(1, p.allocator)};
-    trees[1]->m_NodeArray[0]->m_Duration = 2.0f; // plays at half speed, counts twice its length
     trees[1]->m_NodeArray[0]->m_Mirror = true;
     trees[1]->m_NodeArray[0]->m_CycleOffset = 0.25f;
     const uint32_t speedParam = 13;
@@ -823,6 +822,8 @@ TEST(StateEvaluation, TimingSpeedsAndHeldPoses)
     output.m_Message = &message;
     output.m_Mixers = graph.mixers.data();
     output.m_MixerCount = 2;
+    EXPECT_FLOAT_EQ(DoBlendTreeEvaluation(*state, output, *workspace, *p.layout, input, true), 2.0f * 1.0f * 0.5f + 4.0f * 0.5f);
+    trees[1]->m_NodeArray[0]->m_Duration = 2.0f; // plays at half speed, counts twice its length
     EXPECT_FLOAT_EQ(DoBlendTreeEvaluation(*state, output, *workspace, *p.layout, input, true), 2.0f * 1.0f * 0.5f + 8.0f * 0.5f);
     const ClipPlayableLeafState& leaf = graph.Clip(1, true, 0).leaf;
     EXPECT_EQ(leaf.m_Speed, -1.0f);
