@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "AnimationCore/AnimationTestSupport.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
@@ -104,6 +105,41 @@ TEST(Controller, InstanceRecordsStartFromTheConstant)
     EXPECT_EQ(CreateControllerInput(bare, c.allocator)->gotoStateInfos, nullptr);
     EXPECT_TRUE(CreateControllerMemory(bare, c.allocator)->m_LayerWeights.IsNull());
     EXPECT_TRUE(IsValidControllerConstant(*bare));
+}
+
+namespace ControllerTest
+{
+// Hands out memory alternately from two arenas far apart (the heap and the stack), as separate
+// allocations of a heap allocator may lie on a 64-bit host.
+class FarApartAllocator : public trelim::memory::Allocator
+{
+public:
+    FarApartAllocator(uint8_t* near, uint8_t* far, size_t size) : m_Near(near, size), m_Far(far, size) {}
+    void* Allocate(size_t size, size_t align) override { return (m_Count++ & 1) ? m_Far.Allocate(size, align) : m_Near.Allocate(size, align); }
+    void Deallocate(void*) override {}
+
+private:
+    trelim::memory::InPlaceAllocator m_Near, m_Far;
+    int m_Count = 0;
+};
+} // namespace ControllerTest
+
+TEST(Controller, AMemoryIsOneAllocationWhateverTheAllocator)
+{
+    Controller c;
+    std::vector<uint8_t> heap(1 << 14);
+    uint8_t stack[1 << 14];
+    FarApartAllocator apart(heap.data(), stack, sizeof(stack));
+    ControllerMemory* memory = CreateControllerMemory(c.constant, apart);
+    ASSERT_NE(memory, nullptr);
+    ASSERT_FALSE(memory->m_StateMachineMemory.IsNull());
+    ASSERT_FALSE(memory->m_StateMachineMemory[1].IsNull());
+    EXPECT_FALSE(memory->m_StateMachineMemory[0]->m_MotionSetAutoWeightArray.IsNull());
+    ASSERT_FALSE(memory->m_LayerWeights.IsNull());
+    EXPECT_EQ(memory->m_LayerWeights[2], 0.5f);
+    ASSERT_FALSE(memory->m_Values.IsNull());
+    EXPECT_EQ(memory->m_Values->m_FloatValues[2], 0.75f);
+    DestroyControllerMemory(memory, apart);
 }
 
 TEST(Controller, CreateAndDestroyReleaseEverything)

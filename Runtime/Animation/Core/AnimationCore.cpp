@@ -13,13 +13,15 @@ bool s_Initialized = false;
 
 void InitializeAnimationCore()
 {
-    if (s_Initialized)
-        return;
+    // The old field names go into the serializer's table on every start: the table is emptied when
+    // the runtime shuts down, and a process may start the player again.
     trelim::statemachine::StateConstant::InitializeClass();
-    trelim::crc32_table_t::init_table();
-    trelim::animation::InitializeMuscleClipTables();
     trelim::animation::AvatarConstant::InitializeClass();
     trelim::animation::ControllerConstant::InitializeClass();
+    if (s_Initialized)
+        return;
+    trelim::crc32_table_t::init_table();
+    trelim::animation::InitializeMuscleClipTables();
     s_Initialized = true;
 }
 

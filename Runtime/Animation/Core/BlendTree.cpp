@@ -817,6 +817,8 @@ void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& inpu
     float weightSum = 0.0f;
     for (uint32_t i = 0; i < count; ++i)
     {
+        if (tree.m_NodeArray[i].IsNull())
+            continue;
         const BlendTreeNodeConstant& node = *tree.m_NodeArray[i];
         if (node.m_ClipID == kBlendNoClip)
         {
@@ -887,6 +889,8 @@ uint32_t GetMaxBlendCount(const BlendTreeConstant& tree)
     dynamic_array<uint32_t> counts(count, 0u, kMemTempAlloc);
     for (uint32_t i = count; i-- > 0;)
     {
+        if (tree.m_NodeArray[i].IsNull())
+            continue;
         const BlendTreeNodeConstant& node = *tree.m_NodeArray[i];
         uint32_t own = node.m_ClipID != kBlendNoClip ? 1 : 0;
         const auto childCount = [&](uint32_t j) {
@@ -932,6 +936,8 @@ void GetAllBlendValue(const BlendTreeConstant& tree, dynamic_array<int32_t>& ids
     {
         const uint32_t i = pending.back();
         pending.pop_back();
+        if (tree.m_NodeArray[i].IsNull())
+            continue;
         const BlendTreeNodeConstant& node = *tree.m_NodeArray[i];
         if (node.m_BlendType == kBlendDirect)
         {

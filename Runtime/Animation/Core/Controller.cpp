@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Core/Controller.h"
 
 #include "Runtime/Animation/Core/BlendTree.h"
+#include "Runtime/Animation/Core/Memory.h"
 #include "Runtime/Animation/Core/RecordArrays.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
 
@@ -119,39 +120,64 @@ void DestroyControllerInput(ControllerInput* input, memory::Allocator& allocator
     allocator.Deallocate(input);
 }
 
-ControllerMemory* CreateControllerMemory(const ControllerConstant* constant, memory::Allocator& allocator)
+namespace
 {
-    ControllerMemory* memory = memory::Construct<ControllerMemory>(allocator, 4);
-    if (memory == nullptr)
-        return nullptr;
-    memory->m_StateMachineCount = constant->m_StateMachineCount;
-    memory->m_LayerCount = constant->m_LayerCount;
+// Room for every piece of a controller memory, each with its worst alignment padding.
+size_t ControllerMemorySize(const ControllerConstant& constant)
+{
+    const size_t slack = 16;
+    size_t size = sizeof(ControllerMemory) + slack;
+    size += constant.m_StateMachineCount * sizeof(OffsetPtr<statemachine::StateMachineMemory>) + slack;
+    size += constant.m_LayerCount * sizeof(float) + slack;
+    const uint32_t values = constant.m_Values.IsNull() ? 0 : constant.m_Values->m_Count;
+    size += sizeof(ValueArray) + slack + 6 * slack + (size_t)values * sizeof(math::_float4);
+    for (uint32_t i = 0; i < constant.m_StateMachineCount; ++i)
+    {
+        const statemachine::StateMachineConstant* machine = constant.m_StateMachineArray[i].Get();
+        size += sizeof(statemachine::StateMachineMemory) + slack;
+        size += (machine != nullptr ? machine->m_MotionSetCount : 0) * sizeof(float) + slack;
+    }
+    return size;
+}
+
+void BuildControllerMemory(ControllerMemory& memory, const ControllerConstant* constant, memory::Allocator& allocator)
+{
+    memory.m_StateMachineCount = constant->m_StateMachineCount;
+    memory.m_LayerCount = constant->m_LayerCount;
     OffsetPtr<statemachine::StateMachineMemory>* memories = memory::ConstructArray<OffsetPtr<statemachine::StateMachineMemory> >(
         allocator, constant->m_StateMachineCount, OffsetPtr<statemachine::StateMachineMemory>(), 4);
-    memory->m_StateMachineMemory = memories;
+    memory.m_StateMachineMemory = memories;
     float* weights = memory::ConstructArray<float>(allocator, constant->m_LayerCount, 0.0f, 4);
-    memory->m_LayerWeights = weights;
-    memory->m_Values = CreateValueArray(constant->m_Values.Get(), allocator);
-    if (!memory->m_Values.IsNull() && !constant->m_DefaultValues.IsNull())
-        ValueArrayCopy(constant->m_DefaultValues.Get(), memory->m_Values.Get());
+    memory.m_LayerWeights = weights;
+    memory.m_Values = CreateValueArray(constant->m_Values.Get(), allocator);
+    if (!memory.m_Values.IsNull() && !constant->m_DefaultValues.IsNull())
+        ValueArrayCopy(constant->m_DefaultValues.Get(), memory.m_Values.Get());
     for (uint32_t i = 0; weights != nullptr && i < constant->m_LayerCount; ++i)
         weights[i] = constant->m_LayerArray[i].IsNull() ? 0.0f : constant->m_LayerArray[i]->m_DefaultWeight;
     for (uint32_t i = 0; memories != nullptr && i < constant->m_StateMachineCount; ++i)
         if (!constant->m_StateMachineArray[i].IsNull())
             memories[i] = statemachine::CreateStateMachineMemory(constant->m_StateMachineArray[i].Get(), allocator);
+}
+} // namespace
+
+ControllerMemory* CreateControllerMemory(const ControllerConstant* constant, memory::Allocator& allocator)
+{
+    // One allocation holds every piece, so that its offsets reach from any allocator on any host.
+    const size_t size = ControllerMemorySize(*constant);
+    void* block = allocator.Allocate(size, 16);
+    if (block == nullptr)
+        return nullptr;
+    memory::InPlaceAllocator place(block, size);
+    ControllerMemory* memory = memory::Construct<ControllerMemory>(place, 4);
+    BuildControllerMemory(*memory, constant, place);
     return memory;
 }
 
 void DestroyControllerMemory(ControllerMemory* memory, memory::Allocator& allocator)
 {
-    if (memory == nullptr)
-        return;
-    for (uint32_t i = 0; !memory->m_StateMachineMemory.IsNull() && i < memory->m_StateMachineCount; ++i)
-        statemachine::DestroyStateMachineMemory(memory->m_StateMachineMemory[i].Get(), allocator);
-    DestroyValueArray(memory->m_Values.Get(), allocator);
-    Release(memory->m_LayerWeights, allocator);
-    Release(memory->m_StateMachineMemory, allocator);
-    allocator.Deallocate(memory);
+    // The record starts the one allocation that holds all of it.
+    if (memory != nullptr)
+        allocator.Deallocate(memory);
 }
 
 ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant* constant, memory::Allocator& allocator)

@@ -99,8 +99,8 @@ struct ControllerInput
     GotoStateInfo* gotoStateInfos = nullptr; // one per layer
 };
 
-// Per instance, but linked by offsets: its allocator must keep its pieces within 32-bit reach of
-// each other (a ChainedAllocator), as the recorder's blob copy does.
+// Per instance, but linked by offsets: CreateControllerMemory makes it one allocation (as the
+// recorder's blob copy is one), so that the offsets reach from any allocator on any host.
 struct ControllerMemory
 {
     uint32_t m_StateMachineCount = 0;

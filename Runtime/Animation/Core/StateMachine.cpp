@@ -852,6 +852,12 @@ StateMachineGraphPlayable* SideStateMixer(const StateOutput& output, uint32_t mo
     return motionSet < output.m_MixerCount ? SideMixer(output.m_Mixers[motionSet], current) : nullptr;
 }
 
+void SetAutoWeights(StateMachineMemory& memory, float weight)
+{
+    for (uint32_t m = 0; m < memory.m_MotionSetCount && !memory.m_MotionSetAutoWeightArray.IsNull(); ++m)
+        memory.m_MotionSetAutoWeightArray[m] = weight;
+}
+
 // The clip inputs of a state mixer: every input but the hold pose behind them.
 int ClipInputCount(const StateMachineGraphPlayable* mixer) { return mixer->GetInputCount() > 0 ? mixer->GetInputCount() - 1 : 0; }
 } // namespace
@@ -879,7 +885,8 @@ float DoBlendTreeEvaluation(const StateConstant& state, StateOutput& output, Sta
             for (int i = 0; i < mixer->GetInputCount(); ++i)
                 mixer->SetInputWeight(i, 0.0f);
         const animation::BlendTreeConstant* tree = GetBlendTreeConstant(state, (int)m);
-        if (tree == nullptr || m >= workspace.m_MotionSetCount)
+        if (tree == nullptr || m >= workspace.m_MotionSetCount || workspace.m_BlendTreeInputArray[m] == nullptr ||
+            workspace.m_BlendTreeOutputArray[m] == nullptr || workspace.m_BlendTreeWorkspaceArray[m] == nullptr)
             continue;
         animation::BlendTreeInput& treeInput = *workspace.m_BlendTreeInputArray[m];
         animation::BlendTreeOutput& treeOutput = *workspace.m_BlendTreeOutputArray[m];
@@ -1053,8 +1060,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     if (constant.m_StateConstantCount == 0 || currentState == nullptr || workspace.m_StateWorkspace == nullptr ||
         workspace.m_ValuesConstant == nullptr)
     {
-        for (uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
-            memory.m_MotionSetAutoWeightArray[m] = 0.0f;
+        SetAutoWeights(memory, 0.0f);
         return;
     }
     const ValueArrayConstant& layout = *workspace.m_ValuesConstant;
@@ -1090,7 +1096,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
         output.m_IKOnFeet = currentState->m_IKOnFeet;
         EvaluateState(layout, *currentState, input, output, memory, currentOutput, stateWorkspace, true, false);
     }
-    for (uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
+    for (uint32_t m = 0; m < memory.m_MotionSetCount && !memory.m_MotionSetAutoWeightArray.IsNull(); ++m)
         memory.m_MotionSetAutoWeightArray[m] = GetActiveChildCount(output, memory, m, true) > 0 ? 1.0f : 0.0f;
 
     const bool wasInTransition = memory.m_InTransition;
@@ -1225,7 +1231,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     if (fired)
         SetMessageOnChildStates(kMessagesOnEnter, memory, output, false);
 
-    for (uint32_t m = 0; m < memory.m_MotionSetCount; ++m)
+    for (uint32_t m = 0; m < memory.m_MotionSetCount && !memory.m_MotionSetAutoWeightArray.IsNull(); ++m)
     {
         const uint32_t a = GetActiveChildCount(output, memory, m, true);
         const uint32_t b = GetActiveChildCount(output, memory, m, false);
