@@ -388,7 +388,9 @@ void PrecomputeFreeform(uint32_t blendType, Blend2dDataConstant& data, memory::A
 {
     const uint32_t n = data.m_ChildCount;
     const Vector2f* positions = data.m_ChildPositionArray.Get();
-    if (n == 0 || positions == nullptr || (blendType != kBlendFreeformDirectional2d && blendType != kBlendFreeformCartesian2d))
+    // Pair indices are 32-bit: a node with more children than that allows gets no pair data.
+    if (n == 0 || n > 0xFFFF || positions == nullptr ||
+        (blendType != kBlendFreeformDirectional2d && blendType != kBlendFreeformCartesian2d))
         return;
     const uint32_t pairs = n * n;
     Vector2f* pairVectors = memory::ConstructArray<Vector2f>(allocator, pairs, Vector2f(0.0f, 0.0f), 4);
