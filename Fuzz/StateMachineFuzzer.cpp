@@ -73,7 +73,7 @@ private:
 };
 
 // A playable with its inputs; clip playables report a duration while they hold a clip.
-class Playable : public StateMachineGraphPlayable
+class Playable final : public StateMachineGraphPlayable
 {
 public:
     std::vector<StateMachineGraphPlayable*> inputs;

@@ -177,7 +177,7 @@ namespace
 // A layer of 20 states with 5 transitions each, every transition gated by a float condition that
 // does not hold, over a graph of inert playables: one frame of the state machine beside a loop
 // testing the same conditions by pre-found parameter index.
-class Inert : public statemachine::StateMachineGraphPlayable
+class Inert final : public statemachine::StateMachineGraphPlayable
 {
 public:
     std::vector<StateMachineGraphPlayable*> inputs;
