@@ -15,6 +15,7 @@
 #include <limits>
 #include <vector>
 
+#include "AnimationReadSupport.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
 #include "Runtime/Animation/Core/Avatar.h"
 #include "Runtime/Animation/Core/Clip.h"
@@ -27,57 +28,12 @@
 #include "Runtime/Animation/Core/ValueArray.h"
 #include "Runtime/Animation/Core/ValueMoves.h"
 #include "Runtime/Foundation/Utilities/Log.h"
-#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
-#include "Runtime/Serialize/ProxyTransfer.h"
-#include "Runtime/Serialize/SafeBinaryRead.h"
-#include "Runtime/Serialize/StreamedBinaryRead.h"
 
 using namespace trelim::animation;
 
 namespace
 {
-template<class T, bool kSwap>
-void ReadStreamed(dynamic_array<uint8_t>& bytes, T& constant, trelim::memory::Allocator& allocator)
-{
-    MemoryCacheReader source(bytes);
-    StreamedBinaryRead<kSwap> read;
-    read.Init(kNoTransferInstructionFlags).InitRead(source, 0, bytes.size());
-    read.SetUserData(&allocator);
-    read.Transfer(constant, "Base");
-    read.GetCachedReader().End();
-}
-
-template<class T>
-void ReadSafe(dynamic_array<uint8_t>& bytes, bool swap, T& constant, trelim::memory::Allocator& allocator)
-{
-    static TypeTree* tree = [] {
-        TypeTree* t = new TypeTree();
-        T layout;
-        GenerateTypeTreeForValue(layout, "Base", *t, kNoTransferInstructionFlags);
-        return t;
-    }();
-    MemoryCacheReader source(bytes);
-    SafeBinaryRead read;
-    read.Init(tree->Root(), 0, bytes.size(), swap ? kSwapByteOrder : kNoTransferInstructionFlags, kMemDefault);
-    read.SetUserData(&allocator);
-    read.InitRead(source);
-    read.Transfer(constant, "Base");
-    read.GetCachedReader().End();
-}
-
-template<class T>
-T* Read(uint8_t mode, dynamic_array<uint8_t>& bytes, trelim::memory::ChainedAllocator& constants)
-{
-    T* constant = trelim::memory::Construct<T>(constants);
-    const bool swap = (mode & 1) != 0;
-    if (mode & 2)
-        ReadSafe(bytes, swap, *constant, constants);
-    else if (swap)
-        ReadStreamed<T, true>(bytes, *constant, constants);
-    else
-        ReadStreamed<T, false>(bytes, *constant, constants);
-    return constant;
-}
+using AnimationFuzz::Read;
 
 const float kTimes[] = {0.0f, 0.5f, 3.0f, -1.0f, std::numeric_limits<float>::infinity()};
 

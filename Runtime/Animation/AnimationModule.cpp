@@ -3,6 +3,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
+#include "Runtime/Animation/Core/BlendTree.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Startup/Modules/AnimationModuleRegistration.h"
@@ -22,10 +23,17 @@ public:
 
 TrelimAnimation gAnimationInterface;
 
+// An animation set's clips are clip assets: blend trees take their lengths from the runtime constant.
+const trelim::animation::ClipMuscleConstant* ClipRuntimeConstant(void* clip)
+{
+    return static_cast<AnimationClip*>(clip)->GetRuntimeAsset();
+}
+
 void RegisterAnimationClasses()
 {
     // The core's tables come first: clip readers hash names with them.
     InitializeAnimationCore();
+    trelim::animation::SetBlendTreeClipConstantFunction(&ClipRuntimeConstant);
     RegisterClass_Animation();
     RegisterClass_AnimationClip();
     RegisterClass_Motion();

@@ -13,6 +13,7 @@
 #include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Meshes/VertexKernels/BoneInfluence.h"
 #include "Runtime/ObjectModel/Objects/CommonString.h"
+#include "Runtime/Serialize/VectorSerializeTraits.h"
 #include "Runtime/Shaders/Base/ThreadSharedObject.h"
 
 struct SubMesh
@@ -111,49 +112,7 @@ public:
     MeshSkinningData m_Skinning;
 };
 
-// Stored forms of the math types.
-template<>
-struct SerializeTraits<Vector3f>
-{
-    enum { kIsBasicType = 0 };
-    static const char* GetTypeString() { return "Vector3f"; }
-    template<class TransferFunction>
-    static void Transfer(Vector3f& v, TransferFunction& transfer)
-    {
-        transfer.Transfer(v.x, "x");
-        transfer.Transfer(v.y, "y");
-        transfer.Transfer(v.z, "z");
-    }
-};
-
-template<>
-struct SerializeTraits<Vector2f>
-{
-    enum { kIsBasicType = 0 };
-    static const char* GetTypeString() { return "Vector2f"; }
-    template<class TransferFunction>
-    static void Transfer(Vector2f& v, TransferFunction& transfer)
-    {
-        transfer.Transfer(v.x, "x");
-        transfer.Transfer(v.y, "y");
-    }
-};
-
-template<>
-struct SerializeTraits<Vector4f>
-{
-    enum { kIsBasicType = 0 };
-    static const char* GetTypeString() { return "Vector4f"; }
-    template<class TransferFunction>
-    static void Transfer(Vector4f& v, TransferFunction& transfer)
-    {
-        transfer.Transfer(v.x, "x");
-        transfer.Transfer(v.y, "y");
-        transfer.Transfer(v.z, "z");
-        transfer.Transfer(v.w, "w");
-    }
-};
-
+// Stored forms of the math types (the vectors' are shared with the other records).
 template<>
 struct SerializeTraits<AABB>
 {

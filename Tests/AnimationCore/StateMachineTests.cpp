@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "AnimationCore/AnimationTestSupport.h"
+#include "Runtime/Animation/Core/Avatar.h"
+#include "Runtime/Animation/Core/BlendTree.h"
+#include "Runtime/Animation/Core/MuscleClip.h"
 #include "Runtime/Animation/Core/StateMachine.h"
 
 using namespace trelim;
@@ -446,8 +449,28 @@ struct FakePlayable : StateMachineGraphPlayable
     }
     void DisconnectNoTopologyChange(int index) override { inputs[index].playable = nullptr; }
     void SetStateMachineMessage(uint32_t value) override { message = value; }
+    uint32_t GetStateMachineMessage() const override { return message; }
     void SetClip(const void* value) override { clip = value; }
     void RequestPoseCapture() override { ++captures; }
+    // Clips are muscle constants when `muscleClips` is set, their length the average duration.
+    bool GetClipAverageDuration(float& duration) const override
+    {
+        if (clip == nullptr)
+            return false;
+        const auto* constant = (const trelim::animation::ClipMuscleConstant*)clip;
+        duration = muscleClips ? constant->m_StopTime - constant->m_StartTime : 1.0f;
+        return true;
+    }
+    void SetLeafState(const ClipPlayableLeafState& value) override { leaf = value; }
+    void SetStateTiming(const ClipPlayableStateTiming& value) override
+    {
+        timing = value;
+        ++timings;
+    }
+    bool muscleClips = false;
+    ClipPlayableLeafState leaf;
+    ClipPlayableStateTiming timing;
+    int timings = 0;
 };
 
 // One motion set: the state-machine mixer over two state mixers of two clips and a hold pose each,
@@ -541,3 +564,309 @@ TEST(StateMachineGraph, MessagesAndActiveChildren)
     EXPECT_EQ(GetMirrorOffset(false), 0.0f);
 }
 } // namespace
+
+namespace
+{
+using trelim::animation::AnimationSet;
+using trelim::animation::BlendTreeConstant;
+using trelim::animation::ClipMuscleConstant;
+
+// Per motion set a state-machine mixer over two state mixers of `clips` clip playables and a hold
+// pose each, and the snapshot pose.
+struct MotionGraph
+{
+    struct Set
+    {
+        std::vector<FakePlayable> clips[2];
+        FakePlayable holds[2], stateMixers[2], snapshot, mixer;
+    };
+    std::vector<Set> sets;
+    std::vector<StateMachineGraphPlayable*> mixers;
+    MotionGraph(uint32_t motionSets, uint32_t clips) : sets(motionSets)
+    {
+        for (Set& set : sets)
+        {
+            for (int s = 0; s < 2; ++s)
+            {
+                set.clips[s].resize(clips);
+                set.stateMixers[s].inputs.clear();
+                for (FakePlayable& clip : set.clips[s])
+                {
+                    clip.muscleClips = true;
+                    set.stateMixers[s].inputs.push_back({&clip, 0.0f});
+                }
+                set.stateMixers[s].inputs.push_back({&set.holds[s], 0.0f});
+            }
+            set.mixer.inputs = {{&set.stateMixers[0], 1.0f}, {&set.stateMixers[1], 0.0f}, {&set.snapshot, 0.0f}};
+            mixers.push_back(&set.mixer);
+        }
+    }
+    StateMachineOutput Output()
+    {
+        StateMachineOutput output;
+        output.m_Mixers = mixers.data();
+        output.m_MixerCount = (uint32_t)mixers.size();
+        return output;
+    }
+    // The clip playable at the side's input, wherever the swaps have put that state mixer.
+    FakePlayable& Clip(uint32_t set, bool current, int input)
+    {
+        auto* mixer = (FakePlayable*)sets[set].mixer.inputs[current ? 0 : 1].playable;
+        return *(FakePlayable*)mixer->inputs[input].playable;
+    }
+    float Weight(uint32_t set, bool current, int input)
+    {
+        auto* mixer = (FakePlayable*)sets[set].mixer.inputs[current ? 0 : 1].playable;
+        return mixer->inputs[input].weight;
+    }
+};
+
+// Clips of the given lengths in an animation set whose entries are their muscle constants.
+struct Clips
+{
+    std::vector<ClipMuscleConstant> constants;
+    AnimationSet* set;
+    trelim::animation::BlendTreeClipConstantFunction previous;
+    Clips(ChainedAllocator& allocator, const std::vector<float>& lengths) : constants(lengths.size())
+    {
+        set = trelim::animation::CreateAnimationSet((uint32_t)lengths.size(), 0, 0, allocator);
+        for (size_t i = 0; i < lengths.size(); ++i)
+        {
+            constants[i].m_StopTime = lengths[i];
+            set->m_ClipArray[i].m_Clip = &constants[i];
+        }
+        previous = trelim::animation::GetBlendTreeClipConstantFunction();
+        trelim::animation::SetBlendTreeClipConstantFunction([](void* clip) { return (const ClipMuscleConstant*)clip; });
+    }
+    ~Clips() { trelim::animation::SetBlendTreeClipConstantFunction(previous); }
+};
+
+struct Machine
+{
+    Parameters p;
+    Clips clips{p.allocator, {2.0f, 4.0f}};
+    StateMachineConstant* constant = nullptr;
+    StateMachineMemory* memory = nullptr;
+    StateMachineWorkspace* workspace = nullptr;
+    StateMachineOutput* output = nullptr;
+    RecordingPlayer player;
+    GotoStateRequest request;
+    StateMachineInput input;
+    MotionGraph graph{1, 1};
+
+    // States 0 (clip 0, 2 s) and 1 (clip 1, 4 s); state 0 goes to 1 at exit time `exit`.
+    explicit Machine(float exit, float duration, bool fixed = false)
+    {
+        TransitionConstant* toWalk = CreateTransitionConstant(nullptr, 0, 1, duration, 0.0f, exit, true, fixed, kInterruptionNone, true,
+                                                              false, 0, 0, 0, p.allocator);
+        BlendTreeConstant* idleTree = trelim::animation::CreateBlendTreeConstant(0, p.allocator);
+        BlendTreeConstant* walkTree = trelim::animation::CreateBlendTreeConstant(1, p.allocator);
+        StateConstant* states[] = {
+            CreateStateConstant(&toWalk, 1, 1.0f, 0, true, true, false, 0, 0.0f, 0, &idleTree, 1, 100, 101, 102, 103, true, p.allocator),
+            CreateStateConstant(nullptr, 0, 1.0f, 0, false, true, false, 0, 0.0f, 0, &walkTree, 1, 200, 201, 202, 203, true, p.allocator)};
+        constant = CreateStateMachineConstant(states, 2, 0, nullptr, 0, nullptr, 0, 1, p.allocator);
+        memory = CreateStateMachineMemory(constant, p.allocator);
+        workspace = CreateStateMachineWorkspace(constant, GetMaxBlendTreeNodeCount(constant), p.allocator);
+        workspace->m_ValuesConstant = p.layout;
+        workspace->m_TriggerResetFlags = p.resets;
+        workspace->m_TriggerResetFlagCount = 3;
+        output = CreateStateMachineOutput(constant, 0, p.allocator);
+        *output = graph.Output();
+        input.m_DeltaTime = 0.25f;
+        input.m_AnimationSet = clips.set;
+        input.m_Values = p.values;
+        input.m_GotoStateInfo = &request;
+        input.m_BehaviourPlayer = &player;
+        input.m_FirstEval = 1;
+    }
+    void Frame()
+    {
+        EvaluateStateMachine(*constant, input, *output, *memory, *workspace);
+        input.m_FirstEval = 0;
+    }
+};
+} // namespace
+
+TEST(StateMachineEvaluation, AStateAdvancesThenAZeroDurationTransitionEndsInItsFrame)
+{
+    Machine m(0.5f, 0.0f);
+    m.Frame();
+    FakePlayable& idle = m.graph.Clip(0, true, 0);
+    EXPECT_EQ(idle.clip, &m.clips.constants[0]);
+    EXPECT_EQ(m.graph.Weight(0, true, 0), 1.0f);
+    EXPECT_FLOAT_EQ(m.memory->m_CurrentStatePreviousTime, 0.125f);
+    EXPECT_FLOAT_EQ(m.memory->m_CurrentStateDuration, 2.0f);
+    EXPECT_EQ(m.output->m_CurrentStateMessage, 25u);
+    EXPECT_EQ(idle.message, 25u);
+    EXPECT_FLOAT_EQ(idle.timing.m_Time, 0.125f * 2.0f);
+    EXPECT_FLOAT_EQ(idle.timing.m_PreviousTime, 0.0f);
+    EXPECT_EQ(idle.leaf.m_FullPathID, 102u);
+    EXPECT_EQ(m.memory->m_MotionSetAutoWeightArray[0], 1.0f);
+    EXPECT_TRUE(m.output->m_IKOnFeet);
+
+    m.Frame();
+    m.Frame();
+    EXPECT_EQ(idle.message, 28u);
+    EXPECT_EQ(m.output->m_CurrentStateMessage, 28u);
+    EXPECT_FALSE(m.memory->m_InTransition);
+
+    m.Frame(); // 0.375 -> 0.5 crosses the exit time; duration 0 ends the transition at once
+    EXPECT_EQ(m.memory->m_CurrentStateIndex, 1u);
+    EXPECT_EQ(m.memory->m_ExitStateIndex, 0u);
+    EXPECT_FALSE(m.memory->m_InTransition);
+    EXPECT_TRUE(m.memory->m_CleanAfterTransition);
+    EXPECT_EQ(m.output->m_CurrentStateMessage, 26u);
+    EXPECT_EQ(m.output->m_NextStateMessage, 25u);
+    EXPECT_EQ(idle.message, 26u);
+    FakePlayable& walk = m.graph.Clip(0, false, 0);
+    EXPECT_EQ(walk.clip, &m.clips.constants[1]);
+    EXPECT_EQ(walk.message, 25u);
+    EXPECT_FLOAT_EQ(m.memory->m_CurrentStatePreviousTime, 0.0f);
+    EXPECT_FLOAT_EQ(m.memory->m_CurrentStateDuration, 4.0f);
+
+    m.Frame(); // the graph swaps at the start of the next frame
+    EXPECT_FALSE(m.memory->m_CleanAfterTransition);
+    EXPECT_EQ(&m.graph.Clip(0, true, 0), &walk);
+    EXPECT_EQ(idle.clip, nullptr);
+    EXPECT_FLOAT_EQ(m.memory->m_CurrentStatePreviousTime, 0.0625f);
+    EXPECT_EQ(walk.message, 28u);
+    EXPECT_FALSE(m.output->m_IKOnFeet);
+}
+
+TEST(StateMachineEvaluation, ATransitionBlendsAndCarriesTheOvershoot)
+{
+    // Fixed 0.5 s transition at exit time 0.3: 0.25 -> 0.375 overshoots by 0.075, which is
+    // 0.15 s of the 2 s state, so the transition starts at 0.3 and the destination at 0.15 s.
+    Machine m(0.3f, 0.5f, true);
+    m.Frame();
+    m.Frame();
+    m.Frame();
+    ASSERT_TRUE(m.memory->m_InTransition);
+    EXPECT_EQ(m.memory->m_NextStateIndex, 1u);
+    EXPECT_NEAR(m.memory->m_TransitionTime, 0.3f, 1e-5f);
+    EXPECT_NEAR(m.memory->m_NextStatePreviousTime, 0.15f / 4.0f, 1e-6f);
+    EXPECT_NEAR(m.graph.sets[0].mixer.inputs[0].weight, 0.7f, 1e-5f);
+    EXPECT_NEAR(m.graph.sets[0].mixer.inputs[1].weight, 0.3f, 1e-5f);
+    m.Frame(); // + 0.25 s of 0.5 s
+    EXPECT_NEAR(m.memory->m_TransitionTime, 0.8f, 1e-5f);
+    EXPECT_NEAR(m.memory->m_NextStatePreviousTime, (0.15f + 0.25f) / 4.0f, 1e-6f);
+    m.Frame();
+    EXPECT_FALSE(m.memory->m_InTransition);
+    EXPECT_EQ(m.memory->m_CurrentStateIndex, 1u);
+}
+
+TEST(StateMachineEvaluation, RequestsAndDegenerateMachines)
+{
+    Machine m(0.5f, 0.25f);
+    m.Frame();
+    // An unknown state stays pending and changes nothing.
+    m.request.m_StateID = 999;
+    m.memory->m_ActiveGotoState = true;
+    m.Frame();
+    EXPECT_TRUE(m.memory->m_ActiveGotoState);
+    EXPECT_FALSE(m.memory->m_InTransition);
+    // A cross-fade by name id: a dynamic transition that the state's own transition cannot interrupt.
+    m.request.m_StateID = 200;
+    m.request.m_TransitionDuration = 1.0f;
+    m.request.m_NormalizedTime = 0.5f;
+    m.request.m_FixedDuration = true;
+    m.Frame();
+    EXPECT_FALSE(m.memory->m_ActiveGotoState);
+    EXPECT_TRUE(m.memory->m_InDynamicTransition);
+    EXPECT_EQ(m.memory->m_NextStateIndex, 1u);
+    EXPECT_EQ(m.memory->m_TransitionIndex, -1);
+    for (int i = 0; i < 2; ++i)
+        m.Frame(); // past the exit time 0.5 of state 0
+    EXPECT_EQ(m.memory->m_TransitionIndex, -1);
+    EXPECT_TRUE(m.memory->m_InDynamicTransition);
+    m.Frame();
+    EXPECT_FALSE(m.memory->m_InTransition);
+    EXPECT_EQ(m.memory->m_CurrentStateIndex, 1u);
+
+    // A memory whose state lies beyond the constant (a damaged recording) evaluates nothing.
+    m.memory->m_CurrentStateIndex = 7;
+    m.memory->m_MotionSetAutoWeightArray[0] = 0.5f;
+    m.Frame();
+    EXPECT_EQ(m.memory->m_MotionSetAutoWeightArray[0], 0.0f);
+    // A machine without states weighs its motion sets 0 and touches nothing else.
+    StateMachineConstant* empty = CreateStateMachineConstant(nullptr, 0, 0, nullptr, 0, nullptr, 0, 1, m.p.allocator);
+    StateMachineMemory* memory = CreateStateMachineMemory(empty, m.p.allocator);
+    memory->m_MotionSetAutoWeightArray[0] = 1.0f;
+    memory->m_CurrentStatePreviousTime = 0.25f;
+    EvaluateStateMachine(*empty, m.input, *m.output, *memory, *m.workspace);
+    EXPECT_EQ(memory->m_MotionSetAutoWeightArray[0], 0.0f);
+    EXPECT_EQ(memory->m_CurrentStatePreviousTime, 0.25f);
+}
+
+TEST(StateEvaluation, TimingSpeedsAndHeldPoses)
+{
+    Parameters p;
+    Clips clips(p.allocator, {2.0f, 4.0f});
+    // Two motion sets: clip 0 (2 s) and clip 1 (4 s) at timing weights 1 and 0.5.
+    BlendTreeConstant* trees[] = {trelim::animation::CreateBlendTreeConstant(0, p.allocator),
+                                  trelim::animation::CreateBlendTreeConstant(1, p.allocator)};
+    trees[1]->m_NodeArray[0]->m_Mirror = true;
+    trees[1]->m_NodeArray[0]->m_CycleOffset = 0.25f;
+    const uint32_t speedParam = 13;
+    StateConstant* state = CreateStateConstant(nullptr, 0, -2.0f, 0, true, false, true, 0, 0.3f, 0, trees, 2, 1, 2, 3, 4, true, p.allocator);
+    const float timing[] = {1.0f, 0.5f};
+    StateMachineInput input;
+    input.m_Values = p.values;
+    input.m_AnimationSet = clips.set;
+    input.m_MotionSetTimingWeights = timing;
+    input.m_DeltaTime = 0.5f;
+    StateWorkspace* workspace = CreateStateWorkspace(2, 1, 1, p.allocator);
+    MotionGraph graph(2, 1);
+    StateOutput output;
+    uint32_t message = kMessageNone;
+    output.m_Message = &message;
+    output.m_Mixers = graph.mixers.data();
+    output.m_MixerCount = 2;
+    EXPECT_FLOAT_EQ(DoBlendTreeEvaluation(*state, output, *workspace, *p.layout, input, true), 2.0f * 1.0f * 0.5f + 4.0f * 0.5f);
+    trees[1]->m_NodeArray[0]->m_Duration = 2.0f; // plays at half speed, counts twice its length
+    EXPECT_FLOAT_EQ(DoBlendTreeEvaluation(*state, output, *workspace, *p.layout, input, true), 2.0f * 1.0f * 0.5f + 8.0f * 0.5f);
+    const ClipPlayableLeafState& leaf = graph.Clip(1, true, 0).leaf;
+    EXPECT_EQ(leaf.m_Speed, -1.0f);
+    EXPECT_FALSE(leaf.m_Mirror); // mirrored state, mirrored leaf
+    EXPECT_FLOAT_EQ(leaf.m_CycleOffset, 0.3f + 0.25f + 0.5f);
+    EXPECT_TRUE(graph.Clip(0, true, 0).leaf.m_Mirror);
+
+    struct Case
+    {
+        const char* what;
+        float stateSpeed, speedParameter;
+        float time, duration;
+    };
+    const Case cases[] = {
+        {"speed 1", 1.0f, 1.0f, 0.5f / 5.0f, 5.0f},
+        {"a negative state speed only reverses the clips", -1.0f, 1.0f, 0.5f / 5.0f, 5.0f},
+        {"a speed parameter of -1 runs backwards", 1.0f, -1.0f, -0.5f / 5.0f, 5.0f},
+        {"speed 0 stands still", 0.0f, 1.0f, 0.0f, INFINITY},
+    };
+    StateMachineMemory memory;
+    memory.m_MotionSetCount = 2;
+    StateMachineOutput machineOutput = graph.Output();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        state->m_Speed = c.stateSpeed;
+        state->m_SpeedParamID = speedParam;
+        p.values->m_FloatValues[0] = c.speedParameter;
+        memory.m_CurrentStatePreviousTime = 0.0f;
+        EvaluateState(*p.layout, *state, input, machineOutput, memory, output, *workspace, true, false);
+        EXPECT_FLOAT_EQ(memory.m_CurrentStatePreviousTime, c.time);
+        EXPECT_EQ(memory.m_CurrentStateDuration, c.duration);
+        EXPECT_EQ(memory.m_CurrentStateSpeedModifier, c.speedParameter);
+    }
+
+    // No clip weighs anything and defaults are not written: the hold pose keeps the last pose.
+    graph.Clip(0, true, 0).clip = nullptr;
+    graph.Clip(1, true, 0).clip = nullptr;
+    const int captures = graph.sets[0].holds[0].captures;
+    EvaluateState(*p.layout, *state, input, machineOutput, memory, output, *workspace, true, false);
+    EXPECT_EQ(graph.Weight(0, true, 1), 1.0f);
+    EXPECT_EQ(graph.sets[0].holds[0].captures, captures + 1);
+    state->m_WriteDefaultValues = true;
+    EvaluateState(*p.layout, *state, input, machineOutput, memory, output, *workspace, true, false);
+    EXPECT_EQ(graph.Weight(0, true, 1), 0.0f);
+}

@@ -399,6 +399,22 @@ TEST(ValueArray, StoredFormRoundTrips)
         ASSERT_FALSE(constant->m_ValueArray.IsNull());
         EXPECT_EQ(FindValueIndex(constant, 1234), 3);
         EXPECT_EQ(constant->m_ValueArray[2].m_Type, (uint32_t)kValueQuaternion);
+
+        // A stored bool byte other than 0 or 1 reads as true, never as a bool of another value.
+        ASSERT_EQ(bytes[4], 0);
+        bytes[4] = 0x7F;
+        ChainedAllocator strayOwner(4096), straySafeOwner(4096);
+        strayOwner.Reserve(bytes.size() + 256);
+        straySafeOwner.Reserve(bytes.size() + 256);
+        ValueArray* stray = nullptr;
+        ASSERT_TRUE(AnimationTest::ReadStreamed(bytes, swap, stray, strayOwner));
+        AnimationTest::ReadSafe(tree, bytes, swap, safe, straySafeOwner);
+        for (ValueArray* r : {stray, safe})
+        {
+            uint8_t stored;
+            memcpy(&stored, r->m_BoolValues.Get(), 1);
+            EXPECT_EQ(stored, 1);
+        }
     }
 }
 } // namespace

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Animation/Core/AnimationCore.h"
+#include "Runtime/Animation/Core/BlendTree.h"
 #include "Runtime/Animation/Core/Crc32.h"
 #include "Runtime/Animation/Core/MuscleTable.h"
 #include "Runtime/ObjectModel/Objects/ClassTable.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Player/RegisterAllClasses.h"
+#include "Runtime/Serialize/SafeBinaryRead.h"
 
 // Whatever the core list and the modules register must agree with the class table: IDs, names,
 // bases and flags are part of the data format.
@@ -25,6 +27,12 @@ TEST(RegisterAllClasses, RegisteredClassesAgreeWithTheClassTable)
     // The animation module's class step builds the animation core's hash and muscle tables.
     EXPECT_TRUE(IsAnimationCoreInitialized());
     EXPECT_EQ(trelim::animation::FindMuscleIndex(trelim::HashKeyString("Jaw Close")), 58);
+    // ... the old controller layer names, and blend-tree leaves take their lengths from clip assets.
+    const AllowNameConversions::OldNames* oldLayerNames =
+        GetAllowNameConversions(GetGlobalAllowNameConversions(), "ControllerConstant", "m_LayerArray");
+    ASSERT_NE(oldLayerNames, nullptr);
+    EXPECT_TRUE(IsNameConversionAllowed(oldLayerNames, "m_HumanLayerArray"));
+    EXPECT_NE(trelim::animation::GetBlendTreeClipConstantFunction(), nullptr);
     // The text rendering module's class step registers the font.
     EXPECT_TRUE(Object::IsClassIDRegistered(128));
     // The canvas UI module's class step registers the canvas renderer, the canvas and the canvas group.

@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Core/AnimationCore.h"
 
 #include "Runtime/Animation/Core/Avatar.h"
+#include "Runtime/Animation/Core/Controller.h"
 #include "Runtime/Animation/Core/Crc32.h"
 #include "Runtime/Animation/Core/MuscleTable.h"
 #include "Runtime/Animation/Core/StateMachine.h"
@@ -12,12 +13,15 @@ bool s_Initialized = false;
 
 void InitializeAnimationCore()
 {
+    // The old field names go into the serializer's table on every start: the table is emptied when
+    // the runtime shuts down, and a process may start the player again.
+    trelim::statemachine::StateConstant::InitializeClass();
+    trelim::animation::AvatarConstant::InitializeClass();
+    trelim::animation::ControllerConstant::InitializeClass();
     if (s_Initialized)
         return;
-    trelim::statemachine::StateConstant::InitializeClass();
     trelim::crc32_table_t::init_table();
     trelim::animation::InitializeMuscleClipTables();
-    trelim::animation::AvatarConstant::InitializeClass();
     s_Initialized = true;
 }
 

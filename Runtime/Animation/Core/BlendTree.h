@@ -1,34 +1,257 @@
 #pragma once
-// The child weights of blend-tree nodes: one-dimensional (neighbouring thresholds share the weight
-// linearly), simple directional (the two children whose directions enclose the blend position,
-// plus a centre child) and direct (weights from parameters, set by the tree's evaluation).
+// Blend trees: a flat array of nodes, parents before children, whose evaluation hands each
+// parent's weight down to its children by the node's rule and lists the weighted leaves (clips)
+// with the tree's weighted duration. The rules: one-dimensional (neighbouring thresholds share the
+// weight linearly), simple directional (the two children whose directions enclose the blend
+// position, plus a centre child), freeform directional and cartesian (gradient bands over
+// precomputed pair data, each child limited by its neighbours) and direct (weights from
+// parameters).
 #include <stdint.h>
 
 #include "Runtime/Foundation/Math/Vector2.h"
-#include "Runtime/Serialize/Blobification/OffsetPtr.h"
+#include "Runtime/Foundation/Memory/dynamic_array.h"
+#include "Runtime/Serialize/Blobification/BlobAllocator.h"
+#include "Runtime/Serialize/Blobification/OffsetPtrTransfer.h"
+#include "Runtime/Serialize/VectorSerializeTraits.h"
 
 namespace trelim
 {
+struct ValueArrayConstant;
+struct ValueArray;
+
 namespace animation
 {
+struct AnimationSet;
+struct ClipMuscleConstant;
+
+enum BlendTreeType : uint32_t
+{
+    kBlend1d = 0,
+    kBlendSimpleDirectional2d = 1,
+    kBlendFreeformDirectional2d = 2,
+    kBlendFreeformCartesian2d = 3,
+    kBlendDirect = 4
+};
+
+const uint32_t kBlendNoParameter = 0xFFFFFFFFu;
+const uint32_t kBlendNoClip = 0xFFFFFFFFu;
+
 struct Blend1dDataConstant
 {
     uint32_t m_ChildCount = 0;
     OffsetPtr<float> m_ChildThresholdArray; // per child, non-decreasing
+
+    static const char* GetTypeString() { return "Blend1dDataConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferOffsetPtr(m_ChildThresholdArray, "m_ChildThresholdArray", m_ChildCount, transfer);
+    }
 };
 
+struct MotionNeighborList
+{
+    uint32_t m_NeighborCount = 0;
+    OffsetPtr<uint32_t> m_NeighborArray; // child indices, ascending
+
+    static const char* GetTypeString() { return "MotionNeighborList"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferOffsetPtr(m_NeighborArray, "m_NeighborArray", m_NeighborCount, transfer);
+    }
+};
+
+// n children: positions (n), magnitudes (n, freeform directional only), pair vectors and pair
+// factors (entry i + j * n, freeform only) and neighbour lists (n, freeform only).
 struct Blend2dDataConstant
 {
     uint32_t m_ChildCount = 0;
     OffsetPtr<Vector2f> m_ChildPositionArray;
+    uint32_t m_ChildMagnitudeCount = 0;
+    OffsetPtr<float> m_ChildMagnitudeArray;
+    uint32_t m_ChildPairVectorCount = 0;
+    OffsetPtr<Vector2f> m_ChildPairVectorArray;
+    uint32_t m_ChildPairAvgMagInvCount = 0;
+    OffsetPtr<float> m_ChildPairAvgMagInvArray;
+    uint32_t m_ChildNeighborListCount = 0;
+    OffsetPtr<MotionNeighborList> m_ChildNeighborListArray;
+
+    static const char* GetTypeString() { return "Blend2dDataConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferOffsetPtr(m_ChildPositionArray, "m_ChildPositionArray", m_ChildCount, transfer);
+        TransferOffsetPtr(m_ChildMagnitudeArray, "m_ChildMagnitudeArray", m_ChildMagnitudeCount, transfer);
+        TransferOffsetPtr(m_ChildPairVectorArray, "m_ChildPairVectorArray", m_ChildPairVectorCount, transfer);
+        TransferOffsetPtr(m_ChildPairAvgMagInvArray, "m_ChildPairAvgMagInvArray", m_ChildPairAvgMagInvCount, transfer);
+        TransferOffsetPtr(m_ChildNeighborListArray, "m_ChildNeighborListArray", m_ChildNeighborListCount, transfer);
+    }
 };
 
 struct BlendDirectDataConstant
 {
     uint32_t m_ChildCount = 0;
-    OffsetPtr<uint32_t> m_ChildBlendEventIDArray; // per child, 0xFFFFFFFF for none
+    OffsetPtr<uint32_t> m_ChildBlendEventIDArray; // per child, kBlendNoParameter for none
     bool m_NormalizedBlendValues = false;
+
+    static const char* GetTypeString() { return "BlendDirectDataConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferOffsetPtr(m_ChildBlendEventIDArray, "m_ChildBlendEventIDArray", m_ChildCount, transfer);
+        transfer.Transfer(m_NormalizedBlendValues, "m_NormalizedBlendValues");
+        transfer.Align();
+    }
 };
+
+struct BlendTreeNodeConstant
+{
+    uint32_t m_BlendType = kBlend1d;
+    uint32_t m_BlendEventID = kBlendNoParameter;  // x of the 2D rules
+    uint32_t m_BlendEventYID = kBlendNoParameter; // y of the 2D rules
+    uint32_t m_ChildCount = 0;
+    OffsetPtr<uint32_t> m_ChildIndices;
+    OffsetPtr<Blend1dDataConstant> m_Blend1dData;
+    OffsetPtr<Blend2dDataConstant> m_Blend2dData;
+    OffsetPtr<BlendDirectDataConstant> m_BlendDirectData;
+    uint32_t m_ClipID = kBlendNoClip; // an index into the animation set's clips; none for inner nodes
+    float m_Duration = 0.0f;          // the leaf plays at 1 / duration (1 for 0) and counts clip length x duration
+    float m_CycleOffset = 0.0f;
+    bool m_Mirror = false;
+
+    static const char* GetTypeString() { return "BlendTreeNodeConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(m_BlendType, "m_BlendType");
+        transfer.Transfer(m_BlendEventID, "m_BlendEventID");
+        transfer.Transfer(m_BlendEventYID, "m_BlendEventYID");
+        TransferOffsetPtr(m_ChildIndices, "m_ChildIndices", m_ChildCount, transfer);
+        transfer.Transfer(m_Blend1dData, "m_Blend1dData");
+        transfer.Transfer(m_Blend2dData, "m_Blend2dData");
+        transfer.Transfer(m_BlendDirectData, "m_BlendDirectData");
+        transfer.Transfer(m_ClipID, "m_ClipID");
+        transfer.Transfer(m_Duration, "m_Duration");
+        transfer.Transfer(m_CycleOffset, "m_CycleOffset");
+        transfer.Transfer(m_Mirror, "m_Mirror");
+        transfer.Align();
+        if constexpr (!math::IsBlobLayoutTransfer<TransferFunction>::value)
+        {
+            // Version 1 kept the thresholds in the node: they move into the 1D data.
+            memory::Allocator* allocator = GetTransferAllocator(transfer);
+            if (transfer.IsReading() && allocator != nullptr && transfer.IsVersionSmallerOrEqual(1))
+            {
+                if (m_Blend1dData.IsNull())
+                    m_Blend1dData = memory::Construct<Blend1dDataConstant>(*allocator);
+                TransferOffsetPtr(m_Blend1dData->m_ChildThresholdArray, "m_ChildThresholdArray", m_Blend1dData->m_ChildCount,
+                                  transfer);
+            }
+        }
+    }
+};
+
+// Node 0 is the root; every other node is the child of exactly one earlier node.
+struct BlendTreeConstant
+{
+    uint32_t m_NodeCount = 0;
+    OffsetPtr<OffsetPtr<BlendTreeNodeConstant> > m_NodeArray;
+
+    static const char* GetTypeString() { return "BlendTreeConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferOffsetPtr(m_NodeArray, "m_NodeArray", m_NodeCount, transfer);
+    }
+};
+
+// Per-instance records (plain pointers). The caller points the input at the parameter layout
+// and values before evaluating.
+struct BlendTreeInput
+{
+    const ValueArrayConstant* valuesConstant = nullptr;
+    const ValueArray* values = nullptr;
+};
+
+struct BlendTreeLeafOutput
+{
+    float blendValue = 0.0f;
+    uint32_t clipID = 0; // kBlendNoClip ends the list
+    float timeScale = 1.0f;
+    bool mirror = false;
+    float cycleOffset = 0.0f;
+    uint32_t leafIndex = 0; // among all leaves of the tree, in node order
+};
+
+struct BlendTreeOutput
+{
+    BlendTreeLeafOutput* outputs = nullptr;
+    uint32_t maxBlendCount = 0;
+    float duration = 0.0f;
+};
+
+// Scratch of one evaluation, sized for the largest tree it serves.
+struct BlendTreeWorkspace
+{
+    uint32_t nodeCount = 0;
+    float* nodeWeights = nullptr;
+    float* childWeights = nullptr;
+    int32_t* neighborIndices = nullptr;
+    Vector2f* childVectors = nullptr;
+};
+
+// Constants are built in one allocator that keeps its pieces within 32-bit offsets of each other
+// (a ChainedAllocator), as loaded ones are.
+BlendTreeNodeConstant* CreateBlendTreeNodeConstant(uint32_t clipID, float duration, bool mirror, float cycleOffset,
+                                                   memory::Allocator& allocator);
+BlendTreeNodeConstant* CreateBlendTreeNodeConstant(uint32_t blendEventID, uint32_t childCount, const uint32_t* childIndices,
+                                                   const float* thresholds, memory::Allocator& allocator);
+// Types 1, 2 and 3; the freeform types get their pair data and neighbour lists here.
+BlendTreeNodeConstant* CreateBlendTreeNodeConstant(uint32_t blendEventID, uint32_t blendEventYID, uint32_t blendType,
+                                                   uint32_t childCount, const uint32_t* childIndices, const Vector2f* positions,
+                                                   memory::Allocator& allocator);
+BlendTreeNodeConstant* CreateBlendTreeNodeConstant(uint32_t childCount, const uint32_t* childIndices, const uint32_t* childEventIDs,
+                                                   bool normalizedBlendValues, memory::Allocator& allocator);
+// Releases the node's arrays, its data records and the node; null is accepted.
+void DestroyBlendTreeNodeConstant(BlendTreeNodeConstant* node, memory::Allocator& allocator);
+BlendTreeConstant* CreateBlendTreeConstant(BlendTreeNodeConstant* const* nodes, uint32_t nodeCount, memory::Allocator& allocator);
+// One leaf: the clip at duration 1.
+BlendTreeConstant* CreateBlendTreeConstant(uint32_t clipID, memory::Allocator& allocator);
+void DestroyBlendTreeConstant(BlendTreeConstant* tree, memory::Allocator& allocator);
+
+BlendTreeInput* CreateBlendTreeInput(memory::Allocator& allocator);
+void DestroyBlendTreeInput(BlendTreeInput* input, memory::Allocator& allocator);
+BlendTreeOutput* CreateBlendTreeOutput(uint32_t maxBlendCount, memory::Allocator& allocator);
+void DestroyBlendTreeOutput(BlendTreeOutput* output, memory::Allocator& allocator);
+BlendTreeWorkspace* CreateBlendTreeWorkspace(uint32_t nodeCount, memory::Allocator& allocator);
+void DestroyBlendTreeWorkspace(BlendTreeWorkspace* workspace, memory::Allocator& allocator);
+
+// Whether a loaded tree can be evaluated: every node present, child indices inside the node array
+// and after their parent, each node the child of one parent, leaves without children, and inner
+// nodes with the data of their rule for as many children as they have (finite non-decreasing
+// thresholds, finite positions, freeform arrays of n and n x n entries, neighbours inside the
+// children, one direct parameter per child). Owners refuse a tree that fails.
+bool IsValidBlendTreeConstant(const BlendTreeConstant& tree);
+
+// The runtime constant of an animation set's clip, for the leaves' lengths. The animation module
+// installs the look-up from its clip assets; without one every length is 0.
+typedef const ClipMuscleConstant* (*BlendTreeClipConstantFunction)(void* clip);
+void SetBlendTreeClipConstantFunction(BlendTreeClipConstantFunction function);
+BlendTreeClipConstantFunction GetBlendTreeClipConstantFunction();
+
+// Fills the output: each weighted leaf in node order (a parameter the layout lacks reads 0), the
+// list ended by kBlendNoClip, and the weighted duration (divided by the weight sum below 1, 1
+// without a weighted leaf). A tree larger than the workspace lists nothing; leaves beyond the
+// output's room are not listed.
+void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& input, BlendTreeOutput& output,
+                       BlendTreeWorkspace& workspace, const AnimationSet* animationSet);
+// The child weights of one node by its type; an unknown type leaves them as they are.
+void GetWeights(const BlendTreeNodeConstant& node, BlendTreeWorkspace& workspace, float* weights, float x, float y);
+// The most leaves that can be active at once.
+uint32_t GetMaxBlendCount(const BlendTreeConstant& tree);
+// Appends every parameter id the tree reads, once each.
+void GetAllBlendValue(const BlendTreeConstant& tree, dynamic_array<int32_t>& ids);
 
 // The unsigned angle between two vectors in radians.
 float Angle(const Vector2f& a, const Vector2f& b);
@@ -41,7 +264,18 @@ void GetWeights1d(const Blend1dDataConstant& data, float* weights, float x);
 // children exactly opposite (no pair to solve for) leave the whole weight to the centre.
 void GetWeightsSimpleDirectional(const Blend2dDataConstant& data, float* weights, int* neighborIndices, Vector2f* childVectors,
                                  float x, float y, bool neighborMode);
+// In neighbour mode each child's limiting child (or -1) goes to the neighbour indices and the
+// weights are left alone; otherwise the weights, normalised (1 / n each when they sum to 0).
+void GetWeightsFreeformDirectional(const Blend2dDataConstant& data, float* weights, int* neighborIndices, Vector2f* childVectors,
+                                   float x, float y, bool neighborMode);
+void GetWeightsFreeformCartesian(const Blend2dDataConstant& data, float* weights, int* neighborIndices, Vector2f* childVectors,
+                                 float x, float y, bool neighborMode);
+// The influence of child j on child i at the blend position.
+float GetWeightFreeformDirectional(const Blend2dDataConstant& data, const Vector2f* childVectors, int i, int j,
+                                   const Vector2f& blendPosition);
 // Sets the weights to 0: the evaluation reads the parameters.
 void GetWeightsDirect(const BlendDirectDataConstant& data, float* weights);
+// Fills the pair data and the neighbour lists of a freeform node's data (positions set).
+void PrecomputeFreeform(uint32_t blendType, Blend2dDataConstant& data, memory::Allocator& allocator);
 } // namespace animation
 } // namespace trelim

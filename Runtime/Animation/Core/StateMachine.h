@@ -6,6 +6,7 @@
 // conditions, exit times, transition lists, selector routing and trigger consumption.
 #include <stdint.h>
 
+#include "Runtime/Animation/Core/BlendTree.h"
 #include "Runtime/Animation/Core/ValueArray.h"
 #include "Runtime/Serialize/Blobification/BlobAllocator.h"
 #include "Runtime/Serialize/Blobification/OffsetPtrTransfer.h"
@@ -14,7 +15,11 @@ namespace trelim
 {
 namespace animation
 {
+struct AnimationSet;
 struct BlendTreeConstant;
+struct BlendTreeInput;
+struct BlendTreeOutput;
+struct BlendTreeWorkspace;
 } // namespace animation
 
 namespace statemachine
@@ -66,10 +71,20 @@ const uint32_t kNoDestination = 0xFFFFFFFFu;
 
 struct ConditionConstant
 {
-    uint32_t m_ConditionMode = 0;
+    uint32_t m_ConditionMode = kConditionModeIf;
     uint32_t m_EventID = 0;
     float m_EventThreshold = 0.0f;
     float m_ExitTime = 0.0f; // stored, never evaluated
+
+    static const char* GetTypeString() { return "ConditionConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_ConditionMode, "m_ConditionMode");
+        transfer.Transfer(m_EventID, "m_EventID");
+        transfer.Transfer(m_EventThreshold, "m_EventThreshold");
+        transfer.Transfer(m_ExitTime, "m_ExitTime");
+    }
 };
 
 struct TransitionConstant
@@ -88,6 +103,27 @@ struct TransitionConstant
     int32_t m_InterruptionSource = kInterruptionNone;
     bool m_OrderedInterruption = true;
     bool m_CanTransitionToSelf = false;
+
+    static const char* GetTypeString() { return "TransitionConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferOffsetPtr(m_ConditionConstantArray, "m_ConditionConstantArray", m_ConditionConstantCount, transfer);
+        transfer.Transfer(m_DestinationState, "m_DestinationState");
+        transfer.Transfer(m_FullPathID, "m_FullPathID");
+        transfer.Transfer(m_ID, "m_ID");
+        transfer.Transfer(m_UserID, "m_UserID");
+        transfer.Transfer(m_TransitionDuration, "m_TransitionDuration");
+        transfer.Transfer(m_TransitionOffset, "m_TransitionOffset");
+        transfer.Transfer(m_ExitTime, "m_ExitTime");
+        transfer.Transfer(m_HasExitTime, "m_HasExitTime");
+        transfer.Transfer(m_HasFixedDuration, "m_HasFixedDuration");
+        transfer.Align();
+        transfer.Transfer(m_InterruptionSource, "m_InterruptionSource");
+        transfer.Transfer(m_OrderedInterruption, "m_OrderedInterruption");
+        transfer.Transfer(m_CanTransitionToSelf, "m_CanTransitionToSelf");
+        transfer.Align();
+    }
 };
 
 struct SelectorTransitionConstant
@@ -95,6 +131,14 @@ struct SelectorTransitionConstant
     uint32_t m_Destination = 0;
     uint32_t m_ConditionConstantCount = 0;
     OffsetPtr<OffsetPtr<ConditionConstant> > m_ConditionConstantArray;
+
+    static const char* GetTypeString() { return "SelectorTransitionConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Destination, "m_Destination");
+        TransferOffsetPtr(m_ConditionConstantArray, "m_ConditionConstantArray", m_ConditionConstantCount, transfer);
+    }
 };
 
 struct SelectorStateConstant
@@ -103,7 +147,38 @@ struct SelectorStateConstant
     OffsetPtr<OffsetPtr<SelectorTransitionConstant> > m_TransitionConstantArray;
     uint32_t m_FullPathID = 0;
     bool m_IsEntry = false;
+
+    static const char* GetTypeString() { return "SelectorStateConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferOffsetPtr(m_TransitionConstantArray, "m_TransitionConstantArray", m_TransitionConstantCount, transfer);
+        transfer.Transfer(m_FullPathID, "m_FullPathID");
+        transfer.Transfer(m_IsEntry, "m_IsEntry");
+        transfer.Align();
+    }
 };
+
+// The leaf clip ids of a state stored before version 3, read only to renumber its leaves.
+struct LeafInfoConstant
+{
+    uint32_t m_IDCount = 0;
+    OffsetPtr<uint32_t> m_IDArray;
+    uint32_t m_IndexOffset = 0;
+
+    static const char* GetTypeString() { return "LeafInfoConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferOffsetPtr(m_IDArray, "m_IDArray", m_IDCount, transfer);
+        transfer.Transfer(m_IndexOffset, "m_IndexOffset");
+    }
+};
+
+struct StateConstant;
+// Version 2 and older states: leaves named clips by id through the leaf infos.
+void UpgradeStateLeafClipIDs(StateConstant& state, const LeafInfoConstant* leafInfos, uint32_t leafInfoCount,
+                             memory::Allocator& allocator);
 
 struct StateConstant
 {
@@ -129,6 +204,46 @@ struct StateConstant
 
     // Stored data of the old field name "m_ID" loads into m_PathID.
     static void InitializeClass();
+
+    static const char* GetTypeString() { return "StateConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(3);
+        TransferOffsetPtr(m_TransitionConstantArray, "m_TransitionConstantArray", m_TransitionConstantCount, transfer);
+        TransferOffsetPtr(m_BlendTreeConstantIndexArray, "m_BlendTreeConstantIndexArray", m_BlendTreeConstantIndexCount, transfer);
+        TransferOffsetPtr(m_BlendTreeConstantArray, "m_BlendTreeConstantArray", m_BlendTreeConstantCount, transfer);
+        transfer.Transfer(m_NameID, "m_NameID");
+        transfer.Transfer(m_PathID, "m_PathID");
+        transfer.Transfer(m_FullPathID, "m_FullPathID");
+        transfer.Transfer(m_TagID, "m_TagID");
+        transfer.Transfer(m_SpeedParamID, "m_SpeedParamID");
+        transfer.Transfer(m_MirrorParamID, "m_MirrorParamID");
+        transfer.Transfer(m_CycleOffsetParamID, "m_CycleOffsetParamID");
+        transfer.Transfer(m_Speed, "m_Speed");
+        transfer.Transfer(m_CycleOffset, "m_CycleOffset");
+        if (transfer.IsReading() && transfer.IsVersionSmallerOrEqual(1))
+            m_CycleOffset = 0.0f;
+        transfer.Transfer(m_IKOnFeet, "m_IKOnFeet");
+        transfer.Transfer(m_WriteDefaultValues, "m_WriteDefaultValues");
+        transfer.Transfer(m_Loop, "m_Loop");
+        transfer.Transfer(m_Mirror, "m_Mirror");
+        transfer.Align();
+        if constexpr (!math::IsBlobLayoutTransfer<TransferFunction>::value)
+        {
+            memory::Allocator* allocator = GetTransferAllocator(transfer);
+            if (transfer.IsReading() && allocator != nullptr && transfer.IsVersionSmallerOrEqual(2))
+            {
+                uint32_t leafInfoCount = 0;
+                OffsetPtr<LeafInfoConstant>* leafInfos = memory::Construct<OffsetPtr<LeafInfoConstant> >(*allocator, 4);
+                if (leafInfos != nullptr)
+                {
+                    TransferOffsetPtr(*leafInfos, "m_LeafInfoArray", leafInfoCount, transfer);
+                    UpgradeStateLeafClipIDs(*this, leafInfos->Get(), leafInfoCount, *allocator);
+                }
+            }
+        }
+    }
 };
 
 struct StateMachineConstant
@@ -141,7 +256,24 @@ struct StateMachineConstant
     OffsetPtr<OffsetPtr<SelectorStateConstant> > m_SelectorStateConstantArray;
     uint32_t m_DefaultState = 0;
     uint32_t m_MotionSetCount = 0;
+
+    static const char* GetTypeString() { return "StateMachineConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferOffsetPtr(m_StateConstantArray, "m_StateConstantArray", m_StateConstantCount, transfer);
+        TransferOffsetPtr(m_AnyStateTransitionConstantArray, "m_AnyStateTransitionConstantArray", m_AnyStateTransitionConstantCount,
+                          transfer);
+        TransferOffsetPtr(m_SelectorStateConstantArray, "m_SelectorStateConstantArray", m_SelectorStateConstantCount, transfer);
+        transfer.Transfer(m_DefaultState, "m_DefaultState");
+        transfer.Transfer(m_MotionSetCount, "m_MotionSetCount");
+    }
 };
+
+// Whether the evaluation can trust a loaded state machine: every state, transition, condition
+// and selector present, valid blend trees, a default state inside the states. Owners refuse one
+// that fails.
+bool IsValidStateMachineConstant(const StateMachineConstant& constant);
 
 // The event id is kept only for the modes that read a parameter, the threshold only for the
 // comparing modes.
@@ -223,14 +355,60 @@ struct GotoStateRequest
 };
 
 // The per-frame input of the selector walk and the transition tests.
+// The controller's clip overrides: the clip that stands in for a clip, or null when none does (or
+// the override no longer exists).
+class AnimationClipOverrides
+{
+public:
+    virtual const void* GetOverrideClip(const void* clip) const = 0;
+
+protected:
+    ~AnimationClipOverrides() = default;
+};
+
+// The per-frame input of a state machine's evaluation.
 struct StateMachineInput
 {
     float m_DeltaTime = 0.0f;
+    const AnimationClipOverrides* m_AnimationClipOverrides = nullptr;
+    const animation::AnimationSet* m_AnimationSet = nullptr; // the clips the states' leaves name
     float m_AnimatorSpeed = 1.0f;
     ValueArray* m_Values = nullptr;
+    // Per motion set: 1 for the owning layer's, a synced layer's weight where it affects timing,
+    // else 0. Null: 1 for motion set 0 and 0 for the rest.
+    const float* m_MotionSetTimingWeights = nullptr;
     GotoStateRequest* m_GotoStateInfo = nullptr;
+    uint32_t m_FirstEval = 0; // 1 on the controller's first evaluation
     StateMachineBehaviourPlayer* m_BehaviourPlayer = nullptr;
     uint32_t m_LayerIndex = 0;
+};
+
+// What a state hands each clip playable its blend trees weigh.
+struct ClipPlayableLeafState
+{
+    float m_Speed = 1.0f; // the leaf's speed factor times the state's (signed) speed
+    bool m_Mirror = false;
+    float m_CycleOffset = 0.0f; // not wrapped: a mirrored state adds 0.5
+    uint32_t m_NameID = 0;
+    uint32_t m_PathID = 0;
+    uint32_t m_FullPathID = 0;
+    uint32_t m_TagID = 0;
+    bool m_Loop = false;
+};
+
+// What a state hands each clip playable every frame: its times in the clip's seconds.
+struct ClipPlayableStateTiming
+{
+    bool m_IKOnFeet = false;
+    bool m_WriteDefaultValues = false;
+    float m_Time = 0.0f;
+    float m_PreviousTime = 0.0f;
+    float m_NormalizedTime = 0.0f;
+    uint32_t m_FirstEval = 0;
+    StateMachineMemory* m_Memory = nullptr;
+    float m_StateDuration = 0.0f;
+    float m_StateSpeed = 1.0f;
+    float m_SpeedModifier = 1.0f;
 };
 
 // The stretch of the playable graph a state machine drives, per motion set: a state-machine mixer
@@ -248,9 +426,14 @@ public:
     virtual void ConnectNoTopologyChange(int index, StateMachineGraphPlayable* input) = 0;
     virtual void DisconnectNoTopologyChange(int index) = 0;
     virtual void SetStateMachineMessage(uint32_t message) = 0;
+    virtual uint32_t GetStateMachineMessage() const = 0;
     // Clip playables: their clip (null for none); pose playables: copy the arriving pose once.
     virtual void SetClip(const void* clip) = 0;
     virtual void RequestPoseCapture() = 0;
+    // A clip playable holding a clip gives the clip's average duration; anything else false.
+    virtual bool GetClipAverageDuration(float& duration) const = 0;
+    virtual void SetLeafState(const ClipPlayableLeafState& state) = 0;
+    virtual void SetStateTiming(const ClipPlayableStateTiming& timing) = 0;
 
 protected:
     ~StateMachineGraphPlayable() = default;
@@ -366,10 +549,36 @@ const OffsetPtr<TransitionConstant>* GetTransitionArray(TransitionSource source,
 uint32_t GetTransitionCount(TransitionSource source, const StateMachineConstant* constant, const StateMachineMemory* memory);
 int GetTransitionSourceStateIndex(TransitionSource source, const StateMachineMemory* memory);
 
-// The parameter layout and the controller's trigger-reset flags (one per bool value), both set by
-// the caller.
+// One side of a state-machine output: the message describing the state and the mixers.
+struct StateOutput
+{
+    uint32_t* m_Message = nullptr;
+    StateMachineGraphPlayable* const* m_Mixers = nullptr;
+    uint32_t m_MixerCount = 0;
+};
+StateOutput* CreateStateOutput(const StateConstant* state, memory::Allocator& allocator);
+void DestroyStateOutput(StateOutput* output, memory::Allocator& allocator);
+
+// Per motion set one blend-tree input, output (room for the motion capacity's leaves) and
+// workspace (for the largest tree's nodes).
+struct StateWorkspace
+{
+    animation::BlendTreeInput** m_BlendTreeInputArray = nullptr;
+    animation::BlendTreeOutput** m_BlendTreeOutputArray = nullptr;
+    animation::BlendTreeWorkspace** m_BlendTreeWorkspaceArray = nullptr;
+    uint32_t m_MotionSetCount = 0;
+};
+StateWorkspace* CreateStateWorkspace(uint32_t motionSetCount, uint32_t maxNodeCount, uint32_t motionCapacity, memory::Allocator& allocator);
+void DestroyStateWorkspace(StateWorkspace* workspace, memory::Allocator& allocator);
+
+// The largest node count of the state machine's blend trees, 0 without any.
+uint32_t GetMaxBlendTreeNodeCount(const StateMachineConstant* constant);
+
+// The state workspace, the motion capacity (clip playables per state mixer), and the parameter
+// layout and the controller's trigger-reset flags (one per bool value), both set by the caller.
 struct StateMachineWorkspace
 {
+    StateWorkspace* m_StateWorkspace = nullptr;
     const ValueArrayConstant* m_ValuesConstant = nullptr;
     bool* m_TriggerResetFlags = nullptr;
     uint32_t m_TriggerResetFlagCount = 0;
@@ -411,6 +620,27 @@ bool EvaluateTransitions(const OffsetPtr<TransitionConstant>* transitions, uint3
                          const StateMachineInput* input, StateMachineOutput* output, StateMachineMemory* memory,
                          StateMachineWorkspace* workspace, int sourceStateIndex);
 bool EvaluateSelectorTransition(const SelectorTransitionConstant* transition, const ValueArrayConstant* layout, const ValueArray* values);
+
+StateMachineWorkspace* CreateStateMachineWorkspace(const StateMachineConstant* constant, uint32_t motionCapacity, memory::Allocator& allocator);
+void DestroyStateMachineWorkspace(StateMachineWorkspace* workspace, memory::Allocator& allocator);
+
+// Evaluates the state's blend trees into the side's state mixers (weights and leaf states) and
+// returns the state's length in seconds, timed from the last motion set backwards.
+float DoBlendTreeEvaluation(const StateConstant& state, StateOutput& output, StateWorkspace& workspace, const ValueArrayConstant& values,
+                            const StateMachineInput& input, bool current);
+// Advances one side: its duration, speed modifier and normalised time, the clips' timing, the
+// hold pose and the messages.
+void EvaluateState(const ValueArrayConstant& values, const StateConstant& state, const StateMachineInput& input,
+                   StateMachineOutput& stateMachineOutput, StateMachineMemory& memory, StateOutput& output, StateWorkspace& workspace,
+                   bool current, bool useGotoTime);
+// Loads the side's clips (through the overrides) into its state mixers, in leaf order.
+void StartState(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
+                StateMachineMemory& memory, bool current);
+// One frame of the state machine: the current state, requests, transition tests with
+// interruptions, the next state, the motion-set weights and the end of a transition. A memory
+// whose state indices are outside the constant (a damaged recording) evaluates nothing.
+void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
+                          StateMachineMemory& memory, StateMachineWorkspace& workspace);
 // Routes a destination through selector states to a state index. No passing selector
 // transition, a destination beyond the states or selectors, or a walk longer than the selectors
 // (cyclic data) gives state 0.

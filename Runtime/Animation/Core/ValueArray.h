@@ -92,6 +92,16 @@ struct ValueArray
         TransferOffsetPtr(m_PositionValues, "m_PositionValues", m_PositionCount, transfer);
         TransferOffsetPtr(m_QuaternionValues, "m_QuaternionValues", m_QuaternionCount, transfer);
         TransferOffsetPtr(m_ScaleValues, "m_ScaleValues", m_ScaleCount, transfer);
+        if constexpr (!math::IsBlobLayoutTransfer<TransferFunction>::value)
+            if (transfer.IsReading())
+                NormalizeStoredBools();
+    }
+    // A stored byte other than 0 or 1 must not stay in a bool: it reads as true.
+    void NormalizeStoredBools()
+    {
+        uint8_t* bytes = (uint8_t*)m_BoolValues.Get();
+        for (uint32_t i = 0; bytes != nullptr && i < m_BoolCount; ++i)
+            bytes[i] = bytes[i] != 0 ? 1 : 0;
     }
 };
 

@@ -59,6 +59,13 @@ public:
     size_t GetSize() const { return (m_Size + m_Alignment - 1) / m_Alignment * m_Alignment; }
     size_t GetAlignment() const { return m_Alignment; }
 
+    // An element of an array of offset pointers is one pointer.
+    template<class T>
+    static void Compute(OffsetPtr<T>&, bool pointers64Bit, size_t& size, size_t& alignment)
+    {
+        size = pointers64Bit ? 8 : 4;
+        alignment = 4;
+    }
     template<class T>
     static void Compute(T& value, bool pointers64Bit, size_t& size, size_t& alignment)
     {

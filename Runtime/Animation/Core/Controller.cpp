@@ -1,0 +1,234 @@
+#include "Runtime/Animation/Core/Controller.h"
+
+#include "Runtime/Animation/Core/BlendTree.h"
+#include "Runtime/Animation/Core/Memory.h"
+#include "Runtime/Animation/Core/RecordArrays.h"
+#include "Runtime/Serialize/SafeBinaryRead.h"
+
+namespace trelim
+{
+namespace animation
+{
+namespace
+{
+using memory::Release;
+using memory::StorePointers;
+
+bool IsBoolKind(uint32_t type) { return type == kValueBool || type == kValueTrigger; }
+} // namespace
+
+void ControllerConstant::InitializeClass()
+{
+    RegisterAllowNameConversion("ControllerConstant", "m_HumanLayerCount", "m_LayerCount");
+    RegisterAllowNameConversion("ControllerConstant", "m_HumanLayerArray", "m_LayerArray");
+}
+
+ControllerConstant* CreateControllerConstant(uint32_t layerCount, LayerConstant* const* layers, uint32_t stateMachineCount,
+                                             statemachine::StateMachineConstant* const* stateMachines, ValueArrayConstant* values,
+                                             ValueArray* defaultValues, uint32_t unused, memory::Allocator& allocator)
+{
+    (void)unused;
+    ControllerConstant* constant = memory::Construct<ControllerConstant>(allocator, 4);
+    if (constant == nullptr)
+        return nullptr;
+    StorePointers(constant->m_LayerCount, constant->m_LayerArray, layers, layerCount, allocator);
+    StorePointers(constant->m_StateMachineCount, constant->m_StateMachineArray, stateMachines, stateMachineCount, allocator);
+    constant->m_Values = values;
+    constant->m_DefaultValues = defaultValues;
+    return constant;
+}
+
+void DestroyControllerConstant(ControllerConstant* constant, memory::Allocator& allocator)
+{
+    if (constant == nullptr)
+        return;
+    Release(constant->m_LayerArray, allocator);
+    Release(constant->m_StateMachineArray, allocator);
+    allocator.Deallocate(constant);
+}
+
+LayerConstant* CreateLayerConstant(uint32_t stateMachineIndex, uint32_t motionSetIndex, memory::Allocator& allocator)
+{
+    LayerConstant* layer = memory::Construct<LayerConstant>(allocator, 4);
+    if (layer == nullptr)
+        return nullptr;
+    layer->m_StateMachineIndex = stateMachineIndex;
+    layer->m_StateMachineMotionSetIndex = motionSetIndex;
+    return layer;
+}
+
+void DestroyLayerConstant(LayerConstant* layer, memory::Allocator& allocator) { Release(layer, allocator); }
+
+bool IsValidControllerConstant(const ControllerConstant& constant)
+{
+    if ((constant.m_LayerCount > 0 && constant.m_LayerArray.IsNull()) ||
+        (constant.m_StateMachineCount > 0 && constant.m_StateMachineArray.IsNull()))
+        return false;
+    for (uint32_t i = 0; i < constant.m_StateMachineCount; ++i)
+        if (constant.m_StateMachineArray[i].IsNull() || !statemachine::IsValidStateMachineConstant(*constant.m_StateMachineArray[i]))
+            return false;
+    for (uint32_t i = 0; i < constant.m_LayerCount; ++i)
+    {
+        const LayerConstant* layer = constant.m_LayerArray[i].Get();
+        if (layer == nullptr || layer->m_StateMachineIndex >= constant.m_StateMachineCount)
+            return false;
+        const statemachine::StateMachineConstant& machine = *constant.m_StateMachineArray[layer->m_StateMachineIndex];
+        if (layer->m_StateMachineMotionSetIndex >= machine.m_MotionSetCount)
+            return false;
+    }
+    if (constant.m_Values.IsNull() || constant.m_DefaultValues.IsNull())
+        return false;
+    // The defaults must have the storage the layout's indices point into.
+    const ValueArrayConstant& layout = *constant.m_Values;
+    const ValueArray& defaults = *constant.m_DefaultValues;
+    if (layout.m_Count > 0 && layout.m_ValueArray.IsNull())
+        return false;
+    for (uint32_t i = 0; i < layout.m_Count; ++i)
+    {
+        const ValueConstant& value = layout.m_ValueArray[i];
+        uint32_t count = UINT32_MAX;
+        switch (value.m_Type)
+        {
+            case kValueBool:
+            case kValueTrigger: count = defaults.m_BoolCount; break;
+            case kValueInt: count = defaults.m_IntCount; break;
+            case kValueFloat: count = defaults.m_FloatCount; break;
+            case kValuePosition: count = defaults.m_PositionCount; break;
+            case kValueQuaternion: count = defaults.m_QuaternionCount; break;
+            case kValueScale: count = defaults.m_ScaleCount; break;
+            default: break;
+        }
+        if (value.m_Index >= count)
+            return false;
+    }
+    return true;
+}
+
+ControllerInput* CreateControllerInput(const ControllerConstant* constant, memory::Allocator& allocator)
+{
+    ControllerInput* input = memory::Construct<ControllerInput>(allocator);
+    if (input != nullptr && constant->m_LayerCount > 0)
+        input->gotoStateInfos = memory::ConstructArray<GotoStateInfo>(allocator, constant->m_LayerCount, GotoStateInfo());
+    return input;
+}
+
+void DestroyControllerInput(ControllerInput* input, memory::Allocator& allocator)
+{
+    if (input == nullptr)
+        return;
+    Release(input->gotoStateInfos, allocator);
+    allocator.Deallocate(input);
+}
+
+namespace
+{
+// Room for every piece of a controller memory, each with its worst alignment padding.
+size_t ControllerMemorySize(const ControllerConstant& constant)
+{
+    const size_t slack = 16;
+    size_t size = sizeof(ControllerMemory) + slack;
+    size += constant.m_StateMachineCount * sizeof(OffsetPtr<statemachine::StateMachineMemory>) + slack;
+    size += constant.m_LayerCount * sizeof(float) + slack;
+    const uint32_t values = constant.m_Values.IsNull() ? 0 : constant.m_Values->m_Count;
+    size += sizeof(ValueArray) + slack + 6 * slack + (size_t)values * sizeof(math::_float4);
+    for (uint32_t i = 0; i < constant.m_StateMachineCount; ++i)
+    {
+        const statemachine::StateMachineConstant* machine = constant.m_StateMachineArray[i].Get();
+        size += sizeof(statemachine::StateMachineMemory) + slack;
+        size += (machine != nullptr ? machine->m_MotionSetCount : 0) * sizeof(float) + slack;
+    }
+    return size;
+}
+
+void BuildControllerMemory(ControllerMemory& memory, const ControllerConstant* constant, memory::Allocator& allocator)
+{
+    memory.m_StateMachineCount = constant->m_StateMachineCount;
+    memory.m_LayerCount = constant->m_LayerCount;
+    OffsetPtr<statemachine::StateMachineMemory>* memories = memory::ConstructArray<OffsetPtr<statemachine::StateMachineMemory> >(
+        allocator, constant->m_StateMachineCount, OffsetPtr<statemachine::StateMachineMemory>(), 4);
+    memory.m_StateMachineMemory = memories;
+    float* weights = memory::ConstructArray<float>(allocator, constant->m_LayerCount, 0.0f, 4);
+    memory.m_LayerWeights = weights;
+    memory.m_Values = CreateValueArray(constant->m_Values.Get(), allocator);
+    if (!memory.m_Values.IsNull() && !constant->m_DefaultValues.IsNull())
+        ValueArrayCopy(constant->m_DefaultValues.Get(), memory.m_Values.Get());
+    for (uint32_t i = 0; weights != nullptr && i < constant->m_LayerCount; ++i)
+        weights[i] = constant->m_LayerArray[i].IsNull() ? 0.0f : constant->m_LayerArray[i]->m_DefaultWeight;
+    for (uint32_t i = 0; memories != nullptr && i < constant->m_StateMachineCount; ++i)
+        if (!constant->m_StateMachineArray[i].IsNull())
+            memories[i] = statemachine::CreateStateMachineMemory(constant->m_StateMachineArray[i].Get(), allocator);
+}
+} // namespace
+
+ControllerMemory* CreateControllerMemory(const ControllerConstant* constant, memory::Allocator& allocator)
+{
+    // One allocation holds every piece, so that its offsets reach from any allocator on any host.
+    const size_t size = ControllerMemorySize(*constant);
+    void* block = allocator.Allocate(size, 16);
+    if (block == nullptr)
+        return nullptr;
+    memory::InPlaceAllocator place(block, size);
+    ControllerMemory* memory = memory::Construct<ControllerMemory>(place, 4);
+    BuildControllerMemory(*memory, constant, place);
+    return memory;
+}
+
+void DestroyControllerMemory(ControllerMemory* memory, memory::Allocator& allocator)
+{
+    // The record starts the one allocation that holds all of it.
+    if (memory != nullptr)
+        allocator.Deallocate(memory);
+}
+
+ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant* constant, memory::Allocator& allocator)
+{
+    ControllerWorkspace* workspace = memory::Construct<ControllerWorkspace>(allocator);
+    if (workspace == nullptr)
+        return nullptr;
+    const uint32_t machines = constant->m_StateMachineCount;
+    workspace->stateMachineOutputs = memory::ConstructArray<statemachine::StateMachineOutput*>(allocator, machines, nullptr);
+    workspace->stateMachineWorkspaces = memory::ConstructArray<statemachine::StateMachineWorkspace*>(allocator, machines, nullptr);
+    if (machines > 0 && (workspace->stateMachineOutputs == nullptr || workspace->stateMachineWorkspaces == nullptr))
+        return workspace;
+    workspace->stateMachineCount = machines;
+    uint32_t motionSets = 0;
+    for (uint32_t j = 0; j < machines; ++j)
+    {
+        const statemachine::StateMachineConstant* machine = constant->m_StateMachineArray[j].Get();
+        if (machine != nullptr && machine->m_MotionSetCount > motionSets)
+            motionSets = machine->m_MotionSetCount;
+    }
+    workspace->motionSetWeights = memory::ConstructArray<float>(allocator, motionSets, 0.0f);
+    for (uint32_t j = 0; j < machines; ++j)
+    {
+        const statemachine::StateMachineConstant* machine = constant->m_StateMachineArray[j].Get();
+        const uint32_t nodes = statemachine::GetMaxBlendTreeNodeCount(machine);
+        workspace->stateMachineOutputs[j] = statemachine::CreateStateMachineOutput(machine, nodes, allocator);
+        workspace->stateMachineWorkspaces[j] = statemachine::CreateStateMachineWorkspace(machine, nodes, allocator);
+    }
+    uint32_t flags = 0;
+    const ValueArrayConstant* layout = constant->m_Values.Get();
+    for (uint32_t i = 0; layout != nullptr && i < layout->m_Count; ++i)
+        flags += IsBoolKind(layout->m_ValueArray[i].m_Type) ? 1 : 0;
+    workspace->boolValueFlags = memory::ConstructArray<bool>(allocator, flags, false);
+    workspace->boolValueFlagCount = workspace->boolValueFlags != nullptr ? flags : 0;
+    return workspace;
+}
+
+void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocator& allocator)
+{
+    if (workspace == nullptr)
+        return;
+    for (uint32_t j = 0; j < workspace->stateMachineCount; ++j)
+    {
+        statemachine::DestroyStateMachineOutput(workspace->stateMachineOutputs[j], allocator);
+        statemachine::DestroyStateMachineWorkspace(workspace->stateMachineWorkspaces[j], allocator);
+    }
+    Release(workspace->motionSetWeights, allocator);
+    Release(workspace->boolValueFlags, allocator);
+    Release(workspace->stateMachineWorkspaces, allocator);
+    Release(workspace->stateMachineOutputs, allocator);
+    allocator.Deallocate(workspace);
+}
+} // namespace animation
+} // namespace trelim
