@@ -239,7 +239,44 @@ struct FMOD::Sound::Impl
     void* userdata = nullptr;
     std::atomic<int> openState{FMOD_OPENSTATE_READY};
     std::thread loader;
-    size_t Frames() const { return decoded.channels > 0 ? decoded.samples.size() / size_t(decoded.channels) : 0; }
+    // A user stream: its reader fills a window of frames as a channel plays on, on the mixer thread;
+    // `decoded` holds only that window.
+    FMOD_SOUND_PCMREADCALLBACK pcmRead = nullptr;
+    FMOD_SOUND_PCMSETPOSCALLBACK pcmSetPos = nullptr;
+    FMOD_SOUND_FORMAT streamFormat = FMOD_SOUND_FORMAT_PCMFLOAT;
+    size_t streamFrames = 0;
+    size_t windowCapacity = 0;
+    size_t windowStart = 0;
+    size_t windowFrames = 0;
+    KitVector<unsigned char, FMOD_MEMORY_STREAM_DECODE> raw;
+    bool IsUserStream() const { return pcmRead != nullptr; }
+    size_t Frames() const
+    {
+        if (IsUserStream())
+            return streamFrames;
+        return decoded.channels > 0 ? decoded.samples.size() / size_t(decoded.channels) : 0;
+    }
+    // The reader is told where the next frames come from; the window refills from there.
+    void SeekStream(FMOD::Sound* self, size_t frame)
+    {
+        windowStart = std::min(frame, streamFrames);
+        windowFrames = 0;
+        if (pcmSetPos != nullptr)
+            pcmSetPos(reinterpret_cast<FMOD_SOUND*>(self), 0, unsigned(windowStart), FMOD_TIMEUNIT_PCM);
+    }
+    // Reads the window after the current one; false at the stream's end.
+    bool ReadStreamWindow(FMOD::Sound* self)
+    {
+        windowStart += windowFrames;
+        windowFrames = std::min(windowCapacity, streamFrames - std::min(windowStart, streamFrames));
+        if (windowFrames == 0)
+            return false;
+        const int width = decoded.bits / 8;
+        raw.assign(windowFrames * size_t(decoded.channels) * size_t(width), 0);
+        pcmRead(reinterpret_cast<FMOD_SOUND*>(self), raw.data(), unsigned(raw.size()));
+        DecodeRaw(raw.data(), raw.size(), streamFormat, decoded.channels, decoded.frequency, decoded);
+        return true;
+    }
 };
 
 struct FMOD::Channel::Impl
@@ -331,7 +368,7 @@ struct FMOD::System::Impl
     FMOD_RESULT StartOutput();
     FMOD_RESULT ReadBytes(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo,
                           KitVector<unsigned char, FMOD_MEMORY_STREAM_FILE>& bytes);
-    FMOD_RESULT Decode(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, DecodedSound& out);
+    FMOD_RESULT Decode(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, DecodedSound& out, FMOD::Sound* owner);
     FMOD::Channel* FreeChannel();
     void DetachChannel(FMOD::Channel::Impl& ch);
 };
@@ -551,8 +588,9 @@ void FMOD::System::Impl::MixChannel(FMOD::Channel::Impl& ch, float* out, unsigne
     }
     if (ch.sound == nullptr || ch.sound->m_Impl->openState.load() != FMOD_OPENSTATE_READY)
         return;
-    const DecodedSound& data = ch.sound->m_Impl->decoded;
-    const size_t length = ch.sound->m_Impl->Frames();
+    FMOD::Sound::Impl& sound = *ch.sound->m_Impl;
+    const DecodedSound& data = sound.decoded;
+    const size_t length = sound.Frames();
     if (length == 0)
     {
         ch.endPending = true;
@@ -561,7 +599,7 @@ void FMOD::System::Impl::MixChannel(FMOD::Channel::Impl& ch, float* out, unsigne
     const int srcChannels = data.channels;
     const bool loop = (ch.mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0;
     const double step = double(ch.frequency) / double(rate);
-    const float* samples = data.samples.data();
+    const bool stream = sound.IsUserStream();
     for (unsigned i = first; i < last; ++i)
     {
         if (ch.cursor >= double(length))
@@ -571,6 +609,8 @@ void FMOD::System::Impl::MixChannel(FMOD::Channel::Impl& ch, float* out, unsigne
                 ch.cursor = std::fmod(ch.cursor, double(length));
                 if (ch.loopCount > 0)
                     --ch.loopCount;
+                if (stream)
+                    sound.SeekStream(ch.sound, size_t(ch.cursor));
             }
             else
             {
@@ -578,11 +618,18 @@ void FMOD::System::Impl::MixChannel(FMOD::Channel::Impl& ch, float* out, unsigne
                 return;
             }
         }
-        if (!ch.isVirtual)
+        // A stream's frames are read in order: every window is read, even under a higher pitch.
+        while (stream && size_t(ch.cursor) >= sound.windowStart + sound.windowFrames)
+            if (!sound.ReadStreamWindow(ch.sound))
+                break;
+        const size_t held = stream ? sound.windowFrames : length;
+        if (!ch.isVirtual && held > 0)
         {
-            const size_t index = size_t(ch.cursor);
-            const float t = float(ch.cursor - double(index));
-            const size_t next = index + 1 < length ? index + 1 : (loop ? 0 : index);
+            const float* samples = data.samples.data();
+            const size_t base = stream ? sound.windowStart : 0;
+            const size_t index = std::min(size_t(ch.cursor) - std::min(base, size_t(ch.cursor)), held - 1);
+            const float t = float(ch.cursor - double(size_t(ch.cursor)));
+            const size_t next = index + 1 < held ? index + 1 : (loop && !stream ? 0 : index);
             float l = samples[index * size_t(srcChannels)] * (1.0f - t) + samples[next * size_t(srcChannels)] * t;
             float r = l;
             if (srcChannels > 1)
@@ -830,14 +877,30 @@ FMOD_RESULT FMOD::System::Impl::ReadBytes(const char* name, FMOD_MODE mode, cons
     return result;
 }
 
-FMOD_RESULT FMOD::System::Impl::Decode(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, DecodedSound& out)
+FMOD_RESULT FMOD::System::Impl::Decode(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, DecodedSound& out,
+                                      FMOD::Sound* owner)
 {
     if ((mode & FMOD_OPENUSER) != 0)
     {
-        if (exinfo == nullptr || exinfo->numchannels <= 0 || exinfo->defaultfrequency <= 0)
+        if (exinfo == nullptr || exinfo->numchannels <= 0 || exinfo->numchannels > 16 || exinfo->defaultfrequency <= 0)
             return FMOD_ERR_INVALID_PARAM;
+        if ((mode & FMOD_CREATESTREAM) != 0 && exinfo->pcmreadcallback != nullptr)
+        {
+            // Read while it plays: only the format and the length are known now.
+            FMOD::Sound::Impl& s = *owner->m_Impl;
+            const FMOD_RESULT result = DecodeRaw(nullptr, 0, exinfo->format, exinfo->numchannels, exinfo->defaultfrequency, out);
+            if (result != FMOD_OK)
+                return result;
+            const size_t frameBytes = size_t(exinfo->numchannels) * size_t(out.bits / 8);
+            s.streamFrames = exinfo->length / frameBytes;
+            const unsigned asked = exinfo->decodebuffersize;
+            s.windowCapacity = asked != 0 && asked <= 65536u ? asked : 4096u;
+            s.streamFormat = exinfo->format;
+            s.pcmRead = exinfo->pcmreadcallback;
+            s.pcmSetPos = exinfo->pcmsetposcallback;
+            return s.streamFrames > 0 ? FMOD_OK : FMOD_ERR_INVALID_PARAM;
+        }
         KitVector<unsigned char, FMOD_MEMORY_STREAM_FILE> bytes(exinfo->length, 0);
-        DecodedSound raw;
         if (exinfo->pcmreadcallback != nullptr && !bytes.empty())
         {
             // The sound is read whole from its reader, in decode-buffer chunks.
@@ -846,7 +909,7 @@ FMOD_RESULT FMOD::System::Impl::Decode(const char* name, FMOD_MODE mode, const F
             for (size_t at = 0; at < bytes.size(); at += chunk)
             {
                 const unsigned n = unsigned(std::min<size_t>(chunk, bytes.size() - at));
-                exinfo->pcmreadcallback(nullptr, bytes.data() + at, n);
+                exinfo->pcmreadcallback(reinterpret_cast<FMOD_SOUND*>(owner), bytes.data() + at, n);
             }
         }
         return DecodeRaw(bytes.data(), bytes.size(), exinfo->format, exinfo->numchannels, exinfo->defaultfrequency, out);
@@ -1333,7 +1396,7 @@ FMOD_RESULT FMOD::System::createSound(const char* name_or_data, FMOD_MODE mode, 
         }
         s->m_Impl->loader = std::thread([this, s, info, hasInfo, mode, name]() mutable {
             DecodedSound decoded;
-            const FMOD_RESULT result = m_Impl->Decode(name.empty() ? nullptr : name.data(), mode, hasInfo ? &info : nullptr, decoded);
+            const FMOD_RESULT result = m_Impl->Decode(name.empty() ? nullptr : name.data(), mode, hasInfo ? &info : nullptr, decoded, s);
             {
                 Guard guard(m_Impl->lock);
                 s->m_Impl->decoded = std::move(decoded);
@@ -1345,7 +1408,7 @@ FMOD_RESULT FMOD::System::createSound(const char* name_or_data, FMOD_MODE mode, 
     }
     else
     {
-        const FMOD_RESULT result = m_Impl->Decode(name_or_data, mode, exinfo, s->m_Impl->decoded);
+        const FMOD_RESULT result = m_Impl->Decode(name_or_data, mode, exinfo, s->m_Impl->decoded, s);
         if (result != FMOD_OK)
         {
             Delete(s->m_Impl);
@@ -1475,6 +1538,8 @@ FMOD_RESULT FMOD::System::playSound(FMOD_CHANNELINDEX, Sound* sound, bool paused
     if ((ch.mode & (FMOD_2D | FMOD_3D)) == 0)
         ch.mode |= FMOD_2D;
     ch.loopCount = sound->m_Impl->loopCount;
+    if (sound->m_Impl->IsUserStream())
+        sound->m_Impl->SeekStream(sound, 0);
     ch.group = m_Impl->master;
     m_Impl->master->m_Impl->channels.push_back(c);
     if (channel != nullptr)
@@ -2031,6 +2096,8 @@ FMOD_RESULT FMOD::Channel::setPosition(unsigned int position, FMOD_TIMEUNIT post
     if (frame >= double(frames) && frames > 0)
         return FMOD_ERR_INVALID_POSITION;
     ch.cursor = frame;
+    if (ch.sound->m_Impl->IsUserStream())
+        ch.sound->m_Impl->SeekStream(ch.sound, size_t(frame));
     return FMOD_OK;
 }
 

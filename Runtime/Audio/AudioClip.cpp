@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(SampleClip)
@@ -122,7 +127,8 @@ FMOD::Channel* SampleClip::AllocateChannel(bool paused, uint64_t startClock, FMO
 }
 
 AudioClip::AudioClip(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Super(label, mode), m_DataReadable(true), m_IsUserSound(false), m_UserStream(false), m_UserSampleCount(0)
+    : Super(label, mode), m_DataReadable(true), m_IsUserSound(false), m_UserStream(false), m_UserSampleCount(0), m_SoundTag{0, this},
+      m_CallbackDomain(nullptr), m_ReadInvoker(nullptr), m_SetPositionInvoker(nullptr)
 {
 }
 
@@ -188,7 +194,99 @@ bool AudioClip::CreateUserSound(const char* name, uint32_t lengthSamples, int16_
     m_UserStream = stream;
     m_Length = frequency > 0 ? float(double(lengthSamples) / double(frequency)) : 0.0f;
     m_Resource = StreamedResource();
+    CreateScriptCallback();
     return CreateUserSoundInternal();
+}
+
+void AudioClip::CreateScriptCallback()
+{
+    m_CallbackDomain = IsCurrentThreadAttachedToScripting() ? mono_domain_get() : nullptr;
+    m_ReadInvoker = m_SetPositionInvoker = nullptr;
+    MonoObject* object = GetCachedScriptingObject();
+    if (object == nullptr || m_CallbackDomain == nullptr)
+        return;
+    // Made here, on the main thread, so that the kit's threads only ever find it.
+    if (AudioManager* manager = GetAudioManagerPtr())
+        if (!manager->IsAudioDisabled())
+            manager->GetScriptBufferManager();
+    MonoClass* klass = mono_object_get_class(object);
+    m_ReadInvoker = mono_class_get_method_from_name(klass, "InvokePCMReaderCallback_Internal", 1);
+    m_SetPositionInvoker = mono_class_get_method_from_name(klass, "InvokePCMSetPositionCallback_Internal", 1);
+}
+
+namespace
+{
+uint32_t UserSoundTag()
+{
+    // Computed once, on whichever thread asks first.
+    static const uint32_t tag = [] {
+        const char text[] = "AudioClip user sound";
+        return CRCDone(CRCFeed(CRCBegin(), text, sizeof(text) - 1));
+    }();
+    return tag;
+}
+} // namespace
+
+AudioClip* AudioClip::ClipOfSound(FMOD_SOUND* sound)
+{
+    void* user = nullptr;
+    if (sound == nullptr || reinterpret_cast<FMOD::Sound*>(sound)->getUserData(&user) != FMOD_OK || user == nullptr)
+        return nullptr;
+    const SoundTag* record = static_cast<const SoundTag*>(user);
+    return record->tag == UserSoundTag() ? record->clip : nullptr;
+}
+
+FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND* sound, void* data, unsigned int bytes)
+{
+    AudioClip* clip = ClipOfSound(sound);
+    if (clip == nullptr)
+        return FMOD_ERR_FILE_EOF;
+    AudioManager* manager = GetAudioManagerPtr();
+    AudioScriptBufferManager* buffers = manager != nullptr ? manager->GetScriptBufferManagerIfCreated() : nullptr;
+    MonoObject* object = clip->GetCachedScriptingObject();
+    // Frames the script cannot be asked for stay as the kit gave them (silence).
+    if (buffers == nullptr || object == nullptr || clip->m_ReadInvoker == nullptr || !JoinScriptingFromAudio(clip->m_CallbackDomain))
+        return FMOD_OK;
+    Mutex::AutoLock lock(buffers->GetPCMReadArrayMutex());
+    const size_t capacity = buffers->GetPCMReadArrayLength();
+    const size_t channels = size_t(std::max(clip->m_Channels, 1));
+    // A read longer than the array goes to the script in pieces of whole frames.
+    const size_t chunk = capacity >= channels ? capacity - capacity % channels : 0;
+    float* out = static_cast<float*>(data);
+    const size_t samples = bytes / sizeof(float);
+    for (size_t done = 0; chunk > 0 && done < samples;)
+    {
+        const size_t n = std::min(chunk, samples - done);
+        MonoArray* array = buffers->GetPCMReadArray(uint32_t(n));
+        if (array == nullptr)
+            break;
+        ScriptingInvocation invocation(object, ScriptingMethodMono(clip->m_ReadInvoker, true));
+        invocation.arguments.AddArray(array);
+        invocation.objectInstanceIDContextForException = clip->GetInstanceID();
+        invocation.logException = true;
+        MonoException* exception = nullptr;
+        invocation.Invoke(&exception);
+        if (exception == nullptr)
+            std::memcpy(out + done, mono_array_addr(array, float, 0), n * sizeof(float));
+        done += n;
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND* sound, int, unsigned int position, FMOD_TIMEUNIT)
+{
+    AudioClip* clip = ClipOfSound(sound);
+    if (clip == nullptr)
+        return FMOD_ERR_FILE_COULDNOTSEEK;
+    MonoObject* object = clip->GetCachedScriptingObject();
+    if (object == nullptr || clip->m_SetPositionInvoker == nullptr || !JoinScriptingFromAudio(clip->m_CallbackDomain))
+        return FMOD_OK;
+    ScriptingInvocation invocation(object, ScriptingMethodMono(clip->m_SetPositionInvoker, true));
+    invocation.arguments.AddInt(int(position));
+    invocation.objectInstanceIDContextForException = clip->GetInstanceID();
+    invocation.logException = true;
+    invocation.Invoke();
+    return FMOD_OK;
 }
 
 bool AudioClip::CreateUserSoundInternal()
@@ -207,6 +305,13 @@ bool AudioClip::CreateUserSoundInternal()
         info.numchannels = m_Channels;
         info.defaultfrequency = m_Frequency;
         info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+        m_SoundTag.tag = UserSoundTag();
+        info.userdata = &m_SoundTag;
+        if (m_ReadInvoker != nullptr)
+        {
+            info.pcmreadcallback = &AudioClip::ScriptPCMReadCallback;
+            info.pcmsetposcallback = &AudioClip::ScriptPCMSetPositionCallback;
+        }
         const FMOD_MODE mode = FMOD_OPENUSER | FMOD_LOOP_NORMAL | FMOD_3D | FMOD_SOFTWARE | (m_UserStream ? FMOD_CREATESTREAM : FMOD_CREATESAMPLE);
         result = manager->GetFMODSystem()->createSound(nullptr, mode, &info, &m_Sound);
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Platform/AudioKit/AudioKit.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/ObjectModel/Objects/NamedObject.h"
 #include "Runtime/ObjectModel/Objects/ObjectDefines.h"
 #include "Runtime/Persistence/AsyncRead/StreamedResource.h"
@@ -107,7 +108,20 @@ public:
     float GetLengthSec() const { return m_Length; }
     bool IsDataReadable() const { return m_DataReadable; }
 
+    // A user sound's samples come from its script object's reader ("InvokePCMReaderCallback_Internal"),
+    // on the kit's threads for streams; its position setter hears where the next ones start.
+    static FMOD_RESULT ScriptPCMReadCallback(FMOD_SOUND* sound, void* data, unsigned int bytes);
+    static FMOD_RESULT ScriptPCMSetPositionCallback(FMOD_SOUND* sound, int subsound, unsigned int position, FMOD_TIMEUNIT unit);
+
 private:
+    // What a user sound's kit sound carries as its user data: a tag tells it from anyone else's.
+    struct SoundTag
+    {
+        uint32_t tag;
+        AudioClip* clip;
+    };
+    static AudioClip* ClipOfSound(FMOD_SOUND* sound);
+    void CreateScriptCallback();
     bool CreateUserSoundInternal();
     bool LockFrames(uint32_t frames, uint32_t offsetFrames, float** samples, unsigned* count);
     bool LockData(bool writing, uint32_t frames, uint32_t offsetFrames, float** samples, unsigned* count);
@@ -118,6 +132,10 @@ private:
     uint32_t m_UserSampleCount;
     // A user sound's samples across the kit's restart (a configuration reset closes every sound).
     std::vector<float> m_KeptUserSamples;
+    SoundTag m_SoundTag;
+    MonoDomain* m_CallbackDomain;
+    MonoMethod* m_ReadInvoker;
+    MonoMethod* m_SetPositionInvoker;
 };
 
 void RegisterClass_SampleClip();

@@ -450,6 +450,75 @@ TEST(AudioKitSounds, ChainedLayoutsEmptyLocksAndHugeDecodeBuffersAreSafe)
     EXPECT_EQ(4, gPcmReads);
 }
 
+// A user stream's reader: frame n of its own position holds (n % 1000) / 1000 on its one channel.
+struct RampReader
+{
+    static unsigned position, reads, seeks, lastSeek, foreign;
+    static FMOD_RESULT Read(FMOD_SOUND* sound, void* data, unsigned bytes)
+    {
+        void* user = nullptr;
+        if (sound == nullptr || reinterpret_cast<FMOD::Sound*>(sound)->getUserData(&user) != FMOD_OK || user != &position)
+            ++foreign;
+        ++reads;
+        float* out = static_cast<float*>(data);
+        for (unsigned i = 0; i < bytes / 4; ++i, ++position)
+            out[i] = float(position % 1000) / 1000.0f;
+        return FMOD_OK;
+    }
+    static FMOD_RESULT Seek(FMOD_SOUND*, int, unsigned at, FMOD_TIMEUNIT unit)
+    {
+        ++seeks;
+        lastSeek = unit == FMOD_TIMEUNIT_PCM ? at : ~0u;
+        position = at;
+        return FMOD_OK;
+    }
+};
+unsigned RampReader::position, RampReader::reads, RampReader::seeks, RampReader::lastSeek, RampReader::foreign;
+
+// A user stream is read while it plays, window by window in order, and told to go back when it loops.
+TEST(AudioKitSounds, UserStreamsAreReadInOrderWhileTheyPlay)
+{
+    OfflineSystem s;
+    FMOD_CREATESOUNDEXINFO user = {};
+    user.cbsize = sizeof(user);
+    user.numchannels = 1;
+    user.defaultfrequency = kRate;
+    user.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    user.length = 3000 * 4;
+    user.decodebuffersize = 1024;
+    user.pcmreadcallback = &RampReader::Read;
+    user.pcmsetposcallback = &RampReader::Seek;
+    user.userdata = &RampReader::position;
+    RampReader::reads = RampReader::seeks = RampReader::foreign = 0;
+    RampReader::position = 500; // the stream is told where to start
+    FMOD::Sound* stream = nullptr;
+    ASSERT_EQ(FMOD_OK, s.system->createSound(nullptr, FMOD_OPENUSER | FMOD_CREATESTREAM | FMOD_LOOP_NORMAL | FMOD_2D, &user, &stream));
+    EXPECT_EQ(0u, RampReader::reads);
+    unsigned length = 0;
+    stream->getLength(&length, FMOD_TIMEUNIT_PCM);
+    EXPECT_EQ(3000u, length);
+
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(FMOD_OK, s.system->playSound(FMOD_CHANNEL_FREE, stream, false, &channel));
+    EXPECT_EQ(1u, RampReader::seeks);
+    EXPECT_EQ(0u, RampReader::lastSeek);
+    const std::vector<float> first = s.Render(2000);
+    EXPECT_EQ(2u, RampReader::reads); // 1024 and 1024 frames: only what the render reached
+    const std::vector<float> second = s.Render(2000);
+    EXPECT_EQ(2u, RampReader::seeks); // the loop at frame 3000
+    EXPECT_EQ(0u, RampReader::foreign);
+    std::vector<float> out(first);
+    out.insert(out.end(), second.begin(), second.end());
+    unsigned wrong = 0;
+    for (unsigned i = 0; i < 4000; ++i)
+    {
+        const float want = float((i % 3000) % 1000) / 1000.0f;
+        wrong += out[i * 2] == want && out[i * 2 + 1] == want ? 0 : 1;
+    }
+    EXPECT_EQ(0u, wrong);
+    stream->release();
+}
+
 TEST(AudioKitSounds, FilesReadThroughCallbacksAndNonBlockingOpens)
 {
     char path[] = "/tmp/audiokit-XXXXXX";

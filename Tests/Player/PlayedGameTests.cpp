@@ -428,7 +428,9 @@ TEST(PlayedGame, ScriptsDriveGUIElements)
 // a low-pass and an echo filter the script added. Script filters on the mixer thread: one halving
 // halves each block, a disabled one and one that throws leave their blocks as they came, and one
 // beside the listener hears the speaker; a reverb
-// zone's script calls keep its ranges and take a preset's values.
+// zone's script calls keep its ranges and take a preset's values. Clips fed by a script's reader: one
+// read whole at its creation in pieces, a stereo stream read on the mixer thread in pieces the
+// engine's array holds, told to go back at each loop and heard as the reader wrote it.
 TEST(PlayedGame, AudioScriptsMeetTheirRefusalsAndTheListenersPause)
 {
     const PlayedGame run = PlayGame("AudioGame");
@@ -463,6 +465,8 @@ TEST(PlayedGame, AudioScriptsMeetTheirRefusalsAndTheListenersPause)
         {"Audio: made set True, samples 4800, channels 1\n", 1},
         {"Audio: made read True\n", 1},
         {"Audio: made kept True\n", 1},
+        {"Audio: read clip in 3 calls, back True\n", 1},
+        {"Audio: stream read on the mixer True, longest read 4096, set to 0 at each loop True, heard steady True\n", 1},
         {"Audio: low-pass 500 Hz, echo 0 ms, wet 1\n", 1},
         {"Audio: cutoff curve keys 2, last at 1\n", 1},
         {"AudioLowPassFilter.customCutoffCurve must be passed an AnimationCurve with at least 1 element.", 1},

@@ -41,16 +41,49 @@ namespace OstraEngine
         [MethodImpl(MethodImplOptions.InternalCall)] static extern AudioClip Construct_Internal();
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void Init_Internal(AudioClip clip, string name, int lengthSamples, int channels, int frequency, bool stream);
 
+        public delegate void PCMReaderCallback(float[] data);
+        public delegate void PCMSetPositionCallback(int position);
+        event PCMReaderCallback m_PCMReaderCallback;
+        event PCMSetPositionCallback m_PCMSetPositionCallback;
+
         // A silent clip of lengthSamples frames whose samples scripts write with SetData.
         public static AudioClip Create(string name, int lengthSamples, int channels, int frequency, bool stream)
+        {
+            return Create(name, lengthSamples, channels, frequency, stream, null, null);
+        }
+
+        public static AudioClip Create(string name, int lengthSamples, int channels, int frequency, bool stream, PCMReaderCallback pcmreadercallback)
+        {
+            return Create(name, lengthSamples, channels, frequency, stream, pcmreadercallback, null);
+        }
+
+        // A clip whose samples the reader supplies: all at once here, or as it plays when it streams;
+        // the position setter hears where the next samples start.
+        public static AudioClip Create(string name, int lengthSamples, int channels, int frequency, bool stream,
+                                       PCMReaderCallback pcmreadercallback, PCMSetPositionCallback pcmsetpositioncallback)
         {
             if (name == null) throw new NullReferenceException();
             if (lengthSamples <= 0) throw new ArgumentException("Length of created clip must be larger than 0");
             if (channels <= 0) throw new ArgumentException("Number of channels in created clip must be greater than 0");
             if (frequency <= 0) throw new ArgumentException("Frequency in created clip must be greater than 0");
             AudioClip clip = Construct_Internal();
+            if (pcmreadercallback != null) clip.m_PCMReaderCallback += pcmreadercallback;
+            if (pcmsetpositioncallback != null) clip.m_PCMSetPositionCallback += pcmsetpositioncallback;
             Init_Internal(clip, name, lengthSamples, channels, frequency, stream);
             return clip;
+        }
+
+        // Called by the engine, on its audio threads for streams; the array is the engine's own and
+        // reused: without a reader the clip is silent.
+        void InvokePCMReaderCallback_Internal(float[] data)
+        {
+            if (m_PCMReaderCallback != null) m_PCMReaderCallback(data);
+            else Array.Clear(data, 0, data.Length);
+        }
+
+        void InvokePCMSetPositionCallback_Internal(int position)
+        {
+            if (m_PCMSetPositionCallback != null) m_PCMSetPositionCallback(position);
         }
     }
 
