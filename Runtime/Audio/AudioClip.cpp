@@ -8,6 +8,8 @@
 
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/WWWAudio.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingThreads.h"
@@ -110,7 +112,7 @@ FMOD::Channel* SampleClip::AllocateChannel(bool paused, uint64_t startClock, FMO
 {
     if (result != nullptr)
         *result = FMOD_ERR_NOTREADY;
-    if (m_Sound == nullptr && !LoadBaseSound())
+    if (m_Sound == nullptr && !LoadSoundForChannel())
         return nullptr;
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr || manager->GetFMODSystem() == nullptr)
@@ -128,11 +130,17 @@ FMOD::Channel* SampleClip::AllocateChannel(bool paused, uint64_t startClock, FMO
 
 AudioClip::AudioClip(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode), m_DataReadable(true), m_IsUserSound(false), m_UserStream(false), m_UserSampleCount(0), m_SoundTag{0, this},
-      m_CallbackDomain(nullptr), m_ReadInvoker(nullptr), m_SetPositionInvoker(nullptr)
+      m_CallbackDomain(nullptr), m_ReadInvoker(nullptr), m_SetPositionInvoker(nullptr), m_WWWStream(nullptr), m_HasExternalSource(false),
+      m_StreamWhileDownloading(false), m_KeepCompressed(false), m_SoundType(FMOD_SOUND_TYPE_UNKNOWN),
+      m_SoundFormat(FMOD_SOUND_FORMAT_NONE), m_PendingState(3)
 {
 }
 
-AudioClip::~AudioClip() {}
+AudioClip::~AudioClip()
+{
+    if (m_WWWStream != nullptr)
+        OSTRA_DELETE(m_WWWStream, kMemAudio);
+}
 
 template<class TransferFunction>
 void AudioClip::Transfer(TransferFunction& transfer)
@@ -168,6 +176,9 @@ void AudioClip::AwakeFromLoad(AwakeFromLoadMode mode)
 void AudioClip::MainThreadCleanup()
 {
     ReleaseSound();
+    if (m_WWWStream != nullptr)
+        OSTRA_DELETE(m_WWWStream, kMemAudio);
+    m_WWWStream = nullptr;
     m_KeptUserSamples.clear();
     Super::MainThreadCleanup();
 }
@@ -178,7 +189,220 @@ bool AudioClip::LoadSound()
     if (m_IsUserSound)
         return m_Sound != nullptr;
     Cleanup();
-    return LoadBaseSound();
+    if (!m_HasExternalSource)
+        return LoadBaseSound();
+    if (!CreateSoundFromWWW())
+        return false;
+    m_PendingState = 0;
+    return true;
+}
+
+namespace
+{
+// The record of one open of a download by the kit.
+struct WWWFile
+{
+    IWWWStream* stream;
+    uint32_t position;
+    uint32_t size;
+};
+
+std::string LowerExtension(const char* url)
+{
+    std::string path(url != nullptr ? url : "");
+    const size_t query = path.find_first_of("?#");
+    if (query != std::string::npos)
+        path.resize(query);
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::string();
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension)
+        c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return extension;
+}
+} // namespace
+
+FMOD_SOUND_TYPE AudioClip::GetFormatFromExtension(const std::string& extension)
+{
+    if (extension == "ogg")
+        return FMOD_SOUND_TYPE_OGGVORBIS;
+    if (extension == "mp2" || extension == "mp3")
+        return FMOD_SOUND_TYPE_MPEG;
+    if (extension == "wav")
+        return FMOD_SOUND_TYPE_WAV;
+    if (extension == "it")
+        return FMOD_SOUND_TYPE_IT;
+    if (extension == "xm")
+        return FMOD_SOUND_TYPE_XM;
+    if (extension == "s3m")
+        return FMOD_SOUND_TYPE_S3M;
+    if (extension == "mod")
+        return FMOD_SOUND_TYPE_MOD;
+    return FMOD_SOUND_TYPE_UNKNOWN;
+}
+
+bool AudioClip::IsFormatSupportedByPlatform(const std::string& extension)
+{
+    std::string lower(extension);
+    for (char& c : lower)
+        c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const FMOD_SOUND_TYPE type = GetFormatFromExtension(lower);
+    return type != FMOD_SOUND_TYPE_UNKNOWN && type != FMOD_SOUND_TYPE_OGGVORBIS;
+}
+
+bool AudioClip::InitStream(IWWWStream* stream, const char* url, bool streamWhileDownloading, bool keepCompressed, FMOD_SOUND_TYPE type)
+{
+    if (stream == nullptr)
+        return false;
+    const std::string extension = LowerExtension(url);
+    if (type == FMOD_SOUND_TYPE_UNKNOWN)
+        type = GetFormatFromExtension(extension);
+    char text[1024];
+    if (type == FMOD_SOUND_TYPE_UNKNOWN)
+    {
+        std::snprintf(text, sizeof(text), "Unable to determine the audio type from the URL (%s) . Please specify the type.", url != nullptr ? url : "");
+        AudioError(text, GetInstanceID());
+        return false;
+    }
+    const bool tracker = type == FMOD_SOUND_TYPE_IT || type == FMOD_SOUND_TYPE_MOD || type == FMOD_SOUND_TYPE_S3M || type == FMOD_SOUND_TYPE_XM;
+    if (tracker && streamWhileDownloading)
+    {
+        AudioError("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they can play.",
+                   GetInstanceID());
+        return false;
+    }
+    if (type == FMOD_SOUND_TYPE_OGGVORBIS)
+    {
+        std::snprintf(text, sizeof(text), "Streaming of '%s' on this platform is not supported", extension.c_str());
+        AudioError(text, GetInstanceID());
+        return false;
+    }
+    m_WWWStream = stream;
+    m_HasExternalSource = true;
+    m_StreamWhileDownloading = streamWhileDownloading;
+    m_KeepCompressed = keepCompressed;
+    m_SoundType = type;
+    m_PendingState = 3;
+    LoadSound();
+    return true;
+}
+
+bool AudioClip::CreateSoundFromWWW()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    // The kit decodes a sound whole when it opens: a clip streamed while downloading waits for its
+    // download like any other.
+    if (manager == nullptr || manager->GetFMODSystem() == nullptr || m_WWWStream == nullptr || !m_WWWStream->IsDone())
+        return false;
+    FMOD_CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
+    info.decodebuffersize = 16384;
+    info.suggestedsoundtype = m_SoundType;
+    info.format = m_SoundFormat;
+    info.defaultfrequency = m_Frequency;
+    info.numchannels = m_Channels;
+    info.userdata = m_WWWStream;
+    info.useropen = &AudioClip::WWWOpen;
+    info.userclose = &AudioClip::WWWClose;
+    info.userread = &AudioClip::WWWRead;
+    info.userseek = &AudioClip::WWWSeek;
+    FMOD_MODE mode = FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_OFF;
+    mode |= m_SoundType == FMOD_SOUND_TYPE_MPEG ? FMOD_MPEGSEARCH : FMOD_IGNORETAGS;
+    mode |= m_StreamWhileDownloading ? FMOD_CREATESTREAM : m_KeepCompressed ? FMOD_CREATECOMPRESSEDSAMPLE : FMOD_CREATESAMPLE;
+    if (m_SoundType == FMOD_SOUND_TYPE_RAW)
+        mode |= FMOD_OPENRAW;
+    const FMOD_RESULT result = manager->GetFMODSystem()->createSound(reinterpret_cast<const char*>(m_WWWStream), mode, &info, &m_Sound);
+    if (result != FMOD_OK)
+    {
+        m_Sound = nullptr;
+        m_LoadState = kSoundFailed;
+        char text[1024];
+        std::snprintf(text, sizeof(text), "Error: Cannot create FMOD::Sound instance for resource %s, (%s)", GetName(), FMOD_ErrorString(result));
+        AudioError(text, GetInstanceID());
+        return false;
+    }
+    // The clip's facts are the sound's.
+    float frequency = 0.0f;
+    m_Sound->getDefaults(&frequency, nullptr, nullptr, nullptr);
+    m_Sound->getFormat(nullptr, nullptr, &m_Channels, &m_BitsPerSample);
+    m_Frequency = int32_t(frequency);
+    unsigned frames = 0;
+    m_Sound->getLength(&frames, FMOD_TIMEUNIT_PCM);
+    m_Length = m_Frequency > 0 ? float(double(frames) / double(m_Frequency)) : 0.0f;
+    m_LoadState = kSoundLoaded;
+    return true;
+}
+
+bool AudioClip::LoadSoundForChannel()
+{
+    if (!m_HasExternalSource)
+        return LoadBaseSound();
+    return ReadyToPlay();
+}
+
+FMOD_RESULT AudioClip::WWWOpen(const char* name, int, unsigned int* filesize, void** handle, void**)
+{
+    IWWWStream* stream = reinterpret_cast<IWWWStream*>(const_cast<char*>(name));
+    if (stream == nullptr || filesize == nullptr || handle == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    stream->LockPartialData();
+    const uint32_t arrived = stream->GetPartialSize();
+    const uint32_t capacity = stream->GetCapacity();
+    stream->UnlockPartialData();
+    if (arrived == 0)
+        return FMOD_ERR_NOTREADY;
+    WWWFile* file = new WWWFile{stream, 0, capacity};
+    *filesize = capacity;
+    *handle = file;
+    return FMOD_OK;
+}
+
+FMOD_RESULT AudioClip::WWWClose(void* handle, void*)
+{
+    if (handle == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    delete static_cast<WWWFile*>(handle);
+    return FMOD_OK;
+}
+
+FMOD_RESULT AudioClip::WWWRead(void* handle, void* buffer, unsigned int sizebytes, unsigned int* bytesread, void*)
+{
+    if (handle == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    WWWFile& file = *static_cast<WWWFile*>(handle);
+    if (bytesread != nullptr)
+        *bytesread = 0;
+    file.stream->LockPartialData();
+    const uint32_t arrived = file.stream->GetPartialSize();
+    if (arrived < file.position)
+    {
+        file.stream->UnlockPartialData();
+        return FMOD_ERR_NOTREADY;
+    }
+    const uint32_t count = std::min<uint32_t>(arrived - file.position, sizebytes);
+    if (count > 0 && buffer != nullptr)
+        std::memcpy(buffer, file.stream->GetPartialData() + file.position, count);
+    file.stream->UnlockPartialData();
+    file.position += count;
+    if (bytesread != nullptr)
+        *bytesread = count;
+    return count < sizebytes ? FMOD_ERR_FILE_EOF : FMOD_OK;
+}
+
+FMOD_RESULT AudioClip::WWWSeek(void* handle, unsigned int pos, void*)
+{
+    if (handle == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    WWWFile& file = *static_cast<WWWFile*>(handle);
+    file.stream->LockPartialData();
+    const uint32_t arrived = file.stream->GetPartialSize();
+    file.stream->UnlockPartialData();
+    if (pos > arrived || pos > file.size)
+        return FMOD_ERR_FILE_COULDNOTSEEK;
+    file.position = pos;
+    return FMOD_OK;
 }
 
 bool AudioClip::CreateUserSound(const char* name, uint32_t lengthSamples, int16_t channels, uint32_t frequency, bool stream)
@@ -438,7 +662,20 @@ bool AudioClip::SetData(const float* in, uint32_t frames, uint32_t offsetFrames)
 
 bool AudioClip::ReadyToPlay()
 {
-    return m_Sound != nullptr && GetLoadState() == kSoundLoaded;
+    if (!m_HasExternalSource)
+        return m_IsUserSound || (m_Sound != nullptr && GetLoadState() == kSoundLoaded);
+    // A download's clip makes its sound once the download allows it.
+    if (m_PendingState != 0)
+    {
+        LoadSound();
+        if (m_Sound == nullptr)
+        {
+            m_PendingState = 3;
+            return false;
+        }
+        m_PendingState = 0;
+    }
+    return m_Sound != nullptr;
 }
 
 void AudioClip::Cleanup()

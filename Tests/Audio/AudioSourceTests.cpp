@@ -16,11 +16,16 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/AudioReverbZone.h"
+#include "Runtime/Audio/WWWAudio.h"
+#include "Runtime/Foundation/Startup/IAudio.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Networking/WWW.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
+#include "Networking/LoopbackServerSupport.h"
 #include "Serialize/SafeBinaryReadTestSupport.h"
 #include "Support/AudioTestSignals.h"
 #include "Support/ObjectStreams.h"
@@ -976,4 +981,164 @@ TEST_F(AudioSourceTest, FiltersBesideTheListenerShapeEverySource)
         TearDown();
         SetUp();
     }
+}
+
+// Clips fed by downloads from the loopback server, through the audio module as the script call
+// WWW.GetAudioClip reaches it.
+TEST_F(AudioSourceTest, DownloadsFeedClipsThatPlayAndBadOnesFailCleanly)
+{
+    ASSERT_NE(0, LoopbackHttpServer().Port()) << "the loopback server did not start";
+    const std::vector<unsigned char> wav = audiotest::SineWav(440.0, 0.5, kRate);
+    FILE* out = std::fopen((LoopbackServerFolder() + "/tone.wav").c_str(), "wb");
+    ASSERT_NE(nullptr, out);
+    std::fwrite(wav.data(), 1, wav.size(), out);
+    std::fclose(out);
+    MakeManager();
+    MakeListener(Vector3f(0, 0, 0));
+    InitializeAudioModule();
+    IAudio& audio = *GetIAudio();
+    auto download = [](const std::string& path) {
+        WWW* request = WWW::Create(LoopbackHttpServer().Url(path).c_str(), nullptr, 0, std::map<std::string, std::string>(), true, false,
+                                   Hash128(), 0);
+        request->BlockUntilDone();
+        return request;
+    };
+
+    // A whole download plays as the tone it holds; the clip holds a reference on the download.
+    WWW* tone = download("/files/tone.wav");
+    AudioClip* clip = audio.CreateAudioClipFromWWW(*tone, false, false, 0);
+    ASSERT_NE(nullptr, clip);
+    m_Objects.push_back(clip->GetInstanceID());
+    EXPECT_EQ(clip, tone->GetAudioClip());
+    EXPECT_EQ(2, tone->GetRefCount());
+    EXPECT_EQ(kRate, clip->GetFrequency());
+    EXPECT_EQ(1, clip->GetChannelCount());
+    AudioSource* source = MakeSource(clip, Vector3f(0, 0, 0), 0.0f);
+    source->Play();
+    m_Manager->Update();
+    const std::vector<float> heard = Render(9600);
+    EXPECT_NEAR(0.5, ToneAmplitude(heard, 0, 440.0, 2400, 4800), 0.01);
+
+    // Refused before any sound: the download keeps no clip and its reference count.
+    struct Refusal
+    {
+        const char* path;
+        bool stream;
+        int type;
+        std::string message;
+    };
+    const Refusal refusals[] = {
+        {"/files/tone.OGG", false, 0, "Streaming of 'ogg' on this platform is not supported"},
+        {"/bytes/64", false, 0,
+         "Unable to determine the audio type from the URL (" + LoopbackHttpServer().Url("/bytes/64") + ") . Please specify the type."},
+        {"/files/tune.xm", true, 0, "Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they can play."},
+    };
+    for (const Refusal& row : refusals)
+    {
+        SCOPED_TRACE(row.path);
+        WWW* request = download(row.path);
+        LogCapture log;
+        EXPECT_EQ(nullptr, audio.CreateAudioClipFromWWW(*request, row.stream, false, row.type));
+        EXPECT_EQ(1u, log.Count(row.message.c_str()));
+        EXPECT_EQ(nullptr, request->GetAudioClip());
+        EXPECT_EQ(1, request->GetRefCount());
+        request->Release();
+    }
+
+    // Bytes that are no sound of the type given: the clip exists, fails to load, and plays nothing.
+    WWW* foreign = download("/bytes/1000");
+    {
+        LogCapture log;
+        AudioClip* broken = audio.CreateAudioClipFromWWW(*foreign, false, false, FMOD_SOUND_TYPE_WAV);
+        ASSERT_NE(nullptr, broken);
+        m_Objects.push_back(broken->GetInstanceID());
+        EXPECT_EQ(int(kSoundFailed), broken->GetLoadState());
+        EXPECT_EQ(1u, log.Count("Error: Cannot create FMOD::Sound instance for resource"));
+        source->Stop(true);
+        source->SetAudioClip(broken);
+        source->Play();
+        m_Manager->Update();
+        EXPECT_FALSE(source->IsPlaying());
+    }
+    CleanupAudioModule();
+    for (int id : m_Objects)
+        if (Object* object = Object::IDToPointer(id))
+            if (object->IsDerivedFrom(AudioClip::GetClassIDStatic()))
+                Destroy(object);
+    // The clips gave their references back.
+    EXPECT_EQ(1, tone->GetRefCount());
+    EXPECT_EQ(nullptr, tone->GetAudioClip());
+    tone->Release();
+    foreign->Release();
+}
+
+namespace AudioSourceTestsSupport
+{
+// A download whose arrived bytes and progress the test sets.
+class FakeDownload : public WWW
+{
+public:
+    FakeDownload() : WWW(false, Hash128(), 0) {}
+    std::vector<uint8_t> bytes;
+    float progress = 0.0f;
+    const uint8_t* GetData() override { return bytes.data(); }
+    const uint8_t* GetPartialData() const override { return bytes.data(); }
+    size_t GetSize() override { return bytes.size(); }
+    size_t GetPartialSize() const override { return bytes.size(); }
+    double GetETA() const override { return 0.0; }
+    void LockPartialData() override {}
+    void UnlockPartialData() override {}
+    void Cancel() override {}
+    float GetProgress() const override { return progress; }
+    float GetUploadProgress() const override { return 1.0f; }
+    const char* GetUrl() const override { return "http://127.0.0.1/fake.wav"; }
+    bool HasDownloadedOrMayBlock() override { return true; }
+    void BlockUntilDone() override {}
+    int GetType() const override { return 0; }
+    bool IsDownloadingDone() const override { return progress >= 1.0f; }
+};
+} // namespace AudioSourceTestsSupport
+
+// The kit reads a download only as far as it has arrived, and its expected size never divides by 0.
+TEST(WWWAudio, CapacityAndFileCallbacksKeepToWhatArrived)
+{
+    FakeDownload* download = new FakeDownload();
+    WWWAudio* stream = new WWWAudio(*download);
+    const char* name = reinterpret_cast<const char*>(static_cast<IWWWStream*>(stream));
+    unsigned size = 0;
+    void* handle = nullptr;
+    EXPECT_EQ(FMOD_ERR_NOTREADY, AudioClip::WWWOpen(name, 0, &size, &handle, nullptr));
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, AudioClip::WWWOpen(nullptr, 0, &size, &handle, nullptr));
+
+    download->bytes.assign(100, 7);
+    EXPECT_EQ(100u, stream->GetCapacity()); // no progress yet: what has arrived
+    download->progress = 0.5f;
+    EXPECT_EQ(200u, stream->GetCapacity());
+    download->progress = 1e-30f;
+    EXPECT_EQ(100u, stream->GetCapacity()); // beyond what 32 bits address
+
+    download->progress = 0.5f;
+    ASSERT_EQ(FMOD_OK, AudioClip::WWWOpen(name, 0, &size, &handle, nullptr));
+    EXPECT_EQ(200u, size);
+    std::vector<unsigned char> buffer(150, 0);
+    unsigned read = 0;
+    EXPECT_EQ(FMOD_ERR_FILE_EOF, AudioClip::WWWRead(handle, buffer.data(), 150, &read, nullptr));
+    EXPECT_EQ(100u, read);
+    EXPECT_EQ(7, buffer[99]);
+    EXPECT_EQ(0, buffer[100]);
+    EXPECT_EQ(FMOD_ERR_FILE_EOF, AudioClip::WWWRead(handle, buffer.data(), 10, &read, nullptr));
+    EXPECT_EQ(0u, read);
+    EXPECT_EQ(FMOD_ERR_FILE_COULDNOTSEEK, AudioClip::WWWSeek(handle, 101, nullptr));
+    EXPECT_EQ(FMOD_OK, AudioClip::WWWSeek(handle, 90, nullptr));
+    EXPECT_EQ(FMOD_ERR_FILE_EOF, AudioClip::WWWRead(handle, buffer.data(), 20, &read, nullptr));
+    EXPECT_EQ(10u, read);
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, AudioClip::WWWRead(nullptr, buffer.data(), 20, &read, nullptr));
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, AudioClip::WWWSeek(nullptr, 0, nullptr));
+    EXPECT_EQ(FMOD_OK, AudioClip::WWWClose(handle, nullptr));
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, AudioClip::WWWClose(nullptr, nullptr));
+
+    EXPECT_EQ(2, download->GetRefCount());
+    delete stream;
+    EXPECT_EQ(1, download->GetRefCount());
+    download->Release();
 }
