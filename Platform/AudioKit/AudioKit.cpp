@@ -86,6 +86,11 @@ const char* FMOD_ErrorString(FMOD_RESULT result)
 // ---------------------------------------------------------------------------------------------------
 // Inner records.
 
+namespace audiokit
+{
+struct ReverbEngine;
+}
+
 struct FMOD::DSP::Impl
 {
     FMOD::System* system = nullptr;
@@ -98,10 +103,18 @@ struct FMOD::DSP::Impl
     bool isHead = false;
     float params[16] = {};
     void* userdata = nullptr;
-    // Filter memory: two biquad stages' history per channel, the echo line.
+    // Filter memory: two biquad stages' history per channel, the echo line, the chorus line and
+    // its modulation phase, the SFX reverb's own engine and its copy of the dry block. Lines are
+    // sized when the unit is made, never on the mixer.
     float z[2][4] = {};
     KitVector<float> echo;
     size_t echoPosition = 0;
+    KitVector<float> chorus;
+    size_t chorusPosition = 0;
+    double chorusPhase = 0.0;
+    audiokit::ReverbEngine* reverb = nullptr;
+    KitVector<float> dry;
+    ~Impl();
 };
 
 struct FMOD::Reverb::Impl
@@ -213,6 +226,11 @@ struct ReverbEngine
     }
 };
 } // namespace audiokit
+
+FMOD::DSP::Impl::~Impl()
+{
+    Delete(reverb);
+}
 
 struct FMOD::ChannelGroup::Impl
 {
@@ -498,6 +516,74 @@ void FMOD::System::Impl::RunUnit(FMOD::DSP::Impl& dsp, float* buffer, unsigned f
             }
             dsp.echoPosition = (dsp.echoPosition + 1) % delay;
         }
+        break;
+    }
+    case FMOD_DSP_TYPE_CHORUS:
+    {
+        // Three taps on one modulated delay line per channel, their modulations a third of a cycle apart.
+        const size_t size = dsp.chorus.size() / 2;
+        if (size < 4)
+            break;
+        const float dry = dsp.params[0];
+        const float wet[3] = {dsp.params[1], dsp.params[2], dsp.params[3]};
+        const double base = double(std::min(std::max(dsp.params[4], 0.1f), 100.0f)) * frameRate / 1000.0;
+        const double depth = std::min(std::max(dsp.params[6], 0.0f), 1.0f);
+        const double step = 2.0 * M_PI * double(std::min(std::max(dsp.params[5], 0.0f), 20.0f)) / frameRate;
+        const float feedback = std::min(std::max(dsp.params[7], 0.0f), 0.95f);
+        for (unsigned i = 0; i < frames; ++i)
+        {
+            float taps[2] = {0.0f, 0.0f};
+            for (int k = 0; k < 3; ++k)
+            {
+                const double delay = std::min(base * (1.0 + depth * std::sin(dsp.chorusPhase + double(k) * 2.0 * M_PI / 3.0)), double(size - 2));
+                const double at = double(dsp.chorusPosition + size) - delay;
+                const size_t whole = size_t(at);
+                const float t = float(at - double(whole));
+                for (int c = 0; c < 2; ++c)
+                {
+                    const float a = dsp.chorus[(whole % size) * 2 + size_t(c)];
+                    const float b = dsp.chorus[((whole + 1) % size) * 2 + size_t(c)];
+                    taps[c] += wet[k] * (a + (b - a) * t);
+                }
+            }
+            for (int c = 0; c < 2; ++c)
+            {
+                const float in = buffer[i * 2 + unsigned(c)];
+                dsp.chorus[dsp.chorusPosition * 2 + size_t(c)] = in + feedback * taps[c];
+                buffer[i * 2 + unsigned(c)] = in * dry + taps[c];
+            }
+            dsp.chorusPosition = (dsp.chorusPosition + 1) % size;
+            dsp.chorusPhase = std::fmod(dsp.chorusPhase + step, 2.0 * M_PI);
+        }
+        break;
+    }
+    case FMOD_DSP_TYPE_SFXREVERB:
+    {
+        if (dsp.reverb == nullptr)
+            break;
+        // Levels in millibels, times in seconds; clamped before they become whole numbers.
+        auto level = [&](int index, float hi) { return int(std::min(std::max(dsp.params[index], -10000.0f), hi)); };
+        FMOD_REVERB_PROPERTIES p = {};
+        p.Room = level(1, 0.0f);
+        p.RoomHF = level(2, 0.0f);
+        p.DecayTime = dsp.params[3];
+        p.DecayHFRatio = dsp.params[4];
+        p.Reflections = level(5, 1000.0f);
+        p.ReflectionsDelay = dsp.params[6];
+        p.Reverb = level(7, 2000.0f);
+        p.ReverbDelay = dsp.params[8];
+        p.Diffusion = dsp.params[9];
+        p.Density = dsp.params[10];
+        p.HFReference = dsp.params[11];
+        p.RoomLF = level(12, 0.0f);
+        p.LFReference = dsp.params[13];
+        if (dsp.dry.size() < size_t(frames) * 2)
+            dsp.dry.resize(size_t(frames) * 2);
+        std::copy(buffer, buffer + frames * 2, dsp.dry.begin());
+        const float dryGain = std::pow(10.0f, float(level(0, 0.0f)) / 2000.0f);
+        for (unsigned i = 0; i < frames * 2; ++i)
+            buffer[i] *= dryGain;
+        dsp.reverb->Process(dsp.dry.data(), buffer, frames, 1.0f, p);
         break;
     }
     case FMOD_DSP_TYPE_DISTORTION:
@@ -1449,10 +1535,10 @@ FMOD_RESULT FMOD::System::createDSPByType(FMOD_DSP_TYPE type, DSP** dsp)
     if (dsp == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     if (type != FMOD_DSP_TYPE_MIXER && type != FMOD_DSP_TYPE_LOWPASS && type != FMOD_DSP_TYPE_HIGHPASS && type != FMOD_DSP_TYPE_ECHO &&
-        type != FMOD_DSP_TYPE_DISTORTION)
+        type != FMOD_DSP_TYPE_DISTORTION && type != FMOD_DSP_TYPE_CHORUS && type != FMOD_DSP_TYPE_SFXREVERB)
         return FMOD_ERR_UNSUPPORTED;
     FMOD_DSP_DESCRIPTION description = {};
-    const char* names[] = {"", "Mixer", "", "Lowpass", "", "Highpass", "Echo", "", "Distortion"};
+    const char* names[] = {"", "Mixer", "", "Lowpass", "", "Highpass", "Echo", "", "Distortion", "", "", "", "Chorus", "", "", "", "", "SFX Reverb"};
     std::snprintf(description.name, sizeof(description.name), "%s", names[type]);
     FMOD_RESULT result = createDSP(&description, dsp);
     if (result != FMOD_OK)
@@ -1465,6 +1551,29 @@ FMOD_RESULT FMOD::System::createDSPByType(FMOD_DSP_TYPE type, DSP** dsp)
     case FMOD_DSP_TYPE_HIGHPASS: d.params[0] = 5000.0f; d.params[1] = 1.0f; break;
     case FMOD_DSP_TYPE_ECHO: d.params[0] = 500.0f; d.params[1] = 0.5f; d.params[2] = 0.0f; d.params[3] = 1.0f; d.params[4] = 1.0f; break;
     case FMOD_DSP_TYPE_DISTORTION: d.params[0] = 0.5f; break;
+    case FMOD_DSP_TYPE_CHORUS:
+    {
+        const float defaults[8] = {0.5f, 0.5f, 0.5f, 0.5f, 40.0f, 0.8f, 0.03f, 0.0f};
+        std::copy(defaults, defaults + 8, d.params);
+        // The longest delay and the deepest modulation: 100 ms twice over.
+        d.chorus.assign((size_t(0.2 * double(m_Impl->rate)) + 4) * 2, 0.0f);
+        break;
+    }
+    case FMOD_DSP_TYPE_SFXREVERB:
+    {
+        const float defaults[14] = {0.0f, -10000.0f, 0.0f, 1.0f, 0.5f, -10000.0f, 0.02f, 0.0f, 0.04f, 100.0f, 100.0f, 5000.0f, 0.0f, 250.0f};
+        std::copy(defaults, defaults + 14, d.params);
+        d.reverb = New<ReverbEngine>();
+        if (d.reverb == nullptr)
+        {
+            (*dsp)->release();
+            *dsp = nullptr;
+            return FMOD_ERR_MEMORY;
+        }
+        d.reverb->Prepare(m_Impl->rate);
+        d.dry.assign(size_t(m_Impl->bufferLength) * 2, 0.0f);
+        break;
+    }
     default: break;
     }
     return FMOD_OK;

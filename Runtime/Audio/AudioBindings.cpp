@@ -852,10 +852,91 @@ const void* const s_AudioBindingFunctions[] = {
     nullptr,
 };
 static_assert(sizeof(s_AudioBindingNames) == sizeof(s_AudioBindingFunctions), "one handler per name");
+
+// ---- AudioChorusFilter, AudioReverbFilter: float properties over their stored fields
+
+template<class T, int Field>
+float GetFilterField(MonoObject* self)
+{
+    return FilterOf<T>(self).GetField(Field);
+}
+template<class T, int Field>
+void SetFilterField(MonoObject* self, float value)
+{
+    FilterOf<T>(self).SetField(Field, value);
+}
+// The chorus has no feedback of its own: it reads 0 and takes nothing.
+float AudioChorusFilter_Get_Custom_PropFeedback(MonoObject* self)
+{
+    FilterOf<AudioChorusFilter>(self);
+    return 0.0f;
+}
+void AudioChorusFilter_Set_Custom_PropFeedback(MonoObject* self, float)
+{
+    FilterOf<AudioChorusFilter>(self);
+}
+int AudioReverbFilter_Get_Custom_PropReverbPreset(MonoObject* self)
+{
+    return FilterOf<AudioReverbFilter>(self).GetReverbPreset();
+}
+void AudioReverbFilter_Set_Custom_PropReverbPreset(MonoObject* self, int value)
+{
+    FilterOf<AudioReverbFilter>(self).SetReverbPreset(value);
+}
+
+#define OSTRA_AUDIO_FILTER_FIELDS(X)                                   \
+    X(AudioChorusFilter, "dryMix", AudioChorusFilter::kDryMix)            \
+    X(AudioChorusFilter, "wetMix1", AudioChorusFilter::kWetMix1)          \
+    X(AudioChorusFilter, "wetMix2", AudioChorusFilter::kWetMix2)          \
+    X(AudioChorusFilter, "wetMix3", AudioChorusFilter::kWetMix3)          \
+    X(AudioChorusFilter, "delay", AudioChorusFilter::kDelay)              \
+    X(AudioChorusFilter, "rate", AudioChorusFilter::kRate)                \
+    X(AudioChorusFilter, "depth", AudioChorusFilter::kDepth)              \
+    X(AudioReverbFilter, "dryLevel", AudioReverbFilter::kDryLevel)        \
+    X(AudioReverbFilter, "room", AudioReverbFilter::kRoom)                \
+    X(AudioReverbFilter, "roomHF", AudioReverbFilter::kRoomHF)            \
+    X(AudioReverbFilter, "roomRolloff", AudioReverbFilter::kRoomRolloff)  \
+    X(AudioReverbFilter, "decayTime", AudioReverbFilter::kDecayTime)      \
+    X(AudioReverbFilter, "decayHFRatio", AudioReverbFilter::kDecayHFRatio) \
+    X(AudioReverbFilter, "reflectionsLevel", AudioReverbFilter::kReflectionsLevel) \
+    X(AudioReverbFilter, "reflectionsDelay", AudioReverbFilter::kReflectionsDelay) \
+    X(AudioReverbFilter, "reverbLevel", AudioReverbFilter::kReverbLevel)  \
+    X(AudioReverbFilter, "reverbDelay", AudioReverbFilter::kReverbDelay)  \
+    X(AudioReverbFilter, "diffusion", AudioReverbFilter::kDiffusion)      \
+    X(AudioReverbFilter, "density", AudioReverbFilter::kDensity)          \
+    X(AudioReverbFilter, "hfReference", AudioReverbFilter::kHFReference)  \
+    X(AudioReverbFilter, "roomLF", AudioReverbFilter::kRoomLF)            \
+    X(AudioReverbFilter, "lfReference", AudioReverbFilter::kLFReference)
+
+#define OSTRA_FILTER_NAMES(klass, property, field) "OstraEngine." #klass "::get_" property, "OstraEngine." #klass "::set_" property,
+#define OSTRA_FILTER_HANDLERS(klass, property, field) \
+    (const void*)&GetFilterField<klass, field>, (const void*)&SetFilterField<klass, field>,
+
+const char* const s_AudioFilterBindingNames[] = {
+    OSTRA_AUDIO_FILTER_FIELDS(OSTRA_FILTER_NAMES)
+    "OstraEngine.AudioChorusFilter::get_feedback",
+    "OstraEngine.AudioChorusFilter::set_feedback",
+    "OstraEngine.AudioReverbFilter::get_reverbPreset",
+    "OstraEngine.AudioReverbFilter::set_reverbPreset",
+    nullptr,
+};
+const void* const s_AudioFilterBindingFunctions[] = {
+    OSTRA_AUDIO_FILTER_FIELDS(OSTRA_FILTER_HANDLERS)
+    (const void*)&AudioChorusFilter_Get_Custom_PropFeedback,
+    (const void*)&AudioChorusFilter_Set_Custom_PropFeedback,
+    (const void*)&AudioReverbFilter_Get_Custom_PropReverbPreset,
+    (const void*)&AudioReverbFilter_Set_Custom_PropReverbPreset,
+    nullptr,
+};
+static_assert(sizeof(s_AudioFilterBindingNames) == sizeof(s_AudioFilterBindingFunctions), "one handler per name");
+#undef OSTRA_FILTER_NAMES
+#undef OSTRA_FILTER_HANDLERS
+#undef OSTRA_AUDIO_FILTER_FIELDS
 } // namespace
 
 void ExportAudioBindings()
 {
     RegisterBindingTable(s_AudioBindingNames, s_AudioBindingFunctions);
+    RegisterBindingTable(s_AudioFilterBindingNames, s_AudioFilterBindingFunctions);
     SetAudioConfigurationChangedHandler(&InvokeScriptConfigurationChanged);
 }

@@ -130,9 +130,11 @@ void RegisterAudioClasses()
     RegisterClass_AudioBehaviour();
     RegisterClass_SampleClip();
     RegisterClass_AudioFilter();
-    RegisterClass_AudioLowPassFilter();
+    RegisterClass_AudioReverbFilter();
     RegisterClass_AudioHighPassFilter();
+    RegisterClass_AudioChorusFilter();
     RegisterClass_AudioEchoFilter();
+    RegisterClass_AudioLowPassFilter();
     RegisterClass_AudioDistortionFilter();
     RegisterClass_AudioReverbZone();
 }

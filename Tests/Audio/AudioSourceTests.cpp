@@ -782,6 +782,41 @@ TEST_F(AudioSourceTest, FiltersBesideASourceShapeWhatItPlays)
     const size_t repeat = audiotest::FirstSound(out, 1e-3f, first + 960 + 100);
     ASSERT_NE(size_t(-1), repeat);
     EXPECT_NEAR(4800.0, double(repeat - first), 2.0);
+
+    // A reverb filter's room rings on after the click; disabled, the click ends dry.
+    TearDown();
+    SetUp();
+    AudioManager& again = MakeManager();
+    AudioClip* shortClick = MakeClip(440.0, 0.02);
+    GameObject* room = MakeObject(Vector3f(0, 0, 0));
+    AudioSource* roomSource = Add<AudioSource>(room);
+    roomSource->SetPlayOnAwake(false);
+    roomSource->SetAudioClip(shortClick);
+    roomSource->SetSpatialBlend(0.0f);
+    AudioReverbFilter* reverb = Add<AudioReverbFilter>(room);
+    reverb->SetReverbPreset(AudioReverbFilter::kUserPreset);
+    reverb->SetField(AudioReverbFilter::kDecayTime, 2.0f);
+    room->Activate();
+    roomSource->AwakeFromLoad(0);
+    reverb->AwakeFromLoad(0);
+    for (bool enabled : {true, false})
+    {
+        SCOPED_TRACE(enabled ? "reverb" : "bypassed");
+        reverb->SetEnabled(enabled);
+        roomSource->Play();
+        again.Update();
+        const std::vector<float> tail = Render(kRate / 2);
+        float late = 0.0f;
+        for (size_t i = size_t(kRate / 10) * 2; i < tail.size(); ++i)
+            late = std::max(late, std::fabs(tail[i]));
+        if (enabled)
+            EXPECT_GT(late, 1e-3f);
+        else
+            EXPECT_LT(late, 1e-4f);
+        roomSource->Stop(true);
+        again.Update();
+        Render(kRate); // the tail dies away before the next row
+    }
 }
 
 // Stored filter values are clamped by the consistency rules; scripts' values are kept as given.
@@ -831,6 +866,37 @@ TEST_F(AudioSourceTest, FilterSettingsFollowTheirRanges)
     distortion->SetDistortionLevel(std::nanf(""));
     distortion->CheckConsistency();
     EXPECT_FLOAT_EQ(0.0f, distortion->GetDistortionLevel());
+
+    AudioChorusFilter* chorus = Add<AudioChorusFilter>(go);
+    EXPECT_FLOAT_EQ(40.0f, chorus->GetField(AudioChorusFilter::kDelay));
+    chorus->SetField(AudioChorusFilter::kDelay, 0.05f);
+    chorus->SetField(AudioChorusFilter::kRate, 30.0f);
+    chorus->CheckConsistency();
+    EXPECT_FLOAT_EQ(0.1f, chorus->GetField(AudioChorusFilter::kDelay));
+    EXPECT_FLOAT_EQ(20.0f, chorus->GetField(AudioChorusFilter::kRate));
+
+    // The reverb filter: the user's own values at 27, a preset's twelve fields otherwise (the dry
+    // level, the roll-off and the reflections' delay are never a preset's), reapplied at each change.
+    AudioReverbFilter* reverb = Add<AudioReverbFilter>(go);
+    EXPECT_EQ(int(AudioReverbFilter::kUserPreset), reverb->GetReverbPreset());
+    EXPECT_FLOAT_EQ(10.0f, reverb->GetField(AudioReverbFilter::kRoomRolloff));
+    reverb->CheckConsistency();
+    EXPECT_FLOAT_EQ(0.0f, reverb->GetField(AudioReverbFilter::kRoomRolloff));
+    reverb->SetField(AudioReverbFilter::kDryLevel, -500.0f);
+    reverb->SetReverbPreset(2);
+    EXPECT_FLOAT_EQ(float(kReverbPresets[2].Room), reverb->GetField(AudioReverbFilter::kRoom));
+    EXPECT_FLOAT_EQ(float(kReverbPresets[2].RoomHF), reverb->GetField(AudioReverbFilter::kRoomHF));
+    EXPECT_FLOAT_EQ(kReverbPresets[2].DecayTime, reverb->GetField(AudioReverbFilter::kDecayTime));
+    EXPECT_FLOAT_EQ(float(kReverbPresets[2].Reverb), reverb->GetField(AudioReverbFilter::kReverbLevel));
+    EXPECT_FLOAT_EQ(-500.0f, reverb->GetField(AudioReverbFilter::kDryLevel));
+    reverb->SetField(AudioReverbFilter::kRoom, -300.0f);
+    EXPECT_FLOAT_EQ(float(kReverbPresets[2].Room), reverb->GetField(AudioReverbFilter::kRoom));
+    for (int preset : {-1, 28, int(AudioReverbFilter::kUserPreset)})
+    {
+        reverb->SetReverbPreset(preset);
+        reverb->SetField(AudioReverbFilter::kRoom, -300.0f);
+        EXPECT_FLOAT_EQ(-300.0f, reverb->GetField(AudioReverbFilter::kRoom)) << preset;
+    }
 }
 
 namespace

@@ -2,11 +2,15 @@
 // makes, and how it refuses what it cannot play.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <unistd.h>
+
+#include <utility>
+#include <vector>
 
 #include <vorbis/vorbisenc.h>
 
@@ -267,6 +271,81 @@ TEST(AudioKitRender, LowPassRemovesAHighToneAndEchoRepeatsAfterItsDelay)
         EXPECT_EQ(4801u, audiotest::FirstSound(out, 1e-4f, 480));
         EXPECT_NEAR(0.25, audiotest::Peak(out, 4800, 480), 0.01);
         EXPECT_NEAR(0.125, audiotest::Peak(out, 9600, 480), 0.01);
+    }
+}
+
+// The chorus and SFX reverb units over a 0.1 s tone: each row sets the unit's parameters and
+// compares the render with the tone played dry.
+TEST(AudioKitRender, ChorusAndReverbUnitsShapeWhatPassesThem)
+{
+    auto render = [](FMOD_DSP_TYPE type, const std::vector<std::pair<int, float>>& parameters) {
+        OfflineSystem s;
+        FMOD::Sound* sound = s.Open(SineWav(440.0, 0.5, 4800));
+        FMOD::Channel* channel = nullptr;
+        EXPECT_EQ(FMOD_OK, s.system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel));
+        if (type != FMOD_DSP_TYPE_UNKNOWN)
+        {
+            FMOD::DSP* unit = nullptr;
+            EXPECT_EQ(FMOD_OK, s.system->createDSPByType(type, &unit));
+            for (const auto& p : parameters)
+                EXPECT_EQ(FMOD_OK, unit->setParameter(p.first, p.second));
+            FMOD::ChannelGroup* group = nullptr;
+            s.system->createChannelGroup("shaped", &group);
+            group->addDSP(unit, nullptr);
+            channel->setChannelGroup(group);
+        }
+        channel->setPaused(false);
+        return s.Render(19200);
+    };
+    const std::vector<float> plain = render(FMOD_DSP_TYPE_UNKNOWN, {});
+    auto energy = [](const std::vector<float>& out, size_t from, size_t to) {
+        double sum = 0.0;
+        for (size_t i = from * 2; i < to * 2; ++i)
+            sum += double(out[i]) * out[i];
+        return sum / double((to - from) * 2);
+    };
+    auto largestDifference = [&](const std::vector<float>& out, size_t shift) {
+        float worst = 0.0f;
+        for (size_t i = shift * 2; i < out.size(); ++i)
+            worst = std::max(worst, std::fabs(out[i] - plain[i - shift * 2]));
+        return worst;
+    };
+    struct Row
+    {
+        const char* name;
+        FMOD_DSP_TYPE type;
+        std::vector<std::pair<int, float>> parameters;
+        size_t shift;       // the render is the plain one this many frames later...
+        bool tail;          // ...or it rings on after the tone
+        bool silent;
+    };
+    const Row rows[] = {
+        {"chorus, dry only", FMOD_DSP_TYPE_CHORUS, {{0, 1.0f}, {1, 0.0f}, {2, 0.0f}, {3, 0.0f}}, 0, false, false},
+        {"chorus, one unmodulated tap of 40 ms", FMOD_DSP_TYPE_CHORUS, {{0, 0.0f}, {1, 1.0f}, {2, 0.0f}, {3, 0.0f}, {6, 0.0f}}, 1920, false, false},
+        {"reverb with its room off", FMOD_DSP_TYPE_SFXREVERB, {}, 0, false, false},
+        {"reverb with its room on", FMOD_DSP_TYPE_SFXREVERB, {{1, 0.0f}, {3, 1.5f}}, 0, true, false},
+        {"reverb with nothing dry and its room off", FMOD_DSP_TYPE_SFXREVERB, {{0, -10000.0f}}, 0, false, true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const std::vector<float> out = render(row.type, row.parameters);
+        if (row.silent)
+            EXPECT_LT(energy(out, 0, 19200), 1e-9);
+        else if (row.tail)
+        {
+            // Dry until the reverb's first delay (40 ms), then a tail long after the tone.
+            float early = 0.0f;
+            for (size_t i = 0; i < 1900 * 2; ++i)
+                early = std::max(early, std::fabs(out[i] - plain[i]));
+            EXPECT_LT(early, 1e-6f);
+            EXPECT_GT(energy(out, 7200, 12000), 1e-4);
+        }
+        else
+        {
+            EXPECT_LT(largestDifference(out, row.shift), 1e-4f);
+            EXPECT_LT(energy(out, 7200, 12000), 1e-9);
+        }
     }
 }
 

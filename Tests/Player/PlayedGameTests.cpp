@@ -425,12 +425,12 @@ TEST(PlayedGame, ScriptsDriveGUIElements)
 // under the pause, a one-shot plays until Stop, a null clip plays nothing, and a one-shot on a
 // looping source ends by itself; a clip made from code holds what SetData wrote across the
 // configuration resets, refuses bad offsets and empty data, and plays as that last one-shot through
-// a low-pass and an echo filter the script added. Script filters on the mixer thread: one halving
-// halves each block, a disabled one and one that throws leave their blocks as they came, and one
-// beside the listener hears the speaker; a reverb
-// zone's script calls keep its ranges and take a preset's values. Clips fed by a script's reader: one
-// read whole at its creation in pieces, a stereo stream read on the mixer thread in pieces the
-// engine's array holds, told to go back at each loop and heard as the reader wrote it.
+// a low-pass, an echo, a reverb (holding its preset) and a chorus filter the script added. Script
+// filters on the mixer thread: one halving halves each block, a disabled one and one that throws
+// leave their blocks as they came, and one beside the listener hears the speaker; a reverb zone's
+// script calls keep its ranges and take a preset's values. Clips fed by a script's reader: one read
+// whole at its creation in pieces, a stereo stream read on the mixer thread in pieces the engine's
+// array holds, told to go back at each loop and heard as the reader wrote it.
 TEST(PlayedGame, AudioScriptsMeetTheirRefusalsAndTheListenersPause)
 {
     const PlayedGame run = PlayGame("AudioGame");
@@ -468,6 +468,7 @@ TEST(PlayedGame, AudioScriptsMeetTheirRefusalsAndTheListenersPause)
         {"Audio: read clip in 3 calls, back True\n", 1},
         {"Audio: stream read on the mixer True, longest read 4096, set to 0 at each loop True, heard steady True\n", 1},
         {"Audio: low-pass 500 Hz, echo 0 ms, wet 1\n", 1},
+        {"Audio: reverb filter room -1000, decay 0.17, chorus feedback 0, delay 0.05\n", 1},
         {"Audio: cutoff curve keys 2, last at 1\n", 1},
         {"AudioLowPassFilter.customCutoffCurve must be passed an AnimationCurve with at least 1 element.", 1},
         {"Audio: refused AudioClip.SetData failed; invalid offsetSamples\n", 1},

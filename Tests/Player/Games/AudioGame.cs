@@ -126,6 +126,15 @@ public class DemoMover : DavaVurudirov
             AudioEchoFilter echo = m_Beacon.gameObject.AddComponent<AudioEchoFilter>();
             echo.delay = -5.0f;
             Debug.Log("Audio: low-pass " + lowpass.cutoffFrequency + " Hz, echo " + echo.delay + " ms, wet " + echo.wetMix);
+            // A preset holds its fields against the script until preset 27; the chorus keeps no feedback.
+            AudioReverbFilter reverbFilter = m_Beacon.gameObject.AddComponent<AudioReverbFilter>();
+            reverbFilter.reverbPreset = 2;
+            reverbFilter.room = -300.0f;
+            AudioChorusFilter chorus = m_Beacon.gameObject.AddComponent<AudioChorusFilter>();
+            chorus.feedback = 0.7f;
+            chorus.delay = 0.05f;
+            Debug.Log("Audio: reverb filter room " + reverbFilter.room + ", decay " + reverbFilter.decayTime + ", chorus feedback " +
+                      chorus.feedback + ", delay " + chorus.delay);
             m_Beacon.loop = true;
             m_Beacon.PlayOneShot(m_Made);
             m_WaitingForOneShot = true;
