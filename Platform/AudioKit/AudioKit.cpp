@@ -415,6 +415,27 @@ void RemoveFrom(KitVector<FMOD::Channel*>& list, FMOD::Channel* item)
     list.erase(std::remove(list.begin(), list.end(), item), list.end());
 }
 
+// `run` frames resampled from `cursor` on, each with a following frame in the sound.
+void MixRun(const float* samples, int channels, size_t length, double step, unsigned run, double& cursor, float* out, float left,
+            float right)
+{
+    double c = cursor;
+    const int64_t lastPair = int64_t(length) - 2;
+    const int64_t stride = channels;
+    const int64_t second = channels > 1 ? 1 : 0;
+    for (unsigned k = 0; k < run; ++k)
+    {
+        const int64_t index = std::min(int64_t(c), lastPair);
+        const float t = float(c - double(index));
+        const float* a = samples + index * stride;
+        const float* b = a + stride;
+        out[k * 2] += (a[0] * (1.0f - t) + b[0] * t) * left;
+        out[k * 2 + 1] += (a[second] * (1.0f - t) + b[second] * t) * right;
+        c += step;
+    }
+    cursor = c;
+}
+
 void SdlCallback(void* user, Uint8* stream, int len)
 {
     FMOD::System::Impl& sys = *static_cast<FMOD::System::Impl*>(user);
@@ -704,6 +725,18 @@ void FMOD::System::Impl::MixChannel(FMOD::Channel::Impl& ch, float* out, unsigne
                 return;
             }
         }
+        // Frames well inside a stored sound, each with a following frame: one run without tests.
+        if (!stream && !ch.isVirtual && send <= 0.0f && step > 0.0 && length > 1)
+        {
+            const double ahead = (double(length) - 1.0 - ch.cursor) / step;
+            const unsigned run = ahead > 1.0 ? unsigned(std::min(double(last - i), std::ceil(ahead) - 1.0)) : 0;
+            if (run > 0)
+            {
+                MixRun(data.samples.data(), srcChannels, length, step, run, ch.cursor, out + size_t(i) * 2, left, rightGain);
+                i += run - 1;
+                continue;
+            }
+        }
         // A stream's frames are read in order: every window is read, even under a higher pitch.
         while (stream && size_t(ch.cursor) >= sound.windowStart + sound.windowFrames)
             if (!sound.ReadStreamWindow(ch.sound))
@@ -882,13 +915,6 @@ FMOD_RESULT FMOD::System::Impl::ReadBytes(const char* name, FMOD_MODE mode, cons
                                          KitVector<unsigned char, FMOD_MEMORY_STREAM_FILE>& bytes)
 {
     const unsigned offset = exinfo != nullptr ? exinfo->fileoffset : 0;
-    if ((mode & FMOD_OPENMEMORY) != 0)
-    {
-        if (exinfo == nullptr || exinfo->length == 0 || name == nullptr)
-            return FMOD_ERR_INVALID_PARAM;
-        bytes.assign(reinterpret_cast<const unsigned char*>(name), reinterpret_cast<const unsigned char*>(name) + exinfo->length);
-        return FMOD_OK;
-    }
     FMOD_FILE_OPENCALLBACK open = fileOpen;
     FMOD_FILE_CLOSECALLBACK close = fileClose;
     FMOD_FILE_READCALLBACK read = fileRead;
@@ -1002,17 +1028,31 @@ FMOD_RESULT FMOD::System::Impl::Decode(const char* name, FMOD_MODE mode, const F
     }
     if (exinfo != nullptr && exinfo->suggestedsoundtype == FMOD_SOUND_TYPE_FSB)
         return FMOD_ERR_FORMAT; // no bank container here: the caller retries by content
+    // Bytes in memory are decoded where they lie; files are read whole first.
     KitVector<unsigned char, FMOD_MEMORY_STREAM_FILE> bytes;
-    FMOD_RESULT result = ReadBytes(name, mode, exinfo, bytes);
-    if (result != FMOD_OK)
-        return result;
+    const unsigned char* data = reinterpret_cast<const unsigned char*>(name);
+    size_t size = 0;
+    if ((mode & FMOD_OPENMEMORY) != 0)
+    {
+        if (exinfo == nullptr || exinfo->length == 0 || name == nullptr)
+            return FMOD_ERR_INVALID_PARAM;
+        size = exinfo->length;
+    }
+    else
+    {
+        const FMOD_RESULT result = ReadBytes(name, mode, exinfo, bytes);
+        if (result != FMOD_OK)
+            return result;
+        data = bytes.data();
+        size = bytes.size();
+    }
     if ((mode & FMOD_OPENRAW) != 0)
     {
         if (exinfo == nullptr)
             return FMOD_ERR_INVALID_PARAM;
-        return DecodeRaw(bytes.data(), bytes.size(), exinfo->format, exinfo->numchannels, exinfo->defaultfrequency, out);
+        return DecodeRaw(data, size, exinfo->format, exinfo->numchannels, exinfo->defaultfrequency, out);
     }
-    return DecodeByContent(bytes.data(), bytes.size(), out);
+    return DecodeByContent(data, size, out);
 }
 
 FMOD::Channel* FMOD::System::Impl::FreeChannel()
