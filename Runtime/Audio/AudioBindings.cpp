@@ -929,6 +929,219 @@ const void* const s_AudioFilterBindingFunctions[] = {
     nullptr,
 };
 static_assert(sizeof(s_AudioFilterBindingNames) == sizeof(s_AudioFilterBindingFunctions), "one handler per name");
+
+// ---- The deprecated settings, the clips' loading, the sources' positions and curves
+
+// Each deprecated setter changes one field of the configuration and restarts the audio system with it.
+template<class Change>
+void ChangeConfiguration(const char* deprecation, const char* failure, Change change)
+{
+    AudioWarning(deprecation);
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr)
+        return;
+    AudioConfigurationScripting config = manager->GetConfiguration();
+    change(config);
+    if (!manager->SetConfiguration(config))
+        AudioWarning(failure);
+}
+int AudioSettings_Get_Custom_PropSpeakerMode()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr ? manager->GetConfiguration().speakerMode : 0;
+}
+void AudioSettings_Set_Custom_PropSpeakerMode(int mode)
+{
+    ChangeConfiguration("Setting AudioSettings.speakerMode is deprecated and has been replaced by audio project settings and the "
+                        "AudioSettings.GetConfiguration/AudioSettings.Reset API.",
+                        "Setting AudioSettings.speakerMode failed", [mode](AudioConfigurationScripting& c) { c.speakerMode = mode; });
+}
+void AudioSettings_Set_Custom_PropOutputSampleRate(int rate)
+{
+    ChangeConfiguration("Setting AudioSettings.outputSampleRate is deprecated and has been replaced by audio project settings and the "
+                        "AudioSettings.GetConfiguration/AudioSettings.Reset API.",
+                        "Setting AudioSettings.outputSampleRate failed", [rate](AudioConfigurationScripting& c) { c.sampleRate = rate; });
+}
+void AudioSettings_CUSTOM_SetDSPBufferSize(int bufferLength, int)
+{
+    ChangeConfiguration("SetDSPBufferSize is deprecated and has been replaced by audio project settings and the "
+                        "AudioSettings.GetConfiguration/AudioSettings.Reset API.",
+                        "SetDSPBufferSize failed", [bufferLength](AudioConfigurationScripting& c) { c.dspBufferSize = bufferLength; });
+}
+void AudioSettings_CUSTOM_GetDSPBufferSize(int* bufferLength, int* numBuffers)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || manager->GetFMODSystem() == nullptr)
+    {
+        if (manager != nullptr && manager->IsAudioDisabled())
+            AudioError("Audio system is disabled, so AudioSettings.GetDSPBufferSize cannot be called. Please check the audio project settings.");
+        return;
+    }
+    FMOD_ASSERT(manager->GetFMODSystem()->getDSPBufferSize(reinterpret_cast<unsigned int*>(bufferLength), numBuffers));
+}
+
+MonoBoolean AudioClip_Get_Custom_PropIsReadyToPlay(MonoObject* self)
+{
+    return ClipArg(self).GetReference().ReadyToPlay() ? 1 : 0;
+}
+int AudioClip_Get_Custom_PropLoadType(MonoObject* self)
+{
+    return ClipArg(self).GetReference().GetLoadType();
+}
+MonoBoolean AudioClip_Get_Custom_PropLoadInBackground(MonoObject* self)
+{
+    return ClipArg(self).GetReference().GetLoadInBackground() ? 1 : 0;
+}
+MonoBoolean AudioClip_Get_Custom_PropPreloadAudioData(MonoObject* self)
+{
+    return ClipArg(self).GetReference().GetPreloadAudioData() ? 1 : 0;
+}
+MonoBoolean AudioClip_CUSTOM_LoadAudioData(MonoObject* self)
+{
+    return ClipArg(self).GetReference().LoadAudioData() ? 1 : 0;
+}
+MonoBoolean AudioClip_CUSTOM_UnloadAudioData(MonoObject* self)
+{
+    return ClipArg(self).GetReference().UnloadAudioData() ? 1 : 0;
+}
+
+int AudioSource_Get_Custom_PropTimeSamples(MonoObject* self)
+{
+    return int(SourceOf(self).GetSamplePosition());
+}
+void AudioSource_Set_Custom_PropTimeSamples(MonoObject* self, int position)
+{
+    SourceOf(self).SetSamplePosition(uint32_t(std::max(position, 0)));
+}
+MonoBoolean AudioSource_Get_Custom_PropIsVirtual(MonoObject* self)
+{
+    return SourceOf(self).AreAllChannelsVirtual() ? 1 : 0;
+}
+MonoBoolean AudioSource_Get_Custom_PropIgnoreListenerVolume(MonoObject* self)
+{
+    return SourceOf(self).GetIgnoreListenerVolume() ? 1 : 0;
+}
+void AudioSource_Set_Custom_PropIgnoreListenerVolume(MonoObject* self, MonoBoolean ignore)
+{
+    SourceOf(self).SetIgnoreListenerVolume(ignore != 0);
+}
+MonoBoolean AudioSource_Get_Custom_PropBypassReverbZones(MonoObject* self)
+{
+    return SourceOf(self).GetBypassReverbZones() ? 1 : 0;
+}
+void AudioSource_Set_Custom_PropBypassReverbZones(MonoObject* self, MonoBoolean bypass)
+{
+    SourceOf(self).SetBypassReverbZones(bypass != 0);
+}
+MonoObject* AudioSource_CUSTOM_GetCustomCurve(MonoObject* self, int type)
+{
+    AudioSource& source = SourceOf(self);
+    if (type < kAudioCurveRolloff || type > kAudioCurveSpread)
+    {
+        AudioError("Unknown AudioSourceCurveType passed to AudioSource.GetCustomCurve.", source.GetInstanceID());
+        return nullptr;
+    }
+    const CoreScriptingClasses* core = GetCoreScriptingClassesPtr();
+    if (core == nullptr || core->animationCurve == nullptr)
+        return nullptr;
+    // The script curve owns the copy and frees it when collected.
+    MonoObject* wrapper = mono_object_new(mono_domain_get(), core->animationCurve);
+    if (wrapper != nullptr)
+        AudioCurveArg(wrapper).SetPtr(OSTRA_NEW(AnimationCurveTpl<float>, kMemAnimation)(source.GetCustomCurve(AudioSourceCurveType(type))));
+    return wrapper;
+}
+// The old gain model's settings are gone: they read 0 and take nothing.
+float AudioSource_Get_Custom_PropMinVolume(MonoObject* self)
+{
+    SourceOf(self);
+    AudioError("minVolume is not supported anymore. Use min-, maxDistance and rolloffMode instead.");
+    return 0.0f;
+}
+void AudioSource_Set_Custom_PropMinVolume(MonoObject* self, float)
+{
+    SourceOf(self);
+    AudioError("minVolume is not supported anymore. Use min-, maxDistance and rolloffMode instead.");
+}
+float AudioSource_Get_Custom_PropMaxVolume(MonoObject* self)
+{
+    SourceOf(self);
+    AudioError("maxVolume is not supported anymore. Use min-, maxDistance and rolloffMode instead.");
+    return 0.0f;
+}
+void AudioSource_Set_Custom_PropMaxVolume(MonoObject* self, float)
+{
+    SourceOf(self);
+    AudioError("maxVolume is not supported anymore. Use min-, maxDistance and rolloffMode instead.");
+}
+float AudioSource_Get_Custom_PropRolloffFactor(MonoObject* self)
+{
+    SourceOf(self);
+    AudioError("rolloffFactor is not supported anymore. Use min-, maxDistance and rolloffMode instead.");
+    return 0.0f;
+}
+void AudioSource_Set_Custom_PropRolloffFactor(MonoObject* self, float)
+{
+    SourceOf(self);
+    AudioError("rolloffFactor is not supported anymore. Use min-, maxDistance and rolloffMode instead.");
+}
+
+const char* const s_AudioMoreBindingNames[] = {
+    "OstraEngine.AudioSettings::get_speakerMode",
+    "OstraEngine.AudioSettings::set_speakerMode",
+    "OstraEngine.AudioSettings::set_outputSampleRate",
+    "OstraEngine.AudioSettings::GetDSPBufferSize",
+    "OstraEngine.AudioSettings::SetDSPBufferSize",
+    "OstraEngine.AudioClip::get_isReadyToPlay",
+    "OstraEngine.AudioClip::get_loadType",
+    "OstraEngine.AudioClip::LoadAudioData",
+    "OstraEngine.AudioClip::UnloadAudioData",
+    "OstraEngine.AudioClip::get_preloadAudioData",
+    "OstraEngine.AudioClip::get_loadInBackground",
+    "OstraEngine.AudioSource::get_timeSamples",
+    "OstraEngine.AudioSource::set_timeSamples",
+    "OstraEngine.AudioSource::get_isVirtual",
+    "OstraEngine.AudioSource::get_ignoreListenerVolume",
+    "OstraEngine.AudioSource::set_ignoreListenerVolume",
+    "OstraEngine.AudioSource::get_bypassReverbZones",
+    "OstraEngine.AudioSource::set_bypassReverbZones",
+    "OstraEngine.AudioSource::GetCustomCurve",
+    "OstraEngine.AudioSource::get_minVolume",
+    "OstraEngine.AudioSource::set_minVolume",
+    "OstraEngine.AudioSource::get_maxVolume",
+    "OstraEngine.AudioSource::set_maxVolume",
+    "OstraEngine.AudioSource::get_rolloffFactor",
+    "OstraEngine.AudioSource::set_rolloffFactor",
+    nullptr,
+};
+const void* const s_AudioMoreBindingFunctions[] = {
+    (const void*)&AudioSettings_Get_Custom_PropSpeakerMode,
+    (const void*)&AudioSettings_Set_Custom_PropSpeakerMode,
+    (const void*)&AudioSettings_Set_Custom_PropOutputSampleRate,
+    (const void*)&AudioSettings_CUSTOM_GetDSPBufferSize,
+    (const void*)&AudioSettings_CUSTOM_SetDSPBufferSize,
+    (const void*)&AudioClip_Get_Custom_PropIsReadyToPlay,
+    (const void*)&AudioClip_Get_Custom_PropLoadType,
+    (const void*)&AudioClip_CUSTOM_LoadAudioData,
+    (const void*)&AudioClip_CUSTOM_UnloadAudioData,
+    (const void*)&AudioClip_Get_Custom_PropPreloadAudioData,
+    (const void*)&AudioClip_Get_Custom_PropLoadInBackground,
+    (const void*)&AudioSource_Get_Custom_PropTimeSamples,
+    (const void*)&AudioSource_Set_Custom_PropTimeSamples,
+    (const void*)&AudioSource_Get_Custom_PropIsVirtual,
+    (const void*)&AudioSource_Get_Custom_PropIgnoreListenerVolume,
+    (const void*)&AudioSource_Set_Custom_PropIgnoreListenerVolume,
+    (const void*)&AudioSource_Get_Custom_PropBypassReverbZones,
+    (const void*)&AudioSource_Set_Custom_PropBypassReverbZones,
+    (const void*)&AudioSource_CUSTOM_GetCustomCurve,
+    (const void*)&AudioSource_Get_Custom_PropMinVolume,
+    (const void*)&AudioSource_Set_Custom_PropMinVolume,
+    (const void*)&AudioSource_Get_Custom_PropMaxVolume,
+    (const void*)&AudioSource_Set_Custom_PropMaxVolume,
+    (const void*)&AudioSource_Get_Custom_PropRolloffFactor,
+    (const void*)&AudioSource_Set_Custom_PropRolloffFactor,
+    nullptr,
+};
+static_assert(sizeof(s_AudioMoreBindingNames) == sizeof(s_AudioMoreBindingFunctions), "one handler per name");
 #undef OSTRA_FILTER_NAMES
 #undef OSTRA_FILTER_HANDLERS
 #undef OSTRA_AUDIO_FILTER_FIELDS
@@ -938,5 +1151,6 @@ void ExportAudioBindings()
 {
     RegisterBindingTable(s_AudioBindingNames, s_AudioBindingFunctions);
     RegisterBindingTable(s_AudioFilterBindingNames, s_AudioFilterBindingFunctions);
+    RegisterBindingTable(s_AudioMoreBindingNames, s_AudioMoreBindingFunctions);
     SetAudioConfigurationChangedHandler(&InvokeScriptConfigurationChanged);
 }

@@ -108,6 +108,24 @@ bool SampleClip::LoadBaseSound()
     return true;
 }
 
+bool SampleClip::LoadAudioData()
+{
+    LoadBaseSound();
+    return true;
+}
+
+bool SampleClip::UnloadAudioData()
+{
+    if (m_Sound != nullptr && GetLoadState() != kSoundLoaded && GetLoadState() != kSoundFailed)
+        AudioWarning("Dynamically unloading a sound that hasn't finished loading yet. If you see this message a lot, some scripts may be "
+                     "doing too many dynamic load/unload operations which will negatively affect performance.",
+                     GetInstanceID());
+    // Only a sound the clip opens from its resource can come back; one fed from code or a download keeps its sound.
+    if (!m_Resource.m_Source.empty())
+        ReleaseSound();
+    return true;
+}
+
 FMOD::Channel* SampleClip::AllocateChannel(bool paused, uint64_t startClock, FMOD_RESULT* result)
 {
     if (result != nullptr)

@@ -44,6 +44,11 @@ public:
     FMOD::Sound* GetSound() const { return m_Sound; }
     const StreamedResource& GetResource() const { return m_Resource; }
     bool GetPreloadAudioData() const { return m_PreloadAudioData; }
+    int GetLoadType() const { return m_LoadType; }
+    bool GetLoadInBackground() const { return m_LoadInBackground; }
+    // Explicit loads and unloads from scripts; both answer true.
+    bool LoadAudioData();
+    bool UnloadAudioData();
     int GetCompressionFormat() const { return m_CompressionFormat; }
     bool IsLegacy3D() const { return m_Legacy3D; }
 

@@ -751,6 +751,34 @@ void AudioSource::SetTime(float seconds)
         m_Channel->setPosition(unsigned(seconds * 1000.0f), FMOD_TIMEUNIT_MS);
 }
 
+uint32_t AudioSource::GetSamplePosition() const
+{
+    unsigned position = 0;
+    if (m_Channel == nullptr || m_Channel->getPosition(&position, FMOD_TIMEUNIT_PCM) != FMOD_OK)
+        return 0;
+    return position;
+}
+
+void AudioSource::SetSamplePosition(uint32_t position)
+{
+    if (m_Channel != nullptr)
+        m_Channel->setPosition(position, FMOD_TIMEUNIT_PCM);
+}
+
+bool AudioSource::AreAllChannelsVirtual() const
+{
+    bool isVirtual = true;
+    if (m_Channel != nullptr && m_Channel->isVirtual(&isVirtual) != FMOD_OK)
+        isVirtual = true;
+    for (const OneShot& shot : m_OneShots)
+    {
+        bool shotVirtual = true;
+        if (shot.channel != nullptr && shot.channel->isVirtual(&shotVirtual) == FMOD_OK)
+            isVirtual = isVirtual && shotVirtual;
+    }
+    return isVirtual;
+}
+
 const AnimationCurveTpl<float>& AudioSource::GetCustomCurve(AudioSourceCurveType type) const
 {
     switch (type)

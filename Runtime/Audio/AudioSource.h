@@ -107,6 +107,10 @@ public:
     void SetIgnoreListenerVolume(bool ignore);
     float GetTime() const;
     void SetTime(float seconds);
+    uint32_t GetSamplePosition() const;
+    void SetSamplePosition(uint32_t position);
+    // True when nothing of the source is heard: no channel, or every channel virtual.
+    bool AreAllChannelsVirtual() const;
 
     const AnimationCurveTpl<float>& GetCustomCurve(AudioSourceCurveType type) const;
     // Key times are scaled so the last key lies at 1; a curve whose last key is at 0 or before keeps

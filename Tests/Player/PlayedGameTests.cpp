@@ -420,7 +420,8 @@ TEST(PlayedGame, ScriptsDriveGUIElements)
 
 // The audio settings, the listener's pause and the sources of the demo's level, driven by a script:
 // a handler that resets the configuration from every notice is cut off once with the recursion
-// error, NaN and infinite pitches are refused, unknown and empty custom curves are refused, one
+// error, NaN and infinite pitches are refused, unknown and empty custom curves are refused, a clip
+// unloads and loads again, curves and the buffer length read back, the old gain model is refused, one
 // virtual voice leaves the second source (and a one-shot) without a channel, the DSP time holds
 // under the pause, a one-shot plays until Stop, a null clip plays nothing, and a one-shot on a
 // looping source ends by itself; a clip made from code holds what SetData wrote across the
@@ -454,6 +455,12 @@ TEST(PlayedGame, AudioScriptsMeetTheirRefusalsAndTheListenersPause)
         {"Audio: doppler level 5\n", 1},
         {"Unknown AudioSourceCurveType passed to AudioSource.SetCustomCurve.", 1},
         {"AudioSource.SetCustomCurve must be passed an AnimationCurve with at least 1 element.", 1},
+        {"Audio: clip ready True, load type DecompressOnLoad, preload True, background False\n", 1},
+        {"Audio: unloaded Unloaded, loaded again Loaded\n", 1},
+        {"Audio: spread curve keys 1, unknown curve null True\n", 1},
+        {"Unknown AudioSourceCurveType passed to AudioSource.GetCustomCurve.", 1},
+        {"minVolume is not supported anymore. Use min-, maxDistance and rolloffMode instead.", 2},
+        {"Audio: min volume 0, buffer length 1024, speaker mode Stereo\n", 1},
         {"Ran out of virtual channels. Sound will not be played.", 2},
         {"Audio: speaker playing True, beacon playing False\n", 1},
         {"Audio: held under pause True\n", 1},

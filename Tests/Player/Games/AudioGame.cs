@@ -36,6 +36,20 @@ public class DemoMover : DavaVurudirov
         Debug.Log("Audio: doppler level " + m_Beacon.dopplerLevel);
         m_Speaker.SetCustomCurve((AudioSourceCurveType)7, new AnimationCurve(new Keyframe(0, 1)));
         m_Speaker.SetCustomCurve(AudioSourceCurveType.Spread, new AnimationCurve());
+        // The clip's loading from script: unloaded and loaded again; curves read back; the old gain model refused.
+        AudioClip tone = m_Speaker.clip;
+        Debug.Log("Audio: clip ready " + tone.isReadyToPlay + ", load type " + tone.loadType + ", preload " + tone.preloadAudioData +
+                  ", background " + tone.loadInBackground);
+        tone.UnloadAudioData();
+        AudioDataLoadState unloaded = tone.loadState;
+        tone.LoadAudioData();
+        Debug.Log("Audio: unloaded " + unloaded + ", loaded again " + tone.loadState);
+        Debug.Log("Audio: spread curve keys " + m_Speaker.GetCustomCurve(AudioSourceCurveType.Spread).keys.Length + ", unknown curve null " +
+                  (m_Speaker.GetCustomCurve((AudioSourceCurveType)9) == null));
+        m_Speaker.minVolume = 0.5f;
+        int bufferLength, numBuffers;
+        AudioSettings.GetDSPBufferSize(out bufferLength, out numBuffers);
+        Debug.Log("Audio: min volume " + m_Speaker.minVolume + ", buffer length " + bufferLength + ", speaker mode " + AudioSettings.speakerMode);
 
         // One virtual voice: the second source finds none.
         config.numVirtualVoices = 1;

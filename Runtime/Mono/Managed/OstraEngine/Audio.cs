@@ -6,6 +6,7 @@ namespace OstraEngine
     public enum AudioRolloffMode { Logarithmic = 0, Linear = 1, Custom = 2 }
     public enum AudioSourceCurveType { CustomRolloff = 0, SpatialBlend = 1, ReverbZoneMix = 2, Spread = 3 }
     public enum AudioDataLoadState { Unloaded = 0, Loading = 1, Loaded = 2, Failed = 3 }
+    public enum AudioClipLoadType { DecompressOnLoad = 0, CompressedInMemory = 1, Streaming = 2 }
     public enum AudioSpeakerMode { Raw = 0, Mono = 1, Stereo = 2, Quad = 3, Surround = 4, Mode5point1 = 5, Mode7point1 = 6, Prologic = 7 }
 
     public struct AudioConfiguration
@@ -20,8 +21,12 @@ namespace OstraEngine
     public sealed partial class AudioSettings
     {
         public static extern double dspTime { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public static extern int outputSampleRate { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern int outputSampleRate { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         internal static extern bool ostraAudioDisabled { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        // Deprecated: each setter restarts the audio system with one field of the configuration changed.
+        public static extern AudioSpeakerMode speakerMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void GetDSPBufferSize(out int bufferLength, out int numBuffers);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetDSPBufferSize(int bufferLength, int numBuffers);
         public static AudioConfiguration GetConfiguration() { AudioConfiguration c; INTERNAL_CALL_GetConfiguration(out c); return c; }
         public static bool Reset(AudioConfiguration config) { return INTERNAL_CALL_Reset(ref config); }
         [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetConfiguration(out AudioConfiguration value);
@@ -35,6 +40,12 @@ namespace OstraEngine
         public extern int channels { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern int frequency { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern AudioDataLoadState loadState { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool isReadyToPlay { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern AudioClipLoadType loadType { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool preloadAudioData { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool loadInBackground { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool LoadAudioData();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool UnloadAudioData();
         // Interleaved samples from (or into) the frame at offsetSamples; as many frames as the array holds.
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool GetData(float[] data, int offsetSamples);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool SetData(float[] data, int offsetSamples);
@@ -100,6 +111,15 @@ namespace OstraEngine
         public extern float volume { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern float pitch { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern float time { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int timeSamples { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool isVirtual { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool ignoreListenerVolume { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool bypassReverbZones { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern AnimationCurve GetCustomCurve(AudioSourceCurveType type);
+        // The old gain model: these read 0 and take nothing.
+        public extern float minVolume { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float maxVolume { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float rolloffFactor { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern AudioClip clip { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void Play(ulong delay);
         public void Play() { Play(0); }
