@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <sndfile.h>
-#include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 
 #include "Platform/AudioKit/AudioKit.h"
 #include "Tests/Support/AudioTestSignals.h"
+#include "Tests/Support/VorbisTestSignals.h"
 
 namespace
 {
@@ -105,64 +105,7 @@ const std::vector<unsigned char>& Wav()
 
 const std::vector<unsigned char>& Vorbis()
 {
-    static std::vector<unsigned char> bytes;
-    if (!bytes.empty())
-        return bytes;
-    vorbis_info info;
-    vorbis_info_init(&info);
-    vorbis_encode_init_vbr(&info, 2, kRate, 0.4f);
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_block block;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 1);
-    ogg_packet header, commentPacket, codePacket;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &commentPacket, &codePacket);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &commentPacket);
-    ogg_stream_packetin(&stream, &codePacket);
-    ogg_page page;
-    auto drain = [&](bool flush) {
-        while (flush ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page))
-        {
-            bytes.insert(bytes.end(), page.header, page.header + page.header_len);
-            bytes.insert(bytes.end(), page.body, page.body + page.body_len);
-        }
-    };
-    drain(true);
-    for (int at = 0; at <= 10 * kRate; at += 4096)
-    {
-        const int n = std::min(4096, 10 * kRate - at);
-        if (n > 0)
-        {
-            float** buffer = vorbis_analysis_buffer(&dsp, n);
-            for (int i = 0; i < n; ++i)
-                buffer[0][i] = buffer[1][i] = 0.5f * float(std::sin(2.0 * M_PI * 440.0 * double(at + i) / kRate));
-        }
-        vorbis_analysis_wrote(&dsp, n);
-        while (vorbis_analysis_blockout(&dsp, &block) == 1)
-        {
-            vorbis_analysis(&block, nullptr);
-            vorbis_bitrate_addblock(&block);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&dsp, &packet))
-            {
-                ogg_stream_packetin(&stream, &packet);
-                drain(false);
-            }
-        }
-        if (n <= 0)
-            break;
-    }
-    drain(true);
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
+    static const std::vector<unsigned char> bytes = audiotest::VorbisTone(2, 1, 10 * kRate, 0.5f, kRate);
     return bytes;
 }
 

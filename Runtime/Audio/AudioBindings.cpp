@@ -1050,6 +1050,38 @@ MonoObject* AudioSource_CUSTOM_GetCustomCurve(MonoObject* self, int type)
         AudioCurveArg(wrapper).SetPtr(OSTRA_NEW(AnimationCurveTpl<float>, kMemAnimation)(source.GetCustomCurve(AudioSourceCurveType(type))));
     return wrapper;
 }
+float AudioSource_Get_Custom_PropSpread(MonoObject* self)
+{
+    return SourceOf(self).GetSpread();
+}
+void AudioSource_Set_Custom_PropSpread(MonoObject* self, float degrees)
+{
+    SourceOf(self).SetSpread(degrees);
+}
+float AudioSource_Get_Custom_PropReverbZoneMix(MonoObject* self)
+{
+    return SourceOf(self).GetReverbZoneMix();
+}
+void AudioSource_Set_Custom_PropReverbZoneMix(MonoObject* self, float mix)
+{
+    SourceOf(self).SetReverbZoneMix(mix);
+}
+MonoBoolean AudioSource_Get_Custom_PropSpatialize(MonoObject* self)
+{
+    return SourceOf(self).GetSpatialize() ? 1 : 0;
+}
+void AudioSource_Set_Custom_PropSpatialize(MonoObject* self, MonoBoolean spatialize)
+{
+    SourceOf(self).SetSpatialize(spatialize != 0);
+}
+void AudioSource_CUSTOM_SetScheduledStartTime(MonoObject* self, double time)
+{
+    SourceOf(self).SetScheduledStartTime(time);
+}
+void AudioSource_CUSTOM_SetScheduledEndTime(MonoObject* self, double time)
+{
+    SourceOf(self).SetScheduledEndTime(time);
+}
 // The old gain model's settings are gone: they read 0 and take nothing.
 float AudioSource_Get_Custom_PropMinVolume(MonoObject* self)
 {
@@ -1105,6 +1137,14 @@ const char* const s_AudioMoreBindingNames[] = {
     "OstraEngine.AudioSource::get_bypassReverbZones",
     "OstraEngine.AudioSource::set_bypassReverbZones",
     "OstraEngine.AudioSource::GetCustomCurve",
+    "OstraEngine.AudioSource::get_spread",
+    "OstraEngine.AudioSource::set_spread",
+    "OstraEngine.AudioSource::get_reverbZoneMix",
+    "OstraEngine.AudioSource::set_reverbZoneMix",
+    "OstraEngine.AudioSource::get_spatialize",
+    "OstraEngine.AudioSource::set_spatialize",
+    "OstraEngine.AudioSource::SetScheduledStartTime",
+    "OstraEngine.AudioSource::SetScheduledEndTime",
     "OstraEngine.AudioSource::get_minVolume",
     "OstraEngine.AudioSource::set_minVolume",
     "OstraEngine.AudioSource::get_maxVolume",
@@ -1133,6 +1173,14 @@ const void* const s_AudioMoreBindingFunctions[] = {
     (const void*)&AudioSource_Get_Custom_PropBypassReverbZones,
     (const void*)&AudioSource_Set_Custom_PropBypassReverbZones,
     (const void*)&AudioSource_CUSTOM_GetCustomCurve,
+    (const void*)&AudioSource_Get_Custom_PropSpread,
+    (const void*)&AudioSource_Set_Custom_PropSpread,
+    (const void*)&AudioSource_Get_Custom_PropReverbZoneMix,
+    (const void*)&AudioSource_Set_Custom_PropReverbZoneMix,
+    (const void*)&AudioSource_Get_Custom_PropSpatialize,
+    (const void*)&AudioSource_Set_Custom_PropSpatialize,
+    (const void*)&AudioSource_CUSTOM_SetScheduledStartTime,
+    (const void*)&AudioSource_CUSTOM_SetScheduledEndTime,
     (const void*)&AudioSource_Get_Custom_PropMinVolume,
     (const void*)&AudioSource_Set_Custom_PropMinVolume,
     (const void*)&AudioSource_Get_Custom_PropMaxVolume,

@@ -722,6 +722,63 @@ void AudioSource::SetSpatialBlend(float blend)
     OneKeyCurve(m_PanLevelCustomCurve, Clamp01(blend));
 }
 
+float AudioSource::GetSpread() const
+{
+    return SingleValue(m_SpreadCustomCurve) * 360.0f;
+}
+
+void AudioSource::SetSpread(float degrees)
+{
+    OneKeyCurve(m_SpreadCustomCurve, (std::isnan(degrees) ? 0.0f : std::min(std::max(degrees, 0.0f), 360.0f)) / 360.0f);
+}
+
+float AudioSource::GetReverbZoneMix() const
+{
+    return SingleValue(m_ReverbZoneMixCustomCurve);
+}
+
+void AudioSource::SetReverbZoneMix(float mix)
+{
+    OneKeyCurve(m_ReverbZoneMixCustomCurve, std::isnan(mix) ? 0.0f : std::min(std::max(mix, 0.0f), 1.1f));
+}
+
+namespace
+{
+// A DSP time in seconds as the kit's clock: the ticks spent paused lie behind it. A time the clock
+// cannot hold (negative, not finite, past 64 bits) is refused.
+bool DSPTimeToClock(double time, uint64_t* clock)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || manager->GetFMODSystem() == nullptr || !std::isfinite(time) || time < 0.0)
+        return false;
+    const double ticks = time * double(manager->GetOutputSampleRate());
+    if (!(ticks < 1.8e19))
+        return false;
+    *clock = uint64_t(ticks) + manager->GetPausedDSPTicks();
+    return true;
+}
+} // namespace
+
+void AudioSource::SetScheduledStartTime(double time)
+{
+    uint64_t clock = 0;
+    bool playing = false;
+    if (m_Channel == nullptr || m_Channel->isPlaying(&playing) != FMOD_OK || !playing || !DSPTimeToClock(time, &clock))
+        return;
+    m_HasScheduledStart = true;
+    m_ScheduledStart = clock;
+    FMOD_ASSERT(m_Channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, unsigned(clock >> 32), unsigned(clock & 0xFFFFFFFFu)));
+}
+
+void AudioSource::SetScheduledEndTime(double time)
+{
+    uint64_t clock = 0;
+    bool playing = false;
+    if (m_Channel == nullptr || m_Channel->isPlaying(&playing) != FMOD_OK || !playing || !DSPTimeToClock(time, &clock))
+        return;
+    FMOD_ASSERT(m_Channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_END, unsigned(clock >> 32), unsigned(clock & 0xFFFFFFFFu)));
+}
+
 void AudioSource::SetIgnoreListenerPause(bool ignore)
 {
     m_IgnoreListenerPause = ignore;

@@ -101,6 +101,17 @@ public:
     void SetStereoPan(float pan);
     float GetSpatialBlend() const;
     void SetSpatialBlend(float blend);
+    // Single values: the spread in degrees (0..360, stored over 360) and the reverb zone mix (0..1.1).
+    float GetSpread() const;
+    void SetSpread(float degrees);
+    float GetReverbZoneMix() const;
+    void SetReverbZoneMix(float mix);
+    bool GetSpatialize() const { return m_Spatialize; }
+    void SetSpatialize(bool spatialize) { m_Spatialize = spatialize; }
+    // DSP times in seconds on the manager's clock (which stands still under a pause); only a live
+    // main channel takes them.
+    void SetScheduledStartTime(double time);
+    void SetScheduledEndTime(double time);
     bool GetIgnoreListenerPause() const { return m_IgnoreListenerPause; }
     void SetIgnoreListenerPause(bool ignore);
     bool GetIgnoreListenerVolume() const { return m_IgnoreListenerVolume; }

@@ -263,6 +263,28 @@ TEST_F(AudioSourceTest, ScheduledStartsLandOnTheirFrameAndTheClockStandsStillUnd
     source->Play(1e300);
     manager.Update();
     EXPECT_EQ(size_t(-1), audiotest::FirstSound(Render(4800), 0.0f));
+
+    // A playing source ends on the frame its scheduled end names, on the clock that held under the
+    // pause; a start or an end it cannot hold changes nothing.
+    source->SetLoop(true);
+    source->Play();
+    manager.Update();
+    Render(100);
+    source->SetScheduledEndTime(-1.0);
+    source->SetScheduledEndTime(std::nan(""));
+    const double end = manager.GetDSPTime() + 0.05;
+    source->SetScheduledEndTime(end);
+    const std::vector<float> ending = Render(4800);
+    size_t lastSound = 0;
+    for (size_t i = 0; i < 4800; ++i)
+        if (ending[i * 2] != 0.0f)
+            lastSound = i;
+    // The time in seconds becomes whole frames by truncation: the end may land one frame early.
+    EXPECT_NEAR(double(0.05 * kRate - 1), double(lastSound), 1.0);
+    manager.Update();
+    EXPECT_FALSE(source->IsPlaying());
+    source->SetScheduledStartTime(manager.GetDSPTime()); // no live channel: nothing to move
+    EXPECT_FALSE(source->IsPlaying());
 }
 
 TEST_F(AudioSourceTest, SourcesEndAndUnbindAtTheUpdateAfterTheirClip)

@@ -12,10 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include <vorbis/vorbisenc.h>
-
 #include "Platform/AudioKit/AudioKit.h"
 #include "Support/AudioTestSignals.h"
+#include "Support/VorbisTestSignals.h"
 
 using audiotest::SineWav;
 using audiotest::ToneAmplitude;
@@ -74,60 +73,8 @@ FMOD_RESULT CountEnd(FMOD_CHANNEL*, FMOD_CHANNEL_CALLBACKTYPE type, void*, void*
 // One Ogg Vorbis stream of a quiet tone; streams put end to end make a chained file.
 std::vector<unsigned char> VorbisLink(int channels, int serial)
 {
-    std::vector<unsigned char> bytes;
-    vorbis_info info;
-    vorbis_info_init(&info);
-    EXPECT_EQ(0, vorbis_encode_init_vbr(&info, channels, kRate, 0.3f));
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_block block;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, serial);
-    ogg_packet header, commentPacket, codebooks;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &commentPacket, &codebooks);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &commentPacket);
-    ogg_stream_packetin(&stream, &codebooks);
-    ogg_page page;
-    auto take = [&](ogg_page& p) {
-        bytes.insert(bytes.end(), p.header, p.header + p.header_len);
-        bytes.insert(bytes.end(), p.body, p.body + p.body_len);
-    };
-    while (ogg_stream_flush(&stream, &page) != 0)
-        take(page);
-    const int frames = 4800;
-    float** buffer = vorbis_analysis_buffer(&dsp, frames);
-    for (int c = 0; c < channels; ++c)
-        for (int f = 0; f < frames; ++f)
-            buffer[c][f] = 0.25f * std::sin(2.0f * 3.14159265f * 440.0f * float(f) / float(kRate));
-    vorbis_analysis_wrote(&dsp, frames);
-    vorbis_analysis_wrote(&dsp, 0);
-    bool ended = false;
-    while (vorbis_analysis_blockout(&dsp, &block) == 1)
-    {
-        vorbis_analysis(&block, nullptr);
-        vorbis_bitrate_addblock(&block);
-        ogg_packet packet;
-        while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1)
-        {
-            ogg_stream_packetin(&stream, &packet);
-            while (!ended && ogg_stream_pageout(&stream, &page) != 0)
-            {
-                take(page);
-                ended = ogg_page_eos(&page) != 0;
-            }
-        }
-    }
-    while (ogg_stream_flush(&stream, &page) != 0)
-        take(page);
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
+    const std::vector<unsigned char> bytes = audiotest::VorbisTone(channels, serial, 4800);
+    EXPECT_FALSE(bytes.empty());
     return bytes;
 }
 

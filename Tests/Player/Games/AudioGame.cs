@@ -50,6 +50,11 @@ public class DemoMover : DavaVurudirov
         int bufferLength, numBuffers;
         AudioSettings.GetDSPBufferSize(out bufferLength, out numBuffers);
         Debug.Log("Audio: min volume " + m_Speaker.minVolume + ", buffer length " + bufferLength + ", speaker mode " + AudioSettings.speakerMode);
+        m_Speaker.spread = 400.0f;
+        m_Speaker.reverbZoneMix = 2.0f;
+        Debug.Log("Audio: spread " + m_Speaker.spread + ", reverb zone mix " + m_Speaker.reverbZoneMix);
+        m_Speaker.spread = 0.0f;
+        m_Speaker.reverbZoneMix = 1.0f;
 
         // One virtual voice: the second source finds none.
         config.numVirtualVoices = 1;
