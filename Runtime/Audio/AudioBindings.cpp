@@ -1050,6 +1050,22 @@ MonoObject* AudioSource_CUSTOM_GetCustomCurve(MonoObject* self, int type)
         AudioCurveArg(wrapper).SetPtr(OSTRA_NEW(AnimationCurveTpl<float>, kMemAnimation)(source.GetCustomCurve(AudioSourceCurveType(type))));
     return wrapper;
 }
+MonoBoolean AudioSource_Get_Custom_PropBypassEffects(MonoObject* self)
+{
+    return SourceOf(self).GetBypassEffects() ? 1 : 0;
+}
+void AudioSource_Set_Custom_PropBypassEffects(MonoObject* self, MonoBoolean bypass)
+{
+    SourceOf(self).SetBypassEffects(bypass != 0);
+}
+MonoBoolean AudioSource_Get_Custom_PropBypassListenerEffects(MonoObject* self)
+{
+    return SourceOf(self).GetBypassListenerEffects() ? 1 : 0;
+}
+void AudioSource_Set_Custom_PropBypassListenerEffects(MonoObject* self, MonoBoolean bypass)
+{
+    SourceOf(self).SetBypassListenerEffects(bypass != 0);
+}
 float AudioSource_Get_Custom_PropSpread(MonoObject* self)
 {
     return SourceOf(self).GetSpread();
@@ -1137,6 +1153,10 @@ const char* const s_AudioMoreBindingNames[] = {
     "OstraEngine.AudioSource::get_bypassReverbZones",
     "OstraEngine.AudioSource::set_bypassReverbZones",
     "OstraEngine.AudioSource::GetCustomCurve",
+    "OstraEngine.AudioSource::get_bypassEffects",
+    "OstraEngine.AudioSource::set_bypassEffects",
+    "OstraEngine.AudioSource::get_bypassListenerEffects",
+    "OstraEngine.AudioSource::set_bypassListenerEffects",
     "OstraEngine.AudioSource::get_spread",
     "OstraEngine.AudioSource::set_spread",
     "OstraEngine.AudioSource::get_reverbZoneMix",
@@ -1173,6 +1193,10 @@ const void* const s_AudioMoreBindingFunctions[] = {
     (const void*)&AudioSource_Get_Custom_PropBypassReverbZones,
     (const void*)&AudioSource_Set_Custom_PropBypassReverbZones,
     (const void*)&AudioSource_CUSTOM_GetCustomCurve,
+    (const void*)&AudioSource_Get_Custom_PropBypassEffects,
+    (const void*)&AudioSource_Set_Custom_PropBypassEffects,
+    (const void*)&AudioSource_Get_Custom_PropBypassListenerEffects,
+    (const void*)&AudioSource_Set_Custom_PropBypassListenerEffects,
     (const void*)&AudioSource_Get_Custom_PropSpread,
     (const void*)&AudioSource_Set_Custom_PropSpread,
     (const void*)&AudioSource_Get_Custom_PropReverbZoneMix,

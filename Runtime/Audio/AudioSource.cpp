@@ -785,6 +785,20 @@ void AudioSource::SetIgnoreListenerPause(bool ignore)
     UpdatePauseState();
 }
 
+void AudioSource::SetBypassEffects(bool bypass)
+{
+    m_BypassEffects = bypass;
+    if (m_DryGroup != nullptr)
+        CreateFMODGroups();
+}
+
+void AudioSource::SetBypassListenerEffects(bool bypass)
+{
+    m_BypassListenerEffects = bypass;
+    if (m_DryGroup != nullptr)
+        CreateFMODGroups();
+}
+
 void AudioSource::SetIgnoreListenerVolume(bool ignore)
 {
     if (m_IgnoreListenerVolume == ignore)

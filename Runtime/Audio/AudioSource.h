@@ -116,6 +116,11 @@ public:
     void SetIgnoreListenerPause(bool ignore);
     bool GetIgnoreListenerVolume() const { return m_IgnoreListenerVolume; }
     void SetIgnoreListenerVolume(bool ignore);
+    // Past the source's own filters, or past the listener's: the groups are routed again.
+    bool GetBypassEffects() const { return m_BypassEffects; }
+    void SetBypassEffects(bool bypass);
+    bool GetBypassListenerEffects() const { return m_BypassListenerEffects; }
+    void SetBypassListenerEffects(bool bypass);
     float GetTime() const;
     void SetTime(float seconds);
     uint32_t GetSamplePosition() const;

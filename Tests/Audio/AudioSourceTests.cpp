@@ -777,6 +777,13 @@ TEST_F(AudioSourceTest, FiltersBesideASourceShapeWhatItPlays)
         out = Render(9600);
         EXPECT_NEAR(0.5, ToneAmplitude(out, 0, row.hz, 4800, 4800), 0.01) << "bypassed";
         filter->SetEnabled(true);
+        // The source's effects bypassed: the dry group goes past the filters, and back.
+        source->SetBypassEffects(true);
+        out = Render(9600);
+        EXPECT_NEAR(0.5, ToneAmplitude(out, 0, row.hz, 4800, 4800), 0.01) << "effects bypassed";
+        source->SetBypassEffects(false);
+        out = Render(9600);
+        EXPECT_NEAR(row.expected, ToneAmplitude(out, 0, row.hz, 4800, 4800), tolerance) << "effects back";
         Destroy(filter);
         out = Render(9600);
         EXPECT_NEAR(0.5, ToneAmplitude(out, 0, row.hz, 4800, 4800), 0.01) << "destroyed";
@@ -1063,6 +1070,11 @@ TEST_F(AudioSourceTest, FiltersBesideTheListenerShapeEverySource)
         manager.Update();
         std::vector<float> out = Render(9600);
         EXPECT_NEAR(row.expected, ToneAmplitude(out, 0, row.hz, 4800, 4800), row.expected > 0.0 ? 0.05 : 0.01);
+        // A source past the listener's effects is heard as it plays.
+        source->SetBypassListenerEffects(true);
+        out = Render(9600);
+        EXPECT_NEAR(0.5, ToneAmplitude(out, 0, row.hz, 4800, 4800), 0.01) << "listener effects bypassed";
+        source->SetBypassListenerEffects(false);
         lowpass->SetEnabled(false);
         out = Render(9600);
         EXPECT_NEAR(0.5, ToneAmplitude(out, 0, row.hz, 4800, 4800), 0.01) << "bypassed";

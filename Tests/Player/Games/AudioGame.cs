@@ -52,7 +52,12 @@ public class DemoMover : DavaVurudirov
         Debug.Log("Audio: min volume " + m_Speaker.minVolume + ", buffer length " + bufferLength + ", speaker mode " + AudioSettings.speakerMode);
         m_Speaker.spread = 400.0f;
         m_Speaker.reverbZoneMix = 2.0f;
-        Debug.Log("Audio: spread " + m_Speaker.spread + ", reverb zone mix " + m_Speaker.reverbZoneMix);
+        m_Speaker.bypassEffects = true;
+        m_Speaker.bypassListenerEffects = true;
+        Debug.Log("Audio: spread " + m_Speaker.spread + ", reverb zone mix " + m_Speaker.reverbZoneMix + ", bypasses " + m_Speaker.bypassEffects +
+                  " " + m_Speaker.bypassListenerEffects);
+        m_Speaker.bypassEffects = false;
+        m_Speaker.bypassListenerEffects = false;
         m_Speaker.spread = 0.0f;
         m_Speaker.reverbZoneMix = 1.0f;
 
