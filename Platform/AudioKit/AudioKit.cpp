@@ -246,6 +246,10 @@ struct FMOD::ChannelGroup::Impl
     KitVector<FMOD::DSP*> dsps;
     FMOD::DSP* head = nullptr;
     void* userdata = nullptr;
+    // The latest output, stereo frames in a ring, kept once someone asked for it (made on the main
+    // thread; the mixer only writes into it).
+    KitVector<float> history;
+    size_t historyAt = 0;
 };
 
 struct FMOD::Sound::Impl
@@ -795,6 +799,13 @@ void FMOD::System::Impl::MixGroup(FMOD::ChannelGroup* group, float* out, unsigne
         reverb.Process(reverb.send.data(), out, frames, reverbWeight, lastReverb);
     for (size_t i = 0; i < g.dsps.size(); ++i)
         RunUnit(*g.dsps[i]->m_Impl, out, frames);
+    const size_t kept = g.history.size() / 2;
+    for (unsigned f = 0; kept > 0 && f < frames; ++f)
+    {
+        g.history[g.historyAt * 2] = out[f * 2];
+        g.history[g.historyAt * 2 + 1] = out[f * 2 + 1];
+        g.historyAt = (g.historyAt + 1) % kept;
+    }
 }
 
 void FMOD::System::Impl::Mix(float* out, unsigned frames)
@@ -2434,6 +2445,108 @@ FMOD_RESULT FMOD::ChannelGroup::addGroup(ChannelGroup* group)
     }
     group->m_Impl->parent = this;
     m_Impl->children.push_back(group);
+    return FMOD_OK;
+}
+
+namespace
+{
+const size_t kWaveHistoryFrames = 16384;
+
+// The latest `count` values of one channel of a group's output, oldest first.
+FMOD_RESULT LatestOutput(FMOD::ChannelGroup::Impl& g, size_t count, int channel, float* out)
+{
+    if (out == nullptr || count == 0 || count > kWaveHistoryFrames || channel < 0 || channel > 1)
+        return FMOD_ERR_INVALID_PARAM;
+    if (g.history.empty())
+    {
+        g.history.assign(kWaveHistoryFrames * 2, 0.0f);
+        g.historyAt = 0;
+    }
+    for (size_t i = 0; i < count; ++i)
+        out[i] = g.history[((g.historyAt + kWaveHistoryFrames - count + i) % kWaveHistoryFrames) * 2 + size_t(channel)];
+    return FMOD_OK;
+}
+
+// In-place radix-2 FFT of `n` complex values (n a power of two).
+void Transform(KitVector<double>& re, KitVector<double>& im)
+{
+    const size_t n = re.size();
+    for (size_t i = 1, j = 0; i < n; ++i)
+    {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+        {
+            std::swap(re[i], re[j]);
+            std::swap(im[i], im[j]);
+        }
+    }
+    for (size_t length = 2; length <= n; length <<= 1)
+    {
+        const double angle = -2.0 * M_PI / double(length);
+        for (size_t start = 0; start < n; start += length)
+            for (size_t k = 0; k < length / 2; ++k)
+            {
+                const double wr = std::cos(angle * double(k)), wi = std::sin(angle * double(k));
+                const size_t a = start + k, b = a + length / 2;
+                const double xr = re[b] * wr - im[b] * wi, xi = re[b] * wi + im[b] * wr;
+                re[b] = re[a] - xr;
+                im[b] = im[a] - xi;
+                re[a] += xr;
+                im[a] += xi;
+            }
+    }
+}
+
+double Window(FMOD_DSP_FFT_WINDOW type, size_t i, size_t n)
+{
+    const double x = double(i) / double(n - 1);
+    switch (type)
+    {
+    case FMOD_DSP_FFT_WINDOW_TRIANGLE: return 1.0 - std::fabs(2.0 * x - 1.0);
+    case FMOD_DSP_FFT_WINDOW_HAMMING: return 0.54 - 0.46 * std::cos(2.0 * M_PI * x);
+    case FMOD_DSP_FFT_WINDOW_HANNING: return 0.5 - 0.5 * std::cos(2.0 * M_PI * x);
+    case FMOD_DSP_FFT_WINDOW_BLACKMAN: return 0.42 - 0.5 * std::cos(2.0 * M_PI * x) + 0.08 * std::cos(4.0 * M_PI * x);
+    case FMOD_DSP_FFT_WINDOW_BLACKMANHARRIS:
+        return 0.35875 - 0.48829 * std::cos(2.0 * M_PI * x) + 0.14128 * std::cos(4.0 * M_PI * x) - 0.01168 * std::cos(6.0 * M_PI * x);
+    default: return 1.0;
+    }
+}
+} // namespace
+
+FMOD_RESULT FMOD::ChannelGroup::getWaveData(float* wavearray, int numvalues, int channeloffset)
+{
+    Guard guard(m_Impl->system->m_Impl->lock);
+    return LatestOutput(*m_Impl, numvalues > 0 ? size_t(numvalues) : 0, channeloffset, wavearray);
+}
+
+FMOD_RESULT FMOD::ChannelGroup::getSpectrum(float* spectrumarray, int numvalues, int channeloffset, FMOD_DSP_FFT_WINDOW windowtype)
+{
+    if (spectrumarray == nullptr || numvalues < 64 || numvalues > 8192 || (numvalues & (numvalues - 1)) != 0 ||
+        windowtype < FMOD_DSP_FFT_WINDOW_RECT || windowtype > FMOD_DSP_FFT_WINDOW_BLACKMANHARRIS)
+        return FMOD_ERR_INVALID_PARAM;
+    const size_t n = size_t(numvalues) * 2;
+    KitVector<float> samples(n);
+    {
+        Guard guard(m_Impl->system->m_Impl->lock);
+        const FMOD_RESULT result = LatestOutput(*m_Impl, n, channeloffset, samples.data());
+        if (result != FMOD_OK)
+            return result;
+    }
+    // Transformed outside the lock: the mixer never waits for it.
+    KitVector<double> re(n), im(n, 0.0);
+    double gain = 0.0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double w = Window(windowtype, i, n);
+        re[i] = double(samples[i]) * w;
+        gain += w;
+    }
+    Transform(re, im);
+    for (size_t i = 0; i < size_t(numvalues); ++i)
+        spectrumarray[i] = float(2.0 * std::sqrt(re[i] * re[i] + im[i] * im[i]) / gain);
     return FMOD_OK;
 }
 

@@ -1098,6 +1098,57 @@ void AudioSource_CUSTOM_SetScheduledEndTime(MonoObject* self, double time)
 {
     SourceOf(self).SetScheduledEndTime(time);
 }
+// The listener's analysis reads the master group; its array is filled in place.
+template<class Fill>
+void AnalyseMasterOutput(MonoArray* samples, int channel, const char* disabledError, const char* channelError, Fill fill)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || manager->GetFMODSystem() == nullptr)
+    {
+        if (manager != nullptr && manager->IsAudioDisabled())
+            AudioError(disabledError);
+        return;
+    }
+    FMOD::System* system = manager->GetFMODSystem();
+    FMOD::ChannelGroup* master = nullptr;
+    if (system->getMasterChannelGroup(&master) != FMOD_OK || master == nullptr || samples == nullptr)
+        return;
+    int channels = 0;
+    if (system->getSoftwareFormat(nullptr, nullptr, &channels, nullptr, nullptr, nullptr) != FMOD_OK || channel < 0 || channel >= channels)
+    {
+        Scripting::RaiseArgumentException("%s", channelError);
+        return;
+    }
+    fill(master, mono_array_addr(samples, float, 0), int(mono_array_length(samples)));
+}
+void AudioListener_CUSTOM_GetOutputDataHelper(MonoArray* samples, int channel)
+{
+    AnalyseMasterOutput(samples, channel,
+                        "Audio system is disabled, so AudioSettings.GetOutputData cannot be called. Please check the audio project settings.",
+                        "AudioListener.GetOutputDataHelper failed; invalid channel",
+                        [channel](FMOD::ChannelGroup* g, float* out, int count) { g->getWaveData(out, count, channel); });
+}
+void AudioListener_CUSTOM_GetSpectrumDataHelper(MonoArray* samples, int channel, int window)
+{
+    AnalyseMasterOutput(samples, channel,
+                        "Audio system is disabled, so AudioSettings.GetSpectrumData cannot be called. Please check the audio project settings.",
+                        "AudioListener.GetSpectrumDataHelper failed; invalid channel",
+                        [channel, window](FMOD::ChannelGroup* g, float* out, int count) {
+                            g->getSpectrum(out, count, channel, FMOD_DSP_FFT_WINDOW(window));
+                        });
+}
+void AudioSource_CUSTOM_GetOutputDataHelper(MonoObject* self, MonoArray* samples, int channel)
+{
+    AudioSource& source = SourceOf(self);
+    if (samples != nullptr)
+        source.GetOutputData(mono_array_addr(samples, float, 0), int(mono_array_length(samples)), channel);
+}
+void AudioSource_CUSTOM_GetSpectrumDataHelper(MonoObject* self, MonoArray* samples, int channel, int window)
+{
+    AudioSource& source = SourceOf(self);
+    if (samples != nullptr)
+        source.GetSpectrumData(mono_array_addr(samples, float, 0), int(mono_array_length(samples)), channel, FMOD_DSP_FFT_WINDOW(window));
+}
 // The old gain model's settings are gone: they read 0 and take nothing.
 float AudioSource_Get_Custom_PropMinVolume(MonoObject* self)
 {
@@ -1153,6 +1204,10 @@ const char* const s_AudioMoreBindingNames[] = {
     "OstraEngine.AudioSource::get_bypassReverbZones",
     "OstraEngine.AudioSource::set_bypassReverbZones",
     "OstraEngine.AudioSource::GetCustomCurve",
+    "OstraEngine.AudioListener::GetOutputDataHelper",
+    "OstraEngine.AudioListener::GetSpectrumDataHelper",
+    "OstraEngine.AudioSource::GetOutputDataHelper",
+    "OstraEngine.AudioSource::GetSpectrumDataHelper",
     "OstraEngine.AudioSource::get_bypassEffects",
     "OstraEngine.AudioSource::set_bypassEffects",
     "OstraEngine.AudioSource::get_bypassListenerEffects",
@@ -1193,6 +1248,10 @@ const void* const s_AudioMoreBindingFunctions[] = {
     (const void*)&AudioSource_Get_Custom_PropBypassReverbZones,
     (const void*)&AudioSource_Set_Custom_PropBypassReverbZones,
     (const void*)&AudioSource_CUSTOM_GetCustomCurve,
+    (const void*)&AudioListener_CUSTOM_GetOutputDataHelper,
+    (const void*)&AudioListener_CUSTOM_GetSpectrumDataHelper,
+    (const void*)&AudioSource_CUSTOM_GetOutputDataHelper,
+    (const void*)&AudioSource_CUSTOM_GetSpectrumDataHelper,
     (const void*)&AudioSource_Get_Custom_PropBypassEffects,
     (const void*)&AudioSource_Set_Custom_PropBypassEffects,
     (const void*)&AudioSource_Get_Custom_PropBypassListenerEffects,

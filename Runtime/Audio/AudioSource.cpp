@@ -836,6 +836,22 @@ void AudioSource::SetSamplePosition(uint32_t position)
         m_Channel->setPosition(position, FMOD_TIMEUNIT_PCM);
 }
 
+void AudioSource::GetOutputData(float* out, int count, int channel)
+{
+    if (m_DryGroup == nullptr)
+        std::fill(out, out + std::max(count, 0), 0.0f);
+    else
+        m_DryGroup->getWaveData(out, count, channel);
+}
+
+void AudioSource::GetSpectrumData(float* out, int count, int channel, FMOD_DSP_FFT_WINDOW window)
+{
+    if (m_DryGroup == nullptr)
+        std::fill(out, out + std::max(count, 0), 0.0f);
+    else
+        m_DryGroup->getSpectrum(out, count, channel, window);
+}
+
 bool AudioSource::AreAllChannelsVirtual() const
 {
     bool isVirtual = true;

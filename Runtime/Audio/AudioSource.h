@@ -127,6 +127,9 @@ public:
     void SetSamplePosition(uint32_t position);
     // True when nothing of the source is heard: no channel, or every channel virtual.
     bool AreAllChannelsVirtual() const;
+    // The latest output of the source's dry group, and its spectrum; zeros without a group.
+    void GetOutputData(float* out, int count, int channel);
+    void GetSpectrumData(float* out, int count, int channel, FMOD_DSP_FFT_WINDOW window);
 
     const AnimationCurveTpl<float>& GetCustomCurve(AudioSourceCurveType type) const;
     // Key times are scaled so the last key lies at 1; a curve whose last key is at 0 or before keeps

@@ -296,6 +296,32 @@ TEST(AudioKitRender, ChorusAndReverbUnitsShapeWhatPassesThem)
     }
 }
 
+// A group's latest output and its spectrum: kept from the first request on, a tone at its level and bin.
+TEST(AudioKitRender, GroupsGiveTheirLatestOutputAndItsSpectrum)
+{
+    OfflineSystem s;
+    FMOD::ChannelGroup* master = nullptr;
+    ASSERT_EQ(FMOD_OK, s.system->getMasterChannelGroup(&master));
+    std::vector<float> wave(4096, 1.0f);
+    ASSERT_EQ(FMOD_OK, master->getWaveData(wave.data(), 4096, 0));
+    EXPECT_EQ(0.0f, *std::max_element(wave.begin(), wave.end()));
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(FMOD_OK, s.system->playSound(FMOD_CHANNEL_FREE, s.Open(SineWav(440.0, 0.5, kRate)), false, &channel));
+    s.Render(9600);
+    ASSERT_EQ(FMOD_OK, master->getWaveData(wave.data(), 4096, 1));
+    EXPECT_NEAR(0.5f, *std::max_element(wave.begin(), wave.end()), 0.01f);
+    std::vector<float> spectrum(1024);
+    ASSERT_EQ(FMOD_OK, master->getSpectrum(spectrum.data(), 1024, 0, FMOD_DSP_FFT_WINDOW_HANNING));
+    // Bins of 24000 / 1024 Hz: 440 Hz lies in bin 19.
+    const size_t peak = size_t(std::max_element(spectrum.begin(), spectrum.end()) - spectrum.begin());
+    EXPECT_EQ(19u, peak);
+    EXPECT_NEAR(0.5f, spectrum[peak], 0.1f);
+    EXPECT_LT(spectrum[100], 0.01f);
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, master->getSpectrum(spectrum.data(), 1000, 0, FMOD_DSP_FFT_WINDOW_RECT));
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, master->getSpectrum(spectrum.data(), 1024, 2, FMOD_DSP_FFT_WINDOW_RECT));
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, master->getWaveData(wave.data(), 20000, 0));
+}
+
 TEST(AudioKitClock, ADelayedStartBeginsOnItsExactFrameAndTheClockCountsFrames)
 {
     OfflineSystem s;

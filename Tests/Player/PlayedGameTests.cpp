@@ -473,6 +473,8 @@ TEST(PlayedGame, AudioScriptsMeetTheirRefusalsAndTheListenersPause)
         {"Audio: made set True, samples 4800, channels 1\n", 1},
         {"Audio: made read True\n", 1},
         {"Audio: made kept True\n", 1},
+        {"Audio: listener output heard True, speaker spectrum True\n", 1},
+        {"Audio: refused AudioListener.GetOutputDataHelper failed; invalid channel\n", 1},
         {"Audio: read clip in 3 calls, back True\n", 1},
         {"Audio: stream read on the mixer True, longest read 4096, set to 0 at each loop True, heard steady True\n", 1},
         {"Audio: low-pass 500 Hz, echo 0 ms, wet 1\n", 1},

@@ -176,6 +176,14 @@ public class DemoMover : DavaVurudirov
         if (m_FilterFrames > 0 && ((FilterProbeOut.Halved >= 8 && ListenerProbe.Heard > 0 && generatedDone) || ++m_FilterFrames > 600))
         {
             m_Generated.Stop();
+            // What the listener and the speaker's group gave out lately, kept since the filters began.
+            float[] heard = AudioListener.GetOutputData(1024, 0);
+            float[] spectrum = new float[1024];
+            m_Speaker.GetSpectrumData(spectrum, 1, FFTWindow.Hanning);
+            Debug.Log("Audio: listener output heard " + (FilterProbeOut.PeakOf(heard) > 0.01f) + ", speaker spectrum " +
+                      (FilterProbeOut.PeakOf(spectrum) > 0.01f));
+            try { AudioListener.GetOutputData(heard, 5); }
+            catch (System.ArgumentException e) { Debug.Log("Audio: refused " + e.Message); }
             Debug.Log("Audio: stream read on the mixer " + Generated.OffMain + ", longest read " + Generated.Longest + ", set to " +
                       Generated.LastSeek + " at each loop " + (Generated.Seeks >= 2) + ", heard steady " + (GeneratedProbe.Steady >= 4));
             m_FilterFrames = 0;
@@ -216,6 +224,9 @@ public class DemoMover : DavaVurudirov
         GameObject.Find("Demo Camera").AddComponent<ListenerProbe>();
         m_Speaker.loop = true;
         m_Speaker.Play();
+        // The listener's and the speaker's output are kept from their first reading on.
+        AudioListener.GetOutputData(1024, 0);
+        m_Speaker.GetOutputData(new float[1024], 0);
         // A stereo stream of 0.1 s read by script while it plays, looping: its reader is told to go back.
         GameObject generated = new GameObject("Generated");
         m_Generated = generated.AddComponent<AudioSource>();
