@@ -945,6 +945,11 @@ void ChangeConfiguration(const char* deprecation, const char* failure, Change ch
     if (!manager->SetConfiguration(config))
         AudioWarning(failure);
 }
+int AudioSettings_Get_Custom_PropDriverCapabilities()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr ? manager->GetDriverSpeakerMode() : int(FMOD_SPEAKERMODE_STEREO);
+}
 int AudioSettings_Get_Custom_PropSpeakerMode()
 {
     AudioManager* manager = GetAudioManagerPtr();
@@ -1185,6 +1190,7 @@ void AudioSource_Set_Custom_PropRolloffFactor(MonoObject* self, float)
 }
 
 const char* const s_AudioMoreBindingNames[] = {
+    "OstraEngine.AudioSettings::get_driverCapabilities",
     "OstraEngine.AudioSettings::get_speakerMode",
     "OstraEngine.AudioSettings::set_speakerMode",
     "OstraEngine.AudioSettings::set_outputSampleRate",
@@ -1229,6 +1235,7 @@ const char* const s_AudioMoreBindingNames[] = {
     nullptr,
 };
 const void* const s_AudioMoreBindingFunctions[] = {
+    (const void*)&AudioSettings_Get_Custom_PropDriverCapabilities,
     (const void*)&AudioSettings_Get_Custom_PropSpeakerMode,
     (const void*)&AudioSettings_Set_Custom_PropSpeakerMode,
     (const void*)&AudioSettings_Set_Custom_PropOutputSampleRate,

@@ -705,6 +705,9 @@ void AudioClip::Cleanup()
             m_KeptUserSamples.clear();
     }
     ReleaseSound();
+    // A download's clip makes its sound again at its next play.
+    if (m_HasExternalSource)
+        m_PendingState = 3;
 }
 
 void AudioClip::Reload()

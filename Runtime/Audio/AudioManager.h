@@ -73,6 +73,7 @@ public:
     int GetOutputSampleRate() const;
 
     AudioConfigurationScripting GetConfiguration() const;
+    int GetDriverSpeakerMode() const { return m_DriverSpeakerMode; }
     bool SetConfiguration(const AudioConfigurationScripting& config);
     int GetNumDevices() const;
     int GetSpeakerCount() const;
@@ -143,6 +144,8 @@ private:
     int32_t m_VirtualVoiceCount;
     int32_t m_RealVoiceCount;
     core::string m_SpatializerPlugin;
+    // The driver's own speaker mode, as the last start read it (stereo before any).
+    int32_t m_DriverSpeakerMode = FMOD_SPEAKERMODE_STEREO;
     int32_t m_ActiveSpeakerMode, m_ActiveSampleRate, m_ActiveDSPBufferSize, m_ActiveVirtualVoiceCount, m_ActiveRealVoiceCount;
     std::string m_LastErrorString;
     FMOD_RESULT m_LastFMODErrorResult;

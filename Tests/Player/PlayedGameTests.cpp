@@ -460,7 +460,7 @@ TEST(PlayedGame, AudioScriptsMeetTheirRefusalsAndTheListenersPause)
         {"Audio: spread curve keys 1, unknown curve null True\n", 1},
         {"Unknown AudioSourceCurveType passed to AudioSource.GetCustomCurve.", 1},
         {"minVolume is not supported anymore. Use min-, maxDistance and rolloffMode instead.", 2},
-        {"Audio: min volume 0, buffer length 1024, speaker mode Stereo\n", 1},
+        {"Audio: min volume 0, buffer length 1024, speaker mode Stereo, driver's Stereo\n", 1},
         {"Audio: spread 360, reverb zone mix 1.1, bypasses True True\n", 1},
         {"Ran out of virtual channels. Sound will not be played.", 2},
         {"Audio: speaker playing True, beacon playing False\n", 1},

@@ -49,7 +49,8 @@ public class DemoMover : DavaVurudirov
         m_Speaker.minVolume = 0.5f;
         int bufferLength, numBuffers;
         AudioSettings.GetDSPBufferSize(out bufferLength, out numBuffers);
-        Debug.Log("Audio: min volume " + m_Speaker.minVolume + ", buffer length " + bufferLength + ", speaker mode " + AudioSettings.speakerMode);
+        Debug.Log("Audio: min volume " + m_Speaker.minVolume + ", buffer length " + bufferLength + ", speaker mode " + AudioSettings.speakerMode +
+                  ", driver's " + AudioSettings.driverCapabilities);
         m_Speaker.spread = 400.0f;
         m_Speaker.reverbZoneMix = 2.0f;
         m_Speaker.bypassEffects = true;
