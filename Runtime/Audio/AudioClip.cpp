@@ -10,6 +10,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/WWWAudio.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingThreads.h"
@@ -95,17 +96,19 @@ bool SampleClip::LoadBaseSound()
         result = manager->GetFMODSystem()->createSound(path.c_str(), CalculateFMODMode(), &info, &m_Sound);
     }
     if (result != FMOD_OK)
-    {
-        m_Sound = nullptr;
-        m_LoadState = kSoundFailed;
-        char text[1024];
-        std::snprintf(text, sizeof(text), "Error: Cannot create FMOD::Sound instance for resource %s, (%s)", path.c_str(),
-                      FMOD_ErrorString(result));
-        AudioError(text, GetInstanceID());
-        return false;
-    }
+        return SoundFailed("resource", path.c_str(), result);
     m_LoadState = kSoundLoaded;
     return true;
+}
+
+bool SampleClip::SoundFailed(const char* kind, const char* name, FMOD_RESULT result)
+{
+    m_Sound = nullptr;
+    m_LoadState = kSoundFailed;
+    char text[1024];
+    std::snprintf(text, sizeof(text), "Error: Cannot create FMOD::Sound instance for %s %s, (%s)", kind, name, FMOD_ErrorString(result));
+    AudioError(text, GetInstanceID());
+    return false;
 }
 
 bool SampleClip::LoadAudioData()
@@ -333,14 +336,7 @@ bool AudioClip::CreateSoundFromWWW()
         mode |= FMOD_OPENRAW;
     const FMOD_RESULT result = manager->GetFMODSystem()->createSound(reinterpret_cast<const char*>(m_WWWStream), mode, &info, &m_Sound);
     if (result != FMOD_OK)
-    {
-        m_Sound = nullptr;
-        m_LoadState = kSoundFailed;
-        char text[1024];
-        std::snprintf(text, sizeof(text), "Error: Cannot create FMOD::Sound instance for resource %s, (%s)", GetName(), FMOD_ErrorString(result));
-        AudioError(text, GetInstanceID());
-        return false;
-    }
+        return SoundFailed("resource", GetName(), result);
     // The clip's facts are the sound's.
     float frequency = 0.0f;
     m_Sound->getDefaults(&frequency, nullptr, nullptr, nullptr);
@@ -489,7 +485,18 @@ FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND* sound, void* data, unsi
     // Frames the script cannot be asked for stay as the kit gave them (silence).
     if (buffers == nullptr || object == nullptr || clip->m_ReadInvoker == nullptr || !JoinScriptingFromAudio(clip->m_CallbackDomain))
         return FMOD_OK;
-    Mutex::AutoLock lock(buffers->GetPCMReadArrayMutex());
+    // The kit's threads never wait for the array: the main thread may hold it while a reader it runs
+    // calls into the kit, whose lock the waiting mixer would hold. Frames not read then stay silent.
+    Mutex& mutex = buffers->GetPCMReadArrayMutex();
+    if (Thread::CurrentThreadIsMainThread())
+        mutex.Lock();
+    else if (!mutex.TryLock())
+        return FMOD_OK;
+    struct Release
+    {
+        Mutex& mutex;
+        ~Release() { mutex.Unlock(); }
+    } release{mutex};
     const size_t capacity = buffers->GetPCMReadArrayLength();
     const size_t channels = size_t(std::max(clip->m_Channels, 1));
     // A read longer than the array goes to the script in pieces of whole frames.
@@ -558,14 +565,7 @@ bool AudioClip::CreateUserSoundInternal()
         result = manager->GetFMODSystem()->createSound(nullptr, mode, &info, &m_Sound);
     }
     if (result != FMOD_OK)
-    {
-        m_Sound = nullptr;
-        m_LoadState = kSoundFailed;
-        char text[512];
-        std::snprintf(text, sizeof(text), "Error: Cannot create FMOD::Sound instance for clip %s, (%s)", GetName(), FMOD_ErrorString(result));
-        AudioError(text, GetInstanceID());
-        return false;
-    }
+        return SoundFailed("clip", GetName(), result);
     m_LoadState = kSoundLoaded;
     return true;
 }

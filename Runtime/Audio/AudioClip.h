@@ -66,6 +66,8 @@ public:
 
 protected:
     void ReleaseSound();
+    // No sound: load state 4 and the error naming the resource or clip; answers false.
+    bool SoundFailed(const char* kind, const char* name, FMOD_RESULT result);
 
     int32_t m_Frequency;
     int32_t m_Channels;
