@@ -24,7 +24,7 @@ struct Mixer
     FMOD::System* system = nullptr;
     std::vector<FMOD::Sound*> sounds;
     std::vector<float> out;
-    explicit Mixer(int voices)
+    explicit Mixer(int voices, bool resampled = true)
     {
         FMOD_System_Create(&system);
         system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
@@ -41,7 +41,8 @@ struct Mixer
             system->createSound(reinterpret_cast<const char*>(wav.data()), FMOD_OPENMEMORY | FMOD_LOOP_NORMAL | FMOD_2D, &info, &sound);
             FMOD::Channel* channel = nullptr;
             system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel);
-            channel->setFrequency(float(kRate) * (0.5f + float(i) / float(voices)));
+            if (resampled)
+                channel->setFrequency(float(kRate) * (0.5f + float(i) / float(voices)));
             channel->setPan(float(i % 3) - 1.0f);
             sounds.push_back(sound);
         }
@@ -66,6 +67,19 @@ void BM_Mix32Voices(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
 }
 BENCHMARK(BM_Mix32Voices);
+
+// The same voices at the output's rate: no resampling.
+void BM_Mix32VoicesAtTheirRate(benchmark::State& state)
+{
+    Mixer mixer(32, false);
+    for (auto _ : state)
+    {
+        mixer.system->renderOffline(mixer.out.data(), kBlock);
+        benchmark::DoNotOptimize(mixer.out.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
+}
+BENCHMARK(BM_Mix32VoicesAtTheirRate);
 
 // What the 32 voices' block moves at the least: each voice's mono float frames read, the stereo block written.
 void BM_Memcpy32VoicesBytes(benchmark::State& state)

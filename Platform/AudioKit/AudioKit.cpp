@@ -427,6 +427,25 @@ void MixRun(const float* samples, int channels, size_t length, double step, unsi
     const int64_t lastPair = int64_t(length) - 2;
     const int64_t stride = channels;
     const int64_t second = channels > 1 ? 1 : 0;
+    // A sound at the output's rate on a whole frame: a plain weighted copy, which the compiler vectorises.
+    if (step == 1.0 && c == std::floor(c) && int64_t(c) + int64_t(run) <= lastPair + 1)
+    {
+        const float* a = samples + int64_t(c) * stride;
+        if (channels == 1)
+            for (unsigned k = 0; k < run; ++k)
+            {
+                out[k * 2] += a[k] * left;
+                out[k * 2 + 1] += a[k] * right;
+            }
+        else
+            for (unsigned k = 0; k < run; ++k)
+            {
+                out[k * 2] += a[k * size_t(stride)] * left;
+                out[k * 2 + 1] += a[k * size_t(stride) + 1] * right;
+            }
+        cursor = c + double(run);
+        return;
+    }
     for (unsigned k = 0; k < run; ++k)
     {
         const int64_t index = std::min(int64_t(c), lastPair);
