@@ -1055,6 +1055,22 @@ MonoObject* AudioSource_CUSTOM_GetCustomCurve(MonoObject* self, int type)
         AudioCurveArg(wrapper).SetPtr(OSTRA_NEW(AnimationCurveTpl<float>, kMemAnimation)(source.GetCustomCurve(AudioSourceCurveType(type))));
     return wrapper;
 }
+int AudioSource_Get_Custom_PropVelocityUpdateMode(MonoObject* self)
+{
+    return SourceOf(self).GetVelocityUpdateMode();
+}
+void AudioSource_Set_Custom_PropVelocityUpdateMode(MonoObject* self, int mode)
+{
+    SourceOf(self).SetVelocityUpdateMode(mode);
+}
+int AudioListener_Get_Custom_PropVelocityUpdateMode(MonoObject* self)
+{
+    return ReadOnlyScriptingObjectOfType<AudioListener>(self).GetReference().GetVelocityUpdateMode();
+}
+void AudioListener_Set_Custom_PropVelocityUpdateMode(MonoObject* self, int mode)
+{
+    ReadOnlyScriptingObjectOfType<AudioListener>(self).GetReference().SetVelocityUpdateMode(mode);
+}
 MonoBoolean AudioSource_Get_Custom_PropBypassEffects(MonoObject* self)
 {
     return SourceOf(self).GetBypassEffects() ? 1 : 0;
@@ -1214,6 +1230,10 @@ const char* const s_AudioMoreBindingNames[] = {
     "OstraEngine.AudioListener::GetSpectrumDataHelper",
     "OstraEngine.AudioSource::GetOutputDataHelper",
     "OstraEngine.AudioSource::GetSpectrumDataHelper",
+    "OstraEngine.AudioSource::get_velocityUpdateMode",
+    "OstraEngine.AudioSource::set_velocityUpdateMode",
+    "OstraEngine.AudioListener::get_velocityUpdateMode",
+    "OstraEngine.AudioListener::set_velocityUpdateMode",
     "OstraEngine.AudioSource::get_bypassEffects",
     "OstraEngine.AudioSource::set_bypassEffects",
     "OstraEngine.AudioSource::get_bypassListenerEffects",
@@ -1259,6 +1279,10 @@ const void* const s_AudioMoreBindingFunctions[] = {
     (const void*)&AudioListener_CUSTOM_GetSpectrumDataHelper,
     (const void*)&AudioSource_CUSTOM_GetOutputDataHelper,
     (const void*)&AudioSource_CUSTOM_GetSpectrumDataHelper,
+    (const void*)&AudioSource_Get_Custom_PropVelocityUpdateMode,
+    (const void*)&AudioSource_Set_Custom_PropVelocityUpdateMode,
+    (const void*)&AudioListener_Get_Custom_PropVelocityUpdateMode,
+    (const void*)&AudioListener_Set_Custom_PropVelocityUpdateMode,
     (const void*)&AudioSource_Get_Custom_PropBypassEffects,
     (const void*)&AudioSource_Set_Custom_PropBypassEffects,
     (const void*)&AudioSource_Get_Custom_PropBypassListenerEffects,

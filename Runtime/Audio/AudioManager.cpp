@@ -741,6 +741,8 @@ void AudioManager::FixedUpdate()
 {
     if (m_FMODSystem == nullptr)
         return;
+    if (AudioListener* listener = GetActiveListener())
+        listener->FixedUpdate();
     const std::vector<AudioSource*> sources(m_Sources);
     for (AudioSource* source : sources)
         if (std::find(m_Sources.begin(), m_Sources.end(), source) != m_Sources.end())

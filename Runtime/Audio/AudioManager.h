@@ -23,6 +23,15 @@ void AudioError(const std::string& message, int instanceID = 0);
 // installs the time manager's, and without one nothing moves (velocity 0, no Doppler shift).
 typedef float (*AudioInverseDeltaTimeFunction)();
 void SetAudioInverseDeltaTimeFunction(AudioInverseDeltaTimeFunction function);
+
+// When sources and listeners take their velocity: automatic (this runtime has no rigidbodies to
+// follow, so every frame), at each fixed step, or every frame.
+enum AudioVelocityUpdateMode
+{
+    kVelocityUpdateModeAuto = 0,
+    kVelocityUpdateModeFixed = 1,
+    kVelocityUpdateModeDynamic = 2,
+};
 float GetAudioInverseDeltaTime();
 void AudioWarning(const std::string& message, int instanceID = 0);
 // Reports a failed kit call as "%s(%d) : Error executing %s (%s)" and returns the result unchanged.

@@ -595,14 +595,8 @@ void AudioSource::UpdateParameters()
                                     [&playing](const OneShot& o) { return o.channel->isPlaying(&playing) == FMOD_ERR_INVALID_HANDLE; }),
                      m_OneShots.end());
     // The position is followed while silent too, so a start after a move is no jump in velocity.
-    if (GetGameObjectPtr() != nullptr)
-        if (Transform* transform = static_cast<Transform*>(GetGameObjectPtr()->GetTransformPtr()))
-        {
-            const Vector3f position = transform->GetPosition();
-            m_Velocity = m_HasPosition ? (position - m_LastPosition) * GetAudioInverseDeltaTime() : Vector3f(0, 0, 0);
-            m_LastPosition = position;
-            m_HasPosition = true;
-        }
+    if (m_VelocityUpdateMode != kVelocityUpdateModeFixed || !m_HasPosition)
+        FollowPosition();
     if (m_Channel == nullptr && m_OneShots.empty())
         return;
     for (const OneShot& shot : m_OneShots)
@@ -618,7 +612,24 @@ void AudioSource::Update()
         UpdateParameters();
 }
 
-void AudioSource::FixedUpdate() {}
+void AudioSource::FollowPosition()
+{
+    if (GetGameObjectPtr() == nullptr)
+        return;
+    if (Transform* transform = static_cast<Transform*>(GetGameObjectPtr()->GetTransformPtr()))
+    {
+        const Vector3f position = transform->GetPosition();
+        m_Velocity = m_HasPosition ? (position - m_LastPosition) * GetAudioInverseDeltaTime() : Vector3f(0, 0, 0);
+        m_LastPosition = position;
+        m_HasPosition = true;
+    }
+}
+
+void AudioSource::FixedUpdate()
+{
+    if (m_VelocityUpdateMode == kVelocityUpdateModeFixed && IsActive() && GetEnabled())
+        FollowPosition();
+}
 
 void AudioSource::SetVolume(float volume)
 {

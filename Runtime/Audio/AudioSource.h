@@ -106,6 +106,8 @@ public:
     void SetSpread(float degrees);
     float GetReverbZoneMix() const;
     void SetReverbZoneMix(float mix);
+    int GetVelocityUpdateMode() const { return m_VelocityUpdateMode; }
+    void SetVelocityUpdateMode(int mode) { m_VelocityUpdateMode = mode; }
     bool GetSpatialize() const { return m_Spatialize; }
     void SetSpatialize(bool spatialize) { m_Spatialize = spatialize; }
     // DSP times in seconds on the manager's clock (which stands still under a pause); only a live
@@ -167,6 +169,8 @@ private:
     void UnbindChannel(FMOD::Channel* channel);
     static void StopChannel(FMOD::Channel* channel);
     float DistanceToListener() const;
+    // The position and the velocity since the last one, at the frame or the fixed step.
+    void FollowPosition();
     static FMOD_RESULT ChannelCallback(FMOD_CHANNEL* channel, FMOD_CHANNEL_CALLBACKTYPE type, void* data1, void* data2);
 
     PPtr<Object> m_OutputAudioMixerGroup;
@@ -205,6 +209,7 @@ private:
     Vector3f m_Velocity;
     bool m_HasPosition;
     float m_DopplerPitch;
+    int m_VelocityUpdateMode = 0;
 };
 
 void RegisterClass_AudioBehaviour();

@@ -949,13 +949,17 @@ TEST_F(AudioSourceTest, SourcesMovingAlongTheLineToTheListenerAreShiftedInPitch)
         float spatialBlend;
         bool timed;
         double hz; // the clip is 440 Hz
+        int velocityMode;
+        bool fixedSteps; // a fixed step runs before each frame's update
     };
     const Row rows[] = {
-        {"closing at 85", Vector3f(0, 0, -8.5f), 1.0f, 1.0f, true, 550.0},
-        {"leaving at 85", Vector3f(0, 0, 8.5f), 1.0f, 1.0f, true, 330.0},
-        {"Doppler level 0", Vector3f(0, 0, -8.5f), 0.0f, 1.0f, true, 440.0},
-        {"2D", Vector3f(0, 0, -8.5f), 1.0f, 0.0f, true, 440.0},
-        {"no frame time", Vector3f(0, 0, -8.5f), 1.0f, 1.0f, false, 440.0},
+        {"closing at 85", Vector3f(0, 0, -8.5f), 1.0f, 1.0f, true, 550.0, kVelocityUpdateModeAuto, false},
+        {"leaving at 85", Vector3f(0, 0, 8.5f), 1.0f, 1.0f, true, 330.0, kVelocityUpdateModeAuto, false},
+        {"Doppler level 0", Vector3f(0, 0, -8.5f), 0.0f, 1.0f, true, 440.0, kVelocityUpdateModeAuto, false},
+        {"2D", Vector3f(0, 0, -8.5f), 1.0f, 0.0f, true, 440.0, kVelocityUpdateModeAuto, false},
+        {"no frame time", Vector3f(0, 0, -8.5f), 1.0f, 1.0f, false, 440.0, kVelocityUpdateModeAuto, false},
+        {"fixed mode, moved between fixed steps", Vector3f(0, 0, -8.5f), 1.0f, 1.0f, true, 550.0, kVelocityUpdateModeFixed, true},
+        {"fixed mode without fixed steps", Vector3f(0, 0, -8.5f), 1.0f, 1.0f, true, 440.0, kVelocityUpdateModeFixed, false},
     };
     for (const Row& row : rows)
     {
@@ -970,15 +974,21 @@ TEST_F(AudioSourceTest, SourcesMovingAlongTheLineToTheListenerAreShiftedInPitch)
         source->SetMaxDistance(1000.0f);
         source->SetMinDistance(100.0f);
         source->SetDopplerLevel(row.dopplerLevel);
+        source->SetVelocityUpdateMode(row.velocityMode);
+        auto frame = [&]() {
+            if (row.fixedSteps)
+                manager.FixedUpdate();
+            manager.Update();
+        };
         source->Play();
-        manager.Update();
+        frame();
         Transform* transform = static_cast<Transform*>(source->GetGameObjectPtr()->GetTransformPtr());
         transform->SetPosition(transform->GetPosition() + row.move);
-        manager.Update();
+        frame();
         std::vector<float> out = Render(9600);
         EXPECT_NEAR(0.5, ToneAmplitude(out, 0, row.hz, 4800, 4800), 0.01);
         // A still frame after the move plays the clip's own pitch again.
-        manager.Update();
+        frame();
         out = Render(9600);
         EXPECT_NEAR(0.5, ToneAmplitude(out, 0, 440.0, 4800, 4800), 0.01);
         TearDown();
