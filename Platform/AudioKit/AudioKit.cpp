@@ -86,6 +86,11 @@ const char* FMOD_ErrorString(FMOD_RESULT result)
 // ---------------------------------------------------------------------------------------------------
 // Inner records.
 
+namespace audiokit
+{
+struct ReverbEngine;
+}
+
 struct FMOD::DSP::Impl
 {
     FMOD::System* system = nullptr;
@@ -98,10 +103,18 @@ struct FMOD::DSP::Impl
     bool isHead = false;
     float params[16] = {};
     void* userdata = nullptr;
-    // Filter memory: two biquad stages' history per channel, the echo line.
+    // Filter memory: two biquad stages' history per channel, the echo line, the chorus line and
+    // its modulation phase, the SFX reverb's own engine and its copy of the dry block. Lines are
+    // sized when the unit is made, never on the mixer.
     float z[2][4] = {};
     KitVector<float> echo;
     size_t echoPosition = 0;
+    KitVector<float> chorus;
+    size_t chorusPosition = 0;
+    double chorusPhase = 0.0;
+    audiokit::ReverbEngine* reverb = nullptr;
+    KitVector<float> dry;
+    ~Impl();
 };
 
 struct FMOD::Reverb::Impl
@@ -214,6 +227,11 @@ struct ReverbEngine
 };
 } // namespace audiokit
 
+FMOD::DSP::Impl::~Impl()
+{
+    Delete(reverb);
+}
+
 struct FMOD::ChannelGroup::Impl
 {
     FMOD::System* system = nullptr;
@@ -228,6 +246,10 @@ struct FMOD::ChannelGroup::Impl
     KitVector<FMOD::DSP*> dsps;
     FMOD::DSP* head = nullptr;
     void* userdata = nullptr;
+    // The latest output, stereo frames in a ring, kept once someone asked for it (made on the main
+    // thread; the mixer only writes into it).
+    KitVector<float> history;
+    size_t historyAt = 0;
 };
 
 struct FMOD::Sound::Impl
@@ -239,7 +261,44 @@ struct FMOD::Sound::Impl
     void* userdata = nullptr;
     std::atomic<int> openState{FMOD_OPENSTATE_READY};
     std::thread loader;
-    size_t Frames() const { return decoded.channels > 0 ? decoded.samples.size() / size_t(decoded.channels) : 0; }
+    // A user stream: its reader fills a window of frames as a channel plays on, on the mixer thread;
+    // `decoded` holds only that window.
+    FMOD_SOUND_PCMREADCALLBACK pcmRead = nullptr;
+    FMOD_SOUND_PCMSETPOSCALLBACK pcmSetPos = nullptr;
+    FMOD_SOUND_FORMAT streamFormat = FMOD_SOUND_FORMAT_PCMFLOAT;
+    size_t streamFrames = 0;
+    size_t windowCapacity = 0;
+    size_t windowStart = 0;
+    size_t windowFrames = 0;
+    KitVector<unsigned char, FMOD_MEMORY_STREAM_DECODE> raw;
+    bool IsUserStream() const { return pcmRead != nullptr; }
+    size_t Frames() const
+    {
+        if (IsUserStream())
+            return streamFrames;
+        return decoded.channels > 0 ? decoded.samples.size() / size_t(decoded.channels) : 0;
+    }
+    // The reader is told where the next frames come from; the window refills from there.
+    void SeekStream(FMOD::Sound* self, size_t frame)
+    {
+        windowStart = std::min(frame, streamFrames);
+        windowFrames = 0;
+        if (pcmSetPos != nullptr)
+            pcmSetPos(reinterpret_cast<FMOD_SOUND*>(self), 0, unsigned(windowStart), FMOD_TIMEUNIT_PCM);
+    }
+    // Reads the window after the current one; false at the stream's end.
+    bool ReadStreamWindow(FMOD::Sound* self)
+    {
+        windowStart += windowFrames;
+        windowFrames = std::min(windowCapacity, streamFrames - std::min(windowStart, streamFrames));
+        if (windowFrames == 0)
+            return false;
+        const int width = decoded.bits / 8;
+        raw.assign(windowFrames * size_t(decoded.channels) * size_t(width), 0);
+        pcmRead(reinterpret_cast<FMOD_SOUND*>(self), raw.data(), unsigned(raw.size()));
+        DecodeRaw(raw.data(), raw.size(), streamFormat, decoded.channels, decoded.frequency, decoded);
+        return true;
+    }
 };
 
 struct FMOD::Channel::Impl
@@ -331,7 +390,7 @@ struct FMOD::System::Impl
     FMOD_RESULT StartOutput();
     FMOD_RESULT ReadBytes(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo,
                           KitVector<unsigned char, FMOD_MEMORY_STREAM_FILE>& bytes);
-    FMOD_RESULT Decode(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, DecodedSound& out);
+    FMOD_RESULT Decode(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, DecodedSound& out, FMOD::Sound* owner);
     FMOD::Channel* FreeChannel();
     void DetachChannel(FMOD::Channel::Impl& ch);
 };
@@ -358,6 +417,46 @@ bool Finite(float v)
 void RemoveFrom(KitVector<FMOD::Channel*>& list, FMOD::Channel* item)
 {
     list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+// `run` frames resampled from `cursor` on, each with a following frame in the sound.
+void MixRun(const float* samples, int channels, size_t length, double step, unsigned run, double& cursor, float* out, float left,
+            float right)
+{
+    double c = cursor;
+    const int64_t lastPair = int64_t(length) - 2;
+    const int64_t stride = channels;
+    const int64_t second = channels > 1 ? 1 : 0;
+    // A sound at the output's rate on a whole frame: a plain weighted copy, which the compiler vectorises.
+    if (step == 1.0 && c == std::floor(c) && int64_t(c) + int64_t(run) <= lastPair + 1)
+    {
+        const float* a = samples + int64_t(c) * stride;
+        if (channels == 1)
+            for (unsigned k = 0; k < run; ++k)
+            {
+                out[k * 2] += a[k] * left;
+                out[k * 2 + 1] += a[k] * right;
+            }
+        else
+            for (unsigned k = 0; k < run; ++k)
+            {
+                out[k * 2] += a[k * size_t(stride)] * left;
+                out[k * 2 + 1] += a[k * size_t(stride) + 1] * right;
+            }
+        cursor = c + double(run);
+        return;
+    }
+    for (unsigned k = 0; k < run; ++k)
+    {
+        const int64_t index = std::min(int64_t(c), lastPair);
+        const float t = float(c - double(index));
+        const float* a = samples + index * stride;
+        const float* b = a + stride;
+        out[k * 2] += (a[0] * (1.0f - t) + b[0] * t) * left;
+        out[k * 2 + 1] += (a[second] * (1.0f - t) + b[second] * t) * right;
+        c += step;
+    }
+    cursor = c;
 }
 
 void SdlCallback(void* user, Uint8* stream, int len)
@@ -463,6 +562,74 @@ void FMOD::System::Impl::RunUnit(FMOD::DSP::Impl& dsp, float* buffer, unsigned f
         }
         break;
     }
+    case FMOD_DSP_TYPE_CHORUS:
+    {
+        // Three taps on one modulated delay line per channel, their modulations a third of a cycle apart.
+        const size_t size = dsp.chorus.size() / 2;
+        if (size < 4)
+            break;
+        const float dry = dsp.params[0];
+        const float wet[3] = {dsp.params[1], dsp.params[2], dsp.params[3]};
+        const double base = double(std::min(std::max(dsp.params[4], 0.1f), 100.0f)) * frameRate / 1000.0;
+        const double depth = std::min(std::max(dsp.params[6], 0.0f), 1.0f);
+        const double step = 2.0 * M_PI * double(std::min(std::max(dsp.params[5], 0.0f), 20.0f)) / frameRate;
+        const float feedback = std::min(std::max(dsp.params[7], 0.0f), 0.95f);
+        for (unsigned i = 0; i < frames; ++i)
+        {
+            float taps[2] = {0.0f, 0.0f};
+            for (int k = 0; k < 3; ++k)
+            {
+                const double delay = std::min(base * (1.0 + depth * std::sin(dsp.chorusPhase + double(k) * 2.0 * M_PI / 3.0)), double(size - 2));
+                const double at = double(dsp.chorusPosition + size) - delay;
+                const size_t whole = size_t(at);
+                const float t = float(at - double(whole));
+                for (int c = 0; c < 2; ++c)
+                {
+                    const float a = dsp.chorus[(whole % size) * 2 + size_t(c)];
+                    const float b = dsp.chorus[((whole + 1) % size) * 2 + size_t(c)];
+                    taps[c] += wet[k] * (a + (b - a) * t);
+                }
+            }
+            for (int c = 0; c < 2; ++c)
+            {
+                const float in = buffer[i * 2 + unsigned(c)];
+                dsp.chorus[dsp.chorusPosition * 2 + size_t(c)] = in + feedback * taps[c];
+                buffer[i * 2 + unsigned(c)] = in * dry + taps[c];
+            }
+            dsp.chorusPosition = (dsp.chorusPosition + 1) % size;
+            dsp.chorusPhase = std::fmod(dsp.chorusPhase + step, 2.0 * M_PI);
+        }
+        break;
+    }
+    case FMOD_DSP_TYPE_SFXREVERB:
+    {
+        if (dsp.reverb == nullptr)
+            break;
+        // Levels in millibels, times in seconds; clamped before they become whole numbers.
+        auto level = [&](int index, float hi) { return int(std::min(std::max(dsp.params[index], -10000.0f), hi)); };
+        FMOD_REVERB_PROPERTIES p = {};
+        p.Room = level(1, 0.0f);
+        p.RoomHF = level(2, 0.0f);
+        p.DecayTime = dsp.params[3];
+        p.DecayHFRatio = dsp.params[4];
+        p.Reflections = level(5, 1000.0f);
+        p.ReflectionsDelay = dsp.params[6];
+        p.Reverb = level(7, 2000.0f);
+        p.ReverbDelay = dsp.params[8];
+        p.Diffusion = dsp.params[9];
+        p.Density = dsp.params[10];
+        p.HFReference = dsp.params[11];
+        p.RoomLF = level(12, 0.0f);
+        p.LFReference = dsp.params[13];
+        if (dsp.dry.size() < size_t(frames) * 2)
+            dsp.dry.resize(size_t(frames) * 2);
+        std::copy(buffer, buffer + frames * 2, dsp.dry.begin());
+        const float dryGain = std::pow(10.0f, float(level(0, 0.0f)) / 2000.0f);
+        for (unsigned i = 0; i < frames * 2; ++i)
+            buffer[i] *= dryGain;
+        dsp.reverb->Process(dsp.dry.data(), buffer, frames, 1.0f, p);
+        break;
+    }
     case FMOD_DSP_TYPE_DISTORTION:
     {
         const float level = std::min(dsp.params[0], 0.999f);
@@ -551,8 +718,9 @@ void FMOD::System::Impl::MixChannel(FMOD::Channel::Impl& ch, float* out, unsigne
     }
     if (ch.sound == nullptr || ch.sound->m_Impl->openState.load() != FMOD_OPENSTATE_READY)
         return;
-    const DecodedSound& data = ch.sound->m_Impl->decoded;
-    const size_t length = ch.sound->m_Impl->Frames();
+    FMOD::Sound::Impl& sound = *ch.sound->m_Impl;
+    const DecodedSound& data = sound.decoded;
+    const size_t length = sound.Frames();
     if (length == 0)
     {
         ch.endPending = true;
@@ -561,7 +729,7 @@ void FMOD::System::Impl::MixChannel(FMOD::Channel::Impl& ch, float* out, unsigne
     const int srcChannels = data.channels;
     const bool loop = (ch.mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0;
     const double step = double(ch.frequency) / double(rate);
-    const float* samples = data.samples.data();
+    const bool stream = sound.IsUserStream();
     for (unsigned i = first; i < last; ++i)
     {
         if (ch.cursor >= double(length))
@@ -571,6 +739,8 @@ void FMOD::System::Impl::MixChannel(FMOD::Channel::Impl& ch, float* out, unsigne
                 ch.cursor = std::fmod(ch.cursor, double(length));
                 if (ch.loopCount > 0)
                     --ch.loopCount;
+                if (stream)
+                    sound.SeekStream(ch.sound, size_t(ch.cursor));
             }
             else
             {
@@ -578,11 +748,30 @@ void FMOD::System::Impl::MixChannel(FMOD::Channel::Impl& ch, float* out, unsigne
                 return;
             }
         }
-        if (!ch.isVirtual)
+        // Frames well inside a stored sound, each with a following frame: one run without tests.
+        if (!stream && !ch.isVirtual && send <= 0.0f && step > 0.0 && length > 1)
         {
-            const size_t index = size_t(ch.cursor);
-            const float t = float(ch.cursor - double(index));
-            const size_t next = index + 1 < length ? index + 1 : (loop ? 0 : index);
+            const double ahead = (double(length) - 1.0 - ch.cursor) / step;
+            const unsigned run = ahead > 1.0 ? unsigned(std::min(double(last - i), std::ceil(ahead) - 1.0)) : 0;
+            if (run > 0)
+            {
+                MixRun(data.samples.data(), srcChannels, length, step, run, ch.cursor, out + size_t(i) * 2, left, rightGain);
+                i += run - 1;
+                continue;
+            }
+        }
+        // A stream's frames are read in order: every window is read, even under a higher pitch.
+        while (stream && size_t(ch.cursor) >= sound.windowStart + sound.windowFrames)
+            if (!sound.ReadStreamWindow(ch.sound))
+                break;
+        const size_t held = stream ? sound.windowFrames : length;
+        if (!ch.isVirtual && held > 0)
+        {
+            const float* samples = data.samples.data();
+            const size_t base = stream ? sound.windowStart : 0;
+            const size_t index = std::min(size_t(ch.cursor) - std::min(base, size_t(ch.cursor)), held - 1);
+            const float t = float(ch.cursor - double(size_t(ch.cursor)));
+            const size_t next = index + 1 < held ? index + 1 : (loop && !stream ? 0 : index);
             float l = samples[index * size_t(srcChannels)] * (1.0f - t) + samples[next * size_t(srcChannels)] * t;
             float r = l;
             if (srcChannels > 1)
@@ -629,6 +818,13 @@ void FMOD::System::Impl::MixGroup(FMOD::ChannelGroup* group, float* out, unsigne
         reverb.Process(reverb.send.data(), out, frames, reverbWeight, lastReverb);
     for (size_t i = 0; i < g.dsps.size(); ++i)
         RunUnit(*g.dsps[i]->m_Impl, out, frames);
+    const size_t kept = g.history.size() / 2;
+    for (unsigned f = 0; kept > 0 && f < frames; ++f)
+    {
+        g.history[g.historyAt * 2] = out[f * 2];
+        g.history[g.historyAt * 2 + 1] = out[f * 2 + 1];
+        g.historyAt = (g.historyAt + 1) % kept;
+    }
 }
 
 void FMOD::System::Impl::Mix(float* out, unsigned frames)
@@ -749,13 +945,6 @@ FMOD_RESULT FMOD::System::Impl::ReadBytes(const char* name, FMOD_MODE mode, cons
                                          KitVector<unsigned char, FMOD_MEMORY_STREAM_FILE>& bytes)
 {
     const unsigned offset = exinfo != nullptr ? exinfo->fileoffset : 0;
-    if ((mode & FMOD_OPENMEMORY) != 0)
-    {
-        if (exinfo == nullptr || exinfo->length == 0 || name == nullptr)
-            return FMOD_ERR_INVALID_PARAM;
-        bytes.assign(reinterpret_cast<const unsigned char*>(name), reinterpret_cast<const unsigned char*>(name) + exinfo->length);
-        return FMOD_OK;
-    }
     FMOD_FILE_OPENCALLBACK open = fileOpen;
     FMOD_FILE_CLOSECALLBACK close = fileClose;
     FMOD_FILE_READCALLBACK read = fileRead;
@@ -830,14 +1019,30 @@ FMOD_RESULT FMOD::System::Impl::ReadBytes(const char* name, FMOD_MODE mode, cons
     return result;
 }
 
-FMOD_RESULT FMOD::System::Impl::Decode(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, DecodedSound& out)
+FMOD_RESULT FMOD::System::Impl::Decode(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, DecodedSound& out,
+                                      FMOD::Sound* owner)
 {
     if ((mode & FMOD_OPENUSER) != 0)
     {
-        if (exinfo == nullptr || exinfo->numchannels <= 0 || exinfo->defaultfrequency <= 0)
+        if (exinfo == nullptr || exinfo->numchannels <= 0 || exinfo->numchannels > 16 || exinfo->defaultfrequency <= 0)
             return FMOD_ERR_INVALID_PARAM;
+        if ((mode & FMOD_CREATESTREAM) != 0 && exinfo->pcmreadcallback != nullptr)
+        {
+            // Read while it plays: only the format and the length are known now.
+            FMOD::Sound::Impl& s = *owner->m_Impl;
+            const FMOD_RESULT result = DecodeRaw(nullptr, 0, exinfo->format, exinfo->numchannels, exinfo->defaultfrequency, out);
+            if (result != FMOD_OK)
+                return result;
+            const size_t frameBytes = size_t(exinfo->numchannels) * size_t(out.bits / 8);
+            s.streamFrames = exinfo->length / frameBytes;
+            const unsigned asked = exinfo->decodebuffersize;
+            s.windowCapacity = asked != 0 && asked <= 65536u ? asked : 4096u;
+            s.streamFormat = exinfo->format;
+            s.pcmRead = exinfo->pcmreadcallback;
+            s.pcmSetPos = exinfo->pcmsetposcallback;
+            return s.streamFrames > 0 ? FMOD_OK : FMOD_ERR_INVALID_PARAM;
+        }
         KitVector<unsigned char, FMOD_MEMORY_STREAM_FILE> bytes(exinfo->length, 0);
-        DecodedSound raw;
         if (exinfo->pcmreadcallback != nullptr && !bytes.empty())
         {
             // The sound is read whole from its reader, in decode-buffer chunks.
@@ -846,24 +1051,38 @@ FMOD_RESULT FMOD::System::Impl::Decode(const char* name, FMOD_MODE mode, const F
             for (size_t at = 0; at < bytes.size(); at += chunk)
             {
                 const unsigned n = unsigned(std::min<size_t>(chunk, bytes.size() - at));
-                exinfo->pcmreadcallback(nullptr, bytes.data() + at, n);
+                exinfo->pcmreadcallback(reinterpret_cast<FMOD_SOUND*>(owner), bytes.data() + at, n);
             }
         }
         return DecodeRaw(bytes.data(), bytes.size(), exinfo->format, exinfo->numchannels, exinfo->defaultfrequency, out);
     }
     if (exinfo != nullptr && exinfo->suggestedsoundtype == FMOD_SOUND_TYPE_FSB)
         return FMOD_ERR_FORMAT; // no bank container here: the caller retries by content
+    // Bytes in memory are decoded where they lie; files are read whole first.
     KitVector<unsigned char, FMOD_MEMORY_STREAM_FILE> bytes;
-    FMOD_RESULT result = ReadBytes(name, mode, exinfo, bytes);
-    if (result != FMOD_OK)
-        return result;
+    const unsigned char* data = reinterpret_cast<const unsigned char*>(name);
+    size_t size = 0;
+    if ((mode & FMOD_OPENMEMORY) != 0)
+    {
+        if (exinfo == nullptr || exinfo->length == 0 || name == nullptr)
+            return FMOD_ERR_INVALID_PARAM;
+        size = exinfo->length;
+    }
+    else
+    {
+        const FMOD_RESULT result = ReadBytes(name, mode, exinfo, bytes);
+        if (result != FMOD_OK)
+            return result;
+        data = bytes.data();
+        size = bytes.size();
+    }
     if ((mode & FMOD_OPENRAW) != 0)
     {
         if (exinfo == nullptr)
             return FMOD_ERR_INVALID_PARAM;
-        return DecodeRaw(bytes.data(), bytes.size(), exinfo->format, exinfo->numchannels, exinfo->defaultfrequency, out);
+        return DecodeRaw(data, size, exinfo->format, exinfo->numchannels, exinfo->defaultfrequency, out);
     }
-    return DecodeByContent(bytes.data(), bytes.size(), out);
+    return DecodeByContent(data, size, out);
 }
 
 FMOD::Channel* FMOD::System::Impl::FreeChannel()
@@ -1333,7 +1552,7 @@ FMOD_RESULT FMOD::System::createSound(const char* name_or_data, FMOD_MODE mode, 
         }
         s->m_Impl->loader = std::thread([this, s, info, hasInfo, mode, name]() mutable {
             DecodedSound decoded;
-            const FMOD_RESULT result = m_Impl->Decode(name.empty() ? nullptr : name.data(), mode, hasInfo ? &info : nullptr, decoded);
+            const FMOD_RESULT result = m_Impl->Decode(name.empty() ? nullptr : name.data(), mode, hasInfo ? &info : nullptr, decoded, s);
             {
                 Guard guard(m_Impl->lock);
                 s->m_Impl->decoded = std::move(decoded);
@@ -1345,7 +1564,7 @@ FMOD_RESULT FMOD::System::createSound(const char* name_or_data, FMOD_MODE mode, 
     }
     else
     {
-        const FMOD_RESULT result = m_Impl->Decode(name_or_data, mode, exinfo, s->m_Impl->decoded);
+        const FMOD_RESULT result = m_Impl->Decode(name_or_data, mode, exinfo, s->m_Impl->decoded, s);
         if (result != FMOD_OK)
         {
             Delete(s->m_Impl);
@@ -1386,10 +1605,10 @@ FMOD_RESULT FMOD::System::createDSPByType(FMOD_DSP_TYPE type, DSP** dsp)
     if (dsp == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     if (type != FMOD_DSP_TYPE_MIXER && type != FMOD_DSP_TYPE_LOWPASS && type != FMOD_DSP_TYPE_HIGHPASS && type != FMOD_DSP_TYPE_ECHO &&
-        type != FMOD_DSP_TYPE_DISTORTION)
+        type != FMOD_DSP_TYPE_DISTORTION && type != FMOD_DSP_TYPE_CHORUS && type != FMOD_DSP_TYPE_SFXREVERB)
         return FMOD_ERR_UNSUPPORTED;
     FMOD_DSP_DESCRIPTION description = {};
-    const char* names[] = {"", "Mixer", "", "Lowpass", "", "Highpass", "Echo", "", "Distortion"};
+    const char* names[] = {"", "Mixer", "", "Lowpass", "", "Highpass", "Echo", "", "Distortion", "", "", "", "Chorus", "", "", "", "", "SFX Reverb"};
     std::snprintf(description.name, sizeof(description.name), "%s", names[type]);
     FMOD_RESULT result = createDSP(&description, dsp);
     if (result != FMOD_OK)
@@ -1402,6 +1621,29 @@ FMOD_RESULT FMOD::System::createDSPByType(FMOD_DSP_TYPE type, DSP** dsp)
     case FMOD_DSP_TYPE_HIGHPASS: d.params[0] = 5000.0f; d.params[1] = 1.0f; break;
     case FMOD_DSP_TYPE_ECHO: d.params[0] = 500.0f; d.params[1] = 0.5f; d.params[2] = 0.0f; d.params[3] = 1.0f; d.params[4] = 1.0f; break;
     case FMOD_DSP_TYPE_DISTORTION: d.params[0] = 0.5f; break;
+    case FMOD_DSP_TYPE_CHORUS:
+    {
+        const float defaults[8] = {0.5f, 0.5f, 0.5f, 0.5f, 40.0f, 0.8f, 0.03f, 0.0f};
+        std::copy(defaults, defaults + 8, d.params);
+        // The longest delay and the deepest modulation: 100 ms twice over.
+        d.chorus.assign((size_t(0.2 * double(m_Impl->rate)) + 4) * 2, 0.0f);
+        break;
+    }
+    case FMOD_DSP_TYPE_SFXREVERB:
+    {
+        const float defaults[14] = {0.0f, -10000.0f, 0.0f, 1.0f, 0.5f, -10000.0f, 0.02f, 0.0f, 0.04f, 100.0f, 100.0f, 5000.0f, 0.0f, 250.0f};
+        std::copy(defaults, defaults + 14, d.params);
+        d.reverb = New<ReverbEngine>();
+        if (d.reverb == nullptr)
+        {
+            (*dsp)->release();
+            *dsp = nullptr;
+            return FMOD_ERR_MEMORY;
+        }
+        d.reverb->Prepare(m_Impl->rate);
+        d.dry.assign(size_t(m_Impl->bufferLength) * 2, 0.0f);
+        break;
+    }
     default: break;
     }
     return FMOD_OK;
@@ -1475,6 +1717,8 @@ FMOD_RESULT FMOD::System::playSound(FMOD_CHANNELINDEX, Sound* sound, bool paused
     if ((ch.mode & (FMOD_2D | FMOD_3D)) == 0)
         ch.mode |= FMOD_2D;
     ch.loopCount = sound->m_Impl->loopCount;
+    if (sound->m_Impl->IsUserStream())
+        sound->m_Impl->SeekStream(sound, 0);
     ch.group = m_Impl->master;
     m_Impl->master->m_Impl->channels.push_back(c);
     if (channel != nullptr)
@@ -2031,6 +2275,8 @@ FMOD_RESULT FMOD::Channel::setPosition(unsigned int position, FMOD_TIMEUNIT post
     if (frame >= double(frames) && frames > 0)
         return FMOD_ERR_INVALID_POSITION;
     ch.cursor = frame;
+    if (ch.sound->m_Impl->IsUserStream())
+        ch.sound->m_Impl->SeekStream(ch.sound, size_t(frame));
     return FMOD_OK;
 }
 
@@ -2218,6 +2464,108 @@ FMOD_RESULT FMOD::ChannelGroup::addGroup(ChannelGroup* group)
     }
     group->m_Impl->parent = this;
     m_Impl->children.push_back(group);
+    return FMOD_OK;
+}
+
+namespace
+{
+const size_t kWaveHistoryFrames = 16384;
+
+// The latest `count` values of one channel of a group's output, oldest first.
+FMOD_RESULT LatestOutput(FMOD::ChannelGroup::Impl& g, size_t count, int channel, float* out)
+{
+    if (out == nullptr || count == 0 || count > kWaveHistoryFrames || channel < 0 || channel > 1)
+        return FMOD_ERR_INVALID_PARAM;
+    if (g.history.empty())
+    {
+        g.history.assign(kWaveHistoryFrames * 2, 0.0f);
+        g.historyAt = 0;
+    }
+    for (size_t i = 0; i < count; ++i)
+        out[i] = g.history[((g.historyAt + kWaveHistoryFrames - count + i) % kWaveHistoryFrames) * 2 + size_t(channel)];
+    return FMOD_OK;
+}
+
+// In-place radix-2 FFT of `n` complex values (n a power of two).
+void Transform(KitVector<double>& re, KitVector<double>& im)
+{
+    const size_t n = re.size();
+    for (size_t i = 1, j = 0; i < n; ++i)
+    {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+        {
+            std::swap(re[i], re[j]);
+            std::swap(im[i], im[j]);
+        }
+    }
+    for (size_t length = 2; length <= n; length <<= 1)
+    {
+        const double angle = -2.0 * M_PI / double(length);
+        for (size_t start = 0; start < n; start += length)
+            for (size_t k = 0; k < length / 2; ++k)
+            {
+                const double wr = std::cos(angle * double(k)), wi = std::sin(angle * double(k));
+                const size_t a = start + k, b = a + length / 2;
+                const double xr = re[b] * wr - im[b] * wi, xi = re[b] * wi + im[b] * wr;
+                re[b] = re[a] - xr;
+                im[b] = im[a] - xi;
+                re[a] += xr;
+                im[a] += xi;
+            }
+    }
+}
+
+double Window(FMOD_DSP_FFT_WINDOW type, size_t i, size_t n)
+{
+    const double x = double(i) / double(n - 1);
+    switch (type)
+    {
+    case FMOD_DSP_FFT_WINDOW_TRIANGLE: return 1.0 - std::fabs(2.0 * x - 1.0);
+    case FMOD_DSP_FFT_WINDOW_HAMMING: return 0.54 - 0.46 * std::cos(2.0 * M_PI * x);
+    case FMOD_DSP_FFT_WINDOW_HANNING: return 0.5 - 0.5 * std::cos(2.0 * M_PI * x);
+    case FMOD_DSP_FFT_WINDOW_BLACKMAN: return 0.42 - 0.5 * std::cos(2.0 * M_PI * x) + 0.08 * std::cos(4.0 * M_PI * x);
+    case FMOD_DSP_FFT_WINDOW_BLACKMANHARRIS:
+        return 0.35875 - 0.48829 * std::cos(2.0 * M_PI * x) + 0.14128 * std::cos(4.0 * M_PI * x) - 0.01168 * std::cos(6.0 * M_PI * x);
+    default: return 1.0;
+    }
+}
+} // namespace
+
+FMOD_RESULT FMOD::ChannelGroup::getWaveData(float* wavearray, int numvalues, int channeloffset)
+{
+    Guard guard(m_Impl->system->m_Impl->lock);
+    return LatestOutput(*m_Impl, numvalues > 0 ? size_t(numvalues) : 0, channeloffset, wavearray);
+}
+
+FMOD_RESULT FMOD::ChannelGroup::getSpectrum(float* spectrumarray, int numvalues, int channeloffset, FMOD_DSP_FFT_WINDOW windowtype)
+{
+    if (spectrumarray == nullptr || numvalues < 64 || numvalues > 8192 || (numvalues & (numvalues - 1)) != 0 ||
+        windowtype < FMOD_DSP_FFT_WINDOW_RECT || windowtype > FMOD_DSP_FFT_WINDOW_BLACKMANHARRIS)
+        return FMOD_ERR_INVALID_PARAM;
+    const size_t n = size_t(numvalues) * 2;
+    KitVector<float> samples(n);
+    {
+        Guard guard(m_Impl->system->m_Impl->lock);
+        const FMOD_RESULT result = LatestOutput(*m_Impl, n, channeloffset, samples.data());
+        if (result != FMOD_OK)
+            return result;
+    }
+    // Transformed outside the lock: the mixer never waits for it.
+    KitVector<double> re(n), im(n, 0.0);
+    double gain = 0.0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double w = Window(windowtype, i, n);
+        re[i] = double(samples[i]) * w;
+        gain += w;
+    }
+    Transform(re, im);
+    for (size_t i = 0; i < size_t(numvalues); ++i)
+        spectrumarray[i] = float(2.0 * std::sqrt(re[i] * re[i] + im[i] * im[i]) / gain);
     return FMOD_OK;
 }
 

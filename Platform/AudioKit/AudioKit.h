@@ -156,6 +156,16 @@ const FMOD_MODE FMOD_2D = 0x8;
 const FMOD_MODE FMOD_3D = 0x10;
 const FMOD_MODE FMOD_HARDWARE = 0x20;
 const FMOD_MODE FMOD_SOFTWARE = 0x40;
+enum FMOD_DSP_FFT_WINDOW
+{
+    FMOD_DSP_FFT_WINDOW_RECT = 0,
+    FMOD_DSP_FFT_WINDOW_TRIANGLE = 1,
+    FMOD_DSP_FFT_WINDOW_HAMMING = 2,
+    FMOD_DSP_FFT_WINDOW_HANNING = 3,
+    FMOD_DSP_FFT_WINDOW_BLACKMAN = 4,
+    FMOD_DSP_FFT_WINDOW_BLACKMANHARRIS = 5,
+};
+
 const FMOD_MODE FMOD_CREATESTREAM = 0x80;
 const FMOD_MODE FMOD_CREATESAMPLE = 0x100;
 const FMOD_MODE FMOD_CREATECOMPRESSEDSAMPLE = 0x200;
@@ -445,6 +455,11 @@ public:
     FMOD_RESULT getName(char* name, int namelen);
     FMOD_RESULT setUserData(void* userdata);
     FMOD_RESULT getUserData(void** userdata);
+    // The group's latest output of one channel, oldest first (at most 16384 values; the first call starts
+    // keeping it, so what came before reads 0), and its spectrum: `numvalues` (a power of two, 64 to
+    // 8192) magnitudes of an FFT over the latest 2 * numvalues values, a full-scale sine reading 1.
+    FMOD_RESULT getWaveData(float* wavearray, int numvalues, int channeloffset);
+    FMOD_RESULT getSpectrum(float* spectrumarray, int numvalues, int channeloffset, FMOD_DSP_FFT_WINDOW windowtype);
 
     struct Impl;
     Impl* m_Impl;

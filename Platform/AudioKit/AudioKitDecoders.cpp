@@ -132,6 +132,10 @@ FMOD_RESULT DecodeOgg(const unsigned char* bytes, size_t size, DecodedSound& out
     out.frequency = int(info->rate);
     out.type = FMOD_SOUND_TYPE_OGGVORBIS;
     out.format = FMOD_SOUND_FORMAT_PCM16;
+    // Room for the whole stream once, when its length is known and within the limit.
+    const ogg_int64_t total = ov_pcm_total(&file, -1);
+    if (total > 0 && uint64_t(total) * uint64_t(channels) <= kMaxDecodedSamples)
+        out.samples.reserve(size_t(total) * size_t(channels));
     int section = 0;
     for (;;)
     {
@@ -154,9 +158,10 @@ FMOD_RESULT DecodeOgg(const unsigned char* bytes, size_t size, DecodedSound& out
             return FMOD_ERR_FORMAT;
         }
         out.samples.resize(base + size_t(frames) * size_t(channels));
+        float* to = out.samples.data() + base;
         for (long f = 0; f < frames; ++f)
             for (int c = 0; c < channels; ++c)
-                out.samples[base + size_t(f) * size_t(channels) + size_t(c)] = pcm[c][f];
+                *to++ = pcm[c][f];
     }
 }
 

@@ -852,10 +852,467 @@ const void* const s_AudioBindingFunctions[] = {
     nullptr,
 };
 static_assert(sizeof(s_AudioBindingNames) == sizeof(s_AudioBindingFunctions), "one handler per name");
+
+// ---- AudioChorusFilter, AudioReverbFilter: float properties over their stored fields
+
+template<class T, int Field>
+float GetFilterField(MonoObject* self)
+{
+    return FilterOf<T>(self).GetField(Field);
+}
+template<class T, int Field>
+void SetFilterField(MonoObject* self, float value)
+{
+    FilterOf<T>(self).SetField(Field, value);
+}
+// The chorus has no feedback of its own: it reads 0 and takes nothing.
+float AudioChorusFilter_Get_Custom_PropFeedback(MonoObject* self)
+{
+    FilterOf<AudioChorusFilter>(self);
+    return 0.0f;
+}
+void AudioChorusFilter_Set_Custom_PropFeedback(MonoObject* self, float)
+{
+    FilterOf<AudioChorusFilter>(self);
+}
+int AudioReverbFilter_Get_Custom_PropReverbPreset(MonoObject* self)
+{
+    return FilterOf<AudioReverbFilter>(self).GetReverbPreset();
+}
+void AudioReverbFilter_Set_Custom_PropReverbPreset(MonoObject* self, int value)
+{
+    FilterOf<AudioReverbFilter>(self).SetReverbPreset(value);
+}
+
+#define OSTRA_AUDIO_FILTER_FIELDS(X)                                   \
+    X(AudioChorusFilter, "dryMix", AudioChorusFilter::kDryMix)            \
+    X(AudioChorusFilter, "wetMix1", AudioChorusFilter::kWetMix1)          \
+    X(AudioChorusFilter, "wetMix2", AudioChorusFilter::kWetMix2)          \
+    X(AudioChorusFilter, "wetMix3", AudioChorusFilter::kWetMix3)          \
+    X(AudioChorusFilter, "delay", AudioChorusFilter::kDelay)              \
+    X(AudioChorusFilter, "rate", AudioChorusFilter::kRate)                \
+    X(AudioChorusFilter, "depth", AudioChorusFilter::kDepth)              \
+    X(AudioReverbFilter, "dryLevel", AudioReverbFilter::kDryLevel)        \
+    X(AudioReverbFilter, "room", AudioReverbFilter::kRoom)                \
+    X(AudioReverbFilter, "roomHF", AudioReverbFilter::kRoomHF)            \
+    X(AudioReverbFilter, "roomRolloff", AudioReverbFilter::kRoomRolloff)  \
+    X(AudioReverbFilter, "decayTime", AudioReverbFilter::kDecayTime)      \
+    X(AudioReverbFilter, "decayHFRatio", AudioReverbFilter::kDecayHFRatio) \
+    X(AudioReverbFilter, "reflectionsLevel", AudioReverbFilter::kReflectionsLevel) \
+    X(AudioReverbFilter, "reflectionsDelay", AudioReverbFilter::kReflectionsDelay) \
+    X(AudioReverbFilter, "reverbLevel", AudioReverbFilter::kReverbLevel)  \
+    X(AudioReverbFilter, "reverbDelay", AudioReverbFilter::kReverbDelay)  \
+    X(AudioReverbFilter, "diffusion", AudioReverbFilter::kDiffusion)      \
+    X(AudioReverbFilter, "density", AudioReverbFilter::kDensity)          \
+    X(AudioReverbFilter, "hfReference", AudioReverbFilter::kHFReference)  \
+    X(AudioReverbFilter, "roomLF", AudioReverbFilter::kRoomLF)            \
+    X(AudioReverbFilter, "lfReference", AudioReverbFilter::kLFReference)
+
+#define OSTRA_FILTER_NAMES(klass, property, field) "OstraEngine." #klass "::get_" property, "OstraEngine." #klass "::set_" property,
+#define OSTRA_FILTER_HANDLERS(klass, property, field) \
+    (const void*)&GetFilterField<klass, field>, (const void*)&SetFilterField<klass, field>,
+
+const char* const s_AudioFilterBindingNames[] = {
+    OSTRA_AUDIO_FILTER_FIELDS(OSTRA_FILTER_NAMES)
+    "OstraEngine.AudioChorusFilter::get_feedback",
+    "OstraEngine.AudioChorusFilter::set_feedback",
+    "OstraEngine.AudioReverbFilter::get_reverbPreset",
+    "OstraEngine.AudioReverbFilter::set_reverbPreset",
+    nullptr,
+};
+const void* const s_AudioFilterBindingFunctions[] = {
+    OSTRA_AUDIO_FILTER_FIELDS(OSTRA_FILTER_HANDLERS)
+    (const void*)&AudioChorusFilter_Get_Custom_PropFeedback,
+    (const void*)&AudioChorusFilter_Set_Custom_PropFeedback,
+    (const void*)&AudioReverbFilter_Get_Custom_PropReverbPreset,
+    (const void*)&AudioReverbFilter_Set_Custom_PropReverbPreset,
+    nullptr,
+};
+static_assert(sizeof(s_AudioFilterBindingNames) == sizeof(s_AudioFilterBindingFunctions), "one handler per name");
+
+// ---- The deprecated settings, the clips' loading, the sources' positions and curves
+
+// Each deprecated setter changes one field of the configuration and restarts the audio system with it.
+template<class Change>
+void ChangeConfiguration(const char* deprecation, const char* failure, Change change)
+{
+    AudioWarning(deprecation);
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr)
+        return;
+    AudioConfigurationScripting config = manager->GetConfiguration();
+    change(config);
+    if (!manager->SetConfiguration(config))
+        AudioWarning(failure);
+}
+int AudioSettings_Get_Custom_PropDriverCapabilities()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr ? manager->GetDriverSpeakerMode() : int(FMOD_SPEAKERMODE_STEREO);
+}
+int AudioSettings_Get_Custom_PropSpeakerMode()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr ? manager->GetConfiguration().speakerMode : 0;
+}
+void AudioSettings_Set_Custom_PropSpeakerMode(int mode)
+{
+    ChangeConfiguration("Setting AudioSettings.speakerMode is deprecated and has been replaced by audio project settings and the "
+                        "AudioSettings.GetConfiguration/AudioSettings.Reset API.",
+                        "Setting AudioSettings.speakerMode failed", [mode](AudioConfigurationScripting& c) { c.speakerMode = mode; });
+}
+void AudioSettings_Set_Custom_PropOutputSampleRate(int rate)
+{
+    ChangeConfiguration("Setting AudioSettings.outputSampleRate is deprecated and has been replaced by audio project settings and the "
+                        "AudioSettings.GetConfiguration/AudioSettings.Reset API.",
+                        "Setting AudioSettings.outputSampleRate failed", [rate](AudioConfigurationScripting& c) { c.sampleRate = rate; });
+}
+void AudioSettings_CUSTOM_SetDSPBufferSize(int bufferLength, int)
+{
+    ChangeConfiguration("SetDSPBufferSize is deprecated and has been replaced by audio project settings and the "
+                        "AudioSettings.GetConfiguration/AudioSettings.Reset API.",
+                        "SetDSPBufferSize failed", [bufferLength](AudioConfigurationScripting& c) { c.dspBufferSize = bufferLength; });
+}
+void AudioSettings_CUSTOM_GetDSPBufferSize(int* bufferLength, int* numBuffers)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || manager->GetFMODSystem() == nullptr)
+    {
+        if (manager != nullptr && manager->IsAudioDisabled())
+            AudioError("Audio system is disabled, so AudioSettings.GetDSPBufferSize cannot be called. Please check the audio project settings.");
+        return;
+    }
+    FMOD_ASSERT(manager->GetFMODSystem()->getDSPBufferSize(reinterpret_cast<unsigned int*>(bufferLength), numBuffers));
+}
+
+MonoBoolean AudioClip_Get_Custom_PropIsReadyToPlay(MonoObject* self)
+{
+    return ClipArg(self).GetReference().ReadyToPlay() ? 1 : 0;
+}
+int AudioClip_Get_Custom_PropLoadType(MonoObject* self)
+{
+    return ClipArg(self).GetReference().GetLoadType();
+}
+MonoBoolean AudioClip_Get_Custom_PropLoadInBackground(MonoObject* self)
+{
+    return ClipArg(self).GetReference().GetLoadInBackground() ? 1 : 0;
+}
+MonoBoolean AudioClip_Get_Custom_PropPreloadAudioData(MonoObject* self)
+{
+    return ClipArg(self).GetReference().GetPreloadAudioData() ? 1 : 0;
+}
+MonoBoolean AudioClip_CUSTOM_LoadAudioData(MonoObject* self)
+{
+    return ClipArg(self).GetReference().LoadAudioData() ? 1 : 0;
+}
+MonoBoolean AudioClip_CUSTOM_UnloadAudioData(MonoObject* self)
+{
+    return ClipArg(self).GetReference().UnloadAudioData() ? 1 : 0;
+}
+
+int AudioSource_Get_Custom_PropTimeSamples(MonoObject* self)
+{
+    return int(SourceOf(self).GetSamplePosition());
+}
+void AudioSource_Set_Custom_PropTimeSamples(MonoObject* self, int position)
+{
+    SourceOf(self).SetSamplePosition(uint32_t(std::max(position, 0)));
+}
+MonoBoolean AudioSource_Get_Custom_PropIsVirtual(MonoObject* self)
+{
+    return SourceOf(self).AreAllChannelsVirtual() ? 1 : 0;
+}
+MonoBoolean AudioSource_Get_Custom_PropIgnoreListenerVolume(MonoObject* self)
+{
+    return SourceOf(self).GetIgnoreListenerVolume() ? 1 : 0;
+}
+void AudioSource_Set_Custom_PropIgnoreListenerVolume(MonoObject* self, MonoBoolean ignore)
+{
+    SourceOf(self).SetIgnoreListenerVolume(ignore != 0);
+}
+MonoBoolean AudioSource_Get_Custom_PropBypassReverbZones(MonoObject* self)
+{
+    return SourceOf(self).GetBypassReverbZones() ? 1 : 0;
+}
+void AudioSource_Set_Custom_PropBypassReverbZones(MonoObject* self, MonoBoolean bypass)
+{
+    SourceOf(self).SetBypassReverbZones(bypass != 0);
+}
+MonoObject* AudioSource_CUSTOM_GetCustomCurve(MonoObject* self, int type)
+{
+    AudioSource& source = SourceOf(self);
+    if (type < kAudioCurveRolloff || type > kAudioCurveSpread)
+    {
+        AudioError("Unknown AudioSourceCurveType passed to AudioSource.GetCustomCurve.", source.GetInstanceID());
+        return nullptr;
+    }
+    const CoreScriptingClasses* core = GetCoreScriptingClassesPtr();
+    if (core == nullptr || core->animationCurve == nullptr)
+        return nullptr;
+    // The script curve owns the copy and frees it when collected.
+    MonoObject* wrapper = mono_object_new(mono_domain_get(), core->animationCurve);
+    if (wrapper != nullptr)
+        AudioCurveArg(wrapper).SetPtr(OSTRA_NEW(AnimationCurveTpl<float>, kMemAnimation)(source.GetCustomCurve(AudioSourceCurveType(type))));
+    return wrapper;
+}
+int AudioSource_Get_Custom_PropVelocityUpdateMode(MonoObject* self)
+{
+    return SourceOf(self).GetVelocityUpdateMode();
+}
+void AudioSource_Set_Custom_PropVelocityUpdateMode(MonoObject* self, int mode)
+{
+    SourceOf(self).SetVelocityUpdateMode(mode);
+}
+int AudioListener_Get_Custom_PropVelocityUpdateMode(MonoObject* self)
+{
+    return ReadOnlyScriptingObjectOfType<AudioListener>(self).GetReference().GetVelocityUpdateMode();
+}
+void AudioListener_Set_Custom_PropVelocityUpdateMode(MonoObject* self, int mode)
+{
+    ReadOnlyScriptingObjectOfType<AudioListener>(self).GetReference().SetVelocityUpdateMode(mode);
+}
+MonoBoolean AudioSource_Get_Custom_PropBypassEffects(MonoObject* self)
+{
+    return SourceOf(self).GetBypassEffects() ? 1 : 0;
+}
+void AudioSource_Set_Custom_PropBypassEffects(MonoObject* self, MonoBoolean bypass)
+{
+    SourceOf(self).SetBypassEffects(bypass != 0);
+}
+MonoBoolean AudioSource_Get_Custom_PropBypassListenerEffects(MonoObject* self)
+{
+    return SourceOf(self).GetBypassListenerEffects() ? 1 : 0;
+}
+void AudioSource_Set_Custom_PropBypassListenerEffects(MonoObject* self, MonoBoolean bypass)
+{
+    SourceOf(self).SetBypassListenerEffects(bypass != 0);
+}
+float AudioSource_Get_Custom_PropSpread(MonoObject* self)
+{
+    return SourceOf(self).GetSpread();
+}
+void AudioSource_Set_Custom_PropSpread(MonoObject* self, float degrees)
+{
+    SourceOf(self).SetSpread(degrees);
+}
+float AudioSource_Get_Custom_PropReverbZoneMix(MonoObject* self)
+{
+    return SourceOf(self).GetReverbZoneMix();
+}
+void AudioSource_Set_Custom_PropReverbZoneMix(MonoObject* self, float mix)
+{
+    SourceOf(self).SetReverbZoneMix(mix);
+}
+MonoBoolean AudioSource_Get_Custom_PropSpatialize(MonoObject* self)
+{
+    return SourceOf(self).GetSpatialize() ? 1 : 0;
+}
+void AudioSource_Set_Custom_PropSpatialize(MonoObject* self, MonoBoolean spatialize)
+{
+    SourceOf(self).SetSpatialize(spatialize != 0);
+}
+void AudioSource_CUSTOM_SetScheduledStartTime(MonoObject* self, double time)
+{
+    SourceOf(self).SetScheduledStartTime(time);
+}
+void AudioSource_CUSTOM_SetScheduledEndTime(MonoObject* self, double time)
+{
+    SourceOf(self).SetScheduledEndTime(time);
+}
+// The listener's analysis reads the master group; its array is filled in place.
+template<class Fill>
+void AnalyseMasterOutput(MonoArray* samples, int channel, const char* disabledError, const char* channelError, Fill fill)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || manager->GetFMODSystem() == nullptr)
+    {
+        if (manager != nullptr && manager->IsAudioDisabled())
+            AudioError(disabledError);
+        return;
+    }
+    FMOD::System* system = manager->GetFMODSystem();
+    FMOD::ChannelGroup* master = nullptr;
+    if (system->getMasterChannelGroup(&master) != FMOD_OK || master == nullptr || samples == nullptr)
+        return;
+    int channels = 0;
+    if (system->getSoftwareFormat(nullptr, nullptr, &channels, nullptr, nullptr, nullptr) != FMOD_OK || channel < 0 || channel >= channels)
+    {
+        Scripting::RaiseArgumentException("%s", channelError);
+        return;
+    }
+    fill(master, mono_array_addr(samples, float, 0), int(mono_array_length(samples)));
+}
+void AudioListener_CUSTOM_GetOutputDataHelper(MonoArray* samples, int channel)
+{
+    AnalyseMasterOutput(samples, channel,
+                        "Audio system is disabled, so AudioSettings.GetOutputData cannot be called. Please check the audio project settings.",
+                        "AudioListener.GetOutputDataHelper failed; invalid channel",
+                        [channel](FMOD::ChannelGroup* g, float* out, int count) { g->getWaveData(out, count, channel); });
+}
+void AudioListener_CUSTOM_GetSpectrumDataHelper(MonoArray* samples, int channel, int window)
+{
+    AnalyseMasterOutput(samples, channel,
+                        "Audio system is disabled, so AudioSettings.GetSpectrumData cannot be called. Please check the audio project settings.",
+                        "AudioListener.GetSpectrumDataHelper failed; invalid channel",
+                        [channel, window](FMOD::ChannelGroup* g, float* out, int count) {
+                            g->getSpectrum(out, count, channel, FMOD_DSP_FFT_WINDOW(window));
+                        });
+}
+void AudioSource_CUSTOM_GetOutputDataHelper(MonoObject* self, MonoArray* samples, int channel)
+{
+    AudioSource& source = SourceOf(self);
+    if (samples != nullptr)
+        source.GetOutputData(mono_array_addr(samples, float, 0), int(mono_array_length(samples)), channel);
+}
+void AudioSource_CUSTOM_GetSpectrumDataHelper(MonoObject* self, MonoArray* samples, int channel, int window)
+{
+    AudioSource& source = SourceOf(self);
+    if (samples != nullptr)
+        source.GetSpectrumData(mono_array_addr(samples, float, 0), int(mono_array_length(samples)), channel, FMOD_DSP_FFT_WINDOW(window));
+}
+// The old gain model's settings are gone: they read 0 and take nothing.
+float AudioSource_Get_Custom_PropMinVolume(MonoObject* self)
+{
+    SourceOf(self);
+    AudioError("minVolume is not supported anymore. Use min-, maxDistance and rolloffMode instead.");
+    return 0.0f;
+}
+void AudioSource_Set_Custom_PropMinVolume(MonoObject* self, float)
+{
+    SourceOf(self);
+    AudioError("minVolume is not supported anymore. Use min-, maxDistance and rolloffMode instead.");
+}
+float AudioSource_Get_Custom_PropMaxVolume(MonoObject* self)
+{
+    SourceOf(self);
+    AudioError("maxVolume is not supported anymore. Use min-, maxDistance and rolloffMode instead.");
+    return 0.0f;
+}
+void AudioSource_Set_Custom_PropMaxVolume(MonoObject* self, float)
+{
+    SourceOf(self);
+    AudioError("maxVolume is not supported anymore. Use min-, maxDistance and rolloffMode instead.");
+}
+float AudioSource_Get_Custom_PropRolloffFactor(MonoObject* self)
+{
+    SourceOf(self);
+    AudioError("rolloffFactor is not supported anymore. Use min-, maxDistance and rolloffMode instead.");
+    return 0.0f;
+}
+void AudioSource_Set_Custom_PropRolloffFactor(MonoObject* self, float)
+{
+    SourceOf(self);
+    AudioError("rolloffFactor is not supported anymore. Use min-, maxDistance and rolloffMode instead.");
+}
+
+const char* const s_AudioMoreBindingNames[] = {
+    "OstraEngine.AudioSettings::get_driverCapabilities",
+    "OstraEngine.AudioSettings::get_speakerMode",
+    "OstraEngine.AudioSettings::set_speakerMode",
+    "OstraEngine.AudioSettings::set_outputSampleRate",
+    "OstraEngine.AudioSettings::GetDSPBufferSize",
+    "OstraEngine.AudioSettings::SetDSPBufferSize",
+    "OstraEngine.AudioClip::get_isReadyToPlay",
+    "OstraEngine.AudioClip::get_loadType",
+    "OstraEngine.AudioClip::LoadAudioData",
+    "OstraEngine.AudioClip::UnloadAudioData",
+    "OstraEngine.AudioClip::get_preloadAudioData",
+    "OstraEngine.AudioClip::get_loadInBackground",
+    "OstraEngine.AudioSource::get_timeSamples",
+    "OstraEngine.AudioSource::set_timeSamples",
+    "OstraEngine.AudioSource::get_isVirtual",
+    "OstraEngine.AudioSource::get_ignoreListenerVolume",
+    "OstraEngine.AudioSource::set_ignoreListenerVolume",
+    "OstraEngine.AudioSource::get_bypassReverbZones",
+    "OstraEngine.AudioSource::set_bypassReverbZones",
+    "OstraEngine.AudioSource::GetCustomCurve",
+    "OstraEngine.AudioListener::GetOutputDataHelper",
+    "OstraEngine.AudioListener::GetSpectrumDataHelper",
+    "OstraEngine.AudioSource::GetOutputDataHelper",
+    "OstraEngine.AudioSource::GetSpectrumDataHelper",
+    "OstraEngine.AudioSource::get_velocityUpdateMode",
+    "OstraEngine.AudioSource::set_velocityUpdateMode",
+    "OstraEngine.AudioListener::get_velocityUpdateMode",
+    "OstraEngine.AudioListener::set_velocityUpdateMode",
+    "OstraEngine.AudioSource::get_bypassEffects",
+    "OstraEngine.AudioSource::set_bypassEffects",
+    "OstraEngine.AudioSource::get_bypassListenerEffects",
+    "OstraEngine.AudioSource::set_bypassListenerEffects",
+    "OstraEngine.AudioSource::get_spread",
+    "OstraEngine.AudioSource::set_spread",
+    "OstraEngine.AudioSource::get_reverbZoneMix",
+    "OstraEngine.AudioSource::set_reverbZoneMix",
+    "OstraEngine.AudioSource::get_spatialize",
+    "OstraEngine.AudioSource::set_spatialize",
+    "OstraEngine.AudioSource::SetScheduledStartTime",
+    "OstraEngine.AudioSource::SetScheduledEndTime",
+    "OstraEngine.AudioSource::get_minVolume",
+    "OstraEngine.AudioSource::set_minVolume",
+    "OstraEngine.AudioSource::get_maxVolume",
+    "OstraEngine.AudioSource::set_maxVolume",
+    "OstraEngine.AudioSource::get_rolloffFactor",
+    "OstraEngine.AudioSource::set_rolloffFactor",
+    nullptr,
+};
+const void* const s_AudioMoreBindingFunctions[] = {
+    (const void*)&AudioSettings_Get_Custom_PropDriverCapabilities,
+    (const void*)&AudioSettings_Get_Custom_PropSpeakerMode,
+    (const void*)&AudioSettings_Set_Custom_PropSpeakerMode,
+    (const void*)&AudioSettings_Set_Custom_PropOutputSampleRate,
+    (const void*)&AudioSettings_CUSTOM_GetDSPBufferSize,
+    (const void*)&AudioSettings_CUSTOM_SetDSPBufferSize,
+    (const void*)&AudioClip_Get_Custom_PropIsReadyToPlay,
+    (const void*)&AudioClip_Get_Custom_PropLoadType,
+    (const void*)&AudioClip_CUSTOM_LoadAudioData,
+    (const void*)&AudioClip_CUSTOM_UnloadAudioData,
+    (const void*)&AudioClip_Get_Custom_PropPreloadAudioData,
+    (const void*)&AudioClip_Get_Custom_PropLoadInBackground,
+    (const void*)&AudioSource_Get_Custom_PropTimeSamples,
+    (const void*)&AudioSource_Set_Custom_PropTimeSamples,
+    (const void*)&AudioSource_Get_Custom_PropIsVirtual,
+    (const void*)&AudioSource_Get_Custom_PropIgnoreListenerVolume,
+    (const void*)&AudioSource_Set_Custom_PropIgnoreListenerVolume,
+    (const void*)&AudioSource_Get_Custom_PropBypassReverbZones,
+    (const void*)&AudioSource_Set_Custom_PropBypassReverbZones,
+    (const void*)&AudioSource_CUSTOM_GetCustomCurve,
+    (const void*)&AudioListener_CUSTOM_GetOutputDataHelper,
+    (const void*)&AudioListener_CUSTOM_GetSpectrumDataHelper,
+    (const void*)&AudioSource_CUSTOM_GetOutputDataHelper,
+    (const void*)&AudioSource_CUSTOM_GetSpectrumDataHelper,
+    (const void*)&AudioSource_Get_Custom_PropVelocityUpdateMode,
+    (const void*)&AudioSource_Set_Custom_PropVelocityUpdateMode,
+    (const void*)&AudioListener_Get_Custom_PropVelocityUpdateMode,
+    (const void*)&AudioListener_Set_Custom_PropVelocityUpdateMode,
+    (const void*)&AudioSource_Get_Custom_PropBypassEffects,
+    (const void*)&AudioSource_Set_Custom_PropBypassEffects,
+    (const void*)&AudioSource_Get_Custom_PropBypassListenerEffects,
+    (const void*)&AudioSource_Set_Custom_PropBypassListenerEffects,
+    (const void*)&AudioSource_Get_Custom_PropSpread,
+    (const void*)&AudioSource_Set_Custom_PropSpread,
+    (const void*)&AudioSource_Get_Custom_PropReverbZoneMix,
+    (const void*)&AudioSource_Set_Custom_PropReverbZoneMix,
+    (const void*)&AudioSource_Get_Custom_PropSpatialize,
+    (const void*)&AudioSource_Set_Custom_PropSpatialize,
+    (const void*)&AudioSource_CUSTOM_SetScheduledStartTime,
+    (const void*)&AudioSource_CUSTOM_SetScheduledEndTime,
+    (const void*)&AudioSource_Get_Custom_PropMinVolume,
+    (const void*)&AudioSource_Set_Custom_PropMinVolume,
+    (const void*)&AudioSource_Get_Custom_PropMaxVolume,
+    (const void*)&AudioSource_Set_Custom_PropMaxVolume,
+    (const void*)&AudioSource_Get_Custom_PropRolloffFactor,
+    (const void*)&AudioSource_Set_Custom_PropRolloffFactor,
+    nullptr,
+};
+static_assert(sizeof(s_AudioMoreBindingNames) == sizeof(s_AudioMoreBindingFunctions), "one handler per name");
+#undef OSTRA_FILTER_NAMES
+#undef OSTRA_FILTER_HANDLERS
+#undef OSTRA_AUDIO_FILTER_FIELDS
 } // namespace
 
 void ExportAudioBindings()
 {
     RegisterBindingTable(s_AudioBindingNames, s_AudioBindingFunctions);
+    RegisterBindingTable(s_AudioFilterBindingNames, s_AudioFilterBindingFunctions);
+    RegisterBindingTable(s_AudioMoreBindingNames, s_AudioMoreBindingFunctions);
     SetAudioConfigurationChangedHandler(&InvokeScriptConfigurationChanged);
 }

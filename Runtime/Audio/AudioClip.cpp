@@ -3,9 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/WWWAudio.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(SampleClip)
@@ -88,16 +96,36 @@ bool SampleClip::LoadBaseSound()
         result = manager->GetFMODSystem()->createSound(path.c_str(), CalculateFMODMode(), &info, &m_Sound);
     }
     if (result != FMOD_OK)
-    {
-        m_Sound = nullptr;
-        m_LoadState = kSoundFailed;
-        char text[1024];
-        std::snprintf(text, sizeof(text), "Error: Cannot create FMOD::Sound instance for resource %s, (%s)", path.c_str(),
-                      FMOD_ErrorString(result));
-        AudioError(text, GetInstanceID());
-        return false;
-    }
+        return SoundFailed("resource", path.c_str(), result);
     m_LoadState = kSoundLoaded;
+    return true;
+}
+
+bool SampleClip::SoundFailed(const char* kind, const char* name, FMOD_RESULT result)
+{
+    m_Sound = nullptr;
+    m_LoadState = kSoundFailed;
+    char text[1024];
+    std::snprintf(text, sizeof(text), "Error: Cannot create FMOD::Sound instance for %s %s, (%s)", kind, name, FMOD_ErrorString(result));
+    AudioError(text, GetInstanceID());
+    return false;
+}
+
+bool SampleClip::LoadAudioData()
+{
+    LoadBaseSound();
+    return true;
+}
+
+bool SampleClip::UnloadAudioData()
+{
+    if (m_Sound != nullptr && GetLoadState() != kSoundLoaded && GetLoadState() != kSoundFailed)
+        AudioWarning("Dynamically unloading a sound that hasn't finished loading yet. If you see this message a lot, some scripts may be "
+                     "doing too many dynamic load/unload operations which will negatively affect performance.",
+                     GetInstanceID());
+    // Only a sound the clip opens from its resource can come back; one fed from code or a download keeps its sound.
+    if (!m_Resource.m_Source.empty())
+        ReleaseSound();
     return true;
 }
 
@@ -105,7 +133,7 @@ FMOD::Channel* SampleClip::AllocateChannel(bool paused, uint64_t startClock, FMO
 {
     if (result != nullptr)
         *result = FMOD_ERR_NOTREADY;
-    if (m_Sound == nullptr && !LoadBaseSound())
+    if (m_Sound == nullptr && !LoadSoundForChannel())
         return nullptr;
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr || manager->GetFMODSystem() == nullptr)
@@ -122,11 +150,18 @@ FMOD::Channel* SampleClip::AllocateChannel(bool paused, uint64_t startClock, FMO
 }
 
 AudioClip::AudioClip(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Super(label, mode), m_DataReadable(true), m_IsUserSound(false), m_UserStream(false), m_UserSampleCount(0)
+    : Super(label, mode), m_DataReadable(true), m_IsUserSound(false), m_UserStream(false), m_UserSampleCount(0), m_SoundTag{0, this},
+      m_CallbackDomain(nullptr), m_ReadInvoker(nullptr), m_SetPositionInvoker(nullptr), m_WWWStream(nullptr), m_HasExternalSource(false),
+      m_StreamWhileDownloading(false), m_KeepCompressed(false), m_SoundType(FMOD_SOUND_TYPE_UNKNOWN),
+      m_SoundFormat(FMOD_SOUND_FORMAT_NONE), m_PendingState(3)
 {
 }
 
-AudioClip::~AudioClip() {}
+AudioClip::~AudioClip()
+{
+    if (m_WWWStream != nullptr)
+        OSTRA_DELETE(m_WWWStream, kMemAudio);
+}
 
 template<class TransferFunction>
 void AudioClip::Transfer(TransferFunction& transfer)
@@ -162,6 +197,9 @@ void AudioClip::AwakeFromLoad(AwakeFromLoadMode mode)
 void AudioClip::MainThreadCleanup()
 {
     ReleaseSound();
+    if (m_WWWStream != nullptr)
+        OSTRA_DELETE(m_WWWStream, kMemAudio);
+    m_WWWStream = nullptr;
     m_KeptUserSamples.clear();
     Super::MainThreadCleanup();
 }
@@ -172,7 +210,213 @@ bool AudioClip::LoadSound()
     if (m_IsUserSound)
         return m_Sound != nullptr;
     Cleanup();
-    return LoadBaseSound();
+    if (!m_HasExternalSource)
+        return LoadBaseSound();
+    if (!CreateSoundFromWWW())
+        return false;
+    m_PendingState = 0;
+    return true;
+}
+
+namespace
+{
+// The record of one open of a download by the kit.
+struct WWWFile
+{
+    IWWWStream* stream;
+    uint32_t position;
+    uint32_t size;
+};
+
+std::string LowerExtension(const char* url)
+{
+    std::string path(url != nullptr ? url : "");
+    const size_t query = path.find_first_of("?#");
+    if (query != std::string::npos)
+        path.resize(query);
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::string();
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension)
+        c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return extension;
+}
+} // namespace
+
+FMOD_SOUND_TYPE AudioClip::GetFormatFromExtension(const std::string& extension)
+{
+    if (extension == "ogg")
+        return FMOD_SOUND_TYPE_OGGVORBIS;
+    if (extension == "mp2" || extension == "mp3")
+        return FMOD_SOUND_TYPE_MPEG;
+    if (extension == "wav")
+        return FMOD_SOUND_TYPE_WAV;
+    if (extension == "it")
+        return FMOD_SOUND_TYPE_IT;
+    if (extension == "xm")
+        return FMOD_SOUND_TYPE_XM;
+    if (extension == "s3m")
+        return FMOD_SOUND_TYPE_S3M;
+    if (extension == "mod")
+        return FMOD_SOUND_TYPE_MOD;
+    return FMOD_SOUND_TYPE_UNKNOWN;
+}
+
+bool AudioClip::IsFormatSupportedByPlatform(const std::string& extension)
+{
+    std::string lower(extension);
+    for (char& c : lower)
+        c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const FMOD_SOUND_TYPE type = GetFormatFromExtension(lower);
+    return type != FMOD_SOUND_TYPE_UNKNOWN && type != FMOD_SOUND_TYPE_OGGVORBIS;
+}
+
+bool AudioClip::InitStream(IWWWStream* stream, const char* url, bool streamWhileDownloading, bool keepCompressed, FMOD_SOUND_TYPE type)
+{
+    if (stream == nullptr)
+        return false;
+    const std::string extension = LowerExtension(url);
+    if (type == FMOD_SOUND_TYPE_UNKNOWN)
+        type = GetFormatFromExtension(extension);
+    char text[1024];
+    if (type == FMOD_SOUND_TYPE_UNKNOWN)
+    {
+        std::snprintf(text, sizeof(text), "Unable to determine the audio type from the URL (%s) . Please specify the type.", url != nullptr ? url : "");
+        AudioError(text, GetInstanceID());
+        return false;
+    }
+    const bool tracker = type == FMOD_SOUND_TYPE_IT || type == FMOD_SOUND_TYPE_MOD || type == FMOD_SOUND_TYPE_S3M || type == FMOD_SOUND_TYPE_XM;
+    if (tracker && streamWhileDownloading)
+    {
+        AudioError("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they can play.",
+                   GetInstanceID());
+        return false;
+    }
+    if (type == FMOD_SOUND_TYPE_OGGVORBIS)
+    {
+        std::snprintf(text, sizeof(text), "Streaming of '%s' on this platform is not supported", extension.c_str());
+        AudioError(text, GetInstanceID());
+        return false;
+    }
+    m_WWWStream = stream;
+    m_HasExternalSource = true;
+    m_StreamWhileDownloading = streamWhileDownloading;
+    m_KeepCompressed = keepCompressed;
+    m_SoundType = type;
+    m_PendingState = 3;
+    LoadSound();
+    return true;
+}
+
+bool AudioClip::CreateSoundFromWWW()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    // The kit decodes a sound whole when it opens: a clip streamed while downloading waits for its
+    // download like any other.
+    if (manager == nullptr || manager->GetFMODSystem() == nullptr || m_WWWStream == nullptr || !m_WWWStream->IsDone())
+        return false;
+    FMOD_CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
+    info.decodebuffersize = 16384;
+    info.suggestedsoundtype = m_SoundType;
+    info.format = m_SoundFormat;
+    info.defaultfrequency = m_Frequency;
+    info.numchannels = m_Channels;
+    info.userdata = m_WWWStream;
+    info.useropen = &AudioClip::WWWOpen;
+    info.userclose = &AudioClip::WWWClose;
+    info.userread = &AudioClip::WWWRead;
+    info.userseek = &AudioClip::WWWSeek;
+    FMOD_MODE mode = FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_OFF;
+    mode |= m_SoundType == FMOD_SOUND_TYPE_MPEG ? FMOD_MPEGSEARCH : FMOD_IGNORETAGS;
+    mode |= m_StreamWhileDownloading ? FMOD_CREATESTREAM : m_KeepCompressed ? FMOD_CREATECOMPRESSEDSAMPLE : FMOD_CREATESAMPLE;
+    if (m_SoundType == FMOD_SOUND_TYPE_RAW)
+        mode |= FMOD_OPENRAW;
+    const FMOD_RESULT result = manager->GetFMODSystem()->createSound(reinterpret_cast<const char*>(m_WWWStream), mode, &info, &m_Sound);
+    if (result != FMOD_OK)
+        return SoundFailed("resource", GetName(), result);
+    // The clip's facts are the sound's.
+    float frequency = 0.0f;
+    m_Sound->getDefaults(&frequency, nullptr, nullptr, nullptr);
+    m_Sound->getFormat(nullptr, nullptr, &m_Channels, &m_BitsPerSample);
+    m_Frequency = int32_t(frequency);
+    unsigned frames = 0;
+    m_Sound->getLength(&frames, FMOD_TIMEUNIT_PCM);
+    m_Length = m_Frequency > 0 ? float(double(frames) / double(m_Frequency)) : 0.0f;
+    m_LoadState = kSoundLoaded;
+    return true;
+}
+
+bool AudioClip::LoadSoundForChannel()
+{
+    if (!m_HasExternalSource)
+        return LoadBaseSound();
+    return ReadyToPlay();
+}
+
+FMOD_RESULT AudioClip::WWWOpen(const char* name, int, unsigned int* filesize, void** handle, void**)
+{
+    IWWWStream* stream = reinterpret_cast<IWWWStream*>(const_cast<char*>(name));
+    if (stream == nullptr || filesize == nullptr || handle == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    stream->LockPartialData();
+    const uint32_t arrived = stream->GetPartialSize();
+    const uint32_t capacity = stream->GetCapacity();
+    stream->UnlockPartialData();
+    if (arrived == 0)
+        return FMOD_ERR_NOTREADY;
+    WWWFile* file = new WWWFile{stream, 0, capacity};
+    *filesize = capacity;
+    *handle = file;
+    return FMOD_OK;
+}
+
+FMOD_RESULT AudioClip::WWWClose(void* handle, void*)
+{
+    if (handle == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    delete static_cast<WWWFile*>(handle);
+    return FMOD_OK;
+}
+
+FMOD_RESULT AudioClip::WWWRead(void* handle, void* buffer, unsigned int sizebytes, unsigned int* bytesread, void*)
+{
+    if (handle == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    WWWFile& file = *static_cast<WWWFile*>(handle);
+    if (bytesread != nullptr)
+        *bytesread = 0;
+    file.stream->LockPartialData();
+    const uint32_t arrived = file.stream->GetPartialSize();
+    if (arrived < file.position)
+    {
+        file.stream->UnlockPartialData();
+        return FMOD_ERR_NOTREADY;
+    }
+    const uint32_t count = std::min<uint32_t>(arrived - file.position, sizebytes);
+    if (count > 0 && buffer != nullptr)
+        std::memcpy(buffer, file.stream->GetPartialData() + file.position, count);
+    file.stream->UnlockPartialData();
+    file.position += count;
+    if (bytesread != nullptr)
+        *bytesread = count;
+    return count < sizebytes ? FMOD_ERR_FILE_EOF : FMOD_OK;
+}
+
+FMOD_RESULT AudioClip::WWWSeek(void* handle, unsigned int pos, void*)
+{
+    if (handle == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    WWWFile& file = *static_cast<WWWFile*>(handle);
+    file.stream->LockPartialData();
+    const uint32_t arrived = file.stream->GetPartialSize();
+    file.stream->UnlockPartialData();
+    if (pos > arrived || pos > file.size)
+        return FMOD_ERR_FILE_COULDNOTSEEK;
+    file.position = pos;
+    return FMOD_OK;
 }
 
 bool AudioClip::CreateUserSound(const char* name, uint32_t lengthSamples, int16_t channels, uint32_t frequency, bool stream)
@@ -188,7 +432,110 @@ bool AudioClip::CreateUserSound(const char* name, uint32_t lengthSamples, int16_
     m_UserStream = stream;
     m_Length = frequency > 0 ? float(double(lengthSamples) / double(frequency)) : 0.0f;
     m_Resource = StreamedResource();
+    CreateScriptCallback();
     return CreateUserSoundInternal();
+}
+
+void AudioClip::CreateScriptCallback()
+{
+    m_CallbackDomain = IsCurrentThreadAttachedToScripting() ? mono_domain_get() : nullptr;
+    m_ReadInvoker = m_SetPositionInvoker = nullptr;
+    MonoObject* object = GetCachedScriptingObject();
+    if (object == nullptr || m_CallbackDomain == nullptr)
+        return;
+    // Made here, on the main thread, so that the kit's threads only ever find it.
+    if (AudioManager* manager = GetAudioManagerPtr())
+        if (!manager->IsAudioDisabled())
+            manager->GetScriptBufferManager();
+    MonoClass* klass = mono_object_get_class(object);
+    m_ReadInvoker = mono_class_get_method_from_name(klass, "InvokePCMReaderCallback_Internal", 1);
+    m_SetPositionInvoker = mono_class_get_method_from_name(klass, "InvokePCMSetPositionCallback_Internal", 1);
+}
+
+namespace
+{
+uint32_t UserSoundTag()
+{
+    // Computed once, on whichever thread asks first.
+    static const uint32_t tag = [] {
+        const char text[] = "AudioClip user sound";
+        return CRCDone(CRCFeed(CRCBegin(), text, sizeof(text) - 1));
+    }();
+    return tag;
+}
+} // namespace
+
+AudioClip* AudioClip::ClipOfSound(FMOD_SOUND* sound)
+{
+    void* user = nullptr;
+    if (sound == nullptr || reinterpret_cast<FMOD::Sound*>(sound)->getUserData(&user) != FMOD_OK || user == nullptr)
+        return nullptr;
+    const SoundTag* record = static_cast<const SoundTag*>(user);
+    return record->tag == UserSoundTag() ? record->clip : nullptr;
+}
+
+FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND* sound, void* data, unsigned int bytes)
+{
+    AudioClip* clip = ClipOfSound(sound);
+    if (clip == nullptr)
+        return FMOD_ERR_FILE_EOF;
+    AudioManager* manager = GetAudioManagerPtr();
+    AudioScriptBufferManager* buffers = manager != nullptr ? manager->GetScriptBufferManagerIfCreated() : nullptr;
+    MonoObject* object = clip->GetCachedScriptingObject();
+    // Frames the script cannot be asked for stay as the kit gave them (silence).
+    if (buffers == nullptr || object == nullptr || clip->m_ReadInvoker == nullptr || !JoinScriptingFromAudio(clip->m_CallbackDomain))
+        return FMOD_OK;
+    // The kit's threads never wait for the array: the main thread may hold it while a reader it runs
+    // calls into the kit, whose lock the waiting mixer would hold. Frames not read then stay silent.
+    Mutex& mutex = buffers->GetPCMReadArrayMutex();
+    if (Thread::CurrentThreadIsMainThread())
+        mutex.Lock();
+    else if (!mutex.TryLock())
+        return FMOD_OK;
+    struct Release
+    {
+        Mutex& mutex;
+        ~Release() { mutex.Unlock(); }
+    } release{mutex};
+    const size_t capacity = buffers->GetPCMReadArrayLength();
+    const size_t channels = size_t(std::max(clip->m_Channels, 1));
+    // A read longer than the array goes to the script in pieces of whole frames.
+    const size_t chunk = capacity >= channels ? capacity - capacity % channels : 0;
+    float* out = static_cast<float*>(data);
+    const size_t samples = bytes / sizeof(float);
+    for (size_t done = 0; chunk > 0 && done < samples;)
+    {
+        const size_t n = std::min(chunk, samples - done);
+        MonoArray* array = buffers->GetPCMReadArray(uint32_t(n));
+        if (array == nullptr)
+            break;
+        ScriptingInvocation invocation(object, ScriptingMethodMono(clip->m_ReadInvoker, true));
+        invocation.arguments.AddArray(array);
+        invocation.objectInstanceIDContextForException = clip->GetInstanceID();
+        invocation.logException = true;
+        MonoException* exception = nullptr;
+        invocation.Invoke(&exception);
+        if (exception == nullptr)
+            std::memcpy(out + done, mono_array_addr(array, float, 0), n * sizeof(float));
+        done += n;
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND* sound, int, unsigned int position, FMOD_TIMEUNIT)
+{
+    AudioClip* clip = ClipOfSound(sound);
+    if (clip == nullptr)
+        return FMOD_ERR_FILE_COULDNOTSEEK;
+    MonoObject* object = clip->GetCachedScriptingObject();
+    if (object == nullptr || clip->m_SetPositionInvoker == nullptr || !JoinScriptingFromAudio(clip->m_CallbackDomain))
+        return FMOD_OK;
+    ScriptingInvocation invocation(object, ScriptingMethodMono(clip->m_SetPositionInvoker, true));
+    invocation.arguments.AddInt(int(position));
+    invocation.objectInstanceIDContextForException = clip->GetInstanceID();
+    invocation.logException = true;
+    invocation.Invoke();
+    return FMOD_OK;
 }
 
 bool AudioClip::CreateUserSoundInternal()
@@ -207,18 +554,18 @@ bool AudioClip::CreateUserSoundInternal()
         info.numchannels = m_Channels;
         info.defaultfrequency = m_Frequency;
         info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+        m_SoundTag.tag = UserSoundTag();
+        info.userdata = &m_SoundTag;
+        if (m_ReadInvoker != nullptr)
+        {
+            info.pcmreadcallback = &AudioClip::ScriptPCMReadCallback;
+            info.pcmsetposcallback = &AudioClip::ScriptPCMSetPositionCallback;
+        }
         const FMOD_MODE mode = FMOD_OPENUSER | FMOD_LOOP_NORMAL | FMOD_3D | FMOD_SOFTWARE | (m_UserStream ? FMOD_CREATESTREAM : FMOD_CREATESAMPLE);
         result = manager->GetFMODSystem()->createSound(nullptr, mode, &info, &m_Sound);
     }
     if (result != FMOD_OK)
-    {
-        m_Sound = nullptr;
-        m_LoadState = kSoundFailed;
-        char text[512];
-        std::snprintf(text, sizeof(text), "Error: Cannot create FMOD::Sound instance for clip %s, (%s)", GetName(), FMOD_ErrorString(result));
-        AudioError(text, GetInstanceID());
-        return false;
-    }
+        return SoundFailed("clip", GetName(), result);
     m_LoadState = kSoundLoaded;
     return true;
 }
@@ -333,7 +680,20 @@ bool AudioClip::SetData(const float* in, uint32_t frames, uint32_t offsetFrames)
 
 bool AudioClip::ReadyToPlay()
 {
-    return m_Sound != nullptr && GetLoadState() == kSoundLoaded;
+    if (!m_HasExternalSource)
+        return m_IsUserSound || (m_Sound != nullptr && GetLoadState() == kSoundLoaded);
+    // A download's clip makes its sound once the download allows it.
+    if (m_PendingState != 0)
+    {
+        LoadSound();
+        if (m_Sound == nullptr)
+        {
+            m_PendingState = 3;
+            return false;
+        }
+        m_PendingState = 0;
+    }
+    return m_Sound != nullptr;
 }
 
 void AudioClip::Cleanup()
@@ -345,6 +705,9 @@ void AudioClip::Cleanup()
             m_KeptUserSamples.clear();
     }
     ReleaseSound();
+    // A download's clip makes its sound again at its next play.
+    if (m_HasExternalSource)
+        m_PendingState = 3;
 }
 
 void AudioClip::Reload()

@@ -2,9 +2,11 @@
 // Audio clips: the stored facts of a clip and where its encoded bytes lie (a resource inside the
 // data), and the kit's sound made from them when a source needs it or the clip preloads.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Platform/AudioKit/AudioKit.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/ObjectModel/Objects/NamedObject.h"
 #include "Runtime/ObjectModel/Objects/ObjectDefines.h"
 #include "Runtime/Persistence/AsyncRead/StreamedResource.h"
@@ -17,6 +19,8 @@ enum SoundLoadState
     kSoundLoaded = 3,
     kSoundFailed = 4,
 };
+
+class IWWWStream;
 
 class SampleClip : public NamedObject
 {
@@ -35,9 +39,16 @@ public:
     // A new paused channel on the clip's sound, delayed to `startClock` on the DSP clock when that is
     // not 0; null when the sound is missing or the kit refuses (its result in `result`).
     FMOD::Channel* AllocateChannel(bool paused, uint64_t startClock, FMOD_RESULT* result);
+    // Makes the sound a channel needs; the stored clip opens its resource.
+    virtual bool LoadSoundForChannel() { return LoadBaseSound(); }
     FMOD::Sound* GetSound() const { return m_Sound; }
     const StreamedResource& GetResource() const { return m_Resource; }
     bool GetPreloadAudioData() const { return m_PreloadAudioData; }
+    int GetLoadType() const { return m_LoadType; }
+    bool GetLoadInBackground() const { return m_LoadInBackground; }
+    // Explicit loads and unloads from scripts; both answer true.
+    bool LoadAudioData();
+    bool UnloadAudioData();
     int GetCompressionFormat() const { return m_CompressionFormat; }
     bool IsLegacy3D() const { return m_Legacy3D; }
 
@@ -55,6 +66,8 @@ public:
 
 protected:
     void ReleaseSound();
+    // No sound: load state 4 and the error naming the resource or clip; answers false.
+    bool SoundFailed(const char* kind, const char* name, FMOD_RESULT result);
 
     int32_t m_Frequency;
     int32_t m_Channels;
@@ -87,6 +100,7 @@ public:
     void MainThreadCleanup() override;
 
     bool ReadyToPlay();
+    bool LoadSoundForChannel() override;
     bool LoadSound();
     void Cleanup();
     void Reload();
@@ -106,9 +120,36 @@ public:
     uint32_t GetLength() const { return uint32_t(m_Length * 1000.0f); }
     float GetLengthSec() const { return m_Length; }
     bool IsDataReadable() const { return m_DataReadable; }
+    void SetDataReadable(bool readable) { m_DataReadable = readable; }
+
+    // Makes this clip one fed by a download, which it then owns; `type` 0 takes the type from the
+    // URL's extension. False, with the message of the refusal, when the clip cannot be made.
+    bool InitStream(IWWWStream* stream, const char* url, bool streamWhileDownloading, bool keepCompressed, FMOD_SOUND_TYPE type);
+    bool HasExternalSource() const { return m_HasExternalSource; }
+    static FMOD_SOUND_TYPE GetFormatFromExtension(const std::string& extension);
+    static bool IsFormatSupportedByPlatform(const std::string& extension);
+    // The kit's file callbacks over a download: the name the kit is given is the stream itself.
+    static FMOD_RESULT WWWOpen(const char* name, int unicode, unsigned int* filesize, void** handle, void** userdata);
+    static FMOD_RESULT WWWClose(void* handle, void* userdata);
+    static FMOD_RESULT WWWRead(void* handle, void* buffer, unsigned int sizebytes, unsigned int* bytesread, void* userdata);
+    static FMOD_RESULT WWWSeek(void* handle, unsigned int pos, void* userdata);
+
+    // A user sound's samples come from its script object's reader ("InvokePCMReaderCallback_Internal"),
+    // on the kit's threads for streams; its position setter hears where the next ones start.
+    static FMOD_RESULT ScriptPCMReadCallback(FMOD_SOUND* sound, void* data, unsigned int bytes);
+    static FMOD_RESULT ScriptPCMSetPositionCallback(FMOD_SOUND* sound, int subsound, unsigned int position, FMOD_TIMEUNIT unit);
 
 private:
+    // What a user sound's kit sound carries as its user data: a tag tells it from anyone else's.
+    struct SoundTag
+    {
+        uint32_t tag;
+        AudioClip* clip;
+    };
+    static AudioClip* ClipOfSound(FMOD_SOUND* sound);
+    void CreateScriptCallback();
     bool CreateUserSoundInternal();
+    bool CreateSoundFromWWW();
     bool LockFrames(uint32_t frames, uint32_t offsetFrames, float** samples, unsigned* count);
     bool LockData(bool writing, uint32_t frames, uint32_t offsetFrames, float** samples, unsigned* count);
 
@@ -118,6 +159,18 @@ private:
     uint32_t m_UserSampleCount;
     // A user sound's samples across the kit's restart (a configuration reset closes every sound).
     std::vector<float> m_KeptUserSamples;
+    SoundTag m_SoundTag;
+    MonoDomain* m_CallbackDomain;
+    MonoMethod* m_ReadInvoker;
+    MonoMethod* m_SetPositionInvoker;
+    // Fed by a download: its stream, the sound type and format, and 3 while no sound could be made yet.
+    IWWWStream* m_WWWStream;
+    bool m_HasExternalSource;
+    bool m_StreamWhileDownloading;
+    bool m_KeepCompressed;
+    FMOD_SOUND_TYPE m_SoundType;
+    FMOD_SOUND_FORMAT m_SoundFormat;
+    int m_PendingState;
 };
 
 void RegisterClass_SampleClip();

@@ -54,21 +54,21 @@ void FreeHeldArray(MonoArray*& array, uint32_t& handle, uint32_t length)
     handle = 0;
 }
 
-// The kit's mixer thread joins the scripting runtime at its first script block and stays joined
-// until it ends (its slot is given back then): a join per block would cost a thread record each time.
-bool JoinScripting(MonoDomain* domain)
-{
-    if (IsCurrentThreadAttachedToScripting())
-        return true;
-    return domain != nullptr && AttachScriptingThread(domain) != 0;
-}
-
 void CopyThrough(const float* in, float* out, size_t samples)
 {
     if (in != out)
         std::memmove(out, in, samples * sizeof(float));
 }
 } // namespace
+
+// The kit's threads join the scripting runtime at their first script block and stay joined until
+// they end (their slots are given back then): a join per block would cost a thread record each time.
+bool JoinScriptingFromAudio(MonoDomain* domain)
+{
+    if (IsCurrentThreadAttachedToScripting())
+        return true;
+    return domain != nullptr && AttachScriptingThread(domain) != 0;
+}
 
 // ---------------------------------------------------------------------------------------------------
 
@@ -157,7 +157,7 @@ FMOD_RESULT AudioCustomFilter::readCallback(FMOD_DSP_STATE* state, float* in, fl
     }
     AudioCustomFilter& filter = *static_cast<AudioCustomFilter*>(user);
     // A block the script does not take passes as it came.
-    if (filter.m_Behaviour == nullptr || !filter.m_Behaviour->GetEnabled() || samples == 0 || !JoinScripting(filter.m_Domain))
+    if (filter.m_Behaviour == nullptr || !filter.m_Behaviour->GetEnabled() || samples == 0 || !JoinScriptingFromAudio(filter.m_Domain))
     {
         CopyThrough(in, out, samples);
         return FMOD_OK;

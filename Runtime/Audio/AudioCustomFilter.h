@@ -83,6 +83,9 @@ private:
 // Releases the units of a game object's filters, built-in and script (a game object being destroyed
 // is left alone: its filters clean up themselves); the next use makes new ones.
 void CleanupAudioFiltersOf(GameObject* go);
+// Joins the calling audio thread to the scripting runtime once (the main thread already is);
+// false when there is no domain to join.
+bool JoinScriptingFromAudio(MonoDomain* domain);
 namespace Ostra
 {
 class Component;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -14,6 +16,8 @@ IMPLEMENT_OBJECT_SERIALIZE(AudioLowPassFilter)
 IMPLEMENT_OBJECT_SERIALIZE(AudioHighPassFilter)
 IMPLEMENT_OBJECT_SERIALIZE(AudioEchoFilter)
 IMPLEMENT_OBJECT_SERIALIZE(AudioDistortionFilter)
+IMPLEMENT_OBJECT_SERIALIZE(AudioChorusFilter)
+IMPLEMENT_OBJECT_SERIALIZE(AudioReverbFilter)
 
 namespace
 {
@@ -380,6 +384,183 @@ void AudioDistortionFilter::SetDistortionLevel(float level)
 {
     m_DistortionLevel = level;
     Update();
+}
+
+// ---- Filters over a row of float fields
+
+namespace
+{
+const float kFree = std::numeric_limits<float>::quiet_NaN();
+
+const AudioFilterField kChorusFields[AudioChorusFilter::kFieldCount] = {
+    {"m_DryMix", 0.5f, 0.0f, 1.0f, 0},  {"m_WetMix1", 0.5f, 0.0f, 1.0f, 1}, {"m_WetMix2", 0.5f, 0.0f, 1.0f, 2},
+    {"m_WetMix3", 0.5f, 0.0f, 1.0f, 3}, {"m_Delay", 40.0f, 0.1f, 100.0f, 4}, {"m_Rate", 0.8f, 0.0f, 20.0f, 5},
+    {"m_Depth", 0.03f, 0.0f, 1.0f, 6},
+};
+
+// In stored order; the unit's order differs (its parameter 6 is the reflections' delay).
+const AudioFilterField kReverbFields[AudioReverbFilter::kFieldCount] = {
+    {"m_DryLevel", 0.0f, -10000.0f, 0.0f, 0},
+    {"m_Room", 0.0f, -10000.0f, 0.0f, 1},
+    {"m_RoomHF", 0.0f, -10000.0f, 0.0f, 2},
+    {"m_RoomRolloff", 10.0f, -10000.0f, 0.0f, -1},
+    {"m_DecayTime", 1.0f, 0.1f, 20.0f, 3},
+    {"m_DecayHFRatio", 0.5f, 0.1f, 2.0f, 4},
+    {"m_ReflectionsLevel", -10000.0f, -10000.0f, 1000.0f, 5},
+    {"m_ReverbLevel", 0.0f, -10000.0f, 2000.0f, 7},
+    {"m_ReverbDelay", 0.04f, 0.0f, 0.1f, 8},
+    {"m_Diffusion", 100.0f, 0.0f, 100.0f, 9},
+    {"m_Density", 100.0f, 0.0f, 100.0f, 10},
+    {"m_HFReference", 5000.0f, 20.0f, 20000.0f, 11},
+    {"m_RoomLF", 0.0f, -10000.0f, 0.0f, 12},
+    {"m_LFReference", 250.0f, 20.0f, 10000.0f, 13},
+    {"m_ReflectionsDelay", 0.0f, kFree, kFree, 6},
+};
+
+void ResetFields(const AudioFilterField* fields, int count, float* values)
+{
+    for (int i = 0; i < count; ++i)
+        values[i] = fields[i].defaultValue;
+}
+
+void ClampFields(const AudioFilterField* fields, int count, float* values)
+{
+    for (int i = 0; i < count; ++i)
+        if (!std::isnan(fields[i].lo))
+            values[i] = ClampRange(values[i], fields[i].lo, fields[i].hi);
+}
+
+// One parameter per field, in increasing parameter index.
+void SendFields(FMOD::DSP* dsp, const AudioFilterField* fields, int count, const float* values)
+{
+    if (dsp == nullptr)
+        return;
+    for (int parameter = 0; parameter < 16; ++parameter)
+        for (int i = 0; i < count; ++i)
+            if (fields[i].parameter == parameter)
+                dsp->setParameter(parameter, values[i]);
+}
+
+template<class TransferFunction>
+void TransferFields(TransferFunction& transfer, const AudioFilterField* fields, int count, float* values)
+{
+    for (int i = 0; i < count; ++i)
+        transfer.Transfer(values[i], fields[i].name);
+}
+} // namespace
+
+AudioChorusFilter::AudioChorusFilter(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode)
+{
+    m_Type = FMOD_DSP_TYPE_CHORUS;
+    ResetFields(kChorusFields, kFieldCount, m_Values);
+}
+
+AudioChorusFilter::~AudioChorusFilter() {}
+
+template<class TransferFunction>
+void AudioChorusFilter::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    TransferFields(transfer, kChorusFields, kFieldCount, m_Values);
+}
+
+void AudioChorusFilter::Reset()
+{
+    Super::Reset();
+    ResetFields(kChorusFields, kFieldCount, m_Values);
+}
+
+void AudioChorusFilter::CheckConsistency()
+{
+    Super::CheckConsistency();
+    ClampFields(kChorusFields, kFieldCount, m_Values);
+}
+
+void AudioChorusFilter::Update()
+{
+    SendFields(m_DSP, kChorusFields, kFieldCount, m_Values);
+}
+
+void AudioChorusFilter::SetField(int field, float value)
+{
+    m_Values[field] = value;
+    Update();
+}
+
+AudioReverbFilter::AudioReverbFilter(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode), m_ReverbPreset(kUserPreset)
+{
+    m_Type = FMOD_DSP_TYPE_SFXREVERB;
+    ResetFields(kReverbFields, kFieldCount, m_Values);
+}
+
+AudioReverbFilter::~AudioReverbFilter() {}
+
+template<class TransferFunction>
+void AudioReverbFilter::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    TransferFields(transfer, kReverbFields, kFieldCount, m_Values);
+    transfer.Transfer(m_ReverbPreset, "m_ReverbPreset");
+}
+
+void AudioReverbFilter::Reset()
+{
+    Super::Reset();
+    ResetFields(kReverbFields, kFieldCount, m_Values);
+    m_ReverbPreset = kUserPreset;
+}
+
+void AudioReverbFilter::CheckConsistency()
+{
+    Super::CheckConsistency();
+    ClampFields(kReverbFields, kFieldCount, m_Values);
+}
+
+void AudioReverbFilter::ChangeProperties()
+{
+    if (m_ReverbPreset < 0 || m_ReverbPreset >= kReverbPresetCount)
+        return;
+    const FMOD_REVERB_PROPERTIES& p = kReverbPresets[m_ReverbPreset];
+    m_Values[kRoom] = float(p.Room);
+    m_Values[kRoomHF] = float(p.RoomHF);
+    m_Values[kRoomLF] = float(p.RoomLF);
+    m_Values[kReflectionsLevel] = float(p.Reflections);
+    m_Values[kReverbLevel] = float(p.Reverb);
+    m_Values[kDecayTime] = p.DecayTime;
+    m_Values[kDecayHFRatio] = p.DecayHFRatio;
+    m_Values[kReverbDelay] = p.ReverbDelay;
+    m_Values[kHFReference] = p.HFReference;
+    m_Values[kLFReference] = p.LFReference;
+    m_Values[kDiffusion] = p.Diffusion;
+    m_Values[kDensity] = p.Density;
+}
+
+void AudioReverbFilter::Update()
+{
+    ChangeProperties();
+    SendFields(m_DSP, kReverbFields, kFieldCount, m_Values);
+}
+
+void AudioReverbFilter::SetField(int field, float value)
+{
+    m_Values[field] = value;
+    Update();
+}
+
+void AudioReverbFilter::SetReverbPreset(int preset)
+{
+    m_ReverbPreset = preset;
+    ChangeProperties();
+    Update();
+}
+
+void RegisterClass_AudioChorusFilter()
+{
+    RegisterInitializeClassCallback(AudioChorusFilter::GetClassIDStatic(), &AudioChorusFilter::RegisterClass, nullptr, nullptr, nullptr);
+}
+void RegisterClass_AudioReverbFilter()
+{
+    RegisterInitializeClassCallback(AudioReverbFilter::GetClassIDStatic(), &AudioReverbFilter::RegisterClass, nullptr, nullptr, nullptr);
 }
 
 void RegisterClass_AudioFilter()

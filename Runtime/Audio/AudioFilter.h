@@ -150,7 +150,74 @@ private:
     float m_DistortionLevel;
 };
 
+// Filters whose parameters are a row of floats, each with its stored name, default, range and the
+// unit's parameter index.
+struct AudioFilterField
+{
+    const char* name;
+    float defaultValue;
+    float lo, hi; // both NaN: not clamped
+    int parameter; // -1: never sent to the unit
+};
+
+class AudioChorusFilter : public AudioFilter
+{
+    DECLARE_OBJECT_CLASS(AudioChorusFilter, AudioFilter, 166, false, false)
+
+public:
+    enum Field { kDryMix, kWetMix1, kWetMix2, kWetMix3, kDelay, kRate, kDepth, kFieldCount };
+    AudioChorusFilter(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~AudioChorusFilter() override;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    void Reset() override;
+    void CheckConsistency() override;
+    void Update() override;
+    // Scripts store values unchanged and send them on.
+    float GetField(int field) const { return m_Values[field]; }
+    void SetField(int field, float value);
+
+private:
+    float m_Values[kFieldCount];
+};
+
+class AudioReverbFilter : public AudioFilter
+{
+    DECLARE_OBJECT_CLASS(AudioReverbFilter, AudioFilter, 164, false, false)
+
+public:
+    enum Field
+    {
+        kDryLevel, kRoom, kRoomHF, kRoomRolloff, kDecayTime, kDecayHFRatio, kReflectionsLevel, kReverbLevel, kReverbDelay,
+        kDiffusion, kDensity, kHFReference, kRoomLF, kLFReference, kReflectionsDelay, kFieldCount
+    };
+    // 27 is the user's own values; 0..26 the presets of the reverb zones.
+    enum { kUserPreset = 27 };
+    AudioReverbFilter(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~AudioReverbFilter() override;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    void Reset() override;
+    void CheckConsistency() override;
+    // Reapplies a selected preset over its twelve fields first, unit or not.
+    void Update() override;
+    float GetField(int field) const { return m_Values[field]; }
+    void SetField(int field, float value);
+    int GetReverbPreset() const { return m_ReverbPreset; }
+    void SetReverbPreset(int preset);
+
+private:
+    void ChangeProperties();
+
+    float m_Values[kFieldCount];
+    int32_t m_ReverbPreset;
+};
+
 void RegisterClass_AudioFilter();
+void RegisterClass_AudioChorusFilter();
+void RegisterClass_AudioReverbFilter();
 void RegisterClass_AudioLowPassFilter();
 void RegisterClass_AudioHighPassFilter();
 void RegisterClass_AudioEchoFilter();

@@ -82,11 +82,8 @@ void AudioListener::Update()
     Transform* transform = static_cast<Transform*>(GetGameObjectPtr()->GetTransformPtr());
     if (transform == nullptr)
         return;
-    const Vector3f position = transform->GetPosition();
-    // The first frame heard has no earlier position: it does not move.
-    m_Velocity = m_HasPosition ? (position - m_LastPosition) * GetAudioInverseDeltaTime() : Vector3f(0, 0, 0);
-    m_LastPosition = position;
-    m_HasPosition = true;
+    if (m_VelocityUpdateMode != kVelocityUpdateModeFixed || !m_HasPosition)
+        FollowPosition(transform->GetPosition());
     const Vector3f forward = transform->TransformDirection(Vector3f(0, 0, 1));
     const Vector3f up = transform->TransformDirection(Vector3f(0, 1, 0));
     const FMOD_VECTOR p = {m_LastPosition.x, m_LastPosition.y, m_LastPosition.z};
@@ -99,7 +96,21 @@ void AudioListener::Update()
         lowpass->SetCutoffFrequencyInternal(lowpass->GetCutoffFrequency());
 }
 
-void AudioListener::FixedUpdate() {}
+void AudioListener::FollowPosition(const Vector3f& position)
+{
+    // The first frame heard has no earlier position: it does not move.
+    m_Velocity = m_HasPosition ? (position - m_LastPosition) * GetAudioInverseDeltaTime() : Vector3f(0, 0, 0);
+    m_LastPosition = position;
+    m_HasPosition = true;
+}
+
+void AudioListener::FixedUpdate()
+{
+    if (m_VelocityUpdateMode != kVelocityUpdateModeFixed || GetGameObjectPtr() == nullptr)
+        return;
+    if (Transform* transform = static_cast<Transform*>(GetGameObjectPtr()->GetTransformPtr()))
+        FollowPosition(transform->GetPosition());
+}
 
 namespace
 {

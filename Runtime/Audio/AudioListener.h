@@ -32,8 +32,14 @@ public:
 
     const Vector3f& GetPosition() const { return m_LastPosition; }
     const Vector3f& GetVelocity() const { return m_Velocity; }
+    int GetVelocityUpdateMode() const { return m_VelocityUpdateMode; }
+    void SetVelocityUpdateMode(int mode) { m_VelocityUpdateMode = mode; }
 
 private:
+    // The position and the velocity since the last one, at the frame or the fixed step.
+    void FollowPosition(const Vector3f& position);
+
+    int m_VelocityUpdateMode = 0;
     Vector3f m_LastPosition;
     Vector3f m_Velocity;
     bool m_HasPosition;

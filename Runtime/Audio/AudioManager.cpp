@@ -301,6 +301,7 @@ bool AudioManager::InitNormal()
     if (drivers > 0 &&
         !ValidateFMODResult(m_FMODSystem->getDriverCaps(driver, &caps, nullptr, &driverMode), "FMOD failed to get driver capabilities ... "))
         return false;
+    m_DriverSpeakerMode = int32_t(driverMode);
     m_ActiveSampleRate = m_SampleRate;
     m_ActiveDSPBufferSize = m_DSPBufferSize;
     m_ActiveVirtualVoiceCount = m_VirtualVoiceCount;
@@ -740,6 +741,8 @@ void AudioManager::FixedUpdate()
 {
     if (m_FMODSystem == nullptr)
         return;
+    if (AudioListener* listener = GetActiveListener())
+        listener->FixedUpdate();
     const std::vector<AudioSource*> sources(m_Sources);
     for (AudioSource* source : sources)
         if (std::find(m_Sources.begin(), m_Sources.end(), source) != m_Sources.end())

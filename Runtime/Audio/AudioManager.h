@@ -23,6 +23,15 @@ void AudioError(const std::string& message, int instanceID = 0);
 // installs the time manager's, and without one nothing moves (velocity 0, no Doppler shift).
 typedef float (*AudioInverseDeltaTimeFunction)();
 void SetAudioInverseDeltaTimeFunction(AudioInverseDeltaTimeFunction function);
+
+// When sources and listeners take their velocity: automatic (this runtime has no rigidbodies to
+// follow, so every frame), at each fixed step, or every frame.
+enum AudioVelocityUpdateMode
+{
+    kVelocityUpdateModeAuto = 0,
+    kVelocityUpdateModeFixed = 1,
+    kVelocityUpdateModeDynamic = 2,
+};
 float GetAudioInverseDeltaTime();
 void AudioWarning(const std::string& message, int instanceID = 0);
 // Reports a failed kit call as "%s(%d) : Error executing %s (%s)" and returns the result unchanged.
@@ -73,6 +82,7 @@ public:
     int GetOutputSampleRate() const;
 
     AudioConfigurationScripting GetConfiguration() const;
+    int GetDriverSpeakerMode() const { return m_DriverSpeakerMode; }
     bool SetConfiguration(const AudioConfigurationScripting& config);
     int GetNumDevices() const;
     int GetSpeakerCount() const;
@@ -143,6 +153,8 @@ private:
     int32_t m_VirtualVoiceCount;
     int32_t m_RealVoiceCount;
     core::string m_SpatializerPlugin;
+    // The driver's own speaker mode, as the last start read it (stereo before any).
+    int32_t m_DriverSpeakerMode = FMOD_SPEAKERMODE_STEREO;
     int32_t m_ActiveSpeakerMode, m_ActiveSampleRate, m_ActiveDSPBufferSize, m_ActiveVirtualVoiceCount, m_ActiveRealVoiceCount;
     std::string m_LastErrorString;
     FMOD_RESULT m_LastFMODErrorResult;

@@ -7,6 +7,8 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/WWWAudio.h"
+#include "Runtime/Networking/WWW.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/IAudio.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
@@ -43,16 +45,28 @@ public:
     void PauseVideoTextures() override {}
     void SuspendVideoTextures() override {}
     void ResumeVideoTextures() override {}
-    // Clips fed by downloads are not made yet: the download answers without a clip.
-    AudioClip* CreateAudioClipFromWWW(WWW&, bool, bool, int) override { return nullptr; }
+    AudioClip* CreateAudioClipFromWWW(WWW& download, bool stream, bool compressed, int soundType) override
+    {
+        AudioClip* clip = static_cast<AudioClip*>(Object::Produce(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
+        if (clip == nullptr)
+            return nullptr;
+        if (download.GetSecurityPolicy() != WWW::kSecurityPolicyAllowAccess)
+            clip->SetDataReadable(false);
+        clip->Reset();
+        download.SetAudioClip(clip);
+        WWWAudio* adapter = OSTRA_NEW(WWWAudio, kMemAudio)(download);
+        if (!clip->InitStream(adapter, download.GetUrl(), stream, compressed, FMOD_SOUND_TYPE(soundType)))
+        {
+            // The adapter clears the download's clip and gives its reference back.
+            OSTRA_DELETE(adapter, kMemAudio);
+            DestroySingleObject(clip);
+            return nullptr;
+        }
+        return clip;
+    }
     bool IsFormatSupportedByPlatform(const char* extension) override
     {
-        if (extension == nullptr)
-            return false;
-        std::string e(extension);
-        for (char& c : e)
-            c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        return e == "mp2" || e == "mp3" || e == "wav" || e == "it" || e == "xm" || e == "s3m" || e == "mod";
+        return extension != nullptr && AudioClip::IsFormatSupportedByPlatform(extension);
     }
     FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter* filter) override
     {
@@ -116,9 +130,11 @@ void RegisterAudioClasses()
     RegisterClass_AudioBehaviour();
     RegisterClass_SampleClip();
     RegisterClass_AudioFilter();
-    RegisterClass_AudioLowPassFilter();
+    RegisterClass_AudioReverbFilter();
     RegisterClass_AudioHighPassFilter();
+    RegisterClass_AudioChorusFilter();
     RegisterClass_AudioEchoFilter();
+    RegisterClass_AudioLowPassFilter();
     RegisterClass_AudioDistortionFilter();
     RegisterClass_AudioReverbZone();
 }

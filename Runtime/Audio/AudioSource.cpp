@@ -595,14 +595,8 @@ void AudioSource::UpdateParameters()
                                     [&playing](const OneShot& o) { return o.channel->isPlaying(&playing) == FMOD_ERR_INVALID_HANDLE; }),
                      m_OneShots.end());
     // The position is followed while silent too, so a start after a move is no jump in velocity.
-    if (GetGameObjectPtr() != nullptr)
-        if (Transform* transform = static_cast<Transform*>(GetGameObjectPtr()->GetTransformPtr()))
-        {
-            const Vector3f position = transform->GetPosition();
-            m_Velocity = m_HasPosition ? (position - m_LastPosition) * GetAudioInverseDeltaTime() : Vector3f(0, 0, 0);
-            m_LastPosition = position;
-            m_HasPosition = true;
-        }
+    if (m_VelocityUpdateMode != kVelocityUpdateModeFixed || !m_HasPosition)
+        FollowPosition();
     if (m_Channel == nullptr && m_OneShots.empty())
         return;
     for (const OneShot& shot : m_OneShots)
@@ -618,7 +612,24 @@ void AudioSource::Update()
         UpdateParameters();
 }
 
-void AudioSource::FixedUpdate() {}
+void AudioSource::FollowPosition()
+{
+    if (GetGameObjectPtr() == nullptr)
+        return;
+    if (Transform* transform = static_cast<Transform*>(GetGameObjectPtr()->GetTransformPtr()))
+    {
+        const Vector3f position = transform->GetPosition();
+        m_Velocity = m_HasPosition ? (position - m_LastPosition) * GetAudioInverseDeltaTime() : Vector3f(0, 0, 0);
+        m_LastPosition = position;
+        m_HasPosition = true;
+    }
+}
+
+void AudioSource::FixedUpdate()
+{
+    if (m_VelocityUpdateMode == kVelocityUpdateModeFixed && IsActive() && GetEnabled())
+        FollowPosition();
+}
 
 void AudioSource::SetVolume(float volume)
 {
@@ -722,10 +733,81 @@ void AudioSource::SetSpatialBlend(float blend)
     OneKeyCurve(m_PanLevelCustomCurve, Clamp01(blend));
 }
 
+float AudioSource::GetSpread() const
+{
+    return SingleValue(m_SpreadCustomCurve) * 360.0f;
+}
+
+void AudioSource::SetSpread(float degrees)
+{
+    OneKeyCurve(m_SpreadCustomCurve, (std::isnan(degrees) ? 0.0f : std::min(std::max(degrees, 0.0f), 360.0f)) / 360.0f);
+}
+
+float AudioSource::GetReverbZoneMix() const
+{
+    return SingleValue(m_ReverbZoneMixCustomCurve);
+}
+
+void AudioSource::SetReverbZoneMix(float mix)
+{
+    OneKeyCurve(m_ReverbZoneMixCustomCurve, std::isnan(mix) ? 0.0f : std::min(std::max(mix, 0.0f), 1.1f));
+}
+
+namespace
+{
+// A DSP time in seconds as the kit's clock: the ticks spent paused lie behind it. A time the clock
+// cannot hold (negative, not finite, past 64 bits) is refused.
+bool DSPTimeToClock(double time, uint64_t* clock)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || manager->GetFMODSystem() == nullptr || !std::isfinite(time) || time < 0.0)
+        return false;
+    const double ticks = time * double(manager->GetOutputSampleRate());
+    if (!(ticks < 1.8e19))
+        return false;
+    *clock = uint64_t(ticks) + manager->GetPausedDSPTicks();
+    return true;
+}
+} // namespace
+
+void AudioSource::SetScheduledStartTime(double time)
+{
+    uint64_t clock = 0;
+    bool playing = false;
+    if (m_Channel == nullptr || m_Channel->isPlaying(&playing) != FMOD_OK || !playing || !DSPTimeToClock(time, &clock))
+        return;
+    m_HasScheduledStart = true;
+    m_ScheduledStart = clock;
+    FMOD_ASSERT(m_Channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, unsigned(clock >> 32), unsigned(clock & 0xFFFFFFFFu)));
+}
+
+void AudioSource::SetScheduledEndTime(double time)
+{
+    uint64_t clock = 0;
+    bool playing = false;
+    if (m_Channel == nullptr || m_Channel->isPlaying(&playing) != FMOD_OK || !playing || !DSPTimeToClock(time, &clock))
+        return;
+    FMOD_ASSERT(m_Channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_END, unsigned(clock >> 32), unsigned(clock & 0xFFFFFFFFu)));
+}
+
 void AudioSource::SetIgnoreListenerPause(bool ignore)
 {
     m_IgnoreListenerPause = ignore;
     UpdatePauseState();
+}
+
+void AudioSource::SetBypassEffects(bool bypass)
+{
+    m_BypassEffects = bypass;
+    if (m_DryGroup != nullptr)
+        CreateFMODGroups();
+}
+
+void AudioSource::SetBypassListenerEffects(bool bypass)
+{
+    m_BypassListenerEffects = bypass;
+    if (m_DryGroup != nullptr)
+        CreateFMODGroups();
 }
 
 void AudioSource::SetIgnoreListenerVolume(bool ignore)
@@ -749,6 +831,50 @@ void AudioSource::SetTime(float seconds)
 {
     if (m_Channel != nullptr && std::isfinite(seconds) && seconds >= 0.0f)
         m_Channel->setPosition(unsigned(seconds * 1000.0f), FMOD_TIMEUNIT_MS);
+}
+
+uint32_t AudioSource::GetSamplePosition() const
+{
+    unsigned position = 0;
+    if (m_Channel == nullptr || m_Channel->getPosition(&position, FMOD_TIMEUNIT_PCM) != FMOD_OK)
+        return 0;
+    return position;
+}
+
+void AudioSource::SetSamplePosition(uint32_t position)
+{
+    if (m_Channel != nullptr)
+        m_Channel->setPosition(position, FMOD_TIMEUNIT_PCM);
+}
+
+void AudioSource::GetOutputData(float* out, int count, int channel)
+{
+    if (m_DryGroup == nullptr)
+        std::fill(out, out + std::max(count, 0), 0.0f);
+    else
+        m_DryGroup->getWaveData(out, count, channel);
+}
+
+void AudioSource::GetSpectrumData(float* out, int count, int channel, FMOD_DSP_FFT_WINDOW window)
+{
+    if (m_DryGroup == nullptr)
+        std::fill(out, out + std::max(count, 0), 0.0f);
+    else
+        m_DryGroup->getSpectrum(out, count, channel, window);
+}
+
+bool AudioSource::AreAllChannelsVirtual() const
+{
+    bool isVirtual = true;
+    if (m_Channel != nullptr && m_Channel->isVirtual(&isVirtual) != FMOD_OK)
+        isVirtual = true;
+    for (const OneShot& shot : m_OneShots)
+    {
+        bool shotVirtual = true;
+        if (shot.channel != nullptr && shot.channel->isVirtual(&shotVirtual) == FMOD_OK)
+            isVirtual = isVirtual && shotVirtual;
+    }
+    return isVirtual;
 }
 
 const AnimationCurveTpl<float>& AudioSource::GetCustomCurve(AudioSourceCurveType type) const

@@ -101,12 +101,37 @@ public:
     void SetStereoPan(float pan);
     float GetSpatialBlend() const;
     void SetSpatialBlend(float blend);
+    // Single values: the spread in degrees (0..360, stored over 360) and the reverb zone mix (0..1.1).
+    float GetSpread() const;
+    void SetSpread(float degrees);
+    float GetReverbZoneMix() const;
+    void SetReverbZoneMix(float mix);
+    int GetVelocityUpdateMode() const { return m_VelocityUpdateMode; }
+    void SetVelocityUpdateMode(int mode) { m_VelocityUpdateMode = mode; }
+    bool GetSpatialize() const { return m_Spatialize; }
+    void SetSpatialize(bool spatialize) { m_Spatialize = spatialize; }
+    // DSP times in seconds on the manager's clock (which stands still under a pause); only a live
+    // main channel takes them.
+    void SetScheduledStartTime(double time);
+    void SetScheduledEndTime(double time);
     bool GetIgnoreListenerPause() const { return m_IgnoreListenerPause; }
     void SetIgnoreListenerPause(bool ignore);
     bool GetIgnoreListenerVolume() const { return m_IgnoreListenerVolume; }
     void SetIgnoreListenerVolume(bool ignore);
+    // Past the source's own filters, or past the listener's: the groups are routed again.
+    bool GetBypassEffects() const { return m_BypassEffects; }
+    void SetBypassEffects(bool bypass);
+    bool GetBypassListenerEffects() const { return m_BypassListenerEffects; }
+    void SetBypassListenerEffects(bool bypass);
     float GetTime() const;
     void SetTime(float seconds);
+    uint32_t GetSamplePosition() const;
+    void SetSamplePosition(uint32_t position);
+    // True when nothing of the source is heard: no channel, or every channel virtual.
+    bool AreAllChannelsVirtual() const;
+    // The latest output of the source's dry group, and its spectrum; zeros without a group.
+    void GetOutputData(float* out, int count, int channel);
+    void GetSpectrumData(float* out, int count, int channel, FMOD_DSP_FFT_WINDOW window);
 
     const AnimationCurveTpl<float>& GetCustomCurve(AudioSourceCurveType type) const;
     // Key times are scaled so the last key lies at 1; a curve whose last key is at 0 or before keeps
@@ -144,6 +169,8 @@ private:
     void UnbindChannel(FMOD::Channel* channel);
     static void StopChannel(FMOD::Channel* channel);
     float DistanceToListener() const;
+    // The position and the velocity since the last one, at the frame or the fixed step.
+    void FollowPosition();
     static FMOD_RESULT ChannelCallback(FMOD_CHANNEL* channel, FMOD_CHANNEL_CALLBACKTYPE type, void* data1, void* data2);
 
     PPtr<Object> m_OutputAudioMixerGroup;
@@ -182,6 +209,7 @@ private:
     Vector3f m_Velocity;
     bool m_HasPosition;
     float m_DopplerPitch;
+    int m_VelocityUpdateMode = 0;
 };
 
 void RegisterClass_AudioBehaviour();

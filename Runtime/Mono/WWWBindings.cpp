@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "Runtime/Foundation/Startup/IAudio.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/Hash128.h"
 #include "Runtime/Foundation/Utilities/Log.h"
@@ -170,15 +171,17 @@ void WWW_CUSTOM_LoadImageIntoTexture(MonoObject* self, MonoObject* texture)
     gWWWTextureFunctions->loadImageIntoTexture(request, texture);
 }
 
-// The audio module makes clips from a download; without it there is none.
-MonoObject* WWW_CUSTOM_GetAudioClipInternal(MonoObject* self, MonoBoolean, MonoBoolean, MonoBoolean, int)
+// The audio module makes clips from a download; without it there is none. The first flag (3D) has
+// no effect.
+MonoObject* WWW_CUSTOM_GetAudioClipInternal(MonoObject* self, MonoBoolean, MonoBoolean stream, MonoBoolean compressed, int audioType)
 {
     WWW& request = WWWRequestOf(self);
-    if (GetIAudio() == nullptr)
+    IAudio* audio = GetIAudio();
+    if (audio == nullptr || WWWRefusesCachedData(request))
         return nullptr;
-    WWWRefusesCachedData(request);
-    // The audio module's interface offers no clip maker in this runtime.
-    return nullptr;
+    // The clip's class lies above this library; it is an Object by single inheritance.
+    AudioClip* clip = audio->CreateAudioClipFromWWW(request, stream != 0, compressed != 0, audioType);
+    return Scripting::ScriptingWrapperFor(reinterpret_cast<Object*>(clip));
 }
 
 MonoBoolean WWW_Get_Custom_PropIsDone(MonoObject* self)

@@ -16,11 +16,16 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/AudioReverbZone.h"
+#include "Runtime/Audio/WWWAudio.h"
+#include "Runtime/Foundation/Startup/IAudio.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Networking/WWW.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
+#include "Networking/LoopbackServerSupport.h"
 #include "Serialize/SafeBinaryReadTestSupport.h"
 #include "Support/AudioTestSignals.h"
 #include "Support/ObjectStreams.h"
@@ -258,6 +263,28 @@ TEST_F(AudioSourceTest, ScheduledStartsLandOnTheirFrameAndTheClockStandsStillUnd
     source->Play(1e300);
     manager.Update();
     EXPECT_EQ(size_t(-1), audiotest::FirstSound(Render(4800), 0.0f));
+
+    // A playing source ends on the frame its scheduled end names, on the clock that held under the
+    // pause; a start or an end it cannot hold changes nothing.
+    source->SetLoop(true);
+    source->Play();
+    manager.Update();
+    Render(100);
+    source->SetScheduledEndTime(-1.0);
+    source->SetScheduledEndTime(std::nan(""));
+    const double end = manager.GetDSPTime() + 0.05;
+    source->SetScheduledEndTime(end);
+    const std::vector<float> ending = Render(4800);
+    size_t lastSound = 0;
+    for (size_t i = 0; i < 4800; ++i)
+        if (ending[i * 2] != 0.0f)
+            lastSound = i;
+    // The time in seconds becomes whole frames by truncation: the end may land one frame early.
+    EXPECT_NEAR(double(0.05 * kRate - 1), double(lastSound), 1.0);
+    manager.Update();
+    EXPECT_FALSE(source->IsPlaying());
+    source->SetScheduledStartTime(manager.GetDSPTime()); // no live channel: nothing to move
+    EXPECT_FALSE(source->IsPlaying());
 }
 
 TEST_F(AudioSourceTest, SourcesEndAndUnbindAtTheUpdateAfterTheirClip)
@@ -750,6 +777,13 @@ TEST_F(AudioSourceTest, FiltersBesideASourceShapeWhatItPlays)
         out = Render(9600);
         EXPECT_NEAR(0.5, ToneAmplitude(out, 0, row.hz, 4800, 4800), 0.01) << "bypassed";
         filter->SetEnabled(true);
+        // The source's effects bypassed: the dry group goes past the filters, and back.
+        source->SetBypassEffects(true);
+        out = Render(9600);
+        EXPECT_NEAR(0.5, ToneAmplitude(out, 0, row.hz, 4800, 4800), 0.01) << "effects bypassed";
+        source->SetBypassEffects(false);
+        out = Render(9600);
+        EXPECT_NEAR(row.expected, ToneAmplitude(out, 0, row.hz, 4800, 4800), tolerance) << "effects back";
         Destroy(filter);
         out = Render(9600);
         EXPECT_NEAR(0.5, ToneAmplitude(out, 0, row.hz, 4800, 4800), 0.01) << "destroyed";
@@ -777,6 +811,41 @@ TEST_F(AudioSourceTest, FiltersBesideASourceShapeWhatItPlays)
     const size_t repeat = audiotest::FirstSound(out, 1e-3f, first + 960 + 100);
     ASSERT_NE(size_t(-1), repeat);
     EXPECT_NEAR(4800.0, double(repeat - first), 2.0);
+
+    // A reverb filter's room rings on after the click; disabled, the click ends dry.
+    TearDown();
+    SetUp();
+    AudioManager& again = MakeManager();
+    AudioClip* shortClick = MakeClip(440.0, 0.02);
+    GameObject* room = MakeObject(Vector3f(0, 0, 0));
+    AudioSource* roomSource = Add<AudioSource>(room);
+    roomSource->SetPlayOnAwake(false);
+    roomSource->SetAudioClip(shortClick);
+    roomSource->SetSpatialBlend(0.0f);
+    AudioReverbFilter* reverb = Add<AudioReverbFilter>(room);
+    reverb->SetReverbPreset(AudioReverbFilter::kUserPreset);
+    reverb->SetField(AudioReverbFilter::kDecayTime, 2.0f);
+    room->Activate();
+    roomSource->AwakeFromLoad(0);
+    reverb->AwakeFromLoad(0);
+    for (bool enabled : {true, false})
+    {
+        SCOPED_TRACE(enabled ? "reverb" : "bypassed");
+        reverb->SetEnabled(enabled);
+        roomSource->Play();
+        again.Update();
+        const std::vector<float> tail = Render(kRate / 2);
+        float late = 0.0f;
+        for (size_t i = size_t(kRate / 10) * 2; i < tail.size(); ++i)
+            late = std::max(late, std::fabs(tail[i]));
+        if (enabled)
+            EXPECT_GT(late, 1e-3f);
+        else
+            EXPECT_LT(late, 1e-4f);
+        roomSource->Stop(true);
+        again.Update();
+        Render(kRate); // the tail dies away before the next row
+    }
 }
 
 // Stored filter values are clamped by the consistency rules; scripts' values are kept as given.
@@ -826,6 +895,37 @@ TEST_F(AudioSourceTest, FilterSettingsFollowTheirRanges)
     distortion->SetDistortionLevel(std::nanf(""));
     distortion->CheckConsistency();
     EXPECT_FLOAT_EQ(0.0f, distortion->GetDistortionLevel());
+
+    AudioChorusFilter* chorus = Add<AudioChorusFilter>(go);
+    EXPECT_FLOAT_EQ(40.0f, chorus->GetField(AudioChorusFilter::kDelay));
+    chorus->SetField(AudioChorusFilter::kDelay, 0.05f);
+    chorus->SetField(AudioChorusFilter::kRate, 30.0f);
+    chorus->CheckConsistency();
+    EXPECT_FLOAT_EQ(0.1f, chorus->GetField(AudioChorusFilter::kDelay));
+    EXPECT_FLOAT_EQ(20.0f, chorus->GetField(AudioChorusFilter::kRate));
+
+    // The reverb filter: the user's own values at 27, a preset's twelve fields otherwise (the dry
+    // level, the roll-off and the reflections' delay are never a preset's), reapplied at each change.
+    AudioReverbFilter* reverb = Add<AudioReverbFilter>(go);
+    EXPECT_EQ(int(AudioReverbFilter::kUserPreset), reverb->GetReverbPreset());
+    EXPECT_FLOAT_EQ(10.0f, reverb->GetField(AudioReverbFilter::kRoomRolloff));
+    reverb->CheckConsistency();
+    EXPECT_FLOAT_EQ(0.0f, reverb->GetField(AudioReverbFilter::kRoomRolloff));
+    reverb->SetField(AudioReverbFilter::kDryLevel, -500.0f);
+    reverb->SetReverbPreset(2);
+    EXPECT_FLOAT_EQ(float(kReverbPresets[2].Room), reverb->GetField(AudioReverbFilter::kRoom));
+    EXPECT_FLOAT_EQ(float(kReverbPresets[2].RoomHF), reverb->GetField(AudioReverbFilter::kRoomHF));
+    EXPECT_FLOAT_EQ(kReverbPresets[2].DecayTime, reverb->GetField(AudioReverbFilter::kDecayTime));
+    EXPECT_FLOAT_EQ(float(kReverbPresets[2].Reverb), reverb->GetField(AudioReverbFilter::kReverbLevel));
+    EXPECT_FLOAT_EQ(-500.0f, reverb->GetField(AudioReverbFilter::kDryLevel));
+    reverb->SetField(AudioReverbFilter::kRoom, -300.0f);
+    EXPECT_FLOAT_EQ(float(kReverbPresets[2].Room), reverb->GetField(AudioReverbFilter::kRoom));
+    for (int preset : {-1, 28, int(AudioReverbFilter::kUserPreset)})
+    {
+        reverb->SetReverbPreset(preset);
+        reverb->SetField(AudioReverbFilter::kRoom, -300.0f);
+        EXPECT_FLOAT_EQ(-300.0f, reverb->GetField(AudioReverbFilter::kRoom)) << preset;
+    }
 }
 
 namespace
@@ -849,13 +949,17 @@ TEST_F(AudioSourceTest, SourcesMovingAlongTheLineToTheListenerAreShiftedInPitch)
         float spatialBlend;
         bool timed;
         double hz; // the clip is 440 Hz
+        int velocityMode;
+        bool fixedSteps; // a fixed step runs before each frame's update
     };
     const Row rows[] = {
-        {"closing at 85", Vector3f(0, 0, -8.5f), 1.0f, 1.0f, true, 550.0},
-        {"leaving at 85", Vector3f(0, 0, 8.5f), 1.0f, 1.0f, true, 330.0},
-        {"Doppler level 0", Vector3f(0, 0, -8.5f), 0.0f, 1.0f, true, 440.0},
-        {"2D", Vector3f(0, 0, -8.5f), 1.0f, 0.0f, true, 440.0},
-        {"no frame time", Vector3f(0, 0, -8.5f), 1.0f, 1.0f, false, 440.0},
+        {"closing at 85", Vector3f(0, 0, -8.5f), 1.0f, 1.0f, true, 550.0, kVelocityUpdateModeAuto, false},
+        {"leaving at 85", Vector3f(0, 0, 8.5f), 1.0f, 1.0f, true, 330.0, kVelocityUpdateModeAuto, false},
+        {"Doppler level 0", Vector3f(0, 0, -8.5f), 0.0f, 1.0f, true, 440.0, kVelocityUpdateModeAuto, false},
+        {"2D", Vector3f(0, 0, -8.5f), 1.0f, 0.0f, true, 440.0, kVelocityUpdateModeAuto, false},
+        {"no frame time", Vector3f(0, 0, -8.5f), 1.0f, 1.0f, false, 440.0, kVelocityUpdateModeAuto, false},
+        {"fixed mode, moved between fixed steps", Vector3f(0, 0, -8.5f), 1.0f, 1.0f, true, 550.0, kVelocityUpdateModeFixed, true},
+        {"fixed mode without fixed steps", Vector3f(0, 0, -8.5f), 1.0f, 1.0f, true, 440.0, kVelocityUpdateModeFixed, false},
     };
     for (const Row& row : rows)
     {
@@ -870,15 +974,21 @@ TEST_F(AudioSourceTest, SourcesMovingAlongTheLineToTheListenerAreShiftedInPitch)
         source->SetMaxDistance(1000.0f);
         source->SetMinDistance(100.0f);
         source->SetDopplerLevel(row.dopplerLevel);
+        source->SetVelocityUpdateMode(row.velocityMode);
+        auto frame = [&]() {
+            if (row.fixedSteps)
+                manager.FixedUpdate();
+            manager.Update();
+        };
         source->Play();
-        manager.Update();
+        frame();
         Transform* transform = static_cast<Transform*>(source->GetGameObjectPtr()->GetTransformPtr());
         transform->SetPosition(transform->GetPosition() + row.move);
-        manager.Update();
+        frame();
         std::vector<float> out = Render(9600);
         EXPECT_NEAR(0.5, ToneAmplitude(out, 0, row.hz, 4800, 4800), 0.01);
         // A still frame after the move plays the clip's own pitch again.
-        manager.Update();
+        frame();
         out = Render(9600);
         EXPECT_NEAR(0.5, ToneAmplitude(out, 0, 440.0, 4800, 4800), 0.01);
         TearDown();
@@ -970,10 +1080,175 @@ TEST_F(AudioSourceTest, FiltersBesideTheListenerShapeEverySource)
         manager.Update();
         std::vector<float> out = Render(9600);
         EXPECT_NEAR(row.expected, ToneAmplitude(out, 0, row.hz, 4800, 4800), row.expected > 0.0 ? 0.05 : 0.01);
+        // A source past the listener's effects is heard as it plays.
+        source->SetBypassListenerEffects(true);
+        out = Render(9600);
+        EXPECT_NEAR(0.5, ToneAmplitude(out, 0, row.hz, 4800, 4800), 0.01) << "listener effects bypassed";
+        source->SetBypassListenerEffects(false);
         lowpass->SetEnabled(false);
         out = Render(9600);
         EXPECT_NEAR(0.5, ToneAmplitude(out, 0, row.hz, 4800, 4800), 0.01) << "bypassed";
         TearDown();
         SetUp();
     }
+}
+
+// Clips fed by downloads from the loopback server, through the audio module as the script call
+// WWW.GetAudioClip reaches it.
+TEST_F(AudioSourceTest, DownloadsFeedClipsThatPlayAndBadOnesFailCleanly)
+{
+    ASSERT_NE(0, LoopbackHttpServer().Port()) << "the loopback server did not start";
+    const std::vector<unsigned char> wav = audiotest::SineWav(440.0, 0.5, kRate);
+    FILE* out = std::fopen((LoopbackServerFolder() + "/tone.wav").c_str(), "wb");
+    ASSERT_NE(nullptr, out);
+    std::fwrite(wav.data(), 1, wav.size(), out);
+    std::fclose(out);
+    MakeManager();
+    MakeListener(Vector3f(0, 0, 0));
+    InitializeAudioModule();
+    IAudio& audio = *GetIAudio();
+    auto download = [](const std::string& path) {
+        WWW* request = WWW::Create(LoopbackHttpServer().Url(path).c_str(), nullptr, 0, std::map<std::string, std::string>(), true, false,
+                                   Hash128(), 0);
+        request->BlockUntilDone();
+        return request;
+    };
+
+    // A whole download plays as the tone it holds; the clip holds a reference on the download.
+    WWW* tone = download("/files/tone.wav");
+    AudioClip* clip = audio.CreateAudioClipFromWWW(*tone, false, false, 0);
+    ASSERT_NE(nullptr, clip);
+    m_Objects.push_back(clip->GetInstanceID());
+    EXPECT_EQ(clip, tone->GetAudioClip());
+    EXPECT_EQ(2, tone->GetRefCount());
+    EXPECT_EQ(kRate, clip->GetFrequency());
+    EXPECT_EQ(1, clip->GetChannelCount());
+    AudioSource* source = MakeSource(clip, Vector3f(0, 0, 0), 0.0f);
+    source->Play();
+    m_Manager->Update();
+    const std::vector<float> heard = Render(9600);
+    EXPECT_NEAR(0.5, ToneAmplitude(heard, 0, 440.0, 2400, 4800), 0.01);
+
+    // Refused before any sound: the download keeps no clip and its reference count.
+    struct Refusal
+    {
+        const char* path;
+        bool stream;
+        int type;
+        std::string message;
+    };
+    const Refusal refusals[] = {
+        {"/files/tone.OGG", false, 0, "Streaming of 'ogg' on this platform is not supported"},
+        {"/bytes/64", false, 0,
+         "Unable to determine the audio type from the URL (" + LoopbackHttpServer().Url("/bytes/64") + ") . Please specify the type."},
+        {"/files/tune.xm", true, 0, "Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they can play."},
+    };
+    for (const Refusal& row : refusals)
+    {
+        SCOPED_TRACE(row.path);
+        WWW* request = download(row.path);
+        LogCapture log;
+        EXPECT_EQ(nullptr, audio.CreateAudioClipFromWWW(*request, row.stream, false, row.type));
+        EXPECT_EQ(1u, log.Count(row.message.c_str()));
+        EXPECT_EQ(nullptr, request->GetAudioClip());
+        EXPECT_EQ(1, request->GetRefCount());
+        request->Release();
+    }
+
+    // Bytes that are no sound of the type given: the clip exists, fails to load, and plays nothing.
+    WWW* foreign = download("/bytes/1000");
+    {
+        LogCapture log;
+        AudioClip* broken = audio.CreateAudioClipFromWWW(*foreign, false, false, FMOD_SOUND_TYPE_WAV);
+        ASSERT_NE(nullptr, broken);
+        m_Objects.push_back(broken->GetInstanceID());
+        EXPECT_EQ(int(kSoundFailed), broken->GetLoadState());
+        EXPECT_EQ(1u, log.Count("Error: Cannot create FMOD::Sound instance for resource"));
+        source->Stop(true);
+        source->SetAudioClip(broken);
+        source->Play();
+        m_Manager->Update();
+        EXPECT_FALSE(source->IsPlaying());
+    }
+    CleanupAudioModule();
+    for (int id : m_Objects)
+        if (Object* object = Object::IDToPointer(id))
+            if (object->IsDerivedFrom(AudioClip::GetClassIDStatic()))
+                Destroy(object);
+    // The clips gave their references back.
+    EXPECT_EQ(1, tone->GetRefCount());
+    EXPECT_EQ(nullptr, tone->GetAudioClip());
+    tone->Release();
+    foreign->Release();
+}
+
+namespace AudioSourceTestsSupport
+{
+// A download whose arrived bytes and progress the test sets.
+class FakeDownload : public WWW
+{
+public:
+    FakeDownload() : WWW(false, Hash128(), 0) {}
+    std::vector<uint8_t> bytes;
+    float progress = 0.0f;
+    const uint8_t* GetData() override { return bytes.data(); }
+    const uint8_t* GetPartialData() const override { return bytes.data(); }
+    size_t GetSize() override { return bytes.size(); }
+    size_t GetPartialSize() const override { return bytes.size(); }
+    double GetETA() const override { return 0.0; }
+    void LockPartialData() override {}
+    void UnlockPartialData() override {}
+    void Cancel() override {}
+    float GetProgress() const override { return progress; }
+    float GetUploadProgress() const override { return 1.0f; }
+    const char* GetUrl() const override { return "http://127.0.0.1/fake.wav"; }
+    bool HasDownloadedOrMayBlock() override { return true; }
+    void BlockUntilDone() override {}
+    int GetType() const override { return 0; }
+    bool IsDownloadingDone() const override { return progress >= 1.0f; }
+};
+} // namespace AudioSourceTestsSupport
+
+// The kit reads a download only as far as it has arrived, and its expected size never divides by 0.
+TEST(WWWAudio, CapacityAndFileCallbacksKeepToWhatArrived)
+{
+    FakeDownload* download = new FakeDownload();
+    WWWAudio* stream = new WWWAudio(*download);
+    const char* name = reinterpret_cast<const char*>(static_cast<IWWWStream*>(stream));
+    unsigned size = 0;
+    void* handle = nullptr;
+    EXPECT_EQ(FMOD_ERR_NOTREADY, AudioClip::WWWOpen(name, 0, &size, &handle, nullptr));
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, AudioClip::WWWOpen(nullptr, 0, &size, &handle, nullptr));
+
+    download->bytes.assign(100, 7);
+    EXPECT_EQ(100u, stream->GetCapacity()); // no progress yet: what has arrived
+    download->progress = 0.5f;
+    EXPECT_EQ(200u, stream->GetCapacity());
+    download->progress = 1e-30f;
+    EXPECT_EQ(100u, stream->GetCapacity()); // beyond what 32 bits address
+
+    download->progress = 0.5f;
+    ASSERT_EQ(FMOD_OK, AudioClip::WWWOpen(name, 0, &size, &handle, nullptr));
+    EXPECT_EQ(200u, size);
+    std::vector<unsigned char> buffer(150, 0);
+    unsigned read = 0;
+    EXPECT_EQ(FMOD_ERR_FILE_EOF, AudioClip::WWWRead(handle, buffer.data(), 150, &read, nullptr));
+    EXPECT_EQ(100u, read);
+    EXPECT_EQ(7, buffer[99]);
+    EXPECT_EQ(0, buffer[100]);
+    EXPECT_EQ(FMOD_ERR_FILE_EOF, AudioClip::WWWRead(handle, buffer.data(), 10, &read, nullptr));
+    EXPECT_EQ(0u, read);
+    EXPECT_EQ(FMOD_ERR_FILE_COULDNOTSEEK, AudioClip::WWWSeek(handle, 101, nullptr));
+    EXPECT_EQ(FMOD_OK, AudioClip::WWWSeek(handle, 90, nullptr));
+    EXPECT_EQ(FMOD_ERR_FILE_EOF, AudioClip::WWWRead(handle, buffer.data(), 20, &read, nullptr));
+    EXPECT_EQ(10u, read);
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, AudioClip::WWWRead(nullptr, buffer.data(), 20, &read, nullptr));
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, AudioClip::WWWSeek(nullptr, 0, nullptr));
+    EXPECT_EQ(FMOD_OK, AudioClip::WWWClose(handle, nullptr));
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, AudioClip::WWWClose(nullptr, nullptr));
+
+    EXPECT_EQ(2, download->GetRefCount());
+    delete stream;
+    EXPECT_EQ(1, download->GetRefCount());
+    download->Release();
 }

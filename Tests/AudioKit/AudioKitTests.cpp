@@ -2,16 +2,19 @@
 // makes, and how it refuses what it cannot play.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <unistd.h>
 
-#include <vorbis/vorbisenc.h>
+#include <utility>
+#include <vector>
 
 #include "Platform/AudioKit/AudioKit.h"
 #include "Support/AudioTestSignals.h"
+#include "Support/VorbisTestSignals.h"
 
 using audiotest::SineWav;
 using audiotest::ToneAmplitude;
@@ -70,60 +73,8 @@ FMOD_RESULT CountEnd(FMOD_CHANNEL*, FMOD_CHANNEL_CALLBACKTYPE type, void*, void*
 // One Ogg Vorbis stream of a quiet tone; streams put end to end make a chained file.
 std::vector<unsigned char> VorbisLink(int channels, int serial)
 {
-    std::vector<unsigned char> bytes;
-    vorbis_info info;
-    vorbis_info_init(&info);
-    EXPECT_EQ(0, vorbis_encode_init_vbr(&info, channels, kRate, 0.3f));
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_block block;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, serial);
-    ogg_packet header, commentPacket, codebooks;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &commentPacket, &codebooks);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &commentPacket);
-    ogg_stream_packetin(&stream, &codebooks);
-    ogg_page page;
-    auto take = [&](ogg_page& p) {
-        bytes.insert(bytes.end(), p.header, p.header + p.header_len);
-        bytes.insert(bytes.end(), p.body, p.body + p.body_len);
-    };
-    while (ogg_stream_flush(&stream, &page) != 0)
-        take(page);
-    const int frames = 4800;
-    float** buffer = vorbis_analysis_buffer(&dsp, frames);
-    for (int c = 0; c < channels; ++c)
-        for (int f = 0; f < frames; ++f)
-            buffer[c][f] = 0.25f * std::sin(2.0f * 3.14159265f * 440.0f * float(f) / float(kRate));
-    vorbis_analysis_wrote(&dsp, frames);
-    vorbis_analysis_wrote(&dsp, 0);
-    bool ended = false;
-    while (vorbis_analysis_blockout(&dsp, &block) == 1)
-    {
-        vorbis_analysis(&block, nullptr);
-        vorbis_bitrate_addblock(&block);
-        ogg_packet packet;
-        while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1)
-        {
-            ogg_stream_packetin(&stream, &packet);
-            while (!ended && ogg_stream_pageout(&stream, &page) != 0)
-            {
-                take(page);
-                ended = ogg_page_eos(&page) != 0;
-            }
-        }
-    }
-    while (ogg_stream_flush(&stream, &page) != 0)
-        take(page);
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
+    const std::vector<unsigned char> bytes = audiotest::VorbisTone(channels, serial, 4800);
+    EXPECT_FALSE(bytes.empty());
     return bytes;
 }
 
@@ -268,6 +219,107 @@ TEST(AudioKitRender, LowPassRemovesAHighToneAndEchoRepeatsAfterItsDelay)
         EXPECT_NEAR(0.25, audiotest::Peak(out, 4800, 480), 0.01);
         EXPECT_NEAR(0.125, audiotest::Peak(out, 9600, 480), 0.01);
     }
+}
+
+// The chorus and SFX reverb units over a 0.1 s tone: each row sets the unit's parameters and
+// compares the render with the tone played dry.
+TEST(AudioKitRender, ChorusAndReverbUnitsShapeWhatPassesThem)
+{
+    auto render = [](FMOD_DSP_TYPE type, const std::vector<std::pair<int, float>>& parameters) {
+        OfflineSystem s;
+        FMOD::Sound* sound = s.Open(SineWav(440.0, 0.5, 4800));
+        FMOD::Channel* channel = nullptr;
+        EXPECT_EQ(FMOD_OK, s.system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel));
+        if (type != FMOD_DSP_TYPE_UNKNOWN)
+        {
+            FMOD::DSP* unit = nullptr;
+            EXPECT_EQ(FMOD_OK, s.system->createDSPByType(type, &unit));
+            for (const auto& p : parameters)
+                EXPECT_EQ(FMOD_OK, unit->setParameter(p.first, p.second));
+            FMOD::ChannelGroup* group = nullptr;
+            s.system->createChannelGroup("shaped", &group);
+            group->addDSP(unit, nullptr);
+            channel->setChannelGroup(group);
+        }
+        channel->setPaused(false);
+        return s.Render(19200);
+    };
+    const std::vector<float> plain = render(FMOD_DSP_TYPE_UNKNOWN, {});
+    auto energy = [](const std::vector<float>& out, size_t from, size_t to) {
+        double sum = 0.0;
+        for (size_t i = from * 2; i < to * 2; ++i)
+            sum += double(out[i]) * out[i];
+        return sum / double((to - from) * 2);
+    };
+    auto largestDifference = [&](const std::vector<float>& out, size_t shift) {
+        float worst = 0.0f;
+        for (size_t i = shift * 2; i < out.size(); ++i)
+            worst = std::max(worst, std::fabs(out[i] - plain[i - shift * 2]));
+        return worst;
+    };
+    struct Row
+    {
+        const char* name;
+        FMOD_DSP_TYPE type;
+        std::vector<std::pair<int, float>> parameters;
+        size_t shift;       // the render is the plain one this many frames later...
+        bool tail;          // ...or it rings on after the tone
+        bool silent;
+    };
+    const Row rows[] = {
+        {"chorus, dry only", FMOD_DSP_TYPE_CHORUS, {{0, 1.0f}, {1, 0.0f}, {2, 0.0f}, {3, 0.0f}}, 0, false, false},
+        {"chorus, one unmodulated tap of 40 ms", FMOD_DSP_TYPE_CHORUS, {{0, 0.0f}, {1, 1.0f}, {2, 0.0f}, {3, 0.0f}, {6, 0.0f}}, 1920, false, false},
+        {"reverb with its room off", FMOD_DSP_TYPE_SFXREVERB, {}, 0, false, false},
+        {"reverb with its room on", FMOD_DSP_TYPE_SFXREVERB, {{1, 0.0f}, {3, 1.5f}}, 0, true, false},
+        {"reverb with nothing dry and its room off", FMOD_DSP_TYPE_SFXREVERB, {{0, -10000.0f}}, 0, false, true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const std::vector<float> out = render(row.type, row.parameters);
+        if (row.silent)
+            EXPECT_LT(energy(out, 0, 19200), 1e-9);
+        else if (row.tail)
+        {
+            // Dry until the reverb's first delay (40 ms), then a tail long after the tone.
+            float early = 0.0f;
+            for (size_t i = 0; i < 1900 * 2; ++i)
+                early = std::max(early, std::fabs(out[i] - plain[i]));
+            EXPECT_LT(early, 1e-6f);
+            EXPECT_GT(energy(out, 7200, 12000), 1e-4);
+        }
+        else
+        {
+            EXPECT_LT(largestDifference(out, row.shift), 1e-4f);
+            EXPECT_LT(energy(out, 7200, 12000), 1e-9);
+        }
+    }
+}
+
+// A group's latest output and its spectrum: kept from the first request on, a tone at its level and bin.
+TEST(AudioKitRender, GroupsGiveTheirLatestOutputAndItsSpectrum)
+{
+    OfflineSystem s;
+    FMOD::ChannelGroup* master = nullptr;
+    ASSERT_EQ(FMOD_OK, s.system->getMasterChannelGroup(&master));
+    std::vector<float> wave(4096, 1.0f);
+    ASSERT_EQ(FMOD_OK, master->getWaveData(wave.data(), 4096, 0));
+    EXPECT_EQ(0.0f, *std::max_element(wave.begin(), wave.end()));
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(FMOD_OK, s.system->playSound(FMOD_CHANNEL_FREE, s.Open(SineWav(440.0, 0.5, kRate)), false, &channel));
+    s.Render(9600);
+    ASSERT_EQ(FMOD_OK, master->getWaveData(wave.data(), 4096, 1));
+    EXPECT_NEAR(0.5f, *std::max_element(wave.begin(), wave.end()), 0.01f);
+    std::vector<float> spectrum(1024);
+    ASSERT_EQ(FMOD_OK, master->getSpectrum(spectrum.data(), 1024, 0, FMOD_DSP_FFT_WINDOW_HANNING));
+    // Bins of 24000 / 1024 Hz: 440 Hz lies in bin 19.
+    const size_t peak = size_t(std::max_element(spectrum.begin(), spectrum.end()) - spectrum.begin());
+    EXPECT_EQ(19u, peak);
+    EXPECT_NEAR(0.5f, spectrum[peak], 0.1f);
+    EXPECT_LT(spectrum[100], 0.01f);
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, master->getSpectrum(spectrum.data(), 1000, 0, FMOD_DSP_FFT_WINDOW_RECT));
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, master->getSpectrum(spectrum.data(), 1024, 2, FMOD_DSP_FFT_WINDOW_RECT));
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, master->getWaveData(wave.data(), 20000, 0));
 }
 
 TEST(AudioKitClock, ADelayedStartBeginsOnItsExactFrameAndTheClockCountsFrames)
@@ -448,6 +500,75 @@ TEST(AudioKitSounds, ChainedLayoutsEmptyLocksAndHugeDecodeBuffersAreSafe)
     FMOD::Sound* read = nullptr;
     ASSERT_EQ(FMOD_OK, s.system->createSound(nullptr, FMOD_OPENUSER, &user, &read));
     EXPECT_EQ(4, gPcmReads);
+}
+
+// A user stream's reader: frame n of its own position holds (n % 1000) / 1000 on its one channel.
+struct RampReader
+{
+    static unsigned position, reads, seeks, lastSeek, foreign;
+    static FMOD_RESULT Read(FMOD_SOUND* sound, void* data, unsigned bytes)
+    {
+        void* user = nullptr;
+        if (sound == nullptr || reinterpret_cast<FMOD::Sound*>(sound)->getUserData(&user) != FMOD_OK || user != &position)
+            ++foreign;
+        ++reads;
+        float* out = static_cast<float*>(data);
+        for (unsigned i = 0; i < bytes / 4; ++i, ++position)
+            out[i] = float(position % 1000) / 1000.0f;
+        return FMOD_OK;
+    }
+    static FMOD_RESULT Seek(FMOD_SOUND*, int, unsigned at, FMOD_TIMEUNIT unit)
+    {
+        ++seeks;
+        lastSeek = unit == FMOD_TIMEUNIT_PCM ? at : ~0u;
+        position = at;
+        return FMOD_OK;
+    }
+};
+unsigned RampReader::position, RampReader::reads, RampReader::seeks, RampReader::lastSeek, RampReader::foreign;
+
+// A user stream is read while it plays, window by window in order, and told to go back when it loops.
+TEST(AudioKitSounds, UserStreamsAreReadInOrderWhileTheyPlay)
+{
+    OfflineSystem s;
+    FMOD_CREATESOUNDEXINFO user = {};
+    user.cbsize = sizeof(user);
+    user.numchannels = 1;
+    user.defaultfrequency = kRate;
+    user.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    user.length = 3000 * 4;
+    user.decodebuffersize = 1024;
+    user.pcmreadcallback = &RampReader::Read;
+    user.pcmsetposcallback = &RampReader::Seek;
+    user.userdata = &RampReader::position;
+    RampReader::reads = RampReader::seeks = RampReader::foreign = 0;
+    RampReader::position = 500; // the stream is told where to start
+    FMOD::Sound* stream = nullptr;
+    ASSERT_EQ(FMOD_OK, s.system->createSound(nullptr, FMOD_OPENUSER | FMOD_CREATESTREAM | FMOD_LOOP_NORMAL | FMOD_2D, &user, &stream));
+    EXPECT_EQ(0u, RampReader::reads);
+    unsigned length = 0;
+    stream->getLength(&length, FMOD_TIMEUNIT_PCM);
+    EXPECT_EQ(3000u, length);
+
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(FMOD_OK, s.system->playSound(FMOD_CHANNEL_FREE, stream, false, &channel));
+    EXPECT_EQ(1u, RampReader::seeks);
+    EXPECT_EQ(0u, RampReader::lastSeek);
+    const std::vector<float> first = s.Render(2000);
+    EXPECT_EQ(2u, RampReader::reads); // 1024 and 1024 frames: only what the render reached
+    const std::vector<float> second = s.Render(2000);
+    EXPECT_EQ(2u, RampReader::seeks); // the loop at frame 3000
+    EXPECT_EQ(0u, RampReader::foreign);
+    std::vector<float> out(first);
+    out.insert(out.end(), second.begin(), second.end());
+    unsigned wrong = 0;
+    for (unsigned i = 0; i < 4000; ++i)
+    {
+        const float want = float((i % 3000) % 1000) / 1000.0f;
+        wrong += out[i * 2] == want && out[i * 2 + 1] == want ? 0 : 1;
+    }
+    EXPECT_EQ(0u, wrong);
+    stream->release();
 }
 
 TEST(AudioKitSounds, FilesReadThroughCallbacksAndNonBlockingOpens)

@@ -428,15 +428,18 @@ TEST(PlayedGame, ScriptsDriveGUIElements)
 
 // The audio settings, the listener's pause and the sources of the demo's level, driven by a script:
 // a handler that resets the configuration from every notice is cut off once with the recursion
-// error, NaN and infinite pitches are refused, unknown and empty custom curves are refused, one
+// error, NaN and infinite pitches are refused, unknown and empty custom curves are refused, a clip
+// unloads and loads again, curves and the buffer length read back, the old gain model is refused, one
 // virtual voice leaves the second source (and a one-shot) without a channel, the DSP time holds
 // under the pause, a one-shot plays until Stop, a null clip plays nothing, and a one-shot on a
 // looping source ends by itself; a clip made from code holds what SetData wrote across the
 // configuration resets, refuses bad offsets and empty data, and plays as that last one-shot through
-// a low-pass and an echo filter the script added. Script filters on the mixer thread: one halving
-// halves each block, a disabled one and one that throws leave their blocks as they came, and one
-// beside the listener hears the speaker; a reverb
-// zone's script calls keep its ranges and take a preset's values.
+// a low-pass, an echo, a reverb (holding its preset) and a chorus filter the script added. Script
+// filters on the mixer thread: one halving halves each block, a disabled one and one that throws
+// leave their blocks as they came, and one beside the listener hears the speaker; a reverb zone's
+// script calls keep its ranges and take a preset's values. Clips fed by a script's reader: one read
+// whole at its creation in pieces, a stereo stream read on the mixer thread in pieces the engine's
+// array holds, told to go back at each loop and heard as the reader wrote it.
 TEST(PlayedGame, AudioScriptsMeetTheirRefusalsAndTheListenersPause)
 {
     const PlayedGame run = PlayGame("AudioGame");
@@ -460,6 +463,13 @@ TEST(PlayedGame, AudioScriptsMeetTheirRefusalsAndTheListenersPause)
         {"Audio: doppler level 5\n", 1},
         {"Unknown AudioSourceCurveType passed to AudioSource.SetCustomCurve.", 1},
         {"AudioSource.SetCustomCurve must be passed an AnimationCurve with at least 1 element.", 1},
+        {"Audio: clip ready True, load type DecompressOnLoad, preload True, background False\n", 1},
+        {"Audio: unloaded Unloaded, loaded again Loaded\n", 1},
+        {"Audio: spread curve keys 1, unknown curve null True\n", 1},
+        {"Unknown AudioSourceCurveType passed to AudioSource.GetCustomCurve.", 1},
+        {"minVolume is not supported anymore. Use min-, maxDistance and rolloffMode instead.", 2},
+        {"Audio: min volume 0, buffer length 1024, speaker mode Stereo, driver's Stereo\n", 1},
+        {"Audio: spread 360, reverb zone mix 1.1, bypasses True True\n", 1},
         {"Ran out of virtual channels. Sound will not be played.", 2},
         {"Audio: speaker playing True, beacon playing False\n", 1},
         {"Audio: held under pause True\n", 1},
@@ -471,7 +481,12 @@ TEST(PlayedGame, AudioScriptsMeetTheirRefusalsAndTheListenersPause)
         {"Audio: made set True, samples 4800, channels 1\n", 1},
         {"Audio: made read True\n", 1},
         {"Audio: made kept True\n", 1},
+        {"Audio: listener output heard True, speaker spectrum True\n", 1},
+        {"Audio: refused AudioListener.GetOutputDataHelper failed; invalid channel\n", 1},
+        {"Audio: read clip in 3 calls, back True\n", 1},
+        {"Audio: stream read on the mixer True, longest read 4096, set to 0 at each loop True, heard steady True\n", 1},
         {"Audio: low-pass 500 Hz, echo 0 ms, wet 1\n", 1},
+        {"Audio: reverb filter room -1000, decay 0.17, chorus feedback 0, delay 0.05\n", 1},
         {"Audio: cutoff curve keys 2, last at 1\n", 1},
         {"AudioLowPassFilter.customCutoffCurve must be passed an AnimationCurve with at least 1 element.", 1},
         {"Audio: refused AudioClip.SetData failed; invalid offsetSamples\n", 1},

@@ -36,6 +36,31 @@ public class DemoMover : DavaVurudirov
         Debug.Log("Audio: doppler level " + m_Beacon.dopplerLevel);
         m_Speaker.SetCustomCurve((AudioSourceCurveType)7, new AnimationCurve(new Keyframe(0, 1)));
         m_Speaker.SetCustomCurve(AudioSourceCurveType.Spread, new AnimationCurve());
+        // The clip's loading from script: unloaded and loaded again; curves read back; the old gain model refused.
+        AudioClip tone = m_Speaker.clip;
+        Debug.Log("Audio: clip ready " + tone.isReadyToPlay + ", load type " + tone.loadType + ", preload " + tone.preloadAudioData +
+                  ", background " + tone.loadInBackground);
+        tone.UnloadAudioData();
+        AudioDataLoadState unloaded = tone.loadState;
+        tone.LoadAudioData();
+        Debug.Log("Audio: unloaded " + unloaded + ", loaded again " + tone.loadState);
+        Debug.Log("Audio: spread curve keys " + m_Speaker.GetCustomCurve(AudioSourceCurveType.Spread).keys.Length + ", unknown curve null " +
+                  (m_Speaker.GetCustomCurve((AudioSourceCurveType)9) == null));
+        m_Speaker.minVolume = 0.5f;
+        int bufferLength, numBuffers;
+        AudioSettings.GetDSPBufferSize(out bufferLength, out numBuffers);
+        Debug.Log("Audio: min volume " + m_Speaker.minVolume + ", buffer length " + bufferLength + ", speaker mode " + AudioSettings.speakerMode +
+                  ", driver's " + AudioSettings.driverCapabilities);
+        m_Speaker.spread = 400.0f;
+        m_Speaker.reverbZoneMix = 2.0f;
+        m_Speaker.bypassEffects = true;
+        m_Speaker.bypassListenerEffects = true;
+        Debug.Log("Audio: spread " + m_Speaker.spread + ", reverb zone mix " + m_Speaker.reverbZoneMix + ", bypasses " + m_Speaker.bypassEffects +
+                  " " + m_Speaker.bypassListenerEffects);
+        m_Speaker.bypassEffects = false;
+        m_Speaker.bypassListenerEffects = false;
+        m_Speaker.spread = 0.0f;
+        m_Speaker.reverbZoneMix = 1.0f;
 
         // One virtual voice: the second source finds none.
         config.numVirtualVoices = 1;
@@ -62,6 +87,13 @@ public class DemoMover : DavaVurudirov
         catch (System.ArgumentException e) { Debug.Log("Audio: refused " + e.Message); }
         try { AudioClip.Create("empty", 0, 1, 48000, false); }
         catch (System.ArgumentException e) { Debug.Log("Audio: refused " + e.Message); }
+
+        // A reader fills a clip that does not stream at once, here, in pieces the engine's array holds.
+        AudioClip read = AudioClip.Create("read", 10000, 1, 48000, false, Generated.Fill);
+        float[] back = new float[10000];
+        Debug.Log("Audio: read clip in " + Generated.Reads + " calls, back " + (read.GetData(back, 0) && back[0] == 0.25f && back[9999] == 0.25f));
+        Generated.MainThread = System.Threading.Thread.CurrentThread.ManagedThreadId;
+        Generated.Reads = 0;
     }
 
     bool ReadsBack()
@@ -119,6 +151,15 @@ public class DemoMover : DavaVurudirov
             AudioEchoFilter echo = m_Beacon.gameObject.AddComponent<AudioEchoFilter>();
             echo.delay = -5.0f;
             Debug.Log("Audio: low-pass " + lowpass.cutoffFrequency + " Hz, echo " + echo.delay + " ms, wet " + echo.wetMix);
+            // A preset holds its fields against the script until preset 27; the chorus keeps no feedback.
+            AudioReverbFilter reverbFilter = m_Beacon.gameObject.AddComponent<AudioReverbFilter>();
+            reverbFilter.reverbPreset = 2;
+            reverbFilter.room = -300.0f;
+            AudioChorusFilter chorus = m_Beacon.gameObject.AddComponent<AudioChorusFilter>();
+            chorus.feedback = 0.7f;
+            chorus.delay = 0.05f;
+            Debug.Log("Audio: reverb filter room " + reverbFilter.room + ", decay " + reverbFilter.decayTime + ", chorus feedback " +
+                      chorus.feedback + ", delay " + chorus.delay);
             m_Beacon.loop = true;
             m_Beacon.PlayOneShot(m_Made);
             m_WaitingForOneShot = true;
@@ -130,9 +171,22 @@ public class DemoMover : DavaVurudirov
             Debug.Log("Audio: one-shot ended");
             StartScriptFilters();
         }
-        // The mixer thread runs the script filters: the game waits for blocks, not for time.
-        if (m_FilterFrames > 0 && ((FilterProbeOut.Halved >= 8 && ListenerProbe.Heard > 0) || ++m_FilterFrames > 600))
+        // The mixer thread runs the script filters and the stream's reader: the game waits for blocks,
+        // not for time.
+        bool generatedDone = Generated.Reads >= 8 && Generated.Seeks >= 2 && GeneratedProbe.Steady >= 4;
+        if (m_FilterFrames > 0 && ((FilterProbeOut.Halved >= 8 && ListenerProbe.Heard > 0 && generatedDone) || ++m_FilterFrames > 600))
         {
+            m_Generated.Stop();
+            // What the listener and the speaker's group gave out lately, kept since the filters began.
+            float[] heard = AudioListener.GetOutputData(1024, 0);
+            float[] spectrum = new float[1024];
+            m_Speaker.GetSpectrumData(spectrum, 1, FFTWindow.Hanning);
+            Debug.Log("Audio: listener output heard " + (FilterProbeOut.PeakOf(heard) > 0.01f) + ", speaker spectrum " +
+                      (FilterProbeOut.PeakOf(spectrum) > 0.01f));
+            try { AudioListener.GetOutputData(heard, 5); }
+            catch (System.ArgumentException e) { Debug.Log("Audio: refused " + e.Message); }
+            Debug.Log("Audio: stream read on the mixer " + Generated.OffMain + ", longest read " + Generated.Longest + ", set to " +
+                      Generated.LastSeek + " at each loop " + (Generated.Seeks >= 2) + ", heard steady " + (GeneratedProbe.Steady >= 4));
             m_FilterFrames = 0;
             m_Speaker.Stop();
             Debug.Log("Audio: script filters halved " + (FilterProbeOut.Halved >= 8) + ", other blocks " + FilterProbeOut.Other +
@@ -148,6 +202,11 @@ public class DemoMover : DavaVurudirov
     // that throws after writing into the block, and a probe comparing each block with the first's.
     void StartScriptFilters()
     {
+        // Voices for the speaker and the generated stream.
+        AudioConfiguration config = AudioSettings.GetConfiguration();
+        config.numVirtualVoices = 4;
+        config.numRealVoices = 4;
+        AudioSettings.Reset(config);
         GameObject speaker = m_Speaker.gameObject;
         // A zone around the speaker, through its script calls: presets fill the fields, ranges hold.
         AudioReverbZone zone = speaker.AddComponent<AudioReverbZone>();
@@ -166,10 +225,22 @@ public class DemoMover : DavaVurudirov
         GameObject.Find("Demo Camera").AddComponent<ListenerProbe>();
         m_Speaker.loop = true;
         m_Speaker.Play();
+        // The listener's and the speaker's output are kept from their first reading on.
+        AudioListener.GetOutputData(1024, 0);
+        m_Speaker.GetOutputData(new float[1024], 0);
+        // A stereo stream of 0.1 s read by script while it plays, looping: its reader is told to go back.
+        GameObject generated = new GameObject("Generated");
+        m_Generated = generated.AddComponent<AudioSource>();
+        m_Generated.clip = AudioClip.Create("generated", 4800, 2, 48000, true, Generated.Fill, Generated.SetPosition);
+        generated.AddComponent<GeneratedProbe>();
+        m_Generated.spatialBlend = 0.0f;
+        m_Generated.loop = true;
+        m_Generated.Play();
         m_FilterFrames = 1;
     }
 
     int m_FilterFrames;
+    AudioSource m_Generated;
 }
 
 public class FilterProbeIn : DavaVurudirov
@@ -245,5 +316,46 @@ public class ListenerProbe : DavaVurudirov
     {
         if (FilterProbeOut.PeakOf(data) > 0.01f)
             ++Heard;
+    }
+}
+
+// The script-fed clips' reader: every sample 0.25.
+public static class Generated
+{
+    public static volatile int Reads;
+    public static volatile int Longest;
+    public static volatile int Seeks;
+    public static volatile int LastSeek = -1;
+    public static volatile bool OffMain;
+    public static int MainThread = -1;
+
+    public static void Fill(float[] data)
+    {
+        ++Reads;
+        Longest = System.Math.Max(Longest, data.Length);
+        if (MainThread >= 0 && System.Threading.Thread.CurrentThread.ManagedThreadId != MainThread)
+            OffMain = true;
+        for (int i = 0; i < data.Length; ++i)
+            data[i] = 0.25f;
+    }
+
+    public static void SetPosition(int position)
+    {
+        ++Seeks;
+        LastSeek = position;
+    }
+}
+
+// Counts the blocks of the generated source that hold nothing but its reader's samples.
+public class GeneratedProbe : DavaVurudirov
+{
+    public static volatile int Steady;
+
+    void OnAudioFilterRead(float[] data, int channels)
+    {
+        for (int i = 0; i < data.Length; ++i)
+            if (data[i] != 0.25f)
+                return;
+        ++Steady;
     }
 }

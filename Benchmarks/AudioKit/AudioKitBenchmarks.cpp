@@ -1,0 +1,238 @@
+// The audio kit beside plain work: 32 real voices mixed offline beside a memcpy of the bytes they
+// read and write, 255 voices as a multiple of real time, and the opening of WAV and Ogg Vorbis sounds
+// through the kit beside bare libsndfile and libvorbisfile loops over the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <sndfile.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "Platform/AudioKit/AudioKit.h"
+#include "Tests/Support/AudioTestSignals.h"
+#include "Tests/Support/VorbisTestSignals.h"
+
+namespace
+{
+const int kRate = 48000;
+const unsigned kBlock = 1024;
+
+struct Mixer
+{
+    FMOD::System* system = nullptr;
+    std::vector<FMOD::Sound*> sounds;
+    std::vector<float> out;
+    explicit Mixer(int voices, bool resampled = true)
+    {
+        FMOD_System_Create(&system);
+        system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
+        system->setSoftwareChannels(voices);
+        system->init(voices, 0, nullptr);
+        // Looping one-second tones at pitches of their own, so that every voice resamples.
+        const std::vector<unsigned char> wav = audiotest::SineWav(440.0, 0.1, kRate);
+        for (int i = 0; i < voices; ++i)
+        {
+            FMOD_CREATESOUNDEXINFO info = {};
+            info.cbsize = sizeof(info);
+            info.length = unsigned(wav.size());
+            FMOD::Sound* sound = nullptr;
+            system->createSound(reinterpret_cast<const char*>(wav.data()), FMOD_OPENMEMORY | FMOD_LOOP_NORMAL | FMOD_2D, &info, &sound);
+            FMOD::Channel* channel = nullptr;
+            system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel);
+            if (resampled)
+                channel->setFrequency(float(kRate) * (0.5f + float(i) / float(voices)));
+            channel->setPan(float(i % 3) - 1.0f);
+            sounds.push_back(sound);
+        }
+        out.resize(kBlock * 2);
+    }
+    ~Mixer()
+    {
+        for (FMOD::Sound* s : sounds)
+            s->release();
+        system->release();
+    }
+};
+
+void BM_Mix32Voices(benchmark::State& state)
+{
+    Mixer mixer(32);
+    for (auto _ : state)
+    {
+        mixer.system->renderOffline(mixer.out.data(), kBlock);
+        benchmark::DoNotOptimize(mixer.out.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
+}
+BENCHMARK(BM_Mix32Voices);
+
+// The same voices at the output's rate: no resampling.
+void BM_Mix32VoicesAtTheirRate(benchmark::State& state)
+{
+    Mixer mixer(32, false);
+    for (auto _ : state)
+    {
+        mixer.system->renderOffline(mixer.out.data(), kBlock);
+        benchmark::DoNotOptimize(mixer.out.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
+}
+BENCHMARK(BM_Mix32VoicesAtTheirRate);
+
+// What the 32 voices' block moves at the least: each voice's mono float frames read, the stereo block written.
+void BM_Memcpy32VoicesBytes(benchmark::State& state)
+{
+    std::vector<float> from(size_t(32) * kBlock + kBlock * 2, 0.25f), to(from.size());
+    for (auto _ : state)
+    {
+        std::memcpy(to.data(), from.data(), from.size() * sizeof(float));
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
+}
+BENCHMARK(BM_Memcpy32VoicesBytes);
+
+// "RealTime" is how many seconds of 48 kHz stereo one second of mixing makes.
+void BM_Mix255Voices(benchmark::State& state)
+{
+    Mixer mixer(255);
+    for (auto _ : state)
+    {
+        mixer.system->renderOffline(mixer.out.data(), kBlock);
+        benchmark::DoNotOptimize(mixer.out.data());
+    }
+    state.counters["RealTime"] =
+        benchmark::Counter(double(state.iterations()) * kBlock / kRate, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Mix255Voices)->UseRealTime();
+
+// ---- Opening sounds: ten seconds of a tone.
+
+const std::vector<unsigned char>& Wav()
+{
+    static const std::vector<unsigned char> bytes = audiotest::SineWav(440.0, 0.5, 10 * kRate, kRate, 2);
+    return bytes;
+}
+
+const std::vector<unsigned char>& Vorbis()
+{
+    static const std::vector<unsigned char> bytes = audiotest::VorbisTone(2, 1, 10 * kRate, 0.5f, kRate);
+    return bytes;
+}
+
+void OpenThroughKit(benchmark::State& state, const std::vector<unsigned char>& bytes)
+{
+    FMOD::System* system = nullptr;
+    FMOD_System_Create(&system);
+    system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
+    system->init(32, 0, nullptr);
+    for (auto _ : state)
+    {
+        FMOD_CREATESOUNDEXINFO info = {};
+        info.cbsize = sizeof(info);
+        info.length = unsigned(bytes.size());
+        FMOD::Sound* sound = nullptr;
+        system->createSound(reinterpret_cast<const char*>(bytes.data()), FMOD_OPENMEMORY | FMOD_CREATESAMPLE, &info, &sound);
+        benchmark::DoNotOptimize(sound);
+        sound->release();
+    }
+    system->release();
+}
+
+void BM_OpenWavThroughKit(benchmark::State& state)
+{
+    OpenThroughKit(state, Wav());
+}
+BENCHMARK(BM_OpenWavThroughKit)->Unit(benchmark::kMillisecond);
+
+void BM_OpenVorbisThroughKit(benchmark::State& state)
+{
+    OpenThroughKit(state, Vorbis());
+}
+BENCHMARK(BM_OpenVorbisThroughKit)->Unit(benchmark::kMillisecond);
+
+// Bare library loops over memory into one float buffer of the whole sound, as the kit keeps it.
+struct MemoryFile
+{
+    const std::vector<unsigned char>* bytes;
+    size_t at;
+};
+
+void BM_SndfileReadFloat(benchmark::State& state)
+{
+    SF_VIRTUAL_IO io;
+    io.get_filelen = [](void* u) -> sf_count_t { return sf_count_t(static_cast<MemoryFile*>(u)->bytes->size()); };
+    io.seek = [](sf_count_t offset, int whence, void* u) -> sf_count_t {
+        MemoryFile& f = *static_cast<MemoryFile*>(u);
+        const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? sf_count_t(f.at) : sf_count_t(f.bytes->size());
+        f.at = size_t(std::max<sf_count_t>(0, std::min<sf_count_t>(base + offset, sf_count_t(f.bytes->size()))));
+        return sf_count_t(f.at);
+    };
+    io.read = [](void* to, sf_count_t count, void* u) -> sf_count_t {
+        MemoryFile& f = *static_cast<MemoryFile*>(u);
+        const size_t n = std::min(size_t(count), f.bytes->size() - f.at);
+        std::memcpy(to, f.bytes->data() + f.at, n);
+        f.at += n;
+        return sf_count_t(n);
+    };
+    io.write = [](const void*, sf_count_t, void*) -> sf_count_t { return 0; };
+    io.tell = [](void* u) -> sf_count_t { return sf_count_t(static_cast<MemoryFile*>(u)->at); };
+    for (auto _ : state)
+    {
+        MemoryFile file = {&Wav(), 0};
+        SF_INFO info = {};
+        SNDFILE* sf = sf_open_virtual(&io, SFM_READ, &info, &file);
+        std::vector<float> samples(size_t(info.frames) * size_t(info.channels));
+        sf_readf_float(sf, samples.data(), info.frames);
+        sf_close(sf);
+        benchmark::DoNotOptimize(samples.data());
+    }
+}
+BENCHMARK(BM_SndfileReadFloat)->Unit(benchmark::kMillisecond);
+
+void BM_VorbisReadFloat(benchmark::State& state)
+{
+    ov_callbacks callbacks;
+    callbacks.read_func = [](void* to, size_t size, size_t count, void* u) -> size_t {
+        MemoryFile& f = *static_cast<MemoryFile*>(u);
+        const size_t n = std::min(size * count, f.bytes->size() - f.at);
+        std::memcpy(to, f.bytes->data() + f.at, n);
+        f.at += n;
+        return size > 0 ? n / size : 0;
+    };
+    callbacks.seek_func = [](void* u, ogg_int64_t offset, int whence) -> int {
+        MemoryFile& f = *static_cast<MemoryFile*>(u);
+        const ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? ogg_int64_t(f.at) : ogg_int64_t(f.bytes->size());
+        f.at = size_t(std::max<ogg_int64_t>(0, std::min<ogg_int64_t>(base + offset, ogg_int64_t(f.bytes->size()))));
+        return 0;
+    };
+    callbacks.close_func = nullptr;
+    callbacks.tell_func = [](void* u) -> long { return long(static_cast<MemoryFile*>(u)->at); };
+    for (auto _ : state)
+    {
+        MemoryFile file = {&Vorbis(), 0};
+        OggVorbis_File vf;
+        ov_open_callbacks(&file, &vf, nullptr, 0, callbacks);
+        const int channels = ov_info(&vf, -1)->channels;
+        std::vector<float> samples(size_t(ov_pcm_total(&vf, -1)) * size_t(channels));
+        size_t at = 0;
+        for (;;)
+        {
+            float** pcm = nullptr;
+            int section = 0;
+            const long n = ov_read_float(&vf, &pcm, 4096, &section);
+            if (n <= 0)
+                break;
+            for (long i = 0; i < n && at < samples.size(); ++i)
+                for (int c = 0; c < channels; ++c)
+                    samples[at++] = pcm[c][i];
+        }
+        ov_clear(&vf);
+        benchmark::DoNotOptimize(samples.data());
+    }
+}
+BENCHMARK(BM_VorbisReadFloat)->Unit(benchmark::kMillisecond);
+} // namespace
