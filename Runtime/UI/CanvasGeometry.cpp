@@ -97,22 +97,28 @@ void UIGeometryJob(GeometryJobData* header)
 // vertex loop has no test for them.
 alignas(16) const uint8_t kZeroChannel[16] = {};
 
+// A channel's bytes from an element's first source vertex on, and the bytes between vertices.
+struct ChannelSource
+{
+    const uint8_t* at;
+    size_t stride;
+    const uint8_t* At(uint32_t vertex) const { return at + vertex * stride; }
+};
+
 // The first source vertex's bytes of a float channel of at least minDimension components and its
 // stride; absent (or the element's vertices lie outside the mesh, or the mesh has no data): the
 // fallback with a stride of 0, which gives the default.
 inline void ResolveChannel(const VertexDataInfo& data, int channel, int minDimension, bool usable, uint32_t firstVertex,
-                           const uint8_t* fallback, const uint8_t*& at, size_t& stride)
+                           const uint8_t* fallback, ChannelSource& out)
 {
     const ChannelInfo& c = data.GetChannel(channel);
     if (!usable || c.dimension < minDimension || c.format != kVertexFormatFloat32)
     {
-        at = fallback;
-        stride = 0;
+        out = ChannelSource{fallback, 0};
         return;
     }
     const StreamInfo& s = data.GetStream(c.stream);
-    at = data.GetDataPtr() + s.offset + c.offset + (size_t)firstVertex * s.stride;
-    stride = s.stride;
+    out = ChannelSource{data.GetDataPtr() + s.offset + c.offset + (size_t)firstVertex * s.stride, s.stride};
 }
 
 void PrepareBuffer(GfxDevice& device, SharedGfxBuffer*& holder, bool index, uint32_t bytes)
@@ -204,18 +210,7 @@ enum
 // One element's sources and constants for its vertex loop.
 struct ElementSource
 {
-    const uint8_t* position;
-    size_t positionStride;
-    const uint8_t* normal;
-    size_t normalStride;
-    const uint8_t* uv0;
-    size_t uv0Stride;
-    const uint8_t* uv1;
-    size_t uv1Stride;
-    const uint8_t* tangent;
-    size_t tangentStride;
-    const uint8_t* color;
-    size_t colorStride;
+    ChannelSource position, normal, uv0, uv1, tangent, color;
     bool colorIsFloat;
     bool linear;
     ColorRGBAf tint;
@@ -235,13 +230,13 @@ void WriteElementVertices(const ElementSource* __restrict source, const float* _
     for (uint32_t v = 0; v < count; ++v, ++out)
     {
         float p[3];
-        std::memcpy(p, in.position + v * in.positionStride, sizeof(p));
+        std::memcpy(p, in.position.At(v), sizeof(p));
         out->position = Vector3f(m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12], m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13],
                                  m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14]);
         if (kNormal)
         {
             float q[3];
-            std::memcpy(q, in.normal + v * in.normalStride, sizeof(q));
+            std::memcpy(q, in.normal.At(v), sizeof(q));
             out->normal = Vector3f(n[0] * q[0] + n[3] * q[1] + n[6] * q[2], n[1] * q[0] + n[4] * q[1] + n[7] * q[2],
                                    n[2] * q[0] + n[5] * q[1] + n[8] * q[2]);
         }
@@ -251,7 +246,7 @@ void WriteElementVertices(const ElementSource* __restrict source, const float* _
             out->color = in.plainColor;
         else if (kColour == kColourBytes)
         {
-            const uint8_t* c = in.color + v * in.colorStride;
+            const uint8_t* c = in.color.At(v);
             out->color = ColorRGBA32(NormalizedToByte(c[0] * in.byteTint[0]), NormalizedToByte(c[1] * in.byteTint[1]),
                                      NormalizedToByte(c[2] * in.byteTint[2]), NormalizedToByte(c[3] * in.byteTint[3]));
         }
@@ -259,23 +254,23 @@ void WriteElementVertices(const ElementSource* __restrict source, const float* _
         {
             ColorRGBAf c;
             if (in.colorIsFloat)
-                std::memcpy(&c, in.color + v * in.colorStride, sizeof(c));
+                std::memcpy(&c, in.color.At(v), sizeof(c));
             else
             {
                 ColorRGBA32 bytes;
-                std::memcpy(&bytes, in.color + v * in.colorStride, sizeof(bytes));
+                std::memcpy(&bytes, in.color.At(v), sizeof(bytes));
                 c = ColorRGBAf(bytes);
             }
             if (in.linear)
                 c = GammaToLinearSpace(c);
             out->color = ColorRGBA32(ColorRGBAf(c.r * in.tint.r, c.g * in.tint.g, c.b * in.tint.b, c.a * in.tint.a));
         }
-        std::memcpy(&out->uv0, in.uv0 + v * in.uv0Stride, sizeof(Vector2f));
-        std::memcpy(&out->uv1, in.uv1 + v * in.uv1Stride, sizeof(Vector2f));
+        std::memcpy(&out->uv0, in.uv0.At(v), sizeof(Vector2f));
+        std::memcpy(&out->uv1, in.uv1.At(v), sizeof(Vector2f));
         if (kTangent)
         {
             float t[4];
-            std::memcpy(t, in.tangent + v * in.tangentStride, sizeof(t));
+            std::memcpy(t, in.tangent.At(v), sizeof(t));
             out->tangent = Vector4f(n[0] * t[0] + n[3] * t[1] + n[6] * t[2], n[1] * t[0] + n[4] * t[1] + n[7] * t[2],
                                     n[2] * t[0] + n[5] * t[1] + n[8] * t[2], t[3]);
         }
@@ -330,26 +325,25 @@ uint32_t WriteUIGeometry(const TransformGeometryInstruction* geometry, uint32_t 
 
         ElementSource in;
         const bool usable = verticesInside && source.GetDataPtr() != nullptr;
-        ResolveChannel(source, kShaderChannelVertex, 3, usable, g.firstVertex, kZeroChannel, in.position, in.positionStride);
-        ResolveChannel(source, kShaderChannelNormal, 3, usable, g.firstVertex, nullptr, in.normal, in.normalStride);
-        ResolveChannel(source, kShaderChannelTexCoord0, 2, usable, g.firstVertex, kZeroChannel, in.uv0, in.uv0Stride);
-        ResolveChannel(source, kShaderChannelTexCoord1, 2, usable, g.firstVertex, kZeroChannel, in.uv1, in.uv1Stride);
-        ResolveChannel(source, kShaderChannelTangent, 4, usable, g.firstVertex, nullptr, in.tangent, in.tangentStride);
-        in.color = nullptr;
-        in.colorStride = 0;
+        ResolveChannel(source, kShaderChannelVertex, 3, usable, g.firstVertex, kZeroChannel, in.position);
+        ResolveChannel(source, kShaderChannelNormal, 3, usable, g.firstVertex, nullptr, in.normal);
+        ResolveChannel(source, kShaderChannelTexCoord0, 2, usable, g.firstVertex, kZeroChannel, in.uv0);
+        ResolveChannel(source, kShaderChannelTexCoord1, 2, usable, g.firstVertex, kZeroChannel, in.uv1);
+        ResolveChannel(source, kShaderChannelTangent, 4, usable, g.firstVertex, nullptr, in.tangent);
+        in.color = ChannelSource{nullptr, 0};
         in.colorIsFloat = false;
         const ChannelInfo& colorChannel = source.GetChannel(kShaderChannelColor);
         if (usable && colorChannel.dimension == 4 &&
             (colorChannel.format == kVertexFormatUNorm8 || colorChannel.format == kVertexFormatFloat32))
         {
             const StreamInfo& stream = source.GetStream(colorChannel.stream);
-            in.color = source.GetDataPtr() + stream.offset + colorChannel.offset + (size_t)g.firstVertex * stream.stride;
-            in.colorStride = stream.stride;
+            in.color = ChannelSource{source.GetDataPtr() + stream.offset + colorChannel.offset + (size_t)g.firstVertex * stream.stride,
+                                     stream.stride};
             in.colorIsFloat = colorChannel.format == kVertexFormatFloat32;
         }
         in.linear = linear;
         in.tint = g.color;
-        if (in.color == nullptr)
+        if (in.color.at == nullptr)
             in.plainColor = ColorRGBA32(g.color); // without vertex colours every vertex gets the tint of white
         else
         {
@@ -361,10 +355,10 @@ uint32_t WriteUIGeometry(const TransformGeometryInstruction* geometry, uint32_t 
         }
         in.defaultNormal = Vector3f(-n[6], -n[7], -n[8]);
         in.defaultTangent = Vector4f(n[0], n[1], n[2], -1.0f);
-        const uint8_t* const color = in.color;
+        const uint8_t* const color = in.color.at;
         const bool colorIsFloat = in.colorIsFloat;
-        const uint8_t* const normal = in.normal;
-        const uint8_t* const tangent = in.tangent;
+        const uint8_t* const normal = in.normal.at;
+        const uint8_t* const tangent = in.tangent.at;
 
         const int colourMode = color == nullptr ? kColourPlain : (!colorIsFloat && !linear ? kColourBytes : kColourGeneral);
         const int variant = (normal != nullptr ? 1 : 0) | (tangent != nullptr ? 2 : 0) | (colourMode << 2);
