@@ -1,6 +1,7 @@
 #include "Runtime/Sprites/SpriteRenderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -27,6 +28,9 @@
 #include "Runtime/Textures/Texture2D.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(SpriteRenderer)
+
+std::atomic<int> SpriteRenderer::s_RecordBytesBeforeBase(0);
+std::atomic<int> SpriteRenderer::s_RecordBytesFromBase(0);
 
 namespace
 {
@@ -155,14 +159,49 @@ Sprite* CachedSpriteOf(BaseRenderer* base)
     return static_cast<SpriteRenderer*>(static_cast<Renderer*>(base))->GetCachedSprite();
 }
 
+// The visible renderers' records are far apart and cold by extraction: a sprite's own lines are asked
+// for this many sprites ahead, the sheet and material list it points to at the nearer distance.
+const uint32_t kRecordLookAhead = 8;
+const uint32_t kPointeeLookAhead = 4;
+
+SpriteRenderer* SpriteAtIndex(RenderNodeQueuePrepareThreadContext& context, uint32_t index)
+{
+    if (index >= (uint32_t)context.visibleList.size)
+        return nullptr;
+    BaseRenderer* base = GetRendererAtIndex(context, index);
+    if (base == nullptr || base->GetRendererType() != kRendererTypeSprite)
+        return nullptr;
+    return static_cast<SpriteRenderer*>(static_cast<Renderer*>(base));
+}
+
+inline void PrefetchSpriteRecord(RenderNodeQueuePrepareThreadContext& context, uint32_t index)
+{
+    if (index >= (uint32_t)context.visibleList.size)
+        return;
+    if (BaseRenderer* base = GetRendererAtIndex(context, index))
+        SpriteRenderer::PrefetchRecordForNode(base);
+}
+
+inline void PrefetchSpritePointees(RenderNodeQueuePrepareThreadContext& context, uint32_t index)
+{
+    if (SpriteRenderer* renderer = SpriteAtIndex(context, index))
+        renderer->PrefetchPointeesForNode();
+}
 
 template<bool kJob>
 void PrepareSpriteRenderers(RenderNodeQueuePrepareThreadContext& context)
 {
     RenderNodeQueuePrepareContext& shared = *context.context;
     const bool shadowCastersOnly = (shared.flags & kExtractShadowCastersOnly) != 0;
-    while (context.currentIndex < (uint32_t)context.visibleList.size)
+    const uint32_t end = (uint32_t)context.visibleList.size;
+    for (uint32_t ahead = context.currentIndex; ahead < end && ahead < context.currentIndex + kRecordLookAhead; ++ahead)
+        PrefetchSpriteRecord(context, ahead);
+    for (uint32_t ahead = context.currentIndex; ahead < end && ahead < context.currentIndex + kPointeeLookAhead; ++ahead)
+        PrefetchSpritePointees(context, ahead);
+    while (context.currentIndex < end)
     {
+        PrefetchSpriteRecord(context, context.currentIndex + kRecordLookAhead);
+        PrefetchSpritePointees(context, context.currentIndex + kPointeeLookAhead);
         BaseRenderer* base = GetRendererAtIndex(context, context.currentIndex);
         if (base == nullptr || base->GetRendererType() != kRendererTypeSprite)
             break;
@@ -384,6 +423,11 @@ SpriteRenderer::SpriteRenderer(MemLabelIdentifier label, ObjectCreationMode mode
     : Renderer(kRendererTypeSprite, label, mode), m_Color(1, 1, 1, 1), m_FlipX(false), m_FlipY(false), m_CachedSprite(nullptr)
 {
     m_SpriteUserNode.user = this;
+    // Every sprite renderer has the same layout; the extraction lookahead needs it before the type.
+    const char* base = reinterpret_cast<const char*>(static_cast<const BaseRenderer*>(this));
+    s_RecordBytesBeforeBase.store((int)(base - reinterpret_cast<const char*>(static_cast<const Object*>(this))),
+                                  std::memory_order_relaxed);
+    s_RecordBytesFromBase.store((int)(reinterpret_cast<const char*>(&m_CachedSprite + 1) - base), std::memory_order_relaxed);
     SetCastShadows(kShadowCastingOff);
     SetReceiveShadows(false);
     SetLightProbeUsage((LightProbeUsage)0);
@@ -567,6 +611,25 @@ void SpriteRenderer::SetupProperties()
             else
                 material->DisableKeyword(kExternalAlphaKeyword);
         }
+}
+
+void SpriteRenderer::PrefetchRecordForNode(const BaseRenderer* base)
+{
+    // Raw addresses around the base: prefetching never faults, so a renderer of another type ahead costs
+    // only the lines asked for.
+    const char* at = reinterpret_cast<const char*>(base);
+    const char* first = at - s_RecordBytesBeforeBase.load(std::memory_order_relaxed);
+    const char* last = at + s_RecordBytesFromBase.load(std::memory_order_relaxed);
+    for (const char* line = first; line < last; line += 64)
+        __builtin_prefetch(line);
+    __builtin_prefetch(last - 1);
+}
+
+void SpriteRenderer::PrefetchPointeesForNode() const
+{
+    if (const ShaderPropertySheet* sheet = m_RendererData.customProperties)
+        sheet->PrefetchForNodeReference();
+    __builtin_prefetch(m_Materials.data());
 }
 
 bool SpriteRenderer::FillSpriteNode(RenderNode& node, PerThreadPageAllocator& allocator)

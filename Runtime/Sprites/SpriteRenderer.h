@@ -2,6 +2,8 @@
 // The renderer component that draws one sprite with a tint and optional flips. It has no mesh of its
 // own: each visible frame its node holds a reference on the sprite's mesh block, and nodes are drawn
 // one at a time or, gathered by the render loop, transformed on the CPU into one dynamic chunk.
+#include <atomic>
+
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Sprites/Sprite.h"
@@ -67,6 +69,12 @@ public:
     void SetupProperties();
     static void SetupProperties(ShaderPropertySheet& sheet, const SpriteRenderData& renderData);
 
+    // Extraction reads each visible renderer once, long after its record left the caches: these ask
+    // for its lines, then for the records it points to (once its own lines have arrived).
+    // The record is given by its renderer base: the lookahead has not read its type yet.
+    static void PrefetchRecordForNode(const BaseRenderer* base);
+    void PrefetchPointeesForNode() const;
+
     // The node's sprite fields; false when the pages have no room.
     bool FillSpriteNode(RenderNode& node, PerThreadPageAllocator& allocator);
 
@@ -82,6 +90,10 @@ private:
     bool m_FlipY;
     Sprite* m_CachedSprite;
     SpriteUserNode m_SpriteUserNode;
+
+    // Where a sprite renderer's fields lie around its renderer base (see PrefetchRecordForNode).
+    static std::atomic<int> s_RecordBytesBeforeBase;
+    static std::atomic<int> s_RecordBytesFromBase;
 };
 
 void SpriteRenderer_Render(const RenderNodeQueue& queue, unsigned nodeIndex, const ChannelAssigns& channels, int subMesh);

@@ -93,15 +93,32 @@ void UIGeometryJob(GeometryJobData* header)
     OSTRA_DELETE(job, kMemTempJobAlloc);
 }
 
-// The first source vertex's bytes of a float channel of at least minDimension components; null when
-// the mesh lacks it (or the element's vertices lie outside the mesh), which gives the default.
-const uint8_t* ChannelData(const VertexDataInfo& data, int channel, int minDimension, bool inside, uint32_t firstVertex)
+// Absent positions and texture coordinates read as zeros from here, with a stride of 0, so that the
+// vertex loop has no test for them.
+alignas(16) const uint8_t kZeroChannel[16] = {};
+
+// A channel's bytes from an element's first source vertex on, and the bytes between vertices.
+struct ChannelSource
+{
+    const uint8_t* at;
+    size_t stride;
+    const uint8_t* At(uint32_t vertex) const { return at + vertex * stride; }
+};
+
+// The first source vertex's bytes of a float channel of at least minDimension components and its
+// stride; absent (or the element's vertices lie outside the mesh, or the mesh has no data): the
+// fallback with a stride of 0, which gives the default.
+inline void ResolveChannel(const VertexDataInfo& data, int channel, int minDimension, bool usable, uint32_t firstVertex,
+                           const uint8_t* fallback, ChannelSource& out)
 {
     const ChannelInfo& c = data.GetChannel(channel);
-    if (!inside || data.GetDataPtr() == nullptr || c.dimension < minDimension || c.format != kVertexFormatFloat32)
-        return nullptr;
-    const StreamInfo& stream = data.GetStream(c.stream);
-    return data.GetDataPtr() + stream.offset + c.offset + (size_t)firstVertex * stream.stride;
+    if (!usable || c.dimension < minDimension || c.format != kVertexFormatFloat32)
+    {
+        out = ChannelSource{fallback, 0};
+        return;
+    }
+    const StreamInfo& s = data.GetStream(c.stream);
+    out = ChannelSource{data.GetDataPtr() + s.offset + c.offset + (size_t)firstVertex * s.stride, s.stride};
 }
 
 void PrepareBuffer(GfxDevice& device, SharedGfxBuffer*& holder, bool index, uint32_t bytes)
@@ -181,6 +198,99 @@ void ScheduleUIJobsForInstructions(Batches& batches, uint32_t count, const UIIns
     ClearFenceWithoutSync(sortFence);
 }
 
+namespace
+{
+enum
+{
+    kColourPlain = 0,  // no vertex colours: the tint of white
+    kColourBytes = 1,  // byte colours in gamma space: one multiply a channel
+    kColourGeneral = 2 // float colours, or linear space
+};
+
+// One element's sources and constants for its vertex loop.
+struct ElementSource
+{
+    ChannelSource position, normal, uv0, uv1, tangent, color;
+    bool colorIsFloat;
+    bool linear;
+    ColorRGBAf tint;
+    ColorRGBA32 plainColor;
+    float byteTint[4];
+    Vector3f defaultNormal;
+    Vector4f defaultTangent;
+};
+
+// The vertex loop with the element's channel choices fixed, so that each vertex runs straight through.
+template<bool kNormal, bool kTangent, int kColour>
+void WriteElementVertices(const ElementSource* __restrict source, const float* __restrict m, const float* __restrict n,
+                          UIVertex* __restrict out, uint32_t count)
+{
+    // Nothing written through out can change the sources: they stay in registers across the loop.
+    const ElementSource& in = *source;
+    for (uint32_t v = 0; v < count; ++v, ++out)
+    {
+        float p[3];
+        std::memcpy(p, in.position.At(v), sizeof(p));
+        out->position = Vector3f(m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12], m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13],
+                                 m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14]);
+        if (kNormal)
+        {
+            float q[3];
+            std::memcpy(q, in.normal.At(v), sizeof(q));
+            out->normal = Vector3f(n[0] * q[0] + n[3] * q[1] + n[6] * q[2], n[1] * q[0] + n[4] * q[1] + n[7] * q[2],
+                                   n[2] * q[0] + n[5] * q[1] + n[8] * q[2]);
+        }
+        else
+            out->normal = in.defaultNormal;
+        if (kColour == kColourPlain)
+            out->color = in.plainColor;
+        else if (kColour == kColourBytes)
+        {
+            const uint8_t* c = in.color.At(v);
+            out->color = ColorRGBA32(NormalizedToByte(c[0] * in.byteTint[0]), NormalizedToByte(c[1] * in.byteTint[1]),
+                                     NormalizedToByte(c[2] * in.byteTint[2]), NormalizedToByte(c[3] * in.byteTint[3]));
+        }
+        else
+        {
+            ColorRGBAf c;
+            if (in.colorIsFloat)
+                std::memcpy(&c, in.color.At(v), sizeof(c));
+            else
+            {
+                ColorRGBA32 bytes;
+                std::memcpy(&bytes, in.color.At(v), sizeof(bytes));
+                c = ColorRGBAf(bytes);
+            }
+            if (in.linear)
+                c = GammaToLinearSpace(c);
+            out->color = ColorRGBA32(ColorRGBAf(c.r * in.tint.r, c.g * in.tint.g, c.b * in.tint.b, c.a * in.tint.a));
+        }
+        std::memcpy(&out->uv0, in.uv0.At(v), sizeof(Vector2f));
+        std::memcpy(&out->uv1, in.uv1.At(v), sizeof(Vector2f));
+        if (kTangent)
+        {
+            float t[4];
+            std::memcpy(t, in.tangent.At(v), sizeof(t));
+            out->tangent = Vector4f(n[0] * t[0] + n[3] * t[1] + n[6] * t[2], n[1] * t[0] + n[4] * t[1] + n[7] * t[2],
+                                    n[2] * t[0] + n[5] * t[1] + n[8] * t[2], t[3]);
+        }
+        else
+            out->tangent = in.defaultTangent;
+    }
+}
+
+typedef void (*WriteVerticesFunction)(const ElementSource*, const float*, const float*, UIVertex*, uint32_t);
+// Indexed by normal (bit 0), tangent (bit 1) and the colour mode (bits 2-3).
+const WriteVerticesFunction kWriteVertices[12] = {
+    &WriteElementVertices<false, false, kColourPlain>,   &WriteElementVertices<true, false, kColourPlain>,
+    &WriteElementVertices<false, true, kColourPlain>,    &WriteElementVertices<true, true, kColourPlain>,
+    &WriteElementVertices<false, false, kColourBytes>,   &WriteElementVertices<true, false, kColourBytes>,
+    &WriteElementVertices<false, true, kColourBytes>,    &WriteElementVertices<true, true, kColourBytes>,
+    &WriteElementVertices<false, false, kColourGeneral>, &WriteElementVertices<true, false, kColourGeneral>,
+    &WriteElementVertices<false, true, kColourGeneral>,  &WriteElementVertices<true, true, kColourGeneral>,
+};
+} // namespace
+
 uint32_t WriteUIGeometry(const TransformGeometryInstruction* geometry, uint32_t count, bool linear, UIVertex* vertices,
                          uint32_t vertexCapacity, uint16_t* indices, uint32_t indexCapacity)
 {
@@ -200,118 +310,80 @@ uint32_t WriteUIGeometry(const TransformGeometryInstruction* geometry, uint32_t 
 
         const float* m = g.transform.m_Data;
         float n[9] = {m[0], m[1], m[2], m[4], m[5], m[6], m[8], m[9], m[10]};
-        const float columnLength = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        if (columnLength > 0.000001f && columnLength != 1.0f)
+        // A unit first column (the common unscaled element) needs no square root: its length is 1.
+        const float lengthSquared = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+        if (lengthSquared != 1.0f)
         {
-            const float inverse = 1.0f / columnLength;
-            for (float& v : n)
-                v *= inverse;
+            const float columnLength = std::sqrt(lengthSquared);
+            if (columnLength > 0.000001f && columnLength != 1.0f)
+            {
+                const float inverse = 1.0f / columnLength;
+                for (float& v : n)
+                    v *= inverse;
+            }
         }
-        const Vector3f defaultNormal(-n[6], -n[7], -n[8]);
-        const Vector3f defaultTangent(n[0], n[1], n[2]);
 
-        const uint8_t* position = ChannelData(source, kShaderChannelVertex, 3, verticesInside, g.firstVertex);
-        const uint8_t* normal = ChannelData(source, kShaderChannelNormal, 3, verticesInside, g.firstVertex);
-        const uint8_t* uv0 = ChannelData(source, kShaderChannelTexCoord0, 2, verticesInside, g.firstVertex);
-        const uint8_t* uv1 = ChannelData(source, kShaderChannelTexCoord1, 2, verticesInside, g.firstVertex);
-        const uint8_t* tangent = ChannelData(source, kShaderChannelTangent, 4, verticesInside, g.firstVertex);
-        const uint8_t* color = nullptr;
-        bool colorIsFloat = false;
+        ElementSource in;
+        const bool usable = verticesInside && source.GetDataPtr() != nullptr;
+        ResolveChannel(source, kShaderChannelVertex, 3, usable, g.firstVertex, kZeroChannel, in.position);
+        ResolveChannel(source, kShaderChannelNormal, 3, usable, g.firstVertex, nullptr, in.normal);
+        ResolveChannel(source, kShaderChannelTexCoord0, 2, usable, g.firstVertex, kZeroChannel, in.uv0);
+        ResolveChannel(source, kShaderChannelTexCoord1, 2, usable, g.firstVertex, kZeroChannel, in.uv1);
+        ResolveChannel(source, kShaderChannelTangent, 4, usable, g.firstVertex, nullptr, in.tangent);
+        in.color = ChannelSource{nullptr, 0};
+        in.colorIsFloat = false;
         const ChannelInfo& colorChannel = source.GetChannel(kShaderChannelColor);
-        if (verticesInside && source.GetDataPtr() != nullptr && colorChannel.dimension == 4 &&
+        if (usable && colorChannel.dimension == 4 &&
             (colorChannel.format == kVertexFormatUNorm8 || colorChannel.format == kVertexFormatFloat32))
         {
-            color = source.GetDataPtr() + source.GetStream(colorChannel.stream).offset + colorChannel.offset +
-                    (size_t)g.firstVertex * source.GetStream(colorChannel.stream).stride;
-            colorIsFloat = colorChannel.format == kVertexFormatFloat32;
+            const StreamInfo& stream = source.GetStream(colorChannel.stream);
+            in.color = ChannelSource{source.GetDataPtr() + stream.offset + colorChannel.offset + (size_t)g.firstVertex * stream.stride,
+                                     stream.stride};
+            in.colorIsFloat = colorChannel.format == kVertexFormatFloat32;
         }
-        const auto strideOf = [&source](int channel) {
-            return (size_t)source.GetStream(source.GetChannel(channel).stream).stride;
-        };
-        const size_t positionStride = position ? strideOf(kShaderChannelVertex) : 0;
-        const size_t normalStride = normal ? strideOf(kShaderChannelNormal) : 0;
-        const size_t uv0Stride = uv0 ? strideOf(kShaderChannelTexCoord0) : 0;
-        const size_t uv1Stride = uv1 ? strideOf(kShaderChannelTexCoord1) : 0;
-        const size_t tangentStride = tangent ? strideOf(kShaderChannelTangent) : 0;
-        const size_t colorStride = color ? strideOf(kShaderChannelColor) : 0;
-        // Without vertex colours every vertex gets the tint of white.
-        const ColorRGBA32 plainColor(g.color);
-        // Bytes times the tint over 255: one multiply per channel in the gamma-space path.
-        const float byteTint[4] = {g.color.r / 255.0f, g.color.g / 255.0f, g.color.b / 255.0f, g.color.a / 255.0f};
-
-        UIVertex* out = vertices + written;
-        for (uint32_t v = 0; v < g.vertexCount; ++v, ++out)
+        in.linear = linear;
+        in.tint = g.color;
+        if (in.color.at == nullptr)
+            in.plainColor = ColorRGBA32(g.color); // without vertex colours every vertex gets the tint of white
+        else
         {
-            float p[3] = {0, 0, 0};
-            if (position)
-                std::memcpy(p, position + v * positionStride, sizeof(p));
-            out->position = Vector3f(m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12],
-                                     m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13],
-                                     m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14]);
-            if (normal)
-            {
-                float q[3];
-                std::memcpy(q, normal + v * normalStride, sizeof(q));
-                out->normal = Vector3f(n[0] * q[0] + n[3] * q[1] + n[6] * q[2], n[1] * q[0] + n[4] * q[1] + n[7] * q[2],
-                                       n[2] * q[0] + n[5] * q[1] + n[8] * q[2]);
-            }
-            else
-                out->normal = defaultNormal;
-            if (color == nullptr)
-                out->color = plainColor;
-            else if (!colorIsFloat && !linear)
-            {
-                const uint8_t* c = color + v * colorStride;
-                out->color = ColorRGBA32(NormalizedToByte(c[0] * byteTint[0]), NormalizedToByte(c[1] * byteTint[1]),
-                                         NormalizedToByte(c[2] * byteTint[2]), NormalizedToByte(c[3] * byteTint[3]));
-            }
-            else
-            {
-                ColorRGBAf c;
-                if (colorIsFloat)
-                    std::memcpy(&c, color + v * colorStride, sizeof(c));
-                else
-                {
-                    ColorRGBA32 bytes;
-                    std::memcpy(&bytes, color + v * colorStride, sizeof(bytes));
-                    c = ColorRGBAf(bytes);
-                }
-                if (linear)
-                    c = GammaToLinearSpace(c);
-                out->color = ColorRGBA32(ColorRGBAf(c.r * g.color.r, c.g * g.color.g, c.b * g.color.b, c.a * g.color.a));
-            }
-            if (uv0)
-                std::memcpy(&out->uv0, uv0 + v * uv0Stride, sizeof(Vector2f));
-            else
-                out->uv0 = Vector2f(0, 0);
-            if (uv1)
-                std::memcpy(&out->uv1, uv1 + v * uv1Stride, sizeof(Vector2f));
-            else
-                out->uv1 = Vector2f(0, 0);
-            if (tangent)
-            {
-                float t[4];
-                std::memcpy(t, tangent + v * tangentStride, sizeof(t));
-                out->tangent = Vector4f(n[0] * t[0] + n[3] * t[1] + n[6] * t[2], n[1] * t[0] + n[4] * t[1] + n[7] * t[2],
-                                        n[2] * t[0] + n[5] * t[1] + n[8] * t[2], t[3]);
-            }
-            else
-                out->tangent = Vector4f(defaultTangent, -1.0f);
+            // Bytes times the tint over 255: one multiply per channel in the gamma-space path.
+            in.byteTint[0] = g.color.r / 255.0f;
+            in.byteTint[1] = g.color.g / 255.0f;
+            in.byteTint[2] = g.color.b / 255.0f;
+            in.byteTint[3] = g.color.a / 255.0f;
         }
+        in.defaultNormal = Vector3f(-n[6], -n[7], -n[8]);
+        in.defaultTangent = Vector4f(n[0], n[1], n[2], -1.0f);
+        const uint8_t* const color = in.color.at;
+        const bool colorIsFloat = in.colorIsFloat;
+        const uint8_t* const normal = in.normal.at;
+        const uint8_t* const tangent = in.tangent.at;
+
+        const int colourMode = color == nullptr ? kColourPlain : (!colorIsFloat && !linear ? kColourBytes : kColourGeneral);
+        const int variant = (normal != nullptr ? 1 : 0) | (tangent != nullptr ? 2 : 0) | (colourMode << 2);
+        kWriteVertices[variant](&in, m, n, vertices + written, g.vertexCount);
 
         // Indices count from the sub-batch's base vertex. One that leaves its own vertex range
         // would draw another element's or unwritten vertices: it collapses onto the first vertex.
         const uint16_t offset = (uint16_t)(written - g.firstVertex - g.baseVertex);
         const uint16_t firstOwn = (uint16_t)(written - g.baseVertex);
         uint16_t* outIndex = indices + writtenIndices;
-        for (uint32_t k = 0; k < g.indexCount; ++k)
+        if (indicesInside)
         {
-            uint16_t value = 0;
-            if (indicesInside)
-                std::memcpy(&value, sourceIndices.data() + g.firstIndexByte + 2 * k, sizeof(value));
-            const bool own = indicesInside && value >= g.firstVertex && value < (uint64_t)g.firstVertex + g.vertexCount;
-            outIndex[k] = own ? (uint16_t)(value + offset) : firstOwn;
+            const uint8_t* in = sourceIndices.data() + g.firstIndexByte;
+            const uint64_t first = g.firstVertex, vertexCount = g.vertexCount;
+            for (uint32_t k = 0; k < g.indexCount; ++k)
+            {
+                uint16_t value;
+                std::memcpy(&value, in + 2 * k, sizeof(value));
+                // Below the first vertex the difference wraps far past any count.
+                outIndex[k] = (uint64_t)value - first < vertexCount ? (uint16_t)(value + offset) : firstOwn;
+            }
         }
+        else
+            for (uint32_t k = 0; k < g.indexCount; ++k)
+                outIndex[k] = firstOwn;
         written += g.vertexCount;
         writtenIndices += g.indexCount;
     }

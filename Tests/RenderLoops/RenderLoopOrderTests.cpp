@@ -244,7 +244,10 @@ enum OpaqueKeyProfile
     kVaryEverything
 };
 
-void CheckPackedOpaqueOrder(std::mt19937& random, int objectCount, OpaqueKeyProfile profile, int round)
+// The transparent order packs only lists in which the material slot cannot decide: with oneSlot
+// every object uses slot 0, otherwise slots and materials vary and the packed sort must decline.
+template<bool Opaque>
+void CheckPackedOrder(std::mt19937& random, int objectCount, OpaqueKeyProfile profile, int round, bool oneSlot = true)
 {
     auto pick = [&random](std::initializer_list<double> values) {
         return *(values.begin() + (size_t)(random() % values.size()));
@@ -261,7 +264,7 @@ void CheckPackedOpaqueOrder(std::mt19937& random, int objectCount, OpaqueKeyProf
         o.sortDistance = everything ? (float)pick({0.0, -0.0, -1.0, -1.5, -1000.0, -1.0e6, 3.0})
                                     : -(float)(random() % 20000) * 0.37f;
         o.materialInstanceID = (int32_t)(profile == kVaryDistanceOnly ? 5 : pick({-4, 5, 7, 70000}));
-        o.materialIndex = (int16_t)(everything ? pick({0, 1}) : 0);
+        o.materialIndex = (int16_t)(everything && (Opaque || !oneSlot) ? pick({0, 1}) : 0);
         o.geometryKey = (uint32_t)(everything ? pick({0, 9, 4294967295.0}) : 9);
         RenderObjectSortKeys& k = keys[(size_t)i];
         std::memset(&k, 0, sizeof(k));
@@ -283,11 +286,20 @@ void CheckPackedOpaqueOrder(std::mt19937& random, int objectCount, OpaqueKeyProf
     {
         dynamic_array<RenderPassData> expected(kMemTempAlloc);
         expected.assign(passes.begin(), passes.end());
-        RenderObjectSorter<true> sorter = {objects.data(), keys.data(), sortFlag};
+        RenderObjectSorter<Opaque> sorter = {objects.data(), keys.data(), sortFlag};
         std::stable_sort(expected.begin(), expected.end(), sorter);
         dynamic_array<RenderPassData> packed(kMemTempAlloc);
         packed.assign(passes.begin(), passes.end());
-        SortOpaquePasses(packed, objects.data(), keys.data(), sortFlag);
+        if (Opaque)
+            SortOpaquePasses(packed, objects.data(), keys.data(), sortFlag);
+        else if (!SortTransparentPassesByPackedKeys(packed, objects.data(), keys.data()))
+        {
+            // Declined: the slots and materials both vary (with one material the slot cannot decide).
+            ASSERT_FALSE(oneSlot) << "round " << round;
+            for (size_t i = 0; i < passes.size(); ++i)
+                ASSERT_EQ(passes[i].objectIndex, packed[i].objectIndex) << "declined lists stay as they were";
+            continue;
+        }
         ASSERT_EQ(expected.size(), packed.size());
         for (size_t i = 0; i < expected.size(); ++i)
         {
@@ -301,7 +313,7 @@ TEST(PackedOpaqueOrderTest, GivesTheComparatorsOrder)
 {
     std::mt19937 random(48);
     for (int round = 0; round < 40; ++round)
-        CheckPackedOpaqueOrder(random, 1 + (int)(random() % 90), kVaryEverything, round);
+        CheckPackedOrder<true>(random, 1 + (int)(random() % 90), kVaryEverything, round);
 }
 
 TEST(PackedOpaqueOrderTest, LongListsGiveTheComparatorsOrderWhateverBytesVary)
@@ -317,7 +329,19 @@ TEST(PackedOpaqueOrderTest, LongListsGiveTheComparatorsOrderWhateverBytesVary)
     std::mt19937 random(4848);
     int round = 0;
     for (const Case& c : cases)
-        CheckPackedOpaqueOrder(random, c.objectCount, c.profile, round++);
+        CheckPackedOrder<true>(random, c.objectCount, c.profile, round++);
+}
+
+TEST(PackedTransparentOrderTest, GivesTheComparatorsOrderOrDeclinesWhereTheSlotCouldDecide)
+{
+    std::mt19937 random(49);
+    for (int round = 0; round < 40; ++round)
+        CheckPackedOrder<false>(random, 1 + (int)(random() % 90), kVaryEverything, round, round % 2 == 0);
+    // Long lists: the radix sort over the bytes that vary, and the word sort beyond sixteen of them.
+    const int counts[] = {256, 3000};
+    for (int count : counts)
+        for (OpaqueKeyProfile profile : {kVaryDistanceOnly, kVaryDistanceAndIDs, kVaryEverything})
+            CheckPackedOrder<false>(random, count, profile, count + (int)profile);
 }
 
 // ---- per-instance caches ------------------------------------------------------------------------

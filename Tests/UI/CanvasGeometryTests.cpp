@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Meshes/Renderers/SharedGfxBuffer.h"
 #include "UI/UITestSupport.h"
 
@@ -141,6 +142,100 @@ TEST_F(CanvasGeometryTest, NormalsAreScaledByTheFirstColumnOnly)
         EXPECT_NEAR(c.expected.x, n.x, 1e-6f);
         EXPECT_NEAR(c.expected.y, n.y, 1e-6f);
         EXPECT_NEAR(c.expected.z, n.z, 1e-6f);
+    }
+}
+
+// Every mix of the optional channels (normals, tangents, both texture coordinates, byte or float
+// colours or none) under a rotated, scaled and moved element: each vertex takes its own source
+// values, and the defaults only where the mesh lacks the channel.
+TEST_F(CanvasGeometryTest, EveryMixOfChannelsWritesEachVertexFromItsOwnSources)
+{
+    enum Colours
+    {
+        kNoColours,
+        kByteColours,
+        kFloatColours
+    };
+    const int material = NewMaterialID();
+    Matrix4x4f toCanvas;
+    toCanvas.SetTRS(Vector3f(30, 40, 5), Quaternionf(0, 0, 0.6f, 0.8f), Vector3f(2, 2, 2));
+    const float* m = toCanvas.m_Data;
+    // The rotation of the matrix: its 3x3 part over the first column's length (2).
+    const auto rotate = [m](const Vector3f& v) {
+        return Vector3f((m[0] * v.x + m[4] * v.y + m[8] * v.z) / 2, (m[1] * v.x + m[5] * v.y + m[9] * v.z) / 2,
+                        (m[2] * v.x + m[6] * v.y + m[10] * v.z) / 2);
+    };
+    const ColorRGBAf tint(1.0f, 0.5f, 0.25f, 1.0f);
+    for (int mix = 0; mix < 24; ++mix)
+    {
+        const bool normals = (mix & 1) != 0, tangents = (mix & 2) != 0, uvs = (mix & 4) != 0;
+        const Colours colours = (Colours)(mix / 8);
+        SCOPED_TRACE(testing::Message() << "normals " << normals << ", tangents " << tangents << ", uvs " << uvs
+                                        << ", colours " << (int)colours);
+        Mesh& mesh = NewQuad(0, 0, 10, 10);
+        Vector3f normal[4];
+        Vector4f tangent[4];
+        Vector2f uv0[4], uv1[4];
+        ColorRGBA32 bytes[4];
+        ColorRGBAf floats[4];
+        for (int v = 0; v < 4; ++v)
+        {
+            normal[v] = Normalize(Vector3f(0.1f * (float)v, 1, -1));
+            tangent[v] = Vector4f(1, 0.2f * (float)v, 0, v % 2 == 0 ? 1.0f : -1.0f);
+            uv0[v] = Vector2f(0.25f * (float)v, 0.5f);
+            uv1[v] = Vector2f(0.5f, 0.125f * (float)v);
+            bytes[v] = ColorRGBA32((uint8_t)(60 * v), 200, (uint8_t)(255 - 50 * v), 255);
+            floats[v] = ColorRGBAf(0.2f * (float)v, 0.8f, 1.0f, 0.5f);
+        }
+        if (normals)
+            mesh.SetNormals(normal, 4);
+        if (tangents)
+            mesh.SetTangents(tangent, 4);
+        if (uvs)
+        {
+            mesh.SetUv(0, uv0, 4);
+            mesh.SetUv(1, uv1, 4);
+        }
+        if (colours == kByteColours)
+            mesh.SetColors(bytes, 4);
+        else if (colours == kFloatColours)
+            mesh.SetColors(floats, 4);
+        InstructionList list;
+        list.items.push_back(MakeInstruction(mesh, {material}, toCanvas));
+        list.items[0].sortBox = UI::VectorizedBox::FromMinMax(0, 0, 100, 100);
+        list.items[0].color = tint;
+        Schedule(list, 1.0f);
+
+        const Vector3f corners[4] = {Vector3f(0, 0, 0), Vector3f(0, 10, 0), Vector3f(10, 10, 0), Vector3f(10, 0, 0)};
+        for (int v = 0; v < 4; ++v)
+        {
+            const UI::UIVertex& out = Vertex((size_t)v);
+            const Vector3f position = toCanvas.MultiplyPoint3(corners[v]);
+            EXPECT_NEAR(position.x, out.position.x, 1e-4f);
+            EXPECT_NEAR(position.y, out.position.y, 1e-4f);
+            EXPECT_NEAR(position.z, out.position.z, 1e-4f);
+            const Vector3f n = rotate(normals ? normal[v] : Vector3f(0, 0, -1));
+            EXPECT_NEAR(n.x, out.normal.x, 1e-5f);
+            EXPECT_NEAR(n.y, out.normal.y, 1e-5f);
+            EXPECT_NEAR(n.z, out.normal.z, 1e-5f);
+            const Vector3f t = rotate(tangents ? Vector3f(tangent[v].x, tangent[v].y, tangent[v].z) : Vector3f(1, 0, 0));
+            EXPECT_NEAR(t.x, out.tangent.x, 1e-5f);
+            EXPECT_NEAR(t.y, out.tangent.y, 1e-5f);
+            EXPECT_NEAR(t.z, out.tangent.z, 1e-5f);
+            EXPECT_EQ(tangents ? tangent[v].w : -1.0f, out.tangent.w);
+            EXPECT_EQ(uvs ? uv0[v] : Vector2f(0, 0), out.uv0);
+            EXPECT_EQ(uvs ? uv1[v] : Vector2f(0, 0), out.uv1);
+            ColorRGBAf source(1, 1, 1, 1);
+            if (colours == kByteColours)
+                source = ColorRGBAf(bytes[v]);
+            else if (colours == kFloatColours)
+                source = floats[v];
+            const ColorRGBA32 expected(ColorRGBAf(source.r * tint.r, source.g * tint.g, source.b * tint.b, source.a * tint.a));
+            EXPECT_NEAR(expected.r, out.color.r, 1);
+            EXPECT_NEAR(expected.g, out.color.g, 1);
+            EXPECT_NEAR(expected.b, out.color.b, 1);
+            EXPECT_EQ(expected.a, out.color.a);
+        }
     }
 }
 

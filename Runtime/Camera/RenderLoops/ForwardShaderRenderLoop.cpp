@@ -614,16 +614,15 @@ void RadixSortByVaryingBytes(dynamic_array<RenderPassData>& passes, const MakeKe
 }
 } // namespace
 
-void SortOpaquePasses(dynamic_array<RenderPassData>& passes, const RenderObjectData* objects, const RenderObjectSortKeys* keys,
-                      bool sortFlag)
+namespace
+{
+// Sorts the passes by the packed keys makeKey(i) gives (unique keys: any correct sort gives their order).
+template<class MakeKey>
+void SortPassesByPackedKeys(dynamic_array<RenderPassData>& passes, const MakeKey& makeKey)
 {
     const size_t count = passes.size();
     if (count < 2)
         return;
-    auto makeKey = [&](size_t i) {
-        const RenderPassData& pass = passes[i];
-        return MakeOpaquePassSortKey(pass, (uint32_t)i, objects[pass.objectIndex], keys[pass.objectIndex], sortFlag);
-    };
     // The keys are made twice rather than kept: once to find what varies, once into the sorted records.
     const OpaquePassSortKey first = makeKey(0);
     uint64_t differs[5] = {0, 0, 0, 0, 0};
@@ -675,6 +674,59 @@ void SortOpaquePasses(dynamic_array<RenderPassData>& passes, const RenderObjectD
     case 5: SortByVaryingWords<5>(passes, sortKeys, varying); break;
     default: break;
     }
+}
+} // namespace
+
+void SortOpaquePasses(dynamic_array<RenderPassData>& passes, const RenderObjectData* objects, const RenderObjectSortKeys* keys,
+                      bool sortFlag)
+{
+    SortPassesByPackedKeys(passes, [&](size_t i) {
+        const RenderPassData& pass = passes[i];
+        return MakeOpaquePassSortKey(pass, (uint32_t)i, objects[pass.objectIndex], keys[pass.objectIndex], sortFlag);
+    });
+}
+
+OpaquePassSortKey MakeTransparentPassSortKey(const RenderPassData& pass, uint32_t passPosition, const RenderObjectData& object,
+                                             const RenderObjectSortKeys& keys)
+{
+    // RenderObjectSorter<false>'s fields in its order, without the material slot.
+    const uint64_t notFirst = (pass.passInfo & kPassInfoFirstPass) != 0 ? 0u : 1u;
+    const uint64_t queue = (uint16_t)((int32_t)object.queue + 32768);
+    OpaquePassSortKey key;
+    key.words[0] = ((uint64_t)keys.sortingKey << 32) | (queue << 16);
+    key.words[1] = ((uint64_t)OrderedFloatBits(object.sortDistance) << 32) | ((uint64_t)keys.canvasOrder << 16) | notFirst;
+    key.words[2] = ((uint64_t)keys.lightmapKey << 32) | (uint32_t)~keys.staticBatchIndex;
+    key.words[3] = ((uint64_t)SignedOrderBits(keys.shaderID) << 32) | SignedOrderBits(object.materialInstanceID);
+    key.words[4] = ((uint64_t)(pass.passInfo & kPassInfoIndexMask) << 32) | (uint32_t)pass.objectIndex;
+    key.pass = passPosition;
+    return key;
+}
+
+bool SortTransparentPassesByPackedKeys(dynamic_array<RenderPassData>& passes, const RenderObjectData* objects,
+                                       const RenderObjectSortKeys* keys)
+{
+    const size_t count = passes.size();
+    if (count < 2)
+        return true;
+    // The material slot decides only between objects that differ in both material and slot; a NaN
+    // distance has no place in an order of keys.
+    const RenderObjectData& first = objects[passes[0].objectIndex];
+    bool sameMaterial = true, sameSlot = true;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const RenderObjectData& o = objects[passes[i].objectIndex];
+        sameMaterial = sameMaterial && o.materialInstanceID == first.materialInstanceID;
+        sameSlot = sameSlot && o.materialIndex == first.materialIndex;
+        if (o.sortDistance != o.sortDistance)
+            return false;
+    }
+    if (!sameMaterial && !sameSlot)
+        return false;
+    SortPassesByPackedKeys(passes, [&](size_t i) {
+        const RenderPassData& pass = passes[i];
+        return MakeTransparentPassSortKey(pass, (uint32_t)i, objects[pass.objectIndex], keys[pass.objectIndex]);
+    });
+    return true;
 }
 
 // ---- drawing ------------------------------------------------------------------------------------
@@ -1205,7 +1257,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
     BuildRenderObjectSortKeys(loop->objects.data(), loop->objects.size(), queue, sortKeys);
     if (opaque)
         SortOpaquePasses(loop->passes, loop->objects.data(), sortKeys.data(), loop->sortFlag);
-    else
+    else if (!SortTransparentPassesByPackedKeys(loop->passes, loop->objects.data(), sortKeys.data()))
     {
         RenderObjectSorter<false> sorter = {loop->objects.data(), sortKeys.data(), loop->sortFlag};
         RenderLoopQuickSort(loop->passes.begin(), loop->passes.end(), sorter);

@@ -170,6 +170,12 @@ OpaquePassSortKey MakeOpaquePassSortKey(const RenderPassData& pass, uint32_t pas
 // Sorts the passes in the opaque order through their packed keys (only the words that vary in the list).
 void SortOpaquePasses(dynamic_array<RenderPassData>& passes, const RenderObjectData* objects, const RenderObjectSortKeys* keys,
                       bool sortFlag);
+// The transparent order packed the same way, for lists where the material slot never decides (one
+// material or one slot throughout) and no distance is NaN; false, the passes untouched, otherwise.
+OpaquePassSortKey MakeTransparentPassSortKey(const RenderPassData& pass, uint32_t passPosition, const RenderObjectData& object,
+                                             const RenderObjectSortKeys& keys);
+bool SortTransparentPassesByPackedKeys(dynamic_array<RenderPassData>& passes, const RenderObjectData* objects,
+                                       const RenderObjectSortKeys* keys);
 
 void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& objects, const CullResults& cullResults,
                                bool opaque, bool disableDynamicBatching, bool clearFirst, Camera::RenderFlag renderFlag);

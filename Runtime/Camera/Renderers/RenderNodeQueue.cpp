@@ -230,10 +230,19 @@ inline __attribute__((always_inline)) void PrefetchNodeForCleanup(const RenderNo
     __builtin_prefetch(&node.cleanupCallback);
 }
 
+// The property sheet a node gives back, asked for once the node's own line has arrived: every
+// renderer holds a sheet of its own, as cold as the node.
+inline __attribute__((always_inline)) void PrefetchNodeSheet(const RenderNode& node)
+{
+    if (const ShaderPropertySheet* sheet = node.rendererData.customProperties)
+        __builtin_prefetch(sheet, 1);
+}
+
 // Runs handed to a run callback are cut to this length, so that the queue's own pass over the same
 // nodes right after still finds them in the cache.
 const size_t kCleanupRunLength = 64;
 const size_t kCleanupLookAhead = 8;
+const size_t kCleanupSheetLookAhead = 4;
 } // namespace
 
 void RegisterRenderNodeCleanupRunCallback(RenderNodeCleanupCallback perNode, RenderNodeCleanupRunCallback run)
@@ -268,6 +277,8 @@ void RenderNodeQueue::Cleanup()
     const size_t count = m_Nodes.size();
     for (size_t p = 0; p < kCleanupLookAhead && p < count; ++p)
         PrefetchNodeForCleanup(nodes[p]);
+    for (size_t p = 0; p < kCleanupSheetLookAhead && p < count; ++p)
+        PrefetchNodeSheet(nodes[p]);
     size_t i = 0;
     while (i < count)
     {
@@ -294,6 +305,8 @@ void RenderNodeQueue::Cleanup()
         {
             if (i + kCleanupLookAhead < count)
                 PrefetchNodeForCleanup(nodes[i + kCleanupLookAhead]);
+            if (i + kCleanupSheetLookAhead < count)
+                PrefetchNodeSheet(nodes[i + kCleanupSheetLookAhead]);
             ReleaseNodeSheetAndMaterials(nodes[i], sheets, materials);
         }
     }

@@ -196,6 +196,13 @@ public:
     void ComputeHash();
     uint32_t GetHash() const { return m_Hash; }
     uint32_t GetLayoutHash() const { return m_LayoutHash; }
+    // Asks for the lines a render node's reference and hash copy touch (the count is written).
+    void PrefetchForNodeReference() const
+    {
+        __builtin_prefetch(this, 1);
+        __builtin_prefetch(&m_Hash);
+        __builtin_prefetch(&m_LayoutHash);
+    }
 
     // The flat form: six bounds, names, descriptors, values, hash, layout hash.
     unsigned GetSerializeSize() const;
