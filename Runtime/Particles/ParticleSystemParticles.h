@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Vector3.h"
@@ -67,6 +68,26 @@ public:
     void array_reserve(size_t n);
     void element_assign(size_t dst, size_t src);
     void element_swap(size_t a, size_t b);
+    // Calls f with every per-particle array (each of 4-byte elements).
+    template<class F>
+    void ForEachArray(F f)
+    {
+        for (ParticleSystemVector3Array* v : {&position, &velocity, &animatedVelocity, &initialVelocity})
+        {
+            f(v->x);
+            f(v->y);
+            f(v->z);
+        }
+        f(rotation);
+        f(angularVelocity);
+        f(sizeX);
+        f(color);
+        f(randomSeed);
+        f(agePercent);
+        f(invStartLifetime);
+        f(emitAccumulator[0]);
+        f(emitAccumulator[1]);
+    }
     // Appends records; a start lifetime of 0 gives age 0 and an infinite inverse lifetime, so
     // that the particle dies at its next step.
     void AddParticles(const ParticleSystemParticle* records, size_t count, const Vector3f& emitterVelocity);
