@@ -95,11 +95,15 @@ void ParticleAnimator::UpdateParticles(LegacyParticleArray& particles, PrivatePa
     ColorRGBA32 keys[5];
     for (int k = 0; k < 5; ++k)
         keys[k] = m_ColorAnimation[4 - k];
-    Rand& r = GetParticleAnimatorRand();
-    // Locals for what the loop reads and writes: through the members and the info the compiler must
-    // assume each particle store may change them.
+    // Locals for what the loop reads and writes (the shared generator too, stored back after the
+    // loop): through the members, the info and the global the compiler must assume each particle
+    // store may change them.
+    Rand& shared = GetParticleAnimatorRand();
+    Rand r = shared;
     const bool animateColor = m_DoesAnimateColor;
-    MinMaxAABB bounds = info.aabb;
+    const Vector3f startMin = info.aabb.GetMin(), startMax = info.aabb.GetMax();
+    float minX = startMin.x, minY = startMin.y, minZ = startMin.z;
+    float maxX = startMax.x, maxY = startMax.y, maxZ = startMax.z;
     LegacyParticle* data = particles.data();
     size_t count = particles.size();
     for (size_t i = 0; i < count;)
@@ -121,20 +125,36 @@ void ParticleAnimator::UpdateParticles(LegacyParticleArray& particles, PrivatePa
             const uint32_t w = (uint32_t)((ratio - (float)k) * 255.0f + 0.5f);
             p.color = BlendColors(keys[k], keys[k + 1], w);
         }
-        Vector3f v = p.velocity * damp + f;
+        // Component by component (as vectors the compiler packed and unpacked pairs every particle):
+        // damp, force, random force, the turn about the axis, move, grow, bounds, spin.
         const float rx = RangedRandom(r, -rf.x, rf.x);
         const float ry = RangedRandom(r, -rf.y, rf.y);
         const float rz = RangedRandom(r, -rf.z, rf.z);
-        v += Vector3f(rx, ry, rz);
-        v += Cross(axis, v);
-        p.velocity = v;
-        p.position += v * dt;
+        const float dx = p.velocity.x * damp + f.x + rx;
+        const float dy = p.velocity.y * damp + f.y + ry;
+        const float dz = p.velocity.z * damp + f.z + rz;
+        const float vx = dx + (axis.y * dz - axis.z * dy);
+        const float vy = dy + (axis.z * dx - axis.x * dz);
+        const float vz = dz + (axis.x * dy - axis.y * dx);
+        p.velocity.x = vx;
+        p.velocity.y = vy;
+        p.velocity.z = vz;
+        const float px = p.position.x + vx * dt, py = p.position.y + vy * dt, pz = p.position.z + vz * dt;
+        p.position.x = px;
+        p.position.y = py;
+        p.position.z = pz;
         p.size *= grow;
-        bounds.Encapsulate(p.position);
+        minX = minX < px ? minX : px;
+        minY = minY < py ? minY : py;
+        minZ = minZ < pz ? minZ : pz;
+        maxX = maxX > px ? maxX : px;
+        maxY = maxY > py ? maxY : py;
+        maxZ = maxZ > pz ? maxZ : pz;
         p.rotation += p.angularVelocity * dt;
         ++i;
     }
-    info.aabb = bounds;
+    shared = r;
+    info.aabb = MinMaxAABB(Vector3f(minX, minY, minZ), Vector3f(maxX, maxY, maxZ));
     particles.resize_uninitialized(count);
 }
 
