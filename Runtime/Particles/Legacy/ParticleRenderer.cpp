@@ -106,6 +106,8 @@ inline __attribute__((always_inline)) void WriteQuad(LegacyParticleVertex* out, 
     const float vs[4] = {uv.y + uv.height, uv.y + uv.height, uv.y, uv.y};
     uint32_t packed;
     std::memcpy(&packed, &color, sizeof(packed));
+    // Unrolled, so that the corners stay in registers.
+#pragma GCC unroll 4
     for (int c = 0; c < 4; ++c)
     {
         float* f = reinterpret_cast<float*>(&out[c]);
