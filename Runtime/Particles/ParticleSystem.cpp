@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <initializer_list>
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -1151,11 +1152,33 @@ void ParticleSystem::StartModules(size_t start, size_t& count, float dt, float t
     // Start speed.
     const float w = t / m_ReadOnlyState->lengthInSec;
     const size_t end = start + count;
-    for (size_t q = start; q < end; ++q)
+    const MinMaxCurve& speed = m_Initial->GetSpeedCurve();
+    if (speed.GetMinMaxState() == kMMCScalar)
     {
-        const float r = GenerateRandom(p.randomSeed[q] + kParticleSystemStartSpeedRandomOffset);
-        p.velocity.assign(q, p.velocity.Get(q) * Evaluate(m_Initial->GetSpeedCurve(), w, r));
+        // One speed for all: no per-particle draw is needed to evaluate it.
+        const float k = speed.GetScalar();
+        for (dynamic_array<float>* axis : {&p.velocity.x, &p.velocity.y, &p.velocity.z})
+        {
+            float* v = axis->data();
+            size_t q = start;
+            for (; q + 4 <= end; q += 4)
+            {
+                const float a = v[q] * k, b = v[q + 1] * k, c = v[q + 2] * k, d = v[q + 3] * k;
+                v[q] = a;
+                v[q + 1] = b;
+                v[q + 2] = c;
+                v[q + 3] = d;
+            }
+            for (; q < end; ++q)
+                v[q] *= k;
+        }
     }
+    else
+        for (size_t q = start; q < end; ++q)
+        {
+            const float r = GenerateRandom(p.randomSeed[q] + kParticleSystemStartSpeedRandomOffset);
+            p.velocity.assign(q, p.velocity.Get(q) * Evaluate(speed, w, r));
+        }
     if (m_InheritVelocity->GetEnabled())
         m_InheritVelocity->Start(*m_ReadOnlyState, state, p, start, end, t);
     // Each rate particle is brought forward by its share of the step, so that a step's
@@ -1165,7 +1188,10 @@ void ParticleSystem::StartModules(size_t start, size_t& count, float dt, float t
     const size_t stepped = std::min((size_t)spread, count);
     if (stepped < count)
         UpdateModulesPreSimulationIncremental(start + stepped, end, 0.0f);
-    for (size_t i = 0; i < count; ++i)
+    const bool rotates = UsesRotationalSpeed();
+    const bool births = !m_BirthSubEmitters.empty();
+    size_t i = 0;
+    for (; i < count && (i < stepped || births); ++i)
     {
         const size_t q = start + i;
         const float h = i < stepped ? std::min(std::max(((float)i + emission.m_ToEmitAccumulator) * emission.m_EmitInterval, 0.0f), 1.0f)
@@ -1176,10 +1202,47 @@ void ParticleSystem::StartModules(size_t start, size_t& count, float dt, float t
         p.position.increment(q, state.emitterVelocity * (-(frameOffset + h) * dt));
         p.position.increment(q, (p.velocity.Get(q) + p.animatedVelocity.Get(q)) * l);
         p.agePercent[q] += l * 100.0f * p.invStartLifetime[q];
-        if (UsesRotationalSpeed())
+        if (rotates)
             p.rotation[q] += p.angularVelocity[q] * l;
-        if (!m_BirthSubEmitters.empty())
+        if (births)
             UpdateBirthSubEmitters(q, q + 1, l);
+    }
+    if (i < count)
+    {
+        // The particles without a share of the step and no birth emitters: the same arithmetic
+        // with h = 0, as a plain loop over the arrays.
+        // One array at a time, four particles a round with the loads first, so that the compiler
+        // makes each round one vector operation.
+        const float l = 0.0f * dt;
+        const Vector3f back = state.emitterVelocity * (-(frameOffset + 0.0f) * dt);
+        const auto advance = [start, i, end](float* x, const float* v, const float* a, float offset, float step) {
+            size_t q = start + i;
+            for (; q + 4 <= end; q += 4)
+            {
+                float r[4];
+                for (int k = 0; k < 4; ++k)
+                    r[k] = (x[q + k] + offset) + (v[q + k] + a[q + k]) * step;
+                for (int k = 0; k < 4; ++k)
+                    x[q + k] = r[k];
+            }
+            for (; q < end; ++q)
+                x[q] = (x[q] + offset) + (v[q] + a[q]) * step;
+        };
+        advance(p.position.x.data(), p.velocity.x.data(), p.animatedVelocity.x.data(), back.x, l);
+        advance(p.position.y.data(), p.velocity.y.data(), p.animatedVelocity.y.data(), back.y, l);
+        advance(p.position.z.data(), p.velocity.z.data(), p.animatedVelocity.z.data(), back.z, l);
+        float* age = p.agePercent.data();
+        const float* inverseLife = p.invStartLifetime.data();
+        const float ageStep = l * 100.0f;
+        for (size_t q = start + i; q < end; ++q)
+            age[q] += ageStep * inverseLife[q];
+        if (rotates)
+        {
+            float* turn = p.rotation.data();
+            const float* spin = p.angularVelocity.data();
+            for (size_t q = start + i; q < end; ++q)
+                turn[q] += spin[q] * l;
+        }
     }
     size_t live = count;
     for (size_t i = live; i-- > 0;)
