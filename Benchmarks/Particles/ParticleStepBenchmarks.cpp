@@ -67,8 +67,8 @@ void FillParticles(ParticleSystemParticles& p, size_t count)
         p.animatedVelocity.assign(q, Vector3f(0.5f, 0.0f, 0.25f));
         p.agePercent[q] = rand.GetFloat() * 90.0f;
         p.invStartLifetime[q] = 0.2f;
-        p.rotation[q] = 0.0f;
-        p.angularVelocity[q] = 0.0f;
+        p.rotation.z[q] = 0.0f;
+        p.angularVelocity.z[q] = 0.0f;
     }
 }
 
@@ -251,7 +251,7 @@ void BM_ParticleStart_FiveDrawsReference(benchmark::State& state)
             p.invStartLifetime[q] = rand.GetFloat();
             p.velocity.x[q] = rand.GetFloat();
             p.sizeX[q] = rand.GetFloat();
-            p.rotation[q] = rand.GetFloat();
+            p.rotation.z[q] = rand.GetFloat();
             p.randomSeed[q] = rand.Get();
         }
         benchmark::ClobberMemory();
@@ -276,8 +276,8 @@ void FillStorage(ParticleSystemParticles& p)
         p.velocity.assign(q, Vector3f(0.0f, 1.0f, 0.0f));
         p.animatedVelocity.assign(q, Vector3f(0.0f, 0.0f, 0.0f));
         p.initialVelocity.assign(q, Vector3f(0.0f, 0.0f, 0.0f));
-        p.rotation[q] = rand.GetFloat();
-        p.angularVelocity[q] = 0.0f;
+        p.rotation.z[q] = rand.GetFloat();
+        p.angularVelocity.z[q] = 0.0f;
         p.sizeX[q] = 1.0f;
         p.color[q] = ColorRGBA32(1, 2, 3, 4);
         p.randomSeed[q] = rand.Get();

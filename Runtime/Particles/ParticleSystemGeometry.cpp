@@ -6,6 +6,8 @@
 #include <new>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Foundation/Math/Matrix3x3.h"
+#include "Runtime/Foundation/Math/Rotations.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -88,6 +90,14 @@ struct ZRotation
 
 // One corner as 13 words stored in order; the colour goes as a word so that its byte stores do not
 // make the compiler reload every array pointer after each corner.
+// The 3D corner rotation: R = Ry(-y) Rx(-x) Rz(-z), z applied first.
+struct EulerRotation
+{
+    Matrix3x3f m;
+    void Set(float x, float y, float z) { EulerToMatrix(Vector3f(-x, -y, -z), m); }
+    Vector3f Apply(const Vector3f& v) const { return m.MultiplyVector3(v); }
+};
+
 OSTRA_QUAD_INLINE void WriteCorner(ParticleQuadVertex& out, const Vector3f& position, const Vector3f& normal, uint32_t color, float u,
                                    float v, float nu, float nv, float blend, float rotation)
 {
@@ -231,7 +241,7 @@ void GenerateBillboardBlocks(ParticleQuadVertex* out, const ParticleSystemTempDa
     const float* const px = particles.position.x.data();
     const float* const py = particles.position.y.data();
     const float* const pz = particles.position.z.data();
-    const float* const rotations = particles.rotation.data();
+    const float* const rotations = particles.rotation.z.data();
     const ColorRGBA32* const colors = values.color;
     const Vector3f bias = temp.normalBias;
     const uint32_t mask = values.sheetIndex != nullptr ? temp.UVChannelMask() : 0u;
@@ -272,7 +282,7 @@ void GenerateBillboardBlocks(ParticleQuadVertex* out, const ParticleSystemTempDa
 }
 
 // One instance a mode, pivot and rotation kind, so that the particle loop tests none of them.
-template<QuadKind Kind, bool Pivot, bool UniformRotation>
+template<QuadKind Kind, bool Pivot, bool UniformRotation, bool Rotation3D = false>
 void GenerateQuads(ParticleQuadVertex* out, const ParticleSystemTempData& temp, const ParticleSystemRendererData& settings,
                    const ParticleSystemParticles& particles, const ParticleSystemParticlesTempData& values, uint32_t count)
 {
@@ -291,13 +301,13 @@ void GenerateQuads(ParticleQuadVertex* out, const ParticleSystemTempData& temp, 
     const uint32_t mask = values.sheetIndex != nullptr ? temp.UVChannelMask() : 0u;
     const uint32_t tilesX = std::max<uint32_t>(temp.TilesX(), 1u);
     ZRotation rotation;
-    rotation.Set(count != 0 ? particles.rotation[0] : 0.0f);
+    rotation.Set(count != 0 ? particles.rotation.z[0] : 0.0f);
 
     // The arrays as plain pointers: the corner stores would otherwise reload them every particle.
     const float* const px = particles.position.x.data();
     const float* const py = particles.position.y.data();
     const float* const pz = particles.position.z.data();
-    const float* const rotations = particles.rotation.data();
+    const float* const rotations = particles.rotation.z.data();
     const float* const sizesX = values.sizeX;
     const float* const sizesY = values.sizeY;
     const ColorRGBA32* const colors = values.color;
@@ -305,11 +315,14 @@ void GenerateQuads(ParticleQuadVertex* out, const ParticleSystemTempData& temp, 
     const Plane depthPlane = temp.depthPlane;
     const Vector2f orthographicLimits = temp.orthographicSizeLimits;
     const Vector2f perspectiveLimits = temp.perspectiveSizeLimits;
-    if (Kind == kQuadBillboard && !Pivot)
+    if (Kind == kQuadBillboard && !Pivot && !Rotation3D)
     {
         GenerateBillboardBlocks<UniformRotation>(out, temp, particles, values, count, m, rotation);
         return;
     }
+    EulerRotation rotation3D;
+    if (Rotation3D && count != 0)
+        rotation3D.Set(particles.rotation.x[0], particles.rotation.y[0], particles.rotation.z[0]);
     for (uint32_t i = 0; i < count; ++i)
     {
         const Vector3f p(px[i], py[i], pz[i]);
@@ -336,21 +349,26 @@ void GenerateQuads(ParticleQuadVertex* out, const ParticleSystemTempData& temp, 
         Vector3f normals[4];
         if (Kind == kQuadBillboard)
         {
-            if (!UniformRotation)
+            if (!UniformRotation && Rotation3D)
+                rotation3D.Set(particles.rotation.x[i], particles.rotation.y[i], theta);
+            else if (!UniformRotation)
                 rotation.Set(theta);
+            const auto turn = [&rotation, &rotation3D](const Vector3f& v) {
+                return Rotation3D ? rotation3D.Apply(v) : rotation.Apply(v);
+            };
             Vector3f o[4];
             if (Pivot)
             {
                 const float px = sx * pivot.x, py = sy * pivot.y, pz = sx * pivot.z;
-                o[0] = m.Apply(rotation.Apply(Vector3f(px - hx, py + hy, pz)));
-                o[1] = m.Apply(rotation.Apply(Vector3f(px + hx, py + hy, pz)));
-                o[2] = m.Apply(rotation.Apply(Vector3f(px + hx, py - hy, pz)));
-                o[3] = m.Apply(rotation.Apply(Vector3f(px - hx, py - hy, pz)));
+                o[0] = m.Apply(turn(Vector3f(px - hx, py + hy, pz)));
+                o[1] = m.Apply(turn(Vector3f(px + hx, py + hy, pz)));
+                o[2] = m.Apply(turn(Vector3f(px + hx, py - hy, pz)));
+                o[3] = m.Apply(turn(Vector3f(px - hx, py - hy, pz)));
             }
             else
             {
-                o[0] = m.Apply(rotation.Apply(Vector3f(-hx, hy, 0.0f)));
-                o[1] = m.Apply(rotation.Apply(Vector3f(hx, hy, 0.0f)));
+                o[0] = m.Apply(turn(Vector3f(-hx, hy, 0.0f)));
+                o[1] = m.Apply(turn(Vector3f(hx, hy, 0.0f)));
                 o[2] = -o[0];
                 o[3] = -o[1];
             }
@@ -431,10 +449,10 @@ ParticleSystem* RendererSystem(BaseRenderer& renderer)
     return go != nullptr ? go->QueryComponent<ParticleSystem>() : nullptr;
 }
 
-ParticleSystemGeometryJob* NewJob(uint32_t count, bool withSheet)
+ParticleSystemGeometryJob* NewJob(uint32_t count, bool withSheet, bool with3DSize)
 {
     void* memory = OSTRA_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ParticleSystemGeometryJob), 16);
-    return new (memory) ParticleSystemGeometryJob(count, withSheet, false);
+    return new (memory) ParticleSystemGeometryJob(count, withSheet, with3DSize);
 }
 
 GeometryJobInstruction MakeInstruction(UniqueSmallID fence, ParticleSystemGeometryJob& job, uint32_t stride, uint32_t vertices,
@@ -496,6 +514,7 @@ ParticleSystemGeometryJob::ParticleSystemGeometryJob(uint32_t count, bool withSh
     tempData.tiles = 0;
     tempData.SetTiles(1, 1);
     tempData.uniformRotation = false;
+    tempData.uses3DRotation = false;
     tempData.moveWithTransform = false;
 }
 
@@ -525,10 +544,18 @@ void GenerateParticleQuads(ParticleQuadVertex* vertices, const ParticleSystemTem
                            const ParticleSystemParticlesTempData& values, uint32_t count, bool uses3DSize)
 {
     const bool pivot = SqrMagnitude(settings.pivot) > Vector2f::epsilon || uses3DSize;
+    // 3D rotations only where the storage keeps them (the flag is set with the arrays).
+    const bool rotation3D = temp.uses3DRotation && particles.uses3DRotation;
     switch (settings.renderMode)
     {
     case kParticleRenderBillboard:
-        if (pivot)
+        if (rotation3D && pivot)
+            temp.uniformRotation ? GenerateQuads<kQuadBillboard, true, true, true>(vertices, temp, settings, particles, values, count)
+                                 : GenerateQuads<kQuadBillboard, true, false, true>(vertices, temp, settings, particles, values, count);
+        else if (rotation3D)
+            temp.uniformRotation ? GenerateQuads<kQuadBillboard, false, true, true>(vertices, temp, settings, particles, values, count)
+                                 : GenerateQuads<kQuadBillboard, false, false, true>(vertices, temp, settings, particles, values, count);
+        else if (pivot)
             temp.uniformRotation ? GenerateQuads<kQuadBillboard, true, true>(vertices, temp, settings, particles, values, count)
                                  : GenerateQuads<kQuadBillboard, true, false>(vertices, temp, settings, particles, values, count);
         else
@@ -563,7 +590,7 @@ ParticleSystemCameraView ParticleSystemCameraView::FromCamera(const Camera& came
 }
 
 void ParticleSystemRenderer::PrepareForRender(ParticleSystem& system, const ParticleSystemCameraView& camera, const Matrix4x4f& viewMatrix,
-                                              float farPlaneLength, const ParticleSystemParticles&,
+                                              float farPlaneLength, const ParticleSystemParticles& particles,
                                               ParticleSystemTempData& tempData) const
 {
     Matrix4x4f localToWorld;
@@ -580,6 +607,7 @@ void ParticleSystemRenderer::PrepareForRender(ParticleSystem& system, const Part
         tempData.rotationMatrix.SetIdentity();
     const Matrix4x4f depth = camera.worldToCamera * tempData.modelMatrix;
     tempData.depthPlane = Plane(depth[2], depth[6], depth[10], depth[14]);
+    tempData.uses3DRotation = particles.uses3DRotation;
     tempData.perspectiveSizeLimits = Vector2f(0.0f, 0.0f);
     tempData.orthographicSizeLimits = Vector2f(0.0f, 0.0f);
     if (camera.orthographic)
@@ -666,7 +694,10 @@ void ParticleSystemRenderer::PrepareForRenderThreaded(const ParticleSystemNonInc
     {
         const size_t n = particles.array_size();
         for (size_t i = 1; i < n && uniform; ++i)
-            uniform = particles.rotation[i] == particles.rotation[0];
+            uniform = particles.rotation.z[i] == particles.rotation.z[0];
+        if (particles.uses3DRotation)
+            for (size_t i = 1; i < n && uniform; ++i)
+                uniform = particles.rotation.x[i] == particles.rotation.x[0] && particles.rotation.y[i] == particles.rotation.y[0];
     }
     tempData.uniformRotation = uniform;
 }
@@ -725,8 +756,8 @@ void ParticleSystemGeometryJob::ScheduleJobs(BaseRenderer* const* renderers, int
         }
         if (n == 0)
             continue;
-        ParticleSystemGeometryJob* job = NewJob(n, system->GetUVModule().GetEnabled());
         ParticleSystemParticles& particles = system->GetParticles();
+        ParticleSystemGeometryJob* job = NewJob(n, system->GetUVModule().GetEnabled(), particles.uses3DSize);
         particles.AddRef();
         job->particles = &particles;
         job->modules = system->GetNonIncrementalModules();
@@ -773,7 +804,7 @@ void ParticleSystemGeometryJob::ScheduleJobs(BaseRenderer* const* renderers, int
         const bool nativeQuads = GetGraphicsCaps().hasNativeQuads;
         if (!nativeQuads)
         {
-            ParticleSystemGeometryJob* indexJob = NewJob(0, false);
+            ParticleSystemGeometryJob* indexJob = NewJob(0, false, false);
             instructions.push_back(
                 MakeInstruction(fence, *indexJob, 1, 0, 6 * std::min<uint32_t>(largest, kParticleMaxQuadsPerDraw)));
         }
@@ -807,7 +838,7 @@ void ParticleSystemGeometryJob::RenderJob(GeometryJobData* data)
                                         data->vertexAmount / 4);
         if (job->meshData.meshCount == 0)
             GenerateParticleQuads(static_cast<ParticleQuadVertex*>(data->vertexData), job->tempData, job->rendererData, particles,
-                                  job->particlesTempData, count, false);
+                                  job->particlesTempData, count, job->particlesTempData.Has3DSize());
         else if (data->indexData != nullptr)
             GenerateParticleMeshes(static_cast<uint8_t*>(data->vertexData), data->vertexAmount, static_cast<uint16_t*>(data->indexData),
                                    data->indexAmount, job->tempData, job->meshData, job->rendererData, particles,

@@ -59,7 +59,7 @@ void InitialModule::Start(const ParticleSystemReadOnlyState& readOnly, ParticleS
     // passes: the drawn values, then the fixed ones (one pass over all twenty arrays has more
     // pointers than registers).
     Rand random = m_Random;
-    float *inverseLife = particles.invStartLifetime.data(), *size = particles.sizeX.data(), *turn = particles.rotation.data();
+    float *inverseLife = particles.invStartLifetime.data(), *size = particles.sizeX.data(), *turn = particles.rotation.z.data();
     uint32_t* seeds = particles.randomSeed.data();
     ColorRGBA32* colors = particles.color.data();
     const float randomizeRotation = m_RandomizeRotationDirection;
@@ -77,7 +77,8 @@ void InitialModule::Start(const ParticleSystemReadOnlyState& readOnly, ParticleS
         for (; q < count; ++q)
             data[q] = value;
     };
-    const bool constantStart = m_Color.minMaxState == kMMGColor && m_Lifetime.GetMinMaxState() == kMMCScalar &&
+    const bool threeD = particles.uses3DSize || particles.uses3DRotation;
+    const bool constantStart = !threeD && m_Color.minMaxState == kMMGColor && m_Lifetime.GetMinMaxState() == kMMCScalar &&
                                m_Size.GetMinMaxState() == kMMCScalar && m_Rotation.GetMinMaxState() == kMMCScalar;
     if (constantStart)
     {
@@ -121,6 +122,17 @@ void InitialModule::Start(const ParticleSystemReadOnlyState& readOnly, ParticleS
             size[q] = std::max(Evaluate(m_Size, w, rSize), 0.0f);
             turn[q] = Evaluate(m_Rotation, w, rRot) * s;
             colors[q] = colour;
+            if (particles.uses3DSize)
+            {
+                // Without 3D start sizes y and z are the particle's x.
+                particles.sizeY[q] = m_Size3D ? std::max(Evaluate(m_SizeY, w, rSize), 0.0f) : size[q];
+                particles.sizeZ[q] = m_Size3D ? std::max(Evaluate(m_SizeZ, w, rSize), 0.0f) : size[q];
+            }
+            if (particles.uses3DRotation)
+            {
+                particles.rotation.x[q] = m_Rotation3D ? Evaluate(m_RotationX, w, rRot) * s : 0.0f;
+                particles.rotation.y[q] = m_Rotation3D ? Evaluate(m_RotationY, w, rRot) * s : 0.0f;
+            }
         }
     fill(particles.position.x, origin.x);
     fill(particles.position.y, origin.y);
@@ -134,7 +146,18 @@ void InitialModule::Start(const ParticleSystemReadOnlyState& readOnly, ParticleS
         fill(zeroed->y, 0.0f);
         fill(zeroed->z, 0.0f);
     }
-    fill(particles.angularVelocity, 0.0f);
+    fill(particles.angularVelocity.z, 0.0f);
+    if (particles.uses3DRotation)
+    {
+        fill(particles.angularVelocity.x, 0.0f);
+        fill(particles.angularVelocity.y, 0.0f);
+    }
+    if (particles.usesAxisOfRotation)
+    {
+        fill(particles.axisOfRotation.x, 0.0f);
+        fill(particles.axisOfRotation.y, 0.0f);
+        fill(particles.axisOfRotation.z, 1.0f);
+    }
     fill(particles.emitAccumulator[0], 0.0f);
     fill(particles.emitAccumulator[1], 0.0f);
     fill(particles.agePercent, 0.0f);
