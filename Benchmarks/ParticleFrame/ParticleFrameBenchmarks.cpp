@@ -48,12 +48,6 @@ uint32_t ClockSeed()
     return 1u;
 }
 
-template<class T>
-T& Produce(int classID)
-{
-    return *static_cast<T*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
-}
-
 uint32_t CompileStage(ApiGLES& api, GLenum type, const char* text)
 {
     const uint32_t shader = api.glCreateShader(type);
@@ -81,8 +75,10 @@ uint32_t BuildProgram(ApiGLES& api)
 
 // The scene, made once: a device, a particle system of 20,000 particles of sizes 0.05 to 0.15 spread
 // over the view of a camera at the origin looking down -z, and the program both sides draw with.
-struct ParticleScene
+struct ParticleScene : ParticleTestSupport::ParticleObjects
 {
+    ParticleSystem& MakeSystem() { return NewSystem(true); }
+
     ParticleSystemRenderer* renderer = nullptr;
     ParticleSystem* system = nullptr;
     ParticleSystemCameraView view;
@@ -108,19 +104,8 @@ ParticleScene* GetScene()
     SetParticleSystemClockSeed(&ClockSeed);
 
     ParticleScene* scene = new ParticleScene();
-    GameObject& go = Produce<GameObject>(kClassID_GameObject);
-    go.Reset();
-    Transform& transform = Produce<Transform>(kClassID_Transform);
-    GameObject::AddComponentInternal(go, transform);
-    transform.Reset();
-    transform.AwakeFromLoad(1);
-    ParticleSystem& system = Produce<ParticleSystem>(kClassID_ParticleSystem);
-    GameObject::AddComponentInternal(go, system);
-    ParticleSystemRenderer& renderer = Produce<ParticleSystemRenderer>(kClassID_ParticleSystemRenderer);
-    GameObject::AddComponentInternal(go, renderer);
-    renderer.AwakeFromLoad(0);
-    go.Activate();
-    system.AwakeFromLoad(0);
+    ParticleSystem& system = scene->MakeSystem();
+    ParticleSystemRenderer& renderer = *system.GetGameObjectPtr()->QueryComponent<ParticleSystemRenderer>();
     system.SetMaxNumParticles(kParticles);
     renderer.SetMaxParticleSize(10.0f);
 

@@ -376,7 +376,9 @@ void ParticleRenderer::GenerateUVFrames()
     m_UVAnimation.yTile = std::max(m_UVAnimation.yTile, 1);
     const int xTile = m_UVAnimation.xTile, yTile = m_UVAnimation.yTile;
     const int64_t n = (int64_t)xTile * yTile;
-    if (n <= 1 || n > std::numeric_limits<int>::max() || !AllocateUVFrames((int)n))
+    // A stored sheet of more frames than any texture shows apart draws the whole texture: its
+    // frames would take gigabytes.
+    if (n <= 1 || n > kMaxLegacyUVFrames || !AllocateUVFrames((int)n))
     {
         FreeUVFrames();
         return;
