@@ -3,20 +3,10 @@
 // the same signature, in the same runtime.
 #include <benchmark/benchmark.h>
 
-#include <string>
-
-#include "Benchmarks/GameObjectBenchmarkSetup.h"
-#include "Runtime/Mono/DavaVurudirov.h"
+#include "Benchmarks/Mono/MonoBenchmarkRuntime.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoRuntime.h"
-#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingServices.h"
-#include "Runtime/Mono/TextAsset.h"
-#include "Runtime/ObjectModel/GameObjects/Behaviour.h"
-#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
-#include "Runtime/ObjectModel/Transform/RectTransform.h"
 #include "Runtime/Particles/ParticleSystemBindings.h"
 #include "Tests/Particles/ParticleClasses.h"
 
@@ -28,15 +18,8 @@ void EmptySetEnabled(MonoObject*, bool)
 {
 }
 
-void RegisterClasses()
+void RegisterParticleClasses()
 {
-    RegisterClass_EditorExtension();
-    RegisterClass_Behaviour();
-    RegisterClass_RectTransform();
-    RegisterClass_DavaVurudirov();
-    RegisterClass_TextAsset();
-    RegisterClass_MonoScript();
-    RegisterClass_MonoManager();
     RegisterClass_Renderer();
     RegisterClass_Mesh();
     RegisterClass_ParticleSystem();
@@ -51,16 +34,9 @@ struct ParticleScriptWorld : ParticleTestSupport::ParticleObjects
 
     ParticleScriptWorld()
     {
-        const std::string managed = std::string(OSTRA_MONO_TEST_DATA) + "/Managed";
-        InitializeGameObjectBenchmarkClasses(&RegisterClasses);
+        if (!StartMonoBenchmarkRuntime(&RegisterParticleClasses))
+            return;
         InitializeParticlesModule();
-        if (!InitializeMonoFromMain({managed}, managed, 0, nullptr, false))
-            return;
-        MonoManager* manager = CreateMonoManager();
-        manager->SetAssemblyNames({"OstraEngine.dll", "", "Assembly-CSharp.dll"});
-        if (manager->ReloadAssembly() != MonoManager::kReloadOK)
-            return;
-        InstallScriptingRuntimeServices();
         ExportParticleSystemBindings();
         scripting_add_internal_call("Game.Particles.ParticleCalls::EmptySetEnabled", (const void*)&EmptySetEnabled);
         calls = GetMonoManager().GetMonoClassWithAssemblyName("ParticleCalls", "Game.Particles", "Assembly-CSharp.dll");
