@@ -291,6 +291,8 @@ void BM_GetParticlesCopy_10k(benchmark::State& state)
 {
     ParticleSystemParticles p;
     FillStorage(p);
+    // As GetParticles does before it copies.
+    p.SetUsesAxisOfRotation();
     std::vector<ParticleSystemParticle> out(kCopied);
     for (auto _ : state)
     {

@@ -179,6 +179,10 @@ void ParticleSystemParticles::CopyToArrayAOS(ParticleSystemParticle* records, si
     const uint32_t* seeds = randomSeed.data() + first;
     const float *age = agePercent.data() + first, *inverseLife = invStartLifetime.data() + first;
     const float *emit0 = emitAccumulator[0].data() + first, *emit1 = emitAccumulator[1].data() + first;
+    // Scripts' reads switch the axis channel on: it is read where kept.
+    const float* axisX = usesAxisOfRotation ? axisOfRotation.x.data() + first : nullptr;
+    const float* axisY = usesAxisOfRotation ? axisOfRotation.y.data() + first : nullptr;
+    const float* axisZ = usesAxisOfRotation ? axisOfRotation.z.data() + first : nullptr;
     const float zero = 0.0f, one = 1.0f;
     const uint64_t axisXY = Pair(&zero, &one), zeros = Pair(&zero, &zero);
     for (size_t begin = 0; begin < count; begin += kBlock)
@@ -200,7 +204,7 @@ void ParticleSystemParticles::CopyToArrayAOS(ParticleSystemParticle* records, si
             RemainingAndTotalLife(age + begin, inverseLife + begin, kBlock, remaining, total);
         else
             RemainingAndTotalLife(age + begin, inverseLife + begin, n, remaining, total);
-        if (usesAxisOfRotation || uses3DRotation || uses3DSize)
+        if (uses3DRotation || uses3DSize)
         {
             for (size_t j = 0; j < n; ++j)
             {
@@ -223,8 +227,16 @@ void ParticleSystemParticles::CopyToArrayAOS(ParticleSystemParticle* records, si
         {
             const size_t i = begin + j;
             uint8_t* r = block + j * sizeof(ParticleSystemParticle);
-            Store(r, 48, axisXY);              // axis of rotation x, y: (0, 1)
-            Store(r, 56, zeros);               // axis z, rotation x
+            if (axisX != nullptr)
+            {
+                Store(r, 48, Pair(axisX + i, axisY + i));
+                Store(r, 56, Pair(axisZ + i, &zero)); // axis z, rotation x
+            }
+            else
+            {
+                Store(r, 48, axisXY); // axis of rotation x, y: (0, 1)
+                Store(r, 56, zeros);  // axis z, rotation x
+            }
             Store(r, 64, Pair(&zero, turn + i)); // rotation y, z
             Store(r, 72, zeros);               // angular velocity x, y
             Store(r, 80, Pair(spin + i, size + i));

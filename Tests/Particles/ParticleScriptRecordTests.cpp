@@ -243,4 +243,15 @@ TEST_F(ParticleExternalWriteTest, ThreeDSizesAndRotationsAreKeptOnlyWhereTheSett
     system.GetParticlesExternal(&back, 1);
     EXPECT_EQ(Vector3f(1.0f, 1.0f, 7.0f), back.size);
     EXPECT_EQ(0.75f, back.rotation.x);
+
+    // Without them again, a script's axis still comes back (the copy of plain records reads the channel).
+    system.Clear(3);
+    Frame(0.02f);
+    ASSERT_FALSE(p.uses3DSize || p.uses3DRotation);
+    ParticleSystemParticle turned = Record(Vector3f(0.0f, 0.0f, 0.0f), 1.0f, 1.0f);
+    turned.axisOfRotation = Vector3f(0.0f, 0.0f, 1.0f);
+    system.EmitParticleExternal(turned);
+    ASSERT_FALSE(p.uses3DSize || p.uses3DRotation);
+    system.GetParticlesExternal(&back, 1);
+    EXPECT_EQ(Vector3f(0.0f, 0.0f, 1.0f), back.axisOfRotation);
 }
