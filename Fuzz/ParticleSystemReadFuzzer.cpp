@@ -70,30 +70,13 @@ uint32_t ClockSeed()
     return 99u;
 }
 
-template<class T>
-T& Produce(int classID)
+// Active game objects with a transform, a particle system and its renderer; DestroyObjects destroys
+// every one made.
+struct SystemObjects : ParticleTestSupport::ParticleObjects
 {
-    return *static_cast<T*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
-}
-
-// An active game object with a transform, a particle system and its renderer.
-ParticleSystem& NewSystem()
-{
-    GameObject& go = Produce<GameObject>(kClassID_GameObject);
-    go.Reset();
-    Transform& transform = Produce<Transform>(kClassID_Transform);
-    GameObject::AddComponentInternal(go, transform);
-    transform.Reset();
-    transform.AwakeFromLoad(1);
-    ParticleSystem& system = Produce<ParticleSystem>(kClassID_ParticleSystem);
-    GameObject::AddComponentInternal(go, system);
-    ParticleSystemRenderer& renderer = Produce<ParticleSystemRenderer>(kClassID_ParticleSystemRenderer);
-    GameObject::AddComponentInternal(go, renderer);
-    renderer.AwakeFromLoad(0);
-    go.Activate();
-    system.AwakeFromLoad(0);
-    return system;
-}
+    ParticleSystem& Make() { return NewSystem(true); }
+    using ParticleObjects::DestroyObjects;
+};
 
 // A system with every module on, two bursts, curves and random ranges.
 void FillEverything(ParticleSystem& system)
@@ -125,29 +108,19 @@ void FillEverything(ParticleSystem& system)
     system.GetUVModule().tilesX = 3;
 }
 
-void DestroyGameObjectOf(ParticleSystem& system)
-{
-    GameObject* go = system.GetGameObjectPtr();
-    std::vector<Object*> parts;
-    for (size_t i = 0; i < go->GetComponentCount(); ++i)
-        parts.push_back(&go->GetComponentAtIndex(i));
-    for (size_t i = parts.size(); i-- > 0;)
-        DestroySingleObject(parts[i]);
-    DestroySingleObject(go);
-}
-
 void WriteParticleSeeds(const char* folder)
 {
     static const char* const kNames[2] = {"plain", "every-module"};
+    SystemObjects objects;
     FuzzSupport::WriteObjectSeeds(
         folder, kNames, 2,
-        [](int kind) {
-            ParticleSystem* system = &NewSystem();
+        [&objects](int kind) {
+            ParticleSystem* system = &objects.Make();
             if (kind == 1)
                 FillEverything(*system);
             return system;
         },
-        [](int) { return 0; }, [](ParticleSystem* system) { DestroyGameObjectOf(*system); });
+        [](int) { return 0; }, [&objects](ParticleSystem*) { objects.DestroyObjects(); });
 }
 
 bool QuietParticleConsole(LogType, const char*, va_list)
@@ -171,9 +144,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         WriteParticleSeeds(folder);
         exit(0);
     }
-    ParticleSystem& sample = NewSystem();
-    GenerateTypeTree(sample, g_Tree, kNoTransferInstructionFlags);
-    DestroyGameObjectOf(sample);
+    SystemObjects objects;
+    GenerateTypeTree(objects.Make(), g_Tree, kNoTransferInstructionFlags);
+    objects.DestroyObjects();
     SetLogEntryHandler(&QuietParticleConsole);
     return 0;
 }
@@ -185,7 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const TestSupport::ReaderKind kind = (TestSupport::ReaderKind)(data[0] & 3);
     dynamic_array<uint8_t> bytes;
     bytes.assign(data + 1, data + size);
-    ParticleSystem& system = NewSystem();
+    SystemObjects objects;
+    ParticleSystem& system = objects.Make();
     GameObject* go = system.GetGameObjectPtr();
     TestSupport::ReadObject(kind, bytes, g_Tree, system);
     // The stored game-object link names the writer's object; in a loaded file it is this one's.
@@ -210,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ParticleSystem::UpdateModulesNonIncremental(system.GetNonIncrementalModules(), system.GetParticles(), values);
     }
     GetIParticleSystem()->SyncJobs();
-    DestroyGameObjectOf(system);
+    objects.DestroyObjects();
     GetRendererScene().RecalculateDirtyBounds();
     Renderer::UpdateAllRenderersInternal(true);
     return 0;

@@ -25,11 +25,18 @@ inline void RegisterMonoBenchmarkClasses()
     RegisterClass_MonoManager();
 }
 
-inline bool StartMonoBenchmarkRuntime()
+// registerExtra registers a benchmark's own classes beside the scripting ones (the first call's counts).
+inline bool StartMonoBenchmarkRuntime(void (*registerExtra)() = nullptr)
 {
+    static void (*s_Extra)() = nullptr;
+    s_Extra = registerExtra;
     static const bool started = [] {
         const std::string managed = std::string(OSTRA_MONO_TEST_DATA) + "/Managed";
-        InitializeGameObjectBenchmarkClasses(&RegisterMonoBenchmarkClasses);
+        InitializeGameObjectBenchmarkClasses([] {
+            RegisterMonoBenchmarkClasses();
+            if (s_Extra != nullptr)
+                s_Extra();
+        });
         if (!InitializeMonoFromMain({managed}, managed, 0, nullptr, false))
             return false;
         MonoManager* manager = CreateMonoManager();

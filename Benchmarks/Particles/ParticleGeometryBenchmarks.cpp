@@ -28,8 +28,8 @@ void Fill(ParticleSystemParticles& particles)
         particles.velocity.assign(i, Vector3f(0.0f, 1.0f, 0.0f));
         particles.animatedVelocity.assign(i, Vector3f(0.0f, 0.0f, 0.0f));
         particles.initialVelocity.assign(i, Vector3f(0.0f, 0.0f, 0.0f));
-        particles.rotation[i] = random.GetFloat();
-        particles.angularVelocity[i] = 0.0f;
+        particles.rotation.z[i] = random.GetFloat();
+        particles.angularVelocity.z[i] = 0.0f;
         particles.sizeX[i] = 0.5f + random.GetFloat();
         particles.color[i] = ColorRGBA32((uint8_t)i, 128, 64, 255);
         particles.randomSeed[i] = random.Get();

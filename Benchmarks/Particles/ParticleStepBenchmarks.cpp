@@ -4,6 +4,7 @@
 // particles beside five random draws and stores per particle.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Particles/Legacy/LegacyParticles.h"
+#include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemCurves.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
@@ -65,8 +67,8 @@ void FillParticles(ParticleSystemParticles& p, size_t count)
         p.animatedVelocity.assign(q, Vector3f(0.5f, 0.0f, 0.25f));
         p.agePercent[q] = rand.GetFloat() * 90.0f;
         p.invStartLifetime[q] = 0.2f;
-        p.rotation[q] = 0.0f;
-        p.angularVelocity[q] = 0.0f;
+        p.rotation.z[q] = 0.0f;
+        p.angularVelocity.z[q] = 0.0f;
     }
 }
 
@@ -249,7 +251,7 @@ void BM_ParticleStart_FiveDrawsReference(benchmark::State& state)
             p.invStartLifetime[q] = rand.GetFloat();
             p.velocity.x[q] = rand.GetFloat();
             p.sizeX[q] = rand.GetFloat();
-            p.rotation[q] = rand.GetFloat();
+            p.rotation.z[q] = rand.GetFloat();
             p.randomSeed[q] = rand.Get();
         }
         benchmark::ClobberMemory();
@@ -274,8 +276,8 @@ void FillStorage(ParticleSystemParticles& p)
         p.velocity.assign(q, Vector3f(0.0f, 1.0f, 0.0f));
         p.animatedVelocity.assign(q, Vector3f(0.0f, 0.0f, 0.0f));
         p.initialVelocity.assign(q, Vector3f(0.0f, 0.0f, 0.0f));
-        p.rotation[q] = rand.GetFloat();
-        p.angularVelocity[q] = 0.0f;
+        p.rotation.z[q] = rand.GetFloat();
+        p.angularVelocity.z[q] = 0.0f;
         p.sizeX[q] = 1.0f;
         p.color[q] = ColorRGBA32(1, 2, 3, 4);
         p.randomSeed[q] = rand.Get();
@@ -289,6 +291,8 @@ void BM_GetParticlesCopy_10k(benchmark::State& state)
 {
     ParticleSystemParticles p;
     FillStorage(p);
+    // As GetParticles does before it copies.
+    p.SetUsesAxisOfRotation();
     std::vector<ParticleSystemParticle> out(kCopied);
     for (auto _ : state)
     {
@@ -379,4 +383,82 @@ void BM_LegacyAnimatorUpdate_PlainLoop(benchmark::State& state)
     state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)kLegacyParticleLimit);
 }
 BENCHMARK(BM_LegacyAnimatorUpdate_PlainLoop)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+namespace
+{
+// The legacy renderer's quads for the same 16,250 particles: camera-facing, unturned, the size
+// limit of a perspective camera 10 units behind them.
+ParticleRendererNodeData LegacyNode(LegacyParticleArray& particles)
+{
+    ParticleRendererNodeData d;
+    std::memset(&d, 0, sizeof(d));
+    d.localToWorld.SetIdentity();
+    d.worldToCamera.SetIdentity();
+    d.worldToCamera.Get(2, 3) = -10.0f;
+    d.cameraRotation = Quaternionf::identity();
+    d.maxSizeConstant = 0.0f;
+    d.maxSizeDepthFactor = -0.25f;
+    d.renderMode = kLegacyRenderBillboard;
+    d.useWorldSpace = true;
+    d.particleCount = (int)particles.size();
+    d.particles = particles.data();
+    return d;
+}
+
+void BM_LegacyParticleQuads_16250(benchmark::State& state)
+{
+    LegacyParticleArray particles = LegacyParticles();
+    const ParticleRendererNodeData d = LegacyNode(particles);
+    std::vector<uint8_t> out(particles.size() * 4 * kLegacyParticleVertexStride);
+    for (auto _ : state)
+    {
+        GenerateLegacyParticleQuads(d, out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)kLegacyParticleLimit);
+}
+BENCHMARK(BM_LegacyParticleQuads_16250)->Unit(benchmark::kMicrosecond);
+
+// The same corners as one plain loop: world position, depth, the limited half size, four corners
+// along the camera's axes, each written with the camera's z axis, the colour and the full sheet.
+void BM_LegacyParticleQuads_PlainLoop(benchmark::State& state)
+{
+    struct Vertex
+    {
+        Vector3f position, normal;
+        ColorRGBA32 color;
+        float u, v;
+    };
+    LegacyParticleArray particles = LegacyParticles();
+    const ParticleRendererNodeData d = LegacyNode(particles);
+    std::vector<Vertex> out(particles.size() * 4);
+    const Matrix4x4f m = Matrix4x4f::identity;
+    const Vector3f right(1.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f), normal(0.0f, 0.0f, 1.0f);
+    for (auto _ : state)
+    {
+        Vertex* v = out.data();
+        for (const LegacyParticle& p : particles)
+        {
+            const Vector3f position = m.MultiplyPoint3(p.position);
+            const float depth = d.worldToCamera.Get(2, 0) * position.x + d.worldToCamera.Get(2, 1) * position.y +
+                                d.worldToCamera.Get(2, 2) * position.z + d.worldToCamera.Get(2, 3);
+            const float h = std::min(d.maxSizeConstant + depth * d.maxSizeDepthFactor, p.size) * 0.5f;
+            const Vector3f r = right * h, u = up * h;
+            const Vector3f corners[4] = {position - r + u, position + r + u, position + r - u, position - r - u};
+            const float us[4] = {0.0f, 1.0f, 1.0f, 0.0f}, vs[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+            for (int c = 0; c < 4; ++c, ++v)
+            {
+                v->position = corners[c];
+                v->normal = normal;
+                v->color = p.color;
+                v->u = us[c];
+                v->v = vs[c];
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)kLegacyParticleLimit);
+}
+BENCHMARK(BM_LegacyParticleQuads_PlainLoop)->Unit(benchmark::kMicrosecond);
 } // namespace

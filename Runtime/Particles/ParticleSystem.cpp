@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <initializer_list>
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -279,9 +280,15 @@ void ParticleSystem::UpdateModulesNonIncremental(const ParticleSystemNonIncremen
         values.color[i] = particles.color[i];
         values.sizeX[i] = particles.sizeX[i];
     }
-    // Without 3D sizes the y and z arrays are the x array itself.
-    const bool threeD = values.sizeY != nullptr && values.sizeZ != nullptr && values.sizeY != values.sizeX;
-    if (threeD)
+    // Without 3D sizes the y and z arrays are the x array itself; a storage without them gives x.
+    const bool threeD = values.sizeY != nullptr && values.sizeZ != nullptr && values.Has3DSize();
+    if (threeD && particles.uses3DSize)
+        for (size_t i = 0; i < count; ++i)
+        {
+            values.sizeY[i] = particles.sizeY[i];
+            values.sizeZ[i] = particles.sizeZ[i];
+        }
+    else if (threeD)
         for (size_t i = 0; i < count; ++i)
             values.sizeY[i] = values.sizeZ[i] = particles.sizeX[i];
     // The modules walk the whole storage: they run only when the copies hold every particle.
@@ -639,6 +646,8 @@ void ParticleSystem::Emit(int count)
     if (count < 1)
         return;
     KeepUpdating();
+    if (m_Particles->array_size() == 0)
+        AllocateParticleArrays();
     ParticleSystemState& state = *m_State;
     const Matrix4x4f savedMatrix = state.localToWorld, savedInverse = state.worldToLocal;
     const Vector3f savedEmitterScale = state.emitterScale, savedParticleScale = state.particleScale;
@@ -710,8 +719,9 @@ void ParticleSystem::SetTriggerParticlesExternal(int type, const ParticleSystemP
     DebugStringToFile(kParticleSystemWrongTriggerTypeMessage, 0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
 }
 
-void ParticleSystem::GetParticlesExternal(ParticleSystemParticle* buffer, int count) const
+void ParticleSystem::GetParticlesExternal(ParticleSystemParticle* buffer, int count)
 {
+    AllocateAllStructuresOfArrays();
     const int n = std::min(count, GetParticleCount());
     if (n > 0)
         m_Particles->CopyToArrayAOS(buffer, (size_t)n, 0);
@@ -790,6 +800,7 @@ void ParticleSystem::SetParticlesExternal(const ParticleSystemParticle* buffer, 
     // More particles than the maximum would outgrow what emission and the geometry expect.
     size_t n = LimitParticleCount(count > 0 ? (size_t)count : 0);
     ParticleSystemParticles& p = *m_Particles;
+    AllocateAllStructuresOfArrays();
     p.array_reserve(RoundUpMultiple(n, 64));
     p.array_resize(n);
     ParticleSystemParticle chunk[64];
@@ -831,6 +842,7 @@ void ParticleSystem::EmitParticleExternal(const ParticleSystemParticle& particle
     KeepUpdating();
     if (LimitParticleCount(m_Particles->array_size() + 1) <= m_Particles->array_size())
         return;
+    AllocateChannelsFor(safe);
     m_Particles->AddParticles(&safe, 1, m_State->emitterVelocity);
     if (!IsPlaying())
         UpdateBounds();
@@ -846,6 +858,7 @@ void ParticleSystem::EmitParticlesExternal(const ParticleSystemEmitParams& param
     const size_t from = p.array_size();
     // The initial module, the shape and the start velocity fill the new particles as Emit does;
     // then the request's own values replace the ones it sets.
+    AllocateChannelsFor(safe);
     const bool shapeOn = m_Shape.GetEnabled();
     if (params.positionSet && !params.applyShapeToPosition)
         m_Shape.SetEnabled(false);
@@ -863,12 +876,35 @@ void ParticleSystem::EmitParticlesExternal(const ParticleSystemEmitParams& param
         }
         if (params.velocitySet)
             p.velocity.assign(q, safe.velocity);
+        if (params.axisOfRotationSet && p.usesAxisOfRotation)
+            p.axisOfRotation.assign(q, safe.axisOfRotation);
         if (params.rotationSet)
-            p.rotation[q] = safe.rotation.z;
+        {
+            p.rotation.z[q] = safe.rotation.z;
+            if (p.uses3DRotation)
+            {
+                p.rotation.x[q] = safe.rotation.x;
+                p.rotation.y[q] = safe.rotation.y;
+            }
+        }
         if (params.angularVelocitySet)
-            p.angularVelocity[q] = safe.angularVelocity.z;
+        {
+            p.angularVelocity.z[q] = safe.angularVelocity.z;
+            if (p.uses3DRotation)
+            {
+                p.angularVelocity.x[q] = safe.angularVelocity.x;
+                p.angularVelocity.y[q] = safe.angularVelocity.y;
+            }
+        }
         if (params.sizeSet)
+        {
             p.sizeX[q] = safe.size.x;
+            if (p.uses3DSize)
+            {
+                p.sizeY[q] = safe.size.y;
+                p.sizeZ[q] = safe.size.z;
+            }
+        }
         if (params.colorSet)
             p.color[q] = safe.color;
         if (params.randomSeedSet)
@@ -1151,11 +1187,33 @@ void ParticleSystem::StartModules(size_t start, size_t& count, float dt, float t
     // Start speed.
     const float w = t / m_ReadOnlyState->lengthInSec;
     const size_t end = start + count;
-    for (size_t q = start; q < end; ++q)
+    const MinMaxCurve& speed = m_Initial->GetSpeedCurve();
+    if (speed.GetMinMaxState() == kMMCScalar)
     {
-        const float r = GenerateRandom(p.randomSeed[q] + kParticleSystemStartSpeedRandomOffset);
-        p.velocity.assign(q, p.velocity.Get(q) * Evaluate(m_Initial->GetSpeedCurve(), w, r));
+        // One speed for all: no per-particle draw is needed to evaluate it.
+        const float k = speed.GetScalar();
+        for (dynamic_array<float>* axis : {&p.velocity.x, &p.velocity.y, &p.velocity.z})
+        {
+            float* v = axis->data();
+            size_t q = start;
+            for (; q + 4 <= end; q += 4)
+            {
+                const float a = v[q] * k, b = v[q + 1] * k, c = v[q + 2] * k, d = v[q + 3] * k;
+                v[q] = a;
+                v[q + 1] = b;
+                v[q + 2] = c;
+                v[q + 3] = d;
+            }
+            for (; q < end; ++q)
+                v[q] *= k;
+        }
     }
+    else
+        for (size_t q = start; q < end; ++q)
+        {
+            const float r = GenerateRandom(p.randomSeed[q] + kParticleSystemStartSpeedRandomOffset);
+            p.velocity.assign(q, p.velocity.Get(q) * Evaluate(speed, w, r));
+        }
     if (m_InheritVelocity->GetEnabled())
         m_InheritVelocity->Start(*m_ReadOnlyState, state, p, start, end, t);
     // Each rate particle is brought forward by its share of the step, so that a step's
@@ -1165,7 +1223,10 @@ void ParticleSystem::StartModules(size_t start, size_t& count, float dt, float t
     const size_t stepped = std::min((size_t)spread, count);
     if (stepped < count)
         UpdateModulesPreSimulationIncremental(start + stepped, end, 0.0f);
-    for (size_t i = 0; i < count; ++i)
+    const bool rotates = UsesRotationalSpeed();
+    const bool births = !m_BirthSubEmitters.empty();
+    size_t i = 0;
+    for (; i < count && (i < stepped || births); ++i)
     {
         const size_t q = start + i;
         const float h = i < stepped ? std::min(std::max(((float)i + emission.m_ToEmitAccumulator) * emission.m_EmitInterval, 0.0f), 1.0f)
@@ -1176,10 +1237,58 @@ void ParticleSystem::StartModules(size_t start, size_t& count, float dt, float t
         p.position.increment(q, state.emitterVelocity * (-(frameOffset + h) * dt));
         p.position.increment(q, (p.velocity.Get(q) + p.animatedVelocity.Get(q)) * l);
         p.agePercent[q] += l * 100.0f * p.invStartLifetime[q];
-        if (UsesRotationalSpeed())
-            p.rotation[q] += p.angularVelocity[q] * l;
-        if (!m_BirthSubEmitters.empty())
+        if (rotates)
+        {
+            p.rotation.z[q] += p.angularVelocity.z[q] * l;
+            if (p.uses3DRotation)
+            {
+                p.rotation.x[q] += p.angularVelocity.x[q] * l;
+                p.rotation.y[q] += p.angularVelocity.y[q] * l;
+            }
+        }
+        if (births)
             UpdateBirthSubEmitters(q, q + 1, l);
+    }
+    if (i < count)
+    {
+        // The particles without a share of the step and no birth emitters: the same arithmetic
+        // with h = 0, as a plain loop over the arrays.
+        // One array at a time, four particles a round with the loads first, so that the compiler
+        // makes each round one vector operation.
+        const float l = 0.0f * dt;
+        const Vector3f back = state.emitterVelocity * (-(frameOffset + 0.0f) * dt);
+        const auto advance = [start, i, end](float* x, const float* v, const float* a, float offset, float step) {
+            size_t q = start + i;
+            for (; q + 4 <= end; q += 4)
+            {
+                float r[4];
+                for (int k = 0; k < 4; ++k)
+                    r[k] = (x[q + k] + offset) + (v[q + k] + a[q + k]) * step;
+                for (int k = 0; k < 4; ++k)
+                    x[q + k] = r[k];
+            }
+            for (; q < end; ++q)
+                x[q] = (x[q] + offset) + (v[q] + a[q]) * step;
+        };
+        advance(p.position.x.data(), p.velocity.x.data(), p.animatedVelocity.x.data(), back.x, l);
+        advance(p.position.y.data(), p.velocity.y.data(), p.animatedVelocity.y.data(), back.y, l);
+        advance(p.position.z.data(), p.velocity.z.data(), p.animatedVelocity.z.data(), back.z, l);
+        float* age = p.agePercent.data();
+        const float* inverseLife = p.invStartLifetime.data();
+        const float ageStep = l * 100.0f;
+        for (size_t q = start + i; q < end; ++q)
+            age[q] += ageStep * inverseLife[q];
+        const auto turn = [start, i, end, l](dynamic_array<float>& rotation, const dynamic_array<float>& speed) {
+            for (size_t q = start + i; q < end; ++q)
+                rotation[q] += speed[q] * l;
+        };
+        if (rotates)
+            turn(p.rotation.z, p.angularVelocity.z);
+        if (rotates && p.uses3DRotation)
+        {
+            turn(p.rotation.x, p.angularVelocity.x);
+            turn(p.rotation.y, p.angularVelocity.y);
+        }
     }
     size_t live = count;
     for (size_t i = live; i-- > 0;)
@@ -1278,13 +1387,62 @@ void ParticleSystem::SimulateParticles(size_t from, float dt)
                 KillParticle(q, count);
     p.array_resize(count);
     if (UsesRotationalSpeed())
+    {
         for (size_t q = from; q < count; ++q)
-            p.rotation[q] += p.angularVelocity[q] * dt;
+            p.rotation.z[q] += p.angularVelocity.z[q] * dt;
+        if (p.uses3DRotation)
+            for (size_t q = from; q < count; ++q)
+            {
+                p.rotation.x[q] += p.angularVelocity.x[q] * dt;
+                p.rotation.y[q] += p.angularVelocity.y[q] * dt;
+            }
+    }
 }
 
 bool ParticleSystem::UsesRotationalSpeed() const
 {
     return m_Rotation->GetEnabled() || m_RotationBySpeed->GetEnabled();
+}
+
+void ParticleSystem::AllocateParticleArrays()
+{
+    ParticleSystemParticles& p = *m_Particles;
+    const ParticleSystemRenderer* renderer = GetRenderer();
+    if (renderer != nullptr && renderer->GetRenderMode() == kParticleRenderMesh && !p.usesAxisOfRotation)
+        p.SetUsesAxisOfRotation();
+    const bool rotation3D = (m_Initial->GetEnabled() && m_Initial->GetRotation3D()) ||
+                            (m_Rotation->GetEnabled() && m_Rotation->separateAxes) ||
+                            (m_RotationBySpeed->GetEnabled() && m_RotationBySpeed->separateAxes);
+    if (!rotation3D)
+        p.DisableUses3DRotation();
+    else if (!p.uses3DRotation)
+        p.SetUses3DRotation();
+    const bool size3D = (m_Initial->GetEnabled() && m_Initial->GetSize3D()) || (m_Size->GetEnabled() && m_Size->separateAxes) ||
+                        (m_SizeBySpeed->GetEnabled() && m_SizeBySpeed->separateAxes);
+    if (!size3D)
+        p.DisableUses3DSize();
+    else if (!p.uses3DSize)
+        p.SetUses3DSize();
+}
+
+void ParticleSystem::AllocateAllStructuresOfArrays()
+{
+    if (!m_Particles->usesAxisOfRotation)
+        m_Particles->SetUsesAxisOfRotation();
+}
+
+void ParticleSystem::AllocateChannelsFor(const ParticleSystemParticle& particle)
+{
+    ParticleSystemParticles& p = *m_Particles;
+    const Vector3f& r = particle.rotation;
+    const Vector3f& spin = particle.angularVelocity;
+    if ((r.x != 0.0f || r.y != 0.0f || spin.x != 0.0f || spin.y != 0.0f) && !p.uses3DRotation)
+        p.SetUses3DRotation();
+    const Vector3f& size = particle.size;
+    if ((size.x != size.y || size.x != size.z) && !p.uses3DSize)
+        p.SetUses3DSize();
+    if (particle.axisOfRotation != Vector3f(0.0f, 0.0f, 0.0f) && !p.usesAxisOfRotation)
+        p.SetUsesAxisOfRotation();
 }
 
 void ParticleSystem::UpdateModulesPreSimulationIncremental(size_t from, size_t count, float dt)
@@ -1296,8 +1454,13 @@ void ParticleSystem::UpdateModulesPreSimulationIncremental(size_t from, size_t c
     if (m_Initial->GetEnabled())
         m_Initial->Update(readOnly, state, p, from, count, dt);
     if (UsesRotationalSpeed())
+    {
         for (size_t q = from; q < count; ++q)
-            p.angularVelocity[q] = 0.0f;
+            p.angularVelocity.z[q] = 0.0f;
+        if (p.uses3DRotation)
+            for (size_t q = from; q < count; ++q)
+                p.angularVelocity.x[q] = p.angularVelocity.y[q] = 0.0f;
+    }
     if (m_Rotation->GetEnabled())
         m_Rotation->Update(p, randomizeRotation, from, count);
     if (m_Velocity->GetEnabled())
@@ -1377,6 +1540,7 @@ void ParticleSystem::Update1(float dt, bool fixedTimeStep, int rayBudget)
     const ParticleSystemReadOnlyState& readOnly = *m_ReadOnlyState;
     state.rayBudget = rayBudget;
     m_CollisionEvents.clear();
+    AllocateParticleArrays();
     if (state.needsRestart)
     {
         state.previousEmitterPosition = state.localToWorld.GetPosition();
@@ -1499,7 +1663,10 @@ void ParticleSystem::UpdateBounds()
         bounds.m_Min = bounds.m_Max = Vector3f(0.0f, 0.0f, 0.0f);
     for (size_t q = 0; q < count; ++q)
         bounds.Encapsulate(p.position.Get(q));
-    float grow = std::max(m_Initial->GetSizeCurve().FindMax() * 0.71f, m_State->maxExternalSize);
+    float largest = m_Initial->GetSizeCurve().FindMax();
+    if (p.uses3DSize)
+        largest = std::max(largest, std::max(m_Initial->GetSizeYCurve().FindMax(), m_Initial->GetSizeZCurve().FindMax()));
+    float grow = std::max(largest * 0.71f, m_State->maxExternalSize);
     if (ParticleSystemRenderer* renderer = GetRenderer())
     {
         const Vector3f pivot = renderer->GetPivot();

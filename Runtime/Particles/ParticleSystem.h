@@ -200,7 +200,7 @@ public:
     // the maximum particle count. The trigger lists are not kept yet, so every write-back names
     // the wrong list and every list is empty.
     void SetParticlesExternal(const ParticleSystemParticle* buffer, int count);
-    void GetParticlesExternal(ParticleSystemParticle* buffer, int count) const;
+    void GetParticlesExternal(ParticleSystemParticle* buffer, int count);
     void EmitParticleExternal(const ParticleSystemParticle& particle);
     void EmitParticlesExternal(const ParticleSystemEmitParams& params, int count);
     void SetTriggerParticlesExternal(int type, const ParticleSystemParticle* buffer, int offset, int count);
@@ -307,6 +307,13 @@ private:
     void UpdateModulesIncremental(size_t from, float dt);
     void UpdateModulesPreSimulationIncremental(size_t from, size_t to, float dt);
     bool UsesRotationalSpeed() const;
+    // The storage's optional channels the settings ask for: the axis for mesh particles, 3D rotation
+    // and 3D size (switched off again when nothing asks for them; the arrays stay).
+    void AllocateParticleArrays();
+    // Every channel a script's record can carry.
+    void AllocateAllStructuresOfArrays();
+    // The channels a script's particle needs to keep what it holds.
+    void AllocateChannelsFor(const ParticleSystemParticle& particle);
     // The active wind zones, as the external forces module reads them during the step.
     static void CacheWindZones(ParticleSystemState& state);
     void StartModules(size_t start, size_t& count, float dt, float t, unsigned spread, float frameOffset);

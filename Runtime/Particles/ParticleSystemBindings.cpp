@@ -820,9 +820,9 @@ float Particle_GetCurrentSize(MonoObject* system, const ParticleSystemParticle* 
 }
 void Particle_INTERNAL_CALL_GetCurrentSize3D(MonoObject* system, const ParticleSystemParticle* particle, Vector3f* out)
 {
-    // The storage keeps one size a particle: the other two axes follow the first.
+    // A storage without 3D sizes keeps one size a particle: the other two axes follow the first.
     const Vector3f size = CurrentSize(system, particle, true);
-    *out = Vector3f(size.x, size.x, size.x);
+    *out = SystemArg(system).GetReference().GetParticles().uses3DSize ? size : Vector3f(size.x, size.x, size.x);
 }
 void Particle_INTERNAL_CALL_GetCurrentColor(MonoObject* system, const ParticleSystemParticle* particle, ColorRGBA32* out)
 {

@@ -6,6 +6,8 @@
 #include <new>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Foundation/Math/Matrix3x3.h"
+#include "Runtime/Foundation/Math/Rotations.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -25,7 +27,10 @@ size_t RoundUp4(size_t n)
     return (n + 3) & ~(size_t)3;
 }
 
-Vector3f Normalized(const Vector3f& v)
+// The quad loop's helpers are inlined by force: as calls they kept the corners on the stack.
+#define OSTRA_QUAD_INLINE inline __attribute__((always_inline))
+
+OSTRA_QUAD_INLINE Vector3f Normalized(const Vector3f& v)
 {
     const float sq = SqrMagnitude(v);
     return sq > 0.0f ? v * (1.0f / std::sqrt(sq)) : Vector3f::zero;
@@ -83,21 +88,37 @@ struct ZRotation
     Vector3f Apply(const Vector3f& v) const { return Vector3f(v.x * c + v.y * s, -v.x * s + v.y * c, v.z); }
 };
 
-void WriteCorner(ParticleQuadVertex& out, const Vector3f& position, const Vector3f& normal, ColorRGBA32 color, float u, float v,
-                 float nu, float nv, float blend, float rotation)
+// One corner as 13 words stored in order; the colour goes as a word so that its byte stores do not
+// make the compiler reload every array pointer after each corner.
+// The 3D corner rotation: R = Ry(-y) Rx(-x) Rz(-z), z applied first.
+struct EulerRotation
 {
-    out.position = position;
-    out.normal = normal;
-    out.color = color;
-    out.uv = Vector2f(u, v);
-    out.tangent[0] = nu;
-    out.tangent[1] = nv;
-    out.tangent[2] = blend;
-    out.tangent[3] = rotation;
+    Matrix3x3f m;
+    void Set(float x, float y, float z) { EulerToMatrix(Vector3f(-x, -y, -z), m); }
+    Vector3f Apply(const Vector3f& v) const { return m.MultiplyVector3(v); }
+};
+
+OSTRA_QUAD_INLINE void WriteCorner(ParticleQuadVertex& out, const Vector3f& position, const Vector3f& normal, uint32_t color, float u,
+                                   float v, float nu, float nv, float blend, float rotation)
+{
+    float* f = reinterpret_cast<float*>(&out);
+    f[0] = position.x;
+    f[1] = position.y;
+    f[2] = position.z;
+    f[3] = normal.x;
+    f[4] = normal.y;
+    f[5] = normal.z;
+    std::memcpy(f + 6, &color, sizeof(color));
+    f[7] = u;
+    f[8] = v;
+    f[9] = nu;
+    f[10] = nv;
+    f[11] = blend;
+    f[12] = rotation;
 }
 
 // Corners at the centre plus their offsets; normals bent from the first two offsets.
-void PlaceCorners(const Vector3f& c, const Vector3f o[4], const Vector3f& bias, float w, Vector3f positions[4], Vector3f normals[4])
+OSTRA_QUAD_INLINE void PlaceCorners(const Vector3f& c, const Vector3f o[4], const Vector3f& bias, float w, Vector3f positions[4], Vector3f normals[4])
 {
     for (int v = 0; v < 4; ++v)
         positions[v] = c + o[v];
@@ -109,8 +130,159 @@ void PlaceCorners(const Vector3f& c, const Vector3f o[4], const Vector3f& bias, 
     normals[3] = bias - b;
 }
 
+// View-facing quads without pivot, a block of particles at a time: everything up to the corner
+// offsets and their normals runs as plain loops of a fixed length over local arrays, which the
+// compiler runs four particles at a time (the same operations in the same order as one particle).
+struct alignas(16) BillboardBlock
+{
+    enum
+    {
+        kSize = 64
+    };
+    float px[kSize], py[kSize], pz[kSize], sx[kSize], sy[kSize], cs[kSize], sn[kSize];
+    float cx[kSize], cy[kSize], cz[kSize];
+    float o0x[kSize], o0y[kSize], o0z[kSize], o1x[kSize], o1y[kSize], o1z[kSize];
+    float n0x[kSize], n0y[kSize], n0z[kSize], n1x[kSize], n1y[kSize], n1z[kSize]; // the normals' bends
+};
+
+void PrepareBillboardBlock(BillboardBlock& b, uint32_t n, const ParticleSystemTempData& temp, const FrameMatrix& m)
+{
+    // Copies: stores into the block could otherwise alias them, and the loop would not run four wide.
+    const Matrix4x4f model = temp.modelMatrix;
+    const Plane depthPlane = temp.depthPlane;
+    const float orthoLo = temp.orthographicSizeLimits.x, orthoHi = temp.orthographicSizeLimits.y;
+    const float perspLo = temp.perspectiveSizeLimits.x, perspHi = temp.perspectiveSizeLimits.y;
+    // Past the live particles: size 0 (no corners), never stored.
+    for (uint32_t j = n; j < BillboardBlock::kSize; ++j)
+        b.px[j] = b.py[j] = b.pz[j] = b.sx[j] = b.sy[j] = b.cs[j] = b.sn[j] = 0.0f;
+    const float w = temp.normalCornerWeight;
+    const Vector3f m0 = m.column[0], m1 = m.column[1], m2 = m.column[2];
+    for (uint32_t j = 0; j < BillboardBlock::kSize; ++j)
+    {
+        const float x = b.px[j], y = b.py[j], z = b.pz[j];
+        b.cx[j] = model[0] * x + model[4] * y + model[8] * z + model[12];
+        b.cy[j] = model[1] * x + model[5] * y + model[9] * z + model[13];
+        b.cz[j] = model[2] * x + model[6] * y + model[10] * z + model[14];
+        const float d = depthPlane.normal.x * x + depthPlane.normal.y * y + depthPlane.normal.z * z + depthPlane.distance;
+        const float sx = b.sx[j], sy = b.sy[j];
+        const float size = sx < sy ? sy : sx;
+        const float lo = orthoLo + d * perspLo;
+        const float hi = orthoHi + d * perspHi;
+        const float grown = (size < lo ? lo : size) * 0.5f;
+        float half = lo < 0.0f ? 0.0f : grown;
+        const float capped = hi * 0.5f;
+        half = hi >= 0.0f ? (capped < half ? capped : half) : half;
+        const float ratio = half / (size > 0.0f ? size : 1.0f);
+        const float k = size > 0.0f ? ratio : 0.0f;
+        const float hx = sx * k, hy = sy * k;
+        const float c = b.cs[j], s = b.sn[j];
+        // The corners (-hx, hy) and (hx, hy) turned by -theta about z, then into the frame.
+        const float r0x = -hx * c + hy * s, r0y = -(-hx) * s + hy * c;
+        const float r1x = hx * c + hy * s, r1y = -hx * s + hy * c;
+        const float o0x = m0.x * r0x + m1.x * r0y + m2.x * 0.0f;
+        const float o0y = m0.y * r0x + m1.y * r0y + m2.y * 0.0f;
+        const float o0z = m0.z * r0x + m1.z * r0y + m2.z * 0.0f;
+        const float o1x = m0.x * r1x + m1.x * r1y + m2.x * 0.0f;
+        const float o1y = m0.y * r1x + m1.y * r1y + m2.y * 0.0f;
+        const float o1z = m0.z * r1x + m1.z * r1y + m2.z * 0.0f;
+        b.o0x[j] = o0x;
+        b.o0y[j] = o0y;
+        b.o0z[j] = o0z;
+        b.o1x[j] = o1x;
+        b.o1y[j] = o1y;
+        b.o1z[j] = o1z;
+        const float sq0 = o0x * o0x + o0y * o0y + o0z * o0z, sq1 = o1x * o1x + o1y * o1y + o1z * o1z;
+        const float inverse0 = 1.0f / std::sqrt(sq0), inverse1 = 1.0f / std::sqrt(sq1);
+        const float a0x = sq0 > 0.0f ? o0x * inverse0 : 0.0f, a0y = sq0 > 0.0f ? o0y * inverse0 : 0.0f;
+        const float a0z = sq0 > 0.0f ? o0z * inverse0 : 0.0f;
+        const float a1x = sq1 > 0.0f ? o1x * inverse1 : 0.0f, a1y = sq1 > 0.0f ? o1y * inverse1 : 0.0f;
+        const float a1z = sq1 > 0.0f ? o1z * inverse1 : 0.0f;
+        b.n0x[j] = a0x * w;
+        b.n0y[j] = a0y * w;
+        b.n0z[j] = a0z * w;
+        b.n1x[j] = a1x * w;
+        b.n1y[j] = a1y * w;
+        b.n1z[j] = a1z * w;
+    }
+}
+
+// The current and next sheet rectangles of a particle and the blend between them.
+OSTRA_QUAD_INLINE void SheetFrames(const ParticleSystemTempData& temp, const ParticleSystemParticlesTempData& values, uint32_t mask,
+                                   uint32_t tilesX, uint32_t i, SheetRect& current, SheetRect& next, float& blend)
+{
+    current = {0.0f, 1.0f, 0.0f, 1.0f};
+    next = current;
+    blend = 0.0f;
+    if (mask == 0)
+        return;
+    const float f = values.sheetIndex[i] * temp.frameCount;
+    const uint32_t frame = f > 0.0f ? (uint32_t)f : 0u;
+    blend = f - (float)frame;
+    if (mask & 1u)
+        current = FrameRect(frame, tilesX, temp.frameWidth, temp.frameHeight);
+    if (mask & 2u)
+        next = FrameRect(frame + 1, tilesX, temp.frameWidth, temp.frameHeight);
+}
+
+OSTRA_QUAD_INLINE void WriteQuad(ParticleQuadVertex* q, const Vector3f positions[4], const Vector3f normals[4], uint32_t color,
+                                 const SheetRect& current, const SheetRect& next, float blend, float theta)
+{
+    WriteCorner(q[0], positions[0], normals[0], color, current.u0, current.vTop, next.u0, next.vTop, blend, theta);
+    WriteCorner(q[1], positions[1], normals[1], color, current.u1, current.vTop, next.u1, next.vTop, blend, theta);
+    WriteCorner(q[2], positions[2], normals[2], color, current.u1, current.vBottom, next.u1, next.vBottom, blend, theta);
+    WriteCorner(q[3], positions[3], normals[3], color, current.u0, current.vBottom, next.u0, next.vBottom, blend, theta);
+}
+
+// Billboards without pivot, a block at a time: the block's corners first, then the vertices.
+template<bool UniformRotation>
+void GenerateBillboardBlocks(ParticleQuadVertex* out, const ParticleSystemTempData& temp, const ParticleSystemParticles& particles,
+                             const ParticleSystemParticlesTempData& values, uint32_t count, const FrameMatrix& m, ZRotation rotation)
+{
+    const float* const px = particles.position.x.data();
+    const float* const py = particles.position.y.data();
+    const float* const pz = particles.position.z.data();
+    const float* const rotations = particles.rotation.z.data();
+    const ColorRGBA32* const colors = values.color;
+    const Vector3f bias = temp.normalBias;
+    const uint32_t mask = values.sheetIndex != nullptr ? temp.UVChannelMask() : 0u;
+    const uint32_t tilesX = std::max<uint32_t>(temp.TilesX(), 1u);
+    BillboardBlock block;
+    for (uint32_t first = 0; first < count; first += BillboardBlock::kSize)
+    {
+        const uint32_t n = std::min<uint32_t>(BillboardBlock::kSize, count - first);
+        for (uint32_t e = 0; e < n; ++e)
+        {
+            block.px[e] = px[first + e];
+            block.py[e] = py[first + e];
+            block.pz[e] = pz[first + e];
+            block.sx[e] = values.sizeX[first + e];
+            block.sy[e] = values.sizeY[first + e];
+            if (!UniformRotation)
+                rotation.Set(rotations[first + e]);
+            block.cs[e] = rotation.c;
+            block.sn[e] = rotation.s;
+        }
+        PrepareBillboardBlock(block, n, temp, m);
+        for (uint32_t j = 0; j < n; ++j)
+        {
+            const uint32_t i = first + j;
+            const Vector3f o0(block.o0x[j], block.o0y[j], block.o0z[j]), o1(block.o1x[j], block.o1y[j], block.o1z[j]);
+            const Vector3f c(block.cx[j], block.cy[j], block.cz[j]);
+            const Vector3f a(block.n0x[j], block.n0y[j], block.n0z[j]), b(block.n1x[j], block.n1y[j], block.n1z[j]);
+            const Vector3f positions[4] = {c + o0, c + o1, c - o0, c - o1};
+            const Vector3f normals[4] = {bias + a, bias + b, bias - a, bias - b};
+            SheetRect current, next;
+            float blend;
+            SheetFrames(temp, values, mask, tilesX, i, current, next, blend);
+            uint32_t color;
+            std::memcpy(&color, &colors[i], sizeof(color));
+            WriteQuad(out + 4 * (size_t)i, positions, normals, color, current, next, blend, rotations[i]);
+        }
+    }
+}
+
 // One instance a mode, pivot and rotation kind, so that the particle loop tests none of them.
-template<QuadKind Kind, bool Pivot, bool UniformRotation>
+template<QuadKind Kind, bool Pivot, bool UniformRotation, bool Rotation3D = false>
 void GenerateQuads(ParticleQuadVertex* out, const ParticleSystemTempData& temp, const ParticleSystemRendererData& settings,
                    const ParticleSystemParticles& particles, const ParticleSystemParticlesTempData& values, uint32_t count)
 {
@@ -129,59 +301,74 @@ void GenerateQuads(ParticleQuadVertex* out, const ParticleSystemTempData& temp, 
     const uint32_t mask = values.sheetIndex != nullptr ? temp.UVChannelMask() : 0u;
     const uint32_t tilesX = std::max<uint32_t>(temp.TilesX(), 1u);
     ZRotation rotation;
-    rotation.Set(count != 0 ? particles.rotation[0] : 0.0f);
+    rotation.Set(count != 0 ? particles.rotation.z[0] : 0.0f);
 
+    // The arrays as plain pointers: the corner stores would otherwise reload them every particle.
+    const float* const px = particles.position.x.data();
+    const float* const py = particles.position.y.data();
+    const float* const pz = particles.position.z.data();
+    const float* const rotations = particles.rotation.z.data();
+    const float* const sizesX = values.sizeX;
+    const float* const sizesY = values.sizeY;
+    const ColorRGBA32* const colors = values.color;
+    const Matrix4x4f model = temp.modelMatrix;
+    const Plane depthPlane = temp.depthPlane;
+    const Vector2f orthographicLimits = temp.orthographicSizeLimits;
+    const Vector2f perspectiveLimits = temp.perspectiveSizeLimits;
+    if (Kind == kQuadBillboard && !Pivot && !Rotation3D)
+    {
+        GenerateBillboardBlocks<UniformRotation>(out, temp, particles, values, count, m, rotation);
+        return;
+    }
+    EulerRotation rotation3D;
+    if (Rotation3D && count != 0)
+        rotation3D.Set(particles.rotation.x[0], particles.rotation.y[0], particles.rotation.z[0]);
     for (uint32_t i = 0; i < count; ++i)
     {
-        const Vector3f p = particles.position.Get(i);
-        const Vector3f c = temp.modelMatrix.MultiplyPoint3(p);
-        const float d = temp.depthPlane.GetDistanceToPoint(p);
-        const float sx = values.sizeX[i];
-        const float sy = values.sizeY[i];
+        const Vector3f p(px[i], py[i], pz[i]);
+        const Vector3f c = model.MultiplyPoint3(p);
+        const float d = depthPlane.GetDistanceToPoint(p);
+        const float sx = sizesX[i];
+        const float sy = sizesY[i];
         const float size = std::max(sx, sy);
-        const float lo = temp.orthographicSizeLimits.x + d * temp.perspectiveSizeLimits.x;
-        const float hi = temp.orthographicSizeLimits.y + d * temp.perspectiveSizeLimits.y;
+        const float lo = orthographicLimits.x + d * perspectiveLimits.x;
+        const float hi = orthographicLimits.y + d * perspectiveLimits.y;
         float half = lo < 0.0f ? 0.0f : std::max(size, lo) * 0.5f;
         if (hi >= 0.0f)
             half = std::min(half, hi * 0.5f);
         const float k = size > 0.0f ? half / size : 0.0f;
         const float hx = sx * k;
         const float hy = sy * k;
-        const float theta = particles.rotation[i];
+        const float theta = rotations[i];
 
-        SheetRect current = {0.0f, 1.0f, 0.0f, 1.0f};
-        SheetRect next = current;
-        float blend = 0.0f;
-        if (mask != 0)
-        {
-            const float f = values.sheetIndex[i] * temp.frameCount;
-            const uint32_t frame = f > 0.0f ? (uint32_t)f : 0u;
-            blend = f - (float)frame;
-            if (mask & 1u)
-                current = FrameRect(frame, tilesX, temp.frameWidth, temp.frameHeight);
-            if (mask & 2u)
-                next = FrameRect(frame + 1, tilesX, temp.frameWidth, temp.frameHeight);
-        }
+        SheetRect current, next;
+        float blend;
+        SheetFrames(temp, values, mask, tilesX, i, current, next, blend);
 
         Vector3f positions[4];
         Vector3f normals[4];
         if (Kind == kQuadBillboard)
         {
-            if (!UniformRotation)
+            if (!UniformRotation && Rotation3D)
+                rotation3D.Set(particles.rotation.x[i], particles.rotation.y[i], theta);
+            else if (!UniformRotation)
                 rotation.Set(theta);
+            const auto turn = [&rotation, &rotation3D](const Vector3f& v) {
+                return Rotation3D ? rotation3D.Apply(v) : rotation.Apply(v);
+            };
             Vector3f o[4];
             if (Pivot)
             {
                 const float px = sx * pivot.x, py = sy * pivot.y, pz = sx * pivot.z;
-                o[0] = m.Apply(rotation.Apply(Vector3f(px - hx, py + hy, pz)));
-                o[1] = m.Apply(rotation.Apply(Vector3f(px + hx, py + hy, pz)));
-                o[2] = m.Apply(rotation.Apply(Vector3f(px + hx, py - hy, pz)));
-                o[3] = m.Apply(rotation.Apply(Vector3f(px - hx, py - hy, pz)));
+                o[0] = m.Apply(turn(Vector3f(px - hx, py + hy, pz)));
+                o[1] = m.Apply(turn(Vector3f(px + hx, py + hy, pz)));
+                o[2] = m.Apply(turn(Vector3f(px + hx, py - hy, pz)));
+                o[3] = m.Apply(turn(Vector3f(px - hx, py - hy, pz)));
             }
             else
             {
-                o[0] = m.Apply(rotation.Apply(Vector3f(-hx, hy, 0.0f)));
-                o[1] = m.Apply(rotation.Apply(Vector3f(hx, hy, 0.0f)));
+                o[0] = m.Apply(turn(Vector3f(-hx, hy, 0.0f)));
+                o[1] = m.Apply(turn(Vector3f(hx, hy, 0.0f)));
                 o[2] = -o[0];
                 o[3] = -o[1];
             }
@@ -250,12 +437,9 @@ void GenerateQuads(ParticleQuadVertex* out, const ParticleSystemTempData& temp, 
             PlaceCorners(c, o, bias, w, positions, normals);
         }
 
-        const ColorRGBA32 color = values.color[i];
-        ParticleQuadVertex* q = out + 4 * (size_t)i;
-        WriteCorner(q[0], positions[0], normals[0], color, current.u0, current.vTop, next.u0, next.vTop, blend, theta);
-        WriteCorner(q[1], positions[1], normals[1], color, current.u1, current.vTop, next.u1, next.vTop, blend, theta);
-        WriteCorner(q[2], positions[2], normals[2], color, current.u1, current.vBottom, next.u1, next.vBottom, blend, theta);
-        WriteCorner(q[3], positions[3], normals[3], color, current.u0, current.vBottom, next.u0, next.vBottom, blend, theta);
+        uint32_t color;
+        std::memcpy(&color, &colors[i], sizeof(color));
+        WriteQuad(out + 4 * (size_t)i, positions, normals, color, current, next, blend, theta);
     }
 }
 
@@ -265,10 +449,10 @@ ParticleSystem* RendererSystem(BaseRenderer& renderer)
     return go != nullptr ? go->QueryComponent<ParticleSystem>() : nullptr;
 }
 
-ParticleSystemGeometryJob* NewJob(uint32_t count, bool withSheet)
+ParticleSystemGeometryJob* NewJob(uint32_t count, bool withSheet, bool with3DSize)
 {
     void* memory = OSTRA_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(ParticleSystemGeometryJob), 16);
-    return new (memory) ParticleSystemGeometryJob(count, withSheet, false);
+    return new (memory) ParticleSystemGeometryJob(count, withSheet, with3DSize);
 }
 
 GeometryJobInstruction MakeInstruction(UniqueSmallID fence, ParticleSystemGeometryJob& job, uint32_t stride, uint32_t vertices,
@@ -330,6 +514,7 @@ ParticleSystemGeometryJob::ParticleSystemGeometryJob(uint32_t count, bool withSh
     tempData.tiles = 0;
     tempData.SetTiles(1, 1);
     tempData.uniformRotation = false;
+    tempData.uses3DRotation = false;
     tempData.moveWithTransform = false;
 }
 
@@ -359,10 +544,18 @@ void GenerateParticleQuads(ParticleQuadVertex* vertices, const ParticleSystemTem
                            const ParticleSystemParticlesTempData& values, uint32_t count, bool uses3DSize)
 {
     const bool pivot = SqrMagnitude(settings.pivot) > Vector2f::epsilon || uses3DSize;
+    // 3D rotations only where the storage keeps them (the flag is set with the arrays).
+    const bool rotation3D = temp.uses3DRotation && particles.uses3DRotation;
     switch (settings.renderMode)
     {
     case kParticleRenderBillboard:
-        if (pivot)
+        if (rotation3D && pivot)
+            temp.uniformRotation ? GenerateQuads<kQuadBillboard, true, true, true>(vertices, temp, settings, particles, values, count)
+                                 : GenerateQuads<kQuadBillboard, true, false, true>(vertices, temp, settings, particles, values, count);
+        else if (rotation3D)
+            temp.uniformRotation ? GenerateQuads<kQuadBillboard, false, true, true>(vertices, temp, settings, particles, values, count)
+                                 : GenerateQuads<kQuadBillboard, false, false, true>(vertices, temp, settings, particles, values, count);
+        else if (pivot)
             temp.uniformRotation ? GenerateQuads<kQuadBillboard, true, true>(vertices, temp, settings, particles, values, count)
                                  : GenerateQuads<kQuadBillboard, true, false>(vertices, temp, settings, particles, values, count);
         else
@@ -397,7 +590,7 @@ ParticleSystemCameraView ParticleSystemCameraView::FromCamera(const Camera& came
 }
 
 void ParticleSystemRenderer::PrepareForRender(ParticleSystem& system, const ParticleSystemCameraView& camera, const Matrix4x4f& viewMatrix,
-                                              float farPlaneLength, const ParticleSystemParticles&,
+                                              float farPlaneLength, const ParticleSystemParticles& particles,
                                               ParticleSystemTempData& tempData) const
 {
     Matrix4x4f localToWorld;
@@ -414,6 +607,7 @@ void ParticleSystemRenderer::PrepareForRender(ParticleSystem& system, const Part
         tempData.rotationMatrix.SetIdentity();
     const Matrix4x4f depth = camera.worldToCamera * tempData.modelMatrix;
     tempData.depthPlane = Plane(depth[2], depth[6], depth[10], depth[14]);
+    tempData.uses3DRotation = particles.uses3DRotation;
     tempData.perspectiveSizeLimits = Vector2f(0.0f, 0.0f);
     tempData.orthographicSizeLimits = Vector2f(0.0f, 0.0f);
     if (camera.orthographic)
@@ -500,7 +694,10 @@ void ParticleSystemRenderer::PrepareForRenderThreaded(const ParticleSystemNonInc
     {
         const size_t n = particles.array_size();
         for (size_t i = 1; i < n && uniform; ++i)
-            uniform = particles.rotation[i] == particles.rotation[0];
+            uniform = particles.rotation.z[i] == particles.rotation.z[0];
+        if (particles.uses3DRotation)
+            for (size_t i = 1; i < n && uniform; ++i)
+                uniform = particles.rotation.x[i] == particles.rotation.x[0] && particles.rotation.y[i] == particles.rotation.y[0];
     }
     tempData.uniformRotation = uniform;
 }
@@ -559,8 +756,8 @@ void ParticleSystemGeometryJob::ScheduleJobs(BaseRenderer* const* renderers, int
         }
         if (n == 0)
             continue;
-        ParticleSystemGeometryJob* job = NewJob(n, system->GetUVModule().GetEnabled());
         ParticleSystemParticles& particles = system->GetParticles();
+        ParticleSystemGeometryJob* job = NewJob(n, system->GetUVModule().GetEnabled(), particles.uses3DSize);
         particles.AddRef();
         job->particles = &particles;
         job->modules = system->GetNonIncrementalModules();
@@ -607,7 +804,7 @@ void ParticleSystemGeometryJob::ScheduleJobs(BaseRenderer* const* renderers, int
         const bool nativeQuads = GetGraphicsCaps().hasNativeQuads;
         if (!nativeQuads)
         {
-            ParticleSystemGeometryJob* indexJob = NewJob(0, false);
+            ParticleSystemGeometryJob* indexJob = NewJob(0, false, false);
             instructions.push_back(
                 MakeInstruction(fence, *indexJob, 1, 0, 6 * std::min<uint32_t>(largest, kParticleMaxQuadsPerDraw)));
         }
@@ -641,7 +838,7 @@ void ParticleSystemGeometryJob::RenderJob(GeometryJobData* data)
                                         data->vertexAmount / 4);
         if (job->meshData.meshCount == 0)
             GenerateParticleQuads(static_cast<ParticleQuadVertex*>(data->vertexData), job->tempData, job->rendererData, particles,
-                                  job->particlesTempData, count, false);
+                                  job->particlesTempData, count, job->particlesTempData.Has3DSize());
         else if (data->indexData != nullptr)
             GenerateParticleMeshes(static_cast<uint8_t*>(data->vertexData), data->vertexAmount, static_cast<uint16_t*>(data->indexData),
                                    data->indexAmount, job->tempData, job->meshData, job->rendererData, particles,

@@ -67,6 +67,7 @@ struct ParticleSystemTempData
     Vector3f normalBias;
     Vector3f particleScale;
     bool uniformRotation;
+    bool uses3DRotation; // the storage kept 3D rotations when the job was made
     bool moveWithTransform;
 
     uint32_t TilesX() const { return tiles & 0x3FFFu; }
@@ -89,6 +90,9 @@ public:
     float* sizeZ;
     float* sheetIndex; // null without the texture sheet
     uint32_t particleCount;
+
+    // Without 3D sizes the y and z arrays are the x array itself.
+    bool Has3DSize() const { return sizeY != sizeX; }
 
 private:
     ParticleSystemParticlesTempData(const ParticleSystemParticlesTempData&) = delete;

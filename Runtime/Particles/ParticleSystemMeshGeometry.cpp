@@ -86,13 +86,17 @@ Vector3f ReadVector3(const uint8_t* base, int stride, uint32_t j)
     return v;
 }
 
-// The rotation about the particle's axis by its z rotation; the storage keeps no axis channel yet,
-// so the axis every particle gets when that channel is switched on is used.
-Quaternionf ParticleRotation(float rotationZ)
+// With 3D rotation the particle's three angles (z first, then x, then y); otherwise its z rotation
+// about its axis, (0, 1, 0) when it has none.
+Quaternionf ParticleRotation(const ParticleSystemParticles& particles, bool rotation3D, size_t i)
 {
-    const float half = rotationZ * 0.5f;
+    if (rotation3D)
+        return EulerToQuaternion(Vector3f(particles.rotation.x[i], particles.rotation.y[i], particles.rotation.z[i]));
+    const Vector3f up(0.0f, 1.0f, 0.0f);
+    const Vector3f axis = particles.usesAxisOfRotation ? NormalizeSafe(particles.axisOfRotation.Get(i), up) : up;
+    const float half = particles.rotation.z[i] * 0.5f;
     const float s = std::sin(half);
-    return Quaternionf(0.0f, s, 0.0f, std::cos(half));
+    return Quaternionf(axis.x * s, axis.y * s, axis.z * s, std::cos(half));
 }
 
 template<bool Sheet, uint32_t NormalTangentMask>
@@ -321,6 +325,7 @@ void GenerateParticleMeshes(uint8_t* vertexData, uint32_t vertexCapacity, uint16
         return;
     }
     const uint32_t meshCount = std::min<uint32_t>(meshData.meshCount, kParticleMaxMeshes);
+    const bool rotation3D = temp.uses3DRotation && particles.uses3DRotation;
     if (meshCount == 0 || meshData.vertexStride == 0)
         return;
     MeshSource sources[kParticleMaxMeshes];
@@ -350,7 +355,7 @@ void GenerateParticleMeshes(uint8_t* vertexData, uint32_t vertexCapacity, uint16
             break;
         const float sx = values.sizeX[i], sy = values.sizeY[i], sz = values.sizeZ[i];
         Matrix4x4f t;
-        t.SetTR(particles.position.Get(i), ParticleRotation(particles.rotation[i]));
+        t.SetTR(particles.position.Get(i), ParticleRotation(particles, rotation3D, i));
         Matrix4x4f p = t;
         ScaleMatrix(p, Vector3f(sx, sy, sz));
         if (!temp.moveWithTransform)

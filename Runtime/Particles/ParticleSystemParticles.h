@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Vector3.h"
@@ -50,15 +51,27 @@ public:
     ParticleSystemVector3Array velocity;
     ParticleSystemVector3Array animatedVelocity;
     ParticleSystemVector3Array initialVelocity; // the emitter's velocity at birth (inherit velocity)
-    dynamic_array<float> rotation{kMemParticles};
-    dynamic_array<float> angularVelocity{kMemParticles}; // z, radians per second
+    // The axis a mesh particle turns about without 3D rotation; kept only with usesAxisOfRotation.
+    ParticleSystemVector3Array axisOfRotation;
+    // Radians: z always, x and y only with uses3DRotation.
+    ParticleSystemVector3Array rotation;
+    // Radians per second: z always, x and y only with uses3DRotation.
+    ParticleSystemVector3Array angularVelocity;
+    // Full sizes: x always, y and z only with uses3DSize.
     dynamic_array<float> sizeX{kMemParticles};
+    dynamic_array<float> sizeY{kMemParticles};
+    dynamic_array<float> sizeZ{kMemParticles};
     dynamic_array<ColorRGBA32> color{kMemParticles};
     dynamic_array<uint32_t> randomSeed{kMemParticles};
     dynamic_array<float> agePercent{kMemParticles};
     dynamic_array<float> invStartLifetime{kMemParticles};
     // Per birth sub-emitter slot: what the particle's continuous emission has not emitted yet.
     dynamic_array<float> emitAccumulator[2] = {dynamic_array<float>(kMemParticles), dynamic_array<float>(kMemParticles)};
+
+    // The optional channels: arrays outside their channel are ignored by every operation.
+    bool usesAxisOfRotation;
+    bool uses3DRotation;
+    bool uses3DSize;
 
     size_t array_size() const { return position.x.size(); }
     size_t array_capacity() const { return position.x.capacity(); }
@@ -67,6 +80,52 @@ public:
     void array_reserve(size_t n);
     void element_assign(size_t dst, size_t src);
     void element_swap(size_t a, size_t b);
+    // Channel switches: each (re)sizes and fills its arrays every time it is called. The axis
+    // starts at (0, 1, 0), 3D rotations and speeds at 0, 3D sizes at the particle's size x.
+    void SetUsesAxisOfRotation();
+    void SetUses3DRotation();
+    void SetUses3DSize();
+    // The flag only: the arrays stay and are refilled when the channel comes on again.
+    void DisableUses3DRotation() { uses3DRotation = false; }
+    void DisableUses3DSize() { uses3DSize = false; }
+    // Calls f with every array of the storage's channels (each of 4-byte elements).
+    template<class F>
+    void ForEachArray(F f)
+    {
+        for (ParticleSystemVector3Array* v : {&position, &velocity, &animatedVelocity, &initialVelocity})
+        {
+            f(v->x);
+            f(v->y);
+            f(v->z);
+        }
+        if (usesAxisOfRotation)
+        {
+            f(axisOfRotation.x);
+            f(axisOfRotation.y);
+            f(axisOfRotation.z);
+        }
+        f(rotation.z);
+        f(angularVelocity.z);
+        if (uses3DRotation)
+        {
+            f(rotation.x);
+            f(rotation.y);
+            f(angularVelocity.x);
+            f(angularVelocity.y);
+        }
+        f(sizeX);
+        if (uses3DSize)
+        {
+            f(sizeY);
+            f(sizeZ);
+        }
+        f(color);
+        f(randomSeed);
+        f(agePercent);
+        f(invStartLifetime);
+        f(emitAccumulator[0]);
+        f(emitAccumulator[1]);
+    }
     // Appends records; a start lifetime of 0 gives age 0 and an infinite inverse lifetime, so
     // that the particle dies at its next step.
     void AddParticles(const ParticleSystemParticle* records, size_t count, const Vector3f& emitterVelocity);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
@@ -67,16 +68,20 @@ void Sort(const Matrix4x4f& viewModel, const Matrix4x4f& inverseViewModel, Parti
     if (GenerateSortIndices(entries, plane, particles, mode))
     {
         std::sort(entries, entries + count, ParticleSort::Greater());
-        for (size_t i = 0; i < count; ++i)
-            entries[entries[i].index].key = (uint32_t)i;
-        // Follow the permutation's cycles: each particle moves once into its final slot.
-        for (size_t k = 0; k < count; ++k)
-            while (entries[k].key != k)
-            {
-                const size_t t = entries[k].key;
-                ParticleSort::Swap(entries[k], entries[t]);
-                particles.element_swap(k, t);
-            }
+        // Slot i takes the particle entries[i].index held: each array is gathered into a spare one
+        // and copied back, reading at random places but writing in order (swapping every particle
+        // through all the arrays at random places cost as much as the sort itself).
+        void* scratch = OSTRA_MALLOC_ALIGNED(kMemTempJobAlloc, count * sizeof(uint32_t), 16);
+        particles.ForEachArray([entries, count, scratch](auto& array) {
+            using Element = typename std::remove_reference<decltype(array[0])>::type;
+            static_assert(sizeof(Element) == sizeof(uint32_t), "the spare array holds 4-byte elements");
+            Element* values = array.data();
+            Element* gathered = static_cast<Element*>(scratch);
+            for (size_t i = 0; i < count; ++i)
+                gathered[i] = values[entries[i].index];
+            std::memcpy(static_cast<void*>(values), gathered, count * sizeof(Element));
+        });
+        free_alloc_internal(scratch, kMemTempJobAlloc);
     }
     if (entries != stackEntries)
         free_alloc_internal(entries, kMemTempJobAlloc);

@@ -362,6 +362,17 @@ TEST_F(LegacyParticleTest, TheRendererBuildsItsSheetFramesFromTheTileCounts)
     EXPECT_EQ(2, renderer.GetNumUVFrames()) << "1 x 2 tiles";
     renderer.SetUVAnimationCycles(-3.0f);
     EXPECT_EQ(0.0f, renderer.GetUVAnimation().cycles);
+
+    // A sheet of more than 65536 frames (a stored 15000 x 15000 asked for 3.6 GB) draws the whole
+    // texture instead; 256 x 256 is the largest kept.
+    renderer.SetUVAnimationXTile(256);
+    renderer.SetUVAnimationYTile(256);
+    EXPECT_EQ(65536, renderer.GetNumUVFrames());
+    renderer.SetUVAnimationYTile(257);
+    EXPECT_EQ(0, renderer.GetNumUVFrames());
+    renderer.SetUVAnimationXTile(15000);
+    renderer.SetUVAnimationYTile(15000);
+    EXPECT_EQ(0, renderer.GetNumUVFrames());
 }
 
 TEST_F(LegacyParticleTest, TheRendererPicksFramesByAgeAndLimitsSizesAndKeepsTheTurnedCornersOnceOneTurns)

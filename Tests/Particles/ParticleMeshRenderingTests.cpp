@@ -190,7 +190,7 @@ TEST_F(ParticleMeshTest, ACopyIsTurnedScaledAndColouredByItsParticleAndTakesItsS
     ParticleSystemRenderer& renderer = MeshSystem(1, {&mesh});
     ParticleSystemParticles& particles = ParticlesOf(renderer);
     particles.position.assign(0, Vector3f(1.0f, 2.0f, 3.0f));
-    particles.rotation[0] = 1.5707964f; // a quarter turn about y: x goes to -z
+    particles.rotation.z[0] = 1.5707964f; // a quarter turn about y: x goes to -z
 
     ParticleSystemTempMeshData meshData;
     renderer.PrepareForMeshRender(meshData, particles);
@@ -246,6 +246,52 @@ TEST_F(ParticleMeshTest, ACopyIsTurnedScaledAndColouredByItsParticleAndTakesItsS
         EXPECT_FLOAT_EQ(c.uv0.y, uv0.y) << c.sheet;
         EXPECT_EQ(std::vector<uint16_t>({0, 1, 2}), indices);
     }
+
+    // The particle's axis of rotation, or with 3D rotation its three angles (z first, then x).
+    const struct
+    {
+        bool axisChannel, rotation3D;
+        Vector3f axis, rotation, position1;
+    } turns[] = {
+        {true, false, Vector3f(0.0f, 0.0f, 2.0f), Vector3f(0.0f, 0.0f, 1.5707964f), Vector3f(1.0f, 4.0f, 3.0f)},
+        // A zero axis falls back to y.
+        {true, false, Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 1.5707964f), Vector3f(1.0f, 2.0f, 1.0f)},
+        {false, true, Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 1.5707964f), Vector3f(1.0f, 4.0f, 3.0f)},
+        {false, true, Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.5707964f, 0.0f, 1.5707964f), Vector3f(1.0f, 2.0f, 5.0f)},
+    };
+    for (const auto& t : turns)
+    {
+        if (t.axisChannel)
+        {
+            particles.SetUsesAxisOfRotation();
+            particles.axisOfRotation.assign(0, t.axis);
+        }
+        particles.rotation.z[0] = t.rotation.z;
+        if (t.rotation3D)
+        {
+            particles.SetUses3DRotation();
+            particles.rotation.x[0] = t.rotation.x;
+            particles.rotation.y[0] = t.rotation.y;
+        }
+        ParticleSystemParticlesTempData values(1, false, false);
+        values.sizeX[0] = 2.0f;
+        values.color[0] = ColorRGBA32(255, 255, 255, 255);
+        ParticleSystemGeometryJob blank(0, false, false);
+        blank.tempData.particleScale = Vector3f(1.0f, 1.0f, 1.0f);
+        blank.tempData.moveWithTransform = true;
+        blank.tempData.uses3DRotation = t.rotation3D;
+        std::vector<uint8_t> vertices(meshData.vertexStride * 3);
+        std::vector<uint16_t> indices(3, 0xFFFF);
+        GenerateParticleMeshes(vertices.data(), 3, indices.data(), 3, blank.tempData, meshData, renderer.GetData(), particles, values, 1);
+        Vector3f position1;
+        std::memcpy(&position1, &vertices[meshData.vertexStride + meshData.channelOffsets[kShaderChannelVertex]], sizeof(position1));
+        EXPECT_NEAR(t.position1.x, position1.x, 1e-5f) << t.axisChannel << t.rotation3D << t.rotation.x;
+        EXPECT_NEAR(t.position1.y, position1.y, 1e-5f) << t.axisChannel << t.rotation3D << t.rotation.x;
+        EXPECT_NEAR(t.position1.z, position1.z, 1e-5f) << t.axisChannel << t.rotation3D << t.rotation.x;
+        particles.usesAxisOfRotation = false;
+        particles.DisableUses3DRotation();
+    }
+    particles.rotation.z[0] = 1.5707964f;
 
     // Indices naming a vertex the mesh lacks collapse to a degenerate triangle; an unknown channel
     // set writes nothing and says so.

@@ -414,29 +414,29 @@ TEST(ParticleRotationModules, SpeedsAddToTheAngularVelocityTurningEachWayItsRand
     Storage s({Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0),
                Vector3f(0, 0, 0), Vector3f(0, 0, 0)});
     for (size_t q = 0; q < 8; ++q)
-        s.p.angularVelocity[q] = 0.0f;
+        s.p.angularVelocity.z[q] = 0.0f;
     m.Update(s.p, 0.5f, 0, 8);
     for (size_t q = 0; q < 8; ++q)
     {
-        EXPECT_NEAR(0.7853982f, std::fabs(s.p.angularVelocity[q]), 1e-6f);
+        EXPECT_NEAR(0.7853982f, std::fabs(s.p.angularVelocity.z[q]), 1e-6f);
         const bool forward = GenerateRandom(s.p.randomSeed[q] + kParticleSystemRotationDirectionRandomOffset) > 0.5f;
-        EXPECT_EQ(forward, s.p.angularVelocity[q] > 0.0f);
+        EXPECT_EQ(forward, s.p.angularVelocity.z[q] > 0.0f);
     }
     // With no randomized direction every particle turns forwards.
     for (size_t q = 0; q < 8; ++q)
-        s.p.angularVelocity[q] = 0.0f;
+        s.p.angularVelocity.z[q] = 0.0f;
     m.Update(s.p, 0.0f, 0, 8);
     for (size_t q = 0; q < 8; ++q)
-        EXPECT_GT(s.p.angularVelocity[q], 0.0f);
+        EXPECT_GT(s.p.angularVelocity.z[q], 0.0f);
 
     RotationBySpeedModule bySpeed;
     SetLine(bySpeed.curve, 0.0f, 1.0f);
     bySpeed.range = Vector2f(0.0f, 10.0f);
     Storage v({Vector3f(5, 0, 0), Vector3f(0, 20, 0)});
-    v.p.angularVelocity[0] = v.p.angularVelocity[1] = 0.0f;
+    v.p.angularVelocity.z[0] = v.p.angularVelocity.z[1] = 0.0f;
     bySpeed.Update(v.p, 0.0f, 0, 2);
-    EXPECT_NEAR(0.5f, v.p.angularVelocity[0], 1e-4f);
-    EXPECT_NEAR(1.0f, v.p.angularVelocity[1], 1e-4f);
+    EXPECT_NEAR(0.5f, v.p.angularVelocity.z[0], 1e-4f);
+    EXPECT_NEAR(1.0f, v.p.angularVelocity.z[1], 1e-4f);
 }
 
 TEST(ParticleExternalForces, SphereZonesPullTowardTheirCentreAndDirectionalZonesBlowAlongTheirAxis)

@@ -52,7 +52,7 @@ void OneParticle(ParticleSystemParticles& particles, float size = 1.0f)
     particles.position.assign(0, Vector3f(0.0f, 0.0f, 0.0f));
     particles.velocity.assign(0, Vector3f(0.0f, 0.0f, 0.0f));
     particles.animatedVelocity.assign(0, Vector3f(0.0f, 0.0f, 0.0f));
-    particles.rotation[0] = 0.0f;
+    particles.rotation.z[0] = 0.0f;
     particles.sizeX[0] = size;
     particles.color[0] = ColorRGBA32(10, 20, 30, 40);
     particles.randomSeed[0] = 7;
@@ -146,6 +146,59 @@ TEST(ParticleQuads, ABillboardOfSizeOneHasItsCornersAlongTheCameraAxesAndItsShee
             EXPECT_NEAR(nu[i], v[i].tangent[0], 1e-5f) << c.sheetIndex << " vertex " << i;
             EXPECT_NEAR(nv[i], v[i].tangent[1], 1e-5f) << c.sheetIndex << " vertex " << i;
         }
+    }
+}
+
+TEST(ParticleQuads, ThreeDSizesStretchTheCornersAndThreeDRotationsTurnThem)
+{
+    // Seen by an unturned camera: right +x, up +y, forward +z.
+    const struct
+    {
+        Vector3f size, rotation;
+        bool sizes3D, rotations3D;
+        Vector3f corner0, corner1;
+    } cases[] = {
+        {Vector3f(1.0f, 2.0f, 1.0f), Vector3f(0.0f, 0.0f, 0.0f), true, false, Vector3f(-0.5f, 1.0f, 0.0f), Vector3f(0.5f, 1.0f, 0.0f)},
+        // A quarter turn about x lays the quad down: its up goes to -z.
+        {Vector3f(1.0f, 1.0f, 1.0f), Vector3f(1.5707964f, 0.0f, 0.0f), false, true, Vector3f(-0.5f, 0.0f, -0.5f),
+         Vector3f(0.5f, 0.0f, -0.5f)},
+        // z turns first, then x: the corner (-0.5, 0.5) goes to (0.5, 0.5), then to (0.5, 0, -0.5).
+        {Vector3f(1.0f, 1.0f, 1.0f), Vector3f(1.5707964f, 0.0f, 1.5707964f), false, true, Vector3f(0.5f, 0.0f, -0.5f),
+         Vector3f(0.5f, 0.0f, 0.5f)},
+        // Both: a quarter turn about y of a quad twice as wide as high.
+        {Vector3f(2.0f, 1.0f, 1.0f), Vector3f(0.0f, 1.5707964f, 0.0f), true, true, Vector3f(0.0f, 0.5f, -1.0f), Vector3f(0.0f, 0.5f, 1.0f)},
+    };
+    for (const auto& c : cases)
+    {
+        ParticleSystemParticles particles;
+        OneParticle(particles, c.size.x);
+        if (c.sizes3D)
+        {
+            particles.SetUses3DSize();
+            particles.sizeY[0] = c.size.y;
+            particles.sizeZ[0] = c.size.z;
+        }
+        particles.rotation.z[0] = c.rotation.z;
+        if (c.rotations3D)
+        {
+            particles.SetUses3DRotation();
+            particles.rotation.x[0] = c.rotation.x;
+            particles.rotation.y[0] = c.rotation.y;
+        }
+        ParticleSystemParticlesTempData values(1, false, c.sizes3D);
+        ParticleSystemTempData temp = Unclamped(Matrix4x4f::identity, 1, 1);
+        temp.uses3DRotation = c.rotations3D;
+        ParticleSystemNonIncrementalModules modules;
+        std::memset(&modules, 0, sizeof(modules));
+        const ParticleSystemRendererData settings = BillboardSettings(0.0f);
+        ParticleSystemRenderer::PrepareForRenderThreaded(modules, values, particles, temp, settings);
+        ParticleQuadVertex v[4];
+        GenerateParticleQuads(v, temp, settings, particles, values, 1, values.Has3DSize());
+        ExpectNear(c.corner0, v[0].position, "corner 0", 0);
+        ExpectNear(c.corner1, v[1].position, "corner 1", 1);
+        ExpectNear(-c.corner0, v[2].position, "corner 2", 2);
+        ExpectNear(-c.corner1, v[3].position, "corner 3", 3);
+        EXPECT_EQ(c.rotation.z, v[0].tangent[3]);
     }
 }
 
@@ -250,12 +303,21 @@ TEST(ParticleSort, SortModesDrawFarthestOrOldestOrYoungestFirstAndEveryChannelMo
             particles.position.assign(i, Vector3f((float)i, 0.0f, -c.distances[i]));
             particles.velocity.assign(i, Vector3f(0.0f, (float)i, 0.0f));
             particles.animatedVelocity.assign(i, Vector3f(0.0f, 0.0f, (float)i));
-            particles.rotation[i] = (float)i * 0.5f;
+            particles.rotation.z[i] = (float)i * 0.5f;
             particles.sizeX[i] = 1.0f + (float)i;
             particles.color[i] = ColorRGBA32((uint8_t)i, 0, 0, 255);
             particles.randomSeed[i] = 100u + (uint32_t)i;
             particles.agePercent[i] = c.ages[i];
             particles.invStartLifetime[i] = 2.0f + (float)i;
+        }
+        particles.SetUsesAxisOfRotation();
+        particles.SetUses3DRotation();
+        particles.SetUses3DSize();
+        for (int i = 0; i < 3; ++i)
+        {
+            particles.axisOfRotation.assign(i, Vector3f(0.0f, 0.0f, (float)i));
+            particles.rotation.x[i] = particles.angularVelocity.y[i] = 10.0f + (float)i;
+            particles.sizeZ[i] = 20.0f + (float)i;
         }
         Sort(Matrix4x4f::identity, Matrix4x4f::identity, particles, c.mode);
         for (int slot = 0; slot < 3; ++slot)
@@ -264,12 +326,18 @@ TEST(ParticleSort, SortModesDrawFarthestOrOldestOrYoungestFirstAndEveryChannelMo
             EXPECT_EQ((float)from, particles.position.x[slot]) << c.mode << " slot " << slot;
             EXPECT_EQ((float)from, particles.velocity.y[slot]) << c.mode;
             EXPECT_EQ((float)from, particles.animatedVelocity.z[slot]) << c.mode;
-            EXPECT_EQ((float)from * 0.5f, particles.rotation[slot]) << c.mode;
+            EXPECT_EQ((float)from * 0.5f, particles.rotation.z[slot]) << c.mode;
             EXPECT_EQ(1.0f + (float)from, particles.sizeX[slot]) << c.mode;
             EXPECT_EQ(from, particles.color[slot].r) << c.mode;
             EXPECT_EQ(100u + (uint32_t)from, particles.randomSeed[slot]) << c.mode;
             EXPECT_EQ(c.ages[from], particles.agePercent[slot]) << c.mode;
             EXPECT_EQ(2.0f + (float)from, particles.invStartLifetime[slot]) << c.mode;
+            EXPECT_EQ((float)from, particles.axisOfRotation.z[slot]) << c.mode;
+            EXPECT_EQ(10.0f + (float)from, particles.rotation.x[slot]) << c.mode;
+            EXPECT_EQ(10.0f + (float)from, particles.angularVelocity.y[slot]) << c.mode;
+            EXPECT_EQ(20.0f + (float)from, particles.sizeZ[slot]) << c.mode;
+            // The y size came from x when the channel came on.
+            EXPECT_EQ(1.0f + (float)from, particles.sizeY[slot]) << c.mode;
         }
     }
 }

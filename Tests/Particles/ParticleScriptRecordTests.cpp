@@ -191,3 +191,67 @@ TEST(ParticleScriptRecords, SheetTilesClampToWhatTheGeometryPacks)
         EXPECT_EQ(c.storedY, uv.tilesY) << c.y;
     }
 }
+
+TEST_F(ParticleExternalWriteTest, ThreeDSizesAndRotationsAreKeptOnlyWhereTheSettingsOrTheScriptAskForThem)
+{
+    ParticleSystem& system = NewSystem(true);
+    system.Stop();
+    system.Clear(3);
+    InitialModule& initial = system.GetInitialModule();
+    initial.SetSize3D(true);
+    initial.SetRotation3D(true);
+    initial.SetRandomizeRotationDirection(0.0f); // every particle turns the positive way
+    system.SetStartSize(1.0f);
+    initial.GetSizeYCurve().SetScalar(2.0f);
+    initial.GetSizeZCurve().SetScalar(3.0f);
+    system.SetStartRotation3D(Vector3f(0.5f, 0.25f, 0.125f));
+    system.Emit(1);
+    ParticleSystemParticles& p = system.GetParticles();
+    ASSERT_TRUE(p.uses3DSize && p.uses3DRotation);
+    ParticleSystemParticle back;
+    system.GetParticlesExternal(&back, 1);
+    EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), back.size);
+    EXPECT_EQ(Vector3f(0.5f, 0.25f, 0.125f), back.rotation);
+    EXPECT_EQ(Vector3f(0.0f, 1.0f, 0.0f), back.axisOfRotation) << "the axis channel comes on for scripts at (0, 1, 0)";
+
+    // Written back with new values, they stay; once the settings no longer ask, the channels go off
+    // at the next frame and the records carry the one size and the z rotation again.
+    back.size = Vector3f(4.0f, 5.0f, 6.0f);
+    back.rotation = Vector3f(1.0f, 2.0f, 3.0f);
+    system.SetParticlesExternal(&back, 1);
+    system.GetParticlesExternal(&back, 1);
+    EXPECT_EQ(Vector3f(4.0f, 5.0f, 6.0f), back.size);
+    EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), back.rotation);
+    initial.SetSize3D(false);
+    initial.SetRotation3D(false);
+    system.Play();
+    Frame(0.02f);
+    ASSERT_EQ(1, system.GetParticleCount());
+    EXPECT_FALSE(p.uses3DSize || p.uses3DRotation);
+    system.GetParticlesExternal(&back, 1);
+    EXPECT_EQ(Vector3f(4.0f, 4.0f, 4.0f), back.size);
+    EXPECT_EQ(0.0f, back.rotation.x);
+    EXPECT_EQ(0.0f, back.rotation.y);
+
+    // A script's particle of three different sizes or a turn about x brings its channel back on.
+    system.Clear(3);
+    ParticleSystemParticle emitted = Record(Vector3f(0.0f, 0.0f, 0.0f), 1.0f, 1.0f);
+    emitted.size = Vector3f(1.0f, 1.0f, 7.0f);
+    emitted.rotation = Vector3f(0.75f, 0.0f, 0.0f);
+    system.EmitParticleExternal(emitted);
+    ASSERT_TRUE(p.uses3DSize && p.uses3DRotation);
+    system.GetParticlesExternal(&back, 1);
+    EXPECT_EQ(Vector3f(1.0f, 1.0f, 7.0f), back.size);
+    EXPECT_EQ(0.75f, back.rotation.x);
+
+    // Without them again, a script's axis still comes back (the copy of plain records reads the channel).
+    system.Clear(3);
+    Frame(0.02f);
+    ASSERT_FALSE(p.uses3DSize || p.uses3DRotation);
+    ParticleSystemParticle turned = Record(Vector3f(0.0f, 0.0f, 0.0f), 1.0f, 1.0f);
+    turned.axisOfRotation = Vector3f(0.0f, 0.0f, 1.0f);
+    system.EmitParticleExternal(turned);
+    ASSERT_FALSE(p.uses3DSize || p.uses3DRotation);
+    system.GetParticlesExternal(&back, 1);
+    EXPECT_EQ(Vector3f(0.0f, 0.0f, 1.0f), back.axisOfRotation);
+}

@@ -445,12 +445,12 @@ TEST_F(ParticleSystemSimulationTest, EnabledStepModulesSpinMoveAndLimitParticles
     system.Emit(1);
     ParticleSystemParticles& p = system.GetParticles();
     ASSERT_EQ(1u, p.array_size());
-    const float rotation0 = p.rotation[0];
+    const float rotation0 = p.rotation.z[0];
     const Vector3f position0 = p.position.Get(0);
     for (int frame = 0; frame < 10; ++frame)
         Frame(0.02f);
     // Ten steps of 0.02 s at pi/4 rad/s; the speed held at the limit, the animated velocity per step.
-    EXPECT_NEAR(0.7853982f * 0.2f, std::fabs(p.rotation[0] - rotation0), 1e-4f);
+    EXPECT_NEAR(0.7853982f * 0.2f, std::fabs(p.rotation.z[0] - rotation0), 1e-4f);
     EXPECT_NEAR(2.0f, Magnitude(p.velocity.Get(0) + p.animatedVelocity.Get(0)), 1e-4f);
     EXPECT_NEAR(1.0f, p.animatedVelocity.y[0], 1e-6f);
     EXPECT_NEAR(0.4f, Magnitude(p.position.Get(0) - position0), 0.05f);

@@ -47,58 +47,6 @@ inline void CleanupParticleClasses()
     Object::StaticDestroy();
 }
 
-// Makers of game objects with particle systems; DestroyObjects destroys every object made.
-class ParticleObjects
-{
-protected:
-    template<class T>
-    T& Produce(int classID)
-    {
-        T* object = static_cast<T*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
-        m_Objects.push_back(object->GetInstanceID());
-        return *object;
-    }
-
-    // A game object with a transform at the position, not yet active.
-    GameObject& NewGameObjectWithTransform(const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f))
-    {
-        GameObject& go = Produce<GameObject>(kClassID_GameObject);
-        go.Reset();
-        Transform& transform = Produce<Transform>(kClassID_Transform);
-        GameObject::AddComponentInternal(go, transform);
-        transform.Reset();
-        transform.AwakeFromLoad(1);
-        transform.SetPosition(position);
-        return go;
-    }
-
-    // An active game object with a transform, a particle system and (when asked) its renderer.
-    ParticleSystem& NewSystem(bool withRenderer = false, const Vector3f& position = Vector3f(0.0f, 0.0f, 0.0f))
-    {
-        GameObject& go = NewGameObjectWithTransform(position);
-        ParticleSystem& system = Produce<ParticleSystem>(kClassID_ParticleSystem);
-        GameObject::AddComponentInternal(go, system);
-        if (withRenderer)
-        {
-            ParticleSystemRenderer& renderer = Produce<ParticleSystemRenderer>(kClassID_ParticleSystemRenderer);
-            GameObject::AddComponentInternal(go, renderer);
-            renderer.AwakeFromLoad(0);
-        }
-        go.Activate();
-        system.AwakeFromLoad(0);
-        return system;
-    }
-
-    void DestroyObjects()
-    {
-        for (size_t i = m_Objects.size(); i-- > 0;)
-            if (Object* object = Object::IDToPointer(m_Objects[i]))
-                DestroySingleObject(object);
-        m_Objects.clear();
-    }
-
-    std::vector<int> m_Objects;
-};
 
 class ParticleTest : public ::testing::Test, protected ParticleObjects
 {

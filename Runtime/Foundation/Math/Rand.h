@@ -21,7 +21,8 @@ public:
     }
     uint32_t GetSeed() const { return x; }
 
-    uint32_t Get()
+    // Draws are always inlined: in long particle loops the compiler otherwise made some of them calls.
+    inline __attribute__((always_inline)) uint32_t Get()
     {
         const uint32_t t = x ^ (x << 11);
         x = y;
@@ -33,7 +34,7 @@ public:
 
     // [0, 1]: the low 23 bits times the float nearest to 1/8388607 (bit pattern 0x34000001), so the
     // largest draw is exactly 1.
-    float GetFloat() { return (float)(Get() & 0x007FFFFFu) * kFloatScale; }
+    inline __attribute__((always_inline)) float GetFloat() { return (float)(Get() & 0x007FFFFFu) * kFloatScale; }
 
     static constexpr float kFloatScale = 0x1.000002p-23f;
 

@@ -78,6 +78,77 @@ void ParticleAnimator::UpdateAnimator(LegacyParticleArray& particles, PrivatePar
                                               : info.maxEmitterParticleSize;
 }
 
+namespace
+{
+// What the particle loop reads and writes, as locals (the shared generator too, stored back after
+// the loop): through the members, the info and the global the compiler must assume each particle
+// store may change them.
+struct AnimatorStep
+{
+    Vector3f axis, f, rf;
+    float dt, damp, grow;
+    ColorRGBA32 keys[5];
+    Rand r;
+    float minX, minY, minZ, maxX, maxY, maxZ;
+};
+
+// One instance with colour keys and one without, so that the loop without tests nothing per particle.
+template<bool AnimateColor>
+size_t AnimateParticles(LegacyParticle* data, size_t count, AnimatorStep& step)
+{
+    AnimatorStep m = step;
+    for (size_t i = 0; i < count;)
+    {
+        LegacyParticle& p = data[i];
+        p.energy -= m.dt;
+        // NaN energy counts as spent: such a particle would never leave otherwise.
+        if (!(p.energy > 0.0f))
+        {
+            p = data[count - 1];
+            --count;
+            continue;
+        }
+        if (AnimateColor)
+        {
+            float ratio = p.startEnergy > 0.0f ? 4.0f * p.energy / p.startEnergy : 0.0f;
+            ratio = std::min(std::max(ratio, 0.0f), 4.0f - 1e-5f);
+            const int k = (int)ratio;
+            const uint32_t w = (uint32_t)((ratio - (float)k) * 255.0f + 0.5f);
+            p.color = BlendColors(m.keys[k], m.keys[k + 1], w);
+        }
+        // Component by component (as vectors the compiler packed and unpacked pairs every particle):
+        // damp, force, random force, the turn about the axis, move, grow, bounds, spin.
+        const float rx = RangedRandom(m.r, -m.rf.x, m.rf.x);
+        const float ry = RangedRandom(m.r, -m.rf.y, m.rf.y);
+        const float rz = RangedRandom(m.r, -m.rf.z, m.rf.z);
+        const float dx = p.velocity.x * m.damp + m.f.x + rx;
+        const float dy = p.velocity.y * m.damp + m.f.y + ry;
+        const float dz = p.velocity.z * m.damp + m.f.z + rz;
+        const float vx = dx + (m.axis.y * dz - m.axis.z * dy);
+        const float vy = dy + (m.axis.z * dx - m.axis.x * dz);
+        const float vz = dz + (m.axis.x * dy - m.axis.y * dx);
+        p.velocity.x = vx;
+        p.velocity.y = vy;
+        p.velocity.z = vz;
+        const float px = p.position.x + vx * m.dt, py = p.position.y + vy * m.dt, pz = p.position.z + vz * m.dt;
+        p.position.x = px;
+        p.position.y = py;
+        p.position.z = pz;
+        p.size *= m.grow;
+        m.minX = m.minX < px ? m.minX : px;
+        m.minY = m.minY < py ? m.minY : py;
+        m.minZ = m.minZ < pz ? m.minZ : pz;
+        m.maxX = m.maxX > px ? m.maxX : px;
+        m.maxY = m.maxY > py ? m.maxY : py;
+        m.maxZ = m.maxZ > pz ? m.maxZ : pz;
+        p.rotation += p.angularVelocity * m.dt;
+        ++i;
+    }
+    step = m;
+    return count;
+}
+} // namespace
+
 void ParticleAnimator::UpdateParticles(LegacyParticleArray& particles, PrivateParticleInfo& info, float dt) const
 {
     const GameObject* go = GetGameObjectPtr();
@@ -92,49 +163,28 @@ void ParticleAnimator::UpdateParticles(LegacyParticleArray& particles, PrivatePa
     const float grow = std::pow(m_SizeGrow + 1.0f, dt);
     const Vector3f f = m_Force * dt;
     const Vector3f rf = m_RndForce * dt;
-    ColorRGBA32 keys[5];
+    AnimatorStep step;
+    step.axis = axis;
+    step.f = f;
+    step.rf = rf;
+    step.dt = dt;
+    step.damp = damp;
+    step.grow = grow;
     for (int k = 0; k < 5; ++k)
-        keys[k] = m_ColorAnimation[4 - k];
-    Rand& r = GetParticleAnimatorRand();
-    // Locals for what the loop reads and writes: through the members and the info the compiler must
-    // assume each particle store may change them.
-    const bool animateColor = m_DoesAnimateColor;
-    MinMaxAABB bounds = info.aabb;
-    LegacyParticle* data = particles.data();
-    size_t count = particles.size();
-    for (size_t i = 0; i < count;)
-    {
-        LegacyParticle& p = data[i];
-        p.energy -= dt;
-        // NaN energy counts as spent: such a particle would never leave otherwise.
-        if (!(p.energy > 0.0f))
-        {
-            p = data[count - 1];
-            --count;
-            continue;
-        }
-        if (animateColor)
-        {
-            float ratio = p.startEnergy > 0.0f ? 4.0f * p.energy / p.startEnergy : 0.0f;
-            ratio = std::min(std::max(ratio, 0.0f), 4.0f - 1e-5f);
-            const int k = (int)ratio;
-            const uint32_t w = (uint32_t)((ratio - (float)k) * 255.0f + 0.5f);
-            p.color = BlendColors(keys[k], keys[k + 1], w);
-        }
-        Vector3f v = p.velocity * damp + f;
-        const float rx = RangedRandom(r, -rf.x, rf.x);
-        const float ry = RangedRandom(r, -rf.y, rf.y);
-        const float rz = RangedRandom(r, -rf.z, rf.z);
-        v += Vector3f(rx, ry, rz);
-        v += Cross(axis, v);
-        p.velocity = v;
-        p.position += v * dt;
-        p.size *= grow;
-        bounds.Encapsulate(p.position);
-        p.rotation += p.angularVelocity * dt;
-        ++i;
-    }
-    info.aabb = bounds;
+        step.keys[k] = m_ColorAnimation[4 - k];
+    Rand& shared = GetParticleAnimatorRand();
+    step.r = shared;
+    const Vector3f startMin = info.aabb.GetMin(), startMax = info.aabb.GetMax();
+    step.minX = startMin.x;
+    step.minY = startMin.y;
+    step.minZ = startMin.z;
+    step.maxX = startMax.x;
+    step.maxY = startMax.y;
+    step.maxZ = startMax.z;
+    const size_t count = m_DoesAnimateColor ? AnimateParticles<true>(particles.data(), particles.size(), step)
+                                            : AnimateParticles<false>(particles.data(), particles.size(), step);
+    shared = step.r;
+    info.aabb = MinMaxAABB(Vector3f(step.minX, step.minY, step.minZ), Vector3f(step.maxX, step.maxY, step.maxZ));
     particles.resize_uninitialized(count);
 }
 

@@ -75,29 +75,51 @@ void CleanupParticlesFromNodeQueue(RenderNodeQueue& queue, unsigned nodeIndex)
     }
 }
 
-inline float ClampedSize(const ParticleRendererNodeData& d, float depth, float size)
+// What the quad loop reads of the node, as locals: the vertices' colour bytes may alias anything
+// reached through a pointer, so read through the node every value would load again every particle.
+struct QuadLimits
+{
+    float maxSizeConstant, maxSizeDepthFactor;
+    float depthRow[4]; // the camera matrix's third row
+};
+
+inline __attribute__((always_inline)) float ClampedSize(const QuadLimits& d, float depth, float size)
 {
     return std::min(d.maxSizeConstant + depth * d.maxSizeDepthFactor, size);
 }
 
-inline float Depth(const Matrix4x4f& worldToCamera, const Vector3f& p)
+inline __attribute__((always_inline)) float Depth(const QuadLimits& d, const Vector3f& p)
 {
-    return worldToCamera.Get(2, 0) * p.x + worldToCamera.Get(2, 1) * p.y + worldToCamera.Get(2, 2) * p.z +
-           worldToCamera.Get(2, 3);
+    return d.depthRow[0] * p.x + d.depthRow[1] * p.y + d.depthRow[2] * p.z + d.depthRow[3];
 }
 
-inline void WriteQuad(LegacyParticleVertex* out, const Vector3f (&corners)[4], const Vector3f& normal, ColorRGBA32 color,
-                      const Rectf& uv)
+inline __attribute__((always_inline)) Vector3f TransformPoint(const float* m, const Vector3f& p)
+{
+    return Vector3f(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+                    m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]);
+}
+
+inline __attribute__((always_inline)) void WriteQuad(LegacyParticleVertex* out, const Vector3f (&corners)[4], const Vector3f& normal,
+                                                     ColorRGBA32 color, const Rectf& uv)
 {
     const float us[4] = {uv.x, uv.x + uv.width, uv.x + uv.width, uv.x};
     const float vs[4] = {uv.y + uv.height, uv.y + uv.height, uv.y, uv.y};
+    uint32_t packed;
+    std::memcpy(&packed, &color, sizeof(packed));
+    // Unrolled, so that the corners stay in registers.
+#pragma GCC unroll 4
     for (int c = 0; c < 4; ++c)
     {
-        out[c].position = corners[c];
-        out[c].normal = normal;
-        out[c].color = color;
-        out[c].u = us[c];
-        out[c].v = vs[c];
+        float* f = reinterpret_cast<float*>(&out[c]);
+        f[0] = corners[c].x;
+        f[1] = corners[c].y;
+        f[2] = corners[c].z;
+        f[3] = normal.x;
+        f[4] = normal.y;
+        f[5] = normal.z;
+        std::memcpy(f + 6, &packed, sizeof(packed));
+        f[7] = us[c];
+        f[8] = vs[c];
     }
 }
 } // namespace
@@ -158,63 +180,76 @@ void GenerateLegacyParticleQuads(const ParticleRendererNodeData& d, uint8_t* ver
     if (mode == kLegacyRenderVertical)
         mode = kLegacyRenderHorizontal;
 
+    QuadLimits limits;
+    limits.maxSizeConstant = d.maxSizeConstant;
+    limits.maxSizeDepthFactor = d.maxSizeDepthFactor;
+    for (int c = 0; c < 4; ++c)
+        limits.depthRow[c] = d.worldToCamera.Get(2, c);
+    float model[16], viewMatrix[16], toWorld[16];
+    std::memcpy(model, m.GetPtr(), sizeof(model));
+    std::memcpy(viewMatrix, view.GetPtr(), sizeof(viewMatrix));
+    std::memcpy(toWorld, cameraToWorld.GetPtr(), sizeof(toWorld));
+    const int count = d.particleCount, frameCount = d.frameCount, totalFrames = d.totalFrames;
+    const Rectf* const frames = d.frames;
+    const Vector3f cameraVelocity = d.cameraVelocity * d.cameraVelocityScale;
+    const float velocityScale = d.velocityScale, lengthScale = d.lengthScale;
     bool rotated = false;
-    for (int i = 0; i < d.particleCount; ++i, out += 4)
+    for (int i = 0; i < count; ++i, out += 4)
     {
         const LegacyParticle& particle = particles[i];
         Rectf uv(0.0f, 0.0f, 1.0f, 1.0f);
-        if (d.frameCount > 0 && d.frames != nullptr)
+        if (frameCount > 0 && frames != nullptr)
         {
             float t = particle.startEnergy != 0.0f ? particle.energy / particle.startEnergy : 0.0f;
             t = std::isfinite(t) ? std::min(std::max(t, 0.0f), 1.0f) : 0.0f;
-            const float frame = (1.0f - t) * (float)d.totalFrames;
+            const float frame = (1.0f - t) * (float)totalFrames;
             const int index = std::isfinite(frame) && frame >= 0.0f && frame < 2147483520.0f ? (int)frame : 0;
-            uv = d.frames[index % d.frameCount];
+            uv = frames[index % frameCount];
         }
         Vector3f corners[4];
         const float size = particle.size;
         if (mode == kLegacyRenderStretchedAhead || mode == kLegacyRenderStretchedBehind)
         {
-            const Vector3f dv = particle.velocity - d.cameraVelocity * d.cameraVelocityScale;
+            const Vector3f dv = particle.velocity - cameraVelocity;
             const float sq = Dot(dv, dv);
             const Vector3f stretch =
-                sq > 1e-5f ? dv * (d.velocityScale + FastInvSqrt(sq) * size * d.lengthScale) : Vector3f(0.0f, 0.0f, 0.0f);
-            const Vector3f head = view.MultiplyPoint3(particle.position);
+                sq > 1e-5f ? dv * (velocityScale + FastInvSqrt(sq) * size * lengthScale) : Vector3f(0.0f, 0.0f, 0.0f);
+            const Vector3f head = TransformPoint(viewMatrix, particle.position);
             Vector2f p;
             Vector3f tail;
             if (mode == kLegacyRenderStretchedAhead)
             {
-                tail = view.MultiplyPoint3(particle.position + stretch);
+                tail = TransformPoint(viewMatrix, particle.position + stretch);
                 float dx = tail.x - head.x, dy = tail.y - head.y;
                 if (dx * dx + dy * dy < 1e-5f)
                 {
                     dx = 1.0f;
                     dy = 0.0f;
                 }
-                const float halfWidth = ClampedSize(d, tail.z, size) * 0.5f * FastInvSqrt(dx * dx + dy * dy);
+                const float halfWidth = ClampedSize(limits, tail.z, size) * 0.5f * FastInvSqrt(dx * dx + dy * dy);
                 p = Vector2f(-dy * halfWidth, dx * halfWidth);
             }
             else
             {
-                tail = view.MultiplyPoint3(particle.position - stretch);
+                tail = TransformPoint(viewMatrix, particle.position - stretch);
                 const Vector3f c = Cross(head, head - tail);
-                const float scale = FastInvSqrt(c.x * c.x + c.y * c.y) * ClampedSize(d, tail.z, size) * 0.5f;
+                const float scale = FastInvSqrt(c.x * c.x + c.y * c.y) * ClampedSize(limits, tail.z, size) * 0.5f;
                 p = Vector2f(c.x * scale, c.y * scale);
             }
-            corners[0] = cameraToWorld.MultiplyPoint3(Vector3f(head.x + p.x, head.y + p.y, head.z));
-            corners[1] = cameraToWorld.MultiplyPoint3(Vector3f(tail.x + p.x, tail.y + p.y, tail.z));
-            corners[2] = cameraToWorld.MultiplyPoint3(Vector3f(tail.x - p.x, tail.y - p.y, tail.z));
-            corners[3] = cameraToWorld.MultiplyPoint3(Vector3f(head.x - p.x, head.y - p.y, head.z));
+            corners[0] = TransformPoint(toWorld, Vector3f(head.x + p.x, head.y + p.y, head.z));
+            corners[1] = TransformPoint(toWorld, Vector3f(tail.x + p.x, tail.y + p.y, tail.z));
+            corners[2] = TransformPoint(toWorld, Vector3f(tail.x - p.x, tail.y - p.y, tail.z));
+            corners[3] = TransformPoint(toWorld, Vector3f(head.x - p.x, head.y - p.y, head.z));
         }
         else
         {
-            const Vector3f position = m.MultiplyPoint3(particle.position);
+            const Vector3f position = TransformPoint(model, particle.position);
             // Once a particle of the draw turned, the later ones take the turned corners too.
             rotated = rotated || particle.rotation != 0.0f;
             if (!rotated)
             {
-                const float depth = Depth(d.worldToCamera, position) - (mode == kLegacyRenderHorizontal ? kHalfSqrt2 * size : 0.0f);
-                const float h = ClampedSize(d, depth, size) * 0.5f;
+                const float depth = Depth(limits, position) - (mode == kLegacyRenderHorizontal ? kHalfSqrt2 * size : 0.0f);
+                const float h = ClampedSize(limits, depth, size) * 0.5f;
                 const Vector3f r = right * h, u = up * h;
                 corners[0] = position - r + u;
                 corners[1] = position + r + u;
@@ -223,7 +258,7 @@ void GenerateLegacyParticleQuads(const ParticleRendererNodeData& d, uint8_t* ver
             }
             else
             {
-                const float h = ClampedSize(d, Depth(d.worldToCamera, position), size) * 0.5f;
+                const float h = ClampedSize(limits, Depth(limits, position), size) * 0.5f;
                 const float c = std::cos(particle.rotation), s = std::sin(particle.rotation);
                 if (mode == kLegacyRenderBillboard)
                 {
@@ -341,7 +376,9 @@ void ParticleRenderer::GenerateUVFrames()
     m_UVAnimation.yTile = std::max(m_UVAnimation.yTile, 1);
     const int xTile = m_UVAnimation.xTile, yTile = m_UVAnimation.yTile;
     const int64_t n = (int64_t)xTile * yTile;
-    if (n <= 1 || n > std::numeric_limits<int>::max() || !AllocateUVFrames((int)n))
+    // A stored sheet of more frames than any texture shows apart draws the whole texture: its
+    // frames would take gigabytes.
+    if (n <= 1 || n > kMaxLegacyUVFrames || !AllocateUVFrames((int)n))
     {
         FreeUVFrames();
         return;

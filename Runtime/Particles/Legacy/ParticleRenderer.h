@@ -73,6 +73,8 @@ struct ParticleRendererNodeData
 };
 
 enum { kLegacyParticleVertexStride = 36 };
+// The most sheet frames the tile counts make (a 256 x 256 sheet); more give none.
+enum { kMaxLegacyUVFrames = 65536 };
 
 // Writes 4 * data.particleCount vertices of 36 bytes.
 void GenerateLegacyParticleQuads(const ParticleRendererNodeData& data, uint8_t* vertices);

@@ -54,30 +54,114 @@ void InitialModule::Start(const ParticleSystemReadOnlyState& readOnly, ParticleS
     const float length = Magnitude(direction);
     direction = length > Vector3f::epsilon ? direction / length : Vector3f(0.0f, 0.0f, 0.0f);
     const size_t count = particles.array_size();
-    for (size_t q = fromIndex; q < count; ++q)
+    // The generator and the arrays as locals: the colour's byte stores may alias anything reached
+    // through a pointer, and would make each of them load and store again every particle. Two
+    // passes: the drawn values, then the fixed ones (one pass over all twenty arrays has more
+    // pointers than registers).
+    Rand random = m_Random;
+    float *inverseLife = particles.invStartLifetime.data(), *size = particles.sizeX.data(), *turn = particles.rotation.z.data();
+    uint32_t* seeds = particles.randomSeed.data();
+    ColorRGBA32* colors = particles.color.data();
+    const float randomizeRotation = m_RandomizeRotationDirection;
+    // Four stores a round, which the compiler makes one (a plain loop of unknown length stays scalar).
+    const auto fill = [fromIndex, count](dynamic_array<float>& array, float value) {
+        float* data = array.data();
+        size_t q = fromIndex;
+        for (; q + 4 <= count; q += 4)
+        {
+            data[q] = value;
+            data[q + 1] = value;
+            data[q + 2] = value;
+            data[q + 3] = value;
+        }
+        for (; q < count; ++q)
+            data[q] = value;
+    };
+    const bool threeD = particles.uses3DSize || particles.uses3DRotation;
+    const bool constantStart = !threeD && m_Color.minMaxState == kMMGColor && m_Lifetime.GetMinMaxState() == kMMCScalar &&
+                               m_Size.GetMinMaxState() == kMMCScalar && m_Rotation.GetMinMaxState() == kMMCScalar;
+    if (constantStart)
     {
-        const uint32_t g = m_Random.Get();
-        const float rSize = m_Random.GetFloat();
-        const float rLife = m_Random.GetFloat();
-        const float rRot = m_Random.GetFloat();
-        const ColorRGBA32 colour = Evaluate(m_Color, w, (g >> 15) & 0xFFu);
-        const float lifetime = std::max(Evaluate(m_Lifetime, w, rLife), 1e-5f);
-        const uint32_t seed = m_Random.Get();
-        Rand sign(seed + kParticleSystemRotationDirectionRandomOffset);
-        const float s = sign.GetFloat() > m_RandomizeRotationDirection ? 1.0f : -1.0f;
-        particles.randomSeed[q] = seed;
-        particles.position.assign(q, origin);
-        particles.velocity.assign(q, direction);
-        particles.animatedVelocity.assign(q, Vector3f(0.0f, 0.0f, 0.0f));
-        particles.initialVelocity.assign(q, Vector3f(0.0f, 0.0f, 0.0f));
-        particles.angularVelocity[q] = 0.0f;
-        particles.emitAccumulator[0][q] = particles.emitAccumulator[1][q] = 0.0f;
-        particles.agePercent[q] = 0.0f;
-        particles.invStartLifetime[q] = 1.0f / lifetime;
-        particles.sizeX[q] = std::max(Evaluate(m_Size, w, rSize), 0.0f);
-        particles.rotation[q] = Evaluate(m_Rotation, w, rRot) * s;
-        particles.color[q] = colour;
+        // Constant start values (the usual case): the same values for every particle, and the first
+        // four draws only advance the generator.
+        const ColorRGBA32 colour = m_Color.maxColor;
+        const float inverse = 1.0f / std::max(m_Lifetime.GetScalar(), 1e-5f);
+        const float startSize = std::max(m_Size.GetScalar(), 0.0f);
+        const float startRotation = m_Rotation.GetScalar();
+        for (size_t q = fromIndex; q < count; ++q)
+        {
+            random.Get();
+            random.Get();
+            random.Get();
+            random.Get();
+            const uint32_t seed = random.Get();
+            Rand sign(seed + kParticleSystemRotationDirectionRandomOffset);
+            const float s = sign.GetFloat() > randomizeRotation ? 1.0f : -1.0f;
+            seeds[q] = seed;
+            turn[q] = startRotation * s;
+        }
+        fill(particles.invStartLifetime, inverse);
+        fill(particles.sizeX, startSize);
+        for (size_t q = fromIndex; q < count; ++q)
+            colors[q] = colour;
     }
+    else
+        for (size_t q = fromIndex; q < count; ++q)
+        {
+            const uint32_t g = random.Get();
+            const float rSize = random.GetFloat();
+            const float rLife = random.GetFloat();
+            const float rRot = random.GetFloat();
+            const ColorRGBA32 colour = Evaluate(m_Color, w, (g >> 15) & 0xFFu);
+            const float lifetime = std::max(Evaluate(m_Lifetime, w, rLife), 1e-5f);
+            const uint32_t seed = random.Get();
+            Rand sign(seed + kParticleSystemRotationDirectionRandomOffset);
+            const float s = sign.GetFloat() > randomizeRotation ? 1.0f : -1.0f;
+            seeds[q] = seed;
+            inverseLife[q] = 1.0f / lifetime;
+            size[q] = std::max(Evaluate(m_Size, w, rSize), 0.0f);
+            turn[q] = Evaluate(m_Rotation, w, rRot) * s;
+            colors[q] = colour;
+            if (particles.uses3DSize)
+            {
+                // Without 3D start sizes y and z are the particle's x.
+                particles.sizeY[q] = m_Size3D ? std::max(Evaluate(m_SizeY, w, rSize), 0.0f) : size[q];
+                particles.sizeZ[q] = m_Size3D ? std::max(Evaluate(m_SizeZ, w, rSize), 0.0f) : size[q];
+            }
+            if (particles.uses3DRotation)
+            {
+                particles.rotation.x[q] = m_Rotation3D ? Evaluate(m_RotationX, w, rRot) * s : 0.0f;
+                particles.rotation.y[q] = m_Rotation3D ? Evaluate(m_RotationY, w, rRot) * s : 0.0f;
+            }
+        }
+    fill(particles.position.x, origin.x);
+    fill(particles.position.y, origin.y);
+    fill(particles.position.z, origin.z);
+    fill(particles.velocity.x, direction.x);
+    fill(particles.velocity.y, direction.y);
+    fill(particles.velocity.z, direction.z);
+    for (ParticleSystemVector3Array* zeroed : {&particles.animatedVelocity, &particles.initialVelocity})
+    {
+        fill(zeroed->x, 0.0f);
+        fill(zeroed->y, 0.0f);
+        fill(zeroed->z, 0.0f);
+    }
+    fill(particles.angularVelocity.z, 0.0f);
+    if (particles.uses3DRotation)
+    {
+        fill(particles.angularVelocity.x, 0.0f);
+        fill(particles.angularVelocity.y, 0.0f);
+    }
+    if (particles.usesAxisOfRotation)
+    {
+        fill(particles.axisOfRotation.x, 0.0f);
+        fill(particles.axisOfRotation.y, 0.0f);
+        fill(particles.axisOfRotation.z, 1.0f);
+    }
+    fill(particles.emitAccumulator[0], 0.0f);
+    fill(particles.emitAccumulator[1], 0.0f);
+    fill(particles.agePercent, 0.0f);
+    m_Random = random;
 }
 
 Vector3f InitialModule::GetGravity(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state) const

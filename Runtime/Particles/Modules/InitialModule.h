@@ -30,6 +30,8 @@ public:
     MinMaxGradient& GetColor() { return m_Color; }
     MinMaxCurve& GetSizeYCurve() { return m_SizeY; }
     MinMaxCurve& GetSizeZCurve() { return m_SizeZ; }
+    const MinMaxCurve& GetSizeYCurve() const { return m_SizeY; }
+    const MinMaxCurve& GetSizeZCurve() const { return m_SizeZ; }
     MinMaxCurve& GetRotationXCurve() { return m_RotationX; }
     MinMaxCurve& GetRotationYCurve() { return m_RotationY; }
     MinMaxCurve& GetRotationCurve() { return m_Rotation; }
@@ -38,6 +40,9 @@ public:
     const MinMaxCurve& GetRotationXCurve() const { return m_RotationX; }
     const MinMaxCurve& GetRotationYCurve() const { return m_RotationY; }
     bool GetRotation3D() const { return m_Rotation3D; }
+    bool GetSize3D() const { return m_Size3D; }
+    void SetSize3D(bool value) { m_Size3D = value; }
+    void SetRotation3D(bool value) { m_Rotation3D = value; }
     float GetRandomizeRotationDirection() const { return m_RandomizeRotationDirection; }
     int GetMaxNumParticles() const { return m_MaxNumParticles; }
     void SetMaxNumParticles(int value) { m_MaxNumParticles = value < 0 ? 0 : value; }

@@ -38,8 +38,20 @@ void EmitterStoreData(const Matrix4x4f& matrix, const Vector3f& scale, ParticleS
     direction = NormalizeSafe(direction);
     offset = Scale(offset, scale);
     const float s = Magnitude(p.velocity.Get(q));
-    p.position.increment(q, matrix.MultiplyVector3(offset));
+    const Vector3f placed = matrix.MultiplyVector3(offset);
+    p.position.increment(q, placed);
     p.velocity.assign(q, matrix.MultiplyVector3(direction * s));
+    if (p.usesAxisOfRotation)
+    {
+        // Mesh particles turn about the axis across their direction (or, leaving along z, across
+        // their offset).
+        const Vector3f z(0.0f, 0.0f, 1.0f);
+        Vector3f axis = Cross(-direction, z);
+        if (SqrMagnitude(axis) <= 0.01f)
+            axis = Cross(-placed, z);
+        axis = SqrMagnitude(axis) <= 0.01f ? Vector3f(0.0f, 1.0f, 0.0f) : Normalize(axis);
+        p.axisOfRotation.assign(q, axis);
+    }
 }
 } // namespace
 

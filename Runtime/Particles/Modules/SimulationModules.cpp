@@ -62,7 +62,7 @@ void RotationModule::Update(ParticleSystemParticles& p, float randomizeRotationD
         const uint32_t seed = p.randomSeed[q];
         const float v = curve.GetMinMaxState() == kMMCScalar ? curve.GetScalar()
                                                              : Evaluate(curve, Age(p, q), GenerateRandom(seed + kRotationRandomOffset));
-        p.angularVelocity[q] += v * RotationSign(seed, randomizeRotationDirection);
+        p.angularVelocity.z[q] += v * RotationSign(seed, randomizeRotationDirection);
     }
 }
 
@@ -76,7 +76,7 @@ void RotationBySpeedModule::Update(ParticleSystemParticles& p, float randomizeRo
         const float t = InverseLerpFast01(offset, scale, Magnitude(p.velocity.Get(q) + p.animatedVelocity.Get(q)));
         const float v = curve.GetMinMaxState() == kMMCScalar ? curve.GetScalar()
                                                              : Evaluate(curve, t, GenerateRandom(seed + kRotationBySpeedRandomOffset));
-        p.angularVelocity[q] += v * RotationSign(seed, randomizeRotationDirection);
+        p.angularVelocity.z[q] += v * RotationSign(seed, randomizeRotationDirection);
     }
 }
 
