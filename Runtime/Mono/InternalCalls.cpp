@@ -74,6 +74,7 @@ const BindingExportFunction s_CoreBindingExports[] = {
     &ExportDownloadHandlerBindings,
     &ExportWebRequestBindings,
     &ExportOstraEnginePlayerConnectionBindings,
+    &ExportSubstanceUtilityBindings,
     &ExportHalvordTVBindings,
     &ExportSceneBindings,
     &ExportSceneManagerBindings,
@@ -229,6 +230,10 @@ void ExportRenderingClassesBindings()
 void ExportGizmoBindings()
 {
     CallInstalledBindingExport(kInstalledExportGizmo);
+}
+void ExportSubstanceUtilityBindings()
+{
+    CallInstalledBindingExport(kInstalledExportSubstanceUtility);
 }
 
 void RegisterBindingTable(const char* const* names, const void* const* functions)

@@ -49,6 +49,7 @@ enum InstalledBindingExport
     kInstalledExportSortingLayer,
     kInstalledExportRenderingClasses,
     kInstalledExportGizmo,
+    kInstalledExportSubstanceUtility,
     kInstalledBindingExportCount
 };
 void InstallBindingExport(InstalledBindingExport slot, BindingExportFunction function);
@@ -103,6 +104,8 @@ void ExportSphericalHarmonicsL2Bindings();
 void ExportSortingLayerBindings();
 void ExportRenderingClassesBindings();
 void ExportGizmoBindings();
+// The procedural materials' two calls (installed by the script bindings library).
+void ExportSubstanceUtilityBindings();
 void ExportTextureBindings();
 void ExportShaderBindings();
 // Lights; command buffers; cameras (installed by the script bindings library too).

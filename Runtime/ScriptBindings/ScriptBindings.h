@@ -12,7 +12,7 @@ class ChannelAssigns;
 class ICallString;
 class Shader;
 
-// Installs the export functions (graphics, mesh, texture, shader, light, command buffer, camera, culling group, LOD group, sprites, GUI elements, billboards, light-probe groups, spherical harmonics, sorting layers, graphics settings, gizmos) in their places of the core binding table; the player's
+// Installs the export functions (graphics, mesh, texture, shader, light, command buffer, camera, culling group, LOD group, sprites, GUI elements, billboards, light-probe groups, spherical harmonics, sorting layers, graphics settings, gizmos, procedural materials) in their places of the core binding table; the player's
 // start-up calls it before the runtime registers internal calls.
 void InstallGraphicsScriptBindings();
 
@@ -80,6 +80,8 @@ void RegisterSortingLayerInternalCalls();
 // The rendering-classes export (GraphicsSettingsBindings.cpp) and the gizmo export (GizmoBindings.cpp).
 void RegisterGraphicsSettingsInternalCalls();
 void RegisterGizmoInternalCalls();
+// The procedural-material export (SubstanceUtilityBindings.cpp).
+void RegisterSubstanceUtilityInternalCalls();
 // The sprite export (SpriteBindings.cpp).
 void RegisterSpriteInternalCalls();
 // The legacy screen GUI's rows of the GUI element export, after the rectangle offset's

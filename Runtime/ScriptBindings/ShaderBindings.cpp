@@ -787,4 +787,5 @@ void InstallGraphicsScriptBindings()
     InstallBindingExport(kInstalledExportSortingLayer, &RegisterSortingLayerInternalCalls);
     InstallBindingExport(kInstalledExportRenderingClasses, &RegisterGraphicsSettingsInternalCalls);
     InstallBindingExport(kInstalledExportGizmo, &RegisterGizmoInternalCalls);
+    InstallBindingExport(kInstalledExportSubstanceUtility, &RegisterSubstanceUtilityInternalCalls);
 }
