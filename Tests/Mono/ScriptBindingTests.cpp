@@ -90,6 +90,7 @@ TEST_F(ScriptBindingTest, CoreExportsKeepTheirFixedRegistrationOrder)
         &ExportRenderingCommandBufferBindings,
         &ExportSphericalHarmonicsL2Bindings,
         &ExportRuntimeUndoBindings,       &ExportResourcesBindings,            &ExportTextAssetBindings,            &ExportOstraEnginePlayerConnectionBindings,
+        &ExportSubstanceUtilityBindings,
         &ExportHalvordTVBindings,         &ExportSceneBindings,                &ExportSceneManagerBindings,
     };
     int count = 0;

@@ -239,6 +239,10 @@ const std::vector<ClassRows> kGizmoRows = {
       "INTERNAL_set_matrix", "INTERNAL_CALL_DrawFrustum"}},
 };
 
+const std::vector<ClassRows> kSubstanceUtilityRows = {
+    {"OstraEngine.ProceduralMaterial", {"StopRebuilds", "get_isSupported"}},
+};
+
 class GraphicsRegistrationTest : public GraphicsBindingTest
 {
 };
@@ -268,6 +272,7 @@ TEST_F(GraphicsRegistrationTest, EachExportRegistersItsRowsInTheirOrderAndTheEng
         {"sorting layers", &ExportSortingLayerBindings, &kSortingLayerRows},
         {"graphics settings", &ExportRenderingClassesBindings, &kGraphicsSettingsRows},
         {"gizmos", &ExportGizmoBindings, &kGizmoRows},
+        {"procedural materials", &ExportSubstanceUtilityBindings, &kSubstanceUtilityRows},
     };
     for (const Case& c : cases)
     {
