@@ -53,6 +53,7 @@ const BindingExportFunction s_CoreBindingExports[] = {
     &ExportOstraEngineTimeBindings,
     &ExportOstraEngineBehaviourBindings,
     &ExportOstraEngineDebugBindings,
+    &ExportOstraEngineDisplayBindings,
     &ExportOstraEngineLightBindings,
     &ExportOstraEngineRandomBindings,
     &ExportOstraEngineInputBindings,
@@ -76,6 +77,7 @@ const BindingExportFunction s_CoreBindingExports[] = {
     &ExportOstraEnginePlayerConnectionBindings,
     &ExportSubstanceUtilityBindings,
     &ExportHalvordTVBindings,
+    &ExportWindZoneBindings,
     &ExportSceneBindings,
     &ExportSceneManagerBindings,
 };
@@ -234,6 +236,14 @@ void ExportGizmoBindings()
 void ExportSubstanceUtilityBindings()
 {
     CallInstalledBindingExport(kInstalledExportSubstanceUtility);
+}
+void ExportOstraEngineDisplayBindings()
+{
+    CallInstalledBindingExport(kInstalledExportDisplay);
+}
+void ExportWindZoneBindings()
+{
+    CallInstalledBindingExport(kInstalledExportWindZone);
 }
 
 void RegisterBindingTable(const char* const* names, const void* const* functions)

@@ -50,6 +50,8 @@ enum InstalledBindingExport
     kInstalledExportRenderingClasses,
     kInstalledExportGizmo,
     kInstalledExportSubstanceUtility,
+    kInstalledExportDisplay,
+    kInstalledExportWindZone,
     kInstalledBindingExportCount
 };
 void InstallBindingExport(InstalledBindingExport slot, BindingExportFunction function);
@@ -106,6 +108,9 @@ void ExportRenderingClassesBindings();
 void ExportGizmoBindings();
 // The procedural materials' two calls (installed by the script bindings library).
 void ExportSubstanceUtilityBindings();
+// The one screen (installed by the player) and wind zones (installed by the script bindings library).
+void ExportOstraEngineDisplayBindings();
+void ExportWindZoneBindings();
 void ExportTextureBindings();
 void ExportShaderBindings();
 // Lights; command buffers; cameras (installed by the script bindings library too).

@@ -12,7 +12,7 @@ class ChannelAssigns;
 class ICallString;
 class Shader;
 
-// Installs the export functions (graphics, mesh, texture, shader, light, command buffer, camera, culling group, LOD group, sprites, GUI elements, billboards, light-probe groups, spherical harmonics, sorting layers, graphics settings, gizmos, procedural materials) in their places of the core binding table; the player's
+// Installs the export functions (graphics, mesh, texture, shader, light, command buffer, camera, culling group, LOD group, sprites, GUI elements, billboards, light-probe groups, spherical harmonics, sorting layers, graphics settings, gizmos, procedural materials, wind zones) in their places of the core binding table; the player's
 // start-up calls it before the runtime registers internal calls.
 void InstallGraphicsScriptBindings();
 
@@ -82,6 +82,8 @@ void RegisterGraphicsSettingsInternalCalls();
 void RegisterGizmoInternalCalls();
 // The procedural-material export (SubstanceUtilityBindings.cpp).
 void RegisterSubstanceUtilityInternalCalls();
+// The wind-zone export (WindZoneBindings.cpp).
+void RegisterWindZoneInternalCalls();
 // The sprite export (SpriteBindings.cpp).
 void RegisterSpriteInternalCalls();
 // The legacy screen GUI's rows of the GUI element export, after the rectangle offset's

@@ -788,4 +788,5 @@ void InstallGraphicsScriptBindings()
     InstallBindingExport(kInstalledExportRenderingClasses, &RegisterGraphicsSettingsInternalCalls);
     InstallBindingExport(kInstalledExportGizmo, &RegisterGizmoInternalCalls);
     InstallBindingExport(kInstalledExportSubstanceUtility, &RegisterSubstanceUtilityInternalCalls);
+    InstallBindingExport(kInstalledExportWindZone, &RegisterWindZoneInternalCalls);
 }

@@ -83,6 +83,7 @@ TEST_F(ScriptBindingTest, CoreExportsKeepTheirFixedRegistrationOrder)
         &ExportTextureBindings,           &ExportGUIElementBindings,           &ExportGizmoBindings,
         &ExportFlareLayerBindings,
         &ExportOstraEngineAsyncOperationBindings, &ExportOstraEngineCameraBindings, &ExportLODBindings, &ExportShaderBindings, &ExportOstraEngineTimeBindings, &ExportOstraEngineDebugBindings,
+        &ExportOstraEngineDisplayBindings,
         &ExportOstraEngineLightBindings,
         &ExportOstraEngineInputBindings,  &ExportOstraEngineApplicationBindings, &ExportSpritesBindings,
         &ExportLightProbeBindings,
@@ -91,7 +92,7 @@ TEST_F(ScriptBindingTest, CoreExportsKeepTheirFixedRegistrationOrder)
         &ExportSphericalHarmonicsL2Bindings,
         &ExportRuntimeUndoBindings,       &ExportResourcesBindings,            &ExportTextAssetBindings,            &ExportOstraEnginePlayerConnectionBindings,
         &ExportSubstanceUtilityBindings,
-        &ExportHalvordTVBindings,         &ExportSceneBindings,                &ExportSceneManagerBindings,
+        &ExportHalvordTVBindings,         &ExportWindZoneBindings,             &ExportSceneBindings,                &ExportSceneManagerBindings,
     };
     int count = 0;
     const BindingExportFunction* exports = GetCoreBindingExports(&count);

@@ -55,6 +55,11 @@ TEST(PlayedLightRows, TheDemoLevelsLightAndLightingSettingsAnswerTheLightAndScen
         // Gizmos draw nothing: the colour and matrix set are not kept.
         "Rows: gizmos: 1 1 1 1 identity True\n",
         "Rows: graphics settings: UseCustom Demo/SixSidedSky, type 7 reaches type 0 Disabled\n",
+        // The level's procedural material: the instance is its clone, which renames both shared outputs.
+        "Rows: procedural: False True -> ProceduralMaterial 'Demo Procedural (Instance)' 'Demo Checker (Clone)' "
+        "ProceduralTexture same True, placeholder Material 'Demo Waiting (Clone)'\n",
+        "Rows: display: 1280x720 rendering 1280x720 screen 1280x720, mouse 0 0 0, full screen kept True, buffers True\n",
+        "Rows: wind zone: Directional 20 1 1 0.5 0.01 -> Spherical 4 2 0.5 0.25 0.125, mode 5 reads 5\n",
     };
     for (const char* line : lines)
         EXPECT_EQ(1u, TestSupport::CountOccurrences(run.output, line)) << line << "\n" << run.output;

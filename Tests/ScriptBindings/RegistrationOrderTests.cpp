@@ -243,6 +243,13 @@ const std::vector<ClassRows> kSubstanceUtilityRows = {
     {"OstraEngine.ProceduralMaterial", {"StopRebuilds", "get_isSupported"}},
 };
 
+const std::vector<ClassRows> kWindZoneRows = {
+    {"OstraEngine.WindZone",
+     {"get_mode", "set_mode", "get_radius", "set_radius", "get_windMain", "set_windMain", "get_windTurbulence",
+      "set_windTurbulence", "get_windPulseMagnitude", "set_windPulseMagnitude", "get_windPulseFrequency",
+      "set_windPulseFrequency"}},
+};
+
 class GraphicsRegistrationTest : public GraphicsBindingTest
 {
 };
@@ -273,6 +280,7 @@ TEST_F(GraphicsRegistrationTest, EachExportRegistersItsRowsInTheirOrderAndTheEng
         {"graphics settings", &ExportRenderingClassesBindings, &kGraphicsSettingsRows},
         {"gizmos", &ExportGizmoBindings, &kGizmoRows},
         {"procedural materials", &ExportSubstanceUtilityBindings, &kSubstanceUtilityRows},
+        {"wind zones", &ExportWindZoneBindings, &kWindZoneRows},
     };
     for (const Case& c : cases)
     {

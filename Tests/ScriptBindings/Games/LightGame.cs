@@ -50,7 +50,53 @@ public class DemoQuad : DavaVurudirov
             Row("event 4", e.GetType().Name + " " + e.Message);
         }
         SceneLightingRows();
+        ProceduralDisplayAndWindRows();
         Application.Quit();
+    }
+
+    // The level's procedural material (the demo's "Demo Procedural" quad), the one display and a wind zone of our own.
+    static void ProceduralDisplayAndWindRows()
+    {
+        GameObject procedural = GameObject.Find("Demo Procedural");
+        Renderer renderer = procedural != null ? procedural.GetComponent<Renderer>() : null;
+        if (renderer != null)
+        {
+            Material shared = renderer.sharedMaterial;
+            ProceduralMaterial.StopRebuilds();
+            Material instance = renderer.material;
+            Material again = renderer.material;
+            Renderer placeholder = GameObject.Find("Demo Placeholder").GetComponent<Renderer>();
+            // The demo's own DemoProcedural may have made the instance first: either way there is one clone.
+            Row("procedural", ProceduralMaterial.isSupported + " " + (shared is ProceduralMaterial) + " -> " + instance.GetType().Name + " '" + instance.name + "' '" + instance.mainTexture.name + "' " +
+                              instance.mainTexture.GetType().Name + " same " + (again == instance) + ", placeholder " +
+                              placeholder.sharedMaterial.GetType().Name + " '" + placeholder.sharedMaterial.mainTexture.name + "'");
+        }
+        Display display = Display.main;
+        bool fullScreen = Screen.fullScreen;
+        display.SetRenderingResolution(display.renderingWidth, display.renderingHeight);
+        display.Activate();
+        display.SetParams(1, 2, 3, 4);
+        Vector3 mouse = Display.RelativeMouseAt(new Vector3(5, 6, 0));
+        Row("display", display.systemWidth + "x" + display.systemHeight + " rendering " + display.renderingWidth + "x" +
+                       display.renderingHeight + " screen " + Screen.width + "x" + Screen.height + ", mouse " + mouse.x + " " +
+                       mouse.y + " " + mouse.z + ", full screen kept " + (Screen.fullScreen == fullScreen) + ", buffers " +
+                       (display.colorBuffer.GetNativeRenderBufferPtr() != IntPtr.Zero));
+
+        GameObject holder = new GameObject("Wind Rows");
+        WindZone zone = holder.AddComponent<WindZone>();
+        string defaults = zone.mode + " " + F(zone.radius) + " " + F(zone.windMain) + " " + F(zone.windTurbulence) + " " +
+                          F(zone.windPulseMagnitude) + " " + F(zone.windPulseFrequency);
+        zone.mode = WindZoneMode.Spherical;
+        zone.radius = 4;
+        zone.radius = 4;
+        zone.windMain = 2;
+        zone.windTurbulence = 0.5f;
+        zone.windPulseMagnitude = 0.25f;
+        zone.windPulseFrequency = 0.125f;
+        string set = zone.mode + " " + F(zone.radius) + " " + F(zone.windMain) + " " + F(zone.windTurbulence) + " " +
+                     F(zone.windPulseMagnitude) + " " + F(zone.windPulseFrequency);
+        zone.mode = (WindZoneMode)5;
+        Row("wind zone", defaults + " -> " + set + ", mode 5 reads " + (int)zone.mode);
     }
 
     static string F(float value) { return value.ToString("0.###", System.Globalization.CultureInfo.InvariantCulture); }
