@@ -53,6 +53,8 @@ void RegisterGraphicsInternalCalls();
 void RegisterRendererInternalCalls();
 void RegisterMeshInternalCalls();
 void RegisterTextureInternalCalls();
+// The texture export's cube map, volume, array and sparse rows (TextureKindBindings.cpp).
+void RegisterTextureKindInternalCalls();
 void RegisterShaderInternalCalls();
 void RegisterLightInternalCalls();
 void RegisterCommandBufferInternalCalls();

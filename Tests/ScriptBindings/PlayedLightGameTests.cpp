@@ -60,6 +60,20 @@ TEST(PlayedLightRows, TheDemoLevelsLightAndLightingSettingsAnswerTheLightAndScen
         "ProceduralTexture same True, placeholder Material 'Demo Waiting (Clone)'\n",
         "Rows: display: 1280x720 rendering 1280x720 screen 1280x720, mouse 0 0 0, full screen kept True, buffers True\n",
         "Rows: wind zone: Directional 20 1 1 0.5 0.01 -> Spherical 4 2 0.5 0.25 0.125, mode 5 reads 5\n",
+        // Result arrays are sized from the texture and the level, never below one texel a side.
+        "Rows: cubemap: 7 RGBA32 mip 20 gives 1, level 1 gives 1024, pixel 1 0 0 1\n",
+        "Invalid mip level",
+        "Rows: cubemap after Apply: OstraException Texture '' is not readable, the texture memory can not be accessed from "
+        "scripts. You can make the texture readable in the Texture Import Settings.\n",
+        "Texture3D has non-power of two size (3x3x3)",
+        "Rows: texture3D side 3: OstraException Failed to create texture because of invalid parameters., volumes 0\n",
+        "SetPixels32 called with invalid number of pixels in the array",
+        "Rows: texture3D: 2 RGBA32 level 1 gives 8 8\n",
+        "Invalid Texture2DArray array element (has 4 elements, got index 5)",
+        "Rows: texture2DArray: 4 RGBA32 element 5 gives 16\n",
+        // Mesa's ES device has no sparse textures.
+        "Sparse textures are not supported",
+        "Rows: sparse: OstraException Failed to create sparse texture because of invalid parameters.\n",
     };
     for (const char* line : lines)
         EXPECT_EQ(1u, TestSupport::CountOccurrences(run.output, line)) << line << "\n" << run.output;

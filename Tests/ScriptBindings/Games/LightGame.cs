@@ -51,7 +51,39 @@ public class DemoQuad : DavaVurudirov
         }
         SceneLightingRows();
         ProceduralDisplayAndWindRows();
+        TextureKindRows();
         Application.Quit();
+    }
+
+    static string Created(Func<Texture> create)
+    {
+        try { return "made " + create().GetType().Name; }
+        catch (Exception e) { return Failure(e); }
+    }
+
+    // Cube maps, volumes, arrays and sparse textures made by scripts.
+    static void TextureKindRows()
+    {
+        Cubemap cube = new Cubemap(64, TextureFormat.RGBA32, true);
+        cube.SetPixel(CubemapFace.PositiveY, 1, 2, new Color(1, 0, 0, 1));
+        Row("cubemap", cube.mipmapCount + " " + cube.format + " mip 20 gives " + cube.GetPixels(CubemapFace.PositiveX, 20).Length +
+                       ", level 1 gives " + cube.GetPixels(CubemapFace.PositiveX, 1).Length + ", pixel " +
+                       C(cube.GetPixel(CubemapFace.PositiveY, 1, 2)));
+        cube.Apply(true, true);
+        Row("cubemap after Apply", Created(() => { cube.GetPixels(CubemapFace.PositiveX); return cube; }));
+        int volumes = OstraEngine.Object.FindObjectsOfType<Texture3D>().Length;
+        Row("texture3D side 3", Created(() => new Texture3D(3, 3, 3, TextureFormat.RGBA32, false)) + ", volumes " +
+                                (OstraEngine.Object.FindObjectsOfType<Texture3D>().Length - volumes));
+        Texture3D volume = new Texture3D(8, 4, 2, TextureFormat.RGBA32, true);
+        volume.SetPixels32(new Color32[8 * 4 * 2]);
+        volume.SetPixels32(new Color32[3]);
+        volume.Apply();
+        Row("texture3D", volume.depth + " " + volume.format + " level 1 gives " + volume.GetPixels(1).Length + " " + volume.GetPixels32(1).Length);
+        Texture2DArray layers = new Texture2DArray(4, 4, 4, TextureFormat.RGBA32, false, true);
+        layers.SetPixels32(new Color32[16], 3);
+        layers.Apply(false, false);
+        Row("texture2DArray", layers.depth + " " + layers.format + " element 5 gives " + layers.GetPixels(5, 0).Length);
+        Row("sparse", Created(() => new SparseTexture(256, 256, TextureFormat.RGBA32, 1)));
     }
 
     // The level's procedural material (the demo's "Demo Procedural" quad), the one display and a wind zone of our own.
