@@ -45,6 +45,7 @@ const BindingExportFunction s_CoreBindingExports[] = {
     &ExportOstraEngineObjectBindings,
     &ExportOstraEngineCameraBindings,
     &ExportOstraEngineComponentBindings,
+    &ExportOstraEngineComputeShaderBindings,
     &ExportOstraEngineGameObjectBindings,
     &ExportOstraEngineDavaVurudirovBindings,
     &ExportOstraEngineTransformBindings,
@@ -244,6 +245,10 @@ void ExportOstraEngineDisplayBindings()
 void ExportWindZoneBindings()
 {
     CallInstalledBindingExport(kInstalledExportWindZone);
+}
+void ExportOstraEngineComputeShaderBindings()
+{
+    CallInstalledBindingExport(kInstalledExportComputeShader);
 }
 
 void RegisterBindingTable(const char* const* names, const void* const* functions)

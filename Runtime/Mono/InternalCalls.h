@@ -52,6 +52,7 @@ enum InstalledBindingExport
     kInstalledExportSubstanceUtility,
     kInstalledExportDisplay,
     kInstalledExportWindZone,
+    kInstalledExportComputeShader,
     kInstalledBindingExportCount
 };
 void InstallBindingExport(InstalledBindingExport slot, BindingExportFunction function);
@@ -111,6 +112,8 @@ void ExportSubstanceUtilityBindings();
 // The one screen (installed by the player) and wind zones (installed by the script bindings library).
 void ExportOstraEngineDisplayBindings();
 void ExportWindZoneBindings();
+// Compute shaders and buffers (installed by the script bindings library).
+void ExportOstraEngineComputeShaderBindings();
 void ExportTextureBindings();
 void ExportShaderBindings();
 // Lights; command buffers; cameras (installed by the script bindings library too).

@@ -789,4 +789,5 @@ void InstallGraphicsScriptBindings()
     InstallBindingExport(kInstalledExportGizmo, &RegisterGizmoInternalCalls);
     InstallBindingExport(kInstalledExportSubstanceUtility, &RegisterSubstanceUtilityInternalCalls);
     InstallBindingExport(kInstalledExportWindZone, &RegisterWindZoneInternalCalls);
+    InstallBindingExport(kInstalledExportComputeShader, &RegisterComputeShaderInternalCalls);
 }

@@ -82,7 +82,7 @@ TEST_F(ScriptBindingTest, CoreExportsKeepTheirFixedRegistrationOrder)
         &ExportRenderingClassesBindings,
         &ExportTextureBindings,           &ExportGUIElementBindings,           &ExportGizmoBindings,
         &ExportFlareLayerBindings,
-        &ExportOstraEngineAsyncOperationBindings, &ExportOstraEngineCameraBindings, &ExportLODBindings, &ExportShaderBindings, &ExportOstraEngineTimeBindings, &ExportOstraEngineDebugBindings,
+        &ExportOstraEngineAsyncOperationBindings, &ExportOstraEngineCameraBindings, &ExportOstraEngineComputeShaderBindings, &ExportLODBindings, &ExportShaderBindings, &ExportOstraEngineTimeBindings, &ExportOstraEngineDebugBindings,
         &ExportOstraEngineDisplayBindings,
         &ExportOstraEngineLightBindings,
         &ExportOstraEngineInputBindings,  &ExportOstraEngineApplicationBindings, &ExportSpritesBindings,

@@ -764,8 +764,8 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
                                  "DemoParticles: Emit(5) gave 5 particles\n",
                                  "DemoSprites: traced disc sprite of ",
                                  "DemoText: dynamic True, H advance ",
-                                 "DemoProcedural: procedural False, lightmaps 0, instance ProceduralMaterial 'Demo "
-                                 "Procedural (Instance)', texture 'Demo Checker (Clone)'\n",
+                                 "DemoGraphicsApi: procedural False, lightmaps 0, squares 0 1 4 9, texture 'Demo "
+                                 "Checker (Clone)'\n",
                                  "Memory leak report: no allocation left\n"})
             EXPECT_NE(std::string::npos, run.output.find(line)) << c.options << ": " << line << "\n" << run.output;
         EXPECT_NE(std::string::npos, run.output.find("DemoMover in scene 'level0', frame ")) << run.output;

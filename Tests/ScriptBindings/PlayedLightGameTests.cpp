@@ -74,6 +74,15 @@ TEST(PlayedLightRows, TheDemoLevelsLightAndLightingSettingsAnswerTheLightAndScen
         // Mesa's ES device has no sparse textures.
         "Sparse textures are not supported",
         "Rows: sparse: OstraException Failed to create sparse texture because of invalid parameters.\n",
+        // The demo's "Demo/Squares" kernel on llvmpipe's ES 3.1 device.
+        "Kernel 'Nope' not found",
+        "Rows: compute kernels: 0 4 1 1 has Nope False, find Nope OstraException FindKernel failed, index 1 OstraException "
+        "Invalid kernel index passed. 0 0 0\n",
+        // Ten floats into four elements of 8 bytes move 32 bytes; a released buffer is gone from its script object.
+        "Rows: compute buffer: 4x8: 1 2 3 4 5 6 7 8 -1 -1\n",
+        "Rows: compute released: NullReferenceException GetRef, set buffer NullReferenceException GetRef\n",
+        "Kernel index (5) out of range",
+        "Rows: compute dispatch: 0 1 4 9 16 25 36 49\n",
     };
     for (const char* line : lines)
         EXPECT_EQ(1u, TestSupport::CountOccurrences(run.output, line)) << line << "\n" << run.output;

@@ -259,6 +259,16 @@ const std::vector<ClassRows> kWindZoneRows = {
       "set_windPulseFrequency"}},
 };
 
+const std::vector<ClassRows> kComputeRows = {
+    {"OstraEngine.ComputeShader",
+     {"FindKernel", "HasKernel", "GetKernelThreadGroupSizes", "SetFloat", "SetInt", "INTERNAL_CALL_SetVector",
+      "Internal_SetFloats", "Internal_SetInts", "SetTexture", "SetTextureFromGlobal", "SetBuffer", "Dispatch",
+      "Internal_DispatchIndirect"}},
+    {"OstraEngine.ComputeBuffer",
+     {"InitBuffer", "DestroyBuffer", "get_count", "get_stride", "InternalSetData", "SetCounterValue", "InternalGetData",
+      "CopyCount"}},
+};
+
 class GraphicsRegistrationTest : public GraphicsBindingTest
 {
 };
@@ -290,6 +300,7 @@ TEST_F(GraphicsRegistrationTest, EachExportRegistersItsRowsInTheirOrderAndTheEng
         {"gizmos", &ExportGizmoBindings, &kGizmoRows},
         {"procedural materials", &ExportSubstanceUtilityBindings, &kSubstanceUtilityRows},
         {"wind zones", &ExportWindZoneBindings, &kWindZoneRows},
+        {"compute shaders", &ExportOstraEngineComputeShaderBindings, &kComputeRows},
     };
     for (const Case& c : cases)
     {

@@ -163,7 +163,7 @@ bool AddProceduralObjects(const std::vector<GameObject*>& gameObjects, std::vect
     if (!PlaceQuad(*procedural, material, -40.0f, 80.0f, cameraAt, extra) ||
         !PlaceQuad(*placeholder, output, 50.0f, 60.0f, cameraAt, extra))
         return false;
-    if (!AddDemoScriptBehaviour(gameObjects, "Demo Procedural", "DemoProcedural", extra))
+    if (!AddDemoScriptBehaviour(gameObjects, "Demo Procedural", "DemoGraphicsApi", extra))
         return false;
     Camera* camera = AddDemoRegionCamera(*cameraHolder, DemoProcedural::kRegionHeight * 0.5f / kPixelsPerUnit, kProceduralLayer,
                                          5.0f, ColorRGBAf(0, 0, 0, 1), DemoProcedural::kRegionLeft, DemoProcedural::kRegionTop,

@@ -6,9 +6,10 @@
 // ProceduralMaterial "Demo Procedural" whose baked output "Demo Checker" is a 2x2 point-filtered
 // checker (F0F0F0 top left, 009696 top right); "Demo Placeholder" (x 200-260, y 620-680) shows its
 // second output, "Demo Waiting", which has no baked image: the opaque blue placeholder. The material's
-// package is the SubstanceArchive "Demo Package". DemoProcedural on "Demo Procedural" instantiates
-// its material through the renderer and logs "DemoProcedural: procedural False, lightmaps 0,
-// instance ProceduralMaterial 'Demo Procedural (Instance)', texture 'Demo Checker (Clone)'".
+// package is the SubstanceArchive "Demo Package". DemoGraphicsApi on "Demo Procedural" squares a
+// buffer with the compute kernel of "Demo/Squares" (in the global resources), instantiates the quad's
+// material through the renderer and logs "DemoGraphicsApi: procedural False, lightmaps 0, squares 0
+// 1 4 9, texture 'Demo Checker (Clone)'".
 namespace DemoProcedural
 {
 const int kRegionLeft = 100;

@@ -52,6 +52,7 @@ public class DemoQuad : DavaVurudirov
         SceneLightingRows();
         ProceduralDisplayAndWindRows();
         TextureKindRows();
+        ComputeRows();
         Application.Quit();
     }
 
@@ -59,6 +60,62 @@ public class DemoQuad : DavaVurudirov
     {
         try { return "made " + create().GetType().Name; }
         catch (Exception e) { return Failure(e); }
+    }
+
+    static string Attempt(Action action)
+    {
+        try { action(); return "ok"; }
+        catch (Exception e) { return Failure(e); }
+    }
+
+    // The global resources' "Demo/Squares" kernel on the device, and buffers' whole-element transfers.
+    static void ComputeRows()
+    {
+        ComputeShader squares = Resources.Load<ComputeShader>("Demo/Squares");
+        if (squares == null)
+        {
+            Row("compute", "no shader");
+            return;
+        }
+        int kernel = squares.FindKernel("CSSquare");
+        uint x = 9, y = 9, z = 9;
+        squares.GetKernelThreadGroupSizes(kernel, out x, out y, out z);
+        string groups = x + " " + y + " " + z;
+        string wrongIndex = Attempt(() => squares.GetKernelThreadGroupSizes(1, out x, out y, out z));
+        Row("compute kernels", kernel + " " + groups + " has Nope " + squares.HasKernel("Nope") + ", find Nope " +
+                               Attempt(() => squares.FindKernel("Nope")) + ", index 1 " + wrongIndex + " " + x + " " + y + " " + z);
+
+        ComputeBuffer wide = new ComputeBuffer(4, 8);
+        float[] ten = new float[10];
+        for (int i = 0; i < ten.Length; ++i)
+            ten[i] = i + 1;
+        wide.SetData(ten);
+        float[] back = new float[10];
+        for (int i = 0; i < back.Length; ++i)
+            back[i] = -1;
+        wide.GetData(back);
+        string moved = "";
+        foreach (float value in back)
+            moved += " " + value;
+        wide.SetCounterValue(5);
+        Row("compute buffer", wide.count + "x" + wide.stride + ":" + moved);
+        wide.Release();
+        wide.Release();
+        Row("compute released", Attempt(() => { int count = wide.count; }) + ", set buffer " +
+                                Attempt(() => squares.SetBuffer(kernel, "Values", wide)));
+
+        float[] values = new float[] { 0, 1, 2, 3, 4, 5, 6, 7 };
+        ComputeBuffer buffer = new ComputeBuffer(values.Length, sizeof(float));
+        buffer.SetData(values);
+        squares.SetBuffer(kernel, "Values", buffer);
+        squares.Dispatch(kernel, 2, 1, 1);
+        squares.Dispatch(5, 1, 1, 1);
+        buffer.GetData(values);
+        buffer.Release();
+        string squared = "";
+        foreach (float value in values)
+            squared += " " + value;
+        Row("compute dispatch", squared.Trim());
     }
 
     // Cube maps, volumes, arrays and sparse textures made by scripts.
@@ -98,7 +155,7 @@ public class DemoQuad : DavaVurudirov
             Material instance = renderer.material;
             Material again = renderer.material;
             Renderer placeholder = GameObject.Find("Demo Placeholder").GetComponent<Renderer>();
-            // The demo's own DemoProcedural may have made the instance first: either way there is one clone.
+            // The demo's own DemoGraphicsApi may have made the instance first: either way there is one clone.
             Row("procedural", ProceduralMaterial.isSupported + " " + (shared is ProceduralMaterial) + " -> " + instance.GetType().Name + " '" + instance.name + "' '" + instance.mainTexture.name + "' " +
                               instance.mainTexture.GetType().Name + " same " + (again == instance) + ", placeholder " +
                               placeholder.sharedMaterial.GetType().Name + " '" + placeholder.sharedMaterial.mainTexture.name + "'");
