@@ -61,6 +61,7 @@ const BindingExportFunction s_CoreBindingExports[] = {
     &ExportOstraEngineApplicationBindings,
     &ExportSpritesBindings,
     &ExportLightProbeBindings,
+    &ExportLightProbeProxyVolumeBindings,
     &ExportPlayerPrefsBindings,
     &ExportBillboardRendererBindings,
     &ExportRenderingCommandBufferBindings,
@@ -249,6 +250,10 @@ void ExportWindZoneBindings()
 void ExportOstraEngineComputeShaderBindings()
 {
     CallInstalledBindingExport(kInstalledExportComputeShader);
+}
+void ExportLightProbeProxyVolumeBindings()
+{
+    CallInstalledBindingExport(kInstalledExportLightProbeProxyVolume);
 }
 
 void RegisterBindingTable(const char* const* names, const void* const* functions)

@@ -53,6 +53,7 @@ enum InstalledBindingExport
     kInstalledExportDisplay,
     kInstalledExportWindZone,
     kInstalledExportComputeShader,
+    kInstalledExportLightProbeProxyVolume,
     kInstalledBindingExportCount
 };
 void InstallBindingExport(InstalledBindingExport slot, BindingExportFunction function);
@@ -114,6 +115,8 @@ void ExportOstraEngineDisplayBindings();
 void ExportWindZoneBindings();
 // Compute shaders and buffers (installed by the script bindings library).
 void ExportOstraEngineComputeShaderBindings();
+// Light probe proxy volumes (installed by the script bindings library).
+void ExportLightProbeProxyVolumeBindings();
 void ExportTextureBindings();
 void ExportShaderBindings();
 // Lights; command buffers; cameras (installed by the script bindings library too).

@@ -790,4 +790,5 @@ void InstallGraphicsScriptBindings()
     InstallBindingExport(kInstalledExportSubstanceUtility, &RegisterSubstanceUtilityInternalCalls);
     InstallBindingExport(kInstalledExportWindZone, &RegisterWindZoneInternalCalls);
     InstallBindingExport(kInstalledExportComputeShader, &RegisterComputeShaderInternalCalls);
+    InstallBindingExport(kInstalledExportLightProbeProxyVolume, &RegisterLightProbeProxyVolumeInternalCalls);
 }

@@ -86,7 +86,7 @@ TEST_F(ScriptBindingTest, CoreExportsKeepTheirFixedRegistrationOrder)
         &ExportOstraEngineDisplayBindings,
         &ExportOstraEngineLightBindings,
         &ExportOstraEngineInputBindings,  &ExportOstraEngineApplicationBindings, &ExportSpritesBindings,
-        &ExportLightProbeBindings,
+        &ExportLightProbeBindings,        &ExportLightProbeProxyVolumeBindings,
         &ExportPlayerPrefsBindings,       &ExportBillboardRendererBindings,
         &ExportRenderingCommandBufferBindings,
         &ExportSphericalHarmonicsL2Bindings,

@@ -83,6 +83,10 @@ TEST(PlayedLightRows, TheDemoLevelsLightAndLightingSettingsAnswerTheLightAndScen
         "Rows: compute released: NullReferenceException GetRef, set buffer NullReferenceException GetRef\n",
         "Kernel index (5) out of range",
         "Rows: compute dispatch: 0 1 4 9 16 25 36 49\n",
+        // Setters store values as given: the density's and the grid's clamps apply where the resolution is computed.
+        "Rows: probe proxy volume: AutomaticLocal Automatic CellCorner Automatic 0.25 2 2 2 -> Custom size 4 origin -1 "
+        "density 5 grid 0 64 ViaScripting, supported False\n",
+        "Rows: destroyed volume: NullReferenceException \n",
     };
     for (const char* line : lines)
         EXPECT_EQ(1u, TestSupport::CountOccurrences(run.output, line)) << line << "\n" << run.output;

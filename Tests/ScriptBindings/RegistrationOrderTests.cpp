@@ -269,6 +269,15 @@ const std::vector<ClassRows> kComputeRows = {
       "CopyCount"}},
 };
 
+const std::vector<ClassRows> kLightProbeProxyVolumeRows = {
+    {"OstraEngine.LightProbeProxyVolume",
+     {"INTERNAL_get_boundsGlobal", "INTERNAL_get_sizeCustom", "INTERNAL_set_sizeCustom", "INTERNAL_get_originCustom",
+      "INTERNAL_set_originCustom", "get_boundingBoxMode", "set_boundingBoxMode", "get_resolutionMode", "set_resolutionMode",
+      "get_probePositionMode", "set_probePositionMode", "get_refreshMode", "set_refreshMode", "get_probeDensity",
+      "set_probeDensity", "get_gridResolutionX", "set_gridResolutionX", "get_gridResolutionY", "set_gridResolutionY",
+      "get_gridResolutionZ", "set_gridResolutionZ", "Update", "get_isFeatureSupported"}},
+};
+
 class GraphicsRegistrationTest : public GraphicsBindingTest
 {
 };
@@ -301,6 +310,7 @@ TEST_F(GraphicsRegistrationTest, EachExportRegistersItsRowsInTheirOrderAndTheEng
         {"procedural materials", &ExportSubstanceUtilityBindings, &kSubstanceUtilityRows},
         {"wind zones", &ExportWindZoneBindings, &kWindZoneRows},
         {"compute shaders", &ExportOstraEngineComputeShaderBindings, &kComputeRows},
+        {"probe proxy volumes", &ExportLightProbeProxyVolumeBindings, &kLightProbeProxyVolumeRows},
     };
     for (const Case& c : cases)
     {

@@ -171,6 +171,26 @@ public class DemoQuad : DavaVurudirov
                        mouse.y + " " + mouse.z + ", full screen kept " + (Screen.fullScreen == fullScreen) + ", buffers " +
                        (display.colorBuffer.GetNativeRenderBufferPtr() != IntPtr.Zero));
 
+        GameObject volumeHolder = new GameObject("Volume Rows");
+        LightProbeProxyVolume volume = volumeHolder.AddComponent<LightProbeProxyVolume>();
+        string volumeDefaults = volume.boundingBoxMode + " " + volume.resolutionMode + " " + volume.probePositionMode + " " +
+                                volume.refreshMode + " " + F(volume.probeDensity) + " " + volume.gridResolutionX + " " +
+                                volume.gridResolutionY + " " + volume.gridResolutionZ;
+        volume.boundingBoxMode = LightProbeProxyVolume.BoundingBoxMode.Custom;
+        volume.sizeCustom = new Vector3(2, 4, 6);
+        volume.originCustom = new Vector3(1, 0, -1);
+        volume.probeDensity = 5;
+        volume.gridResolutionX = 0;
+        volume.gridResolutionY = 64;
+        volume.refreshMode = LightProbeProxyVolume.RefreshMode.ViaScripting;
+        volume.Update();
+        Row("probe proxy volume", volumeDefaults + " -> " + volume.boundingBoxMode + " size " + volume.sizeCustom.y + " origin " +
+                                  volume.originCustom.z + " density " + F(volume.probeDensity) + " grid " + volume.gridResolutionX +
+                                  " " + volume.gridResolutionY + " " + volume.refreshMode + ", supported " +
+                                  LightProbeProxyVolume.isFeatureSupported);
+        OstraEngine.Object.DestroyImmediate(volume);
+        Row("destroyed volume", Attempt(() => { int x = volume.gridResolutionX; }));
+
         GameObject holder = new GameObject("Wind Rows");
         WindZone zone = holder.AddComponent<WindZone>();
         string defaults = zone.mode + " " + F(zone.radius) + " " + F(zone.windMain) + " " + F(zone.windTurbulence) + " " +
