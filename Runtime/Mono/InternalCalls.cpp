@@ -34,6 +34,7 @@ const BindingExportFunction s_CoreBindingExports[] = {
     &ExportCullingGroupBindings,
     &ExportGraphicsBindings,
     &ExportMeshBindings,
+    &ExportReflectionProbeBindings,
     &ExportRenderingClassesBindings,
     &ExportTextureBindings,
     &ExportGUIElementBindings,
@@ -254,6 +255,10 @@ void ExportOstraEngineComputeShaderBindings()
 void ExportLightProbeProxyVolumeBindings()
 {
     CallInstalledBindingExport(kInstalledExportLightProbeProxyVolume);
+}
+void ExportReflectionProbeBindings()
+{
+    CallInstalledBindingExport(kInstalledExportReflectionProbe);
 }
 
 void RegisterBindingTable(const char* const* names, const void* const* functions)

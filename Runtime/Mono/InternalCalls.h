@@ -54,6 +54,7 @@ enum InstalledBindingExport
     kInstalledExportWindZone,
     kInstalledExportComputeShader,
     kInstalledExportLightProbeProxyVolume,
+    kInstalledExportReflectionProbe,
     kInstalledBindingExportCount
 };
 void InstallBindingExport(InstalledBindingExport slot, BindingExportFunction function);
@@ -117,6 +118,8 @@ void ExportWindZoneBindings();
 void ExportOstraEngineComputeShaderBindings();
 // Light probe proxy volumes (installed by the script bindings library).
 void ExportLightProbeProxyVolumeBindings();
+// Reflection probes (installed by the script bindings library).
+void ExportReflectionProbeBindings();
 void ExportTextureBindings();
 void ExportShaderBindings();
 // Lights; command buffers; cameras (installed by the script bindings library too).

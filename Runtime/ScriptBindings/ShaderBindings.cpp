@@ -791,4 +791,5 @@ void InstallGraphicsScriptBindings()
     InstallBindingExport(kInstalledExportWindZone, &RegisterWindZoneInternalCalls);
     InstallBindingExport(kInstalledExportComputeShader, &RegisterComputeShaderInternalCalls);
     InstallBindingExport(kInstalledExportLightProbeProxyVolume, &RegisterLightProbeProxyVolumeInternalCalls);
+    InstallBindingExport(kInstalledExportReflectionProbe, &RegisterReflectionProbeInternalCalls);
 }

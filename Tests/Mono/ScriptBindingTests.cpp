@@ -79,6 +79,7 @@ TEST_F(ScriptBindingTest, CoreExportsKeepTheirFixedRegistrationOrder)
         &ExportBaseClassBindings,         &ExportSortingLayerBindings,         &ExportCrashReporterBindings,        &ExportAssetBundleBindings,
         &ExportAssetBundleManifestBindings,
         &ExportCachingBindings,           &ExportGraphicsBindings,             &ExportMeshBindings,
+        &ExportReflectionProbeBindings,
         &ExportRenderingClassesBindings,
         &ExportTextureBindings,           &ExportGUIElementBindings,           &ExportGizmoBindings,
         &ExportFlareLayerBindings,

@@ -87,6 +87,11 @@ TEST(PlayedLightRows, TheDemoLevelsLightAndLightingSettingsAnswerTheLightAndScen
         "Rows: probe proxy volume: AutomaticLocal Automatic CellCorner Automatic 0.25 2 2 2 -> Custom size 4 origin -1 "
         "density 5 grid 0 64 ViaScripting, supported False\n",
         "Rows: destroyed volume: NullReferenceException \n",
+        // Importance keeps its low 16 bits; a render asked for at once is the frame's; a blend needs a target.
+        "Rows: reflection probe: 4464 5 5 SolidColor 0.5 0.25 0 1 3 7 Realtime ViaScripting, bounds 1 3, render at frame True "
+        "again True finished False, blend into nothing False, resolutions 16 2048\n",
+        "Attempting to update a disabled Reflection Probe. Action will be ignored.",
+        "Rows: disabled probe render: True\n",
     };
     for (const char* line : lines)
         EXPECT_EQ(1u, TestSupport::CountOccurrences(run.output, line)) << line << "\n" << run.output;

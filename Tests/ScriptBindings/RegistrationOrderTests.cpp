@@ -278,6 +278,19 @@ const std::vector<ClassRows> kLightProbeProxyVolumeRows = {
       "get_gridResolutionZ", "set_gridResolutionZ", "Update", "get_isFeatureSupported"}},
 };
 
+const std::vector<ClassRows> kReflectionProbeRows = {
+    {"OstraEngine.ReflectionProbe",
+     {"get_type", "set_type", "get_hdr", "set_hdr", "INTERNAL_get_size", "INTERNAL_set_size", "INTERNAL_get_center",
+      "INTERNAL_set_center", "get_nearClipPlane", "set_nearClipPlane", "get_farClipPlane", "set_farClipPlane",
+      "get_shadowDistance", "set_shadowDistance", "get_resolution", "set_resolution", "get_cullingMask", "set_cullingMask",
+      "get_clearFlags", "set_clearFlags", "INTERNAL_get_backgroundColor", "INTERNAL_set_backgroundColor", "get_intensity",
+      "set_intensity", "get_blendDistance", "set_blendDistance", "get_boxProjection", "set_boxProjection",
+      "INTERNAL_get_bounds", "get_mode", "set_mode", "get_importance", "set_importance", "get_refreshMode", "set_refreshMode",
+      "get_timeSlicingMode", "set_timeSlicingMode", "get_bakedTexture", "set_bakedTexture", "get_customBakedTexture",
+      "set_customBakedTexture", "get_texture", "RenderProbe", "IsFinishedRendering", "BlendCubemap",
+      "get_minBakedCubemapResolution", "get_maxBakedCubemapResolution"}},
+};
+
 class GraphicsRegistrationTest : public GraphicsBindingTest
 {
 };
@@ -311,6 +324,7 @@ TEST_F(GraphicsRegistrationTest, EachExportRegistersItsRowsInTheirOrderAndTheEng
         {"wind zones", &ExportWindZoneBindings, &kWindZoneRows},
         {"compute shaders", &ExportOstraEngineComputeShaderBindings, &kComputeRows},
         {"probe proxy volumes", &ExportLightProbeProxyVolumeBindings, &kLightProbeProxyVolumeRows},
+        {"reflection probes", &ExportReflectionProbeBindings, &kReflectionProbeRows},
     };
     for (const Case& c : cases)
     {

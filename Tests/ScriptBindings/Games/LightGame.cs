@@ -191,6 +191,31 @@ public class DemoQuad : DavaVurudirov
         OstraEngine.Object.DestroyImmediate(volume);
         Row("destroyed volume", Attempt(() => { int x = volume.gridResolutionX; }));
 
+        GameObject probeHolder = new GameObject("Probe Rows");
+        ReflectionProbe probe = probeHolder.AddComponent<ReflectionProbe>();
+        probe.importance = 70000;
+        probe.resolution = 5;
+        probe.size = new Vector3(2, 4, -6);
+        probe.center = new Vector3(1, 1, 1);
+        probe.cullingMask = 5;
+        probe.clearFlags = ReflectionProbeClearFlags.SolidColor;
+        probe.backgroundColor = new Color(0.5f, 0.25f, 0, 1);
+        probe.blendDistance = 3;
+        probe.shadowDistance = 7;
+        probe.mode = ReflectionProbeMode.Realtime;
+        probe.refreshMode = ReflectionProbeRefreshMode.ViaScripting;
+        int renderId = probe.RenderProbe(null);
+        Bounds box = probe.bounds;
+        Row("reflection probe", probe.importance + " " + probe.resolution + " " + probe.cullingMask + " " + probe.clearFlags + " " +
+                                C(probe.backgroundColor) + " " + F(probe.blendDistance) + " " + F(probe.shadowDistance) + " " +
+                                probe.mode + " " + probe.refreshMode + ", bounds " + box.center.y + " " + box.extents.z +
+                                ", render at frame " + (renderId == Time.frameCount) + " again " +
+                                (probe.RenderProbe(null) == renderId) + " finished " + probe.IsFinishedRendering(renderId) +
+                                ", blend into nothing " + ReflectionProbe.BlendCubemap(null, null, 0.5f, null) + ", resolutions " +
+                                ReflectionProbe.minBakedCubemapResolution + " " + ReflectionProbe.maxBakedCubemapResolution);
+        probe.enabled = false;
+        Row("disabled probe render", probe.RenderProbe(null) == renderId);
+
         GameObject holder = new GameObject("Wind Rows");
         WindZone zone = holder.AddComponent<WindZone>();
         string defaults = zone.mode + " " + F(zone.radius) + " " + F(zone.windMain) + " " + F(zone.windTurbulence) + " " +
