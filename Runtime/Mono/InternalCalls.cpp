@@ -57,6 +57,8 @@ const BindingExportFunction s_CoreBindingExports[] = {
     &ExportOstraEngineDebugBindings,
     &ExportOstraEngineDisplayBindings,
     &ExportOstraEngineLightBindings,
+    &ExportDynamicGIBindings,
+    &ExportGIDebugVisualisationBindings,
     &ExportOstraEngineRandomBindings,
     &ExportOstraEngineInputBindings,
     &ExportOstraEngineApplicationBindings,
@@ -260,6 +262,16 @@ void ExportReflectionProbeBindings()
 {
     CallInstalledBindingExport(kInstalledExportReflectionProbe);
 }
+void ExportDynamicGIBindings()
+{
+    CallInstalledBindingExport(kInstalledExportDynamicGI);
+}
+void ExportGIDebugVisualisationBindings()
+{
+    CallInstalledBindingExport(kInstalledExportGIDebugVisualisation);
+}
+void ExportOstraEngineMetroBindings() {}
+void ExportTizenBindings() {}
 
 void RegisterBindingTable(const char* const* names, const void* const* functions)
 {

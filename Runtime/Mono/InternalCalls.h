@@ -55,6 +55,8 @@ enum InstalledBindingExport
     kInstalledExportComputeShader,
     kInstalledExportLightProbeProxyVolume,
     kInstalledExportReflectionProbe,
+    kInstalledExportDynamicGI,
+    kInstalledExportGIDebugVisualisation,
     kInstalledBindingExportCount
 };
 void InstallBindingExport(InstalledBindingExport slot, BindingExportFunction function);
@@ -120,6 +122,12 @@ void ExportOstraEngineComputeShaderBindings();
 void ExportLightProbeProxyVolumeBindings();
 // Reflection probes (installed by the script bindings library).
 void ExportReflectionProbeBindings();
+// Realtime GI and its debug view, inert on the player (installed by the script bindings library).
+void ExportDynamicGIBindings();
+void ExportGIDebugVisualisationBindings();
+// The Metro and Tizen exports: empty on this platform, and not on the core list.
+void ExportOstraEngineMetroBindings();
+void ExportTizenBindings();
 void ExportTextureBindings();
 void ExportShaderBindings();
 // Lights; command buffers; cameras (installed by the script bindings library too).

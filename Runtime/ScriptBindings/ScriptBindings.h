@@ -12,7 +12,7 @@ class ChannelAssigns;
 class ICallString;
 class Shader;
 
-// Installs the export functions (graphics, mesh, texture, shader, light, command buffer, camera, culling group, LOD group, sprites, GUI elements, billboards, light-probe groups, spherical harmonics, sorting layers, graphics settings, gizmos, procedural materials, wind zones, compute shaders, probe proxy volumes, reflection probes) in their places of the core binding table; the player's
+// Installs the export functions (graphics, mesh, texture, shader, light, command buffer, camera, culling group, LOD group, sprites, GUI elements, billboards, light-probe groups, spherical harmonics, sorting layers, graphics settings, gizmos, procedural materials, wind zones, compute shaders, probe proxy volumes, reflection probes, realtime GI) in their places of the core binding table; the player's
 // start-up calls it before the runtime registers internal calls.
 void InstallGraphicsScriptBindings();
 
@@ -92,6 +92,9 @@ void RegisterComputeShaderInternalCalls();
 void RegisterLightProbeProxyVolumeInternalCalls();
 // The reflection probe export (ReflectionProbeBindings.cpp).
 void RegisterReflectionProbeInternalCalls();
+// The realtime GI exports (DynamicGIBindings.cpp).
+void RegisterDynamicGIInternalCalls();
+void RegisterGIDebugVisualisationInternalCalls();
 // The sprite export (SpriteBindings.cpp).
 void RegisterSpriteInternalCalls();
 // The legacy screen GUI's rows of the GUI element export, after the rectangle offset's

@@ -792,4 +792,6 @@ void InstallGraphicsScriptBindings()
     InstallBindingExport(kInstalledExportComputeShader, &RegisterComputeShaderInternalCalls);
     InstallBindingExport(kInstalledExportLightProbeProxyVolume, &RegisterLightProbeProxyVolumeInternalCalls);
     InstallBindingExport(kInstalledExportReflectionProbe, &RegisterReflectionProbeInternalCalls);
+    InstallBindingExport(kInstalledExportDynamicGI, &RegisterDynamicGIInternalCalls);
+    InstallBindingExport(kInstalledExportGIDebugVisualisation, &RegisterGIDebugVisualisationInternalCalls);
 }

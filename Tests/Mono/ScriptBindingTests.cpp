@@ -85,7 +85,7 @@ TEST_F(ScriptBindingTest, CoreExportsKeepTheirFixedRegistrationOrder)
         &ExportFlareLayerBindings,
         &ExportOstraEngineAsyncOperationBindings, &ExportOstraEngineCameraBindings, &ExportOstraEngineComputeShaderBindings, &ExportLODBindings, &ExportShaderBindings, &ExportOstraEngineTimeBindings, &ExportOstraEngineDebugBindings,
         &ExportOstraEngineDisplayBindings,
-        &ExportOstraEngineLightBindings,
+        &ExportOstraEngineLightBindings,  &ExportDynamicGIBindings,            &ExportGIDebugVisualisationBindings,
         &ExportOstraEngineInputBindings,  &ExportOstraEngineApplicationBindings, &ExportSpritesBindings,
         &ExportLightProbeBindings,        &ExportLightProbeProxyVolumeBindings,
         &ExportPlayerPrefsBindings,       &ExportBillboardRendererBindings,

@@ -92,6 +92,8 @@ TEST(PlayedLightRows, TheDemoLevelsLightAndLightingSettingsAnswerTheLightAndScen
         "again True finished False, blend into nothing False, resolutions 16 2048\n",
         "Attempting to update a disabled Reflection Probe. Action will be ignored.",
         "Rows: disabled probe render: True\n",
+        // No realtime GI: everything reads zero and null arguments raise nothing; the environment is baked again.
+        "Rows: dynamic GI: 0 0 False ok, debug False Charting, environment recomputed True False\n",
     };
     for (const char* line : lines)
         EXPECT_EQ(1u, TestSupport::CountOccurrences(run.output, line)) << line << "\n" << run.output;

@@ -291,6 +291,19 @@ const std::vector<ClassRows> kReflectionProbeRows = {
       "get_minBakedCubemapResolution", "get_maxBakedCubemapResolution"}},
 };
 
+const std::vector<ClassRows> kNoRows = {};
+const std::vector<ClassRows> kDynamicGIRows = {
+    {"OstraEngine.DynamicGI",
+     {"get_indirectScale", "set_indirectScale", "get_updateThreshold", "set_updateThreshold", "INTERNAL_CALL_SetEmissive",
+      "UpdateMaterialsForRenderer", "INTERNAL_CALL_UpdateMaterialsForTerrain", "UpdateEnvironment", "get_synchronousMode",
+      "set_synchronousMode"}},
+};
+const std::vector<ClassRows> kGIDebugRows = {
+    {"OstraEngineInternal.GIDebugVisualisation",
+     {"ResetRuntimeInputTextures", "PlayCycleMode", "PauseCycleMode", "StopCycleMode", "get_cycleMode", "get_pauseCycleMode",
+      "get_texType", "set_texType", "CycleSkipInstances", "CycleSkipSystems"}},
+};
+
 class GraphicsRegistrationTest : public GraphicsBindingTest
 {
 };
@@ -325,6 +338,10 @@ TEST_F(GraphicsRegistrationTest, EachExportRegistersItsRowsInTheirOrderAndTheEng
         {"compute shaders", &ExportOstraEngineComputeShaderBindings, &kComputeRows},
         {"probe proxy volumes", &ExportLightProbeProxyVolumeBindings, &kLightProbeProxyVolumeRows},
         {"reflection probes", &ExportReflectionProbeBindings, &kReflectionProbeRows},
+        {"dynamic GI", &ExportDynamicGIBindings, &kDynamicGIRows},
+        {"GI debug view", &ExportGIDebugVisualisationBindings, &kGIDebugRows},
+        {"Metro", &ExportOstraEngineMetroBindings, &kNoRows},
+        {"Tizen", &ExportTizenBindings, &kNoRows},
     };
     for (const Case& c : cases)
     {

@@ -216,6 +216,27 @@ public class DemoQuad : DavaVurudirov
         probe.enabled = false;
         Row("disabled probe render", probe.RenderProbe(null) == renderId);
 
+        DynamicGI.indirectScale = 2;
+        DynamicGI.updateThreshold = 3;
+        DynamicGI.synchronousMode = true;
+        string inert = Attempt(() => { DynamicGI.SetEmissive(null, new Color(1, 0, 0, 1)); DynamicGI.UpdateMaterials(null); });
+        OstraEngineInternal.GIDebugVisualisation.texType = OstraEngineInternal.GITextureType.Albedo;
+        OstraEngineInternal.GIDebugVisualisation.PlayCycleMode();
+        // With the sky as the ambient source the probe is baked again from the level's sky material.
+        Skybox sky = null;
+        foreach (Camera camera in Camera.allCameras)
+            if (camera.GetComponent<Skybox>() != null)
+                sky = camera.GetComponent<Skybox>();
+        RenderSettings.ambientMode = AmbientMode.Skybox;
+        RenderSettings.skybox = sky != null ? sky.material : null;
+        RenderSettings.ambientProbe = new SphericalHarmonicsL2();
+        float before = RenderSettings.ambientProbe[0, 0];
+        DynamicGI.UpdateEnvironment();
+        Row("dynamic GI", F(DynamicGI.indirectScale) + " " + F(DynamicGI.updateThreshold) + " " + DynamicGI.synchronousMode +
+                          " " + inert + ", debug " + OstraEngineInternal.GIDebugVisualisation.cycleMode + " " +
+                          OstraEngineInternal.GIDebugVisualisation.texType + ", environment recomputed " +
+                          (RenderSettings.ambientProbe[0, 0] != 0) + " " + (before == RenderSettings.ambientProbe[0, 0]));
+
         GameObject holder = new GameObject("Wind Rows");
         WindZone zone = holder.AddComponent<WindZone>();
         string defaults = zone.mode + " " + F(zone.radius) + " " + F(zone.windMain) + " " + F(zone.windTurbulence) + " " +
