@@ -2,6 +2,7 @@
 
 #include "ProceduralTestSupport.h"
 #include "Runtime/Serialize/StreamedBinaryWrite.h"
+#include "Serialize/SafeBinaryReadTestSupport.h"
 
 using namespace proceduraltest;
 
@@ -60,32 +61,9 @@ struct StoredProceduralMaterial
         transfer.Transfer(inputs, "m_Inputs");
         transfer.Transfer(prototypeName, "m_PrototypeName");
         transfer.Transfer(rate, "m_AnimationUpdateRate");
-        StoredProceduralHash stored{hash};
-        transfer.Transfer(stored, "m_Hash");
+        transfer.Transfer(hash, "m_Hash");
     }
 };
-
-template<class T>
-dynamic_array<uint8_t> WriteValue(T& value, bool swapped)
-{
-    dynamic_array<uint8_t> bytes;
-    MemoryCacheWriter sink(bytes);
-    if (swapped)
-    {
-        StreamedBinaryWrite<true> write;
-        write.Init(kNoTransferInstructionFlags).InitWrite(sink);
-        write.Transfer(value, "Base");
-        write.GetCachedWriter().CompleteWriting();
-    }
-    else
-    {
-        StreamedBinaryWrite<false> write;
-        write.Init(kNoTransferInstructionFlags).InitWrite(sink);
-        write.Transfer(value, "Base");
-        write.GetCachedWriter().CompleteWriting();
-    }
-    return bytes;
-}
 
 SubstanceInput MakeInput(const char* name, int internalType, float value, uint32_t uid)
 {
@@ -190,7 +168,7 @@ TEST_F(ProceduralStoredFormTest, MaterialsReadBackEveryFieldAndTheirOldForms)
         old.prototypeName = "Proto";
         TypeTree tree;
         GenerateTypeTreeForValue(old, "Base", tree, kNoTransferInstructionFlags);
-        dynamic_array<uint8_t> bytes = WriteValue(old, swapped);
+        dynamic_array<uint8_t> bytes = SafeReadTest::Write(old, swapped);
         ProceduralMaterial* read = New<ProceduralMaterial>();
         ReadObject(swapped ? kTolerantSwapped : kTolerant, bytes, *read, &tree);
         EXPECT_EQ(10, read->GetWidth());

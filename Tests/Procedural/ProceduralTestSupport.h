@@ -24,6 +24,7 @@
 #include "Support/LiveObjects.h"
 #include "Support/LogCapture.h"
 #include "Support/ObjectBytes.h"
+#include "Support/ObjectStreams.h"
 #include "Textures/TextureKindsTestDevice.h"
 
 namespace proceduraltest
@@ -101,50 +102,22 @@ protected:
     texkindstest::TextureKindsDevice* m_Device = nullptr;
 };
 
-enum Reader { kStreamed, kStreamedSwapped, kTolerant, kTolerantSwapped };
-inline const char* ReaderName(Reader r)
-{
-    static const char* const kNames[] = {"streamed", "streamed swapped", "tolerant", "tolerant swapped"};
-    return kNames[r];
-}
-inline bool IsSwapped(Reader r)
-{
-    return r == kStreamedSwapped || r == kTolerantSwapped;
-}
+// The four readers, by name.
+typedef TestSupport::ReaderKind Reader;
+const Reader kStreamed = TestSupport::kStreamed;
+const Reader kStreamedSwapped = TestSupport::kStreamedSwapped;
+const Reader kTolerant = TestSupport::kSafe;
+const Reader kTolerantSwapped = TestSupport::kSafeSwapped;
+using TestSupport::IsSwapped;
+using TestSupport::ReaderName;
 
 // Reads `bytes` into `out`; the tolerant readers go by `tree`, or by the tree the class generates.
 inline void ReadObject(Reader reader, dynamic_array<uint8_t>& bytes, Object& out, const TypeTree* tree = nullptr)
 {
-    MemoryCacheReader source(bytes);
-    if (reader == kTolerant || reader == kTolerantSwapped)
-    {
-        TypeTree own;
-        if (tree == nullptr)
-        {
-            GenerateTypeTree(out, own);
-            tree = &own;
-        }
-        SafeBinaryRead read;
-        read.Init(tree->Root(), 0, bytes.size(), IsSwapped(reader) ? kSwapByteOrder : kNoTransferInstructionFlags,
-                  kMemDefault);
-        read.InitRead(source);
-        out.VirtualRedirectTransfer(read);
-        read.GetCachedReader().End();
-    }
-    else if (reader == kStreamedSwapped)
-    {
-        StreamedBinaryRead<true> read;
-        read.Init(kNoTransferInstructionFlags).InitRead(source, 0, bytes.size());
-        out.VirtualRedirectTransfer(read);
-        read.GetCachedReader().End();
-    }
-    else
-    {
-        StreamedBinaryRead<false> read;
-        read.Init(kNoTransferInstructionFlags).InitRead(source, 0, bytes.size());
-        out.VirtualRedirectTransfer(read);
-        read.GetCachedReader().End();
-    }
+    TypeTree own;
+    if (tree == nullptr)
+        GenerateTypeTree(out, own);
+    TestSupport::ReadObject(reader, bytes, tree != nullptr ? *tree : own, out);
 }
 
 inline std::vector<uint8_t> AsVector(const dynamic_array<uint8_t>& bytes)

@@ -479,8 +479,7 @@ void ProceduralMaterial::Transfer(TransferFunction& transfer)
     if (transfer.IsReading())
         FillEmptyPrototypeName();
     transfer.Transfer(m_AnimationUpdateRate, "m_AnimationUpdateRate");
-    StoredProceduralHash hash{m_Data.hash};
-    transfer.Transfer(hash, "m_Hash");
+    transfer.Transfer(m_Data.hash, "m_Hash");
 }
 
 IMPLEMENT_OBJECT_SERIALIZE(ProceduralMaterial)

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Memory/OstraStr.h"
 #include "Runtime/Foundation/Memory/core_string.h"
 #include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/Serialize/Hash128Traits.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
@@ -49,23 +50,6 @@ struct SerializeTraits<OstraStr>
         SerializeTraits<core::string>::Transfer(stored, transfer);
         if (transfer.IsReading())
             data.assign(stored.c_str(), stored.size());
-    }
-};
-
-// A 128-bit hash stored as "bytes[0]" to "bytes[15]".
-struct StoredProceduralHash
-{
-    Hash128& hash;
-    static const char* GetTypeString() { return "Hash128"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        static const char* const kNames[16] = {"bytes[0]",  "bytes[1]",  "bytes[2]",  "bytes[3]",
-                                               "bytes[4]",  "bytes[5]",  "bytes[6]",  "bytes[7]",
-                                               "bytes[8]",  "bytes[9]",  "bytes[10]", "bytes[11]",
-                                               "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
-        for (int i = 0; i < 16; ++i)
-            transfer.Transfer(hash.hashData.bytes[i], kNames[i]);
     }
 };
 
