@@ -47,6 +47,7 @@ sanitized_list=(
   GfxDeviceTests
   MeshesTests
   TexturesTests
+  ProceduralTests
   CameraTests
   LightingTests
   MeshRenderersTests

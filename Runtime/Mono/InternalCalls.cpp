@@ -34,6 +34,7 @@ const BindingExportFunction s_CoreBindingExports[] = {
     &ExportCullingGroupBindings,
     &ExportGraphicsBindings,
     &ExportMeshBindings,
+    &ExportReflectionProbeBindings,
     &ExportRenderingClassesBindings,
     &ExportTextureBindings,
     &ExportGUIElementBindings,
@@ -45,6 +46,7 @@ const BindingExportFunction s_CoreBindingExports[] = {
     &ExportOstraEngineObjectBindings,
     &ExportOstraEngineCameraBindings,
     &ExportOstraEngineComponentBindings,
+    &ExportOstraEngineComputeShaderBindings,
     &ExportOstraEngineGameObjectBindings,
     &ExportOstraEngineDavaVurudirovBindings,
     &ExportOstraEngineTransformBindings,
@@ -53,12 +55,16 @@ const BindingExportFunction s_CoreBindingExports[] = {
     &ExportOstraEngineTimeBindings,
     &ExportOstraEngineBehaviourBindings,
     &ExportOstraEngineDebugBindings,
+    &ExportOstraEngineDisplayBindings,
     &ExportOstraEngineLightBindings,
+    &ExportDynamicGIBindings,
+    &ExportGIDebugVisualisationBindings,
     &ExportOstraEngineRandomBindings,
     &ExportOstraEngineInputBindings,
     &ExportOstraEngineApplicationBindings,
     &ExportSpritesBindings,
     &ExportLightProbeBindings,
+    &ExportLightProbeProxyVolumeBindings,
     &ExportPlayerPrefsBindings,
     &ExportBillboardRendererBindings,
     &ExportRenderingCommandBufferBindings,
@@ -74,7 +80,9 @@ const BindingExportFunction s_CoreBindingExports[] = {
     &ExportDownloadHandlerBindings,
     &ExportWebRequestBindings,
     &ExportOstraEnginePlayerConnectionBindings,
+    &ExportSubstanceUtilityBindings,
     &ExportHalvordTVBindings,
+    &ExportWindZoneBindings,
     &ExportSceneBindings,
     &ExportSceneManagerBindings,
 };
@@ -230,6 +238,40 @@ void ExportGizmoBindings()
 {
     CallInstalledBindingExport(kInstalledExportGizmo);
 }
+void ExportSubstanceUtilityBindings()
+{
+    CallInstalledBindingExport(kInstalledExportSubstanceUtility);
+}
+void ExportOstraEngineDisplayBindings()
+{
+    CallInstalledBindingExport(kInstalledExportDisplay);
+}
+void ExportWindZoneBindings()
+{
+    CallInstalledBindingExport(kInstalledExportWindZone);
+}
+void ExportOstraEngineComputeShaderBindings()
+{
+    CallInstalledBindingExport(kInstalledExportComputeShader);
+}
+void ExportLightProbeProxyVolumeBindings()
+{
+    CallInstalledBindingExport(kInstalledExportLightProbeProxyVolume);
+}
+void ExportReflectionProbeBindings()
+{
+    CallInstalledBindingExport(kInstalledExportReflectionProbe);
+}
+void ExportDynamicGIBindings()
+{
+    CallInstalledBindingExport(kInstalledExportDynamicGI);
+}
+void ExportGIDebugVisualisationBindings()
+{
+    CallInstalledBindingExport(kInstalledExportGIDebugVisualisation);
+}
+void ExportOstraEngineMetroBindings() {}
+void ExportTizenBindings() {}
 
 void RegisterBindingTable(const char* const* names, const void* const* functions)
 {

@@ -49,6 +49,14 @@ enum InstalledBindingExport
     kInstalledExportSortingLayer,
     kInstalledExportRenderingClasses,
     kInstalledExportGizmo,
+    kInstalledExportSubstanceUtility,
+    kInstalledExportDisplay,
+    kInstalledExportWindZone,
+    kInstalledExportComputeShader,
+    kInstalledExportLightProbeProxyVolume,
+    kInstalledExportReflectionProbe,
+    kInstalledExportDynamicGI,
+    kInstalledExportGIDebugVisualisation,
     kInstalledBindingExportCount
 };
 void InstallBindingExport(InstalledBindingExport slot, BindingExportFunction function);
@@ -103,6 +111,23 @@ void ExportSphericalHarmonicsL2Bindings();
 void ExportSortingLayerBindings();
 void ExportRenderingClassesBindings();
 void ExportGizmoBindings();
+// The procedural materials' two calls (installed by the script bindings library).
+void ExportSubstanceUtilityBindings();
+// The one screen (installed by the player) and wind zones (installed by the script bindings library).
+void ExportOstraEngineDisplayBindings();
+void ExportWindZoneBindings();
+// Compute shaders and buffers (installed by the script bindings library).
+void ExportOstraEngineComputeShaderBindings();
+// Light probe proxy volumes (installed by the script bindings library).
+void ExportLightProbeProxyVolumeBindings();
+// Reflection probes (installed by the script bindings library).
+void ExportReflectionProbeBindings();
+// Realtime GI and its debug view, inert on the player (installed by the script bindings library).
+void ExportDynamicGIBindings();
+void ExportGIDebugVisualisationBindings();
+// The Metro and Tizen exports: empty on this platform, and not on the core list.
+void ExportOstraEngineMetroBindings();
+void ExportTizenBindings();
 void ExportTextureBindings();
 void ExportShaderBindings();
 // Lights; command buffers; cameras (installed by the script bindings library too).

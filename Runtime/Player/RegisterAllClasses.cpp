@@ -75,6 +75,7 @@
 #include "Runtime/Textures/SparseTexture.h"
 #include "Runtime/Textures/Texture2DArray.h"
 #include "Runtime/Textures/Texture3D.h"
+#include "Runtime/Textures/Procedural/ProceduralMaterial.h"
 #include "Runtime/UI/UIModule.h"
 
 void RegisterAllClasses()
@@ -137,6 +138,9 @@ void RegisterAllClasses()
     RegisterClass_SpriteRenderer();
     RegisterClass_Sprite();
     RegisterClass_SparseTexture();
+    RegisterClass_SubstanceArchive();
+    RegisterClass_ProceduralMaterial();
+    RegisterClass_ProceduralTexture();
     RegisterClass_LODGroup();
     RegisterClass_LightProbeGroup();
     RegisterClass_LightProbeProxyVolume();

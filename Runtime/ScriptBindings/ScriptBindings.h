@@ -12,7 +12,7 @@ class ChannelAssigns;
 class ICallString;
 class Shader;
 
-// Installs the export functions (graphics, mesh, texture, shader, light, command buffer, camera, culling group, LOD group, sprites, GUI elements, billboards, light-probe groups, spherical harmonics, sorting layers, graphics settings, gizmos) in their places of the core binding table; the player's
+// Installs the export functions (graphics, mesh, texture, shader, light, command buffer, camera, culling group, LOD group, sprites, GUI elements, billboards, light-probe groups, spherical harmonics, sorting layers, graphics settings, gizmos, procedural materials, wind zones, compute shaders, probe proxy volumes, reflection probes, realtime GI) in their places of the core binding table; the player's
 // start-up calls it before the runtime registers internal calls.
 void InstallGraphicsScriptBindings();
 
@@ -53,6 +53,8 @@ void RegisterGraphicsInternalCalls();
 void RegisterRendererInternalCalls();
 void RegisterMeshInternalCalls();
 void RegisterTextureInternalCalls();
+// The texture export's cube map, volume, array and sparse rows (TextureKindBindings.cpp).
+void RegisterTextureKindInternalCalls();
 void RegisterShaderInternalCalls();
 void RegisterLightInternalCalls();
 void RegisterCommandBufferInternalCalls();
@@ -80,6 +82,19 @@ void RegisterSortingLayerInternalCalls();
 // The rendering-classes export (GraphicsSettingsBindings.cpp) and the gizmo export (GizmoBindings.cpp).
 void RegisterGraphicsSettingsInternalCalls();
 void RegisterGizmoInternalCalls();
+// The procedural-material export (SubstanceUtilityBindings.cpp).
+void RegisterSubstanceUtilityInternalCalls();
+// The wind-zone export (WindZoneBindings.cpp).
+void RegisterWindZoneInternalCalls();
+// The compute export (ComputeShaderBindings.cpp).
+void RegisterComputeShaderInternalCalls();
+// The probe proxy volume export (LightProbeProxyVolumeBindings.cpp).
+void RegisterLightProbeProxyVolumeInternalCalls();
+// The reflection probe export (ReflectionProbeBindings.cpp).
+void RegisterReflectionProbeInternalCalls();
+// The realtime GI exports (DynamicGIBindings.cpp).
+void RegisterDynamicGIInternalCalls();
+void RegisterGIDebugVisualisationInternalCalls();
 // The sprite export (SpriteBindings.cpp).
 void RegisterSpriteInternalCalls();
 // The legacy screen GUI's rows of the GUI element export, after the rectangle offset's

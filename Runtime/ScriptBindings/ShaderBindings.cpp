@@ -787,4 +787,11 @@ void InstallGraphicsScriptBindings()
     InstallBindingExport(kInstalledExportSortingLayer, &RegisterSortingLayerInternalCalls);
     InstallBindingExport(kInstalledExportRenderingClasses, &RegisterGraphicsSettingsInternalCalls);
     InstallBindingExport(kInstalledExportGizmo, &RegisterGizmoInternalCalls);
+    InstallBindingExport(kInstalledExportSubstanceUtility, &RegisterSubstanceUtilityInternalCalls);
+    InstallBindingExport(kInstalledExportWindZone, &RegisterWindZoneInternalCalls);
+    InstallBindingExport(kInstalledExportComputeShader, &RegisterComputeShaderInternalCalls);
+    InstallBindingExport(kInstalledExportLightProbeProxyVolume, &RegisterLightProbeProxyVolumeInternalCalls);
+    InstallBindingExport(kInstalledExportReflectionProbe, &RegisterReflectionProbeInternalCalls);
+    InstallBindingExport(kInstalledExportDynamicGI, &RegisterDynamicGIInternalCalls);
+    InstallBindingExport(kInstalledExportGIDebugVisualisation, &RegisterGIDebugVisualisationInternalCalls);
 }

@@ -1,5 +1,5 @@
-// The texture export: OstraEngine.Texture and OstraEngine.Texture2D, then OstraEngine.RenderTexture.
-// The cube map, volume, array and sparse rows belong between them; they are not built yet.
+// The texture export: OstraEngine.Texture and OstraEngine.Texture2D, the cube map, volume, array and
+// sparse rows (TextureKindBindings.cpp), then OstraEngine.RenderTexture.
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -902,5 +902,6 @@ void RegisterTextureInternalCalls()
 {
     SetWWWTextureFunctions(&kWWWTextureFunctions);
     RegisterBindingTable(s_TextureBindingNames, s_TextureBindingFunctions);
+    RegisterTextureKindInternalCalls();
     RegisterBindingTable(s_RenderTextureBindingNames, s_RenderTextureBindingFunctions);
 }

@@ -100,7 +100,8 @@ TEST_F(MeshRendererLoadTest, TheDemoLevelsCubeHasAMeshRenderer)
     // and the ground under them: all with a material, all on the layer the full-screen camera sees.
     // The mirror sphere and the red wall it reflects stay on the default layer, out of that view.
     // The text mesh's renderer is stored without a material: its font's goes into the empty slot.
-    // The projector's receiving quad and the legacy animation's swinging quad are in that view too.
+    // The projector's receiving quad and the legacy animation's swinging quad are in that view too;
+    // the two procedural outputs are on that layer far off, seen only by their own camera.
     std::vector<std::string> owners;
     for (MeshRenderer* renderer : renderers)
     {
@@ -113,7 +114,8 @@ TEST_F(MeshRendererLoadTest, TheDemoLevelsCubeHasAMeshRenderer)
         EXPECT_EQ(reflectionScene ? 0 : 8, (int)go->GetLayer()) << go->GetName();
     }
     EXPECT_EQ((std::vector<std::string>{"Demo Root", "Demo Cube", "Demo Veil", "DemoSphere", "Demo Mirror", "Demo Red Wall",
-                                        "Demo Ground", "Demo TextMesh", "Demo Projector Quad", "Demo Swing"}),
+                                        "Demo Ground", "Demo TextMesh", "Demo Projector Quad", "Demo Swing", "Demo Procedural",
+                                        "Demo Placeholder"}),
               owners);
 }
 

@@ -23,6 +23,7 @@
 #include "Tests/Support/ScreenshotPixels.h"
 #include "Tools/DemoGame/DemoGameAnimation.h"
 #include "Tools/DemoGame/DemoGameCanvas.h"
+#include "Tools/DemoGame/DemoGameProcedural.h"
 #include "Tools/DemoGame/DemoGameEffects.h"
 #include "Tools/DemoGame/DemoGameGUI.h"
 #include "Tools/DemoGame/DemoGameLines.h"
@@ -144,6 +145,34 @@ void ExpectDemoSwingInScreenshot(const std::string& path, const std::string& out
         const uint8_t* p = pixels.At(sample.x, sample.y);
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR((int)((sample.rgb >> (16 - 8 * c)) & 0xFF), (int)p[c], 1)
+                << std::hex << sample.rgb << " at (" << std::dec << sample.x << ", " << sample.y << ") channel " << c;
+    }
+}
+
+// The procedural material's two outputs, drawn by their own camera over the scene's background: the
+// baked 2x2 checker point-sampled over x 100-180, y 610-690, and the unbaked output's blue placeholder
+// over x 200-260, y 620-680; the region's other pixels keep the background.
+void ExpectDemoProceduralInScreenshot(const std::string& path)
+{
+    using namespace DemoProcedural;
+    TestSupport::ScreenshotPixels shot;
+    ASSERT_TRUE(shot.Read(path)) << path;
+    ASSERT_EQ(1280, shot.width);
+    ASSERT_EQ(720, shot.height);
+    const uint32_t light = (uint32_t)(kLight[0] << 16 | kLight[1] << 8 | kLight[2]);
+    const uint32_t dark = (uint32_t)(kDark[0] << 16 | kDark[1] << 8 | kDark[2]);
+    const struct
+    {
+        int x, y;
+        uint32_t rgb;
+    } samples[] = {{120, 630, light}, {160, 630, dark},     {120, 670, dark},     {160, 670, light},
+                   {102, 612, light}, {177, 687, light},    {230, 650, 0x0000FF}, {202, 622, 0x0000FF},
+                   {190, 650, 0x3366CC}, {230, 615, 0x3366CC}, {265, 650, 0x3366CC}, {95, 650, 0x3366CC}};
+    for (const auto& sample : samples)
+    {
+        const uint8_t* p = shot.At(sample.x, sample.y);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ((int)((sample.rgb >> (16 - 8 * c)) & 0xFF), (int)p[c])
                 << std::hex << sample.rgb << " at (" << std::dec << sample.x << ", " << sample.y << ") channel " << c;
     }
 }
@@ -735,6 +764,8 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
                                  "DemoParticles: Emit(5) gave 5 particles\n",
                                  "DemoSprites: traced disc sprite of ",
                                  "DemoText: dynamic True, H advance ",
+                                 "DemoGraphicsApi: procedural False, lightmaps 0, squares 0 1 4 9, texture 'Demo "
+                                 "Checker (Clone)'\n",
                                  "Memory leak report: no allocation left\n"})
             EXPECT_NE(std::string::npos, run.output.find(line)) << c.options << ": " << line << "\n" << run.output;
         EXPECT_NE(std::string::npos, run.output.find("DemoMover in scene 'level0', frame ")) << run.output;
@@ -793,6 +824,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
     ExpectDemoEffectsInScreenshot(storage + "/screenshot.png");
     ExpectDemoGUIInScreenshot(storage + "/screenshot.png");
     ExpectDemoSwingInScreenshot(storage + "/screenshot.png", shotOutput);
+    ExpectDemoProceduralInScreenshot(storage + "/screenshot.png");
     // The press was saved where the game's persistent data lives: "_persist" and the product's
     // name under the storage folder, beside the cache the scripts are told about.
     const std::string persist = storage + "/_persist/Ostra Demo";

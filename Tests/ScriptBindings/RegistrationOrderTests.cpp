@@ -143,6 +143,15 @@ const std::vector<ClassRows> kTextureRows = {
       "SetBlockOfPixels32", "LoadImage", "LoadRawTextureData_ImplArray", "LoadRawTextureData_ImplPointer",
       "GetRawTextureData", "GetPixels", "GetPixels32", "Apply", "Resize", "Internal_ResizeWH", "INTERNAL_CALL_Compress",
       "PackTextures", "INTERNAL_CALL_ReadPixels", "EncodeToPNG", "EncodeToJPG"}},
+    {"OstraEngine.Cubemap",
+     {"INTERNAL_CALL_SetPixel", "INTERNAL_CALL_GetPixel", "GetPixels", "SetPixels", "get_mipmapCount", "Apply", "get_format",
+      "Internal_Create", "SmoothEdges"}},
+    {"OstraEngine.Texture3D",
+     {"get_depth", "GetPixels", "GetPixels32", "SetPixels", "SetPixels32", "Apply", "get_format", "Internal_Create"}},
+    {"OstraEngine.Texture2DArray",
+     {"get_depth", "get_format", "Apply", "Internal_Create", "SetPixels", "SetPixels32", "GetPixels", "GetPixels32"}},
+    {"OstraEngine.SparseTexture",
+     {"get_tileWidth", "get_tileHeight", "get_isCreated", "Internal_Create", "UpdateTile", "UpdateTileRaw", "UnloadTile"}},
     {"OstraEngine.RenderTexture",
      {"Internal_CreateRenderTexture", "GetTemporary", "ReleaseTemporary", "Internal_GetWidth", "Internal_SetWidth",
       "Internal_GetHeight", "Internal_SetHeight", "Internal_SetSRGBReadWrite", "get_depth", "set_depth", "get_isPowerOfTwo",
@@ -239,6 +248,62 @@ const std::vector<ClassRows> kGizmoRows = {
       "INTERNAL_set_matrix", "INTERNAL_CALL_DrawFrustum"}},
 };
 
+const std::vector<ClassRows> kSubstanceUtilityRows = {
+    {"OstraEngine.ProceduralMaterial", {"StopRebuilds", "get_isSupported"}},
+};
+
+const std::vector<ClassRows> kWindZoneRows = {
+    {"OstraEngine.WindZone",
+     {"get_mode", "set_mode", "get_radius", "set_radius", "get_windMain", "set_windMain", "get_windTurbulence",
+      "set_windTurbulence", "get_windPulseMagnitude", "set_windPulseMagnitude", "get_windPulseFrequency",
+      "set_windPulseFrequency"}},
+};
+
+const std::vector<ClassRows> kComputeRows = {
+    {"OstraEngine.ComputeShader",
+     {"FindKernel", "HasKernel", "GetKernelThreadGroupSizes", "SetFloat", "SetInt", "INTERNAL_CALL_SetVector",
+      "Internal_SetFloats", "Internal_SetInts", "SetTexture", "SetTextureFromGlobal", "SetBuffer", "Dispatch",
+      "Internal_DispatchIndirect"}},
+    {"OstraEngine.ComputeBuffer",
+     {"InitBuffer", "DestroyBuffer", "get_count", "get_stride", "InternalSetData", "SetCounterValue", "InternalGetData",
+      "CopyCount"}},
+};
+
+const std::vector<ClassRows> kLightProbeProxyVolumeRows = {
+    {"OstraEngine.LightProbeProxyVolume",
+     {"INTERNAL_get_boundsGlobal", "INTERNAL_get_sizeCustom", "INTERNAL_set_sizeCustom", "INTERNAL_get_originCustom",
+      "INTERNAL_set_originCustom", "get_boundingBoxMode", "set_boundingBoxMode", "get_resolutionMode", "set_resolutionMode",
+      "get_probePositionMode", "set_probePositionMode", "get_refreshMode", "set_refreshMode", "get_probeDensity",
+      "set_probeDensity", "get_gridResolutionX", "set_gridResolutionX", "get_gridResolutionY", "set_gridResolutionY",
+      "get_gridResolutionZ", "set_gridResolutionZ", "Update", "get_isFeatureSupported"}},
+};
+
+const std::vector<ClassRows> kReflectionProbeRows = {
+    {"OstraEngine.ReflectionProbe",
+     {"get_type", "set_type", "get_hdr", "set_hdr", "INTERNAL_get_size", "INTERNAL_set_size", "INTERNAL_get_center",
+      "INTERNAL_set_center", "get_nearClipPlane", "set_nearClipPlane", "get_farClipPlane", "set_farClipPlane",
+      "get_shadowDistance", "set_shadowDistance", "get_resolution", "set_resolution", "get_cullingMask", "set_cullingMask",
+      "get_clearFlags", "set_clearFlags", "INTERNAL_get_backgroundColor", "INTERNAL_set_backgroundColor", "get_intensity",
+      "set_intensity", "get_blendDistance", "set_blendDistance", "get_boxProjection", "set_boxProjection",
+      "INTERNAL_get_bounds", "get_mode", "set_mode", "get_importance", "set_importance", "get_refreshMode", "set_refreshMode",
+      "get_timeSlicingMode", "set_timeSlicingMode", "get_bakedTexture", "set_bakedTexture", "get_customBakedTexture",
+      "set_customBakedTexture", "get_texture", "RenderProbe", "IsFinishedRendering", "BlendCubemap",
+      "get_minBakedCubemapResolution", "get_maxBakedCubemapResolution"}},
+};
+
+const std::vector<ClassRows> kNoRows = {};
+const std::vector<ClassRows> kDynamicGIRows = {
+    {"OstraEngine.DynamicGI",
+     {"get_indirectScale", "set_indirectScale", "get_updateThreshold", "set_updateThreshold", "INTERNAL_CALL_SetEmissive",
+      "UpdateMaterialsForRenderer", "INTERNAL_CALL_UpdateMaterialsForTerrain", "UpdateEnvironment", "get_synchronousMode",
+      "set_synchronousMode"}},
+};
+const std::vector<ClassRows> kGIDebugRows = {
+    {"OstraEngineInternal.GIDebugVisualisation",
+     {"ResetRuntimeInputTextures", "PlayCycleMode", "PauseCycleMode", "StopCycleMode", "get_cycleMode", "get_pauseCycleMode",
+      "get_texType", "set_texType", "CycleSkipInstances", "CycleSkipSystems"}},
+};
+
 class GraphicsRegistrationTest : public GraphicsBindingTest
 {
 };
@@ -268,6 +333,15 @@ TEST_F(GraphicsRegistrationTest, EachExportRegistersItsRowsInTheirOrderAndTheEng
         {"sorting layers", &ExportSortingLayerBindings, &kSortingLayerRows},
         {"graphics settings", &ExportRenderingClassesBindings, &kGraphicsSettingsRows},
         {"gizmos", &ExportGizmoBindings, &kGizmoRows},
+        {"procedural materials", &ExportSubstanceUtilityBindings, &kSubstanceUtilityRows},
+        {"wind zones", &ExportWindZoneBindings, &kWindZoneRows},
+        {"compute shaders", &ExportOstraEngineComputeShaderBindings, &kComputeRows},
+        {"probe proxy volumes", &ExportLightProbeProxyVolumeBindings, &kLightProbeProxyVolumeRows},
+        {"reflection probes", &ExportReflectionProbeBindings, &kReflectionProbeRows},
+        {"dynamic GI", &ExportDynamicGIBindings, &kDynamicGIRows},
+        {"GI debug view", &ExportGIDebugVisualisationBindings, &kGIDebugRows},
+        {"Metro", &ExportOstraEngineMetroBindings, &kNoRows},
+        {"Tizen", &ExportTizenBindings, &kNoRows},
     };
     for (const Case& c : cases)
     {

@@ -386,6 +386,11 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         {"Demo Flare", -1, {0.0f, 0.0f, 4.0f}},
         {"Demo Projector", -1, {0.0f, 0.0f, 3.0f}},
         {"Demo Projector Quad", -1, {0.0f, 0.0f, 4.0f}},
+        // Two procedural outputs far off, seen only by their own orthographic camera; their writer
+        // places and sizes them.
+        {"Demo Procedural", -1, {400.0f, 0.0f, 0.0f}},
+        {"Demo Placeholder", -1, {400.0f, 0.0f, 0.0f}},
+        {"Demo Procedural Camera", -1, {400.0f, 0.0f, -10.0f}},
     };
     return objects;
 }

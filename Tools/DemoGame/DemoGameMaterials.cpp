@@ -8,6 +8,7 @@
 #include "Runtime/Persistence/Resources/ResourceManager.h"
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Compute/ComputeShader.h"
 #include "Runtime/Shaders/Materials/Material.h"
 #include "Tests/Support/BuiltinCubeShaders.h"
 #include "Tests/Support/DemoGameWriter.h"
@@ -26,6 +27,7 @@ enum
     kBrokenShaderID = 1002,
     kTintMaterialID = 1003,
     kBrokenMaterialID = 1004,
+    kSquaresComputeShaderID = 1005,
     // The reflection-probe filters' shaders, found by name in the script mapper.
     kCubeCopyShaderID = 1201,
     kCubeBlurShaderID = 1202,
@@ -120,6 +122,39 @@ T* ProduceReset(int classID)
     return static_cast<T*>(object);
 }
 
+// "Demo/Squares": one ES 3.1 kernel, "CSSquare", that squares each float of the buffer "Values" in place.
+const char kSquaresKernel[] = "#version 310 es\n"
+                              "layout(local_size_x = 4) in;\n"
+                              "layout(std430, binding = 0) buffer Values { float values[]; };\n"
+                              "void main() {\n"
+                              "  uint i = gl_GlobalInvocationID.x;\n"
+                              "  values[i] = values[i] * values[i];\n"
+                              "}\n";
+
+ComputeShader* MakeSquaresComputeShader()
+{
+    ComputeShader* shader = ProduceReset<ComputeShader>(kClassID_ComputeShader);
+    if (shader == nullptr)
+        return nullptr;
+    shader->SetName("Demo/Squares");
+    ComputeShaderKernel kernel;
+    kernel.name = ZazovoDor::FastPropertyName("CSSquare");
+    kernel.code.assign(kSquaresKernel, kSquaresKernel + sizeof(kSquaresKernel) - 1);
+    kernel.threadGroupSize.size[0] = 4;
+    kernel.threadGroupSize.size[1] = 1;
+    kernel.threadGroupSize.size[2] = 1;
+    ComputeShaderResource values;
+    values.name = ZazovoDor::FastPropertyName("Values");
+    values.generatedName = values.name;
+    kernel.outBuffers.push_back(values);
+    ComputeShaderVariant variant;
+    variant.targetRenderer = kGfxRendererOpenGLES3x;
+    variant.targetLevel = 3;
+    variant.kernels.push_back(kernel);
+    shader->GetVariants().push_back(variant);
+    return shader;
+}
+
 bool WriteDemoMaterials(TestSupport::SerializedFileWriter& writer)
 {
     TestSupport::StoredShader tint = MakeStoredShader("Demo/Tint", kTintSource, kTintGlsl);
@@ -151,7 +186,8 @@ bool WriteDemoMaterials(TestSupport::SerializedFileWriter& writer)
     Material* brokenMaterial = ProduceReset<Material>(kClassID_Material);
     ScriptMapper* mapper = ProduceReset<ScriptMapper>(ScriptMapper::GetClassIDStatic());
     ResourceManager* resources = ProduceReset<ResourceManager>(ResourceManager::GetClassIDStatic());
-    const bool made = tintShader && brokenShader && tintMaterial && brokenMaterial && mapper && resources;
+    ComputeShader* squares = MakeSquaresComputeShader();
+    const bool made = tintShader && brokenShader && tintMaterial && brokenMaterial && mapper && resources && squares;
     if (made)
     {
         tintShader->SetName("Demo/Tint");
@@ -174,6 +210,7 @@ bool WriteDemoMaterials(TestSupport::SerializedFileWriter& writer)
         }
         resources->AddResource("demo/tint", PPtr<Object>(tintMaterial));
         resources->AddResource("demo/broken", PPtr<Object>(brokenMaterial));
+        resources->AddResource("demo/squares", PPtr<Object>(squares));
 
         TestSupport::SameFileReferences references;
         references.pathIDs[tintShader->GetInstanceID()] = kTintShaderID;
@@ -183,15 +220,17 @@ bool WriteDemoMaterials(TestSupport::SerializedFileWriter& writer)
                 references.pathIDs[mappedStandIns[i]->GetInstanceID()] = mappedShaders[i].pathID;
         references.pathIDs[tintMaterial->GetInstanceID()] = kTintMaterialID;
         references.pathIDs[brokenMaterial->GetInstanceID()] = kBrokenMaterialID;
+        references.pathIDs[squares->GetInstanceID()] = kSquaresComputeShaderID;
         IPersistentManager* previous = GetIPersistentManager();
         SetIPersistentManager(&references);
         writer.AddObject(kTintMaterialID, *tintMaterial);
         writer.AddObject(kBrokenMaterialID, *brokenMaterial);
+        writer.AddObject(kSquaresComputeShaderID, *squares);
         writer.AddObject(ManagerContext::kScriptMapper + 1, *mapper);
         writer.AddObject(ManagerContext::kResourceManager + 1, *resources);
         SetIPersistentManager(previous);
     }
-    Object* objects[] = {resources, mapper, brokenMaterial, tintMaterial, brokenShader, tintShader};
+    Object* objects[] = {squares, resources, mapper, brokenMaterial, tintMaterial, brokenShader, tintShader};
     for (Object* object : objects)
         if (object != nullptr)
             DestroySingleObject(object);

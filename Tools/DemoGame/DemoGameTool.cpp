@@ -28,6 +28,7 @@
 #include "Tools/DemoGame/DemoGameMeshes.h"
 #include "Tools/DemoGame/DemoGameRenderTextures.h"
 #include "Tools/DemoGame/DemoShader.h"
+#include "Tools/DemoGame/DemoGameProcedural.h"
 #include "Tools/DemoGame/DemoGameSprites.h"
 #include "Tools/DemoGame/DemoGameOverlays.h"
 #include "Tools/DemoGame/DemoGameText.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv)
             AddDemoEffectsWriters();
             AddDemoGUIWriters();
             AddDemoAnimationWriters();
+            AddDemoProceduralWriters();
             if (!AddDemoAudioWriters(TestSupport::DemoGameDataFolder(application), error))
                 return false;
             return DemoShaderParses(error);

@@ -60,6 +60,9 @@ public:
         m_ResolutionY = y;
         m_ResolutionZ = z;
     }
+    // The stored resolution of one axis (0 x, 1 y, 2 z), as written: the effective one is clamped.
+    unsigned GetCustomResolution(int axis) const { return axis == 0 ? m_ResolutionX : axis == 1 ? m_ResolutionY : m_ResolutionZ; }
+    void SetCustomResolution(int axis, unsigned value) { (axis == 0 ? m_ResolutionX : axis == 1 ? m_ResolutionY : m_ResolutionZ) = value; }
     float GetResolutionProbesPerUnit() const { return m_ResolutionProbesPerUnit; }
     void SetResolutionProbesPerUnit(float value) { m_ResolutionProbesPerUnit = value; }
     const Vector3f& GetBoundingBoxSize() const { return m_BoundingBoxSize; }

@@ -64,12 +64,17 @@ public:
     float GetFarClip() const { return m_FarClip; }
     void SetFarClip(float value) { m_FarClip = value; }
     float GetShadowDistance() const { return m_ShadowDistance; }
+    void SetShadowDistance(float value) { m_ShadowDistance = value; }
     uint32_t GetClearFlags() const { return m_ClearFlags; }
+    void SetClearFlags(uint32_t flags) { m_ClearFlags = flags; }
     const ColorRGBAf& GetBackgroundColor() const { return m_BackGroundColor; }
+    void SetBackgroundColor(const ColorRGBAf& colour) { m_BackGroundColor = colour; }
     uint32_t GetCullingMask() const { return m_CullingMask.m_Bits; }
+    void SetCullingMask(uint32_t mask) { m_CullingMask.m_Bits = mask; }
     float GetIntensityMultiplier() const { return m_IntensityMultiplier; }
     void SetIntensityMultiplier(float value) { m_IntensityMultiplier = value; }
     float GetBlendDistance() const { return m_BlendDistance; }
+    void SetBlendDistance(float value) { m_BlendDistance = value; }
     bool GetHDR() const { return m_HDR; }
     void SetHDR(bool hdr) { m_HDR = hdr; }
     bool GetBoxProjection() const { return m_BoxProjection; }

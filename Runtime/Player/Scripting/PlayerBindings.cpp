@@ -41,6 +41,7 @@ void InstallPlayerBindingExports()
     InstallBindingExport(kInstalledExportApplication, &ExportPlayerApplicationBindings);
     InstallBindingExport(kInstalledExportPlayerPrefs, &ExportPlayerPrefsBindingsImpl);
     InstallBindingExport(kInstalledExportHalvordTV, &ExportPlayerHalvordTVBindings);
+    InstallBindingExport(kInstalledExportDisplay, &ExportPlayerDisplayBindings);
     InstallGraphicsScriptBindings();
     SetSoftVegetationQuery(&PlayerSoftVegetationEnabled);
     SetPixelLightCountAccess(&PlayerPixelLightCount, &SetPlayerPixelLightCount);

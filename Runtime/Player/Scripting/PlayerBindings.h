@@ -14,5 +14,7 @@ void ExportPlayerInputBindings();
 void ExportPlayerApplicationBindings();
 void ExportPlayerPrefsBindingsImpl();
 void ExportPlayerHalvordTVBindings();
+// OstraEngine.Display over the screen manager and the device.
+void ExportPlayerDisplayBindings();
 // The QualitySettings and Screen rows of the graphics export.
 void InstallQualityAndScreenBindings();

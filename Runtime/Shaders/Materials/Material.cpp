@@ -215,6 +215,17 @@ Material* Material::CreateMaterialFromString(const char* shaderSource, int hideF
     return CreateMaterial(*shader, hideFlags, unused);
 }
 
+namespace
+{
+Material::ProceduralCloneHook s_ProceduralCloneHook = nullptr;
+const int kProceduralMaterialClassID = 185;
+} // namespace
+
+void Material::SetProceduralCloneHook(ProceduralCloneHook hook)
+{
+    s_ProceduralCloneHook = hook;
+}
+
 Material* Material::GetInstantiatedMaterial(Material* material, Object& owner, bool allowInEditMode)
 {
     if (material == nullptr)
@@ -229,7 +240,11 @@ Material* Material::GetInstantiatedMaterial(Material* material, Object& owner, b
                           0, __FILE__, __LINE__, kLogModeError, owner.GetInstanceID());
     material->EnsurePropertiesExist();
 
-    Material* copy = NewMaterialFromCode();
+    Material* copy = nullptr;
+    if (s_ProceduralCloneHook != nullptr && material->GetClassID() == kProceduralMaterialClassID)
+        copy = s_ProceduralCloneHook(*material);
+    if (copy == nullptr)
+        copy = NewMaterialFromCode();
     const std::string name = std::string(material->GetName()) + " (Instance)";
     copy->SetName(name.c_str());
     copy->m_Shader = material->m_Shader;

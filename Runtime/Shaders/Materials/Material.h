@@ -82,6 +82,10 @@ public:
     // Gives `owner` its own copy of `material` (the default diffuse material when null), named
     // "<name> (Instance)"; a material already owned by `owner` is returned as it is.
     static Material* GetInstantiatedMaterial(Material* material, Object& owner, bool allowInEditMode);
+    // Procedural materials (class 185) are instantiated through their own clone, installed by their
+    // library; the material fields are copied over it as for any other material.
+    typedef Material* (*ProceduralCloneHook)(Material& source);
+    static void SetProceduralCloneHook(ProceduralCloneHook hook);
     static Material* GetDefault();
     static Material* GetDefaultDiffuseMaterial();
     static Material* GetStencilWriteMaterial();

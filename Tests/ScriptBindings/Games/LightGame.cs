@@ -50,7 +50,208 @@ public class DemoQuad : DavaVurudirov
             Row("event 4", e.GetType().Name + " " + e.Message);
         }
         SceneLightingRows();
+        ProceduralDisplayAndWindRows();
+        TextureKindRows();
+        ComputeRows();
         Application.Quit();
+    }
+
+    static string Created(Func<Texture> create)
+    {
+        try { return "made " + create().GetType().Name; }
+        catch (Exception e) { return Failure(e); }
+    }
+
+    static string Attempt(Action action)
+    {
+        try { action(); return "ok"; }
+        catch (Exception e) { return Failure(e); }
+    }
+
+    // The global resources' "Demo/Squares" kernel on the device, and buffers' whole-element transfers.
+    static void ComputeRows()
+    {
+        ComputeShader squares = Resources.Load<ComputeShader>("Demo/Squares");
+        if (squares == null)
+        {
+            Row("compute", "no shader");
+            return;
+        }
+        int kernel = squares.FindKernel("CSSquare");
+        uint x = 9, y = 9, z = 9;
+        squares.GetKernelThreadGroupSizes(kernel, out x, out y, out z);
+        string groups = x + " " + y + " " + z;
+        string wrongIndex = Attempt(() => squares.GetKernelThreadGroupSizes(1, out x, out y, out z));
+        Row("compute kernels", kernel + " " + groups + " has Nope " + squares.HasKernel("Nope") + ", find Nope " +
+                               Attempt(() => squares.FindKernel("Nope")) + ", index 1 " + wrongIndex + " " + x + " " + y + " " + z);
+
+        ComputeBuffer wide = new ComputeBuffer(4, 8);
+        float[] ten = new float[10];
+        for (int i = 0; i < ten.Length; ++i)
+            ten[i] = i + 1;
+        wide.SetData(ten);
+        float[] back = new float[10];
+        for (int i = 0; i < back.Length; ++i)
+            back[i] = -1;
+        wide.GetData(back);
+        string moved = "";
+        foreach (float value in back)
+            moved += " " + value;
+        wide.SetCounterValue(5);
+        Row("compute buffer", wide.count + "x" + wide.stride + ":" + moved);
+        wide.Release();
+        wide.Release();
+        Row("compute released", Attempt(() => { int count = wide.count; }) + ", set buffer " +
+                                Attempt(() => squares.SetBuffer(kernel, "Values", wide)));
+
+        float[] values = new float[] { 0, 1, 2, 3, 4, 5, 6, 7 };
+        ComputeBuffer buffer = new ComputeBuffer(values.Length, sizeof(float));
+        buffer.SetData(values);
+        squares.SetBuffer(kernel, "Values", buffer);
+        squares.Dispatch(kernel, 2, 1, 1);
+        squares.Dispatch(5, 1, 1, 1);
+        buffer.GetData(values);
+        buffer.Release();
+        string squared = "";
+        foreach (float value in values)
+            squared += " " + value;
+        Row("compute dispatch", squared.Trim());
+    }
+
+    // Cube maps, volumes, arrays and sparse textures made by scripts.
+    static void TextureKindRows()
+    {
+        Cubemap cube = new Cubemap(64, TextureFormat.RGBA32, true);
+        cube.SetPixel(CubemapFace.PositiveY, 1, 2, new Color(1, 0, 0, 1));
+        Row("cubemap", cube.mipmapCount + " " + cube.format + " mip 20 gives " + cube.GetPixels(CubemapFace.PositiveX, 20).Length +
+                       ", level 1 gives " + cube.GetPixels(CubemapFace.PositiveX, 1).Length + ", pixel " +
+                       C(cube.GetPixel(CubemapFace.PositiveY, 1, 2)));
+        cube.Apply(true, true);
+        Row("cubemap after Apply", Created(() => { cube.GetPixels(CubemapFace.PositiveX); return cube; }));
+        int volumes = OstraEngine.Object.FindObjectsOfType<Texture3D>().Length;
+        Row("texture3D side 3", Created(() => new Texture3D(3, 3, 3, TextureFormat.RGBA32, false)) + ", volumes " +
+                                (OstraEngine.Object.FindObjectsOfType<Texture3D>().Length - volumes));
+        Texture3D volume = new Texture3D(8, 4, 2, TextureFormat.RGBA32, true);
+        volume.SetPixels32(new Color32[8 * 4 * 2]);
+        volume.SetPixels32(new Color32[3]);
+        volume.Apply();
+        Row("texture3D", volume.depth + " " + volume.format + " level 1 gives " + volume.GetPixels(1).Length + " " + volume.GetPixels32(1).Length);
+        Texture2DArray layers = new Texture2DArray(4, 4, 4, TextureFormat.RGBA32, false, true);
+        layers.SetPixels32(new Color32[16], 3);
+        layers.Apply(false, false);
+        Row("texture2DArray", layers.depth + " " + layers.format + " element 5 gives " + layers.GetPixels(5, 0).Length);
+        Row("sparse", Created(() => new SparseTexture(256, 256, TextureFormat.RGBA32, 1)));
+    }
+
+    // The level's procedural material (the demo's "Demo Procedural" quad), the one display and a wind zone of our own.
+    static void ProceduralDisplayAndWindRows()
+    {
+        GameObject procedural = GameObject.Find("Demo Procedural");
+        Renderer renderer = procedural != null ? procedural.GetComponent<Renderer>() : null;
+        if (renderer != null)
+        {
+            Material shared = renderer.sharedMaterial;
+            ProceduralMaterial.StopRebuilds();
+            Material instance = renderer.material;
+            Material again = renderer.material;
+            Renderer placeholder = GameObject.Find("Demo Placeholder").GetComponent<Renderer>();
+            // The demo's own DemoGraphicsApi may have made the instance first: either way there is one clone.
+            Row("procedural", ProceduralMaterial.isSupported + " " + (shared is ProceduralMaterial) + " -> " + instance.GetType().Name + " '" + instance.name + "' '" + instance.mainTexture.name + "' " +
+                              instance.mainTexture.GetType().Name + " same " + (again == instance) + ", placeholder " +
+                              placeholder.sharedMaterial.GetType().Name + " '" + placeholder.sharedMaterial.mainTexture.name + "'");
+        }
+        Display display = Display.main;
+        bool fullScreen = Screen.fullScreen;
+        display.SetRenderingResolution(display.renderingWidth, display.renderingHeight);
+        display.Activate();
+        display.SetParams(1, 2, 3, 4);
+        Vector3 mouse = Display.RelativeMouseAt(new Vector3(5, 6, 0));
+        Row("display", display.systemWidth + "x" + display.systemHeight + " rendering " + display.renderingWidth + "x" +
+                       display.renderingHeight + " screen " + Screen.width + "x" + Screen.height + ", mouse " + mouse.x + " " +
+                       mouse.y + " " + mouse.z + ", full screen kept " + (Screen.fullScreen == fullScreen) + ", buffers " +
+                       (display.colorBuffer.GetNativeRenderBufferPtr() != IntPtr.Zero));
+
+        GameObject volumeHolder = new GameObject("Volume Rows");
+        LightProbeProxyVolume volume = volumeHolder.AddComponent<LightProbeProxyVolume>();
+        string volumeDefaults = volume.boundingBoxMode + " " + volume.resolutionMode + " " + volume.probePositionMode + " " +
+                                volume.refreshMode + " " + F(volume.probeDensity) + " " + volume.gridResolutionX + " " +
+                                volume.gridResolutionY + " " + volume.gridResolutionZ;
+        volume.boundingBoxMode = LightProbeProxyVolume.BoundingBoxMode.Custom;
+        volume.sizeCustom = new Vector3(2, 4, 6);
+        volume.originCustom = new Vector3(1, 0, -1);
+        volume.probeDensity = 5;
+        volume.gridResolutionX = 0;
+        volume.gridResolutionY = 64;
+        volume.refreshMode = LightProbeProxyVolume.RefreshMode.ViaScripting;
+        volume.Update();
+        Row("probe proxy volume", volumeDefaults + " -> " + volume.boundingBoxMode + " size " + volume.sizeCustom.y + " origin " +
+                                  volume.originCustom.z + " density " + F(volume.probeDensity) + " grid " + volume.gridResolutionX +
+                                  " " + volume.gridResolutionY + " " + volume.refreshMode + ", supported " +
+                                  LightProbeProxyVolume.isFeatureSupported);
+        OstraEngine.Object.DestroyImmediate(volume);
+        Row("destroyed volume", Attempt(() => { int x = volume.gridResolutionX; }));
+
+        GameObject probeHolder = new GameObject("Probe Rows");
+        ReflectionProbe probe = probeHolder.AddComponent<ReflectionProbe>();
+        probe.importance = 70000;
+        probe.resolution = 5;
+        probe.size = new Vector3(2, 4, -6);
+        probe.center = new Vector3(1, 1, 1);
+        probe.cullingMask = 5;
+        probe.clearFlags = ReflectionProbeClearFlags.SolidColor;
+        probe.backgroundColor = new Color(0.5f, 0.25f, 0, 1);
+        probe.blendDistance = 3;
+        probe.shadowDistance = 7;
+        probe.mode = ReflectionProbeMode.Realtime;
+        probe.refreshMode = ReflectionProbeRefreshMode.ViaScripting;
+        int renderId = probe.RenderProbe(null);
+        Bounds box = probe.bounds;
+        Row("reflection probe", probe.importance + " " + probe.resolution + " " + probe.cullingMask + " " + probe.clearFlags + " " +
+                                C(probe.backgroundColor) + " " + F(probe.blendDistance) + " " + F(probe.shadowDistance) + " " +
+                                probe.mode + " " + probe.refreshMode + ", bounds " + box.center.y + " " + box.extents.z +
+                                ", render at frame " + (renderId == Time.frameCount) + " again " +
+                                (probe.RenderProbe(null) == renderId) + " finished " + probe.IsFinishedRendering(renderId) +
+                                ", blend into nothing " + ReflectionProbe.BlendCubemap(null, null, 0.5f, null) + ", resolutions " +
+                                ReflectionProbe.minBakedCubemapResolution + " " + ReflectionProbe.maxBakedCubemapResolution);
+        probe.enabled = false;
+        Row("disabled probe render", probe.RenderProbe(null) == renderId);
+
+        DynamicGI.indirectScale = 2;
+        DynamicGI.updateThreshold = 3;
+        DynamicGI.synchronousMode = true;
+        string inert = Attempt(() => { DynamicGI.SetEmissive(null, new Color(1, 0, 0, 1)); DynamicGI.UpdateMaterials(null); });
+        OstraEngineInternal.GIDebugVisualisation.texType = OstraEngineInternal.GITextureType.Albedo;
+        OstraEngineInternal.GIDebugVisualisation.PlayCycleMode();
+        // With the sky as the ambient source the probe is baked again from the level's sky material.
+        Skybox sky = null;
+        foreach (Camera camera in Camera.allCameras)
+            if (camera.GetComponent<Skybox>() != null)
+                sky = camera.GetComponent<Skybox>();
+        RenderSettings.ambientMode = AmbientMode.Skybox;
+        RenderSettings.skybox = sky != null ? sky.material : null;
+        RenderSettings.ambientProbe = new SphericalHarmonicsL2();
+        float before = RenderSettings.ambientProbe[0, 0];
+        DynamicGI.UpdateEnvironment();
+        Row("dynamic GI", F(DynamicGI.indirectScale) + " " + F(DynamicGI.updateThreshold) + " " + DynamicGI.synchronousMode +
+                          " " + inert + ", debug " + OstraEngineInternal.GIDebugVisualisation.cycleMode + " " +
+                          OstraEngineInternal.GIDebugVisualisation.texType + ", environment recomputed " +
+                          (RenderSettings.ambientProbe[0, 0] != 0) + " " + (before == RenderSettings.ambientProbe[0, 0]));
+
+        GameObject holder = new GameObject("Wind Rows");
+        WindZone zone = holder.AddComponent<WindZone>();
+        string defaults = zone.mode + " " + F(zone.radius) + " " + F(zone.windMain) + " " + F(zone.windTurbulence) + " " +
+                          F(zone.windPulseMagnitude) + " " + F(zone.windPulseFrequency);
+        zone.mode = WindZoneMode.Spherical;
+        zone.radius = 4;
+        zone.radius = 4;
+        zone.windMain = 2;
+        zone.windTurbulence = 0.5f;
+        zone.windPulseMagnitude = 0.25f;
+        zone.windPulseFrequency = 0.125f;
+        string set = zone.mode + " " + F(zone.radius) + " " + F(zone.windMain) + " " + F(zone.windTurbulence) + " " +
+                     F(zone.windPulseMagnitude) + " " + F(zone.windPulseFrequency);
+        zone.mode = (WindZoneMode)5;
+        Row("wind zone", defaults + " -> " + set + ", mode 5 reads " + (int)zone.mode);
     }
 
     static string F(float value) { return value.ToString("0.###", System.Globalization.CultureInfo.InvariantCulture); }

@@ -1,5 +1,6 @@
 using System;
 using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
 
 namespace OstraEngine
 {
@@ -42,11 +43,66 @@ namespace OstraEngine
         internal static extern void INTERNAL_CALL_GetNativeRenderBufferPtr(int renderTextureInstanceID, IntPtr bufferPtr, out IntPtr value);
     }
 
-    // A compute buffer as other classes take it: its native buffer's address. Scripts cannot make
-    // one yet.
-    public sealed class ComputeBuffer
+    [Flags]
+    public enum ComputeBufferType { Default = 0, Raw = 1, Append = 2, Counter = 4, DrawIndirect = 256, IndirectArguments = 256, GPUMemory = 512 }
+
+    // A GPU buffer of count elements of stride bytes; the native buffer lives until Release or the finalizer.
+    public sealed class ComputeBuffer : IDisposable
     {
         internal IntPtr m_Ptr;
+
+        public ComputeBuffer(int count, int stride) : this(count, stride, ComputeBufferType.Default) {}
+        public ComputeBuffer(int count, int stride, ComputeBufferType type)
+        {
+            if (count <= 0)
+                throw new ArgumentException("Attempting to create a zero length compute buffer", "count");
+            if (stride <= 0)
+                throw new ArgumentException("Attempting to create a compute buffer with a negative or null stride", "stride");
+            InitBuffer(this, count, stride, type);
+        }
+        ~ComputeBuffer() { DestroyBuffer(this); }
+        public void Dispose() { Release(); }
+        public void Release()
+        {
+            DestroyBuffer(this);
+            GC.SuppressFinalize(this);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void InitBuffer(ComputeBuffer buf, int count, int stride, ComputeBufferType type);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void DestroyBuffer(ComputeBuffer buf);
+        public extern int count { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int stride { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        public void SetData(Array data) { InternalSetData(data, Marshal.SizeOf(data.GetType().GetElementType())); }
+        public void GetData(Array data) { InternalGetData(data, Marshal.SizeOf(data.GetType().GetElementType())); }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void InternalSetData(Array data, int elemSize);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void InternalGetData(Array data, int elemSize);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetCounterValue(uint counterValue);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void CopyCount(ComputeBuffer src, ComputeBuffer dst, int dstOffset);
+    }
+
+    // Kernels of GPU programs that scripts look up, feed and dispatch.
+    public sealed class ComputeShader : Object
+    {
+        internal ComputeShader() {}
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern int FindKernel(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool HasKernel(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void GetKernelThreadGroupSizes(int kernelIndex, out uint x, out uint y, out uint z);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetFloat(string name, float val);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetInt(string name, int val);
+        public void SetVector(string name, Vector4 val) { INTERNAL_CALL_SetVector(this, name, ref val); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetVector(ComputeShader self, string name, ref Vector4 val);
+        public void SetFloats(string name, params float[] values) { Internal_SetFloats(name, values); }
+        public void SetInts(string name, params int[] values) { Internal_SetInts(name, values); }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetFloats(string name, float[] values);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetInts(string name, int[] values);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetTexture(int kernelIndex, string name, Texture texture);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetTextureFromGlobal(int kernelIndex, string name, string globalTextureName);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetBuffer(int kernelIndex, string name, ComputeBuffer buffer);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Dispatch(int kernelIndex, int threadGroupsX, int threadGroupsY, int threadGroupsZ);
+        public void DispatchIndirect(int kernelIndex, ComputeBuffer argsBuffer, uint argsOffset) { Internal_DispatchIndirect(kernelIndex, argsBuffer, argsOffset); }
+        public void DispatchIndirect(int kernelIndex, ComputeBuffer argsBuffer) { Internal_DispatchIndirect(kernelIndex, argsBuffer, 0); }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_DispatchIndirect(int kernelIndex, ComputeBuffer argsBuffer, uint argsOffset);
     }
 
     // Shader property values handed to renderers and draws; the native sheet lives until Dispose or

@@ -63,6 +63,8 @@ namespace OstraEngine
 
     public class Material : Object
     {
+        // For kinds of material that only the engine creates (their wrappers are made for loaded objects).
+        internal Material() {}
         public Material(string contents) { Internal_CreateWithString(this, contents); }
         public Material(Shader shader) { Internal_CreateWithShader(this, shader); }
         public Material(Material source) { Internal_CreateWithMaterial(this, source); }

@@ -1,6 +1,7 @@
 using System;
 using System.Collections;
 using System.Collections.Generic;
+using System.Runtime.CompilerServices;
 
 namespace OstraEngine
 {
@@ -52,15 +53,48 @@ namespace OstraEngine
         }
     }
 
+    // The one screen the player draws to; its sizes come from the screen manager.
     public class Display
     {
+        internal IntPtr nativeDisplay;
+        internal Display() {}
+        internal Display(IntPtr nativeDisplay) { this.nativeDisplay = nativeDisplay; }
+
         public static Display[] displays = new Display[] { new Display() };
+        public static Display main { get { return displays[0]; } }
         public static event Action<Display[]> onDisplaysUpdated;
+
+        public int renderingWidth { get { int w, h; GetRenderingExtImpl(nativeDisplay, out w, out h); return w; } }
+        public int renderingHeight { get { int w, h; GetRenderingExtImpl(nativeDisplay, out w, out h); return h; } }
+        public int systemWidth { get { int w, h; GetSystemExtImpl(nativeDisplay, out w, out h); return w; } }
+        public int systemHeight { get { int w, h; GetSystemExtImpl(nativeDisplay, out w, out h); return h; } }
+        public RenderBuffer colorBuffer { get { RenderBuffer color, depth; GetRenderingBuffersImpl(nativeDisplay, out color, out depth); return color; } }
+        public RenderBuffer depthBuffer { get { RenderBuffer color, depth; GetRenderingBuffersImpl(nativeDisplay, out color, out depth); return depth; } }
+
+        public void Activate() { ActivateDisplayImpl(nativeDisplay, 0, 0, 60); }
+        public void Activate(int width, int height, int refreshRate) { ActivateDisplayImpl(nativeDisplay, width, height, refreshRate); }
+        public void SetParams(int width, int height, int x, int y) { SetParamsImpl(nativeDisplay, width, height, x, y); }
+        public void SetRenderingResolution(int w, int h) { SetRenderingResolutionImpl(nativeDisplay, w, h); }
+        public static Vector3 RelativeMouseAt(Vector3 inputMouseCoordinates)
+        {
+            int rx, ry;
+            int display = RelativeMouseAtImpl((int)inputMouseCoordinates.x, (int)inputMouseCoordinates.y, out rx, out ry);
+            return new Vector3(rx, ry, display);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetSystemExtImpl(IntPtr nativeDisplay, out int w, out int h);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetRenderingExtImpl(IntPtr nativeDisplay, out int w, out int h);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetRenderingBuffersImpl(IntPtr nativeDisplay, out RenderBuffer color, out RenderBuffer depth);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetRenderingResolutionImpl(IntPtr nativeDisplay, int w, int h);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void ActivateDisplayImpl(IntPtr nativeDisplay, int width, int height, int refreshRate);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetParamsImpl(IntPtr nativeDisplay, int width, int height, int x, int y);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int RelativeMouseAtImpl(int x, int y, out int rx, out int ry);
+
         static void RecreateDisplayList(IntPtr[] nativeDisplay)
         {
             displays = new Display[nativeDisplay.Length];
             for (int i = 0; i < displays.Length; ++i)
-                displays[i] = new Display();
+                displays[i] = new Display(nativeDisplay[i]);
         }
         static void FireDisplaysUpdated()
         {
