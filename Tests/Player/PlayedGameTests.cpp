@@ -11,6 +11,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "Tests/Support/EmulatedRun.h"
 #include "Tests/Support/PlayedGame.h"
 #include "Tests/Support/ScreenshotPixels.h"
 
@@ -285,6 +286,7 @@ TEST(PlayedGame, OnRenderObjectReceiversDrawIntoEveryCamerasRenderInTheirOrder)
 // or OnRenderImage (it goes at the end of the frame). 300 frames, nothing left over.
 TEST(PlayedGame, ScriptsChangingTheSceneWhileCamerasCullAndRenderPlayThreeHundredFrames)
 {
+    OSTRA_SKIP_WHEN_EMULATION_OUTLASTS_THE_LIMIT("300 frames a rendering mode at 10 to 17 s a frame (about 1 s natively)");
     for (const char* threaded : {"0", "1"})
     {
         const PlayedGame run = PlayGameRendering("SceneChangesGame", threaded, "--quit-after-frames 300 ");
