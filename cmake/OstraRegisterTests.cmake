@@ -3,14 +3,14 @@
 # each shard's cases in shuffled order with a fixed seed, so that state one case leaves behind for the
 # next shows up as a failure in CI instead of staying hidden behind a process per case. A shard of
 # about 30 cases keeps process starts (the sanitizer runtime, EGL) rare and spreads over the jobs.
-# A case gets a test of its own when it plays a game (they take two locks, at most two at a time) or
+# A case gets a test of its own when it plays a game (at most PLAYED_LOCKS of them at a time) or
 # when its GoogleTest suite matches SEPARATE_SUITES (its subject is a once-per-process event); the
 # shards leave those cases out. A failing case is named in the shard's output by GoogleTest; the
 # shard runs again alone by its CTest name, the case alone by --gtest_filter.
 #
 # TEST_EXECUTABLE is the suite; TEST_SETTINGS sets TEST_WORKING_DIR, TEST_FILE (written),
 # TEST_TIMEOUT, SEPARATE_SUITES (regex on suite names, may be empty), PLAYED_CASES (regex on
-# Suite.Case), SHUFFLE_SEED, SHARD_CASES (cases per shard) and APART_CASES (regex on Suite.Case, may be empty: cases that run as
+# Suite.Case), PLAYED_LOCKS (played games at once), SHUFFLE_SEED, SHARD_CASES (cases per shard) and APART_CASES (regex on Suite.Case, may be empty: cases that run as
 # tests of their own).
 include("${TEST_SETTINGS}")
 
@@ -71,12 +71,17 @@ foreach(suite IN LISTS suites)
       # A case alone may report itself skipped; in a shard a skip must not hide a failure.
       add_one("${name}" "${name}" "${skipped_property}")
       if(name MATCHES "${PLAYED_CASES}")
-        # At most two played games at once: each takes one of two locks, in turn. Many at once would
-        # starve each other towards their hang guards; one at a time made their chain the run's
-        # longest. Started first, they overlap everything else.
-        math(EXPR played_lock "${played_count} % 2")
+        # At most PLAYED_LOCKS (natively two; 0: no limit but CTest's jobs) played games at once:
+        # each takes one of the locks, in turn. Many at once would starve each other towards their
+        # hang guards; one at a time made their chain the run's longest. Started first, they overlap
+        # everything else.
+        set(played_lock_property "")
+        if(PLAYED_LOCKS GREATER 0)
+          math(EXPR played_lock "${played_count} % ${PLAYED_LOCKS}")
+          set(played_lock_property " RESOURCE_LOCK played-game-${played_lock}")
+        endif()
         math(EXPR played_count "${played_count} + 1")
-        string(APPEND text "set_tests_properties([==[${name}]==] PROPERTIES RESOURCE_LOCK played-game-${played_lock} COST 10000)\n")
+        string(APPEND text "set_tests_properties([==[${name}]==] PROPERTIES${played_lock_property} COST 10000)\n")
       endif()
     else()
       list(APPEND shared_cases "${name}")

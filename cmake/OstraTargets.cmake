@@ -126,6 +126,10 @@ endfunction()
 # two run at once beside the other tests (cmake/OstraRegisterTests.cmake): they are judged by frames,
 # but many at once on a machine of many jobs would starve each other towards their hang guards.
 set(OSTRA_PLAYED_GAME_CASES "Played|^HostLoader\\.TheDemoGame|^DemoCursor\\.")
+# How many played games may run at once (0: as many as CTest's jobs). Under qemu a game is slow for
+# its emulated threads, not for want of processors, and two at a time made the emulated run's chain
+# of 12-minute games hours long: Tools/armv7/armv7.sh all sets 0.
+set(OSTRA_PLAYED_GAME_LOCKS 2 CACHE STRING "Played games that may run at once")
 # ostra_register_test_cases(<target> <separate>): after the suite links, its cases are listed and
 # registered with CTest, in shuffled shards that share processes (see cmake/OstraRegisterTests.cmake);
 # the cases of the suites that match the regex <separate> (those that cannot share a process) each get
@@ -153,6 +157,7 @@ set(SHARD_CASES @shard_cases@)
 set(TEST_EMULATOR [===[@CMAKE_CROSSCOMPILING_EMULATOR@]===])
 set(SEPARATE_SUITES [===[@separate@]===])
 set(PLAYED_CASES [===[@OSTRA_PLAYED_GAME_CASES@]===])
+set(PLAYED_LOCKS @OSTRA_PLAYED_GAME_LOCKS@)
 set(SHUFFLE_SEED @OSTRA_TEST_SHUFFLE_SEED@)
 set(APART_CASES [===[@OSTRA_TEST_APART_CASES@]===])
 ]==] @ONLY)

@@ -49,7 +49,8 @@ TEST(DemoCursor, TheDefaultCursorIsDrawnAtTheCentredPointer)
                          storage + "'")
                             .c_str()));
     const std::string command = "env " + TestSupport::PlayedGameEnvironment(OSTRA_HOST_LOADER) + "'" + std::string(OSTRA_HOST_LOADER) +
-                                "' --headless --centre-mouse-after-frames 30 --screenshot-after-frames 40 --quit-after-frames 50 --quit-after 300 '" + app +
+                                "' --headless --centre-mouse-after-frames 30 --screenshot-after-frames 40 --quit-after-frames 50 " +
+                                TestSupport::kHangGuard + " '" + app +
                                 "' '" + storage + "' > /dev/null 2>&1";
     ASSERT_EQ(0, system(command.c_str()));
     DecodedPng shot;

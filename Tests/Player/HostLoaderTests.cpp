@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Tests/Support/EmulatedRun.h"
 #include "Tests/Support/PlayedGame.h"
 #include "Tests/Support/ScreenshotPixels.h"
 #include "Tools/DemoGame/DemoGameAnimation.h"
@@ -698,6 +699,8 @@ TEST(HostLoader, RejectsUnknownOptionsAndBadTimes)
 // no backlog of frames to render, and the CLI runtime waits 2 s for its finalizer thread).
 TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
 {
+    OSTRA_SKIP_WHEN_EMULATION_OUTLASTS_THE_LIMIT("240 frames of the demo at 13 to 17 s a frame; Tools/armv7/play_demo.sh plays "
+                                                 "it under qemu");
     char folder[] = "/tmp/ostra-host-demo-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(folder));
     const std::string app = std::string(folder) + "/app";
@@ -842,6 +845,8 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
 // demo checks look at stays as it was.
 TEST(HostLoader, TheDemoGameShadowsItsGroundUnlessItsQualityLevelTurnsShadowsOff)
 {
+    OSTRA_SKIP_WHEN_EMULATION_OUTLASTS_THE_LIMIT("two 70-frame plays of the demo at 13 to 17 s a frame; Tools/armv7/play_demo.sh "
+                                                 "compares its shadowed screenshot with the native one");
     char folder[] = "/tmp/ostra-host-shadows-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(folder));
     TestSupport::ScreenshotPixels shots[2];

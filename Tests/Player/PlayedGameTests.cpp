@@ -11,6 +11,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "Tests/Support/EmulatedRun.h"
 #include "Tests/Support/PlayedGame.h"
 #include "Tests/Support/ScreenshotPixels.h"
 
@@ -323,11 +324,13 @@ static void PlaySceneChangesGame(const char* threaded)
 
 TEST(PlayedGame, ScriptsChangingTheSceneWhileCamerasCullAndRenderPlayThreeHundredFramesOnTheDirectDevice)
 {
+    OSTRA_SKIP_WHEN_EMULATION_OUTLASTS_THE_LIMIT("300 frames at 10 to 17 s a frame (about 1 s natively)");
     PlaySceneChangesGame("0");
 }
 
 TEST(PlayedGame, ScriptsChangingTheSceneWhileCamerasCullAndRenderPlayThreeHundredFramesOnTheRenderThread)
 {
+    OSTRA_SKIP_WHEN_EMULATION_OUTLASTS_THE_LIMIT("300 frames at 10 to 17 s a frame (about 1 s natively)");
     PlaySceneChangesGame("1");
 }
 

@@ -24,7 +24,9 @@ Tools/armv7/make_sysroot.sh build-armv7/sysroot
 core_suites="FoundationTests;ObjectModelTests;SerializeTests;PersistenceTests;MonoTests;NeonKernelTests"
 case "$mode" in
   build|core) tree=build-armv7/core; suites=(-DOSTRA_TEST_SUITES="$core_suites") ;;
-  all) tree=build-armv7/all; suites=() ;;
+  # Under qemu a played game takes 12 to 14 minutes on one emulated processor or two: held to two
+  # at a time (the native limit), the run's 26 of them alone took hours; here CTest's jobs limit them.
+  all) tree=build-armv7/all; suites=(-DOSTRA_PLAYED_GAME_LOCKS=0) ;;
   *) echo "usage: $0 build|core|all" >&2; exit 2 ;;
 esac
 

@@ -5,8 +5,9 @@ compare_screenshots.py <armv7.png> [<native.png>]
 
 Checks the ARM screenshot's size (1280 x 720) and its clear colour at (2, 2) (51, 102, 204); with the
 native screenshot, prints how many pixels differ and where, and fails when a pixel outside the
-moving cube's part of the frame differs. Reads 8-bit RGB/RGBA PNGs (what the player writes) with
-zlib alone, so it needs nothing beyond python3.
+moving cube's part of the frame differs, but for at most SHADOW_EDGE_FLIPS pixels on the edge of the
+ground's shadow that one build draws lit and the other shadowed (below). Reads 8-bit RGB/RGBA PNGs
+(what the player writes) with zlib alone, so it needs nothing beyond python3.
 """
 import struct
 import sys
@@ -15,6 +16,15 @@ import zlib
 # The rows and columns where the demo's moving cube can be at the screenshot's frame (its path runs
 # through the upper middle of the view); everything else in the frame is static.
 MOVING = (0, 0, 0, 0)  # x0, y0, x1, y1 (exclusive); empty: the cube has left the view by then
+
+# The ground lit and in the sphere's shadow (the ambient colour). Both builds hand Mesa the same
+# GL input bit for bit (every uniform, buffer, the camera's depth texture and the shadow map), yet
+# softpipe's own shadow compare, built for armhf and for amd64, can decide a pixel exactly on the
+# shadow's edge differently. Such a pixel differs only between these two colours and has both of
+# them beside it in both screenshots; a few of them pass, listed, and anything else fails.
+GROUND_LIT = (255, 255, 247)
+GROUND_SHADOWED = (40, 40, 40)
+SHADOW_EDGE_FLIPS = 4
 
 
 def read_png(path):
@@ -63,6 +73,20 @@ def pixel(image, x, y):
     return tuple(rows[y][x * channels:x * channels + 3])
 
 
+def shadow_edge_flip(arm, native, x, y):
+    """Whether (x, y) is a ground pixel on the shadow's edge that the builds decided differently."""
+    pair = {pixel(arm, x, y), pixel(native, x, y)}
+    if pair != {GROUND_LIT, GROUND_SHADOWED}:
+        return False
+    width, height = arm[0], arm[1]
+    for image in (arm, native):
+        around = {pixel(image, x + dx, y + dy) for dx, dy in ((-1, 0), (1, 0), (0, -1), (0, 1))
+                  if 0 <= x + dx < width and 0 <= y + dy < height}
+        if not pair <= around:
+            return False
+    return True
+
+
 def main():
     arm = read_png(sys.argv[1])
     ok = True
@@ -75,7 +99,7 @@ def main():
         if (native[0], native[1]) != (arm[0], arm[1]):
             print(f"screenshot: the native one is {native[0]} x {native[1]}")
             return 1
-        differ, static_differ, box = 0, 0, None
+        differ, static_differ, box, flips = 0, 0, None, []
         for y in range(arm[1]):
             if arm[3][y] == native[3][y] and arm[2] == native[2]:
                 continue
@@ -84,11 +108,18 @@ def main():
                     differ += 1
                     box = (x, y, x, y) if box is None else (min(box[0], x), min(box[1], y), max(box[2], x), max(box[3], y))
                     if not (MOVING[0] <= x < MOVING[2] and MOVING[1] <= y < MOVING[3]):
-                        static_differ += 1
+                        if shadow_edge_flip(arm, native, x, y):
+                            flips.append((x, y, pixel(arm, x, y), pixel(native, x, y)))
+                        else:
+                            static_differ += 1
         print(f"screenshot: {differ} pixels differ from the native one"
               + (f" (within x {box[0]}-{box[2]}, y {box[1]}-{box[3]})" if box else "")
-              + f", {static_differ} of them in the static part")
-        ok = ok and static_differ == 0
+              + f", {static_differ} of them in the static part beside {len(flips)} shadow-edge pixels")
+        for x, y, a, n in flips:
+            print(f"screenshot: shadow edge at ({x}, {y}): {a} here, {n} natively")
+        if len(flips) > SHADOW_EDGE_FLIPS:
+            print(f"screenshot: more than {SHADOW_EDGE_FLIPS} shadow-edge pixels differ: the shadow itself moved")
+        ok = ok and static_differ == 0 and len(flips) <= SHADOW_EDGE_FLIPS
     return 0 if ok else 1
 
 

@@ -290,6 +290,16 @@ TEST_F(TvWindowTest, WindowUnderXvfbTakesItsFormatAndSizeFromThePlayerSettings)
 {
     realgles::XvfbServer xvfb;
     ASSERT_TRUE(xvfb.IsRunning()) << "Xvfb could not be started";
+    // A failed check returns with the window still open: it is closed before the server stops, or
+    // losing the X connection would end the process and every case after this one with it.
+    struct WindowClosedFirst
+    {
+        ~WindowClosedFirst()
+        {
+            ContextGLES::Destroy();
+            SDL_Quit();
+        }
+    } windowClosedFirst;
     CheckWindowFromSettings(true);
 }
 
