@@ -3,6 +3,7 @@
 // onto skeleton nodes, the body's handles and colliders, bone masses and the retargeting settings.
 #include <stdint.h>
 
+#include "Runtime/Animation/Core/Hand.h"
 #include "Runtime/Animation/Core/HumanPose.h"
 #include "Runtime/Animation/Core/Skeleton.h"
 
@@ -40,28 +41,6 @@ struct Collider
 
 namespace trelim
 {
-namespace hand
-{
-enum { kBoneCount = 15 };
-
-struct Hand
-{
-    int32_t m_HandBoneIndex[kBoneCount]; // the skeleton node of each finger bone, -1 for none
-
-    Hand()
-    {
-        for (int32_t& index : m_HandBoneIndex)
-            index = -1;
-    }
-    static const char* GetTypeString() { return "Hand"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        StaticArrayTransfer<int32_t, kBoneCount> bones(m_HandBoneIndex);
-        transfer.Transfer(bones, "m_HandBoneIndex");
-    }
-};
-} // namespace hand
 
 namespace human
 {
