@@ -9,6 +9,7 @@
 
 #include "Runtime/Animation/Core/Crc32.h"
 #include "Runtime/Animation/Core/Hand.h"
+#include "Runtime/Animation/Core/Human.h"
 #include "Runtime/Animation/Core/Memory.h"
 #include "Runtime/Animation/Core/Skeleton.h"
 
@@ -31,6 +32,9 @@ struct HumanoidRig
     std::vector<std::string> names;
     int32_t humanBone[trelim::human::kBoneCount];
     trelim::hand::Hand leftHand, rightHand;
+    // The human over the rig as the avatar builder leaves it before the axes set-up: bones, hands
+    // and masses; the default pose is `local`.
+    trelim::human::Human* human = nullptr;
 
     explicit HumanoidRig(const RigOptions& options = RigOptions())
     {
@@ -140,6 +144,25 @@ private:
         for (int i = 0; i < count; ++i)
             local->m_X[i].t = m_Offsets[i];
         SkeletonPoseComputeGlobal(*skeleton, *local, *global);
+
+        human = trelim::human::CreateHuman(skeleton, local, 0, skeleton->m_AxesCount, allocator);
+        for (int bone = 0; bone < trelim::human::kBoneCount; ++bone)
+            human->m_HumanBoneIndex[bone] = humanBone[bone];
+        if (leftHand.m_HandBoneIndex[0] >= 0)
+        {
+            trelim::hand::Hand* left = trelim::hand::CreateHand(allocator);
+            *left = leftHand;
+            human->m_LeftHand = left;
+            human->m_HasLeftHand = true;
+        }
+        if (rightHand.m_HandBoneIndex[0] >= 0)
+        {
+            trelim::hand::Hand* right = trelim::hand::CreateHand(allocator);
+            *right = rightHand;
+            human->m_RightHand = right;
+            human->m_HasRightHand = true;
+        }
+        trelim::human::HumanAdjustMass(human);
     }
 };
 } // namespace HumanoidTest

@@ -39,7 +39,7 @@ math::trsX InvMulNoScale(const math::trsX& b, const math::trsX& a)
 
 // Bit 0 the root, 1-52 the muscles, 53-56 the goals, 57 and 58 the hands, 59-65 the translation
 // degrees of freedom; a part whose bit is clear is reset, not kept.
-void human::HumanPoseCopy(HumanPose& d, const HumanPose& s, const bitset& mask)
+void human::HumanPoseCopy(HumanPose& d, const HumanPose& s, const bitset<66u>& mask)
 {
     for (int i = 0; i < kMuscleCount; ++i)
         d.m_DoFArray[i] = mask.test(1 + i) ? s.m_DoFArray[i] : 0.0f;

@@ -9,13 +9,14 @@
 
 namespace trelim
 {
-// Bit b lives in word b / 32 at position b mod 32: bit 0 the body root, 1-52 the body muscles,
-// 53-56 the four goals, 57 the left hand, 58 the right hand, 59-65 the translation degrees of
-// freedom.
+// Bit b lives in word b / 32 at position b mod 32. The human mask has 66: bit 0 the body root,
+// 1-52 the body muscles, 53-56 the four goals, 57 the left hand, 58 the right hand, 59-65 the
+// translation degrees of freedom.
+template<uint32_t N>
 struct bitset
 {
-    enum { kBitCount = 66, kWordCount = 3 };
-    uint32_t words[kWordCount] = {0, 0, 0};
+    enum : uint32_t { kBitCount = N, kWordCount = (N + 31) / 32 };
+    uint32_t words[kWordCount] = {};
     bool test(uint32_t bit) const { return bit < kBitCount && (words[bit / 32] >> (bit % 32)) & 1u; }
     void set(uint32_t bit, bool value = true)
     {
@@ -126,12 +127,12 @@ struct HumanPose
     }
 };
 
-inline bool MaskHasLeftFootGoal(const bitset& mask) { return mask.test(53); }
-inline bool MaskHasRightFootGoal(const bitset& mask) { return mask.test(54); }
+inline bool MaskHasLeftFootGoal(const bitset<66u>& mask) { return mask.test(53); }
+inline bool MaskHasRightFootGoal(const bitset<66u>& mask) { return mask.test(54); }
 
 // Per part of the mask: a set bit copies the part from s, a clear one resets it (identity
 // transforms, zero muscles). The goals' weights and hints and the look-at are not touched.
-void HumanPoseCopy(HumanPose& d, const HumanPose& s, const bitset& mask);
+void HumanPoseCopy(HumanPose& d, const HumanPose& s, const bitset<66u>& mask);
 
 // d = a - b: the goals and the root become b's inverse times a's without scale, muscles, finger
 // muscles and translation degrees of freedom the differences. d may be a or b.
