@@ -137,15 +137,6 @@ int32_t AxisFromMuscle(int32_t muscle) { return muscle < 0 || muscle >= kMuscleC
 int32_t BoneParentFromTDoF(int32_t tdof) { return tdof < 0 || tdof >= kTDoFCount ? -1 : kTDoFParents[tdof]; }
 const math::SetupAxesInfo& GetAxeInfo(uint32_t bone) { return kHumanAxes[bone < kBoneCount ? bone : 0]; }
 
-bitset<66u> FullBodyMask()
-{
-    bitset<66u> mask;
-    mask.words[0] = 0xFFFFFFFFu;
-    mask.words[1] = 0xFFFFFFFFu;
-    mask.words[2] = 3u;
-    return mask;
-}
-
 Human* CreateHuman(skeleton::Skeleton* skeleton, skeleton::SkeletonPose* pose, uint32_t handleCount, uint32_t colliderCount,
                    memory::Allocator& allocator)
 {

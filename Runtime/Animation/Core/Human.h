@@ -139,8 +139,6 @@ int32_t BoneParentFromTDoF(int32_t tdof);
 int32_t AxisFromMuscle(int32_t muscle);
 // The set-up row of a human bone (0-23); right-side rows carry their own mirrored values.
 const math::SetupAxesInfo& GetAxeInfo(uint32_t bone);
-// Every one of the 66 bits.
-bitset<66u> FullBodyMask();
 
 // The record with its handles and colliders (each the default); the skeleton and pose are only
 // referred to. Null when the allocator has no room.
