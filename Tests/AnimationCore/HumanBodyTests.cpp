@@ -252,7 +252,7 @@ TEST(HumanBody, NormalizedHandleIsRelativeToTheAxesFrame)
 {
     HumanoidRig rig;
     HumanSetupAxes(rig.human, rig.global);
-    trelim::memory::ChainedAllocator allocator(1024);
+    trelim::memory::Allocator& allocator = rig.allocator; // offsets reach within one allocator
     Human* human = CreateHuman(rig.skeleton, rig.local, 1, 0, allocator);
     memcpy(human->m_HumanBoneIndex, rig.human->m_HumanBoneIndex, sizeof(human->m_HumanBoneIndex));
     human->m_Handles[0].m_ParentHumanIndex = 17;

@@ -201,8 +201,9 @@ TEST(HumanModel, AbsentOptionalBonesGiveTheirMass)
 
 TEST(HumanModel, CreateGivesDefaultHandlesAndColliders)
 {
-    trelim::memory::ChainedAllocator allocator(4096);
+    // Offsets are 32-bit: the human shares the rig's allocator, as it shares the avatar's blob.
     HumanoidRig rig;
+    trelim::memory::Allocator& allocator = rig.allocator;
     Human* human = CreateHuman(rig.skeleton, rig.local, 2, 3, allocator);
     ASSERT_NE(human, nullptr);
     EXPECT_EQ((uintptr_t)human % 8, 0u);
