@@ -20,7 +20,7 @@ namespace
 struct SetUpRig : HumanoidRig
 {
     SkeletonPose* scratch = nullptr;
-    SetUpRig()
+    explicit SetUpRig(const HumanoidTest::RigOptions& options = HumanoidTest::RigOptions()) : HumanoidRig(options)
     {
         HumanSetupAxes(human, global);
         scratch = CreateSkeletonPose<math::trsX>(*skeleton, allocator);
@@ -102,20 +102,26 @@ TEST(HumanFixes, MidAndEndFixesKeepTheChainEnd)
 
 TEST(HumanFixes, TwistShares)
 {
+    HumanoidTest::RigOptions twist;
+    twist.twistBone = true; // an unmapped node between upper arm and forearm
+    for (const HumanoidTest::RigOptions& options : {HumanoidTest::RigOptions(), twist})
     for (float factor : {1.0f, 0.5f, 0.0f})
     {
-        SetUpRig rig;
+        SetUpRig rig(options);
         rig.human->m_ArmTwist = rig.human->m_ForeArmTwist = rig.human->m_LegTwist = rig.human->m_UpperLegTwist = factor;
+        rig.Set(13, Vector3f(0.3f, 0.1f, 0.2f));
         rig.Set(15, Vector3f(0.5f, 0.0f, 0.3f));
         rig.Set(3, Vector3f(0.4f, 0.0f, 0.2f));
-        const Quaternionf hand = rig.InChain(17, 15), foot = rig.InChain(5, 3);
-        const float forearmTwist = rig.Get(15).x, legTwist = rig.Get(3).x;
+        // Each segment keeps its end in the space of its top's parent, so the hand keeps its
+        // orientation below the shoulder and the foot below the hips.
+        const Quaternionf hand = rig.InChain(17, 13), foot = rig.InChain(5, 1);
+        const float upperArmTwist = rig.Get(13).x, legTwist = rig.Get(3).x;
         TwistSolve(rig.human, rig.local, rig.scratch);
-        EXPECT_NEAR(rig.Get(15).x, factor * forearmTwist, 5e-3f) << factor;
+        EXPECT_NEAR(rig.Get(13).x, factor * upperArmTwist, 5e-3f) << factor;
         EXPECT_NEAR(rig.Get(3).x, factor * legTwist, 5e-3f) << factor;
-        EXPECT_NEAR(rig.Get(15).z, 0.3f, 5e-3f) << "the bend stays " << factor;
-        EXPECT_LT(Angle(rig.InChain(17, 15), hand), 2e-3f) << factor;
-        EXPECT_LT(Angle(rig.InChain(5, 3), foot), 2e-3f) << factor;
+        EXPECT_NEAR(rig.Get(13).z, 0.2f, 5e-3f) << "the swing stays " << factor;
+        EXPECT_LT(Angle(rig.InChain(17, 13), hand), 2e-3f) << factor << " twist bone " << options.twistBone;
+        EXPECT_LT(Angle(rig.InChain(5, 1), foot), 2e-3f) << factor;
         for (int bone : {0, 7, 10})
             EXPECT_EQ(rig.local->m_X[rig.N(bone)].q.w, 1.0f) << "outside the limbs nothing moves";
     }

@@ -49,6 +49,18 @@ bool Chain(const Human* human, int32_t top, int32_t end, int& topNode, int& endN
     root = skeleton.m_Node[topNode].m_ParentId;
     return root >= 0 && skeleton::GetNodeAxes(skeleton, topNode) != nullptr && skeleton::GetNodeAxes(skeleton, endNode) != nullptr;
 }
+// The last steps every fix shares: the upper bone re-aimed along its direction at the start (only
+// its twist stays changed), then the lower bone given back its orientation in the chain root.
+void AlignAndRestore(const skeleton::Skeleton& skeleton, skeleton::SkeletonPose* L, skeleton::SkeletonPose* C, int upperNode,
+                     const Quaternionf& upper0, int lowerNode, const Quaternionf& lower0)
+{
+    Quaternionf aligned = L->m_X[upperNode].q;
+    skeleton::SkeletonAlign(skeleton, upper0, aligned, upperNode);
+    L->m_X[upperNode].q = aligned;
+    skeleton::SkeletonPoseComputeGlobalQ(skeleton, *L, *C, lowerNode, upperNode);
+    C->m_X[lowerNode].q = lower0;
+    skeleton::SkeletonPoseComputeLocalQ(skeleton, *C, *L, lowerNode, lowerNode);
+}
 } // namespace
 
 int32_t LastFixPasses() { return t_LastPasses; }
@@ -79,12 +91,7 @@ void HumanFixMidDoF(const Human* human, skeleton::SkeletonPose* L, skeleton::Ske
         L->m_X[midNode].q = FromFrame(ax, math::normalize(Quaternionf(t.a, t.a * z, z, 1.0f)));
         skeleton::SkeletonPoseComputeGlobalQ(skeleton, *L, *C, midNode, midNode);
         L->m_X[topNode].q = math::normalize(mid0 * Conjugate(Quaternionf(C->m_X[midNode].q)) * Quaternionf(L->m_X[topNode].q));
-        Quaternionf aligned = L->m_X[topNode].q;
-        skeleton::SkeletonAlign(skeleton, top0, aligned, topNode);
-        L->m_X[topNode].q = aligned;
-        skeleton::SkeletonPoseComputeGlobalQ(skeleton, *L, *C, midNode, topNode);
-        C->m_X[midNode].q = mid0;
-        skeleton::SkeletonPoseComputeLocalQ(skeleton, *C, *L, midNode, midNode);
+        AlignAndRestore(skeleton, L, C, topNode, top0, midNode, mid0);
     }
 }
 
@@ -123,12 +130,7 @@ void HumanFixEndDoF(const Human* human, skeleton::SkeletonPose* L, skeleton::Ske
             skeleton::SkeletonPoseComputeGlobalQ(skeleton, *L, *C, endNode, endNode);
         }
         L->m_X[midNode].q = math::normalize(end0 * Conjugate(Quaternionf(C->m_X[endNode].q)) * Quaternionf(L->m_X[midNode].q));
-        Quaternionf aligned = L->m_X[midNode].q;
-        skeleton::SkeletonAlign(skeleton, mid0, aligned, midNode);
-        L->m_X[midNode].q = aligned;
-        skeleton::SkeletonPoseComputeGlobalQ(skeleton, *L, *C, endNode, midNode);
-        C->m_X[endNode].q = end0;
-        skeleton::SkeletonPoseComputeLocalQ(skeleton, *C, *L, endNode, endNode);
+        AlignAndRestore(skeleton, L, C, midNode, mid0, endNode, end0);
         prev = err;
     }
 }
@@ -144,12 +146,7 @@ void HumanFixTwist(const Human* human, skeleton::SkeletonPose* L, skeleton::Skel
     const Quaternionf top0 = L->m_X[topNode].q, end0 = C->m_X[endNode].q;
     const math::_float4 d = skeleton::SkeletonGetDoF(skeleton, *L, topNode);
     skeleton::SkeletonSetDoF(skeleton, *L, Vector3f(d.x * factor, d.y, d.z), topNode);
-    Quaternionf aligned = L->m_X[topNode].q;
-    skeleton::SkeletonAlign(skeleton, top0, aligned, topNode);
-    L->m_X[topNode].q = aligned;
-    skeleton::SkeletonPoseComputeGlobalQ(skeleton, *L, *C, endNode, topNode);
-    C->m_X[endNode].q = end0;
-    skeleton::SkeletonPoseComputeLocalQ(skeleton, *C, *L, endNode, endNode);
+    AlignAndRestore(skeleton, L, C, topNode, top0, endNode, end0);
 }
 
 void TwistSolve(const Human* human, skeleton::SkeletonPose* L, skeleton::SkeletonPose* C)
