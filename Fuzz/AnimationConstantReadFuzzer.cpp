@@ -76,7 +76,7 @@ void UseMuscleClip(ClipMuscleConstant& constant, trelim::memory::Allocator& inst
     HasRootCurves(constant);
 
     // Root motion of steps within a cycle, across several and backwards, blended as a mixer does.
-    trelim::bitset mask;
+    trelim::bitset<66u> mask;
     mask.set(0);
     mask.set(53);
     MotionOutput step, blend;
@@ -152,7 +152,7 @@ void UseAvatar(const AvatarConstant& constant, trelim::memory::Allocator& instan
     AllocateAvatarOuputForBindings(output, true, layout, bindings);
     AnimationNodeState* source = CreateAnimationNodeState(*layout, true, constant.isHuman(), false, bindings);
     AnimationNodeState* target = CreateAnimationNodeState(*layout, true, constant.isHuman(), false, bindings);
-    trelim::bitset mask;
+    trelim::bitset<66u> mask;
     mask.set(0);
     mask.set(57);
     CopyAnimationNodeState(source, target, true, constant.isHuman(), mask);

@@ -277,8 +277,8 @@ std::vector<trelim::animation::MotionOutput> MotionInputs()
 void BM_MotionOutputBlendNode8(benchmark::State& state)
 {
     std::vector<trelim::animation::MotionOutput> inputs = MotionInputs();
-    trelim::bitset mask;
-    for (uint32_t bit = 0; bit < trelim::bitset::kBitCount; ++bit)
+    trelim::bitset<66u> mask;
+    for (uint32_t bit = 0; bit < trelim::bitset<66u>::kBitCount; ++bit)
         mask.set(bit);
     trelim::animation::MotionOutput out;
     for (auto _ : state)

@@ -505,7 +505,7 @@ TEST(Avatar, NodeStateCopyFollowsTheGroupsAndTheHumanMask)
     }
 
     // Root, muscle 2, the left hand: the rest of the target's poses is reset, not kept.
-    bitset mask;
+    bitset<66u> mask;
     for (uint32_t bit : {0u, 3u, 57u})
         mask.set(bit);
     for (bool isHuman : {true, false})

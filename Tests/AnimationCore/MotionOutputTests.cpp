@@ -12,9 +12,9 @@ namespace MotionOutputTest
 {
 const float kHalfTurn = 3.14159265f;
 
-bitset Mask(std::initializer_list<uint32_t> bits)
+bitset<66u> Mask(std::initializer_list<uint32_t> bits)
 {
-    bitset mask;
+    bitset<66u> mask;
     for (uint32_t bit : bits)
         mask.set(bit);
     return mask;
@@ -64,7 +64,7 @@ TEST(MotionOutputTests, BlendOfOneHalfWeightFillsTheRestWithIdentity)
     MotionOutput in = Filled(0.0f);
     in.m_MotionX = X(4.0f, AboutY(1.0f));
     MotionOutput out = Filled(100.0f);
-    const bitset none;
+    const bitset<66u> none;
     MotionOutputBlendBegin(&out, true, false);
     MotionOutputBlendNode(&out, &in, 0.5f, true, false, none);
     float weightSum = 0.5f;
@@ -86,7 +86,7 @@ TEST(MotionOutputTests, OppositeQuaternionsBlendToTheRotationNotToZero)
     MotionOutput a, b, out;
     a.m_MotionX.q = AboutY(0.8f);
     b.m_MotionX.q = -AboutY(0.8f);
-    const bitset none;
+    const bitset<66u> none;
     MotionOutputBlendBegin(&out, true, false);
     MotionOutputBlendNode(&out, &a, 0.5f, true, false, none);
     MotionOutputBlendNode(&out, &b, 0.5f, true, false, none);
@@ -115,7 +115,7 @@ TEST(MotionOutputTests, BlendNodeFollowsTheGroups)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.hasRootMotion << c.isHuman << " bits " << c.bits.size());
-        const bitset mask = Mask(c.bits);
+        const bitset<66u> mask = Mask(c.bits);
         MotionOutput in = Filled(1.0f);
         MotionOutput out;
         MotionOutputBlendBegin(&out, c.hasRootMotion, c.isHuman);
@@ -138,7 +138,7 @@ TEST(MotionOutputTests, BlendNodeFollowsTheGroups)
 TEST(MotionOutputTests, FootSpeedsKeepTheLargestWhateverTheWeight)
 {
     MotionOutput slow = Filled(0.0f), fast = Filled(10.0f), out;
-    const bitset none;
+    const bitset<66u> none;
     MotionOutputBlendBegin(&out, false, true);
     MotionOutputBlendNode(&out, &fast, 0.1f, false, true, none);
     MotionOutputBlendNode(&out, &slow, 0.9f, false, true, none);
@@ -152,7 +152,7 @@ TEST(MotionOutputTests, FootSpeedsKeepTheLargestWhateverTheWeight)
 
 TEST(MotionOutputTests, OverrideLayerCopiesAtFullWeightAndBlendsBelow)
 {
-    const bitset all = Mask({0, 53, 54});
+    const bitset<66u> all = Mask({0, 53, 54});
     const MotionOutput in = Filled(10.0f);
     for (float weight : {1.0f, 2.0f})
     {
@@ -176,7 +176,7 @@ TEST(MotionOutputTests, OverrideLayerCopiesAtFullWeightAndBlendsBelow)
     MotionOutput opposite = Filled(10.0f);
     opposite.m_MotionX.q = -AboutY(1.0f);
     out.m_MotionX.q = AboutY(0.0f);
-    MotionAddOverrideLayer(&out, &opposite, 0.5f, true, false, bitset());
+    MotionAddOverrideLayer(&out, &opposite, 0.5f, true, false, bitset<66u>());
     EXPECT_FLOAT_EQ(0.5f * (7.0f + 17.0f), out.m_MotionX.t.z);
     const Quaternionf half = math::normalize(AboutY(0.0f) + AboutY(1.0f));
     ExpectQ(half, out.m_MotionX.q);

@@ -82,7 +82,7 @@ TEST_F(MuscleTable, TransformComponentsAndValues)
 
 TEST_F(MuscleTable, MaskBitsOfTheCurves)
 {
-    trelim::bitset empty;
+    trelim::bitset<66u> empty;
     EXPECT_TRUE(GetMuscleCurveInMask(empty, 0));
     EXPECT_TRUE(GetMuscleCurveInMask(empty, 6));
     EXPECT_FALSE(GetMuscleCurveInMask(empty, 7));
@@ -94,16 +94,16 @@ TEST_F(MuscleTable, MaskBitsOfTheCurves)
     for (const Case& c : {Case{7, 0}, Case{14, 53}, Case{41, 56}, Case{42, 1}, Case{93, 52}, Case{100, 57},
                           Case{113, 57}, Case{114, 58}, Case{134, 59}, Case{140, 61}, Case{154, 65}})
     {
-        trelim::bitset mask;
+        trelim::bitset<66u> mask;
         mask.set(c.bit);
         EXPECT_TRUE(GetMuscleCurveInMask(mask, c.index)) << c.index;
-        trelim::bitset others;
-        for (uint32_t b = 0; b < trelim::bitset::kBitCount; ++b)
+        trelim::bitset<66u> others;
+        for (uint32_t b = 0; b < trelim::bitset<66u>::kBitCount; ++b)
             others.set(b, b != c.bit);
         EXPECT_FALSE(GetMuscleCurveInMask(others, c.index)) << c.index;
     }
-    trelim::bitset full;
-    for (uint32_t b = 0; b < trelim::bitset::kBitCount; ++b)
+    trelim::bitset<66u> full;
+    for (uint32_t b = 0; b < trelim::bitset<66u>::kBitCount; ++b)
         full.set(b);
     EXPECT_FALSE(GetMuscleCurveInMask(full, 155));
 }

@@ -328,7 +328,7 @@ void DestroyAnimationNodeState(AnimationNodeState* state, memory::Allocator& all
 }
 
 void CopyAnimationNodeState(const AnimationNodeState* source, AnimationNodeState* target, bool hasRootMotion, bool isHuman,
-                            const bitset& humanMask)
+                            const bitset<66u>& humanMask)
 {
     ValueArrayCopy(source->m_Values, target->m_Values);
     CopyValueMask(target->m_ValuesMask, source->m_ValuesMask);

@@ -209,7 +209,7 @@ void DestroyAnimationNodeState(AnimationNodeState* state, memory::Allocator& all
 // Values, mask, the motion output by its groups, and with `isHuman` the human poses by the mask
 // (the base-layer pose when both states have one). Both states are made for one layout.
 void CopyAnimationNodeState(const AnimationNodeState* source, AnimationNodeState* target, bool hasRootMotion, bool isHuman,
-                            const bitset& humanMask);
+                            const bitset<66u>& humanMask);
 
 // Zeroed clip records, per-value integers of -1 and null layer masks; empty arrays stay null.
 AnimationSet* CreateAnimationSet(uint32_t clipCount, uint32_t layerCount, uint32_t valueCount, memory::Allocator& allocator);

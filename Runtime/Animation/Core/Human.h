@@ -3,8 +3,10 @@
 // onto skeleton nodes, the body's handles and colliders, bone masses and the retargeting settings.
 #include <stdint.h>
 
+#include "Runtime/Animation/Core/Hand.h"
 #include "Runtime/Animation/Core/HumanPose.h"
 #include "Runtime/Animation/Core/Skeleton.h"
+#include "Runtime/Animation/Core/SkeletonAxes.h"
 
 namespace math
 {
@@ -40,28 +42,6 @@ struct Collider
 
 namespace trelim
 {
-namespace hand
-{
-enum { kBoneCount = 15 };
-
-struct Hand
-{
-    int32_t m_HandBoneIndex[kBoneCount]; // the skeleton node of each finger bone, -1 for none
-
-    Hand()
-    {
-        for (int32_t& index : m_HandBoneIndex)
-            index = -1;
-    }
-    static const char* GetTypeString() { return "Hand"; }
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        StaticArrayTransfer<int32_t, kBoneCount> bones(m_HandBoneIndex);
-        transfer.Transfer(bones, "m_HandBoneIndex");
-    }
-};
-} // namespace hand
 
 namespace human
 {
@@ -146,5 +126,48 @@ struct Human
 // Whether a loaded human's indices stay within its skeleton: every human bone, finger bone and
 // collider index is -1 or a node (or collider) there, and a hand the human claims is present.
 bool IsValidHuman(const Human& human);
+
+// Whether a human bone must be mapped (false outside 0-23).
+bool RequiredBone(uint32_t bone);
+// The body muscle driving axis `dof` (0 X, 1 Y, 2 Z) of a human bone, -1 for none or outside the
+// ranges; the bone a muscle drives, -1 outside 0-51; the bone a translation degree of freedom is
+// measured from, -1 outside 0-6.
+int32_t MuscleFromBone(int32_t bone, int32_t dof);
+int32_t BoneFromMuscle(int32_t muscle);
+int32_t BoneParentFromTDoF(int32_t tdof);
+// The axis (0-2) of its bone a muscle drives, -1 outside 0-51.
+int32_t AxisFromMuscle(int32_t muscle);
+// The set-up row of a human bone (0-23); right-side rows carry their own mirrored values.
+const math::SetupAxesInfo& GetAxeInfo(uint32_t bone);
+
+// The record with its handles and colliders (each the default); the skeleton and pose are only
+// referred to. Null when the allocator has no room.
+Human* CreateHuman(skeleton::Skeleton* skeleton, skeleton::SkeletonPose* pose, uint32_t handleCount, uint32_t colliderCount,
+                   memory::Allocator& allocator);
+// Frees what CreateHuman allocated, not the skeleton, pose or hands.
+void DestroyHuman(Human* human, memory::Allocator& allocator);
+// Moves the masses of absent optional bones onto the bone that stands in for them.
+void HumanAdjustMass(Human* human);
+
+// A copy of the bone's axes; the default axes (no limit) for an absent bone or one without axes.
+math::Axes GetAxes(const Human* human, int32_t bone);
+void HumanCopyAxes(const Human* source, Human* destination);
+// The limits, in radians, of the muscle's axis; min 1 above max -1 when its bone has no axes.
+void GetMuscleRange(const Human* human, int32_t muscle, float& min, float& max);
+// q turned into or out of the frame of a skeleton node's axes; a node without axes keeps q.
+math::_float4 AddAxis(const Human* human, int32_t node, const math::_float4& q);
+math::_float4 RemoveAxis(const Human* human, int32_t node, const math::_float4& q);
+
+// Muscles to the local pose's degrees of freedom: one bone, or bones 1-23 (never the hips) and then
+// the hands the human has.
+void Human2SkeletonPose(const Human* human, const HumanPose* pose, skeleton::SkeletonPose* localPose, int32_t bone);
+void Human2SkeletonPose(const Human* human, const HumanPose* pose, skeleton::SkeletonPose* localPose);
+void Skeleton2HumanPose(const Human* human, const skeleton::SkeletonPose* localPose, HumanPose* pose, int32_t bone);
+void Skeleton2HumanPose(const Human* human, const skeleton::SkeletonPose* localPose, HumanPose* pose);
+// Folds the muscles of absent Neck, Chest and shoulders into the bones that carry their motion.
+void HumanPoseAdjustForMissingBones(const Human* human, HumanPose* pose);
+// The foot's axes length (its height in the default pose); 0 without a foot or axes.
+float HumanGetFootHeight(const Human* human, bool left);
+math::_float4 HumanGetFootBottom(const Human* human, bool left);
 } // namespace human
 } // namespace trelim

@@ -7,15 +7,26 @@
 #include "Runtime/Foundation/Math/TRSX.h"
 #include "Runtime/Serialize/Blobification/OffsetPtrTransfer.h"
 
+namespace math
+{
+// b in a's frame without scale: translation rot(conj(a.q), b.t - a.t), rotation conj(a.q) b.q.
+trsX invMulNoScale(const trsX& a, const trsX& b);
+// t * w and the rotation's vector part scaled by w, normalised; scale 1.
+trsX weight(const trsX& x, float w);
+// From a towards b by w, b's rotation taken on a's side.
+trsX blend(const trsX& a, const trsX& b, float w);
+} // namespace math
+
 namespace trelim
 {
-// Bit b lives in word b / 32 at position b mod 32: bit 0 the body root, 1-52 the body muscles,
-// 53-56 the four goals, 57 the left hand, 58 the right hand, 59-65 the translation degrees of
-// freedom.
+// Bit b lives in word b / 32 at position b mod 32. The human mask has 66: bit 0 the body root,
+// 1-52 the body muscles, 53-56 the four goals, 57 the left hand, 58 the right hand, 59-65 the
+// translation degrees of freedom.
+template<uint32_t N>
 struct bitset
 {
-    enum { kBitCount = 66, kWordCount = 3 };
-    uint32_t words[kWordCount] = {0, 0, 0};
+    enum : uint32_t { kBitCount = N, kWordCount = (N + 31) / 32 };
+    uint32_t words[kWordCount] = {};
     bool test(uint32_t bit) const { return bit < kBitCount && (words[bit / 32] >> (bit % 32)) & 1u; }
     void set(uint32_t bit, bool value = true)
     {
@@ -126,15 +137,41 @@ struct HumanPose
     }
 };
 
-inline bool MaskHasLeftFootGoal(const bitset& mask) { return mask.test(53); }
-inline bool MaskHasRightFootGoal(const bitset& mask) { return mask.test(54); }
+// Every one of the 66 bits.
+bitset<66u> FullBodyMask();
+inline bool MaskHasLeftFootGoal(const bitset<66u>& mask) { return mask.test(53); }
+inline bool MaskHasRightFootGoal(const bitset<66u>& mask) { return mask.test(54); }
 
-// Per part of the mask: a set bit copies the part from s, a clear one resets it (identity
-// transforms, zero muscles). The goals' weights and hints and the look-at are not touched.
-void HumanPoseCopy(HumanPose& d, const HumanPose& s, const bitset& mask);
+// Only the root, the goals' transforms, the muscles, both hands' muscles and the translation
+// degrees of freedom take part below; look-at, goal weights and hints and the hands' other fields
+// keep what the destination held. The destination may be a source.
 
+// Root and goals to identity, every muscle and translation to 0.
+void HumanPoseClear(HumanPose& pose);
+// Everything but the root and goals when `withoutRootAndGoals`.
+void HumanPoseCopy(HumanPose& d, const HumanPose& s, bool withoutRootAndGoals);
+// Goals and root composed (a then b), the rest summed.
+void HumanPoseAdd(HumanPose& d, const HumanPose& a, const HumanPose& b);
 // d = a - b: the goals and the root become b's inverse times a's without scale, muscles, finger
-// muscles and translation degrees of freedom the differences. d may be a or b.
+// muscles and translation degrees of freedom the differences.
 void HumanPoseSub(HumanPose& d, const HumanPose& a, const HumanPose& b);
+void HumanPoseWeight(HumanPose& d, const HumanPose& s, float w);
+// In place (the second argument is not read): left and right exchanged, x negated.
+void HumanPoseMirror(HumanPose& pose, const HumanPose& source);
+// A weighted sum: Begin zeroes the accumulator (rotations too), each Node adds w times a pose
+// (rotations on the accumulator's side), End fills the rotations up with identity by 1 - W.
+void HumanPoseBlendBegin(HumanPose& accumulator);
+void HumanPoseBlendNode(HumanPose& accumulator, const HumanPose* pose, float w);
+void HumanPoseBlendEnd(HumanPose& accumulator, const float& weightSum);
+// Per part of the mask: a clear bit resets the part (identity transforms, zero values).
+void HumanPoseClear(HumanPose& pose, const bitset<66u>& mask);
+// Per part of the mask: a set bit copies the part from s, a clear one resets it.
+void HumanPoseCopy(HumanPose& d, const HumanPose& s, const bitset<66u>& mask);
+// The masked parts move towards the layer by w (w >= 1 takes the layer's values); w <= 0 or NaN
+// changes nothing.
+void HumanPoseAddOverrideLayer(HumanPose& pose, const HumanPose& layer, float w, const bitset<66u>& mask);
+// The masked parts gain w times the layer (transforms composed with the weighted layer); w <= 0
+// or NaN changes nothing, w above 1 is not clamped.
+void HumanPoseAddAdditiveLayer(HumanPose& pose, const HumanPose& layer, float w, const bitset<66u>& mask);
 } // namespace human
 } // namespace trelim

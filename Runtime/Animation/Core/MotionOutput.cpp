@@ -19,7 +19,7 @@ struct Groups
     bool rightFoot;
 };
 
-Groups ActiveGroups(bool hasRootMotion, bool isHuman, const bitset& mask)
+Groups ActiveGroups(bool hasRootMotion, bool isHuman, const bitset<66u>& mask)
 {
     Groups groups;
     groups.body = mask.test(0);
@@ -91,7 +91,7 @@ void CopyVelocity(math::_float3& out, const math::_float3& in)
 // velocities, `scalar` for the gravity and pivot weights, `transform` for the transforms, `speeds`
 // for the four foot speeds.
 template<class OnVector, class OnScalar, class OnTransform, class OnSpeeds>
-void VisitGroups(MotionOutput* out, const MotionOutput* in, bool hasRootMotion, bool isHuman, const bitset& mask, OnVector vector,
+void VisitGroups(MotionOutput* out, const MotionOutput* in, bool hasRootMotion, bool isHuman, const bitset<66u>& mask, OnVector vector,
                  OnScalar scalar, OnTransform transform, OnSpeeds speeds)
 {
     const Groups groups = ActiveGroups(hasRootMotion, isHuman, mask);
@@ -140,7 +140,7 @@ void MotionOutputClear(MotionOutput* output)
     output->m_FeetPivotWeight = 0.0f;
 }
 
-void MotionOutputCopy(MotionOutput* out, const MotionOutput* in, bool hasRootMotion, bool isHuman, const bitset& mask)
+void MotionOutputCopy(MotionOutput* out, const MotionOutput* in, bool hasRootMotion, bool isHuman, const bitset<66u>& mask)
 {
     VisitGroups(
         out, in, hasRootMotion, isHuman, mask, CopyVelocity, [](float& a, float b) { a = b; },
@@ -172,7 +172,7 @@ void MotionOutputBlendBegin(MotionOutput* out, bool, bool)
     out->m_RightFootSpeedQ = 0.0f;
 }
 
-void MotionOutputBlendNode(MotionOutput* out, MotionOutput* in, float weight, bool hasRootMotion, bool isHuman, const bitset& mask)
+void MotionOutputBlendNode(MotionOutput* out, MotionOutput* in, float weight, bool hasRootMotion, bool isHuman, const bitset<66u>& mask)
 {
     VisitGroups(
         out, in, hasRootMotion, isHuman, mask,
@@ -181,7 +181,7 @@ void MotionOutputBlendNode(MotionOutput* out, MotionOutput* in, float weight, bo
         [weight](math::trsX& sum, const math::trsX& x) { AccumulateX(sum, x, weight); }, MaxFootSpeeds);
 }
 
-void MotionOutputBlendEnd(MotionOutput* out, bool hasRootMotion, bool isHuman, const bitset& mask, float& weightSum)
+void MotionOutputBlendEnd(MotionOutput* out, bool hasRootMotion, bool isHuman, const bitset<66u>& mask, float& weightSum)
 {
     const Groups groups = ActiveGroups(hasRootMotion, isHuman, mask);
     if (groups.root && weightSum > 0.0f)
@@ -210,7 +210,7 @@ void MotionOutputBlendEnd(MotionOutput* out, bool hasRootMotion, bool isHuman, c
 }
 
 void MotionAddOverrideLayer(MotionOutput* out, const MotionOutput* in, float weight, bool hasRootMotion, bool isHuman,
-                            const bitset& mask)
+                            const bitset<66u>& mask)
 {
     if (weight >= 1.0f)
     {

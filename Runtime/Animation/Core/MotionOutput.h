@@ -37,15 +37,15 @@ struct MotionOutput
 
 // Keeps `m_PrevMotionX` and the foot speeds.
 void MotionOutputClear(MotionOutput* output);
-void MotionOutputCopy(MotionOutput* out, const MotionOutput* in, bool hasRootMotion, bool isHuman, const bitset& mask);
+void MotionOutputCopy(MotionOutput* out, const MotionOutput* in, bool hasRootMotion, bool isHuman, const bitset<66u>& mask);
 // The accumulator's rotations start as the empty sum (0, 0, 0, 0); the end fills the weight
 // missing to 1 with the identity and normalises.
 void MotionOutputBlendBegin(MotionOutput* out, bool hasRootMotion, bool isHuman);
-void MotionOutputBlendNode(MotionOutput* out, MotionOutput* in, float weight, bool hasRootMotion, bool isHuman, const bitset& mask);
-void MotionOutputBlendEnd(MotionOutput* out, bool hasRootMotion, bool isHuman, const bitset& mask, float& weightSum);
+void MotionOutputBlendNode(MotionOutput* out, MotionOutput* in, float weight, bool hasRootMotion, bool isHuman, const bitset<66u>& mask);
+void MotionOutputBlendEnd(MotionOutput* out, bool hasRootMotion, bool isHuman, const bitset<66u>& mask, float& weightSum);
 // A weight of 1 or more copies; the foot speeds always keep the larger of the two.
 void MotionAddOverrideLayer(MotionOutput* out, const MotionOutput* in, float weight, bool hasRootMotion, bool isHuman,
-                            const bitset& mask);
+                            const bitset<66u>& mask);
 
 math::_float3 MotionOutputGetDeltaPosition(const MotionOutput* output);
 math::_float4 MotionOutputGetDeltaRotation(const MotionOutput* output);

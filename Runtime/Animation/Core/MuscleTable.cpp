@@ -148,7 +148,7 @@ float GetMuscleCurveValue(const human::HumanPose& pose, const math::trsX& motion
     return GetVectorCurveValue(pose.m_TDoFArray[t], (index - kTDoFCurveStart) % 3);
 }
 
-bool GetMuscleCurveInMask(const bitset& mask, int index)
+bool GetMuscleCurveInMask(const bitset<66u>& mask, int index)
 {
     if (index < 0 || index >= kMuscleCurveCount)
         return false;

@@ -35,6 +35,6 @@ float GetXformCurveValue(const math::trsX& x, int component);
 float GetVectorCurveValue(const math::_float3& v, int component);
 // 0 for an index beyond the table.
 float GetMuscleCurveValue(const human::HumanPose& pose, const math::trsX& motionX, int index);
-bool GetMuscleCurveInMask(const bitset& mask, int index);
+bool GetMuscleCurveInMask(const bitset<66u>& mask, int index);
 } // namespace animation
 } // namespace trelim
