@@ -32,6 +32,8 @@ namespace
 const uint64_t kMaxRequestBytes = 0xFFFFFFFFull;
 const size_t kOverflowGuardSlack = 65536;
 const size_t kFallbackPoolSize = 1048576;
+const size_t kHeapBlockMax = 1u << 20;
+const size_t kHeapKeepFree = 16u << 20;
 
 constexpr size_t ArenaPiece(size_t size)
 {
@@ -154,6 +156,15 @@ MemoryManagerAutoDestructor g_MemoryManagerAutoDestructor;
 
 void InitializeMemory()
 {
+#if defined(__GLIBC__) && !defined(OSTRA_SANITIZER_BUILD)
+    // A frame frees and takes back the same large blocks (the driver's per-frame command
+    // memory, our own per-frame buffers). With the C library's defaults every free at the top of
+    // the heap hands it back to the kernel, and the next frame pays a fresh zeroed page for every
+    // 4 KB it takes again. Blocks up to kHeapBlockMax stay in the heap, and up to kHeapKeepFree of
+    // free space stays at its top before any is returned.
+    mallopt(M_MMAP_THRESHOLD, (int)kHeapBlockMax);
+    mallopt(M_TRIM_THRESHOLD, (int)kHeapKeepFree);
+#endif
 }
 
 namespace

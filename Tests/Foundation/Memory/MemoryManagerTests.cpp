@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <new>
 #include <string>
@@ -586,6 +588,27 @@ TEST_F(MemoryManagerActive, TotalsFollowTheLiveAllocations)
     for (int label : {kMemDefault, kMemTempJobAlloc, kMemTempAlloc, kMemBaseObject})
         EXPECT_TRUE(ValidateAllocatorIntegrity(label));
 }
+
+#if defined(__GLIBC__) && !defined(OSTRA_SANITIZER_BUILD)
+// A frame's worth of large blocks given back at the top of the C heap stays there for the next
+// frame instead of going back to the kernel (which would fault in fresh pages for every reuse).
+TEST(MemoryManagerHeapPolicy, BlocksFreedAtTheHeapTopStayForTheNextFrame)
+{
+    GetMemoryManager();
+    malloc_trim(0); // earlier tests' free space off the top, so the blocks below grow the heap
+    const size_t kBlock = 65552, kBlocks = 160;
+    std::vector<void*> blocks;
+    for (size_t i = 0; i < kBlocks; ++i)
+    {
+        blocks.push_back(malloc(kBlock));
+        memset(blocks.back(), 1, kBlock);
+    }
+    const void* heapEnd = sbrk(0);
+    for (size_t i = kBlocks; i-- > 0;)
+        free(blocks[i]);
+    EXPECT_EQ(sbrk(0), heapEnd);
+}
+#endif
 
 #if defined(OSTRA_SANITIZER_BUILD) && !defined(OSTRA_TSAN_BUILD)
 // The allocators take their blocks from the C heap, so the sanitizer still sees overruns of
