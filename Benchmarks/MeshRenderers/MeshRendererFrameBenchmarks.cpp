@@ -59,26 +59,12 @@
 #include "Runtime/Textures/Texture.h"
 #include "Tests/Support/ShaderAssetWriter.h"
 #include "Benchmarks/GLESFrameBenchmarkSupport.h"
+#include "Benchmarks/MeshRenderers/MeshRendererBenchScene.h"
+
+using namespace benchscene;
 
 namespace
 {
-// One surfaceless 1280x720 device with the classes a scene of mesh renderers needs; made once.
-GfxDeviceGLES* FrameBenchDevice()
-{
-    static GfxDeviceGLES* s_Device = nullptr;
-    static bool s_Tried = false;
-    if (s_Tried)
-        return s_Device;
-    s_Tried = true;
-    s_Device = benchgles::CreateFrameBenchDevice(
-        {&RegisterClass_GameObject, &RegisterClass_Component, &RegisterClass_Transform, &RegisterClass_Behaviour,
-         &RegisterClass_GameManager, &RegisterClass_GlobalGameManager, &RegisterClass_GraphicsSettings, &RegisterClass_Texture,
-         &RegisterClass_RenderTexture, &RegisterClass_Camera, &RegisterClass_Renderer, &RegisterClass_LODGroup,
-         &RegisterClass_TextAsset, &RegisterClass_Shader, &RegisterClass_Material, &RegisterClass_CGProgram, &RegisterClass_Mesh,
-         &RegisterClass_MeshFilter, &RegisterClass_MeshRenderer, &RegisterClass_Light});
-    return s_Device;
-}
-
 // A shader in its stored form, its GLSL ES programs reading the position from channel 0.
 Shader* ReadStoredShader(const char* name, const std::string& source, const std::vector<std::string>& programs)
 {
@@ -86,62 +72,6 @@ Shader* ReadStoredShader(const char* name, const std::string& source, const std:
     for (const std::string& program : programs)
         pieces.push_back(TestSupport::MakeGlslProgramPiece(program, {{0, 0}}));
     return benchgles::ReadStoredShader(name, source, pieces);
-}
-
-// One program's two stages as the stored blob keeps them.
-std::string GlslProgram(const char* vertex, const char* fragment)
-{
-    return std::string("#ifdef VERTEX\n") + vertex + "#endif\n#ifdef FRAGMENT\n" + fragment + "#endif\n";
-}
-
-Material* MakeBenchMaterial(Shader* shader)
-{
-    Material* material = static_cast<Material*>(ProduceObjectOfType<Material>(kMemBaseObject, kCreateObjectDefault));
-    Object::AllocateAndAssignInstanceID(material);
-    material->Reset();
-    material->SetShader(shader);
-    material->AwakeFromLoad(4);
-    return material;
-}
-
-Mesh* MakeBenchMesh()
-{
-    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kClassID_Mesh, 0, kMemBaseObject, kCreateObjectDefault));
-    mesh->AwakeFromLoad(4);
-    return mesh;
-}
-
-// A game object with its transform at `position` in `layer`, not yet active.
-GameObject* MakeBenchObject(const Vector3f& position, int layer)
-{
-    GameObject* go = static_cast<GameObject*>(Object::Produce(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
-    go->Reset();
-    go->SetLayer((uint32_t)layer);
-    Transform* t = static_cast<Transform*>(Object::Produce(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
-    GameObject::AddComponentInternal(*go, *t);
-    t->Reset();
-    t->AwakeFromLoad(1);
-    t->SetPosition(position);
-    return go;
-}
-
-// An active mesh renderer of `mesh` with one material at `position`; its world matrix goes to `worlds`.
-void MakeBenchMeshRenderer(const Vector3f& position, int layer, Mesh* mesh, Material* material, std::vector<Matrix4x4f>& worlds)
-{
-    GameObject* go = MakeBenchObject(position, layer);
-    MeshFilter* filter = static_cast<MeshFilter*>(Object::Produce(kClassID_MeshFilter, 0, kMemBaseObject, kCreateObjectDefault));
-    GameObject::AddComponentInternal(*go, *filter);
-    MeshRenderer* renderer =
-        static_cast<MeshRenderer*>(Object::Produce(kClassID_MeshRenderer, 0, kMemBaseObject, kCreateObjectDefault));
-    GameObject::AddComponentInternal(*go, *renderer);
-    go->Activate();
-    renderer->AwakeFromLoad(0);
-    filter->SetSharedMesh(PPtr<Mesh>(mesh));
-    renderer->SetMaterialCount(1);
-    renderer->SetMaterial(PPtr<Material>(material), 0);
-    Matrix4x4f world;
-    world.SetTranslate(position);
-    worlds.push_back(world);
 }
 
 // A camera that clears to black, sees `cullingMask` up to 200 units, and is not in the render

@@ -31,6 +31,7 @@
 #include "Runtime/Shaders/Materials/Material.h"
 #include "Runtime/Textures/Texture.h"
 #include "Benchmarks/GLESFrameBenchmarkSupport.h"
+#include "Benchmarks/MeshRenderers/MeshRendererBenchScene.h"
 
 namespace ProjectorFrameBenchmarks
 {
@@ -65,40 +66,17 @@ const char* const kTintFragmentGlsl = "varying highp vec4 xlv_TEXCOORD0;\n"
 // The tint pass's state, which the bare frame sets by hand.
 const char* const kTintState = "    ZTest LEqual\n    ZWrite Off\n    Cull Off\n";
 
-template<class T>
-T* Produce(int classID)
-{
-    T* object = static_cast<T*>(Object::Produce(classID, 0, kMemBaseObject, kCreateObjectDefault));
-    object->Reset();
-    return object;
-}
-
-GameObject* MakeObject(const Vector3f& position)
-{
-    GameObject* go = Produce<GameObject>(kClassID_GameObject);
-    Transform* t = Produce<Transform>(kClassID_Transform);
-    GameObject::AddComponentInternal(*go, *t);
-    t->AwakeFromLoad(1);
-    t->SetPosition(position);
-    return go;
-}
-
 Material* MakeMaterial(const char* name, const char* state, const char* vertex, const char* fragment)
 {
     const std::string source = std::string("Shader \"") + name + "\" {\nSubShader {\n  Pass {\n" + state +
                                "    Program \"vp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n"
                                "    Program \"fp\" { SubProgram \"gles \" { GpuProgramIndex 0 } SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n"
                                "  }\n}\nFallback Off\n}\n";
-    const std::string program = std::string("#ifdef VERTEX\n") + vertex + "#endif\n#ifdef FRAGMENT\n" + fragment + "#endif\n";
-    Shader* shader = benchgles::ReadStoredShader(name, source, {TestSupport::MakeGlslProgramPiece(program, {{0, 0}})});
+    Shader* shader = benchgles::ReadStoredShader(
+        name, source, {TestSupport::MakeGlslProgramPiece(benchscene::GlslProgram(vertex, fragment), {{0, 0}})});
     if (!shader->IsSupported())
         return nullptr;
-    Material* material = static_cast<Material*>(ProduceObjectOfType<Material>(kMemBaseObject, kCreateObjectDefault));
-    Object::AllocateAndAssignInstanceID(material);
-    material->Reset();
-    material->SetShader(shader);
-    material->AwakeFromLoad(4);
-    return material;
+    return benchscene::MakeBenchMaterial(shader);
 }
 
 struct ProjectorScene
@@ -122,13 +100,7 @@ ProjectorScene* GetProjectorScene()
     if (s_Tried)
         return s_Scene;
     s_Tried = true;
-    if (benchgles::CreateFrameBenchDevice({&RegisterClass_GameObject, &RegisterClass_Component, &RegisterClass_Transform,
-                                           &RegisterClass_Behaviour, &RegisterClass_GameManager, &RegisterClass_GlobalGameManager,
-                                           &RegisterClass_GraphicsSettings, &RegisterClass_Texture, &RegisterClass_RenderTexture,
-                                           &RegisterClass_Camera, &RegisterClass_Renderer, &RegisterClass_LODGroup,
-                                           &RegisterClass_TextAsset, &RegisterClass_Shader, &RegisterClass_Material,
-                                           &RegisterClass_CGProgram, &RegisterClass_Mesh, &RegisterClass_MeshFilter,
-                                           &RegisterClass_MeshRenderer, &RegisterClass_Light, &RegisterClass_Projector}) == nullptr ||
+    if (benchscene::FrameBenchDevice() == nullptr ||
         GetRenderManagerPtr() == nullptr)
         return nullptr;
     ProjectorScene* scene = new ProjectorScene();
@@ -136,8 +108,7 @@ ProjectorScene* GetProjectorScene()
     scene->tint = MakeMaterial("Bench/ProjectorTint", kTintState, kTintVertexGlsl, kTintFragmentGlsl);
     if (flat == nullptr || scene->tint == nullptr)
         return nullptr;
-    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kClassID_Mesh, 0, kMemBaseObject, kCreateObjectDefault));
-    mesh->AwakeFromLoad(4);
+    Mesh* mesh = benchscene::MakeBenchMesh();
     const Vector3f corners[4] = {{-0.4f, -0.4f, 0}, {0.4f, -0.4f, 0}, {0.4f, 0.4f, 0}, {-0.4f, 0.4f, 0}};
     mesh->SetVertices(corners, 4);
     const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
@@ -145,23 +116,10 @@ ProjectorScene* GetProjectorScene()
     for (int i = 0; i < kSide * kSide; ++i)
     {
         const Vector3f position((float)(i % kSide), (float)(i / kSide), 0.0f);
-        GameObject* go = MakeObject(position);
-        MeshFilter* filter = static_cast<MeshFilter*>(Object::Produce(kClassID_MeshFilter, 0, kMemBaseObject, kCreateObjectDefault));
-        GameObject::AddComponentInternal(*go, *filter);
-        MeshRenderer* renderer =
-            static_cast<MeshRenderer*>(Object::Produce(kClassID_MeshRenderer, 0, kMemBaseObject, kCreateObjectDefault));
-        GameObject::AddComponentInternal(*go, *renderer);
-        go->Activate();
-        renderer->AwakeFromLoad(0);
-        filter->SetSharedMesh(PPtr<Mesh>(mesh));
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterial(PPtr<Material>(flat), 0);
-        Matrix4x4f world;
-        world.SetTranslate(position);
-        scene->worlds.push_back(world);
+        benchscene::MakeBenchMeshRenderer(position, 0, mesh, flat, scene->worlds);
     }
     const float middle = (kSide - 1) * 0.5f;
-    GameObject* cameraObject = MakeObject(Vector3f(middle, middle, -20.0f));
+    GameObject* cameraObject = benchscene::MakeBenchObject(Vector3f(middle, middle, -20.0f), 0);
     Camera* camera = static_cast<Camera*>(Object::Produce(kClassID_Camera, 0, kMemBaseObject, kCreateObjectDefault));
     cameraObject->AddComponentInternal(camera);
     camera->Reset();
@@ -171,7 +129,7 @@ ProjectorScene* GetProjectorScene()
     camera->AwakeFromLoad(0);
     scene->camera = camera;
 
-    GameObject* projectorObject = MakeObject(Vector3f(middle, middle, -5.0f));
+    GameObject* projectorObject = benchscene::MakeBenchObject(Vector3f(middle, middle, -5.0f), 0);
     Projector* projector = static_cast<Projector*>(Object::Produce(kClassID_Projector, 0, kMemBaseObject, kCreateObjectDefault));
     projectorObject->AddComponentInternal(projector);
     projector->Reset();
