@@ -9,6 +9,7 @@
 
 using namespace trelim::human;
 using namespace HumanoidTest;
+using trelim::skeleton::SkeletonPose;
 
 namespace
 {
@@ -184,9 +185,12 @@ TEST(Retarget, GoalsReadFromAPoseLeadBackToItsAnklesAndWrists)
     }
 }
 
+// Transforms below the hips, where the cleaned pose (on the default hips) and the source meet.
+math::trsX BelowHips(const RetargetRig& rig, const SkeletonPose* pose, int node) { return math::invMul(pose->m_X[rig.N(0)], pose->m_X[node]); }
+
 TEST(Retarget, RotationMusclesCannotHoldMoveToTheirNeighbours)
 {
-    // A source with a swung elbow and a twisted wrist: the cleaned pose keeps the hand where it is.
+    // A source with a swung elbow and a twisted wrist: the hand stays where it was, as it was.
     RetargetRig rig;
     const HumanPose pose = rig.RandomPose(11, 0.4f);
     HumanPose placed, back;
@@ -195,14 +199,26 @@ TEST(Retarget, RotationMusclesCannotHoldMoveToTheirNeighbours)
     rig.out->m_X[elbow].q = math::normalize(Quaternionf(rig.out->m_X[elbow].q) * Quaternionf(0.0f, 0.2f, 0.0f, 1.0f));
     rig.out->m_X[wrist].q = math::normalize(Quaternionf(rig.out->m_X[wrist].q) * Quaternionf(0.25f, 0.0f, 0.0f, 1.0f));
     From(rig, back);
-    // The cleaned pose stands on the default hips: compare below them.
-    const int hips = rig.N(0);
-    const math::trsX clean = math::invMul(rig.cleanGlobal->m_X[hips], rig.cleanGlobal->m_X[wrist]);
-    const math::trsX source = math::invMul(rig.sourceGlobal->m_X[hips], rig.sourceGlobal->m_X[wrist]);
-    EXPECT_LT(Magnitude(clean.t - source.t), 2e-3f) << "the limb reaches the source's wrist";
-    EXPECT_LT(Angle(D(source.q), clean.q), 0.03) << "the hand keeps its orientation";
+    EXPECT_LT(Magnitude(BelowHips(rig, rig.cleanGlobal, wrist).t - BelowHips(rig, rig.sourceGlobal, wrist).t), 2e-3f);
+    EXPECT_LT(Angle(D(BelowHips(rig, rig.sourceGlobal, wrist).q), BelowHips(rig, rig.cleanGlobal, wrist).q), 0.03) << "the hand's orientation";
     for (uint32_t n = 0; n < rig.cleanLocal->m_Count; ++n)
         EXPECT_EQ(memcmp(&rig.cleanLocal->m_X[n].t, &rig.local->m_X[n].t, 12), 0) << "the cleaned pose has default translations " << n;
+
+    // A bent twist node without axes takes its default rotation; the upper arm then swings so
+    // that the limb still points at the source's wrist.
+    RigOptions twist;
+    twist.twistBone = true;
+    RetargetRig bent(twist);
+    const int twistNode = bent.Node("LeftArmTwist");
+    bent.skeleton->m_Node[twistNode].m_AxesId = -1;
+    RetargetTo(bent.human, &pose, nullptr, math::trsX(), &placed, bent.out, bent.work);
+    bent.out->m_X[twistNode].q = math::normalize(Quaternionf(0.0f, 0.3f, 0.4f, 1.0f));
+    From(bent, back);
+    const auto reach = [&](const SkeletonPose* p) {
+        return Normalize(BelowHips(bent, p, bent.N(17)).t - BelowHips(bent, p, bent.N(13)).t);
+    };
+    EXPECT_LT(Magnitude(reach(bent.cleanGlobal) - reach(bent.sourceGlobal)), 2e-3f);
+    EXPECT_EQ(memcmp(&bent.cleanLocal->m_X[twistNode].q, &bent.local->m_X[twistNode].q, 16), 0);
 }
 
 TEST(Retarget, ADamagedScaleKeepsEverythingFinite)
