@@ -6,8 +6,10 @@
 #include <random>
 
 #include "Runtime/Animation/Core/FastMath.h"
+#include "Runtime/Animation/Core/FullBodyIK.h"
 #include "Runtime/Animation/Core/HumanBody.h"
 #include "Runtime/Animation/Core/HumanFixes.h"
+#include "Runtime/Animation/Core/Retarget.h"
 #include "Tests/AnimationCore/HumanoidRig.h"
 
 using namespace trelim::human;
@@ -75,6 +77,12 @@ TEST(HumanBadInput, RandomMusclesGoalsAndWeightsOverTheRig)
             HumanoidRig rig;
             HumanSetupAxes(rig.human, rig.global);
             trelim::skeleton::SkeletonPose* scratch = trelim::skeleton::CreateSkeletonPose<math::trsX>(*rig.skeleton, rig.allocator);
+            trelim::skeleton::SkeletonPose* poses[4];
+            for (trelim::skeleton::SkeletonPose*& p : poses)
+                p = trelim::skeleton::CreateSkeletonPose<math::trsX>(*rig.skeleton, rig.allocator);
+            rig.human->m_HasTDoF = (seed & 1) != 0;
+            math::_float3 base[kTDoFCount];
+            RetargetFromTDoFBase(rig.human, poses[0], base);
 
             HumanPose a = source.Pose(), b = source.Pose(), acc;
             trelim::hand::HandPoseSolve(&a.m_LeftHandPose, &a.m_LeftHandPose);
@@ -106,8 +114,33 @@ TEST(HumanBadInput, RandomMusclesGoalsAndWeightsOverTheRig)
                 HumanFixEndDoF(rig.human, rig.local, scratch, 15, 17, 0.1f, 5);
                 HumanPose back;
                 Skeleton2HumanPose(rig.human, rig.local, &back);
+
+                // Onto the avatar, through the IK with random look-at and goal weights, and back.
+                HumanPose placed = *pose, read;
+                for (HumanGoal& goal : placed.m_GoalArray)
+                {
+                    goal.m_WeightT = source.Weight();
+                    goal.m_WeightR = source.Weight();
+                    goal.m_HintWeightT = source.Weight();
+                    goal.m_HintT = Vector3f(source.Value(), source.Value(), source.Value());
+                }
+                placed.m_LookAtPosition = Vector3f(source.Value(), source.Value(), source.Value());
+                placed.m_LookAtWeight = math::_float4(source.Weight(), source.Weight(), source.Weight(), source.Weight());
+                const math::trsX rootX(Vector3f(source.Value(), source.Value(), source.Value()), source.Rotation(), Vector3f(1, 1, 1));
+                RetargetTo(rig.human, pose, (seed & 2) ? &b : nullptr, rootX, &placed, poses[0], poses[1]);
+                trelim::skeleton::SkeletonPoseComputeGlobal(*rig.skeleton, *poses[0], *poses[1]);
+                FullBodySolve(rig.human, &placed, poses[0], poses[1], poses[2]);
+                TwistSolve(rig.human, poses[0], poses[2]);
+                RetargetFrom(rig.human, poses[0], &read, poses[1], poses[2], poses[3], scratch, base);
                 if (!onlyFinite)
                     continue;
+                for (uint32_t n = 0; n < rig.local->m_Count; ++n)
+                    EXPECT_TRUE(Finite(poses[0]->m_X[n].q) && Finite(poses[0]->m_X[n].t)) << "seed " << seed << " node " << rig.names[n];
+                for (int m = 0; m < 52; ++m)
+                    EXPECT_TRUE(isfinite(read.m_DoFArray[m])) << "seed " << seed << " retargeted muscle " << m;
+                for (const HumanGoal& goal : read.m_GoalArray)
+                    EXPECT_TRUE(Finite(goal.m_X.t) && Finite(goal.m_X.q)) << seed;
+                EXPECT_TRUE(Finite(read.m_RootX.t) && Finite(read.m_RootX.q)) << seed;
                 for (uint32_t n = 0; n < rig.local->m_Count; ++n)
                     EXPECT_TRUE(Finite(rig.local->m_X[n].q)) << "seed " << seed << " node " << rig.names[n];
                 for (int m = 0; m < 52; ++m)
