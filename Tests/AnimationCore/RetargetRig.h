@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <random>
 
+#include "Runtime/Animation/Core/FastMath.h"
 #include "Runtime/Animation/Core/HumanBody.h"
 #include "Tests/AnimationCore/HumanoidRig.h"
 

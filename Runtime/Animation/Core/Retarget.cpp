@@ -40,6 +40,8 @@ math::trsX AxesFrame(const Human* human, int node, const math::trsX& x)
     return f;
 }
 
+thread_local RetargetFixPasses t_LastRetargetPasses;
+
 Vector3f Scaled(const Vector3f& v, float s) { return Vector3f(v.x * s, v.y * s, v.z * s); }
 
 // From the ankle down to the sole, in the foot's axes frame.
@@ -50,6 +52,8 @@ Vector3f FootBottom(const Human* human, int32_t goal)
 }
 } // namespace RetargetSteps
 namespace rs = RetargetSteps;
+
+RetargetFixPasses LastRetargetFixPasses() { return rs::t_LastRetargetPasses; }
 
 float HumanScale(const Human* human) { return isfinite(human->m_Scale) ? human->m_Scale : 1.0f; }
 
@@ -200,8 +204,12 @@ void RetargetFrom(const Human* human, const skeleton::SkeletonPose* source, Huma
 
     // 5: the middle joints' second swing goes to the top bones.
     const int32_t mids[4][2] = {{13, 15}, {14, 16}, {1, 3}, {2, 4}};
+    RetargetFixPasses passes;
     for (const auto& mid : mids)
+    {
         HumanFixMidDoF(human, L, C, mid[0], mid[1], 0.1f, 10);
+        passes.middle += LastFixPasses();
+    }
 
     // 6: through muscle space once.
     Skeleton2HumanPose(human, L, pose);
@@ -218,7 +226,11 @@ void RetargetFrom(const Human* human, const skeleton::SkeletonPose* source, Huma
     // 9: the end bones' twist goes to the middle ones.
     const int32_t ends[4][2] = {{15, 17}, {16, 18}, {3, 5}, {4, 6}};
     for (const auto& end : ends)
+    {
         HumanFixEndDoF(human, L, C, end[0], end[1], 0.1f, 5);
+        passes.end += LastFixPasses();
+    }
+    rs::t_LastRetargetPasses = passes;
 
     // 10: what the muscles express, on the default translations.
     Skeleton2HumanPose(human, L, pose);

@@ -42,6 +42,14 @@ void Human2LimbAlign(const Human* human, const skeleton::SkeletonPose* G, skelet
 void HumanFixEndPointsSkeletonPose(const Human* human, const skeleton::SkeletonPose* G, skeleton::SkeletonPose* A,
                                    skeleton::SkeletonPose* L, int32_t bone);
 
+// The passes the middle and end fixes of this thread's last RetargetFrom took in all (what the
+// benchmarks print: on a pose the muscles express they stop at once).
+struct RetargetFixPasses
+{
+    int32_t middle = 0, end = 0;
+};
+RetargetFixPasses LastRetargetFixPasses();
+
 // The body scale the retargeting multiplies by and its inverse it divides by: a non-finite scale
 // (a damaged avatar) counts as 1, and a zero one divides by 1.
 float HumanScale(const Human* human);
