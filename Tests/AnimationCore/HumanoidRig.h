@@ -132,6 +132,8 @@ private:
     {
         using namespace trelim::skeleton;
         const int count = (int)names.size();
+        // The node ids hash the names: the table must exist whatever test ran first.
+        trelim::crc32_table_t::init_table();
         skeleton = CreateSkeleton(count, count, allocator);
         for (int i = 0; i < count; ++i)
         {
