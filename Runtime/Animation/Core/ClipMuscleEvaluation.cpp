@@ -163,35 +163,7 @@ void EvaluateClipMuscle(const ClipMuscleConstant& constant, const ClipMuscleInpu
     output.m_PrevRightFootX = math::mul(Rp, prevFoot[1]);
 
     // 10-11: the step's delta.
-    math::trsX D;
-    if (constant.m_LoopTime)
-    {
-        const int k = (int)(cur.cycle - prev.cycle);
-        math::trsX start = Ms, stop = Me;
-        if ((k < 0) != (bool)signbit(input.m_Speed))
-            std::swap(start, stop);
-        D = GetDeltaX(M, Mp, start, stop, k < 0 ? -k : k);
-    }
-    else if (input.m_PreviousTime != input.m_Time)
-    {
-        D = RigidInvMul(Mp, M);
-    }
-    Vector3f v = cm::TangentOf(D.q);
-    if (!motionCurves)
-    {
-        v.x = 0.0f;
-        v.z = 0.0f;
-        if (constant.m_LoopBlendPositionY)
-            D.t.y = 0.0f;
-        if (constant.m_LoopBlendPositionXZ)
-        {
-            D.t.x = 0.0f;
-            D.t.z = 0.0f;
-        }
-        if (constant.m_LoopBlendOrientation)
-            v.y = 0.0f;
-    }
-    D.q = math::normalize(Quaternionf(v.x, v.y, v.z, 1.0f));
+    math::trsX D = ClipStepDelta(constant, input, M, Mp, Ms, Me, cur.cycle, prev.cycle, !motionCurves);
 
     // 12-14: the target transform and the mirror.
     output.m_TargetX = RigidInvMul(M, Mt);
@@ -219,9 +191,7 @@ void EvaluateClipMuscle(const ClipMuscleConstant& constant, const ClipMuscleInpu
 
     // 15: the motion transform and the step's length.
     output.m_MotionX = M;
-    output.m_DeltaTime = input.m_Speed != 0.0f
-                             ? (input.m_Time - input.m_PreviousTime) * (constant.m_StopTime - constant.m_StartTime) / fabsf(input.m_Speed)
-                             : 0.0f;
+    output.m_DeltaTime = ClipStepDeltaTime(constant, input);
     MotionOutputSetDeltaTransform(&output, D);
 
     // 16: foot speeds, as magnitudes whichever way the step runs.

@@ -32,6 +32,18 @@ bool TDoFNodes(const Human* human, int32_t slot, int& bone, int& parent)
     return bone >= 0 && parent >= 0;
 }
 
+// The chain from the bone node nb up to its parent bone's node np, global in the parent bone's
+// parent space (identity there).
+void ChainFromParentBone(const skeleton::Skeleton& skeleton, const skeleton::SkeletonPose& local, skeleton::SkeletonPose& work, int nb,
+                         int np)
+{
+    const int above = ParentOf(skeleton, np);
+    if (above >= 0)
+        work.m_X[above] = math::trsX();
+    work.m_X[np] = local.m_X[np];
+    skeleton::SkeletonPoseComputeGlobal(skeleton, local, work, nb, np);
+}
+
 // The transform with its rotation turned into the node's axes frame.
 math::trsX AxesFrame(const Human* human, int node, const math::trsX& x)
 {
@@ -131,11 +143,7 @@ void RetargetFromTDoFBase(const Human* human, skeleton::SkeletonPose* work, math
         int nb, np;
         if (!rs::TDoFNodes(human, i, nb, np))
             continue;
-        const int above = rs::ParentOf(skeleton, np);
-        if (above >= 0)
-            work->m_X[above] = math::trsX();
-        work->m_X[np] = defaults.m_X[np];
-        skeleton::SkeletonPoseComputeGlobal(skeleton, defaults, *work, nb, np);
+        rs::ChainFromParentBone(skeleton, defaults, *work, nb, np);
         base[i] = math::invMul(rs::AxesFrame(human, np, work->m_X[np]), work->m_X[nb].t);
     }
 }
@@ -148,11 +156,7 @@ void RetargetToTDoF(const Human* human, const HumanPose* pose, skeleton::Skeleto
         int nb, np;
         if (!rs::TDoFNodes(human, i, nb, np))
             continue;
-        const int above = rs::ParentOf(skeleton, np);
-        if (above >= 0)
-            W->m_X[above] = math::trsX();
-        W->m_X[np] = L->m_X[np];
-        skeleton::SkeletonPoseComputeGlobal(skeleton, *L, *W, nb, np);
+        rs::ChainFromParentBone(skeleton, *L, *W, nb, np);
         const Quaternionf q = AddAxis(human, np, W->m_X[np].q);
         const Vector3f& s = W->m_X[np].s;
         const Vector3f& d = pose->m_TDoFArray[i];

@@ -224,6 +224,13 @@ void EvaluateClipRootMotionDeltaX(const ClipMuscleConstant& constant, const Clip
     output.m_MotionStopX = stop;
     output.m_MotionX = cur;
 
+    output.m_DeltaTime = ClipStepDeltaTime(constant, input);
+    MotionOutputSetDeltaTransform(&output, ClipStepDelta(constant, input, cur, prev, start, stop, curCycle, prevCycle, rootCurves));
+}
+
+math::trsX ClipStepDelta(const ClipMuscleConstant& constant, const ClipMuscleInput& input, const math::trsX& cur, const math::trsX& prev,
+                         math::trsX start, math::trsX stop, float curCycle, float prevCycle, bool rootOptions)
+{
     math::trsX delta;
     if (constant.m_LoopTime)
     {
@@ -238,7 +245,7 @@ void EvaluateClipRootMotionDeltaX(const ClipMuscleConstant& constant, const Clip
         delta = input.m_PreviousTime != input.m_Time ? RigidInvMul(prev, cur) : math::trsX();
     }
 
-    if (rootCurves)
+    if (rootOptions)
     {
         Vector3f v = Tangent(delta.q);
         v.x = 0.0f;
@@ -254,12 +261,15 @@ void EvaluateClipRootMotionDeltaX(const ClipMuscleConstant& constant, const Clip
             v.y = 0.0f;
         delta.q = math::normalize(Quaternionf(v.x, v.y, v.z, 1.0f));
     }
-
-    output.m_DeltaTime = input.m_Speed != 0.0f
-                             ? (input.m_Time - input.m_PreviousTime) * (constant.m_StopTime - constant.m_StartTime) / fabsf(input.m_Speed)
-                             : 0.0f;
-    MotionOutputSetDeltaTransform(&output, delta);
+    return delta;
 }
+
+float ClipStepDeltaTime(const ClipMuscleConstant& constant, const ClipMuscleInput& input)
+{
+    return input.m_Speed != 0.0f ? (input.m_Time - input.m_PreviousTime) * (constant.m_StopTime - constant.m_StartTime) / fabsf(input.m_Speed)
+                                 : 0.0f;
+}
+
 
 void InitClipMuscleAverageSpeed(ClipMuscleConstant& constant, int sampleCount)
 {

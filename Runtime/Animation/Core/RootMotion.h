@@ -40,6 +40,15 @@ math::trsX RigidMulInv(const math::trsX& a, const math::trsX& b);
 void ApplyRootMotionOptions(const ClipMuscleConstant& constant, math::trsX& start, math::trsX& stop, math::trsX& prev,
                             math::trsX& cur);
 
+// The step's movement from prev to cur: across loop boundaries by whole cycles (start and stop
+// exchanged when the cycles run against the speed), else prev^-1 cur when the time moved. With
+// `rootOptions` (a clip whose motion comes from its root) it turns about y only and the
+// loop-blended parts are dropped.
+math::trsX ClipStepDelta(const ClipMuscleConstant& constant, const ClipMuscleInput& input, const math::trsX& cur, const math::trsX& prev,
+                         math::trsX start, math::trsX stop, float curCycle, float prevCycle, bool rootOptions);
+// The step's length in seconds (negative playing backwards), 0 at speed 0.
+float ClipStepDeltaTime(const ClipMuscleConstant& constant, const ClipMuscleInput& input);
+
 // The previous-time motion, root and feet of the output; nothing else is written.
 void EvaluateClipMusclePrevTime(const ClipMuscleConstant& constant, const ClipMuscleInput& input, MotionOutput& output,
                                 ClipMemory& memory);
