@@ -3,7 +3,10 @@
 #include <math.h>
 #include <string.h>
 
+#include <vector>
+
 #include "Runtime/Animation/Core/FastMath.h"
+#include "Runtime/Animation/Core/FullBodyIK.h"
 #include "Runtime/Animation/Core/Retarget.h"
 #include "Tests/AnimationCore/RetargetRig.h"
 
@@ -236,5 +239,29 @@ TEST(Retarget, ADamagedScaleKeepsEverythingFinite)
         EXPECT_TRUE(isfinite(back.m_RootX.t.x) && isfinite(back.m_RootX.t.y)) << scale;
         EXPECT_EQ(InverseHumanScale(rig.human), 1.0f) << scale;
     }
+}
+
+TEST(Retarget, AHumanWithoutARequiredBoneChangesNothing)
+{
+    for (int bone : {0, 5, 10, 18})
+    {
+        RetargetRig rig;
+        rig.human->m_HumanBoneIndex[bone] = -1;
+        EXPECT_FALSE(HumanHasRequiredBones(rig.human));
+        const HumanPose pose = rig.RandomPose(1, 0.5f);
+        HumanPose placed, back;
+        back.m_DoFArray[3] = 7.0f;
+        const std::vector<math::trsX> before(rig.out->m_X.Get(), rig.out->m_X.Get() + rig.out->m_Count);
+        RetargetTo(rig.human, &pose, nullptr, math::trsX(), &placed, rig.out, rig.work);
+        From(rig, back);
+        HumanPose goals = pose;
+        goals.m_GoalArray[2].m_WeightT = 1.0f;
+        goals.m_LookAtWeight = math::_float4(1, 1, 1, 1);
+        FullBodySolve(rig.human, &goals, rig.out, rig.work, rig.scratch);
+        EXPECT_EQ(memcmp(before.data(), rig.out->m_X.Get(), before.size() * sizeof(math::trsX)), 0) << bone;
+        EXPECT_EQ(back.m_DoFArray[3], 7.0f) << bone;
+    }
+    RetargetRig rig;
+    EXPECT_TRUE(HumanHasRequiredBones(rig.human));
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include "Runtime/Animation/Core/FastMath.h"
 #include "Runtime/Animation/Core/HumanBody.h"
 #include "Runtime/Animation/Core/HumanFixes.h"
+#include "Runtime/Animation/Core/Retarget.h"
 #include "Runtime/Animation/Core/SkeletonIK.h"
 
 namespace trelim
@@ -151,6 +152,8 @@ void ReachGoalRotation(const Human* human, const math::_float4& rotation, int32_
 void FullBodySolve(const Human* human, const HumanPose* pose, skeleton::SkeletonPose* L, skeleton::SkeletonPose* G,
                    skeleton::SkeletonPose* W)
 {
+    if (!HumanHasRequiredBones(human))
+        return;
     const skeleton::Skeleton& skeleton = *human->m_Skeleton;
     const math::_float4& lookAt = pose->m_LookAtWeight;
     if (lookAt.y > 0.0f || lookAt.z > 0.0f || lookAt.w > 0.0f || lookAt.x > 0.0f)

@@ -67,6 +67,14 @@ namespace rs = RetargetSteps;
 
 RetargetFixPasses LastRetargetFixPasses() { return rs::t_LastRetargetPasses; }
 
+bool HumanHasRequiredBones(const Human* human)
+{
+    for (uint32_t bone = 0; bone < kBoneCount; ++bone)
+        if (RequiredBone(bone) && human->m_HumanBoneIndex[bone] < 0)
+            return false;
+    return true;
+}
+
 float HumanScale(const Human* human) { return isfinite(human->m_Scale) ? human->m_Scale : 1.0f; }
 
 float InverseHumanScale(const Human* human)
@@ -170,6 +178,8 @@ void RetargetFrom(const Human* human, const skeleton::SkeletonPose* source, Huma
                   skeleton::SkeletonPose* workGlobal, skeleton::SkeletonPose* workLocal, skeleton::SkeletonPose* workScratch,
                   const math::_float3* tdofBase)
 {
+    if (!HumanHasRequiredBones(human))
+        return;
     const skeleton::Skeleton& skeleton = *human->m_Skeleton;
     const skeleton::SkeletonPose& defaults = *human->m_SkeletonPose;
     skeleton::SkeletonPose* G = sourceGlobal;
@@ -271,6 +281,8 @@ void RetargetFrom(const Human* human, const skeleton::SkeletonPose* source, Huma
 void RetargetTo(const Human* human, const HumanPose* pose, const HumanPose* reference, const math::trsX& rootX, HumanPose* poseOut,
                 skeleton::SkeletonPose* local, skeleton::SkeletonPose* global)
 {
+    if (!HumanHasRequiredBones(human))
+        return;
     const skeleton::Skeleton& skeleton = *human->m_Skeleton;
     const float scale = HumanScale(human);
     HumanPoseCopy(*poseOut, *pose, false);

@@ -42,6 +42,10 @@ void Human2LimbAlign(const Human* human, const skeleton::SkeletonPose* G, skelet
 void HumanFixEndPointsSkeletonPose(const Human* human, const skeleton::SkeletonPose* G, skeleton::SkeletonPose* A,
                                    skeleton::SkeletonPose* L, int32_t bone);
 
+// Whether every bone retargeting and the IK stand on is mapped (the avatar builder refuses a
+// humanoid without them). On a human that lacks one (damaged data) they change nothing.
+bool HumanHasRequiredBones(const Human* human);
+
 // The passes the middle and end fixes of this thread's last RetargetFrom took in all (what the
 // benchmarks print: on a pose the muscles express they stop at once).
 struct RetargetFixPasses
