@@ -1,8 +1,10 @@
 // Random bytes read as a stored animation record through the streamed and the tolerant readers, in
 // either byte order, into a chained allocator as an owner reads it. A constant the validator accepts
 // is then used: clips sampled forward, backward and at +infinity, muscle clips turned into poses,
-// their delta values refreshed and their root motion stepped across loops both ways and blended,
-// avatars given their instance records, bindings and node states and a pose written from values;
+// their delta values refreshed and their root motion stepped across loops both ways and blended
+// (and evaluated as humanoid clips),
+// avatars given their instance records, bindings and node states and a pose written from values,
+// humanoid ones two frames of the avatar evaluation;
 // value arrays, skeleton masks and state-machine memories are walked over the counts they were read
 // with.
 //
@@ -18,6 +20,8 @@
 #include "AnimationReadSupport.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
 #include "Runtime/Animation/Core/Avatar.h"
+#include "Runtime/Animation/Core/AvatarEvaluation.h"
+#include "Runtime/Animation/Core/ClipMuscleEvaluation.h"
 #include "Runtime/Animation/Core/Clip.h"
 #include "Runtime/Animation/Core/Memory.h"
 #include "Runtime/Animation/Core/MotionOutput.h"
@@ -93,6 +97,17 @@ void UseMuscleClip(ClipMuscleConstant& constant, trelim::memory::Allocator& inst
                 stepInput.m_Speed = speed;
                 EvaluateClipMusclePrevTime(constant, stepInput, step, *memory);
                 EvaluateClipRootMotionDeltaX(constant, stepInput, step, *memory);
+                // The humanoid evaluation of the same step, mirrored every other time and
+                // matching each target in turn.
+                stepInput.m_Mirror = (i & 1) != 0;
+                stepInput.m_TargetIndex = (int32_t)(i % 7) - 1;
+                stepInput.m_TargetTime = loop ? 0.75f : 1.0f;
+                float normalized, cycle;
+                input.time = ComputeClipTime(stepInput.m_Time, constant.m_StartTime, constant.m_StopTime, constant.m_CycleOffset, loop,
+                                             speed, normalized, cycle, stepInput.m_Time < 0.0f);
+                EvaluateClip(clip, input, *memory, *output);
+                MotionOutput humanStep = step;
+                EvaluateClipMuscle(constant, stepInput, output->values, humanStep, pose, *memory);
                 MotionOutputBlendNode(&blend, &step, 0.25f, true, true, mask);
                 weightSum += 0.25f;
             }
@@ -116,6 +131,35 @@ struct ChainPose
 {
     std::vector<math::trsX> m_X;
 };
+
+// Two frames of a humanoid avatar's evaluation with feet IK, stabilised feet, every goal and look-at
+// weight at 1 and hints computed: retargeting, the IK and the avatar pose over the loaded human.
+void PlayAvatarFrames(const AvatarConstant& constant, AvatarWorkspace& workspace, AvatarOutput& output)
+{
+    AvatarInput input;
+    AvatarMemory memory;
+    input.m_DeltaTime = 0.1f;
+    input.m_FeetIKActive = true;
+    input.m_StabilizeFeet = true;
+    output.m_MotionOutput->m_DeltaTime = 0.1f;
+    output.m_MotionOutput->m_LinearVelocity = Vector3f(0.0f, 0.0f, 1.0f);
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        trelim::human::HumanPose& pose = *output.m_HumanPose;
+        for (int m = 0; m < trelim::human::kMuscleCount; ++m)
+            pose.m_DoFArray[m] = 0.1f * (float)((m % 7) - 3);
+        EvaluateAvatarDX(&constant, &input, &memory, &workspace, &output);
+        EvaluateAvatarX(&constant, &input, &output, &memory, &workspace);
+        EvaluateAvatarRetarget(&constant, &input, &output, &memory, &workspace, frame == 0);
+        for (trelim::human::HumanGoal& goal : pose.m_GoalArray)
+            goal.m_WeightT = goal.m_WeightR = goal.m_HintWeightT = 1.0f;
+        pose.m_LookAtPosition = Vector3f(0.0f, 1.5f, 2.0f);
+        pose.m_LookAtWeight = math::_float4(0.5f, 1.0f, 1.0f, 1.0f);
+        EvaluateAvatarIK(&constant, &input, &output, &memory, &workspace, true);
+        EvaluateAvatarEnd(&constant, &input, &output, &memory, &workspace);
+        memory.m_FirstEval = 0;
+    }
+}
 
 void UseAvatar(const AvatarConstant& constant, trelim::memory::Allocator& instances)
 {
@@ -150,6 +194,8 @@ void UseAvatar(const AvatarConstant& constant, trelim::memory::Allocator& instan
     trelim::memory::ChainedAllocator bindings(16384);
     trelim::ValueArrayConstant* layout = trelim::CreateValueArrayConstant(trelim::kValuePosition, 2, bindings);
     AllocateAvatarOuputForBindings(output, true, layout, bindings);
+    if (constant.isHuman() && workspace->m_HumanLocalPose != nullptr)
+        PlayAvatarFrames(constant, *workspace, *output);
     AnimationNodeState* source = CreateAnimationNodeState(*layout, true, constant.isHuman(), false, bindings);
     AnimationNodeState* target = CreateAnimationNodeState(*layout, true, constant.isHuman(), false, bindings);
     trelim::bitset<66u> mask;

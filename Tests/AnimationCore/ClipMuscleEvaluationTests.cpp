@@ -186,3 +186,29 @@ TEST(ClipMuscleEvaluation, MotionCurvesIgnoreTheRootMotionOptions)
     EXPECT_NEAR(output.m_MotionX.t.y, 0.1f, 1e-5f) << "the feet lie 0.9 below the root at height 1";
 }
 } // namespace
+
+namespace
+{
+TEST(ClipMuscleEvaluation, StepsToHugeOrInfiniteTimesStayBounded)
+{
+    // Stored or scripted times may be anything: the whole cycles a step spans are bounded, so the
+    // cycle compositions neither overflow nor run for billions of steps.
+    EXPECT_EQ(WholeCycles(1e30f), 1000);
+    EXPECT_EQ(WholeCycles(-INFINITY), -1000);
+    EXPECT_EQ(WholeCycles(NAN), 0);
+    EXPECT_EQ(WholeCycles(-3.0f), -3);
+    HumanClip clip;
+    clip.constant->m_LoopBlend = true;
+    for (float time : {1e9f, INFINITY, -1e9f})
+    {
+        MotionOutput output;
+        human::HumanPose pose;
+        ClipMuscleInput input = Step(0.25f, time);
+        input.m_TargetTime = -time;
+        clip.Evaluate(input, output, pose);
+        EXPECT_TRUE(isfinite(output.m_MotionX.t.z) && isfinite(output.m_LinearVelocity.x)) << time;
+        EvaluateClipRootMotionDeltaX(*clip.constant, input, output, *clip.memory);
+        EXPECT_TRUE(isfinite(output.m_MotionX.t.z)) << time;
+    }
+}
+} // namespace

@@ -150,7 +150,7 @@ void EvaluateClipMuscle(const ClipMuscleConstant& constant, const ClipMuscleInpu
         Rp = RigidMul(Rp, math::weight(E, prev.normalized));
         R = RigidMul(R, math::weight(E, cur.normalized));
         Rt = RigidMul(Rt, math::weight(E, nt));
-        Mt = RigidMul(Mt, xformPow(RigidInvMul(Ms, Me), (int)(ct - cur.cycle)));
+        Mt = RigidMul(Mt, xformPow(RigidInvMul(Ms, Me), WholeCycles(ct - cur.cycle)));
         if (g >= 0)
             G = RigidMul(G, math::weight(delta.m_GoalArray[g].m_X, nt));
     }

@@ -126,6 +126,14 @@ math::trsX RigidMulInv(const math::trsX& a, const math::trsX& b)
     return Rigid(Vector3f(a.t) - RotateVectorByQuat(q, b.t), q);
 }
 
+int WholeCycles(float difference)
+{
+    const float kLimit = 1000.0f;
+    if (!(difference == difference))
+        return 0;
+    return (int)(difference < -kLimit ? -kLimit : (difference > kLimit ? kLimit : difference));
+}
+
 math::trsX xformPow(const math::trsX& x, int n)
 {
     math::trsX result = Rigid(Vector3f(0.0f, 0.0f, 0.0f), Quaternionf::identity());
@@ -234,7 +242,7 @@ math::trsX ClipStepDelta(const ClipMuscleConstant& constant, const ClipMuscleInp
     math::trsX delta;
     if (constant.m_LoopTime)
     {
-        const int cycles = (int)(curCycle - prevCycle);
+        const int cycles = WholeCycles(curCycle - prevCycle);
         // Playing backwards, the cycle runs from stop to start.
         if ((cycles < 0) != (bool)signbit(input.m_Speed))
             std::swap(start, stop);

@@ -25,6 +25,10 @@ math::trsX GetMotionStopX(const ClipMuscleConstant& constant);
 math::trsX GetRootStartX(const ClipMuscleConstant& constant);
 math::trsX GetRootStopX(const ClipMuscleConstant& constant);
 
+// The whole cycles a step spans, from the difference of two cycle counts. Stored times can give
+// any float: beyond +-1000 cycles (no step of a played clip spans that many) it is clamped, so the
+// cycle compositions stay bounded, and no number counts as 0.
+int WholeCycles(float difference);
 // x composed with itself n times; the identity for n <= 0.
 math::trsX xformPow(const math::trsX& x, int n);
 // The motion from prev to cur with cur moved forward by `cycles` whole cycles of start to stop.
