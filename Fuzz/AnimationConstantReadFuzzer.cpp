@@ -243,7 +243,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bytes.assign(data + 1, data + size);
 
     trelim::memory::ChainedAllocator constants(trelim::memory::kConstantBlockSize);
-    constants.Reserve(bytes.size() + 64);
+    // Records take more room in memory than stored (a 12-byte float3 takes 16): twice the bytes
+    // keep a whole constant in one block, so its 32-bit offsets reach on a 64-bit host too.
+    constants.Reserve(2 * bytes.size() + 1024);
     switch ((mode >> 2) & 7)
     {
         case 3:
