@@ -518,6 +518,8 @@ void ParticleSystem::Pause()
 void ParticleSystem::Clear(int flags)
 {
     m_Particles->array_resize(0);
+    for (dynamic_array<int32_t>& list : m_TriggerLists)
+        list.resize_uninitialized(0);
     m_State->cullTime = 0.0;
     m_State->stopTime = 0.0;
     if (m_State->stopEmitting)
@@ -711,14 +713,6 @@ void ParticleSystem::SetGravityModifier(float value)
     m_State->invalidateProcedural = true;
 }
 
-void ParticleSystem::SetTriggerParticlesExternal(int type, const ParticleSystemParticle*, int offset, int count)
-{
-    // No trigger list holds particles yet, so any write-back names an index past its list.
-    if (type < 0 || type > 3 || offset < 0 || count <= 0)
-        return;
-    DebugStringToFile(kParticleSystemWrongTriggerTypeMessage, 0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
-}
-
 void ParticleSystem::GetParticlesExternal(ParticleSystemParticle* buffer, int count)
 {
     AllocateAllStructuresOfArrays();
@@ -830,6 +824,33 @@ void ParticleSystem::SetParticlesExternal(const ParticleSystemParticle* buffer, 
         InvertMatrix4x4_General3D(state.localToWorld.GetPtr(), state.worldToLocal.GetPtr());
         renderer->Update(CalculateWorldBounds());
     }
+}
+
+void ParticleSystem::SetTriggerParticlesExternal(int type, const ParticleSystemParticle* buffer, int offset, int count)
+{
+    if (type < 0 || type > 3 || offset < 0 || count <= 0)
+        return;
+    AllocateAllStructuresOfArrays();
+    ParticleSystemParticles& p = *m_Particles;
+    const dynamic_array<int32_t>& list = m_TriggerLists[type];
+    for (int i = 0; i < count; ++i)
+    {
+        const size_t at = (size_t)offset + (size_t)i;
+        if (at >= list.size())
+        {
+            DebugStringToFile(kParticleSystemWrongTriggerTypeMessage, 0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
+            return;
+        }
+        // A handler may have shrunk the storage since the list was made.
+        const size_t index = (size_t)list[at];
+        if (index >= p.array_size())
+            continue;
+        const ParticleSystemParticle safe = MakeSafeParticle(buffer[i]);
+        AllocateChannelsFor(safe);
+        m_State->maxExternalSize = std::max(m_State->maxExternalSize, LargestSize(safe.size));
+        p.CopyFromArrayAOS(&safe, 1, index);
+    }
+    m_State->invalidateProcedural = true;
 }
 
 void ParticleSystem::EmitParticleExternal(const ParticleSystemParticle& particle)
@@ -1485,6 +1506,8 @@ void ParticleSystem::UpdateModulesIncremental(size_t from, float dt)
         UpdateBirthSubEmitters(from, m_Particles->array_size(), dt);
     if (m_Collision->GetEnabled())
         UpdateCollision(from, dt);
+    if (m_Trigger->GetEnabled())
+        UpdateTrigger(from, dt);
 }
 
 void ParticleSystem::Update0(float dt)
@@ -1623,6 +1646,9 @@ void ParticleSystem::Update2()
     const int self = GetInstanceID();
     SendCollisionMessages();
     // A handler may have destroyed this system.
+    if (Object::IDToPointer(self) == nullptr)
+        return;
+    SendTriggerMessages();
     if (Object::IDToPointer(self) == nullptr)
         return;
     m_State->windZones.resize_uninitialized(0);

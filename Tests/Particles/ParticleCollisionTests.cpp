@@ -1,10 +1,13 @@
 // Plane collisions in played frames: the response (bounce, dampen, energy loss, kill speeds) and
-// one "OnParticleCollision" pair per body however many particles hit it.
+// one "OnParticleCollision" pair per body however many particles hit it; triggers against a fake
+// 2D physics module and what "OnParticleTrigger" handlers read and write back.
 #include "Particles/ParticleTestSupport.h"
 
 #include <cmath>
 #include <vector>
 
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/Physics2DInterface.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 
 using namespace ParticleTestSupport;
@@ -179,4 +182,226 @@ TEST_F(ParticleCollisionTest, LocalSpaceEventsAreInWorldSpaceAndASystemDestroyed
     EXPECT_EQ(nullptr, Object::IDToPointer(id)) << "the handler destroyed it";
     ASSERT_EQ(1u, Messages().size()) << "nothing was sent after the system was gone";
 
+}
+
+namespace ParticleTriggerFakes
+{
+// 2D physics whose colliders are the referenced objects' transforms, each filling x > 0.
+class HalfPlanePhysics2D : public IPhysics2D
+{
+public:
+    bool Raycast(const Ray&, float, int, RaycastHit2D&) const override { return false; }
+    GameObject* GetGameObjectForRaycastHit(const RaycastHit2D&) const override { return nullptr; }
+    int BatchOverlapInit(const int* ids, int count, Ostra::Component** colliders) const override
+    {
+        int n = 0;
+        for (int i = 0; i < count; ++i)
+            if (Object* o = Object::IDToPointer(ids[i]))
+                colliders[n++] = static_cast<Ostra::Component*>(o)->GetGameObjectPtr()->QueryComponentTransform();
+        return n;
+    }
+    void BatchOverlap(BatchedOverlap* overlaps, size_t count, Ostra::Component* const*, int) const override
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            overlaps[i].inside = overlaps[i].to.x > 0.0f || overlaps[i].from.x > 0.0f;
+            lastFrom = overlaps[i].from;
+        }
+    }
+    mutable Vector3f lastFrom;
+};
+} // namespace ParticleTriggerFakes
+
+namespace
+{
+
+struct TriggerRead
+{
+    int sizes[4];
+    std::vector<ParticleSystemParticle> enter;
+};
+std::vector<TriggerRead>& TriggerReads()
+{
+    static std::vector<TriggerRead> reads;
+    return reads;
+}
+// The list whose particles the handler writes back dead (-1: none).
+int& KillListInHandler()
+{
+    static int type = -1;
+    return type;
+}
+
+// Stands in for a script's "OnParticleTrigger": reads the four lists, may write one back dead.
+void RecordTrigger(Object* receiver, int, MessageData&)
+{
+    ParticleSystem* system = static_cast<Ostra::Component*>(receiver)->GetGameObjectPtr()->QueryComponent<ParticleSystem>();
+    TriggerRead read;
+    for (int type = 0; type < 4; ++type)
+        read.sizes[type] = system->GetSafeTriggerParticlesSize(type);
+    read.enter.resize((size_t)read.sizes[2]);
+    system->GetTriggerParticlesExternal(2, read.enter.data(), read.sizes[2]);
+    const int kill = KillListInHandler();
+    if (kill >= 0 && read.sizes[kill] > 0)
+    {
+        std::vector<ParticleSystemParticle> records((size_t)read.sizes[kill]);
+        system->GetTriggerParticlesExternal(kill, records.data(), read.sizes[kill]);
+        for (ParticleSystemParticle& particle : records)
+            particle.lifetime = 0.0f;
+        system->SetTriggerParticlesExternal(kill, records.data(), 0, (int)records.size());
+    }
+    TriggerReads().push_back(read);
+}
+} // namespace
+
+class ParticleTriggerTest : public ParticleCollisionTest
+{
+protected:
+    void SetUp() override
+    {
+        ParticleCollisionTest::SetUp();
+        GameObject::RegisterMessageHandler(kClassID_WindZone, kParticleTriggerEvent, &RecordTrigger, 0);
+        GameObject::InitializeMessageHandlers();
+        TriggerReads().clear();
+        KillListInHandler() = -1;
+        SetIPhysics2D(&m_Physics);
+    }
+    void TearDown() override
+    {
+        SetIPhysics2D(nullptr);
+        ParticleCollisionTest::TearDown();
+    }
+
+    // A world-space system at the origin with a trigger on the collider and n still particles
+    // at the given x positions.
+    ParticleSystem& Triggered(Transform& collider, const std::vector<float>& xs)
+    {
+        ParticleSystem& system = NewSystem(false, Vector3f(0.0f, 0.0f, 0.0f));
+        GameObject::AddComponentInternal(*system.GetGameObjectPtr(), Produce<WindZone>(kClassID_WindZone));
+        system.GetReadOnlyState().useLocalSpace = false;
+        system.SetEmissionRate(0.0f);
+        system.GetTriggerModule().SetEnabled(true);
+        system.GetTriggerModule().collisionShapes[0] = PPtr<Ostra::Component>(&collider);
+        system.Play();
+        system.Emit((int)xs.size());
+        Place(system, xs);
+        return system;
+    }
+    static void Place(ParticleSystem& system, const std::vector<float>& xs)
+    {
+        ParticleSystemParticles& p = system.GetParticles();
+        for (size_t q = 0; q < xs.size() && q < p.array_size(); ++q)
+        {
+            p.position.assign(q, Vector3f(xs[q], 0.0f, 0.0f));
+            p.velocity.assign(q, Vector3f(0.0f, 0.0f, 0.0f));
+        }
+    }
+
+    ParticleTriggerFakes::HalfPlanePhysics2D m_Physics;
+};
+
+TEST_F(ParticleTriggerTest, TheDefaultsKillWhatTouchesAColliderAndNothingWithoutOne)
+{
+    Transform& collider = Plane("Collider");
+    ParticleSystem& system = Triggered(collider, {1.0f, -1.0f, 2.0f, -2.0f});
+    Frame(0.02f);
+    ASSERT_EQ(2, system.GetParticleCount()) << "the two inside died";
+    for (size_t q = 0; q < 2; ++q)
+        EXPECT_LT(system.GetParticles().position.x[q], 0.0f);
+    EXPECT_EQ(1u, TriggerReads().size()) << "one message a frame";
+    EXPECT_EQ(0, TriggerReads()[0].sizes[0]) << "a kill lists nothing";
+
+    // Without the 2D physics module nothing is inside.
+    SetIPhysics2D(nullptr);
+    Place(system, {1.0f, 1.0f});
+    Frame(0.02f);
+    EXPECT_EQ(2, system.GetParticleCount());
+
+    // "outside" 1 kills the rest; a moving particle sweeps from where it was a step ago.
+    SetIPhysics2D(&m_Physics);
+    system.GetTriggerModule().inside = TriggerModule::kIgnore;
+    system.GetTriggerModule().outside = TriggerModule::kKill;
+    // Particle 0 steps from x 1 to x -1.
+    system.GetParticles().position.assign(0, Vector3f(1.0f, 0.0f, 0.0f));
+    system.GetParticles().velocity.assign(0, Vector3f(-100.0f, 0.0f, 0.0f));
+    Frame(0.02f);
+    ASSERT_EQ(2, system.GetParticleCount()) << "both inside: one now, one at the start of its sweep";
+    EXPECT_NEAR(-1.0f, system.GetParticles().position.x[0], 1e-4f);
+    system.GetParticles().velocity.assign(0, Vector3f(0.0f, 0.0f, 0.0f));
+    system.GetParticles().position.assign(0, Vector3f(-1.0f, 0.0f, 0.0f));
+    Frame(0.02f);
+    EXPECT_EQ(1, system.GetParticleCount());
+}
+
+TEST_F(ParticleTriggerTest, EnterReportsAParticleOnceUntilItLeavesAndExitForgetsWhenTheCollidersGo)
+{
+    Transform& collider = Plane("Collider");
+    ParticleSystem& system = Triggered(collider, {-1.0f, -3.0f});
+    TriggerModule& trigger = system.GetTriggerModule();
+    trigger.inside = TriggerModule::kCallback;
+    trigger.enter = TriggerModule::kCallback;
+    trigger.exit = TriggerModule::kCallback;
+    // Particle 0's x per frame; particle 1 stays outside. Expected list sizes: inside, enter, exit.
+    struct Step
+    {
+        float x;
+        int inside, enter, exit;
+    } steps[] = {{-1, 0, 0, 0}, {1, 1, 1, 0}, {1, 1, 0, 0}, {2, 1, 0, 0}, {-1, 0, 0, 1}, {-1, 0, 0, 0}, {1, 1, 1, 0}};
+    for (const Step& step : steps)
+    {
+        Place(system, {step.x, -3.0f});
+        TriggerReads().clear();
+        Frame(0.02f);
+        ASSERT_EQ(1u, TriggerReads().size());
+        const TriggerRead& read = TriggerReads()[0];
+        EXPECT_EQ(step.inside, read.sizes[0]) << step.x;
+        EXPECT_EQ(0, read.sizes[1]) << "outside ignored";
+        EXPECT_EQ(step.enter, read.sizes[2]) << step.x;
+        EXPECT_EQ(step.exit, read.sizes[3]) << step.x;
+        if (step.enter == 1)
+        {
+            EXPECT_FLOAT_EQ(step.x, read.enter[0].position.x) << "the entering particle's record";
+        }
+    }
+    // Particle 0 is inside: with its collider gone, it is reported as leaving, once.
+    trigger.collisionShapes[0] = PPtr<Ostra::Component>();
+    for (int expected : {1, 0})
+    {
+        TriggerReads().clear();
+        Frame(0.02f);
+        ASSERT_EQ(1u, TriggerReads().size());
+        EXPECT_EQ(expected, TriggerReads()[0].sizes[3]);
+    }
+    EXPECT_EQ(2, system.GetParticleCount());
+}
+
+TEST_F(ParticleTriggerTest, ParticlesAHandlerWritesBackDeadAreRemovedAndBitsFollowMovedParticles)
+{
+    Transform& collider = Plane("Collider");
+    ParticleSystem& system = Triggered(collider, {-1.0f, -1.0f, 1.0f});
+    system.GetTriggerModule().inside = TriggerModule::kIgnore;
+    system.GetTriggerModule().enter = TriggerModule::kCallback;
+    system.GetTriggerModule().outside = TriggerModule::kCallback;
+    Frame(0.02f);
+    ASSERT_EQ(1, TriggerReads().back().sizes[2]) << "particle 2 entered";
+    ASSERT_EQ(2, TriggerReads().back().sizes[1]);
+    // The handler writes the two outside particles back dead: they go right after the message,
+    // and the inside particle moved into their place keeps its own inside bit (no second enter).
+    KillListInHandler() = 1;
+    const uint32_t survivorSeed = system.GetParticles().randomSeed[2];
+    Place(system, {-1.0f, -1.0f, 1.0f});
+    Frame(0.02f);
+    ASSERT_EQ(1, system.GetParticleCount());
+    ASSERT_EQ(survivorSeed, system.GetParticles().randomSeed[0]);
+    KillListInHandler() = -1;
+    Place(system, {1.0f});
+    Frame(0.02f);
+    EXPECT_EQ(0, TriggerReads().back().sizes[2]);
+
+    // A write-back past the list's end logs the wrong-type message and writes nothing.
+    ParticleSystemParticle record;
+    system.GetParticlesExternal(&record, 1);
+    record.position = Vector3f(7.0f, 7.0f, 7.0f);
+    system.SetTriggerParticlesExternal(2, &record, 0, 1);
+    EXPECT_NE(7.0f, system.GetParticles().position.x[0]);
 }

@@ -2,12 +2,17 @@
 // The raycast interface of the 3D physics module, with the one query the core answers itself.
 // The physics module derives from it and installs it with SetRaycastInterface.
 #include <cstddef>
+#include <cstdint>
 
 #include "Runtime/Foundation/Math/Ray.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 
 class AABB;
 class GameObject;
+namespace Ostra
+{
+class Component;
+}
 
 // One hit of a ray cast: where, the surface normal, how far along the ray, and the collider hit.
 struct RaycastHit
@@ -24,6 +29,16 @@ struct BatchedRaycastBounds
     Vector3f boundsMin;
     Vector3f boundsMax;
     float radius;
+};
+
+// One particle's swept sphere for a batched overlap test; the physics module sets inside.
+struct BatchedOverlap
+{
+    int32_t index;
+    Vector3f from;
+    Vector3f to;
+    float radius;
+    bool inside;
 };
 
 class IRaycast
@@ -43,4 +58,9 @@ public:
     }
     // The game object of the hit collider.
     virtual GameObject* GetGameObjectForRaycastHit(const RaycastHit& hit) const { return nullptr; }
+    // Sets inside on every overlap whose swept sphere touches one of the active colliders given.
+    virtual void BatchOverlap(BatchedOverlap* overlaps, size_t overlapCount, Ostra::Component* const* colliders,
+                              size_t colliderCount) const
+    {
+    }
 };

@@ -55,29 +55,44 @@ float DampenOutsideLimit(float v, float limit, float damp)
 }
 } // namespace
 
+namespace
+{
+// Adds each used axis' speed at t(q) times the particle's rotation sign: z from "curve", and x and
+// y from their own curves when the module has separate axes and the storage keeps 3D rotations.
+template<class TimeOf>
+void AddAngularSpeeds(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z, bool separateAxes, uint32_t randomOffset,
+                      ParticleSystemParticles& p, float randomizeRotationDirection, size_t from, size_t to, TimeOf timeOf)
+{
+    const MinMaxCurve* curves[3] = {&z, &x, &y};
+    float* speeds[3] = {p.angularVelocity.z.data(), p.angularVelocity.x.data(), p.angularVelocity.y.data()};
+    const int axes = separateAxes && p.uses3DRotation ? 3 : 1;
+    for (int a = 0; a < axes; ++a)
+    {
+        const MinMaxCurve& c = *curves[a];
+        float* out = speeds[a];
+        const bool constant = c.GetMinMaxState() == kMMCScalar;
+        for (size_t q = from; q < to; ++q)
+        {
+            const uint32_t seed = p.randomSeed[q];
+            const float v = constant ? c.GetScalar() : Evaluate(c, timeOf(q), GenerateRandom(seed + randomOffset));
+            out[q] += v * RotationSign(seed, randomizeRotationDirection);
+        }
+    }
+}
+} // namespace
+
 void RotationModule::Update(ParticleSystemParticles& p, float randomizeRotationDirection, size_t from, size_t to) const
 {
-    for (size_t q = from; q < to; ++q)
-    {
-        const uint32_t seed = p.randomSeed[q];
-        const float v = curve.GetMinMaxState() == kMMCScalar ? curve.GetScalar()
-                                                             : Evaluate(curve, Age(p, q), GenerateRandom(seed + kRotationRandomOffset));
-        p.angularVelocity.z[q] += v * RotationSign(seed, randomizeRotationDirection);
-    }
+    AddAngularSpeeds(x, y, curve, separateAxes, kRotationRandomOffset, p, randomizeRotationDirection, from, to,
+                     [&p](size_t q) { return Age(p, q); });
 }
 
 void RotationBySpeedModule::Update(ParticleSystemParticles& p, float randomizeRotationDirection, size_t from, size_t to) const
 {
     float offset, scale;
     CalculateInverseLerpOffsetScale(range, offset, scale);
-    for (size_t q = from; q < to; ++q)
-    {
-        const uint32_t seed = p.randomSeed[q];
-        const float t = InverseLerpFast01(offset, scale, Magnitude(p.velocity.Get(q) + p.animatedVelocity.Get(q)));
-        const float v = curve.GetMinMaxState() == kMMCScalar ? curve.GetScalar()
-                                                             : Evaluate(curve, t, GenerateRandom(seed + kRotationBySpeedRandomOffset));
-        p.angularVelocity.z[q] += v * RotationSign(seed, randomizeRotationDirection);
-    }
+    AddAngularSpeeds(x, y, curve, separateAxes, kRotationBySpeedRandomOffset, p, randomizeRotationDirection, from, to,
+                     [&](size_t q) { return InverseLerpFast01(offset, scale, Magnitude(p.velocity.Get(q) + p.animatedVelocity.Get(q))); });
 }
 
 void VelocityModule::Update(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state, ParticleSystemParticles& p,

@@ -185,7 +185,8 @@ class RotationModule : public ParticleSystemModule
 {
 public:
     RotationModule();
-    // Adds the angular speed of [from, to) at their ages, times each particle's rotation sign.
+    // Adds the angular speed of [from, to) at their ages, times each particle's rotation sign: about z, and
+    // about x and y too with separate axes when the particles keep 3D rotations.
     void Update(ParticleSystemParticles& particles, float randomizeRotationDirection, size_t from, size_t to) const;
     MinMaxCurve x, y, curve;
     bool separateAxes;
