@@ -263,6 +263,8 @@ public:
     // Plane collisions: the frame's planes, the step's response, the messages after the frame.
     void CacheCollisionPlanes();
     void UpdateCollision(size_t from, float dt);
+    // World collisions' candidates of [from, count) from cast rays and the plane cache.
+    bool FindWorldCandidates(size_t from, float dt, struct ParticleColliderCandidate* info);
     void SendCollisionMessages();
     const dynamic_array<ParticleCollisionEvent>& GetCollisionEvents() const { return m_CollisionEvents; }
     // Triggers: the step's tests and actions, the message after the frame.

@@ -23,6 +23,12 @@ public:
     virtual bool Raycast(const Ray& ray, float distance, int layerMask, RaycastHit2D& hit) const = 0;
     // The game object of the hit collider.
     virtual GameObject* GetGameObjectForRaycastHit(const RaycastHit2D& hit) const = 0;
+    // Per ray, a circle cast in the xy plane; one result per hit (at most maxResults), in ray order.
+    virtual int BatchIntersect(const BatchedRaycast* rays, size_t rayCount, BatchedRaycastResult* results, uint32_t layerMask,
+                               int maxResults) const
+    {
+        return 0;
+    }
     // The 2D colliders of the referenced components' game objects (the first of each, among live
     // objects only), compacted into colliders (room for count); their number.
     virtual int BatchOverlapInit(const int* instanceIDs, int count, Ostra::Component** colliders) const { return 0; }

@@ -9,6 +9,7 @@
 #include "Runtime/Meshes/MeshTypes.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 #include "Runtime/Particles/ParticleSystemState.h"
+#include "Runtime/Particles/Modules/PlaneColliderCache.h"
 
 class Mesh;
 class MeshRenderer;
@@ -455,6 +456,8 @@ public:
     bool interiorCollisions;
     // The response's draws (bounce, energy loss, dampen).
     Rand m_Random;
+    // World collisions' planes by cell and direction; it lives as long as the module.
+    PlaneColliderCache m_PlaneCache;
     void ResetSeed(uint32_t seed) { m_Random.SetSeed(seed); }
 
     static const char* GetTypeString() { return "CollisionModule"; }
