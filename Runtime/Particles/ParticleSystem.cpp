@@ -1716,14 +1716,44 @@ AABB ParticleSystem::CalculateWorldBounds() const
 void ParticleSystem::AssignRayBudgets()
 {
     dynamic_array<ParticleSystem*>& systems = gParticleSystemManager->systems;
+    dynamic_array<ParticleSystem*> shared(kMemTempAlloc);
     for (ParticleSystem* system : systems)
     {
-        // No system casts world-collision rays until the collision module lands.
+        const CollisionModule& collision = *system->m_Collision;
+        // Low quality casts every fifth frame.
+        if (collision.quality != system->m_LastCollisionQuality)
+        {
+            system->m_RayCastInterval = collision.quality == 2 ? 4 : 0;
+            system->m_LastCollisionQuality = collision.quality;
+            system->m_RayCastCountdown = system->m_RayCastInterval;
+        }
         system->m_RayBudget = 0;
+        if (system->IsActive() && collision.GetEnabled() && collision.type == 1 && system->m_RayCastCountdown == 0)
+        {
+            if (collision.quality > 0)
+                shared.push_back(system);
+            else
+                system->m_RayBudget = system->GetParticleCount();
+        }
         if (system->m_RayCastCountdown == 0)
             system->m_RayCastCountdown = system->m_RayCastInterval;
         else
             --system->m_RayCastCountdown;
+    }
+    if (shared.empty())
+        return;
+    int total = gServices != nullptr && gServices->getRaycastBudget != nullptr ? gServices->getRaycastBudget() : 0;
+    const int share = std::max(total / (int)shared.size(), 0);
+    for (ParticleSystem* system : shared)
+    {
+        system->m_RayBudget = std::min(system->GetParticleCount(), share);
+        total = std::max(total - system->m_RayBudget, 0);
+    }
+    for (ParticleSystem* system : shared)
+    {
+        const int extra = std::min(system->GetParticleCount() - system->m_RayBudget, total);
+        system->m_RayBudget += extra;
+        total -= extra;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Startup/Physics2DInterface.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/Particles/Modules/PlaneColliderCache.h"
 
 using namespace ParticleTestSupport;
 
@@ -210,6 +211,36 @@ public:
     }
     mutable Vector3f lastFrom;
 };
+// A 3D world whose one collider is the ground y = 0 (instance IDs given by the test); counts the
+// rays it is asked to cast.
+class GroundRaycast : public IRaycast
+{
+public:
+    int BatchIntersect(const BatchedRaycast* rays, size_t count, BatchedRaycastResult* results, uint32_t mask, bool dynamic,
+                       int maxColliders, int, bool) const override
+    {
+        if (maxColliders < 1)
+            return 0;
+        lastMask = mask;
+        lastDynamic = dynamic;
+        raysCast += (int)count;
+        int n = 0;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const BatchedRaycast& ray = rays[i];
+            if (!(ray.from.y > ray.radius) || ray.to.y - ray.radius > 0.0f)
+                continue;
+            const float t = (ray.from.y - ray.radius) / (ray.from.y - ray.to.y);
+            const Vector3f centre = ray.from + (ray.to - ray.from) * t;
+            results[n++] = {ray.index, Vector3f(centre.x, 0.0f, centre.z), Vector3f(0.0f, 1.0f, 0.0f), collider, body};
+        }
+        return n;
+    }
+    int collider = 0, body = 0;
+    mutable int raysCast = 0;
+    mutable uint32_t lastMask = 0;
+    mutable bool lastDynamic = false;
+};
 } // namespace ParticleTriggerFakes
 
 namespace
@@ -404,4 +435,128 @@ TEST_F(ParticleTriggerTest, ParticlesAHandlerWritesBackDeadAreRemovedAndBitsFoll
     record.position = Vector3f(7.0f, 7.0f, 7.0f);
     system.SetTriggerParticlesExternal(2, &record, 0, 1);
     EXPECT_NE(7.0f, system.GetParticles().position.x[0]);
+}
+
+class ParticleWorldCollisionTest : public ParticleCollisionTest
+{
+protected:
+    void SetUp() override
+    {
+        ParticleCollisionTest::SetUp();
+        SetRaycastInterface(&m_Ground);
+    }
+    void TearDown() override
+    {
+        SetRaycastInterface(nullptr);
+        ParticleCollisionTest::TearDown();
+    }
+    // Falling() on the world's colliders: the ground's collider is the plane object's wind zone.
+    ParticleSystem& FallingOnTheWorld(Transform& ground, int quality)
+    {
+        m_Ground.collider = m_Ground.body = ground.GetGameObjectPtr()->QueryComponent<WindZone>()->GetInstanceID();
+        ParticleSystem& system = Falling(ground, 1, 1.0f, 0.0f, 0.0f);
+        CollisionModule& collision = system.GetCollisionModule();
+        collision.planes[0] = PPtr<Transform>();
+        collision.type = 1;
+        collision.quality = quality;
+        return system;
+    }
+
+    ParticleTriggerFakes::GroundRaycast m_Ground;
+};
+
+TEST_F(ParticleWorldCollisionTest, CastRaysBounceOffTheGroundAndTellItsBodyInWorldSpace)
+{
+    Transform& ground = Plane("Ground");
+    ParticleSystem& system = FallingOnTheWorld(ground, 0);
+    system.GetCollisionModule().collidesWith.m_Bits = 0x5u;
+    const int own = system.GetGameObjectPtr()->GetInstanceID();
+    int frames = 0;
+    while (Messages().empty() && frames++ < 10)
+        Frame(0.02f);
+    ASSERT_EQ(1, system.GetParticleCount());
+    EXPECT_NEAR(10.0f, system.GetParticles().velocity.y[0], 1e-3f) << "reflected without loss";
+    EXPECT_GE(system.GetParticles().position.y[0], 0.0f);
+    EXPECT_EQ(0x5u, m_Ground.lastMask);
+    EXPECT_TRUE(m_Ground.lastDynamic);
+    ASSERT_EQ(2u, Messages().size());
+    EXPECT_EQ(own, Messages()[0].receiver);
+    EXPECT_EQ(ground.GetGameObjectPtr()->GetInstanceID(), Messages()[0].argument);
+    ASSERT_FALSE(system.GetCollisionEvents().empty());
+    EXPECT_EQ(m_Ground.collider, system.GetCollisionEvents()[0].colliderInstanceID);
+    EXPECT_NEAR(0.05f, system.GetCollisionEvents()[0].intersection.y, 1e-3f) << "where the sphere meets the ground";
+
+    // The 2D mode asks the 2D physics module, which is not there: the next particle falls through.
+    const int before = m_Ground.raysCast;
+    system.GetCollisionModule().collisionMode = 1;
+    system.Emit(1);
+    system.GetParticles().velocity.assign(1, Vector3f(0.0f, -10.0f, 0.0f));
+    for (int frame = 0; frame < 10; ++frame)
+        Frame(0.02f);
+    EXPECT_EQ(before, m_Ground.raysCast);
+    EXPECT_LT(system.GetParticles().position.y[system.GetParticleCount() - 1], -0.5f);
+}
+
+TEST_F(ParticleWorldCollisionTest, MediumQualityWithoutABudgetCollidesFromTheCacheOnly)
+{
+    Transform& ground = Plane("Ground");
+    ParticleSystem& cached = FallingOnTheWorld(ground, 1);
+    // One frame with rays: the ray of four cells' reach finds the ground and caches its plane.
+    Frame(0.02f);
+    ASSERT_EQ(1, m_Ground.raysCast);
+    ASSERT_GT(cached.GetParticles().velocity.y[0], -10.1f);
+    EXPECT_LT(cached.GetParticles().velocity.y[0], 0.0f) << "not yet down";
+    TestClock::RaycastBudget() = 0;
+    ParticleSystem& uncached = FallingOnTheWorld(ground, 1);
+    uncached.GetParticles().position.assign(0, Vector3f(3.0f, 0.8f, 3.0f));
+    for (int frame = 0; frame < 10; ++frame)
+        Frame(0.02f);
+    EXPECT_EQ(1, m_Ground.raysCast) << "no budget, no rays";
+    EXPECT_NEAR(10.0f, cached.GetParticles().velocity.y[0], 1e-3f) << "bounced off the cached plane";
+    EXPECT_LT(uncached.GetParticles().position.y[0], -0.5f) << "its cell was never cast";
+}
+
+TEST(ParticlePlaneCache, KeysSaturateAndReservedKeysAreNeverStored)
+{
+    PlaneColliderCache cache;
+    const PlaneColliderCacheEntry up = {Vector3f(0, 1, 0), 0.0f, 7, 8};
+    PlaneColliderCacheEntry found;
+    // Same cell (0.5 wide, 2 tall) and dominant direction: one entry, overwritten.
+    cache.Replace(Vector3f(0.1f, 0.1f, 0.1f), Vector3f(0, -1, 0.5f), up, 0.5f);
+    ASSERT_TRUE(cache.Find(Vector3f(0.4f, 1.9f, 0.4f), Vector3f(0.2f, -3, 0), found, 0.5f));
+    EXPECT_EQ(7, found.colliderInstanceID);
+    EXPECT_FALSE(cache.Find(Vector3f(0.6f, 0.1f, 0.1f), Vector3f(0, -1, 0), found, 0.5f)) << "the next cell";
+    EXPECT_FALSE(cache.Find(Vector3f(0.1f, 0.1f, 0.1f), Vector3f(0, 1, 0), found, 0.5f)) << "the other direction";
+    const PlaneColliderCacheEntry other = {Vector3f(1, 0, 0), 2.0f, 9, 10};
+    cache.Replace(Vector3f(0.2f, 0.2f, 0.2f), Vector3f(0, -2, 0), other, 0.5f);
+    EXPECT_EQ(1u, cache.size());
+    ASSERT_TRUE(cache.Find(Vector3f(0.1f, 0.1f, 0.1f), Vector3f(0, -1, 0), found, 0.5f));
+    EXPECT_EQ(9, found.colliderInstanceID);
+
+    // A zero or NaN cell size and huge or infinite positions give keys, not undefined conversions;
+    // positions that saturate onto the reserved empty key are not stored.
+    for (float size : {0.0f, NAN, 1e-30f})
+        cache.Replace(Vector3f(1, 2, 3), Vector3f(1, 0, 0), up, size);
+    const size_t before = cache.size();
+    cache.Replace(Vector3f(1e30f, 1e30f, 1e30f), Vector3f(0, 0, 0), up, 1.0f);
+    cache.Replace(Vector3f(INFINITY, INFINITY, INFINITY), Vector3f(0, 0, 0), up, 1.0f);
+    // The reserved deleted key is the origin's unit cell travelling toward -x.
+    cache.Replace(Vector3f(0.5f, 0.5f, 0.5f), Vector3f(-1, 0, 0), up, 1.0f);
+    EXPECT_EQ(before, cache.size());
+    EXPECT_FALSE(cache.Find(Vector3f(1e30f, 1e30f, 1e30f), Vector3f(0, 0, 0), found, 1.0f));
+    EXPECT_EQ(ComputePlaneCacheHash(Vector3f(3e9f, 0, 0), Vector3f(1, 0, 0), 1.0f),
+              ComputePlaneCacheHash(Vector3f(4e9f, 0, 0), Vector3f(1, 0, 0), 1.0f))
+        << "both past the int32 range";
+
+    // Growth keeps every entry findable.
+    PlaneColliderCache big;
+    for (int i = 0; i < 200; ++i)
+        big.Replace(Vector3f((float)i, 0, 0), Vector3f(1, 0, 0), {Vector3f(0, 1, 0), 0.0f, i, i}, 1.0f);
+    EXPECT_EQ(200u, big.size());
+    EXPECT_GE(big.bucket_count(), 512u);
+    for (int i = 0; i < 200; ++i)
+    {
+        ASSERT_TRUE(big.Find(Vector3f((float)i + 0.5f, 0, 0), Vector3f(1, 0, 0), found, 1.0f)) << i;
+        EXPECT_EQ(i, found.colliderInstanceID);
+    }
 }
