@@ -121,18 +121,20 @@ void ParticleSystem::UpdateTrigger(size_t from, float dt)
     if (n2D > 0)
         physics2D->BatchOverlap(overlaps.data(), n, colliders2D, n2D);
 
-    for (const BatchedOverlap& o : overlaps)
+    for (size_t i = 0; i < n; ++i)
     {
-        const size_t q = (size_t)o.index;
+        // The physics module fills inside only; the index is ours.
+        const BatchedOverlap& o = overlaps[i];
+        const size_t q = from + i;
         const bool was = p.usesTriggerEvents && p.triggerInside[q] != 0;
         if (inside == TriggerModule::kCallback && o.inside)
-            m_TriggerLists[kInsideList].push_back(o.index);
+            m_TriggerLists[kInsideList].push_back((int32_t)q);
         if (outside == TriggerModule::kCallback && !o.inside)
-            m_TriggerLists[kOutsideList].push_back(o.index);
+            m_TriggerLists[kOutsideList].push_back((int32_t)q);
         if (enter == TriggerModule::kCallback && o.inside && !was)
-            m_TriggerLists[kEnterList].push_back(o.index);
+            m_TriggerLists[kEnterList].push_back((int32_t)q);
         if (exit == TriggerModule::kCallback && !o.inside && was)
-            m_TriggerLists[kExitList].push_back(o.index);
+            m_TriggerLists[kExitList].push_back((int32_t)q);
         if (exit == TriggerModule::kKill && !o.inside && was)
             Kill(p, q);
         if (bits)
