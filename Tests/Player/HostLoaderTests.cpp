@@ -767,6 +767,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
                                  "DemoParticles: Emit(5) gave 5 particles\n",
                                  "DemoSparks: OnParticleCollision from 'Demo Spark Plane'\n",
                                  "DemoSparkPlane: OnParticleCollision from 'Demo Sparks'\n",
+                                 "DemoSparks: OnParticleTrigger, 0 inside\n",
                                  "DemoSprites: traced disc sprite of ",
                                  "DemoText: dynamic True, H advance ",
                                  "DemoGraphicsApi: procedural False, lightmaps 0, squares 0 1 4 9, texture 'Demo "

@@ -211,6 +211,12 @@ bool AddDemoSparks(const std::vector<GameObject*>& gameObjects, std::vector<Obje
     collision.collisionMessages = true;
     // Each spark dies on its first bounce.
     collision.m_EnergyLossOnCollision.SetScalar(1.0f);
+    // A trigger reporting what is inside: without a physics module it has no collider, and its
+    // message reports nothing.
+    TriggerModule& trigger = system->GetTriggerModule();
+    trigger.SetEnabled(true);
+    trigger.inside = TriggerModule::kCallback;
+    trigger.collisionShapes[0] = PPtr<Ostra::Component>(ground);
     return AddDemoScriptBehaviour(gameObjects, "Demo Sparks", "DemoSparks", extra) &&
            AddDemoScriptBehaviour(gameObjects, "Demo Spark Plane", "DemoSparkPlane", extra);
 }

@@ -9,5 +9,7 @@
 // animator and a legacy renderer: standing white billboards 0.2 across, living 5 s. "Demo Sparks",
 // out of every camera's view at (30, 2, 0) and without a renderer, points down and sends sparks
 // onto the plane of "Demo Spark Plane" at (30, 0, 0); its collision messages go to both objects,
-// whose scripts (DemoSparks, DemoSparkPlane) log the first they hear.
+// whose scripts (DemoSparks, DemoSparkPlane) log the first they hear. Its trigger (inside listed for
+// scripts, the plane's transform as its collider) has no collider without a physics module: DemoSparks
+// logs its first "OnParticleTrigger" with nothing inside.
 void AddDemoParticleWriters();

@@ -1,11 +1,24 @@
+using System.Collections.Generic;
 using OstraEngine;
 
-// On "Demo Sparks": the first collision message from the plane its sparks fall on, and a complaint
-// should one update ever send two for the same body.
+// On "Demo Sparks": the first collision message from the plane its sparks fall on, a complaint
+// should one update ever send two for the same body, and the first trigger message (no physics
+// module: its trigger has no collider, so nothing is inside).
 public class DemoSparks : DavaVurudirov
 {
     bool heard;
+    bool heardTrigger;
     int lastFrame = -1;
+
+    void OnParticleTrigger()
+    {
+        if (heardTrigger)
+            return;
+        heardTrigger = true;
+        List<ParticleSystem.Particle> inside = new List<ParticleSystem.Particle>();
+        int n = GetComponent<ParticleSystem>().GetTriggerParticles(ParticleSystemTriggerEventType.Inside, inside);
+        Debug.Log("DemoSparks: OnParticleTrigger, " + n + " inside");
+    }
 
     void OnParticleCollision(GameObject other)
     {
