@@ -211,10 +211,12 @@ void BM_PlaneCacheHash(benchmark::State& state)
 {
     PlaneCacheInputs in;
     uint64_t sum = 0;
+    float size = 0.5f;
+    benchmark::DoNotOptimize(size);
     for (auto _ : state)
     {
         for (size_t i = 0; i < in.positions.size(); ++i)
-            sum += ComputePlaneCacheHash(in.positions[i], in.directions[i], 0.5f);
+            sum += ComputePlaneCacheHash(in.positions[i], in.directions[i], size);
         benchmark::DoNotOptimize(sum);
     }
 }
@@ -225,12 +227,16 @@ void BM_PlaneCacheHash_XXH64(benchmark::State& state)
 {
     PlaneCacheInputs in;
     uint64_t sum = 0;
+    // Given at run time, as the module's voxel size is: constant divisors would fold into multiplies.
+    float size = 0.5f;
+    benchmark::DoNotOptimize(size);
     for (auto _ : state)
     {
         for (size_t i = 0; i < in.positions.size(); ++i)
         {
             const Vector3f& v = in.positions[i];
-            const int32_t cell[3] = {(int32_t)std::floor(v.x / 0.5f), (int32_t)std::floor(v.y / 2.0f), (int32_t)std::floor(v.z / 0.5f)};
+            const int32_t cell[3] = {(int32_t)std::floor(v.x / size), (int32_t)std::floor(v.y / (4.0f * size)),
+                                     (int32_t)std::floor(v.z / size)};
             sum += XXH64(cell, sizeof(cell), 0xDEADBEEF186726FEull);
         }
         benchmark::DoNotOptimize(sum);
