@@ -347,3 +347,51 @@ TEST_F(ParticleMeshShapeTest, RendererShapesEmitFromTheRenderersMeshTintedByItsM
         shape.ReleaseMeshData();
     }
 }
+
+TEST_F(ParticleMeshShapeTest, ASkinnedRendererShapeEmitsFromItsCurrentPose)
+{
+    // One bone, bound at the origin and moved 10 along z: the skinned triangle lies at z 15 in the
+    // renderer's space, wherever the renderer stands.
+    Mesh& mesh = Triangle(false);
+    const Matrix4x4f bind = Matrix4x4f::identity;
+    mesh.SetBindposes(&bind, 1);
+    BoneInfluence influences[3];
+    for (BoneInfluence& b : influences)
+        b = {{1.0f, 0.0f, 0.0f, 0.0f}, {0, 0, 0, 0}};
+    ASSERT_TRUE(mesh.SetBoneWeights(influences, 3));
+    Transform* bone = NewGameObjectWithTransform(Vector3f(0.0f, 0.0f, 10.0f)).QueryComponent<Transform>();
+    GameObject& owner = NewGameObjectWithTransform(Vector3f(3.0f, 0.0f, 0.0f));
+    SkinnedMeshRenderer& skinned = Produce<SkinnedMeshRenderer>(kClassID_SkinnedMeshRenderer);
+    GameObject::AddComponentInternal(owner, skinned);
+    skinned.AwakeFromLoad(0);
+    dynamic_array<PPtr<Transform> > bones;
+    bones.push_back(PPtr<Transform>(bone));
+    skinned.Setup(&mesh, bones);
+
+    ShapeModule shape;
+    shape.SetEnabled(true);
+    shape.type = ShapeModule::kSkinnedMeshRenderer;
+    shape.placementMode = ShapeModule::kTriangle;
+    shape.m_SkinnedMeshRenderer = PPtr<SkinnedMeshRenderer>(&skinned);
+    shape.AcquireMeshData();
+    ParticleSystemState state;
+    state.emitterScale = Vector3f(1, 1, 1);
+    ParticleSystemParticles p;
+    std::vector<ParticleSystemParticle> records(20);
+    for (ParticleSystemParticle& r : records)
+    {
+        r = ParticleSystemParticle();
+        r.velocity = Vector3f(0, 0, 1);
+        r.color = ColorRGBA32(255, 255, 255, 255);
+        r.startLifetime = r.lifetime = 1.0f;
+    }
+    p.AddParticles(records.data(), records.size(), Vector3f(0, 0, 0));
+    shape.Start(state, p, Matrix4x4f::identity, 0);
+    for (size_t q = 0; q < p.array_size(); ++q)
+    {
+        EXPECT_NEAR(15.0f, p.position.z[q], 1e-3f);
+        EXPECT_GE(p.position.x[q], -3.0f - 1e-3f) << "the bone's place relative to the renderer";
+        EXPECT_LE(p.position.x[q], -1.0f + 1e-3f);
+    }
+    shape.ReleaseMeshData();
+}
