@@ -3,6 +3,7 @@
 // 2D physics module and what "OnParticleTrigger" handlers read and write back.
 #include "Particles/ParticleTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -224,6 +225,7 @@ public:
         lastMask = mask;
         lastDynamic = dynamic;
         raysCast += (int)count;
+        calls.push_back((int)count);
         int n = 0;
         for (size_t i = 0; i < count; ++i)
         {
@@ -238,6 +240,7 @@ public:
     }
     int collider = 0, body = 0;
     mutable int raysCast = 0;
+    mutable std::vector<int> calls; // rays a call
     mutable uint32_t lastMask = 0;
     mutable bool lastDynamic = false;
 };
@@ -559,4 +562,40 @@ TEST(ParticlePlaneCache, KeysSaturateAndReservedKeysAreNeverStored)
         ASSERT_TRUE(big.Find(Vector3f((float)i + 0.5f, 0, 0), Vector3f(1, 0, 0), found, 1.0f)) << i;
         EXPECT_EQ(i, found.colliderInstanceID);
     }
+}
+
+TEST_F(ParticleWorldCollisionTest, TheQualityLevelsBudgetIsSharedAndLowQualityCastsEveryFifthFrame)
+{
+    Transform& ground = Plane("Ground");
+    // Three medium-quality systems of 10, 50 and 200 particles high above the ground share 100 rays:
+    // 33 each at first, what the first leaves over going to the others in order.
+    std::vector<ParticleSystem*> systems;
+    for (int n : {10, 50, 200})
+    {
+        ParticleSystem& system = FallingOnTheWorld(ground, 1);
+        system.Emit(n - 1);
+        for (size_t q = 0; q < system.GetParticles().array_size(); ++q)
+        {
+            system.GetParticles().position.assign(q, Vector3f(0.0f, 100.0f, 0.0f));
+            system.GetParticles().velocity.assign(q, Vector3f(0.0f, -1.0f, 0.0f));
+        }
+        systems.push_back(&system);
+    }
+    Frame(0.02f);
+    std::vector<int> calls = m_Ground.calls;
+    std::sort(calls.begin(), calls.end());
+    EXPECT_EQ((std::vector<int>{10, 40, 50}), calls);
+
+    // Low quality: the fifth frame after the change casts, then every fifth.
+    for (ParticleSystem* system : systems)
+        system->GetCollisionModule().quality = 2;
+    std::vector<int> casting;
+    for (int frame = 1; frame <= 11; ++frame)
+    {
+        m_Ground.calls.clear();
+        Frame(0.02f);
+        if (!m_Ground.calls.empty())
+            casting.push_back(frame);
+    }
+    EXPECT_EQ((std::vector<int>{5, 10}), casting);
 }
