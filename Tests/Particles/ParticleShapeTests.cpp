@@ -157,6 +157,20 @@ TEST(ParticleShapes, ProceduralBoundsHoldTheShapeAndTheTravel)
 class ParticleMeshShapeTest : public ParticleTestSupport::ParticleTest
 {
 protected:
+    // n white particles of a 1 s life heading along z (the direction a shape turns).
+    static void AddForwardParticles(ParticleSystemParticles& p, size_t n)
+    {
+        std::vector<ParticleSystemParticle> records(n);
+        for (ParticleSystemParticle& r : records)
+        {
+            r = ParticleSystemParticle();
+            r.velocity = Vector3f(0, 0, 1);
+            r.color = ColorRGBA32(255, 255, 255, 255);
+            r.startLifetime = r.lifetime = 1.0f;
+        }
+        p.AddParticles(records.data(), records.size(), Vector3f(0, 0, 0));
+    }
+
     // One triangle in the plane z = 5, with red, green and blue corners (or without colours).
     Mesh& Triangle(bool colours = true)
     {
@@ -192,15 +206,7 @@ TEST_F(ParticleMeshShapeTest, PlacementsLandOnVerticesEdgesOrTheSurfaceWithTheMe
         ASSERT_EQ(1u, shape.GetMeshTriangles().size());
         EXPECT_FLOAT_EQ(2.0f, shape.GetMeshTriangles()[0].area);
         ParticleSystemParticles p;
-        std::vector<ParticleSystemParticle> records(600);
-        for (ParticleSystemParticle& r : records)
-        {
-            r = ParticleSystemParticle();
-            r.velocity = Vector3f(0, 0, 1);
-            r.color = ColorRGBA32(255, 255, 255, 255);
-            r.startLifetime = r.lifetime = 1.0f;
-        }
-        p.AddParticles(records.data(), records.size(), Vector3f(0, 0, 0));
+        AddForwardParticles(p, 600);
         shape.Start(state, p, identity, 0);
         int onEdge[3] = {0, 0, 0};
         for (size_t q = 0; q < p.array_size(); ++q)
@@ -325,15 +331,7 @@ TEST_F(ParticleMeshShapeTest, RendererShapesEmitFromTheRenderersMeshTintedByItsM
             shape.m_SkinnedMeshRenderer = PPtr<SkinnedMeshRenderer>(&skinned);
         shape.AcquireMeshData();
         ParticleSystemParticles p;
-        std::vector<ParticleSystemParticle> records(30);
-        for (ParticleSystemParticle& r : records)
-        {
-            r = ParticleSystemParticle();
-            r.velocity = Vector3f(0, 0, 1);
-            r.color = white;
-            r.startLifetime = r.lifetime = 1.0f;
-        }
-        p.AddParticles(records.data(), records.size(), Vector3f(0, 0, 0));
+        AddForwardParticles(p, 30);
         shape.Start(state, p, identity, 0);
         for (size_t q = 0; q < p.array_size(); ++q)
         {
@@ -377,15 +375,7 @@ TEST_F(ParticleMeshShapeTest, ASkinnedRendererShapeEmitsFromItsCurrentPose)
     ParticleSystemState state;
     state.emitterScale = Vector3f(1, 1, 1);
     ParticleSystemParticles p;
-    std::vector<ParticleSystemParticle> records(20);
-    for (ParticleSystemParticle& r : records)
-    {
-        r = ParticleSystemParticle();
-        r.velocity = Vector3f(0, 0, 1);
-        r.color = ColorRGBA32(255, 255, 255, 255);
-        r.startLifetime = r.lifetime = 1.0f;
-    }
-    p.AddParticles(records.data(), records.size(), Vector3f(0, 0, 0));
+    AddForwardParticles(p, 20);
     shape.Start(state, p, Matrix4x4f::identity, 0);
     for (size_t q = 0; q < p.array_size(); ++q)
     {
