@@ -1,5 +1,7 @@
 // Random bytes read as a particle system through the streamed and the tolerant readers, in either
-// byte order, then played for ten update frames of the particle pipeline with its renderer beside it.
+// byte order, then played with every module on for ten update frames of the particle pipeline with
+// its renderer beside it, its collision planes and trigger colliders on its own transform and fake
+// 3D and 2D physics answering the world casts and overlaps.
 //
 // Input: byte 0 selects the mode (bit 0: byte-swapped data; bit 1: tolerant reader), the rest is
 // the system's data.
@@ -24,6 +26,8 @@
 #include "Runtime/Camera/Renderers/RendererScene.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Startup/ParticleSystemInterface.h"
+#include "Runtime/Foundation/Startup/Physics2DInterface.h"
+#include "Runtime/Foundation/Startup/RaycastInterface.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -70,6 +74,54 @@ uint32_t ClockSeed()
     return 99u;
 }
 
+// The ground y = 0 for casts, the half space x > 0 for overlaps; colliders are the given objects.
+class FakePhysics : public IRaycast, public IPhysics2D
+{
+public:
+    int BatchIntersect(const BatchedRaycast* rays, size_t count, BatchedRaycastResult* results, uint32_t, bool, int maxColliders,
+                       int, bool) const override
+    {
+        return maxColliders < 1 ? 0 : Cast(rays, count, results);
+    }
+    int BatchIntersect(const BatchedRaycast* rays, size_t count, BatchedRaycastResult* results, uint32_t, int maxResults) const override
+    {
+        return std::min(Cast(rays, count, results), std::max(maxResults, 0));
+    }
+    void BatchOverlap(BatchedOverlap* overlaps, size_t count, Ostra::Component* const*, size_t) const override { Overlap(overlaps, count); }
+    void BatchOverlap(BatchedOverlap* overlaps, size_t count, Ostra::Component* const*, int) const override { Overlap(overlaps, count); }
+    int BatchOverlapInit(const int* ids, int count, Ostra::Component** colliders) const override
+    {
+        int n = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            Object* o = Object::IDToPointer(ids[i]);
+            if (o != nullptr && o->IsDerivedFrom(kClassID_Component))
+                colliders[n++] = static_cast<Ostra::Component*>(o);
+        }
+        return n;
+    }
+    bool Raycast(const Ray&, float, int, RaycastHit2D&) const override { return false; }
+    GameObject* GetGameObjectForRaycastHit(const RaycastHit2D&) const override { return nullptr; }
+    int collider = 0;
+
+private:
+    int Cast(const BatchedRaycast* rays, size_t count, BatchedRaycastResult* results) const
+    {
+        int n = 0;
+        for (size_t i = 0; i < count; ++i)
+            if (rays[i].from.y > 0.0f && rays[i].to.y <= 0.0f)
+                results[n++] = {rays[i].index, Vector3f(rays[i].to.x, 0.0f, rays[i].to.z), Vector3f(0.0f, 1.0f, 0.0f), collider,
+                                collider};
+        return n;
+    }
+    static void Overlap(BatchedOverlap* overlaps, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            overlaps[i].inside = overlaps[i].to.x > 0.0f;
+    }
+};
+FakePhysics g_Physics;
+
 // Active game objects with a transform, a particle system and its renderer; DestroyObjects destroys
 // every one made.
 struct SystemObjects : ParticleTestSupport::ParticleObjects
@@ -77,6 +129,20 @@ struct SystemObjects : ParticleTestSupport::ParticleObjects
     ParticleSystem& Make() { return NewSystem(true); }
     using ParticleObjects::DestroyObjects;
 };
+
+void EnableEveryModule(ParticleSystem& system)
+{
+    ParticleSystemModule* modules[] = {&system.GetShapeModule(),          &system.GetSizeModule(),
+                                       &system.GetRotationModule(),       &system.GetColorModule(),
+                                       &system.GetUVModule(),             &system.GetVelocityModule(),
+                                       &system.GetInheritVelocityModule(), &system.GetForceModule(),
+                                       &system.GetExternalForcesModule(), &system.GetClampVelocityModule(),
+                                       &system.GetSizeBySpeedModule(),    &system.GetRotationBySpeedModule(),
+                                       &system.GetColorBySpeedModule(),   &system.GetCollisionModule(),
+                                       &system.GetTriggerModule(),        &system.GetSubModule()};
+    for (ParticleSystemModule* module : modules)
+        module->SetEnabled(true);
+}
 
 // A system with every module on, two bursts, curves and random ranges.
 void FillEverything(ParticleSystem& system)
@@ -95,16 +161,7 @@ void FillEverything(ParticleSystem& system)
     emission.burstTime[1] = 0.5f;
     emission.burstParticleCount[1] = 4;
     emission.burstParticleMaxCount[1] = 9;
-    ParticleSystemModule* modules[] = {&system.GetShapeModule(),          &system.GetSizeModule(),
-                                       &system.GetRotationModule(),       &system.GetColorModule(),
-                                       &system.GetUVModule(),             &system.GetVelocityModule(),
-                                       &system.GetInheritVelocityModule(), &system.GetForceModule(),
-                                       &system.GetExternalForcesModule(), &system.GetClampVelocityModule(),
-                                       &system.GetSizeBySpeedModule(),    &system.GetRotationBySpeedModule(),
-                                       &system.GetColorBySpeedModule(),   &system.GetCollisionModule(),
-                                       &system.GetTriggerModule(),        &system.GetSubModule()};
-    for (ParticleSystemModule* module : modules)
-        module->SetEnabled(true);
+    EnableEveryModule(system);
     system.GetUVModule().tilesX = 3;
 }
 
@@ -136,6 +193,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static const ParticleSystemPlayerServices services = {&DeltaTime, &FixedDeltaTime, &CurTime, &RaycastBudget};
     SetParticleSystemPlayerServices(&services);
     SetParticleSystemClockSeed(&ClockSeed);
+    SetRaycastInterface(&g_Physics);
+    SetIPhysics2D(&g_Physics);
 
     ParticleTestSupport::RegisterParticleClasses();
 
@@ -171,6 +230,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         system.GetReadOnlyState().prewarm = false;
     // Likewise a frame's steps grow with the stored simulation speed (one a second of catch-up).
     system.GetReadOnlyState().speed = std::min(system.GetReadOnlyState().speed, kMaxFuzzSpeed);
+    // Every module on, whatever the data says; the first plane and trigger collider are its own
+    // transform, the others stay as read.
+    EnableEveryModule(system);
+    Transform* own = go->QueryComponent<Transform>();
+    g_Physics.collider = own->GetInstanceID();
+    system.GetCollisionModule().planes[0] = PPtr<Transform>(own);
+    system.GetTriggerModule().collisionShapes[0] = PPtr<Ostra::Component>(own);
     system.Play();
     for (int frame = 0; frame < 10; ++frame)
     {

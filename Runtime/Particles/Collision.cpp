@@ -1,10 +1,14 @@
-// Plane collisions: particles meeting one of up to six planes bounce, slow down, lose lifetime
-// or die, and emit their collision sub-emitters. World collisions need a physics module; none is
-// in this player, so they find nothing.
+// Collisions: particles meeting one of up to six planes, or the colliders the physics module's
+// batched casts find (a window of them a frame at medium and low quality, the others answered
+// from the plane cache), bounce, slow down, lose lifetime or die, and emit their collision
+// sub-emitters. Without a physics module world collisions find nothing.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/Physics2DInterface.h"
+#include "Runtime/Foundation/Startup/RaycastInterface.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
@@ -62,51 +66,248 @@ void ParticleSystem::CacheCollisionPlanes()
     }
 }
 
+// One particle's collision candidate of this step: the plane in the simulation's space (distance
+// FLT_MAX: none), whether a cast ray's hit is taken without the segment test, and the IDs.
+struct ParticleColliderCandidate
+{
+    Vector3f normal;
+    float distance;
+    bool accept;
+    int32_t colliderInstanceID;
+    int32_t secondInstanceID;
+};
+
+namespace
+{
+using ColliderCandidate = ParticleColliderCandidate;
+
+void ClearCandidate(ColliderCandidate& c, bool accept)
+{
+    c.distance = FLT_MAX;
+    c.accept = accept;
+    c.colliderInstanceID = c.secondInstanceID = -1;
+}
+
+float CollisionRadius(const ParticleSystemParticles& p, size_t q, float radiusScale)
+{
+    float size = p.sizeX[q];
+    if (p.uses3DSize)
+        size = std::max(size, std::max(p.sizeY[q], p.sizeZ[q]));
+    return size * 0.5f * radiusScale;
+}
+
+// The first plane within the particle's radius; true when any particle found one.
+bool FindPlaneCandidates(const dynamic_array<ParticleSystemCollisionPlane>& planes, const ParticleSystemParticles& p, size_t from,
+                         float radiusScale, ColliderCandidate* info)
+{
+    bool any = false;
+    for (size_t q = from; q < p.array_size(); ++q)
+    {
+        ColliderCandidate& c = info[q];
+        ClearCandidate(c, false);
+        const Vector3f position = p.position.Get(q);
+        const float r = CollisionRadius(p, q, radiusScale);
+        for (const ParticleSystemCollisionPlane& plane : planes)
+            if (Dot(plane.normal, position) + plane.distance <= r)
+            {
+                c.normal = plane.normal;
+                c.distance = plane.distance;
+                c.colliderInstanceID = c.secondInstanceID = plane.instanceID;
+                any = true;
+                break;
+            }
+    }
+    return any;
+}
+} // namespace
+
+bool ParticleSystem::FindWorldCandidates(size_t from, float dt, ParticleColliderCandidate* info)
+{
+    ParticleSystemParticles& p = *m_Particles;
+    ParticleSystemState& state = *m_State;
+    CollisionModule& collision = *m_Collision;
+    const IRaycast* raycast = collision.collisionMode == 0 ? GetRaycastInterface() : nullptr;
+    const IPhysics2D* physics2D = collision.collisionMode == 1 ? GetIPhysics2D() : nullptr;
+    if (raycast == nullptr && physics2D == nullptr)
+        return false;
+    const size_t count = p.array_size();
+    const bool useCache = collision.quality != 0;
+    const size_t budget = (size_t)std::max(state.rayBudget, 0);
+    size_t start = from, end = count;
+    if (useCache)
+    {
+        const int32_t next = state.nextRayWindowIndex;
+        if (next >= 0 && (size_t)next >= from && (size_t)next < count)
+            start = (size_t)next;
+        end = std::min(count, start + budget);
+    }
+    const bool toWorld = m_ReadOnlyState->useLocalSpace;
+    const float voxel = collision.voxelSize;
+    const size_t rayCount = end - start;
+    dynamic_array<BatchedRaycast> rays(kMemTempAlloc);
+    dynamic_array<BatchedRaycastResult> results(kMemTempAlloc);
+    rays.resize_uninitialized(rayCount);
+    results.resize_uninitialized(rayCount);
+    for (size_t i = 0; i < rayCount; ++i)
+    {
+        const size_t q = start + i;
+        const Vector3f position = p.position.Get(q);
+        const Vector3f before = position - (p.velocity.Get(q) + p.animatedVelocity.Get(q)) * dt;
+        BatchedRaycast& ray = rays[i];
+        ray.index = (int32_t)i;
+        ray.from = before;
+        ray.to = position;
+        // A cached answer serves a whole cell: the ray reaches four cells along the travel.
+        if (useCache)
+        {
+            const Vector3f move = position - before;
+            const float length = Magnitude(move);
+            ray.to = length > 0.0f && std::isfinite(length) ? before + move * (4.0f * voxel / length) : before;
+        }
+        ray.radius = CollisionRadius(p, q, collision.radiusScale);
+        ClearCandidate(info[q], !useCache);
+        if (toWorld)
+        {
+            ray.from = state.localToWorld.MultiplyPoint3(ray.from);
+            ray.to = state.localToWorld.MultiplyPoint3(ray.to);
+        }
+    }
+    int hits = 0;
+    if (rayCount > 0 && raycast != nullptr)
+        hits = raycast->BatchIntersect(rays.data(), rayCount, results.data(), collision.collidesWith.m_Bits,
+                                       collision.quality < 2 && collision.collidesWithDynamic, collision.maxCollisionShapes, 0,
+                                       collision.interiorCollisions);
+    else if (rayCount > 0)
+        hits = physics2D->BatchIntersect(rays.data(), rayCount, results.data(), collision.collidesWith.m_Bits,
+                                         collision.maxCollisionShapes);
+    hits = std::min(std::max(hits, 0), (int)rayCount);
+    bool any = false;
+    for (int h = 0; h < hits; ++h)
+    {
+        BatchedRaycastResult& result = results[h];
+        if (result.index < 0 || (size_t)result.index >= rayCount)
+            continue;
+        if (toWorld)
+        {
+            result.point = state.worldToLocal.MultiplyPoint3(result.point);
+            result.normal = state.worldToLocal.MultiplyVector3(result.normal);
+        }
+        ColliderCandidate& c = info[start + (size_t)result.index];
+        c.normal = result.normal;
+        c.distance = -Dot(result.point, result.normal);
+        if (!NormalizePlane(c.normal, c.distance))
+        {
+            c.distance = FLT_MAX;
+            continue;
+        }
+        c.colliderInstanceID = result.colliderInstanceID;
+        c.secondInstanceID = result.bodyInstanceID;
+        any = true;
+        if (useCache)
+        {
+            const BatchedRaycast& ray = rays[(size_t)result.index];
+            PlaneColliderCacheEntry entry = {c.normal, c.distance, c.colliderInstanceID, c.secondInstanceID};
+            collision.m_PlaneCache.Replace(ray.from, ray.to - ray.from, entry, voxel);
+        }
+    }
+    // The particles outside the window: what the cache remembers of their cell and direction.
+    if (useCache)
+        for (size_t q = from; q < count; ++q)
+        {
+            if (q == start)
+                q = end;
+            if (q >= count)
+                break;
+            ColliderCandidate& c = info[q];
+            ClearCandidate(c, false);
+            Vector3f position = p.position.Get(q);
+            Vector3f before = position - (p.velocity.Get(q) + p.animatedVelocity.Get(q)) * dt;
+            if (toWorld)
+            {
+                position = state.localToWorld.MultiplyPoint3(position);
+                before = state.localToWorld.MultiplyPoint3(before);
+            }
+            PlaneColliderCacheEntry entry;
+            if (!collision.m_PlaneCache.Find(before, position - before, entry, voxel))
+                continue;
+            c.normal = entry.normal;
+            c.distance = entry.distance;
+            c.colliderInstanceID = entry.colliderInstanceID;
+            c.secondInstanceID = entry.secondInstanceID;
+            any = true;
+        }
+    state.nextRayWindowIndex = (int32_t)std::min<size_t>(start + budget, (size_t)INT32_MAX);
+    state.rayBudget = (int32_t)(budget - std::min(budget, rayCount));
+    return any;
+}
+
 void ParticleSystem::UpdateCollision(size_t from, float dt)
 {
     ParticleSystemParticles& p = *m_Particles;
     ParticleSystemState& state = *m_State;
     CollisionModule& collision = *m_Collision;
     size_t count = p.array_size();
-    if (from >= count || collision.type != 0 || state.collisionPlanes.empty())
+    if (from >= count)
+        return;
+    const bool world = collision.type != 0;
+    if (!world && state.collisionPlanes.empty())
+        return;
+    dynamic_array<ColliderCandidate> info(kMemTempAlloc);
+    info.resize_uninitialized(count);
+    const bool any = world ? FindWorldCandidates(from, dt, info.data())
+                           : FindPlaneCandidates(state.collisionPlanes, p, from, collision.radiusScale, info.data());
+    if (!any)
         return;
     const float minKill = collision.minKillSpeed * collision.minKillSpeed;
     const float maxKill = collision.maxKillSpeed * collision.maxKillSpeed;
     for (size_t q = from; q < count;)
     {
+        const ColliderCandidate& c = info[q];
+        if (c.distance == FLT_MAX)
+        {
+            ++q;
+            continue;
+        }
+        const Vector3f n = c.normal;
+        const float d = c.distance;
         const Vector3f position = p.position.Get(q);
-        const float r = p.sizeX[q] * 0.5f * collision.radiusScale;
-        const ParticleSystemCollisionPlane* hit = nullptr;
-        for (const ParticleSystemCollisionPlane& plane : state.collisionPlanes)
-            if (Dot(plane.normal, position) + plane.distance <= r)
-            {
-                hit = &plane;
-                break;
-            }
-        if (hit == nullptr)
-        {
-            ++q;
-            continue;
-        }
-        const Vector3f n = hit->normal;
         const Vector3f v = p.velocity.Get(q) + p.animatedVelocity.Get(q);
-        const float b = Dot(n, v);
-        // Resting on the plane, or moving along it: nothing to bounce.
-        if (std::fabs(b) < FLT_EPSILON)
+        const float r = CollisionRadius(p, q, collision.radiusScale);
+        Vector3f point;
+        if (world)
         {
-            ++q;
-            continue;
+            // Where the step's segment meets the plane grown by the radius.
+            const Vector3f delta = v * dt;
+            const Vector3f before = position - delta;
+            const float a = Dot(n, delta);
+            const float t = std::fabs(a) < FLT_EPSILON ? 0.0f : -(Dot(before, n) + d - r) / a;
+            if (std::fabs(a) < FLT_EPSILON || (a >= 0.0f && !c.accept) || (!c.accept && !(t >= 0.0f && t <= 1.0f)))
+            {
+                ++q;
+                continue;
+            }
+            point = before + delta * t;
         }
-        const Vector3f point = position + v * (-(Dot(position, n) + hit->distance - r) / b);
+        else
+        {
+            const float b = Dot(n, v);
+            // Resting on the plane, or moving along it: nothing to bounce.
+            if (Dot(n, position) + d > r || std::fabs(b) < FLT_EPSILON)
+            {
+                ++q;
+                continue;
+            }
+            point = position + v * (-(Dot(position, n) + d - r) / b);
+        }
         const float bounce = Evaluate(collision.m_Bounce, 0.0f, collision.m_Random.GetFloat());
         const float loss = Evaluate(collision.m_EnergyLossOnCollision, 0.0f, collision.m_Random.GetFloat());
         const float dampen = Evaluate(collision.m_Dampen, 0.0f, collision.m_Random.GetFloat());
-        const float k = 1.0f - dampen, c = 1.0f - bounce;
+        const float k = 1.0f - dampen, cb = 1.0f - bounce;
         Vector3f offset = ReflectVector(position - point, n) * k;
-        offset -= n * (Dot(offset, n) * c);
+        offset -= n * (Dot(offset, n) * cb);
         p.position.assign(q, point + offset);
         Vector3f response = ReflectVector(v, n) * k;
-        response -= n * (Dot(response, n) * c);
+        response -= n * (Dot(response, n) * cb);
         p.velocity.assign(q, response - p.animatedVelocity.Get(q));
         for (size_t i = 0; i < m_CollisionSubEmitters.size(); ++i)
         {
@@ -114,7 +315,7 @@ void ParticleSystem::UpdateCollision(size_t from, float dt)
             RecordEmit(none, m_CollisionSubEmitters[i], 1, (int)i, q, 0.0001f, 0.0001f, 1.0f);
         }
         p.agePercent[q] += loss * 100.0f;
-        if (m_Collision->collisionMessages && hit->instanceID != 0)
+        if (collision.collisionMessages && c.colliderInstanceID != 0)
         {
             ParticleCollisionEvent event;
             event.intersection = point;
@@ -126,19 +327,22 @@ void ParticleSystem::UpdateCollision(size_t from, float dt)
                 event.normal = state.localToWorld.MultiplyVector3(n);
                 event.velocity = state.localToWorld.MultiplyVector3(v);
             }
-            event.colliderInstanceID = hit->instanceID;
-            event.secondInstanceID = hit->instanceID;
+            event.colliderInstanceID = c.colliderInstanceID;
+            event.secondInstanceID = c.secondInstanceID;
             m_CollisionEvents.push_back(event);
         }
         const float speed = SqrMagnitude(v);
         if (!(p.agePercent[q] <= 100.0f) || speed < minKill || speed > maxKill)
         {
+            info[q] = info[count - 1];
             KillParticle(q, count);
             continue;
         }
         ++q;
     }
     p.array_resize(count);
+    std::stable_sort(m_CollisionEvents.begin(), m_CollisionEvents.end(),
+                     [](const ParticleCollisionEvent& a, const ParticleCollisionEvent& b) { return a.secondInstanceID < b.secondInstanceID; });
 }
 
 void ParticleSystem::SendCollisionMessages()

@@ -518,6 +518,8 @@ void ParticleSystem::Pause()
 void ParticleSystem::Clear(int flags)
 {
     m_Particles->array_resize(0);
+    for (dynamic_array<int32_t>& list : m_TriggerLists)
+        list.resize_uninitialized(0);
     m_State->cullTime = 0.0;
     m_State->stopTime = 0.0;
     if (m_State->stopEmitting)
@@ -711,14 +713,6 @@ void ParticleSystem::SetGravityModifier(float value)
     m_State->invalidateProcedural = true;
 }
 
-void ParticleSystem::SetTriggerParticlesExternal(int type, const ParticleSystemParticle*, int offset, int count)
-{
-    // No trigger list holds particles yet, so any write-back names an index past its list.
-    if (type < 0 || type > 3 || offset < 0 || count <= 0)
-        return;
-    DebugStringToFile(kParticleSystemWrongTriggerTypeMessage, 0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
-}
-
 void ParticleSystem::GetParticlesExternal(ParticleSystemParticle* buffer, int count)
 {
     AllocateAllStructuresOfArrays();
@@ -830,6 +824,33 @@ void ParticleSystem::SetParticlesExternal(const ParticleSystemParticle* buffer, 
         InvertMatrix4x4_General3D(state.localToWorld.GetPtr(), state.worldToLocal.GetPtr());
         renderer->Update(CalculateWorldBounds());
     }
+}
+
+void ParticleSystem::SetTriggerParticlesExternal(int type, const ParticleSystemParticle* buffer, int offset, int count)
+{
+    if (type < 0 || type > 3 || offset < 0 || count <= 0)
+        return;
+    AllocateAllStructuresOfArrays();
+    ParticleSystemParticles& p = *m_Particles;
+    const dynamic_array<int32_t>& list = m_TriggerLists[type];
+    for (int i = 0; i < count; ++i)
+    {
+        const size_t at = (size_t)offset + (size_t)i;
+        if (at >= list.size())
+        {
+            DebugStringToFile(kParticleSystemWrongTriggerTypeMessage, 0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
+            return;
+        }
+        // A handler may have shrunk the storage since the list was made.
+        const size_t index = (size_t)list[at];
+        if (index >= p.array_size())
+            continue;
+        const ParticleSystemParticle safe = MakeSafeParticle(buffer[i]);
+        AllocateChannelsFor(safe);
+        m_State->maxExternalSize = std::max(m_State->maxExternalSize, LargestSize(safe.size));
+        p.CopyFromArrayAOS(&safe, 1, index);
+    }
+    m_State->invalidateProcedural = true;
 }
 
 void ParticleSystem::EmitParticleExternal(const ParticleSystemParticle& particle)
@@ -1485,6 +1506,8 @@ void ParticleSystem::UpdateModulesIncremental(size_t from, float dt)
         UpdateBirthSubEmitters(from, m_Particles->array_size(), dt);
     if (m_Collision->GetEnabled())
         UpdateCollision(from, dt);
+    if (m_Trigger->GetEnabled())
+        UpdateTrigger(from, dt);
 }
 
 void ParticleSystem::Update0(float dt)
@@ -1625,6 +1648,9 @@ void ParticleSystem::Update2()
     // A handler may have destroyed this system.
     if (Object::IDToPointer(self) == nullptr)
         return;
+    SendTriggerMessages();
+    if (Object::IDToPointer(self) == nullptr)
+        return;
     m_State->windZones.resize_uninitialized(0);
     m_State->collisionPlanes.resize_uninitialized(0);
     PlaybackSubEmitterCommandBuffer();
@@ -1690,14 +1716,44 @@ AABB ParticleSystem::CalculateWorldBounds() const
 void ParticleSystem::AssignRayBudgets()
 {
     dynamic_array<ParticleSystem*>& systems = gParticleSystemManager->systems;
+    dynamic_array<ParticleSystem*> shared(kMemTempAlloc);
     for (ParticleSystem* system : systems)
     {
-        // No system casts world-collision rays until the collision module lands.
+        const CollisionModule& collision = *system->m_Collision;
+        // Low quality casts every fifth frame.
+        if (collision.quality != system->m_LastCollisionQuality)
+        {
+            system->m_RayCastInterval = collision.quality == 2 ? 4 : 0;
+            system->m_LastCollisionQuality = collision.quality;
+            system->m_RayCastCountdown = system->m_RayCastInterval;
+        }
         system->m_RayBudget = 0;
+        if (system->IsActive() && collision.GetEnabled() && collision.type == 1 && system->m_RayCastCountdown == 0)
+        {
+            if (collision.quality > 0)
+                shared.push_back(system);
+            else
+                system->m_RayBudget = system->GetParticleCount();
+        }
         if (system->m_RayCastCountdown == 0)
             system->m_RayCastCountdown = system->m_RayCastInterval;
         else
             --system->m_RayCastCountdown;
+    }
+    if (shared.empty())
+        return;
+    int total = gServices != nullptr && gServices->getRaycastBudget != nullptr ? gServices->getRaycastBudget() : 0;
+    const int share = std::max(total / (int)shared.size(), 0);
+    for (ParticleSystem* system : shared)
+    {
+        system->m_RayBudget = std::min(system->GetParticleCount(), share);
+        total = std::max(total - system->m_RayBudget, 0);
+    }
+    for (ParticleSystem* system : shared)
+    {
+        const int extra = std::min(system->GetParticleCount() - system->m_RayBudget, total);
+        system->m_RayBudget += extra;
+        total -= extra;
     }
 }
 

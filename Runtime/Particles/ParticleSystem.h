@@ -197,15 +197,16 @@ public:
 
     // External particles. Written records are made safe first: non-finite values become 0, a
     // remaining lifetime never exceeds the start lifetime, and the storage never holds more than
-    // the maximum particle count. The trigger lists are not kept yet, so every write-back names
-    // the wrong list and every list is empty.
+    // the maximum particle count. Trigger write-backs go to the particles the list names.
     void SetParticlesExternal(const ParticleSystemParticle* buffer, int count);
     void GetParticlesExternal(ParticleSystemParticle* buffer, int count);
     void EmitParticleExternal(const ParticleSystemParticle& particle);
     void EmitParticlesExternal(const ParticleSystemEmitParams& params, int count);
     void SetTriggerParticlesExternal(int type, const ParticleSystemParticle* buffer, int offset, int count);
-    int GetSafeTriggerParticlesSize(int) const { return 0; }
-    int GetTriggerParticlesExternal(int, ParticleSystemParticle*, int) const { return 0; }
+    // The trigger list of a type (0 inside, 1 outside, 2 enter, 3 exit): empty unless that action
+    // reports to scripts.
+    int GetSafeTriggerParticlesSize(int type) const;
+    int GetTriggerParticlesExternal(int type, ParticleSystemParticle* buffer, int count) const;
     int GetSafeCollisionEventSize() const { return (int)m_CollisionEvents.size(); }
     // The events of the body whose game object has the instance ID, at most count of them.
     int GetCollisionEventsExternal(int gameObjectID, ParticleCollisionEventRecord* buffer, int count) const;
@@ -262,8 +263,14 @@ public:
     // Plane collisions: the frame's planes, the step's response, the messages after the frame.
     void CacheCollisionPlanes();
     void UpdateCollision(size_t from, float dt);
+    // World collisions' candidates of [from, count) from cast rays and the plane cache.
+    bool FindWorldCandidates(size_t from, float dt, struct ParticleColliderCandidate* info);
     void SendCollisionMessages();
     const dynamic_array<ParticleCollisionEvent>& GetCollisionEvents() const { return m_CollisionEvents; }
+    // Triggers: the step's tests and actions, the message after the frame.
+    void UpdateTrigger(size_t from, float dt);
+    void SendTriggerMessages();
+    const dynamic_array<int32_t>& GetTriggerList(int type) const { return m_TriggerLists[type]; }
     bool DetermineSupportsProcedural() const;
     bool CheckSupportsProcedural() const;
     bool ComputePrewarmStartParameters(float& outDuration, float t);
@@ -357,6 +364,9 @@ private:
     size_t m_SubEmitterCommandCapacity = 0;
     bool m_ShapeAcquired = false;
     dynamic_array<ParticleCollisionEvent> m_CollisionEvents{kMemParticles};
+    // Particle indices per trigger event type: inside, outside, enter, exit.
+    dynamic_array<int32_t> m_TriggerLists[4] = {dynamic_array<int32_t>(kMemParticles), dynamic_array<int32_t>(kMemParticles),
+                                                dynamic_array<int32_t>(kMemParticles), dynamic_array<int32_t>(kMemParticles)};
     float m_JobDeltaTime;
     int32_t m_LastCollisionQuality;
     int32_t m_RayCastInterval;

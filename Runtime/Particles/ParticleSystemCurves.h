@@ -125,7 +125,8 @@ inline ColorRGBA32 Evaluate(const MinMaxGradient& gradient, float t, unsigned k)
 
 // Per-particle random values from a fresh generator seeded with the particle's seed plus a module
 // constant: the first float, the first three floats, bits 15..22 of the first word.
-inline float GenerateRandom(uint32_t seed)
+// Always inlined: the per-particle loops draw one or two a particle.
+inline __attribute__((always_inline)) float GenerateRandom(uint32_t seed)
 {
     Rand r(seed);
     return r.GetFloat();

@@ -7,15 +7,34 @@
 #include <utility>
 
 ParticleSystemParticles::ParticleSystemParticles()
-    : usesAxisOfRotation(false), uses3DRotation(false), uses3DSize(false), m_RefCount(1)
+    : usesAxisOfRotation(false), uses3DRotation(false), uses3DSize(false), usesTriggerEvents(false), m_RefCount(1)
 {
 }
 
 void ParticleSystemParticles::array_resize(size_t n)
 {
-    if (n == array_size())
+    const size_t old = array_size();
+    if (n == old)
         return;
     ForEachArray([n](auto& array) { array.resize_uninitialized(n); });
+    for (size_t q = old; q < n && usesTriggerEvents; ++q)
+        triggerInside[q] = 0;
+}
+
+void ParticleSystemParticles::SetUsesTriggerEvents(bool on)
+{
+    if (on == usesTriggerEvents)
+        return;
+    usesTriggerEvents = on;
+    if (!on)
+    {
+        triggerInside.clear();
+        return;
+    }
+    triggerInside.reserve(array_capacity());
+    triggerInside.resize_uninitialized(array_size());
+    for (size_t q = 0; q < array_size(); ++q)
+        triggerInside[q] = 0;
 }
 
 void ParticleSystemParticles::array_reserve(size_t n)

@@ -67,15 +67,19 @@ public:
     dynamic_array<float> invStartLifetime{kMemParticles};
     // Per birth sub-emitter slot: what the particle's continuous emission has not emitted yet.
     dynamic_array<float> emitAccumulator[2] = {dynamic_array<float>(kMemParticles), dynamic_array<float>(kMemParticles)};
+    // Per particle, 1 when it was inside a trigger collider at the last test; kept only with
+    // usesTriggerEvents. It moves with its particle (a killed particle's slot takes the last one's).
+    dynamic_array<uint32_t> triggerInside{kMemParticles};
 
     // The optional channels: arrays outside their channel are ignored by every operation.
     bool usesAxisOfRotation;
     bool uses3DRotation;
     bool uses3DSize;
+    bool usesTriggerEvents;
 
     size_t array_size() const { return position.x.size(); }
     size_t array_capacity() const { return position.x.capacity(); }
-    // Every array to exactly n (new elements are not initialised).
+    // Every array to exactly n (new elements are not initialised, but for clear trigger bits).
     void array_resize(size_t n);
     void array_reserve(size_t n);
     void element_assign(size_t dst, size_t src);
@@ -88,6 +92,8 @@ public:
     // The flag only: the arrays stay and are refilled when the channel comes on again.
     void DisableUses3DRotation() { uses3DRotation = false; }
     void DisableUses3DSize() { uses3DSize = false; }
+    // On: every particle's trigger bit starts clear; off: the bits are released.
+    void SetUsesTriggerEvents(bool on);
     // Calls f with every array of the storage's channels (each of 4-byte elements).
     template<class F>
     void ForEachArray(F f)
@@ -125,6 +131,8 @@ public:
         f(invStartLifetime);
         f(emitAccumulator[0]);
         f(emitAccumulator[1]);
+        if (usesTriggerEvents)
+            f(triggerInside);
     }
     // Appends records; a start lifetime of 0 gives age 0 and an infinite inverse lifetime, so
     // that the particle dies at its next step.

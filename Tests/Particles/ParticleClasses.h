@@ -6,6 +6,8 @@
 
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
@@ -13,6 +15,8 @@
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/ParticlesModule.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Materials/Material.h"
 #include "Runtime/Terrain/WindZone.h"
 
 namespace ParticleTestSupport
@@ -25,6 +29,11 @@ inline void RegisterParticleClasses()
     RegisterClass_Transform();
     RegisterClass_Renderer();
     RegisterClass_Mesh();
+    // What the renderer-mesh shapes emit from.
+    RegisterClass_Shader();
+    RegisterClass_Material();
+    RegisterClass_MeshRenderer();
+    RegisterClass_SkinnedMeshRenderer();
     RegisterClass_ParticleSystem();
     RegisterClass_ParticleSystemRenderer();
     RegisterClass_WindZone();

@@ -439,6 +439,53 @@ TEST(ParticleRotationModules, SpeedsAddToTheAngularVelocityTurningEachWayItsRand
     EXPECT_NEAR(1.0f, v.p.angularVelocity.z[1], 1e-4f);
 }
 
+TEST(ParticleRotationModules, SeparateAxesTurnXAndYOnlyWhenTheParticlesKeep3DRotations)
+{
+    // (module kind, separate axes, 3D channel) -> the speeds added about x, y and z.
+    struct Case
+    {
+        bool bySpeed, separate, threeD;
+        Vector3f expected;
+    } cases[] = {
+        {false, true, true, Vector3f(1, 2, 3)},  {false, false, true, Vector3f(0, 0, 3)}, {false, true, false, Vector3f(0, 0, 3)},
+        {true, true, true, Vector3f(0.5f, 1, 1.5f)}, {true, false, true, Vector3f(0, 0, 1.5f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "bySpeed " << c.bySpeed << " separate " << c.separate << " 3D " << c.threeD);
+        Storage s({Vector3f(5, 0, 0)});
+        if (c.threeD)
+            s.p.SetUses3DRotation();
+        s.p.angularVelocity.z[0] = 0.0f;
+        if (c.bySpeed)
+        {
+            // Speed 5 in the range (0, 10) reads each line at 0.5.
+            RotationBySpeedModule m;
+            SetLine(m.x, 0.0f, 1.0f);
+            SetLine(m.y, 0.0f, 2.0f);
+            SetLine(m.curve, 0.0f, 3.0f);
+            m.range = Vector2f(0.0f, 10.0f);
+            m.separateAxes = c.separate;
+            m.Update(s.p, 0.0f, 0, 1);
+        }
+        else
+        {
+            RotationModule m;
+            m.x.SetScalar(1.0f);
+            m.y.SetScalar(2.0f);
+            m.curve.SetScalar(3.0f);
+            m.separateAxes = c.separate;
+            m.Update(s.p, 0.0f, 0, 1);
+        }
+        EXPECT_NEAR(c.expected.z, s.p.angularVelocity.z[0], 1e-4f);
+        if (c.threeD)
+        {
+            EXPECT_NEAR(c.expected.x, s.p.angularVelocity.x[0], 1e-4f);
+            EXPECT_NEAR(c.expected.y, s.p.angularVelocity.y[0], 1e-4f);
+        }
+    }
+}
+
 TEST(ParticleExternalForces, SphereZonesPullTowardTheirCentreAndDirectionalZonesBlowAlongTheirAxis)
 {
     SimulationSpace space;

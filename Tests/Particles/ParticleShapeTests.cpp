@@ -157,16 +157,31 @@ TEST(ParticleShapes, ProceduralBoundsHoldTheShapeAndTheTravel)
 class ParticleMeshShapeTest : public ParticleTestSupport::ParticleTest
 {
 protected:
-    // One triangle in the plane z = 5, with red, green and blue corners.
-    Mesh& Triangle()
+    // n white particles of a 1 s life heading along z (the direction a shape turns).
+    static void AddForwardParticles(ParticleSystemParticles& p, size_t n)
+    {
+        std::vector<ParticleSystemParticle> records(n);
+        for (ParticleSystemParticle& r : records)
+        {
+            r = ParticleSystemParticle();
+            r.velocity = Vector3f(0, 0, 1);
+            r.color = ColorRGBA32(255, 255, 255, 255);
+            r.startLifetime = r.lifetime = 1.0f;
+        }
+        p.AddParticles(records.data(), records.size(), Vector3f(0, 0, 0));
+    }
+
+    // One triangle in the plane z = 5, with red, green and blue corners (or without colours).
+    Mesh& Triangle(bool colours = true)
     {
         Mesh& mesh = Produce<Mesh>(kClassID_Mesh);
         const Vector3f positions[3] = {Vector3f(0, 0, 5), Vector3f(2, 0, 5), Vector3f(0, 2, 5)};
         const Vector3f normals[3] = {Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1)};
-        const ColorRGBA32 colours[3] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255), ColorRGBA32(0, 0, 255, 255)};
+        const ColorRGBA32 corners[3] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255), ColorRGBA32(0, 0, 255, 255)};
         mesh.SetVertices(positions, 3);
         mesh.SetNormals(normals, 3);
-        mesh.SetColors(colours, 3);
+        if (colours)
+            mesh.SetColors(corners, 3);
         const uint16_t indices[3] = {0, 1, 2};
         mesh.SetIndices(indices, 3, 0, kPrimitiveTriangles);
         return mesh;
@@ -191,15 +206,7 @@ TEST_F(ParticleMeshShapeTest, PlacementsLandOnVerticesEdgesOrTheSurfaceWithTheMe
         ASSERT_EQ(1u, shape.GetMeshTriangles().size());
         EXPECT_FLOAT_EQ(2.0f, shape.GetMeshTriangles()[0].area);
         ParticleSystemParticles p;
-        std::vector<ParticleSystemParticle> records(600);
-        for (ParticleSystemParticle& r : records)
-        {
-            r = ParticleSystemParticle();
-            r.velocity = Vector3f(0, 0, 1);
-            r.color = ColorRGBA32(255, 255, 255, 255);
-            r.startLifetime = r.lifetime = 1.0f;
-        }
-        p.AddParticles(records.data(), records.size(), Vector3f(0, 0, 0));
+        AddForwardParticles(p, 600);
         shape.Start(state, p, identity, 0);
         int onEdge[3] = {0, 0, 0};
         for (size_t q = 0; q < p.array_size(); ++q)
@@ -272,4 +279,109 @@ TEST_F(ParticleMeshShapeTest, AMeshShapedSubEmitterListedBeforeItsParentStillPla
     for (int q = 0; q < child.GetParticleCount(); ++q)
         EXPECT_GT(Magnitude(child.GetParticles().position.Get((size_t)q)), 4.0f) << q;
     EXPECT_EQ(0, shape.GetMeshAcquireCount()) << "every acquisition was given back";
+}
+
+TEST_F(ParticleMeshShapeTest, RendererShapesEmitFromTheRenderersMeshTintedByItsMaterial)
+{
+    Mesh& coloured = Triangle();
+    Mesh& plain = Triangle(false);
+    MeshRenderer& renderer = Produce<MeshRenderer>(kClassID_MeshRenderer);
+    Material& material = Produce<Material>(kClassID_Material);
+    material.Reset();
+    material.AwakeFromLoad(4);
+    material.SetColor(ZazovoDor::FastPropertyName("_Color"), ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(PPtr<Material>(&material), 0);
+    SkinnedMeshRenderer& skinned = Produce<SkinnedMeshRenderer>(kClassID_SkinnedMeshRenderer);
+    skinned.SetMesh(&plain);
+
+    ParticleSystemState state;
+    state.emitterScale = Vector3f(1, 1, 1);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    const ColorRGBA32 white(255, 255, 255, 255), red(255, 0, 0, 255), corner(0, 0, 0, 0);
+    // (type, renderer set, its mesh has vertex colours, "m_UseMeshColors") -> placed on the
+    // triangle, and in which colour (corner: one corner's vertex colour).
+    struct Case
+    {
+        int type;
+        bool resolves, vertexColours, useColours, placed;
+        ColorRGBA32 colour;
+    } cases[] = {
+        {ShapeModule::kMeshRenderer, true, false, true, true, red},
+        {ShapeModule::kMeshRenderer, true, true, true, true, corner},
+        {ShapeModule::kMeshRenderer, true, false, false, true, white},
+        {ShapeModule::kMeshRenderer, false, false, true, false, white},
+        {ShapeModule::kSkinnedMeshRenderer, true, false, true, true, white},
+        {ShapeModule::kSkinnedMeshRenderer, false, false, true, false, white},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "type " << c.type << " resolves " << c.resolves << " vertex colours "
+                                          << c.vertexColours << " use colours " << c.useColours);
+        renderer.SetSharedMesh(PPtr<Mesh>(c.vertexColours ? &coloured : &plain));
+        ShapeModule shape;
+        shape.SetEnabled(true);
+        shape.type = c.type;
+        shape.placementMode = ShapeModule::kVertex;
+        shape.m_UseMeshColors = c.useColours;
+        if (c.resolves && c.type == ShapeModule::kMeshRenderer)
+            shape.m_MeshRenderer = PPtr<MeshRenderer>(&renderer);
+        if (c.resolves && c.type == ShapeModule::kSkinnedMeshRenderer)
+            shape.m_SkinnedMeshRenderer = PPtr<SkinnedMeshRenderer>(&skinned);
+        shape.AcquireMeshData();
+        ParticleSystemParticles p;
+        AddForwardParticles(p, 30);
+        shape.Start(state, p, identity, 0);
+        for (size_t q = 0; q < p.array_size(); ++q)
+        {
+            ASSERT_NEAR(c.placed ? 5.0f : 0.0f, p.position.z[q], 1e-4f);
+            const ColorRGBA32 colour = p.color[q];
+            if (c.colour == corner)
+                EXPECT_EQ(255, colour.r + colour.g + colour.b);
+            else
+                EXPECT_EQ(c.colour, colour);
+        }
+        shape.ReleaseMeshData();
+    }
+}
+
+TEST_F(ParticleMeshShapeTest, ASkinnedRendererShapeEmitsFromItsCurrentPose)
+{
+    // One bone, bound at the origin and moved 10 along z: the skinned triangle lies at z 15 in the
+    // renderer's space, wherever the renderer stands.
+    Mesh& mesh = Triangle(false);
+    const Matrix4x4f bind = Matrix4x4f::identity;
+    mesh.SetBindposes(&bind, 1);
+    BoneInfluence influences[3];
+    for (BoneInfluence& b : influences)
+        b = {{1.0f, 0.0f, 0.0f, 0.0f}, {0, 0, 0, 0}};
+    ASSERT_TRUE(mesh.SetBoneWeights(influences, 3));
+    Transform* bone = NewGameObjectWithTransform(Vector3f(0.0f, 0.0f, 10.0f)).QueryComponent<Transform>();
+    GameObject& owner = NewGameObjectWithTransform(Vector3f(3.0f, 0.0f, 0.0f));
+    SkinnedMeshRenderer& skinned = Produce<SkinnedMeshRenderer>(kClassID_SkinnedMeshRenderer);
+    GameObject::AddComponentInternal(owner, skinned);
+    skinned.AwakeFromLoad(0);
+    dynamic_array<PPtr<Transform> > bones;
+    bones.push_back(PPtr<Transform>(bone));
+    skinned.Setup(&mesh, bones);
+
+    ShapeModule shape;
+    shape.SetEnabled(true);
+    shape.type = ShapeModule::kSkinnedMeshRenderer;
+    shape.placementMode = ShapeModule::kTriangle;
+    shape.m_SkinnedMeshRenderer = PPtr<SkinnedMeshRenderer>(&skinned);
+    shape.AcquireMeshData();
+    ParticleSystemState state;
+    state.emitterScale = Vector3f(1, 1, 1);
+    ParticleSystemParticles p;
+    AddForwardParticles(p, 20);
+    shape.Start(state, p, Matrix4x4f::identity, 0);
+    for (size_t q = 0; q < p.array_size(); ++q)
+    {
+        EXPECT_NEAR(15.0f, p.position.z[q], 1e-3f);
+        EXPECT_GE(p.position.x[q], -3.0f - 1e-3f) << "the bone's place relative to the renderer";
+        EXPECT_LE(p.position.x[q], -1.0f + 1e-3f);
+    }
+    shape.ReleaseMeshData();
 }

@@ -32,7 +32,8 @@ struct TestClock
     static float GetDeltaTime() { return DeltaTime(); }
     static float GetFixedDeltaTime() { return FixedDeltaTime(); }
     static double GetCurTime() { return Now(); }
-    static int GetRaycastBudget() { return 100; }
+    static int& RaycastBudget() { static int budget = 100; return budget; }
+    static int GetRaycastBudget() { return RaycastBudget(); }
     static uint32_t Seed() { return 1234u; }
 };
 
@@ -59,6 +60,7 @@ protected:
         TestClock::DeltaTime() = 0.0f;
         TestClock::FixedDeltaTime() = 0.25f;
         TestClock::Now() = 0.0;
+        TestClock::RaycastBudget() = 100;
         static const ParticleSystemPlayerServices services = {&TestClock::GetDeltaTime, &TestClock::GetFixedDeltaTime,
                                                               &TestClock::GetCurTime, &TestClock::GetRaycastBudget};
         SetParticleSystemPlayerServices(&services);

@@ -765,6 +765,9 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
                                  "DemoLines: 3 points, red to blue\n",
                                  "DemoEffects: projector near 0.01\n",
                                  "DemoParticles: Emit(5) gave 5 particles\n",
+                                 "DemoSparks: OnParticleCollision from 'Demo Spark Plane'\n",
+                                 "DemoSparkPlane: OnParticleCollision from 'Demo Sparks'\n",
+                                 "DemoSparks: OnParticleTrigger, 0 inside\n",
                                  "DemoSprites: traced disc sprite of ",
                                  "DemoText: dynamic True, H advance ",
                                  "DemoGraphicsApi: procedural False, lightmaps 0, squares 0 1 4 9, texture 'Demo "
@@ -772,6 +775,8 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
                                  "Memory leak report: no allocation left\n"})
             EXPECT_NE(std::string::npos, run.output.find(line)) << c.options << ": " << line << "\n" << run.output;
         EXPECT_NE(std::string::npos, run.output.find("DemoMover in scene 'level0', frame ")) << run.output;
+        // One collision message pair an update, however many sparks hit the plane.
+        EXPECT_EQ(std::string::npos, run.output.find("DemoSparks: two collision messages in one frame")) << run.output;
         // The disc's traced mesh is more than its quad.
         const std::string traced = "DemoSprites: traced disc sprite of ";
         const size_t tracedAt = run.output.find(traced);

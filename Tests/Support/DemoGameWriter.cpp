@@ -364,6 +364,9 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         {"Demo Particles", -1, {-3.0f, 3.2f, 0.0f}},
         // A legacy emitter up and right of the cube, mirroring the particle system.
         {"Demo Legacy Particles", -1, {3.0f, 3.2f, 0.0f}},
+        // Sparks falling onto a collision plane, out of every camera's view; their writer turns them.
+        {"Demo Sparks", -1, {30.0f, 2.0f, 0.0f}},
+        {"Demo Spark Plane", -1, {30.0f, 0.0f, 0.0f}},
         // The sound: a 2D speaker, and a 3D beacon 2 units ahead of the full-screen camera.
         {"Demo Speaker", -1, {0.0f, 1.0f, -6.0f}},
         {"Demo Beacon", -1, {0.0f, 1.0f, -4.0f}},

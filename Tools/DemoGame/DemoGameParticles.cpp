@@ -5,7 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Particles/Legacy/LegacyParticles.h"
 #include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/Particles/ParticleSystem.h"
@@ -172,9 +175,55 @@ bool AddDemoParticles(const std::vector<GameObject*>& gameObjects, std::vector<O
     // DemoParticles recolours the system from script and emits its first particles.
     return AddDemoScriptBehaviour(gameObjects, "Demo Particles", "DemoParticles", extra);
 }
+// "Demo Sparks", far off to the side: a world-space system without a renderer whose sparks fall
+// (the emitter turned to point down) onto "Demo Spark Plane" 2 below and collide with its plane,
+// sending the collision messages both objects' scripts log.
+bool AddDemoSparks(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra)
+{
+    GameObject* holder = FindDemoObject(gameObjects, "Demo Sparks");
+    GameObject* plane = FindDemoObject(gameObjects, "Demo Spark Plane");
+    if (holder == nullptr || plane == nullptr)
+    {
+        std::fprintf(stderr, "ostra-demo-data: level0 has no Demo Sparks or Demo Spark Plane\n");
+        return false;
+    }
+    ParticleSystem* system = static_cast<ParticleSystem*>(AddDemoComponent(*holder, kClassID_ParticleSystem, extra));
+    Transform* emitter = holder->QueryComponent<Transform>();
+    Transform* ground = plane->QueryComponent<Transform>();
+    if (system == nullptr || emitter == nullptr || ground == nullptr)
+        return false;
+    // The sparks only collide: nothing draws them.
+    if (ParticleSystemRenderer* renderer = holder->QueryComponent<ParticleSystemRenderer>())
+        DestroyObjectHighLevel(renderer);
+    // The cone's axis, local z, turned onto world -y.
+    emitter->SetLocalRotation(AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), 1.5707964f));
+    system->SetLoop(true);
+    system->SetRandomSeed(2);
+    system->GetReadOnlyState().useLocalSpace = false;
+    system->SetEmissionRate(20.0f);
+    system->SetStartLifeTime(2.0f);
+    system->SetStartSpeed(5.0f);
+    system->SetStartSize(0.1f);
+    CollisionModule& collision = system->GetCollisionModule();
+    collision.SetEnabled(true);
+    collision.type = 0;
+    collision.planes[0] = PPtr<Transform>(ground);
+    collision.collisionMessages = true;
+    // Each spark dies on its first bounce.
+    collision.m_EnergyLossOnCollision.SetScalar(1.0f);
+    // A trigger reporting what is inside: without a physics module it has no collider, and its
+    // message reports nothing.
+    TriggerModule& trigger = system->GetTriggerModule();
+    trigger.SetEnabled(true);
+    trigger.inside = TriggerModule::kCallback;
+    trigger.collisionShapes[0] = PPtr<Ostra::Component>(ground);
+    return AddDemoScriptBehaviour(gameObjects, "Demo Sparks", "DemoSparks", extra) &&
+           AddDemoScriptBehaviour(gameObjects, "Demo Spark Plane", "DemoSparkPlane", extra);
+}
 } // namespace
 
 void AddDemoParticleWriters()
 {
     TestSupport::AddDemoLevelWriter(&AddDemoParticles);
+    TestSupport::AddDemoLevelWriter(&AddDemoSparks);
 }

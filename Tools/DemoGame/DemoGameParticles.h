@@ -6,5 +6,10 @@
 // spin (the rotation module's default pi/4 radians a second) and grow from 0.6 to 0.78 over their
 // life (the size module), so the screenshot shows turned squares over the emitter. Its mirror image,
 // "Demo Legacy Particles" up and right of the cube, is a legacy ellipsoid emitter of size 0 with an
-// animator and a legacy renderer: standing white billboards 0.2 across, living 5 s.
+// animator and a legacy renderer: standing white billboards 0.2 across, living 5 s. "Demo Sparks",
+// out of every camera's view at (30, 2, 0) and without a renderer, points down and sends sparks
+// onto the plane of "Demo Spark Plane" at (30, 0, 0); its collision messages go to both objects,
+// whose scripts (DemoSparks, DemoSparkPlane) log the first they hear. Its trigger (inside listed for
+// scripts, the plane's transform as its collider) has no collider without a physics module: DemoSparks
+// logs its first "OnParticleTrigger" with nothing inside.
 void AddDemoParticleWriters();

@@ -2,6 +2,7 @@
 // The interface the 2D physics module installs with SetIPhysics2D: the queries the core calls.
 #include "Runtime/Foundation/Math/Ray.h"
 #include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/Foundation/Startup/RaycastInterface.h"
 
 class GameObject;
 
@@ -22,4 +23,18 @@ public:
     virtual bool Raycast(const Ray& ray, float distance, int layerMask, RaycastHit2D& hit) const = 0;
     // The game object of the hit collider.
     virtual GameObject* GetGameObjectForRaycastHit(const RaycastHit2D& hit) const = 0;
+    // Per ray, a circle cast in the xy plane; one result per hit (at most maxResults), in ray order.
+    virtual int BatchIntersect(const BatchedRaycast* rays, size_t rayCount, BatchedRaycastResult* results, uint32_t layerMask,
+                               int maxResults) const
+    {
+        return 0;
+    }
+    // The 2D colliders of the referenced components' game objects (the first of each, among live
+    // objects only), compacted into colliders (room for count); their number.
+    virtual int BatchOverlapInit(const int* instanceIDs, int count, Ostra::Component** colliders) const { return 0; }
+    // Sets inside on every overlap whose end lies in, or whose segment crosses, one of the colliders.
+    virtual void BatchOverlap(BatchedOverlap* overlaps, size_t overlapCount, Ostra::Component* const* colliders,
+                              int colliderCount) const
+    {
+    }
 };

@@ -2,12 +2,17 @@
 // The raycast interface of the 3D physics module, with the one query the core answers itself.
 // The physics module derives from it and installs it with SetRaycastInterface.
 #include <cstddef>
+#include <cstdint>
 
 #include "Runtime/Foundation/Math/Ray.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 
 class AABB;
 class GameObject;
+namespace Ostra
+{
+class Component;
+}
 
 // One hit of a ray cast: where, the surface normal, how far along the ray, and the collider hit.
 struct RaycastHit
@@ -24,6 +29,36 @@ struct BatchedRaycastBounds
     Vector3f boundsMin;
     Vector3f boundsMax;
     float radius;
+};
+
+// One swept sphere of a batched cast, from one point to another.
+struct BatchedRaycast
+{
+    int32_t index;
+    Vector3f from;
+    Vector3f to;
+    float radius;
+};
+
+// The nearest hit of one batched cast: the ray's index, where, the surface normal, the collider
+// and its rigid body (the collider itself without one).
+struct BatchedRaycastResult
+{
+    int32_t index;
+    Vector3f point;
+    Vector3f normal;
+    int32_t colliderInstanceID;
+    int32_t bodyInstanceID;
+};
+
+// One particle's swept sphere for a batched overlap test; the physics module sets inside.
+struct BatchedOverlap
+{
+    int32_t index;
+    Vector3f from;
+    Vector3f to;
+    float radius;
+    bool inside;
 };
 
 class IRaycast
@@ -43,4 +78,18 @@ public:
     }
     // The game object of the hit collider.
     virtual GameObject* GetGameObjectForRaycastHit(const RaycastHit& hit) const { return nullptr; }
+    // Sweeps each ray's sphere against at most maxColliders colliders of the mask's layers and
+    // writes one result per ray that hits, in ray order (results has room for one per ray); the
+    // number of results. Below one collider nothing is cast.
+    virtual int BatchIntersect(const BatchedRaycast* rays, size_t rayCount, BatchedRaycastResult* results, uint32_t layerMask,
+                               bool collideWithDynamic, int maxColliders, int queryTriggerInteraction,
+                               bool interiorCollisions) const
+    {
+        return 0;
+    }
+    // Sets inside on every overlap whose swept sphere touches one of the active colliders given.
+    virtual void BatchOverlap(BatchedOverlap* overlaps, size_t overlapCount, Ostra::Component* const* colliders,
+                              size_t colliderCount) const
+    {
+    }
 };

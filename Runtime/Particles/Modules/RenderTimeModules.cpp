@@ -51,8 +51,10 @@ void ScaleSizes(const MinMaxCurve* const curves[3], bool separateAxes, bool thre
                 out[q] *= f;
             continue;
         }
-        for (size_t q = 0; q < count; ++q)
-            out[q] *= std::max(Evaluate(curve, timeOf(q), GenerateRandom(p.randomSeed[q] + offset)), 0.0f);
+        const uint32_t* seeds = p.randomSeed.data();
+        EvaluateCurveRange(
+            curve, 0, count, timeOf, [seeds, offset](size_t q) { return GenerateRandom(seeds[q] + offset); },
+            [out](size_t q, float v) { out[q] *= std::max(v, 0.0f); });
     }
 }
 
@@ -131,7 +133,8 @@ void ColorBySpeedModule::UpdateSingle(const ParticleSystemParticle& particle, Co
 void SizeModule::Update(const ParticleSystemParticles& p, float* const sizes[3], bool threeD) const
 {
     const MinMaxCurve* const curves[3] = {&curve, &y, &z};
-    ScaleSizes(curves, separateAxes, threeD, kSizeRandomOffset, p, sizes, [&p](size_t q) { return p.agePercent[q] * 0.01f; });
+    const float* age = p.agePercent.data();
+    ScaleSizes(curves, separateAxes, threeD, kSizeRandomOffset, p, sizes, [age](size_t q) { return age[q] * 0.01f; });
 }
 
 void SizeModule::UpdateSingle(const ParticleSystemParticle& particle, bool threeD, Vector3f& size) const

@@ -3,6 +3,12 @@
 #include <cmath>
 
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Meshes/Skinning/SkinMeshInfo.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Shaders/Materials/Material.h"
 #include "Runtime/Particles/Modules/ParticleModuleMath.h"
 #include "Runtime/Particles/Modules/StoredModules.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
@@ -131,10 +137,12 @@ void ShapeModule::Start(const ParticleSystemState& state, ParticleSystemParticle
                 D = Vector3f(0.0f, 1.0f, 0.0f);
                 break;
             case kMesh:
+            case kMeshRenderer:
+            case kSkinnedMeshRenderer:
                 PlaceOnMesh(state, p, matrix, q);
                 return;
             default:
-                // Mesh shapes without mesh data and unknown types place nothing.
+                // Unknown types place nothing, as do mesh shapes without mesh data.
                 return;
         }
         EmitterStoreData(matrix, state.emitterScale, p, q, P, D, m_Random, passRandom);
@@ -252,12 +260,85 @@ void ShapeModule::DropMeshData()
         BuildMeshData();
 }
 
+namespace
+{
+// A renderer's material colour for sub-mesh s: "_Color", else "_TintColor", else white.
+ColorRGBA32 MaterialColour(const Renderer* renderer, size_t s)
+{
+    const ColorRGBA32 white(255, 255, 255, 255);
+    if (renderer == nullptr || (int)s >= renderer->GetMaterialCount())
+        return white;
+    Material* material = renderer->GetMaterial((int)s);
+    if (material == nullptr)
+        return white;
+    static const ZazovoDor::FastPropertyName kColor("_Color"), kTintColor("_TintColor");
+    if (material->HasProperty(kColor))
+        return ColorRGBA32(material->GetColor(kColor));
+    if (material->HasProperty(kTintColor))
+        return ColorRGBA32(material->GetColor(kTintColor));
+    return white;
+}
+
+// The skin matrix of one vertex: its bones' matrices blended by their weights.
+Matrix4x4f VertexSkinMatrix(const SkinMeshInfo& info, size_t v)
+{
+    const Matrix4x4f* bones = info.cachedPose;
+    const int n = info.boneCount;
+    auto bone = [bones, n](int32_t i) { return bones[i >= 0 && i < n ? i : 0]; };
+    Matrix4x4f m;
+    if (info.bonesPerVertex == 1)
+        return bone(static_cast<const int32_t*>(info.boneInfluences)[v]);
+    const int count = info.bonesPerVertex == 2 ? 2 : 4;
+    const float* weights;
+    const int32_t* indices;
+    if (count == 2)
+    {
+        const BoneInfluence2& b = static_cast<const BoneInfluence2*>(info.boneInfluences)[v];
+        weights = b.weight;
+        indices = b.boneIndex;
+    }
+    else
+    {
+        const BoneInfluence& b = static_cast<const BoneInfluence*>(info.boneInfluences)[v];
+        weights = b.weight;
+        indices = b.boneIndex;
+    }
+    for (int e = 0; e < 16; ++e)
+    {
+        float sum = 0.0f;
+        for (int k = 0; k < count; ++k)
+            sum += bone(indices[k]).m_Data[e] * weights[k];
+        m.m_Data[e] = sum;
+    }
+    return m;
+}
+} // namespace
+
 void ShapeModule::BuildMeshData()
 {
     ClearMeshData();
-    if (type != kMesh)
-        return;
-    Mesh* mesh = m_Mesh;
+    // The mesh: the shape's own, or the mesh of its renderer (in the renderer's own space).
+    Mesh* mesh = nullptr;
+    const Renderer* renderer = nullptr;
+    SkinnedMeshRenderer* skinned = nullptr;
+    if (type == kMesh)
+        mesh = m_Mesh;
+    else if (type == kMeshRenderer)
+    {
+        if (MeshRenderer* r = m_MeshRenderer)
+        {
+            renderer = r;
+            mesh = r->GetSharedMesh();
+        }
+    }
+    else if (type == kSkinnedMeshRenderer)
+    {
+        if ((skinned = m_SkinnedMeshRenderer) != nullptr)
+        {
+            renderer = skinned;
+            mesh = skinned->GetMesh();
+        }
+    }
     if (mesh == nullptr)
         return;
     const size_t vertexCount = mesh->GetVertexCount();
@@ -279,6 +360,27 @@ void ShapeModule::BuildMeshData()
         for (size_t v = 0; v < vertexCount; ++v, ++colours)
             m_MeshColors.push_back(*colours);
     }
+    // A skinned renderer's current pose, in its own space; without bind poses or skin data the
+    // vertices stay as the mesh has them.
+    if (skinned != nullptr && skinned->GetCachedMesh() == mesh)
+    {
+        Matrix4x4f root;
+        root.SetIdentity();
+        if (GameObject* go = skinned->GetGameObjectPtr())
+            if (const Transform* t = go->QueryComponent<Transform>())
+                root = t->GetWorldToLocalMatrix();
+        if (SkinMeshInfo* info = skinned->PrepareSkinCustom(root))
+        {
+            if (info->boneInfluences != nullptr && info->boneCount > 0 && (size_t)info->vertexCount >= vertexCount)
+                for (size_t v = 0; v < vertexCount; ++v)
+                {
+                    const Matrix4x4f m = VertexSkinMatrix(*info, v);
+                    m_MeshPositions[v] = m.MultiplyPoint3(m_MeshPositions[v]);
+                    m_MeshNormals[v] = m.MultiplyVector3(m_MeshNormals[v]);
+                }
+            SkinMeshInfo::Deallocate(info);
+        }
+    }
     const size_t subMeshes = mesh->GetSubMeshCount();
     for (size_t s = 0; s < subMeshes; ++s)
     {
@@ -295,7 +397,7 @@ void ShapeModule::BuildMeshData()
         for (uint32_t t = 0; t + 2 < sub.indexCount; t += 3)
         {
             MeshTriangleData triangle;
-            triangle.color = ColorRGBA32(255, 255, 255, 255);
+            triangle.color = m_UseMeshColors ? MaterialColour(renderer, s) : ColorRGBA32(255, 255, 255, 255);
             bool inside = true;
             for (int k = 0; k < 3; ++k)
             {

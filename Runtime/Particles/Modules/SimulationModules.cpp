@@ -2,6 +2,7 @@
 // and by speed, velocity, inherit velocity, force, external forces (wind) and limit velocity.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Foundation/Math/Intersection.h"
 #include "Runtime/Foundation/Math/Sphere.h"
@@ -21,9 +22,16 @@ enum : uint32_t
     kClampVelocityRandomOffset = 0x13371337u
 };
 
-float RotationSign(uint32_t seed, float randomizeRotationDirection)
+// v times the particle's rotation sign, by flipping the sign bit: the signs are random, and as a
+// branch or a select the compiler's code mispredicted half the particles.
+float WithRotationSign(float v, uint32_t seed, float randomizeRotationDirection)
 {
-    return GenerateRandom(seed + kParticleSystemRotationDirectionRandomOffset) > randomizeRotationDirection ? 1.0f : -1.0f;
+    const bool forward = GenerateRandom(seed + kParticleSystemRotationDirectionRandomOffset) > randomizeRotationDirection;
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof(bits));
+    bits ^= (uint32_t)!forward << 31;
+    std::memcpy(&v, &bits, sizeof(v));
+    return v;
 }
 
 float Age(const ParticleSystemParticles& p, size_t q)
@@ -55,29 +63,43 @@ float DampenOutsideLimit(float v, float limit, float damp)
 }
 } // namespace
 
+namespace
+{
+// Adds each used axis' speed at t(q) times the particle's rotation sign: z from "curve", and x and
+// y from their own curves when the module has separate axes and the storage keeps 3D rotations.
+template<class TimeOf>
+void AddAngularSpeeds(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z, bool separateAxes, uint32_t randomOffset,
+                      ParticleSystemParticles& p, float randomizeRotationDirection, size_t from, size_t to, TimeOf timeOf)
+{
+    const MinMaxCurve* curves[3] = {&z, &x, &y};
+    float* speeds[3] = {p.angularVelocity.z.data(), p.angularVelocity.x.data(), p.angularVelocity.y.data()};
+    const uint32_t* seeds = p.randomSeed.data();
+    const int axes = separateAxes && p.uses3DRotation ? 3 : 1;
+    for (int a = 0; a < axes; ++a)
+    {
+        float* out = speeds[a];
+        EvaluateCurveRange(
+            *curves[a], from, to, timeOf, [seeds, randomOffset](size_t q) { return GenerateRandom(seeds[q] + randomOffset); },
+            [out, seeds, randomizeRotationDirection](size_t q, float v) {
+                out[q] += WithRotationSign(v, seeds[q], randomizeRotationDirection);
+            });
+    }
+}
+} // namespace
+
 void RotationModule::Update(ParticleSystemParticles& p, float randomizeRotationDirection, size_t from, size_t to) const
 {
-    for (size_t q = from; q < to; ++q)
-    {
-        const uint32_t seed = p.randomSeed[q];
-        const float v = curve.GetMinMaxState() == kMMCScalar ? curve.GetScalar()
-                                                             : Evaluate(curve, Age(p, q), GenerateRandom(seed + kRotationRandomOffset));
-        p.angularVelocity.z[q] += v * RotationSign(seed, randomizeRotationDirection);
-    }
+    const float* age = p.agePercent.data();
+    AddAngularSpeeds(x, y, curve, separateAxes, kRotationRandomOffset, p, randomizeRotationDirection, from, to,
+                     [age](size_t q) { return age[q] * 0.01f; });
 }
 
 void RotationBySpeedModule::Update(ParticleSystemParticles& p, float randomizeRotationDirection, size_t from, size_t to) const
 {
     float offset, scale;
     CalculateInverseLerpOffsetScale(range, offset, scale);
-    for (size_t q = from; q < to; ++q)
-    {
-        const uint32_t seed = p.randomSeed[q];
-        const float t = InverseLerpFast01(offset, scale, Magnitude(p.velocity.Get(q) + p.animatedVelocity.Get(q)));
-        const float v = curve.GetMinMaxState() == kMMCScalar ? curve.GetScalar()
-                                                             : Evaluate(curve, t, GenerateRandom(seed + kRotationBySpeedRandomOffset));
-        p.angularVelocity.z[q] += v * RotationSign(seed, randomizeRotationDirection);
-    }
+    AddAngularSpeeds(x, y, curve, separateAxes, kRotationBySpeedRandomOffset, p, randomizeRotationDirection, from, to,
+                     [&](size_t q) { return InverseLerpFast01(offset, scale, Magnitude(p.velocity.Get(q) + p.animatedVelocity.Get(q))); });
 }
 
 void VelocityModule::Update(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state, ParticleSystemParticles& p,
@@ -86,12 +108,25 @@ void VelocityModule::Update(const ParticleSystemReadOnlyState& readOnly, const P
     Matrix4x4f m;
     const bool convert = GetTransformationMatrix(m, !readOnly.useLocalSpace, inWorldSpace, state.localToWorld, state.worldToLocal);
     const bool constant = x.GetMinMaxState() == kMMCScalar && y.GetMinMaxState() == kMMCScalar && z.GetMinMaxState() == kMMCScalar;
+    if (constant)
+    {
+        Vector3f v(x.GetScalar(), y.GetScalar(), z.GetScalar());
+        if (convert)
+            v = m.MultiplyVector3(v);
+        float* ax = p.animatedVelocity.x.data();
+        float* ay = p.animatedVelocity.y.data();
+        float* az = p.animatedVelocity.z.data();
+        for (size_t q = from; q < to; ++q)
+        {
+            ax[q] += v.x;
+            ay[q] += v.y;
+            az[q] += v.z;
+        }
+        return;
+    }
     for (size_t q = from; q < to; ++q)
     {
         Vector3f v;
-        if (constant)
-            v = Vector3f(x.GetScalar(), y.GetScalar(), z.GetScalar());
-        else
         {
             Vector3f r;
             GenerateRandom3(r, p.randomSeed[q] + kVelocityRandomOffset);

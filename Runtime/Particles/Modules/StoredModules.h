@@ -9,6 +9,7 @@
 #include "Runtime/Meshes/MeshTypes.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 #include "Runtime/Particles/ParticleSystemState.h"
+#include "Runtime/Particles/Modules/PlaneColliderCache.h"
 
 class Mesh;
 class MeshRenderer;
@@ -185,7 +186,8 @@ class RotationModule : public ParticleSystemModule
 {
 public:
     RotationModule();
-    // Adds the angular speed of [from, to) at their ages, times each particle's rotation sign.
+    // Adds the angular speed of [from, to) at their ages, times each particle's rotation sign: about z, and
+    // about x and y too with separate axes when the particles keep 3D rotations.
     void Update(ParticleSystemParticles& particles, float randomizeRotationDirection, size_t from, size_t to) const;
     MinMaxCurve x, y, curve;
     bool separateAxes;
@@ -454,6 +456,8 @@ public:
     bool interiorCollisions;
     // The response's draws (bounce, energy loss, dampen).
     Rand m_Random;
+    // World collisions' planes by cell and direction; it lives as long as the module.
+    PlaneColliderCache m_PlaneCache;
     void ResetSeed(uint32_t seed) { m_Random.SetSeed(seed); }
 
     static const char* GetTypeString() { return "CollisionModule"; }

@@ -1,0 +1,120 @@
+#include "Runtime/Particles/Modules/PlaneColliderCache.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Foundation/Utilities/MurmurHash.h"
+
+namespace
+{
+const uint64_t kHashSeed = 0xDEADBEEF186726FEull;
+const size_t kMinBuckets = 32;
+
+// floor(v) as int32; a zero cell size or a huge position must not reach an undefined conversion.
+int32_t SaturatedCell(float v)
+{
+    const float f = std::floor(v);
+    if (!(f == f))
+        return 0;
+    if (f >= 2147483648.0f)
+        return INT32_MAX;
+    if (f <= -2147483648.0f)
+        return INT32_MIN;
+    return (int32_t)f;
+}
+
+uint64_t EmptyKey()
+{
+    static const uint64_t key = ComputePlaneCacheHash(Vector3f(FLT_MAX, FLT_MAX, FLT_MAX), Vector3f(0, 0, 0), 1.0f);
+    return key;
+}
+
+uint64_t DeletedKey()
+{
+    static const uint64_t key = ComputePlaneCacheHash(Vector3f(FLT_MIN, FLT_MIN, FLT_MIN), Vector3f(0, 0, 0), 1.0f);
+    return key;
+}
+
+bool Reserved(uint64_t key)
+{
+    return key == EmptyKey() || key == DeletedKey();
+}
+} // namespace
+
+uint64_t ComputePlaneCacheHash(const Vector3f& position, const Vector3f& direction, float cellSize)
+{
+    const int32_t cell[3] = {SaturatedCell(position.x / cellSize), SaturatedCell(position.y / (4.0f * cellSize)),
+                             SaturatedCell(position.z / cellSize)};
+    const uint64_t h = MurmurHash64A(cell, (int)sizeof(cell), kHashSeed);
+    const float ax = std::fabs(direction.x), ay = std::fabs(direction.y), az = std::fabs(direction.z);
+    uint32_t code;
+    if (ax >= ay && ax >= az)
+        code = direction.x > 0.0f ? 0u : 1u;
+    else if (ay >= az)
+        code = direction.y > 0.0f ? 2u : 3u;
+    else
+        code = direction.z > 0.0f ? 4u : 5u;
+    return h ^ code;
+}
+
+size_t PlaneColliderCache::FindBucket(uint64_t key) const
+{
+    const size_t mask = m_Buckets.size() - 1;
+    size_t at = (size_t)(key >> 32) & mask;
+    const uint64_t empty = EmptyKey();
+    for (size_t step = 1; m_Buckets[at].key != key && m_Buckets[at].key != empty; ++step)
+        at = (at + step) & mask;
+    return at;
+}
+
+bool PlaneColliderCache::Find(const Vector3f& from, const Vector3f& direction, PlaneColliderCacheEntry& out, float cellSize) const
+{
+    const uint64_t key = ComputePlaneCacheHash(from, direction, cellSize);
+    if (m_Buckets.empty() || Reserved(key))
+        return false;
+    const Bucket& bucket = m_Buckets[FindBucket(key)];
+    if (bucket.key != key)
+        return false;
+    out = bucket.value;
+    return true;
+}
+
+void PlaneColliderCache::Rebuild(size_t buckets)
+{
+    std::vector<Bucket> old;
+    old.swap(m_Buckets);
+    Bucket empty;
+    std::memset(&empty, 0, sizeof(empty));
+    empty.key = EmptyKey();
+    m_Buckets.assign(buckets, empty);
+    for (const Bucket& b : old)
+        if (b.key != EmptyKey())
+            m_Buckets[FindBucket(b.key)] = b;
+}
+
+void PlaneColliderCache::Replace(const Vector3f& from, const Vector3f& direction, const PlaneColliderCacheEntry& entry,
+                                 float cellSize)
+{
+    const uint64_t key = ComputePlaneCacheHash(from, direction, cellSize);
+    // A reserved key would read as an empty bucket (or a deleted one) and break the probing.
+    if (Reserved(key))
+        return;
+    if (m_Buckets.empty())
+        Rebuild(kMinBuckets);
+    size_t at = FindBucket(key);
+    if (m_Buckets[at].key != key)
+    {
+        if (m_Count + 1 > m_Buckets.size() / 2)
+        {
+            size_t n = kMinBuckets;
+            while (n / 2 <= m_Count + 1)
+                n *= 2;
+            Rebuild(n);
+            at = FindBucket(key);
+        }
+        ++m_Count;
+    }
+    m_Buckets[at].key = key;
+    m_Buckets[at].value = entry;
+}
