@@ -1966,6 +1966,31 @@ FMOD_RESULT FMOD::Sound::setUserData(void* userdata)
     return FMOD_OK;
 }
 
+FMOD_RESULT FMOD::Sound::getMusicNumChannels(int* numchannels)
+{
+    if (numchannels == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *numchannels = 0;
+    if (m_Impl->openState.load() != FMOD_OPENSTATE_READY)
+        return FMOD_ERR_NOTREADY;
+    const FMOD_SOUND_TYPE type = m_Impl->decoded.type;
+    if (type != FMOD_SOUND_TYPE_IT && type != FMOD_SOUND_TYPE_MOD && type != FMOD_SOUND_TYPE_S3M && type != FMOD_SOUND_TYPE_XM)
+        return FMOD_ERR_FORMAT;
+    *numchannels = m_Impl->decoded.musicChannels;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Sound::getMemoryInfo(unsigned int, unsigned int, unsigned int* memoryused, void*)
+{
+    if (memoryused == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (m_Impl->openState.load() != FMOD_OPENSTATE_READY)
+        return FMOD_ERR_NOTREADY;
+    const size_t bytes = sizeof(FMOD::Sound) + sizeof(FMOD::Sound::Impl) + m_Impl->decoded.samples.capacity() * sizeof(float) + m_Impl->raw.capacity();
+    *memoryused = unsigned(std::min<size_t>(bytes, 0xFFFFFFFFu));
+    return FMOD_OK;
+}
+
 FMOD_RESULT FMOD::Sound::getUserData(void** userdata)
 {
     if (userdata == nullptr)

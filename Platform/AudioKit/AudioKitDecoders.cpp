@@ -244,6 +244,7 @@ FMOD_RESULT DecodeTracker(const unsigned char* bytes, size_t size, FMOD_SOUND_TY
         out.samples.insert(out.samples.end(), buffer, buffer + frames * 2);
         total += frames;
     }
+    out.musicChannels = openmpt_module_get_num_channels(module);
     openmpt_module_destroy(module);
     out.channels = 2;
     out.frequency = kTrackerRenderRate;

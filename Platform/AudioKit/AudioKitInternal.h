@@ -68,6 +68,8 @@ struct DecodedSound
     int channels = 0;
     int frequency = 0;
     int bits = 16;
+    // The song's own channels, for tracker modules only.
+    int musicChannels = 0;
     FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
     FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_PCM16;
 };

@@ -297,7 +297,7 @@ TEST_F(AudioSourceTest, SourcesEndAndUnbindAtTheUpdateAfterTheirClip)
     Render(4800);
     manager.Update();
     EXPECT_FALSE(source->IsPlaying());
-    EXPECT_EQ(nullptr, source->GetChannel());
+    EXPECT_FALSE(source->GetChannel().IsValid());
     // Destroying a playing source leaves nothing for the kit's notices to reach.
     source->Play();
     manager.Update();
