@@ -72,6 +72,7 @@ public:
     void SetResource(const StreamedResource& resource) { m_Resource = resource; }
     void SetLoadType(int type) { m_LoadType = type; }
     void SetPreloadAudioData(bool preload) { m_PreloadAudioData = preload; }
+    void SetLoadInBackground(bool background) { m_LoadInBackground = background; }
 
     // Membership in the sound manager's list of clips a script changed.
     SoundListNode<SampleClip> m_ModifiedNode;
