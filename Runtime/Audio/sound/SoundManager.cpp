@@ -899,15 +899,11 @@ namespace
 template<class T, int Bits>
 T SaturatedSample(float x)
 {
-    // 1.0 and above would wrap to the most negative value: they take the largest one instead.
+    // 1.0 and above would wrap to the most negative value: they take the largest one instead; NaN
+    // is silence. Selects without branches, so the loops vectorise.
     const float scale = float(1 << (Bits - 1));
-    const float high = scale - 1.0f;
-    float v = x * scale;
-    if (!(v < high))
-        v = std::isnan(x) ? 0.0f : high;
-    else if (v < -scale)
-        v = -scale;
-    return T(int32_t(v));
+    const float v = std::min(std::max(x * scale, -scale), scale - 1.0f);
+    return T(int32_t(x == x ? v : 0.0f));
 }
 } // namespace
 
@@ -956,11 +952,25 @@ void ArrayFromNormFloat(FMOD_SOUND_FORMAT format, const float* begin, const floa
             *o++ = static_cast<unsigned char>(SaturatedSample<int8_t, 8>(*p));
         break;
     case FMOD_SOUND_FORMAT_PCM16:
-        for (const float* p = begin; p < end; ++p, o += 2)
+        if (reinterpret_cast<uintptr_t>(o) % alignof(int16_t) == 0)
         {
-            const int16_t v = SaturatedSample<int16_t, 16>(*p);
-            std::memcpy(o, &v, 2);
+            // The usual case, a 16-bit buffer: blocks of a fixed length, which the compiler turns into
+            // vector code without a remainder loop of its own, then the tail.
+            int16_t* to = reinterpret_cast<int16_t*>(o);
+            const size_t count = size_t(end - begin);
+            const size_t blocks = count / 16 * 16;
+            for (size_t i = 0; i < blocks; i += 16)
+                for (size_t j = 0; j < 16; ++j)
+                    to[i + j] = SaturatedSample<int16_t, 16>(begin[i + j]);
+            for (size_t i = blocks; i < count; ++i)
+                to[i] = SaturatedSample<int16_t, 16>(begin[i]);
         }
+        else
+            for (const float* p = begin; p < end; ++p, o += 2)
+            {
+                const int16_t v = SaturatedSample<int16_t, 16>(*p);
+                std::memcpy(o, &v, 2);
+            }
         break;
     case FMOD_SOUND_FORMAT_PCM24:
         for (const float* p = begin; p < end; ++p, o += 3)
