@@ -747,7 +747,11 @@ SoundManager::~SoundManager()
     }
     m_Loaded.ForEach([](Instance* instance) { instance->Dispose(); });
     FlushDisposedSounds();
-    m_Channels.Clear();
+    if (system != nullptr)
+        system->update();
+    // Records whose channel's end the kit never reports (it closes next) go with their sounds.
+    while (SoundChannelInstance* record = m_Channels.Front())
+        OSTRA_DELETE(record, kMemAudio);
     m_ModifiedClips.Clear();
 }
 
