@@ -409,6 +409,16 @@ struct FMOD::System::Impl
                           KitVector<unsigned char, FMOD_MEMORY_STREAM_FILE>& bytes);
     FMOD_RESULT Decode(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, DecodedSound& out, FMOD::Sound* owner);
     FMOD_RESULT OpenStoredStream(const char* name, const FMOD_CREATESOUNDEXINFO* exinfo, FMOD::Sound::Impl& sound);
+    // The sound's own file callbacks when its info gives them, else the system's.
+    void FileCallbacksFor(const FMOD_CREATESOUNDEXINFO* exinfo, FMOD_FILE_OPENCALLBACK& open, FMOD_FILE_CLOSECALLBACK& close,
+                          FMOD_FILE_READCALLBACK& read, FMOD_FILE_SEEKCALLBACK& seek) const
+    {
+        const bool own = exinfo != nullptr && exinfo->useropen != nullptr && exinfo->userread != nullptr;
+        open = own ? exinfo->useropen : fileOpen;
+        close = own ? exinfo->userclose : fileClose;
+        read = own ? exinfo->userread : fileRead;
+        seek = own ? exinfo->userseek : fileSeek;
+    }
     FMOD::Channel* FreeChannel();
     void DetachChannel(FMOD::Channel::Impl& ch);
 };
@@ -1067,17 +1077,11 @@ private:
 
 FMOD_RESULT FMOD::System::Impl::OpenStoredStream(const char* name, const FMOD_CREATESOUNDEXINFO* exinfo, FMOD::Sound::Impl& sound)
 {
-    FMOD_FILE_OPENCALLBACK open = fileOpen;
-    FMOD_FILE_CLOSECALLBACK close = fileClose;
-    FMOD_FILE_READCALLBACK read = fileRead;
-    FMOD_FILE_SEEKCALLBACK seek = fileSeek;
-    if (exinfo != nullptr && exinfo->useropen != nullptr && exinfo->userread != nullptr)
-    {
-        open = exinfo->useropen;
-        close = exinfo->userclose;
-        read = exinfo->userread;
-        seek = exinfo->userseek;
-    }
+    FMOD_FILE_OPENCALLBACK open = nullptr;
+    FMOD_FILE_CLOSECALLBACK close = nullptr;
+    FMOD_FILE_READCALLBACK read = nullptr;
+    FMOD_FILE_SEEKCALLBACK seek = nullptr;
+    FileCallbacksFor(exinfo, open, close, read, seek);
     FileSource* source = New<FileSource>();
     if (source == nullptr)
         return FMOD_ERR_MEMORY;
@@ -1107,17 +1111,11 @@ FMOD_RESULT FMOD::System::Impl::ReadBytes(const char* name, FMOD_MODE mode, cons
                                          KitVector<unsigned char, FMOD_MEMORY_STREAM_FILE>& bytes)
 {
     const unsigned offset = exinfo != nullptr ? exinfo->fileoffset : 0;
-    FMOD_FILE_OPENCALLBACK open = fileOpen;
-    FMOD_FILE_CLOSECALLBACK close = fileClose;
-    FMOD_FILE_READCALLBACK read = fileRead;
-    FMOD_FILE_SEEKCALLBACK seek = fileSeek;
-    if (exinfo != nullptr && exinfo->useropen != nullptr && exinfo->userread != nullptr)
-    {
-        open = exinfo->useropen;
-        close = exinfo->userclose;
-        read = exinfo->userread;
-        seek = exinfo->userseek;
-    }
+    FMOD_FILE_OPENCALLBACK open = nullptr;
+    FMOD_FILE_CLOSECALLBACK close = nullptr;
+    FMOD_FILE_READCALLBACK read = nullptr;
+    FMOD_FILE_SEEKCALLBACK seek = nullptr;
+    FileCallbacksFor(exinfo, open, close, read, seek);
     if (open == nullptr || read == nullptr)
     {
         // Without callbacks the kit reads plain files.

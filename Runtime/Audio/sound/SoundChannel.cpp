@@ -220,18 +220,16 @@ FMOD_RESULT SoundChannelInstance::SetLoop(bool loop)
     return CHANNEL_CALL(setMode(loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF));
 }
 
-FMOD_RESULT SoundChannelInstance::SetPositionPCM(unsigned position)
+FMOD_RESULT SoundChannelInstance::SetPosition(unsigned position, FMOD_TIMEUNIT unit, uint32_t group)
 {
-    AUDIO_MAINTHREAD_CHECK();
-    m_Buffer.positionPCM = position;
-    Mark(kDirtyPositionPCM);
+    Mark(group);
     if (m_FMODChannel == nullptr)
         return FMOD_OK;
-    const FMOD_RESULT result = m_FMODChannel->setPosition(position, FMOD_TIMEUNIT_PCM);
+    const FMOD_RESULT result = m_FMODChannel->setPosition(position, unit);
     // A stream not ready yet takes the position at a later update.
     if (result == FMOD_ERR_NOTREADY)
     {
-        m_Buffer.dirty |= kDirtyPositionPCM;
+        m_Buffer.dirty |= group;
         m_Buffer.anyDirty = true;
     }
     else if (result != FMOD_OK)
@@ -239,22 +237,18 @@ FMOD_RESULT SoundChannelInstance::SetPositionPCM(unsigned position)
     return result;
 }
 
+FMOD_RESULT SoundChannelInstance::SetPositionPCM(unsigned position)
+{
+    AUDIO_MAINTHREAD_CHECK();
+    m_Buffer.positionPCM = position;
+    return SetPosition(position, FMOD_TIMEUNIT_PCM, kDirtyPositionPCM);
+}
+
 FMOD_RESULT SoundChannelInstance::SetPositionMS(unsigned position)
 {
     AUDIO_MAINTHREAD_CHECK();
     m_Buffer.positionMS = position;
-    Mark(kDirtyPositionMS);
-    if (m_FMODChannel == nullptr)
-        return FMOD_OK;
-    const FMOD_RESULT result = m_FMODChannel->setPosition(position, FMOD_TIMEUNIT_MS);
-    if (result == FMOD_ERR_NOTREADY)
-    {
-        m_Buffer.dirty |= kDirtyPositionMS;
-        m_Buffer.anyDirty = true;
-    }
-    else if (result != FMOD_OK)
-        FMOD_ASSERT(result);
-    return result;
+    return SetPosition(position, FMOD_TIMEUNIT_MS, kDirtyPositionMS);
 }
 
 FMOD_RESULT SoundChannelInstance::isPlaying(bool* playing) const

@@ -139,6 +139,8 @@ private:
     };
     // Stores a value's group: marked while there is no kit channel, clean once there is one.
     void Mark(uint32_t group);
+    // A position in `unit`; one the kit refuses as not ready stays marked for the next update.
+    FMOD_RESULT SetPosition(unsigned position, FMOD_TIMEUNIT unit, uint32_t group);
     static uint32_t DelayFlag(FMOD_DELAYTYPE type);
 
     ParameterBuffer m_Buffer;

@@ -497,60 +497,65 @@ FMOD::Sound* DataSound(const Instance* instance, bool writing)
     }
     return instance->m_Sound;
 }
+
+struct LockedData
+{
+    FMOD::Sound* sound = nullptr;
+    void* first = nullptr;
+    void* second = nullptr;
+    unsigned firstBytes = 0;
+    unsigned secondBytes = 0;
+};
+
+// The refusals, a request longer than the sound cut to it with the warning of its kind, then the lock.
+bool LockData(const Instance* instance, bool writing, uint32_t frames, uint32_t offsetFrames, LockedData& out)
+{
+    out.sound = DataSound(instance, writing);
+    if (out.sound == nullptr)
+        return false;
+    unsigned length = 0;
+    out.sound->getLength(&length, FMOD_TIMEUNIT_PCM);
+    if (length < frames)
+    {
+        char text[512];
+        if (writing)
+            std::snprintf(text, sizeof(text), "Data too long to fit the audioclip: %s. %i sample(s) discarded", ClipName(instance->m_ParentClip),
+                          int(frames - length));
+        else
+            std::snprintf(text, sizeof(text), "Data longer than the AudioClip: %s. %i sample(s) copied", ClipName(instance->m_ParentClip), int(length));
+        AudioWarning(text, ClipID(instance->m_ParentClip));
+        frames = length;
+    }
+    return LockFrames(out.sound, frames, offsetFrames, &out.first, &out.second, &out.firstBytes, &out.secondBytes);
+}
 } // namespace
 
 bool SoundHandleAPI::GetData(float* out, uint32_t frames, uint32_t offsetFrames) const
 {
     AUDIO_MAINTHREAD_CHECK();
-    const Instance* instance = AsInstance(this);
-    FMOD::Sound* sound = DataSound(instance, false);
-    if (sound == nullptr)
+    LockedData locked;
+    if (!LockData(AsInstance(this), false, frames, offsetFrames, locked))
         return false;
-    unsigned length = 0;
-    sound->getLength(&length, FMOD_TIMEUNIT_PCM);
-    if (length < frames)
+    const float* a = static_cast<const float*>(locked.first);
+    ArrayToNormFloat(FMOD_SOUND_FORMAT_PCMFLOAT, a, a + locked.firstBytes / sizeof(float), out);
+    if (locked.second != nullptr && locked.secondBytes > 0)
     {
-        char text[512];
-        std::snprintf(text, sizeof(text), "Data longer than the AudioClip: %s. %i sample(s) copied", ClipName(instance->m_ParentClip), int(length));
-        AudioWarning(text, ClipID(instance->m_ParentClip));
-        frames = length;
+        const float* b = static_cast<const float*>(locked.second);
+        ArrayToNormFloat(FMOD_SOUND_FORMAT_PCMFLOAT, b, b + locked.secondBytes / sizeof(float), out + locked.firstBytes / sizeof(float));
     }
-    void *first = nullptr, *second = nullptr;
-    unsigned firstBytes = 0, secondBytes = 0;
-    if (!LockFrames(sound, frames, offsetFrames, &first, &second, &firstBytes, &secondBytes))
-        return false;
-    const float* a = static_cast<const float*>(first);
-    ArrayToNormFloat(FMOD_SOUND_FORMAT_PCMFLOAT, a, a + firstBytes / sizeof(float), out);
-    if (second != nullptr && secondBytes > 0)
-    {
-        const float* b = static_cast<const float*>(second);
-        ArrayToNormFloat(FMOD_SOUND_FORMAT_PCMFLOAT, b, b + secondBytes / sizeof(float), out + firstBytes / sizeof(float));
-    }
-    sound->unlock(first, second, firstBytes, secondBytes);
+    locked.sound->unlock(locked.first, locked.second, locked.firstBytes, locked.secondBytes);
     return true;
 }
 
 bool SoundHandleAPI::SetData(const float* in, uint32_t frames, uint32_t offsetFrames)
 {
     AUDIO_MAINTHREAD_CHECK();
-    const Instance* instance = AsInstance(this);
-    FMOD::Sound* sound = DataSound(instance, true);
-    if (sound == nullptr)
+    LockedData locked;
+    if (!LockData(AsInstance(this), true, frames, offsetFrames, locked))
         return false;
-    unsigned length = 0;
-    sound->getLength(&length, FMOD_TIMEUNIT_PCM);
-    if (length < frames)
-    {
-        char text[512];
-        std::snprintf(text, sizeof(text), "Data too long to fit the audioclip: %s. %i sample(s) discarded", ClipName(instance->m_ParentClip),
-                      int(frames - length));
-        AudioWarning(text, ClipID(instance->m_ParentClip));
-        frames = length;
-    }
-    void *first = nullptr, *second = nullptr;
-    unsigned firstBytes = 0, secondBytes = 0;
-    if (!LockFrames(sound, frames, offsetFrames, &first, &second, &firstBytes, &secondBytes))
-        return false;
+    void* first = locked.first;
+    void* second = locked.second;
+    const unsigned firstBytes = locked.firstBytes, secondBytes = locked.secondBytes;
     // Non-finite samples would poison every mix the clip plays in: they are written as silence.
     float* a = static_cast<float*>(first);
     const size_t firstCount = firstBytes / sizeof(float), secondCount = second != nullptr ? secondBytes / sizeof(float) : 0;
@@ -559,7 +564,7 @@ bool SoundHandleAPI::SetData(const float* in, uint32_t frames, uint32_t offsetFr
     float* b = static_cast<float*>(second);
     for (size_t i = 0; i < secondCount; ++i)
         b[i] = std::isfinite(in[firstCount + i]) ? in[firstCount + i] : 0.0f;
-    sound->unlock(first, second, firstBytes, secondBytes);
+    locked.sound->unlock(first, second, firstBytes, secondBytes);
     return true;
 }
 
