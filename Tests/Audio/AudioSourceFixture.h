@@ -58,10 +58,12 @@ protected:
         RegisterClass_GlobalGameManager();
         RegisterClass_NamedObject();
         RegisterAudioClasses();
+        RegisterMoreClasses();
         Object::InitializeAllClasses();
         if (MessageIdentifier::GetRegisteredMessages().empty())
             MessageIdentifier::StaticInitialize();
         GameObject::InitializeMessageIdentifiers();
+        BeforeClassCallbacks();
         Object::CallInitializeClass();
         GameObject::InitializeMessageHandlers();
         SetIsWorldPlaying(true);
@@ -87,6 +89,10 @@ protected:
         ASSERT_EQ(0, chdir(m_SavedCwd.c_str()));
         std::system(("rm -rf '" + m_Folder + "'").c_str());
     }
+
+    // What a suite of more subsystems adds: its classes, and what starts before the classes' callbacks.
+    virtual void RegisterMoreClasses() {}
+    virtual void BeforeClassCallbacks() {}
 
     // As a component's destruction does: it leaves its game object's list first.
     static void Destroy(Object* object)
