@@ -12,7 +12,7 @@ using namespace AudioSourceTestsSupport;
 
 namespace ScriptFilterRenderTestsSupport
 {
-class AudioScriptFilterTest : public AudioSourceTest
+class AudioScriptFilterOwnProcess : public AudioSourceTest
 {
 protected:
     void RegisterMoreClasses() override
@@ -61,7 +61,7 @@ using namespace ScriptFilterRenderTestsSupport;
 
 // The offline table's script-filter rows: a 0.5 sine through a source whose game object holds the
 // filters, the tone measured at the output.
-TEST_F(AudioScriptFilterTest, ScriptFiltersShapeWhatTheSourcePlaysOwnProcess)
+TEST_F(AudioScriptFilterOwnProcess, ScriptFiltersShapeWhatTheSourcePlays)
 {
     MakeManager();
     MakeListener(Vector3f(0, 0, 0));
