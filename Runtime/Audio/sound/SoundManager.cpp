@@ -177,9 +177,9 @@ SoundHandle::Instance::~Instance()
     // A record still waiting for its start goes with the sound; a playing one is stopped and its
     // end notice deletes it.
     SoundHandle keep(this);
-    for (int guard = 0; !m_ChannelInstances.Empty() && guard < 100000; ++guard)
+    // Each pass takes the front record out of the list (deleted, or stopped and unlinked).
+    while (SoundChannelInstance* record = m_ChannelInstances.Front())
     {
-        SoundChannelInstance* record = m_ChannelInstances.Front();
         if (record->WasStoppedBeforeStart() || record->GetFMODChannel() == nullptr)
             OSTRA_DELETE(record, kMemAudio);
         else
