@@ -261,9 +261,11 @@ struct FMOD::Sound::Impl
     void* userdata = nullptr;
     std::atomic<int> openState{FMOD_OPENSTATE_READY};
     std::thread loader;
-    // A user stream: its reader fills a window of frames as a channel plays on, on the mixer thread;
-    // `decoded` holds only that window.
+    // A stream: its reader (a user stream) or its decoder (a stored one, read from its file as it
+    // plays) fills a window of frames as a channel plays on, on the mixer thread; `decoded` holds
+    // only that window.
     FMOD_SOUND_PCMREADCALLBACK pcmRead = nullptr;
+    StreamDecoder* decoder = nullptr;
     FMOD_SOUND_PCMSETPOSCALLBACK pcmSetPos = nullptr;
     FMOD_SOUND_FORMAT streamFormat = FMOD_SOUND_FORMAT_PCMFLOAT;
     size_t streamFrames = 0;
@@ -271,10 +273,11 @@ struct FMOD::Sound::Impl
     size_t windowStart = 0;
     size_t windowFrames = 0;
     KitVector<unsigned char, FMOD_MEMORY_STREAM_DECODE> raw;
-    bool IsUserStream() const { return pcmRead != nullptr; }
+    ~Impl() { Delete(decoder); }
+    bool IsStream() const { return pcmRead != nullptr || decoder != nullptr; }
     size_t Frames() const
     {
-        if (IsUserStream())
+        if (IsStream())
             return streamFrames;
         return decoded.channels > 0 ? decoded.samples.size() / size_t(decoded.channels) : 0;
     }
@@ -283,6 +286,8 @@ struct FMOD::Sound::Impl
     {
         windowStart = std::min(frame, streamFrames);
         windowFrames = 0;
+        if (decoder != nullptr)
+            decoder->Seek(windowStart);
         if (pcmSetPos != nullptr)
             pcmSetPos(reinterpret_cast<FMOD_SOUND*>(self), 0, unsigned(windowStart), FMOD_TIMEUNIT_PCM);
     }
@@ -293,6 +298,18 @@ struct FMOD::Sound::Impl
         windowFrames = std::min(windowCapacity, streamFrames - std::min(windowStart, streamFrames));
         if (windowFrames == 0)
             return false;
+        if (decoder != nullptr)
+        {
+            decoded.samples.resize(windowFrames * size_t(decoded.channels));
+            const size_t got = decoder->Read(decoded.samples.data(), windowFrames);
+            // A stream whose file ends before its stated length ends there.
+            if (got < windowFrames)
+            {
+                windowFrames = got;
+                streamFrames = windowStart + got;
+            }
+            return windowFrames > 0;
+        }
         const int width = decoded.bits / 8;
         raw.assign(windowFrames * size_t(decoded.channels) * size_t(width), 0);
         pcmRead(reinterpret_cast<FMOD_SOUND*>(self), raw.data(), unsigned(raw.size()));
@@ -391,6 +408,17 @@ struct FMOD::System::Impl
     FMOD_RESULT ReadBytes(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo,
                           KitVector<unsigned char, FMOD_MEMORY_STREAM_FILE>& bytes);
     FMOD_RESULT Decode(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, DecodedSound& out, FMOD::Sound* owner);
+    FMOD_RESULT OpenStoredStream(const char* name, const FMOD_CREATESOUNDEXINFO* exinfo, FMOD::Sound::Impl& sound);
+    // The sound's own file callbacks when its info gives them, else the system's.
+    void FileCallbacksFor(const FMOD_CREATESOUNDEXINFO* exinfo, FMOD_FILE_OPENCALLBACK& open, FMOD_FILE_CLOSECALLBACK& close,
+                          FMOD_FILE_READCALLBACK& read, FMOD_FILE_SEEKCALLBACK& seek) const
+    {
+        const bool own = exinfo != nullptr && exinfo->useropen != nullptr && exinfo->userread != nullptr;
+        open = own ? exinfo->useropen : fileOpen;
+        close = own ? exinfo->userclose : fileClose;
+        read = own ? exinfo->userread : fileRead;
+        seek = own ? exinfo->userseek : fileSeek;
+    }
     FMOD::Channel* FreeChannel();
     void DetachChannel(FMOD::Channel::Impl& ch);
 };
@@ -729,7 +757,7 @@ void FMOD::System::Impl::MixChannel(FMOD::Channel::Impl& ch, float* out, unsigne
     const int srcChannels = data.channels;
     const bool loop = (ch.mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0;
     const double step = double(ch.frequency) / double(rate);
-    const bool stream = sound.IsUserStream();
+    const bool stream = sound.IsStream();
     for (unsigned i = first; i < last; ++i)
     {
         if (ch.cursor >= double(length))
@@ -941,21 +969,153 @@ void FMOD::System::Impl::StopOutput()
     }
 }
 
+namespace
+{
+// A stored stream's bytes: the resource's range of its file, read through the file callbacks (or
+// plainly without them) while the stream plays.
+class FileSource : public ByteSource
+{
+public:
+    ~FileSource() override
+    {
+        if (m_File != nullptr)
+            std::fclose(m_File);
+        if (m_Opened && m_Close != nullptr)
+            m_Close(m_Handle, m_User);
+    }
+    FMOD_RESULT Open(const char* name, const FMOD_CREATESOUNDEXINFO* exinfo, FMOD_FILE_OPENCALLBACK open, FMOD_FILE_CLOSECALLBACK close,
+                     FMOD_FILE_READCALLBACK read, FMOD_FILE_SEEKCALLBACK seek)
+    {
+        const unsigned offset = exinfo != nullptr ? exinfo->fileoffset : 0;
+        size_t fileSize = 0;
+        if (open == nullptr || read == nullptr)
+        {
+            if (name == nullptr)
+                return FMOD_ERR_INVALID_PARAM;
+            m_File = std::fopen(name, "rb");
+            if (m_File == nullptr)
+                return FMOD_ERR_FILE_NOTFOUND;
+            std::fseek(m_File, 0, SEEK_END);
+            const long size = std::ftell(m_File);
+            if (size < 0)
+                return FMOD_ERR_FILE_BAD;
+            fileSize = size_t(size);
+        }
+        else
+        {
+            m_Close = close;
+            m_Read = read;
+            m_Seek = seek;
+            m_User = exinfo != nullptr ? exinfo->userdata : nullptr;
+            unsigned size = 0;
+            const FMOD_RESULT result = open(name, 0, &size, &m_Handle, &m_User);
+            if (result != FMOD_OK)
+                return result;
+            m_Opened = true;
+            fileSize = size;
+        }
+        if (fileSize < offset)
+            return FMOD_ERR_FILE_EOF;
+        m_Base = offset;
+        m_Size = fileSize - offset;
+        if (exinfo != nullptr && exinfo->length != 0)
+        {
+            // The resource runs past the file's end.
+            if (exinfo->length > m_Size)
+                return FMOD_ERR_FILE_EOF;
+            m_Size = exinfo->length;
+        }
+        return Place(0) ? FMOD_OK : FMOD_ERR_FILE_COULDNOTSEEK;
+    }
+    size_t Read(void* out, size_t size) override
+    {
+        size = std::min(size, m_Size - std::min(m_Position, m_Size));
+        if (size == 0)
+            return 0;
+        size_t got = 0;
+        if (m_File != nullptr)
+            got = std::fread(out, 1, size, m_File);
+        else
+        {
+            unsigned n = 0;
+            const FMOD_RESULT result = m_Read(m_Handle, out, unsigned(size), &n, m_User);
+            got = result == FMOD_OK || result == FMOD_ERR_FILE_EOF ? std::min<size_t>(n, size) : 0;
+        }
+        m_Position += got;
+        return got;
+    }
+    bool Seek(size_t position) override { return position <= m_Size && Place(position); }
+    size_t Tell() const override { return m_Position; }
+    size_t Size() const override { return m_Size; }
+
+private:
+    bool Place(size_t position)
+    {
+        const size_t at = m_Base + position;
+        bool placed = false;
+        if (m_File != nullptr)
+            placed = at <= 0x7FFFFFFFu && std::fseek(m_File, long(at), SEEK_SET) == 0;
+        else
+            placed = m_Seek != nullptr ? at <= 0xFFFFFFFFu && m_Seek(m_Handle, unsigned(at), m_User) == FMOD_OK : at == m_Position + m_Base;
+        if (placed)
+            m_Position = position;
+        return placed;
+    }
+
+    FILE* m_File = nullptr;
+    bool m_Opened = false;
+    void* m_Handle = nullptr;
+    void* m_User = nullptr;
+    FMOD_FILE_CLOSECALLBACK m_Close = nullptr;
+    FMOD_FILE_READCALLBACK m_Read = nullptr;
+    FMOD_FILE_SEEKCALLBACK m_Seek = nullptr;
+    size_t m_Base = 0;
+    size_t m_Size = 0;
+    size_t m_Position = 0;
+};
+} // namespace
+
+FMOD_RESULT FMOD::System::Impl::OpenStoredStream(const char* name, const FMOD_CREATESOUNDEXINFO* exinfo, FMOD::Sound::Impl& sound)
+{
+    FMOD_FILE_OPENCALLBACK open = nullptr;
+    FMOD_FILE_CLOSECALLBACK close = nullptr;
+    FMOD_FILE_READCALLBACK read = nullptr;
+    FMOD_FILE_SEEKCALLBACK seek = nullptr;
+    FileCallbacksFor(exinfo, open, close, read, seek);
+    FileSource* source = New<FileSource>();
+    if (source == nullptr)
+        return FMOD_ERR_MEMORY;
+    const FMOD_RESULT opened = source->Open(name, exinfo, open, close, read, seek);
+    if (opened != FMOD_OK)
+    {
+        Delete(source);
+        return opened;
+    }
+    StreamDecoder* decoder = nullptr;
+    const FMOD_RESULT result = OpenStreamDecoder(source, &decoder);
+    if (result != FMOD_OK)
+        return result;
+    sound.decoder = decoder;
+    sound.decoded.channels = decoder->channels;
+    sound.decoded.frequency = decoder->frequency;
+    sound.decoded.bits = decoder->bits;
+    sound.decoded.type = decoder->type;
+    sound.decoded.format = decoder->format;
+    sound.streamFrames = decoder->frames;
+    const unsigned asked = exinfo != nullptr ? exinfo->decodebuffersize : 0;
+    sound.windowCapacity = asked != 0 && asked <= 65536u ? asked : 16384u;
+    return FMOD_OK;
+}
+
 FMOD_RESULT FMOD::System::Impl::ReadBytes(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo,
                                          KitVector<unsigned char, FMOD_MEMORY_STREAM_FILE>& bytes)
 {
     const unsigned offset = exinfo != nullptr ? exinfo->fileoffset : 0;
-    FMOD_FILE_OPENCALLBACK open = fileOpen;
-    FMOD_FILE_CLOSECALLBACK close = fileClose;
-    FMOD_FILE_READCALLBACK read = fileRead;
-    FMOD_FILE_SEEKCALLBACK seek = fileSeek;
-    if (exinfo != nullptr && exinfo->useropen != nullptr && exinfo->userread != nullptr)
-    {
-        open = exinfo->useropen;
-        close = exinfo->userclose;
-        read = exinfo->userread;
-        seek = exinfo->userseek;
-    }
+    FMOD_FILE_OPENCALLBACK open = nullptr;
+    FMOD_FILE_CLOSECALLBACK close = nullptr;
+    FMOD_FILE_READCALLBACK read = nullptr;
+    FMOD_FILE_SEEKCALLBACK seek = nullptr;
+    FileCallbacksFor(exinfo, open, close, read, seek);
     if (open == nullptr || read == nullptr)
     {
         // Without callbacks the kit reads plain files.
@@ -1058,6 +1218,14 @@ FMOD_RESULT FMOD::System::Impl::Decode(const char* name, FMOD_MODE mode, const F
     }
     if (exinfo != nullptr && exinfo->suggestedsoundtype == FMOD_SOUND_TYPE_FSB)
         return FMOD_ERR_FORMAT; // no bank container here: the caller retries by content
+    // A stored stream is read from its file as it plays; content the kit does not stream (tracker
+    // modules) is decoded whole below.
+    if ((mode & FMOD_CREATESTREAM) != 0 && (mode & (FMOD_OPENMEMORY | FMOD_OPENRAW)) == 0 && owner != nullptr)
+    {
+        const FMOD_RESULT result = OpenStoredStream(name, exinfo, *owner->m_Impl);
+        if (result != FMOD_ERR_FORMAT)
+            return result;
+    }
     // Bytes in memory are decoded where they lie; files are read whole first.
     KitVector<unsigned char, FMOD_MEMORY_STREAM_FILE> bytes;
     const unsigned char* data = reinterpret_cast<const unsigned char*>(name);
@@ -1717,7 +1885,7 @@ FMOD_RESULT FMOD::System::playSound(FMOD_CHANNELINDEX, Sound* sound, bool paused
     if ((ch.mode & (FMOD_2D | FMOD_3D)) == 0)
         ch.mode |= FMOD_2D;
     ch.loopCount = sound->m_Impl->loopCount;
-    if (sound->m_Impl->IsUserStream())
+    if (sound->m_Impl->IsStream())
         sound->m_Impl->SeekStream(sound, 0);
     ch.group = m_Impl->master;
     m_Impl->master->m_Impl->channels.push_back(c);
@@ -1963,6 +2131,31 @@ FMOD_RESULT FMOD::Sound::unlock(void*, void*, unsigned int, unsigned int)
 FMOD_RESULT FMOD::Sound::setUserData(void* userdata)
 {
     m_Impl->userdata = userdata;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Sound::getMusicNumChannels(int* numchannels)
+{
+    if (numchannels == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *numchannels = 0;
+    if (m_Impl->openState.load() != FMOD_OPENSTATE_READY)
+        return FMOD_ERR_NOTREADY;
+    const FMOD_SOUND_TYPE type = m_Impl->decoded.type;
+    if (type != FMOD_SOUND_TYPE_IT && type != FMOD_SOUND_TYPE_MOD && type != FMOD_SOUND_TYPE_S3M && type != FMOD_SOUND_TYPE_XM)
+        return FMOD_ERR_FORMAT;
+    *numchannels = m_Impl->decoded.musicChannels;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Sound::getMemoryInfo(unsigned int, unsigned int, unsigned int* memoryused, void*)
+{
+    if (memoryused == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    if (m_Impl->openState.load() != FMOD_OPENSTATE_READY)
+        return FMOD_ERR_NOTREADY;
+    const size_t bytes = sizeof(FMOD::Sound) + sizeof(FMOD::Sound::Impl) + m_Impl->decoded.samples.capacity() * sizeof(float) + m_Impl->raw.capacity();
+    *memoryused = unsigned(std::min<size_t>(bytes, 0xFFFFFFFFu));
     return FMOD_OK;
 }
 
@@ -2275,7 +2468,7 @@ FMOD_RESULT FMOD::Channel::setPosition(unsigned int position, FMOD_TIMEUNIT post
     if (frame >= double(frames) && frames > 0)
         return FMOD_ERR_INVALID_POSITION;
     ch.cursor = frame;
-    if (ch.sound->m_Impl->IsUserStream())
+    if (ch.sound->m_Impl->IsStream())
         ch.sound->m_Impl->SeekStream(ch.sound, size_t(frame));
     return FMOD_OK;
 }

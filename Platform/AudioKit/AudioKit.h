@@ -384,6 +384,10 @@ public:
     FMOD_RESULT unlock(void* ptr1, void* ptr2, unsigned int len1, unsigned int len2);
     FMOD_RESULT setUserData(void* userdata);
     FMOD_RESULT getUserData(void** userdata);
+    // The channels of a tracker module's song; FMOD_ERR_FORMAT for any other sound.
+    FMOD_RESULT getMusicNumChannels(int* numchannels);
+    // Bytes the sound holds (its decoded samples and stream window); the bits select nothing here.
+    FMOD_RESULT getMemoryInfo(unsigned int memorybits, unsigned int event_memorybits, unsigned int* memoryused, void* memoryused_details);
 
     struct Impl;
     Impl* m_Impl;

@@ -4,6 +4,7 @@
 #include <mpg123.h>
 #include <libopenmpt/libopenmpt.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Platform/AudioKit/AudioKitInternal.h"
@@ -244,6 +245,7 @@ FMOD_RESULT DecodeTracker(const unsigned char* bytes, size_t size, FMOD_SOUND_TY
         out.samples.insert(out.samples.end(), buffer, buffer + frames * 2);
         total += frames;
     }
+    out.musicChannels = openmpt_module_get_num_channels(module);
     openmpt_module_destroy(module);
     out.channels = 2;
     out.frequency = kTrackerRenderRate;
@@ -301,5 +303,271 @@ FMOD_RESULT DecodeRaw(const unsigned char* bytes, size_t size, FMOD_SOUND_FORMAT
     out.format = format;
     out.bits = width * 8;
     return FMOD_OK;
+}
+} // namespace audiokit
+
+// ---------------------------------------------------------------------------------------------------
+// Stream decoders: each reads its source only as far as the frames asked for need.
+
+namespace audiokit
+{
+namespace
+{
+sf_count_t StreamSndLength(void* user)
+{
+    return sf_count_t(static_cast<ByteSource*>(user)->Size());
+}
+sf_count_t StreamSndSeek(sf_count_t offset, int whence, void* user)
+{
+    ByteSource& source = *static_cast<ByteSource*>(user);
+    const sf_count_t base = whence == SEEK_CUR ? sf_count_t(source.Tell()) : whence == SEEK_END ? sf_count_t(source.Size()) : 0;
+    const sf_count_t target = base + offset;
+    if (target < 0 || target > sf_count_t(source.Size()) || !source.Seek(size_t(target)))
+        return -1;
+    return target;
+}
+sf_count_t StreamSndRead(void* out, sf_count_t count, void* user)
+{
+    return count > 0 ? sf_count_t(static_cast<ByteSource*>(user)->Read(out, size_t(count))) : 0;
+}
+sf_count_t StreamSndTell(void* user)
+{
+    return sf_count_t(static_cast<ByteSource*>(user)->Tell());
+}
+
+class SndStream : public StreamDecoder
+{
+public:
+    explicit SndStream(ByteSource* source) : m_Source(source) {}
+    ~SndStream() override
+    {
+        if (m_File != nullptr)
+            sf_close(m_File);
+        Delete(m_Source);
+    }
+    bool Open()
+    {
+        SF_VIRTUAL_IO io = {&StreamSndLength, &StreamSndSeek, &StreamSndRead, &SndWrite, &StreamSndTell};
+        SF_INFO info;
+        std::memset(&info, 0, sizeof(info));
+        m_File = sf_open_virtual(&io, SFM_READ, &info, m_Source);
+        if (m_File == nullptr || info.channels <= 0 || info.channels > 16 || info.samplerate <= 0 || info.frames <= 0)
+            return false;
+        channels = info.channels;
+        frequency = info.samplerate;
+        frames = size_t(info.frames);
+        type = FMOD_SOUND_TYPE_WAV;
+        const int sub = info.format & SF_FORMAT_SUBMASK;
+        format = sub == SF_FORMAT_PCM_U8 || sub == SF_FORMAT_PCM_S8 ? FMOD_SOUND_FORMAT_PCM8
+                 : sub == SF_FORMAT_PCM_24                          ? FMOD_SOUND_FORMAT_PCM24
+                 : sub == SF_FORMAT_FLOAT                           ? FMOD_SOUND_FORMAT_PCMFLOAT
+                                                                    : FMOD_SOUND_FORMAT_PCM16;
+        bits = format == FMOD_SOUND_FORMAT_PCM8 ? 8 : format == FMOD_SOUND_FORMAT_PCM24 ? 24 : format == FMOD_SOUND_FORMAT_PCM16 ? 16 : 32;
+        return true;
+    }
+    size_t Read(float* out, size_t count) override
+    {
+        const sf_count_t got = sf_readf_float(m_File, out, sf_count_t(count));
+        return got > 0 ? size_t(got) : 0;
+    }
+    bool Seek(size_t frame) override { return sf_seek(m_File, sf_count_t(frame), SEEK_SET) >= 0; }
+
+private:
+    ByteSource* m_Source;
+    SNDFILE* m_File = nullptr;
+};
+
+size_t StreamOggRead(void* out, size_t size, size_t count, void* user)
+{
+    if (size == 0)
+        return 0;
+    return static_cast<ByteSource*>(user)->Read(out, size * count) / size;
+}
+int StreamOggSeek(void* user, ogg_int64_t offset, int whence)
+{
+    return StreamSndSeek(sf_count_t(offset), whence, user) < 0 ? -1 : 0;
+}
+long StreamOggTell(void* user)
+{
+    return long(static_cast<ByteSource*>(user)->Tell());
+}
+
+class OggStream : public StreamDecoder
+{
+public:
+    explicit OggStream(ByteSource* source) : m_Source(source) {}
+    ~OggStream() override
+    {
+        if (m_Open)
+            ov_clear(&m_File);
+        Delete(m_Source);
+    }
+    bool Open()
+    {
+        ov_callbacks callbacks = {&StreamOggRead, &StreamOggSeek, nullptr, &StreamOggTell};
+        if (ov_open_callbacks(m_Source, &m_File, nullptr, 0, callbacks) != 0)
+            return false;
+        m_Open = true;
+        vorbis_info* info = ov_info(&m_File, -1);
+        const ogg_int64_t total = ov_pcm_total(&m_File, -1);
+        if (info == nullptr || info->channels <= 0 || info->channels > 16 || info->rate <= 0 || total <= 0)
+            return false;
+        channels = info->channels;
+        frequency = int(info->rate);
+        frames = size_t(total);
+        type = FMOD_SOUND_TYPE_OGGVORBIS;
+        return true;
+    }
+    size_t Read(float* out, size_t count) override
+    {
+        size_t done = 0;
+        while (done < count)
+        {
+            float** pcm = nullptr;
+            int section = 0;
+            const long got = ov_read_float(&m_File, &pcm, int(std::min<size_t>(count - done, 4096)), &section);
+            if (got == OV_HOLE)
+                continue;
+            // A later link of another channel layout ends the stream rather than being misread.
+            vorbis_info* link = got > 0 ? ov_info(&m_File, section) : nullptr;
+            if (got <= 0 || link == nullptr || link->channels != channels)
+                break;
+            for (long f = 0; f < got; ++f)
+                for (int c = 0; c < channels; ++c)
+                    out[(done + size_t(f)) * size_t(channels) + size_t(c)] = pcm[c][f];
+            done += size_t(got);
+        }
+        return done;
+    }
+    bool Seek(size_t frame) override { return ov_pcm_seek(&m_File, ogg_int64_t(frame)) == 0; }
+
+private:
+    ByteSource* m_Source;
+    OggVorbis_File m_File;
+    bool m_Open = false;
+};
+
+// MPEG audio through the feed interface: bytes go in as the decoder asks for them, so no file
+// offsets cross the library's large-file boundary.
+class MpegStream : public StreamDecoder
+{
+public:
+    explicit MpegStream(ByteSource* source) : m_Source(source) {}
+    ~MpegStream() override
+    {
+        if (m_Handle != nullptr)
+            mpg123_delete(m_Handle);
+        Delete(m_Source);
+    }
+    bool Open()
+    {
+        int error = 0;
+        m_Handle = mpg123_new(nullptr, &error);
+        if (m_Handle == nullptr)
+            return false;
+        mpg123_param(m_Handle, MPG123_FLAGS, MPG123_FORCE_FLOAT | MPG123_QUIET, 0.0);
+        if (mpg123_open_feed(m_Handle) != MPG123_OK)
+            return false;
+        // The format comes with the first frame.
+        float probe[1];
+        size_t done = 0;
+        for (int guard = 0; guard < 4096; ++guard)
+        {
+            const int code = mpg123_read(m_Handle, probe, 0, &done);
+            if (code == MPG123_NEW_FORMAT)
+                break;
+            if (code == MPG123_NEED_MORE ? !Feed() : code != MPG123_OK)
+                return false;
+        }
+        long rate = 0;
+        int count = 0, encoding = 0;
+        if (mpg123_getformat(m_Handle, &rate, &count, &encoding) != MPG123_OK || rate <= 0 || count <= 0 || count > 2)
+            return false;
+        channels = count;
+        frequency = int(rate);
+        type = FMOD_SOUND_TYPE_MPEG;
+        // The length is the decoder's estimate from the bytes; a stream that ends sooner ends there.
+        const off_t length = mpg123_length(m_Handle);
+        if (length > 0)
+            frames = size_t(length);
+        else
+        {
+            mpg123_frameinfo info;
+            const double perByte = mpg123_info(m_Handle, &info) == MPG123_OK && info.bitrate > 0 ? double(rate) / (double(info.bitrate) * 125.0) : 0.0;
+            frames = size_t(double(m_Source->Size()) * perByte);
+        }
+        return frames > 0;
+    }
+    size_t Read(float* out, size_t count) override
+    {
+        size_t done = 0;
+        while (done < count)
+        {
+            size_t bytes = 0;
+            const int code = mpg123_read(m_Handle, reinterpret_cast<unsigned char*>(out + done * size_t(channels)),
+                                         (count - done) * size_t(channels) * sizeof(float), &bytes);
+            done += bytes / (sizeof(float) * size_t(channels));
+            if (code == MPG123_NEED_MORE)
+            {
+                if (!Feed())
+                    break;
+            }
+            else if (code != MPG123_OK && code != MPG123_NEW_FORMAT)
+                break;
+        }
+        return done;
+    }
+    bool Seek(size_t frame) override
+    {
+        off_t input = 0;
+        if (mpg123_feedseek(m_Handle, off_t(frame), SEEK_SET, &input) < 0 || input < 0)
+            return false;
+        return m_Source->Seek(size_t(input));
+    }
+
+private:
+    bool Feed()
+    {
+        unsigned char buffer[16384];
+        const size_t got = m_Source->Read(buffer, sizeof(buffer));
+        return got > 0 && mpg123_feed(m_Handle, buffer, got) == MPG123_OK;
+    }
+
+    ByteSource* m_Source;
+    mpg123_handle* m_Handle = nullptr;
+};
+
+template<class T>
+FMOD_RESULT OpenAs(ByteSource* source, StreamDecoder** out)
+{
+    T* decoder = New<T>(source);
+    if (decoder == nullptr)
+    {
+        Delete(source);
+        return FMOD_ERR_MEMORY;
+    }
+    if (!decoder->Open())
+    {
+        Delete(decoder);
+        return FMOD_ERR_FORMAT;
+    }
+    *out = decoder;
+    return FMOD_OK;
+}
+} // namespace
+
+FMOD_RESULT OpenStreamDecoder(ByteSource* source, StreamDecoder** out)
+{
+    *out = nullptr;
+    unsigned char head[4] = {0, 0, 0, 0};
+    const bool read = source->Read(head, 4) == 4 && source->Seek(0);
+    if (read && (std::memcmp(head, "RIFF", 4) == 0 || std::memcmp(head, "FORM", 4) == 0 || std::memcmp(head, "fLaC", 4) == 0))
+        return OpenAs<SndStream>(source, out);
+    if (read && std::memcmp(head, "OggS", 4) == 0)
+        return OpenAs<OggStream>(source, out);
+    if (read && (std::memcmp(head, "ID3", 3) == 0 || (head[0] == 0xFF && (head[1] & 0xE0) == 0xE0)))
+        return OpenAs<MpegStream>(source, out);
+    Delete(source);
+    return FMOD_ERR_FORMAT;
 }
 } // namespace audiokit

@@ -68,6 +68,8 @@ struct DecodedSound
     int channels = 0;
     int frequency = 0;
     int bits = 16;
+    // The song's own channels, for tracker modules only.
+    int musicChannels = 0;
     FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
     FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_PCM16;
 };
@@ -77,6 +79,39 @@ struct DecodedSound
 FMOD_RESULT DecodeByContent(const unsigned char* bytes, size_t size, DecodedSound& out);
 FMOD_RESULT DecodeRaw(const unsigned char* bytes, size_t size, FMOD_SOUND_FORMAT format, int channels, int frequency,
                       DecodedSound& out);
+// The bytes a stream decoder reads as its sound plays: a stored file through the file callbacks.
+class ByteSource
+{
+public:
+    virtual ~ByteSource() {}
+    // Up to `size` bytes at the position; fewer at the end or on a failed read.
+    virtual size_t Read(void* out, size_t size) = 0;
+    virtual bool Seek(size_t position) = 0;
+    virtual size_t Tell() const = 0;
+    virtual size_t Size() const = 0;
+};
+
+// A stored sound decoded while it plays, window after window, from its source.
+class StreamDecoder
+{
+public:
+    virtual ~StreamDecoder() {}
+    // Up to `frames` interleaved float frames from the position on; fewer at the end.
+    virtual size_t Read(float* out, size_t frames) = 0;
+    virtual bool Seek(size_t frame) = 0;
+
+    int channels = 0;
+    int frequency = 0;
+    int bits = 16;
+    size_t frames = 0;
+    FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
+    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_PCM16;
+};
+
+// A decoder over `source` (which it then owns) by the source's content; FMOD_ERR_FORMAT, the source
+// deleted, for content the kit does not stream (tracker modules are rendered whole) or cannot read.
+FMOD_RESULT OpenStreamDecoder(ByteSource* source, StreamDecoder** out);
+
 // Tracker modules are rendered at this rate.
 const int kTrackerRenderRate = 48000;
 } // namespace audiokit

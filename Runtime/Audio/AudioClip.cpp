@@ -21,14 +21,15 @@ IMPLEMENT_OBJECT_SERIALIZE(AudioClip)
 
 SampleClip::SampleClip(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode), m_Frequency(0), m_Channels(0), m_BitsPerSample(0), m_IsTrackerFormat(false), m_Length(0), m_LoadType(0),
-      m_Sound(nullptr), m_LoadState(kSoundUnloaded), m_SubsoundIndex(0), m_PreloadAudioData(true), m_LoadInBackground(false),
+      m_LoadState(kSoundUnloaded), m_SubsoundIndex(0), m_PreloadAudioData(true), m_LoadInBackground(false),
       m_Legacy3D(false), m_CompressionFormat(0)
 {
 }
 
 SampleClip::~SampleClip()
 {
-    ReleaseSound();
+    ReleaseSound(true);
+    m_ModifiedNode.Unlink();
 }
 
 template<class TransferFunction>
@@ -37,12 +38,41 @@ void SampleClip::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
 }
 
-void SampleClip::ReleaseSound()
+void SampleClip::ReleaseSound(bool disown)
 {
-    if (m_Sound != nullptr)
-        m_Sound->release();
-    m_Sound = nullptr;
+    SoundHandle::Instance* instance = m_Sound.GetInstance();
+    if (disown && instance != nullptr && instance->m_ParentClip == this)
+    {
+        instance->m_ParentClip = nullptr;
+        instance->Dispose();
+    }
+    m_Sound.Release();
     m_LoadState = kSoundUnloaded;
+}
+
+int SampleClip::GetLoadState() const
+{
+    switch (m_Sound.GetLoadState())
+    {
+    case SoundHandleShared::kLoadOpening:
+    case SoundHandleShared::kLoadOpeningSubSound: return kSoundLoading;
+    case SoundHandleShared::kLoaded: return kSoundLoaded;
+    case SoundHandleShared::kLoadFailed: return kSoundFailed;
+    default: return m_LoadState == kSoundFailed ? kSoundFailed : kSoundUnloaded;
+    }
+}
+
+uint32_t SampleClip::CalculateFlags() const
+{
+    if ((CalculateFMODMode() & FMOD_CREATESTREAM) != 0 || (m_IsTrackerFormat && m_LoadType == 1))
+        return kSoundHandleSinglePlayback;
+    return 0;
+}
+
+void SampleClip::ReleaseIfEqual(const SoundHandle& handle)
+{
+    if (!m_Sound.IsNull() && m_Sound == handle)
+        m_Sound.Release();
 }
 
 FMOD_MODE SampleClip::CalculateFMODMode() const
@@ -77,33 +107,21 @@ FMOD_MODE SampleClip::CalculateFMODMode() const
 bool SampleClip::LoadBaseSound()
 {
     if (m_Resource.m_Source.empty())
-        return m_Sound != nullptr;
-    if (m_Sound != nullptr)
+        return !m_Sound.IsNull();
+    if (!m_Sound.IsNull())
         return true;
-    AudioManager* manager = GetAudioManagerPtr();
-    if (manager == nullptr || manager->GetFMODSystem() == nullptr)
+    SoundManager* manager = GetSoundManager();
+    if (manager == nullptr)
         return false;
-    const std::string path(m_Resource.m_Source.c_str(), m_Resource.m_Source.size());
-    FMOD_RESULT result = FMOD_ERR_FILE_EOF;
-    // A resource the 32-bit kit cannot address is refused as lying past the file's end.
-    if (m_Resource.m_Offset <= 0xFFFFFFFFu && m_Resource.m_Size <= 0xFFFFFFFFu && m_Resource.m_Size != 0)
-    {
-        FMOD_CREATESOUNDEXINFO info = {};
-        info.cbsize = sizeof(info);
-        info.fileoffset = unsigned(m_Resource.m_Offset);
-        info.length = unsigned(m_Resource.m_Size);
-        info.decodebuffersize = 16384;
-        result = manager->GetFMODSystem()->createSound(path.c_str(), CalculateFMODMode(), &info, &m_Sound);
-    }
-    if (result != FMOD_OK)
-        return SoundFailed("resource", path.c_str(), result);
-    m_LoadState = kSoundLoaded;
-    return true;
+    // The sound layer reports a resource it cannot open.
+    m_Sound = manager->GetHandle(m_Resource, m_SubsoundIndex, CalculateFMODMode(), CalculateFlags(), this, false);
+    m_LoadState = m_Sound.IsNull() ? kSoundFailed : kSoundUnloaded;
+    return !m_Sound.IsNull();
 }
 
 bool SampleClip::SoundFailed(const char* kind, const char* name, FMOD_RESULT result)
 {
-    m_Sound = nullptr;
+    m_Sound.Release();
     m_LoadState = kSoundFailed;
     char text[1024];
     std::snprintf(text, sizeof(text), "Error: Cannot create FMOD::Sound instance for %s %s, (%s)", kind, name, FMOD_ErrorString(result));
@@ -114,43 +132,44 @@ bool SampleClip::SoundFailed(const char* kind, const char* name, FMOD_RESULT res
 bool SampleClip::LoadAudioData()
 {
     LoadBaseSound();
+    if (!m_PreloadAudioData)
+        if (SoundManager* manager = GetSoundManager())
+            manager->RegisterModifiedClip(this);
     return true;
 }
 
 bool SampleClip::UnloadAudioData()
 {
-    if (m_Sound != nullptr && GetLoadState() != kSoundLoaded && GetLoadState() != kSoundFailed)
+    if (!m_Sound.IsNull() && GetLoadState() != kSoundLoaded && GetLoadState() != kSoundFailed)
         AudioWarning("Dynamically unloading a sound that hasn't finished loading yet. If you see this message a lot, some scripts may be "
                      "doing too many dynamic load/unload operations which will negatively affect performance.",
                      GetInstanceID());
     // Only a sound the clip opens from its resource can come back; one fed from code or a download keeps its sound.
     if (!m_Resource.m_Source.empty())
+    {
         ReleaseSound();
+        if (SoundManager* manager = GetSoundManager())
+        {
+            manager->UnloadClip(this);
+            if (m_PreloadAudioData)
+                manager->RegisterModifiedClip(this);
+        }
+    }
     return true;
 }
 
-FMOD::Channel* SampleClip::AllocateChannel(bool paused, uint64_t startClock, FMOD_RESULT* result)
+SoundChannel SampleClip::AllocateChannel(bool paused, uint64_t startClock)
 {
-    if (result != nullptr)
-        *result = FMOD_ERR_NOTREADY;
-    if (m_Sound == nullptr && !LoadSoundForChannel())
-        return nullptr;
-    AudioManager* manager = GetAudioManagerPtr();
-    if (manager == nullptr || manager->GetFMODSystem() == nullptr)
-        return nullptr;
-    FMOD::Channel* channel = nullptr;
-    const FMOD_RESULT r = manager->GetFMODSystem()->playSound(FMOD_CHANNEL_FREE, m_Sound, paused, &channel);
-    if (result != nullptr)
-        *result = r;
-    if (r != FMOD_OK)
-        return nullptr;
-    if (startClock != 0)
+    if (m_Sound.IsNull() && !LoadSoundForChannel())
+        return SoundChannel();
+    SoundChannel channel = m_Sound.CreateChannel(paused);
+    if (channel.IsValid() && startClock != 0)
         FMOD_ASSERT(channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, unsigned(startClock >> 32), unsigned(startClock & 0xFFFFFFFFu)));
     return channel;
 }
 
 AudioClip::AudioClip(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Super(label, mode), m_DataReadable(true), m_IsUserSound(false), m_UserStream(false), m_UserSampleCount(0), m_SoundTag{0, this},
+    : Super(label, mode), m_DataReadable(true), m_IsUserSound(false), m_UserStream(false), m_UserSampleCount(0),
       m_CallbackDomain(nullptr), m_ReadInvoker(nullptr), m_SetPositionInvoker(nullptr), m_WWWStream(nullptr), m_HasExternalSource(false),
       m_StreamWhileDownloading(false), m_KeepCompressed(false), m_SoundType(FMOD_SOUND_TYPE_UNKNOWN),
       m_SoundFormat(FMOD_SOUND_FORMAT_NONE), m_PendingState(3)
@@ -196,7 +215,7 @@ void AudioClip::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void AudioClip::MainThreadCleanup()
 {
-    ReleaseSound();
+    ReleaseSound(true);
     if (m_WWWStream != nullptr)
         OSTRA_DELETE(m_WWWStream, kMemAudio);
     m_WWWStream = nullptr;
@@ -208,7 +227,7 @@ bool AudioClip::LoadSound()
 {
     // A sound fed from code has no stored bytes to load again.
     if (m_IsUserSound)
-        return m_Sound != nullptr;
+        return !m_Sound.IsNull();
     Cleanup();
     if (!m_HasExternalSource)
         return LoadBaseSound();
@@ -329,21 +348,30 @@ bool AudioClip::CreateSoundFromWWW()
     info.userclose = &AudioClip::WWWClose;
     info.userread = &AudioClip::WWWRead;
     info.userseek = &AudioClip::WWWSeek;
+    SoundManager* sounds = GetSoundManager();
+    if (sounds == nullptr)
+        return false;
     FMOD_MODE mode = FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_OFF;
     mode |= m_SoundType == FMOD_SOUND_TYPE_MPEG ? FMOD_MPEGSEARCH : FMOD_IGNORETAGS;
     mode |= m_StreamWhileDownloading ? FMOD_CREATESTREAM : m_KeepCompressed ? FMOD_CREATECOMPRESSEDSAMPLE : FMOD_CREATESAMPLE;
     if (m_SoundType == FMOD_SOUND_TYPE_RAW)
         mode |= FMOD_OPENRAW;
-    const FMOD_RESULT result = manager->GetFMODSystem()->createSound(reinterpret_cast<const char*>(m_WWWStream), mode, &info, &m_Sound);
+    SoundHandle::Instance* instance = nullptr;
+    const FMOD_RESULT result = LoadFMODSound(&instance, reinterpret_cast<const char*>(m_WWWStream), mode, this, 0, 0, &info, GetName());
     if (result != FMOD_OK)
-        return SoundFailed("resource", GetName(), result);
+    {
+        m_Sound.Release();
+        m_LoadState = kSoundFailed;
+        return false;
+    }
+    m_Sound = sounds->GetHandleFromFMODSound(instance, 0, this);
+    if (m_Sound.IsNull())
+        return false;
     // The clip's facts are the sound's.
-    float frequency = 0.0f;
-    m_Sound->getDefaults(&frequency, nullptr, nullptr, nullptr);
-    m_Sound->getFormat(nullptr, nullptr, &m_Channels, &m_BitsPerSample);
-    m_Frequency = int32_t(frequency);
-    unsigned frames = 0;
-    m_Sound->getLength(&frames, FMOD_TIMEUNIT_PCM);
+    m_Frequency = int32_t(m_Sound->GetFrequency());
+    m_Channels = m_Sound->GetNumChannels();
+    m_BitsPerSample = m_Sound->GetBitsPerSample();
+    const uint32_t frames = m_Sound->GetLengthPCM();
     m_Length = m_Frequency > 0 ? float(double(frames) / double(m_Frequency)) : 0.0f;
     m_LoadState = kSoundLoaded;
     return true;
@@ -452,26 +480,14 @@ void AudioClip::CreateScriptCallback()
     m_SetPositionInvoker = mono_class_get_method_from_name(klass, "InvokePCMSetPositionCallback_Internal", 1);
 }
 
-namespace
-{
-uint32_t UserSoundTag()
-{
-    // Computed once, on whichever thread asks first.
-    static const uint32_t tag = [] {
-        const char text[] = "AudioClip user sound";
-        return CRCDone(CRCFeed(CRCBegin(), text, sizeof(text) - 1));
-    }();
-    return tag;
-}
-} // namespace
-
+// The clip a user sound's callbacks are for: the sound's user data is its instance's tagged record.
 AudioClip* AudioClip::ClipOfSound(FMOD_SOUND* sound)
 {
     void* user = nullptr;
     if (sound == nullptr || reinterpret_cast<FMOD::Sound*>(sound)->getUserData(&user) != FMOD_OK || user == nullptr)
         return nullptr;
-    const SoundTag* record = static_cast<const SoundTag*>(user);
-    return record->tag == UserSoundTag() ? record->clip : nullptr;
+    SoundHandle::Instance* instance = SoundUserDataGeneric::Get<SoundHandle::Instance>(user);
+    return instance != nullptr ? dynamic_cast<AudioClip*>(GetParentSampleClipFromInstance(instance)) : nullptr;
 }
 
 FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND* sound, void* data, unsigned int bytes)
@@ -540,8 +556,8 @@ FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND* sound, int, unsi
 
 bool AudioClip::CreateUserSoundInternal()
 {
-    AudioManager* manager = GetAudioManagerPtr();
-    if (manager == nullptr || manager->GetFMODSystem() == nullptr)
+    SoundManager* sounds = GetSoundManager();
+    if (sounds == nullptr)
         return false;
     const uint64_t bytes = uint64_t(m_UserSampleCount) * uint64_t(m_Channels > 0 ? m_Channels : 0) * sizeof(float);
     FMOD_RESULT result = FMOD_ERR_INVALID_PARAM;
@@ -554,15 +570,18 @@ bool AudioClip::CreateUserSoundInternal()
         info.numchannels = m_Channels;
         info.defaultfrequency = m_Frequency;
         info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
-        m_SoundTag.tag = UserSoundTag();
-        info.userdata = &m_SoundTag;
         if (m_ReadInvoker != nullptr)
         {
             info.pcmreadcallback = &AudioClip::ScriptPCMReadCallback;
             info.pcmsetposcallback = &AudioClip::ScriptPCMSetPositionCallback;
         }
         const FMOD_MODE mode = FMOD_OPENUSER | FMOD_LOOP_NORMAL | FMOD_3D | FMOD_SOFTWARE | (m_UserStream ? FMOD_CREATESTREAM : FMOD_CREATESAMPLE);
-        result = manager->GetFMODSystem()->createSound(nullptr, mode, &info, &m_Sound);
+        result = sounds->CreateSoundInternal(nullptr, mode, &info, m_Sound, 0, this);
+        if (result != FMOD_OK)
+        {
+            m_LoadState = kSoundFailed;
+            return false;
+        }
     }
     if (result != FMOD_OK)
         return SoundFailed("clip", GetName(), result);
@@ -570,135 +589,37 @@ bool AudioClip::CreateUserSoundInternal()
     return true;
 }
 
-bool AudioClip::LockFrames(uint32_t frames, uint32_t offsetFrames, float** samples, unsigned* count)
-{
-    int channels = 0;
-    m_Sound->getFormat(nullptr, nullptr, &channels, nullptr);
-    const uint64_t frameBytes = uint64_t(channels > 0 ? channels : 0) * sizeof(float);
-    const uint64_t offset = uint64_t(offsetFrames) * frameBytes, length = uint64_t(frames) * frameBytes;
-    // The kit keeps every sound as interleaved float; offsets it cannot address lie past the end.
-    if (frameBytes == 0 || offset > 0xFFFFFFFFu || length > 0xFFFFFFFFu)
-        return false;
-    void* first = nullptr;
-    unsigned firstBytes = 0;
-    if (m_Sound->lock(unsigned(offset), unsigned(length), &first, nullptr, &firstBytes, nullptr) != FMOD_OK)
-        return false;
-    *samples = static_cast<float*>(first);
-    *count = firstBytes / sizeof(float);
-    return true;
-}
-
-namespace
-{
-const char* const kStreamedGetData =
-    "Cannot get data from streamed samples. If the AudioClip was created via AudioClip.Create and no PCM read callback was provided, "
-    "the 'stream' argument must be false. For a disk-based AudioClip changing the load type to DecompressOnLoad on the AudioClip will "
-    "allow modification of the data.";
-const char* const kStreamedSetData =
-    "Cannot set data on streamed samples. If the AudioClip was created via AudioClip.Create and no PCM read callback was provided, "
-    "the 'stream' argument must be false. For a disk-based AudioClip changing the load type to DecompressOnLoad on the AudioClip will "
-    "allow modification of the data.";
-
-bool IsPCMFormat(FMOD::Sound* sound)
-{
-    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
-    sound->getFormat(nullptr, &format, nullptr, nullptr);
-    return format == FMOD_SOUND_FORMAT_PCM8 || format == FMOD_SOUND_FORMAT_PCM16 || format == FMOD_SOUND_FORMAT_PCM24 ||
-           format == FMOD_SOUND_FORMAT_PCMFLOAT;
-}
-
-bool IsStreamed(FMOD::Sound* sound)
-{
-    FMOD_MODE mode = 0;
-    sound->getMode(&mode);
-    return (mode & FMOD_CREATESTREAM) != 0;
-}
-
-unsigned SoundFrames(FMOD::Sound* sound)
-{
-    unsigned length = 0;
-    sound->getLength(&length, FMOD_TIMEUNIT_PCM);
-    return length;
-}
-} // namespace
-
-// The clip's frames from `offsetFrames` on, locked against the mixer, after the refusals of streamed
-// and compressed sounds; a request longer than the sound is cut to it with the warning of its kind.
-bool AudioClip::LockData(bool writing, uint32_t frames, uint32_t offsetFrames, float** samples, unsigned* count)
-{
-    if (m_Sound == nullptr)
-        return false;
-    if (IsStreamed(m_Sound))
-    {
-        AudioError(writing ? kStreamedSetData : kStreamedGetData, GetInstanceID());
-        return false;
-    }
-    if (!IsPCMFormat(m_Sound))
-    {
-        AudioError(writing ? "Cannot set data on compressed samples. Changing the load type to DecompressOnLoad on the AudioClip will fix this."
-                           : "Cannot get data on compressed samples. Changing the load type to DecompressOnLoad on the AudioClip will fix this.",
-                   GetInstanceID());
-        return false;
-    }
-    const unsigned length = SoundFrames(m_Sound);
-    if (length < frames)
-    {
-        char text[512];
-        if (writing)
-            std::snprintf(text, sizeof(text), "Data too long to fit the audioclip: %s. %i sample(s) discarded", GetName(), int(frames - length));
-        else
-            std::snprintf(text, sizeof(text), "Data longer than the AudioClip: %s. %i sample(s) copied", GetName(), int(length));
-        AudioWarning(text, GetInstanceID());
-        frames = length;
-    }
-    return LockFrames(frames, offsetFrames, samples, count);
-}
-
 bool AudioClip::GetData(float* out, uint32_t frames, uint32_t offsetFrames)
 {
-    float* samples = nullptr;
-    unsigned count = 0;
-    if (!LockData(false, frames, offsetFrames, &samples, &count))
-        return false;
-    std::copy(samples, samples + count, out);
-    m_Sound->unlock(samples, nullptr, count * sizeof(float), 0);
-    return true;
+    return !m_Sound.IsNull() && m_Sound->GetData(out, frames, offsetFrames);
 }
 
 bool AudioClip::SetData(const float* in, uint32_t frames, uint32_t offsetFrames)
 {
-    float* samples = nullptr;
-    unsigned count = 0;
-    if (!LockData(true, frames, offsetFrames, &samples, &count))
-        return false;
-    // Non-finite samples would poison every mix the clip plays in: they are written as silence.
-    for (unsigned i = 0; i < count; ++i)
-        samples[i] = std::isfinite(in[i]) ? in[i] : 0.0f;
-    m_Sound->unlock(samples, nullptr, count * sizeof(float), 0);
-    return true;
+    return !m_Sound.IsNull() && m_Sound->SetData(in, frames, offsetFrames);
 }
 
 bool AudioClip::ReadyToPlay()
 {
     if (!m_HasExternalSource)
-        return m_IsUserSound || (m_Sound != nullptr && GetLoadState() == kSoundLoaded);
+        return m_IsUserSound || (!m_Sound.IsNull() && GetLoadState() == kSoundLoaded);
     // A download's clip makes its sound once the download allows it.
     if (m_PendingState != 0)
     {
         LoadSound();
-        if (m_Sound == nullptr)
+        if (m_Sound.IsNull())
         {
             m_PendingState = 3;
             return false;
         }
         m_PendingState = 0;
     }
-    return m_Sound != nullptr;
+    return !m_Sound.IsNull();
 }
 
 void AudioClip::Cleanup()
 {
-    if (m_IsUserSound && m_Sound != nullptr && !IsStreamed(m_Sound))
+    if (m_IsUserSound && !m_Sound.IsNull() && !m_UserStream)
     {
         m_KeptUserSamples.assign(size_t(m_UserSampleCount) * size_t(m_Channels), 0.0f);
         if (!GetData(m_KeptUserSamples.data(), m_UserSampleCount, 0))
@@ -715,7 +636,7 @@ void AudioClip::Reload()
     if (m_IsUserSound)
     {
         // A sound fed from code comes back with the samples it held.
-        if (m_Sound == nullptr && CreateUserSoundInternal() && !m_KeptUserSamples.empty())
+        if (m_Sound.IsNull() && CreateUserSoundInternal() && !m_KeptUserSamples.empty())
             SetData(m_KeptUserSamples.data(), m_UserSampleCount, 0);
         m_KeptUserSamples.clear();
         return;

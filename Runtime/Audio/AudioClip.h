@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Platform/AudioKit/AudioKit.h"
+#include "Runtime/Audio/sound/SoundChannel.h"
+#include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/ObjectModel/Objects/NamedObject.h"
 #include "Runtime/ObjectModel/Objects/ObjectDefines.h"
@@ -33,15 +35,22 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
-    virtual int GetLoadState() const { return m_Sound != nullptr || m_LoadState != kSoundUnloaded ? m_LoadState : kSoundUnloaded; }
+    // The sound's state (a clip whose sound could not be made stays failed until it loads again).
+    virtual int GetLoadState() const;
     FMOD_MODE CalculateFMODMode() const;
+    // The sound layer's flags: a stream plays once per instance; every other stored sound is shared.
+    uint32_t CalculateFlags() const;
     bool LoadBaseSound();
-    // A new paused channel on the clip's sound, delayed to `startClock` on the DSP clock when that is
-    // not 0; null when the sound is missing or the kit refuses (its result in `result`).
-    FMOD::Channel* AllocateChannel(bool paused, uint64_t startClock, FMOD_RESULT* result);
+    // A channel record on the clip's sound, delayed to `startClock` on the DSP clock when that is not
+    // 0; invalid when the sound is missing or the kit refuses (the sound layer says why).
+    SoundChannel AllocateChannel(bool paused, uint64_t startClock);
     // Makes the sound a channel needs; the stored clip opens its resource.
     virtual bool LoadSoundForChannel() { return LoadBaseSound(); }
-    FMOD::Sound* GetSound() const { return m_Sound; }
+    // The loaded kit sound, or null.
+    FMOD::Sound* GetSound() const { return m_Sound.IsNull() ? nullptr : m_Sound->GetFMODSound(); }
+    const SoundHandle& GetSoundHandle() const { return m_Sound; }
+    // Lets go of the sound when it is `handle`'s (a stream whose playback ended).
+    void ReleaseIfEqual(const SoundHandle& handle);
     const StreamedResource& GetResource() const { return m_Resource; }
     bool GetPreloadAudioData() const { return m_PreloadAudioData; }
     int GetLoadType() const { return m_LoadType; }
@@ -63,9 +72,15 @@ public:
     void SetResource(const StreamedResource& resource) { m_Resource = resource; }
     void SetLoadType(int type) { m_LoadType = type; }
     void SetPreloadAudioData(bool preload) { m_PreloadAudioData = preload; }
+    void SetLoadInBackground(bool background) { m_LoadInBackground = background; }
+
+    // Membership in the sound manager's list of clips a script changed.
+    SoundListNode<SampleClip> m_ModifiedNode;
 
 protected:
-    void ReleaseSound();
+    // Drops the clip's handle; a sound that names this clip as its owner is disposed with it when
+    // `disown` (the clip dies: its sound's callbacks must not find it).
+    void ReleaseSound(bool disown = false);
     // No sound: load state 4 and the error naming the resource or clip; answers false.
     bool SoundFailed(const char* kind, const char* name, FMOD_RESULT result);
 
@@ -75,7 +90,7 @@ protected:
     bool m_IsTrackerFormat;
     float m_Length;
     int32_t m_LoadType;
-    FMOD::Sound* m_Sound;
+    SoundHandle m_Sound;
     int m_LoadState;
     int32_t m_SubsoundIndex;
     bool m_PreloadAudioData;
@@ -140,18 +155,10 @@ public:
     static FMOD_RESULT ScriptPCMSetPositionCallback(FMOD_SOUND* sound, int subsound, unsigned int position, FMOD_TIMEUNIT unit);
 
 private:
-    // What a user sound's kit sound carries as its user data: a tag tells it from anyone else's.
-    struct SoundTag
-    {
-        uint32_t tag;
-        AudioClip* clip;
-    };
     static AudioClip* ClipOfSound(FMOD_SOUND* sound);
     void CreateScriptCallback();
     bool CreateUserSoundInternal();
     bool CreateSoundFromWWW();
-    bool LockFrames(uint32_t frames, uint32_t offsetFrames, float** samples, unsigned* count);
-    bool LockData(bool writing, uint32_t frames, uint32_t offsetFrames, float** samples, unsigned* count);
 
     bool m_DataReadable;
     bool m_IsUserSound;
@@ -159,7 +166,6 @@ private:
     uint32_t m_UserSampleCount;
     // A user sound's samples across the kit's restart (a configuration reset closes every sound).
     std::vector<float> m_KeptUserSamples;
-    SoundTag m_SoundTag;
     MonoDomain* m_CallbackDomain;
     MonoMethod* m_ReadInvoker;
     MonoMethod* m_SetPositionInvoker;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioReverbZone.h"
@@ -386,6 +387,11 @@ bool AudioManager::InitFMOD()
     m_ActiveSpeakerMode = m_SpeakerMode;
     m_ActiveVirtualizeEffects = m_VirtualizeEffects;
     ApplyListenerVolume();
+    if (m_SoundManager == nullptr)
+    {
+        m_SoundManager = OSTRA_NEW(SoundManager, kMemAudio)();
+        SetSoundManager(m_SoundManager);
+    }
     return true;
 }
 
@@ -431,6 +437,13 @@ void AudioManager::CloseFMOD()
     }
     m_ChannelGroup_FMODMaster = nullptr;
     CleanupEach<AudioClip>();
+    // Its destruction waits for sounds still opening and releases every one.
+    if (m_SoundManager != nullptr)
+    {
+        OSTRA_DELETE(m_SoundManager, kMemAudio);
+        m_SoundManager = nullptr;
+        SetSoundManager(nullptr);
+    }
     m_FMODSystem->close();
 }
 
@@ -729,6 +742,9 @@ void AudioManager::Update()
     for (AudioReverbZone* zone : m_ReverbZones)
         zone->Update();
     m_FMODSystem->update();
+    // Sounds that finished opening start the channels waiting for them; unused ones go.
+    if (m_SoundManager != nullptr)
+        m_SoundManager->Update();
     if (m_RequestReset)
     {
         m_RequestReset = false;

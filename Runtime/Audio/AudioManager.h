@@ -16,6 +16,7 @@ class AudioSource;
 class AudioListener;
 class AudioScriptBufferManager;
 class AudioReverbZone;
+class SoundManager;
 
 // Logs through the engine's log: errors with mode 1, warnings with mode 512.
 void AudioError(const std::string& message, int instanceID = 0);
@@ -180,6 +181,8 @@ private:
     };
     std::vector<Scheduled> m_ScheduledSources;
     std::atomic<AudioScriptBufferManager*> m_ScriptBufferManager;
+    // The sound layer: made when the kit starts, gone when it closes.
+    SoundManager* m_SoundManager = nullptr;
 };
 
 void RegisterClass_AudioManager();

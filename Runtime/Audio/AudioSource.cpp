@@ -54,7 +54,7 @@ AudioSource::AudioSource(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode), m_PlayOnAwake(true), m_Volume(1), m_Pitch(1), m_Loop(false), m_Mute(false), m_Spatialize(false),
       m_Priority(128), m_DopplerLevel(1), m_MinDistance(1), m_MaxDistance(500), m_Pan2D(0), m_RolloffMode(0), m_BypassEffects(false),
       m_BypassListenerEffects(false), m_BypassReverbZones(false), m_IgnoreListenerPause(false), m_IgnoreListenerVolume(false),
-      m_Paused(true), m_OldData(false), m_HasScheduledStart(false), m_ScheduledStart(0), m_Channel(nullptr), m_DryGroup(nullptr), m_WetGroup(nullptr), m_LastPosition(0, 0, 0), m_Velocity(0, 0, 0),
+      m_Paused(true), m_OldData(false), m_HasScheduledStart(false), m_ScheduledStart(0), m_DryGroup(nullptr), m_WetGroup(nullptr), m_LastPosition(0, 0, 0), m_Velocity(0, 0, 0),
       m_HasPosition(false), m_DopplerPitch(1)
 {
     m_RolloffCustomCurve.AddKey(KeyframeTpl<float>(0.0f, 1.0f));
@@ -327,79 +327,47 @@ void AudioSource::CreateFMODGroups()
         FMOD_ASSERT(dryParent->addGroup(m_DryGroup));
 }
 
-FMOD_RESULT AudioSource::ChannelCallback(FMOD_CHANNEL* channel, FMOD_CHANNEL_CALLBACKTYPE type, void*, void*)
+void AudioSource::UnbindFromChannelInstance(SoundChannelInstance* record)
 {
-    if (type != FMOD_CHANNEL_CALLBACKTYPE_END)
-        return FMOD_OK;
-    FMOD::Channel* c = reinterpret_cast<FMOD::Channel*>(channel);
-    void* user = nullptr;
-    c->getUserData(&user);
-    // The channel's end unbinds it from its source.
-    if (AudioSource* source = static_cast<AudioSource*>(user))
-        source->UnbindChannel(c);
-    return FMOD_OK;
-}
-
-void AudioSource::UnbindChannel(FMOD::Channel* channel)
-{
-    if (m_Channel == channel)
+    if (record == nullptr)
+        return;
+    if (m_Channel.GetInstance() == record)
     {
-        m_Channel = nullptr;
+        m_Channel.Release();
         m_HasScheduledStart = false;
         if (AudioManager* manager = GetAudioManagerPtr())
             manager->UnScheduleSource(this);
         return;
     }
-    m_OneShots.erase(std::remove_if(m_OneShots.begin(), m_OneShots.end(), [channel](const OneShot& o) { return o.channel == channel; }),
+    m_OneShots.erase(std::remove_if(m_OneShots.begin(), m_OneShots.end(), [record](const OneShot& o) { return o.channel.GetInstance() == record; }),
                      m_OneShots.end());
 }
 
-void AudioSource::StopChannel(FMOD::Channel* channel)
+void AudioSource::StopChannel(const SoundChannel& channel)
 {
-    // The end notice of a stopped channel must find no source.
-    channel->setCallback(nullptr);
-    channel->setUserData(nullptr);
-    channel->stop();
-}
-
-float AudioSource::MainBaseFrequency() const
-{
-    AudioClip* clip = GetAudioClip();
-    return clip != nullptr ? float(clip->GetFrequency()) : 0.0f;
-}
-
-void AudioSource::ApplyChannelSettings(FMOD::Channel* channel, bool loop, float volumeScale, float baseFrequency)
-{
-    FMOD_ASSERT(channel->setMode(loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF));
-    FMOD_ASSERT(channel->setMode(FMOD_3D));
-    if (baseFrequency > 0.0f)
-        FMOD_ASSERT(channel->setFrequency(baseFrequency * std::fabs(m_Pitch) * m_DopplerPitch));
-    FMOD_ASSERT(channel->setVolume(m_Volume * volumeScale));
-    FMOD_ASSERT(channel->setMute(m_Mute));
-    FMOD_ASSERT(channel->setPriority(m_Priority));
-    FMOD_ASSERT(channel->set3DMinMaxDistance(m_MinDistance, m_MaxDistance));
-    FMOD_ASSERT(channel->setUserData(this));
-    FMOD_ASSERT(channel->setCallback(&AudioSource::ChannelCallback));
-    if (m_DryGroup != nullptr)
-        FMOD_ASSERT(channel->setChannelGroup(m_DryGroup));
-}
-
-// A paused channel on the clip; false when the kit gives none (its reason logged).
-bool AudioSource::AllocateClipChannel(AudioClip& clip, FMOD::Channel** channel)
-{
-    FMOD_RESULT result = FMOD_OK;
-    *channel = clip.AllocateChannel(true, 0, &result);
-    if (*channel != nullptr)
-        return true;
-    if (result == FMOD_ERR_CHANNEL_ALLOC)
-        AudioWarning("Ran out of virtual channels. Sound will not be played.", GetInstanceID());
-    else if (result != FMOD_ERR_NOTREADY)
+    if (SoundChannelInstance* record = channel.GetInstance())
     {
-        char text[512];
-        std::snprintf(text, sizeof(text), "Sound could not be played. FMOD Error: %s", FMOD_ErrorString(result));
-        AudioError(text, GetInstanceID());
+        record->SetAudioSource(nullptr);
+        record->Stop();
     }
-    return false;
+}
+
+void AudioSource::ApplyChannelSettings(SoundChannelInstance& channel, bool loop, float volumeScale)
+{
+    channel.SetAudioSource(this);
+    channel.SetLoop(loop);
+    channel.SetOneShot(&channel != m_Channel.GetInstance());
+    channel.SetOneShotVolume(volumeScale);
+    channel.SetSourceVolume(m_Volume);
+    channel.SetPitch(std::fabs(m_Pitch));
+    channel.SetDopplerPitch(m_DopplerPitch);
+    channel.setMute(m_Mute);
+    channel.setPriority(m_Priority);
+    channel.set3DMinMaxDistance(m_MinDistance, m_MaxDistance);
+    if (m_DryGroup != nullptr)
+        channel.setChannelGroup(m_DryGroup);
+    channel.UpdateVolume();
+    channel.UpdatePitch();
 }
 
 namespace
@@ -427,12 +395,12 @@ void AudioSource::Play(double time)
         return;
     Stop(false);
     CreateFMODGroups();
-    FMOD::Channel* channel = nullptr;
-    if (!AllocateClipChannel(*clip, &channel))
+    SoundChannel channel = clip->AllocateChannel(true, 0);
+    if (!channel.IsValid())
         return;
     m_Channel = channel;
     ApplyFilters();
-    ApplyChannelSettings(channel, m_Loop, 1.0f, MainBaseFrequency());
+    ApplyChannelSettings(*channel.GetInstance(), m_Loop, 1.0f);
     m_Paused = false;
     m_HasScheduledStart = false;
     // The manager's next update sets the start on the DSP clock and unpauses the channel.
@@ -444,16 +412,18 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     if (!CanPlay(*this))
         return;
     CreateFMODGroups();
-    FMOD::Channel* channel = nullptr;
-    if (!AllocateClipChannel(clip, &channel))
+    SoundChannel channel = clip.AllocateChannel(true, 0);
+    if (!channel.IsValid())
         return;
     // A NaN or infinite scale would poison the mix: it plays at the source's volume.
     const float scale = std::isfinite(volumeScale) ? std::max(volumeScale, 0.0f) : 1.0f;
-    const OneShot shot = {channel, scale, float(clip.GetFrequency())};
+    const OneShot shot = {channel, scale};
     ApplyFilters();
-    ApplyChannelSettings(channel, false, shot.volumeScale, shot.baseFrequency);
+    ApplyChannelSettings(*channel.GetInstance(), false, shot.volumeScale);
+    channel->SetOneShot(true);
+    channel->UpdateVolume();
     m_OneShots.push_back(shot);
-    Update3DParameters(channel, shot.volumeScale, shot.baseFrequency);
+    Update3DParameters(*channel.GetInstance());
     if (AudioManager* manager = GetAudioManagerPtr())
         manager->AddAudioSource(this);
     // Unpausing covers every channel: a paused main channel resumes with the one-shot.
@@ -464,7 +434,7 @@ void AudioSource::SetScheduledStartClock(uint64_t clock)
 {
     m_HasScheduledStart = true;
     m_ScheduledStart = clock;
-    if (m_Channel != nullptr)
+    if (m_Channel.IsValid())
         FMOD_ASSERT(m_Channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, unsigned(clock >> 32), unsigned(clock & 0xFFFFFFFFu)));
 }
 
@@ -472,9 +442,8 @@ void AudioSource::Stop(bool stopOneShots)
 {
     if (AudioManager* manager = GetAudioManagerPtr())
         manager->UnScheduleSource(this);
-    if (m_Channel != nullptr)
-        StopChannel(m_Channel);
-    m_Channel = nullptr;
+    StopChannel(m_Channel);
+    m_Channel.Release();
     m_HasScheduledStart = false;
     if (stopOneShots)
     {
@@ -510,7 +479,7 @@ bool AudioSource::IsPlaying() const
     AudioManager* manager = GetAudioManagerPtr();
     if (!m_Paused && (!m_OneShots.empty() || (manager != nullptr && manager->IsSourceScheduled(this))))
         return true;
-    if (m_Channel == nullptr)
+    if (!m_Channel.IsValid())
         return false;
     bool playing = false;
     if (m_Channel->isPlaying(&playing) != FMOD_OK)
@@ -530,10 +499,17 @@ void AudioSource::UpdatePauseState()
     const bool paused = ShouldChannelsPause();
     AudioManager* manager = GetAudioManagerPtr();
     // A main channel waiting for the scheduler stays paused until its start is set.
-    if (m_Channel != nullptr && !(manager != nullptr && manager->IsSourceScheduled(this)))
-        m_Channel->setPaused(paused);
+    if (m_Channel.IsValid() && !(manager != nullptr && manager->IsSourceScheduled(this)))
+    {
+        m_Channel->SetPaused(paused);
+        m_Channel->UpdatePauseState();
+    }
     for (const OneShot& shot : m_OneShots)
-        shot.channel->setPaused(paused);
+        if (shot.channel.IsValid())
+        {
+            shot.channel->SetPaused(paused);
+            shot.channel->UpdatePauseState();
+        }
 }
 
 float AudioSource::DistanceToListener() const
@@ -563,46 +539,44 @@ float AudioSource::CalculateDopplerPitch(float spatialBlend) const
     return std::isfinite(pitch) ? pitch : 1.0f;
 }
 
-void AudioSource::Update3DParameters(FMOD::Channel* channel, float volumeScale, float baseFrequency)
+void AudioSource::Update3DParameters(SoundChannelInstance& channel)
 {
     const FMOD_VECTOR position = {m_LastPosition.x, m_LastPosition.y, m_LastPosition.z};
     const FMOD_VECTOR velocity = {m_Velocity.x, m_Velocity.y, m_Velocity.z};
-    channel->set3DAttributes(&position, &velocity);
+    channel.set3DAttributes(&position, &velocity);
     const float distance = DistanceToListener();
     const float blend = Clamp01(EvaluateAtDistance(m_PanLevelCustomCurve, distance, m_MaxDistance));
     const float spread = Clamp01(EvaluateAtDistance(m_SpreadCustomCurve, distance, m_MaxDistance));
-    channel->set3DPanLevel(blend);
-    channel->set3DSpread(spread * 360.0f);
-    channel->setPan(std::min(std::max(m_Pan2D, -1.0f), 1.0f));
+    channel.set3DPanLevel(blend);
+    channel.set3DSpread(spread * 360.0f);
+    channel.setPan(std::min(std::max(m_Pan2D, -1.0f), 1.0f));
     // The send to the reverb zones, in millibels: 0 at a mix of 1, up to +1000 at 1.1, none at 0.
     const float mix = m_BypassReverbZones ? 0.0f : std::min(std::max(EvaluateAtDistance(m_ReverbZoneMixCustomCurve, distance, m_MaxDistance), 0.0f), 1.1f);
     FMOD_REVERB_CHANNELPROPERTIES reverb = {0, 0, 0, nullptr};
-    channel->getReverbProperties(&reverb);
+    channel.getReverbProperties(&reverb);
     reverb.Room = mix > 1.0f ? int((mix - 1.0f) * 10000.0f) : mix > 0.0f ? int(2000.0f * std::log10(mix)) : -10000;
-    channel->setReverbProperties(&reverb);
+    channel.setReverbProperties(&reverb);
     m_DopplerPitch = CalculateDopplerPitch(blend);
-    if (baseFrequency > 0.0f)
-        channel->setFrequency(baseFrequency * std::fabs(m_Pitch) * m_DopplerPitch);
-    channel->setVolume(m_Volume * volumeScale);
+    channel.SetPitch(std::fabs(m_Pitch));
+    channel.SetDopplerPitch(m_DopplerPitch);
+    channel.UpdatePitch();
+    channel.SetSourceVolume(m_Volume);
+    channel.UpdateVolume();
 }
 
 void AudioSource::UpdateParameters()
 {
-    bool playing = false;
-    if (m_Channel != nullptr && m_Channel->isPlaying(&playing) == FMOD_ERR_INVALID_HANDLE)
-        m_Channel = nullptr;
-    m_OneShots.erase(std::remove_if(m_OneShots.begin(), m_OneShots.end(),
-                                    [&playing](const OneShot& o) { return o.channel->isPlaying(&playing) == FMOD_ERR_INVALID_HANDLE; }),
+    m_OneShots.erase(std::remove_if(m_OneShots.begin(), m_OneShots.end(), [](const OneShot& o) { return !o.channel.IsValid(); }),
                      m_OneShots.end());
     // The position is followed while silent too, so a start after a move is no jump in velocity.
     if (m_VelocityUpdateMode != kVelocityUpdateModeFixed || !m_HasPosition)
         FollowPosition();
-    if (m_Channel == nullptr && m_OneShots.empty())
+    if (!m_Channel.IsValid() && m_OneShots.empty())
         return;
     for (const OneShot& shot : m_OneShots)
-        Update3DParameters(shot.channel, shot.volumeScale, shot.baseFrequency);
-    if (m_Channel != nullptr)
-        Update3DParameters(m_Channel, 1.0f, MainBaseFrequency());
+        Update3DParameters(*shot.channel.GetInstance());
+    if (m_Channel.IsValid())
+        Update3DParameters(*m_Channel.GetInstance());
     UpdateLowpassCutoff(DistanceToListener());
 }
 
@@ -634,10 +608,15 @@ void AudioSource::FixedUpdate()
 void AudioSource::SetVolume(float volume)
 {
     m_Volume = Clamp01(volume);
-    if (m_Channel != nullptr)
-        m_Channel->setVolume(m_Volume);
+    auto apply = [this](const SoundChannel& channel) {
+        if (!channel.IsValid())
+            return;
+        channel->SetSourceVolume(m_Volume);
+        channel->UpdateVolume();
+    };
+    apply(m_Channel);
     for (const OneShot& shot : m_OneShots)
-        shot.channel->setVolume(m_Volume * shot.volumeScale);
+        apply(shot.channel);
 }
 
 void AudioSource::SetPitch(float pitch)
@@ -661,35 +640,42 @@ void AudioSource::SetPitch(float pitch)
         return;
     }
     m_Pitch = pitch;
-    if (m_Channel != nullptr && clip != nullptr)
-        m_Channel->setFrequency(MainBaseFrequency() * std::fabs(m_Pitch) * m_DopplerPitch);
+    auto apply = [this](const SoundChannel& channel) {
+        if (!channel.IsValid())
+            return;
+        channel->SetPitch(std::fabs(m_Pitch));
+        channel->UpdatePitch();
+    };
+    apply(m_Channel);
     for (const OneShot& shot : m_OneShots)
-        shot.channel->setFrequency(shot.baseFrequency * std::fabs(m_Pitch) * m_DopplerPitch);
+        apply(shot.channel);
 }
 
 void AudioSource::SetLoop(bool loop)
 {
     m_Loop = loop;
-    if (m_Channel != nullptr)
-        m_Channel->setMode(loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF);
+    if (m_Channel.IsValid())
+        m_Channel->SetLoop(loop);
 }
 
 void AudioSource::SetMute(bool mute)
 {
     m_Mute = mute;
-    if (m_Channel != nullptr)
+    if (m_Channel.IsValid())
         m_Channel->setMute(mute);
     for (const OneShot& shot : m_OneShots)
-        shot.channel->setMute(mute);
+        if (shot.channel.IsValid())
+            shot.channel->setMute(mute);
 }
 
 void AudioSource::SetPriority(int priority)
 {
     m_Priority = std::min(std::max(priority, 0), 256);
-    if (m_Channel != nullptr)
+    if (m_Channel.IsValid())
         m_Channel->setPriority(m_Priority);
     for (const OneShot& shot : m_OneShots)
-        shot.channel->setPriority(m_Priority);
+        if (shot.channel.IsValid())
+            shot.channel->setPriority(m_Priority);
 }
 
 void AudioSource::SetMinDistance(float distance)
@@ -697,19 +683,21 @@ void AudioSource::SetMinDistance(float distance)
     m_MinDistance = std::isfinite(distance) ? std::max(distance, 0.0f) : m_MinDistance;
     if (m_MaxDistance < m_MinDistance)
         m_MaxDistance = m_MinDistance;
-    if (m_Channel != nullptr)
+    if (m_Channel.IsValid())
         m_Channel->set3DMinMaxDistance(m_MinDistance, m_MaxDistance);
     for (const OneShot& shot : m_OneShots)
-        shot.channel->set3DMinMaxDistance(m_MinDistance, m_MaxDistance);
+        if (shot.channel.IsValid())
+            shot.channel->set3DMinMaxDistance(m_MinDistance, m_MaxDistance);
 }
 
 void AudioSource::SetMaxDistance(float distance)
 {
     m_MaxDistance = std::isfinite(distance) ? std::max(distance, m_MinDistance) : m_MaxDistance;
-    if (m_Channel != nullptr)
+    if (m_Channel.IsValid())
         m_Channel->set3DMinMaxDistance(m_MinDistance, m_MaxDistance);
     for (const OneShot& shot : m_OneShots)
-        shot.channel->set3DMinMaxDistance(m_MinDistance, m_MaxDistance);
+        if (shot.channel.IsValid())
+            shot.channel->set3DMinMaxDistance(m_MinDistance, m_MaxDistance);
 }
 
 void AudioSource::SetDopplerLevel(float level)
@@ -774,7 +762,7 @@ void AudioSource::SetScheduledStartTime(double time)
 {
     uint64_t clock = 0;
     bool playing = false;
-    if (m_Channel == nullptr || m_Channel->isPlaying(&playing) != FMOD_OK || !playing || !DSPTimeToClock(time, &clock))
+    if (!m_Channel.IsValid() || m_Channel->isPlaying(&playing) != FMOD_OK || !playing || !DSPTimeToClock(time, &clock))
         return;
     m_HasScheduledStart = true;
     m_ScheduledStart = clock;
@@ -785,7 +773,7 @@ void AudioSource::SetScheduledEndTime(double time)
 {
     uint64_t clock = 0;
     bool playing = false;
-    if (m_Channel == nullptr || m_Channel->isPlaying(&playing) != FMOD_OK || !playing || !DSPTimeToClock(time, &clock))
+    if (!m_Channel.IsValid() || m_Channel->isPlaying(&playing) != FMOD_OK || !playing || !DSPTimeToClock(time, &clock))
         return;
     FMOD_ASSERT(m_Channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_END, unsigned(clock >> 32), unsigned(clock & 0xFFFFFFFFu)));
 }
@@ -822,29 +810,29 @@ void AudioSource::SetIgnoreListenerVolume(bool ignore)
 float AudioSource::GetTime() const
 {
     unsigned ms = 0;
-    if (m_Channel == nullptr || m_Channel->getPosition(&ms, FMOD_TIMEUNIT_MS) != FMOD_OK)
+    if (!m_Channel.IsValid() || m_Channel->GetPositionMS(&ms) != FMOD_OK)
         return 0.0f;
     return float(ms) / 1000.0f;
 }
 
 void AudioSource::SetTime(float seconds)
 {
-    if (m_Channel != nullptr && std::isfinite(seconds) && seconds >= 0.0f)
-        m_Channel->setPosition(unsigned(seconds * 1000.0f), FMOD_TIMEUNIT_MS);
+    if (m_Channel.IsValid() && std::isfinite(seconds) && seconds >= 0.0f)
+        m_Channel->SetPositionMS(unsigned(seconds * 1000.0f));
 }
 
 uint32_t AudioSource::GetSamplePosition() const
 {
     unsigned position = 0;
-    if (m_Channel == nullptr || m_Channel->getPosition(&position, FMOD_TIMEUNIT_PCM) != FMOD_OK)
+    if (!m_Channel.IsValid() || m_Channel->GetPositionPCM(&position) != FMOD_OK)
         return 0;
     return position;
 }
 
 void AudioSource::SetSamplePosition(uint32_t position)
 {
-    if (m_Channel != nullptr)
-        m_Channel->setPosition(position, FMOD_TIMEUNIT_PCM);
+    if (m_Channel.IsValid())
+        m_Channel->SetPositionPCM(position);
 }
 
 void AudioSource::GetOutputData(float* out, int count, int channel)
@@ -866,12 +854,12 @@ void AudioSource::GetSpectrumData(float* out, int count, int channel, FMOD_DSP_F
 bool AudioSource::AreAllChannelsVirtual() const
 {
     bool isVirtual = true;
-    if (m_Channel != nullptr && m_Channel->isVirtual(&isVirtual) != FMOD_OK)
+    if (m_Channel.IsValid() && m_Channel->isVirtual(&isVirtual) != FMOD_OK)
         isVirtual = true;
     for (const OneShot& shot : m_OneShots)
     {
         bool shotVirtual = true;
-        if (shot.channel != nullptr && shot.channel->isVirtual(&shotVirtual) == FMOD_OK)
+        if (shot.channel.IsValid() && shot.channel->isVirtual(&shotVirtual) == FMOD_OK)
             isVirtual = isVirtual && shotVirtual;
     }
     return isVirtual;
@@ -943,9 +931,11 @@ float AudioSource::CalculateDistanceAttenuation() const
 float AudioSource::rolloffCallback(FMOD_CHANNEL* channel, float)
 {
     void* user = nullptr;
-    if (channel == nullptr || reinterpret_cast<FMOD::Channel*>(channel)->getUserData(&user) != FMOD_OK || user == nullptr)
+    if (channel == nullptr || reinterpret_cast<FMOD::Channel*>(channel)->getUserData(&user) != FMOD_OK)
         return 1.0f;
-    return static_cast<AudioSource*>(user)->CalculateDistanceAttenuation();
+    SoundChannelInstance* record = SoundUserDataGeneric::Get<SoundChannelInstance>(user);
+    AudioSource* source = record != nullptr ? record->GetAudioSource() : nullptr;
+    return source != nullptr ? source->CalculateDistanceAttenuation() : 1.0f;
 }
 
 void RegisterClass_AudioBehaviour()

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Platform/AudioKit/AudioKit.h"
+#include "Runtime/Audio/sound/SoundChannel.h"
 #include "Runtime/Foundation/Math/AnimationCurve.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/ObjectModel/GameObjects/Behaviour.h"
@@ -145,14 +146,16 @@ public:
     float CalculateDistanceAttenuation() const;
     static float rolloffCallback(FMOD_CHANNEL* channel, float distance);
 
-    FMOD::Channel* GetChannel() const { return m_Channel; }
+    // The main channel's record (invalid when there is none).
+    const SoundChannel& GetChannel() const { return m_Channel; }
+    // A record that ends or is stopped while waiting lets go of its source.
+    void UnbindFromChannelInstance(SoundChannelInstance* record);
 
 private:
     struct OneShot
     {
-        FMOD::Channel* channel;
+        SoundChannel channel;
         float volumeScale;
-        float baseFrequency;
     };
 
     void CreateFMODGroups();
@@ -160,18 +163,15 @@ private:
     bool GetFilterComponents(std::vector<FMOD::DSP*>& out, bool create) const;
     void ApplyFilters();
     void UpdateLowpassCutoff(float distance);
-    bool AllocateClipChannel(AudioClip& clip, FMOD::Channel** channel);
-    void ApplyChannelSettings(FMOD::Channel* channel, bool loop, float volumeScale, float baseFrequency);
-    void Update3DParameters(FMOD::Channel* channel, float volumeScale, float baseFrequency);
+    void ApplyChannelSettings(SoundChannelInstance& channel, bool loop, float volumeScale);
+    void Update3DParameters(SoundChannelInstance& channel);
     float CalculateDopplerPitch(float spatialBlend) const;
-    float MainBaseFrequency() const;
     bool ShouldChannelsPause() const;
-    void UnbindChannel(FMOD::Channel* channel);
-    static void StopChannel(FMOD::Channel* channel);
+    // Stops a channel for good: its end finds no source any more.
+    static void StopChannel(const SoundChannel& channel);
     float DistanceToListener() const;
     // The position and the velocity since the last one, at the frame or the fixed step.
     void FollowPosition();
-    static FMOD_RESULT ChannelCallback(FMOD_CHANNEL* channel, FMOD_CHANNEL_CALLBACKTYPE type, void* data1, void* data2);
 
     PPtr<Object> m_OutputAudioMixerGroup;
     PPtr<AudioClip> m_AudioClip;
@@ -201,7 +201,7 @@ private:
     bool m_OldData;
     bool m_HasScheduledStart;
     uint64_t m_ScheduledStart;
-    FMOD::Channel* m_Channel;
+    SoundChannel m_Channel;
     std::vector<OneShot> m_OneShots;
     FMOD::ChannelGroup* m_DryGroup;
     FMOD::ChannelGroup* m_WetGroup;

@@ -606,6 +606,123 @@ TEST(AudioKitSounds, FilesReadThroughCallbacksAndNonBlockingOpens)
     EXPECT_NEAR(0.5, ToneAmplitude(s.Render(4800), 0, 440.0, 0, 4800), 0.01);
 }
 
+namespace
+{
+// File callbacks over plain files that count what the kit reads.
+size_t gStreamBytesRead = 0;
+FMOD_RESULT CountingOpen(const char* name, int, unsigned int* size, void** handle, void**)
+{
+    FILE* file = std::fopen(name, "rb");
+    if (file == nullptr)
+        return FMOD_ERR_FILE_NOTFOUND;
+    std::fseek(file, 0, SEEK_END);
+    *size = unsigned(std::ftell(file));
+    std::fseek(file, 0, SEEK_SET);
+    *handle = file;
+    return FMOD_OK;
+}
+FMOD_RESULT CountingClose(void* handle, void*)
+{
+    std::fclose(static_cast<FILE*>(handle));
+    return FMOD_OK;
+}
+FMOD_RESULT CountingRead(void* handle, void* buffer, unsigned int size, unsigned int* read, void*)
+{
+    *read = unsigned(std::fread(buffer, 1, size, static_cast<FILE*>(handle)));
+    gStreamBytesRead += *read;
+    return *read < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
+}
+FMOD_RESULT CountingSeek(void* handle, unsigned int position, void*)
+{
+    return std::fseek(static_cast<FILE*>(handle), long(position), SEEK_SET) == 0 ? FMOD_OK : FMOD_ERR_FILE_COULDNOTSEEK;
+}
+
+// MPEG-1 Layer II frames at 48000 Hz, 64 kbit/s, mono, every allocation 0: 1152 silent samples each.
+std::vector<unsigned char> SilentLayerTwo(int frames)
+{
+    std::vector<unsigned char> bytes;
+    for (int i = 0; i < frames; ++i)
+    {
+        const unsigned char header[4] = {0xFF, 0xFD, 0x44, 0xC0};
+        bytes.insert(bytes.end(), header, header + 4);
+        bytes.resize(bytes.size() + 188, 0);
+    }
+    return bytes;
+}
+} // namespace
+
+// A sound made as a stream from a file is decoded window by window as it plays: the file is read as
+// far as the frames heard need, a move reads from the new place, and the stream ends at its length.
+TEST(AudioKitSounds, StoredStreamsAreReadFromTheirFileAsTheyPlay)
+{
+    struct Row
+    {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        unsigned frames;
+        double amplitude;
+        // Opening a Vorbis file reads its head and its last 64 KiB (its length): the whole of a
+        // short one.
+        bool smallHead;
+    };
+    const Row rows[] = {
+        {"WAV", SineWav(440.0, 0.25, 5 * kRate), unsigned(5 * kRate), 0.25, true},
+        {"Ogg Vorbis", audiotest::VorbisTone(1, 7, 20 * kRate), unsigned(20 * kRate), 0.25, false},
+        {"MPEG audio", SilentLayerTwo(1000), 1000u * 1152u, 0.0, true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(row.bytes.empty());
+        char path[] = "/tmp/audiokit-stream-XXXXXX";
+        const int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        std::vector<unsigned char> file(64, 0x11);
+        file.insert(file.end(), row.bytes.begin(), row.bytes.end());
+        ASSERT_EQ(ssize_t(file.size()), write(fd, file.data(), file.size()));
+        close(fd);
+        OfflineSystem s;
+        ASSERT_EQ(FMOD_OK, s.system->setFileSystem(&CountingOpen, &CountingClose, &CountingRead, &CountingSeek, nullptr, nullptr, -1));
+        gStreamBytesRead = 0;
+        FMOD_CREATESOUNDEXINFO info = {};
+        info.cbsize = sizeof(info);
+        info.fileoffset = 64;
+        info.length = unsigned(row.bytes.size());
+        info.decodebuffersize = 4800;
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(FMOD_OK, s.system->createSound(path, FMOD_CREATESTREAM | FMOD_LOOP_OFF | FMOD_2D, &info, &sound));
+        unsigned length = 0;
+        ASSERT_EQ(FMOD_OK, sound->getLength(&length, FMOD_TIMEUNIT_PCM));
+        EXPECT_NEAR(double(row.frames), double(length), 1152.0);
+        if (row.smallHead)
+        {
+            EXPECT_LT(gStreamBytesRead, row.bytes.size() / 4) << "opening reads the head, not the whole";
+        }
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(FMOD_OK, s.system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel));
+        const std::vector<float> first = s.Render(kRate / 2);
+        EXPECT_NEAR(row.amplitude, ToneAmplitude(first, 0, 440.0, 4800, 9600), 0.01);
+        if (row.smallHead)
+        {
+            EXPECT_LT(gStreamBytesRead, row.bytes.size() / 2) << "half a second read so far";
+        }
+        // Moved near the end: the tone goes on from there, read from the file then, and the stream
+        // ends after what is left.
+        const size_t beforeMove = gStreamBytesRead;
+        ASSERT_EQ(FMOD_OK, channel->setPosition(length - unsigned(kRate), FMOD_TIMEUNIT_PCM));
+        const std::vector<float> last = s.Render(kRate / 2);
+        EXPECT_NEAR(row.amplitude, ToneAmplitude(last, 0, 440.0, 4800, 9600), 0.01);
+        EXPECT_GT(gStreamBytesRead, beforeMove) << "the end is read when it is heard";
+        s.Render(kRate);
+        s.system->update();
+        bool playing = true;
+        channel->isPlaying(&playing);
+        EXPECT_FALSE(playing);
+        sound->release();
+        unlink(path);
+    }
+}
+
 TEST(AudioKitSystem, DriversRecordingAndErrorTexts)
 {
     FMOD::System* system = nullptr;

@@ -442,7 +442,8 @@ TEST(PlayedGame, ScriptsDriveGUIElements)
 // leave their blocks as they came, and one beside the listener hears the speaker; a reverb zone's
 // script calls keep its ranges and take a preset's values. Clips fed by a script's reader: one read
 // whole at its creation in pieces, a stereo stream read on the mixer thread in pieces the engine's
-// array holds, told to go back at each loop and heard as the reader wrote it.
+// array holds, told to go back at each loop and heard as the reader wrote it. A stored clip marked to
+// stream plays twice at once from its file (its samples cannot be read), heard and moving on both.
 TEST(PlayedGame, AudioScriptsMeetTheirRefusalsAndTheListenersPause)
 {
     const PlayedGame run = PlayGame("AudioGame");
@@ -488,6 +489,9 @@ TEST(PlayedGame, AudioScriptsMeetTheirRefusalsAndTheListenersPause)
         {"Audio: refused AudioListener.GetOutputDataHelper failed; invalid channel\n", 1},
         {"Audio: read clip in 3 calls, back True\n", 1},
         {"Audio: stream read on the mixer True, longest read 4096, set to 0 at each loop True, heard steady True\n", 1},
+        {"Audio: stream clip Streaming, before play Unloaded, data read False, playing True True\n", 1},
+        {"Cannot get data from streamed samples.", 1},
+        {"Audio: streams heard True, both moved True\n", 1},
         {"Audio: low-pass 500 Hz, echo 0 ms, wet 1\n", 1},
         {"Audio: reverb filter room -1000, decay 0.17, chorus feedback 0, delay 0.05\n", 1},
         {"Audio: cutoff curve keys 2, last at 1\n", 1},

@@ -23,10 +23,13 @@ namespace
 const char kDemoAudioResource[] = "sharedassets0.resource";
 const int kToneRate = 48000;
 const int kToneFrames = kToneRate / 4; // 0.25 s
-// Where each clip's bytes start in the resource file: not at its first byte.
-const uint64_t kToneOffsets[2] = {32, 0};
+// The third clip streams from the resource file as it plays: a second of 660 Hz.
+const int kStreamFrames = kToneRate;
+const int kClipCount = 3;
+// Where the first clip's bytes start in the resource file: not at its first byte.
+const uint64_t kFirstToneOffset = 32;
 
-AudioClip* gClips[2] = {nullptr, nullptr};
+AudioClip* gClips[kClipCount] = {nullptr, nullptr, nullptr};
 // Only where each clip's bytes lie: the clips' resource records (with their engine strings) are made
 // while the engine runs, never kept in a static that outlives it.
 struct ToneBytes
@@ -34,7 +37,7 @@ struct ToneBytes
     uint64_t offset;
     uint64_t size;
 };
-ToneBytes gToneBytes[2] = {};
+ToneBytes gToneBytes[kClipCount] = {};
 
 bool WriteDemoAudioManager(TestSupport::SerializedFileWriter& writer)
 {
@@ -52,15 +55,18 @@ bool WriteDemoAudioManager(TestSupport::SerializedFileWriter& writer)
 
 bool AddDemoClips(std::vector<Object*>& assets)
 {
-    static const char* const names[2] = {"Demo Tone 440", "Demo Tone 880"};
-    for (int i = 0; i < 2; ++i)
+    static const char* const names[kClipCount] = {"Demo Tone 440", "Demo Tone 880", "Demo Stream 660"};
+    for (int i = 0; i < kClipCount; ++i)
     {
         AudioClip* clip = static_cast<AudioClip*>(Object::Produce(AudioClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         if (clip == nullptr)
             return false;
         clip->Reset();
         clip->SetName(names[i]);
-        clip->SetFacts(kToneRate, 1, 16, 0.25f);
+        const bool stream = i == 2;
+        clip->SetFacts(kToneRate, 1, 16, stream ? float(kStreamFrames) / float(kToneRate) : 0.25f);
+        if (stream)
+            clip->SetLoadType(2);
         StreamedResource resource;
         resource.m_Source = kDemoAudioResource;
         resource.m_Offset = gToneBytes[i].offset;
@@ -77,13 +83,15 @@ bool AddDemoSources(const std::vector<GameObject*>& gameObjects, std::vector<Obj
     GameObject* camera = FindDemoObject(gameObjects, "Demo Camera");
     GameObject* speaker = FindDemoObject(gameObjects, "Demo Speaker");
     GameObject* beacon = FindDemoObject(gameObjects, "Demo Beacon");
-    if (camera == nullptr || speaker == nullptr || beacon == nullptr || gClips[0] == nullptr || gClips[1] == nullptr)
+    if (camera == nullptr || speaker == nullptr || beacon == nullptr || gClips[0] == nullptr || gClips[1] == nullptr || gClips[2] == nullptr)
         return false;
     std::string error;
     Object* listener = AddComponent(*camera, AudioListener::GetClassIDStatic(), nullptr, &error);
     AudioSource* two = static_cast<AudioSource*>(AddComponent(*speaker, AudioSource::GetClassIDStatic(), nullptr, &error));
     AudioSource* three = static_cast<AudioSource*>(AddComponent(*beacon, AudioSource::GetClassIDStatic(), nullptr, &error));
-    if (listener == nullptr || two == nullptr || three == nullptr)
+    // Beside the listener, silent until a script plays it: the streamed clip.
+    AudioSource* streamed = static_cast<AudioSource*>(AddComponent(*camera, AudioSource::GetClassIDStatic(), nullptr, &error));
+    if (listener == nullptr || two == nullptr || three == nullptr || streamed == nullptr)
     {
         std::fprintf(stderr, "ostra-demo-data: %s\n", error.c_str());
         return false;
@@ -94,21 +102,25 @@ bool AddDemoSources(const std::vector<GameObject*>& gameObjects, std::vector<Obj
     three->SetAudioClip(gClips[1]);
     three->SetPlayOnAwake(false);
     three->SetSpatialBlend(1.0f);
+    streamed->SetAudioClip(gClips[2]);
+    streamed->SetPlayOnAwake(false);
+    streamed->SetSpatialBlend(0.0f);
     extra.push_back(listener);
     extra.push_back(two);
     extra.push_back(three);
+    extra.push_back(streamed);
     return AddDemoScriptBehaviour(gameObjects, "Demo Speaker", "DemoAudio", extra);
 }
 } // namespace
 
 bool AddDemoAudioWriters(const std::string& dataFolder, std::string* error)
 {
-    // Both clips' WAV bytes in one resource file, the 880 Hz one after the 440 Hz one.
-    std::vector<unsigned char> file(kToneOffsets[0], 0);
-    const double hz[2] = {440.0, 880.0};
-    for (int i = 0; i < 2; ++i)
+    // The clips' WAV bytes in one resource file, the 880 Hz one after the 440 Hz one, the stream last.
+    std::vector<unsigned char> file(kFirstToneOffset, 0);
+    const double hz[kClipCount] = {440.0, 880.0, 660.0};
+    for (int i = 0; i < kClipCount; ++i)
     {
-        const std::vector<unsigned char> wav = audiotest::SineWav(hz[i], 0.5, kToneFrames, kToneRate);
+        const std::vector<unsigned char> wav = audiotest::SineWav(hz[i], 0.5, i == 2 ? kStreamFrames : kToneFrames, kToneRate);
         gToneBytes[i].offset = file.size();
         gToneBytes[i].size = wav.size();
         file.insert(file.end(), wav.begin(), wav.end());

@@ -177,6 +177,12 @@ public class DemoMover : DavaVurudirov
         if (m_FilterFrames > 0 && ((FilterProbeOut.Halved >= 8 && ListenerProbe.Heard > 0 && generatedDone) || ++m_FilterFrames > 600))
         {
             m_Generated.Stop();
+            float[] streamed = new float[1024];
+            m_StreamA.GetOutputData(streamed, 0);
+            Debug.Log("Audio: streams heard " + (FilterProbeOut.PeakOf(streamed) > 0.01f) + ", both moved " +
+                      (m_StreamA.timeSamples > 0 && m_StreamB.timeSamples > 0));
+            m_StreamA.Stop();
+            m_StreamB.Stop();
             // What the listener and the speaker's group gave out lately, kept since the filters began.
             float[] heard = AudioListener.GetOutputData(1024, 0);
             float[] spectrum = new float[1024];
@@ -236,11 +242,27 @@ public class DemoMover : DavaVurudirov
         m_Generated.spatialBlend = 0.0f;
         m_Generated.loop = true;
         m_Generated.Play();
+        // The stored clip marked to stream, played twice at once: each playback reads the file on its own.
+        GameObject camera = GameObject.Find("Demo Camera");
+        m_StreamA = camera.GetComponent<AudioSource>();
+        m_StreamB = camera.AddComponent<AudioSource>();
+        m_StreamB.clip = m_StreamA.clip;
+        m_StreamB.spatialBlend = 0.0f;
+        AudioDataLoadState before = m_StreamA.clip.loadState;
+        m_StreamA.loop = true;
+        m_StreamB.loop = true;
+        m_StreamA.Play();
+        m_StreamB.Play();
+        m_StreamA.GetOutputData(new float[1024], 0);
+        Debug.Log("Audio: stream clip " + m_StreamA.clip.loadType + ", before play " + before + ", data read " +
+                  m_StreamA.clip.GetData(new float[16], 0) + ", playing " + m_StreamA.isPlaying + " " + m_StreamB.isPlaying);
         m_FilterFrames = 1;
     }
 
     int m_FilterFrames;
     AudioSource m_Generated;
+    AudioSource m_StreamA;
+    AudioSource m_StreamB;
 }
 
 public class FilterProbeIn : DavaVurudirov

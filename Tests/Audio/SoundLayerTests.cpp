@@ -1,0 +1,256 @@
+// The sound layer under clips and sources: shared and single-playback instances, disposal when the
+// last handle goes, channels that wait for their sound, the channel records' stored settings, the
+// main-thread check and the sample conversions.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <thread>
+
+#include "AudioSourceFixture.h"
+#include "Runtime/Audio/sound/SoundChannel.h"
+#include "Runtime/Audio/sound/SoundManager.h"
+
+using audiotest::ToneAmplitude;
+using namespace AudioSourceTestsSupport;
+
+namespace
+{
+const FMOD_MODE kSampleMode = FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_NORMAL | FMOD_CREATESAMPLE;
+
+// Polls the manager's frame update until the clip's sound opened on the kit's loading thread (or
+// failed); the count of frames is what the test may rely on, not the time.
+int UpdateUntilLoaded(AudioManager& manager, AudioClip& clip)
+{
+    int frames = 0;
+    for (; frames < 5000 && clip.GetLoadState() != kSoundLoaded && clip.GetLoadState() != kSoundFailed; ++frames)
+    {
+        manager.Update();
+        usleep(1000);
+    }
+    return frames;
+}
+} // namespace
+
+TEST_F(AudioSourceTest, SoundHandlesShareOnlyWhenAskedAndReleaseTheirSoundOnceUnreferenced)
+{
+    MakeManager();
+    AudioClip* clip = MakeClip(440.0, 0.25);
+    SoundManager* sounds = GetSoundManager();
+    ASSERT_NE(nullptr, sounds);
+    const StreamedResource& where = clip->GetResource();
+    struct Row
+    {
+        uint32_t flags;
+        bool forceNew;
+        bool shared;
+    };
+    const Row rows[] = {
+        {kSoundHandleShareable, false, true},
+        {kSoundHandleShareable, true, false},
+        {0, false, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "flags " << row.flags << " forceNew " << row.forceNew);
+        SoundHandle first = sounds->GetHandle(where, -1, kSampleMode, row.flags, nullptr, false);
+        SoundHandle second = sounds->GetHandle(where, -1, kSampleMode, row.flags, nullptr, row.forceNew);
+        ASSERT_FALSE(first.IsNull());
+        ASSERT_FALSE(second.IsNull());
+        EXPECT_EQ(row.shared, first.GetInstance() == second.GetInstance());
+        EXPECT_EQ(SoundHandleShared::kLoaded, first.GetLoadState());
+        EXPECT_EQ(12000u, first->GetLengthPCM());
+        EXPECT_FLOAT_EQ(250.0f, first->GetLengthMS());
+    }
+    // Leftovers of the rows go in the next frame.
+    m_Manager->Update();
+
+    // A copy keeps the instance; the last release hands it to the disposed list, whose sound the
+    // next frame releases.
+    SoundHandle handle = sounds->GetHandle(where, -1, kSampleMode, 0, nullptr, false);
+    SoundHandle copy = handle;
+    handle.Release();
+    EXPECT_TRUE(handle.IsNull());
+    m_Manager->Update();
+    // Beside the clip's own instance.
+    EXPECT_EQ(0, sounds->GetStatistics().disposed) << "a copy still refers to it";
+    EXPECT_EQ(2, sounds->GetStatistics().loaded);
+    copy.Release();
+    m_Manager->Update();
+    EXPECT_EQ(1, sounds->GetStatistics().disposed);
+    EXPECT_EQ(1, sounds->GetStatistics().loaded);
+    m_Manager->Update();
+    EXPECT_EQ(0, sounds->GetStatistics().disposed) << "deleted in the frame after";
+    EXPECT_EQ(0u, SoundHandle().GetLoadState());
+}
+
+TEST_F(AudioSourceTest, AStreamPlayedTwiceAtOnceOpensASecondInstanceAndBothAreHeard)
+{
+    MakeManager();
+    MakeListener(Vector3f(0, 0, 0));
+    AudioClip* clip = MakeClip(440.0, 1.0);
+    clip->SetLoadType(2);
+    ASSERT_TRUE(clip->LoadSound());
+    ASSERT_EQ(uint32_t(kSoundHandleSinglePlayback), clip->CalculateFlags());
+    AudioSource* a = MakeSource(clip, Vector3f(0, 0, 0), 0.0f);
+    AudioSource* b = MakeSource(clip, Vector3f(0, 0, 0), 0.0f);
+    a->Play();
+    SoundHandle::Instance* firstInstance = clip->GetSoundHandle().GetInstance();
+    ASSERT_NE(nullptr, firstInstance);
+    b->Play();
+    SoundHandle::Instance* secondInstance = clip->GetSoundHandle().GetInstance();
+    EXPECT_NE(firstInstance, secondInstance) << "the clip's handle refers to the newer instance";
+    EXPECT_EQ(secondInstance, firstInstance->m_NextSibling) << "both in one sibling ring";
+    m_Manager->Update();
+    EXPECT_TRUE(a->IsPlaying());
+    EXPECT_TRUE(b->IsPlaying());
+    const std::vector<float> out = Render(9600);
+    // Two in-phase copies of a 0.5 sine at the centre (a centred 2D pan keeps each side whole).
+    EXPECT_NEAR(1.0, ToneAmplitude(out, 0, 440.0, 2400, 4800), 0.02);
+    // A streamed clip's samples cannot be read.
+    LogCapture log;
+    std::vector<float> data(16);
+    EXPECT_FALSE(clip->GetData(data.data(), 16, 0));
+    EXPECT_EQ(1u, log.Count("Cannot get data from streamed samples."));
+}
+
+TEST_F(AudioSourceTest, ChannelsRequestedWhileTheirSoundOpensStartOnceItIsLoaded)
+{
+    MakeManager();
+    MakeListener(Vector3f(0, 0, 0));
+    AudioClip* clip = MakeClip(440.0, 0.25);
+    clip->SetLoadInBackground(true);
+    ASSERT_TRUE(clip->LoadSound());
+    AudioSource* heard = MakeSource(clip, Vector3f(0, 0, 0), 0.0f);
+    AudioSource* stopped = MakeSource(clip, Vector3f(0, 0, 0), 0.0f);
+    heard->SetVolume(0.5f);
+    heard->Play();
+    stopped->Play();
+    SoundChannelInstance* waiting = heard->GetChannel().GetInstance();
+    SoundChannelInstance* stoppedRecord = stopped->GetChannel().GetInstance();
+    ASSERT_NE(nullptr, waiting);
+    ASSERT_NE(nullptr, stoppedRecord);
+    // Still opening until a frame update looks: the record answers for the channel it lacks.
+    ASSERT_EQ(nullptr, waiting->GetFMODChannel());
+    bool isVirtual = false, playing = true;
+    EXPECT_EQ(FMOD_OK, waiting->isVirtual(&isVirtual));
+    EXPECT_EQ(FMOD_OK, waiting->isPlaying(&playing));
+    EXPECT_TRUE(isVirtual);
+    EXPECT_FALSE(playing);
+    EXPECT_EQ(0.0f, clip->GetSoundHandle()->GetLengthMS()) << "a loading sound has no length yet";
+    stopped->Stop();
+    EXPECT_FALSE(stopped->GetChannel().IsValid());
+    ASSERT_LT(UpdateUntilLoaded(*m_Manager, *clip), 5000);
+    ASSERT_EQ(kSoundLoaded, clip->GetLoadState());
+    m_Manager->Update();
+    ASSERT_TRUE(heard->GetChannel().IsValid());
+    FMOD::Channel* channel = heard->GetChannel()->GetFMODChannel();
+    ASSERT_NE(nullptr, channel);
+    float volume = 0.0f, minDistance = 0.0f, maxDistance = 0.0f;
+    bool paused = true;
+    EXPECT_EQ(FMOD_OK, channel->getVolume(&volume));
+    EXPECT_EQ(FMOD_OK, channel->getPaused(&paused));
+    EXPECT_EQ(FMOD_OK, channel->get3DMinMaxDistance(&minDistance, &maxDistance));
+    EXPECT_FLOAT_EQ(0.5f, volume);
+    EXPECT_FALSE(paused);
+    EXPECT_FLOAT_EQ(1.0f, minDistance);
+    EXPECT_FLOAT_EQ(500.0f, maxDistance);
+    // Only the one that was not stopped sounds.
+    const std::vector<float> out = Render(9600);
+    EXPECT_NEAR(0.5 * 0.5, ToneAmplitude(out, 0, 440.0, 2400, 4800), 0.01);
+}
+
+TEST_F(AudioSourceTest, ChannelRecordsClampWhatTheyPassAndEndWithTheKitsChannel)
+{
+    MakeManager();
+    AudioClip* clip = MakeClip(440.0, 0.25);
+    SoundHandle handle = clip->GetSoundHandle();
+    SoundChannel channel = handle.CreateChannel(true);
+    ASSERT_TRUE(channel.IsValid());
+    FMOD::Channel* kit = channel->GetFMODChannel();
+    ASSERT_NE(nullptr, kit);
+    struct Row
+    {
+        float min, max;
+        float kitMin, kitMax;
+    };
+    const Row rows[] = {{-1.0f, 0.5f, 0.0f, 0.5f}, {5.0f, 2.0f, 5.0f, 5.0f}, {2.0f, 8.0f, 2.0f, 8.0f}};
+    for (const Row& row : rows)
+    {
+        EXPECT_EQ(FMOD_OK, channel->set3DMinMaxDistance(row.min, row.max));
+        float minDistance = -1.0f, maxDistance = -1.0f;
+        kit->get3DMinMaxDistance(&minDistance, &maxDistance);
+        EXPECT_FLOAT_EQ(row.kitMin, minDistance) << row.min << " " << row.max;
+        EXPECT_FLOAT_EQ(row.kitMax, maxDistance) << row.min << " " << row.max;
+    }
+    // The delay words are the stored ones.
+    EXPECT_EQ(FMOD_OK, channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 1u, 2u));
+    unsigned hi = 0, lo = 0;
+    EXPECT_EQ(FMOD_OK, channel->getDelay(FMOD_DELAYTYPE_DSPCLOCK_START, &hi, &lo));
+    EXPECT_EQ(1u, hi);
+    EXPECT_EQ(2u, lo);
+    // Off the main thread every operation says so and goes on.
+    {
+        LogCapture log;
+        uint32_t length = 0;
+        std::thread([&] { length = handle->GetLengthPCM(); }).join();
+        EXPECT_EQ(12000u, length);
+        EXPECT_EQ(1u, log.Count("may only be called from main thread!"));
+    }
+    // The kit's end notice takes the record, and every handle to it is invalid in that update.
+    SoundChannel copy = channel;
+    channel->Stop();
+    EXPECT_TRUE(copy.IsValid());
+    m_Manager->GetFMODSystem()->update();
+    EXPECT_FALSE(channel.IsValid());
+    EXPECT_FALSE(copy.IsValid());
+}
+
+TEST(SoundSampleConversion, FloatsBecomeEachPCMFormatSaturatedAndComeBack)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float in[] = {0.0f, 0.5f, -0.5f, 1.0f, -1.0f, 2.0f, -3.0f, nan, 0.999f};
+    const size_t n = sizeof(in) / sizeof(in[0]);
+    {
+        int8_t out[n];
+        ArrayFromNormFloat(FMOD_SOUND_FORMAT_PCM8, in, in + n, out);
+        const int8_t expected[n] = {0, 64, -64, 127, -128, 127, -128, 0, 127};
+        for (size_t i = 0; i < n; ++i)
+            EXPECT_EQ(expected[i], out[i]) << "PCM8 " << in[i];
+    }
+    {
+        int16_t out[n];
+        ArrayFromNormFloat(FMOD_SOUND_FORMAT_PCM16, in, in + n, out);
+        const int16_t expected[n] = {0, 16384, -16384, 32767, -32768, 32767, -32768, 0, 32735};
+        for (size_t i = 0; i < n; ++i)
+            EXPECT_EQ(expected[i], out[i]) << "PCM16 " << in[i];
+        float back[n];
+        ArrayToNormFloat(FMOD_SOUND_FORMAT_PCM16, out, out + n, back);
+        EXPECT_FLOAT_EQ(-1.0f, back[4]);
+        EXPECT_FLOAT_EQ(0.5f, back[1]);
+        EXPECT_LT(back[3], 1.0f);
+    }
+    {
+        unsigned char out[n * 3];
+        ArrayFromNormFloat(FMOD_SOUND_FORMAT_PCM24, in, in + n, out);
+        const unsigned char one[3] = {0xFF, 0xFF, 0x7F}, minusOne[3] = {0x00, 0x00, 0x80}, half[3] = {0x00, 0x00, 0x40};
+        EXPECT_EQ(0, std::memcmp(out + 3 * 3, one, 3));
+        EXPECT_EQ(0, std::memcmp(out + 4 * 3, minusOne, 3));
+        EXPECT_EQ(0, std::memcmp(out + 1 * 3, half, 3));
+        float back[n];
+        ArrayToNormFloat(FMOD_SOUND_FORMAT_PCM24, out, out + n * 3, back);
+        EXPECT_FLOAT_EQ(-1.0f, back[4]);
+        EXPECT_FLOAT_EQ(-0.5f, back[2]);
+        EXPECT_FLOAT_EQ(0.0f, back[7]);
+    }
+    {
+        const int8_t bytes[2] = {-128, 64};
+        float back[2];
+        ArrayToNormFloat(FMOD_SOUND_FORMAT_PCM8, bytes, bytes + 2, back);
+        EXPECT_FLOAT_EQ(-1.0f, back[0]);
+        EXPECT_FLOAT_EQ(0.5f, back[1]);
+    }
+}
