@@ -171,6 +171,29 @@ void SetConditionCaseValues(Parameters& p)
     p.values->m_FloatValues[0] = 0.5f;
 }
 
+// The records one EvaluateTransitions call over a list of the machine reads and writes, fresh.
+struct TransitionCall
+{
+    StateMachineMemory* memory;
+    StateMachineOutput* output;
+    StateMachineInput input;
+    TransitionInput transitionInput;
+    TransitionOutput transitionOutput;
+    TransitionMemory transitionMemory;
+
+    TransitionCall(Parameters& p, const StateMachineConstant* machine, const ValueArrayConstant* layout, float previous, float time)
+        : memory(CreateStateMachineMemory(machine, p.allocator)), output(CreateStateMachineOutput(machine, 0, p.allocator)),
+          transitionInput{p.values, time, previous}, transitionMemory{layout, false}
+    {
+        input.m_Values = p.values;
+    }
+    bool Evaluate(const StateMachineConstant* machine, TransitionSource list, uint32_t count, StateMachineWorkspace* workspace, int source)
+    {
+        return EvaluateTransitions(GetTransitionArray(list, machine, memory), count, transitionInput, transitionOutput, transitionMemory, machine,
+                                   &input, output, memory, workspace, source);
+    }
+};
+
 TEST(StateMachine, Conditions)
 {
     Parameters p;
@@ -221,19 +244,12 @@ TEST(StateMachine, TransitionsTestedThroughAMadeWorkspaceAnswerAsTheSearch)
         float overshoot;
     };
     auto test = [&](StateMachineConstant* machine, StateMachineWorkspace* workspace, int source, const ValueArrayConstant* layout) {
-        StateMachineMemory* memory = CreateStateMachineMemory(machine, p.allocator);
-        StateMachineOutput* output = CreateStateMachineOutput(machine, 0, p.allocator);
-        StateMachineInput input;
-        input.m_Values = p.values;
-        TransitionInput transitionInput{p.values, 0.6f, 0.4f};
-        TransitionOutput transitionOutput;
-        TransitionMemory transitionMemory{layout, false};
+        TransitionCall call(p, machine, layout, 0.4f, 0.6f);
         const TransitionSource list = source == -1 ? kTransitionSourceAnyState : kTransitionSourceCurrentState;
         Run run;
-        run.fired = EvaluateTransitions(GetTransitionArray(list, machine, memory), GetTransitionCount(list, machine, memory), transitionInput,
-                                        transitionOutput, transitionMemory, machine, &input, output, memory, workspace, source);
-        run.index = memory->m_TransitionIndex;
-        run.overshoot = transitionOutput.m_ExitOvershoot;
+        run.fired = call.Evaluate(machine, list, GetTransitionCount(list, machine, call.memory), workspace, source);
+        run.index = call.memory->m_TransitionIndex;
+        run.overshoot = call.transitionOutput.m_ExitOvershoot;
         return run;
     };
 
@@ -427,19 +443,13 @@ TEST(StateMachine, TransitionListsTakeTheFirstThatFires)
 
     // No trigger set: nothing fires and the memory is untouched.
     p.values->m_BoolValues[1] = false;
-    StateMachineMemory* memory = CreateStateMachineMemory(machine, p.allocator);
-    StateMachineOutput* output = CreateStateMachineOutput(machine, 0, p.allocator);
-    StateMachineInput input;
-    input.m_Values = p.values;
-    TransitionInput transitionInput{p.values, 0.8f, 0.7f};
-    TransitionOutput transitionOutput;
-    TransitionMemory transitionMemory{p.layout, false};
-    EXPECT_FALSE(EvaluateTransitions(GetTransitionArray(kTransitionSourceCurrentState, machine, memory), 3, transitionInput, transitionOutput,
-                                     transitionMemory, machine, &input, output, memory, &p.workspace, 1));
+    TransitionCall call(p, machine, p.layout, 0.7f, 0.8f);
+    StateMachineMemory* memory = call.memory;
+    EXPECT_FALSE(call.Evaluate(machine, kTransitionSourceCurrentState, 3, &p.workspace, 1));
     EXPECT_FALSE(memory->m_InTransition);
     EXPECT_EQ(memory->m_TransitionIndex, -1);
     EXPECT_EQ(GetTransitionConstant(machine, memory), nullptr);
-    EXPECT_EQ(output->m_NextStateMessage, (uint32_t)kMessageNone);
+    EXPECT_EQ(call.output->m_NextStateMessage, (uint32_t)kMessageNone);
     EXPECT_EQ(GetTransitionCount(kTransitionSourceNextState, machine, memory), 0u); // state 0 has none
     EXPECT_EQ(GetTransitionSourceStateIndex(kTransitionSourceAnyState, memory), -1);
 }
