@@ -1,10 +1,12 @@
 // A 1024x1024 RGBA32 baked procedural output uploaded through the OpenGL ES device on llvmpipe,
 // beside the device's bare UploadTexture2D of the same bytes into the texture it already has (0), and
 // into a texture deleted first (2), as the baked upload deletes its device texture before uploading.
-// The baked bytes are put back (untimed) before each upload, which drops them afterwards.
+// The baked bytes are put back (untimed) before each upload, which drops them afterwards; the bare
+// sides write their bytes again untimed too, so that every side uploads bytes just written.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -53,6 +55,7 @@ void BM_ProceduralBakedUpload1024(benchmark::State& state)
     std::vector<uint8_t> pixels((size_t)kSide * kSide * 4);
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = (uint8_t)(i * 31);
+    std::vector<uint8_t> bareBytes(pixels);
     ProceduralTexture* texture = (ProceduralTexture*)ProduceObjectOfType<ProceduralTexture>(kMemBaseObject, kCreateObjectDefault);
     Object::AllocateAndAssignInstanceID(texture);
     texture->Reset();
@@ -65,7 +68,7 @@ void BM_ProceduralBakedUpload1024(benchmark::State& state)
         {
             if (deleteFirst)
                 device->DeleteTexture(bare);
-            device->UploadTexture2D(bare, kTexDim2D, pixels.data(), (int)pixels.size(), kSide, kSide, kTexFormatRGBA32Bit, 1,
+            device->UploadTexture2D(bare, kTexDim2D, bareBytes.data(), (int)bareBytes.size(), kSide, kSide, kTexFormatRGBA32Bit, 1,
                                     kUploadTextureCreate, 0);
         }
         device->GetApi().glFinish();
@@ -78,12 +81,12 @@ void BM_ProceduralBakedUpload1024(benchmark::State& state)
     }
     for (auto _ : state)
     {
+        state.PauseTiming();
         if (engine)
-        {
-            state.PauseTiming();
             texture->SetBakedImage(baked, pixels.data(), pixels.size());
-            state.ResumeTiming();
-        }
+        else
+            memcpy(bareBytes.data(), pixels.data(), pixels.size());
+        state.ResumeTiming();
         upload();
     }
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)pixels.size());

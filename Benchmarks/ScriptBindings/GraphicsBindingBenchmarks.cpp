@@ -1,15 +1,18 @@
 // Graphics rows called from C#, 10^6 calls a run, beside a baseline in the same runtime:
-// `renderer.enabled` (a test renderer's) and `material.SetFloat` beside an empty internal call
-// (Mesh.Optimize, whose handler does nothing),
-// and `GetPixels32()` of a 256 x 256 texture beside Array.Copy of its bytes. The graphics exports
-// are installed as the player's start-up installs them; the device is a recording one.
+// `renderer.enabled` (a test renderer's), `material.SetFloat` and `RenderSettings.fogDensity` (the
+// active scene's render settings) beside an empty internal call (Mesh.Optimize, whose handler does
+// nothing), and `GetPixels32()` of a 256 x 256 texture and of a 32 x 32 x 32 volume beside Array.Copy
+// of their bytes. The graphics exports are installed as the player's start-up installs them; the
+// device is a recording one.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Lighting/RenderSettings/RenderSettings.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/ObjectModel/Objects/ClassIDs.h"
+#include "Runtime/Textures/Texture3D.h"
 #include "ScriptBindings/GraphicsBindingWorld.h"
 
 namespace
@@ -33,14 +36,22 @@ struct BindingBenchmarkWorld
 {
     RecordingGfxDevice device;
     bool started = false;
-    uint32_t material = 0, mesh = 0, texture = 0, renderer = 0;
+    uint32_t material = 0, mesh = 0, texture = 0, volume = 0, renderer = 0;
 
     BindingBenchmarkWorld()
     {
         if (!GetMemoryManager()->IsActive())
             MemoryManager::StaticInitialize();
+        // Only the classes: their managers and scene hooks are not part of the calls timed.
+        RegisterInitializeClassCallback(RenderSettings::GetClassIDStatic(), &RenderSettings::RegisterClass, nullptr, nullptr, nullptr);
+        RegisterClass_Texture3D();
         if (!GraphicsBindingWorld::Start(device))
             return;
+        RenderSettings* settings =
+            static_cast<RenderSettings*>(Object::Produce(RenderSettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        settings->Reset();
+        settings->SetFogDensity(0.25f);
+        SetManagerPtrInContext(ManagerContext::kRenderSettings, settings);
         Shader* shader = static_cast<Shader*>(Object::Produce(Shader::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         shader->SetScript(core::string(kBenchmarkShader));
         material = scripting_gchandle_new(Scripting::ScriptingWrapperFor(Material::CreateMaterial(*shader, 0)));
@@ -54,6 +65,13 @@ struct BindingBenchmarkWorld
         pixels->InitTexture(256, 256, kTexFormatRGBA32Bit, Texture2D::kNoneInitFlags);
         pixels->AwakeFromLoad(4);
         texture = scripting_gchandle_new(Scripting::ScriptingWrapperFor(pixels));
+        Texture3D* cube =
+            static_cast<Texture3D*>(Object::Produce(Texture3D::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        cube->Reset();
+        if (!cube->InitTexture(32, 32, 32, kTexFormatRGBA32Bit, false))
+            return;
+        cube->AwakeFromLoad(4);
+        volume = scripting_gchandle_new(Scripting::ScriptingWrapperFor(cube));
         BindingTestRenderer& shown = GraphicsBindingWorld::NewTestRenderer("Shown", Vector3f(0, 0, 0), 0);
         renderer = scripting_gchandle_new(Scripting::ScriptingWrapperFor(&shown));
         started = true;
@@ -122,4 +140,22 @@ void BM_Script_ArrayCopyOf256x256Pixels(benchmark::State& state)
     RunLoop(state, "ArrayCopies", World().texture);
 }
 BENCHMARK(BM_Script_ArrayCopyOf256x256Pixels)->Unit(benchmark::kMillisecond);
+
+void BM_Script_RenderSettingsFogDensity(benchmark::State& state)
+{
+    RunLoop(state, "FogDensityReads", World().mesh);
+}
+BENCHMARK(BM_Script_RenderSettingsFogDensity)->Unit(benchmark::kMillisecond);
+
+void BM_Script_Texture3DGetPixels32Of32Cubed(benchmark::State& state)
+{
+    RunLoop(state, "VolumeGetPixels32s", World().volume);
+}
+BENCHMARK(BM_Script_Texture3DGetPixels32Of32Cubed)->Unit(benchmark::kMillisecond);
+
+void BM_Script_ArrayCopyOf32CubedPixels(benchmark::State& state)
+{
+    RunLoop(state, "VolumeArrayCopies", World().volume);
+}
+BENCHMARK(BM_Script_ArrayCopyOf32CubedPixels)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -148,26 +148,58 @@ TEST(StateMachine, ConstantsAndLookUps)
     DestroyConditionConstant(nullptr, p.allocator);
 }
 
-TEST(StateMachine, Conditions)
+struct ConditionCase
 {
-    Parameters p;
+    uint32_t mode, id;
+    float threshold;
+    bool expected;
+};
+// Over the values bool 10 true, trigger 11 false, int 12 3, float 13 0.5.
+const ConditionCase kConditionCases[] = {
+    {kConditionModeIf, 10, 0, true},       {kConditionModeIfNot, 10, 0, false},    {kConditionModeIf, 11, 0, false},
+    {kConditionModeIfNot, 11, 0, true},    {kConditionModeGreater, 12, 2.5f, true}, {kConditionModeGreater, 12, 3.0f, false},
+    {kConditionModeLess, 12, 3.5f, true},  {kConditionModeEquals, 12, 3.0f, true},  {kConditionModeNotEqual, 12, 3.0f, false},
+    {kConditionModeGreater, 13, 0.4f, true}, {kConditionModeLess, 13, 0.5f, false}, {kConditionModeEquals, 13, 0.5f, false},
+    {kConditionModeGreater, 10, -1.0f, false}, {kConditionModeIf, 12, 0, false},    {5, 12, 0, false},
+    {0, 10, 0, false},                     {kConditionModeIf, 99, 0, false},       {8, 10, 0, false},
+};
+
+void SetConditionCaseValues(Parameters& p)
+{
     p.values->m_BoolValues[0] = true;
     p.values->m_IntValues[0] = 3;
     p.values->m_FloatValues[0] = 0.5f;
-    struct Case
+}
+
+// The records one EvaluateTransitions call over a list of the machine reads and writes, fresh.
+struct TransitionCall
+{
+    StateMachineMemory* memory;
+    StateMachineOutput* output;
+    StateMachineInput input;
+    TransitionInput transitionInput;
+    TransitionOutput transitionOutput;
+    TransitionMemory transitionMemory;
+
+    TransitionCall(Parameters& p, const StateMachineConstant* machine, const ValueArrayConstant* layout, float previous, float time)
+        : memory(CreateStateMachineMemory(machine, p.allocator)), output(CreateStateMachineOutput(machine, 0, p.allocator)),
+          transitionInput{p.values, time, previous}, transitionMemory{layout, false}
     {
-        uint32_t mode, id;
-        float threshold;
-        bool expected;
-    };
-    const Case cases[] = {
-        {kConditionModeIf, 10, 0, true},       {kConditionModeIfNot, 10, 0, false},    {kConditionModeIf, 11, 0, false},
-        {kConditionModeIfNot, 11, 0, true},    {kConditionModeGreater, 12, 2.5f, true}, {kConditionModeGreater, 12, 3.0f, false},
-        {kConditionModeLess, 12, 3.5f, true},  {kConditionModeEquals, 12, 3.0f, true},  {kConditionModeNotEqual, 12, 3.0f, false},
-        {kConditionModeGreater, 13, 0.4f, true}, {kConditionModeLess, 13, 0.5f, false}, {kConditionModeEquals, 13, 0.5f, false},
-        {kConditionModeGreater, 10, -1.0f, false}, {kConditionModeIf, 12, 0, false},    {5, 12, 0, false},
-        {0, 10, 0, false},                     {kConditionModeIf, 99, 0, false},       {8, 10, 0, false},
-    };
+        input.m_Values = p.values;
+    }
+    bool Evaluate(const StateMachineConstant* machine, TransitionSource list, uint32_t count, StateMachineWorkspace* workspace, int source)
+    {
+        return EvaluateTransitions(GetTransitionArray(list, machine, memory), count, transitionInput, transitionOutput, transitionMemory, machine,
+                                   &input, output, memory, workspace, source);
+    }
+};
+
+TEST(StateMachine, Conditions)
+{
+    Parameters p;
+    SetConditionCaseValues(p);
+    typedef ConditionCase Case;
+    const auto& cases = kConditionCases;
     for (const Case& c : cases)
     {
         ConditionConstant condition;
@@ -190,6 +222,85 @@ TEST(StateMachine, Conditions)
     nanThreshold.m_EventID = 12;
     nanThreshold.m_EventThreshold = NAN;
     EXPECT_TRUE(EvaluateCondition(&nanThreshold, p.layout, p.values)); // a NaN compares unequal
+}
+
+// A workspace made for its machine tests the lists through its table of resolved conditions; the
+// answers are the layout search's, for the any-state list, around absent slots, with exit times,
+// and again after the tests are handed another layout.
+TEST(StateMachine, TransitionsTestedThroughAMadeWorkspaceAnswerAsTheSearch)
+{
+    Parameters p;
+    SetConditionCaseValues(p);
+    StateConstant* empty = CreateStateConstant(nullptr, 0, 1, 0, true, true, false, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, false, p.allocator);
+    auto makeTransition = [&](uint32_t mode, uint32_t id, float threshold, bool exitTime) {
+        ConditionConstant* condition = p.Condition(mode, id, threshold);
+        return CreateTransitionConstant(&condition, 1, 1, 0.25f, 0.0f, 0.5f, exitTime, false, kInterruptionNone, true, false, 0, 0, 0,
+                                        p.allocator);
+    };
+    struct Run
+    {
+        bool fired;
+        int32_t index;
+        float overshoot;
+    };
+    auto test = [&](StateMachineConstant* machine, StateMachineWorkspace* workspace, int source, const ValueArrayConstant* layout) {
+        TransitionCall call(p, machine, layout, 0.4f, 0.6f);
+        const TransitionSource list = source == -1 ? kTransitionSourceAnyState : kTransitionSourceCurrentState;
+        Run run;
+        run.fired = call.Evaluate(machine, list, GetTransitionCount(list, machine, call.memory), workspace, source);
+        run.index = call.memory->m_TransitionIndex;
+        run.overshoot = call.transitionOutput.m_ExitOvershoot;
+        return run;
+    };
+
+    for (const ConditionCase& c : kConditionCases)
+        for (bool anyState : {false, true})
+        {
+            TransitionConstant* transition = makeTransition(c.mode, c.id, c.threshold, false);
+            StateConstant* first = CreateStateConstant(anyState ? nullptr : &transition, anyState ? 0 : 1, 1, 0, true, true, false, 0, 0, 0,
+                                                       nullptr, 0, 0, 0, 0, 0, false, p.allocator);
+            StateConstant* states[] = {first, empty};
+            StateMachineConstant* machine =
+                CreateStateMachineConstant(states, 2, 0, anyState ? &transition : nullptr, anyState ? 1 : 0, nullptr, 0, 1, p.allocator);
+            StateMachineWorkspace* made = CreateStateMachineWorkspace(machine, 1, p.allocator);
+            ASSERT_NE(made->m_ResolvedTransitions, nullptr);
+            const int source = anyState ? -1 : 0;
+            EXPECT_EQ(test(machine, made, source, p.layout).fired, c.expected) << c.mode << " on " << c.id << " " << c.threshold;
+            EXPECT_EQ(test(machine, &p.workspace, source, p.layout).fired, c.expected) << c.mode << " on " << c.id << " " << c.threshold;
+            DestroyStateMachineWorkspace(made, p.allocator);
+        }
+
+    // One list: an absent slot, a condition that fails, an exit time that passes with a failing
+    // condition, then two that fire; the layouts differ in which id names the float.
+    const uint32_t types[] = {kValueBool, kValueTrigger, kValueInt, kValueFloat, kValueTrigger};
+    ValueArrayConstant* renamed = CreateValueArrayConstant(types, 5, p.allocator);
+    for (uint32_t i = 0; i < 5; ++i)
+        renamed->m_ValueArray[i].m_ID = 10 + i;
+    renamed->m_ValueArray[3].m_ID = 40;
+    TransitionConstant* list[] = {makeTransition(kConditionModeIf, 99, 0, false), makeTransition(kConditionModeIfNot, 10, 0, true),
+                                  makeTransition(kConditionModeGreater, 40, 0.4f, false), makeTransition(kConditionModeGreater, 13, 0.4f, true),
+                                  makeTransition(kConditionModeGreater, 13, 0.4f, false)};
+    StateConstant* withList = CreateStateConstant(list, 5, 1, 0, true, true, false, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, false, p.allocator);
+    withList->m_TransitionConstantArray[0] = nullptr;
+    StateConstant* states[] = {withList, empty};
+    StateMachineConstant* machine = CreateStateMachineConstant(states, 2, 0, nullptr, 0, nullptr, 0, 1, p.allocator);
+    StateMachineWorkspace* made = CreateStateMachineWorkspace(machine, 1, p.allocator);
+    struct LayoutCase
+    {
+        const ValueArrayConstant* layout;
+        int32_t index;
+        float overshoot;
+    };
+    for (const LayoutCase& c : {LayoutCase{p.layout, 3, 0.1f}, LayoutCase{renamed, 2, 0.0f}, LayoutCase{p.layout, 3, 0.1f}})
+        for (StateMachineWorkspace* workspace : {made, &p.workspace})
+        {
+            const Run run = test(machine, workspace, 0, c.layout);
+            EXPECT_TRUE(run.fired);
+            EXPECT_EQ(run.index, c.index) << (workspace == made ? "table" : "search");
+            EXPECT_NEAR(run.overshoot, c.overshoot, 1e-6f);
+        }
+    DestroyStateMachineWorkspace(made, p.allocator);
+    DestroyStateMachineWorkspace(nullptr, p.allocator);
 }
 
 TEST(StateMachine, ExitTimes)
@@ -332,19 +443,13 @@ TEST(StateMachine, TransitionListsTakeTheFirstThatFires)
 
     // No trigger set: nothing fires and the memory is untouched.
     p.values->m_BoolValues[1] = false;
-    StateMachineMemory* memory = CreateStateMachineMemory(machine, p.allocator);
-    StateMachineOutput* output = CreateStateMachineOutput(machine, 0, p.allocator);
-    StateMachineInput input;
-    input.m_Values = p.values;
-    TransitionInput transitionInput{p.values, 0.8f, 0.7f};
-    TransitionOutput transitionOutput;
-    TransitionMemory transitionMemory{p.layout, false};
-    EXPECT_FALSE(EvaluateTransitions(GetTransitionArray(kTransitionSourceCurrentState, machine, memory), 3, transitionInput, transitionOutput,
-                                     transitionMemory, machine, &input, output, memory, &p.workspace, 1));
+    TransitionCall call(p, machine, p.layout, 0.7f, 0.8f);
+    StateMachineMemory* memory = call.memory;
+    EXPECT_FALSE(call.Evaluate(machine, kTransitionSourceCurrentState, 3, &p.workspace, 1));
     EXPECT_FALSE(memory->m_InTransition);
     EXPECT_EQ(memory->m_TransitionIndex, -1);
     EXPECT_EQ(GetTransitionConstant(machine, memory), nullptr);
-    EXPECT_EQ(output->m_NextStateMessage, (uint32_t)kMessageNone);
+    EXPECT_EQ(call.output->m_NextStateMessage, (uint32_t)kMessageNone);
     EXPECT_EQ(GetTransitionCount(kTransitionSourceNextState, machine, memory), 0u); // state 0 has none
     EXPECT_EQ(GetTransitionSourceStateIndex(kTransitionSourceAnyState, memory), -1);
 }

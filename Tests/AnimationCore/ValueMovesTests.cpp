@@ -244,6 +244,35 @@ TEST(ValueMoves, PoseFromValuesSkipsTheRootAndHumanNodesWhenAsked)
     }
 }
 
+// The affine pose takes each written node's matrix; skipped and human-driven nodes keep theirs.
+TEST(ValueMoves, AffinePoseFromValuesTakesTheMatricesOfTheWrittenNodes)
+{
+    for (bool skipRoot : {false, true})
+    {
+        PoseFixture f;
+        f.values.m_QuaternionValues[0] = Quaternionf(0, 0, 0.6f, 0.8f);
+        skeleton::SkeletonPoseAffine& affine = *trelim::memory::Construct<skeleton::SkeletonPoseAffine>(f.allocator);
+        affine.m_Count = 4;
+        math::affineX untouched;
+        untouched.t = Vector3f(-7, -7, -7);
+        affine.m_X = trelim::memory::ConstructArray(f.allocator, 4, untouched);
+        const int32_t humanIndex[4] = {-1, -1, -1, 0};
+        SkeletonPoseFromValue(f.skeleton, f.defaults, f.values, f.map, affine, humanIndex, skipRoot);
+        SkeletonPoseFromValue(f.skeleton, f.defaults, f.values, f.map, f.out, humanIndex, skipRoot);
+        for (int i = 0; i < 4; ++i)
+        {
+            const bool written = i != 3 && !(skipRoot && i == 0);
+            const math::affineX expected = written ? math::convert(f.out.m_X[i]) : untouched;
+            for (int column = 0; column < 3; ++column)
+                EXPECT_EQ(Vector3f(affine.m_X[i].rs[column]), Vector3f(expected.rs[column])) << skipRoot << " node " << i << " column " << column;
+            EXPECT_EQ(Vector3f(affine.m_X[i].t), Vector3f(expected.t)) << skipRoot << " node " << i;
+        }
+        // Node 2 turns about z by (0, 0, 0.6, 0.8): its x column is (0.28, 0.96, 0).
+        EXPECT_NEAR(affine.m_X[2].rs[0].x, 0.28f, 1e-6f);
+        EXPECT_NEAR(affine.m_X[2].rs[0].y, 0.96f, 1e-6f);
+    }
+}
+
 TEST(ValueMoves, ChainFromValuesRunsFromBelowTheStopDownToTheNode)
 {
     struct Case

@@ -537,100 +537,314 @@ uint32_t GetActiveChildCount(StateMachineOutput& output, StateMachineMemory& mem
     return active;
 }
 
-bool EvaluateCondition(const ConditionConstant* condition, const ValueArrayConstant* layout, const ValueArray* values)
+namespace
 {
-    if (condition == nullptr || values == nullptr || !ModeReadsParameter(condition->m_ConditionMode))
-        return false;
+enum ResolvedTest : uint32_t
+{
+    kTestFalse = 0,
+    kTestBoolIf,
+    kTestBoolIfNot,
+    kTestIntGreater,
+    kTestIntLess,
+    kTestIntEquals,
+    kTestIntNotEqual,
+    kTestFloatGreater,
+    kTestFloatLess
+};
+
+enum ResolvedTransitionKind : uint32_t
+{
+    kResolvedAbsent = 0,
+    kResolvedConditionsOnly,
+    kResolvedWithExitTime
+};
+
+ResolvedCondition ResolveCondition(const ConditionConstant* condition, const ValueArrayConstant* layout)
+{
+    ResolvedCondition resolved;
+    if (condition == nullptr || !ModeReadsParameter(condition->m_ConditionMode))
+        return resolved;
     const ValueConstant* parameter = FindParameter(layout, condition->m_EventID);
     if (parameter == nullptr)
-        return false;
-    const uint32_t k = parameter->m_Index;
+        return resolved;
     const uint32_t mode = condition->m_ConditionMode;
-    const float threshold = condition->m_EventThreshold;
+    resolved.m_Index = parameter->m_Index;
+    resolved.m_Threshold = condition->m_EventThreshold;
     switch (parameter->m_Type)
     {
         case kValueBool:
         case kValueTrigger:
-            if (k >= values->m_BoolCount)
-                return false;
-            if (mode == kConditionModeIf)
-                return values->m_BoolValues[k];
-            if (mode == kConditionModeIfNot)
-                return !values->m_BoolValues[k];
-            return false;
+            resolved.m_Test = mode == kConditionModeIf ? kTestBoolIf : mode == kConditionModeIfNot ? kTestBoolIfNot : kTestFalse;
+            break;
         case kValueInt:
-        {
-            if (k >= values->m_IntCount)
-                return false;
-            const float value = (float)values->m_IntValues[k];
-            switch (mode)
-            {
-                case kConditionModeGreater: return value > threshold;
-                case kConditionModeLess: return value < threshold;
-                case kConditionModeEquals: return value == threshold;
-                case kConditionModeNotEqual: return value != threshold;
-                default: return false;
-            }
-        }
+            resolved.m_Test = mode == kConditionModeGreater ? kTestIntGreater
+                              : mode == kConditionModeLess  ? kTestIntLess
+                              : mode == kConditionModeEquals ? kTestIntEquals
+                              : mode == kConditionModeNotEqual ? kTestIntNotEqual
+                                                                : kTestFalse;
+            break;
         case kValueFloat:
-        {
-            if (k >= values->m_FloatCount)
-                return false;
-            const float value = values->m_FloatValues[k];
-            if (mode == kConditionModeGreater)
-                return value > threshold;
-            if (mode == kConditionModeLess)
-                return value < threshold;
-            return false;
-        }
+            resolved.m_Test = mode == kConditionModeGreater ? kTestFloatGreater : mode == kConditionModeLess ? kTestFloatLess : kTestFalse;
+            break;
+        default: break;
+    }
+    return resolved;
+}
+
+// The parameter values a list's tests read, taken out of their offset pointers once.
+struct ParameterView
+{
+    const bool* bools;
+    const int32_t* ints;
+    const float* floats;
+    uint32_t boolCount, intCount, floatCount;
+
+    explicit ParameterView(const ValueArray& values)
+        : bools(values.m_BoolValues.Get()), ints(values.m_IntValues.Get()), floats(values.m_FloatValues.Get()),
+          boolCount(values.m_BoolCount), intCount(values.m_IntCount), floatCount(values.m_FloatCount)
+    {
+    }
+};
+
+// An index outside its kind's values reads false.
+bool TestResolvedBoolOrInt(const ResolvedCondition& c, const ParameterView& values)
+{
+    const uint32_t k = c.m_Index;
+    switch (c.m_Test)
+    {
+        case kTestBoolIf: return k < values.boolCount && values.bools[k];
+        case kTestBoolIfNot: return k < values.boolCount && !values.bools[k];
+        case kTestIntGreater: return k < values.intCount && (float)values.ints[k] > c.m_Threshold;
+        case kTestIntLess: return k < values.intCount && (float)values.ints[k] < c.m_Threshold;
+        case kTestIntEquals: return k < values.intCount && (float)values.ints[k] == c.m_Threshold;
+        case kTestIntNotEqual: return k < values.intCount && (float)values.ints[k] != c.m_Threshold;
         default: return false;
     }
+}
+
+// Float thresholds, the most common tests, inline; the others out of line.
+inline __attribute__((always_inline)) bool TestResolved(const ResolvedCondition& c, const ParameterView& values)
+{
+    const uint32_t k = c.m_Index;
+    if (c.m_Test == kTestFloatGreater)
+        return k < values.floatCount && values.floats[k] > c.m_Threshold;
+    if (c.m_Test == kTestFloatLess)
+        return k < values.floatCount && values.floats[k] < c.m_Threshold;
+    return TestResolvedBoolOrInt(c, values);
+}
+
+void TestExitTime(const TransitionConstant& transition, const TransitionInput& input, TransitionOutput& output)
+{
+    output.m_DoTransition = false;
+    const float exit = transition.m_ExitTime;
+    const float previous = input.m_PreviousTime;
+    const float time = input.m_Time;
+    if (exit > 1.0f)
+    {
+        if (previous < exit && exit <= time)
+        {
+            output.m_DoTransition = true;
+            output.m_ExitOvershoot = time - exit;
+        }
+        return;
+    }
+    // A point within each loop: in the loop the previous time is in, or the one the time has
+    // reached.
+    const float loop = truncf(previous);
+    if (previous - loop < exit && exit <= time - loop)
+    {
+        output.m_DoTransition = true;
+        output.m_ExitOvershoot = (time - loop) - exit;
+        return;
+    }
+    const float reached = truncf(time);
+    if (reached != loop && previous - reached < exit && exit <= time - reached)
+    {
+        output.m_DoTransition = true;
+        output.m_ExitOvershoot = (time - reached) - exit;
+    }
+}
+
+// The exit time, then every condition (`holds(i)` tests condition i); the exit overshoot stays
+// even when a condition fails.
+template<class ConditionHolds>
+inline void TestTransition(const TransitionConstant& transition, const TransitionInput& input, TransitionOutput& output,
+                           ConditionHolds holds)
+{
+    output.m_DoTransition = transition.m_ConditionConstantCount > 0;
+    output.m_ExitOvershoot = 0.0f;
+    if (transition.m_HasExitTime)
+        TestExitTime(transition, input, output);
+    for (uint32_t i = 0; i < transition.m_ConditionConstantCount && output.m_DoTransition; ++i)
+        output.m_DoTransition = holds(i);
+}
+
+// The transition list of a state, or the any-state list for the state count.
+inline const OffsetPtr<TransitionConstant>* MachineList(const StateMachineConstant& constant, uint32_t list, uint32_t& count)
+{
+    count = 0;
+    if (list == constant.m_StateConstantCount)
+    {
+        count = constant.m_AnyStateTransitionConstantCount;
+        return constant.m_AnyStateTransitionConstantArray.Get();
+    }
+    const StateConstant* state = constant.m_StateConstantArray[list].Get();
+    if (state == nullptr)
+        return nullptr;
+    count = state->m_TransitionConstantCount;
+    return state->m_TransitionConstantArray.Get();
+}
+
+// Calls visit(list, transitions, count) for every list: each state's, then the any-state list.
+template<class Visit>
+void ForEachMachineList(const StateMachineConstant& constant, Visit visit)
+{
+    for (uint32_t list = 0; list <= constant.m_StateConstantCount; ++list)
+    {
+        uint32_t count = 0;
+        const OffsetPtr<TransitionConstant>* transitions = MachineList(constant, list, count);
+        visit(list, transitions, transitions != nullptr ? count : 0u);
+    }
+}
+
+// Above this many transitions or conditions a machine's lists are tested by searching the layout.
+const uint64_t kMaxResolvedEntries = 1u << 20;
+
+void MakeResolvedConditions(StateMachineWorkspace& workspace, const StateMachineConstant* constant, memory::Allocator& allocator)
+{
+    if (constant == nullptr)
+        return;
+    uint64_t transitionTotal = 0, conditionTotal = 0;
+    ForEachMachineList(*constant, [&](uint32_t, const OffsetPtr<TransitionConstant>* transitions, uint32_t count) {
+        transitionTotal += count;
+        for (uint32_t i = 0; i < count; ++i)
+            if (const TransitionConstant* transition = transitions[i].Get())
+                conditionTotal += transition->m_ConditionConstantCount;
+    });
+    if (transitionTotal == 0 || transitionTotal > kMaxResolvedEntries || conditionTotal > kMaxResolvedEntries)
+        return;
+    const size_t lists = (size_t)constant->m_StateConstantCount + 1;
+    workspace.m_ResolvedListStart = memory::ConstructArray<uint32_t>(allocator, lists * 2, 0u);
+    workspace.m_ResolvedTransitions = memory::ConstructArray<ResolvedTransition>(allocator, (size_t)transitionTotal, ResolvedTransition());
+    workspace.m_ResolvedConditions =
+        conditionTotal != 0 ? memory::ConstructArray<ResolvedCondition>(allocator, (size_t)conditionTotal, ResolvedCondition()) : nullptr;
+    if (workspace.m_ResolvedListStart == nullptr || workspace.m_ResolvedTransitions == nullptr ||
+        (conditionTotal != 0 && workspace.m_ResolvedConditions == nullptr))
+    {
+        Release(workspace.m_ResolvedListStart, allocator);
+        Release(workspace.m_ResolvedTransitions, allocator);
+        Release(workspace.m_ResolvedConditions, allocator);
+        return;
+    }
+    uint32_t nextTransition = 0, nextCondition = 0;
+    ForEachMachineList(*constant, [&](uint32_t list, const OffsetPtr<TransitionConstant>* transitions, uint32_t count) {
+        workspace.m_ResolvedListStart[list * 2] = nextTransition;
+        workspace.m_ResolvedListStart[list * 2 + 1] = nextCondition;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            ResolvedTransition& head = workspace.m_ResolvedTransitions[nextTransition++];
+            const TransitionConstant* transition = transitions[i].Get();
+            if (transition == nullptr)
+                continue;
+            head.m_Kind = transition->m_HasExitTime ? kResolvedWithExitTime : kResolvedConditionsOnly;
+            head.m_ConditionCount = transition->m_ConditionConstantCount;
+            nextCondition += transition->m_ConditionConstantCount;
+        }
+    });
+    workspace.m_ResolvedMachine = constant;
+}
+
+void ResolveConditions(StateMachineWorkspace& workspace, const StateMachineConstant& constant, const ValueArrayConstant* layout)
+{
+    ResolvedCondition* out = workspace.m_ResolvedConditions;
+    ForEachMachineList(constant, [&](uint32_t, const OffsetPtr<TransitionConstant>* transitions, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i)
+            if (const TransitionConstant* transition = transitions[i].Get())
+                for (uint32_t c = 0; c < transition->m_ConditionConstantCount; ++c)
+                    *out++ = ResolveCondition(transition->m_ConditionConstantArray[c].Get(), layout);
+    });
+    workspace.m_ResolvedLayout = layout;
+    workspace.m_ResolvedLayoutValues = layout->m_ValueArray.Get();
+    workspace.m_ResolvedLayoutCount = layout->m_Count;
+}
+
+// The resolved transitions and conditions of the list being tested, from its first transition
+// on; false when the workspace holds none for it (not made for this machine, or a list that is
+// not the machine's own list of that source).
+bool ResolvedList(StateMachineWorkspace* workspace, const StateMachineConstant* constant, const OffsetPtr<TransitionConstant>* transitions,
+                  uint32_t count, int sourceStateIndex, const ValueArrayConstant* layout, const ResolvedTransition*& heads,
+                  const ResolvedCondition*& conditions)
+{
+    if (workspace == nullptr || workspace->m_ResolvedTransitions == nullptr || constant == nullptr || workspace->m_ResolvedMachine != constant ||
+        layout == nullptr)
+        return false;
+    const uint32_t list = sourceStateIndex == -1 ? constant->m_StateConstantCount : (uint32_t)sourceStateIndex;
+    if (sourceStateIndex < -1 || list > constant->m_StateConstantCount)
+        return false;
+    uint32_t ownCount = 0;
+    if (MachineList(*constant, list, ownCount) != transitions || count > ownCount)
+        return false;
+    if (workspace->m_ResolvedLayout != layout || workspace->m_ResolvedLayoutValues != layout->m_ValueArray.Get() ||
+        workspace->m_ResolvedLayoutCount != layout->m_Count)
+        ResolveConditions(*workspace, *constant, layout);
+    heads = workspace->m_ResolvedTransitions + workspace->m_ResolvedListStart[list * 2];
+    conditions = workspace->m_ResolvedConditions + workspace->m_ResolvedListStart[list * 2 + 1];
+    return true;
+}
+
+// Takes a transition that fired: its triggers are consumed, its destination routed, the memory set
+// to run it and the hand-over left in the request. False when the routing disabled the machine.
+bool TakeTransition(const TransitionConstant& transition, uint32_t index, const TransitionInput& transitionInput,
+                    const TransitionOutput& transitionOutput, const TransitionMemory& transitionMemory, const StateMachineConstant* constant,
+                    const StateMachineInput* input, StateMachineOutput* output, StateMachineMemory* memory, StateMachineWorkspace* workspace,
+                    int sourceStateIndex)
+{
+    ResetTriggerConditions(transition.m_ConditionConstantArray.Get(), transition.m_ConditionConstantCount, transitionMemory.m_ValuesConstant,
+                           workspace);
+    memory->m_InTransition = true;
+    memory->m_TransitionType = 1;
+    memory->m_NextStateIndex =
+        EvaluateSelectors(constant, transitionMemory.m_ValuesConstant, input->m_Values, transition.m_DestinationState, input, memory, workspace);
+    if (IsDisabled(input))
+        return false;
+    memory->m_TransitionSourceStateIndex = sourceStateIndex;
+    memory->m_TransitionIndex = (int32_t)index;
+    memory->m_TransitionOffset = transition.m_TransitionOffset;
+    memory->m_TransitionDuration = transition.m_TransitionDuration;
+    memory->m_TransitionTime = 0.0f;
+    memory->m_TransitionStartTime = transition.m_HasExitTime ? transition.m_ExitTime : transitionInput.m_Time;
+    memory->m_ActiveGotoState = true;
+    memory->m_FixedTransition = transition.m_HasFixedDuration;
+    if (GotoStateRequest* request = input->m_GotoStateInfo)
+    {
+        request->m_StateID = 0;
+        request->m_NormalizedTime = memory->m_TransitionOffset;
+        const float duration = memory->m_CurrentStateDuration;
+        request->m_TimeOffset = isinf(duration) ? 0.0f : transitionOutput.m_ExitOvershoot * duration;
+    }
+    output->m_NextStateMessage = kMessagesOnEnter;
+    return true;
+}
+
+// A transition to the current state is taken only when it may go to itself or a transition runs.
+bool RefusedAsSelf(const TransitionConstant& transition, const StateMachineMemory& memory)
+{
+    return !transition.m_CanTransitionToSelf && !memory.m_InTransition && transition.m_DestinationState == memory.m_CurrentStateIndex;
+}
+} // namespace
+
+bool EvaluateCondition(const ConditionConstant* condition, const ValueArrayConstant* layout, const ValueArray* values)
+{
+    return values != nullptr && TestResolved(ResolveCondition(condition, layout), ParameterView(*values));
 }
 
 void EvaluateTransition(const TransitionConstant* transition, const TransitionInput* input, TransitionOutput* output,
                         const TransitionMemory* memory, StateMachineWorkspace* workspace)
 {
     (void)workspace;
-    output->m_DoTransition = transition->m_ConditionConstantCount > 0;
-    output->m_ExitOvershoot = 0.0f;
-    if (transition->m_HasExitTime)
-    {
-        output->m_DoTransition = false;
-        const float exit = transition->m_ExitTime;
-        const float previous = input->m_PreviousTime;
-        const float time = input->m_Time;
-        if (exit > 1.0f)
-        {
-            if (previous < exit && exit <= time)
-            {
-                output->m_DoTransition = true;
-                output->m_ExitOvershoot = time - exit;
-            }
-        }
-        else
-        {
-            // A point within each loop: in the loop the previous time is in, or the one the time
-            // has reached.
-            const float loop = truncf(previous);
-            if (previous - loop < exit && exit <= time - loop)
-            {
-                output->m_DoTransition = true;
-                output->m_ExitOvershoot = (time - loop) - exit;
-            }
-            else
-            {
-                const float reached = truncf(time);
-                if (reached != loop && previous - reached < exit && exit <= time - reached)
-                {
-                    output->m_DoTransition = true;
-                    output->m_ExitOvershoot = (time - reached) - exit;
-                }
-            }
-        }
-    }
-    // Every condition must hold; the exit overshoot stays even when one fails.
-    for (uint32_t i = 0; i < transition->m_ConditionConstantCount && output->m_DoTransition; ++i)
-        output->m_DoTransition = EvaluateCondition(transition->m_ConditionConstantArray[i].Get(), memory->m_ValuesConstant, input->m_Values);
+    TestTransition(*transition, *input, *output, [&](uint32_t i) {
+        return EvaluateCondition(transition->m_ConditionConstantArray[i].Get(), memory->m_ValuesConstant, input->m_Values);
+    });
 }
 
 void ResetTriggerConditions(const OffsetPtr<ConditionConstant>* conditions, uint32_t count, const ValueArrayConstant* layout,
@@ -649,10 +863,14 @@ void ResetTriggerConditions(const OffsetPtr<ConditionConstant>* conditions, uint
     }
 }
 
-bool EvaluateTransitions(const OffsetPtr<TransitionConstant>* transitions, uint32_t count, TransitionInput& transitionInput,
-                         TransitionOutput& transitionOutput, TransitionMemory& transitionMemory, const StateMachineConstant* constant,
-                         const StateMachineInput* input, StateMachineOutput* output, StateMachineMemory* memory,
-                         StateMachineWorkspace* workspace, int sourceStateIndex)
+namespace
+{
+// The list's tests with each condition's parameter searched in the layout.
+__attribute__((noinline)) bool EvaluateTransitionsSearching(const OffsetPtr<TransitionConstant>* transitions, uint32_t count,
+                                                           TransitionInput& transitionInput, TransitionOutput& transitionOutput,
+                                                           TransitionMemory& transitionMemory, const StateMachineConstant* constant,
+                                                           const StateMachineInput* input, StateMachineOutput* output,
+                                                           StateMachineMemory* memory, StateMachineWorkspace* workspace, int sourceStateIndex)
 {
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -661,37 +879,56 @@ bool EvaluateTransitions(const OffsetPtr<TransitionConstant>* transitions, uint3
             continue;
         transitionMemory.m_InTransition = memory->m_InTransition;
         EvaluateTransition(transition, &transitionInput, &transitionOutput, &transitionMemory, workspace);
-        if (transitionOutput.m_DoTransition && !transition->m_CanTransitionToSelf && !memory->m_InTransition &&
-            transition->m_DestinationState == memory->m_CurrentStateIndex)
+        if (transitionOutput.m_DoTransition && RefusedAsSelf(*transition, *memory))
             transitionOutput.m_DoTransition = false;
-        if (!transitionOutput.m_DoTransition)
-            continue;
+        if (transitionOutput.m_DoTransition)
+            return TakeTransition(*transition, i, transitionInput, transitionOutput, transitionMemory, constant, input, output, memory,
+                                  workspace, sourceStateIndex);
+    }
+    return false;
+}
+} // namespace
 
-        ResetTriggerConditions(transition->m_ConditionConstantArray.Get(), transition->m_ConditionConstantCount, transitionMemory.m_ValuesConstant,
-                               workspace);
-        memory->m_InTransition = true;
-        memory->m_TransitionType = 1;
-        memory->m_NextStateIndex = EvaluateSelectors(constant, transitionMemory.m_ValuesConstant, input->m_Values,
-                                                     transition->m_DestinationState, input, memory, workspace);
-        if (IsDisabled(input))
-            return false;
-        memory->m_TransitionSourceStateIndex = sourceStateIndex;
-        memory->m_TransitionIndex = (int32_t)i;
-        memory->m_TransitionOffset = transition->m_TransitionOffset;
-        memory->m_TransitionDuration = transition->m_TransitionDuration;
-        memory->m_TransitionTime = 0.0f;
-        memory->m_TransitionStartTime = transition->m_HasExitTime ? transition->m_ExitTime : transitionInput.m_Time;
-        memory->m_ActiveGotoState = true;
-        memory->m_FixedTransition = transition->m_HasFixedDuration;
-        if (GotoStateRequest* request = input->m_GotoStateInfo)
-        {
-            request->m_StateID = 0;
-            request->m_NormalizedTime = memory->m_TransitionOffset;
-            const float duration = memory->m_CurrentStateDuration;
-            request->m_TimeOffset = isinf(duration) ? 0.0f : transitionOutput.m_ExitOvershoot * duration;
-        }
-        output->m_NextStateMessage = kMessagesOnEnter;
-        return true;
+bool EvaluateTransitions(const OffsetPtr<TransitionConstant>* transitions, uint32_t count, TransitionInput& transitionInput,
+                         TransitionOutput& transitionOutput, TransitionMemory& transitionMemory, const StateMachineConstant* constant,
+                         const StateMachineInput* input, StateMachineOutput* output, StateMachineMemory* memory,
+                         StateMachineWorkspace* workspace, int sourceStateIndex)
+{
+    const ValueArray* values = transitionInput.m_Values;
+    const ResolvedTransition* heads = nullptr;
+    const ResolvedCondition* next = nullptr;
+    if (values == nullptr ||
+        !ResolvedList(workspace, constant, transitions, count, sourceStateIndex, transitionMemory.m_ValuesConstant, heads, next))
+        return EvaluateTransitionsSearching(transitions, count, transitionInput, transitionOutput, transitionMemory, constant, input, output,
+                                            memory, workspace, sourceStateIndex);
+    // The same tests over the workspace's table: the transition record is read only for an exit
+    // time and once a transition fires.
+    const ParameterView view(*values);
+    const bool inTransition = memory->m_InTransition;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const ResolvedTransition head = heads[i];
+        const ResolvedCondition* conditions = next;
+        next += head.m_ConditionCount;
+        if (head.m_Kind == kResolvedAbsent)
+            continue;
+        transitionMemory.m_InTransition = inTransition;
+        TransitionOutput result;
+        result.m_DoTransition = head.m_ConditionCount > 0;
+        if (head.m_Kind == kResolvedWithExitTime)
+            TestExitTime(*transitions[i].Get(), transitionInput, result);
+        bool fires = result.m_DoTransition;
+        for (uint32_t c = 0; c < head.m_ConditionCount && fires; ++c)
+            fires = TestResolved(conditions[c], view);
+        const TransitionConstant* transition = fires ? transitions[i].Get() : nullptr;
+        if (fires && RefusedAsSelf(*transition, *memory))
+            fires = false;
+        // Field by field: a whole-record copy would load the flag just stored as part of a wider word.
+        transitionOutput.m_DoTransition = fires;
+        transitionOutput.m_ExitOvershoot = result.m_ExitOvershoot;
+        if (fires)
+            return TakeTransition(*transition, i, transitionInput, transitionOutput, transitionMemory, constant, input, output, memory,
+                                  workspace, sourceStateIndex);
     }
     return false;
 }
@@ -815,6 +1052,7 @@ StateMachineWorkspace* CreateStateMachineWorkspace(const StateMachineConstant* c
     workspace->m_MotionCapacity = motionCapacity;
     workspace->m_StateWorkspace =
         CreateStateWorkspace(constant != nullptr ? constant->m_MotionSetCount : 0, GetMaxBlendTreeNodeCount(constant), motionCapacity, allocator);
+    MakeResolvedConditions(*workspace, constant, allocator);
     return workspace;
 }
 
@@ -823,6 +1061,9 @@ void DestroyStateMachineWorkspace(StateMachineWorkspace* workspace, memory::Allo
     if (workspace == nullptr)
         return;
     DestroyStateWorkspace(workspace->m_StateWorkspace, allocator);
+    Release(workspace->m_ResolvedListStart, allocator);
+    Release(workspace->m_ResolvedTransitions, allocator);
+    Release(workspace->m_ResolvedConditions, allocator);
     allocator.Deallocate(workspace);
 }
 

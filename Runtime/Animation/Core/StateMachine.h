@@ -574,8 +574,28 @@ void DestroyStateWorkspace(StateWorkspace* workspace, memory::Allocator& allocat
 // The largest node count of the state machine's blend trees, 0 without any.
 uint32_t GetMaxBlendTreeNodeCount(const StateMachineConstant* constant);
 
+// A transition condition with its parameter found in a layout: what to compare, the value's
+// place in its kind's array and the threshold.
+struct ResolvedCondition
+{
+    uint32_t m_Test = 0; // 0: always false
+    uint32_t m_Index = 0;
+    float m_Threshold = 0.0f;
+};
+
+// A slot of a transition list: absent, tested by its conditions alone, or with an exit time too.
+struct ResolvedTransition
+{
+    uint32_t m_Kind = 0;
+    uint32_t m_ConditionCount = 0;
+};
+
 // The state workspace, the motion capacity (clip playables per state mixer), and the parameter
 // layout and the controller's trigger-reset flags (one per bool value), both set by the caller.
+// A workspace made for a machine also holds every condition of its transition lists (each
+// state's, then the any-state list's) resolved against the layout the lists were last tested
+// with, so that a frame's tests read the values without searching the layout; the table is
+// resolved again whenever the tests are handed another layout.
 struct StateMachineWorkspace
 {
     StateWorkspace* m_StateWorkspace = nullptr;
@@ -583,6 +603,14 @@ struct StateMachineWorkspace
     bool* m_TriggerResetFlags = nullptr;
     uint32_t m_TriggerResetFlagCount = 0;
     uint32_t m_MotionCapacity = 0;
+
+    const StateMachineConstant* m_ResolvedMachine = nullptr;
+    ResolvedTransition* m_ResolvedTransitions = nullptr;
+    ResolvedCondition* m_ResolvedConditions = nullptr;
+    uint32_t* m_ResolvedListStart = nullptr; // first transition and condition per state, then of the any-state list
+    const ValueArrayConstant* m_ResolvedLayout = nullptr;
+    const ValueConstant* m_ResolvedLayoutValues = nullptr;
+    uint32_t m_ResolvedLayoutCount = 0;
 };
 
 struct TransitionInput

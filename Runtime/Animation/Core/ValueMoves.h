@@ -172,6 +172,15 @@ void PoseNodeFromValues(const Values& values, const SkeletonTQSMap& map, const P
     out.s = map.m_SIndex != -1 ? math::_float3(values.m_ScaleValues[map.m_SIndex]) : fallback.s;
 }
 
+// An affine pose node takes the matrix of the transform the values give.
+template<class Values, class Pose>
+void PoseNodeFromValues(const Values& values, const SkeletonTQSMap& map, const Pose& defaults, uint32_t defaultNode, math::affineX& out)
+{
+    math::trsX x;
+    PoseNodeFromValues(values, map, defaults, defaultNode, x);
+    out = math::convert(x);
+}
+
 template<class Values>
 void ValuesFromPoseNode(const math::trsX& x, const SkeletonTQSMap& map, Values& values)
 {
@@ -185,7 +194,8 @@ void ValuesFromPoseNode(const math::trsX& x, const SkeletonTQSMap& map, Values& 
 } // namespace valuemoves
 
 // Writes every node from `skipRoot` on that no human node drives (all nodes without a human
-// index array); the others keep what the pose held.
+// index array); the others keep what the pose held. Over a pose of `math::affineX` each node is
+// the matrix of its transform (`math::convert`).
 template<class DefaultPose, class Values, class Pose>
 void SkeletonPoseFromValue(const skeleton::Skeleton& skeleton, const DefaultPose& defaultPose, const Values& values,
                            const SkeletonTQSMap* map, Pose& out, const int32_t* humanIndex, bool skipRoot)

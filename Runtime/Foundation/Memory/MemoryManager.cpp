@@ -32,7 +32,9 @@ namespace
 const uint64_t kMaxRequestBytes = 0xFFFFFFFFull;
 const size_t kOverflowGuardSlack = 65536;
 const size_t kFallbackPoolSize = 1048576;
-const size_t kHeapBlockMax = 1u << 20;
+// Holds a 1024 x 1024 RGBA32 image with its mip chain (5.3 MB): a texture made again (a reloaded
+// or re-uploaded image) gets its driver storage back without faulting in 1,400 fresh pages.
+const size_t kHeapBlockMax = 8u << 20;
 const size_t kHeapKeepFree = 16u << 20;
 
 constexpr size_t ArenaPiece(size_t size)
@@ -158,7 +160,7 @@ void InitializeMemory()
 {
 #if defined(__GLIBC__) && !defined(OSTRA_SANITIZER_BUILD)
     // A frame frees and takes back the same large blocks (the driver's per-frame command
-    // memory, our own per-frame buffers). With the C library's defaults every free at the top of
+    // memory, our own per-frame buffers, a texture's storage when it is made again). With the C library's defaults every free at the top of
     // the heap hands it back to the kernel, and the next frame pays a fresh zeroed page for every
     // 4 KB it takes again. Blocks up to kHeapBlockMax stay in the heap, and up to kHeapKeepFree of
     // free space stays at its top before any is returned.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
 #include "Runtime/Foundation/Math/FloatToHalfConverter.h"
@@ -91,6 +92,16 @@ bool GetBlock(const uint8_t* data, int W, int H, TextureFormat format, int x, in
     }
     const int bpp = GetBytesFromTextureFormat(format);
     const size_t rowBytes = (size_t)W * bpp;
+    if (std::is_same<T, ColorRGBA32>::value && format == kTexFormatRGBA32Bit)
+    {
+        // The stored bytes are the pixels as read: whole rows are copied.
+        if (x == 0 && w == W)
+            memcpy(out, data + (size_t)y * rowBytes, (size_t)w * h * 4);
+        else
+            for (int row = 0; row < h; ++row)
+                memcpy(out + (size_t)row * w, data + (size_t)(y + row) * rowBytes + (size_t)x * 4, (size_t)w * 4);
+        return true;
+    }
     for (int row = 0; row < h; ++row)
         for (int col = 0; col < w; ++col)
             out[row * w + col] = ReadPixel<T>(data + (size_t)(y + row) * rowBytes + (size_t)(x + col) * bpp, format);

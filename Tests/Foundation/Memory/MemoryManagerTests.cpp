@@ -608,6 +608,21 @@ TEST(MemoryManagerHeapPolicy, BlocksFreedAtTheHeapTopStayForTheNextFrame)
         free(blocks[i]);
     EXPECT_EQ(sbrk(0), heapEnd);
 }
+
+// A 1024 x 1024 RGBA32 image with its mips, freed and taken again as a texture made again does,
+// stays inside the heap (a mapping of its own would come back as fresh pages each time).
+TEST(MemoryManagerHeapPolicy, ATextureSizedBlockComesFromTheHeap)
+{
+    GetMemoryManager();
+    const size_t kBlock = 1024 * 1024 * 4 * 4 / 3 + 4096;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        void* block = malloc(kBlock);
+        ASSERT_NE(block, nullptr);
+        EXPECT_LT((uintptr_t)block, (uintptr_t)sbrk(0)) << pass;
+        free(block);
+    }
+}
 #endif
 
 #if defined(OSTRA_SANITIZER_BUILD) && !defined(OSTRA_TSAN_BUILD)

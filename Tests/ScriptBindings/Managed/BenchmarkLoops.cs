@@ -35,12 +35,34 @@ namespace GraphicsChecks
         }
         public static void ArrayCopies(Texture2D texture, int count)
         {
-            byte[] source = new byte[texture.width * texture.height * 4];
-            for (int i = 0; i < count / 1000; ++i)
+            CopyBytes(texture.width * texture.height * 4, count / 1000);
+        }
+        static void CopyBytes(int length, int copies)
+        {
+            byte[] source = new byte[length];
+            for (int i = 0; i < copies; ++i)
             {
                 byte[] copy = new byte[source.Length];
                 Array.Copy(source, copy, source.Length);
             }
+        }
+        public static float FogSeen;
+        public static void FogDensityReads(Mesh unused, int count)
+        {
+            float sum = 0;
+            for (int i = 0; i < count; ++i)
+                sum += RenderSettings.fogDensity;
+            FogSeen = sum;
+        }
+        // 32 x 32 x 32 pixels are large calls too: a thousandth of the count.
+        public static void VolumeGetPixels32s(Texture3D volume, int count)
+        {
+            for (int i = 0; i < count / 1000; ++i)
+                volume.GetPixels32();
+        }
+        public static void VolumeArrayCopies(Texture3D volume, int count)
+        {
+            CopyBytes(volume.width * volume.height * volume.depth * 4, count / 1000);
         }
     }
 }
