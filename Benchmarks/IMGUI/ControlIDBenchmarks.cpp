@@ -37,7 +37,11 @@ void EnsureGUIStates()
         InitGUIState(display);
 }
 
-int RunCallback(GUIState& state, ObjectGUIState& list, const std::vector<Control>& controls)
+// Both measured loops start on a cache line of their own, so that neither side's figure moves with
+// where the other code of the executable happens to put it.
+#define OSTRA_BENCH_PLACED __attribute__((noinline, aligned(64)))
+
+OSTRA_BENCH_PLACED int RunCallback(GUIState& state, ObjectGUIState& list, const std::vector<Control>& controls)
 {
     state.BeginOnGUI(list);
     int sum = 0;
@@ -63,34 +67,38 @@ void BM_GetControlIDOverAThousandControls(benchmark::State& s)
 }
 BENCHMARK(BM_GetControlIDOverAThousandControls);
 
+struct Record
+{
+    int32_t hint;
+    int32_t id;
+    bool focusable;
+};
+
+OSTRA_BENCH_PLACED int ScanRecords(const std::vector<Record>& records, const std::vector<Control>& controls)
+{
+    size_t next = 0;
+    int sum = 0;
+    for (const Control& control : controls)
+    {
+        for (size_t i = next; i < records.size(); ++i)
+            if (records[i].hint == control.hint)
+            {
+                next = i + 1;
+                sum += records[i].id;
+                break;
+            }
+    }
+    return sum;
+}
+
 void BM_PlainScanOfTheSameRecords(benchmark::State& s)
 {
-    struct Record
-    {
-        int32_t hint;
-        int32_t id;
-        bool focusable;
-    };
     const std::vector<Control> controls = MakeControls();
     std::vector<Record> records;
     for (size_t i = 0; i < controls.size(); ++i)
         records.push_back(Record{controls[i].hint, (int32_t)i + 1, controls[i].focusType == 1});
     for (auto _ : s)
-    {
-        size_t next = 0;
-        int sum = 0;
-        for (const Control& control : controls)
-        {
-            for (size_t i = next; i < records.size(); ++i)
-                if (records[i].hint == control.hint)
-                {
-                    next = i + 1;
-                    sum += records[i].id;
-                    break;
-                }
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+        benchmark::DoNotOptimize(ScanRecords(records, controls));
     s.SetItemsProcessed(s.iterations() * kControls);
 }
 BENCHMARK(BM_PlainScanOfTheSameRecords);

@@ -119,11 +119,6 @@ void OnGUIState::EndOnGUI()
     m_KeyTooltip.reset();
 }
 
-void OnGUIState::SetNameOfNextKeyboardControl(const std::string& name)
-{
-    m_NameOfNextKeyboardControl.reset(new std::string(name));
-}
-
 void OnGUIState::SetMouseTooltip(const UTF16String& text)
 {
     m_MouseTooltip.reset(new UTF16String());
@@ -137,9 +132,9 @@ void OnGUIState::SetKeyTooltip(const UTF16String& text)
 }
 
 GUIState::GUIState()
-    : m_ObjectGUIState(nullptr), m_MouseUsed(false), m_EternalGUIState(GetEternalGUIState()),
+    : m_MouseUsed(false), m_EternalGUIState(GetEternalGUIState()),
       m_CurrentEvent(new InputEvent()), m_OwnsEvent(true), m_GUINestingDepth(0), m_PixelsPerPoint(1.0f),
-      m_DisplayIndex(0)
+      m_DisplayIndex(0), m_ObjectGUIState(nullptr), m_NextRecord(nullptr), m_FastRecordsEnd(nullptr)
 {
 }
 
@@ -166,19 +161,52 @@ void GUIState::Internal_SetManagedEvent(InputEvent* event)
 
 void GUIState::BeginOnGUI(ObjectGUIState& objectState)
 {
-    m_ObjectGUIState = &objectState;
     objectState.RetainForCallback();
     m_OnGUIState.BeginOnGUI();
-    objectState.BeginOnGUI();
+    SetObjectGUIState(&objectState, true);
     ++m_GUINestingDepth;
 }
 
 void GUIState::EndOnGUI()
 {
     m_OnGUIState.EndOnGUI();
-    IDList::ReleaseFromCallback(m_ObjectGUIState);
-    m_ObjectGUIState = nullptr;
+    IDList* list = m_ObjectGUIState;
+    SetObjectGUIState(nullptr);
+    IDList::ReleaseFromCallback(list);
     --m_GUINestingDepth;
+}
+
+void GUIState::StoreSearchPosition()
+{
+    if (m_ObjectGUIState != nullptr)
+        m_ObjectGUIState->SetNextRecord(m_NextRecord);
+}
+
+void GUIState::LoadSearchPosition()
+{
+    if (m_ObjectGUIState == nullptr)
+    {
+        m_NextRecord = m_FastRecordsEnd = nullptr;
+        return;
+    }
+    m_NextRecord = m_ObjectGUIState->GetNextRecord();
+    m_FastRecordsEnd =
+        m_OnGUIState.m_NameOfNextKeyboardControl == nullptr ? m_ObjectGUIState->GetRecordsEnd() : m_NextRecord;
+}
+
+void GUIState::SetObjectGUIState(ObjectGUIState* list, bool beginCallback)
+{
+    StoreSearchPosition();
+    m_ObjectGUIState = list;
+    if (beginCallback && list != nullptr)
+        list->BeginOnGUI();
+    LoadSearchPosition();
+}
+
+void GUIState::SetNameOfNextKeyboardControl(const std::string& name)
+{
+    m_OnGUIState.m_NameOfNextKeyboardControl.reset(new std::string(name));
+    m_FastRecordsEnd = m_NextRecord;
 }
 
 void GUIState::RegisterPendingName(int id, int focusType)
@@ -195,8 +223,10 @@ int GUIState::GetControlIDOfList(int hint, int focusType)
 {
     if (m_ObjectGUIState == nullptr)
         return m_EternalGUIState->GetNextUniqueID();
+    StoreSearchPosition();
     const int id = m_ObjectGUIState->GetNext(*this, hint, focusType);
     RegisterPendingName(id, focusType);
+    LoadSearchPosition();
     return id;
 }
 
@@ -204,8 +234,10 @@ int GUIState::GetControlID(int hint, int focusType, const Rectf& rect)
 {
     if (m_ObjectGUIState == nullptr)
         return m_EternalGUIState->GetNextUniqueID();
+    StoreSearchPosition();
     const int id = m_ObjectGUIState->GetNext(*this, hint, focusType, rect);
     RegisterPendingName(id, focusType);
+    LoadSearchPosition();
     return id;
 }
 
@@ -255,6 +287,8 @@ void GUIState::MoveAllDataTo(GUIState& destination, bool saving)
 
     destination.m_PixelsPerPoint = m_PixelsPerPoint;
     destination.m_ObjectGUIState = m_ObjectGUIState;
+    destination.m_NextRecord = m_NextRecord;
+    destination.m_FastRecordsEnd = m_FastRecordsEnd;
     destination.m_CanvasGUIState = m_CanvasGUIState;
     destination.m_MouseUsed = m_MouseUsed;
     destination.m_EternalGUIState = m_EternalGUIState;

@@ -89,7 +89,6 @@ struct OnGUIState
 
     void BeginOnGUI();
     void EndOnGUI();
-    void SetNameOfNextKeyboardControl(const std::string& name);
     void ClearNameOfNextKeyboardControl() { m_NameOfNextKeyboardControl.reset(); }
     void SetMouseTooltip(const UTF16String& text);
     void SetKeyTooltip(const UTF16String& text);
@@ -113,14 +112,17 @@ public:
 
     int GetControlID(int hint, int focusType)
     {
-        // Most requests of a callback repeat the last one's order: the next record answers, and
-        // only key events (tab bookkeeping), used events and a pending control name need more.
-        int id;
+        // Most requests of a callback repeat the last one's call order: the next record answers.
+        // Key events (tab bookkeeping), used events, a pending control name and a changed order
+        // take the list's whole path. The search position lives here, not in the list, so that
+        // the next call reads it from the state it already has at hand.
         static_assert((InputEvent::kKeyDown | 8) == InputEvent::kUsed, "one test finds both types");
-        if (m_ObjectGUIState != nullptr && (m_CurrentEvent->type | 8) != InputEvent::kUsed &&
-            m_OnGUIState.m_NameOfNextKeyboardControl == nullptr &&
-            m_ObjectGUIState->TakeNextIfHintMatches(hint, id))
-            return id;
+        const IDList::Record* next = m_NextRecord;
+        if (next != m_FastRecordsEnd && next->hint == hint && (m_CurrentEvent->type | 8) != InputEvent::kUsed)
+        {
+            m_NextRecord = next + 1;
+            return next->id;
+        }
         return GetControlIDOfList(hint, focusType);
     }
     int GetControlID(int hint, int focusType, const Rectf& rect);
@@ -128,6 +130,12 @@ public:
     std::string GetNameOfFocusedControl() const;
     void FocusKeyboardControl(const std::string& name);
     void CycleKeyboardFocus(const std::vector<IDList*>& lists, bool forward);
+    // The next focusable control gets the name; it always takes the list's whole path.
+    void SetNameOfNextKeyboardControl(const std::string& name);
+    // Makes a list the one IDs come from (null: none); the previous one keeps its search position.
+    // Begun for a callback, the list searches from its first record with its focus notes cleared.
+    void SetObjectGUIState(ObjectGUIState* list, bool beginCallback = false);
+    ObjectGUIState* GetObjectGUIState() const { return m_ObjectGUIState; }
 
     // A new state holding everything of the display's state; PopAndDelete puts it back.
     static GUIState* GetPushState(int display);
@@ -138,7 +146,6 @@ public:
 
     MultiFrameGUIState m_MultiFrameGUIState;
     OnGUIState m_OnGUIState;
-    ObjectGUIState* m_ObjectGUIState;
     GUIClipState m_CanvasGUIState;
     bool m_MouseUsed;
     EternalGUIState* m_EternalGUIState;
@@ -151,8 +158,18 @@ public:
 
 private:
     void RegisterPendingName(int id, int focusType);
+    // The list's search position goes back to it before the list's own path runs, and is taken
+    // from it afterwards (that path may grow the records and move them).
+    void StoreSearchPosition();
+    void LoadSearchPosition();
     // GetControlID through the list's whole search and focus bookkeeping.
     int GetControlIDOfList(int hint, int focusType);
+
+    ObjectGUIState* m_ObjectGUIState;
+    // The current list's next record, and where the fast path stops: the list's end, or the next
+    // record itself while no list is current or a control name waits.
+    const IDList::Record* m_NextRecord;
+    const IDList::Record* m_FastRecordsEnd;
 };
 
 // Keyboard focus, named controls and show-keyboard-focus of one display between events.

@@ -210,12 +210,11 @@ void GUIWindow::OnGUI(GUIState& state)
             style->Draw(state, m_Position, m_Title, mouseIn, false, focused, false);
 
     state.m_CanvasGUIState.Push(event, m_Position, Vector2f(0.0f, 0.0f), Vector2f(0.0f, 0.0f), false);
-    IDList* kept = state.m_ObjectGUIState;
+    IDList* kept = state.GetObjectGUIState();
     // The window's list is ours: held for the callback like a script's.
     IDList* list = m_ObjectGUIState;
     list->RetainForCallback();
-    list->BeginOnGUI();
-    state.m_ObjectGUIState = list;
+    state.SetObjectGUIState(list, true);
     state.m_OnGUIState.m_ShowKeyboardFocus = focused ? 1 : 0;
     const int id = m_ID;
     if (m_NativeFunction)
@@ -228,7 +227,7 @@ void GUIWindow::OnGUI(GUIState& state)
         RunManagedWindowFunction(*this);
 
     GUIState& after = state;
-    after.m_ObjectGUIState = kept;
+    after.SetObjectGUIState(kept);
     IDList::ReleaseFromCallback(list);
     // The clip stack may hold what the function left unbalanced: the window's own region goes.
     if (after.m_CanvasGUIState.GetCount() > 0)

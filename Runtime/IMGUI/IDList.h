@@ -36,16 +36,12 @@ public:
     int GetNext(GUIState& state, int hint, int focusType);
     int GetNext(GUIState& state, int hint, int focusType, const Rectf& rect);
     int CalculateNextFromHintList(GUIState& state, int hint, bool focusable);
-    // The search's next record when it has this hint (what CalculateNextFromHintList finds first).
-    bool TakeNextIfHintMatches(int hint, int& id)
-    {
-        const Record* next = m_Next;
-        if (next == m_Records.data() + m_Records.size() || next->hint != hint)
-            return false;
-        id = next->id;
-        m_Next = next + 1;
-        return true;
-    }
+    // The search position as the GUI state keeps it while a callback runs: a record in
+    // [GetRecordsBegin(), GetRecordsEnd()].
+    const Record* GetNextRecord() const { return m_Next; }
+    void SetNextRecord(const Record* next) { m_Next = next; }
+    const Record* GetRecordsBegin() const { return m_Records.data(); }
+    const Record* GetRecordsEnd() const { return m_Records.data() + m_Records.size(); }
     bool GetRectOfControl(int id, Rectf& out) const;
     bool CanHaveKeyboardFocus(int id) const;
     void SetSearchIndex(int index);

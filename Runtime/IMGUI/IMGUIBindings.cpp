@@ -294,7 +294,7 @@ bool GUI_CUSTOM_INTERNAL_CALL_DoToggle(const Rectf* rect, int id, bool value, Mo
 }
 void GUI_CUSTOM_SetNextControlName(MonoString* name)
 {
-    CurrentState().m_OnGUIState.SetNameOfNextKeyboardControl(BindingsInternal::ToUTF8(name));
+    CurrentState().SetNameOfNextKeyboardControl(BindingsInternal::ToUTF8(name));
 }
 MonoString* GUI_CUSTOM_GetNameOfFocusedControl()
 {

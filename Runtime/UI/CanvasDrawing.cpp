@@ -174,6 +174,8 @@ void Canvas::RenderOverlays()
 {
     WaitOnBatchGeneration();
     size_t nested = 0;
+    // The matrices hold for every batch of this canvas: set again only after a nested canvas.
+    bool matricesSet = false;
     for (size_t i = 0; i < m_Batches.batches.size(); ++i)
     {
         const Batch& batch = m_Batches.batches[i];
@@ -181,9 +183,12 @@ void Canvas::RenderOverlays()
         {
             if (nested < m_NestedCanvases.size())
                 m_NestedCanvases[nested++]->RenderOverlays();
+            matricesSet = false;
             continue;
         }
-        SetupOverlayMatrices();
+        if (!matricesSet)
+            SetupOverlayMatrices();
+        matricesSet = true;
         if (m_Batches.vertexBuffer != nullptr && m_Batches.indexBuffer != nullptr)
             DrawRawMesh(batch, m_Batches.vertexBuffer, m_Batches.indexBuffer);
     }

@@ -1,3 +1,4 @@
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,10 @@ TEST_F(GUIControlIDTest, SameCallOrderGivesSameIDsAndAnInsertedControlRenewsTheL
 TEST_F(GUIControlIDTest, AUsedEventGivesMinusOneAndOutsideACallbackEveryIDIsNew)
 {
     ObjectGUIState list;
-    RunEvent(list, Event(InputEvent::kMouseDown), [](GUIState& state) {
+    const std::vector<int> known = AskIDs(list, {5, 6});
+    RunEvent(list, Event(InputEvent::kMouseDown), [&](GUIState& state) {
         const int before = state.GetControlID(5, IMGUI::kNative);
+        EXPECT_EQ(known[0], before);
         EXPECT_GT(before, 0);
         state.m_CurrentEvent->type = InputEvent::kUsed;
         EXPECT_EQ(-1, state.GetControlID(6, IMGUI::kNative));
@@ -46,6 +49,24 @@ TEST_F(GUIControlIDTest, AUsedEventGivesMinusOneAndOutsideACallbackEveryIDIsNew)
     const int b = State().GetControlID(5, IMGUI::kNative);
     EXPECT_NE(a, b);
     EXPECT_GT(a, 0);
+}
+
+TEST_F(GUIControlIDTest, AnotherListInTheMiddleOfACallbackLeavesTheCallbacksPositionAsItWas)
+{
+    // Equal hints: a list resuming from the wrong position hands out an earlier control's ID.
+    ObjectGUIState list, window;
+    std::vector<int> ids[2];
+    for (std::vector<int>& run : ids)
+        RunEvent(list, Event(InputEvent::kRepaint), [&](GUIState& state) {
+            run.push_back(state.GetControlID(5, IMGUI::kNative));
+            run.push_back(state.GetControlID(5, IMGUI::kNative));
+            state.SetObjectGUIState(&window, true);
+            run.push_back(state.GetControlID(5, IMGUI::kNative));
+            state.SetObjectGUIState(&list);
+            run.push_back(state.GetControlID(5, IMGUI::kNative));
+        });
+    EXPECT_EQ(ids[0], ids[1]);
+    EXPECT_EQ(4u, std::set<int>(ids[1].begin(), ids[1].end()).size());
 }
 
 TEST_F(GUIControlIDTest, TheRectangleIsRecordedForFocusableControlsOutsideLayout)
@@ -138,7 +159,7 @@ TEST_F(GUIFocusTest, ANamedControlTakesThePendingNameAndKeepsOneName)
     ObjectGUIState list;
     int first = 0, second = 0;
     RunEvent(list, Event(InputEvent::kRepaint), [&](GUIState& state) {
-        state.m_OnGUIState.SetNameOfNextKeyboardControl("b");
+        state.SetNameOfNextKeyboardControl("b");
         EXPECT_GT(state.GetControlID(1, IMGUI::kPassive), 0);
         first = state.GetControlID(2, IMGUI::kKeyboard);
         second = state.GetControlID(3, IMGUI::kKeyboard);
@@ -158,6 +179,14 @@ TEST_F(GUIFocusTest, ANamedControlTakesThePendingNameAndKeepsOneName)
     State().FocusKeyboardControl("b");
     EXPECT_EQ(0, State().m_MultiFrameGUIState.m_KeyboardControl);
     EXPECT_EQ("", State().GetNameOfFocusedControl());
+    // The same call order again, a name set between known controls: it still reaches the next one.
+    RunEvent(list, Event(InputEvent::kRepaint), [&](GUIState& state) {
+        EXPECT_GT(state.GetControlID(1, IMGUI::kPassive), 0);
+        state.SetNameOfNextKeyboardControl("d");
+        EXPECT_EQ(first, state.GetControlID(2, IMGUI::kKeyboard));
+        EXPECT_EQ(second, state.GetControlID(3, IMGUI::kKeyboard));
+    });
+    EXPECT_EQ(first, State().GetIDOfNamedControl("d"));
 }
 
 TEST_F(GUIFocusTest, TheKeyboardStateCarriesFocusAndNamesBetweenEvents)
@@ -347,7 +376,7 @@ TEST_F(GUIEventFilterTest, APushedStateTakesEverythingAndGivesItBack)
     state.m_MultiFrameGUIState.m_KeyboardControl = 9;
     state.m_MultiFrameGUIState.AddNamedControl("x", 9, -1);
     state.m_OnGUIState.m_Depth = 5;
-    state.m_OnGUIState.SetNameOfNextKeyboardControl("next");
+    state.SetNameOfNextKeyboardControl("next");
     state.m_CurrentEvent->type = InputEvent::kKeyDown;
     GUIState* pushed = GUIState::GetPushState(2);
     EXPECT_EQ(nullptr, state.m_OnGUIState.m_NameOfNextKeyboardControl);
