@@ -188,13 +188,12 @@ const MemLabelIdentifier kKeptNodeArrayLabel = kMemRenderer;
 Mutex gKeptNodesMutex;
 dynamic_array<RenderNode> gKeptNodes(kKeptNodeArrayLabel);
 
-void FreeKeptNodeArray(void*)
+void FreeKeptNodeArrayAtCleanup(void*)
 {
-    Mutex::AutoLock lock(gKeptNodesMutex);
-    gKeptNodes.clear();
+    FreeKeptRenderNodeArray();
 }
 
-RegisterRuntimeInitializeAndCleanup gKeptNodeArrayRegistration(nullptr, &FreeKeptNodeArray);
+RegisterRuntimeInitializeAndCleanup gKeptNodeArrayRegistration(nullptr, &FreeKeptNodeArrayAtCleanup);
 
 // Sizes an empty queue's array for count nodes, from the kept array when the count is large.
 void ResizeEmptyNodeArray(dynamic_array<RenderNode>& nodes, size_t count)
@@ -226,6 +225,12 @@ void ReleaseNodeArray(dynamic_array<RenderNode>& nodes, MemLabelIdentifier queue
     nodes.set_memory_label(queueLabel);
 }
 } // namespace
+
+void FreeKeptRenderNodeArray()
+{
+    Mutex::AutoLock lock(gKeptNodesMutex);
+    gKeptNodes.clear();
+}
 
 // ---- queue ---------------------------------------------------------------------------------------
 
