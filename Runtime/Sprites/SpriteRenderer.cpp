@@ -374,6 +374,21 @@ void SpriteRenderer_Cleanup(RenderNodeQueue& queue, unsigned nodeIndex)
     }
 }
 
+void SpriteRenderer_CleanupRun(RenderNodeQueue& queue, unsigned firstNode, unsigned count)
+{
+    // Neighbouring nodes mostly draw one sprite: its mesh references go back in one atomic step a run.
+    RenderNodeReleaseBatch meshes(kMemGeometry);
+    for (unsigned i = firstNode; i < firstNode + count; ++i)
+    {
+        SpriteRenderingData* data = static_cast<SpriteRenderingData*>(queue.GetNode(i).rendererSpecificData);
+        if (data != nullptr && data->sharedData != nullptr)
+        {
+            meshes.Count(data->sharedData);
+            data->sharedData = nullptr;
+        }
+    }
+}
+
 void WriteSpriteBatchGeometry(uint8_t* vertices, uint16_t* indices, uint32_t firstVertex, uint32_t channelMask,
                               const SharedSpriteRenderData* const* meshes, const ColorRGBAf* colours, const Matrix4x4f* matrices,
                               uint32_t count)
@@ -709,12 +724,14 @@ void SpriteRenderer::InitializeClass()
     InitializeSpriteRendererAnimationBindingInterface();
     RegisterPrepareRenderNodesCallback(kRendererTypeSprite, &SpriteRenderer_PrepareRenderNodesMainThread,
                                        &SpriteRenderer_PrepareRenderNodes, nullptr, nullptr);
+    RegisterRenderNodeCleanupRunCallback(&SpriteRenderer_Cleanup, &SpriteRenderer_CleanupRun);
     Texture::SetReloadListener(&Sprite::ReloadAll);
 }
 
 void SpriteRenderer::CleanupClass()
 {
     RegisterPrepareRenderNodesCallback(kRendererTypeSprite, nullptr, nullptr, nullptr, nullptr);
+    RegisterRenderNodeCleanupRunCallback(&SpriteRenderer_Cleanup, nullptr);
     Texture::SetReloadListener(nullptr);
     CleanupSpriteRendererAnimationBindingInterface();
 }

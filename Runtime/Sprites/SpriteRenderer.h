@@ -99,6 +99,8 @@ private:
 void SpriteRenderer_Render(const RenderNodeQueue& queue, unsigned nodeIndex, const ChannelAssigns& channels, int subMesh);
 void SpriteRenderer_RenderMultiple(const RenderNodeQueue& queue, const RenderMultipleData& data, const ChannelAssigns& channels);
 void SpriteRenderer_Cleanup(RenderNodeQueue& queue, unsigned nodeIndex);
+// SpriteRenderer_Cleanup for count consecutive nodes (the queue's run callback for it).
+void SpriteRenderer_CleanupRun(RenderNodeQueue& queue, unsigned firstNode, unsigned count);
 void SpriteRenderer_PrepareRenderNodesMainThread(RenderNodeQueuePrepareThreadContext& context);
 void SpriteRenderer_PrepareRenderNodes(RenderNodeQueuePrepareThreadContext& context);
 

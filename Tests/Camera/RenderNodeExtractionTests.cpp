@@ -12,6 +12,8 @@
 #include "Runtime/Camera/Culling/CullingJobs.h"
 #include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/Camera/Renderers/SceneNode.h"
+#include "Runtime/Foundation/Memory/BaseAllocator.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 
 using namespace RendererTestSupport;
 
@@ -257,6 +259,37 @@ TEST_F(RenderNodeExtractionTest, JobOutputIsCompactedAndDeferredNodesFollowForEv
         DestroyCullingOutput(output);
     }
     EXPECT_TRUE(log.endSawBeginsData);
+}
+
+// Frames of many renderers write megabytes of nodes: a freed array would come back from the kernel
+// as fresh pages every frame.
+TEST_F(RenderNodeExtractionTest, ALargeQueuesNodeArrayOutlivesItsQueueForTheNextLargeQueueUntilFreed)
+{
+    Material& material = NewMaterial("m");
+    MakeRenderers(1200, material);
+    BaseAllocator& allocator = *GetMemoryManager()->GetAllocator(kMemRenderer);
+    FreeKeptRenderNodeArray();
+    const size_t base = allocator.GetAllocatedMemorySize();
+    const size_t arrayBytes = m_Visible.size() * sizeof(RenderNode);
+    CullingOutput output;
+    Cull(output);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        RenderNodeQueue queue(kMemTempJobAlloc);
+        EndRenderQueueExtraction(BeginRenderQueueExtraction(queue, m_Lists, output, nullptr, 0));
+        ASSERT_EQ(m_Visible.size(), queue.GetNodeCount());
+        for (unsigned n = 0; n < queue.GetNodeCount(); ++n)
+            ASSERT_EQ(m_Visible[n], queue.GetNode(n).renderer) << "frame " << frame << ", node " << n;
+        // Later frames take the kept array instead of making another.
+        if (frame > 0)
+        {
+            EXPECT_LT(allocator.GetAllocatedMemorySize(), base + 2 * arrayBytes) << frame;
+        }
+    }
+    EXPECT_GE(allocator.GetAllocatedMemorySize(), base + arrayBytes);
+    FreeKeptRenderNodeArray();
+    EXPECT_LT(allocator.GetAllocatedMemorySize(), base + arrayBytes);
+    DestroyCullingOutput(output);
 }
 
 namespace RenderNodeExtractionTestsSupport

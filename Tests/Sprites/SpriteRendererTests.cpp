@@ -152,6 +152,27 @@ TEST_F(SpriteRendererTest, NodesCarryTheMeshFlipsAndTintAndKeepTheirMeshWhenTheS
     EXPECT_EQ(3u, sprite.GetRenderDataForPlayMode().GetSharedData()->vertices.size());
 }
 
+TEST_F(SpriteRendererTest, CleanupGivesBackEachNodesMeshReferenceAcrossRunsOfOneAndOfMixedSprites)
+{
+    Texture2D& texture = NewTexture(64, 64);
+    Sprite& a = NewSprite(&texture, Rectf(0, 0, 64, 64), Vector2f(0, 0));
+    Sprite& b = NewSprite(&texture, Rectf(0, 0, 32, 32), Vector2f(0, 0));
+    const SharedSpriteRenderData* meshA = a.GetRenderDataForPlayMode().GetSharedData();
+    const SharedSpriteRenderData* meshB = b.GetRenderDataForPlayMode().GetSharedData();
+    const int baseA = meshA->GetRefCount();
+    const int baseB = meshB->GetRefCount();
+    std::vector<BaseRenderer*> renderers;
+    for (Sprite* sprite : {&a, &a, &b, &a, &b, &b})
+        renderers.push_back(&NewRenderer(sprite));
+    AddToQueue(renderers);
+    ASSERT_EQ(6u, m_Queue.GetNodeCount());
+    EXPECT_EQ(baseA + 3, meshA->GetRefCount());
+    EXPECT_EQ(baseB + 3, meshB->GetRefCount());
+    m_Queue.Cleanup();
+    EXPECT_EQ(baseA, meshA->GetRefCount());
+    EXPECT_EQ(baseB, meshB->GetRefCount());
+}
+
 TEST_F(SpriteRendererTest, TwoMaterialsOrNoSpriteGiveNoNode)
 {
     Texture2D& texture = NewTexture(64, 64);

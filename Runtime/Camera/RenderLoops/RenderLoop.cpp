@@ -232,7 +232,14 @@ void BuildRenderObjects(RenderLoopContext& ctx, const ShaderReplaceData& replace
             if (renderQueue <= kQueueOpaqueLast)
                 ctx.opaqueObjects.push_back(object);
             else
-                ctx.transparentObjects.push_back(object);
+            {
+                // The first transparent object sizes the list for every node left, so that a scene
+                // of transparent renderers (sprites) is not grown and copied while it fills.
+                RenderObjectDataContainer& transparent = ctx.transparentObjects;
+                if (transparent.size() == transparent.capacity())
+                    transparent.reserve(transparent.size() + (nodeCount - n) * (unsigned)node.materialCount);
+                transparent.push_back(object);
+            }
         }
     }
 }

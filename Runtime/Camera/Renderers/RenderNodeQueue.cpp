@@ -9,6 +9,8 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Camera/Renderers/SceneNode.h"
+#include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Materials/Material.h"
 
@@ -175,7 +177,60 @@ void RunBeginCallbacks(RenderNodeQueuePrepareContext& context)
     for (int i = 0; i < kPrepareTableSize; ++i)
         context.typeUserData[i] = gPrepareTable[i].begin != nullptr ? gPrepareTable[i].begin() : nullptr;
 }
+
+// The node array of a frame with many renderers is megabytes. Freed, the C library hands a block
+// that large back to the kernel, and the next frame pays a fresh zeroed page for every 4 KB of
+// nodes it writes (a tenth of the main thread at 10,000 renderers). So an array of at least
+// kKeptNodeArrayMinimum nodes is made under a label of its own and kept for the next queue when its
+// queue is done: one array, the largest given back; shut-down frees it.
+const size_t kKeptNodeArrayMinimum = 256 * 1024 / sizeof(RenderNode);
+const MemLabelIdentifier kKeptNodeArrayLabel = kMemRenderer;
+Mutex gKeptNodesMutex;
+dynamic_array<RenderNode> gKeptNodes(kKeptNodeArrayLabel);
+
+void FreeKeptNodeArrayAtCleanup(void*)
+{
+    FreeKeptRenderNodeArray();
+}
+
+RegisterRuntimeInitializeAndCleanup gKeptNodeArrayRegistration(nullptr, &FreeKeptNodeArrayAtCleanup);
+
+// Sizes an empty queue's array for count nodes, from the kept array when the count is large.
+void ResizeEmptyNodeArray(dynamic_array<RenderNode>& nodes, size_t count)
+{
+    if (nodes.empty() && nodes.capacity() < count && count >= kKeptNodeArrayMinimum)
+    {
+        nodes.clear();
+        {
+            Mutex::AutoLock lock(gKeptNodesMutex);
+            nodes.swap(gKeptNodes);
+        }
+        gKeptNodes.set_memory_label(kKeptNodeArrayLabel);
+        nodes.set_memory_label(kKeptNodeArrayLabel);
+    }
+    nodes.resize_uninitialized(count);
+}
+
+// Frees a cleaned-up queue's array, or keeps it for the next queue; the queue's own label returns.
+void ReleaseNodeArray(dynamic_array<RenderNode>& nodes, MemLabelIdentifier queueLabel)
+{
+    if (nodes.get_memory_label() == kKeptNodeArrayLabel && nodes.owns_data())
+    {
+        nodes.resize_uninitialized(0);
+        Mutex::AutoLock lock(gKeptNodesMutex);
+        if (nodes.capacity() > gKeptNodes.capacity())
+            nodes.swap(gKeptNodes);
+    }
+    nodes.clear();
+    nodes.set_memory_label(queueLabel);
+}
 } // namespace
+
+void FreeKeptRenderNodeArray()
+{
+    Mutex::AutoLock lock(gKeptNodesMutex);
+    gKeptNodes.clear();
+}
 
 // ---- queue ---------------------------------------------------------------------------------------
 
@@ -312,7 +367,7 @@ void RenderNodeQueue::Cleanup()
     }
     sheets.Flush();
     materials.Flush();
-    m_Nodes.clear();
+    ReleaseNodeArray(m_Nodes, m_PageAllocator.GetLabel());
     // A reused queue must not report nodes its empty array no longer holds.
     m_NodeCount = 0;
     m_ProjectorNodeCount = 0;
@@ -429,7 +484,10 @@ RenderNodeQueuePrepareContext* BeginRenderQueueExtraction(RenderNodeQueue& queue
     context->lodDataArrays = lodDataArrays;
     // Room for one node per listed projector behind the renderer nodes.
     const unsigned extra = ProjectorNodeRoom(flags);
-    queue.GetNodesInternal().resize_uninitialized(total + extra);
+    if (queue.GetNodesInternal().empty())
+        ResizeEmptyNodeArray(queue.GetNodesInternal(), total + extra);
+    else
+        queue.GetNodesInternal().resize_uninitialized(total + extra);
 
     context->jobCount = (int)ConfigureCullingBlockRanges(context->ranges, total, kMinRenderersPerExtractionJob);
     InitializeLightProbeContext(context->lightProbeContext);

@@ -231,6 +231,9 @@ struct RenderNodeQueuePrepareContext
     RenderNodeQueuePrepareContext();
 };
 
+// The node array a large queue leaves for the next one is freed (the runtime's clean-up does it).
+void FreeKeptRenderNodeArray();
+
 // Cleanup hands runs of nodes whose clean-up callback is perNode to run instead (null run: one call
 // of perNode a node again). A few callbacks at most.
 void RegisterRenderNodeCleanupRunCallback(RenderNodeCleanupCallback perNode, RenderNodeCleanupRunCallback run);

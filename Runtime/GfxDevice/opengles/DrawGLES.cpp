@@ -377,14 +377,20 @@ void GfxDeviceGLES::DrawBuffersPerWorldMatrix(GfxBuffer* indexBuffer, const Vert
     // Every draw has the same winding.
     SetBackfaceMode((type & kOddNegativeScaleTransform) != 0);
     const char* world = reinterpret_cast<const char*>(worlds);
+    // After the first draw the inputs are the ones the last set-up recorded: the full comparison
+    // runs again only if the API's vertex input state moved since (or the record was not kept).
+    const gles::VertexInputRecordGLES& lastInputs = m_LastVertexInput;
     for (int i = 0; i < count; ++i, world += worldStride)
     {
         // DrawBuffers' steps for one range, in its order.
         GfxDeviceGLES::SetWorldMatrix(*reinterpret_cast<const Matrix4x4f*>(world));
-        if (baseVertexDraws)
+        const bool inputsSet = i != 0 && lastInputs.valid && m_Api.IsCacheValid() &&
+                               lastInputs.stamp == m_Api.GetVertexInputStamp() &&
+                               lastInputs.declGeneration == GetVertexDeclarationGeneration();
+        if (baseVertexDraws && !inputsSet)
             SetVertexInputs(channels, decl, vertexStreams, 0, streamCount, range.vertexCount);
         BeforeDrawCall();
-        if (!baseVertexDraws)
+        if (!baseVertexDraws && !inputsSet)
             SetVertexInputs(channels, decl, vertexStreams, 0, streamCount, range.vertexCount);
         m_Api.BindElementArrayBuffer(indexName);
         m_Api.DrawElements(topology, firstIndex, range.indexCount, 0, range.instanceCount);

@@ -279,8 +279,8 @@ bool FlattenMaterialsFromJob(const MeshRenderer& renderer, const MeshNodeBlock& 
 }
 
 // How far ahead of the renderer being prepared the job asks for lines: scene nodes, then the
-// renderers they name, then what the renderers point at (their game object for the layer and their
-// material list), so that each arrives about when it is needed and the misses overlap.
+// renderers they name, then what the renderers point at (their material list), so that each
+// arrives about when it is needed and the misses overlap.
 const uint32_t kSceneNodeLookAhead = 16;
 const uint32_t kRendererLookAhead = 8;
 const uint32_t kRendererPointeeLookAhead = 4;
@@ -316,8 +316,6 @@ inline __attribute__((always_inline)) void PrefetchAhead(const SceneNode* nodes,
         if (renderer != nullptr && renderer->GetRendererType() == kRendererTypeMesh)
         {
             const Renderer* component = static_cast<const Renderer*>(renderer);
-            if (const GameObject* gameObject = component->GetGameObjectPtr())
-                PrefetchRendererBytes(gameObject, sizeof(GameObject));
             const dynamic_array<PPtr<Material> >& materials = component->GetMaterialArray();
             if (!materials.empty())
                 __builtin_prefetch(materials.data());
@@ -376,7 +374,8 @@ void PrepareMeshRenderersInJob(RenderNodeQueuePrepareThreadContext& context)
         // The job gets here only with a clean cache: the record is current.
         const TransformInfo& info = renderer->GetRendererData().transformInfo;
         const float lodFade = sceneNode.lodIndexMask != 0 ? LODGroupManager::CalculateLODFade(shared.lodDataArrays, sceneNode) : 0.0f;
-        BaseRenderer::FlattenCommonData(*renderer, info, lodFade, renderer->Renderer::GetLayer(), node);
+        // The scene node keeps the layer culling used, so the game object is not visited per renderer.
+        BaseRenderer::FlattenCommonData(*renderer, info, lodFade, sceneNode.layer, node);
         if (probeData)
             BaseRenderer::FlattenProbeData(*renderer, info, shared.lightProbeContext, node);
         else
