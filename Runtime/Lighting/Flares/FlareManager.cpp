@@ -257,7 +257,10 @@ void FlareManager::Update()
     SyncFence(fence);
 }
 
-void FlareManager::GetTextureRect(int layout, uint32_t k, float hx, float hy, float rect[4])
+namespace
+{
+// Inlined into the element writer (a call per element cost more than the rectangle).
+inline void TextureRect(int layout, uint32_t k, float hx, float hy, float rect[4])
 {
     float u0, u1, v0, v1;
     if (layout == 0)
@@ -308,6 +311,12 @@ void FlareManager::GetTextureRect(int layout, uint32_t k, float hx, float hy, fl
         v0 = row * size + hy, v1 = (row + 1.0f) * size - hy;
     }
     rect[0] = u0, rect[1] = v0, rect[2] = u1, rect[3] = v1;
+}
+} // namespace
+
+void FlareManager::GetTextureRect(int layout, uint32_t k, float hx, float hy, float rect[4])
+{
+    TextureRect(layout, k, hx, hy, rect);
 }
 
 // What every element of one flare shares in a job: worked out once for the run of its elements.
@@ -369,12 +378,12 @@ void FlareManager::WriteElementVertices(const JobElement& e, const ElementRun& r
 
 namespace
 {
-void WriteElement(const FlareManager::JobElement& e, const FlareManager::ElementRun& run, const Vector3f& position,
-                  const Vector3f& r, const Vector3f& u, bool linearColorSpace, uint8_t* out)
+inline void WriteElement(const FlareManager::JobElement& e, const FlareManager::ElementRun& run, const Vector3f& position,
+                         const Vector3f& r, const Vector3f& u, bool linearColorSpace, uint8_t* out)
 {
     const Flare::FlareElement& element = e.element;
     float rect[4];
-    FlareManager::GetTextureRect(e.textureLayout, element.m_ImageIndex, e.halfTexelX, e.halfTexelY, rect);
+    TextureRect(e.textureLayout, element.m_ImageIndex, e.halfTexelX, e.halfTexelY, rect);
     const Vector3f& c = e.cameraSpacePosition;
     const float b = e.brightness;
     const float s = element.m_Size * c.z * (element.m_Zoom ? 0.01f * b : 0.01f);
