@@ -63,7 +63,8 @@ void BM_FlareElementJobs(benchmark::State& state)
     {
         for (int j = 0; j < jobCount; ++j)
         {
-            FlareManager::GeometryJob* job = OSTRA_NEW(FlareManager::GeometryJob, kMemTempJobAlloc)();
+            // Made and filled as the manager's BuildGeometryJobs makes and fills them.
+            FlareManager::GeometryJob* job = OSTRA_NEW(FlareManager::GeometryJob, kMemTempJobAlloc);
             std::memset(&job->output, 0, sizeof(job->output));
             job->cameraToWorld = cameraToWorld;
             job->count = job->vertexElementCount = FlareManager::kElementsPerGeometryJob;

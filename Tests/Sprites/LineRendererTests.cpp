@@ -9,6 +9,7 @@
 
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/Renderers/RenderNodeQueue.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Sprites/Lines/LineBuilder.h"
 #include "Runtime/Sprites/Lines/LineRenderer.h"
 #include "Runtime/Sprites/Lines/TrailRenderer.h"
@@ -89,6 +90,165 @@ TEST(Build3DLine, ColoursBlendByPointAndTheBoundsHoldThePointsAlone)
         EXPECT_NEAR(steps[i], t[(size_t)(2 * i)].color.r, 1) << i;
     EXPECT_EQ(255, t[8].color.a);
     EXPECT_NEAR(223, LineColorTableAt(table.colorTable, 0.125f).r, 1);
+}
+
+// The builder as a plain loop, one point after the other: the blocked, vectorised one must write
+// exactly its bytes.
+void PointByPointStrip(const LineParameters& parameters, const Vector3f* points, int count)
+{
+    if (count < 2)
+        return;
+    const Matrix4x4f& view = parameters.viewMatrix;
+    LineVertex* out = parameters.destination;
+    MinMaxAABB& bounds = *parameters.bounds;
+    const Vector3f right = parameters.inverseViewMatrix.MultiplyVector3(Vector3f(1, 0, 0));
+    const Vector3f up = parameters.inverseViewMatrix.MultiplyVector3(Vector3f(0, 1, 0));
+    float start[4], delta[4];
+    for (int c = 0; c < 4; ++c)
+    {
+        start[c] = parameters.startColor[c] / 255.0f;
+        delta[c] = parameters.endColor[c] / 255.0f - start[c];
+    }
+    const float widthDelta = parameters.endWidth - parameters.startWidth;
+    Vector3f next = view.MultiplyPoint3(points[0]);
+    Vector3f direction = next - view.MultiplyPoint3(points[1]);
+    const float step = 1.0f / (float)(count - 1);
+    for (int i = 0; i < count; ++i)
+    {
+        const Vector3f p = next;
+        if (i + 1 < count)
+        {
+            next = view.MultiplyPoint3(points[i + 1]);
+            direction = p - next;
+        }
+        const float t = i + 1 < count ? (float)i * step : 1.0f;
+        const float halfWidth = (parameters.startWidth + t * widthDelta) * 0.5f;
+        const float sx = p.y * direction.z - p.z * direction.y;
+        const float sy = p.z * direction.x - p.x * direction.z;
+        const float length2 = sx * sx + sy * sy;
+        Vector3f offset(0, 0, 0);
+        if (length2 != 0.0f)
+        {
+            const float scale = halfWidth / std::sqrt(length2);
+            offset = right * (sx * scale) + up * (sy * scale);
+        }
+        ColorRGBA32 color;
+        if (parameters.useColorTable)
+            color = LineColorTableAt(parameters.colorTable, t);
+        else
+            for (int c = 0; c < 4; ++c)
+                color[c] = NormalizedToByte(start[c] + t * delta[c]);
+        out[0].position = points[i] - offset;
+        out[0].color = color;
+        out[0].uv = Vector2f(t, 1.0f);
+        out[1].position = points[i] + offset;
+        out[1].color = color;
+        out[1].uv = Vector2f(t, 0.0f);
+        out += 2;
+        bounds.Encapsulate(points[i]);
+    }
+    bounds.Encapsulate(points[count - 1]);
+}
+
+TEST(Build3DLine, WritesTheBytesAndBoundsOfThePointByPointLoopForEveryLengthAndInput)
+{
+    enum Shape
+    {
+        kSpiral,     // an even curve
+        kScattered,  // random points, some repeated (zero side vectors), some on the view axis
+        kOddFloats   // signed zeros, NaNs, infinities and huge values among the points
+    };
+    struct Case
+    {
+        int count;
+        Shape shape;
+        bool table;
+        bool turnedView;
+    };
+    // Lengths about the vector groups of 4 and the blocks of 256 points.
+    const Case cases[] = {{2, kSpiral, false, false},      {3, kScattered, false, true},   {4, kSpiral, true, true},
+                          {5, kOddFloats, false, false},   {6, kSpiral, false, true},      {9, kScattered, true, false},
+                          {17, kOddFloats, true, true},    {64, kSpiral, false, true},     {255, kScattered, false, false},
+                          {256, kSpiral, true, true},      {257, kOddFloats, false, true}, {258, kSpiral, false, false},
+                          {259, kScattered, true, true},   {513, kOddFloats, true, false}, {1000, kSpiral, false, true},
+                          {1003, kScattered, false, true}, {777, kOddFloats, false, true}};
+    uint32_t seed = 12345u;
+    auto random = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * (float)(seed >> 8) / 16777216.0f;
+    };
+    const float nan = std::nanf(""), inf = INFINITY;
+    for (const Case& c : cases)
+    {
+        std::vector<Vector3f> points((size_t)c.count);
+        for (int i = 0; i < c.count; ++i)
+        {
+            Vector3f& p = points[(size_t)i];
+            if (c.shape == kSpiral)
+                p = Vector3f(std::cos(i * 0.07f) * 3.0f, std::sin(i * 0.07f) * 3.0f, 8.0f + i * 0.01f);
+            else
+                p = Vector3f(random(-5, 5), random(-5, 5), random(-2, 12));
+            if (c.shape == kScattered && i % 7 == 3)
+                p = points[(size_t)i - 1];
+            if (c.shape == kScattered && i % 11 == 5)
+                p = Vector3f(0, 0, random(1, 9));
+            if (c.shape == kOddFloats)
+            {
+                const float odd[] = {0.0f, -0.0f, nan, inf, -inf, 3e38f, -3e38f, 1e-40f};
+                if (i % 3 == 1)
+                    p.x = odd[(size_t)(i / 3) % 8];
+                if (i % 5 == 2)
+                    p.y = odd[(size_t)(i / 5 + 3) % 8];
+                if (i % 4 == 0)
+                    p.z = odd[(size_t)(i / 4 + 5) % 8];
+            }
+        }
+        LineParameters parameters;
+        parameters.startWidth = 0.25f;
+        parameters.endWidth = 1.75f;
+        parameters.startColor = ColorRGBA32(250, 10, 128, 255);
+        parameters.endColor = ColorRGBA32(3, 240, 77, 0);
+        parameters.useColorTable = c.table;
+        const ColorRGBA32 table[5] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 200), ColorRGBA32(0, 0, 255, 100),
+                                      ColorRGBA32(9, 99, 199, 50), ColorRGBA32(255, 255, 255, 0)};
+        std::memcpy(parameters.colorTable, table, sizeof(table));
+        if (c.turnedView)
+        {
+            Matrix4x4f turn;
+            turn.SetTRS(Vector3f(1.5f, -2.0f, 3.0f), EulerToQuaternion(Vector3f(0.3f, -1.1f, 0.4f)), Vector3f(1, 1, 1));
+            parameters.viewMatrix = turn;
+        }
+        else
+            parameters.viewMatrix.SetTranslate(Vector3f(0, 0, -1));
+        InvertMatrix4x4_Full(parameters.viewMatrix.GetPtr(), parameters.inverseViewMatrix.GetPtr());
+
+        std::vector<LineVertex> expected((size_t)c.count * 2), built(expected.size());
+        std::memset(expected.data(), 0xAB, expected.size() * sizeof(LineVertex));
+        std::memset(built.data(), 0xCD, built.size() * sizeof(LineVertex));
+        MinMaxAABB expectedBounds, builtBounds;
+        parameters.destination = expected.data();
+        parameters.bounds = &expectedBounds;
+        PointByPointStrip(parameters, points.data(), c.count);
+        parameters.destination = built.data();
+        parameters.bounds = &builtBounds;
+        Build3DLine(&parameters, points.data(), c.count);
+        // Bit for bit, but for which NaN a NaN is: the sign and payload an operation passes on depend
+        // on which operand the compiler put first.
+        auto same = [](const float* a, const float* b, size_t n) {
+            for (size_t k = 0; k < n; ++k)
+                if (std::memcmp(&a[k], &b[k], 4) != 0 && !(std::isnan(a[k]) && std::isnan(b[k])))
+                    return false;
+            return true;
+        };
+        for (size_t v = 0; v < built.size(); ++v)
+            ASSERT_TRUE(same(&expected[v].position.x, &built[v].position.x, 3) && expected[v].color == built[v].color &&
+                        same(&expected[v].uv.x, &built[v].uv.x, 2))
+                << "count " << c.count << ", vertex " << v << ": " << built[v].position.x << " " << built[v].position.y << " "
+                << built[v].position.z << " against " << expected[v].position.x << " " << expected[v].position.y << " "
+                << expected[v].position.z;
+        EXPECT_TRUE(same(&expectedBounds.GetMin().x, &builtBounds.GetMin().x, 3)) << "count " << c.count;
+        EXPECT_TRUE(same(&expectedBounds.GetMax().x, &builtBounds.GetMax().x, 3)) << "count " << c.count;
+    }
 }
 
 // A device that runs the geometry jobs at once into memory of its own, keeps what they wrote and

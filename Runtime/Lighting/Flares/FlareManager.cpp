@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VertexFormat.h"
+#include "Runtime/Lighting/FacingBases.h"
 #include "Runtime/Lighting/RenderSettings/RenderSettings.h"
 #include "Runtime/Meshes/MeshVertexFormatManager.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -256,7 +257,10 @@ void FlareManager::Update()
     SyncFence(fence);
 }
 
-void FlareManager::GetTextureRect(int layout, uint32_t k, float hx, float hy, float rect[4])
+namespace
+{
+// Inlined into the element writer (a call per element cost more than the rectangle).
+inline void TextureRect(int layout, uint32_t k, float hx, float hy, float rect[4])
 {
     float u0, u1, v0, v1;
     if (layout == 0)
@@ -291,11 +295,28 @@ void FlareManager::GetTextureRect(int layout, uint32_t k, float hx, float hy, fl
     {
         // Layouts from 2 on are N x N grids, N = layout - 1; a negative stored layout counts as 2.
         const uint32_t n = layout >= 2 ? (uint32_t)(layout - 1) : 1u;
-        const float col = (float)(k % n), row = (float)(k / n), size = 1.0f / (float)n;
+        float col, row, size;
+        if ((n & (n - 1)) == 0)
+        {
+            // The usual 1 x 1, 2 x 2 and 4 x 4 grids without a division (the same values: a power
+            // of two's reciprocal is exact).
+            const int shift = __builtin_ctz(n);
+            const uint32_t reciprocal = (uint32_t)(127 - shift) << 23; // 2^-shift, a normal float
+            std::memcpy(&size, &reciprocal, 4);
+            col = (float)(k & (n - 1)), row = (float)(k >> shift);
+        }
+        else
+            col = (float)(k % n), row = (float)(k / n), size = 1.0f / (float)n;
         u0 = col * size + hx, u1 = (col + 1.0f) * size - hx;
         v0 = row * size + hy, v1 = (row + 1.0f) * size - hy;
     }
     rect[0] = u0, rect[1] = v0, rect[2] = u1, rect[3] = v1;
+}
+} // namespace
+
+void FlareManager::GetTextureRect(int layout, uint32_t k, float hx, float hy, float rect[4])
+{
+    TextureRect(layout, k, hx, hy, rect);
 }
 
 // What every element of one flare shares in a job: worked out once for the run of its elements.
@@ -324,6 +345,21 @@ struct FlareManager::ElementRun
     }
 };
 
+namespace
+{
+// Where an element's quad is centred: along the line from the flare through the view centre.
+Vector3f ElementCentre(const FlareManager::JobElement& e, const Matrix4x4f& cameraToWorld)
+{
+    const Vector3f& c = e.cameraSpacePosition;
+    const float along = 1.0f - e.element.m_Position;
+    return cameraToWorld.MultiplyPoint3(Vector3f(along * c.x, along * c.y, c.z));
+}
+
+// The four vertices of an element centred at position with the facing basis r, u.
+void WriteElement(const FlareManager::JobElement& e, const FlareManager::ElementRun& run, const Vector3f& position,
+                  const Vector3f& r, const Vector3f& u, bool linearColorSpace, uint8_t* out);
+} // namespace
+
 void FlareManager::WriteElementVertices(const JobElement& e, const Matrix4x4f& cameraToWorld, bool linearColorSpace, uint8_t* out)
 {
     ElementRun run;
@@ -334,9 +370,20 @@ void FlareManager::WriteElementVertices(const JobElement& e, const Matrix4x4f& c
 void FlareManager::WriteElementVertices(const JobElement& e, const ElementRun& run, const Matrix4x4f& cameraToWorld,
                                         bool linearColorSpace, uint8_t* out)
 {
+    const Vector3f position = ElementCentre(e, cameraToWorld);
+    Vector3f r, u, forward;
+    FacingBasis(cameraToWorld.GetPosition() - position, &r, &u, &forward);
+    WriteElement(e, run, position, r, u, linearColorSpace, out);
+}
+
+namespace
+{
+inline void WriteElement(const FlareManager::JobElement& e, const FlareManager::ElementRun& run, const Vector3f& position,
+                         const Vector3f& r, const Vector3f& u, bool linearColorSpace, uint8_t* out)
+{
     const Flare::FlareElement& element = e.element;
     float rect[4];
-    GetTextureRect(e.textureLayout, element.m_ImageIndex, e.halfTexelX, e.halfTexelY, rect);
+    TextureRect(e.textureLayout, element.m_ImageIndex, e.halfTexelX, e.halfTexelY, rect);
     const Vector3f& c = e.cameraSpacePosition;
     const float b = e.brightness;
     const float s = element.m_Size * c.z * (element.m_Zoom ? 0.01f * b : 0.01f);
@@ -362,10 +409,6 @@ void FlareManager::WriteElementVertices(const JobElement& e, const ElementRun& r
         const ColorRGBAf back(bytes);
         bytes = ColorRGBA32(ColorRGBAf(GammaToLinearSpace(back.r), GammaToLinearSpace(back.g), GammaToLinearSpace(back.b), back.a));
     }
-    const float along = 1.0f - element.m_Position;
-    const Vector3f position = cameraToWorld.MultiplyPoint3(Vector3f(along * c.x, along * c.y, c.z));
-    Vector3f r, u, forward;
-    FacingBasis(cameraToWorld.GetPosition() - position, &r, &u, &forward);
     // The corners are the centre -a, +b, +a, -b. Written field by field straight into the buffer: a
     // quad built on the stack and copied out stalls on reads of stores still in flight.
     const float ax = r.x * p + u.x * q, ay = r.y * p + u.y * q, az = r.z * p + u.z * q;
@@ -385,20 +428,37 @@ void FlareManager::WriteElementVertices(const JobElement& e, const ElementRun& r
     put(2, position.x + ax, position.y + ay, position.z + az, rect[2], 1.0f - rect[3]);
     put(3, position.x - bx, position.y - by, position.z - bz, rect[0], 1.0f - rect[3]);
 }
+} // namespace
 
 void FlareManager::RenderGeometryJob(GeometryJobData* data)
 {
     GeometryJob* job = reinterpret_cast<GeometryJob*>(data);
     if (uint8_t* out = static_cast<uint8_t*>(data->vertexData))
     {
-        // A flare's elements follow each other with the same brightness and place: its power and
-        // square root are worked out once for them.
+        // Every element's centre and facing basis first, four at a time (a short loop, so the square
+        // roots and divisions of several groups are under way together), then the vertices. A flare's
+        // elements follow each other with the same brightness and place: its power and square root
+        // are worked out once for them.
+        Vector3f centres[kElementsPerGeometryJob];
+        FacingBases4 bases[kElementsPerGeometryJob / 4];
+        const Vector3f camera = job->cameraToWorld.GetPosition();
+        for (int i = 0; i < job->count; ++i)
+            centres[i] = ElementCentre(job->elements[i], job->cameraToWorld);
+        for (int i = 0; i < job->count; i += 4)
+        {
+            Vector3f views[4];
+            for (int k = 0; k < 4; ++k)
+                views[k] = camera - centres[std::min(i + k, job->count - 1)];
+            ComputeFacingBases4(views, bases[i / 4]);
+        }
         ElementRun run;
         for (int i = 0; i < job->count; ++i)
         {
             const JobElement& element = job->elements[i];
             run.Update(element);
-            WriteElementVertices(element, run, job->cameraToWorld, job->linearColorSpace, out + (size_t)i * 4 * kVertexStride);
+            Vector3f r, u, forward;
+            bases[i / 4].Get(i % 4, &r, &u, &forward);
+            WriteElement(element, run, centres[i], r, u, job->linearColorSpace, out + (size_t)i * 4 * kVertexStride);
         }
     }
     OSTRA_DELETE(job, kMemTempJobAlloc);
@@ -419,7 +479,8 @@ void FlareManager::BuildGeometryJobs(const Matrix4x4f& worldToCamera, const std:
     RenderSettings* settings = GetRenderSettingsPtr();
     GeometryJob* job = nullptr;
     auto open = [&]() {
-        job = OSTRA_NEW(GeometryJob, kMemTempJobAlloc)();
+        // Not value-initialised: every field a job reads is set here or as its elements are added.
+        job = OSTRA_NEW(GeometryJob, kMemTempJobAlloc);
         std::memset(&job->output, 0, sizeof(job->output));
         job->cameraToWorld = cameraToWorld;
         job->count = 0;

@@ -1,5 +1,6 @@
 #include "Runtime/Lighting/Halos/HaloManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -13,7 +14,9 @@
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VertexFormat.h"
+#include "Runtime/Lighting/FacingBases.h"
 #include "Runtime/Meshes/MeshVertexFormatManager.h"
+#include "Runtime/Meshes/VertexKernels/VectorMath.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Materials/Material.h"
 
@@ -86,56 +89,100 @@ void HaloManager::DeleteHalo(int handle, Object*)
         }
 }
 
-void HaloManager::WriteHaloVertices(const Halo& halo, float depth, const Vector3f& cameraPosition, bool linearColorSpace,
-                                    uint8_t* out)
+namespace
 {
+// The 21 vertices of one halo with its facing basis r, u, f.
+void WriteHalo(const HaloManager::JobHalo& halo, const Vector3f& r, const Vector3f& u, const Vector3f& f, bool linearColorSpace,
+               uint8_t* out)
+{
+    using VectorMath::float4;
+    using VectorMath::int4;
+    using VectorMath::Splat;
+    using VectorMath::Store4;
+    typedef uint32_t uint4 __attribute__((vector_size(16)));
     const float s = halo.size;
-    ColorRGBA32 colour = FadedColour(halo.color, depth, s);
+    ColorRGBA32 colour = FadedColour(halo.color, halo.depth, s);
     if (linearColorSpace)
         colour = ToLinear(colour);
     const Vector3f& p = halo.position;
-    Vector3f r, u, f;
-    FacingBasis(cameraPosition - p, &r, &u, &f);
-    r *= s;
-    u *= s;
+    // In four-float vectors whose fourth lane is +0 whatever the size (0 x 0, 0 - 0 and 0 + a 0 + b 0
+    // are), so the colour or a pair of texture coordinates goes in with an or of the bits.
+    const float4 size = float4{s, s, s, 0.0f};
+    const float4 R = float4{r.x, r.y, r.z, 0.0f} * size, U = float4{u.x, u.y, u.z, 0.0f} * size;
+    const float4 P = float4{p.x, p.y, p.z, 0.0f};
     // Pushed away from the camera, so the centre does not cut into what the halo surrounds.
-    const Vector3f centre = p - f * (0.333f * s);
-    // Written field by field straight into the buffer, every corner worked out in registers: a strip
-    // built on the stack and copied out (or corners kept in a stack table) stalls on reads of stores
-    // still in flight.
-    HaloVertex* vertices = reinterpret_cast<HaloVertex*>(out);
-    auto put = [&](int i, float x, float y, float z, float tu, float tv) {
-        vertices[i].position.x = x;
-        vertices[i].position.y = y;
-        vertices[i].position.z = z;
-        vertices[i].color = colour;
-        vertices[i].u = tu;
-        vertices[i].v = tv;
-    };
-    auto mid = [&](int i) { put(i, centre.x, centre.y, centre.z, 0.5f, 0.5f); };
+    const float k = 0.333f * s;
+    const float4 C = P - float4{f.x, f.y, f.z, 0.0f} * float4{k, k, k, 0.0f};
+    const uint4 colourLane = uint4{0, 0, 0, colour.GetPacked()};
+    const float4 half = Splat(0.5f);
+    // The centre vertex spans three vectors: (x, y, z, colour), then (u, v) = (0.5, 0.5) beside the
+    // next vertex's first two floats, or (z, colour, 0.5, 0.5) as the second of a pair.
+    const float4 centre = (float4)((uint4)C | colourLane);
+    const uint4 centreXY = (uint4)__builtin_shuffle(Splat(0.0f), C, int4{0, 1, 4, 5});
+    const float4 centreTail = __builtin_shuffle(centre, half, int4{2, 3, 4, 5});
     // Two centres first and last stitch consecutive halos into one strip through degenerate triangles;
-    // between them each rim point p + a r + b u is followed by the centre: a fan as one strip.
-    static const float kRim[9][4] = {{-1, 0, 0.0f, 0.5f}, {-1, -1, 0.0f, 0.0f}, {0, -1, 0.5f, 0.0f},
-                                     {1, -1, 1.0f, 0.0f}, {1, 0, 1.0f, 0.5f},   {1, 1, 1.0f, 1.0f},
-                                     {0, 1, 0.5f, 1.0f},  {-1, 1, 0.0f, 1.0f},  {-1, 0, 0.0f, 0.5f}};
-    mid(0);
-    mid(1);
-    for (int i = 0; i < 9; ++i)
-    {
-        const float a = kRim[i][0], b = kRim[i][1];
-        put(2 + 2 * i, p.x + a * r.x + b * u.x, p.y + a * r.y + b * u.y, p.z + a * r.z + b * u.z, kRim[i][2], kRim[i][3]);
-        mid(3 + 2 * i);
-    }
-    mid(kVerticesPerHalo - 1);
+    // between them each rim point p + a r + b u (a, b in -1, 0, 1) is followed by the centre: a fan as
+    // one strip. Each pair is 48 bytes: (rim, colour), (rim u, rim v, centre x, centre y), the centre's
+    // tail. The three p + a r and the three b u are worked out once.
+    const float4 pr[3] = {P + Splat(-1.0f) * R, P + Splat(0.0f) * R, P + R};
+    const float4 bu[3] = {Splat(-1.0f) * U, Splat(0.0f) * U, U};
+    float* v = reinterpret_cast<float*>(out);
+    auto pair = [&](int i, int a, int b, float tu, float tv) {
+        float* w = v + 12 + 12 * i;
+        Store4(w, (float4)((uint4)(pr[a + 1] + bu[b + 1]) | colourLane));
+        Store4(w + 4, (float4)((uint4)float4{tu, tv, 0.0f, 0.0f} | centreXY));
+        Store4(w + 8, centreTail);
+    };
+    Store4(v, centre);
+    Store4(v + 4, (float4)((uint4)float4{0.5f, 0.5f, 0.0f, 0.0f} | centreXY));
+    Store4(v + 8, centreTail);
+    pair(0, -1, 0, 0.0f, 0.5f);
+    pair(1, -1, -1, 0.0f, 0.0f);
+    pair(2, 0, -1, 0.5f, 0.0f);
+    pair(3, 1, -1, 1.0f, 0.0f);
+    pair(4, 1, 0, 1.0f, 0.5f);
+    pair(5, 1, 1, 1.0f, 1.0f);
+    pair(6, 0, 1, 0.5f, 1.0f);
+    pair(7, -1, 1, 0.0f, 1.0f);
+    pair(8, -1, 0, 0.0f, 0.5f);
+    v += 12 + 12 * 9;
+    Store4(v, centre);
+    v[4] = 0.5f;
+    v[5] = 0.5f;
+}
+} // namespace
+
+void HaloManager::WriteHaloVertices(const Halo& halo, float depth, const Vector3f& cameraPosition, bool linearColorSpace,
+                                    uint8_t* out)
+{
+    Vector3f r, u, f;
+    FacingBasis(cameraPosition - halo.position, &r, &u, &f);
+    const JobHalo record = {halo.position, halo.color, halo.size, depth};
+    WriteHalo(record, r, u, f, linearColorSpace, out);
 }
 
 void HaloManager::RenderGeometryJob(GeometryJobData* data)
 {
     GeometryJob* job = reinterpret_cast<GeometryJob*>(data);
     if (uint8_t* out = static_cast<uint8_t*>(data->vertexData))
+    {
+        // Every basis first, four halos at a time (a short loop, so the square roots and divisions of
+        // several groups are under way together), then the vertices.
+        FacingBases4 bases[kHalosPerJob / 4];
+        for (int i = 0; i < job->count; i += 4)
+        {
+            Vector3f views[4];
+            for (int k = 0; k < 4; ++k)
+                views[k] = job->cameraPosition - job->halos[std::min(i + k, job->count - 1)].position;
+            ComputeFacingBases4(views, bases[i / 4]);
+        }
         for (int i = 0; i < job->count; ++i)
-            WriteHaloVertices(job->halos[i], job->depths[i], job->cameraPosition, job->linearColorSpace,
-                              out + (size_t)i * kVerticesPerHalo * kVertexStride);
+        {
+            Vector3f r, u, f;
+            bases[i / 4].Get(i % 4, &r, &u, &f);
+            WriteHalo(job->halos[i], r, u, f, job->linearColorSpace, out + (size_t)i * kVerticesPerHalo * kVertexStride);
+        }
+    }
     OSTRA_DELETE(job, kMemTempJobAlloc);
 }
 
@@ -164,14 +211,17 @@ void HaloManager::BuildGeometryJobs(const Matrix4x4f& worldToCamera, uint32_t cu
             continue;
         if (job == nullptr)
         {
-            job = OSTRA_NEW(GeometryJob, kMemTempJobAlloc)();
+            job = OSTRA_NEW(GeometryJob, kMemTempJobAlloc);
             std::memset(&job->output, 0, sizeof(job->output));
             job->cameraPosition = cameraPosition;
             job->count = 0;
             job->linearColorSpace = linearColorSpace;
         }
-        job->halos[job->count] = halo;
-        job->depths[job->count] = d;
+        JobHalo& record = job->halos[job->count];
+        record.position = halo.position;
+        record.color = halo.color;
+        record.size = halo.size;
+        record.depth = d;
         if (++job->count == kHalosPerJob)
             close();
     }

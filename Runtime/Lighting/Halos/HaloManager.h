@@ -36,12 +36,20 @@ public:
         kChannelMask = 13 // position, colour, texture coordinate 0
     };
 
+    // A halo as a job draws it: no constructor, as a job's records are filled, never cleared.
+    struct JobHalo
+    {
+        Vector3f position;
+        ColorRGBA32 color;
+        float size;
+        float depth; // view-space
+    };
+
     // One job's input, freed by the job.
     struct GeometryJob
     {
         GeometryJobData output; // the device writes the vertex pointer here
-        Halo halos[kHalosPerJob];
-        float depths[kHalosPerJob]; // view-space depth of each halo
+        JobHalo halos[kHalosPerJob];
         Vector3f cameraPosition;
         int32_t count;
         bool linearColorSpace;

@@ -2,11 +2,17 @@
 // Four-float vectors for the portable vertex kernels. The compiler's vector extension maps them to
 // the target's 16-byte registers (SSE here, NEON on the TV), so the portable kernels stay vectorised
 // without intrinsics. Loads and stores take any alignment.
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace VectorMath
 {
 typedef float float4 __attribute__((vector_size(16)));
+typedef int32_t int4 __attribute__((vector_size(16)));
 
 inline float4 Load4(const void* p)
 {
@@ -35,6 +41,43 @@ inline void Store3(void* p, float4 v)
 inline float4 Splat(float f)
 {
     return float4{f, f, f, f};
+}
+// Correctly rounded in every lane, as the scalar square root is (NEON has no vector form).
+inline float4 Sqrt(float4 v)
+{
+#if defined(__SSE__)
+    return (float4)_mm_sqrt_ps((__m128)v);
+#else
+    return float4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+// a > b ? a : b and a < b ? a : b lane by lane, NaNs and signed zeros included (SSE's maximum and
+// minimum are exactly these; NEON's treat NaNs otherwise, so there the comparison selects).
+inline float4 SelectGreater(float4 a, float4 b)
+{
+#if defined(__SSE__)
+    return (float4)_mm_max_ps((__m128)a, (__m128)b);
+#else
+    return a > b ? a : b;
+#endif
+}
+inline float4 SelectLess(float4 a, float4 b)
+{
+#if defined(__SSE__)
+    return (float4)_mm_min_ps((__m128)a, (__m128)b);
+#else
+    return a < b ? a : b;
+#endif
+}
+// Rows to columns of four vectors: lane j of output i is lane i of input j.
+inline void Transpose(float4& a, float4& b, float4& c, float4& d)
+{
+    const float4 ab0 = __builtin_shuffle(a, b, int4{0, 4, 1, 5}), ab1 = __builtin_shuffle(a, b, int4{2, 6, 3, 7});
+    const float4 cd0 = __builtin_shuffle(c, d, int4{0, 4, 1, 5}), cd1 = __builtin_shuffle(c, d, int4{2, 6, 3, 7});
+    a = __builtin_shuffle(ab0, cd0, int4{0, 1, 4, 5});
+    b = __builtin_shuffle(ab0, cd0, int4{2, 3, 6, 7});
+    c = __builtin_shuffle(ab1, cd1, int4{0, 1, 4, 5});
+    d = __builtin_shuffle(ab1, cd1, int4{2, 3, 6, 7});
 }
 
 // A 4x4 column-major matrix as four column vectors.
