@@ -12,12 +12,15 @@ if [ "${1:-}" = "--armv7-all" ]; then
 fi
 
 jobs=$(nproc)
+# Two test processes a processor: at one, about half of a small machine's processor time went unused while
+# suites waited on their child processes, sockets and the CLI runtime's start-up.
+test_jobs=$((jobs * 2))
 
 build_and_test() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 900 ${ctest_exclude:+-E "$ctest_exclude"}
+  ctest --test-dir "$dir" -j "$test_jobs" --output-on-failure --timeout 900 ${ctest_exclude:+-E "$ctest_exclude"}
 }
 
 echo "== normal build =="

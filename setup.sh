@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential g++ cmake ninja-build pkg-config python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libssl-dev liblz4-dev liblzma-dev
-  clang libclang-rt-14-dev ccache
+  clang libclang-rt-14-dev ccache lld
   libmonoboehm-2.0-dev libmono-2.0-dev mono-mcs mono-runtime-boehm
   libsdl1.2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri xvfb xauth
   libpng-dev libjpeg62-turbo-dev libstb-dev libtinyxml-dev rapidjson-dev libcurl4-openssl-dev lzma-dev openssl curl

@@ -30,6 +30,17 @@ if(OSTRA_BUILD_FUZZERS)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# LLVM's linker where the compiler takes it (setup.sh installs it): about a third of the GNU linker's
+# time on the suites' large executables, dozens of which every build links.
+option(OSTRA_USE_LLD "Link with ld.lld when the compiler accepts it" ON)
+if(OSTRA_USE_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=lld" OSTRA_LINKER_LLD_WORKS)
+  if(OSTRA_LINKER_LLD_WORKS)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 find_package(Threads REQUIRED)
 
 # A 32-bit target (the TV's ARMv7) reads folders and files through the 64-bit file interfaces:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "Runtime/Foundation/Math/ScalarMath.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -131,7 +132,6 @@ SharedTextureData ViewOfTextureData(const TextureData& data)
                              data.mipCount, false, data.data);
 }
 
-bool IsPowerOfTwoSide(int side) { return side > 0 && (side & (side - 1)) == 0; }
 } // namespace
 
 AsyncUploadManager* GetAsyncUploadManagerPtr() { return gAsyncUploadManager; }
@@ -383,7 +383,7 @@ bool AsyncUploadManager::Upload(GfxDevice& device, FileTextureUploadInstruction&
         params.colorSpace = colorSpace;
         params.masterTextureLimit = Texture::GetMasterTextureLimit();
         params.device = &device;
-        const bool npot = !IsPowerOfTwoSide(instruction.width) || !IsPowerOfTwoSide(instruction.height);
+        const bool npot = !IsPowerOfTwoInt(instruction.width) || !IsPowerOfTwoInt(instruction.height);
         params.texture = instruction.texture;
         if (!UploadTexture2DData(params))
             return false;

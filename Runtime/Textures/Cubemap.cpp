@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
+#include "Runtime/Foundation/Math/ScalarMath.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Image/ImageOperations.h"
@@ -28,7 +29,7 @@ Cubemap::~Cubemap() {}
 
 bool Cubemap::InitTexture(int width, int height, TextureFormat format, EInitFlags flags, int, int mipCount, int nativeTexture)
 {
-    if (!texkinds::IsPowerOfTwoSide(width) || !texkinds::IsPowerOfTwoSide(height))
+    if (!IsPowerOfTwoInt(width) || !IsPowerOfTwoInt(height))
     {
         LogCubemapError(*this, "Texture has non-power of two size");
         return false;

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
+#include "Runtime/Foundation/Math/ScalarMath.h"
 #include "Runtime/Foundation/Memory/MemoryPool.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
@@ -36,11 +37,6 @@ void RBDestroyNodePools()
         *slot = nullptr;
         slot = nullptr;
     }
-}
-
-bool RBIsPowerOfTwo(int value)
-{
-    return value > 0 && (value & (value - 1)) == 0;
 }
 
 // The full size a camera-relative request divides: the current camera's viewport. False while no
@@ -206,7 +202,7 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, DepthBu
 
     if (width > 0 && height > 0)
     {
-        if (cube && (!RBIsPowerOfTwo(width) || width != height))
+        if (cube && (!IsPowerOfTwoInt(width) || width != height))
             return nullptr;
     }
     else

@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
+#include "Runtime/Foundation/Math/ScalarMath.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ObjectModel/Objects/PersistentManagerInterface.h"
@@ -18,8 +19,6 @@ int sForcedMinAniso = 9;
 int sGlobalMaxAniso = 16;
 int sMasterTextureLimit = 0;
 Texture::ReloadListener sReloadListener = nullptr;
-
-bool TextureSideIsPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
 
 // Every loaded texture of any kind, in instance-ID order.
 void CollectLoadedTextures(dynamic_array<Object*>& out)
@@ -89,7 +88,7 @@ IMPLEMENT_OBJECT_SERIALIZE(Texture)
 
 void Texture::ApplySettings()
 {
-    const bool isNPOT = !TextureSideIsPowerOfTwo(GetGPUWidth()) || !TextureSideIsPowerOfTwo(GetGPUHeight());
+    const bool isNPOT = !IsPowerOfTwoInt(GetGPUWidth()) || !IsPowerOfTwoInt(GetGPUHeight());
     m_TextureSettings.Apply(m_TexID, GetDimension(), HasMipMap(), GetActiveTextureColorSpace(), GetShadowSamplingMode(),
                             isNPOT);
 }

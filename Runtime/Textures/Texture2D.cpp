@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Foundation/Math/ScalarMath.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -24,8 +25,6 @@ const int kMaxImageCount = 6;
 const uint64_t kMaxStoredPixelBytes = 1ull << 29;
 // Transfer option: allocate pixel memory for a non-readable texture read without pixels.
 const int kAllocateTextureMemoryOption = 1 << 24;
-
-bool Texture2DSideIsPOT(int value) { return value > 0 && (value & (value - 1)) == 0; }
 
 // Bytes of one level or a whole chain, in 64 bits so that large float textures cannot wrap.
 uint64_t ImageBytes64(int width, int height, TextureFormat format)
@@ -212,7 +211,7 @@ int Texture2D::CountDataMipmaps() const
     return HasMipMap() ? CalculateMipMapCount3D(m_DataWidth, m_DataHeight, 1) : 1;
 }
 
-void Texture2D::UpdatePOTStatus() { m_IsPowerOfTwo = Texture2DSideIsPOT(m_DataWidth) && Texture2DSideIsPOT(m_DataHeight); }
+void Texture2D::UpdatePOTStatus() { m_IsPowerOfTwo = IsPowerOfTwoInt(m_DataWidth) && IsPowerOfTwoInt(m_DataHeight); }
 
 int Texture2D::GetImageCount() const { return m_TexData != nullptr ? m_TexData->GetImageCount() : 0; }
 
@@ -552,7 +551,7 @@ void Texture2D::CreateScaledAndPaddedData(SharedTextureData** main, SharedTextur
     const int multiple = std::max(GetTextureSizeAllowedMultiple(format), 1);
     const int width = m_TexData->GetWidth();
     const int height = m_TexData->GetHeight();
-    if (width % multiple == 0 && height % multiple == 0 && ((Texture2DSideIsPOT(width) && Texture2DSideIsPOT(height)) || IsNPOTAllowed()))
+    if (width % multiple == 0 && height % multiple == 0 && ((IsPowerOfTwoInt(width) && IsPowerOfTwoInt(height)) || IsNPOTAllowed()))
     {
         m_TexData->AddRef();
         m_TexData->AddRef();
@@ -657,7 +656,7 @@ void Texture2D::UploadTexture(bool force)
     UploadTexture2DData(params);
     TextureIDMapInsert(std::make_pair(m_TexID, (Texture*)this));
     m_TextureSettings.Apply(device, m_TexID, GetDimension(), main->GetMipCount() > 1, colorSpace, GetShadowSamplingMode(),
-                            !Texture2DSideIsPOT(main->GetWidth()) || !Texture2DSideIsPOT(main->GetHeight()));
+                            !IsPowerOfTwoInt(main->GetWidth()) || !IsPowerOfTwoInt(main->GetHeight()));
     m_TextureUploaded = true;
     device.ReleaseSharedTextureData(main);
 
@@ -681,7 +680,7 @@ void Texture2D::UploadTexture(bool force)
         UploadTexture2DData(params);
         TextureIDMapInsert(std::make_pair(m_UnscaledTexID, (Texture*)this));
         m_TextureSettings.Apply(device, m_UnscaledTexID, GetDimension(), unscaled->GetMipCount() > 1, colorSpace,
-                                GetShadowSamplingMode(), !Texture2DSideIsPOT(unscaled->GetWidth()) || !Texture2DSideIsPOT(unscaled->GetHeight()));
+                                GetShadowSamplingMode(), !IsPowerOfTwoInt(unscaled->GetWidth()) || !IsPowerOfTwoInt(unscaled->GetHeight()));
         device.ReleaseSharedTextureData(unscaled);
     }
     device.SetTextureName(m_TexID, GetName());
@@ -773,7 +772,7 @@ bool Texture2D::NeedsScaledOrPaddedUpload() const
     const int width = m_TexData->GetWidth();
     const int height = m_TexData->GetHeight();
     return !(width % multiple == 0 && height % multiple == 0 &&
-             ((Texture2DSideIsPOT(width) && Texture2DSideIsPOT(height)) || IsNPOTAllowed()));
+             ((IsPowerOfTwoInt(width) && IsPowerOfTwoInt(height)) || IsNPOTAllowed()));
 }
 
 void Texture2D::UpdateFileTextureUploadInstruction(FileTextureUploadInstruction* instruction)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Foundation/Math/ScalarMath.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -27,7 +28,7 @@ bool Texture2DArray::InitTexture(int width, int height, int depth, TextureFormat
         LogObjectError("Texture2DArray is not supported on this platform/GPU");
         return false;
     }
-    if (!IsPowerOfTwoSide(width) || !IsPowerOfTwoSide(height))
+    if (!IsPowerOfTwoInt(width) || !IsPowerOfTwoInt(height))
     {
         LogObjectError("Texture2DArray has non-power of two size");
         return false;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Foundation/Math/ScalarMath.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -18,7 +19,7 @@ Texture3D::~Texture3D() {}
 
 bool Texture3D::InitTexture(int width, int height, int depth, TextureFormat format, bool mipMaps)
 {
-    if (!IsPowerOfTwoSide(width) || !IsPowerOfTwoSide(height) || !IsPowerOfTwoSide(depth))
+    if (!IsPowerOfTwoInt(width) || !IsPowerOfTwoInt(height) || !IsPowerOfTwoInt(depth))
     {
         LogObjectError(Format("Texture3D has non-power of two size (%dx%dx%d)", width, height, depth).c_str());
         return false;

@@ -4,6 +4,7 @@
 // buffer, and the base class holding it with its life on the device and its stored bytes.
 #include <cstdint>
 
+#include "Runtime/Foundation/Math/ScalarMath.h"
 #include "Runtime/Graphics/Image/TextureFormat.h"
 #include "Runtime/Textures/Texture.h"
 
@@ -13,10 +14,6 @@ inline int MipSide(int side, int level)
 {
     const int shifted = level >= 31 ? 0 : side >> level;
     return shifted > 1 ? shifted : 1;
-}
-inline bool IsPowerOfTwoSide(int side)
-{
-    return side > 0 && (side & (side - 1)) == 0;
 }
 // Bytes of one 2D level; block-compressed formats by their block rules.
 uint64_t LevelSize2D(int width, int height, TextureFormat format);

@@ -24,7 +24,7 @@ struct LogCapture
         RegisterLogToConsole(&Receive);
     }
     ~LogCapture() { UnregisterLogToConsole(&Receive); }
-    size_t Count(const std::string& part) const
+    static size_t Count(const std::string& part)
     {
         size_t n = 0;
         for (const std::string& m : Messages())
@@ -32,7 +32,7 @@ struct LogCapture
                 ++n;
         return n;
     }
-    size_t Size() const { return Messages().size(); }
+    static size_t Size() { return Messages().size(); }
 };
 
 // The lines printed to the console (printf_console goes around the log callbacks): a test clears

@@ -10,6 +10,12 @@ float PingPong(float t, float min, float max);
 int ToInternalInfinity(int mode);
 int FromInternalInfinity(int internalMode);
 
+// Whether a texture side (or any count) is a power of two; false for 0 and negatives.
+inline bool IsPowerOfTwoInt(int v)
+{
+    return v > 0 && (v & (v - 1)) == 0;
+}
+
 // The smallest power of two not below v; 1 for 0 and 1, 0 past 2^31.
 inline uint32_t CeilPowerOfTwo(uint32_t v)
 {

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
 #include "Runtime/Foundation/Math/FloatToHalfConverter.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Math/ScalarMath.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Graphics/Image/TextureDecompression.h"
 
@@ -108,7 +109,6 @@ bool GetBlock(const uint8_t* data, int W, int H, TextureFormat format, int x, in
     return true;
 }
 
-bool IsPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
 } // namespace
 
 bool CanReadCompressedPixels(TextureFormat format, bool wholeImage)
@@ -129,7 +129,7 @@ DecompressedRegion DecompressImageRegion(const uint8_t* data, int W, int H, Text
         const size_t bytes = (size_t)W * H * 4;
         result.pixels = static_cast<uint32_t*>(OSTRA_MALLOC(kMemTempAlloc, bytes));
         memset(result.pixels, 0, bytes);
-        if (!IsPowerOfTwo(W) || !IsPowerOfTwo(H) ||
+        if (!IsPowerOfTwoInt(W) || !IsPowerOfTwoInt(H) ||
             !DecompressNativeTextureFormat(format, W, H, reinterpret_cast<const uint32_t*>(data), W, H, result.pixels))
         {
             OSTRA_FREE(kMemTempAlloc, result.pixels);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Foundation/Math/ScalarMath.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 
@@ -486,11 +487,6 @@ bool CanDecompressTextureFormat(TextureFormat format)
            (format >= kTexFormatETC2RGB && format <= kTexFormatETC2RGBA);
 }
 
-namespace
-{
-bool IsPowerOfTwoSide(int v) { return v > 0 && (v & (v - 1)) == 0; }
-}
-
 bool NeedToDecompressTextureFormat(TextureFormat format)
 {
     if (!IsAnyCompressedTextureFormat(format))
@@ -520,13 +516,13 @@ bool DecompressNativeTextureFormat(TextureFormat format, int width, int height, 
     // The block addressing wraps sides with a mask: other sides would index past the blocks.
     case kTexFormatPVRTC2RGB:
     case kTexFormatPVRTC2RGBA:
-        if (!IsPowerOfTwoSide(width) || !IsPowerOfTwoSide(height))
+        if (!IsPowerOfTwoInt(width) || !IsPowerOfTwoInt(height))
             return false;
         DecompressPVRTC(in, width, height, true, dst, destStride);
         return true;
     case kTexFormatPVRTC4RGB:
     case kTexFormatPVRTC4RGBA:
-        if (!IsPowerOfTwoSide(width) || !IsPowerOfTwoSide(height))
+        if (!IsPowerOfTwoInt(width) || !IsPowerOfTwoInt(height))
             return false;
         DecompressPVRTC(in, width, height, false, dst, destStride);
         return true;

@@ -1,5 +1,6 @@
 #include "Runtime/ObjectModel/Transform/TransformHierarchy.h"
 
+#include <cmath>
 #include <string.h>
 #include <vector>
 
@@ -160,17 +161,10 @@ void InitLocalTRS(TransformAccess access, const Vector3f& t, const Quaternionf& 
     OnScaleChangedCalculateTransformType(access);
 }
 
-static inline bool SignBit(float v)
-{
-    uint32_t bits;
-    memcpy(&bits, &v, sizeof(bits));
-    return (bits >> 31) != 0;
-}
-
 TransformType CalculateTransformType(const Vector3f& s)
 {
     const float eps = 0.0001f;
-    bool oddNegative = (SignBit(s.x) ^ SignBit(s.y) ^ SignBit(s.z)) != 0;
+    bool oddNegative = (std::signbit(s.x) ^ std::signbit(s.y) ^ std::signbit(s.z)) != 0;
     if (oddNegative)
         return (TransformType)(kNonUniformScaleTransform | kOddNegativeScaleTransform);
     bool nonUniform = std::fabs(s.x - s.y) > eps || std::fabs(s.y - s.z) > eps || std::fabs(s.z - s.x) > eps;

@@ -1,17 +1,10 @@
 #include "Runtime/ObjectModel/Transform/TransformSpace.h"
 
-#include <string.h>
+#include <cmath>
 #include <vector>
 
 namespace
 {
-inline bool SignBit(float v)
-{
-    uint32_t bits;
-    memcpy(&bits, &v, sizeof(bits));
-    return (bits >> 31) != 0;
-}
-
 inline bool Differs(float a, float b)
 {
     return !(a == b);
@@ -139,7 +132,7 @@ void sincos_fast(float angle, float& outSin, float& outCos)
 
 Quaternionf MirrorRotationByScale(const Vector3f& s, const Quaternionf& q)
 {
-    bool nx = SignBit(s.x), ny = SignBit(s.y), nz = SignBit(s.z);
+    bool nx = std::signbit(s.x), ny = std::signbit(s.y), nz = std::signbit(s.z);
     Quaternionf r = q;
     if (ny != nz)
         r.x = -r.x;

@@ -104,15 +104,15 @@ protected:
         GameObject::RegisterAllMessagesHandler(310, &MessageRecorder::Receive, &MessageRecorder::CanHandle);
         GameObject::InitializeMessageHandlers();
         ReceivedMessages().clear();
-        LoggedErrors::Messages().clear();
-        RegisterLogToConsole(&LoggedErrors::Receive);
+        LogCapture::Messages().clear();
+        RegisterLogToConsole(&LogCapture::Receive);
         AwakeLog().clear();
     }
     void TearDown() override
     {
         GameObject::RegisterSetGONameCallback(nullptr);
         SetTransformSceneFunctions(nullptr);
-        UnregisterLogToConsole(&LoggedErrors::Receive);
+        UnregisterLogToConsole(&LogCapture::Receive);
         for (size_t i = m_Objects.size(); i-- > 0;)
             DestroySingleObject(m_Objects[i]);
         m_Objects.clear();
@@ -213,7 +213,7 @@ TEST_F(CloneObjectTest, CloneOfCloneAppendsSuffixAgainAndCopiesTheWholeTree)
     EXPECT_EQ(TransformOf(first).GetGameObjectPtr()->GetHideFlags(), 0);
     EXPECT_EQ(TransformOf(first).GetChild(0).GetHideFlags(), 0);
     EXPECT_EQ(copy.GetChild(0).GetGameObjectPtr()->GetComponentCount(), 2u);
-    EXPECT_TRUE(LoggedErrors::Messages().empty());
+    EXPECT_TRUE(LogCapture::Messages().empty());
 }
 
 TEST_F(CloneObjectTest, ReferencesIntoTheIslandFollowTheCopyOthersStay)

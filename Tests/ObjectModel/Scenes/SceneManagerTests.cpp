@@ -168,8 +168,8 @@ protected:
         BuildList().clear();
         BundleScenePath().clear();
         MarkedRoots().clear();
-        LoggedErrors::Messages().clear();
-        RegisterLogToConsole(&LoggedErrors::Receive);
+        LogCapture::Messages().clear();
+        RegisterLogToConsole(&LogCapture::Receive);
         SetSceneManagerServices(&kServices);
         CreateSceneManager();
         m_Manager = GetSceneManager();
@@ -179,7 +179,7 @@ protected:
         DestroySceneManager();
         SetSceneManagerServices(nullptr);
         SetMarkInstanceIDAsRootFunction(nullptr);
-        UnregisterLogToConsole(&LoggedErrors::Receive);
+        UnregisterLogToConsole(&LogCapture::Receive);
         for (size_t i = m_Made.size(); i-- > 0;)
             if (Object* o = Object::IDToPointer(m_Made[i]))
                 DestroySingleObject(o);
@@ -359,7 +359,7 @@ TEST_F(SceneManagerTest, IntegrationExtractsManagersAndActivatesTheFirstScene)
     Object* lightmap = Object::Produce(157, 0, kMemBaseObject, kCreateObjectDefault);
     Object* loaded[] = {render1, render2, nullptr, lightmap};
     scene->ExtractLevelGameManagers(loaded, 4);
-    EXPECT_EQ(1u, LoggedErrors().Count("Multiple managers are loaded of type: RenderSettings"));
+    EXPECT_EQ(1u, LogCapture::Count("Multiple managers are loaded of type: RenderSettings"));
     EXPECT_EQ(render1, scene->GetLevelGameManager(ManagerContext::kRenderSettings)) << "the first one is kept";
     EXPECT_EQ(lightmap, scene->GetLevelGameManager(ManagerContext::kLightmapSettings));
     LevelGameManager* created = scene->GetLevelGameManager(ManagerContext::kSceneSettings);
@@ -453,7 +453,7 @@ TEST_F(SceneManagerTest, UnloadingTheLastLoadedSceneIsRefusedWithAWarning)
     OstraScene* only = Loaded("Assets/Main.ostra", 4);
     Make("Player");
     EXPECT_FALSE(m_Manager->UnloadScene(only));
-    EXPECT_EQ(1u, LoggedErrors().Count("Unloading the last scene Assets/Main.ostra(build index: 4), is not supported. "
+    EXPECT_EQ(1u, LogCapture::Count("Unloading the last scene Assets/Main.ostra(build index: 4), is not supported. "
                                        "Please use SceneManager.LoadScene()/EditorSceneManager.OpenScene() to switch to "
                                        "another scene."));
     EXPECT_TRUE(only->IsLoaded());
@@ -498,7 +498,7 @@ TEST_F(SceneManagerTest, MergingTheLastLoadedSceneKeepsItEmpty)
     EXPECT_EQ(std::vector<std::string>{"S1"}, RootNames(*d));
     EXPECT_EQ(s, m_Manager->GetScene(s->GetHandle()));
     EXPECT_TRUE(s->IsEmpty());
-    EXPECT_EQ(1u, LoggedErrors().Count("Unloading the last scene S(build index: -1)"));
+    EXPECT_EQ(1u, LogCapture::Count("Unloading the last scene S(build index: -1)"));
 }
 
 TEST_F(SceneManagerTest, RemovingARecordLeavesNoDanglingPointers)
@@ -561,9 +561,9 @@ TEST_F(SceneManagerTest, DontDestroyOnLoad)
                    {scene->GetLevelGameManager(ManagerContext::kRenderSettings), "neither"}};
     for (const auto& r : refused)
     {
-        LoggedErrors::Messages().clear();
+        LogCapture::Messages().clear();
         EXPECT_FALSE(m_Manager->DontDestroyOnLoad(*r.object)) << r.what;
-        EXPECT_EQ(1u, LoggedErrors().Count(
+        EXPECT_EQ(1u, LogCapture::Count(
                           "DontDestroyOnLoad only work for root GameObjects or components on root GameObjects."))
             << r.what;
     }
@@ -657,7 +657,7 @@ TEST_F(SceneManagerTest, GetSceneBuildInfo)
     };
     for (const auto& c : cases)
     {
-        LoggedErrors::Messages().clear();
+        LogCapture::Messages().clear();
         SceneBuildInfo info;
         info.scenePath = "stale";
         EXPECT_EQ(c.ok, RuntimeSceneManager::GetSceneBuildInfo(c.name, c.index, info)) << c.name << c.index;
@@ -665,10 +665,10 @@ TEST_F(SceneManagerTest, GetSceneBuildInfo)
         EXPECT_EQ(std::string(c.levelPath), info.levelPath.ToStdString()) << c.name << c.index;
         EXPECT_EQ(std::string(c.sharedAssets), info.sharedAssetsPath.ToStdString()) << c.name << c.index;
         EXPECT_EQ(c.buildIndex, info.buildIndex) << c.name << c.index;
-        EXPECT_EQ(c.logged ? 1u : 0u, LoggedErrors::Messages().size()) << c.name << c.index;
+        EXPECT_EQ(c.logged ? 1u : 0u, LogCapture::Messages().size()) << c.name << c.index;
         if (c.logged)
         {
-            EXPECT_EQ(1u, LoggedErrors().Count(unknown));
+            EXPECT_EQ(1u, LogCapture::Count(unknown));
         }
     }
 }

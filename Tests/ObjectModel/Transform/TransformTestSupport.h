@@ -13,6 +13,7 @@
 #include "Runtime/ObjectModel/Transform/RectTransform.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/ObjectModel/Transform/TransformSpace.h"
+#include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TestObjectClass.h"
 
 struct ReceivedMessage
@@ -90,27 +91,6 @@ public:
     OSTRA_TEST_OBJECT_CLASS(FakeSpriteRenderer, Ostra::Component, 212, "SpriteRenderer")
 };
 
-struct LoggedErrors
-{
-    static std::vector<std::string>& Messages()
-    {
-        static std::vector<std::string> messages;
-        return messages;
-    }
-    static void Receive(const std::string& text, int, const char*, int, int, int, int, LogEntryCallback)
-    {
-        Messages().push_back(text);
-    }
-    size_t Count(const std::string& part) const
-    {
-        size_t n = 0;
-        for (const std::string& m : Messages())
-            if (m.find(part) != std::string::npos)
-                ++n;
-        return n;
-    }
-};
-
 // Classes and message tables are set up once per process; every test destroys what it made.
 inline void InitializeTransformTestEnvironment()
 {
@@ -144,12 +124,12 @@ protected:
     {
         InitializeTransformTestEnvironment();
         ReceivedMessages().clear();
-        LoggedErrors::Messages().clear();
-        RegisterLogToConsole(&LoggedErrors::Receive);
+        LogCapture::Messages().clear();
+        RegisterLogToConsole(&LogCapture::Receive);
     }
     void TearDown() override
     {
-        UnregisterLogToConsole(&LoggedErrors::Receive);
+        UnregisterLogToConsole(&LogCapture::Receive);
         for (size_t i = m_Objects.size(); i-- > 0;)
             DestroySingleObject(m_Objects[i]);
         m_Objects.clear();

@@ -65,7 +65,7 @@ TEST_F(TransformSceneTest, ReparentingBetweenTwoParentsSendsMessagesInOrder)
     EXPECT_TRUE(c->SetParent(p2));
     EXPECT_FALSE(p2->SetParent(c->GetChildrenCount() ? &c->GetChild(0) : c));
     EXPECT_TRUE(ReceivedMessages().empty());
-    EXPECT_TRUE(LoggedErrors::Messages().empty());
+    EXPECT_TRUE(LogCapture::Messages().empty());
     EXPECT_EQ(p2->GetParent(), top);
 }
 
@@ -276,8 +276,8 @@ TEST_F(TransformSceneTest, LoadingRebuildsFromTheObjectGraphAndRepairsLinks)
     root->CheckConsistency();
     child->CheckConsistency();
     EXPECT_EQ(root->GetChildrenCount(), 1u);
-    EXPECT_EQ(LoggedErrors().Count("Transform child is linked multiple times"), 1u);
-    EXPECT_EQ(LoggedErrors().Count("Transform child can't be loaded"), 1u);
+    EXPECT_EQ(LogCapture::Count("Transform child is linked multiple times"), 1u);
+    EXPECT_EQ(LogCapture::Count("Transform child can't be loaded"), 1u);
     EXPECT_EQ(child->GetSerializedLocalRotation(), Quaternionf(0, 0, 0, 1));
 
     child->AwakeFromLoad(0);
@@ -325,7 +325,7 @@ TEST_F(TransformSceneTest, LoadingRebuildsDeepAndWideTreesAndAnswersActiveAlongL
     root->GetChildrenInternal().insert(root->GetChildrenInternal().begin() + 70, stranger);
 
     chain.back()->AwakeFromLoad(0);
-    EXPECT_EQ(LoggedErrors().Count("child link does not match"), 1u);
+    EXPECT_EQ(LogCapture::Count("child link does not match"), 1u);
     EXPECT_EQ(root->GetChildrenCount(), 101u);
     EXPECT_TRUE(HierarchyAgreesWithObjectGraph(*root));
     EXPECT_EQ(root->GetHierarchyCount(), 141u);
@@ -363,7 +363,7 @@ TEST_F(TransformSceneTest, CorruptParentLinksAreRefusedWithoutLooping)
         t[(i + 1) % 3]->GetChildrenInternal().push_back(t[i]);
     }
     t[0]->AwakeFromLoad(0);
-    EXPECT_EQ(LoggedErrors().Count("parent links form a cycle"), 1u);
+    EXPECT_EQ(LogCapture::Count("parent links form a cycle"), 1u);
     EXPECT_EQ(t[0]->GetParent(), nullptr);
     EXPECT_TRUE(HierarchyAgreesWithObjectGraph(*t[0]));
     EXPECT_EQ(t[0]->GetHierarchyCount(), 3u);
@@ -379,7 +379,7 @@ TEST_F(TransformSceneTest, CorruptParentLinksAreRefusedWithoutLooping)
     x->AwakeFromLoad(0);
     EXPECT_EQ(x->GetChildrenCount(), 0u);
     EXPECT_EQ(x->GetHierarchyCount(), 1u);
-    EXPECT_EQ(LoggedErrors().Count("child link does not match"), 1u);
+    EXPECT_EQ(LogCapture::Count("child link does not match"), 1u);
 }
 
 // A child list that names a transform again (as a damaged file can) keeps its first mention
@@ -423,9 +423,9 @@ TEST_F(TransformSceneTest, RepeatedChildLinksKeepTheirFirstMentionInListsOfAnyLe
         }
         for (int r : c.repeats)
             father->GetChildrenInternal().push_back(children[(size_t)r]);
-        const size_t before = LoggedErrors().Count("child link does not match");
+        const size_t before = LogCapture::Count("child link does not match");
         root->AwakeFromLoad(0);
-        EXPECT_EQ(c.repeats.size(), LoggedErrors().Count("child link does not match") - before) << c.name;
+        EXPECT_EQ(c.repeats.size(), LogCapture::Count("child link does not match") - before) << c.name;
         ASSERT_EQ((size_t)c.children, father->GetChildrenCount()) << c.name;
         for (int i = 0; i < c.children; ++i)
             EXPECT_EQ(children[(size_t)i], &father->GetChild(i)) << c.name << " child " << i;
@@ -816,7 +816,7 @@ TEST_F(TransformSceneTest, ReparentingWhileTheParentActivatesIsRefusedWithAnErro
     gMoveDuringDeactivation = nullptr;
     ASSERT_EQ(gMoveAttempts, 1);
     EXPECT_FALSE(gMoveResult);
-    EXPECT_EQ(LoggedErrors().Count("Cannot change GameObject hierarchy while activating or deactivating the parent."), 1u);
+    EXPECT_EQ(LogCapture::Count("Cannot change GameObject hierarchy while activating or deactivating the parent."), 1u);
     EXPECT_EQ(child->GetParent(), parent);
     EXPECT_TRUE(HierarchyAgreesWithObjectGraph(*parent));
 }

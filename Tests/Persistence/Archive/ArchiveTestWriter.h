@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "Tests/Support/TestBytes.h"
+
 namespace archivetest
 {
-typedef std::vector<uint8_t> Bytes;
+using TestSupport::Bytes;
 
 struct ByteWriter
 {

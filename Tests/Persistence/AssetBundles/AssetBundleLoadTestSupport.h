@@ -28,6 +28,7 @@
 #include "Runtime/Persistence/Loading/PreloadManager.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TestAssetBundleBuilder.h"
+#include "Tests/Support/TestBytes.h"
 
 namespace bundleloadtest
 {
@@ -36,7 +37,7 @@ using TestSupport::TestBundleCompression;
 using TestSupport::kTestBundleUncompressed;
 using TestSupport::kTestBundleLz4;
 using TestSupport::kTestBundleLzmaStream;
-typedef std::vector<uint8_t> Bytes;
+using TestSupport::Bytes;
 
 inline const char* CompressionName(TestBundleCompression compression)
 {
