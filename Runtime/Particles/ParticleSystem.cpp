@@ -316,6 +316,8 @@ void ParticleSystem::OnGeometryJobsScheduled(uint32_t fence)
 {
     if (gParticleSystemManager != nullptr)
         gParticleSystemManager->geometryFence = fence;
+    if (fence != 0)
+        s_JobsToSync = true;
 }
 
 template<class TransferFunction>
@@ -1757,6 +1759,7 @@ void ParticleSystem::BeginUpdateAll()
         ++i;
     }
     manager.jobsPending = true;
+    s_JobsToSync = true;
     AssignRayBudgets();
     dynamic_array<Job> collisionJobs(kMemTempAlloc), jobs(kMemTempAlloc);
     for (ParticleSystem* system : systems)
@@ -1784,10 +1787,15 @@ void ParticleSystem::BeginUpdateAll()
     SyncFence(manager.collisionJobFence);
 }
 
-void ParticleSystem::SyncJobs(bool syncRender)
+bool ParticleSystem::s_JobsToSync = false;
+
+void ParticleSystem::SyncJobsNow(bool syncRender)
 {
     if (gParticleSystemManager == nullptr)
+    {
+        s_JobsToSync = false;
         return;
+    }
     ParticleSystemManager& manager = *gParticleSystemManager;
     if (manager.jobsPending)
     {
@@ -1796,13 +1804,18 @@ void ParticleSystem::SyncJobs(bool syncRender)
         // With time stopped since the jobs ran the finish is skipped; nothing of the frame is
         // held past it (the frame keeps no buffers of its own yet).
         if (DeltaTime() == 0.0f)
+        {
+            s_JobsToSync = manager.geometryFence != 0;
             return;
+        }
         dynamic_array<ParticleSystem*>& systems = manager.systems;
         for (size_t i = 0; i < systems.size(); ++i)
             systems[i]->Update2();
     }
     if (syncRender)
         manager.geometryFence = 0;
+    // An Update2 may have scheduled nothing new: the flag says what is left.
+    s_JobsToSync = manager.jobsPending || manager.geometryFence != 0;
 }
 
 void ParticleSystem::EndUpdateAll()

@@ -286,7 +286,16 @@ public:
     // The pipeline.
     static void BeginUpdateAll();
     static void EndUpdateAll();
-    static void SyncJobs(bool syncRender);
+    // Completes the frame's update jobs (and with syncRender forgets the geometry fence). Script
+    // writes call it every time: with nothing pending it is one test of a flag.
+    static void SyncJobs(bool syncRender)
+    {
+        if (s_JobsToSync)
+            SyncJobsNow(syncRender);
+    }
+    static void SyncJobsNow(bool syncRender);
+    // Set with every job list or geometry fence; cleared by SyncJobsNow once neither is left.
+    static bool s_JobsToSync;
     static void Update(ParticleSystem& system, float dt, bool fixedTimeStep, bool procedural, int rayBudget);
     static void AssignRayBudgets();
     void AddToManager();
