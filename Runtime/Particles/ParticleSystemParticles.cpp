@@ -71,16 +71,20 @@ void FillChannel(dynamic_array<float>& array, size_t n, float value)
     for (size_t q = 0; q < n; ++q)
         array[q] = value;
 }
+
+void FillChannel(ParticleSystemVector3Array& array, size_t n, size_t capacity, const Vector3f& value)
+{
+    array.reserve(capacity);
+    FillChannel(array.x, n, value.x);
+    FillChannel(array.y, n, value.y);
+    FillChannel(array.z, n, value.z);
+}
 } // namespace
 
 void ParticleSystemParticles::SetUsesAxisOfRotation()
 {
     usesAxisOfRotation = true;
-    const size_t n = array_size();
-    axisOfRotation.reserve(array_capacity());
-    FillChannel(axisOfRotation.x, n, 0.0f);
-    FillChannel(axisOfRotation.y, n, 1.0f);
-    FillChannel(axisOfRotation.z, n, 0.0f);
+    FillChannel(axisOfRotation, array_size(), array_capacity(), Vector3f(0.0f, 1.0f, 0.0f));
 }
 
 void ParticleSystemParticles::SetUsesRotationalSpeed()
@@ -113,11 +117,7 @@ void ParticleSystemParticles::SetUses3DRotation()
 void ParticleSystemParticles::SetUsesInitialVelocity()
 {
     usesInitialVelocity = true;
-    const size_t n = array_size();
-    initialVelocity.reserve(array_capacity());
-    FillChannel(initialVelocity.x, n, 0.0f);
-    FillChannel(initialVelocity.y, n, 0.0f);
-    FillChannel(initialVelocity.z, n, 0.0f);
+    FillChannel(initialVelocity, array_size(), array_capacity(), Vector3f(0.0f, 0.0f, 0.0f));
 }
 
 void ParticleSystemParticles::SetUsesEmitAccumulator(int n)

@@ -138,21 +138,17 @@ void InitialModule::Start(const ParticleSystemReadOnlyState& readOnly, ParticleS
                 particles.rotation.y[q] = m_Rotation3D ? Evaluate(m_RotationY, w, rRot) * s : 0.0f;
             }
         }
-    fill(particles.position.x, origin.x);
-    fill(particles.position.y, origin.y);
-    fill(particles.position.z, origin.z);
-    fill(particles.velocity.x, direction.x);
-    fill(particles.velocity.y, direction.y);
-    fill(particles.velocity.z, direction.z);
-    fill(particles.animatedVelocity.x, 0.0f);
-    fill(particles.animatedVelocity.y, 0.0f);
-    fill(particles.animatedVelocity.z, 0.0f);
+    const auto fill3 = [&fill](ParticleSystemVector3Array& array, const Vector3f& value) {
+        fill(array.x, value.x);
+        fill(array.y, value.y);
+        fill(array.z, value.z);
+    };
+    const Vector3f zero(0.0f, 0.0f, 0.0f);
+    fill3(particles.position, origin);
+    fill3(particles.velocity, direction);
+    fill3(particles.animatedVelocity, zero);
     if (particles.usesInitialVelocity)
-    {
-        fill(particles.initialVelocity.x, 0.0f);
-        fill(particles.initialVelocity.y, 0.0f);
-        fill(particles.initialVelocity.z, 0.0f);
-    }
+        fill3(particles.initialVelocity, zero);
     if (particles.usesRotationalSpeed)
     {
         fill(particles.angularVelocity.z, 0.0f);
@@ -163,11 +159,7 @@ void InitialModule::Start(const ParticleSystemReadOnlyState& readOnly, ParticleS
         }
     }
     if (particles.usesAxisOfRotation)
-    {
-        fill(particles.axisOfRotation.x, 0.0f);
-        fill(particles.axisOfRotation.y, 0.0f);
-        fill(particles.axisOfRotation.z, 1.0f);
-    }
+        fill3(particles.axisOfRotation, Vector3f(0.0f, 0.0f, 1.0f));
     for (int k = 0; k < particles.numEmitAccumulators; ++k)
         fill(particles.emitAccumulator[k], 0.0f);
     if (particles.usesTriggerEvents)
