@@ -27,15 +27,12 @@ void Fill(ParticleSystemParticles& particles)
                                               -5.0f - random.GetFloat() * 50.0f));
         particles.velocity.assign(i, Vector3f(0.0f, 1.0f, 0.0f));
         particles.animatedVelocity.assign(i, Vector3f(0.0f, 0.0f, 0.0f));
-        particles.initialVelocity.assign(i, Vector3f(0.0f, 0.0f, 0.0f));
         particles.rotation.z[i] = random.GetFloat();
-        particles.angularVelocity.z[i] = 0.0f;
         particles.sizeX[i] = 0.5f + random.GetFloat();
         particles.color[i] = ColorRGBA32((uint8_t)i, 128, 64, 255);
         particles.randomSeed[i] = random.Get();
         particles.agePercent[i] = random.GetFloat() * 100.0f;
         particles.invStartLifetime[i] = 1.0f;
-        particles.emitAccumulator[0][i] = particles.emitAccumulator[1][i] = 0.0f;
     }
 }
 

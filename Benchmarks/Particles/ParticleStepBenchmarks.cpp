@@ -68,7 +68,6 @@ void FillParticles(ParticleSystemParticles& p, size_t count)
         p.agePercent[q] = rand.GetFloat() * 90.0f;
         p.invStartLifetime[q] = 0.2f;
         p.rotation.z[q] = 0.0f;
-        p.angularVelocity.z[q] = 0.0f;
     }
 }
 
@@ -268,22 +267,22 @@ const size_t kCopied = 10000;
 
 void FillStorage(ParticleSystemParticles& p)
 {
+    // The channels script access switches on: the axis of rotation and both accumulators.
     p.array_resize(kCopied);
+    p.SetUsesAxisOfRotation();
+    p.SetUsesEmitAccumulator(2);
     Rand rand(7);
     for (size_t q = 0; q < kCopied; ++q)
     {
         p.position.assign(q, Vector3f(rand.GetFloat(), rand.GetFloat(), rand.GetFloat()));
         p.velocity.assign(q, Vector3f(0.0f, 1.0f, 0.0f));
         p.animatedVelocity.assign(q, Vector3f(0.0f, 0.0f, 0.0f));
-        p.initialVelocity.assign(q, Vector3f(0.0f, 0.0f, 0.0f));
         p.rotation.z[q] = rand.GetFloat();
-        p.angularVelocity.z[q] = 0.0f;
         p.sizeX[q] = 1.0f;
         p.color[q] = ColorRGBA32(1, 2, 3, 4);
         p.randomSeed[q] = rand.Get();
         p.agePercent[q] = rand.GetFloat() * 100.0f;
         p.invStartLifetime[q] = 0.5f;
-        p.emitAccumulator[0][q] = p.emitAccumulator[1][q] = 0.0f;
     }
 }
 

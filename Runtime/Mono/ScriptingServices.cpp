@@ -16,7 +16,7 @@ namespace
 {
 int CachedPtrOffset()
 {
-    static int offset = -1;
+    int& offset = Scripting::gCachedPtrOffset;
     if (offset >= 0 || !GetScriptingEngineImage())
         return offset;
     offset = scripting_class_first_instance_field_offset(GetCoreScriptingClasses().object, "the engine object's address");
@@ -103,7 +103,9 @@ void SetCachedPtrOnScriptingWrapper(MonoObject* wrapper, void* engineObject)
         memcpy((char*)wrapper + offset, &engineObject, sizeof(engineObject));
 }
 
-void* GetCachedPtrFromScriptingWrapper(MonoObject* wrapper)
+int gCachedPtrOffset = -1;
+
+void* GetCachedPtrFromScriptingWrapperFirst(MonoObject* wrapper)
 {
     const int offset = CachedPtrOffset();
     void* pointer = nullptr;

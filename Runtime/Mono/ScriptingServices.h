@@ -1,6 +1,7 @@
 #pragma once
 // The production scripting services that lower layers reach through their hooks: GC handles and
 // wrapper detachment for objects, strings, delegates and exception logging for the utilities.
+#include <cstring>
 #include <string>
 
 #include "Runtime/Mono/MonoIncludes.h"
@@ -16,7 +17,20 @@ namespace Scripting
 {
 // The wrapper's first field holds its engine object's address; its offset comes from the runtime.
 void SetCachedPtrOnScriptingWrapper(MonoObject* wrapper, void* engineObject);
-void* GetCachedPtrFromScriptingWrapper(MonoObject* wrapper);
+// The offset once the runtime gave it, else -1. Script calls unwrap their object every time, so
+// the known offset is read inline.
+extern int gCachedPtrOffset;
+void* GetCachedPtrFromScriptingWrapperFirst(MonoObject* wrapper);
+inline void* GetCachedPtrFromScriptingWrapper(MonoObject* wrapper)
+{
+    const int offset = gCachedPtrOffset;
+    if (offset < 0)
+        return GetCachedPtrFromScriptingWrapperFirst(wrapper);
+    void* pointer = nullptr;
+    if (wrapper)
+        memcpy(&pointer, (char*)wrapper + offset, sizeof(pointer));
+    return pointer;
+}
 // A managed object that owns a plain native structure keeps its address in the first instance field
 // of its class's line (declared by the top-most class that declares one), read at the offset the
 // runtime gave that field: the runtime places reference fields first, so a wrapper with a reference

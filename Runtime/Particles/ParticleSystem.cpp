@@ -316,6 +316,8 @@ void ParticleSystem::OnGeometryJobsScheduled(uint32_t fence)
 {
     if (gParticleSystemManager != nullptr)
         gParticleSystemManager->geometryFence = fence;
+    if (fence != 0)
+        s_JobsToSync = true;
 }
 
 template<class TransferFunction>
@@ -518,8 +520,7 @@ void ParticleSystem::Pause()
 void ParticleSystem::Clear(int flags)
 {
     m_Particles->array_resize(0);
-    for (dynamic_array<int32_t>& list : m_TriggerLists)
-        list.resize_uninitialized(0);
+    m_Particles->triggerEvents.Clear();
     m_State->cullTime = 0.0;
     m_State->stopTime = 0.0;
     if (m_State->stopEmitting)
@@ -832,7 +833,7 @@ void ParticleSystem::SetTriggerParticlesExternal(int type, const ParticleSystemP
         return;
     AllocateAllStructuresOfArrays();
     ParticleSystemParticles& p = *m_Particles;
-    const dynamic_array<int32_t>& list = m_TriggerLists[type];
+    const dynamic_array<int32_t>& list = p.triggerEvents.List(type);
     for (int i = 0; i < count; ++i)
     {
         const size_t at = (size_t)offset + (size_t)i;
@@ -908,7 +909,7 @@ void ParticleSystem::EmitParticlesExternal(const ParticleSystemEmitParams& param
                 p.rotation.y[q] = safe.rotation.y;
             }
         }
-        if (params.angularVelocitySet)
+        if (params.angularVelocitySet && p.usesRotationalSpeed)
         {
             p.angularVelocity.z[q] = safe.angularVelocity.z;
             if (p.uses3DRotation)
@@ -1297,8 +1298,19 @@ void ParticleSystem::StartModules(size_t start, size_t& count, float dt, float t
         float* age = p.agePercent.data();
         const float* inverseLife = p.invStartLifetime.data();
         const float ageStep = l * 100.0f;
-        for (size_t q = start + i; q < end; ++q)
-            age[q] += ageStep * inverseLife[q];
+        {
+            size_t q = start + i;
+            for (; q + 4 <= end; q += 4)
+            {
+                float r[4];
+                for (int k = 0; k < 4; ++k)
+                    r[k] = age[q + k] + ageStep * inverseLife[q + k];
+                for (int k = 0; k < 4; ++k)
+                    age[q + k] = r[k];
+            }
+            for (; q < end; ++q)
+                age[q] += ageStep * inverseLife[q];
+        }
         const auto turn = [start, i, end, l](dynamic_array<float>& rotation, const dynamic_array<float>& speed) {
             for (size_t q = start + i; q < end; ++q)
                 rotation[q] += speed[q] * l;
@@ -1311,8 +1323,13 @@ void ParticleSystem::StartModules(size_t start, size_t& count, float dt, float t
             turn(p.rotation.y, p.angularVelocity.y);
         }
     }
+    // New particles rarely die at once: one plain pass tells whether any did.
+    const float* ages = p.agePercent.data() + start;
+    size_t dead = 0;
+    for (size_t q = 0; q < count; ++q)
+        dead += ages[q] > 100.0f;
     size_t live = count;
-    for (size_t i = live; i-- > 0;)
+    for (size_t i = live; dead != 0 && i-- > 0;)
         if (p.agePercent[start + i] > 100.0f)
         {
             RecordDeaths(start + i);
@@ -1370,7 +1387,11 @@ void ParticleSystem::RecordDeaths(size_t index)
 void ParticleSystem::KillParticle(size_t index, size_t& count)
 {
     RecordDeaths(index);
-    m_Particles->element_assign(index, count - 1);
+    ParticleSystemParticles& p = *m_Particles;
+    p.element_assign(index, count - 1);
+    // The inside bit goes with its particle, or the last one would enter or exit again.
+    if (p.usesTriggerEvents)
+        p.triggerEvents.SetBit(index, p.triggerEvents.GetBit(count - 1));
     --count;
 }
 
@@ -1422,7 +1443,8 @@ void ParticleSystem::SimulateParticles(size_t from, float dt)
 
 bool ParticleSystem::UsesRotationalSpeed() const
 {
-    return m_Rotation->GetEnabled() || m_RotationBySpeed->GetEnabled();
+    // The channel comes on with the modules at the next update; until then nothing turns.
+    return m_Particles->usesRotationalSpeed && (m_Rotation->GetEnabled() || m_RotationBySpeed->GetEnabled());
 }
 
 void ParticleSystem::AllocateParticleArrays()
@@ -1444,12 +1466,21 @@ void ParticleSystem::AllocateParticleArrays()
         p.DisableUses3DSize();
     else if (!p.uses3DSize)
         p.SetUses3DSize();
+    if ((m_Rotation->GetEnabled() || m_RotationBySpeed->GetEnabled()) && !p.usesRotationalSpeed)
+        p.SetUsesRotationalSpeed();
+    // Only the initial mode with a curve reads the birth velocity again at every step.
+    const short inheritCurve = m_InheritVelocity->GetCurve().GetMinMaxState();
+    if (m_InheritVelocity->GetEnabled() && m_InheritVelocity->GetMode() == 0 &&
+        (inheritCurve == kMMCCurve || inheritCurve == kMMCTwoCurves) && !p.usesInitialVelocity)
+        p.SetUsesInitialVelocity();
 }
 
 void ParticleSystem::AllocateAllStructuresOfArrays()
 {
     if (!m_Particles->usesAxisOfRotation)
         m_Particles->SetUsesAxisOfRotation();
+    if (m_Particles->numEmitAccumulators < 2)
+        m_Particles->SetUsesEmitAccumulator(2);
 }
 
 void ParticleSystem::AllocateChannelsFor(const ParticleSystemParticle& particle)
@@ -1464,6 +1495,8 @@ void ParticleSystem::AllocateChannelsFor(const ParticleSystemParticle& particle)
         p.SetUses3DSize();
     if (particle.axisOfRotation != Vector3f(0.0f, 0.0f, 0.0f) && !p.usesAxisOfRotation)
         p.SetUsesAxisOfRotation();
+    if (spin != Vector3f(0.0f, 0.0f, 0.0f) && !p.usesRotationalSpeed)
+        p.SetUsesRotationalSpeed();
 }
 
 void ParticleSystem::UpdateModulesPreSimulationIncremental(size_t from, size_t count, float dt)
@@ -1482,7 +1515,7 @@ void ParticleSystem::UpdateModulesPreSimulationIncremental(size_t from, size_t c
             for (size_t q = from; q < count; ++q)
                 p.angularVelocity.x[q] = p.angularVelocity.y[q] = 0.0f;
     }
-    if (m_Rotation->GetEnabled())
+    if (m_Rotation->GetEnabled() && p.usesRotationalSpeed)
         m_Rotation->Update(p, randomizeRotation, from, count);
     if (m_Velocity->GetEnabled())
         m_Velocity->Update(readOnly, state, p, from, count);
@@ -1494,7 +1527,7 @@ void ParticleSystem::UpdateModulesPreSimulationIncremental(size_t from, size_t c
         m_ExternalForces->Update(readOnly, state, p, from, count, dt);
     if (m_ClampVelocity->GetEnabled())
         m_ClampVelocity->Update(readOnly, state, p, from, count, dt);
-    if (m_RotationBySpeed->GetEnabled())
+    if (m_RotationBySpeed->GetEnabled() && p.usesRotationalSpeed)
         m_RotationBySpeed->Update(p, randomizeRotation, from, count);
 }
 
@@ -1527,6 +1560,8 @@ void ParticleSystem::Update0(float dt)
     if (m_ShapeAcquired)
         m_Shape.AcquireMeshData();
     const int slots = SetupSubEmitters();
+    if (!m_BirthSubEmitters.empty())
+        m_Particles->SetUsesEmitAccumulator((int)std::min<size_t>(m_BirthSubEmitters.size(), 2));
     m_SubEmitterCommands.clear();
     m_SubEmitterCommandCapacity = slots > 0 ? (size_t)CalculateMaximumSubEmitterEmitCount(dt, false, slots) : 0;
     m_SubEmitterCommands.reserve(m_SubEmitterCommandCapacity);
@@ -1783,6 +1818,7 @@ void ParticleSystem::BeginUpdateAll()
         ++i;
     }
     manager.jobsPending = true;
+    s_JobsToSync = true;
     AssignRayBudgets();
     dynamic_array<Job> collisionJobs(kMemTempAlloc), jobs(kMemTempAlloc);
     for (ParticleSystem* system : systems)
@@ -1810,10 +1846,15 @@ void ParticleSystem::BeginUpdateAll()
     SyncFence(manager.collisionJobFence);
 }
 
-void ParticleSystem::SyncJobs(bool syncRender)
+bool ParticleSystem::s_JobsToSync = false;
+
+void ParticleSystem::SyncJobsNow(bool syncRender)
 {
     if (gParticleSystemManager == nullptr)
+    {
+        s_JobsToSync = false;
         return;
+    }
     ParticleSystemManager& manager = *gParticleSystemManager;
     if (manager.jobsPending)
     {
@@ -1822,13 +1863,18 @@ void ParticleSystem::SyncJobs(bool syncRender)
         // With time stopped since the jobs ran the finish is skipped; nothing of the frame is
         // held past it (the frame keeps no buffers of its own yet).
         if (DeltaTime() == 0.0f)
+        {
+            s_JobsToSync = manager.geometryFence != 0;
             return;
+        }
         dynamic_array<ParticleSystem*>& systems = manager.systems;
         for (size_t i = 0; i < systems.size(); ++i)
             systems[i]->Update2();
     }
     if (syncRender)
         manager.geometryFence = 0;
+    // An Update2 may have scheduled nothing new: the flag says what is left.
+    s_JobsToSync = manager.jobsPending || manager.geometryFence != 0;
 }
 
 void ParticleSystem::EndUpdateAll()

@@ -270,7 +270,6 @@ public:
     // Triggers: the step's tests and actions, the message after the frame.
     void UpdateTrigger(size_t from, float dt);
     void SendTriggerMessages();
-    const dynamic_array<int32_t>& GetTriggerList(int type) const { return m_TriggerLists[type]; }
     bool DetermineSupportsProcedural() const;
     bool CheckSupportsProcedural() const;
     bool ComputePrewarmStartParameters(float& outDuration, float t);
@@ -293,7 +292,16 @@ public:
     // The pipeline.
     static void BeginUpdateAll();
     static void EndUpdateAll();
-    static void SyncJobs(bool syncRender);
+    // Completes the frame's update jobs (and with syncRender forgets the geometry fence). Script
+    // writes call it every time: with nothing pending it is one test of a flag.
+    static void SyncJobs(bool syncRender)
+    {
+        if (s_JobsToSync)
+            SyncJobsNow(syncRender);
+    }
+    static void SyncJobsNow(bool syncRender);
+    // Set with every job list or geometry fence; cleared by SyncJobsNow once neither is left.
+    static bool s_JobsToSync;
     static void Update(ParticleSystem& system, float dt, bool fixedTimeStep, bool procedural, int rayBudget);
     static void AssignRayBudgets();
     void AddToManager();
@@ -364,9 +372,6 @@ private:
     size_t m_SubEmitterCommandCapacity = 0;
     bool m_ShapeAcquired = false;
     dynamic_array<ParticleCollisionEvent> m_CollisionEvents{kMemParticles};
-    // Particle indices per trigger event type: inside, outside, enter, exit.
-    dynamic_array<int32_t> m_TriggerLists[4] = {dynamic_array<int32_t>(kMemParticles), dynamic_array<int32_t>(kMemParticles),
-                                                dynamic_array<int32_t>(kMemParticles), dynamic_array<int32_t>(kMemParticles)};
     float m_JobDeltaTime;
     int32_t m_LastCollisionQuality;
     int32_t m_RayCastInterval;

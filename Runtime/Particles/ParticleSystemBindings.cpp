@@ -74,9 +74,13 @@ ParticleSystem& ModuleSystemForCurveRead(MonoObject* system)
         Scripting::RaiseNullException("%s", kParticleModuleInstanceMessage);
     return *ps;
 }
+// Scripts write settings in loops: the state is only stored to when it changes, so that its line
+// stays shared with whoever else reads it.
 void Written(ParticleSystem& ps)
 {
-    ps.GetState().invalidateProcedural = true;
+    bool& stale = ps.GetState().invalidateProcedural;
+    if (!stale)
+        stale = true;
 }
 // The component members complete the jobs on reads too.
 ParticleSystem& SyncedSystem(MonoObject* self)

@@ -234,7 +234,8 @@ OSTRA_QUAD_INLINE void WriteQuad(ParticleQuadVertex* q, const Vector3f positions
 }
 
 // Billboards without pivot, a block at a time: the block's corners first, then the vertices.
-template<bool UniformRotation>
+// Without a sheet the coordinates are constants, which frees the registers the stores need.
+template<bool UniformRotation, bool Sheet>
 void GenerateBillboardBlocks(ParticleQuadVertex* out, const ParticleSystemTempData& temp, const ParticleSystemParticles& particles,
                              const ParticleSystemParticlesTempData& values, uint32_t count, const FrameMatrix& m, ZRotation rotation)
 {
@@ -244,7 +245,7 @@ void GenerateBillboardBlocks(ParticleQuadVertex* out, const ParticleSystemTempDa
     const float* const rotations = particles.rotation.z.data();
     const ColorRGBA32* const colors = values.color;
     const Vector3f bias = temp.normalBias;
-    const uint32_t mask = values.sheetIndex != nullptr ? temp.UVChannelMask() : 0u;
+    const uint32_t mask = Sheet ? temp.UVChannelMask() : 0u;
     const uint32_t tilesX = std::max<uint32_t>(temp.TilesX(), 1u);
     BillboardBlock block;
     for (uint32_t first = 0; first < count; first += BillboardBlock::kSize)
@@ -271,9 +272,10 @@ void GenerateBillboardBlocks(ParticleQuadVertex* out, const ParticleSystemTempDa
             const Vector3f a(block.n0x[j], block.n0y[j], block.n0z[j]), b(block.n1x[j], block.n1y[j], block.n1z[j]);
             const Vector3f positions[4] = {c + o0, c + o1, c - o0, c - o1};
             const Vector3f normals[4] = {bias + a, bias + b, bias - a, bias - b};
-            SheetRect current, next;
-            float blend;
-            SheetFrames(temp, values, mask, tilesX, i, current, next, blend);
+            SheetRect current = {0.0f, 1.0f, 0.0f, 1.0f}, next = current;
+            float blend = 0.0f;
+            if (Sheet)
+                SheetFrames(temp, values, mask, tilesX, i, current, next, blend);
             uint32_t color;
             std::memcpy(&color, &colors[i], sizeof(color));
             WriteQuad(out + 4 * (size_t)i, positions, normals, color, current, next, blend, rotations[i]);
@@ -317,7 +319,10 @@ void GenerateQuads(ParticleQuadVertex* out, const ParticleSystemTempData& temp, 
     const Vector2f perspectiveLimits = temp.perspectiveSizeLimits;
     if (Kind == kQuadBillboard && !Pivot && !Rotation3D)
     {
-        GenerateBillboardBlocks<UniformRotation>(out, temp, particles, values, count, m, rotation);
+        if (mask != 0)
+            GenerateBillboardBlocks<UniformRotation, true>(out, temp, particles, values, count, m, rotation);
+        else
+            GenerateBillboardBlocks<UniformRotation, false>(out, temp, particles, values, count, m, rotation);
         return;
     }
     EulerRotation rotation3D;

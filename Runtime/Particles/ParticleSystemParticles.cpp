@@ -6,8 +6,37 @@
 #include <cstring>
 #include <utility>
 
+void TriggerEvents::GrowBits(size_t n)
+{
+    if (n <= bitCount)
+        return;
+    const size_t words = (n + 31) / 32;
+    const size_t oldWords = bits.size();
+    bits.resize_uninitialized(std::max(words, oldWords));
+    // The bits above the old count are clear: the rest of the last old word, then the new words.
+    if (bitCount % 32 != 0)
+        bits[bitCount / 32] &= (1u << (bitCount % 32)) - 1u;
+    for (size_t w = (bitCount + 31) / 32; w < bits.size(); ++w)
+        bits[w] = 0;
+    bitCount = n;
+}
+
+TriggerEvents& TriggerEvents::operator=(const TriggerEvents& other)
+{
+    if (this == &other)
+        return *this;
+    inside.assign(other.inside.begin(), other.inside.end());
+    outside.assign(other.outside.begin(), other.outside.end());
+    enter.assign(other.enter.begin(), other.enter.end());
+    exit.assign(other.exit.begin(), other.exit.end());
+    bits.assign(other.bits.begin(), other.bits.end());
+    bitCount = other.bitCount;
+    return *this;
+}
+
 ParticleSystemParticles::ParticleSystemParticles()
-    : usesAxisOfRotation(false), uses3DRotation(false), uses3DSize(false), usesTriggerEvents(false), m_RefCount(1)
+    : usesAxisOfRotation(false), usesRotationalSpeed(false), uses3DRotation(false), uses3DSize(false),
+      usesInitialVelocity(false), usesTriggerEvents(false), numEmitAccumulators(0), m_RefCount(1)
 {
 }
 
@@ -17,24 +46,12 @@ void ParticleSystemParticles::array_resize(size_t n)
     if (n == old)
         return;
     ForEachArray([n](auto& array) { array.resize_uninitialized(n); });
-    for (size_t q = old; q < n && usesTriggerEvents; ++q)
-        triggerInside[q] = 0;
-}
-
-void ParticleSystemParticles::SetUsesTriggerEvents(bool on)
-{
-    if (on == usesTriggerEvents)
+    if (!usesTriggerEvents)
         return;
-    usesTriggerEvents = on;
-    if (!on)
-    {
-        triggerInside.clear();
-        return;
-    }
-    triggerInside.reserve(array_capacity());
-    triggerInside.resize_uninitialized(array_size());
-    for (size_t q = 0; q < array_size(); ++q)
-        triggerInside[q] = 0;
+    triggerEvents.GrowBits(n);
+    // Slots given up keep their bits: a particle that takes one again was never inside.
+    for (size_t q = old; q < n; ++q)
+        triggerEvents.SetBit(q, false);
 }
 
 void ParticleSystemParticles::array_reserve(size_t n)
@@ -42,16 +59,13 @@ void ParticleSystemParticles::array_reserve(size_t n)
     if (array_capacity() >= n)
         return;
     ForEachArray([n](auto& array) { array.reserve(n); });
+    if (usesTriggerEvents)
+        triggerEvents.GrowBits(n);
 }
 
 void ParticleSystemParticles::element_assign(size_t dst, size_t src)
 {
     ForEachArray([dst, src](auto& array) { array[dst] = array[src]; });
-}
-
-void ParticleSystemParticles::element_swap(size_t a, size_t b)
-{
-    ForEachArray([a, b](auto& array) { std::swap(array[a], array[b]); });
 }
 
 namespace
@@ -62,27 +76,74 @@ void FillChannel(dynamic_array<float>& array, size_t n, float value)
     for (size_t q = 0; q < n; ++q)
         array[q] = value;
 }
+
+void FillChannel(ParticleSystemVector3Array& array, size_t n, size_t capacity, const Vector3f& value)
+{
+    array.reserve(capacity);
+    FillChannel(array.x, n, value.x);
+    FillChannel(array.y, n, value.y);
+    FillChannel(array.z, n, value.z);
+}
 } // namespace
 
 void ParticleSystemParticles::SetUsesAxisOfRotation()
 {
     usesAxisOfRotation = true;
+    FillChannel(axisOfRotation, array_size(), array_capacity(), Vector3f(0.0f, 1.0f, 0.0f));
+}
+
+void ParticleSystemParticles::SetUsesRotationalSpeed()
+{
+    usesRotationalSpeed = true;
     const size_t n = array_size();
-    axisOfRotation.reserve(array_capacity());
-    FillChannel(axisOfRotation.x, n, 0.0f);
-    FillChannel(axisOfRotation.y, n, 1.0f);
-    FillChannel(axisOfRotation.z, n, 0.0f);
+    for (dynamic_array<float>* array : {&angularVelocity.z, &angularVelocity.x, &angularVelocity.y})
+    {
+        if (array != &angularVelocity.z && !uses3DRotation)
+            continue;
+        array->reserve(array_capacity());
+        FillChannel(*array, n, 0.0f);
+    }
 }
 
 void ParticleSystemParticles::SetUses3DRotation()
 {
     uses3DRotation = true;
     const size_t n = array_size();
-    for (dynamic_array<float>* array : {&rotation.x, &rotation.y, &angularVelocity.x, &angularVelocity.y})
+    for (dynamic_array<float>* array : {&rotation.x, &rotation.y})
     {
         array->reserve(array_capacity());
         FillChannel(*array, n, 0.0f);
     }
+    // The speed's x and y come with it.
+    if (usesRotationalSpeed)
+        SetUsesRotationalSpeed();
+}
+
+void ParticleSystemParticles::SetUsesInitialVelocity()
+{
+    usesInitialVelocity = true;
+    FillChannel(initialVelocity, array_size(), array_capacity(), Vector3f(0.0f, 0.0f, 0.0f));
+}
+
+void ParticleSystemParticles::SetUsesEmitAccumulator(int n)
+{
+    n = std::min(std::max(n, 0), 2);
+    for (int k = numEmitAccumulators; k < n; ++k)
+    {
+        emitAccumulator[k].reserve(array_capacity());
+        FillChannel(emitAccumulator[k], array_size(), 0.0f);
+    }
+    numEmitAccumulators = n;
+}
+
+void ParticleSystemParticles::SetUsesTriggerEvents(bool on)
+{
+    if (on == usesTriggerEvents)
+        return;
+    usesTriggerEvents = on;
+    triggerEvents.FreeBits();
+    if (on)
+        triggerEvents.GrowBits(array_size());
 }
 
 void ParticleSystemParticles::SetUses3DSize()
@@ -98,14 +159,23 @@ void ParticleSystemParticles::SetUses3DSize()
     }
 }
 
-void ParticleSystemParticles::AddParticles(const ParticleSystemParticle* records, size_t count, const Vector3f&)
+void ParticleSystemParticles::AddParticles(const ParticleSystemParticle* records, size_t count, const Vector3f& emitterVelocity)
 {
     const size_t old = array_size();
     array_reserve(RoundUpMultiple(old + count, 64));
     array_resize(old + count);
     CopyFromArrayAOS(records, count, old);
     for (size_t i = 0; i < count; ++i)
-        animatedVelocity.assign(old + i, Vector3f(0.0f, 0.0f, 0.0f));
+    {
+        const size_t p = old + i;
+        animatedVelocity.assign(p, Vector3f(0.0f, 0.0f, 0.0f));
+        if (usesInitialVelocity)
+            initialVelocity.assign(p, emitterVelocity);
+        for (int k = 0; k < numEmitAccumulators; ++k)
+            emitAccumulator[k][p] = 0.0f;
+        if (usesTriggerEvents)
+            triggerEvents.SetBit(p, false);
+    }
 }
 
 void ParticleSystemParticles::CopyFromArrayAOS(const ParticleSystemParticle* records, size_t count, size_t first)
@@ -117,8 +187,10 @@ void ParticleSystemParticles::CopyFromArrayAOS(const ParticleSystemParticle* rec
         position.assign(p, r.position);
         velocity.assign(p, r.velocity);
         animatedVelocity.assign(p, r.animatedVelocity);
-        initialVelocity.assign(p, r.initialVelocity);
-        angularVelocity.z[p] = r.angularVelocity.z;
+        if (usesInitialVelocity)
+            initialVelocity.assign(p, r.initialVelocity);
+        if (usesRotationalSpeed)
+            angularVelocity.z[p] = r.angularVelocity.z;
         if (r.startLifetime != 0.0f)
             agePercent[p] = (r.startLifetime - r.lifetime) / r.startLifetime * 100.0f;
         else
@@ -132,8 +204,11 @@ void ParticleSystemParticles::CopyFromArrayAOS(const ParticleSystemParticle* rec
         {
             rotation.x[p] = r.rotation.x;
             rotation.y[p] = r.rotation.y;
-            angularVelocity.x[p] = r.angularVelocity.x;
-            angularVelocity.y[p] = r.angularVelocity.y;
+            if (usesRotationalSpeed)
+            {
+                angularVelocity.x[p] = r.angularVelocity.x;
+                angularVelocity.y[p] = r.angularVelocity.y;
+            }
         }
         if (uses3DSize)
         {
@@ -142,8 +217,8 @@ void ParticleSystemParticles::CopyFromArrayAOS(const ParticleSystemParticle* rec
         }
         color[p] = r.color;
         randomSeed[p] = r.randomSeed;
-        emitAccumulator[0][p] = r.emitAccumulator[0];
-        emitAccumulator[1][p] = r.emitAccumulator[1];
+        for (int k = 0; k < numEmitAccumulators; ++k)
+            emitAccumulator[k][p] = r.emitAccumulator[k];
     }
 }
 
@@ -184,85 +259,95 @@ void ParticleSystemParticles::CopyToArrayAOS(ParticleSystemParticle* records, si
     // The record's 30 words go as 15 pairs: writing them one by one, the copy waited on the stores.
     // Blocks of records are written in two passes while they are in the cache (the vectors, then
     // the rest): one pass over all eighteen arrays has more pointers than registers. The two
-    // divisions a record run four at a time over the block first.
+    // divisions a record run four at a time over the block first. Channels the storage does not
+    // keep read from a block of zeros.
     const size_t kBlock = 64;
     alignas(16) float remaining[kBlock], total[kBlock];
-    const float *px = position.x.data() + first, *py = position.y.data() + first, *pz = position.z.data() + first;
-    const float *vx = velocity.x.data() + first, *vy = velocity.y.data() + first, *vz = velocity.z.data() + first;
-    const float *ax = animatedVelocity.x.data() + first, *ay = animatedVelocity.y.data() + first;
-    const float* az = animatedVelocity.z.data() + first;
-    const float *ix = initialVelocity.x.data() + first, *iy = initialVelocity.y.data() + first;
-    const float* iz = initialVelocity.z.data() + first;
-    const float *spin = angularVelocity.z.data() + first, *turn = rotation.z.data() + first, *size = sizeX.data() + first;
-    const ColorRGBA32* colors = color.data() + first;
-    const uint32_t* seeds = randomSeed.data() + first;
-    const float *age = agePercent.data() + first, *inverseLife = invStartLifetime.data() + first;
-    const float *emit0 = emitAccumulator[0].data() + first, *emit1 = emitAccumulator[1].data() + first;
-    // Scripts' reads switch the axis channel on: it is read where kept.
-    const float* axisX = usesAxisOfRotation ? axisOfRotation.x.data() + first : nullptr;
-    const float* axisY = usesAxisOfRotation ? axisOfRotation.y.data() + first : nullptr;
-    const float* axisZ = usesAxisOfRotation ? axisOfRotation.z.data() + first : nullptr;
+    alignas(16) static const float kZeros[kBlock] = {};
     const float zero = 0.0f, one = 1.0f;
     const uint64_t axisXY = Pair(&zero, &one), zeros = Pair(&zero, &zero);
     for (size_t begin = 0; begin < count; begin += kBlock)
     {
         const size_t n = std::min(kBlock, count - begin);
+        const size_t o = first + begin;
+        const float *px = position.x.data() + o, *py = position.y.data() + o, *pz = position.z.data() + o;
+        const float *vx = velocity.x.data() + o, *vy = velocity.y.data() + o, *vz = velocity.z.data() + o;
+        const float *ax = animatedVelocity.x.data() + o, *ay = animatedVelocity.y.data() + o, *az = animatedVelocity.z.data() + o;
+        const float* ix = usesInitialVelocity ? initialVelocity.x.data() + o : kZeros;
+        const float* iy = usesInitialVelocity ? initialVelocity.y.data() + o : kZeros;
+        const float* iz = usesInitialVelocity ? initialVelocity.z.data() + o : kZeros;
+        const float* spin = usesRotationalSpeed ? angularVelocity.z.data() + o : kZeros;
+        const float *turn = rotation.z.data() + o, *size = sizeX.data() + o;
+        const ColorRGBA32* colors = color.data() + o;
+        const uint32_t* seeds = randomSeed.data() + o;
+        const float *age = agePercent.data() + o, *inverseLife = invStartLifetime.data() + o;
+        const float* emit0 = numEmitAccumulators > 0 ? emitAccumulator[0].data() + o : kZeros;
+        const float* emit1 = numEmitAccumulators > 1 ? emitAccumulator[1].data() + o : kZeros;
         uint8_t* block = reinterpret_cast<uint8_t*>(records + begin);
         for (size_t j = 0; j < n; ++j)
         {
-            const size_t i = begin + j;
             uint8_t* r = block + j * sizeof(ParticleSystemParticle);
-            Store(r, 0, Pair(px + i, py + i));
-            Store(r, 8, Pair(pz + i, vx + i));
-            Store(r, 16, Pair(vy + i, vz + i));
-            Store(r, 24, Pair(ax + i, ay + i));
-            Store(r, 32, Pair(az + i, ix + i));
-            Store(r, 40, Pair(iy + i, iz + i));
+            Store(r, 0, Pair(px + j, py + j));
+            Store(r, 8, Pair(pz + j, vx + j));
+            Store(r, 16, Pair(vy + j, vz + j));
+            Store(r, 24, Pair(ax + j, ay + j));
+            Store(r, 32, Pair(az + j, ix + j));
+            Store(r, 40, Pair(iy + j, iz + j));
         }
         if (n == kBlock)
-            RemainingAndTotalLife(age + begin, inverseLife + begin, kBlock, remaining, total);
+            RemainingAndTotalLife(age, inverseLife, kBlock, remaining, total);
         else
-            RemainingAndTotalLife(age + begin, inverseLife + begin, n, remaining, total);
+            RemainingAndTotalLife(age, inverseLife, n, remaining, total);
         if (uses3DRotation || uses3DSize)
         {
             for (size_t j = 0; j < n; ++j)
             {
-                const size_t i = first + begin + j;
+                const size_t i = o + j;
                 ParticleSystemParticle& r = records[begin + j];
                 r.axisOfRotation = usesAxisOfRotation ? axisOfRotation.Get(i) : Vector3f(0.0f, 1.0f, 0.0f);
                 r.rotation = uses3DRotation ? rotation.Get(i) : Vector3f(0.0f, 0.0f, rotation.z[i]);
-                r.angularVelocity = uses3DRotation ? angularVelocity.Get(i) : Vector3f(0.0f, 0.0f, angularVelocity.z[i]);
+                // Without rotation speed the caller's field stays as it was.
+                if (usesRotationalSpeed)
+                    r.angularVelocity = uses3DRotation ? angularVelocity.Get(i) : Vector3f(0.0f, 0.0f, angularVelocity.z[i]);
                 r.size = uses3DSize ? Vector3f(sizeX[i], sizeY[i], sizeZ[i]) : Vector3f(sizeX[i], sizeX[i], sizeX[i]);
                 r.color = color[i];
                 r.randomSeed = randomSeed[i];
                 r.lifetime = remaining[j];
                 r.startLifetime = total[j];
-                r.emitAccumulator[0] = emitAccumulator[0][i];
-                r.emitAccumulator[1] = emitAccumulator[1][i];
+                r.emitAccumulator[0] = emit0[j];
+                r.emitAccumulator[1] = emit1[j];
             }
             continue;
         }
+        const float* axisX = usesAxisOfRotation ? axisOfRotation.x.data() + o : nullptr;
+        const float* axisY = usesAxisOfRotation ? axisOfRotation.y.data() + o : nullptr;
+        const float* axisZ = usesAxisOfRotation ? axisOfRotation.z.data() + o : nullptr;
+        const bool spins = usesRotationalSpeed;
         for (size_t j = 0; j < n; ++j)
         {
-            const size_t i = begin + j;
             uint8_t* r = block + j * sizeof(ParticleSystemParticle);
             if (axisX != nullptr)
             {
-                Store(r, 48, Pair(axisX + i, axisY + i));
-                Store(r, 56, Pair(axisZ + i, &zero)); // axis z, rotation x
+                Store(r, 48, Pair(axisX + j, axisY + j));
+                Store(r, 56, Pair(axisZ + j, &zero)); // axis z, rotation x
             }
             else
             {
                 Store(r, 48, axisXY); // axis of rotation x, y: (0, 1)
                 Store(r, 56, zeros);  // axis z, rotation x
             }
-            Store(r, 64, Pair(&zero, turn + i)); // rotation y, z
-            Store(r, 72, zeros);               // angular velocity x, y
-            Store(r, 80, Pair(spin + i, size + i));
-            Store(r, 88, Pair(size + i, size + i));
-            Store(r, 96, Pair(colors + i, seeds + i));
+            Store(r, 64, Pair(&zero, turn + j)); // rotation y, z
+            if (spins)
+            {
+                Store(r, 72, zeros); // angular velocity x, y
+                Store(r, 80, Pair(spin + j, size + j));
+            }
+            else
+                std::memcpy(r + 84, size + j, sizeof(float)); // the caller's angular velocity stays
+            Store(r, 88, Pair(size + j, size + j));
+            Store(r, 96, Pair(colors + j, seeds + j));
             Store(r, 104, Pair(remaining + j, total + j));
-            Store(r, 112, Pair(emit0 + i, emit1 + i));
+            Store(r, 112, Pair(emit0 + j, emit1 + j));
         }
     }
 }

@@ -42,6 +42,46 @@ struct ParticleSystemParticle
 };
 static_assert(sizeof(ParticleSystemParticle) == 120, "the record scripts exchange is 120 bytes");
 
+// Which particles were inside a trigger at the last test (one bit each, kept only while trigger
+// events are on) and the particles of the current update by trigger event.
+struct TriggerEvents
+{
+    enum EventType
+    {
+        kInside = 0,
+        kOutside = 1,
+        kEnter = 2,
+        kExit = 3
+    };
+    dynamic_array<int32_t> inside{kMemParticles}, outside{kMemParticles}, enter{kMemParticles}, exit{kMemParticles};
+    dynamic_array<uint32_t> bits{kMemParticles}; // 32 particles a word
+    size_t bitCount = 0;
+
+    bool GetBit(size_t i) const { return (bits[i >> 5] >> (i & 31u)) & 1u; }
+    void SetBit(size_t i, bool on)
+    {
+        const uint32_t mask = 1u << (i & 31u);
+        bits[i >> 5] = on ? (bits[i >> 5] | mask) : (bits[i >> 5] & ~mask);
+    }
+    // Grows to n bits, the new ones clear; never shrinks.
+    void GrowBits(size_t n);
+    void FreeBits()
+    {
+        bits.clear();
+        bitCount = 0;
+    }
+    TriggerEvents& operator=(const TriggerEvents& other);
+    // The particle indices of one event type (0 to 3).
+    dynamic_array<int32_t>& List(int type) { return type == kInside ? inside : type == kOutside ? outside : type == kEnter ? enter : exit; }
+    const dynamic_array<int32_t>& List(int type) const { return const_cast<TriggerEvents*>(this)->List(type); }
+    // Empties the four lists; their storage stays.
+    void Clear()
+    {
+        for (dynamic_array<int32_t>* list : {&inside, &outside, &enter, &exit})
+            list->resize_uninitialized(0);
+    }
+};
+
 class ParticleSystemParticles
 {
 public:
@@ -50,12 +90,13 @@ public:
     ParticleSystemVector3Array position;
     ParticleSystemVector3Array velocity;
     ParticleSystemVector3Array animatedVelocity;
-    ParticleSystemVector3Array initialVelocity; // the emitter's velocity at birth (inherit velocity)
+    // The emitter's velocity at birth (inherit velocity); kept only with usesInitialVelocity.
+    ParticleSystemVector3Array initialVelocity;
     // The axis a mesh particle turns about without 3D rotation; kept only with usesAxisOfRotation.
     ParticleSystemVector3Array axisOfRotation;
     // Radians: z always, x and y only with uses3DRotation.
     ParticleSystemVector3Array rotation;
-    // Radians per second: z always, x and y only with uses3DRotation.
+    // Radians per second, only with usesRotationalSpeed: z, and x and y with uses3DRotation too.
     ParticleSystemVector3Array angularVelocity;
     // Full sizes: x always, y and z only with uses3DSize.
     dynamic_array<float> sizeX{kMemParticles};
@@ -65,17 +106,19 @@ public:
     dynamic_array<uint32_t> randomSeed{kMemParticles};
     dynamic_array<float> agePercent{kMemParticles};
     dynamic_array<float> invStartLifetime{kMemParticles};
-    // Per birth sub-emitter slot: what the particle's continuous emission has not emitted yet.
+    // Per birth sub-emitter slot: what the particle's continuous emission has not emitted yet;
+    // the first numEmitAccumulators are kept.
     dynamic_array<float> emitAccumulator[2] = {dynamic_array<float>(kMemParticles), dynamic_array<float>(kMemParticles)};
-    // Per particle, 1 when it was inside a trigger collider at the last test; kept only with
-    // usesTriggerEvents. It moves with its particle (a killed particle's slot takes the last one's).
-    dynamic_array<uint32_t> triggerInside{kMemParticles};
+    TriggerEvents triggerEvents;
 
     // The optional channels: arrays outside their channel are ignored by every operation.
     bool usesAxisOfRotation;
+    bool usesRotationalSpeed;
     bool uses3DRotation;
     bool uses3DSize;
+    bool usesInitialVelocity;
     bool usesTriggerEvents;
+    int numEmitAccumulators;
 
     size_t array_size() const { return position.x.size(); }
     size_t array_capacity() const { return position.x.capacity(); }
@@ -83,41 +126,76 @@ public:
     void array_resize(size_t n);
     void array_reserve(size_t n);
     void element_assign(size_t dst, size_t src);
-    void element_swap(size_t a, size_t b);
+    // Exchanges two particles. The three rarest channels take part by the flags given here (the
+    // axis of rotation, the initial velocity, the trigger bit), so that a loop of swaps tests none
+    // of them; the caller picks the instance from the storage's flags.
+    template<bool AxisOfRotation, bool InitialVelocity, bool TriggerBit>
+    void element_swap(size_t a, size_t b)
+    {
+        ForEachArrayOf<AxisOfRotation, InitialVelocity>([a, b](auto& array) {
+            const auto t = array[a];
+            array[a] = array[b];
+            array[b] = t;
+        });
+        if (TriggerBit)
+        {
+            const bool t = triggerEvents.GetBit(a);
+            triggerEvents.SetBit(a, triggerEvents.GetBit(b));
+            triggerEvents.SetBit(b, t);
+        }
+    }
     // Channel switches: each (re)sizes and fills its arrays every time it is called. The axis
-    // starts at (0, 1, 0), 3D rotations and speeds at 0, 3D sizes at the particle's size x.
+    // starts at (0, 1, 0), 3D rotations, speeds, initial velocities and accumulators at 0, 3D
+    // sizes at the particle's size x.
     void SetUsesAxisOfRotation();
+    void SetUsesRotationalSpeed();
     void SetUses3DRotation();
     void SetUses3DSize();
+    void SetUsesInitialVelocity();
+    // Keeps the first n (at most 2) accumulators; those from the current count up are refilled.
+    void SetUsesEmitAccumulator(int n);
+    // On: a clear bit for every particle; off: the bits are freed.
+    void SetUsesTriggerEvents(bool on);
     // The flag only: the arrays stay and are refilled when the channel comes on again.
     void DisableUses3DRotation() { uses3DRotation = false; }
     void DisableUses3DSize() { uses3DSize = false; }
-    // On: every particle's trigger bit starts clear; off: the bits are released.
-    void SetUsesTriggerEvents(bool on);
-    // Calls f with every array of the storage's channels (each of 4-byte elements).
-    template<class F>
-    void ForEachArray(F f)
+    // Calls f with every array of the storage's channels (each of 4-byte elements), the axis and
+    // initial velocity as the template flags say, the other optional channels by their flags.
+    template<bool AxisOfRotation, bool InitialVelocity, class F>
+    void ForEachArrayOf(F f)
     {
-        for (ParticleSystemVector3Array* v : {&position, &velocity, &animatedVelocity, &initialVelocity})
+        for (ParticleSystemVector3Array* v : {&position, &velocity, &animatedVelocity})
         {
             f(v->x);
             f(v->y);
             f(v->z);
         }
-        if (usesAxisOfRotation)
+        if (InitialVelocity)
+        {
+            f(initialVelocity.x);
+            f(initialVelocity.y);
+            f(initialVelocity.z);
+        }
+        if (AxisOfRotation)
         {
             f(axisOfRotation.x);
             f(axisOfRotation.y);
             f(axisOfRotation.z);
         }
         f(rotation.z);
-        f(angularVelocity.z);
         if (uses3DRotation)
         {
             f(rotation.x);
             f(rotation.y);
-            f(angularVelocity.x);
-            f(angularVelocity.y);
+        }
+        if (usesRotationalSpeed)
+        {
+            f(angularVelocity.z);
+            if (uses3DRotation)
+            {
+                f(angularVelocity.x);
+                f(angularVelocity.y);
+            }
         }
         f(sizeX);
         if (uses3DSize)
@@ -129,10 +207,16 @@ public:
         f(randomSeed);
         f(agePercent);
         f(invStartLifetime);
-        f(emitAccumulator[0]);
-        f(emitAccumulator[1]);
-        if (usesTriggerEvents)
-            f(triggerInside);
+        for (int k = 0; k < numEmitAccumulators; ++k)
+            f(emitAccumulator[k]);
+    }
+    template<class F>
+    void ForEachArray(F f)
+    {
+        if (usesAxisOfRotation)
+            usesInitialVelocity ? ForEachArrayOf<true, true>(f) : ForEachArrayOf<true, false>(f);
+        else
+            usesInitialVelocity ? ForEachArrayOf<false, true>(f) : ForEachArrayOf<false, false>(f);
     }
     // Appends records; a start lifetime of 0 gives age 0 and an infinite inverse lifetime, so
     // that the particle dies at its next step.

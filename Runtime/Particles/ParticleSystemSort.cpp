@@ -19,6 +19,100 @@ uint32_t FloatBits(float value)
 
 // Small systems keep their keys on the stack.
 const size_t kStackBytes = 2000;
+
+// Slot i takes the particle entries[i].index held, in place: each key becomes the slot its
+// particle goes to, and every swap puts one particle where it belongs.
+template<bool AxisOfRotation, bool InitialVelocity, bool TriggerBit>
+void PermuteInPlace(ParticleSystemParticles& particles, ParticleSort* entries, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        entries[entries[i].index].key = (uint32_t)i;
+    for (size_t i = 0; i < count; ++i)
+        while (entries[i].key != i)
+        {
+            const uint32_t target = entries[i].key;
+            particles.element_swap<AxisOfRotation, InitialVelocity, TriggerBit>(i, target);
+            entries[i].key = entries[target].key;
+            entries[target].key = target;
+        }
+}
+
+void PermuteInPlace(ParticleSystemParticles& particles, ParticleSort* entries, size_t count)
+{
+    using Permute = void (*)(ParticleSystemParticles&, ParticleSort*, size_t);
+    static const Permute kInstances[8] = {
+        PermuteInPlace<false, false, false>, PermuteInPlace<false, false, true>, PermuteInPlace<false, true, false>,
+        PermuteInPlace<false, true, true>,   PermuteInPlace<true, false, false>, PermuteInPlace<true, false, true>,
+        PermuteInPlace<true, true, false>,   PermuteInPlace<true, true, true>};
+    const int which = (particles.usesAxisOfRotation ? 4 : 0) | (particles.usesInitialVelocity ? 2 : 0) |
+                      (particles.usesTriggerEvents ? 1 : 0);
+    kInstances[which](particles, entries, count);
+}
+
+// The same permutation for large systems: the arrays are gathered four at a time into spare ones
+// and copied back, reading at random places but writing in order (swapping every particle through
+// all the arrays at random places cost as much as the sort itself; four a pass read each index
+// once for four arrays).
+void PermuteByGathering(ParticleSystemParticles& particles, const ParticleSort* entries, size_t count)
+{
+    const size_t kGroup = 4;
+    uint32_t* scratch = static_cast<uint32_t*>(OSTRA_MALLOC_ALIGNED(kMemTempJobAlloc, kGroup * count * sizeof(uint32_t), 16));
+    // Bytes, read as words by memcpy: the colours are no words.
+    unsigned char* arrays[32];
+    size_t arrayCount = 0;
+    particles.ForEachArray([&arrays, &arrayCount](auto& array) {
+        static_assert(sizeof(array[0]) == sizeof(uint32_t), "the spare arrays hold 4-byte elements");
+        arrays[arrayCount++] = reinterpret_cast<unsigned char*>(array.data());
+    });
+    const auto word = [](const unsigned char* values, uint32_t i) {
+        uint32_t w;
+        std::memcpy(&w, values + (size_t)i * sizeof(uint32_t), sizeof(w));
+        return w;
+    };
+    uint32_t* const g0 = scratch;
+    uint32_t* const g1 = scratch + count;
+    uint32_t* const g2 = scratch + 2 * count;
+    uint32_t* const g3 = scratch + 3 * count;
+    size_t a = 0;
+    for (; a + kGroup <= arrayCount; a += kGroup)
+    {
+        const unsigned char *v0 = arrays[a], *v1 = arrays[a + 1], *v2 = arrays[a + 2], *v3 = arrays[a + 3];
+        for (size_t i = 0; i < count; ++i)
+        {
+            const uint32_t from = entries[i].index;
+            g0[i] = word(v0, from);
+            g1[i] = word(v1, from);
+            g2[i] = word(v2, from);
+            g3[i] = word(v3, from);
+        }
+        for (size_t k = 0; k < kGroup; ++k)
+            std::memcpy(arrays[a + k], scratch + k * count, count * sizeof(uint32_t));
+    }
+    for (; a < arrayCount; ++a)
+    {
+        const unsigned char* v = arrays[a];
+        for (size_t i = 0; i < count; ++i)
+            g0[i] = word(v, entries[i].index);
+        std::memcpy(arrays[a], g0, count * sizeof(uint32_t));
+    }
+    if (particles.usesTriggerEvents)
+    {
+        TriggerEvents& events = particles.triggerEvents;
+        uint32_t* words = static_cast<uint32_t*>(scratch);
+        const size_t wordCount = (count + 31) / 32;
+        std::memset(words, 0, wordCount * sizeof(uint32_t));
+        for (size_t i = 0; i < count; ++i)
+            words[i >> 5] |= (uint32_t)events.GetBit(entries[i].index) << (i & 31u);
+        // The bits above the count are left as they were.
+        for (size_t w = 0; w < wordCount; ++w)
+        {
+            const size_t used = std::min<size_t>(32, count - w * 32);
+            const uint32_t mask = used == 32 ? ~0u : (1u << used) - 1u;
+            events.bits[w] = (events.bits[w] & ~mask) | words[w];
+        }
+    }
+    free_alloc_internal(scratch, kMemTempJobAlloc);
+}
 } // namespace
 
 bool GenerateSortIndices(ParticleSort* entries, const Plane& plane, const ParticleSystemParticles& particles, int mode)
@@ -68,20 +162,11 @@ void Sort(const Matrix4x4f& viewModel, const Matrix4x4f& inverseViewModel, Parti
     if (GenerateSortIndices(entries, plane, particles, mode))
     {
         std::sort(entries, entries + count, ParticleSort::Greater());
-        // Slot i takes the particle entries[i].index held: each array is gathered into a spare one
-        // and copied back, reading at random places but writing in order (swapping every particle
-        // through all the arrays at random places cost as much as the sort itself).
-        void* scratch = OSTRA_MALLOC_ALIGNED(kMemTempJobAlloc, count * sizeof(uint32_t), 16);
-        particles.ForEachArray([entries, count, scratch](auto& array) {
-            using Element = typename std::remove_reference<decltype(array[0])>::type;
-            static_assert(sizeof(Element) == sizeof(uint32_t), "the spare array holds 4-byte elements");
-            Element* values = array.data();
-            Element* gathered = static_cast<Element*>(scratch);
-            for (size_t i = 0; i < count; ++i)
-                gathered[i] = values[entries[i].index];
-            std::memcpy(static_cast<void*>(values), gathered, count * sizeof(Element));
-        });
-        free_alloc_internal(scratch, kMemTempJobAlloc);
+        // Systems whose keys fit on the stack permute without a spare array.
+        if (entries == stackEntries)
+            PermuteInPlace(particles, entries, count);
+        else
+            PermuteByGathering(particles, entries, count);
     }
     if (entries != stackEntries)
         free_alloc_internal(entries, kMemTempJobAlloc);

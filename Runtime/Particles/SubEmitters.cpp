@@ -214,7 +214,7 @@ void ParticleSystem::RecordEmit(ParticleSystemEmissionState& emission, ParticleS
 void ParticleSystem::UpdateBirthSubEmitters(size_t from, size_t to, float dt)
 {
     ParticleSystemParticles& p = *m_Particles;
-    for (size_t i = 0; i < m_BirthSubEmitters.size() && i < 2; ++i)
+    for (size_t i = 0; i < m_BirthSubEmitters.size() && i < (size_t)p.numEmitAccumulators; ++i)
     {
         ParticleSystemSubEmitterData& data = m_BirthSubEmitters[i];
         for (size_t q = from; q < to; ++q)

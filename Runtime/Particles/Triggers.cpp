@@ -13,14 +13,6 @@
 
 namespace
 {
-enum
-{
-    kInsideList = 0,
-    kOutsideList = 1,
-    kEnterList = 2,
-    kExitList = 3
-};
-
 void Kill(ParticleSystemParticles& p, size_t q)
 {
     p.agePercent[q] = 100.0f;
@@ -47,9 +39,11 @@ int Find3DColliders(const TriggerModule& trigger, Ostra::Component* out[kParticl
 
 void ParticleSystem::UpdateTrigger(size_t from, float dt)
 {
-    m_TriggerLists[kInsideList].resize_uninitialized(0);
-    m_TriggerLists[kOutsideList].resize_uninitialized(0);
     ParticleSystemParticles& p = *m_Particles;
+    TriggerEvents& events = p.triggerEvents;
+    // Enter and exit lists go only once they have been sent.
+    events.inside.resize_uninitialized(0);
+    events.outside.resize_uninitialized(0);
     const TriggerModule& trigger = *m_Trigger;
     const size_t count = p.array_size();
     if (from >= count)
@@ -81,13 +75,13 @@ void ParticleSystem::UpdateTrigger(size_t from, float dt)
         {
             for (size_t q = 0; q < count; ++q)
             {
-                if (p.triggerInside[q] == 0)
+                if (!events.GetBit(q))
                     continue;
                 if (exit == TriggerModule::kCallback)
-                    m_TriggerLists[kExitList].push_back((int32_t)q);
+                    events.exit.push_back((int32_t)q);
                 else if (exit == TriggerModule::kKill)
                     Kill(p, q);
-                p.triggerInside[q] = 0;
+                events.SetBit(q, false);
             }
         }
         return;
@@ -126,19 +120,19 @@ void ParticleSystem::UpdateTrigger(size_t from, float dt)
         // The physics module fills inside only; the index is ours.
         const BatchedOverlap& o = overlaps[i];
         const size_t q = from + i;
-        const bool was = p.usesTriggerEvents && p.triggerInside[q] != 0;
+        const bool was = p.usesTriggerEvents && events.GetBit(q);
         if (inside == TriggerModule::kCallback && o.inside)
-            m_TriggerLists[kInsideList].push_back((int32_t)q);
+            events.inside.push_back((int32_t)q);
         if (outside == TriggerModule::kCallback && !o.inside)
-            m_TriggerLists[kOutsideList].push_back((int32_t)q);
+            events.outside.push_back((int32_t)q);
         if (enter == TriggerModule::kCallback && o.inside && !was)
-            m_TriggerLists[kEnterList].push_back((int32_t)q);
+            events.enter.push_back((int32_t)q);
         if (exit == TriggerModule::kCallback && !o.inside && was)
-            m_TriggerLists[kExitList].push_back((int32_t)q);
+            events.exit.push_back((int32_t)q);
         if (exit == TriggerModule::kKill && !o.inside && was)
             Kill(p, q);
         if (bits)
-            p.triggerInside[q] = o.inside ? 1u : 0u;
+            events.SetBit(q, o.inside);
         if ((inside == TriggerModule::kKill || enter == TriggerModule::kKill) && o.inside)
             Kill(p, q);
         if (outside == TriggerModule::kKill && !o.inside)
@@ -171,8 +165,7 @@ void ParticleSystem::SendTriggerMessages()
         }
         p.array_resize(count);
     }
-    for (dynamic_array<int32_t>& list : m_TriggerLists)
-        list.resize_uninitialized(0);
+    m_Particles->triggerEvents.Clear();
 }
 
 int ParticleSystem::GetSafeTriggerParticlesSize(int type) const
@@ -181,7 +174,7 @@ int ParticleSystem::GetSafeTriggerParticlesSize(int type) const
         return 0;
     const TriggerModule& trigger = *m_Trigger;
     const int actions[4] = {trigger.inside, trigger.outside, trigger.enter, trigger.exit};
-    return actions[type] == TriggerModule::kCallback ? (int)m_TriggerLists[type].size() : 0;
+    return actions[type] == TriggerModule::kCallback ? (int)m_Particles->triggerEvents.List(type).size() : 0;
 }
 
 int ParticleSystem::GetTriggerParticlesExternal(int type, ParticleSystemParticle* buffer, int count) const
@@ -190,7 +183,7 @@ int ParticleSystem::GetTriggerParticlesExternal(int type, ParticleSystemParticle
     int written = 0;
     for (int i = 0; i < n; ++i)
     {
-        const size_t index = (size_t)m_TriggerLists[type][i];
+        const size_t index = (size_t)m_Particles->triggerEvents.List(type)[i];
         // A handler may have shrunk the storage since the list was made.
         if (index < m_Particles->array_size())
             m_Particles->CopyToArrayAOS(buffer + written++, 1, index);

@@ -31,6 +31,9 @@ struct Storage
             r.startLifetime = lifetime;
             r.lifetime = lifetime * (1.0f - age * 0.01f);
         }
+        // Every channel a module may write.
+        p.SetUsesRotationalSpeed();
+        p.SetUsesInitialVelocity();
         p.AddParticles(records.data(), records.size(), Vector3f(0.0f, 0.0f, 0.0f));
         for (size_t i = 0; i < records.size(); ++i)
             p.agePercent[i] = age;

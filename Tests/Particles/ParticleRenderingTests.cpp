@@ -311,13 +311,21 @@ TEST(ParticleSort, SortModesDrawFarthestOrOldestOrYoungestFirstAndEveryChannelMo
             particles.invStartLifetime[i] = 2.0f + (float)i;
         }
         particles.SetUsesAxisOfRotation();
+        particles.SetUsesRotationalSpeed();
         particles.SetUses3DRotation();
         particles.SetUses3DSize();
+        particles.SetUsesInitialVelocity();
+        particles.SetUsesEmitAccumulator(2);
+        particles.SetUsesTriggerEvents(true);
         for (int i = 0; i < 3; ++i)
         {
             particles.axisOfRotation.assign(i, Vector3f(0.0f, 0.0f, (float)i));
             particles.rotation.x[i] = particles.angularVelocity.y[i] = 10.0f + (float)i;
+            particles.angularVelocity.z[i] = 30.0f + (float)i;
             particles.sizeZ[i] = 20.0f + (float)i;
+            particles.initialVelocity.assign(i, Vector3f((float)i, 0.0f, 0.0f));
+            particles.emitAccumulator[1][i] = 0.25f * (float)i;
+            particles.triggerEvents.SetBit(i, i == 1);
         }
         Sort(Matrix4x4f::identity, Matrix4x4f::identity, particles, c.mode);
         for (int slot = 0; slot < 3; ++slot)
@@ -338,27 +346,56 @@ TEST(ParticleSort, SortModesDrawFarthestOrOldestOrYoungestFirstAndEveryChannelMo
             EXPECT_EQ(20.0f + (float)from, particles.sizeZ[slot]) << c.mode;
             // The y size came from x when the channel came on.
             EXPECT_EQ(1.0f + (float)from, particles.sizeY[slot]) << c.mode;
+            EXPECT_EQ(30.0f + (float)from, particles.angularVelocity.z[slot]) << c.mode;
+            EXPECT_EQ((float)from, particles.initialVelocity.x[slot]) << c.mode;
+            EXPECT_EQ(0.25f * (float)from, particles.emitAccumulator[1][slot]) << c.mode;
+            EXPECT_EQ(from == 1, particles.triggerEvents.GetBit(slot)) << c.mode;
         }
     }
 }
 
-TEST(ParticleSort, ManyParticlesSortWithTheirKeysOffTheStack)
+TEST(ParticleSort, EachSetOfTheRareChannelsMovesWithItsParticleInPlaceAndOffTheStack)
 {
-    ParticleSystemParticles particles;
-    const int n = 1000;
-    particles.array_resize(n);
-    for (int i = 0; i < n; ++i)
-    {
-        particles.position.assign(i, Vector3f(0.0f, 0.0f, 0.0f));
-        particles.agePercent[i] = (float)((i * 37) % n) * 0.1f;
-        particles.randomSeed[i] = (uint32_t)((i * 37) % n);
-    }
-    Sort(Matrix4x4f::identity, Matrix4x4f::identity, particles, kParticleSortYoungestOnTop);
-    for (int i = 0; i < n; ++i)
-    {
-        EXPECT_EQ((uint32_t)(n - 1 - i), particles.randomSeed[i]) << i;
-        EXPECT_EQ(particles.randomSeed[i] * 0.1f, particles.agePercent[i]);
-    }
+    // 100 particles permute in place, 1000 through the spare array; the trigger bits of 1000 end in
+    // a partly used word whose bits above the count stay as they were.
+    for (int n : {100, 1000})
+        for (int channels = 0; channels < 8; ++channels)
+        {
+            const bool axis = (channels & 4) != 0, initial = (channels & 2) != 0, trigger = (channels & 1) != 0;
+            ParticleSystemParticles particles;
+            particles.array_resize(n);
+            if (axis)
+                particles.SetUsesAxisOfRotation();
+            if (initial)
+                particles.SetUsesInitialVelocity();
+            particles.SetUsesTriggerEvents(trigger);
+            for (int i = 0; i < n; ++i)
+            {
+                const int key = (i * 37) % n;
+                particles.position.assign(i, Vector3f(0.0f, 0.0f, 0.0f));
+                particles.agePercent[i] = (float)key * 0.1f;
+                particles.randomSeed[i] = (uint32_t)key;
+                if (axis)
+                    particles.axisOfRotation.x[i] = (float)key;
+                if (initial)
+                    particles.initialVelocity.z[i] = (float)key;
+                if (trigger)
+                    particles.triggerEvents.SetBit(i, key % 3 == 0);
+            }
+            if (trigger)
+                particles.triggerEvents.bits.back() |= 0x80000000u;
+            Sort(Matrix4x4f::identity, Matrix4x4f::identity, particles, kParticleSortYoungestOnTop);
+            for (int i = 0; i < n; ++i)
+            {
+                const uint32_t key = (uint32_t)(n - 1 - i);
+                ASSERT_EQ(key, particles.randomSeed[i]) << n << " " << channels << " " << i;
+                EXPECT_EQ((float)key * 0.1f, particles.agePercent[i]);
+                EXPECT_EQ(axis ? (float)key : 0.0f, axis ? particles.axisOfRotation.x[i] : 0.0f);
+                EXPECT_EQ(initial ? (float)key : 0.0f, initial ? particles.initialVelocity.z[i] : 0.0f);
+                EXPECT_EQ(trigger && key % 3 == 0, trigger && particles.triggerEvents.GetBit(i)) << n << " " << i;
+            }
+            EXPECT_EQ(trigger, trigger && (particles.triggerEvents.bits.back() & 0x80000000u) != 0) << n;
+        }
 }
 
 class ParticleGeometryTest : public ParticleTestSupport::ParticleGeometryFixture

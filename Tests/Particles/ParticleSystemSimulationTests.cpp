@@ -520,3 +520,114 @@ TEST_F(ParticleSystemSimulationTest, EveryModuleOnWithHostileSettingsPlaysTenFra
     EXPECT_LT(shape.type, (int)ShapeModule::kShapeTypeCount);
     EXPECT_GE(limit.dampen, 0.0f);
 }
+
+TEST(ParticleStorage, ChannelSwitchesFillTheirArraysAndRecordsReadOnlyWhatIsKept)
+{
+    ParticleSystemParticles p;
+    ParticleSystemParticle in[3];
+    std::memset(in, 0, sizeof(in));
+    for (int i = 0; i < 3; ++i)
+    {
+        in[i].size = Vector3f(1, 1, 1);
+        in[i].startLifetime = in[i].lifetime = 2.0f;
+        in[i].angularVelocity = Vector3f(1, 2, 3);
+        in[i].initialVelocity = Vector3f(4, 5, 6);
+        in[i].emitAccumulator[0] = in[i].emitAccumulator[1] = 0.5f;
+    }
+    p.AddParticles(in, 3, Vector3f(7, 8, 9));
+    // Without the channels a record reads zero initial velocity and accumulators and keeps the
+    // caller's angular velocity.
+    ParticleSystemParticle out;
+    std::memset(&out, 0, sizeof(out));
+    out.angularVelocity = Vector3f(-1, -2, -3);
+    p.CopyToArrayAOS(&out, 1, 1);
+    EXPECT_EQ(Vector3f(0, 0, 0), out.initialVelocity);
+    EXPECT_EQ(Vector3f(-1, -2, -3), out.angularVelocity);
+    EXPECT_EQ(0.0f, out.emitAccumulator[0]);
+    EXPECT_EQ(1.0f, out.size.x);
+
+    // Speed before 3D rotation: the 3D switch brings the speed's x and y, every one zero-filled.
+    p.SetUsesRotationalSpeed();
+    p.SetUses3DRotation();
+    p.SetUsesInitialVelocity();
+    p.SetUsesEmitAccumulator(2);
+    p.SetUsesTriggerEvents(true);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(Vector3f(0, 0, 0), p.angularVelocity.Get(i));
+        EXPECT_EQ(Vector3f(0, 0, 0), p.initialVelocity.Get(i));
+        EXPECT_EQ(0.0f, p.emitAccumulator[1][i]);
+        EXPECT_FALSE(p.triggerEvents.GetBit(i));
+    }
+    // New particles take the call's emitter velocity, no accumulation and a clear bit.
+    p.triggerEvents.SetBit(3, true); // beyond the count: meaningless until a particle is there
+    p.AddParticles(in, 1, Vector3f(7, 8, 9));
+    EXPECT_EQ(Vector3f(7, 8, 9), p.initialVelocity.Get(3));
+    EXPECT_EQ(Vector3f(1, 2, 3), p.angularVelocity.Get(3));
+    EXPECT_EQ(0.0f, p.emitAccumulator[0][3]);
+    EXPECT_FALSE(p.triggerEvents.GetBit(3));
+    p.CopyToArrayAOS(&out, 1, 3);
+    EXPECT_EQ(Vector3f(7, 8, 9), out.initialVelocity);
+    EXPECT_EQ(Vector3f(1, 2, 3), out.angularVelocity);
+
+    // One accumulator kept, then two again: the second starts from zero.
+    p.emitAccumulator[1][0] = 0.75f;
+    p.SetUsesEmitAccumulator(1);
+    p.CopyToArrayAOS(&out, 1, 0);
+    EXPECT_EQ(0.0f, out.emitAccumulator[1]);
+    p.SetUsesEmitAccumulator(2);
+    EXPECT_EQ(0.0f, p.emitAccumulator[1][0]);
+
+    // Assignment leaves the destination's bit; the trigger swap exchanges bits, the plain one not.
+    p.triggerEvents.SetBit(0, true);
+    p.element_assign(1, 0);
+    EXPECT_FALSE(p.triggerEvents.GetBit(1));
+    p.initialVelocity.x[0] = 1.0f;
+    p.element_swap<false, false, false>(0, 1);
+    EXPECT_TRUE(p.triggerEvents.GetBit(0));
+    EXPECT_EQ(1.0f, p.initialVelocity.x[0]); // the initial velocity takes part only by its flag
+    p.element_swap<false, true, true>(0, 1);
+    EXPECT_FALSE(p.triggerEvents.GetBit(0));
+    EXPECT_TRUE(p.triggerEvents.GetBit(1));
+    EXPECT_EQ(1.0f, p.initialVelocity.x[1]);
+    // Resizing to the count leaves the bits; growing adds clear ones; switching off frees them.
+    p.array_resize(4);
+    EXPECT_TRUE(p.triggerEvents.GetBit(1));
+    // A slot given up and taken again starts clear, or its new particle would exit at once.
+    p.triggerEvents.SetBit(2, true);
+    p.array_resize(2);
+    p.array_resize(4);
+    EXPECT_FALSE(p.triggerEvents.GetBit(2));
+    EXPECT_TRUE(p.triggerEvents.GetBit(1));
+    p.triggerEvents.SetBit(40, false); // the grown word must exist
+    p.array_resize(70);
+    EXPECT_FALSE(p.triggerEvents.GetBit(69));
+    p.SetUsesTriggerEvents(false);
+    EXPECT_EQ(0u, p.triggerEvents.bits.size());
+}
+
+TEST_F(ParticleSystemSimulationTest, ModulesSwitchOnTheChannelsTheyWriteAndOneEnabledBetweenUpdatesWritesNothingPastThem)
+{
+    ParticleSystem& system = NewSystem();
+    system.SetEmissionRate(0.0f);
+    system.Play();
+    system.Emit(10);
+    ParticleSystemParticles& p = system.GetParticles();
+    EXPECT_FALSE(p.usesRotationalSpeed);
+    EXPECT_FALSE(p.usesInitialVelocity);
+    // Switched on after the channels were chosen: the next emission into the live storage must
+    // neither write the absent arrays nor turn anything yet.
+    system.GetRotationModule().SetEnabled(true);
+    InheritVelocityModule& inherit = system.GetInheritVelocityModule();
+    inherit.SetEnabled(true);
+    inherit.SetMode(0);
+    inherit.GetCurve().SetMinMaxState(kMMCCurve); // a curve: read at every step
+    system.Emit(5);
+    ASSERT_EQ(15, system.GetParticleCount());
+    Frame(0.02f);
+    EXPECT_TRUE(p.usesRotationalSpeed);
+    EXPECT_TRUE(p.usesInitialVelocity);
+    const float rotation0 = p.rotation.z[0];
+    Frame(0.02f);
+    EXPECT_NEAR(0.7853982f * 0.02f, std::fabs(p.rotation.z[0] - rotation0), 1e-4f);
+}

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
@@ -92,11 +93,15 @@ struct AnimatorStep
     float minX, minY, minZ, maxX, maxY, maxZ;
 };
 
-// One instance with colour keys and one without, so that the loop without tests nothing per particle.
-template<bool AnimateColor>
+// One instance with colour keys and one without, so that the loop without tests nothing per particle;
+// and without random force or turn (the usual case) their zeros are constants of the instance: the
+// same arithmetic, but the registers the loop ran short of are free.
+template<bool AnimateColor, bool RandomForce, bool Turn>
 size_t AnimateParticles(LegacyParticle* data, size_t count, AnimatorStep& step)
 {
     AnimatorStep m = step;
+    const Vector3f rf = RandomForce ? m.rf : Vector3f(0.0f, 0.0f, 0.0f);
+    const Vector3f axis = Turn ? m.axis : Vector3f(0.0f, 0.0f, 0.0f);
     for (size_t i = 0; i < count;)
     {
         LegacyParticle& p = data[i];
@@ -118,15 +123,26 @@ size_t AnimateParticles(LegacyParticle* data, size_t count, AnimatorStep& step)
         }
         // Component by component (as vectors the compiler packed and unpacked pairs every particle):
         // damp, force, random force, the turn about the axis, move, grow, bounds, spin.
-        const float rx = RangedRandom(m.r, -m.rf.x, m.rf.x);
-        const float ry = RangedRandom(m.r, -m.rf.y, m.rf.y);
-        const float rz = RangedRandom(m.r, -m.rf.z, m.rf.z);
+        float rx = 0.0f, ry = 0.0f, rz = 0.0f;
+        if (RandomForce)
+        {
+            rx = RangedRandom(m.r, -rf.x, rf.x);
+            ry = RangedRandom(m.r, -rf.y, rf.y);
+            rz = RangedRandom(m.r, -rf.z, rf.z);
+        }
+        else
+        {
+            // A draw in [0, 1] over a range of +0 gives +0: the draws are only taken.
+            m.r.Get();
+            m.r.Get();
+            m.r.Get();
+        }
         const float dx = p.velocity.x * m.damp + m.f.x + rx;
         const float dy = p.velocity.y * m.damp + m.f.y + ry;
         const float dz = p.velocity.z * m.damp + m.f.z + rz;
-        const float vx = dx + (m.axis.y * dz - m.axis.z * dy);
-        const float vy = dy + (m.axis.z * dx - m.axis.x * dz);
-        const float vz = dz + (m.axis.x * dy - m.axis.y * dx);
+        const float vx = dx + (axis.y * dz - axis.z * dy);
+        const float vy = dy + (axis.z * dx - axis.x * dz);
+        const float vz = dz + (axis.x * dy - axis.y * dx);
         p.velocity.x = vx;
         p.velocity.y = vy;
         p.velocity.z = vz;
@@ -181,8 +197,20 @@ void ParticleAnimator::UpdateParticles(LegacyParticleArray& particles, PrivatePa
     step.maxX = startMax.x;
     step.maxY = startMax.y;
     step.maxZ = startMax.z;
-    const size_t count = m_DoesAnimateColor ? AnimateParticles<true>(particles.data(), particles.size(), step)
-                                            : AnimateParticles<false>(particles.data(), particles.size(), step);
+    using Animate = size_t (*)(LegacyParticle*, size_t, AnimatorStep&);
+    static const Animate kInstances[8] = {AnimateParticles<false, false, false>, AnimateParticles<false, false, true>,
+                                          AnimateParticles<false, true, false>,  AnimateParticles<false, true, true>,
+                                          AnimateParticles<true, false, false>,  AnimateParticles<true, false, true>,
+                                          AnimateParticles<true, true, false>,   AnimateParticles<true, true, true>};
+    // Only a positive zero has the constant's arithmetic (a negative one turns the signs of zeros).
+    const auto zeros = [](const Vector3f& v) {
+        const Vector3f zero(0.0f, 0.0f, 0.0f);
+        return std::memcmp(&v, &zero, sizeof(v)) == 0;
+    };
+    const bool randomForce = !zeros(rf);
+    const bool turn = !zeros(axis);
+    const int which = (m_DoesAnimateColor ? 4 : 0) | (randomForce ? 2 : 0) | (turn ? 1 : 0);
+    const size_t count = kInstances[which](particles.data(), particles.size(), step);
     shared = step.r;
     info.aabb = MinMaxAABB(Vector3f(step.minX, step.minY, step.minZ), Vector3f(step.maxX, step.maxY, step.maxZ));
     particles.resize_uninitialized(count);

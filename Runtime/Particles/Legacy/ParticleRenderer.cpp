@@ -122,6 +122,119 @@ inline __attribute__((always_inline)) void WriteQuad(LegacyParticleVertex* out, 
         f[8] = vs[c];
     }
 }
+// Everything the quad loop reads besides the particles, copied into the loop's locals.
+struct LegacyQuadFrame
+{
+    QuadLimits limits;
+    float model[16], viewMatrix[16], toWorld[16];
+    Vector3f right, up, cameraZ, cameraVelocity;
+    float velocityScale, lengthScale;
+    const Rectf* frames;
+    int frameCount, totalFrames;
+};
+
+// One instance a mode and sheet use, so that the particle loop tests neither.
+template<int Mode, bool Sheet>
+void WriteLegacyQuads(const LegacyQuadFrame& frame, const LegacyParticle* particles, int count, LegacyParticleVertex* out)
+{
+    const QuadLimits limits = frame.limits;
+    float model[16], viewMatrix[16], toWorld[16];
+    std::memcpy(model, frame.model, sizeof(model));
+    std::memcpy(viewMatrix, frame.viewMatrix, sizeof(viewMatrix));
+    std::memcpy(toWorld, frame.toWorld, sizeof(toWorld));
+    const Vector3f right = frame.right, up = frame.up, cameraZ = frame.cameraZ, cameraVelocity = frame.cameraVelocity;
+    const float velocityScale = frame.velocityScale, lengthScale = frame.lengthScale;
+    const Rectf* const frames = frame.frames;
+    const int frameCount = frame.frameCount, totalFrames = frame.totalFrames;
+    bool rotated = false;
+    for (int i = 0; i < count; ++i, out += 4)
+    {
+        const LegacyParticle& particle = particles[i];
+        Rectf uv(0.0f, 0.0f, 1.0f, 1.0f);
+        if (Sheet)
+        {
+            float t = particle.startEnergy != 0.0f ? particle.energy / particle.startEnergy : 0.0f;
+            t = std::isfinite(t) ? std::min(std::max(t, 0.0f), 1.0f) : 0.0f;
+            const float frame = (1.0f - t) * (float)totalFrames;
+            const int index = std::isfinite(frame) && frame >= 0.0f && frame < 2147483520.0f ? (int)frame : 0;
+            uv = frames[index % frameCount];
+        }
+        Vector3f corners[4];
+        const float size = particle.size;
+        if (Mode == kLegacyRenderStretchedAhead || Mode == kLegacyRenderStretchedBehind)
+        {
+            const Vector3f dv = particle.velocity - cameraVelocity;
+            const float sq = Dot(dv, dv);
+            const Vector3f stretch =
+                sq > 1e-5f ? dv * (velocityScale + FastInvSqrt(sq) * size * lengthScale) : Vector3f(0.0f, 0.0f, 0.0f);
+            const Vector3f head = TransformPoint(viewMatrix, particle.position);
+            Vector2f p;
+            Vector3f tail;
+            if (Mode == kLegacyRenderStretchedAhead)
+            {
+                tail = TransformPoint(viewMatrix, particle.position + stretch);
+                float dx = tail.x - head.x, dy = tail.y - head.y;
+                if (dx * dx + dy * dy < 1e-5f)
+                {
+                    dx = 1.0f;
+                    dy = 0.0f;
+                }
+                const float halfWidth = ClampedSize(limits, tail.z, size) * 0.5f * FastInvSqrt(dx * dx + dy * dy);
+                p = Vector2f(-dy * halfWidth, dx * halfWidth);
+            }
+            else
+            {
+                tail = TransformPoint(viewMatrix, particle.position - stretch);
+                const Vector3f c = Cross(head, head - tail);
+                const float scale = FastInvSqrt(c.x * c.x + c.y * c.y) * ClampedSize(limits, tail.z, size) * 0.5f;
+                p = Vector2f(c.x * scale, c.y * scale);
+            }
+            corners[0] = TransformPoint(toWorld, Vector3f(head.x + p.x, head.y + p.y, head.z));
+            corners[1] = TransformPoint(toWorld, Vector3f(tail.x + p.x, tail.y + p.y, tail.z));
+            corners[2] = TransformPoint(toWorld, Vector3f(tail.x - p.x, tail.y - p.y, tail.z));
+            corners[3] = TransformPoint(toWorld, Vector3f(head.x - p.x, head.y - p.y, head.z));
+        }
+        else
+        {
+            const Vector3f position = TransformPoint(model, particle.position);
+            // Once a particle of the draw turned, the later ones take the turned corners too.
+            rotated = rotated || particle.rotation != 0.0f;
+            if (!rotated)
+            {
+                const float depth = Depth(limits, position) - (Mode == kLegacyRenderHorizontal ? kHalfSqrt2 * size : 0.0f);
+                const float h = ClampedSize(limits, depth, size) * 0.5f;
+                const Vector3f r = right * h, u = up * h;
+                corners[0] = position - r + u;
+                corners[1] = position + r + u;
+                corners[2] = position + r - u;
+                corners[3] = position - r - u;
+            }
+            else
+            {
+                const float h = ClampedSize(limits, Depth(limits, position), size) * 0.5f;
+                const float c = std::cos(particle.rotation), s = std::sin(particle.rotation);
+                if (Mode == kLegacyRenderBillboard)
+                {
+                    const Vector3f r = (right * c - up * s) * h, u = (up * c + right * s) * h;
+                    corners[0] = position - r + u;
+                    corners[1] = position + r + u;
+                    corners[2] = position + r - u;
+                    corners[3] = position - r - u;
+                }
+                else
+                {
+                    const Vector3f r = right * h, u = up * h;
+                    corners[0] = position + r * c + u * s;
+                    corners[1] = position + u * c - r * s;
+                    corners[2] = position - r * c - u * s;
+                    corners[3] = position - u * c + r * s;
+                }
+            }
+        }
+        WriteQuad(out, corners, cameraZ, particle.color, uv);
+    }
+}
+
 } // namespace
 
 void GenerateLegacyParticleQuads(const ParticleRendererNodeData& d, uint8_t* vertexBytes)
@@ -185,100 +298,40 @@ void GenerateLegacyParticleQuads(const ParticleRendererNodeData& d, uint8_t* ver
     limits.maxSizeDepthFactor = d.maxSizeDepthFactor;
     for (int c = 0; c < 4; ++c)
         limits.depthRow[c] = d.worldToCamera.Get(2, c);
-    float model[16], viewMatrix[16], toWorld[16];
-    std::memcpy(model, m.GetPtr(), sizeof(model));
-    std::memcpy(viewMatrix, view.GetPtr(), sizeof(viewMatrix));
-    std::memcpy(toWorld, cameraToWorld.GetPtr(), sizeof(toWorld));
-    const int count = d.particleCount, frameCount = d.frameCount, totalFrames = d.totalFrames;
-    const Rectf* const frames = d.frames;
-    const Vector3f cameraVelocity = d.cameraVelocity * d.cameraVelocityScale;
-    const float velocityScale = d.velocityScale, lengthScale = d.lengthScale;
-    bool rotated = false;
-    for (int i = 0; i < count; ++i, out += 4)
+    LegacyQuadFrame frame;
+    frame.limits = limits;
+    std::memcpy(frame.model, m.GetPtr(), sizeof(frame.model));
+    std::memcpy(frame.viewMatrix, view.GetPtr(), sizeof(frame.viewMatrix));
+    std::memcpy(frame.toWorld, cameraToWorld.GetPtr(), sizeof(frame.toWorld));
+    frame.right = right;
+    frame.up = up;
+    frame.cameraZ = cameraZ;
+    frame.cameraVelocity = d.cameraVelocity * d.cameraVelocityScale;
+    frame.velocityScale = d.velocityScale;
+    frame.lengthScale = d.lengthScale;
+    frame.frames = d.frames;
+    frame.frameCount = d.frameCount;
+    frame.totalFrames = d.totalFrames;
+    const bool sheet = d.frameCount > 0 && d.frames != nullptr;
+    const int count = d.particleCount;
+    switch (mode)
     {
-        const LegacyParticle& particle = particles[i];
-        Rectf uv(0.0f, 0.0f, 1.0f, 1.0f);
-        if (frameCount > 0 && frames != nullptr)
-        {
-            float t = particle.startEnergy != 0.0f ? particle.energy / particle.startEnergy : 0.0f;
-            t = std::isfinite(t) ? std::min(std::max(t, 0.0f), 1.0f) : 0.0f;
-            const float frame = (1.0f - t) * (float)totalFrames;
-            const int index = std::isfinite(frame) && frame >= 0.0f && frame < 2147483520.0f ? (int)frame : 0;
-            uv = frames[index % frameCount];
-        }
-        Vector3f corners[4];
-        const float size = particle.size;
-        if (mode == kLegacyRenderStretchedAhead || mode == kLegacyRenderStretchedBehind)
-        {
-            const Vector3f dv = particle.velocity - cameraVelocity;
-            const float sq = Dot(dv, dv);
-            const Vector3f stretch =
-                sq > 1e-5f ? dv * (velocityScale + FastInvSqrt(sq) * size * lengthScale) : Vector3f(0.0f, 0.0f, 0.0f);
-            const Vector3f head = TransformPoint(viewMatrix, particle.position);
-            Vector2f p;
-            Vector3f tail;
-            if (mode == kLegacyRenderStretchedAhead)
-            {
-                tail = TransformPoint(viewMatrix, particle.position + stretch);
-                float dx = tail.x - head.x, dy = tail.y - head.y;
-                if (dx * dx + dy * dy < 1e-5f)
-                {
-                    dx = 1.0f;
-                    dy = 0.0f;
-                }
-                const float halfWidth = ClampedSize(limits, tail.z, size) * 0.5f * FastInvSqrt(dx * dx + dy * dy);
-                p = Vector2f(-dy * halfWidth, dx * halfWidth);
-            }
-            else
-            {
-                tail = TransformPoint(viewMatrix, particle.position - stretch);
-                const Vector3f c = Cross(head, head - tail);
-                const float scale = FastInvSqrt(c.x * c.x + c.y * c.y) * ClampedSize(limits, tail.z, size) * 0.5f;
-                p = Vector2f(c.x * scale, c.y * scale);
-            }
-            corners[0] = TransformPoint(toWorld, Vector3f(head.x + p.x, head.y + p.y, head.z));
-            corners[1] = TransformPoint(toWorld, Vector3f(tail.x + p.x, tail.y + p.y, tail.z));
-            corners[2] = TransformPoint(toWorld, Vector3f(tail.x - p.x, tail.y - p.y, tail.z));
-            corners[3] = TransformPoint(toWorld, Vector3f(head.x - p.x, head.y - p.y, head.z));
-        }
-        else
-        {
-            const Vector3f position = TransformPoint(model, particle.position);
-            // Once a particle of the draw turned, the later ones take the turned corners too.
-            rotated = rotated || particle.rotation != 0.0f;
-            if (!rotated)
-            {
-                const float depth = Depth(limits, position) - (mode == kLegacyRenderHorizontal ? kHalfSqrt2 * size : 0.0f);
-                const float h = ClampedSize(limits, depth, size) * 0.5f;
-                const Vector3f r = right * h, u = up * h;
-                corners[0] = position - r + u;
-                corners[1] = position + r + u;
-                corners[2] = position + r - u;
-                corners[3] = position - r - u;
-            }
-            else
-            {
-                const float h = ClampedSize(limits, Depth(limits, position), size) * 0.5f;
-                const float c = std::cos(particle.rotation), s = std::sin(particle.rotation);
-                if (mode == kLegacyRenderBillboard)
-                {
-                    const Vector3f r = (right * c - up * s) * h, u = (up * c + right * s) * h;
-                    corners[0] = position - r + u;
-                    corners[1] = position + r + u;
-                    corners[2] = position + r - u;
-                    corners[3] = position - r - u;
-                }
-                else
-                {
-                    const Vector3f r = right * h, u = up * h;
-                    corners[0] = position + r * c + u * s;
-                    corners[1] = position + u * c - r * s;
-                    corners[2] = position - r * c - u * s;
-                    corners[3] = position - u * c + r * s;
-                }
-            }
-        }
-        WriteQuad(out, corners, cameraZ, particle.color, uv);
+    case kLegacyRenderStretchedAhead:
+        sheet ? WriteLegacyQuads<kLegacyRenderStretchedAhead, true>(frame, particles, count, out)
+              : WriteLegacyQuads<kLegacyRenderStretchedAhead, false>(frame, particles, count, out);
+        break;
+    case kLegacyRenderStretchedBehind:
+        sheet ? WriteLegacyQuads<kLegacyRenderStretchedBehind, true>(frame, particles, count, out)
+              : WriteLegacyQuads<kLegacyRenderStretchedBehind, false>(frame, particles, count, out);
+        break;
+    case kLegacyRenderHorizontal:
+        sheet ? WriteLegacyQuads<kLegacyRenderHorizontal, true>(frame, particles, count, out)
+              : WriteLegacyQuads<kLegacyRenderHorizontal, false>(frame, particles, count, out);
+        break;
+    default:
+        sheet ? WriteLegacyQuads<kLegacyRenderBillboard, true>(frame, particles, count, out)
+              : WriteLegacyQuads<kLegacyRenderBillboard, false>(frame, particles, count, out);
+        break;
     }
 }
 

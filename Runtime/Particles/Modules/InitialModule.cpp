@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Startup/PhysicsInterface.h"
@@ -88,6 +89,10 @@ void InitialModule::Start(const ParticleSystemReadOnlyState& readOnly, ParticleS
         const float inverse = 1.0f / std::max(m_Lifetime.GetScalar(), 1e-5f);
         const float startSize = std::max(m_Size.GetScalar(), 0.0f);
         const float startRotation = m_Rotation.GetScalar();
+        // The generator's draws form one chain, each waiting on the last; everything else a
+        // particle needs is independent of it and fills the time between draws.
+        uint32_t colourWord;
+        std::memcpy(&colourWord, &colour, sizeof(colourWord));
         for (size_t q = fromIndex; q < count; ++q)
         {
             random.Get();
@@ -99,11 +104,10 @@ void InitialModule::Start(const ParticleSystemReadOnlyState& readOnly, ParticleS
             const float s = sign.GetFloat() > randomizeRotation ? 1.0f : -1.0f;
             seeds[q] = seed;
             turn[q] = startRotation * s;
+            inverseLife[q] = inverse;
+            size[q] = startSize;
+            std::memcpy(colors + q, &colourWord, sizeof(colourWord)); // one word store
         }
-        fill(particles.invStartLifetime, inverse);
-        fill(particles.sizeX, startSize);
-        for (size_t q = fromIndex; q < count; ++q)
-            colors[q] = colour;
     }
     else
         for (size_t q = fromIndex; q < count; ++q)
@@ -134,32 +138,33 @@ void InitialModule::Start(const ParticleSystemReadOnlyState& readOnly, ParticleS
                 particles.rotation.y[q] = m_Rotation3D ? Evaluate(m_RotationY, w, rRot) * s : 0.0f;
             }
         }
-    fill(particles.position.x, origin.x);
-    fill(particles.position.y, origin.y);
-    fill(particles.position.z, origin.z);
-    fill(particles.velocity.x, direction.x);
-    fill(particles.velocity.y, direction.y);
-    fill(particles.velocity.z, direction.z);
-    for (ParticleSystemVector3Array* zeroed : {&particles.animatedVelocity, &particles.initialVelocity})
+    const auto fill3 = [&fill](ParticleSystemVector3Array& array, const Vector3f& value) {
+        fill(array.x, value.x);
+        fill(array.y, value.y);
+        fill(array.z, value.z);
+    };
+    const Vector3f zero(0.0f, 0.0f, 0.0f);
+    fill3(particles.position, origin);
+    fill3(particles.velocity, direction);
+    fill3(particles.animatedVelocity, zero);
+    if (particles.usesInitialVelocity)
+        fill3(particles.initialVelocity, zero);
+    if (particles.usesRotationalSpeed)
     {
-        fill(zeroed->x, 0.0f);
-        fill(zeroed->y, 0.0f);
-        fill(zeroed->z, 0.0f);
-    }
-    fill(particles.angularVelocity.z, 0.0f);
-    if (particles.uses3DRotation)
-    {
-        fill(particles.angularVelocity.x, 0.0f);
-        fill(particles.angularVelocity.y, 0.0f);
+        fill(particles.angularVelocity.z, 0.0f);
+        if (particles.uses3DRotation)
+        {
+            fill(particles.angularVelocity.x, 0.0f);
+            fill(particles.angularVelocity.y, 0.0f);
+        }
     }
     if (particles.usesAxisOfRotation)
-    {
-        fill(particles.axisOfRotation.x, 0.0f);
-        fill(particles.axisOfRotation.y, 0.0f);
-        fill(particles.axisOfRotation.z, 1.0f);
-    }
-    fill(particles.emitAccumulator[0], 0.0f);
-    fill(particles.emitAccumulator[1], 0.0f);
+        fill3(particles.axisOfRotation, Vector3f(0.0f, 0.0f, 1.0f));
+    for (int k = 0; k < particles.numEmitAccumulators; ++k)
+        fill(particles.emitAccumulator[k], 0.0f);
+    if (particles.usesTriggerEvents)
+        for (size_t q = fromIndex; q < count; ++q)
+            particles.triggerEvents.SetBit(q, false);
     fill(particles.agePercent, 0.0f);
     m_Random = random;
 }

@@ -147,7 +147,7 @@ void InheritVelocityModule::Update(const ParticleSystemReadOnlyState& readOnly, 
     const short curveMode = m_Curve.GetMinMaxState();
     const bool current = m_Mode == 1;
     // Initial-mode constants were added once at birth.
-    if (!current && (curveMode == kMMCScalar || curveMode == kMMCTwoConstants))
+    if (!current && (curveMode == kMMCScalar || curveMode == kMMCTwoConstants || !p.usesInitialVelocity))
         return;
     for (size_t q = from; q < to; ++q)
     {
@@ -171,7 +171,7 @@ void InheritVelocityModule::Start(const ParticleSystemReadOnlyState& readOnly, c
         if (curveMode == kMMCScalar || curveMode == kMMCTwoConstants)
             p.velocity.increment(q, state.emitterVelocity *
                                         Evaluate(m_Curve, w, GenerateRandom(p.randomSeed[q] + kParticleSystemInheritVelocityRandomOffset)));
-        else
+        else if (p.usesInitialVelocity)
             p.initialVelocity.assign(q, state.emitterVelocity);
     }
 }

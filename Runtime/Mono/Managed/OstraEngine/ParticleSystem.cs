@@ -174,19 +174,21 @@ namespace OstraEngine
             public uint randomSeed { get { return m_Particle.randomSeed; } set { m_Particle.randomSeed = value; m_RandomSeedSet = true; } }
         }
 
+        // The module structures' accessors are each one internal call; they are inlined into their
+        // callers, since the managed call into the accessor cost as much as the internal call.
         public struct EmissionModule
         {
             ParticleSystem m_ParticleSystem;
             internal EmissionModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
-            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public bool enabled { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetEnabled(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetEnabled(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetEnabled(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetEnabled(ParticleSystem system);
-            public int type { get { return GetType(m_ParticleSystem); } set { SetType(m_ParticleSystem, value); } }
+            public int type { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetType(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetType(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetType(ParticleSystem system, int value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetType(ParticleSystem system);
             public int burstCount { get { return GetBurstCount(m_ParticleSystem); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetBurstCount(ParticleSystem system);
-            public MinMaxCurve rate { get { MinMaxCurve c = new MinMaxCurve(); GetRate(m_ParticleSystem, ref c); return c; } set { SetRate(m_ParticleSystem, ref value); } }
+            public MinMaxCurve rate { get { MinMaxCurve c = new MinMaxCurve(); GetRate(m_ParticleSystem, ref c); return c; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetRate(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetRate(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetRate(ParticleSystem system, ref MinMaxCurve curve);
             public void SetBursts(Burst[] bursts) { SetBursts(m_ParticleSystem, bursts, bursts.Length); }
@@ -200,52 +202,52 @@ namespace OstraEngine
         {
             ParticleSystem m_ParticleSystem;
             internal ShapeModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
-            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public bool enabled { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetEnabled(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetEnabled(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetEnabled(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetEnabled(ParticleSystem system);
-            public int shapeType { get { return GetShapeType(m_ParticleSystem); } set { SetShapeType(m_ParticleSystem, value); } }
+            public int shapeType { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetShapeType(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetShapeType(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetShapeType(ParticleSystem system, int value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetShapeType(ParticleSystem system);
-            public bool randomDirection { get { return GetRandomDirection(m_ParticleSystem); } set { SetRandomDirection(m_ParticleSystem, value); } }
+            public bool randomDirection { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetRandomDirection(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetRandomDirection(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetRandomDirection(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetRandomDirection(ParticleSystem system);
-            public float radius { get { return GetRadius(m_ParticleSystem); } set { SetRadius(m_ParticleSystem, value); } }
+            public float radius { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetRadius(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetRadius(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetRadius(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern float GetRadius(ParticleSystem system);
-            public float angle { get { return GetAngle(m_ParticleSystem); } set { SetAngle(m_ParticleSystem, value); } }
+            public float angle { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetAngle(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetAngle(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetAngle(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern float GetAngle(ParticleSystem system);
-            public float length { get { return GetLength(m_ParticleSystem); } set { SetLength(m_ParticleSystem, value); } }
+            public float length { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetLength(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetLength(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetLength(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern float GetLength(ParticleSystem system);
-            public Vector3 box { get { Vector3 v; INTERNAL_CALL_GetBox(m_ParticleSystem, out v); return v; } set { INTERNAL_CALL_SetBox(m_ParticleSystem, ref value); } }
+            public Vector3 box { get { Vector3 v; INTERNAL_CALL_GetBox(m_ParticleSystem, out v); return v; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { INTERNAL_CALL_SetBox(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetBox(ParticleSystem system, ref Vector3 value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetBox(ParticleSystem system, out Vector3 value);
-            public int meshShapeType { get { return GetMeshShapeType(m_ParticleSystem); } set { SetMeshShapeType(m_ParticleSystem, value); } }
+            public int meshShapeType { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetMeshShapeType(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetMeshShapeType(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetMeshShapeType(ParticleSystem system, int value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetMeshShapeType(ParticleSystem system);
-            public Mesh mesh { get { return GetMesh(m_ParticleSystem); } set { SetMesh(m_ParticleSystem, value); } }
+            public Mesh mesh { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetMesh(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetMesh(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetMesh(ParticleSystem system, Mesh value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern Mesh GetMesh(ParticleSystem system);
-            public MeshRenderer meshRenderer { get { return GetMeshRenderer(m_ParticleSystem); } set { SetMeshRenderer(m_ParticleSystem, value); } }
+            public MeshRenderer meshRenderer { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetMeshRenderer(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetMeshRenderer(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetMeshRenderer(ParticleSystem system, MeshRenderer value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern MeshRenderer GetMeshRenderer(ParticleSystem system);
-            public SkinnedMeshRenderer skinnedMeshRenderer { get { return GetSkinnedMeshRenderer(m_ParticleSystem); } set { SetSkinnedMeshRenderer(m_ParticleSystem, value); } }
+            public SkinnedMeshRenderer skinnedMeshRenderer { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetSkinnedMeshRenderer(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetSkinnedMeshRenderer(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetSkinnedMeshRenderer(ParticleSystem system, SkinnedMeshRenderer value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern SkinnedMeshRenderer GetSkinnedMeshRenderer(ParticleSystem system);
-            public bool useMeshMaterialIndex { get { return GetUseMeshMaterialIndex(m_ParticleSystem); } set { SetUseMeshMaterialIndex(m_ParticleSystem, value); } }
+            public bool useMeshMaterialIndex { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetUseMeshMaterialIndex(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetUseMeshMaterialIndex(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetUseMeshMaterialIndex(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetUseMeshMaterialIndex(ParticleSystem system);
-            public int meshMaterialIndex { get { return GetMeshMaterialIndex(m_ParticleSystem); } set { SetMeshMaterialIndex(m_ParticleSystem, value); } }
+            public int meshMaterialIndex { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetMeshMaterialIndex(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetMeshMaterialIndex(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetMeshMaterialIndex(ParticleSystem system, int value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetMeshMaterialIndex(ParticleSystem system);
-            public bool useMeshColors { get { return GetUseMeshColors(m_ParticleSystem); } set { SetUseMeshColors(m_ParticleSystem, value); } }
+            public bool useMeshColors { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetUseMeshColors(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetUseMeshColors(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetUseMeshColors(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetUseMeshColors(ParticleSystem system);
-            public float normalOffset { get { return GetNormalOffset(m_ParticleSystem); } set { SetNormalOffset(m_ParticleSystem, value); } }
+            public float normalOffset { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetNormalOffset(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetNormalOffset(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetNormalOffset(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern float GetNormalOffset(ParticleSystem system);
-            public float arc { get { return GetArc(m_ParticleSystem); } set { SetArc(m_ParticleSystem, value); } }
+            public float arc { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetArc(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetArc(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetArc(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern float GetArc(ParticleSystem system);
         }
@@ -254,19 +256,19 @@ namespace OstraEngine
         {
             ParticleSystem m_ParticleSystem;
             internal VelocityOverLifetimeModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
-            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public bool enabled { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetEnabled(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetEnabled(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetEnabled(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetEnabled(ParticleSystem system);
-            public MinMaxCurve x { get { MinMaxCurve c = new MinMaxCurve(); GetX(m_ParticleSystem, ref c); return c; } set { SetX(m_ParticleSystem, ref value); } }
+            public MinMaxCurve x { get { MinMaxCurve c = new MinMaxCurve(); GetX(m_ParticleSystem, ref c); return c; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetX(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetX(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetX(ParticleSystem system, ref MinMaxCurve curve);
-            public MinMaxCurve y { get { MinMaxCurve c = new MinMaxCurve(); GetY(m_ParticleSystem, ref c); return c; } set { SetY(m_ParticleSystem, ref value); } }
+            public MinMaxCurve y { get { MinMaxCurve c = new MinMaxCurve(); GetY(m_ParticleSystem, ref c); return c; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetY(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetY(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetY(ParticleSystem system, ref MinMaxCurve curve);
-            public MinMaxCurve z { get { MinMaxCurve c = new MinMaxCurve(); GetZ(m_ParticleSystem, ref c); return c; } set { SetZ(m_ParticleSystem, ref value); } }
+            public MinMaxCurve z { get { MinMaxCurve c = new MinMaxCurve(); GetZ(m_ParticleSystem, ref c); return c; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetZ(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetZ(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetZ(ParticleSystem system, ref MinMaxCurve curve);
-            public bool worldSpace { get { return GetWorldSpace(m_ParticleSystem); } set { SetWorldSpace(m_ParticleSystem, value); } }
+            public bool worldSpace { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetWorldSpace(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetWorldSpace(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetWorldSpace(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetWorldSpace(ParticleSystem system);
         }
@@ -275,28 +277,28 @@ namespace OstraEngine
         {
             ParticleSystem m_ParticleSystem;
             internal LimitVelocityOverLifetimeModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
-            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public bool enabled { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetEnabled(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetEnabled(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetEnabled(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetEnabled(ParticleSystem system);
-            public MinMaxCurve limitX { get { MinMaxCurve c = new MinMaxCurve(); GetX(m_ParticleSystem, ref c); return c; } set { SetX(m_ParticleSystem, ref value); } }
+            public MinMaxCurve limitX { get { MinMaxCurve c = new MinMaxCurve(); GetX(m_ParticleSystem, ref c); return c; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetX(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetX(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetX(ParticleSystem system, ref MinMaxCurve curve);
-            public MinMaxCurve limitY { get { MinMaxCurve c = new MinMaxCurve(); GetY(m_ParticleSystem, ref c); return c; } set { SetY(m_ParticleSystem, ref value); } }
+            public MinMaxCurve limitY { get { MinMaxCurve c = new MinMaxCurve(); GetY(m_ParticleSystem, ref c); return c; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetY(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetY(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetY(ParticleSystem system, ref MinMaxCurve curve);
-            public MinMaxCurve limitZ { get { MinMaxCurve c = new MinMaxCurve(); GetZ(m_ParticleSystem, ref c); return c; } set { SetZ(m_ParticleSystem, ref value); } }
+            public MinMaxCurve limitZ { get { MinMaxCurve c = new MinMaxCurve(); GetZ(m_ParticleSystem, ref c); return c; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetZ(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetZ(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetZ(ParticleSystem system, ref MinMaxCurve curve);
-            public MinMaxCurve limit { get { MinMaxCurve c = new MinMaxCurve(); GetMagnitude(m_ParticleSystem, ref c); return c; } set { SetMagnitude(m_ParticleSystem, ref value); } }
+            public MinMaxCurve limit { get { MinMaxCurve c = new MinMaxCurve(); GetMagnitude(m_ParticleSystem, ref c); return c; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetMagnitude(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetMagnitude(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetMagnitude(ParticleSystem system, ref MinMaxCurve curve);
-            public float dampen { get { return GetDampen(m_ParticleSystem); } set { SetDampen(m_ParticleSystem, value); } }
+            public float dampen { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetDampen(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetDampen(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetDampen(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern float GetDampen(ParticleSystem system);
-            public bool separateAxes { get { return GetSeparateAxes(m_ParticleSystem); } set { SetSeparateAxes(m_ParticleSystem, value); } }
+            public bool separateAxes { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetSeparateAxes(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetSeparateAxes(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetSeparateAxes(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetSeparateAxes(ParticleSystem system);
-            public bool worldSpace { get { return GetWorldSpace(m_ParticleSystem); } set { SetWorldSpace(m_ParticleSystem, value); } }
+            public bool worldSpace { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetWorldSpace(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetWorldSpace(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetWorldSpace(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetWorldSpace(ParticleSystem system);
         }
@@ -305,13 +307,13 @@ namespace OstraEngine
         {
             ParticleSystem m_ParticleSystem;
             internal InheritVelocityModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
-            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public bool enabled { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetEnabled(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetEnabled(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetEnabled(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetEnabled(ParticleSystem system);
-            public int mode { get { return GetMode(m_ParticleSystem); } set { SetMode(m_ParticleSystem, value); } }
+            public int mode { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetMode(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetMode(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetMode(ParticleSystem system, int value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetMode(ParticleSystem system);
-            public MinMaxCurve curve { get { MinMaxCurve c = new MinMaxCurve(); GetCurve(m_ParticleSystem, ref c); return c; } set { SetCurve(m_ParticleSystem, ref value); } }
+            public MinMaxCurve curve { get { MinMaxCurve c = new MinMaxCurve(); GetCurve(m_ParticleSystem, ref c); return c; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetCurve(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetCurve(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetCurve(ParticleSystem system, ref MinMaxCurve curve);
         }
@@ -320,22 +322,22 @@ namespace OstraEngine
         {
             ParticleSystem m_ParticleSystem;
             internal ForceOverLifetimeModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
-            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public bool enabled { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetEnabled(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetEnabled(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetEnabled(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetEnabled(ParticleSystem system);
-            public MinMaxCurve x { get { MinMaxCurve c = new MinMaxCurve(); GetX(m_ParticleSystem, ref c); return c; } set { SetX(m_ParticleSystem, ref value); } }
+            public MinMaxCurve x { get { MinMaxCurve c = new MinMaxCurve(); GetX(m_ParticleSystem, ref c); return c; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetX(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetX(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetX(ParticleSystem system, ref MinMaxCurve curve);
-            public MinMaxCurve y { get { MinMaxCurve c = new MinMaxCurve(); GetY(m_ParticleSystem, ref c); return c; } set { SetY(m_ParticleSystem, ref value); } }
+            public MinMaxCurve y { get { MinMaxCurve c = new MinMaxCurve(); GetY(m_ParticleSystem, ref c); return c; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetY(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetY(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetY(ParticleSystem system, ref MinMaxCurve curve);
-            public MinMaxCurve z { get { MinMaxCurve c = new MinMaxCurve(); GetZ(m_ParticleSystem, ref c); return c; } set { SetZ(m_ParticleSystem, ref value); } }
+            public MinMaxCurve z { get { MinMaxCurve c = new MinMaxCurve(); GetZ(m_ParticleSystem, ref c); return c; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetZ(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetZ(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetZ(ParticleSystem system, ref MinMaxCurve curve);
-            public bool worldSpace { get { return GetWorldSpace(m_ParticleSystem); } set { SetWorldSpace(m_ParticleSystem, value); } }
+            public bool worldSpace { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetWorldSpace(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetWorldSpace(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetWorldSpace(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetWorldSpace(ParticleSystem system);
-            public bool randomized { get { return GetRandomized(m_ParticleSystem); } set { SetRandomized(m_ParticleSystem, value); } }
+            public bool randomized { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetRandomized(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetRandomized(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetRandomized(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetRandomized(ParticleSystem system);
         }
@@ -344,10 +346,10 @@ namespace OstraEngine
         {
             ParticleSystem m_ParticleSystem;
             internal ColorOverLifetimeModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
-            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public bool enabled { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetEnabled(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetEnabled(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetEnabled(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetEnabled(ParticleSystem system);
-            public MinMaxGradient color { get { MinMaxGradient g = new MinMaxGradient(); GetColor(m_ParticleSystem, ref g); return g; } set { SetColor(m_ParticleSystem, ref value); } }
+            public MinMaxGradient color { get { MinMaxGradient g = new MinMaxGradient(); GetColor(m_ParticleSystem, ref g); return g; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetColor(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetColor(ParticleSystem system, ref MinMaxGradient gradient);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetColor(ParticleSystem system, ref MinMaxGradient gradient);
         }
@@ -356,13 +358,13 @@ namespace OstraEngine
         {
             ParticleSystem m_ParticleSystem;
             internal ColorBySpeedModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
-            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public bool enabled { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetEnabled(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetEnabled(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetEnabled(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetEnabled(ParticleSystem system);
-            public MinMaxGradient color { get { MinMaxGradient g = new MinMaxGradient(); GetColor(m_ParticleSystem, ref g); return g; } set { SetColor(m_ParticleSystem, ref value); } }
+            public MinMaxGradient color { get { MinMaxGradient g = new MinMaxGradient(); GetColor(m_ParticleSystem, ref g); return g; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetColor(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetColor(ParticleSystem system, ref MinMaxGradient gradient);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetColor(ParticleSystem system, ref MinMaxGradient gradient);
-            public Vector2 range { get { Vector2 v; INTERNAL_CALL_GetRange(m_ParticleSystem, out v); return v; } set { INTERNAL_CALL_SetRange(m_ParticleSystem, ref value); } }
+            public Vector2 range { get { Vector2 v; INTERNAL_CALL_GetRange(m_ParticleSystem, out v); return v; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { INTERNAL_CALL_SetRange(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetRange(ParticleSystem system, ref Vector2 value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetRange(ParticleSystem system, out Vector2 value);
         }
@@ -371,19 +373,19 @@ namespace OstraEngine
         {
             ParticleSystem m_ParticleSystem;
             internal SizeOverLifetimeModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
-            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public bool enabled { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetEnabled(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetEnabled(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetEnabled(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetEnabled(ParticleSystem system);
-            public MinMaxCurve x { get { MinMaxCurve c = new MinMaxCurve(); GetX(m_ParticleSystem, ref c); return c; } set { SetX(m_ParticleSystem, ref value); } }
+            public MinMaxCurve x { get { MinMaxCurve c = new MinMaxCurve(); GetX(m_ParticleSystem, ref c); return c; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetX(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetX(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetX(ParticleSystem system, ref MinMaxCurve curve);
-            public MinMaxCurve y { get { MinMaxCurve c = new MinMaxCurve(); GetY(m_ParticleSystem, ref c); return c; } set { SetY(m_ParticleSystem, ref value); } }
+            public MinMaxCurve y { get { MinMaxCurve c = new MinMaxCurve(); GetY(m_ParticleSystem, ref c); return c; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetY(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetY(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetY(ParticleSystem system, ref MinMaxCurve curve);
-            public MinMaxCurve z { get { MinMaxCurve c = new MinMaxCurve(); GetZ(m_ParticleSystem, ref c); return c; } set { SetZ(m_ParticleSystem, ref value); } }
+            public MinMaxCurve z { get { MinMaxCurve c = new MinMaxCurve(); GetZ(m_ParticleSystem, ref c); return c; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetZ(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetZ(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetZ(ParticleSystem system, ref MinMaxCurve curve);
-            public bool separateAxes { get { return GetSeparateAxes(m_ParticleSystem); } set { SetSeparateAxes(m_ParticleSystem, value); } }
+            public bool separateAxes { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetSeparateAxes(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetSeparateAxes(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetSeparateAxes(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetSeparateAxes(ParticleSystem system);
         }
@@ -392,22 +394,22 @@ namespace OstraEngine
         {
             ParticleSystem m_ParticleSystem;
             internal SizeBySpeedModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
-            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public bool enabled { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetEnabled(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetEnabled(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetEnabled(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetEnabled(ParticleSystem system);
-            public MinMaxCurve x { get { MinMaxCurve c = new MinMaxCurve(); GetX(m_ParticleSystem, ref c); return c; } set { SetX(m_ParticleSystem, ref value); } }
+            public MinMaxCurve x { get { MinMaxCurve c = new MinMaxCurve(); GetX(m_ParticleSystem, ref c); return c; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetX(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetX(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetX(ParticleSystem system, ref MinMaxCurve curve);
-            public MinMaxCurve y { get { MinMaxCurve c = new MinMaxCurve(); GetY(m_ParticleSystem, ref c); return c; } set { SetY(m_ParticleSystem, ref value); } }
+            public MinMaxCurve y { get { MinMaxCurve c = new MinMaxCurve(); GetY(m_ParticleSystem, ref c); return c; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetY(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetY(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetY(ParticleSystem system, ref MinMaxCurve curve);
-            public MinMaxCurve z { get { MinMaxCurve c = new MinMaxCurve(); GetZ(m_ParticleSystem, ref c); return c; } set { SetZ(m_ParticleSystem, ref value); } }
+            public MinMaxCurve z { get { MinMaxCurve c = new MinMaxCurve(); GetZ(m_ParticleSystem, ref c); return c; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetZ(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetZ(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetZ(ParticleSystem system, ref MinMaxCurve curve);
-            public bool separateAxes { get { return GetSeparateAxes(m_ParticleSystem); } set { SetSeparateAxes(m_ParticleSystem, value); } }
+            public bool separateAxes { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetSeparateAxes(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetSeparateAxes(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetSeparateAxes(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetSeparateAxes(ParticleSystem system);
-            public Vector2 range { get { Vector2 v; INTERNAL_CALL_GetRange(m_ParticleSystem, out v); return v; } set { INTERNAL_CALL_SetRange(m_ParticleSystem, ref value); } }
+            public Vector2 range { get { Vector2 v; INTERNAL_CALL_GetRange(m_ParticleSystem, out v); return v; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { INTERNAL_CALL_SetRange(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetRange(ParticleSystem system, ref Vector2 value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetRange(ParticleSystem system, out Vector2 value);
         }
@@ -416,19 +418,19 @@ namespace OstraEngine
         {
             ParticleSystem m_ParticleSystem;
             internal RotationOverLifetimeModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
-            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public bool enabled { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetEnabled(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetEnabled(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetEnabled(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetEnabled(ParticleSystem system);
-            public MinMaxCurve x { get { MinMaxCurve c = new MinMaxCurve(); GetX(m_ParticleSystem, ref c); return c; } set { SetX(m_ParticleSystem, ref value); } }
+            public MinMaxCurve x { get { MinMaxCurve c = new MinMaxCurve(); GetX(m_ParticleSystem, ref c); return c; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetX(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetX(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetX(ParticleSystem system, ref MinMaxCurve curve);
-            public MinMaxCurve y { get { MinMaxCurve c = new MinMaxCurve(); GetY(m_ParticleSystem, ref c); return c; } set { SetY(m_ParticleSystem, ref value); } }
+            public MinMaxCurve y { get { MinMaxCurve c = new MinMaxCurve(); GetY(m_ParticleSystem, ref c); return c; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetY(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetY(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetY(ParticleSystem system, ref MinMaxCurve curve);
-            public MinMaxCurve z { get { MinMaxCurve c = new MinMaxCurve(); GetZ(m_ParticleSystem, ref c); return c; } set { SetZ(m_ParticleSystem, ref value); } }
+            public MinMaxCurve z { get { MinMaxCurve c = new MinMaxCurve(); GetZ(m_ParticleSystem, ref c); return c; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetZ(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetZ(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetZ(ParticleSystem system, ref MinMaxCurve curve);
-            public bool separateAxes { get { return GetSeparateAxes(m_ParticleSystem); } set { SetSeparateAxes(m_ParticleSystem, value); } }
+            public bool separateAxes { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetSeparateAxes(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetSeparateAxes(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetSeparateAxes(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetSeparateAxes(ParticleSystem system);
         }
@@ -437,22 +439,22 @@ namespace OstraEngine
         {
             ParticleSystem m_ParticleSystem;
             internal RotationBySpeedModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
-            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public bool enabled { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetEnabled(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetEnabled(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetEnabled(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetEnabled(ParticleSystem system);
-            public MinMaxCurve x { get { MinMaxCurve c = new MinMaxCurve(); GetX(m_ParticleSystem, ref c); return c; } set { SetX(m_ParticleSystem, ref value); } }
+            public MinMaxCurve x { get { MinMaxCurve c = new MinMaxCurve(); GetX(m_ParticleSystem, ref c); return c; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetX(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetX(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetX(ParticleSystem system, ref MinMaxCurve curve);
-            public MinMaxCurve y { get { MinMaxCurve c = new MinMaxCurve(); GetY(m_ParticleSystem, ref c); return c; } set { SetY(m_ParticleSystem, ref value); } }
+            public MinMaxCurve y { get { MinMaxCurve c = new MinMaxCurve(); GetY(m_ParticleSystem, ref c); return c; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetY(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetY(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetY(ParticleSystem system, ref MinMaxCurve curve);
-            public MinMaxCurve z { get { MinMaxCurve c = new MinMaxCurve(); GetZ(m_ParticleSystem, ref c); return c; } set { SetZ(m_ParticleSystem, ref value); } }
+            public MinMaxCurve z { get { MinMaxCurve c = new MinMaxCurve(); GetZ(m_ParticleSystem, ref c); return c; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetZ(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetZ(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetZ(ParticleSystem system, ref MinMaxCurve curve);
-            public bool separateAxes { get { return GetSeparateAxes(m_ParticleSystem); } set { SetSeparateAxes(m_ParticleSystem, value); } }
+            public bool separateAxes { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetSeparateAxes(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetSeparateAxes(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetSeparateAxes(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetSeparateAxes(ParticleSystem system);
-            public Vector2 range { get { Vector2 v; INTERNAL_CALL_GetRange(m_ParticleSystem, out v); return v; } set { INTERNAL_CALL_SetRange(m_ParticleSystem, ref value); } }
+            public Vector2 range { get { Vector2 v; INTERNAL_CALL_GetRange(m_ParticleSystem, out v); return v; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { INTERNAL_CALL_SetRange(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetRange(ParticleSystem system, ref Vector2 value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetRange(ParticleSystem system, out Vector2 value);
         }
@@ -461,10 +463,10 @@ namespace OstraEngine
         {
             ParticleSystem m_ParticleSystem;
             internal ExternalForcesModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
-            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public bool enabled { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetEnabled(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetEnabled(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetEnabled(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetEnabled(ParticleSystem system);
-            public float multiplier { get { return GetMultiplier(m_ParticleSystem); } set { SetMultiplier(m_ParticleSystem, value); } }
+            public float multiplier { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetMultiplier(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetMultiplier(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetMultiplier(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern float GetMultiplier(ParticleSystem system);
         }
@@ -473,52 +475,52 @@ namespace OstraEngine
         {
             ParticleSystem m_ParticleSystem;
             internal CollisionModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
-            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public bool enabled { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetEnabled(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetEnabled(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetEnabled(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetEnabled(ParticleSystem system);
-            public int type { get { return GetType(m_ParticleSystem); } set { SetType(m_ParticleSystem, value); } }
+            public int type { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetType(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetType(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetType(ParticleSystem system, int value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetType(ParticleSystem system);
-            public int mode { get { return GetMode(m_ParticleSystem); } set { SetMode(m_ParticleSystem, value); } }
+            public int mode { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetMode(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetMode(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetMode(ParticleSystem system, int value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetMode(ParticleSystem system);
-            public MinMaxCurve dampen { get { MinMaxCurve c = new MinMaxCurve(); GetDampen(m_ParticleSystem, ref c); return c; } set { SetDampen(m_ParticleSystem, ref value); } }
+            public MinMaxCurve dampen { get { MinMaxCurve c = new MinMaxCurve(); GetDampen(m_ParticleSystem, ref c); return c; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetDampen(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetDampen(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetDampen(ParticleSystem system, ref MinMaxCurve curve);
-            public MinMaxCurve bounce { get { MinMaxCurve c = new MinMaxCurve(); GetBounce(m_ParticleSystem, ref c); return c; } set { SetBounce(m_ParticleSystem, ref value); } }
+            public MinMaxCurve bounce { get { MinMaxCurve c = new MinMaxCurve(); GetBounce(m_ParticleSystem, ref c); return c; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetBounce(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetBounce(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetBounce(ParticleSystem system, ref MinMaxCurve curve);
-            public MinMaxCurve lifetimeLoss { get { MinMaxCurve c = new MinMaxCurve(); GetEnergyLoss(m_ParticleSystem, ref c); return c; } set { SetEnergyLoss(m_ParticleSystem, ref value); } }
+            public MinMaxCurve lifetimeLoss { get { MinMaxCurve c = new MinMaxCurve(); GetEnergyLoss(m_ParticleSystem, ref c); return c; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetEnergyLoss(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetEnergyLoss(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetEnergyLoss(ParticleSystem system, ref MinMaxCurve curve);
-            public float minKillSpeed { get { return GetMinKillSpeed(m_ParticleSystem); } set { SetMinKillSpeed(m_ParticleSystem, value); } }
+            public float minKillSpeed { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetMinKillSpeed(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetMinKillSpeed(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetMinKillSpeed(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern float GetMinKillSpeed(ParticleSystem system);
-            public float maxKillSpeed { get { return GetMaxKillSpeed(m_ParticleSystem); } set { SetMaxKillSpeed(m_ParticleSystem, value); } }
+            public float maxKillSpeed { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetMaxKillSpeed(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetMaxKillSpeed(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetMaxKillSpeed(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern float GetMaxKillSpeed(ParticleSystem system);
-            public int collidesWith { get { return GetCollidesWith(m_ParticleSystem); } set { SetCollidesWith(m_ParticleSystem, value); } }
+            public int collidesWith { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetCollidesWith(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetCollidesWith(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetCollidesWith(ParticleSystem system, int value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetCollidesWith(ParticleSystem system);
-            public bool enableDynamicColliders { get { return GetEnableDynamicColliders(m_ParticleSystem); } set { SetEnableDynamicColliders(m_ParticleSystem, value); } }
+            public bool enableDynamicColliders { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetEnableDynamicColliders(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetEnableDynamicColliders(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetEnableDynamicColliders(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetEnableDynamicColliders(ParticleSystem system);
-            public bool enableInteriorCollisions { get { return GetEnableInteriorCollisions(m_ParticleSystem); } set { SetEnableInteriorCollisions(m_ParticleSystem, value); } }
+            public bool enableInteriorCollisions { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetEnableInteriorCollisions(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetEnableInteriorCollisions(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetEnableInteriorCollisions(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetEnableInteriorCollisions(ParticleSystem system);
-            public int maxCollisionShapes { get { return GetMaxCollisionShapes(m_ParticleSystem); } set { SetMaxCollisionShapes(m_ParticleSystem, value); } }
+            public int maxCollisionShapes { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetMaxCollisionShapes(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetMaxCollisionShapes(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetMaxCollisionShapes(ParticleSystem system, int value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetMaxCollisionShapes(ParticleSystem system);
-            public int quality { get { return GetQuality(m_ParticleSystem); } set { SetQuality(m_ParticleSystem, value); } }
+            public int quality { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetQuality(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetQuality(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetQuality(ParticleSystem system, int value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetQuality(ParticleSystem system);
-            public float voxelSize { get { return GetVoxelSize(m_ParticleSystem); } set { SetVoxelSize(m_ParticleSystem, value); } }
+            public float voxelSize { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetVoxelSize(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetVoxelSize(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetVoxelSize(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern float GetVoxelSize(ParticleSystem system);
-            public float radiusScale { get { return GetRadiusScale(m_ParticleSystem); } set { SetRadiusScale(m_ParticleSystem, value); } }
+            public float radiusScale { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetRadiusScale(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetRadiusScale(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetRadiusScale(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern float GetRadiusScale(ParticleSystem system);
-            public bool sendCollisionMessages { get { return GetUsesCollisionMessages(m_ParticleSystem); } set { SetUsesCollisionMessages(m_ParticleSystem, value); } }
+            public bool sendCollisionMessages { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetUsesCollisionMessages(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetUsesCollisionMessages(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetUsesCollisionMessages(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetUsesCollisionMessages(ParticleSystem system);
             public void SetPlane(int index, Transform transform) { SetPlane(m_ParticleSystem, index, transform); }
@@ -533,22 +535,22 @@ namespace OstraEngine
         {
             ParticleSystem m_ParticleSystem;
             internal TriggerModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
-            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public bool enabled { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetEnabled(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetEnabled(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetEnabled(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetEnabled(ParticleSystem system);
-            public int inside { get { return GetInside(m_ParticleSystem); } set { SetInside(m_ParticleSystem, value); } }
+            public int inside { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetInside(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetInside(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetInside(ParticleSystem system, int value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetInside(ParticleSystem system);
-            public int outside { get { return GetOutside(m_ParticleSystem); } set { SetOutside(m_ParticleSystem, value); } }
+            public int outside { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetOutside(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetOutside(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetOutside(ParticleSystem system, int value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetOutside(ParticleSystem system);
-            public int enter { get { return GetEnter(m_ParticleSystem); } set { SetEnter(m_ParticleSystem, value); } }
+            public int enter { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetEnter(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetEnter(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetEnter(ParticleSystem system, int value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetEnter(ParticleSystem system);
-            public int exit { get { return GetExit(m_ParticleSystem); } set { SetExit(m_ParticleSystem, value); } }
+            public int exit { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetExit(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetExit(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetExit(ParticleSystem system, int value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetExit(ParticleSystem system);
-            public float radiusScale { get { return GetRadiusScale(m_ParticleSystem); } set { SetRadiusScale(m_ParticleSystem, value); } }
+            public float radiusScale { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetRadiusScale(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetRadiusScale(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetRadiusScale(ParticleSystem system, float value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern float GetRadiusScale(ParticleSystem system);
             public void SetCollider(int index, Component collider) { SetCollider(m_ParticleSystem, index, collider); }
@@ -563,15 +565,15 @@ namespace OstraEngine
         {
             ParticleSystem m_ParticleSystem;
             internal SubEmittersModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
-            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public bool enabled { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetEnabled(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetEnabled(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetEnabled(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetEnabled(ParticleSystem system);
-            public ParticleSystem birth0 { get { return GetBirth(m_ParticleSystem, 0); } set { SetBirth(m_ParticleSystem, 0, value); } }
-            public ParticleSystem birth1 { get { return GetBirth(m_ParticleSystem, 1); } set { SetBirth(m_ParticleSystem, 1, value); } }
-            public ParticleSystem collision0 { get { return GetCollision(m_ParticleSystem, 0); } set { SetCollision(m_ParticleSystem, 0, value); } }
-            public ParticleSystem collision1 { get { return GetCollision(m_ParticleSystem, 1); } set { SetCollision(m_ParticleSystem, 1, value); } }
-            public ParticleSystem death0 { get { return GetDeath(m_ParticleSystem, 0); } set { SetDeath(m_ParticleSystem, 0, value); } }
-            public ParticleSystem death1 { get { return GetDeath(m_ParticleSystem, 1); } set { SetDeath(m_ParticleSystem, 1, value); } }
+            public ParticleSystem birth0 { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetBirth(m_ParticleSystem, 0); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetBirth(m_ParticleSystem, 0, value); } }
+            public ParticleSystem birth1 { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetBirth(m_ParticleSystem, 1); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetBirth(m_ParticleSystem, 1, value); } }
+            public ParticleSystem collision0 { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetCollision(m_ParticleSystem, 0); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetCollision(m_ParticleSystem, 0, value); } }
+            public ParticleSystem collision1 { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetCollision(m_ParticleSystem, 1); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetCollision(m_ParticleSystem, 1, value); } }
+            public ParticleSystem death0 { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetDeath(m_ParticleSystem, 0); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetDeath(m_ParticleSystem, 0, value); } }
+            public ParticleSystem death1 { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetDeath(m_ParticleSystem, 1); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetDeath(m_ParticleSystem, 1, value); } }
             // The slot of a kind by index (two of each; an index past them names the last).
             public void SetDeath(int index, ParticleSystem system) { SetDeath(m_ParticleSystem, index, system); }
             public ParticleSystem GetDeath(int index) { return GetDeath(m_ParticleSystem, index); }
@@ -587,34 +589,34 @@ namespace OstraEngine
         {
             ParticleSystem m_ParticleSystem;
             internal TextureSheetAnimationModule(ParticleSystem particleSystem) { m_ParticleSystem = particleSystem; }
-            public bool enabled { get { return GetEnabled(m_ParticleSystem); } set { SetEnabled(m_ParticleSystem, value); } }
+            public bool enabled { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetEnabled(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetEnabled(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetEnabled(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetEnabled(ParticleSystem system);
-            public int numTilesX { get { return GetNumTilesX(m_ParticleSystem); } set { SetNumTilesX(m_ParticleSystem, value); } }
+            public int numTilesX { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetNumTilesX(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetNumTilesX(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetNumTilesX(ParticleSystem system, int value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetNumTilesX(ParticleSystem system);
-            public int numTilesY { get { return GetNumTilesY(m_ParticleSystem); } set { SetNumTilesY(m_ParticleSystem, value); } }
+            public int numTilesY { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetNumTilesY(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetNumTilesY(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetNumTilesY(ParticleSystem system, int value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetNumTilesY(ParticleSystem system);
-            public int animation { get { return GetAnimationType(m_ParticleSystem); } set { SetAnimationType(m_ParticleSystem, value); } }
+            public int animation { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetAnimationType(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetAnimationType(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetAnimationType(ParticleSystem system, int value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetAnimationType(ParticleSystem system);
-            public bool useRandomRow { get { return GetUseRandomRow(m_ParticleSystem); } set { SetUseRandomRow(m_ParticleSystem, value); } }
+            public bool useRandomRow { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetUseRandomRow(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetUseRandomRow(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetUseRandomRow(ParticleSystem system, bool value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern bool GetUseRandomRow(ParticleSystem system);
-            public MinMaxCurve frameOverTime { get { MinMaxCurve c = new MinMaxCurve(); GetFrameOverTime(m_ParticleSystem, ref c); return c; } set { SetFrameOverTime(m_ParticleSystem, ref value); } }
+            public MinMaxCurve frameOverTime { get { MinMaxCurve c = new MinMaxCurve(); GetFrameOverTime(m_ParticleSystem, ref c); return c; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetFrameOverTime(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetFrameOverTime(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetFrameOverTime(ParticleSystem system, ref MinMaxCurve curve);
-            public MinMaxCurve startFrame { get { MinMaxCurve c = new MinMaxCurve(); GetStartFrame(m_ParticleSystem, ref c); return c; } set { SetStartFrame(m_ParticleSystem, ref value); } }
+            public MinMaxCurve startFrame { get { MinMaxCurve c = new MinMaxCurve(); GetStartFrame(m_ParticleSystem, ref c); return c; } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetStartFrame(m_ParticleSystem, ref value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetStartFrame(ParticleSystem system, ref MinMaxCurve curve);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void GetStartFrame(ParticleSystem system, ref MinMaxCurve curve);
-            public int cycleCount { get { return GetCycleCount(m_ParticleSystem); } set { SetCycleCount(m_ParticleSystem, value); } }
+            public int cycleCount { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetCycleCount(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetCycleCount(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetCycleCount(ParticleSystem system, int value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetCycleCount(ParticleSystem system);
-            public int rowIndex { get { return GetRowIndex(m_ParticleSystem); } set { SetRowIndex(m_ParticleSystem, value); } }
+            public int rowIndex { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetRowIndex(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetRowIndex(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetRowIndex(ParticleSystem system, int value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetRowIndex(ParticleSystem system);
-            public int uvChannelMask { get { return GetUVChannelMask(m_ParticleSystem); } set { SetUVChannelMask(m_ParticleSystem, value); } }
+            public int uvChannelMask { [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return GetUVChannelMask(m_ParticleSystem); } [MethodImpl(MethodImplOptions.AggressiveInlining)] set { SetUVChannelMask(m_ParticleSystem, value); } }
             [MethodImpl(MethodImplOptions.InternalCall)] static extern void SetUVChannelMask(ParticleSystem system, int value);
             [MethodImpl(MethodImplOptions.InternalCall)] static extern int GetUVChannelMask(ParticleSystem system);
         }
