@@ -34,8 +34,8 @@ struct CachedBinding
 {
     uint32_t attribute; // CRC-32 of the dotted field path
     int32_t offset;     // within the component, or within the script instance
-    int32_t bindType;   // kBindFloat or kBindBool
-    int32_t classID;    // -1: no referenced class
+    int32_t bindType;   // kBindFloat, kBindBool, or kBindScriptReference for a script's object field
+    int32_t classID;    // the class a script's object field accepts; -1 for values
 };
 
 struct CachedComponentBindings
