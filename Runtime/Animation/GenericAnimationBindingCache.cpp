@@ -375,6 +375,55 @@ int GenericAnimationBindingCache::Lookup(const CachedComponentBindings& table, c
     return result;
 }
 
+std::string GenericAnimationBindingCache::SerializedPropertyPathToCurveAttribute(Object& target,
+                                                                            const char* propertyPath) const
+{
+    for (const CustomBinding& custom : m_CustomBindings)
+    {
+        const IAnimationBinding* binding = m_CustomInterfaces[custom.customType];
+        if (binding == nullptr || !IsDerivedFromImpl::IsDerivedFrom(target.GetClassID(), custom.classID))
+            continue;
+        std::string attribute = binding->SerializedPropertyPathToCurveAttribute(target, propertyPath != nullptr ? propertyPath : "");
+        if (!attribute.empty())
+            return attribute;
+    }
+    return std::string();
+}
+
+std::string GenericAnimationBindingCache::CurveAttributeToSerializedPath(GameObject& root,
+                                                                         const EditorCurveBinding& editor) const
+{
+    Transform* rootTransform = root.QueryComponent<Transform>();
+    Transform* at = rootTransform != nullptr ? FindRelativeTransformWithPath(*rootTransform, editor.path.c_str(), false)
+                                             : nullptr;
+    if (at == nullptr)
+        return std::string();
+    GenericBinding binding;
+    CreateGenericBinding(editor.path.c_str(), editor.classID, editor.scriptInstanceID, editor.attribute.c_str(),
+                         editor.isPPtrCurve, binding);
+    if (binding.customType < kFirstCustomBinding)
+        return std::string();
+    BoundCurve bound;
+    if (BindCustom(binding, *at, bound) == kBindFailed || bound.customBinding == nullptr)
+        return std::string();
+    return bound.customBinding->CurveAttributeToSerializedPath(bound);
+}
+
+Object* GenericAnimationBindingCache::FindAnimatedObject(GameObject& root, const EditorCurveBinding& editor)
+{
+    Transform* rootTransform = root.QueryComponent<Transform>();
+    Transform* at = rootTransform != nullptr ? FindRelativeTransformWithPath(*rootTransform, editor.path.c_str(), false)
+                                             : nullptr;
+    GameObject* go = at != nullptr ? at->GetGameObjectPtr() : nullptr;
+    if (go == nullptr)
+        return nullptr;
+    if (editor.classID == kClassGameObject)
+        return go;
+    if (editor.classID == kClassScript)
+        return ScriptComponent(*go, editor.scriptInstanceID);
+    return FirstComponentOfClass(*go, editor.classID);
+}
+
 void GenericAnimationBindingCache::DidReloadDomain()
 {
     // Field offsets and script keys belong to the scripts that are going away.

@@ -9,6 +9,7 @@
 
 #include "Runtime/Foundation/Startup/AnimationBindingInterface.h"
 
+class GameObject;
 class Transform;
 
 namespace OstraEngine
@@ -45,6 +46,17 @@ struct CachedComponentBindings
     std::vector<CachedBinding> bindings; // sorted by attribute
 };
 
+// A curve's binding as text: path below the animated root, attribute name, class, script (by
+// instance ID, 0 for none) and whether the curve animates an object reference.
+struct EditorCurveBinding
+{
+    std::string path;
+    std::string attribute;
+    int classID = 0;
+    int scriptInstanceID = 0;
+    bool isPPtrCurve = false;
+};
+
 class GenericAnimationBindingCache
 {
 public:
@@ -64,6 +76,14 @@ public:
     // with `bound` unbound. `transform` is where the binding's path led.
     int BindGeneric(const GenericBinding& binding, Transform& transform, BoundCurve& bound);
     int BindPPtrGeneric(const GenericBinding& binding, Transform& transform, BoundCurve& bound);
+
+    // Between a serialized property's path and the attribute a curve names it by, for the properties
+    // the registered custom bindings serve; empty for any other.
+    std::string SerializedPropertyPathToCurveAttribute(Object& target, const char* propertyPath) const;
+    std::string CurveAttributeToSerializedPath(GameObject& root, const EditorCurveBinding& binding) const;
+    // The object a curve animates below `root` (the game object, a script component or the first
+    // component of the class); null when its path leads nowhere. Nothing missing is created.
+    static Object* FindAnimatedObject(GameObject& root, const EditorCurveBinding& binding);
 
     void DidReloadDomain();
     size_t GetScriptCacheCount() const { return m_ScriptCaches.size(); }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -740,6 +741,16 @@ public:
         bound.boundValue = binding.attribute;
         return binding.isPPtrCurve ? 74 : OstraEngine::Animation::kBoundFloat;
     }
+    // "m_Probe[n]" is the property a "probe.n" curve animates.
+    std::string SerializedPropertyPathToCurveAttribute(Object&, const char* path) const override
+    {
+        int n = 0;
+        return std::sscanf(path, "m_Probe[%d]", &n) == 1 ? "probe." + std::to_string(n) : std::string();
+    }
+    std::string CurveAttributeToSerializedPath(const BoundCurve& bound) const override
+    {
+        return bound.boundValue == 1000u ? "m_Target" : "m_Probe[" + std::to_string(bound.boundValue) + "]";
+    }
     const Write* Last(Object* target, uint32_t attribute) const
     {
         for (size_t i = writes.size(); i-- > 0;)
@@ -957,4 +968,57 @@ TEST_F(GenericCurveTest, CustomTypesAndClassIDsOutsideTheTablesAreRefused)
     EXPECT_EQ(0, binding.customType);
 }
 
+} // namespace LegacyAnimationTestsSupport
+
+namespace LegacyAnimationTestsSupport
+{
+// The editor's road between a binding's text and what it animates: a curve's attribute from a
+// property path and back through the class's custom binding, and the object a binding names;
+// a path leading nowhere, a class missing there or an attribute no binding serves give nothing.
+TEST_F(GenericCurveTest, BindingTextsTranslateThroughTheCustomBindingAndFindTheirObject)
+{
+    using OstraEngine::Animation::EditorCurveBinding;
+    using OstraEngine::Animation::GenericAnimationBindingCache;
+    Animation& animation = MakeAnimated({});
+    GameObject& root = *animation.GetGameObject();
+    Animation* arm = AnimatedChild(animation, "Arm");
+    GameObject& plain = Child(animation, "Plain");
+    GenericAnimationBindingCache& cache = OstraEngine::Animation::GetGenericAnimationBindingCache();
+
+    EXPECT_EQ("probe.3", cache.SerializedPropertyPathToCurveAttribute(*arm, "m_Probe[3]"));
+    EXPECT_EQ("", cache.SerializedPropertyPathToCurveAttribute(*arm, "m_Enabled"));
+    EXPECT_EQ("", cache.SerializedPropertyPathToCurveAttribute(plain, "m_Probe[3]")); // no binding of its class
+
+    struct Case
+    {
+        const char* path;
+        int classID;
+        const char* attribute;
+        bool reference;
+        const char* serialized;
+        Object* animated;
+    };
+    const int animationClass = Animation::GetClassIDStatic();
+    const Case cases[] = {
+        {"Arm", animationClass, "probe.3", false, "m_Probe[3]", arm},
+        {"", animationClass, "probe.12", false, "m_Probe[12]", &animation},
+        {"Arm", animationClass, "target", true, "m_Target", arm},
+        {"Arm", animationClass, "m_Enabled", false, "", arm},
+        {"Plain", animationClass, "probe.3", false, "", nullptr},
+        {"Nowhere", animationClass, "probe.3", false, "", nullptr},
+        {"Plain", 1, "m_IsActive", false, "", &plain},
+        {"Plain", 4, "m_LocalPosition.x", false, "", plain.QueryComponent<Transform>()},
+        {"Arm/Nowhere", 1, "m_IsActive", false, "", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        EditorCurveBinding binding;
+        binding.path = c.path;
+        binding.classID = c.classID;
+        binding.attribute = c.attribute;
+        binding.isPPtrCurve = c.reference;
+        EXPECT_EQ(c.serialized, cache.CurveAttributeToSerializedPath(root, binding)) << c.path << " " << c.attribute;
+        EXPECT_EQ(c.animated, GenericAnimationBindingCache::FindAnimatedObject(root, binding)) << c.path << " " << c.attribute;
+    }
+}
 } // namespace LegacyAnimationTestsSupport
