@@ -538,6 +538,49 @@ TEST_F(LegacyAnimationTest, AddingAFrameRangeCutsANewClipAndTheSameNameReplacesI
     EXPECT_EQ(2u, animation.GetStateCount());
 }
 
+// Copying a clip's curves replaces every family of the destination's, what it had before gone, and
+// its cached range follows; copying a clip onto itself keeps its curves.
+TEST_F(LegacyAnimationTest, CopyingAClipsCurvesReplacesTheDestinationsFamilies)
+{
+    AnimationClip* source = MakeClip("Source", 0.0f, 1.0f, 2.0f, kWrapLoop);
+    source->GetEulerCurves().push_back(source->GetPositionCurves()[0]);
+    source->GetEulerCurves()[0].path = "Arm";
+    QuaternionCurve turn;
+    turn.path = "Arm/Hand";
+    turn.curve.AddKey(KeyframeTpl<Quaternionf>(0.0f, Quaternionf(0.0f, 0.0f, 0.0f, 1.0f)));
+    source->GetRotationCurves().push_back(turn);
+    FloatCurve glow;
+    glow.path = "Arm";
+    glow.attribute = "probe.2";
+    glow.classID = 25;
+    glow.curve.AddKey(KeyframeTpl<float>(0.5f, 4.0f));
+    source->GetFloatCurves().push_back(glow);
+    AnimationClip* destination = MakeClip("Destination", 5.0f, 6.0f, 1.0f, kWrapOnce, "Old");
+    destination->GetScaleCurves().push_back(destination->GetPositionCurves()[0]);
+    EXPECT_EQ(1.0f, destination->GetRange().second);
+
+    CopyAnimation(*source, *destination);
+    ASSERT_EQ(1u, destination->GetPositionCurves().size());
+    EXPECT_EQ(std::string(""), destination->GetPositionCurves()[0].path.c_str());
+    EXPECT_EQ(1.0f, destination->GetPositionCurves()[0].curve.GetKey(1).value.x);
+    ASSERT_EQ(1u, destination->GetEulerCurves().size());
+    EXPECT_EQ(std::string("Arm"), destination->GetEulerCurves()[0].path.c_str());
+    ASSERT_EQ(1u, destination->GetRotationCurves().size());
+    EXPECT_EQ(std::string("Arm/Hand"), destination->GetRotationCurves()[0].path.c_str());
+    EXPECT_TRUE(destination->GetScaleCurves().empty());
+    ASSERT_EQ(1u, destination->GetFloatCurves().size());
+    const FloatCurve& copied = destination->GetFloatCurves()[0];
+    EXPECT_EQ(std::string("probe.2"), copied.attribute.c_str());
+    EXPECT_EQ(25, copied.classID);
+    EXPECT_EQ(4.0f, copied.curve.GetKey(0).value);
+    EXPECT_EQ(2.0f, destination->GetRange().second);
+    // The source is untouched, and a copy onto itself changes nothing.
+    EXPECT_EQ(1u, source->GetPositionCurves().size());
+    CopyAnimation(*source, *source);
+    EXPECT_EQ(1u, source->GetFloatCurves().size());
+    EXPECT_EQ(2, source->GetPositionCurves()[0].curve.GetKeyCount());
+}
+
 TEST_F(LegacyAnimationTest, PlayingAMissingNameOrANonLegacyClipIsRefusedWithItsMessage)
 {
     AnimationClip* clip = MakeClip("Idle", 0.0f, 1.0f, 1.0f, kWrapLoop);
