@@ -6,17 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Animation/Animation.h"
-#include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/AnimationModule.h"
-#include "Runtime/Animation/AnimationState.h"
-#include "Runtime/Animation/GenericAnimationBindingCache.h"
-#include "Runtime/Animation/Core/AnimationCore.h"
-#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
-#include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
-#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
-#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Tests/Animation/LegacyAnimationWorld.h"
 
 namespace
 {
@@ -78,26 +69,7 @@ struct World
     std::vector<Animation*> animations;
     World()
     {
-        Object::StaticInitialize();
-        RegisterClass_GameObject();
-        RegisterClass_Component();
-        RegisterClass_Transform();
-        RegisterClass_Behaviour();
-        RegisterClass_NamedObject();
-        InitializeAnimationCore();
-        RegisterClass_Animation();
-        RegisterClass_AnimationClip();
-        RegisterClass_Motion();
-        Object::InitializeAllClasses();
-        if (MessageIdentifier::GetRegisteredMessages().empty())
-            MessageIdentifier::StaticInitialize();
-        GameObject::InitializeMessageIdentifiers();
-        OstraEngine::Animation::InitializeGenericAnimationBindingCache();
-        SetIAnimation(GetAnimationModuleInterface());
-        Object::CallInitializeClass();
-        GameObject::InitializeMessageHandlers();
-        SetAnimationTimeSource(&kClock);
-        SetIsWorldPlaying(true);
+        LegacyAnimationWorld::Start(&kClock);
         GetIAnimation()->RegisterIAnimationBinding(Animation::GetClassIDStatic(), 20, &sink);
         for (int s = 0; s < kStates; ++s)
         {

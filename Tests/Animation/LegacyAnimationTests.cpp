@@ -16,6 +16,7 @@
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/AnimationState.h"
 #include "AnimationCore/AnimationTestSupport.h"
+#include "Animation/LegacyAnimationWorld.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
 #include "Runtime/Animation/Core/MuscleClip.h"
@@ -58,29 +59,9 @@ class LegacyAnimationTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Object::StaticInitialize();
-        RegisterClass_GameObject();
-        RegisterClass_Component();
-        RegisterClass_Transform();
-        RegisterClass_Behaviour();
-        RegisterClass_NamedObject();
-        InitializeAnimationCore();
-        RegisterClass_Animation();
-        RegisterClass_AnimationClip();
-        RegisterClass_Motion();
-        Object::InitializeAllClasses();
-        if (MessageIdentifier::GetRegisteredMessages().empty())
-            MessageIdentifier::StaticInitialize();
-        GameObject::InitializeMessageIdentifiers();
-        // As the module's initialisation does: the cache is there before the classes register bindings.
-        OstraEngine::Animation::InitializeGenericAnimationBindingCache();
-        SetIAnimation(GetAnimationModuleInterface());
-        Object::CallInitializeClass();
-        GameObject::InitializeMessageHandlers();
-        SetAnimationTimeSource(&kClock);
+        LegacyAnimationWorld::Start(&kClock);
         gNow = 0.0;
         gFixed = false;
-        SetIsWorldPlaying(true);
     }
     void TearDown() override
     {
@@ -88,12 +69,7 @@ protected:
             if (Object* object = Object::IDToPointer(m_Objects[i]))
                 DestroySingleObject(object);
         m_Objects.clear();
-        SetIsWorldPlaying(false);
-        SetAnimationTimeSource(nullptr);
-        Object::CleanupAllClasses();
-        SetIAnimation(nullptr);
-        OstraEngine::Animation::CleanupGenericAnimationBindingCache();
-        Object::StaticDestroy();
+        LegacyAnimationWorld::Stop();
     }
 
     AnimationClip* NewClip()
