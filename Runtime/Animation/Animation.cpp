@@ -873,7 +873,7 @@ void Animation::BlendCurves()
         samples[i] = StateSample{active, state->GetWeight(), state->GetLayer(), state->GetWrappedTime(),
                                  active ? state->GetCurves() : nullptr};
     }
-    std::vector<float> weights(count);
+    std::vector<float> weights(count), shares(count);
     float total = 0.0f;
     bool blends = false;
     // The weights depend only on which states animate the curve: consecutive curves animated by
@@ -930,6 +930,9 @@ void Animation::BlendCurves()
                     total += weights[i];
             }
             blends = groupLayer != INT_MIN && total > 0.0001f;
+            if (blends)
+                for (size_t i = 0; i < count; ++i)
+                    shares[i] = weights[i] / total;
         }
         if (!blends)
             continue;
@@ -955,7 +958,7 @@ void Animation::BlendCurves()
         {
             if (weights[i] <= 0.0f)
                 continue;
-            const float w = weights[i] / total;
+            const float w = shares[i];
             const float t = samples[i].time;
             const void* curve = samples[i].curves[k];
             if (bound.kind == kBoundProperty)
