@@ -1,10 +1,20 @@
-// The legacy Animation component's frame beside plain curve evaluation of the same curves, and the
-// event step late in a long looping play beside the same step early on.
+// The legacy Animation component's frame beside plain curve evaluation of the same curves, the
+// event step late in a long looping play beside the same step early on, and the read of a muscle
+// clip whose dense part holds 100,000 floats beside a copy of those bytes.
 #include <benchmark/benchmark.h>
+
+#include <string.h>
 
 #include <map>
 #include <string>
 #include <vector>
+
+#include "Runtime/Animation/Core/Clip.h"
+#include "Runtime/Animation/Core/Memory.h"
+#include "Runtime/Animation/Core/MuscleClip.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/StreamedBinaryRead.h"
+#include "Runtime/Serialize/StreamedBinaryWrite.h"
 
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Tests/Animation/LegacyAnimationWorld.h"
@@ -189,4 +199,70 @@ void BM_FireAnimationEventsAt10s(benchmark::State& state) { EventStep(state, 10.
 void BM_FireAnimationEventsAt10000s(benchmark::State& state) { EventStep(state, 10000.0f); }
 BENCHMARK(BM_FireAnimationEventsAt10s);
 BENCHMARK(BM_FireAnimationEventsAt10000s);
+
+// The stored muscle clip of a dense clip of 1,000 frames of 100 curves, as a clip asset stores it.
+const dynamic_array<uint8_t>& StoredDenseMuscleClip()
+{
+    static dynamic_array<uint8_t> bytes = [] {
+        trelim::memory::ChainedAllocator allocator(1 << 20);
+        trelim::animation::Clip* clip = trelim::animation::CreateClipSimple(0, allocator);
+        const uint32_t frames = 1000, curves = 100;
+        float* samples = trelim::memory::ConstructArray<float>(allocator, frames * curves, 0.0f);
+        for (uint32_t i = 0; i < frames * curves; ++i)
+            samples[i] = 0.001f * (float)(i % 997);
+        clip->m_DenseClip.m_FrameCount = (int32_t)frames;
+        clip->m_DenseClip.m_CurveCount = curves;
+        clip->m_DenseClip.m_SampleRate = 30.0f;
+        clip->m_DenseClip.m_SampleArray = samples;
+        clip->m_DenseClip.m_SampleArraySize = frames * curves;
+        trelim::animation::ClipMuscleConstant* muscle = trelim::animation::CreateClipMuscleConstant(clip, allocator);
+        dynamic_array<uint8_t> out;
+        MemoryCacheWriter sink(out);
+        StreamedBinaryWrite<false> write;
+        write.Init(kNoTransferInstructionFlags).InitWrite(sink);
+        write.Transfer(*muscle, "Base");
+        write.GetCachedWriter().CompleteWriting();
+        return out;
+    }();
+    return bytes;
+}
+
+void BM_ReadDenseMuscleClipOf100000Floats(benchmark::State& state)
+{
+    dynamic_array<uint8_t> bytes = StoredDenseMuscleClip();
+    for (auto _ : state)
+    {
+        // As a clip reads it: one block reserved for the whole constant.
+        trelim::memory::ChainedAllocator owner(64);
+        owner.Reserve(bytes.size() + 4096);
+        trelim::animation::ClipMuscleConstant* muscle = trelim::memory::Construct<trelim::animation::ClipMuscleConstant>(owner);
+        MemoryCacheReader source(bytes);
+        StreamedBinaryRead<false> read;
+        read.Init(kNoTransferInstructionFlags).InitRead(source, 0, bytes.size());
+        read.SetUserData(&owner);
+        read.Transfer(*muscle, "Base");
+        read.GetCachedReader().End();
+        const trelim::animation::DenseClip& dense = muscle->m_Clip->m_DenseClip;
+        if (dense.m_SampleArraySize != 100000u || dense.m_SampleArray.Get()[99999] != 0.001f * (float)(99999 % 997))
+        {
+            state.SkipWithError("the dense clip did not read back");
+            break;
+        }
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)bytes.size());
+}
+BENCHMARK(BM_ReadDenseMuscleClipOf100000Floats);
+
+void BM_MemcpyOfTheStoredDenseMuscleClip(benchmark::State& state)
+{
+    const dynamic_array<uint8_t>& bytes = StoredDenseMuscleClip();
+    std::vector<uint8_t> copy(bytes.size());
+    for (auto _ : state)
+    {
+        memcpy(copy.data(), bytes.data(), bytes.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)bytes.size());
+}
+BENCHMARK(BM_MemcpyOfTheStoredDenseMuscleClip);
 } // namespace
