@@ -30,7 +30,7 @@ protected:
         CleanupGenericAnimationBindingCache();
         for (size_t i = m_Objects.size(); i-- > 0;)
             if (Object* object = Object::IDToPointer(m_Objects[i]))
-                DestroySingleObject(object);
+                DestroyObjectHighLevel(object, true); // a game object with its components
     }
 
     // A script component of the game class with its script asset, on `holder`.
