@@ -690,14 +690,24 @@ void Animation::Sample()
 
 bool Animation::ValidateBoundCurves()
 {
+    // Neighbouring curves mostly animate the same object: each run of them looks it up once.
+    int lastID = 0;
+    Object* lastObject = nullptr;
     for (const BoundCurve& bound : m_BoundCurves)
-        if (bound.kind != 0 &&
-            Object::IDToPointer(bound.targetInstanceID) !=
-                (bound.kind >= kBoundProperty ? bound.value.targetObject : static_cast<Object*>(bound.target)))
+    {
+        if (bound.kind == 0)
+            continue;
+        if (bound.targetInstanceID != lastID || lastID == 0)
+        {
+            lastID = bound.targetInstanceID;
+            lastObject = Object::IDToPointer(lastID);
+        }
+        if (lastObject != (bound.kind >= kBoundProperty ? bound.value.targetObject : static_cast<Object*>(bound.target)))
         {
             CleanupBoundCurves();
             return false;
         }
+    }
     return true;
 }
 
@@ -846,47 +856,85 @@ void Animation::RebuildStateForEverything()
 void Animation::BlendCurves()
 {
     const size_t count = m_States.size();
-    std::vector<float> weights(count);
+    // What each state brings, read once: its clip check goes through the object table.
+    struct StateSample
+    {
+        bool active;
+        float weight;
+        int layer;
+        float time;
+        const void** curves;
+    };
+    std::vector<StateSample> samples(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const AnimationState* state = m_States[i];
+        const bool active = state->ShouldUse() && state->GetBlendMode() == 0 && state->GetCurves() != nullptr;
+        samples[i] = StateSample{active, state->GetWeight(), state->GetLayer(), state->GetWrappedTime(),
+                                 active ? state->GetCurves() : nullptr};
+    }
+    std::vector<float> weights(count), shares(count);
+    float total = 0.0f;
+    bool blends = false;
+    // The weights depend only on which states animate the curve: consecutive curves animated by
+    // the same states (a bit per state, up to 32 of them) share them.
+    const bool masked = count <= 32;
+    bool haveWeights = false;
+    uint32_t lastMask = 0;
     for (size_t k = 0; k < m_BoundCurves.size(); ++k)
     {
         const BoundCurve& bound = m_BoundCurves[k];
         if (bound.kind == 0)
             continue;
-        // Per-layer budgets, highest layer first: a layer takes what the layers above left over.
-        float remaining = 1.0f, total = 0.0f;
-        int groupLayer = INT_MIN;
-        size_t groupStart = 0;
-        float groupSum = 0.0f;
-        auto closeGroup = [&](size_t end) {
-            const float factor = remaining / std::max(groupSum, 1.0f);
-            for (size_t j = groupStart; j < end; ++j)
-                weights[j] *= factor;
-            remaining = std::max(0.0f, remaining - groupSum * remaining);
-        };
-        for (size_t i = 0; i < count; ++i)
+        uint32_t mask = 0;
+        if (masked)
+            for (size_t i = 0; i < count; ++i)
+                if (samples[i].active && samples[i].curves[k] != nullptr)
+                    mask |= 1u << i;
+        if (!masked || !haveWeights || mask != lastMask)
         {
-            AnimationState* state = m_States[i];
-            const bool takesPart = state->ShouldUse() && state->GetBlendMode() == 0 && state->GetCurves() != nullptr &&
-                                   state->GetCurves()[k] != nullptr;
-            weights[i] = takesPart ? state->GetWeight() : 0.0f;
-            if (!takesPart)
-                continue;
-            if (groupLayer == INT_MIN || state->GetLayer() != groupLayer)
+            lastMask = mask;
+            haveWeights = masked;
+            // Per-layer budgets, highest layer first: a layer takes what the layers above left over.
+            float remaining = 1.0f;
+            int groupLayer = INT_MIN;
+            size_t groupStart = 0;
+            float groupSum = 0.0f;
+            auto closeGroup = [&](size_t end) {
+                const float factor = remaining / std::max(groupSum, 1.0f);
+                for (size_t j = groupStart; j < end; ++j)
+                    weights[j] *= factor;
+                remaining = std::max(0.0f, remaining - groupSum * remaining);
+            };
+            for (size_t i = 0; i < count; ++i)
             {
-                if (groupLayer != INT_MIN)
-                    closeGroup(i);
-                groupLayer = state->GetLayer();
-                groupStart = i;
-                groupSum = 0.0f;
+                const bool takesPart = samples[i].active && samples[i].curves[k] != nullptr;
+                weights[i] = takesPart ? samples[i].weight : 0.0f;
+                if (!takesPart)
+                    continue;
+                if (groupLayer == INT_MIN || samples[i].layer != groupLayer)
+                {
+                    if (groupLayer != INT_MIN)
+                        closeGroup(i);
+                    groupLayer = samples[i].layer;
+                    groupStart = i;
+                    groupSum = 0.0f;
+                }
+                groupSum += samples[i].weight;
             }
-            groupSum += state->GetWeight();
+            total = 0.0f;
+            if (groupLayer != INT_MIN)
+            {
+                closeGroup(count);
+                for (size_t i = 0; i < count; ++i)
+                    total += weights[i];
+            }
+            blends = groupLayer != INT_MIN && total > 0.0001f;
+            if (blends)
+                for (size_t i = 0; i < count; ++i)
+                    shares[i] = weights[i] / total;
         }
-        if (groupLayer == INT_MIN)
-            continue;
-        closeGroup(count);
-        for (size_t i = 0; i < count; ++i)
-            total += weights[i];
-        if (!(total > 0.0001f))
+        if (!blends)
             continue;
         if (bound.kind == kBoundReference)
         {
@@ -894,9 +942,9 @@ void Animation::BlendCurves()
             for (size_t i = 0; i < count; ++i)
                 if (weights[i] > 0.0f)
                 {
-                    const void* curve = m_States[i]->GetCurves()[k];
+                    const void* curve = samples[i].curves[k];
                     const int reference =
-                        ReferenceAt(*static_cast<const std::vector<PPtrKeyframe>*>(curve), m_States[i]->GetWrappedTime());
+                        ReferenceAt(*static_cast<const std::vector<PPtrKeyframe>*>(curve), samples[i].time);
                     if (OstraEngine::Animation::SetBoundCurveIntValue(bound.value, reference))
                         OstraEngine::Animation::BoundCurveValueAwakeGeneric(*bound.value.targetObject);
                     break;
@@ -910,9 +958,9 @@ void Animation::BlendCurves()
         {
             if (weights[i] <= 0.0f)
                 continue;
-            const float w = weights[i] / total;
-            const float t = m_States[i]->GetWrappedTime();
-            const void* curve = m_States[i]->GetCurves()[k];
+            const float w = shares[i];
+            const float t = samples[i].time;
+            const void* curve = samples[i].curves[k];
             if (bound.kind == kBoundProperty)
                 scalar += static_cast<const AnimationCurveTpl<float>*>(curve)->EvaluateClamp(t) * w;
             else if (bound.kind == 1 || bound.kind == 3)

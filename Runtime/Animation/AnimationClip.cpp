@@ -426,3 +426,15 @@ void ClipAnimation(AnimationClip& source, AnimationClip& destination, float time
     ClipAnimations(source.GetFloatCurves(), start, stop, rate, addLoopFrame, destination.GetFloatCurves());
     destination.ClipWasModified(true);
 }
+
+void CopyAnimation(AnimationClip& source, AnimationClip& destination)
+{
+    if (&source == &destination)
+        return;
+    destination.GetRotationCurves() = source.GetRotationCurves();
+    destination.GetEulerCurves() = source.GetEulerCurves();
+    destination.GetPositionCurves() = source.GetPositionCurves();
+    destination.GetScaleCurves() = source.GetScaleCurves();
+    destination.GetFloatCurves() = source.GetFloatCurves();
+    destination.ClipWasModified(true);
+}

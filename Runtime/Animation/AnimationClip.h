@@ -314,3 +314,6 @@ void RegisterClass_AnimationClip();
 // curve with nothing in the range is left out. A loop frame repeats each curve's first key one
 // frame (at the source's sample rate) after the range.
 void ClipAnimation(AnimationClip& source, AnimationClip& destination, float time1, float time2, bool addLoopFrame);
+// Replaces the destination's rotation, Euler, position, scale and float curves with copies of the
+// source's (keys, paths, attributes, classes and scripts).
+void CopyAnimation(AnimationClip& source, AnimationClip& destination);

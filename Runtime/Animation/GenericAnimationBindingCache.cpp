@@ -9,6 +9,9 @@
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Mono/DavaVurudirov.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
@@ -52,10 +55,29 @@ int Classify(const TypeTreeIterator& node)
     return 0;
 }
 
+// A top-level script field holding an engine object other than a script component: the class ID
+// it accepts, and its offset in the script instance; false for any other field.
+bool ScriptReferenceField(MonoClass* scriptClass, const char* name, int32_t& classID, int32_t& offset)
+{
+    MonoClassField* field = mono_class_get_field_from_name(scriptClass, name);
+    MonoType* type = field != nullptr ? mono_field_get_type(field) : nullptr;
+    if (type == nullptr || mono_type_get_type(type) != MONO_TYPE_CLASS)
+        return false;
+    const int id = GetClassIDFromScriptingClass(mono_class_from_mono_type(type));
+    const uint32_t at = mono_field_get_offset(field);
+    if (id == -1 || id == 0 || id == kClassScript || at == 0xFFFFFFFFu || at == 0)
+        return false;
+    classID = id;
+    offset = (int32_t)at;
+    return true;
+}
+
 // Depth first from the root's children; `state` is the parent's unfinished CRC of its dotted path.
-void CollectFields(const TypeTreeIterator& first, const trelim::crc32* parent, bool scriptFields,
+// `scriptClass` is the script's class when the table is a script's.
+void CollectFields(const TypeTreeIterator& first, const trelim::crc32* parent, MonoClass* scriptClass,
                    std::vector<CachedBinding>& out)
 {
+    const bool scriptFields = scriptClass != nullptr;
     for (TypeTreeIterator node = first; !node.IsNull(); node = node.Next())
     {
         trelim::crc32 state = parent != nullptr ? *parent : trelim::crc32();
@@ -74,18 +96,29 @@ void CollectFields(const TypeTreeIterator& first, const trelim::crc32* parent, b
                 out.push_back(entry);
             }
         }
-        CollectFields(node.Children(), &state, scriptFields, out);
+        int32_t referenced = -1, at = 0;
+        if (kind == 0 && scriptFields && parent == nullptr && ScriptReferenceField(scriptClass, name, referenced, at))
+        {
+            CachedBinding entry = {state.checksum(), at, kBindScriptReference, referenced};
+            out.push_back(entry);
+        }
+        CollectFields(node.Children(), &state, scriptClass, out);
     }
 }
 
-CachedComponentBindings* BuildTable(Object& object, const void* scriptKey)
+// A script's table describes the script's own fields, measured inside its live instance.
+CachedComponentBindings* BuildTable(Object& object, const void* scriptKey, MonoObject* scriptInstance = nullptr)
 {
     TypeTree tree;
-    GenerateTypeTree(object, tree);
+    MonoClass* scriptClass = scriptInstance != nullptr ? mono_object_get_class(scriptInstance) : nullptr;
+    if (scriptClass != nullptr)
+        GenerateTypeTree(object, tree, kNoTransferInstructionFlags, scriptInstance, mono_class_instance_size(scriptClass));
+    else
+        GenerateTypeTree(object, tree);
     CachedComponentBindings* table = OSTRA_NEW(CachedComponentBindings, kMemAnimation)();
     table->scriptKey = scriptKey;
     table->classID = object.GetClassID();
-    CollectFields(TypeTreeIterator(&tree, 0).Children(), nullptr, scriptKey != nullptr, table->bindings);
+    CollectFields(TypeTreeIterator(&tree, 0).Children(), nullptr, scriptClass, table->bindings);
     std::sort(table->bindings.begin(), table->bindings.end(),
               [](const CachedBinding& a, const CachedBinding& b) { return a.attribute < b.attribute; });
     return table;
@@ -282,7 +315,7 @@ int GenericAnimationBindingCache::BindScript(const GenericBinding& binding, Tran
             table = cached;
     if (table == nullptr)
     {
-        table = BuildTable(*script, key);
+        table = BuildTable(*script, key, instance);
         m_ScriptCaches.push_back(table);
     }
     return Lookup(*table, binding, *script, instance, bound);
@@ -342,6 +375,55 @@ int GenericAnimationBindingCache::Lookup(const CachedComponentBindings& table, c
     return result;
 }
 
+std::string GenericAnimationBindingCache::SerializedPropertyPathToCurveAttribute(Object& target,
+                                                                            const char* propertyPath) const
+{
+    for (const CustomBinding& custom : m_CustomBindings)
+    {
+        const IAnimationBinding* binding = m_CustomInterfaces[custom.customType];
+        if (binding == nullptr || !IsDerivedFromImpl::IsDerivedFrom(target.GetClassID(), custom.classID))
+            continue;
+        std::string attribute = binding->SerializedPropertyPathToCurveAttribute(target, propertyPath != nullptr ? propertyPath : "");
+        if (!attribute.empty())
+            return attribute;
+    }
+    return std::string();
+}
+
+std::string GenericAnimationBindingCache::CurveAttributeToSerializedPath(GameObject& root,
+                                                                         const EditorCurveBinding& editor) const
+{
+    Transform* rootTransform = root.QueryComponent<Transform>();
+    Transform* at = rootTransform != nullptr ? FindRelativeTransformWithPath(*rootTransform, editor.path.c_str(), false)
+                                             : nullptr;
+    if (at == nullptr)
+        return std::string();
+    GenericBinding binding;
+    CreateGenericBinding(editor.path.c_str(), editor.classID, editor.scriptInstanceID, editor.attribute.c_str(),
+                         editor.isPPtrCurve, binding);
+    if (binding.customType < kFirstCustomBinding)
+        return std::string();
+    BoundCurve bound;
+    if (BindCustom(binding, *at, bound) == kBindFailed || bound.customBinding == nullptr)
+        return std::string();
+    return bound.customBinding->CurveAttributeToSerializedPath(bound);
+}
+
+Object* GenericAnimationBindingCache::FindAnimatedObject(GameObject& root, const EditorCurveBinding& editor)
+{
+    Transform* rootTransform = root.QueryComponent<Transform>();
+    Transform* at = rootTransform != nullptr ? FindRelativeTransformWithPath(*rootTransform, editor.path.c_str(), false)
+                                             : nullptr;
+    GameObject* go = at != nullptr ? at->GetGameObjectPtr() : nullptr;
+    if (go == nullptr)
+        return nullptr;
+    if (editor.classID == kClassGameObject)
+        return go;
+    if (editor.classID == kClassScript)
+        return ScriptComponent(*go, editor.scriptInstanceID);
+    return FirstComponentOfClass(*go, editor.classID);
+}
+
 void GenericAnimationBindingCache::DidReloadDomain()
 {
     // Field offsets and script keys belong to the scripts that are going away.
@@ -391,11 +473,51 @@ bool SetBoundCurveFloatValue(const BoundCurve& bound, float value)
 
 int32_t GetBoundCurveIntValue(const BoundCurve& bound)
 {
+    if (bound.bindType == kBindScriptReference)
+        return Scripting::GetInstanceIDFor(*static_cast<MonoObject* const*>(bound.targetPtr));
     return bound.customBinding != nullptr ? bound.customBinding->GetPPtrValue(bound) : 0;
 }
 
+namespace
+{
+// The class of the script field at `slot` inside the script component's live instance.
+MonoClass* ScriptFieldClassAt(const BoundCurve& bound)
+{
+    DavaVurudirov* script = dynamic_cast<DavaVurudirov*>(bound.targetObject);
+    MonoObject* instance = script != nullptr ? script->GetInstance() : nullptr;
+    if (instance == nullptr)
+        return nullptr;
+    const uint32_t offset = (uint32_t)(static_cast<const char*>(bound.targetPtr) - reinterpret_cast<const char*>(instance));
+    for (MonoClass* klass = mono_object_get_class(instance); klass != nullptr; klass = mono_class_get_parent(klass))
+    {
+        void* iterator = nullptr;
+        while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
+            if (mono_field_get_offset(field) == offset && mono_type_get_type(mono_field_get_type(field)) == MONO_TYPE_CLASS)
+                return mono_class_from_mono_type(mono_field_get_type(field));
+    }
+    return nullptr;
+}
+} // namespace
+
 bool SetBoundCurveIntValue(const BoundCurve& bound, int32_t instanceID)
 {
+    if (bound.bindType == kBindScriptReference)
+    {
+        MonoObject** slot = static_cast<MonoObject**>(bound.targetPtr);
+        MonoObject* value = instanceID != 0 ? Scripting::GetScriptingWrapperForInstanceID(instanceID) : nullptr;
+        // A key naming an object the field's type cannot hold leaves the field as it is: the
+        // scripts would read an object of the wrong class through it.
+        if (value != nullptr)
+        {
+            MonoClass* fieldClass = ScriptFieldClassAt(bound);
+            if (fieldClass == nullptr || mono_object_isinst(value, fieldClass) == nullptr)
+                return false;
+        }
+        if (*slot == value)
+            return false;
+        mono_gc_wbarrier_generic_store(slot, value);
+        return true;
+    }
     if (bound.customBinding != nullptr)
         bound.customBinding->SetPPtrValue(bound, instanceID);
     return false;

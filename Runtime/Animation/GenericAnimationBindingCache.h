@@ -9,6 +9,7 @@
 
 #include "Runtime/Foundation/Startup/AnimationBindingInterface.h"
 
+class GameObject;
 class Transform;
 
 namespace OstraEngine
@@ -34,8 +35,8 @@ struct CachedBinding
 {
     uint32_t attribute; // CRC-32 of the dotted field path
     int32_t offset;     // within the component, or within the script instance
-    int32_t bindType;   // kBindFloat or kBindBool
-    int32_t classID;    // -1: no referenced class
+    int32_t bindType;   // kBindFloat, kBindBool, or kBindScriptReference for a script's object field
+    int32_t classID;    // the class a script's object field accepts; -1 for values
 };
 
 struct CachedComponentBindings
@@ -43,6 +44,17 @@ struct CachedComponentBindings
     const void* scriptKey = nullptr; // the script of a script table, null for native classes
     int32_t classID = 0;
     std::vector<CachedBinding> bindings; // sorted by attribute
+};
+
+// A curve's binding as text: path below the animated root, attribute name, class, script (by
+// instance ID, 0 for none) and whether the curve animates an object reference.
+struct EditorCurveBinding
+{
+    std::string path;
+    std::string attribute;
+    int classID = 0;
+    int scriptInstanceID = 0;
+    bool isPPtrCurve = false;
 };
 
 class GenericAnimationBindingCache
@@ -64,6 +76,14 @@ public:
     // with `bound` unbound. `transform` is where the binding's path led.
     int BindGeneric(const GenericBinding& binding, Transform& transform, BoundCurve& bound);
     int BindPPtrGeneric(const GenericBinding& binding, Transform& transform, BoundCurve& bound);
+
+    // Between a serialized property's path and the attribute a curve names it by, for the properties
+    // the registered custom bindings serve; empty for any other.
+    std::string SerializedPropertyPathToCurveAttribute(Object& target, const char* propertyPath) const;
+    std::string CurveAttributeToSerializedPath(GameObject& root, const EditorCurveBinding& binding) const;
+    // The object a curve animates below `root` (the game object, a script component or the first
+    // component of the class); null when its path leads nowhere. Nothing missing is created.
+    static Object* FindAnimatedObject(GameObject& root, const EditorCurveBinding& binding);
 
     void DidReloadDomain();
     size_t GetScriptCacheCount() const { return m_ScriptCaches.size(); }

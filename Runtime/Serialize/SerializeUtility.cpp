@@ -48,6 +48,12 @@ void CompletedReadObjectFromVector(Object& object)
 
 void GenerateTypeTree(const Object& object, TypeTree& tree, TransferInstructionFlags flags)
 {
+    GenerateTypeTree(object, tree, flags, nullptr, 0);
+}
+
+void GenerateTypeTree(const Object& object, TypeTree& tree, TransferInstructionFlags flags, void* scriptObject,
+                      size_t scriptSize)
+{
     const RTTI* rtti = Object::ClassIDToRTTI(object.GetClassID());
     const size_t size = rtti != nullptr && rtti->size > 0 ? (size_t)rtti->size : 0;
     const char* className = rtti != nullptr && rtti->className != nullptr ? rtti->className : "";
@@ -57,6 +63,7 @@ void GenerateTypeTree(const Object& object, TypeTree& tree, TransferInstructionF
     {
         tree.Reset();
         ProxyTransfer proxy(tree, flags, &target, size);
+        proxy.SetScriptingObject(scriptObject, scriptSize);
         target.VirtualRedirectTransfer(proxy);
         // Field names never are "Base", so a root of that name is the redirect's own.
         if (tree.Root().Name() == "Base")
@@ -65,6 +72,7 @@ void GenerateTypeTree(const Object& object, TypeTree& tree, TransferInstructionF
     // This redirect moves the fields only: the root node named "Base" is added here.
     tree.Reset();
     ProxyTransfer proxy(tree, flags, &target, size);
+    proxy.SetScriptingObject(scriptObject, scriptSize);
     proxy.BeginTransfer("Base", className, &target, kNoTransferMetaFlags);
     target.VirtualRedirectTransfer(proxy);
     proxy.EndTransfer();

@@ -25,3 +25,7 @@ void CopySerializedIfDifferent(Object& source, Object& destination);
 
 // Replaces `tree` with the object's type tree, byte offsets measured within the object.
 void GenerateTypeTree(const Object& object, TypeTree& tree, TransferInstructionFlags flags = kNoTransferInstructionFlags);
+// The same, with the fields that lie inside `scriptObject` (a script component's instance, `scriptSize`
+// bytes) given their offsets there with the top bit set.
+void GenerateTypeTree(const Object& object, TypeTree& tree, TransferInstructionFlags flags, void* scriptObject,
+                      size_t scriptSize);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -15,6 +16,7 @@
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/AnimationState.h"
 #include "AnimationCore/AnimationTestSupport.h"
+#include "Animation/LegacyAnimationWorld.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
 #include "Runtime/Animation/Core/MuscleClip.h"
@@ -57,29 +59,9 @@ class LegacyAnimationTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Object::StaticInitialize();
-        RegisterClass_GameObject();
-        RegisterClass_Component();
-        RegisterClass_Transform();
-        RegisterClass_Behaviour();
-        RegisterClass_NamedObject();
-        InitializeAnimationCore();
-        RegisterClass_Animation();
-        RegisterClass_AnimationClip();
-        RegisterClass_Motion();
-        Object::InitializeAllClasses();
-        if (MessageIdentifier::GetRegisteredMessages().empty())
-            MessageIdentifier::StaticInitialize();
-        GameObject::InitializeMessageIdentifiers();
-        // As the module's initialisation does: the cache is there before the classes register bindings.
-        OstraEngine::Animation::InitializeGenericAnimationBindingCache();
-        SetIAnimation(GetAnimationModuleInterface());
-        Object::CallInitializeClass();
-        GameObject::InitializeMessageHandlers();
-        SetAnimationTimeSource(&kClock);
+        LegacyAnimationWorld::Start(&kClock);
         gNow = 0.0;
         gFixed = false;
-        SetIsWorldPlaying(true);
     }
     void TearDown() override
     {
@@ -87,12 +69,7 @@ protected:
             if (Object* object = Object::IDToPointer(m_Objects[i]))
                 DestroySingleObject(object);
         m_Objects.clear();
-        SetIsWorldPlaying(false);
-        SetAnimationTimeSource(nullptr);
-        Object::CleanupAllClasses();
-        SetIAnimation(nullptr);
-        OstraEngine::Animation::CleanupGenericAnimationBindingCache();
-        Object::StaticDestroy();
+        LegacyAnimationWorld::Stop();
     }
 
     AnimationClip* NewClip()
@@ -537,6 +514,49 @@ TEST_F(LegacyAnimationTest, AddingAFrameRangeCutsANewClipAndTheSameNameReplacesI
     EXPECT_EQ(2u, animation.GetStateCount());
 }
 
+// Copying a clip's curves replaces every family of the destination's, what it had before gone, and
+// its cached range follows; copying a clip onto itself keeps its curves.
+TEST_F(LegacyAnimationTest, CopyingAClipsCurvesReplacesTheDestinationsFamilies)
+{
+    AnimationClip* source = MakeClip("Source", 0.0f, 1.0f, 2.0f, kWrapLoop);
+    source->GetEulerCurves().push_back(source->GetPositionCurves()[0]);
+    source->GetEulerCurves()[0].path = "Arm";
+    QuaternionCurve turn;
+    turn.path = "Arm/Hand";
+    turn.curve.AddKey(KeyframeTpl<Quaternionf>(0.0f, Quaternionf(0.0f, 0.0f, 0.0f, 1.0f)));
+    source->GetRotationCurves().push_back(turn);
+    FloatCurve glow;
+    glow.path = "Arm";
+    glow.attribute = "probe.2";
+    glow.classID = 25;
+    glow.curve.AddKey(KeyframeTpl<float>(0.5f, 4.0f));
+    source->GetFloatCurves().push_back(glow);
+    AnimationClip* destination = MakeClip("Destination", 5.0f, 6.0f, 1.0f, kWrapOnce, "Old");
+    destination->GetScaleCurves().push_back(destination->GetPositionCurves()[0]);
+    EXPECT_EQ(1.0f, destination->GetRange().second);
+
+    CopyAnimation(*source, *destination);
+    ASSERT_EQ(1u, destination->GetPositionCurves().size());
+    EXPECT_EQ(std::string(""), destination->GetPositionCurves()[0].path.c_str());
+    EXPECT_EQ(1.0f, destination->GetPositionCurves()[0].curve.GetKey(1).value.x);
+    ASSERT_EQ(1u, destination->GetEulerCurves().size());
+    EXPECT_EQ(std::string("Arm"), destination->GetEulerCurves()[0].path.c_str());
+    ASSERT_EQ(1u, destination->GetRotationCurves().size());
+    EXPECT_EQ(std::string("Arm/Hand"), destination->GetRotationCurves()[0].path.c_str());
+    EXPECT_TRUE(destination->GetScaleCurves().empty());
+    ASSERT_EQ(1u, destination->GetFloatCurves().size());
+    const FloatCurve& copied = destination->GetFloatCurves()[0];
+    EXPECT_EQ(std::string("probe.2"), copied.attribute.c_str());
+    EXPECT_EQ(25, copied.classID);
+    EXPECT_EQ(4.0f, copied.curve.GetKey(0).value);
+    EXPECT_EQ(2.0f, destination->GetRange().second);
+    // The source is untouched, and a copy onto itself changes nothing.
+    EXPECT_EQ(1u, source->GetPositionCurves().size());
+    CopyAnimation(*source, *source);
+    EXPECT_EQ(1u, source->GetFloatCurves().size());
+    EXPECT_EQ(2, source->GetPositionCurves()[0].curve.GetKeyCount());
+}
+
 TEST_F(LegacyAnimationTest, PlayingAMissingNameOrANonLegacyClipIsRefusedWithItsMessage)
 {
     AnimationClip* clip = MakeClip("Idle", 0.0f, 1.0f, 1.0f, kWrapLoop);
@@ -739,6 +759,16 @@ public:
     {
         bound.boundValue = binding.attribute;
         return binding.isPPtrCurve ? 74 : OstraEngine::Animation::kBoundFloat;
+    }
+    // "m_Probe[n]" is the property a "probe.n" curve animates.
+    std::string SerializedPropertyPathToCurveAttribute(Object&, const char* path) const override
+    {
+        int n = 0;
+        return std::sscanf(path, "m_Probe[%d]", &n) == 1 ? "probe." + std::to_string(n) : std::string();
+    }
+    std::string CurveAttributeToSerializedPath(const BoundCurve& bound) const override
+    {
+        return bound.boundValue == 1000u ? "m_Target" : "m_Probe[" + std::to_string(bound.boundValue) + "]";
     }
     const Write* Last(Object* target, uint32_t attribute) const
     {
@@ -957,4 +987,57 @@ TEST_F(GenericCurveTest, CustomTypesAndClassIDsOutsideTheTablesAreRefused)
     EXPECT_EQ(0, binding.customType);
 }
 
+} // namespace LegacyAnimationTestsSupport
+
+namespace LegacyAnimationTestsSupport
+{
+// The editor's road between a binding's text and what it animates: a curve's attribute from a
+// property path and back through the class's custom binding, and the object a binding names;
+// a path leading nowhere, a class missing there or an attribute no binding serves give nothing.
+TEST_F(GenericCurveTest, BindingTextsTranslateThroughTheCustomBindingAndFindTheirObject)
+{
+    using OstraEngine::Animation::EditorCurveBinding;
+    using OstraEngine::Animation::GenericAnimationBindingCache;
+    Animation& animation = MakeAnimated({});
+    GameObject& root = *animation.GetGameObject();
+    Animation* arm = AnimatedChild(animation, "Arm");
+    GameObject& plain = Child(animation, "Plain");
+    GenericAnimationBindingCache& cache = OstraEngine::Animation::GetGenericAnimationBindingCache();
+
+    EXPECT_EQ("probe.3", cache.SerializedPropertyPathToCurveAttribute(*arm, "m_Probe[3]"));
+    EXPECT_EQ("", cache.SerializedPropertyPathToCurveAttribute(*arm, "m_Enabled"));
+    EXPECT_EQ("", cache.SerializedPropertyPathToCurveAttribute(plain, "m_Probe[3]")); // no binding of its class
+
+    struct Case
+    {
+        const char* path;
+        int classID;
+        const char* attribute;
+        bool reference;
+        const char* serialized;
+        Object* animated;
+    };
+    const int animationClass = Animation::GetClassIDStatic();
+    const Case cases[] = {
+        {"Arm", animationClass, "probe.3", false, "m_Probe[3]", arm},
+        {"", animationClass, "probe.12", false, "m_Probe[12]", &animation},
+        {"Arm", animationClass, "target", true, "m_Target", arm},
+        {"Arm", animationClass, "m_Enabled", false, "", arm},
+        {"Plain", animationClass, "probe.3", false, "", nullptr},
+        {"Nowhere", animationClass, "probe.3", false, "", nullptr},
+        {"Plain", 1, "m_IsActive", false, "", &plain},
+        {"Plain", 4, "m_LocalPosition.x", false, "", plain.QueryComponent<Transform>()},
+        {"Arm/Nowhere", 1, "m_IsActive", false, "", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        EditorCurveBinding binding;
+        binding.path = c.path;
+        binding.classID = c.classID;
+        binding.attribute = c.attribute;
+        binding.isPPtrCurve = c.reference;
+        EXPECT_EQ(c.serialized, cache.CurveAttributeToSerializedPath(root, binding)) << c.path << " " << c.attribute;
+        EXPECT_EQ(c.animated, GenericAnimationBindingCache::FindAnimatedObject(root, binding)) << c.path << " " << c.attribute;
+    }
+}
 } // namespace LegacyAnimationTestsSupport

@@ -1,0 +1,51 @@
+#pragma once
+// The classes and services legacy animation runs on, started as the animation module's start-up
+// does (the binding cache before the classes initialise, so their bindings register with it), on a
+// clock the caller owns; shared by the animation suite and the animation benchmarks.
+#include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Animation/Core/AnimationCore.h"
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+
+namespace LegacyAnimationWorld
+{
+inline void Start(const AnimationTimeSource* clock)
+{
+    Object::StaticInitialize();
+    RegisterClass_GameObject();
+    RegisterClass_Component();
+    RegisterClass_Transform();
+    RegisterClass_Behaviour();
+    RegisterClass_NamedObject();
+    InitializeAnimationCore();
+    RegisterClass_Animation();
+    RegisterClass_AnimationClip();
+    RegisterClass_Motion();
+    Object::InitializeAllClasses();
+    if (MessageIdentifier::GetRegisteredMessages().empty())
+        MessageIdentifier::StaticInitialize();
+    GameObject::InitializeMessageIdentifiers();
+    OstraEngine::Animation::InitializeGenericAnimationBindingCache();
+    SetIAnimation(GetAnimationModuleInterface());
+    Object::CallInitializeClass();
+    GameObject::InitializeMessageHandlers();
+    SetAnimationTimeSource(clock);
+    SetIsWorldPlaying(true);
+}
+
+inline void Stop()
+{
+    SetIsWorldPlaying(false);
+    SetAnimationTimeSource(nullptr);
+    Object::CleanupAllClasses();
+    SetIAnimation(nullptr);
+    OstraEngine::Animation::CleanupGenericAnimationBindingCache();
+    Object::StaticDestroy();
+}
+} // namespace LegacyAnimationWorld

@@ -1,0 +1,189 @@
+// Animation curves on a script's fields: the binding cache's table of a script class, measured in
+// the live script instance, and the values written through it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Mono/ScriptWorld.h"
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/ScriptingServices.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
+
+namespace
+{
+using namespace OstraEngine::Animation;
+
+class AnimatedScriptFieldTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(MonoManager::kReloadOK, MonoTest::StartScriptWorld());
+        InitializeGenericAnimationBindingCache();
+    }
+    void TearDown() override
+    {
+        CleanupGenericAnimationBindingCache();
+        for (size_t i = m_Objects.size(); i-- > 0;)
+            if (Object* object = Object::IDToPointer(m_Objects[i]))
+                DestroyObjectHighLevel(object, true); // a game object with its components
+    }
+
+    // A script component of the game class with its script asset, on `holder`.
+    DavaVurudirov& AddScript(GameObject& holder, const char* className)
+    {
+        MonoClass* klass = MonoTest::GameClass("Game.Animated", className);
+        EXPECT_NE(nullptr, klass) << className;
+        MonoScript* script =
+            static_cast<MonoScript*>(Object::Produce(kClassID_MonoScript, 0, kMemBaseObject, kCreateObjectDefault));
+        script->InitializeAndRegisterScript(klass);
+        m_Objects.push_back(script->GetInstanceID());
+        std::string error;
+        DavaVurudirov* component = static_cast<DavaVurudirov*>(
+            AddComponent(holder, kClassID_DavaVurudirov, reinterpret_cast<ScriptingClass*>(klass), &error));
+        EXPECT_NE(nullptr, component) << error;
+        component->SetScript(PPtr<MonoScript>(script), component->GetInstance());
+        return *component;
+    }
+
+    GameObject& NewObject(const char* name)
+    {
+        GameObject& go = CreateGameObject(name, "Transform", nullptr);
+        m_Objects.push_back(go.GetInstanceID());
+        return go;
+    }
+
+    static int Bind(DavaVurudirov& script, const char* attribute, bool reference, BoundCurve& bound)
+    {
+        GenericAnimationBindingCache& cache = GetGenericAnimationBindingCache();
+        GenericBinding binding;
+        cache.CreateGenericBinding("", kClassID_DavaVurudirov, script.GetScript().GetInstanceID(), attribute, reference,
+                                   binding);
+        Transform& at = *script.GetGameObject()->QueryComponent<Transform>();
+        return reference ? cache.BindPPtrGeneric(binding, at, bound) : cache.BindGeneric(binding, at, bound);
+    }
+
+    template<class T>
+    static T Field(DavaVurudirov& script, const char* name)
+    {
+        T value = T();
+        mono_field_get_value(script.GetInstance(), mono_class_get_field_from_name(script.GetClass(), name), &value);
+        return value;
+    }
+
+    std::vector<int> m_Objects;
+};
+
+// Every kind of field a script declares, bound as a float and as an object reference: what binds
+// answers its kind (or the class the reference accepts), and the handle points into the instance.
+TEST_F(AnimatedScriptFieldTest, AScriptsFieldsBindByKindAndWritesReachTheInstance)
+{
+    GameObject& go = NewObject("Scripted");
+    DavaVurudirov& fields = AddScript(go, "AnimatedFields");
+    struct Case
+    {
+        const char* attribute;
+        bool reference;
+        int result;
+    };
+    const Case cases[] = {
+        {"speed", false, kBoundFloat},
+        {"armed", false, kBoundBool},
+        {"offset.y", false, kBoundFloat},
+        {"offset", false, kBindFailed},
+        {"hidden", false, kBindFailed},     // not serialized
+        {"m_Enabled", false, kBindFailed},  // the component's own, not the script's
+        {"speed", true, kBindFailed},
+        {"target", false, kBindFailed},
+        {"target", true, kClassID_GameObject},
+        {"anchor", true, kClassID_Transform},
+        {"buddy", true, kBindFailed},       // a script component
+        {"missing", false, kBindFailed},
+    };
+    for (const Case& c : cases)
+    {
+        BoundCurve bound;
+        EXPECT_EQ(c.result, Bind(fields, c.attribute, c.reference, bound)) << c.attribute << " " << c.reference;
+        EXPECT_EQ(c.result == kBindFailed ? nullptr : static_cast<Object*>(&fields), bound.targetObject) << c.attribute;
+    }
+
+    BoundCurve speed, armed, offsetY;
+    ASSERT_EQ(kBoundFloat, Bind(fields, "speed", false, speed));
+    ASSERT_EQ(kBoundBool, Bind(fields, "armed", false, armed));
+    ASSERT_EQ(kBoundFloat, Bind(fields, "offset.y", false, offsetY));
+    EXPECT_EQ(2.0f, GetBoundCurveFloatValue(speed));
+    EXPECT_EQ(2.0f, GetBoundCurveFloatValue(offsetY));
+    EXPECT_TRUE(SetBoundCurveFloatValue(speed, 3.5f));
+    EXPECT_FALSE(SetBoundCurveFloatValue(speed, 3.5f));
+    EXPECT_EQ(3.5f, Field<float>(fields, "speed"));
+    EXPECT_TRUE(SetBoundCurveFloatValue(armed, -0.5f));
+    EXPECT_EQ(1.0f, GetBoundCurveFloatValue(armed));
+    EXPECT_NE(0, Field<uint8_t>(fields, "armed"));
+    EXPECT_TRUE(SetBoundCurveFloatValue(offsetY, -4.0f));
+    float offset[3] = {};
+    mono_field_get_value(fields.GetInstance(), mono_class_get_field_from_name(fields.GetClass(), "offset"), offset);
+    EXPECT_EQ(1.0f, offset[0]);
+    EXPECT_EQ(-4.0f, offset[1]);
+    EXPECT_EQ(3.0f, offset[2]);
+}
+
+// Object-reference keys store the keyed object's wrapper; one the field's type cannot hold is
+// refused and the field keeps what it had.
+TEST_F(AnimatedScriptFieldTest, ReferenceKeysStoreTheObjectAndRefuseOnesOfAnotherClass)
+{
+    GameObject& go = NewObject("Scripted");
+    GameObject& other = NewObject("Other");
+    DavaVurudirov& fields = AddScript(go, "AnimatedFields");
+    BoundCurve anchor, target;
+    ASSERT_EQ(kClassID_Transform, Bind(fields, "anchor", true, anchor));
+    ASSERT_EQ(kClassID_GameObject, Bind(fields, "target", true, target));
+    const int transformID = other.QueryComponent<Transform>()->GetInstanceID();
+
+    EXPECT_EQ(0, GetBoundCurveIntValue(anchor));
+    EXPECT_TRUE(SetBoundCurveIntValue(anchor, transformID));
+    EXPECT_FALSE(SetBoundCurveIntValue(anchor, transformID));
+    EXPECT_EQ(transformID, GetBoundCurveIntValue(anchor));
+    EXPECT_EQ(Scripting::ScriptingWrapperFor(other.QueryComponent<Transform>()), Field<MonoObject*>(fields, "anchor"));
+    // A game object into a transform field.
+    EXPECT_FALSE(SetBoundCurveIntValue(anchor, other.GetInstanceID()));
+    EXPECT_EQ(transformID, GetBoundCurveIntValue(anchor));
+    EXPECT_TRUE(SetBoundCurveIntValue(target, other.GetInstanceID()));
+    EXPECT_EQ(other.GetInstanceID(), GetBoundCurveIntValue(target));
+    // No object: the field is emptied.
+    EXPECT_TRUE(SetBoundCurveIntValue(anchor, 0));
+    EXPECT_EQ(nullptr, Field<MonoObject*>(fields, "anchor"));
+    EXPECT_TRUE(SetBoundCurveIntValue(target, 0x7FFFFFF0));
+    EXPECT_EQ(0, GetBoundCurveIntValue(target));
+}
+
+// Each script class has a table of its own, built from its first instance, and the tables go when
+// the scripts' world does: binding again builds them anew.
+TEST_F(AnimatedScriptFieldTest, EachScriptClassHasItsOwnTableUntilTheWorldGoes)
+{
+    GameObject& go = NewObject("Scripted");
+    DavaVurudirov& fields = AddScript(go, "AnimatedFields");
+    DavaVurudirov& other = AddScript(go, "OtherAnimatedFields");
+    GenericAnimationBindingCache& cache = GetGenericAnimationBindingCache();
+    BoundCurve a, b;
+    ASSERT_EQ(kBoundFloat, Bind(fields, "speed", false, a));
+    ASSERT_EQ(kBoundFloat, Bind(other, "speed", false, b));
+    EXPECT_EQ(2u, cache.GetScriptCacheCount());
+    EXPECT_EQ(2.0f, GetBoundCurveFloatValue(a));
+    EXPECT_EQ(7.0f, GetBoundCurveFloatValue(b));
+    EXPECT_EQ(kBindFailed, Bind(other, "armed", false, b));
+
+    GlobalCallbacks::Get().didDestroyWorld.Invoke();
+    EXPECT_EQ(0u, cache.GetScriptCacheCount());
+    GameObject& second = NewObject("Second");
+    DavaVurudirov& again = AddScript(second, "OtherAnimatedFields");
+    ASSERT_EQ(kBoundFloat, Bind(again, "speed", false, b));
+    EXPECT_EQ(1u, cache.GetScriptCacheCount());
+    EXPECT_TRUE(SetBoundCurveFloatValue(b, 9.0f));
+    EXPECT_EQ(9.0f, Field<float>(again, "speed"));
+    EXPECT_EQ(7.0f, Field<float>(other, "speed"));
+}
+} // namespace
