@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <stddef.h>
 #include <string.h>
 
 #include <string>
@@ -13,6 +14,7 @@
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Core/Avatar.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
+#include "Runtime/Animation/HumanDescription.h"
 #include "Runtime/Animation/HumanTrait.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Serialize/SerializeUtility.h"
@@ -141,6 +143,41 @@ TEST(HumanTraitCatalogue, BonesMusclesAndLimitsFollowTheFlatNumbering)
     EXPECT_EQ("", HumanTrait::Body::GetBoneName(24));
     HumanTrait::CleanupClass();
     EXPECT_TRUE(HumanTrait::GetBoneName().empty());
+}
+
+// The managed limit's flag says "use the defaults": 1 is the only value that does.
+TEST(HumanDescriptionRecords, TheManagedLimitCarriesTheNegatedFlagAndItsValues)
+{
+    EXPECT_EQ(40u, offsetof(MonoHumanLimit, m_UseDefaultValues));
+    EXPECT_EQ(36u, offsetof(MonoHumanLimit, m_AxisLength));
+    struct Case
+    {
+        int32_t flag;
+        bool modified;
+    };
+    for (const Case& c : {Case{1, false}, Case{0, true}, Case{2, true}, Case{-1, true}})
+    {
+        MonoHumanLimit in{Vector3f(-10, -20, -30), Vector3f(10, 20, 30), Vector3f(1, 2, 3), 0.25f, c.flag};
+        SkeletonBoneLimit limit;
+        HumanLimitFromMono(in, limit);
+        EXPECT_EQ(c.modified, limit.m_Modified) << c.flag;
+        EXPECT_EQ(Vector3f(-10, -20, -30), limit.m_Min) << c.flag;
+        EXPECT_EQ(Vector3f(10, 20, 30), limit.m_Max) << c.flag;
+        EXPECT_EQ(Vector3f(1, 2, 3), limit.m_Value) << c.flag;
+        EXPECT_EQ(0.25f, limit.m_Length) << c.flag;
+        MonoHumanLimit out{};
+        HumanLimitToMono(limit, out);
+        EXPECT_EQ(c.modified ? 0 : 1, out.m_UseDefaultValues) << c.flag;
+        EXPECT_EQ(Vector3f(1, 2, 3), out.m_Center) << c.flag;
+    }
+    // A bone named by its human name only; a new skeleton bone has the identity pose.
+    HumanBone bone(OstraStr("Hips"));
+    EXPECT_EQ("Hips", bone.m_HumanName);
+    EXPECT_TRUE(bone.m_BoneName.empty());
+    EXPECT_FALSE(bone.m_Limit.m_Modified);
+    SkeletonBone pose;
+    EXPECT_EQ(Quaternionf(0, 0, 0, 1), pose.m_Rotation);
+    EXPECT_EQ(Vector3f(1, 1, 1), pose.m_Scale);
 }
 
 // A built humanoid avatar writes and reads back equal in every reader, path table included.
