@@ -307,6 +307,73 @@ TEST_F(AvatarAssetTest, CutStreamsAndAHugeStoredSizeReadSafely)
     }
 }
 
+// Every query and setter over every bone and muscle, as scripts may call them on any loaded avatar.
+void UseAvatar(Avatar& avatar)
+{
+    volatile float sink = avatar.GetHumanScale() + avatar.GetLeftFeetBottomHeight() + avatar.GetRightFeetBottomHeight();
+    for (int bone = -1; bone <= HumanTrait::BoneCount; ++bone)
+    {
+        sink = sink + avatar.GetAxisLength(bone) + avatar.GetLimitSign(bone).x + avatar.GetPreRotation(bone).w +
+               avatar.GetPostRotation(bone).w + (float)HumanTrait::GetBoneId(avatar, bone) + (float)HumanTrait::GetColliderId(avatar, bone);
+        sink = sink + avatar.GetZYRoll(bone, Vector3f(0.3f, -0.2f, 0.1f)).w;
+        sink = sink + avatar.GetZYPostQ(bone, Quaternionf(0, 0, 0, 1), Quaternionf(0.1f, 0.2f, 0.3f, 0.9f)).w;
+    }
+    for (int muscle = -1; muscle <= HumanTrait::MuscleCount; ++muscle)
+        avatar.SetMuscleMinMax(muscle, -30.0f, 30.0f);
+    for (int index = -1; index <= 7; ++index)
+        avatar.SetParameter(index, 0.5f);
+    (void)sink;
+}
+
+// Stored avatars with bytes changed at random, in every reader: each either loads a constant the
+// checks accept (and that then answers every query within its records) or none; under the
+// sanitizers no read leaves the stream or the blob.
+TEST_F(AvatarAssetTest, DamagedStoredAvatarsLoadCheckedOrNotAtAll)
+{
+    HumanoidTest::HumanoidRig rig;
+    Avatar* source = HumanAvatar(rig);
+    TypeTree tree;
+    GenerateTypeTree(*source, tree);
+    uint32_t state = 12345u;
+    auto next = [&state]() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    int loaded = 0, refused = 0;
+    for (TestSupport::ReaderKind kind : kReaders)
+    {
+        const dynamic_array<uint8_t> clean = TestSupport::WriteObject(*source, TestSupport::IsSwapped(kind));
+        for (int round = 0; round < 150; ++round)
+        {
+            dynamic_array<uint8_t> bytes = clean;
+            const int changes = 1 + (int)(next() % 3);
+            for (int c = 0; c < changes; ++c)
+            {
+                const size_t at = next() % bytes.size();
+                const uint32_t pick = next() % 4;
+                bytes[at] = pick == 0 ? 0xFF : (pick == 1 ? 0x00 : (pick == 2 ? (uint8_t)(bytes[at] + 1) : (uint8_t)next()));
+            }
+            LogCapture quiet;
+            Avatar* copy = NewAvatar();
+            TestSupport::ReadObject(kind, bytes, tree, *copy);
+            copy->CheckConsistency();
+            if (copy->IsValid())
+            {
+                EXPECT_TRUE(trelim::animation::IsValidAvatarConstant(*copy->GetAsset()));
+                ++loaded;
+            }
+            else
+                ++refused;
+            UseAvatar(*copy);
+            DestroySingleObject(copy);
+            m_Objects.pop_back();
+        }
+    }
+    // Both outcomes are met: changes inside pose values load, changes to counts and indices do not.
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(refused, 0);
+}
+
 TEST_F(AvatarAssetTest, QueriesOfGenericAndHumanAvatars)
 {
     HumanoidTest::HumanoidRig rig;
