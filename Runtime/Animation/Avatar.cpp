@@ -25,8 +25,9 @@ namespace
 using trelim::animation::AvatarConstant;
 
 const size_t kAvatarBlockSize = 4096;
-// Room for the in-memory layout's alignment beyond the stored bytes.
-const size_t kReserveSlack = 1024;
+// The in-memory layout is larger than the stored one (aligned transforms, an offset beside every
+// count), never twice as large but for a few small records, which the slack covers.
+const size_t kReserveSlack = 4096;
 const float kDegreesToRadians = 0.017453292f;
 
 // Normalised; a quaternion of no length is the identity.
@@ -64,8 +65,10 @@ void Avatar::ResetConstant()
 void Avatar::PrepareToRead(size_t bytesLeft)
 {
     ResetConstant();
-    // The stored size is the file's word: a claim beyond the rest of the stream is not reserved.
-    const size_t reserve = std::min<size_t>(m_AvatarSize, bytesLeft) + kReserveSlack;
+    // The stored size is the file's word: a claim beyond what the rest of the stream can hold is
+    // not reserved.
+    const size_t bound = bytesLeft > ((size_t)-1 - kReserveSlack) / 2 ? (size_t)-1 - kReserveSlack : 2 * bytesLeft;
+    const size_t reserve = std::min<size_t>(m_AvatarSize, bound) + kReserveSlack;
     m_Allocator.Reserve(reserve);
     m_Avatar = trelim::memory::Construct<AvatarConstant>(m_Allocator);
 }

@@ -293,7 +293,7 @@ TEST_F(AvatarAssetTest, CutStreamsAndAHugeStoredSizeReadSafely)
     EXPECT_TRUE(big->IsHuman());
     // The reservation is bounded by the stream, not by the claim.
     ASSERT_NE(nullptr, big->GetAllocator().GetFirstBlock());
-    EXPECT_LT(big->GetAllocator().GetFirstBlock()->capacity, bytes.size() + 4096);
+    EXPECT_LT(big->GetAllocator().GetFirstBlock()->capacity, 2 * bytes.size() + 8192);
 
     for (size_t cut : {size_t(12), size_t(40), bytes.size() / 3, bytes.size() / 2, bytes.size() - 40})
     {
