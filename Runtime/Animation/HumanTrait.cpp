@@ -15,26 +15,27 @@ std::vector<OstraStr>* s_MuscleNames = nullptr;
 // The body's hierarchy as scripts see it: each bone's nearest human ancestor in a full rig.
 const int kBodyParent[kBodyBoneCount] = {-1, 0, 0, 1, 2, 3, 4, 0, 7, 8, 9, 8, 8, 11, 12, 13, 14, 15, 16, 5, 6, 10, 10, 10};
 
-OstraStr FingerBoneName(bool left, int index)
+// Side, finger and part ("Left Index Distal", "Right Thumb Spread"); the bare side prefix beyond
+// the hand's `count` entries of `perFinger` parts each.
+OstraStr FingerPartName(bool left, int index, int count, int perFinger, const char* (*part)(uint32_t))
 {
     OstraStr name(left ? "Left " : "Right ");
-    if (index < 0 || index >= kFingerBoneCount)
+    if (index < 0 || index >= count)
         return name;
-    name += trelim::hand::FingerName(index / trelim::hand::kPhalangeCount);
+    name += trelim::hand::FingerName((uint32_t)(index / perFinger));
     name += " ";
-    name += trelim::hand::PhalangeName(index % trelim::hand::kPhalangeCount);
+    name += part((uint32_t)(index % perFinger));
     return name;
+}
+
+OstraStr FingerBoneName(bool left, int index)
+{
+    return FingerPartName(left, index, kFingerBoneCount, trelim::hand::kPhalangeCount, &trelim::hand::PhalangeName);
 }
 
 OstraStr FingerMuscleName(bool left, int index)
 {
-    OstraStr name(left ? "Left " : "Right ");
-    if (index < 0 || index >= kFingerMuscleCount)
-        return name;
-    name += trelim::hand::FingerName(index / trelim::hand::kFingerDoFCount);
-    name += " ";
-    name += trelim::hand::FingerDoFName(index % trelim::hand::kFingerDoFCount);
-    return name;
+    return FingerPartName(left, index, kFingerMuscleCount, trelim::hand::kFingerDoFCount, &trelim::hand::FingerDoFName);
 }
 
 // The axis record's limit, in degrees, of the axis the muscle drives on its bone.
