@@ -438,6 +438,12 @@ TEST_F(AvatarAssetTest, QueriesOfGenericAndHumanAvatars)
     EXPECT_EQ(before.m_Max.y, knee.m_Limit.m_Max.y);
 }
 
+Quaternionf NormalizeOrIdentity(const Quaternionf& q)
+{
+    const float length = sqrtf(Dot(q, q));
+    return length > 0.0f ? Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length) : Quaternionf(0, 0, 0, 1);
+}
+
 void ExpectRotation(const Quaternionf& expected, const Quaternionf& actual, const std::string& what)
 {
     // q and -q are one rotation; the Euler form rebuilds through the fast sine and cosine.
@@ -470,6 +476,22 @@ TEST_F(AvatarAssetTest, ZYRollAndPostRotationKeepTheSwingAndDropTheRoll)
         // Under a parent, the same in the parent's frame.
         ExpectRotation(aboutZ * aboutY, human->GetZYPostQ(13, aboutZ, aboutZ * aboutY), how + " parent");
     }
+    // With pre- and post-rotations, type 1 keeps the swing of M = conj(pre) L post (M = S T, T about
+    // x) in the pre-rotation's frame: parent pre S'.
+    arm.m_Type = 1;
+    const Quaternionf pre = NormalizeOrIdentity(Quaternionf(0.1f, 0.3f, -0.2f, 0.9f));
+    const Quaternionf post = NormalizeOrIdentity(Quaternionf(-0.2f, 0.1f, 0.4f, 0.8f));
+    arm.m_PreQ = pre;
+    arm.m_PostQ = post;
+    const Quaternionf parent = NormalizeOrIdentity(Quaternionf(0.0f, 0.2f, 0.1f, 1.0f));
+    const Quaternionf local = NormalizeOrIdentity(Quaternionf(0.25f, -0.15f, 0.3f, 0.9f));
+    const Quaternionf m = NormalizeOrIdentity(Conjugate(pre) * local * post);
+    const float tx = m.x / m.w, ty = m.y / m.w, tz = m.z / m.w;
+    const Quaternionf swing = NormalizeOrIdentity(Quaternionf(0.0f, (ty - tx * tz) / (1 + tx * tx), (tz + tx * ty) / (1 + tx * tx), 1.0f));
+    ExpectRotation(NormalizeOrIdentity(parent * pre * swing), human->GetZYPostQ(13, parent, parent * local), "pre and post");
+    arm.m_PreQ = identity;
+    arm.m_PostQ = identity;
+
     // Limits: the roll (x) alone, then a zero limit that silences its component.
     arm.m_Limit.m_Min = math::_float3(-1.0f, -1.0f, -1.0f);
     arm.m_Limit.m_Max = math::_float3(1.0f, 1.0f, 0.0f);
