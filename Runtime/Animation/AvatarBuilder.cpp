@@ -4,6 +4,9 @@
 
 #include "Runtime/Animation/Core/Avatar.h"
 #include "Runtime/Animation/Core/Crc32.h"
+#include "Runtime/Animation/Core/Hand.h"
+#include "Runtime/Animation/Core/Human.h"
+#include "Runtime/Animation/Core/HumanBody.h"
 #include "Runtime/Animation/Core/Memory.h"
 #include "Runtime/Animation/Core/Skeleton.h"
 #include "Runtime/Animation/HumanTrait.h"
@@ -62,6 +65,142 @@ void Collect(Transform& transform, Transform& root, NamedTransforms& transforms,
     }
     for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
         Collect(transform.GetChild(i), root, transforms, names);
+}
+
+const float kDegreesToRadians = 0.017453292f;
+
+// The human over the avatar skeleton: the mapped nodes with their ancestors up to the hips, below a
+// node standing for the hips' parent; hands where fingers are mapped; axes, colliders and the
+// description's limits set up from the global reference pose.
+trelim::human::Human* BuildHuman(const HumanDescription& description, const NamedTransforms& transforms,
+                                 const trelim::skeleton::Skeleton& skeleton, const trelim::skeleton::SkeletonPose& global,
+                                 trelim::memory::Allocator& allocator)
+{
+    using namespace trelim::skeleton;
+    const int n = (int)transforms.size();
+    const std::vector<OstraStr> boneNames = HumanTrait::GetBoneName();
+    // Per avatar node its body bone, left and right finger bone (-1 for none).
+    std::vector<int> maps[3] = {std::vector<int>(n, -1), std::vector<int>(n, -1), std::vector<int>(n, -1)};
+    const int starts[3] = {0, HumanTrait::kLeftFingerBoneStart, HumanTrait::kRightFingerBoneStart};
+    const int counts[3] = {HumanTrait::kBodyBoneCount, HumanTrait::kFingerBoneCount, HumanTrait::kFingerBoneCount};
+    const HumanBone* humanBones[HumanTrait::BoneCount] = {};
+    for (int group = 0; group < 3; ++group)
+        for (int b = 0; b < counts[group]; ++b)
+        {
+            const HumanBone* human = FindHumanBone(description, boneNames[starts[group] + b].c_str());
+            humanBones[starts[group] + b] = human;
+            if (human == nullptr)
+                continue;
+            for (int i = 0; i < n; ++i)
+                if (transforms[i].name == human->m_BoneName)
+                    maps[group][i] = b;
+        }
+    bool hasHand[3] = {true, false, false};
+    int hips = -1;
+    std::vector<bool> selected(n, false);
+    int mappedCount = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        hasHand[1] = hasHand[1] || maps[1][i] >= 0;
+        hasHand[2] = hasHand[2] || maps[2][i] >= 0;
+        if (maps[0][i] == 0)
+            hips = i;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        if (maps[0][i] < 0 && maps[1][i] < 0 && maps[2][i] < 0)
+            continue;
+        ++mappedCount;
+        for (int node = i; node >= 0; node = skeleton.m_Node[node].m_ParentId)
+        {
+            selected[node] = true;
+            if (node == hips)
+                break;
+        }
+    }
+    const int selectedCount = (int)std::count(selected.begin(), selected.end(), true);
+    Skeleton* humanSkeleton = CreateSkeleton(selectedCount + 1, mappedCount, allocator);
+    const int hipsParent = skeleton.m_Node[hips].m_ParentId;
+    humanSkeleton->m_ID[0] = hipsParent >= 0 ? skeleton.m_ID[hipsParent] : 0;
+    humanSkeleton->m_Node[0].m_ParentId = -1;
+    humanSkeleton->m_Node[0].m_AxesId = -1;
+    int next = 1, axes = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        if (!selected[i])
+            continue;
+        const int parent = skeleton.m_Node[i].m_ParentId;
+        humanSkeleton->m_ID[next] = skeleton.m_ID[i];
+        humanSkeleton->m_Node[next].m_ParentId = parent >= 0 ? SkeletonFindNode(*humanSkeleton, skeleton.m_ID[parent]) : -1;
+        const bool mapped = maps[0][i] >= 0 || maps[1][i] >= 0 || maps[2][i] >= 0;
+        humanSkeleton->m_Node[next].m_AxesId = mapped ? axes++ : -1;
+        ++next;
+    }
+    SkeletonPose* humanPose = CreateSkeletonPose<math::trsX>(*humanSkeleton, allocator);
+    trelim::human::Human* human = trelim::human::CreateHuman(humanSkeleton, humanPose, 0, (uint32_t)mappedCount, allocator);
+    if (human == nullptr)
+        return nullptr;
+    trelim::hand::Hand* hands[3] = {nullptr, nullptr, nullptr};
+    if (hasHand[1])
+    {
+        hands[1] = trelim::hand::CreateHand(allocator);
+        human->m_LeftHand = hands[1];
+        human->m_HasLeftHand = true;
+    }
+    if (hasHand[2])
+    {
+        hands[2] = trelim::hand::CreateHand(allocator);
+        human->m_RightHand = hands[2];
+        human->m_HasRightHand = true;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const int node = SkeletonFindNode(*humanSkeleton, skeleton.m_ID[i]);
+        if (maps[0][i] >= 0)
+            human->m_HumanBoneIndex[maps[0][i]] = node;
+        for (int group = 1; group < 3; ++group)
+            if (maps[group][i] >= 0)
+                hands[group]->m_HandBoneIndex[maps[group][i]] = node;
+    }
+    human->m_ArmTwist = description.m_ArmTwist;
+    human->m_ForeArmTwist = description.m_ForeArmTwist;
+    human->m_UpperLegTwist = description.m_UpperLegTwist;
+    human->m_LegTwist = description.m_LegTwist;
+    human->m_ArmStretch = description.m_ArmStretch;
+    human->m_LegStretch = description.m_LegStretch;
+    human->m_FeetSpacing = description.m_FeetSpacing;
+    human->m_HasTDoF = description.m_HasTranslationDoF;
+
+    SkeletonPose* reference = CreateSkeletonPose<math::trsX>(*humanSkeleton, allocator);
+    SkeletonPoseCopy(skeleton, global, *humanSkeleton, *reference);
+    reference->m_X[0] = math::trsX();
+    trelim::human::HumanAdjustMass(human);
+    trelim::human::HumanSetupAxes(human, reference);
+    trelim::human::HumanSetupCollider(human, reference);
+    if (hands[1] != nullptr)
+        trelim::hand::HandSetupAxes(hands[1], reference, humanSkeleton, true);
+    if (hands[2] != nullptr)
+        trelim::hand::HandSetupAxes(hands[2], reference, humanSkeleton, false);
+
+    for (int group = 0; group < 3; ++group)
+        for (int b = 0; b < counts[group]; ++b)
+        {
+            const HumanBone* bone = humanBones[starts[group] + b];
+            if (bone == nullptr || !bone->m_Limit.m_Modified)
+                continue;
+            const int node = group == 0 ? human->m_HumanBoneIndex[b] : (hands[group] != nullptr ? hands[group]->m_HandBoneIndex[b] : -1);
+            if (node < 0)
+                continue;
+            const int axesId = humanSkeleton->m_Node[node].m_AxesId;
+            if (axesId < 0)
+                continue;
+            math::Limit& limit = humanSkeleton->m_AxesArray[axesId].m_Limit;
+            limit.m_Min = math::_float3(bone->m_Limit.m_Min.x * kDegreesToRadians, bone->m_Limit.m_Min.y * kDegreesToRadians,
+                                        bone->m_Limit.m_Min.z * kDegreesToRadians);
+            limit.m_Max = math::_float3(bone->m_Limit.m_Max.x * kDegreesToRadians, bone->m_Limit.m_Max.y * kDegreesToRadians,
+                                        bone->m_Limit.m_Max.z * kDegreesToRadians);
+        }
+    return human;
 }
 
 math::trsX LocalOf(const Transform& transform)
@@ -218,8 +357,6 @@ std::string BuildAvatar(Avatar& avatar, GameObject& gameObject, const HumanDescr
 {
     NamedTransforms transforms;
     std::string message = GenerateAvatarMap(gameObject, transforms, description, options.avatarType, options.useSkeletonNames);
-    if (message.empty() && options.avatarType == kAvatarTypeHuman)
-        message = "humanoid avatars are not built yet";
     if (message.empty() && transforms.empty())
         message = "no transform to build the Avatar from";
     if (!message.empty())
@@ -229,6 +366,8 @@ std::string BuildAvatar(Avatar& avatar, GameObject& gameObject, const HumanDescr
     trelim::memory::ChainedAllocator allocator(trelim::memory::kAvatarBuildBlockSize);
     TOSMap table;
     const int n = (int)transforms.size();
+    // One block for the whole constant: its offsets must not span distant allocations.
+    allocator.Reserve((size_t)n * 2048 + 65536);
     Skeleton* skeleton = CreateSkeleton(n, 0, allocator);
     uint32_t* nameIDs = trelim::memory::ConstructArray<uint32_t>(allocator, (size_t)n, 0u);
     for (int i = 0; i < n; ++i)
@@ -267,7 +406,11 @@ std::string BuildAvatar(Avatar& avatar, GameObject& gameObject, const HumanDescr
         defaults->m_X[i] = LocalOf(*transforms[i].transform);
 
     // The root-motion chain: the node and its ancestors, root first.
-    int rootMotion = description.m_RootMotionBoneName.empty() ? -1 : FindTransform(transforms, description.m_RootMotionBoneName);
+    const bool humanoid = options.avatarType == kAvatarTypeHuman;
+    trelim::human::Human* human = humanoid ? BuildHuman(description, transforms, *skeleton, *global, allocator) : nullptr;
+    if (humanoid && human == nullptr)
+        return Format("AvatarBuilder '%s': %s", gameObject.GetName(), "out of memory");
+    int rootMotion = humanoid || description.m_RootMotionBoneName.empty() ? -1 : FindTransform(transforms, description.m_RootMotionBoneName);
     Skeleton* chain = nullptr;
     math::trsX rootMotionX;
     if (rootMotion >= 0)
@@ -286,7 +429,7 @@ std::string BuildAvatar(Avatar& avatar, GameObject& gameObject, const HumanDescr
         }
     }
     trelim::animation::AvatarConstant* constant = trelim::animation::CreateAvatarConstant(
-        skeleton, reference, defaults, nullptr, chain, chain != nullptr ? rootMotion : -1, rootMotionX, allocator);
+        skeleton, reference, defaults, human, chain, chain != nullptr ? rootMotion : -1, rootMotionX, allocator);
     if (constant == nullptr)
         return Format("AvatarBuilder '%s': %s", gameObject.GetName(), "out of memory");
     constant->m_SkeletonNameIDCount = (uint32_t)n;

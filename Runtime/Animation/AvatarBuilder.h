@@ -2,7 +2,8 @@
 // Builds an avatar's constant from a game object's transform hierarchy and a human description:
 // the hierarchy collected depth first, checked against the description, then turned into the
 // avatar skeleton (node ids the hashes of the paths below the root, recorded in the path table),
-// its reference and default poses and, for a generic avatar, the root-motion chain. Failures are
+// its reference and default poses and either the human (bones, hands, axes, colliders, limits) or
+// the root-motion chain. Failures are
 // one line of text; nothing is thrown.
 #include <string>
 #include <vector>
@@ -37,7 +38,6 @@ struct NamedTransform
 typedef std::vector<NamedTransform> NamedTransforms;
 
 // Empty on success; else "AvatarBuilder '<game object>': <message>", the avatar left untouched.
-// Humanoid avatars are checked but not built yet: they fail after the checks pass.
 std::string BuildAvatar(Avatar& avatar, GameObject& gameObject, const HumanDescription& description, const Options& options);
 
 // Collection and checks; the failure's message, or empty.

@@ -14,6 +14,8 @@
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+#include "Support/ObjectStreams.h"
 
 namespace AvatarBuilderTestsSupport
 {
@@ -160,7 +162,7 @@ TEST_F(AvatarBuilderTest, TheChecksReportTheFirstFaultInTheirOrder)
     EXPECT_EQ(std::string("AvatarBuilder 'Root': Transform 'LeftLeg' parent 'LeftHip' must be included in the HumanDescription Skeleton"),
               AvatarBuilder::BuildAvatar(*gapped, rootObject, gap, human));
     EXPECT_FALSE(gapped->IsValid());
-    // With it the checks pass (humanoid avatars are not built yet).
+    // With it the checks pass.
     SkeletonBone hip;
     hip.m_Name = "LeftHip";
     gap.m_Skeleton.push_back(hip);
@@ -233,5 +235,63 @@ TEST_F(AvatarBuilderTest, AGenericAvatarHasItsHierarchyAsSkeletonAndTheNamedRoot
     EXPECT_EQ(3, moving.m_RootMotionSkeleton->m_Node[4].m_ParentId);
     // Reference pose globally: (0, 0, 2) + (0, -0.5, 0).
     EXPECT_EQ(Vector3f(0, -0.5f, 2), moving.m_RootMotionBoneX.t);
+}
+// A humanoid: the human skeleton holds the mapped transforms and their ancestors up to the hips
+// below a node for the hips' parent; no finger is named, so there are no hands; a modified limit
+// replaces the set-up one. Stored and read back, the avatar answers the same.
+TEST_F(AvatarBuilderTest, AHumanoidMapsItsBonesOntoTheHumanSkeletonWithoutHandsWhenNoFingerIsNamed)
+{
+    Transform& root = Humanoid();
+    AvatarBuilder::Options options;
+    options.avatarType = kAvatarTypeHuman;
+    options.readLocalPose = true;
+    HumanDescription d = HumanoidDescription();
+    d.m_Human[4].m_Limit.m_Modified = true; // LeftLowerLeg
+    d.m_Human[4].m_Limit.m_Min = Vector3f(-10, 0, -70);
+    d.m_Human[4].m_Limit.m_Max = Vector3f(10, 0, 60);
+    d.m_ArmTwist = 0.25f;
+    Avatar* avatar = NewAvatar();
+    ASSERT_EQ(std::string(), AvatarBuilder::BuildAvatar(*avatar, *root.GetGameObject(), d, options));
+    ASSERT_TRUE(avatar->IsHuman());
+    EXPECT_FALSE(avatar->HasRootMotion());
+    const trelim::animation::AvatarConstant& constant = *avatar->GetAsset();
+    EXPECT_TRUE(trelim::animation::IsValidAvatarConstant(constant));
+    const trelim::human::Human& human = *constant.m_Human;
+    const trelim::skeleton::Skeleton& skeleton = *human.m_Skeleton;
+    // Root (for the hips' parent), Hips, Spine, Chest, Head, both shoulders (ancestors of the arms),
+    // three arm bones a side, both hip joints and three leg bones a side.
+    EXPECT_EQ(21u, skeleton.m_Count);
+    EXPECT_EQ(15u, skeleton.m_AxesCount);
+    EXPECT_EQ(0u, skeleton.m_ID[0]);
+    EXPECT_EQ(-1, skeleton.m_Node[0].m_ParentId);
+    EXPECT_EQ(1, human.m_HumanBoneIndex[0]);
+    EXPECT_EQ(trelim::HashKeyString("Hips"), skeleton.m_ID[1]);
+    EXPECT_EQ(0, skeleton.m_Node[1].m_ParentId);
+    EXPECT_EQ(-1, human.m_HumanBoneIndex[8]); // Chest is not a human bone here
+    EXPECT_EQ(0.25f, human.m_ArmTwist);
+    EXPECT_FALSE(human.m_HasLeftHand);
+    EXPECT_EQ(-1, HumanTrait::GetBoneId(*avatar, 24));
+    EXPECT_EQ(HumanTrait::GetBoneId(*avatar, 17), trelim::skeleton::SkeletonFindNode(skeleton, trelim::HashKeyString("Hips/Spine/Chest/LeftShoulder/LeftArm/LeftElbow/LeftWrist")));
+    // The hips stand 1 m up: the human's scale follows them.
+    EXPECT_GT(avatar->GetHumanScale(), 0.5f);
+    const int knee = HumanTrait::GetBoneId(*avatar, 3);
+    const math::Limit& limit = skeleton.m_AxesArray[skeleton.m_Node[knee].m_AxesId].m_Limit;
+    EXPECT_FLOAT_EQ(-70.0f * 0.017453292f, limit.m_Min.z);
+    EXPECT_FLOAT_EQ(60.0f * 0.017453292f, limit.m_Max.z);
+    const int foot = HumanTrait::GetBoneId(*avatar, 5);
+    EXPECT_FLOAT_EQ(-30.0f * 0.017453292f, skeleton.m_AxesArray[skeleton.m_Node[foot].m_AxesId].m_Limit.m_Min.y); // the default
+
+    TypeTree tree;
+    GenerateTypeTree(*avatar, tree);
+    dynamic_array<uint8_t> bytes = TestSupport::WriteObject(*avatar, false);
+    Avatar* copy = NewAvatar();
+    TestSupport::ReadObject(TestSupport::kStreamed, bytes, tree, *copy);
+    copy->CheckConsistency();
+    ASSERT_TRUE(copy->IsHuman());
+    for (int bone = 0; bone < HumanTrait::BoneCount; ++bone)
+        EXPECT_EQ(HumanTrait::GetBoneId(*avatar, bone), HumanTrait::GetBoneId(*copy, bone)) << bone;
+    EXPECT_EQ(avatar->GetHumanScale(), copy->GetHumanScale());
+    EXPECT_EQ(avatar->GetLeftFeetBottomHeight(), copy->GetLeftFeetBottomHeight());
+    EXPECT_EQ(avatar->GetTOS(), copy->GetTOS());
 }
 } // namespace AvatarBuilderTestsSupport
