@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Animation/AvatarFixture.h"
 #include "AnimationCore/HumanoidRig.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Core/Avatar.h"
@@ -28,36 +29,9 @@ using trelim::animation::AvatarConstant;
 const TestSupport::ReaderKind kReaders[] = {TestSupport::kStreamed, TestSupport::kStreamedSwapped, TestSupport::kSafe,
                                             TestSupport::kSafeSwapped};
 
-class AvatarAssetTest : public ::testing::Test
+class AvatarAssetTest : public AvatarFixture
 {
 protected:
-    void SetUp() override
-    {
-        Object::StaticInitialize();
-        RegisterClass_NamedObject();
-        InitializeAnimationCore();
-        RegisterClass_Avatar();
-        Object::InitializeAllClasses();
-        Object::CallInitializeClass();
-    }
-    void TearDown() override
-    {
-        for (size_t i = m_Objects.size(); i-- > 0;)
-            if (Object* object = Object::IDToPointer(m_Objects[i]))
-                DestroySingleObject(object);
-        m_Objects.clear();
-        Object::CleanupAllClasses();
-        Object::StaticDestroy();
-    }
-
-    Avatar* NewAvatar()
-    {
-        Avatar* avatar = static_cast<Avatar*>(Object::Produce(Avatar::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Objects.push_back(avatar->GetInstanceID());
-        avatar->SetName("Rig");
-        return avatar;
-    }
-
     // The rig's constant (made in the rig's own allocator, as its offsets require) copied into a
     // new avatar with a two-entry path table.
     Avatar* HumanAvatar(HumanoidTest::HumanoidRig& rig, bool human = true, const TOSMap* paths = nullptr)
@@ -86,8 +60,6 @@ protected:
             *bytesOut = bytes;
         return copy;
     }
-
-    std::vector<int> m_Objects;
 };
 
 TEST(HumanTraitCatalogue, BonesMusclesAndLimitsFollowTheFlatNumbering)

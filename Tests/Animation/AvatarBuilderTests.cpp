@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Animation/AvatarFixture.h"
 #include "Runtime/Animation/AvatarBuilder.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
 #include "Runtime/Animation/Core/Avatar.h"
@@ -19,31 +20,9 @@
 
 namespace AvatarBuilderTestsSupport
 {
-class AvatarBuilderTest : public ::testing::Test
+class AvatarBuilderTest : public AvatarFixture
 {
 protected:
-    void SetUp() override
-    {
-        Object::StaticInitialize();
-        RegisterClass_GameObject();
-        RegisterClass_Component();
-        RegisterClass_Transform();
-        RegisterClass_NamedObject();
-        InitializeAnimationCore();
-        RegisterClass_Avatar();
-        Object::InitializeAllClasses();
-        Object::CallInitializeClass();
-    }
-    void TearDown() override
-    {
-        for (size_t i = m_Objects.size(); i-- > 0;)
-            if (Object* object = Object::IDToPointer(m_Objects[i]))
-                DestroySingleObject(object);
-        m_Objects.clear();
-        Object::CleanupAllClasses();
-        Object::StaticDestroy();
-    }
-
     Transform& Node(const char* name, Transform* parent, const Vector3f& position = Vector3f(0, 0, 0))
     {
         GameObject& go = CreateGameObject(name, "Transform", nullptr);
@@ -53,13 +32,6 @@ protected:
             transform.SetParent(parent, Transform::kLocalValuesStay);
         transform.SetLocalPosition(position);
         return transform;
-    }
-
-    Avatar* NewAvatar()
-    {
-        Avatar* avatar = static_cast<Avatar*>(Object::Produce(Avatar::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Objects.push_back(avatar->GetInstanceID());
-        return avatar;
     }
 
     // Root -> Hips -> Spine -> Chest -> Head; Hips -> LeftHip -> LeftLeg -> LeftKnee -> LeftFoot and the right
@@ -105,8 +77,6 @@ protected:
             d.m_Human.push_back(Bone(pair[0], pair[1]));
         return d;
     }
-
-    std::vector<int> m_Objects;
 };
 
 // Each description fault gives its message, the first check that fails winning; the avatar keeps
