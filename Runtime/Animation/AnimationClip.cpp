@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Animation/TransferUserData.h"
 #include "Runtime/Animation/Core/Memory.h"
 #include "Runtime/Animation/Core/MuscleClip.h"
 #include "Runtime/Foundation/Math/CurveUtility.h"
@@ -21,22 +22,6 @@ IMPLEMENT_OBJECT_SERIALIZE(AnimationClip)
 namespace
 {
 AnimationClip::DidModifyClipCallback s_DidModifyClip = nullptr;
-
-// The readers and the type-tree declaration carry user data that can be set; the writers carry none.
-template<class T, class = void>
-struct HasSetUserData : std::false_type
-{
-};
-template<class T>
-struct HasSetUserData<T, std::void_t<decltype(std::declval<T&>().SetUserData(nullptr))> > : std::true_type
-{
-};
-template<class TransferFunction>
-void SetTransferUserData(TransferFunction& transfer, void* data)
-{
-    if constexpr (HasSetUserData<TransferFunction>::value)
-        transfer.SetUserData(data);
-}
 } // namespace
 
 Motion::Motion(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode) {}

@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
 #include "Runtime/Animation/Core/BlendTree.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
@@ -37,6 +38,7 @@ void RegisterAnimationClasses()
     RegisterClass_Animation();
     RegisterClass_AnimationClip();
     RegisterClass_Motion();
+    RegisterClass_Avatar();
 }
 
 // Runs before the classes' own initialisation, so that their custom bindings find the cache.

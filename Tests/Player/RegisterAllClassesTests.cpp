@@ -33,6 +33,8 @@ TEST(RegisterAllClasses, RegisteredClassesAgreeWithTheClassTable)
     ASSERT_NE(oldLayerNames, nullptr);
     EXPECT_TRUE(IsNameConversionAllowed(oldLayerNames, "m_HumanLayerArray"));
     EXPECT_NE(trelim::animation::GetBlendTreeClipConstantFunction(), nullptr);
+    // ... and the avatar.
+    EXPECT_TRUE(Object::IsClassIDRegistered(90));
     // The text rendering module's class step registers the font.
     EXPECT_TRUE(Object::IsClassIDRegistered(128));
     // The canvas UI module's class step registers the canvas renderer, the canvas and the canvas group.

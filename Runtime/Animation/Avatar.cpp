@@ -1,0 +1,323 @@
+#include "Runtime/Animation/Avatar.h"
+
+#include <math.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include "Runtime/Animation/Core/Avatar.h"
+#include "Runtime/Animation/Core/FastMath.h"
+#include "Runtime/Animation/Core/Human.h"
+#include "Runtime/Animation/Core/SkeletonAxes.h"
+#include "Runtime/Animation/HumanTrait.h"
+#include "Runtime/Animation/TransferUserData.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
+#include "Runtime/ObjectModel/Messages/MessageHandler.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/Serialize/Blobification/BlobWrite.h"
+#include "Runtime/Serialize/ObjectTransfers.h"
+
+IMPLEMENT_OBJECT_SERIALIZE(Avatar)
+
+namespace
+{
+using trelim::animation::AvatarConstant;
+
+const size_t kAvatarBlockSize = 4096;
+// The in-memory layout is larger than the stored one (aligned transforms, an offset beside every
+// count), never twice as large but for a few small records, which the slack covers.
+const size_t kReserveSlack = 4096;
+const float kDegreesToRadians = 0.017453292f;
+
+// Normalised; a quaternion of no length is the identity.
+Quaternionf NormalizeOrIdentity(const Quaternionf& q)
+{
+    const float length2 = Dot(q, q);
+    if (!(length2 > 1e-30f))
+        return Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    const float inverse = 1.0f / sqrtf(length2);
+    return Quaternionf(q.x * inverse, q.y * inverse, q.z * inverse, q.w * inverse);
+}
+
+float Component(const Vector3f& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
+void SetComponent(Vector3f& v, int i, float value) { (i == 0 ? v.x : (i == 1 ? v.y : v.z)) = value; }
+} // namespace
+
+Avatar::Avatar(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Super(label, mode), m_Allocator(kAvatarBlockSize), m_Avatar(nullptr), m_AvatarSize(0)
+{
+}
+
+Avatar::~Avatar()
+{
+    m_Users.clear();
+    m_TOS.clear();
+    ResetConstant();
+}
+
+void Avatar::ResetConstant()
+{
+    m_Allocator.Reset();
+    m_Avatar = nullptr;
+}
+
+void Avatar::PrepareToRead(size_t bytesLeft)
+{
+    ResetConstant();
+    // The stored size is the file's word: a claim beyond what the rest of the stream can hold is
+    // not reserved.
+    const size_t bound = bytesLeft > ((size_t)-1 - kReserveSlack) / 2 ? (size_t)-1 - kReserveSlack : 2 * bytesLeft;
+    const size_t reserve = std::min<size_t>(m_AvatarSize, bound) + kReserveSlack;
+    m_Allocator.Reserve(reserve);
+    m_Avatar = trelim::memory::Construct<AvatarConstant>(m_Allocator);
+}
+
+template<class TransferFunction>
+void Avatar::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_AvatarSize, "m_AvatarSize");
+    if (transfer.IsReading())
+    {
+        PrepareToRead(GetTransferBytesLeft(transfer));
+        // The constant's arrays are read through the avatar's own allocator.
+        void* callerData = transfer.GetUserData();
+        SetTransferUserData(transfer, static_cast<trelim::memory::Allocator*>(&m_Allocator));
+        transfer.Transfer(*m_Avatar, "m_Avatar");
+        SetTransferUserData(transfer, callerData);
+        if (TransferReadFailed(transfer))
+            ResetConstant();
+    }
+    else if (m_Avatar != nullptr)
+    {
+        transfer.Transfer(*m_Avatar, "m_Avatar");
+    }
+    else
+    {
+        // An empty avatar writes (and declares) a default constant; it stays empty itself.
+        AvatarConstant none;
+        transfer.Transfer(none, "m_Avatar");
+    }
+    transfer.Transfer(m_TOS, "m_TOS");
+    if (transfer.IsReading())
+        RepairLoadedConstant();
+}
+
+void Avatar::RepairLoadedConstant()
+{
+    if (m_Avatar == nullptr)
+        return;
+    AvatarConstant& constant = *m_Avatar;
+    // The index map is rebuilt only between skeletons whose own records hold together.
+    if (constant.isHuman() && !constant.m_AvatarSkeleton.IsNull() && IsValidSkeleton(*constant.m_AvatarSkeleton) &&
+        IsValidSkeleton(*constant.m_Human->m_Skeleton) &&
+        constant.m_HumanSkeletonIndexCount != constant.m_Human->m_Skeleton->m_Count)
+    {
+        const uint32_t count = constant.m_Human->m_Skeleton->m_Count;
+        int32_t* indices = static_cast<int32_t*>(m_Allocator.Allocate(count * sizeof(int32_t), 4));
+        if (indices != nullptr)
+        {
+            memset(indices, 0, count * sizeof(int32_t));
+            trelim::skeleton::SkeletonBuildIndexArray(indices, *constant.m_Human->m_Skeleton, *constant.m_AvatarSkeleton);
+            constant.m_HumanSkeletonIndexArray = indices;
+            constant.m_HumanSkeletonIndexCount = count;
+        }
+    }
+    if (!trelim::animation::IsValidAvatarConstant(constant))
+    {
+        DebugStringToFile(Format("Avatar '%s': its stored constant does not hold together and is not used", GetName()), 0, __FILE__,
+                          __LINE__, kLogModeError, GetInstanceID());
+        ResetConstant();
+    }
+}
+
+void Avatar::CheckConsistency()
+{
+    Super::CheckConsistency();
+    RepairLoadedConstant();
+}
+
+void Avatar::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    NotifyObjectUsers(kDidModifyAvatar);
+}
+
+void Avatar::MainThreadCleanup()
+{
+    NotifyObjectUsers(kDidModifyAvatar);
+    Super::MainThreadCleanup();
+}
+
+void Avatar::SetAsset(const AvatarConstant* constant, const TOSMap& table)
+{
+    ResetConstant();
+    m_AvatarSize = 0;
+    if (constant != nullptr)
+    {
+        size_t size = 0;
+        m_Avatar = CopyBlob(*const_cast<AvatarConstant*>(constant), m_Allocator, size);
+        m_AvatarSize = (uint32_t)size;
+    }
+    if (&table != &m_TOS)
+        m_TOS = table;
+    NotifyObjectUsers(kDidModifyAvatar);
+}
+
+void Avatar::AddUser(Object& user)
+{
+    const int id = user.GetInstanceID();
+    if (std::find(m_Users.begin(), m_Users.end(), id) == m_Users.end())
+        m_Users.push_back(id);
+}
+
+void Avatar::RemoveUser(Object& user)
+{
+    m_Users.erase(std::remove(m_Users.begin(), m_Users.end(), user.GetInstanceID()), m_Users.end());
+}
+
+void Avatar::NotifyObjectUsers(const MessageIdentifier& message)
+{
+    // A receiver may leave (or join) the list: deliver to the users as they were.
+    const std::vector<int> users = m_Users;
+    for (int id : users)
+    {
+        Object* user = Object::IDToPointer(id);
+        if (user == nullptr)
+            continue;
+        MessageData data;
+        data.SetPointer(this, GetClassIDStatic());
+        SendMessageDirect(*user, message, data);
+    }
+}
+
+bool Avatar::IsHuman() const { return m_Avatar != nullptr && m_Avatar->isHuman(); }
+
+bool Avatar::HasRootMotion() const { return m_Avatar != nullptr && m_Avatar->m_RootMotionBoneIndex != -1; }
+
+float Avatar::GetHumanScale() const { return IsHuman() ? m_Avatar->m_Human->m_Scale : 1.0f; }
+
+float Avatar::GetLeftFeetBottomHeight() const { return IsHuman() ? trelim::human::HumanGetFootHeight(m_Avatar->m_Human.Get(), true) : 0.0f; }
+
+float Avatar::GetRightFeetBottomHeight() const
+{
+    return IsHuman() ? trelim::human::HumanGetFootHeight(m_Avatar->m_Human.Get(), false) : 0.0f;
+}
+
+const math::Axes* Avatar::GetBoneAxes(int humanBone) const
+{
+    const int node = HumanTrait::GetBoneId(*this, humanBone);
+    if (node < 0)
+        return nullptr;
+    const trelim::skeleton::Skeleton& skeleton = *m_Avatar->m_Human->m_Skeleton;
+    if ((uint32_t)node >= skeleton.m_Count)
+        return nullptr;
+    const int axes = skeleton.m_Node[node].m_AxesId;
+    if (axes < 0 || (uint32_t)axes >= skeleton.m_AxesCount)
+        return nullptr;
+    return &skeleton.m_AxesArray[axes];
+}
+
+math::Axes* Avatar::GetBoneAxesMutable(int humanBone) { return const_cast<math::Axes*>(GetBoneAxes(humanBone)); }
+
+float Avatar::GetAxisLength(int humanBone) const
+{
+    const math::Axes* axes = GetBoneAxes(humanBone);
+    return axes != nullptr ? axes->m_Length : 0.0f;
+}
+
+Vector3f Avatar::GetLimitSign(int humanBone) const
+{
+    const math::Axes* axes = GetBoneAxes(humanBone);
+    return axes != nullptr ? Vector3f(axes->m_Sgn.x, axes->m_Sgn.y, axes->m_Sgn.z) : Vector3f(1.0f, 1.0f, 1.0f);
+}
+
+Quaternionf Avatar::GetPreRotation(int humanBone) const
+{
+    const math::Axes* axes = GetBoneAxes(humanBone);
+    return axes != nullptr ? NormalizeOrIdentity(axes->m_PreQ) : Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+Quaternionf Avatar::GetPostRotation(int humanBone) const
+{
+    const math::Axes* axes = GetBoneAxes(humanBone);
+    return axes != nullptr ? NormalizeOrIdentity(axes->m_PostQ) : Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+Quaternionf Avatar::GetZYRoll(int humanBone, const Vector3f& uvw) const
+{
+    const math::Axes* axes = GetBoneAxes(humanBone);
+    if (axes == nullptr)
+        return Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    Vector3f v;
+    for (int i = 0; i < 3; ++i)
+    {
+        const float angle = math::dofToAngle(Component(uvw, i), Component(axes->m_Limit.m_Min, i), Component(axes->m_Limit.m_Max, i));
+        const float t = math::fastTanHalf(angle);
+        SetComponent(v, i, Component(axes->m_Sgn, i) < 0.0f ? -t : t);
+    }
+    // The swing (0, v.y, v.z, 1) after the roll (v.x, 0, 0, 1).
+    const Quaternionf q(v.x, v.y + v.x * v.z, v.z - v.x * v.y, 1.0f);
+    return NormalizeOrIdentity(NormalizeOrIdentity(q));
+}
+
+Quaternionf Avatar::GetZYPostQ(int humanBone, const Quaternionf& parentQ, const Quaternionf& q) const
+{
+    const math::Axes* axes = GetBoneAxes(humanBone);
+    if (axes == nullptr)
+        return Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    // The bone alone, as a one-node skeleton over a copy of its axes, through the degree-of-freedom
+    // passes the evaluation uses.
+    math::Axes bone = *axes;
+    trelim::skeleton::Node node;
+    node.m_ParentId = -1;
+    node.m_AxesId = 0;
+    trelim::skeleton::Skeleton skeleton;
+    skeleton.m_Count = 1;
+    skeleton.m_Node = &node;
+    skeleton.m_AxesCount = 1;
+    skeleton.m_AxesArray = &bone;
+    math::trsX local;
+    local.q = NormalizeOrIdentity(Conjugate(parentQ) * q);
+    trelim::skeleton::SkeletonPose pose;
+    pose.m_Count = 1;
+    pose.m_X = &local;
+    const math::_float4 values = trelim::skeleton::SkeletonGetDoF(skeleton, pose, 0);
+    trelim::skeleton::SkeletonSetDoF(skeleton, pose, Vector3f(0.0f, values.y, values.z), 0);
+    return NormalizeOrIdentity(parentQ * local.q * axes->m_PostQ);
+}
+
+void Avatar::SetParameter(int index, float value)
+{
+    if (!IsValid() || m_Avatar->m_Human.IsNull())
+        return;
+    trelim::human::Human& human = *m_Avatar->m_Human;
+    float* const parameters[] = {&human.m_ArmTwist, &human.m_ForeArmTwist, &human.m_UpperLegTwist, &human.m_LegTwist,
+                                 &human.m_ArmStretch, &human.m_LegStretch, &human.m_FeetSpacing};
+    if (index >= 0 && index < (int)(sizeof(parameters) / sizeof(parameters[0])))
+        *parameters[index] = value;
+}
+
+void Avatar::SetMuscleMinMax(int muscle, float minDegrees, float maxDegrees)
+{
+    const int bone = HumanTrait::BoneFromMuscle(muscle);
+    math::Axes* axes = GetBoneAxesMutable(bone);
+    if (axes == nullptr)
+        return;
+    for (int dof = 0; dof < 3; ++dof)
+    {
+        if (HumanTrait::MuscleFromBone(bone, dof) != muscle)
+            continue;
+        SetComponent(axes->m_Limit.m_Min, dof, minDegrees * kDegreesToRadians);
+        SetComponent(axes->m_Limit.m_Max, dof, maxDegrees * kDegreesToRadians);
+        return;
+    }
+}
+
+void RegisterClass_Avatar()
+{
+    // The human-trait name lists come and go with the animation classes.
+    RegisterInitializeClassCallback(Avatar::GetClassIDStatic(), &Avatar::RegisterClass, &HumanTrait::InitializeClass, nullptr,
+                                    &HumanTrait::CleanupClass);
+}
