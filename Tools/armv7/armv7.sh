@@ -56,7 +56,8 @@ if [ "$mode" = core ]; then
   skipped=(-E "^MonoTests\.shuffled")
 fi
 # qemu runs each case several times slower than the machine: a longer limit than the native build's.
-ctest --test-dir "$tree" -j "$jobs" --output-on-failure --timeout 1800 "${skipped[@]}" || status=1
+# Two test processes a processor, as natively: cases wait on their child processes and sockets.
+ctest --test-dir "$tree" -j "$((jobs * 2))" --output-on-failure --timeout 1800 "${skipped[@]}" || status=1
 if [ "$mode" = all ]; then
   # The native side of the comparisons, in the normal build's folder with its settings.
   [ -f build/CMakeCache.txt ] || cmake -S . -B build -G Ninja -DOSTRA_WARNINGS_AS_ERRORS=ON \
