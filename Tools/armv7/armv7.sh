@@ -56,7 +56,11 @@ if [ "$mode" = core ]; then
   skipped=(-E "^MonoTests\.shuffled")
 fi
 # qemu runs each case several times slower than the machine: a longer limit than the native build's.
-ctest --test-dir "$tree" -j "$jobs" --output-on-failure --timeout 1800 "${skipped[@]}" || status=1
+# The core run takes two test processes a processor, as natively (cases wait on their child processes and
+# sockets); "all" one, since its played games take up to 14 minutes each under qemu at one a processor.
+test_jobs=$jobs
+[ "$mode" = core ] && test_jobs=$((jobs * 2))
+ctest --test-dir "$tree" -j "$test_jobs" --output-on-failure --timeout 1800 "${skipped[@]}" || status=1
 if [ "$mode" = all ]; then
   # The native side of the comparisons, in the normal build's folder with its settings.
   [ -f build/CMakeCache.txt ] || cmake -S . -B build -G Ninja -DOSTRA_WARNINGS_AS_ERRORS=ON \
