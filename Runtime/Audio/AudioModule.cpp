@@ -7,6 +7,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/Mixer/AudioMixer.h"
 #include "Runtime/Audio/WWWAudio.h"
 #include "Runtime/Networking/WWW.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -137,6 +138,9 @@ void RegisterAudioClasses()
     RegisterClass_AudioLowPassFilter();
     RegisterClass_AudioDistortionFilter();
     RegisterClass_AudioReverbZone();
+    RegisterClass_AudioMixer();
+    RegisterClass_AudioMixerSnapshot();
+    RegisterClass_AudioMixerGroup();
 }
 
 void InitializeAudioModule()
