@@ -8,6 +8,7 @@
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Mixer/AudioMixer.h"
+#include "Runtime/Audio/Mixer/AudioMixerBindings.h"
 #include "Runtime/Audio/WWWAudio.h"
 #include "Runtime/Networking/WWW.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -119,6 +120,9 @@ AudioModule* s_AudioModule = nullptr;
 void ExportAllAudioInternalCalls()
 {
     ExportAudioBindings();
+    ExportAudioMixerBindings();
+    ExportAudioMixerSnapshotBindings();
+    ExportAudioMixerGroupBindings();
 }
 } // namespace
 
