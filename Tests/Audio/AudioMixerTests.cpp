@@ -26,6 +26,7 @@
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
 #include "Runtime/Serialize/SerializeUtility.h"
+#include "Support/AudioMixerWriter.h"
 #include "Support/AudioTestSignals.h"
 #include "Support/LogCapture.h"
 #include "Support/ObjectStreams.h"
@@ -36,25 +37,16 @@ using namespace audio::mixer;
 
 const int kMixerRate = 48000;
 
-// The test's own writer of constants: arrays in the mixer's allocator, as a read would leave them.
 template<class T>
 void Fill(trelim::memory::Allocator& allocator, OffsetPtr<T>& data, uint32_t& count, const std::vector<T>& values)
 {
-    count = (uint32_t)values.size();
-    data = nullptr;
-    if (values.empty())
-        return;
-    T* memory = (T*)allocator.Allocate(values.size() * sizeof(T), alignof(T));
-    for (size_t i = 0; i < values.size(); ++i)
-        new (memory + i) T(values[i]);
-    data = memory;
+    TestSupport::FillMixerArray(allocator, data, count, values);
 }
 
 template<class T>
 void FillOfCount(trelim::memory::Allocator& allocator, OffsetPtr<T>& data, const std::vector<T>& values)
 {
-    uint32_t ignored = 0;
-    Fill(allocator, data, ignored, values);
+    TestSupport::FillMixerArrayOfCount(allocator, data, values);
 }
 
 GUIDRecord Guid(uint32_t a)
