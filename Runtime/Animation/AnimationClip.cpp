@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Math/TRSX.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
+#include "Runtime/Serialize/Blobification/OffsetPtrTransfer.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Motion)
@@ -21,22 +22,6 @@ IMPLEMENT_OBJECT_SERIALIZE(AnimationClip)
 namespace
 {
 AnimationClip::DidModifyClipCallback s_DidModifyClip = nullptr;
-
-// The readers and the type-tree declaration carry user data that can be set; the writers carry none.
-template<class T, class = void>
-struct HasSetUserData : std::false_type
-{
-};
-template<class T>
-struct HasSetUserData<T, std::void_t<decltype(std::declval<T&>().SetUserData(nullptr))> > : std::true_type
-{
-};
-template<class TransferFunction>
-void SetTransferUserData(TransferFunction& transfer, void* data)
-{
-    if constexpr (HasSetUserData<TransferFunction>::value)
-        transfer.SetUserData(data);
-}
 } // namespace
 
 Motion::Motion(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode) {}

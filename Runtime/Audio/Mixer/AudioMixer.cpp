@@ -21,21 +21,6 @@ namespace
 // Objects made at run time (instantiated or created from code) get GUIDs of their own.
 const AwakeFromLoadMode kMadeAtRunTime = 4;
 
-// The readers and the type-tree declaration carry user data that can be set; the writers carry none.
-template<class T, class = void>
-struct HasSetUserData : std::false_type
-{
-};
-template<class T>
-struct HasSetUserData<T, std::void_t<decltype(std::declval<T&>().SetUserData(nullptr))> > : std::true_type
-{
-};
-template<class TransferFunction>
-void SetTransferUserData(TransferFunction& transfer, void* data)
-{
-    if constexpr (HasSetUserData<TransferFunction>::value)
-        transfer.SetUserData(data);
-}
 
 template<class TransferFunction>
 void TransferGUID(TransferFunction& transfer, OstraGUID& guid, const char* name)
@@ -396,59 +381,46 @@ void AudioMixer::UpdateMuteSolo()
     SetupGroups();
 }
 
-bool AudioMixer::SetFloat(const char* name, float value)
+int AudioMixer::FindExposedIndex(const char* name)
 {
     if (!AudioEnabled())
-        return false;
+        return -1;
     if (!EnsureValidRuntime())
     {
         LogNotInitialized();
-        return false;
+        return -1;
     }
     const int index = audio::mixer::GetExposedPropertyIndex(*m_MixerConstant, name);
     if (index < 0)
-    {
         AudioWarning(std::string("Exposed name does not exist: ") + (name != nullptr ? name : ""), GetInstanceID());
+    return index;
+}
+
+bool AudioMixer::SetFloat(const char* name, float value)
+{
+    const int index = FindExposedIndex(name);
+    if (index < 0)
         return false;
-    }
     audio::mixer::SetExposedProperty(*m_Memory, (uint32_t)index, value);
     return true;
 }
 
 bool AudioMixer::ClearFloat(const char* name)
 {
-    if (!AudioEnabled())
-        return false;
-    if (!EnsureValidRuntime())
-    {
-        LogNotInitialized();
-        return false;
-    }
-    const int index = audio::mixer::GetExposedPropertyIndex(*m_MixerConstant, name);
+    const int index = FindExposedIndex(name);
     if (index < 0)
-    {
-        AudioWarning(std::string("Exposed name does not exist: ") + (name != nullptr ? name : ""), GetInstanceID());
         return false;
-    }
     audio::mixer::ClearExposedProperty(*m_Memory, (uint32_t)index);
     return true;
 }
 
 bool AudioMixer::GetFloat(const char* name, float* value)
 {
-    if (value == nullptr || !AudioEnabled())
+    if (value == nullptr)
         return false;
-    if (!EnsureValidRuntime())
-    {
-        LogNotInitialized();
-        return false;
-    }
-    const int index = audio::mixer::GetExposedPropertyIndex(*m_MixerConstant, name);
+    const int index = FindExposedIndex(name);
     if (index < 0)
-    {
-        AudioWarning(std::string("Exposed name does not exist: ") + (name != nullptr ? name : ""), GetInstanceID());
         return false;
-    }
     const float current = audio::mixer::GetExposedPropertyValue(*m_MixerConstant, *m_Memory, (uint32_t)index);
     if (current == -INFINITY)
         return false;

@@ -152,6 +152,8 @@ public:
 
 private:
     void DestroyConstant();
+    // The exposed parameter's index once the runtime is there; -1 after the call's message.
+    int FindExposedIndex(const char* name);
     bool m_ConstantValid;
 
     PPtr<AudioMixerGroup> m_OutputGroup;
