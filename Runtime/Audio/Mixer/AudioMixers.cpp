@@ -24,6 +24,10 @@ void RemoveAudioMixer(AudioMixer* mixer)
 {
     std::vector<AudioMixer*>& mixers = Mixers();
     mixers.erase(std::remove(mixers.begin(), mixers.end(), mixer), mixers.end());
+    // The list's storage comes from the engine's allocator: it goes with the last mixer, so that
+    // nothing of it is left at the leak report.
+    if (mixers.empty())
+        std::vector<AudioMixer*>().swap(mixers);
 }
 
 const std::vector<AudioMixer*>& GetAllAudioMixers()
