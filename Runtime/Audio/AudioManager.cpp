@@ -374,8 +374,6 @@ bool AudioManager::InitFMOD()
     if (!ValidateFMODResult(m_FMODSystem->getMasterChannelGroup(&m_ChannelGroup_FMODMaster), "FMOD failed to setup channel groups ... "))
         return false;
     const char* names[4] = {"FX_IgnoreVol", "FX_UseVol", "NoFX_IgnoreVol", "NoFX_UseVol"};
-    // The mixers' groups hold the sources' groups and sit under the manager's.
-    CleanupAudioMixerMemory();
     FMOD::ChannelGroup** groups[4] = {&m_ChannelGroup_FX_IgnoreVol, &m_ChannelGroup_FX_UseVol, &m_ChannelGroup_NoFX_IgnoreVol,
                                       &m_ChannelGroup_NoFX_UseVol};
     for (int i = 0; i < 4; ++i)
@@ -424,6 +422,8 @@ void AudioManager::CloseFMOD()
         if (AudioCustomFilter* filter = script.GetAudioCustomFilter())
             filter->Cleanup();
     });
+    // The mixers' groups hold the sources' groups and sit under the manager's.
+    CleanupAudioMixerMemory();
     FMOD::ChannelGroup** groups[4] = {&m_ChannelGroup_FX_IgnoreVol, &m_ChannelGroup_NoFX_IgnoreVol, &m_ChannelGroup_FX_UseVol,
                                       &m_ChannelGroup_NoFX_UseVol};
     for (FMOD::ChannelGroup** g : groups)

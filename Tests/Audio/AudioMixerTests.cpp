@@ -612,6 +612,15 @@ TEST_F(AudioMixerTest, GroupVolumesSnapshotsAndExposedValuesAreHeardThroughTheKi
     assets.mixer->TransitionToSnapshot(stranger, 0.0f);
     EXPECT_EQ(1u, log.Count("Snapshot name does not exist: Elsewhere"));
     EXPECT_NEAR(0.5, NextLevel(), 0.005);
+
+    // The kit's restart takes the mixer's groups with it; the next need builds them again, from the
+    // start snapshot, and the source plays through them.
+    EXPECT_TRUE(assets.mixer->SetFloat("TonesVolume", -6.0206f));
+    m_Manager->ShutdownReinitializeAndReload();
+    source->Play();
+    EXPECT_NEAR(0.5, NextLevel(), 0.005);
+    EXPECT_TRUE(assets.mixer->SetFloat("TonesVolume", -6.0206f));
+    EXPECT_NEAR(0.25, NextLevel(), 0.003);
 }
 
 // Transitions step by the update's time: 2 s in updates of 0.5 s, a jump at the start for the
