@@ -7,13 +7,13 @@
 #include <utility>
 
 #include "Runtime/Animation/AnimationEvents.h"
-#include "Runtime/Animation/TransferUserData.h"
 #include "Runtime/Animation/Core/Memory.h"
 #include "Runtime/Animation/Core/MuscleClip.h"
 #include "Runtime/Foundation/Math/CurveUtility.h"
 #include "Runtime/Foundation/Math/TRSX.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
+#include "Runtime/Serialize/Blobification/OffsetPtrTransfer.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Motion)

@@ -10,7 +10,7 @@
 #include "Runtime/Animation/Core/Human.h"
 #include "Runtime/Animation/Core/SkeletonAxes.h"
 #include "Runtime/Animation/HumanTrait.h"
-#include "Runtime/Animation/TransferUserData.h"
+#include "Runtime/Serialize/Blobification/OffsetPtrTransfer.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"

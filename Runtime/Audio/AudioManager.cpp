@@ -13,6 +13,7 @@
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/Mixer/AudioMixers.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/Argv.h"
 #include "Runtime/Foundation/Utilities/Log.h"
@@ -427,6 +428,8 @@ void AudioManager::CloseFMOD()
         if (AudioCustomFilter* filter = script.GetAudioCustomFilter())
             filter->Cleanup();
     });
+    // The mixers' groups hold the sources' groups and sit under the manager's.
+    CleanupAudioMixerMemory();
     FMOD::ChannelGroup** groups[4] = {&m_ChannelGroup_FX_IgnoreVol, &m_ChannelGroup_NoFX_IgnoreVol, &m_ChannelGroup_FX_UseVol,
                                       &m_ChannelGroup_NoFX_UseVol};
     for (FMOD::ChannelGroup** g : groups)
@@ -731,6 +734,10 @@ void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
+    // The scripts' time step; the player has no separate unscaled one for audio.
+    const float inverse = GetAudioInverseDeltaTime();
+    const float deltaTime = inverse > 0.0f ? 1.0f / inverse : 0.0f;
+    UpdateAudioMixers(deltaTime, deltaTime);
     ProcessScheduledSources();
     const std::vector<AudioListener*> listeners(m_Listeners);
     for (AudioListener* listener : listeners)

@@ -7,6 +7,8 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/Mixer/AudioMixer.h"
+#include "Runtime/Audio/Mixer/AudioMixerBindings.h"
 #include "Runtime/Audio/WWWAudio.h"
 #include "Runtime/Networking/WWW.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -118,6 +120,9 @@ AudioModule* s_AudioModule = nullptr;
 void ExportAllAudioInternalCalls()
 {
     ExportAudioBindings();
+    ExportAudioMixerBindings();
+    ExportAudioMixerSnapshotBindings();
+    ExportAudioMixerGroupBindings();
 }
 } // namespace
 
@@ -137,6 +142,9 @@ void RegisterAudioClasses()
     RegisterClass_AudioLowPassFilter();
     RegisterClass_AudioDistortionFilter();
     RegisterClass_AudioReverbZone();
+    RegisterClass_AudioMixer();
+    RegisterClass_AudioMixerSnapshot();
+    RegisterClass_AudioMixerGroup();
 }
 
 void InitializeAudioModule()

@@ -9,6 +9,7 @@
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/Mixer/AudioMixers.h"
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
@@ -315,6 +316,9 @@ void AudioSource::CreateFMODGroups()
                                                                : manager->GetChannelGroup_NoFX_UseVolume())
                                      : (m_IgnoreListenerVolume ? manager->GetChannelGroup_FX_IgnoreVolume()
                                                                : manager->GetChannelGroup_FX_UseVolume());
+    // A source routed into a mixer's group plays there instead.
+    if (FMOD::ChannelGroup* mixerGroup = GetAudioMixerGroupChannelGroup(m_OutputAudioMixerGroup))
+        target = mixerGroup;
     if (target == nullptr)
         return;
     // The channels sound in the dry group; the filters sit on the wet group above it unless bypassed.

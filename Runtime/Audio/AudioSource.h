@@ -120,6 +120,13 @@ public:
     bool GetIgnoreListenerVolume() const { return m_IgnoreListenerVolume; }
     void SetIgnoreListenerVolume(bool ignore);
     // Past the source's own filters, or past the listener's: the groups are routed again.
+    // The mixer group the source plays into (an AudioMixerGroup; anything else plays to the listener).
+    PPtr<Object> GetOutputAudioMixerGroup() const { return m_OutputAudioMixerGroup; }
+    void SetOutputAudioMixerGroup(PPtr<Object> group)
+    {
+        m_OutputAudioMixerGroup = group;
+        CreateFMODGroups();
+    }
     bool GetBypassEffects() const { return m_BypassEffects; }
     void SetBypassEffects(bool bypass);
     bool GetBypassListenerEffects() const { return m_BypassListenerEffects; }

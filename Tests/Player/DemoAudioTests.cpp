@@ -1,6 +1,8 @@
 // The demo's sound played as the TV plays the demo, through SDL's disk writer: DemoAudio schedules
 // the 2D speaker's 440 Hz tone and, half a second later on the DSP clock, the 3D beacon's 880 Hz
-// tone two units ahead of the listener, and quits once both have ended (an event, not a time).
+// tone two units ahead of the listener; the speaker plays into the demo mixer's "Tones" group, whose
+// exposed volume the script halves before playing the speaker's tone again a second after its first
+// start; it quits once all have ended (events, not times).
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -43,6 +45,7 @@ TEST(DemoAudio, TheDiskFileHoldsBothTonesHalfASecondApartAtTheirLevels)
     const std::string text((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
     EXPECT_NE(std::string::npos, text.find("DemoAudio: output 48000 Hz"));
     EXPECT_NE(std::string::npos, text.find("DemoAudio: both tones played"));
+    EXPECT_NE(std::string::npos, text.find("DemoAudio: mixer TonesVolume -6.02 dB"));
 
     std::ifstream in(raw, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -64,5 +67,11 @@ TEST(DemoAudio, TheDiskFileHoldsBothTonesHalfASecondApartAtTheirLevels)
         EXPECT_LT(audiotest::ToneAmplitude(stereo, c, 440.0, second + 1000, 4800), 0.01);
     }
     EXPECT_LT(audiotest::Peak(stereo, first + 12000 + 10, 11000), 0.002);
+    // The third stretch: the speaker again, 1.0 s after its first start, through the halved group.
+    const size_t third = audiotest::FirstSound(stereo, 0.002f, second + 12000 + 100);
+    ASSERT_NE(size_t(-1), third);
+    EXPECT_NEAR(48000.0, double(third - first), 2.0);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_NEAR(0.25, audiotest::ToneAmplitude(stereo, c, 440.0, third + 1000, 4800), 0.01);
     system(("rm -rf '" + std::string(folder) + "'").c_str());
 }

@@ -9,9 +9,11 @@
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/Mixer/AudioMixer.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Tests/Support/AudioMixerWriter.h"
 #include "Tests/Support/AudioTestSignals.h"
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tests/Support/SerializedFileWriter.h"
@@ -30,6 +32,7 @@ const int kClipCount = 3;
 const uint64_t kFirstToneOffset = 32;
 
 AudioClip* gClips[kClipCount] = {nullptr, nullptr, nullptr};
+AudioMixerGroup* gTonesGroup = nullptr;
 // Only where each clip's bytes lie: the clips' resource records (with their engine strings) are made
 // while the engine runs, never kept in a static that outlives it.
 struct ToneBytes
@@ -50,6 +53,50 @@ bool WriteDemoAudioManager(TestSupport::SerializedFileWriter& writer)
     manager.SetDSPBufferSize(1024);
     writer.AddObject(ManagerContext::kAudioManager + 1, manager);
     delete_object_internal(object);
+    return true;
+}
+
+// "Demo Mixer": "Master" above "Tones", which the speaker plays into; the snapshot "Start"; the
+// tones' volume exposed as "TonesVolume".
+bool AddDemoMixer(std::vector<Object*>& assets)
+{
+    AudioMixer* mixer = static_cast<AudioMixer*>(Object::Produce(AudioMixer::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    AudioMixerGroup* master = static_cast<AudioMixerGroup*>(Object::Produce(AudioMixerGroup::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    AudioMixerGroup* tones = static_cast<AudioMixerGroup*>(Object::Produce(AudioMixerGroup::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    AudioMixerSnapshot* start =
+        static_cast<AudioMixerSnapshot*>(Object::Produce(AudioMixerSnapshot::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (mixer == nullptr || master == nullptr || tones == nullptr || start == nullptr)
+        return false;
+    mixer->Reset();
+    mixer->SetName("Demo Mixer");
+    const OstraGUID masterID(0xD0, 1, 0, 0), tonesID(0xD0, 2, 0, 0), startID(0xD0, 3, 0, 0);
+    master->SetName("Master");
+    master->SetAudioMixer(mixer);
+    master->SetGroupID(masterID);
+    master->GetChildren().push_back(tones);
+    tones->SetName("Tones");
+    tones->SetAudioMixer(mixer);
+    tones->SetGroupID(tonesID);
+    start->SetName("Start");
+    start->SetAudioMixer(mixer);
+    start->SetSnapshotID(startID);
+    mixer->SetMasterGroup(master);
+    mixer->GetSnapshots().push_back(start);
+    mixer->SetStartSnapshot(start);
+    TestSupport::SimpleMixer layout;
+    layout.groupNames = {"Master", "Tones"};
+    layout.parents = {-1, 0};
+    layout.groupGUIDs = {masterID, tonesID};
+    layout.snapshotNames = {"Start"};
+    layout.snapshotGUIDs = {startID};
+    layout.exposedNames = {"TonesVolume"};
+    layout.exposedGroups = {1};
+    TestSupport::WriteSimpleMixerConstant(*mixer, layout);
+    gTonesGroup = tones;
+    assets.push_back(mixer);
+    assets.push_back(master);
+    assets.push_back(tones);
+    assets.push_back(start);
     return true;
 }
 
@@ -75,7 +122,7 @@ bool AddDemoClips(std::vector<Object*>& assets)
         gClips[i] = clip;
         assets.push_back(clip);
     }
-    return true;
+    return AddDemoMixer(assets);
 }
 
 bool AddDemoSources(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra)
@@ -99,6 +146,7 @@ bool AddDemoSources(const std::vector<GameObject*>& gameObjects, std::vector<Obj
     two->SetAudioClip(gClips[0]);
     two->SetPlayOnAwake(false);
     two->SetSpatialBlend(0.0f);
+    two->SetOutputAudioMixerGroup(PPtr<Object>(gTonesGroup));
     three->SetAudioClip(gClips[1]);
     three->SetPlayOnAwake(false);
     three->SetSpatialBlend(1.0f);

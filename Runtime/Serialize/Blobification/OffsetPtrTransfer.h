@@ -3,6 +3,9 @@
 // pointer is an "OffsetPtr" with one child "data" (always present: a null pointer gets a default
 // target first), an array is a "vector", a fixed array a "staticvector" of which a reader keeps
 // at most its capacity. Reads allocate through the allocator in the transfer's user-data slot.
+#include <type_traits>
+#include <utility>
+
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Serialize/Blobification/BlobAllocator.h"
 #include "Runtime/Serialize/Blobification/OffsetPtr.h"
@@ -15,6 +18,52 @@ trelim::memory::Allocator* GetTransferAllocator(TransferFunction& transfer)
         return nullptr;
     else
         return (trelim::memory::Allocator*)transfer.GetUserData();
+}
+
+// The readers and the type-tree declaration carry user data that can be set; the writers carry none.
+template<class T, class = void>
+struct TransferHasSetUserData : std::false_type
+{
+};
+template<class T>
+struct TransferHasSetUserData<T, std::void_t<decltype(std::declval<T&>().SetUserData(nullptr))> > : std::true_type
+{
+};
+// Hands an owner's allocator (or anything) to the records transferred next; nothing for writers.
+template<class TransferFunction>
+void SetTransferUserData(TransferFunction& transfer, void* data)
+{
+    if constexpr (TransferHasSetUserData<TransferFunction>::value)
+        transfer.SetUserData(data);
+}
+
+template<class T, class = void>
+struct TransferHasCachedReader : std::false_type
+{
+};
+template<class T>
+struct TransferHasCachedReader<T, std::void_t<decltype(std::declval<T&>().GetCachedReader().GetBytesLeft())> > : std::true_type
+{
+};
+
+// What is left of a reader's range (it bounds what a stored size may reserve); 0 for any other transfer.
+template<class TransferFunction>
+size_t GetTransferBytesLeft(TransferFunction& transfer)
+{
+    if constexpr (TransferHasCachedReader<TransferFunction>::value)
+        return transfer.GetCachedReader().GetBytesLeft();
+    else
+        return 0;
+}
+
+// Whether a reader ran past its range or met corrupt data; false for any other transfer.
+template<class TransferFunction>
+bool TransferReadFailed(TransferFunction& transfer)
+{
+    if constexpr (TransferHasCachedReader<TransferFunction>::value)
+        return transfer.GetCachedReader().IsOutOfBounds();
+    else
+        return false;
 }
 
 // Transfers the array `data` of `count` elements under `name`. Records keep the count right

@@ -3,8 +3,10 @@ using OstraEngine;
 // Plays the demo's two tones on the DSP clock: the 2D speaker's 440 Hz half a second ahead, the 3D
 // beacon's 880 Hz half a second after it. They are scheduled once the first frames (shader builds,
 // first uploads) are behind, and well ahead, so the mixer never passes a start before the
-// audio update has set it: a start already passed plays at once, late. With OSTRA_DEMO_AUDIO_QUIT=1 in the player's environment,
-// the game quits once both have ended.
+// audio update has set it: a start already passed plays at once, late. The speaker plays into the
+// "Tones" group of "Demo Mixer": 0.4 s after its tone starts the script halves the group's exposed
+// volume and plays the tone again 1.0 s after its first start. With OSTRA_DEMO_AUDIO_QUIT=1 in the
+// player's environment, the game quits once all three have ended.
 public class DemoAudio : DavaVurudirov
 {
     bool quitWhenDone;
@@ -13,6 +15,9 @@ public class DemoAudio : DavaVurudirov
     bool started;
     bool beaconHeard;
     int framesBeforeScheduling = 3;
+    double speakerStart;
+    bool mixerSet;
+    bool bothPlayed;
 
     void Start()
     {
@@ -30,6 +35,7 @@ public class DemoAudio : DavaVurudirov
         if (framesBeforeScheduling > 0 && --framesBeforeScheduling == 0)
         {
             double start = AudioSettings.dspTime + 0.5;
+            speakerStart = start;
             speaker.PlayScheduled(start);
             beacon.PlayScheduled(start + 0.5);
             started = true;
@@ -37,12 +43,25 @@ public class DemoAudio : DavaVurudirov
         }
         if (!started)
             return;
+        if (!mixerSet && AudioSettings.dspTime >= speakerStart + 0.4)
+        {
+            mixerSet = true;
+            OstraEngine.Audio.AudioMixer mixer = speaker.outputAudioMixerGroup != null ? speaker.outputAudioMixerGroup.audioMixer : null;
+            float level;
+            if (mixer != null && mixer.SetFloat("TonesVolume", -6.0206f) && mixer.GetFloat("TonesVolume", out level))
+                Debug.Log("DemoAudio: mixer TonesVolume " + level.ToString("F2", System.Globalization.CultureInfo.InvariantCulture) + " dB");
+            speaker.PlayScheduled(speakerStart + 1.0);
+        }
         if (beacon.isPlaying)
             beaconHeard = true;
-        else if (beaconHeard)
+        else if (beaconHeard && !bothPlayed)
+        {
+            bothPlayed = true;
+            Debug.Log("DemoAudio: both tones played");
+        }
+        if (bothPlayed && mixerSet && !speaker.isPlaying && AudioSettings.dspTime > speakerStart + 1.0)
         {
             started = false;
-            Debug.Log("DemoAudio: both tones played");
             if (quitWhenDone)
             {
                 Debug.Log("DemoAudio: quitting");

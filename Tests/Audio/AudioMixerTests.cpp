@@ -1,0 +1,687 @@
+// Mixers, their groups and snapshots: stored forms through every reader, damaged constants, and
+// group volumes, snapshots and exposed values heard through the kit's offline output.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Runtime/Animation/Core/Memory.h"
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/Mixer/AudioMixer.h"
+#include "Runtime/Audio/Mixer/AudioMixerRuntime.h"
+#include "Runtime/Audio/Mixer/AudioMixers.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Persistence/FileSystem/FileSystem.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+#include "Support/AudioMixerWriter.h"
+#include "Support/AudioTestSignals.h"
+#include "Support/LogCapture.h"
+#include "Support/ObjectStreams.h"
+
+namespace AudioMixerTestsSupport
+{
+using namespace audio::mixer;
+
+const int kMixerRate = 48000;
+
+template<class T>
+void Fill(trelim::memory::Allocator& allocator, OffsetPtr<T>& data, uint32_t& count, const std::vector<T>& values)
+{
+    TestSupport::FillMixerArray(allocator, data, count, values);
+}
+
+template<class T>
+void FillOfCount(trelim::memory::Allocator& allocator, OffsetPtr<T>& data, const std::vector<T>& values)
+{
+    TestSupport::FillMixerArrayOfCount(allocator, data, values);
+}
+
+GUIDRecord Guid(uint32_t a)
+{
+    GUIDRecord r;
+    r.Set(OstraGUID(a, a + 1, a + 2, a + 3));
+    return r;
+}
+
+// Three groups (Master > Tones, Master > Music), snapshots "Start" and "Quiet" (Tones at -80 dB,
+// the music's pitch jumping at the start), one embedded fader and one receive, exposed
+// "TonesVolume" driving the Tones volume. Values: 0 master dB, 1 master pitch, 2 tones dB,
+// 3 tones pitch, 4 music dB, 5 music pitch.
+void WriteDemoConstant(AudioMixer& mixer)
+{
+    AudioMixerConstant& c = mixer.EditMixerConstant();
+    trelim::memory::Allocator& a = mixer.GetConstantAllocator();
+    GroupConstant master, tones, music;
+    master.parentConstantIndex = -1, master.volumeIndex = 0, master.pitchIndex = 1;
+    tones.parentConstantIndex = 0, tones.volumeIndex = 2, tones.pitchIndex = 3;
+    music.parentConstantIndex = 0, music.volumeIndex = 4, music.pitchIndex = 5, music.bypassEffects = true;
+    Fill(a, c.groups, c.numGroups, {master, tones, music});
+    FillOfCount(a, c.groupGUIDs, {Guid(100), Guid(200), Guid(300)});
+
+    // Records holding arrays are filled where they lie: an offset from the stack would not reach.
+    EffectConstant fader, receive;
+    fader.type = kEffectEmbeddedFader, fader.groupConstantIndex = 1;
+    receive.type = kEffectReceive, receive.groupConstantIndex = 2, receive.prevEffectIndex = 0, receive.wetMixLevelIndex = 4;
+    Fill(a, c.effects, c.numEffects, {fader, receive});
+    Fill(a, c.effects[1].parameterIndices, c.effects[1].numParameters, {5u, 3u});
+    FillOfCount(a, c.effectGUIDs, {Guid(400), Guid(500)});
+    c.numSideChainBuffers = 1;
+
+    Fill(a, c.snapshots, c.numSnapshots, {SnapshotConstant(), SnapshotConstant()});
+    SnapshotConstant& start = c.snapshots[0];
+    SnapshotConstant& quiet = c.snapshots[1];
+    start.nameHash = HashName("Start");
+    Fill(a, start.values, start.numValues, {0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f});
+    quiet.nameHash = HashName("Quiet");
+    Fill(a, quiet.values, quiet.numValues, {0.0f, 1.0f, -80.0f, 1.0f, 0.0f, 2.0f});
+    Fill(a, quiet.transitionTypes, quiet.numTransitions, {4u});
+    FillOfCount(a, quiet.transitionIndices, {5u});
+    FillOfCount(a, c.snapshotGUIDs, {Guid(600), Guid(700)});
+
+    const char groupNames[] = "Master\0Tones\0Music";
+    Fill(a, c.groupNameBuffer, c.groupNameBufferSize, std::vector<char>(groupNames, groupNames + sizeof(groupNames)));
+    const char snapshotNames[] = "Start\0Quiet";
+    Fill(a, c.snapshotNameBuffer, c.snapshotNameBufferSize, std::vector<char>(snapshotNames, snapshotNames + sizeof(snapshotNames)));
+    Fill(a, c.exposedParameterNames, c.numExposedParameters, {HashName("TonesVolume")});
+    FillOfCount(a, c.exposedParameterIndices, {2u});
+}
+
+// Every stored fact of a constant, as text, so that two reads compare whole.
+std::string Dump(const AudioMixerConstant& c)
+{
+    std::ostringstream out;
+    auto guid = [&](const GUIDRecord& g) { out << g.data[0] << ":" << g.data[1] << ":" << g.data[2] << ":" << g.data[3] << " "; };
+    out << "groups " << c.numGroups << ": ";
+    for (uint32_t i = 0; i < c.numGroups; ++i)
+    {
+        const GroupConstant& g = c.groups[i];
+        out << g.parentConstantIndex << "," << g.volumeIndex << "," << g.pitchIndex << "," << g.mute << g.solo << g.bypassEffects << " ";
+        guid(c.groupGUIDs[i]);
+    }
+    out << "effects " << c.numEffects << ": ";
+    for (uint32_t i = 0; i < c.numEffects; ++i)
+    {
+        const EffectConstant& e = c.effects[i];
+        out << e.type << "," << e.groupConstantIndex << "," << e.sendTargetEffectIndex << "," << e.wetMixLevelIndex << ","
+            << e.prevEffectIndex << "," << e.bypass << " [";
+        for (uint32_t p = 0; p < e.numParameters; ++p)
+            out << e.parameterIndices[p] << " ";
+        out << "] ";
+        guid(c.effectGUIDs[i]);
+    }
+    out << "side chains " << c.numSideChainBuffers << " snapshots " << c.numSnapshots << ": ";
+    for (uint32_t i = 0; i < c.numSnapshots; ++i)
+    {
+        const SnapshotConstant& s = c.snapshots[i];
+        out << s.nameHash << " [";
+        for (uint32_t v = 0; v < s.numValues; ++v)
+            out << s.values[v] << " ";
+        out << "] (";
+        for (uint32_t t = 0; t < s.numTransitions; ++t)
+            out << s.transitionTypes[t] << "@" << s.transitionIndices[t] << " ";
+        out << ") ";
+        guid(c.snapshotGUIDs[i]);
+    }
+    out << "names " << std::string(c.groupNameBuffer.Get(), c.groupNameBufferSize).size() << "/"
+        << std::string(c.snapshotNameBuffer.Get(), c.snapshotNameBufferSize).size() << "/" << c.pluginEffectNameBufferSize;
+    out << " exposed";
+    for (uint32_t i = 0; i < c.numExposedParameters; ++i)
+        out << " " << c.exposedParameterNames[i] << "->" << c.exposedParameterIndices[i];
+    return out.str();
+}
+
+class AudioMixerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/ostra-mixer-XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(folder));
+        m_Folder = folder;
+        char cwd[4096];
+        ASSERT_NE(nullptr, getcwd(cwd, sizeof(cwd)));
+        m_SavedCwd = cwd;
+        ASSERT_EQ(0, chdir(folder));
+        FileSystem::StaticInitialize();
+        Object::StaticInitialize();
+        RegisterClass_GameObject();
+        RegisterClass_Component();
+        RegisterClass_Transform();
+        RegisterClass_Behaviour();
+        RegisterClass_GameManager();
+        RegisterClass_GlobalGameManager();
+        RegisterClass_NamedObject();
+        RegisterAudioClasses();
+        Object::InitializeAllClasses();
+        if (MessageIdentifier::GetRegisteredMessages().empty())
+            MessageIdentifier::StaticInitialize();
+        GameObject::InitializeMessageIdentifiers();
+        Object::CallInitializeClass();
+        GameObject::InitializeMessageHandlers();
+        SetIsWorldPlaying(true);
+        // Frames of a tenth of a second.
+        SetAudioInverseDeltaTimeFunction([] { return 10.0f; });
+    }
+    void TearDown() override
+    {
+        for (size_t i = m_Objects.size(); i-- > 0;)
+            if (Object* object = Object::IDToPointer(m_Objects[i]))
+            {
+                if (object->IsDerivedFrom(Ostra::Component::GetClassIDStatic()))
+                    if (GameObject* go = static_cast<Ostra::Component*>(object)->GetGameObjectPtr())
+                    {
+                        const int index = go->GetComponentIndex(static_cast<Ostra::Component*>(object));
+                        if (index >= 0)
+                            go->RemoveComponentAtIndex(size_t(index));
+                    }
+                DestroySingleObject(object);
+            }
+        m_Objects.clear();
+        if (m_Manager != nullptr)
+        {
+            m_Manager->MainThreadCleanup();
+            SetManagerPtrInContext(ManagerContext::kAudioManager, nullptr);
+            DestroySingleObject(m_Manager);
+            m_Manager = nullptr;
+        }
+        SetIsWorldPlaying(false);
+        SetAudioInverseDeltaTimeFunction(nullptr);
+        Object::CleanupAllClasses();
+        Object::StaticDestroy();
+        FileSystem::StaticDestroy();
+        ASSERT_EQ(0, chdir(m_SavedCwd.c_str()));
+        std::system(("rm -rf '" + m_Folder + "'").c_str());
+    }
+
+    AudioManager& MakeManager()
+    {
+        m_Manager = static_cast<AudioManager*>(Object::Produce(AudioManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Manager->Reset();
+        m_Manager->SetSampleRate(kMixerRate);
+        m_Manager->SetDSPBufferSize(1024);
+        m_Manager->SetOutputOverride(FMOD_OUTPUTTYPE_NOSOUND_NRT);
+        SetManagerPtrInContext(ManagerContext::kAudioManager, m_Manager);
+        m_Manager->AwakeFromLoad(0);
+        return *m_Manager;
+    }
+
+    template<class T>
+    T* Make(const char* name = "")
+    {
+        T* object = static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        object->Reset();
+        object->SetName(name);
+        m_Objects.push_back(object->GetInstanceID());
+        return object;
+    }
+
+    // The demo mixer's assets: the mixer, its three groups and two snapshots, not yet awake.
+    struct Assets
+    {
+        AudioMixer* mixer;
+        AudioMixerGroup* groups[3];
+        AudioMixerSnapshot* snapshots[2];
+    };
+    Assets MakeAssets(const char* name = "Demo Mixer")
+    {
+        Assets assets;
+        assets.mixer = Make<AudioMixer>(name);
+        const char* groupNames[] = {"Master", "Tones", "Music"};
+        for (int i = 0; i < 3; ++i)
+        {
+            assets.groups[i] = Make<AudioMixerGroup>(groupNames[i]);
+            assets.groups[i]->SetAudioMixer(assets.mixer);
+            assets.groups[i]->SetGroupID(Guid(100 * (i + 1)).Get());
+        }
+        assets.groups[0]->GetChildren() = {assets.groups[1], assets.groups[2]};
+        const char* snapshotNames[] = {"Start", "Quiet"};
+        for (int i = 0; i < 2; ++i)
+        {
+            assets.snapshots[i] = Make<AudioMixerSnapshot>(snapshotNames[i]);
+            assets.snapshots[i]->SetAudioMixer(assets.mixer);
+            assets.snapshots[i]->SetSnapshotID(Guid(600 + 100 * i).Get());
+            assets.mixer->GetSnapshots().push_back(assets.snapshots[i]);
+        }
+        assets.mixer->SetMasterGroup(assets.groups[0]);
+        assets.mixer->CheckConsistency();
+        WriteDemoConstant(*assets.mixer);
+        return assets;
+    }
+
+    // Streamed out and read back in, as a loaded file's mixer would be.
+    void Reload(AudioMixer& mixer, TestSupport::ReaderKind kind = TestSupport::kStreamed)
+    {
+        dynamic_array<uint8_t> bytes = TestSupport::WriteObject(mixer, TestSupport::IsSwapped(kind));
+        TypeTree tree;
+        GenerateTypeTree(mixer, tree);
+        TestSupport::ReadObject(kind, bytes, tree, mixer);
+        mixer.AwakeFromLoad(0);
+    }
+
+    AudioSource* MakeSource(AudioClip* clip, AudioMixerGroup* output)
+    {
+        GameObject* go = static_cast<GameObject*>(Object::Produce(1, 0, kMemBaseObject, kCreateObjectDefault));
+        go->Reset();
+        Transform* t = static_cast<Transform*>(Object::Produce(4, 0, kMemBaseObject, kCreateObjectDefault));
+        GameObject::AddComponentInternal(*go, *t);
+        t->Reset();
+        t->AwakeFromLoad(1);
+        m_Objects.push_back(go->GetInstanceID());
+        AudioSource* source = static_cast<AudioSource*>(Object::Produce(AudioSource::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        go->AddComponentInternal(source);
+        source->Reset();
+        m_Objects.push_back(source->GetInstanceID());
+        source->SetPlayOnAwake(false);
+        source->SetAudioClip(clip);
+        source->SetSpatialBlend(0.0f);
+        go->Activate();
+        source->AwakeFromLoad(0);
+        source->SetOutputAudioMixerGroup(PPtr<Object>(output));
+        return source;
+    }
+
+    AudioClip* MakeToneClip(double seconds)
+    {
+        const std::vector<unsigned char> wav = audiotest::SineWav(440.0, 0.5, int(seconds * kMixerRate));
+        FILE* out = std::fopen("tone.resource", "wb");
+        std::fwrite(wav.data(), 1, wav.size(), out);
+        std::fclose(out);
+        StreamedResource where;
+        where.m_Source = "tone.resource";
+        where.m_Offset = 0;
+        where.m_Size = wav.size();
+        AudioClip* clip = Make<AudioClip>();
+        clip->SetFacts(kMixerRate, 1, 16, float(seconds));
+        clip->SetResource(where);
+        clip->AwakeFromLoad(0);
+        return clip;
+    }
+
+    // The 440 Hz level of the next tenth of a second, after the frame's update.
+    double NextLevel()
+    {
+        m_Manager->Update();
+        std::vector<float> out(4800 * 2);
+        EXPECT_EQ(FMOD_OK, m_Manager->GetFMODSystem()->renderOffline(out.data(), 4800));
+        return audiotest::ToneAmplitude(out, 0, 440.0, 2400, 2400);
+    }
+
+    std::string m_Folder;
+    std::string m_SavedCwd;
+    AudioManager* m_Manager = nullptr;
+    std::vector<int> m_Objects;
+};
+
+// A mixer, its groups and its snapshots come back whole from every reader; a mixer without its
+// constant's optional parts reads with counts of 0 and null arrays.
+TEST_F(AudioMixerTest, StoredMixersGroupsAndSnapshotsReadBackThroughEveryReader)
+{
+    const TestSupport::ReaderKind kinds[] = {TestSupport::kStreamed, TestSupport::kStreamedSwapped, TestSupport::kSafe,
+                                             TestSupport::kSafeSwapped};
+    for (TestSupport::ReaderKind kind : kinds)
+    {
+        SCOPED_TRACE(TestSupport::ReaderName(kind));
+        Assets stored = MakeAssets();
+        stored.mixer->SetStartSnapshot(stored.snapshots[1]);
+        stored.mixer->SetUpdateMode(1);
+        const std::string before = Dump(stored.mixer->EditMixerConstant());
+        EXPECT_NE(std::string::npos, before.find("-4,2,4294967295,4,0,0 [5 3 ]")) << before;
+
+        AudioMixer* read = Make<AudioMixer>();
+        dynamic_array<uint8_t> bytes = TestSupport::WriteObject(*stored.mixer, TestSupport::IsSwapped(kind));
+        TypeTree tree;
+        GenerateTypeTree(*stored.mixer, tree);
+        TestSupport::ReadObject(kind, bytes, tree, *read);
+        EXPECT_STREQ("Demo Mixer", read->GetName());
+        EXPECT_EQ(stored.groups[0], (AudioMixerGroup*)read->GetMasterGroup());
+        ASSERT_EQ(2u, read->GetSnapshots().size());
+        EXPECT_EQ(stored.snapshots[1], (AudioMixerSnapshot*)read->GetSnapshots()[1]);
+        EXPECT_EQ(stored.snapshots[1], (AudioMixerSnapshot*)read->GetStartSnapshot());
+        EXPECT_FLOAT_EQ(-80.0f, read->GetSuspendThreshold());
+        EXPECT_TRUE(read->GetEnableSuspend());
+        EXPECT_EQ(1, read->GetUpdateMode());
+        ASSERT_TRUE(read->EnsureValidConstant());
+        EXPECT_EQ(before, Dump(*read->GetMixerConstant()));
+        EXPECT_EQ("Master/Music", std::string(read->GetGroupPathFromGUID(Guid(300).Get()).c_str()));
+        EXPECT_EQ("Tones", std::string(read->GetGroupNameFromGUID(Guid(200).Get()).c_str()));
+        EXPECT_EQ(1, GetSnapshotIndex(*read->GetMixerConstant(), "Quiet"));
+        EXPECT_EQ(-1, GetExposedPropertyIndex(*read->GetMixerConstant(), "tonesvolume"));
+
+        AudioMixerGroup* group = Make<AudioMixerGroup>();
+        dynamic_array<uint8_t> groupBytes = TestSupport::WriteObject(*stored.groups[0], TestSupport::IsSwapped(kind));
+        TypeTree groupTree;
+        GenerateTypeTree(*stored.groups[0], groupTree);
+        TestSupport::ReadObject(kind, groupBytes, groupTree, *group);
+        EXPECT_EQ(stored.mixer, group->GetAudioMixer());
+        EXPECT_EQ(Guid(100).Get(), group->GetGroupID());
+        ASSERT_EQ(2u, group->GetChildren().size());
+        EXPECT_EQ(stored.groups[2], (AudioMixerGroup*)group->GetChildren()[1]);
+
+        AudioMixerSnapshot* snapshot = Make<AudioMixerSnapshot>();
+        dynamic_array<uint8_t> snapshotBytes = TestSupport::WriteObject(*stored.snapshots[1], TestSupport::IsSwapped(kind));
+        TypeTree snapshotTree;
+        GenerateTypeTree(*stored.snapshots[1], snapshotTree);
+        TestSupport::ReadObject(kind, snapshotBytes, snapshotTree, *snapshot);
+        EXPECT_EQ(stored.mixer, snapshot->GetAudioMixer());
+        EXPECT_EQ(Guid(700).Get(), snapshot->GetSnapshotID());
+        // Made at run time (awake mode bit 4): a GUID of its own, matching nothing in the constant.
+        snapshot->AwakeFromLoad(4);
+        EXPECT_NE(Guid(700).Get(), snapshot->GetSnapshotID());
+
+        // Only the required parts: one group, one snapshot, no effects, transitions or exposed names.
+        AudioMixer* bare = Make<AudioMixer>("Bare");
+        AudioMixerConstant& c = bare->EditMixerConstant();
+        GroupConstant master;
+        master.volumeIndex = 0, master.pitchIndex = 0;
+        Fill(bare->GetConstantAllocator(), c.groups, c.numGroups, {master});
+        FillOfCount(bare->GetConstantAllocator(), c.groupGUIDs, {Guid(1)});
+        Fill(bare->GetConstantAllocator(), c.snapshots, c.numSnapshots, {SnapshotConstant()});
+        Fill(bare->GetConstantAllocator(), c.snapshots[0].values, c.snapshots[0].numValues, {0.0f});
+        FillOfCount(bare->GetConstantAllocator(), c.snapshotGUIDs, {Guid(2)});
+        AudioMixer* bareRead = Make<AudioMixer>();
+        dynamic_array<uint8_t> bareBytes = TestSupport::WriteObject(*bare, TestSupport::IsSwapped(kind));
+        TypeTree bareTree;
+        GenerateTypeTree(*bare, bareTree);
+        TestSupport::ReadObject(kind, bareBytes, bareTree, *bareRead);
+        ASSERT_TRUE(bareRead->EnsureValidConstant());
+        const AudioMixerConstant& r = *bareRead->GetMixerConstant();
+        EXPECT_EQ(0u, r.numEffects);
+        EXPECT_TRUE(r.effects.IsNull() && r.effectGUIDs.IsNull() && r.exposedParameterNames.IsNull() && r.groupNameBuffer.IsNull());
+        EXPECT_TRUE(r.snapshots[0].transitionTypes.IsNull() && r.snapshots[0].transitionIndices.IsNull());
+        EXPECT_EQ(0u, r.numExposedParameters);
+        EXPECT_EQ("", std::string(bareRead->GetGroupNameFromGUID(Guid(1).Get()).c_str()));
+    }
+}
+
+// A start snapshot that resolves to nothing becomes the first snapshot.
+TEST_F(AudioMixerTest, AMixerWithoutItsStartSnapshotStartsWithTheFirst)
+{
+    Assets assets = MakeAssets();
+    assets.mixer->CheckConsistency();
+    EXPECT_EQ(assets.snapshots[0], (AudioMixerSnapshot*)assets.mixer->GetStartSnapshot());
+    AudioMixer* empty = Make<AudioMixer>();
+    empty->CheckConsistency();
+    EXPECT_TRUE(empty->GetStartSnapshot().IsNull());
+}
+
+// Indices and counts out of range, and chains of parents that loop, make the constant a missing
+// one: every call that needs the runtime says "Mixer is not initialized" and nothing crashes.
+TEST_F(AudioMixerTest, DamagedConstantsLeaveTheMixerUninitialised)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void(AudioMixerConstant&)> damage;
+    };
+    const Row rows[] = {
+        {"whole", [](AudioMixerConstant&) {}},
+        {"parent out of range", [](AudioMixerConstant& c) { c.groups[1].parentConstantIndex = 7; }},
+        {"parents in a loop", [](AudioMixerConstant& c) { c.groups[1].parentConstantIndex = 2, c.groups[2].parentConstantIndex = 1; }},
+        {"a group its own parent", [](AudioMixerConstant& c) { c.groups[2].parentConstantIndex = 2; }},
+        {"master with a parent", [](AudioMixerConstant& c) { c.groups[0].parentConstantIndex = 1; }},
+        {"volume index", [](AudioMixerConstant& c) { c.groups[1].volumeIndex = 6; }},
+        {"pitch index", [](AudioMixerConstant& c) { c.groups[2].pitchIndex = 0xFFFFFFFFu; }},
+        {"effect's group", [](AudioMixerConstant& c) { c.effects[0].groupConstantIndex = 3; }},
+        {"send target", [](AudioMixerConstant& c) { c.effects[0].sendTargetEffectIndex = 2; }},
+        {"previous effect", [](AudioMixerConstant& c) { c.effects[1].prevEffectIndex = 9; }},
+        {"wet level index", [](AudioMixerConstant& c) { c.effects[1].wetMixLevelIndex = 6; }},
+        {"effect parameter", [](AudioMixerConstant& c) { c.effects[1].parameterIndices[1] = 100; }},
+        {"more receivers than side chains", [](AudioMixerConstant& c) { c.numSideChainBuffers = 0; }},
+        {"transition index", [](AudioMixerConstant& c) { c.snapshots[1].transitionIndices[0] = 6; }},
+        {"snapshots of different lengths", [](AudioMixerConstant& c) { c.snapshots[1].numValues = 5; }},
+        {"exposed index", [](AudioMixerConstant& c) { c.exposedParameterIndices[0] = 6; }},
+        {"group GUIDs missing", [](AudioMixerConstant& c) { c.groupGUIDs = nullptr; }},
+        {"no groups", [](AudioMixerConstant& c) { c.numGroups = 0, c.groups = nullptr, c.groupGUIDs = nullptr; }},
+    };
+    MakeManager();
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        Assets assets = MakeAssets();
+        row.damage(assets.mixer->EditMixerConstant());
+        Reload(*assets.mixer);
+        const bool whole = std::string(row.name) == "whole";
+        LogCapture log;
+        float value = 1.0f;
+        EXPECT_EQ(whole, assets.mixer->SetFloat("TonesVolume", -6.0f));
+        EXPECT_EQ(whole, assets.mixer->GetFloat("TonesVolume", &value));
+        assets.mixer->Update(0.1f);
+        EXPECT_EQ(whole, assets.mixer->GetFMODChannelGroup(Guid(200).Get()) != nullptr);
+        EXPECT_EQ(whole ? 0u : 4u, log.Count("Mixer is not initialized"));
+        EXPECT_EQ(whole, assets.mixer->GetMixerConstant() != nullptr);
+        assets.mixer->MainThreadCleanup();
+    }
+
+    // Stored bytes cut short anywhere read as far as they go (the tolerant reader), never further.
+    Assets assets = MakeAssets();
+    dynamic_array<uint8_t> bytes = TestSupport::WriteObject(*assets.mixer, false);
+    TypeTree tree;
+    GenerateTypeTree(*assets.mixer, tree);
+    for (size_t size = 0; size < bytes.size(); size += 7)
+    {
+        dynamic_array<uint8_t> cut;
+        cut.assign(bytes.begin(), bytes.begin() + size);
+        AudioMixer* read = Make<AudioMixer>();
+        TestSupport::ReadObject(TestSupport::kSafe, cut, tree, *read);
+        LogCapture log;
+        read->Update(0.1f);
+        read->MainThreadCleanup();
+    }
+}
+
+// The kit's gains: 10^(dB / 20) within 0.7 %, exactly 0 at -80 dB and below; the six transition
+// curves with their edges.
+TEST_F(AudioMixerTest, DecibelGainsAndTransitionCurves)
+{
+    for (float db = -79.5f; db <= 20.0f; db += 0.25f)
+        EXPECT_NEAR(powf(10.0f, db / 20.0f), DecibelsToGain(db), 0.007f * powf(10.0f, db / 20.0f)) << db;
+    EXPECT_EQ(0.0f, DecibelsToGain(-80.0f));
+    EXPECT_EQ(0.0f, DecibelsToGain(-200.0f));
+    EXPECT_EQ(0.0f, DecibelsToGain(NAN));
+    EXPECT_FLOAT_EQ(1.0f, DecibelsToGain(0.0f));
+
+    struct Row
+    {
+        uint32_t code;
+        float t, expected; // from 0 to 10
+    };
+    const Row rows[] = {
+        {0, 0.25f, 2.5f},  {1, 0.5f, 5.0f},   {1, 0.25f, 1.5625f}, {1, 2.0f, 10.0f}, {2, 0.5f, 2.5f},
+        {3, 0.25f, 5.0f},  {4, 0.0f, 0.0f},   {4, 1e-6f, 10.0f},   {5, 0.99f, 0.0f}, {5, 1.0f, 10.0f},
+        {9, 0.5f, 0.0f},
+    };
+    for (const Row& row : rows)
+        EXPECT_FLOAT_EQ(row.expected, EvaluateTransitionCurve(row.code, 0.0f, 10.0f, row.t)) << row.code << " at " << row.t;
+    EXPECT_FLOAT_EQ(3.0f, EvaluateTransitionCurve(9, 3.0f, 3.0f, 0.5f)) << "equal ends give the end";
+}
+
+// Mute and solo as the groups' own flags and their ancestors' say.
+TEST_F(AudioMixerTest, MuteAndSoloFollowTheGroupTree)
+{
+    struct Row
+    {
+        const char* name;
+        bool mute[3], solo[3];
+        uint8_t expected[3];
+    };
+    const Row rows[] = {
+        {"nothing", {false, false, false}, {false, false, false}, {0, 0, 0}},
+        {"master muted mutes all", {true, false, false}, {false, false, false}, {1, 1, 1}},
+        {"one muted", {false, true, false}, {false, false, false}, {0, 1, 0}},
+        {"a solo mutes the others", {false, false, false}, {false, true, false}, {1, 0, 1}},
+        {"master soloed keeps all", {false, true, false}, {true, false, false}, {0, 0, 0}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        Assets assets = MakeAssets();
+        AudioMixerConstant& c = assets.mixer->EditMixerConstant();
+        for (int g = 0; g < 3; ++g)
+            c.groups[g].mute = row.mute[g], c.groups[g].solo = row.solo[g];
+        std::vector<uint8_t> muted;
+        ComputeMuteSolo(c, muted);
+        EXPECT_EQ(std::vector<uint8_t>(row.expected, row.expected + 3), muted);
+    }
+    // Looping parents (a constant never validated) still end.
+    Assets assets = MakeAssets();
+    AudioMixerConstant& c = assets.mixer->EditMixerConstant();
+    c.groups[1].parentConstantIndex = 2, c.groups[2].parentConstantIndex = 1, c.groups[0].solo = true;
+    std::vector<uint8_t> muted;
+    ComputeMuteSolo(c, muted);
+    EXPECT_EQ((std::vector<uint8_t>{0, 1, 1}), muted);
+}
+
+// A source routed into "Tones" is heard at the group's volume: an exposed override halves it and
+// holds through a snapshot transition to -80 dB over a second, which, once cleared, ramps the
+// tone down to exact silence.
+TEST_F(AudioMixerTest, GroupVolumesSnapshotsAndExposedValuesAreHeardThroughTheKit)
+{
+    MakeManager();
+    GameObject* listenerObject = static_cast<GameObject*>(Object::Produce(1, 0, kMemBaseObject, kCreateObjectDefault));
+    listenerObject->Reset();
+    Transform* t = static_cast<Transform*>(Object::Produce(4, 0, kMemBaseObject, kCreateObjectDefault));
+    GameObject::AddComponentInternal(*listenerObject, *t);
+    t->Reset();
+    t->AwakeFromLoad(1);
+    m_Objects.push_back(listenerObject->GetInstanceID());
+    AudioListener* listener = static_cast<AudioListener*>(Object::Produce(AudioListener::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    listenerObject->AddComponentInternal(listener);
+    listener->Reset();
+    m_Objects.push_back(listener->GetInstanceID());
+    listenerObject->Activate();
+
+    Assets assets = MakeAssets();
+    Reload(*assets.mixer);
+    AudioSource* source = MakeSource(MakeToneClip(4.0), assets.groups[1]);
+    source->Play();
+    EXPECT_NEAR(0.5, NextLevel(), 0.005);
+
+    LogCapture log;
+    EXPECT_TRUE(assets.mixer->SetFloat("TonesVolume", -6.0206f));
+    float value = 0.0f;
+    EXPECT_TRUE(assets.mixer->GetFloat("TonesVolume", &value));
+    EXPECT_FLOAT_EQ(-6.0206f, value);
+    EXPECT_NEAR(0.25, NextLevel(), 0.003);
+
+    assets.mixer->TransitionToSnapshot(assets.snapshots[1], 1.0f);
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_NEAR(0.25, NextLevel(), 0.003) << "the override holds, frame " << frame;
+    EXPECT_FALSE(assets.mixer->SetFloat("Nope", 1.0f));
+    EXPECT_EQ(1u, log.Count("Exposed name does not exist: Nope"));
+
+    // The transition started from the overridden -6.02 dB; cleared at progress 0.3, the tones
+    // follow it from the next update on: -6.02 dB + 0.4 of the way to -80 dB.
+    EXPECT_TRUE(assets.mixer->ClearFloat("TonesVolume"));
+    const double from = -6.0206, span = -80.0 - from;
+    EXPECT_NEAR(0.5 * std::pow(10.0, (from + 0.4 * span) / 20.0), NextLevel(), 0.0002);
+    EXPECT_TRUE(assets.mixer->GetFloat("TonesVolume", &value));
+    EXPECT_NEAR(from + 0.4 * span, value, 1e-4);
+    for (int frame = 0; frame < 4; ++frame)
+        NextLevel();
+    const double last = 0.5 * std::pow(10.0, (from + 0.9 * span) / 20.0);
+    EXPECT_NEAR(last, NextLevel(), 0.05 * last);
+    EXPECT_EQ(0.0, NextLevel()) << "-80 dB is exact silence";
+    EXPECT_TRUE(source->IsPlaying());
+
+    // Back to the start snapshot at once.
+    assets.mixer->SetCurrentSnapshot(assets.snapshots[0]);
+    EXPECT_NEAR(0.5, NextLevel(), 0.005);
+    EXPECT_EQ(0u, log.Count("Mixer is not initialized"));
+
+    // A weighted mix of both, 3 : 1, is -20 dB on the tones at once (duration 0).
+    const std::vector<PPtr<AudioMixerSnapshot> > both = {assets.snapshots[0], assets.snapshots[1]};
+    const float weights[] = {3.0f, 1.0f};
+    assets.mixer->SetWeightedMix(both, weights, 0.0f);
+    EXPECT_NEAR(0.05, NextLevel(), 0.0005);
+
+    // A snapshot of another mixer: its name is not here, so snapshot 0 with the error.
+    AudioMixerSnapshot* stranger = Make<AudioMixerSnapshot>("Elsewhere");
+    assets.mixer->TransitionToSnapshot(stranger, 0.0f);
+    EXPECT_EQ(1u, log.Count("Snapshot name does not exist: Elsewhere"));
+    EXPECT_NEAR(0.5, NextLevel(), 0.005);
+
+    // The kit's restart takes the mixer's groups with it; the next need builds them again, from the
+    // start snapshot, and the source plays through them.
+    EXPECT_TRUE(assets.mixer->SetFloat("TonesVolume", -6.0206f));
+    m_Manager->ShutdownReinitializeAndReload();
+    source->Play();
+    EXPECT_NEAR(0.5, NextLevel(), 0.005);
+    EXPECT_TRUE(assets.mixer->SetFloat("TonesVolume", -6.0206f));
+    EXPECT_NEAR(0.25, NextLevel(), 0.003);
+}
+
+// Transitions step by the update's time: 2 s in updates of 0.5 s, a jump at the start for the
+// value that asks for it, a repeated call keeping its progress.
+TEST_F(AudioMixerTest, TransitionsAdvanceByTheUpdatesTimeStep)
+{
+    MakeManager();
+    Assets assets = MakeAssets();
+    Reload(*assets.mixer);
+    ASSERT_TRUE(assets.mixer->EnsureValidRuntime());
+    const AudioMixerConstant& c = *assets.mixer->GetMixerConstant();
+    AudioMixerMemory& memory = *assets.mixer->GetMemory();
+    TransitionToSnapshot(memory, 1, 2.0f);
+    const float tones[] = {-20.0f, -40.0f, -60.0f, -80.0f, -80.0f};
+    for (int step = 0; step < 5; ++step)
+    {
+        UpdateAudioMixerMemory(c, memory, 0.5f);
+        EXPECT_FLOAT_EQ(tones[step], GetLiveValue(memory, 2)) << step;
+        EXPECT_FLOAT_EQ(2.0f, GetLiveValue(memory, 5)) << "the music's pitch jumps at the start";
+        if (step == 1)
+            TransitionToSnapshot(memory, 1, 2.0f);
+    }
+    EXPECT_FLOAT_EQ(1.0f, memory.transitionProgress);
+    // All weights 0 or negative: everything moves towards 0.
+    const int snapshots[] = {0, 1};
+    const float weights[] = {0.0f, -1.0f};
+    SetWeightedMix(c, memory, snapshots, weights, 2, 0.0f);
+    UpdateAudioMixerMemory(c, memory, 0.1f);
+    EXPECT_FLOAT_EQ(0.0f, GetLiveValue(memory, 1));
+    EXPECT_FLOAT_EQ(0.0f, GetLiveValue(memory, 2));
+}
+
+// Mixers route into one another's groups; a route that would come back is refused and the old one stays.
+TEST_F(AudioMixerTest, MixersRouteIntoEachOtherButNeverInALoop)
+{
+    MakeManager();
+    Assets first = MakeAssets("First");
+    Assets second = MakeAssets("Second");
+    Reload(*first.mixer);
+    Reload(*second.mixer);
+    LogCapture log;
+    first.mixer->SetOutputAudioMixerGroup(second.groups[1]);
+    EXPECT_EQ(second.groups[1], (AudioMixerGroup*)first.mixer->GetOutputGroup());
+    second.mixer->SetOutputAudioMixerGroup(first.groups[2]);
+    EXPECT_EQ(1u, log.Count("Cannot set Output Mixer for AudioMixer: Second, creates curcular routing."));
+    EXPECT_TRUE(second.mixer->GetOutputGroup().IsNull());
+    first.mixer->SetOutputAudioMixerGroup(first.groups[1]);
+    EXPECT_EQ(1u, log.Count("Cannot set Output Mixer for AudioMixer: First, creates curcular routing."));
+    EXPECT_EQ(second.groups[1], (AudioMixerGroup*)first.mixer->GetOutputGroup());
+
+    FMOD::ChannelGroup* parent = nullptr;
+    ASSERT_EQ(FMOD_OK, first.mixer->GetFMODChannelGroup(Guid(100).Get())->getParentGroup(&parent));
+    EXPECT_EQ(second.mixer->GetFMODChannelGroup(Guid(200).Get()), parent);
+
+    std::vector<PPtr<AudioMixerGroup> > found;
+    first.mixer->FindGroupsWithPartialPath("", found);
+    EXPECT_EQ(3u, found.size());
+    first.mixer->FindGroupsWithPartialPath("Master/Mu", found);
+    ASSERT_EQ(1u, found.size());
+    EXPECT_EQ(first.groups[2], (AudioMixerGroup*)found[0]);
+    EXPECT_EQ(first.snapshots[1], (AudioMixerSnapshot*)first.mixer->FindSnapshotFromName("Quiet"));
+    EXPECT_TRUE(first.mixer->FindSnapshotFromName("quiet").IsNull());
+}
+} // namespace AudioMixerTestsSupport
