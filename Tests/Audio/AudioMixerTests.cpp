@@ -26,7 +26,7 @@
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
 #include "Runtime/Serialize/SerializeUtility.h"
-#include "Support/AudioMixerWriter.h"
+#include "Audio/AudioMixerWriter.h"
 #include "Support/AudioTestSignals.h"
 #include "Support/LogCapture.h"
 #include "Support/ObjectStreams.h"

@@ -13,7 +13,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
-#include "Tests/Support/AudioMixerWriter.h"
+#include "Tests/Audio/AudioMixerWriter.h"
 #include "Tests/Support/AudioTestSignals.h"
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tests/Support/SerializedFileWriter.h"
