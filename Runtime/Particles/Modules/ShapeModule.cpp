@@ -271,7 +271,8 @@ ColorRGBA32 MaterialColour(const Renderer* renderer, size_t s)
     Material* material = renderer->GetMaterial((int)s);
     if (material == nullptr)
         return white;
-    static const ZazovoDor::FastPropertyName kColor("_Color"), kTintColor("_TintColor");
+    // Looked up on each call: a name kept from an earlier runtime would index a property table that is gone.
+    const ZazovoDor::FastPropertyName kColor("_Color"), kTintColor("_TintColor");
     if (material->HasProperty(kColor))
         return ColorRGBA32(material->GetColor(kColor));
     if (material->HasProperty(kTintColor))
@@ -394,10 +395,11 @@ void ShapeModule::BuildMeshData()
             ClearMeshData();
             return;
         }
+        const ColorRGBA32 subMeshColour = m_UseMeshColors ? MaterialColour(renderer, s) : ColorRGBA32(255, 255, 255, 255);
         for (uint32_t t = 0; t + 2 < sub.indexCount; t += 3)
         {
             MeshTriangleData triangle;
-            triangle.color = m_UseMeshColors ? MaterialColour(renderer, s) : ColorRGBA32(255, 255, 255, 255);
+            triangle.color = subMeshColour;
             bool inside = true;
             for (int k = 0; k < 3; ++k)
             {
