@@ -442,7 +442,7 @@ TEST(ParticleRotationModules, SpeedsAddToTheAngularVelocityTurningEachWayItsRand
     EXPECT_NEAR(1.0f, v.p.angularVelocity.z[1], 1e-4f);
 }
 
-TEST(ParticleRotationModules, SeparateAxesTurnXAndYOnlyWhenTheParticlesKeep3DRotations)
+TEST(ParticleRotationModules, EachAxisTakesItsOwnCurveOnlyWhenTheParticlesKeepThreeAngles)
 {
     // (module kind, separate axes, 3D channel) -> the speeds added about x, y and z.
     struct Case
