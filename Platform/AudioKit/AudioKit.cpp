@@ -447,46 +447,6 @@ void RemoveFrom(KitVector<FMOD::Channel*>& list, FMOD::Channel* item)
     list.erase(std::remove(list.begin(), list.end(), item), list.end());
 }
 
-// `run` frames resampled from `cursor` on, each with a following frame in the sound.
-void MixRun(const float* samples, int channels, size_t length, double step, unsigned run, double& cursor, float* out, float left,
-            float right)
-{
-    double c = cursor;
-    const int64_t lastPair = int64_t(length) - 2;
-    const int64_t stride = channels;
-    const int64_t second = channels > 1 ? 1 : 0;
-    // A sound at the output's rate on a whole frame: a plain weighted copy, which the compiler vectorises.
-    if (step == 1.0 && c == std::floor(c) && int64_t(c) + int64_t(run) <= lastPair + 1)
-    {
-        const float* a = samples + int64_t(c) * stride;
-        if (channels == 1)
-            for (unsigned k = 0; k < run; ++k)
-            {
-                out[k * 2] += a[k] * left;
-                out[k * 2 + 1] += a[k] * right;
-            }
-        else
-            for (unsigned k = 0; k < run; ++k)
-            {
-                out[k * 2] += a[k * size_t(stride)] * left;
-                out[k * 2 + 1] += a[k * size_t(stride) + 1] * right;
-            }
-        cursor = c + double(run);
-        return;
-    }
-    for (unsigned k = 0; k < run; ++k)
-    {
-        const int64_t index = std::min(int64_t(c), lastPair);
-        const float t = float(c - double(index));
-        const float* a = samples + index * stride;
-        const float* b = a + stride;
-        out[k * 2] += (a[0] * (1.0f - t) + b[0] * t) * left;
-        out[k * 2 + 1] += (a[second] * (1.0f - t) + b[second] * t) * right;
-        c += step;
-    }
-    cursor = c;
-}
-
 void SdlCallback(void* user, Uint8* stream, int len)
 {
     FMOD::System::Impl& sys = *static_cast<FMOD::System::Impl*>(user);

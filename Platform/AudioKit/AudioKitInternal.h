@@ -112,6 +112,12 @@ public:
 // deleted, for content the kit does not stream (tracker modules are rendered whole) or cannot read.
 FMOD_RESULT OpenStreamDecoder(ByteSource* source, StreamDecoder** out);
 
+// Adds `run` frames of a stored sound, resampled from `cursor` on by `step` frames a frame, to the
+// stereo block at `out` under the two gains, and moves the cursor past them. Every frame of the run
+// has a following frame in the sound (`length` frames, at least two).
+void MixRun(const float* samples, int channels, size_t length, double step, unsigned run, double& cursor, float* out, float left,
+            float right);
+
 // Tracker modules are rendered at this rate.
 const int kTrackerRenderRate = 48000;
 } // namespace audiokit

@@ -322,6 +322,88 @@ TEST(AudioKitRender, GroupsGiveTheirLatestOutputAndItsSpectrum)
     EXPECT_EQ(FMOD_ERR_INVALID_PARAM, master->getWaveData(wave.data(), 20000, 0));
 }
 
+// The mixer's resampling against the plain frame-by-frame definition: each output frame interpolates
+// linearly between the frame under the cursor and the next one (the first again at a loop's end,
+// itself at a one-shot's last frame), under the channel's two gains.
+TEST(AudioKitRender, ResampledVoicesMatchTheFrameByFrameDefinition)
+{
+    struct Row
+    {
+        int channels;
+        double firstStep, secondStep; // the pitch of the first 700 frames, then of the rest
+        bool loop;
+    };
+    const Row rows[] = {
+        {1, 0.7505, 1.0, true}, // a fractional cursor at the output's rate
+        {1, 1.0, 1.0, false}, {1, 1.1, 2.5, true}, {1, 0.5, 3.0, false}, {2, 1.25, 1.0, true},
+        {2, 0.3, 1.7, false}, {3, 1.5, 0.625, true}, {3, 1.0, 1.0, true},
+    };
+    const size_t length = 1501;
+    const unsigned frames = 4000;
+    const float volume = 0.8f, pan = 0.5f;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.channels << " channels, steps " << row.firstStep << " then " << row.secondStep
+                                        << (row.loop ? ", looping" : ""));
+        std::vector<float> samples(length * size_t(row.channels));
+        uint32_t noise = 12345;
+        for (float& v : samples)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            v = float(noise >> 8) / 8388608.0f - 1.0f;
+        }
+        OfflineSystem s;
+        FMOD_CREATESOUNDEXINFO info = {};
+        info.cbsize = sizeof(info);
+        info.length = unsigned(samples.size() * sizeof(float));
+        info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+        info.numchannels = row.channels;
+        info.defaultfrequency = kRate;
+        FMOD::Sound* sound = nullptr;
+        const FMOD_MODE loop = row.loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF;
+        ASSERT_EQ(FMOD_OK, s.system->createSound(reinterpret_cast<const char*>(samples.data()), FMOD_OPENMEMORY | FMOD_OPENRAW | loop | FMOD_2D,
+                                                 &info, &sound));
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(FMOD_OK, s.system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel));
+        channel->setVolume(volume);
+        channel->setPan(pan);
+        channel->setFrequency(float(row.firstStep * kRate));
+        channel->setPaused(false);
+        std::vector<float> out = s.Render(700);
+        channel->setFrequency(float(row.secondStep * kRate));
+        const std::vector<float> rest = s.Render(frames - 700);
+        out.insert(out.end(), rest.begin(), rest.end());
+
+        std::vector<float> expected(size_t(frames) * 2, 0.0f);
+        double cursor = 0.0;
+        const size_t stride = size_t(row.channels), second = row.channels > 1 ? 1 : 0;
+        for (unsigned i = 0; i < frames; ++i)
+        {
+            if (cursor >= double(length))
+            {
+                if (!row.loop)
+                    break;
+                cursor = std::fmod(cursor, double(length));
+            }
+            const size_t index = size_t(cursor);
+            const size_t next = index + 1 < length ? index + 1 : (row.loop ? 0 : index);
+            const float t = float(cursor - double(index));
+            expected[i * 2] = (samples[index * stride] * (1.0f - t) + samples[next * stride] * t) * volume * (1.0f - pan);
+            expected[i * 2 + 1] = (samples[index * stride + second] * (1.0f - t) + samples[next * stride + second] * t) * volume;
+            cursor += i < 700 ? row.firstStep : row.secondStep;
+        }
+        float worst = 0.0f;
+        size_t at = 0;
+        for (size_t i = 0; i < expected.size(); ++i)
+            if (std::fabs(out[i] - expected[i]) > worst)
+            {
+                worst = std::fabs(out[i] - expected[i]);
+                at = i;
+            }
+        EXPECT_LT(worst, 2e-6f) << "at frame " << at / 2 << (at % 2 != 0 ? " right" : " left");
+    }
+}
+
 TEST(AudioKitClock, ADelayedStartBeginsOnItsExactFrameAndTheClockCountsFrames)
 {
     OfflineSystem s;

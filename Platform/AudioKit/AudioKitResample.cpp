@@ -1,0 +1,179 @@
+// The mixer's inner loop: a run of frames of one voice, resampled and added to the stereo block.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "Platform/AudioKit/AudioKitInternal.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace audiokit
+{
+namespace
+{
+// Positions inside a run are 32.32 fixed point from the run's first whole frame: an integer add a
+// frame instead of a chain of double additions, and the fraction is the low word.
+const double kFixedOne = 4294967296.0;
+const float kFractionScale = 1.0f / 16777216.0f; // the fraction's top 24 bits, as a float in [0, 1)
+
+#if defined(__SSE2__)
+// Each voice reads its own stretch of its sound every block, further apart than the caches'
+// prefetchers follow: ask for the lines a little ahead.
+inline void Prefetch(const float* at)
+{
+    _mm_prefetch(reinterpret_cast<const char*>(at + 128), _MM_HINT_T0);
+}
+#endif
+
+inline float Fraction(uint64_t position)
+{
+    return float(int32_t(uint32_t(position) >> 8)) * kFractionScale;
+}
+
+// The plain loop, for what the vector loops leave (a run's last frames, a run whose rounded positions
+// would reach the sound's last frame, which it clamps) and for processors without them.
+void MixTail(const float* __restrict samples, size_t stride, size_t second, size_t lastPair, size_t base, uint64_t position,
+             uint64_t step, unsigned from, unsigned to, float* __restrict out, float left, float right)
+{
+    uint64_t p = position + uint64_t(from) * step;
+    for (unsigned k = from; k < to; ++k, p += step)
+    {
+        const size_t index = std::min(base + size_t(p >> 32), lastPair);
+        const float t = Fraction(p);
+        const float* a = samples + index * stride;
+        const float* b = a + stride;
+        out[k * 2] += (a[0] * (1.0f - t) + b[0] * t) * left;
+        out[k * 2 + 1] += (a[second] * (1.0f - t) + b[second] * t) * right;
+    }
+}
+
+// At the output's rate on a whole frame: a weighted copy.
+void MixCopy(const float* __restrict a, size_t stride, unsigned run, float* __restrict out, float left, float right)
+{
+    unsigned k = 0;
+#if defined(__SSE2__)
+    const __m128 gains = _mm_setr_ps(left, right, left, right);
+    if (stride == 1)
+        for (; k + 4 <= run; k += 4)
+        {
+            Prefetch(a + k);
+            const __m128 v = _mm_loadu_ps(a + k);
+            float* o = out + k * 2;
+            _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), _mm_mul_ps(_mm_unpacklo_ps(v, v), gains)));
+            _mm_storeu_ps(o + 4, _mm_add_ps(_mm_loadu_ps(o + 4), _mm_mul_ps(_mm_unpackhi_ps(v, v), gains)));
+        }
+    else if (stride == 2)
+        for (; k + 2 <= run; k += 2)
+        {
+            Prefetch(a + k * 2);
+            float* o = out + k * 2;
+            _mm_storeu_ps(o, _mm_add_ps(_mm_loadu_ps(o), _mm_mul_ps(_mm_loadu_ps(a + k * 2), gains)));
+        }
+#endif
+    const size_t second = stride > 1 ? 1 : 0;
+    for (; k < run; ++k)
+    {
+        out[k * 2] += a[k * stride] * left;
+        out[k * 2 + 1] += a[k * stride + second] * right;
+    }
+}
+
+#if defined(__SSE2__)
+inline __m128 LoadPairs(const float* a, const float* b)
+{
+    return _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(a)), reinterpret_cast<const __m64*>(b));
+}
+
+// Four frames at a time from a run whose every frame has a following frame; `Stride` 0 takes
+// `stride` as given. Answers how many frames it mixed (a multiple of four).
+template<size_t Stride>
+unsigned MixResampled4(const float* __restrict first, size_t stride, uint64_t position, uint64_t step, unsigned run,
+                       float* __restrict out, float left, float right)
+{
+    const size_t frameStride = Stride != 0 ? Stride : stride;
+    const __m128 gains = _mm_setr_ps(left, right, left, right);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 scale = _mm_set1_ps(kFractionScale);
+    const uint32_t s = uint32_t(step);
+    const uint32_t p0 = uint32_t(position);
+    __m128i fraction = _mm_setr_epi32(int32_t(p0), int32_t(p0 + s), int32_t(p0 + 2 * s), int32_t(p0 + 3 * s));
+    const __m128i fractionStep = _mm_set1_epi32(int32_t(4 * s));
+    uint64_t p = position;
+    const unsigned blocks = run / 4;
+    for (unsigned n = 0; n < blocks; ++n, out += 8)
+    {
+        const __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fraction, 8)), scale);
+        const __m128 u = _mm_sub_ps(one, t);
+        const uint64_t p1 = p + step, p2 = p1 + step, p3 = p2 + step;
+        const float* q0 = first + size_t(p >> 32) * frameStride;
+        const float* q1 = first + size_t(p1 >> 32) * frameStride;
+        const float* q2 = first + size_t(p2 >> 32) * frameStride;
+        const float* q3 = first + size_t(p3 >> 32) * frameStride;
+        p = p3 + step;
+        Prefetch(q3);
+        fraction = _mm_add_epi32(fraction, fractionStep);
+        __m128 v01, v23;
+        if (Stride == 1)
+        {
+            // Each frame and the next as one pair, the four pairs split into the frames and the nexts.
+            const __m128 x01 = LoadPairs(q0, q1);
+            const __m128 x23 = LoadPairs(q2, q3);
+            const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(x01, x23, _MM_SHUFFLE(2, 0, 2, 0)), u),
+                                        _mm_mul_ps(_mm_shuffle_ps(x01, x23, _MM_SHUFFLE(3, 1, 3, 1)), t));
+            v01 = _mm_unpacklo_ps(v, v);
+            v23 = _mm_unpackhi_ps(v, v);
+        }
+        else
+        {
+            // The first two channels of each frame and of the next, two frames a vector.
+            v01 = _mm_add_ps(_mm_mul_ps(LoadPairs(q0, q1), _mm_unpacklo_ps(u, u)),
+                             _mm_mul_ps(LoadPairs(q0 + frameStride, q1 + frameStride), _mm_unpacklo_ps(t, t)));
+            v23 = _mm_add_ps(_mm_mul_ps(LoadPairs(q2, q3), _mm_unpackhi_ps(u, u)),
+                             _mm_mul_ps(LoadPairs(q2 + frameStride, q3 + frameStride), _mm_unpackhi_ps(t, t)));
+        }
+        _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(v01, gains)));
+        _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_mul_ps(v23, gains)));
+    }
+    return blocks * 4;
+}
+#endif
+} // namespace
+
+void MixRun(const float* samples, int channels, size_t length, double step, unsigned run, double& cursor, float* out, float left,
+            float right)
+{
+    const double c = cursor;
+    const size_t stride = size_t(channels);
+    const size_t second = channels > 1 ? 1 : 0;
+    const size_t lastPair = length - 2;
+    const size_t base = size_t(c);
+    if (step == 1.0 && c == double(base) && base + run <= lastPair + 1)
+    {
+        MixCopy(samples + base * stride, stride, run, out, left, right);
+        cursor = c + double(run);
+        return;
+    }
+    const uint64_t position = uint64_t((c - double(base)) * kFixedOne);
+    const uint64_t fixedStep = uint64_t(step * kFixedOne + 0.5);
+    cursor = c + double(run) * step;
+    unsigned k = 0;
+#if defined(__SSE2__)
+    // Positions only grow, so when the run's last frame has a following frame every frame has, and
+    // the vector loops need no clamp.
+    const bool inside = run > 0 && base + size_t((position + uint64_t(run - 1) * fixedStep) >> 32) <= lastPair;
+    if (inside)
+    {
+        const float* first = samples + base * stride;
+        if (stride == 1)
+            k = MixResampled4<1>(first, 1, position, fixedStep, run, out, left, right);
+        else if (stride == 2)
+            k = MixResampled4<2>(first, 2, position, fixedStep, run, out, left, right);
+        else
+            k = MixResampled4<0>(first, stride, position, fixedStep, run, out, left, right);
+    }
+#endif
+    MixTail(samples, stride, second, lastPair, base, position, fixedStep, k, run, out, left, right);
+}
+} // namespace audiokit
