@@ -16,6 +16,12 @@
 #include "Runtime/Mono/ScriptingThreads.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 
+namespace
+{
+// The awakening mode's bit of an object read on the loading thread.
+const AwakeFromLoadMode kAwakeLoadedOnLoadingThread = 2;
+} // namespace
+
 IMPLEMENT_OBJECT_SERIALIZE(SampleClip)
 IMPLEMENT_OBJECT_SERIALIZE(AudioClip)
 
@@ -178,6 +184,7 @@ AudioClip::AudioClip(MemLabelIdentifier label, ObjectCreationMode mode)
 
 AudioClip::~AudioClip()
 {
+    DiscardPreparedSound(m_PreparedSound);
     if (m_WWWStream != nullptr)
         OSTRA_DELETE(m_WWWStream, kMemAudio);
 }
@@ -203,9 +210,35 @@ void AudioClip::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
+void AudioClip::AwakeFromLoadThreaded()
+{
+    Super::AwakeFromLoadThreaded();
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager != nullptr && manager->IsAudioDisabled())
+        return;
+    if (m_PreloadAudioData && m_LoadType != 2 && !m_Resource.m_Source.empty() && m_PreparedSound.instance == nullptr)
+        m_PreparedSound = PrepareFMODSound(m_Resource, CalculateFMODMode(), this);
+}
+
 void AudioClip::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    // Loaded on the loading thread: the sound prepared there, if any; the first play opens it otherwise.
+    if ((mode & kAwakeLoadedOnLoadingThread) != 0)
+    {
+        PreparedSound prepared = m_PreparedSound;
+        m_PreparedSound = PreparedSound();
+        SoundManager* sounds = GetSoundManager();
+        if (sounds == nullptr)
+            DiscardPreparedSound(prepared);
+        if (prepared.failed)
+            m_LoadState = kSoundFailed;
+        if (prepared.instance == nullptr)
+            return;
+        Cleanup();
+        m_Sound = sounds->IntegratePreparedSound(prepared, m_Resource, CalculateFlags(), m_SubsoundIndex);
+        return;
+    }
     AudioManager* manager = GetAudioManagerPtr();
     if (manager != nullptr && manager->IsAudioDisabled())
         return;
@@ -215,6 +248,7 @@ void AudioClip::AwakeFromLoad(AwakeFromLoadMode mode)
 
 void AudioClip::MainThreadCleanup()
 {
+    DiscardPreparedSound(m_PreparedSound);
     ReleaseSound(true);
     if (m_WWWStream != nullptr)
         OSTRA_DELETE(m_WWWStream, kMemAudio);
@@ -619,6 +653,8 @@ bool AudioClip::ReadyToPlay()
 
 void AudioClip::Cleanup()
 {
+    // The kit is closing, or the clip loads its sound again.
+    DiscardPreparedSound(m_PreparedSound);
     if (m_IsUserSound && !m_Sound.IsNull() && !m_UserStream)
     {
         m_KeptUserSamples.assign(size_t(m_UserSampleCount) * size_t(m_Channels), 0.0f);

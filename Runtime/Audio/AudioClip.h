@@ -111,6 +111,7 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
+    void AwakeFromLoadThreaded() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void MainThreadCleanup() override;
 
@@ -177,6 +178,8 @@ private:
     FMOD_SOUND_TYPE m_SoundType;
     FMOD_SOUND_FORMAT m_SoundFormat;
     int m_PendingState;
+    // Opened on the loading thread, handed to the sound manager by the main thread's awakening.
+    PreparedSound m_PreparedSound;
 };
 
 void RegisterClass_SampleClip();

@@ -254,3 +254,69 @@ TEST(SoundSampleConversion, FloatsBecomeEachPCMFormatSaturatedAndComeBack)
         EXPECT_FLOAT_EQ(0.5f, back[1]);
     }
 }
+
+// A clip read on the loading thread opens its sound there; the main thread's awakening hands it to
+// the sound manager. Each row awakens a clip whose resource the test chose.
+TEST_F(AudioSourceTest, ClipsReadOnTheLoadingThreadOpenTheirSoundThereAndTheMainThreadTakesIt)
+{
+    MakeManager();
+    MakeListener(Vector3f(0, 0, 0));
+    const StreamedResource good = MakeClip(440.0, 0.25)->GetResource();
+    StreamedResource pastTheEnd = good;
+    pastTheEnd.m_Offset = 1000000;
+    struct Row
+    {
+        const char* name;
+        const StreamedResource* resource;
+        int loadType;
+        bool restartBetween; // the kit restarts between the two awakenings, the clip not yet registered
+        int stateAfterAwake;
+        size_t errors; // "Cannot create FMOD::Sound instance"
+    };
+    const Row rows[] = {
+        {"a stored sample", &good, 0, false, kSoundLoaded, 0},
+        {"a streamed clip waits for its first play", &good, 2, false, kSoundUnloaded, 0},
+        {"bytes past the file's end", &pastTheEnd, 0, false, kSoundFailed, 1},
+        {"prepared before the kit restarted", &good, 0, true, kSoundUnloaded, 0},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        // As the loader makes them: registered after their read (under an instance ID far from the suite's).
+        const int id = 2000000000 + 2 * int(&row - rows);
+        AudioClip* clip =
+            static_cast<AudioClip*>(Object::Produce(AudioClip::GetClassIDStatic(), id, kMemBaseObject, kCreateObjectFromNonMainThread));
+        clip->Reset();
+        clip->SetFacts(kRate, 1, 16, 0.25f);
+        clip->SetResource(*row.resource);
+        clip->SetLoadType(row.loadType);
+        LogCapture log;
+        std::thread([clip]() { clip->AwakeFromLoadThreaded(); }).join();
+        EXPECT_EQ(row.errors, log.Count("Cannot create FMOD::Sound instance for resource"));
+        EXPECT_EQ(0u, log.Count("may only be called from main thread!"));
+        EXPECT_EQ(kSoundUnloaded, clip->GetLoadState()) << "nothing reaches the clip before its awakening";
+        if (row.restartBetween)
+            m_Manager->ShutdownReinitializeAndReload();
+        Object::RegisterInstanceID(clip);
+        m_Objects.push_back(clip->GetInstanceID());
+        clip->AwakeFromLoad(3);
+        EXPECT_EQ(row.stateAfterAwake, clip->GetLoadState());
+        if (row.errors > 0)
+            continue;
+        // Played, the clip is heard, whichever way its sound came.
+        AudioSource* source = MakeSource(clip, Vector3f(0, 0, 0), 0.0f);
+        source->Play();
+        m_Manager->Update();
+        EXPECT_NEAR(0.5, ToneAmplitude(Render(4800), 0, 440.0, 1200, 2400), 0.02);
+        source->Stop(true);
+        m_Manager->Update();
+    }
+    // A prepared sound whose clip goes before its awakening goes with it.
+    AudioClip* dropped = static_cast<AudioClip*>(Object::Produce(AudioClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    ASSERT_NE(nullptr, dropped);
+    dropped->Reset();
+    dropped->SetFacts(kRate, 1, 16, 0.25f);
+    dropped->SetResource(good);
+    std::thread([dropped]() { dropped->AwakeFromLoadThreaded(); }).join();
+    DestroySingleObject(dropped);
+}

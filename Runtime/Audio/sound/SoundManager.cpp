@@ -1,6 +1,7 @@
 #include "Runtime/Audio/sound/SoundManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,9 @@ const char* SoundUserDataGeneric::GetUserDataString<SoundHandle::Instance>()
 namespace
 {
 SoundManager* gSoundManager = nullptr;
+// Moves whenever the manager comes or goes, so that a sound prepared under one kit start is never
+// handed to the next.
+std::atomic<unsigned> gSoundManagerGeneration{0};
 
 typedef SoundHandle::Instance Instance;
 
@@ -91,6 +95,7 @@ SoundManager* GetSoundManager()
 void SetSoundManager(SoundManager* manager)
 {
     gSoundManager = manager;
+    gSoundManagerGeneration.fetch_add(1);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -660,19 +665,52 @@ SoundHandle SoundManager::GetHandle(const StreamedResource& resource, int subSou
         if (shared != nullptr)
             return SoundHandle(shared);
     }
+    PreparedSound prepared = PrepareFMODSound(resource, mode, clip);
+    if (prepared.instance == nullptr)
+        return SoundHandle();
+    return IntegrateFMODSound(prepared.instance, resource, flags, subSoundIndex, SoundHandleShared::kLoadOpening);
+}
+
+PreparedSound PrepareFMODSound(const StreamedResource& resource, FMOD_MODE mode, SampleClip* clip)
+{
+    PreparedSound prepared;
+    prepared.generation = gSoundManagerGeneration.load();
     // A resource the 32-bit kit cannot address is refused as lying past the file's end.
     const std::string path = ResourcePath(resource);
-    Instance* instance = nullptr;
     if (resource.m_Offset > 0xFFFFFFFFu || resource.m_Size > 0xFFFFFFFFu || resource.m_Size == 0)
     {
         char text[1024];
         std::snprintf(text, sizeof(text), "Error: Cannot create FMOD::Sound instance for resource %s, (%s)", path.c_str(),
                       FMOD_ErrorString(FMOD_ERR_FILE_EOF));
         AudioError(text, ClipID(clip));
+        prepared.failed = true;
+        return prepared;
+    }
+    prepared.failed =
+        LoadFMODSound(&prepared.instance, path.c_str(), mode, clip, uint32_t(resource.m_Size), uint32_t(resource.m_Offset), nullptr) != FMOD_OK;
+    return prepared;
+}
+
+void DiscardPreparedSound(PreparedSound& prepared)
+{
+    if (prepared.instance == nullptr)
+        return;
+    if (GetSoundManager() == nullptr || prepared.generation != gSoundManagerGeneration.load())
+        prepared.instance->m_FSB = prepared.instance->m_Sound = nullptr;
+    OSTRA_DELETE(prepared.instance, kMemAudio);
+    prepared.instance = nullptr;
+}
+
+SoundHandle SoundManager::IntegratePreparedSound(PreparedSound& prepared, const StreamedResource& resource, uint32_t flags, int subSoundIndex)
+{
+    AUDIO_MAINTHREAD_CHECK();
+    if (prepared.instance == nullptr || prepared.generation != gSoundManagerGeneration.load())
+    {
+        DiscardPreparedSound(prepared);
         return SoundHandle();
     }
-    if (LoadFMODSound(&instance, path.c_str(), mode, clip, uint32_t(resource.m_Size), uint32_t(resource.m_Offset), nullptr) != FMOD_OK)
-        return SoundHandle();
+    Instance* instance = prepared.instance;
+    prepared.instance = nullptr;
     return IntegrateFMODSound(instance, resource, flags, subSoundIndex, SoundHandleShared::kLoadOpening);
 }
 

@@ -134,6 +134,9 @@ public:
     FMOD_RESULT CreateSoundInternal(const char* name, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, SoundHandle& out, uint32_t flags, SampleClip* clip);
     SoundHandle IntegrateFMODSound(SoundHandle::Instance* instance, const StreamedResource& resource, uint32_t flags, int subSoundIndex,
                                    SoundHandleShared::LoadState state);
+    // A sound opened off the main thread, as a handle (null, the sound given up, when the kit that
+    // opened it has closed since); `prepared` is empty afterwards.
+    SoundHandle IntegratePreparedSound(struct PreparedSound& prepared, const StreamedResource& resource, uint32_t flags, int subSoundIndex);
 
     void Update();
     void UpdateChannels();
@@ -175,6 +178,20 @@ private:
 
 SoundManager* GetSoundManager();
 void SetSoundManager(SoundManager* manager);
+
+// A resource's sound opened on any thread (a clip's preparation on the loading thread), waiting for
+// the main thread; it remembers which start of the kit opened it.
+struct PreparedSound
+{
+    SoundHandle::Instance* instance = nullptr;
+    unsigned generation = 0;
+    bool failed = false;
+};
+// Null instance, the error logged, when the kit is not running or the resource cannot be opened.
+PreparedSound PrepareFMODSound(const StreamedResource& resource, FMOD_MODE mode, SampleClip* clip);
+// Main thread: gives a prepared sound up; one from a kit that has closed since is forgotten, not
+// released (that kit's sounds go with it).
+void DiscardPreparedSound(PreparedSound& prepared);
 
 FMOD_RESULT LoadFMODSound(SoundHandle::Instance** out, const char* name, FMOD_MODE mode, SampleClip* clip, uint32_t length, uint32_t fileOffset,
                           FMOD_CREATESOUNDEXINFO* exinfo, const char* displayName = nullptr);
