@@ -258,6 +258,9 @@ struct FMOD::Sound::Impl
     DecodedSound decoded;
     FMOD_MODE mode = 0;
     int loopCount = -1;
+    // The looped stretch, as set (a loading sound has no length yet): clamped to the sound when mixed.
+    size_t loopStart = 0;
+    size_t loopEnd = size_t(-1);
     void* userdata = nullptr;
     std::atomic<int> openState{FMOD_OPENSTATE_READY};
     std::thread loader;
@@ -718,13 +721,16 @@ void FMOD::System::Impl::MixChannel(FMOD::Channel::Impl& ch, float* out, unsigne
     const bool loop = (ch.mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0;
     const double step = double(ch.frequency) / double(rate);
     const bool stream = sound.IsStream();
+    // A looping channel turns back after the loop's last frame, to its first.
+    const size_t end = loop ? std::min(sound.loopEnd, length - 1) + 1 : length;
+    const size_t loopStart = std::min(sound.loopStart, end - 1);
     for (unsigned i = first; i < last; ++i)
     {
-        if (ch.cursor >= double(length))
+        if (ch.cursor >= double(end))
         {
             if (loop && ch.loopCount != 0)
             {
-                ch.cursor = std::fmod(ch.cursor, double(length));
+                ch.cursor = double(loopStart) + std::fmod(ch.cursor - double(end), double(end - loopStart));
                 if (ch.loopCount > 0)
                     --ch.loopCount;
                 if (stream)
@@ -737,13 +743,13 @@ void FMOD::System::Impl::MixChannel(FMOD::Channel::Impl& ch, float* out, unsigne
             }
         }
         // Frames well inside a stored sound, each with a following frame: one run without tests.
-        if (!stream && !ch.isVirtual && send <= 0.0f && step > 0.0 && length > 1)
+        if (!stream && !ch.isVirtual && send <= 0.0f && step > 0.0 && end > 1)
         {
-            const double ahead = (double(length) - 1.0 - ch.cursor) / step;
+            const double ahead = (double(end) - 1.0 - ch.cursor) / step;
             const unsigned run = ahead > 1.0 ? unsigned(std::min(double(last - i), std::ceil(ahead) - 1.0)) : 0;
             if (run > 0)
             {
-                MixRun(data.samples.data(), srcChannels, length, step, run, ch.cursor, out + size_t(i) * 2, left, rightGain);
+                MixRun(data.samples.data(), srcChannels, end, step, run, ch.cursor, out + size_t(i) * 2, left, rightGain);
                 i += run - 1;
                 continue;
             }
@@ -752,14 +758,14 @@ void FMOD::System::Impl::MixChannel(FMOD::Channel::Impl& ch, float* out, unsigne
         while (stream && size_t(ch.cursor) >= sound.windowStart + sound.windowFrames)
             if (!sound.ReadStreamWindow(ch.sound))
                 break;
-        const size_t held = stream ? sound.windowFrames : length;
+        const size_t held = stream ? sound.windowFrames : end;
         if (!ch.isVirtual && held > 0)
         {
             const float* samples = data.samples.data();
             const size_t base = stream ? sound.windowStart : 0;
             const size_t index = std::min(size_t(ch.cursor) - std::min(base, size_t(ch.cursor)), held - 1);
             const float t = float(ch.cursor - double(size_t(ch.cursor)));
-            const size_t next = index + 1 < held ? index + 1 : (loop && !stream ? 0 : index);
+            const size_t next = index + 1 < held ? index + 1 : (loop && !stream ? loopStart : index);
             float l = samples[index * size_t(srcChannels)] * (1.0f - t) + samples[next * size_t(srcChannels)] * t;
             float r = l;
             if (srcChannels > 1)
@@ -2059,6 +2065,32 @@ FMOD_RESULT FMOD::Sound::getMode(FMOD_MODE* mode)
 FMOD_RESULT FMOD::Sound::setLoopCount(int loopcount)
 {
     m_Impl->loopCount = loopcount;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Sound::setLoopPoints(unsigned int loopstart, FMOD_TIMEUNIT loopstarttype, unsigned int loopend,
+                                       FMOD_TIMEUNIT loopendtype)
+{
+    if (loopstarttype != FMOD_TIMEUNIT_PCM || loopendtype != FMOD_TIMEUNIT_PCM || loopstart > loopend)
+        return FMOD_ERR_INVALID_PARAM;
+    Guard guard(m_Impl->system->m_Impl->lock);
+    m_Impl->loopStart = loopstart;
+    m_Impl->loopEnd = loopend;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Sound::getLoopPoints(unsigned int* loopstart, FMOD_TIMEUNIT loopstarttype, unsigned int* loopend,
+                                       FMOD_TIMEUNIT loopendtype)
+{
+    if (loopstarttype != FMOD_TIMEUNIT_PCM || loopendtype != FMOD_TIMEUNIT_PCM)
+        return FMOD_ERR_INVALID_PARAM;
+    Guard guard(m_Impl->system->m_Impl->lock);
+    const size_t frames = m_Impl->Frames();
+    const size_t end = std::min(m_Impl->loopEnd, frames > 0 ? frames - 1 : 0);
+    if (loopstart != nullptr)
+        *loopstart = unsigned(std::min(m_Impl->loopStart, end));
+    if (loopend != nullptr)
+        *loopend = unsigned(end);
     return FMOD_OK;
 }
 

@@ -379,6 +379,11 @@ public:
     FMOD_RESULT setMode(FMOD_MODE mode);
     FMOD_RESULT getMode(FMOD_MODE* mode);
     FMOD_RESULT setLoopCount(int loopcount);
+    // The stretch a looping channel repeats, first and last frame (PCM units only); a channel plays
+    // from its start up to the last frame, then from the first again. A last frame past the sound's
+    // end means its end.
+    FMOD_RESULT setLoopPoints(unsigned int loopstart, FMOD_TIMEUNIT loopstarttype, unsigned int loopend, FMOD_TIMEUNIT loopendtype);
+    FMOD_RESULT getLoopPoints(unsigned int* loopstart, FMOD_TIMEUNIT loopstarttype, unsigned int* loopend, FMOD_TIMEUNIT loopendtype);
     // Samples as interleaved float: the kit keeps every sound decoded as float.
     FMOD_RESULT lock(unsigned int offset, unsigned int length, void** ptr1, void** ptr2, unsigned int* len1, unsigned int* len2);
     FMOD_RESULT unlock(void* ptr1, void* ptr2, unsigned int len1, unsigned int len2);

@@ -60,6 +60,8 @@ public:
     bool UnloadAudioData();
     int GetCompressionFormat() const { return m_CompressionFormat; }
     bool IsLegacy3D() const { return m_Legacy3D; }
+    // The frames the stored facts give: the frequency times the length.
+    float GetStoredFrames() const { return float(m_Frequency) * m_Length; }
 
     // Stored facts, for tools and tests that make clips.
     void SetFacts(int frequency, int channels, int bits, float length)
@@ -73,6 +75,7 @@ public:
     void SetLoadType(int type) { m_LoadType = type; }
     void SetPreloadAudioData(bool preload) { m_PreloadAudioData = preload; }
     void SetLoadInBackground(bool background) { m_LoadInBackground = background; }
+    void SetCompressionFormat(int format) { m_CompressionFormat = format; }
 
     // Membership in the sound manager's list of clips a script changed.
     SoundListNode<SampleClip> m_ModifiedNode;

@@ -320,3 +320,32 @@ TEST_F(AudioSourceTest, ClipsReadOnTheLoadingThreadOpenTheirSoundThereAndTheMain
     std::thread([dropped]() { dropped->AwakeFromLoadThreaded(); }).join();
     DestroySingleObject(dropped);
 }
+
+// A clip of compression format 7 loops its stored frames, past the 2112 its data starts with (here
+// before its data's end); other formats loop the whole sound.
+TEST_F(AudioSourceTest, CompressionFormatSevenLoopsPastItsLeadIn)
+{
+    MakeManager();
+    const int stored = 4800;
+    struct Row
+    {
+        int format;
+        unsigned start, end; // 0 for the end: the sound's last frame
+    };
+    const Row rows[] = {{7, 2112, 2112 + stored}, {0, 0, 0}, {1, 0, 0}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "format " << row.format);
+        AudioClip* clip = MakeClip(440.0, 8000.0 / kRate);
+        clip->SetFacts(kRate, 1, 16, float(stored) / kRate);
+        clip->SetCompressionFormat(row.format);
+        ASSERT_TRUE(clip->LoadSound());
+        ASSERT_NE(nullptr, clip->GetSound());
+        unsigned start = 1, end = 0;
+        ASSERT_EQ(FMOD_OK, clip->GetSound()->getLoopPoints(&start, FMOD_TIMEUNIT_PCM, &end, FMOD_TIMEUNIT_PCM));
+        unsigned frames = 0;
+        ASSERT_EQ(FMOD_OK, clip->GetSound()->getLength(&frames, FMOD_TIMEUNIT_PCM));
+        EXPECT_EQ(row.start, start);
+        EXPECT_EQ(row.end != 0 ? row.end : frames - 1, end);
+    }
+}

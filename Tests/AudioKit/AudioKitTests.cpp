@@ -404,6 +404,63 @@ TEST(AudioKitRender, ResampledVoicesMatchTheFrameByFrameDefinition)
     }
 }
 
+// Loop points: a looping channel plays from the start to the loop's last frame, then the loop again;
+// a one-shot plays the whole sound. The sound's frames are their own indices.
+TEST(AudioKitRender, LoopPointsBoundWhatALoopingChannelRepeats)
+{
+    struct Row
+    {
+        unsigned start, end; // as set
+        bool loop;
+        unsigned readStart, readEnd; // as read back
+        std::vector<int> frames;     // the first frames heard
+    };
+    const Row rows[] = {
+        {3, 5, true, 3, 5, {0, 1, 2, 3, 4, 5, 3, 4, 5, 3}},
+        {0, 2, true, 0, 2, {0, 1, 2, 0, 1, 2, 0, 1, 2, 0}},
+        {6, 400, true, 6, 7, {0, 1, 2, 3, 4, 5, 6, 7, 6, 7}}, // an end past the sound's is its end
+        {7, 7, true, 7, 7, {0, 1, 2, 3, 4, 5, 6, 7, 7, 7}},
+        {3, 5, false, 3, 5, {0, 1, 2, 3, 4, 5, 6, 7, -1, -1}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.start << ".." << row.end << (row.loop ? " looping" : " once"));
+        OfflineSystem s;
+        const float samples[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+        FMOD_CREATESOUNDEXINFO info = {};
+        info.cbsize = sizeof(info);
+        info.length = sizeof(samples);
+        info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+        info.numchannels = 1;
+        info.defaultfrequency = kRate;
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(FMOD_OK, s.system->createSound(reinterpret_cast<const char*>(samples),
+                                                 FMOD_OPENMEMORY | FMOD_OPENRAW | (row.loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF) | FMOD_2D, &info,
+                                                 &sound));
+        ASSERT_EQ(FMOD_OK, sound->setLoopPoints(row.start, FMOD_TIMEUNIT_PCM, row.end, FMOD_TIMEUNIT_PCM));
+        unsigned start = 0, end = 0;
+        ASSERT_EQ(FMOD_OK, sound->getLoopPoints(&start, FMOD_TIMEUNIT_PCM, &end, FMOD_TIMEUNIT_PCM));
+        EXPECT_EQ(row.readStart, start);
+        EXPECT_EQ(row.readEnd, end);
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(FMOD_OK, s.system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel));
+        const std::vector<float> out = s.Render(10);
+        std::vector<int> heard;
+        for (size_t i = 0; i < 10; ++i)
+            heard.push_back(i < 8 || row.loop ? int(std::lround(out[i * 2])) : (out[i * 2] == 0.0f ? -1 : 99));
+        EXPECT_EQ(row.frames, heard);
+    }
+    // Refused: a first frame after the last, and units other than frames.
+    OfflineSystem s;
+    FMOD::Sound* sound = s.Open(SineWav(440.0, 0.5, 100));
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, sound->setLoopPoints(50, FMOD_TIMEUNIT_PCM, 40, FMOD_TIMEUNIT_PCM));
+    EXPECT_EQ(FMOD_ERR_INVALID_PARAM, sound->setLoopPoints(0, FMOD_TIMEUNIT_MS, 40, FMOD_TIMEUNIT_PCM));
+    unsigned start = 1, end = 0;
+    ASSERT_EQ(FMOD_OK, sound->getLoopPoints(&start, FMOD_TIMEUNIT_PCM, &end, FMOD_TIMEUNIT_PCM));
+    EXPECT_EQ(0u, start);
+    EXPECT_EQ(99u, end);
+}
+
 TEST(AudioKitClock, ADelayedStartBeginsOnItsExactFrameAndTheClockCountsFrames)
 {
     OfflineSystem s;

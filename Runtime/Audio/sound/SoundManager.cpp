@@ -648,7 +648,20 @@ SoundHandle SoundManager::IntegrateFMODSound(Instance* instance, const StreamedR
         m_Loaded.PushBack(instance->m_ListNode);
     else
         m_Loading.PushBack(instance->m_ListNode);
+    if (FMOD::Sound* sound = instance->m_FSB != nullptr ? instance->m_FSB : instance->m_Sound)
+        SetLoopPointsForClip(instance->m_ParentClip, sound);
     return SoundHandle(instance);
+}
+
+void SoundManager::SetLoopPointsForClip(const SampleClip* clip, FMOD::Sound* sound)
+{
+    const unsigned kLeadIn = 2112;
+    if (clip == nullptr || sound == nullptr || clip->GetCompressionFormat() != 7)
+        return;
+    const double frames = clip->GetStoredFrames();
+    // A length that no frame count holds (negative, NaN, beyond the 32-bit positions) loops to the sound's end.
+    const unsigned end = frames >= 0.0 && frames < double(0xFFFFFFFFu - kLeadIn) ? kLeadIn + unsigned(frames) : 0xFFFFFFFFu;
+    FMOD_ASSERT(sound->setLoopPoints(kLeadIn, FMOD_TIMEUNIT_PCM, end, FMOD_TIMEUNIT_PCM));
 }
 
 SoundHandle SoundManager::GetHandle(const StreamedResource& resource, int subSoundIndex, FMOD_MODE mode, uint32_t flags, SampleClip* clip, bool forceNew)

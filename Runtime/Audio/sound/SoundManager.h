@@ -145,6 +145,8 @@ public:
     bool AwaitLoading(SoundHandle::Instance* instance);
     void UnloadClip(SampleClip* clip);
     void RegisterModifiedClip(SampleClip* clip);
+    // A clip of compression format 7 loops past the 2112 frames its data starts with.
+    static void SetLoopPointsForClip(const SampleClip* clip, FMOD::Sound* sound);
     void UnregisterModifiedClip(SampleClip* clip);
     void OnExitPlayMode();
     static void OnExitPlayModeStatic();
