@@ -162,6 +162,13 @@ public:
                                   ShadowSamplingMode shadowSamplingMode) = 0;
     virtual void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) = 0;
     virtual void SetShaderPropertiesShared(const ShaderPropertySheet& properties) { SetShaderPropertiesCopied(properties); }
+    // Sends the current values of these built-in matrices (GetBuiltinParamValues) to the program the
+    // last applied pass left active, as applying that pass again would, without its state, other
+    // values and textures. False where the device cannot: then the pass is applied again.
+    virtual bool UpdateBuiltinMatrices(const BuiltinShaderMatrixParam* which, int count) { return false; }
+    // Moves whenever a pass is applied or a property sheet overrides a program's values: while it
+    // stays, what the last pass applied is still in place.
+    uint32_t GetShaderValuesStamp() const { return m_ShaderValuesStamp; }
 
     // ---- GPU programs
     virtual GpuProgram* CreateGpuProgram(ShaderGpuProgramType type, const dynamic_array<uint8_t>& blob, CreateGpuProgramOutput& output);
@@ -512,6 +519,7 @@ protected:
     void OnDelete();
 
     BuiltinShaderParamValues m_BuiltinParamValues;
+    uint32_t m_ShaderValuesStamp = 0;
     mutable TransformState m_TransformState;
     GfxDeviceStats m_Stats;
     GfxDeviceStats m_SavedStats;

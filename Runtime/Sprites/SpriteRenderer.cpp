@@ -314,6 +314,9 @@ void SpriteRenderer_RenderMultiple(const RenderNodeQueue& queue, const RenderMul
         uint32_t chunkIndices = 0;
         SpriteRendererGeometryJob* job = nullptr;
         GeometryJobInstruction* in = nullptr;
+        // The jobs' mesh references, taken a run of equal sprites at a time (the node holds its own
+        // until clean-up, so the record lives until the flush before the jobs are scheduled).
+        RenderNodeReferenceBatch references;
         for (uint32_t i = chunk.firstNode; i < chunk.endNode; ++i)
         {
             if (vertexCounts[i] == 0)
@@ -335,7 +338,7 @@ void SpriteRenderer_RenderMultiple(const RenderNodeQueue& queue, const RenderMul
                 in->vertexStride = format.stride;
             }
             const uint32_t s = job->spriteCount++;
-            data.sharedData->AddRef();
+            references.Count(data.sharedData);
             job->meshes[s] = data.sharedData;
             job->colors[s] = data.color;
             job->matrices[s] = NodeMatrix(node, data);
@@ -347,6 +350,7 @@ void SpriteRenderer_RenderMultiple(const RenderNodeQueue& queue, const RenderMul
             if (job->spriteCount == chunk.jobSprites[jobCount - 1])
                 job = nullptr;
         }
+        references.Flush();
         if (jobCount == 0)
         {
             device.PutGeometryJobFence(fence);
@@ -429,8 +433,11 @@ void SpriteRenderer::RenderGeometryJob(GeometryJobData* output)
     if (output->vertexData != nullptr && output->indexData != nullptr)
         WriteSpriteBatchGeometry(static_cast<uint8_t*>(output->vertexData), static_cast<uint16_t*>(output->indexData),
                                  job->firstVertex, job->channelMask, job->meshes, job->colors, job->matrices, job->spriteCount);
-    for (uint32_t s = 0; s < job->spriteCount; ++s)
-        job->meshes[s]->Release(kMemGeometry);
+    {
+        RenderNodeReleaseBatch references(kMemGeometry);
+        for (uint32_t s = 0; s < job->spriteCount; ++s)
+            references.Count(job->meshes[s]);
+    }
     free_alloc_internal(job, kMemTempJobAlloc);
 }
 

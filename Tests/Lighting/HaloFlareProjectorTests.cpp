@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "LightingTestSupport.h"
@@ -12,6 +14,8 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Renderers/RenderNodeQueue.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Startup/RaycastInterface.h"
 #include "Runtime/Lighting/Flares/Flare.h"
@@ -461,6 +465,60 @@ TEST_F(EffectsTest, AnElementAtPositionOneLiesOnTheViewAxis)
     EXPECT_NEAR(0.0f, centre.x, 1e-5f);
     EXPECT_NEAR(0.0f, centre.y, 1e-5f);
     EXPECT_NEAR(-10.0f, centre.z, 1e-5f);
+}
+
+TEST_F(EffectsTest, AFlareGeometryJobWritesTheBytesOfItsElementsWrittenOneByOne)
+{
+    // Jobs of mixed elements (runs of one flare's elements and single ones, every flag, atlas layouts,
+    // odd sizes, NaN and huge values, a place on the view axis) under a turned and moved camera, full
+    // and with a count off the groups of four, in both colour spaces.
+    Matrix4x4f cameraToWorld;
+    cameraToWorld.SetTRS(Vector3f(3, -2, 7), Normalize(Quaternionf(0.2f, 0.5f, -0.1f, 0.83f)), Vector3f(1, 1, 1));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Vector3f places[] = {Vector3f(2, 3, -20), Vector3f(0, 0, -5), Vector3f(-7, 0.5f, -1), Vector3f(nan, 1, -3),
+                               Vector3f(1e30f, 2, -4)};
+    const float brightness[] = {0.8f, 0.002f, 1.0f, 3.5f, 0.0f, nan};
+    const int layouts[] = {-1, 0, 1, 2, 3, 4, 5};
+    for (int count : {64, 61, 3})
+        for (bool linear : {false, true})
+        {
+            FlareManager::GeometryJob* job = OSTRA_NEW(FlareManager::GeometryJob, kMemTempJobAlloc);
+            std::memset(static_cast<void*>(job), 0, sizeof(*job));
+            job->cameraToWorld = cameraToWorld;
+            job->count = job->vertexElementCount = count;
+            job->linearColorSpace = linear;
+            for (int i = 0; i < count; ++i)
+            {
+                FlareManager::JobElement& e = job->elements[i];
+                const int flare = i / 3; // three elements a flare share its place and brightness
+                e.element = Flare::FlareElement();
+                e.element.m_ImageIndex = (uint32_t)(i * 7 % 19);
+                e.element.m_Position = -0.5f + 0.17f * (float)(i % 15);
+                e.element.m_Size = i % 11 == 5 ? nan : 0.2f + 0.13f * (float)(i % 9);
+                e.element.m_Color = ColorRGBAf(0.1f * (float)(i % 12), 1.3f - 0.1f * (float)(i % 5), i % 13 == 2 ? nan : 0.5f,
+                                               i % 4 == 0 ? -0.2f : 0.75f);
+                e.element.m_UseLightColor = (i & 1) != 0;
+                e.element.m_Rotate = (i & 2) != 0;
+                e.element.m_Zoom = (i & 4) != 0;
+                e.element.m_Fade = (i & 8) != 0;
+                e.brightness = brightness[flare % 6];
+                e.color = ColorRGBAf(0.9f, 0.6f, 1.7f, 0.4f);
+                e.textureLayout = layouts[flare % 7];
+                e.cameraSpacePosition = places[flare % 5];
+                e.halfTexelX = 1.0f / 512, e.halfTexelY = 1.0f / 256;
+            }
+            std::vector<uint8_t> expected((size_t)count * 4 * FlareManager::kVertexStride);
+            for (int i = 0; i < count; ++i)
+                FlareManager::WriteElementVertices(job->elements[i], cameraToWorld, linear,
+                                                   expected.data() + (size_t)i * 4 * FlareManager::kVertexStride);
+            std::vector<uint8_t> written(expected.size() + 96, 0xAB); // a guard past the last element
+            job->output.vertexData = written.data();
+            FlareManager::RenderGeometryJob(&job->output); // frees the job
+            for (int i = 0; i < count; ++i)
+                EXPECT_EQ(0, std::memcmp(expected.data() + (size_t)i * 96, written.data() + (size_t)i * 96, 96))
+                    << "element " << i << " of " << count << (linear ? ", linear" : ", gamma");
+            EXPECT_EQ(std::vector<uint8_t>(96, 0xAB), std::vector<uint8_t>(written.end() - 96, written.end())) << count;
+        }
 }
 
 TEST_F(EffectsTest, StoredFlaresKeepTheirElementCountAndLensFlaresWidenOldMasks)

@@ -410,6 +410,50 @@ TEST_F(HaloProjectorGLESTest, AProjectorTintsOnlyInsideItsFrustum)
     }
 }
 
+// A receiver draw that applies a pass of its own (here the flat grey one) before drawing.
+Material* g_OwnPassMaterial = nullptr;
+void DrawReceiverQuadWithItsOwnPass(const RenderNodeQueue& queue, unsigned nodeIndex, const ChannelAssigns&, int subMesh)
+{
+    const ChannelAssigns* own = g_OwnPassMaterial->SetPassSlow(0, *g_SharedPassContext, 0, true);
+    if (own != nullptr)
+        DrawReceiverQuad(queue, nodeIndex, *own, subMesh);
+}
+
+TEST_F(HaloProjectorGLESTest, EachReceiverIsTintedThroughItsOwnMatricesAndThePassAfterAReceiverAppliedAnother)
+{
+    SetOrthographicCamera();
+    RenderNodeQueue queue(kMemTempAlloc);
+    // Two receivers at depths 5 and 8 under a frustum reaching depth 6: only the first is tinted,
+    // which the second's matrices must say. Then the first draws with a pass of its own: the second is
+    // still tinted by the projector's pass, not drawn with the pass the first left applied.
+    const struct
+    {
+        const char* what;
+        float depths[2];
+        bool ownPassFirst;
+        Pixel left, right;
+    } cases[] = {{"near then far", {5.0f, 8.0f}, false, kTint, kGrey},
+                 {"far then near", {8.0f, 5.0f}, false, kGrey, kTint},
+                 {"the first applies its own pass", {5.0f, 5.0f}, true, kGrey, kTint}};
+    for (const auto& c : cases)
+    {
+        FillReceivers(queue, {c.depths[0], c.depths[1]}, {FlatMaterial(kGrey)});
+        g_OwnPassMaterial = FlatMaterial(kGrey);
+        if (c.ownPassFirst)
+            queue.GetNodesInternal()[0].renderCallback = &DrawReceiverQuadWithItsOwnPass;
+        m_Device->Clear(7u, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        DrawReceiversGrey(queue);
+        RenderProjector(queue, TintMaterial(1), 0.1f, 6.0f);
+        const std::vector<uint8_t> pixels = realdraw::ReadPixels(m_Device->GetApi(), kSize, kSize);
+        for (const auto& at : {std::make_pair(-0.5f, c.left), std::make_pair(0.5f, c.right)})
+        {
+            const Pixel got = AtWorld(pixels, at.first, 0.5f);
+            EXPECT_TRUE(got.r == at.second.r && got.g == at.second.g && got.b == at.second.b)
+                << c.what << " at x " << at.first << ": " << (int)got.r << " " << (int)got.g << " " << (int)got.b;
+        }
+    }
+}
+
 TEST_F(HaloProjectorGLESTest, EachPassDrawsEveryReceiverSubMeshThatDoesNotIgnoreProjectors)
 {
     SetOrthographicCamera();

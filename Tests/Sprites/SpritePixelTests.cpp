@@ -95,8 +95,12 @@ TEST_F(SpritePixelTest, ARedQuadAndItsFlipXMirrorDrawWhereTheirTransformsPutThem
     api.glUniformMatrix4fv(matrix, 1, GL_FALSE, Matrix4x4f::identity.GetPtr());
     const std::vector<BatchInstanceData> instances = {{0, 0}, {1, 0}};
     RenderMultipleData batch = {instances.data(), 2, true, 0};
+    // The batch's jobs hold the mesh while they wait to run, and give it back once they have.
+    const SharedSpriteRenderData* mesh = sprite.GetRenderDataForPlayMode().GetSharedData();
+    const int references = mesh->GetRefCount();
     m_Queue.GetNode(0).renderMultipleCallback(m_Queue, batch, channels);
     ExpectPixels(realdraw::ReadPixels(api, kSize, kSize), "batched");
+    EXPECT_EQ(references, mesh->GetRefCount());
     ASSERT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
 }
 } // namespace SpritePixelTests

@@ -838,6 +838,7 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram** programs, const GpuProgram
         m_ActiveParams = nullptr;
     }
     m_BuiltinMatrices = m_ActiveParams ? &m_ActiveParams->GetBuiltinParams() : nullptr;
+    ++m_ShaderValuesStamp;
     if (!m_ActiveProgram || !m_ActiveParams || !paramsBuffer)
         return;
     m_ActiveProgram->ApplyGpuProgramGLES(*m_ActiveParams, paramsBuffer[kShaderVertex]);
@@ -872,9 +873,17 @@ void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet& propert
 {
     if (properties.GetPropertyCount() == 0 || !m_ActiveProgram || !m_ActiveParams)
         return;
-    m_OverridingValues.clear();
+    ++m_ShaderValuesStamp;
+    m_OverridingValues.resize_uninitialized(0); // keeps its storage: clear() would free it every sheet
     m_ActiveParams->PrepareOverridingValues(properties, m_OverridingValues);
     m_ActiveProgram->ApplyGpuProgramGLES(*m_ActiveParams, m_OverridingValues.data());
+}
+
+bool GfxDeviceGLES::UpdateBuiltinMatrices(const BuiltinShaderMatrixParam* which, int count)
+{
+    if (!m_ActiveProgram || !m_ActiveParams)
+        return false;
+    return m_ActiveProgram->ApplyBuiltinMatricesGLES(*m_ActiveParams, which, count, m_BuiltinParamValues);
 }
 
 void GfxDeviceGLES::CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags)

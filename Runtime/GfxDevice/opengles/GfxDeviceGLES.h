@@ -166,6 +166,7 @@ public:
     void SetTextureParams(TextureID texture, TextureDimension dim, TextureFilterMode filter, TextureWrapMode wrap, int anisoLevel,
                           float mipBias, bool hasMipMap, TextureColorSpace colorSpace, ShadowSamplingMode shadowSamplingMode) override;
     void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
+    bool UpdateBuiltinMatrices(const BuiltinShaderMatrixParam* which, int count) override;
     bool IsShaderActive(ShaderType type) const override;
     void DestroySubProgram(ZazovoDor::SubProgram* subprogram) override;
     void SetShadersThreadable(GpuProgram** programs, const GpuProgramParameters** params, const uint8_t* const* paramsBuffer) override;

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Foundation/Math/Matrix3x3.h"
@@ -495,6 +496,32 @@ void GlslGpuProgramGLES::ApplyGpuProgramGLES(const GpuProgramParameters& params,
         counter.offset = p.m_CounterOffset;
         compute->SetComputeBuffer(ComputeBufferID(id), p.m_Index, counter, false, false);
     }
+}
+
+bool GlslGpuProgramGLES::ApplyBuiltinMatricesGLES(const GpuProgramParameters& params, const BuiltinShaderMatrixParam* which,
+                                                  int count, const BuiltinShaderParamValues& values)
+{
+    if (m_Program == 0 || !g_DeviceStateGLES || !gGL || gGL->GetCachedProgram() != m_Program || !params.GetConstantBuffers().empty())
+        return false;
+    const GpuProgramParameters::ValueParameterArray& globals = params.GetValueParams();
+    GLESGpuProgramApplier applier(m_UniformCache, globals.data(), 0, -1, nullptr);
+    // The matrices follow the floats and vectors.
+    for (size_t i = (size_t)(params.GetFloatCount() + params.GetVectorCount()); i < globals.size(); ++i)
+    {
+        const GpuProgramParameters::ValueParameter& p = globals[i];
+        if (!p.m_Name.IsBuiltinMatrix())
+            continue;
+        const int builtin = p.m_Name.BuiltinIndex();
+        if (std::find(which, which + count, (BuiltinShaderMatrixParam)builtin) == which + count)
+            continue;
+        // What the values section sends: the built-in's elements, zeros past them.
+        const int elements = p.m_ArraySize > 0 ? p.m_ArraySize : 1;
+        const int available = builtin < kShaderMatBuiltinCount ? GetBuiltinMatrixParamArraySize((BuiltinShaderMatrixParam)builtin) : 0;
+        if (elements > available)
+            return false;
+        applier.ApplyMatrix(p, &values.GetMatrixParam(builtin), (unsigned short)elements);
+    }
+    return true;
 }
 
 const uint8_t* ApplyValueParametersGLES(GLESGpuProgramApplier& applier, const dynamic_array<GpuProgramParameters::ValueParameter>& params,

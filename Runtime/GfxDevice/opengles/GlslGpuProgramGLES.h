@@ -51,6 +51,11 @@ public:
 
     // Binds the program and sends the values of a packed parameter buffer.
     void ApplyGpuProgramGLES(const GpuProgramParameters& params, const uint8_t* buffer);
+    // Uploads the current values of these built-in matrices where the program has them, as applying
+    // its values would; false (nothing sent) when the program is not the one in use or keeps its
+    // values in uniform buffers.
+    bool ApplyBuiltinMatricesGLES(const GpuProgramParameters& params, const BuiltinShaderMatrixParam* which, int count,
+                                  const BuiltinShaderParamValues& values);
 
     uint32_t GetGLProgram() const { return m_Program; }
     bool HasStage(ShaderType stage) const { return m_HasStage[stage] != 0; }

@@ -276,6 +276,12 @@ void Projector::Projector_Render(const RenderNodeQueue& nodes, unsigned nodeInde
     const Matrix4x4f savedView = device.GetViewMatrix();
     const Matrix4x4f savedWorld = device.GetWorldMatrix();
     BuiltinShaderParamValues& params = device.GetBuiltinParamValues();
+    // A one-pass projector applies its pass for the first receiver only; the next ones send just their
+    // three matrices, while nothing has applied another pass or overridden the program's values since.
+    static const BuiltinShaderMatrixParam kReceiverMatrices[] = {kShaderMatProjector, kShaderMatProjectorDistance,
+                                                                 kShaderMatProjectorClip};
+    const ChannelAssigns* applied = nullptr;
+    uint32_t appliedStamp = 0;
     for (int r = 0; r < record->receiverCount; ++r)
     {
         const unsigned receiverIndex = (unsigned)record->receivers[r];
@@ -293,8 +299,17 @@ void Projector::Projector_Render(const RenderNodeQueue& nodes, unsigned nodeInde
             if (pass == nullptr)
                 continue;
             ApplyKeywords keywords(context, data.shaderKeywordSet);
-            const ChannelAssigns* channels =
-                pass->ApplyPass(data.stateKeyHash, &data.properties, context, shader, record->settings.subShaderIndex, nullptr, nullptr);
+            const ChannelAssigns* channels = nullptr;
+            if (passCount == 1 && applied != nullptr && device.GetShaderValuesStamp() == appliedStamp &&
+                device.UpdateBuiltinMatrices(kReceiverMatrices, 3))
+                channels = applied;
+            else
+            {
+                channels = pass->ApplyPass(data.stateKeyHash, &data.properties, context, shader, record->settings.subShaderIndex,
+                                           nullptr, nullptr);
+                applied = passCount == 1 ? channels : nullptr;
+                appliedStamp = device.GetShaderValuesStamp();
+            }
             if (channels == nullptr)
                 continue;
             for (int k = 0; k < receiver.materialCount; ++k)
