@@ -338,7 +338,12 @@ bool Playable::SetInputConnection(Playable* source, int port)
     }
     if (port >= 0 && port < GetInputCount())
     {
+        Playable* previous = m_Connections->inputs[port].playable;
         m_Connections->inputs[port].playable = source;
+        // The node this port named no longer feeds this one: its output forgets it too, so that no
+        // output ever names a node that does not name it back (destruction follows outputs).
+        if (previous != nullptr && previous != source && IndexOfInput(previous) < 0)
+            previous->ForgetOutputTo(this);
         return true;
     }
     return false;
@@ -410,9 +415,9 @@ void Playable::Disconnect(Playable* destination, int port)
 
 void Playable::ForgetOutputTo(Playable* destination)
 {
-    for (int i = 0; i < destination->GetInputCount(); ++i)
-        if (destination->m_Connections->inputs[i].playable == this)
-            destination->m_Connections->inputs[i].playable = nullptr;
+    for (int i = 0; i < GetOutputCount(); ++i)
+        if (m_Connections->outputs[i].playable == destination)
+            m_Connections->outputs[i].playable = nullptr;
 }
 
 void Playable::SetInputWeight(int port, float weight)

@@ -174,7 +174,7 @@ public:
 private:
     void Construct(MonoClass* klass, MonoObject* object, DirectorPlayerType type);
     const PlayableMethods* Methods() const;
-    // Empties whatever port of the node `source` feeds names this node.
+    // Empties every output port of this node that names `destination`.
     void ForgetOutputTo(Playable* destination);
 
     MonoObject* m_ScriptObject;

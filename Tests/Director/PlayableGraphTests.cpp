@@ -226,6 +226,7 @@ TEST_F(PlayableGraphTest, PortsGrowThroughTheBucketsAndWeightsAndConnectionsRefu
     EXPECT_TRUE(Playable::Connect(other, nullptr, -1, -1));
     EXPECT_TRUE(Playable::Connect(nullptr, mixer, -1, 3));
     EXPECT_EQ(nullptr, mixer->GetInput(3));
+    EXPECT_EQ(nullptr, fourth->GetOutput(0)); // it feeds the mixer no more: its output forgets it too
     Playable::Disconnect(mixer, 9);
     EXPECT_EQ(1u, LogCapture::Count("Attempt to disconnect invalid input (9)"));
 
