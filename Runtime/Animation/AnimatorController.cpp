@@ -1,0 +1,175 @@
+#include "Runtime/Animation/AnimatorController.h"
+
+#include <algorithm>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Core/Controller.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
+#include "Runtime/Mono/DavaVurudirov.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/Serialize/Blobification/OffsetPtrTransfer.h"
+#include "Runtime/Serialize/ObjectTransfers.h"
+
+IMPLEMENT_OBJECT_SERIALIZE(RuntimeAnimatorController)
+IMPLEMENT_OBJECT_SERIALIZE(AnimatorController)
+
+using trelim::animation::ControllerConstant;
+
+namespace
+{
+const size_t kControllerBlockSize = 4096;
+const size_t kReserveSlack = 4096;
+} // namespace
+
+// ---- the base ----------------------------------------------------------------------------------
+
+RuntimeAnimatorController::RuntimeAnimatorController(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Super(label, mode), m_UserList(this)
+{
+}
+
+void RuntimeAnimatorController::MainThreadCleanup()
+{
+    m_UserList.SendMessage(kDidModifyAnimatorController);
+    m_UserList.Clear();
+    Super::MainThreadCleanup();
+}
+
+// ---- the stored controller ---------------------------------------------------------------------
+
+AnimatorController::AnimatorController(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Super(label, mode), m_Allocator(kControllerBlockSize), m_Controller(nullptr), m_ControllerSize(0),
+      m_MultiThreadedStateMachine(true)
+{
+}
+
+AnimatorController::~AnimatorController()
+{
+    m_Allocator.Reset();
+    m_Controller = nullptr;
+}
+
+void AnimatorController::ClearAsset()
+{
+    m_Controller = nullptr;
+    m_TOS.clear();
+    m_Allocator.Reset();
+    m_AnimationClips.clear();
+    m_StateMachineBehaviours.clear();
+    m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourRanges.clear();
+    m_StateMachineBehaviourVectorDescription.m_StateMachineBehaviourIndices.clear();
+    m_MultiThreadedStateMachine = true;
+}
+
+void AnimatorController::MainThreadCleanup()
+{
+    ClearAsset();
+    Super::MainThreadCleanup();
+}
+
+core::string AnimatorController::StringFromID(uint32_t id) const
+{
+    TOSMap::const_iterator found = m_TOS.find(id);
+    return found != m_TOS.end() ? found->second : core::string();
+}
+
+void AnimatorController::InvalidateAnimatorController(bool)
+{
+    m_UserList.SendMessage(kDidModifyAnimatorController);
+}
+
+trelim::memory::ChainedAllocator& AnimatorController::ResetAllocator()
+{
+    m_Allocator.Reset();
+    m_Controller = nullptr;
+    return m_Allocator;
+}
+
+void AnimatorController::SetAsset(ControllerConstant* constant, uint32_t size, const TOSMap& table,
+                                  const std::vector<PPtr<AnimationClip> >& clips)
+{
+    m_Controller = constant;
+    m_ControllerSize = size;
+    m_TOS = table;
+    m_AnimationClips = clips;
+    InvalidateAnimatorController(true);
+}
+
+void AnimatorController::PrepareToRead(size_t bytesLeft)
+{
+    m_Allocator.Reset();
+    // The stored size is the file's word: no more than four times what the rest of the stream holds
+    // is reserved (the in-memory records are larger than the stored ones, never four times).
+    const size_t bound = bytesLeft > ((size_t)-1 - kReserveSlack) / 4 ? (size_t)-1 - kReserveSlack : 4 * bytesLeft;
+    m_Allocator.Reserve(std::min<size_t>(m_ControllerSize, bound) + kReserveSlack);
+    m_Controller = trelim::memory::Construct<ControllerConstant>(m_Allocator);
+}
+
+void AnimatorController::ValidateLoadedConstant()
+{
+    if (m_Controller == nullptr)
+        return;
+    const ControllerConstant& constant = *m_Controller;
+    // A constant the stream did not hold (an older or partial type tree) stays the empty one.
+    const bool empty = constant.m_LayerCount == 0 && constant.m_StateMachineCount == 0 && constant.m_Values.IsNull() &&
+                       constant.m_DefaultValues.IsNull();
+    if (empty || trelim::animation::IsValidControllerConstant(constant))
+        return;
+    DebugStringToFile(Format("The Animator Controller (%s) you have used is not valid. Animations will not play", GetName()), 0,
+                      __FILE__, __LINE__, 512, GetInstanceID());
+    m_Allocator.Reset();
+    m_Controller = nullptr;
+}
+
+template<class TransferFunction>
+void AnimatorController::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(5);
+    Super::Transfer(transfer);
+    transfer.Transfer(m_ControllerSize, "m_ControllerSize");
+    if (transfer.IsReading())
+    {
+        if (m_Controller == nullptr)
+            PrepareToRead(GetTransferBytesLeft(transfer));
+        void* callerData = transfer.GetUserData();
+        SetTransferUserData(transfer, static_cast<trelim::memory::Allocator*>(&m_Allocator));
+        transfer.Transfer(*m_Controller, "m_Controller");
+        SetTransferUserData(transfer, callerData);
+        if (TransferReadFailed(transfer))
+        {
+            m_Allocator.Reset();
+            m_Controller = nullptr;
+        }
+    }
+    else if (m_Controller != nullptr)
+        transfer.Transfer(*m_Controller, "m_Controller");
+    else
+    {
+        // A constant is always written: an empty one for a controller without.
+        ControllerConstant none;
+        transfer.Transfer(none, "m_Controller");
+    }
+    if (transfer.IsReading())
+        m_TOS.clear();
+    transfer.Transfer(m_TOS, "m_TOS");
+    transfer.Transfer(m_AnimationClips, "m_AnimationClips");
+    transfer.Transfer(m_StateMachineBehaviourVectorDescription, "m_StateMachineBehaviourVectorDescription");
+    transfer.Transfer(m_StateMachineBehaviours, "m_StateMachineBehaviours");
+    transfer.Transfer(m_MultiThreadedStateMachine, "m_MultiThreadedStateMachine", (TransferMetaFlags)1);
+    transfer.Align();
+    if (transfer.IsReading())
+        ValidateLoadedConstant();
+}
+
+void RegisterClass_RuntimeAnimatorController()
+{
+    RegisterInitializeClassCallback(RuntimeAnimatorController::GetClassIDStatic(), &RuntimeAnimatorController::RegisterClass,
+                                    nullptr, nullptr, nullptr);
+}
+
+void RegisterClass_AnimatorController()
+{
+    RegisterInitializeClassCallback(AnimatorController::GetClassIDStatic(), &AnimatorController::RegisterClass, nullptr,
+                                    nullptr, nullptr);
+}
