@@ -765,6 +765,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
                                  "DemoPlayables: mixer inputs 2, weight 0.25\n",
                                  "DemoPlayables: destroyed input valid False: This playable is invalid. It may have "
                                  "been deleted.\n",
+                                 "DemoPlayables: controller DemoFlagController (AnimatorController)\n",
                                  "DemoLines: 3 points, red to blue\n",
                                  "DemoEffects: projector near 0.01\n",
                                  "DemoParticles: Emit(5) gave 5 particles\n",

@@ -15,7 +15,7 @@ public class DemoPlayableInput : ScriptPlayable
 }
 
 // Builds a small playable graph once it starts: a mixer over two script nodes, one of them
-// destroyed again, and reads the graph back into the log.
+// destroyed again, and reads the graph back into the log; then loads the game's controller asset.
 public class DemoPlayables : DavaVurudirov
 {
     void Start()
@@ -44,5 +44,8 @@ public class DemoPlayables : DavaVurudirov
         }
         Debug.Log("DemoPlayables: destroyed input valid " + destroyed.IsValid() + ": " + reason);
         mixer.Destroy();
+
+        RuntimeAnimatorController controller = Resources.Load<RuntimeAnimatorController>("Demo/FlagController");
+        Debug.Log("DemoPlayables: controller " + (controller != null ? controller.name + " (" + controller.GetType().Name + ")" : "missing"));
     }
 }
