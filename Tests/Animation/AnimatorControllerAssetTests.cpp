@@ -2,13 +2,17 @@
 // of a controller without one, and damaged constants refused at load.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "Animation/ControllerWriter.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorControllerParameter.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
 #include "Runtime/Animation/Core/Controller.h"
 #include "Runtime/Animation/Core/StateMachine.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Support/LogCapture.h"
@@ -27,7 +31,15 @@ protected:
         RegisterClass_RuntimeAnimatorController();
         RegisterClass_AnimatorController();
         Object::InitializeAllClasses();
+        if (MessageIdentifier::GetRegisteredMessages().empty())
+            MessageIdentifier::StaticInitialize();
+        GameObject::InitializeMessageIdentifiers();
         Object::CallInitializeClass();
+        // A controller that uses another counts the changes it hears of.
+        GameObject::RegisterMessageHandler(AnimatorController::GetClassIDStatic(), kDidModifyAnimatorController,
+                                           [](Object*, int, MessageData&) { ++s_Changes; }, 0);
+        GameObject::InitializeMessageHandlers();
+        s_Changes = 0;
     }
     void TearDown() override
     {
@@ -55,6 +67,7 @@ protected:
         return copy;
     }
     std::vector<int> m_Objects;
+    static inline int s_Changes = 0;
 };
 
 TEST_F(AnimatorControllerAssetTest, AControllerReadsBackInEveryReaderAndWritesTheSameBytes)
@@ -117,5 +130,59 @@ TEST_F(AnimatorControllerAssetTest, AControllerWithoutAConstantReadsAnEmptyOneAn
     AnimatorController* big = NewController("");
     TestSupport::ReadObject(TestSupport::kStreamed, bytes, TypeTree(), *big);
     EXPECT_NE(nullptr, big->GetAsset(true));
+}
+
+TEST_F(AnimatorControllerAssetTest, ParametersAnswerTheirOwnTypeAndTellTheirControllerOfRealChanges)
+{
+    LogCapture log;
+    AnimatorController* controller = NewController("Owner");
+    AnimatorController* user = NewController("User");
+    UserListNode node(user);
+    controller->GetUserList().AddUser(node);
+
+    AnimatorControllerParameter parameter;
+    EXPECT_EQ(0.0f, parameter.GetDefaultFloat());
+    EXPECT_EQ(0, parameter.GetDefaultInt());
+    EXPECT_EQ(1u, LogCapture::Count("Can't get DefaultInt for a Parameter that is not of type AnimatorControllerParameterTypeInt"));
+    // Without a controller every edit is silent.
+    parameter.SetName("Speed");
+    parameter.SetController(controller);
+    EXPECT_EQ(0, s_Changes);
+
+    struct Edit
+    {
+        void (*apply)(AnimatorControllerParameter&);
+        int changes; // heard by the user after the edit
+    };
+    const Edit edits[] = {
+        {[](AnimatorControllerParameter& p) { p.SetName("Speed"); }, 0},
+        {[](AnimatorControllerParameter& p) { p.SetName("Pace"); }, 1},
+        {[](AnimatorControllerParameter& p) { p.SetDefaultFloat(0.0f); }, 1},
+        {[](AnimatorControllerParameter& p) { p.SetDefaultFloat(NAN); }, 2},
+        {[](AnimatorControllerParameter& p) { p.SetDefaultFloat(NAN); }, 3},
+        {[](AnimatorControllerParameter& p) { p.SetDefaultBool(true); }, 3}, // refused: a float parameter
+        {[](AnimatorControllerParameter& p) { p.SetType(AnimatorControllerParameterTypeTrigger); }, 4},
+        {[](AnimatorControllerParameter& p) { p.SetType(AnimatorControllerParameterTypeTrigger); }, 4},
+        {[](AnimatorControllerParameter& p) { p.SetDefaultBool(true); }, 5},
+        {[](AnimatorControllerParameter& p) { p.SetDefaultBool(true); }, 5},
+        {[](AnimatorControllerParameter& p) { p.SetDefaultInt(3); }, 5}, // refused: a trigger
+    };
+    for (size_t i = 0; i < sizeof(edits) / sizeof(edits[0]); ++i)
+    {
+        edits[i].apply(parameter);
+        EXPECT_EQ(edits[i].changes, s_Changes) << i;
+    }
+    EXPECT_TRUE(parameter.GetDefaultBool());
+    EXPECT_EQ(1u, LogCapture::Count("Can't set DefaultBool for a Parameter that is not of type AnimatorControllerParameterTypeBool "
+                                    "or AnimatorControllerParameterTypeTrigger"));
+    EXPECT_EQ(1u, LogCapture::Count("Can't set DefaultInt for a Parameter that is not of type AnimatorControllerParameterTypeInt"));
+
+    // The controller's clean-up tells its users once more; then a parameter of the controller that no
+    // longer exists changes silently.
+    DestroySingleObject(controller);
+    EXPECT_EQ(6, s_Changes);
+    parameter.SetName("Gone");
+    EXPECT_EQ(6, s_Changes);
+    EXPECT_EQ(nullptr, parameter.GetController());
 }
 } // namespace
