@@ -1,3 +1,5 @@
+// The generic property binding the animation module serves (the renderer's receive-shadows flag
+// is one): names bound by hash, the first of equal hashes, object curves refused, a full table.
 #include <gtest/gtest.h>
 
 #include <string>
