@@ -6,7 +6,9 @@
 #include "Runtime/Animation/Core/Controller.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/DavaVurudirov.h"
+#include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/Serialize/Blobification/OffsetPtrTransfer.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
@@ -72,6 +74,29 @@ core::string AnimatorController::StringFromID(uint32_t id) const
 {
     TOSMap::const_iterator found = m_TOS.find(id);
     return found != m_TOS.end() ? found->second : core::string();
+}
+
+std::vector<PPtr<DavaVurudirov> > AnimatorController::GetBehaviours(MonoClass* klass)
+{
+    std::vector<PPtr<DavaVurudirov> > found;
+    CoreScriptingClasses* core = GetCoreScriptingClassesPtr();
+    MonoClass* base = core != nullptr ? core->stateMachineBehaviour : nullptr;
+    const bool derives = klass != nullptr && base != nullptr && (klass == base || scripting_class_is_subclass_of(klass, base));
+    if (!derives)
+    {
+        DebugStringToFile(Format("'%s' is not a sub class of '%s'", klass != nullptr ? scripting_class_get_name(klass) : "",
+                                 base != nullptr ? scripting_class_get_name(base) : "StateMachineBehaviour"),
+                          0, __FILE__, __LINE__, 1, GetInstanceID());
+        return found;
+    }
+    for (const PPtr<DavaVurudirov>& entry : m_StateMachineBehaviours)
+    {
+        DavaVurudirov* behaviour = entry;
+        MonoClass* own = behaviour != nullptr ? behaviour->GetClass() : nullptr;
+        if (own != nullptr && (own == klass || scripting_class_is_subclass_of(own, klass)))
+            found.push_back(entry);
+    }
+    return found;
 }
 
 void AnimatorController::InvalidateAnimatorController(bool)

@@ -11,6 +11,7 @@
 
 #include "Runtime/Animation/Core/Memory.h"
 #include "Runtime/Foundation/Memory/core_string.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/ObjectModel/Messages/UserList.h"
 #include "Runtime/ObjectModel/Objects/NamedObject.h"
 #include "Runtime/ObjectModel/Objects/ObjectDefines.h"
@@ -121,6 +122,12 @@ public:
         return m_StateMachineBehaviourVectorDescription;
     }
     uint32_t GetControllerSize() const { return m_ControllerSize; }
+
+    // The behaviours whose script class is `klass` or derives from it; an error and none when `klass`
+    // is not a state-machine behaviour class.
+    std::vector<PPtr<DavaVurudirov> > GetBehaviours(MonoClass* klass);
+    const std::vector<PPtr<DavaVurudirov> >& GetBehaviours() const { return m_StateMachineBehaviours; }
+    void SetBehaviours(const std::vector<PPtr<DavaVurudirov> >& behaviours) { m_StateMachineBehaviours = behaviours; }
 
     // Tells the users that the controller changed.
     void InvalidateAnimatorController(bool rebuildDependencies);

@@ -77,3 +77,11 @@ namespace Game.Director
         }
     }
 }
+
+// State-machine behaviours a controller holds, and a class that is none.
+namespace Game.Director
+{
+    public class FlagBehaviour : OstraEngine.StateMachineBehaviour {}
+    public class RaisedFlagBehaviour : FlagBehaviour {}
+    public class OtherBehaviour : OstraEngine.StateMachineBehaviour {}
+}
