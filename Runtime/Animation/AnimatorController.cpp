@@ -1,9 +1,15 @@
 #include "Runtime/Animation/AnimatorController.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Core/BlendTree.h"
 #include "Runtime/Animation/Core/Controller.h"
+#include "Runtime/Animation/Core/HumanPose.h"
+#include "Runtime/Animation/Core/StateMachine.h"
+#include "Runtime/Animation/Core/ValueArray.h"
+#include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
@@ -36,6 +42,50 @@ void RuntimeAnimatorController::MainThreadCleanup()
     m_UserList.SendMessage(kDidModifyAnimatorController);
     m_UserList.Clear();
     Super::MainThreadCleanup();
+}
+
+ControllerConstant* RuntimeAnimatorController::BuildCustomController(const AnimationClip& clip, const ControllerConstant* source,
+                                                                     trelim::memory::Allocator& allocator)
+{
+    using namespace trelim;
+    using namespace trelim::animation;
+    const char* name = clip.GetName();
+    const uint32_t id = CRCDone(CRCFeed(CRCBegin(), name, std::strlen(name)));
+    BlendTreeConstant* tree = CreateBlendTreeConstant(0, allocator);
+    statemachine::StateConstant* state = statemachine::CreateStateConstant(nullptr, 0, 1.0f, 0, true, true, false, 0, 0.0f, 0, &tree, 1,
+                                                                           id, id, id, 0, true, allocator);
+    statemachine::StateMachineConstant* machine =
+        statemachine::CreateStateMachineConstant(&state, 1, 0, nullptr, 0, nullptr, 0, 1, allocator);
+    LayerConstant* layer = CreateLayerConstant(0, 0, allocator);
+    const bitset<66u> full = human::FullBodyMask();
+    layer->m_BodyMask.word0 = full.words[0];
+    layer->m_BodyMask.word1 = full.words[1];
+    layer->m_BodyMask.word2 = full.words[2];
+    layer->m_SkeletonMask = nullptr;
+    const ValueArrayConstant* sourceLayout = source != nullptr ? source->m_Values.Get() : nullptr;
+    ValueArrayConstant* layout =
+        CreateValueArrayConstantCopy(sourceLayout, sourceLayout != nullptr ? sourceLayout->m_Count : 0, allocator);
+    ValueArray* values = CreateValueArray(layout, allocator);
+    if (source != nullptr && !source->m_DefaultValues.IsNull())
+        ValueArrayCopy(source->m_DefaultValues.Get(), values);
+    return CreateControllerConstant(1, &layer, 1, &machine, layout, values, 0, allocator);
+}
+
+void RuntimeAnimatorController::DestroyCustomController(ControllerConstant* constant, trelim::memory::Allocator& allocator)
+{
+    using namespace trelim;
+    using namespace trelim::animation;
+    if (constant == nullptr)
+        return;
+    statemachine::StateMachineConstant* machine = constant->m_StateMachineArray[0].Get();
+    statemachine::StateConstant* state = machine->m_StateConstantArray[0].Get();
+    DestroyBlendTreeConstant(state->m_BlendTreeConstantArray[0].Get(), allocator);
+    statemachine::DestroyStateConstant(state, allocator);
+    statemachine::DestroyStateMachineConstant(machine, allocator);
+    DestroyLayerConstant(constant->m_LayerArray[0].Get(), allocator);
+    DestroyValueArray(constant->m_DefaultValues.Get(), allocator);
+    DestroyValueArrayConstant(constant->m_Values.Get(), allocator);
+    DestroyControllerConstant(constant, allocator);
 }
 
 // ---- the stored controller ---------------------------------------------------------------------

@@ -48,6 +48,14 @@ public:
     void MainThreadCleanup() override;
     UserList& GetUserList() { return m_UserList; }
 
+    // A one-state controller playing clip index 0 (the clip's name hash names its state), with the
+    // source constant's parameters and defaults: what an animator samples a lone clip with. All of
+    // it comes from `allocator`; DestroyCustomController frees it (null does nothing).
+    static trelim::animation::ControllerConstant* BuildCustomController(const AnimationClip& clip,
+                                                                        const trelim::animation::ControllerConstant* source,
+                                                                        trelim::memory::Allocator& allocator);
+    static void DestroyCustomController(trelim::animation::ControllerConstant* constant, trelim::memory::Allocator& allocator);
+
 protected:
     UserList m_UserList;
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Animation/ControllerWriter.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorControllerParameter.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
@@ -30,6 +31,8 @@ protected:
         InitializeAnimationCore();
         RegisterClass_RuntimeAnimatorController();
         RegisterClass_AnimatorController();
+        RegisterClass_Motion();
+        RegisterClass_AnimationClip();
         Object::InitializeAllClasses();
         if (MessageIdentifier::GetRegisteredMessages().empty())
             MessageIdentifier::StaticInitialize();
@@ -184,5 +187,33 @@ TEST_F(AnimatorControllerAssetTest, ParametersAnswerTheirOwnTypeAndTellTheirCont
     parameter.SetName("Gone");
     EXPECT_EQ(6, s_Changes);
     EXPECT_EQ(nullptr, parameter.GetController());
+}
+
+TEST_F(AnimatorControllerAssetTest, ACustomControllerPlaysTheClipInOneStateWithTheSourcesParameters)
+{
+    AnimatorController* source = NewController("Source");
+    TestSupport::FillStateController(*source, {"Lowered", "Raised"}, {"Raised", "Armed"});
+    source->GetAsset(true)->m_DefaultValues->m_BoolValues[1] = true;
+    AnimationClip* clip =
+        static_cast<AnimationClip*>(Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(clip->GetInstanceID());
+    clip->SetName("Wave");
+
+    trelim::memory::TrelimAllocator allocator(kMemAnimation);
+    trelim::animation::ControllerConstant* custom =
+        RuntimeAnimatorController::BuildCustomController(*clip, source->GetAsset(true), allocator);
+    ASSERT_NE(nullptr, custom);
+    EXPECT_TRUE(trelim::animation::IsValidControllerConstant(*custom));
+    ASSERT_EQ(1u, custom->m_LayerCount);
+    EXPECT_EQ(0xFFFFFFFFu, custom->m_LayerArray[0]->m_BodyMask.word0);
+    EXPECT_EQ(0x3u, custom->m_LayerArray[0]->m_BodyMask.word2);
+    const trelim::statemachine::StateMachineConstant& machine = *custom->m_StateMachineArray[0];
+    ASSERT_EQ(1u, machine.m_StateConstantCount);
+    EXPECT_EQ(TestSupport::ControllerNameHash("Wave"), machine.m_StateConstantArray[0]->m_NameID);
+    EXPECT_EQ(2u, custom->m_Values->m_Count);
+    EXPECT_EQ(TestSupport::ControllerNameHash("Armed"), custom->m_Values->m_ValueArray[1].m_ID);
+    EXPECT_TRUE(custom->m_DefaultValues->m_BoolValues[1]);
+    RuntimeAnimatorController::DestroyCustomController(custom, allocator);
+    RuntimeAnimatorController::DestroyCustomController(nullptr, allocator);
 }
 } // namespace
