@@ -50,7 +50,8 @@ public:
 
     // A one-state controller playing clip index 0 (the clip's name hash names its state), with the
     // source constant's parameters and defaults: what an animator samples a lone clip with. All of
-    // it comes from `allocator`; DestroyCustomController frees it (null does nothing).
+    // it comes from `allocator`, which must keep the records within reach of their 32-bit offsets (a
+    // chained allocator); DestroyCustomController frees it (null does nothing).
     static trelim::animation::ControllerConstant* BuildCustomController(const AnimationClip& clip,
                                                                         const trelim::animation::ControllerConstant* source,
                                                                         trelim::memory::Allocator& allocator);

@@ -199,7 +199,8 @@ TEST_F(AnimatorControllerAssetTest, ACustomControllerPlaysTheClipInOneStateWithT
     m_Objects.push_back(clip->GetInstanceID());
     clip->SetName("Wave");
 
-    trelim::memory::TrelimAllocator allocator(kMemAnimation);
+    // Offsets link the records: they come from one chained allocator, as an animator's do.
+    trelim::memory::ChainedAllocator allocator(1 << 14);
     trelim::animation::ControllerConstant* custom =
         RuntimeAnimatorController::BuildCustomController(*clip, source->GetAsset(true), allocator);
     ASSERT_NE(nullptr, custom);
