@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
 #include "Runtime/Animation/Core/BlendTree.h"
@@ -39,6 +40,8 @@ void RegisterAnimationClasses()
     RegisterClass_AnimationClip();
     RegisterClass_Motion();
     RegisterClass_Avatar();
+    RegisterClass_RuntimeAnimatorController();
+    RegisterClass_AnimatorController();
 }
 
 // Runs before the classes' own initialisation, so that their custom bindings find the cache.

@@ -66,6 +66,8 @@ const BindingExportFunction s_CoreBindingExports[] = {
     &ExportLightProbeBindings,
     &ExportLightProbeProxyVolumeBindings,
     &ExportPlayerPrefsBindings,
+    &ExportDirectorPlayerBindings,
+    &ExportPlayableStructsBindings,
     &ExportBillboardRendererBindings,
     &ExportRenderingCommandBufferBindings,
     &ExportRectTransformBindings,
@@ -173,6 +175,14 @@ void ExportOstraEngineApplicationBindings()
 void ExportPlayerPrefsBindings()
 {
     CallInstalledBindingExport(kInstalledExportPlayerPrefs);
+}
+void ExportDirectorPlayerBindings()
+{
+    CallInstalledBindingExport(kInstalledExportDirectorPlayer);
+}
+void ExportPlayableStructsBindings()
+{
+    CallInstalledBindingExport(kInstalledExportPlayableStructs);
 }
 void ExportBillboardRendererBindings()
 {

@@ -57,6 +57,8 @@ enum InstalledBindingExport
     kInstalledExportReflectionProbe,
     kInstalledExportDynamicGI,
     kInstalledExportGIDebugVisualisation,
+    kInstalledExportDirectorPlayer,
+    kInstalledExportPlayableStructs,
     kInstalledBindingExportCount
 };
 void InstallBindingExport(InstalledBindingExport slot, BindingExportFunction function);
@@ -94,6 +96,9 @@ void SetScriptingIsDebugBuildQuery(bool (*query)());
 void ExportOstraEngineInputBindings();
 void ExportOstraEngineApplicationBindings();
 void ExportPlayerPrefsBindings();
+// The director's players and playable handles (installed by the player).
+void ExportDirectorPlayerBindings();
+void ExportPlayableStructsBindings();
 // The billboard asset and renderer (installed by the script bindings library).
 void ExportBillboardRendererBindings();
 void ExportHalvordTVBindings();

@@ -48,6 +48,7 @@
 #include "Runtime/Persistence/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Persistence/AssetBundles/AssetBundleUtility.h"
 #include "Runtime/Networking/WWWAssetBundle.h"
+#include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Networking/WWWCached.h"
 #include "Runtime/Persistence/AsyncRead/AsyncReadManager.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
@@ -542,6 +543,7 @@ void InstallPlayerServices()
     SetContextGLESResolutionCallback(&StoreTvWindowResolution);
     // Settings managers.
     SetDelayedCallTimeSource(&TimeManagerDelayedCallTimes);
+    SetDirectorTimeSource(&TimeManagerDirectorTimes);
     ZazovoDor::SetShaderFrameTimeSource(&TimeManagerShaderFrameTimes);
     SetReflectionProbeServices(&kReflectionProbeServices);
     SetAssetBundleBuildHashServices(GetBuildSettingsHashServices());
@@ -616,6 +618,7 @@ void UninstallPlayerServices()
     SetAssetBundleLoadAssetOperationPreloadFunction(nullptr);
     SetAssetBundleBuildHashServices(nullptr);
     SetDelayedCallTimeSource(nullptr);
+    SetDirectorTimeSource(nullptr);
     ZazovoDor::SetShaderFrameTimeSource(nullptr);
     SetReflectionProbeServices(nullptr);
     UnregisterAssetReferenceRoots();
@@ -815,6 +818,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          StateOf(FunctionAddress(GetContextGLESResolutionCallback()), FunctionAddress(&StoreTvWindowResolution))},
         {"SetDelayedCallTimeSource", "time manager",
          StateOf(FunctionAddress(GetDelayedCallTimeSource()), FunctionAddress(&TimeManagerDelayedCallTimes))},
+        {"SetDirectorTimeSource", "time manager",
+         StateOf(FunctionAddress(GetDirectorTimeSource()), FunctionAddress(&TimeManagerDirectorTimes))},
         {"SetReflectionProbeServices", "time manager",
          StateOf(GetReflectionProbeServices(), &kReflectionProbeServices)},
         {"SetAssetBundleBuildHashServices", "build settings",

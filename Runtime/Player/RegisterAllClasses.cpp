@@ -64,6 +64,7 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Director/DirectorPlayer.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
@@ -162,6 +163,8 @@ void RegisterAllClasses()
     RegisterClass_BuildSettings();
     RegisterClass_QualitySettings();
     RegisterClass_RuntimeInitializeOnLoadManager();
+    // The director's abstract player; its class initialisation creates the director.
+    RegisterClass_DirectorPlayer();
 
     // The occlusion module (SceneSettings among its classes) takes its place in the module order.
     InstallUmbraModule();

@@ -762,6 +762,10 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
                                  "DemoMover 'level0 mover' starts: speed 16.00, direction (1.00, 0.50, 0.00)",
                                  "DemoMover 'level0 mover' Update 1: transform at (0.16, 0.08, 0.00)",
                                  "DemoLook: light intensity 1.50\n",
+                                 "DemoPlayables: mixer inputs 2, weight 0.25\n",
+                                 "DemoPlayables: destroyed input valid False: This playable is invalid. It may have "
+                                 "been deleted.\n",
+                                 "DemoPlayables: controller DemoFlagController (AnimatorController)\n",
                                  "DemoLines: 3 points, red to blue\n",
                                  "DemoEffects: projector near 0.01\n",
                                  "DemoParticles: Emit(5) gave 5 particles\n",

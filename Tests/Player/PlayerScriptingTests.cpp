@@ -27,7 +27,7 @@
 #include "Runtime/ObjectModel/Services/AwakeFromLoadQueue.h"
 #include "Runtime/ObjectModel/Services/DelayedCallManager.h"
 #include "Runtime/Persistence/FileSystem/FileUtility.h"
-#include "Runtime/Player/Input/UserList.h"
+#include "Runtime/ObjectModel/Messages/UserList.h"
 #include "Runtime/Player/PlayerHostServices.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerMain.h"

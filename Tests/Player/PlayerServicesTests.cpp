@@ -158,7 +158,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetContextGLESResolutionCallback", "SetTvInputScreenSize",
                                                "SetCursorDeviceFunctions",
                                                "GlobalCallbacks::collectAssetRoots (AssetReference)",
-                                               "SetDelayedCallTimeSource", "SetAssetBundleBuildHashServices",
+                                               "SetDelayedCallTimeSource", "SetDirectorTimeSource", "SetAssetBundleBuildHashServices",
                                                "SetPlayerManagerHooks",
                                                "SetComponentScriptingFunctions", "SetSerializationSafeCheckFunctions",
                                                "SetLoadingScriptingServices", "SetRectTransformReapplyDrivenFunction",

@@ -5,9 +5,11 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Tests/Animation/ControllerWriter.h"
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tools/DemoGame/DemoGameScene.h"
 #include "Tools/DemoGame/DemoGameScripts.h"
@@ -118,6 +120,18 @@ bool AddDemoSwing(const std::vector<GameObject*>& gameObjects, std::vector<Objec
     return AddDemoScriptBehaviour(gameObjects, "Demo Swing", "DemoSwing", extra);
 }
 } // namespace
+
+AnimatorController* MakeDemoFlagController()
+{
+    AnimatorController* controller = static_cast<AnimatorController*>(
+        Object::Produce(kClassID_AnimatorController, 0, kMemBaseObject, kCreateObjectDefault));
+    if (controller == nullptr)
+        return nullptr;
+    controller->Reset();
+    controller->SetName("DemoFlagController");
+    TestSupport::FillStateController(*controller, {"Lowered", "Raised"}, {"Raised"});
+    return controller;
+}
 
 void AddDemoAnimationWriters()
 {

@@ -17,3 +17,8 @@ const unsigned char kEndColour[3] = {255, 220, 0};
 } // namespace DemoSwing
 
 void AddDemoAnimationWriters();
+
+class AnimatorController;
+// "DemoFlagController": states "Lowered" and "Raised" and the bool "Raised", which the game loads
+// as the resource "Demo/FlagController". The caller destroys it after writing it.
+AnimatorController* MakeDemoFlagController();

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/ObjectModel/Objects/PersistentManagerInterface.h"
 #include "Runtime/Persistence/Resources/ResourceManager.h"
@@ -16,6 +17,7 @@
 #include "Tests/Support/SerializedFileWriter.h"
 #include "Tests/Support/ShaderAssetWriter.h"
 #include "Tests/Support/UIDefaultShaders.h"
+#include "Tools/DemoGame/DemoGameAnimation.h"
 #include "Tools/DemoGame/DemoGameScripts.h"
 
 namespace
@@ -28,6 +30,7 @@ enum
     kTintMaterialID = 1003,
     kBrokenMaterialID = 1004,
     kSquaresComputeShaderID = 1005,
+    kFlagControllerID = 1006,
     // The reflection-probe filters' shaders, found by name in the script mapper.
     kCubeCopyShaderID = 1201,
     kCubeBlurShaderID = 1202,
@@ -187,7 +190,8 @@ bool WriteDemoMaterials(TestSupport::SerializedFileWriter& writer)
     ScriptMapper* mapper = ProduceReset<ScriptMapper>(ScriptMapper::GetClassIDStatic());
     ResourceManager* resources = ProduceReset<ResourceManager>(ResourceManager::GetClassIDStatic());
     ComputeShader* squares = MakeSquaresComputeShader();
-    const bool made = tintShader && brokenShader && tintMaterial && brokenMaterial && mapper && resources && squares;
+    AnimatorController* flag = MakeDemoFlagController();
+    const bool made = tintShader && brokenShader && tintMaterial && brokenMaterial && mapper && resources && squares && flag;
     if (made)
     {
         tintShader->SetName("Demo/Tint");
@@ -211,6 +215,7 @@ bool WriteDemoMaterials(TestSupport::SerializedFileWriter& writer)
         resources->AddResource("demo/tint", PPtr<Object>(tintMaterial));
         resources->AddResource("demo/broken", PPtr<Object>(brokenMaterial));
         resources->AddResource("demo/squares", PPtr<Object>(squares));
+        resources->AddResource("demo/flagcontroller", PPtr<Object>(flag));
 
         TestSupport::SameFileReferences references;
         references.pathIDs[tintShader->GetInstanceID()] = kTintShaderID;
@@ -221,16 +226,18 @@ bool WriteDemoMaterials(TestSupport::SerializedFileWriter& writer)
         references.pathIDs[tintMaterial->GetInstanceID()] = kTintMaterialID;
         references.pathIDs[brokenMaterial->GetInstanceID()] = kBrokenMaterialID;
         references.pathIDs[squares->GetInstanceID()] = kSquaresComputeShaderID;
+        references.pathIDs[flag->GetInstanceID()] = kFlagControllerID;
         IPersistentManager* previous = GetIPersistentManager();
         SetIPersistentManager(&references);
         writer.AddObject(kTintMaterialID, *tintMaterial);
         writer.AddObject(kBrokenMaterialID, *brokenMaterial);
         writer.AddObject(kSquaresComputeShaderID, *squares);
+        writer.AddObject(kFlagControllerID, *flag);
         writer.AddObject(ManagerContext::kScriptMapper + 1, *mapper);
         writer.AddObject(ManagerContext::kResourceManager + 1, *resources);
         SetIPersistentManager(previous);
     }
-    Object* objects[] = {squares, resources, mapper, brokenMaterial, tintMaterial, brokenShader, tintShader};
+    Object* objects[] = {flag, squares, resources, mapper, brokenMaterial, tintMaterial, brokenShader, tintShader};
     for (Object* object : objects)
         if (object != nullptr)
             DestroySingleObject(object);

@@ -1,8 +1,8 @@
 // The demo game's scripts: its game assembly beside the engine's in "Managed", the script
 // manager in "globalgamemanagers" naming the assemblies, and in "level0" a DemoMover on
 // "Demo Root" whose fields are set here, so the run shows values that came from the level, on
-// "Demo Floor" a script component whose class the game no longer has, DemoLook on "Demo Camera"
-// and DemoArm on "Right Arm".
+// "Demo Floor" a script component whose class the game no longer has, DemoLook and DemoPlayables on
+// "Demo Camera" and DemoArm on "Right Arm".
 #include "Tools/DemoGame/DemoGameScripts.h"
 
 #include <sys/stat.h>
@@ -163,11 +163,12 @@ bool AddDemoBehaviour(const std::vector<GameObject*>& gameObjects, const char* h
     return true;
 }
 
-// DemoLook on the full-screen camera sets the colours and the light through the script API;
-// DemoArm on "Right Arm" holds the arm in the camera's view and bends its skinned cylinder.
+// DemoLook on the full-screen camera sets the colours and the light through the script API, and
+// DemoPlayables beside it builds a playable graph; DemoArm on "Right Arm" holds the arm in the camera's view and bends its skinned cylinder.
 bool AddDemoLookAndArm(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra)
 {
     return AddDemoBehaviour(gameObjects, "Demo Camera", "DemoLook", extra) &&
+           AddDemoBehaviour(gameObjects, "Demo Camera", "DemoPlayables", extra) &&
            AddDemoBehaviour(gameObjects, "Right Arm", "DemoArm", extra);
 }
 

@@ -4,6 +4,7 @@
 
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Startup/GenericPropertyBinding.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Shaders/Base/FastPropertyName.h"
@@ -27,7 +28,7 @@ enum : uint32_t
 
 RendererAnimationBinding* gMaterialReferenceBinding = nullptr;
 RendererMaterialAnimationBinding* gMaterialPropertyBinding = nullptr;
-RendererReceiveShadowsBinding* gReceiveShadowsBinding = nullptr;
+GenericPropertyBinding* gReceiveShadowsBinding = nullptr;
 
 Renderer* BoundRenderer(const BoundCurve& bound)
 {
@@ -189,30 +190,16 @@ float RendererMaterialAnimationBinding::GetFloatValue(const BoundCurve& bound) c
 
 // ---- receive shadows -----------------------------------------------------------------------------
 
-bool RendererReceiveShadowsBinding::GenerateBinding(const std::string& attribute, bool isPPtrCurve,
-                                                    GenericBinding& binding) const
+// The receive-shadows flag is a boolean property of the generic binding.
+static float GetReceiveShadows(void* target)
 {
-    if (isPPtrCurve || attribute != "m_ReceiveShadows")
-        return false;
-    binding.attribute = 0;
-    return true;
-}
-
-int RendererReceiveShadowsBinding::BindValue(Object&, const GenericBinding&, BoundCurve& bound) const
-{
-    bound.boundValue = 0;
-    return kAnimationValueBool;
-}
-
-float RendererReceiveShadowsBinding::GetFloatValue(const BoundCurve& bound) const
-{
-    Renderer* renderer = BoundRenderer(bound);
+    Renderer* renderer = ObjectCastIfOfClass<Renderer>(static_cast<Object*>(target));
     return renderer != nullptr && renderer->GetRendererData().receiveShadows ? 1.0f : 0.0f;
 }
 
-void RendererReceiveShadowsBinding::SetFloatValue(const BoundCurve& bound, float value) const
+static void SetReceiveShadows(void* target, float value)
 {
-    if (Renderer* renderer = BoundRenderer(bound))
+    if (Renderer* renderer = ObjectCastIfOfClass<Renderer>(static_cast<Object*>(target)))
         renderer->SetReceiveShadows(value > 0.001f || value < -0.001f);
 }
 
@@ -225,7 +212,8 @@ void InitializeRendererAnimationBindingInterface()
         return;
     gMaterialReferenceBinding = OSTRA_NEW(RendererAnimationBinding, kMemAnimation)();
     gMaterialPropertyBinding = OSTRA_NEW(RendererMaterialAnimationBinding, kMemAnimation)();
-    gReceiveShadowsBinding = OSTRA_NEW(RendererReceiveShadowsBinding, kMemAnimation)();
+    gReceiveShadowsBinding = OSTRA_NEW(GenericPropertyBinding, kMemAnimation)();
+    gReceiveShadowsBinding->Register("m_ReceiveShadows", kAnimationValueBool, &GetReceiveShadows, &SetReceiveShadows);
     animation->RegisterIAnimationBinding(kClassID_Renderer, kRendererMaterialReferenceBinding, gMaterialReferenceBinding);
     animation->RegisterIAnimationBinding(kClassID_Renderer, kRendererMaterialPropertyBinding, gMaterialPropertyBinding);
     animation->RegisterIAnimationBinding(kClassID_Renderer, kRendererFlagPropertyBinding, gReceiveShadowsBinding);

@@ -1,8 +1,9 @@
 #pragma once
 // Renderer properties that animation clips can animate although they are not plain fields: the
 // material references, the shader properties of the materials (written into the renderer's own
-// property block, never into the shared material) and the packed receive-shadows flag. One binding
-// per kind is registered with the animation module for the Renderer class.
+// property block, never into the shared material) and the packed receive-shadows flag (the generic
+// property binding's "m_ReceiveShadows"). One binding per kind is registered with the animation
+// module for the Renderer class.
 #include <cstdint>
 #include <string>
 
@@ -39,18 +40,6 @@ public:
 // bits 30-31 (2 float, 1 colour, 0 vector), the component in bits 28-29 and the name's 28-bit hash;
 // bound, the low 28 bits hold the interned name instead.
 class RendererMaterialAnimationBinding : public IAnimationBinding
-{
-public:
-    float GetFloatValue(const BoundCurve& bound) const override;
-    void SetFloatValue(const BoundCurve& bound, float value) const override;
-    void SetPPtrValue(const BoundCurve&, int32_t) const override {}
-    int32_t GetPPtrValue(const BoundCurve&) const override { return 0; }
-    bool GenerateBinding(const std::string& attribute, bool isPPtrCurve, GenericBinding& binding) const override;
-    int BindValue(Object& target, const GenericBinding& binding, BoundCurve& bound) const override;
-};
-
-// The receive-shadows flag ("m_ReceiveShadows", a boolean value).
-class RendererReceiveShadowsBinding : public IAnimationBinding
 {
 public:
     float GetFloatValue(const BoundCurve& bound) const override;

@@ -1,5 +1,6 @@
 #include "Runtime/Player/Scripting/PlayerBindings.h"
 
+#include "Runtime/Director/DirectorBindings.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -40,6 +41,7 @@ void InstallPlayerBindingExports()
     InstallBindingExport(kInstalledExportInput, &ExportPlayerInputBindings);
     InstallBindingExport(kInstalledExportApplication, &ExportPlayerApplicationBindings);
     InstallBindingExport(kInstalledExportPlayerPrefs, &ExportPlayerPrefsBindingsImpl);
+    InstallDirectorBindingExports();
     InstallBindingExport(kInstalledExportHalvordTV, &ExportPlayerHalvordTVBindings);
     InstallBindingExport(kInstalledExportDisplay, &ExportPlayerDisplayBindings);
     InstallGraphicsScriptBindings();

@@ -1,5 +1,7 @@
 #include "Runtime/Player/Time/TimeManager.h"
 
+#include "Runtime/Director/DirectorManager.h"
+
 #include <sys/time.h>
 
 #include <cmath>
@@ -339,6 +341,18 @@ void TimeManagerDelayedCallTimes(DelayedCallTimes& times)
     times.frameTime = time->GetDynamicTime();
     times.activeTime = time->GetCurTime();
     times.frameCount = time->GetFrameCount();
+}
+
+void TimeManagerDirectorTimes(DirectorFrameTimes& times)
+{
+    times = DirectorFrameTimes{0.0f, 0.0, 0.0f, 1.0f};
+    if (const TimeManager* time = GetTimeManagerPtr())
+    {
+        times.deltaTime = time->GetDeltaTime();
+        times.unscaledDeltaTime = time->GetUnscaledDeltaTime();
+        times.fixedDeltaTime = time->GetFixedDeltaTime();
+        times.timeScale = time->GetTimeScale();
+    }
 }
 
 void TimeManagerShaderFrameTimes(ZazovoDor::ShaderFrameTimes& times)

@@ -105,5 +105,8 @@ void TimeManagerDelayedCallTimes(DelayedCallTimes& times);
 // The clocks of the shaders' built-in time vectors; zeros before the manager is loaded.
 namespace ZazovoDor { struct ShaderFrameTimes; }
 void TimeManagerShaderFrameTimes(ZazovoDor::ShaderFrameTimes& times);
+// The clocks the director advances its graphs by; the start-up installs it with SetDirectorTimeSource.
+struct DirectorFrameTimes;
+void TimeManagerDirectorTimes(DirectorFrameTimes& times);
 // The scene-load notification the start-up hands the loading code.
 void TimeManagerDidFinishLoadingScene();

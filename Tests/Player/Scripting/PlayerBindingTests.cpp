@@ -98,6 +98,8 @@ TEST_F(PlayerBindingTest, EachExportRegistersItsCountOfDeclaredInternalCalls)
         {"Input", &ExportOstraEngineInputBindings, 70},
         {"Application", &ExportOstraEngineApplicationBindings, 59},
         {"PlayerPrefs", &ExportPlayerPrefsBindings, 10},
+        {"DirectorPlayer", &ExportDirectorPlayerBindings, 6},
+        {"PlayableStructs", &ExportPlayableStructsBindings, 27},
         {"HalvordTV", &ExportHalvordTVBindings, 13},
         // The graphics classes' 25 exports (and the two empty ones): 1052 rows in all.
         {"Graphics", &ExportGraphicsBindings, 347},
@@ -135,6 +137,33 @@ TEST_F(PlayerBindingTest, EachExportRegistersItsCountOfDeclaredInternalCalls)
         for (const std::string& name : names)
             EXPECT_TRUE(BindingTest::IsDeclaredInternalCall(name)) << c.name << ": " << name;
     }
+}
+
+// The director's calls register in their fixed order, the players' six first.
+TEST_F(PlayerBindingTest, TheDirectorsCallsRegisterInTheirOrder)
+{
+    std::vector<std::string> names = BindingTest::NamesRegisteredBy(&ExportDirectorPlayerBindings);
+    const std::vector<std::string> playables = BindingTest::NamesRegisteredBy(&ExportPlayableStructsBindings);
+    names.insert(names.end(), playables.begin(), playables.end());
+    const char* const expected[] = {
+        "DirectorPlayer::INTERNAL_CALL_PlayStructInternal", "DirectorPlayer::Stop", "DirectorPlayer::SetTime",
+        "DirectorPlayer::GetTime", "DirectorPlayer::SetTimeUpdateMode", "DirectorPlayer::GetTimeUpdateMode",
+        "Playable::INTERNAL_CALL_IsValidInternal", "Playable::InternalCreate",
+        "Playable::INTERNAL_CALL_CanChangeInputsInternal", "Playable::INTERNAL_CALL_CanSetWeightsInternal",
+        "Playable::INTERNAL_CALL_CanDestroyInternal", "Playable::INTERNAL_CALL_GetPlayStateInternal",
+        "Playable::INTERNAL_CALL_SetPlayStateInternal", "Playable::INTERNAL_CALL_GetTimeInternal",
+        "Playable::INTERNAL_CALL_SetTimeInternal", "Playable::INTERNAL_CALL_GetDurationInternal",
+        "Playable::INTERNAL_CALL_SetDurationInternal", "Playable::INTERNAL_CALL_GetInputCountInternal",
+        "Playable::INTERNAL_CALL_GetOutputCountInternal", "Playable::INTERNAL_CALL_GetInputInternal",
+        "Playable::INTERNAL_CALL_GetOutputInternal", "Playable::INTERNAL_CALL_SetInputWeightFromIndexInternal",
+        "Playable::INTERNAL_CALL_SetInputWeightInternal", "Playable::INTERNAL_CALL_GetInputWeightInternal",
+        "GenericMixerPlayable::InternalCreate", "Playables::CastToInternal", "Playables::GetTypeOfInternal",
+        "Playables::INTERNAL_CALL_InternalDestroy", "Playables::INTERNAL_CALL_ConnectInternal",
+        "Playables::INTERNAL_CALL_DisconnectInternal", "Playables::INTERNAL_CALL_SetPlayableDeleteOnDisconnect",
+        "Playables::BeginIgnoreAllocationTracker", "Playables::EndIgnoreAllocationTracker"};
+    ASSERT_EQ(sizeof(expected) / sizeof(expected[0]), names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(std::string("OstraEngine.Experimental.Director.") + expected[i], names[i]) << i;
 }
 
 // Every call the engine assembly declares has its native function once the player has started the

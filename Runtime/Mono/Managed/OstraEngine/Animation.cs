@@ -31,6 +31,12 @@ namespace OstraEngine
 
     public class Motion : Object {}
 
+    // The base of every controller asset an animator runs.
+    public class RuntimeAnimatorController : Object {}
+
+    // The stored controller: layers of state machines over blend trees, with typed parameters.
+    public sealed class AnimatorController : RuntimeAnimatorController {}
+
     public sealed class AnimationClip : Motion
     {
         public extern float length { [MethodImpl(MethodImplOptions.InternalCall)] get; }

@@ -173,10 +173,3 @@ namespace OstraEngine.Serialization
         public string oldName { get { return m_OldName; } }
     }
 }
-
-namespace OstraEngine.Experimental.Director
-{
-    public struct Playable { internal IntPtr m_Handle; internal int m_Version; }
-    public class ScriptPlayable {}
-    public class GenericMixerPlayable {}
-}

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Player/Input/UserList.h"
+#include "Runtime/ObjectModel/Messages/UserList.h"
 
 namespace
 {

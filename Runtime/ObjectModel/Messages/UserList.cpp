@@ -1,4 +1,4 @@
-#include "Runtime/Player/Input/UserList.h"
+#include "Runtime/ObjectModel/Messages/UserList.h"
 
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"

@@ -1,0 +1,859 @@
+#include "Runtime/Director/DirectorManager.h"
+
+#include <algorithm>
+
+#include "Runtime/Director/DirectorPlayer.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Startup/RuntimeStatic.h"
+#include "Runtime/Foundation/Threads/JobQueue.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
+
+ConnectionPool DirectorManager::m_ConnectionPool;
+MutexLockedStack* DirectorManager::m_HNodefreeList = nullptr;
+MutexLockedStack* DirectorManager::m_PlayablesBeingRemoved = nullptr;
+MutexLockedStack* DirectorManager::m_PlayableControllersScheduledForAdd = nullptr;
+MutexLockedStack* DirectorManager::m_PlayableControllersScheduledForRemoval = nullptr;
+int DirectorManager::m_NextUniqueId = 0;
+float DirectorManager::m_DeltaTime = 0.0f;
+float DirectorManager::m_DspTime = 0.0f;
+float DirectorManager::m_UnscaledDeltaTime = 0.0f;
+float DirectorManager::m_FixedDeltaTime = 0.0f;
+
+namespace
+{
+RuntimeStatic<DirectorManager> s_DirectorManager(kMemDirector);
+// The instance from the start of its constructor to the end of its destructor: its own clean-up
+// destroys nodes and controllers, which reach it through GetDirectorManagerPtr.
+DirectorManager* s_LiveManager = nullptr;
+DirectorTimeSource s_TimeSource = nullptr;
+
+DirectorFrameTimes ReadTimes()
+{
+    DirectorFrameTimes times = {0.0f, 0.0, 0.0f, 1.0f};
+    if (s_TimeSource != nullptr)
+        s_TimeSource(times);
+    return times;
+}
+
+AtomicNode* NewStackNode(void* payload)
+{
+    AtomicNode* node = OSTRA_NEW(AtomicNode, kMemDirector);
+    node->_next = nullptr;
+    node->data[0] = payload;
+    node->data[1] = nullptr;
+    node->data[2] = nullptr;
+    return node;
+}
+
+void* TakeStackNode(AtomicNode* node)
+{
+    void* payload = node->data[0];
+    OSTRA_DELETE(node, kMemDirector);
+    return payload;
+}
+
+void StageHook(DirectorStage stage)
+{
+    if (DirectorManager* manager = GetDirectorManagerPtr())
+        manager->ExecuteStage(stage);
+}
+void Stage0() { StageHook(kDirectorStageFixedUpdate); }
+void Stage1() { StageHook(kDirectorStageFixedUpdatePostPhysics); }
+void Stage2() { StageHook(kDirectorStageUpdate); }
+void Stage3() { StageHook(kDirectorStagePreLateUpdate); }
+void Stage4() { StageHook(kDirectorStagePreLateUpdatePostAnimation); }
+void Stage5() { StageHook(kDirectorStagePostLateUpdate); }
+void Stage6() { StageHook(kDirectorStageUnused); }
+void AdvanceTimeHook()
+{
+    if (DirectorManager* manager = GetDirectorManagerPtr())
+        manager->OnAdvanceTime();
+}
+void FixedAdvanceTimeHook()
+{
+    if (DirectorManager* manager = GetDirectorManagerPtr())
+        manager->OnFixedAdvanceTime();
+}
+void ExitPlayModeHook()
+{
+    if (DirectorManager* manager = GetDirectorManagerPtr())
+        manager->OnExitPlayMode();
+}
+void CleanupAllObjectsHook()
+{
+    if (DirectorManager* manager = GetDirectorManagerPtr())
+        manager->DestroyAll();
+}
+
+struct HookSlot
+{
+    int slot;
+    PlayerLoopCallbacks::Callback callback;
+};
+const HookSlot kHooks[] = {
+    {PlayerLoopCallbacks::kEarlyUpdateDirectorAdvanceTime, &AdvanceTimeHook},
+    {PlayerLoopCallbacks::kFixedUpdateDirectorFixedAdvanceTime, &FixedAdvanceTimeHook},
+    {PlayerLoopCallbacks::kFixedUpdateDirectorStage0, &Stage0},
+    {PlayerLoopCallbacks::kFixedUpdateDirectorStage1, &Stage1},
+    {PlayerLoopCallbacks::kUpdateDirectorStage2, &Stage2},
+    {PlayerLoopCallbacks::kPreLateUpdateDirectorStage3, &Stage3},
+    {PlayerLoopCallbacks::kPreLateUpdateDirectorStage4, &Stage4},
+    {PlayerLoopCallbacks::kPostLateUpdateDirectorStage5, &Stage5},
+    {PlayerLoopCallbacks::kPostLateUpdateDirectorStage6, &Stage6},
+};
+} // namespace
+
+void LogDirectorError(const char* message)
+{
+    DebugStringToFile(message, 0, __FILE__, __LINE__, 1, 0);
+}
+
+void SetDirectorTimeSource(DirectorTimeSource source)
+{
+    s_TimeSource = source;
+}
+
+DirectorTimeSource GetDirectorTimeSource()
+{
+    return s_TimeSource;
+}
+
+DirectorManager& GetDirectorManager()
+{
+    return s_LiveManager != nullptr ? *s_LiveManager : *s_DirectorManager;
+}
+
+DirectorManager* GetDirectorManagerPtr()
+{
+    return s_LiveManager;
+}
+
+void CreateDirectorManager()
+{
+    s_DirectorManager.EnsureInitialized();
+}
+
+void DestroyDirectorManager()
+{
+    s_DirectorManager.Destroy();
+}
+
+// ---- playable controller -----------------------------------------------------------------------
+
+PlayableController::PlayableController()
+    : m_TimeUpdateMode(kDirectorUpdateModeDSPClock), m_Players(kMemDirector), m_Playables(kMemDirector),
+      m_TopologyHashes(kMemDirector), m_OutputIndices(kMemDirector), m_PrepareStage(kDirectorStageUpdate),
+      m_Playing(false), m_Destroyed(false), m_PlayerDataHandle(0)
+{
+    GetDirectorManager().m_Controllers.push_back(this);
+}
+
+PlayableController::~PlayableController()
+{
+    if (m_PlayerDataHandle != 0)
+        scripting_gchandle_free(m_PlayerDataHandle);
+    if (DirectorManager* manager = GetDirectorManagerPtr())
+    {
+        dynamic_array<PlayableController*>& all = manager->m_Controllers;
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i] == this)
+            {
+                all[i] = all.back();
+                all.pop_back();
+                break;
+            }
+    }
+}
+
+void PlayableController::Bind(Playable* root, DirectorPlayer* player, int outputIndex, MonoObject* playerData)
+{
+    if (root == nullptr)
+    {
+        LogDirectorError("The playable you are trying to bind is null.");
+        return;
+    }
+    if (player == nullptr)
+    {
+        LogDirectorError("The player you are trying to bind is null.");
+        return;
+    }
+    m_Players.push_back(player);
+    if (outputIndex < 0)
+        outputIndex = root->GetOutputCount() - 1;
+    m_OutputIndices.push_back(outputIndex);
+    m_Playables.push_back(root);
+    m_FrameData.frameId = 0;
+    if (m_PlayerDataHandle != 0)
+        scripting_gchandle_free(m_PlayerDataHandle);
+    m_PlayerDataHandle = playerData != nullptr ? scripting_gchandle_new(playerData) : 0;
+    RecursivePlayableTraverser traverser(&RecursivePlayableTraverser::PrepareFrameVisitor, true);
+    traverser.Traverse(m_FrameData, root, nullptr, nullptr, 0, nullptr, 1.0f);
+    m_FrameData.multithreadable = traverser.IsMultithreadable();
+    m_TopologyHashes.push_back(traverser.GetTopologyHash());
+}
+
+void PlayableController::GetBindingInfo(dynamic_array<DirectorPlayer*>& players, dynamic_array<Playable*>& playables,
+                                        dynamic_array<int>& outputIndices) const
+{
+    players.assign(m_Players.begin(), m_Players.end());
+    playables.assign(m_Playables.begin(), m_Playables.end());
+    outputIndices.assign(m_OutputIndices.begin(), m_OutputIndices.end());
+}
+
+void PlayableController::Play()
+{
+    if (m_Playing)
+        return;
+    m_FrameData.playerData = m_PlayerDataHandle != 0 ? scripting_gchandle_get_target(m_PlayerDataHandle) : nullptr;
+    if (m_TimeUpdateMode != kDirectorUpdateModeManual)
+        GetDirectorManager().ScheduleForAdd(this);
+    m_Playing = true;
+}
+
+void PlayableController::Stop()
+{
+    if (!m_Playing)
+        return;
+    GetDirectorManager().ScheduleForRemoval(this);
+    m_Playing = false;
+}
+
+void PlayableController::Destroy()
+{
+    m_Destroyed = true;
+    if (m_PlayerDataHandle != 0)
+        scripting_gchandle_free(m_PlayerDataHandle);
+    m_PlayerDataHandle = 0;
+    m_FrameData.playerData = nullptr;
+    if (m_Playing)
+        Stop();
+    else
+        // A controller that never played (or was stopped) still has to be freed by a removal.
+        GetDirectorManager().ScheduleForRemoval(this);
+}
+
+void PlayableController::SetTimeUpdateMode(DirectorUpdateMode mode)
+{
+    if (mode == kDirectorUpdateModeManual)
+        GetDirectorManager().RemoveFromManager(this);
+    m_TimeUpdateMode = mode;
+}
+
+void PlayableController::SetPrepareStage(DirectorStage stage)
+{
+    if (m_Playing || stage == m_PrepareStage)
+        return;
+    m_PrepareStage = stage;
+}
+
+void PlayableController::Tick(float dt)
+{
+    m_FrameData.flags = 0;
+    m_FrameData.timeScale = ReadTimes().timeScale;
+    m_FrameData.lastTime = m_FrameData.time;
+    m_FrameData.frameId += 1;
+    m_FrameData.time = m_FrameData.time + (double)dt;
+}
+
+uint64_t PlayableController::PrepareFrame(Playable* root, uint64_t& hash)
+{
+    RecursivePlayableTraverser traverser(&RecursivePlayableTraverser::PrepareFrameVisitor, true);
+    traverser.Traverse(m_FrameData, root, nullptr, nullptr, 0, nullptr, 1.0f);
+    hash = traverser.GetTopologyHash();
+    return hash;
+}
+
+bool PlayableController::DoesPlayableExists(const Playable* playable) const
+{
+    for (size_t i = 0; i < m_Playables.size(); ++i)
+        if (m_Playables[i] == playable)
+            return true;
+    return false;
+}
+
+// ---- traversal ---------------------------------------------------------------------------------
+
+void RecursivePlayableTraverser::PrepareFrameVisitor(Playable& node, FrameData& frameData, Playable* parent,
+                                                     DirectorPlayer*, int, void*)
+{
+    node.PrepareFrame(frameData, parent);
+}
+
+void RecursivePlayableTraverser::ProcessVisitor(Playable& node, FrameData& frameData, Playable*,
+                                                DirectorPlayer* player, int outputIndex, void* userData)
+{
+    node.Process(outputIndex, frameData, player, userData);
+}
+
+void RecursivePlayableTraverser::Traverse(FrameData& frameData, Playable* node, Playable* parent,
+                                          DirectorPlayer* player, int outputIndex, void* userData, float weight)
+{
+    Visit(frameData, node, parent, player, outputIndex, userData, weight, 0);
+}
+
+void RecursivePlayableTraverser::Visit(FrameData& frameData, Playable* node, Playable* parent, DirectorPlayer* player,
+                                       int outputIndex, void* userData, float weight, int depth)
+{
+    if (node == nullptr)
+        return;
+    if (parent == nullptr)
+    {
+        m_Multithreadable = true;
+        m_TopologyHash = 0;
+    }
+    if (m_Multithreadable && !node->IsMultithreadable())
+        m_Multithreadable = false;
+    if (weight > 0.0f)
+        m_Visitor(*node, frameData, parent, player, outputIndex, userData);
+    // Connect refuses cycles; a depth bound keeps a graph that still has one from running away.
+    if (depth >= 4096)
+        return;
+    for (int k = 1; k <= node->GetInputCount(); ++k)
+    {
+        Playable* input = node->GetInput(k - 1);
+        if (input == nullptr)
+            continue;
+        uint64_t mixed = (uint64_t)(uintptr_t)input * 0x106689D45497FDB5ull;
+        int r = k & 63;
+        mixed = r == 0 ? mixed : (mixed << r) | (mixed >> (64 - r));
+        m_TopologyHash ^= mixed;
+        float portWeight = node->GetInputWeightUnchecked(k - 1);
+        bool descend = m_FollowPlaying ? input->GetPlayState() == kPlayStatePlaying : portWeight > 0.0f;
+        if (descend)
+            Visit(frameData, input, node, player, outputIndex, userData, weight * portWeight, depth + 1);
+    }
+}
+
+// ---- the manager -------------------------------------------------------------------------------
+
+DirectorManager::DirectorManager() : m_AdvanceJobs(kMemDirector), m_FixedAdvanceJobs(kMemDirector),
+    m_Methods(kMemDirector), m_LivePlayables(kMemDirector), m_Controllers(kMemDirector), m_InStage(false)
+{
+    s_LiveManager = this;
+    for (int s = 0; s < kDirectorStageCount; ++s)
+    {
+        m_MultithreadedPrepareJobs[s].set_memory_label(kMemDirector);
+        m_MainThreadPrepareJobs[s].set_memory_label(kMemDirector);
+    }
+    InitializeClass();
+}
+
+DirectorManager::~DirectorManager()
+{
+    DestroyAll();
+    StopScheduledPlayableControllers();
+    CleanupClass();
+    s_LiveManager = nullptr;
+}
+
+void DirectorManager::InitializeClass()
+{
+    for (const HookSlot& hook : kHooks)
+        gPlayerLoopCallbacks.slots[hook.slot] = hook.callback;
+    CallbackArray& exitPlayMode = GlobalCallbacks::Get().exitPlayMode;
+    if (!exitPlayMode.IsRegistered(&ExitPlayModeHook) && !exitPlayMode.Register(&ExitPlayModeHook))
+        LogDirectorError("Callback registration failed. Increase kMaxCallback.");
+    CallbackArray& cleanup = GlobalCallbacks::Get().cleanupAllObjects;
+    if (!cleanup.IsRegistered(&CleanupAllObjectsHook))
+        cleanup.Register(&CleanupAllObjectsHook);
+    m_ConnectionPool.InitializePool(4, 1.0f);
+    m_PlayableControllersScheduledForRemoval = CreateMutexLockedStack();
+    m_PlayableControllersScheduledForAdd = CreateMutexLockedStack();
+    m_PlayablesBeingRemoved = CreateMutexLockedStack();
+    m_HNodefreeList = CreateMutexLockedStack();
+    HNode* made[128];
+    for (HNode*& node : made)
+        node = CreateNode();
+    for (HNode* node : made)
+        FreeNode(node);
+    m_InStage = false;
+    m_NextUniqueId = 0;
+}
+
+void DirectorManager::CleanupClass()
+{
+    for (const HookSlot& hook : kHooks)
+        if (gPlayerLoopCallbacks.slots[hook.slot] == hook.callback)
+            gPlayerLoopCallbacks.slots[hook.slot] = nullptr;
+    GlobalCallbacks::Get().exitPlayMode.Unregister(&ExitPlayModeHook);
+    GlobalCallbacks::Get().cleanupAllObjects.Unregister(&CleanupAllObjectsHook);
+    m_ConnectionPool.Destruct();
+    DestroyMutexLockedStack(m_PlayableControllersScheduledForRemoval);
+    DestroyMutexLockedStack(m_PlayableControllersScheduledForAdd);
+    DestroyMutexLockedStack(m_PlayablesBeingRemoved);
+    m_PlayableControllersScheduledForRemoval = m_PlayableControllersScheduledForAdd = m_PlayablesBeingRemoved = nullptr;
+    while (AtomicNode* node = m_HNodefreeList->Pop())
+    {
+        HNode* handleNode = reinterpret_cast<HNode*>(node);
+        OSTRA_DELETE(handleNode, kMemDirector);
+    }
+    DestroyMutexLockedStack(m_HNodefreeList);
+    m_HNodefreeList = nullptr;
+}
+
+void DirectorManager::OnExitPlayMode()
+{
+    StopScheduledPlayableControllers();
+    DestroyPendingPlayables();
+    m_ClassToMethodIndex.clear();
+    m_Methods.clear();
+}
+
+void DirectorManager::DestroyAll()
+{
+    // Players stop their controllers in their own clean-up; what is left here no player holds.
+    // Pending adds and removals go first: their nodes name controllers freed below.
+    if (m_PlayableControllersScheduledForAdd != nullptr)
+        while (AtomicNode* node = m_PlayableControllersScheduledForAdd->Pop())
+            TakeStackNode(node);
+    StopScheduledPlayableControllers();
+    while (!m_Controllers.empty())
+    {
+        PlayableController* controller = m_Controllers.back();
+        RemoveFromManager(controller);
+        controller->m_Playing = false;
+        controller->m_Destroyed = true;
+        FreeController(controller);
+    }
+    DestroyPendingPlayables();
+    while (!m_LivePlayables.empty())
+    {
+        Playable* playable = m_LivePlayables.back();
+        ScheduleForDestruction(playable);
+        DestroyPendingPlayables();
+        // A node that could not be scheduled (already scheduled elsewhere) is still freed.
+        if (!m_LivePlayables.empty() && m_LivePlayables.back() == playable)
+            DestroyPlayableNow(playable);
+    }
+    m_ClassToMethodIndex.clear();
+    m_Methods.clear();
+}
+
+void DirectorManager::FreeController(PlayableController* controller)
+{
+    OSTRA_DELETE(controller, kMemDirector);
+}
+
+void DirectorManager::ScheduleForAdd(PlayableController* controller)
+{
+    if (!m_InStage)
+        AddToManager(controller);
+    else
+        m_PlayableControllersScheduledForAdd->Push(NewStackNode(controller));
+}
+
+void DirectorManager::ScheduleForRemoval(PlayableController* controller)
+{
+    m_PlayableControllersScheduledForRemoval->Push(NewStackNode(controller));
+}
+
+void DirectorManager::AddToManager(PlayableController* controller)
+{
+    AdvanceTimeJob advance = {controller};
+    DirectorStage stage = controller->GetPrepareStage();
+    if (stage == kDirectorStageFixedUpdate)
+        m_FixedAdvanceJobs.push_back(advance);
+    else
+        m_AdvanceJobs.push_back(advance);
+    const dynamic_array<DirectorPlayer*>& players = controller->GetPlayers();
+    for (size_t i = 0; i < players.size(); ++i)
+    {
+        DirectorJob job = {controller, players[i], controller->GetOutputIndices()[i], controller->GetPlayables()[i],
+                           controller->GetTopologyHashes()[i]};
+        if (controller->GetFrameData().multithreadable)
+            m_MultithreadedPrepareJobs[stage].push_back(job);
+        else
+            m_MainThreadPrepareJobs[stage].push_back(job);
+        dynamic_array<StageDesc> descs(kMemTempAlloc);
+        players[i]->GetStages(descs);
+        for (const StageDesc& desc : descs)
+        {
+            if (desc.stage < 0 || desc.stage >= kDirectorStageCount)
+                continue;
+            std::vector<ProcessFrameJobGroup>& groups = m_ProcessGroups[desc.stage];
+            ProcessFrameJobGroup* group = nullptr;
+            for (size_t g = groups.size(); g-- > 0;)
+                if (groups[g].callback == desc.callback)
+                {
+                    group = &groups[g];
+                    break;
+                }
+            if (group == nullptr)
+            {
+                groups.push_back(ProcessFrameJobGroup());
+                group = &groups.back();
+                group->callback = desc.callback;
+                group->jobs.set_memory_label(kMemDirector);
+            }
+            DirectorJob processJob = {controller, players[i], job.outputIndex, job.root, 0};
+            group->jobs.push_back(processJob);
+        }
+    }
+}
+
+namespace
+{
+bool RemoveAdvanceJob(dynamic_array<AdvanceTimeJob>& jobs, PlayableController* controller)
+{
+    bool found = false;
+    for (size_t i = 0; i < jobs.size();)
+        if (jobs[i].controller == controller)
+        {
+            jobs[i] = jobs.back();
+            jobs.pop_back();
+            found = true;
+        }
+        else
+            ++i;
+    return found;
+}
+} // namespace
+
+void DirectorManager::RemoveControllerFromArray(DirectorJobArray& jobs, PlayableController* controller)
+{
+    for (size_t i = 0; i < jobs.size();)
+        if (jobs[i].controller == controller)
+        {
+            jobs[i] = jobs.back();
+            jobs.pop_back();
+        }
+        else
+            ++i;
+}
+
+void DirectorManager::RemoveControllerFromArray(std::vector<ProcessFrameJobGroup>& groups, PlayableController* controller)
+{
+    for (ProcessFrameJobGroup& group : groups)
+        RemoveControllerFromArray(group.jobs, controller);
+}
+
+void DirectorManager::RemoveFromManager(PlayableController* controller)
+{
+    bool inFrame = RemoveAdvanceJob(m_AdvanceJobs, controller);
+    bool inFixed = RemoveAdvanceJob(m_FixedAdvanceJobs, controller);
+    if (!inFrame && !inFixed)
+        return;
+    DirectorStage stage = controller->GetPrepareStage();
+    RemoveControllerFromArray(m_MultithreadedPrepareJobs[stage], controller);
+    RemoveControllerFromArray(m_MainThreadPrepareJobs[stage], controller);
+    for (int s = 0; s < kDirectorStageCount; ++s)
+        RemoveControllerFromArray(m_ProcessGroups[s], controller);
+}
+
+void DirectorManager::RemoveFromManager(DirectorPlayer* player)
+{
+    dynamic_array<PlayableController*> found(kMemTempAlloc);
+    for (dynamic_array<AdvanceTimeJob>* jobs : {&m_AdvanceJobs, &m_FixedAdvanceJobs})
+        for (const AdvanceTimeJob& job : *jobs)
+            if (job.controller->GetPlayers().size() == 1 && job.controller->GetPlayers()[0] == player)
+                found.push_back(job.controller);
+    for (PlayableController* controller : found)
+        RemoveFromManager(controller);
+}
+
+void DirectorManager::AddScheduledPlayableControllers()
+{
+    while (AtomicNode* node = m_PlayableControllersScheduledForAdd->Pop())
+    {
+        PlayableController* controller = static_cast<PlayableController*>(TakeStackNode(node));
+        // A controller destroyed before its add came round is freed by its removal.
+        if (!controller->IsDestroyed())
+            AddToManager(controller);
+    }
+}
+
+void DirectorManager::StopScheduledPlayableControllers()
+{
+    if (m_PlayableControllersScheduledForRemoval == nullptr)
+        return;
+    dynamic_array<PlayableController*> freed(kMemTempAlloc);
+    while (AtomicNode* node = m_PlayableControllersScheduledForRemoval->Pop())
+    {
+        PlayableController* controller = static_cast<PlayableController*>(TakeStackNode(node));
+        if (std::find(freed.begin(), freed.end(), controller) != freed.end())
+            continue; // removed twice before one stage: freed once
+        RemoveFromManager(controller);
+        if (controller->IsDestroyed())
+        {
+            freed.push_back(controller);
+            FreeController(controller);
+        }
+    }
+}
+
+void DirectorManager::AdvanceTimeFunc(void* userData, unsigned index)
+{
+    PlayableController* controller = static_cast<AdvanceTimeJob*>(userData)[index].controller;
+    float dt = 0.0f;
+    switch (controller->GetTimeUpdateMode())
+    {
+        case kDirectorUpdateModeDSPClock: dt = m_DspTime; break;
+        case kDirectorUpdateModeGameTime: dt = m_DeltaTime; break;
+        case kDirectorUpdateModeUnscaledGameTime: dt = m_UnscaledDeltaTime; break;
+        default: break;
+    }
+    controller->Tick(dt);
+}
+
+void DirectorManager::FixedAdvanceTimeFunc(void* userData, unsigned index)
+{
+    static_cast<AdvanceTimeJob*>(userData)[index].controller->Tick(m_FixedDeltaTime);
+}
+
+void DirectorManager::OnAdvanceTime()
+{
+    m_ConnectionPool.GrowEmptyBuckets();
+    if (m_AdvanceJobs.empty())
+        return;
+    DirectorFrameTimes times = ReadTimes();
+    m_DeltaTime = times.deltaTime;
+    m_DspTime = times.deltaTime;
+    m_UnscaledDeltaTime = (float)times.unscaledDeltaTime;
+    JobFence fence;
+    ScheduleJobForEachInternal(fence, &AdvanceTimeFunc, m_AdvanceJobs.data(), (unsigned)m_AdvanceJobs.size(), nullptr);
+    SyncFence(fence);
+}
+
+void DirectorManager::OnFixedAdvanceTime()
+{
+    if (m_FixedAdvanceJobs.empty())
+        return;
+    m_FixedDeltaTime = ReadTimes().fixedDeltaTime;
+    for (size_t i = 0; i < m_FixedAdvanceJobs.size(); ++i)
+        FixedAdvanceTimeFunc(m_FixedAdvanceJobs.data(), (unsigned)i);
+}
+
+void DirectorManager::PrepareFrameFunc(void* userData, unsigned index)
+{
+    DirectorJob& job = static_cast<DirectorJob*>(userData)[index];
+    uint64_t hash = 0;
+    job.controller->PrepareFrame(job.root, hash);
+    if (hash != job.topologyHash)
+    {
+        job.controller->GetFrameData().flags |= FrameData::kTopologyChanged;
+        job.player->PostProcessTopologyChangeMultithreaded(job.controller->GetFrameData(), job.root, job.outputIndex);
+        job.topologyHash = hash;
+    }
+}
+
+void DirectorManager::ExecuteStage(DirectorStage stage)
+{
+    AddScheduledPlayableControllers();
+    StopScheduledPlayableControllers();
+    DestroyPendingPlayables();
+    m_InStage = true;
+    JobFence fence;
+    DirectorJobArray& threaded = m_MultithreadedPrepareJobs[stage];
+    if (!threaded.empty())
+        ScheduleJobForEachInternal(fence, &PrepareFrameFunc, threaded.data(), (unsigned)threaded.size(), nullptr);
+    // Script callbacks may add jobs to this array (a Play inside PrepareFrame is deferred, but a
+    // removal is not): index afresh each step.
+    DirectorJobArray& mainThread = m_MainThreadPrepareJobs[stage];
+    for (size_t i = 0; i < mainThread.size(); ++i)
+        PrepareFrameFunc(mainThread.data(), (unsigned)i);
+    SyncFence(fence);
+    std::vector<ProcessFrameJobGroup>& groups = m_ProcessGroups[stage];
+    for (size_t g = 0; g < groups.size(); ++g)
+    {
+        // The callback gets a copy: a script may stop a controller in it, which edits the groups.
+        DirectorJobArray jobs(groups[g].jobs);
+        groups[g].callback(jobs);
+    }
+    m_InStage = false;
+}
+
+// ---- playable services -------------------------------------------------------------------------
+
+HNode* DirectorManager::CreateNode()
+{
+    HNode* node = OSTRA_NEW(HNode, kMemDirector);
+    node->link._next = nullptr;
+    node->version = 10;
+    node->target = nullptr;
+    return node;
+}
+
+HNode* DirectorManager::AcquireNode()
+{
+    if (AtomicNode* node = m_HNodefreeList->Pop())
+        return reinterpret_cast<HNode*>(node);
+    return CreateNode();
+}
+
+void DirectorManager::FreeNode(HNode* node)
+{
+    node->target = nullptr;
+    node->version += 1;
+    m_HNodefreeList->Push(&node->link);
+}
+
+int16_t DirectorManager::CacheScriptingMethodsForClass(MonoClass* klass)
+{
+    if (klass == nullptr)
+        return -1;
+    std::map<MonoClass*, int16_t>::const_iterator found = m_ClassToMethodIndex.find(klass);
+    if (found != m_ClassToMethodIndex.end())
+        return found->second;
+    MonoClass* root = klass;
+    while (MonoClass* parent = scripting_class_get_parent(root))
+        root = parent;
+    MonoClass* key = Scripting::GetFirstNonGenericParentClass(klass, root);
+    found = m_ClassToMethodIndex.find(key);
+    if (found != m_ClassToMethodIndex.end())
+        return found->second;
+    static const char* const kNames[PlayableMethods::kCount] = {"PrepareFrame", "ProcessFrame", "OnSetTime",
+                                                                "OnSetPlayState", "OnDestroy"};
+    PlayableMethods methods;
+    bool any = false;
+    for (int i = 0; i < PlayableMethods::kCount; ++i)
+    {
+        ScriptingMethodMono method = Scripting::GetOverrideMethodOnly(kNames[i], key, root);
+        methods.methods[i] = method.method;
+        methods.classes[i] = method.IsNull() ? nullptr : scripting_method_get_class(method);
+        any = any || !method.IsNull();
+    }
+    if (!any || m_Methods.size() >= 32767)
+    {
+        m_ClassToMethodIndex[key] = -1;
+        return -1;
+    }
+    m_Methods.push_back(methods);
+    int16_t index = (int16_t)m_Methods.size();
+    m_ClassToMethodIndex[key] = index;
+    return index;
+}
+
+const PlayableMethods* DirectorManager::GetScriptMethods(int16_t index) const
+{
+    if (index <= 0 || (size_t)index > m_Methods.size())
+        return nullptr;
+    return &m_Methods[index - 1];
+}
+
+MonoObject* DirectorManager::FinishConstruction(MonoObject* object, HPlayable& handle)
+{
+    if (object == nullptr)
+        return nullptr;
+    MonoClass* klass = scripting_object_get_class(object);
+    if (scripting_class_is_valuetype(klass))
+    {
+        if (scripting_class_instance_size(klass) - (int)sizeof(MonoObject) >= (int)sizeof(HPlayable))
+            std::memcpy(scripting_object_unbox(object), &handle, sizeof(HPlayable));
+    }
+    else
+    {
+        ScriptingMethodMono setHandle = scripting_class_get_method_from_name_filter(klass, "SetHandle", 2, 1);
+        if (!setHandle.IsNull())
+        {
+            ScriptingInvocation invocation(object, setHandle);
+            invocation.arguments.AddInt(handle.version);
+            invocation.arguments.AddIntPtr(handle.node);
+            invocation.logException = true;
+            MonoException* exception = nullptr;
+            invocation.Invoke(&exception);
+        }
+    }
+    Scripting::RuntimeObjectInitLogException(object);
+    return object;
+}
+
+bool DirectorManager::CanScheduleForDestruction(Playable* playable)
+{
+    return playable != nullptr && !playable->IsScheduledForDestruction();
+}
+
+void DirectorManager::ScheduleForDestructionInternal(Playable* playable)
+{
+    m_PlayablesBeingRemoved->Push(NewStackNode(playable));
+}
+
+void DirectorManager::ScheduleForDestruction(Playable* playable)
+{
+    if (!CanScheduleForDestruction(playable))
+        return;
+    playable->MarkScheduledForDestruction();
+    for (int port = 0; port < playable->GetInputCount(); ++port)
+        if (Playable* input = playable->GetInput(port))
+        {
+            Playable::Disconnect(playable, port);
+            ScheduleForDestruction(input);
+        }
+    ScheduleForDestructionInternal(playable);
+}
+
+void DirectorManager::StopControllersBoundTo(Playable* playable)
+{
+    dynamic_array<PlayableController*> bound(kMemTempAlloc);
+    for (PlayableController* controller : m_Controllers)
+        if (controller->DoesPlayableExists(playable))
+            bound.push_back(controller);
+    for (PlayableController* controller : bound)
+    {
+        RemoveFromManager(controller);
+        controller->m_Playing = false;
+        // Its bindings name a freed node from now on: none of them may be walked again.
+        controller->m_Players.clear();
+        controller->m_Playables.clear();
+        controller->m_OutputIndices.clear();
+        controller->m_TopologyHashes.clear();
+    }
+}
+
+void DirectorManager::DestroyPlayableNow(Playable* playable)
+{
+    StopControllersBoundTo(playable);
+    // The node it fed keeps no port naming it.
+    for (int i = 0; i < playable->GetOutputCount(); ++i)
+        if (Playable* destination = playable->GetOutput(i))
+        {
+            int port;
+            while ((port = destination->IndexOfInput(playable)) >= 0)
+                destination->SetInputConnection(nullptr, port);
+        }
+    playable->DeallocateResources();
+    UnregisterLivePlayable(playable);
+    HNode* node = playable->GetHandleNode();
+    playable->~Playable();
+    if (node != nullptr)
+        FreeNode(node);
+    free_alloc_internal(playable, kMemDirector);
+}
+
+void DirectorManager::DestroyPendingPlayables()
+{
+    if (m_PlayablesBeingRemoved == nullptr)
+        return;
+    while (AtomicNode* node = m_PlayablesBeingRemoved->Pop())
+        DestroyPlayableNow(static_cast<Playable*>(TakeStackNode(node)));
+}
+
+HPlayable DirectorManager::ConstructPlayableOfClass(MonoClass*)
+{
+    Playable* playable = OSTRA_NEW(Playable, kMemDirector)(kGenericPlayerType);
+    return playable->Handle();
+}
+
+int DirectorManager::GenerateUniqueId()
+{
+    return __atomic_add_fetch(&m_NextUniqueId, 1, __ATOMIC_SEQ_CST);
+}
+
+void DirectorManager::RegisterLivePlayable(Playable* playable)
+{
+    playable->m_LiveIndex = (int)m_LivePlayables.size();
+    m_LivePlayables.push_back(playable);
+}
+
+void DirectorManager::UnregisterLivePlayable(Playable* playable)
+{
+    int index = playable->m_LiveIndex;
+    if (index < 0 || (size_t)index >= m_LivePlayables.size() || m_LivePlayables[index] != playable)
+        return;
+    m_LivePlayables[index] = m_LivePlayables.back();
+    m_LivePlayables[index]->m_LiveIndex = index;
+    m_LivePlayables.pop_back();
+    playable->m_LiveIndex = -1;
+}

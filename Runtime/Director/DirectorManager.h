@@ -1,0 +1,254 @@
+#pragma once
+// The director: the clocks of the playing graphs, the seven stages of the frame in which their graphs
+// are prepared and their players process them, and the services of the playable nodes (connection
+// pool, handle nodes, script callback cache, deferred destruction).
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "Runtime/Director/Playable.h"
+#include "Runtime/Foundation/Memory/dynamic_array.h"
+#include "Runtime/Foundation/Threads/AtomicContainers.h"
+
+class DirectorPlayer;
+
+enum DirectorStage
+{
+    kDirectorStageFixedUpdate = 0,
+    kDirectorStageFixedUpdatePostPhysics = 1,
+    kDirectorStageUpdate = 2,
+    kDirectorStagePreLateUpdate = 3,
+    kDirectorStagePreLateUpdatePostAnimation = 4,
+    kDirectorStagePostLateUpdate = 5,
+    kDirectorStageUnused = 6,
+    kDirectorStageCount = 7
+};
+
+enum DirectorUpdateMode
+{
+    kDirectorUpdateModeDSPClock = 0,
+    kDirectorUpdateModeGameTime = 1,
+    kDirectorUpdateModeUnscaledGameTime = 2,
+    kDirectorUpdateModeManual = 3
+};
+
+struct FrameData
+{
+    enum { kTopologyChanged = 1 << 0 };
+    uint32_t frameId = 0;
+    double time = 0.0;
+    double lastTime = 0.0;
+    float timeScale = 1.0f;
+    bool multithreadable = true;
+    uint32_t flags = 0;
+    MonoObject* playerData = nullptr;
+};
+
+// The engine clocks the director advances by; the player installs its time manager's.
+struct DirectorFrameTimes
+{
+    float deltaTime;
+    double unscaledDeltaTime;
+    float fixedDeltaTime;
+    float timeScale;
+};
+typedef void (*DirectorTimeSource)(DirectorFrameTimes& times);
+void SetDirectorTimeSource(DirectorTimeSource source);
+DirectorTimeSource GetDirectorTimeSource();
+
+class PlayableController
+{
+public:
+    PlayableController();
+    ~PlayableController();
+
+    void Bind(Playable* root, DirectorPlayer* player, int outputIndex, MonoObject* playerData);
+    void GetBindingInfo(dynamic_array<DirectorPlayer*>& players, dynamic_array<Playable*>& playables,
+                        dynamic_array<int>& outputIndices) const;
+    void Play();
+    void Stop();
+    void Destroy();
+    void SetTimeUpdateMode(DirectorUpdateMode mode);
+    DirectorUpdateMode GetTimeUpdateMode() const { return m_TimeUpdateMode; }
+    void SetPrepareStage(DirectorStage stage);
+    DirectorStage GetPrepareStage() const { return m_PrepareStage; }
+    void Tick(float dt);
+    void SetTime(double time) { m_FrameData.time = time; }
+    double GetTime() const { return m_FrameData.time; }
+    FrameData& GetFrameData() { return m_FrameData; }
+    uint64_t PrepareFrame(Playable* root, uint64_t& hash);
+    bool DoesPlayableExists(const Playable* playable) const;
+    bool IsPlaying() const { return m_Playing; }
+    bool IsDestroyed() const { return m_Destroyed; }
+
+    const dynamic_array<DirectorPlayer*>& GetPlayers() const { return m_Players; }
+    const dynamic_array<Playable*>& GetPlayables() const { return m_Playables; }
+    const dynamic_array<uint64_t>& GetTopologyHashes() const { return m_TopologyHashes; }
+    const dynamic_array<int>& GetOutputIndices() const { return m_OutputIndices; }
+
+private:
+    DirectorUpdateMode m_TimeUpdateMode;
+    dynamic_array<DirectorPlayer*> m_Players;
+    dynamic_array<Playable*> m_Playables;
+    dynamic_array<uint64_t> m_TopologyHashes;
+    dynamic_array<int> m_OutputIndices;
+    FrameData m_FrameData;
+    DirectorStage m_PrepareStage;
+    bool m_Playing;
+    bool m_Destroyed;
+    uint32_t m_PlayerDataHandle;
+
+    friend class DirectorManager;
+};
+
+struct DirectorJob
+{
+    PlayableController* controller;
+    DirectorPlayer* player;
+    int outputIndex;
+    Playable* root;
+    uint64_t topologyHash;
+};
+typedef dynamic_array<DirectorJob> DirectorJobArray;
+typedef void (*DirectorStageCallback)(DirectorJobArray& jobs);
+
+struct StageDesc
+{
+    DirectorStageCallback callback;
+    DirectorStage stage;
+};
+
+struct ProcessFrameJobGroup
+{
+    DirectorStageCallback callback;
+    DirectorJobArray jobs;
+};
+
+struct AdvanceTimeJob
+{
+    PlayableController* controller;
+};
+
+class RecursivePlayableTraverser
+{
+public:
+    typedef void (*Visitor)(Playable& node, FrameData& frameData, Playable* parent, DirectorPlayer* player,
+                            int outputIndex, void* userData);
+    RecursivePlayableTraverser(Visitor visitor, bool followPlaying)
+        : m_Visitor(visitor), m_Multithreadable(true), m_TopologyHash(0), m_FollowPlaying(followPlaying)
+    {
+    }
+    void Traverse(FrameData& frameData, Playable* node, Playable* parent, DirectorPlayer* player, int outputIndex,
+                  void* userData, float weight);
+    bool IsMultithreadable() const { return m_Multithreadable; }
+    uint64_t GetTopologyHash() const { return m_TopologyHash; }
+
+    static void PrepareFrameVisitor(Playable& node, FrameData& frameData, Playable* parent, DirectorPlayer*, int,
+                                    void*);
+    static void ProcessVisitor(Playable& node, FrameData& frameData, Playable*, DirectorPlayer* player,
+                               int outputIndex, void* userData);
+
+private:
+    void Visit(FrameData& frameData, Playable* node, Playable* parent, DirectorPlayer* player, int outputIndex,
+               void* userData, float weight, int depth);
+
+    Visitor m_Visitor;
+    bool m_Multithreadable;
+    uint64_t m_TopologyHash;
+    bool m_FollowPlaying;
+};
+
+class DirectorManager
+{
+public:
+    DirectorManager();
+    ~DirectorManager();
+
+    void InitializeClass();
+    void CleanupClass();
+    void OnExitPlayMode();
+
+    void ScheduleForAdd(PlayableController* controller);
+    void ScheduleForRemoval(PlayableController* controller);
+    void AddToManager(PlayableController* controller);
+    void RemoveFromManager(PlayableController* controller);
+    void RemoveFromManager(DirectorPlayer* player);
+    void AddScheduledPlayableControllers();
+    void StopScheduledPlayableControllers();
+
+    void ExecuteStage(DirectorStage stage);
+    void OnAdvanceTime();
+    void OnFixedAdvanceTime();
+    bool IsInStage() const { return m_InStage; }
+
+    // Playable services.
+    static HNode* CreateNode();
+    static HNode* AcquireNode();
+    static void FreeNode(HNode* node);
+    int16_t CacheScriptingMethodsForClass(MonoClass* klass);
+    const PlayableMethods* GetScriptMethods(int16_t index) const;
+    static MonoObject* FinishConstruction(MonoObject* object, HPlayable& handle);
+    static void ScheduleForDestruction(Playable* playable);
+    static bool CanScheduleForDestruction(Playable* playable);
+    static void ScheduleForDestructionInternal(Playable* playable);
+    void DestroyPendingPlayables();
+    static HPlayable ConstructPlayableOfClass(MonoClass* klass);
+    static int GenerateUniqueId();
+
+    // Live nodes, so that the end of the game destroys those no script destroyed.
+    void RegisterLivePlayable(Playable* playable);
+    void UnregisterLivePlayable(Playable* playable);
+    // The end of the game: every controller stopped and freed, every node destroyed.
+    void DestroyAll();
+
+    // Read by tests.
+    const DirectorJobArray& GetPrepareJobs(DirectorStage stage, bool multithreadable) const
+    {
+        return multithreadable ? m_MultithreadedPrepareJobs[stage] : m_MainThreadPrepareJobs[stage];
+    }
+    const std::vector<ProcessFrameJobGroup>& GetProcessGroups(DirectorStage stage) const { return m_ProcessGroups[stage]; }
+    size_t GetAdvancedControllerCount(bool fixed) const { return fixed ? m_FixedAdvanceJobs.size() : m_AdvanceJobs.size(); }
+    size_t GetLivePlayableCount() const { return m_LivePlayables.size(); }
+
+    static ConnectionPool m_ConnectionPool;
+    static MutexLockedStack* m_HNodefreeList;
+    static MutexLockedStack* m_PlayablesBeingRemoved;
+    static MutexLockedStack* m_PlayableControllersScheduledForAdd;
+    static MutexLockedStack* m_PlayableControllersScheduledForRemoval;
+    static int m_NextUniqueId;
+    static float m_DeltaTime;
+    static float m_DspTime;
+    static float m_UnscaledDeltaTime;
+    static float m_FixedDeltaTime;
+
+private:
+    static void AdvanceTimeFunc(void* userData, unsigned index);
+    static void FixedAdvanceTimeFunc(void* userData, unsigned index);
+    static void PrepareFrameFunc(void* userData, unsigned index);
+    static void RemoveControllerFromArray(DirectorJobArray& jobs, PlayableController* controller);
+    static void RemoveControllerFromArray(std::vector<ProcessFrameJobGroup>& groups, PlayableController* controller);
+    static void FreeController(PlayableController* controller);
+    // Controllers bound to a node about to be freed stop at once (they would walk freed memory).
+    void StopControllersBoundTo(Playable* playable);
+    void DestroyPlayableNow(Playable* playable);
+
+    DirectorJobArray m_MultithreadedPrepareJobs[kDirectorStageCount];
+    DirectorJobArray m_MainThreadPrepareJobs[kDirectorStageCount];
+    std::vector<ProcessFrameJobGroup> m_ProcessGroups[kDirectorStageCount];
+    dynamic_array<AdvanceTimeJob> m_AdvanceJobs;
+    dynamic_array<AdvanceTimeJob> m_FixedAdvanceJobs;
+    std::map<MonoClass*, int16_t> m_ClassToMethodIndex;
+    dynamic_array<PlayableMethods> m_Methods;
+    dynamic_array<Playable*> m_LivePlayables;
+    // Every controller made and not yet freed (the end of the game frees the rest).
+    dynamic_array<PlayableController*> m_Controllers;
+    bool m_InStage;
+
+    friend class PlayableController;
+};
+
+// The singleton, created on first use (its construction installs the frame hooks).
+DirectorManager& GetDirectorManager();
+DirectorManager* GetDirectorManagerPtr();
+void CreateDirectorManager();
+void DestroyDirectorManager();

@@ -1,0 +1,54 @@
+#pragma once
+// A stored controller of named states in one state machine and layer, with named bool parameters:
+// the shape the controller tests and the demo game write.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Core/BlendTree.h"
+#include "Runtime/Animation/Core/Controller.h"
+#include "Runtime/Animation/Core/StateMachine.h"
+#include "Runtime/Animation/Core/ValueArray.h"
+#include "Runtime/Foundation/Utilities/CRC32.h"
+
+namespace TestSupport
+{
+inline uint32_t ControllerNameHash(const std::string& name)
+{
+    return CRCDone(CRCFeed(CRCBegin(), name.data(), name.size()));
+}
+
+// Builds the constant in the controller's own allocator; every state plays blend tree of clip
+// index 0 and the first state is the default.
+inline void FillStateController(AnimatorController& controller, const std::vector<std::string>& states,
+                                const std::vector<std::string>& boolParameters)
+{
+    using namespace trelim;
+    using namespace trelim::animation;
+    memory::ChainedAllocator& allocator = controller.ResetAllocator();
+    AnimatorController::TOSMap names;
+    std::vector<uint32_t> types(boolParameters.size(), kValueBool);
+    ValueArrayConstant* layout = CreateValueArrayConstant(types.data(), (uint32_t)types.size(), allocator);
+    for (size_t i = 0; i < boolParameters.size(); ++i)
+    {
+        layout->m_ValueArray[i].m_ID = ControllerNameHash(boolParameters[i]);
+        names[layout->m_ValueArray[i].m_ID] = boolParameters[i].c_str();
+    }
+    ValueArray* defaults = CreateValueArray(layout, allocator);
+    std::vector<statemachine::StateConstant*> constants;
+    for (const std::string& state : states)
+    {
+        BlendTreeConstant* tree = CreateBlendTreeConstant(0, allocator);
+        const uint32_t id = ControllerNameHash(state);
+        names[id] = state.c_str();
+        constants.push_back(statemachine::CreateStateConstant(nullptr, 0, 1.0f, 0, true, true, false, 0, 0.0f, 0, &tree, 1, id,
+                                                              id, id, 0, true, allocator));
+    }
+    statemachine::StateMachineConstant* machine = statemachine::CreateStateMachineConstant(
+        constants.data(), (uint32_t)constants.size(), 0, nullptr, 0, nullptr, 0, 1, allocator);
+    LayerConstant* layer = CreateLayerConstant(0, 0, allocator);
+    ControllerConstant* constant = CreateControllerConstant(1, &layer, 1, &machine, layout, defaults, 0, allocator);
+    controller.SetAsset(constant, 4096, names, std::vector<PPtr<AnimationClip> >());
+}
+} // namespace TestSupport

@@ -1,0 +1,289 @@
+// The playable graph and the director's frame stages over native nodes that record their calls,
+// played by a player subclass of the test's own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ObjectModel/ObjectTestSupport.h"
+#include "Runtime/Director/DirectorManager.h"
+#include "Runtime/Director/DirectorPlayer.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace
+{
+std::vector<std::string>& Calls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+class RecordingPlayable : public Playable
+{
+public:
+    explicit RecordingPlayable(const char* name) : Playable(kGenericPlayerType), m_Name(name) {}
+    void PrepareFrame(const FrameData& frameData, Playable*) override
+    {
+        Calls().push_back(m_Name + " PrepareFrame " + std::to_string(frameData.frameId));
+    }
+    void Process(int, const FrameData& frameData, DirectorPlayer* player, void*) override
+    {
+        Calls().push_back(m_Name + " ProcessFrame " + std::to_string(frameData.frameId));
+        if (m_OnProcess)
+            m_OnProcess(player);
+    }
+    std::string m_Name;
+    void (*m_OnProcess)(DirectorPlayer*) = nullptr;
+};
+
+class TestPlayer : public DirectorPlayer
+{
+public:
+    TestPlayer() : DirectorPlayer(kMemBaseObject, kCreateObjectDefault) {}
+    void PostProcessTopologyChangeMultithreaded(const FrameData& frameData, Playable*, int) override
+    {
+        Calls().push_back("topology changed " + std::to_string(frameData.frameId));
+    }
+    DirectorUpdateMode GetTimeUpdateMode() const override { return m_Mode; }
+    DirectorUpdateMode m_Mode = kDirectorUpdateModeGameTime;
+};
+
+void HalfSecondFrames(DirectorFrameTimes& times)
+{
+    times = DirectorFrameTimes{0.5f, 0.5, 0.25f, 1.0f};
+}
+
+class PlayableGraphTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Calls().clear();
+        RegisterWholeClassTableForTests();
+        SetDirectorTimeSource(&HalfSecondFrames);
+        CreateDirectorManager();
+    }
+    void TearDown() override
+    {
+        for (TestPlayer* player : m_Players)
+        {
+            player->MainThreadCleanup();
+            delete_object_internal(player);
+        }
+        DestroyDirectorManager();
+        SetDirectorTimeSource(nullptr);
+        Object::StaticDestroy();
+    }
+
+    RecordingPlayable* Node(const char* name) { return OSTRA_NEW(RecordingPlayable, kMemDirector)(name); }
+    TestPlayer* Player()
+    {
+        m_Players.push_back(OSTRA_NEW(TestPlayer, kMemBaseObject)());
+        return m_Players.back();
+    }
+    // One frame of the player loop as far as the director's hooks go.
+    static void Frame()
+    {
+        for (int slot : {PlayerLoopCallbacks::kEarlyUpdateDirectorAdvanceTime, PlayerLoopCallbacks::kUpdateDirectorStage2,
+                         PlayerLoopCallbacks::kPreLateUpdateDirectorStage3, PlayerLoopCallbacks::kPostLateUpdateDirectorStage5})
+            gPlayerLoopCallbacks.Call(slot);
+    }
+
+    std::vector<TestPlayer*> m_Players;
+};
+
+TEST_F(PlayableGraphTest, APlayerPreparesAtBindThenPreparesAndProcessesInEveryStageTwoRun)
+{
+    RecordingPlayable* root = Node("root");
+    RecordingPlayable* input = Node("input");
+    ASSERT_TRUE(Playable::Connect(input, root, -1, -1));
+    TestPlayer* player = Player();
+    player->Play(root, nullptr);
+    EXPECT_EQ((std::vector<std::string>{"root PrepareFrame 0", "input PrepareFrame 0"}), Calls());
+    Calls().clear();
+    Frame();
+    Frame();
+    EXPECT_EQ((std::vector<std::string>{"root PrepareFrame 1", "input PrepareFrame 1", "root ProcessFrame 1",
+                                        "input ProcessFrame 1", "root PrepareFrame 2", "input PrepareFrame 2",
+                                        "root ProcessFrame 2", "input ProcessFrame 2"}),
+              Calls());
+    EXPECT_DOUBLE_EQ(1.0, player->GetTime());
+    EXPECT_DOUBLE_EQ(0.5, player->GetController()->GetFrameData().lastTime);
+
+    // A weight of 0 keeps the input out of both traversals' calls; a paused input still reached by
+    // weight is processed but no longer prepared.
+    root->SetInputWeight(0, 0.0f);
+    Calls().clear();
+    Frame();
+    EXPECT_EQ((std::vector<std::string>{"root PrepareFrame 3", "root ProcessFrame 3"}), Calls());
+    root->SetInputWeight(0, 1.0f);
+    input->SetPlayState(kPlayStatePaused);
+    Calls().clear();
+    Frame();
+    EXPECT_EQ((std::vector<std::string>{"root PrepareFrame 4", "root ProcessFrame 4", "input ProcessFrame 4"}), Calls());
+}
+
+TEST_F(PlayableGraphTest, PlayInsideACallbackRegistersAtTheNextStageAndManualModeLeavesAtOnce)
+{
+    static TestPlayer* s_Second = nullptr;
+    static RecordingPlayable* s_SecondRoot = nullptr;
+    RecordingPlayable* root = Node("first");
+    s_SecondRoot = Node("second");
+    s_Second = Player();
+    root->m_OnProcess = [](DirectorPlayer*) {
+        if (s_Second->GetController() == nullptr)
+            s_Second->Play(s_SecondRoot, nullptr);
+    };
+    Player()->Play(root, nullptr);
+    gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kEarlyUpdateDirectorAdvanceTime);
+    gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kUpdateDirectorStage2);
+    // Played inside stage 2: bound (prepared once) but not yet registered.
+    EXPECT_EQ((std::vector<std::string>{"first PrepareFrame 0", "first PrepareFrame 1", "first ProcessFrame 1",
+                                        "second PrepareFrame 0"}),
+              Calls());
+    EXPECT_EQ(1u, GetDirectorManager().GetAdvancedControllerCount(false));
+    gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kPreLateUpdateDirectorStage3);
+    EXPECT_EQ(2u, GetDirectorManager().GetAdvancedControllerCount(false));
+    Calls().clear();
+    Frame();
+    EXPECT_EQ((std::vector<std::string>{"first PrepareFrame 2", "second PrepareFrame 1", "first ProcessFrame 2",
+                                        "second ProcessFrame 1"}),
+              Calls());
+
+    PlayableController* controller = s_Second->GetController();
+    controller->SetTimeUpdateMode(kDirectorUpdateModeManual);
+    EXPECT_EQ(1u, GetDirectorManager().GetAdvancedControllerCount(false));
+    controller->SetTimeUpdateMode(kDirectorUpdateModeGameTime);
+    Calls().clear();
+    Frame();
+    EXPECT_EQ((std::vector<std::string>{"first PrepareFrame 3", "first ProcessFrame 3"}), Calls());
+
+    // A player in manual mode never registers.
+    TestPlayer* manual = Player();
+    manual->m_Mode = kDirectorUpdateModeManual;
+    manual->Play(Node("manual"), nullptr);
+    EXPECT_EQ(1u, GetDirectorManager().GetAdvancedControllerCount(false));
+}
+
+TEST_F(PlayableGraphTest, ConnectingAnInputToABoundGraphIsReportedOnceAtTheNextPreparation)
+{
+    RecordingPlayable* root = Node("root");
+    Player()->Play(root, nullptr);
+    Frame();
+    ASSERT_TRUE(Playable::Connect(Node("late"), root, -1, -1));
+    Calls().clear();
+    Frame();
+    Frame();
+    EXPECT_EQ(1, std::count(Calls().begin(), Calls().end(), std::string("topology changed 2"))) << Calls().size();
+    EXPECT_EQ(0, std::count(Calls().begin(), Calls().end(), std::string("topology changed 3")));
+}
+
+TEST_F(PlayableGraphTest, PortsGrowThroughTheBucketsAndWeightsAndConnectionsRefuseBadInput)
+{
+    LogCapture log;
+    ConnectionPool& pool = DirectorManager::m_ConnectionPool;
+    RecordingPlayable* mixer = Node("mixer");
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(Playable::Connect(Node("in"), mixer, -1, -1));
+    EXPECT_EQ(0, mixer->GetConnections().bucket);
+    RecordingPlayable* fourth = Node("fourth");
+    ASSERT_TRUE(Playable::Connect(fourth, mixer, -1, -1));
+    EXPECT_EQ(1, mixer->GetConnections().bucket);
+    EXPECT_EQ(8u, mixer->GetConnections().inputs.capacity());
+    EXPECT_EQ(3, mixer->IndexOfInput(fourth));
+
+    struct WeightCase
+    {
+        int port;
+        float set;
+        float read;
+    };
+    const WeightCase weights[] = {{0, 0.25f, 0.25f}, {0, -0.5f, 0.25f}, {4, 0.5f, -1.0f}, {-1, 0.5f, -1.0f}};
+    for (const WeightCase& c : weights)
+    {
+        mixer->SetInputWeight(c.port, c.set);
+        EXPECT_EQ(c.read, mixer->GetInputWeight(c.port)) << c.port << " " << c.set;
+    }
+
+    // An output that already feeds a node cannot feed a second one; both stay as they were.
+    RecordingPlayable* other = Node("other");
+    EXPECT_FALSE(Playable::Connect(fourth, other, -1, -1));
+    EXPECT_EQ(1u, LogCapture::Count("Cannot connect output 0, it is already connected, the tree topology will be "
+                                    "invalid. Disconnect it first"));
+    EXPECT_EQ(0, other->GetInputCount());
+    EXPECT_EQ(mixer, fourth->GetOutput(0));
+    EXPECT_FALSE(Playable::Connect(other, mixer, 3, -1));
+    EXPECT_EQ(1u, LogCapture::Count("attempting to explicitely set an output connection to a non-existing port"));
+    // No cycle: the mixer cannot feed a node that already feeds it, however far down.
+    RecordingPlayable* top = Node("top");
+    ASSERT_TRUE(Playable::Connect(mixer, top, -1, -1));
+    EXPECT_FALSE(Playable::Connect(top, fourth, -1, -1));
+    EXPECT_EQ(0, fourth->GetInputCount());
+    EXPECT_EQ(nullptr, top->GetOutput(0));
+    // A null destination changes nothing; a null source only empties the port.
+    EXPECT_TRUE(Playable::Connect(other, nullptr, -1, -1));
+    EXPECT_TRUE(Playable::Connect(nullptr, mixer, -1, 3));
+    EXPECT_EQ(nullptr, mixer->GetInput(3));
+    EXPECT_EQ(nullptr, fourth->GetOutput(0)); // it feeds the mixer no more: its output forgets it too
+    Playable::Disconnect(mixer, 9);
+    EXPECT_EQ(1u, LogCapture::Count("Attempt to disconnect invalid input (9)"));
+
+    // A list in the last bucket doubles in place.
+    for (int i = mixer->GetInputCount(); i < 64; ++i)
+        ASSERT_TRUE(Playable::Connect(nullptr, mixer, -1, -1));
+    EXPECT_EQ(4, mixer->GetConnections().bucket);
+    EXPECT_EQ(128u, mixer->GetConnections().inputs.capacity());
+    // A bucket that ran dry doubles its population once a frame.
+    const int created = pool.GetCreated(4);
+    EXPECT_EQ(created, pool.GetInFlight(4));
+    Frame();
+    EXPECT_EQ(2 * created, pool.GetCreated(4));
+    EXPECT_EQ(created, pool.GetInFlight(4));
+}
+
+TEST_F(PlayableGraphTest, DestructionWaitsForTheNextStageAndLeavesNoPortOrControllerOnTheFreedNode)
+{
+    RecordingPlayable* root = Node("root");
+    RecordingPlayable* child = Node("child");
+    RecordingPlayable* grandchild = Node("grandchild");
+    ASSERT_TRUE(Playable::Connect(grandchild, child, -1, -1));
+    ASSERT_TRUE(Playable::Connect(child, root, -1, -1));
+    HPlayable childHandle = child->Handle();
+    HPlayable grandchildHandle = grandchild->Handle();
+    Playable::SetPlayableDeleteOnDisconnect(child, true);
+    const size_t live = GetDirectorManager().GetLivePlayableCount();
+
+    Playable::Disconnect(root, 0);
+    // Scheduled with its subtree, alive until the next stage starts.
+    EXPECT_TRUE(childHandle.IsValid());
+    EXPECT_EQ(live, GetDirectorManager().GetLivePlayableCount());
+    gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kUpdateDirectorStage2);
+    EXPECT_FALSE(childHandle.IsValid());
+    EXPECT_FALSE(grandchildHandle.IsValid());
+    EXPECT_EQ(live - 2, GetDirectorManager().GetLivePlayableCount());
+    EXPECT_EQ(1.0f, root->GetInputWeight(0)); // the port stays, emptied, its weight kept
+    EXPECT_EQ(nullptr, root->GetInput(0));
+
+    // A node destroyed while it feeds another, and while it is a player's bound root: the port is
+    // emptied and the controller stops, so neither walks freed memory.
+    RecordingPlayable* fed = Node("fed");
+    RecordingPlayable* feeder = Node("feeder");
+    ASSERT_TRUE(Playable::Connect(feeder, fed, -1, -1));
+    TestPlayer* player = Player();
+    player->Play(feeder, nullptr);
+    // Marked by hand: a scheduled node is normally disconnected first; this one is not.
+    feeder->MarkScheduledForDestruction();
+    DirectorManager::ScheduleForDestructionInternal(feeder);
+    Calls().clear();
+    Frame();
+    EXPECT_EQ(nullptr, fed->GetInput(0));
+    EXPECT_EQ(0u, GetDirectorManager().GetAdvancedControllerCount(false));
+    EXPECT_TRUE(Calls().empty());
+    // A recycled handle node starts a new version: the old handle stays invalid.
+    HPlayable fresh = Node("fresh")->Handle();
+    EXPECT_FALSE(childHandle.IsValid());
+    EXPECT_TRUE(fresh.IsValid());
+}
+} // namespace

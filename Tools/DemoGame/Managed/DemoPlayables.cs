@@ -1,0 +1,51 @@
+using System;
+using System.Globalization;
+using OstraEngine;
+using OstraEngine.Experimental.Director;
+
+// A script node of the demo's graph: it counts the frames the director prepares it in.
+public class DemoPlayableInput : ScriptPlayable
+{
+    public int prepared;
+
+    public void PrepareFrame(FrameData info)
+    {
+        prepared++;
+    }
+}
+
+// Builds a small playable graph once it starts: a mixer over two script nodes, one of them
+// destroyed again, and reads the graph back into the log; then loads the game's controller asset.
+public class DemoPlayables : DavaVurudirov
+{
+    void Start()
+    {
+        GenericMixerPlayable mixer = GenericMixerPlayable.Create();
+        DemoPlayableInput first = Playable.Create<DemoPlayableInput>();
+        DemoPlayableInput second = Playable.Create<DemoPlayableInput>();
+        Playable.Connect(first, mixer);
+        Playable.Connect(second, mixer);
+        Playable graph = mixer;
+        graph.SetInputWeight(1, 0.25f);
+        Debug.Log("DemoPlayables: mixer inputs " + graph.inputCount + ", weight " +
+                  graph.GetInputWeight(1).ToString("0.00", CultureInfo.InvariantCulture));
+
+        Playable destroyed = graph.GetInput(1);
+        destroyed.Destroy();
+        string reason = "none";
+        try
+        {
+            double unused = destroyed.time;
+            reason = "read " + unused;
+        }
+        catch (InvalidOperationException e)
+        {
+            reason = e.Message;
+        }
+        Debug.Log("DemoPlayables: destroyed input valid " + destroyed.IsValid() + ": " + reason);
+        mixer.Destroy();
+
+        RuntimeAnimatorController controller = Resources.Load<RuntimeAnimatorController>("Demo/FlagController");
+        Debug.Log("DemoPlayables: controller " + (controller != null ? controller.name + " (" + controller.GetType().Name + ")" : "missing"));
+    }
+}
