@@ -135,7 +135,7 @@ void Animation::MainThreadCleanup()
 {
     // States release their script objects and leave their clips' lists on the main thread.
     ReleaseAnimationStates();
-    m_BoundCurves.clear();
+    ClearBoundCurves();
     m_ManagerNode.RemoveFromList();
     Super::MainThreadCleanup();
 }
@@ -691,31 +691,46 @@ void Animation::Sample()
 bool Animation::ValidateBoundCurves()
 {
     // Neighbouring curves mostly animate the same object: each run of them looks it up once.
-    int lastID = 0;
-    Object* lastObject = nullptr;
-    for (const BoundCurve& bound : m_BoundCurves)
-    {
-        if (bound.kind == 0)
-            continue;
-        if (bound.targetInstanceID != lastID || lastID == 0)
-        {
-            lastID = bound.targetInstanceID;
-            lastObject = Object::IDToPointer(lastID);
-        }
-        if (lastObject != (bound.kind >= kBoundProperty ? bound.value.targetObject : static_cast<Object*>(bound.target)))
+    for (const BoundTarget& run : m_BoundTargets)
+        if (Object::IDToPointer(run.instanceID) != run.object)
         {
             CleanupBoundCurves();
             return false;
         }
-    }
     return true;
+}
+
+void Animation::IndexBoundCurves()
+{
+    m_BoundKinds.resize(m_BoundCurves.size());
+    m_BoundTargets.clear();
+    for (size_t k = 0; k < m_BoundCurves.size(); ++k)
+    {
+        const BoundCurve& bound = m_BoundCurves[k];
+        m_BoundKinds[k] = uint8_t(bound.kind);
+        if (bound.kind == 0)
+            continue;
+        Object* object = bound.kind >= kBoundProperty ? bound.value.targetObject : static_cast<Object*>(bound.target);
+        // An instance ID of 0 names nothing: its run stands alone and never validates.
+        const bool sameRun = !m_BoundTargets.empty() && bound.targetInstanceID != 0 &&
+                             m_BoundTargets.back().instanceID == bound.targetInstanceID && m_BoundTargets.back().object == object;
+        if (!sameRun)
+            m_BoundTargets.push_back(BoundTarget{bound.targetInstanceID, object});
+    }
+}
+
+void Animation::ClearBoundCurves()
+{
+    m_BoundCurves.clear();
+    m_BoundKinds.clear();
+    m_BoundTargets.clear();
 }
 
 void Animation::CleanupBoundCurves()
 {
     if (m_BoundCurves.empty())
         return;
-    m_BoundCurves.clear();
+    ClearBoundCurves();
     m_AffectedRootTransforms.clear();
     m_DirtyMask |= AnimationState::kRebindDirty;
 }
@@ -735,7 +750,7 @@ void Animation::SampleInternal()
 
 void Animation::RebuildStateForEverything()
 {
-    m_BoundCurves.clear();
+    ClearBoundCurves();
     m_AffectedRootTransforms.clear();
     m_TransformChangeMask = 0;
     GameObject* go = GetGameObjectPtr();
@@ -850,13 +865,39 @@ void Animation::RebuildStateForEverything()
             if (!c.curve.empty())
                 assign(PropertyKey(kBoundReference, c), &c.curve);
     }
+    IndexBoundCurves();
     m_DirtyMask &= ~AnimationState::kRebindDirty;
 }
+
+namespace
+{
+// Per-state scratch of one blending pass: on the stack for the usual few states, so a frame of
+// many components allocates nothing.
+template<class T, size_t N>
+class StateScratch
+{
+public:
+    explicit StateScratch(size_t count) : m_Data(m_Local)
+    {
+        if (count > N)
+        {
+            m_Heap.resize(count);
+            m_Data = m_Heap.data();
+        }
+    }
+    T& operator[](size_t i) { return m_Data[i]; }
+
+private:
+    T m_Local[N];
+    std::vector<T> m_Heap;
+    T* m_Data;
+};
+} // namespace
 
 void Animation::BlendCurves()
 {
     const size_t count = m_States.size();
-    // What each state brings, read once: its clip check goes through the object table.
+    // What each state brings, read once a pass.
     struct StateSample
     {
         bool active;
@@ -865,7 +906,7 @@ void Animation::BlendCurves()
         float time;
         const void** curves;
     };
-    std::vector<StateSample> samples(count);
+    StateScratch<StateSample, 8> samples(count);
     for (size_t i = 0; i < count; ++i)
     {
         const AnimationState* state = m_States[i];
@@ -873,18 +914,28 @@ void Animation::BlendCurves()
         samples[i] = StateSample{active, state->GetWeight(), state->GetLayer(), state->GetWrappedTime(),
                                  active ? state->GetCurves() : nullptr};
     }
-    std::vector<float> weights(count), shares(count);
-    float total = 0.0f;
-    bool blends = false;
-    // The weights depend only on which states animate the curve: consecutive curves animated by
-    // the same states (a bit per state, up to 32 of them) share them.
+    // The pass's own scratch, on the stack for the usual sizes: it stays in the nearest cache, and
+    // a pass started inside this one (a script an activation calls samples again) has its own.
+    const size_t curveCount = m_BoundCurves.size();
+    StateScratch<CurveBlend, 128> blends(curveCount);
+    StateScratch<float, 512> sets(curveCount * count);
+    size_t setsUsed = 0;
+
+    // The weights of each curve. They depend only on which states animate it: consecutive curves
+    // animated by the same states (a bit per state, up to 32 of them) share one set.
+    StateScratch<float, 8> weights(count);
     const bool masked = count <= 32;
     bool haveWeights = false;
     uint32_t lastMask = 0;
-    for (size_t k = 0; k < m_BoundCurves.size(); ++k)
+    int lastSet = -1;
+    for (size_t k = 0; k < curveCount; ++k)
     {
-        const BoundCurve& bound = m_BoundCurves[k];
-        if (bound.kind == 0)
+        CurveBlend& blend = blends[k];
+        blend.kind = m_BoundKinds[k];
+        blend.set = -1;
+        blend.firstState = -1;
+        blend.sum[0] = blend.sum[1] = blend.sum[2] = blend.sum[3] = 0.0f;
+        if (blend.kind == 0)
             continue;
         uint32_t mask = 0;
         if (masked)
@@ -922,74 +973,118 @@ void Animation::BlendCurves()
                 }
                 groupSum += samples[i].weight;
             }
-            total = 0.0f;
+            float total = 0.0f;
             if (groupLayer != INT_MIN)
             {
                 closeGroup(count);
                 for (size_t i = 0; i < count; ++i)
                     total += weights[i];
             }
-            blends = groupLayer != INT_MIN && total > 0.0001f;
-            if (blends)
+            lastSet = -1;
+            if (groupLayer != INT_MIN && total > 0.0001f)
+            {
+                // A set holds each state's share, and 0 for a state whose weight takes no part.
+                lastSet = int(setsUsed);
                 for (size_t i = 0; i < count; ++i)
-                    shares[i] = weights[i] / total;
+                    sets[setsUsed++] = weights[i] > 0.0f ? weights[i] / total : 0.0f;
+            }
         }
-        if (!blends)
+        blend.set = lastSet;
+    }
+
+    // State by state, every curve it brings: each state's curves are walked in a row.
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (!samples[i].active)
             continue;
-        if (bound.kind == kBoundReference)
+        const float t = samples[i].time;
+        const void** curves = samples[i].curves;
+        for (size_t k = 0; k < curveCount; ++k)
         {
-            // References do not blend: the first state taking part, highest layer first, sets it.
-            for (size_t i = 0; i < count; ++i)
-                if (weights[i] > 0.0f)
-                {
-                    const void* curve = samples[i].curves[k];
-                    const int reference =
-                        ReferenceAt(*static_cast<const std::vector<PPtrKeyframe>*>(curve), samples[i].time);
-                    if (OstraEngine::Animation::SetBoundCurveIntValue(bound.value, reference))
-                        OstraEngine::Animation::BoundCurveValueAwakeGeneric(*bound.value.targetObject);
-                    break;
-                }
-            continue;
-        }
-        Vector3f vector(0.0f, 0.0f, 0.0f);
-        Quaternionf rotation(0.0f, 0.0f, 0.0f, 0.0f);
-        float scalar = 0.0f;
-        for (size_t i = 0; i < count; ++i)
-        {
-            if (weights[i] <= 0.0f)
+            CurveBlend& blend = blends[k];
+            if (blend.set < 0)
                 continue;
-            const float w = shares[i];
-            const float t = samples[i].time;
-            const void* curve = samples[i].curves[k];
-            if (bound.kind == kBoundProperty)
-                scalar += static_cast<const AnimationCurveTpl<float>*>(curve)->EvaluateClamp(t) * w;
-            else if (bound.kind == 1 || bound.kind == 3)
-                vector = vector + static_cast<const AnimationCurveTpl<Vector3f>*>(curve)->EvaluateClamp(t) * w;
-            else
+            const float w = sets[size_t(blend.set) + i];
+            if (!(w > 0.0f))
+                continue;
+            const void* curve = curves[k];
+            switch (blend.kind)
+            {
+            case kBoundProperty:
+                blend.sum[0] += static_cast<const AnimationCurveTpl<float>*>(curve)->EvaluateClamp(t) * w;
+                break;
+            case kBoundReference:
+                // References do not blend: the first state taking part, highest layer first, sets it.
+                if (blend.firstState < 0)
+                    blend.firstState = int(i);
+                break;
+            case 1:
+            case 3:
+            {
+                const Vector3f v = static_cast<const AnimationCurveTpl<Vector3f>*>(curve)->EvaluateClamp(t) * w;
+                blend.sum[0] += v.x;
+                blend.sum[1] += v.y;
+                blend.sum[2] += v.z;
+                break;
+            }
+            default:
             {
                 Quaternionf q;
-                if (bound.kind == 4)
+                if (blend.kind == 4)
                     q = EulerToQuaternion(static_cast<const AnimationCurveTpl<Vector3f>*>(curve)->EvaluateClamp(t) * 0.017453292f,
                                           math::kOrderZXY);
                 else
                     q = static_cast<const AnimationCurveTpl<Quaternionf>*>(curve)->EvaluateClamp(t);
-                const float dot = q.x * rotation.x + q.y * rotation.y + q.z * rotation.z + q.w * rotation.w;
+                float* r = blend.sum;
+                const float dot = q.x * r[0] + q.y * r[1] + q.z * r[2] + q.w * r[3];
                 const float sign = dot < 0.0f ? -w : w;
-                rotation = Quaternionf(rotation.x + q.x * sign, rotation.y + q.y * sign, rotation.z + q.z * sign,
-                                       rotation.w + q.w * sign);
+                r[0] += q.x * sign;
+                r[1] += q.y * sign;
+                r[2] += q.z * sign;
+                r[3] += q.w * sign;
+                break;
+            }
             }
         }
-        if (bound.kind == kBoundProperty)
+    }
+
+    for (size_t k = 0; k < curveCount; ++k)
+    {
+        const CurveBlend& blend = blends[k];
+        if (blend.set < 0)
+            continue;
+        // An activation's scripts may have changed the component's curves: what was blended for
+        // the old ones is dropped.
+        if ((m_DirtyMask & AnimationState::kRebindDirty) != 0 || m_BoundCurves.size() != curveCount)
+            break;
+        const BoundCurve& bound = m_BoundCurves[k];
+        switch (blend.kind)
         {
-            if (OstraEngine::Animation::SetBoundCurveFloatValue(bound.value, scalar))
+        case kBoundProperty:
+            if (OstraEngine::Animation::SetBoundCurveFloatValue(bound.value, blend.sum[0]))
                 OstraEngine::Animation::BoundCurveValueAwakeGeneric(*bound.value.targetObject);
+            break;
+        case kBoundReference:
+            if (blend.firstState >= 0)
+            {
+                const StateSample& sample = samples[size_t(blend.firstState)];
+                const int reference =
+                    ReferenceAt(*static_cast<const std::vector<PPtrKeyframe>*>(sample.curves[k]), sample.time);
+                if (OstraEngine::Animation::SetBoundCurveIntValue(bound.value, reference))
+                    OstraEngine::Animation::BoundCurveValueAwakeGeneric(*bound.value.targetObject);
+            }
+            break;
+        case 1:
+            bound.target->SetLocalPositionWithoutNotification(Vector3f(blend.sum[0], blend.sum[1], blend.sum[2]));
+            break;
+        case 3:
+            bound.target->SetLocalScaleWithoutNotification(Vector3f(blend.sum[0], blend.sum[1], blend.sum[2]));
+            break;
+        default:
+            bound.target->SetLocalRotationWithoutNotification(
+                NormalizeSafe(Quaternionf(blend.sum[0], blend.sum[1], blend.sum[2], blend.sum[3])));
+            break;
         }
-        else if (bound.kind == 1)
-            bound.target->SetLocalPositionWithoutNotification(vector);
-        else if (bound.kind == 3)
-            bound.target->SetLocalScaleWithoutNotification(vector);
-        else
-            bound.target->SetLocalRotationWithoutNotification(NormalizeSafe(rotation));
     }
 }
 

@@ -103,6 +103,15 @@ private:
         int targetInstanceID; // of the transform, or for 5 and 6 of the object owning the value
         ::BoundCurve value;   // kinds 5 and 6: the handle from the binding cache
     };
+    // One bound curve's part in a blending pass: its weights (an index into the pass's weight
+    // sets, -1 when it does not blend), the first state that takes part and the running sum.
+    struct CurveBlend
+    {
+        int kind;
+        int set;
+        int firstState;
+        float sum[4];
+    };
     struct QueuedAnimation
     {
         int playMode;
@@ -113,6 +122,8 @@ private:
     void SampleInternal();
     bool ValidateBoundCurves();
     void CleanupBoundCurves();
+    void ClearBoundCurves();
+    void IndexBoundCurves();
     void RebuildStateForEverything();
     void BlendCurves();
     void SendTransformChanged();
@@ -130,6 +141,15 @@ private:
     std::vector<Transform*> m_AffectedRootTransforms;
     int m_TransformChangeMask;
     std::vector<BoundCurve> m_BoundCurves;
+    // Read every sample, kept beside the bound curves: their kinds, and each run of neighbouring
+    // curves on one object with the object they were bound to.
+    struct BoundTarget
+    {
+        int instanceID;
+        Object* object;
+    };
+    std::vector<uint8_t> m_BoundKinds;
+    std::vector<BoundTarget> m_BoundTargets;
     std::vector<AnimationState*> m_States;
     int m_DirtyMask;
     ListNode<Animation> m_ManagerNode;

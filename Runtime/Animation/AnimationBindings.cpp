@@ -1,6 +1,7 @@
 // The script calls of the legacy animation: "OstraEngine.Animation", "OstraEngine.AnimationState"
 // and "OstraEngine.AnimationClip".
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Runtime/Mono/InternalCalls.h"
@@ -13,6 +14,8 @@ typedef ReadOnlyScriptingObjectOfType<Animation> AnimationArg;
 typedef ReadOnlyScriptingObjectOfType<AnimationClip> ClipArg;
 typedef ScriptingObjectWithIntPtrField<AnimationState> StateArg;
 using BindingsInternal::ToUTF8;
+// The awake mode of objects a script constructs.
+const int kAwakeFromCode = 4;
 
 Animation& Self(MonoObject* self)
 {
@@ -117,6 +120,50 @@ int AnimationState_Get_blendMode(MonoObject* self) { return State(self).GetBlend
 void AnimationState_Set_blendMode(MonoObject* self, int mode) { State(self).SetBlendMode(mode); }
 
 // ---- AnimationClip
+void AnimationClip_Internal_CreateAnimationClip(MonoObject* self)
+{
+    AnimationClip* clip =
+        static_cast<AnimationClip*>(Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    clip->Reset();
+    Scripting::ConnectScriptingWrapperToObject(self, clip);
+    clip->AwakeFromLoad(kAwakeFromCode);
+}
+void AnimationClip_AddEventInternal(MonoObject* self, MonoObject* event)
+{
+    AnimationClip& clip = Clip(self);
+    if (event == nullptr)
+        Scripting::RaiseNullException("The event is null");
+    AnimationEvent added;
+    AnimationEventFromMono(event, added);
+    clip.AddRuntimeEvent(added);
+}
+MonoArray* AnimationClip_GetEventsInternal(MonoObject* self)
+{
+    const std::vector<AnimationEvent>& events = Clip(self).GetEvents();
+    MonoClass* klass = GetAnimationEventScriptClass();
+    MonoArray* array = scripting_array_new(klass, sizeof(MonoObject*), events.size());
+    for (size_t i = 0; array != nullptr && i < events.size(); ++i)
+    {
+        MonoObject* record = scripting_object_new(klass);
+        AnimationEventToMono(events[i], record);
+        Scripting::SetScriptingArrayObjectElementImpl(array, i, record);
+    }
+    return array;
+}
+void AnimationClip_SetEventsInternal(MonoObject* self, MonoArray* array)
+{
+    AnimationClip& clip = Clip(self);
+    const size_t count = mono_array_length_safe(array);
+    // Every element is checked before anything is converted: the clip keeps its events, and the
+    // exception leaves no engine record half made.
+    for (size_t i = 0; i < count; ++i)
+        if (Scripting::GetScriptingArrayObjectElementNoRefImpl(array, i) == nullptr)
+            Scripting::RaiseNullException("Element %d is null", int(i));
+    std::vector<AnimationEvent> events(count);
+    for (size_t i = 0; i < count; ++i)
+        AnimationEventFromMono(Scripting::GetScriptingArrayObjectElementNoRefImpl(array, i), events[i]);
+    clip.SetRuntimeEvents(events);
+}
 float AnimationClip_Get_length(MonoObject* self) { return Clip(self).GetLength(); }
 float AnimationClip_Get_frameRate(MonoObject* self) { return Clip(self).GetSampleRate(); }
 void AnimationClip_Set_frameRate(MonoObject* self, float rate) { Clip(self).SetSampleRate(rate); }
@@ -173,6 +220,10 @@ void AnimationClip_Set_legacy(MonoObject* self, bool legacy) { Clip(self).SetLeg
     X("AnimationState::get_name", AnimationState_Get_name)                                                                 \
     X("AnimationState::get_blendMode", AnimationState_Get_blendMode)                                                       \
     X("AnimationState::set_blendMode", AnimationState_Set_blendMode)                                                       \
+    X("AnimationClip::Internal_CreateAnimationClip", AnimationClip_Internal_CreateAnimationClip)                           \
+    X("AnimationClip::AddEventInternal", AnimationClip_AddEventInternal)                                                   \
+    X("AnimationClip::GetEventsInternal", AnimationClip_GetEventsInternal)                                                 \
+    X("AnimationClip::SetEventsInternal", AnimationClip_SetEventsInternal)                                                 \
     X("AnimationClip::get_length", AnimationClip_Get_length)                                                               \
     X("AnimationClip::get_frameRate", AnimationClip_Get_frameRate)                                                         \
     X("AnimationClip::set_frameRate", AnimationClip_Set_frameRate)                                                         \

@@ -2,6 +2,7 @@
 // object, with at most one argument taken from the event.
 #include "Runtime/Animation/AnimationEvents.h"
 
+#include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
@@ -10,6 +11,7 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingServices.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 
 namespace
@@ -42,6 +44,15 @@ bool AddEventArgument(const AnimationEvent& event, const ScriptingMethodMono& me
         break;
     }
     MonoClass* klass = scripting_class_from_type(type);
+    MonoClass* eventClass = GetAnimationEventScriptClass();
+    if (klass != nullptr && klass == eventClass)
+    {
+        MonoObject* record = scripting_object_new(eventClass);
+        if (record == nullptr)
+            return false;
+        AnimationEventToMono(event, record);
+        return call.arguments.AddObject(record);
+    }
     CoreScriptingClasses* core = GetCoreScriptingClassesPtr();
     if (klass != nullptr && core != nullptr && core->object != nullptr &&
         (klass == core->object || scripting_class_is_subclass_of(klass, core->object)))
@@ -59,6 +70,54 @@ bool AddEventArgument(const AnimationEvent& event, const ScriptingMethodMono& me
     return false;
 }
 } // namespace
+
+MonoClass* GetAnimationEventScriptClass()
+{
+    return OptionalType("OstraEngine.dll", "OstraEngine", "AnimationEvent");
+}
+
+void AnimationEventToMono(const AnimationEvent& event, MonoObject* target)
+{
+    float time = event.time;
+    MonoSetObjectField(target, "m_Time", &time);
+    MonoSetObjectField(target, "m_FunctionName", scripting_string_new(event.functionName.c_str()));
+    MonoSetObjectField(target, "m_StringParameter", scripting_string_new(event.data.c_str()));
+    Object* referenced = event.objectReferenceParameter;
+    MonoSetObjectField(target, "m_ObjectReferenceParameter",
+                       referenced != nullptr ? Scripting::ScriptingWrapperFor(referenced) : nullptr);
+    float floatParameter = event.floatParameter;
+    int32_t intParameter = event.intParameter, messageOptions = event.messageOptions;
+    MonoSetObjectField(target, "m_FloatParameter", &floatParameter);
+    MonoSetObjectField(target, "m_IntParameter", &intParameter);
+    MonoSetObjectField(target, "m_MessageOptions", &messageOptions);
+    // Only legacy states fire events here: the animator's infos stay zero.
+    int32_t source = event.stateSender != nullptr ? 1 : 0;
+    MonoSetObjectField(target, "m_Source", &source);
+    MonoSetObjectField(target, "m_StateSender", event.stateSender != nullptr ? event.stateSender->GetScriptObject() : nullptr);
+}
+
+void AnimationEventFromMono(MonoObject* source, AnimationEvent& event)
+{
+    MonoClass* klass = scripting_object_get_class(source);
+    auto field = [&](const char* name, void* out) {
+        if (MonoClassField* f = scripting_class_get_field_from_name(klass, name))
+            mono_field_get_value(source, f, out);
+    };
+    MonoString* functionName = nullptr;
+    MonoString* data = nullptr;
+    MonoObject* referenced = nullptr;
+    field("m_Time", &event.time);
+    field("m_FunctionName", &functionName);
+    field("m_StringParameter", &data);
+    field("m_ObjectReferenceParameter", &referenced);
+    field("m_FloatParameter", &event.floatParameter);
+    field("m_IntParameter", &event.intParameter);
+    field("m_MessageOptions", &event.messageOptions);
+    event.functionName = functionName != nullptr ? scripting_cpp_string_for(functionName).c_str() : "";
+    event.data = data != nullptr ? scripting_cpp_string_for(data).c_str() : "";
+    // A script object without a native object names nothing.
+    event.objectReferenceParameter = PPtr<Object>(Scripting::GetInstanceIDFor(referenced));
+}
 
 bool FireAnimationEvent(AnimationEvent& event, Ostra::Component& component, AnimationState* state)
 {

@@ -2,6 +2,7 @@
 // Fires one event on the script components of the component's game object; false when the game
 // object is inactive (nothing is called). A legacy state passes itself as the sender.
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Mono/ScriptingAPI.h"
 
 namespace Ostra
 {
@@ -9,3 +10,11 @@ class Component;
 }
 
 bool FireAnimationEvent(AnimationEvent& event, Ostra::Component& component, AnimationState* state);
+
+// The engine assembly's "AnimationEvent" class (null before the assembly is loaded).
+MonoClass* GetAnimationEventScriptClass();
+// Fills a script event (of that class) from an engine event: new strings, the object's wrapper,
+// source 1 with the state's script object while a legacy state fires it.
+void AnimationEventToMono(const AnimationEvent& event, MonoObject* target);
+// The engine event of a script event; its source and sender are not read.
+void AnimationEventFromMono(MonoObject* source, AnimationEvent& event);

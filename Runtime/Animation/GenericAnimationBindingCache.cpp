@@ -443,33 +443,18 @@ float GetBoundCurveFloatValue(const BoundCurve& bound)
     }
 }
 
-bool SetBoundCurveFloatValue(const BoundCurve& bound, float value)
+bool SetBoundCurveFloatValueOther(const BoundCurve& bound, float value)
 {
     const bool on = value > 0.001f || value < -0.001f;
-    switch (bound.bindType)
+    if (bound.bindType == kBindGameObjectActive)
     {
-        case kBindFloat:
-        {
-            float& field = *static_cast<float*>(bound.targetPtr);
-            const bool changed = field != value;
-            field = value;
-            return changed;
-        }
-        case kBindBool:
-        {
-            uint8_t& field = *static_cast<uint8_t*>(bound.targetPtr);
-            const bool changed = (field != 0) != on;
-            field = on ? 1 : 0;
-            return changed;
-        }
-        case kBindGameObjectActive:
-            static_cast<GameObject*>(bound.targetObject)->SetSelfActive(on);
-            return false;
-        default:
-            if (bound.customBinding != nullptr)
-                bound.customBinding->SetFloatValue(bound, value);
-            return false;
+        static_cast<GameObject*>(bound.targetObject)->SetSelfActive(on);
+        return false;
     }
+    uint8_t& field = *static_cast<uint8_t*>(bound.targetPtr);
+    const bool changed = (field != 0) != on;
+    field = on ? 1 : 0;
+    return changed;
 }
 
 int32_t GetBoundCurveIntValue(const BoundCurve& bound)

@@ -111,7 +111,28 @@ private:
 
 // A bound value, read and written per bind type; writes answer whether a plain field changed.
 float GetBoundCurveFloatValue(const BoundCurve& bound);
-bool SetBoundCurveFloatValue(const BoundCurve& bound, float value);
+bool SetBoundCurveFloatValueOther(const BoundCurve& bound, float value);
+// Inline for what a frame writes most, plain float fields and custom bindings.
+inline bool SetBoundCurveFloatValue(const BoundCurve& bound, float value)
+{
+    switch (bound.bindType)
+    {
+    case kBindFloat:
+    {
+        float& field = *static_cast<float*>(bound.targetPtr);
+        const bool changed = field != value;
+        field = value;
+        return changed;
+    }
+    case kBindBool:
+    case kBindGameObjectActive:
+        return SetBoundCurveFloatValueOther(bound, value);
+    default:
+        if (bound.customBinding != nullptr)
+            bound.customBinding->SetFloatValue(bound, value);
+        return false;
+    }
+}
 int32_t GetBoundCurveIntValue(const BoundCurve& bound);
 bool SetBoundCurveIntValue(const BoundCurve& bound, int32_t instanceID);
 // Tells an object animation wrote its serialized fields.

@@ -116,7 +116,12 @@ public:
         size_t count;
         if (!ReadCount(count, MinElementSize<T>()))
             return;
-        data.resize(count);
+        // The count fits in the bytes left, so plain elements are all read over (or zeroed when
+        // the read fails): they need no value first.
+        if (SerializeTraits<T>::kIsBasicType)
+            data.resize_for_overwrite(count);
+        else
+            data.resize(count);
         if (data.size() == count)
         {
             ReadElements(data.begin(), count);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Mono/ScriptWorld.h"
+#include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/ScriptingServices.h"
@@ -185,5 +186,55 @@ TEST_F(AnimatedScriptFieldTest, EachScriptClassHasItsOwnTableUntilTheWorldGoes)
     EXPECT_TRUE(SetBoundCurveFloatValue(b, 9.0f));
     EXPECT_EQ(9.0f, Field<float>(again, "speed"));
     EXPECT_EQ(7.0f, Field<float>(other, "speed"));
+}
+
+// An event's script record takes every stored field and gives them back; it names no sender when no
+// state fires it. Its fields lie in the order the engine's record declares them, 80 bytes of them
+// on a 32-bit runtime.
+TEST_F(AnimatedScriptFieldTest, AnEventsScriptRecordCarriesEveryFieldThereAndBack)
+{
+    MonoClass* klass = GetAnimationEventScriptClass();
+    ASSERT_NE(nullptr, klass);
+    GameObject& go = NewObject("Referenced");
+    AnimationEvent event;
+    event.time = 0.75f;
+    event.functionName = "Step";
+    event.data = "left foot";
+    event.objectReferenceParameter = PPtr<Object>(go.GetInstanceID());
+    event.floatParameter = 2.5f;
+    event.intParameter = -3;
+    event.messageOptions = 1;
+    MonoObject* record = scripting_object_new(klass);
+    ASSERT_NE(nullptr, record);
+    AnimationEventToMono(event, record);
+    int32_t source = -1;
+    mono_field_get_value(record, mono_class_get_field_from_name(klass, "m_Source"), &source);
+    EXPECT_EQ(0, source);
+
+    AnimationEvent back;
+    AnimationEventFromMono(record, back);
+    EXPECT_EQ(event.time, back.time);
+    EXPECT_EQ(std::string("Step"), back.functionName.c_str());
+    EXPECT_EQ(std::string("left foot"), back.data.c_str());
+    EXPECT_EQ(go.GetInstanceID(), back.objectReferenceParameter.GetInstanceID());
+    EXPECT_EQ(2.5f, back.floatParameter);
+    EXPECT_EQ(-3, back.intParameter);
+    EXPECT_EQ(1, back.messageOptions);
+
+    const char* const order[] = {"m_Time",        "m_FunctionName", "m_StringParameter", "m_ObjectReferenceParameter",
+                                 "m_FloatParameter", "m_IntParameter", "m_MessageOptions", "m_Source",
+                                 "m_StateSender",  "m_AnimatorStateInfo", "m_AnimatorClipInfo"};
+    int last = -1;
+    for (const char* name : order)
+    {
+        MonoClassField* field = mono_class_get_field_from_name(klass, name);
+        ASSERT_NE(nullptr, field) << name;
+        EXPECT_GT(int(mono_field_get_offset(field)), last) << name;
+        last = int(mono_field_get_offset(field));
+    }
+    if (sizeof(void*) == 4)
+    {
+        EXPECT_EQ(80, mono_class_instance_size(klass) - 2 * int(sizeof(void*)));
+    }
 }
 } // namespace

@@ -585,9 +585,13 @@ TEST(PlayedGame, ScriptsDriveTextMeshesAndFonts)
 // The demo level's "Demo Swing" plays its stored legacy clip by itself: every frame the pose the
 // Animation wrote is the clip's at the state's time (x from -5.2 to -3.9, Euler z 0 to 45 over
 // 0.4 s, held after the end), and so is the colour it wrote into the mesh renderer's own properties
-// through the renderer's binding ((0, 220, 220) to (255, 220, 0)), both while the script holds the clip at times of its choosing and
-// while it runs on its own; running through once, the clip's two events reach the object's script
-// once each with their string and float. A name without a state is refused with the engine's error.
+// through the renderer's binding ((0, 220, 220) to (255, 220, 0)), and the script field the clip names
+// through the script asset beside it (0 to 1), both while the script holds the clip at times of its
+// choosing and while it runs on its own; running through once, the clip's two events reach the
+// object's script once each with their string and float. A clip the script makes gives its events
+// every other kind of parameter: none, int, enum, a fitting object, a texture where a material is
+// given (the engine's error), none where there is no object, the event itself, a coroutine. A name
+// without a state is refused with the engine's error.
 TEST(PlayedGame, ALegacyAnimationPosesItsObjectAsTheStoredClipSays)
 {
     const PlayedGame run = PlayGame("AnimationGame");
@@ -606,6 +610,21 @@ TEST(PlayedGame, ALegacyAnimationPosesItsObjectAsTheStoredClipSays)
         {"Swing: missing state null True\n", 1},
         {"DemoSwing: event OnSwing('halfway')\n", 1},
         {"DemoSwing: event OnSwingAngle(45.00)\n", 1},
+        {"SwingEvents: clip holds 9, first OnPlain at 0.01, material named True\n", 1},
+        {"SwingEvents: a null event refused: Element 1 is null, still 9\n", 1},
+        {"SwingEvents: playing True\n", 1},
+        {"SwingEvents: OnPlain()\n", 2},
+        {"SwingEvents: OnCount(7)\n", 1},
+        {"SwingEvents: OnWrap(ClampForever)\n", 1},
+        {"SwingEvents: OnMaterial(True)\n", 1},
+        {"Failed to call AnimationEvent OnTexture of class SwingEvents.\nThe function must have either 0 or 1 parameters and "
+         "the parameter can only be: string, float, int, enum, Object and AnimationEvent.",
+         1},
+        {"SwingEvents: OnTexture(null True)\n", 1},
+        {"SwingEvents: OnTexture(null False)", 0},
+        {"SwingEvents: OnRecord(OnRecord at 0.30, 'record', 2.50, 3, legacy True, animator False, sender True)\n", 1},
+        {"SwingEvents: coroutine started\n", 1},
+        {"SwingEvents: coroutine resumed\n", 1},
         {"Swing: still playing True\n", 1},
         {"Swing: stopped, playing False\n", 1},
         {"Swing: quitting\n", 1},
@@ -619,9 +638,10 @@ TEST(PlayedGame, ALegacyAnimationPosesItsObjectAsTheStoredClipSays)
     for (size_t at = run.output.find("Swing: frame "); at != std::string::npos; at = run.output.find("Swing: frame ", at + 1))
     {
         int frame = 0;
-        float time = 0, x = 0, y = 0, qz = 0, qw = 0, r = 0, g = 0, b = 0, a = 0;
-        ASSERT_EQ(10, std::sscanf(run.output.c_str() + at, "Swing: frame %d time %f x %f y %f qz %f qw %f colour %f %f %f %f", &frame,
-                                  &time, &x, &y, &qz, &qw, &r, &g, &b, &a))
+        float time = 0, x = 0, y = 0, qz = 0, qw = 0, r = 0, g = 0, b = 0, a = 0, progress = 0;
+        ASSERT_EQ(11, std::sscanf(run.output.c_str() + at,
+                                  "Swing: frame %d time %f x %f y %f qz %f qw %f colour %f %f %f %f progress %f", &frame, &time, &x,
+                                  &y, &qz, &qw, &r, &g, &b, &a, &progress))
             << run.output.substr(at, 160);
         ++frames;
         const float k = std::min(std::max(time / 0.4f, 0.0f), 1.0f);
@@ -636,6 +656,7 @@ TEST(PlayedGame, ALegacyAnimationPosesItsObjectAsTheStoredClipSays)
         EXPECT_NEAR(teal, g, 1e-5f) << "frame " << frame;
         EXPECT_NEAR(teal * (1.0f - k), b, 1e-5f) << "frame " << frame << " time " << time;
         EXPECT_NEAR(1.0f, a, 1e-5f) << "frame " << frame;
+        EXPECT_NEAR(k, progress, 1e-5f) << "frame " << frame << " time " << time;
         // The held frames are at the times the script set.
         if (frame <= 10)
         {

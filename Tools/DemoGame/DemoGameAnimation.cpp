@@ -8,6 +8,7 @@
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Tests/Animation/ControllerWriter.h"
 #include "Tests/Support/DemoGameWriter.h"
@@ -17,7 +18,9 @@
 namespace
 {
 AnimationClip* gSwingClip = nullptr;
+MonoScript* gSwingScript = nullptr;
 Mesh* gSwingQuad = nullptr;
+const int kClassID_Script = 114;
 
 // A straight line of one channel between two keys.
 AnimationCurveTpl<float> Line(float from, float to, float length)
@@ -79,6 +82,15 @@ bool AddDemoSwingClip(std::vector<Object*>& assets)
         colour.curve = Line(from, to, DemoSwing::kLength);
         clip->GetFloatCurves().push_back(colour);
     }
+    // The DemoSwing script's own field, through the script asset stored beside the clip: the
+    // level's component names the same asset, so the clip's curve finds it.
+    MonoScript* script = MakeDemoScriptAsset("DemoSwing");
+    FloatCurve progress;
+    progress.classID = kClassID_Script;
+    progress.script = PPtr<MonoScript>(script);
+    progress.attribute = DemoSwing::kProgressField;
+    progress.curve = Line(0.0f, 1.0f, DemoSwing::kLength);
+    clip->GetFloatCurves().push_back(progress);
     // Heard by the DemoSwing script on the swinging object.
     AnimationEvent halfway;
     halfway.time = DemoSwing::kLength / 2.0f;
@@ -90,6 +102,8 @@ bool AddDemoSwingClip(std::vector<Object*>& assets)
     end.floatParameter = DemoSwing::kEndAngle;
     clip->SetRuntimeEvents({halfway, end});
     gSwingClip = clip;
+    gSwingScript = script;
+    assets.push_back(script);
     assets.push_back(clip);
     gSwingQuad = MakeDemoQuad("DemoSwingQuad", DemoSwing::kSize);
     assets.push_back(gSwingQuad);
@@ -99,7 +113,7 @@ bool AddDemoSwingClip(std::vector<Object*>& assets)
 bool AddDemoSwing(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra)
 {
     GameObject* swing = FindDemoObject(gameObjects, "Demo Swing");
-    if (swing == nullptr || gSwingClip == nullptr)
+    if (swing == nullptr || gSwingClip == nullptr || gSwingScript == nullptr)
     {
         std::fprintf(stderr, "ostra-demo-data: level0 has no Demo Swing or its clip\n");
         return false;
@@ -117,7 +131,9 @@ bool AddDemoSwing(const std::vector<GameObject*>& gameObjects, std::vector<Objec
     animation->SetClip(gSwingClip);
     animation->SetClips(std::vector<PPtr<AnimationClip>>(1, PPtr<AnimationClip>(gSwingClip)));
     animation->SetPlayAutomatically(true);
-    return AddDemoScriptBehaviour(gameObjects, "Demo Swing", "DemoSwing", extra);
+    MonoScript* script = gSwingScript;
+    gSwingScript = nullptr; // the shared assets writer destroys it
+    return AddDemoScriptBehaviour(gameObjects, "Demo Swing", "DemoSwing", extra, script);
 }
 } // namespace
 

@@ -3,7 +3,8 @@
 // Animation plays the stored legacy clip "DemoSwing" (clamp forever, 0.4 s): x from -5.2 to -3.9 at
 // y 3.6, z 0, Euler z 0 to 45, and the mesh renderer's "material._Color" from the material's
 // (0, 220, 220) to gold (255, 220, 0), with the events OnSwing("halfway") at 0.2 s and
-// OnSwingAngle(45) at 0.4 s for its DemoSwing script.
+// OnSwingAngle(45) at 0.4 s for its DemoSwing script, whose field "progress" the clip takes from 0
+// to 1.
 namespace DemoSwing
 {
 const float kLength = 0.4f;
@@ -14,6 +15,7 @@ const float kEndAngle = 45.0f;
 const float kSize = 0.6f;
 const unsigned char kStartColour[3] = {0, 220, 220};
 const unsigned char kEndColour[3] = {255, 220, 0};
+const char* const kProgressField = "progress";
 } // namespace DemoSwing
 
 void AddDemoAnimationWriters();

@@ -71,17 +71,6 @@ void SetDemoField(MonoObject* instance, const char* name, void* value)
         mono_field_set_value(instance, field, value);
 }
 
-MonoScript* MakeDemoScriptAsset(const char* className)
-{
-    MonoScript* script =
-        static_cast<MonoScript*>(Object::Produce(kClassID_MonoScript, 0, kMemBaseObject, kCreateObjectDefault));
-    script->Reset();
-    script->Initialize(className, "", kDemoGameAssembly, false);
-    script->SetName(className);
-    script->AwakeFromLoad(0);
-    return script;
-}
-
 // A script component naming a class the assembly lacks, as a game whose script was deleted
 // ships it: the played level warns that the script is missing.
 bool AddRetiredScriptComponent(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra)
@@ -130,9 +119,10 @@ bool AddDemoQuad(const std::vector<GameObject*>& gameObjects, std::vector<Object
     return true;
 }
 
-// A script component of the game's class on the named object, its script asset beside it.
+// A script component of the game's class on the named object, its script asset beside it unless
+// another writer stores the one given.
 bool AddDemoBehaviour(const std::vector<GameObject*>& gameObjects, const char* holderName, const char* className,
-                      std::vector<Object*>& extra)
+                      std::vector<Object*>& extra, MonoScript* stored = nullptr)
 {
     MonoManager* manager = GetMonoManagerPtr();
     MonoClass* klass =
@@ -147,18 +137,20 @@ bool AddDemoBehaviour(const std::vector<GameObject*>& gameObjects, const char* h
                      holderName);
         return false;
     }
-    MonoScript* script = MakeDemoScriptAsset(className);
+    MonoScript* script = stored != nullptr ? stored : MakeDemoScriptAsset(className);
     std::string error;
     DavaVurudirov* behaviour = static_cast<DavaVurudirov*>(
         AddComponent(*holder, kClassID_DavaVurudirov, reinterpret_cast<ScriptingClass*>(klass), &error));
     if (behaviour == nullptr)
     {
         std::fprintf(stderr, "ostra-demo-data: %s\n", error.c_str());
-        DestroySingleObject(script);
+        if (stored == nullptr)
+            DestroySingleObject(script);
         return false;
     }
     behaviour->SetScript(PPtr<MonoScript>(script), behaviour->GetInstance());
-    extra.push_back(script);
+    if (stored == nullptr)
+        extra.push_back(script);
     extra.push_back(behaviour);
     return true;
 }
@@ -252,7 +244,18 @@ void StopDemoScripting()
 }
 
 bool AddDemoScriptBehaviour(const std::vector<GameObject*>& gameObjects, const char* holderName, const char* className,
-                            std::vector<Object*>& extra)
+                            std::vector<Object*>& extra, MonoScript* script)
 {
-    return AddDemoBehaviour(gameObjects, holderName, className, extra);
+    return AddDemoBehaviour(gameObjects, holderName, className, extra, script);
+}
+
+MonoScript* MakeDemoScriptAsset(const char* className)
+{
+    MonoScript* script =
+        static_cast<MonoScript*>(Object::Produce(kClassID_MonoScript, 0, kMemBaseObject, kCreateObjectDefault));
+    script->Reset();
+    script->Initialize(className, "", kDemoGameAssembly, false);
+    script->SetName(className);
+    script->AwakeFromLoad(0);
+    return script;
 }

@@ -11,6 +11,7 @@
 #include <stdint.h>
 
 #include <new>
+#include <type_traits>
 
 #include "Runtime/Serialize/Blobification/BlobAllocator.h"
 
@@ -94,7 +95,13 @@ public:
     // Earlier elements are not released (the owning allocators release whole blocks). Without an
     // allocator, when it is exhausted, or when its memory lies out of an offset's reach, the array
     // stays empty.
-    void resize(size_t count)
+    void resize(size_t count) { Allocate(count, true); }
+    // The same, the elements left as the allocator gives them: for a reader that fills every one
+    // of a plain type (zeroing them first would cost as much as the read).
+    void resize_for_overwrite(size_t count) { Allocate(count, !std::is_trivially_default_constructible<T>::value); }
+
+private:
+    void Allocate(size_t count, bool construct)
     {
         m_Size = 0;
         m_Data = nullptr;
@@ -104,15 +111,15 @@ public:
         if (memory == nullptr)
             return;
         T* elements = (T*)memory;
-        for (size_t i = 0; i < count; ++i)
-            new (elements + i) T();
+        if (construct)
+            for (size_t i = 0; i < count; ++i)
+                new (elements + i) T();
         m_Data = elements;
         // A block further away than an offset reaches (a 64-bit host) leaves the array empty.
         if (m_Data.Get() == elements)
             m_Size = (uint32_t)count;
     }
 
-private:
     OffsetPtr<T>& m_Data;
     uint32_t& m_Size;
     void* m_Allocator;

@@ -1,6 +1,7 @@
 using System;
 using System.Collections;
 using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
 
 namespace OstraEngine
 {
@@ -36,9 +37,59 @@ namespace OstraEngine
 
     // The stored controller: layers of state machines over blend trees, with typed parameters.
     public sealed class AnimatorController : RuntimeAnimatorController {}
+    // A named call a clip makes at a time. The engine fills and reads the fields by name; on a 32-bit
+    // runtime the block is 80 bytes.
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed class AnimationEvent
+    {
+        // The animator's state info, nine words, and its clip info (clip instance ID and weight).
+        [StructLayout(LayoutKind.Sequential)]
+        struct StateInfoWords { int w0, w1, w2, w3, w4, w5, w6, w7, w8; }
+        [StructLayout(LayoutKind.Sequential)]
+        struct ClipInfoWords { int clipInstanceID; float weight; }
+
+        internal float m_Time;
+        internal string m_FunctionName;
+        internal string m_StringParameter;
+        internal Object m_ObjectReferenceParameter;
+        internal float m_FloatParameter;
+        internal int m_IntParameter;
+        internal int m_MessageOptions;
+        // 1 fired by a legacy state, 2 by an animator, 0 otherwise.
+        internal int m_Source;
+        internal AnimationState m_StateSender;
+        StateInfoWords m_AnimatorStateInfo;
+        ClipInfoWords m_AnimatorClipInfo;
+
+        public AnimationEvent()
+        {
+            m_FunctionName = "";
+            m_StringParameter = "";
+        }
+
+        public float time { get { return m_Time; } set { m_Time = value; } }
+        public string functionName { get { return m_FunctionName; } set { m_FunctionName = value; } }
+        public string stringParameter { get { return m_StringParameter; } set { m_StringParameter = value; } }
+        public Object objectReferenceParameter { get { return m_ObjectReferenceParameter; } set { m_ObjectReferenceParameter = value; } }
+        public float floatParameter { get { return m_FloatParameter; } set { m_FloatParameter = value; } }
+        public int intParameter { get { return m_IntParameter; } set { m_IntParameter = value; } }
+        public SendMessageOptions messageOptions { get { return (SendMessageOptions)m_MessageOptions; } set { m_MessageOptions = (int)value; } }
+        public bool isFiredByLegacy { get { return m_Source == 1; } }
+        public bool isFiredByAnimator { get { return m_Source == 2; } }
+        public AnimationState animationState { get { return m_StateSender; } }
+    }
 
     public sealed class AnimationClip : Motion
     {
+        public AnimationClip() { Internal_CreateAnimationClip(this); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_CreateAnimationClip(AnimationClip self);
+
+        public AnimationEvent[] events { get { return (AnimationEvent[])GetEventsInternal(); } set { SetEventsInternal(value); } }
+        public void AddEvent(AnimationEvent evt) { AddEventInternal(evt); }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void AddEventInternal(object evt);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void SetEventsInternal(System.Array events);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern System.Array GetEventsInternal();
+
         public extern float length { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern float frameRate { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern WrapMode wrapMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
