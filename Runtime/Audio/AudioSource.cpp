@@ -399,6 +399,7 @@ void AudioSource::Play(double time)
         return;
     Stop(false);
     CreateFMODGroups();
+    ResumeAudioMixerOfGroup(m_OutputAudioMixerGroup);
     SoundChannel channel = clip->AllocateChannel(true, 0);
     if (!channel.IsValid())
         return;
@@ -416,6 +417,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     if (!CanPlay(*this))
         return;
     CreateFMODGroups();
+    ResumeAudioMixerOfGroup(m_OutputAudioMixerGroup);
     SoundChannel channel = clip.AllocateChannel(true, 0);
     if (!channel.IsValid())
         return;
