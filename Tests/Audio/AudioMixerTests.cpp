@@ -27,6 +27,7 @@
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Audio/AudioMixerWriter.h"
+#include "Audio/AudioSourceFixture.h"
 #include "Support/AudioTestSignals.h"
 #include "Support/LogCapture.h"
 #include "Support/ObjectStreams.h"
@@ -34,8 +35,6 @@
 namespace AudioMixerTestsSupport
 {
 using namespace audio::mixer;
-
-const int kMixerRate = 48000;
 
 template<class T>
 void Fill(trelim::memory::Allocator& allocator, OffsetPtr<T>& data, uint32_t& count, const std::vector<T>& values)
@@ -143,79 +142,14 @@ std::string Dump(const AudioMixerConstant& c)
     return out.str();
 }
 
-class AudioMixerTest : public ::testing::Test
+class AudioMixerTest : public AudioSourceTestsSupport::AudioSourceTest
 {
 protected:
     void SetUp() override
     {
-        char folder[] = "/tmp/ostra-mixer-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(folder));
-        m_Folder = folder;
-        char cwd[4096];
-        ASSERT_NE(nullptr, getcwd(cwd, sizeof(cwd)));
-        m_SavedCwd = cwd;
-        ASSERT_EQ(0, chdir(folder));
-        FileSystem::StaticInitialize();
-        Object::StaticInitialize();
-        RegisterClass_GameObject();
-        RegisterClass_Component();
-        RegisterClass_Transform();
-        RegisterClass_Behaviour();
-        RegisterClass_GameManager();
-        RegisterClass_GlobalGameManager();
-        RegisterClass_NamedObject();
-        RegisterAudioClasses();
-        Object::InitializeAllClasses();
-        if (MessageIdentifier::GetRegisteredMessages().empty())
-            MessageIdentifier::StaticInitialize();
-        GameObject::InitializeMessageIdentifiers();
-        Object::CallInitializeClass();
-        GameObject::InitializeMessageHandlers();
-        SetIsWorldPlaying(true);
+        AudioSourceTest::SetUp();
         // Frames of a tenth of a second.
         SetAudioInverseDeltaTimeFunction([] { return 10.0f; });
-    }
-    void TearDown() override
-    {
-        for (size_t i = m_Objects.size(); i-- > 0;)
-            if (Object* object = Object::IDToPointer(m_Objects[i]))
-            {
-                if (object->IsDerivedFrom(Ostra::Component::GetClassIDStatic()))
-                    if (GameObject* go = static_cast<Ostra::Component*>(object)->GetGameObjectPtr())
-                    {
-                        const int index = go->GetComponentIndex(static_cast<Ostra::Component*>(object));
-                        if (index >= 0)
-                            go->RemoveComponentAtIndex(size_t(index));
-                    }
-                DestroySingleObject(object);
-            }
-        m_Objects.clear();
-        if (m_Manager != nullptr)
-        {
-            m_Manager->MainThreadCleanup();
-            SetManagerPtrInContext(ManagerContext::kAudioManager, nullptr);
-            DestroySingleObject(m_Manager);
-            m_Manager = nullptr;
-        }
-        SetIsWorldPlaying(false);
-        SetAudioInverseDeltaTimeFunction(nullptr);
-        Object::CleanupAllClasses();
-        Object::StaticDestroy();
-        FileSystem::StaticDestroy();
-        ASSERT_EQ(0, chdir(m_SavedCwd.c_str()));
-        std::system(("rm -rf '" + m_Folder + "'").c_str());
-    }
-
-    AudioManager& MakeManager()
-    {
-        m_Manager = static_cast<AudioManager*>(Object::Produce(AudioManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Manager->Reset();
-        m_Manager->SetSampleRate(kMixerRate);
-        m_Manager->SetDSPBufferSize(1024);
-        m_Manager->SetOutputOverride(FMOD_OUTPUTTYPE_NOSOUND_NRT);
-        SetManagerPtrInContext(ManagerContext::kAudioManager, m_Manager);
-        m_Manager->AwakeFromLoad(0);
-        return *m_Manager;
     }
 
     template<class T>
@@ -271,44 +205,15 @@ protected:
         mixer.AwakeFromLoad(0);
     }
 
+    using AudioSourceTest::MakeSource;
+    // A 2D source whose output is a mixer group.
     AudioSource* MakeSource(AudioClip* clip, AudioMixerGroup* output)
     {
-        GameObject* go = static_cast<GameObject*>(Object::Produce(1, 0, kMemBaseObject, kCreateObjectDefault));
-        go->Reset();
-        Transform* t = static_cast<Transform*>(Object::Produce(4, 0, kMemBaseObject, kCreateObjectDefault));
-        GameObject::AddComponentInternal(*go, *t);
-        t->Reset();
-        t->AwakeFromLoad(1);
-        m_Objects.push_back(go->GetInstanceID());
-        AudioSource* source = static_cast<AudioSource*>(Object::Produce(AudioSource::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        go->AddComponentInternal(source);
-        source->Reset();
-        m_Objects.push_back(source->GetInstanceID());
-        source->SetPlayOnAwake(false);
-        source->SetAudioClip(clip);
-        source->SetSpatialBlend(0.0f);
-        go->Activate();
-        source->AwakeFromLoad(0);
+        AudioSource* source = MakeSource(clip, Vector3f(0, 0, 0), 0.0f);
         source->SetOutputAudioMixerGroup(PPtr<Object>(output));
         return source;
     }
-
-    AudioClip* MakeToneClip(double seconds)
-    {
-        const std::vector<unsigned char> wav = audiotest::SineWav(440.0, 0.5, int(seconds * kMixerRate));
-        FILE* out = std::fopen("tone.resource", "wb");
-        std::fwrite(wav.data(), 1, wav.size(), out);
-        std::fclose(out);
-        StreamedResource where;
-        where.m_Source = "tone.resource";
-        where.m_Offset = 0;
-        where.m_Size = wav.size();
-        AudioClip* clip = Make<AudioClip>();
-        clip->SetFacts(kMixerRate, 1, 16, float(seconds));
-        clip->SetResource(where);
-        clip->AwakeFromLoad(0);
-        return clip;
-    }
+    AudioClip* MakeToneClip(double seconds) { return MakeClip(440.0, seconds); }
 
     // The 440 Hz level of the next tenth of a second, after the frame's update.
     double NextLevel()
@@ -318,11 +223,6 @@ protected:
         EXPECT_EQ(FMOD_OK, m_Manager->GetFMODSystem()->renderOffline(out.data(), 4800));
         return audiotest::ToneAmplitude(out, 0, 440.0, 2400, 2400);
     }
-
-    std::string m_Folder;
-    std::string m_SavedCwd;
-    AudioManager* m_Manager = nullptr;
-    std::vector<int> m_Objects;
 };
 
 // A mixer, its groups and its snapshots come back whole from every reader; a mixer without its
@@ -550,18 +450,7 @@ TEST_F(AudioMixerTest, MuteAndSoloFollowTheGroupTree)
 TEST_F(AudioMixerTest, GroupVolumesSnapshotsAndExposedValuesAreHeardThroughTheKit)
 {
     MakeManager();
-    GameObject* listenerObject = static_cast<GameObject*>(Object::Produce(1, 0, kMemBaseObject, kCreateObjectDefault));
-    listenerObject->Reset();
-    Transform* t = static_cast<Transform*>(Object::Produce(4, 0, kMemBaseObject, kCreateObjectDefault));
-    GameObject::AddComponentInternal(*listenerObject, *t);
-    t->Reset();
-    t->AwakeFromLoad(1);
-    m_Objects.push_back(listenerObject->GetInstanceID());
-    AudioListener* listener = static_cast<AudioListener*>(Object::Produce(AudioListener::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-    listenerObject->AddComponentInternal(listener);
-    listener->Reset();
-    m_Objects.push_back(listener->GetInstanceID());
-    listenerObject->Activate();
+    MakeListener(Vector3f(0, 0, 0));
 
     Assets assets = MakeAssets();
     Reload(*assets.mixer);
