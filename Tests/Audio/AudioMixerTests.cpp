@@ -2,6 +2,7 @@
 // group volumes, snapshots and exposed values heard through the kit's offline output.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -13,11 +14,13 @@
 
 #include "Runtime/Animation/Core/Memory.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioEffectDefinitions.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Mixer/AudioMixer.h"
+#include "Runtime/Audio/Mixer/AudioMixerDSP.h"
 #include "Runtime/Audio/Mixer/AudioMixerRuntime.h"
 #include "Runtime/Audio/Mixer/AudioMixers.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -391,7 +394,14 @@ TEST_F(AudioMixerTest, DecibelGainsAndTransitionCurves)
     EXPECT_EQ(0.0f, DecibelsToGain(-80.0f));
     EXPECT_EQ(0.0f, DecibelsToGain(-200.0f));
     EXPECT_EQ(0.0f, DecibelsToGain(NAN));
-    EXPECT_FLOAT_EQ(1.0f, DecibelsToGain(0.0f));
+    EXPECT_EQ(1.0f, DecibelsToGain(0.0f));
+    // The fast power itself, over the bases and exponents of the level math.
+    for (float a : {0.01f, 0.1f, 0.5f, 2.0f, 10.0f, 1000.0f})
+        for (float b : {-3.0f, -0.5f, 1e-5f, 0.3f, 2.5f})
+            EXPECT_NEAR(powf(a, b), FastPow(a, b), 0.007f * powf(a, b)) << a << "^" << b;
+    EXPECT_EQ(1.0f, AudioMeasurement_GetTimeConstant(0.9f, 0.0f)) << "no samples: instant";
+    // The fast power's error, seen through 1 - x.
+    EXPECT_NEAR(1.0f - powf(0.01f, 1.0f / 100.0f), AudioMeasurement_GetTimeConstant(0.99f, 100.0f), 0.003f);
 
     struct Row
     {
@@ -572,5 +582,201 @@ TEST_F(AudioMixerTest, MixersRouteIntoEachOtherButNeverInALoop)
     EXPECT_EQ(first.groups[2], (AudioMixerGroup*)found[0]);
     EXPECT_EQ(first.snapshots[1], (AudioMixerSnapshot*)first.mixer->FindSnapshotFromName("Quiet"));
     EXPECT_TRUE(first.mixer->FindSnapshotFromName("quiet").IsNull());
+}
+
+// The fader passes a gain within 0.001 of 1 untouched and keeps its gain, ramps from there to a
+// new target over one block; meters follow a stereo block, channel 8 the louder, peaks held two
+// seconds. The duck volume above its knee takes 1 - 1/R dB off per dB over the threshold.
+TEST_F(AudioMixerTest, FadersMetersAndDuckVolume)
+{
+    const unsigned kFrames = 480;
+    ChannelGroupData data;
+    data.InitMetering(48000.0f);
+    data.flags = kFaderApplyGain | kFaderMeasureLevels;
+    data.currentGain = 0.25f;
+    data.targetGain = 1.0005f;
+    OstraAudioEffectState state = {};
+    state.effectdata = &data;
+    std::vector<float> in(kFrames * 2), out(kFrames * 2);
+    for (unsigned f = 0; f < kFrames; ++f)
+        in[f * 2] = 0.5f, in[f * 2 + 1] = -0.25f;
+    AudioMixerFaderProcessCallback(&state, in.data(), out.data(), kFrames, 2, 2);
+    EXPECT_EQ(in, out);
+    EXPECT_EQ(0.25f, data.currentGain);
+    data.targetGain = 0.5f;
+    AudioMixerFaderProcessCallback(&state, in.data(), out.data(), kFrames, 2, 2);
+    EXPECT_FLOAT_EQ(0.5f * 0.25f, out[0]) << "the ramp starts at the kept gain";
+    EXPECT_NEAR(0.5f * 0.5f, out[(kFrames - 1) * 2], 0.001f);
+    EXPECT_EQ(0.5f, data.currentGain);
+
+    // A second of the block at unit gain: the levels settle at the amplitudes (a constant signal).
+    data.targetGain = 1.0f;
+    for (int block = 0; block < 100; ++block)
+        AudioMixerFaderProcessCallback(&state, in.data(), out.data(), kFrames, 2, 2);
+    EXPECT_NEAR(0.5f, data.GetMeasuredVULevel(0), 0.001f);
+    EXPECT_NEAR(0.25f, data.GetMeasuredVULevel(1), 0.001f);
+    EXPECT_NEAR(0.5f, data.GetMeasuredVULevel(8), 0.001f) << "channel 8 is the louder";
+    // Silence: the level falls at once, the peak holds for two seconds, then falls.
+    std::vector<float> silence(kFrames * 2, 0.0f);
+    for (int block = 0; block < 150; ++block)
+        AudioMixerFaderProcessCallback(&state, silence.data(), out.data(), kFrames, 2, 2);
+    EXPECT_LT(data.GetMeasuredVULevel(0), 0.01f);
+    EXPECT_NEAR(0.5f, data.GetMeasuredPeakLevel(0), 0.001f) << "held after 1.5 s";
+    for (int block = 0; block < 100; ++block)
+        AudioMixerFaderProcessCallback(&state, silence.data(), out.data(), kFrames, 2, 2);
+    EXPECT_LT(data.GetMeasuredPeakLevel(0), 0.4f) << "falling after 2.5 s";
+
+    // The duck volume on its own input (side-chain mix 0), instant detection, knee 0.
+    struct Row
+    {
+        float threshold, ratio, level; // dB
+        float expected;                // dB of gain
+    };
+    const Row rows[] = {
+        {-20.0f, 4.0f, -10.0f, -7.5f}, {-20.0f, 4.0f, 0.0f, -15.0f}, {-20.0f, 2.0f, -10.0f, -5.0f},
+        {-20.0f, 4.0f, -30.0f, 0.0f},  {-30.0f, 1.0f, 0.0f, 0.0f},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.level);
+        OstraAudioEffectState duck = {};
+        duck.samplerate = 48000;
+        ASSERT_EQ(0, AudioMixerDuckingCreateCallback(&duck));
+        const float parameters[kDuckParameterCount] = {row.threshold, row.ratio, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+        for (int i = 0; i < kDuckParameterCount; ++i)
+            AudioMixerDuckingSetParameterCallback(&duck, i, parameters[i]);
+        std::vector<float> x(64 * 2, powf(10.0f, row.level / 20.0f)), y(x.size());
+        AudioMixerDuckingProcessCallback(&duck, x.data(), y.data(), 64, 2, 2);
+        EXPECT_NEAR(row.expected, 20.0f * log10f(y.back() / x.back()), 0.01f);
+        float readings[3] = {0, 0, 99.0f};
+        AudioMixerDuckingGetFloatBufferCallback(&duck, "any", readings, 2);
+        EXPECT_NEAR(row.expected, readings[1], 0.01f);
+        EXPECT_EQ(99.0f, readings[2]) << "no more than asked";
+        AudioMixerDuckingDestroyCallback(&duck);
+    }
+}
+
+// The test plug-in's four effects: listed once each however often the list is refreshed, gone
+// with their plug-in; "Test Gain" processes inside a mixer's group (its counter advancing, 0.5
+// halving the direct sound) beside a send into another group's receive; a failing callback
+// answers 80; an effect no plug-in offers is logged and the mixer goes on.
+TEST_F(AudioMixerTest, PluginEffectsLoadOnceAndRunInAMixer)
+{
+    void* library = dlopen(OSTRA_AUDIO_EFFECT_PLUGIN, RTLD_NOW);
+    ASSERT_NE(nullptr, library) << dlerror();
+    static OstraAudioEffectDefinition** (*s_List)(int*) = nullptr;
+    static int (*s_Get)(OstraAudioEffectDefinition***) =
+        reinterpret_cast<int (*)(OstraAudioEffectDefinition***)>(dlsym(library, "OstraGetAudioEffectDefinitions"));
+    static int s_Plugins = 1;
+    (void)s_List;
+    ASSERT_NE(nullptr, s_Get);
+    const AudioPluginRegistry registry = {[] { return s_Plugins; },
+                                          [](unsigned, OstraAudioEffectDefinition*** out) { return s_Get(out); }};
+    SetAudioPluginRegistry(&registry);
+    MakeManager();
+    for (int refresh = 0; refresh < 2; ++refresh)
+    {
+        int count = 0;
+        AudioEffectInternalDefinition** list = GetAudioEffectDefinitions(count);
+        ASSERT_EQ(4, count);
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i)
+            names.push_back(list[i]->GetDefinition().name);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ((std::vector<std::string>{"Test Failing", "Test Gain", "Test Side Chain", "Test Spatializer"}), names);
+    }
+    EXPECT_EQ(nullptr, GetAudioEffectDefinition("test gain"));
+    std::vector<AudioEffectInternalDefinition*> spatializers;
+    GetAudioSpatializerDefinitions(spatializers);
+    ASSERT_EQ(1u, spatializers.size());
+    OstraAudioSpatializerData* spatial = nullptr;
+    FMOD::DSP* spatializer = spatializers[0]->CreateDSP(m_Manager->GetFMODSystem(), nullptr, nullptr, &spatial);
+    ASSERT_NE(nullptr, spatializer);
+    ASSERT_NE(nullptr, spatial);
+    EXPECT_EQ(4.0f, reinterpret_cast<float (*)()>(dlsym(library, "TestSpatializerIdentity"))()) << "identity matrices";
+    spatializer->release();
+    FMOD::DSP* failing = GetAudioEffectDefinition("Test Failing")->CreateDSP(m_Manager->GetFMODSystem(), nullptr, nullptr);
+    ASSERT_NE(nullptr, failing);
+    EXPECT_EQ(80, int(failing->setParameter(0, 1.0f)));
+    failing->release();
+
+    // The demo mixer with a send from "Tones" into the receive of "Music", then "Test Gain" on
+    // "Tones", and an effect no plug-in has.
+    MakeListener(Vector3f(0, 0, 0));
+    Assets assets = MakeAssets();
+    AudioMixerConstant& c = assets.mixer->EditMixerConstant();
+    trelim::memory::Allocator& a = assets.mixer->GetConstantAllocator();
+    EffectConstant fader = c.effects[0], receive = c.effects[1], send, gain, missing;
+    receive.wetMixLevelIndex = kNoIndex;
+    send.type = kEffectSend, send.groupConstantIndex = 1, send.sendTargetEffectIndex = 1, send.wetMixLevelIndex = 0;
+    gain.type = kEffectFirstPlugin, gain.groupConstantIndex = 1;
+    missing.type = kEffectFirstPlugin + 1, missing.groupConstantIndex = 2;
+    Fill(a, c.effects, c.numEffects, {fader, receive, send, gain, missing});
+    FillOfCount(a, c.effectGUIDs, {Guid(400), Guid(500), Guid(800), Guid(900), Guid(1000)});
+    Fill(a, c.pluginEffectNameBuffer, c.pluginEffectNameBufferSize, TestSupport::MixerNameBuffer({"Test Gain", "Missing Effect"}));
+    Reload(*assets.mixer);
+    LogCapture log;
+    ASSERT_TRUE(assets.mixer->EnsureValidRuntime());
+    EXPECT_EQ(1u, log.Count("Audio effect Missing Effect could not be found. Check that the project contains the correct native audio "
+                            "plugin libraries and that the importer settings are set up correctly."));
+    AudioSource* source = MakeSource(MakeToneClip(4.0), assets.groups[1]);
+    source->Play();
+    NextLevel();
+    EXPECT_NEAR(1.0, NextLevel(), 0.01) << "direct and sent";
+    int (*calls)() = reinterpret_cast<int (*)()>(dlsym(library, "TestGainProcessCalls"));
+    const int before = calls();
+    FMOD::DSP* unit = assets.mixer->GetMemory()->effects[3].dsp;
+    ASSERT_NE(nullptr, unit);
+    ASSERT_EQ(FMOD_OK, unit->setParameter(0, 0.5f));
+    float value = 0.0f;
+    ASSERT_EQ(FMOD_OK, unit->getParameter(0, &value, nullptr, 0));
+    EXPECT_EQ(0.5f, value);
+    EXPECT_NEAR(0.75, NextLevel(), 0.01) << "the direct sound halved, the send before the gain";
+    EXPECT_GE(calls() - before, 4) << "a block at a time";
+
+    // The plug-in gone from the registry: its definitions go at the next refresh.
+    assets.mixer->MainThreadCleanup();
+    s_Plugins = 0;
+    int count = -1;
+    EXPECT_EQ(nullptr, GetAudioEffectDefinitions(count));
+    EXPECT_EQ(0, count);
+    SetAudioPluginRegistry(nullptr);
+    s_Plugins = 1;
+}
+
+// Once nothing plays and the output has stayed quiet, the mixer suspends and reads -80 dB; a
+// source starting to play wakes it.
+TEST_F(AudioMixerTest, SilentMixersSuspendAndPlayingResumesThem)
+{
+    MakeManager();
+    MakeListener(Vector3f(0, 0, 0));
+    Assets assets = MakeAssets();
+    Reload(*assets.mixer);
+    ASSERT_TRUE(assets.mixer->EnsureValidRuntime());
+    EXPECT_TRUE(assets.mixer->IsSuspended()) << "nothing plays at creation";
+    AudioSource* source = MakeSource(MakeToneClip(0.3), assets.groups[1]);
+    source->Play();
+    EXPECT_FALSE(assets.mixer->IsSuspended());
+    NextLevel();
+    VUInfo info;
+    EXPECT_EQ(2, assets.mixer->GetGroupVUInfo(Guid(100).Get(), false, &info));
+    EXPECT_NEAR(20.0 * std::log10(0.5 / std::sqrt(2.0)), info.level[0], 3.0) << "a sine's mean square";
+    EXPECT_GT(info.peak[8], -20.0f);
+    EXPECT_EQ(0, assets.mixer->GetGroupVUInfo(Guid(12345).Get(), false, &info));
+    int frames = 0;
+    while (!assets.mixer->IsSuspended() && frames < 40)
+    {
+        NextLevel();
+        ++frames;
+    }
+    EXPECT_TRUE(assets.mixer->IsSuspended());
+    // A second's wait after the last sound, and the level's fall below -80 dB.
+    EXPECT_GE(frames, 12);
+    EXPECT_EQ(2, assets.mixer->GetGroupVUInfo(Guid(100).Get(), true, &info));
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(-80.0f, info.level[i]) << i;
+    source->Play();
+    EXPECT_FALSE(assets.mixer->IsSuspended());
+    EXPECT_NEAR(0.5, NextLevel(), 0.01);
 }
 } // namespace AudioMixerTestsSupport

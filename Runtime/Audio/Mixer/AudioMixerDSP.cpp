@@ -162,7 +162,9 @@ int AudioMixerFaderProcessCallback(OstraAudioEffectState* state, float* in, floa
                 out[f * stride + c] = in[f * stride + c] * g;
             g += step;
         }
-        data->currentGain = g;
+        // The target itself, not the sum of the steps: a fade to 0 ends in exact silence.
+        (void)g;
+        data->currentGain = target;
     }
     else if (in != out)
         memcpy(out, in, samples * sizeof(float));
