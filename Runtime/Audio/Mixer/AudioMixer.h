@@ -7,6 +7,7 @@
 
 #include "Runtime/Audio/Mixer/AudioMixerConstant.h"
 #include "Runtime/ObjectModel/Objects/NamedObject.h"
+#include "Runtime/ObjectModel/Objects/ObjectDefines.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 
 namespace trelim

@@ -3,6 +3,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "Platform/AudioKit/AudioKit.h"
@@ -165,7 +166,9 @@ AudioMixerMemory* CreateAudioMixerMemory(const AudioMixerConstant& constant, FMO
 
     // One block of side-chain buffers, handed out in effect order to the units that read one.
     const size_t perBuffer = size_t(channels) * size_t(bufferLength);
-    memory->sideChainBuffers.assign(size_t(constant.numSideChainBuffers) * perBuffer, 0.0f);
+    // No more buffers than effects that could read one: a stored count is no size to allocate.
+    const uint32_t numBuffers = std::min(constant.numSideChainBuffers, numEffects);
+    memory->sideChainBuffers.assign(size_t(numBuffers) * perBuffer, 0.0f);
     uint32_t nextBuffer = 0;
     for (uint32_t e = 0; e < numEffects; ++e)
     {
@@ -174,7 +177,7 @@ AudioMixerMemory* CreateAudioMixerMemory(const AudioMixerConstant& constant, FMO
         if (type >= kEffectFirstPlugin)
             if (AudioEffectInternalDefinition* d = FindAudioEffectDefinition(constant, type))
                 target = (d->GetDefinition().flags & OstraAudioEffectDefinitionFlags_IsSideChainTarget) != 0;
-        if (target && nextBuffer < constant.numSideChainBuffers && perBuffer > 0)
+        if (target && nextBuffer < numBuffers && perBuffer > 0)
         {
             memory->effects[e].sideChainBuffer = memory->sideChainBuffers.data() + size_t(nextBuffer++) * perBuffer;
             memory->effects[e].sideChainCapacity = uint32_t(perBuffer);
