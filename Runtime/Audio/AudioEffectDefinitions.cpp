@@ -383,6 +383,19 @@ void GetAudioSpatializerDefinitions(std::vector<AudioEffectInternalDefinition*>&
             out.push_back(list[i]);
 }
 
+AudioEffectInternalDefinition* GetCurrentSpatializerDefinition()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || manager->GetSpatializerPluginName().empty())
+        return nullptr;
+    std::vector<AudioEffectInternalDefinition*> spatializers;
+    GetAudioSpatializerDefinitions(spatializers);
+    for (AudioEffectInternalDefinition* d : spatializers)
+        if (manager->GetSpatializerPluginName() == d->GetDefinition().name)
+            return d;
+    return nullptr;
+}
+
 void ClearAudioEffectDefinitions()
 {
     for (AudioEffectInternalDefinition* d : g_Definitions)

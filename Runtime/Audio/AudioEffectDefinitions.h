@@ -99,5 +99,7 @@ AudioEffectInternalDefinition* GetAudioEffectDefinition(const char* name, AudioE
                                                         int count = 0);
 // Appends the spatializers of the refreshed list, in its order.
 void GetAudioSpatializerDefinitions(std::vector<AudioEffectInternalDefinition*>& out);
+// The spatializer the manager's settings name, when a loaded plug-in offers it; null otherwise.
+AudioEffectInternalDefinition* GetCurrentSpatializerDefinition();
 // Destroys the list (the manager's close).
 void ClearAudioEffectDefinitions();

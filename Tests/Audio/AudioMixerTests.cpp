@@ -695,6 +695,26 @@ TEST_F(AudioMixerTest, PluginEffectsLoadOnceAndRunInAMixer)
     ASSERT_NE(nullptr, spatial);
     EXPECT_EQ(4.0f, reinterpret_cast<float (*)()>(dlsym(library, "TestSpatializerIdentity"))()) << "identity matrices";
     spatializer->release();
+    // A spatializing source gets the manager's spatializer on its dry group, and loses it.
+    LogCapture spatialLog;
+    m_Manager->SetSpatializerPluginName("Test Spatializer");
+    AudioSource* spatialSource = MakeSource(MakeToneClip(1.0), Vector3f(0, 0, 0), 1.0f);
+    spatialSource->SetSpatialize(true);
+    spatialSource->Play();
+    ASSERT_NE(nullptr, spatialSource->GetSpatializerDSP());
+    EXPECT_EQ(1.0f, spatialSource->GetSpatializerData()->sourcematrix[15]);
+    float unused = 0.0f;
+    EXPECT_TRUE(spatialSource->GetSpatializerFloat(0, &unused));
+    spatialSource->SetSpatialize(false);
+    EXPECT_EQ(nullptr, spatialSource->GetSpatializerDSP());
+    EXPECT_FALSE(spatialSource->SetSpatializerFloat(0, 1.0f));
+    m_Manager->SetSpatializerPluginName("Nobody's Spatializer");
+    spatialSource->SetSpatialize(true);
+    EXPECT_EQ(nullptr, spatialSource->GetSpatializerDSP());
+    EXPECT_EQ(1u, spatialLog.Count("the associated plugin was not found or initialized properly"));
+    spatialSource->Stop(true);
+    m_Manager->SetSpatializerPluginName("");
+
     FMOD::DSP* failing = GetAudioEffectDefinition("Test Failing")->CreateDSP(m_Manager->GetFMODSystem(), nullptr, nullptr);
     ASSERT_NE(nullptr, failing);
     EXPECT_EQ(80, int(failing->setParameter(0, 1.0f)));
