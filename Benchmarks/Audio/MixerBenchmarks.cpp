@@ -73,7 +73,7 @@ void BM_FaderWithMetersStereoBlock(benchmark::State& state)
     std::vector<float> out(in.size());
     ChannelGroupData data;
     data.InitMetering(float(kRate));
-    data.flags = kFaderApplyGain | kFaderMeasureLevels | kFaderMeasureSuspend;
+    data.flags = kFaderApplyGain | kFaderMeasureLevels;
     OstraAudioEffectState effect = {};
     effect.effectdata = &data;
     bool low = false;

@@ -16,13 +16,6 @@ namespace
 // Keeps the followers off denormal numbers.
 const float kTiny = 1e-16f;
 
-uint32_t Bits(float f)
-{
-    uint32_t b;
-    memcpy(&b, &f, sizeof(b));
-    return b;
-}
-
 float FromBits(uint32_t b)
 {
     float f;
@@ -40,22 +33,17 @@ float Load(const std::atomic<float>& from)
     return from.load(std::memory_order_relaxed);
 }
 
-// Mean square or amplitude and the hold that follows it.
+// Mean square or amplitude and the hold that follows it. Written as selects: a signal's levels
+// cross their holds every few samples, which would make branches guess wrong.
 inline void FollowHold(float value, float& hold, int32_t& counter, int32_t holdSamples, float release)
 {
-    if (value > hold)
-    {
-        hold = value;
-        counter = holdSamples;
-    }
-    else
-    {
-        // Stops at -1: a silent group must not run the counter round.
-        if (counter >= 0)
-            --counter;
-        if (counter < 0)
-            hold = kTiny + hold * release;
-    }
+    const bool up = value > hold;
+    // The counter stops at -1: a silent group must not run it round.
+    const int32_t down = counter >= 0 ? counter - 1 : counter;
+    counter = up ? holdSamples : down;
+    const float released = kTiny + hold * release;
+    const float kept = counter < 0 ? released : hold;
+    hold = up ? value : kept;
 }
 
 struct DuckState
@@ -84,32 +72,6 @@ float DuckCoefficient(float sampleRate, float seconds, int channels)
     return samples > 0.0f ? 1.0f - powf(FromBits(0x3C23D700u), 1.0f / samples) : 1.0f;
 }
 } // namespace
-
-float FastLog2(float a)
-{
-    const uint32_t bits = Bits(a);
-    const float e = float(int32_t((bits >> 23) & 0xFFu) - 127);
-    const float m = float(bits & 0x7FFFFFu) * (1.0f / 8388608.0f);
-    return e + m * (1.4379071f + m * (-0.6322882f + m * 0.19438113f));
-}
-
-float FastExp2(float t)
-{
-    if (!(t > -127.0f))
-        t = -127.0f; // NaN too
-    if (t > 127.0f)
-        t = 127.0f;
-    const float i = floorf(t);
-    const float f = t - i;
-    // 2^i straight into the exponent bits (2^-127 is the zero pattern).
-    const float scale = FromBits(uint32_t(int32_t(i) + 127) << 23);
-    return (1.0f + f * (0.6822701f + f * 0.3177299f)) * scale;
-}
-
-float FastPow(float a, float b)
-{
-    return FastExp2(b * FastLog2(a));
-}
 
 float DecibelsToGain(float decibels)
 {
@@ -143,6 +105,88 @@ float ChannelGroupData::GetMeasuredPeakLevel(int channel) const
     return channel >= 0 && channel < kMeters ? sqrtf(Load(meters[channel].meanSquareHold)) : 0.0f;
 }
 
+namespace
+{
+// The meters and the suspend level over one block, frame by frame: each channel's followers and
+// the suspend level are separate chains, so they overlap. kChannels 0 takes the count at run time.
+template<int kChannels>
+void Measure(ChannelGroupData& data, const float* out, unsigned length, size_t stride, uint32_t flags)
+{
+    const size_t channels = kChannels > 0 ? size_t(kChannels) : std::min<size_t>(stride, ChannelGroupData::kMaxChannels);
+    const bool levels = (flags & kFaderMeasureLevels) != 0;
+    const bool suspend = (flags & kFaderMeasureSuspend) != 0;
+    const float lc = data.levelCoefficient, keep = 1.0f - lc, decay = data.amplitudeDecay, release = data.holdRelease;
+    const int32_t holdSamples = data.holdSamples;
+    float ms[ChannelGroupData::kMaxChannels], msHold[ChannelGroupData::kMaxChannels];
+    float env[ChannelGroupData::kMaxChannels], envHold[ChannelGroupData::kMaxChannels];
+    int32_t msCounter[ChannelGroupData::kMaxChannels], envCounter[ChannelGroupData::kMaxChannels];
+    for (size_t c = 0; c < channels; ++c)
+    {
+        const ChannelMeter& meter = data.meters[c];
+        ms[c] = Load(meter.meanSquare), msHold[c] = Load(meter.meanSquareHold);
+        env[c] = Load(meter.amplitude), envHold[c] = Load(meter.amplitudeHold);
+        msCounter[c] = meter.meanSquareHoldCounter, envCounter[c] = meter.amplitudeHoldCounter;
+    }
+    float level = Load(data.suspendLevel);
+    for (size_t f = 0; f < length; ++f)
+    {
+        const float* x = out + f * stride;
+        if (levels)
+            for (size_t c = 0; c < channels; ++c)
+            {
+                const float v = x[c];
+                // ms += 1e-16 + (v^2 - ms) * lc, one multiply-add deep.
+                ms[c] = ms[c] * keep + (v * v * lc + kTiny);
+                FollowHold(ms[c], msHold[c], msCounter[c], holdSamples, release);
+                const float a = fabsf(v);
+                const float decayed = kTiny + env[c] * decay;
+                env[c] = a < env[c] ? decayed : a;
+                FollowHold(env[c], envHold[c], envCounter[c], holdSamples, release);
+            }
+        if (suspend)
+        {
+            float m = 0.0f;
+            for (size_t c = 0; c < stride; ++c)
+                m = std::max(m, fabsf(x[c]));
+            level = level * keep + (m * m * lc + kTiny);
+        }
+    }
+    if (levels)
+    {
+        float maxMs = 0.0f, maxMsHold = 0.0f, maxEnv = 0.0f, maxEnvHold = 0.0f;
+        for (size_t c = 0; c < channels; ++c)
+        {
+            ChannelMeter& meter = data.meters[c];
+            Store(meter.meanSquare, ms[c]);
+            Store(meter.meanSquareHold, msHold[c]);
+            Store(meter.amplitude, env[c]);
+            Store(meter.amplitudeHold, envHold[c]);
+            meter.meanSquareHoldCounter = msCounter[c];
+            meter.amplitudeHoldCounter = envCounter[c];
+            maxMs = std::max(maxMs, ms[c]);
+            maxMsHold = std::max(maxMsHold, msHold[c]);
+            maxEnv = std::max(maxEnv, env[c]);
+            maxEnvHold = std::max(maxEnvHold, envHold[c]);
+        }
+        // Record 8 holds the maxima of the block's last frame, the only one that stays.
+        if (length > 0)
+        {
+            Store(data.meters[8].meanSquare, maxMs);
+            Store(data.meters[8].meanSquareHold, maxMsHold);
+            Store(data.meters[8].amplitude, maxEnv);
+            Store(data.meters[8].amplitudeHold, maxEnvHold);
+        }
+    }
+    if (suspend)
+    {
+        Store(data.suspendLevel, level);
+        const int32_t countdown = data.suspendCountdown.load(std::memory_order_relaxed);
+        if (countdown > 0)
+            data.suspendCountdown.store(std::max<int32_t>(0, countdown - int32_t(length)), std::memory_order_relaxed);
+    }
+}
+} // namespace
+
 int AudioMixerFaderProcessCallback(OstraAudioEffectState* state, float* in, float* out, unsigned length, int, int outChannels)
 {
     ChannelGroupData* data = static_cast<ChannelGroupData*>(state->effectdata);
@@ -163,80 +207,18 @@ int AudioMixerFaderProcessCallback(OstraAudioEffectState* state, float* in, floa
             g += step;
         }
         // The target itself, not the sum of the steps: a fade to 0 ends in exact silence.
-        (void)g;
         data->currentGain = target;
     }
     else if (in != out)
         memcpy(out, in, samples * sizeof(float));
 
-    if (flags & kFaderMeasureLevels)
+    if (flags & (kFaderMeasureLevels | kFaderMeasureSuspend))
     {
-        const size_t channels = std::min<size_t>(stride, ChannelGroupData::kMaxChannels);
-        float ms[ChannelGroupData::kMaxChannels], msHold[ChannelGroupData::kMaxChannels];
-        float env[ChannelGroupData::kMaxChannels], envHold[ChannelGroupData::kMaxChannels];
-        for (size_t c = 0; c < channels; ++c)
-        {
-            ms[c] = Load(data->meters[c].meanSquare);
-            msHold[c] = Load(data->meters[c].meanSquareHold);
-            env[c] = Load(data->meters[c].amplitude);
-            envHold[c] = Load(data->meters[c].amplitudeHold);
-        }
-        float maxMs = Load(data->meters[8].meanSquare), maxMsHold = Load(data->meters[8].meanSquareHold);
-        float maxEnv = Load(data->meters[8].amplitude), maxEnvHold = Load(data->meters[8].amplitudeHold);
-        const float lc = data->levelCoefficient, decay = data->amplitudeDecay, release = data->holdRelease;
-        for (size_t f = 0; f < length; ++f)
-        {
-            const float* x = out + f * stride;
-            maxMs = maxMsHold = 0.0f;
-            for (size_t c = 0; c < channels; ++c)
-            {
-                ms[c] += kTiny + (x[c] * x[c] - ms[c]) * lc;
-                FollowHold(ms[c], msHold[c], data->meters[c].meanSquareHoldCounter, data->holdSamples, release);
-                maxMs = std::max(maxMs, ms[c]);
-                maxMsHold = std::max(maxMsHold, msHold[c]);
-            }
-        }
-        for (size_t f = 0; f < length; ++f)
-        {
-            const float* x = out + f * stride;
-            maxEnv = maxEnvHold = 0.0f;
-            for (size_t c = 0; c < channels; ++c)
-            {
-                const float a = fabsf(x[c]);
-                env[c] = a < env[c] ? kTiny + env[c] * decay : a;
-                FollowHold(env[c], envHold[c], data->meters[c].amplitudeHoldCounter, data->holdSamples, release);
-                maxEnv = std::max(maxEnv, env[c]);
-                maxEnvHold = std::max(maxEnvHold, envHold[c]);
-            }
-        }
-        for (size_t c = 0; c < channels; ++c)
-        {
-            Store(data->meters[c].meanSquare, ms[c]);
-            Store(data->meters[c].meanSquareHold, msHold[c]);
-            Store(data->meters[c].amplitude, env[c]);
-            Store(data->meters[c].amplitudeHold, envHold[c]);
-        }
-        Store(data->meters[8].meanSquare, maxMs);
-        Store(data->meters[8].meanSquareHold, maxMsHold);
-        Store(data->meters[8].amplitude, maxEnv);
-        Store(data->meters[8].amplitudeHold, maxEnvHold);
-    }
-
-    if (flags & kFaderMeasureSuspend)
-    {
-        float level = Load(data->suspendLevel);
-        const float lc = data->levelCoefficient;
-        for (size_t f = 0; f < length; ++f)
-        {
-            float m = 0.0f;
-            for (size_t c = 0; c < stride; ++c)
-                m = std::max(m, fabsf(out[f * stride + c]));
-            level += kTiny + (m * m - level) * lc;
-        }
-        Store(data->suspendLevel, level);
-        const int32_t countdown = data->suspendCountdown.load(std::memory_order_relaxed);
-        if (countdown > 0)
-            data->suspendCountdown.store(std::max<int32_t>(0, countdown - int32_t(length)), std::memory_order_relaxed);
+        // Stereo, the kit's only layout, with its channels' followers side by side in registers.
+        if (stride == 2)
+            Measure<2>(*data, out, length, stride, flags);
+        else
+            Measure<0>(*data, out, length, stride, flags);
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 // fader and meter record shared with the main thread, the level read-out, and the fast power the
 // mixer's level math uses.
 #include <stdint.h>
+#include <string.h>
 
 #include <atomic>
 
@@ -17,10 +18,36 @@ namespace audio
 {
 namespace mixer
 {
-// a^b as 2^(b log2 a) with short fits (within 0.7 % over the mixer's range); a must be positive.
-float FastPow(float a, float b);
-float FastLog2(float a);
-float FastExp2(float t);
+// log2 a from the float's exponent and a cubic of its mantissa; a must be positive.
+inline float FastLog2(float a)
+{
+    uint32_t bits;
+    memcpy(&bits, &a, sizeof(bits));
+    const float e = float(int32_t((bits >> 23) & 0xFFu) - 127);
+    const float m = float(bits & 0x7FFFFFu) * (1.0f / 8388608.0f);
+    return e + m * (1.4379071f + m * (-0.6322882f + m * 0.19438113f));
+}
+
+// 2^t: a quadratic of the fraction times 2^floor(t) built in the exponent bits (t clamped to -127..127).
+inline float FastExp2(float t)
+{
+    // Branch-free, so that loops of it vectorise; NaN goes to -127 (x > y is false for it).
+    t = t > -127.0f ? t : -127.0f;
+    t = t < 127.0f ? t : 127.0f;
+    // t + 128 is positive: truncating it is flooring it.
+    const int32_t whole = int32_t(t + 128.0f) - 128;
+    const float f = t - float(whole);
+    const uint32_t bits = uint32_t(whole + 127) << 23; // 2^-127 is the zero pattern
+    float scale;
+    memcpy(&scale, &bits, sizeof(scale));
+    return (1.0f + f * (0.6822701f + f * 0.3177299f)) * scale;
+}
+
+// a^b as 2^(b log2 a) (within 0.7 % over the mixer's range).
+inline float FastPow(float a, float b)
+{
+    return FastExp2(b * FastLog2(a));
+}
 // 10^(dB / 20) by the fast power (0 dB exactly 1); exactly 0 at -80 dB or below, and for NaN.
 float DecibelsToGain(float decibels);
 // The per-sample coefficient that follows `accuracy` of a step within `samples` samples (1 for none).
