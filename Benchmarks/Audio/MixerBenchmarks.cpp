@@ -12,6 +12,7 @@
 #include "Runtime/Audio/Mixer/AudioMixerDSP.h"
 #include "Runtime/Audio/Mixer/AudioMixerRuntime.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Tests/Audio/AudioMixerWriter.h"
 #include "Tests/Support/AudioTestSignals.h"
 
 namespace
@@ -106,15 +107,7 @@ void BM_PlainGainStereoBlock(benchmark::State& state)
 }
 BENCHMARK(BM_PlainGainStereoBlock);
 
-template<class T>
-void Fill(trelim::memory::Allocator& a, OffsetPtr<T>& data, uint32_t& count, const std::vector<T>& values)
-{
-    count = uint32_t(values.size());
-    T* memory = static_cast<T*>(a.Allocate(values.size() * sizeof(T), alignof(T)));
-    for (size_t i = 0; i < values.size(); ++i)
-        new (memory + i) T(values[i]);
-    data = memory;
-}
+using TestSupport::FillMixerArray;
 
 // Eight groups (the master and seven below it, one a level deeper), group g's volume in value g at
 // -1 dB, an embedded fader on group 1, a send from group 2 into a receive on group 3.
@@ -141,20 +134,19 @@ struct MixerGraph
             guids[g].Set(OstraGUID(g + 1, 0, 0, 0));
             names += "G" + std::to_string(g) + '\0';
         }
-        uint32_t unused = 0;
-        Fill(allocator, c.groups, c.numGroups, groups);
-        Fill(allocator, c.groupGUIDs, unused, guids);
+        FillMixerArray(allocator, c.groups, c.numGroups, groups);
+        TestSupport::FillMixerArrayOfCount(allocator, c.groupGUIDs, guids);
         EffectConstant fader, send, receive;
         fader.type = kEffectEmbeddedFader, fader.groupConstantIndex = 1;
         receive.type = kEffectReceive, receive.groupConstantIndex = 3;
         send.type = kEffectSend, send.groupConstantIndex = 2, send.sendTargetEffectIndex = 1, send.wetMixLevelIndex = 2;
-        Fill(allocator, c.effects, c.numEffects, {fader, receive, send});
-        Fill(allocator, c.effectGUIDs, unused, {GUIDRecord(), GUIDRecord(), GUIDRecord()});
+        FillMixerArray(allocator, c.effects, c.numEffects, {fader, receive, send});
+        TestSupport::FillMixerArrayOfCount(allocator, c.effectGUIDs, {GUIDRecord(), GUIDRecord(), GUIDRecord()});
         c.numSideChainBuffers = 1;
-        Fill(allocator, c.snapshots, c.numSnapshots, {SnapshotConstant()});
-        Fill(allocator, c.snapshots[0].values, c.snapshots[0].numValues, values);
-        Fill(allocator, c.snapshotGUIDs, unused, {GUIDRecord()});
-        Fill(allocator, c.groupNameBuffer, c.groupNameBufferSize, std::vector<char>(names.begin(), names.end()));
+        FillMixerArray(allocator, c.snapshots, c.numSnapshots, {SnapshotConstant()});
+        FillMixerArray(allocator, c.snapshots[0].values, c.snapshots[0].numValues, values);
+        TestSupport::FillMixerArrayOfCount(allocator, c.snapshotGUIDs, {GUIDRecord()});
+        FillMixerArray(allocator, c.groupNameBuffer, c.groupNameBufferSize, std::vector<char>(names.begin(), names.end()));
         memory = CreateAudioMixerMemory(c, system, 0, false);
         FMOD::ChannelGroup* master = nullptr;
         system->getMasterChannelGroup(&master);

@@ -44,6 +44,18 @@ FMOD_RESULT Answer(int pluginResult)
     return pluginResult == 0 ? FMOD_OK : kUnsupported;
 }
 
+// Every forwarding callback: the unit's host state or the kit's answer for its absence, then `call`
+// with the state and the plug-in's definition.
+template<class Call>
+FMOD_RESULT Forward(FMOD_DSP_STATE* dspState, Call call)
+{
+    HostEffectState* host = nullptr;
+    const FMOD_RESULT fetched = Fetch(dspState, host);
+    if (fetched != FMOD_OK)
+        return fetched;
+    return call(*host, host->description->GetDefinition());
+}
+
 void Refresh(OstraAudioEffectState& state)
 {
     const AudioMasterDSPInternal& clock = g_AudioMasterDSPInternal;
@@ -62,110 +74,90 @@ void FreeSpatializerData(OstraAudioEffectState& state)
 
 FMOD_RESULT CreateCallback(FMOD_DSP_STATE* dspState)
 {
-    HostEffectState* host = nullptr;
-    const FMOD_RESULT fetched = Fetch(dspState, host);
-    if (fetched != FMOD_OK)
-        return fetched;
-    OstraAudioEffectState& state = host->visible;
-    Refresh(state);
-    const OstraAudioEffectDefinition& definition = host->description->GetDefinition();
-    if (definition.flags & OstraAudioEffectDefinitionFlags_IsSpatializer)
-    {
-        OstraAudioSpatializerData* data = static_cast<OstraAudioSpatializerData*>(
-            OSTRA_CALLOC(kMemAudio, 1, sizeof(OstraAudioSpatializerData)));
-        for (int i = 0; i < 4; ++i)
-            data->listenermatrix[i * 5] = data->sourcematrix[i * 5] = 1.0f;
-        state.spatializerdata = data;
-    }
-    dspState->plugindata = host;
-    if (definition.create == nullptr)
-        return FMOD_OK;
-    return Answer(definition.create(&state));
+    return Forward(dspState, [dspState](HostEffectState& host, const OstraAudioEffectDefinition& definition) {
+        OstraAudioEffectState& state = host.visible;
+        Refresh(state);
+        if (definition.flags & OstraAudioEffectDefinitionFlags_IsSpatializer)
+        {
+            OstraAudioSpatializerData* data =
+                static_cast<OstraAudioSpatializerData*>(OSTRA_CALLOC(kMemAudio, 1, sizeof(OstraAudioSpatializerData)));
+            for (int i = 0; i < 4; ++i)
+                data->listenermatrix[i * 5] = data->sourcematrix[i * 5] = 1.0f;
+            state.spatializerdata = data;
+        }
+        dspState->plugindata = &host;
+        return definition.create == nullptr ? FMOD_OK : Answer(definition.create(&state));
+    });
 }
 
 FMOD_RESULT ReleaseCallback(FMOD_DSP_STATE* dspState)
 {
-    HostEffectState* host = nullptr;
-    const FMOD_RESULT fetched = Fetch(dspState, host);
-    if (fetched != FMOD_OK)
-        return fetched;
-    dspState->instance->setUserData(nullptr);
-    const OstraAudioEffectDefinition& definition = host->description->GetDefinition();
-    int result = 0;
-    if (definition.release != nullptr)
-        result = definition.release(&host->visible);
-    FreeSpatializerData(host->visible);
-    OSTRA_DELETE(host, kMemAudio);
-    return Answer(result);
+    return Forward(dspState, [dspState](HostEffectState& host, const OstraAudioEffectDefinition& definition) {
+        dspState->instance->setUserData(nullptr);
+        const int result = definition.release != nullptr ? definition.release(&host.visible) : 0;
+        FreeSpatializerData(host.visible);
+        // The definition lives in the description the host holds: it goes last.
+        HostEffectState* doomed = &host;
+        OSTRA_DELETE(doomed, kMemAudio);
+        return Answer(result);
+    });
 }
 
 FMOD_RESULT ReadCallback(FMOD_DSP_STATE* dspState, float* in, float* out, unsigned length, int inChannels, int outChannels)
 {
-    HostEffectState* host = nullptr;
-    const FMOD_RESULT fetched = Fetch(dspState, host);
-    if (fetched != FMOD_OK)
-        return fetched;
-    OstraAudioEffectState& state = host->visible;
-    Refresh(state);
-    const size_t samples = size_t(length) * size_t(inChannels > 0 ? inChannels : 0);
-    bool sideChainValid = false;
-    if (state.sidechainbuffer != nullptr && (state.flags & OstraAudioEffectStateFlags_IsSideChainTarget))
-    {
-        // A skipped block leaves senders' samples of another time: drop them. The clock moved on by
-        // the previous block's length (blocks need not all be as long).
-        sideChainValid = host->lastLength != 0 && state.currdsptick - state.prevdsptick == uint64_t(host->lastLength);
-        if (!sideChainValid)
-            memset(state.sidechainbuffer, 0, samples * sizeof(float));
-    }
-    const OstraAudioEffectDefinition& definition = host->description->GetDefinition();
-    int result = 0;
-    if (definition.process != nullptr)
-    {
-        result = definition.process(&state, in, out, length, inChannels, outChannels);
-        if (host->wetLevel != nullptr && inChannels == outChannels)
+    return Forward(dspState, [=](HostEffectState& host, const OstraAudioEffectDefinition& definition) {
+        OstraAudioEffectState& state = host.visible;
+        Refresh(state);
+        const size_t samples = size_t(length) * size_t(inChannels > 0 ? inChannels : 0);
+        bool sideChainValid = false;
+        if (state.sidechainbuffer != nullptr && (state.flags & OstraAudioEffectStateFlags_IsSideChainTarget))
         {
-            const float wet = host->wetLevel->load(std::memory_order_relaxed);
-            if (wet != 1.0f)
-                for (size_t k = 0; k < samples; ++k)
-                    out[k] = in[k] + (out[k] - in[k]) * wet;
+            // A skipped block leaves senders' samples of another time: drop them. The clock moved on by
+            // the previous block's length (blocks need not all be as long).
+            sideChainValid = host.lastLength != 0 && state.currdsptick - state.prevdsptick == uint64_t(host.lastLength);
+            if (!sideChainValid)
+                memset(state.sidechainbuffer, 0, samples * sizeof(float));
         }
-    }
-    state.prevdsptick = state.currdsptick;
-    host->lastLength = length;
-    if (sideChainValid)
-        memset(state.sidechainbuffer, 0, samples * sizeof(float));
-    return Answer(result);
+        int result = 0;
+        if (definition.process != nullptr)
+        {
+            result = definition.process(&state, in, out, length, inChannels, outChannels);
+            if (host.wetLevel != nullptr && inChannels == outChannels)
+            {
+                const float wet = host.wetLevel->load(std::memory_order_relaxed);
+                if (wet != 1.0f)
+                    for (size_t k = 0; k < samples; ++k)
+                        out[k] = in[k] + (out[k] - in[k]) * wet;
+            }
+        }
+        state.prevdsptick = state.currdsptick;
+        host.lastLength = length;
+        if (sideChainValid)
+            memset(state.sidechainbuffer, 0, samples * sizeof(float));
+        return Answer(result);
+    });
 }
 
 FMOD_RESULT ResetCallback(FMOD_DSP_STATE* dspState)
 {
-    HostEffectState* host = nullptr;
-    const FMOD_RESULT fetched = Fetch(dspState, host);
-    if (fetched != FMOD_OK)
-        return fetched;
-    const OstraAudioEffectDefinition& definition = host->description->GetDefinition();
-    return definition.reset == nullptr ? FMOD_OK : Answer(definition.reset(&host->visible));
+    return Forward(dspState, [](HostEffectState& host, const OstraAudioEffectDefinition& definition) {
+        return definition.reset == nullptr ? FMOD_OK : Answer(definition.reset(&host.visible));
+    });
 }
 
 FMOD_RESULT SetParameterCallback(FMOD_DSP_STATE* dspState, int index, float value)
 {
-    HostEffectState* host = nullptr;
-    const FMOD_RESULT fetched = Fetch(dspState, host);
-    if (fetched != FMOD_OK)
-        return fetched;
-    const OstraAudioEffectDefinition& definition = host->description->GetDefinition();
-    return definition.setfloatparameter == nullptr ? FMOD_OK : Answer(definition.setfloatparameter(&host->visible, index, value));
+    return Forward(dspState, [=](HostEffectState& host, const OstraAudioEffectDefinition& definition) {
+        return definition.setfloatparameter == nullptr ? FMOD_OK : Answer(definition.setfloatparameter(&host.visible, index, value));
+    });
 }
 
 FMOD_RESULT GetParameterCallback(FMOD_DSP_STATE* dspState, int index, float* value, char* text)
 {
-    HostEffectState* host = nullptr;
-    const FMOD_RESULT fetched = Fetch(dspState, host);
-    if (fetched != FMOD_OK)
-        return fetched;
-    const OstraAudioEffectDefinition& definition = host->description->GetDefinition();
-    return definition.getfloatparameter == nullptr ? FMOD_OK
-                                                   : Answer(definition.getfloatparameter(&host->visible, index, value, text));
+    return Forward(dspState, [=](HostEffectState& host, const OstraAudioEffectDefinition& definition) {
+        return definition.getfloatparameter == nullptr ? FMOD_OK
+                                                       : Answer(definition.getfloatparameter(&host.visible, index, value, text));
+    });
 }
 
 // Units of CreateDSP carry their host state as user data; the kit's own units carry none.
