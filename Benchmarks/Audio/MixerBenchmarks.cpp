@@ -1,14 +1,17 @@
 // The mixer's level math and graph beside plain work: the fast power beside powf, a fader with meters
 // over a 1024-frame stereo block beside a plain gain loop, and 32 voices mixed offline through an
-// 8-group mixer (faders, meters, one send and receive) beside the same voices played straight.
+// 8-group mixer (faders, meters, one send and receive) beside the same voices played straight; and a
+// 720p frame of packed 4:2:2 into a video texture's image beside a memcpy of the frame.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Animation/Core/Memory.h"
 #include "Runtime/Audio/AudioEffectDefinitions.h"
+#include "Runtime/Audio/BaseVideoTexture.h"
 #include "Runtime/Audio/Mixer/AudioMixerDSP.h"
 #include "Runtime/Audio/Mixer/AudioMixerRuntime.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
@@ -228,4 +231,36 @@ void BM_Mix32VoicesWithoutMixer(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
 }
 BENCHMARK(BM_Mix32VoicesWithoutMixer);
+
+// A 1280 x 720 frame of packed 4:2:2 into the video textures' image beside a memcpy of the frame's pixels.
+const int kVideoWidth = 1280, kVideoHeight = 720;
+
+void BM_YUYVToRGBA720p(benchmark::State& state)
+{
+    std::vector<uint16_t> yuyv(size_t(kVideoWidth) * kVideoHeight);
+    for (size_t i = 0; i < yuyv.size(); ++i)
+        yuyv[i] = uint16_t((i * 2654435761u) >> 16);
+    std::vector<uint32_t> image(size_t(kVideoWidth) * kVideoHeight);
+    for (auto _ : state)
+    {
+        ConvertYUYVToRGBA(yuyv.data(), kVideoWidth, image.data(), kVideoWidth, kVideoHeight);
+        benchmark::DoNotOptimize(image.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kVideoWidth * kVideoHeight);
+}
+BENCHMARK(BM_YUYVToRGBA720p)->Unit(benchmark::kMicrosecond);
+
+void BM_MemcpyRGBA720p(benchmark::State& state)
+{
+    std::vector<uint32_t> from(size_t(kVideoWidth) * kVideoHeight, 0x80808080u), to(from.size());
+    for (auto _ : state)
+    {
+        std::memcpy(to.data(), from.data(), from.size() * sizeof(uint32_t));
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kVideoWidth * kVideoHeight);
+}
+BENCHMARK(BM_MemcpyRGBA720p)->Unit(benchmark::kMicrosecond);
 } // namespace

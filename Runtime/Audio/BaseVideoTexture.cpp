@@ -38,7 +38,8 @@ struct YuvTables
         for (int x = -384; x < 640; ++x)
             clamp[x + 384] = uint8_t(x < 0 ? 0 : (x > 255 ? 255 : x));
     }
-    uint8_t Clamp(int x) const { return clamp[std::min(std::max(x, -384), 639) + 384]; }
+    // Every sum of the tables lies in [-277, 534]: within the clamp table without a test.
+    uint8_t Clamp(int x) const { return clamp[x + 384]; }
 };
 
 const YuvTables& Tables()
@@ -204,14 +205,17 @@ void BaseVideoTexture::YUYVToRGBA(const uint16_t* pixels)
 
 void BaseVideoTexture::YUYVToRGBA(const uint16_t* pixels, int rowStride)
 {
-    if (m_ImageBuffer == nullptr || pixels == nullptr)
-        return;
+    if (m_ImageBuffer != nullptr && pixels != nullptr)
+        ConvertYUYVToRGBA(pixels, rowStride, m_ImageBuffer, m_VideoWidth, m_VideoHeight);
+}
+
+void ConvertYUYVToRGBA(const uint16_t* pixels, int rowStride, uint32_t* image, int width, int height)
+{
     const YuvTables& t = Tables();
-    const int width = m_VideoWidth, height = m_VideoHeight;
     for (int row = 0; row < height; ++row)
     {
         const uint8_t* src = reinterpret_cast<const uint8_t*>(pixels + size_t(row) * size_t(rowStride));
-        uint8_t* dst = reinterpret_cast<uint8_t*>(m_ImageBuffer + size_t(height - 1 - row) * size_t(width));
+        uint8_t* dst = reinterpret_cast<uint8_t*>(image + size_t(height - 1 - row) * size_t(width));
         for (int x = 0; x + 1 < width; x += 2, src += 4, dst += 8)
         {
             const int u = src[1], v = src[3];

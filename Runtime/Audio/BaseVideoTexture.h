@@ -95,5 +95,7 @@ protected:
 
 // The colour formula of the converters for one luma sample and its chroma: red, green, blue.
 void VideoYuvToRgb(uint8_t y, uint8_t u, uint8_t v, uint8_t rgb[3]);
+// Packed 4:2:2 rows into opaque pixels of the buffer format, rows bottom-up (the converter of the base).
+void ConvertYUYVToRGBA(const uint16_t* pixels, int rowStride, uint32_t* image, int width, int height);
 
 void RegisterClass_BaseVideoTexture();
