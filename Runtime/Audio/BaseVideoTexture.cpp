@@ -232,7 +232,7 @@ void BaseVideoTexture::YuvToRgb(const YuvFrame* frame)
     if (frame == nullptr || frame->u == nullptr || frame->v == nullptr || frame->y == nullptr || m_ImageBuffer == nullptr)
         return;
     const int width = std::min(frame->width, m_VideoWidth), height = std::min(frame->height, m_VideoHeight);
-    for (int row = 0; row + 1 < height + 1 && row < height; row += 2)
+    for (int row = 0; row < height; row += 2)
     {
         for (int x = 0; x < width; x += 2)
         {
