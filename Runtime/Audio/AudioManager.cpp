@@ -100,11 +100,6 @@ FMOD_RESULT _CheckFMODError(FMOD_RESULT result, const char* file, int line, cons
     return result;
 }
 
-extern "C" int OstraAudioSupportsPositiveGains()
-{
-    return 1;
-}
-
 void SetAudioConfigurationChangedHandler(void (*handler)(bool))
 {
     gConfigurationChangedHandler = handler;

@@ -203,5 +203,3 @@ FMOD_RESULT FMOD_FILE_Seek(void* handle, unsigned int pos, void* userdata);
 
 // The script-side notice of configuration changes; the module's binding installs it.
 void SetAudioConfigurationChangedHandler(void (*handler)(bool deviceWasChanged));
-
-extern "C" int OstraAudioSupportsPositiveGains();
