@@ -789,6 +789,8 @@ void FMOD::System::Impl::MixGroup(FMOD::ChannelGroup* group, float* out, unsigne
     FMOD::ChannelGroup::Impl& g = *group->m_Impl;
     const bool groupPaused = paused || g.paused;
     std::fill(out, out + frames * 2, 0.0f);
+    if (g.head != nullptr && !g.head->m_Impl->active)
+        return;
     // The channel list may shrink under a notice-free stop; copy the pointers first.
     for (size_t i = 0; i < g.channels.size(); ++i)
         MixChannel(*g.channels[i]->m_Impl, out, frames, clock0, groupPaused);
@@ -1728,6 +1730,13 @@ FMOD_RESULT FMOD::System::createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp
     d->m_Impl->state.instance = d;
     d->m_Impl->state.plugindata = description->userdata;
     d->m_Impl->userdata = description->userdata;
+    if (description->create != nullptr && description->create(&d->m_Impl->state) != FMOD_OK)
+    {
+        Delete(d->m_Impl);
+        Delete(d);
+        *dsp = nullptr;
+        return FMOD_ERR_UNSUPPORTED;
+    }
     Guard guard(m_Impl->lock);
     m_Impl->dsps.push_back(d);
     *dsp = d;
@@ -2782,6 +2791,30 @@ FMOD_RESULT FMOD::ChannelGroup::getNumChannels(int* numchannels)
     return FMOD_OK;
 }
 
+FMOD_RESULT FMOD::ChannelGroup::getChannel(int index, Channel** channel)
+{
+    if (channel == nullptr || index < 0)
+        return FMOD_ERR_INVALID_PARAM;
+    Guard guard(m_Impl->system->m_Impl->lock);
+    // Counted as getNumChannels counts: channels whose end is not pending.
+    for (FMOD::Channel* c : m_Impl->channels)
+        if (!c->m_Impl->endPending && index-- == 0)
+        {
+            *channel = c;
+            return FMOD_OK;
+        }
+    *channel = nullptr;
+    return FMOD_ERR_INVALID_PARAM;
+}
+
+FMOD_RESULT FMOD::ChannelGroup::getGroup(int index, ChannelGroup** group)
+{
+    if (group == nullptr || index < 0 || size_t(index) >= m_Impl->children.size())
+        return FMOD_ERR_INVALID_PARAM;
+    *group = m_Impl->children[size_t(index)];
+    return FMOD_OK;
+}
+
 FMOD_RESULT FMOD::ChannelGroup::addDSP(DSP* dsp, void*)
 {
     if (dsp == nullptr)
@@ -2832,6 +2865,9 @@ FMOD_RESULT FMOD::DSP::release()
     FMOD::System::Impl& sys = *m_Impl->system->m_Impl;
     Guard guard(sys.lock);
     remove();
+    // Under the lock: the mixer never runs a unit whose state is being let go.
+    if (m_Impl->description.release != nullptr)
+        m_Impl->description.release(&m_Impl->state);
     for (FMOD::Channel* c : sys.channels)
         if (c->m_Impl->inUse && c->m_Impl->dsp == this)
         {
@@ -2886,20 +2922,46 @@ FMOD_RESULT FMOD::DSP::setActive(bool active)
     return FMOD_OK;
 }
 
+FMOD_RESULT FMOD::DSP::getActive(bool* active)
+{
+    if (active == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *active = m_Impl->active;
+    return FMOD_OK;
+}
+
 FMOD_RESULT FMOD::DSP::setParameter(int index, float value)
 {
-    if (index < 0 || index >= 16)
+    if (index < 0)
         return FMOD_ERR_INVALID_PARAM;
     if (!Finite(value))
         return FMOD_ERR_INVALID_FLOAT;
     Guard guard(m_Impl->system->m_Impl->lock);
+    if (m_Impl->description.setparameter != nullptr)
+        return m_Impl->description.setparameter(&m_Impl->state, index, value);
+    if (index >= 16)
+        return FMOD_ERR_INVALID_PARAM;
     m_Impl->params[index] = value;
     return FMOD_OK;
 }
 
 FMOD_RESULT FMOD::DSP::getParameter(int index, float* value, char* valuestr, int valuestrlen)
 {
-    if (index < 0 || index >= 16)
+    if (index < 0)
+        return FMOD_ERR_INVALID_PARAM;
+    if (m_Impl->description.getparameter != nullptr)
+    {
+        float v = 0.0f;
+        char text[32] = {};
+        Guard guard(m_Impl->system->m_Impl->lock);
+        const FMOD_RESULT result = m_Impl->description.getparameter(&m_Impl->state, index, &v, text);
+        if (value != nullptr)
+            *value = v;
+        if (valuestr != nullptr && valuestrlen > 0)
+            std::snprintf(valuestr, size_t(valuestrlen), "%s", text);
+        return result;
+    }
+    if (index >= 16)
         return FMOD_ERR_INVALID_PARAM;
     if (value != nullptr)
         *value = m_Impl->params[index];

@@ -250,6 +250,11 @@ struct FMOD_DSP_STATE
 
 typedef FMOD_RESULT (*FMOD_DSP_READCALLBACK)(FMOD_DSP_STATE* state, float* inbuffer, float* outbuffer, unsigned int length,
                                              int inchannels, int outchannels);
+typedef FMOD_RESULT (*FMOD_DSP_CREATECALLBACK)(FMOD_DSP_STATE* state);
+typedef FMOD_RESULT (*FMOD_DSP_RELEASECALLBACK)(FMOD_DSP_STATE* state);
+typedef FMOD_RESULT (*FMOD_DSP_RESETCALLBACK)(FMOD_DSP_STATE* state);
+typedef FMOD_RESULT (*FMOD_DSP_SETPARAMCALLBACK)(FMOD_DSP_STATE* state, int index, float value);
+typedef FMOD_RESULT (*FMOD_DSP_GETPARAMCALLBACK)(FMOD_DSP_STATE* state, int index, float* value, char* valuestr);
 
 struct FMOD_DSP_DESCRIPTION
 {
@@ -258,6 +263,13 @@ struct FMOD_DSP_DESCRIPTION
     int channels;
     FMOD_DSP_READCALLBACK read;
     void* userdata;
+    // Optional: `create` runs inside createDSP (a failure there makes no unit), `release` inside
+    // DSP::release, the parameter calls inside setParameter and getParameter (all on the caller's thread).
+    FMOD_DSP_CREATECALLBACK create;
+    FMOD_DSP_RELEASECALLBACK release;
+    FMOD_DSP_RESETCALLBACK reset;
+    FMOD_DSP_SETPARAMCALLBACK setparameter;
+    FMOD_DSP_GETPARAMCALLBACK getparameter;
 };
 
 FMOD_RESULT FMOD_Memory_Initialize(void* poolmem, int poollen, FMOD_MEMORY_ALLOCCALLBACK useralloc,
@@ -458,6 +470,8 @@ public:
     FMOD_RESULT getParentGroup(ChannelGroup** group);
     FMOD_RESULT getNumGroups(int* numgroups);
     FMOD_RESULT getNumChannels(int* numchannels);
+    FMOD_RESULT getChannel(int index, Channel** channel);
+    FMOD_RESULT getGroup(int index, ChannelGroup** group);
     // Units run in the order added, the first one nearest the group's channels.
     FMOD_RESULT addDSP(DSP* dsp, void* connection);
     FMOD_RESULT getDSPHead(DSP** dsp);
@@ -482,7 +496,9 @@ public:
     FMOD_RESULT remove();
     FMOD_RESULT setBypass(bool bypass);
     FMOD_RESULT getBypass(bool* bypass);
+    // An inactive head unit of a group silences the group and leaves its channels and children unmixed.
     FMOD_RESULT setActive(bool active);
+    FMOD_RESULT getActive(bool* active);
     FMOD_RESULT setParameter(int index, float value);
     FMOD_RESULT getParameter(int index, float* value, char* valuestr, int valuestrlen);
     FMOD_RESULT getType(FMOD_DSP_TYPE* type);

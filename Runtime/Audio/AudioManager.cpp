@@ -13,6 +13,7 @@
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/AudioEffectDefinitions.h"
 #include "Runtime/Audio/Mixer/AudioMixers.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/Argv.h"
@@ -97,11 +98,6 @@ FMOD_RESULT _CheckFMODError(FMOD_RESULT result, const char* file, int line, cons
     std::snprintf(text, sizeof(text), "%s(%d) : Error executing %s (%s)", file, line, expression, FMOD_ErrorString(result));
     AudioError(text);
     return result;
-}
-
-extern "C" int OstraAudioSupportsPositiveGains()
-{
-    return 1;
 }
 
 void SetAudioConfigurationChangedHandler(void (*handler)(bool))
@@ -387,6 +383,7 @@ bool AudioManager::InitFMOD()
         return false;
     m_ActiveSpeakerMode = m_SpeakerMode;
     m_ActiveVirtualizeEffects = m_VirtualizeEffects;
+    CreateAudioMasterDSP(m_FMODSystem, m_ChannelGroup_FMODMaster);
     ApplyListenerVolume();
     if (m_SoundManager == nullptr)
     {
@@ -430,6 +427,7 @@ void AudioManager::CloseFMOD()
     });
     // The mixers' groups hold the sources' groups and sit under the manager's.
     CleanupAudioMixerMemory();
+    ReleaseAudioMasterDSP();
     FMOD::ChannelGroup** groups[4] = {&m_ChannelGroup_FX_IgnoreVol, &m_ChannelGroup_NoFX_IgnoreVol, &m_ChannelGroup_FX_UseVol,
                                       &m_ChannelGroup_NoFX_UseVol};
     for (FMOD::ChannelGroup** g : groups)
@@ -491,6 +489,7 @@ void AudioManager::MainThreadCleanup()
         m_FMODSystem->release();
         m_FMODSystem = nullptr;
     }
+    ClearAudioEffectDefinitions();
     // No mixer runs any more: the script callbacks' arrays go.
     if (AudioScriptBufferManager* buffers = m_ScriptBufferManager.exchange(nullptr))
         OSTRA_DELETE(buffers, kMemAudio);
@@ -636,6 +635,7 @@ void AudioManager::UpdatePauseState()
     if (m_FMODSystem == nullptr)
         return;
     const uint64_t now = GetRealDSPTime();
+    SetAudioMasterPaused(IsPaused());
     if (IsPaused())
     {
         if (m_PauseStartDSPClock == 0)

@@ -94,6 +94,9 @@ public:
     float GetDopplerFactor() const { return m_DopplerFactor; }
     float GetRolloffScale() const { return m_RolloffScale; }
     bool IsAudioDisabled() const { return m_DisableAudio; }
+    // The name of the spatializer effect sources use when they spatialize ("" for none).
+    const core::string& GetSpatializerPluginName() const { return m_SpatializerPlugin; }
+    void SetSpatializerPluginName(const core::string& name) { m_SpatializerPlugin = name; }
     void SetDisableAudio(bool disable) { m_DisableAudio = disable; }
     void SetSampleRate(int rate) { m_SampleRate = rate; }
     void SetDSPBufferSize(int size) { m_DSPBufferSize = size; }
@@ -200,5 +203,3 @@ FMOD_RESULT FMOD_FILE_Seek(void* handle, unsigned int pos, void* userdata);
 
 // The script-side notice of configuration changes; the module's binding installs it.
 void SetAudioConfigurationChangedHandler(void (*handler)(bool deviceWasChanged));
-
-extern "C" int OstraAudioSupportsPositiveGains();

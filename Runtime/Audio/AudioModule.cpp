@@ -1,5 +1,7 @@
 #include "Runtime/Audio/AudioModule.h"
 
+#include "Runtime/Audio/BaseVideoTexture.h"
+
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioFilter.h"
@@ -42,11 +44,11 @@ public:
         if (AudioManager* m = GetAudioManagerPtr())
             m->Update();
     }
-    void StopVideoTextures() override {}
-    void UpdateVideoTextures() override {}
-    void PauseVideoTextures() override {}
-    void SuspendVideoTextures() override {}
-    void ResumeVideoTextures() override {}
+    void StopVideoTextures() override { BaseVideoTexture::StopVideoTextures(); }
+    void UpdateVideoTextures() override { BaseVideoTexture::UpdateVideoTextures(); }
+    void PauseVideoTextures() override { BaseVideoTexture::PauseVideoTextures(); }
+    void SuspendVideoTextures() override { BaseVideoTexture::SuspendVideoTextures(); }
+    void ResumeVideoTextures() override { BaseVideoTexture::ResumeVideoTextures(); }
     AudioClip* CreateAudioClipFromWWW(WWW& download, bool stream, bool compressed, int soundType) override
     {
         AudioClip* clip = static_cast<AudioClip*>(Object::Produce(AudioClip::GetClassIDStatic(), 0, kMemAudio, kCreateObjectDefault));
@@ -145,6 +147,8 @@ void RegisterAudioClasses()
     RegisterClass_AudioMixer();
     RegisterClass_AudioMixerSnapshot();
     RegisterClass_AudioMixerGroup();
+    // Last: the video textures' base (the system has no decoder of its own).
+    RegisterClass_BaseVideoTexture();
 }
 
 void InitializeAudioModule()

@@ -9,6 +9,7 @@
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioEffectDefinitions.h"
 #include "Runtime/Audio/Mixer/AudioMixers.h"
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -236,6 +237,7 @@ void AudioSource::Cleanup()
     Stop(true);
     // The filters' units go with the sound path; the next Play makes new ones.
     CleanupAudioFiltersOf(GetGameObjectPtr());
+    ReleaseSpatializer();
     if (m_DryGroup != nullptr)
         m_DryGroup->release();
     m_DryGroup = nullptr;
@@ -329,6 +331,65 @@ void AudioSource::CreateFMODGroups()
     parent = nullptr;
     if (m_DryGroup->getParentGroup(&parent) != FMOD_OK || parent != dryParent)
         FMOD_ASSERT(dryParent->addGroup(m_DryGroup));
+    UpdateSpatializer();
+}
+
+void AudioSource::UpdateSpatializer()
+{
+    if (!m_Spatialize)
+    {
+        ReleaseSpatializer();
+        return;
+    }
+    if (m_SpatializerDSP != nullptr || m_DryGroup == nullptr)
+        return;
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || manager->GetSpatializerPluginName().empty())
+        return;
+    AudioEffectInternalDefinition* definition = GetCurrentSpatializerDefinition();
+    if (definition == nullptr)
+    {
+        AudioWarning("Audio source failed to initialize audio spatializer. An audio spatializer is specified in the audio project "
+                     "settings, but the associated plugin was not found or initialized properly. Please make sure that the selected "
+                     "spatializer is compatible with the target.",
+                     GetInstanceID());
+        return;
+    }
+    m_SpatializerDSP = definition->CreateDSP(manager->GetFMODSystem(), nullptr, nullptr, &m_SpatializerData);
+    if (m_SpatializerDSP == nullptr)
+    {
+        AudioWarning("Audio source failed to initialize audio spatializer. Please check that the project audio settings and make sure "
+                     "that the selected spatializer is compatible with the target.",
+                     GetInstanceID());
+        return;
+    }
+    FMOD_ASSERT(m_DryGroup->addDSP(m_SpatializerDSP, nullptr));
+}
+
+void AudioSource::ReleaseSpatializer()
+{
+    // The unit frees its data with its state.
+    if (m_SpatializerDSP != nullptr)
+        m_SpatializerDSP->release();
+    m_SpatializerDSP = nullptr;
+    m_SpatializerData = nullptr;
+}
+
+void AudioSource::SetSpatialize(bool spatialize)
+{
+    m_Spatialize = spatialize;
+    if (m_DryGroup != nullptr && spatialize != (m_SpatializerDSP != nullptr))
+        CreateFMODGroups();
+}
+
+bool AudioSource::SetSpatializerFloat(int index, float value)
+{
+    return m_SpatializerDSP != nullptr && m_SpatializerDSP->setParameter(index, value) == FMOD_OK;
+}
+
+bool AudioSource::GetSpatializerFloat(int index, float* value)
+{
+    return m_SpatializerDSP != nullptr && m_SpatializerDSP->getParameter(index, value, nullptr, 0) == FMOD_OK;
 }
 
 void AudioSource::UnbindFromChannelInstance(SoundChannelInstance* record)
@@ -399,6 +460,7 @@ void AudioSource::Play(double time)
         return;
     Stop(false);
     CreateFMODGroups();
+    ResumeAudioMixerOfGroup(m_OutputAudioMixerGroup);
     SoundChannel channel = clip->AllocateChannel(true, 0);
     if (!channel.IsValid())
         return;
@@ -416,6 +478,7 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
     if (!CanPlay(*this))
         return;
     CreateFMODGroups();
+    ResumeAudioMixerOfGroup(m_OutputAudioMixerGroup);
     SoundChannel channel = clip.AllocateChannel(true, 0);
     if (!channel.IsValid())
         return;

@@ -36,6 +36,7 @@ enum AudioSourceCurveType
     kAudioCurveSpread = 3,
 };
 
+typedef struct OstraAudioSpatializerData OstraAudioSpatializerData;
 class AudioSource : public AudioBehaviour
 {
     DECLARE_OBJECT_CLASS(AudioSource, AudioBehaviour, 82, false, false)
@@ -110,7 +111,14 @@ public:
     int GetVelocityUpdateMode() const { return m_VelocityUpdateMode; }
     void SetVelocityUpdateMode(int mode) { m_VelocityUpdateMode = mode; }
     bool GetSpatialize() const { return m_Spatialize; }
-    void SetSpatialize(bool spatialize) { m_Spatialize = spatialize; }
+    // Wires the groups again when the unit's presence no longer matches.
+    void SetSpatialize(bool spatialize);
+    // The spatializer unit's parameter; false without one or when the unit refuses.
+    bool SetSpatializerFloat(int index, float value);
+    bool GetSpatializerFloat(int index, float* value);
+    // The spatializer's unit and the data the source writes for it (null without a spatializer).
+    FMOD::DSP* GetSpatializerDSP() const { return m_SpatializerDSP; }
+    OstraAudioSpatializerData* GetSpatializerData() const { return m_SpatializerData; }
     // DSP times in seconds on the manager's clock (which stands still under a pause); only a live
     // main channel takes them.
     void SetScheduledStartTime(double time);
@@ -212,6 +220,11 @@ private:
     std::vector<OneShot> m_OneShots;
     FMOD::ChannelGroup* m_DryGroup;
     FMOD::ChannelGroup* m_WetGroup;
+    // Made from the manager's spatializer on the dry group while spatialize is on.
+    void UpdateSpatializer();
+    void ReleaseSpatializer();
+    FMOD::DSP* m_SpatializerDSP = nullptr;
+    OstraAudioSpatializerData* m_SpatializerData = nullptr;
     Vector3f m_LastPosition;
     Vector3f m_Velocity;
     bool m_HasPosition;

@@ -12,6 +12,12 @@ OSTRA_EXPORT int Game_Main(const char* appPath, const char* appStoragePath)
     return PlayerMain(appPath, appStoragePath);
 }
 
+// Native audio effect plug-ins ask whether group gains above 0 dB pass: they do.
+OSTRA_EXPORT int OstraAudioSupportsPositiveGains()
+{
+    return 1;
+}
+
 OSTRA_EXPORT void Quit()
 {
     PlayerQuit();

@@ -68,6 +68,7 @@
 #include "Runtime/Player/Input/TvSystemInfo.h"
 #include "Runtime/Player/PlayerImageEffects.h"
 #include "Runtime/Player/PlayerManagerHooks.h"
+#include "Runtime/Player/PlayerPlugins.h"
 #include "Runtime/Player/PlayerScriptingHooks.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/RegisterAllClasses.h"
@@ -92,6 +93,7 @@
 #include "Runtime/Camera/BillboardShaderValues.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Audio/AudioEffectDefinitions.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSettings.h"
 #include "Runtime/Camera/Shadows/ShadowQuality.h"
@@ -299,6 +301,9 @@ bool CameraQualityBillboardsFaceCameraPosition()
 const CameraPlayerSettingsServices kCameraPlayerSettingsServices = {
     &CameraRenderingPathRuntime, &CameraQualityAntiAliasing, &CameraQualitySoftParticles, &CameraDeltaTime,
     &CameraUse16BitDepthBuffer,  &CameraQualityBillboardsFaceCameraPosition};
+
+// Audio effects come from the native plug-ins the registry loaded.
+const AudioPluginRegistry kAudioPluginRegistry = {&PluginsGetCount, &GetAudioEffectDefinitions};
 
 float AudioInverseDeltaTime()
 {
@@ -576,6 +581,7 @@ void InstallPlayerServices()
     SetBillboardShaderPropsFunction(&BillboardBatchManager::SetBillboardShaderProps);
     // Sources and listeners take their velocities (and the Doppler shift) from the frame's time.
     SetAudioInverseDeltaTimeFunction(&AudioInverseDeltaTime);
+    SetAudioPluginRegistry(&kAudioPluginRegistry);
     SetAnimationTimeSource(&kAnimationTimeSource);
     // Camera and light events and the scripts' immediate runs prepare and execute command buffers.
     InstallCommandBufferRunFunctions();
@@ -603,6 +609,7 @@ void UninstallPlayerServices()
     SetCameraGUILayerHook(nullptr);
     SetBillboardShaderPropsFunction(nullptr);
     SetAudioInverseDeltaTimeFunction(nullptr);
+    SetAudioPluginRegistry(nullptr);
     SetAnimationTimeSource(nullptr);
     UninstallPlayerManagerHooks();
     SetContextGLESResolutionCallback(nullptr);

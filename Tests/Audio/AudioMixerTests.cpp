@@ -2,6 +2,7 @@
 // group volumes, snapshots and exposed values heard through the kit's offline output.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -13,11 +14,13 @@
 
 #include "Runtime/Animation/Core/Memory.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioEffectDefinitions.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/Mixer/AudioMixer.h"
+#include "Runtime/Audio/Mixer/AudioMixerDSP.h"
 #include "Runtime/Audio/Mixer/AudioMixerRuntime.h"
 #include "Runtime/Audio/Mixer/AudioMixers.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -27,6 +30,7 @@
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Audio/AudioMixerWriter.h"
+#include "Audio/AudioSourceFixture.h"
 #include "Support/AudioTestSignals.h"
 #include "Support/LogCapture.h"
 #include "Support/ObjectStreams.h"
@@ -34,8 +38,6 @@
 namespace AudioMixerTestsSupport
 {
 using namespace audio::mixer;
-
-const int kMixerRate = 48000;
 
 template<class T>
 void Fill(trelim::memory::Allocator& allocator, OffsetPtr<T>& data, uint32_t& count, const std::vector<T>& values)
@@ -143,79 +145,14 @@ std::string Dump(const AudioMixerConstant& c)
     return out.str();
 }
 
-class AudioMixerTest : public ::testing::Test
+class AudioMixerTest : public AudioSourceTestsSupport::AudioSourceTest
 {
 protected:
     void SetUp() override
     {
-        char folder[] = "/tmp/ostra-mixer-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(folder));
-        m_Folder = folder;
-        char cwd[4096];
-        ASSERT_NE(nullptr, getcwd(cwd, sizeof(cwd)));
-        m_SavedCwd = cwd;
-        ASSERT_EQ(0, chdir(folder));
-        FileSystem::StaticInitialize();
-        Object::StaticInitialize();
-        RegisterClass_GameObject();
-        RegisterClass_Component();
-        RegisterClass_Transform();
-        RegisterClass_Behaviour();
-        RegisterClass_GameManager();
-        RegisterClass_GlobalGameManager();
-        RegisterClass_NamedObject();
-        RegisterAudioClasses();
-        Object::InitializeAllClasses();
-        if (MessageIdentifier::GetRegisteredMessages().empty())
-            MessageIdentifier::StaticInitialize();
-        GameObject::InitializeMessageIdentifiers();
-        Object::CallInitializeClass();
-        GameObject::InitializeMessageHandlers();
-        SetIsWorldPlaying(true);
+        AudioSourceTest::SetUp();
         // Frames of a tenth of a second.
         SetAudioInverseDeltaTimeFunction([] { return 10.0f; });
-    }
-    void TearDown() override
-    {
-        for (size_t i = m_Objects.size(); i-- > 0;)
-            if (Object* object = Object::IDToPointer(m_Objects[i]))
-            {
-                if (object->IsDerivedFrom(Ostra::Component::GetClassIDStatic()))
-                    if (GameObject* go = static_cast<Ostra::Component*>(object)->GetGameObjectPtr())
-                    {
-                        const int index = go->GetComponentIndex(static_cast<Ostra::Component*>(object));
-                        if (index >= 0)
-                            go->RemoveComponentAtIndex(size_t(index));
-                    }
-                DestroySingleObject(object);
-            }
-        m_Objects.clear();
-        if (m_Manager != nullptr)
-        {
-            m_Manager->MainThreadCleanup();
-            SetManagerPtrInContext(ManagerContext::kAudioManager, nullptr);
-            DestroySingleObject(m_Manager);
-            m_Manager = nullptr;
-        }
-        SetIsWorldPlaying(false);
-        SetAudioInverseDeltaTimeFunction(nullptr);
-        Object::CleanupAllClasses();
-        Object::StaticDestroy();
-        FileSystem::StaticDestroy();
-        ASSERT_EQ(0, chdir(m_SavedCwd.c_str()));
-        std::system(("rm -rf '" + m_Folder + "'").c_str());
-    }
-
-    AudioManager& MakeManager()
-    {
-        m_Manager = static_cast<AudioManager*>(Object::Produce(AudioManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Manager->Reset();
-        m_Manager->SetSampleRate(kMixerRate);
-        m_Manager->SetDSPBufferSize(1024);
-        m_Manager->SetOutputOverride(FMOD_OUTPUTTYPE_NOSOUND_NRT);
-        SetManagerPtrInContext(ManagerContext::kAudioManager, m_Manager);
-        m_Manager->AwakeFromLoad(0);
-        return *m_Manager;
     }
 
     template<class T>
@@ -271,44 +208,15 @@ protected:
         mixer.AwakeFromLoad(0);
     }
 
+    using AudioSourceTest::MakeSource;
+    // A 2D source whose output is a mixer group.
     AudioSource* MakeSource(AudioClip* clip, AudioMixerGroup* output)
     {
-        GameObject* go = static_cast<GameObject*>(Object::Produce(1, 0, kMemBaseObject, kCreateObjectDefault));
-        go->Reset();
-        Transform* t = static_cast<Transform*>(Object::Produce(4, 0, kMemBaseObject, kCreateObjectDefault));
-        GameObject::AddComponentInternal(*go, *t);
-        t->Reset();
-        t->AwakeFromLoad(1);
-        m_Objects.push_back(go->GetInstanceID());
-        AudioSource* source = static_cast<AudioSource*>(Object::Produce(AudioSource::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        go->AddComponentInternal(source);
-        source->Reset();
-        m_Objects.push_back(source->GetInstanceID());
-        source->SetPlayOnAwake(false);
-        source->SetAudioClip(clip);
-        source->SetSpatialBlend(0.0f);
-        go->Activate();
-        source->AwakeFromLoad(0);
+        AudioSource* source = MakeSource(clip, Vector3f(0, 0, 0), 0.0f);
         source->SetOutputAudioMixerGroup(PPtr<Object>(output));
         return source;
     }
-
-    AudioClip* MakeToneClip(double seconds)
-    {
-        const std::vector<unsigned char> wav = audiotest::SineWav(440.0, 0.5, int(seconds * kMixerRate));
-        FILE* out = std::fopen("tone.resource", "wb");
-        std::fwrite(wav.data(), 1, wav.size(), out);
-        std::fclose(out);
-        StreamedResource where;
-        where.m_Source = "tone.resource";
-        where.m_Offset = 0;
-        where.m_Size = wav.size();
-        AudioClip* clip = Make<AudioClip>();
-        clip->SetFacts(kMixerRate, 1, 16, float(seconds));
-        clip->SetResource(where);
-        clip->AwakeFromLoad(0);
-        return clip;
-    }
+    AudioClip* MakeToneClip(double seconds) { return MakeClip(440.0, seconds); }
 
     // The 440 Hz level of the next tenth of a second, after the frame's update.
     double NextLevel()
@@ -318,11 +226,6 @@ protected:
         EXPECT_EQ(FMOD_OK, m_Manager->GetFMODSystem()->renderOffline(out.data(), 4800));
         return audiotest::ToneAmplitude(out, 0, 440.0, 2400, 2400);
     }
-
-    std::string m_Folder;
-    std::string m_SavedCwd;
-    AudioManager* m_Manager = nullptr;
-    std::vector<int> m_Objects;
 };
 
 // A mixer, its groups and its snapshots come back whole from every reader; a mixer without its
@@ -491,7 +394,14 @@ TEST_F(AudioMixerTest, DecibelGainsAndTransitionCurves)
     EXPECT_EQ(0.0f, DecibelsToGain(-80.0f));
     EXPECT_EQ(0.0f, DecibelsToGain(-200.0f));
     EXPECT_EQ(0.0f, DecibelsToGain(NAN));
-    EXPECT_FLOAT_EQ(1.0f, DecibelsToGain(0.0f));
+    EXPECT_EQ(1.0f, DecibelsToGain(0.0f));
+    // The fast power itself, over the bases and exponents of the level math.
+    for (float a : {0.01f, 0.1f, 0.5f, 2.0f, 10.0f, 1000.0f})
+        for (float b : {-3.0f, -0.5f, 1e-5f, 0.3f, 2.5f})
+            EXPECT_NEAR(powf(a, b), FastPow(a, b), 0.007f * powf(a, b)) << a << "^" << b;
+    EXPECT_EQ(1.0f, AudioMeasurement_GetTimeConstant(0.9f, 0.0f)) << "no samples: instant";
+    // The fast power's error, seen through 1 - x.
+    EXPECT_NEAR(1.0f - powf(0.01f, 1.0f / 100.0f), AudioMeasurement_GetTimeConstant(0.99f, 100.0f), 0.003f);
 
     struct Row
     {
@@ -550,18 +460,7 @@ TEST_F(AudioMixerTest, MuteAndSoloFollowTheGroupTree)
 TEST_F(AudioMixerTest, GroupVolumesSnapshotsAndExposedValuesAreHeardThroughTheKit)
 {
     MakeManager();
-    GameObject* listenerObject = static_cast<GameObject*>(Object::Produce(1, 0, kMemBaseObject, kCreateObjectDefault));
-    listenerObject->Reset();
-    Transform* t = static_cast<Transform*>(Object::Produce(4, 0, kMemBaseObject, kCreateObjectDefault));
-    GameObject::AddComponentInternal(*listenerObject, *t);
-    t->Reset();
-    t->AwakeFromLoad(1);
-    m_Objects.push_back(listenerObject->GetInstanceID());
-    AudioListener* listener = static_cast<AudioListener*>(Object::Produce(AudioListener::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-    listenerObject->AddComponentInternal(listener);
-    listener->Reset();
-    m_Objects.push_back(listener->GetInstanceID());
-    listenerObject->Activate();
+    MakeListener(Vector3f(0, 0, 0));
 
     Assets assets = MakeAssets();
     Reload(*assets.mixer);
@@ -683,5 +582,221 @@ TEST_F(AudioMixerTest, MixersRouteIntoEachOtherButNeverInALoop)
     EXPECT_EQ(first.groups[2], (AudioMixerGroup*)found[0]);
     EXPECT_EQ(first.snapshots[1], (AudioMixerSnapshot*)first.mixer->FindSnapshotFromName("Quiet"));
     EXPECT_TRUE(first.mixer->FindSnapshotFromName("quiet").IsNull());
+}
+
+// The fader passes a gain within 0.001 of 1 untouched and keeps its gain, ramps from there to a
+// new target over one block; meters follow a stereo block, channel 8 the louder, peaks held two
+// seconds. The duck volume above its knee takes 1 - 1/R dB off per dB over the threshold.
+TEST_F(AudioMixerTest, FadersMetersAndDuckVolume)
+{
+    const unsigned kFrames = 480;
+    ChannelGroupData data;
+    data.InitMetering(48000.0f);
+    data.flags = kFaderApplyGain | kFaderMeasureLevels;
+    data.currentGain = 0.25f;
+    data.targetGain = 1.0005f;
+    OstraAudioEffectState state = {};
+    state.effectdata = &data;
+    std::vector<float> in(kFrames * 2), out(kFrames * 2);
+    for (unsigned f = 0; f < kFrames; ++f)
+        in[f * 2] = 0.5f, in[f * 2 + 1] = -0.25f;
+    AudioMixerFaderProcessCallback(&state, in.data(), out.data(), kFrames, 2, 2);
+    EXPECT_EQ(in, out);
+    EXPECT_EQ(0.25f, data.currentGain);
+    data.targetGain = 0.5f;
+    AudioMixerFaderProcessCallback(&state, in.data(), out.data(), kFrames, 2, 2);
+    EXPECT_FLOAT_EQ(0.5f * 0.25f, out[0]) << "the ramp starts at the kept gain";
+    EXPECT_NEAR(0.5f * 0.5f, out[(kFrames - 1) * 2], 0.001f);
+    EXPECT_EQ(0.5f, data.currentGain);
+
+    // A second of the block at unit gain: the levels settle at the amplitudes (a constant signal).
+    data.targetGain = 1.0f;
+    for (int block = 0; block < 100; ++block)
+        AudioMixerFaderProcessCallback(&state, in.data(), out.data(), kFrames, 2, 2);
+    EXPECT_NEAR(0.5f, data.GetMeasuredVULevel(0), 0.001f);
+    EXPECT_NEAR(0.25f, data.GetMeasuredVULevel(1), 0.001f);
+    EXPECT_NEAR(0.5f, data.GetMeasuredVULevel(8), 0.001f) << "channel 8 is the louder";
+    // Silence: the level falls at once, the peak holds for two seconds, then falls.
+    std::vector<float> silence(kFrames * 2, 0.0f);
+    for (int block = 0; block < 150; ++block)
+        AudioMixerFaderProcessCallback(&state, silence.data(), out.data(), kFrames, 2, 2);
+    EXPECT_LT(data.GetMeasuredVULevel(0), 0.01f);
+    EXPECT_NEAR(0.5f, data.GetMeasuredPeakLevel(0), 0.001f) << "held after 1.5 s";
+    for (int block = 0; block < 100; ++block)
+        AudioMixerFaderProcessCallback(&state, silence.data(), out.data(), kFrames, 2, 2);
+    EXPECT_LT(data.GetMeasuredPeakLevel(0), 0.4f) << "falling after 2.5 s";
+
+    // The duck volume on its own input (side-chain mix 0), instant detection, knee 0.
+    struct Row
+    {
+        float threshold, ratio, level; // dB
+        float expected;                // dB of gain
+    };
+    const Row rows[] = {
+        {-20.0f, 4.0f, -10.0f, -7.5f}, {-20.0f, 4.0f, 0.0f, -15.0f}, {-20.0f, 2.0f, -10.0f, -5.0f},
+        {-20.0f, 4.0f, -30.0f, 0.0f},  {-30.0f, 1.0f, 0.0f, 0.0f},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.level);
+        OstraAudioEffectState duck = {};
+        duck.samplerate = 48000;
+        ASSERT_EQ(0, AudioMixerDuckingCreateCallback(&duck));
+        const float parameters[kDuckParameterCount] = {row.threshold, row.ratio, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+        for (int i = 0; i < kDuckParameterCount; ++i)
+            AudioMixerDuckingSetParameterCallback(&duck, i, parameters[i]);
+        std::vector<float> x(64 * 2, powf(10.0f, row.level / 20.0f)), y(x.size());
+        AudioMixerDuckingProcessCallback(&duck, x.data(), y.data(), 64, 2, 2);
+        EXPECT_NEAR(row.expected, 20.0f * log10f(y.back() / x.back()), 0.01f);
+        float readings[3] = {0, 0, 99.0f};
+        AudioMixerDuckingGetFloatBufferCallback(&duck, "any", readings, 2);
+        EXPECT_NEAR(row.expected, readings[1], 0.01f);
+        EXPECT_EQ(99.0f, readings[2]) << "no more than asked";
+        AudioMixerDuckingDestroyCallback(&duck);
+    }
+}
+
+// The test plug-in's four effects: listed once each however often the list is refreshed, gone
+// with their plug-in; "Test Gain" processes inside a mixer's group (its counter advancing, 0.5
+// halving the direct sound) beside a send into another group's receive; a failing callback
+// answers 80; an effect no plug-in offers is logged and the mixer goes on.
+TEST_F(AudioMixerTest, PluginEffectsLoadOnceAndRunInAMixer)
+{
+    void* library = dlopen(OSTRA_AUDIO_EFFECT_PLUGIN, RTLD_NOW);
+    ASSERT_NE(nullptr, library) << dlerror();
+    static OstraAudioEffectDefinition** (*s_List)(int*) = nullptr;
+    static int (*s_Get)(OstraAudioEffectDefinition***) =
+        reinterpret_cast<int (*)(OstraAudioEffectDefinition***)>(dlsym(library, "OstraGetAudioEffectDefinitions"));
+    static int s_Plugins = 1;
+    (void)s_List;
+    ASSERT_NE(nullptr, s_Get);
+    const AudioPluginRegistry registry = {[] { return s_Plugins; },
+                                          [](unsigned, OstraAudioEffectDefinition*** out) { return s_Get(out); }};
+    SetAudioPluginRegistry(&registry);
+    MakeManager();
+    for (int refresh = 0; refresh < 2; ++refresh)
+    {
+        int count = 0;
+        AudioEffectInternalDefinition** list = GetAudioEffectDefinitions(count);
+        ASSERT_EQ(4, count);
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i)
+            names.push_back(list[i]->GetDefinition().name);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ((std::vector<std::string>{"Test Failing", "Test Gain", "Test Side Chain", "Test Spatializer"}), names);
+    }
+    EXPECT_EQ(nullptr, GetAudioEffectDefinition("test gain"));
+    std::vector<AudioEffectInternalDefinition*> spatializers;
+    GetAudioSpatializerDefinitions(spatializers);
+    ASSERT_EQ(1u, spatializers.size());
+    OstraAudioSpatializerData* spatial = nullptr;
+    FMOD::DSP* spatializer = spatializers[0]->CreateDSP(m_Manager->GetFMODSystem(), nullptr, nullptr, &spatial);
+    ASSERT_NE(nullptr, spatializer);
+    ASSERT_NE(nullptr, spatial);
+    EXPECT_EQ(4.0f, reinterpret_cast<float (*)()>(dlsym(library, "TestSpatializerIdentity"))()) << "identity matrices";
+    spatializer->release();
+    // A spatializing source gets the manager's spatializer on its dry group, and loses it.
+    LogCapture spatialLog;
+    m_Manager->SetSpatializerPluginName("Test Spatializer");
+    AudioSource* spatialSource = MakeSource(MakeToneClip(1.0), Vector3f(0, 0, 0), 1.0f);
+    spatialSource->SetSpatialize(true);
+    spatialSource->Play();
+    ASSERT_NE(nullptr, spatialSource->GetSpatializerDSP());
+    EXPECT_EQ(1.0f, spatialSource->GetSpatializerData()->sourcematrix[15]);
+    float unused = 0.0f;
+    EXPECT_TRUE(spatialSource->GetSpatializerFloat(0, &unused));
+    spatialSource->SetSpatialize(false);
+    EXPECT_EQ(nullptr, spatialSource->GetSpatializerDSP());
+    EXPECT_FALSE(spatialSource->SetSpatializerFloat(0, 1.0f));
+    m_Manager->SetSpatializerPluginName("Nobody's Spatializer");
+    spatialSource->SetSpatialize(true);
+    EXPECT_EQ(nullptr, spatialSource->GetSpatializerDSP());
+    EXPECT_EQ(1u, spatialLog.Count("the associated plugin was not found or initialized properly"));
+    spatialSource->Stop(true);
+    m_Manager->SetSpatializerPluginName("");
+
+    FMOD::DSP* failing = GetAudioEffectDefinition("Test Failing")->CreateDSP(m_Manager->GetFMODSystem(), nullptr, nullptr);
+    ASSERT_NE(nullptr, failing);
+    EXPECT_EQ(80, int(failing->setParameter(0, 1.0f)));
+    failing->release();
+
+    // The demo mixer with a send from "Tones" into the receive of "Music", then "Test Gain" on
+    // "Tones", and an effect no plug-in has.
+    MakeListener(Vector3f(0, 0, 0));
+    Assets assets = MakeAssets();
+    AudioMixerConstant& c = assets.mixer->EditMixerConstant();
+    trelim::memory::Allocator& a = assets.mixer->GetConstantAllocator();
+    EffectConstant fader = c.effects[0], receive = c.effects[1], send, gain, missing;
+    receive.wetMixLevelIndex = kNoIndex;
+    send.type = kEffectSend, send.groupConstantIndex = 1, send.sendTargetEffectIndex = 1, send.wetMixLevelIndex = 0;
+    gain.type = kEffectFirstPlugin, gain.groupConstantIndex = 1;
+    missing.type = kEffectFirstPlugin + 1, missing.groupConstantIndex = 2;
+    Fill(a, c.effects, c.numEffects, {fader, receive, send, gain, missing});
+    FillOfCount(a, c.effectGUIDs, {Guid(400), Guid(500), Guid(800), Guid(900), Guid(1000)});
+    Fill(a, c.pluginEffectNameBuffer, c.pluginEffectNameBufferSize, TestSupport::MixerNameBuffer({"Test Gain", "Missing Effect"}));
+    Reload(*assets.mixer);
+    LogCapture log;
+    ASSERT_TRUE(assets.mixer->EnsureValidRuntime());
+    EXPECT_EQ(1u, log.Count("Audio effect Missing Effect could not be found. Check that the project contains the correct native audio "
+                            "plugin libraries and that the importer settings are set up correctly."));
+    AudioSource* source = MakeSource(MakeToneClip(4.0), assets.groups[1]);
+    source->Play();
+    NextLevel();
+    EXPECT_NEAR(1.0, NextLevel(), 0.01) << "direct and sent";
+    int (*calls)() = reinterpret_cast<int (*)()>(dlsym(library, "TestGainProcessCalls"));
+    const int before = calls();
+    FMOD::DSP* unit = assets.mixer->GetMemory()->effects[3].dsp;
+    ASSERT_NE(nullptr, unit);
+    ASSERT_EQ(FMOD_OK, unit->setParameter(0, 0.5f));
+    float value = 0.0f;
+    ASSERT_EQ(FMOD_OK, unit->getParameter(0, &value, nullptr, 0));
+    EXPECT_EQ(0.5f, value);
+    EXPECT_NEAR(0.75, NextLevel(), 0.01) << "the direct sound halved, the send before the gain";
+    EXPECT_GE(calls() - before, 4) << "a block at a time";
+
+    // The plug-in gone from the registry: its definitions go at the next refresh.
+    assets.mixer->MainThreadCleanup();
+    s_Plugins = 0;
+    int count = -1;
+    EXPECT_EQ(nullptr, GetAudioEffectDefinitions(count));
+    EXPECT_EQ(0, count);
+    SetAudioPluginRegistry(nullptr);
+    s_Plugins = 1;
+}
+
+// Once nothing plays and the output has stayed quiet, the mixer suspends and reads -80 dB; a
+// source starting to play wakes it.
+TEST_F(AudioMixerTest, SilentMixersSuspendAndPlayingResumesThem)
+{
+    MakeManager();
+    MakeListener(Vector3f(0, 0, 0));
+    Assets assets = MakeAssets();
+    Reload(*assets.mixer);
+    ASSERT_TRUE(assets.mixer->EnsureValidRuntime());
+    EXPECT_TRUE(assets.mixer->IsSuspended()) << "nothing plays at creation";
+    AudioSource* source = MakeSource(MakeToneClip(0.3), assets.groups[1]);
+    source->Play();
+    EXPECT_FALSE(assets.mixer->IsSuspended());
+    NextLevel();
+    VUInfo info;
+    EXPECT_EQ(2, assets.mixer->GetGroupVUInfo(Guid(100).Get(), false, &info));
+    EXPECT_NEAR(20.0 * std::log10(0.5 / std::sqrt(2.0)), info.level[0], 3.0) << "a sine's mean square";
+    EXPECT_GT(info.peak[8], -20.0f);
+    EXPECT_EQ(0, assets.mixer->GetGroupVUInfo(Guid(12345).Get(), false, &info));
+    int frames = 0;
+    while (!assets.mixer->IsSuspended() && frames < 40)
+    {
+        NextLevel();
+        ++frames;
+    }
+    EXPECT_TRUE(assets.mixer->IsSuspended());
+    // A second's wait after the last sound, and the level's fall below -80 dB.
+    EXPECT_GE(frames, 12);
+    EXPECT_EQ(2, assets.mixer->GetGroupVUInfo(Guid(100).Get(), true, &info));
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(-80.0f, info.level[i]) << i;
+    source->Play();
+    EXPECT_FALSE(assets.mixer->IsSuspended());
+    EXPECT_NEAR(0.5, NextLevel(), 0.01);
 }
 } // namespace AudioMixerTestsSupport

@@ -80,6 +80,14 @@ TEST(TvServiceStandIn, ThePlayerImportsOnlyTheServicesFunctionsAndSingletons)
     EXPECT_TRUE(imported.count("Get_Kavik_Platform_Version"));
 }
 
+// What the host and native plug-ins look up in the player: its entry points stay exported.
+TEST(TvServiceStandIn, ThePlayerExportsItsEntryPoints)
+{
+    const std::set<std::string> exported = DynamicSymbols(OSTRA_PLAYER_LIBRARY, true);
+    for (const char* name : {"Game_Main", "OstraAudioSupportsPositiveGains"})
+        EXPECT_TRUE(exported.count(name)) << name;
+}
+
 TEST(TvServiceStandIn, EventManagerEntriesSitWhereTheRuntimeCallsThem)
 {
     TvService_Reset();

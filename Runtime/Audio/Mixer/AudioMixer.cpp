@@ -276,7 +276,8 @@ bool AudioMixer::EnsureValidRuntime()
         return true;
     if (!EnsureValidConstant())
         return false;
-    m_Memory = audio::mixer::CreateAudioMixerMemory(*m_MixerConstant, GetAudioManager().GetFMODSystem(), GetInitialSnapshotIndex());
+    m_Memory = audio::mixer::CreateAudioMixerMemory(*m_MixerConstant, GetAudioManager().GetFMODSystem(), GetInitialSnapshotIndex(),
+                                                    m_EnableSuspend);
     if (m_Memory == nullptr)
         return false;
     UpdateMuteSolo();
@@ -300,7 +301,48 @@ void AudioMixer::Update(float deltaTime)
         LogNotInitialized();
         return;
     }
-    audio::mixer::UpdateAudioMixerMemory(*m_MixerConstant, *m_Memory, std::isfinite(deltaTime) && deltaTime > 0.0f ? deltaTime : 0.0f);
+    const float threshold = m_EnableSuspend ? audio::mixer::FastPow(10.0f, 0.1f * m_SuspendThreshold) : 0.0f;
+    audio::mixer::UpdateAudioMixerMemory(*m_MixerConstant, *m_Memory, std::isfinite(deltaTime) && deltaTime > 0.0f ? deltaTime : 0.0f,
+                                         threshold);
+}
+
+bool AudioMixer::IsSuspended() const
+{
+    if (!AudioEnabled() || m_Memory == nullptr)
+        return true;
+    return audio::mixer::IsSuspended(*m_Memory);
+}
+
+void AudioMixer::ResumeProcessing()
+{
+    // Every mixer downstream wakes too; the walk is bounded as the routing check's is.
+    AudioMixer* mixer = this;
+    for (size_t steps = 0, bound = MixerCountBound(); mixer != nullptr && steps <= bound; ++steps)
+    {
+        if (!AudioEnabled())
+            return;
+        if (!mixer->EnsureValidRuntime())
+        {
+            LogNotInitialized();
+            return;
+        }
+        audio::mixer::SetSuspended(*mixer->m_Memory, false);
+        AudioMixerGroup* output = mixer->m_OutputGroup;
+        AudioMixer* next = output != nullptr ? output->GetAudioMixer() : nullptr;
+        mixer = next != mixer ? next : nullptr;
+    }
+}
+
+int AudioMixer::GetGroupVUInfo(const OstraGUID& groupGUID, bool fader, audio::mixer::VUInfo* info)
+{
+    if (!AudioEnabled())
+        return 0;
+    if (!EnsureValidRuntime())
+    {
+        LogNotInitialized();
+        return 0;
+    }
+    return audio::mixer::GetGroupVUInfo(*m_MixerConstant, *m_Memory, groupGUID, fader, info, GetAudioManager().GetSpeakerCount());
 }
 
 FMOD::ChannelGroup* AudioMixer::GetFMODChannelGroup(const OstraGUID& groupGUID)

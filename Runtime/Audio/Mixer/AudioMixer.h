@@ -7,6 +7,7 @@
 
 #include "Runtime/Audio/Mixer/AudioMixerConstant.h"
 #include "Runtime/ObjectModel/Objects/NamedObject.h"
+#include "Runtime/ObjectModel/Objects/ObjectDefines.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 
 namespace trelim
@@ -21,7 +22,8 @@ namespace audio
 namespace mixer
 {
 struct AudioMixerMemory;
-}
+struct VUInfo;
+} // namespace mixer
 } // namespace audio
 namespace FMOD
 {
@@ -110,6 +112,12 @@ public:
     void Update(float deltaTime);
     void CleanupMemory();
     void Cleanup();
+    // True without audio or runtime, else whether the master's head unit is off.
+    bool IsSuspended() const;
+    // Wakes this mixer and every mixer it outputs into (a source starting to play calls it).
+    void ResumeProcessing();
+    // Levels and peaks of a group (see audio::mixer::GetGroupVUInfo); the speaker count, 0 for none.
+    int GetGroupVUInfo(const OstraGUID& groupGUID, bool fader, audio::mixer::VUInfo* info);
 
     // The kit group of the mixer's group with that GUID (null when there is none).
     FMOD::ChannelGroup* GetFMODChannelGroup(const OstraGUID& groupGUID);

@@ -3,9 +3,12 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "Platform/AudioKit/AudioKit.h"
+#include "Runtime/Audio/AudioEffectDefinitions.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 
 namespace audio
@@ -25,31 +28,6 @@ void CheckKit(FMOD_RESULT result, int line, const char* what)
 const float kUnset = -std::numeric_limits<float>::infinity();
 const float kSilenceDecibels = -80.0f;
 } // namespace
-
-float FastExp2(float x)
-{
-    if (x < -126.0f)
-        return 0.0f;
-    if (x > 127.0f)
-        x = 127.0f;
-    const float whole = floorf(x);
-    const float f = x - whole;
-    // 2^f on [0, 1): a fifth-degree fit (relative error below 3e-6).
-    const float p = 1.0f + f * (0.693147182f + f * (0.240226507f + f * (0.0555041087f + f * (0.00961812911f + f * 0.00133335581f))));
-    const int32_t exponent = (int32_t)whole + 127;
-    uint32_t bits = (uint32_t)exponent << 23;
-    float scale;
-    memcpy(&scale, &bits, sizeof(scale));
-    return p * scale;
-}
-
-float DecibelsToGain(float decibels)
-{
-    if (!(decibels > kSilenceDecibels))
-        return 0.0f; // NaN too: silence rather than a NaN gain in the kit
-    // 10^(dB / 20) = 2^(dB * log2(10) / 20)
-    return FastExp2(decibels * 0.166096404f);
-}
 
 float EvaluateTransitionCurve(uint32_t code, float a, float b, float t)
 {
@@ -77,7 +55,68 @@ float EvaluateTransitionCurve(uint32_t code, float a, float b, float t)
     }
 }
 
-AudioMixerMemory* CreateAudioMixerMemory(const AudioMixerConstant& constant, FMOD::System* system, int startSnapshot)
+namespace
+{
+// One of the mixer's own units, described as a native effect: its definition dies here, the unit
+// keeps the description.
+FMOD::DSP* CreateInternalUnit(FMOD::System* system, const char* name, uint64_t flags, OstraAudioEffect_ProcessCallback process,
+                              void* effectData, float* sideChainBuffer, bool duck = false)
+{
+    OstraAudioEffectDefinition definition;
+    memset(&definition, 0, sizeof(definition));
+    definition.structsize = sizeof(OstraAudioEffectDefinition);
+    definition.paramstructsize = sizeof(AudioEffectParameterDefinition);
+    definition.apiversion = OSTRA_AUDIO_PLUGIN_API_VERSION;
+    definition.flags = flags;
+    strncpy(definition.name, name, sizeof(definition.name) - 1);
+    definition.process = process;
+    if (duck)
+    {
+        definition.numparameters = kDuckParameterCount;
+        definition.paramdefs = const_cast<AudioEffectParameterDefinition*>(GetDuckVolumeParameters());
+        definition.create = &AudioMixerDuckingCreateCallback;
+        definition.release = &AudioMixerDuckingDestroyCallback;
+        definition.setfloatparameter = &AudioMixerDuckingSetParameterCallback;
+        definition.getfloatbuffer = &AudioMixerDuckingGetFloatBufferCallback;
+    }
+    AudioEffectInternalDefinition internal(definition);
+    return internal.CreateDSP(system, effectData, sideChainBuffer);
+}
+
+void LogMissingPlugin(const char* name)
+{
+    AudioError(std::string(Format("Audio effect %s could not be found. Check that the project contains the correct native audio plugin "
+                       "libraries and that the importer settings are set up correctly.",
+                       name)
+                                       .c_str()));
+}
+
+bool ChannelsPlayBelow(FMOD::ChannelGroup* group, uint32_t depthLeft)
+{
+    if (group == nullptr || depthLeft == 0)
+        return false;
+    int channels = 0;
+    if (group->getNumChannels(&channels) == FMOD_OK)
+        for (int i = 0; i < channels; ++i)
+        {
+            FMOD::Channel* channel = nullptr;
+            bool playing = false;
+            if (group->getChannel(i, &channel) == FMOD_OK && channel != nullptr && channel->isPlaying(&playing) == FMOD_OK && playing)
+                return true;
+        }
+    int groups = 0;
+    if (group->getNumGroups(&groups) == FMOD_OK)
+        for (int i = 0; i < groups; ++i)
+        {
+            FMOD::ChannelGroup* child = nullptr;
+            if (group->getGroup(i, &child) == FMOD_OK && ChannelsPlayBelow(child, depthLeft - 1))
+                return true;
+        }
+    return false;
+}
+} // namespace
+
+AudioMixerMemory* CreateAudioMixerMemory(const AudioMixerConstant& constant, FMOD::System* system, int startSnapshot, bool enableSuspend)
 {
     if (system == nullptr || constant.numGroups == 0 || constant.numSnapshots == 0)
         return nullptr;
@@ -85,22 +124,35 @@ AudioMixerMemory* CreateAudioMixerMemory(const AudioMixerConstant& constant, FMO
     const uint32_t n = GetValueCount(constant);
     memory->numValues = n;
     if (!ValidateSnapshotIndex(constant, startSnapshot))
-        startSnapshot = 0;
-    const SnapshotConstant& start = constant.snapshots[startSnapshot];
-    memory->transitionFrom.assign(start.values.Get(), start.values.Get() + n);
-    memory->currentValues = memory->transitionFrom;
-    memory->previousValues.assign(n, 0.0f);
-    memory->weightedTarget.assign(n, 0.0f);
-    memory->changed.assign(n, 1);
-    memory->exposedValues.assign(constant.numExposedParameters, kUnset);
-    memory->targetSnapshot = startSnapshot;
-    memory->transitionProgress = 1.0f;
+        startSnapshot = startSnapshot < 0 ? 0 : int(constant.numSnapshots) - 1;
+    const uint32_t numGroups = constant.numGroups, numEffects = constant.numEffects;
+    memory->embeddedFaderData.reset(new ChannelGroupData[numGroups]);
+    memory->vuFaderData.reset(new ChannelGroupData[numGroups]);
+    memory->vuFaders.assign(numGroups, nullptr);
+    memory->effects.reset(new EffectMemory[numEffects > 0 ? numEffects : 1]);
+    memory->effectCount = numEffects;
+    memory->constant = &constant;
 
-    memory->groupChannels.assign(constant.numGroups, nullptr);
-    memory->resultingMute.assign(constant.numGroups, 0);
-    memory->groupGains.assign(constant.numGroups, 1.0f);
-    for (uint32_t g = 0; g < constant.numGroups; ++g)
+    int rate = 0, channels = 0;
+    MIXER_KIT(system->getSoftwareFormat(&rate, nullptr, &channels, nullptr, nullptr, nullptr));
+    unsigned bufferLength = 0;
+    int buffers = 0;
+    MIXER_KIT(system->getDSPBufferSize(&bufferLength, &buffers));
+    memory->sampleRate = uint32_t(rate > 0 ? rate : 48000);
+    if (channels <= 0)
+        channels = 8;
+    const float sampleRate = float(memory->sampleRate);
+
+    memory->groupChannels.assign(numGroups, nullptr);
+    memory->resultingMute.assign(numGroups, 0);
+    for (uint32_t g = 0; g < numGroups; ++g)
     {
+        if (g == 0)
+        {
+            memory->vuFaderData[0].InitMetering(sampleRate);
+            memory->vuFaderData[0].flags.fetch_or(kFaderMeasureLevels);
+        }
+        memory->vuFaderData[g].flags.fetch_or(kFaderApplyGain);
         const core::string name = GetGroupName(constant, g);
         if (system->createChannelGroup(name.c_str(), &memory->groupChannels[g]) != FMOD_OK || memory->groupChannels[g] == nullptr)
         {
@@ -109,8 +161,148 @@ AudioMixerMemory* CreateAudioMixerMemory(const AudioMixerConstant& constant, FMO
         }
     }
     // Every group under its parent's kit group (the constant was validated: parents are in range).
-    for (uint32_t g = 1; g < constant.numGroups; ++g)
+    for (uint32_t g = 1; g < numGroups; ++g)
         MIXER_KIT(memory->groupChannels[constant.groups[g].parentConstantIndex]->addGroup(memory->groupChannels[g]));
+
+    // One block of side-chain buffers, handed out in effect order to the units that read one.
+    const size_t perBuffer = size_t(channels) * size_t(bufferLength);
+    // No more buffers than effects that could read one: a stored count is no size to allocate.
+    const uint32_t numBuffers = std::min(constant.numSideChainBuffers, numEffects);
+    memory->sideChainBuffers.assign(size_t(numBuffers) * perBuffer, 0.0f);
+    uint32_t nextBuffer = 0;
+    for (uint32_t e = 0; e < numEffects; ++e)
+    {
+        const int32_t type = constant.effects[e].type;
+        bool target = type == kEffectReceive || type == kEffectDuckVolume;
+        if (type >= kEffectFirstPlugin)
+            if (AudioEffectInternalDefinition* d = FindAudioEffectDefinition(constant, type))
+                target = (d->GetDefinition().flags & OstraAudioEffectDefinitionFlags_IsSideChainTarget) != 0;
+        if (target && nextBuffer < numBuffers && perBuffer > 0)
+        {
+            memory->effects[e].sideChainBuffer = memory->sideChainBuffers.data() + size_t(nextBuffer++) * perBuffer;
+            memory->effects[e].sideChainCapacity = uint32_t(perBuffer);
+        }
+    }
+
+    for (uint32_t e = 0; e < numEffects; ++e)
+    {
+        const EffectConstant& ec = constant.effects[e];
+        EffectMemory& em = memory->effects[e];
+        FMOD::ChannelGroup* group = memory->groupChannels[ec.groupConstantIndex];
+        FMOD::DSP* unit = nullptr;
+        int askedType = 1;
+        bool report = true;
+        if (ec.type == kEffectSend || ec.type == kEffectReceive || ec.type == kEffectDuckVolume || ec.type == kEffectEmbeddedFader)
+        {
+            if (ec.type == kEffectSend)
+            {
+                if (ec.sendTargetEffectIndex != kNoIndex && memory->effects[ec.sendTargetEffectIndex].sideChainBuffer != nullptr)
+                {
+                    em.sideChainBuffer = memory->effects[ec.sendTargetEffectIndex].sideChainBuffer;
+                    em.sideChainCapacity = memory->effects[ec.sendTargetEffectIndex].sideChainCapacity;
+                    unit = CreateInternalUnit(system, "Send", 0, &AudioMixerSendProcessCallback, &em, nullptr);
+                }
+                else
+                    report = false;
+            }
+            else if (ec.type == kEffectReceive)
+                unit = CreateInternalUnit(system, "Receive", OstraAudioEffectDefinitionFlags_IsSideChainTarget,
+                                          &AudioMixerReceiveProcessCallback, &em, em.sideChainBuffer);
+            else if (ec.type == kEffectDuckVolume)
+                unit = CreateInternalUnit(system, "Duck Volume", OstraAudioEffectDefinitionFlags_IsSideChainTarget,
+                                          &AudioMixerDuckingProcessCallback, &em, em.sideChainBuffer, true);
+            else
+            {
+                ChannelGroupData& data = memory->embeddedFaderData[ec.groupConstantIndex];
+                data.InitMetering(sampleRate);
+                data.flags.fetch_or(kFaderApplyGain);
+                memory->vuFaderData[ec.groupConstantIndex].flags.fetch_and(~uint32_t(kFaderApplyGain));
+                unit = CreateInternalUnit(system, "EmbeddedFader", 0, &AudioMixerFaderProcessCallback, &data, nullptr);
+            }
+            if (unit != nullptr)
+            {
+                MIXER_KIT(unit->setBypass(true));
+                MIXER_KIT(group->addDSP(unit, nullptr));
+            }
+        }
+        else if (ec.type < kEffectFirstPlugin)
+        {
+            askedType = ec.type < 0 ? 1 : ec.type;
+            if (system->createDSPByType(FMOD_DSP_TYPE(askedType), &unit) != FMOD_OK || unit == nullptr)
+            {
+                unit = nullptr;
+                AudioError("Could not initialise internal audio effect");
+            }
+            else
+                MIXER_KIT(group->addDSP(unit, nullptr));
+        }
+        else
+        {
+            askedType = 0;
+            AudioEffectInternalDefinition* definition = FindAudioEffectDefinition(constant, ec.type);
+            if (definition == nullptr)
+            {
+                LogMissingPlugin(GetNameInBuffer(constant.pluginEffectNameBuffer.Get(), constant.pluginEffectNameBufferSize,
+                                                 uint32_t(ec.type - kEffectFirstPlugin)));
+                report = false;
+            }
+            else
+            {
+                // The wet level mixes the unit's output with its input inside the forwarding read.
+                const std::atomic<float>* wet = ec.wetMixLevelIndex != kNoIndex ? &em.wetLevel : nullptr;
+                unit = definition->CreateDSP(system, nullptr, em.sideChainBuffer, nullptr, wet);
+                if (unit != nullptr)
+                    MIXER_KIT(group->addDSP(unit, nullptr));
+                else
+                    LogMissingPlugin(definition->GetDefinition().name);
+            }
+        }
+        em.dsp = unit;
+        if (unit == nullptr && report)
+            AudioError(std::string(Format("AudioMixer: Instantiation of DSP effect of type %d failed. The target platform does not seem to "
+                               "support it.\n",
+                               askedType)
+                                          .c_str()));
+    }
+
+    for (uint32_t g = 0; g < numGroups; ++g)
+    {
+        ChannelGroupData& data = memory->vuFaderData[g];
+        if (!(data.flags.load() & (kFaderApplyGain | kFaderMeasureLevels)))
+            continue;
+        FMOD::DSP* unit = CreateInternalUnit(system, "VUFader", 0, &AudioMixerFaderProcessCallback, &data, nullptr);
+        memory->vuFaders[g] = unit;
+        if (unit != nullptr)
+        {
+            MIXER_KIT(unit->setBypass(true));
+            MIXER_KIT(memory->groupChannels[g]->addDSP(unit, nullptr));
+        }
+    }
+    for (uint32_t e = 0; e < numEffects; ++e)
+        memory->effects[e].wetLevel.store(memory->effects[e].dsp != nullptr ? 1.0f : 0.0f, std::memory_order_relaxed);
+
+    const SnapshotConstant& start = constant.snapshots[startSnapshot];
+    memory->transitionFrom.assign(constant.snapshots[0].values.Get(), constant.snapshots[0].values.Get() + n);
+    memory->currentValues.assign(n, 0.0f);
+    memory->previousValues.assign(n, kUnset);
+    memory->weightedTarget.assign(n, 0.0f);
+    memory->changed.assign(n, 0);
+    memory->exposedValues.assign(constant.numExposedParameters, kUnset);
+    memory->targetSnapshot = startSnapshot;
+    memory->transitionProgress = 1.0f;
+    memory->transitionDuration = 0.0f;
+    (void)start;
+
+    for (uint32_t e = 0; e < numEffects; ++e)
+        if (memory->effects[e].dsp != nullptr)
+            MIXER_KIT(memory->effects[e].dsp->setBypass(false));
+    for (FMOD::DSP* unit : memory->vuFaders)
+        if (unit != nullptr)
+            MIXER_KIT(unit->setBypass(false));
+    if (enableSuspend)
+        memory->vuFaderData[0].flags.fetch_or(kFaderMeasureSuspend);
+    // The start snapshot's values at once; with nothing playing, suspended at once.
+    UpdateAudioMixerMemory(constant, *memory, 0.0f, enableSuspend ? 10000.0f : 0.0f);
     return memory;
 }
 
@@ -118,11 +310,123 @@ void DestroyAudioMixerMemory(AudioMixerMemory* memory)
 {
     if (memory == nullptr)
         return;
+    if (memory->effects != nullptr)
+        for (size_t e = 0; e < memory->effectCount; ++e)
+            if (memory->effects[e].dsp != nullptr)
+                memory->effects[e].dsp->release();
+    for (FMOD::DSP* unit : memory->vuFaders)
+        if (unit != nullptr)
+            unit->release();
     // Children first, so that no group's release moves another of ours about.
     for (size_t g = memory->groupChannels.size(); g-- > 0;)
         if (memory->groupChannels[g] != nullptr)
             memory->groupChannels[g]->release();
     delete memory;
+}
+
+void UpdateBypass(const AudioMixerConstant& constant, AudioMixerMemory& memory)
+{
+    for (uint32_t e = 0; e < constant.numEffects && e < memory.effectCount; ++e)
+    {
+        const EffectConstant& ec = constant.effects[e];
+        FMOD::DSP* unit = memory.effects[e].dsp;
+        if (unit == nullptr)
+            continue;
+        const float wet = memory.effects[e].wetLevel.load(std::memory_order_relaxed);
+        bool bypass = wet == 0.0f || constant.groups[ec.groupConstantIndex].bypassEffects || ec.bypass;
+        // The mixer's own units always run, except a send that sends nothing.
+        if (ec.type < 0)
+            bypass = ec.type == kEffectSend && wet == 0.0f;
+        bool current = false;
+        MIXER_KIT(unit->getBypass(&current));
+        if (current != bypass)
+            MIXER_KIT(unit->setBypass(bypass));
+    }
+}
+
+void SetSuspended(AudioMixerMemory& memory, bool suspend)
+{
+    if (memory.groupChannels.empty() || memory.groupChannels[0] == nullptr)
+        return;
+    FMOD::DSP* head = nullptr;
+    MIXER_KIT(memory.groupChannels[0]->getDSPHead(&head));
+    if (head == nullptr)
+        return;
+    bool active = false;
+    MIXER_KIT(head->getActive(&active));
+    if (!suspend && active)
+        memory.vuFaderData[0].suspendCountdown.store(int32_t(memory.sampleRate), std::memory_order_relaxed);
+    MIXER_KIT(head->setActive(!suspend));
+}
+
+bool IsSuspended(const AudioMixerMemory& memory)
+{
+    if (memory.groupChannels.empty() || memory.groupChannels[0] == nullptr)
+        return false;
+    FMOD::DSP* head = nullptr;
+    if (memory.groupChannels[0]->getDSPHead(&head) != FMOD_OK || head == nullptr)
+        return false;
+    bool active = false;
+    if (head->getActive(&active) != FMOD_OK)
+        return true;
+    return !active;
+}
+
+int FindEffectIndex(const AudioMixerConstant& constant, const OstraGUID& guid)
+{
+    if (constant.effectGUIDs.IsNull())
+        return -1;
+    for (uint32_t e = 0; e < constant.numEffects; ++e)
+        if (constant.effectGUIDs[e].Get() == guid)
+            return int(e);
+    return -1;
+}
+
+AudioEffectInternalDefinition* FindAudioEffectDefinition(const AudioMixerConstant& constant, int32_t type)
+{
+    if (type < kEffectFirstPlugin)
+        return nullptr;
+    const char* name = GetNameInBuffer(constant.pluginEffectNameBuffer.Get(), constant.pluginEffectNameBufferSize,
+                                       uint32_t(type - kEffectFirstPlugin));
+    return name[0] != 0 ? GetAudioEffectDefinition(name) : nullptr;
+}
+
+int GetGroupVUInfo(const AudioMixerConstant& constant, const AudioMixerMemory& memory, const OstraGUID& guid, bool fader, VUInfo* info,
+                   int speakerCount)
+{
+    static const float floor = FastPow(10.0f, -80.0f * 0.05f);
+    const int g = FindGroupIndex(constant, guid);
+    if (g < 0 || size_t(g) >= memory.groupChannels.size() || info == nullptr)
+        return 0;
+    const ChannelGroupData& embedded = memory.embeddedFaderData[g];
+    const ChannelGroupData& data =
+        fader && (embedded.flags.load(std::memory_order_relaxed) & kFaderApplyGain) ? embedded : memory.vuFaderData[g];
+    const bool suspended = IsSuspended(memory);
+    for (int c = 0; c < ChannelGroupData::kMeters; ++c)
+    {
+        const float level = suspended ? 0.0f : data.GetMeasuredVULevel(c);
+        const float peak = suspended ? 0.0f : data.GetMeasuredPeakLevel(c);
+        info->level[c] = level < floor ? -80.0f : 20.0f * log10f(level);
+        info->peak[c] = peak < floor ? -80.0f : 20.0f * log10f(peak);
+    }
+    return speakerCount;
+}
+
+bool GetFloatBuffer(const AudioMixerConstant& constant, const AudioMixerMemory& memory, const OstraGUID& effectGUID, const char* name,
+                    float* buffer, int count)
+{
+    const int e = FindEffectIndex(constant, effectGUID);
+    if (e < 0 || size_t(e) >= memory.effectCount || memory.effects[e].dsp == nullptr)
+        return false;
+    FMOD::DSP* unit = memory.effects[e].dsp;
+    // Only units made from a definition carry a state; the kit's own units have none.
+    if (constant.effects[e].type >= 0 && constant.effects[e].type < kEffectFirstPlugin)
+        return false;
+    OstraAudioEffectState* state = GetAudioEffectState(unit);
+    const OstraAudioEffectDefinition* definition = GetAudioEffectDefinitionOfUnit(unit);
+    if (state == nullptr || definition == nullptr || definition->getfloatbuffer == nullptr)
+        return false;
+    return definition->getfloatbuffer(state, name, buffer, count) == 0;
 }
 
 void AssignOutputGroup(AudioMixerMemory& memory, FMOD::ChannelGroup* output)
@@ -146,6 +450,20 @@ void SetResultingMuteState(AudioMixerMemory& memory, uint32_t groupIndex, bool m
         return;
     memory.resultingMute[groupIndex] = mute ? 1 : 0;
     MIXER_KIT(memory.groupChannels[groupIndex]->setMute(mute));
+    // Plug-in units hear of it in their state.
+    const AudioMixerConstant* constant = memory.constant;
+    for (uint32_t e = 0; constant != nullptr && e < constant->numEffects && e < memory.effectCount; ++e)
+    {
+        if (constant->effects[e].groupConstantIndex != groupIndex || constant->effects[e].type < kEffectFirstPlugin)
+            continue;
+        if (OstraAudioEffectState* state = GetAudioEffectState(memory.effects[e].dsp))
+        {
+            if (mute)
+                state->flags |= OstraAudioEffectStateFlags_IsMuted;
+            else
+                state->flags &= ~uint32_t(OstraAudioEffectStateFlags_IsMuted);
+        }
+    }
 }
 
 void ComputeMuteSolo(const AudioMixerConstant& constant, std::vector<uint8_t>& muted)
@@ -239,7 +557,7 @@ float GetExposedPropertyValue(const AudioMixerConstant& constant, const AudioMix
     return GetLiveValue(memory, constant.exposedParameterIndices[index]);
 }
 
-void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory& memory, float deltaTime)
+void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory& memory, float deltaTime, float suspendThreshold)
 {
     if (memory.transitionDuration > 0.0f)
         memory.transitionProgress += deltaTime / memory.transitionDuration;
@@ -279,10 +597,51 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
         const uint32_t volume = constant.groups[g].volumeIndex;
         if (!memory.changed[volume])
             continue;
-        memory.groupGains[g] = DecibelsToGain(memory.currentValues[volume]);
-        MIXER_KIT(memory.groupChannels[g]->setVolume(memory.groupGains[g]));
+        const float gain = DecibelsToGain(memory.currentValues[volume]);
+        ChannelGroupData* faders[2] = {&memory.vuFaderData[g], &memory.embeddedFaderData[g]};
+        for (ChannelGroupData* fader : faders)
+            if (fader->flags.load(std::memory_order_relaxed) & kFaderApplyGain)
+                fader->targetGain.store(gain, std::memory_order_relaxed);
+    }
+    for (uint32_t e = 0; e < constant.numEffects && e < memory.effectCount; ++e)
+    {
+        const EffectConstant& ec = constant.effects[e];
+        EffectMemory& em = memory.effects[e];
+        if (em.dsp == nullptr)
+            continue;
+        if (ec.wetMixLevelIndex != kNoIndex && memory.changed[ec.wetMixLevelIndex])
+        {
+            em.wetLevel.store(DecibelsToGain(memory.currentValues[ec.wetMixLevelIndex]), std::memory_order_relaxed);
+            UpdateBypass(constant, memory);
+        }
+        for (uint32_t j = 0; j < ec.numParameters; ++j)
+        {
+            const uint32_t k = ec.parameterIndices[j];
+            if (!memory.changed[k])
+                continue;
+            const FMOD_RESULT result = em.dsp->setParameter(int(j), memory.currentValues[k]);
+            if (result != FMOD_ERR_INVALID_FLOAT)
+                MIXER_KIT(result);
+        }
     }
     memory.previousValues = memory.currentValues;
+
+    if (memory.groupChannels.empty())
+        return;
+    // Deeper than the group count is a loop (another mixer's routing): no walk goes round for ever.
+    if (ChannelsPlayBelow(memory.groupChannels[0], constant.numGroups + 64))
+    {
+        SetSuspended(memory, false);
+        return;
+    }
+    ChannelGroupData& master = memory.vuFaderData[0];
+    if ((master.flags.load(std::memory_order_relaxed) & kFaderMeasureSuspend) &&
+        master.suspendLevel.load(std::memory_order_relaxed) < suspendThreshold &&
+        master.suspendCountdown.load(std::memory_order_relaxed) == 0)
+    {
+        master.suspendCountdown.store(-1, std::memory_order_relaxed);
+        SetSuspended(memory, true);
+    }
 }
 } // namespace mixer
 } // namespace audio

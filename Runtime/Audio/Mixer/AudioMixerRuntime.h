@@ -5,15 +5,19 @@
 // kit. Built from a validated constant only.
 #include <stdint.h>
 
+#include <memory>
 #include <vector>
 
 #include "Runtime/Audio/Mixer/AudioMixerConstant.h"
+#include "Runtime/Audio/Mixer/AudioMixerDSP.h"
 
 namespace FMOD
 {
 class System;
 class ChannelGroup;
+class DSP;
 } // namespace FMOD
+struct AudioEffectInternalDefinition;
 
 namespace audio
 {
@@ -37,13 +41,44 @@ struct AudioMixerMemory
 
     std::vector<FMOD::ChannelGroup*> groupChannels;
     std::vector<uint8_t> resultingMute;
-    std::vector<float> groupGains;
     FMOD::ChannelGroup* output = nullptr;
+
+    // Per group: the fader inside its chain and the one at its end (gain, meters, and on the
+    // master the level that decides suspension); the end fader's unit.
+    std::unique_ptr<ChannelGroupData[]> embeddedFaderData;
+    std::unique_ptr<ChannelGroupData[]> vuFaderData;
+    std::vector<FMOD::DSP*> vuFaders;
+    // Per effect: its unit, wet level, send level and side-chain buffer.
+    std::unique_ptr<EffectMemory[]> effects;
+    uint32_t effectCount = 0;
+    std::vector<float> sideChainBuffers;
+    uint32_t sampleRate = 48000;
+    const AudioMixerConstant* constant = nullptr; // the one this memory was built from
 };
 
 // Null when the constant has no groups or the kit fails to make a group (what was made is released).
-AudioMixerMemory* CreateAudioMixerMemory(const AudioMixerConstant& constant, FMOD::System* system, int startSnapshot);
+// With `enableSuspend`, a mixer through which nothing plays is suspended at once.
+AudioMixerMemory* CreateAudioMixerMemory(const AudioMixerConstant& constant, FMOD::System* system, int startSnapshot,
+                                         bool enableSuspend = false);
 void DestroyAudioMixerMemory(AudioMixerMemory* memory);
+
+// The bypass of every effect unit from its wet level and its own and its group's bypass flags.
+void UpdateBypass(const AudioMixerConstant& constant, AudioMixerMemory& memory);
+// The master's head unit off (suspended) or on; resuming a running mixer restarts the second it
+// waits before it may suspend again.
+void SetSuspended(AudioMixerMemory& memory, bool suspend);
+bool IsSuspended(const AudioMixerMemory& memory);
+// The effect's index by its GUID, or -1.
+int FindEffectIndex(const AudioMixerConstant& constant, const OstraGUID& guid);
+// The plug-in definition of a plug-in effect type (1000 on), by its name in the constant; null when none.
+AudioEffectInternalDefinition* FindAudioEffectDefinition(const AudioMixerConstant& constant, int32_t type);
+// Levels of a group from its embedded fader (when `fader` and that fader applies the gain) or its
+// end fader, -80 throughout while the mixer is suspended; the speaker count, or 0 for no such group.
+int GetGroupVUInfo(const AudioMixerConstant& constant, const AudioMixerMemory& memory, const OstraGUID& guid, bool fader,
+                   VUInfo* info, int speakerCount);
+// The effect unit's float buffer through its definition's callback; false when it has none or it fails.
+bool GetFloatBuffer(const AudioMixerConstant& constant, const AudioMixerMemory& memory, const OstraGUID& effectGUID,
+                    const char* name, float* buffer, int count);
 
 // Places the master group under `output`.
 void AssignOutputGroup(AudioMixerMemory& memory, FMOD::ChannelGroup* output);
@@ -55,10 +90,6 @@ void ComputeMuteSolo(const AudioMixerConstant& constant, std::vector<uint8_t>& m
 
 // The curve of a transition from a to b at progress t (codes 0..5; other codes give 0).
 float EvaluateTransitionCurve(uint32_t code, float a, float b, float t);
-// 10^(dB / 20), fast; exactly 0 at -80 dB or below.
-float DecibelsToGain(float decibels);
-// 2^x within 1e-4 relative over the range the mixer uses.
-float FastExp2(float x);
 
 void TransitionToSnapshot(AudioMixerMemory& memory, int snapshot, float duration);
 // Blends the snapshots by their weights (negative weights count as 0) and moves there.
@@ -70,7 +101,10 @@ void ClearExposedParameterValues(AudioMixerMemory& memory);
 float GetExposedPropertyValue(const AudioMixerConstant& constant, const AudioMixerMemory& memory, uint32_t index);
 float GetLiveValue(const AudioMixerMemory& memory, uint32_t index);
 
-// The frame's step: progress, values, overrides, and the kit calls for values that changed.
-void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory& memory, float deltaTime);
+// The frame's step: progress, values, overrides, the faders and units for values that changed,
+// then suspension: resumed while anything plays below the master, suspended once the master's
+// level has stayed below `suspendThreshold` (a power ratio; 0 never) for its waiting second.
+void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory& memory, float deltaTime,
+                            float suspendThreshold = 0.0f);
 } // namespace mixer
 } // namespace audio

@@ -58,3 +58,11 @@ FMOD::ChannelGroup* GetAudioMixerGroupChannelGroup(Object* object)
     AudioMixer* mixer = group->GetAudioMixer();
     return mixer != nullptr ? mixer->GetFMODChannelGroup(group->GetGroupID()) : nullptr;
 }
+
+void ResumeAudioMixerOfGroup(Object* object)
+{
+    if (object == nullptr || !object->IsDerivedFrom(AudioMixerGroup::GetClassIDStatic()))
+        return;
+    if (AudioMixer* mixer = static_cast<AudioMixerGroup*>(object)->GetAudioMixer())
+        mixer->ResumeProcessing();
+}

@@ -21,3 +21,5 @@ void CleanupAudioMixerMemory();
 // The kit group a source whose output is `group` (an AudioMixerGroup or anything else) plays into;
 // null when it is no mixer group or its mixer has no runtime.
 FMOD::ChannelGroup* GetAudioMixerGroupChannelGroup(Object* group);
+// A source starting to play into `group` wakes its mixer (and the mixers downstream).
+void ResumeAudioMixerOfGroup(Object* group);

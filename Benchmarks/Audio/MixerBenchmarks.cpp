@@ -1,0 +1,266 @@
+// The mixer's level math and graph beside plain work: the fast power beside powf, a fader with meters
+// over a 1024-frame stereo block beside a plain gain loop, and 32 voices mixed offline through an
+// 8-group mixer (faders, meters, one send and receive) beside the same voices played straight; and a
+// 720p frame of packed 4:2:2 into a video texture's image beside a memcpy of the frame.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Platform/AudioKit/AudioKit.h"
+#include "Runtime/Animation/Core/Memory.h"
+#include "Runtime/Audio/AudioEffectDefinitions.h"
+#include "Runtime/Audio/BaseVideoTexture.h"
+#include "Runtime/Audio/Mixer/AudioMixerDSP.h"
+#include "Runtime/Audio/Mixer/AudioMixerRuntime.h"
+#include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Tests/Audio/AudioMixerWriter.h"
+#include "Tests/Support/AudioTestSignals.h"
+
+namespace
+{
+using namespace audio::mixer;
+
+const int kRate = 48000;
+const unsigned kBlock = 1024;
+
+std::vector<float> Decibels()
+{
+    std::vector<float> db(4096);
+    for (size_t i = 0; i < db.size(); ++i)
+        db[i] = -80.0f + 100.0f * float(i) / float(db.size());
+    return db;
+}
+
+void BM_FastPowDecibels(benchmark::State& state)
+{
+    const std::vector<float> db = Decibels();
+    std::vector<float> out(db.size());
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < db.size(); ++i)
+            out[i] = FastPow(10.0f, db[i] * 0.05f);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(db.size()));
+}
+BENCHMARK(BM_FastPowDecibels);
+
+void BM_PowfDecibels(benchmark::State& state)
+{
+    const std::vector<float> db = Decibels();
+    std::vector<float> out(db.size());
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < db.size(); ++i)
+            out[i] = powf(10.0f, db[i] * 0.05f);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(db.size()));
+}
+BENCHMARK(BM_PowfDecibels);
+
+std::vector<float> StereoBlock()
+{
+    std::vector<float> in(kBlock * 2);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = 0.5f * std::sin(float(i) * 0.03f);
+    return in;
+}
+
+void BM_FaderWithMetersStereoBlock(benchmark::State& state)
+{
+    const std::vector<float> in = StereoBlock();
+    std::vector<float> out(in.size());
+    ChannelGroupData data;
+    data.InitMetering(float(kRate));
+    data.flags = kFaderApplyGain | kFaderMeasureLevels;
+    OstraAudioEffectState effect = {};
+    effect.effectdata = &data;
+    bool low = false;
+    for (auto _ : state)
+    {
+        // A new target every block, so that the ramp runs.
+        data.targetGain = (low = !low) ? 0.5f : 0.7f;
+        AudioMixerFaderProcessCallback(&effect, const_cast<float*>(in.data()), out.data(), kBlock, 2, 2);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
+}
+BENCHMARK(BM_FaderWithMetersStereoBlock);
+
+void BM_PlainGainStereoBlock(benchmark::State& state)
+{
+    const std::vector<float> in = StereoBlock();
+    std::vector<float> out(in.size());
+    float gain = 0.5f;
+    for (auto _ : state)
+    {
+        gain = gain == 0.5f ? 0.7f : 0.5f;
+        for (size_t i = 0; i < in.size(); ++i)
+            out[i] = in[i] * gain;
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
+}
+BENCHMARK(BM_PlainGainStereoBlock);
+
+using TestSupport::FillMixerArray;
+
+// Eight groups (the master and seven below it, one a level deeper), group g's volume in value g at
+// -1 dB, an embedded fader on group 1, a send from group 2 into a receive on group 3.
+struct MixerGraph
+{
+    trelim::memory::ChainedAllocator allocator{4096};
+    AudioMixerConstant* constant = nullptr;
+    AudioMixerMemory* memory = nullptr;
+
+    explicit MixerGraph(FMOD::System* system)
+    {
+        constant = trelim::memory::Construct<AudioMixerConstant>(allocator);
+        AudioMixerConstant& c = *constant;
+        std::vector<GroupConstant> groups(8);
+        std::vector<GUIDRecord> guids(8);
+        std::vector<float> values(8, -1.0f);
+        values[0] = 0.0f;
+        std::string names;
+        for (uint32_t g = 0; g < 8; ++g)
+        {
+            groups[g].parentConstantIndex = g == 0 ? -1 : (g == 7 ? 6 : 0);
+            groups[g].volumeIndex = g;
+            groups[g].pitchIndex = g;
+            guids[g].Set(OstraGUID(g + 1, 0, 0, 0));
+            names += "G" + std::to_string(g) + '\0';
+        }
+        FillMixerArray(allocator, c.groups, c.numGroups, groups);
+        TestSupport::FillMixerArrayOfCount(allocator, c.groupGUIDs, guids);
+        EffectConstant fader, send, receive;
+        fader.type = kEffectEmbeddedFader, fader.groupConstantIndex = 1;
+        receive.type = kEffectReceive, receive.groupConstantIndex = 3;
+        send.type = kEffectSend, send.groupConstantIndex = 2, send.sendTargetEffectIndex = 1, send.wetMixLevelIndex = 2;
+        FillMixerArray(allocator, c.effects, c.numEffects, {fader, receive, send});
+        TestSupport::FillMixerArrayOfCount(allocator, c.effectGUIDs, {GUIDRecord(), GUIDRecord(), GUIDRecord()});
+        c.numSideChainBuffers = 1;
+        FillMixerArray(allocator, c.snapshots, c.numSnapshots, {SnapshotConstant()});
+        FillMixerArray(allocator, c.snapshots[0].values, c.snapshots[0].numValues, values);
+        TestSupport::FillMixerArrayOfCount(allocator, c.snapshotGUIDs, {GUIDRecord()});
+        FillMixerArray(allocator, c.groupNameBuffer, c.groupNameBufferSize, std::vector<char>(names.begin(), names.end()));
+        memory = CreateAudioMixerMemory(c, system, 0, false);
+        FMOD::ChannelGroup* master = nullptr;
+        system->getMasterChannelGroup(&master);
+        AssignOutputGroup(*memory, master);
+        // The clock that tells side-chain readers their buffers are fresh.
+        CreateAudioMasterDSP(system, master);
+    }
+    ~MixerGraph()
+    {
+        ReleaseAudioMasterDSP();
+        DestroyAudioMixerMemory(memory);
+    }
+};
+
+struct Voices
+{
+    FMOD::System* system = nullptr;
+    std::vector<FMOD::Sound*> sounds;
+    std::vector<float> out;
+    MixerGraph* graph = nullptr;
+
+    explicit Voices(bool throughMixer)
+    {
+        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+        FMOD_System_Create(&system);
+        system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
+        system->setSoftwareChannels(32);
+        system->setDSPBufferSize(kBlock, 2);
+        system->init(32, 0, nullptr);
+        if (throughMixer)
+            graph = new MixerGraph(system);
+        const std::vector<unsigned char> wav = audiotest::SineWav(440.0, 0.1, kRate);
+        for (int i = 0; i < 32; ++i)
+        {
+            FMOD_CREATESOUNDEXINFO info = {};
+            info.cbsize = sizeof(info);
+            info.length = unsigned(wav.size());
+            FMOD::Sound* sound = nullptr;
+            system->createSound(reinterpret_cast<const char*>(wav.data()), FMOD_OPENMEMORY | FMOD_LOOP_NORMAL | FMOD_2D, &info, &sound);
+            FMOD::Channel* channel = nullptr;
+            system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel);
+            if (graph != nullptr)
+                channel->setChannelGroup(graph->memory->groupChannels[size_t(i % 8)]);
+            channel->setFrequency(float(kRate) * (0.5f + float(i) / 32.0f));
+            channel->setPaused(false);
+            sounds.push_back(sound);
+        }
+        out.resize(kBlock * 2);
+    }
+    ~Voices()
+    {
+        for (FMOD::Sound* s : sounds)
+            s->release();
+        delete graph;
+        system->release();
+    }
+};
+
+void BM_Mix32VoicesThrough8GroupMixer(benchmark::State& state)
+{
+    Voices voices(true);
+    for (auto _ : state)
+    {
+        voices.system->renderOffline(voices.out.data(), kBlock);
+        benchmark::DoNotOptimize(voices.out.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
+}
+BENCHMARK(BM_Mix32VoicesThrough8GroupMixer);
+
+void BM_Mix32VoicesWithoutMixer(benchmark::State& state)
+{
+    Voices voices(false);
+    for (auto _ : state)
+    {
+        voices.system->renderOffline(voices.out.data(), kBlock);
+        benchmark::DoNotOptimize(voices.out.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
+}
+BENCHMARK(BM_Mix32VoicesWithoutMixer);
+
+// A 1280 x 720 frame of packed 4:2:2 into the video textures' image beside a memcpy of the frame's pixels.
+const int kVideoWidth = 1280, kVideoHeight = 720;
+
+void BM_YUYVToRGBA720p(benchmark::State& state)
+{
+    std::vector<uint16_t> yuyv(size_t(kVideoWidth) * kVideoHeight);
+    for (size_t i = 0; i < yuyv.size(); ++i)
+        yuyv[i] = uint16_t((i * 2654435761u) >> 16);
+    std::vector<uint32_t> image(size_t(kVideoWidth) * kVideoHeight);
+    for (auto _ : state)
+    {
+        ConvertYUYVToRGBA(yuyv.data(), kVideoWidth, image.data(), kVideoWidth, kVideoHeight);
+        benchmark::DoNotOptimize(image.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kVideoWidth * kVideoHeight);
+}
+BENCHMARK(BM_YUYVToRGBA720p)->Unit(benchmark::kMicrosecond);
+
+void BM_MemcpyRGBA720p(benchmark::State& state)
+{
+    std::vector<uint32_t> from(size_t(kVideoWidth) * kVideoHeight, 0x80808080u), to(from.size());
+    for (auto _ : state)
+    {
+        std::memcpy(to.data(), from.data(), from.size() * sizeof(uint32_t));
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kVideoWidth * kVideoHeight);
+}
+BENCHMARK(BM_MemcpyRGBA720p)->Unit(benchmark::kMicrosecond);
+} // namespace

@@ -1,0 +1,105 @@
+#pragma once
+// Native audio effects inside the kit: a plug-in's definition turned into a kit unit description
+// whose callbacks forward to the plug-in's, the list of definitions the loaded plug-ins offer, and
+// the master clock unit whose count every effect's state carries.
+#include <stdint.h>
+
+#include <atomic>
+#include <vector>
+
+#include "Platform/AudioKit/AudioKit.h"
+#include "Runtime/Audio/AudioPluginInterface.h"
+
+// How the audio library reaches the player's plug-in registry (installed at the player's start-up).
+struct AudioPluginRegistry
+{
+    int (*getCount)();
+    int (*getDefinitions)(unsigned index, OstraAudioEffectDefinition*** definitions);
+};
+void SetAudioPluginRegistry(const AudioPluginRegistry* registry);
+
+// The DSP clock as the master unit counts it, for every effect's state. Written on the mixer thread
+// (clock, flags) and the main thread (rate, length).
+struct AudioMasterDSPInternal
+{
+    std::atomic<uint64_t> clock{0};
+    std::atomic<uint32_t> flags{0}; // bit 0 playing, bit 1 paused
+    std::atomic<uint32_t> sampleRate{0};
+    std::atomic<uint32_t> bufferLength{0};
+};
+extern AudioMasterDSPInternal g_AudioMasterDSPInternal;
+
+// The manager's master unit: made on its master group after the kit starts, released before it closes.
+void CreateAudioMasterDSP(FMOD::System* system, FMOD::ChannelGroup* master);
+void ReleaseAudioMasterDSP();
+void SetAudioMasterPaused(bool paused);
+
+// A plug-in record as the kit sees it, shared by its definition and every unit made from it.
+class AudioEffectInternalDescription
+{
+public:
+    explicit AudioEffectInternalDescription(const OstraAudioEffectDefinition& definition);
+    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    void Release();
+    const OstraAudioEffectDefinition& GetDefinition() const { return m_Definition; }
+    FMOD_DSP_DESCRIPTION& GetFMODDescription() { return m_FMOD; }
+    int GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
+
+    // Only through Release, when the last reference goes.
+    ~AudioEffectInternalDescription() = default;
+
+private:
+    FMOD_DSP_DESCRIPTION m_FMOD;
+    OstraAudioEffectDefinition m_Definition;
+    std::vector<AudioEffectParameterDefinition> m_Parameters;
+    std::atomic<int> m_RefCount{0};
+};
+
+// A counted reference to a description.
+class AudioEffectInternalDescriptionPtr
+{
+public:
+    AudioEffectInternalDescriptionPtr() = default;
+    AudioEffectInternalDescriptionPtr(const AudioEffectInternalDescriptionPtr& other) { *this = other.m_Ptr; }
+    ~AudioEffectInternalDescriptionPtr() { *this = nullptr; }
+    AudioEffectInternalDescriptionPtr& operator=(AudioEffectInternalDescription* description);
+    AudioEffectInternalDescriptionPtr& operator=(const AudioEffectInternalDescriptionPtr& other) { return *this = other.m_Ptr; }
+    AudioEffectInternalDescription* Get() const { return m_Ptr; }
+    AudioEffectInternalDescription* operator->() const { return m_Ptr; }
+
+private:
+    AudioEffectInternalDescription* m_Ptr = nullptr;
+};
+
+struct AudioEffectInternalDefinition
+{
+    explicit AudioEffectInternalDefinition(const OstraAudioEffectDefinition& definition);
+    const OstraAudioEffectDefinition& GetDefinition() const { return description->GetDefinition(); }
+    // A new unit (null when the kit or the plug-in's create refuses). `wetLevel`, when given, mixes
+    // the unit's output with its input (read on the mixer thread).
+    FMOD::DSP* CreateDSP(FMOD::System* system, void* effectData, float* sideChainBuffer,
+                         OstraAudioSpatializerData** spatializerData = nullptr,
+                         const std::atomic<float>* wetLevel = nullptr) const;
+
+    AudioEffectInternalDescriptionPtr description;
+    bool failed = false;
+    bool present = true;
+};
+
+// The plug-in state of a unit CreateDSP made (null for the kit's own units, whose user data is
+// null; a unit with someone else's user data must not be asked).
+OstraAudioEffectState* GetAudioEffectState(FMOD::DSP* dsp);
+// The definition a unit of CreateDSP was made from (null for the kit's own units).
+const OstraAudioEffectDefinition* GetAudioEffectDefinitionOfUnit(FMOD::DSP* dsp);
+
+// The list refreshed from the loaded plug-ins (null and 0 when audio is disabled or nothing is offered).
+AudioEffectInternalDefinition** GetAudioEffectDefinitions(int& count);
+// The first definition of that exact name, refreshing the list first when none is given.
+AudioEffectInternalDefinition* GetAudioEffectDefinition(const char* name, AudioEffectInternalDefinition** list = nullptr,
+                                                        int count = 0);
+// Appends the spatializers of the refreshed list, in its order.
+void GetAudioSpatializerDefinitions(std::vector<AudioEffectInternalDefinition*>& out);
+// The spatializer the manager's settings name, when a loaded plug-in offers it; null otherwise.
+AudioEffectInternalDefinition* GetCurrentSpatializerDefinition();
+// Destroys the list (the manager's close).
+void ClearAudioEffectDefinitions();

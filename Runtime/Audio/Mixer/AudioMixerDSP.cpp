@@ -1,0 +1,355 @@
+#include "Runtime/Audio/Mixer/AudioMixerDSP.h"
+
+#include <math.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+
+namespace audio
+{
+namespace mixer
+{
+namespace
+{
+// Keeps the followers off denormal numbers.
+const float kTiny = 1e-16f;
+
+float FromBits(uint32_t b)
+{
+    float f;
+    memcpy(&f, &b, sizeof(f));
+    return f;
+}
+
+void Store(std::atomic<float>& to, float value)
+{
+    to.store(value, std::memory_order_relaxed);
+}
+
+float Load(const std::atomic<float>& from)
+{
+    return from.load(std::memory_order_relaxed);
+}
+
+// Mean square or amplitude and the hold that follows it. Written as selects: a signal's levels
+// cross their holds every few samples, which would make branches guess wrong.
+inline void FollowHold(float value, float& hold, int32_t& counter, int32_t holdSamples, float release)
+{
+    const bool up = value > hold;
+    // The counter stops at -1: a silent group must not run it round.
+    const int32_t down = counter >= 0 ? counter - 1 : counter;
+    counter = up ? holdSamples : down;
+    const float released = kTiny + hold * release;
+    const float kept = counter < 0 ? released : hold;
+    hold = up ? value : kept;
+}
+
+struct DuckState
+{
+    float envelope;
+    float gain;
+    float parameters[kDuckParameterCount];
+    uint32_t sideChainCapacity; // floats of the side-chain buffer the unit reads
+};
+
+const AudioEffectParameterDefinition kDuckParameters[kDuckParameterCount] = {
+    {"Threshold", "dB", "Sidechain threshold above which ducking is applied", -80.0f, 0.0f, -10.0f, 1.0f, 1.0f},
+    {"Ratio", "%", "Ducking ratio", 0.2f, 10.0f, 2.0f, 1.0f, 1.0f},
+    {"Attack Time", "s", "Attack time for sidechain level detector", 0.0f, 10.0f, 0.1f, 1.0f, 3.0f},
+    {"Release Time", "s", "Release time for sidechain level detector", 0.0f, 10.0f, 0.3f, 1.0f, 3.0f},
+    {"Make-up Gain", "dB", "Make-up gain", -80.0f, 40.0f, 0.0f, 1.0f, 1.0f},
+    {"Knee", "dB", "Sharpness of compression curve knee", 0.0f, 50.0f, 10.0f, 1.0f, 1.0f},
+    {"Sidechain Mix", "%",
+     "Sidechain/source mix. If set to 100% the compressor detects level entirely from sidechain signal.", 0.0f, 1.0f, 1.0f,
+     100.0f, 1.0f},
+};
+
+float DuckCoefficient(float sampleRate, float seconds, int channels)
+{
+    const float samples = sampleRate * seconds * float(channels);
+    return samples > 0.0f ? 1.0f - powf(FromBits(0x3C23D700u), 1.0f / samples) : 1.0f;
+}
+} // namespace
+
+float DecibelsToGain(float decibels)
+{
+    if (!(decibels > -80.0f))
+        return 0.0f;
+    return FastPow(10.0f, decibels * 0.05f);
+}
+
+float AudioMeasurement_GetTimeConstant(float accuracy, float samples)
+{
+    if (!(samples > 0.0f))
+        return 1.0f;
+    return 1.0f - FastPow(1.0f - accuracy, 1.0f / samples);
+}
+
+void ChannelGroupData::InitMetering(float sampleRate)
+{
+    levelCoefficient = AudioMeasurement_GetTimeConstant(0.99f, 0.3f * sampleRate);
+    amplitudeDecay = 1.0f - AudioMeasurement_GetTimeConstant(0.9f, 1.7f * sampleRate);
+    holdRelease = FastPow(10.0f, -0.5f / sampleRate);
+    holdSamples = int32_t(2.0f * sampleRate);
+}
+
+float ChannelGroupData::GetMeasuredVULevel(int channel) const
+{
+    return channel >= 0 && channel < kMeters ? sqrtf(Load(meters[channel].meanSquare)) : 0.0f;
+}
+
+float ChannelGroupData::GetMeasuredPeakLevel(int channel) const
+{
+    return channel >= 0 && channel < kMeters ? sqrtf(Load(meters[channel].meanSquareHold)) : 0.0f;
+}
+
+namespace
+{
+// The meters and the suspend level over one block, frame by frame: each channel's followers and
+// the suspend level are separate chains, so they overlap. kChannels 0 takes the count at run time.
+template<int kChannels>
+void Measure(ChannelGroupData& data, const float* out, unsigned length, size_t stride, uint32_t flags)
+{
+    const size_t channels = kChannels > 0 ? size_t(kChannels) : std::min<size_t>(stride, ChannelGroupData::kMaxChannels);
+    const bool levels = (flags & kFaderMeasureLevels) != 0;
+    const bool suspend = (flags & kFaderMeasureSuspend) != 0;
+    const float lc = data.levelCoefficient, keep = 1.0f - lc, decay = data.amplitudeDecay, release = data.holdRelease;
+    const int32_t holdSamples = data.holdSamples;
+    float ms[ChannelGroupData::kMaxChannels], msHold[ChannelGroupData::kMaxChannels];
+    float env[ChannelGroupData::kMaxChannels], envHold[ChannelGroupData::kMaxChannels];
+    int32_t msCounter[ChannelGroupData::kMaxChannels], envCounter[ChannelGroupData::kMaxChannels];
+    for (size_t c = 0; c < channels; ++c)
+    {
+        const ChannelMeter& meter = data.meters[c];
+        ms[c] = Load(meter.meanSquare), msHold[c] = Load(meter.meanSquareHold);
+        env[c] = Load(meter.amplitude), envHold[c] = Load(meter.amplitudeHold);
+        msCounter[c] = meter.meanSquareHoldCounter, envCounter[c] = meter.amplitudeHoldCounter;
+    }
+    float level = Load(data.suspendLevel);
+    for (size_t f = 0; f < length; ++f)
+    {
+        const float* x = out + f * stride;
+        if (levels)
+            for (size_t c = 0; c < channels; ++c)
+            {
+                const float v = x[c];
+                // ms += 1e-16 + (v^2 - ms) * lc, one multiply-add deep.
+                ms[c] = ms[c] * keep + (v * v * lc + kTiny);
+                FollowHold(ms[c], msHold[c], msCounter[c], holdSamples, release);
+                const float a = fabsf(v);
+                const float decayed = kTiny + env[c] * decay;
+                env[c] = a < env[c] ? decayed : a;
+                FollowHold(env[c], envHold[c], envCounter[c], holdSamples, release);
+            }
+        if (suspend)
+        {
+            float m = 0.0f;
+            for (size_t c = 0; c < stride; ++c)
+                m = std::max(m, fabsf(x[c]));
+            level = level * keep + (m * m * lc + kTiny);
+        }
+    }
+    if (levels)
+    {
+        float maxMs = 0.0f, maxMsHold = 0.0f, maxEnv = 0.0f, maxEnvHold = 0.0f;
+        for (size_t c = 0; c < channels; ++c)
+        {
+            ChannelMeter& meter = data.meters[c];
+            Store(meter.meanSquare, ms[c]);
+            Store(meter.meanSquareHold, msHold[c]);
+            Store(meter.amplitude, env[c]);
+            Store(meter.amplitudeHold, envHold[c]);
+            meter.meanSquareHoldCounter = msCounter[c];
+            meter.amplitudeHoldCounter = envCounter[c];
+            maxMs = std::max(maxMs, ms[c]);
+            maxMsHold = std::max(maxMsHold, msHold[c]);
+            maxEnv = std::max(maxEnv, env[c]);
+            maxEnvHold = std::max(maxEnvHold, envHold[c]);
+        }
+        // Record 8 holds the maxima of the block's last frame, the only one that stays.
+        if (length > 0)
+        {
+            Store(data.meters[8].meanSquare, maxMs);
+            Store(data.meters[8].meanSquareHold, maxMsHold);
+            Store(data.meters[8].amplitude, maxEnv);
+            Store(data.meters[8].amplitudeHold, maxEnvHold);
+        }
+    }
+    if (suspend)
+    {
+        Store(data.suspendLevel, level);
+        const int32_t countdown = data.suspendCountdown.load(std::memory_order_relaxed);
+        if (countdown > 0)
+            data.suspendCountdown.store(std::max<int32_t>(0, countdown - int32_t(length)), std::memory_order_relaxed);
+    }
+}
+} // namespace
+
+int AudioMixerFaderProcessCallback(OstraAudioEffectState* state, float* in, float* out, unsigned length, int, int outChannels)
+{
+    ChannelGroupData* data = static_cast<ChannelGroupData*>(state->effectdata);
+    if (data == nullptr || outChannels <= 0)
+        return 0;
+    const size_t stride = size_t(outChannels);
+    const size_t samples = size_t(length) * stride;
+    const uint32_t flags = data->flags.load(std::memory_order_relaxed);
+    const float target = Load(data->targetGain);
+    if ((flags & kFaderApplyGain) && fabsf(target - 1.0f) >= 0.001f)
+    {
+        float g = data->currentGain;
+        const float step = length > 0 ? (target - g) / float(length) : 0.0f;
+        for (size_t f = 0; f < length; ++f)
+        {
+            for (size_t c = 0; c < stride; ++c)
+                out[f * stride + c] = in[f * stride + c] * g;
+            g += step;
+        }
+        // The target itself, not the sum of the steps: a fade to 0 ends in exact silence.
+        data->currentGain = target;
+    }
+    else if (in != out)
+        memcpy(out, in, samples * sizeof(float));
+
+    if (flags & (kFaderMeasureLevels | kFaderMeasureSuspend))
+    {
+        // Stereo, the kit's only layout, with its channels' followers side by side in registers.
+        if (stride == 2)
+            Measure<2>(*data, out, length, stride, flags);
+        else
+            Measure<0>(*data, out, length, stride, flags);
+    }
+    return 0;
+}
+
+int AudioMixerSendProcessCallback(OstraAudioEffectState* state, float* in, float* out, unsigned length, int inChannels, int)
+{
+    EffectMemory* effect = static_cast<EffectMemory*>(state->effectdata);
+    const size_t n = size_t(length) * size_t(std::max(inChannels, 0));
+    if (in != out)
+        memcpy(out, in, n * sizeof(float));
+    if (effect == nullptr || effect->sideChainBuffer == nullptr || n == 0)
+        return 0;
+    const size_t kept = std::min<size_t>(n, effect->sideChainCapacity);
+    float level = effect->sendLevel;
+    const float wet = Load(effect->wetLevel);
+    const float step = (wet - level) / float(n);
+    float* buffer = effect->sideChainBuffer;
+    for (size_t k = 0; k < kept; ++k)
+    {
+        buffer[k] += in[k] * level;
+        level += step;
+    }
+    effect->sendLevel = kept == n ? level : wet;
+    return 0;
+}
+
+int AudioMixerReceiveProcessCallback(OstraAudioEffectState* state, float* in, float* out, unsigned length, int inChannels, int)
+{
+    const size_t n = size_t(length) * size_t(std::max(inChannels, 0));
+    const EffectMemory* effect = static_cast<const EffectMemory*>(state->effectdata);
+    const float* buffer = state->sidechainbuffer;
+    const size_t kept = effect != nullptr && buffer != nullptr ? std::min<size_t>(n, effect->sideChainCapacity) : 0;
+    for (size_t k = 0; k < kept; ++k)
+        out[k] = in[k] + buffer[k];
+    for (size_t k = kept; k < n; ++k)
+        out[k] = in[k];
+    return 0;
+}
+
+int AudioMixerDuckingCreateCallback(OstraAudioEffectState* state)
+{
+    DuckState* duck = static_cast<DuckState*>(OSTRA_CALLOC(kMemAudio, 1, sizeof(DuckState)));
+    for (int i = 0; i < kDuckParameterCount; ++i)
+        duck->parameters[i] = kDuckParameters[i].defaultval;
+    const EffectMemory* effect = static_cast<const EffectMemory*>(state->effectdata);
+    duck->sideChainCapacity = effect != nullptr ? effect->sideChainCapacity : 0;
+    duck->gain = 1.0f;
+    // The unit's effect data becomes the duck state.
+    state->effectdata = duck;
+    return 0;
+}
+
+int AudioMixerDuckingDestroyCallback(OstraAudioEffectState* state)
+{
+    if (state->effectdata != nullptr)
+        OSTRA_FREE(kMemAudio, state->effectdata);
+    state->effectdata = nullptr;
+    return 0;
+}
+
+int AudioMixerDuckingSetParameterCallback(OstraAudioEffectState* state, int index, float value)
+{
+    DuckState* duck = static_cast<DuckState*>(state->effectdata);
+    if (duck != nullptr && index >= 0 && index < kDuckParameterCount)
+        duck->parameters[index] = value;
+    return 0;
+}
+
+int AudioMixerDuckingGetFloatBufferCallback(OstraAudioEffectState* state, const char*, float* buffer, int count)
+{
+    const DuckState* duck = static_cast<const DuckState*>(state->effectdata);
+    if (duck == nullptr || buffer == nullptr)
+        return 0;
+    if (count > 0)
+        buffer[0] = 10.0f * log10f(duck->envelope);
+    if (count > 1)
+        buffer[1] = 20.0f * log10f(duck->gain);
+    return 0;
+}
+
+int AudioMixerDuckingProcessCallback(OstraAudioEffectState* state, float* in, float* out, unsigned length, int inChannels, int)
+{
+    DuckState* duck = static_cast<DuckState*>(state->effectdata);
+    const int channels = std::max(inChannels, 0);
+    const size_t n = size_t(length) * size_t(channels);
+    if (duck == nullptr)
+    {
+        if (in != out)
+            memcpy(out, in, n * sizeof(float));
+        return 0;
+    }
+    const float* p = duck->parameters;
+    const float threshold = p[0], ratio = p[1], make = p[4], knee = p[5], mix = p[6];
+    const float sr = float(state->samplerate);
+    const float attack = DuckCoefficient(sr, p[2], channels);
+    const float release = DuckCoefficient(sr, p[3], channels);
+    const float makeup = powf(10.0f, 0.05f * make);
+    const float slope = (1.0f / ratio - 1.0f) * 0.5f;
+    const float kneeSlope = slope * 0.025f / (knee > 0.0f ? knee : 1.0f);
+    const float inverseThreshold = powf(10.0f, -0.1f * threshold);
+    const float kneeLow = powf(10.0f, -0.1f * knee);
+    const float kneeHigh = 1.0f / kneeLow;
+    const float* sideChain = state->sidechainbuffer;
+    const size_t sideChainKept = sideChain != nullptr ? std::min<size_t>(n, duck->sideChainCapacity) : 0;
+    float envelope = duck->envelope, gain = duck->gain;
+    for (size_t k = 0; k < n; ++k)
+    {
+        const float x = in[k];
+        const float d = x + ((k < sideChainKept ? sideChain[k] : 0.0f) - x) * mix;
+        const float power = 1e-11f + d * d;
+        envelope += kTiny + (power - envelope) * (power > envelope ? attack : release);
+        const float r = envelope * inverseThreshold;
+        if (r < kneeLow)
+            gain = makeup;
+        else if (r >= kneeHigh)
+            gain = makeup * powf(r, slope);
+        else
+        {
+            const float above = knee + 10.0f * log10f(r);
+            gain = makeup * powf(10.0f, kneeSlope * above * above);
+        }
+        out[k] = x * gain;
+    }
+    duck->envelope = envelope;
+    duck->gain = gain;
+    return 0;
+}
+
+const AudioEffectParameterDefinition* GetDuckVolumeParameters()
+{
+    return kDuckParameters;
+}
+} // namespace mixer
+} // namespace audio

@@ -1,0 +1,131 @@
+// The video texture base through a test subclass that plays frames of packed 4:2:2 and planar
+// 4:2:0 pictures: the colour formula, rows written bottom-up, the broadcasts the audio module
+// forwards, and image sizes past 32 bits.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Audio/BaseVideoTexture.h"
+#include "Runtime/Foundation/Startup/IAudio.h"
+#include "Runtime/Serialize/ObjectTransfers.h"
+#include "Audio/AudioSourceFixture.h"
+
+namespace VideoTextureTestsSupport
+{
+// Each frame is two rows of 4 pixels: row 0 black (Y 16), row 1 near white (Y 235), grey chroma.
+class TestVideoTexture : public BaseVideoTexture
+{
+    DECLARE_OBJECT_CLASS(TestVideoTexture, BaseVideoTexture, 900237, false, false)
+
+public:
+    TestVideoTexture(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode) {}
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+    }
+    void Update() override
+    {
+        ++frames;
+        const uint8_t bytes[16] = {16, 128, 16, 128, 16, 128, 16, 128, 235, 128, 235, 128, 235, 128, 235, 128};
+        uint16_t packed[8];
+        std::memcpy(packed, bytes, sizeof(packed));
+        YUYVToRGBA(packed);
+        UploadTextureData();
+    }
+    void Planar(const YuvFrame& frame) { YuvToRgb(&frame); }
+    int frames = 0;
+};
+IMPLEMENT_OBJECT_SERIALIZE(TestVideoTexture)
+
+// Colour bytes of an image pixel (buffer format ARGB: alpha first).
+std::vector<int> Pixel(const BaseVideoTexture& texture, int x, int row)
+{
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(texture.GetImageBuffer() + row * texture.GetDataWidth() + x);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+class VideoTextureTest : public AudioSourceTestsSupport::AudioSourceTest
+{
+protected:
+    void RegisterMoreClasses() override { TestVideoTexture::RegisterClass(); }
+    TestVideoTexture* MakeTexture()
+    {
+        TestVideoTexture* texture =
+            static_cast<TestVideoTexture*>(Object::Produce(TestVideoTexture::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        texture->Reset();
+        texture->AwakeFromLoad(0);
+        m_Objects.push_back(texture->GetInstanceID());
+        return texture;
+    }
+};
+
+TEST_F(VideoTextureTest, FramesPlayBottomUpInTheColourFormula)
+{
+    struct Row
+    {
+        uint8_t y, u, v;
+        int r, g, b;
+    };
+    const Row rows[] = {{16, 128, 128, 0, 0, 0}, {235, 128, 128, 254, 254, 254}, {81, 90, 240, 254, 0, 0}, {0, 0, 0, 0, 135, 0}};
+    for (const Row& row : rows)
+    {
+        uint8_t rgb[3];
+        VideoYuvToRgb(row.y, row.u, row.v, rgb);
+        EXPECT_EQ((std::vector<int>{row.r, row.g, row.b}), (std::vector<int>{rgb[0], rgb[1], rgb[2]})) << int(row.y);
+    }
+
+    TestVideoTexture* texture = MakeTexture();
+    EXPECT_EQ(16, texture->GetDataWidth());
+    EXPECT_EQ(1024, texture->GetRuntimeMemorySize());
+    EXPECT_EQ(nullptr, texture->GetImageBuffer());
+    texture->InitVideoMemory(4, 2);
+    ASSERT_NE(nullptr, texture->GetImageBuffer());
+    EXPECT_EQ((std::vector<int>{255, 0, 0, 0}), Pixel(*texture, 3, 1)) << "opaque black before the first frame";
+    EXPECT_FLOAT_EQ(0.25f, texture->GetTexelSizeX());
+
+    // Paused, the broadcast clears the update flag and decodes nothing; playing, a frame a call.
+    InitializeAudioModule();
+    IAudio* audio = GetIAudio();
+    ASSERT_NE(nullptr, audio);
+    audio->UpdateVideoTextures();
+    EXPECT_EQ(0, texture->frames);
+    EXPECT_FALSE(texture->DidUpdateThisFrame());
+    texture->Play();
+    audio->UpdateVideoTextures();
+    audio->UpdateVideoTextures();
+    EXPECT_EQ(2, texture->frames);
+    EXPECT_TRUE(texture->DidUpdateThisFrame());
+    // Source row 0 (black) is the image's last row, row 1 (white) its first.
+    EXPECT_EQ((std::vector<int>{255, 0, 0, 0}), Pixel(*texture, 0, 1));
+    EXPECT_EQ((std::vector<int>{255, 254, 254, 254}), Pixel(*texture, 2, 0));
+    audio->PauseVideoTextures();
+    EXPECT_FALSE(texture->IsPlaying());
+    texture->Play();
+    audio->StopVideoTextures();
+    EXPECT_FALSE(texture->IsPlaying());
+
+    // Planar 4:2:0: a red block over a white one, alpha bytes kept.
+    const uint8_t luma[8] = {81, 81, 81, 81, 235, 235, 235, 235};
+    const uint8_t u[2] = {90, 128}, v[2] = {240, 128};
+    YuvFrame frame = {luma, u, v, 4, 2, 4, 2, 0, 0, 1};
+    texture->Planar(frame);
+    EXPECT_EQ((std::vector<int>{255, 254, 0, 0}), Pixel(*texture, 0, 1)) << "the top source row at the bottom";
+    frame.u = nullptr;
+    texture->Planar(frame);
+
+    // Sizes past 32 bits, in pixels or in bytes: logged, nothing allocated.
+    LogCapture log;
+    texture->InitVideoMemory(70000, 70000);
+    EXPECT_EQ(nullptr, texture->GetImageBuffer());
+    texture->InitVideoMemory(40000, 40000);
+    EXPECT_EQ(nullptr, texture->GetImageBuffer());
+    EXPECT_EQ(2u, log.Count("integer overflow in multiplication"));
+    texture->InitVideoMemory(1, 0x7FFFFFFF);
+    EXPECT_EQ(1u, log.Count("integer overflow in addition"));
+    EXPECT_EQ(nullptr, texture->GetImageBuffer());
+    texture->Update();
+    texture->UploadTextureData();
+}
+} // namespace VideoTextureTestsSupport
