@@ -80,6 +80,177 @@ bool OptimizedPolynomialCurve::BuildOptimizedCurve(const AnimationCurveTpl<float
     return true;
 }
 
+void OptimizedPolynomialCurve::Integrate()
+{
+    for (auto& s : segments)
+    {
+        s[0] /= 4.0f;
+        s[1] /= 3.0f;
+        s[2] /= 2.0f;
+    }
+}
+
+void OptimizedPolynomialCurve::DoubleIntegrate()
+{
+    // The velocity at the split: the first segment's integral up to it.
+    const float* s0 = segments[0];
+    const float x = timeValue;
+    velocityValue = (((s0[0] / 4.0f * x + s0[1] / 3.0f) * x + s0[2] / 2.0f) * x + s0[3]) * x;
+    for (auto& s : segments)
+    {
+        s[0] /= 20.0f;
+        s[1] /= 12.0f;
+        s[2] /= 6.0f;
+        s[3] /= 2.0f;
+    }
+}
+
+float OptimizedPolynomialCurve::EvaluateIntegrated(float t) const
+{
+    const float t0 = std::min(timeValue, t);
+    const float t1 = std::max(t - timeValue, 0.0f);
+    const float* a = segments[0];
+    const float* b = segments[1];
+    return (((a[0] * t0 + a[1]) * t0 + a[2]) * t0 + a[3]) * t0 + (((b[0] * t1 + b[1]) * t1 + b[2]) * t1 + b[3]) * t1;
+}
+
+float OptimizedPolynomialCurve::EvaluateDoubleIntegrated(float t) const
+{
+    const float t0 = std::min(timeValue, t);
+    const float t1 = std::max(t - timeValue, 0.0f);
+    const float* a = segments[0];
+    const float* b = segments[1];
+    return (((a[0] * t0 + a[1]) * t0 + a[2]) * t0 + a[3]) * t0 * t0 +
+           (((b[0] * t1 + b[1]) * t1 + b[2]) * t1 + b[3]) * t1 * t1 + velocityValue * t1;
+}
+
+namespace
+{
+float EvalSegment(const float* s, float x)
+{
+    return ((s[0] * x + s[1]) * x + s[2]) * x + s[3];
+}
+} // namespace
+
+PolynomialCurve::PolynomialCurve() : segmentCount(1)
+{
+    std::memset(segments, 0, sizeof(segments));
+    std::memset(integrationCache, 0, sizeof(integrationCache));
+    std::memset(doubleIntegrationCache, 0, sizeof(doubleIntegrationCache));
+    std::memset(segmentEndTimes, 0, sizeof(segmentEndTimes));
+    segmentEndTimes[0] = 1.01f;
+}
+
+bool PolynomialCurve::IsValidCurve(const AnimationCurveTpl<float>& curve)
+{
+    const int n = curve.GetKeyCount();
+    if (n == 0)
+        return true;
+    const int count = n - (curve.GetKey(0).time == 0.0f ? 1 : 0) + (curve.GetKey(n - 1).time != 1.0f ? 1 : 0);
+    return count <= kMaxSegments;
+}
+
+void PolynomialCurve::BuildCurve(const AnimationCurveTpl<float>& curve, float scale)
+{
+    *this = PolynomialCurve();
+    const int n = curve.GetKeyCount();
+    if (n == 0)
+        return;
+    if (n == 1)
+    {
+        segments[0][3] = curve.GetKey(0).value * scale;
+        return;
+    }
+    int i = 0;
+    const auto flat = [this, &i](float value, float end) {
+        std::memset(segments[i], 0, sizeof(segments[i]));
+        segments[i][3] = value;
+        segmentEndTimes[i] = end;
+        ++i;
+    };
+    if (curve.GetKey(0).time != 0.0f)
+        flat(curve.GetKey(0).value, curve.GetKey(0).time);
+    for (int k = 0; k + 1 < n && i < kMaxSegments; ++k)
+    {
+        SegmentFromKeys(curve, k, segments[i]);
+        segmentEndTimes[i] = curve.GetKey(k + 1).time;
+        ++i;
+    }
+    if (curve.GetKey(n - 1).time != 1.0f && i < kMaxSegments)
+        flat(curve.GetKey(n - 1).value, 1.0f);
+    segmentCount = i;
+    segmentEndTimes[segmentCount - 1] = 1.01f;
+    for (int s = 0; s < segmentCount; ++s)
+        for (float& c : segments[s])
+            c *= scale;
+}
+
+void PolynomialCurve::GenerateIntegrationCache()
+{
+    integrationCache[0] = 0.0f;
+    for (int i = 1; i < segmentCount; ++i)
+    {
+        const float* s = segments[i - 1];
+        const float x = segmentEndTimes[i - 1] - SegmentStart(i - 1);
+        integrationCache[i] = integrationCache[i - 1] + (((s[0] / 4.0f * x + s[1] / 3.0f) * x + s[2] / 2.0f) * x + s[3]) * x;
+    }
+}
+
+void PolynomialCurve::Integrate()
+{
+    GenerateIntegrationCache();
+    for (int i = 0; i < segmentCount; ++i)
+    {
+        segments[i][0] /= 4.0f;
+        segments[i][1] /= 3.0f;
+        segments[i][2] /= 2.0f;
+    }
+}
+
+void PolynomialCurve::DoubleIntegrate()
+{
+    GenerateIntegrationCache();
+    for (int i = 0; i < segmentCount; ++i)
+    {
+        segments[i][0] /= 20.0f;
+        segments[i][1] /= 12.0f;
+        segments[i][2] /= 6.0f;
+        segments[i][3] /= 2.0f;
+    }
+    doubleIntegrationCache[0] = 0.0f;
+    for (int i = 1; i < segmentCount; ++i)
+    {
+        const float L = std::max(segmentEndTimes[i - 1] - SegmentStart(i - 1), 0.0f);
+        doubleIntegrationCache[i] = doubleIntegrationCache[i - 1] + L * integrationCache[i - 1] + EvalSegment(segments[i - 1], L) * L * L;
+    }
+}
+
+int PolynomialCurve::SegmentAt(float t) const
+{
+    for (int i = 0; i < segmentCount; ++i)
+        if (segmentEndTimes[i] >= t)
+            return i;
+    return -1;
+}
+
+float PolynomialCurve::EvaluateIntegrated(float t) const
+{
+    const int i = SegmentAt(t);
+    if (i < 0)
+        return 1.0f;
+    const float x = t - SegmentStart(i);
+    return integrationCache[i] + EvalSegment(segments[i], x) * x;
+}
+
+float PolynomialCurve::EvaluateDoubleIntegrated(float t) const
+{
+    const int i = SegmentAt(t);
+    if (i < 0)
+        return 1.0f;
+    const float x = t - SegmentStart(i);
+    return doubleIntegrationCache[i] + x * integrationCache[i] + EvalSegment(segments[i], x) * x * x;
+}
+
 void SetPolynomialCurveToValue(AnimationCurveTpl<float>& curve, OptimizedPolynomialCurve& poly, float value)
 {
     curve.GetKeys().clear();
@@ -112,6 +283,19 @@ void MinMaxCurve::BuildCurves()
         return;
     const bool two = minMaxState == kMMCTwoCurves || minMaxState == kMMCTwoConstants;
     isOptimizedCurve = polyCurves.minPoly.BuildOptimizedCurve(two ? minCurve : maxCurve, scalar);
+}
+
+void MinMaxCurve::BuildCurves(MinMaxPolyCurves& out) const
+{
+    const bool two = minMaxState == kMMCTwoCurves || minMaxState == kMMCTwoConstants;
+    out.maxPoly.BuildCurve(maxCurve, scalar);
+    out.minPoly.BuildCurve(two ? minCurve : maxCurve, scalar);
+}
+
+bool MinMaxCurve::SupportsProcedural() const
+{
+    const bool two = minMaxState == kMMCTwoCurves || minMaxState == kMMCTwoConstants;
+    return PolynomialCurve::IsValidCurve(maxCurve) && (!two || PolynomialCurve::IsValidCurve(minCurve));
 }
 
 float MinMaxCurve::FindMax() const

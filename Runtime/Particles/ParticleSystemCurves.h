@@ -28,6 +28,39 @@ struct OptimizedPolynomialCurve
         const float x = second ? t - timeValue : t;
         return ((s[0] * x + s[1]) * x + s[2]) * x + s[3];
     }
+    // Turn the segments into their integral (or double integral) from 0, for EvaluateIntegrated
+    // (or EvaluateDoubleIntegrated).
+    void Integrate();
+    void DoubleIntegrate();
+    float EvaluateIntegrated(float t) const;
+    float EvaluateDoubleIntegrated(float t) const;
+};
+
+// Up to eight cubic segments over 0..1 with the integrals up to each segment's start: the form
+// a curve of more keys takes when it is integrated in closed form.
+struct PolynomialCurve
+{
+    enum { kMaxSegments = 8 };
+    float segments[kMaxSegments][4];
+    float integrationCache[kMaxSegments];
+    float doubleIntegrationCache[kMaxSegments];
+    float segmentEndTimes[kMaxSegments]; // the last is 1.01, so that t = 1 lies inside it
+    int segmentCount;
+
+    PolynomialCurve();
+    // Whether BuildCurve can hold the curve (at most eight segments).
+    static bool IsValidCurve(const AnimationCurveTpl<float>& curve);
+    // Callers check IsValidCurve first; a curve past eight segments keeps its first eight.
+    void BuildCurve(const AnimationCurveTpl<float>& curve, float scale);
+    void Integrate();
+    void DoubleIntegrate();
+    float EvaluateIntegrated(float t) const;
+    float EvaluateDoubleIntegrated(float t) const;
+
+private:
+    int SegmentAt(float t) const;
+    float SegmentStart(int i) const { return i == 0 ? 0.0f : segmentEndTimes[i - 1]; }
+    void GenerateIntegrationCache();
 };
 
 bool IsValidPolynomialCurve(const AnimationCurveTpl<float>& curve);
@@ -46,7 +79,39 @@ struct MinMaxOptimizedPolyCurves
 {
     OptimizedPolynomialCurve maxPoly;
     OptimizedPolynomialCurve minPoly;
+    void Integrate() { maxPoly.Integrate(); minPoly.Integrate(); }
+    void DoubleIntegrate() { maxPoly.DoubleIntegrate(); minPoly.DoubleIntegrate(); }
 };
+
+struct MinMaxPolyCurves
+{
+    PolynomialCurve maxPoly;
+    PolynomialCurve minPoly;
+    void Integrate() { maxPoly.Integrate(); minPoly.Integrate(); }
+    void DoubleIntegrate() { maxPoly.DoubleIntegrate(); minPoly.DoubleIntegrate(); }
+};
+
+// lerp(min, max, r) of the integrated (or double-integrated) pair at t.
+inline float EvaluateIntegrated(const MinMaxOptimizedPolyCurves& c, float t, float r)
+{
+    const float lo = c.minPoly.EvaluateIntegrated(t);
+    return lo + (c.maxPoly.EvaluateIntegrated(t) - lo) * r;
+}
+inline float EvaluateDoubleIntegrated(const MinMaxOptimizedPolyCurves& c, float t, float r)
+{
+    const float lo = c.minPoly.EvaluateDoubleIntegrated(t);
+    return lo + (c.maxPoly.EvaluateDoubleIntegrated(t) - lo) * r;
+}
+inline float EvaluateIntegrated(const MinMaxPolyCurves& c, float t, float r)
+{
+    const float lo = c.minPoly.EvaluateIntegrated(t);
+    return lo + (c.maxPoly.EvaluateIntegrated(t) - lo) * r;
+}
+inline float EvaluateDoubleIntegrated(const MinMaxPolyCurves& c, float t, float r)
+{
+    const float lo = c.minPoly.EvaluateDoubleIntegrated(t);
+    return lo + (c.maxPoly.EvaluateDoubleIntegrated(t) - lo) * r;
+}
 
 class MinMaxCurve
 {
@@ -72,6 +137,12 @@ public:
     static const char* GetTypeString() { return "MinMaxCurve"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
+
+    // The general polynomial pair of the curves times the scalar: the max curve, and the min curve
+    // in the two random modes (else the max curve again).
+    void BuildCurves(MinMaxPolyCurves& out) const;
+    // Whether the closed-form simulation can integrate the curves (BuildCurves above holds them).
+    bool SupportsProcedural() const;
 
 private:
     MinMaxOptimizedPolyCurves polyCurves;
