@@ -25,6 +25,8 @@ const size_t kModuleParticles = 50000;
 // Moving particles of ages 0..90 % with distinct seeds.
 void FillModuleParticles(ParticleSystemParticles& p)
 {
+    // The rotation speed is a channel kept only when switched on.
+    p.SetUsesRotationalSpeed();
     p.array_resize(kModuleParticles);
     Rand rand(5);
     for (size_t q = 0; q < kModuleParticles; ++q)
