@@ -1482,33 +1482,63 @@ void ParticleSystem::KillParticle(size_t index, size_t& count)
     --count;
 }
 
+namespace
+{
+// The channels are separate arrays, which restrict tells the compiler. Four particles a round,
+// each array's four loads, sums and stores side by side, so that the compiler makes every line one
+// vector operation (at this optimisation level it vectorizes no loop of unknown length).
+size_t IntegrateParticles(size_t from, size_t count, float dt, float ageStep, float* __restrict age,
+                          const float* __restrict inv, float* __restrict px, float* __restrict py, float* __restrict pz,
+                          const float* __restrict vx, const float* __restrict vy, const float* __restrict vz,
+                          const float* __restrict ax, const float* __restrict ay, const float* __restrict az)
+{
+    size_t dead = 0;
+    size_t q = from;
+    for (; q + 4 <= count; q += 4)
+    {
+        float a[4], x[4], y[4], z[4];
+        for (int k = 0; k < 4; ++k)
+            a[k] = age[q + k] + inv[q + k] * ageStep;
+        for (int k = 0; k < 4; ++k)
+            x[k] = px[q + k] + (vx[q + k] + ax[q + k]) * dt;
+        for (int k = 0; k < 4; ++k)
+            y[k] = py[q + k] + (vy[q + k] + ay[q + k]) * dt;
+        for (int k = 0; k < 4; ++k)
+            z[k] = pz[q + k] + (vz[q + k] + az[q + k]) * dt;
+        int gone[4];
+        for (int k = 0; k < 4; ++k)
+            gone[k] = !(a[k] <= 100.0f);
+        for (int k = 0; k < 4; ++k)
+        {
+            age[q + k] = a[k];
+            px[q + k] = x[k];
+            py[q + k] = y[k];
+            pz[q + k] = z[k];
+        }
+        dead += (size_t)(gone[0] + gone[1] + gone[2] + gone[3]);
+    }
+    for (; q < count; ++q)
+    {
+        const float a = age[q] + inv[q] * ageStep;
+        age[q] = a;
+        px[q] += (vx[q] + ax[q]) * dt;
+        py[q] += (vy[q] + ay[q]) * dt;
+        pz[q] += (vz[q] + az[q]) * dt;
+        dead += !(a <= 100.0f);
+    }
+    return dead;
+}
+} // namespace
+
 void ParticleSystem::SimulateParticles(size_t from, float dt)
 {
     ParticleSystemParticles& p = *m_Particles;
     size_t count = p.array_size();
     const float ageStep = dt * 100.0f;
-    // Raw pointers: through the arrays' own members the compiler must assume every store may
-    // change where the next array lies, and keeps the loop scalar.
-    float* age = p.agePercent.data();
-    const float* inv = p.invStartLifetime.data();
-    float* px = p.position.x.data();
-    float* py = p.position.y.data();
-    float* pz = p.position.z.data();
-    const float* vx = p.velocity.x.data();
-    const float* vy = p.velocity.y.data();
-    const float* vz = p.velocity.z.data();
-    const float* ax = p.animatedVelocity.x.data();
-    const float* ay = p.animatedVelocity.y.data();
-    const float* az = p.animatedVelocity.z.data();
-    size_t dead = 0;
-    for (size_t q = from; q < count; ++q)
-    {
-        age[q] += inv[q] * ageStep;
-        px[q] += (vx[q] + ax[q]) * dt;
-        py[q] += (vy[q] + ay[q]) * dt;
-        pz[q] += (vz[q] + az[q]) * dt;
-        dead += !(age[q] <= 100.0f);
-    }
+    const size_t dead = IntegrateParticles(from, count, dt, ageStep, p.agePercent.data(), p.invStartLifetime.data(),
+                                           p.position.x.data(), p.position.y.data(), p.position.z.data(), p.velocity.x.data(),
+                                           p.velocity.y.data(), p.velocity.z.data(), p.animatedVelocity.x.data(),
+                                           p.animatedVelocity.y.data(), p.animatedVelocity.z.data());
     // The last particle moves into a dead one's place and is tested there in turn.
     if (dead != 0)
         for (size_t q = count; q-- > from;)
