@@ -1844,21 +1844,75 @@ void ParticleSystem::UpdateFunction(void* userData)
 void ParticleSystem::UpdateBounds()
 {
     ParticleSystemParticles& p = *m_Particles;
-    MinMaxAABB& bounds = m_State->bounds;
+    ParticleSystemState& state = *m_State;
+    MinMaxAABB& bounds = state.bounds;
     bounds.Init();
+    ParticleSystemRenderer* renderer = GetRenderer();
     const size_t count = p.array_size();
-    if (count == 0)
+    if (CheckSupportsProcedural())
+    {
+        // From the settings: where any particle of the system can be over the longest life, so that
+        // the box holds while the system is culled and caught up in closed form.
+        const float T = m_Initial->GetLifeTimeCurve().FindMax();
+        const Vector2f speeds = m_Initial->GetSpeedCurve().FindMinMax();
+        bounds.Encapsulate(Vector3f(0.0f, 0.0f, 0.0f));
+        bounds.Encapsulate(Vector3f(0.0f, 0.0f, T * speeds.x));
+        bounds.Encapsulate(Vector3f(0.0f, 0.0f, T * speeds.y));
+        if (m_Shape.GetEnabled())
+            m_Shape.CalculateProceduralBounds(bounds, state.emitterScale, Vector2f(T * speeds.x, T * speeds.y));
+        const Vector3f fall = m_Initial->GetGravity(*m_ReadOnlyState, state) * (0.5f * T * T);
+        for (int a = 0; a < 3; ++a)
+        {
+            bounds.m_Max[a] += std::max(fall[a], 0.0f);
+            bounds.m_Min[a] += std::min(fall[a], 0.0f);
+        }
+        for (int k = 0; k < 2; ++k)
+        {
+            if (!(k == 0 ? m_Velocity->GetEnabled() : m_Force->GetEnabled()))
+                continue;
+            const MinMaxAABB moved = k == 0 ? m_Velocity->CalculateProceduralBounds(state.worldToLocal, T)
+                                            : m_Force->CalculateProceduralBounds(state.worldToLocal, T);
+            bounds.m_Max += moved.m_Max;
+            bounds.m_Min += moved.m_Min;
+        }
+    }
+    else if (count == 0)
         bounds.m_Min = bounds.m_Max = Vector3f(0.0f, 0.0f, 0.0f);
-    for (size_t q = 0; q < count; ++q)
-        bounds.Encapsulate(p.position.Get(q));
+    else
+        for (size_t q = 0; q < count; ++q)
+            bounds.Encapsulate(p.position.Get(q));
     float largest = m_Initial->GetSizeCurve().FindMax();
     if (p.uses3DSize)
         largest = std::max(largest, std::max(m_Initial->GetSizeYCurve().FindMax(), m_Initial->GetSizeZCurve().FindMax()));
-    float grow = std::max(largest * 0.71f, m_State->maxExternalSize);
-    if (ParticleSystemRenderer* renderer = GetRenderer())
+    largest *= 0.71f;
+    // The size modules scale the drawn size by their curves.
+    const auto sizeScale = [&p](const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z) {
+        float f = x.FindMax();
+        if (p.uses3DSize)
+            f = std::max(f, std::max(y.FindMax(), z.FindMax()));
+        return f;
+    };
+    if (m_Size->GetEnabled())
+        largest *= sizeScale(m_Size->curve, m_Size->y, m_Size->z);
+    if (m_SizeBySpeed->GetEnabled())
+        largest *= sizeScale(m_SizeBySpeed->curve, m_SizeBySpeed->y, m_SizeBySpeed->z);
+    float grow = std::max(largest, state.maxExternalSize);
+    if (renderer != nullptr)
     {
+        const ParticleSystemRendererData& data = renderer->GetData();
+        if (data.renderMode == kParticleRenderMesh && data.maxMeshExtent != 0.0f)
+            grow *= data.maxMeshExtent;
         const Vector3f pivot = renderer->GetPivot();
         grow += std::max(std::fabs(pivot.x), std::max(std::fabs(pivot.y), std::fabs(pivot.z)));
+    }
+    // A NaN from stored settings must not spread into the culling box.
+    if (!std::isfinite(bounds.m_Min.x + bounds.m_Min.y + bounds.m_Min.z + bounds.m_Max.x + bounds.m_Max.y + bounds.m_Max.z))
+    {
+        bounds.Init();
+        for (size_t q = 0; q < count; ++q)
+            bounds.Encapsulate(p.position.Get(q));
+        if (count == 0)
+            bounds.m_Min = bounds.m_Max = Vector3f(0.0f, 0.0f, 0.0f);
     }
     bounds.Expand(grow);
 }

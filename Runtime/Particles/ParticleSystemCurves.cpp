@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Lighting/Probes/LightProbeLookup.h"
+
 namespace
 {
 void SegmentFromKeys(const AnimationCurveTpl<float>& curve, int lhs, float* out)
@@ -251,6 +253,97 @@ float PolynomialCurve::EvaluateDoubleIntegrated(float t) const
     return doubleIntegrationCache[i] + x * integrationCache[i] + EvalSegment(segments[i], x) * x * x;
 }
 
+namespace
+{
+// Widens the range by one value.
+void CalculateMinMax(Vector2f& range, float value)
+{
+    range.x = std::min(range.x, value);
+    range.y = std::max(range.y, value);
+}
+
+// The real roots of a x^2 + b x + c, the larger first; a near 0 leaves the line's root.
+int QuadraticRoots(double a, double b, double c, double roots[2])
+{
+    if (std::fabs(a) < 1e-5)
+    {
+        if (!(std::fabs(b) > 1e-5))
+            return 0;
+        roots[0] = -c / b;
+        return 1;
+    }
+    const double d = b * b - 4.0 * a * c;
+    if (!(d >= 0.0))
+        return 0;
+    roots[0] = (std::sqrt(d) - b) * 0.5 / a;
+    roots[1] = (-std::sqrt(d) - b) * 0.5 / a;
+    return 2;
+}
+
+// The real roots of a x^3 + b x^2 + c x + d: one found directly, the others from the quadratic
+// left after dividing it out.
+int CubicRoots(double a, double b, double c, double d, double roots[3])
+{
+    if (std::fabs(a) < 1e-4)
+        return QuadraticRoots(b, c, d, roots);
+    const double r = CubicPolynomialRoot(b / a, c / a, d / a);
+    roots[0] = r;
+    return 1 + QuadraticRoots(a, b + a * r, c + b * r + a * r * r, roots + 1);
+}
+
+// The integral's extremes over one segment [start, end) of an integrated curve: where the curve
+// (the segment's coefficients times 4, 3, 2, 1) crosses zero, then at the end.
+template<class Curve>
+void WidenByIntegratedSegment(const Curve& curve, const float* segment, float start, float end, Vector2f& range)
+{
+    double roots[3];
+    const int n = CubicRoots(segment[0] * 4.0, segment[1] * 3.0, segment[2] * 2.0, segment[3], roots);
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = start + roots[i];
+        if (t >= start && t < end)
+            CalculateMinMax(range, curve.EvaluateIntegrated((float)t));
+    }
+    CalculateMinMax(range, curve.EvaluateIntegrated(end));
+}
+
+template<class Curve>
+Vector2f SampledDoubleIntegral(const Curve& curve)
+{
+    Vector2f range(0.0f, 0.0f);
+    float t = 0.05f;
+    for (int i = 0; i < 20; ++i, t += 0.05f)
+        CalculateMinMax(range, curve.EvaluateDoubleIntegrated(t));
+    return range;
+}
+} // namespace
+
+Vector2f OptimizedPolynomialCurve::FindMinMaxIntegrated() const
+{
+    Vector2f range(0.0f, 0.0f);
+    WidenByIntegratedSegment(*this, segments[0], 0.0f, timeValue, range);
+    WidenByIntegratedSegment(*this, segments[1], timeValue, 1.0f, range);
+    return range;
+}
+
+Vector2f OptimizedPolynomialCurve::FindMinMaxDoubleIntegrated() const
+{
+    return SampledDoubleIntegral(*this);
+}
+
+Vector2f PolynomialCurve::FindMinMaxIntegrated() const
+{
+    Vector2f range(0.0f, 0.0f);
+    for (int i = 0; i < segmentCount; ++i)
+        WidenByIntegratedSegment(*this, segments[i], SegmentStart(i), segmentEndTimes[i], range);
+    return range;
+}
+
+Vector2f PolynomialCurve::FindMinMaxDoubleIntegrated() const
+{
+    return SampledDoubleIntegral(*this);
+}
+
 void SetPolynomialCurveToValue(AnimationCurveTpl<float>& curve, OptimizedPolynomialCurve& poly, float value)
 {
     curve.GetKeys().clear();
@@ -296,6 +389,72 @@ bool MinMaxCurve::SupportsProcedural() const
 {
     const bool two = minMaxState == kMMCTwoCurves || minMaxState == kMMCTwoConstants;
     return PolynomialCurve::IsValidCurve(maxCurve) && (!two || PolynomialCurve::IsValidCurve(minCurve));
+}
+
+namespace
+{
+// The value range of a keyed curve: its keys' values and each segment's turning points inside it.
+void FindCurveMinMax(const AnimationCurveTpl<float>& curve, Vector2f& range)
+{
+    const int n = curve.GetKeyCount();
+    if (n == 0)
+        return;
+    CalculateMinMax(range, curve.GetKey(0).value);
+    for (int i = 0; i + 1 < n; ++i)
+    {
+        float s[4];
+        SegmentFromKeys(curve, i, s);
+        const float length = curve.GetKey(i + 1).time - curve.GetKey(i).time;
+        double roots[2];
+        const int count = QuadraticRoots(3.0 * s[0], 2.0 * s[1], s[2], roots);
+        for (int k = 0; k < count; ++k)
+            if (roots[k] >= 0.0 && roots[k] < length)
+                CalculateMinMax(range, EvalSegment(s, (float)roots[k]));
+        CalculateMinMax(range, EvalSegment(s, length));
+    }
+}
+
+Vector2f CombineRanges(const Vector2f& a, const Vector2f& b)
+{
+    return Vector2f(std::min(a.x, b.x), std::max(a.y, b.y));
+}
+} // namespace
+
+Vector2f MinMaxCurve::FindMinMax() const
+{
+    Vector2f range(INFINITY, -INFINITY);
+    FindCurveMinMax(maxCurve, range);
+    if (minMaxState == kMMCTwoCurves || minMaxState == kMMCTwoConstants)
+        FindCurveMinMax(minCurve, range);
+    return Vector2f(range.x * scalar, range.y * scalar);
+}
+
+Vector2f MinMaxCurve::FindMinMaxIntegrated() const
+{
+    if (isOptimizedCurve)
+    {
+        MinMaxOptimizedPolyCurves poly = polyCurves;
+        poly.Integrate();
+        return CombineRanges(poly.maxPoly.FindMinMaxIntegrated(), poly.minPoly.FindMinMaxIntegrated());
+    }
+    MinMaxPolyCurves poly;
+    BuildCurves(poly);
+    poly.Integrate();
+    return CombineRanges(poly.maxPoly.FindMinMaxIntegrated(), poly.minPoly.FindMinMaxIntegrated());
+}
+
+Vector2f MinMaxCurve::FindMinMaxDoubleIntegrated() const
+{
+    if (isOptimizedCurve)
+    {
+        MinMaxOptimizedPolyCurves poly = polyCurves;
+        poly.DoubleIntegrate();
+        return CombineRanges(poly.maxPoly.FindMinMaxDoubleIntegrated(), poly.minPoly.FindMinMaxDoubleIntegrated());
+    }
+    MinMaxPolyCurves poly;
+    BuildCurves(poly);
+    poly.DoubleIntegrate();
+    return CombineRanges(poly.maxPoly.FindMinMaxDoubleIntegrated(), poly.minPoly.FindMinMaxDoubleIntegrated());
 }
 
 float MinMaxCurve::FindMax() const

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Gradient.h"
 #include "Runtime/Foundation/Math/Rand.h"
+#include "Runtime/Foundation/Math/Vector2.h"
 
 // Two cubic segments over normalized time 0..1, split at the middle key.
 struct OptimizedPolynomialCurve
@@ -34,6 +35,10 @@ struct OptimizedPolynomialCurve
     void DoubleIntegrate();
     float EvaluateIntegrated(float t) const;
     float EvaluateDoubleIntegrated(float t) const;
+    // The range (min, max) over 0..1 of the integral (on an integrated curve) or the double
+    // integral (on a double-integrated one), from the value 0 at time 0.
+    Vector2f FindMinMaxIntegrated() const;
+    Vector2f FindMinMaxDoubleIntegrated() const;
 };
 
 // Up to eight cubic segments over 0..1 with the integrals up to each segment's start: the form
@@ -56,6 +61,8 @@ struct PolynomialCurve
     void DoubleIntegrate();
     float EvaluateIntegrated(float t) const;
     float EvaluateDoubleIntegrated(float t) const;
+    Vector2f FindMinMaxIntegrated() const;
+    Vector2f FindMinMaxDoubleIntegrated() const;
 
 private:
     int SegmentAt(float t) const;
@@ -143,6 +150,11 @@ public:
     void BuildCurves(MinMaxPolyCurves& out) const;
     // Whether the closed-form simulation can integrate the curves (BuildCurves above holds them).
     bool SupportsProcedural() const;
+    // (min, max) of the values (scalar times the curves' extremes, not reordered for a negative
+    // scalar), and of the integral and the double integral over normalized time 0..1.
+    Vector2f FindMinMax() const;
+    Vector2f FindMinMaxIntegrated() const;
+    Vector2f FindMinMaxDoubleIntegrated() const;
 
 private:
     MinMaxOptimizedPolyCurves polyCurves;

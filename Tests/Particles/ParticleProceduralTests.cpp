@@ -403,3 +403,88 @@ TEST_F(ParticleProceduralTest, APrewarmInClosedFormFillsTheLoopAsTheStepsDo)
         }
     }
 }
+
+TEST(ParticleCurveIntegrals, RangesOfTheValuesAndIntegralsHoldEveryValueTheCurveReaches)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::vector<float>> keys;
+        short mode;
+    };
+    const Case cases[] = {
+        {"negative everywhere", {{0.0f, -1.0f, 0.0f}, {1.0f, -2.0f, 0.0f}}, kMMCCurve},
+        {"crossing zero, three keys", {{0.0f, 1.0f, 0.0f}, {0.4f, -1.5f, 0.0f}, {1.0f, 0.5f, 3.0f}}, kMMCCurve},
+        {"overshooting, five keys", {{0.0f, 0.0f, 6.0f}, {0.25f, 1.0f, 0.0f}, {0.5f, 0.0f, -6.0f}, {0.75f, -1.0f, 0.0f}, {1.0f, 0.0f, 6.0f}},
+         kMMCCurve},
+        {"two curves", {{0.0f, 2.0f, -1.0f}, {1.0f, 1.0f, -1.0f}}, kMMCTwoCurves},
+    };
+    for (const Case& c : cases)
+    {
+        MinMaxCurve curve;
+        curve.GetMaxCurve() = MakeCurve(c.keys);
+        curve.GetMinCurve() = MakeCurve({{0.0f, -0.5f, 0.0f}, {1.0f, -0.5f, 0.0f}});
+        curve.SetScalar(2.0f);
+        curve.SetMinMaxState(c.mode);
+        const Vector2f values = curve.FindMinMax(), once = curve.FindMinMaxIntegrated(), twice = curve.FindMinMaxDoubleIntegrated();
+        double lo = 1e9, hi = -1e9, lo1 = 0.0, hi1 = 0.0, lo2 = 0.0, hi2 = 0.0;
+        const AnimationCurveTpl<float>* curves[2] = {&curve.GetMaxCurve(), &curve.GetMinCurve()};
+        for (int k = 0; k < (c.mode == kMMCTwoCurves ? 2 : 1); ++k)
+            for (int i = 0; i <= 200; ++i)
+            {
+                const float t = i / 200.0f;
+                double i1, i2;
+                IntegrateNumerically(*curves[k], t, i1, i2);
+                lo = std::min(lo, 2.0 * curves[k]->Evaluate(t));
+                hi = std::max(hi, 2.0 * curves[k]->Evaluate(t));
+                lo1 = std::min(lo1, 2.0 * i1);
+                hi1 = std::max(hi1, 2.0 * i1);
+                if (i % 10 == 0 && i > 0) // the double integral's range is sampled at twentieths
+                {
+                    lo2 = std::min(lo2, 2.0 * i2);
+                    hi2 = std::max(hi2, 2.0 * i2);
+                }
+            }
+        EXPECT_NEAR(lo, values.x, 1e-3) << c.name;
+        EXPECT_NEAR(hi, values.y, 1e-3) << c.name;
+        EXPECT_NEAR(lo1, once.x, 1e-3) << c.name;
+        EXPECT_NEAR(hi1, once.y, 1e-3) << c.name;
+        EXPECT_NEAR(lo2, twice.x, 1e-3) << c.name;
+        EXPECT_NEAR(hi2, twice.y, 1e-3) << c.name;
+    }
+}
+
+TEST_F(ParticleProceduralTest, BoundsComeFromTheSettingsWhileTheClosedFormIsAllowed)
+{
+    ParticleSystem& system = MakeSystem(true, 2.0f);
+    MinMaxCurve& speed = system.GetInitialModule().GetSpeedCurve();
+    speed.GetMinCurve() = MakeCurve({{0.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}});
+    speed.GetMaxCurve() = MakeCurve({{0.0f, 3.0f, 0.0f}, {1.0f, 3.0f, 0.0f}});
+    speed.SetMinMaxState(kMMCTwoConstants);
+    system.SetGravityModifier(1.0f);
+    system.GetVelocityModule().SetEnabled(true);
+    system.GetVelocityModule().x.SetScalar(1.0f);
+    system.GetVelocityModule().y.SetScalar(0.0f);
+    system.GetVelocityModule().z.SetScalar(0.0f);
+    system.GetForceModule().SetEnabled(true);
+    system.GetForceModule().x.SetScalar(0.0f);
+    system.GetForceModule().y.SetScalar(0.0f);
+    system.GetForceModule().z.SetScalar(-1.0f);
+    system.GetSizeModule().SetEnabled(true);
+    system.GetSizeModule().curve.SetScalar(2.0f);
+    system.Play();
+    ASSERT_TRUE(system.CheckSupportsProcedural());
+    system.UpdateBounds();
+    // Lifetime 2: speeds 1..3 reach z 6; gravity drops 0.5 g 2^2; the velocity adds 2 on x; the
+    // force pulls 0.5 2^2 back on z; every side grows by the size 1 x 0.71 x 2.
+    const MinMaxAABB& b = system.GetState().bounds;
+    const float grow = 1.42f;
+    ExpectVector(Vector3f(-grow, -19.62f - grow, -2.0f - grow), b.m_Min, 1e-3f, "minimum");
+    ExpectVector(Vector3f(2.0f + grow, grow, 6.0f + grow), b.m_Max, 1e-3f, "maximum");
+
+    // Without the closed form the particles' positions make the box: none at the origin.
+    system.GetGameObjectPtr()->QueryComponent<ParticleSystemRenderer>()->SetRenderMode(kParticleRenderStretched);
+    system.UpdateBounds();
+    ExpectVector(Vector3f(-grow, -grow, -grow), system.GetState().bounds.m_Min, 1e-5f, "particles' minimum");
+    ExpectVector(Vector3f(grow, grow, grow), system.GetState().bounds.m_Max, 1e-5f, "particles' maximum");
+}

@@ -220,6 +220,28 @@ void VelocityModule::UpdateProcedural(const ParticleSystemReadOnlyState& readOnl
     }
 }
 
+namespace
+{
+// The box of three per-axis ranges, scaled; in world space carried through the matrix's rotation
+// and scale.
+MinMaxAABB RangeBox(const Vector2f& rx, const Vector2f& ry, const Vector2f& rz, float scale, bool transform, const Matrix4x4f& matrix)
+{
+    MinMaxAABB box(Vector3f(rx.x, ry.x, rz.x) * scale, Vector3f(rx.y, ry.y, rz.y) * scale);
+    if (!transform)
+        return box;
+    Matrix4x4f turn = matrix;
+    turn.SetPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    MinMaxAABB out;
+    TransformAABBSlow(AABB(box), turn, out);
+    return out;
+}
+} // namespace
+
+MinMaxAABB VelocityModule::CalculateProceduralBounds(const Matrix4x4f& matrix, float time) const
+{
+    return RangeBox(x.FindMinMaxIntegrated(), y.FindMinMaxIntegrated(), z.FindMinMaxIntegrated(), time, inWorldSpace, matrix);
+}
+
 void InheritVelocityModule::Update(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state,
                                    ParticleSystemParticles& p, size_t from, size_t to) const
 {
@@ -313,6 +335,12 @@ void ForceModule::UpdateProcedural(const ParticleSystemReadOnlyState& readOnly, 
         p.position.increment(q, moved);
         p.velocity.increment(q, gained);
     }
+}
+
+MinMaxAABB ForceModule::CalculateProceduralBounds(const Matrix4x4f& matrix, float maxLifetime) const
+{
+    return RangeBox(x.FindMinMaxDoubleIntegrated(), y.FindMinMaxDoubleIntegrated(), z.FindMinMaxDoubleIntegrated(),
+                    maxLifetime * maxLifetime, inWorldSpace, matrix);
 }
 
 void ExternalForcesModule::Update(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state,

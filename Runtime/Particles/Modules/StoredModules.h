@@ -310,6 +310,9 @@ public:
     // the velocity of its age.
     void UpdateProcedural(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state,
                           ParticleSystemParticles& particles) const;
+    // The box the velocity carries a particle through within time (through the matrix, without its
+    // translation, when the velocity is in world space).
+    MinMaxAABB CalculateProceduralBounds(const Matrix4x4f& matrix, float time) const;
     MinMaxCurve x, y, z;
     bool inWorldSpace;
 
@@ -365,6 +368,8 @@ public:
     // it integrated once.
     void UpdateProcedural(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state,
                           ParticleSystemParticles& particles) const;
+    // The box the force carries a particle through over a life of maxLifetime.
+    MinMaxAABB CalculateProceduralBounds(const Matrix4x4f& matrix, float maxLifetime) const;
     MinMaxCurve x, y, z;
     bool inWorldSpace;
     bool randomizePerFrame;
