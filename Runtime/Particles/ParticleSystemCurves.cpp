@@ -429,32 +429,29 @@ Vector2f MinMaxCurve::FindMinMax() const
     return Vector2f(range.x * scalar, range.y * scalar);
 }
 
-Vector2f MinMaxCurve::FindMinMaxIntegrated() const
+namespace
 {
-    if (isOptimizedCurve)
-    {
-        MinMaxOptimizedPolyCurves poly = polyCurves;
-        poly.Integrate();
-        return CombineRanges(poly.maxPoly.FindMinMaxIntegrated(), poly.minPoly.FindMinMaxIntegrated());
-    }
-    MinMaxPolyCurves poly;
-    BuildCurves(poly);
-    poly.Integrate();
-    return CombineRanges(poly.maxPoly.FindMinMaxIntegrated(), poly.minPoly.FindMinMaxIntegrated());
-}
-
-Vector2f MinMaxCurve::FindMinMaxDoubleIntegrated() const
+// The range over 0..1 of a pair's integral or double integral, on a copy of the pair.
+template<class Pair>
+Vector2f PairIntegralRange(Pair poly, bool twice)
 {
-    if (isOptimizedCurve)
+    if (twice)
     {
-        MinMaxOptimizedPolyCurves poly = polyCurves;
         poly.DoubleIntegrate();
         return CombineRanges(poly.maxPoly.FindMinMaxDoubleIntegrated(), poly.minPoly.FindMinMaxDoubleIntegrated());
     }
-    MinMaxPolyCurves poly;
-    BuildCurves(poly);
-    poly.DoubleIntegrate();
-    return CombineRanges(poly.maxPoly.FindMinMaxDoubleIntegrated(), poly.minPoly.FindMinMaxDoubleIntegrated());
+    poly.Integrate();
+    return CombineRanges(poly.maxPoly.FindMinMaxIntegrated(), poly.minPoly.FindMinMaxIntegrated());
+}
+} // namespace
+
+Vector2f MinMaxCurve::IntegralRange(bool twice) const
+{
+    if (isOptimizedCurve)
+        return PairIntegralRange(polyCurves, twice);
+    MinMaxPolyCurves general;
+    BuildCurves(general);
+    return PairIntegralRange(general, twice);
 }
 
 float MinMaxCurve::FindMax() const

@@ -98,23 +98,15 @@ struct MinMaxPolyCurves
     void DoubleIntegrate() { maxPoly.DoubleIntegrate(); minPoly.DoubleIntegrate(); }
 };
 
-// lerp(min, max, r) of the integrated (or double-integrated) pair at t.
-inline float EvaluateIntegrated(const MinMaxOptimizedPolyCurves& c, float t, float r)
+// lerp(min, max, r) of an integrated (or double-integrated) pair (either form) at t.
+template<class Pair>
+inline float EvaluateIntegrated(const Pair& c, float t, float r)
 {
     const float lo = c.minPoly.EvaluateIntegrated(t);
     return lo + (c.maxPoly.EvaluateIntegrated(t) - lo) * r;
 }
-inline float EvaluateDoubleIntegrated(const MinMaxOptimizedPolyCurves& c, float t, float r)
-{
-    const float lo = c.minPoly.EvaluateDoubleIntegrated(t);
-    return lo + (c.maxPoly.EvaluateDoubleIntegrated(t) - lo) * r;
-}
-inline float EvaluateIntegrated(const MinMaxPolyCurves& c, float t, float r)
-{
-    const float lo = c.minPoly.EvaluateIntegrated(t);
-    return lo + (c.maxPoly.EvaluateIntegrated(t) - lo) * r;
-}
-inline float EvaluateDoubleIntegrated(const MinMaxPolyCurves& c, float t, float r)
+template<class Pair>
+inline float EvaluateDoubleIntegrated(const Pair& c, float t, float r)
 {
     const float lo = c.minPoly.EvaluateDoubleIntegrated(t);
     return lo + (c.maxPoly.EvaluateDoubleIntegrated(t) - lo) * r;
@@ -153,10 +145,11 @@ public:
     // (min, max) of the values (scalar times the curves' extremes, not reordered for a negative
     // scalar), and of the integral and the double integral over normalized time 0..1.
     Vector2f FindMinMax() const;
-    Vector2f FindMinMaxIntegrated() const;
-    Vector2f FindMinMaxDoubleIntegrated() const;
+    Vector2f FindMinMaxIntegrated() const { return IntegralRange(false); }
+    Vector2f FindMinMaxDoubleIntegrated() const { return IntegralRange(true); }
 
 private:
+    Vector2f IntegralRange(bool twice) const;
     MinMaxOptimizedPolyCurves polyCurves;
     float scalar;
     short minMaxState;
