@@ -488,3 +488,35 @@ TEST_F(ParticleProceduralTest, BoundsComeFromTheSettingsWhileTheClosedFormIsAllo
     ExpectVector(Vector3f(-grow, -grow, -grow), system.GetState().bounds.m_Min, 1e-5f, "particles' minimum");
     ExpectVector(Vector3f(grow, grow, grow), system.GetState().bounds.m_Max, 1e-5f, "particles' maximum");
 }
+
+// Stored settings the clamps do not catch (NaN and huge curve values, a huge rate) through a seek and
+// a prewarm in closed form: no more particles than the limit, no crash.
+TEST_F(ParticleProceduralTest, HostileSettingsSeekAndPrewarmInClosedFormWithoutHarm)
+{
+    TestClock::FixedDeltaTime() = 0.02f;
+    for (float bad : {NAN, 1e30f, -1e30f, INFINITY})
+    {
+        ParticleSystem& system = MakeSystem(true, 2.0f);
+        system.SetMaxNumParticles(300);
+        system.GetReadOnlyState().prewarm = true;
+        system.GetEmissionModule().GetEmissionData().rate.SetScalar(1e9f);
+        system.GetInitialModule().GetSpeedCurve().SetScalar(bad);
+        system.GetInitialModule().GetSizeCurve().SetScalar(bad);
+        system.GetRotationModule().SetEnabled(true);
+        system.GetRotationModule().curve.GetMaxCurve() = MakeCurve({{0.0f, bad, bad}, {0.5f, 1.0f, 0.0f}, {1.0f, bad, 0.0f}});
+        system.GetRotationModule().curve.SetMinMaxState(kMMCCurve);
+        system.GetVelocityModule().SetEnabled(true);
+        system.GetVelocityModule().x.SetScalar(bad);
+        system.GetForceModule().SetEnabled(true);
+        system.GetForceModule().z.GetMaxCurve() = MakeCurve({{0.1f, bad, 0.0f}, {0.9f, 2.0f, bad}});
+        system.GetForceModule().z.SetMinMaxState(kMMCCurve);
+        ASSERT_TRUE(system.DetermineSupportsProcedural()) << bad;
+        system.Play();
+        EXPECT_LE(system.GetParticleCount(), 300) << bad;
+        system.SetLoop(false);
+        system.Simulate(1.5f, true, true);
+        EXPECT_LE(system.GetParticleCount(), 300) << bad;
+        Frame(0.1f);
+        EXPECT_LE(system.GetParticleCount(), 300) << bad;
+    }
+}
