@@ -3,6 +3,7 @@
 // its Find and Replace beside std::unordered_map.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -25,6 +26,8 @@ const size_t kModuleParticles = 50000;
 // Moving particles of ages 0..90 % with distinct seeds.
 void FillModuleParticles(ParticleSystemParticles& p)
 {
+    // The rotation speed is a channel kept only when switched on.
+    p.SetUsesRotationalSpeed();
     p.array_resize(kModuleParticles);
     Rand rand(5);
     for (size_t q = 0; q < kModuleParticles; ++q)
@@ -98,6 +101,9 @@ void BM_SizeModule_50k(benchmark::State& state)
     float* const axes[3] = {sizes.data(), nullptr, nullptr};
     for (auto _ : state)
     {
+        // The sizes start from the particles' own each time, as the render-time copies do: scaled
+        // again and again they would drift into denormals, which are slow by the hundred.
+        std::fill(sizes.begin(), sizes.end(), 1.0f);
         m.Update(p, axes, false);
         benchmark::ClobberMemory();
     }
@@ -114,6 +120,7 @@ void BM_SizeModule_PlainLoop(benchmark::State& state)
     std::vector<float> sizes(kModuleParticles, 1.0f);
     for (auto _ : state)
     {
+        std::fill(sizes.begin(), sizes.end(), 1.0f);
         for (size_t q = 0; q < kModuleParticles; ++q)
             sizes[q] *= std::max(poly.Evaluate(p.agePercent[q] * 0.01f), 0.0f);
         benchmark::ClobberMemory();

@@ -523,6 +523,7 @@ void ParticleSystem::Clear(int flags)
     m_Particles->triggerEvents.Clear();
     m_State->cullTime = 0.0;
     m_State->stopTime = 0.0;
+    m_State->emitReplays.resize_uninitialized(0);
     if (m_State->stopEmitting)
         m_State->playing = false;
     if ((flags & 1) != 0)
@@ -568,7 +569,7 @@ void ParticleSystem::Simulate(float t, bool restart, bool fixedTimeStep)
         Clear(1);
         return;
     }
-    Update(*this, start, fixedTimeStep, false, 0);
+    Update(*this, start, fixedTimeStep, CheckSupportsProcedural(), 0);
     if (!direct)
         Update(*this, t, fixedTimeStep, false, 0);
     Pause();
@@ -631,9 +632,19 @@ bool ParticleSystem::DetermineSupportsProcedural() const
     if (m_ExternalForces->GetEnabled() || m_ClampVelocity->GetEnabled() || m_RotationBySpeed->GetEnabled() ||
         m_Collision->GetEnabled() || m_Trigger->GetEnabled() || m_Sub->GetEnabled())
         return false;
-    // The rotation, velocity and force modules keep no curves yet: enabled, they cannot be
-    // followed in closed form.
-    return !m_Rotation->GetEnabled() && !m_Velocity->GetEnabled() && !m_Force->GetEnabled();
+    // The modules the closed form follows, as far as their curves can be integrated.
+    if (m_Rotation->GetEnabled() &&
+        (!m_Rotation->curve.SupportsProcedural() ||
+         (m_Rotation->separateAxes && (!m_Rotation->x.SupportsProcedural() || !m_Rotation->y.SupportsProcedural()))))
+        return false;
+    const auto integrable = [](const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z) {
+        return x.SupportsProcedural() && y.SupportsProcedural() && z.SupportsProcedural();
+    };
+    if (m_Velocity->GetEnabled() && !integrable(m_Velocity->x, m_Velocity->y, m_Velocity->z))
+        return false;
+    if (m_Force->GetEnabled() && (m_Force->randomizePerFrame || !integrable(m_Force->x, m_Force->y, m_Force->z)))
+        return false;
+    return true;
 }
 
 bool ParticleSystem::CheckSupportsProcedural() const
@@ -1153,7 +1164,8 @@ void ParticleSystem::CopyParticlesToUnalignedDst(size_t alignedStart, size_t old
         const size_t gap = alignedStart - oldCount;
         size_t from = count < gap ? alignedStart : oldCount + count;
         const size_t end = std::min(alignedStart + count, m_Particles->array_size());
-        for (size_t dst = oldCount + (from - alignedStart); from < end; ++from, ++dst)
+        // Into the gap from its start: past as many as the gap, the new particles still in place stay.
+        for (size_t dst = oldCount; from < end; ++from, ++dst)
             m_Particles->element_assign(dst, from);
     }
     m_Particles->array_resize(oldCount + count);
@@ -1182,6 +1194,81 @@ void ParticleSystem::StartParticles(float, float t1, float dt, unsigned count, u
     else
         m_Particles->array_resize(oldCount);
     CopyParticlesToUnalignedDst(aligned, oldCount, newCount);
+}
+
+void ParticleSystem::StartParticlesProcedural(float, float t1, float dt, unsigned spread, unsigned count, float)
+{
+    dynamic_array<ParticleSystemEmitReplay>& replays = m_State->emitReplays;
+    size_t total = 0;
+    for (const ParticleSystemEmitReplay& replay : replays)
+        total += replay.particleCount;
+    const size_t limited = LimitParticleCount(count + total);
+    if (limited <= total)
+        return;
+    if (replays.size() == replays.capacity())
+        replays.reserve(std::max<size_t>(replays.capacity() * 2, 1));
+    const ParticleSystemEmissionState& emission = m_State->emissionState;
+    ParticleSystemEmitReplay replay;
+    replay.emissionTime = t1;
+    replay.age = 0.0f;
+    replay.toEmitAccumulator = emission.m_ToEmitAccumulator;
+    replay.emitIntervalTimesStep = emission.m_EmitInterval * dt;
+    replay.particleCount = (uint32_t)(limited - total);
+    replay.spreadCount = spread;
+    replays.push_back(replay);
+}
+
+void ParticleSystem::UpdateProcedural()
+{
+    ParticleSystemParticles& p = *m_Particles;
+    ParticleSystemState& state = *m_State;
+    const ParticleSystemReadOnlyState& readOnly = *m_ReadOnlyState;
+    dynamic_array<ParticleSystemEmitReplay>& replays = state.emitReplays;
+    const Vector3f g = m_Initial->GetGravity(readOnly, state);
+    size_t total = 0;
+    for (const ParticleSystemEmitReplay& replay : replays)
+        total += replay.particleCount;
+    p.array_resize(0);
+    p.array_reserve(RoundUpMultiple(total, 64));
+    // Where each replay's living particles begin, and the end after the last.
+    dynamic_array<size_t> first(kMemTempAlloc);
+    first.resize_uninitialized(replays.size() + 1);
+    for (size_t j = 0; j < replays.size(); ++j)
+    {
+        first[j] = p.array_size();
+        m_Initial->GenerateProcedural(readOnly, state, p, replays[j]);
+    }
+    first[replays.size()] = p.array_size();
+    const size_t count = p.array_size();
+    if (m_Shape.GetEnabled())
+        m_Shape.Start(state, p, readOnly.useLocalSpace ? Matrix4x4f::identity : state.localToWorld, 0);
+    const MinMaxCurve& speed = m_Initial->GetSpeedCurve();
+    for (size_t j = 0; j < replays.size(); ++j)
+    {
+        const ParticleSystemEmitReplay& replay = replays[j];
+        const float w = replay.emissionTime / readOnly.lengthInSec;
+        for (size_t q = first[j], e = 0; q < first[j + 1]; ++q, ++e)
+        {
+            const float r = GenerateRandom(p.randomSeed[q] + kParticleSystemStartSpeedRandomOffset);
+            const Vector3f v = p.velocity.Get(q) * Evaluate(speed, w, r);
+            float u = replay.age;
+            if (e < replay.spreadCount)
+                u += ((float)e + replay.toEmitAccumulator) * replay.emitIntervalTimesStep;
+            p.position.increment(q, g * (0.5f * u * u) + v * u);
+            p.velocity.assign(q, v + g * u);
+        }
+    }
+    // The replays from the first that made no particle on made none since: they are dropped.
+    size_t kept = replays.size();
+    while (kept > 0 && first[kept - 1] == count)
+        --kept;
+    replays.resize_uninitialized(kept);
+    if (m_Rotation->GetEnabled())
+        m_Rotation->UpdateProcedural(state, p, m_Initial->GetRandomizeRotationDirection());
+    if (m_Velocity->GetEnabled())
+        m_Velocity->UpdateProcedural(readOnly, state, p);
+    if (m_Force->GetEnabled())
+        m_Force->UpdateProcedural(readOnly, state, p);
 }
 
 void ParticleSystem::StartModules(size_t start, size_t& count, float dt, float t, unsigned spread, float frameOffset)
@@ -1395,33 +1482,63 @@ void ParticleSystem::KillParticle(size_t index, size_t& count)
     --count;
 }
 
+namespace
+{
+// The channels are separate arrays, which restrict tells the compiler. Four particles a round,
+// each array's four loads, sums and stores side by side, so that the compiler makes every line one
+// vector operation (at this optimisation level it vectorizes no loop of unknown length).
+size_t IntegrateParticles(size_t from, size_t count, float dt, float ageStep, float* __restrict age,
+                          const float* __restrict inv, float* __restrict px, float* __restrict py, float* __restrict pz,
+                          const float* __restrict vx, const float* __restrict vy, const float* __restrict vz,
+                          const float* __restrict ax, const float* __restrict ay, const float* __restrict az)
+{
+    size_t dead = 0;
+    size_t q = from;
+    for (; q + 4 <= count; q += 4)
+    {
+        float a[4], x[4], y[4], z[4];
+        for (int k = 0; k < 4; ++k)
+            a[k] = age[q + k] + inv[q + k] * ageStep;
+        for (int k = 0; k < 4; ++k)
+            x[k] = px[q + k] + (vx[q + k] + ax[q + k]) * dt;
+        for (int k = 0; k < 4; ++k)
+            y[k] = py[q + k] + (vy[q + k] + ay[q + k]) * dt;
+        for (int k = 0; k < 4; ++k)
+            z[k] = pz[q + k] + (vz[q + k] + az[q + k]) * dt;
+        int gone[4];
+        for (int k = 0; k < 4; ++k)
+            gone[k] = !(a[k] <= 100.0f);
+        for (int k = 0; k < 4; ++k)
+        {
+            age[q + k] = a[k];
+            px[q + k] = x[k];
+            py[q + k] = y[k];
+            pz[q + k] = z[k];
+        }
+        dead += (size_t)(gone[0] + gone[1] + gone[2] + gone[3]);
+    }
+    for (; q < count; ++q)
+    {
+        const float a = age[q] + inv[q] * ageStep;
+        age[q] = a;
+        px[q] += (vx[q] + ax[q]) * dt;
+        py[q] += (vy[q] + ay[q]) * dt;
+        pz[q] += (vz[q] + az[q]) * dt;
+        dead += !(a <= 100.0f);
+    }
+    return dead;
+}
+} // namespace
+
 void ParticleSystem::SimulateParticles(size_t from, float dt)
 {
     ParticleSystemParticles& p = *m_Particles;
     size_t count = p.array_size();
     const float ageStep = dt * 100.0f;
-    // Raw pointers: through the arrays' own members the compiler must assume every store may
-    // change where the next array lies, and keeps the loop scalar.
-    float* age = p.agePercent.data();
-    const float* inv = p.invStartLifetime.data();
-    float* px = p.position.x.data();
-    float* py = p.position.y.data();
-    float* pz = p.position.z.data();
-    const float* vx = p.velocity.x.data();
-    const float* vy = p.velocity.y.data();
-    const float* vz = p.velocity.z.data();
-    const float* ax = p.animatedVelocity.x.data();
-    const float* ay = p.animatedVelocity.y.data();
-    const float* az = p.animatedVelocity.z.data();
-    size_t dead = 0;
-    for (size_t q = from; q < count; ++q)
-    {
-        age[q] += inv[q] * ageStep;
-        px[q] += (vx[q] + ax[q]) * dt;
-        py[q] += (vy[q] + ay[q]) * dt;
-        pz[q] += (vz[q] + az[q]) * dt;
-        dead += !(age[q] <= 100.0f);
-    }
+    const size_t dead = IntegrateParticles(from, count, dt, ageStep, p.agePercent.data(), p.invStartLifetime.data(),
+                                           p.position.x.data(), p.position.y.data(), p.position.z.data(), p.velocity.x.data(),
+                                           p.velocity.y.data(), p.velocity.z.data(), p.animatedVelocity.x.data(),
+                                           p.animatedVelocity.y.data(), p.animatedVelocity.z.data());
     // The last particle moves into a dead one's place and is tested there in turn.
     if (dead != 0)
         for (size_t q = count; q-- > from;)
@@ -1592,7 +1709,7 @@ void ParticleSystem::CacheWindZones(ParticleSystemState& state)
     }
 }
 
-void ParticleSystem::Update1(float dt, bool fixedTimeStep, int rayBudget)
+void ParticleSystem::Update1(float dt, bool fixedTimeStep, bool procedural, int rayBudget)
 {
     ParticleSystemState& state = *m_State;
     const ParticleSystemReadOnlyState& readOnly = *m_ReadOnlyState;
@@ -1625,12 +1742,14 @@ void ParticleSystem::Update1(float dt, bool fixedTimeStep, int rayBudget)
             const unsigned n = EmitFromModules(t0, t1, dt, spread);
             StartParticles(t0, t1, dt, n, spread, 0.0f);
         }
-        Update1Incremental(step);
+        Update1Incremental(step, procedural);
+        if (procedural && !state.emitReplays.empty())
+            UpdateProcedural();
     }
     UpdateBounds();
 }
 
-void ParticleSystem::Update1Incremental(float stepLength)
+void ParticleSystem::Update1Incremental(float stepLength, bool procedural)
 {
     ParticleSystemState& state = *m_State;
     const ParticleSystemReadOnlyState& readOnly = *m_ReadOnlyState;
@@ -1648,7 +1767,11 @@ void ParticleSystem::Update1Incremental(float stepLength)
         const float a = state.accumulatedTime;
         if (!readOnly.looping && t1 >= readOnly.lengthInSec)
             Stop();
-        UpdateModulesIncremental(0, d);
+        if (procedural)
+            for (ParticleSystemEmitReplay& replay : state.emitReplays)
+                replay.age += d;
+        else
+            UpdateModulesIncremental(0, d);
         if (!GetIsDistanceEmitter() && !state.stopEmitting)
         {
             float m = d;
@@ -1658,7 +1781,11 @@ void ParticleSystem::Update1Incremental(float stepLength)
             {
                 unsigned spread = 0;
                 const unsigned n = EmitFromModules(t0, t1, m, spread);
-                StartParticles(t0, t1, m, n, spread, std::max(a / d - 1.0f, 0.0f));
+                const float frameOffset = std::max(a / d - 1.0f, 0.0f);
+                if (procedural)
+                    StartParticlesProcedural(t0, t1, m, spread, n, frameOffset);
+                else
+                    StartParticles(t0, t1, m, n, spread, frameOffset);
             }
         }
         const float before = state.accumulatedTime;
@@ -1671,7 +1798,7 @@ void ParticleSystem::Update1Incremental(float stepLength)
             break;
         }
         // Sphere zones are chosen by the bounds: keep them current while steps follow.
-        if (m_ExternalForces->GetEnabled() && state.accumulatedTime >= stepLength)
+        if (!procedural && m_ExternalForces->GetEnabled() && state.accumulatedTime >= stepLength)
             UpdateBounds();
     }
 }
@@ -1701,37 +1828,91 @@ void ParticleSystem::Update2()
         m_State->transformChangedPending = false;
 }
 
-void ParticleSystem::Update(ParticleSystem& system, float dt, bool fixedTimeStep, bool, int rayBudget)
+void ParticleSystem::Update(ParticleSystem& system, float dt, bool fixedTimeStep, bool procedural, int rayBudget)
 {
     system.Update0(dt);
-    system.Update1(dt, fixedTimeStep, rayBudget);
+    system.Update1(dt, fixedTimeStep, procedural, rayBudget);
     system.Update2();
 }
 
 void ParticleSystem::UpdateFunction(void* userData)
 {
     ParticleSystem& system = *static_cast<ParticleSystem*>(userData);
-    system.Update1(system.m_JobDeltaTime, false, system.m_RayBudget);
+    system.Update1(system.m_JobDeltaTime, false, false, system.m_RayBudget);
 }
 
 void ParticleSystem::UpdateBounds()
 {
     ParticleSystemParticles& p = *m_Particles;
-    MinMaxAABB& bounds = m_State->bounds;
+    ParticleSystemState& state = *m_State;
+    MinMaxAABB& bounds = state.bounds;
     bounds.Init();
+    ParticleSystemRenderer* renderer = GetRenderer();
     const size_t count = p.array_size();
-    if (count == 0)
+    if (CheckSupportsProcedural())
+    {
+        // From the settings: where any particle of the system can be over the longest life, so that
+        // the box holds while the system is culled and caught up in closed form.
+        const float T = m_Initial->GetLifeTimeCurve().FindMax();
+        const Vector2f speeds = m_Initial->GetSpeedCurve().FindMinMax();
+        bounds.Encapsulate(Vector3f(0.0f, 0.0f, 0.0f));
+        bounds.Encapsulate(Vector3f(0.0f, 0.0f, T * speeds.x));
+        bounds.Encapsulate(Vector3f(0.0f, 0.0f, T * speeds.y));
+        if (m_Shape.GetEnabled())
+            m_Shape.CalculateProceduralBounds(bounds, state.emitterScale, Vector2f(T * speeds.x, T * speeds.y));
+        const Vector3f fall = m_Initial->GetGravity(*m_ReadOnlyState, state) * (0.5f * T * T);
+        for (int a = 0; a < 3; ++a)
+        {
+            bounds.m_Max[a] += std::max(fall[a], 0.0f);
+            bounds.m_Min[a] += std::min(fall[a], 0.0f);
+        }
+        for (int k = 0; k < 2; ++k)
+        {
+            if (!(k == 0 ? m_Velocity->GetEnabled() : m_Force->GetEnabled()))
+                continue;
+            const MinMaxAABB moved = k == 0 ? m_Velocity->CalculateProceduralBounds(state.worldToLocal, T)
+                                            : m_Force->CalculateProceduralBounds(state.worldToLocal, T);
+            bounds.m_Max += moved.m_Max;
+            bounds.m_Min += moved.m_Min;
+        }
+    }
+    else if (count == 0)
         bounds.m_Min = bounds.m_Max = Vector3f(0.0f, 0.0f, 0.0f);
-    for (size_t q = 0; q < count; ++q)
-        bounds.Encapsulate(p.position.Get(q));
+    else
+        for (size_t q = 0; q < count; ++q)
+            bounds.Encapsulate(p.position.Get(q));
     float largest = m_Initial->GetSizeCurve().FindMax();
     if (p.uses3DSize)
         largest = std::max(largest, std::max(m_Initial->GetSizeYCurve().FindMax(), m_Initial->GetSizeZCurve().FindMax()));
-    float grow = std::max(largest * 0.71f, m_State->maxExternalSize);
-    if (ParticleSystemRenderer* renderer = GetRenderer())
+    largest *= 0.71f;
+    // The size modules scale the drawn size by their curves.
+    const auto sizeScale = [&p](const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z) {
+        float f = x.FindMax();
+        if (p.uses3DSize)
+            f = std::max(f, std::max(y.FindMax(), z.FindMax()));
+        return f;
+    };
+    if (m_Size->GetEnabled())
+        largest *= sizeScale(m_Size->curve, m_Size->y, m_Size->z);
+    if (m_SizeBySpeed->GetEnabled())
+        largest *= sizeScale(m_SizeBySpeed->curve, m_SizeBySpeed->y, m_SizeBySpeed->z);
+    float grow = std::max(largest, state.maxExternalSize);
+    if (renderer != nullptr)
     {
+        const ParticleSystemRendererData& data = renderer->GetData();
+        if (data.renderMode == kParticleRenderMesh && data.maxMeshExtent != 0.0f)
+            grow *= data.maxMeshExtent;
         const Vector3f pivot = renderer->GetPivot();
         grow += std::max(std::fabs(pivot.x), std::max(std::fabs(pivot.y), std::fabs(pivot.z)));
+    }
+    // A NaN from stored settings must not spread into the culling box.
+    if (!std::isfinite(bounds.m_Min.x + bounds.m_Min.y + bounds.m_Min.z + bounds.m_Max.x + bounds.m_Max.y + bounds.m_Max.z))
+    {
+        bounds.Init();
+        for (size_t q = 0; q < count; ++q)
+            bounds.Encapsulate(p.position.Get(q));
+        if (count == 0)
+            bounds.m_Min = bounds.m_Max = Vector3f(0.0f, 0.0f, 0.0f);
     }
     bounds.Expand(grow);
 }

@@ -241,6 +241,11 @@ public:
     void CopyParticlesToUnalignedDst(size_t alignedStart, size_t oldCount, size_t count);
     unsigned EmitFromModules(float t0, float t1, float dt, unsigned& outSpread);
     void StartParticles(float t0, float t1, float dt, unsigned count, unsigned spread, float frameOffset);
+    // The closed-form simulation's emission: records what StartParticles would make (within the
+    // particle limit, counting every recorded particle) as a replay.
+    void StartParticlesProcedural(float t0, float t1, float dt, unsigned spread, unsigned count, float frameOffset);
+    // Makes every particle again from the replays at its age, in closed form.
+    void UpdateProcedural();
     unsigned CalculateMaxActiveParticles() const;
     // The integration of one step over the particles from `from` on, and the death of those past
     // their lifetime.
@@ -316,8 +321,8 @@ public:
 private:
     static void UpdateFunction(void* system);
     void Update0(float dt);
-    void Update1(float dt, bool fixedTimeStep, int rayBudget);
-    void Update1Incremental(float stepLength);
+    void Update1(float dt, bool fixedTimeStep, bool procedural, int rayBudget);
+    void Update1Incremental(float stepLength, bool procedural);
     void Update2();
     void UpdateModulesIncremental(size_t from, float dt);
     void UpdateModulesPreSimulationIncremental(size_t from, size_t to, float dt);

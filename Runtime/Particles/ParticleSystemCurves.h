@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Gradient.h"
 #include "Runtime/Foundation/Math/Rand.h"
+#include "Runtime/Foundation/Math/Vector2.h"
 
 // Two cubic segments over normalized time 0..1, split at the middle key.
 struct OptimizedPolynomialCurve
@@ -28,6 +29,45 @@ struct OptimizedPolynomialCurve
         const float x = second ? t - timeValue : t;
         return ((s[0] * x + s[1]) * x + s[2]) * x + s[3];
     }
+    // Turn the segments into their integral (or double integral) from 0, for EvaluateIntegrated
+    // (or EvaluateDoubleIntegrated).
+    void Integrate();
+    void DoubleIntegrate();
+    float EvaluateIntegrated(float t) const;
+    float EvaluateDoubleIntegrated(float t) const;
+    // The range (min, max) over 0..1 of the integral (on an integrated curve) or the double
+    // integral (on a double-integrated one), from the value 0 at time 0.
+    Vector2f FindMinMaxIntegrated() const;
+    Vector2f FindMinMaxDoubleIntegrated() const;
+};
+
+// Up to eight cubic segments over 0..1 with the integrals up to each segment's start: the form
+// a curve of more keys takes when it is integrated in closed form.
+struct PolynomialCurve
+{
+    enum { kMaxSegments = 8 };
+    float segments[kMaxSegments][4];
+    float integrationCache[kMaxSegments];
+    float doubleIntegrationCache[kMaxSegments];
+    float segmentEndTimes[kMaxSegments]; // the last is 1.01, so that t = 1 lies inside it
+    int segmentCount;
+
+    PolynomialCurve();
+    // Whether BuildCurve can hold the curve (at most eight segments).
+    static bool IsValidCurve(const AnimationCurveTpl<float>& curve);
+    // Callers check IsValidCurve first; a curve past eight segments keeps its first eight.
+    void BuildCurve(const AnimationCurveTpl<float>& curve, float scale);
+    void Integrate();
+    void DoubleIntegrate();
+    float EvaluateIntegrated(float t) const;
+    float EvaluateDoubleIntegrated(float t) const;
+    Vector2f FindMinMaxIntegrated() const;
+    Vector2f FindMinMaxDoubleIntegrated() const;
+
+private:
+    int SegmentAt(float t) const;
+    float SegmentStart(int i) const { return i == 0 ? 0.0f : segmentEndTimes[i - 1]; }
+    void GenerateIntegrationCache();
 };
 
 bool IsValidPolynomialCurve(const AnimationCurveTpl<float>& curve);
@@ -46,7 +86,31 @@ struct MinMaxOptimizedPolyCurves
 {
     OptimizedPolynomialCurve maxPoly;
     OptimizedPolynomialCurve minPoly;
+    void Integrate() { maxPoly.Integrate(); minPoly.Integrate(); }
+    void DoubleIntegrate() { maxPoly.DoubleIntegrate(); minPoly.DoubleIntegrate(); }
 };
+
+struct MinMaxPolyCurves
+{
+    PolynomialCurve maxPoly;
+    PolynomialCurve minPoly;
+    void Integrate() { maxPoly.Integrate(); minPoly.Integrate(); }
+    void DoubleIntegrate() { maxPoly.DoubleIntegrate(); minPoly.DoubleIntegrate(); }
+};
+
+// lerp(min, max, r) of an integrated (or double-integrated) pair (either form) at t.
+template<class Pair>
+inline float EvaluateIntegrated(const Pair& c, float t, float r)
+{
+    const float lo = c.minPoly.EvaluateIntegrated(t);
+    return lo + (c.maxPoly.EvaluateIntegrated(t) - lo) * r;
+}
+template<class Pair>
+inline float EvaluateDoubleIntegrated(const Pair& c, float t, float r)
+{
+    const float lo = c.minPoly.EvaluateDoubleIntegrated(t);
+    return lo + (c.maxPoly.EvaluateDoubleIntegrated(t) - lo) * r;
+}
 
 class MinMaxCurve
 {
@@ -73,7 +137,19 @@ public:
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
+    // The general polynomial pair of the curves times the scalar: the max curve, and the min curve
+    // in the two random modes (else the max curve again).
+    void BuildCurves(MinMaxPolyCurves& out) const;
+    // Whether the closed-form simulation can integrate the curves (BuildCurves above holds them).
+    bool SupportsProcedural() const;
+    // (min, max) of the values (scalar times the curves' extremes, not reordered for a negative
+    // scalar), and of the integral and the double integral over normalized time 0..1.
+    Vector2f FindMinMax() const;
+    Vector2f FindMinMaxIntegrated() const { return IntegralRange(false); }
+    Vector2f FindMinMaxDoubleIntegrated() const { return IntegralRange(true); }
+
 private:
+    Vector2f IntegralRange(bool twice) const;
     MinMaxOptimizedPolyCurves polyCurves;
     float scalar;
     short minMaxState;

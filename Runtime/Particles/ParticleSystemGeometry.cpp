@@ -98,23 +98,23 @@ struct EulerRotation
     Vector3f Apply(const Vector3f& v) const { return m.MultiplyVector3(v); }
 };
 
+typedef float QuadFloat4 __attribute__((vector_size(16)));
+
+// The vertex's 13 floats as three unaligned four-float stores and one more: a store a float was
+// the loop's bound (52 a quad).
 OSTRA_QUAD_INLINE void WriteCorner(ParticleQuadVertex& out, const Vector3f& position, const Vector3f& normal, uint32_t color, float u,
                                    float v, float nu, float nv, float blend, float rotation)
 {
-    float* f = reinterpret_cast<float*>(&out);
-    f[0] = position.x;
-    f[1] = position.y;
-    f[2] = position.z;
-    f[3] = normal.x;
-    f[4] = normal.y;
-    f[5] = normal.z;
-    std::memcpy(f + 6, &color, sizeof(color));
-    f[7] = u;
-    f[8] = v;
-    f[9] = nu;
-    f[10] = nv;
-    f[11] = blend;
-    f[12] = rotation;
+    float colorBits;
+    std::memcpy(&colorBits, &color, sizeof(colorBits));
+    const QuadFloat4 a = {position.x, position.y, position.z, normal.x};
+    const QuadFloat4 b = {normal.y, normal.z, colorBits, u};
+    const QuadFloat4 c = {v, nu, nv, blend};
+    unsigned char* f = reinterpret_cast<unsigned char*>(&out);
+    std::memcpy(f, &a, sizeof(a));
+    std::memcpy(f + 16, &b, sizeof(b));
+    std::memcpy(f + 32, &c, sizeof(c));
+    std::memcpy(f + 48, &rotation, sizeof(rotation));
 }
 
 // Corners at the centre plus their offsets; normals bent from the first two offsets.
@@ -143,7 +143,51 @@ struct alignas(16) BillboardBlock
     float cx[kSize], cy[kSize], cz[kSize];
     float o0x[kSize], o0y[kSize], o0z[kSize], o1x[kSize], o1y[kSize], o1z[kSize];
     float n0x[kSize], n0y[kSize], n0z[kSize], n1x[kSize], n1y[kSize], n1z[kSize]; // the normals' bends
+    float angle[kSize];
 };
+
+// The cosines and sines of a block's angles (about one unit in the last place from the library's):
+// the library's sincos a particle was a quarter of the quads' time. The angle is brought into
+// [-pi/4, pi/4] by a multiple of pi/2 in three parts and the quadrant picks and signs the two
+// polynomials, all without branches, so the compiler runs it four angles at a time. Good for angles
+// up to 8192 in size; a block holding a larger one (or NaN) takes the library for all its angles.
+void SinCosBlock(BillboardBlock& b, uint32_t n)
+{
+    bool small = true;
+    for (uint32_t j = 0; j < n; ++j)
+        small = small && std::fabs(b.angle[j]) <= 8192.0f;
+    if (!small)
+    {
+        for (uint32_t j = 0; j < n; ++j)
+        {
+            b.cs[j] = std::cos(b.angle[j]);
+            b.sn[j] = std::sin(b.angle[j]);
+        }
+        return;
+    }
+    for (uint32_t j = n; j < BillboardBlock::kSize; ++j)
+        b.angle[j] = 0.0f;
+    for (uint32_t j = 0; j < BillboardBlock::kSize; ++j)
+    {
+        const float x = b.angle[j];
+        const float y = std::fabs(x);
+        const int32_t k = ((int32_t)(y * 1.27323954473516f) + 1) & ~1; // even: the nearest multiple of pi/4 pairs
+        const float kf = (float)k;
+        const float z = ((y - kf * 0.78515625f) - kf * 2.4187564849853515625e-4f) - kf * 3.77489497744594108e-8f;
+        const float zz = z * z;
+        const float cosine = ((2.443315711809948e-5f * zz - 1.388731625493765e-3f) * zz + 4.166664568298827e-2f) * zz * zz -
+                             0.5f * zz + 1.0f;
+        const float sine = ((-1.9515295891e-4f * zz + 8.3321608736e-3f) * zz - 1.6666654611e-1f) * zz * z + z;
+        const int32_t quadrant = (k >> 1) & 3;
+        const bool swap = (quadrant & 1) != 0;
+        const float s0 = swap ? cosine : sine;
+        const float c0 = swap ? sine : cosine;
+        const bool sineNegative = ((quadrant & 2) != 0) != (x < 0.0f);
+        const bool cosineNegative = ((quadrant + 1) & 2) != 0;
+        b.sn[j] = sineNegative ? -s0 : s0;
+        b.cs[j] = cosineNegative ? -c0 : c0;
+    }
+}
 
 void PrepareBillboardBlock(BillboardBlock& b, uint32_t n, const ParticleSystemTempData& temp, const FrameMatrix& m)
 {
@@ -258,11 +302,16 @@ void GenerateBillboardBlocks(ParticleQuadVertex* out, const ParticleSystemTempDa
             block.pz[e] = pz[first + e];
             block.sx[e] = values.sizeX[first + e];
             block.sy[e] = values.sizeY[first + e];
-            if (!UniformRotation)
-                rotation.Set(rotations[first + e]);
-            block.cs[e] = rotation.c;
-            block.sn[e] = rotation.s;
+            if (UniformRotation)
+            {
+                block.cs[e] = rotation.c;
+                block.sn[e] = rotation.s;
+            }
+            else
+                block.angle[e] = rotations[first + e];
         }
+        if (!UniformRotation)
+            SinCosBlock(block, n);
         PrepareBillboardBlock(block, n, temp, m);
         for (uint32_t j = 0; j < n; ++j)
         {

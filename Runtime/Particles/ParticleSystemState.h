@@ -65,6 +65,18 @@ struct ParticleSystemEmissionState
     void Clear() { m_EmitInterval = m_ToEmitAccumulator = 0.0f; }
 };
 
+// One emission recorded by the closed-form simulation instead of the particles it made: they are
+// made again from it, at their ages, when the simulation ends.
+struct ParticleSystemEmitReplay
+{
+    float emissionTime;
+    float age;
+    float toEmitAccumulator;
+    float emitIntervalTimesStep;
+    uint32_t particleCount;
+    uint32_t spreadCount;
+};
+
 // One wind zone as the external forces module sees it during a step.
 struct ParticleSystemWindRecord
 {
@@ -118,6 +130,7 @@ struct ParticleSystemState
     // The collision module's planes of this frame, likewise.
     dynamic_array<ParticleSystemCollisionPlane> collisionPlanes{kMemParticles};
     ParticleSystemEmissionState emissionState;
+    dynamic_array<ParticleSystemEmitReplay> emitReplays{kMemParticles};
 
     // Advances the playback position: once past the duration of a loop it wraps by one duration
     // only; without looping it stops at the duration.

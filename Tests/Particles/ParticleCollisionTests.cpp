@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Utilities/MurmurHash.h"
 #include "Runtime/Foundation/Startup/Physics2DInterface.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/Particles/Modules/PlaneColliderCache.h"
@@ -550,6 +551,25 @@ TEST(ParticlePlaneCache, KeysSaturateAndReservedKeysAreNeverStored)
     EXPECT_EQ(ComputePlaneCacheHash(Vector3f(3e9f, 0, 0), Vector3f(1, 0, 0), 1.0f),
               ComputePlaneCacheHash(Vector3f(4e9f, 0, 0), Vector3f(1, 0, 0), 1.0f))
         << "both past the int32 range";
+    // The key is MurmurHash64A of the floored cells (x, size 4 high, z) with the direction's code
+    // (its largest axis and sign) in the low bits.
+    struct KeyCase
+    {
+        Vector3f position, direction;
+        float size;
+        int32_t cells[3];
+        uint64_t code;
+    };
+    const KeyCase keys[] = {
+        {Vector3f(0.75f, 3.0f, 0.25f), Vector3f(0, -1, 0), 0.5f, {1, 1, 0}, 3},
+        {Vector3f(-0.25f, -0.01f, -1.0f), Vector3f(0.2f, 0.1f, 0.9f), 0.5f, {-1, -1, -2}, 4},
+        {Vector3f(-7.0f, 16.0f, 1e-9f), Vector3f(-3, 1, 1), 1.0f, {-7, 4, 0}, 1},
+        {Vector3f(-3e9f, 1e10f, NAN), Vector3f(0, 0, -1), 1.0f, {INT32_MIN, INT32_MAX, 0}, 5},
+        {Vector3f(-2147483648.0f, -1.5f, 2147483520.0f), Vector3f(1, 0, 0), 1.0f, {INT32_MIN, -1, 2147483520}, 0},
+    };
+    for (const KeyCase& k : keys)
+        EXPECT_EQ(MurmurHash64A(k.cells, 12, 0xDEADBEEF186726FEull) ^ k.code, ComputePlaneCacheHash(k.position, k.direction, k.size))
+            << k.position.x << " " << k.position.y << " " << k.position.z;
 
     // Growth keeps every entry findable.
     PlaneColliderCache big;

@@ -2,6 +2,7 @@
 // per-step velocity, rotation and force modules, on small storages built in the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -146,6 +147,40 @@ TEST(ParticleSizeModules, CurvesScaleTheDrawnSizeNeverBelowZeroAndOnlyAxesInUse)
     m.Update(s.p, sizes, true);
     EXPECT_FLOAT_EQ(4.0f, x[0]);
     EXPECT_FLOAT_EQ(5.0f, y[0]);
+}
+
+// Many particles take the sizes four at a time: each must get its own age's value on either side of
+// a three-key curve's middle key, none below zero, the last few too.
+TEST(ParticleSizeModules, EveryParticleOfALongRunTakesTheCurveAtItsOwnAge)
+{
+    SizeModule m;
+    AnimationCurveTpl<float>& c = m.curve.GetMaxCurve();
+    c.GetKeys().clear();
+    AnimationCurveTpl<float>::Keyframe k0(0.0f, 1.0f), k1(0.3f, -0.5f), k2(1.0f, 2.0f);
+    k0.outSlope = -4.0f;
+    k2.inSlope = 1.0f;
+    c.GetKeys().push_back(k0);
+    c.GetKeys().push_back(k1);
+    c.GetKeys().push_back(k2);
+    c.InvalidateCache();
+    m.curve.SetScalar(1.5f);
+    m.curve.SetMinMaxState(kMMCCurve);
+    ASSERT_TRUE(m.curve.IsOptimized());
+    const size_t n = 23;
+    Storage s(std::vector<Vector3f>(n, Vector3f(0, 0, 0)));
+    std::vector<float> x(n);
+    for (size_t q = 0; q < n; ++q)
+    {
+        s.p.agePercent[q] = (float)((q * 37) % 101);
+        x[q] = 1.0f + 0.25f * (float)q;
+    }
+    float* const sizes[3] = {x.data(), nullptr, nullptr};
+    m.Update(s.p, sizes, false);
+    for (size_t q = 0; q < n; ++q)
+    {
+        const float expected = (1.0f + 0.25f * (float)q) * std::max(Evaluate(m.curve, s.p.agePercent[q] * 0.01f, 0.0f), 0.0f);
+        EXPECT_FLOAT_EQ(expected, x[q]) << "particle " << q << " at age " << s.p.agePercent[q];
+    }
 }
 
 TEST(ParticleSizeModules, SizeBySpeedMapsTheSpeedRangeAndEqualEndsStayFinite)

@@ -202,6 +202,59 @@ TEST(ParticleQuads, ThreeDSizesStretchTheCornersAndThreeDRotationsTurnThem)
     }
 }
 
+// Billboards turned about the view axis take their angles' cosines and sines a block of particles
+// at a time: every quadrant, both signs, angles of many turns, the partial last block, and a block
+// holding an angle too large for the fast reduction (or NaN), which keeps the others exact too.
+TEST(ParticleQuads, TurnedBillboardsHaveTheCornersOfTheirAnglesInEveryQuadrantAndBlock)
+{
+    std::vector<float> angles;
+    for (int i = 0; i < 150; ++i)
+    {
+        const float quarter = 1.5707964f * (float)(i % 9 - 4);
+        angles.push_back(quarter + (float)(i % 5) * 0.3f - 0.6f);
+    }
+    const float far[] = {8191.5f, -8000.25f, 1000.0f * 3.14159265f, 1e5f, -3e7f, 0.0f, -0.0f};
+    for (size_t k = 0; k < sizeof(far) / sizeof(far[0]); ++k)
+        angles[10 * k + 3] = far[k];
+    const size_t count = angles.size();
+    ParticleSystemParticles particles;
+    particles.array_resize(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        particles.position.assign(i, Vector3f(0.0f, 0.0f, 0.0f));
+        particles.rotation.z[i] = angles[i];
+        particles.sizeX[i] = 1.0f;
+        particles.color[i] = ColorRGBA32(255, 255, 255, 255);
+        particles.agePercent[i] = 0.0f;
+        particles.invStartLifetime[i] = 1.0f;
+        particles.randomSeed[i] = (uint32_t)i;
+    }
+    for (bool withNaN : {false, true})
+    {
+        if (withNaN)
+            particles.rotation.z[70] = NAN; // the second block
+        ParticleSystemParticlesTempData values((uint32_t)count, false, false);
+        ParticleSystemTempData temp = Unclamped(Matrix4x4f::identity, 1, 1);
+        ParticleSystemNonIncrementalModules modules;
+        std::memset(&modules, 0, sizeof(modules));
+        const ParticleSystemRendererData settings = BillboardSettings(0.0f);
+        ParticleSystemRenderer::PrepareForRenderThreaded(modules, values, particles, temp, settings);
+        std::vector<ParticleQuadVertex> v(4 * count);
+        GenerateParticleQuads(v.data(), temp, settings, particles, values, (uint32_t)count, false);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const double theta = particles.rotation.z[i];
+            if (theta != theta)
+                continue;
+            // The top left corner (-0.5, 0.5) turned by -theta.
+            const float c = (float)std::cos(theta), s = (float)std::sin(theta);
+            const Vector3f expected(-0.5f * c + 0.5f * s, 0.5f * s + 0.5f * c, 0.0f);
+            EXPECT_NEAR(expected.x, v[4 * i].position.x, 2e-6f) << "angle " << theta << " particle " << i << (withNaN ? " (NaN)" : "");
+            EXPECT_NEAR(expected.y, v[4 * i].position.y, 2e-6f) << "angle " << theta << " particle " << i << (withNaN ? " (NaN)" : "");
+        }
+    }
+}
+
 TEST(ParticleQuads, SizeLimitsClampTheHalfSizeAndAParticleBehindAPerspectiveCameraCollapses)
 {
     // Perspective limits of far-plane length 10 and far 100: min and max particle sizes times -0.1.

@@ -2,8 +2,10 @@
 // frame pipeline, seeds, and the messages its settings can earn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "ParticleTestSupport.h"
 #include "Runtime/Particles/ParticleSystemGeometry.h"
@@ -158,21 +160,31 @@ TEST_F(ParticleSystemSimulationTest, AddingPastTheMaximumCountAddsWhatFitsAndNew
     EXPECT_EQ(2u, count);
     EXPECT_EQ(100u, aligned);
 
-    // Five old particles and three new ones written from the aligned index 8.
-    p.array_resize(5);
-    for (size_t i = 0; i < 5; ++i)
-        p.randomSeed[i] = (uint32_t)i;
-    const size_t at = system.AddNewParticles(3, start, count);
-    ASSERT_EQ(8u, at);
-    ASSERT_EQ(3u, count);
-    for (size_t i = 0; i < 3; ++i)
-        p.randomSeed[at + i] = 100u + (uint32_t)i;
-    system.CopyParticlesToUnalignedDst(at, 5, 3);
-    ASSERT_EQ(8u, p.array_size());
-    for (size_t i = 0; i < 5; ++i)
-        EXPECT_EQ(i, p.randomSeed[i]);
-    for (size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(100u + i, p.randomSeed[5 + i]);
+    // New particles are written from the aligned index (8 behind five old ones) and then moved
+    // down behind the old: fewer than the gap, as many, and more (where the last ones fill it).
+    const size_t cases[][2] = {{5, 3}, {5, 1}, {5, 4}, {6, 5}, {7, 6}, {8, 3}};
+    for (const auto& c : cases)
+    {
+        const size_t old = c[0], added = c[1];
+        p.array_resize(old);
+        for (size_t i = 0; i < old; ++i)
+            p.randomSeed[i] = (uint32_t)i;
+        const size_t at = system.AddNewParticles(added, start, count);
+        ASSERT_EQ((old + 3) / 4 * 4, at);
+        ASSERT_EQ(added, count);
+        for (size_t i = old; i < p.array_size(); ++i)
+            p.randomSeed[i] = 999u; // what the padding held before
+        for (size_t i = 0; i < added; ++i)
+            p.randomSeed[at + i] = 100u + (uint32_t)i;
+        system.CopyParticlesToUnalignedDst(at, old, added);
+        ASSERT_EQ(old + added, p.array_size());
+        for (size_t i = 0; i < old; ++i)
+            EXPECT_EQ(i, p.randomSeed[i]) << old << " + " << added;
+        std::vector<uint32_t> moved(p.randomSeed.begin() + old, p.randomSeed.begin() + old + added);
+        std::sort(moved.begin(), moved.end());
+        for (size_t i = 0; i < added; ++i)
+            EXPECT_EQ(100u + i, moved[i]) << old << " + " << added << ": every new particle once, no padding";
+    }
 }
 
 TEST_F(ParticleSystemSimulationTest, MaxActiveParticlesCountsTheRateAndOverlappingBursts)

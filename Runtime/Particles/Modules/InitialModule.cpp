@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Startup/PhysicsInterface.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
+#include "Runtime/Particles/ParticleSystemState.h"
 
 const Vector3f kParticleSystemDefaultGravity(0.0f, -9.81f, 0.0f);
 const char* const kParticleSystemStrippedPhysicsMessage =
@@ -167,6 +168,76 @@ void InitialModule::Start(const ParticleSystemReadOnlyState& readOnly, ParticleS
             particles.triggerEvents.SetBit(q, false);
     fill(particles.agePercent, 0.0f);
     m_Random = random;
+}
+
+void InitialModule::GenerateProcedural(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state,
+                                       ParticleSystemParticles& particles, const ParticleSystemEmitReplay& replay)
+{
+    const Matrix4x4f& matrix = readOnly.useLocalSpace ? Matrix4x4f::identity : state.localToWorld;
+    const Vector3f origin = matrix.GetPosition();
+    const Vector3f direction = matrix.MultiplyVector3(Vector3f(0.0f, 0.0f, 1.0f));
+    const float w = replay.emissionTime / readOnly.lengthInSec;
+    const float randomizeRotation = m_RandomizeRotationDirection;
+    const Vector3f zero(0.0f, 0.0f, 0.0f);
+    size_t q = particles.array_size();
+    particles.array_resize(q + replay.particleCount);
+    for (uint32_t i = 0; i < replay.particleCount; ++i)
+    {
+        const uint32_t g = m_Random.Get();
+        const float rSize = m_Random.GetFloat();
+        const float rLife = m_Random.GetFloat();
+        const float rRot = m_Random.GetFloat();
+        const float lifetime = std::max(Evaluate(m_Lifetime, w, rLife), 0.0f);
+        float age = replay.age;
+        if (i < replay.spreadCount)
+            age += ((float)i + replay.toEmitAccumulator) * replay.emitIntervalTimesStep;
+        const float remaining = lifetime - age;
+        // Dead by now: never made, though its draws are spent all the same.
+        if (!(remaining > 0.0f))
+            continue;
+        const uint32_t seed = m_Random.Get();
+        Rand sign(seed + kParticleSystemRotationDirectionRandomOffset);
+        const float s = sign.GetFloat() > randomizeRotation ? 1.0f : -1.0f;
+        particles.randomSeed[q] = seed;
+        particles.position.assign(q, origin);
+        particles.velocity.assign(q, direction);
+        particles.animatedVelocity.assign(q, zero);
+        particles.agePercent[q] = (1.0f - remaining / lifetime) * 100.0f;
+        particles.invStartLifetime[q] = 1.0f / lifetime;
+        const float size = std::max(Evaluate(m_Size, w, rSize), 0.0f);
+        particles.sizeX[q] = size;
+        if (particles.uses3DSize)
+        {
+            particles.sizeY[q] = m_Size3D ? std::max(Evaluate(m_SizeY, w, rSize), 0.0f) : size;
+            particles.sizeZ[q] = m_Size3D ? std::max(Evaluate(m_SizeZ, w, rSize), 0.0f) : size;
+        }
+        particles.rotation.z[q] = Evaluate(m_Rotation, w, rRot) * s;
+        if (particles.uses3DRotation)
+        {
+            particles.rotation.x[q] = m_Rotation3D ? Evaluate(m_RotationX, w, rRot) * s : 0.0f;
+            particles.rotation.y[q] = m_Rotation3D ? Evaluate(m_RotationY, w, rRot) * s : 0.0f;
+        }
+        if (particles.usesRotationalSpeed)
+        {
+            particles.angularVelocity.z[q] = 0.0f;
+            if (particles.uses3DRotation)
+            {
+                particles.angularVelocity.x[q] = 0.0f;
+                particles.angularVelocity.y[q] = 0.0f;
+            }
+        }
+        if (particles.usesInitialVelocity)
+            particles.initialVelocity.assign(q, state.emitterVelocity);
+        particles.color[q] = Evaluate(m_Color, w, (g >> 15) & 0xFFu);
+        if (particles.usesAxisOfRotation)
+            particles.axisOfRotation.assign(q, Vector3f(0.0f, 0.0f, 1.0f));
+        for (int k = 0; k < particles.numEmitAccumulators; ++k)
+            particles.emitAccumulator[k][q] = 0.0f;
+        if (particles.usesTriggerEvents)
+            particles.triggerEvents.SetBit(q, false);
+        ++q;
+    }
+    particles.array_resize(q);
 }
 
 Vector3f InitialModule::GetGravity(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state) const

@@ -17,6 +17,10 @@ public:
                size_t fromIndex, float t);
     void Update(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state, ParticleSystemParticles& particles,
                 size_t from, size_t to, float dt) const;
+    // Appends the particles of one recorded emission that are still alive, at their ages; their
+    // velocity is the emitter's z axis (the start speed comes after).
+    void GenerateProcedural(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state,
+                            ParticleSystemParticles& particles, const ParticleSystemEmitReplay& replay);
     Vector3f GetGravity(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state) const;
     void CheckConsistency();
     void ResetSeed(const ParticleSystemReadOnlyState& readOnly) { m_Random.SetSeed(readOnly.randomSeed); }

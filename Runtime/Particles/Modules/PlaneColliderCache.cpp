@@ -2,9 +2,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
-#include "Runtime/Foundation/Utilities/MurmurHash.h"
 
 namespace
 {
@@ -12,16 +12,37 @@ const uint64_t kHashSeed = 0xDEADBEEF186726FEull;
 const size_t kMinBuckets = 32;
 
 // floor(v) as int32; a zero cell size or a huge position must not reach an undefined conversion.
-int32_t SaturatedCell(float v)
+// Truncation and a correction instead of floor: floor is a library call on targets without a
+// rounding instruction, and the key is computed for every ray the module casts or looks up.
+inline int32_t SaturatedCell(float v)
 {
-    const float f = std::floor(v);
-    if (!(f == f))
-        return 0;
-    if (f >= 2147483648.0f)
+    if (!(v >= -2147483648.0f))
+        return v != v ? 0 : INT32_MIN;
+    if (v >= 2147483648.0f)
         return INT32_MAX;
-    if (f <= -2147483648.0f)
-        return INT32_MIN;
-    return (int32_t)f;
+    const int32_t i = (int32_t)v; // in range: -2^31 <= v < 2^31
+    return i - ((float)i > v ? 1 : 0);
+}
+
+// MurmurHash64A of the three cells' 12 bytes (little-endian, x, y, z), unrolled: one 8-byte block
+// and a 4-byte tail.
+inline uint64_t CellHash(int32_t x, int32_t y, int32_t z)
+{
+    const uint64_t m = 0xc6a4a7935bd1e995ULL;
+    const int r = 47;
+    uint64_t h = kHashSeed ^ (12ull * m);
+    uint64_t k = (uint64_t)(uint32_t)x | ((uint64_t)(uint32_t)y << 32);
+    k *= m;
+    k ^= k >> r;
+    k *= m;
+    h ^= k;
+    h *= m;
+    h ^= (uint64_t)(uint32_t)z;
+    h *= m;
+    h ^= h >> r;
+    h *= m;
+    h ^= h >> r;
+    return h;
 }
 
 uint64_t EmptyKey()
@@ -44,9 +65,8 @@ bool Reserved(uint64_t key)
 
 uint64_t ComputePlaneCacheHash(const Vector3f& position, const Vector3f& direction, float cellSize)
 {
-    const int32_t cell[3] = {SaturatedCell(position.x / cellSize), SaturatedCell(position.y / (4.0f * cellSize)),
-                             SaturatedCell(position.z / cellSize)};
-    const uint64_t h = MurmurHash64A(cell, (int)sizeof(cell), kHashSeed);
+    const uint64_t h = CellHash(SaturatedCell(position.x / cellSize), SaturatedCell(position.y / (4.0f * cellSize)),
+                                SaturatedCell(position.z / cellSize));
     const float ax = std::fabs(direction.x), ay = std::fabs(direction.y), az = std::fabs(direction.z);
     uint32_t code;
     if (ax >= ay && ax >= az)

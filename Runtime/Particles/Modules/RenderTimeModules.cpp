@@ -3,6 +3,7 @@
 // the stored particles keep their start colour and size.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Particles/Modules/ParticleModuleMath.h"
 #include "Runtime/Particles/Modules/StoredModules.h"
@@ -31,10 +32,47 @@ float Speed(const ParticleSystemParticles& p, size_t q)
     return Magnitude(p.velocity.Get(q) + p.animatedVelocity.Get(q));
 }
 
+// out[q] *= max(poly(ages[q] * 0.01), 0) as Evaluate computes it: both segments evaluated and the
+// right one kept, four particles at a time in vector registers (the compiler leaves the selects of
+// a plain loop as branches).
+typedef float Float4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+void ScaleByAgeCurve(float* out, const float* ages, size_t count, const OptimizedPolynomialCurve& curve)
+{
+    const float split = curve.timeValue;
+    const float a0 = curve.segments[0][0], b0 = curve.segments[0][1], c0 = curve.segments[0][2], d0 = curve.segments[0][3];
+    const float a1 = curve.segments[1][0], b1 = curve.segments[1][1], c1 = curve.segments[1][2], d1 = curve.segments[1][3];
+    size_t q = 0;
+    for (; q + 4 <= count; q += 4)
+    {
+        Float4 age, size;
+        std::memcpy(&age, ages + q, sizeof(age));
+        std::memcpy(&size, out + q, sizeof(size));
+        const Float4 t = age * 0.01f;
+        const Float4 x = t - split;
+        const Float4 first = ((a0 * t + b0) * t + c0) * t + d0;
+        const Float4 second = ((a1 * x + b1) * x + c1) * x + d1;
+        const Int4 later = t > split;
+        Float4 v = later ? second : first;
+        const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+        v = v < zero ? zero : v;
+        size *= v;
+        std::memcpy(out + q, &size, sizeof(size));
+    }
+    for (; q < count; ++q)
+    {
+        const float t = ages[q] * 0.01f;
+        const float x = t - split;
+        const float v = t > split ? ((a1 * x + b1) * x + c1) * x + d1 : ((a0 * t + b0) * t + c0) * t + d0;
+        out[q] *= v < 0.0f ? 0.0f : v;
+    }
+}
+
 // Multiplies the sizes of every axis in use by the curve of that axis, never by a negative factor.
+// With ages given (the curves run over the particles' ages) a single polynomial takes the loop above.
 template<class TimeOf>
 void ScaleSizes(const MinMaxCurve* const curves[3], bool separateAxes, bool threeD, uint32_t offset,
-                const ParticleSystemParticles& p, float* const sizes[3], TimeOf timeOf)
+                const ParticleSystemParticles& p, float* const sizes[3], TimeOf timeOf, const float* ages = nullptr)
 {
     const size_t count = p.array_size();
     const int axes = threeD ? 3 : 1;
@@ -49,6 +87,11 @@ void ScaleSizes(const MinMaxCurve* const curves[3], bool separateAxes, bool thre
             const float f = std::max(curve.GetScalar(), 0.0f);
             for (size_t q = 0; q < count; ++q)
                 out[q] *= f;
+            continue;
+        }
+        if (ages != nullptr && curve.IsOptimized() && curve.GetMinMaxState() == kMMCCurve)
+        {
+            ScaleByAgeCurve(out, ages, count, curve.GetPolyCurves().maxPoly);
             continue;
         }
         const uint32_t* seeds = p.randomSeed.data();
@@ -134,7 +177,7 @@ void SizeModule::Update(const ParticleSystemParticles& p, float* const sizes[3],
 {
     const MinMaxCurve* const curves[3] = {&curve, &y, &z};
     const float* age = p.agePercent.data();
-    ScaleSizes(curves, separateAxes, threeD, kSizeRandomOffset, p, sizes, [age](size_t q) { return age[q] * 0.01f; });
+    ScaleSizes(curves, separateAxes, threeD, kSizeRandomOffset, p, sizes, [age](size_t q) { return age[q] * 0.01f; }, age);
 }
 
 void SizeModule::UpdateSingle(const ParticleSystemParticle& particle, bool threeD, Vector3f& size) const

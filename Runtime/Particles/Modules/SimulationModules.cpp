@@ -94,6 +94,61 @@ void RotationModule::Update(ParticleSystemParticles& p, float randomizeRotationD
                      [age](size_t q) { return age[q] * 0.01f; });
 }
 
+namespace
+{
+// The integrals (or double integrals) of one curve of a closed-form update: its two-segment form
+// when it has one, else the general form.
+struct IntegratedCurve
+{
+    bool optimized;
+    MinMaxOptimizedPolyCurves fast;
+    MinMaxPolyCurves general;
+
+    IntegratedCurve(const MinMaxCurve& curve, bool optimizedForm, bool twice) : optimized(optimizedForm)
+    {
+        if (optimized)
+        {
+            fast = curve.GetPolyCurves();
+            twice ? fast.DoubleIntegrate() : fast.Integrate();
+        }
+        else
+        {
+            curve.BuildCurves(general);
+            twice ? general.DoubleIntegrate() : general.Integrate();
+        }
+    }
+    float Once(float t, float r) const { return optimized ? EvaluateIntegrated(fast, t, r) : EvaluateIntegrated(general, t, r); }
+    float Twice(float t, float r) const
+    {
+        return optimized ? EvaluateDoubleIntegrated(fast, t, r) : EvaluateDoubleIntegrated(general, t, r);
+    }
+};
+
+bool AllOptimized(const MinMaxCurve& x, const MinMaxCurve& y, const MinMaxCurve& z)
+{
+    return x.IsOptimized() && y.IsOptimized() && z.IsOptimized();
+}
+} // namespace
+
+void RotationModule::UpdateProcedural(const ParticleSystemState&, ParticleSystemParticles& p, float randomizeRotationDirection) const
+{
+    const MinMaxCurve* curves[3] = {&curve, &x, &y};
+    float* rotations[3] = {p.rotation.z.data(), p.rotation.x.data(), p.rotation.y.data()};
+    const int axes = separateAxes && p.uses3DRotation ? 3 : 1;
+    const size_t count = p.array_size();
+    for (int a = 0; a < axes; ++a)
+    {
+        const IntegratedCurve integral(*curves[a], curves[a]->IsOptimized(), false);
+        float* out = rotations[a];
+        for (size_t q = 0; q < count; ++q)
+        {
+            const float r = GenerateRandom(p.randomSeed[q] + kRotationRandomOffset);
+            const float turn = integral.Once(Age(p, q), r) / p.invStartLifetime[q];
+            out[q] += WithRotationSign(turn, p.randomSeed[q], randomizeRotationDirection);
+        }
+    }
+}
+
 void RotationBySpeedModule::Update(ParticleSystemParticles& p, float randomizeRotationDirection, size_t from, size_t to) const
 {
     float offset, scale;
@@ -137,6 +192,54 @@ void VelocityModule::Update(const ParticleSystemReadOnlyState& readOnly, const P
             v = m.MultiplyVector3(v);
         p.animatedVelocity.increment(q, v);
     }
+}
+
+void VelocityModule::UpdateProcedural(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state,
+                                      ParticleSystemParticles& p) const
+{
+    Matrix4x4f m;
+    const bool convert = GetTransformationMatrix(m, !readOnly.useLocalSpace, inWorldSpace, state.localToWorld, state.worldToLocal);
+    const bool optimized = AllOptimized(x, y, z);
+    const IntegratedCurve ix(x, optimized, false), iy(y, optimized, false), iz(z, optimized, false);
+    const size_t count = p.array_size();
+    for (size_t q = 0; q < count; ++q)
+    {
+        Vector3f r;
+        GenerateRandom3(r, p.randomSeed[q] + kVelocityRandomOffset);
+        const float t = Age(p, q);
+        const float life = 1.0f / p.invStartLifetime[q];
+        Vector3f moved(ix.Once(t, r.x) * life, iy.Once(t, r.y) * life, iz.Once(t, r.z) * life);
+        Vector3f v(Evaluate(x, t, r.x), Evaluate(y, t, r.y), Evaluate(z, t, r.z));
+        if (convert)
+        {
+            moved = m.MultiplyVector3(moved);
+            v = m.MultiplyVector3(v);
+        }
+        p.position.increment(q, moved);
+        p.animatedVelocity.increment(q, v);
+    }
+}
+
+namespace
+{
+// The box of three per-axis ranges, scaled; in world space carried through the matrix's rotation
+// and scale.
+MinMaxAABB RangeBox(const Vector2f& rx, const Vector2f& ry, const Vector2f& rz, float scale, bool transform, const Matrix4x4f& matrix)
+{
+    MinMaxAABB box(Vector3f(rx.x, ry.x, rz.x) * scale, Vector3f(rx.y, ry.y, rz.y) * scale);
+    if (!transform)
+        return box;
+    Matrix4x4f turn = matrix;
+    turn.SetPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    MinMaxAABB out;
+    TransformAABBSlow(AABB(box), turn, out);
+    return out;
+}
+} // namespace
+
+MinMaxAABB VelocityModule::CalculateProceduralBounds(const Matrix4x4f& matrix, float time) const
+{
+    return RangeBox(x.FindMinMaxIntegrated(), y.FindMinMaxIntegrated(), z.FindMinMaxIntegrated(), time, inWorldSpace, matrix);
 }
 
 void InheritVelocityModule::Update(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state,
@@ -205,6 +308,39 @@ void ForceModule::Update(const ParticleSystemReadOnlyState& readOnly, const Part
             f = m.MultiplyVector3(f);
         p.velocity.increment(q, f * dt);
     }
+}
+
+void ForceModule::UpdateProcedural(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state,
+                                   ParticleSystemParticles& p) const
+{
+    Matrix4x4f m;
+    const bool convert = GetTransformationMatrix(m, !readOnly.useLocalSpace, inWorldSpace, state.localToWorld, state.worldToLocal);
+    const bool optimized = AllOptimized(x, y, z);
+    const IntegratedCurve px(x, optimized, true), py(y, optimized, true), pz(z, optimized, true);
+    const IntegratedCurve vx(x, optimized, false), vy(y, optimized, false), vz(z, optimized, false);
+    const size_t count = p.array_size();
+    for (size_t q = 0; q < count; ++q)
+    {
+        Vector3f r;
+        GenerateRandom3(r, p.randomSeed[q] + kForceRandomOffset);
+        const float t = Age(p, q);
+        const float life = 1.0f / p.invStartLifetime[q];
+        Vector3f moved = Vector3f(px.Twice(t, r.x), py.Twice(t, r.y), pz.Twice(t, r.z)) * (life * life);
+        Vector3f gained = Vector3f(vx.Once(t, r.x), vy.Once(t, r.y), vz.Once(t, r.z)) * life;
+        if (convert)
+        {
+            moved = m.MultiplyVector3(moved);
+            gained = m.MultiplyVector3(gained);
+        }
+        p.position.increment(q, moved);
+        p.velocity.increment(q, gained);
+    }
+}
+
+MinMaxAABB ForceModule::CalculateProceduralBounds(const Matrix4x4f& matrix, float maxLifetime) const
+{
+    return RangeBox(x.FindMinMaxDoubleIntegrated(), y.FindMinMaxDoubleIntegrated(), z.FindMinMaxDoubleIntegrated(),
+                    maxLifetime * maxLifetime, inWorldSpace, matrix);
 }
 
 void ExternalForcesModule::Update(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state,

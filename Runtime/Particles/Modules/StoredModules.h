@@ -189,6 +189,8 @@ public:
     // Adds the angular speed of [from, to) at their ages, times each particle's rotation sign: about z, and
     // about x and y too with separate axes when the particles keep 3D rotations.
     void Update(ParticleSystemParticles& particles, float randomizeRotationDirection, size_t from, size_t to) const;
+    // The closed form: every particle of the storage turns by its speed integrated over its age.
+    void UpdateProcedural(const ParticleSystemState& state, ParticleSystemParticles& particles, float randomizeRotationDirection) const;
     MinMaxCurve x, y, curve;
     bool separateAxes;
 
@@ -304,6 +306,13 @@ public:
     // Adds the velocity of the particles [from, to) at their ages to their animated velocity.
     void Update(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state, ParticleSystemParticles& particles,
                 size_t from, size_t to) const;
+    // The closed form: every particle moves by the velocity integrated over its age and carries
+    // the velocity of its age.
+    void UpdateProcedural(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state,
+                          ParticleSystemParticles& particles) const;
+    // The box the velocity carries a particle through within time (through the matrix, without its
+    // translation, when the velocity is in world space).
+    MinMaxAABB CalculateProceduralBounds(const Matrix4x4f& matrix, float time) const;
     MinMaxCurve x, y, z;
     bool inWorldSpace;
 
@@ -355,6 +364,12 @@ public:
     ForceModule();
     void Update(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state, ParticleSystemParticles& particles,
                 size_t from, size_t to, float dt);
+    // The closed form: every particle moves by the force integrated twice over its age and gains
+    // it integrated once.
+    void UpdateProcedural(const ParticleSystemReadOnlyState& readOnly, const ParticleSystemState& state,
+                          ParticleSystemParticles& particles) const;
+    // The box the force carries a particle through over a life of maxLifetime.
+    MinMaxAABB CalculateProceduralBounds(const Matrix4x4f& matrix, float maxLifetime) const;
     MinMaxCurve x, y, z;
     bool inWorldSpace;
     bool randomizePerFrame;
