@@ -253,6 +253,10 @@ protected:
 TEST_F(WWWCachedBindingTest, TheBundleIsDownloadedIntoTheCacheOnceAndThenLoadedFromIt)
 {
     ASSERT_TRUE(GetCachingManager().GetEnabled());
+    // A download is stored only once the cache has read its index (a thread of its own, which a busy
+    // machine may not have run yet).
+    GetCachingManager().GetCurrentCache().WaitForIndexThread();
+    ASSERT_TRUE(GetCachingManager().GetIsReady());
     const std::string url = ServeBundle("cached.bundle", "from the server");
     const std::string version = "0102030405060708090a0b0c0d0e0f10";
     {

@@ -69,6 +69,10 @@ TEST_F(WWWCachedTest, DownloadLandsInTheCacheAndTheSecondLoadMakesNoRequest)
     ASSERT_NE(0, LoopbackHttpServer().Port());
     EnableCache();
     ASSERT_TRUE(GetCachingManager().GetEnabled());
+    // A download is stored only once the cache has read its index (a thread of its own, which a busy
+    // machine may not have run yet).
+    GetCachingManager().GetCurrentCache().WaitForIndexThread();
+    ASSERT_TRUE(GetCachingManager().GetIsReady());
     const std::vector<uint8_t> bundleBytes = Build(Contents(), TestSupport::kTestBundleLz4);
     ASSERT_TRUE(TestSupport::WriteTestBytes(LoopbackServerFolder() + "/cached.bundle", bundleBytes));
     const std::string url = LoopbackHttpServer().Url("/files/cached.bundle");
