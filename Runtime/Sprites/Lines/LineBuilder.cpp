@@ -53,6 +53,7 @@ struct Setup
     float view[16];
     Vector3f right, up;
     const ColorRGBA32 (*table)[5]; // null: start to end colour
+    uint32_t packedTable[5];
     float start[4], delta[4];
     float startWidth, widthDelta;
     float step;
@@ -158,6 +159,23 @@ inline uint4 ChannelBytes(float4 x)
     return (uint4)__builtin_convertvector(x * Splat(255.0f) + Splat(0.5f), int4);
 }
 
+// LineColorTableAt in four lanes (the same integer steps, so the same bytes): only the two table
+// entries each lane blends are read lane by lane.
+inline uint4 ColorTableAt4(const uint32_t* table, float4 t)
+{
+    const float4 clamped = VectorMath::SelectLess(VectorMath::SelectGreater(t, Splat(0.0f)), Splat(1.0f));
+    const uint4 fixed = (uint4)__builtin_convertvector(clamped * Splat(262143.0f), int4);
+    const uint4 k = fixed >> 16;
+    const uint4 f = (fixed >> 8) & 255u;
+    // The fixed value stays below 4 << 16, so k + 1 is an entry of the table.
+    const uint4 a = uint4{table[k[0]], table[k[1]], table[k[2]], table[k[3]]};
+    const uint4 b = uint4{table[k[0] + 1], table[k[1] + 1], table[k[2] + 1], table[k[3] + 1]};
+    const uint32_t kRB = 0x00FF00FFu, kGA = 0xFF00FF00u;
+    const uint4 low = ((a & kRB) + ((((b & kRB) - (a & kRB)) * f) >> 8)) & kRB;
+    const uint4 high = ((a & kGA) + (((b >> 8) & kRB) - ((a & kGA) >> 8)) * f) & kGA;
+    return low | high;
+}
+
 // The side offsets of points 0 .. count - 1 of the block (count a multiple of 4), the first of them
 // the line's point index. A loop of its own: short, so that the square roots and divisions of
 // several groups are under way at once.
@@ -206,8 +224,7 @@ void WriteBlock(const Setup& s, const Block& b, int count, int index, LineVertex
         const float4 t = __builtin_convertvector(indices, float4) * step;
         uint4 color;
         if (s.table != nullptr)
-            color = uint4{LineColorTableAt(*s.table, t[0]).GetPacked(), LineColorTableAt(*s.table, t[1]).GetPacked(),
-                          LineColorTableAt(*s.table, t[2]).GetPacked(), LineColorTableAt(*s.table, t[3]).GetPacked()};
+            color = ColorTableAt4(s.packedTable, t);
         else
             color = ChannelBytes(s0 + t * d0) | (ChannelBytes(s1 + t * d1) << 8) | (ChannelBytes(s2 + t * d2) << 16) |
                     (ChannelBytes(s3 + t * d3) << 24);
@@ -239,6 +256,8 @@ void Build3DLine(LineParameters* parameters, const Vector3f* points, int count)
     s.right = parameters->inverseViewMatrix.MultiplyVector3(Vector3f(1, 0, 0));
     s.up = parameters->inverseViewMatrix.MultiplyVector3(Vector3f(0, 1, 0));
     s.table = parameters->useColorTable ? &parameters->colorTable : nullptr;
+    for (int c = 0; c < 5; ++c)
+        s.packedTable[c] = parameters->colorTable[c].GetPacked();
     for (int c = 0; c < 4; ++c)
     {
         s.start[c] = parameters->startColor[c] / 255.0f;
