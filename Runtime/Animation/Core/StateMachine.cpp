@@ -761,7 +761,8 @@ void ResolveConditions(StateMachineWorkspace& workspace, const StateMachineConst
 {
     ResolvedCondition* out = workspace.m_ResolvedConditions;
     ResolvedTransition* head = workspace.m_ResolvedTransitions;
-    ForEachMachineList(constant, [&](uint32_t, const OffsetPtr<TransitionConstant>* transitions, uint32_t count) {
+    ForEachMachineList(constant, [&](uint32_t list, const OffsetPtr<TransitionConstant>* transitions, uint32_t count) {
+        const ResolvedTransition* firstHead = head;
         for (uint32_t i = 0; i < count; ++i, ++head)
         {
             head->m_OneFloatTest = 0;
@@ -779,6 +780,10 @@ void ResolveConditions(StateMachineWorkspace& workspace, const StateMachineConst
                 head->m_Threshold = first->m_Threshold;
             }
         }
+        bool allOneFloat = true;
+        for (const ResolvedTransition* h = firstHead; h != head && allOneFloat; ++h)
+            allOneFloat = h->m_OneFloatTest != 0;
+        workspace.m_ResolvedLists[list].m_AllOneFloat = allOneFloat;
     });
     workspace.m_ResolvedLayout = layout;
     workspace.m_ResolvedLayoutValues = layout->m_ValueArray.Get();
@@ -791,7 +796,8 @@ void ResolveConditions(StateMachineWorkspace& workspace, const StateMachineConst
 // workspace was made stands for the machine's list.
 inline bool FindResolvedList(StateMachineWorkspace* workspace, const StateMachineConstant* constant,
                              const OffsetPtr<TransitionConstant>* transitions, uint32_t count, int sourceStateIndex,
-                             const ValueArrayConstant* layout, const ResolvedTransition*& heads, const ResolvedCondition*& conditions)
+                             const ValueArrayConstant* layout, const ResolvedTransition*& heads, const ResolvedCondition*& conditions,
+                             bool& allOneFloat)
 {
     if (workspace == nullptr || constant == nullptr || workspace->m_ResolvedMachine != constant || layout == nullptr)
         return false;
@@ -806,7 +812,26 @@ inline bool FindResolvedList(StateMachineWorkspace* workspace, const StateMachin
         ResolveConditions(*workspace, *constant, layout);
     heads = workspace->m_ResolvedTransitions + entry.m_FirstTransition;
     conditions = workspace->m_ResolvedConditions + entry.m_FirstCondition;
+    allOneFloat = entry.m_AllOneFloat;
     return true;
+}
+
+// The first of heads[first .. count - 1], all of one float condition, whose condition holds; count
+// if none. Out of line: a leaf with few values live, apart from the general search's registers.
+__attribute__((noinline)) uint32_t FirstPassingOneFloat(const ResolvedTransition* heads, uint32_t first, uint32_t count,
+                                                       const float* floats, uint32_t floatCount)
+{
+    for (uint32_t i = first; i < count; ++i)
+    {
+        const ResolvedTransition& head = heads[i];
+        const uint32_t k = head.m_Index;
+        if (k >= floatCount)
+            continue;
+        const float value = floats[k];
+        if (head.m_OneFloatTest == kTestFloatGreater ? value > head.m_Threshold : value < head.m_Threshold)
+            return i;
+    }
+    return count;
 }
 
 // What a search of a resolved list found: the first transition from where it started whose tests
@@ -972,10 +997,36 @@ bool EvaluateTransitions(const OffsetPtr<TransitionConstant>* transitions, uint3
     const ValueArray* values = transitionInput.m_Values;
     const ResolvedTransition* heads = nullptr;
     const ResolvedCondition* next = nullptr;
-    if (values == nullptr ||
-        !FindResolvedList(workspace, constant, transitions, count, sourceStateIndex, transitionMemory.m_ValuesConstant, heads, next))
+    bool allOneFloat = false;
+    if (values == nullptr || !FindResolvedList(workspace, constant, transitions, count, sourceStateIndex, transitionMemory.m_ValuesConstant,
+                                               heads, next, allOneFloat))
         return EvaluateTransitionsSearching(transitions, count, transitionInput, transitionOutput, transitionMemory, constant, input, output,
                                             memory, workspace, sourceStateIndex);
+    if (allOneFloat)
+    {
+        // No exit times (no overshoot) and no condition array to walk.
+        const float* floats = values->m_FloatValues.Get();
+        const uint32_t floatCount = values->m_FloatCount;
+        for (uint32_t i = FirstPassingOneFloat(heads, 0, count, floats, floatCount); i < count;
+             i = FirstPassingOneFloat(heads, i + 1, count, floats, floatCount))
+        {
+            const TransitionConstant* transition = transitions[i].Get();
+            if (RefusedAsSelf(*transition, *memory))
+                continue;
+            transitionMemory.m_InTransition = memory->m_InTransition;
+            transitionOutput.m_DoTransition = true;
+            transitionOutput.m_ExitOvershoot = 0.0f;
+            return TakeTransition(*transition, i, transitionInput, transitionOutput, transitionMemory, constant, input, output, memory,
+                                  workspace, sourceStateIndex);
+        }
+        if (count != 0)
+        {
+            transitionMemory.m_InTransition = memory->m_InTransition;
+            transitionOutput.m_DoTransition = false;
+            transitionOutput.m_ExitOvershoot = 0.0f;
+        }
+        return false;
+    }
     // The same tests over the workspace's table: the transition record is read only for an exit
     // time and once a transition passes.
     const ParameterView view(*values);

@@ -601,6 +601,7 @@ struct ResolvedList
     uint32_t m_Count = 0;
     uint32_t m_FirstTransition = 0;
     uint32_t m_FirstCondition = 0;
+    bool m_AllOneFloat = false; // every slot tested by one float condition alone
 };
 
 // The state workspace, the motion capacity (clip playables per state mixer), and the parameter
