@@ -66,6 +66,7 @@ struct Block
     float cx[kBlock + 1], cy[kBlock + 1], cz[kBlock + 1];
     float wx[kBlock + 1], wy[kBlock + 1], wz[kBlock + 1];
     float ox[kBlock], oy[kBlock], oz[kBlock];
+    uint32_t rgba[kBlock];
 };
 
 inline void Grow(float4& lo, float4& hi, float4 p)
@@ -207,6 +208,46 @@ void SideOffsets(const Setup& s, Block& b, int count, int index)
     }
 }
 
+// The start-to-end colour of the four lanes' t.
+inline uint4 BlendedColors(const Setup& s, float4 t)
+{
+    return ChannelBytes(Splat(s.start[0]) + t * Splat(s.delta[0])) | (ChannelBytes(Splat(s.start[1]) + t * Splat(s.delta[1])) << 8) |
+           (ChannelBytes(Splat(s.start[2]) + t * Splat(s.delta[2])) << 16) | (ChannelBytes(Splat(s.start[3]) + t * Splat(s.delta[3])) << 24);
+}
+
+// Points a colour run of the block is checked over at once.
+const int kColorRun = 32;
+
+// The colours of points 0 .. count - 1 of the block (count a multiple of 4), the first of them the
+// line's point index. Along a long line most runs of points share their start-to-end colour: each
+// channel's byte is a monotonic function of t (a product, a sum, a clamp, a scale and a truncation,
+// each rounded monotonically), and t of the index, so equal colours at a run's ends hold between them.
+void ColorBlock(const Setup& s, Block& b, int count, int index)
+{
+    const float4 step = Splat(s.step);
+    for (int j = 0; j < count; j += kColorRun)
+    {
+        const int end = std::min(count, j + kColorRun);
+        if (s.table == nullptr)
+        {
+            const uint4 ends = BlendedColors(s, float4{(float)(index + j) * s.step, (float)(index + end - 1) * s.step, 0.0f, 0.0f});
+            if (ends[0] == ends[1])
+            {
+                const uint4 color = uint4{ends[0], ends[0], ends[0], ends[0]};
+                for (int k = j; k < end; k += 4)
+                    VectorMath::Store4(b.rgba + k, (float4)color);
+                continue;
+            }
+        }
+        for (int k = j; k < end; k += 4)
+        {
+            const float4 t = __builtin_convertvector((int4{index + k, index + k + 1, index + k + 2, index + k + 3}), float4) * step;
+            const uint4 color = s.table != nullptr ? ColorTableAt4(s.packedTable, t) : BlendedColors(s, t);
+            VectorMath::Store4(b.rgba + k, (float4)color);
+        }
+    }
+}
+
 // The vertices of points 0 .. count - 1 of the block (count a multiple of 4), the first of them the
 // line's point index, to out.
 void WriteBlock(const Setup& s, const Block& b, int count, int index, LineVertex* out)
@@ -214,20 +255,13 @@ void WriteBlock(const Setup& s, const Block& b, int count, int index, LineVertex
     using VectorMath::Load4;
     using VectorMath::Store4;
     const float4 step = Splat(s.step);
-    const float4 s0 = Splat(s.start[0]), s1 = Splat(s.start[1]), s2 = Splat(s.start[2]), s3 = Splat(s.start[3]);
-    const float4 d0 = Splat(s.delta[0]), d1 = Splat(s.delta[1]), d2 = Splat(s.delta[2]), d3 = Splat(s.delta[3]);
     const float4 zero = Splat(0.0f), one = Splat(1.0f);
     int4 indices = int4{index, index + 1, index + 2, index + 3};
     float* f = reinterpret_cast<float*>(out);
     for (int j = 0; j < count; j += 4, f += 48, indices += 4)
     {
         const float4 t = __builtin_convertvector(indices, float4) * step;
-        uint4 color;
-        if (s.table != nullptr)
-            color = ColorTableAt4(s.packedTable, t);
-        else
-            color = ChannelBytes(s0 + t * d0) | (ChannelBytes(s1 + t * d1) << 8) | (ChannelBytes(s2 + t * d2) << 16) |
-                    (ChannelBytes(s3 + t * d3) << 24);
+        const uint4 color = (uint4)Load4(b.rgba + j);
         const float4 wx = Load4(b.wx + j), wy = Load4(b.wy + j), wz = Load4(b.wz + j);
         const float4 ox = Load4(b.ox + j), oy = Load4(b.oy + j), oz = Load4(b.oz + j);
         // A point's 48 bytes are three vectors: (x0, y0, z0, colour), (t, 1, x1, y1), (z1, colour, t, 0).
@@ -278,6 +312,7 @@ void Build3DLine(LineParameters* parameters, const Vector3f* points, int count)
         FillBlock(s, points + first, n, block, lo, hi);
         const int vectored = n & ~3;
         SideOffsets(s, block, vectored, first);
+        ColorBlock(s, block, vectored, first);
         WriteBlock(s, block, vectored, first, out + 2 * first);
         for (int j = vectored; j < n; ++j)
         {
