@@ -757,7 +757,9 @@ void MakeResolvedConditions(StateMachineWorkspace& workspace, const StateMachine
     workspace.m_ResolvedMachine = constant;
 }
 
-void ResolveConditions(StateMachineWorkspace& workspace, const StateMachineConstant& constant, const ValueArrayConstant* layout)
+// Out of line: it runs once a layout, and inlined it would crowd the tests' registers.
+__attribute__((noinline)) void ResolveConditions(StateMachineWorkspace& workspace, const StateMachineConstant& constant,
+                                                 const ValueArrayConstant* layout)
 {
     ResolvedCondition* out = workspace.m_ResolvedConditions;
     ResolvedTransition* head = workspace.m_ResolvedTransitions;
@@ -894,7 +896,7 @@ PassingTransition FindPassingTransition(const ResolvedTransition* heads, const R
 
 // Takes a transition that fired: its triggers are consumed, its destination routed, the memory set
 // to run it and the hand-over left in the request. False when the routing disabled the machine.
-bool TakeTransition(const TransitionConstant& transition, uint32_t index, const TransitionInput& transitionInput,
+__attribute__((noinline)) bool TakeTransition(const TransitionConstant& transition, uint32_t index, const TransitionInput& transitionInput,
                     const TransitionOutput& transitionOutput, const TransitionMemory& transitionMemory, const StateMachineConstant* constant,
                     const StateMachineInput* input, StateMachineOutput* output, StateMachineMemory* memory, StateMachineWorkspace* workspace,
                     int sourceStateIndex)
@@ -989,6 +991,58 @@ __attribute__((noinline)) bool EvaluateTransitionsSearching(const OffsetPtr<Tran
 }
 } // namespace
 
+namespace
+{
+// A resolved list with slots of other kinds: out of line, so that the lists of one float condition
+// a slot are tested by a call with few values live.
+__attribute__((noinline)) bool EvaluateResolvedList(const ResolvedTransition* heads, const ResolvedCondition* next,
+                                                   const OffsetPtr<TransitionConstant>* transitions, uint32_t count,
+                                                   const ValueArray* values, TransitionInput& transitionInput,
+                                                   TransitionOutput& transitionOutput, TransitionMemory& transitionMemory,
+                                                   const StateMachineConstant* constant, const StateMachineInput* input,
+                                                   StateMachineOutput* output, StateMachineMemory* memory,
+                                                   StateMachineWorkspace* workspace, int sourceStateIndex)
+{
+    // The same tests over the workspace's table: the transition record is read only for an exit
+    // time and once a transition passes.
+    const ParameterView view(*values);
+    const bool inTransition = memory->m_InTransition;
+    bool tested = false;
+    float overshoot = 0.0f;
+    for (uint32_t first = 0; first < count;)
+    {
+        const PassingTransition found = FindPassingTransition(heads, next, first, count, transitions, transitionInput, view);
+        if (found.tested)
+        {
+            tested = true;
+            overshoot = found.overshoot;
+        }
+        if (found.index >= count)
+            break;
+        const TransitionConstant* transition = transitions[found.index].Get();
+        if (RefusedAsSelf(*transition, *memory))
+        {
+            first = found.index + 1;
+            next = found.next;
+            continue;
+        }
+        transitionMemory.m_InTransition = inTransition;
+        transitionOutput.m_DoTransition = true;
+        transitionOutput.m_ExitOvershoot = overshoot;
+        return TakeTransition(*transition, found.index, transitionInput, transitionOutput, transitionMemory, constant, input, output,
+                              memory, workspace, sourceStateIndex);
+    }
+    if (tested)
+    {
+        transitionMemory.m_InTransition = inTransition;
+        transitionOutput.m_DoTransition = false;
+        transitionOutput.m_ExitOvershoot = overshoot;
+    }
+    return false;
+}
+
+} // namespace
+
 bool EvaluateTransitions(const OffsetPtr<TransitionConstant>* transitions, uint32_t count, TransitionInput& transitionInput,
                          TransitionOutput& transitionOutput, TransitionMemory& transitionMemory, const StateMachineConstant* constant,
                          const StateMachineInput* input, StateMachineOutput* output, StateMachineMemory* memory,
@@ -1027,42 +1081,8 @@ bool EvaluateTransitions(const OffsetPtr<TransitionConstant>* transitions, uint3
         }
         return false;
     }
-    // The same tests over the workspace's table: the transition record is read only for an exit
-    // time and once a transition passes.
-    const ParameterView view(*values);
-    const bool inTransition = memory->m_InTransition;
-    bool tested = false;
-    float overshoot = 0.0f;
-    for (uint32_t first = 0; first < count;)
-    {
-        const PassingTransition found = FindPassingTransition(heads, next, first, count, transitions, transitionInput, view);
-        if (found.tested)
-        {
-            tested = true;
-            overshoot = found.overshoot;
-        }
-        if (found.index >= count)
-            break;
-        const TransitionConstant* transition = transitions[found.index].Get();
-        if (RefusedAsSelf(*transition, *memory))
-        {
-            first = found.index + 1;
-            next = found.next;
-            continue;
-        }
-        transitionMemory.m_InTransition = inTransition;
-        transitionOutput.m_DoTransition = true;
-        transitionOutput.m_ExitOvershoot = overshoot;
-        return TakeTransition(*transition, found.index, transitionInput, transitionOutput, transitionMemory, constant, input, output,
-                              memory, workspace, sourceStateIndex);
-    }
-    if (tested)
-    {
-        transitionMemory.m_InTransition = inTransition;
-        transitionOutput.m_DoTransition = false;
-        transitionOutput.m_ExitOvershoot = overshoot;
-    }
-    return false;
+    return EvaluateResolvedList(heads, next, transitions, count, values, transitionInput, transitionOutput, transitionMemory, constant, input,
+                                output, memory, workspace, sourceStateIndex);
 }
 
 bool EvaluateSelectorTransition(const SelectorTransitionConstant* transition, const ValueArrayConstant* layout, const ValueArray* values)
