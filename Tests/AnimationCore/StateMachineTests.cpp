@@ -162,6 +162,7 @@ const ConditionCase kConditionCases[] = {
     {kConditionModeGreater, 13, 0.4f, true}, {kConditionModeLess, 13, 0.5f, false}, {kConditionModeEquals, 13, 0.5f, false},
     {kConditionModeGreater, 10, -1.0f, false}, {kConditionModeIf, 12, 0, false},    {5, 12, 0, false},
     {0, 10, 0, false},                     {kConditionModeIf, 99, 0, false},       {8, 10, 0, false},
+    {kConditionModeGreater, 13, 0.5f, false}, {kConditionModeLess, 13, 0.6f, true},
 };
 
 void SetConditionCaseValues(Parameters& p)
@@ -300,6 +301,28 @@ TEST(StateMachine, TransitionsTestedThroughAMadeWorkspaceAnswerAsTheSearch)
             EXPECT_NEAR(run.overshoot, c.overshoot, 1e-6f);
         }
     DestroyStateMachineWorkspace(made, p.allocator);
+
+    // A passing transition back to the current state is refused, and the search goes on to the next:
+    // in a list of float conditions alone, and in one where the next also has an exit time.
+    for (bool exitTime : {false, true})
+    {
+        ConditionConstant* passing = p.Condition(kConditionModeGreater, 13, 0.4f);
+        TransitionConstant* selfFirst[] = {CreateTransitionConstant(&passing, 1, 0, 0.25f, 0.0f, 0.5f, false, false, kInterruptionNone,
+                                                                    true, false, 0, 0, 0, p.allocator),
+                                           makeTransition(kConditionModeGreater, 13, 0.4f, exitTime)};
+        StateConstant* withSelf =
+            CreateStateConstant(selfFirst, 2, 1, 0, true, true, false, 0, 0, 0, nullptr, 0, 0, 0, 0, 0, false, p.allocator);
+        StateConstant* selfStates[] = {withSelf, empty};
+        StateMachineConstant* selfMachine = CreateStateMachineConstant(selfStates, 2, 0, nullptr, 0, nullptr, 0, 1, p.allocator);
+        StateMachineWorkspace* selfMade = CreateStateMachineWorkspace(selfMachine, 1, p.allocator);
+        for (StateMachineWorkspace* workspace : {selfMade, &p.workspace})
+        {
+            const Run run = test(selfMachine, workspace, 0, p.layout);
+            EXPECT_TRUE(run.fired) << (workspace == selfMade ? "table" : "search") << " exit time " << exitTime;
+            EXPECT_EQ(run.index, 1) << (workspace == selfMade ? "table" : "search") << " exit time " << exitTime;
+        }
+        DestroyStateMachineWorkspace(selfMade, p.allocator);
+    }
     DestroyStateMachineWorkspace(nullptr, p.allocator);
 }
 

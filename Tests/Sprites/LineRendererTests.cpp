@@ -164,6 +164,7 @@ TEST(Build3DLine, WritesTheBytesAndBoundsOfThePointByPointLoopForEveryLengthAndI
         Shape shape;
         bool table;
         bool turnedView;
+        bool nearColors; // long runs of points of one colour, and blocks where it changes
     };
     // Lengths about the vector groups of 4 and the blocks of 256 points.
     const Case cases[] = {{2, kSpiral, false, false},      {3, kScattered, false, true},   {4, kSpiral, true, true},
@@ -171,7 +172,8 @@ TEST(Build3DLine, WritesTheBytesAndBoundsOfThePointByPointLoopForEveryLengthAndI
                           {17, kOddFloats, true, true},    {64, kSpiral, false, true},     {255, kScattered, false, false},
                           {256, kSpiral, true, true},      {257, kOddFloats, false, true}, {258, kSpiral, false, false},
                           {259, kScattered, true, true},   {513, kOddFloats, true, false}, {1000, kSpiral, false, true},
-                          {1003, kScattered, false, true}, {777, kOddFloats, false, true}};
+                          {1003, kScattered, false, true}, {777, kOddFloats, false, true},  {3000, kSpiral, false, false, true},
+                          {1027, kOddFloats, false, true, true}};
     uint32_t seed = 12345u;
     auto random = [&seed](float lo, float hi) {
         seed = seed * 1664525u + 1013904223u;
@@ -207,7 +209,7 @@ TEST(Build3DLine, WritesTheBytesAndBoundsOfThePointByPointLoopForEveryLengthAndI
         parameters.startWidth = 0.25f;
         parameters.endWidth = 1.75f;
         parameters.startColor = ColorRGBA32(250, 10, 128, 255);
-        parameters.endColor = ColorRGBA32(3, 240, 77, 0);
+        parameters.endColor = c.nearColors ? ColorRGBA32(246, 10, 131, 254) : ColorRGBA32(3, 240, 77, 0);
         parameters.useColorTable = c.table;
         const ColorRGBA32 table[5] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 200), ColorRGBA32(0, 0, 255, 100),
                                       ColorRGBA32(9, 99, 199, 50), ColorRGBA32(255, 255, 255, 0)};

@@ -724,22 +724,25 @@ void MakeResolvedConditions(StateMachineWorkspace& workspace, const StateMachine
     if (transitionTotal == 0 || transitionTotal > kMaxResolvedEntries || conditionTotal > kMaxResolvedEntries)
         return;
     const size_t lists = (size_t)constant->m_StateConstantCount + 1;
-    workspace.m_ResolvedListStart = memory::ConstructArray<uint32_t>(allocator, lists * 2, 0u);
+    workspace.m_ResolvedLists = memory::ConstructArray<ResolvedList>(allocator, lists, ResolvedList());
     workspace.m_ResolvedTransitions = memory::ConstructArray<ResolvedTransition>(allocator, (size_t)transitionTotal, ResolvedTransition());
     workspace.m_ResolvedConditions =
         conditionTotal != 0 ? memory::ConstructArray<ResolvedCondition>(allocator, (size_t)conditionTotal, ResolvedCondition()) : nullptr;
-    if (workspace.m_ResolvedListStart == nullptr || workspace.m_ResolvedTransitions == nullptr ||
+    if (workspace.m_ResolvedLists == nullptr || workspace.m_ResolvedTransitions == nullptr ||
         (conditionTotal != 0 && workspace.m_ResolvedConditions == nullptr))
     {
-        Release(workspace.m_ResolvedListStart, allocator);
+        Release(workspace.m_ResolvedLists, allocator);
         Release(workspace.m_ResolvedTransitions, allocator);
         Release(workspace.m_ResolvedConditions, allocator);
         return;
     }
     uint32_t nextTransition = 0, nextCondition = 0;
     ForEachMachineList(*constant, [&](uint32_t list, const OffsetPtr<TransitionConstant>* transitions, uint32_t count) {
-        workspace.m_ResolvedListStart[list * 2] = nextTransition;
-        workspace.m_ResolvedListStart[list * 2 + 1] = nextCondition;
+        ResolvedList& entry = workspace.m_ResolvedLists[list];
+        entry.m_Transitions = transitions;
+        entry.m_Count = count;
+        entry.m_FirstTransition = nextTransition;
+        entry.m_FirstCondition = nextCondition;
         for (uint32_t i = 0; i < count; ++i)
         {
             ResolvedTransition& head = workspace.m_ResolvedTransitions[nextTransition++];
@@ -754,14 +757,35 @@ void MakeResolvedConditions(StateMachineWorkspace& workspace, const StateMachine
     workspace.m_ResolvedMachine = constant;
 }
 
-void ResolveConditions(StateMachineWorkspace& workspace, const StateMachineConstant& constant, const ValueArrayConstant* layout)
+// Out of line: it runs once a layout, and inlined it would crowd the tests' registers.
+__attribute__((noinline)) void ResolveConditions(StateMachineWorkspace& workspace, const StateMachineConstant& constant,
+                                                 const ValueArrayConstant* layout)
 {
     ResolvedCondition* out = workspace.m_ResolvedConditions;
-    ForEachMachineList(constant, [&](uint32_t, const OffsetPtr<TransitionConstant>* transitions, uint32_t count) {
-        for (uint32_t i = 0; i < count; ++i)
-            if (const TransitionConstant* transition = transitions[i].Get())
-                for (uint32_t c = 0; c < transition->m_ConditionConstantCount; ++c)
-                    *out++ = ResolveCondition(transition->m_ConditionConstantArray[c].Get(), layout);
+    ResolvedTransition* head = workspace.m_ResolvedTransitions;
+    ForEachMachineList(constant, [&](uint32_t list, const OffsetPtr<TransitionConstant>* transitions, uint32_t count) {
+        const ResolvedTransition* firstHead = head;
+        for (uint32_t i = 0; i < count; ++i, ++head)
+        {
+            head->m_OneFloatTest = 0;
+            const TransitionConstant* transition = transitions[i].Get();
+            if (transition == nullptr)
+                continue;
+            const ResolvedCondition* first = out;
+            for (uint32_t c = 0; c < transition->m_ConditionConstantCount; ++c)
+                *out++ = ResolveCondition(transition->m_ConditionConstantArray[c].Get(), layout);
+            if (head->m_Kind == kResolvedConditionsOnly && head->m_ConditionCount == 1 &&
+                (first->m_Test == kTestFloatGreater || first->m_Test == kTestFloatLess))
+            {
+                head->m_OneFloatTest = first->m_Test;
+                head->m_Index = first->m_Index;
+                head->m_Threshold = first->m_Threshold;
+            }
+        }
+        bool allOneFloat = true;
+        for (const ResolvedTransition* h = firstHead; h != head && allOneFloat; ++h)
+            allOneFloat = h->m_OneFloatTest != 0;
+        workspace.m_ResolvedLists[list].m_AllOneFloat = allOneFloat;
     });
     workspace.m_ResolvedLayout = layout;
     workspace.m_ResolvedLayoutValues = layout->m_ValueArray.Get();
@@ -770,31 +794,109 @@ void ResolveConditions(StateMachineWorkspace& workspace, const StateMachineConst
 
 // The resolved transitions and conditions of the list being tested, from its first transition
 // on; false when the workspace holds none for it (not made for this machine, or a list that is
-// not the machine's own list of that source).
-bool ResolvedList(StateMachineWorkspace* workspace, const StateMachineConstant* constant, const OffsetPtr<TransitionConstant>* transitions,
-                  uint32_t count, int sourceStateIndex, const ValueArrayConstant* layout, const ResolvedTransition*& heads,
-                  const ResolvedCondition*& conditions)
+// not the machine's own list of that source). Machines are constants: the list recorded when the
+// workspace was made stands for the machine's list.
+inline bool FindResolvedList(StateMachineWorkspace* workspace, const StateMachineConstant* constant,
+                             const OffsetPtr<TransitionConstant>* transitions, uint32_t count, int sourceStateIndex,
+                             const ValueArrayConstant* layout, const ResolvedTransition*& heads, const ResolvedCondition*& conditions,
+                             bool& allOneFloat)
 {
-    if (workspace == nullptr || workspace->m_ResolvedTransitions == nullptr || constant == nullptr || workspace->m_ResolvedMachine != constant ||
-        layout == nullptr)
+    if (workspace == nullptr || constant == nullptr || workspace->m_ResolvedMachine != constant || layout == nullptr)
         return false;
     const uint32_t list = sourceStateIndex == -1 ? constant->m_StateConstantCount : (uint32_t)sourceStateIndex;
     if (sourceStateIndex < -1 || list > constant->m_StateConstantCount)
         return false;
-    uint32_t ownCount = 0;
-    if (MachineList(*constant, list, ownCount) != transitions || count > ownCount)
+    const ResolvedList& entry = workspace->m_ResolvedLists[list];
+    if (entry.m_Transitions != transitions || count > entry.m_Count)
         return false;
     if (workspace->m_ResolvedLayout != layout || workspace->m_ResolvedLayoutValues != layout->m_ValueArray.Get() ||
         workspace->m_ResolvedLayoutCount != layout->m_Count)
         ResolveConditions(*workspace, *constant, layout);
-    heads = workspace->m_ResolvedTransitions + workspace->m_ResolvedListStart[list * 2];
-    conditions = workspace->m_ResolvedConditions + workspace->m_ResolvedListStart[list * 2 + 1];
+    heads = workspace->m_ResolvedTransitions + entry.m_FirstTransition;
+    conditions = workspace->m_ResolvedConditions + entry.m_FirstCondition;
+    allOneFloat = entry.m_AllOneFloat;
     return true;
+}
+
+// The first of heads[first .. count - 1], all of one float condition, whose condition holds; count
+// if none. Out of line: a leaf with few values live, apart from the general search's registers.
+__attribute__((noinline)) uint32_t FirstPassingOneFloat(const ResolvedTransition* heads, uint32_t first, uint32_t count,
+                                                       const float* floats, uint32_t floatCount)
+{
+    for (uint32_t i = first; i < count; ++i)
+    {
+        const ResolvedTransition& head = heads[i];
+        const uint32_t k = head.m_Index;
+        if (k >= floatCount)
+            continue;
+        const float value = floats[k];
+        if (head.m_OneFloatTest == kTestFloatGreater ? value > head.m_Threshold : value < head.m_Threshold)
+            return i;
+    }
+    return count;
+}
+
+// What a search of a resolved list found: the first transition from where it started whose tests
+// pass (the list's length if none), the conditions after it, whether any transition was tested
+// and the last tested one's exit overshoot.
+struct PassingTransition
+{
+    uint32_t index;
+    bool tested;
+    float overshoot;
+    const ResolvedCondition* next;
+};
+
+// A leaf with its results in locals: stores through the caller's records inside the loop would
+// make every value the loop reads load again.
+PassingTransition FindPassingTransition(const ResolvedTransition* heads, const ResolvedCondition* next, uint32_t first, uint32_t count,
+                                        const OffsetPtr<TransitionConstant>* transitions, const TransitionInput& input,
+                                        const ParameterView& view)
+{
+    const float* const floats = view.floats;
+    const uint32_t floatCount = view.floatCount;
+    bool tested = false;
+    float overshoot = 0.0f;
+    for (uint32_t i = first; i < count; ++i)
+    {
+        const ResolvedTransition& head = heads[i];
+        const ResolvedCondition* conditions = next;
+        next += head.m_ConditionCount;
+        bool passes;
+        if (head.m_OneFloatTest != 0)
+        {
+            // The common slot: one float condition, no exit time (so no overshoot).
+            tested = true;
+            overshoot = 0.0f;
+            const uint32_t k = head.m_Index;
+            if (k >= floatCount)
+                continue;
+            const float value = floats[k];
+            passes = head.m_OneFloatTest == kTestFloatGreater ? value > head.m_Threshold : value < head.m_Threshold;
+        }
+        else
+        {
+            if (head.m_Kind == kResolvedAbsent)
+                continue;
+            tested = true;
+            TransitionOutput result;
+            result.m_DoTransition = head.m_ConditionCount > 0;
+            if (head.m_Kind == kResolvedWithExitTime)
+                TestExitTime(*transitions[i].Get(), input, result);
+            overshoot = result.m_ExitOvershoot;
+            passes = result.m_DoTransition;
+            for (uint32_t c = 0; c < head.m_ConditionCount && passes; ++c)
+                passes = TestResolved(conditions[c], view);
+        }
+        if (passes)
+            return PassingTransition{i, tested, overshoot, next};
+    }
+    return PassingTransition{count, tested, overshoot, next};
 }
 
 // Takes a transition that fired: its triggers are consumed, its destination routed, the memory set
 // to run it and the hand-over left in the request. False when the routing disabled the machine.
-bool TakeTransition(const TransitionConstant& transition, uint32_t index, const TransitionInput& transitionInput,
+__attribute__((noinline)) bool TakeTransition(const TransitionConstant& transition, uint32_t index, const TransitionInput& transitionInput,
                     const TransitionOutput& transitionOutput, const TransitionMemory& transitionMemory, const StateMachineConstant* constant,
                     const StateMachineInput* input, StateMachineOutput* output, StateMachineMemory* memory, StateMachineWorkspace* workspace,
                     int sourceStateIndex)
@@ -889,6 +991,58 @@ __attribute__((noinline)) bool EvaluateTransitionsSearching(const OffsetPtr<Tran
 }
 } // namespace
 
+namespace
+{
+// A resolved list with slots of other kinds: out of line, so that the lists of one float condition
+// a slot are tested by a call with few values live.
+__attribute__((noinline)) bool EvaluateResolvedList(const ResolvedTransition* heads, const ResolvedCondition* next,
+                                                   const OffsetPtr<TransitionConstant>* transitions, uint32_t count,
+                                                   const ValueArray* values, TransitionInput& transitionInput,
+                                                   TransitionOutput& transitionOutput, TransitionMemory& transitionMemory,
+                                                   const StateMachineConstant* constant, const StateMachineInput* input,
+                                                   StateMachineOutput* output, StateMachineMemory* memory,
+                                                   StateMachineWorkspace* workspace, int sourceStateIndex)
+{
+    // The same tests over the workspace's table: the transition record is read only for an exit
+    // time and once a transition passes.
+    const ParameterView view(*values);
+    const bool inTransition = memory->m_InTransition;
+    bool tested = false;
+    float overshoot = 0.0f;
+    for (uint32_t first = 0; first < count;)
+    {
+        const PassingTransition found = FindPassingTransition(heads, next, first, count, transitions, transitionInput, view);
+        if (found.tested)
+        {
+            tested = true;
+            overshoot = found.overshoot;
+        }
+        if (found.index >= count)
+            break;
+        const TransitionConstant* transition = transitions[found.index].Get();
+        if (RefusedAsSelf(*transition, *memory))
+        {
+            first = found.index + 1;
+            next = found.next;
+            continue;
+        }
+        transitionMemory.m_InTransition = inTransition;
+        transitionOutput.m_DoTransition = true;
+        transitionOutput.m_ExitOvershoot = overshoot;
+        return TakeTransition(*transition, found.index, transitionInput, transitionOutput, transitionMemory, constant, input, output,
+                              memory, workspace, sourceStateIndex);
+    }
+    if (tested)
+    {
+        transitionMemory.m_InTransition = inTransition;
+        transitionOutput.m_DoTransition = false;
+        transitionOutput.m_ExitOvershoot = overshoot;
+    }
+    return false;
+}
+
+} // namespace
+
 bool EvaluateTransitions(const OffsetPtr<TransitionConstant>* transitions, uint32_t count, TransitionInput& transitionInput,
                          TransitionOutput& transitionOutput, TransitionMemory& transitionMemory, const StateMachineConstant* constant,
                          const StateMachineInput* input, StateMachineOutput* output, StateMachineMemory* memory,
@@ -897,40 +1051,38 @@ bool EvaluateTransitions(const OffsetPtr<TransitionConstant>* transitions, uint3
     const ValueArray* values = transitionInput.m_Values;
     const ResolvedTransition* heads = nullptr;
     const ResolvedCondition* next = nullptr;
-    if (values == nullptr ||
-        !ResolvedList(workspace, constant, transitions, count, sourceStateIndex, transitionMemory.m_ValuesConstant, heads, next))
+    bool allOneFloat = false;
+    if (values == nullptr || !FindResolvedList(workspace, constant, transitions, count, sourceStateIndex, transitionMemory.m_ValuesConstant,
+                                               heads, next, allOneFloat))
         return EvaluateTransitionsSearching(transitions, count, transitionInput, transitionOutput, transitionMemory, constant, input, output,
                                             memory, workspace, sourceStateIndex);
-    // The same tests over the workspace's table: the transition record is read only for an exit
-    // time and once a transition fires.
-    const ParameterView view(*values);
-    const bool inTransition = memory->m_InTransition;
-    for (uint32_t i = 0; i < count; ++i)
+    if (allOneFloat)
     {
-        const ResolvedTransition head = heads[i];
-        const ResolvedCondition* conditions = next;
-        next += head.m_ConditionCount;
-        if (head.m_Kind == kResolvedAbsent)
-            continue;
-        transitionMemory.m_InTransition = inTransition;
-        TransitionOutput result;
-        result.m_DoTransition = head.m_ConditionCount > 0;
-        if (head.m_Kind == kResolvedWithExitTime)
-            TestExitTime(*transitions[i].Get(), transitionInput, result);
-        bool fires = result.m_DoTransition;
-        for (uint32_t c = 0; c < head.m_ConditionCount && fires; ++c)
-            fires = TestResolved(conditions[c], view);
-        const TransitionConstant* transition = fires ? transitions[i].Get() : nullptr;
-        if (fires && RefusedAsSelf(*transition, *memory))
-            fires = false;
-        // Field by field: a whole-record copy would load the flag just stored as part of a wider word.
-        transitionOutput.m_DoTransition = fires;
-        transitionOutput.m_ExitOvershoot = result.m_ExitOvershoot;
-        if (fires)
+        // No exit times (no overshoot) and no condition array to walk.
+        const float* floats = values->m_FloatValues.Get();
+        const uint32_t floatCount = values->m_FloatCount;
+        for (uint32_t i = FirstPassingOneFloat(heads, 0, count, floats, floatCount); i < count;
+             i = FirstPassingOneFloat(heads, i + 1, count, floats, floatCount))
+        {
+            const TransitionConstant* transition = transitions[i].Get();
+            if (RefusedAsSelf(*transition, *memory))
+                continue;
+            transitionMemory.m_InTransition = memory->m_InTransition;
+            transitionOutput.m_DoTransition = true;
+            transitionOutput.m_ExitOvershoot = 0.0f;
             return TakeTransition(*transition, i, transitionInput, transitionOutput, transitionMemory, constant, input, output, memory,
                                   workspace, sourceStateIndex);
+        }
+        if (count != 0)
+        {
+            transitionMemory.m_InTransition = memory->m_InTransition;
+            transitionOutput.m_DoTransition = false;
+            transitionOutput.m_ExitOvershoot = 0.0f;
+        }
+        return false;
     }
-    return false;
+    return EvaluateResolvedList(heads, next, transitions, count, values, transitionInput, transitionOutput, transitionMemory, constant, input,
+                                output, memory, workspace, sourceStateIndex);
 }
 
 bool EvaluateSelectorTransition(const SelectorTransitionConstant* transition, const ValueArrayConstant* layout, const ValueArray* values)
@@ -1061,7 +1213,7 @@ void DestroyStateMachineWorkspace(StateMachineWorkspace* workspace, memory::Allo
     if (workspace == nullptr)
         return;
     DestroyStateWorkspace(workspace->m_StateWorkspace, allocator);
-    Release(workspace->m_ResolvedListStart, allocator);
+    Release(workspace->m_ResolvedLists, allocator);
     Release(workspace->m_ResolvedTransitions, allocator);
     Release(workspace->m_ResolvedConditions, allocator);
     allocator.Deallocate(workspace);

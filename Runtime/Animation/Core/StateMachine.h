@@ -584,10 +584,24 @@ struct ResolvedCondition
 };
 
 // A slot of a transition list: absent, tested by its conditions alone, or with an exit time too.
+// A slot tested by one float condition alone also holds that condition (m_OneFloatTest not 0).
 struct ResolvedTransition
 {
     uint32_t m_Kind = 0;
     uint32_t m_ConditionCount = 0;
+    uint32_t m_OneFloatTest = 0;
+    uint32_t m_Index = 0;
+    float m_Threshold = 0.0f;
+};
+
+// Where a list's resolved entries start, and the list (and its length) they were made from.
+struct ResolvedList
+{
+    const OffsetPtr<TransitionConstant>* m_Transitions = nullptr;
+    uint32_t m_Count = 0;
+    uint32_t m_FirstTransition = 0;
+    uint32_t m_FirstCondition = 0;
+    bool m_AllOneFloat = false; // every slot tested by one float condition alone
 };
 
 // The state workspace, the motion capacity (clip playables per state mixer), and the parameter
@@ -607,7 +621,7 @@ struct StateMachineWorkspace
     const StateMachineConstant* m_ResolvedMachine = nullptr;
     ResolvedTransition* m_ResolvedTransitions = nullptr;
     ResolvedCondition* m_ResolvedConditions = nullptr;
-    uint32_t* m_ResolvedListStart = nullptr; // first transition and condition per state, then of the any-state list
+    ResolvedList* m_ResolvedLists = nullptr; // per state, then the any-state list
     const ValueArrayConstant* m_ResolvedLayout = nullptr;
     const ValueConstant* m_ResolvedLayoutValues = nullptr;
     uint32_t m_ResolvedLayoutCount = 0;

@@ -53,6 +53,7 @@ struct Setup
     float view[16];
     Vector3f right, up;
     const ColorRGBA32 (*table)[5]; // null: start to end colour
+    uint32_t packedTable[5];
     float start[4], delta[4];
     float startWidth, widthDelta;
     float step;
@@ -65,6 +66,7 @@ struct Block
     float cx[kBlock + 1], cy[kBlock + 1], cz[kBlock + 1];
     float wx[kBlock + 1], wy[kBlock + 1], wz[kBlock + 1];
     float ox[kBlock], oy[kBlock], oz[kBlock];
+    uint32_t rgba[kBlock];
 };
 
 inline void Grow(float4& lo, float4& hi, float4 p)
@@ -158,6 +160,23 @@ inline uint4 ChannelBytes(float4 x)
     return (uint4)__builtin_convertvector(x * Splat(255.0f) + Splat(0.5f), int4);
 }
 
+// LineColorTableAt in four lanes (the same integer steps, so the same bytes): only the two table
+// entries each lane blends are read lane by lane.
+inline uint4 ColorTableAt4(const uint32_t* table, float4 t)
+{
+    const float4 clamped = VectorMath::SelectLess(VectorMath::SelectGreater(t, Splat(0.0f)), Splat(1.0f));
+    const uint4 fixed = (uint4)__builtin_convertvector(clamped * Splat(262143.0f), int4);
+    const uint4 k = fixed >> 16;
+    const uint4 f = (fixed >> 8) & 255u;
+    // The fixed value stays below 4 << 16, so k + 1 is an entry of the table.
+    const uint4 a = uint4{table[k[0]], table[k[1]], table[k[2]], table[k[3]]};
+    const uint4 b = uint4{table[k[0] + 1], table[k[1] + 1], table[k[2] + 1], table[k[3] + 1]};
+    const uint32_t kRB = 0x00FF00FFu, kGA = 0xFF00FF00u;
+    const uint4 low = ((a & kRB) + ((((b & kRB) - (a & kRB)) * f) >> 8)) & kRB;
+    const uint4 high = ((a & kGA) + (((b >> 8) & kRB) - ((a & kGA) >> 8)) * f) & kGA;
+    return low | high;
+}
+
 // The side offsets of points 0 .. count - 1 of the block (count a multiple of 4), the first of them
 // the line's point index. A loop of its own: short, so that the square roots and divisions of
 // several groups are under way at once.
@@ -189,6 +208,46 @@ void SideOffsets(const Setup& s, Block& b, int count, int index)
     }
 }
 
+// The start-to-end colour of the four lanes' t.
+inline uint4 BlendedColors(const Setup& s, float4 t)
+{
+    return ChannelBytes(Splat(s.start[0]) + t * Splat(s.delta[0])) | (ChannelBytes(Splat(s.start[1]) + t * Splat(s.delta[1])) << 8) |
+           (ChannelBytes(Splat(s.start[2]) + t * Splat(s.delta[2])) << 16) | (ChannelBytes(Splat(s.start[3]) + t * Splat(s.delta[3])) << 24);
+}
+
+// Points a colour run of the block is checked over at once.
+const int kColorRun = 32;
+
+// The colours of points 0 .. count - 1 of the block (count a multiple of 4), the first of them the
+// line's point index. Along a long line most runs of points share their start-to-end colour: each
+// channel's byte is a monotonic function of t (a product, a sum, a clamp, a scale and a truncation,
+// each rounded monotonically), and t of the index, so equal colours at a run's ends hold between them.
+void ColorBlock(const Setup& s, Block& b, int count, int index)
+{
+    const float4 step = Splat(s.step);
+    for (int j = 0; j < count; j += kColorRun)
+    {
+        const int end = std::min(count, j + kColorRun);
+        if (s.table == nullptr)
+        {
+            const uint4 ends = BlendedColors(s, float4{(float)(index + j) * s.step, (float)(index + end - 1) * s.step, 0.0f, 0.0f});
+            if (ends[0] == ends[1])
+            {
+                const uint4 color = uint4{ends[0], ends[0], ends[0], ends[0]};
+                for (int k = j; k < end; k += 4)
+                    VectorMath::Store4(b.rgba + k, (float4)color);
+                continue;
+            }
+        }
+        for (int k = j; k < end; k += 4)
+        {
+            const float4 t = __builtin_convertvector((int4{index + k, index + k + 1, index + k + 2, index + k + 3}), float4) * step;
+            const uint4 color = s.table != nullptr ? ColorTableAt4(s.packedTable, t) : BlendedColors(s, t);
+            VectorMath::Store4(b.rgba + k, (float4)color);
+        }
+    }
+}
+
 // The vertices of points 0 .. count - 1 of the block (count a multiple of 4), the first of them the
 // line's point index, to out.
 void WriteBlock(const Setup& s, const Block& b, int count, int index, LineVertex* out)
@@ -196,21 +255,13 @@ void WriteBlock(const Setup& s, const Block& b, int count, int index, LineVertex
     using VectorMath::Load4;
     using VectorMath::Store4;
     const float4 step = Splat(s.step);
-    const float4 s0 = Splat(s.start[0]), s1 = Splat(s.start[1]), s2 = Splat(s.start[2]), s3 = Splat(s.start[3]);
-    const float4 d0 = Splat(s.delta[0]), d1 = Splat(s.delta[1]), d2 = Splat(s.delta[2]), d3 = Splat(s.delta[3]);
     const float4 zero = Splat(0.0f), one = Splat(1.0f);
     int4 indices = int4{index, index + 1, index + 2, index + 3};
     float* f = reinterpret_cast<float*>(out);
     for (int j = 0; j < count; j += 4, f += 48, indices += 4)
     {
         const float4 t = __builtin_convertvector(indices, float4) * step;
-        uint4 color;
-        if (s.table != nullptr)
-            color = uint4{LineColorTableAt(*s.table, t[0]).GetPacked(), LineColorTableAt(*s.table, t[1]).GetPacked(),
-                          LineColorTableAt(*s.table, t[2]).GetPacked(), LineColorTableAt(*s.table, t[3]).GetPacked()};
-        else
-            color = ChannelBytes(s0 + t * d0) | (ChannelBytes(s1 + t * d1) << 8) | (ChannelBytes(s2 + t * d2) << 16) |
-                    (ChannelBytes(s3 + t * d3) << 24);
+        const uint4 color = (uint4)Load4(b.rgba + j);
         const float4 wx = Load4(b.wx + j), wy = Load4(b.wy + j), wz = Load4(b.wz + j);
         const float4 ox = Load4(b.ox + j), oy = Load4(b.oy + j), oz = Load4(b.oz + j);
         // A point's 48 bytes are three vectors: (x0, y0, z0, colour), (t, 1, x1, y1), (z1, colour, t, 0).
@@ -239,6 +290,8 @@ void Build3DLine(LineParameters* parameters, const Vector3f* points, int count)
     s.right = parameters->inverseViewMatrix.MultiplyVector3(Vector3f(1, 0, 0));
     s.up = parameters->inverseViewMatrix.MultiplyVector3(Vector3f(0, 1, 0));
     s.table = parameters->useColorTable ? &parameters->colorTable : nullptr;
+    for (int c = 0; c < 5; ++c)
+        s.packedTable[c] = parameters->colorTable[c].GetPacked();
     for (int c = 0; c < 4; ++c)
     {
         s.start[c] = parameters->startColor[c] / 255.0f;
@@ -259,6 +312,7 @@ void Build3DLine(LineParameters* parameters, const Vector3f* points, int count)
         FillBlock(s, points + first, n, block, lo, hi);
         const int vectored = n & ~3;
         SideOffsets(s, block, vectored, first);
+        ColorBlock(s, block, vectored, first);
         WriteBlock(s, block, vectored, first, out + 2 * first);
         for (int j = vectored; j < n; ++j)
         {
