@@ -48,6 +48,12 @@ void InitializeAnimation()
     SetIAnimation(&gAnimationInterface);
 }
 
+void ExportAnimationModuleBindings()
+{
+    ExportAnimationBindings();
+    ExportAvatarBindings();
+}
+
 void CleanupAnimation()
 {
     if (GetIAnimation() == &gAnimationInterface)
@@ -58,7 +64,7 @@ void CleanupAnimation()
 
 void InstallAnimationModule()
 {
-    static const AnimationModuleCallbacks callbacks = {&RegisterAnimationClasses, &ExportAnimationBindings, &InitializeAnimation,
+    static const AnimationModuleCallbacks callbacks = {&RegisterAnimationClasses, &ExportAnimationModuleBindings, &InitializeAnimation,
                                                        &CleanupAnimation};
     SetAnimationModuleCallbacks(&callbacks);
 }
