@@ -1,6 +1,7 @@
 #include "Runtime/Animation/AvatarBuilder.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Runtime/Animation/Core/Avatar.h"
 #include "Runtime/Animation/Core/Crc32.h"
@@ -436,5 +437,83 @@ std::string BuildAvatar(Avatar& avatar, GameObject& gameObject, const HumanDescr
     constant->m_SkeletonNameIDArray = nameIDs;
     avatar.SetAsset(constant, table);
     return std::string();
+}
+} // namespace AvatarBuilder
+
+namespace AvatarBuilder
+{
+bool RemoveAllNoneHumanLeaf(NamedTransforms& transforms, const HumanDescription& description)
+{
+    bool removed = false;
+    for (size_t i = 0; i < transforms.size();)
+    {
+        const Transform* transform = transforms[i].transform;
+        bool hasListedChild = false;
+        for (size_t c = 0; transform != nullptr && c < transform->GetChildrenCount() && !hasListedChild; ++c)
+            hasListedChild = FindTransform(transforms, OstraStr(transform->GetChild(c).GetName())) >= 0;
+        bool isBone = false;
+        for (const HumanBone& bone : description.m_Human)
+            isBone = isBone || bone.m_BoneName == transforms[i].name;
+        if (!hasListedChild && !isBone)
+        {
+            transforms.erase(transforms.begin() + (ptrdiff_t)i);
+            removed = true;
+        }
+        else
+            ++i;
+    }
+    return removed;
+}
+
+bool TPoseMatch(const trelim::animation::AvatarConstant& constant, const NamedTransforms& transforms, std::string& positionErrors,
+                std::string& rotationErrors)
+{
+    if (!constant.isHuman() || constant.m_AvatarSkeleton.IsNull() || constant.m_Human->m_SkeletonPose.IsNull())
+        return true;
+    const trelim::human::Human& human = *constant.m_Human;
+    const trelim::skeleton::Skeleton& avatarSkeleton = *constant.m_AvatarSkeleton;
+    const trelim::skeleton::Skeleton& humanSkeleton = *human.m_Skeleton;
+    const trelim::skeleton::SkeletonPose& reference = *human.m_SkeletonPose;
+    trelim::memory::ChainedAllocator allocator(4096);
+    trelim::skeleton::SkeletonPose* read = trelim::skeleton::CreateSkeletonPose<math::trsX>(avatarSkeleton, allocator);
+    trelim::skeleton::SkeletonPose* readHuman = trelim::skeleton::CreateSkeletonPose<math::trsX>(humanSkeleton, allocator);
+    for (size_t i = 0; i < transforms.size() && i < read->m_Count; ++i)
+        if (transforms[i].transform != nullptr)
+            read->m_X[i] = LocalOf(*transforms[i].transform);
+    trelim::skeleton::SkeletonPoseCopy(avatarSkeleton, *read, humanSkeleton, *readHuman);
+
+    // Nodes carrying a bone are judged by position only: their rotation is what the muscles hold.
+    std::vector<bool> isBone(humanSkeleton.m_Count, false);
+    auto flag = [&](int32_t node) {
+        if (node >= 0 && (uint32_t)node < humanSkeleton.m_Count)
+            isBone[node] = true;
+    };
+    for (int32_t node : human.m_HumanBoneIndex)
+        flag(node);
+    for (const OffsetPtr<trelim::hand::Hand>* hand : {&human.m_LeftHand, &human.m_RightHand})
+        if (!hand->IsNull())
+            for (int32_t node : (*hand)->m_HandBoneIndex)
+                flag(node);
+
+    const float scale = human.m_Scale > 0.0f ? human.m_Scale : 1.0f;
+    const int32_t first = human.m_HumanBoneIndex[1] >= 0 ? human.m_HumanBoneIndex[1] : 0;
+    for (uint32_t j = (uint32_t)first; j < humanSkeleton.m_Count && j < readHuman->m_Count && j < reference.m_Count; ++j)
+    {
+        const int32_t avatarNode = j < constant.m_HumanSkeletonIndexCount ? constant.m_HumanSkeletonIndexArray[j] : -1;
+        const char* name = avatarNode >= 0 && (size_t)avatarNode < transforms.size() ? transforms[avatarNode].name.c_str() : "";
+        const Vector3f d = Vector3f(reference.m_X[j].t) - Vector3f(readHuman->m_X[j].t);
+        const float positionError = Magnitude(d) / scale * 1000.0f;
+        if (positionError > 1.0f)
+            positionErrors += Format("\t'%s' : position error = %f mm\n", name, positionError);
+        if (isBone[j])
+            continue;
+        const Quaternionf delta = NormalizeSafe(Inverse(Quaternionf(reference.m_X[j].q)) * Quaternionf(readHuman->m_X[j].q));
+        const float s = std::min(1.0f, std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z));
+        const float asinS = 1.57046f - std::sqrt(1.0f - s) * (1.57046f - 0.202755f * s + 0.0472596f * s * s);
+        const float rotationError = 2.0f * asinS * 57.29578f;
+        if (rotationError > 0.05f)
+            rotationErrors += Format("\t'%s' : rotation error = %f deg\n", name, rotationError);
+    }
+    return positionErrors.empty() && rotationErrors.empty();
 }
 } // namespace AvatarBuilder

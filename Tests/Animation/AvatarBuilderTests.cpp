@@ -24,6 +24,14 @@ class AvatarBuilderTest : public AvatarFixture
 {
 };
 
+int AvatarBuilderTestsSupportFind(const AvatarBuilder::NamedTransforms& transforms, const char* name)
+{
+    for (size_t i = 0; i < transforms.size(); ++i)
+        if (transforms[i].name == name)
+            return (int)i;
+    return -1;
+}
+
 // Each description fault gives its message, the first check that fails winning; the avatar keeps
 // no constant.
 TEST_F(AvatarBuilderTest, TheChecksReportTheFirstFaultInTheirOrder)
@@ -208,5 +216,60 @@ TEST_F(AvatarBuilderTest, AHumanoidMapsItsBonesOntoTheHumanSkeletonWithoutHandsW
     EXPECT_EQ(avatar->GetHumanScale(), copy->GetHumanScale());
     EXPECT_EQ(avatar->GetLeftFeetBottomHeight(), copy->GetLeftFeetBottomHeight());
     EXPECT_EQ(avatar->GetTOS(), copy->GetTOS());
+}
+
+// The hierarchy the avatar was built from matches its reference pose; a bone moved off it is a
+// position error, a node without a bone turned is a rotation error, each with its transform's name
+// (nodes are checked from the left upper leg's on, in node order).
+TEST_F(AvatarBuilderTest, TPoseMatchNamesTheTransformsOffTheReferencePose)
+{
+    Transform& root = Humanoid();
+    AvatarBuilder::Options options;
+    options.avatarType = kAvatarTypeHuman;
+    options.readLocalPose = true;
+    const HumanDescription d = HumanoidDescription();
+    Avatar* avatar = NewAvatar();
+    ASSERT_EQ(std::string(), AvatarBuilder::BuildAvatar(*avatar, *root.GetGameObject(), d, options));
+    AvatarBuilder::NamedTransforms transforms;
+    ASSERT_EQ(std::string(), AvatarBuilder::GenerateAvatarMap(*root.GetGameObject(), transforms, d, kAvatarTypeHuman, false));
+    std::string positions, rotations;
+    EXPECT_TRUE(AvatarBuilder::TPoseMatch(*avatar->GetAsset(), transforms, positions, rotations));
+    EXPECT_EQ(std::string(), positions + rotations);
+
+    Transform& hips = root.GetChild(0);
+    Transform& hip = hips.GetChild(2); // no human bone here
+    ASSERT_EQ(std::string("RightHip"), hip.GetName());
+    Transform& knee = hips.GetChild(1).GetChild(0).GetChild(0);
+    ASSERT_EQ(std::string("LeftKnee"), knee.GetName());
+    knee.SetLocalPosition(knee.GetLocalPosition() + Vector3f(0.05f, 0, 0));
+    hip.SetLocalRotation(NormalizeSafe(Quaternionf(0, 0, 0.01f, 1)));
+    EXPECT_FALSE(AvatarBuilder::TPoseMatch(*avatar->GetAsset(), transforms, positions, rotations));
+    EXPECT_NE(std::string::npos, positions.find("\t'LeftKnee' : position error = ")) << positions;
+    EXPECT_EQ(std::string::npos, positions.find("'RightHip'")) << positions;
+    EXPECT_NE(std::string::npos, rotations.find("\t'RightHip' : rotation error = 1.1")) << rotations;
+    EXPECT_EQ(std::string::npos, rotations.find("'LeftKnee'")) << rotations;
+}
+
+// One pass drops the leaves that are no description bone; a parent left as a leaf waits for the
+// next pass, and bones stay.
+TEST_F(AvatarBuilderTest, RemoveAllNoneHumanLeafDropsOneLayerOfLeavesAPass)
+{
+    Transform& root = Humanoid();
+    Transform& head = root.GetChild(0).GetChild(0).GetChild(0).GetChild(0);
+    Transform& prop = Node("Prop", &head);
+    Node("PropTip", &prop);
+    const HumanDescription d = HumanoidDescription();
+    AvatarBuilder::NamedTransforms transforms;
+    AvatarBuilder::GetAllChildren(root, transforms, {});
+    const size_t all = transforms.size();
+    ASSERT_TRUE(AvatarBuilder::RemoveAllNoneHumanLeaf(transforms, d));
+    EXPECT_EQ(all - 1, transforms.size());
+    EXPECT_LT(AvatarBuilderTestsSupportFind(transforms, "PropTip"), 0);
+    EXPECT_GE(AvatarBuilderTestsSupportFind(transforms, "Prop"), 0);
+    ASSERT_TRUE(AvatarBuilder::RemoveAllNoneHumanLeaf(transforms, d));
+    EXPECT_LT(AvatarBuilderTestsSupportFind(transforms, "Prop"), 0);
+    EXPECT_FALSE(AvatarBuilder::RemoveAllNoneHumanLeaf(transforms, d));
+    EXPECT_GE(AvatarBuilderTestsSupportFind(transforms, "LeftFoot"), 0);
+    EXPECT_GE(AvatarBuilderTestsSupportFind(transforms, "Head"), 0);
 }
 } // namespace AvatarBuilderTestsSupport
