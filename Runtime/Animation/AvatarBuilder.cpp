@@ -413,6 +413,7 @@ std::string BuildAvatar(Avatar& avatar, GameObject& gameObject, const HumanDescr
         return Format("AvatarBuilder '%s': %s", gameObject.GetName(), "out of memory");
     int rootMotion = humanoid || description.m_RootMotionBoneName.empty() ? -1 : FindTransform(transforms, description.m_RootMotionBoneName);
     Skeleton* chain = nullptr;
+    SkeletonPose* chainPose = nullptr;
     math::trsX rootMotionX;
     if (rootMotion >= 0)
     {
@@ -428,11 +429,17 @@ std::string BuildAvatar(Avatar& avatar, GameObject& gameObject, const HumanDescr
             chain->m_Node[v].m_AxesId = -1;
             chain->m_ID[v] = skeleton->m_ID[selected[v]];
         }
+        // The chain's pose is the reference pose of its nodes (each node's parent is the one before
+        // it): a stored avatar without it would read back an empty pose and be refused.
+        chainPose = CreateSkeletonPose<math::trsX>(*chain, allocator);
+        for (size_t v = 0; chainPose != nullptr && v < selected.size(); ++v)
+            chainPose->m_X[v] = reference->m_X[selected[v]];
     }
     trelim::animation::AvatarConstant* constant = trelim::animation::CreateAvatarConstant(
         skeleton, reference, defaults, human, chain, chain != nullptr ? rootMotion : -1, rootMotionX, allocator);
     if (constant == nullptr)
         return Format("AvatarBuilder '%s': %s", gameObject.GetName(), "out of memory");
+    constant->m_RootMotionSkeletonPose = chainPose;
     constant->m_SkeletonNameIDCount = (uint32_t)n;
     constant->m_SkeletonNameIDArray = nameIDs;
     avatar.SetAsset(constant, table);

@@ -218,6 +218,32 @@ TEST_F(AvatarBuilderTest, AHumanoidMapsItsBonesOntoTheHumanSkeletonWithoutHandsW
     EXPECT_EQ(avatar->GetTOS(), copy->GetTOS());
 }
 
+// A built generic avatar, with and without a root-motion chain, reads back in every reader.
+TEST_F(AvatarBuilderTest, AGenericAvatarReadsBackWhatItWroteInEveryReader)
+{
+    Transform& root = Humanoid();
+    for (const char* motion : {"", "LeftKnee"})
+    {
+        Avatar* avatar = NewAvatar();
+        HumanDescription d;
+        d.m_RootMotionBoneName = motion;
+        ASSERT_EQ(std::string(), AvatarBuilder::BuildAvatar(*avatar, *root.GetGameObject(), d, AvatarBuilder::Options()));
+        TypeTree tree;
+        GenerateTypeTree(*avatar, tree);
+        for (TestSupport::ReaderKind kind : {TestSupport::kStreamed, TestSupport::kStreamedSwapped, TestSupport::kSafe, TestSupport::kSafeSwapped})
+        {
+            dynamic_array<uint8_t> bytes = TestSupport::WriteObject(*avatar, TestSupport::IsSwapped(kind));
+            Avatar* copy = NewAvatar();
+            TestSupport::ReadObject(kind, bytes, tree, *copy);
+            copy->CheckConsistency();
+            const std::string how = std::string(TestSupport::ReaderName(kind)) + " root motion '" + motion + "'";
+            ASSERT_TRUE(copy->IsValid()) << how;
+            EXPECT_EQ(avatar->HasRootMotion(), copy->HasRootMotion()) << how;
+            EXPECT_EQ(avatar->GetAsset()->m_AvatarSkeleton->m_Count, copy->GetAsset()->m_AvatarSkeleton->m_Count) << how;
+        }
+    }
+}
+
 // The hierarchy the avatar was built from matches its reference pose; a bone moved off it is a
 // position error, a node without a bone turned is a rotation error, each with its transform's name
 // (nodes are checked from the left upper leg's on, in node order).
