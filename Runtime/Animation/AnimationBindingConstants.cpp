@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 
 #include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/Core/Avatar.h"
@@ -90,18 +91,36 @@ const trelim::skeleton::Skeleton* AvatarSkeleton(const AvatarConstant* avatar)
     return avatar != nullptr ? avatar->m_AvatarSkeleton.Get() : nullptr;
 }
 
-void MapRecursive(Transform& transform, const std::string& path, const trelim::skeleton::Skeleton* skeleton,
-                  std::vector<BoundTransform>& out)
+// The first node of each id, as a linear search would find it: large hierarchies look every
+// transform up.
+typedef std::unordered_map<uint32_t, int32_t> FirstIndexOf;
+
+void MapRecursive(Transform& transform, const std::string& path, const FirstIndexOf& nodes, std::vector<BoundTransform>& out)
 {
     const uint32_t hash = path.empty() ? 0u : trelim::HashKeyString(path.c_str());
-    const int32_t node = skeleton != nullptr ? trelim::skeleton::SkeletonFindNode(*skeleton, hash) : -1;
-    out.push_back(BoundTransform{hash, &transform, node});
+    const FirstIndexOf::const_iterator node = nodes.find(hash);
+    out.push_back(BoundTransform{hash, &transform, node != nodes.end() ? node->second : -1});
     for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
     {
         Transform& child = transform.GetChild(i);
         const char* name = child.GetName();
-        MapRecursive(child, path.empty() ? std::string(name) : path + "/" + name, skeleton, out);
+        MapRecursive(child, path.empty() ? std::string(name) : path + "/" + name, nodes, out);
     }
+}
+
+FirstIndexOf IndexByPathHash(const std::vector<BoundTransform>& map)
+{
+    FirstIndexOf index;
+    index.reserve(map.size());
+    for (size_t i = 0; i < map.size(); ++i)
+        index.emplace(map[i].pathHash, (int32_t)i);
+    return index;
+}
+
+int Find(const FirstIndexOf& index, uint32_t key)
+{
+    const FirstIndexOf::const_iterator at = index.find(key);
+    return at != index.end() ? at->second : -1;
 }
 
 // A human avatar's node that the human pose drives.
@@ -213,7 +232,14 @@ private:
 void GenerateTransformBindingMap(Transform& root, const AvatarConstant* avatar, std::vector<BoundTransform>& out)
 {
     out.clear();
-    MapRecursive(root, std::string(), AvatarSkeleton(avatar), out);
+    FirstIndexOf nodes;
+    if (const trelim::skeleton::Skeleton* skeleton = AvatarSkeleton(avatar))
+    {
+        nodes.reserve(skeleton->m_Count);
+        for (uint32_t i = 0; i < skeleton->m_Count; ++i)
+            nodes.emplace(skeleton->m_ID[i], (int32_t)i);
+    }
+    MapRecursive(root, std::string(), nodes, out);
 }
 
 int FindTransformBindingIndexByBindingHash(const std::vector<BoundTransform>& map, uint32_t hash)
@@ -346,12 +372,13 @@ AnimatorGenericBindingConstant* CreateAnimatorGenericBindings(const AnimationSet
         return nullptr;
     std::vector<BoundTransform> map;
     GenerateTransformBindingMap(root, avatar, map);
+    const FirstIndexOf byPath = IndexByPathHash(map);
 
     // The transform each transform binding writes, none for the nodes the human pose drives.
     std::vector<const BoundTransform*> targets(set.transformBindingsCount, nullptr);
     for (uint32_t i = 0; i < set.transformBindingsCount; ++i)
     {
-        const int at = FindTransformBindingIndexByBindingHash(map, set.transformBindings[i].path);
+        const int at = Find(byPath, set.transformBindings[i].path);
         if (at >= 0 && !IsHumanNode(*avatar, map[at].skeletonIndex))
             targets[i] = &map[at];
     }
@@ -417,13 +444,13 @@ AnimatorGenericBindingConstant* CreateAnimatorGenericBindings(const AnimationSet
         GenericAnimationBindingCache& cache = GetGenericAnimationBindingCache();
         for (uint32_t i = 0; constant->genericBindings != nullptr && i < set.genericBindingsCount; ++i)
         {
-            const int at = FindTransformBindingIndexByBindingHash(map, set.genericBindings[i].path);
+            const int at = Find(byPath, set.genericBindings[i].path);
             if (at >= 0)
                 cache.BindGeneric(set.genericBindings[i], *map[at].transform, constant->genericBindings[i]);
         }
         for (uint32_t i = 0; constant->genericPPtrBindings != nullptr && i < set.genericPPtrBindingsCount; ++i)
         {
-            const int at = FindTransformBindingIndexByBindingHash(map, set.genericPPtrBindings[i].path);
+            const int at = Find(byPath, set.genericPPtrBindings[i].path);
             if (at >= 0)
                 cache.BindPPtrGeneric(set.genericPPtrBindings[i], *map[at].transform, constant->genericPPtrBindings[i]);
         }
@@ -527,7 +554,17 @@ void SetGenericFloatPropertyValues(const AnimatorGenericBindingConstant& constan
     for (uint32_t i = 0; i < count; ++i)
     {
         const BoundCurve& handle = constant.genericBindings[i];
-        if (handle.bindType != 0 && SetBoundCurveFloatValue(handle, values.m_FloatValues[i]))
+        const float value = values.m_FloatValues[i];
+        // Plain float fields, the common case, are written here rather than through the dispatch.
+        if (handle.bindType == kBindFloat)
+        {
+            float& field = *static_cast<float*>(handle.targetPtr);
+            const bool changed = field != value;
+            field = value;
+            if (changed)
+                awake.Changed(handle.targetObject);
+        }
+        else if (handle.bindType != 0 && SetBoundCurveFloatValue(handle, value))
             awake.Changed(handle.targetObject);
     }
 }
