@@ -588,8 +588,8 @@ TEST(PlayedGame, ScriptsDriveTextMeshesAndFonts)
 // through the renderer's binding ((0, 220, 220) to (255, 220, 0)), both while the script holds the clip at times of its choosing and
 // while it runs on its own; running through once, the clip's two events reach the object's script
 // once each with their string and float. A name without a state is refused with the engine's error.
-// The script also builds a human and a generic avatar from a hierarchy it makes, and its pose handler
-// reads back the muscles it wrote.
+// The script also builds a human and a generic avatar from a hierarchy it makes, loads the demo's stored
+// human and generic avatars, and its pose handlers read back the muscles they wrote.
 TEST(PlayedGame, ALegacyAnimationPosesItsObjectAsTheStoredClipSays)
 {
     const PlayedGame run = PlayGame("AnimationGame");
@@ -614,6 +614,8 @@ TEST(PlayedGame, ALegacyAnimationPosesItsObjectAsTheStoredClipSays)
         {"Avatar: human valid True, human True, muscles 92, bones 54, required 15\n", 1},
         {"Avatar: pose round trip within 5e-3 True, left knee -0.30\n", 1},
         {"Avatar: disposed handler leaves the pose True\n", 1},
+        {"Avatar: stored human valid True, human True; stored generic valid True, human False\n", 1},
+        {"Avatar: stored pose round trip within 5e-3 True\n", 1},
         {"Avatar: generic valid True, human False\n", 1},
         {"Avatar: no game object go is null\n", 1},
         {"AvatarBuilder 'Rig': Required human bone 'Hips' not found", 1},

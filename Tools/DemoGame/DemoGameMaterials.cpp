@@ -16,6 +16,7 @@
 #include "Tests/Support/SerializedFileWriter.h"
 #include "Tests/Support/ShaderAssetWriter.h"
 #include "Tests/Support/UIDefaultShaders.h"
+#include "Tools/DemoGame/DemoGameAvatars.h"
 #include "Tools/DemoGame/DemoGameScripts.h"
 
 namespace
@@ -187,6 +188,7 @@ bool WriteDemoMaterials(TestSupport::SerializedFileWriter& writer)
     ScriptMapper* mapper = ProduceReset<ScriptMapper>(ScriptMapper::GetClassIDStatic());
     ResourceManager* resources = ProduceReset<ResourceManager>(ResourceManager::GetClassIDStatic());
     ComputeShader* squares = MakeSquaresComputeShader();
+    std::vector<Object*> avatars;
     const bool made = tintShader && brokenShader && tintMaterial && brokenMaterial && mapper && resources && squares;
     if (made)
     {
@@ -213,6 +215,8 @@ bool WriteDemoMaterials(TestSupport::SerializedFileWriter& writer)
         resources->AddResource("demo/squares", PPtr<Object>(squares));
 
         TestSupport::SameFileReferences references;
+        std::vector<std::pair<long long, Object*>> avatarWrites;
+        MakeDemoAvatars(*resources, references, avatarWrites, avatars);
         references.pathIDs[tintShader->GetInstanceID()] = kTintShaderID;
         references.pathIDs[brokenShader->GetInstanceID()] = kBrokenShaderID;
         for (int i = 0; i < kMappedShaderCount; ++i)
@@ -226,6 +230,8 @@ bool WriteDemoMaterials(TestSupport::SerializedFileWriter& writer)
         writer.AddObject(kTintMaterialID, *tintMaterial);
         writer.AddObject(kBrokenMaterialID, *brokenMaterial);
         writer.AddObject(kSquaresComputeShaderID, *squares);
+        for (const std::pair<long long, Object*>& avatar : avatarWrites)
+            writer.AddObject(avatar.first, *avatar.second);
         writer.AddObject(ManagerContext::kScriptMapper + 1, *mapper);
         writer.AddObject(ManagerContext::kResourceManager + 1, *resources);
         SetIPersistentManager(previous);
@@ -237,6 +243,8 @@ bool WriteDemoMaterials(TestSupport::SerializedFileWriter& writer)
     for (Shader* standIn : mappedStandIns)
         if (standIn != nullptr)
             DestroySingleObject(standIn);
+    for (Object* avatar : avatars)
+        DestroySingleObject(avatar);
     return made;
 }
 } // namespace

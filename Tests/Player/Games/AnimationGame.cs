@@ -4,8 +4,8 @@ using OstraEngine;
 // the stored clip "DemoSwing" by itself. For ten frames DemoMover holds the clip still at times it
 // chooses (0.05 s apart, past the clip's end too), then rewinds it and lets it run to its end; every
 // frame it logs the state's time beside the pose and the renderer colour the animation wrote, and quits by itself. DemoSwing
-// hears the clip's events. At the start AvatarCheck builds avatars from a hierarchy it makes and logs
-// a pose written and read back through a HumanPoseHandler.
+// hears the clip's events. At the start AvatarCheck builds avatars from a hierarchy it makes, loads the
+// demo's stored ones and logs poses written and read back through HumanPoseHandlers.
 public class DemoMover : DavaVurudirov
 {
     int m_Frames;
@@ -185,6 +185,22 @@ public static class AvatarCheck
         {
             Debug.Log("Avatar: no game object " + e.Message);
         }
+        // The demo's stored avatars, built by its writer from the same hierarchy.
+        Avatar storedHuman = Resources.Load<Avatar>("Demo/HumanAvatar");
+        Avatar storedGeneric = Resources.Load<Avatar>("Demo/GenericAvatar");
+        Debug.Log("Avatar: stored human valid " + storedHuman.isValid + ", human " + storedHuman.isHuman + "; stored generic valid " +
+                  storedGeneric.isValid + ", human " + storedGeneric.isHuman);
+        HumanPoseHandler stored = new HumanPoseHandler(storedHuman, root.transform);
+        pose.muscles = (float[])written.Clone();
+        stored.SetHumanPose(ref pose);
+        HumanPose storedRead = new HumanPose();
+        stored.GetHumanPose(ref storedRead);
+        float storedLargest = 0;
+        for (int m = 0; m < HumanTrait.MuscleCount; ++m)
+            storedLargest = System.Math.Max(storedLargest, System.Math.Abs(storedRead.muscles[m] - written[m]));
+        Debug.Log("Avatar: stored pose round trip within 5e-3 " + (storedLargest < 5e-3f));
+        stored.Dispose();
+
         HumanDescription empty = new HumanDescription();
         Avatar failed = AvatarBuilder.BuildHumanAvatar(root, empty);
         Debug.Log("Avatar: without bones valid " + failed.isValid);
