@@ -37,6 +37,7 @@
 #include "Runtime/Serialize/StreamedBinaryWrite.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Tests/Animation/TPoseRig.h"
 
 namespace
 {
@@ -48,57 +49,9 @@ Avatar* NewAvatar()
     return avatar;
 }
 
-Transform* Node(const char* name, Transform* parent, const Vector3f& position)
-{
-    GameObject& go = CreateGameObject(name, "Transform", nullptr);
-    Transform* transform = go.QueryComponent<Transform>();
-    if (parent != nullptr)
-        transform->SetParent(parent, Transform::kLocalValuesStay);
-    transform->SetLocalPosition(position);
-    return transform;
-}
-
-// A T-pose in metres: the hierarchy both seeds are built from and every read avatar is bound to.
+// A T-pose: the hierarchy both seeds are built from and every read avatar is bound to.
 Transform* g_Root = nullptr;
-
-Transform* MakeHierarchy()
-{
-    Transform* root = Node("Root", nullptr, Vector3f(0, 0, 0));
-    Transform* hips = Node("Hips", root, Vector3f(0, 1, 0));
-    Transform* spine = Node("Spine", hips, Vector3f(0, 0.1f, 0));
-    Transform* chest = Node("Chest", spine, Vector3f(0, 0.15f, 0));
-    Node("Head", chest, Vector3f(0, 0.35f, 0));
-    for (int s = 0; s < 2; ++s)
-    {
-        const float x = s == 0 ? -1.0f : 1.0f;
-        const std::string side = s == 0 ? "Left" : "Right";
-        Transform* arm = Node((side + "Arm").c_str(), chest, Vector3f(x * 0.17f, 0.2f, 0));
-        Transform* elbow = Node((side + "Elbow").c_str(), arm, Vector3f(x * 0.28f, 0, 0));
-        Node((side + "Wrist").c_str(), elbow, Vector3f(x * 0.25f, 0, 0));
-        Transform* thigh = Node((side + "Thigh").c_str(), hips, Vector3f(x * 0.09f, -0.05f, 0));
-        Transform* knee = Node((side + "Knee").c_str(), thigh, Vector3f(0, -0.42f, 0));
-        Node((side + "Ankle").c_str(), knee, Vector3f(0, -0.42f, 0));
-    }
-    return root;
-}
-
-HumanDescription HumanoidDescription()
-{
-    HumanDescription d;
-    const char* const pairs[][2] = {{"Hips", "Hips"},          {"Spine", "Spine"},          {"Chest", "Chest"},
-                                    {"Head", "Head"},          {"LeftUpperArm", "LeftArm"}, {"LeftLowerArm", "LeftElbow"},
-                                    {"LeftHand", "LeftWrist"}, {"RightUpperArm", "RightArm"}, {"RightLowerArm", "RightElbow"},
-                                    {"RightHand", "RightWrist"}, {"LeftUpperLeg", "LeftThigh"}, {"LeftLowerLeg", "LeftKnee"},
-                                    {"LeftFoot", "LeftAnkle"}, {"RightUpperLeg", "RightThigh"}, {"RightLowerLeg", "RightKnee"},
-                                    {"RightFoot", "RightAnkle"}};
-    for (const auto& pair : pairs)
-    {
-        HumanBone bone{OstraStr(pair[0])};
-        bone.m_BoneName = pair[1];
-        d.m_Human.push_back(bone);
-    }
-    return d;
-}
+HumanDescription g_Human;
 
 template<bool kSwap>
 dynamic_array<uint8_t> WriteObject(Object& object)
@@ -122,7 +75,7 @@ void WriteSeeds(const char* folder)
             AvatarBuilder::Options options;
             options.avatarType = human ? kAvatarTypeHuman : kAvatarTypeGeneric;
             options.readLocalPose = true;
-            HumanDescription description = human ? HumanoidDescription() : HumanDescription();
+            HumanDescription description = human ? g_Human : HumanDescription();
             if (!human)
                 description.m_RootMotionBoneName = "Hips";
             const std::string error = AvatarBuilder::BuildAvatar(*avatar, *g_Root->GetGameObjectPtr(), description, options);
@@ -199,7 +152,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     RegisterClass_Avatar();
     Object::InitializeAllClasses();
     Object::CallInitializeClass();
-    g_Root = MakeHierarchy();
+    g_Root = TPoseRig::Make("Root", g_Human);
     if (const char* folder = getenv("OSTRA_AVATAR_SEEDS"))
     {
         WriteSeeds(folder);

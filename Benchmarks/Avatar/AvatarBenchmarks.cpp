@@ -30,6 +30,7 @@
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/StreamedBinaryRead.h"
 #include "Runtime/Serialize/StreamedBinaryWrite.h"
+#include "Tests/Animation/TPoseRig.h"
 
 using namespace OstraEngine::Animation;
 
@@ -313,44 +314,8 @@ struct StoredAvatar
     StoredAvatar()
     {
         StartWorld();
-        Transform* root = CreateGameObject("Rig", "Transform", nullptr).QueryComponent<Transform>();
-        auto node = [](const char* name, Transform* parent, const Vector3f& position) {
-            Transform* t = CreateGameObject(name, "Transform", nullptr).QueryComponent<Transform>();
-            t->SetParent(parent, Transform::kLocalValuesStay);
-            t->SetLocalPosition(position);
-            return t;
-        };
-        Transform* hips = node("Hips", root, Vector3f(0, 1, 0));
-        Transform* spine = node("Spine", hips, Vector3f(0, 0.1f, 0));
-        Transform* chest = node("Chest", spine, Vector3f(0, 0.15f, 0));
-        node("Head", chest, Vector3f(0, 0.35f, 0));
         HumanDescription description;
-        auto map = [&](const char* human, const std::string& transform) {
-            HumanBone bone{OstraStr(human)};
-            bone.m_BoneName = transform.c_str();
-            description.m_Human.push_back(bone);
-        };
-        map("Hips", "Hips");
-        map("Spine", "Spine");
-        map("Chest", "Chest");
-        map("Head", "Head");
-        for (int s = 0; s < 2; ++s)
-        {
-            const float x = s == 0 ? -1.0f : 1.0f;
-            const std::string side = s == 0 ? "Left" : "Right";
-            Transform* arm = node((side + "Arm").c_str(), chest, Vector3f(x * 0.17f, 0.2f, 0));
-            Transform* elbow = node((side + "Elbow").c_str(), arm, Vector3f(x * 0.28f, 0, 0));
-            node((side + "Wrist").c_str(), elbow, Vector3f(x * 0.25f, 0, 0));
-            Transform* thigh = node((side + "Thigh").c_str(), hips, Vector3f(x * 0.09f, -0.05f, 0));
-            Transform* knee = node((side + "Knee").c_str(), thigh, Vector3f(0, -0.42f, 0));
-            node((side + "Ankle").c_str(), knee, Vector3f(0, -0.42f, 0));
-            map((side + "UpperArm").c_str(), side + "Arm");
-            map((side + "LowerArm").c_str(), side + "Elbow");
-            map((side + "Hand").c_str(), side + "Wrist");
-            map((side + "UpperLeg").c_str(), side + "Thigh");
-            map((side + "LowerLeg").c_str(), side + "Knee");
-            map((side + "Foot").c_str(), side + "Ankle");
-        }
+        Transform* root = TPoseRig::Make("Rig", description);
         Avatar* avatar = static_cast<Avatar*>(Object::Produce(Avatar::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         AvatarBuilder::Options options;
         options.avatarType = kAvatarTypeHuman;
