@@ -37,6 +37,7 @@
 #include "Runtime/Serialize/StreamedBinaryWrite.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Tests/Animation/AvatarWorld.h"
 #include "Tests/Animation/TPoseRig.h"
 
 namespace
@@ -143,15 +144,7 @@ bool QuietConsole(LogType, const char*, va_list)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    Object::StaticInitialize();
-    RegisterClass_GameObject();
-    RegisterClass_Component();
-    RegisterClass_Transform();
-    RegisterClass_NamedObject();
-    InitializeAnimationCore();
-    RegisterClass_Avatar();
-    Object::InitializeAllClasses();
-    Object::CallInitializeClass();
+    AvatarWorld::Start();
     g_Root = TPoseRig::Make("Root", g_Human);
     if (const char* folder = getenv("OSTRA_AVATAR_SEEDS"))
     {

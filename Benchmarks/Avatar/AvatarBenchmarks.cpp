@@ -30,6 +30,7 @@
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/StreamedBinaryRead.h"
 #include "Runtime/Serialize/StreamedBinaryWrite.h"
+#include "Tests/Animation/AvatarWorld.h"
 #include "Tests/Animation/TPoseRig.h"
 
 using namespace OstraEngine::Animation;
@@ -39,15 +40,7 @@ namespace
 void StartWorld()
 {
     static bool started = [] {
-        Object::StaticInitialize();
-        RegisterClass_GameObject();
-        RegisterClass_Component();
-        RegisterClass_Transform();
-        RegisterClass_NamedObject();
-        InitializeAnimationCore();
-        RegisterClass_Avatar();
-        Object::InitializeAllClasses();
-        Object::CallInitializeClass();
+        AvatarWorld::Start();
         SetObjectEventFunctions(GetEventManagerObjectEventFunctions());
         InitializeGenericAnimationBindingCache();
         return true;

@@ -249,6 +249,20 @@ bool IsValidHumanDescription(const HumanDescription& description, std::string& m
                 return false;
             }
     }
+    // A limit that replaces the defaults becomes the axes' limit: a NaN or infinity there would
+    // spread into every pose the muscles make.
+    for (const HumanBone& bone : bones)
+    {
+        const SkeletonBoneLimit& limit = bone.m_Limit;
+        if (!limit.m_Modified)
+            continue;
+        for (int c = 0; c < 3; ++c)
+            if (!std::isfinite(limit.m_Min[c]) || !std::isfinite(limit.m_Max[c]))
+            {
+                message = Format("Human bone '%s' has a limit that is not a finite number", bone.m_HumanName.c_str());
+                return false;
+            }
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 // generic avatar's skeleton, path table, poses and root-motion chain.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,12 @@ TEST_F(AvatarBuilderTest, TheChecksReportTheFirstFaultInTheirOrder)
          "AvatarBuilder 'Root': Found duplicate human bone 'Head' with transform 'Chest' and 'Head'"},
         {"a shared transform", [](HumanDescription& d) { d.m_Human.push_back(Bone("Chest", "Spine")); },
          "AvatarBuilder 'Root': Found duplicate transform 'Spine' for human bone 'Chest' and 'Spine'"},
+        {"a NaN limit",
+         [](HumanDescription& d) {
+             d.m_Human[4].m_Limit.m_Modified = true;
+             d.m_Human[4].m_Limit.m_Max.y = std::numeric_limits<float>::quiet_NaN();
+         },
+         "AvatarBuilder 'Root': Human bone 'LeftLowerLeg' has a limit that is not a finite number"},
         {"hips not in the hierarchy", [](HumanDescription& d) { d.m_Human[0].m_BoneName = "Pelvis"; },
          "AvatarBuilder 'Root': Transform 'Pelvis' for human bone 'Hips' not found"},
     };

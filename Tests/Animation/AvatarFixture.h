@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Animation/AvatarWorld.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
 #include "Runtime/Animation/HumanDescription.h"
@@ -20,15 +21,7 @@ class AvatarFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Object::StaticInitialize();
-        RegisterClass_GameObject();
-        RegisterClass_Component();
-        RegisterClass_Transform();
-        RegisterClass_NamedObject();
-        InitializeAnimationCore();
-        RegisterClass_Avatar();
-        Object::InitializeAllClasses();
-        Object::CallInitializeClass();
+        AvatarWorld::Start();
     }
     void TearDown() override
     {
