@@ -6,7 +6,9 @@
 
 #include <algorithm>
 
+#include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/Core/MuscleClip.h"
+#include "Runtime/Animation/Core/ValueArray.h"
 #include "Runtime/Animation/Core/RootMotion.h"
 #include "Runtime/Animation/GenericBinding.h"
 #include "Runtime/Foundation/Utilities/Log.h"
@@ -463,4 +465,77 @@ void CstToAnimationClipSettings(const trelim::animation::ClipMuscleConstant* cli
     settings.m_KeepOriginalPositionXZ = clip->m_KeepOriginalPositionXZ;
     settings.m_HeightFromFeet = clip->m_HeightFromFeet;
     settings.m_Mirror = clip->m_Mirror;
+}
+
+void InitClipMuscleAdditivePose(trelim::animation::ClipMuscleConstant& clip, const trelim::animation::ClipMuscleConstant& reference,
+                                const OstraEngine::Animation::AnimationSetBindings& bindings, float time,
+                                trelim::memory::Allocator& allocator)
+{
+    const trelim::animation::AnimationSet* set = bindings.animationSet;
+    if (set == nullptr || set->m_ClipCount < 2 || reference.m_Clip.IsNull() || set->m_ValueConstant == nullptr)
+        return;
+    trelim::memory::TrelimAllocator scratch(kMemTempAlloc);
+    const trelim::animation::Clip& referenceCurves = *reference.m_Clip;
+    trelim::animation::ClipMemory* memory = trelim::animation::CreateClipMemory(referenceCurves, scratch);
+    trelim::animation::ClipOutput* output = trelim::animation::CreateClipOutput(referenceCurves, scratch);
+    trelim::animation::ClipInput input;
+    input.time = time;
+    trelim::animation::EvaluateClip(referenceCurves, input, *memory, *output);
+    const uint32_t sourceCount = trelim::animation::GetClipCurveCount(referenceCurves);
+
+    const uint32_t count = clip.m_ValueArrayDeltaCount;
+    float* pose = trelim::memory::ConstructArray<float>(allocator, count, 0.0f);
+    clip.m_ValueArrayReferencePose = pose;
+    clip.m_ValueArrayReferencePoseCount = pose != nullptr ? count : 0;
+    // Both clips' curves of one value: the clip's takes the reference's value at the time.
+    auto copy = [&](int16_t to, int16_t from, uint32_t n) {
+        if (pose != nullptr && to >= 0 && from >= 0 && (uint32_t)to + n <= count && (uint32_t)from + n <= sourceCount)
+            memcpy(pose + to, output->values + from, n * sizeof(float));
+    };
+    const trelim::animation::ClipBindings& own = set->m_ClipArray[0].m_Bindings;
+    const trelim::animation::ClipBindings& other = set->m_ClipArray[1].m_Bindings;
+    const trelim::ValueArrayConstant& values = *set->m_ValueConstant;
+    for (uint32_t v = 0; v < values.m_Count; ++v)
+    {
+        const trelim::ValueConstant& value = values.m_ValueArray[v];
+        const uint32_t i = value.m_Index;
+        switch (value.m_Type)
+        {
+        case trelim::kValuePosition:
+            if (own.m_PositionBindings != nullptr && other.m_PositionBindings != nullptr)
+                copy(own.m_PositionBindings[i], other.m_PositionBindings[i], 3);
+            break;
+        case trelim::kValueScale:
+            if (own.m_ScaleBindings != nullptr && other.m_ScaleBindings != nullptr)
+                copy(own.m_ScaleBindings[i], other.m_ScaleBindings[i], 3);
+            break;
+        case trelim::kValueQuaternion:
+        {
+            if (own.m_QuaternionBindings == nullptr || other.m_QuaternionBindings == nullptr || own.m_EulerBindings == nullptr ||
+                other.m_EulerBindings == nullptr)
+                break;
+            const int16_t ownQ = own.m_QuaternionBindings[i], ownE = own.m_EulerBindings[i];
+            const int16_t otherQ = other.m_QuaternionBindings[i], otherE = other.m_EulerBindings[i];
+            // A value mapped in both forms by one clip, or in different forms, has no common pose.
+            if ((ownQ >= 0 && ownE >= 0) || (otherQ >= 0 && otherE >= 0))
+                break;
+            if (ownQ >= 0 && otherQ >= 0)
+                copy(ownQ, otherQ, 4);
+            else if (ownE >= 0 && otherE >= 0)
+                copy(ownE, otherE, 3);
+            break;
+        }
+        case trelim::kValueFloat:
+            if (own.m_FloatBindings != nullptr && other.m_FloatBindings != nullptr)
+                copy(own.m_FloatBindings[i], other.m_FloatBindings[i], 1);
+            break;
+        default:
+            break;
+        }
+    }
+    for (int m = 0; m < trelim::animation::kMuscleCurveCount; ++m)
+        if (clip.m_IndexArray[m] >= 0 && reference.m_IndexArray[m] >= 0 && clip.m_IndexArray[m] <= 0x7FFF && reference.m_IndexArray[m] <= 0x7FFF)
+            copy((int16_t)clip.m_IndexArray[m], (int16_t)reference.m_IndexArray[m], 1);
+    trelim::animation::DestroyClipOutput(output, scratch);
+    trelim::animation::DestroyClipMemory(memory, scratch);
 }

@@ -23,6 +23,13 @@ namespace animation
 struct ClipMuscleConstant;
 }
 } // namespace trelim
+namespace OstraEngine
+{
+namespace Animation
+{
+struct AnimationSetBindings;
+}
+} // namespace OstraEngine
 
 struct BuildCurveKey
 {
@@ -139,5 +146,10 @@ struct AnimationClipSettings
 // Stamps the settings into the muscle clip, with `derived` its delta pose and average speed too,
 // then its delta values.
 void PatchMuscleClipWithInfo(const AnimationClipSettings& settings, bool derived, trelim::animation::ClipMuscleConstant& clip);
+// The clip's additive reference pose: the reference clip evaluated at `time`, each value both clips
+// of the two-clip `bindings` (the clip first) animate copied to the clip's curves; muscles likewise.
+void InitClipMuscleAdditivePose(trelim::animation::ClipMuscleConstant& clip, const trelim::animation::ClipMuscleConstant& reference,
+                                const OstraEngine::Animation::AnimationSetBindings& bindings, float time,
+                                trelim::memory::Allocator& allocator);
 // The settings the muscle clip holds; the additive fields are left as they were.
 void CstToAnimationClipSettings(const trelim::animation::ClipMuscleConstant* clip, AnimationClipSettings& settings);

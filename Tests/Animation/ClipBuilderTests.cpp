@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Animation/ClipSet.h"
 #include "Runtime/Animation/ClipBuilder.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
 #include "Runtime/Animation/Core/Clip.h"
@@ -229,5 +230,26 @@ TEST_F(ClipBuilderTest, ABuiltClipEvaluatesItsCurvesAndReferences)
     EXPECT_TRUE(back.m_Mirror);
     EXPECT_FALSE(back.m_KeepOriginalPositionY);
     EXPECT_EQ(9.0f, back.m_AdditiveReferencePoseTime);
+}
+
+// The additive reference pose takes the reference clip's values at the time for the values both
+// clips animate (a rotation only when both use one form), zero elsewhere.
+TEST_F(ClipBuilderTest, TheAdditiveReferencePoseTakesTheReferencesSharedValues)
+{
+    ClipSetSupport::ClipSet clips;
+    clips.AddClip({{ClipSetSupport::TransformCurve("Arm", kBindTransformPosition), true, {}},
+                   {ClipSetSupport::OtherCurve(114, 3), true, {}},
+                   {ClipSetSupport::TransformCurve("Leg", kBindTransformRotation), true, {}}});
+    clips.AddClip({{ClipSetSupport::TransformCurve("Leg", kBindTransformEuler, (uint8_t)(kEulerCustomTypeBase + 4)), true, {}},
+                   {ClipSetSupport::TransformCurve("Arm", kBindTransformPosition), false, {1, 2, 3}},
+                   {ClipSetSupport::OtherCurve(114, 3), false, {7}}});
+    AnimationSetBindings* set = clips.Build();
+    ASSERT_NE(set, nullptr);
+    trelim::animation::ClipMuscleConstant& clip = *clips.m_Muscles[0];
+    InitClipMuscleAdditivePose(clip, *clips.m_Muscles[1], *set, 0.0f, clips.m_Allocator);
+    ASSERT_EQ(8u, clip.m_ValueArrayReferencePoseCount);
+    EXPECT_EQ(std::vector<float>({1, 2, 3, 7, 0, 0, 0, 0}),
+              std::vector<float>(clip.m_ValueArrayReferencePose.Get(), clip.m_ValueArrayReferencePose.Get() + 8));
+    DestroyAnimationSetBindings(set, clips.m_Allocator);
 }
 } // namespace ClipBuilderTestsSupport
