@@ -51,6 +51,12 @@ void InitializeAnimation()
     SetIAnimation(&gAnimationInterface);
 }
 
+void ExportAnimationModuleBindings()
+{
+    ExportAnimationBindings();
+    ExportAvatarBindings();
+}
+
 void CleanupAnimation()
 {
     if (GetIAnimation() == &gAnimationInterface)
@@ -61,7 +67,7 @@ void CleanupAnimation()
 
 void InstallAnimationModule()
 {
-    static const AnimationModuleCallbacks callbacks = {&RegisterAnimationClasses, &ExportAnimationBindings, &InitializeAnimation,
+    static const AnimationModuleCallbacks callbacks = {&RegisterAnimationClasses, &ExportAnimationModuleBindings, &InitializeAnimation,
                                                        &CleanupAnimation};
     SetAnimationModuleCallbacks(&callbacks);
 }

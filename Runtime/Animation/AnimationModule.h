@@ -1,9 +1,10 @@
 #pragma once
-// The animation module: its classes (Animation, AnimationClip, Motion), the animation core's
-// tables, the legacy components' script calls. The player's class registration hands its callbacks
+// The animation module: its classes (Animation, AnimationClip, Motion, Avatar), the animation core's
+// tables, the legacy components' and the avatars' script calls. The player's class registration hands its callbacks
 // to the module manager's placeholder for the module before the modules load.
 void InstallAnimationModule();
 void ExportAnimationBindings();
+void ExportAvatarBindings();
 // The interface the module installs with SetIAnimation while it is initialised.
 class IAnimation;
 IAnimation* GetAnimationModuleInterface();

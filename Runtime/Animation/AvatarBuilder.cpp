@@ -1,6 +1,7 @@
 #include "Runtime/Animation/AvatarBuilder.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Runtime/Animation/Core/Avatar.h"
 #include "Runtime/Animation/Core/Crc32.h"
@@ -248,6 +249,20 @@ bool IsValidHumanDescription(const HumanDescription& description, std::string& m
                 return false;
             }
     }
+    // A limit that replaces the defaults becomes the axes' limit: a NaN or infinity there would
+    // spread into every pose the muscles make.
+    for (const HumanBone& bone : bones)
+    {
+        const SkeletonBoneLimit& limit = bone.m_Limit;
+        if (!limit.m_Modified)
+            continue;
+        for (int c = 0; c < 3; ++c)
+            if (!std::isfinite(limit.m_Min[c]) || !std::isfinite(limit.m_Max[c]))
+            {
+                message = Format("Human bone '%s' has a limit that is not a finite number", bone.m_HumanName.c_str());
+                return false;
+            }
+    }
     return true;
 }
 
@@ -412,6 +427,7 @@ std::string BuildAvatar(Avatar& avatar, GameObject& gameObject, const HumanDescr
         return Format("AvatarBuilder '%s': %s", gameObject.GetName(), "out of memory");
     int rootMotion = humanoid || description.m_RootMotionBoneName.empty() ? -1 : FindTransform(transforms, description.m_RootMotionBoneName);
     Skeleton* chain = nullptr;
+    SkeletonPose* chainPose = nullptr;
     math::trsX rootMotionX;
     if (rootMotion >= 0)
     {
@@ -427,14 +443,98 @@ std::string BuildAvatar(Avatar& avatar, GameObject& gameObject, const HumanDescr
             chain->m_Node[v].m_AxesId = -1;
             chain->m_ID[v] = skeleton->m_ID[selected[v]];
         }
+        // The chain's pose is the reference pose of its nodes (each node's parent is the one before
+        // it): a stored avatar without it would read back an empty pose and be refused.
+        chainPose = CreateSkeletonPose<math::trsX>(*chain, allocator);
+        for (size_t v = 0; chainPose != nullptr && v < selected.size(); ++v)
+            chainPose->m_X[v] = reference->m_X[selected[v]];
     }
     trelim::animation::AvatarConstant* constant = trelim::animation::CreateAvatarConstant(
         skeleton, reference, defaults, human, chain, chain != nullptr ? rootMotion : -1, rootMotionX, allocator);
     if (constant == nullptr)
         return Format("AvatarBuilder '%s': %s", gameObject.GetName(), "out of memory");
+    constant->m_RootMotionSkeletonPose = chainPose;
     constant->m_SkeletonNameIDCount = (uint32_t)n;
     constant->m_SkeletonNameIDArray = nameIDs;
     avatar.SetAsset(constant, table);
     return std::string();
+}
+} // namespace AvatarBuilder
+
+namespace AvatarBuilder
+{
+bool RemoveAllNoneHumanLeaf(NamedTransforms& transforms, const HumanDescription& description)
+{
+    bool removed = false;
+    for (size_t i = 0; i < transforms.size();)
+    {
+        const Transform* transform = transforms[i].transform;
+        bool hasListedChild = false;
+        for (size_t c = 0; transform != nullptr && c < transform->GetChildrenCount() && !hasListedChild; ++c)
+            hasListedChild = FindTransform(transforms, OstraStr(transform->GetChild(c).GetName())) >= 0;
+        bool isBone = false;
+        for (const HumanBone& bone : description.m_Human)
+            isBone = isBone || bone.m_BoneName == transforms[i].name;
+        if (!hasListedChild && !isBone)
+        {
+            transforms.erase(transforms.begin() + (ptrdiff_t)i);
+            removed = true;
+        }
+        else
+            ++i;
+    }
+    return removed;
+}
+
+bool TPoseMatch(const trelim::animation::AvatarConstant& constant, const NamedTransforms& transforms, std::string& positionErrors,
+                std::string& rotationErrors)
+{
+    if (!constant.isHuman() || constant.m_AvatarSkeleton.IsNull() || constant.m_Human->m_SkeletonPose.IsNull())
+        return true;
+    const trelim::human::Human& human = *constant.m_Human;
+    const trelim::skeleton::Skeleton& avatarSkeleton = *constant.m_AvatarSkeleton;
+    const trelim::skeleton::Skeleton& humanSkeleton = *human.m_Skeleton;
+    const trelim::skeleton::SkeletonPose& reference = *human.m_SkeletonPose;
+    trelim::memory::ChainedAllocator allocator(4096);
+    trelim::skeleton::SkeletonPose* read = trelim::skeleton::CreateSkeletonPose<math::trsX>(avatarSkeleton, allocator);
+    trelim::skeleton::SkeletonPose* readHuman = trelim::skeleton::CreateSkeletonPose<math::trsX>(humanSkeleton, allocator);
+    for (size_t i = 0; i < transforms.size() && i < read->m_Count; ++i)
+        if (transforms[i].transform != nullptr)
+            read->m_X[i] = LocalOf(*transforms[i].transform);
+    trelim::skeleton::SkeletonPoseCopy(avatarSkeleton, *read, humanSkeleton, *readHuman);
+
+    // Nodes carrying a bone are judged by position only: their rotation is what the muscles hold.
+    std::vector<bool> isBone(humanSkeleton.m_Count, false);
+    auto flag = [&](int32_t node) {
+        if (node >= 0 && (uint32_t)node < humanSkeleton.m_Count)
+            isBone[node] = true;
+    };
+    for (int32_t node : human.m_HumanBoneIndex)
+        flag(node);
+    for (const OffsetPtr<trelim::hand::Hand>* hand : {&human.m_LeftHand, &human.m_RightHand})
+        if (!hand->IsNull())
+            for (int32_t node : (*hand)->m_HandBoneIndex)
+                flag(node);
+
+    const float scale = human.m_Scale > 0.0f ? human.m_Scale : 1.0f;
+    const int32_t first = human.m_HumanBoneIndex[1] >= 0 ? human.m_HumanBoneIndex[1] : 0;
+    for (uint32_t j = (uint32_t)first; j < humanSkeleton.m_Count && j < readHuman->m_Count && j < reference.m_Count; ++j)
+    {
+        const int32_t avatarNode = j < constant.m_HumanSkeletonIndexCount ? constant.m_HumanSkeletonIndexArray[j] : -1;
+        const char* name = avatarNode >= 0 && (size_t)avatarNode < transforms.size() ? transforms[avatarNode].name.c_str() : "";
+        const Vector3f d = Vector3f(reference.m_X[j].t) - Vector3f(readHuman->m_X[j].t);
+        const float positionError = Magnitude(d) / scale * 1000.0f;
+        if (positionError > 1.0f)
+            positionErrors += Format("\t'%s' : position error = %f mm\n", name, positionError);
+        if (isBone[j])
+            continue;
+        const Quaternionf delta = NormalizeSafe(Inverse(Quaternionf(reference.m_X[j].q)) * Quaternionf(readHuman->m_X[j].q));
+        const float s = std::min(1.0f, std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z));
+        const float asinS = 1.57046f - std::sqrt(1.0f - s) * (1.57046f - 0.202755f * s + 0.0472596f * s * s);
+        const float rotationError = 2.0f * asinS * 57.29578f;
+        if (rotationError > 0.05f)
+            rotationErrors += Format("\t'%s' : rotation error = %f deg\n", name, rotationError);
+    }
+    return positionErrors.empty() && rotationErrors.empty();
 }
 } // namespace AvatarBuilder

@@ -13,6 +13,13 @@
 
 class GameObject;
 class Transform;
+namespace trelim
+{
+namespace animation
+{
+struct AvatarConstant;
+}
+} // namespace trelim
 
 enum AvatarType
 {
@@ -48,6 +55,14 @@ bool IsValidHuman(const HumanDescription& description, const NamedTransforms& tr
 // Depth first, children in order; a transform is taken when `names` is empty or holds its name,
 // and its children are visited either way.
 void GetAllChildren(Transform& transform, NamedTransforms& transforms, const std::vector<OstraStr>& names);
+// One pass dropping the collected leaves (no child in the list, by name) that are no description
+// bone; parents left as leaves stay until the next pass. True when something went.
+bool RemoveAllNoneHumanLeaf(NamedTransforms& transforms, const HumanDescription& description);
+// Whether the hierarchy (the collected list, by avatar node) stands in the human's reference pose:
+// positions within 1 mm (in units of the body scale), rotations of nodes without a bone within
+// 0.05 degrees; each node off gets a line in the error texts. True for a generic constant.
+bool TPoseMatch(const trelim::animation::AvatarConstant& constant, const NamedTransforms& transforms, std::string& positionErrors,
+                std::string& rotationErrors);
 } // namespace AvatarBuilder
 
 // The path table's entry of a text: its CRC-32, entered unless the key is there already.

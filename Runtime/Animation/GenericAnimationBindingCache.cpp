@@ -1,4 +1,5 @@
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Animation/GenericBinding.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,8 +30,6 @@ GenericAnimationBindingCache* gCache = nullptr;
 
 enum
 {
-    kClassGameObject = 1,
-    kClassAnimator = 95,
     kClassScript = 114,
     kNotAnimatableFlag = 0x800000,
     kBoolByteFlag = 0x100,

@@ -1,5 +1,8 @@
 #include "Runtime/Animation/HumanDescription.h"
 
+#include "Runtime/Mono/Bindings/BindingTypes.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+
 void HumanLimitToMono(const SkeletonBoneLimit& limit, MonoHumanLimit& out)
 {
     out.m_Min = limit.m_Min;
@@ -16,4 +19,55 @@ void HumanLimitFromMono(const MonoHumanLimit& in, SkeletonBoneLimit& limit)
     limit.m_Value = in.m_Center;
     limit.m_Length = in.m_AxisLength;
     limit.m_Modified = in.m_UseDefaultValues != 1;
+}
+
+void SkeletonBoneToMono(const SkeletonBone& bone, MonoSkeletonBone& out)
+{
+    out.m_Name = scripting_string_new(bone.m_Name.c_str());
+    out.m_Position = bone.m_Position;
+    out.m_Rotation = bone.m_Rotation;
+    out.m_Scale = bone.m_Scale;
+    out.m_TransformModified = bone.m_TransformModified ? 1 : 0;
+}
+
+void SkeletonBoneFromMono(const MonoSkeletonBone& in, SkeletonBone& bone)
+{
+    bone.m_Name = BindingsInternal::ToUTF8(in.m_Name).c_str();
+    bone.m_Position = in.m_Position;
+    bone.m_Rotation = in.m_Rotation;
+    bone.m_Scale = in.m_Scale;
+    bone.m_TransformModified = in.m_TransformModified != 0;
+}
+
+void HumanBoneToMono(const HumanBone& bone, MonoHumanBone& out)
+{
+    out.m_BoneName = scripting_string_new(bone.m_BoneName.c_str());
+    out.m_HumanName = scripting_string_new(bone.m_HumanName.c_str());
+    HumanLimitToMono(bone.m_Limit, out.m_Limit);
+}
+
+void HumanBoneFromMono(const MonoHumanBone& in, HumanBone& bone)
+{
+    bone.m_BoneName = BindingsInternal::ToUTF8(in.m_BoneName).c_str();
+    bone.m_HumanName = BindingsInternal::ToUTF8(in.m_HumanName).c_str();
+    HumanLimitFromMono(in.m_Limit, bone.m_Limit);
+}
+
+void HumanDescriptionFromMono(const MonoHumanDescription& in, HumanDescription& description)
+{
+    description.m_Skeleton.assign(scripting_array_length_safe(in.m_Skeleton), SkeletonBone());
+    for (size_t i = 0; i < description.m_Skeleton.size(); ++i)
+        SkeletonBoneFromMono(*(const MonoSkeletonBone*)scripting_array_element_ptr(in.m_Skeleton, i, sizeof(MonoSkeletonBone)),
+                             description.m_Skeleton[i]);
+    description.m_Human.assign(scripting_array_length_safe(in.m_Human), HumanBone());
+    for (size_t i = 0; i < description.m_Human.size(); ++i)
+        HumanBoneFromMono(*(const MonoHumanBone*)scripting_array_element_ptr(in.m_Human, i, sizeof(MonoHumanBone)), description.m_Human[i]);
+    description.m_ArmTwist = in.m_ArmTwist;
+    description.m_ForeArmTwist = in.m_ForeArmTwist;
+    description.m_UpperLegTwist = in.m_UpperLegTwist;
+    description.m_LegTwist = in.m_LegTwist;
+    description.m_ArmStretch = in.m_ArmStretch;
+    description.m_LegStretch = in.m_LegStretch;
+    description.m_FeetSpacing = in.m_FeetSpacing;
+    description.m_HasTranslationDoF = in.m_HasTranslationDoF;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the avatar builder is given: which transform plays which human bone (with optional limits),
 // the reference pose of named skeleton bones, seven tuning values and an optional root-motion
-// bone; and the managed limit record scripts hand over, with its conversions.
+// bone; and the managed records scripts hand over, with their conversions.
 #include <stdint.h>
 
 #include <vector>
@@ -9,6 +9,9 @@
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Memory/OstraStr.h"
+
+typedef struct _MonoString MonoString; // the runtime's own spelling
+typedef struct _MonoArray MonoArray;
 
 struct SkeletonBoneLimit
 {
@@ -68,3 +71,42 @@ static_assert(sizeof(MonoHumanLimit) == 44, "the managed limit is 44 bytes");
 void HumanLimitToMono(const SkeletonBoneLimit& limit, MonoHumanLimit& out);
 // Any flag but 1 makes the limit replace the defaults.
 void HumanLimitFromMono(const MonoHumanLimit& in, SkeletonBoneLimit& limit);
+
+// The managed bone records and description as the script runtime lays them out (sizes for 32-bit
+// references; on 64-bit the references take 8 bytes and the rest follows).
+struct MonoSkeletonBone
+{
+    MonoString* m_Name;
+    Vector3f m_Position;
+    Quaternionf m_Rotation;
+    Vector3f m_Scale;
+    int32_t m_TransformModified;
+};
+struct MonoHumanBone
+{
+    MonoString* m_BoneName;
+    MonoString* m_HumanName;
+    MonoHumanLimit m_Limit;
+};
+struct MonoHumanDescription
+{
+    MonoArray* m_Human;    // of MonoHumanBone
+    MonoArray* m_Skeleton; // of MonoSkeletonBone
+    float m_ArmTwist;
+    float m_ForeArmTwist;
+    float m_UpperLegTwist;
+    float m_LegTwist;
+    float m_ArmStretch;
+    float m_LegStretch;
+    float m_FeetSpacing;
+    bool m_HasTranslationDoF;
+};
+static_assert(sizeof(void*) != 4 || (sizeof(MonoSkeletonBone) == 48 && sizeof(MonoHumanBone) == 52 && sizeof(MonoHumanDescription) >= 40),
+              "the managed records' 32-bit sizes");
+
+void SkeletonBoneToMono(const SkeletonBone& bone, MonoSkeletonBone& out);
+void SkeletonBoneFromMono(const MonoSkeletonBone& in, SkeletonBone& bone);
+void HumanBoneToMono(const HumanBone& bone, MonoHumanBone& out);
+void HumanBoneFromMono(const MonoHumanBone& in, HumanBone& bone);
+// Null arrays give empty lists; the root-motion name is left as it was (scripts have none).
+void HumanDescriptionFromMono(const MonoHumanDescription& in, HumanDescription& description);

@@ -2,6 +2,7 @@
 // generic avatar's skeleton, path table, poses and root-motion chain.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -22,62 +23,15 @@ namespace AvatarBuilderTestsSupport
 {
 class AvatarBuilderTest : public AvatarFixture
 {
-protected:
-    Transform& Node(const char* name, Transform* parent, const Vector3f& position = Vector3f(0, 0, 0))
-    {
-        GameObject& go = CreateGameObject(name, "Transform", nullptr);
-        m_Objects.push_back(go.GetInstanceID());
-        Transform& transform = *go.QueryComponent<Transform>();
-        if (parent != nullptr)
-            transform.SetParent(parent, Transform::kLocalValuesStay);
-        transform.SetLocalPosition(position);
-        return transform;
-    }
-
-    // Root -> Hips -> Spine -> Chest -> Head; Hips -> LeftHip -> LeftLeg -> LeftKnee -> LeftFoot and the right
-    // side; Chest -> LeftShoulder -> LeftArm -> LeftElbow -> LeftWrist and the right side.
-    Transform& Humanoid()
-    {
-        Transform& root = Node("Root", nullptr);
-        Transform& hips = Node("Hips", &root, Vector3f(0, 1, 0));
-        Transform& spine = Node("Spine", &hips, Vector3f(0, 0.1f, 0));
-        Transform& chest = Node("Chest", &spine, Vector3f(0, 0.2f, 0));
-        Node("Head", &chest, Vector3f(0, 0.3f, 0));
-        for (const char* side : {"Left", "Right"})
-        {
-            const std::string s(side);
-            Transform& hip = Node((s + "Hip").c_str(), &hips);
-            Transform& leg = Node((s + "Leg").c_str(), &hip);
-            Transform& knee = Node((s + "Knee").c_str(), &leg, Vector3f(0, -0.4f, 0));
-            Node((s + "Foot").c_str(), &knee, Vector3f(0, -0.4f, 0));
-            Transform& shoulder = Node((s + "Shoulder").c_str(), &chest);
-            Transform& arm = Node((s + "Arm").c_str(), &shoulder);
-            Transform& elbow = Node((s + "Elbow").c_str(), &arm);
-            Node((s + "Wrist").c_str(), &elbow);
-        }
-        return root;
-    }
-
-    static HumanBone Bone(const char* human, const char* transform)
-    {
-        HumanBone bone{OstraStr(human)};
-        bone.m_BoneName = transform;
-        return bone;
-    }
-
-    static HumanDescription HumanoidDescription()
-    {
-        HumanDescription d;
-        const char* const pairs[][2] = {{"Hips", "Hips"},           {"Spine", "Spine"},         {"Head", "Head"},
-                                        {"LeftUpperLeg", "LeftLeg"}, {"LeftLowerLeg", "LeftKnee"}, {"LeftFoot", "LeftFoot"},
-                                        {"RightUpperLeg", "RightLeg"}, {"RightLowerLeg", "RightKnee"}, {"RightFoot", "RightFoot"},
-                                        {"LeftUpperArm", "LeftArm"}, {"LeftLowerArm", "LeftElbow"}, {"LeftHand", "LeftWrist"},
-                                        {"RightUpperArm", "RightArm"}, {"RightLowerArm", "RightElbow"}, {"RightHand", "RightWrist"}};
-        for (const auto& pair : pairs)
-            d.m_Human.push_back(Bone(pair[0], pair[1]));
-        return d;
-    }
 };
+
+int AvatarBuilderTestsSupportFind(const AvatarBuilder::NamedTransforms& transforms, const char* name)
+{
+    for (size_t i = 0; i < transforms.size(); ++i)
+        if (transforms[i].name == name)
+            return (int)i;
+    return -1;
+}
 
 // Each description fault gives its message, the first check that fails winning; the avatar keeps
 // no constant.
@@ -106,6 +60,12 @@ TEST_F(AvatarBuilderTest, TheChecksReportTheFirstFaultInTheirOrder)
          "AvatarBuilder 'Root': Found duplicate human bone 'Head' with transform 'Chest' and 'Head'"},
         {"a shared transform", [](HumanDescription& d) { d.m_Human.push_back(Bone("Chest", "Spine")); },
          "AvatarBuilder 'Root': Found duplicate transform 'Spine' for human bone 'Chest' and 'Spine'"},
+        {"a NaN limit",
+         [](HumanDescription& d) {
+             d.m_Human[4].m_Limit.m_Modified = true;
+             d.m_Human[4].m_Limit.m_Max.y = std::numeric_limits<float>::quiet_NaN();
+         },
+         "AvatarBuilder 'Root': Human bone 'LeftLowerLeg' has a limit that is not a finite number"},
         {"hips not in the hierarchy", [](HumanDescription& d) { d.m_Human[0].m_BoneName = "Pelvis"; },
          "AvatarBuilder 'Root': Transform 'Pelvis' for human bone 'Hips' not found"},
     };
@@ -263,5 +223,86 @@ TEST_F(AvatarBuilderTest, AHumanoidMapsItsBonesOntoTheHumanSkeletonWithoutHandsW
     EXPECT_EQ(avatar->GetHumanScale(), copy->GetHumanScale());
     EXPECT_EQ(avatar->GetLeftFeetBottomHeight(), copy->GetLeftFeetBottomHeight());
     EXPECT_EQ(avatar->GetTOS(), copy->GetTOS());
+}
+
+// A built generic avatar, with and without a root-motion chain, reads back in every reader.
+TEST_F(AvatarBuilderTest, AGenericAvatarReadsBackWhatItWroteInEveryReader)
+{
+    Transform& root = Humanoid();
+    for (const char* motion : {"", "LeftKnee"})
+    {
+        Avatar* avatar = NewAvatar();
+        HumanDescription d;
+        d.m_RootMotionBoneName = motion;
+        ASSERT_EQ(std::string(), AvatarBuilder::BuildAvatar(*avatar, *root.GetGameObject(), d, AvatarBuilder::Options()));
+        TypeTree tree;
+        GenerateTypeTree(*avatar, tree);
+        for (TestSupport::ReaderKind kind : {TestSupport::kStreamed, TestSupport::kStreamedSwapped, TestSupport::kSafe, TestSupport::kSafeSwapped})
+        {
+            dynamic_array<uint8_t> bytes = TestSupport::WriteObject(*avatar, TestSupport::IsSwapped(kind));
+            Avatar* copy = NewAvatar();
+            TestSupport::ReadObject(kind, bytes, tree, *copy);
+            copy->CheckConsistency();
+            const std::string how = std::string(TestSupport::ReaderName(kind)) + " root motion '" + motion + "'";
+            ASSERT_TRUE(copy->IsValid()) << how;
+            EXPECT_EQ(avatar->HasRootMotion(), copy->HasRootMotion()) << how;
+            EXPECT_EQ(avatar->GetAsset()->m_AvatarSkeleton->m_Count, copy->GetAsset()->m_AvatarSkeleton->m_Count) << how;
+        }
+    }
+}
+
+// The hierarchy the avatar was built from matches its reference pose; a bone moved off it is a
+// position error, a node without a bone turned is a rotation error, each with its transform's name
+// (nodes are checked from the left upper leg's on, in node order).
+TEST_F(AvatarBuilderTest, TPoseMatchNamesTheTransformsOffTheReferencePose)
+{
+    Transform& root = Humanoid();
+    AvatarBuilder::Options options;
+    options.avatarType = kAvatarTypeHuman;
+    options.readLocalPose = true;
+    const HumanDescription d = HumanoidDescription();
+    Avatar* avatar = NewAvatar();
+    ASSERT_EQ(std::string(), AvatarBuilder::BuildAvatar(*avatar, *root.GetGameObject(), d, options));
+    AvatarBuilder::NamedTransforms transforms;
+    ASSERT_EQ(std::string(), AvatarBuilder::GenerateAvatarMap(*root.GetGameObject(), transforms, d, kAvatarTypeHuman, false));
+    std::string positions, rotations;
+    EXPECT_TRUE(AvatarBuilder::TPoseMatch(*avatar->GetAsset(), transforms, positions, rotations));
+    EXPECT_EQ(std::string(), positions + rotations);
+
+    Transform& hips = root.GetChild(0);
+    Transform& hip = hips.GetChild(2); // no human bone here
+    ASSERT_EQ(std::string("RightHip"), hip.GetName());
+    Transform& knee = hips.GetChild(1).GetChild(0).GetChild(0);
+    ASSERT_EQ(std::string("LeftKnee"), knee.GetName());
+    knee.SetLocalPosition(knee.GetLocalPosition() + Vector3f(0.05f, 0, 0));
+    hip.SetLocalRotation(NormalizeSafe(Quaternionf(0, 0, 0.01f, 1)));
+    EXPECT_FALSE(AvatarBuilder::TPoseMatch(*avatar->GetAsset(), transforms, positions, rotations));
+    EXPECT_NE(std::string::npos, positions.find("\t'LeftKnee' : position error = ")) << positions;
+    EXPECT_EQ(std::string::npos, positions.find("'RightHip'")) << positions;
+    EXPECT_NE(std::string::npos, rotations.find("\t'RightHip' : rotation error = 1.1")) << rotations;
+    EXPECT_EQ(std::string::npos, rotations.find("'LeftKnee'")) << rotations;
+}
+
+// One pass drops the leaves that are no description bone; a parent left as a leaf waits for the
+// next pass, and bones stay.
+TEST_F(AvatarBuilderTest, RemoveAllNoneHumanLeafDropsOneLayerOfLeavesAPass)
+{
+    Transform& root = Humanoid();
+    Transform& head = root.GetChild(0).GetChild(0).GetChild(0).GetChild(0);
+    Transform& prop = Node("Prop", &head);
+    Node("PropTip", &prop);
+    const HumanDescription d = HumanoidDescription();
+    AvatarBuilder::NamedTransforms transforms;
+    AvatarBuilder::GetAllChildren(root, transforms, {});
+    const size_t all = transforms.size();
+    ASSERT_TRUE(AvatarBuilder::RemoveAllNoneHumanLeaf(transforms, d));
+    EXPECT_EQ(all - 1, transforms.size());
+    EXPECT_LT(AvatarBuilderTestsSupportFind(transforms, "PropTip"), 0);
+    EXPECT_GE(AvatarBuilderTestsSupportFind(transforms, "Prop"), 0);
+    ASSERT_TRUE(AvatarBuilder::RemoveAllNoneHumanLeaf(transforms, d));
+    EXPECT_LT(AvatarBuilderTestsSupportFind(transforms, "Prop"), 0);
+    EXPECT_FALSE(AvatarBuilder::RemoveAllNoneHumanLeaf(transforms, d));
+    EXPECT_GE(AvatarBuilderTestsSupportFind(transforms, "LeftFoot"), 0);
+    EXPECT_GE(AvatarBuilderTestsSupportFind(transforms, "Head"), 0);
 }
 } // namespace AvatarBuilderTestsSupport

@@ -592,6 +592,8 @@ TEST(PlayedGame, ScriptsDriveTextMeshesAndFonts)
 // every other kind of parameter: none, int, enum, a fitting object, a texture where a material is
 // given (the engine's error), none where there is no object, the event itself, a coroutine. A name
 // without a state is refused with the engine's error.
+// The script also builds a human and a generic avatar from a hierarchy it makes, loads the demo's stored
+// human and generic avatars, and its pose handlers read back the muscles they wrote.
 TEST(PlayedGame, ALegacyAnimationPosesItsObjectAsTheStoredClipSays)
 {
     const PlayedGame run = PlayGame("AnimationGame");
@@ -628,6 +630,15 @@ TEST(PlayedGame, ALegacyAnimationPosesItsObjectAsTheStoredClipSays)
         {"Swing: still playing True\n", 1},
         {"Swing: stopped, playing False\n", 1},
         {"Swing: quitting\n", 1},
+        {"Avatar: human valid True, human True, muscles 92, bones 54, required 15\n", 1},
+        {"Avatar: pose round trip within 5e-3 True, left knee -0.30\n", 1},
+        {"Avatar: disposed handler leaves the pose True\n", 1},
+        {"Avatar: stored human valid True, human True; stored generic valid True, human False\n", 1},
+        {"Avatar: stored pose round trip within 5e-3 True\n", 1},
+        {"Avatar: generic valid True, human False\n", 1},
+        {"Avatar: no game object go is null\n", 1},
+        {"AvatarBuilder 'Rig': Required human bone 'Hips' not found", 1},
+        {"Avatar: without bones valid False\n", 1},
         {"Could not produce class with ID 111", 0},
         {"host: calling Quit", 0},
     };

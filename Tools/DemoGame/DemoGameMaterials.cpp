@@ -18,6 +18,7 @@
 #include "Tests/Support/ShaderAssetWriter.h"
 #include "Tests/Support/UIDefaultShaders.h"
 #include "Tools/DemoGame/DemoGameAnimation.h"
+#include "Tools/DemoGame/DemoGameAvatars.h"
 #include "Tools/DemoGame/DemoGameScripts.h"
 
 namespace
@@ -191,6 +192,7 @@ bool WriteDemoMaterials(TestSupport::SerializedFileWriter& writer)
     ResourceManager* resources = ProduceReset<ResourceManager>(ResourceManager::GetClassIDStatic());
     ComputeShader* squares = MakeSquaresComputeShader();
     AnimatorController* flag = MakeDemoFlagController();
+    std::vector<Object*> avatars;
     const bool made = tintShader && brokenShader && tintMaterial && brokenMaterial && mapper && resources && squares && flag;
     if (made)
     {
@@ -218,6 +220,8 @@ bool WriteDemoMaterials(TestSupport::SerializedFileWriter& writer)
         resources->AddResource("demo/flagcontroller", PPtr<Object>(flag));
 
         TestSupport::SameFileReferences references;
+        std::vector<std::pair<long long, Object*>> avatarWrites;
+        MakeDemoAvatars(*resources, references, avatarWrites, avatars);
         references.pathIDs[tintShader->GetInstanceID()] = kTintShaderID;
         references.pathIDs[brokenShader->GetInstanceID()] = kBrokenShaderID;
         for (int i = 0; i < kMappedShaderCount; ++i)
@@ -233,6 +237,8 @@ bool WriteDemoMaterials(TestSupport::SerializedFileWriter& writer)
         writer.AddObject(kBrokenMaterialID, *brokenMaterial);
         writer.AddObject(kSquaresComputeShaderID, *squares);
         writer.AddObject(kFlagControllerID, *flag);
+        for (const std::pair<long long, Object*>& avatar : avatarWrites)
+            writer.AddObject(avatar.first, *avatar.second);
         writer.AddObject(ManagerContext::kScriptMapper + 1, *mapper);
         writer.AddObject(ManagerContext::kResourceManager + 1, *resources);
         SetIPersistentManager(previous);
@@ -244,6 +250,8 @@ bool WriteDemoMaterials(TestSupport::SerializedFileWriter& writer)
     for (Shader* standIn : mappedStandIns)
         if (standIn != nullptr)
             DestroySingleObject(standIn);
+    for (Object* avatar : avatars)
+        DestroySingleObject(avatar);
     return made;
 }
 } // namespace

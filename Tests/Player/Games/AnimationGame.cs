@@ -8,6 +8,8 @@ using OstraEngine;
 // frame it logs the state's time beside the pose, the renderer colour and the DemoSwing field the animation
 // wrote, and quits by itself once SwingEvents has heard its clip through. DemoSwing hears the stored clip's
 // events; SwingEvents, on an object of its own, those of a clip made here with a parameter of every kind.
+// At the start AvatarCheck builds avatars from a hierarchy it makes, loads the demo's stored ones and logs
+// poses written and read back through HumanPoseHandlers.
 public class DemoMover : DavaVurudirov
 {
     int m_Frames;
@@ -39,6 +41,7 @@ public class DemoMover : DavaVurudirov
                   m_State.length.ToString("F2") + ", wrap " + m_State.wrapMode + ", legacy " + m_Animation.clip.legacy);
         Debug.Log("Swing: Play(Run) " + m_Animation.Play("Run"));
         Debug.Log("Swing: missing state null " + (m_Animation["Run"] == null));
+        AvatarCheck.Run();
     }
 
     // A clip without curves whose events call SwingEvents with each kind of parameter.
@@ -185,5 +188,133 @@ public class SwingEvents : DavaVurudirov
         yield return null;
         Debug.Log("SwingEvents: coroutine resumed");
         resumed = true;
+    }
+}
+
+public static class AvatarCheck
+{
+    static GameObject Bone(string name, Transform parent, Vector3 position, System.Collections.Generic.List<SkeletonBone> skeleton)
+    {
+        GameObject go = new GameObject(name);
+        if (parent != null)
+            go.transform.parent = parent;
+        go.transform.localPosition = position;
+        SkeletonBone bone = new SkeletonBone();
+        bone.name = name;
+        bone.position = position;
+        bone.rotation = Quaternion.identity;
+        bone.scale = new Vector3(1, 1, 1);
+        skeleton.Add(bone);
+        return go;
+    }
+
+    static HumanBone Map(string human, string transform)
+    {
+        HumanBone bone = new HumanBone();
+        bone.humanName = human;
+        bone.boneName = transform;
+        bone.limit.useDefaultValues = true;
+        return bone;
+    }
+
+    public static void Run()
+    {
+        // A T-pose in metres facing +z, left at -x, below the demo's view.
+        var skeleton = new System.Collections.Generic.List<SkeletonBone>();
+        GameObject root = Bone("Rig", null, new Vector3(0, -100, 0), skeleton);
+        Transform hips = Bone("Hips", root.transform, new Vector3(0, 1, 0), skeleton).transform;
+        Transform spine = Bone("Spine", hips, new Vector3(0, 0.1f, 0), skeleton).transform;
+        Transform chest = Bone("Chest", spine, new Vector3(0, 0.15f, 0), skeleton).transform;
+        Bone("Head", chest, new Vector3(0, 0.35f, 0), skeleton);
+        var human = new System.Collections.Generic.List<HumanBone>();
+        human.Add(Map("Hips", "Hips"));
+        human.Add(Map("Spine", "Spine"));
+        human.Add(Map("Chest", "Chest"));
+        human.Add(Map("Head", "Head"));
+        foreach (string side in new string[] { "Left", "Right" })
+        {
+            float x = side == "Left" ? -1 : 1;
+            Transform upperArm = Bone(side + "Arm", chest, new Vector3(x * 0.17f, 0.2f, 0), skeleton).transform;
+            Transform lowerArm = Bone(side + "Elbow", upperArm, new Vector3(x * 0.28f, 0, 0), skeleton).transform;
+            Bone(side + "Wrist", lowerArm, new Vector3(x * 0.25f, 0, 0), skeleton);
+            Transform upperLeg = Bone(side + "Thigh", hips, new Vector3(x * 0.09f, -0.05f, 0), skeleton).transform;
+            Transform lowerLeg = Bone(side + "Knee", upperLeg, new Vector3(0, -0.42f, 0), skeleton).transform;
+            Bone(side + "Ankle", lowerLeg, new Vector3(0, -0.42f, 0), skeleton);
+            human.Add(Map(side + "UpperArm", side + "Arm"));
+            human.Add(Map(side + "LowerArm", side + "Elbow"));
+            human.Add(Map(side + "Hand", side + "Wrist"));
+            human.Add(Map(side + "UpperLeg", side + "Thigh"));
+            human.Add(Map(side + "LowerLeg", side + "Knee"));
+            human.Add(Map(side + "Foot", side + "Ankle"));
+        }
+        HumanDescription description = new HumanDescription();
+        description.human = human.ToArray();
+        description.skeleton = skeleton.ToArray();
+        description.upperArmTwist = 0.5f;
+        description.lowerArmTwist = 0.5f;
+        description.upperLegTwist = 0.5f;
+        description.lowerLegTwist = 0.5f;
+        description.armStretch = 0.05f;
+        description.legStretch = 0.05f;
+        Avatar avatar = AvatarBuilder.BuildHumanAvatar(root, description);
+        Debug.Log("Avatar: human valid " + avatar.isValid + ", human " + avatar.isHuman + ", muscles " + HumanTrait.MuscleCount +
+                  ", bones " + HumanTrait.BoneCount + ", required " + HumanTrait.RequiredBoneCount);
+
+        HumanPoseHandler handler = new HumanPoseHandler(avatar, root.transform);
+        HumanPose pose = new HumanPose();
+        pose.bodyPosition = new Vector3(0.1f, 0.95f, 0);
+        pose.bodyRotation = Quaternion.identity;
+        pose.muscles = new float[HumanTrait.MuscleCount];
+        // Bend the mapped limbs: the spine, both legs and both arms.
+        foreach (int bone in new int[] { 1, 2, 3, 4, 7, 13, 14, 15, 16 })
+            for (int dof = 0; dof < 3; ++dof)
+            {
+                int muscle = HumanTrait.MuscleFromBone(bone, dof);
+                if (muscle >= 0)
+                    pose.muscles[muscle] = 0.1f * (dof + 1) * (bone % 2 == 0 ? 1 : -1);
+            }
+        float[] written = (float[])pose.muscles.Clone();
+        handler.SetHumanPose(ref pose);
+        HumanPose read = new HumanPose();
+        handler.GetHumanPose(ref read);
+        float largest = 0;
+        for (int m = 0; m < HumanTrait.MuscleCount; ++m)
+            largest = System.Math.Max(largest, System.Math.Abs(read.muscles[m] - written[m]));
+        Debug.Log("Avatar: pose round trip within 5e-3 " + (largest < 5e-3f) + ", left knee " + read.muscles[HumanTrait.MuscleFromBone(3, 2)].ToString("F2"));
+        handler.Dispose();
+        HumanPose untouched = new HumanPose();
+        untouched.bodyPosition = new Vector3(7, 7, 7);
+        handler.GetHumanPose(ref untouched);
+        Debug.Log("Avatar: disposed handler leaves the pose " + (untouched.bodyPosition.x == 7));
+
+        Avatar generic = AvatarBuilder.BuildGenericAvatar(root, "");
+        Debug.Log("Avatar: generic valid " + generic.isValid + ", human " + generic.isHuman);
+        try
+        {
+            AvatarBuilder.BuildGenericAvatar(null, "");
+        }
+        catch (System.NullReferenceException e)
+        {
+            Debug.Log("Avatar: no game object " + e.Message);
+        }
+        // The demo's stored avatars, built by its writer from the same hierarchy.
+        Avatar storedHuman = Resources.Load<Avatar>("Demo/HumanAvatar");
+        Avatar storedGeneric = Resources.Load<Avatar>("Demo/GenericAvatar");
+        Debug.Log("Avatar: stored human valid " + storedHuman.isValid + ", human " + storedHuman.isHuman + "; stored generic valid " +
+                  storedGeneric.isValid + ", human " + storedGeneric.isHuman);
+        HumanPoseHandler stored = new HumanPoseHandler(storedHuman, root.transform);
+        pose.muscles = (float[])written.Clone();
+        stored.SetHumanPose(ref pose);
+        HumanPose storedRead = new HumanPose();
+        stored.GetHumanPose(ref storedRead);
+        float storedLargest = 0;
+        for (int m = 0; m < HumanTrait.MuscleCount; ++m)
+            storedLargest = System.Math.Max(storedLargest, System.Math.Abs(storedRead.muscles[m] - written[m]));
+        Debug.Log("Avatar: stored pose round trip within 5e-3 " + (storedLargest < 5e-3f));
+        stored.Dispose();
+
+        HumanDescription empty = new HumanDescription();
+        Avatar failed = AvatarBuilder.BuildHumanAvatar(root, empty);
+        Debug.Log("Avatar: without bones valid " + failed.isValid);
     }
 }

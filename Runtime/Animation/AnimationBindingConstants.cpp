@@ -1,0 +1,663 @@
+#include "Runtime/Animation/AnimationBindingConstants.h"
+
+#include <math.h>
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/Core/Avatar.h"
+#include "Runtime/Animation/Core/Controller.h"
+#include "Runtime/Animation/Core/Human.h"
+#include "Runtime/Animation/Core/ValueArray.h"
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Animation/GenericBinding.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+
+namespace trelim
+{
+namespace animation
+{
+ControllerBindingConstant* CreateControllerBindingConstant(const ControllerConstant* controller, const AnimationSet* set,
+                                                           const ValueArrayConstant* values, uint32_t valueCount,
+                                                           const AvatarConstant* avatar, memory::Allocator& allocator)
+{
+    ControllerBindingConstant* constant = memory::Construct<ControllerBindingConstant>(allocator);
+    if (constant == nullptr)
+        return nullptr;
+    constant->m_Avatar = avatar;
+    constant->m_Controller = controller;
+    constant->m_AnimationSet = set;
+    const skeleton::Skeleton* skeleton = avatar != nullptr ? avatar->m_AvatarSkeleton.Get() : nullptr;
+    if (skeleton != nullptr && skeleton->m_Count > 0)
+        constant->m_SkeletonTQSMap = memory::ConstructArray<SkeletonTQSMap>(allocator, skeleton->m_Count, SkeletonTQSMap());
+    if (values != nullptr)
+    {
+        constant->m_Values = CreateValueArrayConstantCopy(values, std::min(valueCount, values->m_Count), allocator);
+        constant->m_DefaultValues = CreateValueArray(constant->m_Values, allocator);
+    }
+    if (controller != nullptr && controller->m_LayerCount > 0)
+    {
+        constant->m_RootMotionLayerMask = memory::ConstructArray<uint8_t>(allocator, controller->m_LayerCount, 0);
+        uint32_t rootID = 0;
+        if (skeleton != nullptr && avatar->m_RootMotionBoneIndex >= 0 && (uint32_t)avatar->m_RootMotionBoneIndex < skeleton->m_Count)
+            rootID = skeleton->m_ID[avatar->m_RootMotionBoneIndex];
+        for (uint32_t layer = 0; constant->m_RootMotionLayerMask != nullptr && layer < controller->m_LayerCount; ++layer)
+        {
+            const LayerConstant* constantLayer = controller->m_LayerArray[layer].Get();
+            const skeleton::SkeletonMask* mask = constantLayer != nullptr ? constantLayer->m_SkeletonMask.Get() : nullptr;
+            // An empty mask moves the root; otherwise the last entry naming the root decides.
+            bool moves = mask == nullptr || mask->m_Count == 0;
+            for (uint32_t m = 0; mask != nullptr && m < mask->m_Count; ++m)
+                if (mask->m_Data[m].m_PathHash == rootID)
+                    moves = mask->m_Data[m].m_Weight > 0.0f;
+            constant->m_RootMotionLayerMask[layer] = moves ? 1 : 0;
+        }
+    }
+    return constant;
+}
+
+void DestroyControllerBindingConstant(ControllerBindingConstant* constant, memory::Allocator& allocator)
+{
+    if (constant == nullptr)
+        return;
+    DestroyValueArray(constant->m_DefaultValues, allocator);
+    DestroyValueArrayConstant(constant->m_Values, allocator);
+    allocator.Deallocate(constant->m_SkeletonTQSMap);
+    allocator.Deallocate(constant->m_RootMotionLayerMask);
+    allocator.Deallocate(constant);
+}
+} // namespace animation
+} // namespace trelim
+
+namespace OstraEngine
+{
+namespace Animation
+{
+namespace
+{
+using trelim::animation::AvatarConstant;
+
+const float kConstantMatchTolerance = 1e-5f;
+const float kRadiansToDegrees = 57.2957763671875f;
+
+const trelim::skeleton::Skeleton* AvatarSkeleton(const AvatarConstant* avatar)
+{
+    return avatar != nullptr ? avatar->m_AvatarSkeleton.Get() : nullptr;
+}
+
+// The first node of each id, as a linear search would find it: large hierarchies look every
+// transform up.
+typedef std::unordered_map<uint32_t, int32_t> FirstIndexOf;
+
+void MapRecursive(Transform& transform, const std::string& path, const FirstIndexOf& nodes, std::vector<BoundTransform>& out)
+{
+    const uint32_t hash = path.empty() ? 0u : trelim::HashKeyString(path.c_str());
+    const FirstIndexOf::const_iterator node = nodes.find(hash);
+    out.push_back(BoundTransform{hash, &transform, node != nodes.end() ? node->second : -1});
+    for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
+    {
+        Transform& child = transform.GetChild(i);
+        const char* name = child.GetName();
+        MapRecursive(child, path.empty() ? std::string(name) : path + "/" + name, nodes, out);
+    }
+}
+
+FirstIndexOf IndexByPathHash(const std::vector<BoundTransform>& map)
+{
+    FirstIndexOf index;
+    index.reserve(map.size());
+    for (size_t i = 0; i < map.size(); ++i)
+        index.emplace(map[i].pathHash, (int32_t)i);
+    return index;
+}
+
+int Find(const FirstIndexOf& index, uint32_t key)
+{
+    const FirstIndexOf::const_iterator at = index.find(key);
+    return at != index.end() ? at->second : -1;
+}
+
+// A human avatar's node that the human pose drives.
+bool IsHumanNode(const AvatarConstant& avatar, int32_t node)
+{
+    return avatar.isHuman() && node >= 0 && (uint32_t)node < avatar.m_HumanSkeletonReverseIndexCount &&
+           avatar.m_HumanSkeletonReverseIndexArray[node] != -1;
+}
+
+// The value a transform binding reads from a transform: Euler rotations in degrees.
+void CurrentValue(const Transform& transform, uint32_t type, float out[4])
+{
+    switch (type)
+    {
+    case kBindTransformPosition:
+    {
+        const Vector3f t = transform.GetLocalPosition();
+        out[0] = t.x, out[1] = t.y, out[2] = t.z;
+        break;
+    }
+    case kBindTransformRotation:
+    {
+        const Quaternionf q = transform.GetLocalRotation();
+        out[0] = q.x, out[1] = q.y, out[2] = q.z, out[3] = q.w;
+        break;
+    }
+    case kBindTransformScale:
+    {
+        const Vector3f s = transform.GetLocalScale();
+        out[0] = s.x, out[1] = s.y, out[2] = s.z;
+        break;
+    }
+    case kBindTransformEuler:
+    {
+        const Vector3f e = QuaternionToEuler(transform.GetLocalRotation(), math::kOrderZXY) * kRadiansToDegrees;
+        out[0] = e.x, out[1] = e.y, out[2] = e.z;
+        break;
+    }
+    default:
+        out[0] = 0.0f;
+        break;
+    }
+}
+
+void AvatarBindingCallback(void* userData, void* sender, int eventType)
+{
+    if (eventType == kEventWillDestroy)
+        InvalidateAvatarBindingObject(static_cast<AvatarBindingConstant*>(userData), static_cast<Object*>(sender));
+}
+
+void ClearHandlesOf(BoundCurve* handles, uint32_t count, const Object* object)
+{
+    for (uint32_t i = 0; handles != nullptr && i < count; ++i)
+        if (handles[i].targetObject == object)
+            handles[i] = BoundCurve();
+}
+
+void GenericBindingCallback(void* userData, void* sender, int eventType)
+{
+    if (eventType != kEventWillDestroy)
+        return;
+    AnimatorGenericBindingConstant* constant = static_cast<AnimatorGenericBindingConstant*>(userData);
+    const Object* object = static_cast<Object*>(sender);
+    ClearHandlesOf(constant->transformBindings, constant->transformBindingsCount, object);
+    ClearHandlesOf(constant->genericBindings, constant->genericBindingsCount, object);
+    ClearHandlesOf(constant->genericPPtrBindings, constant->genericPPtrBindingsCount, object);
+}
+
+template<class F>
+void ForEachGenericTarget(const AnimatorGenericBindingConstant& constant, F f)
+{
+    for (const std::pair<const BoundCurve*, uint32_t>& part :
+         {std::make_pair((const BoundCurve*)constant.transformBindings, constant.transformBindingsCount),
+          std::make_pair((const BoundCurve*)constant.genericBindings, constant.genericBindingsCount),
+          std::make_pair((const BoundCurve*)constant.genericPPtrBindings, constant.genericPPtrBindingsCount)})
+        for (uint32_t i = 0; part.first != nullptr && i < part.second; ++i)
+            if (part.first[i].targetObject != nullptr)
+                f(*part.first[i].targetObject);
+}
+
+BoundCurve* MakeHandles(uint32_t count, trelim::memory::Allocator& allocator)
+{
+    return trelim::memory::ConstructArray<BoundCurve>(allocator, count, BoundCurve());
+}
+
+// Awakens each object property writes changed, once per run of writes to it.
+class PendingAwake
+{
+public:
+    ~PendingAwake()
+    {
+        if (m_Pending != nullptr)
+            BoundCurveValueAwakeGeneric(*m_Pending);
+    }
+    void Changed(Object* target)
+    {
+        if (target == m_Pending)
+            return;
+        if (m_Pending != nullptr)
+            BoundCurveValueAwakeGeneric(*m_Pending);
+        m_Pending = target;
+    }
+
+private:
+    Object* m_Pending = nullptr;
+};
+} // namespace
+
+void GenerateTransformBindingMap(Transform& root, const AvatarConstant* avatar, std::vector<BoundTransform>& out)
+{
+    out.clear();
+    FirstIndexOf nodes;
+    if (const trelim::skeleton::Skeleton* skeleton = AvatarSkeleton(avatar))
+    {
+        nodes.reserve(skeleton->m_Count);
+        for (uint32_t i = 0; i < skeleton->m_Count; ++i)
+            nodes.emplace(skeleton->m_ID[i], (int32_t)i);
+    }
+    MapRecursive(root, std::string(), nodes, out);
+}
+
+int FindTransformBindingIndexByBindingHash(const std::vector<BoundTransform>& map, uint32_t hash)
+{
+    for (size_t i = 0; i < map.size(); ++i)
+        if (map[i].pathHash == hash)
+            return (int)i;
+    return -1;
+}
+
+int FindTransformBindingIndexBySkeletonIndex(const std::vector<BoundTransform>& map, int32_t skeletonIndex)
+{
+    for (size_t i = 0; i < map.size(); ++i)
+        if (map[i].skeletonIndex == skeletonIndex)
+            return (int)i;
+    return -1;
+}
+
+AvatarBindingConstant* CreateAvatarBindingConstant(Transform& root, const AvatarConstant* avatar, trelim::memory::Allocator& allocator)
+{
+    AvatarBindingConstant* constant = trelim::memory::Construct<AvatarBindingConstant>(allocator);
+    if (constant == nullptr)
+        return nullptr;
+    std::vector<BoundTransform> map;
+    GenerateTransformBindingMap(root, avatar, map);
+    constant->rootGameObjectInstanceID = root.GetGameObjectPtr() != nullptr ? root.GetGameObjectPtr()->GetInstanceID() : 0;
+    const trelim::skeleton::Skeleton* skeleton = AvatarSkeleton(avatar);
+    const uint32_t nodes = skeleton != nullptr ? skeleton->m_Count : 0;
+    constant->skeletonBindingsCount = nodes;
+    if (nodes == 0)
+        return constant;
+    constant->skeletonBindings = trelim::memory::ConstructArray<Transform*>(allocator, nodes, nullptr);
+    constant->defaultSkeletonPose = trelim::skeleton::CreateSkeletonPose<math::trsX>(*skeleton, allocator);
+
+    // The human pose drives the human nodes and the chain from the hips up to the skeleton's root.
+    const trelim::human::Human* human = avatar->m_Human.Get();
+    if (avatar->m_HumanSkeletonIndexCount > 0 && human != nullptr && constant->skeletonBindings != nullptr)
+    {
+        std::vector<bool> needed(nodes, false);
+        const int32_t hipsHuman = human->m_HumanBoneIndex[0];
+        if (hipsHuman >= 0 && (uint32_t)hipsHuman < avatar->m_HumanSkeletonIndexCount)
+            for (int32_t node = avatar->m_HumanSkeletonIndexArray[hipsHuman]; node >= 0 && (uint32_t)node < nodes;
+                 node = skeleton->m_Node[node].m_ParentId)
+                needed[node] = true;
+        for (uint32_t i = 0; i < avatar->m_HumanSkeletonIndexCount; ++i)
+        {
+            const int32_t node = avatar->m_HumanSkeletonIndexArray[i];
+            if (node >= 0 && (uint32_t)node < nodes)
+                needed[node] = true;
+        }
+        for (const BoundTransform& entry : map)
+            if (entry.skeletonIndex >= 0 && needed[entry.skeletonIndex])
+            {
+                constant->skeletonBindings[entry.skeletonIndex] = entry.transform;
+                constant->transformChangedMask = 3;
+            }
+    }
+    if (constant->defaultSkeletonPose != nullptr)
+        GetHumanTransformPropertyValues(*constant, *constant->defaultSkeletonPose);
+    RegisterAvatarBindingObjects(constant);
+    return constant;
+}
+
+void DestroyAvatarBindingConstant(AvatarBindingConstant* constant, trelim::memory::Allocator& allocator)
+{
+    if (constant == nullptr)
+        return;
+    UnregisterAvatarBindingObjects(constant);
+    allocator.Deallocate(constant->skeletonBindings);
+    trelim::skeleton::DestroySkeletonPose(constant->defaultSkeletonPose, allocator);
+    allocator.Deallocate(constant);
+}
+
+void RegisterAvatarBindingObjects(AvatarBindingConstant* constant)
+{
+    for (uint32_t i = 0; constant->skeletonBindings != nullptr && i < constant->skeletonBindingsCount; ++i)
+        if (Transform* transform = constant->skeletonBindings[i])
+            if (!transform->HasEvent(&AvatarBindingCallback, constant))
+                transform->AddEvent(&AvatarBindingCallback, constant);
+}
+
+void UnregisterAvatarBindingObjects(AvatarBindingConstant* constant)
+{
+    for (uint32_t i = 0; constant->skeletonBindings != nullptr && i < constant->skeletonBindingsCount; ++i)
+        if (Transform* transform = constant->skeletonBindings[i])
+            transform->RemoveEvent(&AvatarBindingCallback, constant);
+}
+
+void InvalidateAvatarBindingObject(AvatarBindingConstant* constant, Object* object)
+{
+    for (uint32_t i = 0; constant->skeletonBindings != nullptr && i < constant->skeletonBindingsCount; ++i)
+        if ((Object*)constant->skeletonBindings[i] == object)
+            constant->skeletonBindings[i] = nullptr;
+}
+
+trelim::animation::SkeletonTQSMap* CreateAvatarTQSMap(const AvatarConstant* avatar, const AnimationSetBindings& set,
+                                                      trelim::memory::Allocator& allocator)
+{
+    const trelim::skeleton::Skeleton* skeleton = AvatarSkeleton(avatar);
+    if (skeleton == nullptr || skeleton->m_Count == 0)
+        return nullptr;
+    trelim::animation::SkeletonTQSMap* map =
+        trelim::memory::ConstructArray<trelim::animation::SkeletonTQSMap>(allocator, skeleton->m_Count, trelim::animation::SkeletonTQSMap());
+    int32_t positions = 0, rotations = 0, scales = 0;
+    for (uint32_t i = 0; map != nullptr && i < set.transformBindingsCount; ++i)
+    {
+        const TransformBinding& binding = set.transformBindings[i];
+        const int node = trelim::skeleton::SkeletonFindNode(*skeleton, binding.path);
+        int32_t* slot = nullptr;
+        int32_t index = 0;
+        if (binding.bindType == kBindTransformPosition)
+            index = positions++, slot = node >= 0 ? &map[node].m_TIndex : nullptr;
+        else if (IsRotationAttribute(binding.bindType))
+            index = rotations++, slot = node >= 0 ? &map[node].m_QIndex : nullptr;
+        else if (binding.bindType == kBindTransformScale)
+            index = scales++, slot = node >= 0 ? &map[node].m_SIndex : nullptr;
+        if (slot != nullptr)
+            *slot = index;
+    }
+    return map;
+}
+
+AnimatorGenericBindingConstant* CreateAnimatorGenericBindings(const AnimationSetBindings& set, Transform& root,
+                                                              const AvatarConstant* avatar,
+                                                              const trelim::animation::ControllerConstant* controller,
+                                                              bool allowConstantCurveOptimization,
+                                                              trelim::memory::Allocator& allocator)
+{
+    if (avatar == nullptr)
+        return nullptr;
+    std::vector<BoundTransform> map;
+    GenerateTransformBindingMap(root, avatar, map);
+    const FirstIndexOf byPath = IndexByPathHash(map);
+
+    // The transform each transform binding writes, none for the nodes the human pose drives.
+    std::vector<const BoundTransform*> targets(set.transformBindingsCount, nullptr);
+    for (uint32_t i = 0; i < set.transformBindingsCount; ++i)
+    {
+        const int at = Find(byPath, set.transformBindings[i].path);
+        if (at >= 0 && !IsHumanNode(*avatar, map[at].skeletonIndex))
+            targets[i] = &map[at];
+    }
+
+    // Trailing constant values the scene already holds need no writing.
+    uint32_t used = set.transformBindingsCount;
+    if (allowConstantCurveOptimization)
+    {
+        used = set.transformBindingsNonConstantCount;
+        uint32_t offset = 0;
+        for (uint32_t i = set.transformBindingsNonConstantCount; i < set.transformBindingsCount; ++i)
+        {
+            const uint32_t type = set.transformBindings[i].bindType;
+            const uint32_t count = (uint32_t)GetCurveCountForBindingType(type);
+            if (targets[i] != nullptr && offset + count <= set.constantCurveValueCount)
+            {
+                float current[4];
+                CurrentValue(*targets[i]->transform, type, current);
+                for (uint32_t k = 0; k < count; ++k)
+                    if (fabsf(current[k] - set.constantCurveValues[offset + k]) > kConstantMatchTolerance)
+                        used = i + 1;
+            }
+            offset += count;
+        }
+    }
+
+    AnimatorGenericBindingConstant* constant = trelim::memory::Construct<AnimatorGenericBindingConstant>(allocator);
+    if (constant == nullptr)
+        return nullptr;
+    constant->allConstantsMatch = allowConstantCurveOptimization && used == set.transformBindingsNonConstantCount;
+    constant->transformBindingsCount = used;
+    constant->transformBindings = MakeHandles(used, allocator);
+    int32_t positions = 0, rotations = 0, scales = 0;
+    for (uint32_t i = 0; constant->transformBindings != nullptr && i < used; ++i)
+    {
+        const uint32_t type = set.transformBindings[i].bindType;
+        BoundCurve& handle = constant->transformBindings[i];
+        handle.bindType = type;
+        Transform* transform = targets[i] != nullptr ? targets[i]->transform : nullptr;
+        handle.targetObject = transform;
+        int32_t* rootIndex = nullptr;
+        int32_t index = 0;
+        if (type == kBindTransformPosition)
+            index = positions++, rootIndex = &constant->rootPositionIndex;
+        else if (IsRotationAttribute(type))
+            index = rotations++, rootIndex = &constant->rootRotationIndex;
+        else if (type == kBindTransformScale)
+            index = scales++, rootIndex = &constant->rootScaleIndex;
+        if (transform == nullptr)
+            continue;
+        constant->transformChangedMask |= type == kBindTransformScale ? 11u : 3u;
+        if (transform == &root && rootIndex != nullptr)
+            *rootIndex = index;
+    }
+
+    // Float and object-reference values bind through the binding cache on the transform at their path.
+    constant->genericBindingsCount = set.genericBindingsCount;
+    constant->genericBindings = MakeHandles(set.genericBindingsCount, allocator);
+    constant->genericPPtrBindingsCount = set.genericPPtrBindingsCount;
+    constant->genericPPtrBindings = MakeHandles(set.genericPPtrBindingsCount, allocator);
+    if (HasGenericAnimationBindingCache())
+    {
+        GenericAnimationBindingCache& cache = GetGenericAnimationBindingCache();
+        for (uint32_t i = 0; constant->genericBindings != nullptr && i < set.genericBindingsCount; ++i)
+        {
+            const int at = Find(byPath, set.genericBindings[i].path);
+            if (at >= 0)
+                cache.BindGeneric(set.genericBindings[i], *map[at].transform, constant->genericBindings[i]);
+        }
+        for (uint32_t i = 0; constant->genericPPtrBindings != nullptr && i < set.genericPPtrBindingsCount; ++i)
+        {
+            const int at = Find(byPath, set.genericPPtrBindings[i].path);
+            if (at >= 0)
+                cache.BindPPtrGeneric(set.genericPPtrBindings[i], *map[at].transform, constant->genericPPtrBindings[i]);
+        }
+    }
+
+    const trelim::animation::AnimationSet* animationSet = set.animationSet;
+    const trelim::ValueArrayConstant* fullValues = animationSet != nullptr ? animationSet->m_ValueConstant : nullptr;
+    const uint32_t fullCount = fullValues != nullptr ? fullValues->m_Count : 0;
+    constant->controllerBindingConstant = trelim::animation::CreateControllerBindingConstant(
+        controller, animationSet, fullValues, fullCount - set.transformBindingsCount + used, avatar, allocator);
+
+    // The skeleton's nodes take the values of the transform bindings that name them.
+    trelim::animation::SkeletonTQSMap* tqs =
+        constant->controllerBindingConstant != nullptr ? constant->controllerBindingConstant->m_SkeletonTQSMap : nullptr;
+    positions = rotations = scales = 0;
+    for (uint32_t i = 0; i < used; ++i)
+    {
+        const uint32_t type = set.transformBindings[i].bindType;
+        int32_t index = 0;
+        int32_t trelim::animation::SkeletonTQSMap::*slot = nullptr;
+        if (type == kBindTransformPosition)
+            index = positions++, slot = &trelim::animation::SkeletonTQSMap::m_TIndex;
+        else if (IsRotationAttribute(type))
+            index = rotations++, slot = &trelim::animation::SkeletonTQSMap::m_QIndex;
+        else if (type == kBindTransformScale)
+            index = scales++, slot = &trelim::animation::SkeletonTQSMap::m_SIndex;
+        if (tqs != nullptr && slot != nullptr && targets[i] != nullptr && targets[i]->skeletonIndex >= 0)
+            tqs[targets[i]->skeletonIndex].*slot = index;
+    }
+
+    ForEachGenericTarget(*constant, [constant](Object& target) {
+        if (!target.HasEvent(&GenericBindingCallback, constant))
+            target.AddEvent(&GenericBindingCallback, constant);
+    });
+
+    // The defaults are what the scene holds now, and the controller's own parameter defaults.
+    trelim::ValueArray* defaults =
+        constant->controllerBindingConstant != nullptr ? constant->controllerBindingConstant->m_DefaultValues : nullptr;
+    if (defaults != nullptr)
+    {
+        positions = rotations = scales = 0;
+        for (uint32_t i = 0; constant->transformBindings != nullptr && i < used; ++i)
+        {
+            const BoundCurve& handle = constant->transformBindings[i];
+            const Transform* transform = static_cast<const Transform*>(handle.targetObject);
+            if (handle.bindType == kBindTransformPosition)
+            {
+                const int32_t index = positions++;
+                if (transform != nullptr && (uint32_t)index < defaults->m_PositionCount)
+                    defaults->m_PositionValues[index] = transform->GetLocalPosition();
+            }
+            else if (IsRotationAttribute(handle.bindType))
+            {
+                const int32_t index = rotations++;
+                if (transform != nullptr && (uint32_t)index < defaults->m_QuaternionCount)
+                    defaults->m_QuaternionValues[index] = transform->GetLocalRotation();
+            }
+            else if (handle.bindType == kBindTransformScale)
+            {
+                const int32_t index = scales++;
+                if (transform != nullptr && (uint32_t)index < defaults->m_ScaleCount)
+                    defaults->m_ScaleValues[index] = transform->GetLocalScale();
+            }
+        }
+        for (uint32_t i = 0; constant->genericBindings != nullptr && i < constant->genericBindingsCount && i < defaults->m_FloatCount; ++i)
+            if (constant->genericBindings[i].bindType != 0)
+                defaults->m_FloatValues[i] = GetBoundCurveFloatValue(constant->genericBindings[i]);
+        for (uint32_t i = 0; constant->genericPPtrBindings != nullptr && i < constant->genericPPtrBindingsCount && i < defaults->m_IntCount;
+             ++i)
+            if (constant->genericPPtrBindings[i].bindType != 0)
+                defaults->m_IntValues[i] = GetBoundCurveIntValue(constant->genericPPtrBindings[i]);
+        if (controller != nullptr && !controller->m_Values.IsNull() && !controller->m_DefaultValues.IsNull() &&
+            animationSet != nullptr && animationSet->m_ValueIndexArray != nullptr)
+            trelim::ValueArrayReverseCopy(controller->m_Values.Get(), controller->m_DefaultValues.Get(),
+                                          constant->controllerBindingConstant->m_Values, defaults, animationSet->m_ValueIndexArray);
+    }
+    return constant;
+}
+
+void UnregisterGenericBindingObjects(AnimatorGenericBindingConstant* constant)
+{
+    ForEachGenericTarget(*constant, [constant](Object& target) { target.RemoveEvent(&GenericBindingCallback, constant); });
+}
+
+void DestroyAnimatorGenericBindings(AnimatorGenericBindingConstant* constant, trelim::memory::Allocator& allocator)
+{
+    if (constant == nullptr)
+        return;
+    UnregisterGenericBindingObjects(constant);
+    trelim::animation::DestroyControllerBindingConstant(constant->controllerBindingConstant, allocator);
+    allocator.Deallocate(constant->transformBindings);
+    allocator.Deallocate(constant->genericBindings);
+    allocator.Deallocate(constant->genericPPtrBindings);
+    allocator.Deallocate(constant);
+}
+
+void SetGenericFloatPropertyValues(const AnimatorGenericBindingConstant& constant, const trelim::ValueArray& values)
+{
+    PendingAwake awake;
+    const uint32_t count = std::min(constant.genericBindingsCount, values.m_FloatCount);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const BoundCurve& handle = constant.genericBindings[i];
+        const float value = values.m_FloatValues[i];
+        // Plain float fields, the common case, are written here rather than through the dispatch.
+        if (handle.bindType == kBindFloat)
+        {
+            float& field = *static_cast<float*>(handle.targetPtr);
+            const bool changed = field != value;
+            field = value;
+            if (changed)
+                awake.Changed(handle.targetObject);
+        }
+        else if (handle.bindType != 0 && SetBoundCurveFloatValue(handle, value))
+            awake.Changed(handle.targetObject);
+    }
+}
+
+void SetGenericPPtrPropertyValues(const AnimatorGenericBindingConstant& constant, const trelim::ValueArray& values)
+{
+    PendingAwake awake;
+    const uint32_t count = std::min(constant.genericPPtrBindingsCount, values.m_IntCount);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const BoundCurve& handle = constant.genericPPtrBindings[i];
+        if (handle.bindType != 0 && SetBoundCurveIntValue(handle, values.m_IntValues[i]))
+            awake.Changed(handle.targetObject);
+    }
+}
+
+void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& constant, const trelim::ValueArray& values,
+                                       Transform* excluded)
+{
+    uint32_t positions = 0, rotations = 0, scales = 0;
+    for (uint32_t i = 0; i < constant.transformBindingsCount; ++i)
+    {
+        const BoundCurve& handle = constant.transformBindings[i];
+        Transform* transform = static_cast<Transform*>(handle.targetObject);
+        const bool write = transform != nullptr && transform != excluded;
+        if (handle.bindType == kBindTransformPosition)
+        {
+            const uint32_t index = positions++;
+            if (write && index < values.m_PositionCount)
+                transform->SetLocalPositionWithoutNotification(values.m_PositionValues[index]);
+        }
+        else if (IsRotationAttribute(handle.bindType))
+        {
+            const uint32_t index = rotations++;
+            if (write && index < values.m_QuaternionCount)
+                transform->SetLocalRotationWithoutNotification(values.m_QuaternionValues[index]);
+        }
+        else if (handle.bindType == kBindTransformScale)
+        {
+            const uint32_t index = scales++;
+            if (write && index < values.m_ScaleCount)
+                transform->SetLocalScaleWithoutNotification(values.m_ScaleValues[index]);
+        }
+    }
+}
+
+bool HasGenericRootTransformPropertyValues(const AnimatorGenericBindingConstant& constant, bool rootMotionHandled)
+{
+    if (rootMotionHandled || (constant.rootPositionIndex == -1 && constant.rootRotationIndex == -1))
+        return constant.rootScaleIndex != -1;
+    return true;
+}
+
+void SetGenericRootTransformPropertyValues(const AnimatorGenericBindingConstant& constant, const trelim::ValueArray& values,
+                                           Transform& root, bool rootMotionHandled)
+{
+    if (!rootMotionHandled)
+    {
+        if (constant.rootPositionIndex != -1 && (uint32_t)constant.rootPositionIndex < values.m_PositionCount)
+            root.SetLocalPositionWithoutNotification(values.m_PositionValues[constant.rootPositionIndex]);
+        if (constant.rootRotationIndex != -1 && (uint32_t)constant.rootRotationIndex < values.m_QuaternionCount)
+            root.SetLocalRotationWithoutNotification(values.m_QuaternionValues[constant.rootRotationIndex]);
+    }
+    if (constant.rootScaleIndex != -1 && (uint32_t)constant.rootScaleIndex < values.m_ScaleCount)
+        root.SetLocalScaleWithoutNotification(values.m_ScaleValues[constant.rootScaleIndex]);
+    root.SendTransformChangedToModifiedTransforms();
+}
+
+void GetHumanTransformPropertyValues(const AvatarBindingConstant& constant, trelim::skeleton::SkeletonPose& pose)
+{
+    const uint32_t count = std::min(constant.skeletonBindingsCount, pose.m_Count);
+    for (uint32_t i = 0; constant.skeletonBindings != nullptr && i < count; ++i)
+        if (const Transform* transform = constant.skeletonBindings[i])
+        {
+            pose.m_X[i].t = transform->GetLocalPosition();
+            pose.m_X[i].q = transform->GetLocalRotation();
+        }
+}
+
+void SetHumanTransformPropertyValues(const AvatarBindingConstant& constant, const trelim::skeleton::SkeletonPose& pose, bool skipRoot)
+{
+    const uint32_t count = std::min(constant.skeletonBindingsCount, pose.m_Count);
+    for (uint32_t i = skipRoot ? 1 : 0; constant.skeletonBindings != nullptr && i < count; ++i)
+        if (Transform* transform = constant.skeletonBindings[i])
+        {
+            transform->SetLocalPositionWithoutNotification(pose.m_X[i].t);
+            transform->SetLocalRotationWithoutNotification(pose.m_X[i].q);
+        }
+}
+
+void SetTransformPropertyApplyMainThread(Transform& root, const AnimatorGenericBindingConstant&, const AvatarBindingConstant&)
+{
+    root.SendTransformChangedToModifiedTransforms();
+}
+} // namespace Animation
+} // namespace OstraEngine

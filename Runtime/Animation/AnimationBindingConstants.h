@@ -1,0 +1,132 @@
+#pragma once
+// What ties an animator's evaluated values to the scene below its root: the avatar's skeleton nodes
+// bound to transforms (the human part), the set's transform, float and object-reference values
+// bound to live handles, and the controller's value layout with its defaults read from the scene.
+// Bound objects that are destroyed are unbound in place through their destruction notices; the
+// writes go value by value without change notices, which the root sends once at the end.
+#include <stdint.h>
+
+#include <vector>
+
+#include "Runtime/Animation/Core/Memory.h"
+#include "Runtime/Animation/Core/Skeleton.h"
+#include "Runtime/Animation/Core/ValueMoves.h"
+#include "Runtime/Foundation/Startup/AnimationBindingInterface.h"
+
+class Object;
+class Transform;
+
+namespace trelim
+{
+struct ValueArray;
+struct ValueArrayConstant;
+namespace animation
+{
+struct AnimationSet;
+struct AvatarConstant;
+struct ControllerConstant;
+
+struct ControllerBindingConstant
+{
+    ValueArrayConstant* m_Values = nullptr; // the set's layout cut to the values written
+    ValueArray* m_DefaultValues = nullptr;
+    SkeletonTQSMap* m_SkeletonTQSMap = nullptr; // per avatar node; null without nodes
+    uint8_t* m_RootMotionLayerMask = nullptr;   // per controller layer; null without layers
+    const AvatarConstant* m_Avatar = nullptr;
+    const ControllerConstant* m_Controller = nullptr;
+    const AnimationSet* m_AnimationSet = nullptr;
+};
+
+ControllerBindingConstant* CreateControllerBindingConstant(const ControllerConstant* controller, const AnimationSet* set,
+                                                           const ValueArrayConstant* values, uint32_t valueCount,
+                                                           const AvatarConstant* avatar, memory::Allocator& allocator);
+void DestroyControllerBindingConstant(ControllerBindingConstant* constant, memory::Allocator& allocator);
+} // namespace animation
+} // namespace trelim
+
+namespace OstraEngine
+{
+namespace Animation
+{
+struct AnimationSetBindings;
+
+// Every transform below and including the root, parents before children, with its path hash (the
+// root's 0) and the avatar node of that path (-1 for none).
+struct BoundTransform
+{
+    uint32_t pathHash;
+    Transform* transform;
+    int32_t skeletonIndex;
+};
+
+struct AvatarBindingConstant
+{
+    uint32_t skeletonBindingsCount = 0;
+    Transform** skeletonBindings = nullptr; // per avatar node; null where not bound
+    uint32_t transformChangedMask = 0;
+    int32_t rootGameObjectInstanceID = 0;
+    trelim::skeleton::SkeletonPose* defaultSkeletonPose = nullptr; // read from the bound transforms
+};
+
+struct AnimatorGenericBindingConstant
+{
+    uint32_t transformBindingsCount = 0;
+    BoundCurve* transformBindings = nullptr; // bindType the transform binding type, targetObject the transform
+    uint32_t genericBindingsCount = 0;
+    BoundCurve* genericBindings = nullptr;
+    uint32_t genericPPtrBindingsCount = 0;
+    BoundCurve* genericPPtrBindings = nullptr;
+    uint32_t transformChangedMask = 0;
+    trelim::animation::ControllerBindingConstant* controllerBindingConstant = nullptr;
+    bool allConstantsMatch = false;
+    int32_t rootPositionIndex = -1;
+    int32_t rootRotationIndex = -1;
+    int32_t rootScaleIndex = -1;
+};
+
+// The map in `out` (cleared first); avatar nodes found by path id in the avatar's skeleton.
+void GenerateTransformBindingMap(Transform& root, const trelim::animation::AvatarConstant* avatar,
+                                 std::vector<BoundTransform>& out);
+int FindTransformBindingIndexByBindingHash(const std::vector<BoundTransform>& map, uint32_t hash);
+int FindTransformBindingIndexBySkeletonIndex(const std::vector<BoundTransform>& map, int32_t skeletonIndex);
+
+// Binds only the nodes of a human avatar's human skeleton and their ancestors: a generic avatar
+// binds none.
+AvatarBindingConstant* CreateAvatarBindingConstant(Transform& root, const trelim::animation::AvatarConstant* avatar,
+                                                   trelim::memory::Allocator& allocator);
+void DestroyAvatarBindingConstant(AvatarBindingConstant* constant, trelim::memory::Allocator& allocator);
+
+// `allowConstantCurveOptimization` cuts the trailing constant transform values that already hold in
+// the scene (within 1e-5) from the layout. The avatar must not be null.
+AnimatorGenericBindingConstant* CreateAnimatorGenericBindings(const AnimationSetBindings& set, Transform& root,
+                                                              const trelim::animation::AvatarConstant* avatar,
+                                                              const trelim::animation::ControllerConstant* controller,
+                                                              bool allowConstantCurveOptimization,
+                                                              trelim::memory::Allocator& allocator);
+void DestroyAnimatorGenericBindings(AnimatorGenericBindingConstant* constant, trelim::memory::Allocator& allocator);
+
+trelim::animation::SkeletonTQSMap* CreateAvatarTQSMap(const trelim::animation::AvatarConstant* avatar, const AnimationSetBindings& set,
+                                                      trelim::memory::Allocator& allocator);
+
+// Writing evaluated values: property writes awaken each changed object once per run of writes.
+void SetGenericFloatPropertyValues(const AnimatorGenericBindingConstant& constant, const trelim::ValueArray& values);
+void SetGenericPPtrPropertyValues(const AnimatorGenericBindingConstant& constant, const trelim::ValueArray& values);
+void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& constant, const trelim::ValueArray& values,
+                                       Transform* excluded);
+bool HasGenericRootTransformPropertyValues(const AnimatorGenericBindingConstant& constant, bool rootMotionHandled);
+void SetGenericRootTransformPropertyValues(const AnimatorGenericBindingConstant& constant, const trelim::ValueArray& values,
+                                           Transform& root, bool rootMotionHandled);
+void GetHumanTransformPropertyValues(const AvatarBindingConstant& constant, trelim::skeleton::SkeletonPose& pose);
+void SetHumanTransformPropertyValues(const AvatarBindingConstant& constant, const trelim::skeleton::SkeletonPose& pose,
+                                     bool skipRoot);
+// Ends a frame's writes: the root sends the change notices of the transforms written.
+void SetTransformPropertyApplyMainThread(Transform& root, const AnimatorGenericBindingConstant& generic,
+                                         const AvatarBindingConstant& avatar);
+
+// Destruction notices: a destroyed bound object is dropped from the constant's arrays.
+void RegisterAvatarBindingObjects(AvatarBindingConstant* constant);
+void UnregisterAvatarBindingObjects(AvatarBindingConstant* constant);
+void InvalidateAvatarBindingObject(AvatarBindingConstant* constant, Object* object);
+void UnregisterGenericBindingObjects(AnimatorGenericBindingConstant* constant);
+} // namespace Animation
+} // namespace OstraEngine

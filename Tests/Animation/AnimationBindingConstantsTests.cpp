@@ -1,0 +1,223 @@
+// The binding constants over real hierarchies: which avatar nodes and transform values bind, the
+// constant values cut from the layout, the defaults read from the scene, the writes and the
+// destruction notices.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Animation/AvatarFixture.h"
+#include "Animation/ClipSet.h"
+#include "Runtime/Animation/AnimationBindingConstants.h"
+#include "Runtime/Animation/AvatarBuilder.h"
+#include "Runtime/Animation/Core/Avatar.h"
+#include "Runtime/Animation/Core/ValueArray.h"
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Objects/EventManager.h"
+
+namespace BindingConstantsTestsSupport
+{
+using namespace OstraEngine::Animation;
+using namespace ClipSetSupport;
+
+class BindingConstantsTest : public AvatarFixture, protected ClipSet
+{
+protected:
+    void SetUp() override
+    {
+        AvatarFixture::SetUp();
+        m_EventFunctions = GetObjectEventFunctions();
+        SetObjectEventFunctions(GetEventManagerObjectEventFunctions());
+        InitializeGenericAnimationBindingCache();
+    }
+    void TearDown() override
+    {
+        CleanupGenericAnimationBindingCache();
+        AvatarFixture::TearDown();
+        SetObjectEventFunctions(m_EventFunctions);
+    }
+
+    // Root -> Arm (at 1, 2, 3) -> Hand, as a generic avatar.
+    Transform& Arm()
+    {
+        Transform& root = Node("Root", nullptr);
+        Transform& arm = Node("Arm", &root, Vector3f(1, 2, 3));
+        Node("Hand", &arm);
+        m_Avatar = NewAvatar();
+        AvatarBuilder::Options options;
+        EXPECT_EQ(std::string(), AvatarBuilder::BuildAvatar(*m_Avatar, *root.GetGameObject(), HumanDescription(), options));
+        return root;
+    }
+
+    const ObjectEventFunctions* m_EventFunctions = nullptr;
+    Avatar* m_Avatar = nullptr;
+};
+
+// A human avatar binds its human nodes and the chain from the hips up, reading their pose; a
+// generic one binds none. A destroyed bound transform leaves its node unbound.
+TEST_F(BindingConstantsTest, AvatarBindingsHoldTheHumanNodesOfAHumanAvatarAndNoneOfAGenericOne)
+{
+    for (bool human : {false, true})
+    {
+        Transform& root = Humanoid();
+        Node("Prop", &root.GetChild(0).GetChild(0).GetChild(0).GetChild(0));
+        Avatar* avatar = NewAvatar();
+        AvatarBuilder::Options options;
+        options.avatarType = human ? kAvatarTypeHuman : kAvatarTypeGeneric;
+        options.readLocalPose = true;
+        ASSERT_EQ(std::string(), AvatarBuilder::BuildAvatar(*avatar, *root.GetGameObject(),
+                                                            human ? HumanoidDescription() : HumanDescription(), options));
+        const trelim::animation::AvatarConstant& constant = *avatar->GetAsset();
+        AvatarBindingConstant* bindings = CreateAvatarBindingConstant(root, &constant, m_Allocator);
+        ASSERT_NE(bindings, nullptr);
+        const trelim::skeleton::Skeleton& skeleton = *constant.m_AvatarSkeleton;
+        EXPECT_EQ(skeleton.m_Count, bindings->skeletonBindingsCount);
+        EXPECT_EQ(root.GetGameObject()->GetInstanceID(), bindings->rootGameObjectInstanceID);
+        const int hips = trelim::skeleton::SkeletonFindNode(skeleton, trelim::HashKeyString("Hips"));
+        const int wristNode =
+            trelim::skeleton::SkeletonFindNode(skeleton, trelim::HashKeyString("Hips/Spine/Chest/LeftShoulder/LeftArm/LeftElbow/LeftWrist"));
+        ASSERT_GE(hips, 0);
+        ASSERT_GE(wristNode, 0);
+        Transform* wrist = bindings->skeletonBindings[wristNode];
+        if (!human)
+        {
+            EXPECT_EQ(0u, bindings->transformChangedMask);
+            for (uint32_t i = 0; i < bindings->skeletonBindingsCount; ++i)
+                EXPECT_EQ(nullptr, bindings->skeletonBindings[i]) << i;
+        }
+        else
+        {
+            EXPECT_EQ(3u, bindings->transformChangedMask);
+            EXPECT_EQ(&root, bindings->skeletonBindings[0]);
+            const int prop = trelim::skeleton::SkeletonFindNode(skeleton, trelim::HashKeyString("Hips/Spine/Chest/Head/Prop"));
+            ASSERT_GE(prop, 0);
+            EXPECT_EQ(nullptr, bindings->skeletonBindings[prop]);
+            EXPECT_EQ(root.GetChild(0).GetName(), std::string(bindings->skeletonBindings[hips]->GetName()));
+            EXPECT_EQ(Vector3f(0, 1, 0), Vector3f(bindings->defaultSkeletonPose->m_X[hips].t));
+            ASSERT_NE(wrist, nullptr);
+            DestroyObjectHighLevel(wrist->GetGameObject());
+            EXPECT_EQ(nullptr, bindings->skeletonBindings[wristNode]);
+            EXPECT_NE(nullptr, bindings->skeletonBindings[hips]);
+        }
+        DestroyAvatarBindingConstant(bindings, m_Allocator);
+    }
+}
+
+// A transform binding on a human avatar's human bone gets no target (the human pose drives it);
+// one on another transform does.
+TEST_F(BindingConstantsTest, TransformBindingsOnHumanBonesAreLeftToTheHumanPose)
+{
+    Transform& root = Humanoid();
+    Transform& prop = Node("Prop", &root.GetChild(0).GetChild(0).GetChild(0).GetChild(0));
+    Avatar* avatar = NewAvatar();
+    AvatarBuilder::Options options;
+    options.avatarType = kAvatarTypeHuman;
+    ASSERT_EQ(std::string(), AvatarBuilder::BuildAvatar(*avatar, *root.GetGameObject(), HumanoidDescription(), options));
+    AddClip({{TransformCurve("Hips", kBindTransformPosition), true, {}}, {TransformCurve("Hips/Spine/Chest/Head/Prop", kBindTransformScale), true, {}}});
+    AnimationSetBindings* set = Build();
+    AnimatorGenericBindingConstant* bindings = CreateAnimatorGenericBindings(*set, root, avatar->GetAsset(), nullptr, false, m_Allocator);
+    ASSERT_NE(bindings, nullptr);
+    ASSERT_EQ(2u, bindings->transformBindingsCount);
+    EXPECT_EQ(nullptr, bindings->transformBindings[0].targetObject);
+    EXPECT_EQ(&prop, bindings->transformBindings[1].targetObject);
+    EXPECT_EQ(11u, bindings->transformChangedMask);
+    DestroyAnimatorGenericBindings(bindings, m_Allocator);
+    DestroyAnimationSetBindings(set, m_Allocator);
+}
+
+// With the optimisation, a constant position the scene holds within 1e-5 is cut from the layout;
+// 2e-5 away it stays and is written.
+TEST_F(BindingConstantsTest, ConstantValuesTheSceneHoldsAreCutFromTheLayout)
+{
+    struct Case
+    {
+        float offset;
+        bool cut;
+    } cases[] = {{0.0f, true}, {0.5e-5f, true}, {2e-5f, false}};
+    for (const Case& c : cases)
+    {
+        Clear();
+        Transform& root = Arm();
+        AddClip({{TransformCurve("Arm", kBindTransformRotation), true, {}},
+                 {TransformCurve("Arm", kBindTransformPosition), false, {1, 2 + c.offset, 3}}});
+        AnimationSetBindings* set = Build();
+        ASSERT_EQ(1u, set->transformBindingsNonConstantCount);
+        AnimatorGenericBindingConstant* bindings = CreateAnimatorGenericBindings(*set, root, m_Avatar->GetAsset(), nullptr, true, m_Allocator);
+        ASSERT_NE(bindings, nullptr);
+        EXPECT_EQ(c.cut ? 1u : 2u, bindings->transformBindingsCount) << c.offset;
+        EXPECT_EQ(c.cut, bindings->allConstantsMatch) << c.offset;
+        EXPECT_EQ(c.cut ? 1u : 2u, bindings->controllerBindingConstant->m_Values->m_Count) << c.offset;
+        DestroyAnimatorGenericBindings(bindings, m_Allocator);
+        // Without the optimisation every binding is kept.
+        bindings = CreateAnimatorGenericBindings(*set, root, m_Avatar->GetAsset(), nullptr, false, m_Allocator);
+        EXPECT_EQ(2u, bindings->transformBindingsCount) << c.offset;
+        EXPECT_FALSE(bindings->allConstantsMatch) << c.offset;
+        DestroyAnimatorGenericBindings(bindings, m_Allocator);
+        DestroyAnimationSetBindings(set, m_Allocator);
+    }
+}
+
+// The defaults come from the scene, the skeleton's nodes find their values, the root's own values
+// go through the root calls (not written when root motion is handled, except scale), and a
+// destroyed target's handles are cleared and skipped.
+TEST_F(BindingConstantsTest, ValuesBindToTheSceneAndAreWrittenBack)
+{
+    Transform& root = Arm();
+    Transform& arm = root.GetChild(0);
+    Transform& hand = arm.GetChild(0);
+    root.SetLocalPosition(Vector3f(5, 0, 0));
+    AddClip({{TransformCurve("", kBindTransformPosition), true, {}},
+             {TransformCurve("Arm", kBindTransformPosition), true, {}},
+             {TransformCurve("Arm/Hand", kBindTransformScale), true, {}},
+             {OtherCurve(1, trelim::HashKeyString("m_IsActive"), 0, false, "Arm/Hand"), true, {}}});
+    AnimationSetBindings* set = Build();
+    AnimatorGenericBindingConstant* bindings = CreateAnimatorGenericBindings(*set, root, m_Avatar->GetAsset(), nullptr, false, m_Allocator);
+    ASSERT_NE(bindings, nullptr);
+    EXPECT_EQ(0, bindings->rootPositionIndex);
+    EXPECT_EQ(-1, bindings->rootScaleIndex);
+    EXPECT_TRUE(HasGenericRootTransformPropertyValues(*bindings, false));
+    EXPECT_FALSE(HasGenericRootTransformPropertyValues(*bindings, true));
+    ASSERT_EQ((uint32_t)kBindGameObjectActive, bindings->genericBindings[0].bindType);
+
+    trelim::ValueArray& defaults = *bindings->controllerBindingConstant->m_DefaultValues;
+    ASSERT_EQ(2u, defaults.m_PositionCount);
+    EXPECT_EQ(Vector3f(5, 0, 0), Vector3f(defaults.m_PositionValues[0]));
+    EXPECT_EQ(Vector3f(1, 2, 3), Vector3f(defaults.m_PositionValues[1]));
+    EXPECT_EQ(1.0f, defaults.m_FloatValues[0]);
+    const trelim::animation::SkeletonTQSMap* tqs = bindings->controllerBindingConstant->m_SkeletonTQSMap;
+    const trelim::skeleton::Skeleton& skeleton = *m_Avatar->GetAsset()->m_AvatarSkeleton;
+    const int armNode = trelim::skeleton::SkeletonFindNode(skeleton, trelim::HashKeyString("Arm"));
+    const int handNode = trelim::skeleton::SkeletonFindNode(skeleton, trelim::HashKeyString("Arm/Hand"));
+    EXPECT_EQ(1, tqs[armNode].m_TIndex);
+    EXPECT_EQ(-1, tqs[armNode].m_QIndex);
+    EXPECT_EQ(0, tqs[handNode].m_SIndex);
+    EXPECT_EQ(0, tqs[0].m_TIndex);
+
+    trelim::ValueArray* values = trelim::CreateValueArray(bindings->controllerBindingConstant->m_Values, m_Allocator);
+    values->m_PositionValues[0] = Vector3f(9, 9, 9);
+    values->m_PositionValues[1] = Vector3f(4, 5, 6);
+    values->m_ScaleValues[0] = Vector3f(2, 2, 2);
+    values->m_FloatValues[0] = 0.0f;
+    SetGenericTransformPropertyValues(*bindings, *values, &root);
+    SetGenericFloatPropertyValues(*bindings, *values);
+    EXPECT_EQ(Vector3f(5, 0, 0), root.GetLocalPosition());
+    EXPECT_EQ(Vector3f(4, 5, 6), arm.GetLocalPosition());
+    EXPECT_EQ(Vector3f(2, 2, 2), hand.GetLocalScale());
+    EXPECT_FALSE(hand.GetGameObject()->IsSelfActive());
+    SetGenericRootTransformPropertyValues(*bindings, *values, root, true);
+    EXPECT_EQ(Vector3f(5, 0, 0), root.GetLocalPosition());
+    SetGenericRootTransformPropertyValues(*bindings, *values, root, false);
+    EXPECT_EQ(Vector3f(9, 9, 9), root.GetLocalPosition());
+
+    DestroyObjectHighLevel(hand.GetGameObject());
+    EXPECT_EQ(nullptr, bindings->transformBindings[2].targetObject);
+    EXPECT_EQ(0u, bindings->genericBindings[0].bindType);
+    values->m_PositionValues[1] = Vector3f(7, 7, 7);
+    SetGenericTransformPropertyValues(*bindings, *values, nullptr);
+    SetGenericFloatPropertyValues(*bindings, *values);
+    EXPECT_EQ(Vector3f(7, 7, 7), arm.GetLocalPosition());
+    DestroyAnimatorGenericBindings(bindings, m_Allocator);
+    DestroyAnimationSetBindings(set, m_Allocator);
+}
+} // namespace BindingConstantsTestsSupport
