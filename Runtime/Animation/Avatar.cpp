@@ -25,9 +25,6 @@ namespace
 using trelim::animation::AvatarConstant;
 
 const size_t kAvatarBlockSize = 4096;
-// The in-memory layout is larger than the stored one (aligned transforms, an offset beside every
-// count), never twice as large but for a few small records, which the slack covers.
-const size_t kReserveSlack = 4096;
 const float kDegreesToRadians = 0.017453292f;
 
 // Normalised; a quaternion of no length is the identity.
@@ -65,11 +62,8 @@ void Avatar::ResetConstant()
 void Avatar::PrepareToRead(size_t bytesLeft)
 {
     ResetConstant();
-    // The stored size is the file's word: a claim beyond what the rest of the stream can hold is
-    // not reserved.
-    const size_t bound = bytesLeft > ((size_t)-1 - kReserveSlack) / 2 ? (size_t)-1 - kReserveSlack : 2 * bytesLeft;
-    const size_t reserve = std::min<size_t>(m_AvatarSize, bound) + kReserveSlack;
-    m_Allocator.Reserve(reserve);
+    // The in-memory layout (aligned transforms, an offset beside every count) is never twice the stored one.
+    m_Allocator.Reserve(BoundedConstantReserve(m_AvatarSize, bytesLeft, 2));
     m_Avatar = trelim::memory::Construct<AvatarConstant>(m_Allocator);
 }
 

@@ -56,6 +56,16 @@ size_t GetTransferBytesLeft(TransferFunction& transfer)
         return 0;
 }
 
+// What to reserve for a constant whose stored size the file claims: the claim is the file's word, so
+// no more than `factor` times the bytes the rest of the stream holds (the in-memory records are
+// larger than the stored ones, never by that factor but for a few small records, which the slack covers).
+inline size_t BoundedConstantReserve(size_t storedSize, size_t bytesLeft, size_t factor, size_t slack = 4096)
+{
+    const size_t most = (size_t)-1 - slack;
+    const size_t bound = bytesLeft > most / factor ? most : factor * bytesLeft;
+    return (storedSize < bound ? storedSize : bound) + slack;
+}
+
 // Whether a reader ran past its range or met corrupt data; false for any other transfer.
 template<class TransferFunction>
 bool TransferReadFailed(TransferFunction& transfer)
