@@ -29,6 +29,9 @@ struct GroupFixture
 {
     explicit GroupFixture(const std::vector<Vector4f>& s, int target = kTargetCamera) : spheres(s)
     {
+        // A new group joins the process-wide manager when an earlier case left one; a group keeps
+        // one manager index, so it leaves that one before it joins this.
+        group.SetEnabled(false);
         group.SetTargetCamera(target);
         group.SetBoundingSphereStorage(spheres.data(), (uint32_t)spheres.size(), 0);
         manager.AddCullingGroup(&group);
@@ -222,6 +225,7 @@ TEST(CullingGroupTest, TwoToSixteenJobsGiveTheOneJobResult)
         CullingGroup first, second;
         for (CullingGroup* g : {&first, &second})
         {
+            g->SetEnabled(false); // out of the process-wide manager, as in GroupFixture
             g->SetTargetCamera(kTargetCamera);
             g->SetBoundingDistances(distances, 3);
             manager.AddCullingGroup(g);

@@ -2,6 +2,7 @@
 // calls on the recording device; the render thread's replies, fences, pacing, display lists and the
 // stream's bulk paths.
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
@@ -659,12 +660,23 @@ TEST_F(ThreadedDevice, ModeOneRunsANamedRenderThreadAndModeTwoNone)
         closedir(dir);
         return count;
     };
+    // A joined thread's entry leaves /proc a moment after the join returns (the kernel wakes the
+    // joiner before it unlists the thread): wait for it, with a guard against a thread that stays.
+    auto countWorkersOnceGone = [&]() {
+        int count = countWorkers();
+        for (int poll = 0; count > 0 && poll < 10000; ++poll)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            count = countWorkers();
+        }
+        return count;
+    };
     Create(1);
     EXPECT_TRUE(Client().GetWorker()->IsThreaded());
     EXPECT_EQ(1, countWorkers());
     EXPECT_FALSE(IsRealGfxDeviceThreadOwner()) << "the render thread drives the real device";
     DestroyGfxDevice();
-    EXPECT_EQ(0, countWorkers());
+    EXPECT_EQ(0, countWorkersOnceGone());
 
     Create(2);
     EXPECT_FALSE(Client().GetWorker()->IsThreaded());

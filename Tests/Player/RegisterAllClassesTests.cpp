@@ -7,13 +7,19 @@
 #include "Runtime/ObjectModel/Objects/ClassTable.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Player/RegisterAllClasses.h"
+#include "Runtime/Player/RuntimeInitialize.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
+#include "Tests/Support/EngineProcess.h"
 
 // Whatever the core list and the modules register must agree with the class table: IDs, names,
 // bases and flags are part of the data format.
 TEST(RegisterAllClasses, RegisteredClassesAgreeWithTheClassTable)
 {
-    Object::StaticInitialize();
+    // Loading the modules runs the start-up table, so the runtime is started and cleaned up whole:
+    // a table left run would keep a later start-up in this process from making its objects again.
+    if (!TestSupport::EngineFreeToStartAndCleanUp())
+        GTEST_SKIP() << "an earlier case left the engine running in this process; run this case on its own";
+    RuntimeInitialize();
     RegisterAllClasses();
     Object::InitializeAllClasses();
 
@@ -57,5 +63,5 @@ TEST(RegisterAllClasses, RegisteredClassesAgreeWithTheClassTable)
         EXPECT_EQ(entry->isAbstract, rtti->factory == nullptr);
     }
     Object::CleanupAllClasses();
-    Object::StaticDestroy();
+    RuntimeCleanup();
 }

@@ -345,7 +345,12 @@ TEST(ShaderParsedStructure, SubProgramItemsFillTheRecord)
     ASSERT_EQ(1u, program->subPrograms.size());
     const ZazovoDor::ParserSubProgram& sp = *program->subPrograms[0];
     EXPECT_TRUE(sp.HasKeyword(kKeywordFogLinear));
-    EXPECT_EQ(2u, (unsigned)(__builtin_popcount(sp.keywords[0]) + __builtin_popcount(sp.keywords[1])));
+    // The own keyword's index depends on how many names the process registered before: any word.
+    EXPECT_TRUE(sp.HasKeyword(keywords::Create("MY_OWN_KEYWORD")));
+    unsigned enabled = 0;
+    for (uint32_t word : sp.keywords)
+        enabled += (unsigned)__builtin_popcount(word);
+    EXPECT_EQ(2u, enabled);
     EXPECT_EQ(kShaderChannelVertex, sp.channels.sourceChannels[0]);
     ASSERT_EQ(1u, sp.vectorParams.size());
     EXPECT_EQ("_Loose", sp.vectorParams[0].name);

@@ -169,7 +169,10 @@ TEST(MemoryManagerStress, EightThreadsOfMixedLabelsReleaseEverythingAndKeepEvery
     EXPECT_EQ(customHeap.GetReservedMemorySize(), 0u);
     EXPECT_TRUE(customHeap.CheckIntegrity());
     EXPECT_TRUE(manager->GetFallbackAllocator()->CheckIntegrity());
+    // Maintenance grows the main thread's temporary stack by whatever shortfall it saw; that stack
+    // outlives the case, so it gets its start-up size back.
     manager->FrameMaintenance(false);
+    manager->SetTempAllocatorSize(MemoryManager::kMainThreadTempAllocatorSize);
     manager->RemoveCustomAllocator(customLabel);
 }
 

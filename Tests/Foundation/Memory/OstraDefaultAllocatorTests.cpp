@@ -252,7 +252,16 @@ typedef OstraDefaultAllocator<CountingLowLevel> CountedAllocator;
 class OstraDefaultAllocatorCache : public ::testing::Test
 {
 protected:
-    void SetUp() override { m_BlocksBefore = CountingLowLevel::s_Blocks.load(); }
+    void SetUp() override
+    {
+        // The thread's byte cap is shared by every allocator: blocks that earlier cases left cached
+        // for the memory manager's allocators would take room these cases count on.
+        if (MemoryManager* manager = GetMemoryManager())
+            for (int i = 0; i < manager->GetAllocatorCount(); ++i)
+                if (DefaultAllocator* cached = dynamic_cast<DefaultAllocator*>(manager->GetAllocatorAtIndex(i)))
+                    cached->ThreadCleanup();
+        m_BlocksBefore = CountingLowLevel::s_Blocks.load();
+    }
     // Blocks of the allocator that the C library still holds.
     int HeldBlocks() const { return CountingLowLevel::s_Blocks.load() - m_BlocksBefore; }
 

@@ -157,6 +157,9 @@ TEST(TLSAllocator, EachThreadHasItsOwnStack)
 
     GetMemoryManager()->SetTempAllocatorSize(2 * 1048576);
     EXPECT_EQ(mainStack->GetBlockSize(), 2u * 1048576u);
+    // The main thread's stack outlives the case.
+    GetMemoryManager()->SetTempAllocatorSize(MemoryManager::kMainThreadTempAllocatorSize);
+    EXPECT_EQ(mainStack->GetBlockSize(), 1048576u);
 }
 
 TEST(TLSAllocator, ASecondInstanceIsReportedAndStillWorks)

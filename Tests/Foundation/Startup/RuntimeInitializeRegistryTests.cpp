@@ -36,11 +36,17 @@ void RecordCleanup(void* data)
     tag->recorder->events.push_back(std::string("cleanup ") + tag->name);
 }
 
-// Registers its own entry and then one more, which must wait for the next run.
+// Registers its own entry and then one more, which must wait for the next run. Its entry stays in
+// the table and runs again after every later clean-up: the late entry is registered only once, so
+// that the table other cases look at stays sorted and bounded.
 Tag gLateTag;
+bool gLateRegistered = false;
 void RegisterLateEntry(void* data)
 {
     RecordInit(data);
+    if (gLateRegistered)
+        return;
+    gLateRegistered = true;
     Registry::Register(RecordInit, RecordCleanup, -1, &gLateTag);
 }
 
