@@ -4,6 +4,8 @@
 // to the module manager's placeholder for the module before the modules load.
 void InstallAnimationModule();
 void ExportAnimationBindings();
+// The animation nodes' calls; part of the module's internal-call step.
+void ExportAnimationPlayableBindings();
 // The interface the module installs with SetIAnimation while it is initialised.
 class IAnimation;
 IAnimation* GetAnimationModuleInterface();

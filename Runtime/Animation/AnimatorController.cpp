@@ -27,7 +27,7 @@ using trelim::animation::ControllerConstant;
 namespace
 {
 const size_t kControllerBlockSize = 4096;
-const size_t kReserveSlack = 4096;
+const size_t kControllerReserveSlack = 4096;
 } // namespace
 
 // ---- the base ----------------------------------------------------------------------------------
@@ -176,8 +176,8 @@ void AnimatorController::PrepareToRead(size_t bytesLeft)
     m_Allocator.Reset();
     // The stored size is the file's word: no more than four times what the rest of the stream holds
     // is reserved (the in-memory records are larger than the stored ones, never four times).
-    const size_t bound = bytesLeft > ((size_t)-1 - kReserveSlack) / 4 ? (size_t)-1 - kReserveSlack : 4 * bytesLeft;
-    m_Allocator.Reserve(std::min<size_t>(m_ControllerSize, bound) + kReserveSlack);
+    const size_t bound = bytesLeft > ((size_t)-1 - kControllerReserveSlack) / 4 ? (size_t)-1 - kControllerReserveSlack : 4 * bytesLeft;
+    m_Allocator.Reserve(std::min<size_t>(m_ControllerSize, bound) + kControllerReserveSlack);
     m_Controller = trelim::memory::Construct<ControllerConstant>(m_Allocator);
 }
 
