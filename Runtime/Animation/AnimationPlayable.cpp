@@ -446,3 +446,49 @@ void AnimationLayerMixerPlayable::ProcessAnimation(const AnimationPlayableEvalua
         DestroyAnimationNodeState(temp, m_Allocator);
     InvertValueMask(out.m_ValuesMask);
 }
+
+// ---- pose --------------------------------------------------------------------------------------
+
+AnimationPosePlayable::~AnimationPosePlayable()
+{
+    if (m_NodeState != nullptr)
+        DestroyAnimationNodeState(m_NodeState, m_Allocator);
+}
+
+void AnimationPosePlayable::DeallocateResources()
+{
+    if (m_NodeState != nullptr)
+        DestroyAnimationNodeState(m_NodeState, m_Allocator);
+    m_NodeState = nullptr;
+    AnimationPlayable::DeallocateResources();
+}
+
+void AnimationPosePlayable::AnimationPlayableAllocate(const AnimationPlayableEvaluationConstant& constant)
+{
+    if (!m_Allocated)
+    {
+        m_NodeState = CreateAnimationNodeState(*constant.valueConstant, constant.hasRootMotion, constant.isHuman,
+                                               constant.layersAffectMassCenter, m_Allocator);
+        m_HasRootMotion = constant.hasRootMotion;
+        m_IsHuman = constant.isHuman;
+    }
+    m_Allocated = true;
+}
+
+void AnimationPosePlayable::PreProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationNodeState* nodeState)
+{
+    // Nothing to copy before the first allocation or without a state: the request waits.
+    if (m_MustCopy && nodeState != nullptr && m_NodeState != nullptr)
+    {
+        CopyAnimationNodeState(nodeState, m_NodeState, m_HasRootMotion, m_IsHuman, human::FullBodyMask());
+        m_MustCopy = false;
+    }
+    AnimationPlayable::PreProcessAnimation(constant, nodeState);
+}
+
+void AnimationPosePlayable::ProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
+                                             AnimationPlayableEvaluationOutput& output)
+{
+    if (m_NodeState != nullptr)
+        CopyAnimationNodeState(m_NodeState, output.nodeState, constant.hasRootMotion, constant.isHuman, HumanoidMaskOf(input));
+}

@@ -156,3 +156,22 @@ private:
     dynamic_array<LayerParameters> m_Layers;
     bool m_UsesMemory = true;
 };
+
+// Replays a pose: the one it snapshots from the node state its animator hands the pass once asked to.
+class AnimationPosePlayable : public AnimationPlayable
+{
+public:
+    ~AnimationPosePlayable() override;
+    void DeallocateResources() override;
+    void AnimationPlayableAllocate(const AnimationPlayableEvaluationConstant& constant) override;
+    void PreProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const trelim::animation::AnimationNodeState* nodeState) override;
+    void ProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
+                          AnimationPlayableEvaluationOutput& output) override;
+
+    bool m_MustCopy = false;
+
+private:
+    trelim::animation::AnimationNodeState* m_NodeState = nullptr;
+    bool m_HasRootMotion = false;
+    bool m_IsHuman = false;
+};

@@ -203,4 +203,26 @@ TEST_F(AnimationPlayableTest, LayerMixerStacksLayersAndEvaluatesALoneLayerAtAnyW
     layers->GetParameters(1).additive = true;
     EXPECT_FLOAT_EQ(5.0f, Evaluate(*layers));
 }
+
+TEST_F(AnimationPlayableTest, PoseNodeReplaysTheStateItWasAskedToSnapshot)
+{
+    AnimationPosePlayable* pose = Node<AnimationPosePlayable>();
+    pose->AnimationPlayableAllocate(m_Constant);
+    AnimationNodeState* snapshot = CreateAnimationNodeState(*m_Layout, false, false, false, m_Allocator);
+    snapshot->m_Values->m_FloatValues[0] = 5.0f;
+    SetValueMask(snapshot->m_ValuesMask, true);
+    // Not asked: the pass's state is not taken.
+    pose->PreProcessAnimation(m_Constant, snapshot);
+    pose->ProcessAnimation(m_Constant, m_Input, m_Output);
+    EXPECT_FLOAT_EQ(0.0f, m_State->m_Values->m_FloatValues[0]);
+    snapshot->m_Values->m_FloatValues[0] = 4.0f;
+    pose->m_MustCopy = true;
+    pose->PreProcessAnimation(m_Constant, snapshot);
+    EXPECT_FALSE(pose->m_MustCopy);
+    snapshot->m_Values->m_FloatValues[0] = 9.0f;
+    pose->ProcessAnimation(m_Constant, m_Input, m_Output);
+    EXPECT_FLOAT_EQ(4.0f, m_State->m_Values->m_FloatValues[0]);
+    EXPECT_TRUE(m_State->m_ValuesMask->m_FloatValues[0]);
+    DestroyAnimationNodeState(snapshot, m_Allocator);
+}
 } // namespace
