@@ -139,14 +139,7 @@ void AnimationClipPlayable::ProcessAnimation(const AnimationPlayableEvaluationCo
         SetValueMask(out.m_ValuesMask, !m_WriteDefaults);
         if (!m_WriteDefaults && input.previousValues != nullptr)
             ValueArrayCopy(input.previousValues, out.m_Values);
-        if (motion)
-            MotionOutputClear(out.m_MotionOutput);
-        if (constant.isHuman)
-        {
-            human::HumanPoseClear(*out.m_HumanPose);
-            if (out.m_HumanPoseBaseLayer != nullptr)
-                human::HumanPoseClear(*out.m_HumanPoseBaseLayer);
-        }
+        ClearMotionAndPoses(constant, out);
         return;
     }
     const ClipMuscleConstant& clip = *m_ClipConstant;
@@ -214,15 +207,7 @@ void AnimationClipPlayable::ProcessAnimation(const AnimationPlayableEvaluationCo
         else
             motionOut.m_GravityWeight = clip.m_LoopBlendPositionY ? 1.0f : 0.0f;
         if (!input.keepDeltas)
-        {
-            const float t = motionOut.m_DeltaTime;
-            motionOut.m_LinearVelocity.x *= t;
-            motionOut.m_LinearVelocity.y *= t;
-            motionOut.m_LinearVelocity.z *= t;
-            motionOut.m_AngularVelocity.x *= t;
-            motionOut.m_AngularVelocity.y *= t;
-            motionOut.m_AngularVelocity.z *= t;
-        }
+            ScaleMotionVelocities(motionOut, motionOut.m_DeltaTime);
     }
     if (input.additive)
         ValueArraySub(*reference, *out.m_Values, out.m_ValuesMask);

@@ -9,8 +9,6 @@
 using namespace trelim;
 using namespace trelim::animation;
 
-namespace
-{
 void ClearMotionAndPoses(const AnimationPlayableEvaluationConstant& constant, AnimationNodeState& state)
 {
     if (constant.hasRootMotion || constant.isHuman)
@@ -23,14 +21,16 @@ void ClearMotionAndPoses(const AnimationPlayableEvaluationConstant& constant, An
     }
 }
 
+namespace
+{
 const bitset<66u>& HumanoidMaskOf(const AnimationPlayableEvaluationInput& input)
 {
     static const bitset<66u> full = human::FullBodyMask();
     return input.humanoidMask != nullptr ? *input.humanoidMask : full;
 }
+} // namespace
 
-// The x, y and z lanes of both velocities; w (unused by the blends) stays.
-void ScaleVelocities(MotionOutput& motion, float factor)
+void ScaleMotionVelocities(MotionOutput& motion, float factor)
 {
     motion.m_LinearVelocity.x *= factor;
     motion.m_LinearVelocity.y *= factor;
@@ -39,7 +39,6 @@ void ScaleVelocities(MotionOutput& motion, float factor)
     motion.m_AngularVelocity.y *= factor;
     motion.m_AngularVelocity.z *= factor;
 }
-} // namespace
 
 AnimationPlayable::AnimationPlayable() : Playable(kAnimationPlayerType), m_Allocator(kMemAnimation)
 {
@@ -206,7 +205,7 @@ void AnimationPlayableEvaluateEnd(const AnimationPlayableEvaluationConstant& con
         state.m_MotionOutput->m_AngularVelocity = math::_float3(0.0f, 0.0f, 0.0f);
         return;
     }
-    ScaleVelocities(*state.m_MotionOutput, 1.0f / deltaTime);
+    ScaleMotionVelocities(*state.m_MotionOutput, 1.0f / deltaTime);
 }
 
 // ---- mixer -------------------------------------------------------------------------------------

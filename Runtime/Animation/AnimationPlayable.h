@@ -118,6 +118,11 @@ void AnimationPlayableEvaluateBegin(const AnimationPlayableEvaluationConstant& c
 void AnimationPlayableEvaluateEnd(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
                                   AnimationPlayableEvaluationOutput& output);
 
+// The motion output (with root motion or a human) and the human poses (with a human) cleared.
+void ClearMotionAndPoses(const AnimationPlayableEvaluationConstant& constant, trelim::animation::AnimationNodeState& state);
+// The x, y and z lanes of both velocities; w (unused by the blends) stays.
+void ScaleMotionVelocities(trelim::animation::MotionOutput& motion, float factor);
+
 class AnimationMixerPlayable : public AnimationPlayable
 {
 public:
