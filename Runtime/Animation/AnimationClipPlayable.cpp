@@ -39,9 +39,14 @@ MonoClass* AnimationClipPlayable::GetType() const
     return DirectorClass("AnimationClipPlayable");
 }
 
-NamedObject* AnimationClipPlayable::GetAsset() const
+AnimationClip* AnimationClipPlayable::GetClip() const
 {
     return m_Clip;
+}
+
+NamedObject* AnimationClipPlayable::GetAsset() const
+{
+    return GetClip();
 }
 
 void AnimationClipPlayable::SetClip(AnimationClip* clip)
@@ -83,8 +88,10 @@ void AnimationClipPlayable::PrepareFrame(const FrameData& frameData, Playable*)
 
 void AnimationClipPlayable::AnimationPlayableAllocate(const AnimationPlayableEvaluationConstant& constant)
 {
-    const ClipMuscleConstant* runtime = m_Clip != nullptr ? m_Clip->GetRuntimeAsset() : nullptr;
-    const bool changed = (m_Clip != nullptr && runtime != m_ClipConstant) || (m_Clip == nullptr && m_ClipMemory != nullptr);
+    AnimationClip* clip = GetClip();
+    const ClipMuscleConstant* runtime = clip != nullptr ? clip->GetRuntimeAsset() : nullptr;
+    // A destroyed clip counts as none: its constant went with it.
+    const bool changed = (clip != nullptr && runtime != m_ClipConstant) || (clip == nullptr && m_ClipMemory != nullptr);
     if (changed)
         ClearBindings();
     if (!m_Allocated)
@@ -93,7 +100,7 @@ void AnimationClipPlayable::AnimationPlayableAllocate(const AnimationPlayableEva
         {
             const AnimationPlayableEvaluationConstant::ClipBinding& entry = constant.clipBindings[i];
             ClipMuscleConstant* entryConstant = entry.clip != nullptr ? entry.clip->GetRuntimeAsset() : nullptr;
-            if (entry.clip != m_Clip || entryConstant == nullptr || entryConstant->m_Clip.IsNull())
+            if (clip == nullptr || entry.clip != clip || entryConstant == nullptr || entryConstant->m_Clip.IsNull())
                 continue;
             m_Bindings = entry.bindings;
             const int curveCount = constant.bindingsGiveCurveCounts ? entry.curveCount : (int)GetClipCurveCount(*entryConstant);
@@ -117,8 +124,8 @@ void AnimationClipPlayable::DeallocateResources()
 
 void AnimationClipPlayable::GetAnimationClips(std::vector<AnimationClip*>& clips)
 {
-    if (m_Clip != nullptr)
-        clips.push_back(m_Clip);
+    if (AnimationClip* clip = GetClip())
+        clips.push_back(clip);
 }
 
 float AnimationClipPlayable::ClipTime(const ClipMuscleConstant& clip, float normalizedTime, bool loop, float& cycle) const
@@ -134,7 +141,8 @@ void AnimationClipPlayable::ProcessAnimation(const AnimationPlayableEvaluationCo
     output.ikOnFeet = output.ikOnFeet || m_IKOnFeet;
     AnimationNodeState& out = *output.nodeState;
     const bool motion = constant.hasRootMotion || constant.isHuman;
-    if (m_ClipConstant == nullptr || m_ClipMemory == nullptr || m_Bindings == nullptr)
+    AnimationClip* clipAsset = GetClip();
+    if (clipAsset == nullptr || m_ClipConstant == nullptr || m_ClipMemory == nullptr || m_Bindings == nullptr)
     {
         SetValueMask(out.m_ValuesMask, !m_WriteDefaults);
         if (!m_WriteDefaults && input.previousValues != nullptr)
@@ -143,7 +151,7 @@ void AnimationClipPlayable::ProcessAnimation(const AnimationPlayableEvaluationCo
         return;
     }
     const ClipMuscleConstant& clip = *m_ClipConstant;
-    const float duration = m_Clip->GetAverageDuration();
+    const float duration = clipAsset->GetAverageDuration();
     const float normalizedTime = duration != 0.0f ? m_Time / duration : 0.0f;
     const float normalizedPrevious = duration != 0.0f ? m_PreviousTime / duration : 0.0f;
 
@@ -225,20 +233,21 @@ void AnimationClipPlayable::ProcessAnimation(const AnimationPlayableEvaluationCo
 void AnimationClipPlayable::PrepareAnimationEvents(float weight, std::vector<AnimationClipEventInfo>& events)
 {
     const bool message = (m_StateMachineMessage & (kMessageEnter | kMessageExit)) != 0;
-    if (m_EnterState != 0 && m_Clip != nullptr && m_ClipConstant != nullptr && !m_Clip->GetEvents().empty() && (weight > 0.0f || message))
+    AnimationClip* clipAsset = m_EnterState != 0 ? GetClip() : nullptr;
+    if (clipAsset != nullptr && m_ClipConstant != nullptr && !clipAsset->GetEvents().empty() && (weight > 0.0f || message))
     {
         const ClipMuscleConstant& clip = *m_ClipConstant;
         AnimationClipEventInfo info;
-        info.clip = m_Clip;
+        info.clip = clipAsset;
         for (int i = 0; i < 9; ++i)
             info.stateInfo[i] = m_StateInfo[i];
-        info.instanceID = m_Clip->GetInstanceID();
+        info.instanceID = clipAsset->GetInstanceID();
         info.weight = weight;
         float stateSpeed;
         memcpy(&stateSpeed, &m_StateInfo[kStateInfoSpeedWord], sizeof(stateSpeed));
         const float speed = m_DirectionSpeed * stateSpeed;
         info.effectiveSpeed = speed;
-        float duration = m_Clip->GetAverageDuration();
+        float duration = clipAsset->GetAverageDuration();
         if (duration == 0.0f)
             duration = 1.0f;
         float previousCycles = 0.0f;

@@ -2,6 +2,7 @@
 // The animation node that samples one clip: its local time advances once per frame id while it
 // plays, and an animator's evaluation samples the clip at that time into the node's records.
 #include "Runtime/Animation/AnimationPlayable.h"
+#include "Runtime/ObjectModel/Objects/PPtr.h"
 
 namespace trelim
 {
@@ -45,7 +46,8 @@ public:
     void SetStateMachineMessage(int message) override { m_StateMachineMessage = message; }
 
     void SetClip(AnimationClip* clip);
-    AnimationClip* GetClip() const { return m_Clip; }
+    // Null once the clip is destroyed: the node holds it by reference, not by address.
+    AnimationClip* GetClip() const;
     float GetSpeed() const { return m_Speed; }
     void SetSpeed(float speed) { m_Speed = speed; }
     bool GetApplyFootIK() const { return m_IKOnFeet; }
@@ -75,7 +77,7 @@ private:
     float m_PreviousTime = 0.0f;
     int m_EnterState = 0;
     int m_StateMachineMessage = kMessageNone;
-    AnimationClip* m_Clip = nullptr;
+    PPtr<AnimationClip> m_Clip;
     float m_Speed = 1.0f;
     bool m_IKOnFeet = true;
     bool m_RemoveStartOffset = false;

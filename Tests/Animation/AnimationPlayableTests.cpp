@@ -7,6 +7,7 @@
 #include "Runtime/Animation/AnimationClipPlayable.h"
 #include "Runtime/Animation/Core/ValueArray.h"
 #include "Runtime/Director/DirectorManager.h"
+#include "Animation/LegacyAnimationWorld.h"
 #include "Tests/Support/LogCapture.h"
 
 using namespace trelim;
@@ -119,16 +120,36 @@ TEST_F(AnimationPlayableTest, ClipNodeAdvancesOncePerFrameWhilePlayingAndEntersO
     EXPECT_FLOAT_EQ(2.0f, (float)clip->GetTime());
 }
 
-TEST_F(AnimationPlayableTest, ClipNodeKeepsItsClipsDurationAndWarns)
+TEST_F(AnimationPlayableTest, ClipNodeKeepsItsClipsDurationAndForgetsADestroyedClip)
 {
+    LegacyAnimationWorld::Start(nullptr);
+    AnimationClip* asset =
+        static_cast<AnimationClip*>(Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    const double length = asset->GetLength();
+    ASSERT_GT(length, 0.0);
     AnimationClipPlayable* clip = Node<AnimationClipPlayable>();
-    clip->SetClip(nullptr);
-    LogCapture log;
-    clip->SetDuration(3.0);
-    EXPECT_DOUBLE_EQ(0.0, clip->GetDuration());
-    EXPECT_EQ(1u, LogCapture::Count("Cannot set duration on AnimationClipPlayable, the duration is inherited from its AnimationClip"));
+    clip->SetClip(asset);
+    {
+        LogCapture log;
+        clip->SetDuration(3.0);
+        EXPECT_DOUBLE_EQ(length, clip->GetDuration());
+        EXPECT_EQ(1u, LogCapture::Count("Cannot set duration on AnimationClipPlayable, the duration is inherited from its AnimationClip"));
+    }
     // Its inputs are fixed, like every clip node's.
     EXPECT_FALSE(clip->CanChangeInputs());
+    std::vector<AnimationClip*> clips;
+    clip->GetAnimationClips(clips);
+    EXPECT_EQ(std::vector<AnimationClip*>{asset}, clips);
+
+    // The clip goes while the node lives: the node answers no clip rather than a freed one.
+    DestroySingleObject(asset);
+    EXPECT_EQ(nullptr, clip->GetClip());
+    EXPECT_EQ(nullptr, clip->GetAsset());
+    clips.clear();
+    clip->GetAnimationClips(clips);
+    EXPECT_TRUE(clips.empty());
+    EXPECT_FLOAT_EQ(7.0f, Evaluate(*clip));
+    LegacyAnimationWorld::Stop();
 }
 
 TEST_F(AnimationPlayableTest, ClipNodeWithoutClipLeavesValuesToDefaultsOrKeepsThePreviousOnes)
