@@ -189,9 +189,9 @@ void AnimationClipPlayable::ProcessAnimation(const AnimationPlayableEvaluationCo
     ValueArray* reference = nullptr;
     if (loopPose || input.additive)
     {
-        start = CreateValueArray(constant.valueConstant, m_Allocator);
-        stop = CreateValueArray(constant.valueConstant, m_Allocator);
-        reference = CreateValueArray(constant.valueConstant, m_Allocator);
+        start = CreatePlayableValues(constant.valueConstant, m_Allocator);
+        stop = CreatePlayableValues(constant.valueConstant, m_Allocator);
+        reference = CreatePlayableValues(constant.valueConstant, m_Allocator);
         DeltasFromClip(clip, *m_Bindings, *out.m_ValuesMask, *start, *stop, *reference);
     }
 
@@ -223,9 +223,9 @@ void AnimationClipPlayable::ProcessAnimation(const AnimationPlayableEvaluationCo
         ValueArrayLoop(*start, *stop, *out.m_Values, loopFraction, *out.m_ValuesMask);
     if (start != nullptr)
     {
-        DestroyValueArray(start, m_Allocator);
-        DestroyValueArray(stop, m_Allocator);
-        DestroyValueArray(reference, m_Allocator);
+        DestroyPlayableRecord(start, m_Allocator);
+        DestroyPlayableRecord(stop, m_Allocator);
+        DestroyPlayableRecord(reference, m_Allocator);
     }
     DestroyClipOutput(clipOutput, m_Allocator);
 }

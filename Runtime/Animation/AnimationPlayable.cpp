@@ -9,6 +9,53 @@
 using namespace trelim;
 using namespace trelim::animation;
 
+namespace
+{
+// Room for every piece of a record over the layout: each value at most 16 bytes with its flag or
+// weight, the motion output, two human poses, and the alignment of each part.
+size_t OneBlockCapacity(const ValueArrayConstant* layout)
+{
+    const size_t count = layout != nullptr ? layout->m_Count : 0;
+    return 1024 + sizeof(AnimationNodeState) + sizeof(MotionOutput) + 2 * sizeof(human::HumanPose) + count * 40;
+}
+
+// The core's creators construct their record first, so the record is the block's start.
+template<class T, class Make>
+T* MakeInOneBlock(const ValueArrayConstant* layout, memory::Allocator& allocator, Make make)
+{
+    const size_t capacity = OneBlockCapacity(layout);
+    void* block = allocator.Allocate(capacity, 16);
+    if (block == nullptr)
+        return nullptr;
+    memory::InPlaceAllocator place(block, capacity);
+    return make(place);
+}
+} // namespace
+
+AnimationNodeState* CreatePlayableNodeState(const AnimationPlayableEvaluationConstant& constant, memory::Allocator& allocator)
+{
+    return MakeInOneBlock<AnimationNodeState>(constant.valueConstant, allocator, [&](memory::Allocator& place) {
+        return CreateAnimationNodeState(*constant.valueConstant, constant.hasRootMotion, constant.isHuman, constant.layersAffectMassCenter,
+                                        place);
+    });
+}
+
+ValueArray* CreatePlayableValues(const ValueArrayConstant* layout, memory::Allocator& allocator)
+{
+    return MakeInOneBlock<ValueArray>(layout, allocator, [&](memory::Allocator& place) { return CreateValueArray(layout, place); });
+}
+
+ValueArrayWeight* CreatePlayableWeights(const ValueArrayConstant* layout, memory::Allocator& allocator)
+{
+    return MakeInOneBlock<ValueArrayWeight>(layout, allocator, [&](memory::Allocator& place) { return CreateValueArrayWeight(layout, place); });
+}
+
+void DestroyPlayableRecord(void* record, memory::Allocator& allocator)
+{
+    if (record != nullptr)
+        allocator.Deallocate(record);
+}
+
 void ClearMotionAndPoses(const AnimationPlayableEvaluationConstant& constant, AnimationNodeState& state)
 {
     if (constant.hasRootMotion || constant.isHuman)
@@ -253,9 +300,8 @@ void AnimationMixerPlayable::ProcessAnimation(const AnimationPlayableEvaluationC
         if (out.m_HumanPoseBaseLayer != nullptr)
             human::HumanPoseBlendBegin(*out.m_HumanPoseBaseLayer);
     }
-    ValueArrayWeight* weights = CreateValueArrayWeight(constant.valueConstant, m_Allocator);
-    AnimationNodeState* temp = CreateAnimationNodeState(*constant.valueConstant, constant.hasRootMotion, constant.isHuman,
-                                                        constant.layersAffectMassCenter, m_Allocator);
+    ValueArrayWeight* weights = CreatePlayableWeights(constant.valueConstant, m_Allocator);
+    AnimationNodeState* temp = CreatePlayableNodeState(constant, m_Allocator);
     float weightSum = 0.0f;
     for (const Active& entry : active)
     {
@@ -286,8 +332,8 @@ void AnimationMixerPlayable::ProcessAnimation(const AnimationPlayableEvaluationC
         if (out.m_HumanPoseBaseLayer != nullptr)
             human::HumanPoseBlendEnd(*out.m_HumanPoseBaseLayer, weightSum);
     }
-    DestroyValueArrayWeight(weights, m_Allocator);
-    DestroyAnimationNodeState(temp, m_Allocator);
+    DestroyPlayableRecord(weights, m_Allocator);
+    DestroyPlayableRecord(temp, m_Allocator);
 }
 
 // ---- layer mixer -------------------------------------------------------------------------------
@@ -305,7 +351,7 @@ MonoClass* AnimationLayerMixerPlayable::GetType() const
 void AnimationLayerMixerPlayable::FreeNodeStates()
 {
     for (AnimationNodeState* state : m_NodeStates)
-        DestroyAnimationNodeState(state, m_Allocator);
+        DestroyPlayableRecord(state, m_Allocator);
     m_NodeStates.clear();
 }
 
@@ -334,8 +380,7 @@ void AnimationLayerMixerPlayable::AnimationPlayableAllocate(const AnimationPlaya
             FreeNodeStates();
             for (int i = 0; i < GetInputCount(); ++i)
             {
-                AnimationNodeState* state = CreateAnimationNodeState(*constant.valueConstant, constant.hasRootMotion, constant.isHuman,
-                                                                     constant.layersAffectMassCenter, m_Allocator);
+                AnimationNodeState* state = CreatePlayableNodeState(constant, m_Allocator);
                 if (constant.defaultValues != nullptr)
                     ValueArrayCopy(constant.defaultValues, state->m_Values);
                 m_NodeStates.push_back(state);
@@ -399,8 +444,7 @@ void AnimationLayerMixerPlayable::ProcessAnimation(const AnimationPlayableEvalua
         if (layerState == nullptr)
         {
             if (temp == nullptr)
-                temp = CreateAnimationNodeState(*constant.valueConstant, constant.hasRootMotion, constant.isHuman,
-                                                constant.layersAffectMassCenter, m_Allocator);
+                temp = CreatePlayableNodeState(constant, m_Allocator);
             layerState = temp;
         }
         const AnimationPlayableEvaluationInput single = layerInput(i);
@@ -442,7 +486,7 @@ void AnimationLayerMixerPlayable::ProcessAnimation(const AnimationPlayableEvalua
         }
     }
     if (temp != nullptr)
-        DestroyAnimationNodeState(temp, m_Allocator);
+        DestroyPlayableRecord(temp, m_Allocator);
     InvertValueMask(out.m_ValuesMask);
 }
 
@@ -451,13 +495,13 @@ void AnimationLayerMixerPlayable::ProcessAnimation(const AnimationPlayableEvalua
 AnimationPosePlayable::~AnimationPosePlayable()
 {
     if (m_NodeState != nullptr)
-        DestroyAnimationNodeState(m_NodeState, m_Allocator);
+        DestroyPlayableRecord(m_NodeState, m_Allocator);
 }
 
 void AnimationPosePlayable::DeallocateResources()
 {
     if (m_NodeState != nullptr)
-        DestroyAnimationNodeState(m_NodeState, m_Allocator);
+        DestroyPlayableRecord(m_NodeState, m_Allocator);
     m_NodeState = nullptr;
     AnimationPlayable::DeallocateResources();
 }
@@ -466,8 +510,7 @@ void AnimationPosePlayable::AnimationPlayableAllocate(const AnimationPlayableEva
 {
     if (!m_Allocated)
     {
-        m_NodeState = CreateAnimationNodeState(*constant.valueConstant, constant.hasRootMotion, constant.isHuman,
-                                               constant.layersAffectMassCenter, m_Allocator);
+        m_NodeState = CreatePlayableNodeState(constant, m_Allocator);
         m_HasRootMotion = constant.hasRootMotion;
         m_IsHuman = constant.isHuman;
     }

@@ -118,6 +118,16 @@ void AnimationPlayableEvaluateBegin(const AnimationPlayableEvaluationConstant& c
 void AnimationPlayableEvaluateEnd(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
                                   AnimationPlayableEvaluationOutput& output);
 
+// Value arrays and node states link their pieces by 32-bit offsets, which separate heap blocks on a
+// 64-bit host may not reach: the animation nodes make each inside one block of the allocator, and
+// free it as one.
+trelim::animation::AnimationNodeState* CreatePlayableNodeState(const AnimationPlayableEvaluationConstant& constant,
+                                                               trelim::memory::Allocator& allocator);
+trelim::ValueArray* CreatePlayableValues(const trelim::ValueArrayConstant* layout, trelim::memory::Allocator& allocator);
+trelim::ValueArrayWeight* CreatePlayableWeights(const trelim::ValueArrayConstant* layout, trelim::memory::Allocator& allocator);
+// Frees what one of the three made; null is accepted.
+void DestroyPlayableRecord(void* record, trelim::memory::Allocator& allocator);
+
 // The motion output (with root motion or a human) and the human poses (with a human) cleared.
 void ClearMotionAndPoses(const AnimationPlayableEvaluationConstant& constant, trelim::animation::AnimationNodeState& state);
 // The x, y and z lanes of both velocities; w (unused by the blends) stays.

@@ -35,24 +35,24 @@ public:
 class AnimationPlayableTest : public testing::Test
 {
 protected:
-    AnimationPlayableTest() : m_Allocator(kMemAnimation) {}
+    AnimationPlayableTest() : m_Allocator(kMemAnimation), m_LayoutAllocator(memory::kConstantBlockSize) {}
     void SetUp() override
     {
         CreateDirectorManager();
         const uint32_t types[] = {kValueFloat};
-        m_Layout = CreateValueArrayConstant(types, 1, m_Allocator);
-        m_Defaults = CreateValueArray(m_Layout, m_Allocator);
+        // The layout and the defaults are the animator's, made in one block as its constants are.
+        m_LayoutAllocator.Reserve(1024);
+        m_Layout = CreateValueArrayConstant(types, 1, m_LayoutAllocator);
+        m_Defaults = CreateValueArray(m_Layout, m_LayoutAllocator);
         m_Defaults->m_FloatValues[0] = 7.0f;
         m_Constant.valueConstant = m_Layout;
         m_Constant.defaultValues = m_Defaults;
-        m_State = CreateAnimationNodeState(*m_Layout, false, false, false, m_Allocator);
+        m_State = CreatePlayableNodeState(m_Constant, m_Allocator);
         m_Output.nodeState = m_State;
     }
     void TearDown() override
     {
-        DestroyAnimationNodeState(m_State, m_Allocator);
-        DestroyValueArray(m_Defaults, m_Allocator);
-        DestroyValueArrayConstant(m_Layout, m_Allocator);
+        DestroyPlayableRecord(m_State, m_Allocator);
         // The director frees every node the test made.
         GetDirectorManager().DestroyAll();
         DestroyDirectorManager();
@@ -75,6 +75,7 @@ protected:
     }
 
     memory::TrelimAllocator m_Allocator;
+    memory::ChainedAllocator m_LayoutAllocator;
     ValueArrayConstant* m_Layout = nullptr;
     ValueArray* m_Defaults = nullptr;
     AnimationNodeState* m_State = nullptr;
@@ -157,7 +158,7 @@ TEST_F(AnimationPlayableTest, ClipNodeWithoutClipLeavesValuesToDefaultsOrKeepsTh
     AnimationClipPlayable* clip = Node<AnimationClipPlayable>();
     EXPECT_FLOAT_EQ(7.0f, Evaluate(*clip));
 
-    ValueArray* previous = CreateValueArray(m_Layout, m_Allocator);
+    ValueArray* previous = CreatePlayableValues(m_Layout, m_Allocator);
     previous->m_FloatValues[0] = 3.0f;
     m_Input.previousValues = previous;
     clip->m_WriteDefaults = false;
@@ -167,7 +168,7 @@ TEST_F(AnimationPlayableTest, ClipNodeWithoutClipLeavesValuesToDefaultsOrKeepsTh
     EXPECT_FLOAT_EQ(3.0f, m_State->m_Values->m_FloatValues[0]);
     // The clip node's foot IK flag reaches the output.
     EXPECT_TRUE(m_Output.ikOnFeet);
-    DestroyValueArray(previous, m_Allocator);
+    DestroyPlayableRecord(previous, m_Allocator);
 }
 
 TEST_F(AnimationPlayableTest, MixerBlendsActiveInputsAndReachesThroughOtherNodes)
@@ -229,7 +230,7 @@ TEST_F(AnimationPlayableTest, PoseNodeReplaysTheStateItWasAskedToSnapshot)
 {
     AnimationPosePlayable* pose = Node<AnimationPosePlayable>();
     pose->AnimationPlayableAllocate(m_Constant);
-    AnimationNodeState* snapshot = CreateAnimationNodeState(*m_Layout, false, false, false, m_Allocator);
+    AnimationNodeState* snapshot = CreatePlayableNodeState(m_Constant, m_Allocator);
     snapshot->m_Values->m_FloatValues[0] = 5.0f;
     SetValueMask(snapshot->m_ValuesMask, true);
     // Not asked: the pass's state is not taken.
@@ -244,6 +245,6 @@ TEST_F(AnimationPlayableTest, PoseNodeReplaysTheStateItWasAskedToSnapshot)
     pose->ProcessAnimation(m_Constant, m_Input, m_Output);
     EXPECT_FLOAT_EQ(4.0f, m_State->m_Values->m_FloatValues[0]);
     EXPECT_TRUE(m_State->m_ValuesMask->m_FloatValues[0]);
-    DestroyAnimationNodeState(snapshot, m_Allocator);
+    DestroyPlayableRecord(snapshot, m_Allocator);
 }
 } // namespace
