@@ -203,7 +203,7 @@ void AnimationClipPlayable::ProcessAnimation(const AnimationPlayableEvaluationCo
             if (out.m_HumanPoseBaseLayer != nullptr)
                 human::HumanPoseCopy(*out.m_HumanPoseBaseLayer, *out.m_HumanPose, false);
         }
-        else if (input.additive)
+        else if (input.additive && constant.avatarConstant != nullptr && constant.avatarConstant->m_RootMotionBoneIndex != -1)
             MotionOutputClear(out.m_MotionOutput);
 
         MotionOutput& motionOut = *out.m_MotionOutput;
