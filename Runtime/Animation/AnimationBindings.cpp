@@ -243,4 +243,5 @@ const void* const s_AnimationBindingFunctions[] = {OSTRA_ANIMATION_BINDINGS(OSTR
 void ExportAnimationBindings()
 {
     RegisterBindingTable(s_AnimationBindingNames, s_AnimationBindingFunctions);
+    ExportAnimationPlayableBindings();
 }

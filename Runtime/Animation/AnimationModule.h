@@ -5,6 +5,8 @@
 void InstallAnimationModule();
 void ExportAnimationBindings();
 void ExportAvatarBindings();
+// The animation nodes' calls; part of the module's internal-call step.
+void ExportAnimationPlayableBindings();
 // The interface the module installs with SetIAnimation while it is initialised.
 class IAnimation;
 IAnimation* GetAnimationModuleInterface();

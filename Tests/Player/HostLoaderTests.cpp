@@ -765,6 +765,10 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
                                  "DemoPlayables: mixer inputs 2, weight 0.25\n",
                                  "DemoPlayables: destroyed input valid False: This playable is invalid. It may have "
                                  "been deleted.\n",
+                                 "Cannot set duration on AnimationClipPlayable, the duration is inherited from its "
+                                 "AnimationClip",
+                                 "DemoPlayables: clip playable AnimationClipPlayable under AnimationMixerPlayable, duration "
+                                 "1.00, speed -0.50, clip kept\n",
                                  "DemoPlayables: controller DemoFlagController (AnimatorController)\n",
                                  "DemoLines: 3 points, red to blue\n",
                                  "DemoEffects: projector near 0.01\n",

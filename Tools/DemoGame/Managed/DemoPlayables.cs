@@ -15,7 +15,8 @@ public class DemoPlayableInput : ScriptPlayable
 }
 
 // Builds a small playable graph once it starts: a mixer over two script nodes, one of them
-// destroyed again, and reads the graph back into the log; then loads the game's controller asset.
+// destroyed again, and reads the graph back into the log; then an animation mixer over a clip
+// node; then loads the game's controller asset.
 public class DemoPlayables : DavaVurudirov
 {
     void Start()
@@ -44,6 +45,20 @@ public class DemoPlayables : DavaVurudirov
         }
         Debug.Log("DemoPlayables: destroyed input valid " + destroyed.IsValid() + ": " + reason);
         mixer.Destroy();
+
+        // An animation mixer over a clip node: the node keeps the clip's length as its duration.
+        AnimationMixerPlayable animationMixer = AnimationMixerPlayable.Create();
+        AnimationClipPlayable clipNode = AnimationClipPlayable.Create(new AnimationClip());
+        Playable.Connect(clipNode, animationMixer);
+        clipNode.speed = -0.5f;
+        Playable node = clipNode;
+        node.duration = 3.0;
+        Playable reached = ((Playable)animationMixer).GetInput(0);
+        Debug.Log("DemoPlayables: clip playable " + reached.GetTypeOf().Name + " under " + ((Playable)animationMixer).GetTypeOf().Name +
+                  ", duration " + reached.duration.ToString("0.00", CultureInfo.InvariantCulture) +
+                  ", speed " + clipNode.speed.ToString("0.00", CultureInfo.InvariantCulture) +
+                  ", clip " + (clipNode.clip != null ? "kept" : "missing"));
+        animationMixer.Destroy();
 
         RuntimeAnimatorController controller = Resources.Load<RuntimeAnimatorController>("Demo/FlagController");
         Debug.Log("DemoPlayables: controller " + (controller != null ? controller.name + " (" + controller.GetType().Name + ")" : "missing"));

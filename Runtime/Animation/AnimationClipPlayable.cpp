@@ -1,0 +1,282 @@
+#include "Runtime/Animation/AnimationClipPlayable.h"
+
+#include <cstring>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Core/ClipMuscleEvaluation.h"
+#include "Runtime/Animation/Core/MotionOutput.h"
+#include "Runtime/Animation/Core/MuscleClip.h"
+#include "Runtime/Animation/Core/RootMotion.h"
+#include "Runtime/Animation/Core/StateMachine.h"
+#include "Runtime/Animation/Core/ValueArray.h"
+#include "Runtime/Animation/Core/ValueMoves.h"
+#include "Runtime/Director/DirectorManager.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+
+using namespace trelim;
+using namespace trelim::animation;
+
+namespace
+{
+// The state information words: name, path and full-path hashes, normalized time, length, speed,
+// speed multiplier, tag, loop.
+const int kStateInfoSpeedWord = 5;
+} // namespace
+
+AnimationClipPlayable::AnimationClipPlayable()
+{
+    SetCapabilityFlags(kCannotChangeInputs);
+}
+
+AnimationClipPlayable::~AnimationClipPlayable()
+{
+    if (m_ClipMemory != nullptr)
+        DestroyClipMemory(m_ClipMemory, m_Allocator);
+}
+
+MonoClass* AnimationClipPlayable::GetType() const
+{
+    return DirectorClass("AnimationClipPlayable");
+}
+
+AnimationClip* AnimationClipPlayable::GetClip() const
+{
+    return m_Clip;
+}
+
+NamedObject* AnimationClipPlayable::GetAsset() const
+{
+    return GetClip();
+}
+
+void AnimationClipPlayable::SetClip(AnimationClip* clip)
+{
+    m_Clip = clip;
+    Playable::SetDuration(clip != nullptr ? clip->GetLength() : 0.0);
+}
+
+void AnimationClipPlayable::SetTime(double time)
+{
+    m_PreviousTime = m_Time;
+    m_Time = (float)time;
+}
+
+void AnimationClipPlayable::SetDuration(double)
+{
+    DebugStringToFile("Cannot set duration on AnimationClipPlayable, the duration is inherited from its AnimationClip", 0, __FILE__,
+                      __LINE__, kLogModeWarning);
+}
+
+void AnimationClipPlayable::PrepareFrame(const FrameData& frameData, Playable*)
+{
+    if (GetPlayState() == kPlayStatePaused || (m_Prepared && frameData.frameId == m_LastPreparedFrame))
+        return;
+    m_Prepared = true;
+    m_LastPreparedFrame = frameData.frameId;
+    const float delta = (float)(frameData.time - frameData.lastTime);
+    m_PreviousTime = m_Time;
+    m_Time = m_Time + delta * m_Speed;
+    SetStateMachineMessage(kMessageNone);
+    if (m_EnterState == 1)
+        m_EnterState = 2;
+    else if (m_EnterState == 0 && delta != 0.0f)
+    {
+        SetStateMachineMessage(kMessageEnter);
+        m_EnterState = 1;
+    }
+}
+
+void AnimationClipPlayable::AnimationPlayableAllocate(const AnimationPlayableEvaluationConstant& constant)
+{
+    AnimationClip* clip = GetClip();
+    const ClipMuscleConstant* runtime = clip != nullptr ? clip->GetRuntimeAsset() : nullptr;
+    // A destroyed clip counts as none: its constant went with it.
+    const bool changed = (clip != nullptr && runtime != m_ClipConstant) || (clip == nullptr && m_ClipMemory != nullptr);
+    if (changed)
+        ClearBindings();
+    if (!m_Allocated)
+    {
+        for (uint32_t i = 0; i < constant.clipBindingCount; ++i)
+        {
+            const AnimationPlayableEvaluationConstant::ClipBinding& entry = constant.clipBindings[i];
+            ClipMuscleConstant* entryConstant = entry.clip != nullptr ? entry.clip->GetRuntimeAsset() : nullptr;
+            if (clip == nullptr || entry.clip != clip || entryConstant == nullptr || entryConstant->m_Clip.IsNull())
+                continue;
+            m_Bindings = entry.bindings;
+            const int curveCount = constant.bindingsGiveCurveCounts ? entry.curveCount : (int)GetClipCurveCount(*entryConstant);
+            m_ClipConstant = entryConstant;
+            m_ClipMemory = CreateClipMemory(*entryConstant->m_Clip, curveCount, m_Allocator);
+            break;
+        }
+    }
+    m_Allocated = true;
+}
+
+void AnimationClipPlayable::DeallocateResources()
+{
+    if (m_Allocated && m_ClipMemory != nullptr)
+        DestroyClipMemory(m_ClipMemory, m_Allocator);
+    m_ClipMemory = nullptr;
+    m_ClipConstant = nullptr;
+    m_Bindings = nullptr;
+    AnimationPlayable::DeallocateResources();
+}
+
+void AnimationClipPlayable::GetAnimationClips(std::vector<AnimationClip*>& clips)
+{
+    if (AnimationClip* clip = GetClip())
+        clips.push_back(clip);
+}
+
+float AnimationClipPlayable::ClipTime(const ClipMuscleConstant& clip, float normalizedTime, bool loop, float& cycle) const
+{
+    float loopFraction = 0.0f;
+    return ComputeClipTime(normalizedTime, clip.m_StartTime, clip.m_StopTime, m_CycleOffset + clip.m_CycleOffset, loop, m_DirectionSpeed,
+                           loopFraction, cycle, normalizedTime < 0.0f);
+}
+
+void AnimationClipPlayable::ProcessAnimation(const AnimationPlayableEvaluationConstant& constant,
+                                             const AnimationPlayableEvaluationInput& input, AnimationPlayableEvaluationOutput& output)
+{
+    output.ikOnFeet = output.ikOnFeet || m_IKOnFeet;
+    AnimationNodeState& out = *output.nodeState;
+    const bool motion = constant.hasRootMotion || constant.isHuman;
+    AnimationClip* clipAsset = GetClip();
+    if (clipAsset == nullptr || m_ClipConstant == nullptr || m_ClipMemory == nullptr || m_Bindings == nullptr)
+    {
+        SetValueMask(out.m_ValuesMask, !m_WriteDefaults);
+        if (!m_WriteDefaults && input.previousValues != nullptr)
+            ValueArrayCopy(input.previousValues, out.m_Values);
+        ClearMotionAndPoses(constant, out);
+        return;
+    }
+    const ClipMuscleConstant& clip = *m_ClipConstant;
+    const float duration = clipAsset->GetAverageDuration();
+    const float normalizedTime = duration != 0.0f ? m_Time / duration : 0.0f;
+    const float normalizedPrevious = duration != 0.0f ? m_PreviousTime / duration : 0.0f;
+
+    ClipMuscleInput muscleInput;
+    muscleInput.m_Time = normalizedTime;
+    muscleInput.m_PreviousTime = normalizedPrevious;
+    const int targetIndex = input.avatarInput != nullptr ? input.avatarInput->m_TargetIndex : 0;
+    muscleInput.m_TargetIndex = targetIndex < 0 ? 0 : (targetIndex > 5 ? 5 : targetIndex);
+    muscleInput.m_TargetTime = input.avatarInput != nullptr ? input.avatarInput->m_TargetTime : 1.0f;
+    muscleInput.m_Speed = m_DirectionSpeed;
+    muscleInput.m_Mirror = m_Mirror;
+    muscleInput.m_CycleOffset = m_CycleOffset;
+
+    float loopFraction = 0.0f;
+    float cycles = 0.0f;
+    ClipInput clipInput;
+    clipInput.time = ComputeClipTime(normalizedTime, clip.m_StartTime, clip.m_StopTime, m_CycleOffset + clip.m_CycleOffset, clip.m_LoopTime,
+                                     m_DirectionSpeed, loopFraction, cycles, normalizedTime < 0.0f);
+    if (motion)
+    {
+        if (constant.isHuman)
+            EvaluateClipMusclePrevTime(clip, muscleInput, *out.m_MotionOutput, *m_ClipMemory);
+        else
+            EvaluateClipRootMotionDeltaX(clip, muscleInput, *out.m_MotionOutput, *m_ClipMemory);
+    }
+
+    ClipOutput* clipOutput = CreateClipOutput(*clip.m_Clip, m_Allocator);
+    EvaluateClip(*clip.m_Clip, clipInput, *m_ClipMemory, *clipOutput);
+    const ValueArray* base = m_WriteDefaults || input.previousValues == nullptr ? constant.defaultValues : input.previousValues;
+    ValuesFromClip(*base, clip, *clipOutput, *m_Bindings, constant.clipValueOffset, *out.m_Values, *out.m_ValuesMask, !m_WriteDefaults);
+
+    const bool loopPose = clip.m_LoopTime && clip.m_LoopBlend;
+    ValueArray* start = nullptr;
+    ValueArray* stop = nullptr;
+    ValueArray* reference = nullptr;
+    if (loopPose || input.additive)
+    {
+        start = CreatePlayableValues(constant.valueConstant, m_Allocator);
+        stop = CreatePlayableValues(constant.valueConstant, m_Allocator);
+        reference = CreatePlayableValues(constant.valueConstant, m_Allocator);
+        DeltasFromClip(clip, *m_Bindings, *out.m_ValuesMask, *start, *stop, *reference);
+    }
+
+    if (motion)
+    {
+        if (constant.isHuman)
+        {
+            EvaluateClipMuscle(clip, muscleInput, clipOutput->values, *out.m_MotionOutput, *out.m_HumanPose, *m_ClipMemory);
+            if (out.m_HumanPoseBaseLayer != nullptr)
+                human::HumanPoseCopy(*out.m_HumanPoseBaseLayer, *out.m_HumanPose, false);
+        }
+        else if (input.additive && constant.avatarConstant != nullptr && constant.avatarConstant->m_RootMotionBoneIndex != -1)
+            MotionOutputClear(out.m_MotionOutput);
+
+        MotionOutput& motionOut = *out.m_MotionOutput;
+        const int gravityIndex = constant.gravityWeightIndex;
+        if (gravityIndex >= 0 && (uint32_t)gravityIndex < out.m_Values->m_FloatCount && out.m_ValuesMask->m_FloatValues[gravityIndex])
+            motionOut.m_GravityWeight = out.m_Values->m_FloatValues[gravityIndex];
+        else if (!constant.isHuman && (constant.avatarConstant == nullptr || constant.avatarConstant->m_RootMotionBoneIndex == -1))
+            motionOut.m_GravityWeight = 1.0f;
+        else
+            motionOut.m_GravityWeight = clip.m_LoopBlendPositionY ? 1.0f : 0.0f;
+        if (!input.keepDeltas)
+            ScaleMotionVelocities(motionOut, motionOut.m_DeltaTime);
+    }
+    if (input.additive)
+        ValueArraySub(*reference, *out.m_Values, out.m_ValuesMask);
+    if (loopPose)
+        ValueArrayLoop(*start, *stop, *out.m_Values, loopFraction, *out.m_ValuesMask);
+    if (start != nullptr)
+    {
+        DestroyPlayableRecord(start, m_Allocator);
+        DestroyPlayableRecord(stop, m_Allocator);
+        DestroyPlayableRecord(reference, m_Allocator);
+    }
+    DestroyClipOutput(clipOutput, m_Allocator);
+}
+
+void AnimationClipPlayable::PrepareAnimationEvents(float weight, std::vector<AnimationClipEventInfo>& events)
+{
+    const bool message = (m_StateMachineMessage & (kMessageEnter | kMessageExit)) != 0;
+    AnimationClip* clipAsset = m_EnterState != 0 ? GetClip() : nullptr;
+    if (clipAsset != nullptr && m_ClipConstant != nullptr && !clipAsset->GetEvents().empty() && (weight > 0.0f || message))
+    {
+        const ClipMuscleConstant& clip = *m_ClipConstant;
+        AnimationClipEventInfo info;
+        info.clip = clipAsset;
+        for (int i = 0; i < 9; ++i)
+            info.stateInfo[i] = m_StateInfo[i];
+        info.instanceID = clipAsset->GetInstanceID();
+        info.weight = weight;
+        float stateSpeed;
+        memcpy(&stateSpeed, &m_StateInfo[kStateInfoSpeedWord], sizeof(stateSpeed));
+        const float speed = m_DirectionSpeed * stateSpeed;
+        info.effectiveSpeed = speed;
+        float duration = clipAsset->GetAverageDuration();
+        if (duration == 0.0f)
+            duration = 1.0f;
+        float previousCycles = 0.0f;
+        float cycles = 0.0f;
+        float previous = ClipTime(clip, m_PreviousTime / duration, clip.m_LoopTime, previousCycles);
+        float current = ClipTime(clip, m_Time / duration, clip.m_LoopTime, cycles);
+        if (cycles > previousCycles && speed > 0.0f)
+            current += (cycles - previousCycles) * duration;
+        else if (cycles < previousCycles && speed < 0.0f)
+            current -= (previousCycles - cycles) * duration;
+        if (m_StateMachineMessage & kMessageEnter)
+            previous += speed >= 0.0f ? -0.000001f : 0.000001f;
+        else if ((m_StateMachineMessage & kMessageExit) && clip.m_LoopTime && m_Transition != nullptr)
+        {
+            float exitCycles = 0.0f;
+            float end = ClipTime(clip, m_Transition->m_ExitTime, true, exitCycles);
+            if (end == 0.0f && cycles != 0.0f)
+                end += duration;
+            end += m_Transition->m_HasFixedDuration ? m_Transition->m_TransitionDuration : m_Transition->m_TransitionDuration * duration;
+            if (!(end > current))
+            {
+                current = end;
+                if (previous > end)
+                    previous = end;
+            }
+        }
+        info.time = current;
+        info.previousTime = previous;
+        events.push_back(info);
+    }
+    AnimationPlayable::PrepareAnimationEvents(weight, events);
+}

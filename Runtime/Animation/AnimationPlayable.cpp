@@ -1,0 +1,536 @@
+#include "Runtime/Animation/AnimationPlayable.h"
+
+#include "Runtime/Animation/Core/HumanPose.h"
+#include "Runtime/Animation/Core/MotionOutput.h"
+#include "Runtime/Animation/Core/ValueArray.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/ObjectModel/Objects/NamedObject.h"
+
+using namespace trelim;
+using namespace trelim::animation;
+
+namespace
+{
+// Room for every piece of a record over the layout: each value at most 16 bytes with its flag or
+// weight, the motion output, two human poses, and the alignment of each part.
+size_t OneBlockCapacity(const ValueArrayConstant* layout)
+{
+    const size_t count = layout != nullptr ? layout->m_Count : 0;
+    return 1024 + sizeof(AnimationNodeState) + sizeof(MotionOutput) + 2 * sizeof(human::HumanPose) + count * 40;
+}
+
+// The core's creators construct their record first, so the record is the block's start.
+template<class T, class Make>
+T* MakeInOneBlock(const ValueArrayConstant* layout, memory::Allocator& allocator, Make make)
+{
+    const size_t capacity = OneBlockCapacity(layout);
+    void* block = allocator.Allocate(capacity, 16);
+    if (block == nullptr)
+        return nullptr;
+    memory::InPlaceAllocator place(block, capacity);
+    return make(place);
+}
+} // namespace
+
+AnimationNodeState* CreatePlayableNodeState(const AnimationPlayableEvaluationConstant& constant, memory::Allocator& allocator)
+{
+    return MakeInOneBlock<AnimationNodeState>(constant.valueConstant, allocator, [&](memory::Allocator& place) {
+        return CreateAnimationNodeState(*constant.valueConstant, constant.hasRootMotion, constant.isHuman, constant.layersAffectMassCenter,
+                                        place);
+    });
+}
+
+ValueArray* CreatePlayableValues(const ValueArrayConstant* layout, memory::Allocator& allocator)
+{
+    return MakeInOneBlock<ValueArray>(layout, allocator, [&](memory::Allocator& place) { return CreateValueArray(layout, place); });
+}
+
+ValueArrayWeight* CreatePlayableWeights(const ValueArrayConstant* layout, memory::Allocator& allocator)
+{
+    return MakeInOneBlock<ValueArrayWeight>(layout, allocator, [&](memory::Allocator& place) { return CreateValueArrayWeight(layout, place); });
+}
+
+void DestroyPlayableRecord(void* record, memory::Allocator& allocator)
+{
+    if (record != nullptr)
+        allocator.Deallocate(record);
+}
+
+void ClearMotionAndPoses(const AnimationPlayableEvaluationConstant& constant, AnimationNodeState& state)
+{
+    if (constant.hasRootMotion || constant.isHuman)
+        MotionOutputClear(state.m_MotionOutput);
+    if (constant.isHuman)
+    {
+        human::HumanPoseClear(*state.m_HumanPose);
+        if (state.m_HumanPoseBaseLayer != nullptr)
+            human::HumanPoseClear(*state.m_HumanPoseBaseLayer);
+    }
+}
+
+namespace
+{
+const bitset<66u>& HumanoidMaskOf(const AnimationPlayableEvaluationInput& input)
+{
+    static const bitset<66u> full = human::FullBodyMask();
+    return input.humanoidMask != nullptr ? *input.humanoidMask : full;
+}
+} // namespace
+
+void ScaleMotionVelocities(MotionOutput& motion, float factor)
+{
+    motion.m_LinearVelocity.x *= factor;
+    motion.m_LinearVelocity.y *= factor;
+    motion.m_LinearVelocity.z *= factor;
+    motion.m_AngularVelocity.x *= factor;
+    motion.m_AngularVelocity.y *= factor;
+    motion.m_AngularVelocity.z *= factor;
+}
+
+AnimationPlayable::AnimationPlayable() : Playable(kAnimationPlayerType), m_Allocator(kMemAnimation)
+{
+}
+
+AnimationPlayable::~AnimationPlayable() = default;
+
+MonoClass* AnimationPlayable::DirectorClass(const char* name)
+{
+    return GetBuiltinScriptingClass(name, "OstraEngine.Experimental.Director", true);
+}
+
+MonoClass* AnimationPlayable::GetType() const
+{
+    return DirectorClass("AnimationPlayable");
+}
+
+bool AnimationPlayable::DerivesFrom(MonoClass* klass) const
+{
+    if (klass != nullptr && (klass == GetType() || klass == DirectorClass("AnimationPlayable")))
+        return true;
+    return Playable::DerivesFrom(klass);
+}
+
+void AnimationPlayable::DeallocateResources()
+{
+    m_Allocated = false;
+    Playable::DeallocateResources();
+}
+
+bool AnimationPlayable::SetInputConnection(Playable* source, int port)
+{
+    const bool connected = Playable::SetInputConnection(source, port);
+    m_TopologyChanged = true;
+    return connected;
+}
+
+AnimationPlayable* AnimationPlayable::GetNextCompatibleDescendant(int port) const
+{
+    const Playable* node = this;
+    // A cycle cannot be connected, so the walk ends; the bound guards a graph built around Connect.
+    for (int steps = 0; steps < 4096; ++steps)
+    {
+        if (port < 0 || port >= node->GetInputCount())
+            return nullptr;
+        Playable* input = node->GetInput(port);
+        if (input == nullptr)
+            return nullptr;
+        if (input->GetPlayerType() == kAnimationPlayerType)
+            return static_cast<AnimationPlayable*>(input);
+        node = input;
+        port = 0;
+    }
+    return nullptr;
+}
+
+void AnimationPlayable::ProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
+                                         AnimationPlayableEvaluationOutput& output)
+{
+    for (int i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* child = GetNextCompatibleDescendant(i))
+            child->ProcessAnimation(constant, input, output);
+}
+
+void AnimationPlayable::GetAnimationClips(std::vector<AnimationClip*>& clips)
+{
+    for (int i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* child = GetNextCompatibleDescendant(i))
+            child->GetAnimationClips(clips);
+}
+
+void AnimationPlayable::PreProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationNodeState* nodeState)
+{
+    m_TopologyChanged = false;
+    for (int i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* child = GetNextCompatibleDescendant(i))
+            child->PreProcessAnimation(constant, nodeState);
+}
+
+void AnimationPlayable::PrepareAnimationEvents(float weight, std::vector<AnimationClipEventInfo>& events)
+{
+    for (int i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* child = GetNextCompatibleDescendant(i))
+            child->PrepareAnimationEvents(weight * GetInputWeightUnchecked(i), events);
+}
+
+void AnimationPlayable::ClearBindings()
+{
+    for (int i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* child = GetNextCompatibleDescendant(i))
+            child->ClearBindings();
+}
+
+bool AnimationPlayable::ComputeNeedsBindingRebuilded()
+{
+    bool changed = m_TopologyChanged;
+    for (int i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* child = GetNextCompatibleDescendant(i))
+            changed = child->ComputeNeedsBindingRebuilded() || changed;
+    return changed;
+}
+
+void AnimationPlayable::AnimationPlayableAllocateRecursive(const AnimationPlayableEvaluationConstant& constant)
+{
+    AnimationPlayableAllocate(constant);
+    for (int i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* child = GetNextCompatibleDescendant(i))
+            child->AnimationPlayableAllocateRecursive(constant);
+}
+
+void AnimationPlayable::DeallocateResourcesRecursive()
+{
+    for (int i = 0; i < GetInputCount(); ++i)
+        if (AnimationPlayable* child = GetNextCompatibleDescendant(i))
+            child->DeallocateResourcesRecursive();
+    DeallocateResources();
+}
+
+bool AnimationPlayable::ConnectNoTopologyChange(Playable* source, AnimationPlayable* destination, int sourcePort, int destinationPort)
+{
+    const bool connected = Playable::Connect(source, destination, sourcePort, destinationPort);
+    if (source != nullptr && source->GetPlayerType() == kAnimationPlayerType)
+        static_cast<AnimationPlayable*>(source)->m_TopologyChanged = false;
+    if (destination != nullptr)
+        destination->m_TopologyChanged = false;
+    return connected;
+}
+
+void AnimationPlayable::DisconnectNoTopologyChange(AnimationPlayable* destination, int port)
+{
+    Playable::Disconnect(destination, port);
+    if (destination != nullptr)
+        destination->m_TopologyChanged = false;
+}
+
+void AnimationPlayable::OwnAsset(NamedObject* asset)
+{
+    m_OwnedAsset = asset != nullptr ? asset->GetInstanceID() : 0;
+}
+
+void AnimationPlayableEvaluateBegin(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput&,
+                                    AnimationPlayableEvaluationOutput& output)
+{
+    SetValueMask(output.nodeState->m_ValuesMask, false);
+    ClearMotionAndPoses(constant, *output.nodeState);
+}
+
+void AnimationPlayableEvaluateEnd(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
+                                  AnimationPlayableEvaluationOutput& output)
+{
+    AnimationNodeState& state = *output.nodeState;
+    InvertValueMask(state.m_ValuesMask);
+    if (constant.defaultValues != nullptr)
+        ValueArrayCopy(constant.defaultValues, state.m_Values, state.m_ValuesMask);
+    if (!constant.hasRootMotion && !constant.isHuman)
+        return;
+    const float deltaTime = input.avatarInput != nullptr ? input.avatarInput->m_DeltaTime : 0.0f;
+    state.m_MotionOutput->m_DeltaTime = deltaTime;
+    if (input.keepDeltas)
+        return;
+    if (deltaTime == 0.0f)
+    {
+        state.m_MotionOutput->m_LinearVelocity = math::_float3(0.0f, 0.0f, 0.0f);
+        state.m_MotionOutput->m_AngularVelocity = math::_float3(0.0f, 0.0f, 0.0f);
+        return;
+    }
+    ScaleMotionVelocities(*state.m_MotionOutput, 1.0f / deltaTime);
+}
+
+// ---- mixer -------------------------------------------------------------------------------------
+
+MonoClass* AnimationMixerPlayable::GetType() const
+{
+    return DirectorClass("AnimationMixerPlayable");
+}
+
+void AnimationMixerPlayable::ProcessAnimation(const AnimationPlayableEvaluationConstant& constant,
+                                              const AnimationPlayableEvaluationInput& input, AnimationPlayableEvaluationOutput& output)
+{
+    struct Active
+    {
+        AnimationPlayable* descendant;
+        float weight;
+    };
+    dynamic_array<Active> active;
+    for (int i = 0; i < GetInputCount(); ++i)
+        if (GetInput(i) != nullptr && GetInputWeightUnchecked(i) > 0.0f)
+            active.push_back(Active{GetNextCompatibleDescendant(i), GetInputWeightUnchecked(i)});
+
+    AnimationNodeState& out = *output.nodeState;
+    if (active.empty())
+    {
+        SetValueMask(out.m_ValuesMask, false);
+        ClearMotionAndPoses(constant, out);
+        return;
+    }
+    if (active.size() == 1 && active[0].weight == 1.0f)
+    {
+        if (active[0].descendant != nullptr)
+            active[0].descendant->ProcessAnimation(constant, input, output);
+        return;
+    }
+
+    const bool motion = constant.hasRootMotion || constant.isHuman;
+    const bitset<66u>& humanoidMask = HumanoidMaskOf(input);
+    ValueArrayBlendBegin(*out.m_ValuesMask);
+    if (motion)
+        MotionOutputBlendBegin(out.m_MotionOutput, constant.hasRootMotion, constant.isHuman);
+    if (constant.isHuman)
+    {
+        human::HumanPoseBlendBegin(*out.m_HumanPose);
+        if (out.m_HumanPoseBaseLayer != nullptr)
+            human::HumanPoseBlendBegin(*out.m_HumanPoseBaseLayer);
+    }
+    ValueArrayWeight* weights = CreatePlayableWeights(constant.valueConstant, m_Allocator);
+    AnimationNodeState* temp = CreatePlayableNodeState(constant, m_Allocator);
+    float weightSum = 0.0f;
+    for (const Active& entry : active)
+    {
+        if (entry.descendant == nullptr)
+            continue;
+        weightSum += entry.weight;
+        AnimationPlayableEvaluationOutput tempOutput;
+        tempOutput.nodeState = temp;
+        entry.descendant->ProcessAnimation(constant, input, tempOutput);
+        output.ikOnFeet = output.ikOnFeet || tempOutput.ikOnFeet;
+        ValueArrayBlendNode(*out.m_Values, *weights, *out.m_ValuesMask, *temp->m_Values, *temp->m_ValuesMask, entry.weight);
+        if (motion)
+            MotionOutputBlendNode(out.m_MotionOutput, temp->m_MotionOutput, entry.weight, constant.hasRootMotion, constant.isHuman,
+                                  humanoidMask);
+        if (constant.isHuman)
+        {
+            human::HumanPoseBlendNode(*out.m_HumanPose, temp->m_HumanPose, entry.weight);
+            if (out.m_HumanPoseBaseLayer != nullptr)
+                human::HumanPoseBlendNode(*out.m_HumanPoseBaseLayer, temp->m_HumanPoseBaseLayer, entry.weight);
+        }
+    }
+    ValueArrayBlendEnd(*out.m_Values, *out.m_ValuesMask, *weights, input.additive ? nullptr : constant.defaultValues);
+    if (motion)
+        MotionOutputBlendEnd(out.m_MotionOutput, constant.hasRootMotion, constant.isHuman, humanoidMask, weightSum);
+    if (constant.isHuman)
+    {
+        human::HumanPoseBlendEnd(*out.m_HumanPose, weightSum);
+        if (out.m_HumanPoseBaseLayer != nullptr)
+            human::HumanPoseBlendEnd(*out.m_HumanPoseBaseLayer, weightSum);
+    }
+    DestroyPlayableRecord(weights, m_Allocator);
+    DestroyPlayableRecord(temp, m_Allocator);
+}
+
+// ---- layer mixer -------------------------------------------------------------------------------
+
+AnimationLayerMixerPlayable::~AnimationLayerMixerPlayable()
+{
+    FreeNodeStates();
+}
+
+MonoClass* AnimationLayerMixerPlayable::GetType() const
+{
+    return DirectorClass("AnimationLayerMixerPlayable");
+}
+
+void AnimationLayerMixerPlayable::FreeNodeStates()
+{
+    for (AnimationNodeState* state : m_NodeStates)
+        DestroyPlayableRecord(state, m_Allocator);
+    m_NodeStates.clear();
+}
+
+void AnimationLayerMixerPlayable::DeallocateResources()
+{
+    if (m_Allocated)
+        FreeNodeStates();
+    AnimationPlayable::DeallocateResources();
+}
+
+bool AnimationLayerMixerPlayable::SetInputConnection(Playable* source, int port)
+{
+    if (!AnimationPlayable::SetInputConnection(source, port))
+        return false;
+    while ((int)m_Layers.size() < GetInputCount())
+        m_Layers.push_back(LayerParameters());
+    return true;
+}
+
+void AnimationLayerMixerPlayable::AnimationPlayableAllocate(const AnimationPlayableEvaluationConstant& constant)
+{
+    if (m_UsesMemory && !m_Allocated)
+    {
+        if ((int)m_NodeStates.size() != GetInputCount())
+        {
+            FreeNodeStates();
+            for (int i = 0; i < GetInputCount(); ++i)
+            {
+                AnimationNodeState* state = CreatePlayableNodeState(constant, m_Allocator);
+                if (constant.defaultValues != nullptr)
+                    ValueArrayCopy(constant.defaultValues, state->m_Values);
+                m_NodeStates.push_back(state);
+            }
+        }
+    }
+    m_Allocated = true;
+}
+
+void AnimationLayerMixerPlayable::PrepareAnimationEvents(float weight, std::vector<AnimationClipEventInfo>& events)
+{
+    for (int i = 0; i < GetInputCount(); ++i)
+    {
+        AnimationPlayable* child = GetNextCompatibleDescendant(i);
+        const float w = weight * GetInputWeightUnchecked(i);
+        if (child != nullptr && w > 0.0f)
+            child->PrepareAnimationEvents(w, events);
+    }
+}
+
+void AnimationLayerMixerPlayable::ProcessAnimation(const AnimationPlayableEvaluationConstant& constant,
+                                                   const AnimationPlayableEvaluationInput& input,
+                                                   AnimationPlayableEvaluationOutput& output)
+{
+    AnimationNodeState& out = *output.nodeState;
+    const bool memory = m_UsesMemory && !m_NodeStates.empty();
+    auto layerInput = [&](int layer) {
+        AnimationPlayableEvaluationInput result = input;
+        const LayerParameters* parameters = layer < (int)m_Layers.size() ? &m_Layers[layer] : nullptr;
+        if (parameters != nullptr && parameters->humanoidMask != nullptr)
+            result.humanoidMask = parameters->humanoidMask;
+        result.additive = parameters != nullptr && parameters->additive;
+        if (memory)
+            result.previousValues = m_NodeStates[0]->m_Values;
+        return result;
+    };
+
+    if (GetInputCount() == 1)
+    {
+        const AnimationPlayableEvaluationInput single = layerInput(0);
+        if (AnimationPlayable* child = GetNextCompatibleDescendant(0))
+            child->ProcessAnimation(constant, single, output);
+        if (!m_Layers.empty() && m_Layers[0].valueMask != nullptr)
+            AndValueMask(out.m_ValuesMask, m_Layers[0].valueMask);
+        if (constant.isHuman)
+            human::HumanPoseClear(*out.m_HumanPose, HumanoidMaskOf(single));
+        if (memory)
+            CopyAnimationNodeState(&out, m_NodeStates[0], constant.hasRootMotion, constant.isHuman, HumanoidMaskOf(single));
+        return;
+    }
+
+    SetValueMask(out.m_ValuesMask, true);
+    ClearMotionAndPoses(constant, out);
+    AnimationNodeState* temp = nullptr;
+    for (int i = 0; i < GetInputCount(); ++i)
+    {
+        const float w = GetInputWeightUnchecked(i);
+        if (!(w > 0.0f))
+            continue;
+        AnimationNodeState* layerState = memory && i < (int)m_NodeStates.size() ? m_NodeStates[i] : nullptr;
+        if (layerState == nullptr)
+        {
+            if (temp == nullptr)
+                temp = CreatePlayableNodeState(constant, m_Allocator);
+            layerState = temp;
+        }
+        const AnimationPlayableEvaluationInput single = layerInput(i);
+        const LayerParameters parameters = i < (int)m_Layers.size() ? m_Layers[i] : LayerParameters();
+        AnimationPlayableEvaluationOutput layerOutput;
+        layerOutput.nodeState = layerState;
+        if (AnimationPlayable* child = GetNextCompatibleDescendant(i))
+            child->ProcessAnimation(constant, single, layerOutput);
+        else
+            SetValueMask(layerState->m_ValuesMask, false);
+        output.ikOnFeet = output.ikOnFeet || layerOutput.ikOnFeet;
+        if (parameters.valueMask != nullptr)
+            AndValueMask(layerState->m_ValuesMask, parameters.valueMask);
+        ValueArrayAdd(constant.defaultValues, layerState->m_Values, layerState->m_ValuesMask, w, parameters.additive, out.m_Values,
+                      out.m_ValuesMask);
+        const bitset<66u>& humanoidMask = HumanoidMaskOf(single);
+        if (!parameters.additive && (constant.hasRootMotion || constant.isHuman))
+            MotionAddOverrideLayer(out.m_MotionOutput, layerState->m_MotionOutput, w, constant.hasRootMotion && parameters.motionLayer,
+                                   constant.isHuman, humanoidMask);
+        if (constant.isHuman)
+        {
+            bitset<66u> mask = humanoidMask;
+            const human::Human* humanRecord = constant.avatarConstant != nullptr ? constant.avatarConstant->m_Human.Get() : nullptr;
+            if (humanRecord == nullptr || humanRecord->m_HasLeftHand == false)
+                mask.set(57, false);
+            if (humanRecord == nullptr || humanRecord->m_HasRightHand == false)
+                mask.set(58, false);
+            if (parameters.additive)
+                human::HumanPoseAddAdditiveLayer(*out.m_HumanPose, *layerState->m_HumanPose, w, mask);
+            else
+                human::HumanPoseAddOverrideLayer(*out.m_HumanPose, *layerState->m_HumanPose, w, mask);
+            if (out.m_HumanPoseBaseLayer != nullptr && layerState->m_HumanPoseBaseLayer != nullptr && mask.test(0))
+            {
+                if (parameters.additive)
+                    human::HumanPoseAddAdditiveLayer(*out.m_HumanPoseBaseLayer, *layerState->m_HumanPoseBaseLayer, w, mask);
+                else
+                    human::HumanPoseAddOverrideLayer(*out.m_HumanPoseBaseLayer, *layerState->m_HumanPoseBaseLayer, w, mask);
+            }
+        }
+    }
+    if (temp != nullptr)
+        DestroyPlayableRecord(temp, m_Allocator);
+    InvertValueMask(out.m_ValuesMask);
+}
+
+// ---- pose --------------------------------------------------------------------------------------
+
+AnimationPosePlayable::~AnimationPosePlayable()
+{
+    if (m_NodeState != nullptr)
+        DestroyPlayableRecord(m_NodeState, m_Allocator);
+}
+
+void AnimationPosePlayable::DeallocateResources()
+{
+    if (m_NodeState != nullptr)
+        DestroyPlayableRecord(m_NodeState, m_Allocator);
+    m_NodeState = nullptr;
+    AnimationPlayable::DeallocateResources();
+}
+
+void AnimationPosePlayable::AnimationPlayableAllocate(const AnimationPlayableEvaluationConstant& constant)
+{
+    if (!m_Allocated)
+    {
+        m_NodeState = CreatePlayableNodeState(constant, m_Allocator);
+        m_HasRootMotion = constant.hasRootMotion;
+        m_IsHuman = constant.isHuman;
+    }
+    m_Allocated = true;
+}
+
+void AnimationPosePlayable::PreProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationNodeState* nodeState)
+{
+    // Nothing to copy before the first allocation or without a state: the request waits.
+    if (m_MustCopy && nodeState != nullptr && m_NodeState != nullptr)
+    {
+        CopyAnimationNodeState(nodeState, m_NodeState, m_HasRootMotion, m_IsHuman, human::FullBodyMask());
+        m_MustCopy = false;
+    }
+    AnimationPlayable::PreProcessAnimation(constant, nodeState);
+}
+
+void AnimationPosePlayable::ProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
+                                             AnimationPlayableEvaluationOutput& output)
+{
+    if (m_NodeState != nullptr)
+        CopyAnimationNodeState(m_NodeState, output.nodeState, constant.hasRootMotion, constant.isHuman, HumanoidMaskOf(input));
+}

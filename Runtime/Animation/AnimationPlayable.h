@@ -1,0 +1,192 @@
+#pragma once
+// The animation nodes of a playable graph: their common base, the records an animator's evaluation
+// hands them, the mixer and the layer mixer. Evaluation descends only through animation nodes;
+// generic and script nodes between them are passed through their first input.
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Animation/Core/Avatar.h"
+#include "Runtime/Animation/Core/Memory.h"
+#include "Runtime/Director/Playable.h"
+#include "Runtime/Foundation/Memory/dynamic_array.h"
+
+class AnimationClip;
+class NamedObject;
+struct ObjectUserList;
+
+// Read-only for a pass: one per animator.
+struct AnimationPlayableEvaluationConstant
+{
+    struct ClipBinding
+    {
+        AnimationClip* clip;
+        int curveCount;
+        trelim::animation::ClipBindings* bindings;
+    };
+
+    const trelim::ValueArrayConstant* valueConstant = nullptr;
+    const trelim::ValueArray* defaultValues = nullptr;
+    const trelim::animation::AvatarConstant* avatarConstant = nullptr;
+    const trelim::animation::SkeletonTQSMap* skeletonMap = nullptr;
+    const ClipBinding* clipBindings = nullptr;
+    uint32_t clipBindingCount = 0;
+    int gravityWeightIndex = -1;
+    int clipValueOffset = 0;
+    bool bindingsGiveCurveCounts = false;
+    bool hasRootMotion = false;
+    bool isHuman = false;
+    bool layersAffectMassCenter = false;
+};
+
+struct AnimationPlayableEvaluationInput
+{
+    const trelim::animation::AvatarInput* avatarInput = nullptr;
+    bool additive = false;
+    const trelim::bitset<66u>* humanoidMask = nullptr;
+    const trelim::ValueArray* previousValues = nullptr;
+    // The animator keeps the motion as step deltas rather than velocities.
+    bool keepDeltas = false;
+};
+
+struct AnimationPlayableEvaluationOutput
+{
+    trelim::animation::AnimationNodeState* nodeState = nullptr;
+    bool ikOnFeet = false;
+};
+
+// One clip's events of one evaluation, as the animator fires them.
+struct AnimationClipEventInfo
+{
+    AnimationClip* clip;
+    float time;
+    float previousTime;
+    uint32_t stateInfo[9];
+    int instanceID;
+    float weight;
+    float effectiveSpeed;
+};
+
+class AnimationPlayable : public Playable
+{
+public:
+    AnimationPlayable();
+    ~AnimationPlayable() override;
+
+    MonoClass* GetType() const override;
+    bool DerivesFrom(MonoClass* klass) const override;
+    void DeallocateResources() override;
+    bool SetInputConnection(Playable* source, int port) override;
+
+    virtual void AnimationPlayableAllocate(const AnimationPlayableEvaluationConstant&) { m_Allocated = true; }
+    virtual void ProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
+                                  AnimationPlayableEvaluationOutput& output);
+    const char* GetPlayableClassName() const { return "AnimationPlayable"; }
+    virtual void GetAnimationClips(std::vector<AnimationClip*>& clips);
+    virtual void PreProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const trelim::animation::AnimationNodeState* nodeState);
+    virtual void PrepareAnimationEvents(float weight, std::vector<AnimationClipEventInfo>& events);
+    virtual void ClearBindings();
+    virtual bool ComputeNeedsBindingRebuilded();
+    virtual NamedObject* GetAsset() const { return nullptr; }
+    virtual void SetStateMachineMessage(int) {}
+
+    // The animation node at the end of the given input, walking through other nodes' port 0.
+    AnimationPlayable* GetNextCompatibleDescendant(int port) const;
+    void AnimationPlayableAllocateRecursive(const AnimationPlayableEvaluationConstant& constant);
+    void DeallocateResourcesRecursive();
+    static bool ConnectNoTopologyChange(Playable* source, AnimationPlayable* destination, int sourcePort, int destinationPort);
+    static void DisconnectNoTopologyChange(AnimationPlayable* destination, int port);
+    void OwnAsset(NamedObject* asset);
+    int GetOwnedAssetInstanceID() const { return m_OwnedAsset; }
+
+    bool IsTopologyChanged() const { return m_TopologyChanged; }
+    bool IsAllocated() const { return m_Allocated; }
+
+protected:
+    // The scripting class of "OstraEngine.Experimental.Director" with this name, null when the
+    // engine assembly lacks it.
+    static MonoClass* DirectorClass(const char* name);
+
+    bool m_TopologyChanged = true;
+    trelim::memory::TrelimAllocator m_Allocator;
+    bool m_Allocated = false;
+    int m_OwnedAsset = 0;
+};
+
+// Values no node wrote take their defaults; the motion becomes velocities of the step.
+void AnimationPlayableEvaluateBegin(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
+                                    AnimationPlayableEvaluationOutput& output);
+void AnimationPlayableEvaluateEnd(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
+                                  AnimationPlayableEvaluationOutput& output);
+
+// Value arrays and node states link their pieces by 32-bit offsets, which separate heap blocks on a
+// 64-bit host may not reach: the animation nodes make each inside one block of the allocator, and
+// free it as one.
+trelim::animation::AnimationNodeState* CreatePlayableNodeState(const AnimationPlayableEvaluationConstant& constant,
+                                                               trelim::memory::Allocator& allocator);
+trelim::ValueArray* CreatePlayableValues(const trelim::ValueArrayConstant* layout, trelim::memory::Allocator& allocator);
+trelim::ValueArrayWeight* CreatePlayableWeights(const trelim::ValueArrayConstant* layout, trelim::memory::Allocator& allocator);
+// Frees what one of the three made; null is accepted.
+void DestroyPlayableRecord(void* record, trelim::memory::Allocator& allocator);
+
+// The motion output (with root motion or a human) and the human poses (with a human) cleared.
+void ClearMotionAndPoses(const AnimationPlayableEvaluationConstant& constant, trelim::animation::AnimationNodeState& state);
+// The x, y and z lanes of both velocities; w (unused by the blends) stays.
+void ScaleMotionVelocities(trelim::animation::MotionOutput& motion, float factor);
+
+class AnimationMixerPlayable : public AnimationPlayable
+{
+public:
+    MonoClass* GetType() const override;
+    void ProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
+                          AnimationPlayableEvaluationOutput& output) override;
+};
+
+class AnimationLayerMixerPlayable : public AnimationPlayable
+{
+public:
+    struct LayerParameters
+    {
+        bool motionLayer = false;
+        bool additive = false;
+        const trelim::ValueArrayMask* valueMask = nullptr;
+        const trelim::bitset<66u>* humanoidMask = nullptr;
+    };
+
+    ~AnimationLayerMixerPlayable() override;
+    MonoClass* GetType() const override;
+    void DeallocateResources() override;
+    bool SetInputConnection(Playable* source, int port) override;
+    void AnimationPlayableAllocate(const AnimationPlayableEvaluationConstant& constant) override;
+    void ProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
+                          AnimationPlayableEvaluationOutput& output) override;
+    void PrepareAnimationEvents(float weight, std::vector<AnimationClipEventInfo>& events) override;
+    LayerParameters& GetParameters(int index) { return m_Layers[index]; }
+    const LayerParameters& GetParameters(int index) const { return m_Layers[index]; }
+    int GetLayerParameterCount() const { return (int)m_Layers.size(); }
+
+private:
+    void FreeNodeStates();
+
+    dynamic_array<trelim::animation::AnimationNodeState*> m_NodeStates;
+    dynamic_array<LayerParameters> m_Layers;
+    bool m_UsesMemory = true;
+};
+
+// Replays a pose: the one it snapshots from the node state its animator hands the pass once asked to.
+class AnimationPosePlayable : public AnimationPlayable
+{
+public:
+    ~AnimationPosePlayable() override;
+    void DeallocateResources() override;
+    void AnimationPlayableAllocate(const AnimationPlayableEvaluationConstant& constant) override;
+    void PreProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const trelim::animation::AnimationNodeState* nodeState) override;
+    void ProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
+                          AnimationPlayableEvaluationOutput& output) override;
+
+    bool m_MustCopy = false;
+
+private:
+    trelim::animation::AnimationNodeState* m_NodeState = nullptr;
+    bool m_HasRootMotion = false;
+    bool m_IsHuman = false;
+};
