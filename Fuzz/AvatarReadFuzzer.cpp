@@ -39,6 +39,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Animation/AvatarWorld.h"
 #include "Tests/Animation/TPoseRig.h"
+#include "Tests/Support/ObjectStreams.h"
 
 namespace
 {
@@ -53,18 +54,6 @@ Avatar* NewAvatar()
 // A T-pose: the hierarchy both seeds are built from and every read avatar is bound to.
 Transform* g_Root = nullptr;
 HumanDescription g_Human;
-
-template<bool kSwap>
-dynamic_array<uint8_t> WriteObject(Object& object)
-{
-    dynamic_array<uint8_t> bytes;
-    MemoryCacheWriter sink(bytes);
-    StreamedBinaryWrite<kSwap> write;
-    write.Init(kNoTransferInstructionFlags).InitWrite(sink);
-    object.VirtualRedirectTransfer(write);
-    write.GetCachedWriter().CompleteWriting();
-    return bytes;
-}
 
 void WriteSeeds(const char* folder)
 {
@@ -82,7 +71,7 @@ void WriteSeeds(const char* folder)
             const std::string error = AvatarBuilder::BuildAvatar(*avatar, *g_Root->GetGameObjectPtr(), description, options);
             if (!error.empty())
                 fprintf(stderr, "%s\n", error.c_str());
-            dynamic_array<uint8_t> bytes = (mode & 1) ? WriteObject<true>(*avatar) : WriteObject<false>(*avatar);
+            dynamic_array<uint8_t> bytes = (mode & 1) ? TestSupport::WriteObjectStreamed<true>(*avatar) : TestSupport::WriteObjectStreamed<false>(*avatar);
             DestroySingleObject(avatar);
             const uint8_t modeByte = (uint8_t)mode;
             const std::string path = std::string(folder) + "/" + (human ? "human" : "generic") + ((mode & 2) ? "-tolerant" : "-streamed") +
@@ -132,7 +121,7 @@ void Exercise(Avatar& avatar)
     Quaternionf rotation = Quaternionf::identity();
     if (handler.GetHumanPose(position, rotation, muscles))
         handler.SetHumanPose(position, rotation, muscles);
-    dynamic_array<uint8_t> again = WriteObject<false>(avatar);
+    dynamic_array<uint8_t> again = TestSupport::WriteObjectStreamed<false>(avatar);
     (void)sink;
 }
 
