@@ -477,7 +477,7 @@ TEST(ParticleRotationModules, SpeedsAddToTheAngularVelocityTurningEachWayItsRand
     EXPECT_NEAR(1.0f, v.p.angularVelocity.z[1], 1e-4f);
 }
 
-TEST(ParticleRotationModules, EachAxisTakesItsOwnCurveOnlyWhenTheParticlesKeepThreeAngles)
+TEST(ParticleRotationModules, SpeedsAboutEachAxisFollowTheSeparateAxesFlagAndThe3DAngleChannel)
 {
     // (module kind, separate axes, 3D channel) -> the speeds added about x, y and z.
     struct Case

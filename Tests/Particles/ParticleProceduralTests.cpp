@@ -193,7 +193,7 @@ protected:
     }
 };
 
-TEST_F(ParticleProceduralTest, ReplaysKeepWithinTheParticleLimitAndMakeTheirParticlesAgain)
+TEST_F(ParticleProceduralTest, RecordedEmissionsStopAtTenParticlesAndMakeTheLivingOnesFromTheirAges)
 {
     ParticleSystem& system = MakeSystem(false, 5.0f);
     system.SetMaxNumParticles(10);
