@@ -154,33 +154,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t mode = data[0];
     dynamic_array<uint8_t> bytes;
     bytes.assign(data + 1, data + size);
-    MemoryCacheReader source(bytes);
     Avatar* avatar = NewAvatar();
-    if ((mode & 2) == 0)
-    {
-        if (mode & 1)
-        {
-            StreamedBinaryRead<true> read;
-            read.Init(kNoTransferInstructionFlags).InitRead(source, 0, bytes.size());
-            avatar->VirtualRedirectTransfer(read);
-            read.GetCachedReader().End();
-        }
-        else
-        {
-            StreamedBinaryRead<false> read;
-            read.Init(kNoTransferInstructionFlags).InitRead(source, 0, bytes.size());
-            avatar->VirtualRedirectTransfer(read);
-            read.GetCachedReader().End();
-        }
-    }
-    else
-    {
-        SafeBinaryRead read;
-        read.Init(g_Tree.Root(), 0, bytes.size(), (mode & 1) ? kSwapByteOrder : kNoTransferInstructionFlags, kMemDefault);
-        read.InitRead(source);
-        avatar->VirtualRedirectTransfer(read);
-        read.GetCachedReader().End();
-    }
+    // Bit 0 swaps the byte order, bit 1 takes the tolerant reader.
+    TestSupport::ReadObject((TestSupport::ReaderKind)(mode & 3), bytes, g_Tree, *avatar);
     avatar->CheckConsistency();
     avatar->AwakeFromLoad(0);
     Exercise(*avatar);
