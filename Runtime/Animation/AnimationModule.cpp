@@ -3,6 +3,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
 #include "Runtime/Animation/Core/BlendTree.h"
@@ -42,6 +43,7 @@ void RegisterAnimationClasses()
     RegisterClass_Avatar();
     RegisterClass_RuntimeAnimatorController();
     RegisterClass_AnimatorController();
+    RegisterClass_AnimatorOverrideController();
 }
 
 // Runs before the classes' own initialisation, so that their custom bindings find the cache.
@@ -55,6 +57,7 @@ void ExportAnimationModuleBindings()
 {
     ExportAnimationBindings();
     ExportAvatarBindings();
+    ExportAnimatorOverrideControllerBindings();
 }
 
 void CleanupAnimation()

@@ -5,6 +5,8 @@
 void InstallAnimationModule();
 void ExportAnimationBindings();
 void ExportAvatarBindings();
+// The controller assets' calls (the clip lists, the override controller's).
+void ExportAnimatorOverrideControllerBindings();
 // The animation nodes' calls; part of the module's internal-call step.
 void ExportAnimationPlayableBindings();
 // The interface the module installs with SetIAnimation while it is initialised.

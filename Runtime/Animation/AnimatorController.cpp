@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/Core/BlendTree.h"
 #include "Runtime/Animation/Core/Controller.h"
 #include "Runtime/Animation/Core/HumanPose.h"
@@ -70,6 +71,15 @@ ControllerConstant* RuntimeAnimatorController::BuildCustomController(const Anima
     return CreateControllerConstant(1, &layer, 1, &machine, layout, values, 0, allocator);
 }
 
+OstraEngine::Animation::AnimationSetBindings* RuntimeAnimatorController::CreateSetBindings(const ControllerConstant* constant,
+                                                                                         const std::vector<PPtr<AnimationClip> >& clips,
+                                                                                         trelim::memory::Allocator& allocator)
+{
+    dynamic_array<PPtr<AnimationClip> > list(kMemTempAlloc);
+    list.assign(clips.data(), clips.data() + clips.size());
+    return OstraEngine::Animation::CreateAnimationSetBindings(constant, list, allocator);
+}
+
 void RuntimeAnimatorController::DestroyCustomController(ControllerConstant* constant, trelim::memory::Allocator& allocator)
 {
     using namespace trelim;
@@ -90,7 +100,7 @@ void RuntimeAnimatorController::DestroyCustomController(ControllerConstant* cons
 // ---- the stored controller ---------------------------------------------------------------------
 
 AnimatorController::AnimatorController(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Super(label, mode), m_Allocator(kControllerBlockSize), m_Controller(nullptr), m_ControllerSize(0),
+    : Super(label, mode), m_Allocator(kControllerBlockSize), m_Controller(nullptr), m_AnimationSetBindings(nullptr), m_ControllerSize(0),
       m_MultiThreadedStateMachine(true)
 {
 }
@@ -99,11 +109,26 @@ AnimatorController::~AnimatorController()
 {
     m_Allocator.Reset();
     m_Controller = nullptr;
+    m_AnimationSetBindings = nullptr;
+}
+
+void AnimatorController::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    GetAnimationSetBindings();
+}
+
+OstraEngine::Animation::AnimationSetBindings* AnimatorController::GetAnimationSetBindings()
+{
+    if (m_AnimationSetBindings == nullptr && m_Controller != nullptr)
+        m_AnimationSetBindings = CreateSetBindings(m_Controller, m_AnimationClips, m_Allocator);
+    return m_AnimationSetBindings;
 }
 
 void AnimatorController::ClearAsset()
 {
     m_Controller = nullptr;
+    m_AnimationSetBindings = nullptr;
     m_TOS.clear();
     m_Allocator.Reset();
     m_AnimationClips.clear();
@@ -157,6 +182,7 @@ trelim::memory::ChainedAllocator& AnimatorController::ResetAllocator()
 {
     m_Allocator.Reset();
     m_Controller = nullptr;
+    m_AnimationSetBindings = nullptr;
     return m_Allocator;
 }
 
@@ -164,6 +190,7 @@ void AnimatorController::SetAsset(ControllerConstant* constant, uint32_t size, c
                                   const std::vector<PPtr<AnimationClip> >& clips)
 {
     m_Controller = constant;
+    m_AnimationSetBindings = nullptr; // built again over the new constant and clips
     m_ControllerSize = size;
     m_TOS = table;
     m_AnimationClips = clips;
@@ -173,6 +200,7 @@ void AnimatorController::SetAsset(ControllerConstant* constant, uint32_t size, c
 void AnimatorController::PrepareToRead(size_t bytesLeft)
 {
     m_Allocator.Reset();
+    m_AnimationSetBindings = nullptr;
     m_Allocator.Reserve(BoundedConstantReserve(m_ControllerSize, bytesLeft, 4));
     m_Controller = trelim::memory::Construct<ControllerConstant>(m_Allocator);
 }
@@ -185,12 +213,14 @@ void AnimatorController::ValidateLoadedConstant()
     // A constant the stream did not hold (an older or partial type tree) stays the empty one.
     const bool empty = constant.m_LayerCount == 0 && constant.m_StateMachineCount == 0 && constant.m_Values.IsNull() &&
                        constant.m_DefaultValues.IsNull();
-    if (empty || trelim::animation::IsValidControllerConstant(constant))
+    if (empty || (trelim::animation::IsValidControllerConstant(constant) &&
+                  trelim::animation::LeavesNameClipsBelow(constant, (uint32_t)m_AnimationClips.size())))
         return;
     DebugStringToFile(Format("The Animator Controller (%s) you have used is not valid. Animations will not play", GetName()), 0,
                       __FILE__, __LINE__, 512, GetInstanceID());
     m_Allocator.Reset();
     m_Controller = nullptr;
+    m_AnimationSetBindings = nullptr;
 }
 
 template<class TransferFunction>
@@ -211,6 +241,7 @@ void AnimatorController::Transfer(TransferFunction& transfer)
         {
             m_Allocator.Reset();
             m_Controller = nullptr;
+            m_AnimationSetBindings = nullptr;
         }
     }
     else if (m_Controller != nullptr)

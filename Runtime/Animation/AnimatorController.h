@@ -19,6 +19,14 @@
 
 class AnimationClip;
 class DavaVurudirov;
+struct AnimationClipOverride;
+namespace OstraEngine
+{
+namespace Animation
+{
+struct AnimationSetBindings;
+}
+} // namespace OstraEngine
 namespace trelim
 {
 namespace animation
@@ -26,40 +34,6 @@ namespace animation
 struct ControllerConstant;
 }
 } // namespace trelim
-
-class RuntimeAnimatorController : public NamedObject
-{
-    DECLARE_OBJECT_CLASS(RuntimeAnimatorController, NamedObject, 93, true, false)
-
-public:
-    RuntimeAnimatorController(MemLabelIdentifier label, ObjectCreationMode mode);
-
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        Super::Transfer(transfer);
-        transfer.Align();
-    }
-
-    virtual trelim::animation::ControllerConstant* GetAsset(bool build) = 0;
-    virtual const std::vector<PPtr<AnimationClip> >& GetAnimationClips() const = 0;
-    virtual core::string StringFromID(uint32_t id) const = 0;
-
-    void MainThreadCleanup() override;
-    UserList& GetUserList() { return m_UserList; }
-
-    // A one-state controller playing clip index 0 (the clip's name hash names its state), with the
-    // source constant's parameters and defaults: what an animator samples a lone clip with. All of
-    // it comes from `allocator`, which must keep the records within reach of their 32-bit offsets (a
-    // chained allocator); DestroyCustomController frees it (null does nothing).
-    static trelim::animation::ControllerConstant* BuildCustomController(const AnimationClip& clip,
-                                                                        const trelim::animation::ControllerConstant* source,
-                                                                        trelim::memory::Allocator& allocator);
-    static void DestroyCustomController(trelim::animation::ControllerConstant* constant, trelim::memory::Allocator& allocator);
-
-protected:
-    UserList m_UserList;
-};
 
 struct StateKey
 {
@@ -106,6 +80,54 @@ struct StateMachineBehaviourVectorDescription
     }
 };
 
+class RuntimeAnimatorController : public NamedObject
+{
+    DECLARE_OBJECT_CLASS(RuntimeAnimatorController, NamedObject, 93, true, false)
+
+public:
+    RuntimeAnimatorController(MemLabelIdentifier label, ObjectCreationMode mode);
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Align();
+    }
+
+    virtual trelim::animation::ControllerConstant* GetAsset(bool build) = 0;
+    // The curve bindings of the constant over the clips, built when first asked for; null without a
+    // constant.
+    virtual OstraEngine::Animation::AnimationSetBindings* GetAnimationSetBindings() = 0;
+    // The clips the constant's leaves index, in their order.
+    virtual const std::vector<PPtr<AnimationClip> >& GetAnimationClips() const = 0;
+    virtual core::string StringFromID(uint32_t id) const = 0;
+    virtual const std::vector<PPtr<DavaVurudirov> >& GetBehaviours() const = 0;
+    virtual const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const = 0;
+    virtual bool HasMultiThreadedStateMachine() const = 0;
+    // The clip replacements of an override controller; null for others.
+    virtual const std::vector<AnimationClipOverride>* GetAnimationClipOverrideVector() const { return nullptr; }
+
+    void MainThreadCleanup() override;
+    UserList& GetUserList() { return m_UserList; }
+
+    // A one-state controller playing clip index 0 (the clip's name hash names its state), with the
+    // source constant's parameters and defaults: what an animator samples a lone clip with. All of
+    // it comes from `allocator`, which must keep the records within reach of their 32-bit offsets (a
+    // chained allocator); DestroyCustomController frees it (null does nothing).
+    static trelim::animation::ControllerConstant* BuildCustomController(const AnimationClip& clip,
+                                                                        const trelim::animation::ControllerConstant* source,
+                                                                        trelim::memory::Allocator& allocator);
+    static void DestroyCustomController(trelim::animation::ControllerConstant* constant, trelim::memory::Allocator& allocator);
+
+protected:
+    // The set bindings of a constant over a clip list, from `allocator`.
+    static OstraEngine::Animation::AnimationSetBindings* CreateSetBindings(const trelim::animation::ControllerConstant* constant,
+                                                                           const std::vector<PPtr<AnimationClip> >& clips,
+                                                                           trelim::memory::Allocator& allocator);
+
+    UserList m_UserList;
+};
+
 class AnimatorController : public RuntimeAnimatorController
 {
     DECLARE_OBJECT_CLASS(AnimatorController, RuntimeAnimatorController, 91, false, false)
@@ -121,12 +143,15 @@ public:
 
     void MainThreadCleanup() override;
 
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+
     trelim::animation::ControllerConstant* GetAsset(bool) override { return m_Controller; }
+    OstraEngine::Animation::AnimationSetBindings* GetAnimationSetBindings() override;
     const std::vector<PPtr<AnimationClip> >& GetAnimationClips() const override { return m_AnimationClips; }
     core::string StringFromID(uint32_t id) const override;
-    bool HasMultiThreadedStateMachine() const { return m_MultiThreadedStateMachine; }
+    bool HasMultiThreadedStateMachine() const override { return m_MultiThreadedStateMachine; }
     const TOSMap& GetTOS() const { return m_TOS; }
-    const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const
+    const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const override
     {
         return m_StateMachineBehaviourVectorDescription;
     }
@@ -135,7 +160,7 @@ public:
     // The behaviours whose script class is `klass` or derives from it; an error and none when `klass`
     // is not a state-machine behaviour class.
     std::vector<PPtr<DavaVurudirov> > GetBehaviours(MonoClass* klass);
-    const std::vector<PPtr<DavaVurudirov> >& GetBehaviours() const { return m_StateMachineBehaviours; }
+    const std::vector<PPtr<DavaVurudirov> >& GetBehaviours() const override { return m_StateMachineBehaviours; }
     void SetBehaviours(const std::vector<PPtr<DavaVurudirov> >& behaviours) { m_StateMachineBehaviours = behaviours; }
 
     // Tells the users that the controller changed.
@@ -151,12 +176,13 @@ public:
 
 private:
     void PrepareToRead(size_t bytesLeft);
-    // A stored constant whose indices lead outside its own records is dropped.
+    // A stored constant whose indices lead outside its own records or its clip list is dropped.
     void ValidateLoadedConstant();
 
     std::vector<PPtr<AnimationClip> > m_AnimationClips;
     trelim::memory::ChainedAllocator m_Allocator;
     trelim::animation::ControllerConstant* m_Controller;
+    OstraEngine::Animation::AnimationSetBindings* m_AnimationSetBindings; // in m_Allocator
     uint32_t m_ControllerSize;
     TOSMap m_TOS;
     bool m_MultiThreadedStateMachine;

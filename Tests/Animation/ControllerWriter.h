@@ -19,10 +19,11 @@ inline uint32_t ControllerNameHash(const std::string& name)
     return CRCDone(CRCFeed(CRCBegin(), name.data(), name.size()));
 }
 
-// Builds the constant in the controller's own allocator; every state plays blend tree of clip
-// index 0 and the first state is the default.
+// Builds the constant in the controller's own allocator; state i plays clip i of `clips` (none past
+// the list) and the first state is the default.
 inline void FillStateController(AnimatorController& controller, const std::vector<std::string>& states,
-                                const std::vector<std::string>& boolParameters)
+                                const std::vector<std::string>& boolParameters,
+                                const std::vector<PPtr<AnimationClip> >& clips = std::vector<PPtr<AnimationClip> >())
 {
     using namespace trelim;
     using namespace trelim::animation;
@@ -39,7 +40,8 @@ inline void FillStateController(AnimatorController& controller, const std::vecto
     std::vector<statemachine::StateConstant*> constants;
     for (const std::string& state : states)
     {
-        BlendTreeConstant* tree = CreateBlendTreeConstant(0, allocator);
+        const uint32_t clip = constants.size() < clips.size() ? (uint32_t)constants.size() : kBlendNoClip;
+        BlendTreeConstant* tree = CreateBlendTreeConstant(clip, allocator);
         const uint32_t id = ControllerNameHash(state);
         names[id] = state.c_str();
         constants.push_back(statemachine::CreateStateConstant(nullptr, 0, 1.0f, 0, true, true, false, 0, 0.0f, 0, &tree, 1, id,
@@ -49,6 +51,6 @@ inline void FillStateController(AnimatorController& controller, const std::vecto
         constants.data(), (uint32_t)constants.size(), 0, nullptr, 0, nullptr, 0, 1, allocator);
     LayerConstant* layer = CreateLayerConstant(0, 0, allocator);
     ControllerConstant* constant = CreateControllerConstant(1, &layer, 1, &machine, layout, defaults, 0, allocator);
-    controller.SetAsset(constant, 4096, names, std::vector<PPtr<AnimationClip> >());
+    controller.SetAsset(constant, 4096, names, clips);
 }
 } // namespace TestSupport

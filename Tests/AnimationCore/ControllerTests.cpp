@@ -161,8 +161,46 @@ TEST(Controller, CreateAndDestroyReleaseEverything)
     DestroyControllerWorkspace(nullptr, tracking);
 }
 
+namespace ControllerTest
+{
+// The first state of the first machine gets one transition to `destination`.
+void AddTransition(Controller& c, uint32_t destination)
+{
+    statemachine::StateConstant& state = *c.machines[0]->m_StateConstantArray[0];
+    state.m_TransitionConstantArray = trelim::memory::ConstructArray<OffsetPtr<statemachine::TransitionConstant> >(
+        c.allocator, 1, OffsetPtr<statemachine::TransitionConstant>());
+    state.m_TransitionConstantArray[0] = statemachine::CreateTransitionConstant(
+        nullptr, 0, destination, 0.25f, 0.0f, 0.9f, false, false, statemachine::kInterruptionNone, true, false, 0, 0, 0, c.allocator);
+    state.m_TransitionConstantCount = 1;
+}
+
+// The first machine gets one selector whose route leads to `destination`.
+void AddSelector(Controller& c, uint32_t destination)
+{
+    statemachine::SelectorTransitionConstant* route = statemachine::CreateSelectorTransitionConstant(nullptr, 0, destination, c.allocator);
+    statemachine::SelectorStateConstant* selector = statemachine::CreateSelectorStateConstant(&route, 1, 1, true, c.allocator);
+    statemachine::StateMachineConstant& machine = *c.machines[0];
+    machine.m_SelectorStateConstantArray = trelim::memory::ConstructArray<OffsetPtr<statemachine::SelectorStateConstant> >(
+        c.allocator, 1, OffsetPtr<statemachine::SelectorStateConstant>());
+    machine.m_SelectorStateConstantArray[0] = selector;
+    machine.m_SelectorStateConstantCount = 1;
+}
+} // namespace ControllerTest
+
 TEST(Controller, DamagedConstantsAreRefused)
 {
+    // Destinations inside the machine, to a selector it has, or to none, are sound.
+    const uint32_t sound[] = {1, statemachine::kNoDestination};
+    for (uint32_t destination : sound)
+    {
+        Controller c;
+        AddTransition(c, destination);
+        AddSelector(c, 0);
+        EXPECT_TRUE(IsValidControllerConstant(*c.constant)) << destination;
+        AddTransition(c, statemachine::kSelectorStateEncoding);
+        EXPECT_TRUE(IsValidControllerConstant(*c.constant)) << destination;
+    }
+
     using Damage = void (*)(Controller&);
     const struct
     {
@@ -177,6 +215,10 @@ TEST(Controller, DamagedConstantsAreRefused)
         {"defaults shorter than the layout", [](Controller& c) { c.defaults->m_FloatCount = 3; }},
         {"default state beyond the states", [](Controller& c) { c.machines[0]->m_DefaultState = 2; }},
         {"a null state", [](Controller& c) { c.machines[0]->m_StateConstantArray[0] = nullptr; }},
+        {"a transition beyond the states", [](Controller& c) { AddTransition(c, 2); }},
+        {"a transition to a selector the machine lacks", [](Controller& c) { AddTransition(c, statemachine::kSelectorStateEncoding); }},
+        {"a selector routing beyond the selectors", [](Controller& c) { AddSelector(c, statemachine::kSelectorStateEncoding + 1); }},
+        {"a selector routing beyond the states", [](Controller& c) { AddSelector(c, 2); }},
         {"a damaged blend tree",
          [](Controller& c) { c.machines[0]->m_StateConstantArray[1]->m_BlendTreeConstantArray[0]->m_NodeArray[0]->m_ChildIndices[1] = 9; }},
     };
@@ -229,6 +271,23 @@ struct OldState
     }
 };
 
+// A transition as data without the exit time and the interruption order stored it.
+struct OldTransition
+{
+    statemachine::TransitionConstant* source = nullptr;
+    static const char* GetTypeString() { return "TransitionConstant"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        statemachine::TransitionConstant& t = *source;
+        TransferOffsetPtr(t.m_ConditionConstantArray, "m_ConditionConstantArray", t.m_ConditionConstantCount, transfer);
+        transfer.Transfer(t.m_DestinationState, "m_DestinationState");
+        transfer.Transfer(t.m_TransitionDuration, "m_TransitionDuration");
+        transfer.Transfer(t.m_HasExitTime, "m_HasExitTime");
+        transfer.Align();
+    }
+};
+
 template<class Old, class T>
 T* ReadOld(Old& old, ChainedAllocator& owner)
 {
@@ -251,9 +310,11 @@ TEST(Controller, StoredConstantsRoundTripAndOldFormsLoad)
     statemachine::ConditionConstant* conditions[] = {statemachine::CreateConditionConstant(statemachine::kConditionModeGreater, 5, 0.5f, c.allocator),
                                                      statemachine::CreateConditionConstant(statemachine::kConditionModeIf, 2, 0.0f, c.allocator)};
     statemachine::TransitionConstant* transition = statemachine::CreateTransitionConstant(
-        conditions, 2, statemachine::kSelectorStateEncoding, 0.25f, 0.1f, 0.75f, true, true, statemachine::kInterruptionFromDestination,
-        false, true, 7, 8, 9, c.allocator);
-    statemachine::SelectorTransitionConstant* route = statemachine::CreateSelectorTransitionConstant(conditions, 1, 1, c.allocator);
+        conditions, 2, 1, 0.25f, 0.1f, 0.75f, true, true, statemachine::kInterruptionFromDestination, false, true, 7, 8, 9, c.allocator);
+    statemachine::TransitionConstant* toSelector = statemachine::CreateTransitionConstant(
+        conditions, 1, statemachine::kSelectorStateEncoding, 0.5f, 0.0f, 0.9f, false, false, statemachine::kInterruptionNone, true,
+        false, 0, 0, 0, c.allocator);
+    statemachine::SelectorTransitionConstant* route = statemachine::CreateSelectorTransitionConstant(conditions, 1, statemachine::kNoDestination, c.allocator);
     statemachine::SelectorStateConstant* selector = statemachine::CreateSelectorStateConstant(&route, 1, 77, true, c.allocator);
     statemachine::StateConstant& idle = *c.machines[0]->m_StateConstantArray[0];
     idle.m_TransitionConstantArray = trelim::memory::ConstructArray<OffsetPtr<statemachine::TransitionConstant> >(
@@ -263,7 +324,7 @@ TEST(Controller, StoredConstantsRoundTripAndOldFormsLoad)
     idle.m_CycleOffset = 0.5f;
     idle.m_NameID = 1234;
     statemachine::StateConstant* shared[] = {c.machines[0]->m_StateConstantArray[1].Get()};
-    c.machines[1] = statemachine::CreateStateMachineConstant(shared, 1, 0, &transition, 1, &selector, 1, 1, c.allocator);
+    c.machines[1] = statemachine::CreateStateMachineConstant(shared, 1, 0, &toSelector, 1, &selector, 1, 1, c.allocator);
     c.constant->m_StateMachineArray[1] = c.machines[1];
     ASSERT_TRUE(IsValidControllerConstant(*c.constant));
 
@@ -280,7 +341,7 @@ TEST(Controller, StoredConstantsRoundTripAndOldFormsLoad)
         EXPECT_EQ(state.m_CycleOffset, 0.5f);
         ASSERT_EQ(state.m_TransitionConstantCount, 1u);
         const statemachine::TransitionConstant& t = *state.m_TransitionConstantArray[0];
-        EXPECT_EQ(t.m_DestinationState, (uint32_t)statemachine::kSelectorStateEncoding);
+        EXPECT_EQ(t.m_DestinationState, 1u);
         EXPECT_EQ(t.m_ExitTime, 0.75f);
         EXPECT_TRUE(t.m_HasFixedDuration);
         EXPECT_EQ(t.m_InterruptionSource, (int32_t)statemachine::kInterruptionFromDestination);
@@ -298,8 +359,9 @@ TEST(Controller, StoredConstantsRoundTripAndOldFormsLoad)
         ASSERT_EQ(second.m_SelectorStateConstantCount, 1u);
         EXPECT_EQ(second.m_SelectorStateConstantArray[0]->m_FullPathID, 77u);
         EXPECT_TRUE(second.m_SelectorStateConstantArray[0]->m_IsEntry);
-        EXPECT_EQ(second.m_SelectorStateConstantArray[0]->m_TransitionConstantArray[0]->m_Destination, 1u);
-        EXPECT_EQ(second.m_AnyStateTransitionConstantCount, 1u);
+        EXPECT_EQ(second.m_SelectorStateConstantArray[0]->m_TransitionConstantArray[0]->m_Destination, statemachine::kNoDestination);
+        ASSERT_EQ(second.m_AnyStateTransitionConstantCount, 1u);
+        EXPECT_EQ(second.m_AnyStateTransitionConstantArray[0]->m_DestinationState, (uint32_t)statemachine::kSelectorStateEncoding);
         EXPECT_EQ(read.m_Values->m_Count, 9u);
         EXPECT_EQ(read.m_DefaultValues->m_FloatValues[2], 0.75f);
     };
@@ -318,29 +380,49 @@ TEST(Controller, StoredConstantsRoundTripAndOldFormsLoad)
     tree.m_NodeArray[2]->m_ClipID = 5003;
     walk.m_CycleOffset = 0.25f;
     const uint32_t ids[] = {5000, 5001, 5003};
-    statemachine::LeafInfoConstant* info = trelim::memory::Construct<statemachine::LeafInfoConstant>(c.allocator);
+    statemachine::LeafInfoConstant* info =
+        trelim::memory::ConstructArray<statemachine::LeafInfoConstant>(c.allocator, 2, statemachine::LeafInfoConstant());
     info->m_IDArray = trelim::memory::ConstructArray<uint32_t>(c.allocator, 3, 0u);
     std::copy(ids, ids + 3, info->m_IDArray.Get());
     info->m_IDCount = 3;
     info->m_IndexOffset = 10;
+    // A second leaf info also holds 5003: the last match wins.
+    info[1].m_IDArray = trelim::memory::ConstructArray<uint32_t>(c.allocator, 2, 0u);
+    info[1].m_IDArray[0] = 4000;
+    info[1].m_IDArray[1] = 5003;
+    info[1].m_IDCount = 2;
+    info[1].m_IndexOffset = 20;
     OldState<2>& v2 = *trelim::memory::Construct<OldState<2> >(c.allocator);
     v2.source = &walk;
     v2.leafInfos = info;
-    v2.leafCount = 1;
+    v2.leafCount = 2;
     ChainedAllocator v2Owner(1 << 14), v1Owner(1 << 14);
     statemachine::StateConstant* read2 = ReadOld<OldState<2>, statemachine::StateConstant>(v2, v2Owner);
     const BlendTreeConstant& readTree = *read2->m_BlendTreeConstantArray[0];
     EXPECT_EQ(readTree.m_NodeArray[1]->m_ClipID, 11u);
-    EXPECT_EQ(readTree.m_NodeArray[2]->m_ClipID, 12u);
+    EXPECT_EQ(readTree.m_NodeArray[2]->m_ClipID, 21u);
     EXPECT_EQ(readTree.m_NodeArray[0]->m_ClipID, kBlendNoClip); // no leaf info holds it
-    ASSERT_EQ(read2->m_BlendTreeConstantIndexCount, 1u);
+    // One index per leaf info, the motion set without a tree playing none.
+    ASSERT_EQ(read2->m_BlendTreeConstantIndexCount, 2u);
     EXPECT_EQ(read2->m_BlendTreeConstantIndexArray[0], 0);
+    EXPECT_EQ(read2->m_BlendTreeConstantIndexArray[1], -1);
     EXPECT_EQ(read2->m_CycleOffset, 0.25f);
     OldState<1>& v1 = *trelim::memory::Construct<OldState<1> >(c.allocator);
     v1.source = &walk;
     v1.leafInfos = info;
     v1.leafCount = 1;
     EXPECT_EQ((ReadOld<OldState<1>, statemachine::StateConstant>(v1, v1Owner)->m_CycleOffset), 0.0f);
+
+    // A transition stored without an exit time reads the new one's 0.9, and ordered interruption.
+    OldTransition& oldTransition = *trelim::memory::Construct<OldTransition>(c.allocator);
+    oldTransition.source = transition;
+    ChainedAllocator transitionOwner(1 << 14);
+    const statemachine::TransitionConstant* readTransition =
+        ReadOld<OldTransition, statemachine::TransitionConstant>(oldTransition, transitionOwner);
+    EXPECT_EQ(readTransition->m_ExitTime, 0.9f);
+    EXPECT_TRUE(readTransition->m_OrderedInterruption);
+    EXPECT_EQ(readTransition->m_TransitionDuration, 0.25f);
+    EXPECT_EQ(readTransition->m_ConditionConstantCount, 2u);
 
     ExpectDamagedFormsRefused<ControllerConstant>(
         [](ChainedAllocator&) {

@@ -104,6 +104,29 @@ bool IsValidControllerConstant(const ControllerConstant& constant)
     return true;
 }
 
+bool LeavesNameClipsBelow(const ControllerConstant& constant, uint32_t clipCount)
+{
+    for (uint32_t i = 0; i < constant.m_StateMachineCount; ++i)
+    {
+        const statemachine::StateMachineConstant& machine = *constant.m_StateMachineArray[i];
+        for (uint32_t s = 0; s < machine.m_StateConstantCount; ++s)
+        {
+            const statemachine::StateConstant& state = *machine.m_StateConstantArray[s];
+            for (uint32_t t = 0; t < state.m_BlendTreeConstantCount; ++t)
+            {
+                const BlendTreeConstant& tree = *state.m_BlendTreeConstantArray[t];
+                for (uint32_t n = 0; n < tree.m_NodeCount; ++n)
+                {
+                    const uint32_t clip = tree.m_NodeArray[n]->m_ClipID;
+                    if (clip != kBlendNoClip && clip >= clipCount)
+                        return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
 ControllerInput* CreateControllerInput(const ControllerConstant* constant, memory::Allocator& allocator)
 {
     ControllerInput* input = memory::Construct<ControllerInput>(allocator);

@@ -145,6 +145,9 @@ void DestroyLayerConstant(LayerConstant* layer, memory::Allocator& allocator);
 // each layer's state machine and motion set inside their counts, a layout with default values
 // made for it. Owners refuse a constant that fails.
 bool IsValidControllerConstant(const ControllerConstant& constant);
+// Whether every blend-tree leaf of a valid constant names a clip below `clipCount` or none: the
+// owner's clip list is what the leaves index.
+bool LeavesNameClipsBelow(const ControllerConstant& constant, uint32_t clipCount);
 
 // The memory, input and workspace come from one constant and serve only it.
 ControllerInput* CreateControllerInput(const ControllerConstant* constant, memory::Allocator& allocator);

@@ -92,12 +92,23 @@ bool AllPresent(const OffsetPtr<OffsetPtr<T> >& array, uint32_t count)
 
 bool ConditionsPresent(const OffsetPtr<OffsetPtr<ConditionConstant> >& conditions, uint32_t count) { return AllPresent(conditions, count); }
 
-bool TransitionsPresent(const OffsetPtr<OffsetPtr<TransitionConstant> >& transitions, uint32_t count)
+// A state of the machine, one of its selectors, or none.
+bool IsValidDestination(const StateMachineConstant& constant, uint32_t destination)
+{
+    if (destination == kNoDestination)
+        return true;
+    if (destination < (uint32_t)kSelectorStateEncoding)
+        return destination < constant.m_StateConstantCount;
+    return destination - kSelectorStateEncoding < constant.m_SelectorStateConstantCount;
+}
+
+bool TransitionsPresent(const StateMachineConstant& constant, const OffsetPtr<OffsetPtr<TransitionConstant> >& transitions, uint32_t count)
 {
     if (!AllPresent(transitions, count))
         return false;
     for (uint32_t i = 0; i < count; ++i)
-        if (!ConditionsPresent(transitions[i]->m_ConditionConstantArray, transitions[i]->m_ConditionConstantCount))
+        if (!ConditionsPresent(transitions[i]->m_ConditionConstantArray, transitions[i]->m_ConditionConstantCount) ||
+            !IsValidDestination(constant, transitions[i]->m_DestinationState))
             return false;
     return true;
 }
@@ -106,7 +117,7 @@ bool TransitionsPresent(const OffsetPtr<OffsetPtr<TransitionConstant> >& transit
 bool IsValidStateMachineConstant(const StateMachineConstant& constant)
 {
     if (!AllPresent(constant.m_StateConstantArray, constant.m_StateConstantCount) ||
-        !TransitionsPresent(constant.m_AnyStateTransitionConstantArray, constant.m_AnyStateTransitionConstantCount) ||
+        !TransitionsPresent(constant, constant.m_AnyStateTransitionConstantArray, constant.m_AnyStateTransitionConstantCount) ||
         !AllPresent(constant.m_SelectorStateConstantArray, constant.m_SelectorStateConstantCount))
         return false;
     if (constant.m_StateConstantCount > 0 && constant.m_DefaultState >= constant.m_StateConstantCount)
@@ -118,13 +129,14 @@ bool IsValidStateMachineConstant(const StateMachineConstant& constant)
             return false;
         for (uint32_t k = 0; k < selector.m_TransitionConstantCount; ++k)
             if (!ConditionsPresent(selector.m_TransitionConstantArray[k]->m_ConditionConstantArray,
-                                   selector.m_TransitionConstantArray[k]->m_ConditionConstantCount))
+                                   selector.m_TransitionConstantArray[k]->m_ConditionConstantCount) ||
+                !IsValidDestination(constant, selector.m_TransitionConstantArray[k]->m_Destination))
                 return false;
     }
     for (uint32_t i = 0; i < constant.m_StateConstantCount; ++i)
     {
         const StateConstant& state = *constant.m_StateConstantArray[i];
-        if (!TransitionsPresent(state.m_TransitionConstantArray, state.m_TransitionConstantCount) ||
+        if (!TransitionsPresent(constant, state.m_TransitionConstantArray, state.m_TransitionConstantCount) ||
             !AllPresent(state.m_BlendTreeConstantArray, state.m_BlendTreeConstantCount) ||
             (state.m_BlendTreeConstantIndexCount > 0 && state.m_BlendTreeConstantIndexArray.IsNull()))
             return false;

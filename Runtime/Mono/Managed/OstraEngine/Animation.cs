@@ -33,7 +33,70 @@ namespace OstraEngine
     public class Motion : Object {}
 
     // The base of every controller asset an animator runs.
-    public class RuntimeAnimatorController : Object {}
+    public class RuntimeAnimatorController : Object
+    {
+        // The clips the controller plays (an override controller's replacements in place).
+        public extern AnimationClip[] animationClips { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+    }
+
+    // Runs another controller's state machines with some of its clips replaced, each reached by the
+    // name of the clip it replaces.
+    public sealed class AnimatorOverrideController : RuntimeAnimatorController
+    {
+        public AnimatorOverrideController() { Internal_CreateAnimationSet(this); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_CreateAnimationSet(AnimatorOverrideController self);
+
+        public extern RuntimeAnimatorController runtimeAnimatorController
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public AnimationClip this[string name]
+        {
+            get { return Internal_GetClipByName(name, true); }
+            set { Internal_SetClipByName(name, value); }
+        }
+        public AnimationClip this[AnimationClip clip]
+        {
+            get { return Internal_GetClip(clip, true); }
+            set { Internal_SetClip(clip, value, true); }
+        }
+        public AnimationClipPair[] clips
+        {
+            get
+            {
+                AnimationClip[] originals = GetOriginalClips();
+                AnimationClip[] overrides = GetOverrideClips();
+                AnimationClipPair[] pairs = new AnimationClipPair[originals.Length];
+                for (int i = 0; i < originals.Length; ++i)
+                {
+                    pairs[i] = new AnimationClipPair();
+                    pairs[i].originalClip = originals[i];
+                    pairs[i].overrideClip = overrides[i];
+                }
+                return pairs;
+            }
+            set
+            {
+                for (int i = 0; i < value.Length; ++i)
+                    Internal_SetClip(value[i].originalClip, value[i].overrideClip, false);
+                Internal_SetDirty();
+            }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern AnimationClip Internal_GetClipByName(string name, bool returnEffectiveClip);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetClipByName(string name, AnimationClip clip);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern AnimationClip Internal_GetClip(AnimationClip originalClip, bool returnEffectiveClip);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetClip(AnimationClip originalClip, AnimationClip overrideClip, bool notify);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetDirty();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern AnimationClip[] GetOriginalClips();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern AnimationClip[] GetOverrideClips();
+    }
+
+    public sealed class AnimationClipPair
+    {
+        public AnimationClip originalClip;
+        public AnimationClip overrideClip;
+    }
 
     // The stored controller: layers of state machines over blend trees, with typed parameters.
     public sealed class AnimatorController : RuntimeAnimatorController {}
