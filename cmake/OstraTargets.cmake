@@ -286,6 +286,22 @@ function(ostra_fuzz_target target source)
   ostra_record_graph_node(fuzz ${target} ${source} "" "${ARG_DEPENDS}")
 endfunction()
 
+# ostra_fuzz_replay(<target> <fuzzer source> <seed folder> [DEPENDS libs...])
+# The fuzz target built with the project's compiler against a plain driver (Fuzz/ReplayMain.cpp) that
+# replays its seeds and damaged copies of them: a test, selected like the suites.
+function(ostra_fuzz_replay target source seeds)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  if(OSTRA_BUILD_FUZZERS OR (OSTRA_TEST_SUITES AND NOT target IN_LIST OSTRA_TEST_SUITES))
+    return()
+  endif()
+  add_executable(${target} ${source} ${PROJECT_SOURCE_DIR}/Fuzz/ReplayMain.cpp)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/Tests ${PROJECT_SOURCE_DIR}/Fuzz)
+  target_compile_options(${target} PRIVATE ${OSTRA_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} Threads::Threads)
+  add_test(NAME ${target} COMMAND ${target} ${seeds})
+  ostra_record_graph_node(tests ${target} ${source} "" "${ARG_DEPENDS}")
+endfunction()
+
 # ccache, when installed, with paths taken relative to the source tree so that several checkouts of
 # the project share one cache.
 find_program(OSTRA_CCACHE ccache)

@@ -215,6 +215,7 @@ TEST(Controller, DamagedConstantsAreRefused)
         {"defaults shorter than the layout", [](Controller& c) { c.defaults->m_FloatCount = 3; }},
         {"default state beyond the states", [](Controller& c) { c.machines[0]->m_DefaultState = 2; }},
         {"a null state", [](Controller& c) { c.machines[0]->m_StateConstantArray[0] = nullptr; }},
+        {"more motion sets than layers", [](Controller& c) { c.machines[1]->m_MotionSetCount = 4; }},
         {"a transition beyond the states", [](Controller& c) { AddTransition(c, 2); }},
         {"a transition to a selector the machine lacks", [](Controller& c) { AddTransition(c, statemachine::kSelectorStateEncoding); }},
         {"a selector routing beyond the selectors", [](Controller& c) { AddSelector(c, statemachine::kSelectorStateEncoding + 1); }},

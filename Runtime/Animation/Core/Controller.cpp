@@ -64,8 +64,12 @@ bool IsValidControllerConstant(const ControllerConstant& constant)
     if ((constant.m_LayerCount > 0 && constant.m_LayerArray.IsNull()) ||
         (constant.m_StateMachineCount > 0 && constant.m_StateMachineArray.IsNull()))
         return false;
+    // A machine has one motion set per layer that plays it: a stored count past the layers would
+    // only size (and walk) per-motion-set records nothing reads.
+    const uint32_t mostMotionSets = constant.m_LayerCount > 1 ? constant.m_LayerCount : 1;
     for (uint32_t i = 0; i < constant.m_StateMachineCount; ++i)
-        if (constant.m_StateMachineArray[i].IsNull() || !statemachine::IsValidStateMachineConstant(*constant.m_StateMachineArray[i]))
+        if (constant.m_StateMachineArray[i].IsNull() || !statemachine::IsValidStateMachineConstant(*constant.m_StateMachineArray[i]) ||
+            constant.m_StateMachineArray[i]->m_MotionSetCount > mostMotionSets)
             return false;
     for (uint32_t i = 0; i < constant.m_LayerCount; ++i)
     {
