@@ -171,6 +171,8 @@ public:
     // Takes a constant built in this controller's own allocator (after ResetAllocator) as the
     // compiled controller, with its names and clips, and tells the users.
     trelim::memory::ChainedAllocator& ResetAllocator();
+    // Where records added to the current constant come from (their offsets must reach it).
+    trelim::memory::ChainedAllocator& GetAllocator() { return m_Allocator; }
     void SetAsset(trelim::animation::ControllerConstant* constant, uint32_t size, const TOSMap& table,
                   const std::vector<PPtr<AnimationClip> >& clips);
 

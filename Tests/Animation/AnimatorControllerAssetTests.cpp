@@ -76,7 +76,11 @@ protected:
 TEST_F(AnimatorControllerAssetTest, AControllerReadsBackInEveryReaderAndWritesTheSameBytes)
 {
     AnimatorController* source = NewController("Flag");
-    TestSupport::FillStateController(*source, {"Lowered", "Raised"}, {"Raised"});
+    AnimationClip* wave =
+        static_cast<AnimationClip*>(Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(wave->GetInstanceID());
+    // The first state plays the controller's one clip, the second none.
+    TestSupport::FillStateController(*source, {"Lowered", "Raised"}, {"Raised"}, {PPtr<AnimationClip>(wave)});
     for (TestSupport::ReaderKind kind : {TestSupport::kStreamed, TestSupport::kStreamedSwapped, TestSupport::kSafe,
                                          TestSupport::kSafeSwapped})
     {
@@ -92,6 +96,8 @@ TEST_F(AnimatorControllerAssetTest, AControllerReadsBackInEveryReaderAndWritesTh
         EXPECT_EQ("Raised", std::string(copy->StringFromID(TestSupport::ControllerNameHash("Raised")).c_str())) << how;
         EXPECT_EQ("", std::string(copy->StringFromID(12345).c_str())) << how;
         EXPECT_EQ(4096u, copy->GetControllerSize()) << how;
+        ASSERT_EQ(1u, copy->GetAnimationClips().size()) << how;
+        EXPECT_EQ(wave, (AnimationClip*)copy->GetAnimationClips()[0]) << how;
         dynamic_array<uint8_t> again = TestSupport::WriteObject(*copy, TestSupport::IsSwapped(kind));
         EXPECT_TRUE(again.size() == bytes.size() && memcmp(again.data(), bytes.data(), bytes.size()) == 0) << how;
     }
@@ -106,21 +112,36 @@ TEST_F(AnimatorControllerAssetTest, AControllerWithoutAConstantReadsAnEmptyOneAn
     EXPECT_EQ(0u, copy->GetAsset(true)->m_LayerCount);
     EXPECT_EQ(0u, copy->GetAsset(true)->m_StateMachineCount);
 
-    // A layer naming a state machine the constant does not have, and a default state past the states.
+    // A layer naming a state machine the constant does not have, a default state past the states, a
+    // transition to a state it does not have, and a leaf naming a clip past the controller's clips.
     LogCapture log;
-    for (int damage = 0; damage < 2; ++damage)
+    const int damages = 4;
+    for (int damage = 0; damage < damages; ++damage)
     {
         AnimatorController* damaged = NewController("Damaged");
         TestSupport::FillStateController(*damaged, {"Lowered", "Raised"}, {"Raised"});
         trelim::animation::ControllerConstant& constant = *damaged->GetAsset(true);
+        trelim::statemachine::StateConstant& lowered = *constant.m_StateMachineArray[0]->m_StateConstantArray[0];
         if (damage == 0)
             constant.m_LayerArray[0]->m_StateMachineIndex = 7;
-        else
+        else if (damage == 1)
             constant.m_StateMachineArray[0]->m_DefaultState = 2;
+        else if (damage == 2)
+        {
+            trelim::statemachine::TransitionConstant* transition = trelim::statemachine::CreateTransitionConstant(
+                nullptr, 0, 2, 0.25f, 0.0f, 0.9f, false, false, trelim::statemachine::kInterruptionNone, true, false, 0, 0, 0,
+                damaged->GetAllocator());
+            lowered.m_TransitionConstantArray = trelim::memory::ConstructArray<OffsetPtr<trelim::statemachine::TransitionConstant> >(
+                damaged->GetAllocator(), 1, OffsetPtr<trelim::statemachine::TransitionConstant>());
+            lowered.m_TransitionConstantArray[0] = transition;
+            lowered.m_TransitionConstantCount = 1;
+        }
+        else
+            lowered.m_BlendTreeConstantArray[0]->m_NodeArray[0]->m_ClipID = 0; // the controller has no clips
         AnimatorController* loaded = ReadBack(TestSupport::kStreamed, *damaged, bytes);
         EXPECT_EQ(nullptr, loaded->GetAsset(true)) << damage;
     }
-    EXPECT_EQ(2u, LogCapture::Count("The Animator Controller (Damaged) you have used is not valid. Animations will not play"));
+    EXPECT_EQ((size_t)damages, LogCapture::Count("The Animator Controller (Damaged) you have used is not valid. Animations will not play"));
 
     // A stored size far past the stream reserves no more than the stream could hold.
     AnimatorController* source = NewController("Huge");
