@@ -39,6 +39,7 @@ sanitized_list=(
   SerializeTests
   AnimationCoreTests
   AnimationTests
+  AnimatorControllerFuzzerReplay
   DirectorTests
   PersistenceTests
   NetworkingTests
