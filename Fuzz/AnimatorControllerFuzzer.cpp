@@ -47,19 +47,7 @@ T* New(const char* name)
 
 void Start()
 {
-    Object::StaticInitialize();
-    RegisterClass_NamedObject();
-    InitializeAnimationCore();
-    RegisterClass_RuntimeAnimatorController();
-    RegisterClass_AnimatorController();
-    RegisterClass_AnimatorOverrideController();
-    RegisterClass_Motion();
-    RegisterClass_AnimationClip();
-    Object::InitializeAllClasses();
-    if (MessageIdentifier::GetRegisteredMessages().empty())
-        MessageIdentifier::StaticInitialize();
-    GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
+    TestSupport::StartControllerClasses();
     GameObject::InitializeMessageHandlers();
     const char* names[] = {"Walk", "Run", "Sneak"};
     for (int i = 0; i < 3; ++i)

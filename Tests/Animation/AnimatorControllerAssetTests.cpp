@@ -26,18 +26,7 @@ class AnimatorControllerAssetTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Object::StaticInitialize();
-        RegisterClass_NamedObject();
-        InitializeAnimationCore();
-        RegisterClass_RuntimeAnimatorController();
-        RegisterClass_AnimatorController();
-        RegisterClass_Motion();
-        RegisterClass_AnimationClip();
-        Object::InitializeAllClasses();
-        if (MessageIdentifier::GetRegisteredMessages().empty())
-            MessageIdentifier::StaticInitialize();
-        GameObject::InitializeMessageIdentifiers();
-        Object::CallInitializeClass();
+        TestSupport::StartControllerClasses();
         // A controller that uses another counts the changes it hears of.
         GameObject::RegisterMessageHandler(AnimatorController::GetClassIDStatic(), kDidModifyAnimatorController,
                                            [](Object*, int, MessageData&) { ++s_Changes; }, 0);

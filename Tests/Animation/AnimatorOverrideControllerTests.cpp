@@ -30,19 +30,7 @@ class AnimatorOverrideControllerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Object::StaticInitialize();
-        RegisterClass_NamedObject();
-        InitializeAnimationCore();
-        RegisterClass_RuntimeAnimatorController();
-        RegisterClass_AnimatorController();
-        RegisterClass_AnimatorOverrideController();
-        RegisterClass_Motion();
-        RegisterClass_AnimationClip();
-        Object::InitializeAllClasses();
-        if (MessageIdentifier::GetRegisteredMessages().empty())
-            MessageIdentifier::StaticInitialize();
-        GameObject::InitializeMessageIdentifiers();
-        Object::CallInitializeClass();
+        TestSupport::StartControllerClasses();
         // A stored controller stands in for an animator: it counts the changes it hears of.
         GameObject::RegisterMessageHandler(AnimatorController::GetClassIDStatic(), kDidModifyAnimatorController,
                                            [](Object*, int, MessageData&) { ++s_Changes; }, 0);

@@ -770,6 +770,8 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
                                  "DemoPlayables: clip playable AnimationClipPlayable under AnimationMixerPlayable, duration "
                                  "1.00, speed -0.50, clip kept\n",
                                  "DemoPlayables: controller DemoFlagController (AnimatorController)\n",
+                                 "Cannot nest AnimatorOverrideController 'DemoFlagOverride' with 'DemoNested'.",
+                                 "DemoPlayables: override of DemoFlagController, clips 0, nested base none\n",
                                  "DemoLines: 3 points, red to blue\n",
                                  "DemoEffects: projector near 0.01\n",
                                  "DemoParticles: Emit(5) gave 5 particles\n",

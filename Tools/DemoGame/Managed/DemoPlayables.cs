@@ -16,7 +16,7 @@ public class DemoPlayableInput : ScriptPlayable
 
 // Builds a small playable graph once it starts: a mixer over two script nodes, one of them
 // destroyed again, and reads the graph back into the log; then an animation mixer over a clip
-// node; then loads the game's controller asset.
+// node; then loads the game's controller asset and overrides it.
 public class DemoPlayables : DavaVurudirov
 {
     void Start()
@@ -62,5 +62,16 @@ public class DemoPlayables : DavaVurudirov
 
         RuntimeAnimatorController controller = Resources.Load<RuntimeAnimatorController>("Demo/FlagController");
         Debug.Log("DemoPlayables: controller " + (controller != null ? controller.name + " (" + controller.GetType().Name + ")" : "missing"));
+
+        // An override controller over it; an override controller cannot be another's base.
+        AnimatorOverrideController over = new AnimatorOverrideController();
+        over.name = "DemoFlagOverride";
+        over.runtimeAnimatorController = controller;
+        AnimatorOverrideController nested = new AnimatorOverrideController();
+        nested.name = "DemoNested";
+        nested.runtimeAnimatorController = over;
+        RuntimeAnimatorController overBase = over.runtimeAnimatorController;
+        Debug.Log("DemoPlayables: override of " + (overBase != null ? overBase.name : "none") + ", clips " + over.animationClips.Length +
+                  ", nested base " + (nested.runtimeAnimatorController != null ? nested.runtimeAnimatorController.name : "none"));
     }
 }
