@@ -49,6 +49,8 @@ void AnimatorOverrideController::Transfer(TransferFunction& transfer)
 RuntimeAnimatorController* AnimatorOverrideController::GetBaseController() const
 {
     RuntimeAnimatorController* base = m_Controller;
+    if (base == nullptr || base->GetClassID() != kClassID)
+        return base;
     // Each override controller along the chain is seen once; meeting one again is a loaded cycle.
     std::vector<int> seen(1, GetInstanceID());
     for (RuntimeAnimatorController* at = base; at != nullptr && at->GetClassID() == kClassID;)
