@@ -612,11 +612,15 @@ void Animation::UpdateAnimation(double time)
         AnimationState* state = m_States[i];
         if (state->GetEnabled() && state->UpdateAnimationState(time, this) && !state->IsFinishedClone())
             stopped.push_back(state);
-        // An event script may have removed states (this one among them): find the walk's place again.
-        const auto at = std::find(m_States.begin(), m_States.end(), state);
-        if (at == m_States.end())
-            continue;
-        i = size_t(at - m_States.begin());
+        // An event script may have removed states (this one among them): find the walk's place
+        // again, unless the state is still where it was.
+        if (i >= m_States.size() || m_States[i] != state)
+        {
+            const auto at = std::find(m_States.begin(), m_States.end(), state);
+            if (at == m_States.end())
+                continue;
+            i = size_t(at - m_States.begin());
+        }
         if (state->ShouldUse())
             mustSample = true;
         m_DirtyMask |= state->GetDirtyMask();
