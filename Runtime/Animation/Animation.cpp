@@ -612,11 +612,15 @@ void Animation::UpdateAnimation(double time)
         AnimationState* state = m_States[i];
         if (state->GetEnabled() && state->UpdateAnimationState(time, this) && !state->IsFinishedClone())
             stopped.push_back(state);
-        // An event script may have removed states (this one among them): find the walk's place again.
-        const auto at = std::find(m_States.begin(), m_States.end(), state);
-        if (at == m_States.end())
-            continue;
-        i = size_t(at - m_States.begin());
+        // An event script may have removed states (this one among them): find the walk's place
+        // again, unless the state is still where it was.
+        if (i >= m_States.size() || m_States[i] != state)
+        {
+            const auto at = std::find(m_States.begin(), m_States.end(), state);
+            if (at == m_States.end())
+                continue;
+            i = size_t(at - m_States.begin());
+        }
         if (state->ShouldUse())
             mustSample = true;
         m_DirtyMask |= state->GetDirtyMask();
@@ -710,7 +714,7 @@ void Animation::IndexBoundCurves()
         m_BoundKinds[k] = uint8_t(bound.kind);
         if (bound.kind == 0)
             continue;
-        Object* object = bound.kind >= kBoundProperty ? bound.value.targetObject : static_cast<Object*>(bound.target);
+        Object* object = bound.value.targetObject;
         // An instance ID of 0 names nothing: its run stands alone and never validates.
         const bool sameRun = !m_BoundTargets.empty() && bound.targetInstanceID != 0 &&
                              m_BoundTargets.back().instanceID == bound.targetInstanceID && m_BoundTargets.back().object == object;
@@ -721,6 +725,9 @@ void Animation::IndexBoundCurves()
 
 void Animation::ClearBoundCurves()
 {
+    ++m_BindGeneration;
+    m_BlendRuns.clear();
+    m_BlendRunTables.clear();
     m_BoundCurves.clear();
     m_BoundKinds.clear();
     m_BoundTargets.clear();
@@ -784,7 +791,7 @@ void Animation::RebuildStateForEverything()
     for (const CurveKey& key : keys)
     {
         Transform* target = TransformAtPath(*root, key.path);
-        BoundCurve bound = {0, target, 0, ::BoundCurve()};
+        BoundCurve bound = {::BoundCurve(), 0, 0};
         if (target != nullptr && key.kind >= kBoundProperty)
         {
             if (OstraEngine::Animation::HasGenericAnimationBindingCache())
@@ -812,6 +819,7 @@ void Animation::RebuildStateForEverything()
         {
             bound.kind = key.kind;
             bound.targetInstanceID = target->GetInstanceID();
+            bound.value.targetObject = target;
         }
         m_BoundCurves.push_back(bound);
         if (target == nullptr)
@@ -894,9 +902,65 @@ private:
 };
 } // namespace
 
+namespace
+{
+// EvaluateClamp with its cached segment's test and polynomial inline: in a frame of many
+// components nearly every evaluation hits the segment of the frame before, and the call was about
+// as dear as the polynomial. Any other case is the curve's own (the same value either way).
+inline float EvaluateClampCached(const AnimationCurveTpl<float>& curve, float t)
+{
+    const AnimationCurveTpl<float>::Cache& cache = curve.m_ClampCache;
+    if (cache.time <= t && t < cache.timeEnd && curve.m_Curve.size() > 1)
+    {
+        float value;
+        EvaluateCache<float>(cache, t, value);
+        return value;
+    }
+    return curve.EvaluateClamp(t);
+}
+} // namespace
+
+inline Transform* Animation::BoundCurve::Target() const
+{
+    return static_cast<Transform*>(value.targetObject);
+}
+
+void Animation::BuildBlendRuns()
+{
+    const size_t count = m_States.size();
+    const size_t curveCount = m_BoundCurves.size();
+    m_BlendRuns.clear();
+    m_BlendRunTables.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        m_BlendRunTables[i] = m_States[i]->GetCurves();
+    const bool masked = count <= 32;
+    for (size_t k = 0; k < curveCount; ++k)
+    {
+        uint32_t states = 0;
+        if (masked)
+            for (size_t i = 0; i < count; ++i)
+                if (m_BlendRunTables[i] != nullptr && m_BlendRunTables[i][k] != nullptr)
+                    states |= 1u << i;
+        const int kind = m_BoundKinds[k];
+        if (masked && !m_BlendRuns.empty() && m_BlendRuns.back().kind == kind && m_BlendRuns.back().states == states)
+            m_BlendRuns.back().end = uint32_t(k + 1);
+        else
+            m_BlendRuns.push_back(BlendRun{uint32_t(k), uint32_t(k + 1), states, kind});
+    }
+}
+
 void Animation::BlendCurves()
 {
     const size_t count = m_States.size();
+    const size_t curveCount = m_BoundCurves.size();
+    // The runs stay while every state keeps the curve table they were worked out from.
+    bool runsValid = m_BlendRunTables.size() == count && !(m_BlendRuns.empty() && curveCount != 0);
+    for (size_t i = 0; i < count && runsValid; ++i)
+        runsValid = m_BlendRunTables[i] == m_States[i]->GetCurves();
+    if (!runsValid)
+        BuildBlendRuns();
+    const bool masked = count <= 32;
+
     // What each state brings, read once a pass.
     struct StateSample
     {
@@ -907,41 +971,52 @@ void Animation::BlendCurves()
         const void** curves;
     };
     StateScratch<StateSample, 8> samples(count);
+    uint32_t activeStates = 0;
     for (size_t i = 0; i < count; ++i)
     {
         const AnimationState* state = m_States[i];
         const bool active = state->ShouldUse() && state->GetBlendMode() == 0 && state->GetCurves() != nullptr;
         samples[i] = StateSample{active, state->GetWeight(), state->GetLayer(), state->GetWrappedTime(),
                                  active ? state->GetCurves() : nullptr};
+        if (active && masked)
+            activeStates |= 1u << i;
     }
     // The pass's own scratch, on the stack for the usual sizes: it stays in the nearest cache, and
     // a pass started inside this one (a script an activation calls samples again) has its own.
-    const size_t curveCount = m_BoundCurves.size();
+    // The runs are copied: a script the write pass wakes may sample again and rebuild them.
+    const size_t runCount = m_BlendRuns.size();
+    StateScratch<BlendRun, 32> runs(runCount);
+    for (size_t r = 0; r < runCount; ++r)
+        runs[r] = m_BlendRuns[r];
+    const uint32_t generation = m_BindGeneration;
     StateScratch<CurveBlend, 128> blends(curveCount);
-    StateScratch<float, 512> sets(curveCount * count);
+    StateScratch<int, 64> runSets(runCount);
+    StateScratch<float, 512> sets(runCount * count);
     size_t setsUsed = 0;
+    // Zero sums; the first state (-1 for none yet) is only read for references.
+    if (curveCount != 0)
+        std::memset(&blends[0], 0, curveCount * sizeof(CurveBlend));
+    for (size_t r = 0; r < runCount; ++r)
+        if (runs[r].kind == kBoundReference)
+            for (size_t k = runs[r].begin; k < runs[r].end; ++k)
+                blends[k].firstState = -1;
 
-    // The weights of each curve. They depend only on which states animate it: consecutive curves
-    // animated by the same states (a bit per state, up to 32 of them) share one set.
+    // The weights of each run. They depend only on which states animate it: neighbouring runs
+    // animated by the same active states share one set.
     StateScratch<float, 8> weights(count);
-    const bool masked = count <= 32;
     bool haveWeights = false;
     uint32_t lastMask = 0;
     int lastSet = -1;
-    for (size_t k = 0; k < curveCount; ++k)
+    for (size_t r = 0; r < runCount; ++r)
     {
-        CurveBlend& blend = blends[k];
-        blend.kind = m_BoundKinds[k];
-        blend.set = -1;
-        blend.firstState = -1;
-        blend.sum[0] = blend.sum[1] = blend.sum[2] = blend.sum[3] = 0.0f;
-        if (blend.kind == 0)
+        const BlendRun& run = runs[r];
+        runSets[r] = -1;
+        if (run.kind == 0)
             continue;
-        uint32_t mask = 0;
-        if (masked)
-            for (size_t i = 0; i < count; ++i)
-                if (samples[i].active && samples[i].curves[k] != nullptr)
-                    mask |= 1u << i;
+        const uint32_t mask = run.states & activeStates;
+        const auto takesPart = [&](size_t i) {
+            return masked ? ((mask >> i) & 1u) != 0 : samples[i].active && samples[i].curves[run.begin] != nullptr;
+        };
         if (!masked || !haveWeights || mask != lastMask)
         {
             lastMask = mask;
@@ -959,9 +1034,9 @@ void Animation::BlendCurves()
             };
             for (size_t i = 0; i < count; ++i)
             {
-                const bool takesPart = samples[i].active && samples[i].curves[k] != nullptr;
-                weights[i] = takesPart ? samples[i].weight : 0.0f;
-                if (!takesPart)
+                const bool part = takesPart(i);
+                weights[i] = part ? samples[i].weight : 0.0f;
+                if (!part)
                     continue;
                 if (groupLayer == INT_MIN || samples[i].layer != groupLayer)
                 {
@@ -989,101 +1064,126 @@ void Animation::BlendCurves()
                     sets[setsUsed++] = weights[i] > 0.0f ? weights[i] / total : 0.0f;
             }
         }
-        blend.set = lastSet;
+        runSets[r] = lastSet;
     }
 
-    // State by state, every curve it brings: each state's curves are walked in a row.
-    for (size_t i = 0; i < count; ++i)
+    // Run by run, the states that take part in it, each state's curves in a row (in state order,
+    // so that every sum adds up in the same order whatever the runs).
+    struct Part
     {
-        if (!samples[i].active)
+        const void** curves;
+        float time;
+        float weight;
+        int state;
+    };
+    StateScratch<Part, 8> parts(count);
+    for (size_t r = 0; r < runCount; ++r)
+    {
+        if (runSets[r] < 0)
             continue;
-        const float t = samples[i].time;
-        const void** curves = samples[i].curves;
-        for (size_t k = 0; k < curveCount; ++k)
+        size_t partCount = 0;
+        for (size_t i = 0; i < count; ++i)
         {
-            CurveBlend& blend = blends[k];
-            if (blend.set < 0)
-                continue;
-            const float w = sets[size_t(blend.set) + i];
-            if (!(w > 0.0f))
-                continue;
-            const void* curve = curves[k];
-            switch (blend.kind)
+            const float w = sets[size_t(runSets[r]) + i];
+            if (samples[i].active && w > 0.0f)
+                parts[partCount++] = Part{samples[i].curves, samples[i].time, w, int(i)};
+        }
+        if (partCount == 0)
+            continue;
+        const BlendRun& run = runs[r];
+        switch (run.kind)
+        {
+        case kBoundProperty:
+            for (size_t p = 0; p < partCount; ++p)
             {
-            case kBoundProperty:
-                blend.sum[0] += static_cast<const AnimationCurveTpl<float>*>(curve)->EvaluateClamp(t) * w;
-                break;
-            case kBoundReference:
-                // References do not blend: the first state taking part, highest layer first, sets it.
-                if (blend.firstState < 0)
-                    blend.firstState = int(i);
-                break;
-            case 1:
-            case 3:
-            {
-                const Vector3f v = static_cast<const AnimationCurveTpl<Vector3f>*>(curve)->EvaluateClamp(t) * w;
-                blend.sum[0] += v.x;
-                blend.sum[1] += v.y;
-                blend.sum[2] += v.z;
-                break;
+                const void** curves = parts[p].curves;
+                const float t = parts[p].time, w = parts[p].weight;
+                for (size_t k = run.begin; k < run.end; ++k)
+                    blends[k].sum[0] += EvaluateClampCached(*static_cast<const AnimationCurveTpl<float>*>(curves[k]), t) * w;
             }
-            default:
-            {
-                Quaternionf q;
-                if (blend.kind == 4)
-                    q = EulerToQuaternion(static_cast<const AnimationCurveTpl<Vector3f>*>(curve)->EvaluateClamp(t) * 0.017453292f,
-                                          math::kOrderZXY);
-                else
-                    q = static_cast<const AnimationCurveTpl<Quaternionf>*>(curve)->EvaluateClamp(t);
-                float* r = blend.sum;
-                const float dot = q.x * r[0] + q.y * r[1] + q.z * r[2] + q.w * r[3];
-                const float sign = dot < 0.0f ? -w : w;
-                r[0] += q.x * sign;
-                r[1] += q.y * sign;
-                r[2] += q.z * sign;
-                r[3] += q.w * sign;
-                break;
-            }
-            }
+            break;
+        case kBoundReference:
+            // References do not blend: the first state taking part, highest layer first, sets it.
+            for (size_t k = run.begin; k < run.end; ++k)
+                blends[k].firstState = parts[0].state;
+            break;
+        case 1:
+        case 3:
+            for (size_t p = 0; p < partCount; ++p)
+                for (size_t k = run.begin; k < run.end; ++k)
+                {
+                    const Vector3f v =
+                        static_cast<const AnimationCurveTpl<Vector3f>*>(parts[p].curves[k])->EvaluateClamp(parts[p].time) * parts[p].weight;
+                    float* sum = blends[k].sum;
+                    sum[0] += v.x;
+                    sum[1] += v.y;
+                    sum[2] += v.z;
+                }
+            break;
+        default:
+            for (size_t p = 0; p < partCount; ++p)
+                for (size_t k = run.begin; k < run.end; ++k)
+                {
+                    const float t = parts[p].time, w = parts[p].weight;
+                    Quaternionf q;
+                    if (run.kind == 4)
+                        q = EulerToQuaternion(static_cast<const AnimationCurveTpl<Vector3f>*>(parts[p].curves[k])->EvaluateClamp(t) * 0.017453292f,
+                                              math::kOrderZXY);
+                    else
+                        q = static_cast<const AnimationCurveTpl<Quaternionf>*>(parts[p].curves[k])->EvaluateClamp(t);
+                    float* sum = blends[k].sum;
+                    const float dot = q.x * sum[0] + q.y * sum[1] + q.z * sum[2] + q.w * sum[3];
+                    const float sign = dot < 0.0f ? -w : w;
+                    sum[0] += q.x * sign;
+                    sum[1] += q.y * sign;
+                    sum[2] += q.z * sign;
+                    sum[3] += q.w * sign;
+                }
+            break;
         }
     }
 
-    for (size_t k = 0; k < curveCount; ++k)
+    for (size_t r = 0; r < runCount; ++r)
     {
-        const CurveBlend& blend = blends[k];
-        if (blend.set < 0)
+        if (runSets[r] < 0)
             continue;
-        // An activation's scripts may have changed the component's curves: what was blended for
-        // the old ones is dropped.
-        if ((m_DirtyMask & AnimationState::kRebindDirty) != 0 || m_BoundCurves.size() != curveCount)
-            break;
-        const BoundCurve& bound = m_BoundCurves[k];
-        switch (blend.kind)
+        const BlendRun& run = runs[r];
+        for (size_t k = run.begin; k < run.end; ++k)
         {
-        case kBoundProperty:
-            if (OstraEngine::Animation::SetBoundCurveFloatValue(bound.value, blend.sum[0]))
-                OstraEngine::Animation::BoundCurveValueAwakeGeneric(*bound.value.targetObject);
-            break;
-        case kBoundReference:
-            if (blend.firstState >= 0)
+            // An activation's scripts may have changed the component's curves, or rebound them
+            // (freeing the states' curve tables) by sampling again: what was blended for the old
+            // ones is dropped.
+            if ((m_DirtyMask & AnimationState::kRebindDirty) != 0 || m_BindGeneration != generation)
+                return;
+            const CurveBlend& blend = blends[k];
+            const BoundCurve& bound = m_BoundCurves[k];
+            switch (run.kind)
             {
-                const StateSample& sample = samples[size_t(blend.firstState)];
-                const int reference =
-                    ReferenceAt(*static_cast<const std::vector<PPtrKeyframe>*>(sample.curves[k]), sample.time);
-                if (OstraEngine::Animation::SetBoundCurveIntValue(bound.value, reference))
+            case kBoundProperty:
+                if (OstraEngine::Animation::SetBoundCurveFloatValue(bound.value, blend.sum[0]))
                     OstraEngine::Animation::BoundCurveValueAwakeGeneric(*bound.value.targetObject);
+                break;
+            case kBoundReference:
+                if (blend.firstState >= 0)
+                {
+                    const StateSample& sample = samples[size_t(blend.firstState)];
+                    const int reference =
+                        ReferenceAt(*static_cast<const std::vector<PPtrKeyframe>*>(sample.curves[k]), sample.time);
+                    if (OstraEngine::Animation::SetBoundCurveIntValue(bound.value, reference))
+                        OstraEngine::Animation::BoundCurveValueAwakeGeneric(*bound.value.targetObject);
+                }
+                break;
+            case 1:
+                bound.Target()->SetLocalPositionWithoutNotification(Vector3f(blend.sum[0], blend.sum[1], blend.sum[2]));
+                break;
+            case 3:
+                bound.Target()->SetLocalScaleWithoutNotification(Vector3f(blend.sum[0], blend.sum[1], blend.sum[2]));
+                break;
+            default:
+                bound.Target()->SetLocalRotationWithoutNotification(
+                    NormalizeSafe(Quaternionf(blend.sum[0], blend.sum[1], blend.sum[2], blend.sum[3])));
+                break;
             }
-            break;
-        case 1:
-            bound.target->SetLocalPositionWithoutNotification(Vector3f(blend.sum[0], blend.sum[1], blend.sum[2]));
-            break;
-        case 3:
-            bound.target->SetLocalScaleWithoutNotification(Vector3f(blend.sum[0], blend.sum[1], blend.sum[2]));
-            break;
-        default:
-            bound.target->SetLocalRotationWithoutNotification(
-                NormalizeSafe(Quaternionf(blend.sum[0], blend.sum[1], blend.sum[2], blend.sum[3])));
-            break;
         }
     }
 }

@@ -96,21 +96,30 @@ public:
 
 private:
     enum { kBoundProperty = 5, kBoundReference = 6 };
+    // 48 bytes: a frame reads every one. The animated transform of kinds 1-4 is the handle's target.
     struct BoundCurve
     {
-        int kind; // 0 unbound, 1 position, 2 rotation, 3 scale, 4 Euler rotation, 5 float, 6 object reference
-        Transform* target;
+        ::BoundCurve value; // kinds 5 and 6: the handle from the binding cache
+        int kind;           // 0 unbound, 1 position, 2 rotation, 3 scale, 4 Euler rotation, 5 float, 6 object reference
         int targetInstanceID; // of the transform, or for 5 and 6 of the object owning the value
-        ::BoundCurve value;   // kinds 5 and 6: the handle from the binding cache
+        Transform* Target() const;
     };
-    // One bound curve's part in a blending pass: its weights (an index into the pass's weight
-    // sets, -1 when it does not blend), the first state that takes part and the running sum.
+    // One bound curve's part in a blending pass: the first state that takes part and the running sum.
     struct CurveBlend
     {
-        int kind;
-        int set;
-        int firstState;
         float sum[4];
+        int firstState;
+    };
+    // Neighbouring bound curves of one kind that the same states animate (a bit per state; with
+    // more than 32 states every curve is a run of its own and the states' tables are asked).
+    // Which states animate a curve changes only with a rebind or a change of the state list, so
+    // a pass works out the weights once a run, not once a curve.
+    struct BlendRun
+    {
+        uint32_t begin;
+        uint32_t end;
+        uint32_t states;
+        int kind;
     };
     struct QueuedAnimation
     {
@@ -126,6 +135,7 @@ private:
     void IndexBoundCurves();
     void RebuildStateForEverything();
     void BlendCurves();
+    void BuildBlendRuns();
     void SendTransformChanged();
     void UpdateQueuedAnimations(bool& mustSample);
     void DestroyState(size_t index);
@@ -150,6 +160,12 @@ private:
     };
     std::vector<uint8_t> m_BoundKinds;
     std::vector<BoundTarget> m_BoundTargets;
+    // The runs, and the states' curve tables (in state order) they were worked out from; empty
+    // tables after a rebind, which may reuse a table's address for other curves.
+    std::vector<BlendRun> m_BlendRuns;
+    std::vector<const void**> m_BlendRunTables;
+    // Counts the bound curves' clearings: a blending pass that outlived one writes nothing more.
+    uint32_t m_BindGeneration = 0;
     std::vector<AnimationState*> m_States;
     int m_DirtyMask;
     ListNode<Animation> m_ManagerNode;

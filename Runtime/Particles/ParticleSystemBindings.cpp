@@ -58,8 +58,9 @@ ParticleSystem* ModuleSystem(MonoObject* system)
 {
     return SystemArg(system).GetPtr();
 }
-// A module write: the system must be there and no job may read it meanwhile.
-ParticleSystem& ModuleSystemForWrite(MonoObject* system)
+// A module write: the system must be there and no job may read it meanwhile. Inlined into every
+// setter: scripts call them in loops, and the call was a fifth of a setter's native time.
+inline __attribute__((always_inline)) ParticleSystem& ModuleSystemForWrite(MonoObject* system)
 {
     ParticleSystem* ps = ModuleSystem(system);
     if (ps == nullptr)

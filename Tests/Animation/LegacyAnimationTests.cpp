@@ -874,6 +874,38 @@ TEST_F(GenericCurveTest, PropertyCurvesGoThroughTheRegisteredBindingAndMissingTa
     EXPECT_NEAR(0.5f * 2.0f + 0.5f * 4.0f, m_Recorder.Last(&animation, 7)->value, 1e-4f);
 }
 
+// States that animate different curves blend each curve over the states that animate it, and
+// keep doing so when a layer change reorders the states without binding the curves again.
+TEST_F(GenericCurveTest, EachCurveBlendsOverItsOwnStatesAcrossAReorderOfTheStates)
+{
+    AnimationClip* low = MakeClip("Low", 1.0f, 1.0f, 1.0f, kWrapLoop);
+    low->GetFloatCurves().push_back(Ramp("", 111, "probe.1", 2.0f, 2.0f));
+    low->GetFloatCurves().push_back(Ramp("", 111, "probe.2", 10.0f, 10.0f));
+    low->ClipWasModified();
+    AnimationClip* high = MakeClip("High", 3.0f, 3.0f, 1.0f, kWrapLoop);
+    high->GetFloatCurves().push_back(Ramp("", 111, "probe.2", 30.0f, 30.0f));
+    high->ClipWasModified();
+    Animation& animation = MakeAnimated({low, high});
+    animation.Blend("Low", 1.0f, 0.0f);
+    animation.Blend("High", 1.0f, 0.0f);
+    Frame(0.25);
+    ASSERT_NE(nullptr, m_Recorder.Last(&animation, 1));
+    ASSERT_NE(nullptr, m_Recorder.Last(&animation, 2));
+    EXPECT_NEAR(2.0f, m_Recorder.Last(&animation, 1)->value, 1e-5f) << "only Low animates it";
+    EXPECT_NEAR(20.0f, m_Recorder.Last(&animation, 2)->value, 1e-4f) << "half each";
+    EXPECT_NEAR(2.0f, X(animation), 1e-5f);
+
+    // High on layer 1 comes first now and takes the curves it animates whole.
+    animation.GetState("High")->SetLayer(1);
+    m_Recorder.writes.clear();
+    Frame(0.5);
+    ASSERT_NE(nullptr, m_Recorder.Last(&animation, 1));
+    ASSERT_NE(nullptr, m_Recorder.Last(&animation, 2));
+    EXPECT_NEAR(2.0f, m_Recorder.Last(&animation, 1)->value, 1e-5f);
+    EXPECT_NEAR(30.0f, m_Recorder.Last(&animation, 2)->value, 1e-4f);
+    EXPECT_NEAR(3.0f, X(animation), 1e-5f);
+}
+
 // The bound object going in the middle of play drops the bindings; they are built again from what
 // is left, and the curves on the remaining objects keep playing.
 TEST_F(GenericCurveTest, ATargetDestroyedMidPlayIsNoLongerWrittenAndTheOthersPlayOn)

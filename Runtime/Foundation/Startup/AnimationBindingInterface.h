@@ -24,17 +24,19 @@ struct GenericBinding
 class IAnimationBinding;
 
 // A binding resolved against its target object.
+// The pointers first and the three 32-bit fields after them: 40 bytes on 64-bit, not 48 (a frame
+// reads one of these for every curve it writes).
 struct BoundCurve
 {
-    uint32_t boundValue = 0; // what the binding's BindValue derived from the attribute
     Object* targetObject = nullptr;
-    int32_t targetType = 0;
-    // Filled by the animation module's binding cache: the field's address for plain fields, how the
-    // value is reached (0 unbound, 5 float, 6 boolean, 7 active flag, 9 script reference, 20-28 a
-    // custom binding) and the interface serving a custom kind.
+    // Filled by the animation module's binding cache: the field's address for plain fields, the
+    // interface serving a custom kind and how the value is reached (0 unbound, 5 float, 6 boolean,
+    // 7 active flag, 9 script reference, 20-28 a custom binding).
     void* targetPtr = nullptr;
-    uint32_t bindType = 0;
     const IAnimationBinding* customBinding = nullptr;
+    uint32_t boundValue = 0; // what the binding's BindValue derived from the attribute
+    int32_t targetType = 0;
+    uint32_t bindType = 0;
 };
 
 class IAnimationBinding

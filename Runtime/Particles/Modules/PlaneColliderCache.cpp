@@ -1,6 +1,5 @@
 #include "Runtime/Particles/Modules/PlaneColliderCache.h"
 
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -26,7 +25,7 @@ inline int32_t SaturatedCell(float v)
 
 // MurmurHash64A of the three cells' 12 bytes (little-endian, x, y, z), unrolled: one 8-byte block
 // and a 4-byte tail.
-inline uint64_t CellHash(int32_t x, int32_t y, int32_t z)
+constexpr uint64_t CellHash(int32_t x, int32_t y, int32_t z)
 {
     const uint64_t m = 0xc6a4a7935bd1e995ULL;
     const int r = 47;
@@ -45,25 +44,19 @@ inline uint64_t CellHash(int32_t x, int32_t y, int32_t z)
     return h;
 }
 
-uint64_t EmptyKey()
+// The keys of the positions that saturate every cell (FLT_MAX) and of the origin's unit cell,
+// both with no direction (code 1): known when compiling, so a lookup compares against constants.
+constexpr uint64_t kEmptyKey = CellHash(INT32_MAX, INT32_MAX, INT32_MAX) ^ 1u;
+constexpr uint64_t kDeletedKey = CellHash(0, 0, 0) ^ 1u;
+
+inline bool Reserved(uint64_t key)
 {
-    static const uint64_t key = ComputePlaneCacheHash(Vector3f(FLT_MAX, FLT_MAX, FLT_MAX), Vector3f(0, 0, 0), 1.0f);
-    return key;
+    return key == kEmptyKey || key == kDeletedKey;
 }
 
-uint64_t DeletedKey()
-{
-    static const uint64_t key = ComputePlaneCacheHash(Vector3f(FLT_MIN, FLT_MIN, FLT_MIN), Vector3f(0, 0, 0), 1.0f);
-    return key;
-}
-
-bool Reserved(uint64_t key)
-{
-    return key == EmptyKey() || key == DeletedKey();
-}
-} // namespace
-
-uint64_t ComputePlaneCacheHash(const Vector3f& position, const Vector3f& direction, float cellSize)
+// Inlined into the lookups: a lookup is little more than the key, and a call for each step cost
+// about a third of it.
+inline __attribute__((always_inline)) uint64_t PlaneKey(const Vector3f& position, const Vector3f& direction, float cellSize)
 {
     const uint64_t h = CellHash(SaturatedCell(position.x / cellSize), SaturatedCell(position.y / (4.0f * cellSize)),
                                 SaturatedCell(position.z / cellSize));
@@ -77,20 +70,26 @@ uint64_t ComputePlaneCacheHash(const Vector3f& position, const Vector3f& directi
         code = direction.z > 0.0f ? 4u : 5u;
     return h ^ code;
 }
+} // namespace
 
-size_t PlaneColliderCache::FindBucket(uint64_t key) const
+uint64_t ComputePlaneCacheHash(const Vector3f& position, const Vector3f& direction, float cellSize)
 {
+    return PlaneKey(position, direction, cellSize);
+}
+
+inline size_t PlaneColliderCache::FindBucket(uint64_t key) const
+{
+    const Bucket* buckets = m_Buckets.data();
     const size_t mask = m_Buckets.size() - 1;
     size_t at = (size_t)(key >> 32) & mask;
-    const uint64_t empty = EmptyKey();
-    for (size_t step = 1; m_Buckets[at].key != key && m_Buckets[at].key != empty; ++step)
+    for (size_t step = 1; buckets[at].key != key && buckets[at].key != kEmptyKey; ++step)
         at = (at + step) & mask;
     return at;
 }
 
 bool PlaneColliderCache::Find(const Vector3f& from, const Vector3f& direction, PlaneColliderCacheEntry& out, float cellSize) const
 {
-    const uint64_t key = ComputePlaneCacheHash(from, direction, cellSize);
+    const uint64_t key = PlaneKey(from, direction, cellSize);
     if (m_Buckets.empty() || Reserved(key))
         return false;
     const Bucket& bucket = m_Buckets[FindBucket(key)];
@@ -106,17 +105,17 @@ void PlaneColliderCache::Rebuild(size_t buckets)
     old.swap(m_Buckets);
     Bucket empty;
     std::memset(&empty, 0, sizeof(empty));
-    empty.key = EmptyKey();
+    empty.key = kEmptyKey;
     m_Buckets.assign(buckets, empty);
     for (const Bucket& b : old)
-        if (b.key != EmptyKey())
+        if (b.key != kEmptyKey)
             m_Buckets[FindBucket(b.key)] = b;
 }
 
 void PlaneColliderCache::Replace(const Vector3f& from, const Vector3f& direction, const PlaneColliderCacheEntry& entry,
                                  float cellSize)
 {
-    const uint64_t key = ComputePlaneCacheHash(from, direction, cellSize);
+    const uint64_t key = PlaneKey(from, direction, cellSize);
     // A reserved key would read as an empty bucket (or a deleted one) and break the probing.
     if (Reserved(key))
         return;
