@@ -7,6 +7,8 @@ void ExportAnimationBindings();
 void ExportAvatarBindings();
 // The animation nodes' calls; part of the module's internal-call step.
 void ExportAnimationPlayableBindings();
-// The interface the module installs with SetIAnimation while it is initialised.
+// The interface the module installs with SetIAnimation while it is initialised; the module's
+// clean-up destroys the installed one.
 class IAnimation;
-IAnimation* GetAnimationModuleInterface();
+IAnimation* CreateAnimationModuleInterface();
+void DestroyAnimationModuleInterface(IAnimation* animation);
