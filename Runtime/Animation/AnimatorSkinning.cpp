@@ -11,21 +11,37 @@
 
 using VectorMath::float4;
 using VectorMath::Load4;
-using VectorMath::Splat;
 using VectorMath::Store4;
+
+namespace
+{
+// Lane `i` of v in every lane: a register shuffle (a lane multiply on the vector unit).
+template<int i>
+inline float4 Lane(float4 v)
+{
+    return __builtin_shuffle(v, VectorMath::int4{i, i, i, i});
+}
+
+// One result column: a's first three columns weighted by the column's first three elements.
+inline float4 AffineColumn(float4 a0, float4 a1, float4 a2, float4 column)
+{
+    return a0 * Lane<0>(column) + a1 * Lane<1>(column) + a2 * Lane<2>(column);
+}
+} // namespace
 
 void MultiplyAffineMatrices(float* out, const float* a, const float* b)
 {
     const float4 a0 = Load4(a), a1 = Load4(a + 4), a2 = Load4(a + 8), a3 = Load4(a + 12);
-    float4 r[4];
-    for (int c = 0; c < 3; ++c)
-    {
-        const float* column = b + c * 4;
-        r[c] = a0 * Splat(column[0]) + a1 * Splat(column[1]) + a2 * Splat(column[2]);
-    }
-    r[3] = a0 * Splat(b[12]) + a1 * Splat(b[13]) + a2 * Splat(b[14]) + a3;
-    for (int c = 0; c < 4; ++c)
-        Store4(out + c * 4, r[c]);
+    const float4 b0 = Load4(b), b1 = Load4(b + 4), b2 = Load4(b + 8), b3 = Load4(b + 12);
+    // Everything is loaded before the first store, so out may be a or b.
+    const float4 r0 = AffineColumn(a0, a1, a2, b0);
+    const float4 r1 = AffineColumn(a0, a1, a2, b1);
+    const float4 r2 = AffineColumn(a0, a1, a2, b2);
+    const float4 r3 = AffineColumn(a0, a1, a2, b3) + a3;
+    Store4(out, r0);
+    Store4(out + 4, r1);
+    Store4(out + 8, r2);
+    Store4(out + 12, r3);
 }
 
 namespace
