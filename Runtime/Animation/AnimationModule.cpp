@@ -97,6 +97,7 @@ void ExportAnimationModuleBindings()
 {
     ExportAnimationBindings();
     ExportAvatarBindings();
+    ExportMotionBindings();
 }
 
 void CleanupAnimation()

@@ -7,6 +7,8 @@ void ExportAnimationBindings();
 void ExportAvatarBindings();
 // The animation nodes' calls; part of the module's internal-call step.
 void ExportAnimationPlayableBindings();
+// The clips' base-class calls, registered after the module's others.
+void ExportMotionBindings();
 // The interface the module installs with SetIAnimation while it is initialised; the module's
 // clean-up destroys the installed one.
 class IAnimation;

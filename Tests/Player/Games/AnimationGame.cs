@@ -39,6 +39,11 @@ public class DemoMover : DavaVurudirov
         StartEventClip();
         Debug.Log("Swing: playing " + m_Animation.isPlaying + ", clips " + m_Animation.GetClipCount() + ", length " +
                   m_State.length.ToString("F2") + ", wrap " + m_State.wrapMode + ", legacy " + m_Animation.clip.legacy);
+        Motion motion = m_Animation.clip;
+        Debug.Log("Swing: motion legacy " + motion.legacy + ", looping " + motion.isLooping + ", human " + motion.isHumanMotion +
+                  ", animator " + motion.isAnimatorMotion + ", retargetable " + motion.ValidateIfRetargetable(true) +
+                  ", duration " + motion.averageDuration.ToString("F2") + ", speed " + motion.averageSpeed.magnitude.ToString("F2") +
+                  " and " + motion.averageAngularSpeed.ToString("F2") + ", apparent " + motion.apparentSpeed.ToString("F2"));
         Debug.Log("Swing: Play(Run) " + m_Animation.Play("Run"));
         Debug.Log("Swing: missing state null " + (m_Animation["Run"] == null));
         AvatarCheck.Run();

@@ -30,7 +30,20 @@ namespace OstraEngine
         public static implicit operator bool(TrackedReference exists) { return exists != null; }
     }
 
-    public class Motion : Object {}
+    // What a clip (or another motion) says about its own playing.
+    public class Motion : Object
+    {
+        public extern float averageDuration { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern float averageAngularSpeed { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public Vector3 averageSpeed { get { Vector3 v; INTERNAL_get_averageSpeed(out v); return v; } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_averageSpeed(out Vector3 value);
+        public extern float apparentSpeed { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool isLooping { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool legacy { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool isHumanMotion { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool ValidateIfRetargetable(bool val);
+        public extern bool isAnimatorMotion { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+    }
 
     // The base of every controller asset an animator runs.
     public class RuntimeAnimatorController : Object {}
@@ -93,7 +106,7 @@ namespace OstraEngine
         public extern float length { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern float frameRate { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern WrapMode wrapMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern bool legacy { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public new extern bool legacy { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
     }
 
     public sealed class AnimationState : TrackedReference
