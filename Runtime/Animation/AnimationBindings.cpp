@@ -110,11 +110,16 @@ int AnimationState_Get_wrapMode(MonoObject* self) { return State(self).GetWrapMo
 void AnimationState_Set_wrapMode(MonoObject* self, int mode) { State(self).SetWrapMode(mode); }
 float AnimationState_Get_time(MonoObject* self) { return State(self).GetTime(); }
 void AnimationState_Set_time(MonoObject* self, float t) { State(self).SetTime(t); }
+// A value per length of the state's clip; 0 for an empty one.
+float PerLength(const AnimationState& state, float value)
+{
+    const float length = state.GetLength();
+    return length > 0.0f ? value / length : 0.0f;
+}
 float AnimationState_Get_normalizedTime(MonoObject* self)
 {
     AnimationState& state = State(self);
-    const float length = state.GetLength();
-    return length > 0.0f ? state.GetTime() / length : 0.0f;
+    return PerLength(state, state.GetTime());
 }
 void AnimationState_Set_normalizedTime(MonoObject* self, float t)
 {
@@ -126,8 +131,7 @@ void AnimationState_Set_speed(MonoObject* self, float speed) { State(self).SetSp
 float AnimationState_Get_normalizedSpeed(MonoObject* self)
 {
     AnimationState& state = State(self);
-    const float length = state.GetLength();
-    return length > 0.0f ? state.GetSpeed() / length : 0.0f;
+    return PerLength(state, state.GetSpeed());
 }
 // Through the speed setter: a change of direction also moves the state's stop time.
 void AnimationState_Set_normalizedSpeed(MonoObject* self, float speed)
