@@ -39,9 +39,9 @@ public:
     virtual Transform* GetAvatarRoot() = 0;
     // Drops the bindings (its listeners hear the clear-bindings event first).
     virtual void ClearObject() = 0;
-    // The global pose of every skeleton node and the global rotation of `node`; null without one.
-    // A pose built for the call is also handed out through `poseToFree`, for
-    // FreeGlobalSpaceSkeletonPose.
+    // The global pose of every skeleton node and the global rotation of `node` (the identity for a
+    // node outside the skeleton); null without one. A pose built for the call is also handed out
+    // through `poseToFree`, for FreeGlobalSpaceSkeletonPose.
     virtual const GlobalPose* GetGlobalSpaceSkeletonPose(GlobalPose** poseToFree, int node, math::_float4& rotation) = 0;
     // Frees a pose handed out as pose to free; nothing for null.
     virtual void FreeGlobalSpaceSkeletonPose(GlobalPose* pose) = 0;
