@@ -454,9 +454,10 @@ TEST_F(AnimatorSkinningTest, OptimiseThenDeoptimiseRestoresTheBonesInTheDefaultP
     Transform& body = Node("Body", &root);
     Transform& badge = Node("Badge", &body);
     Add<TestAttachment>(*badge.GetGameObject());
-    SkinnedMeshRenderer& renderer = Add<SkinnedMeshRenderer>(*body.GetGameObject());
+    // Made first, so that the renderer goes before it (this world sends no mesh-deleted message).
     Mesh* mesh = static_cast<Mesh*>(Object::Produce(kClassID_Mesh, 0, kMemBaseObject, kCreateObjectDefault));
     m_Objects.push_back(mesh->GetInstanceID());
+    SkinnedMeshRenderer& renderer = Add<SkinnedMeshRenderer>(*body.GetGameObject());
     const uint32_t boneHashes[3] = {trelim::HashKeyString("Hips"), trelim::HashKeyString("Hips/Spine/Head"), 4242};
     mesh->SetBoneNameHashes(boneHashes, 3);
     mesh->SetRootBoneNameHash(trelim::HashKeyString("Hips"));
