@@ -1,6 +1,7 @@
 // The legacy Animation component's frame beside plain curve evaluation of the same curves, the
 // event step late in a long looping play beside the same step early on, and the read of a muscle
-// clip whose dense part holds 100,000 floats beside a copy of those bytes.
+// clip whose dense part holds 100,000 floats beside a copy of those bytes, and the affine product of
+// 10,000 bones' skin matrices beside the full 4x4 product.
 #include <benchmark/benchmark.h>
 
 #include <string.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/AnimatorSkinning.h"
 #include "Runtime/Animation/Core/Clip.h"
 #include "Runtime/Animation/Core/Memory.h"
 #include "Runtime/Animation/Core/MuscleClip.h"
@@ -265,4 +267,47 @@ void BM_MemcpyOfTheStoredDenseMuscleClip(benchmark::State& state)
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)bytes.size());
 }
 BENCHMARK(BM_MemcpyOfTheStoredDenseMuscleClip);
+
+const int kBones = 10000;
+
+// One root inverse and 10,000 bone poses, as the skinning hook multiplies them.
+struct BoneMatrices
+{
+    std::vector<float> root, poses, out;
+    BoneMatrices() : root(16), poses((size_t)kBones * 16), out((size_t)kBones * 16)
+    {
+        for (int i = 0; i < 16; ++i)
+            root[(size_t)i] = (i % 5 == 0) ? 1.0f : 0.01f * (float)i;
+        root[3] = root[7] = root[11] = 0.0f;
+        for (int b = 0; b < kBones; ++b)
+            for (int i = 0; i < 16; ++i)
+                poses[(size_t)b * 16 + (size_t)i] = (i % 5 == 0) ? 1.0f : 0.001f * (float)(b % 97 + i);
+    }
+};
+
+void BM_MultiplyAffineMatricesOf10000Bones(benchmark::State& state)
+{
+    BoneMatrices m;
+    for (auto _ : state)
+    {
+        for (int b = 0; b < kBones; ++b)
+            MultiplyAffineMatrices(&m.out[(size_t)b * 16], m.root.data(), &m.poses[(size_t)b * 16]);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * kBones);
+}
+BENCHMARK(BM_MultiplyAffineMatricesOf10000Bones);
+
+void BM_ScalarMultiplyMatrices4x4Of10000Bones(benchmark::State& state)
+{
+    BoneMatrices m;
+    for (auto _ : state)
+    {
+        for (int b = 0; b < kBones; ++b)
+            MultiplyMatrices4x4REF(m.root.data(), &m.poses[(size_t)b * 16], &m.out[(size_t)b * 16]);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed((int64_t)state.iterations() * kBones);
+}
+BENCHMARK(BM_ScalarMultiplyMatrices4x4Of10000Bones);
 } // namespace

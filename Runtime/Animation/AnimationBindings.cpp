@@ -69,6 +69,18 @@ void Animation_RemoveClip(MonoObject* self, MonoObject* clip) { Self(self).Remov
 void Animation_RemoveClipNamed(MonoObject* self, MonoString* name) { Self(self).RemoveClip(ToUTF8(name)); }
 int Animation_GetClipCount(MonoObject* self) { return Self(self).GetClipCount(); }
 void Animation_SyncLayer(MonoObject* self, int layer) { Self(self).SyncLayer(layer); }
+MonoObject* Animation_PlayQueued(MonoObject* self, MonoString* name, int queueMode, int playMode)
+{
+    AnimationState* state = Self(self).QueueCrossFade(ToUTF8(name), 0.0f, queueMode, playMode);
+    return state != nullptr ? state->GetScriptObject() : nullptr;
+}
+// The component keeps no bounds of its own: they read as an empty box and a written one is dropped.
+void Animation_INTERNAL_get_localBounds(MonoObject* self, AABB* out)
+{
+    Self(self);
+    *out = AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+}
+void Animation_INTERNAL_set_localBounds(MonoObject* self, const AABB*) { Self(self); }
 MonoObject* Animation_GetState(MonoObject* self, MonoString* name)
 {
     AnimationState* state = Self(self).GetState(ToUTF8(name));
@@ -98,11 +110,16 @@ int AnimationState_Get_wrapMode(MonoObject* self) { return State(self).GetWrapMo
 void AnimationState_Set_wrapMode(MonoObject* self, int mode) { State(self).SetWrapMode(mode); }
 float AnimationState_Get_time(MonoObject* self) { return State(self).GetTime(); }
 void AnimationState_Set_time(MonoObject* self, float t) { State(self).SetTime(t); }
+// A value per length of the state's clip; 0 for an empty one.
+float PerLength(const AnimationState& state, float value)
+{
+    const float length = state.GetLength();
+    return length > 0.0f ? value / length : 0.0f;
+}
 float AnimationState_Get_normalizedTime(MonoObject* self)
 {
     AnimationState& state = State(self);
-    const float length = state.GetLength();
-    return length > 0.0f ? state.GetTime() / length : 0.0f;
+    return PerLength(state, state.GetTime());
 }
 void AnimationState_Set_normalizedTime(MonoObject* self, float t)
 {
@@ -111,6 +128,17 @@ void AnimationState_Set_normalizedTime(MonoObject* self, float t)
 }
 float AnimationState_Get_speed(MonoObject* self) { return State(self).GetSpeed(); }
 void AnimationState_Set_speed(MonoObject* self, float speed) { State(self).SetSpeed(speed); }
+float AnimationState_Get_normalizedSpeed(MonoObject* self)
+{
+    AnimationState& state = State(self);
+    return PerLength(state, state.GetSpeed());
+}
+// Through the speed setter: a change of direction also moves the state's stop time.
+void AnimationState_Set_normalizedSpeed(MonoObject* self, float speed)
+{
+    AnimationState& state = State(self);
+    state.SetSpeed(speed * state.GetLength());
+}
 float AnimationState_Get_length(MonoObject* self) { return State(self).GetLength(); }
 int AnimationState_Get_layer(MonoObject* self) { return State(self).GetLayer(); }
 void AnimationState_Set_layer(MonoObject* self, int layer) { State(self).SetLayer(layer); }
@@ -170,6 +198,11 @@ void AnimationClip_Set_frameRate(MonoObject* self, float rate) { Clip(self).SetS
 int AnimationClip_Get_wrapMode(MonoObject* self) { return Clip(self).GetWrapMode(); }
 void AnimationClip_Set_wrapMode(MonoObject* self, int mode) { Clip(self).SetWrapMode(mode); }
 bool AnimationClip_Get_legacy(MonoObject* self) { return Clip(self).IsLegacy(); }
+bool AnimationClip_Get_humanMotion(MonoObject* self) { return Clip(self).IsHumanMotion(); }
+float AnimationClip_Get_startTime(MonoObject* self) { return Clip(self).GetRange().first; }
+float AnimationClip_Get_stopTime(MonoObject* self) { return Clip(self).GetRange().second; }
+void AnimationClip_INTERNAL_get_localBounds(MonoObject* self, AABB* out) { *out = Clip(self).GetBounds(); }
+void AnimationClip_INTERNAL_set_localBounds(MonoObject* self, const AABB* bounds) { Clip(self).SetBounds(*bounds); }
 void AnimationClip_Set_legacy(MonoObject* self, bool legacy) { Clip(self).SetLegacy(legacy); }
 
 #define OSTRA_ANIMATION_BINDINGS(X)                                                                                       \
@@ -198,6 +231,9 @@ void AnimationClip_Set_legacy(MonoObject* self, bool legacy) { Clip(self).SetLeg
     X("Animation::RemoveClip2", Animation_RemoveClipNamed)                                                                 \
     X("Animation::GetClipCount", Animation_GetClipCount)                                                                   \
     X("Animation::SyncLayer", Animation_SyncLayer)                                                                         \
+    X("Animation::PlayQueued", Animation_PlayQueued)                                                                       \
+    X("Animation::INTERNAL_get_localBounds", Animation_INTERNAL_get_localBounds)                                           \
+    X("Animation::INTERNAL_set_localBounds", Animation_INTERNAL_set_localBounds)                                           \
     X("Animation::GetState", Animation_GetState)                                                                           \
     X("Animation::GetStateCount", Animation_GetStateCount)                                                                 \
     X("Animation::GetStateAtIndex", Animation_GetStateAtIndex)                                                             \
@@ -213,6 +249,8 @@ void AnimationClip_Set_legacy(MonoObject* self, bool legacy) { Clip(self).SetLeg
     X("AnimationState::set_normalizedTime", AnimationState_Set_normalizedTime)                                             \
     X("AnimationState::get_speed", AnimationState_Get_speed)                                                               \
     X("AnimationState::set_speed", AnimationState_Set_speed)                                                               \
+    X("AnimationState::get_normalizedSpeed", AnimationState_Get_normalizedSpeed)                                           \
+    X("AnimationState::set_normalizedSpeed", AnimationState_Set_normalizedSpeed)                                           \
     X("AnimationState::get_length", AnimationState_Get_length)                                                             \
     X("AnimationState::get_layer", AnimationState_Get_layer)                                                               \
     X("AnimationState::set_layer", AnimationState_Set_layer)                                                               \
@@ -230,7 +268,12 @@ void AnimationClip_Set_legacy(MonoObject* self, bool legacy) { Clip(self).SetLeg
     X("AnimationClip::get_wrapMode", AnimationClip_Get_wrapMode)                                                           \
     X("AnimationClip::set_wrapMode", AnimationClip_Set_wrapMode)                                                           \
     X("AnimationClip::get_legacy", AnimationClip_Get_legacy)                                                               \
-    X("AnimationClip::set_legacy", AnimationClip_Set_legacy)
+    X("AnimationClip::set_legacy", AnimationClip_Set_legacy)                                                               \
+    X("AnimationClip::get_humanMotion", AnimationClip_Get_humanMotion)                                                     \
+    X("AnimationClip::get_startTime", AnimationClip_Get_startTime)                                                         \
+    X("AnimationClip::get_stopTime", AnimationClip_Get_stopTime)                                                           \
+    X("AnimationClip::INTERNAL_get_localBounds", AnimationClip_INTERNAL_get_localBounds)                                   \
+    X("AnimationClip::INTERNAL_set_localBounds", AnimationClip_INTERNAL_set_localBounds)
 
 #define OSTRA_BINDING_NAME(name, function) "OstraEngine." name,
 #define OSTRA_BINDING_FUNCTION(name, function) (const void*)&function,

@@ -9,6 +9,10 @@ void ExportAvatarBindings();
 void ExportAnimatorOverrideControllerBindings();
 // The animation nodes' calls; part of the module's internal-call step.
 void ExportAnimationPlayableBindings();
-// The interface the module installs with SetIAnimation while it is initialised.
+// The clips' base-class calls, registered after the module's others.
+void ExportMotionBindings();
+// The interface the module installs with SetIAnimation while it is initialised; the module's
+// clean-up destroys the installed one.
 class IAnimation;
-IAnimation* GetAnimationModuleInterface();
+IAnimation* CreateAnimationModuleInterface();
+void DestroyAnimationModuleInterface(IAnimation* animation);

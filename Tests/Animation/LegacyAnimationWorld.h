@@ -32,7 +32,7 @@ inline void Start(const AnimationTimeSource* clock)
         MessageIdentifier::StaticInitialize();
     GameObject::InitializeMessageIdentifiers();
     OstraEngine::Animation::InitializeGenericAnimationBindingCache();
-    SetIAnimation(GetAnimationModuleInterface());
+    SetIAnimation(CreateAnimationModuleInterface());
     Object::CallInitializeClass();
     GameObject::InitializeMessageHandlers();
     SetAnimationTimeSource(clock);
@@ -44,6 +44,7 @@ inline void Stop()
     SetIsWorldPlaying(false);
     SetAnimationTimeSource(nullptr);
     Object::CleanupAllClasses();
+    DestroyAnimationModuleInterface(GetIAnimation());
     SetIAnimation(nullptr);
     OstraEngine::Animation::CleanupGenericAnimationBindingCache();
     Object::StaticDestroy();

@@ -608,6 +608,12 @@ TEST(PlayedGame, ALegacyAnimationPosesItsObjectAsTheStoredClipSays)
         {"The animation state Run could not be played because it couldn't be found!\nPlease attach an animation clip with "
          "the name 'Run' or call this function only for existing animations.",
          1},
+        {"Swing: motion legacy True, looping False, human False, animator False, retargetable False, duration 1.00, speed 0.00 "
+         "and 0.00, apparent 0.00\n",
+         1},
+        {"Queue: Idle - Queued Clone of length 1.00, speed 0.50, normalized 0.50; clip 0.00 to 1.00, human False, bounds at y "
+         "2.00 size 4.00; component bounds size 0.00\n",
+         1},
         {"Swing: Play(Run) True\n", 1},
         {"Swing: missing state null True\n", 1},
         {"DemoSwing: event OnSwing('halfway')\n", 1},

@@ -39,9 +39,34 @@ public class DemoMover : DavaVurudirov
         StartEventClip();
         Debug.Log("Swing: playing " + m_Animation.isPlaying + ", clips " + m_Animation.GetClipCount() + ", length " +
                   m_State.length.ToString("F2") + ", wrap " + m_State.wrapMode + ", legacy " + m_Animation.clip.legacy);
+        Motion motion = m_Animation.clip;
+        Debug.Log("Swing: motion legacy " + motion.legacy + ", looping " + motion.isLooping + ", human " + motion.isHumanMotion +
+                  ", animator " + motion.isAnimatorMotion + ", retargetable " + motion.ValidateIfRetargetable(true) +
+                  ", duration " + motion.averageDuration.ToString("F2") + ", speed " + motion.averageSpeed.magnitude.ToString("F2") +
+                  " and " + motion.averageAngularSpeed.ToString("F2") + ", apparent " + motion.apparentSpeed.ToString("F2"));
+        QueueCheck();
         Debug.Log("Swing: Play(Run) " + m_Animation.Play("Run"));
         Debug.Log("Swing: missing state null " + (m_Animation["Run"] == null));
         AvatarCheck.Run();
+    }
+
+    // A queued clip on an object of its own: its state's speed set relative to its length, the clip's
+    // range and bounds; the component's own bounds are always empty.
+    void QueueCheck()
+    {
+        Animation queue = new GameObject("Queue Check").AddComponent<Animation>();
+        AnimationClip idle = new AnimationClip();
+        idle.name = "Idle";
+        idle.legacy = true;
+        idle.localBounds = new Bounds(new Vector3(1, 2, 3), new Vector3(4, 4, 4));
+        queue.AddClip(idle);
+        queue.localBounds = new Bounds(new Vector3(5, 5, 5), new Vector3(1, 1, 1));
+        AnimationState queued = queue.PlayQueued("Idle", QueueMode.PlayNow);
+        queued.normalizedSpeed = 0.5f;
+        Debug.Log("Queue: " + queued.name + " of length " + queued.length.ToString("F2") + ", speed " + queued.speed.ToString("F2") +
+                  ", normalized " + queued.normalizedSpeed.ToString("F2") + "; clip " + idle.startTime.ToString("F2") + " to " +
+                  idle.stopTime.ToString("F2") + ", human " + idle.humanMotion + ", bounds at y " + idle.localBounds.center.y.ToString("F2") +
+                  " size " + idle.localBounds.size.x.ToString("F2") + "; component bounds size " + queue.localBounds.size.x.ToString("F2"));
     }
 
     // A clip without curves whose events call SwingEvents with each kind of parameter.

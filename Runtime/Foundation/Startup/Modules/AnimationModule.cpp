@@ -39,6 +39,11 @@ void SetAnimationModuleCallbacks(const AnimationModuleCallbacks* callbacks)
     gAnimationModuleCallbacks = callbacks;
 }
 
+const AnimationModuleCallbacks* GetAnimationModuleCallbacks()
+{
+    return gAnimationModuleCallbacks;
+}
+
 void RegisterModule_Animation()
 {
     ModuleManager::Get()->RegisterModule(RegisterAnimationClasses, ExportAnimationInternalCalls, InitializeAnimationModule,

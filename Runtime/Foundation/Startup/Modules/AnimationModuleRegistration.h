@@ -13,3 +13,5 @@ struct AnimationModuleCallbacks
 
 // Not copied: the table must outlive the module manager's use of it (null removes it).
 void SetAnimationModuleCallbacks(const AnimationModuleCallbacks* callbacks);
+// The table handed over, or null.
+const AnimationModuleCallbacks* GetAnimationModuleCallbacks();

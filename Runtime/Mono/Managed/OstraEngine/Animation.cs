@@ -30,7 +30,20 @@ namespace OstraEngine
         public static implicit operator bool(TrackedReference exists) { return exists != null; }
     }
 
-    public class Motion : Object {}
+    // What a clip (or another motion) says about its own playing.
+    public class Motion : Object
+    {
+        public extern float averageDuration { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern float averageAngularSpeed { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public Vector3 averageSpeed { get { Vector3 v; INTERNAL_get_averageSpeed(out v); return v; } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_averageSpeed(out Vector3 value);
+        public extern float apparentSpeed { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool isLooping { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool legacy { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool isHumanMotion { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool ValidateIfRetargetable(bool val);
+        public extern bool isAnimatorMotion { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+    }
 
     // The base of every controller asset an animator runs.
     public class RuntimeAnimatorController : Object
@@ -156,7 +169,13 @@ namespace OstraEngine
         public extern float length { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern float frameRate { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern WrapMode wrapMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
-        public extern bool legacy { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public new extern bool legacy { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool humanMotion { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern float startTime { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern float stopTime { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public Bounds localBounds { get { Bounds b; INTERNAL_get_localBounds(out b); return b; } set { INTERNAL_set_localBounds(ref value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_localBounds(out Bounds value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_localBounds(ref Bounds value);
     }
 
     public sealed class AnimationState : TrackedReference
@@ -167,6 +186,7 @@ namespace OstraEngine
         public extern float time { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern float normalizedTime { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern float speed { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float normalizedSpeed { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern float length { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern int layer { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern AnimationClip clip { [MethodImpl(MethodImplOptions.InternalCall)] get; }
@@ -207,7 +227,12 @@ namespace OstraEngine
         public void Blend(string animation) { Blend(animation, 1.0f, 0.3f); }
         [MethodImpl(MethodImplOptions.InternalCall)] public extern AnimationState CrossFadeQueued(string animation, float fadeLength, QueueMode queue, PlayMode mode);
         public AnimationState CrossFadeQueued(string animation) { return CrossFadeQueued(animation, 0.3f, QueueMode.CompleteOthers, PlayMode.StopSameLayer); }
-        public AnimationState PlayQueued(string animation) { return CrossFadeQueued(animation, 0.0f, QueueMode.CompleteOthers, PlayMode.StopSameLayer); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern AnimationState PlayQueued(string animation, QueueMode queue, PlayMode mode);
+        public AnimationState PlayQueued(string animation, QueueMode queue) { return PlayQueued(animation, queue, PlayMode.StopSameLayer); }
+        public AnimationState PlayQueued(string animation) { return PlayQueued(animation, QueueMode.CompleteOthers, PlayMode.StopSameLayer); }
+        public Bounds localBounds { get { Bounds b; INTERNAL_get_localBounds(out b); return b; } set { INTERNAL_set_localBounds(ref value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_localBounds(out Bounds value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_localBounds(ref Bounds value);
 
         public void AddClip(AnimationClip clip) { AddClip(clip, clip.name, int.MinValue, int.MaxValue, false); }
         public void AddClip(AnimationClip clip, string newName) { AddClip(clip, newName, int.MinValue, int.MaxValue, false); }
