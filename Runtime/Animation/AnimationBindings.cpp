@@ -244,4 +244,5 @@ void ExportAnimationBindings()
 {
     RegisterBindingTable(s_AnimationBindingNames, s_AnimationBindingFunctions);
     ExportAnimationPlayableBindings();
+    ExportAnimatorControllerPlayableBindings();
 }

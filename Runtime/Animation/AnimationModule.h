@@ -7,6 +7,7 @@ void ExportAnimationBindings();
 void ExportAvatarBindings();
 // The animation nodes' calls; part of the module's internal-call step.
 void ExportAnimationPlayableBindings();
+void ExportAnimatorControllerPlayableBindings();
 // The interface the module installs with SetIAnimation while it is initialised.
 class IAnimation;
 IAnimation* GetAnimationModuleInterface();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/Core/BlendTree.h"
 #include "Runtime/Animation/Core/Controller.h"
 #include "Runtime/Animation/Core/HumanPose.h"
@@ -104,6 +105,7 @@ AnimatorController::~AnimatorController()
 void AnimatorController::ClearAsset()
 {
     m_Controller = nullptr;
+    m_AnimationSetBindings = nullptr;
     m_TOS.clear();
     m_Allocator.Reset();
     m_AnimationClips.clear();
@@ -157,7 +159,19 @@ trelim::memory::ChainedAllocator& AnimatorController::ResetAllocator()
 {
     m_Allocator.Reset();
     m_Controller = nullptr;
+    m_AnimationSetBindings = nullptr;
     return m_Allocator;
+}
+
+void AnimatorController::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    if (m_AnimationSetBindings != nullptr || m_Controller == nullptr)
+        return;
+    dynamic_array<PPtr<AnimationClip> > clips(kMemTempAlloc);
+    for (const PPtr<AnimationClip>& clip : m_AnimationClips)
+        clips.push_back(clip);
+    m_AnimationSetBindings = OstraEngine::Animation::CreateAnimationSetBindings(m_Controller, clips, m_Allocator);
 }
 
 void AnimatorController::SetAsset(ControllerConstant* constant, uint32_t size, const TOSMap& table,
@@ -167,12 +181,15 @@ void AnimatorController::SetAsset(ControllerConstant* constant, uint32_t size, c
     m_ControllerSize = size;
     m_TOS = table;
     m_AnimationClips = clips;
+    m_AnimationSetBindings = nullptr;
+    AwakeFromLoad(0);
     InvalidateAnimatorController(true);
 }
 
 void AnimatorController::PrepareToRead(size_t bytesLeft)
 {
     m_Allocator.Reset();
+    m_AnimationSetBindings = nullptr;
     m_Allocator.Reserve(BoundedConstantReserve(m_ControllerSize, bytesLeft, 4));
     m_Controller = trelim::memory::Construct<ControllerConstant>(m_Allocator);
 }
@@ -191,6 +208,7 @@ void AnimatorController::ValidateLoadedConstant()
                       __FILE__, __LINE__, 512, GetInstanceID());
     m_Allocator.Reset();
     m_Controller = nullptr;
+    m_AnimationSetBindings = nullptr;
 }
 
 template<class TransferFunction>
@@ -211,6 +229,7 @@ void AnimatorController::Transfer(TransferFunction& transfer)
         {
             m_Allocator.Reset();
             m_Controller = nullptr;
+            m_AnimationSetBindings = nullptr;
         }
     }
     else if (m_Controller != nullptr)

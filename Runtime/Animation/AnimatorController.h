@@ -19,13 +19,25 @@
 
 class AnimationClip;
 class DavaVurudirov;
+struct StateMachineBehaviourVectorDescription;
 namespace trelim
 {
 namespace animation
 {
 struct ControllerConstant;
 }
+namespace statemachine
+{
+class AnimationClipOverrides;
+}
 } // namespace trelim
+namespace OstraEngine
+{
+namespace Animation
+{
+struct AnimationSetBindings;
+}
+} // namespace OstraEngine
 
 class RuntimeAnimatorController : public NamedObject
 {
@@ -44,6 +56,13 @@ public:
     virtual trelim::animation::ControllerConstant* GetAsset(bool build) = 0;
     virtual const std::vector<PPtr<AnimationClip> >& GetAnimationClips() const = 0;
     virtual core::string StringFromID(uint32_t id) const = 0;
+    // The union of the clips' bindings, null before there is one.
+    virtual OstraEngine::Animation::AnimationSetBindings* GetAnimationSetBindings() = 0;
+    virtual const std::vector<PPtr<DavaVurudirov> >& GetBehaviours() const = 0;
+    virtual const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const = 0;
+    virtual bool HasMultiThreadedStateMachine() const = 0;
+    // The clips standing in for others; null where none do.
+    virtual const trelim::statemachine::AnimationClipOverrides* GetAnimationClipOverrideVector() const { return nullptr; }
 
     void MainThreadCleanup() override;
     UserList& GetUserList() { return m_UserList; }
@@ -124,9 +143,10 @@ public:
     trelim::animation::ControllerConstant* GetAsset(bool) override { return m_Controller; }
     const std::vector<PPtr<AnimationClip> >& GetAnimationClips() const override { return m_AnimationClips; }
     core::string StringFromID(uint32_t id) const override;
-    bool HasMultiThreadedStateMachine() const { return m_MultiThreadedStateMachine; }
+    OstraEngine::Animation::AnimationSetBindings* GetAnimationSetBindings() override { return m_AnimationSetBindings; }
+    bool HasMultiThreadedStateMachine() const override { return m_MultiThreadedStateMachine; }
     const TOSMap& GetTOS() const { return m_TOS; }
-    const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const
+    const StateMachineBehaviourVectorDescription& GetStateMachineBehaviourVectorDescription() const override
     {
         return m_StateMachineBehaviourVectorDescription;
     }
@@ -135,7 +155,7 @@ public:
     // The behaviours whose script class is `klass` or derives from it; an error and none when `klass`
     // is not a state-machine behaviour class.
     std::vector<PPtr<DavaVurudirov> > GetBehaviours(MonoClass* klass);
-    const std::vector<PPtr<DavaVurudirov> >& GetBehaviours() const { return m_StateMachineBehaviours; }
+    const std::vector<PPtr<DavaVurudirov> >& GetBehaviours() const override { return m_StateMachineBehaviours; }
     void SetBehaviours(const std::vector<PPtr<DavaVurudirov> >& behaviours) { m_StateMachineBehaviours = behaviours; }
 
     // Tells the users that the controller changed.
@@ -148,6 +168,8 @@ public:
     trelim::memory::ChainedAllocator& ResetAllocator();
     void SetAsset(trelim::animation::ControllerConstant* constant, uint32_t size, const TOSMap& table,
                   const std::vector<PPtr<AnimationClip> >& clips);
+    // Builds the set bindings over the constant and its clips, once.
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
 
 private:
     void PrepareToRead(size_t bytesLeft);
@@ -158,6 +180,7 @@ private:
     trelim::memory::ChainedAllocator m_Allocator;
     trelim::animation::ControllerConstant* m_Controller;
     uint32_t m_ControllerSize;
+    OstraEngine::Animation::AnimationSetBindings* m_AnimationSetBindings = nullptr; // in m_Allocator
     TOSMap m_TOS;
     bool m_MultiThreadedStateMachine;
     StateMachineBehaviourVectorDescription m_StateMachineBehaviourVectorDescription;

@@ -14,6 +14,7 @@
 #include "Runtime/Foundation/Math/AnimationCurve.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Foundation/Memory/OstraStr.h"
 #include "Runtime/Foundation/Startup/AnimationBindingInterface.h"
 
 namespace trelim
