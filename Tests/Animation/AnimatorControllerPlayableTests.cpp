@@ -351,13 +351,17 @@ TEST_F(AnimatorControllerPlayableTest, AFloatACurveDrivesRefusesSetsAndTakesTheV
     EXPECT_EQ(kParameterMatchType, playable->SetFloat(blend, 3.0f));
     EXPECT_EQ(kParameterMatchType, playable->ParameterControlledByCurve(blend));
 
-    // The pass's value 0 of the set's layout reaches the driven parameter.
+    // The pass's value 0 of the set's layout reaches the driven parameter (no clip animates it
+    // here: the pass leaves it at its default).
     memory::ChainedAllocator allocator(1 << 14);
-    allocator.Reserve(4096);
+    allocator.Reserve(8192);
     const uint32_t types[] = {kValueFloat};
     ValueArrayConstant* layout = CreateValueArrayConstant(types, 1, allocator);
+    ValueArray* defaults = CreateValueArray(layout, allocator);
+    defaults->m_FloatValues[0] = 9.0f;
     AnimationPlayableEvaluationConstant constant;
     constant.valueConstant = layout;
+    constant.defaultValues = defaults;
     AnimationNodeState* state = CreatePlayableNodeState(constant, allocator);
     state->m_Values->m_FloatValues[0] = 9.0f;
     AnimationPlayableEvaluationInput input;
