@@ -579,7 +579,9 @@ void AnimatorControllerPlayable::PrepareFrame(const FrameData& frameData, Playab
 void AnimatorControllerPlayable::UpdateGraph(float deltaTime)
 {
     RuntimeAnimatorController* controller = Controller();
-    if (!IsInitialized() || controller == nullptr || controller->GetAsset(true) == nullptr || m_MixerTable == nullptr)
+    // Records made for another constant are not walked over this one (SyncControllerConstant rebuilds them).
+    if (!IsInitialized() || controller == nullptr || controller->GetAsset(true) == nullptr ||
+        controller->GetAsset(true) != m_Memory.constant || m_MixerTable == nullptr)
         return;
     const ControllerConstant& constant = *m_Memory.constant;
     ControllerWorkspace& workspace = *m_Memory.workspace;

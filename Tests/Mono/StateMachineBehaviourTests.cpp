@@ -1,12 +1,15 @@
 // A controller node's state-machine behaviours: per-node clones beside the shared ones, and the
-// script methods a state's messages reach, with the node's handle as the optional last argument.
+// script methods a state's messages reach, with the node's handle as the optional last argument;
+// and the node's script calls against the engine assembly's declarations.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "Animation/ControllerWriter.h"
+#include "Mono/BindingTestSupport.h"
 #include "Mono/ScriptWorld.h"
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Director/DirectorBindings.h"
@@ -175,5 +178,25 @@ TEST_F(StateMachineBehaviourTest, AMessageCallsTheMatchingMethodOfEveryBehaviour
     EXPECT_FALSE(player.FireStateBehaviour(StateInfo("Lowered"), 0, trelim::statemachine::kMessageStateEnter));
     EXPECT_EQ("", TakeLog());
     playable->CleanupStateMachineBehaviours();
+}
+
+TEST_F(StateMachineBehaviourTest, TheControllerNodesScriptCallsRegisterInTheirOrderAndAreEachDeclared)
+{
+    const char* const members[] = {
+        "InternalCreate", "GetAnimatorControllerInternal", "GetLayerCountInternal", "GetLayerNameInternal", "GetLayerIndexInternal",
+        "GetLayerWeightInternal", "SetLayerWeightInternal", "GetCurrentAnimatorStateInfoInternal", "GetNextAnimatorStateInfoInternal",
+        "GetAnimatorTransitionInfoInternal", "GetCurrentAnimatorClipInfoInternal", "GetNextAnimatorClipInfoInternal",
+        "ResolveHashInternal", "IsInTransitionInternal", "GetParameterCountInternal", "GetParametersArrayInternal", "StringToHash",
+        "CrossFadeInFixedTimeInternal", "CrossFadeInternal", "PlayInFixedTimeInternal", "PlayInternal", "HasStateInternal",
+        "SetFloatString", "SetFloatID", "GetFloatString", "GetFloatID", "SetBoolString", "SetBoolID", "GetBoolString", "GetBoolID",
+        "SetIntegerString", "SetIntegerID", "GetIntegerString", "GetIntegerID", "SetTriggerString", "SetTriggerID",
+        "ResetTriggerString", "ResetTriggerID", "IsParameterControlledByCurveString", "IsParameterControlledByCurveID"};
+    const std::vector<std::string> names = BindingTest::NamesRegisteredBy(&ExportAnimatorControllerPlayableBindings);
+    ASSERT_EQ(sizeof(members) / sizeof(members[0]), names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        EXPECT_EQ(std::string("OstraEngine.Experimental.Director.AnimatorControllerPlayable::") + members[i], names[i]) << i;
+        EXPECT_TRUE(BindingTest::IsDeclaredInternalCall(names[i])) << names[i];
+    }
 }
 } // namespace

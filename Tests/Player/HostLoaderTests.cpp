@@ -770,6 +770,9 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
                                  "DemoPlayables: clip playable AnimationClipPlayable under AnimationMixerPlayable, duration "
                                  "1.00, speed -0.50, clip kept\n",
                                  "DemoPlayables: controller DemoFlagController (AnimatorController)\n",
+                                 "Parameter 'Missing' does not exist.",
+                                 "DemoPlayables: controller playable AnimatorControllerPlayable, layers 1, in Lowered True, "
+                                 "Raised True, parameters 1 (Raised Bool)\n",
                                  "DemoLines: 3 points, red to blue\n",
                                  "DemoEffects: projector near 0.01\n",
                                  "DemoParticles: Emit(5) gave 5 particles\n",

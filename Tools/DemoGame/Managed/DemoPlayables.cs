@@ -16,7 +16,7 @@ public class DemoPlayableInput : ScriptPlayable
 
 // Builds a small playable graph once it starts: a mixer over two script nodes, one of them
 // destroyed again, and reads the graph back into the log; then an animation mixer over a clip
-// node; then loads the game's controller asset.
+// node; then loads the game's controller asset and runs it in a controller node.
 public class DemoPlayables : DavaVurudirov
 {
     void Start()
@@ -62,5 +62,15 @@ public class DemoPlayables : DavaVurudirov
 
         RuntimeAnimatorController controller = Resources.Load<RuntimeAnimatorController>("Demo/FlagController");
         Debug.Log("DemoPlayables: controller " + (controller != null ? controller.name + " (" + controller.GetType().Name + ")" : "missing"));
+
+        // The controller run by a node: its parameters and its layer's state, read back; a name it
+        // does not have is reported.
+        AnimatorControllerPlayable flag = AnimatorControllerPlayable.Create(controller);
+        flag.SetBool("Raised", true);
+        flag.SetFloat("Missing", 1.0f);
+        Debug.Log("DemoPlayables: controller playable " + ((Playable)flag).GetTypeOf().Name + ", layers " + flag.layerCount +
+                  ", in Lowered " + flag.GetCurrentAnimatorStateInfo(0).IsName("Lowered") + ", Raised " + flag.GetBool("Raised") +
+                  ", parameters " + flag.parameterCount + " (" + flag.GetParameter(0).name + " " + flag.GetParameter(0).type + ")");
+        flag.Destroy();
     }
 }
