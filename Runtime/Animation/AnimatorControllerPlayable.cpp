@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationClipPlayable.h"
@@ -166,26 +167,11 @@ private:
 namespace
 {
 template<class T>
-ControllerGraphNode::Kind KindOf();
-template<>
-ControllerGraphNode::Kind KindOf<AnimationMixerPlayable>()
+constexpr ControllerGraphNode::Kind KindOf()
 {
-    return ControllerGraphNode::kMixer;
-}
-template<>
-ControllerGraphNode::Kind KindOf<AnimationLayerMixerPlayable>()
-{
-    return ControllerGraphNode::kMixer;
-}
-template<>
-ControllerGraphNode::Kind KindOf<AnimationClipPlayable>()
-{
-    return ControllerGraphNode::kClip;
-}
-template<>
-ControllerGraphNode::Kind KindOf<AnimationPosePlayable>()
-{
-    return ControllerGraphNode::kPose;
+    return std::is_same<T, AnimationClipPlayable>::value   ? ControllerGraphNode::kClip
+           : std::is_same<T, AnimationPosePlayable>::value ? ControllerGraphNode::kPose
+                                                           : ControllerGraphNode::kMixer;
 }
 
 bool NodeLess(const ControllerGraphNode* node, const Playable* playable)
