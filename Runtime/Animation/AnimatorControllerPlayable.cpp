@@ -350,12 +350,13 @@ void AnimatorControllerPlayable::Destroy(trelim::memory::Allocator&)
     ClearPlayable();
 }
 
-void AnimatorControllerPlayable::PrepareForPlayback(trelim::memory::Allocator& allocator)
+void AnimatorControllerPlayable::PrepareForPlayback(trelim::memory::Allocator&)
 {
     if (m_Memory.memory == nullptr || m_Memory.blobSize != 0)
         return;
+    // The copy comes from the allocator that frees it with the rest of the records.
     size_t size = 0;
-    ControllerMemory* copy = CopyBlob(*m_Memory.memory, allocator, size);
+    ControllerMemory* copy = CopyBlob(*m_Memory.memory, m_Allocator, size);
     if (copy == nullptr)
         return;
     DestroyControllerMemory(m_Memory.memory, m_Allocator);

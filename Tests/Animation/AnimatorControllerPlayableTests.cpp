@@ -487,4 +487,37 @@ TEST_F(AnimatorControllerPlayableTest, GoToStateRequestsAreValidatedAndTheStateM
     ASSERT_TRUE(playable->GetAnimatorStateInfo(0, AnimatorControllerPlayable::kCurrentState, current));
     EXPECT_EQ((int32_t)run, current.nameHash);
 }
+
+TEST_F(AnimatorControllerPlayableTest, ARecordedMemoryReplacesTheNodesOwnAndHoldsTheFrameUntilForced)
+{
+    AnimatorController* controller = NewController("Walker");
+    Fill(*controller);
+    AnimatorControllerPlayable* recorded = NewPlayable(controller);
+    AnimatorControllerPlayable* player = NewPlayable(controller);
+    const uint32_t speed = ControllerNameHash("Speed");
+    ASSERT_EQ(kParameterMatchType, recorded->SetFloat(speed, 4.0f));
+    memory::TrelimAllocator allocator(kMemAnimation);
+
+    player->PrepareForPlayback(allocator);
+    EXPECT_NE(0u, player->GetMemory().blobSize);
+    float value = 0.0f;
+    ASSERT_EQ(kParameterMatchType, player->GetFloat(speed, value));
+    EXPECT_EQ(1.5f, value);
+    player->SetRecorderData(recorded->GetRecorderData(), allocator);
+    ASSERT_EQ(kParameterMatchType, player->GetFloat(speed, value));
+    EXPECT_EQ(4.0f, value);
+    ASSERT_TRUE(player->GetRecorderData()->m_InPlayback);
+    EXPECT_FALSE(recorded->GetRecorderData()->m_InPlayback);
+
+    // A played-back frame is not advanced unless forced.
+    FrameData frame;
+    frame.time = 0.5;
+    frame.lastTime = 0.25;
+    player->PrepareFrame(frame, nullptr);
+    EXPECT_EQ(0, player->GetRecorderData()->m_FirstEval);
+    player->PrepareFrame(frame, nullptr, true);
+    EXPECT_EQ(1, player->GetRecorderData()->m_FirstEval);
+    player->ClearFirstEvaluationFlag();
+    EXPECT_EQ(2, player->GetRecorderData()->m_FirstEval);
+}
 } // namespace
