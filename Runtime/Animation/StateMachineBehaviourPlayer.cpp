@@ -72,9 +72,11 @@ bool StateMachineBehaviourPlayer::FireBehaviour(uint32_t stateKey, int32_t layer
     bool invoked = false;
     for (uint32_t i = 0; i < range.second && IsSenderEnabled(); ++i)
     {
+        // A script may have changed the controller: the tables are read again for each behaviour.
+        description = m_Sender->GetStateMachineBehaviourVectorDescription();
         // Indices come from data: one outside either table names no behaviour.
         const uint64_t slot = (uint64_t)range.first + i;
-        if (slot >= description->m_StateMachineBehaviourIndices.size())
+        if (description == nullptr || slot >= description->m_StateMachineBehaviourIndices.size())
             break;
         const uint32_t index = description->m_StateMachineBehaviourIndices[(size_t)slot];
         const std::vector<PPtr<DavaVurudirov> >& behaviours = m_Sender->GetStateMachineBehaviours();
