@@ -721,15 +721,17 @@ void AnimatorControllerPlayable::GetAnimationClips(std::vector<AnimationClip*>& 
 
 // ---- parameters -------------------------------------------------------------------------------
 
-int AnimatorControllerPlayable::FindValue(uint32_t id, uint32_t& type, uint32_t& index) const
+int AnimatorControllerPlayable::FindValue(uint32_t id, uint32_t& type, uint32_t& index, int& at) const
 {
+    if (!IsInitialized())
+        return kAnimatorNotInitialized;
     const ValueArrayConstant* layout = m_Memory.constant->m_Values.Get();
-    const int at = FindValueIndex(layout, id);
+    at = FindValueIndex(layout, id);
     if (at < 0)
-        return -1;
+        return kParameterDoesNotExist;
     type = layout->m_ValueArray[at].m_Type;
     index = layout->m_ValueArray[at].m_Index;
-    return at;
+    return kParameterMatchType;
 }
 
 bool AnimatorControllerPlayable::IsCurveControlled(int valueIndex) const
@@ -766,12 +768,11 @@ bool* ValueSlot<bool>(ValueArray& values, uint32_t type, uint32_t index)
 template<class T>
 int AnimatorControllerPlayable::SetValue(uint32_t id, const T& value)
 {
-    if (!IsInitialized())
-        return kAnimatorNotInitialized;
     uint32_t type = 0, index = 0;
-    const int at = FindValue(id, type, index);
-    if (at < 0)
-        return kParameterDoesNotExist;
+    int at = -1;
+    const int found = FindValue(id, type, index, at);
+    if (found != kParameterMatchType)
+        return found;
     if (IsCurveControlled(at))
         return kParameterIsControlledByCurve;
     T* slot = ValueSlot<T>(*m_Memory.memory->m_Values, type, index);
@@ -846,12 +847,11 @@ int AnimatorControllerPlayable::SetTrigger(uint32_t id)
 
 int AnimatorControllerPlayable::ParameterControlledByCurve(uint32_t id) const
 {
-    if (!IsInitialized())
-        return kAnimatorNotInitialized;
     uint32_t type = 0, index = 0;
-    const int at = FindValue(id, type, index);
-    if (at < 0)
-        return kParameterDoesNotExist;
+    int at = -1;
+    const int found = FindValue(id, type, index, at);
+    if (found != kParameterMatchType)
+        return found;
     return IsCurveControlled(at) ? kParameterIsControlledByCurve : kParameterMatchType;
 }
 

@@ -207,7 +207,8 @@ private:
     template<class T>
     T* MakeNode();
     void DestroySubGraph();
-    int FindValue(uint32_t id, uint32_t& type, uint32_t& index) const;
+    // 1 with the parameter's type, place in its kind's values and layout index; else 8 or 4.
+    int FindValue(uint32_t id, uint32_t& type, uint32_t& index, int& at) const;
     bool IsCurveControlled(int valueIndex) const;
 
     // The controller and its instance ID: one the ID no longer names is gone.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "Animation/ControllerClasses.h"
 #include "Animation/ControllerWriter.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
@@ -26,32 +27,14 @@ class AnimatorControllerAssetTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Object::StaticInitialize();
-        RegisterClass_NamedObject();
-        InitializeAnimationCore();
-        RegisterClass_RuntimeAnimatorController();
-        RegisterClass_AnimatorController();
-        RegisterClass_Motion();
-        RegisterClass_AnimationClip();
-        Object::InitializeAllClasses();
-        if (MessageIdentifier::GetRegisteredMessages().empty())
-            MessageIdentifier::StaticInitialize();
-        GameObject::InitializeMessageIdentifiers();
-        Object::CallInitializeClass();
+        TestSupport::StartControllerClasses();
         // A controller that uses another counts the changes it hears of.
         GameObject::RegisterMessageHandler(AnimatorController::GetClassIDStatic(), kDidModifyAnimatorController,
                                            [](Object*, int, MessageData&) { ++s_Changes; }, 0);
         GameObject::InitializeMessageHandlers();
         s_Changes = 0;
     }
-    void TearDown() override
-    {
-        for (size_t i = m_Objects.size(); i-- > 0;)
-            if (Object* object = Object::IDToPointer(m_Objects[i]))
-                DestroySingleObject(object);
-        Object::CleanupAllClasses();
-        Object::StaticDestroy();
-    }
+    void TearDown() override { TestSupport::StopControllerClasses(m_Objects); }
     AnimatorController* NewController(const char* name)
     {
         AnimatorController* controller = static_cast<AnimatorController*>(

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "Animation/ControllerClasses.h"
 #include "Animation/ControllerWriter.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationClipPlayable.h"
@@ -63,29 +64,14 @@ class AnimatorControllerPlayableTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Object::StaticInitialize();
-        RegisterClass_NamedObject();
-        InitializeAnimationCore();
-        RegisterClass_RuntimeAnimatorController();
-        RegisterClass_AnimatorController();
-        RegisterClass_Motion();
-        RegisterClass_AnimationClip();
-        Object::InitializeAllClasses();
-        if (MessageIdentifier::GetRegisteredMessages().empty())
-            MessageIdentifier::StaticInitialize();
-        GameObject::InitializeMessageIdentifiers();
-        Object::CallInitializeClass();
+        TestSupport::StartControllerClasses();
         CreateDirectorManager();
     }
     void TearDown() override
     {
         GetDirectorManager().DestroyAll();
         DestroyDirectorManager();
-        for (size_t i = m_Objects.size(); i-- > 0;)
-            if (Object* object = Object::IDToPointer(m_Objects[i]))
-                DestroySingleObject(object);
-        Object::CleanupAllClasses();
-        Object::StaticDestroy();
+        TestSupport::StopControllerClasses(m_Objects);
     }
 
     template<class T = AnimatorController>
