@@ -287,4 +287,5 @@ void ExportAnimationBindings()
 {
     RegisterBindingTable(s_AnimationBindingNames, s_AnimationBindingFunctions);
     ExportAnimationPlayableBindings();
+    ExportAnimatorControllerPlayableBindings();
 }

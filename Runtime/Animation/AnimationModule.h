@@ -9,6 +9,8 @@ void ExportAvatarBindings();
 void ExportAnimatorOverrideControllerBindings();
 // The animation nodes' calls; part of the module's internal-call step.
 void ExportAnimationPlayableBindings();
+// The controller nodes' calls, after the clip node's.
+void ExportAnimatorControllerPlayableBindings();
 // The clips' base-class calls, registered after the module's others.
 void ExportMotionBindings();
 // The interface the module installs with SetIAnimation while it is initialised; the module's

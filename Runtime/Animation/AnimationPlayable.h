@@ -99,6 +99,7 @@ public:
     int GetOwnedAssetInstanceID() const { return m_OwnedAsset; }
 
     bool IsTopologyChanged() const { return m_TopologyChanged; }
+    void ClearTopologyChanged() { m_TopologyChanged = false; }
     bool IsAllocated() const { return m_Allocated; }
 
 protected:
@@ -163,6 +164,11 @@ public:
     LayerParameters& GetParameters(int index) { return m_Layers[index]; }
     const LayerParameters& GetParameters(int index) const { return m_Layers[index]; }
     int GetLayerParameterCount() const { return (int)m_Layers.size(); }
+    // The state kept for a layer between passes; null before the first allocation.
+    const trelim::animation::AnimationNodeState* GetLayerNodeState(int index) const
+    {
+        return index >= 0 && index < (int)m_NodeStates.size() ? m_NodeStates[index] : nullptr;
+    }
 
 private:
     void FreeNodeStates();

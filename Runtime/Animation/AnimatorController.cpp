@@ -194,6 +194,7 @@ void AnimatorController::SetAsset(ControllerConstant* constant, uint32_t size, c
     m_ControllerSize = size;
     m_TOS = table;
     m_AnimationClips = clips;
+    AwakeFromLoad(0);
     InvalidateAnimatorController(true);
 }
 

@@ -55,7 +55,14 @@ bool HumanPoseHandler::Usable(Transform*& root) const
         return false;
     const Avatar* avatar = dynamic_cast<Avatar*>(Object::IDToPointer(m_AvatarInstanceID));
     root = dynamic_cast<Transform*>(Object::IDToPointer(m_RootInstanceID));
-    return avatar != nullptr && avatar->GetAsset() == m_Constant && root != nullptr;
+    if (avatar == nullptr || avatar->GetAsset() != m_Constant || root == nullptr)
+        return false;
+    // A constant that took the old one's place in memory is told apart by its shape: the poses and
+    // bindings were made for the old one's skeletons.
+    const trelim::animation::AvatarConstant& constant = *m_Constant;
+    return !constant.m_Human.IsNull() && !constant.m_Human->m_Skeleton.IsNull() && !constant.m_AvatarSkeleton.IsNull() &&
+           constant.m_HumanSkeletonIndexArray.Get() != nullptr && constant.m_AvatarSkeleton->m_Count == m_AvatarPose->m_Count &&
+           constant.m_Human->m_Skeleton->m_Count == m_HumanPose->m_Count;
 }
 
 bool HumanPoseHandler::GetHumanPose(Vector3f& bodyPosition, Quaternionf& bodyRotation, float* muscles)

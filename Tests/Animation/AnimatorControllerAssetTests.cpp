@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "Animation/ControllerClasses.h"
 #include "Animation/ControllerWriter.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
@@ -33,14 +34,7 @@ protected:
         GameObject::InitializeMessageHandlers();
         s_Changes = 0;
     }
-    void TearDown() override
-    {
-        for (size_t i = m_Objects.size(); i-- > 0;)
-            if (Object* object = Object::IDToPointer(m_Objects[i]))
-                DestroySingleObject(object);
-        Object::CleanupAllClasses();
-        Object::StaticDestroy();
-    }
+    void TearDown() override { TestSupport::StopControllerClasses(m_Objects); }
     AnimatorController* NewController(const char* name)
     {
         AnimatorController* controller = static_cast<AnimatorController*>(

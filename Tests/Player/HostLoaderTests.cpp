@@ -772,6 +772,9 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
                                  "DemoPlayables: controller DemoFlagController (AnimatorController)\n",
                                  "Cannot nest AnimatorOverrideController 'DemoFlagOverride' with 'DemoNested'.",
                                  "DemoPlayables: override of DemoFlagController, clips 0, nested base none\n",
+                                 "Parameter 'Missing' does not exist.",
+                                 "DemoPlayables: controller playable AnimatorControllerPlayable, layers 1, in Lowered True, "
+                                 "Raised True, parameters 1 (Raised Bool)\n",
                                  "DemoLines: 3 points, red to blue\n",
                                  "DemoEffects: projector near 0.01\n",
                                  "DemoParticles: Emit(5) gave 5 particles\n",

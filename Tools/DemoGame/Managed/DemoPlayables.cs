@@ -16,7 +16,7 @@ public class DemoPlayableInput : ScriptPlayable
 
 // Builds a small playable graph once it starts: a mixer over two script nodes, one of them
 // destroyed again, and reads the graph back into the log; then an animation mixer over a clip
-// node; then loads the game's controller asset and overrides it.
+// node; then loads the game's controller asset, overrides it and runs it in a controller node.
 public class DemoPlayables : DavaVurudirov
 {
     void Start()
@@ -73,5 +73,14 @@ public class DemoPlayables : DavaVurudirov
         RuntimeAnimatorController overBase = over.runtimeAnimatorController;
         Debug.Log("DemoPlayables: override of " + (overBase != null ? overBase.name : "none") + ", clips " + over.animationClips.Length +
                   ", nested base " + (nested.runtimeAnimatorController != null ? nested.runtimeAnimatorController.name : "none"));
+        // The controller run by a node: its parameters and its layer's state, read back; a name it
+        // does not have is reported.
+        AnimatorControllerPlayable flag = AnimatorControllerPlayable.Create(controller);
+        flag.SetBool("Raised", true);
+        flag.SetFloat("Missing", 1.0f);
+        Debug.Log("DemoPlayables: controller playable " + ((Playable)flag).GetTypeOf().Name + ", layers " + flag.layerCount +
+                  ", in Lowered " + flag.GetCurrentAnimatorStateInfo(0).IsName("Lowered") + ", Raised " + flag.GetBool("Raised") +
+                  ", parameters " + flag.parameterCount + " (" + flag.GetParameter(0).name + " " + flag.GetParameter(0).type + ")");
+        flag.Destroy();
     }
 }

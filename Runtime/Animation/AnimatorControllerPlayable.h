@@ -1,0 +1,231 @@
+#pragma once
+// The animation node that runs a controller asset: it owns the controller's per-instance records
+// (input, memory, workspace), builds under itself the fixed sub-graph of mixers, clip and pose
+// nodes its state machines drive, and answers the parameter, layer and state queries of scripts and
+// of the animator. Its state-machine behaviours are fired through StateMachineBehaviourPlayer.
+#include <stdint.h>
+
+#include <vector>
+
+#include "Runtime/Animation/AnimationPlayable.h"
+#include "Runtime/Animation/AnimatorControllerParameter.h"
+#include "Runtime/Animation/Core/HumanPose.h"
+#include "Runtime/Animation/StateMachineBehaviourPlayer.h"
+#include "Runtime/Foundation/Memory/core_string.h"
+#include "Runtime/ObjectModel/Objects/PPtr.h"
+
+class AnimationClip;
+class AnimatorOverrideController;
+class DavaVurudirov;
+class RuntimeAnimatorController;
+class UserList;
+struct StateMachineBehaviourVectorDescription;
+
+namespace trelim
+{
+namespace animation
+{
+struct ControllerConstant;
+struct ControllerInput;
+struct ControllerMemory;
+struct ControllerWorkspace;
+} // namespace animation
+namespace statemachine
+{
+class StateMachineGraphPlayable;
+struct StateMachineConstant;
+struct StateMachineMemory;
+} // namespace statemachine
+} // namespace trelim
+
+// The result of every parameter get and set, as flags.
+enum GetSetValueResult
+{
+    kParameterMatchType = 1,
+    kParameterMismatchType = 2,
+    kParameterDoesNotExist = 4,
+    kAnimatorNotInitialized = 8,
+    kParameterIsControlledByCurve = 16
+};
+
+// What scripts read of a state: nine words in this order.
+struct AnimatorStateInfo
+{
+    int32_t nameHash;
+    int32_t pathHash;
+    int32_t fullPathHash;
+    float normalizedTime;
+    float length;
+    float speed;
+    float speedMultiplier;
+    int32_t tagHash;
+    int32_t loop;
+};
+
+struct AnimatorTransitionInfo
+{
+    int32_t fullPathHash;
+    int32_t userNameHash;
+    int32_t nameHash;
+    float normalizedTime;
+    MonoBoolean anyState;
+    int32_t transitionType;
+};
+
+struct AnimatorClipInfo
+{
+    int32_t clipInstanceID;
+    float weight;
+};
+
+class ControllerGraphNode;
+
+class AnimatorControllerPlayable : public AnimationPlayable, public IStateMachineBehaviourSender
+{
+public:
+    // What the per-instance records are, and the size of the memory when it is a copied blob.
+    struct Memory
+    {
+        trelim::animation::ControllerConstant* constant = nullptr;
+        trelim::animation::ControllerInput* input = nullptr;
+        trelim::animation::ControllerMemory* memory = nullptr;
+        trelim::animation::ControllerWorkspace* workspace = nullptr;
+        size_t blobSize = 0;
+    };
+
+    AnimatorControllerPlayable();
+    ~AnimatorControllerPlayable() override;
+
+    // Playable and animation node slots.
+    bool IsMultithreadable() const override { return m_Multithreadable; }
+    void PrepareFrame(const FrameData& frameData, Playable* parent) override;
+    void SetPlayState(PlayState state) override { m_State = state; }
+    PlayState GetPlayState() const override { return m_State; }
+    MonoClass* GetType() const override;
+    bool DerivesFrom(MonoClass* klass) const override;
+    void DeallocateResources() override;
+    void ProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
+                          AnimationPlayableEvaluationOutput& output) override;
+    void GetAnimationClips(std::vector<AnimationClip*>& clips) override;
+    void PreProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const trelim::animation::AnimationNodeState* nodeState) override;
+    void ClearBindings() override;
+    NamedObject* GetAsset() const override;
+    void CollectAnimatorControllerPlayables(std::vector<AnimatorControllerPlayable*>& playables);
+    void AddObjectUser(UserList& users);
+    void Destroy(trelim::memory::Allocator& allocator);
+
+    // Parameters, each answering a GetSetValueResult.
+    virtual int GetFloat(uint32_t id, float& value);
+    virtual int SetFloat(uint32_t id, const float& value);
+    virtual int GetInteger(uint32_t id, int& value);
+    virtual int SetInteger(uint32_t id, const int& value);
+    virtual int GetBool(uint32_t id, bool& value);
+    virtual int SetBool(uint32_t id, const bool& value);
+    virtual int ResetTrigger(uint32_t id);
+    virtual int SetTrigger(uint32_t id);
+
+    // The sender face of the behaviour player.
+    bool HasStateMachineBehaviour() const override { return !m_Behaviours.empty(); }
+    const std::vector<PPtr<DavaVurudirov> >& GetStateMachineBehaviours() const override { return m_Behaviours; }
+    const StateMachineBehaviourVectorDescription* GetStateMachineBehaviourVectorDescription() const override;
+    bool IsInitialized() const override;
+
+    // Controller and memory.
+    void SetAnimatorController(RuntimeAnimatorController* controller);
+    void SetOverrideController(RuntimeAnimatorController* controller);
+    RuntimeAnimatorController* GetAnimatorController() const { return Controller(); }
+    void RebuildMemory();
+    void SyncControllerConstant();
+    void GenerateGraph();
+    void ClearPlayable();
+    void ClearMemory();
+    void PrepareForPlayback(trelim::memory::Allocator& allocator);
+    void SetRecorderData(const trelim::animation::ControllerMemory* memory, trelim::memory::Allocator& allocator);
+    trelim::animation::ControllerMemory* GetRecorderData() const { return m_Memory.memory; }
+    void ClearFirstEvaluationFlag();
+    const Memory& GetMemory() const { return m_Memory; }
+
+    // One frame: with `force` even while a recording plays back.
+    void PrepareFrame(const FrameData& frameData, Playable* parent, bool force);
+    void UpdateGraph(float deltaTime);
+
+    bool HasParameter(uint32_t id) const;
+    int ParameterControlledByCurve(uint32_t id) const;
+    template<class T>
+    int SetValue(uint32_t id, const T& value);
+    void ValidateParameterID(int result, uint32_t id) const;
+    void ValidateParameterString(int result, const char* name) const;
+    std::vector<AnimatorControllerParameter> GetParameters() const;
+
+    // Layers.
+    int GetLayerCount() const;
+    bool ValidateLayerIndex(int index) const;
+    core::string GetLayerName(int index) const;
+    int GetLayerIndex(const char* name) const;
+    float GetLayerWeight(int index) const;
+    void SetLayerWeight(int index, float weight);
+    bool IsInTransition(int index) const;
+    bool IsInTransitionInternal(int index) const;
+    AnimationMixerPlayable* GetStateMachineMixer(int index) const;
+    const trelim::statemachine::StateMachineConstant* GetStateMachineConstant(int index) const;
+    trelim::statemachine::StateMachineMemory* GetStateMachineMemory(int index) const;
+
+    // States.
+    core::string ResolveHash(uint32_t id) const;
+    bool HasState(int layer, uint32_t id) const;
+    bool ValidateGoToState(int& layer, uint32_t& id) const;
+    void GotoState(int layer, uint32_t id, float normalizedTime, float transitionDuration, float transitionTime);
+    void GotoStateInFixedTime(int layer, uint32_t id, float fixedTime, float transitionDuration, float transitionTime);
+    enum { kCurrentState = 0, kNextState = 1, kExitState = 2 };
+    bool GetAnimatorStateInfo(int layer, int which, AnimatorStateInfo& info) const;
+    bool GetAnimatorStateInfoFromStateIndex(int layer, uint32_t stateIndex, int which, AnimatorStateInfo& info) const;
+    bool GetAnimatorTransitionInfo(int layer, AnimatorTransitionInfo& info) const;
+    core::string GetAnimatorStateName(int layer, bool current) const;
+    bool GetAnimatorClipInfo(int layer, bool current, std::vector<AnimatorClipInfo>& clips) const;
+
+    // Behaviours: clones for this instance, shared ones as they are.
+    DavaVurudirov* GetBehaviour(MonoClass* klass) const;
+    std::vector<DavaVurudirov*> GetBehaviours(MonoClass* klass) const;
+    void SetupStateMachineBehaviours(Object* animator);
+    void CleanupStateMachineBehaviours();
+    StateMachineBehaviourPlayer& GetBehaviourPlayer() { return m_BehaviourPlayer; }
+
+    // The state machine's face of a node of the sub-graph; null for a node it did not build.
+    ControllerGraphNode* FindGraphNode(const Playable* playable) const;
+
+private:
+    struct MixerTableEntry
+    {
+        AnimationMixerPlayable** mixers = nullptr;
+        trelim::statemachine::StateMachineGraphPlayable** faces = nullptr; // the mixers as the state machine sees them
+        uint32_t count = 0;
+    };
+
+    RuntimeAnimatorController* Controller() const;
+    trelim::animation::ControllerConstant* UsableConstant() const;
+    AnimationLayerMixerPlayable* LayerMixer() const;
+    template<class T>
+    T* MakeNode();
+    void DestroySubGraph();
+    // 1 with the parameter's type, place in its kind's values and layout index; else 8 or 4.
+    int FindValue(uint32_t id, uint32_t& type, uint32_t& index, int& at) const;
+    bool IsCurveControlled(int valueIndex) const;
+
+    // The controller and its instance ID: one the ID no longer names is gone.
+    RuntimeAnimatorController* m_Controller = nullptr;
+    int m_ControllerID = 0;
+    Memory m_Memory;
+    std::vector<PPtr<DavaVurudirov> > m_Behaviours;
+    StateMachineBehaviourPlayer m_BehaviourPlayer;
+    MixerTableEntry* m_MixerTable = nullptr;
+    uint32_t m_StateMachineCount = 0;
+    bool m_Multithreadable = true;
+    PlayState m_State = kPlayStatePlaying;
+    // The state machine's faces of the sub-graph's nodes, sorted by node.
+    std::vector<ControllerGraphNode*> m_GraphNodes;
+    AnimationLayerMixerPlayable* m_LayerMixer = nullptr;
+    std::vector<trelim::bitset<66u> > m_HumanoidMasks; // per layer, read by the layer mixer
+};
+
+// The first layer whose state machine (a layer owning its machine) has a state answering to `id`.
+bool GetLayerAndStateIndex(const trelim::animation::ControllerConstant* constant, uint32_t id, int& layer, int& state);

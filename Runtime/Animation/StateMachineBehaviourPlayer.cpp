@@ -1,0 +1,140 @@
+#include "Runtime/Animation/StateMachineBehaviourPlayer.h"
+
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
+#include "Runtime/Mono/DavaVurudirov.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+
+const char* StateMachineMessageMethodName(uint32_t message)
+{
+    switch (message)
+    {
+        case 1: return "OnStateEnter";
+        case 2: return "OnStateExit";
+        case 4: return "OnStateUpdate";
+        case 8: return "OnStateMove";
+        case 16: return "OnStateIK";
+        case 32: return "OnStateMachineEnter";
+        case 64: return "OnStateMachineExit";
+        default: return nullptr;
+    }
+}
+
+bool StateMachineBehaviourPlayer::IsSenderEnabled() const
+{
+    return m_Sender != nullptr && m_Sender->IsInitialized();
+}
+
+bool StateMachineBehaviourPlayer::HasStateMachineBehaviour() const
+{
+    return m_Sender != nullptr && m_Sender->HasStateMachineBehaviour();
+}
+
+std::pair<uint32_t, uint32_t> StateMachineBehaviourPlayer::FindStateBehavioursRange(uint32_t stateKey, int32_t layer) const
+{
+    const StateMachineBehaviourVectorDescription* description =
+        m_Sender != nullptr ? m_Sender->GetStateMachineBehaviourVectorDescription() : nullptr;
+    if (description == nullptr)
+        return std::make_pair(0u, 0u);
+    const std::vector<std::pair<StateKey, StateRange> >& ranges = description->m_StateMachineBehaviourRanges;
+    StateKey key;
+    key.m_StateID = stateKey;
+    key.m_LayerIndex = layer;
+    size_t low = 0, high = ranges.size();
+    while (low < high)
+    {
+        const size_t middle = low + (high - low) / 2;
+        if (ranges[middle].first < key)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low < ranges.size() && !(key < ranges[low].first) && !(ranges[low].first < key))
+        return std::make_pair(ranges[low].second.m_StartIndex, ranges[low].second.m_Count);
+    return std::make_pair(0u, 0u);
+}
+
+bool StateMachineBehaviourPlayer::FireBehaviour(uint32_t stateKey, int32_t layer, ScriptingArguments& arguments, uint32_t message,
+                                                bool stateCallback)
+{
+    if (m_Sender == nullptr)
+        return false;
+    const StateMachineBehaviourVectorDescription* description = m_Sender->GetStateMachineBehaviourVectorDescription();
+    if (description == nullptr)
+        return false;
+    const std::pair<uint32_t, uint32_t> range = FindStateBehavioursRange(stateKey, layer);
+    const char* methodName = StateMachineMessageMethodName(message);
+    // The states' callbacks take the animator, the state and the layer; the machines' the animator
+    // and the path; one more parameter receives the controller playable.
+    const int baseCount = stateCallback ? 3 : 2;
+    bool invoked = false;
+    for (uint32_t i = 0; i < range.second && IsSenderEnabled(); ++i)
+    {
+        // A script may have changed the controller: the tables are read again for each behaviour.
+        description = m_Sender->GetStateMachineBehaviourVectorDescription();
+        // Indices come from data: one outside either table names no behaviour.
+        const uint64_t slot = (uint64_t)range.first + i;
+        if (description == nullptr || slot >= description->m_StateMachineBehaviourIndices.size())
+            break;
+        const uint32_t index = description->m_StateMachineBehaviourIndices[(size_t)slot];
+        const std::vector<PPtr<DavaVurudirov> >& behaviours = m_Sender->GetStateMachineBehaviours();
+        if (index >= behaviours.size())
+            continue;
+        DavaVurudirov* behaviour = behaviours[index];
+        if (behaviour == nullptr || behaviour->GetInstance() == nullptr || !behaviour->GetEnabled())
+            continue;
+        if (methodName == nullptr)
+        {
+            DebugStringToFile(Format("Unknow Message ID: %x", message), 0, __FILE__, __LINE__, kLogModeWarning,
+                              m_Animator != nullptr ? m_Animator->GetInstanceID() : 0);
+            continue;
+        }
+        const ScriptingMethodMono method = behaviour->FindMethod(methodName);
+        if (method.method == nullptr)
+            continue;
+        const int count = scripting_method_get_argument_count(method);
+        if (count > baseCount + 1)
+            continue;
+        ScriptingInvocation invocation(behaviour->GetInstance(), method);
+        invocation.objectInstanceIDContextForException = behaviour->GetInstanceID();
+        for (int a = 0; a < count && a < arguments.GetCount(); ++a)
+        {
+            switch (arguments.GetTypeAt(a))
+            {
+                case ScriptingArguments::kInt: invocation.arguments.AddInt(arguments.GetIntAt(a)); break;
+                case ScriptingArguments::kStruct: invocation.arguments.AddStruct(arguments.InMonoFormat()[a]); break;
+                default: invocation.arguments.AddObject(arguments.GetObjectAt(a)); break;
+            }
+        }
+        HPlayable handle = HPlayable::Null;
+        if (count == baseCount + 1)
+        {
+            handle = m_Owner != nullptr ? m_Owner->Handle() : HPlayable::Null;
+            invocation.arguments.AddStruct(&handle);
+        }
+        MonoException* exception = nullptr;
+        invocation.Invoke(&exception);
+        invoked = invoked || exception == nullptr;
+    }
+    return invoked;
+}
+
+bool StateMachineBehaviourPlayer::FireStateBehaviour(const AnimatorStateInfo& info, int layer, uint32_t message)
+{
+    AnimatorStateInfo copy = info;
+    ScriptingArguments arguments;
+    arguments.AddObject(m_Animator != nullptr ? m_Animator->GetCachedScriptingObject() : nullptr);
+    arguments.AddStruct(&copy);
+    arguments.AddInt(layer);
+    return FireBehaviour((uint32_t)info.fullPathHash, layer, arguments, message, true);
+}
+
+bool StateMachineBehaviourPlayer::FireStateMachineBehaviour(int pathHash, int layer, uint32_t message)
+{
+    ScriptingArguments arguments;
+    arguments.AddObject(m_Animator != nullptr ? m_Animator->GetCachedScriptingObject() : nullptr);
+    arguments.AddInt(pathHash);
+    return FireBehaviour((uint32_t)pathHash, layer, arguments, message, false);
+}

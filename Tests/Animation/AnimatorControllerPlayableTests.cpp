@@ -1,0 +1,509 @@
+// The controller node over a built controller: the sub-graph it makes, parameters and their result
+// codes, triggers spent by transitions, curve-driven parameters, layers, go-to-state requests and
+// the state and clip queries.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "Animation/ControllerClasses.h"
+#include "Animation/ControllerWriter.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationClipPlayable.h"
+#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Core/AnimationCore.h"
+#include "Runtime/Animation/Core/Avatar.h"
+#include "Runtime/Animation/Core/Controller.h"
+#include "Runtime/Animation/Core/StateMachine.h"
+#include "Runtime/Director/DirectorManager.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
+#include "Support/LogCapture.h"
+
+using namespace trelim;
+using namespace trelim::animation;
+using TestSupport::ControllerNameHash;
+
+namespace
+{
+const char* const kLongLayerName =
+    "A layer whose name runs past the hashed length: only the first one hundred and twenty-eight bytes of it "
+    "count, so any tail after them names the same layer, however it goes on";
+
+// A controller whose set bindings say which parameters clip curves drive, as a controller built
+// over such clips answers.
+class CurveDrivenController : public AnimatorController
+{
+public:
+    CurveDrivenController() : AnimatorController(kMemBaseObject, kCreateObjectDefault), m_Allocator(1 << 14) {}
+    ~CurveDrivenController() override { m_Allocator.Reset(); }
+    OstraEngine::Animation::AnimationSetBindings* GetAnimationSetBindings() override { return &m_Bindings; }
+    void DriveByCurve(uint32_t valueIndex)
+    {
+        if (m_Bindings.animationSet == nullptr)
+        {
+            const uint32_t values = GetAsset(true)->m_Values->m_Count;
+            m_Bindings.animationSet = CreateAnimationSet(0, 1, values, m_Allocator);
+        }
+        m_Bindings.animationSet->m_ValueIndexArray[valueIndex] = 0;
+    }
+
+private:
+    memory::ChainedAllocator m_Allocator;
+    OstraEngine::Animation::AnimationSetBindings m_Bindings;
+};
+
+class AnimatorControllerPlayableTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TestSupport::StartControllerClasses();
+        CreateDirectorManager();
+    }
+    void TearDown() override
+    {
+        GetDirectorManager().DestroyAll();
+        DestroyDirectorManager();
+        TestSupport::StopControllerClasses(m_Objects);
+    }
+
+    template<class T = AnimatorController>
+    T* NewController(const char* name)
+    {
+        T* controller = Make<T>();
+        Object::AllocateAndAssignInstanceID(controller);
+        m_Objects.push_back(controller->GetInstanceID());
+        controller->SetName(name);
+        return controller;
+    }
+    template<class T>
+    static T* Make()
+    {
+        if constexpr (std::is_default_constructible<T>::value)
+            return OSTRA_NEW(T, kMemBaseObject)();
+        else
+            return OSTRA_NEW(T, kMemBaseObject)(kMemBaseObject, kCreateObjectDefault);
+    }
+    AnimationClip* NewClip(const char* name)
+    {
+        AnimationClip* clip = static_cast<AnimationClip*>(
+            Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Objects.push_back(clip->GetInstanceID());
+        clip->SetName(name);
+        return clip;
+    }
+
+    // Layer 0 runs "Idle" and "Run" (clips 0 and 1), "Go" (a trigger) taking Idle to Run over a
+    // quarter of Idle's length; layer 1, additive at weight 0.5, is synchronised to layer 0's
+    // machine. Parameters: the triggers "Go" and "Unused", float "Speed", float "Blend", int
+    // "Count", bool "Flag".
+    void Fill(AnimatorController& controller)
+    {
+        memory::ChainedAllocator& allocator = controller.ResetAllocator();
+        allocator.Reserve(1 << 16);
+        AnimatorController::TOSMap names;
+        const char* parameterNames[] = {"Go", "Unused", "Speed", "Blend", "Count", "Flag"};
+        const uint32_t types[] = {kValueTrigger, kValueTrigger, kValueFloat, kValueFloat, kValueInt, kValueBool};
+        ValueArrayConstant* layout = CreateValueArrayConstant(types, 6, allocator);
+        for (uint32_t i = 0; i < 6; ++i)
+        {
+            layout->m_ValueArray[i].m_ID = ControllerNameHash(parameterNames[i]);
+            names[layout->m_ValueArray[i].m_ID] = parameterNames[i];
+        }
+        ValueArray* defaults = CreateValueArray(layout, allocator);
+        defaults->m_FloatValues[0] = 1.5f;
+        defaults->m_IntValues[0] = 4;
+
+        statemachine::ConditionConstant* go = statemachine::CreateConditionConstant(statemachine::kConditionModeIf, ControllerNameHash("Go"),
+                                                                                    0.0f, allocator);
+        statemachine::TransitionConstant* toRun = statemachine::CreateTransitionConstant(
+            &go, 1, 1, 0.25f, 0.0f, 0.9f, false, false, statemachine::kInterruptionNone, true, false, ControllerNameHash("Idle -> Run"),
+            ControllerNameHash("ToRun"), ControllerNameHash("User"), allocator);
+        std::vector<statemachine::StateConstant*> states;
+        const char* stateNames[] = {"Idle", "Run"};
+        for (uint32_t s = 0; s < 2; ++s)
+        {
+            // One tree for each motion set: the synchronised layer plays the same clips.
+            BlendTreeConstant* trees[2] = {CreateBlendTreeConstant(s, allocator), CreateBlendTreeConstant(s, allocator)};
+            const uint32_t id = ControllerNameHash(stateNames[s]);
+            names[id] = stateNames[s];
+            const uint32_t fullPath = ControllerNameHash(std::string("Base.") + stateNames[s]);
+            states.push_back(statemachine::CreateStateConstant(s == 0 ? &toRun : nullptr, s == 0 ? 1 : 0, 1.0f, 0, true, true, false, 0, 0.0f,
+                                                               0, trees, 2, id, id, fullPath, ControllerNameHash("Tag"), true, allocator));
+        }
+        statemachine::StateMachineConstant* machine =
+            statemachine::CreateStateMachineConstant(states.data(), 2, 0, nullptr, 0, nullptr, 0, 2, allocator);
+        LayerConstant* layers[2] = {CreateLayerConstant(0, 0, allocator), CreateLayerConstant(0, 1, allocator)};
+        layers[0]->m_Binding = ControllerNameHash("Base");
+        layers[0]->m_DefaultWeight = 1.0f;
+        names[layers[0]->m_Binding] = "Base";
+        layers[1]->m_Binding = CRCDone(CRCFeed(CRCBegin(), kLongLayerName, 128));
+        layers[1]->m_DefaultWeight = 0.5f;
+        layers[1]->m_LayerBlendingMode = kLayerBlendingModeAdditive;
+        names[layers[1]->m_Binding] = kLongLayerName;
+        ControllerConstant* constant = CreateControllerConstant(2, layers, 1, &machine, layout, defaults, 0, allocator);
+        std::vector<PPtr<AnimationClip> > clips = {PPtr<AnimationClip>(NewClip("IdleClip")), PPtr<AnimationClip>(NewClip("RunClip"))};
+        controller.SetAsset(constant, 1 << 16, names, clips);
+    }
+
+    AnimatorControllerPlayable* NewPlayable(RuntimeAnimatorController* controller)
+    {
+        AnimatorControllerPlayable* playable = OSTRA_NEW(AnimatorControllerPlayable, kMemDirector)();
+        playable->SetAnimatorController(controller);
+        return playable;
+    }
+
+    std::vector<int> m_Objects;
+};
+
+TEST_F(AnimatorControllerPlayableTest, ItBuildsOneStateMachineMixerALayerWithTwoStateMixersAndAPoseOverPausedClipNodes)
+{
+    AnimatorController* controller = NewController("Walker");
+    Fill(*controller);
+    AnimatorControllerPlayable* playable = NewPlayable(controller);
+    ASSERT_TRUE(playable->IsInitialized());
+    EXPECT_EQ(Playable::kCannotChangeInputs | Playable::kCannotSetWeights, playable->GetCapabilityFlags());
+    ASSERT_EQ(1, playable->GetInputCount());
+    Playable* layerMixer = playable->GetInput(0);
+    ASSERT_NE(nullptr, dynamic_cast<AnimationLayerMixerPlayable*>(layerMixer));
+    ASSERT_EQ(2, layerMixer->GetInputCount());
+    for (int l = 0; l < 2; ++l)
+    {
+        Playable* machineMixer = layerMixer->GetInput(l);
+        ASSERT_NE(nullptr, dynamic_cast<AnimationMixerPlayable*>(machineMixer)) << l;
+        EXPECT_EQ(7u, machineMixer->GetCapabilityFlags());
+        EXPECT_FALSE(static_cast<AnimationPlayable*>(machineMixer)->IsTopologyChanged());
+        ASSERT_EQ(3, machineMixer->GetInputCount());
+        EXPECT_EQ(1.0f, machineMixer->GetInputWeight(0));
+        EXPECT_EQ(0.0f, machineMixer->GetInputWeight(1));
+        EXPECT_NE(nullptr, dynamic_cast<AnimationPosePlayable*>(machineMixer->GetInput(2)));
+        for (int side = 0; side < 2; ++side)
+        {
+            Playable* stateMixer = machineMixer->GetInput(side);
+            // One clip node per motion the largest tree blends (one leaf here), then the pose.
+            ASSERT_EQ(2, stateMixer->GetInputCount());
+            AnimationClipPlayable* clip = dynamic_cast<AnimationClipPlayable*>(stateMixer->GetInput(0));
+            ASSERT_NE(nullptr, clip);
+            EXPECT_EQ(kPlayStatePaused, clip->GetPlayState());
+            EXPECT_EQ(7u, clip->GetCapabilityFlags());
+            EXPECT_NE(nullptr, dynamic_cast<AnimationPosePlayable*>(stateMixer->GetInput(1)));
+        }
+        EXPECT_EQ(machineMixer, playable->GetStateMachineMixer(l));
+    }
+
+    // A controller that lost its constant leaves the playable without records or sub-graph (the
+    // old nodes go at the next stage); a new constant rebuilds both.
+    controller->ClearAsset();
+    LogCapture log;
+    playable->SyncControllerConstant();
+    EXPECT_FALSE(playable->IsInitialized());
+    EXPECT_EQ(nullptr, playable->GetInput(0));
+    EXPECT_EQ(1u, LogCapture::Count("The Animator Controller (Walker) you have used is not valid. Animations will not play"));
+    Fill(*controller);
+    playable->SyncControllerConstant();
+    ASSERT_TRUE(playable->IsInitialized());
+    EXPECT_EQ(1, playable->GetInputCount());
+    EXPECT_NE(nullptr, dynamic_cast<AnimationLayerMixerPlayable*>(playable->GetInput(0)));
+    EXPECT_EQ(controller->GetAsset(true), playable->GetMemory().constant);
+}
+
+TEST_F(AnimatorControllerPlayableTest, ATriggerATransitionUsedIsSpentAndAnUnusedOneStaysSet)
+{
+    AnimatorController* controller = NewController("Walker");
+    Fill(*controller);
+    AnimatorControllerPlayable* playable = NewPlayable(controller);
+    const uint32_t go = ControllerNameHash("Go"), unused = ControllerNameHash("Unused");
+    EXPECT_EQ(kParameterMatchType, playable->SetTrigger(go));
+    EXPECT_EQ(kParameterMatchType, playable->SetTrigger(unused));
+    playable->UpdateGraph(0.1f); // the transition fires
+    playable->UpdateGraph(0.1f); // and runs
+
+    bool value = true;
+    EXPECT_EQ(kParameterMatchType, playable->GetBool(go, value));
+    EXPECT_FALSE(value);
+    EXPECT_EQ(kParameterMatchType, playable->GetBool(unused, value));
+    EXPECT_TRUE(value);
+    ASSERT_TRUE(playable->IsInTransition(0));
+
+    AnimatorStateInfo next = {};
+    ASSERT_TRUE(playable->GetAnimatorStateInfo(0, AnimatorControllerPlayable::kNextState, next));
+    EXPECT_EQ((int32_t)ControllerNameHash("Run"), next.nameHash);
+    EXPECT_EQ((int32_t)ControllerNameHash("Base.Run"), next.fullPathHash);
+    EXPECT_EQ((int32_t)ControllerNameHash("Tag"), next.tagHash);
+    EXPECT_EQ(1, next.loop);
+    AnimatorTransitionInfo transition = {};
+    ASSERT_TRUE(playable->GetAnimatorTransitionInfo(0, transition));
+    EXPECT_EQ((int32_t)ControllerNameHash("Idle -> Run"), transition.fullPathHash);
+    EXPECT_EQ((int32_t)ControllerNameHash("User"), transition.userNameHash);
+    EXPECT_EQ((int32_t)ControllerNameHash("ToRun"), transition.nameHash);
+    EXPECT_EQ(0, transition.anyState);
+    EXPECT_STREQ("Idle", playable->GetAnimatorStateName(0, true).c_str());
+    EXPECT_STREQ("Run", playable->GetAnimatorStateName(0, false).c_str());
+
+    // The current state plays clip 0 through port 0, the next clip 1 through port 1, each weighed
+    // by its side's share of the state-machine mixer.
+    std::vector<AnimatorClipInfo> current, upcoming;
+    ASSERT_TRUE(playable->GetAnimatorClipInfo(0, true, current));
+    ASSERT_TRUE(playable->GetAnimatorClipInfo(0, false, upcoming));
+    ASSERT_EQ(1u, current.size());
+    ASSERT_EQ(1u, upcoming.size());
+    const std::vector<PPtr<AnimationClip> >& clips = controller->GetAnimationClips();
+    EXPECT_EQ(clips[0].GetInstanceID(), current[0].clipInstanceID);
+    EXPECT_EQ(clips[1].GetInstanceID(), upcoming[0].clipInstanceID);
+    const float first = playable->GetStateMachineMixer(0)->GetInputWeight(0);
+    EXPECT_GT(first, 0.0f);
+    EXPECT_LT(first, 1.0f);
+    EXPECT_FLOAT_EQ(first, current[0].weight);
+    EXPECT_FLOAT_EQ(1.0f - first, upcoming[0].weight);
+}
+
+TEST_F(AnimatorControllerPlayableTest, ParametersAnswerWithTheirResultCodes)
+{
+    AnimatorController* controller = NewController("Walker");
+    Fill(*controller);
+    AnimatorControllerPlayable* playable = NewPlayable(controller);
+    AnimatorControllerPlayable* none = NewPlayable(nullptr);
+    const uint32_t speed = ControllerNameHash("Speed"), count = ControllerNameHash("Count"), flag = ControllerNameHash("Flag"),
+                   go = ControllerNameHash("Go"), missing = ControllerNameHash("Missing");
+    float f = -1.0f;
+    int i = -1;
+    bool b = true;
+    struct Case
+    {
+        const char* what;
+        int result;
+        int expected;
+    };
+    const Case cases[] = {
+        {"get float", playable->GetFloat(speed, f), kParameterMatchType},
+        {"get int", playable->GetInteger(count, i), kParameterMatchType},
+        {"set float on an int", playable->SetFloat(count, 2.0f), kParameterMismatchType},
+        {"set int on a bool", playable->SetInteger(flag, 2), kParameterMismatchType},
+        {"get bool of a float", playable->GetBool(speed, b), kParameterMismatchType},
+        {"set bool on a trigger", playable->SetBool(go, true), kParameterMatchType},
+        {"reset a trigger", playable->ResetTrigger(go), kParameterMatchType},
+        {"trigger a bool", playable->SetTrigger(flag), kParameterMatchType},
+        {"missing", playable->SetFloat(missing, 1.0f), kParameterDoesNotExist},
+        {"missing curve query", playable->ParameterControlledByCurve(missing), kParameterDoesNotExist},
+        {"curve query", playable->ParameterControlledByCurve(speed), kParameterMatchType},
+        {"no controller", none->GetFloat(speed, f), kAnimatorNotInitialized},
+        {"no controller trigger", none->SetTrigger(go), kAnimatorNotInitialized},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, c.result) << c.what;
+    EXPECT_EQ(0.0f, f); // the uninitialised get leaves 0
+    EXPECT_EQ(4, i);
+    EXPECT_TRUE(playable->GetBool(flag, b) == kParameterMatchType && b);
+    EXPECT_TRUE(playable->HasParameter(speed));
+    EXPECT_FALSE(playable->HasParameter(missing));
+    EXPECT_FALSE(none->HasParameter(speed));
+
+    const std::vector<AnimatorControllerParameter> parameters = playable->GetParameters();
+    ASSERT_EQ(6u, parameters.size());
+    EXPECT_STREQ("Speed", parameters[2].m_Name.c_str());
+    EXPECT_EQ(AnimatorControllerParameterTypeFloat, parameters[2].m_Type);
+    EXPECT_EQ(1.5f, parameters[2].m_DefaultFloat);
+    EXPECT_EQ(4, parameters[4].m_DefaultInt);
+    EXPECT_TRUE(parameters[5].m_DefaultBool);
+    EXPECT_TRUE(none->GetParameters().empty());
+
+    LogCapture log;
+    playable->ValidateParameterString(kParameterMismatchType | kParameterIsControlledByCurve, "Speed");
+    playable->ValidateParameterID(kParameterDoesNotExist, 77);
+    EXPECT_EQ(1u, LogCapture::Count("Parameter type 'Speed' does not match."));
+    EXPECT_EQ(1u, LogCapture::Count("Parameter 'Speed' is controlled by a curve."));
+    EXPECT_EQ(1u, LogCapture::Count("Parameter 'Hash 77' does not exist."));
+}
+
+TEST_F(AnimatorControllerPlayableTest, AFloatACurveDrivesRefusesSetsAndTakesTheValueTheAnimationPassWrote)
+{
+    CurveDrivenController* controller = NewController<CurveDrivenController>("Driven");
+    Fill(*controller);
+    controller->DriveByCurve(2); // "Speed"
+    AnimatorControllerPlayable* playable = NewPlayable(controller);
+    const uint32_t speed = ControllerNameHash("Speed"), blend = ControllerNameHash("Blend");
+    EXPECT_EQ(kParameterIsControlledByCurve, playable->SetFloat(speed, 3.0f));
+    EXPECT_EQ(kParameterIsControlledByCurve, playable->ParameterControlledByCurve(speed));
+    float value = 0.0f;
+    EXPECT_EQ(kParameterMatchType, playable->GetFloat(speed, value));
+    EXPECT_EQ(1.5f, value);
+    EXPECT_EQ(kParameterMatchType, playable->SetFloat(blend, 3.0f));
+    EXPECT_EQ(kParameterMatchType, playable->ParameterControlledByCurve(blend));
+
+    // The pass's value 0 of the set's layout reaches the driven parameter (no clip animates it
+    // here: the pass leaves it at its default).
+    memory::ChainedAllocator allocator(1 << 14);
+    allocator.Reserve(8192);
+    const uint32_t types[] = {kValueFloat};
+    ValueArrayConstant* layout = CreateValueArrayConstant(types, 1, allocator);
+    ValueArray* defaults = CreateValueArray(layout, allocator);
+    defaults->m_FloatValues[0] = 9.0f;
+    AnimationPlayableEvaluationConstant constant;
+    constant.valueConstant = layout;
+    constant.defaultValues = defaults;
+    AnimationNodeState* state = CreatePlayableNodeState(constant, allocator);
+    state->m_Values->m_FloatValues[0] = 9.0f;
+    AnimationPlayableEvaluationInput input;
+    AnimationPlayableEvaluationOutput output;
+    output.nodeState = state;
+    playable->ProcessAnimation(constant, input, output);
+    ASSERT_EQ(kParameterMatchType, playable->GetFloat(speed, value));
+    EXPECT_EQ(9.0f, value);
+    allocator.Reset();
+}
+
+TEST_F(AnimatorControllerPlayableTest, AControllerWithoutAConstantIsNotValidAndEveryQueryAnswersUninitialised)
+{
+    AnimatorController* controller = NewController("Empty");
+    LogCapture log;
+    AnimatorControllerPlayable* playable = NewPlayable(controller);
+    EXPECT_EQ(1u, LogCapture::Count("The Animator Controller (Empty) you have used is not valid. Animations will not play"));
+    EXPECT_FALSE(playable->IsInitialized());
+    EXPECT_EQ(0, playable->GetInputCount());
+    float value = 1.0f;
+    EXPECT_EQ(kAnimatorNotInitialized, playable->GetFloat(ControllerNameHash("Speed"), value));
+    EXPECT_EQ(kAnimatorNotInitialized, playable->SetBool(ControllerNameHash("Flag"), true));
+    EXPECT_EQ(0, playable->GetLayerCount());
+    EXPECT_EQ(1.0f, playable->GetLayerWeight(0));
+    EXPECT_EQ(0.0f, playable->GetLayerWeight(1));
+    EXPECT_EQ(-1, playable->GetLayerIndex("Base"));
+    AnimatorStateInfo info = {};
+    EXPECT_FALSE(playable->GetAnimatorStateInfo(0, AnimatorControllerPlayable::kCurrentState, info));
+    std::vector<AnimatorClipInfo> clips;
+    EXPECT_FALSE(playable->GetAnimatorClipInfo(0, true, clips));
+    playable->GotoState(0, ControllerNameHash("Idle"), 0.0f, 0.0f, 0.0f);
+    playable->UpdateGraph(0.1f);
+    // Uninitialised queries say nothing more.
+    EXPECT_EQ(0u, LogCapture::Count("Invalid Layer Index"));
+}
+
+TEST_F(AnimatorControllerPlayableTest, LayersAreNamedWeighedAndFoundByTheHashOfTheirNamesFirst128Bytes)
+{
+    AnimatorController* controller = NewController("Walker");
+    Fill(*controller);
+    AnimatorControllerPlayable* playable = NewPlayable(controller);
+    EXPECT_EQ(2, playable->GetLayerCount());
+    EXPECT_STREQ("Base", playable->GetLayerName(0).c_str());
+    EXPECT_EQ(0, playable->GetLayerIndex("Base"));
+    EXPECT_EQ(1, playable->GetLayerIndex(kLongLayerName));
+    const std::string head(kLongLayerName, 128);
+    EXPECT_EQ(1, playable->GetLayerIndex((head + " and a different tail").c_str()));
+    EXPECT_EQ(1, playable->GetLayerIndex(head.c_str()));
+    EXPECT_EQ(-1, playable->GetLayerIndex(head.substr(0, 127).c_str()));
+
+    EXPECT_EQ(1.0f, playable->GetLayerWeight(0));
+    EXPECT_EQ(0.5f, playable->GetLayerWeight(1));
+    playable->SetLayerWeight(1, 0.8f);
+    EXPECT_EQ(0.8f, playable->GetLayerWeight(1));
+
+    // The layer mixer takes layer 0 whole, layer 1 at its weight times its motion set's share,
+    // additive as the layer says.
+    playable->UpdateGraph(0.1f);
+    AnimationLayerMixerPlayable* layerMixer = static_cast<AnimationLayerMixerPlayable*>(playable->GetInput(0));
+    EXPECT_EQ(1.0f, layerMixer->GetInputWeight(0));
+    EXPECT_FLOAT_EQ(0.8f, layerMixer->GetInputWeight(1));
+    EXPECT_FALSE(layerMixer->GetParameters(0).additive);
+    EXPECT_TRUE(layerMixer->GetParameters(1).additive);
+
+    LogCapture log;
+    EXPECT_EQ(0.0f, playable->GetLayerWeight(5));
+    EXPECT_STREQ("", playable->GetLayerName(-2).c_str());
+    EXPECT_FALSE(playable->IsInTransition(2));
+    EXPECT_EQ(1u, LogCapture::Count("Invalid Layer Index '5'"));
+    EXPECT_EQ(1u, LogCapture::Count("Invalid Layer Index '-2'"));
+    EXPECT_EQ(1u, LogCapture::Count("Invalid Layer Index '2'"));
+}
+
+TEST_F(AnimatorControllerPlayableTest, GoToStateRequestsAreValidatedAndTheStateMachineTakesThem)
+{
+    AnimatorController* controller = NewController("Walker");
+    Fill(*controller);
+    AnimatorControllerPlayable* playable = NewPlayable(controller);
+    const uint32_t idle = ControllerNameHash("Idle"), run = ControllerNameHash("Run");
+    EXPECT_TRUE(playable->HasState(0, run));
+    EXPECT_TRUE(playable->HasState(0, ControllerNameHash("Base.Run")));
+    EXPECT_FALSE(playable->HasState(0, ControllerNameHash("Swim")));
+    int layer = -1, state = -1;
+    EXPECT_TRUE(GetLayerAndStateIndex(playable->GetMemory().constant, run, layer, state));
+    EXPECT_EQ(0, layer);
+    EXPECT_EQ(1, state);
+
+    const float keep = -std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        int layer;
+        uint32_t id;
+        float time;
+        bool requested;
+        std::vector<const char*> warnings;
+    };
+    const Case cases[] = {
+        {-1, 0, 0.0f, true, {}},
+        {-1, ControllerNameHash("Swim"), 0.0f, false, {"Animator.GotoState: State could not be found", "Invalid Layer Index '-1'"}},
+        {1, run, 0.0f, false, {"Calling Animator.GotoState on Synchronize layer"}},
+        {3, run, 0.0f, false, {"Invalid Layer Index '3'"}},
+        {0, idle, keep, false, {}}, // already the current state: nothing to do
+        {0, run, keep, true, {}},
+    };
+    for (const Case& c : cases)
+    {
+        playable->GetStateMachineMemory(0)->m_ActiveGotoState = false;
+        LogCapture log;
+        playable->GotoState(c.layer, c.id, c.time, 0.0f, 0.0f);
+        EXPECT_EQ(c.requested, playable->GetStateMachineMemory(0)->m_ActiveGotoState) << c.layer << " " << c.id;
+        for (const char* warning : c.warnings)
+            EXPECT_EQ(1u, LogCapture::Count(warning)) << warning;
+    }
+    EXPECT_EQ(0.0f, playable->GetMemory().input->gotoStateInfos[0].m_NormalizedTime);
+
+    playable->GotoStateInFixedTime(0, run, 0.3f, 0.0f, 0.0f);
+    const GotoStateInfo& request = playable->GetMemory().input->gotoStateInfos[0];
+    EXPECT_TRUE(request.m_FixedDuration);
+    EXPECT_EQ(0.3f, request.m_TimeOffset);
+    playable->UpdateGraph(0.1f);
+    playable->UpdateGraph(0.1f);
+    AnimatorStateInfo current = {};
+    ASSERT_TRUE(playable->GetAnimatorStateInfo(0, AnimatorControllerPlayable::kCurrentState, current));
+    EXPECT_EQ((int32_t)run, current.nameHash);
+}
+
+TEST_F(AnimatorControllerPlayableTest, ARecordedMemoryReplacesTheNodesOwnAndHoldsTheFrameUntilForced)
+{
+    AnimatorController* controller = NewController("Walker");
+    Fill(*controller);
+    AnimatorControllerPlayable* recorded = NewPlayable(controller);
+    AnimatorControllerPlayable* player = NewPlayable(controller);
+    const uint32_t speed = ControllerNameHash("Speed");
+    ASSERT_EQ(kParameterMatchType, recorded->SetFloat(speed, 4.0f));
+    memory::TrelimAllocator allocator(kMemAnimation);
+
+    player->PrepareForPlayback(allocator);
+    EXPECT_NE(0u, player->GetMemory().blobSize);
+    float value = 0.0f;
+    ASSERT_EQ(kParameterMatchType, player->GetFloat(speed, value));
+    EXPECT_EQ(1.5f, value);
+    player->SetRecorderData(recorded->GetRecorderData(), allocator);
+    ASSERT_EQ(kParameterMatchType, player->GetFloat(speed, value));
+    EXPECT_EQ(4.0f, value);
+    ASSERT_TRUE(player->GetRecorderData()->m_InPlayback);
+    EXPECT_FALSE(recorded->GetRecorderData()->m_InPlayback);
+
+    // A played-back frame is not advanced unless forced.
+    FrameData frame;
+    frame.time = 0.5;
+    frame.lastTime = 0.25;
+    player->PrepareFrame(frame, nullptr);
+    EXPECT_EQ(0, player->GetRecorderData()->m_FirstEval);
+    player->PrepareFrame(frame, nullptr, true);
+    EXPECT_EQ(1, player->GetRecorderData()->m_FirstEval);
+    player->ClearFirstEvaluationFlag();
+    EXPECT_EQ(2, player->GetRecorderData()->m_FirstEval);
+}
+} // namespace
