@@ -10,7 +10,6 @@
 #include "Runtime/Animation/AnimationScriptingClasses.h"
 #include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/AnimatorController.h"
-#include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Core/Controller.h"
 #include "Runtime/Animation/Core/StateMachine.h"
 #include "Runtime/Animation/Core/ValueArray.h"
@@ -564,34 +563,6 @@ void AnimatorControllerPlayable::PrepareFrame(const FrameData& frameData, Playab
     UpdateGraph(deltaTime);
 }
 
-namespace
-{
-// The state machine's view of an override controller's clip pairs: the clip standing in for a
-// base clip, null where none does.
-class ClipOverrideLookup : public statemachine::AnimationClipOverrides
-{
-public:
-    explicit ClipOverrideLookup(const std::vector<AnimationClipOverride>* pairs) : m_Pairs(pairs) {}
-    const void* GetOverrideClip(const void* clip) const override
-    {
-        if (m_Pairs == nullptr)
-            return nullptr;
-        for (const AnimationClipOverride& pair : *m_Pairs)
-        {
-            AnimationClip* original = pair.m_OriginalClip;
-            if (original != clip)
-                continue;
-            AnimationClip* effective = pair.GetEffectiveClip();
-            return effective != original ? effective : nullptr;
-        }
-        return nullptr;
-    }
-
-private:
-    const std::vector<AnimationClipOverride>* m_Pairs;
-};
-} // namespace
-
 void AnimatorControllerPlayable::UpdateGraph(float deltaTime)
 {
     RuntimeAnimatorController* controller = Controller();
@@ -607,14 +578,13 @@ void AnimatorControllerPlayable::UpdateGraph(float deltaTime)
         workspace.boolValueFlags[i] = false;
 
     OstraEngine::Animation::AnimationSetBindings* bindings = controller->GetAnimationSetBindings();
-    const std::vector<AnimationClipOverride>* pairs = controller->GetAnimationClipOverrideVector();
-    const ClipOverrideLookup lookup(pairs);
-    const statemachine::AnimationClipOverrides* overrides = pairs != nullptr && !pairs->empty() ? &lookup : nullptr;
     for (uint32_t s = 0; s < constant.m_StateMachineCount && s < m_StateMachineCount; ++s)
     {
         statemachine::StateMachineInput input;
         input.m_DeltaTime = deltaTime;
-        input.m_AnimationClipOverrides = overrides;
+        // An override controller's set bindings already hold the clips played instead: looking its
+        // pairs up again would swap a pair of exchanged clips back.
+        input.m_AnimationClipOverrides = nullptr;
         input.m_AnimationSet = bindings != nullptr ? bindings->animationSet : nullptr;
         input.m_AnimatorSpeed = m_Memory.input->speed;
         input.m_Values = values;

@@ -1,10 +1,13 @@
 #pragma once
-// The classes controller tests run on: a controller's and its clips', registered and initialised as
-// the animation module does, and taken down with the objects a test left alive.
+// The classes controller tests run on: the controllers' (override controllers too) and their clips',
+// registered and initialised as the animation module does, and taken down with the objects a test
+// left alive. A test registering message handlers of its own calls GameObject::InitializeMessageHandlers
+// after the start.
 #include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
@@ -20,6 +23,7 @@ inline void StartControllerClasses()
     InitializeAnimationCore();
     RegisterClass_RuntimeAnimatorController();
     RegisterClass_AnimatorController();
+    RegisterClass_AnimatorOverrideController();
     RegisterClass_Motion();
     RegisterClass_AnimationClip();
     Object::InitializeAllClasses();

@@ -14,31 +14,13 @@
 #include "Runtime/Animation/Core/StateMachine.h"
 #include "Runtime/Animation/Core/ValueArray.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Tests/Animation/ControllerClasses.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 
 namespace TestSupport
 {
-// The object system with the clip and controller classes initialised; the caller registers its own
-// message handlers, then calls GameObject::InitializeMessageHandlers.
-inline void StartControllerClasses()
-{
-    Object::StaticInitialize();
-    RegisterClass_NamedObject();
-    InitializeAnimationCore();
-    RegisterClass_RuntimeAnimatorController();
-    RegisterClass_AnimatorController();
-    RegisterClass_AnimatorOverrideController();
-    RegisterClass_Motion();
-    RegisterClass_AnimationClip();
-    Object::InitializeAllClasses();
-    if (MessageIdentifier::GetRegisteredMessages().empty())
-        MessageIdentifier::StaticInitialize();
-    GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-}
-
 inline uint32_t ControllerNameHash(const std::string& name)
 {
     return CRCDone(CRCFeed(CRCBegin(), name.data(), name.size()));
