@@ -23,6 +23,14 @@ namespace BindingConstantsTestsSupport
 using namespace OstraEngine::Animation;
 using namespace ClipSetSupport;
 
+// A constant position this far from the held one, and whether the layout drops it (within 1e-5).
+struct CutCase
+{
+    float offset;
+    bool cut;
+};
+const CutCase kCutCases[] = {{0.0f, true}, {0.5e-5f, true}, {2e-5f, false}};
+
 class BindingConstantsTest : public AvatarFixture, protected ClipSet
 {
 protected:
@@ -145,12 +153,7 @@ TEST_F(BindingConstantsTest, FlattenedHierarchiesExposeTheRootsChildrenThatStand
 // bindings down the skeleton, never onto a human node.
 TEST_F(BindingConstantsTest, FlattenedHierarchiesTakeTheirTransformValuesFromTheAvatarPose)
 {
-    struct Case
-    {
-        float offset;
-        bool cut;
-    } cases[] = {{0.0f, true}, {0.5e-5f, true}, {2e-5f, false}};
-    for (const Case& c : cases)
+    for (const CutCase& c : kCutCases)
     {
         Clear();
         Transform& full = Arm();
@@ -306,12 +309,7 @@ TEST_F(BindingConstantsTest, TransformBindingsOnHumanBonesAreLeftToTheHumanPose)
 // 2e-5 away it stays and is written.
 TEST_F(BindingConstantsTest, ConstantValuesTheSceneHoldsAreCutFromTheLayout)
 {
-    struct Case
-    {
-        float offset;
-        bool cut;
-    } cases[] = {{0.0f, true}, {0.5e-5f, true}, {2e-5f, false}};
-    for (const Case& c : cases)
+    for (const CutCase& c : kCutCases)
     {
         Clear();
         Transform& root = Arm();
