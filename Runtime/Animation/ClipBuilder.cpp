@@ -454,7 +454,10 @@ void PatchMuscleClipWithInfo(AnimationClip* owner, const AnimationClipSettings& 
     AnimationClip* reference = settings.m_AdditiveReferencePoseClip;
     if (reference == nullptr)
         return;
-    trelim::memory::TrelimAllocator temporary(kMemTempAlloc);
+    // The set's records point at each other by 32-bit offsets: one block holds them all (a
+    // generous size a binding, so that no part lands in a block of its own).
+    const size_t bindingCount = owner->GetBindingConstant().genericBindings.size() + reference->GetBindingConstant().genericBindings.size();
+    trelim::memory::ChainedAllocator temporary(4096 + 256 * bindingCount);
     const OstraEngine::Animation::AnimationSetClipSource sources[2] = {
         {owner, &clip, &owner->GetBindingConstant()},
         {reference, reference->GetRuntimeAsset(), &reference->GetBindingConstant()}};

@@ -381,7 +381,8 @@ TEST_F(LegacyAnimationTest, AStoredMuscleClipIsReadAsTheCoresConstant)
 TEST_F(LegacyAnimationTest, APatchedClipTakesItsAdditiveReferencePoseFromTheReferenceClip)
 {
     using namespace OstraEngine::Animation;
-    trelim::memory::ChainedAllocator allocator(4096);
+    // One block: a muscle clip's records point at each other by 32-bit offsets.
+    trelim::memory::ChainedAllocator allocator(1 << 20);
     // The reference: Arm's position constant at (1, 2, 3), a float at 7 the patched clip lacks.
     trelim::animation::Clip* referenceCurves = AnimationTest::MakeClip(allocator, {}, 0, 0, 0, 30.0f, 0.0f, {}, {1, 2, 3, 7});
     trelim::animation::ClipMuscleConstant* referenceMuscle = trelim::animation::CreateClipMuscleConstant(referenceCurves, allocator);
