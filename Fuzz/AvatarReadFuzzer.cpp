@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationBindingConstants.h"
+#include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/AvatarBuilder.h"
+#include "Runtime/Animation/GenericBinding.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
 #include "Runtime/Animation/Core/Avatar.h"
 #include "Runtime/Animation/HumanPoseHandler.h"
@@ -113,6 +115,17 @@ void Exercise(Avatar& avatar)
     {
         OstraEngine::Animation::AvatarBindingConstant* bindings =
             OstraEngine::Animation::CreateAvatarBindingConstant(*g_Root, constant, allocator);
+        OstraEngine::Animation::DestroyAvatarBindingConstant(bindings, allocator);
+        // The flattened forms over the same hierarchy: name ids, the pose's values and the scale
+        // flags walk the damaged skeleton (a scale on the root reaches every node below it).
+        bindings = OstraEngine::Animation::CreateAvatarBindingConstantOpt(*g_Root, constant, allocator);
+        OstraEngine::Animation::TransformBinding scale{0, OstraEngine::Animation::kBindTransformScale};
+        OstraEngine::Animation::AnimationSetBindings set;
+        set.transformBindingsCount = set.transformBindingsNonConstantCount = 1;
+        set.transformBindings = &scale;
+        OstraEngine::Animation::AnimatorGenericBindingConstant* generic =
+            OstraEngine::Animation::CreateAnimatorGenericBindingsOpt(set, *g_Root, constant, nullptr, bindings, true, allocator);
+        OstraEngine::Animation::DestroyAnimatorGenericBindings(generic, allocator);
         OstraEngine::Animation::DestroyAvatarBindingConstant(bindings, allocator);
     }
     HumanPoseHandler handler(&avatar, g_Root);

@@ -15,6 +15,8 @@
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/GenericBinding.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
@@ -95,17 +97,35 @@ const trelim::skeleton::Skeleton* AvatarSkeleton(const AvatarConstant* avatar)
 // transform up.
 typedef std::unordered_map<uint32_t, int32_t> FirstIndexOf;
 
-void MapRecursive(Transform& transform, const std::string& path, const FirstIndexOf& nodes, std::vector<BoundTransform>& out)
+// A child's path hash continues its parent's running value with "/" and its name, so no path
+// string is built. With `byName` the node is the one of the transform's own name id.
+void MapRecursive(Transform& transform, const trelim::crc32& path, bool isRoot, const FirstIndexOf& nodes, bool byName,
+                  std::vector<BoundTransform>& out)
 {
-    const uint32_t hash = path.empty() ? 0u : trelim::HashKeyString(path.c_str());
-    const FirstIndexOf::const_iterator node = nodes.find(hash);
+    const uint32_t hash = isRoot ? 0u : path.checksum();
+    const uint32_t key = byName ? trelim::HashKeyString(transform.GetName()) : hash;
+    const FirstIndexOf::const_iterator node = nodes.find(key);
     out.push_back(BoundTransform{hash, &transform, node != nodes.end() ? node->second : -1});
     for (size_t i = 0; i < transform.GetChildrenCount(); ++i)
     {
         Transform& child = transform.GetChild(i);
         const char* name = child.GetName();
-        MapRecursive(child, path.empty() ? std::string(name) : path + "/" + name, nodes, out);
+        trelim::crc32 childPath = path;
+        if (!isRoot)
+            childPath.process_bytes("/", 1);
+        childPath.process_bytes(name, strlen(name));
+        MapRecursive(child, childPath, false, nodes, byName, out);
     }
+}
+
+void GenerateMap(Transform& root, const uint32_t* ids, uint32_t count, bool byName, std::vector<BoundTransform>& out)
+{
+    out.clear();
+    FirstIndexOf nodes;
+    nodes.reserve(count);
+    for (uint32_t i = 0; ids != nullptr && i < count; ++i)
+        nodes.emplace(ids[i], (int32_t)i);
+    MapRecursive(root, trelim::crc32(), true, nodes, byName, out);
 }
 
 FirstIndexOf IndexByPathHash(const std::vector<BoundTransform>& map)
@@ -231,15 +251,24 @@ private:
 
 void GenerateTransformBindingMap(Transform& root, const AvatarConstant* avatar, std::vector<BoundTransform>& out)
 {
-    out.clear();
-    FirstIndexOf nodes;
-    if (const trelim::skeleton::Skeleton* skeleton = AvatarSkeleton(avatar))
-    {
-        nodes.reserve(skeleton->m_Count);
-        for (uint32_t i = 0; i < skeleton->m_Count; ++i)
-            nodes.emplace(skeleton->m_ID[i], (int32_t)i);
-    }
-    MapRecursive(root, std::string(), nodes, out);
+    const trelim::skeleton::Skeleton* skeleton = AvatarSkeleton(avatar);
+    GenerateMap(root, skeleton != nullptr ? skeleton->m_ID.Get() : nullptr, skeleton != nullptr ? skeleton->m_Count : 0, false, out);
+}
+
+void GenerateTransformBindingMapByNameID(Transform& root, const AvatarConstant* avatar, std::vector<BoundTransform>& out)
+{
+    const bool ids = avatar != nullptr && !avatar->m_SkeletonNameIDArray.IsNull();
+    GenerateMap(root, ids ? avatar->m_SkeletonNameIDArray.Get() : nullptr, ids ? avatar->m_SkeletonNameIDCount : 0, true, out);
+}
+
+int SkeletonFindNodeIndexByNameID(const AvatarConstant* avatar, uint32_t nameID)
+{
+    if (avatar == nullptr || avatar->m_SkeletonNameIDArray.IsNull())
+        return -1;
+    for (uint32_t i = 0; i < avatar->m_SkeletonNameIDCount; ++i)
+        if (avatar->m_SkeletonNameIDArray[i] == nameID)
+            return (int)i;
+    return -1;
 }
 
 int FindTransformBindingIndexByBindingHash(const std::vector<BoundTransform>& map, uint32_t hash)
@@ -303,36 +332,92 @@ AvatarBindingConstant* CreateAvatarBindingConstant(Transform& root, const Avatar
     return constant;
 }
 
+AvatarBindingConstant* CreateAvatarBindingConstantOpt(Transform& root, const AvatarConstant* avatar, trelim::memory::Allocator& allocator)
+{
+    AvatarBindingConstant* constant = trelim::memory::Construct<AvatarBindingConstant>(allocator);
+    if (constant == nullptr)
+        return nullptr;
+    std::vector<BoundTransform> map;
+    GenerateTransformBindingMapByNameID(root, avatar, map);
+    std::vector<ExposedTransform> exposed;
+    for (const BoundTransform& entry : map)
+    {
+        if (entry.transform->GetParent() != &root)
+            continue;
+        ExposedTransform kept{entry.transform, entry.skeletonIndex, entry.skeletonIndex};
+        // A skinned mesh follows its root bone's node.
+        const GameObject* go = entry.transform->GetGameObjectPtr();
+        const SkinnedMeshRenderer* skin =
+            go != nullptr ? static_cast<const SkinnedMeshRenderer*>(go->QueryComponentImplementation(kClassID_SkinnedMeshRenderer)) : nullptr;
+        const Mesh* mesh = skin != nullptr ? skin->GetMesh() : nullptr;
+        if (mesh != nullptr && mesh->GetRootBoneNameHash() != 0)
+        {
+            const int node = SkeletonFindNodeIndexByNameID(avatar, mesh->GetRootBoneNameHash());
+            if (node != -1)
+                kept.updateSkeletonIndex = node;
+        }
+        if (kept.updateSkeletonIndex != -1)
+            exposed.push_back(kept);
+    }
+    if (!exposed.empty())
+    {
+        constant->exposedTransforms = static_cast<ExposedTransform*>(
+            allocator.Allocate(exposed.size() * sizeof(ExposedTransform), alignof(ExposedTransform)));
+        if (constant->exposedTransforms != nullptr)
+        {
+            memcpy(constant->exposedTransforms, exposed.data(), exposed.size() * sizeof(ExposedTransform));
+            constant->exposedTransformCount = (uint32_t)exposed.size();
+        }
+    }
+    RegisterAvatarBindingObjects(constant);
+    return constant;
+}
+
 void DestroyAvatarBindingConstant(AvatarBindingConstant* constant, trelim::memory::Allocator& allocator)
 {
     if (constant == nullptr)
         return;
     UnregisterAvatarBindingObjects(constant);
+    allocator.Deallocate(constant->exposedTransforms);
     allocator.Deallocate(constant->skeletonBindings);
     trelim::skeleton::DestroySkeletonPose(constant->defaultSkeletonPose, allocator);
     allocator.Deallocate(constant);
 }
 
+namespace
+{
+template<class F>
+void ForEachAvatarBinding(AvatarBindingConstant& constant, F f)
+{
+    for (uint32_t i = 0; constant.skeletonBindings != nullptr && i < constant.skeletonBindingsCount; ++i)
+        f(constant.skeletonBindings[i]);
+    for (uint32_t i = 0; constant.exposedTransforms != nullptr && i < constant.exposedTransformCount; ++i)
+        f(constant.exposedTransforms[i].transform);
+}
+} // namespace
+
 void RegisterAvatarBindingObjects(AvatarBindingConstant* constant)
 {
-    for (uint32_t i = 0; constant->skeletonBindings != nullptr && i < constant->skeletonBindingsCount; ++i)
-        if (Transform* transform = constant->skeletonBindings[i])
-            if (!transform->HasEvent(&AvatarBindingCallback, constant))
-                transform->AddEvent(&AvatarBindingCallback, constant);
+    ForEachAvatarBinding(*constant, [constant](Transform* transform) {
+        if (transform != nullptr && !transform->HasEvent(&AvatarBindingCallback, constant))
+            transform->AddEvent(&AvatarBindingCallback, constant);
+    });
 }
 
 void UnregisterAvatarBindingObjects(AvatarBindingConstant* constant)
 {
-    for (uint32_t i = 0; constant->skeletonBindings != nullptr && i < constant->skeletonBindingsCount; ++i)
-        if (Transform* transform = constant->skeletonBindings[i])
+    ForEachAvatarBinding(*constant, [constant](Transform* transform) {
+        if (transform != nullptr)
             transform->RemoveEvent(&AvatarBindingCallback, constant);
+    });
 }
 
 void InvalidateAvatarBindingObject(AvatarBindingConstant* constant, Object* object)
 {
-    for (uint32_t i = 0; constant->skeletonBindings != nullptr && i < constant->skeletonBindingsCount; ++i)
-        if ((Object*)constant->skeletonBindings[i] == object)
-            constant->skeletonBindings[i] = nullptr;
+    ForEachAvatarBinding(*constant, [object](Transform*& transform) {
+        if ((Object*)transform == object)
+            transform = nullptr;
+    });
 }
 
 trelim::animation::SkeletonTQSMap* CreateAvatarTQSMap(const AvatarConstant* avatar, const AnimationSetBindings& set,
@@ -362,6 +447,183 @@ trelim::animation::SkeletonTQSMap* CreateAvatarTQSMap(const AvatarConstant* avat
     return map;
 }
 
+namespace
+{
+// What the two kinds of hierarchy differ in when their values are bound: where a transform
+// binding's current value and default come from, and where float and object-reference values bind.
+struct TransformValueSource
+{
+    // The node a transform binding names (-1 for none) and, in a full hierarchy, its transform
+    // (null where the human pose drives it or the path is not below the root).
+    std::vector<int32_t> nodes;
+    std::vector<Transform*> targets;
+    // Flattened hierarchies read values from the avatar's pose (when it has one) instead of transforms.
+    bool flattened = false;
+    const trelim::skeleton::SkeletonPose* pose = nullptr;
+
+    // The binding's value as the scene holds it now; false when nothing holds it.
+    bool Current(uint32_t i, uint32_t type, float out[4]) const
+    {
+        if (!flattened)
+        {
+            if (targets[i] == nullptr)
+                return false;
+            CurrentValue(*targets[i], type, out);
+            return true;
+        }
+        if (pose == nullptr || nodes[i] < 0 || (uint32_t)nodes[i] >= pose->m_Count)
+            return false;
+        const math::trsX& x = pose->m_X[nodes[i]];
+        switch (type)
+        {
+        case kBindTransformPosition:
+            out[0] = x.t.x, out[1] = x.t.y, out[2] = x.t.z;
+            return true;
+        case kBindTransformRotation:
+            out[0] = x.q.x, out[1] = x.q.y, out[2] = x.q.z, out[3] = x.q.w;
+            return true;
+        case kBindTransformScale:
+            out[0] = x.s.x, out[1] = x.s.y, out[2] = x.s.z;
+            return true;
+        case kBindTransformEuler:
+        {
+            const Vector3f e = QuaternionToEuler(Quaternionf(x.q), math::kOrderZXY) * kRadiansToDegrees;
+            out[0] = e.x, out[1] = e.y, out[2] = e.z;
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+};
+
+// Trailing constant transform values the scene already holds within the tolerance need no writing:
+// the count of transform bindings kept.
+uint32_t UsedTransformBindingCount(const AnimationSetBindings& set, const TransformValueSource& source, bool allowOptimization)
+{
+    if (!allowOptimization)
+        return set.transformBindingsCount;
+    uint32_t used = set.transformBindingsNonConstantCount;
+    uint32_t offset = 0;
+    for (uint32_t i = set.transformBindingsNonConstantCount; i < set.transformBindingsCount; ++i)
+    {
+        const uint32_t type = set.transformBindings[i].bindType;
+        const uint32_t count = (uint32_t)GetCurveCountForBindingType(type);
+        float current[4];
+        if (offset + count <= set.constantCurveValueCount && source.Current(i, type, current))
+            for (uint32_t k = 0; k < count; ++k)
+                if (fabsf(current[k] - set.constantCurveValues[offset + k]) > kConstantMatchTolerance)
+                    used = i + 1;
+        offset += count;
+    }
+    return used;
+}
+
+// Calls f(binding index, index within its kind, the kind's member of the node map) for each of the
+// first `used` transform bindings.
+template<class F>
+void ForEachTransformBindingKind(const AnimationSetBindings& set, uint32_t used, F f)
+{
+    int32_t positions = 0, rotations = 0, scales = 0;
+    for (uint32_t i = 0; i < used; ++i)
+    {
+        const uint32_t type = set.transformBindings[i].bindType;
+        if (type == kBindTransformPosition)
+            f(i, positions++, &trelim::animation::SkeletonTQSMap::m_TIndex);
+        else if (IsRotationAttribute(type))
+            f(i, rotations++, &trelim::animation::SkeletonTQSMap::m_QIndex);
+        else if (type == kBindTransformScale)
+            f(i, scales++, &trelim::animation::SkeletonTQSMap::m_SIndex);
+    }
+}
+
+// The parts both kinds share once the transform bindings are settled: float and object-reference
+// handles bound on the transform `bindTarget` gives for a path, the controller's layout cut to the
+// used transform values, the node map, destruction notices and the defaults.
+template<class BindTarget>
+void FinishGenericBindings(AnimatorGenericBindingConstant& constant, const AnimationSetBindings& set, uint32_t used,
+                           const TransformValueSource& source, const AvatarConstant* avatar,
+                           const trelim::animation::ControllerConstant* controller, trelim::memory::Allocator& allocator,
+                           BindTarget bindTarget)
+{
+    constant.genericBindingsCount = set.genericBindingsCount;
+    constant.genericBindings = MakeHandles(set.genericBindingsCount, allocator);
+    constant.genericPPtrBindingsCount = set.genericPPtrBindingsCount;
+    constant.genericPPtrBindings = MakeHandles(set.genericPPtrBindingsCount, allocator);
+    if (HasGenericAnimationBindingCache())
+    {
+        GenericAnimationBindingCache& cache = GetGenericAnimationBindingCache();
+        for (uint32_t i = 0; constant.genericBindings != nullptr && i < set.genericBindingsCount; ++i)
+            if (Transform* transform = bindTarget(set.genericBindings[i].path))
+                cache.BindGeneric(set.genericBindings[i], *transform, constant.genericBindings[i]);
+        for (uint32_t i = 0; constant.genericPPtrBindings != nullptr && i < set.genericPPtrBindingsCount; ++i)
+            if (Transform* transform = bindTarget(set.genericPPtrBindings[i].path))
+                cache.BindPPtrGeneric(set.genericPPtrBindings[i], *transform, constant.genericPPtrBindings[i]);
+    }
+
+    const trelim::animation::AnimationSet* animationSet = set.animationSet;
+    const trelim::ValueArrayConstant* fullValues = animationSet != nullptr ? animationSet->m_ValueConstant : nullptr;
+    const uint32_t fullCount = fullValues != nullptr ? fullValues->m_Count : 0;
+    constant.controllerBindingConstant = trelim::animation::CreateControllerBindingConstant(
+        controller, animationSet, fullValues, fullCount - set.transformBindingsCount + used, avatar, allocator);
+    trelim::animation::ControllerBindingConstant* controllerBindings = constant.controllerBindingConstant;
+
+    // The skeleton's nodes take the values of the transform bindings that name them.
+    trelim::animation::SkeletonTQSMap* tqs = controllerBindings != nullptr ? controllerBindings->m_SkeletonTQSMap : nullptr;
+    const uint32_t nodeCount = AvatarSkeleton(avatar) != nullptr ? AvatarSkeleton(avatar)->m_Count : 0;
+    ForEachTransformBindingKind(set, used, [&](uint32_t i, int32_t index, int32_t trelim::animation::SkeletonTQSMap::*slot) {
+        const bool bound = source.flattened || source.targets[i] != nullptr;
+        if (tqs != nullptr && bound && source.nodes[i] >= 0 && (uint32_t)source.nodes[i] < nodeCount)
+            tqs[source.nodes[i]].*slot = index;
+    });
+
+    AnimatorGenericBindingConstant* listener = &constant;
+    ForEachGenericTarget(constant, [listener](Object& target) {
+        if (!target.HasEvent(&GenericBindingCallback, listener))
+            target.AddEvent(&GenericBindingCallback, listener);
+    });
+
+    // The defaults are what the scene holds now, and the controller's own parameter defaults.
+    trelim::ValueArray* defaults = controllerBindings != nullptr ? controllerBindings->m_DefaultValues : nullptr;
+    if (defaults == nullptr)
+        return;
+    ForEachTransformBindingKind(set, used, [&](uint32_t i, int32_t index, int32_t trelim::animation::SkeletonTQSMap::*slot) {
+        math::trsX x;
+        if (source.flattened)
+        {
+            if (source.pose == nullptr || source.nodes[i] < 0 || (uint32_t)source.nodes[i] >= source.pose->m_Count)
+                return;
+            x = source.pose->m_X[source.nodes[i]];
+        }
+        else
+        {
+            const Transform* transform = static_cast<const Transform*>(constant.transformBindings != nullptr ? constant.transformBindings[i].targetObject : nullptr);
+            if (transform == nullptr)
+                return;
+            x.t = transform->GetLocalPosition();
+            x.q = transform->GetLocalRotation();
+            x.s = transform->GetLocalScale();
+        }
+        if (slot == &trelim::animation::SkeletonTQSMap::m_TIndex && (uint32_t)index < defaults->m_PositionCount)
+            defaults->m_PositionValues[index] = x.t;
+        else if (slot == &trelim::animation::SkeletonTQSMap::m_QIndex && (uint32_t)index < defaults->m_QuaternionCount)
+            defaults->m_QuaternionValues[index] = x.q;
+        else if (slot == &trelim::animation::SkeletonTQSMap::m_SIndex && (uint32_t)index < defaults->m_ScaleCount)
+            defaults->m_ScaleValues[index] = x.s;
+    });
+    for (uint32_t i = 0; constant.genericBindings != nullptr && i < constant.genericBindingsCount && i < defaults->m_FloatCount; ++i)
+        if (constant.genericBindings[i].bindType != 0)
+            defaults->m_FloatValues[i] = GetBoundCurveFloatValue(constant.genericBindings[i]);
+    for (uint32_t i = 0; constant.genericPPtrBindings != nullptr && i < constant.genericPPtrBindingsCount && i < defaults->m_IntCount; ++i)
+        if (constant.genericPPtrBindings[i].bindType != 0)
+            defaults->m_IntValues[i] = GetBoundCurveIntValue(constant.genericPPtrBindings[i]);
+    if (controller != nullptr && !controller->m_Values.IsNull() && !controller->m_DefaultValues.IsNull() && animationSet != nullptr &&
+        animationSet->m_ValueIndexArray != nullptr)
+        trelim::ValueArrayReverseCopy(controller->m_Values.Get(), controller->m_DefaultValues.Get(), controllerBindings->m_Values, defaults,
+                                      animationSet->m_ValueIndexArray);
+}
+} // namespace
+
 AnimatorGenericBindingConstant* CreateAnimatorGenericBindings(const AnimationSetBindings& set, Transform& root,
                                                               const AvatarConstant* avatar,
                                                               const trelim::animation::ControllerConstant* controller,
@@ -375,35 +637,19 @@ AnimatorGenericBindingConstant* CreateAnimatorGenericBindings(const AnimationSet
     const FirstIndexOf byPath = IndexByPathHash(map);
 
     // The transform each transform binding writes, none for the nodes the human pose drives.
-    std::vector<const BoundTransform*> targets(set.transformBindingsCount, nullptr);
+    TransformValueSource source;
+    source.nodes.assign(set.transformBindingsCount, -1);
+    source.targets.assign(set.transformBindingsCount, nullptr);
     for (uint32_t i = 0; i < set.transformBindingsCount; ++i)
     {
         const int at = Find(byPath, set.transformBindings[i].path);
         if (at >= 0 && !IsHumanNode(*avatar, map[at].skeletonIndex))
-            targets[i] = &map[at];
-    }
-
-    // Trailing constant values the scene already holds need no writing.
-    uint32_t used = set.transformBindingsCount;
-    if (allowConstantCurveOptimization)
-    {
-        used = set.transformBindingsNonConstantCount;
-        uint32_t offset = 0;
-        for (uint32_t i = set.transformBindingsNonConstantCount; i < set.transformBindingsCount; ++i)
         {
-            const uint32_t type = set.transformBindings[i].bindType;
-            const uint32_t count = (uint32_t)GetCurveCountForBindingType(type);
-            if (targets[i] != nullptr && offset + count <= set.constantCurveValueCount)
-            {
-                float current[4];
-                CurrentValue(*targets[i]->transform, type, current);
-                for (uint32_t k = 0; k < count; ++k)
-                    if (fabsf(current[k] - set.constantCurveValues[offset + k]) > kConstantMatchTolerance)
-                        used = i + 1;
-            }
-            offset += count;
+            source.targets[i] = map[at].transform;
+            source.nodes[i] = map[at].skeletonIndex;
         }
     }
+    const uint32_t used = UsedTransformBindingCount(set, source, allowConstantCurveOptimization);
 
     AnimatorGenericBindingConstant* constant = trelim::memory::Construct<AnimatorGenericBindingConstant>(allocator);
     if (constant == nullptr)
@@ -411,122 +657,103 @@ AnimatorGenericBindingConstant* CreateAnimatorGenericBindings(const AnimationSet
     constant->allConstantsMatch = allowConstantCurveOptimization && used == set.transformBindingsNonConstantCount;
     constant->transformBindingsCount = used;
     constant->transformBindings = MakeHandles(used, allocator);
-    int32_t positions = 0, rotations = 0, scales = 0;
-    for (uint32_t i = 0; constant->transformBindings != nullptr && i < used; ++i)
-    {
-        const uint32_t type = set.transformBindings[i].bindType;
-        BoundCurve& handle = constant->transformBindings[i];
-        handle.bindType = type;
-        Transform* transform = targets[i] != nullptr ? targets[i]->transform : nullptr;
-        handle.targetObject = transform;
-        int32_t* rootIndex = nullptr;
-        int32_t index = 0;
-        if (type == kBindTransformPosition)
-            index = positions++, rootIndex = &constant->rootPositionIndex;
-        else if (IsRotationAttribute(type))
-            index = rotations++, rootIndex = &constant->rootRotationIndex;
-        else if (type == kBindTransformScale)
-            index = scales++, rootIndex = &constant->rootScaleIndex;
-        if (transform == nullptr)
-            continue;
-        constant->transformChangedMask |= type == kBindTransformScale ? 11u : 3u;
-        if (transform == &root && rootIndex != nullptr)
-            *rootIndex = index;
-    }
+    if (constant->transformBindings != nullptr)
+        ForEachTransformBindingKind(set, used, [&](uint32_t i, int32_t index, int32_t trelim::animation::SkeletonTQSMap::*slot) {
+            const uint32_t type = set.transformBindings[i].bindType;
+            BoundCurve& handle = constant->transformBindings[i];
+            handle.bindType = type;
+            handle.targetObject = source.targets[i];
+            if (source.targets[i] == nullptr)
+                return;
+            constant->transformChangedMask |= type == kBindTransformScale ? 11u : 3u;
+            if (source.targets[i] != &root)
+                return;
+            if (slot == &trelim::animation::SkeletonTQSMap::m_TIndex)
+                constant->rootPositionIndex = index;
+            else if (slot == &trelim::animation::SkeletonTQSMap::m_QIndex)
+                constant->rootRotationIndex = index;
+            else
+                constant->rootScaleIndex = index;
+        });
 
     // Float and object-reference values bind through the binding cache on the transform at their path.
-    constant->genericBindingsCount = set.genericBindingsCount;
-    constant->genericBindings = MakeHandles(set.genericBindingsCount, allocator);
-    constant->genericPPtrBindingsCount = set.genericPPtrBindingsCount;
-    constant->genericPPtrBindings = MakeHandles(set.genericPPtrBindingsCount, allocator);
-    if (HasGenericAnimationBindingCache())
-    {
-        GenericAnimationBindingCache& cache = GetGenericAnimationBindingCache();
-        for (uint32_t i = 0; constant->genericBindings != nullptr && i < set.genericBindingsCount; ++i)
-        {
-            const int at = Find(byPath, set.genericBindings[i].path);
-            if (at >= 0)
-                cache.BindGeneric(set.genericBindings[i], *map[at].transform, constant->genericBindings[i]);
-        }
-        for (uint32_t i = 0; constant->genericPPtrBindings != nullptr && i < set.genericPPtrBindingsCount; ++i)
-        {
-            const int at = Find(byPath, set.genericPPtrBindings[i].path);
-            if (at >= 0)
-                cache.BindPPtrGeneric(set.genericPPtrBindings[i], *map[at].transform, constant->genericPPtrBindings[i]);
-        }
-    }
-
-    const trelim::animation::AnimationSet* animationSet = set.animationSet;
-    const trelim::ValueArrayConstant* fullValues = animationSet != nullptr ? animationSet->m_ValueConstant : nullptr;
-    const uint32_t fullCount = fullValues != nullptr ? fullValues->m_Count : 0;
-    constant->controllerBindingConstant = trelim::animation::CreateControllerBindingConstant(
-        controller, animationSet, fullValues, fullCount - set.transformBindingsCount + used, avatar, allocator);
-
-    // The skeleton's nodes take the values of the transform bindings that name them.
-    trelim::animation::SkeletonTQSMap* tqs =
-        constant->controllerBindingConstant != nullptr ? constant->controllerBindingConstant->m_SkeletonTQSMap : nullptr;
-    positions = rotations = scales = 0;
-    for (uint32_t i = 0; i < used; ++i)
-    {
-        const uint32_t type = set.transformBindings[i].bindType;
-        int32_t index = 0;
-        int32_t trelim::animation::SkeletonTQSMap::*slot = nullptr;
-        if (type == kBindTransformPosition)
-            index = positions++, slot = &trelim::animation::SkeletonTQSMap::m_TIndex;
-        else if (IsRotationAttribute(type))
-            index = rotations++, slot = &trelim::animation::SkeletonTQSMap::m_QIndex;
-        else if (type == kBindTransformScale)
-            index = scales++, slot = &trelim::animation::SkeletonTQSMap::m_SIndex;
-        if (tqs != nullptr && slot != nullptr && targets[i] != nullptr && targets[i]->skeletonIndex >= 0)
-            tqs[targets[i]->skeletonIndex].*slot = index;
-    }
-
-    ForEachGenericTarget(*constant, [constant](Object& target) {
-        if (!target.HasEvent(&GenericBindingCallback, constant))
-            target.AddEvent(&GenericBindingCallback, constant);
+    FinishGenericBindings(*constant, set, used, source, avatar, controller, allocator, [&](uint32_t path) -> Transform* {
+        const int at = Find(byPath, path);
+        return at >= 0 ? map[at].transform : nullptr;
     });
+    return constant;
+}
 
-    // The defaults are what the scene holds now, and the controller's own parameter defaults.
-    trelim::ValueArray* defaults =
-        constant->controllerBindingConstant != nullptr ? constant->controllerBindingConstant->m_DefaultValues : nullptr;
-    if (defaults != nullptr)
+AnimatorGenericBindingConstant* CreateAnimatorGenericBindingsOpt(const AnimationSetBindings& set, Transform& root,
+                                                                 const AvatarConstant* avatar,
+                                                                 const trelim::animation::ControllerConstant* controller,
+                                                                 const AvatarBindingConstant* avatarBindings,
+                                                                 bool allowConstantCurveOptimization,
+                                                                 trelim::memory::Allocator& allocator)
+{
+    if (avatar == nullptr)
+        return nullptr;
+    std::vector<BoundTransform> map;
+    GenerateTransformBindingMapByNameID(root, avatar, map);
+    const trelim::skeleton::Skeleton* skeleton = AvatarSkeleton(avatar);
+    const uint32_t nodeCount = skeleton != nullptr ? skeleton->m_Count : 0;
+    FirstIndexOf nodeByID;
+    nodeByID.reserve(nodeCount);
+    for (uint32_t i = 0; i < nodeCount; ++i)
+        nodeByID.emplace(skeleton->m_ID[i], (int32_t)i);
+    // The exposed transform standing for each node: the first map entry of the node.
+    FirstIndexOf entryByNode;
+    entryByNode.reserve(map.size());
+    for (size_t i = 0; i < map.size(); ++i)
+        if (map[i].skeletonIndex >= 0)
+            entryByNode.emplace((uint32_t)map[i].skeletonIndex, (int32_t)i);
+
+    // The avatar's pose stands for the transforms: it gives the current values and the defaults.
+    TransformValueSource source;
+    source.flattened = true;
+    const trelim::skeleton::SkeletonPose* pose = avatar->m_AvatarSkeletonPose.Get();
+    source.pose = pose != nullptr && pose->m_Count == nodeCount ? pose : nullptr;
+    source.nodes.assign(set.transformBindingsCount, -1);
+    for (uint32_t i = 0; i < set.transformBindingsCount; ++i)
+        source.nodes[i] = Find(nodeByID, set.transformBindings[i].path);
+    const uint32_t used = UsedTransformBindingCount(set, source, allowConstantCurveOptimization);
+
+    AnimatorGenericBindingConstant* constant = trelim::memory::Construct<AnimatorGenericBindingConstant>(allocator);
+    if (constant == nullptr)
+        return nullptr;
+    constant->allConstantsMatch = allowConstantCurveOptimization && used == set.transformBindingsNonConstantCount;
+
+    // A node takes scale when a scale binding names it or its parent takes scale; the human pose's
+    // nodes never do.
+    std::vector<uint8_t> nodeScale(nodeCount, 0);
+    for (uint32_t i = 0; i < set.transformBindingsCount; ++i)
+        if (set.transformBindings[i].bindType == kBindTransformScale && source.nodes[i] >= 0)
+            nodeScale[source.nodes[i]] = 1;
+    for (uint32_t n = 0; n < nodeCount; ++n)
     {
-        positions = rotations = scales = 0;
-        for (uint32_t i = 0; constant->transformBindings != nullptr && i < used; ++i)
-        {
-            const BoundCurve& handle = constant->transformBindings[i];
-            const Transform* transform = static_cast<const Transform*>(handle.targetObject);
-            if (handle.bindType == kBindTransformPosition)
-            {
-                const int32_t index = positions++;
-                if (transform != nullptr && (uint32_t)index < defaults->m_PositionCount)
-                    defaults->m_PositionValues[index] = transform->GetLocalPosition();
-            }
-            else if (IsRotationAttribute(handle.bindType))
-            {
-                const int32_t index = rotations++;
-                if (transform != nullptr && (uint32_t)index < defaults->m_QuaternionCount)
-                    defaults->m_QuaternionValues[index] = transform->GetLocalRotation();
-            }
-            else if (handle.bindType == kBindTransformScale)
-            {
-                const int32_t index = scales++;
-                if (transform != nullptr && (uint32_t)index < defaults->m_ScaleCount)
-                    defaults->m_ScaleValues[index] = transform->GetLocalScale();
-            }
-        }
-        for (uint32_t i = 0; constant->genericBindings != nullptr && i < constant->genericBindingsCount && i < defaults->m_FloatCount; ++i)
-            if (constant->genericBindings[i].bindType != 0)
-                defaults->m_FloatValues[i] = GetBoundCurveFloatValue(constant->genericBindings[i]);
-        for (uint32_t i = 0; constant->genericPPtrBindings != nullptr && i < constant->genericPPtrBindingsCount && i < defaults->m_IntCount;
-             ++i)
-            if (constant->genericPPtrBindings[i].bindType != 0)
-                defaults->m_IntValues[i] = GetBoundCurveIntValue(constant->genericPPtrBindings[i]);
-        if (controller != nullptr && !controller->m_Values.IsNull() && !controller->m_DefaultValues.IsNull() &&
-            animationSet != nullptr && animationSet->m_ValueIndexArray != nullptr)
-            trelim::ValueArrayReverseCopy(controller->m_Values.Get(), controller->m_DefaultValues.Get(),
-                                          constant->controllerBindingConstant->m_Values, defaults, animationSet->m_ValueIndexArray);
+        const int32_t parent = skeleton->m_Node[n].m_ParentId;
+        if (parent >= 0 && (uint32_t)parent < n && nodeScale[parent])
+            nodeScale[n] = 1;
+        if (IsHumanNode(*avatar, (int32_t)n))
+            nodeScale[n] = 0;
     }
+    const uint32_t exposed = avatarBindings != nullptr ? avatarBindings->exposedTransformCount : 0;
+    if (exposed > 0 && avatarBindings->exposedTransforms != nullptr)
+    {
+        constant->exposedTransformScaleFlags = trelim::memory::ConstructArray<uint8_t>(allocator, exposed, 0);
+        for (uint32_t i = 0; constant->exposedTransformScaleFlags != nullptr && i < exposed; ++i)
+        {
+            const int32_t node = avatarBindings->exposedTransforms[i].skeletonIndex;
+            constant->exposedTransformScaleFlags[i] = node >= 0 && (uint32_t)node < nodeCount ? nodeScale[node] : 0;
+        }
+    }
+
+    // Float and object-reference values bind on the exposed transform of the node their path names.
+    FinishGenericBindings(*constant, set, used, source, avatar, controller, allocator, [&](uint32_t path) -> Transform* {
+        const int node = Find(nodeByID, path);
+        const int at = node >= 0 ? Find(entryByNode, (uint32_t)node) : -1;
+        return at >= 0 ? map[at].transform : nullptr;
+    });
     return constant;
 }
 
@@ -544,6 +771,7 @@ void DestroyAnimatorGenericBindings(AnimatorGenericBindingConstant* constant, tr
     allocator.Deallocate(constant->transformBindings);
     allocator.Deallocate(constant->genericBindings);
     allocator.Deallocate(constant->genericPPtrBindings);
+    allocator.Deallocate(constant->exposedTransformScaleFlags);
     allocator.Deallocate(constant);
 }
 
@@ -656,6 +884,11 @@ void SetHumanTransformPropertyValues(const AvatarBindingConstant& constant, cons
 }
 
 void SetTransformPropertyApplyMainThread(Transform& root, const AnimatorGenericBindingConstant&, const AvatarBindingConstant&)
+{
+    root.SendTransformChangedToModifiedTransforms();
+}
+
+void SetFlattenedSkeletonTransformsMainThread(Transform& root, const AvatarBindingConstant&)
 {
     root.SendTransformChangedToModifiedTransforms();
 }

@@ -59,12 +59,23 @@ struct BoundTransform
     int32_t skeletonIndex;
 };
 
+// A transform kept in a flattened hierarchy (a direct child of the root) and the avatar node it
+// stands for; it follows `updateSkeletonIndex`, its skinned mesh's root bone where it has one.
+struct ExposedTransform
+{
+    Transform* transform;
+    int32_t skeletonIndex;
+    int32_t updateSkeletonIndex;
+};
+
 struct AvatarBindingConstant
 {
     uint32_t skeletonBindingsCount = 0;
     Transform** skeletonBindings = nullptr; // per avatar node; null where not bound
     uint32_t transformChangedMask = 0;
     int32_t rootGameObjectInstanceID = 0;
+    uint32_t exposedTransformCount = 0;             // flattened hierarchies only
+    ExposedTransform* exposedTransforms = nullptr;  // a destroyed one's transform is null
     trelim::skeleton::SkeletonPose* defaultSkeletonPose = nullptr; // read from the bound transforms
 };
 
@@ -76,6 +87,7 @@ struct AnimatorGenericBindingConstant
     BoundCurve* genericBindings = nullptr;
     uint32_t genericPPtrBindingsCount = 0;
     BoundCurve* genericPPtrBindings = nullptr;
+    uint8_t* exposedTransformScaleFlags = nullptr; // flattened: per exposed transform, whether it takes scale
     uint32_t transformChangedMask = 0;
     trelim::animation::ControllerBindingConstant* controllerBindingConstant = nullptr;
     bool allConstantsMatch = false;
@@ -87,6 +99,12 @@ struct AnimatorGenericBindingConstant
 // The map in `out` (cleared first); avatar nodes found by path id in the avatar's skeleton.
 void GenerateTransformBindingMap(Transform& root, const trelim::animation::AvatarConstant* avatar,
                                  std::vector<BoundTransform>& out);
+// The same map for a flattened hierarchy: avatar nodes found by the transform's name id in the
+// avatar's name-id list.
+void GenerateTransformBindingMapByNameID(Transform& root, const trelim::animation::AvatarConstant* avatar,
+                                         std::vector<BoundTransform>& out);
+// The first node of the avatar's name-id list with the id, -1 for none.
+int SkeletonFindNodeIndexByNameID(const trelim::animation::AvatarConstant* avatar, uint32_t nameID);
 int FindTransformBindingIndexByBindingHash(const std::vector<BoundTransform>& map, uint32_t hash);
 int FindTransformBindingIndexBySkeletonIndex(const std::vector<BoundTransform>& map, int32_t skeletonIndex);
 
@@ -94,6 +112,9 @@ int FindTransformBindingIndexBySkeletonIndex(const std::vector<BoundTransform>& 
 // binds none.
 AvatarBindingConstant* CreateAvatarBindingConstant(Transform& root, const trelim::animation::AvatarConstant* avatar,
                                                    trelim::memory::Allocator& allocator);
+// A flattened hierarchy: the root's direct children that stand for avatar nodes; no node array, no pose.
+AvatarBindingConstant* CreateAvatarBindingConstantOpt(Transform& root, const trelim::animation::AvatarConstant* avatar,
+                                                      trelim::memory::Allocator& allocator);
 void DestroyAvatarBindingConstant(AvatarBindingConstant* constant, trelim::memory::Allocator& allocator);
 
 // `allowConstantCurveOptimization` cuts the trailing constant transform values that already hold in
@@ -103,6 +124,15 @@ AnimatorGenericBindingConstant* CreateAnimatorGenericBindings(const AnimationSet
                                                               const trelim::animation::ControllerConstant* controller,
                                                               bool allowConstantCurveOptimization,
                                                               trelim::memory::Allocator& allocator);
+// A flattened hierarchy: no transform handles (the avatar's pose stands for the missing transforms
+// and gives the defaults); float and object-reference values bind to the exposed transform of their
+// node, and each exposed transform is flagged whether it takes scale.
+AnimatorGenericBindingConstant* CreateAnimatorGenericBindingsOpt(const AnimationSetBindings& set, Transform& root,
+                                                                 const trelim::animation::AvatarConstant* avatar,
+                                                                 const trelim::animation::ControllerConstant* controller,
+                                                                 const AvatarBindingConstant* avatarBindings,
+                                                                 bool allowConstantCurveOptimization,
+                                                                 trelim::memory::Allocator& allocator);
 void DestroyAnimatorGenericBindings(AnimatorGenericBindingConstant* constant, trelim::memory::Allocator& allocator);
 
 trelim::animation::SkeletonTQSMap* CreateAvatarTQSMap(const trelim::animation::AvatarConstant* avatar, const AnimationSetBindings& set,
@@ -122,6 +152,7 @@ void SetHumanTransformPropertyValues(const AvatarBindingConstant& constant, cons
 // Ends a frame's writes: the root sends the change notices of the transforms written.
 void SetTransformPropertyApplyMainThread(Transform& root, const AnimatorGenericBindingConstant& generic,
                                          const AvatarBindingConstant& avatar);
+void SetFlattenedSkeletonTransformsMainThread(Transform& root, const AvatarBindingConstant& avatar);
 
 // Destruction notices: a destroyed bound object is dropped from the constant's arrays.
 void RegisterAvatarBindingObjects(AvatarBindingConstant* constant);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/Core/MuscleClip.h"
 #include "Runtime/Animation/Core/ValueArray.h"
@@ -421,7 +422,8 @@ trelim::animation::ClipMuscleConstant* BuildMuscleClip(const TrelimClipBuilder& 
     return muscle;
 }
 
-void PatchMuscleClipWithInfo(const AnimationClipSettings& settings, bool derived, trelim::animation::ClipMuscleConstant& clip)
+void PatchMuscleClipWithInfo(AnimationClip* owner, const AnimationClipSettings& settings, bool derived,
+                             trelim::animation::ClipMuscleConstant& clip, trelim::memory::Allocator& allocator)
 {
     clip.m_StartTime = settings.m_StartTime;
     clip.m_StopTime = settings.m_StopTime;
@@ -444,6 +446,26 @@ void PatchMuscleClipWithInfo(const AnimationClipSettings& settings, bool derived
         trelim::animation::InitClipMuscleAverageSpeed(clip, 20);
     }
     trelim::animation::InitClipMuscleDeltaValues(clip);
+
+    // The additive reference pose, when the reference clip still exists; the bindings of the two
+    // clips are only needed while it is taken.
+    if (!settings.m_HasAdditiveReferencePose || owner == nullptr)
+        return;
+    AnimationClip* reference = settings.m_AdditiveReferencePoseClip;
+    if (reference == nullptr)
+        return;
+    // The set's records point at each other by 32-bit offsets: one block holds them all (a
+    // generous size a binding, so that no part lands in a block of its own).
+    const size_t bindingCount = owner->GetBindingConstant().genericBindings.size() + reference->GetBindingConstant().genericBindings.size();
+    trelim::memory::ChainedAllocator temporary(4096 + 256 * bindingCount);
+    const OstraEngine::Animation::AnimationSetClipSource sources[2] = {
+        {owner, &clip, &owner->GetBindingConstant()},
+        {reference, reference->GetRuntimeAsset(), &reference->GetBindingConstant()}};
+    OstraEngine::Animation::AnimationSetBindings* bindings =
+        OstraEngine::Animation::CreateAnimationSetBindings(sources, 2, 1, nullptr, temporary);
+    if (bindings != nullptr && reference->GetRuntimeAsset() != nullptr)
+        InitClipMuscleAdditivePose(clip, *reference->GetRuntimeAsset(), *bindings, settings.m_AdditiveReferencePoseTime, allocator);
+    OstraEngine::Animation::DestroyAnimationSetBindings(bindings, temporary);
 }
 
 void CstToAnimationClipSettings(const trelim::animation::ClipMuscleConstant* clip, AnimationClipSettings& settings)

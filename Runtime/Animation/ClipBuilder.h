@@ -144,9 +144,11 @@ struct AnimationClipSettings
     bool m_Mirror = false;
 };
 
-// Stamps the settings into the muscle clip, with `derived` its delta pose and average speed too,
-// then its delta values.
-void PatchMuscleClipWithInfo(const AnimationClipSettings& settings, bool derived, trelim::animation::ClipMuscleConstant& clip);
+// Stamps the settings into the muscle clip `owner` is built with, with `derived` its delta pose and
+// average speed too, then its delta values; with an additive reference pose whose clip exists, that
+// clip's pose at the settings' time (made in `allocator`, the muscle clip's own).
+void PatchMuscleClipWithInfo(AnimationClip* owner, const AnimationClipSettings& settings, bool derived,
+                             trelim::animation::ClipMuscleConstant& clip, trelim::memory::Allocator& allocator);
 // The clip's additive reference pose: the reference clip evaluated at `time`, each value both clips
 // of the two-clip `bindings` (the clip first) animate copied to the clip's curves; muscles likewise.
 void InitClipMuscleAdditivePose(trelim::animation::ClipMuscleConstant& clip, const trelim::animation::ClipMuscleConstant& reference,

@@ -28,8 +28,9 @@ public:
         else
             ReadSlow(dst, size);
     }
+    // Always inlined: a record's fields read one by one would otherwise each pay a call.
     template<class T>
-    void Read(T& value)
+    __attribute__((always_inline)) void Read(T& value)
     {
         if (m_Offset <= m_BlockLength && sizeof(T) <= m_BlockLength - m_Offset)
         {

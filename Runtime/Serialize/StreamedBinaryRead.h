@@ -2,10 +2,42 @@
 // Reads the streamed layout: basic values packed at their native width, containers as an int32
 // count and their elements, Align() to the next multiple of 4 counted from the source's start.
 // The swapping variant reverses every 2, 4 and 8 byte value.
+#include <type_traits>
+#include <utility>
+
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Serialize/Blobification/OffsetPtr.h"
 #include "Runtime/Serialize/CachedReader.h"
 #include "Runtime/Serialize/SerializeTraits.h"
+
+// Maps whose entries can be taken out and put back (std::map and its kin).
+template<class Map, class = void>
+struct HasNodeHandles : std::false_type
+{
+};
+template<class Map>
+struct HasNodeHandles<Map, std::void_t<typename Map::node_type> > : std::true_type
+{
+};
+
+// Values with clear() (strings, containers) are emptied in place, keeping their room; others take
+// their default value.
+template<class T, class = void>
+struct HasClear : std::false_type
+{
+};
+template<class T>
+struct HasClear<T, std::void_t<decltype(std::declval<T&>().clear())> > : std::true_type
+{
+};
+template<class T>
+void EmptyForRead(T& value)
+{
+    if constexpr (HasClear<T>::value)
+        value.clear();
+    else
+        value = T();
+}
 
 template<bool kSwap>
 class StreamedBinaryRead
@@ -71,6 +103,15 @@ public:
     bool IsVersionSmallerOrEqual(int version) const { return false; }
 
     void ReadDirect(void* dst, size_t size) { m_Cache.Read(dst, size); }
+    // Consecutive stored floats into consecutive fields (a vector's components).
+    template<size_t N>
+    void ReadFloatRun(float* values)
+    {
+        m_Cache.Read(*reinterpret_cast<float(*)[N]>(values));
+        if (kSwap)
+            for (size_t i = 0; i < N; ++i)
+                SwapEndianBytes(values[i]);
+    }
 
     template<class T, size_t A>
     void TransferSTLStyleArray(dynamic_array<T, A>& data, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
@@ -169,12 +210,41 @@ public:
         size_t count;
         if (!ReadCount(count, MinElementSize<Key>() + MinElementSize<Value>()))
             return;
-        data.clear();
-        for (size_t i = 0; i < count; ++i)
+        // The map's own entries are read over where it can hand them out, so a map read again (an
+        // object loaded anew) allocates no entries or strings it already had room for. As before,
+        // the first of two equal keys stays.
+        if constexpr (HasNodeHandles<Map>::value)
         {
-            std::pair<Key, Value> element;
-            Transfer(element, "data");
-            data.insert(element);
+            Map old;
+            old.swap(data);
+            for (size_t i = 0; i < count; ++i)
+            {
+                if (old.empty())
+                {
+                    std::pair<Key, Value> element;
+                    Transfer(element, "data");
+                    data.insert(std::move(element));
+                    continue;
+                }
+                // Emptied first (keeping its room), so that what a failed read does not reach is
+                // the default value a new entry would hold, not the old entry's.
+                typename Map::node_type node = old.extract(old.begin());
+                EmptyForRead(node.key());
+                EmptyForRead(node.mapped());
+                Transfer(node.key(), "first");
+                Transfer(node.mapped(), "second");
+                data.insert(std::move(node));
+            }
+        }
+        else
+        {
+            data.clear();
+            for (size_t i = 0; i < count; ++i)
+            {
+                std::pair<Key, Value> element;
+                Transfer(element, "data");
+                data.insert(element);
+            }
         }
     }
 

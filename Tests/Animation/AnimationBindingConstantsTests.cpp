@@ -13,6 +13,8 @@
 #include "Runtime/Animation/Core/Avatar.h"
 #include "Runtime/Animation/Core/ValueArray.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Objects/EventManager.h"
 
@@ -20,6 +22,14 @@ namespace BindingConstantsTestsSupport
 {
 using namespace OstraEngine::Animation;
 using namespace ClipSetSupport;
+
+// A constant position this far from the held one, and whether the layout drops it (within 1e-5).
+struct CutCase
+{
+    float offset;
+    bool cut;
+};
+const CutCase kCutCases[] = {{0.0f, true}, {0.5e-5f, true}, {2e-5f, false}};
 
 class BindingConstantsTest : public AvatarFixture, protected ClipSet
 {
@@ -38,7 +48,7 @@ protected:
         SetObjectEventFunctions(m_EventFunctions);
     }
 
-    // Root -> Arm (at 1, 2, 3) -> Hand, as a generic avatar.
+    // Root -> Arm (at 1, 2, 3) -> Hand, as a generic avatar whose pose is the hierarchy's.
     Transform& Arm()
     {
         Transform& root = Node("Root", nullptr);
@@ -46,13 +56,182 @@ protected:
         Node("Hand", &arm);
         m_Avatar = NewAvatar();
         AvatarBuilder::Options options;
+        options.readLocalPose = true;
         EXPECT_EQ(std::string(), AvatarBuilder::BuildAvatar(*m_Avatar, *root.GetGameObject(), HumanDescription(), options));
         return root;
+    }
+
+    // A flattened hierarchy: a root with the named direct children only.
+    Transform& Flattened(std::initializer_list<const char*> children)
+    {
+        Transform& root = Node("Root", nullptr);
+        for (const char* name : children)
+            Node(name, &root);
+        return root;
+    }
+
+    Transform* Child(Transform& root, const char* name)
+    {
+        for (size_t i = 0; i < root.GetChildrenCount(); ++i)
+            if (std::string(root.GetChild(i).GetName()) == name)
+                return &root.GetChild(i);
+        return nullptr;
+    }
+
+    // A direct child of the root drawing a skinned mesh whose root bone is `rootBone`.
+    Transform& SkinnedChild(Transform& root, const char* name, const char* rootBone)
+    {
+        Mesh* mesh = static_cast<Mesh*>(Object::Produce(kClassID_Mesh, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Objects.push_back(mesh->GetInstanceID());
+        mesh->SetRootBoneNameHash(trelim::HashKeyString(rootBone));
+        GameObject& go = CreateGameObject(name, "Transform", "SkinnedMeshRenderer", nullptr);
+        m_Objects.push_back(go.GetInstanceID());
+        go.QueryComponent<SkinnedMeshRenderer>()->SetMesh(mesh);
+        Transform& transform = *go.QueryComponent<Transform>();
+        transform.SetParent(&root, Transform::kLocalValuesStay);
+        return transform;
     }
 
     const ObjectEventFunctions* m_EventFunctions = nullptr;
     Avatar* m_Avatar = nullptr;
 };
+
+// A flattened hierarchy keeps the root's direct children that stand for avatar nodes (found by name),
+// a skinned mesh following its root bone's node even where its own name is no node; deeper
+// transforms and unknown names are left out, and a destroyed exposed transform is unbound.
+TEST_F(BindingConstantsTest, FlattenedHierarchiesExposeTheRootsChildrenThatStandForNodes)
+{
+    Transform& full = Humanoid();
+    Node("Prop", &full.GetChild(0).GetChild(0).GetChild(0).GetChild(0));
+    Avatar* avatar = NewAvatar();
+    AvatarBuilder::Options options;
+    options.avatarType = kAvatarTypeHuman;
+    ASSERT_EQ(std::string(), AvatarBuilder::BuildAvatar(*avatar, *full.GetGameObject(), HumanoidDescription(), options));
+    const trelim::animation::AvatarConstant* constant = avatar->GetAsset();
+    const trelim::skeleton::Skeleton& skeleton = *constant->m_AvatarSkeleton;
+    const int hips = trelim::skeleton::SkeletonFindNode(skeleton, trelim::HashKeyString("Hips"));
+    const int wrist = trelim::skeleton::SkeletonFindNode(skeleton, trelim::HashKeyString("Hips/Spine/Chest/LeftShoulder/LeftArm/LeftElbow/LeftWrist"));
+    const int prop = trelim::skeleton::SkeletonFindNode(skeleton, trelim::HashKeyString("Hips/Spine/Chest/Head/Prop"));
+    ASSERT_GE(hips, 0);
+    ASSERT_GE(wrist, 0);
+    ASSERT_GE(prop, 0);
+    EXPECT_EQ(wrist, SkeletonFindNodeIndexByNameID(constant, trelim::HashKeyString("LeftWrist")));
+    EXPECT_EQ(-1, SkeletonFindNodeIndexByNameID(constant, trelim::HashKeyString("Nothing")));
+
+    Transform& root = Flattened({"LeftWrist", "Unknown", "Prop"});
+    Node("Head", Child(root, "LeftWrist"));
+    SkinnedChild(root, "Body", "Hips");
+    SkinnedChild(root, "Cape", "NoSuchBone");
+    AvatarBindingConstant* bindings = CreateAvatarBindingConstantOpt(root, constant, m_Allocator);
+    ASSERT_NE(bindings, nullptr);
+    EXPECT_EQ(0u, bindings->skeletonBindingsCount);
+    EXPECT_EQ(nullptr, bindings->skeletonBindings);
+    EXPECT_EQ(nullptr, bindings->defaultSkeletonPose);
+    struct Expected
+    {
+        const char* name;
+        int node, update;
+    } expected[] = {{"LeftWrist", wrist, wrist}, {"Prop", prop, prop}, {"Body", -1, hips}};
+    ASSERT_EQ(3u, bindings->exposedTransformCount);
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(Child(root, expected[i].name), bindings->exposedTransforms[i].transform) << i;
+        EXPECT_EQ(expected[i].node, bindings->exposedTransforms[i].skeletonIndex) << i;
+        EXPECT_EQ(expected[i].update, bindings->exposedTransforms[i].updateSkeletonIndex) << i;
+    }
+    DestroyObjectHighLevel(Child(root, "Prop")->GetGameObject());
+    EXPECT_EQ(nullptr, bindings->exposedTransforms[1].transform);
+    EXPECT_NE(nullptr, bindings->exposedTransforms[0].transform);
+    DestroyAvatarBindingConstant(bindings, m_Allocator);
+    // Once unregistered, destroying another exposed transform reaches no freed constant.
+    DestroyObjectHighLevel(Child(root, "Body")->GetGameObject());
+}
+
+// Over a flattened hierarchy the avatar's pose stands for the transforms: constant values are
+// compared with it (not with the exposed transforms, which sit elsewhere) and the defaults come from
+// it; float values bind to the exposed transform of their node; scale flags follow the scale
+// bindings down the skeleton, never onto a human node.
+TEST_F(BindingConstantsTest, FlattenedHierarchiesTakeTheirTransformValuesFromTheAvatarPose)
+{
+    for (const CutCase& c : kCutCases)
+    {
+        Clear();
+        Transform& full = Arm();
+        const trelim::animation::AvatarConstant* constant = m_Avatar->GetAsset();
+        const trelim::skeleton::Skeleton& skeleton = *constant->m_AvatarSkeleton;
+        const int arm = trelim::skeleton::SkeletonFindNode(skeleton, trelim::HashKeyString("Arm"));
+        const int hand = trelim::skeleton::SkeletonFindNode(skeleton, trelim::HashKeyString("Arm/Hand"));
+        ASSERT_GE(arm, 0);
+        ASSERT_GE(hand, 0);
+        ASSERT_EQ(Vector3f(1, 2, 3), Vector3f(constant->m_AvatarSkeletonPose->m_X[arm].t));
+        DestroyObjectHighLevel(full.GetGameObject());
+
+        Transform& root = Flattened({"Hand", "Arm"});
+        AddClip({{TransformCurve("Arm", kBindTransformRotation), true, {}},
+                 {TransformCurve("Arm", kBindTransformScale), true, {}},
+                 {OtherCurve(1, trelim::HashKeyString("m_IsActive"), 0, false, "Arm/Hand"), true, {}},
+                 {TransformCurve("Arm", kBindTransformPosition), false, {1, 2 + c.offset, 3}}});
+        AnimationSetBindings* set = Build();
+        ASSERT_EQ(2u, set->transformBindingsNonConstantCount);
+        AvatarBindingConstant* avatarBindings = CreateAvatarBindingConstantOpt(root, constant, m_Allocator);
+        ASSERT_EQ(2u, avatarBindings->exposedTransformCount);
+        AnimatorGenericBindingConstant* bindings =
+            CreateAnimatorGenericBindingsOpt(*set, root, constant, nullptr, avatarBindings, true, m_Allocator);
+        ASSERT_NE(bindings, nullptr);
+        EXPECT_EQ(0u, bindings->transformBindingsCount);
+        EXPECT_EQ(c.cut, bindings->allConstantsMatch) << c.offset;
+        const trelim::animation::ControllerBindingConstant& controller = *bindings->controllerBindingConstant;
+        EXPECT_EQ(c.cut ? 3u : 4u, controller.m_Values->m_Count) << c.offset;
+        EXPECT_EQ(0, controller.m_SkeletonTQSMap[arm].m_QIndex);
+        EXPECT_EQ(0, controller.m_SkeletonTQSMap[arm].m_SIndex);
+        EXPECT_EQ(c.cut ? -1 : 0, controller.m_SkeletonTQSMap[arm].m_TIndex) << c.offset;
+        if (!c.cut)
+        {
+            EXPECT_EQ(Vector3f(1, 2, 3), Vector3f(controller.m_DefaultValues->m_PositionValues[0]));
+        }
+        // The scale on Arm reaches Hand below it in the skeleton.
+        ASSERT_NE(nullptr, bindings->exposedTransformScaleFlags);
+        EXPECT_EQ(1, bindings->exposedTransformScaleFlags[0]);
+        EXPECT_EQ(1, bindings->exposedTransformScaleFlags[1]);
+        ASSERT_EQ((uint32_t)kBindGameObjectActive, bindings->genericBindings[0].bindType);
+        EXPECT_EQ(Child(root, "Hand")->GetGameObjectPtr(), bindings->genericBindings[0].targetObject);
+        DestroyAnimatorGenericBindings(bindings, m_Allocator);
+        DestroyAvatarBindingConstant(avatarBindings, m_Allocator);
+        DestroyAnimationSetBindings(set, m_Allocator);
+    }
+
+    // A human avatar: Hips (a human node) takes no scale though a binding names it, nor does Prop
+    // below Head; Prop's own binding gives it scale.
+    Clear();
+    Transform& full = Humanoid();
+    Node("Prop", &full.GetChild(0).GetChild(0).GetChild(0).GetChild(0));
+    Node("Tail", &full.GetChild(0));
+    Avatar* avatar = NewAvatar();
+    AvatarBuilder::Options options;
+    options.avatarType = kAvatarTypeHuman;
+    ASSERT_EQ(std::string(), AvatarBuilder::BuildAvatar(*avatar, *full.GetGameObject(), HumanoidDescription(), options));
+    Transform& root = Flattened({"Hips", "Tail", "Prop", "Head"});
+    for (bool propScaled : {false, true})
+    {
+        Clear();
+        std::vector<SetCurveRow> rows = {{TransformCurve("Hips", kBindTransformScale), true, {}}};
+        if (propScaled)
+            rows.push_back({TransformCurve("Hips/Spine/Chest/Head/Prop", kBindTransformScale), true, {}});
+        AddClip(rows);
+        AnimationSetBindings* set = Build();
+        AvatarBindingConstant* avatarBindings = CreateAvatarBindingConstantOpt(root, avatar->GetAsset(), m_Allocator);
+        ASSERT_EQ(4u, avatarBindings->exposedTransformCount);
+        AnimatorGenericBindingConstant* bindings =
+            CreateAnimatorGenericBindingsOpt(*set, root, avatar->GetAsset(), nullptr, avatarBindings, false, m_Allocator);
+        ASSERT_NE(nullptr, bindings->exposedTransformScaleFlags);
+        const uint8_t expected[] = {0, 0, propScaled ? (uint8_t)1 : (uint8_t)0, 0};
+        for (uint32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(expected[i], bindings->exposedTransformScaleFlags[i]) << avatarBindings->exposedTransforms[i].transform->GetName();
+        DestroyAnimatorGenericBindings(bindings, m_Allocator);
+        DestroyAvatarBindingConstant(avatarBindings, m_Allocator);
+        DestroyAnimationSetBindings(set, m_Allocator);
+    }
+}
 
 // A human avatar binds its human nodes and the chain from the hips up, reading their pose; a
 // generic one binds none. A destroyed bound transform leaves its node unbound.
@@ -130,12 +309,7 @@ TEST_F(BindingConstantsTest, TransformBindingsOnHumanBonesAreLeftToTheHumanPose)
 // 2e-5 away it stays and is written.
 TEST_F(BindingConstantsTest, ConstantValuesTheSceneHoldsAreCutFromTheLayout)
 {
-    struct Case
-    {
-        float offset;
-        bool cut;
-    } cases[] = {{0.0f, true}, {0.5e-5f, true}, {2e-5f, false}};
-    for (const Case& c : cases)
+    for (const CutCase& c : kCutCases)
     {
         Clear();
         Transform& root = Arm();

@@ -1,8 +1,11 @@
 #pragma once
-// The classes avatars live among (game objects, transforms, named objects, avatars) registered and
-// initialised, with the animation core's tables: the avatar tests, fuzzer and benchmarks start here.
+// The classes avatars live among (game objects, transforms, named objects, avatars, and the skinned
+// meshes a flattened hierarchy keeps) registered and initialised, with the animation core's tables:
+// the avatar tests, fuzzer and benchmarks start here.
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
@@ -16,6 +19,9 @@ inline void Start()
     RegisterClass_Component();
     RegisterClass_Transform();
     RegisterClass_NamedObject();
+    RegisterClass_Renderer();
+    RegisterClass_Mesh();
+    RegisterClass_SkinnedMeshRenderer();
     InitializeAnimationCore();
     RegisterClass_Avatar();
     Object::InitializeAllClasses();

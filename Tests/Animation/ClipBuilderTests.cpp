@@ -220,7 +220,7 @@ TEST_F(ClipBuilderTest, ABuiltClipEvaluatesItsCurvesAndReferences)
     settings.m_LoopTime = true;
     settings.m_Mirror = true;
     settings.m_KeepOriginalPositionY = false;
-    PatchMuscleClipWithInfo(settings, false, *clip);
+    PatchMuscleClipWithInfo(nullptr, settings, false, *clip, m_Allocator);
     AnimationClipSettings back;
     back.m_AdditiveReferencePoseTime = 9.0f;
     CstToAnimationClipSettings(clip, back);

@@ -15,6 +15,8 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Animation/ClipBuilder.h"
+#include "Runtime/Animation/GenericBinding.h"
 #include "AnimationCore/AnimationTestSupport.h"
 #include "Animation/LegacyAnimationWorld.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
@@ -76,6 +78,30 @@ protected:
     {
         return Keep(static_cast<AnimationClip*>(
             Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+    }
+
+    // The stored clip with `muscle` in place of its muscle part: a stored clip's own part is its
+    // size (0) and a default constant.
+    static void StoreWithMuscle(AnimationClip& clip, trelim::animation::ClipMuscleConstant& muscle, bool swap,
+                                dynamic_array<uint8_t>& bytes)
+    {
+        trelim::animation::ClipMuscleConstant empty;
+        dynamic_array<uint8_t> plain = TestSupport::WriteObject(clip, swap);
+        dynamic_array<uint8_t> emptyPart = AnimationTest::WriteStored(empty, swap);
+        dynamic_array<uint8_t> part = AnimationTest::WriteStored(muscle, swap);
+        const std::string text((const char*)plain.data(), plain.size());
+        const std::string emptyText((const char*)emptyPart.data(), emptyPart.size());
+        const size_t at = text.find(emptyText);
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_EQ(text.find(emptyText, at + 1), std::string::npos);
+        ASSERT_GE(at, 4u);
+        uint32_t size = (uint32_t)part.size();
+        if (swap)
+            size = __builtin_bswap32(size);
+        bytes.assign(plain.begin(), plain.begin() + (at - 4));
+        bytes.insert(bytes.end(), (const uint8_t*)&size, (const uint8_t*)&size + 4);
+        bytes.insert(bytes.end(), part.begin(), part.end());
+        bytes.insert(bytes.end(), plain.begin() + at + emptyPart.size(), plain.end());
     }
 
     template<class T>
@@ -324,7 +350,6 @@ TEST_F(LegacyAnimationTest, AStoredMuscleClipIsReadAsTheCoresConstant)
     muscle->m_LoopTime = true;
     muscle->m_IndexArray[42] = 1;
     trelim::animation::InitClipMuscleDeltaValues(*muscle);
-    trelim::animation::ClipMuscleConstant empty;
 
     AnimationClip* source = NewClip();
     TypeTree tree;
@@ -332,25 +357,9 @@ TEST_F(LegacyAnimationTest, AStoredMuscleClipIsReadAsTheCoresConstant)
     for (TestSupport::ReaderKind kind : {TestSupport::kStreamed, TestSupport::kStreamedSwapped, TestSupport::kSafe, TestSupport::kSafeSwapped})
     {
         const bool swap = TestSupport::IsSwapped(kind);
-        // The stored clip's muscle part is its size (0) and a default constant: one with data takes
-        // its place.
-        dynamic_array<uint8_t> plain = TestSupport::WriteObject(*source, swap);
-        dynamic_array<uint8_t> emptyPart = AnimationTest::WriteStored(empty, swap);
         dynamic_array<uint8_t> part = AnimationTest::WriteStored(*muscle, swap);
-        const std::string text((const char*)plain.data(), plain.size());
-        const std::string emptyText((const char*)emptyPart.data(), emptyPart.size());
-        const size_t at = text.find(emptyText);
-        ASSERT_NE(at, std::string::npos);
-        ASSERT_EQ(text.find(emptyText, at + 1), std::string::npos);
-        ASSERT_GE(at, 4u);
-        uint32_t size = (uint32_t)part.size();
-        if (swap)
-            size = __builtin_bswap32(size);
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
-        bytes.assign(plain.begin(), plain.begin() + (at - 4));
-        bytes.insert(bytes.end(), (const uint8_t*)&size, (const uint8_t*)&size + 4);
-        bytes.insert(bytes.end(), part.begin(), part.end());
-        bytes.insert(bytes.end(), plain.begin() + at + emptyPart.size(), plain.end());
+        ASSERT_NO_FATAL_FAILURE(StoreWithMuscle(*source, *muscle, swap, bytes));
 
         AnimationClip* copy = NewClip();
         copy->Reset();
@@ -363,6 +372,60 @@ TEST_F(LegacyAnimationTest, AStoredMuscleClipIsReadAsTheCoresConstant)
         // Written again, the clip stores the same muscle part.
         dynamic_array<uint8_t> again = TestSupport::WriteObject(*copy, swap);
         EXPECT_EQ(std::string((const char*)again.data(), again.size()), std::string((const char*)bytes.data(), bytes.size())) << how;
+    }
+}
+
+// Patching a clip with an additive reference pose takes the reference clip's values at the pose
+// time for the bindings both clips animate; without the flag, or once the reference clip is gone,
+// there is no reference pose and the settings are still stamped.
+TEST_F(LegacyAnimationTest, APatchedClipTakesItsAdditiveReferencePoseFromTheReferenceClip)
+{
+    using namespace OstraEngine::Animation;
+    // One block: a muscle clip's records point at each other by 32-bit offsets.
+    trelim::memory::ChainedAllocator allocator(1 << 20);
+    // The reference: Arm's position constant at (1, 2, 3), a float at 7 the patched clip lacks.
+    trelim::animation::Clip* referenceCurves = AnimationTest::MakeClip(allocator, {}, 0, 0, 0, 30.0f, 0.0f, {}, {1, 2, 3, 7});
+    trelim::animation::ClipMuscleConstant* referenceMuscle = trelim::animation::CreateClipMuscleConstant(referenceCurves, allocator);
+    AnimationClip* source = NewClip();
+    source->Reset();
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_NO_FATAL_FAILURE(StoreWithMuscle(*source, *referenceMuscle, false, bytes));
+    AnimationClip* reference = NewClip();
+    reference->Reset();
+    TestSupport::ReadObject(TestSupport::kStreamed, bytes, TypeTree(), *reference);
+    ASSERT_NE(nullptr, reference->GetRuntimeAsset());
+    GenericBinding arm;
+    CreateTransformBinding("Arm", kBindTransformPosition, arm);
+    StoredGenericBinding other;
+    other.path = trelim::HashKeyString("Arm");
+    other.attribute = 5;
+    other.classID = 114;
+    reference->GetBindingConstant().genericBindings = {ToStoredGenericBinding(arm), other};
+
+    for (int c = 0; c < 3; ++c)
+    {
+        const bool flag = c != 1;
+        const bool destroyed = c == 2;
+        // The patched clip animates Arm's position (dense, 2 frames).
+        trelim::animation::Clip* curves = AnimationTest::MakeClip(allocator, {}, 0, 2, 3, 30.0f, 0.0f, {0, 0, 0, 1, 1, 1}, {});
+        trelim::animation::ClipMuscleConstant* muscle = trelim::animation::CreateClipMuscleConstant(curves, allocator);
+        AnimationClip* owner = NewClip();
+        owner->Reset();
+        owner->GetBindingConstant().genericBindings = {ToStoredGenericBinding(arm)};
+        AnimationClipSettings settings;
+        settings.m_HasAdditiveReferencePose = flag;
+        settings.m_AdditiveReferencePoseClip = destroyed ? PPtr<AnimationClip>(987654) : PPtr<AnimationClip>(reference);
+        settings.m_StartTime = 0.5f;
+        PatchMuscleClipWithInfo(owner, settings, false, *muscle, allocator);
+        EXPECT_EQ(0.5f, muscle->m_StartTime) << c;
+        if (c != 0)
+        {
+            EXPECT_EQ(0u, muscle->m_ValueArrayReferencePoseCount) << c;
+            continue;
+        }
+        ASSERT_EQ(3u, muscle->m_ValueArrayReferencePoseCount);
+        EXPECT_EQ(std::vector<float>({1, 2, 3}),
+                  std::vector<float>(muscle->m_ValueArrayReferencePose.Get(), muscle->m_ValueArrayReferencePose.Get() + 3));
     }
 }
 

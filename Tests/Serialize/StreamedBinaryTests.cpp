@@ -219,6 +219,43 @@ TEST(StreamedBinary, TypelessData)
     EXPECT_EQ(16u, read.GetCachedReader().End());
 }
 
+// A map read over one that already holds entries (an object loaded again) holds exactly the stored
+// entries, whatever the old ones were: fewer, more, other keys, longer strings; the first of two
+// equal stored keys stays, and entries a cut stream did not reach take default values.
+TEST(StreamedBinary, AMapReadOverAFilledMapHoldsOnlyTheStoredEntries)
+{
+    typedef std::map<uint32_t, core::string> Table;
+    const Table stored = {{1, "one"}, {7, "a name well past the short-string room"}, {9, ""}};
+    const Table olds[] = {{}, {{1, "x"}}, {{2, "two"}, {3, "three"}, {4, "four"}, {5, "five"}, {6, "six"}},
+                          {{7, "a different and even longer string than the stored one"}}};
+    Table source = stored;
+    for (bool swap : {false, true})
+        for (const Table& old : olds)
+        {
+            Table read = old;
+            if (swap)
+                ReadField<true>(WriteField<true>(source), read);
+            else
+                ReadField<false>(WriteField<false>(source), read);
+            EXPECT_TRUE(read == stored) << old.size() << " " << swap;
+        }
+
+    // Two entries of key 1: the first string stays.
+    Bytes duplicate = {2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 'a', 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 'b', 0, 0, 0};
+    Table read = {{5, "five"}, {6, "six"}};
+    ReadField<false>(duplicate, read);
+    EXPECT_TRUE(read == Table({{1, "a"}})) << read.size();
+
+    // Cut after the second entry's key: its string and the third entry are default values, none
+    // keeps an old entry's text or key.
+    LogCapture log;
+    Bytes cut = WriteField<false>(source);
+    cut.resize(20);
+    read = {{4, "four"}, {5, "five"}, {6, "six"}};
+    ReadField<false>(cut, read);
+    EXPECT_TRUE(read == Table({{0, ""}, {1, "one"}, {7, ""}})) << read.size();
+}
+
 TEST(StreamedBinary, CorruptCountsLeaveFieldAndNeverAllocate)
 {
     struct Case

@@ -25,6 +25,17 @@ struct IsBlobLayoutTransfer<TransferFunction, std::void_t<decltype(TransferFunct
 {
 };
 
+// Readers that take a run of stored floats at once (ReadFloatRun): a vector's floats are one read
+// rather than one per field.
+template<class TransferFunction, class = void>
+struct ReadsFloatRuns : std::false_type
+{
+};
+template<class TransferFunction>
+struct ReadsFloatRuns<TransferFunction, std::void_t<decltype(&TransferFunction::template ReadFloatRun<3>)> > : std::true_type
+{
+};
+
 struct alignas(8) _float3 : Vector3f
 {
     float w;
@@ -44,6 +55,11 @@ struct alignas(8) _float3 : Vector3f
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        if constexpr (ReadsFloatRuns<TransferFunction>::value)
+        {
+            transfer.template ReadFloatRun<3>(&x);
+            return;
+        }
         transfer.Transfer(x, "x");
         transfer.Transfer(y, "y");
         transfer.Transfer(z, "z");
@@ -67,6 +83,11 @@ struct alignas(8) _float4 : Quaternionf
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        if constexpr (ReadsFloatRuns<TransferFunction>::value)
+        {
+            transfer.template ReadFloatRun<4>(&x);
+            return;
+        }
         transfer.Transfer(x, "x");
         transfer.Transfer(y, "y");
         transfer.Transfer(z, "z");
