@@ -1532,6 +1532,18 @@ FMOD_RESULT FMOD::System::close()
     return FMOD_OK;
 }
 
+FMOD_RESULT FMOD::System::lockDSP()
+{
+    m_Impl->lock.lock();
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::unlockDSP()
+{
+    m_Impl->lock.unlock();
+    return FMOD_OK;
+}
+
 FMOD_RESULT FMOD::System::update()
 {
     Impl& impl = *m_Impl;

@@ -345,6 +345,10 @@ public:
     FMOD_RESULT init(int maxchannels, FMOD_INITFLAGS flags, void* extradriverdata);
     FMOD_RESULT close();
     FMOD_RESULT update();
+    // Holds the mixer off (it mixes under the same lock) while the caller changes what units read
+    // on the mixer thread; the two calls pair up and may nest.
+    FMOD_RESULT lockDSP();
+    FMOD_RESULT unlockDSP();
     FMOD_RESULT set3DSettings(float dopplerscale, float distancefactor, float rolloffscale);
     FMOD_RESULT get3DSettings(float* dopplerscale, float* distancefactor, float* rolloffscale);
     FMOD_RESULT set3DNumListeners(int numlisteners);
