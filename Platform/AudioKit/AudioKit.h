@@ -240,6 +240,9 @@ struct FMOD_CREATESOUNDEXINFO
     FMOD_FILE_CLOSECALLBACK userclose;
     FMOD_FILE_READCALLBACK userread;
     FMOD_FILE_SEEKCALLBACK userseek;
+    // User sounds (not streams): that many sub-sounds, each of `length` bytes in the format given
+    // (filled by the reader in turn when there is one), under a parent holding no samples of its own.
+    int numsubsounds;
 };
 
 struct FMOD_DSP_STATE
