@@ -641,6 +641,19 @@ TEST(AudioKitSounds, ChainedLayoutsEmptyLocksAndHugeDecodeBuffersAreSafe)
     EXPECT_EQ(4, gPcmReads);
 }
 
+// A user sound of `frames` mono float frames at the output's rate, read by `read`.
+FMOD_CREATESOUNDEXINFO MonoFloatUserSound(unsigned frames, FMOD_SOUND_PCMREADCALLBACK read)
+{
+    FMOD_CREATESOUNDEXINFO user = {};
+    user.cbsize = sizeof(user);
+    user.numchannels = 1;
+    user.defaultfrequency = kRate;
+    user.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    user.length = frames * 4;
+    user.pcmreadcallback = read;
+    return user;
+}
+
 // A reader filling sub-sounds in turn: every sample of the n-th `length` bytes read holds (n + 1) / 4.
 struct SubSoundReader
 {
@@ -662,13 +675,8 @@ unsigned SubSoundReader::length, SubSoundReader::bytesRead;
 TEST(AudioKitSounds, UserSoundsWithSubSoundsKeepThemUntilTheirParentGoes)
 {
     OfflineSystem s;
-    FMOD_CREATESOUNDEXINFO user = {};
-    user.cbsize = sizeof(user);
-    user.numchannels = 1;
-    user.defaultfrequency = kRate;
-    user.format = FMOD_SOUND_FORMAT_PCMFLOAT;
-    user.length = SubSoundReader::length = 4800 * 4;
-    user.pcmreadcallback = &SubSoundReader::Read;
+    FMOD_CREATESOUNDEXINFO user = MonoFloatUserSound(4800, &SubSoundReader::Read);
+    SubSoundReader::length = user.length;
     user.numsubsounds = 3;
     for (FMOD_MODE opening : {FMOD_MODE(0), FMOD_MODE(FMOD_NONBLOCKING)})
     {
@@ -752,14 +760,8 @@ unsigned RampReader::position, RampReader::reads, RampReader::seeks, RampReader:
 TEST(AudioKitSounds, UserStreamsAreReadInOrderWhileTheyPlay)
 {
     OfflineSystem s;
-    FMOD_CREATESOUNDEXINFO user = {};
-    user.cbsize = sizeof(user);
-    user.numchannels = 1;
-    user.defaultfrequency = kRate;
-    user.format = FMOD_SOUND_FORMAT_PCMFLOAT;
-    user.length = 3000 * 4;
+    FMOD_CREATESOUNDEXINFO user = MonoFloatUserSound(3000, &RampReader::Read);
     user.decodebuffersize = 1024;
-    user.pcmreadcallback = &RampReader::Read;
     user.pcmsetposcallback = &RampReader::Seek;
     user.userdata = &RampReader::position;
     RampReader::reads = RampReader::seeks = RampReader::foreign = 0;
