@@ -276,6 +276,9 @@ struct FMOD::Sound::Impl
     size_t windowStart = 0;
     size_t windowFrames = 0;
     KitVector<unsigned char, FMOD_MEMORY_STREAM_DECODE> raw;
+    // A parent's sub-sounds (released with it), and a sub-sound's parent.
+    KitVector<FMOD::Sound*> subSounds;
+    FMOD::Sound* parent = nullptr;
     ~Impl() { Delete(decoder); }
     bool IsStream() const { return pcmRead != nullptr || decoder != nullptr; }
     size_t Frames() const
@@ -411,6 +414,8 @@ struct FMOD::System::Impl
     FMOD_RESULT ReadBytes(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo,
                           KitVector<unsigned char, FMOD_MEMORY_STREAM_FILE>& bytes);
     FMOD_RESULT Decode(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, DecodedSound& out, FMOD::Sound* owner);
+    // A user sound's sub-sounds, made into `owner`; `out` gets the parent's format and no frames.
+    FMOD_RESULT MakeSubSounds(FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO& info, DecodedSound& out, FMOD::Sound* owner);
     FMOD_RESULT OpenStoredStream(const char* name, const FMOD_CREATESOUNDEXINFO* exinfo, FMOD::Sound::Impl& sound);
     // The sound's own file callbacks when its info gives them, else the system's.
     void FileCallbacksFor(const FMOD_CREATESOUNDEXINFO* exinfo, FMOD_FILE_OPENCALLBACK& open, FMOD_FILE_CLOSECALLBACK& close,
@@ -1147,6 +1152,60 @@ FMOD_RESULT FMOD::System::Impl::ReadBytes(const char* name, FMOD_MODE mode, cons
     return result;
 }
 
+namespace
+{
+// The most sub-sounds a user sound may have.
+const int kMaxSubSounds = 1024;
+
+FMOD::Sound* NewSoundOf(FMOD::System* system, FMOD_MODE mode, void* userdata)
+{
+    FMOD::Sound* s = New<FMOD::Sound>();
+    s->m_Impl = New<FMOD::Sound::Impl>();
+    s->m_Impl->system = system;
+    s->m_Impl->mode = mode;
+    s->m_Impl->userdata = userdata;
+    return s;
+}
+
+void DeleteSound(FMOD::Sound* s)
+{
+    Delete(s->m_Impl);
+    Delete(s);
+}
+} // namespace
+
+FMOD_RESULT FMOD::System::Impl::MakeSubSounds(FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO& info, DecodedSound& out, FMOD::Sound* owner)
+{
+    if (owner == nullptr || info.numsubsounds < 0 || info.numsubsounds > kMaxSubSounds)
+        return FMOD_ERR_INVALID_PARAM;
+    if ((mode & FMOD_CREATESTREAM) != 0)
+        return FMOD_ERR_UNSUPPORTED;
+    // The parent has the format and no frames; each sub-sound is a user sound of its own.
+    const FMOD_RESULT format = DecodeRaw(nullptr, 0, info.format, info.numchannels, info.defaultfrequency, out);
+    if (format != FMOD_OK)
+        return format;
+    FMOD_CREATESOUNDEXINFO one = info;
+    one.numsubsounds = 0;
+    const FMOD_MODE subMode = mode & ~FMOD_NONBLOCKING;
+    KitVector<FMOD::Sound*> made;
+    for (int i = 0; i < info.numsubsounds; ++i)
+    {
+        FMOD::Sound* sub = NewSoundOf(owner->m_Impl->system, subMode, info.userdata);
+        const FMOD_RESULT result = Decode(nullptr, subMode, &one, sub->m_Impl->decoded, sub);
+        if (result != FMOD_OK)
+        {
+            DeleteSound(sub);
+            for (FMOD::Sound* m : made)
+                DeleteSound(m);
+            return result;
+        }
+        sub->m_Impl->parent = owner;
+        made.push_back(sub);
+    }
+    owner->m_Impl->subSounds = std::move(made);
+    return FMOD_OK;
+}
+
 FMOD_RESULT FMOD::System::Impl::Decode(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, DecodedSound& out,
                                       FMOD::Sound* owner)
 {
@@ -1154,6 +1213,8 @@ FMOD_RESULT FMOD::System::Impl::Decode(const char* name, FMOD_MODE mode, const F
     {
         if (exinfo == nullptr || exinfo->numchannels <= 0 || exinfo->numchannels > 16 || exinfo->defaultfrequency <= 0)
             return FMOD_ERR_INVALID_PARAM;
+        if (exinfo->numsubsounds != 0)
+            return MakeSubSounds(mode, *exinfo, out, owner);
         if ((mode & FMOD_CREATESTREAM) != 0 && exinfo->pcmreadcallback != nullptr)
         {
             // Read while it plays: only the format and the length are known now.
@@ -1532,6 +1593,18 @@ FMOD_RESULT FMOD::System::close()
     return FMOD_OK;
 }
 
+FMOD_RESULT FMOD::System::lockDSP()
+{
+    m_Impl->lock.lock();
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::unlockDSP()
+{
+    m_Impl->lock.unlock();
+    return FMOD_OK;
+}
+
 FMOD_RESULT FMOD::System::update()
 {
     Impl& impl = *m_Impl;
@@ -1665,12 +1738,7 @@ FMOD_RESULT FMOD::System::createSound(const char* name_or_data, FMOD_MODE mode, 
     if (sound == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *sound = nullptr;
-    FMOD::Sound* s = New<FMOD::Sound>();
-    s->m_Impl = New<FMOD::Sound::Impl>();
-    s->m_Impl->system = this;
-    s->m_Impl->mode = mode;
-    if (exinfo != nullptr)
-        s->m_Impl->userdata = exinfo->userdata;
+    FMOD::Sound* s = NewSoundOf(this, mode, exinfo != nullptr ? exinfo->userdata : nullptr);
     if ((mode & FMOD_NONBLOCKING) != 0)
     {
         // The open runs on a thread of its own; the copy of the parameters outlives the call.
@@ -1703,8 +1771,7 @@ FMOD_RESULT FMOD::System::createSound(const char* name_or_data, FMOD_MODE mode, 
         const FMOD_RESULT result = m_Impl->Decode(name_or_data, mode, exinfo, s->m_Impl->decoded, s);
         if (result != FMOD_OK)
         {
-            Delete(s->m_Impl);
-            Delete(s);
+            DeleteSound(s);
             return result;
         }
     }
@@ -1953,14 +2020,19 @@ FMOD_RESULT FMOD::System::renderOffline(float* out, unsigned int frames)
 
 FMOD_RESULT FMOD::Sound::release()
 {
+    // A sub-sound goes with its parent.
+    if (m_Impl->parent != nullptr)
+        return FMOD_ERR_INVALID_PARAM;
     if (m_Impl->loader.joinable())
         m_Impl->loader.join();
     FMOD::System* system = m_Impl->system;
     {
         Guard guard(system->m_Impl->lock);
-        // Its channels end: their owners hear of it at the next update, as of any other end.
+        // Its channels, and its sub-sounds' channels, end: their owners hear of it at the next
+        // update, as of any other end.
         for (FMOD::Channel* c : system->m_Impl->channels)
-            if (c->m_Impl->inUse && c->m_Impl->sound == this)
+            if (c->m_Impl->inUse && c->m_Impl->sound != nullptr &&
+                (c->m_Impl->sound == this || c->m_Impl->sound->m_Impl->parent == this))
             {
                 c->m_Impl->sound = nullptr;
                 c->m_Impl->endPending = true;
@@ -1968,8 +2040,9 @@ FMOD_RESULT FMOD::Sound::release()
         KitVector<FMOD::Sound*>& sounds = system->m_Impl->sounds;
         sounds.erase(std::remove(sounds.begin(), sounds.end(), this), sounds.end());
     }
-    Delete(m_Impl);
-    Delete(this);
+    for (FMOD::Sound* sub : m_Impl->subSounds)
+        DeleteSound(sub);
+    DeleteSound(this);
     return FMOD_OK;
 }
 
@@ -2046,14 +2119,23 @@ FMOD_RESULT FMOD::Sound::getNumSubSounds(int* numsubsounds)
     if (numsubsounds == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *numsubsounds = 0;
+    if (m_Impl->openState.load() != FMOD_OPENSTATE_READY)
+        return FMOD_ERR_NOTREADY;
+    *numsubsounds = int(m_Impl->subSounds.size());
     return FMOD_OK;
 }
 
-FMOD_RESULT FMOD::Sound::getSubSound(int, Sound** subsound)
+FMOD_RESULT FMOD::Sound::getSubSound(int index, Sound** subsound)
 {
-    if (subsound != nullptr)
-        *subsound = nullptr;
-    return FMOD_ERR_INVALID_PARAM;
+    if (subsound == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *subsound = nullptr;
+    if (m_Impl->openState.load() != FMOD_OPENSTATE_READY)
+        return FMOD_ERR_NOTREADY;
+    if (index < 0 || size_t(index) >= m_Impl->subSounds.size())
+        return FMOD_ERR_INVALID_PARAM;
+    *subsound = m_Impl->subSounds[size_t(index)];
+    return FMOD_OK;
 }
 
 FMOD_RESULT FMOD::Sound::setMode(FMOD_MODE mode)

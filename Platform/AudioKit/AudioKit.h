@@ -240,6 +240,9 @@ struct FMOD_CREATESOUNDEXINFO
     FMOD_FILE_CLOSECALLBACK userclose;
     FMOD_FILE_READCALLBACK userread;
     FMOD_FILE_SEEKCALLBACK userseek;
+    // User sounds (not streams): that many sub-sounds, each of `length` bytes in the format given
+    // (filled by the reader in turn when there is one), under a parent holding no samples of its own.
+    int numsubsounds;
 };
 
 struct FMOD_DSP_STATE
@@ -345,6 +348,10 @@ public:
     FMOD_RESULT init(int maxchannels, FMOD_INITFLAGS flags, void* extradriverdata);
     FMOD_RESULT close();
     FMOD_RESULT update();
+    // Holds the mixer off (it mixes under the same lock) while the caller changes what units read
+    // on the mixer thread; the two calls pair up and may nest.
+    FMOD_RESULT lockDSP();
+    FMOD_RESULT unlockDSP();
     FMOD_RESULT set3DSettings(float dopplerscale, float distancefactor, float rolloffscale);
     FMOD_RESULT get3DSettings(float* dopplerscale, float* distancefactor, float* rolloffscale);
     FMOD_RESULT set3DNumListeners(int numlisteners);

@@ -1205,6 +1205,22 @@ void AudioSource_Set_Custom_PropRolloffFactor(MonoObject* self, float)
     AudioError("rolloffFactor is not supported anymore. Use min-, maxDistance and rolloffMode instead.");
 }
 
+// The spatializer's parameters: false without one, or when the plug-in refuses.
+MonoBoolean AudioSource_CUSTOM_SetSpatializerFloat(MonoObject* self, int index, float value)
+{
+    return SourceOf(self).SetSpatializerFloat(index, value) ? 1 : 0;
+}
+MonoBoolean AudioSource_CUSTOM_GetSpatializerFloat(MonoObject* self, int index, float* value)
+{
+    AudioSource& source = SourceOf(self);
+    float read = 0.0f;
+    if (!source.GetSpatializerFloat(index, &read))
+        return 0;
+    if (value != nullptr)
+        *value = read;
+    return 1;
+}
+
 const char* const s_AudioMoreBindingNames[] = {
     "OstraEngine.AudioSettings::get_driverCapabilities",
     "OstraEngine.AudioSettings::get_speakerMode",
@@ -1252,6 +1268,8 @@ const char* const s_AudioMoreBindingNames[] = {
     "OstraEngine.AudioSource::set_maxVolume",
     "OstraEngine.AudioSource::get_rolloffFactor",
     "OstraEngine.AudioSource::set_rolloffFactor",
+    "OstraEngine.AudioSource::SetSpatializerFloat",
+    "OstraEngine.AudioSource::GetSpatializerFloat",
     nullptr,
 };
 const void* const s_AudioMoreBindingFunctions[] = {
@@ -1301,6 +1319,8 @@ const void* const s_AudioMoreBindingFunctions[] = {
     (const void*)&AudioSource_Set_Custom_PropMaxVolume,
     (const void*)&AudioSource_Get_Custom_PropRolloffFactor,
     (const void*)&AudioSource_Set_Custom_PropRolloffFactor,
+    (const void*)&AudioSource_CUSTOM_SetSpatializerFloat,
+    (const void*)&AudioSource_CUSTOM_GetSpatializerFloat,
     nullptr,
 };
 static_assert(sizeof(s_AudioMoreBindingNames) == sizeof(s_AudioMoreBindingFunctions), "one handler per name");

@@ -11,7 +11,10 @@
 
 IMPLEMENT_OBJECT_SERIALIZE(AudioListener)
 
-AudioListener::AudioListener(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode), m_LastPosition(0, 0, 0), m_Velocity(0, 0, 0), m_HasPosition(false) {}
+AudioListener::AudioListener(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode), m_LastPosition(0, 0, 0), m_Velocity(0, 0, 0), m_HasPosition(false)
+{
+    m_WorldToLocal.SetIdentity();
+}
 
 AudioListener::~AudioListener()
 {
@@ -84,6 +87,7 @@ void AudioListener::Update()
         return;
     if (m_VelocityUpdateMode != kVelocityUpdateModeFixed || !m_HasPosition)
         FollowPosition(transform->GetPosition());
+    m_WorldToLocal = transform->GetWorldToLocalMatrix();
     const Vector3f forward = transform->TransformDirection(Vector3f(0, 0, 1));
     const Vector3f up = transform->TransformDirection(Vector3f(0, 1, 0));
     const FMOD_VECTOR p = {m_LastPosition.x, m_LastPosition.y, m_LastPosition.z};

@@ -2,6 +2,7 @@
 // The component that hears: its transform is the kit's listener each frame. Scripts pause all
 // sources that do not ignore it and set the master volume through the audio manager.
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 
 class AudioListener : public AudioBehaviour
@@ -32,6 +33,9 @@ public:
 
     const Vector3f& GetPosition() const { return m_LastPosition; }
     const Vector3f& GetVelocity() const { return m_Velocity; }
+    // The transform's world-to-local matrix at the last update (identity before one): spatializers
+    // place sources around the listener with it.
+    const Matrix4x4f& GetWorldToLocalMatrix() const { return m_WorldToLocal; }
     int GetVelocityUpdateMode() const { return m_VelocityUpdateMode; }
     void SetVelocityUpdateMode(int mode) { m_VelocityUpdateMode = mode; }
 
@@ -42,6 +46,7 @@ private:
     int m_VelocityUpdateMode = 0;
     Vector3f m_LastPosition;
     Vector3f m_Velocity;
+    Matrix4x4f m_WorldToLocal;
     bool m_HasPosition;
 };
 

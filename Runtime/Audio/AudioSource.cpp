@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioListener.h"
-#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioEffectDefinitions.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioPluginInterface.h"
 #include "Runtime/Audio/Mixer/AudioMixers.h"
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -332,6 +334,7 @@ void AudioSource::CreateFMODGroups()
     if (m_DryGroup->getParentGroup(&parent) != FMOD_OK || parent != dryParent)
         FMOD_ASSERT(dryParent->addGroup(m_DryGroup));
     UpdateSpatializer();
+    UpdateChannels3D();
 }
 
 void AudioSource::UpdateSpatializer()
@@ -423,7 +426,7 @@ void AudioSource::ApplyChannelSettings(SoundChannelInstance& channel, bool loop,
     channel.SetLoop(loop);
     channel.SetOneShot(&channel != m_Channel.GetInstance());
     channel.SetOneShotVolume(volumeScale);
-    channel.SetSourceVolume(m_Volume);
+    channel.SetSourceVolume(ChannelVolume(SpatialBlendAtListener()));
     channel.SetPitch(std::fabs(m_Pitch));
     channel.SetDopplerPitch(m_DopplerPitch);
     channel.setMute(m_Mute);
@@ -614,21 +617,71 @@ void AudioSource::Update3DParameters(SoundChannelInstance& channel)
     const float distance = DistanceToListener();
     const float blend = Clamp01(EvaluateAtDistance(m_PanLevelCustomCurve, distance, m_MaxDistance));
     const float spread = Clamp01(EvaluateAtDistance(m_SpreadCustomCurve, distance, m_MaxDistance));
-    channel.set3DPanLevel(blend);
+    const float pan = std::min(std::max(m_Pan2D, -1.0f), 1.0f);
+    // A spatializer places the sound itself: the kit plays it as a centred 2D one.
+    const bool spatialized = m_SpatializerDSP != nullptr;
+    channel.set3DPanLevel(spatialized ? 0.0f : blend);
     channel.set3DSpread(spread * 360.0f);
-    channel.setPan(std::min(std::max(m_Pan2D, -1.0f), 1.0f));
+    channel.setPan(spatialized ? 0.0f : pan);
     // The send to the reverb zones, in millibels: 0 at a mix of 1, up to +1000 at 1.1, none at 0.
     const float mix = m_BypassReverbZones ? 0.0f : std::min(std::max(EvaluateAtDistance(m_ReverbZoneMixCustomCurve, distance, m_MaxDistance), 0.0f), 1.1f);
     FMOD_REVERB_CHANNELPROPERTIES reverb = {0, 0, 0, nullptr};
     channel.getReverbProperties(&reverb);
     reverb.Room = mix > 1.0f ? int((mix - 1.0f) * 10000.0f) : mix > 0.0f ? int(2000.0f * std::log10(mix)) : -10000;
     channel.setReverbProperties(&reverb);
+    WriteSpatializerData(blend, spread * 360.0f, pan, mix);
     m_DopplerPitch = CalculateDopplerPitch(blend);
     channel.SetPitch(std::fabs(m_Pitch));
     channel.SetDopplerPitch(m_DopplerPitch);
     channel.UpdatePitch();
-    channel.SetSourceVolume(m_Volume);
+    channel.SetSourceVolume(ChannelVolume(blend));
     channel.UpdateVolume();
+}
+
+void AudioSource::UpdateChannels3D()
+{
+    for (const OneShot& shot : m_OneShots)
+        if (shot.channel.IsValid())
+            Update3DParameters(*shot.channel.GetInstance());
+    if (m_Channel.IsValid())
+        Update3DParameters(*m_Channel.GetInstance());
+}
+
+float AudioSource::SpatialBlendAtListener() const
+{
+    return Clamp01(EvaluateAtDistance(m_PanLevelCustomCurve, DistanceToListener(), m_MaxDistance));
+}
+
+float AudioSource::ChannelVolume(float spatialBlend) const
+{
+    if (m_SpatializerDSP == nullptr)
+        return m_Volume;
+    return m_Volume * (1.0f + (CalculateDistanceAttenuation() - 1.0f) * spatialBlend);
+}
+
+void AudioSource::WriteSpatializerData(float spatialBlend, float spreadDegrees, float pan, float reverbZoneMix)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    FMOD::System* system = manager != nullptr ? manager->GetFMODSystem() : nullptr;
+    if (m_SpatializerDSP == nullptr || m_SpatializerData == nullptr || system == nullptr)
+        return;
+    Matrix4x4f source;
+    source.SetIdentity();
+    if (GameObject* go = GetGameObjectPtr())
+        if (Transform* transform = static_cast<Transform*>(go->GetTransformPtr()))
+            source = transform->GetLocalToWorldMatrix();
+    AudioListener* listener = manager->GetActiveListener();
+    const Matrix4x4f& heard = listener != nullptr ? listener->GetWorldToLocalMatrix() : source;
+    // The plug-in reads the record while it processes, on the mixer thread, which mixes under the lock.
+    system->lockDSP();
+    OstraAudioSpatializerData& data = *m_SpatializerData;
+    std::memcpy(data.sourcematrix, source.GetPtr(), sizeof(data.sourcematrix));
+    std::memcpy(data.listenermatrix, heard.GetPtr(), sizeof(data.listenermatrix));
+    data.spatialblend = spatialBlend;
+    data.reverbzonemix = reverbZoneMix;
+    data.spread = spreadDegrees;
+    data.stereopan = pan;
+    system->unlockDSP();
 }
 
 void AudioSource::UpdateParameters()
@@ -640,10 +693,7 @@ void AudioSource::UpdateParameters()
         FollowPosition();
     if (!m_Channel.IsValid() && m_OneShots.empty())
         return;
-    for (const OneShot& shot : m_OneShots)
-        Update3DParameters(*shot.channel.GetInstance());
-    if (m_Channel.IsValid())
-        Update3DParameters(*m_Channel.GetInstance());
+    UpdateChannels3D();
     UpdateLowpassCutoff(DistanceToListener());
 }
 
@@ -675,10 +725,11 @@ void AudioSource::FixedUpdate()
 void AudioSource::SetVolume(float volume)
 {
     m_Volume = Clamp01(volume);
-    auto apply = [this](const SoundChannel& channel) {
+    const float sent = ChannelVolume(SpatialBlendAtListener());
+    auto apply = [sent](const SoundChannel& channel) {
         if (!channel.IsValid())
             return;
-        channel->SetSourceVolume(m_Volume);
+        channel->SetSourceVolume(sent);
         channel->UpdateVolume();
     };
     apply(m_Channel);
@@ -992,7 +1043,24 @@ float AudioSource::EvaluateAttenuationCurve(float distance) const
 
 float AudioSource::CalculateDistanceAttenuation() const
 {
-    return EvaluateAttenuationCurve(DistanceToListener());
+    const float distance = DistanceToListener();
+    const float attenuation = EvaluateAttenuationCurve(distance);
+    OstraAudioEffect_DistanceAttenuationCallback callback =
+        m_SpatializerDSP != nullptr && m_SpatializerData != nullptr ? m_SpatializerData->distanceattenuationcallback : nullptr;
+    OstraAudioEffectState* state = callback != nullptr ? GetAudioEffectState(m_SpatializerDSP) : nullptr;
+    if (state == nullptr)
+        return attenuation;
+    // The plug-in's own curve, called under the kit's lock like its processing; an answer that is
+    // not finite would poison the mix: the source's own stands.
+    AudioManager* manager = GetAudioManagerPtr();
+    FMOD::System* system = manager != nullptr ? manager->GetFMODSystem() : nullptr;
+    float result = attenuation;
+    if (system != nullptr)
+        system->lockDSP();
+    const int answer = callback(state, distance, attenuation, &result);
+    if (system != nullptr)
+        system->unlockDSP();
+    return answer == 0 && std::isfinite(result) ? result : attenuation;
 }
 
 float AudioSource::rolloffCallback(FMOD_CHANNEL* channel, float)
@@ -1002,7 +1070,8 @@ float AudioSource::rolloffCallback(FMOD_CHANNEL* channel, float)
         return 1.0f;
     SoundChannelInstance* record = SoundUserDataGeneric::Get<SoundChannelInstance>(user);
     AudioSource* source = record != nullptr ? record->GetAudioSource() : nullptr;
-    return source != nullptr ? source->CalculateDistanceAttenuation() : 1.0f;
+    // A spatializer's attenuation is in the source's volume: the kit's own stays 1.
+    return source != nullptr && source->GetSpatializerDSP() == nullptr ? source->CalculateDistanceAttenuation() : 1.0f;
 }
 
 void RegisterClass_AudioBehaviour()

@@ -180,6 +180,15 @@ private:
     void UpdateLowpassCutoff(float distance);
     void ApplyChannelSettings(SoundChannelInstance& channel, bool loop, float volumeScale);
     void Update3DParameters(SoundChannelInstance& channel);
+    // Every live channel's 3D settings, after the sound path changed.
+    void UpdateChannels3D();
+    // The spatial blend at the listener's distance.
+    float SpatialBlendAtListener() const;
+    // The volume sent to channels: with a spatializer, the distance attenuation the kit no longer
+    // applies, over the 3D share.
+    float ChannelVolume(float spatialBlend) const;
+    // The record the spatializer reads on the mixer thread, written under the kit's lock.
+    void WriteSpatializerData(float spatialBlend, float spreadDegrees, float pan, float reverbZoneMix);
     float CalculateDopplerPitch(float spatialBlend) const;
     bool ShouldChannelsPause() const;
     // Stops a channel for good: its end finds no source any more.

@@ -145,6 +145,12 @@ std::string Dump(const AudioMixerConstant& c)
     return out.str();
 }
 
+// The test plug-in in a registry of its own, as the player's lists the plug-ins it loaded.
+int (*g_TestPluginDefinitions)(OstraAudioEffectDefinition***) = nullptr;
+int g_TestPluginCount = 1;
+const AudioPluginRegistry kTestPluginRegistry = {[] { return g_TestPluginDefinitions != nullptr ? g_TestPluginCount : 0; },
+                                                 [](unsigned, OstraAudioEffectDefinition*** out) { return g_TestPluginDefinitions(out); }};
+
 class AudioMixerTest : public AudioSourceTestsSupport::AudioSourceTest
 {
 protected:
@@ -153,6 +159,25 @@ protected:
         AudioSourceTest::SetUp();
         // Frames of a tenth of a second.
         SetAudioInverseDeltaTimeFunction([] { return 10.0f; });
+    }
+    void TearDown() override
+    {
+        AudioSourceTest::TearDown();
+        SetAudioPluginRegistry(nullptr);
+        g_TestPluginCount = 1;
+    }
+
+    // The test plug-in's library, its effects listed from now on (null when it does not load).
+    void* UseTestPlugin()
+    {
+        void* library = dlopen(OSTRA_AUDIO_EFFECT_PLUGIN, RTLD_NOW);
+        if (library == nullptr)
+            return nullptr;
+        g_TestPluginDefinitions = reinterpret_cast<int (*)(OstraAudioEffectDefinition***)>(dlsym(library, "OstraGetAudioEffectDefinitions"));
+        if (g_TestPluginDefinitions == nullptr)
+            return nullptr;
+        SetAudioPluginRegistry(&kTestPluginRegistry);
+        return library;
     }
 
     template<class T>
@@ -662,17 +687,8 @@ TEST_F(AudioMixerTest, FadersMetersAndDuckVolume)
 // answers 80; an effect no plug-in offers is logged and the mixer goes on.
 TEST_F(AudioMixerTest, PluginEffectsLoadOnceAndRunInAMixer)
 {
-    void* library = dlopen(OSTRA_AUDIO_EFFECT_PLUGIN, RTLD_NOW);
+    void* library = UseTestPlugin();
     ASSERT_NE(nullptr, library) << dlerror();
-    static OstraAudioEffectDefinition** (*s_List)(int*) = nullptr;
-    static int (*s_Get)(OstraAudioEffectDefinition***) =
-        reinterpret_cast<int (*)(OstraAudioEffectDefinition***)>(dlsym(library, "OstraGetAudioEffectDefinitions"));
-    static int s_Plugins = 1;
-    (void)s_List;
-    ASSERT_NE(nullptr, s_Get);
-    const AudioPluginRegistry registry = {[] { return s_Plugins; },
-                                          [](unsigned, OstraAudioEffectDefinition*** out) { return s_Get(out); }};
-    SetAudioPluginRegistry(&registry);
     MakeManager();
     for (int refresh = 0; refresh < 2; ++refresh)
     {
@@ -756,12 +772,88 @@ TEST_F(AudioMixerTest, PluginEffectsLoadOnceAndRunInAMixer)
 
     // The plug-in gone from the registry: its definitions go at the next refresh.
     assets.mixer->MainThreadCleanup();
-    s_Plugins = 0;
+    g_TestPluginCount = 0;
     int count = -1;
     EXPECT_EQ(nullptr, GetAudioEffectDefinitions(count));
     EXPECT_EQ(0, count);
-    SetAudioPluginRegistry(nullptr);
-    s_Plugins = 1;
+}
+
+// A spatializing source hands the test spatializer its place and the listener's each frame: the
+// plug-in pans by the source's place in the listener's space (3, 0, 4 away: the left at 0.4) while
+// the kit plays the channel unpanned, and the plug-in's halving of the distance attenuation (1/5
+// at distance 5) is in the channel's volume, the kit's own rolloff staying 1. The blend, spread,
+// pan and zone mix reach the record; a parameter the plug-in refuses, and an attenuation it refuses
+// or answers with no number, leave the source's own. Without a listener the listener's matrix is
+// the source's.
+TEST_F(AudioMixerTest, SpatializersPlaceTheSourceAroundTheListenerAndTakeItsAttenuation)
+{
+    void* library = UseTestPlugin();
+    ASSERT_NE(nullptr, library) << dlerror();
+    int (*seen)(float*) = reinterpret_cast<int (*)(float*)>(dlsym(library, "TestSpatializerSeen"));
+    ASSERT_NE(nullptr, seen);
+    MakeManager();
+    m_Manager->SetSpatializerPluginName("Test Spatializer");
+    AudioListener* listener = MakeListener(Vector3f(1, 0, 0));
+    AudioSource* source = MakeSource(MakeToneClip(4.0), Vector3f(4, 0, 4), 1.0f);
+    source->SetSpread(90.0f);
+    source->SetReverbZoneMix(0.5f);
+    source->SetStereoPan(0.5f);
+    source->SetLoop(true);
+    EXPECT_FALSE(source->SetSpatializerFloat(0, 2.0f)) << "no spatializer yet";
+    source->SetSpatialize(true);
+    source->Play();
+    ASSERT_NE(nullptr, source->GetSpatializerDSP());
+    const auto level = [this](int channel) {
+        m_Manager->Update();
+        std::vector<float> out(4800 * 2);
+        EXPECT_EQ(FMOD_OK, m_Manager->GetFMODSystem()->renderOffline(out.data(), 4800));
+        return audiotest::ToneAmplitude(out, channel, 440.0, 2400, 2400);
+    };
+    level(0);
+    const int blocksBefore = seen(nullptr);
+    EXPECT_NEAR(0.5 * 0.1 * 0.4, level(0), 0.002);
+    EXPECT_NEAR(0.5 * 0.1, level(1), 0.002);
+    float values[8] = {};
+    EXPECT_GT(seen(values), blocksBefore);
+    const float expected[8] = {1.0f, 90.0f, 0.5f, 0.5f, 3.0f, 0.0f, 4.0f, 5.0f};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR(expected[i], values[i], 1e-4f) << "seen " << i;
+    const OstraAudioSpatializerData& data = *source->GetSpatializerData();
+    EXPECT_EQ(4.0f, data.sourcematrix[12]);
+    EXPECT_EQ(4.0f, data.sourcematrix[14]);
+    EXPECT_EQ(-1.0f, data.listenermatrix[12]) << "the listener's world-to-local matrix";
+    FMOD_CHANNEL* channel = reinterpret_cast<FMOD_CHANNEL*>(source->GetChannel().GetInstance()->GetFMODChannel());
+    EXPECT_EQ(1.0f, AudioSource::rolloffCallback(channel, 5.0f));
+    EXPECT_FLOAT_EQ(0.1f, source->CalculateDistanceAttenuation());
+
+    // The plug-in's parameters through the source.
+    EXPECT_TRUE(source->SetSpatializerFloat(0, 2.0f));
+    float gain = 0.0f;
+    EXPECT_TRUE(source->GetSpatializerFloat(0, &gain));
+    EXPECT_EQ(2.0f, gain);
+    EXPECT_FALSE(source->SetSpatializerFloat(5, 1.0f));
+    EXPECT_NEAR(2.0 * 0.5 * 0.1, level(1), 0.004);
+    for (float refusal : {1.0f, 2.0f})
+    {
+        ASSERT_TRUE(source->SetSpatializerFloat(1, refusal));
+        EXPECT_FLOAT_EQ(0.2f, source->CalculateDistanceAttenuation()) << refusal;
+        EXPECT_NEAR(2.0 * 0.5 * 0.2, level(1), 0.004) << refusal;
+    }
+    ASSERT_TRUE(source->SetSpatializerFloat(1, 0.0f));
+
+    listener->SetEnabled(false);
+    level(1);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(data.sourcematrix[i], data.listenermatrix[i]) << i;
+    EXPECT_FLOAT_EQ(0.5f, source->CalculateDistanceAttenuation()) << "distance 0 without a listener";
+    listener->SetEnabled(true);
+
+    // Without the spatializer the kit's rolloff is the source's again.
+    source->SetSpatialize(false);
+    EXPECT_EQ(nullptr, source->GetSpatializerDSP());
+    level(1);
+    EXPECT_FLOAT_EQ(0.2f, AudioSource::rolloffCallback(channel, 5.0f));
+    source->Stop(true);
 }
 
 // Once nothing plays and the output has stayed quiet, the mixer suspends and reads -80 dB; a

@@ -163,6 +163,80 @@ TEST_F(AudioSourceTest, ChannelsRequestedWhileTheirSoundOpensStartOnceItIsLoaded
     EXPECT_NEAR(0.5 * 0.5, ToneAmplitude(out, 0, 440.0, 2400, 4800), 0.01);
 }
 
+namespace
+{
+// Fills the sub-sounds of a user sound in turn: every sample of the n-th 4800 frames holds (n + 1) / 10.
+unsigned gSubSoundBytes = 0;
+FMOD_RESULT FillSubSounds(FMOD_SOUND*, void* data, unsigned bytes)
+{
+    float* out = static_cast<float*>(data);
+    for (unsigned i = 0; i < bytes / 4; ++i, gSubSoundBytes += 4)
+        out[i] = float(gSubSoundBytes / (4800 * 4) + 1) / 10.0f;
+    return FMOD_OK;
+}
+} // namespace
+
+// A sound with sub-sounds, made in memory: the instance plays the one its index names, opened at
+// once or in the background (then through the state of a sub-sound still opening); an index the
+// sound has no sub-sound for leaves the instance on the container, which holds no samples.
+TEST_F(AudioSourceTest, AnInstancePlaysTheSubSoundItsIndexNames)
+{
+    MakeManager();
+    SoundManager* sounds = GetSoundManager();
+    ASSERT_NE(nullptr, sounds);
+    struct Row
+    {
+        FMOD_MODE opening;
+        int index;
+        uint32_t frames;
+        float level;
+    };
+    const Row rows[] = {
+        {0, 1, 4800, 0.2f},
+        {FMOD_NONBLOCKING, 2, 4800, 0.3f},
+        {0, 3, 0, 0.0f},
+        {FMOD_NONBLOCKING, -1, 0, 0.0f},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "index " << row.index << (row.opening != 0 ? " in the background" : " at once"));
+        gSubSoundBytes = 0;
+        FMOD_CREATESOUNDEXINFO info = {};
+        info.cbsize = sizeof(info);
+        info.length = 4800 * 4;
+        info.numchannels = 1;
+        info.defaultfrequency = kRate;
+        info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+        info.pcmreadcallback = &FillSubSounds;
+        info.numsubsounds = 3;
+        SoundHandle::Instance* instance = nullptr;
+        ASSERT_EQ(FMOD_OK, LoadFMODSound(&instance, nullptr, FMOD_OPENUSER | FMOD_2D | row.opening, nullptr, 0, 0,
+                                         &info, "sub-sounds"));
+        SoundHandle handle = sounds->IntegrateFMODSound(instance, StreamedResource(), 0, row.index, SoundHandleShared::kLoadOpening);
+        bool sawSubSoundOpening = false;
+        for (int frames = 0; frames < 5000 && handle.GetLoadState() != SoundHandleShared::kLoaded; ++frames)
+        {
+            EXPECT_NE(SoundHandleShared::kLoadFailed, handle.GetLoadState());
+            m_Manager->Update();
+            sawSubSoundOpening = sawSubSoundOpening || handle.GetLoadState() == SoundHandleShared::kLoadOpeningSubSound;
+            usleep(1000);
+        }
+        ASSERT_EQ(SoundHandleShared::kLoaded, handle.GetLoadState());
+        EXPECT_EQ(row.opening != 0 && row.frames > 0, sawSubSoundOpening);
+        EXPECT_EQ(row.frames, handle->GetLengthPCM());
+        SoundChannel channel = handle.CreateChannel(false);
+        const std::vector<float> out = Render(1024);
+        EXPECT_FLOAT_EQ(row.level, out[200]);
+        EXPECT_FLOAT_EQ(row.level, out[1001]);
+        if (channel.IsValid())
+            channel->Stop();
+        channel.Release();
+        handle.Release();
+        m_Manager->Update();
+        m_Manager->Update();
+    }
+}
+
 TEST_F(AudioSourceTest, ChannelRecordsClampWhatTheyPassAndEndWithTheKitsChannel)
 {
     MakeManager();

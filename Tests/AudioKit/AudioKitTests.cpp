@@ -641,6 +641,96 @@ TEST(AudioKitSounds, ChainedLayoutsEmptyLocksAndHugeDecodeBuffersAreSafe)
     EXPECT_EQ(4, gPcmReads);
 }
 
+// A user sound of `frames` mono float frames at the output's rate, read by `read`.
+FMOD_CREATESOUNDEXINFO MonoFloatUserSound(unsigned frames, FMOD_SOUND_PCMREADCALLBACK read)
+{
+    FMOD_CREATESOUNDEXINFO user = {};
+    user.cbsize = sizeof(user);
+    user.numchannels = 1;
+    user.defaultfrequency = kRate;
+    user.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    user.length = frames * 4;
+    user.pcmreadcallback = read;
+    return user;
+}
+
+// A reader filling sub-sounds in turn: every sample of the n-th `length` bytes read holds (n + 1) / 4.
+struct SubSoundReader
+{
+    static unsigned length, bytesRead;
+    static FMOD_RESULT Read(FMOD_SOUND*, void* data, unsigned bytes)
+    {
+        float* out = static_cast<float*>(data);
+        for (unsigned i = 0; i < bytes / 4; ++i, bytesRead += 4)
+            out[i] = float(bytesRead / length + 1) / 4.0f;
+        return FMOD_OK;
+    }
+};
+unsigned SubSoundReader::length, SubSoundReader::bytesRead;
+
+// A user sound with sub-sounds, made in memory at once or in the background: the parent has none
+// of its samples and answers only once open; each sub-sound plays what the reader gave it; a
+// sub-sound is released only with its parent, whose release ends the sub-sound's channel. Streams
+// with sub-sounds and counts out of range are refused.
+TEST(AudioKitSounds, UserSoundsWithSubSoundsKeepThemUntilTheirParentGoes)
+{
+    OfflineSystem s;
+    FMOD_CREATESOUNDEXINFO user = MonoFloatUserSound(4800, &SubSoundReader::Read);
+    SubSoundReader::length = user.length;
+    user.numsubsounds = 3;
+    for (FMOD_MODE opening : {FMOD_MODE(0), FMOD_MODE(FMOD_NONBLOCKING)})
+    {
+        SCOPED_TRACE(opening != 0 ? "in the background" : "at once");
+        SubSoundReader::bytesRead = 0;
+        FMOD::Sound* parent = nullptr;
+        ASSERT_EQ(FMOD_OK, s.system->createSound(nullptr, FMOD_OPENUSER | FMOD_LOOP_NORMAL | FMOD_2D | opening, &user, &parent));
+        FMOD_OPENSTATE state = FMOD_OPENSTATE_LOADING;
+        int count = -1;
+        for (int polls = 0; polls < 5000 && state != FMOD_OPENSTATE_READY; ++polls)
+        {
+            const FMOD_RESULT counted = parent->getNumSubSounds(&count);
+            parent->getOpenState(&state, nullptr, nullptr, nullptr);
+            if (counted != FMOD_OK)
+            {
+                EXPECT_EQ(FMOD_ERR_NOTREADY, counted);
+            }
+            usleep(1000);
+        }
+        ASSERT_EQ(FMOD_OK, parent->getNumSubSounds(&count));
+        EXPECT_EQ(3, count);
+        unsigned frames = 99;
+        parent->getLength(&frames, FMOD_TIMEUNIT_PCM);
+        EXPECT_EQ(0u, frames) << "the parent holds no samples";
+        FMOD::Sound* sub = nullptr;
+        EXPECT_EQ(FMOD_ERR_INVALID_PARAM, parent->getSubSound(3, &sub));
+        EXPECT_EQ(FMOD_ERR_INVALID_PARAM, parent->getSubSound(-1, &sub));
+        EXPECT_EQ(nullptr, sub);
+        ASSERT_EQ(FMOD_OK, parent->getSubSound(1, &sub));
+        ASSERT_NE(nullptr, sub);
+        sub->getLength(&frames, FMOD_TIMEUNIT_PCM);
+        EXPECT_EQ(4800u, frames);
+        EXPECT_EQ(FMOD_ERR_INVALID_PARAM, sub->release()) << "it goes with its parent";
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(FMOD_OK, s.system->playSound(FMOD_CHANNEL_FREE, sub, false, &channel));
+        const std::vector<float> out = s.Render(1024);
+        EXPECT_EQ(0.5f, out[200]);
+        EXPECT_EQ(0.5f, out[1001]);
+        parent->release();
+        s.system->update();
+        bool playing = true;
+        EXPECT_EQ(FMOD_ERR_INVALID_HANDLE, channel->isPlaying(&playing));
+        EXPECT_EQ(0.0f, s.Render(256)[100]);
+    }
+    FMOD::Sound* refused = nullptr;
+    EXPECT_EQ(FMOD_ERR_UNSUPPORTED, s.system->createSound(nullptr, FMOD_OPENUSER | FMOD_CREATESTREAM, &user, &refused));
+    for (int count : {-1, 1025})
+    {
+        user.numsubsounds = count;
+        EXPECT_EQ(FMOD_ERR_INVALID_PARAM, s.system->createSound(nullptr, FMOD_OPENUSER, &user, &refused)) << count;
+    }
+    EXPECT_EQ(nullptr, refused);
+}
+
 // A user stream's reader: frame n of its own position holds (n % 1000) / 1000 on its one channel.
 struct RampReader
 {
@@ -670,14 +760,8 @@ unsigned RampReader::position, RampReader::reads, RampReader::seeks, RampReader:
 TEST(AudioKitSounds, UserStreamsAreReadInOrderWhileTheyPlay)
 {
     OfflineSystem s;
-    FMOD_CREATESOUNDEXINFO user = {};
-    user.cbsize = sizeof(user);
-    user.numchannels = 1;
-    user.defaultfrequency = kRate;
-    user.format = FMOD_SOUND_FORMAT_PCMFLOAT;
-    user.length = 3000 * 4;
+    FMOD_CREATESOUNDEXINFO user = MonoFloatUserSound(3000, &RampReader::Read);
     user.decodebuffersize = 1024;
-    user.pcmreadcallback = &RampReader::Read;
     user.pcmsetposcallback = &RampReader::Seek;
     user.userdata = &RampReader::position;
     RampReader::reads = RampReader::seeks = RampReader::foreign = 0;

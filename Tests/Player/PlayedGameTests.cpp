@@ -444,9 +444,21 @@ TEST(PlayedGame, ScriptsDriveGUIElements)
 // whole at its creation in pieces, a stereo stream read on the mixer thread in pieces the engine's
 // array holds, told to go back at each loop and heard as the reader wrote it. A stored clip marked to
 // stream plays twice at once from its file (its samples cannot be read), heard and moving on both.
+// Last, the beacon spatializes through the tests' effect plug-in: its parameter calls answer false
+// without the spatializer, the plug-in's processing reads the beacon's blend, spread, pan and zone
+// mix and its place in the listener's space, and its distance attenuation is asked at the beacon's
+// distance.
 TEST(PlayedGame, AudioScriptsMeetTheirRefusalsAndTheListenersPause)
 {
+    // The game's spatializer comes from the tests' effect plug-in, found on the library path.
+    const char* previous = getenv("LD_LIBRARY_PATH");
+    const std::string saved = previous != nullptr ? previous : "";
+    setenv("LD_LIBRARY_PATH", (std::string(OSTRA_AUDIO_EFFECT_PLUGIN_DIR) + (saved.empty() ? "" : ":" + saved)).c_str(), 1);
     const PlayedGame run = PlayGame("AudioGame");
+    if (previous != nullptr)
+        setenv("LD_LIBRARY_PATH", saved.c_str(), 1);
+    else
+        unsetenv("LD_LIBRARY_PATH");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("InvalidOperationException: filter refused the block")) << run.output;
     struct Line
@@ -499,6 +511,13 @@ TEST(PlayedGame, AudioScriptsMeetTheirRefusalsAndTheListenersPause)
         {"Audio: refused AudioClip.SetData failed; invalid offsetSamples\n", 1},
         {"Audio: refused AudioClip.SetData failed; invalid data\n", 1},
         {"Audio: refused Length of created clip must be larger than 0\n", 1},
+        {"Audio: spatializer float before False False\n", 1},
+        {"Audio: spatializer float set True, read True 0.5, refused False\n", 1},
+        {"Audio: spatializer heard blend 1, spread 90, pan 0.5, zone mix 0.5, source at 1.50 0.00 2.00 from the listener, "
+         "attenuation asked at 2.50\n",
+         1},
+        {"Audio: spatializer gone, float False\n", 1},
+        {"Audio source failed to initialize audio spatializer", 0},
         {"NullReferenceException", 0},
         {"Audio: quitting\n", 1},
         {"host: calling Quit", 0},

@@ -51,6 +51,9 @@ bool WriteDemoAudioManager(TestSupport::SerializedFileWriter& writer)
     manager.Reset();
     manager.SetSampleRate(48000);
     manager.SetDSPBufferSize(1024);
+    // The spatializer of the tests' effect plug-in, which the played audio game loads; no source of
+    // the demo spatializes, so without the plug-in nothing asks for it.
+    manager.SetSpatializerPluginName("Test Spatializer");
     writer.AddObject(ManagerContext::kAudioManager + 1, manager);
     delete_object_internal(object);
     return true;

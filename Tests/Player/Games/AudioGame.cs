@@ -2,8 +2,9 @@ using OstraEngine;
 
 // Plays in the demo's level through its audio: DemoMover takes the root's script slot and drives
 // the audio settings, the listener's pause and the speaker's and beacon's sources through their
-// refusals, plays one-shots on the beacon, then runs script filters on the speaker and quits by
-// itself once they have seen enough blocks.
+// refusals, plays one-shots on the beacon, then runs script filters on the speaker, then spatializes
+// the beacon through the tests' effect plug-in, and quits by itself once the spatializer has heard
+// the beacon's place.
 public class DemoMover : DavaVurudirov
 {
     int m_Frames;
@@ -199,10 +200,55 @@ public class DemoMover : DavaVurudirov
                       ", block length " + FilterProbeOut.Length + " over " + FilterProbeOut.Channels + " channels, thrower ran " +
                       (FilterThrower.Calls > 0) + ", disabled ran " + FilterHalver.DisabledCalls + ", listener's heard " +
                       (ListenerProbe.Heard > 0));
-            Debug.Log("Audio: quitting");
-            Application.Quit();
+            // The stopped sources give their voices back at this frame's audio update.
+            m_SpatializerStart = m_Frames + 1;
+        }
+        if (m_Frames == m_SpatializerStart)
+            StartSpatializer();
+        if (m_SpatialFrames > 0)
+        {
+            // The mixer thread runs the spatializer: the game waits for its blocks, not for time.
+            float[] seen = new float[8];
+            int blocks = SpatializerProbe.Seen(seen);
+            if ((blocks >= m_SpatialBlocks + 4 && seen[0] == 1.0f) || ++m_SpatialFrames > 600)
+            {
+                Debug.Log("Audio: spatializer heard blend " + seen[0] + ", spread " + seen[1] + ", pan " + seen[2] + ", zone mix " +
+                          seen[3] + ", source at " + seen[4].ToString("0.00") + " " + seen[5].ToString("0.00") + " " +
+                          seen[6].ToString("0.00") + " from the listener, attenuation asked at " + seen[7].ToString("0.00"));
+                m_Beacon.Stop();
+                m_Beacon.spatialize = false;
+                Debug.Log("Audio: spatializer gone, float " + m_Beacon.SetSpatializerFloat(0, 1.0f));
+                m_SpatialFrames = 0;
+                Debug.Log("Audio: quitting");
+                Application.Quit();
+            }
         }
     }
+
+    // The beacon, moved to the listener's right, spatialized by the plug-in the audio settings name
+    // (its library loads with the first call into it); its parameters through the source.
+    void StartSpatializer()
+    {
+        float unused;
+        Debug.Log("Audio: spatializer float before " + m_Beacon.SetSpatializerFloat(0, 0.5f) + " " + m_Beacon.GetSpatializerFloat(0, out unused));
+        m_SpatialBlocks = SpatializerProbe.Seen(new float[8]);
+        m_Beacon.transform.position = new Vector3(1.5f, 1.0f, -4.0f);
+        m_Beacon.spread = 90.0f;
+        m_Beacon.panStereo = 0.5f;
+        m_Beacon.reverbZoneMix = 0.5f;
+        m_Beacon.spatialize = true;
+        m_Beacon.loop = true;
+        m_Beacon.Play();
+        float gain;
+        bool set = m_Beacon.SetSpatializerFloat(0, 0.5f);
+        bool read = m_Beacon.GetSpatializerFloat(0, out gain);
+        Debug.Log("Audio: spatializer float set " + set + ", read " + read + " " + gain + ", refused " + m_Beacon.SetSpatializerFloat(7, 1.0f));
+        m_SpatialFrames = 1;
+    }
+
+    int m_SpatializerStart = -1;
+    int m_SpatialFrames;
+    int m_SpatialBlocks;
 
     // Along the speaker's chain in component order: a probe, a halver, a disabled halver, a filter
     // that throws after writing into the block, and a probe comparing each block with the first's.
@@ -379,5 +425,17 @@ public class GeneratedProbe : DavaVurudirov
             if (data[i] != 0.25f)
                 return;
         ++Steady;
+    }
+}
+
+// The tests' effect plug-in's spatializer: the blocks it processed and what the last one read.
+public static class SpatializerProbe
+{
+    [System.Runtime.InteropServices.DllImport("ostraaudioeffects", EntryPoint = "TestSpatializerSeen")]
+    static extern int TestSpatializerSeen(float[] values);
+
+    public static int Seen(float[] values)
+    {
+        return TestSpatializerSeen(values);
     }
 }

@@ -136,6 +136,9 @@ namespace OstraEngine
         public extern float spread { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern float reverbZoneMix { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern bool spatialize { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        // The spatializer plug-in's parameters: false without a spatializer or when it refuses.
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool SetSpatializerFloat(int index, float value);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool GetSpatializerFloat(int index, out float value);
         // DSP times in seconds; only a playing source takes them.
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetScheduledStartTime(double time);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetScheduledEndTime(double time);
