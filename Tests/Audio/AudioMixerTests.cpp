@@ -678,10 +678,10 @@ TEST_F(AudioMixerTest, PluginEffectsLoadOnceAndRunInAMixer)
     {
         int count = 0;
         AudioEffectInternalDefinition** list = GetAudioEffectDefinitions(count);
-        ASSERT_EQ(4, count);
         std::vector<std::string> names;
         for (int i = 0; i < count; ++i)
-            names.push_back(list[i]->GetDefinition().name);
+            if (list[i]->fmodType == FMOD_DSP_TYPE_UNKNOWN)
+                names.push_back(list[i]->GetDefinition().name);
         std::sort(names.begin(), names.end());
         EXPECT_EQ((std::vector<std::string>{"Test Failing", "Test Gain", "Test Side Chain", "Test Spatializer"}), names);
     }
@@ -758,8 +758,9 @@ TEST_F(AudioMixerTest, PluginEffectsLoadOnceAndRunInAMixer)
     assets.mixer->MainThreadCleanup();
     s_Plugins = 0;
     int count = -1;
-    EXPECT_EQ(nullptr, GetAudioEffectDefinitions(count));
-    EXPECT_EQ(0, count);
+    AudioEffectInternalDefinition** left = GetAudioEffectDefinitions(count);
+    for (int i = 0; i < count; ++i)
+        EXPECT_NE(FMOD_DSP_TYPE_UNKNOWN, left[i]->fmodType) << left[i]->GetDefinition().name << " outlived its plug-in";
     SetAudioPluginRegistry(nullptr);
     s_Plugins = 1;
 }
@@ -798,5 +799,175 @@ TEST_F(AudioMixerTest, SilentMixersSuspendAndPlayingResumesThem)
     source->Play();
     EXPECT_FALSE(assets.mixer->IsSuspended());
     EXPECT_NEAR(0.5, NextLevel(), 0.01);
+}
+} // namespace AudioMixerTestsSupport
+
+namespace AudioMixerTestsSupport
+{
+// The kit's own unit types are listed as effect definitions beside the plug-ins': names without the
+// kit's prefix, "hz" read as "Hz", display scale and exponent from the unit and range, the unit's
+// values as defaults; a definition makes a unit of its type.
+TEST_F(AudioMixerTest, TheKitsUnitTypesAreEffectDefinitions)
+{
+    MakeManager();
+    struct Row
+    {
+        const char* name;
+        FMOD_DSP_TYPE type;
+        uint32_t parameters;
+        int index;
+        const char* parameter;
+        const char* unit;
+        float minimum, maximum, defaultValue, scale, exponent;
+    };
+    const Row rows[] = {
+        {"Lowpass", FMOD_DSP_TYPE_LOWPASS, 2, 0, "Cutoff freq", "Hz", 10.0f, 22000.0f, 5000.0f, 1.0f, 3.0f},
+        {"Highpass", FMOD_DSP_TYPE_HIGHPASS, 2, 1, "Resonance", "", 1.0f, 10.0f, 1.0f, 1.0f, 1.0f},
+        {"Echo", FMOD_DSP_TYPE_ECHO, 5, 0, "Delay", "ms", 10.0f, 5000.0f, 500.0f, 1.0f, 3.0f},
+        {"Echo", FMOD_DSP_TYPE_ECHO, 5, 1, "Decay", "%", 0.0f, 1.0f, 0.5f, 100.0f, 1.0f},
+        {"Distortion", FMOD_DSP_TYPE_DISTORTION, 1, 0, "Level", "", 0.0f, 1.0f, 0.5f, 1.0f, 1.0f},
+        {"Chorus", FMOD_DSP_TYPE_CHORUS, 8, 5, "Rate", "Hz", 0.0f, 20.0f, 0.8f, 1.0f, 3.0f},
+        {"SFX Reverb", FMOD_DSP_TYPE_SFXREVERB, 14, 9, "Diffusion", "%", 0.0f, 100.0f, 100.0f, 1.0f, 1.0f},
+        {"SFX Reverb", FMOD_DSP_TYPE_SFXREVERB, 14, 11, "HF Reference", "Hz", 20.0f, 20000.0f, 5000.0f, 1.0f, 3.0f},
+    };
+    for (int refresh = 0; refresh < 2; ++refresh)
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(std::string(row.name) + " " + row.parameter);
+            AudioEffectInternalDefinition* d = GetAudioEffectDefinition(row.name);
+            ASSERT_NE(nullptr, d);
+            EXPECT_EQ(row.type, d->fmodType);
+            EXPECT_FALSE(d->failed);
+            const OstraAudioEffectDefinition& definition = d->GetDefinition();
+            EXPECT_EQ(sizeof(OstraAudioEffectDefinition), definition.structsize);
+            ASSERT_EQ(row.parameters, definition.numparameters);
+            const AudioEffectParameterDefinition& p = definition.paramdefs[row.index];
+            EXPECT_STREQ(row.parameter, p.name);
+            EXPECT_STREQ(row.unit, p.unit);
+            ASSERT_NE(nullptr, p.description);
+            EXPECT_NE(0u, strlen(p.description));
+            EXPECT_EQ(row.minimum, p.min);
+            EXPECT_EQ(row.maximum, p.max);
+            EXPECT_FLOAT_EQ(row.defaultValue, p.defaultval);
+            EXPECT_EQ(row.scale, p.displayscale);
+            EXPECT_EQ(row.exponent, p.displayexponent);
+        }
+    EXPECT_EQ(nullptr, GetAudioEffectDefinition("FMOD Lowpass")) << "known without the kit's prefix";
+    EXPECT_EQ(nullptr, GetAudioEffectDefinition("Mixer")) << "the pass-through unit is no effect";
+    FMOD::DSP* unit = GetAudioEffectDefinition("Echo")->CreateDSP(m_Manager->GetFMODSystem(), nullptr, nullptr);
+    ASSERT_NE(nullptr, unit);
+    FMOD_DSP_TYPE type = FMOD_DSP_TYPE_UNKNOWN;
+    EXPECT_EQ(FMOD_OK, unit->getType(&type));
+    EXPECT_EQ(FMOD_DSP_TYPE_ECHO, type);
+    EXPECT_EQ(nullptr, GetAudioEffectState(unit)) << "the kit's units carry no plug-in state";
+    unit->release();
+
+    // A type the kit cannot make is a failed definition, with its message.
+    LogCapture log;
+    AudioEffectInternalDefinition unknown(FMOD_DSP_TYPE(99));
+    EXPECT_TRUE(unknown.failed);
+    EXPECT_EQ(0u, unknown.GetDefinition().numparameters);
+    EXPECT_EQ(nullptr, unknown.CreateDSP(m_Manager->GetFMODSystem(), nullptr, nullptr));
+    EXPECT_EQ(1u, log.Count("Instantiation of FMOD effect type 99 failed"));
+}
+
+// Master > Tones (an echo whose own output is silent, under an exposed wet level) and Master >
+// Hushed (muted). Values: 0..5 the groups' volumes and pitches, 6 the echo's wet level, 7 and 8
+// its dry and wet mixes, 9..11 its delay, decay and channels; exposed "EchoWet" (6) and "TonesPitch" (3).
+void WriteEffectsConstant(AudioMixer& mixer)
+{
+    TestSupport::SimpleMixer layout;
+    layout.groupNames = {"Master", "Tones", "Hushed"};
+    layout.parents = {-1, 0, 0};
+    layout.groupGUIDs = {Guid(100).Get(), Guid(200).Get(), Guid(300).Get()};
+    layout.snapshotNames = {"Start"};
+    layout.snapshotGUIDs = {Guid(600).Get()};
+    TestSupport::WriteSimpleMixerConstant(mixer, layout);
+    AudioMixerConstant& c = mixer.EditMixerConstant();
+    trelim::memory::Allocator& a = mixer.GetConstantAllocator();
+    c.groups[2].mute = true;
+    Fill(a, c.snapshots[0].values, c.snapshots[0].numValues, {0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, -80.0f, 0.0f, 0.0f, 500.0f, 0.5f, 0.0f});
+    EffectConstant echo;
+    echo.type = FMOD_DSP_TYPE_ECHO, echo.groupConstantIndex = 1, echo.wetMixLevelIndex = 6;
+    Fill(a, c.effects, c.numEffects, {echo});
+    Fill(a, c.effects[0].parameterIndices, c.effects[0].numParameters, {9u, 10u, 11u, 7u, 8u});
+    FillOfCount(a, c.effectGUIDs, {Guid(400)});
+    Fill(a, c.exposedParameterNames, c.numExposedParameters, {HashName("EchoWet"), HashName("TonesPitch")});
+    FillOfCount(a, c.exposedParameterIndices, {6u, 3u});
+}
+
+// A kit unit's wet level mixes its output with the dry path around it; a group's pitch moves its
+// sources' frequency; a muted group's sources play into the muted "MuteGroup", unheard.
+TEST_F(AudioMixerTest, WetLevelsPitchAndMutedGroupsAreHeardThroughTheKit)
+{
+    MakeManager();
+    MakeListener(Vector3f(0, 0, 0));
+    AudioMixer* mixer = Make<AudioMixer>("Effects");
+    AudioMixerGroup* groups[3];
+    for (int g = 0; g < 3; ++g)
+    {
+        groups[g] = Make<AudioMixerGroup>();
+        groups[g]->SetAudioMixer(mixer);
+        groups[g]->SetGroupID(Guid(100 * (g + 1)).Get());
+    }
+    AudioMixerSnapshot* start = Make<AudioMixerSnapshot>("Start");
+    start->SetAudioMixer(mixer);
+    start->SetSnapshotID(Guid(600).Get());
+    mixer->GetSnapshots().push_back(start);
+    mixer->SetMasterGroup(groups[0]);
+    mixer->CheckConsistency();
+    WriteEffectsConstant(*mixer);
+    Reload(*mixer);
+    LogCapture log;
+    ASSERT_TRUE(mixer->EnsureValidRuntime());
+    EXPECT_EQ(0u, log.Count("FMOD error"));
+
+    AudioSource* source = MakeSource(MakeToneClip(4.0), groups[1]);
+    source->Play();
+    EXPECT_NEAR(0.5, NextLevel(), 0.005) << "-80 dB wet: the echo bypassed";
+    const AudioMixerMemory& memory = *mixer->GetMemory();
+    ASSERT_NE(nullptr, memory.effects[0].wetConnection);
+    ASSERT_NE(nullptr, memory.effects[0].dryConnection);
+    struct Row
+    {
+        float wetDecibels;
+        double heard;
+    };
+    // The echo's own output is silence: what is heard is the dry path's share.
+    const Row rows[] = {{-6.0206f, 0.25}, {0.0f, 0.0}, {-12.0412f, 0.375}, {-80.0f, 0.5}};
+    for (const Row& row : rows)
+    {
+        EXPECT_TRUE(mixer->SetFloat("EchoWet", row.wetDecibels));
+        NextLevel(); // the block of the change ramps nothing, but the echo's line may hold the last one
+        EXPECT_NEAR(row.heard, NextLevel(), 0.005) << row.wetDecibels << " dB wet";
+    }
+
+    // Pitch 2 on the group: the tone an octave up.
+    EXPECT_TRUE(mixer->SetFloat("TonesPitch", 2.0f));
+    m_Manager->Update();
+    std::vector<float> out(4800 * 2);
+    ASSERT_EQ(FMOD_OK, m_Manager->GetFMODSystem()->renderOffline(out.data(), 4800));
+    EXPECT_NEAR(0.5, audiotest::ToneAmplitude(out, 0, 880.0, 2400, 2400), 0.01);
+    EXPECT_LT(audiotest::ToneAmplitude(out, 0, 440.0, 2400, 2400), 0.01);
+    EXPECT_TRUE(mixer->SetFloat("TonesPitch", 1.0f));
+    EXPECT_NEAR(0.5, NextLevel(), 0.005);
+
+    // "Hushed" is muted: its source plays into the mute group and is not heard.
+    source->Stop(true);
+    FMOD::ChannelGroup* hushed = mixer->GetFMODChannelGroup(Guid(300).Get());
+    ASSERT_NE(nullptr, hushed);
+    char name[32] = {};
+    hushed->getName(name, sizeof(name));
+    EXPECT_STREQ("MuteGroup", name);
+    FMOD::ChannelGroup* tones = mixer->GetFMODChannelGroup(Guid(200).Get());
+    ASSERT_NE(nullptr, tones);
+    tones->getName(name, sizeof(name));
+    EXPECT_STREQ("Tones", name);
+    AudioSource* muted = MakeSource(MakeToneClip(4.0), groups[2]);
+    muted->Play();
+    NextLevel();
+    EXPECT_TRUE(muted->IsPlaying());
+    EXPECT_EQ(0.0, NextLevel());
+    mixer->MainThreadCleanup();
 }
 } // namespace AudioMixerTestsSupport
