@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/Log.h"
@@ -209,6 +212,48 @@ void BaseVideoTexture::YUYVToRGBA(const uint16_t* pixels, int rowStride)
         ConvertYUYVToRGBA(pixels, rowStride, m_ImageBuffer, m_VideoWidth, m_VideoHeight);
 }
 
+#if defined(__SSE2__)
+namespace
+{
+// The tables' entries as one multiply-add each: (w * value + bias) >> 8 in 32-bit lanes, exact.
+inline __m128i Term(__m128i pairs, __m128i weights, __m128i bias)
+{
+    return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, weights), bias), 8);
+}
+
+// Eight pixels (16 bytes of Y0 U Y1 V ...) into eight ARGB words, as the tables give them.
+inline void ConvertEightPixels(const uint8_t* src, uint8_t* dst)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i lowByte = _mm_set1_epi16(0x00FF);
+    const __m128i y = _mm_and_si128(bytes, lowByte);
+    // U and V of each pixel pair side by side in one 32-bit lane (U low).
+    const __m128i chroma = _mm_srli_epi16(bytes, 8);
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i lumaWeights = _mm_set_epi16(-4768, 298, -4768, 298, -4768, 298, -4768, 298);
+    const __m128i lumaLow = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(y, one), lumaWeights), 8);
+    const __m128i lumaHigh = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(y, one), lumaWeights), 8);
+    const __m128i red = Term(chroma, _mm_set_epi16(409, 0, 409, 0, 409, 0, 409, 0), _mm_set1_epi32(-52224));
+    const __m128i green = _mm_add_epi32(Term(chroma, _mm_set_epi16(208, 0, 208, 0, 208, 0, 208, 0), _mm_set1_epi32(-26496)),
+                                        Term(chroma, _mm_set_epi16(0, 100, 0, 100, 0, 100, 0, 100), _mm_set1_epi32(-12672)));
+    const __m128i blue = Term(chroma, _mm_set_epi16(0, 516, 0, 516, 0, 516, 0, 516), _mm_set1_epi32(-65920));
+    // Each pair's chroma for both its pixels; sums within [-277, 534] pack to 16 bits unsaturated.
+    auto channel = [&](__m128i c, bool add) {
+        const __m128i low = _mm_unpacklo_epi32(c, c), high = _mm_unpackhi_epi32(c, c);
+        const __m128i a = add ? _mm_add_epi32(lumaLow, low) : _mm_sub_epi32(lumaLow, low);
+        const __m128i b = add ? _mm_add_epi32(lumaHigh, high) : _mm_sub_epi32(lumaHigh, high);
+        return _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a, b), _mm_setzero_si128()), lowByte);
+    };
+    const __m128i r = channel(red, true), g = channel(green, false), bl = channel(blue, true);
+    // Bytes 255, R, G, B a pixel.
+    const __m128i alphaRed = _mm_or_si128(lowByte, _mm_slli_epi16(r, 8));
+    const __m128i greenBlue = _mm_or_si128(g, _mm_slli_epi16(bl, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi16(alphaRed, greenBlue));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), _mm_unpackhi_epi16(alphaRed, greenBlue));
+}
+} // namespace
+#endif
+
 void ConvertYUYVToRGBA(const uint16_t* pixels, int rowStride, uint32_t* image, int width, int height)
 {
     const YuvTables& t = Tables();
@@ -216,7 +261,12 @@ void ConvertYUYVToRGBA(const uint16_t* pixels, int rowStride, uint32_t* image, i
     {
         const uint8_t* src = reinterpret_cast<const uint8_t*>(pixels + size_t(row) * size_t(rowStride));
         uint8_t* dst = reinterpret_cast<uint8_t*>(image + size_t(height - 1 - row) * size_t(width));
-        for (int x = 0; x + 1 < width; x += 2, src += 4, dst += 8)
+        int x = 0;
+#if defined(__SSE2__)
+        for (; x + 7 < width; x += 8, src += 16, dst += 32)
+            ConvertEightPixels(src, dst);
+#endif
+        for (; x + 1 < width; x += 2, src += 4, dst += 8)
         {
             const int u = src[1], v = src[3];
             const int red = t.redV[v], green = t.greenV[v] + t.greenU[u], blue = t.blueU[u];

@@ -871,9 +871,8 @@ TEST_F(AudioMixerTest, TheKitsUnitTypesAreEffectDefinitions)
     EXPECT_EQ(1u, log.Count("Instantiation of FMOD effect type 99 failed"));
 }
 
-// Master > Tones (an echo whose own output is silent, under an exposed wet level) and Master >
-// Hushed (muted). Values: 0..5 the groups' volumes and pitches, 6 the echo's wet level, 7 and 8
-// its dry and wet mixes, 9..11 its delay, decay and channels; exposed "EchoWet" (6) and "TonesPitch" (3).
+// Master > Tones (an echo whose own output is silent, under an exposed wet level starting at
+// -80 dB) and Master > Hushed (muted); exposed "EchoWet" and "TonesPitch".
 void WriteEffectsConstant(AudioMixer& mixer)
 {
     TestSupport::SimpleMixer layout;
@@ -883,17 +882,11 @@ void WriteEffectsConstant(AudioMixer& mixer)
     layout.snapshotNames = {"Start"};
     layout.snapshotGUIDs = {Guid(600).Get()};
     TestSupport::WriteSimpleMixerConstant(mixer, layout);
-    AudioMixerConstant& c = mixer.EditMixerConstant();
-    trelim::memory::Allocator& a = mixer.GetConstantAllocator();
-    c.groups[2].mute = true;
-    Fill(a, c.snapshots[0].values, c.snapshots[0].numValues, {0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, -80.0f, 0.0f, 0.0f, 500.0f, 0.5f, 0.0f});
-    EffectConstant echo;
-    echo.type = FMOD_DSP_TYPE_ECHO, echo.groupConstantIndex = 1, echo.wetMixLevelIndex = 6;
-    Fill(a, c.effects, c.numEffects, {echo});
-    Fill(a, c.effects[0].parameterIndices, c.effects[0].numParameters, {9u, 10u, 11u, 7u, 8u});
-    FillOfCount(a, c.effectGUIDs, {Guid(400)});
-    Fill(a, c.exposedParameterNames, c.numExposedParameters, {HashName("EchoWet"), HashName("TonesPitch")});
-    FillOfCount(a, c.exposedParameterIndices, {6u, 3u});
+    mixer.EditMixerConstant().groups[2].mute = true;
+    // Delay, decay, channels, dry mix, wet mix.
+    const uint32_t wet = TestSupport::AddMixerKitEffect(mixer, 1, FMOD_DSP_TYPE_ECHO, -80.0f, {500.0f, 0.5f, 0.0f, 0.0f, 0.0f}, Guid(400).Get());
+    TestSupport::ExposeMixerValue(mixer, "EchoWet", wet);
+    TestSupport::ExposeMixerValue(mixer, "TonesPitch", mixer.EditMixerConstant().groups[1].pitchIndex);
 }
 
 // A kit unit's wet level mixes its output with the dry path around it; a group's pitch moves its
@@ -969,5 +962,65 @@ TEST_F(AudioMixerTest, WetLevelsPitchAndMutedGroupsAreHeardThroughTheKit)
     EXPECT_TRUE(muted->IsPlaying());
     EXPECT_EQ(0.0, NextLevel());
     mixer->MainThreadCleanup();
+}
+} // namespace AudioMixerTestsSupport
+
+namespace AudioMixerTestsSupport
+{
+// The meters come out the same whatever the blocks a signal arrives in: bursts and silences long
+// enough for the holds to run out and release, in blocks of 1024 frames, of 1 and of 7, stereo
+// with the suspend level and with five channels.
+TEST(AudioMixerMeters, EveryBlockingOfASignalGivesTheSameMeters)
+{
+    for (int channels : {2, 5})
+    {
+        SCOPED_TRACE(channels);
+        const unsigned kFrames = 1024 * 16;
+        std::vector<float> signal(size_t(kFrames) * channels);
+        for (unsigned f = 0; f < kFrames; ++f)
+            for (int c = 0; c < channels; ++c)
+            {
+                // A rising burst every 4096 frames, each channel its own, then silence; the last
+                // quarter silent throughout.
+                const unsigned phase = f % 4096;
+                const float envelope = phase < 1500 && f < 12288 ? float(phase) / 1500.0f * (0.2f + 0.15f * float(c)) : 0.0f;
+                signal[size_t(f) * channels + c] = envelope * std::sin(float(f) * (0.05f + 0.01f * float(c)));
+            }
+        const unsigned blockings[] = {1024, 1, 7};
+        std::vector<ChannelGroupData> meters(3);
+        for (size_t b = 0; b < 3; ++b)
+        {
+            ChannelGroupData& data = meters[b];
+            data.InitMetering(2000.0f); // holds of 4000 frames
+            data.flags = kFaderMeasureLevels | kFaderMeasureSuspend;
+            OstraAudioEffectState state = {};
+            state.effectdata = &data;
+            std::vector<float> out(signal.size());
+            for (unsigned f = 0; f < kFrames; f += blockings[b])
+            {
+                const unsigned n = std::min(blockings[b], kFrames - f);
+                AudioMixerFaderProcessCallback(&state, signal.data() + size_t(f) * channels, out.data() + size_t(f) * channels, n,
+                                               channels, channels);
+            }
+        }
+        for (size_t b = 1; b < 3; ++b)
+            for (int m = 0; m < ChannelGroupData::kMeters; ++m)
+            {
+                SCOPED_TRACE(std::to_string(blockings[b]) + " frames a block, meter " + std::to_string(m));
+                const ChannelMeter& want = meters[0].meters[m];
+                const ChannelMeter& got = meters[b].meters[m];
+                EXPECT_EQ(want.meanSquare.load(), got.meanSquare.load());
+                EXPECT_EQ(want.meanSquareHold.load(), got.meanSquareHold.load());
+                EXPECT_EQ(want.amplitude.load(), got.amplitude.load());
+                EXPECT_EQ(want.amplitudeHold.load(), got.amplitudeHold.load());
+                EXPECT_EQ(want.meanSquareHoldCounter, got.meanSquareHoldCounter);
+                EXPECT_EQ(want.amplitudeHoldCounter, got.amplitudeHoldCounter);
+            }
+        for (size_t b = 1; b < 3; ++b)
+            EXPECT_EQ(meters[0].suspendLevel.load(), meters[b].suspendLevel.load());
+        // The last silence outlasted the holds: they have been released.
+        EXPECT_LT(meters[0].meters[0].amplitudeHold.load(), 0.2f);
+        EXPECT_EQ(-1, meters[0].meters[0].amplitudeHoldCounter);
+    }
 }
 } // namespace AudioMixerTestsSupport

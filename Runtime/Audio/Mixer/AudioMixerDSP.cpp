@@ -128,7 +128,50 @@ void Measure(ChannelGroupData& data, const float* out, unsigned length, size_t s
         msCounter[c] = meter.meanSquareHoldCounter, envCounter[c] = meter.amplitudeHoldCounter;
     }
     float level = Load(data.suspendLevel);
-    for (size_t f = 0; f < length; ++f)
+    // While no hold's count can run out in this block (a new peak only restarts it), each hold is the
+    // running maximum of its follower, and its count follows from where the maximum was first
+    // reached: the same results as the sample-by-sample rule, without the counts in the loop.
+    bool held = levels && holdSamples >= int32_t(length);
+    for (size_t c = 0; c < channels && held; ++c)
+        held = msCounter[c] >= int32_t(length) && envCounter[c] >= int32_t(length);
+    if (held)
+    {
+        int32_t msPeakAt[ChannelGroupData::kMaxChannels], envPeakAt[ChannelGroupData::kMaxChannels];
+        for (size_t c = 0; c < channels; ++c)
+            msPeakAt[c] = envPeakAt[c] = -1;
+        for (size_t f = 0; f < length; ++f)
+        {
+            const float* x = out + f * stride;
+            for (size_t c = 0; c < channels; ++c)
+            {
+                const float v = x[c];
+                ms[c] = ms[c] * keep + (v * v * lc + kTiny);
+                const bool msUp = ms[c] > msHold[c];
+                msHold[c] = msUp ? ms[c] : msHold[c];
+                msPeakAt[c] = msUp ? int32_t(f) : msPeakAt[c];
+                const float a = fabsf(v);
+                const float decayed = kTiny + env[c] * decay;
+                env[c] = a < env[c] ? decayed : a;
+                const bool envUp = env[c] > envHold[c];
+                envHold[c] = envUp ? env[c] : envHold[c];
+                envPeakAt[c] = envUp ? int32_t(f) : envPeakAt[c];
+            }
+            if (suspend)
+            {
+                float m = 0.0f;
+                for (size_t k = 0; k < stride; ++k)
+                    m = std::max(m, fabsf(x[k]));
+                level = level * keep + (m * m * lc + kTiny);
+            }
+        }
+        const int32_t last = int32_t(length) - 1;
+        for (size_t c = 0; c < channels; ++c)
+        {
+            msCounter[c] = msPeakAt[c] >= 0 ? holdSamples - (last - msPeakAt[c]) : msCounter[c] - int32_t(length);
+            envCounter[c] = envPeakAt[c] >= 0 ? holdSamples - (last - envPeakAt[c]) : envCounter[c] - int32_t(length);
+        }
+    }
+    for (size_t f = 0; f < length && !held; ++f)
     {
         const float* x = out + f * stride;
         if (levels)
