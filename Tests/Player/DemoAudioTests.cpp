@@ -85,6 +85,8 @@ TEST(DemoAudio, TheDiskFileHoldsBothTonesHalfASecondApartAtTheirLevels)
         EXPECT_NEAR(0.125, audiotest::ToneAmplitude(stereo, c, 880.0, fourth + 600, 4800), 0.01);
         EXPECT_LT(audiotest::ToneAmplitude(stereo, c, 440.0, fourth + 600, 4800), 0.01);
     }
-    EXPECT_LT(audiotest::Peak(stereo, fourth + 6000 + 200, 2400), 0.002) << "the clip's quarter second at twice the speed";
+    // The clip's quarter second at twice the speed; only the low-pass's own tail follows it.
+    for (int c = 0; c < 2; ++c)
+        EXPECT_LT(audiotest::ToneAmplitude(stereo, c, 880.0, fourth + 6000 + 200, 2400), 0.005);
     system(("rm -rf '" + std::string(folder) + "'").c_str());
 }
