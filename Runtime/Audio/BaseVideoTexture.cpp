@@ -215,41 +215,46 @@ void BaseVideoTexture::YUYVToRGBA(const uint16_t* pixels, int rowStride)
 #if defined(__SSE2__)
 namespace
 {
-// The tables' entries as one multiply-add each: (w * value + bias) >> 8 in 32-bit lanes, exact.
-inline __m128i Term(__m128i pairs, __m128i weights, __m128i bias)
+// Sixteen pixels (32 bytes of Y0 U Y1 V ...) into sixteen ARGB words, as the tables give them. Each
+// table's entry is rewritten exactly in 16-bit lanes: luma (298y - 4768) >> 8 = ((149y + 48) >> 7) - 19
+// (unsigned); red (409v - 52224) >> 8 = ((v << 8) * 409 >> 16) - 204; green (208v - 26496) >> 8 =
+// (13v - 1656) >> 4 and (100u - 12672) >> 8 = (25u - 3168) >> 6; blue (516u - 65920) >> 8 =
+// (129u - 16480) >> 6 (its product wraps, the difference does not).
+inline void ConvertSixteenPixels(const uint8_t* src, uint8_t* dst)
 {
-    return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, weights), bias), 8);
-}
-
-// Eight pixels (16 bytes of Y0 U Y1 V ...) into eight ARGB words, as the tables give them.
-inline void ConvertEightPixels(const uint8_t* src, uint8_t* dst)
-{
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-    const __m128i lowByte = _mm_set1_epi16(0x00FF);
-    const __m128i y = _mm_and_si128(bytes, lowByte);
-    // U and V of each pixel pair side by side in one 32-bit lane (U low).
-    const __m128i chroma = _mm_srli_epi16(bytes, 8);
-    const __m128i one = _mm_set1_epi16(1);
-    const __m128i lumaWeights = _mm_set_epi16(-4768, 298, -4768, 298, -4768, 298, -4768, 298);
-    const __m128i lumaLow = _mm_srai_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(y, one), lumaWeights), 8);
-    const __m128i lumaHigh = _mm_srai_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(y, one), lumaWeights), 8);
-    const __m128i red = Term(chroma, _mm_set_epi16(409, 0, 409, 0, 409, 0, 409, 0), _mm_set1_epi32(-52224));
-    const __m128i green = _mm_add_epi32(Term(chroma, _mm_set_epi16(208, 0, 208, 0, 208, 0, 208, 0), _mm_set1_epi32(-26496)),
-                                        Term(chroma, _mm_set_epi16(0, 100, 0, 100, 0, 100, 0, 100), _mm_set1_epi32(-12672)));
-    const __m128i blue = Term(chroma, _mm_set_epi16(0, 516, 0, 516, 0, 516, 0, 516), _mm_set1_epi32(-65920));
-    // Each pair's chroma for both its pixels; sums within [-277, 534] pack to 16 bits unsaturated.
+    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+    const __m128i lowByte = _mm_set1_epi16(0x00FF), lowWord = _mm_set1_epi32(0xFFFF);
+    const __m128i y0 = _mm_and_si128(b0, lowByte), y1 = _mm_and_si128(b1, lowByte);
+    const __m128i c0 = _mm_srli_epi16(b0, 8), c1 = _mm_srli_epi16(b1, 8); // U low, V high in each 32-bit lane
+    const __m128i u = _mm_packs_epi32(_mm_and_si128(c0, lowWord), _mm_and_si128(c1, lowWord));
+    const __m128i v = _mm_packs_epi32(_mm_srli_epi32(c0, 16), _mm_srli_epi32(c1, 16));
+    auto luma = [](__m128i y) {
+        return _mm_sub_epi16(_mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(y, _mm_set1_epi16(149)), _mm_set1_epi16(48)), 7),
+                             _mm_set1_epi16(19));
+    };
+    const __m128i l0 = luma(y0), l1 = luma(y1);
+    const __m128i red = _mm_sub_epi16(_mm_mulhi_epu16(_mm_slli_epi16(v, 8), _mm_set1_epi16(409)), _mm_set1_epi16(204));
+    const __m128i green =
+        _mm_add_epi16(_mm_srai_epi16(_mm_sub_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(13)), _mm_set1_epi16(1656)), 4),
+                      _mm_srai_epi16(_mm_sub_epi16(_mm_mullo_epi16(u, _mm_set1_epi16(25)), _mm_set1_epi16(3168)), 6));
+    const __m128i blue = _mm_srai_epi16(_mm_sub_epi16(_mm_mullo_epi16(u, _mm_set1_epi16(129)), _mm_set1_epi16(16480)), 6);
+    // Each pair's chroma for both its pixels; the sums clamp to bytes as they pack.
     auto channel = [&](__m128i c, bool add) {
-        const __m128i low = _mm_unpacklo_epi32(c, c), high = _mm_unpackhi_epi32(c, c);
-        const __m128i a = add ? _mm_add_epi32(lumaLow, low) : _mm_sub_epi32(lumaLow, low);
-        const __m128i b = add ? _mm_add_epi32(lumaHigh, high) : _mm_sub_epi32(lumaHigh, high);
-        return _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a, b), _mm_setzero_si128()), lowByte);
+        const __m128i low = _mm_unpacklo_epi16(c, c), high = _mm_unpackhi_epi16(c, c);
+        return add ? _mm_packus_epi16(_mm_add_epi16(l0, low), _mm_add_epi16(l1, high))
+                   : _mm_packus_epi16(_mm_sub_epi16(l0, low), _mm_sub_epi16(l1, high));
     };
     const __m128i r = channel(red, true), g = channel(green, false), bl = channel(blue, true);
     // Bytes 255, R, G, B a pixel.
-    const __m128i alphaRed = _mm_or_si128(lowByte, _mm_slli_epi16(r, 8));
-    const __m128i greenBlue = _mm_or_si128(g, _mm_slli_epi16(bl, 8));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi16(alphaRed, greenBlue));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), _mm_unpackhi_epi16(alphaRed, greenBlue));
+    const __m128i opaque = _mm_set1_epi8(char(0xFF));
+    const __m128i arLow = _mm_unpacklo_epi8(opaque, r), arHigh = _mm_unpackhi_epi8(opaque, r);
+    const __m128i gbLow = _mm_unpacklo_epi8(g, bl), gbHigh = _mm_unpackhi_epi8(g, bl);
+    __m128i* out = reinterpret_cast<__m128i*>(dst);
+    _mm_storeu_si128(out, _mm_unpacklo_epi16(arLow, gbLow));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(arLow, gbLow));
+    _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(arHigh, gbHigh));
+    _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(arHigh, gbHigh));
 }
 } // namespace
 #endif
@@ -263,8 +268,8 @@ void ConvertYUYVToRGBA(const uint16_t* pixels, int rowStride, uint32_t* image, i
         uint8_t* dst = reinterpret_cast<uint8_t*>(image + size_t(height - 1 - row) * size_t(width));
         int x = 0;
 #if defined(__SSE2__)
-        for (; x + 7 < width; x += 8, src += 16, dst += 32)
-            ConvertEightPixels(src, dst);
+        for (; x + 15 < width; x += 16, src += 32, dst += 64)
+            ConvertSixteenPixels(src, dst);
 #endif
         for (; x + 1 < width; x += 2, src += 4, dst += 8)
         {

@@ -607,6 +607,13 @@ TEST_F(AudioMixerTest, FadersMetersAndDuckVolume)
     AudioMixerFaderProcessCallback(&state, in.data(), out.data(), kFrames, 2, 2);
     EXPECT_FLOAT_EQ(0.5f * 0.25f, out[0]) << "the ramp starts at the kept gain";
     EXPECT_NEAR(0.5f * 0.5f, out[(kFrames - 1) * 2], 0.001f);
+    for (unsigned f = 0; f < kFrames; ++f)
+    {
+        // One step a frame, both channels of a frame at its gain.
+        const float gain = 0.25f + 0.25f * float(f) / float(kFrames);
+        ASSERT_NEAR(0.5f * gain, out[f * 2], 1e-6f) << f;
+        ASSERT_NEAR(-0.25f * gain, out[f * 2 + 1], 1e-6f) << f;
+    }
     EXPECT_EQ(0.5f, data.currentGain);
 
     // A second of the block at unit gain: the levels settle at the amplitudes (a constant signal).

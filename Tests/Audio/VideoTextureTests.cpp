@@ -136,10 +136,12 @@ namespace VideoTextureTestsSupport
 // steps, come out as the colour formula gives each pixel, rows bottom-up; a row's stride may pass its width.
 TEST(VideoTextureConversion, PackedRowsOfEveryWidthMatchTheColourFormula)
 {
-    for (int width : {2, 7, 8, 9, 16, 23, 64})
+    // Random rows, and (width 256) rows in which every Y, U and V byte value comes by many times.
+    for (int width : {2, 7, 15, 16, 17, 33, 64, 256})
     {
         SCOPED_TRACE(width);
-        const int height = 3, stride = width + 3; // in 16-bit units: a Y and a chroma byte each
+        const bool sweep = width == 256;
+        const int height = sweep ? 64 : 3, stride = width + 3; // in 16-bit units: a Y and a chroma byte each
         std::vector<uint16_t> packed(size_t(stride) * height);
         uint32_t seed = 12345u + uint32_t(width);
         for (uint16_t& word : packed)
@@ -147,6 +149,13 @@ TEST(VideoTextureConversion, PackedRowsOfEveryWidthMatchTheColourFormula)
             seed = seed * 1664525u + 1013904223u;
             word = uint16_t(seed >> 16);
         }
+        for (int row = 0; sweep && row < height; ++row)
+            for (int x = 0; x < width; ++x)
+            {
+                const int pair = x / 2;
+                const int chroma = x % 2 == 0 ? (2 * row + pair) & 255 : (3 * pair + 5 * row) & 255;
+                packed[size_t(row) * stride + x] = uint16_t(((x + row) & 255) | chroma << 8);
+            }
         std::vector<uint32_t> image(size_t(width) * height, 0x12345678u);
         ConvertYUYVToRGBA(packed.data(), stride, image.data(), width, height);
         for (int row = 0; row < height; ++row)
