@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iomanip>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -974,60 +975,69 @@ TEST_F(AudioMixerTest, WetLevelsPitchAndMutedGroupsAreHeardThroughTheKit)
 
 namespace AudioMixerTestsSupport
 {
-// The meters come out the same whatever the blocks a signal arrives in: bursts and silences long
-// enough for the holds to run out and release, in blocks of 1024 frames, of 1 and of 7, stereo
-// with the suspend level and with five channels.
-TEST(AudioMixerMeters, EveryBlockingOfASignalGivesTheSameMeters)
+// The meters come out the same whatever the blocks a signal arrives in and whatever the layout:
+// bursts and silences long enough for the holds to run out and release, stereo and as the first
+// two of five channels (the other three silent), in blocks of 1024 frames, of 1 and of 7.
+TEST(AudioMixerMeters, EveryBlockingAndLayoutOfASignalGivesTheSameMeters)
 {
-    for (int channels : {2, 5})
+    const unsigned kFrames = 1024 * 16;
+    struct Run
     {
-        SCOPED_TRACE(channels);
-        const unsigned kFrames = 1024 * 16;
-        std::vector<float> signal(size_t(kFrames) * channels);
+        int channels;
+        unsigned block;
+        ChannelGroupData data;
+        std::vector<std::string> readings;
+    };
+    std::vector<Run> runs(6);
+    const unsigned blockings[] = {1024, 1, 7};
+    for (size_t r = 0; r < runs.size(); ++r)
+    {
+        Run& run = runs[r];
+        run.channels = r < 3 ? 2 : 5;
+        run.block = blockings[r % 3];
+        std::vector<float> signal(size_t(kFrames) * run.channels, 0.0f);
         for (unsigned f = 0; f < kFrames; ++f)
-            for (int c = 0; c < channels; ++c)
+            for (int c = 0; c < 2; ++c)
             {
                 // A rising burst every 4096 frames, each channel its own, then silence; the last
                 // quarter silent throughout.
                 const unsigned phase = f % 4096;
                 const float envelope = phase < 1500 && f < 12288 ? float(phase) / 1500.0f * (0.2f + 0.15f * float(c)) : 0.0f;
-                signal[size_t(f) * channels + c] = envelope * std::sin(float(f) * (0.05f + 0.01f * float(c)));
+                signal[size_t(f) * run.channels + c] = envelope * std::sin(float(f) * (0.05f + 0.01f * float(c)));
             }
-        const unsigned blockings[] = {1024, 1, 7};
-        std::vector<ChannelGroupData> meters(3);
-        for (size_t b = 0; b < 3; ++b)
+        run.data.InitMetering(2000.0f); // holds of 4000 frames
+        run.data.flags = kFaderMeasureLevels | kFaderMeasureSuspend;
+        OstraAudioEffectState state = {};
+        state.effectdata = &run.data;
+        std::vector<float> out(signal.size());
+        // Read after every 1024 frames (a block never crosses those points).
+        for (unsigned f = 0; f < kFrames;)
         {
-            ChannelGroupData& data = meters[b];
-            data.InitMetering(2000.0f); // holds of 4000 frames
-            data.flags = kFaderMeasureLevels | kFaderMeasureSuspend;
-            OstraAudioEffectState state = {};
-            state.effectdata = &data;
-            std::vector<float> out(signal.size());
-            for (unsigned f = 0; f < kFrames; f += blockings[b])
+            const unsigned n = std::min(run.block, 1024 - f % 1024);
+            AudioMixerFaderProcessCallback(&state, signal.data() + size_t(f) * run.channels, out.data() + size_t(f) * run.channels, n,
+                                           run.channels, run.channels);
+            f += n;
+            if (f % 1024 != 0)
+                continue;
+            std::ostringstream read;
+            read << std::setprecision(9); // every bit of a float
+            for (int m : {0, 1, 8})
             {
-                const unsigned n = std::min(blockings[b], kFrames - f);
-                AudioMixerFaderProcessCallback(&state, signal.data() + size_t(f) * channels, out.data() + size_t(f) * channels, n,
-                                               channels, channels);
+                const ChannelMeter& meter = run.data.meters[m];
+                read << "meter " << m << ": " << meter.meanSquare.load() << " " << meter.meanSquareHold.load() << " "
+                     << meter.amplitude.load() << " " << meter.amplitudeHold.load();
+                if (m < 8)
+                    read << " counts " << meter.meanSquareHoldCounter << " " << meter.amplitudeHoldCounter;
+                read << "; ";
             }
+            read << "suspend " << run.data.suspendLevel.load();
+            run.readings.push_back(read.str());
         }
-        for (size_t b = 1; b < 3; ++b)
-            for (int m = 0; m < ChannelGroupData::kMeters; ++m)
-            {
-                SCOPED_TRACE(std::to_string(blockings[b]) + " frames a block, meter " + std::to_string(m));
-                const ChannelMeter& want = meters[0].meters[m];
-                const ChannelMeter& got = meters[b].meters[m];
-                EXPECT_EQ(want.meanSquare.load(), got.meanSquare.load());
-                EXPECT_EQ(want.meanSquareHold.load(), got.meanSquareHold.load());
-                EXPECT_EQ(want.amplitude.load(), got.amplitude.load());
-                EXPECT_EQ(want.amplitudeHold.load(), got.amplitudeHold.load());
-                EXPECT_EQ(want.meanSquareHoldCounter, got.meanSquareHoldCounter);
-                EXPECT_EQ(want.amplitudeHoldCounter, got.amplitudeHoldCounter);
-            }
-        for (size_t b = 1; b < 3; ++b)
-            EXPECT_EQ(meters[0].suspendLevel.load(), meters[b].suspendLevel.load());
-        // The last silence outlasted the holds: they have been released.
-        EXPECT_LT(meters[0].meters[0].amplitudeHold.load(), 0.2f);
-        EXPECT_EQ(-1, meters[0].meters[0].amplitudeHoldCounter);
     }
+    for (size_t r = 1; r < runs.size(); ++r)
+        EXPECT_EQ(runs[0].readings, runs[r].readings) << runs[r].channels << " channels, " << runs[r].block << " frames a block";
+    // The last silence outlasted the holds: they have been released.
+    EXPECT_LT(runs[0].data.meters[0].amplitudeHold.load(), 0.2f);
+    EXPECT_EQ(-1, runs[0].data.meters[0].amplitudeHoldCounter);
 }
 } // namespace AudioMixerTestsSupport
