@@ -420,6 +420,8 @@ struct FMOD::System::Impl
     KitVector<KitVector<float>> groupScratch;
     // The outputs a path around a unit carries past it (two: one taken while the last is used).
     KitVector<float> aroundScratch[2];
+    // What a unit made from a description reads (its read callback writes the block itself).
+    KitVector<float> unitInput;
     void* userdata = nullptr;
 
     void Mix(float* out, unsigned frames);
@@ -654,8 +656,11 @@ void FMOD::System::Impl::RunUnit(FMOD::DSP::Impl& dsp, float* buffer, unsigned f
     case FMOD_DSP_TYPE_UNKNOWN:
         if (dsp.description.read != nullptr)
         {
-            KitVector<float> in(buffer, buffer + frames * 2);
-            dsp.description.read(&dsp.state, in.data(), buffer, frames, 2, 2);
+            // The unit reads a copy and writes the block; the copy's buffer is kept between blocks.
+            if (unitInput.size() < size_t(frames) * 2)
+                unitInput.resize(size_t(frames) * 2);
+            std::copy(buffer, buffer + frames * 2, unitInput.begin());
+            dsp.description.read(&dsp.state, unitInput.data(), buffer, frames, 2, 2);
         }
         break;
     default:
