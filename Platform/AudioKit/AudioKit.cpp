@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Platform/AudioKit/AudioKitInternal.h"
 
@@ -670,6 +673,19 @@ void FMOD::System::Impl::RunUnit(FMOD::DSP::Impl& dsp, float* buffer, unsigned f
 
 namespace
 {
+// out += in * gain over separate buffers, four values a step where the processor has vectors.
+void AddScaled(float* out, const float* in, size_t n, float gain)
+{
+    size_t s = 0;
+#if defined(__SSE2__)
+    const __m128 g = _mm_set1_ps(gain);
+    for (; s + 4 <= n; s += 4)
+        _mm_storeu_ps(out + s, _mm_add_ps(_mm_loadu_ps(out + s), _mm_mul_ps(_mm_loadu_ps(in + s), g)));
+#endif
+    for (; s < n; ++s)
+        out[s] += in[s] * gain;
+}
+
 float ConnectionMix(const FMOD::DSPConnection* c)
 {
     return c != nullptr ? c->m_Impl->mix : 1.0f;
@@ -707,11 +723,7 @@ void FMOD::System::Impl::RunChain(FMOD::ChannelGroup::Impl& g, float* buffer, un
             for (size_t s = 0; s < samples; ++s)
                 buffer[s] *= mix;
         if (AroundConnected(unit))
-        {
-            const float around = unit.around->m_Impl->mix;
-            for (size_t s = 0; s < samples; ++s)
-                buffer[s] += pending[s] * around;
-        }
+            AddScaled(buffer, pending, samples, unit.around->m_Impl->mix);
         if (i == n)
             break;
         RunUnit(unit, buffer, frames);
@@ -887,9 +899,7 @@ void FMOD::System::Impl::MixGroup(FMOD::ChannelGroup* group, float* out, unsigne
         FMOD::ChannelGroup* child = g.children[i];
         float* tmp = groupScratch[depth].data();
         MixGroup(child, tmp, frames, clock0, groupPaused, depth + 1);
-        const float volume = child->m_Impl->mute ? 0.0f : child->m_Impl->volume;
-        for (unsigned s = 0; s < frames * 2; ++s)
-            out[s] += tmp[s] * volume;
+        AddScaled(out, tmp, size_t(frames) * 2, child->m_Impl->mute ? 0.0f : child->m_Impl->volume);
     }
     // The reverb joins the master group before its units, so that they shape it too; its tail rings
     // on after the sends stop, in the character last heard.

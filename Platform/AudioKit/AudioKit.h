@@ -132,7 +132,8 @@ enum FMOD_SYSTEM_CALLBACKTYPE
 };
 
 // The built-in units and their parameter indices.
-enum FMOD_DSP_TYPE
+// Stored mixers name types the kit may not know: every int is a value of the type.
+enum FMOD_DSP_TYPE : int
 {
     FMOD_DSP_TYPE_UNKNOWN = 0,
     FMOD_DSP_TYPE_MIXER = 1,

@@ -872,11 +872,11 @@ TEST_F(AudioMixerTest, TheKitsUnitTypesAreEffectDefinitions)
 
     // A type the kit cannot make is a failed definition, with its message.
     LogCapture log;
-    AudioEffectInternalDefinition unknown(FMOD_DSP_TYPE(99));
+    AudioEffectInternalDefinition unknown(FMOD_DSP_TYPE(2));
     EXPECT_TRUE(unknown.failed);
     EXPECT_EQ(0u, unknown.GetDefinition().numparameters);
     EXPECT_EQ(nullptr, unknown.CreateDSP(m_Manager->GetFMODSystem(), nullptr, nullptr));
-    EXPECT_EQ(1u, log.Count("Instantiation of FMOD effect type 99 failed"));
+    EXPECT_EQ(1u, log.Count("Instantiation of FMOD effect type 2 failed"));
 }
 
 // Master > Tones (an echo whose own output is silent, under an exposed wet level starting at
@@ -969,7 +969,9 @@ TEST_F(AudioMixerTest, WetLevelsPitchAndMutedGroupsAreHeardThroughTheKit)
     NextLevel();
     EXPECT_TRUE(muted->IsPlaying());
     EXPECT_EQ(0.0, NextLevel());
+    // The mixer gone, its sources play on into its output, the muted one as the others.
     mixer->MainThreadCleanup();
+    EXPECT_NEAR(0.5, NextLevel(), 0.005);
 }
 } // namespace AudioMixerTestsSupport
 

@@ -339,6 +339,11 @@ void DestroyAudioMixerMemory(AudioMixerMemory* memory)
     for (FMOD::DSP* unit : memory->vuFaders)
         if (unit != nullptr)
             unit->release();
+    // Where the master plays now (the output it was given may have gone since: the kit moved the
+    // master on to a live group then).
+    FMOD::ChannelGroup* output = nullptr;
+    if (!memory->groupChannels.empty() && memory->groupChannels[0] != nullptr)
+        memory->groupChannels[0]->getParentGroup(&output);
     // Children first, so that no group's release moves another of ours about.
     for (size_t g = memory->groupChannels.size(); g-- > 0;)
         if (memory->groupChannels[g] != nullptr)
@@ -347,8 +352,8 @@ void DestroyAudioMixerMemory(AudioMixerMemory* memory)
     if (memory->muteGroup != nullptr)
     {
         FMOD::ChannelGroup* child = nullptr;
-        for (int left = 0; memory->output != nullptr && memory->muteGroup->getNumGroups(&left) == FMOD_OK && left > 0;)
-            if (memory->muteGroup->getGroup(0, &child) != FMOD_OK || child == nullptr || memory->output->addGroup(child) != FMOD_OK)
+        for (int left = 0; output != nullptr && output != memory->muteGroup && memory->muteGroup->getNumGroups(&left) == FMOD_OK && left > 0;)
+            if (memory->muteGroup->getGroup(0, &child) != FMOD_OK || child == nullptr || output->addGroup(child) != FMOD_OK)
                 break;
         memory->muteGroup->release();
     }
