@@ -86,6 +86,7 @@ TEST(DemoAudio, TheDiskFileHoldsBothTonesHalfASecondApartAtTheirLevels)
         EXPECT_LT(audiotest::ToneAmplitude(stereo, c, 440.0, fourth + 600, 4800), 0.01);
     }
     // The clip's quarter second at twice the speed; only the low-pass's own tail follows it.
+    ASSERT_GE(stereo.size() / 2, fourth + 6000 + 200 + 2400) << "the game quits a quarter second after the last stretch";
     for (int c = 0; c < 2; ++c)
         EXPECT_LT(audiotest::ToneAmplitude(stereo, c, 880.0, fourth + 6000 + 200, 2400), 0.005);
     system(("rm -rf '" + std::string(folder) + "'").c_str());

@@ -73,7 +73,8 @@ public class DemoAudio : DavaVurudirov
             bothPlayed = true;
             Debug.Log("DemoAudio: both tones played");
         }
-        if (bothPlayed && pitchSet && !speaker.isPlaying && AudioSettings.dspTime > speakerStart + 1.6)
+        // A quarter second past the last stretch's end, so that what follows it is heard too.
+        if (bothPlayed && pitchSet && !speaker.isPlaying && AudioSettings.dspTime > speakerStart + 2.0)
         {
             started = false;
             if (quitWhenDone)
