@@ -113,7 +113,8 @@ BENCHMARK(BM_PlainGainStereoBlock);
 using TestSupport::FillMixerArray;
 
 // Eight groups (the master and seven below it, one a level deeper), group g's volume in value g at
-// -1 dB, an embedded fader on group 1, a send from group 2 into a receive on group 3.
+// -1 dB and its pitch, 1, in value 8 + g, an embedded fader on group 1, a send from group 2 into a
+// receive on group 3.
 struct MixerGraph
 {
     trelim::memory::ChainedAllocator allocator{4096};
@@ -126,14 +127,15 @@ struct MixerGraph
         AudioMixerConstant& c = *constant;
         std::vector<GroupConstant> groups(8);
         std::vector<GUIDRecord> guids(8);
-        std::vector<float> values(8, -1.0f);
-        values[0] = 0.0f;
+        std::vector<float> values(16, 1.0f);
+        for (uint32_t g = 0; g < 8; ++g)
+            values[g] = g == 0 ? 0.0f : -1.0f;
         std::string names;
         for (uint32_t g = 0; g < 8; ++g)
         {
             groups[g].parentConstantIndex = g == 0 ? -1 : (g == 7 ? 6 : 0);
             groups[g].volumeIndex = g;
-            groups[g].pitchIndex = g;
+            groups[g].pitchIndex = 8 + g;
             guids[g].Set(OstraGUID(g + 1, 0, 0, 0));
             names += "G" + std::to_string(g) + '\0';
         }

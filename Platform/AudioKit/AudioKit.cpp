@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Platform/AudioKit/AudioKitInternal.h"
 
@@ -114,7 +117,19 @@ struct FMOD::DSP::Impl
     double chorusPhase = 0.0;
     audiokit::ReverbEngine* reverb = nullptr;
     KitVector<float> dry;
+    // Its connection to what follows it in its group's chain, and the path into it around the unit
+    // before it (connected only once asked for).
+    FMOD::DSPConnection* output = nullptr;
+    FMOD::DSPConnection* around = nullptr;
     ~Impl();
+};
+
+struct FMOD::DSPConnection::Impl
+{
+    FMOD::DSP* owner = nullptr;
+    bool isAround = false;
+    bool connected = false;
+    float mix = 1.0f;
 };
 
 struct FMOD::Reverb::Impl
@@ -230,6 +245,12 @@ struct ReverbEngine
 FMOD::DSP::Impl::~Impl()
 {
     Delete(reverb);
+    for (FMOD::DSPConnection* c : {output, around})
+        if (c != nullptr)
+        {
+            Delete(c->m_Impl);
+            Delete(c);
+        }
 }
 
 struct FMOD::ChannelGroup::Impl
@@ -237,6 +258,7 @@ struct FMOD::ChannelGroup::Impl
     FMOD::System* system = nullptr;
     char name[64] = {};
     float volume = 1.0f;
+    float pitch = 1.0f;
     bool paused = false;
     bool mute = false;
     bool isMaster = false;
@@ -402,6 +424,10 @@ struct FMOD::System::Impl
     std::atomic<bool> silentRunning{false};
     KitVector<float> scratch;
     KitVector<KitVector<float>> groupScratch;
+    // The outputs a path around a unit carries past it (two: one taken while the last is used).
+    KitVector<float> aroundScratch[2];
+    // What a unit made from a description reads (its read callback writes the block itself).
+    KitVector<float> unitInput;
     void* userdata = nullptr;
 
     void Mix(float* out, unsigned frames);
@@ -409,6 +435,7 @@ struct FMOD::System::Impl
     void MixChannel(FMOD::Channel::Impl& ch, float* out, unsigned frames, uint64_t clock0, bool paused);
     void PickVirtualVoices();
     void RunUnit(FMOD::DSP::Impl& dsp, float* buffer, unsigned frames);
+    void RunChain(FMOD::ChannelGroup::Impl& g, float* buffer, unsigned frames);
     void StopOutput();
     FMOD_RESULT StartOutput();
     FMOD_RESULT ReadBytes(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo,
@@ -637,12 +664,76 @@ void FMOD::System::Impl::RunUnit(FMOD::DSP::Impl& dsp, float* buffer, unsigned f
     case FMOD_DSP_TYPE_UNKNOWN:
         if (dsp.description.read != nullptr)
         {
-            KitVector<float> in(buffer, buffer + frames * 2);
-            dsp.description.read(&dsp.state, in.data(), buffer, frames, 2, 2);
+            // The unit reads a copy and writes the block; the copy's buffer is kept between blocks.
+            if (unitInput.size() < size_t(frames) * 2)
+                unitInput.resize(size_t(frames) * 2);
+            std::copy(buffer, buffer + frames * 2, unitInput.begin());
+            dsp.description.read(&dsp.state, unitInput.data(), buffer, frames, 2, 2);
         }
         break;
     default:
         break;
+    }
+}
+
+namespace
+{
+// out += in * gain over separate buffers, four values a step where the processor has vectors.
+void AddScaled(float* out, const float* in, size_t n, float gain)
+{
+    size_t s = 0;
+#if defined(__SSE2__)
+    const __m128 g = _mm_set1_ps(gain);
+    for (; s + 4 <= n; s += 4)
+        _mm_storeu_ps(out + s, _mm_add_ps(_mm_loadu_ps(out + s), _mm_mul_ps(_mm_loadu_ps(in + s), g)));
+#endif
+    for (; s < n; ++s)
+        out[s] += in[s] * gain;
+}
+
+float ConnectionMix(const FMOD::DSPConnection* c)
+{
+    return c != nullptr ? c->m_Impl->mix : 1.0f;
+}
+bool AroundConnected(const FMOD::DSP::Impl& unit)
+{
+    return unit.around != nullptr && unit.around->m_Impl->connected;
+}
+} // namespace
+
+// The head's mix through the units in order. Each connection's mix scales what it carries; a path
+// around a unit carries the output before that unit into the one after it.
+void FMOD::System::Impl::RunChain(FMOD::ChannelGroup::Impl& g, float* buffer, unsigned frames)
+{
+    const size_t n = g.dsps.size();
+    if (n == 0 || g.head == nullptr)
+        return;
+    const size_t samples = size_t(frames) * 2;
+    for (KitVector<float>& s : aroundScratch)
+        if (s.size() < samples)
+            s.resize(samples);
+    float* pending = aroundScratch[0].data(); // the path into the current unit, when it has one
+    float* taken = aroundScratch[1].data();
+    FMOD::DSP::Impl* previous = g.head->m_Impl;
+    for (size_t i = 0; i <= n; ++i)
+    {
+        FMOD::DSP::Impl& unit = i < n ? *g.dsps[i]->m_Impl : *g.head->m_Impl;
+        // The unit after this one takes this unit's input around it.
+        FMOD::DSP::Impl* next = i + 1 < n ? g.dsps[i + 1]->m_Impl : (i < n ? g.head->m_Impl : nullptr);
+        const bool keep = next != nullptr && AroundConnected(*next);
+        if (keep)
+            std::copy(buffer, buffer + samples, taken);
+        const float mix = ConnectionMix(previous->output);
+        if (mix != 1.0f)
+            for (size_t s = 0; s < samples; ++s)
+                buffer[s] *= mix;
+        if (AroundConnected(unit))
+            AddScaled(buffer, pending, samples, unit.around->m_Impl->mix);
+        if (i == n)
+            break;
+        RunUnit(unit, buffer, frames);
+        std::swap(pending, taken);
+        previous = &unit;
     }
 }
 
@@ -724,7 +815,11 @@ void FMOD::System::Impl::MixChannel(FMOD::Channel::Impl& ch, float* out, unsigne
     }
     const int srcChannels = data.channels;
     const bool loop = (ch.mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0;
-    const double step = double(ch.frequency) / double(rate);
+    // The groups' pitches scale the channel's own frequency.
+    double pitch = 1.0;
+    for (FMOD::ChannelGroup* g = ch.group; g != nullptr; g = g->m_Impl->parent)
+        pitch *= double(g->m_Impl->pitch);
+    const double step = double(ch.frequency) * pitch / double(rate);
     const bool stream = sound.IsStream();
     // A looping channel turns back after the loop's last frame, to its first.
     const size_t end = loop ? std::min(sound.loopEnd, length - 1) + 1 : length;
@@ -809,16 +904,13 @@ void FMOD::System::Impl::MixGroup(FMOD::ChannelGroup* group, float* out, unsigne
         FMOD::ChannelGroup* child = g.children[i];
         float* tmp = groupScratch[depth].data();
         MixGroup(child, tmp, frames, clock0, groupPaused, depth + 1);
-        const float volume = child->m_Impl->mute ? 0.0f : child->m_Impl->volume;
-        for (unsigned s = 0; s < frames * 2; ++s)
-            out[s] += tmp[s] * volume;
+        AddScaled(out, tmp, size_t(frames) * 2, child->m_Impl->mute ? 0.0f : child->m_Impl->volume);
     }
     // The reverb joins the master group before its units, so that they shape it too; its tail rings
     // on after the sends stop, in the character last heard.
     if (g.isMaster && reverbs3D && hasLastReverb)
         reverb.Process(reverb.send.data(), out, frames, reverbWeight, lastReverb);
-    for (size_t i = 0; i < g.dsps.size(); ++i)
-        RunUnit(*g.dsps[i]->m_Impl, out, frames);
+    RunChain(g, out, frames);
     const size_t kept = g.history.size() / 2;
     for (unsigned f = 0; kept > 0 && f < frames; ++f)
     {
@@ -1797,6 +1889,22 @@ FMOD_RESULT FMOD::System::createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp
     d->m_Impl->state.instance = d;
     d->m_Impl->state.plugindata = description->userdata;
     d->m_Impl->userdata = description->userdata;
+    for (FMOD::DSPConnection** slot : {&d->m_Impl->output, &d->m_Impl->around})
+    {
+        *slot = New<FMOD::DSPConnection>();
+        if (*slot == nullptr || ((*slot)->m_Impl = New<FMOD::DSPConnection::Impl>()) == nullptr)
+        {
+            Delete(*slot);
+            *slot = nullptr;
+            Delete(d->m_Impl);
+            Delete(d);
+            *dsp = nullptr;
+            return FMOD_ERR_MEMORY;
+        }
+        (*slot)->m_Impl->owner = d;
+    }
+    d->m_Impl->output->m_Impl->connected = true;
+    d->m_Impl->around->m_Impl->isAround = true;
     if (description->create != nullptr && description->create(&d->m_Impl->state) != FMOD_OK)
     {
         Delete(d->m_Impl);
@@ -1818,7 +1926,8 @@ FMOD_RESULT FMOD::System::createDSPByType(FMOD_DSP_TYPE type, DSP** dsp)
         type != FMOD_DSP_TYPE_DISTORTION && type != FMOD_DSP_TYPE_CHORUS && type != FMOD_DSP_TYPE_SFXREVERB)
         return FMOD_ERR_UNSUPPORTED;
     FMOD_DSP_DESCRIPTION description = {};
-    const char* names[] = {"", "Mixer", "", "Lowpass", "", "Highpass", "Echo", "", "Distortion", "", "", "", "Chorus", "", "", "", "", "SFX Reverb"};
+    const char* names[] = {"", "FMOD Mixer", "", "FMOD Lowpass", "", "FMOD Highpass", "FMOD Echo", "", "FMOD Distortion", "", "", "",
+                           "FMOD Chorus", "", "", "", "", "FMOD SFX Reverb"};
     std::snprintf(description.name, sizeof(description.name), "%s", names[type]);
     FMOD_RESULT result = createDSP(&description, dsp);
     if (result != FMOD_OK)
@@ -1888,7 +1997,13 @@ FMOD_RESULT FMOD::System::createChannelGroup(const char* name, ChannelGroup** ch
     std::snprintf(g->m_Impl->name, sizeof(g->m_Impl->name), "%s", name != nullptr ? name : "");
     FMOD_DSP_DESCRIPTION head = {};
     std::snprintf(head.name, sizeof(head.name), "ChannelGroup");
-    createDSP(&head, &g->m_Impl->head);
+    if (createDSP(&head, &g->m_Impl->head) != FMOD_OK || g->m_Impl->head == nullptr)
+    {
+        Delete(g->m_Impl);
+        Delete(g);
+        *channelgroup = nullptr;
+        return FMOD_ERR_MEMORY;
+    }
     g->m_Impl->head->m_Impl->type = FMOD_DSP_TYPE_MIXER;
     g->m_Impl->head->m_Impl->isHead = true;
     g->m_Impl->head->m_Impl->group = g;
@@ -2660,7 +2775,8 @@ FMOD_RESULT FMOD::ChannelGroup::release()
     }
     for (FMOD::DSP* d : m_Impl->dsps)
         d->m_Impl->group = nullptr;
-    m_Impl->head->release();
+    if (m_Impl->head != nullptr)
+        m_Impl->head->release();
     sys.groups.erase(std::remove(sys.groups.begin(), sys.groups.end(), this), sys.groups.end());
     Delete(m_Impl);
     Delete(this);
@@ -2711,6 +2827,23 @@ FMOD_RESULT FMOD::ChannelGroup::setMute(bool mute)
 {
     Guard guard(m_Impl->system->m_Impl->lock);
     m_Impl->mute = mute;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::ChannelGroup::setPitch(float pitch)
+{
+    if (!Finite(pitch))
+        return FMOD_ERR_INVALID_FLOAT;
+    Guard guard(m_Impl->system->m_Impl->lock);
+    m_Impl->pitch = std::max(pitch, 0.0f);
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::ChannelGroup::getPitch(float* pitch)
+{
+    if (pitch == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *pitch = m_Impl->pitch;
     return FMOD_OK;
 }
 
@@ -2897,6 +3030,18 @@ FMOD_RESULT FMOD::ChannelGroup::getGroup(int index, ChannelGroup** group)
     return FMOD_OK;
 }
 
+namespace
+{
+// A chain that changes loses its paths around units: they were made for the old order.
+void DropAroundPaths(FMOD::ChannelGroup::Impl& g)
+{
+    for (FMOD::DSP* d : g.dsps)
+        d->m_Impl->around->m_Impl->connected = false;
+    if (g.head != nullptr)
+        g.head->m_Impl->around->m_Impl->connected = false;
+}
+} // namespace
+
 FMOD_RESULT FMOD::ChannelGroup::addDSP(DSP* dsp, void*)
 {
     if (dsp == nullptr)
@@ -2906,6 +3051,7 @@ FMOD_RESULT FMOD::ChannelGroup::addDSP(DSP* dsp, void*)
         dsp->remove();
     dsp->m_Impl->group = this;
     m_Impl->dsps.push_back(dsp);
+    DropAroundPaths(*m_Impl);
     return FMOD_OK;
 }
 
@@ -2947,6 +3093,9 @@ FMOD_RESULT FMOD::DSP::release()
     FMOD::System::Impl& sys = *m_Impl->system->m_Impl;
     Guard guard(sys.lock);
     remove();
+    // A group outlives its head only while the system closes.
+    if (m_Impl->isHead && m_Impl->group != nullptr && m_Impl->group->m_Impl->head == this)
+        m_Impl->group->m_Impl->head = nullptr;
     // Under the lock: the mixer never runs a unit whose state is being let go.
     if (m_Impl->description.release != nullptr)
         m_Impl->description.release(&m_Impl->state);
@@ -2977,6 +3126,8 @@ FMOD_RESULT FMOD::DSP::remove()
     {
         KitVector<FMOD::DSP*>& chain = m_Impl->group->m_Impl->dsps;
         chain.erase(std::remove(chain.begin(), chain.end(), this), chain.end());
+        DropAroundPaths(*m_Impl->group->m_Impl);
+        m_Impl->around->m_Impl->connected = false;
         m_Impl->group = nullptr;
     }
     return FMOD_OK;
@@ -3088,6 +3239,232 @@ FMOD_RESULT FMOD::DSP::getUserData(void** userdata)
         return FMOD_ERR_INVALID_PARAM;
     *userdata = m_Impl->userdata;
     return FMOD_OK;
+}
+
+namespace
+{
+// The built-in units' parameters, in index order.
+struct ParameterInfo
+{
+    const char* name;
+    const char* label;
+    const char* description;
+    float minimum, maximum;
+};
+const ParameterInfo kLowpassParameters[] = {
+    {"Cutoff freq", "hz", "Lowpass cutoff frequency in hz.", 10.0f, 22000.0f},
+    {"Resonance", "", "Lowpass resonance Q value.", 1.0f, 10.0f},
+};
+const ParameterInfo kHighpassParameters[] = {
+    {"Cutoff freq", "hz", "Highpass cutoff frequency in hz.", 10.0f, 22000.0f},
+    {"Resonance", "", "Highpass resonance Q value.", 1.0f, 10.0f},
+};
+const ParameterInfo kEchoParameters[] = {
+    {"Delay", "ms", "Echo delay in ms.", 10.0f, 5000.0f},
+    {"Decay", "%", "Echo decay per delay.", 0.0f, 1.0f},
+    {"Max channels", "channels", "Maximum channels supported.", 0.0f, 16.0f},
+    {"Drymix", "", "Volume of original signal to pass to output.", 0.0f, 1.0f},
+    {"Wetmix", "", "Volume of echo signal to pass to output.", 0.0f, 1.0f},
+};
+const ParameterInfo kDistortionParameters[] = {
+    {"Level", "", "Distortion value.", 0.0f, 1.0f},
+};
+const ParameterInfo kChorusParameters[] = {
+    {"Dry mix", "", "Volume of original signal to pass to output.", 0.0f, 1.0f},
+    {"Wet mix tap 1", "", "Volume of 1st chorus tap.", 0.0f, 1.0f},
+    {"Wet mix tap 2", "", "Volume of 2nd chorus tap.", 0.0f, 1.0f},
+    {"Wet mix tap 3", "", "Volume of 3rd chorus tap.", 0.0f, 1.0f},
+    {"Delay", "ms", "Chorus delay in ms.", 0.1f, 100.0f},
+    {"Rate", "hz", "Chorus modulation rate in hz.", 0.0f, 20.0f},
+    {"Depth", "", "Chorus modulation depth.", 0.0f, 1.0f},
+    {"Feedback", "", "Chorus feedback.", 0.0f, 1.0f},
+};
+const ParameterInfo kSfxReverbParameters[] = {
+    {"Dry Level", "mB", "Dry level.", -10000.0f, 0.0f},
+    {"Room", "mB", "Room effect level at mid frequencies.", -10000.0f, 0.0f},
+    {"Room HF", "mB", "Relative room effect level at high frequencies.", -10000.0f, 0.0f},
+    {"Decay Time", "s", "Reverberation decay time at mid frequencies.", 0.1f, 20.0f},
+    {"Decay HF Ratio", "", "High-frequency to mid-frequency decay time ratio.", 0.1f, 2.0f},
+    {"Reflections", "mB", "Early reflections level relative to room effect.", -10000.0f, 1000.0f},
+    {"Reflect Delay", "s", "Delay time of first reflection.", 0.0f, 0.3f},
+    {"Reverb", "mB", "Late reverberation level relative to room effect.", -10000.0f, 2000.0f},
+    {"Reverb Delay", "s", "Late reverberation delay time relative to first reflection.", 0.0f, 0.1f},
+    {"Diffusion", "%", "Reverberation diffusion (echo density).", 0.0f, 100.0f},
+    {"Density", "%", "Reverberation density (modal density).", 0.0f, 100.0f},
+    {"HF Reference", "Hz", "Reference high frequency.", 20.0f, 20000.0f},
+    {"Room LF", "mB", "Room effect level at low frequencies.", -10000.0f, 0.0f},
+    {"LF Reference", "Hz", "Reference low frequency.", 20.0f, 1000.0f},
+};
+
+const ParameterInfo* ParametersOf(FMOD_DSP_TYPE type, int& count)
+{
+    switch (type)
+    {
+#define KIT_PARAMETERS(table) count = int(sizeof(table) / sizeof(table[0])); return table
+    case FMOD_DSP_TYPE_LOWPASS: KIT_PARAMETERS(kLowpassParameters);
+    case FMOD_DSP_TYPE_HIGHPASS: KIT_PARAMETERS(kHighpassParameters);
+    case FMOD_DSP_TYPE_ECHO: KIT_PARAMETERS(kEchoParameters);
+    case FMOD_DSP_TYPE_DISTORTION: KIT_PARAMETERS(kDistortionParameters);
+    case FMOD_DSP_TYPE_CHORUS: KIT_PARAMETERS(kChorusParameters);
+    case FMOD_DSP_TYPE_SFXREVERB: KIT_PARAMETERS(kSfxReverbParameters);
+#undef KIT_PARAMETERS
+    default: count = 0; return nullptr;
+    }
+}
+
+// Where a unit stands in its group's chain: its index, or the chain's length for the head.
+bool ChainPosition(const FMOD::DSP::Impl& d, size_t& index, size_t& length)
+{
+    if (d.group == nullptr || d.group->m_Impl->head == nullptr)
+        return false;
+    const KitVector<FMOD::DSP*>& chain = d.group->m_Impl->dsps;
+    length = chain.size();
+    if (d.isHead)
+    {
+        index = length;
+        return true;
+    }
+    for (size_t i = 0; i < length; ++i)
+        if (chain[i]->m_Impl == &d)
+        {
+            index = i;
+            return true;
+        }
+    return false;
+}
+
+// The unit feeding position `index` of the chain (the head feeds the first; the last feeds the head).
+FMOD::DSP* Feeding(const FMOD::ChannelGroup::Impl& g, size_t index)
+{
+    return index == 0 ? g.head : g.dsps[index - 1];
+}
+} // namespace
+
+FMOD_RESULT FMOD::DSP::getNumParameters(int* numparams)
+{
+    if (numparams == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    ParametersOf(m_Impl->type, *numparams);
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::DSP::getParameterInfo(int index, char* name, char* label, char* description, int descriptionlen, float* min, float* max)
+{
+    int count = 0;
+    const ParameterInfo* table = ParametersOf(m_Impl->type, count);
+    if (index < 0 || index >= count)
+        return FMOD_ERR_INVALID_PARAM;
+    const ParameterInfo& p = table[index];
+    if (name != nullptr)
+        std::snprintf(name, 16, "%s", p.name);
+    if (label != nullptr)
+        std::snprintf(label, 16, "%s", p.label);
+    if (description != nullptr && descriptionlen > 0)
+        std::snprintf(description, size_t(descriptionlen), "%s", p.description);
+    if (min != nullptr)
+        *min = p.minimum;
+    if (max != nullptr)
+        *max = p.maximum;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::DSP::getInput(int index, DSP** input, DSPConnection** inputconnection)
+{
+    Guard guard(m_Impl->system->m_Impl->lock);
+    size_t at = 0, length = 0;
+    if (index != 0 || !ChainPosition(*m_Impl, at, length) || length == 0)
+        return FMOD_ERR_DSP_CONNECTION;
+    FMOD::DSP* feeding = Feeding(*m_Impl->group->m_Impl, at);
+    if (input != nullptr)
+        *input = feeding;
+    if (inputconnection != nullptr)
+        *inputconnection = feeding->m_Impl->output;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::DSP::getOutput(int index, DSP** output, DSPConnection** outputconnection)
+{
+    Guard guard(m_Impl->system->m_Impl->lock);
+    size_t at = 0, length = 0;
+    if (index != 0 || !ChainPosition(*m_Impl, at, length) || length == 0)
+        return FMOD_ERR_DSP_CONNECTION;
+    const FMOD::ChannelGroup::Impl& g = *m_Impl->group->m_Impl;
+    // The head's output is the first unit; the last unit's output is the head.
+    FMOD::DSP* next = at == length ? g.dsps[0] : (at + 1 < length ? g.dsps[at + 1] : g.head);
+    if (output != nullptr)
+        *output = next;
+    if (outputconnection != nullptr)
+        *outputconnection = m_Impl->output;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::DSP::addInput(DSP* target, DSPConnection** connection)
+{
+    if (target == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    Guard guard(m_Impl->system->m_Impl->lock);
+    size_t at = 0, length = 0;
+    // The first unit has no unit before its input in the chain (the head's input is the chain's end).
+    if (!ChainPosition(*m_Impl, at, length) || length == 0 || at == 0)
+        return FMOD_ERR_DSP_CONNECTION;
+    const FMOD::ChannelGroup::Impl& g = *m_Impl->group->m_Impl;
+    if (target != Feeding(g, at - 1))
+        return FMOD_ERR_DSP_CONNECTION;
+    m_Impl->around->m_Impl->connected = true;
+    m_Impl->around->m_Impl->mix = 1.0f;
+    if (connection != nullptr)
+        *connection = m_Impl->around;
+    return FMOD_OK;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Connections.
+
+FMOD_RESULT FMOD::DSPConnection::setMix(float volume)
+{
+    if (!Finite(volume))
+        return FMOD_ERR_INVALID_FLOAT;
+    Guard guard(m_Impl->owner->m_Impl->system->m_Impl->lock);
+    m_Impl->mix = volume;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::DSPConnection::getMix(float* volume)
+{
+    if (volume == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *volume = m_Impl->mix;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::DSPConnection::getInputUnit(DSP** unit)
+{
+    if (unit == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *unit = nullptr;
+    if (!m_Impl->isAround)
+    {
+        *unit = m_Impl->owner;
+        return FMOD_OK;
+    }
+    // A path around a unit starts where that unit's input comes from.
+    FMOD::DSP* between = nullptr;
+    if (!m_Impl->connected || m_Impl->owner->getInput(0, &between, nullptr) != FMOD_OK)
+        return FMOD_ERR_DSP_CONNECTION;
+    return between->getInput(0, unit, nullptr);
+}
+
+FMOD_RESULT FMOD::DSPConnection::getOutputUnit(DSP** unit)
+{
+    if (unit == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *unit = nullptr;
+    if (m_Impl->isAround)
+    {
+        *unit = m_Impl->connected ? m_Impl->owner : nullptr;
+        return m_Impl->connected ? FMOD_OK : FMOD_ERR_DSP_CONNECTION;
+    }
+    return m_Impl->owner->getOutput(0, unit, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@ class Sound;
 class Channel;
 class ChannelGroup;
 class DSP;
+class DSPConnection;
 class Reverb;
 } // namespace FMOD
 
@@ -131,7 +132,8 @@ enum FMOD_SYSTEM_CALLBACKTYPE
 };
 
 // The built-in units and their parameter indices.
-enum FMOD_DSP_TYPE
+// Stored mixers name types the kit may not know: every int is a value of the type.
+enum FMOD_DSP_TYPE : int
 {
     FMOD_DSP_TYPE_UNKNOWN = 0,
     FMOD_DSP_TYPE_MIXER = 1,
@@ -472,6 +474,9 @@ public:
     FMOD_RESULT setPaused(bool paused);
     FMOD_RESULT getPaused(bool* paused);
     FMOD_RESULT setMute(bool mute);
+    // Scales the frequency of every channel in the group and below it (groups' pitches multiply).
+    FMOD_RESULT setPitch(float pitch);
+    FMOD_RESULT getPitch(float* pitch);
     FMOD_RESULT stop();
     FMOD_RESULT addGroup(ChannelGroup* group);
     FMOD_RESULT getParentGroup(ChannelGroup** group);
@@ -510,8 +515,31 @@ public:
     FMOD_RESULT getParameter(int index, float* value, char* valuestr, int valuestrlen);
     FMOD_RESULT getType(FMOD_DSP_TYPE* type);
     FMOD_RESULT getInfo(char* name, unsigned int* version, int* channels, int* configwidth, int* configheight);
+    // The built-in units' parameters: count, then name and label (16 bytes each), description, range.
+    FMOD_RESULT getNumParameters(int* numparams);
+    FMOD_RESULT getParameterInfo(int index, char* name, char* label, char* description, int descriptionlen, float* min, float* max);
+    // A group's chain as connections: the head feeds the first unit and takes the last one's output
+    // (an empty chain has none). Each unit's output connection (to the unit after it) carries a mix.
+    FMOD_RESULT getInput(int index, DSP** input, DSPConnection** inputconnection);
+    FMOD_RESULT getOutput(int index, DSP** output, DSPConnection** outputconnection);
+    // Only the path around one unit: `target` must feed the unit that feeds this one. The unit's
+    // input is then its chain input plus `target`'s output under the new connection's mix. Any change
+    // to the chain drops such paths.
+    FMOD_RESULT addInput(DSP* target, DSPConnection** connection);
     FMOD_RESULT setUserData(void* userdata);
     FMOD_RESULT getUserData(void** userdata);
+
+    struct Impl;
+    Impl* m_Impl;
+};
+
+class DSPConnection
+{
+public:
+    FMOD_RESULT setMix(float volume);
+    FMOD_RESULT getMix(float* volume);
+    FMOD_RESULT getInputUnit(DSP** unit);
+    FMOD_RESULT getOutputUnit(DSP** unit);
 
     struct Impl;
     Impl* m_Impl;

@@ -1,11 +1,15 @@
 #include "Runtime/Audio/AudioEffectDefinitions.h"
 
+#include <stdio.h>
 #include <string.h>
+#include <strings.h>
 
 #include <algorithm>
+#include <string>
 
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
 
 AudioMasterDSPInternal g_AudioMasterDSPInternal;
 
@@ -21,7 +25,6 @@ struct HostEffectState
     OstraAudioEffectState visible;
     AudioEffectInternalDescriptionPtr description;
     FMOD::DSP* dsp;
-    const std::atomic<float>* wetLevel;
     unsigned lastLength; // the frames of the block this unit processed before
 };
 
@@ -122,13 +125,6 @@ FMOD_RESULT ReadCallback(FMOD_DSP_STATE* dspState, float* in, float* out, unsign
         if (definition.process != nullptr)
         {
             result = definition.process(&state, in, out, length, inChannels, outChannels);
-            if (host.wetLevel != nullptr && inChannels == outChannels)
-            {
-                const float wet = host.wetLevel->load(std::memory_order_relaxed);
-                if (wet != 1.0f)
-                    for (size_t k = 0; k < samples; ++k)
-                        out[k] = in[k] + (out[k] - in[k]) * wet;
-            }
         }
         state.prevdsptick = state.currdsptick;
         host.lastLength = length;
@@ -239,6 +235,60 @@ AudioEffectInternalDescription::AudioEffectInternalDescription(const OstraAudioE
     m_Definition.paramdefs = m_Parameters.empty() ? nullptr : m_Parameters.data();
 }
 
+AudioEffectInternalDescription::AudioEffectInternalDescription(FMOD_DSP_TYPE type, bool* failed)
+{
+    memset(&m_FMOD, 0, sizeof(m_FMOD));
+    memset(&m_Definition, 0, sizeof(m_Definition));
+    m_Definition.structsize = sizeof(OstraAudioEffectDefinition);
+    m_Definition.paramstructsize = sizeof(AudioEffectParameterDefinition);
+    AudioManager* manager = GetAudioManagerPtr();
+    FMOD::System* system = manager != nullptr ? manager->GetFMODSystem() : nullptr;
+    FMOD::DSP* unit = nullptr;
+    if (system == nullptr || system->createDSPByType(type, &unit) != FMOD_OK || unit == nullptr)
+    {
+        unit = nullptr;
+        if (failed != nullptr)
+            *failed = true;
+        AudioError(Format("Instantiation of FMOD effect type %d failed", int(type)));
+    }
+    int count = 0;
+    char name[32] = {};
+    if (unit != nullptr)
+    {
+        unit->getNumParameters(&count);
+        unit->getInfo(name, nullptr, nullptr, nullptr, nullptr);
+    }
+    // The kit's names carry its own prefix; the effect is known without it.
+    const char* shown = strncmp(name, "FMOD ", 5) == 0 ? name + 5 : name;
+    snprintf(m_Definition.name, sizeof(m_Definition.name), "%s", shown);
+    memcpy(m_FMOD.name, m_Definition.name, sizeof(m_FMOD.name));
+    count = count > 0 ? count : 0;
+    m_Parameters.resize(size_t(count));
+    m_Descriptions.resize(size_t(count));
+    for (int i = 0; i < count; ++i)
+    {
+        AudioEffectParameterDefinition& p = m_Parameters[size_t(i)];
+        memset(&p, 0, sizeof(p));
+        char text[256] = {};
+        float value = 0.0f;
+        unit->getParameterInfo(i, p.name, p.unit, text, int(sizeof(text)), &p.min, &p.max);
+        unit->getParameter(i, &value, nullptr, 0);
+        p.name[sizeof(p.name) - 1] = 0;
+        p.unit[sizeof(p.unit) - 1] = 0;
+        if (strcmp(p.unit, "hz") == 0)
+            strcpy(p.unit, "Hz");
+        p.defaultval = value;
+        p.displayscale = strcmp(p.unit, "%") == 0 && p.max == 1.0f ? 100.0f : 1.0f;
+        p.displayexponent = strcasecmp(p.unit, "ms") == 0 || strcasecmp(p.unit, "Hz") == 0 ? 3.0f : 1.0f;
+        m_Descriptions[size_t(i)].assign(text, text + strlen(text) + 1);
+        p.description = m_Descriptions[size_t(i)].data();
+    }
+    m_Definition.numparameters = uint32_t(count);
+    m_Definition.paramdefs = m_Parameters.empty() ? nullptr : m_Parameters.data();
+    if (unit != nullptr)
+        unit->release();
+}
+
 void AudioEffectInternalDescription::Release()
 {
     if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
@@ -261,12 +311,40 @@ AudioEffectInternalDefinition::AudioEffectInternalDefinition(const OstraAudioEff
     description = OSTRA_NEW(AudioEffectInternalDescription, kMemAudio)(definition);
 }
 
+AudioEffectInternalDefinition::AudioEffectInternalDefinition(FMOD_DSP_TYPE type) : fmodType(type)
+{
+    description = OSTRA_NEW(AudioEffectInternalDescription, kMemAudio)(type, &failed);
+}
+
+void AddBuiltinAudioEffectDefinitions()
+{
+    const FMOD_DSP_TYPE types[] = {FMOD_DSP_TYPE_LOWPASS, FMOD_DSP_TYPE_HIGHPASS, FMOD_DSP_TYPE_ECHO,
+                                   FMOD_DSP_TYPE_DISTORTION, FMOD_DSP_TYPE_CHORUS, FMOD_DSP_TYPE_SFXREVERB};
+    for (FMOD_DSP_TYPE type : types)
+    {
+        bool known = false;
+        for (AudioEffectInternalDefinition* d : g_Definitions)
+            known = known || d->fmodType == type;
+        if (known)
+            continue;
+        AudioEffectInternalDefinition* d = OSTRA_NEW(AudioEffectInternalDefinition, kMemAudio)(type);
+        if (d->failed)
+            OSTRA_DELETE(d, kMemAudio);
+        else
+            g_Definitions.push_back(d);
+    }
+}
+
 FMOD::DSP* AudioEffectInternalDefinition::CreateDSP(FMOD::System* system, void* effectData, float* sideChainBuffer,
-                                                     OstraAudioSpatializerData** spatializerData,
-                                                     const std::atomic<float>* wetLevel) const
+                                                     OstraAudioSpatializerData** spatializerData) const
 {
     if (system == nullptr || description.Get() == nullptr)
         return nullptr;
+    if (fmodType != FMOD_DSP_TYPE_UNKNOWN)
+    {
+        FMOD::DSP* unit = nullptr;
+        return system->createDSPByType(fmodType, &unit) == FMOD_OK ? unit : nullptr;
+    }
     HostEffectState* host = OSTRA_NEW(HostEffectState, kMemAudio)();
     memset(&host->visible, 0, sizeof(host->visible));
     host->visible.structsize = sizeof(OstraAudioEffectState);
@@ -276,7 +354,6 @@ FMOD::DSP* AudioEffectInternalDefinition::CreateDSP(FMOD::System* system, void* 
     host->visible.hostapiversion = OSTRA_AUDIO_PLUGIN_API_VERSION;
     host->description = description.Get();
     host->dsp = nullptr;
-    host->wetLevel = wetLevel;
     host->lastLength = 0;
     if (GetDefinition().flags & OstraAudioEffectDefinitionFlags_IsSideChainTarget)
         host->visible.flags |= OstraAudioEffectStateFlags_IsSideChainTarget;
@@ -315,8 +392,9 @@ AudioEffectInternalDefinition** GetAudioEffectDefinitions(int& count)
     AudioManager* manager = GetAudioManagerPtr();
     if (manager != nullptr && manager->IsAudioDisabled())
         return nullptr;
+    // The kit's own types stay; plug-ins' definitions stay only while a plug-in offers them.
     for (AudioEffectInternalDefinition* d : g_Definitions)
-        d->present = false;
+        d->present = d->fmodType != FMOD_DSP_TYPE_UNKNOWN;
     const int plugins = g_Registry != nullptr && g_Registry->getCount != nullptr ? g_Registry->getCount() : 0;
     for (int p = 0; p < plugins; ++p)
     {

@@ -39,6 +39,9 @@ class AudioEffectInternalDescription
 {
 public:
     explicit AudioEffectInternalDescription(const OstraAudioEffectDefinition& definition);
+    // One of the kit's own unit types, read from a unit made for the purpose; `failed` is set (and
+    // the description has no parameters) when the kit cannot make one.
+    AudioEffectInternalDescription(FMOD_DSP_TYPE type, bool* failed);
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     void Release();
     const OstraAudioEffectDefinition& GetDefinition() const { return m_Definition; }
@@ -52,6 +55,8 @@ private:
     FMOD_DSP_DESCRIPTION m_FMOD;
     OstraAudioEffectDefinition m_Definition;
     std::vector<AudioEffectParameterDefinition> m_Parameters;
+    // The parameters' descriptions, which the copied definitions point into.
+    std::vector<std::vector<char>> m_Descriptions;
     std::atomic<int> m_RefCount{0};
 };
 
@@ -74,17 +79,23 @@ private:
 struct AudioEffectInternalDefinition
 {
     explicit AudioEffectInternalDefinition(const OstraAudioEffectDefinition& definition);
+    // The kit's own unit type as a definition (`failed` when the kit cannot make one).
+    explicit AudioEffectInternalDefinition(FMOD_DSP_TYPE type);
     const OstraAudioEffectDefinition& GetDefinition() const { return description->GetDefinition(); }
-    // A new unit (null when the kit or the plug-in's create refuses). `wetLevel`, when given, mixes
-    // the unit's output with its input (read on the mixer thread).
+    // A new unit (null when the kit or the plug-in's create refuses); for a kit type, a unit of that
+    // type, without state.
     FMOD::DSP* CreateDSP(FMOD::System* system, void* effectData, float* sideChainBuffer,
-                         OstraAudioSpatializerData** spatializerData = nullptr,
-                         const std::atomic<float>* wetLevel = nullptr) const;
+                         OstraAudioSpatializerData** spatializerData = nullptr) const;
 
     AudioEffectInternalDescriptionPtr description;
     bool failed = false;
     bool present = true;
+    FMOD_DSP_TYPE fmodType = FMOD_DSP_TYPE_UNKNOWN; // 0 for a plug-in's or the engine's own record
 };
+
+// The kit's unit types that describe themselves as effects, added to the list once the kit has
+// started (they stay through every refresh until the list is destroyed).
+void AddBuiltinAudioEffectDefinitions();
 
 // The plug-in state of a unit CreateDSP made (null for the kit's own units, whose user data is
 // null; a unit with someone else's user data must not be asked).

@@ -384,6 +384,7 @@ bool AudioManager::InitFMOD()
     m_ActiveSpeakerMode = m_SpeakerMode;
     m_ActiveVirtualizeEffects = m_VirtualizeEffects;
     CreateAudioMasterDSP(m_FMODSystem, m_ChannelGroup_FMODMaster);
+    AddBuiltinAudioEffectDefinitions();
     ApplyListenerVolume();
     if (m_SoundManager == nullptr)
     {

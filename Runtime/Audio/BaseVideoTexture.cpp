@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/Log.h"
@@ -209,6 +212,53 @@ void BaseVideoTexture::YUYVToRGBA(const uint16_t* pixels, int rowStride)
         ConvertYUYVToRGBA(pixels, rowStride, m_ImageBuffer, m_VideoWidth, m_VideoHeight);
 }
 
+#if defined(__SSE2__)
+namespace
+{
+// Sixteen pixels (32 bytes of Y0 U Y1 V ...) into sixteen ARGB words, as the tables give them. Each
+// table's entry is rewritten exactly in 16-bit lanes: luma (298y - 4768) >> 8 = ((149y + 48) >> 7) - 19
+// (unsigned); red (409v - 52224) >> 8 = ((v << 8) * 409 >> 16) - 204; green (208v - 26496) >> 8 =
+// (13v - 1656) >> 4 and (100u - 12672) >> 8 = (25u - 3168) >> 6; blue (516u - 65920) >> 8 =
+// (129u - 16480) >> 6 (its product wraps, the difference does not).
+inline void ConvertSixteenPixels(const uint8_t* src, uint8_t* dst)
+{
+    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+    const __m128i lowByte = _mm_set1_epi16(0x00FF), lowWord = _mm_set1_epi32(0xFFFF);
+    const __m128i y0 = _mm_and_si128(b0, lowByte), y1 = _mm_and_si128(b1, lowByte);
+    const __m128i c0 = _mm_srli_epi16(b0, 8), c1 = _mm_srli_epi16(b1, 8); // U low, V high in each 32-bit lane
+    const __m128i u = _mm_packs_epi32(_mm_and_si128(c0, lowWord), _mm_and_si128(c1, lowWord));
+    const __m128i v = _mm_packs_epi32(_mm_srli_epi32(c0, 16), _mm_srli_epi32(c1, 16));
+    auto luma = [](__m128i y) {
+        return _mm_sub_epi16(_mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(y, _mm_set1_epi16(149)), _mm_set1_epi16(48)), 7),
+                             _mm_set1_epi16(19));
+    };
+    const __m128i l0 = luma(y0), l1 = luma(y1);
+    const __m128i red = _mm_sub_epi16(_mm_mulhi_epu16(_mm_slli_epi16(v, 8), _mm_set1_epi16(409)), _mm_set1_epi16(204));
+    const __m128i green =
+        _mm_add_epi16(_mm_srai_epi16(_mm_sub_epi16(_mm_mullo_epi16(v, _mm_set1_epi16(13)), _mm_set1_epi16(1656)), 4),
+                      _mm_srai_epi16(_mm_sub_epi16(_mm_mullo_epi16(u, _mm_set1_epi16(25)), _mm_set1_epi16(3168)), 6));
+    const __m128i blue = _mm_srai_epi16(_mm_sub_epi16(_mm_mullo_epi16(u, _mm_set1_epi16(129)), _mm_set1_epi16(16480)), 6);
+    // Each pair's chroma for both its pixels; the sums clamp to bytes as they pack.
+    auto channel = [&](__m128i c, bool add) {
+        const __m128i low = _mm_unpacklo_epi16(c, c), high = _mm_unpackhi_epi16(c, c);
+        return add ? _mm_packus_epi16(_mm_add_epi16(l0, low), _mm_add_epi16(l1, high))
+                   : _mm_packus_epi16(_mm_sub_epi16(l0, low), _mm_sub_epi16(l1, high));
+    };
+    const __m128i r = channel(red, true), g = channel(green, false), bl = channel(blue, true);
+    // Bytes 255, R, G, B a pixel.
+    const __m128i opaque = _mm_set1_epi8(char(0xFF));
+    const __m128i arLow = _mm_unpacklo_epi8(opaque, r), arHigh = _mm_unpackhi_epi8(opaque, r);
+    const __m128i gbLow = _mm_unpacklo_epi8(g, bl), gbHigh = _mm_unpackhi_epi8(g, bl);
+    __m128i* out = reinterpret_cast<__m128i*>(dst);
+    _mm_storeu_si128(out, _mm_unpacklo_epi16(arLow, gbLow));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(arLow, gbLow));
+    _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(arHigh, gbHigh));
+    _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(arHigh, gbHigh));
+}
+} // namespace
+#endif
+
 void ConvertYUYVToRGBA(const uint16_t* pixels, int rowStride, uint32_t* image, int width, int height)
 {
     const YuvTables& t = Tables();
@@ -216,7 +266,12 @@ void ConvertYUYVToRGBA(const uint16_t* pixels, int rowStride, uint32_t* image, i
     {
         const uint8_t* src = reinterpret_cast<const uint8_t*>(pixels + size_t(row) * size_t(rowStride));
         uint8_t* dst = reinterpret_cast<uint8_t*>(image + size_t(height - 1 - row) * size_t(width));
-        for (int x = 0; x + 1 < width; x += 2, src += 4, dst += 8)
+        int x = 0;
+#if defined(__SSE2__)
+        for (; x + 15 < width; x += 16, src += 32, dst += 64)
+            ConvertSixteenPixels(src, dst);
+#endif
+        for (; x + 1 < width; x += 2, src += 4, dst += 8)
         {
             const int u = src[1], v = src[3];
             const int red = t.redV[v], green = t.greenV[v] + t.greenU[u], blue = t.blueU[u];

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iomanip>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -632,6 +633,13 @@ TEST_F(AudioMixerTest, FadersMetersAndDuckVolume)
     AudioMixerFaderProcessCallback(&state, in.data(), out.data(), kFrames, 2, 2);
     EXPECT_FLOAT_EQ(0.5f * 0.25f, out[0]) << "the ramp starts at the kept gain";
     EXPECT_NEAR(0.5f * 0.5f, out[(kFrames - 1) * 2], 0.001f);
+    for (unsigned f = 0; f < kFrames; ++f)
+    {
+        // One step a frame, both channels of a frame at its gain.
+        const float gain = 0.25f + 0.25f * float(f) / float(kFrames);
+        ASSERT_NEAR(0.5f * gain, out[f * 2], 1e-6f) << f;
+        ASSERT_NEAR(-0.25f * gain, out[f * 2 + 1], 1e-6f) << f;
+    }
     EXPECT_EQ(0.5f, data.currentGain);
 
     // A second of the block at unit gain: the levels settle at the amplitudes (a constant signal).
@@ -694,10 +702,10 @@ TEST_F(AudioMixerTest, PluginEffectsLoadOnceAndRunInAMixer)
     {
         int count = 0;
         AudioEffectInternalDefinition** list = GetAudioEffectDefinitions(count);
-        ASSERT_EQ(4, count);
         std::vector<std::string> names;
         for (int i = 0; i < count; ++i)
-            names.push_back(list[i]->GetDefinition().name);
+            if (list[i]->fmodType == FMOD_DSP_TYPE_UNKNOWN)
+                names.push_back(list[i]->GetDefinition().name);
         std::sort(names.begin(), names.end());
         EXPECT_EQ((std::vector<std::string>{"Test Failing", "Test Gain", "Test Side Chain", "Test Spatializer"}), names);
     }
@@ -774,8 +782,9 @@ TEST_F(AudioMixerTest, PluginEffectsLoadOnceAndRunInAMixer)
     assets.mixer->MainThreadCleanup();
     g_TestPluginCount = 0;
     int count = -1;
-    EXPECT_EQ(nullptr, GetAudioEffectDefinitions(count));
-    EXPECT_EQ(0, count);
+    AudioEffectInternalDefinition** left = GetAudioEffectDefinitions(count);
+    for (int i = 0; i < count; ++i)
+        EXPECT_NE(FMOD_DSP_TYPE_UNKNOWN, left[i]->fmodType) << left[i]->GetDefinition().name << " outlived its plug-in";
 }
 
 // A spatializing source hands the test spatializer its place and the listener's each frame: the
@@ -890,5 +899,239 @@ TEST_F(AudioMixerTest, SilentMixersSuspendAndPlayingResumesThem)
     source->Play();
     EXPECT_FALSE(assets.mixer->IsSuspended());
     EXPECT_NEAR(0.5, NextLevel(), 0.01);
+}
+} // namespace AudioMixerTestsSupport
+
+namespace AudioMixerTestsSupport
+{
+// The kit's own unit types are listed as effect definitions beside the plug-ins': names without the
+// kit's prefix, "hz" read as "Hz", display scale and exponent from the unit and range, the unit's
+// values as defaults; a definition makes a unit of its type.
+TEST_F(AudioMixerTest, TheKitsUnitTypesAreEffectDefinitions)
+{
+    MakeManager();
+    struct Row
+    {
+        const char* name;
+        FMOD_DSP_TYPE type;
+        uint32_t parameters;
+        int index;
+        const char* parameter;
+        const char* unit;
+        float minimum, maximum, defaultValue, scale, exponent;
+    };
+    const Row rows[] = {
+        {"Lowpass", FMOD_DSP_TYPE_LOWPASS, 2, 0, "Cutoff freq", "Hz", 10.0f, 22000.0f, 5000.0f, 1.0f, 3.0f},
+        {"Highpass", FMOD_DSP_TYPE_HIGHPASS, 2, 1, "Resonance", "", 1.0f, 10.0f, 1.0f, 1.0f, 1.0f},
+        {"Echo", FMOD_DSP_TYPE_ECHO, 5, 0, "Delay", "ms", 10.0f, 5000.0f, 500.0f, 1.0f, 3.0f},
+        {"Echo", FMOD_DSP_TYPE_ECHO, 5, 1, "Decay", "%", 0.0f, 1.0f, 0.5f, 100.0f, 1.0f},
+        {"Distortion", FMOD_DSP_TYPE_DISTORTION, 1, 0, "Level", "", 0.0f, 1.0f, 0.5f, 1.0f, 1.0f},
+        {"Chorus", FMOD_DSP_TYPE_CHORUS, 8, 5, "Rate", "Hz", 0.0f, 20.0f, 0.8f, 1.0f, 3.0f},
+        {"SFX Reverb", FMOD_DSP_TYPE_SFXREVERB, 14, 9, "Diffusion", "%", 0.0f, 100.0f, 100.0f, 1.0f, 1.0f},
+        {"SFX Reverb", FMOD_DSP_TYPE_SFXREVERB, 14, 11, "HF Reference", "Hz", 20.0f, 20000.0f, 5000.0f, 1.0f, 3.0f},
+    };
+    for (int refresh = 0; refresh < 2; ++refresh)
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(std::string(row.name) + " " + row.parameter);
+            AudioEffectInternalDefinition* d = GetAudioEffectDefinition(row.name);
+            ASSERT_NE(nullptr, d);
+            EXPECT_EQ(row.type, d->fmodType);
+            EXPECT_FALSE(d->failed);
+            const OstraAudioEffectDefinition& definition = d->GetDefinition();
+            EXPECT_EQ(sizeof(OstraAudioEffectDefinition), definition.structsize);
+            ASSERT_EQ(row.parameters, definition.numparameters);
+            const AudioEffectParameterDefinition& p = definition.paramdefs[row.index];
+            EXPECT_STREQ(row.parameter, p.name);
+            EXPECT_STREQ(row.unit, p.unit);
+            ASSERT_NE(nullptr, p.description);
+            EXPECT_NE(0u, strlen(p.description));
+            EXPECT_EQ(row.minimum, p.min);
+            EXPECT_EQ(row.maximum, p.max);
+            EXPECT_FLOAT_EQ(row.defaultValue, p.defaultval);
+            EXPECT_EQ(row.scale, p.displayscale);
+            EXPECT_EQ(row.exponent, p.displayexponent);
+        }
+    EXPECT_EQ(nullptr, GetAudioEffectDefinition("FMOD Lowpass")) << "known without the kit's prefix";
+    EXPECT_EQ(nullptr, GetAudioEffectDefinition("Mixer")) << "the pass-through unit is no effect";
+    FMOD::DSP* unit = GetAudioEffectDefinition("Echo")->CreateDSP(m_Manager->GetFMODSystem(), nullptr, nullptr);
+    ASSERT_NE(nullptr, unit);
+    FMOD_DSP_TYPE type = FMOD_DSP_TYPE_UNKNOWN;
+    EXPECT_EQ(FMOD_OK, unit->getType(&type));
+    EXPECT_EQ(FMOD_DSP_TYPE_ECHO, type);
+    EXPECT_EQ(nullptr, GetAudioEffectState(unit)) << "the kit's units carry no plug-in state";
+    unit->release();
+
+    // A type the kit cannot make is a failed definition, with its message.
+    LogCapture log;
+    AudioEffectInternalDefinition unknown(FMOD_DSP_TYPE(2));
+    EXPECT_TRUE(unknown.failed);
+    EXPECT_EQ(0u, unknown.GetDefinition().numparameters);
+    EXPECT_EQ(nullptr, unknown.CreateDSP(m_Manager->GetFMODSystem(), nullptr, nullptr));
+    EXPECT_EQ(1u, log.Count("Instantiation of FMOD effect type 2 failed"));
+}
+
+// Master > Tones (an echo whose own output is silent, under an exposed wet level starting at
+// -80 dB) and Master > Hushed (muted); exposed "EchoWet" and "TonesPitch".
+void WriteEffectsConstant(AudioMixer& mixer)
+{
+    TestSupport::SimpleMixer layout;
+    layout.groupNames = {"Master", "Tones", "Hushed"};
+    layout.parents = {-1, 0, 0};
+    layout.groupGUIDs = {Guid(100).Get(), Guid(200).Get(), Guid(300).Get()};
+    layout.snapshotNames = {"Start"};
+    layout.snapshotGUIDs = {Guid(600).Get()};
+    TestSupport::WriteSimpleMixerConstant(mixer, layout);
+    mixer.EditMixerConstant().groups[2].mute = true;
+    // Delay, decay, channels, dry mix, wet mix.
+    const uint32_t wet = TestSupport::AddMixerKitEffect(mixer, 1, FMOD_DSP_TYPE_ECHO, -80.0f, {500.0f, 0.5f, 0.0f, 0.0f, 0.0f}, Guid(400).Get());
+    TestSupport::ExposeMixerValue(mixer, "EchoWet", wet);
+    TestSupport::ExposeMixerValue(mixer, "TonesPitch", mixer.EditMixerConstant().groups[1].pitchIndex);
+}
+
+// A kit unit's wet level mixes its output with the dry path around it; a group's pitch moves its
+// sources' frequency; a muted group's sources play into the muted "MuteGroup", unheard.
+TEST_F(AudioMixerTest, WetLevelsPitchAndMutedGroupsAreHeardThroughTheKit)
+{
+    MakeManager();
+    MakeListener(Vector3f(0, 0, 0));
+    AudioMixer* mixer = Make<AudioMixer>("Effects");
+    AudioMixerGroup* groups[3];
+    for (int g = 0; g < 3; ++g)
+    {
+        groups[g] = Make<AudioMixerGroup>();
+        groups[g]->SetAudioMixer(mixer);
+        groups[g]->SetGroupID(Guid(100 * (g + 1)).Get());
+    }
+    AudioMixerSnapshot* start = Make<AudioMixerSnapshot>("Start");
+    start->SetAudioMixer(mixer);
+    start->SetSnapshotID(Guid(600).Get());
+    mixer->GetSnapshots().push_back(start);
+    mixer->SetMasterGroup(groups[0]);
+    mixer->CheckConsistency();
+    WriteEffectsConstant(*mixer);
+    Reload(*mixer);
+    LogCapture log;
+    ASSERT_TRUE(mixer->EnsureValidRuntime());
+    EXPECT_EQ(0u, log.Count("FMOD error"));
+
+    AudioSource* source = MakeSource(MakeToneClip(4.0), groups[1]);
+    source->Play();
+    EXPECT_NEAR(0.5, NextLevel(), 0.005) << "-80 dB wet: the echo bypassed";
+    const AudioMixerMemory& memory = *mixer->GetMemory();
+    ASSERT_NE(nullptr, memory.effects[0].wetConnection);
+    ASSERT_NE(nullptr, memory.effects[0].dryConnection);
+    struct Row
+    {
+        float wetDecibels;
+        double heard;
+    };
+    // The echo's own output is silence: what is heard is the dry path's share.
+    const Row rows[] = {{-6.0206f, 0.25}, {0.0f, 0.0}, {-12.0412f, 0.375}, {-80.0f, 0.5}};
+    for (const Row& row : rows)
+    {
+        EXPECT_TRUE(mixer->SetFloat("EchoWet", row.wetDecibels));
+        NextLevel(); // the block of the change ramps nothing, but the echo's line may hold the last one
+        EXPECT_NEAR(row.heard, NextLevel(), 0.005) << row.wetDecibels << " dB wet";
+    }
+
+    // Pitch 2 on the group: the tone an octave up.
+    EXPECT_TRUE(mixer->SetFloat("TonesPitch", 2.0f));
+    m_Manager->Update();
+    std::vector<float> out(4800 * 2);
+    ASSERT_EQ(FMOD_OK, m_Manager->GetFMODSystem()->renderOffline(out.data(), 4800));
+    EXPECT_NEAR(0.5, audiotest::ToneAmplitude(out, 0, 880.0, 2400, 2400), 0.01);
+    EXPECT_LT(audiotest::ToneAmplitude(out, 0, 440.0, 2400, 2400), 0.01);
+    EXPECT_TRUE(mixer->SetFloat("TonesPitch", 1.0f));
+    EXPECT_NEAR(0.5, NextLevel(), 0.005);
+
+    // "Hushed" is muted: its source plays into the mute group and is not heard.
+    source->Stop(true);
+    FMOD::ChannelGroup* hushed = mixer->GetFMODChannelGroup(Guid(300).Get());
+    ASSERT_NE(nullptr, hushed);
+    char name[32] = {};
+    hushed->getName(name, sizeof(name));
+    EXPECT_STREQ("MuteGroup", name);
+    FMOD::ChannelGroup* tones = mixer->GetFMODChannelGroup(Guid(200).Get());
+    ASSERT_NE(nullptr, tones);
+    tones->getName(name, sizeof(name));
+    EXPECT_STREQ("Tones", name);
+    AudioSource* muted = MakeSource(MakeToneClip(4.0), groups[2]);
+    muted->Play();
+    NextLevel();
+    EXPECT_TRUE(muted->IsPlaying());
+    EXPECT_EQ(0.0, NextLevel());
+    // The mixer gone, its sources play on into its output, the muted one as the others.
+    mixer->MainThreadCleanup();
+    EXPECT_NEAR(0.5, NextLevel(), 0.005);
+}
+} // namespace AudioMixerTestsSupport
+
+namespace AudioMixerTestsSupport
+{
+// The meters come out the same whatever the blocks a signal arrives in and whatever the layout:
+// bursts and silences long enough for the holds to run out and release, stereo and as the first
+// two of five channels (the other three silent), in blocks of 1024 frames, of 1 and of 7.
+TEST(AudioMixerMeters, EveryBlockingAndLayoutOfASignalGivesTheSameMeters)
+{
+    const unsigned kFrames = 1024 * 16;
+    struct Run
+    {
+        int channels;
+        unsigned block;
+        ChannelGroupData data;
+        std::vector<std::string> readings;
+    };
+    std::vector<Run> runs(6);
+    const unsigned blockings[] = {1024, 1, 7};
+    for (size_t r = 0; r < runs.size(); ++r)
+    {
+        Run& run = runs[r];
+        run.channels = r < 3 ? 2 : 5;
+        run.block = blockings[r % 3];
+        std::vector<float> signal(size_t(kFrames) * run.channels, 0.0f);
+        for (unsigned f = 0; f < kFrames; ++f)
+            for (int c = 0; c < 2; ++c)
+            {
+                // A rising burst every 4096 frames, each channel its own, then silence; the last
+                // quarter silent throughout.
+                const unsigned phase = f % 4096;
+                const float envelope = phase < 1500 && f < 12288 ? float(phase) / 1500.0f * (0.2f + 0.15f * float(c)) : 0.0f;
+                signal[size_t(f) * run.channels + c] = envelope * std::sin(float(f) * (0.05f + 0.01f * float(c)));
+            }
+        run.data.InitMetering(2000.0f); // holds of 4000 frames
+        run.data.flags = kFaderMeasureLevels | kFaderMeasureSuspend;
+        OstraAudioEffectState state = {};
+        state.effectdata = &run.data;
+        std::vector<float> out(signal.size());
+        // Read after every 1024 frames (a block never crosses those points).
+        for (unsigned f = 0; f < kFrames;)
+        {
+            const unsigned n = std::min(run.block, 1024 - f % 1024);
+            AudioMixerFaderProcessCallback(&state, signal.data() + size_t(f) * run.channels, out.data() + size_t(f) * run.channels, n,
+                                           run.channels, run.channels);
+            f += n;
+            if (f % 1024 != 0)
+                continue;
+            std::ostringstream read;
+            read << std::setprecision(9); // every bit of a float
+            for (int m : {0, 1, 8})
+            {
+                const ChannelMeter& meter = run.data.meters[m];
+                read << "meter " << m << ": " << meter.meanSquare.load() << " " << meter.meanSquareHold.load() << " "
+                     << meter.amplitude.load() << " " << meter.amplitudeHold.load();
+                if (m < 8)
+                    read << " counts " << meter.meanSquareHoldCounter << " " << meter.amplitudeHoldCounter;
+                read << "; ";
+            }
+            read << "suspend " << run.data.suspendLevel.load();
+            run.readings.push_back(read.str());
+        }
+    }
+    for (size_t r = 1; r < runs.size(); ++r)
+        EXPECT_EQ(runs[0].readings, runs[r].readings) << runs[r].channels << " channels, " << runs[r].block << " frames a block";
+    // The last silence outlasted the holds: they have been released.
+    EXPECT_LT(runs[0].data.meters[0].amplitudeHold.load(), 0.2f);
+    EXPECT_EQ(-1, runs[0].data.meters[0].amplitudeHoldCounter);
 }
 } // namespace AudioMixerTestsSupport

@@ -95,4 +95,56 @@ inline void WriteSimpleMixerConstant(AudioMixer& mixer, const SimpleMixer& layou
     FillMixerArray(a, c.exposedParameterNames, c.numExposedParameters, hashes);
     FillMixerArrayOfCount(a, c.exposedParameterIndices, indices);
 }
+
+// Appends values to every snapshot (the same in each); the index of the first.
+inline uint32_t AppendMixerValues(AudioMixer& mixer, const std::vector<float>& more)
+{
+    audio::mixer::AudioMixerConstant& c = mixer.EditMixerConstant();
+    uint32_t first = 0;
+    for (uint32_t s = 0; s < c.numSnapshots; ++s)
+    {
+        audio::mixer::SnapshotConstant& snapshot = c.snapshots[s];
+        std::vector<float> values(snapshot.values.Get(), snapshot.values.Get() + snapshot.numValues);
+        first = uint32_t(values.size());
+        values.insert(values.end(), more.begin(), more.end());
+        FillMixerArray(mixer.GetConstantAllocator(), snapshot.values, snapshot.numValues, values);
+    }
+    return first;
+}
+
+// One more exposed name, driving value `index`.
+inline void ExposeMixerValue(AudioMixer& mixer, const char* name, uint32_t index)
+{
+    audio::mixer::AudioMixerConstant& c = mixer.EditMixerConstant();
+    std::vector<uint32_t> hashes(c.exposedParameterNames.Get(), c.exposedParameterNames.Get() + c.numExposedParameters);
+    std::vector<uint32_t> indices(c.exposedParameterIndices.Get(), c.exposedParameterIndices.Get() + c.numExposedParameters);
+    hashes.push_back(audio::mixer::HashName(name));
+    indices.push_back(index);
+    FillMixerArray(mixer.GetConstantAllocator(), c.exposedParameterNames, c.numExposedParameters, hashes);
+    FillMixerArrayOfCount(mixer.GetConstantAllocator(), c.exposedParameterIndices, indices);
+}
+
+// The one effect of a constant that has none yet: a kit unit of `type` on `group`, its wet level
+// (dB) and its parameters, in the unit's order, as new values; the wet level's index.
+inline uint32_t AddMixerKitEffect(AudioMixer& mixer, uint32_t group, int32_t type, float wetDecibels, const std::vector<float>& parameters,
+                                  const OstraGUID& guid)
+{
+    audio::mixer::AudioMixerConstant& c = mixer.EditMixerConstant();
+    trelim::memory::Allocator& a = mixer.GetConstantAllocator();
+    std::vector<float> values(1, wetDecibels);
+    values.insert(values.end(), parameters.begin(), parameters.end());
+    const uint32_t wet = AppendMixerValues(mixer, values);
+    audio::mixer::EffectConstant effect;
+    effect.type = type, effect.groupConstantIndex = group, effect.wetMixLevelIndex = wet;
+    FillMixerArray(a, c.effects, c.numEffects, std::vector<audio::mixer::EffectConstant>{effect});
+    std::vector<uint32_t> indices;
+    for (size_t p = 0; p < parameters.size(); ++p)
+        indices.push_back(wet + 1 + uint32_t(p));
+    // Filled where the record lies.
+    FillMixerArray(a, c.effects[0].parameterIndices, c.effects[0].numParameters, indices);
+    audio::mixer::GUIDRecord record;
+    record.Set(guid);
+    FillMixerArrayOfCount(a, c.effectGUIDs, std::vector<audio::mixer::GUIDRecord>{record});
+    return wet;
+}
 } // namespace TestSupport

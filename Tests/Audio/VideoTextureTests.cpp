@@ -129,3 +129,54 @@ TEST_F(VideoTextureTest, FramesPlayBottomUpInTheColourFormula)
     texture->UploadTextureData();
 }
 } // namespace VideoTextureTestsSupport
+
+namespace VideoTextureTestsSupport
+{
+// Packed 4:2:2 rows of every byte value, at widths that do and do not fill the converter's wide
+// steps, come out as the colour formula gives each pixel, rows bottom-up; a row's stride may pass its width.
+TEST(VideoTextureConversion, PackedRowsOfEveryWidthMatchTheColourFormula)
+{
+    // Random rows, and (width 256) rows in which every Y, U and V byte value comes by many times.
+    for (int width : {2, 7, 15, 16, 17, 33, 64, 256})
+    {
+        SCOPED_TRACE(width);
+        const bool sweep = width == 256;
+        const int height = sweep ? 64 : 3, stride = width + 3; // in 16-bit units: a Y and a chroma byte each
+        std::vector<uint16_t> packed(size_t(stride) * height);
+        uint32_t seed = 12345u + uint32_t(width);
+        for (uint16_t& word : packed)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            word = uint16_t(seed >> 16);
+        }
+        for (int row = 0; sweep && row < height; ++row)
+            for (int x = 0; x < width; ++x)
+            {
+                const int pair = x / 2;
+                const int chroma = x % 2 == 0 ? (2 * row + pair) & 255 : (3 * pair + 5 * row) & 255;
+                packed[size_t(row) * stride + x] = uint16_t(((x + row) & 255) | chroma << 8);
+            }
+        std::vector<uint32_t> image(size_t(width) * height, 0x12345678u);
+        ConvertYUYVToRGBA(packed.data(), stride, image.data(), width, height);
+        for (int row = 0; row < height; ++row)
+        {
+            const uint8_t* src = reinterpret_cast<const uint8_t*>(packed.data() + size_t(row) * stride);
+            const uint8_t* dst = reinterpret_cast<const uint8_t*>(image.data() + size_t(height - 1 - row) * width);
+            for (int x = 0; x < width; ++x)
+            {
+                const int pair = x / 2;
+                const uint8_t* p = dst + x * 4;
+                if (pair * 2 + 1 >= width)
+                {
+                    EXPECT_EQ(0x12345678u, image[size_t(height - 1 - row) * width + x]) << "an unpaired last pixel is left";
+                    continue;
+                }
+                uint8_t rgb[3];
+                VideoYuvToRgb(src[x * 2], src[pair * 4 + 1], src[pair * 4 + 3], rgb);
+                EXPECT_EQ((std::vector<int>{255, rgb[0], rgb[1], rgb[2]}), (std::vector<int>{p[0], p[1], p[2], p[3]}))
+                    << "row " << row << " pixel " << x;
+            }
+        }
+    }
+}
+} // namespace VideoTextureTestsSupport

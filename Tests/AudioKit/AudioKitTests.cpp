@@ -221,6 +221,92 @@ TEST(AudioKitRender, LowPassRemovesAHighToneAndEchoRepeatsAfterItsDelay)
     }
 }
 
+// A group's chain as connections: the head feeds the first unit and takes the last one's output; a
+// path around one unit carries that unit's input, as its feeder gave it out, to the unit after it;
+// changing the chain drops such paths. Groups' pitches multiply down the tree.
+TEST(AudioKitRender, PathsAroundUnitsAndGroupPitches)
+{
+    OfflineSystem s;
+    FMOD::Sound* tone = s.Open(SineWav(440.0, 0.5, kRate * 2));
+    FMOD::ChannelGroup* group = nullptr;
+    ASSERT_EQ(FMOD_OK, s.system->createChannelGroup("chain", &group));
+    FMOD::DSP* pass = nullptr;
+    FMOD::DSP* silent = nullptr; // an echo with neither dry nor wet output
+    ASSERT_EQ(FMOD_OK, s.system->createDSPByType(FMOD_DSP_TYPE_MIXER, &pass));
+    ASSERT_EQ(FMOD_OK, s.system->createDSPByType(FMOD_DSP_TYPE_ECHO, &silent));
+    silent->setParameter(FMOD_DSP_ECHO_DRYMIX, 0.0f);
+    silent->setParameter(FMOD_DSP_ECHO_WETMIX, 0.0f);
+    FMOD::DSP* head = nullptr;
+    group->getDSPHead(&head);
+    FMOD::DSP* unit = nullptr;
+    EXPECT_EQ(FMOD_ERR_DSP_CONNECTION, head->getOutput(0, &unit, nullptr)) << "an empty chain has no connections";
+    group->addDSP(pass, nullptr);
+    group->addDSP(silent, nullptr);
+
+    struct Link
+    {
+        FMOD::DSP* from;
+        bool input;
+        FMOD::DSP* expected;
+    };
+    const Link links[] = {{pass, true, head}, {pass, false, silent}, {silent, true, pass}, {silent, false, head}, {head, true, silent},
+                          {head, false, pass}};
+    for (const Link& link : links)
+    {
+        unit = nullptr;
+        EXPECT_EQ(FMOD_OK, link.input ? link.from->getInput(0, &unit, nullptr) : link.from->getOutput(0, &unit, nullptr));
+        EXPECT_EQ(link.expected, unit);
+    }
+    EXPECT_EQ(FMOD_ERR_DSP_CONNECTION, pass->addInput(head, nullptr)) << "nothing stands before the first unit's input";
+    EXPECT_EQ(FMOD_ERR_DSP_CONNECTION, silent->addInput(pass, nullptr)) << "a path passes one unit";
+    EXPECT_EQ(FMOD_ERR_DSP_CONNECTION, pass->getInput(1, &unit, nullptr));
+
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(FMOD_OK, s.system->playSound(FMOD_CHANNEL_FREE, tone, true, &channel));
+    channel->setChannelGroup(group);
+    channel->setPaused(false);
+    EXPECT_LT(ToneAmplitude(s.Render(4800), 0, 440.0, 2400, 2400), 0.001) << "the silent unit ends the chain";
+    FMOD::DSPConnection* around = nullptr;
+    ASSERT_EQ(FMOD_OK, head->addInput(pass, &around));
+    unit = nullptr;
+    EXPECT_EQ(FMOD_OK, around->getInputUnit(&unit));
+    EXPECT_EQ(pass, unit);
+    EXPECT_EQ(FMOD_OK, around->getOutputUnit(&unit));
+    EXPECT_EQ(head, unit);
+    around->setMix(0.5f);
+    EXPECT_NEAR(0.25, ToneAmplitude(s.Render(4800), 0, 440.0, 2400, 2400), 0.005);
+    // The pass unit's own output connection scales what goes into the silent unit, not the path.
+    FMOD::DSPConnection* passOut = nullptr;
+    ASSERT_EQ(FMOD_OK, pass->getOutput(0, nullptr, &passOut));
+    passOut->setMix(0.2f);
+    EXPECT_NEAR(0.25, ToneAmplitude(s.Render(4800), 0, 440.0, 2400, 2400), 0.005);
+    EXPECT_EQ(FMOD_ERR_INVALID_FLOAT, around->setMix(NAN));
+    // A new unit changes the chain: the path is gone.
+    FMOD::DSP* another = nullptr;
+    ASSERT_EQ(FMOD_OK, s.system->createDSPByType(FMOD_DSP_TYPE_MIXER, &another));
+    group->addDSP(another, nullptr);
+    EXPECT_EQ(FMOD_ERR_DSP_CONNECTION, around->getOutputUnit(&unit));
+    EXPECT_LT(ToneAmplitude(s.Render(4800), 0, 440.0, 2400, 2400), 0.001);
+    another->release();
+    silent->release();
+    passOut->setMix(1.0f);
+
+    // Pitches: 2 on the group, 0.75 on its parent: 440 Hz sounds at 660 Hz.
+    FMOD::ChannelGroup* parent = nullptr;
+    ASSERT_EQ(FMOD_OK, s.system->createChannelGroup("parent", &parent));
+    parent->addGroup(group);
+    EXPECT_EQ(FMOD_OK, group->setPitch(2.0f));
+    EXPECT_EQ(FMOD_OK, parent->setPitch(0.75f));
+    EXPECT_EQ(FMOD_ERR_INVALID_FLOAT, parent->setPitch(INFINITY));
+    float pitch = 0.0f;
+    EXPECT_EQ(FMOD_OK, parent->getPitch(&pitch));
+    EXPECT_EQ(0.75f, pitch);
+    const std::vector<float> pitched = s.Render(4800);
+    EXPECT_NEAR(0.5, ToneAmplitude(pitched, 0, 660.0, 2400, 2400), 0.01);
+    EXPECT_LT(ToneAmplitude(pitched, 0, 440.0, 2400, 2400), 0.01);
+    pass->release();
+}
+
 // The chorus and SFX reverb units over a 0.1 s tone: each row sets the unit's parameters and
 // compares the render with the tone played dry.
 TEST(AudioKitRender, ChorusAndReverbUnitsShapeWhatPassesThem)

@@ -2,7 +2,8 @@
 // the 2D speaker's 440 Hz tone and, half a second later on the DSP clock, the 3D beacon's 880 Hz
 // tone two units ahead of the listener; the speaker plays into the demo mixer's "Tones" group, whose
 // exposed volume the script halves before playing the speaker's tone again a second after its first
-// start; it quits once all have ended (events, not times).
+// start, then doubles its pitch and half-opens its low-pass's wet level for a fourth stretch; it
+// quits once all have ended (events, not times).
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -73,5 +74,20 @@ TEST(DemoAudio, TheDiskFileHoldsBothTonesHalfASecondApartAtTheirLevels)
     EXPECT_NEAR(48000.0, double(third - first), 2.0);
     for (int c = 0; c < 2; ++c)
         EXPECT_NEAR(0.25, audiotest::ToneAmplitude(stereo, c, 440.0, third + 1000, 4800), 0.01);
+    // The fourth: 1.6 s after the first, an octave up under the group's doubled pitch (so half as
+    // long), and only the dry path's half past the 100 Hz low-pass at a wet level of -6.02 dB.
+    EXPECT_NE(std::string::npos, text.find("DemoAudio: mixer TonesPitch 2.00, TonesFilterWet -6.02 dB"));
+    const size_t fourth = audiotest::FirstSound(stereo, 0.002f, third + 12000 + 100);
+    ASSERT_NE(size_t(-1), fourth);
+    EXPECT_NEAR(76800.0, double(fourth - first), 2.0);
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_NEAR(0.125, audiotest::ToneAmplitude(stereo, c, 880.0, fourth + 600, 4800), 0.01);
+        EXPECT_LT(audiotest::ToneAmplitude(stereo, c, 440.0, fourth + 600, 4800), 0.01);
+    }
+    // The clip's quarter second at twice the speed; only the low-pass's own tail follows it.
+    ASSERT_GE(stereo.size() / 2, fourth + 6000 + 200 + 2400) << "the game quits a quarter second after the last stretch";
+    for (int c = 0; c < 2; ++c)
+        EXPECT_LT(audiotest::ToneAmplitude(stereo, c, 880.0, fourth + 6000 + 200, 2400), 0.005);
     system(("rm -rf '" + std::string(folder) + "'").c_str());
 }

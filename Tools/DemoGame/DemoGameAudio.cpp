@@ -60,7 +60,8 @@ bool WriteDemoAudioManager(TestSupport::SerializedFileWriter& writer)
 }
 
 // "Demo Mixer": "Master" above "Tones", which the speaker plays into; the snapshot "Start"; the
-// tones' volume exposed as "TonesVolume".
+// tones' volume exposed as "TonesVolume", their pitch as "TonesPitch", the wet level of their
+// low-pass as "TonesFilterWet".
 bool AddDemoMixer(std::vector<Object*>& assets)
 {
     AudioMixer* mixer = static_cast<AudioMixer*>(Object::Produce(AudioMixer::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
@@ -95,6 +96,12 @@ bool AddDemoMixer(std::vector<Object*>& assets)
     layout.exposedNames = {"TonesVolume"};
     layout.exposedGroups = {1};
     TestSupport::WriteSimpleMixerConstant(*mixer, layout);
+    // A low-pass at 100 Hz on "Tones", its wet level at -80 dB until the script raises it: then
+    // what passes is the dry path's share of the tone.
+    const uint32_t filterWet =
+        TestSupport::AddMixerKitEffect(*mixer, 1, FMOD_DSP_TYPE_LOWPASS, -80.0f, {100.0f, 1.0f}, OstraGUID(0xD0, 4, 0, 0));
+    TestSupport::ExposeMixerValue(*mixer, "TonesFilterWet", filterWet);
+    TestSupport::ExposeMixerValue(*mixer, "TonesPitch", mixer->EditMixerConstant().groups[1].pitchIndex);
     gTonesGroup = tones;
     assets.push_back(mixer);
     assets.push_back(master);

@@ -4,6 +4,9 @@
 #include <string.h>
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
@@ -128,7 +131,94 @@ void Measure(ChannelGroupData& data, const float* out, unsigned length, size_t s
         msCounter[c] = meter.meanSquareHoldCounter, envCounter[c] = meter.amplitudeHoldCounter;
     }
     float level = Load(data.suspendLevel);
-    for (size_t f = 0; f < length; ++f)
+    // While no hold's count can run out in this block (a new peak only restarts it), each hold is the
+    // running maximum of its follower, and its count follows from where the maximum was first
+    // reached: the same results as the sample-by-sample rule, without the counts in the loop.
+    bool held = levels && holdSamples >= int32_t(length);
+    for (size_t c = 0; c < channels && held; ++c)
+        held = msCounter[c] >= int32_t(length) && envCounter[c] >= int32_t(length);
+    if (held)
+    {
+        int32_t msPeakAt[ChannelGroupData::kMaxChannels], envPeakAt[ChannelGroupData::kMaxChannels];
+        for (size_t c = 0; c < channels; ++c)
+            msPeakAt[c] = envPeakAt[c] = -1;
+        size_t f = 0;
+#if defined(__SSE2__)
+        // Stereo: both channels' followers side by side in the low lanes, the same operations in the
+        // same order as the loop below.
+        if (kChannels == 2 && stride == 2)
+        {
+            auto pair = [](float l, float r) { return _mm_setr_ps(l, r, 0.0f, 0.0f); };
+            __m128 vMs = pair(ms[0], ms[1]), vMsHold = pair(msHold[0], msHold[1]);
+            __m128 vEnv = pair(env[0], env[1]), vEnvHold = pair(envHold[0], envHold[1]);
+            __m128i vMsAt = _mm_set1_epi32(-1), vEnvAt = _mm_set1_epi32(-1), vFrame = _mm_setzero_si128();
+            const __m128 vKeep = _mm_set1_ps(keep), vLc = _mm_set1_ps(lc), vTiny = _mm_set1_ps(kTiny), vDecay = _mm_set1_ps(decay);
+            const __m128 vAbs = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+            const __m128i vOne = _mm_set1_epi32(1);
+            for (; f < length; ++f)
+            {
+                const __m128 v = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(out + f * 2)));
+                vMs = _mm_add_ps(_mm_mul_ps(vMs, vKeep), _mm_add_ps(_mm_mul_ps(_mm_mul_ps(v, v), vLc), vTiny));
+                const __m128i msUp = _mm_castps_si128(_mm_cmpgt_ps(vMs, vMsHold));
+                vMsHold = _mm_max_ps(vMs, vMsHold);
+                vMsAt = _mm_or_si128(_mm_and_si128(msUp, vFrame), _mm_andnot_si128(msUp, vMsAt));
+                const __m128 a = _mm_and_ps(v, vAbs);
+                const __m128 decayed = _mm_add_ps(vTiny, _mm_mul_ps(vEnv, vDecay));
+                const __m128 below = _mm_cmplt_ps(a, vEnv);
+                vEnv = _mm_or_ps(_mm_and_ps(below, decayed), _mm_andnot_ps(below, a));
+                const __m128i envUp = _mm_castps_si128(_mm_cmpgt_ps(vEnv, vEnvHold));
+                vEnvHold = _mm_max_ps(vEnv, vEnvHold);
+                vEnvAt = _mm_or_si128(_mm_and_si128(envUp, vFrame), _mm_andnot_si128(envUp, vEnvAt));
+                vFrame = _mm_add_epi32(vFrame, vOne);
+                if (suspend)
+                {
+                    const float m = std::max(std::max(0.0f, _mm_cvtss_f32(a)), _mm_cvtss_f32(_mm_shuffle_ps(a, a, 1)));
+                    level = level * keep + (m * m * lc + kTiny);
+                }
+            }
+            float lanes[4];
+            int32_t at[4];
+            _mm_storeu_ps(lanes, vMs), ms[0] = lanes[0], ms[1] = lanes[1];
+            _mm_storeu_ps(lanes, vMsHold), msHold[0] = lanes[0], msHold[1] = lanes[1];
+            _mm_storeu_ps(lanes, vEnv), env[0] = lanes[0], env[1] = lanes[1];
+            _mm_storeu_ps(lanes, vEnvHold), envHold[0] = lanes[0], envHold[1] = lanes[1];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), vMsAt), msPeakAt[0] = at[0], msPeakAt[1] = at[1];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), vEnvAt), envPeakAt[0] = at[0], envPeakAt[1] = at[1];
+        }
+#endif
+        for (; f < length; ++f)
+        {
+            const float* x = out + f * stride;
+            for (size_t c = 0; c < channels; ++c)
+            {
+                const float v = x[c];
+                ms[c] = ms[c] * keep + (v * v * lc + kTiny);
+                const bool msUp = ms[c] > msHold[c];
+                msHold[c] = msUp ? ms[c] : msHold[c];
+                msPeakAt[c] = msUp ? int32_t(f) : msPeakAt[c];
+                const float a = fabsf(v);
+                const float decayed = kTiny + env[c] * decay;
+                env[c] = a < env[c] ? decayed : a;
+                const bool envUp = env[c] > envHold[c];
+                envHold[c] = envUp ? env[c] : envHold[c];
+                envPeakAt[c] = envUp ? int32_t(f) : envPeakAt[c];
+            }
+            if (suspend)
+            {
+                float m = 0.0f;
+                for (size_t k = 0; k < stride; ++k)
+                    m = std::max(m, fabsf(x[k]));
+                level = level * keep + (m * m * lc + kTiny);
+            }
+        }
+        const int32_t last = int32_t(length) - 1;
+        for (size_t c = 0; c < channels; ++c)
+        {
+            msCounter[c] = msPeakAt[c] >= 0 ? holdSamples - (last - msPeakAt[c]) : msCounter[c] - int32_t(length);
+            envCounter[c] = envPeakAt[c] >= 0 ? holdSamples - (last - envPeakAt[c]) : envCounter[c] - int32_t(length);
+        }
+    }
+    for (size_t f = 0; f < length && !held; ++f)
     {
         const float* x = out + f * stride;
         if (levels)
@@ -198,13 +288,29 @@ int AudioMixerFaderProcessCallback(OstraAudioEffectState* state, float* in, floa
     const float target = Load(data->targetGain);
     if ((flags & kFaderApplyGain) && fabsf(target - 1.0f) >= 0.001f)
     {
-        float g = data->currentGain;
-        const float step = length > 0 ? (target - g) / float(length) : 0.0f;
-        for (size_t f = 0; f < length; ++f)
+        // Frame f at the start gain plus f steps, each frame's gain from the start rather than summed
+        // step by step, so that frames go side by side.
+        const float g0 = data->currentGain;
+        const float step = length > 0 ? (target - g0) / float(length) : 0.0f;
+        size_t f = 0;
+#if defined(__SSE2__)
+        if (stride == 2)
         {
+            const __m128 start = _mm_set1_ps(g0), steps = _mm_set1_ps(step), two = _mm_set1_ps(2.0f);
+            __m128 frames = _mm_setr_ps(0.0f, 0.0f, 1.0f, 1.0f);
+            for (; f + 1 < length; f += 2)
+            {
+                const __m128 g = _mm_add_ps(start, _mm_mul_ps(steps, frames));
+                _mm_storeu_ps(out + f * 2, _mm_mul_ps(_mm_loadu_ps(in + f * 2), g));
+                frames = _mm_add_ps(frames, two);
+            }
+        }
+#endif
+        for (; f < length; ++f)
+        {
+            const float g = g0 + step * float(f);
             for (size_t c = 0; c < stride; ++c)
                 out[f * stride + c] = in[f * stride + c] * g;
-            g += step;
         }
         // The target itself, not the sum of the steps: a fade to 0 ends in exact silence.
         data->currentGain = target;

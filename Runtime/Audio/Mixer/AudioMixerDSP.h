@@ -12,6 +12,7 @@
 namespace FMOD
 {
 class DSP;
+class DSPConnection;
 }
 
 namespace audio
@@ -94,10 +95,14 @@ struct ChannelGroupData
 };
 
 // The units of one effect. Wet level and send level are linear gains; the wet level is written
-// on the main thread and read by send units and plug-in units on the mixer thread.
+// on the main thread and read by send units on the mixer thread.
 struct EffectMemory
 {
     FMOD::DSP* dsp = nullptr;
+    // Around an effect with a wet level: its output into the next unit (the wet path) and the
+    // path from its input straight there (the dry one). Null when it has none.
+    FMOD::DSPConnection* wetConnection = nullptr;
+    FMOD::DSPConnection* dryConnection = nullptr;
     std::atomic<float> wetLevel{0.0f};
     float sendLevel = 0.0f;
     float* sideChainBuffer = nullptr;

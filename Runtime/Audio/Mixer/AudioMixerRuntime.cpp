@@ -145,6 +145,13 @@ AudioMixerMemory* CreateAudioMixerMemory(const AudioMixerConstant& constant, FMO
 
     memory->groupChannels.assign(numGroups, nullptr);
     memory->resultingMute.assign(numGroups, 0);
+    if (system->createChannelGroup("MuteGroup", &memory->muteGroup) != FMOD_OK || memory->muteGroup == nullptr)
+    {
+        memory->muteGroup = nullptr;
+        DestroyAudioMixerMemory(memory);
+        return nullptr;
+    }
+    MIXER_KIT(memory->muteGroup->setMute(true));
     for (uint32_t g = 0; g < numGroups; ++g)
     {
         if (g == 0)
@@ -160,7 +167,9 @@ AudioMixerMemory* CreateAudioMixerMemory(const AudioMixerConstant& constant, FMO
             return nullptr;
         }
     }
-    // Every group under its parent's kit group (the constant was validated: parents are in range).
+    // The master under the mute group until the mixer's output takes it; every other group under its
+    // parent's kit group (the constant was validated: parents are in range).
+    MIXER_KIT(memory->muteGroup->addGroup(memory->groupChannels[0]));
     for (uint32_t g = 1; g < numGroups; ++g)
         MIXER_KIT(memory->groupChannels[constant.groups[g].parentConstantIndex]->addGroup(memory->groupChannels[g]));
 
@@ -248,9 +257,7 @@ AudioMixerMemory* CreateAudioMixerMemory(const AudioMixerConstant& constant, FMO
             }
             else
             {
-                // The wet level mixes the unit's output with its input inside the forwarding read.
-                const std::atomic<float>* wet = ec.wetMixLevelIndex != kNoIndex ? &em.wetLevel : nullptr;
-                unit = definition->CreateDSP(system, nullptr, em.sideChainBuffer, nullptr, wet);
+                unit = definition->CreateDSP(system, nullptr, em.sideChainBuffer);
                 if (unit != nullptr)
                     MIXER_KIT(group->addDSP(unit, nullptr));
                 else
@@ -279,7 +286,22 @@ AudioMixerMemory* CreateAudioMixerMemory(const AudioMixerConstant& constant, FMO
         }
     }
     for (uint32_t e = 0; e < numEffects; ++e)
-        memory->effects[e].wetLevel.store(memory->effects[e].dsp != nullptr ? 1.0f : 0.0f, std::memory_order_relaxed);
+    {
+        EffectMemory& em = memory->effects[e];
+        const EffectConstant& ec = constant.effects[e];
+        em.wetConnection = em.dryConnection = nullptr;
+        em.wetLevel.store(em.dsp != nullptr ? 1.0f : 0.0f, std::memory_order_relaxed);
+        if (em.dsp == nullptr || ec.wetMixLevelIndex == kNoIndex || ec.type == kEffectDuckVolume || ec.type == kEffectReceive ||
+            ec.type == kEffectSend)
+            continue;
+        // A wet path out of the unit and a dry one from its input around it, meeting at its output.
+        FMOD::DSP* input = nullptr;
+        FMOD::DSP* output = nullptr;
+        MIXER_KIT(em.dsp->getInput(0, &input, nullptr));
+        MIXER_KIT(em.dsp->getOutput(0, &output, &em.wetConnection));
+        if (input != nullptr && output != nullptr)
+            MIXER_KIT(output->addInput(input, &em.dryConnection));
+    }
 
     const SnapshotConstant& start = constant.snapshots[startSnapshot];
     memory->transitionFrom.assign(constant.snapshots[0].values.Get(), constant.snapshots[0].values.Get() + n);
@@ -317,10 +339,24 @@ void DestroyAudioMixerMemory(AudioMixerMemory* memory)
     for (FMOD::DSP* unit : memory->vuFaders)
         if (unit != nullptr)
             unit->release();
+    // Where the master plays now (the output it was given may have gone since: the kit moved the
+    // master on to a live group then).
+    FMOD::ChannelGroup* output = nullptr;
+    if (!memory->groupChannels.empty() && memory->groupChannels[0] != nullptr)
+        memory->groupChannels[0]->getParentGroup(&output);
     // Children first, so that no group's release moves another of ours about.
     for (size_t g = memory->groupChannels.size(); g-- > 0;)
         if (memory->groupChannels[g] != nullptr)
             memory->groupChannels[g]->release();
+    // Sources' groups still in it go where the mixer's other groups' sources went: to its output.
+    if (memory->muteGroup != nullptr)
+    {
+        FMOD::ChannelGroup* child = nullptr;
+        for (int left = 0; output != nullptr && output != memory->muteGroup && memory->muteGroup->getNumGroups(&left) == FMOD_OK && left > 0;)
+            if (memory->muteGroup->getGroup(0, &child) != FMOD_OK || child == nullptr || output->addGroup(child) != FMOD_OK)
+                break;
+        memory->muteGroup->release();
+    }
     delete memory;
 }
 
@@ -441,7 +477,7 @@ FMOD::ChannelGroup* FindChannelGroup(const AudioMixerConstant& constant, const A
     const int index = FindGroupIndex(constant, guid);
     if (index < 0 || (size_t)index >= memory.groupChannels.size())
         return nullptr;
-    return memory.groupChannels[index];
+    return memory.resultingMute[index] && memory.muteGroup != nullptr ? memory.muteGroup : memory.groupChannels[index];
 }
 
 void SetResultingMuteState(AudioMixerMemory& memory, uint32_t groupIndex, bool mute)
@@ -449,7 +485,6 @@ void SetResultingMuteState(AudioMixerMemory& memory, uint32_t groupIndex, bool m
     if (groupIndex >= memory.groupChannels.size())
         return;
     memory.resultingMute[groupIndex] = mute ? 1 : 0;
-    MIXER_KIT(memory.groupChannels[groupIndex]->setMute(mute));
     // Plug-in units hear of it in their state.
     const AudioMixerConstant* constant = memory.constant;
     for (uint32_t e = 0; constant != nullptr && e < constant->numEffects && e < memory.effectCount; ++e)
@@ -603,6 +638,9 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
             if (fader->flags.load(std::memory_order_relaxed) & kFaderApplyGain)
                 fader->targetGain.store(gain, std::memory_order_relaxed);
     }
+    for (uint32_t g = 0; g < constant.numGroups && g < memory.groupChannels.size(); ++g)
+        if (memory.changed[constant.groups[g].pitchIndex])
+            MIXER_KIT(memory.groupChannels[g]->setPitch(memory.currentValues[constant.groups[g].pitchIndex]));
     for (uint32_t e = 0; e < constant.numEffects && e < memory.effectCount; ++e)
     {
         const EffectConstant& ec = constant.effects[e];
@@ -611,7 +649,21 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
             continue;
         if (ec.wetMixLevelIndex != kNoIndex && memory.changed[ec.wetMixLevelIndex])
         {
-            em.wetLevel.store(DecibelsToGain(memory.currentValues[ec.wetMixLevelIndex]), std::memory_order_relaxed);
+            const float wet = DecibelsToGain(memory.currentValues[ec.wetMixLevelIndex]);
+            em.wetLevel.store(wet, std::memory_order_relaxed);
+            if (em.wetConnection != nullptr)
+            {
+                MIXER_KIT(em.wetConnection->setMix(wet));
+                if (em.dryConnection != nullptr)
+                {
+                    // After an effect that has its own dry path, this one's input is already part dry.
+                    float p = 1.0f;
+                    if (ec.prevEffectIndex != kNoIndex && ec.prevEffectIndex < memory.effectCount &&
+                        memory.effects[ec.prevEffectIndex].dryConnection != nullptr)
+                        p = memory.effects[ec.prevEffectIndex].wetLevel.load(std::memory_order_relaxed);
+                    MIXER_KIT(em.dryConnection->setMix((1.0f - wet) * p));
+                }
+            }
             UpdateBypass(constant, memory);
         }
         for (uint32_t j = 0; j < ec.numParameters; ++j)

@@ -41,6 +41,8 @@ struct AudioMixerMemory
 
     std::vector<FMOD::ChannelGroup*> groupChannels;
     std::vector<uint8_t> resultingMute;
+    // A muted group: sources of muted groups play into it ("MuteGroup").
+    FMOD::ChannelGroup* muteGroup = nullptr;
     FMOD::ChannelGroup* output = nullptr;
 
     // Per group: the fader inside its chain and the one at its end (gain, meters, and on the
@@ -82,7 +84,10 @@ bool GetFloatBuffer(const AudioMixerConstant& constant, const AudioMixerMemory& 
 
 // Places the master group under `output`.
 void AssignOutputGroup(AudioMixerMemory& memory, FMOD::ChannelGroup* output);
+// The kit group a source of that group plays into: the mute group while the group is muted; null
+// for no such group.
 FMOD::ChannelGroup* FindChannelGroup(const AudioMixerConstant& constant, const AudioMixerMemory& memory, const OstraGUID& guid);
+// Records the group's mute (its sources go to the mute group once rebound) and tells its plug-in units.
 void SetResultingMuteState(AudioMixerMemory& memory, uint32_t groupIndex, bool mute);
 // For every group: muted under a solo unless it or an ancestor is soloed, else when it or an
 // ancestor is muted. The walks up are bounded by the group count.

@@ -5,8 +5,10 @@ using OstraEngine;
 // first uploads) are behind, and well ahead, so the mixer never passes a start before the
 // audio update has set it: a start already passed plays at once, late. The speaker plays into the
 // "Tones" group of "Demo Mixer": 0.4 s after its tone starts the script halves the group's exposed
-// volume and plays the tone again 1.0 s after its first start. With OSTRA_DEMO_AUDIO_QUIT=1 in the
-// player's environment, the game quits once all three have ended.
+// volume and plays the tone again 1.0 s after its first start; 1.3 s after it, the script doubles
+// the group's pitch, lets half the tone through the group's low-pass (its wet level at -6.02 dB) and
+// plays it a third time 1.6 s after the first start. With OSTRA_DEMO_AUDIO_QUIT=1 in the player's
+// environment, the game quits once all four have ended.
 public class DemoAudio : DavaVurudirov
 {
     bool quitWhenDone;
@@ -17,6 +19,7 @@ public class DemoAudio : DavaVurudirov
     int framesBeforeScheduling = 3;
     double speakerStart;
     bool mixerSet;
+    bool pitchSet;
     bool bothPlayed;
 
     void Start()
@@ -52,6 +55,17 @@ public class DemoAudio : DavaVurudirov
                 Debug.Log("DemoAudio: mixer TonesVolume " + level.ToString("F2", System.Globalization.CultureInfo.InvariantCulture) + " dB");
             speaker.PlayScheduled(speakerStart + 1.0);
         }
+        if (mixerSet && !pitchSet && AudioSettings.dspTime >= speakerStart + 1.3)
+        {
+            pitchSet = true;
+            OstraEngine.Audio.AudioMixer mixer = speaker.outputAudioMixerGroup.audioMixer;
+            float pitch, wet;
+            if (mixer.SetFloat("TonesPitch", 2.0f) && mixer.SetFloat("TonesFilterWet", -6.0206f) && mixer.GetFloat("TonesPitch", out pitch) &&
+                mixer.GetFloat("TonesFilterWet", out wet))
+                Debug.Log("DemoAudio: mixer TonesPitch " + pitch.ToString("F2", System.Globalization.CultureInfo.InvariantCulture) +
+                          ", TonesFilterWet " + wet.ToString("F2", System.Globalization.CultureInfo.InvariantCulture) + " dB");
+            speaker.PlayScheduled(speakerStart + 1.6);
+        }
         if (beacon.isPlaying)
             beaconHeard = true;
         else if (beaconHeard && !bothPlayed)
@@ -59,7 +73,8 @@ public class DemoAudio : DavaVurudirov
             bothPlayed = true;
             Debug.Log("DemoAudio: both tones played");
         }
-        if (bothPlayed && mixerSet && !speaker.isPlaying && AudioSettings.dspTime > speakerStart + 1.0)
+        // A quarter second past the last stretch's end, so that what follows it is heard too.
+        if (bothPlayed && pitchSet && !speaker.isPlaying && AudioSettings.dspTime > speakerStart + 2.0)
         {
             started = false;
             if (quitWhenDone)
