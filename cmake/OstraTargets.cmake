@@ -76,6 +76,10 @@ endif()
 # statics, macros) must therefore be unique within a library; OFF builds every file on its own.
 option(OSTRA_UNITY_BUILD "Compile each library and suite in batches of source files" ON)
 set(OSTRA_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch")
+# The suites take larger batches: each batch compiles GoogleTest's and the engine's templates and inline
+# functions again, unoptimized, and at 32 files a suite's test code took about two thirds of the
+# processor time it took in batches of 8 (sanitized, 2 cores). Most suites make a single batch.
+set(OSTRA_TEST_UNITY_BATCH_SIZE 32 CACHE STRING "Source files per unity batch of a test suite")
 
 function(ostra_unity target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ${OSTRA_UNITY_BUILD}
@@ -252,6 +256,7 @@ function(ostra_test_suite target folder)
       COMPILE_DEFINITIONS "OSTRA_EMULATED_GL_DRIVER=\"/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/dri/swrast_dri.so\"")
   endif()
   ostra_unity(${target})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${OSTRA_TEST_UNITY_BATCH_SIZE})
   # Every batch of every suite starts with GoogleTest's headers, precompiled once for all suites.
   ostra_test_header_donor()
   target_precompile_headers(${target} REUSE_FROM OstraTestHeaders)

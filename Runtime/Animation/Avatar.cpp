@@ -244,7 +244,8 @@ Quaternionf Avatar::GetZYRoll(int humanBone, const Vector3f& uvw) const
     const math::Axes* axes = GetBoneAxes(humanBone);
     if (axes == nullptr)
         return Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
-    Vector3f v;
+    // Every component is set below; the compiler cannot see that at every optimisation level.
+    Vector3f v(0.0f, 0.0f, 0.0f);
     for (int i = 0; i < 3; ++i)
     {
         const float angle = math::dofToAngle(Component(uvw, i), Component(axes->m_Limit.m_Min, i), Component(axes->m_Limit.m_Max, i));

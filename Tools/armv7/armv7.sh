@@ -30,6 +30,11 @@ case "$mode" in
   *) echo "usage: $0 build|core|all" >&2; exit 2 ;;
 esac
 
+# The core tree (CI's) is optimized at -O1: it compiles the same code for the 32-bit target, warning-free, in
+# about two thirds of -O2's time on small CI machines; "all", whose played games run for minutes under qemu,
+# keeps -O2.
+opt=-O2
+[ "$mode" = all ] || opt=-O1
 apart=
 if [ "$mode" = core ]; then
   # Under qemu every scripting case runs in a process of its own (about 2.5 s apiece, too long for
@@ -39,7 +44,7 @@ if [ "$mode" = core ]; then
 fi
 cmake -S . -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/Tools/armv7/toolchain.cmake" \
   -DOSTRA_ARMV7_SYSROOT="$PWD/build-armv7/sysroot" -DOSTRA_BUILD_BENCHMARKS=OFF -DOSTRA_WARNINGS_AS_ERRORS=ON \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$opt -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$opt -g1 -DNDEBUG" \
   "-DOSTRA_TEST_APART_CASES=$apart" "${suites[@]}" > /dev/null
 if [ "$mode" = build ]; then
   cmake --build "$tree" -j "$jobs" --target OstraPlayer ostra-host ostra-demo-data OstraEngineAssembly OstraGamepadClient

@@ -92,12 +92,10 @@ public:
 };
 
 // Classes and message tables are set up once per process; every test destroys what it made.
+// Every case registers the classes afresh and its tear-down takes them away again: other fixtures of the
+// executable register stand-in classes under the same IDs.
 inline void InitializeTransformTestEnvironment()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
     Object::StaticInitialize();
     if (MessageIdentifier::GetRegisteredMessages().empty())
         MessageIdentifier::StaticInitialize();
@@ -133,6 +131,9 @@ protected:
         for (size_t i = m_Objects.size(); i-- > 0;)
             DestroySingleObject(m_Objects[i]);
         m_Objects.clear();
+        Object::CleanupAllClasses();
+        Object::StaticDestroy();
+        MessageIdentifier::StaticDestroy();
     }
 
     // A game object with a transform (a rect transform when rect is set) and a recorder; with
