@@ -74,12 +74,12 @@ TEST(DemoAudio, TheDiskFileHoldsBothTonesHalfASecondApartAtTheirLevels)
     EXPECT_NEAR(48000.0, double(third - first), 2.0);
     for (int c = 0; c < 2; ++c)
         EXPECT_NEAR(0.25, audiotest::ToneAmplitude(stereo, c, 440.0, third + 1000, 4800), 0.01);
-    // The fourth: 1.6 s after the first, an octave up under the group's doubled pitch (so half as
+    // The fourth: 1.9 s after the first, an octave up under the group's doubled pitch (so half as
     // long), and only the dry path's half past the 100 Hz low-pass at a wet level of -6.02 dB.
     EXPECT_NE(std::string::npos, text.find("DemoAudio: mixer TonesPitch 2.00, TonesFilterWet -6.02 dB"));
     const size_t fourth = audiotest::FirstSound(stereo, 0.002f, third + 12000 + 100);
     ASSERT_NE(size_t(-1), fourth);
-    EXPECT_NEAR(76800.0, double(fourth - first), 2.0);
+    EXPECT_NEAR(91200.0, double(fourth - first), 2.0);
     for (int c = 0; c < 2; ++c)
     {
         EXPECT_NEAR(0.125, audiotest::ToneAmplitude(stereo, c, 880.0, fourth + 600, 4800), 0.01);

@@ -517,26 +517,26 @@ TEST(PlayerSplash, TheEngineSplashFadesOnTimeAndWithoutALogoPresentsNothing)
     EXPECT_NEAR(3.8, GetSplashscreenFadeStartTime(), 1e-6);
 
     BeginSplashScreenFade();
+    // The fade is judged against the splash's own clock read on both sides of each test, so a step of
+    // any length (a loaded machine) sees it complete exactly when the clock has passed 4.3 s.
     int steps = 0;
     double completeAt = -1.0;
-    while (GetSplashscreenLifetime() < 6.0)
+    while (GetSplashscreenLifetime() < 60.0) // only a guard against a fade that never completes
     {
         DrawSplashScreen(true);
         ++steps;
+        const double before = GetSplashscreenLifetime();
         const bool complete = IsSplashScreenFadeComplete();
-        if (GetSplashscreenLifetime() < 3.8)
-        {
-            ASSERT_FALSE(complete) << GetSplashscreenLifetime();
-        }
+        const double after = GetSplashscreenLifetime();
         if (complete)
         {
-            completeAt = GetSplashscreenLifetime();
+            completeAt = after;
             break;
         }
+        ASSERT_LT(before, 4.3 + 1e-3) << "the fade had ended but was not complete";
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_GE(completeAt, 4.3 - 1e-3);
-    EXPECT_LT(completeAt, 5.0); // room for a loaded machine
     EXPECT_GT(steps, 0);
     EXPECT_EQ(0, device.presents);
     EXPECT_FALSE(device.insideFrame);

@@ -7,15 +7,17 @@ using OstraEngine;
 // "Tones" group of "Demo Mixer": 0.4 s after its tone starts the script halves the group's exposed
 // volume and plays the tone again 1.0 s after its first start; 1.3 s after it, the script doubles
 // the group's pitch, lets half the tone through the group's low-pass (its wet level at -6.02 dB) and
-// plays it a third time 1.6 s after the first start. With OSTRA_DEMO_AUDIO_QUIT=1 in the player's
-// environment, the game quits once all four have ended.
+// plays it a third time 1.9 s after the first start. Each step is taken by the first frame after its
+// moment on the DSP clock, with 0.6 s to spare before what it schedules, and an end is judged on the
+// DSP clock, not by catching a frame while the tone plays, so slow frames (a loaded machine) give the
+// same sound. With OSTRA_DEMO_AUDIO_QUIT=1 in the player's environment, the game quits once all four
+// have ended.
 public class DemoAudio : DavaVurudirov
 {
     bool quitWhenDone;
     AudioSource speaker;
     AudioSource beacon;
     bool started;
-    bool beaconHeard;
     int framesBeforeScheduling = 3;
     double speakerStart;
     bool mixerSet;
@@ -64,17 +66,16 @@ public class DemoAudio : DavaVurudirov
                 mixer.GetFloat("TonesFilterWet", out wet))
                 Debug.Log("DemoAudio: mixer TonesPitch " + pitch.ToString("F2", System.Globalization.CultureInfo.InvariantCulture) +
                           ", TonesFilterWet " + wet.ToString("F2", System.Globalization.CultureInfo.InvariantCulture) + " dB");
-            speaker.PlayScheduled(speakerStart + 1.6);
+            speaker.PlayScheduled(speakerStart + 1.9);
         }
-        if (beacon.isPlaying)
-            beaconHeard = true;
-        else if (beaconHeard && !bothPlayed)
+        double beaconEnd = speakerStart + 0.5 + (beacon.clip != null ? beacon.clip.length : 0.0f);
+        if (!bothPlayed && AudioSettings.dspTime > beaconEnd && !beacon.isPlaying)
         {
             bothPlayed = true;
             Debug.Log("DemoAudio: both tones played");
         }
         // A quarter second past the last stretch's end, so that what follows it is heard too.
-        if (bothPlayed && pitchSet && !speaker.isPlaying && AudioSettings.dspTime > speakerStart + 2.0)
+        if (bothPlayed && pitchSet && !speaker.isPlaying && AudioSettings.dspTime > speakerStart + 2.3)
         {
             started = false;
             if (quitWhenDone)
