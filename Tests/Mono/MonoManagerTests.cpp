@@ -313,7 +313,7 @@ void CountReload()
 // runtime starts on that folder, so the case has a process of its own.
 TEST(MonoManagerFailuresOwnProcess, ADamagedGameAssemblyFailsAloneAndAMissingEngineAssemblyStopsTheReload)
 {
-    const std::string root = GetUniqueTempPath("mono-manager-");
+    const std::string root = GetUniqueTempPath("/tmp/ostra-mono-manager-");
     const std::string managed = root + "/Managed";
     ASSERT_TRUE(CreateDirectoryRecursive(managed + "/User"));
     {

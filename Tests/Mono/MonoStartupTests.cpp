@@ -107,7 +107,7 @@ class MonoStartupFailureOwnProcess : public testing::TestWithParam<EngineAssembl
 
 TEST_P(MonoStartupFailureOwnProcess, FailsCleanly)
 {
-    const std::string folder = GetUniqueTempPath("mono-startup-") + "/Managed";
+    const std::string folder = GetUniqueTempPath("/tmp/ostra-mono-startup-") + "/Managed";
     ASSERT_TRUE(CreateDirectoryRecursive(folder));
     std::ifstream good(MonoTest::ManagedFolder() + "/OstraEngine.dll", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(good)), std::istreambuf_iterator<char>());
@@ -151,7 +151,7 @@ TEST(MonoStartupOwnProcess, MissingCoreLibraryRefusesToStartInsteadOfAborting)
 
 TEST(MonoStartupOwnProcess, SeveralPathsAreSearchedInOrder)
 {
-    const std::string extra = GetUniqueTempPath("mono-paths-");
+    const std::string extra = GetUniqueTempPath("/tmp/ostra-mono-paths-");
     ASSERT_TRUE(CreateDirectoryRecursive(extra));
     bool started = false;
     testing::internal::CaptureStdout();

@@ -352,7 +352,7 @@ std::string RunningCLibraryFile()
 // the path is set before the process's one start of the runtime: a process of its own.
 TEST(MonoPluginsOwnProcess, NativeLibrariesOfGameCodeResolveToTheEnginesPluginFiles)
 {
-    const std::string folder = GetUniqueTempPath("mono-plugins-");
+    const std::string folder = GetUniqueTempPath("/tmp/ostra-mono-plugins-");
     ASSERT_TRUE(CreateDirectoryRecursive(folder));
     const std::string cLibrary = RunningCLibraryFile();
     ASSERT_FALSE(cLibrary.empty());

@@ -155,7 +155,7 @@ int RunHostOn(const std::string& app, std::string& output)
 // before anything of the engine starts, and without a crash.
 TEST(PlayerScriptRuntime, ADamagedEngineAssemblyEndsStartUpWithFailedToLoadMono)
 {
-    const std::string root = GetUniqueTempPath("ostra-damaged-engine-");
+    const std::string root = GetUniqueTempPath("/tmp/ostra-damaged-engine-");
     const std::string app = root + "/app";
     ASSERT_EQ(0, system(("'" + std::string(OSTRA_DEMO_DATA_TOOL) + "' '" + app + "' > /dev/null && mkdir -p '" + app +
                          "-storage'")
