@@ -517,14 +517,20 @@ TEST(PlayerSplash, TheEngineSplashFadesOnTimeAndWithoutALogoPresentsNothing)
     EXPECT_NEAR(3.8, GetSplashscreenFadeStartTime(), 1e-6);
 
     BeginSplashScreenFade();
-    // The fade is judged against the splash's own clock read on both sides of each test, so a step of
-    // any length (a loaded machine) sees it complete exactly when the clock has passed 4.3 s.
+    // The fade starts at the first draw at or past 3.8 s and completes 0.5 s later. Judged against the
+    // splash's own clock read around each draw and each test, so a step of any length (a loaded
+    // machine) gives the same verdict: never complete before 4.3 s, and complete at every test from
+    // 0.5 s after a draw that certainly started the fade.
     int steps = 0;
     double completeAt = -1.0;
+    double fadeStartedBy = -1.0; // the clock after the first draw that began at or past 3.8 s
     while (GetSplashscreenLifetime() < 60.0) // only a guard against a fade that never completes
     {
+        const double drawBegins = GetSplashscreenLifetime();
         DrawSplashScreen(true);
         ++steps;
+        if (fadeStartedBy < 0.0 && drawBegins >= 3.8)
+            fadeStartedBy = GetSplashscreenLifetime();
         const double before = GetSplashscreenLifetime();
         const bool complete = IsSplashScreenFadeComplete();
         const double after = GetSplashscreenLifetime();
@@ -533,7 +539,10 @@ TEST(PlayerSplash, TheEngineSplashFadesOnTimeAndWithoutALogoPresentsNothing)
             completeAt = after;
             break;
         }
-        ASSERT_LT(before, 4.3 + 1e-3) << "the fade had ended but was not complete";
+        if (fadeStartedBy >= 0.0)
+        {
+            ASSERT_LT(before, fadeStartedBy + 0.5 + 1e-3) << "the fade had ended but was not complete";
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_GE(completeAt, 4.3 - 1e-3);
