@@ -1252,7 +1252,7 @@ TEST_F(LegacyAnimationCullingTest, TheHierarchysRenderersVisibilityStartsAndStop
             c.renderer->RendererBecameInvisible();
             break;
         case kDestroy:
-            DestroySingleObject(c.renderer);
+            DestroyObjectHighLevel(c.renderer);
             break;
         case kFrame:
             GetAnimationManager()->Update();
@@ -1285,7 +1285,7 @@ TEST_F(LegacyAnimationCullingTest, AComponentThatStopsCullingOrIsDestroyedLeaves
 
     animation.SetCullingType(1);
     EXPECT_EQ(1u, animation.GetContainedRenderers().size());
-    DestroySingleObject(&animation);
+    DestroyObjectHighLevel(&animation);
     renderer->RendererBecameInvisible();
     renderer->RendererBecameVisible();
     EXPECT_TRUE(renderer->IsVisibleInScene());
