@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
@@ -96,6 +97,8 @@ Animation::Animation(MemLabelIdentifier label, ObjectCreationMode mode)
 
 Animation::~Animation()
 {
+    // A renderer that outlives the component must not call back into it.
+    ClearContainedRenderers();
     ReleaseAnimationStates();
     m_ManagerNode.RemoveFromList();
 }
@@ -120,6 +123,9 @@ void Animation::Transfer(TransferFunction& transfer)
 void Animation::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    ClearContainedRenderers();
+    if (m_CullingType == 1 && !m_States.empty())
+        RecomputeContainedRenderers();
     if (m_PlayAutomatically && (mode & (1 | 4 | 8)) != 0 && IsActive() && IsWorldPlaying())
         Play(kStopAll);
 }
@@ -133,7 +139,9 @@ void Animation::Deactivate(DeactivateOperation operation)
 
 void Animation::MainThreadCleanup()
 {
-    // States release their script objects and leave their clips' lists on the main thread.
+    // States release their script objects and leave their clips' lists on the main thread, and the
+    // renderers' event lists are only touched there.
+    ClearContainedRenderers();
     ReleaseAnimationStates();
     ClearBoundCurves();
     m_ManagerNode.RemoveFromList();
@@ -148,7 +156,6 @@ void Animation::AddToManager()
         return;
     if (IsWorldPlaying())
     {
-        // Culling by renderer visibility is not built: such a component only animates while visible.
         if (!GetEnabled() || (!m_Visible && m_CullingType != 0) || !IsActive() || m_States.empty())
             return;
         (m_AnimatePhysics ? manager->GetFixedUpdateList() : manager->GetUpdateList()).push_back(m_ManagerNode);
@@ -160,6 +167,105 @@ void Animation::AddToManager()
 void Animation::RemoveFromManager()
 {
     m_ManagerNode.RemoveFromList();
+}
+
+void Animation::SetCullingType(int type)
+{
+    if (m_CullingType == 1)
+        ClearContainedRenderers();
+    else if (m_CullingType == 0)
+        RemoveFromManager();
+    m_CullingType = (type == 2 || type == 3) ? 1 : type;
+    if (m_CullingType == 1)
+    {
+        if (!m_States.empty())
+            RecomputeContainedRenderers();
+    }
+    else if (m_CullingType == 0 && !m_ManagerNode.IsInList())
+        AddToManager();
+}
+
+void Animation::RecomputeContainedRenderers()
+{
+    ClearContainedRenderers();
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* root = gameObject != nullptr ? gameObject->QueryComponent<Transform>() : nullptr;
+    if (root != nullptr)
+    {
+        // Depth first, a transform before its children.
+        std::vector<Transform*> pending(1, root);
+        while (!pending.empty())
+        {
+            Transform* transform = pending.back();
+            pending.pop_back();
+            if (GameObject* owner = transform->GetGameObjectPtr())
+                if (Renderer* renderer = owner->QueryComponent<Renderer>())
+                {
+                    m_ContainedRenderers.push_back(renderer);
+                    renderer->AddEvent(&Animation::RendererEventCallback, this);
+                }
+            for (size_t i = transform->GetChildrenCount(); i-- > 0;)
+                pending.push_back(&transform->GetChild(i));
+        }
+    }
+    CheckRendererVisibleState();
+}
+
+void Animation::ClearContainedRenderers()
+{
+    for (Renderer* renderer : m_ContainedRenderers)
+        renderer->RemoveEvent(&Animation::RendererEventCallback, this);
+    m_ContainedRenderers.clear();
+}
+
+void Animation::RemoveContainedRenderer(Renderer* renderer)
+{
+    const auto at = std::find(m_ContainedRenderers.begin(), m_ContainedRenderers.end(), renderer);
+    if (at == m_ContainedRenderers.end())
+        return;
+    *at = m_ContainedRenderers.back();
+    m_ContainedRenderers.pop_back();
+}
+
+void Animation::RendererEventCallback(void* userData, void* sender, int eventType)
+{
+    Animation& animation = *static_cast<Animation*>(userData);
+    switch (eventType)
+    {
+    case kEventBecameVisible:
+        animation.SetVisibleRenderers(true);
+        break;
+    case kEventBecameInvisible:
+        animation.CheckRendererVisibleState();
+        break;
+    case kEventWillDestroy:
+        animation.RemoveContainedRenderer(static_cast<Renderer*>(static_cast<Object*>(sender)));
+        animation.CheckRendererVisibleState();
+        break;
+    default:
+        break;
+    }
+}
+
+void Animation::CheckRendererVisibleState()
+{
+    bool visible = false;
+    for (Renderer* renderer : m_ContainedRenderers)
+        visible = visible || renderer->IsVisibleInScene();
+    SetVisibleRenderers(visible);
+}
+
+void Animation::SetVisibleInternal(bool visible)
+{
+    m_Visible = visible;
+    if (!IsWorldPlaying())
+        return;
+    const bool wasLinked = m_ManagerNode.IsInList();
+    AddToManager();
+    // Shows the current pose in the frame it became visible in. Not from inside its own update (an
+    // event script hiding and showing a renderer): that update is already sampling.
+    if (!wasLinked && m_ManagerNode.IsInList() && !m_Updating)
+        UpdateAnimation(GetAnimationCurrentTime());
 }
 
 void Animation::SetAnimatePhysics(bool value)
@@ -207,7 +313,10 @@ void Animation::BuildAnimationStates()
         m_States.push_back(state);
         state->Init(clip->GetName(), clip, now, clip->GetWrapMode() != 0 ? clip->GetWrapMode() : m_WrapMode, false);
     }
+    // Flagged first: becoming visible below samples at once.
     m_DirtyMask |= AnimationState::kRebindDirty;
+    if (m_CullingType == 1)
+        RecomputeContainedRenderers();
     AddToManager();
 }
 

@@ -11,6 +11,7 @@
 #include "Runtime/ObjectModel/GameObjects/Behaviour.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 
+class Renderer;
 class Transform;
 
 class Animation : public Behaviour
@@ -49,6 +50,14 @@ public:
     bool GetAnimatePhysics() const { return m_AnimatePhysics; }
     void SetAnimatePhysics(bool value);
     int GetCullingType() const { return m_CullingType; }
+    // 0 always animates; 1 (2 and 3 are stored as 1) only while a renderer of the hierarchy is visible.
+    void SetCullingType(int type);
+    bool GetVisible() const { return m_Visible; }
+    void SetVisibleRenderers(bool visible) { SetVisibleInternal(visible); }
+    void SetVisibleBounds(bool visible) { SetVisibleInternal(visible); }
+    void RecomputeContainedRenderers();
+    void ClearContainedRenderers();
+    const std::vector<Renderer*>& GetContainedRenderers() const { return m_ContainedRenderers; }
 
     void BuildAnimationStates();
     void ReleaseAnimationStates();
@@ -142,6 +151,10 @@ private:
     bool OwnsState(const AnimationState* state) const;
     void LogWrongState(const AnimationState& state) const;
     void LogNotFound(const std::string& name) const;
+    void SetVisibleInternal(bool visible);
+    void CheckRendererVisibleState();
+    void RemoveContainedRenderer(Renderer* renderer);
+    static void RendererEventCallback(void* userData, void* sender, int eventType);
 
     int m_WrapMode;
     bool m_PlayAutomatically;
@@ -150,6 +163,8 @@ private:
     int m_CullingType;
     std::vector<Transform*> m_AffectedRootTransforms;
     int m_TransformChangeMask;
+    // Each with this component's event callback registered on it while it is listed.
+    std::vector<Renderer*> m_ContainedRenderers;
     std::vector<BoundCurve> m_BoundCurves;
     // Read every sample, kept beside the bound curves: their kinds, and each run of neighbouring
     // curves on one object with the object they were bound to.

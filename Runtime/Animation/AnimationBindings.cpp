@@ -39,6 +39,10 @@ int Animation_Get_wrapMode(MonoObject* self) { return Self(self).GetWrapMode(); 
 void Animation_Set_wrapMode(MonoObject* self, int mode) { Self(self).SetWrapMode(mode); }
 bool Animation_Get_animatePhysics(MonoObject* self) { return Self(self).GetAnimatePhysics(); }
 void Animation_Set_animatePhysics(MonoObject* self, bool value) { Self(self).SetAnimatePhysics(value); }
+bool Animation_Get_animateOnlyIfVisible(MonoObject* self) { return Self(self).GetCullingType() == 1; }
+void Animation_Set_animateOnlyIfVisible(MonoObject* self, bool value) { Self(self).SetCullingType(value ? 1 : 0); }
+int Animation_Get_cullingType(MonoObject* self) { return Self(self).GetCullingType(); }
+void Animation_Set_cullingType(MonoObject* self, int type) { Self(self).SetCullingType(type); }
 bool Animation_Get_isPlaying(MonoObject* self) { return Self(self).IsPlaying(); }
 bool Animation_IsPlaying(MonoObject* self, MonoString* name) { return Self(self).IsPlaying(ToUTF8(name)); }
 void Animation_Stop(MonoObject* self) { Self(self).Stop(); }
@@ -97,7 +101,7 @@ MonoObject* Animation_GetStateAtIndex(MonoObject* self, int index)
     Animation& animation = Self(self);
     animation.BuildAnimationStates();
     if (index < 0 || size_t(index) >= animation.GetStateCount())
-        return nullptr;
+        Scripting::RaiseMonoException("Animation State out of bounds!");
     return animation.GetStateAt(size_t(index))->GetScriptObject();
 }
 
@@ -214,6 +218,10 @@ void AnimationClip_Set_legacy(MonoObject* self, bool legacy) { Clip(self).SetLeg
     X("Animation::set_wrapMode", Animation_Set_wrapMode)                                                                   \
     X("Animation::get_animatePhysics", Animation_Get_animatePhysics)                                                       \
     X("Animation::set_animatePhysics", Animation_Set_animatePhysics)                                                       \
+    X("Animation::get_animateOnlyIfVisible", Animation_Get_animateOnlyIfVisible)                                           \
+    X("Animation::set_animateOnlyIfVisible", Animation_Set_animateOnlyIfVisible)                                           \
+    X("Animation::get_cullingType", Animation_Get_cullingType)                                                             \
+    X("Animation::set_cullingType", Animation_Set_cullingType)                                                             \
     X("Animation::get_isPlaying", Animation_Get_isPlaying)                                                                 \
     X("Animation::IsPlaying", Animation_IsPlaying)                                                                         \
     X("Animation::Stop", Animation_Stop)                                                                                   \

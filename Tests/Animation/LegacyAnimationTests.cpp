@@ -1136,3 +1136,158 @@ TEST_F(GenericCurveTest, BindingTextsTranslateThroughTheCustomBindingAndFindThei
     }
 }
 } // namespace LegacyAnimationTestsSupport
+
+namespace LegacyAnimationTestsSupport
+{
+// Culling by renderer visibility, with mesh renderers whose visibility the test raises as the
+// culling pass does.
+class LegacyAnimationCullingTest : public LegacyAnimationTest
+{
+protected:
+    void SetUp() override
+    {
+        LegacyAnimationWorld::Start(&kClock, true);
+        gNow = 0.0;
+        gFixed = false;
+    }
+
+    Renderer* AddRenderer(GameObject& go)
+    {
+        std::string error;
+        Renderer* renderer =
+            static_cast<Renderer*>(AddComponent(go, MeshRenderer::GetClassIDStatic(), nullptr, &error));
+        EXPECT_NE(nullptr, renderer) << error;
+        return renderer;
+    }
+
+    GameObject& ChildOf(GameObject& parent, const char* name)
+    {
+        GameObject& go = CreateGameObject(name, "Transform", nullptr);
+        Keep(&go);
+        go.QueryComponent<Transform>()->SetParent(parent.QueryComponent<Transform>());
+        return go;
+    }
+
+    static bool Linked(Animation& animation) { return animation.GetManagerNode().IsInList(); }
+};
+
+// Without a renderer to be seen the component never joins the manager; always animating links it
+// at once, and any type but 0 culls again (2 and 3 are kept as 1).
+TEST_F(LegacyAnimationCullingTest, WithoutARendererACulledAnimationNeverRunsUntilItAlwaysAnimates)
+{
+    Animation& animation = MakeAnimated({MakeClip("Walk", 0.0f, 1.0f, 1.0f, kWrapLoop)});
+    animation.SetCullingType(1);
+    animation.Play("Walk", Animation::kStopSameLayer);
+    EXPECT_TRUE(animation.GetContainedRenderers().empty());
+    EXPECT_FALSE(Linked(animation));
+    Frame(0.5);
+    EXPECT_EQ(0.0f, X(animation));
+
+    animation.SetCullingType(0);
+    EXPECT_TRUE(Linked(animation));
+    Frame(0.5);
+    EXPECT_NEAR(0.5f, X(animation), 1e-5f);
+
+    animation.SetCullingType(3);
+    EXPECT_EQ(1, animation.GetCullingType());
+    EXPECT_FALSE(Linked(animation));
+    Frame(0.75);
+    EXPECT_NEAR(0.5f, X(animation), 1e-5f);
+}
+
+// The hierarchy's renderers are found depth first; one becoming visible samples the pose in that
+// frame, all invisible stops the component, and a destroyed one leaves the list (the visibility of
+// the others decides).
+TEST_F(LegacyAnimationCullingTest, TheHierarchysRenderersVisibilityStartsAndStopsTheAnimation)
+{
+    Animation& animation = MakeAnimated({MakeClip("Walk", 0.0f, 1.0f, 1.0f, kWrapLoop)});
+    GameObject& root = *animation.GetGameObject();
+    GameObject& arm = ChildOf(root, "Arm");
+    GameObject& hand = ChildOf(arm, "Hand");
+    GameObject& leg = ChildOf(root, "Leg");
+    Renderer* rootRenderer = AddRenderer(root);
+    Renderer* handRenderer = AddRenderer(hand);
+    Renderer* legRenderer = AddRenderer(leg);
+    animation.SetCullingType(1);
+    animation.Play("Walk", Animation::kStopSameLayer);
+    EXPECT_EQ((std::vector<Renderer*>{rootRenderer, handRenderer, legRenderer}), animation.GetContainedRenderers());
+    EXPECT_FALSE(Linked(animation));
+
+    enum Step { kVisible, kInvisible, kDestroy, kFrame };
+    struct Case
+    {
+        Step step;
+        Renderer* renderer;
+        double now;
+        bool linked;
+        float x;
+        size_t renderers;
+    };
+    const Case cases[] = {
+        {kFrame, nullptr, 0.1, false, 0.0f, 3},
+        // Seen while unlinked: the pose of this frame's time at once, before any manager pass.
+        {kVisible, handRenderer, 0.25, true, 0.25f, 3},
+        {kFrame, nullptr, 0.4, true, 0.4f, 3},
+        {kVisible, legRenderer, 0.4, true, 0.4f, 3},
+        // One of two hidden: still seen.
+        {kInvisible, handRenderer, 0.5, true, 0.4f, 3},
+        {kFrame, nullptr, 0.5, true, 0.5f, 3},
+        // The last seen one destroyed: nothing is seen.
+        {kDestroy, legRenderer, 0.6, false, 0.5f, 2},
+        {kFrame, nullptr, 0.7, false, 0.5f, 2},
+        {kVisible, rootRenderer, 0.8, true, 0.8f, 2},
+        {kInvisible, rootRenderer, 0.9, false, 0.8f, 2},
+        {kFrame, nullptr, 0.95, false, 0.8f, 2},
+    };
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        gNow = c.now;
+        switch (c.step)
+        {
+        case kVisible:
+            c.renderer->RendererBecameVisible();
+            break;
+        case kInvisible:
+            c.renderer->RendererBecameInvisible();
+            break;
+        case kDestroy:
+            DestroyObjectHighLevel(c.renderer);
+            break;
+        case kFrame:
+            GetAnimationManager()->Update();
+            break;
+        }
+        EXPECT_EQ(c.linked, Linked(animation)) << "step " << index;
+        EXPECT_NEAR(c.x, X(animation), 1e-5f) << "step " << index;
+        EXPECT_EQ(c.renderers, animation.GetContainedRenderers().size()) << "step " << index;
+        ++index;
+    }
+}
+
+// Always animating again lets go of the renderers; a component destroyed before its renderers is
+// not called by them afterwards.
+TEST_F(LegacyAnimationCullingTest, AComponentThatStopsCullingOrIsDestroyedLeavesItsRenderersEvents)
+{
+    Animation& animation = MakeAnimated({MakeClip("Walk", 0.0f, 1.0f, 1.0f, kWrapLoop)});
+    GameObject& root = *animation.GetGameObject();
+    Renderer* renderer = AddRenderer(ChildOf(root, "Body"));
+    animation.SetCullingType(1);
+    animation.Play("Walk", Animation::kStopSameLayer);
+    ASSERT_EQ(1u, animation.GetContainedRenderers().size());
+    animation.SetCullingType(0);
+    EXPECT_TRUE(animation.GetContainedRenderers().empty());
+    gNow = 0.3;
+    renderer->RendererBecameVisible();
+    renderer->RendererBecameInvisible();
+    // Always animating: hiding the renderer did not unlink it.
+    EXPECT_TRUE(Linked(animation));
+
+    animation.SetCullingType(1);
+    EXPECT_EQ(1u, animation.GetContainedRenderers().size());
+    DestroyObjectHighLevel(&animation);
+    renderer->RendererBecameInvisible();
+    renderer->RendererBecameVisible();
+    EXPECT_TRUE(renderer->IsVisibleInScene());
+}
+} // namespace LegacyAnimationTestsSupport

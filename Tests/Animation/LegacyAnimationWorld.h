@@ -8,14 +8,17 @@
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 
 namespace LegacyAnimationWorld
 {
-inline void Start(const AnimationTimeSource* clock)
+// `withRenderers` adds the mesh renderer, whose visibility drives culling.
+inline void Start(const AnimationTimeSource* clock, bool withRenderers = false)
 {
     Object::StaticInitialize();
     RegisterClass_GameObject();
@@ -27,6 +30,11 @@ inline void Start(const AnimationTimeSource* clock)
     RegisterClass_Animation();
     RegisterClass_AnimationClip();
     RegisterClass_Motion();
+    if (withRenderers)
+    {
+        RegisterClass_Renderer();
+        RegisterClass_MeshRenderer();
+    }
     Object::InitializeAllClasses();
     if (MessageIdentifier::GetRegisteredMessages().empty())
         MessageIdentifier::StaticInitialize();

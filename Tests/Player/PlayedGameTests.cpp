@@ -610,7 +610,8 @@ TEST(PlayedGame, ScriptsDriveTextMeshesAndFonts)
 // object's script once each with their string and float. A clip the script makes gives its events
 // every other kind of parameter: none, int, enum, a fitting object, a texture where a material is
 // given (the engine's error), none where there is no object, the event itself, a coroutine. A name
-// without a state is refused with the engine's error.
+// without a state is refused with the engine's error. A culling type the script sets reads back with
+// 3 kept as 1, and walking the states while removing their clip runs past the end: the engine's error.
 // The script also builds a human and a generic avatar from a hierarchy it makes, loads the demo's stored
 // human and generic avatars, and its pose handlers read back the muscles they wrote.
 TEST(PlayedGame, ALegacyAnimationPosesItsObjectAsTheStoredClipSays)
@@ -633,6 +634,9 @@ TEST(PlayedGame, ALegacyAnimationPosesItsObjectAsTheStoredClipSays)
         {"Queue: Idle - Queued Clone of length 1.00, speed 0.50, normalized 0.50; clip 0.00 to 1.00, human False, bounds at y "
          "2.00 size 4.00; component bounds size 0.00\n",
          1},
+        {"Queue: culling type 1, only if visible True\n", 1},
+        {"Queue: culling type 0, only if visible False\n", 1},
+        {"Queue: after 1 state Animation State out of bounds!\n", 1},
         {"Swing: Play(Run) True\n", 1},
         {"Swing: missing state null True\n", 1},
         {"DemoSwing: event OnSwing('halfway')\n", 1},

@@ -67,6 +67,25 @@ public class DemoMover : DavaVurudirov
                   ", normalized " + queued.normalizedSpeed.ToString("F2") + "; clip " + idle.startTime.ToString("F2") + " to " +
                   idle.stopTime.ToString("F2") + ", human " + idle.humanMotion + ", bounds at y " + idle.localBounds.center.y.ToString("F2") +
                   " size " + idle.localBounds.size.x.ToString("F2") + "; component bounds size " + queue.localBounds.size.x.ToString("F2"));
+        queue.cullingType = 3;
+        Debug.Log("Queue: culling type " + queue.cullingType + ", only if visible " + queue.animateOnlyIfVisible);
+        queue.animateOnlyIfVisible = false;
+        Debug.Log("Queue: culling type " + queue.cullingType + ", only if visible " + queue.animateOnlyIfVisible);
+        // Removing the clip while walking the states drops the original and its clone: the walk's next
+        // index is past the end.
+        int walked = 0;
+        try
+        {
+            foreach (AnimationState state in queue)
+            {
+                ++walked;
+                queue.RemoveClip(state.clip);
+            }
+        }
+        catch (System.Exception e)
+        {
+            Debug.Log("Queue: after " + walked + " state " + e.Message);
+        }
     }
 
     // A clip without curves whose events call SwingEvents with each kind of parameter.
