@@ -356,7 +356,10 @@ TEST(WWWScriptCoroutine, YieldingAScriptsDownloadResumesOnceItIsDone)
     LogCapture log;
     ASSERT_NE(nullptr, script->StartCoroutine("Fetch", (MonoObject*)scripting_string_new(
                                                            LoopbackHttpServer().Url("/files/coroutine.txt").c_str())));
-    EXPECT_EQ(1u, log.Count("Fetcher.waiting False"));
+    // Over loopback the download may already be done here on a slow or loaded machine: either way the
+    // coroutine has only started, and resumes from the delayed calls below.
+    EXPECT_EQ(1u, log.Count("Fetcher.waiting "));
+    EXPECT_EQ(0u, log.Count("Fetcher.fetched"));
     for (int i = 0; i < 500 && log.Count("Fetcher.fetched") == 0; ++i)
     {
         gCoroutineTimes.frameCount += 1;
