@@ -853,6 +853,13 @@ void Animation::CleanupBoundCurves()
 
 void Animation::SampleInternal()
 {
+    // An event script of a later state may have changed the clip of one the update walk had
+    // already looked at: its curve table points into the old curves.
+    for (AnimationState* state : m_States)
+    {
+        m_DirtyMask |= state->GetDirtyMask();
+        state->ClearDirtyMask();
+    }
     ValidateBoundCurves();
     if (m_DirtyMask & AnimationState::kRebindDirty)
         RebuildStateForEverything();
@@ -960,8 +967,12 @@ void Animation::RebuildStateForEverything()
             continue;
         auto assign = [&](const CurveKey& key, const void* curve) {
             const size_t k = indexOf(key);
-            if (k < m_BoundCurves.size() && m_BoundCurves[k].kind != 0)
-                state->SetCurve(k, curve);
+            if (k >= m_BoundCurves.size() || m_BoundCurves[k].kind == 0)
+                return;
+            // A state limited to some transforms leaves the other transforms to the other states.
+            if (m_BoundCurves[k].kind < kBoundProperty && !state->ShouldMixTransform(*m_BoundCurves[k].Target()))
+                return;
+            state->SetCurve(k, curve);
         };
         for (const QuaternionCurve& c : clip->GetRotationCurves())
             if (IsValidCurve(c.curve))
@@ -1098,6 +1109,7 @@ void Animation::BlendCurves()
     for (size_t r = 0; r < runCount; ++r)
         runs[r] = m_BlendRuns[r];
     const uint32_t generation = m_BindGeneration;
+    const uint32_t clipChanges = AnimationState::GetClipChangeCount();
     StateScratch<CurveBlend, 128> blends(curveCount);
     StateScratch<int, 64> runSets(runCount);
     StateScratch<float, 512> sets(runCount * count);
@@ -1262,7 +1274,9 @@ void Animation::BlendCurves()
             // An activation's scripts may have changed the component's curves, or rebound them
             // (freeing the states' curve tables) by sampling again: what was blended for the old
             // ones is dropped.
-            if ((m_DirtyMask & AnimationState::kRebindDirty) != 0 || m_BindGeneration != generation)
+            // A clip changed by them may have moved the curves the states' tables point at.
+            if ((m_DirtyMask & AnimationState::kRebindDirty) != 0 || m_BindGeneration != generation ||
+                AnimationState::GetClipChangeCount() != clipChanges)
                 return;
             const CurveBlend& blend = blends[k];
             const BoundCurve& bound = m_BoundCurves[k];

@@ -2,17 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <utility>
 
 #include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Animation/GenericBinding.h"
 #include "Runtime/Animation/Core/Memory.h"
 #include "Runtime/Animation/Core/MuscleClip.h"
 #include "Runtime/Foundation/Math/CurveUtility.h"
 #include "Runtime/Foundation/Math/TRSX.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/Serialize/Blobification/OffsetPtrTransfer.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 
@@ -24,8 +27,14 @@ namespace
 AnimationClip::DidModifyClipCallback s_DidModifyClip = nullptr;
 } // namespace
 
-Motion::Motion(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode) {}
+Motion::Motion(MemLabelIdentifier label, ObjectCreationMode mode) : Super(label, mode), m_UserList(this) {}
 Motion::~Motion() {}
+
+void Motion::MainThreadCleanup()
+{
+    m_UserList.Clear();
+    Super::MainThreadCleanup();
+}
 
 AnimationClip::AnimationClip(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode), m_SampleRate(60.0f), m_Compressed(false), m_UseHighQualityCurve(true), m_WrapMode(0),
@@ -152,7 +161,16 @@ void AnimationClip::MainThreadCleanup()
     if (s_DidModifyClip != nullptr)
         s_DidModifyClip(nullptr, m_StateList);
     m_StateList.clear();
+    NotifyObjectUsers(kDidDeleteMotion);
     Super::MainThreadCleanup();
+}
+
+void AnimationClip::SetName(const char* name)
+{
+    const bool changed = std::strcmp(GetName(), name != nullptr ? name : "") != 0;
+    Super::SetName(name);
+    if (changed)
+        NotifyObjectUsers(kDidModifyMotion);
 }
 
 float AnimationClip::GetAverageDuration() const
@@ -320,7 +338,163 @@ void AnimationClip::ClipWasModified(bool cleanupMuscleData)
 {
     if (cleanupMuscleData)
         CleanupMuscleData();
+    // The range first: a user that rebuilds at once reads the new one.
     ClearCachedRange();
+    NotifyObjectUsers(kDidModifyMotion);
+    if (s_DidModifyClip != nullptr)
+        s_DidModifyClip(this, m_StateList);
+}
+
+void AnimationClip::ClipWasModifiedAndUpdateClipSettings()
+{
+    ClipWasModified(true);
+    GetRange();
+}
+
+namespace
+{
+bool BeginsWith(const core::string& text, const char* prefix)
+{
+    return std::strncmp(text.c_str(), prefix, std::strlen(prefix)) == 0;
+}
+
+void ReportCurveError(const std::string& message)
+{
+    DebugStringToFile(message, 0, __FILE__, __LINE__, kLogModeError, 0);
+}
+
+enum CurveEdit
+{
+    kCurveUnchanged,
+    kCurveChanged,
+    kCurveRefused,
+};
+
+// One component of the transform record at the path (a default record made first when there is
+// none), or, without a curve, the whole record, which only the property's full name removes.
+template<class Record, class Value>
+CurveEdit SetTransformCurve(std::vector<Record>& records, const core::string& path, const core::string& attribute,
+                            const AnimationCurveTpl<float>* curve, const char* storedName, const char* scriptName,
+                            const char* removalKind, int componentCount, const Value& defaultValue)
+{
+    size_t found = 0;
+    while (found < records.size() && records[found].path != path)
+        ++found;
+    if (curve == nullptr)
+    {
+        if (attribute != storedName && attribute != scriptName)
+        {
+            ReportCurveError(std::string("Can't remove individual ") + removalKind + " " + attribute.c_str() +
+                             " you must remove the entire animation curve with " + storedName + ".");
+            return kCurveRefused;
+        }
+        if (found == records.size())
+            return kCurveUnchanged;
+        records.erase(records.begin() + long(found));
+        return kCurveChanged;
+    }
+    if (found == records.size())
+    {
+        records.push_back(Record());
+        records.back().path = path;
+    }
+    const char last = attribute.empty() ? '\0' : attribute[attribute.size() - 1];
+    const int component = last == 'x' ? 0 : last == 'y' ? 1 : last == 'z' ? 2 : last == 'w' && componentCount == 4 ? 3 : -1;
+    if (component < 0)
+    {
+        ReportCurveError(std::string("Can't assign curve because ") + attribute.c_str() + " is not a valid Transform property.");
+        return kCurveRefused;
+    }
+    CombineCurve(*curve, component, records[found].curve, defaultValue);
+    return kCurveChanged;
+}
+} // namespace
+
+void AnimationClip::SetCurve(const core::string& path, int classID, PPtr<MonoScript> script, const core::string& attribute,
+                             const AnimationCurveTpl<float>* curve, bool, bool notify)
+{
+    if (!IsLegacy())
+    {
+        ReportCurveError("Can't use AnimationClip::SetCurve at Runtime on non Legacy AnimationClips");
+        return;
+    }
+    if (classID == -1)
+    {
+        ReportCurveError("Can't assign curve because the type does not inherit from Component.");
+        return;
+    }
+    const bool transform = OstraEngine::Animation::IsTransformType(classID);
+    CurveEdit edit = kCurveUnchanged;
+    bool euler = false;
+    if (transform && (BeginsWith(attribute, "m_LocalRotation") || BeginsWith(attribute, "localRotation")))
+        edit = SetTransformCurve(m_RotationCurves, path, attribute, curve, "m_LocalRotation", "localRotation",
+                                 "animation rotation curve", 4, Quaternionf(0.0f, 0.0f, 0.0f, 0.0f));
+    else if (transform && (BeginsWith(attribute, "m_LocalEuler") || BeginsWith(attribute, "localEuler")))
+    {
+        euler = true;
+        edit = SetTransformCurve(m_EulerCurves, path, attribute, curve, "m_LocalEuler", "localEuler", "rotation animation curve", 3,
+                                 Vector3f(0.0f, 0.0f, 0.0f));
+    }
+    // A rect transform's position is its own property, not the transform's.
+    else if (classID == 4 && (BeginsWith(attribute, "m_LocalPosition") || BeginsWith(attribute, "localPosition")))
+        edit = SetTransformCurve(m_PositionCurves, path, attribute, curve, "m_LocalPosition", "localPosition",
+                                 "position animation curve", 3, Vector3f(0.0f, 0.0f, 0.0f));
+    else if (transform && (BeginsWith(attribute, "m_LocalScale") || BeginsWith(attribute, "localScale")))
+        edit = SetTransformCurve(m_ScaleCurves, path, attribute, curve, "m_LocalScale", "localScale", "scale animation curve", 3,
+                                 Vector3f(1.0f, 1.0f, 1.0f));
+    else
+    {
+        size_t found = 0;
+        while (found < m_FloatCurves.size() &&
+               !(m_FloatCurves[found].classID == classID && m_FloatCurves[found].path == path &&
+                 m_FloatCurves[found].attribute == attribute && m_FloatCurves[found].script == script))
+            ++found;
+        if (curve == nullptr && found < m_FloatCurves.size())
+        {
+            m_FloatCurves.erase(m_FloatCurves.begin() + long(found));
+            edit = kCurveChanged;
+        }
+        else if (curve != nullptr && found < m_FloatCurves.size())
+        {
+            m_FloatCurves[found].curve = *curve;
+            edit = kCurveChanged;
+        }
+        else if (curve != nullptr)
+        {
+            FloatCurve added;
+            added.path = path;
+            added.attribute = attribute;
+            added.classID = classID;
+            added.script = script;
+            added.curve = *curve;
+            m_FloatCurves.push_back(added);
+            edit = kCurveChanged;
+        }
+    }
+    if (edit != kCurveChanged)
+        return;
+    // A removed Euler record always counts as a change: its rotations are gone from the clip.
+    if (euler && curve == nullptr)
+        ClipWasModified(true);
+    else if (notify)
+        ClipWasModifiedAndUpdateClipSettings();
+}
+
+void AnimationClip::ClearCurves()
+{
+    m_RotationCurves.clear();
+    m_EulerCurves.clear();
+    m_PositionCurves.clear();
+    m_ScaleCurves.clear();
+    m_FloatCurves.clear();
+    m_PPtrCurves.clear();
+    ClipWasModified(true);
+}
+
+void AnimationClip::EnsureQuaternionContinuity()
+{
+    for (QuaternionCurve& rotation : m_RotationCurves)
+        EnsureQuaternionContinuityAndRecalculateSlope(rotation.curve);
     if (s_DidModifyClip != nullptr)
         s_DidModifyClip(this, m_StateList);
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Meshes/MeshTypes.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/ObjectModel/GameObjects/BehaviourManager.h"
+#include "Runtime/ObjectModel/Messages/UserList.h"
 #include "Runtime/ObjectModel/Objects/NamedObject.h"
 #include "Runtime/ObjectModel/Objects/ObjectDefines.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
@@ -193,6 +194,13 @@ public:
     Motion(MemLabelIdentifier label, ObjectCreationMode mode);
     ~Motion() override;
 
+    void MainThreadCleanup() override;
+    // The objects that depend on the motion (controllers link their dependency lists here) hear
+    // its changes and its going.
+    UserList& GetUserList() { return m_UserList; }
+    void AddObjectUser(UserList& user) { m_UserList.AddUser(user); }
+    void NotifyObjectUsers(const MessageIdentifier& message) { m_UserList.SendMessage(message); }
+
     virtual float GetAverageDuration() const = 0;
     virtual float GetAverageAngularSpeed() const = 0;
     virtual Vector3f GetAverageSpeed() const = 0;
@@ -206,6 +214,9 @@ public:
     {
         Super::Transfer(transfer);
     }
+
+protected:
+    UserList m_UserList;
 };
 
 class AnimationClip : public Motion
@@ -223,6 +234,8 @@ public:
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void MainThreadCleanup() override;
+    // A new name is a change the users hear of.
+    void SetName(const char* name) override;
 
     float GetAverageDuration() const override;
     float GetAverageAngularSpeed() const override;
@@ -269,8 +282,19 @@ public:
     // The muscle constant, null when the clip has none.
     trelim::animation::ClipMuscleConstant* GetRuntimeAsset() { return m_MuscleClip; }
 
-    // Sends the change to the states playing the clip (and drops the cached range).
+    // Assigns one curve (a float curve's keys into one component of a transform curve, or a whole
+    // property curve) or, with a null curve, removes it; clips that are not legacy are refused, as
+    // the muscle clip animators play cannot be rebuilt here. With `notify` the change is sent on.
+    void SetCurve(const core::string& path, int classID, PPtr<MonoScript> script, const core::string& attribute,
+                  const AnimationCurveTpl<float>* curve, bool syncEditorCurves, bool notify);
+    // Empties every curve family (the events stay).
+    void ClearCurves();
+    // Keeps neighbouring rotation keys in one hemisphere, their slopes recomputed.
+    void EnsureQuaternionContinuity();
+
+    // Drops the cached range and sends the change to the users and to the states playing the clip.
     void ClipWasModified(bool cleanupMuscleData = false);
+    void ClipWasModifiedAndUpdateClipSettings();
     void CleanupMuscleData();
     void ClearCachedRange();
     List<ListNode<AnimationState>>& GetStateList() { return m_StateList; }

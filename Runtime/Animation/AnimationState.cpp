@@ -8,14 +8,23 @@
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/ObjectModel/Objects/PPtr.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
 
 namespace
 {
 const AnimationTimeSource* s_TimeSource = nullptr;
+uint32_t s_ClipChangeCount = 0;
+} // namespace
+
+uint32_t AnimationState::GetClipChangeCount()
+{
+    return s_ClipChangeCount;
 }
 
 void SetAnimationTimeSource(const AnimationTimeSource* source)
@@ -79,6 +88,7 @@ AnimationState::AnimationState()
 
 AnimationState::~AnimationState()
 {
+    m_MixingTransforms.clear();
     CleanupCurves();
     m_ClipNode.RemoveFromList();
     if (m_ScriptHandle != 0)
@@ -489,8 +499,47 @@ MonoObject* AnimationState::GetScriptObject()
     return object;
 }
 
+void AnimationState::AddMixingTransform(Transform& transform, bool recursive)
+{
+    // A transform added again keeps the flag it was first added with.
+    m_MixingTransforms.insert(std::make_pair(transform.GetInstanceID(), recursive));
+    m_DirtyMask |= kRebindDirty;
+}
+
+void AnimationState::RemoveMixingTransform(Transform& transform)
+{
+    if (m_MixingTransforms.erase(transform.GetInstanceID()) == 0)
+        DebugStringToFile(Format("RemoveMixingTransform couldn't find transform '%s' in a list of mixing transforms. You can only "
+                                 "remove transforms that have been added through AddMixingTransform",
+                                 transform.GetName()),
+                          0, __FILE__, __LINE__, kLogModeError, 0);
+    m_DirtyMask |= kRebindDirty;
+}
+
+bool AnimationState::ShouldMixTransform(Transform& transform) const
+{
+    if (m_MixingTransforms.empty())
+        return true;
+    for (const std::pair<const int, bool>& entry : m_MixingTransforms)
+    {
+        if (!entry.second)
+        {
+            if (entry.first == transform.GetInstanceID())
+                return true;
+            continue;
+        }
+        // A recursive entry whose transform is gone covers nothing.
+        Transform* root = PPtr<Transform>(entry.first);
+        if (root != nullptr && IsChildOrSameTransform(transform, *root))
+            return true;
+    }
+    return false;
+}
+
 void AnimationState::DidModifyAnimationClip(AnimationClip* clip, List<ListNode<AnimationState>>& states)
 {
+    if (!states.empty())
+        ++s_ClipChangeCount;
     if (clip != nullptr)
     {
         for (ListNode<AnimationState>& node : states)

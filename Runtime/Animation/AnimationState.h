@@ -2,6 +2,7 @@
 // The playback state of one clip inside a legacy Animation component: time, speed, wrap mode,
 // weight and its fading, layer and the curves it drives.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -9,6 +10,7 @@
 
 class AnimationClip;
 class Animation;
+class Transform;
 struct MonoObject;
 
 enum AnimationWrapMode
@@ -92,8 +94,15 @@ public:
 
     AnimationClip* GetClip() const { return m_Clip; }
     const std::string& GetName() const { return m_Name; }
+    void SetName(const std::string& name) { m_Name = name; }
     const std::string& GetParentName() const { return m_ParentName; }
     void SetParentName(const std::string& name) { m_ParentName = name; }
+
+    // Limits the state to the transforms added (each with its descendants when recursive); a state
+    // without any animates every transform. Either call rebinds the component's curves.
+    void AddMixingTransform(Transform& transform, bool recursive);
+    void RemoveMixingTransform(Transform& transform);
+    bool ShouldMixTransform(Transform& transform) const;
 
     int GetDirtyMask() const { return m_DirtyMask; }
     void ClearDirtyMask() { m_DirtyMask = 0; }
@@ -112,6 +121,8 @@ public:
     static void InitializeClass();
     static void CleanupClass();
     static void DidModifyAnimationClip(AnimationClip* clip, List<ListNode<AnimationState>>& states);
+    // Counts the changes of clips that states play: a blending pass that a script outlived checks it.
+    static uint32_t GetClipChangeCount();
 
 private:
     enum EventCursor
@@ -149,6 +160,8 @@ private:
     ListNode<AnimationState> m_ClipNode;
     std::string m_Name;
     std::string m_ParentName;
+    // By the transform's instance ID: whether its descendants are mixed too.
+    std::map<int, bool> m_MixingTransforms;
     uint32_t m_ScriptHandle;
 };
 

@@ -16,6 +16,7 @@
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/Serialize/Blobification/OffsetPtrTransfer.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
@@ -33,15 +34,26 @@ const size_t kControllerBlockSize = 4096;
 // ---- the base ----------------------------------------------------------------------------------
 
 RuntimeAnimatorController::RuntimeAnimatorController(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Super(label, mode), m_UserList(this)
+    : Super(label, mode), m_UserList(this), m_DependencyList(this)
 {
 }
 
 void RuntimeAnimatorController::MainThreadCleanup()
 {
     m_UserList.SendMessage(kDidModifyAnimatorController);
+    m_DependencyList.Clear();
     m_UserList.Clear();
     Super::MainThreadCleanup();
+}
+
+void RuntimeAnimatorController::RegisterAnimationClips()
+{
+    const std::vector<PPtr<AnimationClip> > clips = GetAnimationClipsToRegister();
+    m_DependencyList.Clear();
+    m_DependencyList.Reserve((unsigned)clips.size());
+    for (const PPtr<AnimationClip>& entry : clips)
+        if (AnimationClip* clip = entry)
+            clip->AddObjectUser(m_DependencyList);
 }
 
 ControllerConstant* RuntimeAnimatorController::BuildCustomController(const AnimationClip& clip, const ControllerConstant* source,
@@ -100,16 +112,22 @@ void RuntimeAnimatorController::DestroyCustomController(ControllerConstant* cons
 // ---- the stored controller ---------------------------------------------------------------------
 
 AnimatorController::AnimatorController(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Super(label, mode), m_Allocator(kControllerBlockSize), m_Controller(nullptr), m_AnimationSetBindings(nullptr), m_ControllerSize(0),
-      m_MultiThreadedStateMachine(true)
+    : Super(label, mode), m_Allocator(kControllerBlockSize), m_Controller(nullptr), m_BindingsAllocator(kControllerBlockSize),
+      m_AnimationSetBindings(nullptr), m_ControllerSize(0), m_MultiThreadedStateMachine(true)
 {
 }
 
 AnimatorController::~AnimatorController()
 {
+    DropSetBindings();
     m_Allocator.Reset();
     m_Controller = nullptr;
+}
+
+void AnimatorController::DropSetBindings()
+{
     m_AnimationSetBindings = nullptr;
+    m_BindingsAllocator.Reset();
 }
 
 void AnimatorController::AwakeFromLoad(AwakeFromLoadMode mode)
@@ -121,14 +139,32 @@ void AnimatorController::AwakeFromLoad(AwakeFromLoadMode mode)
 OstraEngine::Animation::AnimationSetBindings* AnimatorController::GetAnimationSetBindings()
 {
     if (m_AnimationSetBindings == nullptr && m_Controller != nullptr)
-        m_AnimationSetBindings = CreateSetBindings(m_Controller, m_AnimationClips, m_Allocator);
+    {
+        // Linked with the clips first, so that a change of one of them drops what is made here.
+        RegisterAnimationClips();
+        m_AnimationSetBindings = CreateSetBindings(m_Controller, m_AnimationClips, m_BindingsAllocator);
+    }
     return m_AnimationSetBindings;
+}
+
+void AnimatorController::OnClipChanged()
+{
+    DropSetBindings();
+    InvalidateAnimatorController(true);
+}
+
+void AnimatorController::InitializeClass()
+{
+    const auto changed = [](Object* receiver, int, MessageData&) { static_cast<AnimatorController*>(receiver)->OnClipChanged(); };
+    GameObject::RegisterMessageHandler(kClassID, kDidModifyMotion, changed, 0);
+    GameObject::RegisterMessageHandler(kClassID, kDidDeleteMotion, changed, 0);
 }
 
 void AnimatorController::ClearAsset()
 {
     m_Controller = nullptr;
-    m_AnimationSetBindings = nullptr;
+    DropSetBindings();
+    m_DependencyList.Clear();
     m_TOS.clear();
     m_Allocator.Reset();
     m_AnimationClips.clear();
@@ -182,7 +218,7 @@ trelim::memory::ChainedAllocator& AnimatorController::ResetAllocator()
 {
     m_Allocator.Reset();
     m_Controller = nullptr;
-    m_AnimationSetBindings = nullptr;
+    DropSetBindings();
     return m_Allocator;
 }
 
@@ -190,7 +226,7 @@ void AnimatorController::SetAsset(ControllerConstant* constant, uint32_t size, c
                                   const std::vector<PPtr<AnimationClip> >& clips)
 {
     m_Controller = constant;
-    m_AnimationSetBindings = nullptr; // built again over the new constant and clips
+    DropSetBindings(); // built again over the new constant and clips
     m_ControllerSize = size;
     m_TOS = table;
     m_AnimationClips = clips;
@@ -201,7 +237,7 @@ void AnimatorController::SetAsset(ControllerConstant* constant, uint32_t size, c
 void AnimatorController::PrepareToRead(size_t bytesLeft)
 {
     m_Allocator.Reset();
-    m_AnimationSetBindings = nullptr;
+    DropSetBindings();
     m_Allocator.Reserve(BoundedConstantReserve(m_ControllerSize, bytesLeft, 4));
     m_Controller = trelim::memory::Construct<ControllerConstant>(m_Allocator);
 }
@@ -221,7 +257,7 @@ void AnimatorController::ValidateLoadedConstant()
                       __FILE__, __LINE__, 512, GetInstanceID());
     m_Allocator.Reset();
     m_Controller = nullptr;
-    m_AnimationSetBindings = nullptr;
+    DropSetBindings();
 }
 
 template<class TransferFunction>
@@ -242,7 +278,7 @@ void AnimatorController::Transfer(TransferFunction& transfer)
         {
             m_Allocator.Reset();
             m_Controller = nullptr;
-            m_AnimationSetBindings = nullptr;
+            DropSetBindings();
         }
     }
     else if (m_Controller != nullptr)
@@ -273,6 +309,6 @@ void RegisterClass_RuntimeAnimatorController()
 
 void RegisterClass_AnimatorController()
 {
-    RegisterInitializeClassCallback(AnimatorController::GetClassIDStatic(), &AnimatorController::RegisterClass, nullptr,
-                                    nullptr, nullptr);
+    RegisterInitializeClassCallback(AnimatorController::GetClassIDStatic(), &AnimatorController::RegisterClass,
+                                    &AnimatorController::InitializeClass, nullptr, nullptr);
 }

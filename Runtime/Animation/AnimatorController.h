@@ -109,6 +109,12 @@ public:
 
     void MainThreadCleanup() override;
     UserList& GetUserList() { return m_UserList; }
+    // Linked both ways with the user lists of the clips the controller depends on, so that a change
+    // or the going of one of them reaches it.
+    UserList& GetDependencyList() { return m_DependencyList; }
+    // Links the dependency list with every live clip of GetAnimationClipsToRegister (and no other).
+    void RegisterAnimationClips();
+    virtual std::vector<PPtr<AnimationClip> > GetAnimationClipsToRegister() const = 0;
 
     // A one-state controller playing clip index 0 (the clip's name hash names its state), with the
     // source constant's parameters and defaults: what an animator samples a lone clip with. All of
@@ -126,6 +132,7 @@ protected:
                                                                            trelim::memory::Allocator& allocator);
 
     UserList m_UserList;
+    UserList m_DependencyList;
 };
 
 class AnimatorController : public RuntimeAnimatorController
@@ -148,6 +155,7 @@ public:
     trelim::animation::ControllerConstant* GetAsset(bool) override { return m_Controller; }
     OstraEngine::Animation::AnimationSetBindings* GetAnimationSetBindings() override;
     const std::vector<PPtr<AnimationClip> >& GetAnimationClips() const override { return m_AnimationClips; }
+    std::vector<PPtr<AnimationClip> > GetAnimationClipsToRegister() const override { return m_AnimationClips; }
     core::string StringFromID(uint32_t id) const override;
     bool HasMultiThreadedStateMachine() const override { return m_MultiThreadedStateMachine; }
     const TOSMap& GetTOS() const { return m_TOS; }
@@ -166,6 +174,9 @@ public:
     // Tells the users that the controller changed.
     void InvalidateAnimatorController(bool rebuildDependencies);
     void OnInvalidateAnimatorController() { InvalidateAnimatorController(false); }
+    // A clip of the controller changed or is going: the set bindings made over it are dropped
+    // (built again, with the links to the clips, when next asked for) and the users told.
+    void OnClipChanged();
     // Drops everything loaded.
     void ClearAsset();
     // Takes a constant built in this controller's own allocator (after ResetAllocator) as the
@@ -176,15 +187,20 @@ public:
     void SetAsset(trelim::animation::ControllerConstant* constant, uint32_t size, const TOSMap& table,
                   const std::vector<PPtr<AnimationClip> >& clips);
 
+    static void InitializeClass();
+
 private:
     void PrepareToRead(size_t bytesLeft);
+    void DropSetBindings();
     // A stored constant whose indices lead outside its own records or its clip list is dropped.
     void ValidateLoadedConstant();
 
     std::vector<PPtr<AnimationClip> > m_AnimationClips;
     trelim::memory::ChainedAllocator m_Allocator;
     trelim::animation::ControllerConstant* m_Controller;
-    OstraEngine::Animation::AnimationSetBindings* m_AnimationSetBindings; // in m_Allocator
+    // In an allocator of their own: a changed clip makes them again, the constant stays.
+    trelim::memory::ChainedAllocator m_BindingsAllocator;
+    OstraEngine::Animation::AnimationSetBindings* m_AnimationSetBindings; // in m_BindingsAllocator
     uint32_t m_ControllerSize;
     TOSMap m_TOS;
     bool m_MultiThreadedStateMachine;

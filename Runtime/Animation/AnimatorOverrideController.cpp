@@ -268,6 +268,7 @@ void AnimatorOverrideController::BuildAsset()
     // stored pairs are the asset's own data.
     if (constant == nullptr)
         return;
+    RegisterAnimationClips();
     m_AnimationSetBindings = CreateSetBindings(constant, GetAnimationClips(), m_Allocator);
 }
 

@@ -57,6 +57,8 @@ public:
     std::vector<PPtr<AnimationClip> > GetOriginalClips() const;
     // Like GetAnimationClips, but a matched pair gives its stored override, null included.
     std::vector<PPtr<AnimationClip> > GetOverrideClips() const;
+    // The replaced base clips are left to the base controller, whose users this controller is among.
+    std::vector<PPtr<AnimationClip> > GetAnimationClipsToRegister() const override { return GetOverrideClips(); }
 
     PPtr<RuntimeAnimatorController> GetAnimatorController() const { return m_Controller; }
     // Refuses an override controller ("Cannot nest AnimatorOverrideController '%s' with '%s'.").

@@ -126,13 +126,15 @@ TEST_F(AnimatorOverrideControllerTest, ClipsAreReplacedThroughTheNamesOfTheBaseC
     EXPECT_EQ(4, s_Changes);
     EXPECT_EQ((Clips{sneak, jog}), BoundClips());
 
-    // A destroyed override falls back to its base clip; the clean-up drops that pair only.
+    // A destroyed override (a clip the controller is registered with) tells the users and falls
+    // back to its base clip; the clean-up drops that pair only.
     DestroySingleObject(sneak);
+    EXPECT_EQ(5, s_Changes);
     EXPECT_EQ((Clips{walk, jog}), over->GetAnimationClips());
     over->PerformOverrideClipListCleanup();
     ASSERT_EQ(1u, over->GetAnimationClipOverrideVector()->size());
     EXPECT_EQ(run, (AnimationClip*)(*over->GetAnimationClipOverrideVector())[0].m_OriginalClip);
-    EXPECT_EQ(5, s_Changes);
+    EXPECT_EQ(6, s_Changes);
 }
 
 TEST_F(AnimatorOverrideControllerTest, NestingIsRefusedAndTheSameBaseAgainChangesNothing)
@@ -168,6 +170,61 @@ TEST_F(AnimatorOverrideControllerTest, NestingIsRefusedAndTheSameBaseAgainChange
     DestroySingleObject(base);
     EXPECT_EQ(4, s_Changes);
     EXPECT_EQ(nullptr, over->GetAsset(true));
+}
+
+// The clips of a controller's set bindings, in its clip order.
+Clips SetClips(RuntimeAnimatorController& controller)
+{
+    Clips clips;
+    const OstraEngine::Animation::AnimationSetBindings* bindings = controller.GetAnimationSetBindings();
+    for (uint32_t i = 0; bindings != nullptr && i < bindings->animationSet->m_ClipCount; ++i)
+        clips.push_back(static_cast<AnimationClip*>(bindings->animationSet->m_ClipArray[i].m_Clip));
+    return clips;
+}
+
+// Both controllers are linked with the clips they bind (the override with its replacements and the
+// base clips it keeps); a changed clip reaches them and their users, and a destroyed one leaves no
+// link and no binding behind.
+TEST_F(AnimatorOverrideControllerTest, ControllersHearOfTheirClipsChangesAndGoingAndBindThemAgain)
+{
+    over->SetClip("Run", sneak, true);
+    EXPECT_EQ((Clips{walk, run}), SetClips(*base));
+    EXPECT_EQ((Clips{walk, sneak}), SetClips(*over));
+    const struct
+    {
+        AnimationClip* clip;
+        size_t users; // dependency lists linked with the clip
+    } links[] = {{walk, 2}, {run, 1}, {sneak, 1}};
+    for (const auto& link : links)
+        EXPECT_EQ(link.users, link.clip->GetUserList().GetSize()) << link.clip->GetName();
+    EXPECT_EQ(2u, base->GetDependencyList().GetSize());
+
+    // Through the base and through its own link the override drops its bindings and tells its users;
+    // binding again links each clip once.
+    s_Changes = 0;
+    run->ClearCurves();
+    EXPECT_EQ(1, s_Changes);
+    walk->SetName("Stroll");
+    EXPECT_EQ(3, s_Changes);
+    walk->SetName("Stroll"); // the same name is no change
+    EXPECT_EQ(3, s_Changes);
+    EXPECT_EQ((Clips{walk, run}), SetClips(*base));
+    EXPECT_EQ((Clips{walk, sneak}), SetClips(*over));
+    for (const auto& link : links)
+        EXPECT_EQ(link.users, link.clip->GetUserList().GetSize()) << link.clip->GetName();
+
+    DestroySingleObject(walk);
+    DestroySingleObject(sneak);
+    EXPECT_EQ(1u, base->GetDependencyList().GetSize());
+    EXPECT_EQ(0u, over->GetDependencyList().GetSize());
+    // Bound again, neither holds a destroyed clip; the override whose replacement went plays the
+    // base clip, whose changes reach it through the base.
+    EXPECT_EQ((Clips{nullptr, run}), SetClips(*base));
+    EXPECT_EQ((Clips{nullptr, run}), SetClips(*over));
+    EXPECT_EQ(1u, run->GetUserList().GetSize());
+    // A controller that goes unlinks itself from its clips.
+    DestroySingleObject(base);
+    EXPECT_EQ(0u, run->GetUserList().GetSize());
 }
 
 TEST_F(AnimatorOverrideControllerTest, TheStoredFormReadsBackInEveryReaderAndALoadedCycleEnds)
