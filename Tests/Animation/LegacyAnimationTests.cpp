@@ -1291,3 +1291,321 @@ TEST_F(LegacyAnimationCullingTest, AComponentThatStopsCullingOrIsDestroyedLeaves
     EXPECT_TRUE(renderer->IsVisibleInScene());
 }
 } // namespace LegacyAnimationTestsSupport
+
+namespace LegacyAnimationTestsSupport
+{
+AnimationCurveTpl<float> FloatLine(float from, float to)
+{
+    AnimationCurveTpl<float> curve;
+    KeyframeTpl<float> k0(0.0f, from);
+    k0.inSlope = k0.outSlope = to - from;
+    KeyframeTpl<float> k1 = k0;
+    k1.time = 1.0f;
+    k1.value = to;
+    curve.AddKey(k0);
+    curve.AddKey(k1);
+    return curve;
+}
+
+class ClipEditingTest : public LegacyAnimationTest
+{
+protected:
+    AnimationClip* EmptyLegacyClip(const char* name)
+    {
+        AnimationClip* clip = NewClip();
+        clip->Reset();
+        clip->SetName(name);
+        clip->SetLegacy(true);
+        clip->AwakeFromLoad(0);
+        return clip;
+    }
+    // A child of the animated root, found by path "name" (or "parent/name").
+    Transform& ChildOf(Transform& parent, const char* name)
+    {
+        GameObject& go = CreateGameObject(name, "Transform", nullptr);
+        Keep(&go);
+        Transform& t = *go.QueryComponent<Transform>();
+        t.SetParent(&parent);
+        return t;
+    }
+};
+
+// Which family an assignment lands in, what a component's default keys hold, and the refusals: a
+// component letter that names none, removing one component of a transform curve, a type outside
+// the components and a clip that is not legacy.
+TEST_F(ClipEditingTest, SetCurveFilesEachPropertyByItsClassAndNameAndRefusesWhatItCannotHold)
+{
+    LogCapture log;
+    AnimationClip* clip = EmptyLegacyClip("Edited");
+    const AnimationCurveTpl<float> ramp = FloatLine(2.0f, 4.0f);
+    clip->SetCurve("Arm", 4, PPtr<MonoScript>(), "m_LocalScale.y", &ramp, true, true);
+    ASSERT_EQ(1u, clip->GetScaleCurves().size());
+    const Vector3f scale = clip->GetScaleCurves()[0].curve.Evaluate(1.0f);
+    EXPECT_EQ(Vector3f(1.0f, 4.0f, 1.0f), scale) << "the other components keep the default scale";
+    clip->SetCurve("Arm", 4, PPtr<MonoScript>(), "localScale.z", &ramp, true, true);
+    ASSERT_EQ(1u, clip->GetScaleCurves().size()) << "the same path's record takes the component";
+    EXPECT_EQ(Vector3f(1.0f, 4.0f, 4.0f), clip->GetScaleCurves()[0].curve.Evaluate(1.0f));
+    EXPECT_FLOAT_EQ(1.0f, clip->GetRange().second);
+
+    const struct
+    {
+        int classID;
+        const char* attribute;
+        size_t rotations, eulers, positions, scales, floats;
+    } cases[] = {
+        {4, "m_LocalRotation.w", 1, 0, 0, 1, 0},
+        {224, "m_LocalEulerAnglesHint.x", 1, 1, 0, 1, 0},
+        {224, "m_LocalPosition.x", 1, 1, 0, 1, 1}, // a rect transform's own property
+        {224, "m_LocalScale.x", 1, 1, 0, 2, 1},
+        {4, "m_LocalPosition.x", 1, 1, 1, 2, 1},
+        {23, "material._Color.r", 1, 1, 1, 2, 2},
+        {23, "material._Color.r", 1, 1, 1, 2, 2}, // the same keys replace its curve
+    };
+    for (const auto& k : cases)
+    {
+        clip->SetCurve(k.classID == 224 ? "Panel" : "Arm", k.classID, PPtr<MonoScript>(), k.attribute, &ramp, true, true);
+        EXPECT_EQ(k.rotations, clip->GetRotationCurves().size()) << k.attribute;
+        EXPECT_EQ(k.eulers, clip->GetEulerCurves().size()) << k.attribute;
+        EXPECT_EQ(k.positions, clip->GetPositionCurves().size()) << k.attribute;
+        EXPECT_EQ(k.scales, clip->GetScaleCurves().size()) << k.attribute;
+        EXPECT_EQ(k.floats, clip->GetFloatCurves().size()) << k.attribute;
+    }
+    EXPECT_EQ(Quaternionf(0.0f, 0.0f, 0.0f, 4.0f), clip->GetRotationCurves()[0].curve.Evaluate(1.0f));
+    EXPECT_EQ(0u, LogCapture::Size());
+
+    const struct
+    {
+        int classID;
+        const char* attribute;
+        bool withCurve;
+        const char* message;
+    } refusals[] = {
+        {4, "m_LocalPosition.w", true, "Can't assign curve because m_LocalPosition.w is not a valid Transform property."},
+        {4, "m_LocalPosition.x", false,
+         "Can't remove individual position animation curve m_LocalPosition.x you must remove the entire animation curve with "
+         "m_LocalPosition."},
+        {4, "m_LocalRotation.x", false,
+         "Can't remove individual animation rotation curve m_LocalRotation.x you must remove the entire animation curve with "
+         "m_LocalRotation."},
+        {-1, "m_Speed", true, "Can't assign curve because the type does not inherit from Component."},
+    };
+    for (const auto& k : refusals)
+    {
+        LogCapture::Messages().clear();
+        clip->SetCurve("Arm", k.classID, PPtr<MonoScript>(), k.attribute, k.withCurve ? &ramp : nullptr, true, true);
+        EXPECT_EQ(1u, LogCapture::Count(k.message)) << k.attribute;
+        EXPECT_EQ(1u, clip->GetPositionCurves().size()) << k.attribute;
+        EXPECT_EQ(1u, clip->GetRotationCurves().size()) << k.attribute;
+    }
+    // The whole name removes the record; what is not there is no change.
+    clip->SetCurve("Arm", 4, PPtr<MonoScript>(), "m_LocalPosition", nullptr, true, true);
+    clip->SetCurve("Arm", 4, PPtr<MonoScript>(), "m_LocalPosition", nullptr, true, true);
+    clip->SetCurve("Arm", 23, PPtr<MonoScript>(), "material._Color.r", nullptr, true, true);
+    clip->SetCurve("Arm", 23, PPtr<MonoScript>(), "material._Color.g", nullptr, true, true);
+    EXPECT_EQ(0u, clip->GetPositionCurves().size());
+    EXPECT_EQ(1u, clip->GetFloatCurves().size());
+
+    AnimationClip* animated = EmptyLegacyClip("Animated");
+    animated->SetLegacy(false);
+    LogCapture::Messages().clear();
+    animated->SetCurve("", 4, PPtr<MonoScript>(), "m_LocalPosition.x", &ramp, true, true);
+    animated->SetCurve("", 4, PPtr<MonoScript>(), "m_LocalPosition", nullptr, true, true);
+    EXPECT_EQ(2u, LogCapture::Count("Can't use AnimationClip::SetCurve at Runtime on non Legacy AnimationClips"));
+    EXPECT_TRUE(animated->GetPositionCurves().empty());
+}
+
+// A playing component sees an edited clip at its next sample: a curve set, a removal with or
+// without notice (an Euler record's always counts), quaternion keys made continuous, and the
+// curves cleared (the pose then stays where it was).
+TEST_F(ClipEditingTest, APlayingStateSamplesTheClipAsEditedAtItsNextSample)
+{
+    AnimationClip* clip = MakeClip("Slide", 0.0f, 2.0f, 1.0f, kWrapClampForever);
+    Animation& animation = MakeAnimated({clip});
+    Transform& root = *animation.GetGameObject()->QueryComponent<Transform>();
+    animation.Play(Animation::kStopAll);
+    Frame(0.5);
+    EXPECT_NEAR(1.0f, X(animation), 1e-5f);
+
+    const AnimationCurveTpl<float> rise = FloatLine(10.0f, 20.0f);
+    clip->SetCurve("", 4, PPtr<MonoScript>(), "m_LocalPosition.y", &rise, true, true);
+    Frame(0.75);
+    EXPECT_NEAR(1.5f, X(animation), 1e-5f);
+    EXPECT_NEAR(17.5f, root.GetLocalPosition().y, 1e-4f);
+
+    // Without notice the state keeps its bindings; an Euler record's removal is always sent.
+    AnimationState& state = *animation.GetState("Slide");
+    const AnimationCurveTpl<float> turn = FloatLine(0.0f, 90.0f);
+    clip->SetCurve("", 4, PPtr<MonoScript>(), "localEulerAngles.z", &turn, true, true);
+    Frame(0.8);
+    state.ClearDirtyMask();
+    clip->SetCurve("", 4, PPtr<MonoScript>(), "m_LocalScale.x", &rise, true, false);
+    clip->SetCurve("", 4, PPtr<MonoScript>(), "m_LocalScale", nullptr, true, false);
+    EXPECT_EQ(0, state.GetDirtyMask() & AnimationState::kRebindDirty);
+    clip->SetCurve("", 4, PPtr<MonoScript>(), "localEuler", nullptr, true, false);
+    EXPECT_NE(0, state.GetDirtyMask() & AnimationState::kRebindDirty);
+
+    EXPECT_TRUE(clip->GetEulerCurves().empty());
+
+    // Keys of opposite hemispheres are put in one, so the turn between them takes the short way
+    // (22.5 degrees about z, not 337.5), and the state binds them again.
+    QuaternionCurve flip;
+    KeyframeTpl<Quaternionf> a(0.0f, Quaternionf(0.0f, 0.0f, 0.0f, 1.0f));
+    KeyframeTpl<Quaternionf> b(1.0f, Quaternionf(0.0f, 0.0f, -0.38268343f, -0.9238795f));
+    a.inSlope = a.outSlope = b.inSlope = b.outSlope = Quaternionf(0.0f, 0.0f, 0.0f, 0.0f);
+    flip.curve.AddKey(a);
+    flip.curve.AddKey(b);
+    clip->GetRotationCurves().push_back(flip);
+    state.ClearDirtyMask();
+    clip->EnsureQuaternionContinuity();
+    EXPECT_NE(0, state.GetDirtyMask() & AnimationState::kRebindDirty);
+    const AnimationCurveTpl<Quaternionf>& keys = clip->GetRotationCurves()[0].curve;
+    EXPECT_GT(Dot(keys.GetKey(0).value, keys.GetKey(1).value), 0.0f);
+    state.SetTime(0.5f);
+    animation.Sample();
+    EXPECT_NEAR(0.19509032f, std::fabs(root.GetLocalRotation().z), 1e-3f);
+
+    clip->ClearCurves();
+    root.SetLocalPosition(Vector3f(-3.0f, 0.0f, 0.0f));
+    Frame(1.25);
+    EXPECT_EQ(-3.0f, X(animation));
+    EXPECT_TRUE(clip->GetRotationCurves().empty());
+}
+
+// A destroyed clip leaves its states without a clip and its users without a link; the component
+// goes on without it.
+TEST_F(ClipEditingTest, ADestroyedClipLeavesItsStatesWithoutItAndTheOthersPlayOn)
+{
+    AnimationClip* gone = MakeClip("Gone", 0.0f, 2.0f, 1.0f, kWrapLoop);
+    AnimationClip* kept = MakeClip("Kept", 5.0f, 5.0f, 1.0f, kWrapLoop, "Arm");
+    Animation& animation = MakeAnimated({gone, kept});
+    Transform& arm = ChildOf(*animation.GetGameObject()->QueryComponent<Transform>(), "Arm");
+    animation.Play("Gone", Animation::kStopAll);
+    animation.Blend("Kept", 1.0f, 0.0f);
+    Frame(0.25);
+    ASSERT_NEAR(5.0f, arm.GetLocalPosition().x, 1e-5f);
+    UserList watcher(nullptr);
+    gone->AddObjectUser(watcher);
+    ASSERT_EQ(1u, watcher.GetSize());
+    DestroySingleObject(gone);
+    EXPECT_EQ(0u, watcher.GetSize());
+    EXPECT_EQ(nullptr, animation.GetState("Gone")->GetClip());
+    arm.SetLocalPosition(Vector3f(0.0f, 0.0f, 0.0f));
+    Frame(0.5);
+    EXPECT_NEAR(5.0f, arm.GetLocalPosition().x, 1e-5f);
+    EXPECT_TRUE(animation.IsPlaying("Gone")) << "it plays on, with nothing to show";
+}
+
+// Mixing transforms limit a state to the transforms added, a recursive entry with their subtrees;
+// the others are left to the states below. Adding again keeps the first flag; removing what was
+// never added is reported.
+TEST_F(ClipEditingTest, MixingTransformsLimitAStateToTheirTransformsOrSubtrees)
+{
+    LogCapture log;
+    auto clipAt = [&](const char* name, float x) {
+        AnimationClip* clip = MakeClip(name, x, x, 1.0f, kWrapLoop, "Arm");
+        for (const char* path : {"Arm/Hand", "Leg"})
+        {
+            Vector3Curve c;
+            c.path = path;
+            c.curve = Line(0.0f, Vector3f(x, 0.0f, 0.0f), 1.0f, Vector3f(x, 0.0f, 0.0f));
+            clip->GetPositionCurves().push_back(c);
+        }
+        clip->ClipWasModified();
+        return clip;
+    };
+    Animation& animation = MakeAnimated({clipAt("Wave", 1.0f), clipAt("Walk", 2.0f)});
+    Transform& root = *animation.GetGameObject()->QueryComponent<Transform>();
+    Transform& arm = ChildOf(root, "Arm");
+    Transform& hand = ChildOf(arm, "Hand");
+    Transform& leg = ChildOf(root, "Leg");
+    animation.Blend("Walk", 1.0f, 0.0f);
+    AnimationState& wave = *animation.GetState("Wave");
+    wave.SetLayer(1);
+    animation.Blend("Wave", 1.0f, 0.0f);
+
+    const struct
+    {
+        Transform* added;
+        bool recursive;
+        float arm, hand, leg;
+    } cases[] = {
+        {nullptr, false, 1.0f, 1.0f, 1.0f}, // nothing added: Wave everywhere
+        {&arm, true, 1.0f, 1.0f, 2.0f},
+        {&arm, false, 1.0f, 1.0f, 2.0f}, // added again: still recursive
+        {&leg, false, 1.0f, 1.0f, 1.0f},
+    };
+    double now = 0.0;
+    for (const auto& k : cases)
+    {
+        if (k.added != nullptr)
+            wave.AddMixingTransform(*k.added, k.recursive);
+        now += 0.1;
+        Frame(now);
+        EXPECT_NEAR(k.arm, arm.GetLocalPosition().x, 1e-5f) << now;
+        EXPECT_NEAR(k.hand, hand.GetLocalPosition().x, 1e-5f) << now;
+        EXPECT_NEAR(k.leg, leg.GetLocalPosition().x, 1e-5f) << now;
+    }
+    wave.RemoveMixingTransform(arm);
+    Frame(now += 0.1);
+    EXPECT_NEAR(2.0f, arm.GetLocalPosition().x, 1e-5f);
+    EXPECT_NEAR(2.0f, hand.GetLocalPosition().x, 1e-5f);
+    EXPECT_NEAR(1.0f, leg.GetLocalPosition().x, 1e-5f);
+    EXPECT_EQ(0u, LogCapture::Size());
+    wave.RemoveMixingTransform(arm);
+    EXPECT_EQ(1u, LogCapture::Count("RemoveMixingTransform couldn't find transform 'Arm' in a list of mixing transforms."));
+
+    // A non-recursive entry is the transform alone.
+    wave.RemoveMixingTransform(leg);
+    wave.AddMixingTransform(arm, false);
+    Frame(now += 0.1);
+    EXPECT_NEAR(1.0f, arm.GetLocalPosition().x, 1e-5f);
+    EXPECT_NEAR(2.0f, hand.GetLocalPosition().x, 1e-5f);
+    EXPECT_NEAR(2.0f, leg.GetLocalPosition().x, 1e-5f);
+}
+
+// A binding the blending pass writes through may run code that edits a playing clip: the pass
+// writes nothing more from the old curves.
+class EditingBinding : public RecordingBinding
+{
+public:
+    void SetFloatValue(const BoundCurve& bound, float value) const override
+    {
+        RecordingBinding::SetFloatValue(bound, value);
+        if (edit != nullptr)
+        {
+            AnimationClip* clip = edit;
+            edit = nullptr;
+            clip->ClearCurves();
+        }
+    }
+    mutable AnimationClip* edit = nullptr;
+};
+
+TEST_F(GenericCurveTest, AClipEditedFromInsideTheBlendingPassIsNotReadAfterIt)
+{
+    EditingBinding editing;
+    GetIAnimation()->RegisterIAnimationBinding(Animation::GetClassIDStatic(), 20, &editing);
+    AnimationClip* clip = MakeClip("Glow", 0.0f, 1.0f, 1.0f, kWrapClampForever);
+    clip->GetFloatCurves().push_back(Ramp("", 111, "probe.7", 0.0f, 2.0f));
+    PPtrCurve reference;
+    reference.classID = 111;
+    reference.attribute = "target";
+    PPtrKeyframe key;
+    key.value = PPtr<Object>(clip);
+    reference.curve = {key};
+    clip->GetPPtrCurves().push_back(reference);
+    clip->ClipWasModified();
+    Animation& animation = MakeAnimated({clip});
+    animation.Play(Animation::kStopAll);
+    Frame(0.25);
+    ASSERT_NE(nullptr, editing.Last(&animation, 1000));
+    editing.writes.clear();
+    editing.edit = clip;
+    Frame(0.5);
+    ASSERT_NE(nullptr, editing.Last(&animation, 7));
+    EXPECT_EQ(nullptr, editing.Last(&animation, 1000)) << "the reference curve went with the clip's curves";
+    editing.writes.clear();
+    Frame(0.75);
+    EXPECT_TRUE(editing.writes.empty());
+}
+} // namespace LegacyAnimationTestsSupport
