@@ -637,6 +637,13 @@ TEST(PlayedGame, ALegacyAnimationPosesItsObjectAsTheStoredClipSays)
         {"Queue: culling type 1, only if visible True\n", 1},
         {"Queue: culling type 0, only if visible False\n", 1},
         {"Queue: after 1 state Animation State out of bounds!\n", 1},
+        {"Can't remove individual animation rotation curve localRotation.w you must remove the entire animation curve with "
+         "m_LocalRotation.",
+         1},
+        {"Curves: no type refused\n", 1},
+        {"RemoveMixingTransform couldn't find transform 'Hand' in a list of mixing transforms.", 1},
+        {"Curves: state Reaching found True, length 1.00, arm x 1.00, hand x 0.00\n", 1},
+        {"Curves: cleared, arm x -1.00, length 1.00\n", 1},
         {"Swing: Play(Run) True\n", 1},
         {"Swing: missing state null True\n", 1},
         {"DemoSwing: event OnSwing('halfway')\n", 1},

@@ -45,6 +45,7 @@ public class DemoMover : DavaVurudirov
                   ", duration " + motion.averageDuration.ToString("F2") + ", speed " + motion.averageSpeed.magnitude.ToString("F2") +
                   " and " + motion.averageAngularSpeed.ToString("F2") + ", apparent " + motion.apparentSpeed.ToString("F2"));
         QueueCheck();
+        CurveCheck();
         Debug.Log("Swing: Play(Run) " + m_Animation.Play("Run"));
         Debug.Log("Swing: missing state null " + (m_Animation["Run"] == null));
         AvatarCheck.Run();
@@ -86,6 +87,53 @@ public class DemoMover : DavaVurudirov
         {
             Debug.Log("Queue: after " + walked + " state " + e.Message);
         }
+    }
+
+    // A clip built from curves set here, on an object of its own: a renamed state limited to the arm
+    // (not its hand), sampled by hand; then its curves cleared.
+    void CurveCheck()
+    {
+        GameObject root = new GameObject("Curve Check");
+        GameObject arm = new GameObject("Arm");
+        arm.transform.parent = root.transform;
+        GameObject hand = new GameObject("Hand");
+        hand.transform.parent = arm.transform;
+        Animation player = root.AddComponent<Animation>();
+        AnimationClip reach = new AnimationClip();
+        reach.name = "Reach";
+        reach.legacy = true;
+        AnimationCurve ramp = new AnimationCurve(new Keyframe(0, 0, 2, 2), new Keyframe(1, 2, 2, 2));
+        reach.SetCurve("Arm", typeof(Transform), "localPosition.x", ramp);
+        reach.SetCurve("Arm/Hand", typeof(Transform), "localPosition.x", ramp);
+        reach.SetCurve("Arm", typeof(Transform), "localRotation.w", new AnimationCurve(new Keyframe(0, 1), new Keyframe(1, -1)));
+        reach.SetCurve("Arm", typeof(Transform), "localRotation.w", null);
+        reach.SetCurve("Arm", typeof(Transform), "localRotation", null);
+        reach.EnsureQuaternionContinuity();
+        try
+        {
+            reach.SetCurve("Arm", null, "localPosition.y", ramp);
+        }
+        catch (NullReferenceException)
+        {
+            Debug.Log("Curves: no type refused");
+        }
+        player.AddClip(reach);
+        AnimationState state = player["Reach"];
+        state.name = "Reaching";
+        state.AddMixingTransform(arm.transform, false);
+        state.RemoveMixingTransform(hand.transform);
+        player.Play("Reaching");
+        state.time = 0.5f;
+        player.Sample();
+        Debug.Log("Curves: state " + state.name + " found " + (player["Reaching"] == state) + ", length " + reach.length.ToString("F2") +
+                  ", arm x " + arm.transform.localPosition.x.ToString("F2") + ", hand x " + hand.transform.localPosition.x.ToString("F2"));
+        reach.ClearCurves();
+        arm.transform.localPosition = new Vector3(-1, 0, 0);
+        player.Rewind();
+        player.SyncLayer(0);
+        player.Sample();
+        Debug.Log("Curves: cleared, arm x " + arm.transform.localPosition.x.ToString("F2") + ", length " + reach.length.ToString("F2"));
+        player.Stop();
     }
 
     // A clip without curves whose events call SwingEvents with each kind of parameter.
