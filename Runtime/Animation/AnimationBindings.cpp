@@ -77,7 +77,11 @@ void Animation_AddClip(MonoObject* self, MonoObject* clip, MonoString* newName, 
 {
     Self(self).AddClip(&Clip(clip), ToUTF8(newName), firstFrame, lastFrame, addLoopFrame);
 }
-void Animation_RemoveClip(MonoObject* self, MonoObject* clip) { Self(self).RemoveClip(ClipArg(clip).GetPtr()); }
+void Animation_RemoveClip(MonoObject* self, MonoObject* clip)
+{
+    Animation& animation = Self(self);
+    animation.RemoveClip(&Clip(clip));
+}
 void Animation_RemoveClipNamed(MonoObject* self, MonoString* name) { Self(self).RemoveClip(ToUTF8(name)); }
 int Animation_GetClipCount(MonoObject* self) { return Self(self).GetClipCount(); }
 void Animation_SyncLayer(MonoObject* self, int layer) { Self(self).SyncLayer(layer); }
@@ -154,7 +158,13 @@ void AnimationState_Set_normalizedSpeed(MonoObject* self, float speed)
 }
 float AnimationState_Get_length(MonoObject* self) { return State(self).GetLength(); }
 int AnimationState_Get_layer(MonoObject* self) { return State(self).GetLayer(); }
-void AnimationState_Set_layer(MonoObject* self, int layer) { State(self).SetLayer(layer); }
+// Marked as changed even when it is the same: the component sorts its states again.
+void AnimationState_Set_layer(MonoObject* self, int layer)
+{
+    AnimationState& state = State(self);
+    state.SetLayer(layer);
+    state.SetDirty(AnimationState::kResortDirty);
+}
 MonoObject* AnimationState_Get_clip(MonoObject* self) { return Scripting::ScriptingWrapperFor(State(self).GetClip()); }
 MonoString* AnimationState_Get_name(MonoObject* self) { return scripting_string_new(State(self).GetName().c_str()); }
 void AnimationState_Set_name(MonoObject* self, MonoString* name)
