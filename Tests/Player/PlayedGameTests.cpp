@@ -612,6 +612,8 @@ TEST(PlayedGame, ScriptsDriveTextMeshesAndFonts)
 // given (the engine's error), none where there is no object, the event itself, a coroutine. A name
 // without a state is refused with the engine's error. A culling type the script sets reads back with
 // 3 kept as 1, and walking the states while removing their clip runs past the end: the engine's error.
+// A clip the script fills with curves (a transform's, a script field's; a script class with no runtime
+// script and a type that is no component refused) plays on a renamed state limited to one transform.
 // The script also builds a human and a generic avatar from a hierarchy it makes, loads the demo's stored
 // human and generic avatars, and its pose handlers read back the muscles they wrote.
 TEST(PlayedGame, ALegacyAnimationPosesItsObjectAsTheStoredClipSays)
@@ -641,8 +643,10 @@ TEST(PlayedGame, ALegacyAnimationPosesItsObjectAsTheStoredClipSays)
          "m_LocalRotation.",
          1},
         {"Curves: no type refused\n", 1},
+        {"The script class couldn't be found", 1},
+        {"Can't assign curve because the type does not inherit from Component.", 1},
         {"RemoveMixingTransform couldn't find transform 'Hand' in a list of mixing transforms.", 1},
-        {"Curves: state Reaching found True, length 1.00, arm x 1.00, hand x 0.00\n", 1},
+        {"Curves: state Reaching found True, length 1.00, arm x 1.00, hand x 0.00, script field 1.00\n", 1},
         {"Curves: cleared, arm x -1.00, length 1.00\n", 1},
         {"Swing: Play(Run) True\n", 1},
         {"Swing: missing state null True\n", 1},

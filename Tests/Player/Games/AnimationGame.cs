@@ -109,6 +109,11 @@ public class DemoMover : DavaVurudirov
         reach.SetCurve("Arm", typeof(Transform), "localRotation.w", null);
         reach.SetCurve("Arm", typeof(Transform), "localRotation", null);
         reach.EnsureQuaternionContinuity();
+        // A script's field through its runtime script; a type that is no component is refused.
+        CurveTarget target = root.AddComponent<CurveTarget>();
+        reach.SetCurve("", typeof(CurveTarget), "amount", ramp);
+        reach.SetCurve("", typeof(NeverAttached), "amount", ramp);
+        reach.SetCurve("", typeof(Vector3), "x", ramp);
         try
         {
             reach.SetCurve("Arm", null, "localPosition.y", ramp);
@@ -126,7 +131,8 @@ public class DemoMover : DavaVurudirov
         state.time = 0.5f;
         player.Sample();
         Debug.Log("Curves: state " + state.name + " found " + (player["Reaching"] == state) + ", length " + reach.length.ToString("F2") +
-                  ", arm x " + arm.transform.localPosition.x.ToString("F2") + ", hand x " + hand.transform.localPosition.x.ToString("F2"));
+                  ", arm x " + arm.transform.localPosition.x.ToString("F2") + ", hand x " + hand.transform.localPosition.x.ToString("F2") +
+                  ", script field " + target.amount.ToString("F2"));
         reach.ClearCurves();
         arm.transform.localPosition = new Vector3(-1, 0, 0);
         player.Rewind();
@@ -220,6 +226,16 @@ public class DemoMover : DavaVurudirov
             Application.Quit();
         }
     }
+}
+
+public class CurveTarget : DavaVurudirov
+{
+    public float amount;
+}
+
+public class NeverAttached : DavaVurudirov
+{
+    public float amount;
 }
 
 public class DemoSwing : DavaVurudirov
