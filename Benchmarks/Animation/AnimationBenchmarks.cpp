@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/InterleavedPair.h"
 #include "Runtime/Animation/AnimatorSkinning.h"
 #include "Runtime/Animation/Core/Clip.h"
 #include "Runtime/Animation/Core/Memory.h"
@@ -158,6 +159,36 @@ void BM_PlainEvaluateClampOfTheSameCurves(benchmark::State& state)
     benchmark::DoNotOptimize(values.data());
 }
 BENCHMARK(BM_PlainEvaluateClampOfTheSameCurves);
+
+// The frame and the plain evaluation in alternating batches of one process.
+void BM_Frame100AnimationsBesidePlainEvaluateClampInterleaved(benchmark::State& state)
+{
+    World& world = GetWorld();
+    std::vector<float> values((size_t)kAnimations * kCurves);
+    float time = 0.0f;
+    benchpair::RunInterleaved(
+        state, 4, 5,
+        [&] {
+            gNow += kFrame;
+            GetAnimationManager()->Update();
+        },
+        [&] {
+            time += kFrame;
+            const float t = time - 2.0f * (float)(int)(time / 2.0f);
+            for (int a = 0; a < kAnimations; ++a)
+                for (int c = 0; c < kCurves; ++c)
+                {
+                    float sum = 0.0f;
+                    for (int s = 0; s < kStates; ++s)
+                        sum += world.clips[(size_t)s]->GetFloatCurves()[(size_t)c].curve.EvaluateClamp(t) * (1.0f / kStates);
+                    values[(size_t)a * kCurves + (size_t)c] = sum;
+                }
+            benchmark::ClobberMemory();
+        });
+    benchmark::DoNotOptimize(values.data());
+    benchmark::DoNotOptimize(gSinks[world.animations[0]][0]);
+}
+BENCHMARK(BM_Frame100AnimationsBesidePlainEvaluateClampInterleaved);
 
 // A looping clip of 0.5 s with 20 events, a frame's step at 10 s and at 10,000 s of play: the scan
 // starts at the first cycle that can fire, so both cost the same.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Benchmarks/InterleavedPair.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Animation/Core/Memory.h"
 #include "Runtime/Audio/AudioEffectDefinitions.h"
@@ -63,6 +64,28 @@ void BM_PowfDecibels(benchmark::State& state)
 }
 BENCHMARK(BM_PowfDecibels);
 
+// Both over the same values in alternating batches of one process.
+void BM_FastPowBesidePowfInterleaved(benchmark::State& state)
+{
+    const std::vector<float> db = Decibels();
+    std::vector<float> out(db.size());
+    benchpair::RunInterleaved(
+        state, 10, 10,
+        [&] {
+            for (size_t i = 0; i < db.size(); ++i)
+                out[i] = FastPow(10.0f, db[i] * 0.05f);
+            benchmark::DoNotOptimize(out.data());
+            benchmark::ClobberMemory();
+        },
+        [&] {
+            for (size_t i = 0; i < db.size(); ++i)
+                out[i] = powf(10.0f, db[i] * 0.05f);
+            benchmark::DoNotOptimize(out.data());
+            benchmark::ClobberMemory();
+        });
+}
+BENCHMARK(BM_FastPowBesidePowfInterleaved);
+
 std::vector<float> StereoBlock()
 {
     std::vector<float> in(kBlock * 2);
@@ -109,6 +132,36 @@ void BM_PlainGainStereoBlock(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
 }
 BENCHMARK(BM_PlainGainStereoBlock);
+
+// The fader and the plain loop, each with its own block and gain, in alternating batches.
+void BM_FaderBesidePlainGainInterleaved(benchmark::State& state)
+{
+    const std::vector<float> in = StereoBlock();
+    std::vector<float> out(in.size()), plainOut(in.size());
+    ChannelGroupData data;
+    data.InitMetering(float(kRate));
+    data.flags = kFaderApplyGain | kFaderMeasureLevels;
+    OstraAudioEffectState effect = {};
+    effect.effectdata = &data;
+    bool low = false;
+    float gain = 0.5f;
+    benchpair::RunInterleaved(
+        state, 50, 200,
+        [&] {
+            data.targetGain = (low = !low) ? 0.5f : 0.7f;
+            AudioMixerFaderProcessCallback(&effect, const_cast<float*>(in.data()), out.data(), kBlock, 2, 2);
+            benchmark::DoNotOptimize(out.data());
+            benchmark::ClobberMemory();
+        },
+        [&] {
+            gain = gain == 0.5f ? 0.7f : 0.5f;
+            for (size_t i = 0; i < in.size(); ++i)
+                plainOut[i] = in[i] * gain;
+            benchmark::DoNotOptimize(plainOut.data());
+            benchmark::ClobberMemory();
+        });
+}
+BENCHMARK(BM_FaderBesidePlainGainInterleaved);
 
 using TestSupport::FillMixerArray;
 
@@ -233,6 +286,23 @@ void BM_Mix32VoicesWithoutMixer(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
 }
 BENCHMARK(BM_Mix32VoicesWithoutMixer);
+
+// Both systems alive in one process, their blocks rendered in alternating batches.
+void BM_Mix32VoicesThrough8GroupMixerBesideWithoutInterleaved(benchmark::State& state)
+{
+    Voices through(true), straight(false);
+    benchpair::RunInterleaved(
+        state, 5, 8,
+        [&] {
+            through.system->renderOffline(through.out.data(), kBlock);
+            benchmark::DoNotOptimize(through.out.data());
+        },
+        [&] {
+            straight.system->renderOffline(straight.out.data(), kBlock);
+            benchmark::DoNotOptimize(straight.out.data());
+        });
+}
+BENCHMARK(BM_Mix32VoicesThrough8GroupMixerBesideWithoutInterleaved);
 
 // A 1280 x 720 frame of packed 4:2:2 into the video textures' image beside a memcpy of the frame's pixels.
 const int kVideoWidth = 1280, kVideoHeight = 720;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Benchmarks/InterleavedPair.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Tests/Support/AudioTestSignals.h"
 #include "Tests/Support/VorbisTestSignals.h"
@@ -94,6 +95,25 @@ void BM_Memcpy32VoicesBytes(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
 }
 BENCHMARK(BM_Memcpy32VoicesBytes);
+
+// The resampled 32 voices and the memcpy of their bytes in alternating batches of one process.
+void BM_Mix32VoicesBesideMemcpyInterleaved(benchmark::State& state)
+{
+    Mixer mixer(32);
+    std::vector<float> from(size_t(32) * kBlock + kBlock * 2, 0.25f), to(from.size());
+    benchpair::RunInterleaved(
+        state, 8, 50,
+        [&] {
+            mixer.system->renderOffline(mixer.out.data(), kBlock);
+            benchmark::DoNotOptimize(mixer.out.data());
+        },
+        [&] {
+            std::memcpy(to.data(), from.data(), from.size() * sizeof(float));
+            benchmark::DoNotOptimize(to.data());
+            benchmark::ClobberMemory();
+        });
+}
+BENCHMARK(BM_Mix32VoicesBesideMemcpyInterleaved);
 
 // "RealTime" is how many seconds of 48 kHz stereo one second of mixing makes.
 void BM_Mix255Voices(benchmark::State& state)

@@ -662,7 +662,9 @@ void FMOD::System::Impl::RunUnit(FMOD::DSP::Impl& dsp, float* buffer, unsigned f
         break;
     }
     case FMOD_DSP_TYPE_UNKNOWN:
-        if (dsp.description.read != nullptr)
+        if (dsp.description.read != nullptr && dsp.description.inplace)
+            dsp.description.read(&dsp.state, buffer, buffer, frames, 2, 2);
+        else if (dsp.description.read != nullptr)
         {
             // The unit reads a copy and writes the block; the copy's buffer is kept between blocks.
             if (unitInput.size() < size_t(frames) * 2)
