@@ -124,25 +124,28 @@ World& GetWorld()
     return world;
 }
 
+void AnimationFrame()
+{
+    gNow += kFrame;
+    GetAnimationManager()->Update();
+}
+
 void BM_Frame100AnimationsOf40CurvesIn3States(benchmark::State& state)
 {
     World& world = GetWorld();
     for (auto _ : state)
-    {
-        gNow += kFrame;
-        GetAnimationManager()->Update();
-    }
+        AnimationFrame();
     benchmark::DoNotOptimize(gSinks[world.animations[0]][0]);
 }
 BENCHMARK(BM_Frame100AnimationsOf40CurvesIn3States);
 
 // The same values by hand: every curve of every state evaluated clamped, weighted and summed.
-void BM_PlainEvaluateClampOfTheSameCurves(benchmark::State& state)
+struct PlainEvaluation
 {
     World& world = GetWorld();
-    std::vector<float> values((size_t)kAnimations * kCurves);
+    std::vector<float> values = std::vector<float>((size_t)kAnimations * kCurves);
     float time = 0.0f;
-    for (auto _ : state)
+    void Frame()
     {
         time += kFrame;
         const float t = time - 2.0f * (float)(int)(time / 2.0f);
@@ -156,7 +159,14 @@ void BM_PlainEvaluateClampOfTheSameCurves(benchmark::State& state)
             }
         benchmark::ClobberMemory();
     }
-    benchmark::DoNotOptimize(values.data());
+};
+
+void BM_PlainEvaluateClampOfTheSameCurves(benchmark::State& state)
+{
+    PlainEvaluation plain;
+    for (auto _ : state)
+        plain.Frame();
+    benchmark::DoNotOptimize(plain.values.data());
 }
 BENCHMARK(BM_PlainEvaluateClampOfTheSameCurves);
 
@@ -164,28 +174,9 @@ BENCHMARK(BM_PlainEvaluateClampOfTheSameCurves);
 void BM_Frame100AnimationsBesidePlainEvaluateClampInterleaved(benchmark::State& state)
 {
     World& world = GetWorld();
-    std::vector<float> values((size_t)kAnimations * kCurves);
-    float time = 0.0f;
-    benchpair::RunInterleaved(
-        state, 4, 5,
-        [&] {
-            gNow += kFrame;
-            GetAnimationManager()->Update();
-        },
-        [&] {
-            time += kFrame;
-            const float t = time - 2.0f * (float)(int)(time / 2.0f);
-            for (int a = 0; a < kAnimations; ++a)
-                for (int c = 0; c < kCurves; ++c)
-                {
-                    float sum = 0.0f;
-                    for (int s = 0; s < kStates; ++s)
-                        sum += world.clips[(size_t)s]->GetFloatCurves()[(size_t)c].curve.EvaluateClamp(t) * (1.0f / kStates);
-                    values[(size_t)a * kCurves + (size_t)c] = sum;
-                }
-            benchmark::ClobberMemory();
-        });
-    benchmark::DoNotOptimize(values.data());
+    PlainEvaluation plain;
+    benchpair::RunInterleaved(state, 4, 5, &AnimationFrame, [&] { plain.Frame(); });
+    benchmark::DoNotOptimize(plain.values.data());
     benchmark::DoNotOptimize(gSinks[world.animations[0]][0]);
 }
 BENCHMARK(BM_Frame100AnimationsBesidePlainEvaluateClampInterleaved);

@@ -34,55 +34,50 @@ std::vector<float> Decibels()
     return db;
 }
 
-void BM_FastPowDecibels(benchmark::State& state)
+// 4,096 levels to gains by the mixer's fast power, and by powf.
+struct DecibelGains
 {
     const std::vector<float> db = Decibels();
-    std::vector<float> out(db.size());
-    for (auto _ : state)
+    std::vector<float> out = std::vector<float>(db.size());
+    void Fast()
     {
         for (size_t i = 0; i < db.size(); ++i)
             out[i] = FastPow(10.0f, db[i] * 0.05f);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(db.size()));
-}
-BENCHMARK(BM_FastPowDecibels);
-
-void BM_PowfDecibels(benchmark::State& state)
-{
-    const std::vector<float> db = Decibels();
-    std::vector<float> out(db.size());
-    for (auto _ : state)
+    void Powf()
     {
         for (size_t i = 0; i < db.size(); ++i)
             out[i] = powf(10.0f, db[i] * 0.05f);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(db.size()));
+};
+
+void BM_FastPowDecibels(benchmark::State& state)
+{
+    DecibelGains gains;
+    for (auto _ : state)
+        gains.Fast();
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(gains.db.size()));
+}
+BENCHMARK(BM_FastPowDecibels);
+
+void BM_PowfDecibels(benchmark::State& state)
+{
+    DecibelGains gains;
+    for (auto _ : state)
+        gains.Powf();
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(gains.db.size()));
 }
 BENCHMARK(BM_PowfDecibels);
 
 // Both over the same values in alternating batches of one process.
 void BM_FastPowBesidePowfInterleaved(benchmark::State& state)
 {
-    const std::vector<float> db = Decibels();
-    std::vector<float> out(db.size());
-    benchpair::RunInterleaved(
-        state, 10, 10,
-        [&] {
-            for (size_t i = 0; i < db.size(); ++i)
-                out[i] = FastPow(10.0f, db[i] * 0.05f);
-            benchmark::DoNotOptimize(out.data());
-            benchmark::ClobberMemory();
-        },
-        [&] {
-            for (size_t i = 0; i < db.size(); ++i)
-                out[i] = powf(10.0f, db[i] * 0.05f);
-            benchmark::DoNotOptimize(out.data());
-            benchmark::ClobberMemory();
-        });
+    DecibelGains gains;
+    benchpair::RunInterleaved(state, 10, 10, [&] { gains.Fast(); }, [&] { gains.Powf(); });
 }
 BENCHMARK(BM_FastPowBesidePowfInterleaved);
 
@@ -94,34 +89,35 @@ std::vector<float> StereoBlock()
     return in;
 }
 
-void BM_FaderWithMetersStereoBlock(benchmark::State& state)
+// A fader applying its gain and measuring its levels, a new target every block so that the ramp runs.
+struct FaderBlock
 {
     const std::vector<float> in = StereoBlock();
-    std::vector<float> out(in.size());
+    std::vector<float> out = std::vector<float>(in.size());
     ChannelGroupData data;
-    data.InitMetering(float(kRate));
-    data.flags = kFaderApplyGain | kFaderMeasureLevels;
     OstraAudioEffectState effect = {};
-    effect.effectdata = &data;
     bool low = false;
-    for (auto _ : state)
+    FaderBlock()
     {
-        // A new target every block, so that the ramp runs.
+        data.InitMetering(float(kRate));
+        data.flags = kFaderApplyGain | kFaderMeasureLevels;
+        effect.effectdata = &data;
+    }
+    void Run()
+    {
         data.targetGain = (low = !low) ? 0.5f : 0.7f;
         AudioMixerFaderProcessCallback(&effect, const_cast<float*>(in.data()), out.data(), kBlock, 2, 2);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
-}
-BENCHMARK(BM_FaderWithMetersStereoBlock);
+};
 
-void BM_PlainGainStereoBlock(benchmark::State& state)
+struct PlainGainBlock
 {
     const std::vector<float> in = StereoBlock();
-    std::vector<float> out(in.size());
+    std::vector<float> out = std::vector<float>(in.size());
     float gain = 0.5f;
-    for (auto _ : state)
+    void Run()
     {
         gain = gain == 0.5f ? 0.7f : 0.5f;
         for (size_t i = 0; i < in.size(); ++i)
@@ -129,37 +125,32 @@ void BM_PlainGainStereoBlock(benchmark::State& state)
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
+};
+
+void BM_FaderWithMetersStereoBlock(benchmark::State& state)
+{
+    FaderBlock fader;
+    for (auto _ : state)
+        fader.Run();
+    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
+}
+BENCHMARK(BM_FaderWithMetersStereoBlock);
+
+void BM_PlainGainStereoBlock(benchmark::State& state)
+{
+    PlainGainBlock plain;
+    for (auto _ : state)
+        plain.Run();
     state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
 }
 BENCHMARK(BM_PlainGainStereoBlock);
 
-// The fader and the plain loop, each with its own block and gain, in alternating batches.
+// The fader and the plain loop, each with its own block, in alternating batches of one process.
 void BM_FaderBesidePlainGainInterleaved(benchmark::State& state)
 {
-    const std::vector<float> in = StereoBlock();
-    std::vector<float> out(in.size()), plainOut(in.size());
-    ChannelGroupData data;
-    data.InitMetering(float(kRate));
-    data.flags = kFaderApplyGain | kFaderMeasureLevels;
-    OstraAudioEffectState effect = {};
-    effect.effectdata = &data;
-    bool low = false;
-    float gain = 0.5f;
-    benchpair::RunInterleaved(
-        state, 50, 200,
-        [&] {
-            data.targetGain = (low = !low) ? 0.5f : 0.7f;
-            AudioMixerFaderProcessCallback(&effect, const_cast<float*>(in.data()), out.data(), kBlock, 2, 2);
-            benchmark::DoNotOptimize(out.data());
-            benchmark::ClobberMemory();
-        },
-        [&] {
-            gain = gain == 0.5f ? 0.7f : 0.5f;
-            for (size_t i = 0; i < in.size(); ++i)
-                plainOut[i] = in[i] * gain;
-            benchmark::DoNotOptimize(plainOut.data());
-            benchmark::ClobberMemory();
-        });
+    FaderBlock fader;
+    PlainGainBlock plain;
+    benchpair::RunInterleaved(state, 50, 200, [&] { fader.Run(); }, [&] { plain.Run(); });
 }
 BENCHMARK(BM_FaderBesidePlainGainInterleaved);
 
@@ -254,6 +245,11 @@ struct Voices
         }
         out.resize(kBlock * 2);
     }
+    void Render()
+    {
+        system->renderOffline(out.data(), kBlock);
+        benchmark::DoNotOptimize(out.data());
+    }
     ~Voices()
     {
         for (FMOD::Sound* s : sounds)
@@ -267,10 +263,7 @@ void BM_Mix32VoicesThrough8GroupMixer(benchmark::State& state)
 {
     Voices voices(true);
     for (auto _ : state)
-    {
-        voices.system->renderOffline(voices.out.data(), kBlock);
-        benchmark::DoNotOptimize(voices.out.data());
-    }
+        voices.Render();
     state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
 }
 BENCHMARK(BM_Mix32VoicesThrough8GroupMixer);
@@ -279,10 +272,7 @@ void BM_Mix32VoicesWithoutMixer(benchmark::State& state)
 {
     Voices voices(false);
     for (auto _ : state)
-    {
-        voices.system->renderOffline(voices.out.data(), kBlock);
-        benchmark::DoNotOptimize(voices.out.data());
-    }
+        voices.Render();
     state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
 }
 BENCHMARK(BM_Mix32VoicesWithoutMixer);
@@ -291,16 +281,7 @@ BENCHMARK(BM_Mix32VoicesWithoutMixer);
 void BM_Mix32VoicesThrough8GroupMixerBesideWithoutInterleaved(benchmark::State& state)
 {
     Voices through(true), straight(false);
-    benchpair::RunInterleaved(
-        state, 5, 8,
-        [&] {
-            through.system->renderOffline(through.out.data(), kBlock);
-            benchmark::DoNotOptimize(through.out.data());
-        },
-        [&] {
-            straight.system->renderOffline(straight.out.data(), kBlock);
-            benchmark::DoNotOptimize(straight.out.data());
-        });
+    benchpair::RunInterleaved(state, 5, 8, [&] { through.Render(); }, [&] { straight.Render(); });
 }
 BENCHMARK(BM_Mix32VoicesThrough8GroupMixerBesideWithoutInterleaved);
 

@@ -49,6 +49,11 @@ struct Mixer
         }
         out.resize(kBlock * 2);
     }
+    void Render()
+    {
+        system->renderOffline(out.data(), kBlock);
+        benchmark::DoNotOptimize(out.data());
+    }
     ~Mixer()
     {
         for (FMOD::Sound* s : sounds)
@@ -61,10 +66,7 @@ void BM_Mix32Voices(benchmark::State& state)
 {
     Mixer mixer(32);
     for (auto _ : state)
-    {
-        mixer.system->renderOffline(mixer.out.data(), kBlock);
-        benchmark::DoNotOptimize(mixer.out.data());
-    }
+        mixer.Render();
     state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
 }
 BENCHMARK(BM_Mix32Voices);
@@ -74,24 +76,28 @@ void BM_Mix32VoicesAtTheirRate(benchmark::State& state)
 {
     Mixer mixer(32, false);
     for (auto _ : state)
-    {
-        mixer.system->renderOffline(mixer.out.data(), kBlock);
-        benchmark::DoNotOptimize(mixer.out.data());
-    }
+        mixer.Render();
     state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
 }
 BENCHMARK(BM_Mix32VoicesAtTheirRate);
 
 // What the 32 voices' block moves at the least: each voice's mono float frames read, the stereo block written.
-void BM_Memcpy32VoicesBytes(benchmark::State& state)
+struct VoicesBytesCopy
 {
-    std::vector<float> from(size_t(32) * kBlock + kBlock * 2, 0.25f), to(from.size());
-    for (auto _ : state)
+    std::vector<float> from = std::vector<float>(size_t(32) * kBlock + kBlock * 2, 0.25f), to = std::vector<float>(from.size());
+    void Run()
     {
         std::memcpy(to.data(), from.data(), from.size() * sizeof(float));
         benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
     }
+};
+
+void BM_Memcpy32VoicesBytes(benchmark::State& state)
+{
+    VoicesBytesCopy copy;
+    for (auto _ : state)
+        copy.Run();
     state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
 }
 BENCHMARK(BM_Memcpy32VoicesBytes);
@@ -100,18 +106,8 @@ BENCHMARK(BM_Memcpy32VoicesBytes);
 void BM_Mix32VoicesBesideMemcpyInterleaved(benchmark::State& state)
 {
     Mixer mixer(32);
-    std::vector<float> from(size_t(32) * kBlock + kBlock * 2, 0.25f), to(from.size());
-    benchpair::RunInterleaved(
-        state, 8, 50,
-        [&] {
-            mixer.system->renderOffline(mixer.out.data(), kBlock);
-            benchmark::DoNotOptimize(mixer.out.data());
-        },
-        [&] {
-            std::memcpy(to.data(), from.data(), from.size() * sizeof(float));
-            benchmark::DoNotOptimize(to.data());
-            benchmark::ClobberMemory();
-        });
+    VoicesBytesCopy copy;
+    benchpair::RunInterleaved(state, 8, 50, [&] { mixer.Render(); }, [&] { copy.Run(); });
 }
 BENCHMARK(BM_Mix32VoicesBesideMemcpyInterleaved);
 
@@ -120,10 +116,7 @@ void BM_Mix255Voices(benchmark::State& state)
 {
     Mixer mixer(255);
     for (auto _ : state)
-    {
-        mixer.system->renderOffline(mixer.out.data(), kBlock);
-        benchmark::DoNotOptimize(mixer.out.data());
-    }
+        mixer.Render();
     state.counters["RealTime"] =
         benchmark::Counter(double(state.iterations()) * kBlock / kRate, benchmark::Counter::kIsRate);
 }
