@@ -29,6 +29,15 @@ inline double Median(std::vector<double> values)
     return values[middle];
 }
 
+// The same work measured on its own, as the benchmarks beside the alternating ones do.
+template<class Work>
+void RunAlone(benchmark::State& state, int64_t itemsPerCall, Work&& work)
+{
+    for (auto _ : state)
+        work();
+    state.SetItemsProcessed(int64_t(state.iterations()) * itemsPerCall);
+}
+
 // One state iteration is a batch of `engineCalls` calls of `engine` and one of `referenceCalls` of
 // `reference`, the first side of the pair alternating between iterations.
 template<class Engine, class Reference>

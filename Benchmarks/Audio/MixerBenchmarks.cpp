@@ -58,18 +58,14 @@ struct DecibelGains
 void BM_FastPowDecibels(benchmark::State& state)
 {
     DecibelGains gains;
-    for (auto _ : state)
-        gains.Fast();
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(gains.db.size()));
+    benchpair::RunAlone(state, int64_t(gains.db.size()), [&] { gains.Fast(); });
 }
 BENCHMARK(BM_FastPowDecibels);
 
 void BM_PowfDecibels(benchmark::State& state)
 {
     DecibelGains gains;
-    for (auto _ : state)
-        gains.Powf();
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(gains.db.size()));
+    benchpair::RunAlone(state, int64_t(gains.db.size()), [&] { gains.Powf(); });
 }
 BENCHMARK(BM_PowfDecibels);
 
@@ -130,18 +126,14 @@ struct PlainGainBlock
 void BM_FaderWithMetersStereoBlock(benchmark::State& state)
 {
     FaderBlock fader;
-    for (auto _ : state)
-        fader.Run();
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
+    benchpair::RunAlone(state, kBlock, [&] { fader.Run(); });
 }
 BENCHMARK(BM_FaderWithMetersStereoBlock);
 
 void BM_PlainGainStereoBlock(benchmark::State& state)
 {
     PlainGainBlock plain;
-    for (auto _ : state)
-        plain.Run();
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
+    benchpair::RunAlone(state, kBlock, [&] { plain.Run(); });
 }
 BENCHMARK(BM_PlainGainStereoBlock);
 
@@ -262,18 +254,14 @@ struct Voices
 void BM_Mix32VoicesThrough8GroupMixer(benchmark::State& state)
 {
     Voices voices(true);
-    for (auto _ : state)
-        voices.Render();
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
+    benchpair::RunAlone(state, kBlock, [&] { voices.Render(); });
 }
 BENCHMARK(BM_Mix32VoicesThrough8GroupMixer);
 
 void BM_Mix32VoicesWithoutMixer(benchmark::State& state)
 {
     Voices voices(false);
-    for (auto _ : state)
-        voices.Render();
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
+    benchpair::RunAlone(state, kBlock, [&] { voices.Render(); });
 }
 BENCHMARK(BM_Mix32VoicesWithoutMixer);
 

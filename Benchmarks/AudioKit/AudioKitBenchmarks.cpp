@@ -65,9 +65,7 @@ struct Mixer
 void BM_Mix32Voices(benchmark::State& state)
 {
     Mixer mixer(32);
-    for (auto _ : state)
-        mixer.Render();
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
+    benchpair::RunAlone(state, kBlock, [&] { mixer.Render(); });
 }
 BENCHMARK(BM_Mix32Voices);
 
@@ -75,9 +73,7 @@ BENCHMARK(BM_Mix32Voices);
 void BM_Mix32VoicesAtTheirRate(benchmark::State& state)
 {
     Mixer mixer(32, false);
-    for (auto _ : state)
-        mixer.Render();
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
+    benchpair::RunAlone(state, kBlock, [&] { mixer.Render(); });
 }
 BENCHMARK(BM_Mix32VoicesAtTheirRate);
 
@@ -96,9 +92,7 @@ struct VoicesBytesCopy
 void BM_Memcpy32VoicesBytes(benchmark::State& state)
 {
     VoicesBytesCopy copy;
-    for (auto _ : state)
-        copy.Run();
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
+    benchpair::RunAlone(state, kBlock, [&] { copy.Run(); });
 }
 BENCHMARK(BM_Memcpy32VoicesBytes);
 
