@@ -293,8 +293,22 @@ int AudioMixerFaderProcessCallback(OstraAudioEffectState* state, float* in, floa
         const float g0 = data->currentGain;
         const float step = length > 0 ? (target - g0) / float(length) : 0.0f;
         size_t f = 0;
+        if (step == 0.0f && g0 != 0.0f)
+        {
+            // A gain at its target: every frame's gain is g0 + 0 x f, g0 itself, so the block is
+            // only scaled (a zero gain keeps the ramp, where a negative zero becomes a positive one).
+            size_t s = 0;
 #if defined(__SSE2__)
-        if (stride == 2)
+            const __m128 g = _mm_set1_ps(g0);
+            for (; s + 4 <= samples; s += 4)
+                _mm_storeu_ps(out + s, _mm_mul_ps(_mm_loadu_ps(in + s), g));
+#endif
+            for (; s < samples; ++s)
+                out[s] = in[s] * g0;
+            f = length;
+        }
+#if defined(__SSE2__)
+        if (stride == 2 && f < length)
         {
             const __m128 start = _mm_set1_ps(g0), steps = _mm_set1_ps(step), two = _mm_set1_ps(2.0f);
             const __m128 four = _mm_set1_ps(4.0f);
