@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/InterleavedPair.h"
 #include "Runtime/Animation/AnimatorSkinning.h"
 #include "Runtime/Animation/Core/Clip.h"
 #include "Runtime/Animation/Core/Memory.h"
@@ -123,25 +124,28 @@ World& GetWorld()
     return world;
 }
 
+void AnimationFrame()
+{
+    gNow += kFrame;
+    GetAnimationManager()->Update();
+}
+
 void BM_Frame100AnimationsOf40CurvesIn3States(benchmark::State& state)
 {
     World& world = GetWorld();
     for (auto _ : state)
-    {
-        gNow += kFrame;
-        GetAnimationManager()->Update();
-    }
+        AnimationFrame();
     benchmark::DoNotOptimize(gSinks[world.animations[0]][0]);
 }
 BENCHMARK(BM_Frame100AnimationsOf40CurvesIn3States);
 
 // The same values by hand: every curve of every state evaluated clamped, weighted and summed.
-void BM_PlainEvaluateClampOfTheSameCurves(benchmark::State& state)
+struct PlainEvaluation
 {
     World& world = GetWorld();
-    std::vector<float> values((size_t)kAnimations * kCurves);
+    std::vector<float> values = std::vector<float>((size_t)kAnimations * kCurves);
     float time = 0.0f;
-    for (auto _ : state)
+    void Frame()
     {
         time += kFrame;
         const float t = time - 2.0f * (float)(int)(time / 2.0f);
@@ -155,9 +159,27 @@ void BM_PlainEvaluateClampOfTheSameCurves(benchmark::State& state)
             }
         benchmark::ClobberMemory();
     }
-    benchmark::DoNotOptimize(values.data());
+};
+
+void BM_PlainEvaluateClampOfTheSameCurves(benchmark::State& state)
+{
+    PlainEvaluation plain;
+    for (auto _ : state)
+        plain.Frame();
+    benchmark::DoNotOptimize(plain.values.data());
 }
 BENCHMARK(BM_PlainEvaluateClampOfTheSameCurves);
+
+// The frame and the plain evaluation in alternating batches of one process.
+void BM_Frame100AnimationsBesidePlainEvaluateClampInterleaved(benchmark::State& state)
+{
+    World& world = GetWorld();
+    PlainEvaluation plain;
+    benchpair::RunInterleaved(state, 4, 5, &AnimationFrame, [&] { plain.Frame(); });
+    benchmark::DoNotOptimize(plain.values.data());
+    benchmark::DoNotOptimize(gSinks[world.animations[0]][0]);
+}
+BENCHMARK(BM_Frame100AnimationsBesidePlainEvaluateClampInterleaved);
 
 // A looping clip of 0.5 s with 20 events, a frame's step at 10 s and at 10,000 s of play: the scan
 // starts at the first cycle that can fire, so both cost the same.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Benchmarks/InterleavedPair.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Runtime/Animation/Core/Memory.h"
 #include "Runtime/Audio/AudioEffectDefinitions.h"
@@ -33,35 +34,48 @@ std::vector<float> Decibels()
     return db;
 }
 
-void BM_FastPowDecibels(benchmark::State& state)
+// 4,096 levels to gains by the mixer's fast power, and by powf.
+struct DecibelGains
 {
     const std::vector<float> db = Decibels();
-    std::vector<float> out(db.size());
-    for (auto _ : state)
+    std::vector<float> out = std::vector<float>(db.size());
+    void Fast()
     {
         for (size_t i = 0; i < db.size(); ++i)
             out[i] = FastPow(10.0f, db[i] * 0.05f);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(db.size()));
-}
-BENCHMARK(BM_FastPowDecibels);
-
-void BM_PowfDecibels(benchmark::State& state)
-{
-    const std::vector<float> db = Decibels();
-    std::vector<float> out(db.size());
-    for (auto _ : state)
+    void Powf()
     {
         for (size_t i = 0; i < db.size(); ++i)
             out[i] = powf(10.0f, db[i] * 0.05f);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(db.size()));
+};
+
+void BM_FastPowDecibels(benchmark::State& state)
+{
+    DecibelGains gains;
+    benchpair::RunAlone(state, int64_t(gains.db.size()), [&] { gains.Fast(); });
+}
+BENCHMARK(BM_FastPowDecibels);
+
+void BM_PowfDecibels(benchmark::State& state)
+{
+    DecibelGains gains;
+    benchpair::RunAlone(state, int64_t(gains.db.size()), [&] { gains.Powf(); });
 }
 BENCHMARK(BM_PowfDecibels);
+
+// Both over the same values in alternating batches of one process.
+void BM_FastPowBesidePowfInterleaved(benchmark::State& state)
+{
+    DecibelGains gains;
+    benchpair::RunInterleaved(state, 10, 10, [&] { gains.Fast(); }, [&] { gains.Powf(); });
+}
+BENCHMARK(BM_FastPowBesidePowfInterleaved);
 
 std::vector<float> StereoBlock()
 {
@@ -71,34 +85,35 @@ std::vector<float> StereoBlock()
     return in;
 }
 
-void BM_FaderWithMetersStereoBlock(benchmark::State& state)
+// A fader applying its gain and measuring its levels, a new target every block so that the ramp runs.
+struct FaderBlock
 {
     const std::vector<float> in = StereoBlock();
-    std::vector<float> out(in.size());
+    std::vector<float> out = std::vector<float>(in.size());
     ChannelGroupData data;
-    data.InitMetering(float(kRate));
-    data.flags = kFaderApplyGain | kFaderMeasureLevels;
     OstraAudioEffectState effect = {};
-    effect.effectdata = &data;
     bool low = false;
-    for (auto _ : state)
+    FaderBlock()
     {
-        // A new target every block, so that the ramp runs.
+        data.InitMetering(float(kRate));
+        data.flags = kFaderApplyGain | kFaderMeasureLevels;
+        effect.effectdata = &data;
+    }
+    void Run()
+    {
         data.targetGain = (low = !low) ? 0.5f : 0.7f;
         AudioMixerFaderProcessCallback(&effect, const_cast<float*>(in.data()), out.data(), kBlock, 2, 2);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
-}
-BENCHMARK(BM_FaderWithMetersStereoBlock);
+};
 
-void BM_PlainGainStereoBlock(benchmark::State& state)
+struct PlainGainBlock
 {
     const std::vector<float> in = StereoBlock();
-    std::vector<float> out(in.size());
+    std::vector<float> out = std::vector<float>(in.size());
     float gain = 0.5f;
-    for (auto _ : state)
+    void Run()
     {
         gain = gain == 0.5f ? 0.7f : 0.5f;
         for (size_t i = 0; i < in.size(); ++i)
@@ -106,9 +121,30 @@ void BM_PlainGainStereoBlock(benchmark::State& state)
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
+};
+
+void BM_FaderWithMetersStereoBlock(benchmark::State& state)
+{
+    FaderBlock fader;
+    benchpair::RunAlone(state, kBlock, [&] { fader.Run(); });
+}
+BENCHMARK(BM_FaderWithMetersStereoBlock);
+
+void BM_PlainGainStereoBlock(benchmark::State& state)
+{
+    PlainGainBlock plain;
+    benchpair::RunAlone(state, kBlock, [&] { plain.Run(); });
 }
 BENCHMARK(BM_PlainGainStereoBlock);
+
+// The fader and the plain loop, each with its own block, in alternating batches of one process.
+void BM_FaderBesidePlainGainInterleaved(benchmark::State& state)
+{
+    FaderBlock fader;
+    PlainGainBlock plain;
+    benchpair::RunInterleaved(state, 50, 200, [&] { fader.Run(); }, [&] { plain.Run(); });
+}
+BENCHMARK(BM_FaderBesidePlainGainInterleaved);
 
 using TestSupport::FillMixerArray;
 
@@ -201,6 +237,11 @@ struct Voices
         }
         out.resize(kBlock * 2);
     }
+    void Render()
+    {
+        system->renderOffline(out.data(), kBlock);
+        benchmark::DoNotOptimize(out.data());
+    }
     ~Voices()
     {
         for (FMOD::Sound* s : sounds)
@@ -213,26 +254,24 @@ struct Voices
 void BM_Mix32VoicesThrough8GroupMixer(benchmark::State& state)
 {
     Voices voices(true);
-    for (auto _ : state)
-    {
-        voices.system->renderOffline(voices.out.data(), kBlock);
-        benchmark::DoNotOptimize(voices.out.data());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
+    benchpair::RunAlone(state, kBlock, [&] { voices.Render(); });
 }
 BENCHMARK(BM_Mix32VoicesThrough8GroupMixer);
 
 void BM_Mix32VoicesWithoutMixer(benchmark::State& state)
 {
     Voices voices(false);
-    for (auto _ : state)
-    {
-        voices.system->renderOffline(voices.out.data(), kBlock);
-        benchmark::DoNotOptimize(voices.out.data());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
+    benchpair::RunAlone(state, kBlock, [&] { voices.Render(); });
 }
 BENCHMARK(BM_Mix32VoicesWithoutMixer);
+
+// Both systems alive in one process, their blocks rendered in alternating batches.
+void BM_Mix32VoicesThrough8GroupMixerBesideWithoutInterleaved(benchmark::State& state)
+{
+    Voices through(true), straight(false);
+    benchpair::RunInterleaved(state, 5, 8, [&] { through.Render(); }, [&] { straight.Render(); });
+}
+BENCHMARK(BM_Mix32VoicesThrough8GroupMixerBesideWithoutInterleaved);
 
 // A 1280 x 720 frame of packed 4:2:2 into the video textures' image beside a memcpy of the frame's pixels.
 const int kVideoWidth = 1280, kVideoHeight = 720;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Benchmarks/InterleavedPair.h"
 #include "Platform/AudioKit/AudioKit.h"
 #include "Tests/Support/AudioTestSignals.h"
 #include "Tests/Support/VorbisTestSignals.h"
@@ -48,6 +49,11 @@ struct Mixer
         }
         out.resize(kBlock * 2);
     }
+    void Render()
+    {
+        system->renderOffline(out.data(), kBlock);
+        benchmark::DoNotOptimize(out.data());
+    }
     ~Mixer()
     {
         for (FMOD::Sound* s : sounds)
@@ -59,12 +65,7 @@ struct Mixer
 void BM_Mix32Voices(benchmark::State& state)
 {
     Mixer mixer(32);
-    for (auto _ : state)
-    {
-        mixer.system->renderOffline(mixer.out.data(), kBlock);
-        benchmark::DoNotOptimize(mixer.out.data());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
+    benchpair::RunAlone(state, kBlock, [&] { mixer.Render(); });
 }
 BENCHMARK(BM_Mix32Voices);
 
@@ -72,38 +73,44 @@ BENCHMARK(BM_Mix32Voices);
 void BM_Mix32VoicesAtTheirRate(benchmark::State& state)
 {
     Mixer mixer(32, false);
-    for (auto _ : state)
-    {
-        mixer.system->renderOffline(mixer.out.data(), kBlock);
-        benchmark::DoNotOptimize(mixer.out.data());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
+    benchpair::RunAlone(state, kBlock, [&] { mixer.Render(); });
 }
 BENCHMARK(BM_Mix32VoicesAtTheirRate);
 
 // What the 32 voices' block moves at the least: each voice's mono float frames read, the stereo block written.
-void BM_Memcpy32VoicesBytes(benchmark::State& state)
+struct VoicesBytesCopy
 {
-    std::vector<float> from(size_t(32) * kBlock + kBlock * 2, 0.25f), to(from.size());
-    for (auto _ : state)
+    std::vector<float> from = std::vector<float>(size_t(32) * kBlock + kBlock * 2, 0.25f), to = std::vector<float>(from.size());
+    void Run()
     {
         std::memcpy(to.data(), from.data(), from.size() * sizeof(float));
         benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBlock);
+};
+
+void BM_Memcpy32VoicesBytes(benchmark::State& state)
+{
+    VoicesBytesCopy copy;
+    benchpair::RunAlone(state, kBlock, [&] { copy.Run(); });
 }
 BENCHMARK(BM_Memcpy32VoicesBytes);
+
+// The resampled 32 voices and the memcpy of their bytes in alternating batches of one process.
+void BM_Mix32VoicesBesideMemcpyInterleaved(benchmark::State& state)
+{
+    Mixer mixer(32);
+    VoicesBytesCopy copy;
+    benchpair::RunInterleaved(state, 8, 50, [&] { mixer.Render(); }, [&] { copy.Run(); });
+}
+BENCHMARK(BM_Mix32VoicesBesideMemcpyInterleaved);
 
 // "RealTime" is how many seconds of 48 kHz stereo one second of mixing makes.
 void BM_Mix255Voices(benchmark::State& state)
 {
     Mixer mixer(255);
     for (auto _ : state)
-    {
-        mixer.system->renderOffline(mixer.out.data(), kBlock);
-        benchmark::DoNotOptimize(mixer.out.data());
-    }
+        mixer.Render();
     state.counters["RealTime"] =
         benchmark::Counter(double(state.iterations()) * kBlock / kRate, benchmark::Counter::kIsRate);
 }

@@ -662,7 +662,9 @@ void FMOD::System::Impl::RunUnit(FMOD::DSP::Impl& dsp, float* buffer, unsigned f
         break;
     }
     case FMOD_DSP_TYPE_UNKNOWN:
-        if (dsp.description.read != nullptr)
+        if (dsp.description.read != nullptr && dsp.description.inplace)
+            dsp.description.read(&dsp.state, buffer, buffer, frames, 2, 2);
+        else if (dsp.description.read != nullptr)
         {
             // The unit reads a copy and writes the block; the copy's buffer is kept between blocks.
             if (unitInput.size() < size_t(frames) * 2)
@@ -689,6 +691,21 @@ void AddScaled(float* out, const float* in, size_t n, float gain)
 #endif
     for (; s < n; ++s)
         out[s] += in[s] * gain;
+}
+
+// buffer *= gain, four values a step where the processor has vectors; nothing to do for a gain of 1.
+void Scale(float* buffer, size_t n, float gain)
+{
+    if (gain == 1.0f)
+        return;
+    size_t s = 0;
+#if defined(__SSE2__)
+    const __m128 g = _mm_set1_ps(gain);
+    for (; s + 4 <= n; s += 4)
+        _mm_storeu_ps(buffer + s, _mm_mul_ps(_mm_loadu_ps(buffer + s), g));
+#endif
+    for (; s < n; ++s)
+        buffer[s] *= gain;
 }
 
 float ConnectionMix(const FMOD::DSPConnection* c)
@@ -723,10 +740,7 @@ void FMOD::System::Impl::RunChain(FMOD::ChannelGroup::Impl& g, float* buffer, un
         const bool keep = next != nullptr && AroundConnected(*next);
         if (keep)
             std::copy(buffer, buffer + samples, taken);
-        const float mix = ConnectionMix(previous->output);
-        if (mix != 1.0f)
-            for (size_t s = 0; s < samples; ++s)
-                buffer[s] *= mix;
+        Scale(buffer, samples, ConnectionMix(previous->output));
         if (AroundConnected(unit))
             AddScaled(buffer, pending, samples, unit.around->m_Impl->mix);
         if (i == n)
@@ -966,9 +980,7 @@ void FMOD::System::Impl::Mix(float* out, unsigned frames)
         }
         MixGroup(master, out, frames, clock0, false, 0);
         reverbSend = nullptr;
-        const float volume = master->m_Impl->mute ? 0.0f : master->m_Impl->volume;
-        for (unsigned s = 0; s < frames * 2; ++s)
-            out[s] *= volume;
+        Scale(out, size_t(frames) * 2, master->m_Impl->mute ? 0.0f : master->m_Impl->volume);
     }
     clock.store(clock0 + frames);
 }

@@ -275,6 +275,9 @@ struct FMOD_DSP_DESCRIPTION
     FMOD_DSP_RESETCALLBACK reset;
     FMOD_DSP_SETPARAMCALLBACK setparameter;
     FMOD_DSP_GETPARAMCALLBACK getparameter;
+    // Non-zero: `read` is handed the block as both its input and its output, and what it leaves
+    // unwritten passes through (the kit copies nothing). Otherwise it reads a copy.
+    FMOD_BOOL inplace;
 };
 
 FMOD_RESULT FMOD_Memory_Initialize(void* poolmem, int poollen, FMOD_MEMORY_ALLOCCALLBACK useralloc,

@@ -1269,23 +1269,34 @@ void Animation::BlendCurves()
         if (runSets[r] < 0)
             continue;
         const BlendRun& run = runs[r];
+        // An activation's scripts may have changed the component's curves, or rebound them (freeing
+        // the states' curve tables) by sampling again, or changed a clip (moving the curves the states'
+        // tables point at): what was blended for the old ones is dropped.
+        const auto rebound = [&] {
+            return (m_DirtyMask & AnimationState::kRebindDirty) != 0 || m_BindGeneration != generation ||
+                   AnimationState::GetClipChangeCount() != clipChanges;
+        };
+        if (run.kind == kBoundProperty)
+        {
+            // The most common run on a loop of its own, without the kind's switch a curve.
+            for (size_t k = run.begin; k < run.end; ++k)
+            {
+                if (rebound())
+                    return;
+                const BoundCurve& bound = m_BoundCurves[k];
+                if (OstraEngine::Animation::SetBoundCurveFloatValue(bound.value, blends[k].sum[0]))
+                    OstraEngine::Animation::BoundCurveValueAwakeGeneric(*bound.value.targetObject);
+            }
+            continue;
+        }
         for (size_t k = run.begin; k < run.end; ++k)
         {
-            // An activation's scripts may have changed the component's curves, or rebound them
-            // (freeing the states' curve tables) by sampling again: what was blended for the old
-            // ones is dropped.
-            // A clip changed by them may have moved the curves the states' tables point at.
-            if ((m_DirtyMask & AnimationState::kRebindDirty) != 0 || m_BindGeneration != generation ||
-                AnimationState::GetClipChangeCount() != clipChanges)
+            if (rebound())
                 return;
             const CurveBlend& blend = blends[k];
             const BoundCurve& bound = m_BoundCurves[k];
             switch (run.kind)
             {
-            case kBoundProperty:
-                if (OstraEngine::Animation::SetBoundCurveFloatValue(bound.value, blend.sum[0]))
-                    OstraEngine::Animation::BoundCurveValueAwakeGeneric(*bound.value.targetObject);
-                break;
             case kBoundReference:
                 if (blend.firstState >= 0)
                 {

@@ -195,6 +195,8 @@ void CreateAudioMasterDSP(FMOD::System* system, FMOD::ChannelGroup* master)
     memset(&description, 0, sizeof(description));
     strncpy(description.name, "Master Clock", sizeof(description.name) - 1);
     description.read = &MasterReadCallback;
+    // It only counts blocks: they pass through it untouched.
+    description.inplace = 1;
     if (system->createDSP(&description, &g_MasterDSP) == FMOD_OK && g_MasterDSP != nullptr)
         master->addDSP(g_MasterDSP, nullptr);
 }

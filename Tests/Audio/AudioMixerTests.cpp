@@ -641,6 +641,15 @@ TEST_F(AudioMixerTest, FadersMetersAndDuckVolume)
         ASSERT_NEAR(-0.25f * gain, out[f * 2 + 1], 1e-6f) << f;
     }
     EXPECT_EQ(0.5f, data.currentGain);
+    // At its target the gain stays, every sample of the block at it (an odd length leaves a tail).
+    std::fill(out.begin(), out.end(), 0.0f);
+    AudioMixerFaderProcessCallback(&state, in.data(), out.data(), kFrames - 1, 2, 2);
+    for (unsigned f = 0; f < kFrames - 1; ++f)
+    {
+        ASSERT_EQ(0.5f * 0.5f, out[f * 2]) << f;
+        ASSERT_EQ(-0.25f * 0.5f, out[f * 2 + 1]) << f;
+    }
+    EXPECT_EQ(0.0f, out[(kFrames - 1) * 2]) << "past the block";
 
     // A second of the block at unit gain: the levels settle at the amplitudes (a constant signal).
     data.targetGain = 1.0f;

@@ -92,6 +92,14 @@ FMOD_RESULT HalveUnit(FMOD_DSP_STATE*, float* in, float* out, unsigned length, i
         out[i] = in[i] * 0.5f;
     return FMOD_OK;
 }
+// Whether the last block's input was the output itself (-1 before any block).
+int gReadInPlace = -1;
+
+FMOD_RESULT NoteBuffersAndHalve(FMOD_DSP_STATE* state, float* in, float* out, unsigned length, int inChannels, int outChannels)
+{
+    gReadInPlace = in == out ? 1 : 0;
+    return HalveUnit(state, in, out, length, inChannels, outChannels);
+}
 } // namespace
 
 // One table of renders: each row sets up a channel and measures the render.
@@ -179,6 +187,31 @@ TEST(AudioKitRender, OfflineRendersHoldWhatTheChannelsAsk)
             const double other = row.hz == 440.0 ? 880.0 : 440.0;
             EXPECT_LT(ToneAmplitude(out, c, other, 2400, 4800), 0.01 + 0.05 * row.amplitude);
         }
+    }
+}
+
+// Plug-ins may assume their input and output apart: only a unit that says it reads in place is
+// handed the block as both.
+TEST(AudioKitRender, OnlyAUnitThatReadsInPlaceIsHandedTheBlockAsItsInput)
+{
+    for (FMOD_BOOL inplace : {0, 1})
+    {
+        SCOPED_TRACE(inplace);
+        OfflineSystem s;
+        FMOD::Sound* sound = s.Open(SineWav(440.0, 0.5, kRate));
+        FMOD_DSP_DESCRIPTION d = {};
+        d.read = &NoteBuffersAndHalve;
+        d.inplace = inplace;
+        FMOD::DSP* unit = nullptr;
+        ASSERT_EQ(FMOD_OK, s.system->createDSP(&d, &unit));
+        FMOD::ChannelGroup* master = nullptr;
+        s.system->getMasterChannelGroup(&master);
+        master->addDSP(unit, nullptr);
+        s.system->playSound(FMOD_CHANNEL_FREE, sound, false, nullptr);
+        gReadInPlace = -1;
+        const std::vector<float> out = s.Render(9600);
+        EXPECT_EQ(inplace, gReadInPlace);
+        EXPECT_NEAR(0.25, ToneAmplitude(out, 0, 440.0, 2400, 4800), 0.003);
     }
 }
 

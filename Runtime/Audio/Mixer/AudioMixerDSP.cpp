@@ -293,11 +293,34 @@ int AudioMixerFaderProcessCallback(OstraAudioEffectState* state, float* in, floa
         const float g0 = data->currentGain;
         const float step = length > 0 ? (target - g0) / float(length) : 0.0f;
         size_t f = 0;
+        if (step == 0.0f && g0 != 0.0f)
+        {
+            // A gain at its target: every frame's gain is g0 + 0 x f, g0 itself, so the block is
+            // only scaled (a zero gain keeps the ramp, where a negative zero becomes a positive one).
+            size_t s = 0;
 #if defined(__SSE2__)
-        if (stride == 2)
+            const __m128 g = _mm_set1_ps(g0);
+            for (; s + 4 <= samples; s += 4)
+                _mm_storeu_ps(out + s, _mm_mul_ps(_mm_loadu_ps(in + s), g));
+#endif
+            for (; s < samples; ++s)
+                out[s] = in[s] * g0;
+            f = length;
+        }
+#if defined(__SSE2__)
+        if (stride == 2 && f < length)
         {
             const __m128 start = _mm_set1_ps(g0), steps = _mm_set1_ps(step), two = _mm_set1_ps(2.0f);
+            const __m128 four = _mm_set1_ps(4.0f);
             __m128 frames = _mm_setr_ps(0.0f, 0.0f, 1.0f, 1.0f);
+            for (; f + 3 < length; f += 4)
+            {
+                const __m128 g01 = _mm_add_ps(start, _mm_mul_ps(steps, frames));
+                const __m128 g23 = _mm_add_ps(start, _mm_mul_ps(steps, _mm_add_ps(frames, two)));
+                _mm_storeu_ps(out + f * 2, _mm_mul_ps(_mm_loadu_ps(in + f * 2), g01));
+                _mm_storeu_ps(out + f * 2 + 4, _mm_mul_ps(_mm_loadu_ps(in + f * 2 + 4), g23));
+                frames = _mm_add_ps(frames, four);
+            }
             for (; f + 1 < length; f += 2)
             {
                 const __m128 g = _mm_add_ps(start, _mm_mul_ps(steps, frames));
@@ -338,16 +361,27 @@ int AudioMixerSendProcessCallback(OstraAudioEffectState* state, float* in, float
     if (effect == nullptr || effect->sideChainBuffer == nullptr || n == 0)
         return 0;
     const size_t kept = std::min<size_t>(n, effect->sideChainCapacity);
-    float level = effect->sendLevel;
+    const float start = effect->sendLevel;
     const float wet = Load(effect->wetLevel);
-    const float step = (wet - level) / float(n);
+    const float step = (wet - start) / float(n);
     float* buffer = effect->sideChainBuffer;
-    for (size_t k = 0; k < kept; ++k)
+    // Sample k at the start level plus k steps, each from the start rather than summed step by step,
+    // so that samples go side by side.
+    size_t k = 0;
+#if defined(__SSE2__)
+    const __m128 levels0 = _mm_set1_ps(start), steps = _mm_set1_ps(step), four = _mm_set1_ps(4.0f);
+    __m128 at = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+    for (; k + 4 <= kept; k += 4)
     {
-        buffer[k] += in[k] * level;
-        level += step;
+        const __m128 level = _mm_add_ps(levels0, _mm_mul_ps(steps, at));
+        _mm_storeu_ps(buffer + k, _mm_add_ps(_mm_loadu_ps(buffer + k), _mm_mul_ps(_mm_loadu_ps(in + k), level)));
+        at = _mm_add_ps(at, four);
     }
-    effect->sendLevel = kept == n ? level : wet;
+#endif
+    for (; k < kept; ++k)
+        buffer[k] += in[k] * (start + step * float(k));
+    // The target itself at the end of the block, not the sum of the steps.
+    effect->sendLevel = wet;
     return 0;
 }
 
@@ -357,10 +391,15 @@ int AudioMixerReceiveProcessCallback(OstraAudioEffectState* state, float* in, fl
     const EffectMemory* effect = static_cast<const EffectMemory*>(state->effectdata);
     const float* buffer = state->sidechainbuffer;
     const size_t kept = effect != nullptr && buffer != nullptr ? std::min<size_t>(n, effect->sideChainCapacity) : 0;
-    for (size_t k = 0; k < kept; ++k)
+    size_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 4 <= kept; k += 4)
+        _mm_storeu_ps(out + k, _mm_add_ps(_mm_loadu_ps(in + k), _mm_loadu_ps(buffer + k)));
+#endif
+    for (; k < kept; ++k)
         out[k] = in[k] + buffer[k];
-    for (size_t k = kept; k < n; ++k)
-        out[k] = in[k];
+    if (in != out && kept < n)
+        memcpy(out + kept, in + kept, (n - kept) * sizeof(float));
     return 0;
 }
 

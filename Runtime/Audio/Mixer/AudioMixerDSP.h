@@ -7,6 +7,10 @@
 
 #include <atomic>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Runtime/Audio/AudioPluginInterface.h"
 
 namespace FMOD
@@ -32,7 +36,20 @@ inline float FastLog2(float a)
 // 2^t: a quadratic of the fraction times 2^floor(t) built in the exponent bits (t clamped to -127..127).
 inline float FastExp2(float t)
 {
-    // Branch-free, so that loops of it vectorise; NaN goes to -127 (x > y is false for it).
+    const float c1 = 0.6822701f, c2 = 0.3177299f;
+#if defined(__SSE2__)
+    // The same operations in vector registers: the clamps are the max and min instructions, whose
+    // NaN rule is the one below (written as selects the compiler made them branches), and the whole
+    // part and the exponent bits never go through an integer register.
+    __m128 v = _mm_min_ss(_mm_max_ss(_mm_set1_ps(t), _mm_set_ss(-127.0f)), _mm_set_ss(127.0f));
+    const __m128i biased = _mm_cvttps_epi32(_mm_add_ss(v, _mm_set_ss(128.0f)));
+    const __m128i whole = _mm_sub_epi32(biased, _mm_set1_epi32(128));
+    v = _mm_sub_ss(v, _mm_cvtepi32_ps(whole));
+    const __m128 scale = _mm_castsi128_ps(_mm_slli_epi32(_mm_sub_epi32(biased, _mm_set1_epi32(1)), 23));
+    const __m128 p = _mm_add_ss(_mm_set_ss(1.0f), _mm_mul_ss(v, _mm_add_ss(_mm_set_ss(c1), _mm_mul_ss(v, _mm_set_ss(c2)))));
+    return _mm_cvtss_f32(_mm_mul_ss(p, scale));
+#else
+    // Branch-free; NaN goes to -127 (x > y is false for it).
     t = t > -127.0f ? t : -127.0f;
     t = t < 127.0f ? t : 127.0f;
     // t + 128 is positive: truncating it is flooring it.
@@ -41,7 +58,8 @@ inline float FastExp2(float t)
     const uint32_t bits = uint32_t(whole + 127) << 23; // 2^-127 is the zero pattern
     float scale;
     memcpy(&scale, &bits, sizeof(scale));
-    return (1.0f + f * (0.6822701f + f * 0.3177299f)) * scale;
+    return (1.0f + f * (c1 + f * c2)) * scale;
+#endif
 }
 
 // a^b as 2^(b log2 a) (within 0.7 % over the mixer's range).

@@ -80,6 +80,9 @@ FMOD::DSP* CreateInternalUnit(FMOD::System* system, const char* name, uint64_t f
         definition.getfloatbuffer = &AudioMixerDuckingGetFloatBufferCallback;
     }
     AudioEffectInternalDefinition internal(definition);
+    // The mixer's own units read each sample before writing it (and pass a block through by
+    // leaving it): the kit need not copy their input.
+    internal.description->GetFMODDescription().inplace = 1;
     return internal.CreateDSP(system, effectData, sideChainBuffer);
 }
 
