@@ -111,6 +111,34 @@ TEST_F(DeviceStateGLESTest, BlendObjectsIssueOnlyTheirDifferences)
     EXPECT_EQ(maxCalls, fakegl::Calls());
 }
 
+// A test that always passes and writes nothing is applied as no test; the GL state follows every
+// change into and out of it.
+TEST_F(DeviceStateGLESTest, AnAlwaysPassingDepthTestWithoutWritesIsAppliedAsNoTest)
+{
+    struct Step
+    {
+        const char* what;
+        GfxDepthState state;
+        std::vector<std::string> expected;
+    };
+    const Step steps[] = {
+        {"less or equal with writes", {1, 4}, {"glEnable 0x0B71", "glDepthFunc 0x0203", "glDepthMask 1"}},
+        {"always, no writes: the test goes off", {0, 8}, {"glDisable 0x0B71", "glDepthMask 0"}},
+        {"less or equal, no writes: the test comes on", {0, 4}, {"glEnable 0x0B71", "glDepthFunc 0x0203"}},
+        {"always, no writes: the test goes off", {0, 8}, {"glDisable 0x0B71"}},
+        {"always with writes: the test is on to write", {1, 8}, {"glEnable 0x0B71", "glDepthFunc 0x0207", "glDepthMask 1"}},
+        {"always, writes off again", {0, 8}, {"glDisable 0x0B71", "glDepthMask 0"}},
+        {"the test disabled: nothing changes in GL", {0, 0}, {}},
+        {"less", {0, 2}, {"glEnable 0x0B71", "glDepthFunc 0x0201"}},
+    };
+    for (const Step& s : steps)
+    {
+        fakegl::ClearCalls();
+        m_Device.SetDepthState(m_Device.CreateDepthState(s.state));
+        EXPECT_EQ(s.expected, fakegl::Calls()) << s.what;
+    }
+}
+
 TEST_F(DeviceStateGLESTest, DepthRasterAndFrontFaceChangesAreDiffed)
 {
     m_Device.SetDepthState(m_Device.CreateDepthState(GfxDepthState{1, 4}));
