@@ -42,6 +42,26 @@ void InstallFakeES3()
     fakegl::Get().integers[GL_MAX_UNIFORM_BUFFER_BINDINGS] = 24;
 }
 
+// One state object applied after another: the GL calls each application issues.
+template<class State>
+struct StateStep
+{
+    const char* what;
+    State state;
+    std::vector<std::string> expected;
+};
+
+template<class State, size_t N, class Apply>
+void ExpectCallsOfEachStep(const StateStep<State> (&steps)[N], const Apply& apply)
+{
+    for (const StateStep<State>& s : steps)
+    {
+        fakegl::ClearCalls();
+        apply(s.state);
+        EXPECT_EQ(s.expected, fakegl::Calls()) << s.what;
+    }
+}
+
 class DeviceStateGLESTest : public ::testing::Test
 {
 protected:
@@ -82,13 +102,7 @@ TEST_F(DeviceStateGLESTest, EachDistinctRecordIsOneObject)
 
 TEST_F(DeviceStateGLESTest, BlendObjectsIssueOnlyTheirDifferences)
 {
-    struct Step
-    {
-        const char* what;
-        GfxBlendState state;
-        std::vector<std::string> expected;
-    };
-    const Step steps[] = {
+    const StateStep<GfxBlendState> steps[] = {
         {"alpha blending on", Blend(15, 5, 10),
          {"glEnable 0x0BE2", "glBlendFuncSeparate 0x0302 0x0303 0x0302 0x0303", "glBlendEquationSeparate 0x8006 0x8006"}},
         {"the same object again", Blend(15, 5, 10), {}},
@@ -97,18 +111,30 @@ TEST_F(DeviceStateGLESTest, BlendObjectsIssueOnlyTheirDifferences)
         {"write mask 0 means the default state", Blend(0, 5, 10), {"glColorMask 0 0 0 0"}},
         {"channels back", Blend(15, 1, 0), {"glColorMask 1 1 1 1"}},
     };
-    for (const Step& s : steps)
-    {
-        fakegl::ClearCalls();
-        m_Device.SetBlendState(m_Device.CreateBlendState(s.state));
-        EXPECT_EQ(s.expected, fakegl::Calls()) << s.what;
-    }
+    ExpectCallsOfEachStep(steps, [&](const GfxBlendState& b) { m_Device.SetBlendState(m_Device.CreateBlendState(b)); });
     // Max without min/max support: blending and factors, but no equation call.
     GetGraphicsCaps().hasBlendMinMax = false;
     fakegl::ClearCalls();
     m_Device.SetBlendState(m_Device.CreateBlendState(Blend(15, 1, 1, 4)));
     const std::vector<std::string> maxCalls = {"glEnable 0x0BE2", "glBlendFuncSeparate 0x0001 0x0001 0x0001 0x0001"};
     EXPECT_EQ(maxCalls, fakegl::Calls());
+}
+
+// A test that always passes and writes nothing is applied as no test; the GL state follows every
+// change into and out of it.
+TEST_F(DeviceStateGLESTest, AnAlwaysPassingDepthTestWithoutWritesIsAppliedAsNoTest)
+{
+    const StateStep<GfxDepthState> steps[] = {
+        {"less or equal with writes", {1, 4}, {"glEnable 0x0B71", "glDepthFunc 0x0203", "glDepthMask 1"}},
+        {"always, no writes: the test goes off", {0, 8}, {"glDisable 0x0B71", "glDepthMask 0"}},
+        {"less or equal, no writes: the test comes on", {0, 4}, {"glEnable 0x0B71", "glDepthFunc 0x0203"}},
+        {"always, no writes: the test goes off", {0, 8}, {"glDisable 0x0B71"}},
+        {"always with writes: the test is on to write", {1, 8}, {"glEnable 0x0B71", "glDepthFunc 0x0207", "glDepthMask 1"}},
+        {"always, writes off again", {0, 8}, {"glDisable 0x0B71", "glDepthMask 0"}},
+        {"the test disabled: nothing changes in GL", {0, 0}, {}},
+        {"less", {0, 2}, {"glEnable 0x0B71", "glDepthFunc 0x0201"}},
+    };
+    ExpectCallsOfEachStep(steps, [&](const GfxDepthState& d) { m_Device.SetDepthState(m_Device.CreateDepthState(d)); });
 }
 
 TEST_F(DeviceStateGLESTest, DepthRasterAndFrontFaceChangesAreDiffed)

@@ -635,7 +635,8 @@ TEST_F(GlslProgramMesaTest, BuiltinMatricesReachEachProgramBeforeItsDraw)
 }
 
 // One range drawn once per world matrix: each draw gets its own matrix (the records step by their
-// stride), each counts as a draw, and the winding of a mirrored group applies to every draw of it.
+// stride), each counts as a draw, and the winding of a mirrored group applies to every draw of it;
+// the same without statistics, where the draws between the first and the last take the short path.
 TEST_F(GlslProgramMesaTest, DrawsOfOneRangePerWorldMatrixEachGetTheirMatrix)
 {
     CreateGpuProgramOutput output;
@@ -690,26 +691,34 @@ TEST_F(GlslProgramMesaTest, DrawsOfOneRangePerWorldMatrixEachGetTheirMatrix)
         {{shiftedBy(4, 1), shiftedBy(1, 1)}, kNoScaleTransform, false, true, "only the second reaches the screen"},
         {{shiftedBy(0, -1), shiftedBy(4, -1)}, kOddNegativeScaleTransform, false, true, "mirrored, drawn as front faces"},
         {{shiftedBy(0, -1)}, kNoScaleTransform, false, false, "mirrored without the flag: culled"},
+        {{shiftedBy(4, 1), shiftedBy(1, 1), shiftedBy(4, 1), shiftedBy(4, 1)}, kNoScaleTransform, false, true,
+         "only a middle one reaches the screen"},
+        {{shiftedBy(4, -1), shiftedBy(4, -1), shiftedBy(0, -1), shiftedBy(4, -1)}, kOddNegativeScaleTransform, false, true,
+         "a mirrored middle one, drawn as a front face"},
     };
-    for (const Case& c : cases)
-    {
-        m_Device->SetViewport(RectT<int>(0, 0, ContextGLES::GetWidth(), ContextGLES::GetHeight()));
-        m_Device->Clear(1, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
-        m_Device->GetFrameStats().ResetFrame();
-        m_Device->GetFrameStats().BeginFrameStats();
-        m_Device->DrawBuffersPerWorldMatrix(ib, &stream, 1, range, &c.records[0].world, sizeof(Record), (int)c.records.size(),
-                                            c.type, decl, channels);
-        const uint32_t calls = m_Device->GetFrameStats().GetDrawStats().counters[0];
-        m_Device->GetFrameStats().EndClientFrameStats();
-        uint8_t px[8] = {};
-        m_Device->GetApi().glReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-        m_Device->GetApi().glReadPixels(24, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px + 4);
-        EXPECT_EQ(c.left ? 255 : 0, px[0]) << c.what << ", left half";
-        EXPECT_EQ(c.right ? 255 : 0, px[4]) << c.what << ", right half";
-        EXPECT_EQ(c.records.size(), calls) << c.what << ": one counted draw per matrix";
-        EXPECT_EQ(0, std::memcmp(&c.records.back().world, &m_Device->GetWorldMatrix(), sizeof(Matrix4x4f)))
-            << c.what << ": the last matrix stays set";
-    }
+    for (bool counted : {true, false})
+        for (const Case& c : cases)
+        {
+            m_Device->SetViewport(RectT<int>(0, 0, ContextGLES::GetWidth(), ContextGLES::GetHeight()));
+            m_Device->Clear(1, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+            m_Device->GetFrameStats().ResetFrame();
+            if (counted)
+                m_Device->GetFrameStats().BeginFrameStats();
+            m_Device->DrawBuffersPerWorldMatrix(ib, &stream, 1, range, &c.records[0].world, sizeof(Record), (int)c.records.size(),
+                                                c.type, decl, channels);
+            const uint32_t calls = m_Device->GetFrameStats().GetDrawStats().counters[0];
+            if (counted)
+                m_Device->GetFrameStats().EndClientFrameStats();
+            uint8_t px[8] = {};
+            m_Device->GetApi().glReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+            m_Device->GetApi().glReadPixels(24, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px + 4);
+            const std::string what = std::string(c.what) + (counted ? "" : ", no statistics");
+            EXPECT_EQ(c.left ? 255 : 0, px[0]) << what << ", left half";
+            EXPECT_EQ(c.right ? 255 : 0, px[4]) << what << ", right half";
+            EXPECT_EQ(counted ? c.records.size() : 0u, calls) << what << ": one counted draw per matrix";
+            EXPECT_EQ(0, std::memcmp(&c.records.back().world, &m_Device->GetWorldMatrix(), sizeof(Matrix4x4f)))
+                << what << ": the last matrix stays set";
+        }
     m_Device->SetBackfaceMode(false);
     m_Device->DeleteBuffer(vb);
     m_Device->DeleteBuffer(ib);

@@ -678,7 +678,7 @@ void ApiGLES::ForgetVertexAttribsOfBuffer(uint32_t buffer)
 
 void ApiGLES::DrawArrays(GfxPrimitiveType type, uint32_t first, uint32_t count, uint32_t instanceCount)
 {
-    const GLenum mode = m_ProgramHasPatches ? GL_PATCHES : TranslatePrimitive(type);
+    const GLenum mode = DrawMode(type);
     if (instanceCount > 1 && GetGraphicsCaps().gles.hasInstancing && glDrawArraysInstanced)
         glDrawArraysInstanced(mode, first, count, instanceCount);
     else if (glDrawArrays)
@@ -687,7 +687,7 @@ void ApiGLES::DrawArrays(GfxPrimitiveType type, uint32_t first, uint32_t count, 
 
 void ApiGLES::DrawElements(GfxPrimitiveType type, const void* indices, uint32_t count, uint32_t baseVertex, uint32_t instanceCount)
 {
-    const GLenum mode = m_ProgramHasPatches ? GL_PATCHES : TranslatePrimitive(type);
+    const GLenum mode = DrawMode(type);
     // The plain draw (one instance, no base vertex) needs no capability.
     if (baseVertex != 0 || instanceCount > 1)
     {
@@ -723,7 +723,7 @@ void ApiGLES::DrawCapture(GfxPrimitiveType type, uint32_t count)
 
 void ApiGLES::DrawIndirect(GfxPrimitiveType type, uint32_t offset)
 {
-    const GLenum mode = m_ProgramHasPatches ? GL_PATCHES : TranslatePrimitive(type);
+    const GLenum mode = DrawMode(type);
     if (glDrawArraysIndirect)
         glDrawArraysIndirect(mode, reinterpret_cast<const void*>((uintptr_t)offset));
 }

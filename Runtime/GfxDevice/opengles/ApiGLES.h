@@ -391,6 +391,8 @@ public:
     static GLenum TranslateBufferTarget(gl::BufferTarget target);
     static GLenum TranslateTextureDimension(TextureDimension dim);
     static GLenum TranslatePrimitive(GfxPrimitiveType type);
+    // The GL mode of a draw of the type with the program in use (its patches when it tessellates).
+    GLenum DrawMode(GfxPrimitiveType type) const { return m_ProgramHasPatches ? GL_PATCHES : TranslatePrimitive(type); }
 
 private:
     DebugGLES* m_Debug = nullptr;

@@ -382,6 +382,14 @@ void GfxDeviceGLES::DrawBuffersPerWorldMatrix(GfxBuffer* indexBuffer, const Vert
     const gles::VertexInputRecordGLES& lastInputs = m_LastVertexInput;
     for (int i = 0; i < count; ++i, world += worldStride)
     {
+        // Between the first and the last draw, when only the matrix uniform changes, the draws run
+        // the short path; the last takes every step again, so the device's state ends as it would.
+        if (i == 1 && count > 2 && DrawsNeedOnlyTheMVPUniform(range))
+        {
+            DrawWithTheMVPUniformOnly(world, worldStride, count - 2, range);
+            i = count - 1;
+            world += (size_t)(count - 2) * worldStride;
+        }
         // DrawBuffers' steps for one range, in its order.
         GfxDeviceGLES::SetWorldMatrix(*reinterpret_cast<const Matrix4x4f*>(world));
         const bool inputsSet = i != 0 && lastInputs.valid && m_Api.IsCacheValid() &&
@@ -410,6 +418,49 @@ void GfxDeviceGLES::DrawBuffersPerWorldMatrix(GfxBuffer* indexBuffer, const Vert
     RecordRenderOf(indexBuffer);
     for (uint32_t s = 0; s < streamCount; ++s)
         RecordRenderOf(vertexStreams[s].buffer);
+}
+
+bool GfxDeviceGLES::DrawsNeedOnlyTheMVPUniform(const DrawBuffersRange& range)
+{
+    // Statistics, instancing, compute bindings and the other built-in matrices keep the full steps.
+    if (m_BuiltinMatrices == nullptr || range.instanceCount > 1 || GetFrameStats().IsCollecting() ||
+        (m_Compute != nullptr && m_Caps.hasComputeShaders) || !m_Api.IsCacheValid() || m_Api.glDrawElements == nullptr)
+        return false;
+    const BuiltinMatrixParamRecord* p = m_BuiltinMatrices->mat;
+    const BuiltinMatrixParamRecord& mvp = p[kShaderInstanceMatMVP];
+    if (mvp.gpuIndex >= 0 && (mvp.constantBufferKey != 0 || ((mvp.flags & 1) ? m_Api.glUniform4fv == nullptr : m_Api.glUniformMatrix4fv == nullptr)))
+        return false;
+    return p[kShaderInstanceMatMV].gpuIndex < 0 && p[kShaderInstanceMatTransMV].gpuIndex < 0 &&
+           p[kShaderInstanceMatInvTransMV].gpuIndex < 0 && p[kShaderInstanceMatM].gpuIndex < 0 && p[kShaderInstanceMatInvM].gpuIndex < 0;
+}
+
+void GfxDeviceGLES::DrawWithTheMVPUniformOnly(const char* world, size_t worldStride, int count, const DrawBuffersRange& range)
+{
+    // After the full steps of the draw before: the framebuffer is applied, the inputs and the index
+    // buffer are bound, no constant buffer is dirty, and the buffers' frame is recorded. What
+    // BeforeDrawCall works out per draw is P (V W), in that order, so the values are the same bits.
+    const Matrix4x4f& view = m_BuiltinParamValues.GetMatrixParam(kShaderMatView);
+    const Matrix4x4f& projection = GetDeviceProjectionMatrix();
+    const BuiltinMatrixParamRecord& mvp = m_BuiltinMatrices->mat[kShaderInstanceMatMVP];
+    const int location = mvp.gpuIndex;
+    const bool asVectors = (mvp.flags & 1) != 0;
+    const GLenum mode = m_Api.DrawMode((GfxPrimitiveType)range.topology);
+    const GLsizei indexCount = (GLsizei)range.indexCount;
+    const void* firstIndex = reinterpret_cast<const void*>((uintptr_t)range.firstIndexByte);
+    for (int i = 0; i < count; ++i, world += worldStride)
+    {
+        if (location >= 0)
+        {
+            Matrix4x4f worldView, product;
+            MultiplyMatrices4x4(view, *reinterpret_cast<const Matrix4x4f*>(world), worldView);
+            MultiplyMatrices4x4(projection, worldView, product);
+            if (asVectors)
+                m_Api.glUniform4fv(location, 4, product.GetPtr());
+            else
+                m_Api.glUniformMatrix4fv(location, 1, GL_FALSE, product.GetPtr());
+        }
+        m_Api.glDrawElements(mode, indexCount, GL_UNSIGNED_SHORT, firstIndex);
+    }
 }
 
 void GfxDeviceGLES::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)

@@ -283,6 +283,14 @@ void ApplyBlendState(DeviceStateGLES& state, const DeviceBlendStateGLES* b)
         api.Disable(gl::kSampleAlphaToCoverage);
 }
 
+// The comparison the GL state gets: a test that always passes and writes nothing is no test (the
+// same fragments pass, stencil sees depth passing either way), and llvmpipe then skips the depth work.
+int AppliedDepthFunc(const GfxDepthState& s)
+{
+    const int kAlways = 8;
+    return s.depthFunc == kAlways && !s.depthWrite ? 0 : s.depthFunc;
+}
+
 void ApplyDepthState(DeviceStateGLES& state, const DeviceDepthStateGLES* d)
 {
     ApiGLES& api = *state.api;
@@ -290,10 +298,11 @@ void ApplyDepthState(DeviceStateGLES& state, const DeviceDepthStateGLES* d)
     if (!d || d == old)
         return;
     state.depthState = d;
-    const int oldFunc = old ? old->sourceState.depthFunc : -1;
-    if (oldFunc != d->sourceState.depthFunc)
+    const int oldFunc = old ? AppliedDepthFunc(old->sourceState) : -1;
+    const int newFunc = AppliedDepthFunc(d->sourceState);
+    if (oldFunc != newFunc)
     {
-        if (d->sourceState.depthFunc == 0)
+        if (newFunc == 0)
             api.Disable(gl::kDepthTest);
         else
         {

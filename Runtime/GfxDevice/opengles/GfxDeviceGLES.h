@@ -222,6 +222,11 @@ public:
                                    const DrawBuffersRange& range, const Matrix4x4f* worlds, size_t worldStride, int count, TransformType type,
                                    VertexDeclaration* vertexDecl, const ChannelAssigns& channels) override;
     void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    // Whether, once a draw of the range went through every step, the next draws of other world
+    // matrices need only the model-view-projection uniform and the draw call itself.
+    bool DrawsNeedOnlyTheMVPUniform(const DrawBuffersRange& range);
+    // Those draws, `count` of them from `world` on: the same calls in the same order as the full steps.
+    void DrawWithTheMVPUniformOnly(const char* world, size_t worldStride, int count, const DrawBuffersRange& range);
     void SetWorldMatrix(const Matrix4x4f& matrix) override;
     void SetViewMatrix(const Matrix4x4f& matrix) override;
     void SetProjectionMatrix(const Matrix4x4f& matrix) override;
