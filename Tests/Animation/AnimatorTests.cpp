@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Animation/ControllerWriter.h"
+#include "Animation/StoredMuscleClip.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Core/AnimationCore.h"
+#include "Runtime/Animation/Core/Avatar.h"
+#include "Runtime/Animation/Core/MuscleTable.h"
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Camera/Renderers/Renderer.h"
+#include "Runtime/Director/DirectorManager.h"
+#include "Runtime/Director/DirectorPlayer.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Support/LogCapture.h"
+#include "Support/TestObjectClass.h"
+
+namespace AnimatorTestsSupport
+{
+float gDelta = 0.1f;
+
+void FrameTimes(DirectorFrameTimes& times)
+{
+    times.deltaTime = gDelta;
+    times.unscaledDeltaTime = gDelta;
+    times.fixedDeltaTime = 0.02f;
+    times.timeScale = 1.0f;
+}
+
+// A native stand-in for a script that implements OnAnimatorMove: it counts the calls and, like a
+// script moving the character itself, may leave the Transform alone.
+class MoveReceiver : public Ostra::Component
+{
+public:
+    OSTRA_TEST_OBJECT_CLASS(MoveReceiver, Ostra::Component, 66, "MoveReceiver")
+    MoveReceiver(MemLabelIdentifier label, ObjectCreationMode mode) : Ostra::Component(label, mode) {}
+    static int s_Calls;
+    static void OnMove(Object*, int, MessageData&) { ++s_Calls; }
+};
+int MoveReceiver::s_Calls = 0;
+
+AnimationCurveTpl<Vector3f> Line(const Vector3f& a, float t1, const Vector3f& b)
+{
+    const Vector3f slope = (b - a) * (1.0f / t1);
+    AnimationCurveTpl<Vector3f> curve;
+    KeyframeTpl<Vector3f> k0;
+    k0.time = 0.0f;
+    k0.value = a;
+    k0.inSlope = k0.outSlope = slope;
+    KeyframeTpl<Vector3f> k1 = k0;
+    k1.time = t1;
+    k1.value = b;
+    curve.AddKey(k0);
+    curve.AddKey(k1);
+    return curve;
+}
+
+AnimationCurveTpl<float> FloatLine(float a, float t1, float b)
+{
+    AnimationCurveTpl<float> curve;
+    KeyframeTpl<float> k0;
+    k0.time = 0.0f;
+    k0.value = a;
+    k0.inSlope = k0.outSlope = (b - a) / t1;
+    KeyframeTpl<float> k1 = k0;
+    k1.time = t1;
+    k1.value = b;
+    curve.AddKey(k0);
+    curve.AddKey(k1);
+    return curve;
+}
+
+class AnimatorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Object::StaticInitialize();
+        RegisterClass_GameObject();
+        RegisterClass_Component();
+        RegisterClass_Transform();
+        RegisterClass_Behaviour();
+        RegisterClass_NamedObject();
+        InitializeAnimationCore();
+        RegisterClass_AnimationClip();
+        RegisterClass_Motion();
+        RegisterClass_Avatar();
+        RegisterClass_RuntimeAnimatorController();
+        RegisterClass_AnimatorController();
+        RegisterClass_AnimatorOverrideController();
+        RegisterClass_DirectorPlayer();
+        RegisterClass_Animator();
+        RegisterClass_Renderer();
+        RegisterClass_MeshRenderer();
+        MoveReceiver::RegisterClass();
+        Object::InitializeAllClasses();
+        if (MessageIdentifier::GetRegisteredMessages().empty())
+            MessageIdentifier::StaticInitialize();
+        GameObject::InitializeMessageIdentifiers();
+        OstraEngine::Animation::InitializeGenericAnimationBindingCache();
+        SetIAnimation(CreateAnimationModuleInterface());
+        Object::CallInitializeClass();
+        GameObject::RegisterMessageHandler(MoveReceiver::GetClassIDStatic(), kAnimatorMove, &MoveReceiver::OnMove, 0);
+        GameObject::InitializeMessageHandlers();
+        SetDirectorTimeSource(&FrameTimes);
+        SetIsWorldPlaying(true);
+        gDelta = 0.1f;
+        MoveReceiver::s_Calls = 0;
+    }
+    void TearDown() override
+    {
+        for (size_t i = m_Objects.size(); i-- > 0;)
+            if (Object* object = Object::IDToPointer(m_Objects[i]))
+                DestroySingleObject(object);
+        m_Objects.clear();
+        if (DirectorManager* manager = GetDirectorManagerPtr())
+            manager->DestroyAll();
+        SetIsWorldPlaying(false);
+        SetDirectorTimeSource(nullptr);
+        Object::CleanupAllClasses();
+        DestroyAnimationModuleInterface(GetIAnimation());
+        SetIAnimation(nullptr);
+        OstraEngine::Animation::CleanupGenericAnimationBindingCache();
+        Object::StaticDestroy();
+    }
+
+    template<class T>
+    T* Keep(T* object)
+    {
+        m_Objects.push_back(object->GetInstanceID());
+        return object;
+    }
+
+    GameObject& NewObject(const char* name, GameObject* parent)
+    {
+        GameObject& go = *Keep(&CreateGameObject(name, "Transform", nullptr));
+        if (parent != nullptr)
+            go.QueryComponent<Transform>()->SetParent(parent->QueryComponent<Transform>());
+        return go;
+    }
+
+    template<class T>
+    T& Add(GameObject& go)
+    {
+        std::string error;
+        T* component = static_cast<T*>(AddComponent(go, T::GetClassIDStatic(), nullptr, &error));
+        EXPECT_NE(nullptr, component) << error;
+        return *component;
+    }
+
+    // "Child" walks (0, 0, 0) -> (1, 2, 0) over a second, looping; with `motion` the clip carries a
+    // root motion of 3 along x over that second; an event "OnStep" at time 0.
+    AnimationClip* WalkClip(bool motion)
+    {
+        AnimationClip* clip =
+            Keep(static_cast<AnimationClip*>(Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+        clip->Reset();
+        clip->SetName("Walk");
+        Vector3Curve curve;
+        curve.path = "Child";
+        curve.curve = Line(Vector3f(0, 0, 0), 1.0f, Vector3f(1, 2, 0));
+        clip->GetPositionCurves().push_back(curve);
+        AnimationEvent step;
+        step.time = 0.0f;
+        step.functionName = "OnStep";
+        clip->SetRuntimeEvents({step});
+        std::vector<StoredMuscleClip::BoundFloatCurve> floats;
+        if (motion)
+        {
+            const float ends[3] = {3.0f, 0.0f, 0.0f};
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                StoredMuscleClip::BoundFloatCurve c;
+                c.binding.path = 0;
+                c.binding.attribute = (uint32_t)(trelim::animation::kMotionCurveStart + axis);
+                c.binding.classID = Animator::GetClassIDStatic();
+                c.binding.customType = kMuscleBindingCustomType;
+                c.curve = FloatLine(0.0f, 1.0f, ends[axis]);
+                floats.push_back(c);
+            }
+        }
+        StoredMuscleClip::Bake(*clip, 1.0f, true, floats);
+        return clip;
+    }
+
+    AnimatorController* Controller(AnimationClip* clip)
+    {
+        AnimatorController* controller = Keep(static_cast<AnimatorController*>(
+            Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+        controller->SetName("Walker");
+        TestSupport::FillStateController(*controller, {"Walk"}, {}, {PPtr<AnimationClip>(clip)});
+        return controller;
+    }
+
+    struct Character
+    {
+        GameObject* root;
+        GameObject* child;
+        Animator* animator;
+        Transform& Root() const { return *root->QueryComponent<Transform>(); }
+        Vector3f ChildPosition() const { return child->QueryComponent<Transform>()->GetLocalPosition(); }
+    };
+
+    Character MakeCharacter(bool motion = false)
+    {
+        Character c;
+        c.root = &NewObject("Root", nullptr);
+        c.child = &NewObject("Child", c.root);
+        c.animator = &Add<Animator>(*c.root);
+        c.animator->SetRuntimeAnimatorController(Controller(WalkClip(motion)));
+        return c;
+    }
+
+    // One frame as the player loop runs the director: the clocks, then the forward and the IK and
+    // write stages.
+    static void Frame()
+    {
+        DirectorManager& director = GetDirectorManager();
+        director.OnAdvanceTime();
+        director.ExecuteStage(kDirectorStagePreLateUpdate);
+        director.ExecuteStage(kDirectorStagePreLateUpdatePostAnimation);
+    }
+
+    std::vector<int> m_Objects;
+};
+
+void ExpectNear(const Vector3f& expected, const Vector3f& actual, const char* what, int frame)
+{
+    EXPECT_NEAR(expected.x, actual.x, 1e-4f) << what << " frame " << frame;
+    EXPECT_NEAR(expected.y, actual.y, 1e-4f) << what << " frame " << frame;
+    EXPECT_NEAR(expected.z, actual.z, 1e-4f) << what << " frame " << frame;
+}
+} // namespace AnimatorTestsSupport
+
+using namespace AnimatorTestsSupport;
+
+// The controller's one state plays the clip: after frame k the child stands where the clip has it at
+// k steps (the stages a normal update mode uses), and the root stays put without root motion.
+TEST_F(AnimatorTest, AGenericClipPosesTheChildFrameByFrame)
+{
+    Character c = MakeCharacter();
+    ASSERT_TRUE(c.animator->IsInitialized());
+    dynamic_array<StageDesc> stages(kMemTempAlloc);
+    c.animator->GetStages(stages);
+    ASSERT_EQ(2u, stages.size());
+    EXPECT_EQ(kDirectorStagePreLateUpdate, stages[0].stage);
+    EXPECT_EQ(kDirectorStagePreLateUpdatePostAnimation, stages[1].stage);
+    for (int k = 1; k <= 5; ++k)
+    {
+        Frame();
+        const float t = 0.1f * k;
+        ExpectNear(Vector3f(t, 2 * t, 0), c.ChildPosition(), "child", k);
+        ExpectNear(Vector3f(0, 0, 0), c.Root().GetPosition(), "root", k);
+    }
+}
