@@ -266,3 +266,116 @@ TEST_F(AnimatorTest, AGenericClipPosesTheChildFrameByFrame)
         ExpectNear(Vector3f(0, 0, 0), c.Root().GetPosition(), "root", k);
     }
 }
+
+// With root motion applied the root moves by the clip's motion delta each frame (3 along x a
+// second) while the child keeps its pose; a component that takes OnAnimatorMove (as a script does)
+// suppresses the built-in motion and is called once a frame; without either the root stays.
+TEST_F(AnimatorTest, RootMotionMovesTheRootUnlessOnAnimatorMoveTakesIt)
+{
+    struct Case
+    {
+        const char* what;
+        bool apply;
+        bool receiver;
+        float xPerFrame;
+        int calls;
+    };
+    const Case cases[] = {
+        {"applied", true, false, 0.3f, 0},
+        {"taken by OnAnimatorMove", true, true, 0.0f, 3},
+        {"not applied", false, false, 0.0f, 0},
+    };
+    for (const Case& test : cases)
+    {
+        MoveReceiver::s_Calls = 0;
+        Character c = MakeCharacter(true);
+        c.Root().SetPosition(Vector3f(5, 0, 0));
+        if (test.receiver)
+            Add<MoveReceiver>(*c.root);
+        c.animator->SetApplyRootMotion(test.apply);
+        c.animator->Rebind();
+        for (int k = 1; k <= 3; ++k)
+        {
+            Frame();
+            ExpectNear(Vector3f(5 + test.xPerFrame * k, 0, 0), c.Root().GetPosition(), test.what, k);
+            ExpectNear(Vector3f(0.1f * k, 0.2f * k, 0), c.ChildPosition(), test.what, k);
+        }
+        EXPECT_EQ(test.calls, MoveReceiver::s_Calls) << test.what;
+        if (test.apply && !test.receiver)
+            ExpectNear(Vector3f(0.3f, 0, 0), c.animator->GetDeltaPosition(), "delta", 3);
+        DestroyObjectHighLevel(c.root);
+    }
+}
+
+// The entering frame's evaluation collects the clip's events over a span that starts before time 0,
+// so an event at 0 fires then; the next frame's span leaves it out.
+TEST_F(AnimatorTest, AnEventAtTimeZeroFiresOnTheEnteringFrame)
+{
+    Character c = MakeCharacter();
+    DirectorManager& director = GetDirectorManager();
+    std::vector<std::string> fired;
+    for (int frame = 1; frame <= 2; ++frame)
+    {
+        director.OnAdvanceTime();
+        // The stage's graph preparation, then the forward pass's evaluation of this Animator alone.
+        PlayableController* controller = c.animator->GetController();
+        ASSERT_NE(nullptr, controller);
+        uint64_t hash = 0;
+        controller->PrepareFrame(c.animator->GetControllerPlayable(), hash);
+        c.animator->InitStep(0.1f);
+        Animator::ProcessAnimationsJob(c.animator);
+        fired.clear();
+        for (const AnimationClipEventInfo& record : c.animator->GetPendingEvents())
+            record.clip->VisitAnimationEvents(record.previousTime, record.time, record.effectiveSpeed < 0.0f,
+                                              [&](AnimationEvent& event, double) { fired.push_back(event.functionName.c_str()); });
+        EXPECT_EQ(frame == 1 ? std::vector<std::string>{"OnStep"} : std::vector<std::string>(), fired) << "frame " << frame;
+        // The pass fires and frees them.
+        c.animator->FireAnimationEvents();
+        EXPECT_TRUE(c.animator->GetPendingEvents().empty());
+    }
+}
+
+// Culling by the renderers under the Animator: mode 1 unseen still runs the forward pass (root
+// motion, events) but leaves the bones; mode 2 unseen runs nothing, and becoming visible updates
+// once with the frame's delta, at once.
+TEST_F(AnimatorTest, CulledAnimatorsRunTheForwardPassOrCatchUpOnceWhenSeen)
+{
+    Character c = MakeCharacter(true);
+    Renderer& renderer = Add<MeshRenderer>(*c.child);
+    c.animator->SetApplyRootMotion(true);
+    c.animator->SetCullingMode(kCullUpdateTransforms);
+    c.animator->Rebind();
+    ASSERT_EQ(1u, c.animator->GetContainedRenderers().size());
+    EXPECT_FALSE(c.animator->IsVisible());
+    for (int k = 1; k <= 2; ++k)
+    {
+        Frame();
+        ExpectNear(Vector3f(0.3f * k, 0, 0), c.Root().GetPosition(), "mode 1 root", k);
+        ExpectNear(Vector3f(0, 0, 0), c.ChildPosition(), "mode 1 child", k);
+    }
+    // First seen: the pending first evaluation catches up at once, then frames run as usual.
+    renderer.RendererBecameVisible();
+    EXPECT_TRUE(c.animator->IsVisible());
+    ExpectNear(Vector3f(0.3f, 0.6f, 0), c.ChildPosition(), "mode 1 seen", 2);
+    Frame();
+    ExpectNear(Vector3f(0.4f, 0.8f, 0), c.ChildPosition(), "mode 1 seen", 3);
+
+    renderer.RendererBecameInvisible();
+    c.animator->SetCullingMode(kCullCompletely);
+    const Vector3f root = c.Root().GetPosition();
+    for (int k = 4; k <= 6; ++k)
+    {
+        Frame();
+        ExpectNear(root, c.Root().GetPosition(), "mode 2 root", k);
+        ExpectNear(Vector3f(0.4f, 0.8f, 0), c.ChildPosition(), "mode 2 child", k);
+    }
+    // Seen again: one update of this frame's delta, before any frame runs.
+    renderer.RendererBecameVisible();
+    ExpectNear(Vector3f(0.5f, 1.0f, 0), c.ChildPosition(), "caught up", 6);
+    ExpectNear(root + Vector3f(0.3f, 0, 0), c.Root().GetPosition(), "caught up root", 6);
+    // Hidden and seen again in a frame with no time: no update.
+    renderer.RendererBecameInvisible();
+    gDelta = 0.0f;
+    renderer.RendererBecameVisible();
+    ExpectNear(Vector3f(0.5f, 1.0f, 0), c.ChildPosition(), "zero delta", 6);
+}
