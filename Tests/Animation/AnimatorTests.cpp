@@ -25,7 +25,11 @@
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Animation/AnimationClipPlayable.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Support/LogCapture.h"
+#include "Support/ObjectStreams.h"
 #include "Support/TestObjectClass.h"
 
 namespace AnimatorTestsSupport
@@ -378,4 +382,171 @@ TEST_F(AnimatorTest, CulledAnimatorsRunTheForwardPassOrCatchUpOnceWhenSeen)
     gDelta = 0.0f;
     renderer.RendererBecameVisible();
     ExpectNear(Vector3f(0.5f, 1.0f, 0), c.ChildPosition(), "zero delta", 6);
+}
+
+namespace AnimatorTestsSupport
+{
+// The stored record as an older version wrote it: version 2 with the bool m_AnimatePhysics after the
+// fields of today (the tolerant reader finds fields by name).
+void StoreAsVersion2(Animator& animator, bool animatePhysics, TypeTree& tree, dynamic_array<uint8_t>& bytes)
+{
+    GenerateTypeTree(animator, tree);
+    tree.GetNode(tree.Root()).m_Version = 2;
+    TypeTreeIterator field = tree.AddChild(tree.Root());
+    tree.AssignTypeString(field, "bool");
+    tree.AssignNameString(field, "m_AnimatePhysics");
+    TypeTreeNode& node = tree.GetNode(field);
+    node.m_ByteSize = 1;
+    node.m_Version = 1;
+    node.m_MetaFlag = 0;
+    bytes = TestSupport::WriteObject(animator, false);
+    bytes.push_back(animatePhysics ? 1 : 0);
+}
+} // namespace AnimatorTestsSupport
+
+// What the record and the assets hand the Animator: an old record's physics flag becomes the update
+// mode, and any update or culling mode, a reference that resolves to nothing or an override with no
+// controller to override leaves it unbound or refused, never broken.
+TEST_F(AnimatorTest, OldRecordsBadModesAndMissingAssetsAreReadUnboundOrRefused)
+{
+    Character c = MakeCharacter();
+    struct StagesCase
+    {
+        const char* what;
+        bool version2;
+        bool physics;
+        int updateMode;
+        int cullingMode;
+        DirectorStage forward;
+        DirectorStage ik;
+    };
+    const StagesCase cases[] = {
+        {"v2 physics", true, true, 0, 0, kDirectorStageFixedUpdate, kDirectorStageFixedUpdatePostPhysics},
+        {"v2 no physics", true, false, 1, 0, kDirectorStagePreLateUpdate, kDirectorStagePreLateUpdatePostAnimation},
+        {"v3 unscaled", false, false, 2, 0, kDirectorStagePreLateUpdate, kDirectorStagePreLateUpdatePostAnimation},
+        {"v3 update mode 7, culling -3", false, false, 7, -3, kDirectorStagePreLateUpdate, kDirectorStagePreLateUpdatePostAnimation},
+        {"v3 culling 9", false, false, 0, 9, kDirectorStagePreLateUpdate, kDirectorStagePreLateUpdatePostAnimation},
+    };
+    for (const StagesCase& test : cases)
+    {
+        c.animator->SetUpdateMode(test.updateMode);
+        c.animator->SetCullingMode(test.cullingMode);
+        TypeTree tree;
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        if (test.version2)
+            StoreAsVersion2(*c.animator, test.physics, tree, bytes);
+        else
+        {
+            GenerateTypeTree(*c.animator, tree);
+            bytes = TestSupport::WriteObject(*c.animator, false);
+        }
+        c.animator->SetUpdateMode(5);
+        TestSupport::ReadObject(TestSupport::kSafe, bytes, tree, *c.animator);
+        c.animator->AwakeFromLoad(0);
+        const int expectedMode = test.version2 ? (test.physics ? 1 : 0) : test.updateMode;
+        EXPECT_EQ(expectedMode, c.animator->GetUpdateMode()) << test.what;
+        EXPECT_EQ(test.cullingMode, c.animator->GetCullingMode()) << test.what;
+        dynamic_array<StageDesc> stages(kMemTempAlloc);
+        c.animator->GetStages(stages);
+        ASSERT_EQ(2u, stages.size()) << test.what;
+        EXPECT_EQ(test.forward, stages[0].stage) << test.what;
+        EXPECT_EQ(test.ik, stages[1].stage) << test.what;
+        EXPECT_TRUE(c.animator->IsInitialized()) << test.what;
+        Frame();
+    }
+
+    // A controller and an avatar that resolve to nothing: no bindings, and frames pass it by.
+    c.animator->SetCullingMode(0);
+    c.animator->SetUpdateMode(0);
+    dynamic_array<uint8_t> bytes = TestSupport::WriteObject(*c.animator, false);
+    const int controllerID = c.animator->GetRuntimeAnimatorController()->GetInstanceID();
+    const int missing = 987654;
+    for (size_t at = 0; at + 4 <= bytes.size(); ++at)
+        if (memcmp(bytes.data() + at, &controllerID, 4) == 0)
+            memcpy(bytes.data() + at, &missing, 4);
+    TestSupport::ReadObject(TestSupport::kStreamed, bytes, TypeTree(), *c.animator);
+    c.animator->AwakeFromLoad(0);
+    EXPECT_EQ(nullptr, c.animator->GetRuntimeAnimatorController());
+    EXPECT_FALSE(c.animator->IsInitialized());
+    EXPECT_FALSE(c.animator->Prepare());
+    Frame();
+    c.animator->UpdateWithDelta(0.1f);
+    EXPECT_EQ(nullptr, c.animator->GetControllerConstant());
+
+    // An avatar that is gone binds the default avatar: generic clips still play.
+    c.animator->SetRuntimeAnimatorController(Controller(WalkClip(false)));
+    Avatar* avatar = Keep(static_cast<Avatar*>(Object::Produce(Avatar::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+    c.animator->SetAvatar(avatar);
+    DestroySingleObject(avatar);
+    c.animator->Rebind();
+    ASSERT_TRUE(c.animator->IsInitialized());
+    EXPECT_FALSE(c.animator->IsHuman());
+    Frame();
+    ExpectNear(Vector3f(0.1f, 0.2f, 0), c.ChildPosition(), "default avatar", 1);
+
+    // An override controller with nothing to override is refused and the controller stays.
+    RuntimeAnimatorController* before = c.animator->GetRuntimeAnimatorController();
+    AnimatorOverrideController* empty = Keep(static_cast<AnimatorOverrideController*>(
+        Object::Produce(AnimatorOverrideController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+    empty->SetName("Hollow");
+    {
+        LogCapture log;
+        c.animator->SetRuntimeAnimatorController(empty);
+        EXPECT_EQ(1u, LogCapture::Count("Could not set Runtime Animator Controller. The controller Hollow is an AnimatorOverrideController "
+                                        "with no AnimatorController to override."));
+    }
+    EXPECT_EQ(before, c.animator->GetRuntimeAnimatorController());
+    EXPECT_TRUE(c.animator->IsInitialized());
+    // An override of the playing controller keeps the controller node (only the bindings rebuild).
+    AnimatorOverrideController* over = Keep(static_cast<AnimatorOverrideController*>(
+        Object::Produce(AnimatorOverrideController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+    over->SetAnimatorController(PPtr<RuntimeAnimatorController>(before));
+    AnimatorControllerPlayable* node = c.animator->GetControllerPlayable();
+    c.animator->SetRuntimeAnimatorController(over);
+    EXPECT_EQ(over, c.animator->GetRuntimeAnimatorController());
+    EXPECT_EQ(node, c.animator->GetControllerPlayable());
+    EXPECT_TRUE(c.animator->IsInitialized());
+    Frame();
+    ExpectNear(Vector3f(0.2f, 0.4f, 0), c.ChildPosition(), "override", 2);
+}
+
+// A script's update runs the whole frame on its own clock (a disabled Animator too) and frees that
+// clock; a user graph played on an Animator replaces its controller node, and the set bindings the
+// Animator built over the graph's clips go with each rebind.
+TEST_F(AnimatorTest, ManualUpdatesAndUserGraphsLeaveNoClockOrBindingsBehind)
+{
+    Character c = MakeCharacter();
+    DirectorManager& director = GetDirectorManager();
+    const size_t controllers = director.GetControllerCount();
+    c.animator->SetEnabled(false);
+    for (int k = 1; k <= 3; ++k)
+    {
+        c.animator->UpdateWithDelta(0.25f);
+        ExpectNear(Vector3f(0.25f * k, 0.5f * k, 0), c.ChildPosition(), "manual", k);
+        EXPECT_EQ(controllers, director.GetControllerCount()) << k;
+    }
+    c.animator->SetEnabled(true);
+
+    AnimationClipPlayable* clip = OSTRA_NEW(AnimationClipPlayable, kMemDirector)();
+    clip->SetClip(c.animator->GetAnimationClips()[0]);
+    const size_t liveBefore = director.GetLivePlayableCount();
+    c.animator->Play(clip, nullptr);
+    EXPECT_EQ(nullptr, c.animator->GetRuntimeAnimatorController());
+    EXPECT_EQ(nullptr, c.animator->GetControllerPlayable());
+    EXPECT_EQ(clip, c.animator->GetCurrentPlayable());
+    Frame();
+    // The controller node and its sub-graph went at the stage's start.
+    EXPECT_LT(director.GetLivePlayableCount(), liveBefore);
+    ASSERT_TRUE(c.animator->IsInitialized());
+    const OstraEngine::Animation::AnimationSetBindings* first = c.animator->GetBindingsDataSet().m_AnimationSetBindings;
+    ASSERT_NE(nullptr, first);
+    for (int k = 0; k < 3; ++k)
+    {
+        c.animator->ClearObject();
+        ASSERT_TRUE(c.animator->Prepare());
+        EXPECT_NE(nullptr, c.animator->GetBindingsDataSet().m_AnimationSetBindings);
+    }
+    const Vector3f before = c.ChildPosition();
+    Frame();
+    EXPECT_GT(c.ChildPosition().x, before.x);
 }
