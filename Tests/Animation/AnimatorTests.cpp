@@ -196,7 +196,7 @@ protected:
                 floats.push_back(c);
             }
         }
-        StoredMuscleClip::Bake(*clip, 1.0f, true, floats);
+        EXPECT_TRUE(StoredMuscleClip::Bake(*clip, 1.0f, true, floats));
         return clip;
     }
 

@@ -84,7 +84,7 @@ protected:
     static void StoreWithMuscle(AnimationClip& clip, trelim::animation::ClipMuscleConstant& muscle, bool swap,
                                 dynamic_array<uint8_t>& bytes)
     {
-        StoredMuscleClip::StoreWithMuscle(clip, muscle, swap, bytes);
+        ASSERT_TRUE(StoredMuscleClip::StoreWithMuscle(clip, muscle, swap, bytes));
     }
 
     template<class T>
