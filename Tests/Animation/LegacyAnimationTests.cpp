@@ -19,6 +19,7 @@
 #include "Runtime/Animation/GenericBinding.h"
 #include "AnimationCore/AnimationTestSupport.h"
 #include "Animation/LegacyAnimationWorld.h"
+#include "Animation/StoredMuscleClip.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
 #include "Runtime/Animation/Core/MuscleClip.h"
@@ -40,21 +41,6 @@ double Now() { return gNow; }
 bool InFixed() { return gFixed; }
 const AnimationTimeSource kClock = {&Now, &InFixed};
 
-AnimationCurveTpl<Vector3f> Line(float t0, const Vector3f& a, float t1, const Vector3f& b)
-{
-    const Vector3f slope = (b - a) * (1.0f / (t1 - t0));
-    AnimationCurveTpl<Vector3f> curve;
-    KeyframeTpl<Vector3f> k0;
-    k0.time = t0;
-    k0.value = a;
-    k0.inSlope = k0.outSlope = slope;
-    KeyframeTpl<Vector3f> k1 = k0;
-    k1.time = t1;
-    k1.value = b;
-    curve.AddKey(k0);
-    curve.AddKey(k1);
-    return curve;
-}
 
 class LegacyAnimationTest : public ::testing::Test
 {
@@ -80,28 +66,10 @@ protected:
             Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
     }
 
-    // The stored clip with `muscle` in place of its muscle part: a stored clip's own part is its
-    // size (0) and a default constant.
     static void StoreWithMuscle(AnimationClip& clip, trelim::animation::ClipMuscleConstant& muscle, bool swap,
                                 dynamic_array<uint8_t>& bytes)
     {
-        trelim::animation::ClipMuscleConstant empty;
-        dynamic_array<uint8_t> plain = TestSupport::WriteObject(clip, swap);
-        dynamic_array<uint8_t> emptyPart = AnimationTest::WriteStored(empty, swap);
-        dynamic_array<uint8_t> part = AnimationTest::WriteStored(muscle, swap);
-        const std::string text((const char*)plain.data(), plain.size());
-        const std::string emptyText((const char*)emptyPart.data(), emptyPart.size());
-        const size_t at = text.find(emptyText);
-        ASSERT_NE(at, std::string::npos);
-        ASSERT_EQ(text.find(emptyText, at + 1), std::string::npos);
-        ASSERT_GE(at, 4u);
-        uint32_t size = (uint32_t)part.size();
-        if (swap)
-            size = __builtin_bswap32(size);
-        bytes.assign(plain.begin(), plain.begin() + (at - 4));
-        bytes.insert(bytes.end(), (const uint8_t*)&size, (const uint8_t*)&size + 4);
-        bytes.insert(bytes.end(), part.begin(), part.end());
-        bytes.insert(bytes.end(), plain.begin() + at + emptyPart.size(), plain.end());
+        ASSERT_TRUE(StoredMuscleClip::StoreWithMuscle(clip, muscle, swap, bytes));
     }
 
     template<class T>
@@ -121,7 +89,7 @@ protected:
         clip->SetWrapMode(wrap);
         Vector3Curve curve;
         curve.path = path;
-        curve.curve = Line(0.0f, Vector3f(from, 0.0f, 0.0f), length, Vector3f(to, 0.0f, 0.0f));
+        curve.curve = StoredMuscleClip::LineCurve(Vector3f(from, 0.0f, 0.0f), Vector3f(to, 0.0f, 0.0f), length);
         clip->GetPositionCurves().push_back(curve);
         clip->AwakeFromLoad(0);
         return clip;
@@ -673,10 +641,10 @@ TEST_F(LegacyAnimationTest, CurvesBindByPathAndSurviveTheirTargetsGoing)
     AnimationClip* clip = MakeClip("Reach", 0.0f, 2.0f, 1.0f, kWrapClampForever, "Arm");
     Vector3Curve missing;
     missing.path = "Nowhere";
-    missing.curve = Line(0.0f, Vector3f(5.0f, 5.0f, 5.0f), 1.0f, Vector3f(6.0f, 6.0f, 6.0f));
+    missing.curve = StoredMuscleClip::LineCurve(Vector3f(5.0f, 5.0f, 5.0f), Vector3f(6.0f, 6.0f, 6.0f), 1.0f);
     clip->GetPositionCurves().push_back(missing);
     Vector3Curve root;
-    root.curve = Line(0.0f, Vector3f(0.0f, 0.0f, 0.0f), 1.0f, Vector3f(0.0f, 4.0f, 0.0f));
+    root.curve = StoredMuscleClip::LineCurve(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 4.0f, 0.0f), 1.0f);
     clip->GetPositionCurves().push_back(root);
     clip->ClipWasModified();
     Animation& animation = MakeAnimated({clip});
