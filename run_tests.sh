@@ -77,12 +77,10 @@ sanitized_suites=$(IFS=";"; echo "${sanitized_list[*]}")
 # The leak checker's thread walk also crashes ("Tracer caught signal 11") at the exit of some suites' processes
 # when llvmpipe runs 7 to 11 rasterizer threads (seen with SpritesTests on 8 and 11 processors; 1-6 and 12-15 pass):
 # the sanitized pass fixes the count at 4, so its result does not depend on the machine's processor count.
-# The libraries compile in batches of 16 files here (8 by default): on 2 cores their sanitized code took about a
-# tenth less processor time, the headers they share being parsed and instrumented once for twice the files.
 leak_case='^PluginRegistryTest\.AfterTheRuntimesCleanUpNoRendererIsReportedUntilTheNextDevice$'
 ctest_exclude=$leak_case LP_NUM_THREADS=4 \
 MESA_SHADER_CACHE_DISABLE=true ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  build_and_test build-asan -DOSTRA_WARNINGS_AS_ERRORS=ON -DOSTRA_SANITIZE=ON -DOSTRA_BUILD_BENCHMARKS=OFF -DOSTRA_UNITY_BATCH_SIZE=16 -DOSTRA_TEST_SHUFFLE_SEED=2 "-DOSTRA_TEST_SUITES=$sanitized_suites" "-DOSTRA_TEST_APART_CASES=$leak_case"
+  build_and_test build-asan -DOSTRA_WARNINGS_AS_ERRORS=ON -DOSTRA_SANITIZE=ON -DOSTRA_BUILD_BENCHMARKS=OFF -DOSTRA_TEST_SHUFFLE_SEED=2 "-DOSTRA_TEST_SUITES=$sanitized_suites" "-DOSTRA_TEST_APART_CASES=$leak_case"
 echo "== ARMv7 build under qemu =="
 # The player, the host loader and the demo tool cross-built for the TV; the foundation, object model,
 # serialization, persistence and NEON kernel suites and the scripting cases of object layouts, the

@@ -33,10 +33,7 @@ esac
 # The core tree (CI's) is optimized at -O1: it compiles the same code for the 32-bit target, warning-free, in
 # about two thirds of -O2's time on small CI machines; "all", whose played games run for minutes under qemu,
 # keeps -O2.
-# Its libraries compile in batches of 16 files (8 by default), as in the sanitized build: the shared headers
-# are parsed once for twice the files.
 opt=-O2
-batch=16
 [ "$mode" = all ] || opt=-O1
 apart=
 if [ "$mode" = core ]; then
@@ -46,7 +43,7 @@ if [ "$mode" = core ]; then
   apart="^(ScriptingAPITest|ScriptingLivenessTest|ScriptingThreadsTest|WrapperFields|ScriptFieldSerializationTest)\."
 fi
 cmake -S . -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/Tools/armv7/toolchain.cmake" \
-  -DOSTRA_ARMV7_SYSROOT="$PWD/build-armv7/sysroot" -DOSTRA_BUILD_BENCHMARKS=OFF -DOSTRA_WARNINGS_AS_ERRORS=ON -DOSTRA_UNITY_BATCH_SIZE=$batch \
+  -DOSTRA_ARMV7_SYSROOT="$PWD/build-armv7/sysroot" -DOSTRA_BUILD_BENCHMARKS=OFF -DOSTRA_WARNINGS_AS_ERRORS=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$opt -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$opt -g1 -DNDEBUG" \
   "-DOSTRA_TEST_APART_CASES=$apart" "${suites[@]}" > /dev/null
 if [ "$mode" = build ]; then
