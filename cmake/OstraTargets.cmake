@@ -75,7 +75,11 @@ endif()
 # are parsed and their templates instantiated once a batch. Names at file scope (anonymous namespaces,
 # statics, macros) must therefore be unique within a library; OFF builds every file on its own.
 option(OSTRA_UNITY_BUILD "Compile each library and suite in batches of source files" ON)
-set(OSTRA_UNITY_BATCH_SIZE 8 CACHE STRING "Source files per unity batch")
+# Batches of 16: measured on 2 cores, one file at a time, the libraries' code took about a sixth less processor
+# time than in batches of 8 at -O2 (72 against 86 s for three libraries) and about a tenth less sanitized (140
+# against 158 s for five): the headers a library's files share are parsed, and their inline functions compiled,
+# once for twice the files.
+set(OSTRA_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per unity batch")
 # The suites take larger batches: each batch compiles GoogleTest's and the engine's templates and inline
 # functions again, unoptimized, and at 32 files a suite's test code took about two thirds of the
 # processor time it took in batches of 8 (sanitized, 2 cores). Most suites make a single batch.

@@ -7,26 +7,26 @@
 
 namespace
 {
-Motion& Self(MonoObject* self)
+Motion& MotionSelf(MonoObject* self)
 {
     return ReadOnlyScriptingObjectOfType<Motion>(self).GetReference();
 }
 
-float Motion_Get_averageDuration(MonoObject* self) { return Self(self).GetAverageDuration(); }
-float Motion_Get_averageAngularSpeed(MonoObject* self) { return Self(self).GetAverageAngularSpeed(); }
-void Motion_INTERNAL_get_averageSpeed(MonoObject* self, Vector3f* out) { *out = Self(self).GetAverageSpeed(); }
-float Motion_Get_apparentSpeed(MonoObject* self) { return Self(self).GetApparentSpeed(); }
-bool Motion_Get_isLooping(MonoObject* self) { return Self(self).IsLooping(); }
-bool Motion_Get_legacy(MonoObject* self) { return Self(self).IsLegacy(); }
-bool Motion_Get_isHumanMotion(MonoObject* self) { return Self(self).IsHumanMotion(); }
+float Motion_Get_averageDuration(MonoObject* self) { return MotionSelf(self).GetAverageDuration(); }
+float Motion_Get_averageAngularSpeed(MonoObject* self) { return MotionSelf(self).GetAverageAngularSpeed(); }
+void Motion_INTERNAL_get_averageSpeed(MonoObject* self, Vector3f* out) { *out = MotionSelf(self).GetAverageSpeed(); }
+float Motion_Get_apparentSpeed(MonoObject* self) { return MotionSelf(self).GetApparentSpeed(); }
+bool Motion_Get_isLooping(MonoObject* self) { return MotionSelf(self).IsLooping(); }
+bool Motion_Get_legacy(MonoObject* self) { return MotionSelf(self).IsLegacy(); }
+bool Motion_Get_isHumanMotion(MonoObject* self) { return MotionSelf(self).IsHumanMotion(); }
 bool Motion_ValidateIfRetargetable(MonoObject* self, bool /*showWarning*/)
 {
-    Self(self);
+    MotionSelf(self);
     return false;
 }
 bool Motion_Get_isAnimatorMotion(MonoObject* self)
 {
-    Self(self);
+    MotionSelf(self);
     return false;
 }
 

@@ -6,7 +6,7 @@
 
 namespace
 {
-bool MouseIn(const GUIState& state, const Rectf& rect)
+bool CurrentMouseIn(const GUIState& state, const Rectf& rect)
 {
     return rect.Contains(state.m_CurrentEvent->mousePosition[0], state.m_CurrentEvent->mousePosition[1]);
 }
@@ -20,7 +20,7 @@ bool DoButtonLogic(GUIState& state, const Rectf& rect, GUIContent& content, cons
     switch (IMGUI::GetEventTypeForControl(state, event, id))
     {
         case InputEvent::kMouseDown:
-            if (MouseIn(state, rect))
+            if (CurrentMouseIn(state, rect))
             {
                 hot = id;
                 event.type = InputEvent::kUsed;
@@ -31,7 +31,7 @@ bool DoButtonLogic(GUIState& state, const Rectf& rect, GUIContent& content, cons
             {
                 hot = 0;
                 event.type = InputEvent::kUsed;
-                clicked = MouseIn(state, rect);
+                clicked = CurrentMouseIn(state, rect);
             }
             break;
         case InputEvent::kMouseDrag:
@@ -85,7 +85,7 @@ void GUILabel(GUIState& state, const Rectf& rect, GUIContent& content, const GUI
     if (state.m_CurrentEvent->type != InputEvent::kRepaint)
         return;
     style.Draw(state, rect, content, false, false, false, false);
-    if (content.m_Tooltip.length > 0 && MouseIn(state, rect) &&
+    if (content.m_Tooltip.length > 0 && CurrentMouseIn(state, rect) &&
         state.m_CanvasGUIState.GetVisibleRect().Contains(state.m_CurrentEvent->mousePosition[0],
                                                          state.m_CurrentEvent->mousePosition[1]))
         state.m_OnGUIState.SetMouseTooltip(content.m_Tooltip);

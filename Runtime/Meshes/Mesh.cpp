@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Foundation/Startup/RuntimeStatic.h"
 #include "Runtime/Foundation/Utilities/UniqueIDGenerator.h"
+#include "Runtime/Meshes/MeshScripting.h"
 #include "Runtime/Meshes/TriStripper.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
@@ -26,14 +27,11 @@ UniqueIDGenerator& MeshIDGenerator()
     return *gMeshIDGenerator;
 }
 
-const char* const kMeshComponentNamePluralForError[kShaderChannelCount] = {
-    "vertices", "normals", "colors", "uv", "uv2", "uv3", "uv4", "tangents"};
-
 void LogOutOfBounds(int channel)
 {
     DebugStringToFile(Format("Mesh.%s is out of bounds. The supplied array needs to be the same size as the "
                              "Mesh.vertices array.",
-                             kMeshComponentNamePluralForError[channel]),
+                             MeshChannelPluralName(channel)),
                       0, __FILE__, __LINE__, kLogModeError);
 }
 } // namespace

@@ -144,7 +144,7 @@ bool GetGUITexturePaddingScale(Texture& texture, int dataWidth, int dataHeight, 
     return true;
 }
 
-const ZazovoDor::KeptPropertyName& MainTexName()
+const ZazovoDor::KeptPropertyName& GUIMainTexName()
 {
     static const ZazovoDor::KeptPropertyName kMainTex("_MainTex");
     return kMainTex;
@@ -153,7 +153,7 @@ const ZazovoDor::KeptPropertyName& MainTexName()
 
 void HandleGUITextureProps(Material& material, Texture* texture)
 {
-    const ZazovoDor::KeptPropertyName& kMainTex = MainTexName();
+    const ZazovoDor::KeptPropertyName& kMainTex = GUIMainTexName();
     material.SetTexture(kMainTex, texture);
     if (texture == nullptr || material.GetWritableProperties().FindTextureOffset(kMainTex) < 0)
         return;
@@ -164,7 +164,7 @@ void HandleGUITextureProps(Material& material, Texture* texture)
 
 void HandleGUITextureProps(ShaderPropertySheet& sheet, Texture* texture, int dataWidth, int dataHeight)
 {
-    const ZazovoDor::KeptPropertyName& kMainTex = MainTexName();
+    const ZazovoDor::KeptPropertyName& kMainTex = GUIMainTexName();
     ShaderTextureInfo info;
     if (texture != nullptr)
         GetMaterialTextureInfo(*texture, info);

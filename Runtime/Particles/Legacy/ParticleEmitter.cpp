@@ -22,7 +22,7 @@ const char* const kLegacyParticlesTooManyMessage = "You are assigning more than 
 
 namespace
 {
-const float kTwoPi = 6.28318530717958647692f;
+const float kEmitterTwoPi = 6.28318530717958647692f;
 
 // The active emitters in the order they became active. Emitters leave during their own update,
 // so the walk copies the list first.
@@ -68,7 +68,7 @@ Vector3f Scaled(const Vector3f& a, const Vector3f& b)
     return Vector3f(a.x * b.x, a.y * b.y, a.z * b.z);
 }
 
-Vector3f FiniteOrZero(const Vector3f& v)
+Vector3f FiniteVectorOrZero(const Vector3f& v)
 {
     return Vector3f(std::isfinite(v.x) ? v.x : 0.0f, std::isfinite(v.y) ? v.y : 0.0f, std::isfinite(v.z) ? v.z : 0.0f);
 }
@@ -83,7 +83,7 @@ Vector3f SafeNormal(const Vector3f& v)
 Vector3f RandomPointInsideEllipsoid(Rand& r, const Vector3f& e)
 {
     const float z = RangedRandom(r, -1.0f, 1.0f);
-    const float angle = RangedRandom(r, 0.0f, kTwoPi);
+    const float angle = RangedRandom(r, 0.0f, kEmitterTwoPi);
     const float s = std::pow(r.GetFloat(), 1.0f / 3.0f);
     const float radius = std::sqrt(std::max(0.0f, 1.0f - z * z));
     return Vector3f(radius * std::cos(angle) * s * e.x, radius * std::sin(angle) * s * e.y, z * s * e.z);
@@ -338,8 +338,8 @@ void ParticleEmitter::Emit(const Vector3f& position, const Vector3f& velocity, f
     p.position = position;
     p.velocity = velocity;
     p.size = size;
-    p.rotation = rotation / 360.0f * kTwoPi;
-    p.angularVelocity = angularVelocity / 360.0f * kTwoPi;
+    p.rotation = rotation / 360.0f * kEmitterTwoPi;
+    p.angularVelocity = angularVelocity / 360.0f * kEmitterTwoPi;
     p.energy = p.startEnergy = energy;
     p.color = color;
     m_Particles.push_back(p);
@@ -379,8 +379,8 @@ void ParticleEmitter::InitParticleEnergy(Rand& r, LegacyParticle& p, float dt) c
 
 void ParticleEmitter::InitParticleLook(Rand& r, LegacyParticle& p) const
 {
-    p.rotation = m_RndRotation ? RangedRandom(r, 0.0f, kTwoPi) : 0.0f;
-    p.angularVelocity = (m_AngularVelocity + RangedRandom(r, -m_RndAngularVelocity, m_RndAngularVelocity)) / 360.0f * kTwoPi;
+    p.rotation = m_RndRotation ? RangedRandom(r, 0.0f, kEmitterTwoPi) : 0.0f;
+    p.angularVelocity = (m_AngularVelocity + RangedRandom(r, -m_RndAngularVelocity, m_RndAngularVelocity)) / 360.0f * kEmitterTwoPi;
 }
 
 bool ParticleEmitter::ReadParticles(SimpleParticle* out, int start, int count) const
@@ -425,12 +425,12 @@ void ParticleEmitter::WriteParticles(const SimpleParticle* in, int count)
         const SimpleParticle& s = in[i];
         LegacyParticle& p = m_Particles[kept];
         // Non-finite values would spread into the bounds and every later step: they become 0.
-        p.position = FiniteOrZero(s.position);
+        p.position = FiniteVectorOrZero(s.position);
         m_PrivateInfo.aabb.Encapsulate(p.position);
-        p.velocity = FiniteOrZero(s.velocity);
+        p.velocity = FiniteVectorOrZero(s.velocity);
         p.size = std::isfinite(s.size) ? s.size : 0.0f;
-        p.rotation = s.rotation / 360.0f * kTwoPi;
-        p.angularVelocity = s.angularVelocity / 360.0f * kTwoPi;
+        p.rotation = s.rotation / 360.0f * kEmitterTwoPi;
+        p.angularVelocity = s.angularVelocity / 360.0f * kEmitterTwoPi;
         p.energy = s.energy;
         p.startEnergy = std::max(s.startEnergy, s.energy);
         p.color = ColorRGBA32(s.color);
