@@ -40,12 +40,15 @@ void SetExposedSkeletonTransforms<math::affineX>(const AnimatorGenericBindingCon
     if (pose.m_Count == 0 || avatarBinding.exposedTransforms == nullptr)
         return;
     const math::affineX& root = pose.m_X[0];
+    // A root that cannot be inverted counts as the identity, translation included.
+    const bool singularRoot = !(fabsf(Dot(root.rs[0], Cross(root.rs[1], root.rs[2]))) >= 1e-30f);
     for (uint32_t i = 0; i < avatarBinding.exposedTransformCount; ++i)
     {
         const ExposedTransform& entry = avatarBinding.exposedTransforms[i];
         if (entry.transform == nullptr || entry.skeletonIndex < 0 || (uint32_t)entry.skeletonIndex >= pose.m_Count)
             continue;
-        const math::affineX local = math::invMul(root, pose.m_X[entry.skeletonIndex]);
+        const math::affineX& global = pose.m_X[entry.skeletonIndex];
+        const math::affineX local = singularRoot ? global : math::invMul(root, global);
         Quaternionf rotation;
         Vector3f scale;
         DecomposeRotationScale(local.rs, rotation, scale);
