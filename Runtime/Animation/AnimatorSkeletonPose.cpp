@@ -8,8 +8,9 @@
 #include "Runtime/Foundation/Math/Matrix3x3.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 
-using namespace OstraEngine::Animation;
-using namespace trelim;
+using OstraEngine::Animation::AnimatorGenericBindingConstant;
+using OstraEngine::Animation::AvatarBindingConstant;
+using OstraEngine::Animation::ExposedTransform;
 
 namespace
 {
@@ -33,9 +34,8 @@ void DecomposeRotationScale(const math::_float3 (&rs)[3], Quaternionf& rotation,
 }
 } // namespace
 
-template<>
-void SetExposedSkeletonTransforms<math::affineX>(const AnimatorGenericBindingConstant& genericConstant,
-                                                 const skeleton::SkeletonPoseAffine& pose, AvatarBindingConstant& avatarBinding)
+void WriteExposedSkeletonTransforms(const AnimatorGenericBindingConstant& genericConstant, const trelim::skeleton::SkeletonPoseAffine& pose,
+                                    AvatarBindingConstant& avatarBinding)
 {
     if (pose.m_Count == 0 || avatarBinding.exposedTransforms == nullptr)
         return;
@@ -59,30 +59,30 @@ void SetExposedSkeletonTransforms<math::affineX>(const AnimatorGenericBindingCon
     }
 }
 
-skeleton::SkeletonPoseAffine* CreateDefaultGlobalSkeletonPose(const animation::AvatarConstant& constant, const math::trsX& rootX,
-                                                              int node, math::_float4& rotation, memory::Allocator& allocator)
+trelim::skeleton::SkeletonPoseAffine* CreateDefaultGlobalSkeletonPose(const trelim::animation::AvatarConstant& constant, const math::trsX& rootX,
+                                                              int node, math::_float4& rotation, trelim::memory::Allocator& allocator)
 {
     rotation = Quaternionf::identity();
     if (constant.m_AvatarSkeleton.IsNull() || constant.m_DefaultPose.IsNull())
         return nullptr;
-    const skeleton::Skeleton& bones = *constant.m_AvatarSkeleton;
-    const skeleton::SkeletonPose& defaults = *constant.m_DefaultPose;
+    const trelim::skeleton::Skeleton& bones = *constant.m_AvatarSkeleton;
+    const trelim::skeleton::SkeletonPose& defaults = *constant.m_DefaultPose;
     if (bones.m_Count == 0 || defaults.m_Count < bones.m_Count)
         return nullptr;
-    skeleton::SkeletonPose* local = skeleton::CreateSkeletonPose<math::trsX>(bones, allocator);
-    skeleton::SkeletonPoseAffine* global = skeleton::CreateSkeletonPose<math::affineX>(bones, allocator);
+    trelim::skeleton::SkeletonPose* local = trelim::skeleton::CreateSkeletonPose<math::trsX>(bones, allocator);
+    trelim::skeleton::SkeletonPoseAffine* global = trelim::skeleton::CreateSkeletonPose<math::affineX>(bones, allocator);
     if (local == nullptr || global == nullptr)
     {
-        skeleton::DestroySkeletonPose(local, allocator);
-        skeleton::DestroySkeletonPose(global, allocator);
+        trelim::skeleton::DestroySkeletonPose(local, allocator);
+        trelim::skeleton::DestroySkeletonPose(global, allocator);
         return nullptr;
     }
-    skeleton::SkeletonPoseCopy(defaults, *local);
+    trelim::skeleton::SkeletonPoseCopy(defaults, *local);
     local->m_X[0] = rootX;
-    skeleton::SkeletonPoseCopy(*local, *global);
-    skeleton::SkeletonPoseComputeGlobal(bones, *global, *global);
+    trelim::skeleton::SkeletonPoseCopy(*local, *global);
+    trelim::skeleton::SkeletonPoseComputeGlobal(bones, *global, *global);
     if (node >= 0 && (uint32_t)node < bones.m_Count)
-        rotation = skeleton::SkeletonGetGlobalRotation(bones, *local, node);
-    skeleton::DestroySkeletonPose(local, allocator);
+        rotation = trelim::skeleton::SkeletonGetGlobalRotation(bones, *local, node);
+    trelim::skeleton::DestroySkeletonPose(local, allocator);
     return global;
 }

@@ -15,10 +15,9 @@ struct AvatarConstant;
 
 // Writes each exposed transform's node relative to the skeleton root (node 0) as its local
 // position, rotation and, where the generic bindings animate it, scale; without change notices.
-template<class T>
-void SetExposedSkeletonTransforms(const OstraEngine::Animation::AnimatorGenericBindingConstant& genericConstant,
-                                  const trelim::skeleton::SkeletonPoseT<T>& pose,
-                                  OstraEngine::Animation::AvatarBindingConstant& avatarBinding);
+void WriteExposedSkeletonTransforms(const OstraEngine::Animation::AnimatorGenericBindingConstant& genericConstant,
+                                    const trelim::skeleton::SkeletonPoseAffine& pose,
+                                    OstraEngine::Animation::AvatarBindingConstant& avatarBinding);
 
 // The avatar's default pose with node 0 at `rootX`, composed down the skeleton, and in `rotation`
 // the global rotation of `node` (the identity outside the skeleton); null without a skeleton or

@@ -69,7 +69,7 @@ TEST_F(AnimatorSkeletonPoseTest, ExposedTransformsTakeTheirNodeRelativeToTheSkel
     AnimatorGenericBindingConstant generic;
     generic.exposedTransformScaleFlags = scaleFlags;
 
-    SetExposedSkeletonTransforms(generic, block.pose, avatarBinding);
+    WriteExposedSkeletonTransforms(generic, block.pose, avatarBinding);
     ExpectNear(one.t, a.GetLocalPosition(), "a position");
     ExpectSameRotation(one.q, a.GetLocalRotation(), "a rotation");
     ExpectNear(Vector3f(7, 7, 7), a.GetLocalScale(), "a keeps its scale");
@@ -91,7 +91,7 @@ TEST_F(AnimatorSkeletonPoseTest, ASingularSkeletonRootExposesTheGlobalTransforms
     AvatarBindingConstant avatarBinding;
     avatarBinding.exposedTransformCount = 1;
     avatarBinding.exposedTransforms = &entry;
-    SetExposedSkeletonTransforms(AnimatorGenericBindingConstant(), block.pose, avatarBinding);
+    WriteExposedSkeletonTransforms(AnimatorGenericBindingConstant(), block.pose, avatarBinding);
     // The identity stands for the root's inverse, so its translation is not taken off either.
     ExpectNear(Vector3f(1, 2, 3), a.GetLocalPosition(), "position");
     ExpectSameRotation(node.q, a.GetLocalRotation(), "rotation");
