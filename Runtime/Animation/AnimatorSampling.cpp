@@ -8,6 +8,10 @@
 #include "Runtime/Animation/Core/MuscleTable.h"
 #include "Runtime/Animation/Core/SkeletonAxes.h"
 #include "Runtime/Animation/HumanTrait.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Core/Clip.h"
+#include "Runtime/Animation/Core/MuscleClip.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
 
 void Animator::SetExposedSkeletonTransforms(const OstraEngine::Animation::AnimatorGenericBindingConstant& generic, const GlobalPose& pose,
                                             OstraEngine::Animation::AvatarBindingConstant& avatar)
@@ -117,4 +121,86 @@ bool Animator::GetMuscleValue(int muscleId, float& value)
         output->m_HumanPose != nullptr && output->m_MotionOutput != nullptr)
         value = trelim::animation::GetMuscleCurveValue(*output->m_HumanPose, output->m_MotionOutput->m_MotionX, index);
     return true;
+}
+
+// ---- statistics --------------------------------------------------------------------------------
+
+void AnimationClipStats::Reset()
+{
+    *this = AnimationClipStats();
+}
+
+void AnimationClipStats::Combine(const AnimationClipStats& other)
+{
+    size += other.size;
+    positionCurves += other.positionCurves;
+    quaternionCurves += other.quaternionCurves;
+    eulerCurves += other.eulerCurves;
+    scaleCurves += other.scaleCurves;
+    muscleCurves += other.muscleCurves;
+    genericCurves += other.genericCurves;
+    pptrCurves += other.pptrCurves;
+    totalCurves += other.totalCurves;
+    constantCurves += other.constantCurves;
+    denseCurves += other.denseCurves;
+    streamCurves += other.streamCurves;
+}
+
+// A clip's curves by kind (its own curve lists; float curves on the animator are muscles) and by
+// how its muscle clip stores them.
+static AnimationClipStats ClipStatsOf(AnimationClip& clip)
+{
+    AnimationClipStats stats = AnimationClipStats();
+    stats.size = clip.GetRuntimeMemorySize();
+    stats.positionCurves = (int32_t)clip.GetPositionCurves().size();
+    stats.quaternionCurves = (int32_t)clip.GetRotationCurves().size();
+    stats.eulerCurves = (int32_t)clip.GetEulerCurves().size();
+    stats.scaleCurves = (int32_t)clip.GetScaleCurves().size();
+    for (const FloatCurve& curve : clip.GetFloatCurves())
+        (curve.classID == Animator::GetClassIDStatic() ? stats.muscleCurves : stats.genericCurves) += 1;
+    stats.pptrCurves = (int32_t)clip.GetPPtrCurves().size();
+    const trelim::animation::ClipMuscleConstant* muscle = clip.GetRuntimeAsset();
+    if (muscle != nullptr && !muscle->m_Clip.IsNull())
+    {
+        const trelim::animation::Clip& stored = *muscle->m_Clip;
+        stats.constantCurves = (int32_t)stored.m_ConstantClip.curveCount;
+        stats.denseCurves = (int32_t)stored.m_DenseClip.m_CurveCount;
+        stats.streamCurves = (int32_t)stored.m_StreamedClip.curveCount;
+    }
+    stats.totalCurves = stats.constantCurves + stats.denseCurves + stats.streamCurves;
+    return stats;
+}
+
+AnimationClipStats Animator::GetClipStats()
+{
+    AnimationClipStats stats = AnimationClipStats();
+    if (!IsInitialized())
+        return stats;
+    for (AnimationClip* clip : GetAnimationClips())
+        if (clip != nullptr)
+            stats.Combine(ClipStatsOf(*clip));
+    return stats;
+}
+
+std::string Animator::GetStats()
+{
+    if (!Prepare())
+        return "Not initialized";
+    const AnimationClipStats stats = GetClipStats();
+    const float total = (float)stats.totalCurves;
+    const auto percent = [total](int32_t count) { return total < 1.0f ? 0.0f : (float)count / total * 100.0f; };
+    std::string text = Format("Clip Count: %d\n", (int)GetAnimationClips().size());
+    text += Format("Curves Pos: %d Quat: %d Euler: %d Scale: %d Muscles: %d Generic: %d PPtr: %d\n", stats.positionCurves,
+                   stats.quaternionCurves, stats.eulerCurves, stats.scaleCurves, stats.muscleCurves, stats.genericCurves, stats.pptrCurves);
+    text += Format("Curves Count: %d Constant: %d (%.1f%%) Dense: %d (%.1f%%) Stream: %d (%.1f%%)\n", stats.totalCurves, stats.constantCurves,
+                   percent(stats.constantCurves), stats.denseCurves, percent(stats.denseCurves), stats.streamCurves,
+                   percent(stats.streamCurves));
+    return text;
+}
+
+std::string Animator::GetPerformanceHints()
+{
+    if (m_BindingsDataSet.m_GenericBindingConstant == nullptr)
+        return "Not initialized";
+    return "Instance memory: " + FormatBytes(GetRuntimeMemorySize());
 }
