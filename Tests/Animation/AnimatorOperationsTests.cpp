@@ -10,7 +10,9 @@
 
 #include "Animation/AvatarFixture.h"
 #include "Animation/ControllerWriter.h"
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/AvatarBuilder.h"
 #include "Runtime/Animation/Core/Avatar.h"
 #include "Runtime/Animation/Core/Controller.h"
@@ -19,6 +21,8 @@
 #include "Runtime/Animation/Core/HumanPose.h"
 #include "Runtime/Animation/Core/StateMachine.h"
 #include "Runtime/Director/DirectorManager.h"
+#include "Runtime/Director/DirectorPlayer.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/GameObjects/Behaviour.h"
 
 using TestSupport::ControllerNameHash;
@@ -48,13 +52,17 @@ protected:
         RegisterClass_AnimatorOverrideController();
         RegisterClass_Motion();
         RegisterClass_AnimationClip();
+        RegisterClass_DirectorPlayer();
         RegisterClass_Animator();
         Object::InitializeAllClasses();
         if (MessageIdentifier::GetRegisteredMessages().empty())
             MessageIdentifier::StaticInitialize();
         GameObject::InitializeMessageIdentifiers();
+        OstraEngine::Animation::InitializeGenericAnimationBindingCache();
+        SetIAnimation(CreateAnimationModuleInterface());
         Object::CallInitializeClass();
-        CreateDirectorManager();
+        GameObject::InitializeMessageHandlers();
+        SetIsWorldPlaying(true);
     }
     void TearDown() override
     {
@@ -62,9 +70,13 @@ protected:
             if (Object* object = Object::IDToPointer(m_Objects[i]))
                 DestroySingleObject(object);
         m_Objects.clear();
-        GetDirectorManager().DestroyAll();
-        DestroyDirectorManager();
+        if (DirectorManager* manager = GetDirectorManagerPtr())
+            manager->DestroyAll();
+        SetIsWorldPlaying(false);
         Object::CleanupAllClasses();
+        DestroyAnimationModuleInterface(GetIAnimation());
+        SetIAnimation(nullptr);
+        OstraEngine::Animation::CleanupGenericAnimationBindingCache();
         Object::StaticDestroy();
     }
 
@@ -75,16 +87,25 @@ protected:
             Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         m_Objects.push_back(controller->GetInstanceID());
         controller->SetName(name);
-        TestSupport::FillStateController(*controller, {"Idle", "Jump"}, bools, {}, floats, loops);
+        std::vector<PPtr<AnimationClip> > clips;
+        for (const char* clipName : {"IdleClip", "JumpClip"})
+        {
+            AnimationClip* clip = static_cast<AnimationClip*>(
+                Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+            m_Objects.push_back(clip->GetInstanceID());
+            clip->SetName(clipName);
+            clips.push_back(PPtr<AnimationClip>(clip));
+        }
+        TestSupport::FillStateController(*controller, {"Idle", "Jump"}, bools, clips, floats, loops);
         return controller;
     }
 
     Animator& NewAnimator(Transform& root)
     {
-        Animator* animator = static_cast<Animator*>(Object::Produce(Animator::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        std::string error;
+        Animator* animator = static_cast<Animator*>(AddComponent(*root.GetGameObject(), Animator::GetClassIDStatic(), nullptr, &error));
+        EXPECT_NE(nullptr, animator) << error;
         m_Objects.push_back(animator->GetInstanceID());
-        GameObject::AddComponentInternal(*root.GetGameObject(), *animator);
-        animator->AwakeFromLoad(kDefaultAwakeFromLoad);
         return *animator;
     }
 
@@ -220,9 +241,9 @@ TEST_F(AnimatorOperationsTest, LayerAndStateQueriesGiveNeutralAnswersForNothingP
 // plays backwards. Stopping playback leaves no negative speed.
 TEST_F(AnimatorOperationsTest, SpeedIsNegativeOnlyWhileRecording)
 {
-    Transform& root = Node("Root", nullptr);
-    Animator& animator = NewAnimator(root);
-    animator.SetRuntimeAnimatorController(NewController("Walker", {}, {"Speed"}));
+    AnimatorController* controller = NewController("Walker", {}, {"Speed"});
+    Animator& animator = NewAnimator(Node("Root", nullptr));
+    animator.SetRuntimeAnimatorController(controller);
     ASSERT_TRUE(animator.Prepare());
     struct Case
     {
