@@ -19,6 +19,7 @@
 #include "Runtime/Animation/Core/FastMath.h"
 #include "Runtime/Animation/Core/HumanBody.h"
 #include "Runtime/Animation/Core/HumanPose.h"
+#include "Runtime/Animation/Core/MotionOutput.h"
 #include "Runtime/Animation/Core/StateMachine.h"
 #include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Director/DirectorPlayer.h"
@@ -123,6 +124,27 @@ protected:
             m_Nodes.push_back(node);
         }
         animator.SetPlayable(mixer);
+        return animator;
+    }
+
+    // An animator bound to a controller of "Idle" and "Jump" (looping as `loops` says), with a
+    // humanoid avatar when asked, root motion on.
+    Animator& BoundAnimator(bool human, const std::vector<bool>& loops = std::vector<bool>())
+    {
+        Transform& root = human ? Humanoid() : Node("Root", nullptr);
+        Animator& animator = NewAnimator(root);
+        if (human)
+        {
+            Avatar* avatar = NewAvatar();
+            AvatarBuilder::Options options;
+            options.avatarType = kAvatarTypeHuman;
+            EXPECT_EQ(std::string(), AvatarBuilder::BuildAvatar(*avatar, *root.GetGameObject(), HumanoidDescription(), options));
+            animator.SetAvatar(avatar);
+        }
+        animator.SetApplyRootMotion(true);
+        animator.SetRuntimeAnimatorController(NewController("Walker", {}, {"Speed"}, loops));
+        EXPECT_TRUE(animator.Prepare());
+        EXPECT_EQ(human, animator.IsHuman());
         return animator;
     }
 
@@ -273,5 +295,179 @@ TEST_F(AnimatorOperationsTest, SpeedIsNegativeOnlyWhileRecording)
     animator.StopRecording();
     animator.StopPlayback();
     EXPECT_EQ(0.0f, animator.GetSpeed());
+}
+
+void ExpectVectorNear(const Vector3f& expected, const Vector3f& actual, const char* what)
+{
+    EXPECT_NEAR(expected.x, actual.x, 1e-5f) << what;
+    EXPECT_NEAR(expected.y, actual.y, 1e-5f) << what;
+    EXPECT_NEAR(expected.z, actual.z, 1e-5f) << what;
+}
+
+// The IK inputs land in the pose the IK step reads; a goal outside 0-3, a generic avatar or an
+// animator not bound leave it alone and read zero, weight 0 and the identity.
+TEST_F(AnimatorOperationsTest, IKInputsReachTheIKPoseOfAHumanAndNothingElse)
+{
+    Animator& human = BoundAnimator(true);
+    trelim::human::HumanPose& pose = *human.GetAvatarDataSet().m_AvatarOutput->m_HumanPose;
+    const Quaternionf turn = AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.7f);
+
+    human.SetGoalPosition(2, Vector3f(1, 2, 3));
+    ExpectVectorNear(Vector3f(1, 2, 3), pose.m_GoalArray[2].m_X.t, "goal position in the pose");
+    human.SetGoalRotation(1, turn);
+    // Stored without the goal's orientation offset, read back with it.
+    const Quaternionf stored = turn * Conjugate(trelim::human::HumanGetGoalOrientationOffset(trelim::human::kRightFootGoal));
+    EXPECT_NEAR(1.0f, std::fabs(Dot(math::normalize(stored), pose.m_GoalArray[1].m_X.q)), 1e-5f);
+    EXPECT_NEAR(1.0f, std::fabs(Dot(turn, human.GetGoalRotation(1))), 1e-5f);
+    human.SetHintPosition(3, Vector3f(0, 1, 0));
+    human.SetHintWeightPosition(3, 0.5f);
+    human.SetLookAtPosition(Vector3f(0, 2, 5));
+    human.SetLookAtHeadWeight(0.75f);
+    human.SetBodyRotation(Quaternionf(0, 0, 0, 2));
+    EXPECT_FLOAT_EQ(0.75f, pose.m_LookAtWeight.z);
+    EXPECT_FLOAT_EQ(0.5f, human.GetHintWeightPosition(3));
+    EXPECT_EQ(1.0f, human.GetBodyRotation().w); // normalised on reading
+
+    struct Case
+    {
+        const char* what;
+        Animator* animator;
+        int goal;
+        float weight;
+        float readsWeight;
+    };
+    Animator& generic = BoundAnimator(false);
+    Animator& unbound = NewAnimator(Node("Unbound", nullptr));
+    const Case cases[] = {
+        {"goal 4", &human, 4, 0.5f, 0.0f},
+        {"goal -1", &human, -1, 0.5f, 0.0f},
+        {"a NaN weight is the Part's to keep", &human, 0, kNaN, kNaN},
+        {"a generic avatar", &generic, 0, 0.5f, 0.0f},
+        {"not bound", &unbound, 0, 0.5f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        Animator& a = *c.animator;
+        a.SetGoalWeightPosition(c.goal, c.weight);
+        if (std::isnan(c.readsWeight))
+        {
+            EXPECT_TRUE(std::isnan(a.GetGoalWeightPosition(c.goal))) << c.what;
+            continue;
+        }
+        a.SetGoalPosition(c.goal, Vector3f(9, 9, 9));
+        EXPECT_EQ(c.readsWeight, a.GetGoalWeightPosition(c.goal)) << c.what;
+        ExpectVectorNear(Vector3f(0, 0, 0), a.GetGoalPosition(c.goal), c.what);
+        EXPECT_EQ(1.0f, a.GetGoalRotation(c.goal).w) << c.what;
+        EXPECT_EQ(1.0f, a.GetBodyRotation().w) << c.what;
+    }
+    for (const trelim::human::HumanGoal& goal : pose.m_GoalArray)
+        EXPECT_NE(9.0f, goal.m_X.t.x);
+    EXPECT_EQ(0.0f, unbound.GetFeetPivotActive());
+    EXPECT_EQ(0.0f, unbound.GetPivotWeight());
+    generic.SetFeetPivotActive(0.25f);
+    EXPECT_EQ(0.25f, generic.GetFeetPivotActive());
+}
+
+// A match asked for at state time 2.7 towards normalized time 0.5 runs in the next loop, from
+// 3 + start to 3.5; a one-shot state has no next loop and does not match.
+TEST_F(AnimatorOperationsTest, MatchTargetPicksTheWindowOfTheNextLoopAndSkipsAOneShotState)
+{
+    struct Case
+    {
+        const char* what;
+        bool loops;
+        int index;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"looping", true, 1, true},
+        {"one-shot", false, 1, false},
+        {"target index 6", true, 6, false},
+    };
+    for (const Case& c : cases)
+    {
+        Animator& animator = BoundAnimator(false, {c.loops, true});
+        trelim::statemachine::StateMachineMemory& layer0 = *animator.GetControllerPlayable()->GetStateMachineMemory(0);
+        trelim::animation::AvatarInput& input = *animator.GetAvatarDataSet().m_AvatarInput;
+        layer0.m_CurrentStatePreviousTime = 2.7f;
+        animator.MatchTarget(Vector3f(4, 0, 0), Quaternionf::identity(), c.index, MatchTargetWeightMask(), 0.1f, 0.5f);
+        ASSERT_EQ(c.matches, animator.IsMatchingTarget()) << c.what;
+        if (!c.matches)
+        {
+            EXPECT_EQ(-1, input.m_TargetIndex) << c.what;
+            continue;
+        }
+        EXPECT_EQ(1, input.m_TargetIndex);
+        EXPECT_FLOAT_EQ(3.5f, input.m_TargetTime);
+        EXPECT_TRUE(animator.IsInMatchTargetState());
+        // A second target while matching changes nothing.
+        animator.SetTarget(3, 0.9f);
+        EXPECT_EQ(1, input.m_TargetIndex);
+        EXPECT_FLOAT_EQ(3.5f, input.m_TargetTime);
+
+        // The root motion is bent only once the state reaches the window's start.
+        trelim::animation::MotionOutput& motion = *animator.GetAvatarDataSet().m_AvatarOutput->m_MotionOutput;
+        motion.m_DeltaTime = input.m_DeltaTime = 0.1f;
+        for (float time : {3.05f, 3.2f})
+        {
+            layer0.m_CurrentStatePreviousTime = time;
+            trelim::animation::MotionOutputSetDeltaPosition(&motion, Vector3f(0, 0, 0));
+            animator.TargetMatch();
+            const float moved = trelim::animation::MotionOutputGetDeltaPosition(&motion).x;
+            if (time < 3.1f)
+                EXPECT_EQ(0.0f, moved) << time;
+            else
+                EXPECT_GT(moved, 0.0f) << time;
+        }
+        EXPECT_TRUE(animator.IsMatchingTarget());
+        animator.InterruptMatchTarget(false);
+        EXPECT_FALSE(animator.IsMatchingTarget());
+    }
+}
+
+// Ten frames kept of twelve recorded; a playback time past the end plays the last frame, one before
+// the first plays the first, and one between picks the frame recorded at or before it.
+TEST_F(AnimatorOperationsTest, TheRecorderKeepsItsFramesAndPlaysTheLastOnePastTheEnd)
+{
+    Animator& animator = BoundAnimator(false);
+    EXPECT_EQ(-1.0f, animator.GetPlaybackTime());
+    animator.StartRecording(10);
+    ASSERT_EQ(kRecorderRecord, animator.GetRecorderMode());
+    // Recording makes the avatar memory one flat block that frames can be copied over.
+    EXPECT_NE(0u, animator.GetAvatarDataSet().m_AvatarMemorySize);
+    for (int frame = 0; frame < 12; ++frame)
+    {
+        animator.GetAvatarDataSet().m_AvatarMemory->m_AvatarX.t.x = (float)frame;
+        animator.Record(0.1f);
+    }
+    animator.StopRecording();
+    animator.StartPlayback();
+    ASSERT_EQ(kRecorderPlayback, animator.GetRecorderMode());
+    EXPECT_NEAR(0.2f, animator.GetRecorderStartTime(), 1e-5f);
+    EXPECT_NEAR(1.1f, animator.GetRecorderStopTime(), 1e-5f);
+    struct Case
+    {
+        float time;
+        float frame;
+    };
+    const Case cases[] = {{100.0f, 11.0f}, {0.45f, 4.0f}, {0.0f, 2.0f}, {1.15f, 11.0f}};
+    for (const Case& c : cases)
+    {
+        animator.SetPlaybackTime(c.time);
+        EXPECT_EQ(c.frame, animator.GetAvatarDataSet().m_AvatarMemory->m_AvatarX.t.x) << c.time;
+        EXPECT_EQ(c.time, animator.GetPlaybackTime());
+    }
+    // Recording cannot start while playing back.
+    animator.StartRecording(5);
+    EXPECT_EQ(kRecorderPlayback, animator.GetRecorderMode());
+    animator.StopPlayback();
+    EXPECT_EQ(kRecorderOffline, animator.GetRecorderMode());
+
+    // An animator on an inactive object has nothing to record.
+    Transform& inactive = Node("Inactive", nullptr);
+    inactive.GetGameObject()->Deactivate();
+    Animator& unbound = NewAnimator(inactive);
+    unbound.StartRecording(10);
+    EXPECT_EQ(kRecorderOffline, unbound.GetRecorderMode());
 }
 } // namespace
