@@ -12,6 +12,7 @@
 #include "Animation/ControllerWriter.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorParameterHash.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/AvatarBuilder.h"
 #include "Runtime/Animation/Core/Avatar.h"
@@ -469,5 +470,93 @@ TEST_F(AnimatorOperationsTest, TheRecorderKeepsItsFramesAndPlaysTheLastOnePastTh
     Animator& unbound = NewAnimator(inactive);
     unbound.StartRecording(10);
     EXPECT_EQ(kRecorderOffline, unbound.GetRecorderMode());
+}
+
+// Names hash as the CRC-32 of their UTF-8 bytes whether a script string is ASCII (hashed unit by
+// unit, in runs) or not (converted first); a null string is 0.
+TEST(AnimatorNameHash, IsTheCRC32OfTheUTF8BytesOfTheName)
+{
+    struct Case
+    {
+        std::u16string name;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {u"Raised", 0x161a0281u},
+        {u"Speed", 0xcee7d1f2u},
+        {u"Gr\u00fc\u00dfe", 0xfbd37071u},
+        {u"", 0u},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, CRC32OfUTF16Name((const uint16_t*)c.name.data(), c.name.size())) << c.expected;
+    // Past one run of ASCII units, and a non-ASCII unit after a long ASCII start.
+    const std::string ascii(150, 'k');
+    const std::u16string units(ascii.begin(), ascii.end());
+    EXPECT_EQ(ControllerNameHash(ascii), CRC32OfUTF16Name((const uint16_t*)units.data(), units.size()));
+    const std::u16string mixed = units + u"\u00e9";
+    EXPECT_EQ(ControllerNameHash(ascii + "\xc3\xa9"), CRC32OfUTF16Name((const uint16_t*)mixed.data(), mixed.size()));
+    EXPECT_EQ(0u, Animator::ScriptingStringToCRC32(nullptr));
+}
+
+// Without bone transforms, skinning reads the pose the write step made, or, before one is made,
+// the default pose placed where the avatar stands, which the caller frees.
+TEST_F(AnimatorOperationsTest, TheGlobalPoseIsTheWrittenOneOrTheDefaultPoseAtTheAvatarRoot)
+{
+    Transform& root = Node("Root", nullptr);
+    Node("Hips", &root, Vector3f(0, 1, 0));
+    root.SetPosition(Vector3f(5, 0, 0));
+    Avatar* avatar = NewAvatar();
+    ASSERT_EQ(std::string(), AvatarBuilder::BuildAvatar(*avatar, *root.GetGameObject(), HumanDescription(), AvatarBuilder::Options()));
+    Animator& animator = NewAnimator(root);
+    animator.SetHasTransformHierarchy(false);
+    animator.SetAvatar(avatar);
+    animator.SetRuntimeAnimatorController(NewController("Walker", {}, {}));
+    ASSERT_TRUE(animator.Prepare());
+
+    AnimatorSkeleton::GlobalPose* toFree = nullptr;
+    math::_float4 rotation;
+    const AnimatorSkeleton::GlobalPose* pose = animator.GetGlobalSpaceSkeletonPose(&toFree, 1, rotation);
+    ASSERT_NE(nullptr, pose);
+    EXPECT_EQ(pose, toFree);
+    ExpectVectorNear(Vector3f(5, 1, 0), pose->m_X[1].t, "the default pose at the root");
+    EXPECT_EQ(1.0f, rotation.w);
+    animator.FreeGlobalSpaceSkeletonPose(toFree);
+
+    animator.GetAvatarDataSet().m_AvatarMemory->m_SkeletonPoseOutputReady = 1;
+    pose = animator.GetGlobalSpaceSkeletonPose(&toFree, 1, rotation);
+    EXPECT_EQ(animator.GetAvatarDataSet().m_AvatarOutput->m_GlobalSkeletonPose, pose);
+    EXPECT_EQ(nullptr, toFree);
+}
+
+TEST_F(AnimatorOperationsTest, BonesAreFoundByHumanBoneOnlyWhereTheAvatarMapsThem)
+{
+    Animator& animator = BoundAnimator(true);
+    Transform* hips = animator.GetBoneTransform(0);
+    ASSERT_NE(nullptr, hips);
+    EXPECT_STREQ("Hips", hips->GetName());
+    EXPECT_TRUE(animator.IsBoneTransform(hips));
+    EXPECT_FALSE(animator.IsBoneTransform(&Node("Elsewhere", nullptr)));
+    for (int bone : {9 /* the neck: not mapped */, -1, 500})
+        EXPECT_EQ(nullptr, animator.GetBoneTransform(bone)) << bone;
+    Animator& generic = BoundAnimator(false);
+    EXPECT_EQ(nullptr, generic.GetBoneTransform(0));
+    float value = 3.0f;
+    EXPECT_FALSE(generic.GetMuscleValue(0, value));
+    EXPECT_EQ(0.0f, value);
+}
+
+TEST_F(AnimatorOperationsTest, StatisticsCountTheClipsAndShareNothingOfNoCurves)
+{
+    Animator& animator = BoundAnimator(false);
+    EXPECT_EQ("Clip Count: 2\n"
+              "Curves Pos: 0 Quat: 0 Euler: 0 Scale: 0 Muscles: 0 Generic: 0 PPtr: 0\n"
+              "Curves Count: 0 Constant: 0 (0.0%) Dense: 0 (0.0%) Stream: 0 (0.0%)\n",
+              animator.GetStats());
+    EXPECT_EQ(0, animator.GetPerformanceHints().find("Instance memory: "));
+    Transform& inactive = Node("Inactive", nullptr);
+    inactive.GetGameObject()->Deactivate();
+    Animator& unbound = NewAnimator(inactive);
+    EXPECT_EQ("Not initialized", unbound.GetStats());
+    EXPECT_EQ("Not initialized", unbound.GetPerformanceHints());
 }
 } // namespace
