@@ -10,6 +10,7 @@
 
 #include "Animation/AvatarFixture.h"
 #include "Animation/ControllerWriter.h"
+#include "Animation/StoredMuscleClip.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorParameterHash.h"
@@ -558,5 +559,45 @@ TEST_F(AnimatorOperationsTest, StatisticsCountTheClipsAndShareNothingOfNoCurves)
     Animator& unbound = NewAnimator(inactive);
     EXPECT_EQ("Not initialized", unbound.GetStats());
     EXPECT_EQ("Not initialized", unbound.GetPerformanceHints());
+}
+
+// A clip sampled outside play poses the hierarchy at the time asked, through bindings of its own:
+// the animator's bound records are not touched. A legacy clip, or no controller, samples nothing.
+TEST_F(AnimatorOperationsTest, SampleWritesTheClipAtTheTimeIntoTheHierarchy)
+{
+    Animator& animator = BoundAnimator(false);
+    Transform& root = *animator.GetAvatarRoot();
+    Transform& child = Node("Child", &root);
+    AnimationClip* clip = static_cast<AnimationClip*>(Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(clip->GetInstanceID());
+    clip->Reset();
+    clip->SetName("Rise");
+    Vector3Curve curve;
+    curve.path = "Child";
+    KeyframeTpl<Vector3f> start;
+    start.time = 0.0f;
+    start.value = Vector3f(0, 0, 0);
+    start.inSlope = start.outSlope = Vector3f(2, 4, 0);
+    KeyframeTpl<Vector3f> end = start;
+    end.time = 0.5f;
+    end.value = Vector3f(1, 2, 0);
+    curve.curve.AddKey(start);
+    curve.curve.AddKey(end);
+    clip->GetPositionCurves().push_back(curve);
+    StoredMuscleClip::Bake(*clip, 0.5f, false);
+    const OstraEngine::Animation::AnimatorGenericBindingConstant* bound = animator.GetBindingsDataSet().m_GenericBindingConstant;
+
+    EXPECT_TRUE(animator.Sample(*clip, 0.25f));
+    ExpectVectorNear(Vector3f(0.5f, 1, 0), child.GetLocalPosition(), "half way");
+    EXPECT_EQ(bound, animator.GetBindingsDataSet().m_GenericBindingConstant);
+    EXPECT_TRUE(animator.Sample(*clip, 0.5f));
+    ExpectVectorNear(Vector3f(1, 2, 0), child.GetLocalPosition(), "at the end");
+
+    clip->SetLegacy(true);
+    EXPECT_FALSE(animator.Sample(*clip, 0.0f));
+    ExpectVectorNear(Vector3f(1, 2, 0), child.GetLocalPosition(), "a legacy clip");
+    clip->SetLegacy(false);
+    Animator& bare = NewAnimator(Node("Bare", nullptr));
+    EXPECT_FALSE(bare.Sample(*clip, 0.0f));
 }
 } // namespace
