@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Animation/AnimatorWorld.h"
+#include "Animation/LegacyAnimationWorld.h"
 #include "Animation/AvatarFixture.h"
 #include "Animation/ControllerWriter.h"
 #include "Animation/StoredMuscleClip.h"
@@ -33,11 +33,19 @@ const float kNaN = std::numeric_limits<float>::quiet_NaN();
 class AnimatorOperationsTest : public AvatarFixture
 {
 protected:
-    void SetUp() override { AnimatorWorld::Start(); }
+    // Flattened hierarchies look their skinned meshes up.
+    static void MeshClasses()
+    {
+        RegisterClass_Mesh();
+        RegisterClass_SkinnedMeshRenderer();
+    }
+    void SetUp() override { LegacyAnimationWorld::Start(nullptr, true, true, &MeshClasses); }
     void TearDown() override
     {
         DestroyObjects();
-        AnimatorWorld::Stop();
+        if (DirectorManager* manager = GetDirectorManagerPtr())
+            manager->DestroyAll();
+        LegacyAnimationWorld::Stop();
     }
 
     AnimatorController* NewController(const char* name, const std::vector<std::string>& bools, const std::vector<std::string>& floats,
