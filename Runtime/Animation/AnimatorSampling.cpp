@@ -225,21 +225,26 @@ bool Animator::Sample(AnimationClip& clip, float time)
     sampling.Reset();
     Avatar* avatar = m_Avatar;
     SetupAvatarDataSet(avatar != nullptr ? avatar->GetAsset() : nullptr, sampling.m_AvatarDataSet, true);
-    sampling.m_ControllerConstant = RuntimeAnimatorController::BuildCustomController(clip, controller->GetAsset(true), m_Allocator);
-    if (sampling.m_ControllerConstant == nullptr)
+    // The data set's records hold no pointer into the previous controller any more.
+    if (m_SampledControllerAllocator == nullptr)
+        m_SampledControllerAllocator.reset(new trelim::memory::ChainedAllocator(trelim::memory::kConstantBlockSize));
+    m_SampledControllerAllocator->Reset();
+    m_SampledController = RuntimeAnimatorController::BuildCustomController(clip, controller->GetAsset(true), *m_SampledControllerAllocator);
+    if (m_SampledController == nullptr)
         return false;
-    sampling.m_ControllerMemory = trelim::animation::CreateControllerMemory(sampling.m_ControllerConstant, m_Allocator);
+    sampling.m_ControllerMemory = trelim::animation::CreateControllerMemory(m_SampledController, m_Allocator);
     dynamic_array<AnimationClip*> clips(kMemTempAlloc);
     clips.push_back(&clip);
-    sampling.m_AnimationSetBindings = OstraEngine::Animation::CreateAnimationSetBindings(sampling.m_ControllerConstant, clips, m_Allocator);
-    SetupBindingsDataSet(sampling.m_ControllerConstant, sampling.m_AnimationSetBindings, sampling.m_BindingsDataSet,
-                         sampling.m_AvatarDataSet);
+    // The set bindings go with the controller's allocator too (its reset frees them); the bindings data
+    // set only refers to them.
+    OstraEngine::Animation::AnimationSetBindings* setBindings =
+        OstraEngine::Animation::CreateAnimationSetBindings(m_SampledController, clips, *m_SampledControllerAllocator);
+    SetupBindingsDataSet(m_SampledController, setBindings, sampling.m_BindingsDataSet, sampling.m_AvatarDataSet);
 
     AvatarDataSet& set = sampling.m_AvatarDataSet;
     const OstraEngine::Animation::AnimatorGenericBindingConstant* generic = sampling.m_BindingsDataSet.m_GenericBindingConstant;
     trelim::animation::AvatarOutput* output = set.m_AvatarOutput;
-    const trelim::animation::AnimationSet* animationSet =
-        sampling.m_AnimationSetBindings != nullptr ? sampling.m_AnimationSetBindings->animationSet : nullptr;
+    const trelim::animation::AnimationSet* animationSet = setBindings != nullptr ? setBindings->animationSet : nullptr;
     if (!set.m_IsInitialized || generic == nullptr || generic->controllerBindingConstant == nullptr || output == nullptr ||
         output->m_Values == nullptr || set.m_AvatarBindingConstant == nullptr || animationSet == nullptr || animationSet->m_ClipCount == 0)
         return false;
