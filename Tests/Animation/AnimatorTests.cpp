@@ -490,4 +490,12 @@ TEST_F(AnimatorTest, ManualUpdatesAndUserGraphsLeaveNoClockOrBindingsBehind)
     const Vector3f before = c.ChildPosition();
     Frame();
     EXPECT_GT(c.ChildPosition().x, before.x);
+
+    // A controller set again replaces the graph: its node plays from then on, the graph no more.
+    c.animator->SetRuntimeAnimatorController(Controller(WalkClip(false)));
+    ASSERT_NE(nullptr, c.animator->GetControllerPlayable());
+    Frame();
+    Frame();
+    EXPECT_EQ(c.animator->GetControllerPlayable(), c.animator->GetCurrentPlayable());
+    ExpectNear(Vector3f(0.2f, 0.4f, 0), c.ChildPosition(), "controller again", 2);
 }
