@@ -571,6 +571,8 @@ private:
     // chained allocator of its own so that its records stay within reach of their 32-bit offsets.
     std::unique_ptr<trelim::memory::ChainedAllocator> m_SampledControllerAllocator;
     trelim::animation::ControllerConstant* m_SampledController = nullptr;
+    // Frees the sampling records with the allocators they came from (the bound records' blocks).
+    void ReleaseSamplingRecords();
 
     friend class ScopedAnimatorPass;
 };

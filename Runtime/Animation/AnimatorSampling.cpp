@@ -222,16 +222,19 @@ bool Animator::Sample(AnimationClip& clip, float time)
     if (clip.IsLegacy() || controller == nullptr || root == nullptr)
         return false;
     AutoTrelimDataSet& sampling = m_SamplingDataSet;
-    sampling.Reset();
+    ReleaseSamplingRecords();
     Avatar* avatar = m_Avatar;
     SetupAvatarDataSet(avatar != nullptr ? avatar->GetAsset() : nullptr, sampling.m_AvatarDataSet, true);
-    // The data set's records hold no pointer into the previous controller any more.
+    // No record refers to the previous sample's controller any more.
     if (m_SampledControllerAllocator == nullptr)
         m_SampledControllerAllocator.reset(new trelim::memory::ChainedAllocator(trelim::memory::kConstantBlockSize));
     m_SampledControllerAllocator->Reset();
     m_SampledController = RuntimeAnimatorController::BuildCustomController(clip, controller->GetAsset(true), *m_SampledControllerAllocator);
     if (m_SampledController == nullptr)
+    {
+        ReleaseSamplingRecords();
         return false;
+    }
     sampling.m_ControllerMemory = trelim::animation::CreateControllerMemory(m_SampledController, m_Allocator);
     dynamic_array<AnimationClip*> clips(kMemTempAlloc);
     clips.push_back(&clip);
@@ -247,7 +250,10 @@ bool Animator::Sample(AnimationClip& clip, float time)
     const trelim::animation::AnimationSet* animationSet = setBindings != nullptr ? setBindings->animationSet : nullptr;
     if (!set.m_IsInitialized || generic == nullptr || generic->controllerBindingConstant == nullptr || output == nullptr ||
         output->m_Values == nullptr || set.m_AvatarBindingConstant == nullptr || animationSet == nullptr || animationSet->m_ClipCount == 0)
+    {
+        ReleaseSamplingRecords();
         return false;
+    }
     const trelim::animation::AvatarConstant* constant = set.m_AvatarConstant;
     const bool human = constant != nullptr && constant->isHuman();
     trelim::animation::ClipMuscleConstant* muscle = clip.GetRuntimeAsset();
@@ -283,6 +289,7 @@ bool Animator::Sample(AnimationClip& clip, float time)
         OstraEngine::Animation::SetTransformPropertyApplyMainThread(*root, *generic, *set.m_AvatarBindingConstant);
         trelim::animation::DestroyClipOutput(clipOutput, m_Allocator);
         trelim::animation::DestroyClipMemory(clipMemory, m_Allocator);
+        ReleaseSamplingRecords();
         return true;
     }
     if (human && output->m_HumanPose != nullptr && output->m_SkeletonPoseOutput != nullptr)
@@ -297,5 +304,18 @@ bool Animator::Sample(AnimationClip& clip, float time)
         OstraEngine::Animation::SetHumanTransformPropertyValues(*set.m_AvatarBindingConstant, *output->m_SkeletonPoseOutput, false);
         OstraEngine::Animation::SetTransformPropertyApplyMainThread(*root, *generic, *set.m_AvatarBindingConstant);
     }
+    ReleaseSamplingRecords();
     return false;
+}
+
+void Animator::ReleaseSamplingRecords()
+{
+    // The records live no longer than the call that sampled: they share the bound records' blocks,
+    // which a rebind of the Animator empties.
+    AutoTrelimDataSet& sampling = m_SamplingDataSet;
+    sampling.m_BindingsDataSet.Reset(m_BindingRecords);
+    sampling.m_AvatarDataSet.Reset(m_RecordAllocator, m_Allocator);
+    trelim::animation::DestroyControllerMemory(sampling.m_ControllerMemory, m_Allocator);
+    sampling.m_ControllerMemory = nullptr;
+    sampling.Reset();
 }
