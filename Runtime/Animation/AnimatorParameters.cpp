@@ -219,26 +219,27 @@ core::string Animator::GetAnimatorStateName(int layer, bool current)
     return playable != nullptr ? playable->GetAnimatorStateName(layer, current) : core::string();
 }
 
-void Animator::GotoState(int layer, uint32_t stateHash, float normalizedTime, float transitionDuration, float transitionTime)
+// Go-to requests reach every controller node, and only an animator with a controller makes them.
+static void GotoOnAll(Animator& animator, void (AnimatorControllerPlayable::*go)(int, uint32_t, float, float, float), int layer,
+                      uint32_t stateHash, float time, float transitionDuration, float transitionTime)
 {
-    if (!HasAnimatorController())
+    if (!animator.HasAnimatorController())
     {
-        WarningStringIfLoggingActive("Animator does not have an AnimatorController");
+        animator.WarningStringIfLoggingActive("Animator does not have an AnimatorController");
         return;
     }
-    for (AnimatorControllerPlayable* playable : Playables(*this))
-        playable->GotoState(layer, stateHash, normalizedTime, transitionDuration, transitionTime);
+    for (AnimatorControllerPlayable* playable : Playables(animator))
+        (playable->*go)(layer, stateHash, time, transitionDuration, transitionTime);
+}
+
+void Animator::GotoState(int layer, uint32_t stateHash, float normalizedTime, float transitionDuration, float transitionTime)
+{
+    GotoOnAll(*this, &AnimatorControllerPlayable::GotoState, layer, stateHash, normalizedTime, transitionDuration, transitionTime);
 }
 
 void Animator::GotoStateInFixedTime(int layer, uint32_t stateHash, float fixedTime, float transitionDuration, float transitionTime)
 {
-    if (!HasAnimatorController())
-    {
-        WarningStringIfLoggingActive("Animator does not have an AnimatorController");
-        return;
-    }
-    for (AnimatorControllerPlayable* playable : Playables(*this))
-        playable->GotoStateInFixedTime(layer, stateHash, fixedTime, transitionDuration, transitionTime);
+    GotoOnAll(*this, &AnimatorControllerPlayable::GotoStateInFixedTime, layer, stateHash, fixedTime, transitionDuration, transitionTime);
 }
 
 core::string Animator::ResolveHash(uint32_t hash)
