@@ -264,6 +264,23 @@ TEST_F(AnimatorOperationsTest, SpeedIsNegativeOnlyWhileRecording)
     EXPECT_EQ(0.0f, animator.GetSpeed());
 }
 
+// Go-to requests need the animator's own controller; they then reach its node.
+TEST_F(AnimatorOperationsTest, GoToStateAsksTheControllerNodeOnlyWithAController)
+{
+    Animator& graph = TwoControllerAnimator();
+    graph.GotoState(0, ControllerNameHash("Jump"), 0.5f, 0.0f, 0.0f);
+    EXPECT_EQ(0u, m_Nodes[0]->GetMemory().input->gotoStateInfos[0].m_StateID);
+
+    Animator& animator = BoundAnimator(false);
+    const trelim::animation::GotoStateInfo& request = animator.GetControllerInput()->gotoStateInfos[0];
+    animator.GotoState(0, ControllerNameHash("Jump"), 0.5f, 0.25f, 0.0f);
+    EXPECT_EQ(ControllerNameHash("Jump"), request.m_StateID);
+    EXPECT_FLOAT_EQ(0.25f, request.m_TransitionDuration);
+    EXPECT_FALSE(request.m_FixedDuration);
+    animator.GotoStateInFixedTime(0, ControllerNameHash("Idle"), 1.0f, 0.5f, 0.0f);
+    EXPECT_EQ(ControllerNameHash("Idle"), request.m_StateID);
+}
+
 void ExpectVectorNear(const Vector3f& expected, const Vector3f& actual, const char* what)
 {
     EXPECT_NEAR(expected.x, actual.x, 1e-5f) << what;
