@@ -325,10 +325,9 @@ void Animator::SetSpeed(float speed)
     else
         m_Speed = speed;
     if (trelim::animation::ControllerMemory* memory = GetControllerMemory())
-    {
         memory->m_InPlayback = IsAutoPlayingBack();
-        GetControllerInput()->speed = m_Speed;
-    }
+    if (trelim::animation::ControllerInput* input = GetControllerInput())
+        input->speed = m_Speed;
 }
 
 void AnimatorClipInfoToMono(const AnimatorClipInfo& info, MonoAnimatorClipInfo& mono)
