@@ -8,6 +8,7 @@
 #include "Runtime/Animation/Core/BlendTree.h"
 #include "Runtime/Animation/Core/Controller.h"
 #include "Runtime/Animation/Core/StateMachine.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 
@@ -148,6 +149,23 @@ std::vector<AnimatorControllerParameter> Animator::GetParameters()
 {
     AnimatorControllerPlayable* playable = First(*this);
     return playable != nullptr ? playable->GetParameters() : std::vector<AnimatorControllerParameter>();
+}
+
+void Animator::ValidateParameterString(int result, const char* name) const
+{
+    switch (result)
+    {
+        case kParameterMismatchType: WarningStringIfLoggingActive(Format("Parameter type '%s' does not match.", name)); break;
+        case kParameterDoesNotExist: WarningStringIfLoggingActive(Format("Parameter '%s' does not exist.", name)); break;
+        case kAnimatorNotInitialized: WarningStringIfLoggingActive("Animator has not been initialized."); break;
+        case kParameterIsControlledByCurve: WarningStringIfLoggingActive(Format("Parameter '%s' is controlled by a curve.", name)); break;
+        default: break;
+    }
+}
+
+void Animator::ValidateParameterID(int result, uint32_t id) const
+{
+    ValidateParameterString(result, Format("Hash %d", (int)id).c_str());
 }
 
 // ---- layers and states -------------------------------------------------------------------------
