@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "Runtime/Animation/AnimationPlayable.h"
@@ -367,7 +368,7 @@ public:
     Vector3f GetAngualrVelocity() const { return m_AngularVelocity; }
     Vector3f GetPivotPosition() const { return m_PivotPosition; }
     Vector3f GetTargetPosition() const { return m_TargetPosition; }
-    Quaternionf GetTargetRotation() const { return m_TargetRotation; }
+    Quaternionf GetTargetRotation() const; // AnimatorIK.cpp: a goal target's carries the goal's offset
     float GetGravityWeight() const;
     Vector3f GetAvatarPosition() const;
     void SetAvatarPosition(const Vector3f& position);
@@ -392,6 +393,9 @@ public:
     int ParameterControlledByCurve(uint32_t id);
     bool HasParameter(uint32_t id);
     std::vector<AnimatorControllerParameter> GetParameters();
+    // A failed get or set's code as the misuse warning for the parameter (named, or "Hash %d").
+    void ValidateParameterString(int result, const char* name) const;
+    void ValidateParameterID(int result, uint32_t id) const;
 
     // ---- Layers and states (AnimatorParameters.cpp).
     int GetLayerCount();
@@ -566,6 +570,13 @@ private:
     // The evaluation constant's clip table, one entry per clip of the set.
     std::vector<AnimationPlayableEvaluationConstant::ClipBinding> m_ClipBindings;
 
+    // ---- One-clip sampling (AnimatorSampling.cpp): the last sample's one-clip controller, built in a
+    // chained allocator of its own so that its records stay within reach of their 32-bit offsets.
+    std::unique_ptr<trelim::memory::ChainedAllocator> m_SampledControllerAllocator;
+    trelim::animation::ControllerConstant* m_SampledController = nullptr;
+    // Frees the sampling records with the allocators they came from (the bound records' blocks).
+    void ReleaseSamplingRecords();
+
     friend class ScopedAnimatorPass;
 };
 
@@ -577,3 +588,11 @@ struct PlayableTraverser
 };
 
 void RegisterClass_Animator();
+
+// ---- What scripts read of a clip info: its clip's instance ID (0 once the clip is gone) and weight.
+struct MonoAnimatorClipInfo
+{
+    int32_t clipInstanceID;
+    float weight;
+};
+void AnimatorClipInfoToMono(const AnimatorClipInfo& info, MonoAnimatorClipInfo& mono);
