@@ -1475,7 +1475,7 @@ TEST_F(ClipEditingTest, MixingTransformsLimitAStateToTheirTransformsOrSubtrees)
         {
             Vector3Curve c;
             c.path = path;
-            c.curve = Line(0.0f, Vector3f(x, 0.0f, 0.0f), 1.0f, Vector3f(x, 0.0f, 0.0f));
+            c.curve = StoredMuscleClip::LineCurve(Vector3f(x, 0.0f, 0.0f), Vector3f(x, 0.0f, 0.0f), 1.0f);
             clip->GetPositionCurves().push_back(c);
         }
         clip->ClipWasModified();
