@@ -107,7 +107,7 @@ private:
         m_Data = nullptr;
         if (count == 0 || m_Allocator == nullptr || count > UINT32_MAX / sizeof(T))
             return;
-        void* memory = ((trelim::memory::Allocator*)m_Allocator)->Allocate(count * sizeof(T), alignof(T));
+        void* memory = ((trelim::memory::Allocator*)m_Allocator)->AllocateInline(count * sizeof(T), alignof(T));
         if (memory == nullptr)
             return;
         T* elements = (T*)memory;
