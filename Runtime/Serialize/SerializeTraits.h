@@ -37,6 +37,19 @@ struct ReadsWordRuns<TransferFunction, std::void_t<decltype(&TransferFunction::t
 {
 };
 
+// A record made only of N 4-byte integer and float fields, transferred in the order they are declared,
+// says so with `static constexpr size_t kStoredWords = N`: a reader that takes runs reads it, and an
+// array of it, in one copy. 0 for every other type.
+template<class T, class = void>
+struct StoredWordCount : std::integral_constant<size_t, 0>
+{
+};
+template<class T>
+struct StoredWordCount<T, std::void_t<decltype(T::kStoredWords)> > : std::integral_constant<size_t, T::kStoredWords>
+{
+    static_assert(sizeof(T) == 4 * T::kStoredWords, "a word record is its words and nothing else");
+};
+
 #define OSTRA_BASIC_SERIALIZE_TRAITS(TYPE, NAME)                 \
     template<>                                                           \
     struct SerializeTraits<TYPE>                                         \

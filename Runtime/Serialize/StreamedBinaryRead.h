@@ -74,7 +74,17 @@ public:
     typename std::enable_if<!std::is_arithmetic<T>::value || std::is_same<T, bool>::value>::type
     Transfer(T& data, const char* name, int metaFlags = kNoTransferMetaFlags)
     {
-        SerializeTraits<T>::Transfer(data, *this);
+        if constexpr (StoredWordCount<T>::value != 0)
+            ReadWordRun<StoredWordCount<T>::value>(&data);
+        else
+            SerializeTraits<T>::Transfer(data, *this);
+    }
+    // A record's array, inline to its count (see TransferSTLStyleArray below).
+    template<class T>
+    __attribute__((always_inline)) void Transfer(OffsetPtrArrayTransfer<T>& data, const char* name,
+                                                 int metaFlags = kNoTransferMetaFlags)
+    {
+        TransferSTLStyleArray(data);
     }
     // As SerializeTraits<ConstantString> (read as a string, then interned), without building a
     // heap string on the way for the usual short names.
@@ -130,13 +140,13 @@ public:
     {
         m_Cache.Read(*reinterpret_cast<uint8_t(*)[4 * N]>(first));
         if (kSwap)
-            for (size_t i = 0; i < N; ++i)
-            {
-                uint32_t word;
-                memcpy(&word, (uint8_t*)first + 4 * i, 4);
-                SwapEndianBytes(word);
-                memcpy((uint8_t*)first + 4 * i, &word, 4);
-            }
+            SwapWords(first, N);
+    }
+    void ReadWords(void* first, size_t count)
+    {
+        m_Cache.Read(first, 4 * count);
+        if (kSwap)
+            SwapWords(first, count);
     }
 
     template<class T, size_t A>
@@ -195,6 +205,17 @@ public:
     template<class T>
     void ReadOffsetPtrArray(OffsetPtrArrayTransfer<T>& data, size_t count)
     {
+        if constexpr (StoredWordCount<T>::value != 0)
+        {
+            // Word records: the elements are their stored words, read over in one copy (or zeroed
+            // by a read that fails).
+            data.resize_uninitialized(count);
+            if (data.size() == count)
+                ReadWords(data.begin(), count * StoredWordCount<T>::value);
+            else
+                m_Cache.Skip(count * sizeof(T));
+            return;
+        }
         // The count fits in the bytes left, so plain elements are all read over (or zeroed when
         // the read fails): they need no value first.
         if (SerializeTraits<T>::kIsBasicType)
@@ -353,7 +374,17 @@ private:
     template<class T>
     static size_t MinElementSize()
     {
-        return SerializeTraits<T>::kIsBasicType ? sizeof(T) : 1;
+        return SerializeTraits<T>::kIsBasicType || StoredWordCount<T>::value != 0 ? sizeof(T) : 1;
+    }
+    static void SwapWords(void* first, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            uint32_t word;
+            memcpy(&word, (uint8_t*)first + 4 * i, 4);
+            SwapEndianBytes(word);
+            memcpy((uint8_t*)first + 4 * i, &word, 4);
+        }
     }
     // A count that is negative or larger than the bytes left cannot be real data: the field keeps
     // its value and nothing is allocated for it. Inline with the element size a constant (a record

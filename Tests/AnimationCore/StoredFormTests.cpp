@@ -7,6 +7,7 @@
 #include "Runtime/Animation/Core/BlendTree.h"
 #include "Runtime/Animation/Core/Human.h"
 #include "Runtime/Animation/Core/StateMachine.h"
+#include "Runtime/Animation/Core/ValueArray.h"
 #include "Runtime/Serialize/Blobification/BlobWrite.h"
 #include "Runtime/Serialize/TypeTree.h"
 
@@ -130,8 +131,9 @@ TEST(StoredForm, RoundTripsThroughBothReadersInBothByteOrders)
     }
 }
 
-// The records whose neighbouring plain fields the streamed reader takes in one copy: every field
-// reads back with its own value in both byte orders, and the fields after each run stay in place.
+// The records whose neighbouring plain fields the streamed reader takes in one copy (and an array of
+// word records): every field reads back with its own value in both byte orders, and the fields after
+// each run stay in place.
 TEST(StoredForm, RecordsReadTheirPlainFieldRunsInBothByteOrders)
 {
     using namespace trelim;
@@ -157,6 +159,13 @@ TEST(StoredForm, RecordsReadTheirPlainFieldRunsInBothByteOrders)
     collider.m_MaxLimitX = 7.0f;
     collider.m_MaxLimitY = 8.0f;
     collider.m_MaxLimitZ = 9.0f;
+    const uint32_t types[] = {kValueFloat, kValueBool, kValueInt};
+    ValueArrayConstant* layout = CreateValueArrayConstant(types, 3, source);
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        layout->m_ValueArray[i].m_ID = 0x01020304u * (i + 1);
+        layout->m_ValueArray[i].m_TypeID = 40 + i;
+    }
     for (bool swap : {false, true})
     {
         ChainedAllocator target(4096);
@@ -192,6 +201,19 @@ TEST(StoredForm, RecordsReadTheirPlainFieldRunsInBothByteOrders)
         EXPECT_EQ(n->m_Duration, 1.5f);
         EXPECT_EQ(n->m_CycleOffset, 0.75f);
         EXPECT_TRUE(n->m_Mirror);
+
+        // An array of word records, read in one copy.
+        bytes = WriteStored(*layout, swap);
+        ValueArrayConstant* l = nullptr;
+        ASSERT_TRUE(ReadStreamed(bytes, swap, l, target)) << swap;
+        ASSERT_EQ(l->m_Count, 3u);
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(l->m_ValueArray[i].m_ID, layout->m_ValueArray[i].m_ID) << i;
+            EXPECT_EQ(l->m_ValueArray[i].m_TypeID, layout->m_ValueArray[i].m_TypeID) << i;
+            EXPECT_EQ(l->m_ValueArray[i].m_Type, layout->m_ValueArray[i].m_Type) << i;
+            EXPECT_EQ(l->m_ValueArray[i].m_Index, layout->m_ValueArray[i].m_Index) << i;
+        }
 
         bytes = WriteStored(collider, swap);
         math::Collider* k = nullptr;

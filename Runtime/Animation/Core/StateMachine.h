@@ -76,17 +76,13 @@ struct ConditionConstant
     uint32_t m_EventID = 0;
     float m_EventThreshold = 0.0f;
     float m_ExitTime = 0.0f; // stored, never evaluated
+    // Read in one copy (see StoredWordCount).
+    static constexpr size_t kStoredWords = 4;
 
     static const char* GetTypeString() { return "ConditionConstant"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        if constexpr (ReadsWordRuns<TransferFunction>::value)
-        {
-            static_assert(offsetof(ConditionConstant, m_ExitTime) == offsetof(ConditionConstant, m_ConditionMode) + 12, "one run");
-            transfer.template ReadWordRun<4>(&m_ConditionMode);
-            return;
-        }
         transfer.Transfer(m_ConditionMode, "m_ConditionMode");
         transfer.Transfer(m_EventID, "m_EventID");
         transfer.Transfer(m_EventThreshold, "m_EventThreshold");

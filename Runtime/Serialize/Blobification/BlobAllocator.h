@@ -51,7 +51,7 @@ namespace memory
 {
 // A default-constructed T in memory of the allocator, or null when it has none left.
 template<class T>
-T* Construct(Allocator& allocator, size_t align = alignof(T))
+__attribute__((always_inline)) inline T* Construct(Allocator& allocator, size_t align = alignof(T))
 {
     void* memory = allocator.AllocateInline(sizeof(T), align);
     return memory != nullptr ? new (memory) T() : nullptr;
