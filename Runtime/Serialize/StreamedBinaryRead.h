@@ -392,8 +392,9 @@ private:
     // wrap on a 32-bit host.
     __attribute__((always_inline)) bool ReadCount(size_t& count, size_t elementSize)
     {
-        int32_t stored = 0;
-        TransferBasicData(stored);
+        int32_t stored = m_Cache.ReadValue<int32_t>();
+        if (kSwap)
+            SwapEndianBytes(stored);
         if (m_Cache.IsOutOfBounds())
             return false;
         if (stored == 0)
