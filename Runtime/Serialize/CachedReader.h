@@ -40,6 +40,20 @@ public:
         else
             ReadSlow(&value, sizeof(T));
     }
+    // The same, returning the value: a value a read branches on (a count) then stays in a register
+    // rather than waiting on a store and load through memory.
+    template<class T>
+    __attribute__((always_inline)) T ReadValue()
+    {
+        if (m_Offset <= m_BlockLength && sizeof(T) <= m_BlockLength - m_Offset)
+        {
+            T value;
+            memcpy(&value, m_CacheStart + m_Offset, sizeof(T));
+            m_Offset += sizeof(T);
+            return value;
+        }
+        return ReadValueSlow<T>();
+    }
     // One 4-byte integer at an absolute position; the reader then stands after it.
     void Read(int& value, size_t position);
 
@@ -65,6 +79,13 @@ public:
     core::string GetSerializedFilePathName() const;
 
 private:
+    template<class T>
+    __attribute__((noinline)) T ReadValueSlow()
+    {
+        T value;
+        ReadSlow(&value, sizeof(T));
+        return value;
+    }
     void ReadSlow(void* dst, size_t size);
     void ReadPieces(unsigned char* out, size_t position, size_t size);
     void UpdateReadCache(void* dst, size_t size);

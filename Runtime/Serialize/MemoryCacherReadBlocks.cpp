@@ -41,14 +41,19 @@ bool MemoryCacheReader::DirectRead(void* dst, size_t position, size_t size)
 bool MemoryCacheReader::LockCacheBlock(size_t block, unsigned char** begin, unsigned char** end)
 {
     ++m_LockCount;
-    const size_t start = block * kMemoryCacheBlockSize;
     const size_t length = m_Data->size();
+    if (block > length / kMemoryCacheReadBlockSize)
+    {
+        *begin = *end = m_Data->data() + length;
+        return false;
+    }
+    const size_t start = block * kMemoryCacheReadBlockSize;
     if (start >= length)
     {
         *begin = *end = m_Data->data() + length;
         return start == length;
     }
-    size_t valid = length - start < (size_t)kMemoryCacheBlockSize ? length - start : (size_t)kMemoryCacheBlockSize;
+    size_t valid = length - start < kMemoryCacheReadBlockSize ? length - start : kMemoryCacheReadBlockSize;
     *begin = m_Data->data() + start;
     *end = *begin + valid;
     return true;

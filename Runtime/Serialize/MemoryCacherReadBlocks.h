@@ -5,6 +5,9 @@
 #include "Runtime/Serialize/CacheReaderBase.h"
 
 enum { kMemoryCacheBlockSize = 256 };
+// The memory reader hands out its bytes as one block (up to this size each), so a read never pays
+// the reader's block change: the bytes are all there already.
+const size_t kMemoryCacheReadBlockSize = (size_t)1 << 30;
 
 class MemoryCacherReadBlocks : public CacheReaderBase
 {
@@ -34,7 +37,7 @@ public:
     bool DirectRead(void* dst, size_t position, size_t size) override;
     bool LockCacheBlock(size_t block, unsigned char** begin, unsigned char** end) override;
     void UnlockCacheBlock(size_t block) override { --m_LockCount; }
-    size_t GetCacheSize() const override { return kMemoryCacheBlockSize; }
+    size_t GetCacheSize() const override { return kMemoryCacheReadBlockSize; }
     core::string GetPathName() const override { return core::string("MemoryStream"); }
     size_t GetFileLength() const override { return m_Data->size(); }
     void* GetAddressOfMemory() override { return m_Data->data(); }

@@ -25,6 +25,31 @@ struct SerializeTraits
     }
 };
 
+// Readers that take a run of stored 4-byte fields at once (ReadWordRun<N>): a record's plain
+// integer and float fields that lie one after another in memory, as they are stored, are one read
+// rather than one per field. The record checks the fields' layout where it asks for the run.
+template<class TransferFunction, class = void>
+struct ReadsWordRuns : std::false_type
+{
+};
+template<class TransferFunction>
+struct ReadsWordRuns<TransferFunction, std::void_t<decltype(&TransferFunction::template ReadWordRun<1>)> > : std::true_type
+{
+};
+
+// A record made only of N 4-byte integer and float fields, transferred in the order they are declared,
+// says so with `static constexpr size_t kStoredWords = N`: a reader that takes runs reads it, and an
+// array of it, in one copy. 0 for every other type.
+template<class T, class = void>
+struct StoredWordCount : std::integral_constant<size_t, 0>
+{
+};
+template<class T>
+struct StoredWordCount<T, std::void_t<decltype(T::kStoredWords)> > : std::integral_constant<size_t, T::kStoredWords>
+{
+    static_assert(sizeof(T) == 4 * T::kStoredWords, "a word record is its words and nothing else");
+};
+
 #define OSTRA_BASIC_SERIALIZE_TRAITS(TYPE, NAME)                 \
     template<>                                                           \
     struct SerializeTraits<TYPE>                                         \
@@ -59,7 +84,7 @@ struct SerializeTraits<bool>
     enum { kIsBasicType = 1 };
     static const char* GetTypeString() { return "bool"; }
     template<class TransferFunction>
-    static void Transfer(bool& data, TransferFunction& transfer)
+    __attribute__((always_inline)) static void Transfer(bool& data, TransferFunction& transfer)
     {
         // Through its bytes: passes that only describe the layout see objects whose fields were
         // never set, and a bool's value may be read only when it holds 0 or 1.

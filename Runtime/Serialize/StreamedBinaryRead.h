@@ -2,6 +2,8 @@
 // Reads the streamed layout: basic values packed at their native width, containers as an int32
 // count and their elements, Align() to the next multiple of 4 counted from the source's start.
 // The swapping variant reverses every 2, 4 and 8 byte value.
+#include <stdint.h>
+
 #include <type_traits>
 #include <utility>
 
@@ -60,10 +62,29 @@ public:
     void SetUserData(void* data) { m_UserData = data; }
     MemLabelIdentifier GetMemoryLabel() const { return m_MemLabel; }
 
+    // A plain number is read where it stands, always inline: records read field by field would
+    // otherwise pay a call a field.
     template<class T>
-    void Transfer(T& data, const char* name, int metaFlags = kNoTransferMetaFlags)
+    __attribute__((always_inline)) typename std::enable_if<std::is_arithmetic<T>::value && !std::is_same<T, bool>::value>::type
+    Transfer(T& data, const char* name, int metaFlags = kNoTransferMetaFlags)
     {
-        SerializeTraits<T>::Transfer(data, *this);
+        TransferBasicData(data);
+    }
+    template<class T>
+    typename std::enable_if<!std::is_arithmetic<T>::value || std::is_same<T, bool>::value>::type
+    Transfer(T& data, const char* name, int metaFlags = kNoTransferMetaFlags)
+    {
+        if constexpr (StoredWordCount<T>::value != 0)
+            ReadWordRun<StoredWordCount<T>::value>(&data);
+        else
+            SerializeTraits<T>::Transfer(data, *this);
+    }
+    // A record's array, inline to its count (see TransferSTLStyleArray below).
+    template<class T>
+    __attribute__((always_inline)) void Transfer(OffsetPtrArrayTransfer<T>& data, const char* name,
+                                                 int metaFlags = kNoTransferMetaFlags)
+    {
+        TransferSTLStyleArray(data);
     }
     // As SerializeTraits<ConstantString> (read as a string, then interned), without building a
     // heap string on the way for the usual short names.
@@ -89,7 +110,7 @@ public:
         data.assign(text.c_str(), kMemString);
     }
     template<class T>
-    void TransferBasicData(T& data)
+    __attribute__((always_inline)) void TransferBasicData(T& data)
     {
         m_Cache.Read(data);
         if (kSwap)
@@ -111,6 +132,21 @@ public:
         if (kSwap)
             for (size_t i = 0; i < N; ++i)
                 SwapEndianBytes(values[i]);
+    }
+
+    // N consecutive stored 4-byte fields into consecutive 4-byte fields (see ReadsWordRuns).
+    template<size_t N>
+    void ReadWordRun(void* first)
+    {
+        m_Cache.Read(*reinterpret_cast<uint8_t(*)[4 * N]>(first));
+        if (kSwap)
+            SwapWords(first, N);
+    }
+    void ReadWords(void* first, size_t count)
+    {
+        m_Cache.Read(first, 4 * count);
+        if (kSwap)
+            SwapWords(first, count);
     }
 
     template<class T, size_t A>
@@ -152,11 +188,34 @@ public:
     // A blob array: allocated through its transfer's allocator. When that gives no room the stored
     // elements are passed over, so the fields after the array still read from their place.
     template<class T>
-    void TransferSTLStyleArray(OffsetPtrArrayTransfer<T>& data, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
+    __attribute__((always_inline)) void TransferSTLStyleArray(OffsetPtrArrayTransfer<T>& data,
+                                                              TransferMetaFlags metaFlags = kNoTransferMetaFlags)
     {
+        // Inline up to the count: most arrays of a record tree are empty.
         size_t count;
         if (!ReadCount(count, MinElementSize<T>()))
             return;
+        if (count == 0)
+        {
+            data.resize(0);
+            return;
+        }
+        ReadOffsetPtrArray(data, count);
+    }
+    template<class T>
+    void ReadOffsetPtrArray(OffsetPtrArrayTransfer<T>& data, size_t count)
+    {
+        if constexpr (StoredWordCount<T>::value != 0)
+        {
+            // Word records: the elements are their stored words, read over in one copy (or zeroed
+            // by a read that fails).
+            data.resize_uninitialized(count);
+            if (data.size() == count)
+                ReadWords(data.begin(), count * StoredWordCount<T>::value);
+            else
+                m_Cache.Skip(count * sizeof(T));
+            return;
+        }
         // The count fits in the bytes left, so plain elements are all read over (or zeroed when
         // the read fails): they need no value first.
         if (SerializeTraits<T>::kIsBasicType)
@@ -215,14 +274,40 @@ public:
         // the first of two equal keys stays.
         if constexpr (HasNodeHandles<Map>::value)
         {
+            // Read again over the same keys in the same order (an object loaded anew), each value
+            // is read where it stands: no entry is taken out and put back. From the first key that
+            // differs, the entries left are reused as below.
+            typename Map::iterator it = data.begin();
+            size_t i = 0;
+            bool pending = false;
+            Key key;
+            for (; i < count && it != data.end(); ++i)
+            {
+                EmptyForRead(key);
+                Transfer(key, "first");
+                if (data.key_comp()(key, it->first) || data.key_comp()(it->first, key))
+                {
+                    pending = true;
+                    break;
+                }
+                EmptyForRead(it->second);
+                Transfer(it->second, "second");
+                ++it;
+            }
             Map old;
-            old.swap(data);
-            for (size_t i = 0; i < count; ++i)
+            while (it != data.end())
+                old.insert(data.extract(it++));
+            for (; i < count; ++i)
             {
                 if (old.empty())
                 {
                     std::pair<Key, Value> element;
-                    Transfer(element, "data");
+                    if (pending)
+                        element.first = std::move(key);
+                    else
+                        Transfer(element.first, "first");
+                    pending = false;
+                    Transfer(element.second, "second");
                     data.insert(std::move(element));
                     continue;
                 }
@@ -231,7 +316,11 @@ public:
                 typename Map::node_type node = old.extract(old.begin());
                 EmptyForRead(node.key());
                 EmptyForRead(node.mapped());
-                Transfer(node.key(), "first");
+                if (pending)
+                    node.key() = std::move(key);
+                else
+                    Transfer(node.key(), "first");
+                pending = false;
                 Transfer(node.mapped(), "second");
                 data.insert(std::move(node));
             }
@@ -285,17 +374,35 @@ private:
     template<class T>
     static size_t MinElementSize()
     {
-        return SerializeTraits<T>::kIsBasicType ? sizeof(T) : 1;
+        return SerializeTraits<T>::kIsBasicType || StoredWordCount<T>::value != 0 ? sizeof(T) : 1;
+    }
+    static void SwapWords(void* first, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            uint32_t word;
+            memcpy(&word, (uint8_t*)first + 4 * i, 4);
+            SwapEndianBytes(word);
+            memcpy((uint8_t*)first + 4 * i, &word, 4);
+        }
     }
     // A count that is negative or larger than the bytes left cannot be real data: the field keeps
-    // its value and nothing is allocated for it.
-    bool ReadCount(size_t& count, size_t elementSize)
+    // its value and nothing is allocated for it. Inline with the element size a constant (a record
+    // tree reads thousands of counts, most of them 0); the product is 64-bit so that it cannot
+    // wrap on a 32-bit host.
+    __attribute__((always_inline)) bool ReadCount(size_t& count, size_t elementSize)
     {
-        int32_t stored = 0;
-        TransferBasicData(stored);
+        int32_t stored = m_Cache.ReadValue<int32_t>();
+        if (kSwap)
+            SwapEndianBytes(stored);
         if (m_Cache.IsOutOfBounds())
             return false;
-        if (stored < 0 || (size_t)stored > m_Cache.GetBytesLeft() / elementSize)
+        if (stored == 0)
+        {
+            count = 0;
+            return true;
+        }
+        if (stored < 0 || (uint64_t)(uint32_t)stored * elementSize > (uint64_t)m_Cache.GetBytesLeft())
         {
             m_Cache.MarkCorrupted();
             return false;

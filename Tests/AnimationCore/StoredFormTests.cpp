@@ -4,6 +4,10 @@
 
 #include "AnimationCore/AnimationTestSupport.h"
 #include "Support/LogCapture.h"
+#include "Runtime/Animation/Core/BlendTree.h"
+#include "Runtime/Animation/Core/Human.h"
+#include "Runtime/Animation/Core/StateMachine.h"
+#include "Runtime/Animation/Core/ValueArray.h"
 #include "Runtime/Serialize/Blobification/BlobWrite.h"
 #include "Runtime/Serialize/TypeTree.h"
 
@@ -124,6 +128,105 @@ TEST(StoredForm, RoundTripsThroughBothReadersInBothByteOrders)
         Sample* safe = nullptr;
         ReadSafe(tree, bytes, swap, safe, safeAllocator);
         ExpectSameAsFilled(*safe);
+    }
+}
+
+// The records whose neighbouring plain fields the streamed reader takes in one copy (and an array of
+// word records): every field reads back with its own value in both byte orders, and the fields after
+// each run stay in place.
+TEST(StoredForm, RecordsReadTheirPlainFieldRunsInBothByteOrders)
+{
+    using namespace trelim;
+    ChainedAllocator source(4096);
+    statemachine::ConditionConstant* condition = statemachine::CreateConditionConstant(statemachine::kConditionModeLess, 21, 0.25f, source);
+    condition->m_ExitTime = 0.5f;
+    statemachine::TransitionConstant* transition =
+        statemachine::CreateTransitionConstant(&condition, 1, 3, 0.1f, 0.2f, 0.7f, true, false, statemachine::kInterruptionNone, false,
+                                               true, 11, 12, 13, source);
+    transition->m_FullPathID = 14;
+    transition->m_InterruptionSource = 2;
+    animation::BlendTreeNodeConstant* node = animation::CreateBlendTreeNodeConstant(5, 1.5f, true, 0.75f, source);
+    node->m_BlendType = animation::kBlendDirect;
+    node->m_BlendEventID = 31;
+    node->m_BlendEventYID = 32;
+    math::Collider collider;
+    collider.m_X.t = math::_float3(1, 2, 3);
+    collider.m_Type = 2;
+    collider.m_XMotionType = 3;
+    collider.m_YMotionType = 4;
+    collider.m_ZMotionType = 5;
+    collider.m_MinLimitX = -6.0f;
+    collider.m_MaxLimitX = 7.0f;
+    collider.m_MaxLimitY = 8.0f;
+    collider.m_MaxLimitZ = 9.0f;
+    const uint32_t types[] = {kValueFloat, kValueBool, kValueInt};
+    ValueArrayConstant* layout = CreateValueArrayConstant(types, 3, source);
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        layout->m_ValueArray[i].m_ID = 0x01020304u * (i + 1);
+        layout->m_ValueArray[i].m_TypeID = 40 + i;
+    }
+    for (bool swap : {false, true})
+    {
+        ChainedAllocator target(4096);
+        dynamic_array<uint8_t> bytes = WriteStored(*transition, swap);
+        statemachine::TransitionConstant* t = nullptr;
+        ASSERT_TRUE(ReadStreamed(bytes, swap, t, target)) << swap;
+        ASSERT_EQ(t->m_ConditionConstantCount, 1u);
+        const statemachine::ConditionConstant& c = *t->m_ConditionConstantArray[0];
+        EXPECT_EQ(c.m_ConditionMode, (uint32_t)statemachine::kConditionModeLess);
+        EXPECT_EQ(c.m_EventID, 21u);
+        EXPECT_EQ(c.m_EventThreshold, 0.25f);
+        EXPECT_EQ(c.m_ExitTime, 0.5f);
+        EXPECT_EQ(t->m_DestinationState, 3u);
+        EXPECT_EQ(t->m_FullPathID, 14u);
+        EXPECT_EQ(t->m_ID, 12u);
+        EXPECT_EQ(t->m_UserID, 13u);
+        EXPECT_EQ(t->m_TransitionDuration, 0.1f);
+        EXPECT_EQ(t->m_TransitionOffset, 0.2f);
+        EXPECT_EQ(t->m_ExitTime, 0.7f);
+        EXPECT_TRUE(t->m_HasExitTime);
+        EXPECT_FALSE(t->m_HasFixedDuration);
+        EXPECT_EQ(t->m_InterruptionSource, 2);
+        EXPECT_FALSE(t->m_OrderedInterruption);
+        EXPECT_TRUE(t->m_CanTransitionToSelf);
+
+        bytes = WriteStored(*node, swap);
+        animation::BlendTreeNodeConstant* n = nullptr;
+        ASSERT_TRUE(ReadStreamed(bytes, swap, n, target)) << swap;
+        EXPECT_EQ(n->m_BlendType, (uint32_t)animation::kBlendDirect);
+        EXPECT_EQ(n->m_BlendEventID, 31u);
+        EXPECT_EQ(n->m_BlendEventYID, 32u);
+        EXPECT_EQ(n->m_ClipID, 5u);
+        EXPECT_EQ(n->m_Duration, 1.5f);
+        EXPECT_EQ(n->m_CycleOffset, 0.75f);
+        EXPECT_TRUE(n->m_Mirror);
+
+        // An array of word records, read in one copy.
+        bytes = WriteStored(*layout, swap);
+        ValueArrayConstant* l = nullptr;
+        ASSERT_TRUE(ReadStreamed(bytes, swap, l, target)) << swap;
+        ASSERT_EQ(l->m_Count, 3u);
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(l->m_ValueArray[i].m_ID, layout->m_ValueArray[i].m_ID) << i;
+            EXPECT_EQ(l->m_ValueArray[i].m_TypeID, layout->m_ValueArray[i].m_TypeID) << i;
+            EXPECT_EQ(l->m_ValueArray[i].m_Type, layout->m_ValueArray[i].m_Type) << i;
+            EXPECT_EQ(l->m_ValueArray[i].m_Index, layout->m_ValueArray[i].m_Index) << i;
+        }
+
+        bytes = WriteStored(collider, swap);
+        math::Collider* k = nullptr;
+        ASSERT_TRUE(ReadStreamed(bytes, swap, k, target)) << swap;
+        EXPECT_EQ(Vector3f(k->m_X.t), Vector3f(1, 2, 3));
+        EXPECT_EQ(k->m_Type, 2u);
+        EXPECT_EQ(k->m_XMotionType, 3u);
+        EXPECT_EQ(k->m_YMotionType, 4u);
+        EXPECT_EQ(k->m_ZMotionType, 5u);
+        EXPECT_EQ(k->m_MinLimitX, -6.0f);
+        EXPECT_EQ(k->m_MaxLimitX, 7.0f);
+        EXPECT_EQ(k->m_MaxLimitY, 8.0f);
+        EXPECT_EQ(k->m_MaxLimitZ, 9.0f);
     }
 }
 

@@ -226,8 +226,11 @@ TEST(StreamedBinary, AMapReadOverAFilledMapHoldsOnlyTheStoredEntries)
 {
     typedef std::map<uint32_t, core::string> Table;
     const Table stored = {{1, "one"}, {7, "a name well past the short-string room"}, {9, ""}};
+    // Also over the same keys (an object read again), with other texts, and with a key more.
     const Table olds[] = {{}, {{1, "x"}}, {{2, "two"}, {3, "three"}, {4, "four"}, {5, "five"}, {6, "six"}},
-                          {{7, "a different and even longer string than the stored one"}}};
+                          {{7, "a different and even longer string than the stored one"}},
+                          {{1, "uno"}, {7, "seven"}, {9, "nine"}},
+                          {{1, "uno"}, {7, "seven"}, {8, "eight"}, {9, "nine"}}};
     Table source = stored;
     for (bool swap : {false, true})
         for (const Table& old : olds)
@@ -242,18 +245,24 @@ TEST(StreamedBinary, AMapReadOverAFilledMapHoldsOnlyTheStoredEntries)
 
     // Two entries of key 1: the first string stays.
     Bytes duplicate = {2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 'a', 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 'b', 0, 0, 0};
-    Table read = {{5, "five"}, {6, "six"}};
-    ReadField<false>(duplicate, read);
-    EXPECT_TRUE(read == Table({{1, "a"}})) << read.size();
+    for (const Table& old : {Table{{5, "five"}, {6, "six"}}, Table{{1, "x"}, {2, "y"}}})
+    {
+        Table read = old;
+        ReadField<false>(duplicate, read);
+        EXPECT_TRUE(read == Table({{1, "a"}})) << read.size();
+    }
 
     // Cut after the second entry's key: its string and the third entry are default values, none
     // keeps an old entry's text or key.
     LogCapture log;
     Bytes cut = WriteField<false>(source);
     cut.resize(20);
-    read = {{4, "four"}, {5, "five"}, {6, "six"}};
-    ReadField<false>(cut, read);
-    EXPECT_TRUE(read == Table({{0, ""}, {1, "one"}, {7, ""}})) << read.size();
+    for (const Table& old : {Table{{4, "four"}, {5, "five"}, {6, "six"}}, stored})
+    {
+        Table read = old;
+        ReadField<false>(cut, read);
+        EXPECT_TRUE(read == Table({{0, ""}, {1, "one"}, {7, ""}})) << read.size();
+    }
 }
 
 TEST(StreamedBinary, CorruptCountsLeaveFieldAndNeverAllocate)

@@ -6,6 +6,7 @@
 // position, plus a centre child), freeform directional and cartesian (gradient bands over
 // precomputed pair data, each child limited by its neighbours) and direct (weights from
 // parameters).
+#include <stddef.h>
 #include <stdint.h>
 
 #include "Runtime/Foundation/Math/Vector2.h"
@@ -125,16 +126,30 @@ struct BlendTreeNodeConstant
     void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(2);
-        transfer.Transfer(m_BlendType, "m_BlendType");
-        transfer.Transfer(m_BlendEventID, "m_BlendEventID");
-        transfer.Transfer(m_BlendEventYID, "m_BlendEventYID");
+        constexpr bool kRuns = ReadsWordRuns<TransferFunction>::value;
+        static_assert(offsetof(BlendTreeNodeConstant, m_BlendEventYID) == offsetof(BlendTreeNodeConstant, m_BlendType) + 8 &&
+                          offsetof(BlendTreeNodeConstant, m_CycleOffset) == offsetof(BlendTreeNodeConstant, m_ClipID) + 8,
+                      "two runs");
+        if constexpr (kRuns)
+            transfer.template ReadWordRun<3>(&m_BlendType);
+        else
+        {
+            transfer.Transfer(m_BlendType, "m_BlendType");
+            transfer.Transfer(m_BlendEventID, "m_BlendEventID");
+            transfer.Transfer(m_BlendEventYID, "m_BlendEventYID");
+        }
         TransferOffsetPtr(m_ChildIndices, "m_ChildIndices", m_ChildCount, transfer);
         transfer.Transfer(m_Blend1dData, "m_Blend1dData");
         transfer.Transfer(m_Blend2dData, "m_Blend2dData");
         transfer.Transfer(m_BlendDirectData, "m_BlendDirectData");
-        transfer.Transfer(m_ClipID, "m_ClipID");
-        transfer.Transfer(m_Duration, "m_Duration");
-        transfer.Transfer(m_CycleOffset, "m_CycleOffset");
+        if constexpr (kRuns)
+            transfer.template ReadWordRun<3>(&m_ClipID);
+        else
+        {
+            transfer.Transfer(m_ClipID, "m_ClipID");
+            transfer.Transfer(m_Duration, "m_Duration");
+            transfer.Transfer(m_CycleOffset, "m_CycleOffset");
+        }
         transfer.Transfer(m_Mirror, "m_Mirror");
         transfer.Align();
         if constexpr (!math::IsBlobLayoutTransfer<TransferFunction>::value)

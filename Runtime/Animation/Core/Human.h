@@ -1,6 +1,7 @@
 #pragma once
 // The human records of a humanoid avatar: the mapping of the 24 human bones and the finger bones
 // onto skeleton nodes, the body's handles and colliders, bone masses and the retargeting settings.
+#include <stddef.h>
 #include <stdint.h>
 
 #include "Runtime/Animation/Core/Hand.h"
@@ -27,6 +28,17 @@ struct Collider
     void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_X, "m_X");
+        if constexpr (ReadsWordRuns<TransferFunction>::value)
+        {
+            // The transform before the run makes the record non-standard-layout; GCC lays it out
+            // as written all the same.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+            static_assert(offsetof(Collider, m_MaxLimitZ) == offsetof(Collider, m_Type) + 28, "one run");
+#pragma GCC diagnostic pop
+            transfer.template ReadWordRun<8>(&m_Type);
+            return;
+        }
         transfer.Transfer(m_Type, "m_Type");
         transfer.Transfer(m_XMotionType, "m_XMotionType");
         transfer.Transfer(m_YMotionType, "m_YMotionType");

@@ -45,6 +45,17 @@ ChainedAllocator::Block* ChainedAllocator::NewBlock(size_t capacity)
     return block;
 }
 
+void ChainedAllocator::MakeCurrent(Block* block)
+{
+    if (m_First == nullptr)
+        m_First = block;
+    else
+        m_Current->next = block;
+    m_Current = block;
+    m_BumpPosition = block->data;
+    m_BumpEnd = block->data + block->capacity;
+}
+
 void* ChainedAllocator::Allocate(size_t size, size_t align)
 {
     if (m_First == nullptr)
@@ -52,14 +63,13 @@ void* ChainedAllocator::Allocate(size_t size, size_t align)
         Block* block = NewBlock(m_BlockSize);
         if (block == nullptr)
             return nullptr;
-        m_First = m_Current = block;
-        m_Position = block->data;
+        MakeCurrent(block);
     }
     const size_t slack = align - 1;
-    const uintptr_t used = (uintptr_t)(m_Position - m_Current->data);
+    const size_t room = (size_t)(m_BumpEnd - m_BumpPosition);
     // Compared against what is left, so that a size near the top of size_t cannot wrap the sum
     // (a 32-bit host reaches it with counts read from a file).
-    if (size > ((size_t)-1) - slack || size + slack > m_Current->capacity - used)
+    if (size > ((size_t)-1) - slack || size + slack > room)
     {
         if (size > ((size_t)-1) - slack)
             return nullptr;
@@ -67,12 +77,10 @@ void* ChainedAllocator::Allocate(size_t size, size_t align)
         Block* block = NewBlock(wanted > m_BlockSize ? wanted : m_BlockSize);
         if (block == nullptr)
             return nullptr;
-        m_Current->next = block;
-        m_Current = block;
-        m_Position = block->data;
+        MakeCurrent(block);
     }
-    uint8_t* result = (uint8_t*)AlignUp((uintptr_t)m_Position, align);
-    m_Position = result + size;
+    uint8_t* result = (uint8_t*)AlignUp((uintptr_t)m_BumpPosition, align);
+    m_BumpPosition = result + size;
     return result;
 }
 
@@ -83,12 +91,7 @@ void ChainedAllocator::Reserve(size_t size)
     Block* block = NewBlock(m_First == nullptr ? size : (size > m_BlockSize ? size : m_BlockSize));
     if (block == nullptr)
         return;
-    if (m_First == nullptr)
-        m_First = block;
-    else
-        m_Current->next = block;
-    m_Current = block;
-    m_Position = block->data;
+    MakeCurrent(block);
 }
 
 void ChainedAllocator::Reset()
@@ -101,7 +104,7 @@ void ChainedAllocator::Reset()
         block = next;
     }
     m_First = m_Current = nullptr;
-    m_Position = nullptr;
+    m_BumpPosition = m_BumpEnd = nullptr;
 }
 } // namespace memory
 } // namespace trelim

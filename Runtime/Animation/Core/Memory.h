@@ -41,11 +41,11 @@ private:
 };
 
 // Bump allocation over a chain of blocks under the animation label; memory returns only through
-// Reset or destruction.
+// Reset or destruction. The current block's free run is the base's bump run.
 class ChainedAllocator : public Allocator
 {
 public:
-    explicit ChainedAllocator(size_t blockSize) : m_First(nullptr), m_Current(nullptr), m_Position(nullptr), m_BlockSize(blockSize) {}
+    explicit ChainedAllocator(size_t blockSize) : m_First(nullptr), m_Current(nullptr), m_BlockSize(blockSize) {}
     ~ChainedAllocator() { Reset(); }
     ChainedAllocator(const ChainedAllocator&) = delete;
     ChainedAllocator& operator=(const ChainedAllocator&) = delete;
@@ -71,10 +71,10 @@ public:
 
 private:
     Block* NewBlock(size_t capacity);
+    void MakeCurrent(Block* block);
 
     Block* m_First;
     Block* m_Current;
-    uint8_t* m_Position;
     size_t m_BlockSize;
 };
 

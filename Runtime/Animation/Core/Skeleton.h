@@ -80,6 +80,8 @@ struct Node
 {
     int32_t m_ParentId = -1; // -1 for the root
     int32_t m_AxesId = -1;   // into the skeleton's axes, -1 for none
+    // Read in one copy, arrays of them too (see StoredWordCount).
+    static constexpr size_t kStoredWords = 2;
 
     static const char* GetTypeString() { return "Node"; }
     template<class TransferFunction>
@@ -112,6 +114,8 @@ struct SkeletonMaskElement
 {
     uint32_t m_PathHash = 0;
     float m_Weight = 0.0f;
+    // Read in one copy, arrays of them too (see StoredWordCount).
+    static constexpr size_t kStoredWords = 2;
 
     static const char* GetTypeString() { return "SkeletonMaskElement"; }
     template<class TransferFunction>

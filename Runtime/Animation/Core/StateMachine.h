@@ -4,6 +4,7 @@
 // states that route a transition through sub-machine entry and exit nodes, and the conditions
 // that gate transitions. With them the per-instance memory and output and the tests a frame runs:
 // conditions, exit times, transition lists, selector routing and trigger consumption.
+#include <stddef.h>
 #include <stdint.h>
 
 #include "Runtime/Animation/Core/BlendTree.h"
@@ -75,6 +76,8 @@ struct ConditionConstant
     uint32_t m_EventID = 0;
     float m_EventThreshold = 0.0f;
     float m_ExitTime = 0.0f; // stored, never evaluated
+    // Read in one copy (see StoredWordCount).
+    static constexpr size_t kStoredWords = 4;
 
     static const char* GetTypeString() { return "ConditionConstant"; }
     template<class TransferFunction>
@@ -109,13 +112,21 @@ struct TransitionConstant
     void Transfer(TransferFunction& transfer)
     {
         TransferOffsetPtr(m_ConditionConstantArray, "m_ConditionConstantArray", m_ConditionConstantCount, transfer);
-        transfer.Transfer(m_DestinationState, "m_DestinationState");
-        transfer.Transfer(m_FullPathID, "m_FullPathID");
-        transfer.Transfer(m_ID, "m_ID");
-        transfer.Transfer(m_UserID, "m_UserID");
-        transfer.Transfer(m_TransitionDuration, "m_TransitionDuration");
-        transfer.Transfer(m_TransitionOffset, "m_TransitionOffset");
-        transfer.Transfer(m_ExitTime, "m_ExitTime");
+        if constexpr (ReadsWordRuns<TransferFunction>::value)
+        {
+            static_assert(offsetof(TransitionConstant, m_ExitTime) == offsetof(TransitionConstant, m_DestinationState) + 24, "one run");
+            transfer.template ReadWordRun<7>(&m_DestinationState);
+        }
+        else
+        {
+            transfer.Transfer(m_DestinationState, "m_DestinationState");
+            transfer.Transfer(m_FullPathID, "m_FullPathID");
+            transfer.Transfer(m_ID, "m_ID");
+            transfer.Transfer(m_UserID, "m_UserID");
+            transfer.Transfer(m_TransitionDuration, "m_TransitionDuration");
+            transfer.Transfer(m_TransitionOffset, "m_TransitionOffset");
+            transfer.Transfer(m_ExitTime, "m_ExitTime");
+        }
         transfer.Transfer(m_HasExitTime, "m_HasExitTime");
         transfer.Transfer(m_HasFixedDuration, "m_HasFixedDuration");
         transfer.Align();
@@ -213,15 +224,23 @@ struct StateConstant
         TransferOffsetPtr(m_TransitionConstantArray, "m_TransitionConstantArray", m_TransitionConstantCount, transfer);
         TransferOffsetPtr(m_BlendTreeConstantIndexArray, "m_BlendTreeConstantIndexArray", m_BlendTreeConstantIndexCount, transfer);
         TransferOffsetPtr(m_BlendTreeConstantArray, "m_BlendTreeConstantArray", m_BlendTreeConstantCount, transfer);
-        transfer.Transfer(m_NameID, "m_NameID");
-        transfer.Transfer(m_PathID, "m_PathID");
-        transfer.Transfer(m_FullPathID, "m_FullPathID");
-        transfer.Transfer(m_TagID, "m_TagID");
-        transfer.Transfer(m_SpeedParamID, "m_SpeedParamID");
-        transfer.Transfer(m_MirrorParamID, "m_MirrorParamID");
-        transfer.Transfer(m_CycleOffsetParamID, "m_CycleOffsetParamID");
-        transfer.Transfer(m_Speed, "m_Speed");
-        transfer.Transfer(m_CycleOffset, "m_CycleOffset");
+        if constexpr (ReadsWordRuns<TransferFunction>::value)
+        {
+            static_assert(offsetof(StateConstant, m_CycleOffset) == offsetof(StateConstant, m_NameID) + 32, "one run");
+            transfer.template ReadWordRun<9>(&m_NameID);
+        }
+        else
+        {
+            transfer.Transfer(m_NameID, "m_NameID");
+            transfer.Transfer(m_PathID, "m_PathID");
+            transfer.Transfer(m_FullPathID, "m_FullPathID");
+            transfer.Transfer(m_TagID, "m_TagID");
+            transfer.Transfer(m_SpeedParamID, "m_SpeedParamID");
+            transfer.Transfer(m_MirrorParamID, "m_MirrorParamID");
+            transfer.Transfer(m_CycleOffsetParamID, "m_CycleOffsetParamID");
+            transfer.Transfer(m_Speed, "m_Speed");
+            transfer.Transfer(m_CycleOffset, "m_CycleOffset");
+        }
         if (transfer.IsReading() && transfer.IsVersionSmallerOrEqual(1))
             m_CycleOffset = 0.0f;
         transfer.Transfer(m_IKOnFeet, "m_IKOnFeet");

@@ -39,6 +39,8 @@ struct ValueConstant
     uint32_t m_TypeID = 0;
     uint32_t m_Type = 0;
     uint32_t m_Index = 0;
+    // Read in one copy, arrays of them too (see StoredWordCount).
+    static constexpr size_t kStoredWords = 4;
 
     static const char* GetTypeString() { return "ValueConstant"; }
     template<class TransferFunction>

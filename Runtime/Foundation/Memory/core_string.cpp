@@ -236,8 +236,11 @@ void StringStorageDefault<TChar>::resize(size_t newSize, TChar fill)
     size_t room = is_inline() ? size_t(kInlineCapacity) : m_Capacity;
     if (newSize > room)
         reallocate(2 * room > newSize ? 2 * room : newSize);
-    for (size_t i = oldSize; i < newSize; ++i)
-        m_Data[i] = fill;
+    if (sizeof(TChar) == 1)
+        memset(m_Data + oldSize, (int)fill, newSize - oldSize);
+    else
+        for (size_t i = oldSize; i < newSize; ++i)
+            m_Data[i] = fill;
     m_Size = newSize;
     terminate();
 }

@@ -99,6 +99,8 @@ public:
     // The same, the elements left as the allocator gives them: for a reader that fills every one
     // of a plain type (zeroing them first would cost as much as the read).
     void resize_for_overwrite(size_t count) { Allocate(count, !std::is_trivially_default_constructible<T>::value); }
+    // Not constructed at all: for a reader that copies every element's bytes (records of plain fields).
+    void resize_uninitialized(size_t count) { Allocate(count, false); }
 
 private:
     void Allocate(size_t count, bool construct)
@@ -107,7 +109,7 @@ private:
         m_Data = nullptr;
         if (count == 0 || m_Allocator == nullptr || count > UINT32_MAX / sizeof(T))
             return;
-        void* memory = ((trelim::memory::Allocator*)m_Allocator)->Allocate(count * sizeof(T), alignof(T));
+        void* memory = ((trelim::memory::Allocator*)m_Allocator)->AllocateInline(count * sizeof(T), alignof(T));
         if (memory == nullptr)
             return;
         T* elements = (T*)memory;

@@ -80,7 +80,8 @@ bool TransferReadFailed(TransferFunction& transfer)
 // before the pointer: the in-memory image holds both, the stored form only the array (whose
 // length sets the count).
 template<class T, class TransferFunction>
-void TransferOffsetPtr(OffsetPtr<T>& data, const char* name, uint32_t& count, TransferFunction& transfer)
+__attribute__((always_inline)) inline void TransferOffsetPtr(OffsetPtr<T>& data, const char* name, uint32_t& count,
+                                                             TransferFunction& transfer)
 {
     if constexpr (math::IsBlobLayoutTransfer<TransferFunction>::value)
         transfer.Transfer(count, "count");
@@ -130,8 +131,9 @@ struct SerializeTraits<OffsetPtrArrayTransfer<T> >
 {
     enum { kIsBasicType = 0 };
     static const char* GetTypeString() { return "vector"; }
+    // Inline, so that a reader's test for an empty array lands in the record's own transfer.
     template<class TransferFunction>
-    static void Transfer(OffsetPtrArrayTransfer<T>& data, TransferFunction& transfer)
+    __attribute__((always_inline)) static void Transfer(OffsetPtrArrayTransfer<T>& data, TransferFunction& transfer)
     {
         transfer.TransferSTLStyleArray(data);
     }
