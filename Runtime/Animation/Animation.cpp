@@ -960,8 +960,12 @@ void Animation::RebuildStateForEverything()
             continue;
         auto assign = [&](const CurveKey& key, const void* curve) {
             const size_t k = indexOf(key);
-            if (k < m_BoundCurves.size() && m_BoundCurves[k].kind != 0)
-                state->SetCurve(k, curve);
+            if (k >= m_BoundCurves.size() || m_BoundCurves[k].kind == 0)
+                return;
+            // A state listing mixing transforms animates only those transforms.
+            if (m_BoundCurves[k].kind < kBoundProperty && !state->ShouldMixTransform(*m_BoundCurves[k].Target()))
+                return;
+            state->SetCurve(k, curve);
         };
         for (const QuaternionCurve& c : clip->GetRotationCurves())
             if (IsValidCurve(c.curve))

@@ -3,6 +3,12 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Animation/ClipSampling.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/ScriptingAPI.h"
@@ -13,9 +19,14 @@ namespace
 typedef ReadOnlyScriptingObjectOfType<Animation> AnimationArg;
 typedef ReadOnlyScriptingObjectOfType<AnimationClip> ClipArg;
 typedef ScriptingObjectWithIntPtrField<AnimationState> StateArg;
+typedef ReadOnlyScriptingObjectOfType<GameObject> GameObjectArg;
+typedef ReadOnlyScriptingObjectOfType<Transform> TransformArg;
+typedef ScriptingObjectWithIntPtrField<AnimationCurveTpl<float> > CurveArg;
 using BindingsInternal::ToUTF8;
 // The awake mode of objects a script constructs.
 const int kAwakeFromCode = 4;
+// The class of every script behaviour.
+const int kClassID_ScriptBehaviour = 114;
 
 Animation& Self(MonoObject* self)
 {
@@ -148,6 +159,17 @@ int AnimationState_Get_layer(MonoObject* self) { return State(self).GetLayer(); 
 void AnimationState_Set_layer(MonoObject* self, int layer) { State(self).SetLayer(layer); }
 MonoObject* AnimationState_Get_clip(MonoObject* self) { return Scripting::ScriptingWrapperFor(State(self).GetClip()); }
 MonoString* AnimationState_Get_name(MonoObject* self) { return scripting_string_new(State(self).GetName().c_str()); }
+void AnimationState_Set_name(MonoObject* self, MonoString* name) { State(self).SetName(ToUTF8(name)); }
+void AnimationState_AddMixingTransform(MonoObject* self, MonoObject* transform, bool recursive)
+{
+    AnimationState& state = State(self);
+    state.AddMixingTransform(TransformArg(transform).GetReference(), recursive);
+}
+void AnimationState_RemoveMixingTransform(MonoObject* self, MonoObject* transform)
+{
+    AnimationState& state = State(self);
+    state.RemoveMixingTransform(TransformArg(transform).GetReference());
+}
 int AnimationState_Get_blendMode(MonoObject* self) { return State(self).GetBlendMode(); }
 void AnimationState_Set_blendMode(MonoObject* self, int mode) { State(self).SetBlendMode(mode); }
 
@@ -208,80 +230,114 @@ float AnimationClip_Get_stopTime(MonoObject* self) { return Clip(self).GetRange(
 void AnimationClip_INTERNAL_get_localBounds(MonoObject* self, AABB* out) { *out = Clip(self).GetBounds(); }
 void AnimationClip_INTERNAL_set_localBounds(MonoObject* self, const AABB* bounds) { Clip(self).SetBounds(*bounds); }
 void AnimationClip_Set_legacy(MonoObject* self, bool legacy) { Clip(self).SetLegacy(legacy); }
+void AnimationClip_SampleAnimation(MonoObject* self, MonoObject* gameObject, float time)
+{
+    AnimationClip& clip = Clip(self);
+    SampleAnimation(GameObjectArg(gameObject).GetReference(), clip, time, clip.GetWrapMode());
+}
+void AnimationClip_SetCurve(MonoObject* self, MonoString* relativePath, MonoObject* type, MonoString* propertyName, MonoObject* curve)
+{
+    AnimationClip& clip = Clip(self);
+    if (type == nullptr)
+        Scripting::RaiseNullException("type");
+    MonoClass* klass = scripting_class_from_systemtypeinstance(type);
+    const int classID = klass != nullptr ? GetClassIDFromScriptingClass(klass) : -1;
+    MonoScript* script = nullptr;
+    if (classID == kClassID_ScriptBehaviour)
+    {
+        script = GetMonoScriptManager().FindRuntimeScript(klass);
+        if (script == nullptr)
+        {
+            DebugStringToFile("The script class couldn't be found", 0, __FILE__, __LINE__, kLogModeError, 0);
+            return;
+        }
+    }
+    const AnimationCurveTpl<float>* engineCurve = curve != nullptr ? CurveArg(curve).GetPtr() : nullptr;
+    clip.SetCurve(core::string(ToUTF8(relativePath).c_str()), classID, script, core::string(ToUTF8(propertyName).c_str()), engineCurve, true);
+}
+void AnimationClip_EnsureQuaternionContinuity(MonoObject* self) { Clip(self).EnsureQuaternionContinuity(); }
+void AnimationClip_ClearCurves(MonoObject* self) { Clip(self).ClearCurves(); }
 
-#define OSTRA_ANIMATION_BINDINGS(X)                                                                                       \
-    X("Animation::get_clip", Animation_Get_clip)                                                                           \
-    X("Animation::set_clip", Animation_Set_clip)                                                                           \
-    X("Animation::get_playAutomatically", Animation_Get_playAutomatically)                                                 \
-    X("Animation::set_playAutomatically", Animation_Set_playAutomatically)                                                 \
-    X("Animation::get_wrapMode", Animation_Get_wrapMode)                                                                   \
-    X("Animation::set_wrapMode", Animation_Set_wrapMode)                                                                   \
-    X("Animation::get_animatePhysics", Animation_Get_animatePhysics)                                                       \
-    X("Animation::set_animatePhysics", Animation_Set_animatePhysics)                                                       \
-    X("Animation::get_animateOnlyIfVisible", Animation_Get_animateOnlyIfVisible)                                           \
-    X("Animation::set_animateOnlyIfVisible", Animation_Set_animateOnlyIfVisible)                                           \
-    X("Animation::get_cullingType", Animation_Get_cullingType)                                                             \
-    X("Animation::set_cullingType", Animation_Set_cullingType)                                                             \
-    X("Animation::get_isPlaying", Animation_Get_isPlaying)                                                                 \
-    X("Animation::IsPlaying", Animation_IsPlaying)                                                                         \
-    X("Animation::Stop", Animation_Stop)                                                                                   \
-    X("Animation::Internal_StopByName", Animation_StopNamed)                                                               \
-    X("Animation::Rewind", Animation_Rewind)                                                                               \
-    X("Animation::Internal_RewindByName", Animation_RewindNamed)                                                           \
-    X("Animation::Sample", Animation_Sample)                                                                               \
-    X("Animation::PlayDefaultAnimation", Animation_PlayDefault)                                                            \
-    X("Animation::Play", Animation_Play)                                                                                   \
-    X("Animation::CrossFade", Animation_CrossFade)                                                                         \
-    X("Animation::Blend", Animation_Blend)                                                                                 \
-    X("Animation::CrossFadeQueued", Animation_CrossFadeQueued)                                                             \
-    X("Animation::AddClip", Animation_AddClip)                                                                             \
-    X("Animation::RemoveClip", Animation_RemoveClip)                                                                       \
-    X("Animation::RemoveClip2", Animation_RemoveClipNamed)                                                                 \
-    X("Animation::GetClipCount", Animation_GetClipCount)                                                                   \
-    X("Animation::SyncLayer", Animation_SyncLayer)                                                                         \
-    X("Animation::PlayQueued", Animation_PlayQueued)                                                                       \
-    X("Animation::INTERNAL_get_localBounds", Animation_INTERNAL_get_localBounds)                                           \
-    X("Animation::INTERNAL_set_localBounds", Animation_INTERNAL_set_localBounds)                                           \
-    X("Animation::GetState", Animation_GetState)                                                                           \
-    X("Animation::GetStateCount", Animation_GetStateCount)                                                                 \
-    X("Animation::GetStateAtIndex", Animation_GetStateAtIndex)                                                             \
-    X("AnimationState::get_enabled", AnimationState_Get_enabled)                                                           \
-    X("AnimationState::set_enabled", AnimationState_Set_enabled)                                                           \
-    X("AnimationState::get_weight", AnimationState_Get_weight)                                                             \
-    X("AnimationState::set_weight", AnimationState_Set_weight)                                                             \
-    X("AnimationState::get_wrapMode", AnimationState_Get_wrapMode)                                                         \
-    X("AnimationState::set_wrapMode", AnimationState_Set_wrapMode)                                                         \
-    X("AnimationState::get_time", AnimationState_Get_time)                                                                 \
-    X("AnimationState::set_time", AnimationState_Set_time)                                                                 \
-    X("AnimationState::get_normalizedTime", AnimationState_Get_normalizedTime)                                             \
-    X("AnimationState::set_normalizedTime", AnimationState_Set_normalizedTime)                                             \
-    X("AnimationState::get_speed", AnimationState_Get_speed)                                                               \
-    X("AnimationState::set_speed", AnimationState_Set_speed)                                                               \
-    X("AnimationState::get_normalizedSpeed", AnimationState_Get_normalizedSpeed)                                           \
-    X("AnimationState::set_normalizedSpeed", AnimationState_Set_normalizedSpeed)                                           \
-    X("AnimationState::get_length", AnimationState_Get_length)                                                             \
-    X("AnimationState::get_layer", AnimationState_Get_layer)                                                               \
-    X("AnimationState::set_layer", AnimationState_Set_layer)                                                               \
-    X("AnimationState::get_clip", AnimationState_Get_clip)                                                                 \
-    X("AnimationState::get_name", AnimationState_Get_name)                                                                 \
-    X("AnimationState::get_blendMode", AnimationState_Get_blendMode)                                                       \
-    X("AnimationState::set_blendMode", AnimationState_Set_blendMode)                                                       \
-    X("AnimationClip::Internal_CreateAnimationClip", AnimationClip_Internal_CreateAnimationClip)                           \
-    X("AnimationClip::AddEventInternal", AnimationClip_AddEventInternal)                                                   \
-    X("AnimationClip::GetEventsInternal", AnimationClip_GetEventsInternal)                                                 \
-    X("AnimationClip::SetEventsInternal", AnimationClip_SetEventsInternal)                                                 \
-    X("AnimationClip::get_length", AnimationClip_Get_length)                                                               \
-    X("AnimationClip::get_frameRate", AnimationClip_Get_frameRate)                                                         \
-    X("AnimationClip::set_frameRate", AnimationClip_Set_frameRate)                                                         \
-    X("AnimationClip::get_wrapMode", AnimationClip_Get_wrapMode)                                                           \
-    X("AnimationClip::set_wrapMode", AnimationClip_Set_wrapMode)                                                           \
-    X("AnimationClip::get_legacy", AnimationClip_Get_legacy)                                                               \
-    X("AnimationClip::set_legacy", AnimationClip_Set_legacy)                                                               \
-    X("AnimationClip::get_humanMotion", AnimationClip_Get_humanMotion)                                                     \
-    X("AnimationClip::get_startTime", AnimationClip_Get_startTime)                                                         \
-    X("AnimationClip::get_stopTime", AnimationClip_Get_stopTime)                                                           \
-    X("AnimationClip::INTERNAL_get_localBounds", AnimationClip_INTERNAL_get_localBounds)                                   \
-    X("AnimationClip::INTERNAL_set_localBounds", AnimationClip_INTERNAL_set_localBounds)
+#define OSTRA_ANIMATION_BINDINGS(X)                                                                                    \
+    X("AnimationClip::SampleAnimation", AnimationClip_SampleAnimation)                                                 \
+    X("AnimationClip::Internal_CreateAnimationClip", AnimationClip_Internal_CreateAnimationClip)                       \
+    X("AnimationClip::get_length", AnimationClip_Get_length)                                                           \
+    X("AnimationClip::get_startTime", AnimationClip_Get_startTime)                                                     \
+    X("AnimationClip::get_stopTime", AnimationClip_Get_stopTime)                                                       \
+    X("AnimationClip::get_frameRate", AnimationClip_Get_frameRate)                                                     \
+    X("AnimationClip::set_frameRate", AnimationClip_Set_frameRate)                                                     \
+    X("AnimationClip::SetCurve", AnimationClip_SetCurve)                                                               \
+    X("AnimationClip::INTERNAL_CALL_EnsureQuaternionContinuity", AnimationClip_EnsureQuaternionContinuity)             \
+    X("AnimationClip::INTERNAL_CALL_ClearCurves", AnimationClip_ClearCurves)                                           \
+    X("AnimationClip::get_wrapMode", AnimationClip_Get_wrapMode)                                                       \
+    X("AnimationClip::set_wrapMode", AnimationClip_Set_wrapMode)                                                       \
+    X("AnimationClip::INTERNAL_get_localBounds", AnimationClip_INTERNAL_get_localBounds)                               \
+    X("AnimationClip::INTERNAL_set_localBounds", AnimationClip_INTERNAL_set_localBounds)                               \
+    X("AnimationClip::get_legacy", AnimationClip_Get_legacy)                                                           \
+    X("AnimationClip::set_legacy", AnimationClip_Set_legacy)                                                           \
+    X("AnimationClip::get_humanMotion", AnimationClip_Get_humanMotion)                                                 \
+    X("AnimationClip::AddEventInternal", AnimationClip_AddEventInternal)                                               \
+    X("AnimationClip::SetEventsInternal", AnimationClip_SetEventsInternal)                                             \
+    X("AnimationClip::GetEventsInternal", AnimationClip_GetEventsInternal)                                             \
+    X("Animation::get_clip", Animation_Get_clip)                                                                       \
+    X("Animation::set_clip", Animation_Set_clip)                                                                       \
+    X("Animation::get_playAutomatically", Animation_Get_playAutomatically)                                             \
+    X("Animation::set_playAutomatically", Animation_Set_playAutomatically)                                             \
+    X("Animation::get_wrapMode", Animation_Get_wrapMode)                                                               \
+    X("Animation::set_wrapMode", Animation_Set_wrapMode)                                                               \
+    X("Animation::INTERNAL_CALL_Stop", Animation_Stop)                                                                 \
+    X("Animation::Internal_StopByName", Animation_StopNamed)                                                           \
+    X("Animation::Internal_RewindByName", Animation_RewindNamed)                                                       \
+    X("Animation::INTERNAL_CALL_Rewind", Animation_Rewind)                                                             \
+    X("Animation::INTERNAL_CALL_Sample", Animation_Sample)                                                             \
+    X("Animation::get_isPlaying", Animation_Get_isPlaying)                                                             \
+    X("Animation::IsPlaying", Animation_IsPlaying)                                                                     \
+    X("Animation::Play", Animation_Play)                                                                               \
+    X("Animation::CrossFade", Animation_CrossFade)                                                                     \
+    X("Animation::Blend", Animation_Blend)                                                                             \
+    X("Animation::CrossFadeQueued", Animation_CrossFadeQueued)                                                         \
+    X("Animation::PlayQueued", Animation_PlayQueued)                                                                   \
+    X("Animation::AddClip", Animation_AddClip)                                                                         \
+    X("Animation::RemoveClip", Animation_RemoveClip)                                                                   \
+    X("Animation::GetClipCount", Animation_GetClipCount)                                                               \
+    X("Animation::RemoveClip2", Animation_RemoveClipNamed)                                                             \
+    X("Animation::PlayDefaultAnimation", Animation_PlayDefault)                                                        \
+    X("Animation::INTERNAL_CALL_SyncLayer", Animation_SyncLayer)                                                       \
+    X("Animation::GetState", Animation_GetState)                                                                       \
+    X("Animation::GetStateAtIndex", Animation_GetStateAtIndex)                                                         \
+    X("Animation::GetStateCount", Animation_GetStateCount)                                                             \
+    X("Animation::get_animatePhysics", Animation_Get_animatePhysics)                                                   \
+    X("Animation::set_animatePhysics", Animation_Set_animatePhysics)                                                   \
+    X("Animation::get_animateOnlyIfVisible", Animation_Get_animateOnlyIfVisible)                                       \
+    X("Animation::set_animateOnlyIfVisible", Animation_Set_animateOnlyIfVisible)                                       \
+    X("Animation::get_cullingType", Animation_Get_cullingType)                                                         \
+    X("Animation::set_cullingType", Animation_Set_cullingType)                                                         \
+    X("Animation::INTERNAL_get_localBounds", Animation_INTERNAL_get_localBounds)                                       \
+    X("Animation::INTERNAL_set_localBounds", Animation_INTERNAL_set_localBounds)                                       \
+    X("AnimationState::get_enabled", AnimationState_Get_enabled)                                                       \
+    X("AnimationState::set_enabled", AnimationState_Set_enabled)                                                       \
+    X("AnimationState::get_weight", AnimationState_Get_weight)                                                         \
+    X("AnimationState::set_weight", AnimationState_Set_weight)                                                         \
+    X("AnimationState::get_wrapMode", AnimationState_Get_wrapMode)                                                     \
+    X("AnimationState::set_wrapMode", AnimationState_Set_wrapMode)                                                     \
+    X("AnimationState::get_time", AnimationState_Get_time)                                                             \
+    X("AnimationState::set_time", AnimationState_Set_time)                                                             \
+    X("AnimationState::get_normalizedTime", AnimationState_Get_normalizedTime)                                         \
+    X("AnimationState::set_normalizedTime", AnimationState_Set_normalizedTime)                                         \
+    X("AnimationState::get_speed", AnimationState_Get_speed)                                                           \
+    X("AnimationState::set_speed", AnimationState_Set_speed)                                                           \
+    X("AnimationState::get_normalizedSpeed", AnimationState_Get_normalizedSpeed)                                       \
+    X("AnimationState::set_normalizedSpeed", AnimationState_Set_normalizedSpeed)                                       \
+    X("AnimationState::get_length", AnimationState_Get_length)                                                         \
+    X("AnimationState::get_layer", AnimationState_Get_layer)                                                           \
+    X("AnimationState::set_layer", AnimationState_Set_layer)                                                           \
+    X("AnimationState::get_clip", AnimationState_Get_clip)                                                             \
+    X("AnimationState::AddMixingTransform", AnimationState_AddMixingTransform)                                         \
+    X("AnimationState::RemoveMixingTransform", AnimationState_RemoveMixingTransform)                                   \
+    X("AnimationState::get_name", AnimationState_Get_name)                                                             \
+    X("AnimationState::set_name", AnimationState_Set_name)                                                             \
+    X("AnimationState::get_blendMode", AnimationState_Get_blendMode)                                                   \
+    X("AnimationState::set_blendMode", AnimationState_Set_blendMode)
 
 #define OSTRA_BINDING_NAME(name, function) "OstraEngine." name,
 #define OSTRA_BINDING_FUNCTION(name, function) (const void*)&function,
@@ -291,9 +347,7 @@ const void* const s_AnimationBindingFunctions[] = {OSTRA_ANIMATION_BINDINGS(OSTR
 #undef OSTRA_BINDING_FUNCTION
 } // namespace
 
-void ExportAnimationBindings()
+void ExportAnimationsBindings()
 {
     RegisterBindingTable(s_AnimationBindingNames, s_AnimationBindingFunctions);
-    ExportAnimationPlayableBindings();
-    ExportAnimatorControllerPlayableBindings();
 }

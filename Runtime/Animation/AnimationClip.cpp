@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <utility>
 
 #include "Runtime/Animation/AnimationEvents.h"
+#include "Runtime/Animation/GenericBinding.h"
 #include "Runtime/Animation/Core/Memory.h"
 #include "Runtime/Animation/Core/MuscleClip.h"
 #include "Runtime/Foundation/Math/CurveUtility.h"
@@ -314,6 +316,162 @@ void AnimationClip::SetRuntimeEvents(const std::vector<AnimationEvent>& events)
     m_Events = events;
     std::sort(m_Events.begin(), m_Events.end(), [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
     ClipWasModified(false);
+}
+
+namespace
+{
+bool StartsWith(const core::string& text, const char* a, const char* b)
+{
+    return text.compare(0, std::strlen(a), a) == 0 || text.compare(0, std::strlen(b), b) == 0;
+}
+
+void LogClipError(const std::string& text)
+{
+    DebugStringToFile(text, 0, __FILE__, __LINE__, kLogModeError, 0);
+}
+
+template<class Record>
+Record* FindRecord(std::vector<Record>& records, const core::string& path)
+{
+    for (Record& record : records)
+        if (record.path == path)
+            return &record;
+    return nullptr;
+}
+
+// One transform family's curve edit; false when it was refused or changed nothing.
+template<class Value>
+bool SetTransformCurve(std::vector<typename std::conditional<std::is_same<Value, Quaternionf>::value, QuaternionCurve, Vector3Curve>::type>& records,
+                       const core::string& path, const core::string& attribute, const AnimationCurveTpl<float>* curve,
+                       const char* storedName, const char* scriptName, const char* removalMessage, const char* wholeName,
+                       const Value& defaultValue, int components)
+{
+    typedef typename std::conditional<std::is_same<Value, Quaternionf>::value, QuaternionCurve, Vector3Curve>::type Record;
+    if (curve == nullptr)
+    {
+        if (attribute != storedName && attribute != scriptName)
+        {
+            LogClipError(Format("Can't remove individual %s %s you must remove the entire animation curve with %s.", removalMessage,
+                                attribute.c_str(), wholeName));
+            return false;
+        }
+        for (size_t i = 0; i < records.size(); ++i)
+            if (records[i].path == path)
+            {
+                records.erase(records.begin() + (std::ptrdiff_t)i);
+                return true;
+            }
+        return false;
+    }
+    Record* record = FindRecord(records, path);
+    if (record == nullptr)
+    {
+        records.push_back(Record());
+        records.back().path = path;
+        record = &records.back();
+    }
+    const char last = attribute.empty() ? 0 : attribute[attribute.size() - 1];
+    const int component = last == 'x' ? 0 : last == 'y' ? 1 : last == 'z' ? 2 : last == 'w' && components == 4 ? 3 : -1;
+    if (component < 0)
+    {
+        LogClipError(Format("Can't assign curve because %s is not a valid Transform property.", attribute.c_str()));
+        return false;
+    }
+    CombineCurve(*curve, component, record->curve, defaultValue);
+    return true;
+}
+} // namespace
+
+void AnimationClip::SetCurve(const core::string& path, int classID, MonoScript* script, const core::string& attribute,
+                             const AnimationCurveTpl<float>* curve, bool notify)
+{
+    if (!IsLegacy())
+    {
+        LogClipError("Can't use AnimationClip::SetCurve at Runtime on non Legacy AnimationClips");
+        return;
+    }
+    if (classID == -1)
+    {
+        LogClipError("Can't assign curve because the type does not inherit from Component.");
+        return;
+    }
+    const bool transform = IsTransformType(classID);
+    bool changed = false;
+    if (transform && StartsWith(attribute, "m_LocalRotation", "localRotation"))
+        changed = SetTransformCurve<Quaternionf>(m_RotationCurves, path, attribute, curve, "m_LocalRotation", "localRotation",
+                                                 "animation rotation curve", "m_LocalRotation", Quaternionf(0, 0, 0, 0), 4);
+    else if (transform && StartsWith(attribute, "m_LocalEuler", "localEuler"))
+    {
+        const size_t before = m_EulerCurves.size();
+        changed = SetTransformCurve<Vector3f>(m_EulerCurves, path, attribute, curve, "m_LocalEuler", "localEuler", "rotation animation curve",
+                                              "m_LocalEuler", Vector3f(0, 0, 0), 3);
+        // A removed Euler record always tells the states, whatever the caller asked.
+        if (curve == nullptr && m_EulerCurves.size() < before)
+        {
+            ClipWasModified(true);
+            return;
+        }
+    }
+    else if (classID == kClassTransform && StartsWith(attribute, "m_LocalPosition", "localPosition"))
+        changed = SetTransformCurve<Vector3f>(m_PositionCurves, path, attribute, curve, "m_LocalPosition", "localPosition", "position animation curve",
+                                              "m_LocalPosition", Vector3f(0, 0, 0), 3);
+    else if (transform && StartsWith(attribute, "m_LocalScale", "localScale"))
+        changed = SetTransformCurve<Vector3f>(m_ScaleCurves, path, attribute, curve, "m_LocalScale", "localScale", "scale animation curve",
+                                              "m_LocalScale", Vector3f(1, 1, 1), 3);
+    else
+    {
+        const PPtr<MonoScript> scriptRef(script);
+        size_t found = m_FloatCurves.size();
+        for (size_t i = 0; i < m_FloatCurves.size() && found == m_FloatCurves.size(); ++i)
+        {
+            const FloatCurve& record = m_FloatCurves[i];
+            if (record.classID == classID && record.path == path && record.attribute == attribute && record.script == scriptRef)
+                found = i;
+        }
+        if (curve == nullptr)
+        {
+            changed = found < m_FloatCurves.size();
+            if (changed)
+                m_FloatCurves.erase(m_FloatCurves.begin() + (std::ptrdiff_t)found);
+        }
+        else if (found < m_FloatCurves.size())
+        {
+            m_FloatCurves[found].curve = *curve;
+            changed = true;
+        }
+        else
+        {
+            FloatCurve record;
+            record.path = path;
+            record.attribute = attribute;
+            record.classID = classID;
+            record.script = scriptRef;
+            record.curve = *curve;
+            m_FloatCurves.push_back(record);
+            changed = true;
+        }
+    }
+    if (changed && notify)
+        ClipWasModified(true);
+}
+
+void AnimationClip::ClearCurves()
+{
+    m_RotationCurves.clear();
+    m_EulerCurves.clear();
+    m_PositionCurves.clear();
+    m_ScaleCurves.clear();
+    m_FloatCurves.clear();
+    m_PPtrCurves.clear();
+    ClipWasModified(true);
+}
+
+void AnimationClip::EnsureQuaternionContinuity()
+{
+    for (QuaternionCurve& rotation : m_RotationCurves)
+        EnsureQuaternionContinuityAndRecalculateSlope(rotation.curve);
+    if (s_DidModifyClip != nullptr)
+        s_DidModifyClip(this, m_StateList);
 }
 
 void AnimationClip::ClipWasModified(bool cleanupMuscleData)

@@ -258,6 +258,16 @@ public:
     void CompressCurves(std::vector<CompressedAnimationCurve>& out);
     void DecompressCurves(const std::vector<CompressedAnimationCurve>& in);
 
+    // Run-time editing of a legacy clip. SetCurve assigns one float curve to a property, or to one
+    // component of a transform's rotation, Euler angles, position or scale; a null curve removes the
+    // property's curve (a transform family only as a whole). Refusals are logged errors.
+    void SetCurve(const core::string& path, int classID, MonoScript* script, const core::string& attribute,
+                  const AnimationCurveTpl<float>* curve, bool notify);
+    // Empties every curve family (events stay).
+    void ClearCurves();
+    // Flips rotation keys so that neighbours lie in one hemisphere, with slopes recomputed.
+    void EnsureQuaternionContinuity();
+
     void AddRuntimeEvent(const AnimationEvent& event);
     void SetRuntimeEvents(const std::vector<AnimationEvent>& events);
     // The events an animator's step from `from` to `to` passes, in order, each handed to `visit` as a

@@ -8,9 +8,11 @@
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingServices.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
 namespace
@@ -75,6 +77,41 @@ AnimationState::AnimationState()
       m_WrapMode(0), m_BlendMode(0), m_FadeSpeed(0.0f), m_SavedTime(0.0f), m_SavedWeight(0.0f), m_Range(0.0f, 0.0f),
       m_Clip(nullptr), m_ClipNode(this), m_ScriptHandle(0)
 {
+}
+
+void AnimationState::AddMixingTransform(Transform& transform, bool recursive)
+{
+    m_MixingTransforms.insert(std::make_pair(transform.GetInstanceID(), recursive));
+    m_DirtyMask |= kRebindDirty;
+}
+
+void AnimationState::RemoveMixingTransform(Transform& transform)
+{
+    if (m_MixingTransforms.erase(transform.GetInstanceID()) == 0)
+        DebugStringToFile(Format("RemoveMixingTransform couldn't find transform '%s' in a list of mixing transforms. You can only remove "
+                                 "transforms that have been added through AddMixingTransform",
+                                 transform.GetName()),
+                          0, __FILE__, __LINE__, kLogModeError, 0);
+    m_DirtyMask |= kRebindDirty;
+}
+
+bool AnimationState::ShouldMixTransform(Transform& transform) const
+{
+    if (m_MixingTransforms.empty())
+        return true;
+    for (const std::pair<const int, bool>& entry : m_MixingTransforms)
+    {
+        if (!entry.second)
+        {
+            if (entry.first == transform.GetInstanceID())
+                return true;
+            continue;
+        }
+        const Transform* mixed = dynamic_cast<Transform*>(Object::IDToPointer(entry.first));
+        if (mixed != nullptr && IsChildOrSameTransform(transform, *mixed))
+            return true;
+    }
+    return false;
 }
 
 AnimationState::~AnimationState()

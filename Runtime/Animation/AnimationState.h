@@ -2,12 +2,14 @@
 // The playback state of one clip inside a legacy Animation component: time, speed, wrap mode,
 // weight and its fading, layer and the curves it drives.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 
 #include "Runtime/ObjectModel/GameObjects/BehaviourManager.h"
 
 class AnimationClip;
+class Transform;
 class Animation;
 struct MonoObject;
 
@@ -92,6 +94,13 @@ public:
 
     AnimationClip* GetClip() const { return m_Clip; }
     const std::string& GetName() const { return m_Name; }
+    void SetName(const std::string& name) { m_Name = name; }
+    // The transforms the state may animate (none listed: all), each alone or with its descendants.
+    // An entry added again keeps its flag; removing one that is not listed logs an error. Either
+    // rebinds the component.
+    void AddMixingTransform(Transform& transform, bool recursive);
+    void RemoveMixingTransform(Transform& transform);
+    bool ShouldMixTransform(Transform& transform) const;
     const std::string& GetParentName() const { return m_ParentName; }
     void SetParentName(const std::string& name) { m_ParentName = name; }
 
@@ -149,6 +158,8 @@ private:
     ListNode<AnimationState> m_ClipNode;
     std::string m_Name;
     std::string m_ParentName;
+    // By the transform's instance ID: whether its descendants are mixed too.
+    std::map<int, bool> m_MixingTransforms;
     uint32_t m_ScriptHandle;
 };
 

@@ -1,7 +1,7 @@
-// The script calls of the controller assets: "OstraEngine.RuntimeAnimatorController" and
-// "OstraEngine.AnimatorOverrideController".
+// The script calls of "OstraEngine.AnimatorOverrideController".
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Animation/AnimationScriptingClasses.h"
 #include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Runtime/Mono/InternalCalls.h"
@@ -22,21 +22,6 @@ const int kAwakeFromCode = 4;
 AnimatorOverrideController& Self(MonoObject* self)
 {
     return OverrideArg(self).GetReference();
-}
-
-MonoArray* ClipArray(const std::vector<PPtr<AnimationClip> >& clips)
-{
-    std::vector<MonoObject*> wrappers;
-    wrappers.reserve(clips.size());
-    for (const PPtr<AnimationClip>& clip : clips)
-        wrappers.push_back(Scripting::ScriptingWrapperFor((AnimationClip*)clip));
-    return Scripting::CreateScriptingArrayFromScriptingObjects(wrappers.data(), (int)wrappers.size(),
-                                                              Scripting::ScriptingWrapperClassForClassID(kClassID_AnimationClip));
-}
-
-MonoArray* RuntimeAnimatorController_Get_animationClips(MonoObject* self)
-{
-    return ClipArray(ControllerArg(self).GetReference().GetAnimationClips());
 }
 
 void AnimatorOverrideController_Internal_CreateAnimationSet(MonoObject* self)
@@ -72,11 +57,10 @@ void AnimatorOverrideController_Internal_SetClip(MonoObject* self, MonoObject* o
     Self(self).SetClip(PPtr<AnimationClip>(ClipArg(original).GetPtr()), PPtr<AnimationClip>(ClipArg(clip).GetPtr()), rebind);
 }
 void AnimatorOverrideController_Internal_SetDirty(MonoObject* self) { Self(self).ManualDirty(); }
-MonoArray* AnimatorOverrideController_GetOriginalClips(MonoObject* self) { return ClipArray(Self(self).GetOriginalClips()); }
-MonoArray* AnimatorOverrideController_GetOverrideClips(MonoObject* self) { return ClipArray(Self(self).GetOverrideClips()); }
+MonoArray* AnimatorOverrideController_GetOriginalClips(MonoObject* self) { return CreateClipScriptingArray(Self(self).GetOriginalClips()); }
+MonoArray* AnimatorOverrideController_GetOverrideClips(MonoObject* self) { return CreateClipScriptingArray(Self(self).GetOverrideClips()); }
 
 #define OSTRA_CONTROLLER_BINDINGS(X)                                                                                      \
-    X("RuntimeAnimatorController::get_animationClips", RuntimeAnimatorController_Get_animationClips)                       \
     X("AnimatorOverrideController::Internal_CreateAnimationSet", AnimatorOverrideController_Internal_CreateAnimationSet)   \
     X("AnimatorOverrideController::get_runtimeAnimatorController", AnimatorOverrideController_Get_runtimeAnimatorController) \
     X("AnimatorOverrideController::set_runtimeAnimatorController", AnimatorOverrideController_Set_runtimeAnimatorController) \

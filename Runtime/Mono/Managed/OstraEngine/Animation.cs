@@ -176,6 +176,15 @@ namespace OstraEngine
         public Bounds localBounds { get { Bounds b; INTERNAL_get_localBounds(out b); return b; } set { INTERNAL_set_localBounds(ref value); } }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_localBounds(out Bounds value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_localBounds(ref Bounds value);
+
+        // Poses the game object's hierarchy as the clip has it at the time, once.
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SampleAnimation(GameObject go, float time);
+        // A null curve removes the property's curve.
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetCurve(string relativePath, Type type, string propertyName, AnimationCurve curve);
+        public void EnsureQuaternionContinuity() { INTERNAL_CALL_EnsureQuaternionContinuity(this); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_EnsureQuaternionContinuity(AnimationClip self);
+        public void ClearCurves() { INTERNAL_CALL_ClearCurves(this); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_ClearCurves(AnimationClip self);
     }
 
     public sealed class AnimationState : TrackedReference
@@ -190,7 +199,10 @@ namespace OstraEngine
         public extern float length { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern int layer { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern AnimationClip clip { [MethodImpl(MethodImplOptions.InternalCall)] get; }
-        public extern string name { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern string name { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public void AddMixingTransform(Transform mix) { AddMixingTransform(mix, true); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void AddMixingTransform(Transform mix, bool recursive);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void RemoveMixingTransform(Transform mix);
         public extern AnimationBlendMode blendMode { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
     }
 
@@ -208,13 +220,16 @@ namespace OstraEngine
         public AnimationState this[string name] { get { return GetState(name); } }
 
         [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsPlaying(string name);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Stop();
+        public void Stop() { INTERNAL_CALL_Stop(this); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Stop(Animation self);
         public void Stop(string name) { Internal_StopByName(name); }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_StopByName(string name);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Rewind();
+        public void Rewind() { INTERNAL_CALL_Rewind(this); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Rewind(Animation self);
         public void Rewind(string name) { Internal_RewindByName(name); }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_RewindByName(string name);
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Sample();
+        public void Sample() { INTERNAL_CALL_Sample(this); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Sample(Animation self);
 
         public bool Play() { return PlayDefaultAnimation(PlayMode.StopSameLayer); }
         public bool Play(PlayMode mode) { return PlayDefaultAnimation(mode); }
@@ -245,7 +260,8 @@ namespace OstraEngine
         public void RemoveClip(string clipName) { RemoveClip2(clipName); }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void RemoveClip2(string clipName);
         [MethodImpl(MethodImplOptions.InternalCall)] public extern int GetClipCount();
-        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SyncLayer(int layer);
+        public void SyncLayer(int layer) { INTERNAL_CALL_SyncLayer(this, layer); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SyncLayer(Animation self, int layer);
 
         [MethodImpl(MethodImplOptions.InternalCall)] internal extern AnimationState GetState(string name);
         [MethodImpl(MethodImplOptions.InternalCall)] internal extern int GetStateCount();
