@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/AnimatorSkeleton.h"
@@ -84,6 +85,7 @@ void RegisterAnimationClasses()
     RegisterClass_RuntimeAnimatorController();
     RegisterClass_AnimatorController();
     RegisterClass_AnimatorOverrideController();
+    RegisterClass_Animator();
 }
 
 // Runs before the classes' own initialisation, so that their custom bindings find the cache.

@@ -1,0 +1,564 @@
+#pragma once
+// The component that animates its game object's hierarchy from a controller asset or from a playable
+// graph, optionally through an avatar. It binds the controller's clips to the hierarchy through the
+// animation core's per-instance records (its data sets), plays the controller through its own
+// controller playable, and runs in two batched director passes a frame: the forward pass (evaluation,
+// root motion, events, state-machine messages, OnAnimatorMove) and the IK and write pass. Parameters,
+// IK, target matching, exposure, sampling and the recorder are in files of their own.
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Animation/AnimationPlayable.h"
+#include "Runtime/Animation/AnimatorControllerParameter.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/AnimatorRecording.h"
+#include "Runtime/Animation/AnimatorSkeleton.h"
+#include "Runtime/Animation/Core/Memory.h"
+#include "Runtime/Director/DirectorPlayer.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Foundation/Memory/core_string.h"
+#include "Runtime/Foundation/Memory/dynamic_array.h"
+#include "Runtime/Foundation/Threads/JobQueue.h"
+#include "Runtime/ObjectModel/Messages/UserList.h"
+#include "Runtime/ObjectModel/Objects/PPtr.h"
+
+class AnimationClip;
+class AnimatorController;
+class AnimatorOverrideController;
+class Avatar;
+class DavaVurudirov;
+class Renderer;
+class RuntimeAnimatorController;
+class Transform;
+typedef struct _MonoString MonoString;
+typedef struct _MonoClass MonoClass;
+
+namespace trelim
+{
+namespace animation
+{
+struct AvatarConstant;
+struct AvatarInput;
+struct AvatarOutput;
+struct AvatarMemory;
+struct AvatarWorkspace;
+struct ControllerConstant;
+struct ControllerInput;
+struct ControllerMemory;
+struct ControllerWorkspace;
+struct BlendTreeNodeConstant;
+struct BlendTreeWorkspace;
+} // namespace animation
+} // namespace trelim
+
+namespace OstraEngine
+{
+namespace Animation
+{
+struct AnimatorGenericBindingConstant;
+struct AnimationSetBindings;
+struct AvatarBindingConstant;
+} // namespace Animation
+} // namespace OstraEngine
+
+// How much of a target a match reaches: per position axis and for the rotation.
+struct MatchTargetWeightMask
+{
+    MatchTargetWeightMask() : positionXYZWeight(1, 1, 1), rotationWeight(0) {}
+    MatchTargetWeightMask(const Vector3f& position, float rotation) : positionXYZWeight(position), rotationWeight(rotation) {}
+    Vector3f positionXYZWeight;
+    float rotationWeight;
+};
+
+// What a body moved by root motion is handed; a body that moved sets handled.
+struct RootMotionData
+{
+    Vector3f deltaPosition;
+    Quaternionf targetRotation;
+    float gravityWeight;
+    bool didApply;
+};
+
+// A clip's curve counts, as the statistics sum them.
+struct AnimationClipStats
+{
+    int32_t size;
+    int32_t positionCurves;
+    int32_t quaternionCurves;
+    int32_t eulerCurves;
+    int32_t scaleCurves;
+    int32_t muscleCurves;
+    int32_t genericCurves;
+    int32_t pptrCurves;
+    int32_t totalCurves;
+    int32_t constantCurves;
+    int32_t denseCurves;
+    int32_t streamCurves;
+
+    void Reset();
+    void Combine(const AnimationClipStats& other);
+};
+
+enum AnimatorCullingMode
+{
+    kCullAlwaysAnimate = 0,
+    kCullUpdateTransforms = 1,
+    kCullCompletely = 2
+};
+
+enum AnimatorUpdateMode
+{
+    kAnimatorUpdateNormal = 0,
+    kAnimatorUpdateAnimatePhysics = 1,
+    kAnimatorUpdateUnscaledTime = 2
+};
+
+enum AnimatorRecorderMode
+{
+    kRecorderOffline = 0,
+    kRecorderPlayback = 1,
+    kRecorderRecord = 2
+};
+
+// The state-machine messages as the passes ask for them.
+enum StateMachineMessage
+{
+    kStateMachineEnter = 1,
+    kStateMachineExit = 2,
+    kStateMachineUpdate = 4,
+    kStateMachineMove = 8,
+    kStateMachineIK = 16
+};
+
+class Animator : public DirectorPlayer, public AnimatorSkeleton
+{
+    DECLARE_OBJECT_CLASS(Animator, DirectorPlayer, 95, false, false)
+
+public:
+    // The avatar's per-instance records and what binds its skeleton to the transforms.
+    struct AvatarDataSet
+    {
+        trelim::animation::AvatarConstant* m_AvatarConstant = nullptr;
+        trelim::animation::AvatarInput* m_AvatarInput = nullptr;
+        trelim::animation::AvatarOutput* m_AvatarOutput = nullptr;
+        trelim::animation::AvatarMemory* m_AvatarMemory = nullptr;
+        trelim::animation::AvatarWorkspace* m_AvatarWorkspace = nullptr;
+        OstraEngine::Animation::AvatarBindingConstant* m_AvatarBindingConstant = nullptr;
+        uint32_t m_AvatarMemorySize = 0; // a flat copy's byte size; 0 while a core record
+        bool m_OwnsAvatarConstant = false;
+        bool m_IsInitialized = false;
+
+        void Reset(trelim::memory::Allocator& allocator);
+    };
+
+    // The generic bindings and the set bindings they were built from (not owned).
+    struct BindingsDataSet
+    {
+        OstraEngine::Animation::AnimatorGenericBindingConstant* m_GenericBindingConstant = nullptr;
+        OstraEngine::Animation::AnimationSetBindings* m_AnimationSetBindings = nullptr;
+
+        void Reset(trelim::memory::Allocator& allocator);
+    };
+
+    // The private records of one-clip sampling, all owned.
+    struct AutoTrelimDataSet
+    {
+        explicit AutoTrelimDataSet(trelim::memory::Allocator& allocator) : m_Allocator(allocator) {}
+        ~AutoTrelimDataSet() { Reset(); }
+        AutoTrelimDataSet(const AutoTrelimDataSet&) = delete;
+        AutoTrelimDataSet& operator=(const AutoTrelimDataSet&) = delete;
+
+        void Reset();
+
+        trelim::memory::Allocator& m_Allocator;
+        AvatarDataSet m_AvatarDataSet;
+        BindingsDataSet m_BindingsDataSet;
+        trelim::animation::ControllerConstant* m_ControllerConstant = nullptr;
+        trelim::animation::ControllerMemory* m_ControllerMemory = nullptr;
+        OstraEngine::Animation::AnimationSetBindings* m_AnimationSetBindings = nullptr;
+    };
+
+    // Sets one pass flag for its scope.
+    class ScopedAnimatorPass
+    {
+    public:
+        ScopedAnimatorPass(Animator& animator, int flag) : m_Animator(animator), m_Flag(flag) { m_Animator.m_PassFlags |= flag; }
+        ~ScopedAnimatorPass() { m_Animator.m_PassFlags &= ~m_Flag; }
+        ScopedAnimatorPass(const ScopedAnimatorPass&) = delete;
+        ScopedAnimatorPass& operator=(const ScopedAnimatorPass&) = delete;
+
+    private:
+        Animator& m_Animator;
+        int m_Flag;
+    };
+
+    enum PassFlags
+    {
+        kOnAnimatorMovePass = 2,
+        kOnAnimatorIKPass = 4,
+        kAnimationEventsPass = 8
+    };
+
+    Animator(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~Animator() override;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    // Object and component slots.
+    void MainThreadCleanup() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void Reset() override;
+    void Deactivate(DeactivateOperation operation) override;
+    void FixedUpdate() override {}
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    // Director player slots.
+    void GetStages(dynamic_array<StageDesc>& descs) override;
+    void PostProcessTopologyChangeMultithreaded(const FrameData& frame, Playable* playable, int port) override;
+    DirectorUpdateMode GetTimeUpdateMode() const override;
+    void Play(Playable* root, MonoObject* playerData) override;
+    void SetPrepareStage() override;
+
+    // Own virtual slots.
+    virtual void TransformChanged(int mask);
+    virtual std::vector<PPtr<DavaVurudirov> > GetStateMachineBehaviours() const;
+
+    // The skeleton services' face.
+    Avatar* GetAnimatorAvatar() const override { return GetAvatar(); }
+    const trelim::animation::AvatarConstant* GetAvatarConstant() const override;
+    bool IsOptimizable() const override;
+    bool GetHasTransformHierarchy() const override { return m_HasTransformHierarchy; }
+    void SetHasTransformHierarchy(bool value) override;
+    Transform* GetAvatarRoot() override;
+    void ClearObject() override;
+    const GlobalPose* GetGlobalSpaceSkeletonPose(GlobalPose** poseToFree, int node, math::_float4& rotation) override;
+    void FreeGlobalSpaceSkeletonPose(GlobalPose* pose) override;
+    JobFence& GetGlobalSpaceSkeletonPoseFence() override { return m_Fence; }
+
+    // Class set-up.
+    static void InitializeClass();
+    static void CleanupClass();
+    static void ClearBindingsOnDomainReload();
+
+    // ---- Life cycle and binding.
+    void Rebind();
+    void CreateObject();
+    bool Prepare();
+    void InitializeAvatar();
+    void SetupAvatarDataSet(const trelim::animation::AvatarConstant* constant, AvatarDataSet& set, bool forceHierarchy);
+    void CreateBindings();
+    void SetupBindingsDataSet(const trelim::animation::ControllerConstant* controllerConstant,
+                              OstraEngine::Animation::AnimationSetBindings* animationSetBindings, BindingsDataSet& bindingsSet,
+                              AvatarDataSet& avatarSet);
+    void CreatePlayableMemory();
+    void SetupPlayableConstant();
+    void ClearBindings();
+    void ClearPlayableMemory();
+    void CreateStateMachineBehaviours();
+    void ClearStateMachineBehaviours();
+    void SetLayerParametersMask();
+    bool IsInitialized() const;
+    void WriteDefaultValuesNoDirty();
+
+    // ---- Assets and graph.
+    void SetRuntimeAnimatorController(RuntimeAnimatorController* controller);
+    RuntimeAnimatorController* GetRuntimeAnimatorController() const;
+    AnimatorController* GetAnimatorController() const;
+    AnimatorOverrideController* GetAnimatorOverrideController() const;
+    AnimatorController* GetEffectiveAnimatorController();
+    void SetAvatar(Avatar* avatar);
+    Avatar* GetAvatar() const;
+    bool IsHuman() const;
+    bool HasRootMotion() const;
+    float GetHumanScale() const;
+    float GetLeftFeetBottomHeight() const;
+    float GetRightFeetBottomHeight() const;
+    void SetPlayable(AnimationPlayable* playable);
+    AnimationPlayable* GetCurrentPlayable() const { return m_BoundPlayable; }
+    bool HasAnimatorController() const;
+    trelim::animation::ControllerConstant* GetControllerConstant() const;
+    trelim::animation::ControllerInput* GetControllerInput() const;
+    trelim::animation::ControllerMemory* GetControllerMemory() const;
+    trelim::animation::ControllerWorkspace* GetControllerWorkspace() const;
+    AnimatorControllerPlayable* GetControllerPlayable() const { return m_ControllerPlayable; }
+    OstraEngine::Animation::AnimationSetBindings* GetAnimationSetBindings() const;
+    void PrepareAnimatorControllerPlayableCache();
+    AnimatorControllerPlayable* FindAnimatorControllerPlayable(AnimatorController* controller);
+    void SetupAnimationClipsCache();
+    const std::vector<AnimationClip*>& GetAnimationClips();
+    const std::vector<AnimatorControllerPlayable*>& GetControllerPlayableCache() const { return m_ControllerPlayableCache; }
+
+    // ---- Properties.
+    int GetUpdateMode() const { return m_UpdateMode; }
+    void SetUpdateMode(int mode);
+    int GetCullingMode() const { return m_CullingMode; }
+    void SetCullingMode(int mode);
+    bool GetApplyRootMotion() const { return m_ApplyRootMotion; }
+    void SetApplyRootMotion(bool value) { m_ApplyRootMotion = value; }
+    bool GetLinearVelocityBlending() const { return m_LinearVelocityBlending; }
+    void SetLinearVelocityBlending(bool value) { m_LinearVelocityBlending = value; }
+    bool GetAllowConstantClipSamplingOptimization() const { return m_AllowConstantClipSamplingOptimization; }
+    void SetAllowConstantClipSamplingOptimization(bool value) { m_AllowConstantClipSamplingOptimization = value; }
+    bool GetLayersAffectMassCenter() const;
+    void SetLayersAffectMassCenter(bool value);
+    bool GetLogWarnings() const { return m_LogWarnings; }
+    void SetLogWarnings(bool value) { m_LogWarnings = value; }
+    bool GetFireEvents() const { return m_FireEvents; }
+    void SetFireEvents(bool value) { m_FireEvents = value; }
+    bool IsVisible() const { return m_Visible; }
+
+    // Misuse of the script-facing operations: a text the player discards.
+    void WarningStringIfLoggingActive(const char* text) const;
+    void WarningStringIfLoggingActive(const std::string& text) const { WarningStringIfLoggingActive(text.c_str()); }
+
+    // ---- Update passes.
+    static void BatchedFKPass(DirectorJobArray& jobs);
+    static void BatchedIKPass(DirectorJobArray& jobs);
+    static void UpdateAvatars(const DirectorJobArray& jobs, bool forward, bool ikAndWrite, bool force);
+    void UpdateWithDelta(float dt);
+    void InitStep(float dt);
+    void EvaluateController(float dt);
+    static void ProcessAnimationsJob(Animator* animator);
+    static void RetargeterJob(Animator* animator);
+    static void IKJob(Animator* animator);
+    static void WriteJob(Animator* animator);
+    void ProcessAnimationsStep();
+    void PrepareAnimationEvents();
+    void RetargetStep();
+    void IKStep();
+    void WriteStep();
+    void FireAnimationEvents();
+    bool FireBehaviours(int mask);
+    void ApplyOnAnimatorMove();
+    void ApplyBuiltinRootMotion();
+    void ApplyOnAnimatorIK(int layer);
+    bool IsInIKPass() const { return (m_PassFlags & kOnAnimatorIKPass) != 0; }
+    bool IsInOnAnimatorMovePass() const { return (m_PassFlags & kOnAnimatorMovePass) != 0; }
+    bool SupportsOnAnimatorMove() const;
+    bool SupportsOnAnimatorIK() const;
+    bool HasOnlySingleLayeredController() const;
+
+    // ---- Culling and renderers.
+    void InitializeVisibilityCulling();
+    void SetVisibleRenderers(bool visible);
+    static void AnimatorVisibilityCallback(void* userData, void* sender, int kind);
+    bool IsAnyRendererVisible() const;
+    void SyncPlayStateToCulling();
+    void OnCullingModeChanged();
+    void OnAddComponent(Ostra::Component* component);
+    void CollectAnimatedRenderers(const BindingsDataSet& bindings);
+    void ClearRelatedPropertyBlocks();
+    void ClearContainedRenderers();
+    void RemoveContainedRenderer(void* renderer);
+    const dynamic_array<PPtr<Renderer> >& GetContainedRenderers() const { return m_ContainedRenderers; }
+    const dynamic_array<PPtr<Renderer> >& GetAnimatedRenderers() const { return m_AnimatedRenderers; }
+
+    // ---- Root motion and the avatar root.
+    Vector3f GetDeltaPosition() const { return m_DeltaPosition; }
+    Quaternionf GetDeltaRotation() const { return m_DeltaRotation; }
+    Vector3f GetVelocity() const { return m_Velocity; }
+    Vector3f GetAngualrVelocity() const { return m_AngularVelocity; }
+    Vector3f GetPivotPosition() const { return m_PivotPosition; }
+    Vector3f GetTargetPosition() const { return m_TargetPosition; }
+    Quaternionf GetTargetRotation() const { return m_TargetRotation; }
+    float GetGravityWeight() const;
+    Vector3f GetAvatarPosition() const;
+    void SetAvatarPosition(const Vector3f& position);
+    Quaternionf GetAvatarRotation() const;
+    void SetAvatarRotation(const Quaternionf& rotation);
+    Vector3f GetAvatarScale() const;
+    void SetAvatarScale(const Vector3f& scale);
+    bool IsRootTranslationOrRotationControllerByCurves() const;
+
+    // ---- Parameters (AnimatorParameters.cpp).
+    static uint32_t ScriptingStringToCRC32(MonoString* name);
+    bool ValidateHasPlayable() const;
+    int SetFloat(uint32_t id, float value);
+    int SetFloatDamp(uint32_t id, float value, float dampTime, float deltaTime);
+    int SetBool(uint32_t id, bool value);
+    int SetInteger(uint32_t id, int value);
+    int GetFloat(uint32_t id, float& value, bool log = false);
+    int GetBool(uint32_t id, bool& value);
+    int GetInteger(uint32_t id, int& value);
+    int SetTrigger(uint32_t id);
+    int ResetTrigger(uint32_t id);
+    int ParameterControlledByCurve(uint32_t id);
+    bool HasParameter(uint32_t id);
+    std::vector<AnimatorControllerParameter> GetParameters();
+
+    // ---- Layers and states (AnimatorParameters.cpp).
+    int GetLayerCount();
+    int GetLayerIndex(const char* name);
+    core::string GetLayerName(int layer);
+    float GetLayerWeight(int layer);
+    void SetLayerWeight(int layer, float weight);
+    bool IsInTransition(int layer);
+    bool GetAnimatorStateInfo(int layer, int which, AnimatorStateInfo& info);
+    bool GetAnimatorTransitionInfo(int layer, AnimatorTransitionInfo& info);
+    bool GetAnimatorClipInfo(int layer, bool current, std::vector<AnimatorClipInfo>& clips);
+    bool HasState(int layer, uint32_t stateHash);
+    core::string GetAnimatorStateName(int layer, bool current);
+    void GotoState(int layer, uint32_t stateHash, float normalizedTime, float transitionDuration, float transitionTime);
+    void GotoStateInFixedTime(int layer, uint32_t stateHash, float fixedTime, float transitionDuration, float transitionTime);
+    core::string ResolveHash(uint32_t hash);
+    void GetRootBlendTreeConstantAndWorkspace(int layer, uint32_t stateHash, const trelim::animation::BlendTreeNodeConstant*& node,
+                                              trelim::animation::BlendTreeWorkspace*& workspace);
+    DavaVurudirov* GetBehaviour(MonoClass* klass);
+    std::vector<DavaVurudirov*> GetBehaviours(MonoClass* klass);
+    float GetSpeed() const { return m_Speed; }
+    void SetSpeed(float speed);
+
+    // ---- IK inputs (AnimatorIK.cpp).
+    bool ValidateGoalIndex(int goal) const;
+    void SetGoalPosition(int goal, const Vector3f& position);
+    Vector3f GetGoalPosition(int goal) const;
+    void SetGoalRotation(int goal, const Quaternionf& rotation);
+    Quaternionf GetGoalRotation(int goal) const;
+    void SetGoalWeightPosition(int goal, float weight);
+    float GetGoalWeightPosition(int goal) const;
+    void SetGoalWeightRotation(int goal, float weight);
+    float GetGoalWeightRotation(int goal) const;
+    void SetHintPosition(int goal, const Vector3f& position);
+    Vector3f GetHintPosition(int goal) const;
+    void SetHintWeightPosition(int goal, float weight);
+    float GetHintWeightPosition(int goal) const;
+    void SetLookAtPosition(const Vector3f& position);
+    void SetLookAtClampWeight(float weight);
+    void SetLookAtBodyWeight(float weight);
+    void SetLookAtHeadWeight(float weight);
+    void SetLookAtEyesWeight(float weight);
+    void SetBodyPosition(const Vector3f& position);
+    Vector3f GetBodyPosition() const;
+    void SetBodyRotation(const Quaternionf& rotation);
+    Quaternionf GetBodyRotation() const;
+    float GetFeetPivotActive() const;
+    void SetFeetPivotActive(float value);
+    bool GetStabilizeFeet() const;
+    void SetStabilizeFeet(bool value);
+    float GetPivotWeight() const;
+
+    // ---- Target matching (AnimatorIK.cpp); TargetMatch runs inside the forward pass.
+    bool ValidateTargetIndex(int index) const;
+    void SetTarget(int index, float normalizedTime);
+    void MatchTarget(const Vector3f& position, const Quaternionf& rotation, int index, const MatchTargetWeightMask& mask,
+                     float startNormalizedTime, float targetNormalizedTime);
+    void InterruptMatchTarget(bool completeMatch);
+    bool IsMatchingTarget() const { return m_MatchStartTime >= 0.0f; }
+    bool IsInMatchTargetState() const;
+    bool ShouldInterruptMatchTarget() const;
+    void TargetMatch();
+
+    // ---- Skeleton exposure and bones (AnimatorSampling.cpp).
+    static void SetExposedSkeletonTransforms(const OstraEngine::Animation::AnimatorGenericBindingConstant& generic,
+                                             const GlobalPose& pose, OstraEngine::Animation::AvatarBindingConstant& avatar);
+    Transform* GetBoneTransform(int humanBoneId);
+    bool IsBoneTransform(Transform* transform);
+    void SetBoneLocalRotation(int humanBoneId, const Quaternionf& rotation);
+    bool GetMuscleValue(int muscleId, float& value);
+    bool Sample(AnimationClip& clip, float time);
+
+    // ---- Recorder (AnimatorSampling.cpp).
+    void StartRecording(int frameCount);
+    void StopRecording();
+    void StartPlayback();
+    void StopPlayback();
+    void SetPlaybackTime(float time);
+    float GetPlaybackTime();
+    float GetRecorderStartTime();
+    float GetRecorderStopTime();
+    int GetRecorderMode() const { return m_RecorderMode; }
+    bool IsPlayingBack() const;
+    bool IsAutoPlayingBack() const;
+    void Record(float dt);
+    void PrepareForPlayback();
+    void SetPlaybackTimeInternal(float time);
+    template<class T>
+    static T* CopyBlob(const T& data, trelim::memory::Allocator& allocator, uint32_t& size);
+
+    // ---- Statistics (AnimatorSampling.cpp).
+    std::string GetStats();
+    AnimationClipStats GetClipStats();
+    std::string GetPerformanceHints();
+
+    // ---- Read by the passes' helpers and tests.
+    const AvatarDataSet& GetAvatarDataSet() const { return m_AvatarDataSet; }
+    AvatarDataSet& GetAvatarDataSet() { return m_AvatarDataSet; }
+    const BindingsDataSet& GetBindingsDataSet() const { return m_BindingsDataSet; }
+    const AnimationPlayableEvaluationConstant& GetEvaluationConstant() const { return m_EvaluationConstant; }
+    trelim::memory::Allocator& GetAllocator() { return m_Allocator; }
+    UserList& GetDependencyList() { return m_DependencyList; }
+    const std::vector<AnimationClipEventInfo>& GetPendingEvents() const { return m_PendingEvents; }
+
+private:
+    void ReallocateCurrentPlayable();
+    Transform& GetTransformRef() const;
+    void DestroyControllerPlayable();
+    // Animation-set bindings this Animator built itself (a graph's clips); destroyed with the bindings.
+    void DestroyOwnedAnimationSetBindings();
+
+    AnimationPlayableEvaluationConstant m_EvaluationConstant;
+    bool m_Visible;
+    int32_t m_CullingMode;
+    int32_t m_UpdateMode;
+    int32_t m_PassFlags;
+    PPtr<Avatar> m_Avatar;
+    PPtr<RuntimeAnimatorController> m_Controller;
+    trelim::memory::TrelimAllocator m_Allocator;
+    AvatarDataSet m_AvatarDataSet;
+    BindingsDataSet m_BindingsDataSet;
+    JobFence m_Fence;
+    AutoTrelimDataSet m_SamplingDataSet;
+    Vector3f m_DeltaPosition;
+    Quaternionf m_DeltaRotation;
+    Vector3f m_Velocity;
+    Vector3f m_AngularVelocity;
+    Vector3f m_PivotPosition;
+    Vector3f m_TargetPosition;
+    Quaternionf m_TargetRotation;
+    float m_MatchStartTime;
+    int32_t m_MatchStateID;
+    Vector3f m_MatchPosition;
+    Quaternionf m_MatchRotation;
+    MatchTargetWeightMask m_MatchTargetMask;
+    bool m_MustCompleteMatch;
+    bool m_ApplyRootMotion;
+    bool m_LinearVelocityBlending;
+    float m_Speed;
+    bool m_LogWarnings;
+    bool m_FireEvents;
+    dynamic_array<PPtr<Renderer> > m_ContainedRenderers;
+    dynamic_array<PPtr<Renderer> > m_AnimatedRenderers;
+    UserListNode m_AvatarUserNode;
+    UserList m_DependencyList;
+    AvatarPlayback m_Recorder;
+    int32_t m_RecorderMode;
+    float m_PlaybackDeltaTime;
+    float m_PlaybackTime;
+    bool m_AllowConstantClipSamplingOptimization;
+    bool m_HasTransformHierarchy;
+    std::vector<AnimationClipEventInfo> m_PendingEvents;
+    std::vector<AnimatorControllerPlayable*> m_ControllerPlayableCache;
+    std::vector<AnimationClip*> m_AnimationClipCache;
+    AnimatorControllerPlayable* m_ControllerPlayable;
+    AnimationPlayable* m_BoundPlayable;
+    // The set bindings built from a graph's clips, which this Animator owns (a controller's are the controller's).
+    OstraEngine::Animation::AnimationSetBindings* m_OwnedAnimationSetBindings;
+    // The culling callback is on the contained renderers.
+    bool m_VisibilityRegistered;
+
+    friend class ScopedAnimatorPass;
+};
+
+// The first playable of the player type at or below `playable`: the given input first, then input 0
+// each step; null when an index is out of range or a link is empty.
+struct PlayableTraverser
+{
+    static Playable* NextByType(Playable* playable, int port, DirectorPlayerType type);
+};
+
+void RegisterClass_Animator();
