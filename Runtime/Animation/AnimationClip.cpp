@@ -53,6 +53,14 @@ void AnimationClip::CreateMuscleClip(uint32_t storedSize)
     m_MuscleClip = trelim::memory::Construct<trelim::animation::ClipMuscleConstant>(*m_MuscleClipAllocator);
 }
 
+trelim::memory::ChainedAllocator& AnimationClip::ResetMuscleClip(uint32_t storedSize)
+{
+    CreateMuscleClip(storedSize);
+    m_MuscleClipSize = storedSize;
+    m_MuscleClip = nullptr;
+    return *m_MuscleClipAllocator;
+}
+
 void AnimationClip::DestroyMuscleClip()
 {
     if (m_MuscleClipAllocator != nullptr)
@@ -322,7 +330,7 @@ namespace
 {
 bool StartsWith(const core::string& text, const char* a, const char* b)
 {
-    return text.compare(0, std::strlen(a), a) == 0 || text.compare(0, std::strlen(b), b) == 0;
+    return std::strncmp(text.c_str(), a, std::strlen(a)) == 0 || std::strncmp(text.c_str(), b, std::strlen(b)) == 0;
 }
 
 void LogClipError(const std::string& text)
@@ -395,7 +403,7 @@ void AnimationClip::SetCurve(const core::string& path, int classID, MonoScript* 
         LogClipError("Can't assign curve because the type does not inherit from Component.");
         return;
     }
-    const bool transform = IsTransformType(classID);
+    const bool transform = OstraEngine::Animation::IsTransformType(classID);
     bool changed = false;
     if (transform && StartsWith(attribute, "m_LocalRotation", "localRotation"))
         changed = SetTransformCurve<Quaternionf>(m_RotationCurves, path, attribute, curve, "m_LocalRotation", "localRotation",
@@ -412,7 +420,7 @@ void AnimationClip::SetCurve(const core::string& path, int classID, MonoScript* 
             return;
         }
     }
-    else if (classID == kClassTransform && StartsWith(attribute, "m_LocalPosition", "localPosition"))
+    else if (classID == OstraEngine::Animation::kClassTransform && StartsWith(attribute, "m_LocalPosition", "localPosition"))
         changed = SetTransformCurve<Vector3f>(m_PositionCurves, path, attribute, curve, "m_LocalPosition", "localPosition", "position animation curve",
                                               "m_LocalPosition", Vector3f(0, 0, 0), 3);
     else if (transform && StartsWith(attribute, "m_LocalScale", "localScale"))

@@ -15,7 +15,7 @@
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingServices.h"
-#include "Runtime/ObjectModel/GameObjects/BehaviourManager.h"
+#include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 
@@ -149,7 +149,7 @@ MonoClass* BehaviourClass(MonoObject* type)
 MonoObject* Animator_GetBehaviour(MonoObject* self, MonoObject* type)
 {
     Animator& animator = Self(self);
-    return Scripting::ScriptingWrapperFor(animator.GetBehaviour(BehaviourClass(type)));
+    return Scripting::ScriptingWrapperFor(static_cast<Object*>(animator.GetBehaviour(BehaviourClass(type))));
 }
 // The behaviours are wrapped before anything raises: the engine's list is gone by then.
 MonoArray* Animator_GetBehaviours(MonoObject* self, MonoObject* type)
@@ -163,7 +163,7 @@ MonoArray* Animator_GetBehaviours(MonoObject* self, MonoObject* type)
         array = scripting_array_new(klass, sizeof(MonoObject*), behaviours.size());
         for (size_t i = 0; i < behaviours.size() && !missingWrapper; ++i)
         {
-            MonoObject* wrapper = Scripting::ScriptingWrapperFor(behaviours[i]);
+            MonoObject* wrapper = Scripting::ScriptingWrapperFor(static_cast<Object*>(behaviours[i]));
             missingWrapper = wrapper == nullptr;
             Scripting::SetScriptingArrayObjectElementImpl(array, i, wrapper);
         }

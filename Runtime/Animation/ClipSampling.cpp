@@ -14,7 +14,7 @@ namespace
 {
 AnimatorSampleFunction gAnimatorSample = nullptr;
 // One step above the float nearest to pi / 180, as the players' rotations have it.
-const float kDegreesToRadians = 0.01745329424738884f;
+const float kSampleDegreesToRadians = 0.01745329424738884f;
 
 template<class Curve>
 bool HasFiniteRange(const Curve& curve)
@@ -57,7 +57,7 @@ void SampleAnimation(GameObject& gameObject, AnimationClip& clip, float time, in
         if (euler.curve.IsValid())
             if (Transform* target = AtPath(*root, euler.path))
                 target->SetLocalRotationWithoutNotification(EulerToQuaternion(
-                    euler.curve.EvaluateClamp(wrapped) * kDegreesToRadians, (math::RotationOrder)euler.curve.GetRotationOrder()));
+                    euler.curve.EvaluateClamp(wrapped) * kSampleDegreesToRadians, (math::RotationOrder)euler.curve.GetRotationOrder()));
     for (const Vector3Curve& position : clip.GetPositionCurves())
         if (position.curve.IsValid())
             if (Transform* target = AtPath(*root, position.path))

@@ -5,7 +5,13 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/ClipBuilder.h"
+#include "Runtime/Mono/DavaVurudirov.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingObjectUtilities.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -18,6 +24,8 @@
 namespace
 {
 AnimationClip* gSwingClip = nullptr;
+AnimatorController* gFlagController = nullptr;
+Mesh* gFlagCube = nullptr;
 MonoScript* gSwingScript = nullptr;
 Mesh* gSwingQuad = nullptr;
 const int kClassID_Script = 114;
@@ -135,9 +143,114 @@ bool AddDemoSwing(const std::vector<GameObject*>& gameObjects, std::vector<Objec
     gSwingScript = nullptr; // the shared assets writer destroys it
     return AddDemoScriptBehaviour(gameObjects, "Demo Swing", "DemoSwing", extra, script);
 }
+// An animator's clip holding the flag at one local position, built into its muscle constant; a clip
+// played once ends there, and its events go with it.
+AnimationClip* MakeFlagClip(const char* name, float y, bool loop, const std::vector<AnimationEvent>& events)
+{
+    AnimationClip* clip =
+        static_cast<AnimationClip*>(Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    if (clip == nullptr)
+        return nullptr;
+    clip->Reset();
+    clip->SetName(name);
+    clip->SetLegacy(false);
+    Vector3Curve position;
+    position.path = DemoFlag::kFlagName;
+    position.curve = Line(Vector3f(0.0f, y, 0.0f), Vector3f(0.0f, y, 0.0f), DemoFlag::kClipLength);
+    clip->GetPositionCurves().push_back(position);
+    TrelimClipBuilder builder;
+    builder.startTime = 0.0f;
+    builder.stopTime = DemoFlag::kClipLength;
+    AddPositionCurveToClipBuilder(clip->GetPositionCurves()[0].curve, OstraStr(DemoFlag::kFlagName), builder, false);
+    trelim::memory::ChainedAllocator& allocator = clip->ResetMuscleClip(64u << 10);
+    trelim::animation::ClipMuscleConstant* muscle =
+        PrepareClipBuilder(builder) ? BuildMuscleClip(builder, clip->GetBindingConstant(), allocator) : nullptr;
+    if (muscle == nullptr)
+    {
+        DestroySingleObject(clip);
+        return nullptr;
+    }
+    AnimationClipSettings settings;
+    settings.m_StopTime = DemoFlag::kClipLength;
+    settings.m_LoopTime = loop;
+    PatchMuscleClipWithInfo(clip, settings, false, *muscle, allocator);
+    clip->SetMuscleClip(muscle);
+    clip->SetRuntimeEvents(events);
+    return clip;
+}
+
+// The flagpole's controller, its two clips, the behaviour on its "Raised" state and the flag's cube.
+bool AddDemoFlagAssets(std::vector<Object*>& assets)
+{
+    AnimationEvent raised;
+    raised.time = 0.0f;
+    raised.functionName = DemoFlag::kEvent;
+    AnimationClip* lowered = MakeFlagClip("DemoFlagLowered", DemoFlag::kLoweredY, true, {});
+    AnimationClip* up = MakeFlagClip("DemoFlagRaised", DemoFlag::kRaisedY, false, {raised});
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoClass* behaviourClass = manager != nullptr ? manager->GetMonoClassWithAssemblyName(DemoFlag::kStateBehaviour, "", "Assembly-CSharp.dll")
+                                                   : nullptr;
+    MonoObject* behaviourObject =
+        behaviourClass != nullptr ? Scripting::CreateScriptableObjectWithType(scripting_class_get_system_type_object(behaviourClass), false)
+                                  : nullptr;
+    DavaVurudirov* behaviour =
+        behaviourObject != nullptr ? static_cast<DavaVurudirov*>(Scripting::GetCachedPtrFromScriptingWrapper(behaviourObject)) : nullptr;
+    if (lowered == nullptr || up == nullptr || behaviour == nullptr)
+    {
+        std::fprintf(stderr, "ostra-demo-data: the flag's clips or its state behaviour %s could not be made\n", DemoFlag::kStateBehaviour);
+        for (Object* made : {(Object*)lowered, (Object*)up, (Object*)behaviour})
+            if (made != nullptr)
+                DestroySingleObject(made);
+        return false;
+    }
+    MonoScript* script = MakeDemoScriptAsset(DemoFlag::kStateBehaviour);
+    behaviour->SetScript(PPtr<MonoScript>(script), behaviour->GetInstance());
+    behaviour->SetName(DemoFlag::kStateBehaviour);
+    AnimatorController* controller = MakeDemoFlagController({PPtr<AnimationClip>(lowered), PPtr<AnimationClip>(up)});
+    if (controller == nullptr)
+        return false;
+    controller->SetBehaviours({PPtr<DavaVurudirov>(behaviour)});
+    StateMachineBehaviourVectorDescription& description =
+        const_cast<StateMachineBehaviourVectorDescription&>(controller->GetStateMachineBehaviourVectorDescription());
+    StateKey key;
+    key.m_StateID = TestSupport::ControllerNameHash("Raised");
+    key.m_LayerIndex = 0;
+    StateRange range;
+    range.m_StartIndex = 0;
+    range.m_Count = 1;
+    description.m_StateMachineBehaviourRanges = {{key, range}};
+    description.m_StateMachineBehaviourIndices = {0};
+    gFlagController = controller;
+    gFlagCube = MakeDemoCubeMesh("DemoFlagCube", DemoFlag::kSize);
+    for (Object* asset : {(Object*)script, (Object*)behaviour, (Object*)lowered, (Object*)up, (Object*)controller, (Object*)gFlagCube})
+        assets.push_back(asset);
+    return true;
+}
+
+bool AddDemoFlagpole(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra)
+{
+    GameObject* pole = FindDemoObject(gameObjects, DemoFlag::kPoleName);
+    GameObject* flag = FindDemoObject(gameObjects, DemoFlag::kFlagName);
+    if (pole == nullptr || flag == nullptr || gFlagController == nullptr || gFlagCube == nullptr)
+    {
+        std::fprintf(stderr, "ostra-demo-data: level0 has no Demo Flagpole and Demo Flag, or their assets\n");
+        return false;
+    }
+    pole->SetLayer(DemoScene::kSceneLayer);
+    flag->SetLayer(DemoScene::kSceneLayer);
+    Material* white = MakeDemoFlatMaterial(DemoFlag::kFlagName, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), extra);
+    const bool shown = white != nullptr && AddDemoMeshRenderer(*flag, gFlagCube, white, extra);
+    gFlagCube = nullptr; // the shared assets writer destroys it
+    Animator* animator = shown ? static_cast<Animator*>(AddDemoComponent(*pole, Animator::GetClassIDStatic(), extra)) : nullptr;
+    if (animator == nullptr)
+        return false;
+    animator->SetRuntimeAnimatorController(gFlagController);
+    gFlagController = nullptr;
+    return AddDemoScriptBehaviour(gameObjects, DemoFlag::kPoleName, "DemoFlag", extra);
+}
 } // namespace
 
-AnimatorController* MakeDemoFlagController()
+AnimatorController* MakeDemoFlagController(const std::vector<PPtr<AnimationClip> >& clips)
 {
     AnimatorController* controller = static_cast<AnimatorController*>(
         Object::Produce(kClassID_AnimatorController, 0, kMemBaseObject, kCreateObjectDefault));
@@ -145,7 +258,7 @@ AnimatorController* MakeDemoFlagController()
         return nullptr;
     controller->Reset();
     controller->SetName("DemoFlagController");
-    TestSupport::FillStateController(*controller, {"Lowered", "Raised"}, {"Raised"});
+    TestSupport::FillStateController(*controller, {"Lowered", "Raised"}, {"Raised"}, clips, {{0, 1, "Raised"}}, {"Raised"});
     return controller;
 }
 
@@ -153,4 +266,6 @@ void AddDemoAnimationWriters()
 {
     TestSupport::AddDemoSharedAssetWriter(&AddDemoSwingClip);
     TestSupport::AddDemoLevelWriter(&AddDemoSwing);
+    TestSupport::AddDemoSharedAssetWriter(&AddDemoFlagAssets);
+    TestSupport::AddDemoLevelWriter(&AddDemoFlagpole);
 }

@@ -49,7 +49,7 @@ namespace OstraEngine
     }
 
     // Plays a controller asset (or a graph) on its game object's hierarchy.
-    public sealed class Animator : Behaviour
+    public sealed class Animator : Experimental.Director.DirectorPlayer
     {
         public extern bool isOptimizable { [MethodImpl(MethodImplOptions.InternalCall)] get; }
         public extern bool isHuman { [MethodImpl(MethodImplOptions.InternalCall)] get; }
