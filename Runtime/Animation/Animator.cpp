@@ -1,16 +1,74 @@
 #include "Runtime/Animation/Animator.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/Animation/AnimationBindingConstants.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationScriptingClasses.h"
+#include "Runtime/Animation/AnimationSetBindings.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Core/Avatar.h"
+#include "Runtime/Animation/Core/Controller.h"
+#include "Runtime/Animation/Core/ValueArray.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/CallbackArray.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 
+using namespace trelim::animation;
+using namespace OstraEngine::Animation;
+
 IMPLEMENT_OBJECT_SERIALIZE(Animator)
+
+// ---- data sets ---------------------------------------------------------------------------------
+
+void Animator::AvatarDataSet::Reset(trelim::memory::Allocator& allocator)
+{
+    if (m_OwnsAvatarConstant)
+        DestroyAvatarConstant(m_AvatarConstant, allocator);
+    DestroyAvatarInput(m_AvatarInput, allocator);
+    DestroyAvatarOutput(m_AvatarOutput, allocator);
+    if (m_AvatarMemorySize != 0)
+        allocator.Deallocate(m_AvatarMemory);
+    else
+        DestroyAvatarMemory(m_AvatarMemory, allocator);
+    DestroyAvatarWorkspace(m_AvatarWorkspace, allocator);
+    DestroyAvatarBindingConstant(m_AvatarBindingConstant, allocator);
+    *this = AvatarDataSet();
+}
+
+void Animator::BindingsDataSet::Reset(trelim::memory::Allocator& allocator)
+{
+    DestroyAnimatorGenericBindings(m_GenericBindingConstant, allocator);
+    m_GenericBindingConstant = nullptr;
+    m_AnimationSetBindings = nullptr;
+}
+
+void Animator::AutoTrelimDataSet::Reset()
+{
+    m_BindingsDataSet.Reset(m_Allocator);
+    m_AvatarDataSet.Reset(m_Allocator);
+    DestroyControllerMemory(m_ControllerMemory, m_Allocator);
+    m_ControllerMemory = nullptr;
+    RuntimeAnimatorController::DestroyCustomController(m_ControllerConstant, m_Allocator);
+    m_ControllerConstant = nullptr;
+    DestroyAnimationSetBindings(m_AnimationSetBindings, m_Allocator);
+    m_AnimationSetBindings = nullptr;
+}
+
+// ---- construction ------------------------------------------------------------------------------
 
 Animator::Animator(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode),
@@ -37,7 +95,10 @@ Animator::Animator(MemLabelIdentifier label, ObjectCreationMode mode)
       m_Speed(1.0f),
       m_LogWarnings(true),
       m_FireEvents(true),
+      m_ContainedRenderers(kMemAnimation),
+      m_AnimatedRenderers(kMemAnimation),
       m_AvatarUserNode(this),
+      m_AvatarUserID(0),
       m_DependencyList(this),
       m_Recorder(kMemAnimation),
       m_RecorderMode(kRecorderOffline),
@@ -47,12 +108,31 @@ Animator::Animator(MemLabelIdentifier label, ObjectCreationMode mode)
       m_HasTransformHierarchy(true),
       m_ControllerPlayable(nullptr),
       m_BoundPlayable(nullptr),
-      m_OwnedAnimationSetBindings(nullptr),
-      m_VisibilityRegistered(false)
+      m_OwnedAnimationSetBindings(nullptr)
 {
 }
 
-Animator::~Animator() {}
+Animator::~Animator()
+{
+    // Normally gone with MainThreadCleanup; an Animator destroyed without it leaves nothing behind.
+    if (m_ControllerPlayable != nullptr || m_AvatarDataSet.m_IsInitialized || m_BindingsDataSet.m_GenericBindingConstant != nullptr)
+    {
+        ClearContainedRenderers();
+        m_AvatarDataSet.Reset(m_Allocator);
+        m_BindingsDataSet.Reset(m_Allocator);
+        DestroyOwnedAnimationSetBindings();
+        DestroyControllerPlayable();
+    }
+    else
+        ClearContainedRenderers();
+    m_AnimationClipCache.clear();
+    m_ControllerPlayableCache.clear();
+    m_PendingEvents.clear();
+    m_Recorder.Clear();
+    m_DependencyList.Clear();
+    m_AnimatedRenderers.clear();
+    m_SamplingDataSet.Reset();
+}
 
 template<class TransferFunction>
 void Animator::Transfer(TransferFunction& transfer)
@@ -77,8 +157,18 @@ void Animator::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
-void Animator::MainThreadCleanup() { Super::MainThreadCleanup(); }
-void Animator::AwakeFromLoad(AwakeFromLoadMode mode) { Super::AwakeFromLoad(mode); }
+Transform& Animator::GetTransformRef() const
+{
+    return *static_cast<Transform*>(GetGameObjectPtr()->GetTransformPtr());
+}
+
+void Animator::WarningStringIfLoggingActive(const char*) const
+{
+    // The player reports no misuse of the script-facing calls.
+}
+
+// ---- life cycle --------------------------------------------------------------------------------
+
 void Animator::Reset()
 {
     Super::Reset();
@@ -87,28 +177,863 @@ void Animator::Reset()
     m_ApplyRootMotion = false;
     m_HasTransformHierarchy = true;
 }
-void Animator::Deactivate(DeactivateOperation operation) { Super::Deactivate(operation); }
-void Animator::AddToManager() {}
-void Animator::RemoveFromManager() {}
-void Animator::GetStages(dynamic_array<StageDesc>&) {}
-void Animator::PostProcessTopologyChangeMultithreaded(const FrameData&, Playable*, int) {}
+
+void Animator::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    Rebind();
+}
+
+void Animator::Rebind()
+{
+    ClearObject();
+    // A controller playable is the Animator's own current playable; a user graph is forgotten.
+    m_BoundPlayable = m_ControllerPlayable;
+    CreateObject();
+    InitializeVisibilityCulling();
+}
+
+void Animator::CreateObject()
+{
+    if (GetGameObjectPtr() == nullptr || !IsActive())
+        return;
+    ClearObject();
+    InitializeAvatar();
+    CreateBindings();
+    CreatePlayableMemory();
+    CollectAnimatedRenderers(m_BindingsDataSet);
+}
+
+bool Animator::Prepare()
+{
+    if (!IsInitialized())
+        CreateObject();
+    if (ControllerInput* input = GetControllerInput())
+        input->speed = m_Speed;
+    return IsInitialized();
+}
+
+bool Animator::IsInitialized() const
+{
+    return m_AvatarDataSet.m_IsInitialized && m_BindingsDataSet.m_GenericBindingConstant != nullptr;
+}
+
+void Animator::UnlinkAvatarUser()
+{
+    if (m_AvatarUserID != 0)
+        if (Avatar* avatar = dynamic_cast<Avatar*>(Object::IDToPointer(m_AvatarUserID)))
+            avatar->RemoveUser(*this);
+    m_AvatarUserID = 0;
+}
+
+void Animator::InitializeAvatar()
+{
+    Avatar* avatar = m_Avatar;
+    const AvatarConstant* constant = nullptr;
+    if (avatar != nullptr)
+    {
+        constant = avatar->GetAsset();
+        if (m_AvatarUserID != avatar->GetInstanceID())
+        {
+            UnlinkAvatarUser();
+            avatar->AddUser(*this);
+            m_AvatarUserID = avatar->GetInstanceID();
+        }
+    }
+    SetupAvatarDataSet(constant, m_AvatarDataSet, false);
+}
+
+const AvatarConstant* Animator::GetAvatarConstant() const
+{
+    if (!m_AvatarDataSet.m_IsInitialized && GetGameObjectPtr() != nullptr && IsActive())
+        const_cast<Animator*>(this)->InitializeAvatar();
+    return m_AvatarDataSet.m_AvatarConstant;
+}
+
+void Animator::SetupAvatarDataSet(const AvatarConstant* constant, AvatarDataSet& set, bool forceHierarchy)
+{
+    set.m_AvatarConstant = const_cast<AvatarConstant*>(constant);
+    if (constant == nullptr)
+    {
+        // Generic animation needs no avatar: an empty one stands in.
+        set.m_AvatarConstant = CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, math::trsX(), m_Allocator);
+        set.m_OwnsAvatarConstant = true;
+    }
+    set.m_AvatarMemorySize = 0;
+    set.m_AvatarMemory = CreateAvatarMemory(set.m_AvatarConstant, m_Allocator);
+    set.m_AvatarInput = CreateAvatarInput(set.m_AvatarConstant, m_Allocator);
+    set.m_AvatarWorkspace = CreateAvatarWorkspace(set.m_AvatarConstant, m_Allocator);
+    const bool rootMotion = m_ApplyRootMotion || SupportsOnAnimatorMove();
+    set.m_AvatarOutput = CreateAvatarOutput(set.m_AvatarConstant, forceHierarchy || m_HasTransformHierarchy, rootMotion, m_Allocator);
+    Transform* root = GetAvatarRoot();
+    if (root != nullptr)
+        set.m_AvatarBindingConstant = m_HasTransformHierarchy ? CreateAvatarBindingConstant(*root, set.m_AvatarConstant, m_Allocator)
+                                                              : CreateAvatarBindingConstantOpt(*root, set.m_AvatarConstant, m_Allocator);
+    if (GetGameObjectPtr() != nullptr)
+    {
+        const Transform& self = GetTransformRef();
+        Vector3f position;
+        Quaternionf rotation;
+        self.GetPositionAndRotation(position, rotation);
+        set.m_AvatarMemory->m_AvatarX = math::trsX(position, rotation, self.GetWorldScaleLossy());
+    }
+    set.m_IsInitialized = true;
+}
+
+Transform* Animator::GetAvatarRoot()
+{
+    if (GetGameObjectPtr() == nullptr || GetGameObjectPtr()->GetTransformPtr() == nullptr)
+        return nullptr;
+    Transform& self = GetTransformRef();
+    Avatar* avatar = m_Avatar;
+    const AvatarConstant* constant = avatar != nullptr ? avatar->GetAsset() : nullptr;
+    if (constant == nullptr || constant->m_AvatarSkeleton.IsNull() || constant->m_AvatarSkeleton->m_Count == 0)
+        return &self;
+    // The transform standing for the skeleton's node 0.
+    std::vector<BoundTransform> map;
+    if (m_HasTransformHierarchy)
+        GenerateTransformBindingMap(self, constant, map);
+    else
+        GenerateTransformBindingMapByNameID(self, constant, map);
+    const int at = FindTransformBindingIndexBySkeletonIndex(map, 0);
+    return at >= 0 ? map[(size_t)at].transform : &self;
+}
+
+void Animator::CreateBindings()
+{
+    RuntimeAnimatorController* controller = m_Controller;
+    SetupAnimationClipsCache();
+    const ControllerConstant* controllerConstant = nullptr;
+    AnimationSetBindings* bindings = nullptr;
+    if (m_Controller.GetInstanceID() != 0)
+    {
+        if (controller == nullptr)
+            return;
+        controllerConstant = controller->GetAsset(true);
+        controller->GetUserList().AddUser(m_DependencyList);
+        bindings = controller->GetAnimationSetBindings();
+    }
+    else
+    {
+        if (m_BoundPlayable == nullptr)
+            return;
+        // Bindings over the graph's clips are this Animator's: the ones of the previous binding go.
+        DestroyOwnedAnimationSetBindings();
+        dynamic_array<AnimationClip*> clips(kMemTempAlloc);
+        for (AnimationClip* clip : m_AnimationClipCache)
+            clips.push_back(clip);
+        m_OwnedAnimationSetBindings = CreateAnimationSetBindings(clips, m_Allocator);
+        bindings = m_OwnedAnimationSetBindings;
+    }
+    if (bindings == nullptr)
+        return;
+    m_BindingsDataSet.Reset(m_Allocator);
+    if (m_AvatarDataSet.m_AvatarOutput != nullptr)
+        DeallocateAvatarOuputForBindings(m_AvatarDataSet.m_AvatarOutput, m_Allocator);
+    SetupBindingsDataSet(controllerConstant, bindings, m_BindingsDataSet, m_AvatarDataSet);
+    SetupPlayableConstant();
+}
+
+void Animator::SetupBindingsDataSet(const ControllerConstant* controllerConstant, AnimationSetBindings* animationSetBindings,
+                                    BindingsDataSet& bindingsSet, AvatarDataSet& avatarSet)
+{
+    bindingsSet.m_AnimationSetBindings = animationSetBindings;
+    Transform* root = GetAvatarRoot();
+    if (root == nullptr || animationSetBindings == nullptr || avatarSet.m_AvatarConstant == nullptr || avatarSet.m_AvatarOutput == nullptr)
+        return;
+    bindingsSet.m_GenericBindingConstant =
+        m_HasTransformHierarchy
+            ? CreateAnimatorGenericBindings(*animationSetBindings, *root, avatarSet.m_AvatarConstant, controllerConstant,
+                                            m_AllowConstantClipSamplingOptimization, m_Allocator)
+            : CreateAnimatorGenericBindingsOpt(*animationSetBindings, *root, avatarSet.m_AvatarConstant, controllerConstant,
+                                               avatarSet.m_AvatarBindingConstant, m_AllowConstantClipSamplingOptimization, m_Allocator);
+    AnimatorGenericBindingConstant* generic = bindingsSet.m_GenericBindingConstant;
+    if (generic == nullptr || generic->controllerBindingConstant == nullptr)
+        return;
+    const AvatarConstant* avatar = avatarSet.m_AvatarConstant;
+    const AnimationSet* set = animationSetBindings->animationSet;
+    const bool rootValues = m_ApplyRootMotion || avatar->isHuman() || avatar->m_RootMotionBoneIndex != -1 ||
+                            (set != nullptr && set->m_HasMotionCurves);
+    const ControllerBindingConstant& binding = *generic->controllerBindingConstant;
+    AllocateAvatarOuputForBindings(avatarSet.m_AvatarOutput, rootValues, binding.m_Values, m_Allocator);
+    if (binding.m_DefaultValues != nullptr && avatarSet.m_AvatarOutput->m_Values != nullptr)
+        trelim::ValueArrayCopy(binding.m_DefaultValues, avatarSet.m_AvatarOutput->m_Values);
+}
+
+void Animator::SetupPlayableConstant()
+{
+    AnimationPlayableEvaluationConstant& constant = m_EvaluationConstant;
+    const AnimatorGenericBindingConstant* generic = m_BindingsDataSet.m_GenericBindingConstant;
+    m_ClipBindings.clear();
+    if (generic == nullptr || generic->controllerBindingConstant == nullptr)
+    {
+        constant.valueConstant = nullptr;
+        constant.defaultValues = nullptr;
+        constant.skeletonMap = nullptr;
+        constant.avatarConstant = nullptr;
+        constant.clipBindings = nullptr;
+        constant.clipBindingCount = 0;
+        return;
+    }
+    const ControllerBindingConstant& binding = *generic->controllerBindingConstant;
+    constant.valueConstant = binding.m_Values;
+    constant.defaultValues = binding.m_DefaultValues;
+    constant.skeletonMap = binding.m_SkeletonTQSMap;
+    constant.avatarConstant = m_AvatarDataSet.m_AvatarConstant;
+    const AnimationSetBindings* setBindings = m_BindingsDataSet.m_AnimationSetBindings;
+    const AnimationSet* set = setBindings != nullptr ? setBindings->animationSet : nullptr;
+    if (set != nullptr)
+    {
+        m_ClipBindings.reserve(set->m_ClipCount);
+        for (uint32_t i = 0; i < set->m_ClipCount; ++i)
+        {
+            AnimationPlayableEvaluationConstant::ClipBinding entry;
+            entry.clip = static_cast<AnimationClip*>(set->m_ClipArray[i].m_Clip);
+            entry.curveCount = 0;
+            entry.bindings = &set->m_ClipArray[i].m_Bindings;
+            m_ClipBindings.push_back(entry);
+        }
+        constant.gravityWeightIndex = set->m_Spare;
+        constant.clipValueOffset = set->m_IntegerStride;
+    }
+    constant.clipBindings = m_ClipBindings.empty() ? nullptr : m_ClipBindings.data();
+    constant.clipBindingCount = (uint32_t)m_ClipBindings.size();
+    // Clips sample every curve of their own; the layout may be cut to the animated ones.
+    constant.bindingsGiveCurveCounts = false;
+    const AvatarOutput* output = m_AvatarDataSet.m_AvatarOutput;
+    constant.isHuman = IsHuman() && m_AvatarDataSet.m_AvatarConstant->isHuman();
+    constant.hasRootMotion = !constant.isHuman && output != nullptr && output->m_MotionOutput != nullptr;
+    constant.layersAffectMassCenter = m_AvatarDataSet.m_AvatarInput != nullptr && m_AvatarDataSet.m_AvatarInput->m_LayersAffectMassCenter;
+}
+
+void Animator::CreatePlayableMemory()
+{
+    RuntimeAnimatorController* controller = m_Controller;
+    if (controller != nullptr)
+    {
+        if (m_ControllerPlayable == nullptr)
+        {
+            m_ControllerPlayable = OSTRA_NEW_ALIGNED(AnimatorControllerPlayable, kMemDirector, 8)();
+            if (GetDirectorManagerPtr() != nullptr)
+                GetDirectorManager().RegisterLivePlayable(m_ControllerPlayable);
+        }
+        m_ControllerPlayable->SetAnimatorController(controller);
+        m_BoundPlayable = m_ControllerPlayable;
+        CreateStateMachineBehaviours();
+        if (IsActive() && GetEnabled() && GetController() == nullptr)
+            DirectorPlayer::Play(m_ControllerPlayable, nullptr);
+        SetLayerParametersMask();
+    }
+    else
+        CreateStateMachineBehaviours();
+    SetupPlayableConstant();
+    ReallocateCurrentPlayable();
+    PrepareAnimatorControllerPlayableCache();
+}
+
+void Animator::ReallocateCurrentPlayable()
+{
+    if (m_BoundPlayable != nullptr && m_BindingsDataSet.m_GenericBindingConstant != nullptr)
+        m_BoundPlayable->AnimationPlayableAllocateRecursive(m_EvaluationConstant);
+}
+
+void Animator::ClearBindings()
+{
+    m_AnimationClipCache.clear();
+    m_BindingsDataSet.Reset(m_Allocator);
+    DestroyOwnedAnimationSetBindings();
+}
+
+void Animator::DestroyOwnedAnimationSetBindings()
+{
+    if (m_OwnedAnimationSetBindings == nullptr)
+        return;
+    // The generic constant points into them.
+    if (m_BindingsDataSet.m_AnimationSetBindings == m_OwnedAnimationSetBindings)
+        m_BindingsDataSet.Reset(m_Allocator);
+    DestroyAnimationSetBindings(m_OwnedAnimationSetBindings, m_Allocator);
+    m_OwnedAnimationSetBindings = nullptr;
+}
+
+void Animator::ClearPlayableMemory()
+{
+    if (m_ControllerPlayable != nullptr)
+    {
+        m_ControllerPlayable->DeallocateResources();
+        m_ControllerPlayable->SetAnimatorController(nullptr);
+    }
+    if (m_BoundPlayable != nullptr)
+        m_BoundPlayable->ClearBindings();
+    m_ControllerPlayableCache.clear();
+    m_ClipBindings.clear();
+    m_EvaluationConstant.clipBindings = nullptr;
+    m_EvaluationConstant.clipBindingCount = 0;
+}
+
+void Animator::CreateStateMachineBehaviours()
+{
+    std::vector<AnimatorControllerPlayable*> playables;
+    if (m_BoundPlayable != nullptr)
+        CollectControllerPlayables(*m_BoundPlayable, playables);
+    for (AnimatorControllerPlayable* playable : playables)
+        playable->SetupStateMachineBehaviours(this);
+}
+
+void Animator::ClearStateMachineBehaviours()
+{
+    std::vector<AnimatorControllerPlayable*> playables;
+    if (m_BoundPlayable != nullptr)
+        CollectControllerPlayables(*m_BoundPlayable, playables);
+    for (AnimatorControllerPlayable* playable : playables)
+        playable->CleanupStateMachineBehaviours();
+}
+
+void Animator::CollectControllerPlayables(AnimationPlayable& root, std::vector<AnimatorControllerPlayable*>& out)
+{
+    if (AnimatorControllerPlayable* controller = dynamic_cast<AnimatorControllerPlayable*>(&root))
+    {
+        controller->CollectAnimatorControllerPlayables(out);
+        return;
+    }
+    // A user graph: the controller nodes anywhere below its root.
+    std::vector<AnimationPlayable*> pending(1, &root);
+    size_t visited = 0;
+    while (!pending.empty() && visited++ < 65536)
+    {
+        AnimationPlayable* node = pending.back();
+        pending.pop_back();
+        if (AnimatorControllerPlayable* controller = dynamic_cast<AnimatorControllerPlayable*>(node))
+        {
+            out.push_back(controller);
+            continue;
+        }
+        for (int i = node->GetInputCount(); i-- > 0;)
+            if (AnimationPlayable* child = node->GetNextCompatibleDescendant(i))
+                pending.push_back(child);
+    }
+}
+
+void Animator::SetLayerParametersMask()
+{
+    if (m_ControllerPlayable == nullptr || m_ControllerPlayable->GetInputCount() == 0 || m_BindingsDataSet.m_GenericBindingConstant == nullptr)
+        return;
+    AnimationLayerMixerPlayable* mixer = dynamic_cast<AnimationLayerMixerPlayable*>(m_ControllerPlayable->GetInput(0));
+    const ControllerBindingConstant* binding = m_BindingsDataSet.m_GenericBindingConstant->controllerBindingConstant;
+    if (mixer == nullptr || binding == nullptr)
+        return;
+    const AnimationSet* set = binding->m_AnimationSet;
+    for (int i = 0; i < mixer->GetLayerParameterCount(); ++i)
+    {
+        AnimationLayerMixerPlayable::LayerParameters& layer = mixer->GetParameters(i);
+        if (binding->m_RootMotionLayerMask != nullptr)
+            layer.motionLayer = binding->m_RootMotionLayerMask[i] != 0;
+        if (set != nullptr && set->m_LayerMaskArray != nullptr && (uint32_t)i < set->m_LayerCount)
+            layer.valueMask = set->m_LayerMaskArray[i];
+    }
+}
+
+void Animator::ClearObject()
+{
+    InvokeEvent(kEventAnimatorClearBindings);
+    SyncFence(m_Fence);
+    m_AvatarDataSet.Reset(m_Allocator);
+    ClearBindings();
+    ClearPlayableMemory();
+    ClearStateMachineBehaviours();
+    if (GetGameObjectPtr() == nullptr || !IsActive() || !GetEnabled())
+        Stop();
+    m_DependencyList.Clear();
+    UnlinkAvatarUser();
+}
+
+void Animator::DestroyControllerPlayable()
+{
+    if (m_ControllerPlayable == nullptr)
+        return;
+    AnimatorControllerPlayable* playable = m_ControllerPlayable;
+    m_ControllerPlayable = nullptr;
+    if (m_BoundPlayable == playable)
+        m_BoundPlayable = nullptr;
+    // A controller that still plays it would walk freed memory.
+    Stop();
+    playable->DeallocateResourcesRecursive();
+    playable->Destroy(m_Allocator);
+    if (DirectorManager* manager = GetDirectorManagerPtr())
+    {
+        manager->UnregisterLivePlayable(playable);
+        DirectorManager::ScheduleForDestruction(playable);
+    }
+    else
+        OSTRA_DELETE(playable, kMemDirector);
+}
+
+void Animator::MainThreadCleanup()
+{
+    UnlinkAvatarUser();
+    m_DependencyList.Clear();
+    ClearContainedRenderers();
+    ClearObject();
+    DestroyControllerPlayable();
+    Super::MainThreadCleanup();
+}
+
+void Animator::Deactivate(DeactivateOperation operation)
+{
+    Super::Deactivate(operation);
+    ClearRelatedPropertyBlocks();
+    ClearObject();
+    ClearContainedRenderers();
+}
+
+void Animator::AddToManager()
+{
+    if (IsActive() && GetEnabled() && m_ControllerPlayable != nullptr && GetController() == nullptr)
+        Play(m_ControllerPlayable, nullptr);
+    ReallocateCurrentPlayable();
+}
+
+void Animator::RemoveFromManager()
+{
+    if (GetGameObjectPtr() == nullptr || !IsActive() || !GetEnabled())
+        Stop();
+}
+
+void Animator::TransformChanged(int mask)
+{
+    if (!IsInitialized() || GetGameObjectPtr() == nullptr)
+        return;
+    const Transform& self = GetTransformRef();
+    math::trsX& root = m_AvatarDataSet.m_AvatarMemory->m_AvatarX;
+    if ((mask & 1) && (mask & 2))
+    {
+        Vector3f position;
+        Quaternionf rotation;
+        self.GetPositionAndRotation(position, rotation);
+        root.t = position;
+        root.q = rotation;
+    }
+    else if (mask & 1)
+        root.t = self.GetPosition();
+    else if (mask & 2)
+        root.q = self.GetRotation();
+    if (mask & 8)
+        root.s = self.GetWorldScaleLossy();
+}
+
+// ---- assets and graph --------------------------------------------------------------------------
+
+RuntimeAnimatorController* Animator::GetRuntimeAnimatorController() const
+{
+    return m_Controller;
+}
+
+AnimatorController* Animator::GetAnimatorController() const
+{
+    return dynamic_cast<AnimatorController*>(GetRuntimeAnimatorController());
+}
+
+AnimatorOverrideController* Animator::GetAnimatorOverrideController() const
+{
+    return dynamic_cast<AnimatorOverrideController*>(GetRuntimeAnimatorController());
+}
+
+namespace
+{
+// Through override controllers to the controller they override; null for a cycle or none.
+AnimatorController* ResolveController(RuntimeAnimatorController* controller)
+{
+    for (int depth = 0; controller != nullptr && depth < 64; ++depth)
+    {
+        if (AnimatorController* plain = dynamic_cast<AnimatorController*>(controller))
+            return plain;
+        AnimatorOverrideController* override = dynamic_cast<AnimatorOverrideController*>(controller);
+        if (override == nullptr)
+            return nullptr;
+        controller = override->GetAnimatorController();
+    }
+    return nullptr;
+}
+} // namespace
+
+AnimatorController* Animator::GetEffectiveAnimatorController()
+{
+    RuntimeAnimatorController* controller = m_Controller;
+    if (m_BoundPlayable != nullptr)
+    {
+        PrepareAnimatorControllerPlayableCache();
+        if (!m_ControllerPlayableCache.empty() && m_ControllerPlayableCache[0]->GetAnimatorController() != nullptr)
+            controller = m_ControllerPlayableCache[0]->GetAnimatorController();
+    }
+    return ResolveController(controller);
+}
+
+void Animator::SetRuntimeAnimatorController(RuntimeAnimatorController* controller)
+{
+    const int id = controller != nullptr ? controller->GetInstanceID() : 0;
+    if (id == m_Controller.GetInstanceID())
+        return;
+    AnimatorOverrideController* override = dynamic_cast<AnimatorOverrideController*>(controller);
+    if (override != nullptr && override->GetAsset(true) == nullptr)
+    {
+        DebugStringToFile(Format("Could not set Runtime Animator Controller. The controller %s is an AnimatorOverrideController with no "
+                                 "AnimatorController to override.",
+                                 controller->GetName()),
+                          0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
+        return;
+    }
+    bool fullRebind = true;
+    if (override != nullptr)
+    {
+        AnimatorController* resolved = ResolveController(override);
+        fullRebind = !(resolved != nullptr && resolved == ResolveController(m_Controller) && m_AvatarDataSet.m_AvatarConstant != nullptr &&
+                       m_ControllerPlayable != nullptr);
+    }
+    m_Controller = controller;
+    if (fullRebind)
+    {
+        Rebind();
+        return;
+    }
+    // Only the clips changed: the controller playable keeps its state.
+    m_DependencyList.Clear();
+    m_ControllerPlayable->SetOverrideController(controller);
+    m_BindingsDataSet.Reset(m_Allocator);
+    CreateBindings();
+    SetLayerParametersMask();
+    ReallocateCurrentPlayable();
+}
+
+Avatar* Animator::GetAvatar() const
+{
+    return m_Avatar;
+}
+
+void Animator::SetAvatar(Avatar* avatar)
+{
+    if ((avatar != nullptr ? avatar->GetInstanceID() : 0) == m_Avatar.GetInstanceID())
+        return;
+    m_Avatar = avatar;
+    Rebind();
+}
+
+bool Animator::IsHuman() const
+{
+    const Avatar* avatar = GetAvatar();
+    return avatar != nullptr && avatar->IsHuman();
+}
+
+bool Animator::HasRootMotion() const
+{
+    const Avatar* avatar = GetAvatar();
+    return avatar != nullptr && avatar->HasRootMotion();
+}
+
+bool Animator::IsOptimizable() const
+{
+    const Avatar* avatar = GetAvatar();
+    return avatar != nullptr && avatar->IsValid();
+}
+
+float Animator::GetHumanScale() const
+{
+    const Avatar* avatar = GetAvatar();
+    return avatar != nullptr ? avatar->GetHumanScale() : 1.0f;
+}
+
+float Animator::GetLeftFeetBottomHeight() const
+{
+    const Avatar* avatar = GetAvatar();
+    return avatar != nullptr ? avatar->GetLeftFeetBottomHeight() : 0.0f;
+}
+
+float Animator::GetRightFeetBottomHeight() const
+{
+    const Avatar* avatar = GetAvatar();
+    return avatar != nullptr ? avatar->GetRightFeetBottomHeight() : 0.0f;
+}
+
+void Animator::SetPlayable(AnimationPlayable* playable)
+{
+    if (playable == m_BoundPlayable)
+        return;
+    ClearObject();
+    if (m_BoundPlayable != nullptr && m_BoundPlayable == m_ControllerPlayable)
+    {
+        m_Controller = nullptr;
+        // Played by the director right now: only its resources go here, the node at the next stage.
+        AnimatorControllerPlayable* own = m_ControllerPlayable;
+        m_ControllerPlayable = nullptr;
+        own->DeallocateResourcesRecursive();
+        own->Destroy(m_Allocator);
+        if (DirectorManager* manager = GetDirectorManagerPtr())
+        {
+            manager->UnregisterLivePlayable(own);
+            DirectorManager::ScheduleForDestruction(own);
+        }
+        else
+            OSTRA_DELETE(own, kMemDirector);
+    }
+    m_BoundPlayable = playable;
+}
+
+void Animator::Play(Playable* root, MonoObject* playerData)
+{
+    DirectorPlayer::Play(root, playerData);
+    if (root == nullptr)
+        return;
+    Playable* animation = root->GetPlayerType() == kAnimationPlayerType ? root : PlayableTraverser::NextByType(root, 0, kAnimationPlayerType);
+    if (animation != nullptr)
+        SetPlayable(static_cast<AnimationPlayable*>(animation));
+}
+
+Playable* PlayableTraverser::NextByType(Playable* playable, int port, DirectorPlayerType type)
+{
+    for (int depth = 0; playable != nullptr && depth < 65536; ++depth)
+    {
+        if (port < 0 || port >= playable->GetInputCount())
+            return nullptr;
+        playable = playable->GetInput(port);
+        if (playable == nullptr)
+            return nullptr;
+        if (playable->GetPlayerType() == type)
+            return playable;
+        port = 0;
+    }
+    return nullptr;
+}
+
+bool Animator::HasAnimatorController() const
+{
+    return m_Controller.GetInstanceID() != 0 && m_ControllerPlayable != nullptr;
+}
+
+ControllerConstant* Animator::GetControllerConstant() const
+{
+    return HasAnimatorController() ? m_ControllerPlayable->GetMemory().constant : nullptr;
+}
+
+ControllerInput* Animator::GetControllerInput() const
+{
+    return HasAnimatorController() ? m_ControllerPlayable->GetMemory().input : nullptr;
+}
+
+ControllerMemory* Animator::GetControllerMemory() const
+{
+    return HasAnimatorController() ? m_ControllerPlayable->GetMemory().memory : nullptr;
+}
+
+ControllerWorkspace* Animator::GetControllerWorkspace() const
+{
+    return HasAnimatorController() ? m_ControllerPlayable->GetMemory().workspace : nullptr;
+}
+
+AnimationSetBindings* Animator::GetAnimationSetBindings() const
+{
+    RuntimeAnimatorController* controller = m_Controller;
+    return controller != nullptr ? controller->GetAnimationSetBindings() : nullptr;
+}
+
+void Animator::PrepareAnimatorControllerPlayableCache()
+{
+    if (m_BoundPlayable != nullptr && m_ControllerPlayableCache.empty())
+        CollectControllerPlayables(*m_BoundPlayable, m_ControllerPlayableCache);
+}
+
+AnimatorControllerPlayable* Animator::FindAnimatorControllerPlayable(AnimatorController* controller)
+{
+    PrepareAnimatorControllerPlayableCache();
+    for (AnimatorControllerPlayable* playable : m_ControllerPlayableCache)
+        if (ResolveController(playable->GetAnimatorController()) == controller)
+            return playable;
+    return nullptr;
+}
+
+void Animator::SetupAnimationClipsCache()
+{
+    m_AnimationClipCache.clear();
+    if (m_BoundPlayable != nullptr && m_BoundPlayable != m_ControllerPlayable)
+    {
+        m_BoundPlayable->GetAnimationClips(m_AnimationClipCache);
+        return;
+    }
+    if (RuntimeAnimatorController* controller = m_Controller)
+        for (const PPtr<AnimationClip>& clip : controller->GetAnimationClips())
+            if (AnimationClip* resolved = clip)
+                m_AnimationClipCache.push_back(resolved);
+}
+
+const std::vector<AnimationClip*>& Animator::GetAnimationClips()
+{
+    if (m_AnimationClipCache.empty())
+        SetupAnimationClipsCache();
+    return m_AnimationClipCache;
+}
+
+std::vector<PPtr<DavaVurudirov> > Animator::GetStateMachineBehaviours() const
+{
+    if (!HasAnimatorController())
+        return std::vector<PPtr<DavaVurudirov> >();
+    return m_ControllerPlayable->GetStateMachineBehaviours();
+}
+
+void Animator::WriteDefaultValuesNoDirty()
+{
+    const AnimatorGenericBindingConstant* generic = m_BindingsDataSet.m_GenericBindingConstant;
+    const AvatarOutput* output = m_AvatarDataSet.m_AvatarOutput;
+    if (generic == nullptr || output == nullptr || output->m_Values == nullptr)
+        return;
+    SetGenericFloatPropertyValues(*generic, *output->m_Values);
+    SetGenericPPtrPropertyValues(*generic, *output->m_Values);
+    if (IsHuman() && m_AvatarDataSet.m_AvatarBindingConstant != nullptr && m_AvatarDataSet.m_AvatarConstant != nullptr &&
+        !m_AvatarDataSet.m_AvatarConstant->m_DefaultPose.IsNull())
+        SetHumanTransformPropertyValues(*m_AvatarDataSet.m_AvatarBindingConstant, *m_AvatarDataSet.m_AvatarConstant->m_DefaultPose, false);
+    if (generic->controllerBindingConstant != nullptr && generic->controllerBindingConstant->m_DefaultValues != nullptr)
+        SetGenericTransformPropertyValues(*generic, *generic->controllerBindingConstant->m_DefaultValues, nullptr);
+}
+
+// ---- properties --------------------------------------------------------------------------------
+
+void Animator::SetUpdateMode(int mode)
+{
+    if (mode == m_UpdateMode)
+        return;
+    m_UpdateMode = mode;
+    if (IsWorldPlaying() && GetGameObjectPtr() != nullptr && IsActive() && GetEnabled() && m_BoundPlayable != nullptr)
+    {
+        AnimationPlayable* playable = m_BoundPlayable;
+        Stop();
+        Play(playable, nullptr);
+    }
+}
+
+void Animator::SetCullingMode(int mode)
+{
+    if (mode == m_CullingMode)
+        return;
+    m_CullingMode = mode;
+    OnCullingModeChanged();
+}
+
+void Animator::SetHasTransformHierarchy(bool value)
+{
+    if (value == m_HasTransformHierarchy)
+        return;
+    m_HasTransformHierarchy = value;
+    ClearObject();
+}
+
+bool Animator::GetLayersAffectMassCenter() const
+{
+    return IsInitialized() && m_AvatarDataSet.m_AvatarInput->m_LayersAffectMassCenter;
+}
+
+void Animator::SetLayersAffectMassCenter(bool value)
+{
+    if (IsInitialized())
+        m_AvatarDataSet.m_AvatarInput->m_LayersAffectMassCenter = value;
+}
+
 DirectorUpdateMode Animator::GetTimeUpdateMode() const
 {
     return m_UpdateMode == kAnimatorUpdateUnscaledTime ? kDirectorUpdateModeUnscaledGameTime : kDirectorUpdateModeGameTime;
 }
-void Animator::Play(Playable* root, MonoObject* playerData) { DirectorPlayer::Play(root, playerData); }
-void Animator::SetPrepareStage() {}
-void Animator::TransformChanged(int) {}
-std::vector<PPtr<DavaVurudirov> > Animator::GetStateMachineBehaviours() const { return std::vector<PPtr<DavaVurudirov> >(); }
-const trelim::animation::AvatarConstant* Animator::GetAvatarConstant() const { return m_AvatarDataSet.m_AvatarConstant; }
-bool Animator::IsOptimizable() const { return false; }
-void Animator::SetHasTransformHierarchy(bool value) { m_HasTransformHierarchy = value; }
-Transform* Animator::GetAvatarRoot() { return nullptr; }
-void Animator::ClearObject() {}
-Avatar* Animator::GetAvatar() const { return nullptr; }
 
-void Animator::InitializeClass() {}
-void Animator::CleanupClass() {}
+void Animator::SetPrepareStage()
+{
+    if (PlayableController* controller = GetController())
+        controller->SetPrepareStage(m_UpdateMode == kAnimatorUpdateAnimatePhysics ? kDirectorStageFixedUpdate
+                                                                                  : kDirectorStagePreLateUpdate);
+}
+
+// ---- class set-up ------------------------------------------------------------------------------
+
+namespace
+{
+// The animation module's script classes a behaviour's state callbacks take, in order; null entries
+// while the engine assembly lacks one.
+bool ParametersMatch(const ScriptingMethodMono& method, MonoClass* const* expected, int count)
+{
+    MonoMethodSignature* signature = mono_method_signature(method.method);
+    if (signature == nullptr || (int)mono_signature_get_param_count(signature) != count)
+        return false;
+    void* iterator = nullptr;
+    for (int i = 0; i < count; ++i)
+    {
+        MonoType* type = mono_signature_get_params(signature, &iterator);
+        MonoClass* klass = type != nullptr ? mono_class_from_mono_type(type) : nullptr;
+        if (klass == nullptr || expected[i] == nullptr || (klass != expected[i] && !mono_class_is_subclass_of(expected[i], klass, false)))
+            return false;
+    }
+    return true;
+}
+
+ScriptingMethodMono StateChangeValidateCallback(const ScriptingMethodMono& method, MonoClass*, Object*)
+{
+    const AnimationScriptingClasses* classes = GetAnimationScriptingClasses();
+    if (classes == nullptr || method.IsNull())
+        return ScriptingMethodMono();
+    MonoClass* intClass = mono_get_int32_class();
+    MonoClass* expected[4] = {classes->animator, classes->animatorStateInfo, intClass, classes->animatorControllerPlayable};
+    return ParametersMatch(method, expected, 3) || ParametersMatch(method, expected, 4) ? method : ScriptingMethodMono();
+}
+
+ScriptingMethodMono StateMachineValidateCallback(const ScriptingMethodMono& method, MonoClass*, Object*)
+{
+    const AnimationScriptingClasses* classes = GetAnimationScriptingClasses();
+    if (classes == nullptr || method.IsNull())
+        return ScriptingMethodMono();
+    MonoClass* expected[3] = {classes->animator, mono_get_int32_class(), classes->animatorControllerPlayable};
+    return ParametersMatch(method, expected, 2) || ParametersMatch(method, expected, 3) ? method : ScriptingMethodMono();
+}
+
+void OnTransformChangedMessage(Object* receiver, int, MessageData& data)
+{
+    static_cast<Animator*>(receiver)->TransformChanged((int)data.data);
+}
+
+void OnBindingsInvalidMessage(Object* receiver, int, MessageData&)
+{
+    static_cast<Animator*>(receiver)->ClearObject();
+}
+
+void OnAddComponentMessage(Object* receiver, int, MessageData& data)
+{
+    static_cast<Animator*>(receiver)->OnAddComponent(reinterpret_cast<Ostra::Component*>(data.data));
+}
+} // namespace
+
+void Animator::InitializeClass()
+{
+    GameObject::RegisterMessageHandler(kClassID, kTransformChanged, &OnTransformChangedMessage, kMessageParameterInt);
+    GameObject::RegisterMessageHandler(kClassID, kDidModifyAnimatorController, &OnBindingsInvalidMessage, 0);
+    GameObject::RegisterMessageHandler(kClassID, kDidModifyMotion, &OnBindingsInvalidMessage, 0);
+    GameObject::RegisterMessageHandler(kClassID, kDidDeleteMotion, &OnBindingsInvalidMessage, 0);
+    GameObject::RegisterMessageHandler(kClassID, kDidModifyAvatar, &OnBindingsInvalidMessage, 0);
+    GameObject::RegisterMessageHandler(kClassID, kDidAddComponent, &OnAddComponentMessage, 2);
+    // The animation core's tables are built by the module before any class registers.
+    static const char* const stateMethods[] = {"OnStateEnter", "OnStateExit", "OnStateUpdate", "OnStateMove", "OnStateIK"};
+    for (int i = 0; i < 5; ++i)
+        RegisterValidateMethodCallback(22 + i, &StateChangeValidateCallback, stateMethods[i]);
+    RegisterValidateMethodCallback(27, &StateMachineValidateCallback, "OnStateMachineEnter");
+    RegisterValidateMethodCallback(28, &StateMachineValidateCallback, "OnStateMachineExit");
+    // A full list reports itself.
+    GlobalCallbacks::Get().didDestroyWorld.Register(&Animator::ClearBindingsOnDomainReload);
+}
+
+void Animator::CleanupClass()
+{
+    GlobalCallbacks::Get().didDestroyWorld.Unregister(&Animator::ClearBindingsOnDomainReload);
+    for (int slot = 22; slot <= 28; ++slot)
+        RegisterValidateMethodCallback(slot, nullptr, nullptr);
+}
+
+void Animator::ClearBindingsOnDomainReload()
+{
+    dynamic_array<Object*> animators(kMemTempAlloc);
+    Object::FindObjectsOfType(kClassID, animators);
+    for (Object* object : animators)
+        static_cast<Animator*>(object)->ClearBindings();
+}
 
 void RegisterClass_Animator()
 {

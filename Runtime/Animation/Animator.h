@@ -500,6 +500,9 @@ private:
     void DestroyControllerPlayable();
     // Animation-set bindings this Animator built itself (a graph's clips); destroyed with the bindings.
     void DestroyOwnedAnimationSetBindings();
+    void UnlinkAvatarUser();
+    // Every controller node at or below the playable (the node itself for a controller node).
+    static void CollectControllerPlayables(AnimationPlayable& root, std::vector<AnimatorControllerPlayable*>& out);
 
     AnimationPlayableEvaluationConstant m_EvaluationConstant;
     bool m_Visible;
@@ -534,6 +537,7 @@ private:
     dynamic_array<PPtr<Renderer> > m_ContainedRenderers;
     dynamic_array<PPtr<Renderer> > m_AnimatedRenderers;
     UserListNode m_AvatarUserNode;
+    int m_AvatarUserID; // the avatar whose users this Animator joined
     UserList m_DependencyList;
     AvatarPlayback m_Recorder;
     int32_t m_RecorderMode;
@@ -548,8 +552,8 @@ private:
     AnimationPlayable* m_BoundPlayable;
     // The set bindings built from a graph's clips, which this Animator owns (a controller's are the controller's).
     OstraEngine::Animation::AnimationSetBindings* m_OwnedAnimationSetBindings;
-    // The culling callback is on the contained renderers.
-    bool m_VisibilityRegistered;
+    // The evaluation constant's clip table, one entry per clip of the set.
+    std::vector<AnimationPlayableEvaluationConstant::ClipBinding> m_ClipBindings;
 
     friend class ScopedAnimatorPass;
 };
