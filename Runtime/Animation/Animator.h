@@ -365,7 +365,7 @@ public:
     Vector3f GetAngualrVelocity() const { return m_AngularVelocity; }
     Vector3f GetPivotPosition() const { return m_PivotPosition; }
     Vector3f GetTargetPosition() const { return m_TargetPosition; }
-    Quaternionf GetTargetRotation() const { return m_TargetRotation; }
+    Quaternionf GetTargetRotation() const; // AnimatorIK.cpp: a goal target's carries the goal's offset
     float GetGravityWeight() const;
     Vector3f GetAvatarPosition() const;
     void SetAvatarPosition(const Vector3f& position);
@@ -566,3 +566,11 @@ struct PlayableTraverser
 };
 
 void RegisterClass_Animator();
+
+// ---- What scripts read of a clip info: its clip's instance ID (0 once the clip is gone) and weight.
+struct MonoAnimatorClipInfo
+{
+    int32_t clipInstanceID;
+    float weight;
+};
+void AnimatorClipInfoToMono(const AnimatorClipInfo& info, MonoAnimatorClipInfo& mono);

@@ -60,6 +60,8 @@ struct AnimatorStateInfo
     float speedMultiplier;
     int32_t tagHash;
     int32_t loop;
+
+    void Clear() { *this = AnimatorStateInfo(); }
 };
 
 struct AnimatorTransitionInfo

@@ -27,21 +27,27 @@ inline uint32_t ControllerNameHash(const std::string& name)
 }
 
 // Builds the constant in the controller's own allocator; state i plays clip i of `clips` (none past
-// the list) and the first state is the default.
+// the list), loops unless `loops` says otherwise, and the first state is the default. The float
+// parameters follow the bools.
 inline void FillStateController(AnimatorController& controller, const std::vector<std::string>& states,
                                 const std::vector<std::string>& boolParameters,
-                                const std::vector<PPtr<AnimationClip> >& clips = std::vector<PPtr<AnimationClip> >())
+                                const std::vector<PPtr<AnimationClip> >& clips = std::vector<PPtr<AnimationClip> >(),
+                                const std::vector<std::string>& floatParameters = std::vector<std::string>(),
+                                const std::vector<bool>& loops = std::vector<bool>())
 {
     using namespace trelim;
     using namespace trelim::animation;
     memory::ChainedAllocator& allocator = controller.ResetAllocator();
     AnimatorController::TOSMap names;
+    std::vector<std::string> parameters = boolParameters;
+    parameters.insert(parameters.end(), floatParameters.begin(), floatParameters.end());
     std::vector<uint32_t> types(boolParameters.size(), kValueBool);
+    types.resize(parameters.size(), kValueFloat);
     ValueArrayConstant* layout = CreateValueArrayConstant(types.data(), (uint32_t)types.size(), allocator);
-    for (size_t i = 0; i < boolParameters.size(); ++i)
+    for (size_t i = 0; i < parameters.size(); ++i)
     {
-        layout->m_ValueArray[i].m_ID = ControllerNameHash(boolParameters[i]);
-        names[layout->m_ValueArray[i].m_ID] = boolParameters[i].c_str();
+        layout->m_ValueArray[i].m_ID = ControllerNameHash(parameters[i]);
+        names[layout->m_ValueArray[i].m_ID] = parameters[i].c_str();
     }
     ValueArray* defaults = CreateValueArray(layout, allocator);
     std::vector<statemachine::StateConstant*> constants;
@@ -51,8 +57,9 @@ inline void FillStateController(AnimatorController& controller, const std::vecto
         BlendTreeConstant* tree = CreateBlendTreeConstant(clip, allocator);
         const uint32_t id = ControllerNameHash(state);
         names[id] = state.c_str();
+        const bool loop = constants.size() >= loops.size() || loops[constants.size()];
         constants.push_back(statemachine::CreateStateConstant(nullptr, 0, 1.0f, 0, true, true, false, 0, 0.0f, 0, &tree, 1, id,
-                                                              id, id, 0, true, allocator));
+                                                              id, id, 0, loop, allocator));
     }
     statemachine::StateMachineConstant* machine = statemachine::CreateStateMachineConstant(
         constants.data(), (uint32_t)constants.size(), 0, nullptr, 0, nullptr, 0, 1, allocator);

@@ -1,0 +1,206 @@
+// The animator's skeleton as others read it: the exposed transforms of an optimised hierarchy, the
+// global pose skinning asks for, bones by human bone ID and muscle values.
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorSkeletonPose.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Core/Avatar.h"
+#include "Runtime/Animation/Core/MotionOutput.h"
+#include "Runtime/Animation/Core/MuscleTable.h"
+#include "Runtime/Animation/Core/SkeletonAxes.h"
+#include "Runtime/Animation/HumanTrait.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Core/Clip.h"
+#include "Runtime/Animation/Core/MuscleClip.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
+
+void Animator::SetExposedSkeletonTransforms(const OstraEngine::Animation::AnimatorGenericBindingConstant& generic, const GlobalPose& pose,
+                                            OstraEngine::Animation::AvatarBindingConstant& avatar)
+{
+    WriteExposedSkeletonTransforms(generic, pose, avatar);
+}
+
+const AnimatorSkeleton::GlobalPose* Animator::GetGlobalSpaceSkeletonPose(GlobalPose** poseToFree, int node, math::_float4& rotation)
+{
+    *poseToFree = nullptr;
+    rotation = Quaternionf::identity();
+    const trelim::animation::AvatarOutput* output = m_AvatarDataSet.m_AvatarOutput;
+    const trelim::animation::AvatarConstant* constant = m_AvatarDataSet.m_AvatarConstant;
+    if (!m_AvatarDataSet.m_IsInitialized || output == nullptr || output->m_GlobalSkeletonPose == nullptr || constant == nullptr ||
+        constant->m_AvatarSkeleton.IsNull())
+        return nullptr;
+    const trelim::skeleton::Skeleton& skeleton = *constant->m_AvatarSkeleton;
+    if (m_AvatarDataSet.m_AvatarMemory->m_SkeletonPoseOutputReady)
+    {
+        if (node >= 0 && (uint32_t)node < skeleton.m_Count && output->m_SkeletonPoseOutput != nullptr &&
+            output->m_SkeletonPoseOutput->m_Count >= skeleton.m_Count)
+            rotation = trelim::skeleton::SkeletonGetGlobalRotation(skeleton, *output->m_SkeletonPoseOutput, node);
+        return output->m_GlobalSkeletonPose;
+    }
+    // Not written this frame (culled, or not evaluated yet): the default pose where the avatar stands.
+    GlobalPose* pose = CreateDefaultGlobalSkeletonPose(*constant, m_AvatarDataSet.m_AvatarMemory->m_AvatarX, node, rotation, m_Allocator);
+    *poseToFree = pose;
+    return pose;
+}
+
+void Animator::FreeGlobalSpaceSkeletonPose(GlobalPose* pose)
+{
+    trelim::skeleton::DestroySkeletonPose(pose, m_Allocator);
+}
+
+// The avatar skeleton node of a human bone; -1 when the animator is not bound to a human avatar
+// or the avatar does not map the bone.
+static int HumanBoneNode(const Animator& animator, int humanBoneId, int* humanNode = nullptr)
+{
+    const Avatar* avatar = animator.GetAvatar();
+    const trelim::animation::AvatarConstant* constant = animator.GetAvatarDataSet().m_AvatarConstant;
+    if (!animator.IsInitialized() || avatar == nullptr || constant == nullptr || !constant->isHuman())
+        return -1;
+    const int bone = HumanTrait::GetBoneId(*avatar, humanBoneId);
+    if (bone < 0 || (uint32_t)bone >= constant->m_HumanSkeletonIndexCount)
+        return -1;
+    if (humanNode != nullptr)
+        *humanNode = bone;
+    return constant->m_HumanSkeletonIndexArray[bone];
+}
+
+Transform* Animator::GetBoneTransform(int humanBoneId)
+{
+    const int node = HumanBoneNode(*this, humanBoneId);
+    const OstraEngine::Animation::AvatarBindingConstant* binding = m_AvatarDataSet.m_AvatarBindingConstant;
+    if (node < 0 || binding == nullptr)
+        return nullptr;
+    if (m_HasTransformHierarchy)
+        return (uint32_t)node < binding->skeletonBindingsCount ? binding->skeletonBindings[node] : nullptr;
+    for (uint32_t i = 0; i < binding->exposedTransformCount; ++i)
+        if (binding->exposedTransforms[i].skeletonIndex == node)
+            return binding->exposedTransforms[i].transform;
+    return nullptr;
+}
+
+bool Animator::IsBoneTransform(Transform* transform)
+{
+    const OstraEngine::Animation::AvatarBindingConstant* binding = m_AvatarDataSet.m_AvatarBindingConstant;
+    if (!IsInitialized() || binding == nullptr || transform == nullptr)
+        return false;
+    if (m_HasTransformHierarchy)
+    {
+        for (uint32_t i = 0; i < binding->skeletonBindingsCount; ++i)
+            if (binding->skeletonBindings[i] == transform)
+                return true;
+        return false;
+    }
+    for (uint32_t i = 0; i < binding->exposedTransformCount; ++i)
+        if (binding->exposedTransforms[i].transform == transform && binding->exposedTransforms[i].skeletonIndex >= 0)
+            return true;
+    return false;
+}
+
+void Animator::SetBoneLocalRotation(int humanBoneId, const Quaternionf& rotation)
+{
+    int humanNode = -1;
+    if (HumanBoneNode(*this, humanBoneId, &humanNode) < 0)
+        return;
+    trelim::animation::AvatarWorkspace* workspace = m_AvatarDataSet.m_AvatarWorkspace;
+    if (workspace == nullptr || workspace->m_HumanLocalPose == nullptr || (uint32_t)humanNode >= workspace->m_HumanLocalPose->m_Count)
+        return;
+    workspace->m_HumanLocalPose->m_X[humanNode].q = rotation;
+}
+
+bool Animator::GetMuscleValue(int muscleId, float& value)
+{
+    value = 0.0f;
+    const Avatar* avatar = GetAvatar();
+    if (avatar == nullptr || !avatar->IsHuman())
+        return false;
+    const int index = trelim::animation::FindMuscleIndex((uint32_t)muscleId);
+    if (index < 0)
+        return false;
+    const AvatarDataSet& sampled = m_SamplingDataSet.m_AvatarDataSet;
+    const trelim::animation::AvatarOutput* output = sampled.m_AvatarOutput;
+    if (sampled.m_IsInitialized && m_SamplingDataSet.m_BindingsDataSet.m_GenericBindingConstant != nullptr && output != nullptr &&
+        output->m_HumanPose != nullptr && output->m_MotionOutput != nullptr)
+        value = trelim::animation::GetMuscleCurveValue(*output->m_HumanPose, output->m_MotionOutput->m_MotionX, index);
+    return true;
+}
+
+// ---- statistics --------------------------------------------------------------------------------
+
+void AnimationClipStats::Reset()
+{
+    *this = AnimationClipStats();
+}
+
+void AnimationClipStats::Combine(const AnimationClipStats& other)
+{
+    size += other.size;
+    positionCurves += other.positionCurves;
+    quaternionCurves += other.quaternionCurves;
+    eulerCurves += other.eulerCurves;
+    scaleCurves += other.scaleCurves;
+    muscleCurves += other.muscleCurves;
+    genericCurves += other.genericCurves;
+    pptrCurves += other.pptrCurves;
+    totalCurves += other.totalCurves;
+    constantCurves += other.constantCurves;
+    denseCurves += other.denseCurves;
+    streamCurves += other.streamCurves;
+}
+
+// A clip's curves by kind (its own curve lists; float curves on the animator are muscles) and by
+// how its muscle clip stores them.
+static AnimationClipStats ClipStatsOf(AnimationClip& clip)
+{
+    AnimationClipStats stats = AnimationClipStats();
+    stats.size = clip.GetRuntimeMemorySize();
+    stats.positionCurves = (int32_t)clip.GetPositionCurves().size();
+    stats.quaternionCurves = (int32_t)clip.GetRotationCurves().size();
+    stats.eulerCurves = (int32_t)clip.GetEulerCurves().size();
+    stats.scaleCurves = (int32_t)clip.GetScaleCurves().size();
+    for (const FloatCurve& curve : clip.GetFloatCurves())
+        (curve.classID == Animator::GetClassIDStatic() ? stats.muscleCurves : stats.genericCurves) += 1;
+    stats.pptrCurves = (int32_t)clip.GetPPtrCurves().size();
+    const trelim::animation::ClipMuscleConstant* muscle = clip.GetRuntimeAsset();
+    if (muscle != nullptr && !muscle->m_Clip.IsNull())
+    {
+        const trelim::animation::Clip& stored = *muscle->m_Clip;
+        stats.constantCurves = (int32_t)stored.m_ConstantClip.curveCount;
+        stats.denseCurves = (int32_t)stored.m_DenseClip.m_CurveCount;
+        stats.streamCurves = (int32_t)stored.m_StreamedClip.curveCount;
+    }
+    stats.totalCurves = stats.constantCurves + stats.denseCurves + stats.streamCurves;
+    return stats;
+}
+
+AnimationClipStats Animator::GetClipStats()
+{
+    AnimationClipStats stats = AnimationClipStats();
+    if (!IsInitialized())
+        return stats;
+    for (AnimationClip* clip : GetAnimationClips())
+        if (clip != nullptr)
+            stats.Combine(ClipStatsOf(*clip));
+    return stats;
+}
+
+std::string Animator::GetStats()
+{
+    if (!Prepare())
+        return "Not initialized";
+    const AnimationClipStats stats = GetClipStats();
+    const float total = (float)stats.totalCurves;
+    const auto percent = [total](int32_t count) { return total < 1.0f ? 0.0f : (float)count / total * 100.0f; };
+    std::string text = Format("Clip Count: %d\n", (int)GetAnimationClips().size());
+    text += Format("Curves Pos: %d Quat: %d Euler: %d Scale: %d Muscles: %d Generic: %d PPtr: %d\n", stats.positionCurves,
+                   stats.quaternionCurves, stats.eulerCurves, stats.scaleCurves, stats.muscleCurves, stats.genericCurves, stats.pptrCurves);
+    text += Format("Curves Count: %d Constant: %d (%.1f%%) Dense: %d (%.1f%%) Stream: %d (%.1f%%)\n", stats.totalCurves, stats.constantCurves,
+                   percent(stats.constantCurves), stats.denseCurves, percent(stats.denseCurves), stats.streamCurves,
+                   percent(stats.streamCurves));
+    return text;
+}
+
+std::string Animator::GetPerformanceHints()
+{
+    if (m_BindingsDataSet.m_GenericBindingConstant == nullptr)
+        return "Not initialized";
+    return "Instance memory: " + FormatBytes(GetRuntimeMemorySize());
+}
