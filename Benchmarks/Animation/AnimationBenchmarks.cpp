@@ -1,7 +1,9 @@
 // The legacy Animation component's frame beside plain curve evaluation of the same curves, the
 // event step late in a long looping play beside the same step early on, and the read of a muscle
 // clip whose dense part holds 100,000 floats beside a copy of those bytes, and the affine product of
-// 10,000 bones' skin matrices beside the full 4x4 product.
+// 10,000 bones' skin matrices beside the full 4x4 product; and 1, 100 and 1,000 generic Animators
+// of 30 bones a frame through the director's two stages beside a plain loop sampling the same curves
+// into the same transforms.
 #include <benchmark/benchmark.h>
 
 #include <string.h>
@@ -18,8 +20,12 @@
 #include "Runtime/Serialize/StreamedBinaryRead.h"
 #include "Runtime/Serialize/StreamedBinaryWrite.h"
 
+#include "Runtime/Director/DirectorManager.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Services/BatchDelete.h"
+#include "Tests/Animation/ControllerWriter.h"
 #include "Tests/Animation/LegacyAnimationWorld.h"
+#include "Tests/Animation/StoredMuscleClip.h"
 
 namespace
 {
@@ -81,7 +87,7 @@ struct World
     std::vector<Animation*> animations;
     World()
     {
-        LegacyAnimationWorld::Start(&kClock);
+        LegacyAnimationWorld::Start(&kClock, false, true);
         GetIAnimation()->RegisterIAnimationBinding(Animation::GetClassIDStatic(), 20, &sink);
         for (int s = 0; s < kStates; ++s)
         {
@@ -310,4 +316,148 @@ void BM_ScalarMultiplyMatrices4x4Of10000Bones(benchmark::State& state)
     state.SetItemsProcessed((int64_t)state.iterations() * kBones);
 }
 BENCHMARK(BM_ScalarMultiplyMatrices4x4Of10000Bones);
+} // namespace
+
+namespace
+{
+// ---- Animators ----
+
+const int kRigBones = 30;
+const float kStep = 1.0f / 60.0f;
+
+void FrameTimes(DirectorFrameTimes& times)
+{
+    times.deltaTime = kStep;
+    times.unscaledDeltaTime = kStep;
+    times.fixedDeltaTime = 0.02f;
+    times.timeScale = 1.0f;
+}
+
+// Bone b moves along a line of its own over two seconds.
+AnimationCurveTpl<Vector3f> BoneCurve(int bone)
+{
+    const Vector3f a(0.01f * bone, 0.1f, 0.0f);
+    const Vector3f b(0.02f * bone, 0.1f + 0.05f * (bone % 5), 0.3f);
+    const Vector3f slope = (b - a) * 0.5f;
+    AnimationCurveTpl<Vector3f> curve;
+    KeyframeTpl<Vector3f> k0;
+    k0.time = 0.0f;
+    k0.value = a;
+    k0.inSlope = k0.outSlope = slope;
+    KeyframeTpl<Vector3f> k1 = k0;
+    k1.time = 2.0f;
+    k1.value = b;
+    curve.AddKey(k0);
+    curve.AddKey(k1);
+    return curve;
+}
+
+struct Rig
+{
+    GameObject* root;
+    std::vector<Transform*> bones;
+};
+
+struct AnimatorWorld
+{
+    AnimationClip* clip = nullptr;
+    AnimatorController* controller = nullptr;
+    std::vector<Rig> rigs;
+
+    AnimatorWorld()
+    {
+        // The legacy benchmarks' world holds the classes (the Animator's among them).
+        GetWorld();
+        // Rigs are destroyed between sizes the way scripts destroy them.
+        InitializeBatchDelete();
+        SetDirectorTimeSource(&FrameTimes);
+        clip = static_cast<AnimationClip*>(Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        clip->Reset();
+        clip->SetName("Sway");
+        for (int b = 0; b < kRigBones; ++b)
+        {
+            Vector3Curve curve;
+            curve.path = ("Bone" + std::to_string(b)).c_str();
+            curve.curve = BoneCurve(b);
+            clip->GetPositionCurves().push_back(curve);
+        }
+        if (!StoredMuscleClip::Bake(*clip, 2.0f, true))
+            abort();
+        controller = static_cast<AnimatorController*>(
+            Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        controller->SetName("Sway");
+        TestSupport::FillStateController(*controller, {"Sway"}, {}, {PPtr<AnimationClip>(clip)});
+    }
+
+    // `count` characters: a root and 30 bones below it, each root with an Animator when asked.
+    void Resize(int count, bool animators)
+    {
+        for (Rig& rig : rigs)
+            DestroyObjectHighLevel(rig.root);
+        rigs.clear();
+        if (DirectorManager* director = GetDirectorManagerPtr())
+            director->DestroyPendingPlayables();
+        for (int r = 0; r < count; ++r)
+        {
+            Rig rig;
+            rig.root = &CreateGameObject("Rig", "Transform", nullptr);
+            for (int b = 0; b < kRigBones; ++b)
+            {
+                GameObject& bone = CreateGameObject(("Bone" + std::to_string(b)).c_str(), "Transform", nullptr);
+                Transform* transform = bone.QueryComponent<Transform>();
+                transform->SetParent(rig.root->QueryComponent<Transform>());
+                rig.bones.push_back(transform);
+            }
+            if (animators)
+            {
+                std::string error;
+                Animator* animator = static_cast<Animator*>(AddComponent(*rig.root, Animator::GetClassIDStatic(), nullptr, &error));
+                animator->SetRuntimeAnimatorController(controller);
+            }
+            rigs.push_back(rig);
+        }
+    }
+};
+
+AnimatorWorld& GetAnimatorWorld()
+{
+    static AnimatorWorld world;
+    return world;
+}
+
+void BM_AnimatorFrameGeneric30Bones(benchmark::State& state)
+{
+    AnimatorWorld& world = GetAnimatorWorld();
+    world.Resize((int)state.range(0), true);
+    DirectorManager& director = GetDirectorManager();
+    for (auto _ : state)
+    {
+        director.OnAdvanceTime();
+        director.ExecuteStage(kDirectorStagePreLateUpdate);
+        director.ExecuteStage(kDirectorStagePreLateUpdatePostAnimation);
+    }
+    benchmark::DoNotOptimize(world.rigs[0].bones[1]->GetLocalPosition().x);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_AnimatorFrameGeneric30Bones)->Arg(1)->Arg(100)->Arg(1000);
+
+// The same curves sampled at the frame's time by hand, each value written into its bone.
+void BM_PlainSampleOfTheSameCurvesIntoTheBones(benchmark::State& state)
+{
+    AnimatorWorld& world = GetAnimatorWorld();
+    world.Resize((int)state.range(0), false);
+    const std::vector<Vector3Curve>& curves = world.clip->GetPositionCurves();
+    float time = 0.0f;
+    for (auto _ : state)
+    {
+        time += kStep;
+        const float t = time - 2.0f * (float)(int)(time / 2.0f);
+        for (Rig& rig : world.rigs)
+            for (int b = 0; b < kRigBones; ++b)
+                rig.bones[(size_t)b]->SetLocalPosition(curves[(size_t)b].curve.Evaluate(t));
+    }
+    benchmark::DoNotOptimize(world.rigs[0].bones[1]->GetLocalPosition().x);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PlainSampleOfTheSameCurvesIntoTheBones)->Arg(1)->Arg(100)->Arg(1000);
 } // namespace

@@ -56,6 +56,13 @@ public:
     void SetRemoveStartOffset(bool value) { m_RemoveStartOffset = value; }
     int GetStateMachineMessage() const { return m_StateMachineMessage; }
     int GetEnterState() const { return m_EnterState; }
+    // A node a state machine times is entered from its first timing: the machine's enter and exit
+    // messages, not the node's own frames, say when its state starts.
+    void MarkEntered()
+    {
+        if (m_EnterState == 0)
+            m_EnterState = 2;
+    }
     float GetPreviousTime() const { return m_PreviousTime; }
 
     // Written directly by the state machine that owns the node.

@@ -413,9 +413,8 @@ void Animator::CreatePlayableMemory()
     {
         if (m_ControllerPlayable == nullptr)
         {
+            // The node joins the director's live nodes as it is made.
             m_ControllerPlayable = OSTRA_NEW_ALIGNED(AnimatorControllerPlayable, kMemDirector, 8)();
-            if (GetDirectorManagerPtr() != nullptr)
-                GetDirectorManager().RegisterLivePlayable(m_ControllerPlayable);
         }
         m_ControllerPlayable->SetAnimatorController(controller);
         m_BoundPlayable = m_ControllerPlayable;
@@ -558,11 +557,8 @@ void Animator::DestroyControllerPlayable()
     Stop();
     playable->DeallocateResourcesRecursive();
     playable->Destroy(m_Allocator);
-    if (DirectorManager* manager = GetDirectorManagerPtr())
-    {
-        manager->UnregisterLivePlayable(playable);
+    if (GetDirectorManagerPtr() != nullptr)
         DirectorManager::ScheduleForDestruction(playable);
-    }
     else
         OSTRA_DELETE(playable, kMemDirector);
 }
@@ -765,11 +761,8 @@ void Animator::SetPlayable(AnimationPlayable* playable)
         m_ControllerPlayable = nullptr;
         own->DeallocateResourcesRecursive();
         own->Destroy(m_Allocator);
-        if (DirectorManager* manager = GetDirectorManagerPtr())
-        {
-            manager->UnregisterLivePlayable(own);
+        if (GetDirectorManagerPtr() != nullptr)
             DirectorManager::ScheduleForDestruction(own);
-        }
         else
             OSTRA_DELETE(own, kMemDirector);
     }

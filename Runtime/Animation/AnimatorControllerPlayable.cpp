@@ -147,6 +147,7 @@ public:
         // The previous time first: the node keeps the time it is given as the new one.
         clip.SetTime(timing.m_PreviousTime);
         clip.SetTime(timing.m_Time);
+        clip.MarkEntered();
         clip.m_WriteDefaults = timing.m_WriteDefaultValues;
         clip.SetApplyFootIK(timing.m_IKOnFeet);
         clip.m_StateInfo[3] = AsWord(timing.m_NormalizedTime);

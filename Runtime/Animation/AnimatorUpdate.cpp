@@ -753,7 +753,10 @@ void Animator::SetVisibleRenderers(bool visible)
         if (m_ControllerPlayable != nullptr)
         {
             PlayableController* controller = GetController();
-            controller->Tick(frameDelta);
+            // Only an update that evaluates takes the frame's time: an Animator whose forward pass
+            // ran while unseen would otherwise run a frame ahead.
+            if (forward)
+                controller->Tick(frameDelta);
             DirectorJobArray jobs(kMemTempAlloc);
             DirectorJob job = {controller, this, 0, m_ControllerPlayable, 0};
             jobs.push_back(job);

@@ -209,6 +209,7 @@ public:
     const std::vector<ProcessFrameJobGroup>& GetProcessGroups(DirectorStage stage) const { return m_ProcessGroups[stage]; }
     size_t GetAdvancedControllerCount(bool fixed) const { return fixed ? m_FixedAdvanceJobs.size() : m_AdvanceJobs.size(); }
     size_t GetLivePlayableCount() const { return m_LivePlayables.size(); }
+    size_t GetControllerCount() const { return m_Controllers.size(); }
 
     static ConnectionPool m_ConnectionPool;
     static MutexLockedStack* m_HNodefreeList;

@@ -1,7 +1,8 @@
 // The animation module's services to optimised characters: the affine product, the skin matrices
 // written from an animator's global pose, bone paths turned into skeleton indices, the module's
-// installation, and the removal and rebuilding of bone game objects. The animator is a stand-in
-// under the animator's class ID that answers the skeleton interface from a built avatar.
+// installation, and the removal and rebuilding of bone game objects. Path lookups and the hierarchy's
+// optimisation run over the Animator component; skinning over a stand-in under its class ID that
+// hands out the global pose a case sets.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,10 @@
 
 #include "Animation/AvatarFixture.h"
 #include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
+#include "Runtime/Director/DirectorPlayer.h"
 #include "Runtime/Animation/AnimatorSkeleton.h"
 #include "Runtime/Animation/AnimatorSkinning.h"
 #include "Runtime/Animation/AvatarBuilder.h"
@@ -128,7 +133,19 @@ protected:
         RegisterClass_Mesh();
         RegisterClass_Renderer();
         RegisterClass_SkinnedMeshRenderer();
-        TestAnimator::RegisterClass();
+        if (RealAnimator())
+        {
+            RegisterClass_NamedObject();
+            RegisterClass_RuntimeAnimatorController();
+            RegisterClass_AnimatorController();
+            RegisterClass_AnimatorOverrideController();
+            RegisterClass_AnimationClip();
+            RegisterClass_Motion();
+            RegisterClass_DirectorPlayer();
+            RegisterClass_Animator();
+        }
+        else
+            TestAnimator::RegisterClass();
         TestAttachment::RegisterClass();
         Object::InitializeAllClasses();
         // Optimising destroys game objects the way scripts do.
@@ -139,6 +156,8 @@ protected:
         CleanupBatchDelete();
         AvatarFixture::TearDown();
     }
+    // The cases over the component itself rather than the stand-in.
+    virtual bool RealAnimator() const { return false; }
 
     template<class T>
     T& Add(GameObject& gameObject)
@@ -153,7 +172,7 @@ protected:
 
     // Root (the animator) -> Hips (0, 1, 0) -> Spine (0, 0.5, 0, with an attachment) -> Head (0, 0.3, 0);
     // Hips -> Leg (0.2, -0.5, 0); as a generic avatar of those five nodes.
-    TestAnimator& Character()
+    Transform& CharacterRoot(Avatar*& avatar)
     {
         Transform& root = Node("Root", nullptr);
         Transform& hips = Node("Hips", &root, Vector3f(0, 1, 0));
@@ -161,12 +180,34 @@ protected:
         Node("Head", &spine, Vector3f(0, 0.3f, 0));
         Node("Leg", &hips, Vector3f(0.2f, -0.5f, 0));
         Add<TestAttachment>(*spine.GetGameObject());
+        avatar = NewAvatar();
+        EXPECT_EQ(std::string(), AvatarBuilder::BuildAvatar(*avatar, *root.GetGameObject(), HumanDescription(), AvatarBuilder::Options()));
+        return root;
+    }
+    TestAnimator& Character()
+    {
+        Avatar* avatar = nullptr;
+        Transform& root = CharacterRoot(avatar);
         TestAnimator& animator = Add<TestAnimator>(*root.GetGameObject());
-        animator.avatar = NewAvatar();
-        EXPECT_EQ(std::string(), AvatarBuilder::BuildAvatar(*animator.avatar, *root.GetGameObject(), HumanDescription(),
-                                                            AvatarBuilder::Options()));
+        animator.avatar = avatar;
         return animator;
     }
+    // The same character with the Animator component; `clears` counts its clear-bindings events.
+    Animator& RealCharacter()
+    {
+        Avatar* avatar = nullptr;
+        Transform& root = CharacterRoot(avatar);
+        Animator& animator = Add<Animator>(*root.GetGameObject());
+        animator.SetAvatar(avatar);
+        animator.AddEvent(&CountClears, &clears);
+        return animator;
+    }
+    static void CountClears(void* counter, void*, int kind)
+    {
+        if (kind == kEventAnimatorClearBindings)
+            ++*static_cast<int*>(counter);
+    }
+    int clears = 0;
 
     static Transform* Child(Transform& parent, const char* name)
     {
@@ -175,6 +216,12 @@ protected:
                 return &parent.GetChild(i);
         return nullptr;
     }
+};
+
+class RealAnimatorSkinningTest : public AnimatorSkinningTest
+{
+protected:
+    bool RealAnimator() const override { return true; }
 };
 
 TEST(AffineProduct, EqualsTheFullProductWithTheRightOperandsFourthRowTakenAsAffine)
@@ -331,10 +378,11 @@ TEST_F(AnimatorSkinningTest, WithoutAnAnimatedPoseEveryMatrixIsTheIdentity)
     }
 }
 
-TEST_F(AnimatorSkinningTest, BonePathsBecomeSkeletonIndicesOnlyForAnOptimisedAvatar)
+TEST_F(RealAnimatorSkinningTest, BonePathsBecomeSkeletonIndicesOnlyForAnOptimisedAvatar)
 {
-    TestAnimator& animator = Character();
-    const trelim::skeleton::Skeleton& skeleton = *animator.avatar->GetAsset()->m_AvatarSkeleton;
+    Animator& animator = RealCharacter();
+    Avatar* const rig = animator.GetAvatar();
+    const trelim::skeleton::Skeleton& skeleton = *rig->GetAsset()->m_AvatarSkeleton;
     const uint32_t head = trelim::HashKeyString("Hips/Spine/Head"), leg = trelim::HashKeyString("Hips/Leg");
     const int headNode = trelim::skeleton::SkeletonFindNode(skeleton, head);
     const int legNode = trelim::skeleton::SkeletonFindNode(skeleton, leg);
@@ -361,10 +409,8 @@ TEST_F(AnimatorSkinningTest, BonePathsBecomeSkeletonIndicesOnlyForAnOptimisedAva
     };
     for (const Case& c : kCases)
     {
-        Avatar* avatar = animator.avatar;
-        animator.hasHierarchy = c.hierarchy;
-        if (!c.avatar)
-            animator.avatar = nullptr;
+        animator.SetHasTransformHierarchy(c.hierarchy);
+        animator.SetAvatar(c.avatar ? rig : nullptr);
         uint16_t out[4] = {7777, 7777, 7777, 7777};
         LogCapture log;
         EXPECT_EQ(c.result, module->PathHashesToIndices(animator, hashes, c.count, out)) << c.what;
@@ -375,14 +421,14 @@ TEST_F(AnimatorSkinningTest, BonePathsBecomeSkeletonIndicesOnlyForAnOptimisedAva
                                     ").\nPlease check if the Avatar is generated in optimized mode, or if the Avatar is valid "
                                     "for the attached SkinnedMeshRenderer.";
         EXPECT_EQ(c.avatarName != nullptr ? 1u : 0u, log.Count(message)) << c.what;
-        animator.avatar = avatar;
+        animator.SetAvatar(rig);
     }
     // Not an animator: no indices, no fence.
     uint16_t out = 7777;
-    EXPECT_FALSE(module->PathHashesToIndices(*animator.avatar, hashes, 1, &out));
+    EXPECT_FALSE(module->PathHashesToIndices(*rig, hashes, 1, &out));
     EXPECT_EQ(7777, out);
-    EXPECT_EQ(&animator.fence, module->GetReadWriteGlobalSpaceSkeletonPoseFence(animator));
-    EXPECT_EQ(nullptr, module->GetReadWriteGlobalSpaceSkeletonPoseFence(*animator.avatar));
+    EXPECT_EQ(&animator.GetGlobalSpaceSkeletonPoseFence(), module->GetReadWriteGlobalSpaceSkeletonPoseFence(animator));
+    EXPECT_EQ(nullptr, module->GetReadWriteGlobalSpaceSkeletonPoseFence(*rig));
 }
 
 // The module's initialise step installs its interface and the skinning hook, its clean-up takes
@@ -442,9 +488,9 @@ TEST(LocalTRSWrite, NormalisesTheRotationAndReportsWhatChanged)
 // an attachment keeps its bone and ancestors); skinned meshes lose their bones. Deoptimise puts
 // every node back at its path in the default pose and gives the meshes their bones again. Each
 // acts once.
-TEST_F(AnimatorSkinningTest, OptimiseThenDeoptimiseRestoresTheBonesInTheDefaultPose)
+TEST_F(RealAnimatorSkinningTest, OptimiseThenDeoptimiseRestoresTheBonesInTheDefaultPose)
 {
-    TestAnimator& animator = Character();
+    Animator& animator = RealCharacter();
     Transform& root = *animator.GetAvatarRoot();
     Transform& spine = *Child(*Child(root, "Hips"), "Spine");
     // Not skeleton nodes: a prop with a bare child on the spine, the body with the skinned mesh.
@@ -468,8 +514,8 @@ TEST_F(AnimatorSkinningTest, OptimiseThenDeoptimiseRestoresTheBonesInTheDefaultP
 
     const OstraStr exposed[1] = {OstraStr("Hips/Spine/Head")};
     OptimizeTransformHierarchy(*root.GetGameObject(), exposed, 1);
-    EXPECT_FALSE(animator.hasHierarchy);
-    EXPECT_LE(1, animator.clears);
+    EXPECT_FALSE(animator.GetHasTransformHierarchy());
+    EXPECT_LE(1, clears);
     EXPECT_EQ(nullptr, Child(root, "Hips")) << "a bare bone goes";
     Transform* head = Child(root, "Head");
     ASSERT_NE(nullptr, head) << "an exposed bone stays, under the root";
@@ -483,16 +529,16 @@ TEST_F(AnimatorSkinningTest, OptimiseThenDeoptimiseRestoresTheBonesInTheDefaultP
     EXPECT_EQ(0, renderer.GetRootBone().GetInstanceID());
     EXPECT_TRUE(CompareApproximately(Vector3f(0, 1, 0), body.GetPosition())) << "the body takes the root bone's place";
 
-    const int clears = animator.clears;
+    const int clears = clears;
     OptimizeTransformHierarchy(*root.GetGameObject(), exposed, 1);
-    EXPECT_EQ(clears, animator.clears);
+    EXPECT_EQ(clears, clears);
     EXPECT_EQ(head, Child(root, "Head"));
 
     // Moved away while optimised: the default pose puts it back.
     head->SetLocalRotation(AxisAngleToQuaternion(Vector3f(1, 0, 0), 1.0f));
     head->SetLocalScale(Vector3f(2, 2, 2));
     DeoptimizeTransformHierarchy(*root.GetGameObject());
-    EXPECT_TRUE(animator.hasHierarchy);
+    EXPECT_TRUE(animator.GetHasTransformHierarchy());
     Transform* hips = Child(root, "Hips");
     ASSERT_NE(nullptr, hips);
     ASSERT_EQ(&spine, Child(*hips, "Spine"));
@@ -514,9 +560,9 @@ TEST_F(AnimatorSkinningTest, OptimiseThenDeoptimiseRestoresTheBonesInTheDefaultP
     EXPECT_EQ(0, renderer.GetBones()[2].GetInstanceID()) << "a hash no node carries";
     EXPECT_EQ(hips->GetInstanceID(), renderer.GetRootBone().GetInstanceID());
 
-    const int restored = animator.clears;
+    const int restored = clears;
     DeoptimizeTransformHierarchy(*root.GetGameObject());
-    EXPECT_EQ(restored, animator.clears);
+    EXPECT_EQ(restored, clears);
     EXPECT_EQ(hips, Child(root, "Hips"));
 }
 

@@ -19,6 +19,7 @@
 #include "Runtime/Animation/GenericBinding.h"
 #include "AnimationCore/AnimationTestSupport.h"
 #include "Animation/LegacyAnimationWorld.h"
+#include "Animation/StoredMuscleClip.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
 #include "Runtime/Animation/Core/MuscleClip.h"
@@ -80,28 +81,10 @@ protected:
             Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
     }
 
-    // The stored clip with `muscle` in place of its muscle part: a stored clip's own part is its
-    // size (0) and a default constant.
     static void StoreWithMuscle(AnimationClip& clip, trelim::animation::ClipMuscleConstant& muscle, bool swap,
                                 dynamic_array<uint8_t>& bytes)
     {
-        trelim::animation::ClipMuscleConstant empty;
-        dynamic_array<uint8_t> plain = TestSupport::WriteObject(clip, swap);
-        dynamic_array<uint8_t> emptyPart = AnimationTest::WriteStored(empty, swap);
-        dynamic_array<uint8_t> part = AnimationTest::WriteStored(muscle, swap);
-        const std::string text((const char*)plain.data(), plain.size());
-        const std::string emptyText((const char*)emptyPart.data(), emptyPart.size());
-        const size_t at = text.find(emptyText);
-        ASSERT_NE(at, std::string::npos);
-        ASSERT_EQ(text.find(emptyText, at + 1), std::string::npos);
-        ASSERT_GE(at, 4u);
-        uint32_t size = (uint32_t)part.size();
-        if (swap)
-            size = __builtin_bswap32(size);
-        bytes.assign(plain.begin(), plain.begin() + (at - 4));
-        bytes.insert(bytes.end(), (const uint8_t*)&size, (const uint8_t*)&size + 4);
-        bytes.insert(bytes.end(), part.begin(), part.end());
-        bytes.insert(bytes.end(), plain.begin() + at + emptyPart.size(), plain.end());
+        ASSERT_TRUE(StoredMuscleClip::StoreWithMuscle(clip, muscle, swap, bytes));
     }
 
     template<class T>

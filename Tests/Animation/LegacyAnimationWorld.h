@@ -6,6 +6,10 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
@@ -17,8 +21,9 @@
 
 namespace LegacyAnimationWorld
 {
-// `withRenderers` adds the mesh renderer, whose visibility drives culling.
-inline void Start(const AnimationTimeSource* clock, bool withRenderers = false)
+// `withRenderers` adds the mesh renderer, whose visibility drives culling; `withAnimators` the
+// controllers, avatars, the director and the Animator.
+inline void Start(const AnimationTimeSource* clock, bool withRenderers = false, bool withAnimators = false)
 {
     Object::StaticInitialize();
     RegisterClass_GameObject();
@@ -34,6 +39,15 @@ inline void Start(const AnimationTimeSource* clock, bool withRenderers = false)
     {
         RegisterClass_Renderer();
         RegisterClass_MeshRenderer();
+    }
+    if (withAnimators)
+    {
+        RegisterClass_Avatar();
+        RegisterClass_RuntimeAnimatorController();
+        RegisterClass_AnimatorController();
+        RegisterClass_AnimatorOverrideController();
+        RegisterClass_DirectorPlayer();
+        RegisterClass_Animator();
     }
     Object::InitializeAllClasses();
     if (MessageIdentifier::GetRegisteredMessages().empty())

@@ -1,0 +1,552 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Animation/ControllerWriter.h"
+#include "Animation/StoredMuscleClip.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorOverrideController.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Core/AnimationCore.h"
+#include "Runtime/Animation/Core/Avatar.h"
+#include "Runtime/Animation/Core/MuscleTable.h"
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Camera/Renderers/Renderer.h"
+#include "Runtime/Director/DirectorManager.h"
+#include "Runtime/Director/DirectorPlayer.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Animation/AnimationClipPlayable.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Support/LogCapture.h"
+#include "Support/ObjectStreams.h"
+#include "Support/TestObjectClass.h"
+
+namespace AnimatorTestsSupport
+{
+float gDelta = 0.1f;
+
+void FrameTimes(DirectorFrameTimes& times)
+{
+    times.deltaTime = gDelta;
+    times.unscaledDeltaTime = gDelta;
+    times.fixedDeltaTime = 0.02f;
+    times.timeScale = 1.0f;
+}
+
+// A native stand-in for a script that implements OnAnimatorMove: it counts the calls and, like a
+// script moving the character itself, may leave the Transform alone.
+class MoveReceiver : public Ostra::Component
+{
+public:
+    OSTRA_TEST_OBJECT_CLASS(MoveReceiver, Ostra::Component, 66, "MoveReceiver")
+    MoveReceiver(MemLabelIdentifier label, ObjectCreationMode mode) : Ostra::Component(label, mode) {}
+    static int s_Calls;
+    static void OnMove(Object*, int, MessageData&) { ++s_Calls; }
+};
+int MoveReceiver::s_Calls = 0;
+
+AnimationCurveTpl<Vector3f> Line(const Vector3f& a, float t1, const Vector3f& b)
+{
+    const Vector3f slope = (b - a) * (1.0f / t1);
+    AnimationCurveTpl<Vector3f> curve;
+    KeyframeTpl<Vector3f> k0;
+    k0.time = 0.0f;
+    k0.value = a;
+    k0.inSlope = k0.outSlope = slope;
+    KeyframeTpl<Vector3f> k1 = k0;
+    k1.time = t1;
+    k1.value = b;
+    curve.AddKey(k0);
+    curve.AddKey(k1);
+    return curve;
+}
+
+AnimationCurveTpl<float> FloatLine(float a, float t1, float b)
+{
+    AnimationCurveTpl<float> curve;
+    KeyframeTpl<float> k0;
+    k0.time = 0.0f;
+    k0.value = a;
+    k0.inSlope = k0.outSlope = (b - a) / t1;
+    KeyframeTpl<float> k1 = k0;
+    k1.time = t1;
+    k1.value = b;
+    curve.AddKey(k0);
+    curve.AddKey(k1);
+    return curve;
+}
+
+class AnimatorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Object::StaticInitialize();
+        RegisterClass_GameObject();
+        RegisterClass_Component();
+        RegisterClass_Transform();
+        RegisterClass_Behaviour();
+        RegisterClass_NamedObject();
+        InitializeAnimationCore();
+        RegisterClass_AnimationClip();
+        RegisterClass_Motion();
+        RegisterClass_Avatar();
+        RegisterClass_RuntimeAnimatorController();
+        RegisterClass_AnimatorController();
+        RegisterClass_AnimatorOverrideController();
+        RegisterClass_DirectorPlayer();
+        RegisterClass_Animator();
+        RegisterClass_Renderer();
+        RegisterClass_MeshRenderer();
+        MoveReceiver::RegisterClass();
+        Object::InitializeAllClasses();
+        if (MessageIdentifier::GetRegisteredMessages().empty())
+            MessageIdentifier::StaticInitialize();
+        GameObject::InitializeMessageIdentifiers();
+        OstraEngine::Animation::InitializeGenericAnimationBindingCache();
+        SetIAnimation(CreateAnimationModuleInterface());
+        Object::CallInitializeClass();
+        GameObject::RegisterMessageHandler(MoveReceiver::GetClassIDStatic(), kAnimatorMove, &MoveReceiver::OnMove, 0);
+        GameObject::InitializeMessageHandlers();
+        SetDirectorTimeSource(&FrameTimes);
+        SetIsWorldPlaying(true);
+        gDelta = 0.1f;
+        MoveReceiver::s_Calls = 0;
+    }
+    void TearDown() override
+    {
+        for (size_t i = m_Objects.size(); i-- > 0;)
+            if (Object* object = Object::IDToPointer(m_Objects[i]))
+                DestroySingleObject(object);
+        m_Objects.clear();
+        if (DirectorManager* manager = GetDirectorManagerPtr())
+            manager->DestroyAll();
+        SetIsWorldPlaying(false);
+        SetDirectorTimeSource(nullptr);
+        Object::CleanupAllClasses();
+        DestroyAnimationModuleInterface(GetIAnimation());
+        SetIAnimation(nullptr);
+        OstraEngine::Animation::CleanupGenericAnimationBindingCache();
+        Object::StaticDestroy();
+    }
+
+    template<class T>
+    T* Keep(T* object)
+    {
+        m_Objects.push_back(object->GetInstanceID());
+        return object;
+    }
+
+    GameObject& NewObject(const char* name, GameObject* parent)
+    {
+        GameObject& go = *Keep(&CreateGameObject(name, "Transform", nullptr));
+        if (parent != nullptr)
+            go.QueryComponent<Transform>()->SetParent(parent->QueryComponent<Transform>());
+        return go;
+    }
+
+    template<class T>
+    T& Add(GameObject& go)
+    {
+        std::string error;
+        T* component = static_cast<T*>(AddComponent(go, T::GetClassIDStatic(), nullptr, &error));
+        EXPECT_NE(nullptr, component) << error;
+        return *component;
+    }
+
+    // "Child" walks (0, 0, 0) -> (1, 2, 0) over a second, looping; with `motion` the clip carries a
+    // root motion of 3 along x over that second; an event "OnStep" at time 0.
+    AnimationClip* WalkClip(bool motion)
+    {
+        AnimationClip* clip =
+            Keep(static_cast<AnimationClip*>(Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+        clip->Reset();
+        clip->SetName("Walk");
+        Vector3Curve curve;
+        curve.path = "Child";
+        curve.curve = Line(Vector3f(0, 0, 0), 1.0f, Vector3f(1, 2, 0));
+        clip->GetPositionCurves().push_back(curve);
+        AnimationEvent step;
+        step.time = 0.0f;
+        step.functionName = "OnStep";
+        clip->SetRuntimeEvents({step});
+        std::vector<StoredMuscleClip::BoundFloatCurve> floats;
+        if (motion)
+        {
+            const float ends[3] = {3.0f, 0.0f, 0.0f};
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                StoredMuscleClip::BoundFloatCurve c;
+                c.binding.path = 0;
+                c.binding.attribute = (uint32_t)(trelim::animation::kMotionCurveStart + axis);
+                c.binding.classID = Animator::GetClassIDStatic();
+                c.binding.customType = kMuscleBindingCustomType;
+                c.curve = FloatLine(0.0f, 1.0f, ends[axis]);
+                floats.push_back(c);
+            }
+        }
+        EXPECT_TRUE(StoredMuscleClip::Bake(*clip, 1.0f, true, floats));
+        return clip;
+    }
+
+    AnimatorController* Controller(AnimationClip* clip)
+    {
+        AnimatorController* controller = Keep(static_cast<AnimatorController*>(
+            Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+        controller->SetName("Walker");
+        TestSupport::FillStateController(*controller, {"Walk"}, {}, {PPtr<AnimationClip>(clip)});
+        return controller;
+    }
+
+    struct Character
+    {
+        GameObject* root;
+        GameObject* child;
+        Animator* animator;
+        Transform& Root() const { return *root->QueryComponent<Transform>(); }
+        Vector3f ChildPosition() const { return child->QueryComponent<Transform>()->GetLocalPosition(); }
+    };
+
+    Character MakeCharacter(bool motion = false)
+    {
+        Character c;
+        c.root = &NewObject("Root", nullptr);
+        c.child = &NewObject("Child", c.root);
+        c.animator = &Add<Animator>(*c.root);
+        c.animator->SetRuntimeAnimatorController(Controller(WalkClip(motion)));
+        return c;
+    }
+
+    // One frame as the player loop runs the director: the clocks, then the forward and the IK and
+    // write stages.
+    static void Frame()
+    {
+        DirectorManager& director = GetDirectorManager();
+        director.OnAdvanceTime();
+        director.ExecuteStage(kDirectorStagePreLateUpdate);
+        director.ExecuteStage(kDirectorStagePreLateUpdatePostAnimation);
+    }
+
+    std::vector<int> m_Objects;
+};
+
+void ExpectNear(const Vector3f& expected, const Vector3f& actual, const char* what, int frame)
+{
+    EXPECT_NEAR(expected.x, actual.x, 1e-4f) << what << " frame " << frame;
+    EXPECT_NEAR(expected.y, actual.y, 1e-4f) << what << " frame " << frame;
+    EXPECT_NEAR(expected.z, actual.z, 1e-4f) << what << " frame " << frame;
+}
+} // namespace AnimatorTestsSupport
+
+using namespace AnimatorTestsSupport;
+
+// The controller's one state plays the clip: after frame k the child stands where the clip has it at
+// k steps (the stages a normal update mode uses), and the root stays put without root motion.
+TEST_F(AnimatorTest, AGenericClipPosesTheChildFrameByFrame)
+{
+    Character c = MakeCharacter();
+    ASSERT_TRUE(c.animator->IsInitialized());
+    dynamic_array<StageDesc> stages(kMemTempAlloc);
+    c.animator->GetStages(stages);
+    ASSERT_EQ(2u, stages.size());
+    EXPECT_EQ(kDirectorStagePreLateUpdate, stages[0].stage);
+    EXPECT_EQ(kDirectorStagePreLateUpdatePostAnimation, stages[1].stage);
+    for (int k = 1; k <= 5; ++k)
+    {
+        Frame();
+        const float t = 0.1f * k;
+        ExpectNear(Vector3f(t, 2 * t, 0), c.ChildPosition(), "child", k);
+        ExpectNear(Vector3f(0, 0, 0), c.Root().GetPosition(), "root", k);
+    }
+}
+
+// With root motion applied the root moves by the clip's motion delta each frame (3 along x a
+// second) while the child keeps its pose; a component that takes OnAnimatorMove (as a script does)
+// suppresses the built-in motion and is called once a frame; without either the root stays.
+TEST_F(AnimatorTest, RootMotionMovesTheRootUnlessOnAnimatorMoveTakesIt)
+{
+    struct Case
+    {
+        const char* what;
+        bool apply;
+        bool receiver;
+        float xPerFrame;
+        int calls;
+    };
+    const Case cases[] = {
+        {"applied", true, false, 0.3f, 0},
+        {"taken by OnAnimatorMove", true, true, 0.0f, 3},
+        {"not applied", false, false, 0.0f, 0},
+    };
+    for (const Case& test : cases)
+    {
+        MoveReceiver::s_Calls = 0;
+        Character c = MakeCharacter(true);
+        c.Root().SetPosition(Vector3f(5, 0, 0));
+        if (test.receiver)
+            Add<MoveReceiver>(*c.root);
+        c.animator->SetApplyRootMotion(test.apply);
+        c.animator->Rebind();
+        for (int k = 1; k <= 3; ++k)
+        {
+            Frame();
+            ExpectNear(Vector3f(5 + test.xPerFrame * k, 0, 0), c.Root().GetPosition(), test.what, k);
+            ExpectNear(Vector3f(0.1f * k, 0.2f * k, 0), c.ChildPosition(), test.what, k);
+        }
+        EXPECT_EQ(test.calls, MoveReceiver::s_Calls) << test.what;
+        if (test.apply && !test.receiver)
+            ExpectNear(Vector3f(0.3f, 0, 0), c.animator->GetDeltaPosition(), "delta", 3);
+        DestroyObjectHighLevel(c.root);
+    }
+}
+
+// The entering frame's evaluation collects the clip's events over a span that starts before time 0,
+// so an event at 0 fires then; the next frame's span leaves it out.
+TEST_F(AnimatorTest, AnEventAtTimeZeroFiresOnTheEnteringFrame)
+{
+    Character c = MakeCharacter();
+    DirectorManager& director = GetDirectorManager();
+    std::vector<std::string> fired;
+    for (int frame = 1; frame <= 2; ++frame)
+    {
+        director.OnAdvanceTime();
+        // The stage's graph preparation, then the forward pass's evaluation of this Animator alone.
+        PlayableController* controller = c.animator->GetController();
+        ASSERT_NE(nullptr, controller);
+        uint64_t hash = 0;
+        controller->PrepareFrame(c.animator->GetControllerPlayable(), hash);
+        c.animator->InitStep(0.1f);
+        Animator::ProcessAnimationsJob(c.animator);
+        fired.clear();
+        for (const AnimationClipEventInfo& record : c.animator->GetPendingEvents())
+            record.clip->VisitAnimationEvents(record.previousTime, record.time, record.effectiveSpeed < 0.0f,
+                                              [&](AnimationEvent& event, double) { fired.push_back(event.functionName.c_str()); });
+        EXPECT_EQ(frame == 1 ? std::vector<std::string>{"OnStep"} : std::vector<std::string>(), fired) << "frame " << frame;
+        // The pass fires and frees them.
+        c.animator->FireAnimationEvents();
+        EXPECT_TRUE(c.animator->GetPendingEvents().empty());
+    }
+}
+
+// Culling by the renderers under the Animator: mode 1 unseen still runs the forward pass (root
+// motion, events) but leaves the bones; mode 2 unseen runs nothing, and becoming visible updates
+// once with the frame's delta, at once.
+TEST_F(AnimatorTest, CulledAnimatorsRunTheForwardPassOrCatchUpOnceWhenSeen)
+{
+    Character c = MakeCharacter(true);
+    Renderer& renderer = Add<MeshRenderer>(*c.child);
+    c.animator->SetApplyRootMotion(true);
+    c.animator->SetCullingMode(kCullUpdateTransforms);
+    c.animator->Rebind();
+    ASSERT_EQ(1u, c.animator->GetContainedRenderers().size());
+    EXPECT_FALSE(c.animator->IsVisible());
+    for (int k = 1; k <= 2; ++k)
+    {
+        Frame();
+        ExpectNear(Vector3f(0.3f * k, 0, 0), c.Root().GetPosition(), "mode 1 root", k);
+        ExpectNear(Vector3f(0, 0, 0), c.ChildPosition(), "mode 1 child", k);
+    }
+    // First seen: the pending first evaluation catches up at once, then frames run as usual.
+    renderer.RendererBecameVisible();
+    EXPECT_TRUE(c.animator->IsVisible());
+    ExpectNear(Vector3f(0.3f, 0.6f, 0), c.ChildPosition(), "mode 1 seen", 2);
+    Frame();
+    ExpectNear(Vector3f(0.4f, 0.8f, 0), c.ChildPosition(), "mode 1 seen", 3);
+
+    renderer.RendererBecameInvisible();
+    c.animator->SetCullingMode(kCullCompletely);
+    const Vector3f root = c.Root().GetPosition();
+    for (int k = 4; k <= 6; ++k)
+    {
+        Frame();
+        ExpectNear(root, c.Root().GetPosition(), "mode 2 root", k);
+        ExpectNear(Vector3f(0.4f, 0.8f, 0), c.ChildPosition(), "mode 2 child", k);
+    }
+    // Seen again: one update of this frame's delta, before any frame runs.
+    renderer.RendererBecameVisible();
+    ExpectNear(Vector3f(0.5f, 1.0f, 0), c.ChildPosition(), "caught up", 6);
+    ExpectNear(root + Vector3f(0.3f, 0, 0), c.Root().GetPosition(), "caught up root", 6);
+    // Hidden and seen again in a frame with no time: no update.
+    renderer.RendererBecameInvisible();
+    gDelta = 0.0f;
+    renderer.RendererBecameVisible();
+    ExpectNear(Vector3f(0.5f, 1.0f, 0), c.ChildPosition(), "zero delta", 6);
+}
+
+namespace AnimatorTestsSupport
+{
+// The stored record as an older version wrote it: version 2 with the bool m_AnimatePhysics after the
+// fields of today (the tolerant reader finds fields by name).
+void StoreAsVersion2(Animator& animator, bool animatePhysics, TypeTree& tree, dynamic_array<uint8_t>& bytes)
+{
+    GenerateTypeTree(animator, tree);
+    tree.GetNode(tree.Root()).m_Version = 2;
+    TypeTreeIterator field = tree.AddChild(tree.Root());
+    tree.AssignTypeString(field, "bool");
+    tree.AssignNameString(field, "m_AnimatePhysics");
+    TypeTreeNode& node = tree.GetNode(field);
+    node.m_ByteSize = 1;
+    node.m_Version = 1;
+    node.m_MetaFlag = 0;
+    bytes = TestSupport::WriteObject(animator, false);
+    bytes.push_back(animatePhysics ? 1 : 0);
+}
+} // namespace AnimatorTestsSupport
+
+// What the record and the assets hand the Animator: an old record's physics flag becomes the update
+// mode, and any update or culling mode, a reference that resolves to nothing or an override with no
+// controller to override leaves it unbound or refused, never broken.
+TEST_F(AnimatorTest, OldRecordsBadModesAndMissingAssetsAreReadUnboundOrRefused)
+{
+    Character c = MakeCharacter();
+    struct StagesCase
+    {
+        const char* what;
+        bool version2;
+        bool physics;
+        int updateMode;
+        int cullingMode;
+        DirectorStage forward;
+        DirectorStage ik;
+    };
+    const StagesCase cases[] = {
+        {"v2 physics", true, true, 0, 0, kDirectorStageFixedUpdate, kDirectorStageFixedUpdatePostPhysics},
+        {"v2 no physics", true, false, 1, 0, kDirectorStagePreLateUpdate, kDirectorStagePreLateUpdatePostAnimation},
+        {"v3 unscaled", false, false, 2, 0, kDirectorStagePreLateUpdate, kDirectorStagePreLateUpdatePostAnimation},
+        {"v3 update mode 7, culling -3", false, false, 7, -3, kDirectorStagePreLateUpdate, kDirectorStagePreLateUpdatePostAnimation},
+        {"v3 culling 9", false, false, 0, 9, kDirectorStagePreLateUpdate, kDirectorStagePreLateUpdatePostAnimation},
+    };
+    for (const StagesCase& test : cases)
+    {
+        c.animator->SetUpdateMode(test.updateMode);
+        c.animator->SetCullingMode(test.cullingMode);
+        TypeTree tree;
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        if (test.version2)
+            StoreAsVersion2(*c.animator, test.physics, tree, bytes);
+        else
+        {
+            GenerateTypeTree(*c.animator, tree);
+            bytes = TestSupport::WriteObject(*c.animator, false);
+        }
+        c.animator->SetUpdateMode(5);
+        TestSupport::ReadObject(TestSupport::kSafe, bytes, tree, *c.animator);
+        c.animator->AwakeFromLoad(0);
+        const int expectedMode = test.version2 ? (test.physics ? 1 : 0) : test.updateMode;
+        EXPECT_EQ(expectedMode, c.animator->GetUpdateMode()) << test.what;
+        EXPECT_EQ(test.cullingMode, c.animator->GetCullingMode()) << test.what;
+        dynamic_array<StageDesc> stages(kMemTempAlloc);
+        c.animator->GetStages(stages);
+        ASSERT_EQ(2u, stages.size()) << test.what;
+        EXPECT_EQ(test.forward, stages[0].stage) << test.what;
+        EXPECT_EQ(test.ik, stages[1].stage) << test.what;
+        EXPECT_TRUE(c.animator->IsInitialized()) << test.what;
+        Frame();
+    }
+
+    // A controller and an avatar that resolve to nothing: no bindings, and frames pass it by.
+    c.animator->SetCullingMode(0);
+    c.animator->SetUpdateMode(0);
+    dynamic_array<uint8_t> bytes = TestSupport::WriteObject(*c.animator, false);
+    const int controllerID = c.animator->GetRuntimeAnimatorController()->GetInstanceID();
+    const int missing = 987654;
+    for (size_t at = 0; at + 4 <= bytes.size(); ++at)
+        if (memcmp(bytes.data() + at, &controllerID, 4) == 0)
+            memcpy(bytes.data() + at, &missing, 4);
+    TestSupport::ReadObject(TestSupport::kStreamed, bytes, TypeTree(), *c.animator);
+    c.animator->AwakeFromLoad(0);
+    EXPECT_EQ(nullptr, c.animator->GetRuntimeAnimatorController());
+    EXPECT_FALSE(c.animator->IsInitialized());
+    EXPECT_FALSE(c.animator->Prepare());
+    Frame();
+    c.animator->UpdateWithDelta(0.1f);
+    EXPECT_EQ(nullptr, c.animator->GetControllerConstant());
+
+    // An avatar that is gone binds the default avatar: generic clips still play.
+    c.animator->SetRuntimeAnimatorController(Controller(WalkClip(false)));
+    Avatar* avatar = Keep(static_cast<Avatar*>(Object::Produce(Avatar::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+    c.animator->SetAvatar(avatar);
+    DestroySingleObject(avatar);
+    c.animator->Rebind();
+    ASSERT_TRUE(c.animator->IsInitialized());
+    EXPECT_FALSE(c.animator->IsHuman());
+    Frame();
+    ExpectNear(Vector3f(0.1f, 0.2f, 0), c.ChildPosition(), "default avatar", 1);
+
+    // An override controller with nothing to override is refused and the controller stays.
+    RuntimeAnimatorController* before = c.animator->GetRuntimeAnimatorController();
+    AnimatorOverrideController* empty = Keep(static_cast<AnimatorOverrideController*>(
+        Object::Produce(AnimatorOverrideController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+    empty->SetName("Hollow");
+    {
+        LogCapture log;
+        c.animator->SetRuntimeAnimatorController(empty);
+        EXPECT_EQ(1u, LogCapture::Count("Could not set Runtime Animator Controller. The controller Hollow is an AnimatorOverrideController "
+                                        "with no AnimatorController to override."));
+    }
+    EXPECT_EQ(before, c.animator->GetRuntimeAnimatorController());
+    EXPECT_TRUE(c.animator->IsInitialized());
+    // An override of the playing controller keeps the controller node (only the bindings rebuild).
+    AnimatorOverrideController* over = Keep(static_cast<AnimatorOverrideController*>(
+        Object::Produce(AnimatorOverrideController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+    over->SetAnimatorController(PPtr<RuntimeAnimatorController>(before));
+    AnimatorControllerPlayable* node = c.animator->GetControllerPlayable();
+    c.animator->SetRuntimeAnimatorController(over);
+    EXPECT_EQ(over, c.animator->GetRuntimeAnimatorController());
+    EXPECT_EQ(node, c.animator->GetControllerPlayable());
+    EXPECT_TRUE(c.animator->IsInitialized());
+    Frame();
+    ExpectNear(Vector3f(0.2f, 0.4f, 0), c.ChildPosition(), "override", 2);
+}
+
+// A script's update runs the whole frame on its own clock (a disabled Animator too) and frees that
+// clock; a user graph played on an Animator replaces its controller node, and the set bindings the
+// Animator built over the graph's clips go with each rebind.
+TEST_F(AnimatorTest, ManualUpdatesAndUserGraphsLeaveNoClockOrBindingsBehind)
+{
+    Character c = MakeCharacter();
+    DirectorManager& director = GetDirectorManager();
+    const size_t controllers = director.GetControllerCount();
+    c.animator->SetEnabled(false);
+    for (int k = 1; k <= 3; ++k)
+    {
+        c.animator->UpdateWithDelta(0.25f);
+        ExpectNear(Vector3f(0.25f * k, 0.5f * k, 0), c.ChildPosition(), "manual", k);
+        EXPECT_EQ(controllers, director.GetControllerCount()) << k;
+    }
+    c.animator->SetEnabled(true);
+
+    AnimationClipPlayable* clip = OSTRA_NEW(AnimationClipPlayable, kMemDirector)();
+    clip->SetClip(c.animator->GetAnimationClips()[0]);
+    const size_t liveBefore = director.GetLivePlayableCount();
+    c.animator->Play(clip, nullptr);
+    EXPECT_EQ(nullptr, c.animator->GetRuntimeAnimatorController());
+    EXPECT_EQ(nullptr, c.animator->GetControllerPlayable());
+    EXPECT_EQ(clip, c.animator->GetCurrentPlayable());
+    Frame();
+    // The controller node and its sub-graph went at the stage's start.
+    EXPECT_LT(director.GetLivePlayableCount(), liveBefore);
+    ASSERT_TRUE(c.animator->IsInitialized());
+    const OstraEngine::Animation::AnimationSetBindings* first = c.animator->GetBindingsDataSet().m_AnimationSetBindings;
+    ASSERT_NE(nullptr, first);
+    for (int k = 0; k < 3; ++k)
+    {
+        c.animator->ClearObject();
+        ASSERT_TRUE(c.animator->Prepare());
+        EXPECT_NE(nullptr, c.animator->GetBindingsDataSet().m_AnimationSetBindings);
+    }
+    const Vector3f before = c.ChildPosition();
+    Frame();
+    EXPECT_GT(c.ChildPosition().x, before.x);
+}
