@@ -15,12 +15,6 @@
 
 namespace
 {
-Quaternionf NormalizedOrIdentity(const Quaternionf& q)
-{
-    const float length2 = Dot(q, q);
-    return length2 > 1e-30f ? q / sqrtf(length2) : Quaternionf::identity();
-}
-
 Quaternionf GoalOffset(int goal)
 {
     return trelim::human::HumanGetGoalOrientationOffset((trelim::human::Goal)goal);
@@ -75,7 +69,7 @@ Quaternionf Animator::GetGoalRotation(int goal) const
     const trelim::human::HumanGoal* g = IKGoal(*this, goal);
     if (g == nullptr)
         return Quaternionf::identity();
-    return NormalizedOrIdentity(math::normalize(g->m_X.q * GoalOffset(goal)));
+    return math::normalizeOrIdentity(math::normalize(g->m_X.q * GoalOffset(goal)));
 }
 
 void Animator::SetGoalWeightPosition(int goal, float weight)
@@ -177,7 +171,7 @@ void Animator::SetBodyRotation(const Quaternionf& rotation)
 Quaternionf Animator::GetBodyRotation() const
 {
     const trelim::human::HumanPose* pose = IKPose(*this);
-    return pose != nullptr ? NormalizedOrIdentity(pose->m_RootX.q) : Quaternionf::identity();
+    return pose != nullptr ? math::normalizeOrIdentity(pose->m_RootX.q) : Quaternionf::identity();
 }
 
 float Animator::GetFeetPivotActive() const

@@ -12,6 +12,14 @@
 #include "Runtime/Animation/Core/Clip.h"
 #include "Runtime/Animation/Core/MuscleClip.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
+#include "Runtime/Animation/AnimationBindingConstants.h"
+#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Core/AvatarEvaluation.h"
+#include "Runtime/Animation/Core/ClipMuscleEvaluation.h"
+#include "Runtime/Animation/Core/Controller.h"
+#include "Runtime/Animation/Core/HumanPose.h"
+#include "Runtime/Animation/Core/ValueMoves.h"
 
 void Animator::SetExposedSkeletonTransforms(const OstraEngine::Animation::AnimatorGenericBindingConstant& generic, const GlobalPose& pose,
                                             OstraEngine::Animation::AvatarBindingConstant& avatar)
@@ -203,4 +211,86 @@ std::string Animator::GetPerformanceHints()
     if (m_BindingsDataSet.m_GenericBindingConstant == nullptr)
         return "Not initialized";
     return "Instance memory: " + FormatBytes(GetRuntimeMemorySize());
+}
+
+// ---- sampling one clip ---------------------------------------------------------------------------
+
+bool Animator::Sample(AnimationClip& clip, float time)
+{
+    RuntimeAnimatorController* controller = m_Controller;
+    Transform* root = GetAvatarRoot();
+    if (clip.IsLegacy() || controller == nullptr || root == nullptr)
+        return false;
+    AutoTrelimDataSet& sampling = m_SamplingDataSet;
+    sampling.Reset();
+    Avatar* avatar = m_Avatar;
+    SetupAvatarDataSet(avatar != nullptr ? avatar->GetAsset() : nullptr, sampling.m_AvatarDataSet, true);
+    sampling.m_ControllerConstant = RuntimeAnimatorController::BuildCustomController(clip, controller->GetAsset(true), m_Allocator);
+    if (sampling.m_ControllerConstant == nullptr)
+        return false;
+    sampling.m_ControllerMemory = trelim::animation::CreateControllerMemory(sampling.m_ControllerConstant, m_Allocator);
+    dynamic_array<AnimationClip*> clips(kMemTempAlloc);
+    clips.push_back(&clip);
+    sampling.m_AnimationSetBindings = OstraEngine::Animation::CreateAnimationSetBindings(sampling.m_ControllerConstant, clips, m_Allocator);
+    SetupBindingsDataSet(sampling.m_ControllerConstant, sampling.m_AnimationSetBindings, sampling.m_BindingsDataSet,
+                         sampling.m_AvatarDataSet);
+
+    AvatarDataSet& set = sampling.m_AvatarDataSet;
+    const OstraEngine::Animation::AnimatorGenericBindingConstant* generic = sampling.m_BindingsDataSet.m_GenericBindingConstant;
+    trelim::animation::AvatarOutput* output = set.m_AvatarOutput;
+    const trelim::animation::AnimationSet* animationSet =
+        sampling.m_AnimationSetBindings != nullptr ? sampling.m_AnimationSetBindings->animationSet : nullptr;
+    if (!set.m_IsInitialized || generic == nullptr || generic->controllerBindingConstant == nullptr || output == nullptr ||
+        output->m_Values == nullptr || set.m_AvatarBindingConstant == nullptr || animationSet == nullptr || animationSet->m_ClipCount == 0)
+        return false;
+    const trelim::animation::AvatarConstant* constant = set.m_AvatarConstant;
+    const bool human = constant != nullptr && constant->isHuman();
+    trelim::animation::ClipMuscleConstant* muscle = clip.GetRuntimeAsset();
+
+    if (muscle != nullptr && !muscle->m_Clip.IsNull())
+    {
+        trelim::animation::ClipMemory* clipMemory = trelim::animation::CreateClipMemory(*muscle->m_Clip, m_Allocator);
+        trelim::animation::ClipOutput* clipOutput = trelim::animation::CreateClipOutput(*muscle->m_Clip, m_Allocator);
+        trelim::animation::ClipInput input;
+        input.time = time;
+        trelim::animation::EvaluateClip(*muscle->m_Clip, input, *clipMemory, *clipOutput);
+        trelim::SetValueMask(output->m_ValuesMask, false);
+        trelim::animation::ValuesFromClip(*generic->controllerBindingConstant->m_DefaultValues, *muscle, *clipOutput,
+                                          animationSet->m_ClipArray[0].m_Bindings, animationSet->m_IntegerStride, *output->m_Values,
+                                          *output->m_ValuesMask, false);
+        if (human && output->m_HumanPose != nullptr && output->m_MotionOutput != nullptr)
+        {
+            const float duration = clip.GetAverageDuration();
+            trelim::animation::ClipMuscleInput muscleInput;
+            muscleInput.m_Time = muscleInput.m_PreviousTime = duration != 0.0f ? time / duration : 0.0f;
+            trelim::animation::EvaluateClipMuscle(*muscle, muscleInput, clipOutput->values, *output->m_MotionOutput, *output->m_HumanPose,
+                                                  *clipMemory);
+            if (output->m_HumanPoseBaseLayer != nullptr)
+                trelim::human::HumanPoseCopy(*output->m_HumanPoseBaseLayer, *output->m_HumanPose, false);
+            trelim::animation::EvaluateAvatarRetarget(constant, set.m_AvatarInput, output, set.m_AvatarMemory, set.m_AvatarWorkspace, true);
+            trelim::animation::EvaluateAvatarEnd(constant, set.m_AvatarInput, output, set.m_AvatarMemory, set.m_AvatarWorkspace);
+        }
+        OstraEngine::Animation::SetGenericFloatPropertyValues(*generic, *output->m_Values);
+        OstraEngine::Animation::SetGenericPPtrPropertyValues(*generic, *output->m_Values);
+        if (human && output->m_SkeletonPoseOutput != nullptr)
+            OstraEngine::Animation::SetHumanTransformPropertyValues(*set.m_AvatarBindingConstant, *output->m_SkeletonPoseOutput, false);
+        OstraEngine::Animation::SetGenericTransformPropertyValues(*generic, *output->m_Values, nullptr);
+        OstraEngine::Animation::SetTransformPropertyApplyMainThread(*root, *generic, *set.m_AvatarBindingConstant);
+        trelim::animation::DestroyClipOutput(clipOutput, m_Allocator);
+        trelim::animation::DestroyClipMemory(clipMemory, m_Allocator);
+        return true;
+    }
+    if (human && output->m_HumanPose != nullptr && output->m_SkeletonPoseOutput != nullptr)
+    {
+        // No curves to sample: the human stands in its default pose at the origin.
+        trelim::human::HumanPoseClear(*output->m_HumanPose);
+        if (output->m_HumanPoseBaseLayer != nullptr)
+            trelim::human::HumanPoseCopy(*output->m_HumanPoseBaseLayer, *output->m_HumanPose, false);
+        set.m_AvatarMemory->m_AvatarX = math::trsX();
+        trelim::animation::EvaluateAvatarRetarget(constant, set.m_AvatarInput, output, set.m_AvatarMemory, set.m_AvatarWorkspace, true);
+        trelim::animation::EvaluateAvatarEnd(constant, set.m_AvatarInput, output, set.m_AvatarMemory, set.m_AvatarWorkspace);
+        OstraEngine::Animation::SetHumanTransformPropertyValues(*set.m_AvatarBindingConstant, *output->m_SkeletonPoseOutput, false);
+        OstraEngine::Animation::SetTransformPropertyApplyMainThread(*root, *generic, *set.m_AvatarBindingConstant);
+    }
+    return false;
 }

@@ -27,15 +27,6 @@ using trelim::animation::AvatarConstant;
 const size_t kAvatarBlockSize = 4096;
 const float kDegreesToRadians = 0.017453292f;
 
-// Normalised; a quaternion of no length is the identity.
-Quaternionf NormalizeOrIdentity(const Quaternionf& q)
-{
-    const float length2 = Dot(q, q);
-    if (!(length2 > 1e-30f))
-        return Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
-    const float inverse = 1.0f / sqrtf(length2);
-    return Quaternionf(q.x * inverse, q.y * inverse, q.z * inverse, q.w * inverse);
-}
 
 float Component(const Vector3f& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
 void SetComponent(Vector3f& v, int i, float value) { (i == 0 ? v.x : (i == 1 ? v.y : v.z)) = value; }
@@ -230,13 +221,13 @@ Vector3f Avatar::GetLimitSign(int humanBone) const
 Quaternionf Avatar::GetPreRotation(int humanBone) const
 {
     const math::Axes* axes = GetBoneAxes(humanBone);
-    return axes != nullptr ? NormalizeOrIdentity(axes->m_PreQ) : Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    return axes != nullptr ? math::normalizeOrIdentity(axes->m_PreQ) : Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
 Quaternionf Avatar::GetPostRotation(int humanBone) const
 {
     const math::Axes* axes = GetBoneAxes(humanBone);
-    return axes != nullptr ? NormalizeOrIdentity(axes->m_PostQ) : Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    return axes != nullptr ? math::normalizeOrIdentity(axes->m_PostQ) : Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
 Quaternionf Avatar::GetZYRoll(int humanBone, const Vector3f& uvw) const
@@ -254,7 +245,7 @@ Quaternionf Avatar::GetZYRoll(int humanBone, const Vector3f& uvw) const
     }
     // The swing (0, v.y, v.z, 1) after the roll (v.x, 0, 0, 1).
     const Quaternionf q(v.x, v.y + v.x * v.z, v.z - v.x * v.y, 1.0f);
-    return NormalizeOrIdentity(NormalizeOrIdentity(q));
+    return math::normalizeOrIdentity(math::normalizeOrIdentity(q));
 }
 
 Quaternionf Avatar::GetZYPostQ(int humanBone, const Quaternionf& parentQ, const Quaternionf& q) const
@@ -274,13 +265,13 @@ Quaternionf Avatar::GetZYPostQ(int humanBone, const Quaternionf& parentQ, const 
     skeleton.m_AxesCount = 1;
     skeleton.m_AxesArray = &bone;
     math::trsX local;
-    local.q = NormalizeOrIdentity(Conjugate(parentQ) * q);
+    local.q = math::normalizeOrIdentity(Conjugate(parentQ) * q);
     trelim::skeleton::SkeletonPose pose;
     pose.m_Count = 1;
     pose.m_X = &local;
     const math::_float4 values = trelim::skeleton::SkeletonGetDoF(skeleton, pose, 0);
     trelim::skeleton::SkeletonSetDoF(skeleton, pose, Vector3f(0.0f, values.y, values.z), 0);
-    return NormalizeOrIdentity(parentQ * local.q * axes->m_PostQ);
+    return math::normalizeOrIdentity(parentQ * local.q * axes->m_PostQ);
 }
 
 void Avatar::SetParameter(int index, float value)

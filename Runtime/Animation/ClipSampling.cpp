@@ -4,6 +4,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/GenericBinding.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
@@ -12,7 +13,6 @@
 
 namespace
 {
-AnimatorSampleFunction gAnimatorSample = nullptr;
 // One step above the float nearest to pi / 180, as the players' rotations have it.
 const float kSampleDegreesToRadians = 0.01745329424738884f;
 
@@ -31,15 +31,11 @@ Transform* AtPath(Transform& root, const core::string& path)
 }
 } // namespace
 
-void SetAnimatorSampleFunction(AnimatorSampleFunction function)
-{
-    gAnimatorSample = function;
-}
-
 void SampleAnimation(GameObject& gameObject, AnimationClip& clip, float time, int wrapMode)
 {
     const float wrapped = WrapAnimationTime(time, clip.GetRange(), wrapMode);
-    if (gAnimatorSample != nullptr && gAnimatorSample(gameObject, clip, time))
+    Animator* animator = gameObject.QueryComponent<Animator>();
+    if (animator != nullptr && animator->Sample(clip, time))
         return;
     Transform* root = gameObject.QueryComponent<Transform>();
     if (root == nullptr)

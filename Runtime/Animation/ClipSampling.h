@@ -8,7 +8,3 @@ class GameObject;
 // position, scale and float curves are written into the hierarchy below the game object, each by
 // its path (curves that bind nothing are skipped), and the transforms hear their change.
 void SampleAnimation(GameObject& gameObject, AnimationClip& clip, float time, int wrapMode);
-
-// How an animator on the game object samples a clip: true when it did. Installed by the animator.
-typedef bool (*AnimatorSampleFunction)(GameObject& gameObject, AnimationClip& clip, float time);
-void SetAnimatorSampleFunction(AnimatorSampleFunction function);

@@ -843,6 +843,11 @@ int DirectorManager::GenerateUniqueId()
 
 void DirectorManager::RegisterLivePlayable(Playable* playable)
 {
+    // Registering again (a node's constructor already registers it) keeps one entry: a second one
+    // would outlive the node's unregistering and be freed twice at the end.
+    const int index = playable->m_LiveIndex;
+    if (index >= 0 && (size_t)index < m_LivePlayables.size() && m_LivePlayables[index] == playable)
+        return;
     playable->m_LiveIndex = (int)m_LivePlayables.size();
     m_LivePlayables.push_back(playable);
 }

@@ -10,15 +10,22 @@
 
 #include "Animation/AvatarFixture.h"
 #include "Animation/ControllerWriter.h"
+#include "Animation/StoredMuscleClip.h"
+#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorParameterHash.h"
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/AvatarBuilder.h"
 #include "Runtime/Animation/Core/Avatar.h"
 #include "Runtime/Animation/Core/Controller.h"
 #include "Runtime/Animation/Core/FastMath.h"
 #include "Runtime/Animation/Core/HumanBody.h"
 #include "Runtime/Animation/Core/HumanPose.h"
+#include "Runtime/Animation/Core/MotionOutput.h"
 #include "Runtime/Animation/Core/StateMachine.h"
 #include "Runtime/Director/DirectorManager.h"
+#include "Runtime/Director/DirectorPlayer.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/GameObjects/Behaviour.h"
 
 using TestSupport::ControllerNameHash;
@@ -48,13 +55,17 @@ protected:
         RegisterClass_AnimatorOverrideController();
         RegisterClass_Motion();
         RegisterClass_AnimationClip();
+        RegisterClass_DirectorPlayer();
         RegisterClass_Animator();
         Object::InitializeAllClasses();
         if (MessageIdentifier::GetRegisteredMessages().empty())
             MessageIdentifier::StaticInitialize();
         GameObject::InitializeMessageIdentifiers();
+        OstraEngine::Animation::InitializeGenericAnimationBindingCache();
+        SetIAnimation(CreateAnimationModuleInterface());
         Object::CallInitializeClass();
-        CreateDirectorManager();
+        GameObject::InitializeMessageHandlers();
+        SetIsWorldPlaying(true);
     }
     void TearDown() override
     {
@@ -62,9 +73,13 @@ protected:
             if (Object* object = Object::IDToPointer(m_Objects[i]))
                 DestroySingleObject(object);
         m_Objects.clear();
-        GetDirectorManager().DestroyAll();
-        DestroyDirectorManager();
+        if (DirectorManager* manager = GetDirectorManagerPtr())
+            manager->DestroyAll();
+        SetIsWorldPlaying(false);
         Object::CleanupAllClasses();
+        DestroyAnimationModuleInterface(GetIAnimation());
+        SetIAnimation(nullptr);
+        OstraEngine::Animation::CleanupGenericAnimationBindingCache();
         Object::StaticDestroy();
     }
 
@@ -75,16 +90,25 @@ protected:
             Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         m_Objects.push_back(controller->GetInstanceID());
         controller->SetName(name);
-        TestSupport::FillStateController(*controller, {"Idle", "Jump"}, bools, {}, floats, loops);
+        std::vector<PPtr<AnimationClip> > clips;
+        for (const char* clipName : {"IdleClip", "JumpClip"})
+        {
+            AnimationClip* clip = static_cast<AnimationClip*>(
+                Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+            m_Objects.push_back(clip->GetInstanceID());
+            clip->SetName(clipName);
+            clips.push_back(PPtr<AnimationClip>(clip));
+        }
+        TestSupport::FillStateController(*controller, {"Idle", "Jump"}, bools, clips, floats, loops);
         return controller;
     }
 
     Animator& NewAnimator(Transform& root)
     {
-        Animator* animator = static_cast<Animator*>(Object::Produce(Animator::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        std::string error;
+        Animator* animator = static_cast<Animator*>(AddComponent(*root.GetGameObject(), Animator::GetClassIDStatic(), nullptr, &error));
+        EXPECT_NE(nullptr, animator) << error;
         m_Objects.push_back(animator->GetInstanceID());
-        GameObject::AddComponentInternal(*root.GetGameObject(), *animator);
-        animator->AwakeFromLoad(kDefaultAwakeFromLoad);
         return *animator;
     }
 
@@ -102,6 +126,27 @@ protected:
             m_Nodes.push_back(node);
         }
         animator.SetPlayable(mixer);
+        return animator;
+    }
+
+    // An animator bound to a controller of "Idle" and "Jump" (looping as `loops` says), with a
+    // humanoid avatar when asked, root motion on.
+    Animator& BoundAnimator(bool human, const std::vector<bool>& loops = std::vector<bool>())
+    {
+        Transform& root = human ? Humanoid() : Node("Root", nullptr);
+        Animator& animator = NewAnimator(root);
+        if (human)
+        {
+            Avatar* avatar = NewAvatar();
+            AvatarBuilder::Options options;
+            options.avatarType = kAvatarTypeHuman;
+            EXPECT_EQ(std::string(), AvatarBuilder::BuildAvatar(*avatar, *root.GetGameObject(), HumanoidDescription(), options));
+            animator.SetAvatar(avatar);
+        }
+        animator.SetApplyRootMotion(true);
+        animator.SetRuntimeAnimatorController(NewController("Walker", {}, {"Speed"}, loops));
+        EXPECT_TRUE(animator.Prepare());
+        EXPECT_EQ(human, animator.IsHuman());
         return animator;
     }
 
@@ -220,9 +265,9 @@ TEST_F(AnimatorOperationsTest, LayerAndStateQueriesGiveNeutralAnswersForNothingP
 // plays backwards. Stopping playback leaves no negative speed.
 TEST_F(AnimatorOperationsTest, SpeedIsNegativeOnlyWhileRecording)
 {
-    Transform& root = Node("Root", nullptr);
-    Animator& animator = NewAnimator(root);
-    animator.SetRuntimeAnimatorController(NewController("Walker", {}, {"Speed"}));
+    AnimatorController* controller = NewController("Walker", {}, {"Speed"});
+    Animator& animator = NewAnimator(Node("Root", nullptr));
+    animator.SetRuntimeAnimatorController(controller);
     ASSERT_TRUE(animator.Prepare());
     struct Case
     {
@@ -252,5 +297,307 @@ TEST_F(AnimatorOperationsTest, SpeedIsNegativeOnlyWhileRecording)
     animator.StopRecording();
     animator.StopPlayback();
     EXPECT_EQ(0.0f, animator.GetSpeed());
+}
+
+void ExpectVectorNear(const Vector3f& expected, const Vector3f& actual, const char* what)
+{
+    EXPECT_NEAR(expected.x, actual.x, 1e-5f) << what;
+    EXPECT_NEAR(expected.y, actual.y, 1e-5f) << what;
+    EXPECT_NEAR(expected.z, actual.z, 1e-5f) << what;
+}
+
+// The IK inputs land in the pose the IK step reads; a goal outside 0-3, a generic avatar or an
+// animator not bound leave it alone and read zero, weight 0 and the identity.
+TEST_F(AnimatorOperationsTest, IKInputsReachTheIKPoseOfAHumanAndNothingElse)
+{
+    Animator& human = BoundAnimator(true);
+    trelim::human::HumanPose& pose = *human.GetAvatarDataSet().m_AvatarOutput->m_HumanPose;
+    const Quaternionf turn = AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.7f);
+
+    human.SetGoalPosition(2, Vector3f(1, 2, 3));
+    ExpectVectorNear(Vector3f(1, 2, 3), pose.m_GoalArray[2].m_X.t, "goal position in the pose");
+    human.SetGoalRotation(1, turn);
+    // Stored without the goal's orientation offset, read back with it.
+    const Quaternionf stored = turn * Conjugate(trelim::human::HumanGetGoalOrientationOffset(trelim::human::kRightFootGoal));
+    EXPECT_NEAR(1.0f, std::fabs(Dot(math::normalize(stored), pose.m_GoalArray[1].m_X.q)), 1e-5f);
+    EXPECT_NEAR(1.0f, std::fabs(Dot(turn, human.GetGoalRotation(1))), 1e-5f);
+    human.SetHintPosition(3, Vector3f(0, 1, 0));
+    human.SetHintWeightPosition(3, 0.5f);
+    human.SetLookAtPosition(Vector3f(0, 2, 5));
+    human.SetLookAtHeadWeight(0.75f);
+    human.SetBodyRotation(Quaternionf(0, 0, 0, 2));
+    EXPECT_FLOAT_EQ(0.75f, pose.m_LookAtWeight.z);
+    EXPECT_FLOAT_EQ(0.5f, human.GetHintWeightPosition(3));
+    EXPECT_EQ(1.0f, human.GetBodyRotation().w); // normalised on reading
+
+    struct Case
+    {
+        const char* what;
+        Animator* animator;
+        int goal;
+        float weight;
+        float readsWeight;
+    };
+    Animator& generic = BoundAnimator(false);
+    Animator& unbound = NewAnimator(Node("Unbound", nullptr));
+    const Case cases[] = {
+        {"goal 4", &human, 4, 0.5f, 0.0f},
+        {"goal -1", &human, -1, 0.5f, 0.0f},
+        {"a NaN weight is the Part's to keep", &human, 0, kNaN, kNaN},
+        {"a generic avatar", &generic, 0, 0.5f, 0.0f},
+        {"not bound", &unbound, 0, 0.5f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        Animator& a = *c.animator;
+        a.SetGoalWeightPosition(c.goal, c.weight);
+        if (std::isnan(c.readsWeight))
+        {
+            EXPECT_TRUE(std::isnan(a.GetGoalWeightPosition(c.goal))) << c.what;
+            continue;
+        }
+        a.SetGoalPosition(c.goal, Vector3f(9, 9, 9));
+        EXPECT_EQ(c.readsWeight, a.GetGoalWeightPosition(c.goal)) << c.what;
+        ExpectVectorNear(Vector3f(0, 0, 0), a.GetGoalPosition(c.goal), c.what);
+        EXPECT_EQ(1.0f, a.GetGoalRotation(c.goal).w) << c.what;
+        EXPECT_EQ(1.0f, a.GetBodyRotation().w) << c.what;
+    }
+    for (const trelim::human::HumanGoal& goal : pose.m_GoalArray)
+        EXPECT_NE(9.0f, goal.m_X.t.x);
+    EXPECT_EQ(0.0f, unbound.GetFeetPivotActive());
+    EXPECT_EQ(0.0f, unbound.GetPivotWeight());
+    generic.SetFeetPivotActive(0.25f);
+    EXPECT_EQ(0.25f, generic.GetFeetPivotActive());
+}
+
+// A match asked for at state time 2.7 towards normalized time 0.5 runs in the next loop, from
+// 3 + start to 3.5; a one-shot state has no next loop and does not match.
+TEST_F(AnimatorOperationsTest, MatchTargetPicksTheWindowOfTheNextLoopAndSkipsAOneShotState)
+{
+    struct Case
+    {
+        const char* what;
+        bool loops;
+        int index;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"looping", true, 1, true},
+        {"one-shot", false, 1, false},
+        {"target index 6", true, 6, false},
+    };
+    for (const Case& c : cases)
+    {
+        Animator& animator = BoundAnimator(false, {c.loops, true});
+        trelim::statemachine::StateMachineMemory& layer0 = *animator.GetControllerPlayable()->GetStateMachineMemory(0);
+        trelim::animation::AvatarInput& input = *animator.GetAvatarDataSet().m_AvatarInput;
+        layer0.m_CurrentStatePreviousTime = 2.7f;
+        animator.MatchTarget(Vector3f(4, 0, 0), Quaternionf::identity(), c.index, MatchTargetWeightMask(), 0.1f, 0.5f);
+        ASSERT_EQ(c.matches, animator.IsMatchingTarget()) << c.what;
+        if (!c.matches)
+        {
+            EXPECT_EQ(-1, input.m_TargetIndex) << c.what;
+            continue;
+        }
+        EXPECT_EQ(1, input.m_TargetIndex);
+        EXPECT_FLOAT_EQ(3.5f, input.m_TargetTime);
+        EXPECT_TRUE(animator.IsInMatchTargetState());
+        // A second target while matching changes nothing.
+        animator.SetTarget(3, 0.9f);
+        EXPECT_EQ(1, input.m_TargetIndex);
+        EXPECT_FLOAT_EQ(3.5f, input.m_TargetTime);
+
+        // The root motion is bent only once the state reaches the window's start.
+        trelim::animation::MotionOutput& motion = *animator.GetAvatarDataSet().m_AvatarOutput->m_MotionOutput;
+        motion.m_DeltaTime = input.m_DeltaTime = 0.1f;
+        for (float time : {3.05f, 3.2f})
+        {
+            layer0.m_CurrentStatePreviousTime = time;
+            trelim::animation::MotionOutputSetDeltaPosition(&motion, Vector3f(0, 0, 0));
+            animator.TargetMatch();
+            const float moved = trelim::animation::MotionOutputGetDeltaPosition(&motion).x;
+            if (time < 3.1f)
+                EXPECT_EQ(0.0f, moved) << time;
+            else
+                EXPECT_GT(moved, 0.0f) << time;
+        }
+        EXPECT_TRUE(animator.IsMatchingTarget());
+        animator.InterruptMatchTarget(false);
+        EXPECT_FALSE(animator.IsMatchingTarget());
+    }
+}
+
+// Ten frames kept of twelve recorded; a playback time past the end plays the last frame, one before
+// the first plays the first, and one between picks the frame recorded at or before it.
+TEST_F(AnimatorOperationsTest, TheRecorderKeepsItsFramesAndPlaysTheLastOnePastTheEnd)
+{
+    Animator& animator = BoundAnimator(false);
+    EXPECT_EQ(-1.0f, animator.GetPlaybackTime());
+    animator.StartRecording(10);
+    ASSERT_EQ(kRecorderRecord, animator.GetRecorderMode());
+    // Recording makes the avatar memory one flat block that frames can be copied over.
+    EXPECT_NE(0u, animator.GetAvatarDataSet().m_AvatarMemorySize);
+    for (int frame = 0; frame < 12; ++frame)
+    {
+        animator.GetAvatarDataSet().m_AvatarMemory->m_AvatarX.t.x = (float)frame;
+        animator.Record(0.1f);
+    }
+    animator.StopRecording();
+    animator.StartPlayback();
+    ASSERT_EQ(kRecorderPlayback, animator.GetRecorderMode());
+    EXPECT_NEAR(0.2f, animator.GetRecorderStartTime(), 1e-5f);
+    EXPECT_NEAR(1.1f, animator.GetRecorderStopTime(), 1e-5f);
+    struct Case
+    {
+        float time;
+        float frame;
+    };
+    const Case cases[] = {{100.0f, 11.0f}, {0.45f, 4.0f}, {0.0f, 2.0f}, {1.15f, 11.0f}};
+    for (const Case& c : cases)
+    {
+        animator.SetPlaybackTime(c.time);
+        EXPECT_EQ(c.frame, animator.GetAvatarDataSet().m_AvatarMemory->m_AvatarX.t.x) << c.time;
+        EXPECT_EQ(c.time, animator.GetPlaybackTime());
+    }
+    // Recording cannot start while playing back.
+    animator.StartRecording(5);
+    EXPECT_EQ(kRecorderPlayback, animator.GetRecorderMode());
+    animator.StopPlayback();
+    EXPECT_EQ(kRecorderOffline, animator.GetRecorderMode());
+
+    // An animator on an inactive object has nothing to record.
+    Transform& inactive = Node("Inactive", nullptr);
+    inactive.GetGameObject()->Deactivate();
+    Animator& unbound = NewAnimator(inactive);
+    unbound.StartRecording(10);
+    EXPECT_EQ(kRecorderOffline, unbound.GetRecorderMode());
+}
+
+// Names hash as the CRC-32 of their UTF-8 bytes whether a script string is ASCII (hashed unit by
+// unit, in runs) or not (converted first); a null string is 0.
+TEST(AnimatorNameHash, IsTheCRC32OfTheUTF8BytesOfTheName)
+{
+    struct Case
+    {
+        std::u16string name;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {u"Raised", 0x161a0281u},
+        {u"Speed", 0xcee7d1f2u},
+        {u"Gr\u00fc\u00dfe", 0xfbd37071u},
+        {u"", 0u},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, CRC32OfUTF16Name((const uint16_t*)c.name.data(), c.name.size())) << c.expected;
+    // Past one run of ASCII units, and a non-ASCII unit after a long ASCII start.
+    const std::string ascii(150, 'k');
+    const std::u16string units(ascii.begin(), ascii.end());
+    EXPECT_EQ(ControllerNameHash(ascii), CRC32OfUTF16Name((const uint16_t*)units.data(), units.size()));
+    const std::u16string mixed = units + u"\u00e9";
+    EXPECT_EQ(ControllerNameHash(ascii + "\xc3\xa9"), CRC32OfUTF16Name((const uint16_t*)mixed.data(), mixed.size()));
+    EXPECT_EQ(0u, Animator::ScriptingStringToCRC32(nullptr));
+}
+
+// Without bone transforms, skinning reads the pose the write step made, or, before one is made,
+// the default pose placed where the avatar stands, which the caller frees.
+TEST_F(AnimatorOperationsTest, TheGlobalPoseIsTheWrittenOneOrTheDefaultPoseAtTheAvatarRoot)
+{
+    Transform& root = Node("Root", nullptr);
+    Node("Hips", &root, Vector3f(0, 1, 0));
+    root.SetPosition(Vector3f(5, 0, 0));
+    Avatar* avatar = NewAvatar();
+    ASSERT_EQ(std::string(), AvatarBuilder::BuildAvatar(*avatar, *root.GetGameObject(), HumanDescription(), AvatarBuilder::Options()));
+    Animator& animator = NewAnimator(root);
+    animator.SetHasTransformHierarchy(false);
+    animator.SetAvatar(avatar);
+    animator.SetRuntimeAnimatorController(NewController("Walker", {}, {}));
+    ASSERT_TRUE(animator.Prepare());
+
+    AnimatorSkeleton::GlobalPose* toFree = nullptr;
+    math::_float4 rotation;
+    const AnimatorSkeleton::GlobalPose* pose = animator.GetGlobalSpaceSkeletonPose(&toFree, 1, rotation);
+    ASSERT_NE(nullptr, pose);
+    EXPECT_EQ(pose, toFree);
+    ExpectVectorNear(Vector3f(5, 1, 0), pose->m_X[1].t, "the default pose at the root");
+    EXPECT_EQ(1.0f, rotation.w);
+    animator.FreeGlobalSpaceSkeletonPose(toFree);
+
+    animator.GetAvatarDataSet().m_AvatarMemory->m_SkeletonPoseOutputReady = 1;
+    pose = animator.GetGlobalSpaceSkeletonPose(&toFree, 1, rotation);
+    EXPECT_EQ(animator.GetAvatarDataSet().m_AvatarOutput->m_GlobalSkeletonPose, pose);
+    EXPECT_EQ(nullptr, toFree);
+}
+
+TEST_F(AnimatorOperationsTest, BonesAreFoundByHumanBoneOnlyWhereTheAvatarMapsThem)
+{
+    Animator& animator = BoundAnimator(true);
+    Transform* hips = animator.GetBoneTransform(0);
+    ASSERT_NE(nullptr, hips);
+    EXPECT_STREQ("Hips", hips->GetName());
+    EXPECT_TRUE(animator.IsBoneTransform(hips));
+    EXPECT_FALSE(animator.IsBoneTransform(&Node("Elsewhere", nullptr)));
+    for (int bone : {9 /* the neck: not mapped */, -1, 500})
+        EXPECT_EQ(nullptr, animator.GetBoneTransform(bone)) << bone;
+    Animator& generic = BoundAnimator(false);
+    EXPECT_EQ(nullptr, generic.GetBoneTransform(0));
+    float value = 3.0f;
+    EXPECT_FALSE(generic.GetMuscleValue(0, value));
+    EXPECT_EQ(0.0f, value);
+}
+
+TEST_F(AnimatorOperationsTest, StatisticsCountTheClipsAndShareNothingOfNoCurves)
+{
+    Animator& animator = BoundAnimator(false);
+    EXPECT_EQ("Clip Count: 2\n"
+              "Curves Pos: 0 Quat: 0 Euler: 0 Scale: 0 Muscles: 0 Generic: 0 PPtr: 0\n"
+              "Curves Count: 0 Constant: 0 (0.0%) Dense: 0 (0.0%) Stream: 0 (0.0%)\n",
+              animator.GetStats());
+    EXPECT_EQ(0, animator.GetPerformanceHints().find("Instance memory: "));
+    Transform& inactive = Node("Inactive", nullptr);
+    inactive.GetGameObject()->Deactivate();
+    Animator& unbound = NewAnimator(inactive);
+    EXPECT_EQ("Not initialized", unbound.GetStats());
+    EXPECT_EQ("Not initialized", unbound.GetPerformanceHints());
+}
+
+// A clip sampled outside play poses the hierarchy at the time asked, through bindings of its own:
+// the animator's bound records are not touched. A legacy clip, or no controller, samples nothing.
+TEST_F(AnimatorOperationsTest, SampleWritesTheClipAtTheTimeIntoTheHierarchy)
+{
+    Animator& animator = BoundAnimator(false);
+    Transform& root = *animator.GetAvatarRoot();
+    Transform& child = Node("Child", &root);
+    AnimationClip* clip = static_cast<AnimationClip*>(Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(clip->GetInstanceID());
+    clip->Reset();
+    clip->SetName("Rise");
+    Vector3Curve curve;
+    curve.path = "Child";
+    KeyframeTpl<Vector3f> start;
+    start.time = 0.0f;
+    start.value = Vector3f(0, 0, 0);
+    start.inSlope = start.outSlope = Vector3f(2, 4, 0);
+    KeyframeTpl<Vector3f> end = start;
+    end.time = 0.5f;
+    end.value = Vector3f(1, 2, 0);
+    curve.curve.AddKey(start);
+    curve.curve.AddKey(end);
+    clip->GetPositionCurves().push_back(curve);
+    StoredMuscleClip::Bake(*clip, 0.5f, false);
+    const OstraEngine::Animation::AnimatorGenericBindingConstant* bound = animator.GetBindingsDataSet().m_GenericBindingConstant;
+
+    EXPECT_TRUE(animator.Sample(*clip, 0.25f));
+    ExpectVectorNear(Vector3f(0.5f, 1, 0), child.GetLocalPosition(), "half way");
+    EXPECT_EQ(bound, animator.GetBindingsDataSet().m_GenericBindingConstant);
+    EXPECT_TRUE(animator.Sample(*clip, 0.5f));
+    ExpectVectorNear(Vector3f(1, 2, 0), child.GetLocalPosition(), "at the end");
+
+    clip->SetLegacy(true);
+    EXPECT_FALSE(animator.Sample(*clip, 0.0f));
+    ExpectVectorNear(Vector3f(1, 2, 0), child.GetLocalPosition(), "a legacy clip");
+    clip->SetLegacy(false);
+    Animator& bare = NewAnimator(Node("Bare", nullptr));
+    EXPECT_FALSE(bare.Sample(*clip, 0.0f));
 }
 } // namespace

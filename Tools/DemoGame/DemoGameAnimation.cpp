@@ -12,6 +12,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingObjectUtilities.h"
+#include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -258,7 +259,7 @@ AnimatorController* MakeDemoFlagController(const std::vector<PPtr<AnimationClip>
         return nullptr;
     controller->Reset();
     controller->SetName("DemoFlagController");
-    TestSupport::FillStateController(*controller, {"Lowered", "Raised"}, {"Raised"}, clips, {{0, 1, "Raised"}}, {"Raised"});
+    TestSupport::FillStateController(*controller, {"Lowered", "Raised"}, {"Raised"}, clips, {}, {true, false}, {{0, 1, "Raised"}});
     return controller;
 }
 

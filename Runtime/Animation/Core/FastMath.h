@@ -71,6 +71,16 @@ inline Quaternionf normalize(const Quaternionf& q)
     return Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length);
 }
 
+// q / |q|, with the identity for a quaternion too short to carry a direction (|q|^2 <= 1e-30).
+inline Quaternionf normalizeOrIdentity(const Quaternionf& q)
+{
+    const float length2 = Dot(q, q);
+    if (!(length2 > 1e-30f))
+        return Quaternionf::identity();
+    const float inverse = 1.0f / sqrtf(length2);
+    return Quaternionf(q.x * inverse, q.y * inverse, q.z * inverse, q.w * inverse);
+}
+
 inline Vector3f normalize(const Vector3f& v)
 {
     const float length2 = Dot(v, v);

@@ -1,6 +1,9 @@
 using System;
 using System.Collections;
+using System.Globalization;
+using System.Reflection;
 using OstraEngine;
+using OstraEngine.Experimental.Director;
 
 // Plays in the demo's level with its legacy animation: the "Demo Swing" object's Animation plays
 // the stored clip "DemoSwing" by itself. For ten frames DemoMover holds the clip still at times it
@@ -48,6 +51,7 @@ public class DemoMover : DavaVurudirov
         Debug.Log("Swing: Play(Run) " + m_Animation.Play("Run"));
         Debug.Log("Swing: missing state null " + (m_Animation["Run"] == null));
         AvatarCheck.Run();
+        AnimatorCheck.Run();
     }
 
     // A queued clip on an object of its own: its state's speed set relative to its length, the clip's
@@ -360,5 +364,117 @@ public static class AvatarCheck
         HumanDescription empty = new HumanDescription();
         Avatar failed = AvatarBuilder.BuildHumanAvatar(root, empty);
         Debug.Log("Avatar: without bones valid " + failed.isValid);
+    }
+}
+
+// The level's "Demo Flagpole": its animator's controller goes to "Raised" once the bool is set, whose
+// clip puts "Demo Flag" 2.5 above the pole and fires OnFlagRaised as the state begins.
+public class DemoFlag : DavaVurudirov
+{
+    Animator animator;
+    Transform flag;
+    bool reported;
+
+    void Start()
+    {
+        animator = GetComponent<Animator>();
+        flag = transform.Find("Demo Flag");
+        animator.SetBool("Raised", true);
+    }
+
+    void OnFlagRaised()
+    {
+        Debug.Log("DemoFlag: event OnFlagRaised");
+    }
+
+    void LateUpdate()
+    {
+        if (reported || !animator.GetCurrentAnimatorStateInfo(0).IsName("Raised"))
+            return;
+        float y = flag.position.y;
+        if (Mathf.Abs(y - 3.5f) > 1e-4f)
+            return;
+        reported = true;
+        Debug.Log("DemoFlag: state Raised, flag at y " + y.ToString("0.00", CultureInfo.InvariantCulture));
+    }
+}
+
+// The behaviour of the flag controller's "Raised" state, with the controller node as its last argument.
+public class DemoFlagState : StateMachineBehaviour
+{
+    void OnStateEnter(Animator animator, AnimatorStateInfo info, int layer, AnimatorControllerPlayable controller)
+    {
+        Debug.Log("FlagState: entered Raised " + info.IsName("Raised") + ", layer " + layer + ", animator " + animator.name +
+                  ", node " + ((Playable)controller).GetTypeOf().Name + " with " + controller.layerCount + " layer, Raised " +
+                  controller.GetBool("Raised"));
+    }
+}
+
+// A script node an animator plays: it says when the director prepares and processes it, once each.
+public class FrameLogger : CustomAnimationPlayable
+{
+    bool prepared;
+    bool processed;
+
+    public void PrepareFrame(FrameData info)
+    {
+        if (!prepared)
+            Debug.Log("FrameLogger: PrepareFrame");
+        prepared = true;
+    }
+
+    public void ProcessFrame(FrameData info, object playerData)
+    {
+        if (!processed)
+            Debug.Log("FrameLogger: ProcessFrame");
+        processed = true;
+    }
+}
+
+// The flagpole's animator read through its script calls, with the arguments scripts get wrong; and an
+// animator of its own playing a script node.
+public static class AnimatorCheck
+{
+    static string F(float value)
+    {
+        return value.ToString("0.00", CultureInfo.InvariantCulture);
+    }
+
+    public static void Run()
+    {
+        Animator animator = GameObject.Find("Demo Flagpole").GetComponent<Animator>();
+        Debug.Log("Animator: controller " + animator.runtimeAnimatorController.name + ", layers " + animator.layerCount + ", parameters " +
+                  animator.parameterCount + " (" + animator.parameters[0].name + " " + animator.parameters[0].type + ")");
+        Debug.Log("Animator: hash Raised " + Animator.StringToHash("Raised") + ", hash null " + Animator.StringToHash(null));
+        Debug.Log("Animator: missing float " + F(animator.GetFloat("Missing")) + ", by hash " + F(animator.GetFloat(12345)) +
+                  ", bool " + animator.GetBool("Missing") + ", integer " + animator.GetInteger("Missing") + ", curve " +
+                  animator.IsParameterControlledByCurve("Raised"));
+        Debug.Log("Animator: layer -1 weight " + F(animator.GetLayerWeight(-1)) + ", layer 1 weight " + F(animator.GetLayerWeight(1)) +
+                  ", layer 1 name '" + animator.GetLayerName(1) + "', index of Missing " + animator.GetLayerIndex("Missing"));
+        animator.SetLayerWeight(0, float.NaN);
+        animator.SetIKPositionWeight((AvatarIKGoal)4, float.NaN);
+        animator.SetLookAtWeight(float.NaN);
+        Debug.Log("Animator: goal 4 weight " + F(animator.GetIKPositionWeight((AvatarIKGoal)4)) + ", hint 4 " +
+                  animator.GetIKHintPosition((AvatarIKHint)4) + ", layer 0 weight after NaN " + F(animator.GetLayerWeight(0)) +
+                  ", state of layer 5 " + animator.GetCurrentAnimatorStateInfo(5).fullPathHash + ", clips of layer -1 " +
+                  animator.GetCurrentAnimatorClipInfo(-1).Length);
+        try
+        {
+            typeof(Animator).GetMethod("GetBehaviour", BindingFlags.NonPublic | BindingFlags.Instance).Invoke(animator, new object[] { null });
+            Debug.Log("Animator: a null type accepted");
+        }
+        catch (TargetInvocationException e)
+        {
+            Debug.Log("Animator: a null type " + e.InnerException.GetType().Name);
+        }
+        Debug.Log("Animator: behaviours " + animator.GetBehaviours<DemoFlagState>().Length + ", recorder start " +
+                  F(animator.recorderStartTime));
+        animator.recorderStartTime = 5.0f;
+        Debug.Log("Animator: recorder start after a set " + F(animator.recorderStartTime) + ", controlled " +
+                  animator.IsControlled(animator.transform));
+
+        Animator player = new GameObject("Frame Player").AddComponent<Animator>();
+        player.Play(Playable.Create<FrameLogger>());
+        Debug.Log("Animator: playing a script node, initialized " + player.isInitialized);
     }
 }
