@@ -171,6 +171,7 @@ public class DemoMover : DavaVurudirov
             Debug.Log("Swing: still playing " + m_Animation.IsPlaying("DemoSwing"));
             m_Animation.Stop();
             Debug.Log("Swing: stopped, playing " + m_Animation.isPlaying);
+            AnimatorCheck.Report();
             Debug.Log("Swing: quitting");
             m_Done = true;
             Application.Quit();
@@ -410,24 +411,23 @@ public class DemoFlagState : StateMachineBehaviour
     }
 }
 
-// A script node an animator plays: it says when the director prepares and processes it, once each.
+// A script node an animator plays: it says when the director first prepares and processes it, and
+// counts the frames of each.
 public class FrameLogger : CustomAnimationPlayable
 {
-    bool prepared;
-    bool processed;
+    public int prepared;
+    public int processed;
 
     public void PrepareFrame(FrameData info)
     {
-        if (!prepared)
+        if (prepared++ == 0)
             Debug.Log("FrameLogger: PrepareFrame");
-        prepared = true;
     }
 
     public void ProcessFrame(FrameData info, object playerData)
     {
-        if (!processed)
+        if (processed++ == 0)
             Debug.Log("FrameLogger: ProcessFrame");
-        processed = true;
     }
 }
 
@@ -435,6 +435,14 @@ public class FrameLogger : CustomAnimationPlayable
 // animator of its own playing a script node.
 public static class AnimatorCheck
 {
+    static FrameLogger s_Logger;
+
+    public static void Report()
+    {
+        Debug.Log("Animator: the script node prepared " + (s_Logger.prepared > 1 ? "every frame" : s_Logger.prepared + " times") +
+                  ", processed " + s_Logger.processed + " times");
+    }
+
     static string F(float value)
     {
         return value.ToString("0.00", CultureInfo.InvariantCulture);
@@ -474,7 +482,8 @@ public static class AnimatorCheck
                   animator.IsControlled(animator.transform));
 
         Animator player = new GameObject("Frame Player").AddComponent<Animator>();
-        player.Play(Playable.Create<FrameLogger>());
+        s_Logger = Playable.Create<FrameLogger>();
+        player.Play(s_Logger);
         Debug.Log("Animator: playing a script node, initialized " + player.isInitialized);
     }
 }
