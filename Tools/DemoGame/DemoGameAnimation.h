@@ -34,10 +34,13 @@ const float kLoweredY = 0.5f;
 const float kRaisedY = 2.5f;
 const float kSize = 0.4f;
 const float kClipLength = 1.0f;
-// Where the full-screen camera's 1280x720 screenshot shows the flag raised and lowered.
+// Where the full-screen camera's 1280x720 screenshot has the flag's centre raised and lowered. The
+// raised centre's row is the first of the lines camera's region, which draws over the flag's lower
+// half: the flag shows white 15 rows above it.
 const int kPixelX = 484;
 const int kRaisedPixelY = 100;
 const int kLoweredPixelY = 308;
+const int kRaisedShownY = 85;
 } // namespace DemoFlag
 
 #include <vector>
