@@ -19,6 +19,7 @@
 #include <stdlib.h>
 
 #include "Animation/ControllerWriter.h"
+#include "Animation/LegacyAnimationWorld.h"
 #include "ObjectSeedFiles.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
@@ -66,29 +67,8 @@ T* New(const char* name)
 void Start()
 {
     // The controllers' classes and the Animator's, initialised as the animation module does.
-    Object::StaticInitialize();
-    RegisterClass_GameObject();
-    RegisterClass_Component();
-    RegisterClass_Transform();
-    RegisterClass_Behaviour();
-    RegisterClass_NamedObject();
-    InitializeAnimationCore();
-    RegisterClass_RuntimeAnimatorController();
-    RegisterClass_AnimatorController();
-    RegisterClass_AnimatorOverrideController();
-    RegisterClass_Motion();
-    RegisterClass_AnimationClip();
-    RegisterClass_Avatar();
-    RegisterClass_DirectorPlayer();
-    RegisterClass_Animator();
-    Object::InitializeAllClasses();
-    if (MessageIdentifier::GetRegisteredMessages().empty())
-        MessageIdentifier::StaticInitialize();
-    GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    GameObject::InitializeMessageHandlers();
+    LegacyAnimationWorld::Start(nullptr, false, true);
     SetDirectorTimeSource(&FrameTimes);
-    SetIsWorldPlaying(true);
     const char* names[] = {"Walk", "Run", "Sneak"};
     for (int i = 0; i < 3; ++i)
         g_Clips[i] = New<AnimationClip>(names[i]);

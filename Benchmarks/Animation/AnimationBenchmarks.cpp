@@ -336,20 +336,7 @@ void FrameTimes(DirectorFrameTimes& times)
 // Bone b moves along a line of its own over two seconds.
 AnimationCurveTpl<Vector3f> BoneCurve(int bone)
 {
-    const Vector3f a(0.01f * bone, 0.1f, 0.0f);
-    const Vector3f b(0.02f * bone, 0.1f + 0.05f * (bone % 5), 0.3f);
-    const Vector3f slope = (b - a) * 0.5f;
-    AnimationCurveTpl<Vector3f> curve;
-    KeyframeTpl<Vector3f> k0;
-    k0.time = 0.0f;
-    k0.value = a;
-    k0.inSlope = k0.outSlope = slope;
-    KeyframeTpl<Vector3f> k1 = k0;
-    k1.time = 2.0f;
-    k1.value = b;
-    curve.AddKey(k0);
-    curve.AddKey(k1);
-    return curve;
+    return StoredMuscleClip::LineCurve(Vector3f(0.01f * bone, 0.1f, 0.0f), Vector3f(0.02f * bone, 0.1f + 0.05f * (bone % 5), 0.3f), 2.0f);
 }
 
 struct Rig

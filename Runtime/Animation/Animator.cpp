@@ -419,7 +419,7 @@ void Animator::CreatePlayableMemory()
         m_ControllerPlayable->SetAnimatorController(controller);
         m_BoundPlayable = m_ControllerPlayable;
         CreateStateMachineBehaviours();
-        if (IsActive() && GetEnabled() && GetController() == nullptr)
+        if (IsActive() && GetEnabled() && !PlaysControllerPlayable())
             DirectorPlayer::Play(m_ControllerPlayable, nullptr);
         SetLayerParametersMask();
     }
@@ -428,6 +428,13 @@ void Animator::CreatePlayableMemory()
     SetupPlayableConstant();
     ReallocateCurrentPlayable();
     PrepareAnimatorControllerPlayableCache();
+}
+
+bool Animator::PlaysControllerPlayable() const
+{
+    // A clock still bound to a user graph would hand the passes that graph again.
+    const PlayableController* playing = GetController();
+    return playing != nullptr && !playing->GetPlayables().empty() && playing->GetPlayables()[0] == m_ControllerPlayable;
 }
 
 void Animator::ReallocateCurrentPlayable()
@@ -583,7 +590,7 @@ void Animator::Deactivate(DeactivateOperation operation)
 
 void Animator::AddToManager()
 {
-    if (IsActive() && GetEnabled() && m_ControllerPlayable != nullptr && GetController() == nullptr)
+    if (GetGameObjectPtr() != nullptr && IsActive() && GetEnabled() && m_ControllerPlayable != nullptr && !PlaysControllerPlayable())
         Play(m_ControllerPlayable, nullptr);
     ReallocateCurrentPlayable();
 }

@@ -496,6 +496,7 @@ public:
 
 private:
     void ReallocateCurrentPlayable();
+    bool PlaysControllerPlayable() const;
     Transform& GetTransformRef() const;
     void DestroyControllerPlayable();
     // Animation-set bindings this Animator built itself (a graph's clips); destroyed with the bindings.

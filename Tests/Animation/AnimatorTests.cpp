@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Animation/ControllerWriter.h"
+#include "Animation/LegacyAnimationWorld.h"
 #include "Animation/StoredMuscleClip.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationModule.h"
@@ -56,67 +57,12 @@ public:
 };
 int MoveReceiver::s_Calls = 0;
 
-AnimationCurveTpl<Vector3f> Line(const Vector3f& a, float t1, const Vector3f& b)
-{
-    const Vector3f slope = (b - a) * (1.0f / t1);
-    AnimationCurveTpl<Vector3f> curve;
-    KeyframeTpl<Vector3f> k0;
-    k0.time = 0.0f;
-    k0.value = a;
-    k0.inSlope = k0.outSlope = slope;
-    KeyframeTpl<Vector3f> k1 = k0;
-    k1.time = t1;
-    k1.value = b;
-    curve.AddKey(k0);
-    curve.AddKey(k1);
-    return curve;
-}
-
-AnimationCurveTpl<float> FloatLine(float a, float t1, float b)
-{
-    AnimationCurveTpl<float> curve;
-    KeyframeTpl<float> k0;
-    k0.time = 0.0f;
-    k0.value = a;
-    k0.inSlope = k0.outSlope = (b - a) / t1;
-    KeyframeTpl<float> k1 = k0;
-    k1.time = t1;
-    k1.value = b;
-    curve.AddKey(k0);
-    curve.AddKey(k1);
-    return curve;
-}
-
 class AnimatorTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        Object::StaticInitialize();
-        RegisterClass_GameObject();
-        RegisterClass_Component();
-        RegisterClass_Transform();
-        RegisterClass_Behaviour();
-        RegisterClass_NamedObject();
-        InitializeAnimationCore();
-        RegisterClass_AnimationClip();
-        RegisterClass_Motion();
-        RegisterClass_Avatar();
-        RegisterClass_RuntimeAnimatorController();
-        RegisterClass_AnimatorController();
-        RegisterClass_AnimatorOverrideController();
-        RegisterClass_DirectorPlayer();
-        RegisterClass_Animator();
-        RegisterClass_Renderer();
-        RegisterClass_MeshRenderer();
-        MoveReceiver::RegisterClass();
-        Object::InitializeAllClasses();
-        if (MessageIdentifier::GetRegisteredMessages().empty())
-            MessageIdentifier::StaticInitialize();
-        GameObject::InitializeMessageIdentifiers();
-        OstraEngine::Animation::InitializeGenericAnimationBindingCache();
-        SetIAnimation(CreateAnimationModuleInterface());
-        Object::CallInitializeClass();
+        LegacyAnimationWorld::Start(nullptr, true, true, &MoveReceiver::RegisterClass);
         GameObject::RegisterMessageHandler(MoveReceiver::GetClassIDStatic(), kAnimatorMove, &MoveReceiver::OnMove, 0);
         GameObject::InitializeMessageHandlers();
         SetDirectorTimeSource(&FrameTimes);
@@ -132,13 +78,8 @@ protected:
         m_Objects.clear();
         if (DirectorManager* manager = GetDirectorManagerPtr())
             manager->DestroyAll();
-        SetIsWorldPlaying(false);
         SetDirectorTimeSource(nullptr);
-        Object::CleanupAllClasses();
-        DestroyAnimationModuleInterface(GetIAnimation());
-        SetIAnimation(nullptr);
-        OstraEngine::Animation::CleanupGenericAnimationBindingCache();
-        Object::StaticDestroy();
+        LegacyAnimationWorld::Stop();
     }
 
     template<class T>
@@ -175,7 +116,7 @@ protected:
         clip->SetName("Walk");
         Vector3Curve curve;
         curve.path = "Child";
-        curve.curve = Line(Vector3f(0, 0, 0), 1.0f, Vector3f(1, 2, 0));
+        curve.curve = StoredMuscleClip::LineCurve(Vector3f(0, 0, 0), Vector3f(1, 2, 0), 1.0f);
         clip->GetPositionCurves().push_back(curve);
         AnimationEvent step;
         step.time = 0.0f;
@@ -192,7 +133,7 @@ protected:
                 c.binding.attribute = (uint32_t)(trelim::animation::kMotionCurveStart + axis);
                 c.binding.classID = Animator::GetClassIDStatic();
                 c.binding.customType = kMuscleBindingCustomType;
-                c.curve = FloatLine(0.0f, 1.0f, ends[axis]);
+                c.curve = StoredMuscleClip::LineCurve(0.0f, ends[axis], 1.0f);
                 floats.push_back(c);
             }
         }
@@ -549,4 +490,12 @@ TEST_F(AnimatorTest, ManualUpdatesAndUserGraphsLeaveNoClockOrBindingsBehind)
     const Vector3f before = c.ChildPosition();
     Frame();
     EXPECT_GT(c.ChildPosition().x, before.x);
+
+    // A controller set again replaces the graph: its node plays from then on, the graph no more.
+    c.animator->SetRuntimeAnimatorController(Controller(WalkClip(false)));
+    ASSERT_NE(nullptr, c.animator->GetControllerPlayable());
+    Frame();
+    Frame();
+    EXPECT_EQ(c.animator->GetControllerPlayable(), c.animator->GetCurrentPlayable());
+    ExpectNear(Vector3f(0.2f, 0.4f, 0), c.ChildPosition(), "controller again", 2);
 }

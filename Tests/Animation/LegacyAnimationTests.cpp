@@ -41,21 +41,6 @@ double Now() { return gNow; }
 bool InFixed() { return gFixed; }
 const AnimationTimeSource kClock = {&Now, &InFixed};
 
-AnimationCurveTpl<Vector3f> Line(float t0, const Vector3f& a, float t1, const Vector3f& b)
-{
-    const Vector3f slope = (b - a) * (1.0f / (t1 - t0));
-    AnimationCurveTpl<Vector3f> curve;
-    KeyframeTpl<Vector3f> k0;
-    k0.time = t0;
-    k0.value = a;
-    k0.inSlope = k0.outSlope = slope;
-    KeyframeTpl<Vector3f> k1 = k0;
-    k1.time = t1;
-    k1.value = b;
-    curve.AddKey(k0);
-    curve.AddKey(k1);
-    return curve;
-}
 
 class LegacyAnimationTest : public ::testing::Test
 {
@@ -104,7 +89,7 @@ protected:
         clip->SetWrapMode(wrap);
         Vector3Curve curve;
         curve.path = path;
-        curve.curve = Line(0.0f, Vector3f(from, 0.0f, 0.0f), length, Vector3f(to, 0.0f, 0.0f));
+        curve.curve = StoredMuscleClip::LineCurve(Vector3f(from, 0.0f, 0.0f), Vector3f(to, 0.0f, 0.0f), length);
         clip->GetPositionCurves().push_back(curve);
         clip->AwakeFromLoad(0);
         return clip;
@@ -656,10 +641,10 @@ TEST_F(LegacyAnimationTest, CurvesBindByPathAndSurviveTheirTargetsGoing)
     AnimationClip* clip = MakeClip("Reach", 0.0f, 2.0f, 1.0f, kWrapClampForever, "Arm");
     Vector3Curve missing;
     missing.path = "Nowhere";
-    missing.curve = Line(0.0f, Vector3f(5.0f, 5.0f, 5.0f), 1.0f, Vector3f(6.0f, 6.0f, 6.0f));
+    missing.curve = StoredMuscleClip::LineCurve(Vector3f(5.0f, 5.0f, 5.0f), Vector3f(6.0f, 6.0f, 6.0f), 1.0f);
     clip->GetPositionCurves().push_back(missing);
     Vector3Curve root;
-    root.curve = Line(0.0f, Vector3f(0.0f, 0.0f, 0.0f), 1.0f, Vector3f(0.0f, 4.0f, 0.0f));
+    root.curve = StoredMuscleClip::LineCurve(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 4.0f, 0.0f), 1.0f);
     clip->GetPositionCurves().push_back(root);
     clip->ClipWasModified();
     Animation& animation = MakeAnimated({clip});

@@ -22,8 +22,9 @@
 namespace LegacyAnimationWorld
 {
 // `withRenderers` adds the mesh renderer, whose visibility drives culling; `withAnimators` the
-// controllers, avatars, the director and the Animator.
-inline void Start(const AnimationTimeSource* clock, bool withRenderers = false, bool withAnimators = false)
+// controllers, avatars, the director and the Animator; `extraClasses` registers a caller's own.
+inline void Start(const AnimationTimeSource* clock, bool withRenderers = false, bool withAnimators = false,
+                  void (*extraClasses)() = nullptr)
 {
     Object::StaticInitialize();
     RegisterClass_GameObject();
@@ -49,6 +50,8 @@ inline void Start(const AnimationTimeSource* clock, bool withRenderers = false, 
         RegisterClass_DirectorPlayer();
         RegisterClass_Animator();
     }
+    if (extraClasses != nullptr)
+        extraClasses();
     Object::InitializeAllClasses();
     if (MessageIdentifier::GetRegisteredMessages().empty())
         MessageIdentifier::StaticInitialize();

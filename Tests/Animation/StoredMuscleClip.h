@@ -10,30 +10,27 @@
 #include "Runtime/Animation/ClipBuilder.h"
 #include "Runtime/Animation/Core/MuscleClip.h"
 #include "Runtime/Serialize/SerializeUtility.h"
+#include "Tests/AnimationCore/StoredRecordBytes.h"
 #include "Tests/Support/ObjectStreams.h"
 
 namespace StoredMuscleClip
 {
+// A two-key curve from `from` at 0 to `to` at `length`, straight (both slopes the line's).
 template<class T>
-dynamic_array<uint8_t> WriteMuscle(T& value, bool swap)
+AnimationCurveTpl<T> LineCurve(const T& from, const T& to, float length)
 {
-    dynamic_array<uint8_t> bytes;
-    MemoryCacheWriter sink(bytes);
-    if (swap)
-    {
-        StreamedBinaryWrite<true> write;
-        write.Init(kNoTransferInstructionFlags).InitWrite(sink);
-        write.Transfer(value, "Base");
-        write.GetCachedWriter().CompleteWriting();
-    }
-    else
-    {
-        StreamedBinaryWrite<false> write;
-        write.Init(kNoTransferInstructionFlags).InitWrite(sink);
-        write.Transfer(value, "Base");
-        write.GetCachedWriter().CompleteWriting();
-    }
-    return bytes;
+    const T slope = (to - from) * (1.0f / length);
+    AnimationCurveTpl<T> curve;
+    KeyframeTpl<T> first;
+    first.time = 0.0f;
+    first.value = from;
+    first.inSlope = first.outSlope = slope;
+    KeyframeTpl<T> last = first;
+    last.time = length;
+    last.value = to;
+    curve.AddKey(first);
+    curve.AddKey(last);
+    return curve;
 }
 
 // The stored clip with `muscle` in place of its muscle part: a stored clip's own part is its size (0)
@@ -42,8 +39,8 @@ inline bool StoreWithMuscle(AnimationClip& clip, trelim::animation::ClipMuscleCo
 {
     trelim::animation::ClipMuscleConstant empty;
     dynamic_array<uint8_t> plain = TestSupport::WriteObject(clip, swap);
-    dynamic_array<uint8_t> emptyPart = WriteMuscle(empty, swap);
-    dynamic_array<uint8_t> part = WriteMuscle(muscle, swap);
+    dynamic_array<uint8_t> emptyPart = AnimationTest::WriteStored(empty, swap);
+    dynamic_array<uint8_t> part = AnimationTest::WriteStored(muscle, swap);
     const std::string text((const char*)plain.data(), plain.size());
     const std::string emptyText((const char*)emptyPart.data(), emptyPart.size());
     const size_t at = text.find(emptyText);

@@ -19,30 +19,10 @@
 #include "Runtime/Serialize/StreamedBinaryRead.h"
 #include "Runtime/Serialize/StreamedBinaryWrite.h"
 #include "Support/LogCapture.h"
+#include "Tests/AnimationCore/StoredRecordBytes.h"
 
 namespace AnimationTest
 {
-template<class T>
-dynamic_array<uint8_t> WriteStored(T& value, bool swap)
-{
-    dynamic_array<uint8_t> bytes;
-    MemoryCacheWriter sink(bytes);
-    if (swap)
-    {
-        StreamedBinaryWrite<true> write;
-        write.Init(kNoTransferInstructionFlags).InitWrite(sink);
-        write.Transfer(value, "Base");
-        write.GetCachedWriter().CompleteWriting();
-    }
-    else
-    {
-        StreamedBinaryWrite<false> write;
-        write.Init(kNoTransferInstructionFlags).InitWrite(sink);
-        write.Transfer(value, "Base");
-        write.GetCachedWriter().CompleteWriting();
-    }
-    return bytes;
-}
 
 // Reads a root record constructed in `allocator`, as an owner does; false when the stream was
 // cut short or corrupt.
