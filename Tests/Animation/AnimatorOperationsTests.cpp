@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "Animation/LegacyAnimationWorld.h"
 #include "Animation/AvatarFixture.h"
 #include "Animation/ControllerWriter.h"
 #include "Animation/StoredMuscleClip.h"
-#include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorParameterHash.h"
-#include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/AvatarBuilder.h"
 #include "Runtime/Animation/Core/Avatar.h"
 #include "Runtime/Animation/Core/Controller.h"
@@ -24,9 +23,6 @@
 #include "Runtime/Animation/Core/MotionOutput.h"
 #include "Runtime/Animation/Core/StateMachine.h"
 #include "Runtime/Director/DirectorManager.h"
-#include "Runtime/Director/DirectorPlayer.h"
-#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
-#include "Runtime/ObjectModel/GameObjects/Behaviour.h"
 
 using TestSupport::ControllerNameHash;
 
@@ -37,50 +33,19 @@ const float kNaN = std::numeric_limits<float>::quiet_NaN();
 class AnimatorOperationsTest : public AvatarFixture
 {
 protected:
-    void SetUp() override
+    // Flattened hierarchies look their skinned meshes up.
+    static void MeshClasses()
     {
-        Object::StaticInitialize();
-        RegisterClass_GameObject();
-        RegisterClass_Component();
-        RegisterClass_Transform();
-        RegisterClass_NamedObject();
-        RegisterClass_Renderer();
         RegisterClass_Mesh();
         RegisterClass_SkinnedMeshRenderer();
-        RegisterClass_Behaviour();
-        InitializeAnimationCore();
-        RegisterClass_Avatar();
-        RegisterClass_RuntimeAnimatorController();
-        RegisterClass_AnimatorController();
-        RegisterClass_AnimatorOverrideController();
-        RegisterClass_Motion();
-        RegisterClass_AnimationClip();
-        RegisterClass_DirectorPlayer();
-        RegisterClass_Animator();
-        Object::InitializeAllClasses();
-        if (MessageIdentifier::GetRegisteredMessages().empty())
-            MessageIdentifier::StaticInitialize();
-        GameObject::InitializeMessageIdentifiers();
-        OstraEngine::Animation::InitializeGenericAnimationBindingCache();
-        SetIAnimation(CreateAnimationModuleInterface());
-        Object::CallInitializeClass();
-        GameObject::InitializeMessageHandlers();
-        SetIsWorldPlaying(true);
     }
+    void SetUp() override { LegacyAnimationWorld::Start(nullptr, true, true, &MeshClasses); }
     void TearDown() override
     {
-        for (size_t i = m_Objects.size(); i-- > 0;)
-            if (Object* object = Object::IDToPointer(m_Objects[i]))
-                DestroySingleObject(object);
-        m_Objects.clear();
+        DestroyObjects();
         if (DirectorManager* manager = GetDirectorManagerPtr())
             manager->DestroyAll();
-        SetIsWorldPlaying(false);
-        Object::CleanupAllClasses();
-        DestroyAnimationModuleInterface(GetIAnimation());
-        SetIAnimation(nullptr);
-        OstraEngine::Animation::CleanupGenericAnimationBindingCache();
-        Object::StaticDestroy();
+        LegacyAnimationWorld::Stop();
     }
 
     AnimatorController* NewController(const char* name, const std::vector<std::string>& bools, const std::vector<std::string>& floats,

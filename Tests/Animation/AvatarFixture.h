@@ -25,12 +25,18 @@ protected:
     }
     void TearDown() override
     {
+        DestroyObjects();
+        Object::CleanupAllClasses();
+        Object::StaticDestroy();
+    }
+
+    // The objects a case made, the last made first.
+    void DestroyObjects()
+    {
         for (size_t i = m_Objects.size(); i-- > 0;)
             if (Object* object = Object::IDToPointer(m_Objects[i]))
                 DestroySingleObject(object);
         m_Objects.clear();
-        Object::CleanupAllClasses();
-        Object::StaticDestroy();
     }
 
     // A new avatar named "Rig", destroyed after the case.
