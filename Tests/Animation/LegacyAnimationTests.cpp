@@ -20,6 +20,7 @@
 #include "AnimationCore/AnimationTestSupport.h"
 #include "Animation/LegacyAnimationWorld.h"
 #include "Animation/StoredMuscleClip.h"
+#include "Runtime/Animation/ClipSampling.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
 #include "Runtime/Animation/Core/MuscleClip.h"
@@ -1257,5 +1258,179 @@ TEST_F(LegacyAnimationCullingTest, AComponentThatStopsCullingOrIsDestroyedLeaves
     renderer->RendererBecameInvisible();
     renderer->RendererBecameVisible();
     EXPECT_TRUE(renderer->IsVisibleInScene());
+}
+} // namespace LegacyAnimationTestsSupport
+
+namespace LegacyAnimationTestsSupport
+{
+// Scripts' curve edits of a legacy clip: each row one call on a clip holding a float curve, what the
+// families hold after it and the error it logs.
+TEST_F(LegacyAnimationTest, SetCurveAssignsOrRemovesOneCurveByItsFamilyAndRefusesWhatItCannotHold)
+{
+    const AnimationCurveTpl<float> line = StoredMuscleClip::LineCurve(2.0f, 4.0f, 1.0f);
+    struct Row
+    {
+        const char* what;
+        bool legacy;
+        int classID;
+        const char* attribute;
+        bool remove;
+        size_t rotations, eulers, positions, scales, floats;
+        const char* error;
+    };
+    const Row rows[] = {
+        {"not legacy", false, 4, "m_LocalPosition.x", false, 0, 0, 0, 0, 1, "Can't use AnimationClip::SetCurve at Runtime on non Legacy"},
+        {"no component", true, -1, "m_LocalPosition.x", false, 0, 0, 0, 0, 1, "the type does not inherit from Component"},
+        {"position x", true, 4, "m_LocalPosition.x", false, 0, 0, 1, 0, 1, nullptr},
+        {"script name", true, 4, "localPosition.z", false, 0, 0, 1, 0, 1, nullptr},
+        {"rotation w", true, 4, "m_LocalRotation.w", false, 1, 0, 0, 0, 1, nullptr},
+        {"euler y", true, 224, "localEulerAngles.y", false, 0, 1, 0, 0, 1, nullptr},
+        {"rect position is a property", true, 224, "m_LocalPosition.x", false, 0, 0, 0, 0, 2, nullptr},
+        {"rect scale", true, 224, "m_LocalScale.x", false, 0, 0, 0, 1, 1, nullptr},
+        {"bad component", true, 4, "m_LocalPosition.q", false, 0, 0, 1, 0, 1, "m_LocalPosition.q is not a valid Transform property"},
+        {"float replaced", true, 114, "speed", false, 0, 0, 0, 0, 1, nullptr},
+        {"float removed", true, 114, "speed", true, 0, 0, 0, 0, 0, nullptr},
+        {"missing float removed", true, 114, "other", true, 0, 0, 0, 0, 1, nullptr},
+        {"part of a position", true, 4, "m_LocalPosition.x", true, 0, 0, 0, 0, 1,
+         "Can't remove individual position animation curve m_LocalPosition.x you must remove the entire animation curve with "
+         "m_LocalPosition."},
+    };
+    for (const Row& row : rows)
+    {
+        AnimationClip* clip = NewClip();
+        clip->Reset();
+        clip->SetLegacy(row.legacy);
+        FloatCurve speed;
+        speed.path = "Arm";
+        speed.classID = 114;
+        speed.attribute = "speed";
+        speed.curve = line;
+        clip->GetFloatCurves().push_back(speed);
+        LogCapture log;
+        const AnimationCurveTpl<float> replacement = StoredMuscleClip::LineCurve(7.0f, 8.0f, 1.0f);
+        clip->SetCurve("Arm", row.classID, nullptr, row.attribute, row.remove ? nullptr : &replacement, true);
+        EXPECT_EQ(row.rotations, clip->GetRotationCurves().size()) << row.what;
+        EXPECT_EQ(row.eulers, clip->GetEulerCurves().size()) << row.what;
+        EXPECT_EQ(row.positions, clip->GetPositionCurves().size()) << row.what;
+        EXPECT_EQ(row.scales, clip->GetScaleCurves().size()) << row.what;
+        EXPECT_EQ(row.floats, clip->GetFloatCurves().size()) << row.what;
+        if (row.error != nullptr)
+        {
+            EXPECT_EQ(1u, LogCapture::Count(row.error)) << row.what;
+        }
+        else
+        {
+            EXPECT_EQ(0u, LogCapture::Size()) << row.what << ": " << (LogCapture::Size() ? LogCapture::Messages()[0] : "");
+        }
+        if (std::string(row.what) == "float replaced")
+        {
+            EXPECT_EQ(7.0f, clip->GetFloatCurves()[0].curve.Evaluate(0.0f));
+        }
+    }
+
+    // A component written into a new record takes the family's default elsewhere: one for scale.
+    AnimationClip* clip = NewClip();
+    clip->Reset();
+    clip->SetLegacy(true);
+    clip->SetCurve("Arm", 4, nullptr, "m_LocalScale.y", &line, true);
+    ASSERT_EQ(1u, clip->GetScaleCurves().size());
+    const Vector3f scale = clip->GetScaleCurves()[0].curve.Evaluate(0.5f);
+    EXPECT_NEAR(1.0f, scale.x, 1e-6f);
+    EXPECT_NEAR(3.0f, scale.y, 1e-5f);
+    EXPECT_NEAR(1.0f, scale.z, 1e-6f);
+    // A transform family goes only as a whole: a component's name is refused, the whole name erases it.
+    {
+        LogCapture log;
+        clip->SetCurve("Arm", 4, nullptr, "m_LocalScale.y", nullptr, true);
+        EXPECT_EQ(1u, LogCapture::Count("Can't remove individual scale animation curve m_LocalScale.y you must remove the entire "
+                                        "animation curve with m_LocalScale."));
+        EXPECT_EQ(1u, clip->GetScaleCurves().size());
+    }
+    clip->SetCurve("Arm", 4, nullptr, "m_LocalScale", nullptr, true);
+    EXPECT_TRUE(clip->GetScaleCurves().empty());
+}
+
+// Clearing empties every curve family and keeps the events; making rotations continuous brings two
+// neighbouring keys of opposite hemispheres into one.
+TEST_F(LegacyAnimationTest, ClearingCurvesKeepsTheEventsAndContinuityFlipsAnOppositeKey)
+{
+    AnimationClip* clip = MakeClip("Edited", 0.0f, 1.0f, 1.0f, kWrapClampForever);
+    QuaternionCurve rotation = TurnCurve("", 0.0f);
+    Quaternionf& last = rotation.curve.GetKey(1).value;
+    last = Quaternionf(-last.x, -last.y, -last.z, -last.w);
+    clip->GetRotationCurves().push_back(rotation);
+    AnimationEvent event;
+    event.time = 0.5f;
+    event.functionName = "OnHalf";
+    clip->AddRuntimeEvent(event);
+    clip->EnsureQuaternionContinuity();
+    const Quaternionf a = clip->GetRotationCurves()[0].curve.GetKey(0).value, b = clip->GetRotationCurves()[0].curve.GetKey(1).value;
+    EXPECT_NEAR(0.9238795f, std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w), 1e-6f);
+    EXPECT_GT(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w, 0.0f);
+    clip->ClearCurves();
+    EXPECT_TRUE(clip->GetRotationCurves().empty());
+    EXPECT_TRUE(clip->GetPositionCurves().empty());
+    EXPECT_EQ(1u, clip->GetEvents().size());
+}
+
+// Sampling a clip on a hierarchy poses it once at the wrapped time, by path; a rotation that comes
+// out near zero is the identity.
+TEST_F(LegacyAnimationTest, SamplingAClipPosesTheHierarchyOnceAtTheWrappedTime)
+{
+    AnimationClip* clip = MakeClip("Reach", 0.0f, 2.0f, 1.0f, kWrapLoop, "Arm");
+    QuaternionCurve zero;
+    KeyframeTpl<Quaternionf> key(0.0f, Quaternionf(0.0f, 0.0f, 0.0f, 0.0f));
+    key.inSlope = key.outSlope = Quaternionf(0.0f, 0.0f, 0.0f, 0.0f);
+    zero.curve.AddKey(key);
+    key.time = 1.0f;
+    zero.curve.AddKey(key);
+    clip->GetRotationCurves().push_back(zero);
+    clip->ClipWasModified();
+    GameObject& root = CreateGameObject("Root", "Transform", nullptr);
+    Keep(&root);
+    GameObject& arm = CreateGameObject("Arm", "Transform", nullptr);
+    Keep(&arm);
+    Transform* armTransform = arm.QueryComponent<Transform>();
+    armTransform->SetParent(root.QueryComponent<Transform>());
+    root.QueryComponent<Transform>()->SetLocalRotation(Quaternionf(0.0f, 0.0f, 0.38268343f, 0.9238795f));
+    SampleAnimation(root, *clip, 1.25f, kWrapLoop);
+    EXPECT_NEAR(0.5f, armTransform->GetLocalPosition().x, 1e-5f);
+    const Quaternionf q = root.QueryComponent<Transform>()->GetLocalRotation();
+    EXPECT_NEAR(1.0f, q.w, 1e-6f);
+    EXPECT_NEAR(0.0f, q.z, 1e-6f);
+}
+
+// A state that lists mixing transforms animates only those (a recursive entry with its children);
+// removing one it does not list is an error; with the list empty again it animates everything.
+TEST_F(LegacyAnimationTest, MixingTransformsLimitTheTransformsAStateAnimates)
+{
+    AnimationClip* clip = MakeClip("Reach", 0.0f, 2.0f, 1.0f, kWrapClampForever, "Arm");
+    Vector3Curve rootCurve;
+    rootCurve.curve = StoredMuscleClip::LineCurve(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 4.0f, 0.0f), 1.0f);
+    clip->GetPositionCurves().push_back(rootCurve);
+    clip->ClipWasModified();
+    Animation& animation = MakeAnimated({clip});
+    Transform* rootTransform = animation.GetGameObject()->QueryComponent<Transform>();
+    GameObject& arm = CreateGameObject("Arm", "Transform", nullptr);
+    Keep(&arm);
+    Transform* armTransform = arm.QueryComponent<Transform>();
+    armTransform->SetParent(rootTransform);
+    animation.Play(Animation::kStopAll);
+    AnimationState* state = animation.GetState("Reach");
+    ASSERT_NE(nullptr, state);
+    state->AddMixingTransform(*armTransform, true);
+    state->AddMixingTransform(*armTransform, false);
+    Frame(0.5);
+    EXPECT_NEAR(1.0f, armTransform->GetLocalPosition().x, 1e-5f);
+    EXPECT_NEAR(0.0f, rootTransform->GetLocalPosition().y, 1e-6f);
+    {
+        LogCapture log;
+        state->RemoveMixingTransform(*rootTransform);
+        EXPECT_EQ(1u, LogCapture::Count("RemoveMixingTransform couldn't find transform 'Animated' in a list of mixing transforms."));
+    }
+    state->RemoveMixingTransform(*armTransform);
+    Frame(0.75);
+    EXPECT_NEAR(1.5f, armTransform->GetLocalPosition().x, 1e-5f);
+    EXPECT_NEAR(3.0f, rootTransform->GetLocalPosition().y, 1e-5f);
 }
 } // namespace LegacyAnimationTestsSupport
