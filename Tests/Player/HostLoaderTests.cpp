@@ -803,7 +803,8 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
                                  "DemoPlayables: controller playable AnimatorControllerPlayable, layers 1, in Lowered True, "
                                  "Raised True, parameters 1 (Raised Bool)\n",
                                  "DemoFlag: event OnFlagRaised\n",
-                                 "DemoFlagState: entered Raised True on layer 0\n",
+                                 "DemoFlagState: entered Raised True on layer 0 of Demo Flagpole, node "
+                                 "AnimatorControllerPlayable with 1 layer, Raised True\n",
                                  "DemoFlag: state Raised, flag at y 3.50\n",
                                  "DemoLines: 3 points, red to blue\n",
                                  "DemoEffects: projector near 0.01\n",

@@ -687,7 +687,8 @@ TEST(PlayedGame, ALegacyAnimationPosesItsObjectAsTheStoredClipSays)
         // The controller raises the flag once the script set the bool: the state's event, its
         // behaviour with the controller node as the fourth argument, the flag at the clip's height.
         {"DemoFlag: event OnFlagRaised\n", 1},
-        {"FlagState: entered Raised True, layer 0, animator Demo Flagpole, node AnimatorControllerPlayable with 1 layer, Raised True\n", 1},
+        {"DemoFlagState: entered Raised True on layer 0 of Demo Flagpole, node AnimatorControllerPlayable with 1 layer, Raised True\n",
+         1},
         {"DemoFlag: state Raised, flag at y 3.50\n", 1},
         // The animator's passes evaluate animation nodes only: its script node is prepared every frame
         // and never processed.

@@ -12,7 +12,8 @@ using OstraEngine.Experimental.Director;
 // wrote, and quits by itself once SwingEvents has heard its clip through. DemoSwing hears the stored clip's
 // events; SwingEvents, on an object of its own, those of a clip made here with a parameter of every kind.
 // At the start AvatarCheck builds avatars from a hierarchy it makes, loads the demo's stored ones and logs
-// poses written and read back through HumanPoseHandlers.
+// poses written and read back through HumanPoseHandlers; AnimatorCheck reads the flagpole's animator, whose
+// flag the demo's own DemoFlag script (compiled into this game) raises, and plays a script node on another.
 public class DemoMover : DavaVurudirov
 {
     int m_Frames;
@@ -365,49 +366,6 @@ public static class AvatarCheck
         HumanDescription empty = new HumanDescription();
         Avatar failed = AvatarBuilder.BuildHumanAvatar(root, empty);
         Debug.Log("Avatar: without bones valid " + failed.isValid);
-    }
-}
-
-// The level's "Demo Flagpole": its animator's controller goes to "Raised" once the bool is set, whose
-// clip puts "Demo Flag" 2.5 above the pole and fires OnFlagRaised as the state begins.
-public class DemoFlag : DavaVurudirov
-{
-    Animator animator;
-    Transform flag;
-    bool reported;
-
-    void Start()
-    {
-        animator = GetComponent<Animator>();
-        flag = transform.Find("Demo Flag");
-        animator.SetBool("Raised", true);
-    }
-
-    void OnFlagRaised()
-    {
-        Debug.Log("DemoFlag: event OnFlagRaised");
-    }
-
-    void LateUpdate()
-    {
-        if (reported || !animator.GetCurrentAnimatorStateInfo(0).IsName("Raised"))
-            return;
-        float y = flag.position.y;
-        if (Mathf.Abs(y - 3.5f) > 1e-4f)
-            return;
-        reported = true;
-        Debug.Log("DemoFlag: state Raised, flag at y " + y.ToString("0.00", CultureInfo.InvariantCulture));
-    }
-}
-
-// The behaviour of the flag controller's "Raised" state, with the controller node as its last argument.
-public class DemoFlagState : StateMachineBehaviour
-{
-    void OnStateEnter(Animator animator, AnimatorStateInfo info, int layer, AnimatorControllerPlayable controller)
-    {
-        Debug.Log("FlagState: entered Raised " + info.IsName("Raised") + ", layer " + layer + ", animator " + animator.name +
-                  ", node " + ((Playable)controller).GetTypeOf().Name + " with " + controller.layerCount + " layer, Raised " +
-                  controller.GetBool("Raised"));
     }
 }
 

@@ -1,5 +1,6 @@
 using System.Globalization;
 using OstraEngine;
+using OstraEngine.Experimental.Director;
 
 // Raises the flag of "Demo Flagpole" once it starts: its animator's controller moves to "Raised" when
 // the bool is set, whose clip puts the child "Demo Flag" 2.5 above the pole and fires OnFlagRaised as
@@ -34,11 +35,13 @@ public class DemoFlag : DavaVurudirov
     }
 }
 
-// The behaviour on the flag controller's "Raised" state: it is told the state began.
+// The behaviour on the flag controller's "Raised" state: it is told the state began, with the
+// controller node that runs the state machine as its last argument.
 public class DemoFlagState : StateMachineBehaviour
 {
-    void OnStateEnter(Animator animator, AnimatorStateInfo info, int layer)
+    void OnStateEnter(Animator animator, AnimatorStateInfo info, int layer, AnimatorControllerPlayable controller)
     {
-        Debug.Log("DemoFlagState: entered Raised " + info.IsName("Raised") + " on layer " + layer);
+        Debug.Log("DemoFlagState: entered Raised " + info.IsName("Raised") + " on layer " + layer + " of " + animator.name + ", node " +
+                  ((Playable)controller).GetTypeOf().Name + " with " + controller.layerCount + " layer, Raised " + controller.GetBool("Raised"));
     }
 }
