@@ -391,8 +391,40 @@ public class FrameLogger : CustomAnimationPlayable
 
 // The flagpole's animator read through its script calls, with the arguments scripts get wrong; and an
 // animator of its own playing a script node.
+public class NeverAttached : DavaVurudirov
+{
+    public float speed;
+}
+
 public static class AnimatorCheck
 {
+    // A clip the script edits and samples on an object of its own: a curve set on one position
+    // component poses it; a null type and a script class no object uses are refused; cleared, the clip
+    // poses nothing.
+    static void EditClip()
+    {
+        AnimationClip edit = new AnimationClip();
+        edit.legacy = true;
+        edit.SetCurve("", typeof(Transform), "localPosition.x", new AnimationCurve(new Keyframe(0, 1, 2, 2), new Keyframe(1, 3, 2, 2)));
+        GameObject sampled = new GameObject("Sampled");
+        edit.SampleAnimation(sampled, 0.5f);
+        string refused = "nothing";
+        try
+        {
+            edit.SetCurve("", null, "speed", null);
+        }
+        catch (NullReferenceException)
+        {
+            refused = "NullReferenceException";
+        }
+        edit.SetCurve("", typeof(NeverAttached), "speed", new AnimationCurve(new Keyframe(0, 1)));
+        float posed = sampled.transform.localPosition.x;
+        edit.ClearCurves();
+        sampled.transform.localPosition = new Vector3(9, 0, 0);
+        edit.SampleAnimation(sampled, 0.5f);
+        Debug.Log("Clip: sampled x " + F(posed) + ", a null type " + refused + ", cleared x " + F(sampled.transform.localPosition.x));
+    }
+
     static FrameLogger s_Logger;
 
     public static void Report()
@@ -438,6 +470,8 @@ public static class AnimatorCheck
         animator.recorderStartTime = 5.0f;
         Debug.Log("Animator: recorder start after a set " + F(animator.recorderStartTime) + ", controlled " +
                   animator.IsControlled(animator.transform));
+
+        EditClip();
 
         Animator player = new GameObject("Frame Player").AddComponent<Animator>();
         s_Logger = Playable.Create<FrameLogger>();
