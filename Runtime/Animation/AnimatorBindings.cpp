@@ -142,9 +142,10 @@ void Animator_SetBoneLocalRotation(MonoObject* self, int bone, const Quaternionf
 // ---- Behaviours
 MonoClass* BehaviourClass(MonoObject* type)
 {
-    if (type == nullptr)
+    MonoClass* klass = type != nullptr ? scripting_class_from_systemtypeinstance(type) : nullptr;
+    if (klass == nullptr)
         Scripting::RaiseNullException("type");
-    return scripting_class_from_systemtypeinstance(type);
+    return klass;
 }
 MonoObject* Animator_GetBehaviour(MonoObject* self, MonoObject* type)
 {
