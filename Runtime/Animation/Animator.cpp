@@ -12,6 +12,7 @@
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Core/Avatar.h"
 #include "Runtime/Animation/Core/Controller.h"
+#include "Runtime/Animation/Core/Human.h"
 #include "Runtime/Animation/Core/ValueArray.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -34,16 +35,16 @@ IMPLEMENT_OBJECT_SERIALIZE(Animator)
 
 // ---- data sets ---------------------------------------------------------------------------------
 
-void Animator::AvatarDataSet::Reset(trelim::memory::Allocator& allocator)
+void Animator::AvatarDataSet::Reset(trelim::memory::Allocator& allocator, trelim::memory::Allocator& memory)
 {
     if (m_OwnsAvatarConstant)
         DestroyAvatarConstant(m_AvatarConstant, allocator);
     DestroyAvatarInput(m_AvatarInput, allocator);
     DestroyAvatarOutput(m_AvatarOutput, allocator);
     if (m_AvatarMemorySize != 0)
-        allocator.Deallocate(m_AvatarMemory);
+        memory.Deallocate(m_AvatarMemory);
     else
-        DestroyAvatarMemory(m_AvatarMemory, allocator);
+        DestroyAvatarMemory(m_AvatarMemory, memory);
     DestroyAvatarWorkspace(m_AvatarWorkspace, allocator);
     DestroyAvatarBindingConstant(m_AvatarBindingConstant, allocator);
     *this = AvatarDataSet();
@@ -77,6 +78,8 @@ Animator::Animator(MemLabelIdentifier label, ObjectCreationMode mode)
       m_UpdateMode(kAnimatorUpdateNormal),
       m_PassFlags(0),
       m_Allocator(kMemAnimation),
+      m_RecordAllocator(16384),
+      m_BindingRecords(16384),
       m_SamplingDataSet(m_Allocator),
       m_DeltaPosition(0, 0, 0),
       m_DeltaRotation(0, 0, 0, 1),
@@ -118,9 +121,8 @@ Animator::~Animator()
     if (m_ControllerPlayable != nullptr || m_AvatarDataSet.m_IsInitialized || m_BindingsDataSet.m_GenericBindingConstant != nullptr)
     {
         ClearContainedRenderers();
-        m_AvatarDataSet.Reset(m_Allocator);
-        m_BindingsDataSet.Reset(m_Allocator);
-        DestroyOwnedAnimationSetBindings();
+        m_AvatarDataSet.Reset(m_RecordAllocator, m_Allocator);
+        ReleaseBindingRecords();
         DestroyControllerPlayable();
     }
     else
@@ -253,22 +255,24 @@ const AvatarConstant* Animator::GetAvatarConstant() const
 void Animator::SetupAvatarDataSet(const AvatarConstant* constant, AvatarDataSet& set, bool forceHierarchy)
 {
     set.m_AvatarConstant = const_cast<AvatarConstant*>(constant);
+    const uint32_t nodes = constant != nullptr && !constant->m_AvatarSkeleton.IsNull() ? constant->m_AvatarSkeleton->m_Count : 0;
+    m_RecordAllocator.Reserve(16384 + 4 * sizeof(trelim::human::HumanPose) + (size_t)nodes * 512);
     if (constant == nullptr)
     {
         // Generic animation needs no avatar: an empty one stands in.
-        set.m_AvatarConstant = CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, math::trsX(), m_Allocator);
+        set.m_AvatarConstant = CreateAvatarConstant(nullptr, nullptr, nullptr, nullptr, nullptr, -1, math::trsX(), m_RecordAllocator);
         set.m_OwnsAvatarConstant = true;
     }
     set.m_AvatarMemorySize = 0;
     set.m_AvatarMemory = CreateAvatarMemory(set.m_AvatarConstant, m_Allocator);
-    set.m_AvatarInput = CreateAvatarInput(set.m_AvatarConstant, m_Allocator);
-    set.m_AvatarWorkspace = CreateAvatarWorkspace(set.m_AvatarConstant, m_Allocator);
+    set.m_AvatarInput = CreateAvatarInput(set.m_AvatarConstant, m_RecordAllocator);
+    set.m_AvatarWorkspace = CreateAvatarWorkspace(set.m_AvatarConstant, m_RecordAllocator);
     const bool rootMotion = m_ApplyRootMotion || SupportsOnAnimatorMove();
-    set.m_AvatarOutput = CreateAvatarOutput(set.m_AvatarConstant, forceHierarchy || m_HasTransformHierarchy, rootMotion, m_Allocator);
+    set.m_AvatarOutput = CreateAvatarOutput(set.m_AvatarConstant, forceHierarchy || m_HasTransformHierarchy, rootMotion, m_RecordAllocator);
     Transform* root = GetAvatarRoot();
     if (root != nullptr)
-        set.m_AvatarBindingConstant = m_HasTransformHierarchy ? CreateAvatarBindingConstant(*root, set.m_AvatarConstant, m_Allocator)
-                                                              : CreateAvatarBindingConstantOpt(*root, set.m_AvatarConstant, m_Allocator);
+        set.m_AvatarBindingConstant = m_HasTransformHierarchy ? CreateAvatarBindingConstant(*root, set.m_AvatarConstant, m_RecordAllocator)
+                                                              : CreateAvatarBindingConstantOpt(*root, set.m_AvatarConstant, m_RecordAllocator);
     if (GetGameObjectPtr() != nullptr)
     {
         const Transform& self = GetTransformRef();
@@ -318,18 +322,22 @@ void Animator::CreateBindings()
         if (m_BoundPlayable == nullptr)
             return;
         // Bindings over the graph's clips are this Animator's: the ones of the previous binding go.
-        DestroyOwnedAnimationSetBindings();
+        ReleaseBindingRecords();
         dynamic_array<AnimationClip*> clips(kMemTempAlloc);
         for (AnimationClip* clip : m_AnimationClipCache)
             clips.push_back(clip);
-        m_OwnedAnimationSetBindings = CreateAnimationSetBindings(clips, m_Allocator);
+        size_t curves = 0;
+        for (AnimationClip* clip : clips)
+            curves += clip->GetBindingConstant().genericBindings.size();
+        m_BindingRecords.Reserve(16384 + curves * 256);
+        m_OwnedAnimationSetBindings = CreateAnimationSetBindings(clips, m_BindingRecords);
         bindings = m_OwnedAnimationSetBindings;
     }
     if (bindings == nullptr)
         return;
-    m_BindingsDataSet.Reset(m_Allocator);
-    if (m_AvatarDataSet.m_AvatarOutput != nullptr)
-        DeallocateAvatarOuputForBindings(m_AvatarDataSet.m_AvatarOutput, m_Allocator);
+    // The graph's set bindings were just made among the new records.
+    if (bindings != m_OwnedAnimationSetBindings)
+        ReleaseBindingRecords();
     SetupBindingsDataSet(controllerConstant, bindings, m_BindingsDataSet, m_AvatarDataSet);
     SetupPlayableConstant();
 }
@@ -341,12 +349,16 @@ void Animator::SetupBindingsDataSet(const ControllerConstant* controllerConstant
     Transform* root = GetAvatarRoot();
     if (root == nullptr || animationSetBindings == nullptr || avatarSet.m_AvatarConstant == nullptr || avatarSet.m_AvatarOutput == nullptr)
         return;
+    const AnimationSetBindings& setBindings = *animationSetBindings;
+    const size_t bound = (size_t)setBindings.transformBindingsCount + setBindings.genericBindingsCount + setBindings.genericPPtrBindingsCount;
+    const uint32_t nodes = avatarSet.m_AvatarConstant->m_AvatarSkeleton.IsNull() ? 0 : avatarSet.m_AvatarConstant->m_AvatarSkeleton->m_Count;
+    m_BindingRecords.Reserve(16384 + bound * 256 + (size_t)nodes * 64);
     bindingsSet.m_GenericBindingConstant =
         m_HasTransformHierarchy
-            ? CreateAnimatorGenericBindings(*animationSetBindings, *root, avatarSet.m_AvatarConstant, controllerConstant,
-                                            m_AllowConstantClipSamplingOptimization, m_Allocator)
-            : CreateAnimatorGenericBindingsOpt(*animationSetBindings, *root, avatarSet.m_AvatarConstant, controllerConstant,
-                                               avatarSet.m_AvatarBindingConstant, m_AllowConstantClipSamplingOptimization, m_Allocator);
+            ? CreateAnimatorGenericBindings(setBindings, *root, avatarSet.m_AvatarConstant, controllerConstant,
+                                            m_AllowConstantClipSamplingOptimization, m_BindingRecords)
+            : CreateAnimatorGenericBindingsOpt(setBindings, *root, avatarSet.m_AvatarConstant, controllerConstant,
+                                               avatarSet.m_AvatarBindingConstant, m_AllowConstantClipSamplingOptimization, m_BindingRecords);
     AnimatorGenericBindingConstant* generic = bindingsSet.m_GenericBindingConstant;
     if (generic == nullptr || generic->controllerBindingConstant == nullptr)
         return;
@@ -355,7 +367,8 @@ void Animator::SetupBindingsDataSet(const ControllerConstant* controllerConstant
     const bool rootValues = m_ApplyRootMotion || avatar->isHuman() || avatar->m_RootMotionBoneIndex != -1 ||
                             (set != nullptr && set->m_HasMotionCurves);
     const ControllerBindingConstant& binding = *generic->controllerBindingConstant;
-    AllocateAvatarOuputForBindings(avatarSet.m_AvatarOutput, rootValues, binding.m_Values, m_Allocator);
+    m_BindingRecords.Reserve(4096 + (size_t)(binding.m_Values != nullptr ? binding.m_Values->m_Count : 0) * 64);
+    AllocateAvatarOuputForBindings(avatarSet.m_AvatarOutput, rootValues, binding.m_Values, m_BindingRecords);
     if (binding.m_DefaultValues != nullptr && avatarSet.m_AvatarOutput->m_Values != nullptr)
         trelim::ValueArrayCopy(binding.m_DefaultValues, avatarSet.m_AvatarOutput->m_Values);
 }
@@ -446,8 +459,19 @@ void Animator::ReallocateCurrentPlayable()
 void Animator::ClearBindings()
 {
     m_AnimationClipCache.clear();
-    m_BindingsDataSet.Reset(m_Allocator);
+    ReleaseBindingRecords();
+    // The evaluation constant pointed into them.
+    SetupPlayableConstant();
+}
+
+void Animator::ReleaseBindingRecords()
+{
+    m_BindingsDataSet.Reset(m_BindingRecords);
     DestroyOwnedAnimationSetBindings();
+    // The output's values are the bindings' layout: they go with them.
+    if (m_AvatarDataSet.m_AvatarOutput != nullptr)
+        DeallocateAvatarOuputForBindings(m_AvatarDataSet.m_AvatarOutput, m_BindingRecords);
+    m_BindingRecords.Reset();
 }
 
 void Animator::DestroyOwnedAnimationSetBindings()
@@ -456,8 +480,8 @@ void Animator::DestroyOwnedAnimationSetBindings()
         return;
     // The generic constant points into them.
     if (m_BindingsDataSet.m_AnimationSetBindings == m_OwnedAnimationSetBindings)
-        m_BindingsDataSet.Reset(m_Allocator);
-    DestroyAnimationSetBindings(m_OwnedAnimationSetBindings, m_Allocator);
+        m_BindingsDataSet.Reset(m_BindingRecords);
+    DestroyAnimationSetBindings(m_OwnedAnimationSetBindings, m_BindingRecords);
     m_OwnedAnimationSetBindings = nullptr;
 }
 
@@ -542,8 +566,11 @@ void Animator::ClearObject()
 {
     InvokeEvent(kEventAnimatorClearBindings);
     SyncFence(m_Fence);
-    m_AvatarDataSet.Reset(m_Allocator);
+    // The bindings first: the avatar output holds their values.
     ClearBindings();
+    m_AvatarDataSet.Reset(m_RecordAllocator, m_Allocator);
+    // Nothing made from the avatar records' blocks is left.
+    m_RecordAllocator.Reset();
     ClearPlayableMemory();
     ClearStateMachineBehaviours();
     if (GetGameObjectPtr() == nullptr || !IsActive() || !GetEnabled())
@@ -700,7 +727,6 @@ void Animator::SetRuntimeAnimatorController(RuntimeAnimatorController* controlle
     // Only the clips changed: the controller playable keeps its state.
     m_DependencyList.Clear();
     m_ControllerPlayable->SetOverrideController(controller);
-    m_BindingsDataSet.Reset(m_Allocator);
     CreateBindings();
     SetLayerParametersMask();
     ReallocateCurrentPlayable();

@@ -151,7 +151,9 @@ public:
         bool m_OwnsAvatarConstant = false;
         bool m_IsInitialized = false;
 
-        void Reset(trelim::memory::Allocator& allocator);
+        // The records from `records`, a flat memory copy from `memory`.
+        void Reset(trelim::memory::Allocator& records, trelim::memory::Allocator& memory);
+        void Reset(trelim::memory::Allocator& allocator) { Reset(allocator, allocator); }
     };
 
     // The generic bindings and the set bindings they were built from (not owned).
@@ -501,6 +503,8 @@ private:
     void DestroyControllerPlayable();
     // Animation-set bindings this Animator built itself (a graph's clips); destroyed with the bindings.
     void DestroyOwnedAnimationSetBindings();
+    // The bindings data set, the owned set bindings and the avatar output's values, then their blocks.
+    void ReleaseBindingRecords();
     void UnlinkAvatarUser();
     // Every controller node at or below the playable (the node itself for a controller node).
     static void CollectControllerPlayables(AnimationPlayable& root, std::vector<AnimatorControllerPlayable*>& out);
@@ -513,6 +517,12 @@ private:
     PPtr<Avatar> m_Avatar;
     PPtr<RuntimeAnimatorController> m_Controller;
     trelim::memory::TrelimAllocator m_Allocator;
+    // The bound records link their parts by 32-bit offsets: they are made in blocks of their own
+    // (reserved per record), which the host's heap may place farther apart than that. The avatar's
+    // are emptied when the Animator is unbound, the bindings' (with the output values) whenever the
+    // bindings go, so rebuilding the bindings does not grow them.
+    trelim::memory::ChainedAllocator m_RecordAllocator;
+    trelim::memory::ChainedAllocator m_BindingRecords;
     AvatarDataSet m_AvatarDataSet;
     BindingsDataSet m_BindingsDataSet;
     JobFence m_Fence;

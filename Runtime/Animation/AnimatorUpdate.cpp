@@ -515,8 +515,9 @@ bool Animator::FireBehaviours(int mask)
                 {
                     if (side == 1 && !IsInitialized())
                         break;
+                    // A set holding "none" sends nothing.
                     const uint32_t wanted = messages[side] & (uint32_t)mask;
-                    if (wanted == 0)
+                    if (wanted == 0 || (messages[side] & trelim::statemachine::kMessageNone) != 0)
                         continue;
                     AnimatorStateInfo info = {};
                     if (playable->GetAnimatorStateInfoFromStateIndex((int)layer, states[side], which[side], info))

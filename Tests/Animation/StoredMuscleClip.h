@@ -75,7 +75,8 @@ inline bool Bake(AnimationClip& clip, float length, bool loop, const std::vector
         AddGenericCurveToClipBuilder(curve.curve, curve.binding, builder, false);
     if (!PrepareClipBuilder(builder))
         return false;
-    trelim::memory::ChainedAllocator allocator(1 << 14);
+    // One block: the constant's 32-bit offsets do not reach between heap blocks.
+    trelim::memory::ChainedAllocator allocator(1 << 20);
     AnimationClipBindingConstant bindings;
     trelim::animation::ClipMuscleConstant* muscle = BuildMuscleClip(builder, bindings, allocator);
     if (muscle == nullptr)

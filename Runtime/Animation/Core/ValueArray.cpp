@@ -133,7 +133,8 @@ ValueArrayConstant* CreateValueArrayConstantCopy(const ValueArrayConstant* sourc
     ValueArrayConstant* constant = memory::Construct<ValueArrayConstant>(allocator, 4);
     constant->m_Count = count;
     ValueConstant* entries = memory::ConstructArray<ValueConstant>(allocator, count, ValueConstant(), 4);
-    if (entries != nullptr)
+    // An empty layout has no entries to copy (its array may be null).
+    if (entries != nullptr && count != 0)
         memcpy(entries, source->m_ValueArray.Get(), count * sizeof(ValueConstant));
     constant->m_ValueArray = entries;
     return constant;
