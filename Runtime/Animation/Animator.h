@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <memory>
 #include <vector>
 
 #include "Runtime/Animation/AnimationPlayable.h"
@@ -565,6 +566,13 @@ private:
     OstraEngine::Animation::AnimationSetBindings* m_OwnedAnimationSetBindings;
     // The evaluation constant's clip table, one entry per clip of the set.
     std::vector<AnimationPlayableEvaluationConstant::ClipBinding> m_ClipBindings;
+
+    // ---- One-clip sampling (AnimatorSampling.cpp): the last sample's one-clip controller, built in a
+    // chained allocator of its own so that its records stay within reach of their 32-bit offsets.
+    std::unique_ptr<trelim::memory::ChainedAllocator> m_SampledControllerAllocator;
+    trelim::animation::ControllerConstant* m_SampledController = nullptr;
+    // Frees the sampling records with the allocators they came from (the bound records' blocks).
+    void ReleaseSamplingRecords();
 
     friend class ScopedAnimatorPass;
 };

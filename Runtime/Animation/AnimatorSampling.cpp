@@ -222,27 +222,38 @@ bool Animator::Sample(AnimationClip& clip, float time)
     if (clip.IsLegacy() || controller == nullptr || root == nullptr)
         return false;
     AutoTrelimDataSet& sampling = m_SamplingDataSet;
-    sampling.Reset();
+    ReleaseSamplingRecords();
     Avatar* avatar = m_Avatar;
     SetupAvatarDataSet(avatar != nullptr ? avatar->GetAsset() : nullptr, sampling.m_AvatarDataSet, true);
-    sampling.m_ControllerConstant = RuntimeAnimatorController::BuildCustomController(clip, controller->GetAsset(true), m_Allocator);
-    if (sampling.m_ControllerConstant == nullptr)
+    // No record refers to the previous sample's controller any more.
+    if (m_SampledControllerAllocator == nullptr)
+        m_SampledControllerAllocator.reset(new trelim::memory::ChainedAllocator(trelim::memory::kConstantBlockSize));
+    m_SampledControllerAllocator->Reset();
+    m_SampledController = RuntimeAnimatorController::BuildCustomController(clip, controller->GetAsset(true), *m_SampledControllerAllocator);
+    if (m_SampledController == nullptr)
+    {
+        ReleaseSamplingRecords();
         return false;
-    sampling.m_ControllerMemory = trelim::animation::CreateControllerMemory(sampling.m_ControllerConstant, m_Allocator);
+    }
+    sampling.m_ControllerMemory = trelim::animation::CreateControllerMemory(m_SampledController, m_Allocator);
     dynamic_array<AnimationClip*> clips(kMemTempAlloc);
     clips.push_back(&clip);
-    sampling.m_AnimationSetBindings = OstraEngine::Animation::CreateAnimationSetBindings(sampling.m_ControllerConstant, clips, m_Allocator);
-    SetupBindingsDataSet(sampling.m_ControllerConstant, sampling.m_AnimationSetBindings, sampling.m_BindingsDataSet,
-                         sampling.m_AvatarDataSet);
+    // The set bindings go with the controller's allocator too (its reset frees them); the bindings data
+    // set only refers to them.
+    OstraEngine::Animation::AnimationSetBindings* setBindings =
+        OstraEngine::Animation::CreateAnimationSetBindings(m_SampledController, clips, *m_SampledControllerAllocator);
+    SetupBindingsDataSet(m_SampledController, setBindings, sampling.m_BindingsDataSet, sampling.m_AvatarDataSet);
 
     AvatarDataSet& set = sampling.m_AvatarDataSet;
     const OstraEngine::Animation::AnimatorGenericBindingConstant* generic = sampling.m_BindingsDataSet.m_GenericBindingConstant;
     trelim::animation::AvatarOutput* output = set.m_AvatarOutput;
-    const trelim::animation::AnimationSet* animationSet =
-        sampling.m_AnimationSetBindings != nullptr ? sampling.m_AnimationSetBindings->animationSet : nullptr;
+    const trelim::animation::AnimationSet* animationSet = setBindings != nullptr ? setBindings->animationSet : nullptr;
     if (!set.m_IsInitialized || generic == nullptr || generic->controllerBindingConstant == nullptr || output == nullptr ||
         output->m_Values == nullptr || set.m_AvatarBindingConstant == nullptr || animationSet == nullptr || animationSet->m_ClipCount == 0)
+    {
+        ReleaseSamplingRecords();
         return false;
+    }
     const trelim::animation::AvatarConstant* constant = set.m_AvatarConstant;
     const bool human = constant != nullptr && constant->isHuman();
     trelim::animation::ClipMuscleConstant* muscle = clip.GetRuntimeAsset();
@@ -278,6 +289,7 @@ bool Animator::Sample(AnimationClip& clip, float time)
         OstraEngine::Animation::SetTransformPropertyApplyMainThread(*root, *generic, *set.m_AvatarBindingConstant);
         trelim::animation::DestroyClipOutput(clipOutput, m_Allocator);
         trelim::animation::DestroyClipMemory(clipMemory, m_Allocator);
+        ReleaseSamplingRecords();
         return true;
     }
     if (human && output->m_HumanPose != nullptr && output->m_SkeletonPoseOutput != nullptr)
@@ -292,5 +304,18 @@ bool Animator::Sample(AnimationClip& clip, float time)
         OstraEngine::Animation::SetHumanTransformPropertyValues(*set.m_AvatarBindingConstant, *output->m_SkeletonPoseOutput, false);
         OstraEngine::Animation::SetTransformPropertyApplyMainThread(*root, *generic, *set.m_AvatarBindingConstant);
     }
+    ReleaseSamplingRecords();
     return false;
+}
+
+void Animator::ReleaseSamplingRecords()
+{
+    // The records live no longer than the call that sampled: they share the bound records' blocks,
+    // which a rebind of the Animator empties.
+    AutoTrelimDataSet& sampling = m_SamplingDataSet;
+    sampling.m_BindingsDataSet.Reset(m_BindingRecords);
+    sampling.m_AvatarDataSet.Reset(m_RecordAllocator, m_Allocator);
+    trelim::animation::DestroyControllerMemory(sampling.m_ControllerMemory, m_Allocator);
+    sampling.m_ControllerMemory = nullptr;
+    sampling.Reset();
 }

@@ -541,6 +541,42 @@ TEST(Avatar, NodeStateCopyFollowsTheGroupsAndTheHumanMask)
     DestroyValueArrayConstant(layout, allocator);
 }
 
+// Value layouts, value arrays, masks and weights link their parts by 32-bit offsets: each is made
+// in one allocation, so that the offsets reach whatever allocator (and heap) it comes from.
+TEST(Avatar, ValueRecordsAreEachOneAllocationThatTheirDestroyReleases)
+{
+    AvatarInstanceTest::CountingAllocator allocator;
+    const uint32_t types[] = {kValueBool, kValueFloat, kValuePosition, kValueInt, kValueQuaternion, kValueScale, kValueFloat};
+    ValueArrayConstant* layout = CreateValueArrayConstant(types, 7, allocator);
+    EXPECT_EQ(1, allocator.live);
+    ValueArrayConstant* copy = CreateValueArrayConstantCopy(layout, 5, allocator);
+    ValueArrayConstant* floats = CreateValueArrayConstant(kValueFloat, 3, allocator);
+    EXPECT_EQ(3, allocator.live);
+    EXPECT_EQ((uint32_t)kValueInt, copy->m_ValueArray[3].m_Type);
+    EXPECT_EQ(2u, floats->m_ValueArray[2].m_Index);
+    ValueArray* values = CreateValueArray(layout, allocator);
+    ValueArrayMask* mask = CreateValueArrayMask(layout, allocator);
+    ValueArrayWeight* weights = CreateValueArrayWeight(layout, allocator);
+    EXPECT_EQ(6, allocator.live);
+    values->m_FloatValues[1] = 2.0f;
+    values->m_ScaleValues[0].x = 3.0f;
+    EXPECT_EQ(2u, values->m_FloatCount);
+    EXPECT_EQ(1.0f, values->m_QuaternionValues[0].w);
+    EXPECT_EQ(2u, weights->m_FloatCount);
+    DestroyValueArrayWeight(weights, allocator);
+    DestroyValueArrayMask(mask, allocator);
+    DestroyValueArray(values, allocator);
+    DestroyValueArrayConstant(floats, allocator);
+    DestroyValueArrayConstant(copy, allocator);
+    DestroyValueArrayConstant(layout, allocator);
+    EXPECT_EQ(0, allocator.live);
+    // An empty layout copied from nothing is a record without entries.
+    ValueArrayConstant* empty = CreateValueArrayConstantCopy(nullptr, 0, allocator);
+    EXPECT_EQ(0u, empty->m_Count);
+    DestroyValueArrayConstant(empty, allocator);
+    EXPECT_EQ(0, allocator.live);
+}
+
 TEST(Avatar, AnimationSetStartsEmptyAndReleasesWhatTheBuilderAdded)
 {
     AvatarInstanceTest::CountingAllocator allocator;

@@ -46,30 +46,117 @@ KindCounts CountKinds(const ValueArrayConstant* constant)
 }
 
 template<class T>
-void AllocatePart(uint32_t& count, OffsetPtr<T>& part, uint32_t wanted, const T& value, size_t align, memory::Allocator& allocator)
-{
-    count = wanted;
-    part = memory::ConstructArray<T>(allocator, wanted, value, align);
-}
-
-template<class T>
 void ReleasePart(OffsetPtr<T>& part, memory::Allocator& allocator)
 {
     if (!part.IsNull())
         allocator.Deallocate(part.Get());
 }
 
+// Records made by the Create functions below hold their parts in their own allocation: the parts'
+// 32-bit offsets then reach them whatever the allocator (separate heap blocks on a 64-bit host may lie
+// further apart). Records other code assembled keep parts of their own, which Destroy frees.
+struct BlockLayout
+{
+    size_t size;
+    explicit BlockLayout(size_t recordSize) : size(recordSize) {}
+    size_t Add(size_t bytes, size_t align)
+    {
+        size = (size + align - 1) / align * align;
+        const size_t at = size;
+        size += bytes;
+        return at;
+    }
+};
+
+template<class T>
+void PlacePart(uint32_t& count, OffsetPtr<T>& part, uint32_t wanted, const T& value, uint8_t* block, size_t at)
+{
+    count = wanted;
+    if (wanted == 0)
+        return;
+    T* elements = (T*)(block + at);
+    for (uint32_t i = 0; i < wanted; ++i)
+        new (elements + i) T(value);
+    part = elements;
+}
+
+// Frees a part unless it sits where its record's own block holds it.
+template<class T>
+void ReleasePartOutside(OffsetPtr<T>& part, const void* record, size_t at, memory::Allocator& allocator)
+{
+    if (!part.IsNull() && (const void*)part.Get() != (const uint8_t*)record + at)
+        allocator.Deallocate(part.Get());
+}
+
+struct ValueArrayOffsets
+{
+    size_t size, boolAt, intAt, floatAt, positionAt, quaternionAt, scaleAt;
+};
+
+ValueArrayOffsets LayOutValueArray(uint32_t bools, uint32_t ints, uint32_t floats, uint32_t positions, uint32_t quaternions, uint32_t scales)
+{
+    BlockLayout layout(sizeof(ValueArray));
+    ValueArrayOffsets o;
+    o.boolAt = layout.Add(bools * sizeof(bool), 1);
+    o.intAt = layout.Add(ints * sizeof(int32_t), 4);
+    o.floatAt = layout.Add(floats * sizeof(float), 4);
+    o.positionAt = layout.Add(positions * sizeof(math::_float3), 8);
+    o.quaternionAt = layout.Add(quaternions * sizeof(math::_float4), 8);
+    o.scaleAt = layout.Add(scales * sizeof(math::_float3), 8);
+    o.size = layout.size;
+    return o;
+}
+
+size_t ValueConstantsAt()
+{
+    return BlockLayout(sizeof(ValueArrayConstant)).Add(0, alignof(ValueConstant) > 4 ? alignof(ValueConstant) : 4);
+}
+
+// A constant of `count` entries and its entries in one block; null when the allocator has no room.
+ValueArrayConstant* NewValueArrayConstant(uint32_t count, memory::Allocator& allocator)
+{
+    const size_t at = ValueConstantsAt();
+    void* block = allocator.Allocate(at + (size_t)count * sizeof(ValueConstant), 8);
+    if (block == nullptr)
+        return nullptr;
+    ValueArrayConstant* constant = new (block) ValueArrayConstant();
+    constant->m_Count = count;
+    if (count > 0)
+    {
+        ValueConstant* entries = (ValueConstant*)((uint8_t*)block + at);
+        for (uint32_t i = 0; i < count; ++i)
+            new (entries + i) ValueConstant();
+        constant->m_ValueArray = entries;
+    }
+    return constant;
+}
+
+// The shadow's record, then its int, float, position, quaternion and scale parts (it keeps no bool part).
+template<class T>
+size_t LayOutShadow(uint32_t ints, uint32_t floats, uint32_t positions, uint32_t quaternions, uint32_t scales, size_t (&at)[5])
+{
+    BlockLayout layout(sizeof(ValueArrayShadow<T>));
+    const uint32_t counts[5] = {ints, floats, positions, quaternions, scales};
+    for (int i = 0; i < 5; ++i)
+        at[i] = layout.Add(counts[i] * sizeof(T), alignof(T));
+    return layout.size;
+}
+
 template<class T>
 ValueArrayShadow<T>* CreateShadow(const ValueArrayConstant* constant, const T& value, memory::Allocator& allocator)
 {
     const KindCounts counts = CountKinds(constant);
-    ValueArrayShadow<T>* shadow = memory::Construct<ValueArrayShadow<T> >(allocator, 4);
-    const size_t align = alignof(T);
-    AllocatePart(shadow->m_IntCount, shadow->m_IntValues, counts.intCount, value, align, allocator);
-    AllocatePart(shadow->m_FloatCount, shadow->m_FloatValues, counts.floatCount, value, align, allocator);
-    AllocatePart(shadow->m_PositionCount, shadow->m_PositionValues, counts.positionCount, value, align, allocator);
-    AllocatePart(shadow->m_QuaternionCount, shadow->m_QuaternionValues, counts.quaternionCount, value, align, allocator);
-    AllocatePart(shadow->m_ScaleCount, shadow->m_ScaleValues, counts.scaleCount, value, align, allocator);
+    size_t at[5];
+    const size_t size = LayOutShadow<T>(counts.intCount, counts.floatCount, counts.positionCount, counts.quaternionCount, counts.scaleCount, at);
+    uint8_t* block = (uint8_t*)allocator.Allocate(size, 8);
+    if (block == nullptr)
+        return nullptr;
+    ValueArrayShadow<T>* shadow = new (block) ValueArrayShadow<T>();
+    PlacePart(shadow->m_IntCount, shadow->m_IntValues, counts.intCount, value, block, at[0]);
+    PlacePart(shadow->m_FloatCount, shadow->m_FloatValues, counts.floatCount, value, block, at[1]);
+    PlacePart(shadow->m_PositionCount, shadow->m_PositionValues, counts.positionCount, value, block, at[2]);
+    PlacePart(shadow->m_QuaternionCount, shadow->m_QuaternionValues, counts.quaternionCount, value, block, at[3]);
+    PlacePart(shadow->m_ScaleCount, shadow->m_ScaleValues, counts.scaleCount, value, block, at[4]);
     return shadow;
 }
 
@@ -78,12 +165,14 @@ void DestroyShadow(ValueArrayShadow<T>* shadow, memory::Allocator& allocator)
 {
     if (shadow == nullptr)
         return;
+    size_t at[5];
+    LayOutShadow<T>(shadow->m_IntCount, shadow->m_FloatCount, shadow->m_PositionCount, shadow->m_QuaternionCount, shadow->m_ScaleCount, at);
     ReleasePart(shadow->m_BoolValues, allocator);
-    ReleasePart(shadow->m_IntValues, allocator);
-    ReleasePart(shadow->m_FloatValues, allocator);
-    ReleasePart(shadow->m_PositionValues, allocator);
-    ReleasePart(shadow->m_QuaternionValues, allocator);
-    ReleasePart(shadow->m_ScaleValues, allocator);
+    ReleasePartOutside(shadow->m_IntValues, shadow, at[0], allocator);
+    ReleasePartOutside(shadow->m_FloatValues, shadow, at[1], allocator);
+    ReleasePartOutside(shadow->m_PositionValues, shadow, at[2], allocator);
+    ReleasePartOutside(shadow->m_QuaternionValues, shadow, at[3], allocator);
+    ReleasePartOutside(shadow->m_ScaleValues, shadow, at[4], allocator);
     allocator.Deallocate(shadow);
 }
 
@@ -107,16 +196,21 @@ void SetupValueArrayConstant(ValueArrayConstant* constant, ValueType type, uint3
 
 ValueArrayConstant* CreateValueArrayConstant(ValueType type, uint32_t count, memory::Allocator& allocator)
 {
-    ValueArrayConstant* constant = memory::Construct<ValueArrayConstant>(allocator, 4);
-    SetupValueArrayConstant(constant, type, count, allocator);
+    ValueArrayConstant* constant = NewValueArrayConstant(count, allocator);
+    for (uint32_t i = 0; constant != nullptr && i < count; ++i)
+    {
+        constant->m_ValueArray[i].m_Type = type;
+        constant->m_ValueArray[i].m_Index = i;
+    }
     return constant;
 }
 
 ValueArrayConstant* CreateValueArrayConstant(const uint32_t* types, uint32_t count, memory::Allocator& allocator)
 {
-    ValueArrayConstant* constant = memory::Construct<ValueArrayConstant>(allocator, 4);
-    constant->m_Count = count;
-    ValueConstant* entries = memory::ConstructArray<ValueConstant>(allocator, count, ValueConstant(), 4);
+    ValueArrayConstant* constant = NewValueArrayConstant(count, allocator);
+    if (constant == nullptr)
+        return nullptr;
+    ValueConstant* entries = constant->m_ValueArray.Get();
     KindCounts counts;
     for (uint32_t i = 0; i < count && entries != nullptr; ++i)
     {
@@ -130,13 +224,9 @@ ValueArrayConstant* CreateValueArrayConstant(const uint32_t* types, uint32_t cou
 
 ValueArrayConstant* CreateValueArrayConstantCopy(const ValueArrayConstant* source, uint32_t count, memory::Allocator& allocator)
 {
-    ValueArrayConstant* constant = memory::Construct<ValueArrayConstant>(allocator, 4);
-    constant->m_Count = count;
-    ValueConstant* entries = memory::ConstructArray<ValueConstant>(allocator, count, ValueConstant(), 4);
-    // An empty layout has no entries to copy (its array may be null).
-    if (entries != nullptr && count != 0)
-        memcpy(entries, source->m_ValueArray.Get(), count * sizeof(ValueConstant));
-    constant->m_ValueArray = entries;
+    ValueArrayConstant* constant = NewValueArrayConstant(count, allocator);
+    if (constant != nullptr && count > 0 && source != nullptr && !source->m_ValueArray.IsNull())
+        memcpy(constant->m_ValueArray.Get(), source->m_ValueArray.Get(), count * sizeof(ValueConstant));
     return constant;
 }
 
@@ -144,23 +234,28 @@ void DestroyValueArrayConstant(ValueArrayConstant* constant, memory::Allocator& 
 {
     if (constant == nullptr)
         return;
-    ReleasePart(constant->m_ValueArray, allocator);
+    ReleasePartOutside(constant->m_ValueArray, constant, ValueConstantsAt(), allocator);
     allocator.Deallocate(constant);
 }
 
 ValueArray* CreateValueArray(const ValueArrayConstant* constant, memory::Allocator& allocator)
 {
     const KindCounts counts = CountKinds(constant);
-    ValueArray* values = memory::Construct<ValueArray>(allocator, 4);
-    AllocatePart(values->m_BoolCount, values->m_BoolValues, counts.boolCount, false, 1, allocator);
-    AllocatePart(values->m_IntCount, values->m_IntValues, counts.intCount, (int32_t)0, 4, allocator);
-    AllocatePart(values->m_FloatCount, values->m_FloatValues, counts.floatCount, 0.0f, 4, allocator);
-    AllocatePart(values->m_PositionCount, values->m_PositionValues, counts.positionCount, math::_float3(0.0f, 0.0f, 0.0f), 8, allocator);
-    AllocatePart(values->m_QuaternionCount, values->m_QuaternionValues, counts.quaternionCount, math::_float4(0.0f, 0.0f, 0.0f, 1.0f), 8,
-                 allocator);
+    const ValueArrayOffsets o = LayOutValueArray(counts.boolCount, counts.intCount, counts.floatCount, counts.positionCount,
+                                                 counts.quaternionCount, counts.scaleCount);
+    uint8_t* block = (uint8_t*)allocator.Allocate(o.size, 8);
+    if (block == nullptr)
+        return nullptr;
+    ValueArray* values = new (block) ValueArray();
+    PlacePart(values->m_BoolCount, values->m_BoolValues, counts.boolCount, false, block, o.boolAt);
+    PlacePart(values->m_IntCount, values->m_IntValues, counts.intCount, (int32_t)0, block, o.intAt);
+    PlacePart(values->m_FloatCount, values->m_FloatValues, counts.floatCount, 0.0f, block, o.floatAt);
+    PlacePart(values->m_PositionCount, values->m_PositionValues, counts.positionCount, math::_float3(0.0f, 0.0f, 0.0f), block, o.positionAt);
+    PlacePart(values->m_QuaternionCount, values->m_QuaternionValues, counts.quaternionCount, math::_float4(0.0f, 0.0f, 0.0f, 1.0f), block,
+              o.quaternionAt);
     math::_float3 unit(1.0f, 1.0f, 1.0f);
     unit.w = 1.0f;
-    AllocatePart(values->m_ScaleCount, values->m_ScaleValues, counts.scaleCount, unit, 8, allocator);
+    PlacePart(values->m_ScaleCount, values->m_ScaleValues, counts.scaleCount, unit, block, o.scaleAt);
     return values;
 }
 
@@ -168,12 +263,14 @@ void DestroyValueArray(ValueArray* values, memory::Allocator& allocator)
 {
     if (values == nullptr)
         return;
-    ReleasePart(values->m_BoolValues, allocator);
-    ReleasePart(values->m_IntValues, allocator);
-    ReleasePart(values->m_FloatValues, allocator);
-    ReleasePart(values->m_PositionValues, allocator);
-    ReleasePart(values->m_QuaternionValues, allocator);
-    ReleasePart(values->m_ScaleValues, allocator);
+    const ValueArrayOffsets o = LayOutValueArray(values->m_BoolCount, values->m_IntCount, values->m_FloatCount, values->m_PositionCount,
+                                                 values->m_QuaternionCount, values->m_ScaleCount);
+    ReleasePartOutside(values->m_BoolValues, values, o.boolAt, allocator);
+    ReleasePartOutside(values->m_IntValues, values, o.intAt, allocator);
+    ReleasePartOutside(values->m_FloatValues, values, o.floatAt, allocator);
+    ReleasePartOutside(values->m_PositionValues, values, o.positionAt, allocator);
+    ReleasePartOutside(values->m_QuaternionValues, values, o.quaternionAt, allocator);
+    ReleasePartOutside(values->m_ScaleValues, values, o.scaleAt, allocator);
     allocator.Deallocate(values);
 }
 
