@@ -53,14 +53,6 @@ void AnimationClip::CreateMuscleClip(uint32_t storedSize)
     m_MuscleClip = trelim::memory::Construct<trelim::animation::ClipMuscleConstant>(*m_MuscleClipAllocator);
 }
 
-trelim::memory::ChainedAllocator& AnimationClip::ResetMuscleClip(uint32_t storedSize)
-{
-    CreateMuscleClip(storedSize);
-    m_MuscleClipSize = storedSize;
-    m_MuscleClip = nullptr;
-    return *m_MuscleClipAllocator;
-}
-
 void AnimationClip::DestroyMuscleClip()
 {
     if (m_MuscleClipAllocator != nullptr)

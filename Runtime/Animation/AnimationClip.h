@@ -278,11 +278,6 @@ public:
     void FireAnimationEvents(float from, float to, Ostra::Component& component, bool reverse);
     // The muscle constant, null when the clip has none.
     trelim::animation::ClipMuscleConstant* GetRuntimeAsset() { return m_MuscleClip; }
-    // For the writers of an animator's clips (the player loads them built): the clip's muscle constant
-    // dropped and a new allocator for its replacement, reserved for `storedSize` bytes, which a
-    // read-back reserves too; then the constant built in it.
-    trelim::memory::ChainedAllocator& ResetMuscleClip(uint32_t storedSize);
-    void SetMuscleClip(trelim::animation::ClipMuscleConstant* clip) { m_MuscleClip = clip; }
 
     // Sends the change to the states playing the clip (and drops the cached range).
     void ClipWasModified(bool cleanupMuscleData = false);

@@ -7,7 +7,6 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
-#include "Runtime/Animation/ClipBuilder.h"
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingAPI.h"
@@ -18,6 +17,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Tests/Animation/ControllerWriter.h"
+#include "Tests/Animation/StoredMuscleClip.h"
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tools/DemoGame/DemoGameScene.h"
 #include "Tools/DemoGame/DemoGameScripts.h"
@@ -31,36 +31,7 @@ MonoScript* gSwingScript = nullptr;
 Mesh* gSwingQuad = nullptr;
 const int kClassID_Script = 114;
 
-// A straight line of one channel between two keys.
-AnimationCurveTpl<float> Line(float from, float to, float length)
-{
-    AnimationCurveTpl<float> curve;
-    KeyframeTpl<float> first(0.0f, from);
-    first.inSlope = first.outSlope = (to - from) / length;
-    KeyframeTpl<float> last = first;
-    last.time = length;
-    last.value = to;
-    curve.AddKey(first);
-    curve.AddKey(last);
-    return curve;
-}
-
-// A straight line between two keys: both slopes are the rise over the length.
-AnimationCurveTpl<Vector3f> Line(const Vector3f& from, const Vector3f& to, float length)
-{
-    const Vector3f slope = (to - from) * (1.0f / length);
-    AnimationCurveTpl<Vector3f> curve;
-    KeyframeTpl<Vector3f> first;
-    first.time = 0.0f;
-    first.value = from;
-    first.inSlope = first.outSlope = slope;
-    KeyframeTpl<Vector3f> last = first;
-    last.time = length;
-    last.value = to;
-    curve.AddKey(first);
-    curve.AddKey(last);
-    return curve;
-}
+using StoredMuscleClip::LineCurve;
 
 bool AddDemoSwingClip(std::vector<Object*>& assets)
 {
@@ -73,11 +44,11 @@ bool AddDemoSwingClip(std::vector<Object*>& assets)
     clip->SetLegacy(true);
     clip->SetWrapMode(kWrapClampForever);
     Vector3Curve position;
-    position.curve = Line(Vector3f(DemoSwing::kStartX, DemoSwing::kY, 0.0f), Vector3f(DemoSwing::kEndX, DemoSwing::kY, 0.0f),
+    position.curve = LineCurve(Vector3f(DemoSwing::kStartX, DemoSwing::kY, 0.0f), Vector3f(DemoSwing::kEndX, DemoSwing::kY, 0.0f),
                           DemoSwing::kLength);
     clip->GetPositionCurves().push_back(position);
     Vector3Curve euler;
-    euler.curve = Line(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, DemoSwing::kEndAngle), DemoSwing::kLength);
+    euler.curve = LineCurve(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, DemoSwing::kEndAngle), DemoSwing::kLength);
     clip->GetEulerCurves().push_back(euler);
     // The mesh renderer's colour, through the renderer's material property binding.
     static const char* const kChannels[4] = {"material._Color.r", "material._Color.g", "material._Color.b", "material._Color.a"};
@@ -88,7 +59,7 @@ bool AddDemoSwingClip(std::vector<Object*>& assets)
         colour.attribute = kChannels[c];
         const float from = c < 3 ? DemoSwing::kStartColour[c] / 255.0f : 1.0f;
         const float to = c < 3 ? DemoSwing::kEndColour[c] / 255.0f : 1.0f;
-        colour.curve = Line(from, to, DemoSwing::kLength);
+        colour.curve = LineCurve(from, to, DemoSwing::kLength);
         clip->GetFloatCurves().push_back(colour);
     }
     // The DemoSwing script's own field, through the script asset stored beside the clip: the
@@ -98,7 +69,7 @@ bool AddDemoSwingClip(std::vector<Object*>& assets)
     progress.classID = kClassID_Script;
     progress.script = PPtr<MonoScript>(script);
     progress.attribute = DemoSwing::kProgressField;
-    progress.curve = Line(0.0f, 1.0f, DemoSwing::kLength);
+    progress.curve = LineCurve(0.0f, 1.0f, DemoSwing::kLength);
     clip->GetFloatCurves().push_back(progress);
     // Heard by the DemoSwing script on the swinging object.
     AnimationEvent halfway;
@@ -157,25 +128,13 @@ AnimationClip* MakeFlagClip(const char* name, float y, bool loop, const std::vec
     clip->SetLegacy(false);
     Vector3Curve position;
     position.path = DemoFlag::kFlagName;
-    position.curve = Line(Vector3f(0.0f, y, 0.0f), Vector3f(0.0f, y, 0.0f), DemoFlag::kClipLength);
+    position.curve = LineCurve(Vector3f(0.0f, y, 0.0f), Vector3f(0.0f, y, 0.0f), DemoFlag::kClipLength);
     clip->GetPositionCurves().push_back(position);
-    TrelimClipBuilder builder;
-    builder.startTime = 0.0f;
-    builder.stopTime = DemoFlag::kClipLength;
-    AddPositionCurveToClipBuilder(clip->GetPositionCurves()[0].curve, OstraStr(DemoFlag::kFlagName), builder, false);
-    trelim::memory::ChainedAllocator& allocator = clip->ResetMuscleClip(64u << 10);
-    trelim::animation::ClipMuscleConstant* muscle =
-        PrepareClipBuilder(builder) ? BuildMuscleClip(builder, clip->GetBindingConstant(), allocator) : nullptr;
-    if (muscle == nullptr)
+    if (!StoredMuscleClip::Bake(*clip, DemoFlag::kClipLength, loop))
     {
         DestroySingleObject(clip);
         return nullptr;
     }
-    AnimationClipSettings settings;
-    settings.m_StopTime = DemoFlag::kClipLength;
-    settings.m_LoopTime = loop;
-    PatchMuscleClipWithInfo(clip, settings, false, *muscle, allocator);
-    clip->SetMuscleClip(muscle);
     clip->SetRuntimeEvents(events);
     return clip;
 }
