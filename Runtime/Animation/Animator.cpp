@@ -78,8 +78,8 @@ Animator::Animator(MemLabelIdentifier label, ObjectCreationMode mode)
       m_UpdateMode(kAnimatorUpdateNormal),
       m_PassFlags(0),
       m_Allocator(kMemAnimation),
-      m_RecordAllocator(16384),
-      m_BindingRecords(16384),
+      m_RecordAllocator(4096),
+      m_BindingRecords(4096),
       m_SamplingDataSet(m_Allocator),
       m_DeltaPosition(0, 0, 0),
       m_DeltaRotation(0, 0, 0, 1),
@@ -256,7 +256,9 @@ void Animator::SetupAvatarDataSet(const AvatarConstant* constant, AvatarDataSet&
 {
     set.m_AvatarConstant = const_cast<AvatarConstant*>(constant);
     const uint32_t nodes = constant != nullptr && !constant->m_AvatarSkeleton.IsNull() ? constant->m_AvatarSkeleton->m_Count : 0;
-    m_RecordAllocator.Reserve(16384 + 4 * sizeof(trelim::human::HumanPose) + (size_t)nodes * 512);
+    // Room for what the records take (a generic rig's some hundred bytes) with a wide margin.
+    const bool humanRecord = constant != nullptr && !constant->m_Human.IsNull();
+    m_RecordAllocator.Reserve(2048 + (humanRecord ? 4 * sizeof(trelim::human::HumanPose) : 0) + (size_t)nodes * 512);
     if (constant == nullptr)
     {
         // Generic animation needs no avatar: an empty one stands in.
@@ -352,7 +354,7 @@ void Animator::SetupBindingsDataSet(const ControllerConstant* controllerConstant
     const AnimationSetBindings& setBindings = *animationSetBindings;
     const size_t bound = (size_t)setBindings.transformBindingsCount + setBindings.genericBindingsCount + setBindings.genericPPtrBindingsCount;
     const uint32_t nodes = avatarSet.m_AvatarConstant->m_AvatarSkeleton.IsNull() ? 0 : avatarSet.m_AvatarConstant->m_AvatarSkeleton->m_Count;
-    m_BindingRecords.Reserve(16384 + bound * 256 + (size_t)nodes * 64);
+    m_BindingRecords.Reserve(2048 + bound * 192 + (size_t)nodes * 64);
     bindingsSet.m_GenericBindingConstant =
         m_HasTransformHierarchy
             ? CreateAnimatorGenericBindings(setBindings, *root, avatarSet.m_AvatarConstant, controllerConstant,
@@ -367,7 +369,7 @@ void Animator::SetupBindingsDataSet(const ControllerConstant* controllerConstant
     const bool rootValues = m_ApplyRootMotion || avatar->isHuman() || avatar->m_RootMotionBoneIndex != -1 ||
                             (set != nullptr && set->m_HasMotionCurves);
     const ControllerBindingConstant& binding = *generic->controllerBindingConstant;
-    m_BindingRecords.Reserve(4096 + (size_t)(binding.m_Values != nullptr ? binding.m_Values->m_Count : 0) * 64);
+    m_BindingRecords.Reserve(2048 + (size_t)(binding.m_Values != nullptr ? binding.m_Values->m_Count : 0) * 64);
     AllocateAvatarOuputForBindings(avatarSet.m_AvatarOutput, rootValues, binding.m_Values, m_BindingRecords);
     if (binding.m_DefaultValues != nullptr && avatarSet.m_AvatarOutput->m_Values != nullptr)
         trelim::ValueArrayCopy(binding.m_DefaultValues, avatarSet.m_AvatarOutput->m_Values);

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "Animation/AvatarFixture.h"
+#include "Animation/ControllerWriter.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorOverrideController.h"
+#include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Director/DirectorPlayer.h"
 #include "Runtime/Animation/AnimatorSkeleton.h"
 #include "Runtime/Animation/AnimatorSkinning.h"
@@ -150,10 +152,22 @@ protected:
         Object::InitializeAllClasses();
         // Optimising destroys game objects the way scripts do.
         InitializeBatchDelete();
+        // The world's classes initialised before the Animator's joined: its director comes here.
+        if (RealAnimator())
+            CreateDirectorManager();
     }
     void TearDown() override
     {
         CleanupBatchDelete();
+        if (RealAnimator())
+        {
+            for (size_t i = m_Objects.size(); i-- > 0;)
+                if (Object* object = Object::IDToPointer(m_Objects[i]))
+                    DestroySingleObject(object);
+            m_Objects.clear();
+            GetDirectorManager().DestroyAll();
+            DestroyDirectorManager();
+        }
         AvatarFixture::TearDown();
     }
     // The cases over the component itself rather than the stand-in.
@@ -569,5 +583,41 @@ TEST_F(RealAnimatorSkinningTest, OptimiseThenDeoptimiseRestoresTheBonesInTheDefa
 TEST(BehaviourReference, OneThatDoesNotResolveIsInvalid)
 {
     EXPECT_TRUE(HasInvalidBehaviourPredicate(PPtr<DavaVurudirov>()));
+}
+
+// A humanoid Animator runs the whole frame by hand (the retarget, IK and write steps of the human
+// list): its records hold together (the sanitized run checks their offsets) and the root stays.
+TEST_F(RealAnimatorSkinningTest, AHumanoidAnimatorUpdatesByHandOverItsHumanPose)
+{
+    Transform& root = Humanoid();
+    Avatar* avatar = NewAvatar();
+    AvatarBuilder::Options human;
+    human.avatarType = kAvatarTypeHuman;
+    ASSERT_EQ(std::string(), AvatarBuilder::BuildAvatar(*avatar, *root.GetGameObject(), HumanoidDescription(), human));
+    AnimatorController* controller =
+        static_cast<AnimatorController*>(Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(controller->GetInstanceID());
+    controller->SetName("Idle");
+    TestSupport::FillStateController(*controller, {"Idle"}, {});
+    LogCapture log;
+    Animator& animator = Add<Animator>(*root.GetGameObject());
+    animator.SetAvatar(avatar);
+    animator.SetRuntimeAnimatorController(controller);
+    ASSERT_TRUE(animator.IsInitialized());
+    EXPECT_TRUE(animator.IsHuman());
+    Transform* hips = Child(root, "Hips");
+    ASSERT_NE(nullptr, hips);
+    for (int frame = 0; frame < 3; ++frame)
+        animator.UpdateWithDelta(0.1f);
+    EXPECT_TRUE(animator.IsInitialized());
+    // Nothing plays: the bones take the written human pose, whole numbers every one.
+    for (Transform* bone : {hips, Child(*hips, "Spine"), Child(*hips, "LeftHip")})
+    {
+        ASSERT_NE(nullptr, bone);
+        const Vector3f p = bone->GetPosition();
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << bone->GetName();
+    }
+    EXPECT_TRUE(CompareApproximately(Vector3f(0, 0, 0), root.GetPosition()));
+    EXPECT_EQ(0u, LogCapture::Count("Offset pointer target is out of the 32-bit range"));
 }
 } // namespace AnimatorSkinningTestsSupport
