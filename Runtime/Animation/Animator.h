@@ -393,6 +393,9 @@ public:
     int ParameterControlledByCurve(uint32_t id);
     bool HasParameter(uint32_t id);
     std::vector<AnimatorControllerParameter> GetParameters();
+    // A failed get or set's code as the misuse warning for the parameter (named, or "Hash %d").
+    void ValidateParameterString(int result, const char* name) const;
+    void ValidateParameterID(int result, uint32_t id) const;
 
     // ---- Layers and states (AnimatorParameters.cpp).
     int GetLayerCount();

@@ -8,6 +8,7 @@
 #include "Runtime/Animation/Core/BlendTree.h"
 #include "Runtime/Animation/Core/Controller.h"
 #include "Runtime/Animation/Core/StateMachine.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 
@@ -150,6 +151,23 @@ std::vector<AnimatorControllerParameter> Animator::GetParameters()
     return playable != nullptr ? playable->GetParameters() : std::vector<AnimatorControllerParameter>();
 }
 
+void Animator::ValidateParameterString(int result, const char* name) const
+{
+    switch (result)
+    {
+        case kParameterMismatchType: WarningStringIfLoggingActive(Format("Parameter type '%s' does not match.", name)); break;
+        case kParameterDoesNotExist: WarningStringIfLoggingActive(Format("Parameter '%s' does not exist.", name)); break;
+        case kAnimatorNotInitialized: WarningStringIfLoggingActive("Animator has not been initialized."); break;
+        case kParameterIsControlledByCurve: WarningStringIfLoggingActive(Format("Parameter '%s' is controlled by a curve.", name)); break;
+        default: break;
+    }
+}
+
+void Animator::ValidateParameterID(int result, uint32_t id) const
+{
+    ValidateParameterString(result, Format("Hash %d", (int)id).c_str());
+}
+
 // ---- layers and states -------------------------------------------------------------------------
 
 int Animator::GetLayerCount()
@@ -219,26 +237,27 @@ core::string Animator::GetAnimatorStateName(int layer, bool current)
     return playable != nullptr ? playable->GetAnimatorStateName(layer, current) : core::string();
 }
 
-void Animator::GotoState(int layer, uint32_t stateHash, float normalizedTime, float transitionDuration, float transitionTime)
+// Go-to requests reach every controller node, and only an animator with a controller makes them.
+static void GotoOnAll(Animator& animator, void (AnimatorControllerPlayable::*go)(int, uint32_t, float, float, float), int layer,
+                      uint32_t stateHash, float time, float transitionDuration, float transitionTime)
 {
-    if (!HasAnimatorController())
+    if (!animator.HasAnimatorController())
     {
-        WarningStringIfLoggingActive("Animator does not have an AnimatorController");
+        animator.WarningStringIfLoggingActive("Animator does not have an AnimatorController");
         return;
     }
-    for (AnimatorControllerPlayable* playable : Playables(*this))
-        playable->GotoState(layer, stateHash, normalizedTime, transitionDuration, transitionTime);
+    for (AnimatorControllerPlayable* playable : Playables(animator))
+        (playable->*go)(layer, stateHash, time, transitionDuration, transitionTime);
+}
+
+void Animator::GotoState(int layer, uint32_t stateHash, float normalizedTime, float transitionDuration, float transitionTime)
+{
+    GotoOnAll(*this, &AnimatorControllerPlayable::GotoState, layer, stateHash, normalizedTime, transitionDuration, transitionTime);
 }
 
 void Animator::GotoStateInFixedTime(int layer, uint32_t stateHash, float fixedTime, float transitionDuration, float transitionTime)
 {
-    if (!HasAnimatorController())
-    {
-        WarningStringIfLoggingActive("Animator does not have an AnimatorController");
-        return;
-    }
-    for (AnimatorControllerPlayable* playable : Playables(*this))
-        playable->GotoStateInFixedTime(layer, stateHash, fixedTime, transitionDuration, transitionTime);
+    GotoOnAll(*this, &AnimatorControllerPlayable::GotoStateInFixedTime, layer, stateHash, fixedTime, transitionDuration, transitionTime);
 }
 
 core::string Animator::ResolveHash(uint32_t hash)
@@ -324,10 +343,9 @@ void Animator::SetSpeed(float speed)
     else
         m_Speed = speed;
     if (trelim::animation::ControllerMemory* memory = GetControllerMemory())
-    {
         memory->m_InPlayback = IsAutoPlayingBack();
-        GetControllerInput()->speed = m_Speed;
-    }
+    if (trelim::animation::ControllerInput* input = GetControllerInput())
+        input->speed = m_Speed;
 }
 
 void AnimatorClipInfoToMono(const AnimatorClipInfo& info, MonoAnimatorClipInfo& mono)

@@ -14,6 +14,10 @@
 #include "Animation/StoredMuscleClip.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorParameterHash.h"
+#include "Runtime/Animation/AnimatorSkinning.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Startup/AnimationBindingInterface.h"
 #include "Runtime/Animation/AvatarBuilder.h"
 #include "Runtime/Animation/Core/Avatar.h"
 #include "Runtime/Animation/Core/Controller.h"
@@ -264,6 +268,23 @@ TEST_F(AnimatorOperationsTest, SpeedIsNegativeOnlyWhileRecording)
     EXPECT_EQ(0.0f, animator.GetSpeed());
 }
 
+// Go-to requests need the animator's own controller; they then reach its node.
+TEST_F(AnimatorOperationsTest, GoToStateAsksTheControllerNodeOnlyWithAController)
+{
+    Animator& graph = TwoControllerAnimator();
+    graph.GotoState(0, ControllerNameHash("Jump"), 0.5f, 0.0f, 0.0f);
+    EXPECT_EQ(0u, m_Nodes[0]->GetMemory().input->gotoStateInfos[0].m_StateID);
+
+    Animator& animator = BoundAnimator(false);
+    const trelim::animation::GotoStateInfo& request = animator.GetControllerInput()->gotoStateInfos[0];
+    animator.GotoState(0, ControllerNameHash("Jump"), 0.5f, 0.25f, 0.0f);
+    EXPECT_EQ(ControllerNameHash("Jump"), request.m_StateID);
+    EXPECT_FLOAT_EQ(0.25f, request.m_TransitionDuration);
+    EXPECT_FALSE(request.m_FixedDuration);
+    animator.GotoStateInFixedTime(0, ControllerNameHash("Idle"), 1.0f, 0.5f, 0.0f);
+    EXPECT_EQ(ControllerNameHash("Idle"), request.m_StateID);
+}
+
 void ExpectVectorNear(const Vector3f& expected, const Vector3f& actual, const char* what)
 {
     EXPECT_NEAR(expected.x, actual.x, 1e-5f) << what;
@@ -492,6 +513,27 @@ TEST_F(AnimatorOperationsTest, TheGlobalPoseIsTheWrittenOneOrTheDefaultPoseAtThe
     pose = animator.GetGlobalSpaceSkeletonPose(&toFree, 1, rotation);
     EXPECT_EQ(animator.GetAvatarDataSet().m_AvatarOutput->m_GlobalSkeletonPose, pose);
     EXPECT_EQ(nullptr, toFree);
+
+    // Skinning's world poses come from the Animator: the written pose once ready, the default pose
+    // at the root (built and freed for the task) before.
+    animator.GetAvatarDataSet().m_AvatarOutput->m_GlobalSkeletonPose->m_X[1].t = math::_float3(7, 8, 9);
+    for (bool ready : {true, false})
+    {
+        animator.GetAvatarDataSet().m_AvatarMemory->m_SkeletonPoseOutputReady = ready ? 1 : 0;
+        const uint16_t bones[2] = {1, 65535};
+        Matrix4x4f out[2];
+        CalculateSkinMatricesTask* task = OSTRA_NEW(CalculateSkinMatricesTask, kMemTempJobAlloc)();
+        task->animator = &animator;
+        task->skeletonIndices = bones;
+        task->rootIndex = 0;
+        task->count = 2;
+        task->sharedMeshData = nullptr;
+        task->posesOnly = true;
+        task->outMatrices = out;
+        DoCalculateAnimatorSkinMatrices(task);
+        ExpectVectorNear(ready ? Vector3f(7, 8, 9) : Vector3f(5, 1, 0), out[0].GetPosition(), ready ? "written" : "default");
+        EXPECT_TRUE(out[1].IsIdentity()) << ready;
+    }
 }
 
 TEST_F(AnimatorOperationsTest, BonesAreFoundByHumanBoneOnlyWhereTheAvatarMapsThem)
