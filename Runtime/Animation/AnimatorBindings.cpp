@@ -10,7 +10,6 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
-#include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/ScriptingAPI.h"
@@ -31,38 +30,17 @@ Animator& Self(MonoObject* self)
     return AnimatorArg(self).GetReference();
 }
 
-// A parameter result other than success as the animator's warning, the name or "Hash %d" quoted.
-void ReportParameter(const Animator& animator, int result, const char* name)
-{
-    switch (result)
-    {
-    case kParameterMismatchType:
-        animator.WarningStringIfLoggingActive(Format("Parameter type '%s' does not match.", name));
-        break;
-    case kParameterDoesNotExist:
-        animator.WarningStringIfLoggingActive(Format("Parameter '%s' does not exist.", name));
-        break;
-    case kAnimatorNotInitialized:
-        animator.WarningStringIfLoggingActive("Animator has not been initialized.");
-        break;
-    case kParameterIsControlledByCurve:
-        animator.WarningStringIfLoggingActive(Format("Parameter '%s' is controlled by a curve.", name));
-        break;
-    default:
-        break;
-    }
-}
-
+// A parameter result other than success goes to the animator's warning, with the name or the hash.
 void ValidateParameterString(const Animator& animator, int result, MonoString* name)
 {
     if (result != kParameterMatchType)
-        ReportParameter(animator, result, BindingsInternal::ToUTF8(name).c_str());
+        animator.ValidateParameterString(result, BindingsInternal::ToUTF8(name).c_str());
 }
 
 void ValidateParameterID(const Animator& animator, int result, int id)
 {
     if (result != kParameterMatchType)
-        ReportParameter(animator, result, Format("Hash %d", id).c_str());
+        animator.ValidateParameterID(result, (uint32_t)id);
 }
 
 uint32_t Hash(MonoString* name)
