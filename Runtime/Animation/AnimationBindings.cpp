@@ -3,6 +3,12 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Animation/ClipSampling.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Mono/InternalCalls.h"
@@ -17,6 +23,7 @@ namespace
 typedef ReadOnlyScriptingObjectOfType<Animation> AnimationArg;
 typedef ReadOnlyScriptingObjectOfType<AnimationClip> ClipArg;
 typedef ScriptingObjectWithIntPtrField<AnimationState> StateArg;
+typedef ReadOnlyScriptingObjectOfType<GameObject> GameObjectArg;
 typedef ReadOnlyScriptingObjectOfType<Transform> TransformArg;
 typedef ScriptingObjectWithIntPtrField<AnimationCurveTpl<float>> CurveArg;
 // The class ID of script components.
@@ -242,6 +249,11 @@ float AnimationClip_Get_stopTime(MonoObject* self) { return Clip(self).GetRange(
 void AnimationClip_INTERNAL_get_localBounds(MonoObject* self, AABB* out) { *out = Clip(self).GetBounds(); }
 void AnimationClip_INTERNAL_set_localBounds(MonoObject* self, const AABB* bounds) { Clip(self).SetBounds(*bounds); }
 void AnimationClip_Set_legacy(MonoObject* self, bool legacy) { Clip(self).SetLegacy(legacy); }
+void AnimationClip_SampleAnimation(MonoObject* self, MonoObject* gameObject, float time)
+{
+    AnimationClip& clip = Clip(self);
+    SampleAnimation(GameObjectArg(gameObject).GetReference(), clip, time, clip.GetWrapMode());
+}
 void AnimationClip_SetCurve(MonoObject* self, MonoString* relativePath, MonoObject* type, MonoString* propertyName, MonoObject* curve)
 {
     AnimationClip& clip = Clip(self);
@@ -269,6 +281,7 @@ void AnimationClip_EnsureQuaternionContinuity(MonoObject* self) { Clip(self).Ens
 void AnimationClip_ClearCurves(MonoObject* self) { Clip(self).ClearCurves(); }
 
 #define OSTRA_ANIMATION_BINDINGS(X)                                                                         \
+    X("AnimationClip::SampleAnimation", AnimationClip_SampleAnimation)                                      \
     X("AnimationClip::Internal_CreateAnimationClip", AnimationClip_Internal_CreateAnimationClip)            \
     X("AnimationClip::get_length", AnimationClip_Get_length)                                                \
     X("AnimationClip::get_startTime", AnimationClip_Get_startTime)                                          \
@@ -356,9 +369,7 @@ const void* const s_AnimationBindingFunctions[] = {OSTRA_ANIMATION_BINDINGS(OSTR
 #undef OSTRA_BINDING_FUNCTION
 } // namespace
 
-void ExportAnimationBindings()
+void ExportAnimationsBindings()
 {
     RegisterBindingTable(s_AnimationBindingNames, s_AnimationBindingFunctions);
-    ExportAnimationPlayableBindings();
-    ExportAnimatorControllerPlayableBindings();
 }

@@ -97,14 +97,6 @@ void InitializeAnimation()
     SetIAnimation(gModuleInterface);
 }
 
-void ExportAnimationModuleBindings()
-{
-    ExportAnimationBindings();
-    ExportAvatarBindings();
-    ExportAnimatorOverrideControllerBindings();
-    ExportMotionBindings();
-}
-
 void CleanupAnimation()
 {
     gCalculateAnimatorSkinMatricesFunc = nullptr;
@@ -116,6 +108,28 @@ void CleanupAnimation()
     OstraEngine::Animation::CleanupGenericAnimationBindingCache();
 }
 } // namespace
+
+// The nine Motion calls belong to no binding file of the module's list: they come after it, so that
+// clips answer their base-class calls.
+void ExportAnimationModuleBindings()
+{
+    ExportRuntimeAnimatorControllerBindings();
+    ExportAnimatorBindings();
+    ExportAnimatorUtilityBindings();
+    ExportAnimatorControllerParameterBindings();
+    ExportAnimationsBindings();
+    ExportAvatarBuilderBindings();
+    ExportAvatarBindings();
+    ExportAnimatorOverrideControllerBindings();
+    ExportAnimationPlayableBindings();
+    ExportAnimationMixerPlayableBindings();
+    ExportAnimationLayerMixerPlayableBindings();
+    ExportAnimationClipPlayableBindings();
+    ExportAnimatorControllerPlayableBindings();
+    ExportCustomAnimationPlayableBindings();
+    ExportHumanPoseHandlerBindings();
+    ExportMotionBindings();
+}
 
 void InstallAnimationModule()
 {

@@ -86,9 +86,7 @@ void AnimationClipPlayable_CUSTOM_SetRemoveStartOffset(HPlayable* handle, MonoBo
     ClipPlayable(handle).SetRemoveStartOffset(value != 0);
 }
 
-#define OSTRA_ANIMATION_PLAYABLE_BINDINGS(X)                                                                              \
-    X("AnimationMixerPlayable::InternalCreate", AnimationMixerPlayable_CUSTOM_InternalCreate)                              \
-    X("AnimationLayerMixerPlayable::InternalCreate", AnimationLayerMixerPlayable_CUSTOM_InternalCreate)                    \
+#define OSTRA_ANIMATION_CLIP_PLAYABLE_BINDINGS(X)                                                                         \
     X("AnimationClipPlayable::InternalCreate", AnimationClipPlayable_CUSTOM_InternalCreate)                                \
     X("AnimationClipPlayable::GetAnimationClip", AnimationClipPlayable_CUSTOM_GetAnimationClip)                            \
     X("AnimationClipPlayable::GetSpeed", AnimationClipPlayable_CUSTOM_GetSpeed)                                            \
@@ -100,13 +98,33 @@ void AnimationClipPlayable_CUSTOM_SetRemoveStartOffset(HPlayable* handle, MonoBo
 
 #define OSTRA_BINDING_NAME(name, function) "OstraEngine.Experimental.Director." name,
 #define OSTRA_BINDING_FUNCTION(name, function) (const void*)&function,
-const char* const s_AnimationPlayableBindingNames[] = {OSTRA_ANIMATION_PLAYABLE_BINDINGS(OSTRA_BINDING_NAME) nullptr};
-const void* const s_AnimationPlayableBindingFunctions[] = {OSTRA_ANIMATION_PLAYABLE_BINDINGS(OSTRA_BINDING_FUNCTION) nullptr};
+const char* const s_ClipPlayableBindingNames[] = {OSTRA_ANIMATION_CLIP_PLAYABLE_BINDINGS(OSTRA_BINDING_NAME) nullptr};
+const void* const s_ClipPlayableBindingFunctions[] = {OSTRA_ANIMATION_CLIP_PLAYABLE_BINDINGS(OSTRA_BINDING_FUNCTION) nullptr};
 #undef OSTRA_BINDING_NAME
 #undef OSTRA_BINDING_FUNCTION
+
+const char* const s_MixerPlayableBindingNames[] = {"OstraEngine.Experimental.Director.AnimationMixerPlayable::InternalCreate", nullptr};
+const void* const s_MixerPlayableBindingFunctions[] = {(const void*)&AnimationMixerPlayable_CUSTOM_InternalCreate, nullptr};
+const char* const s_LayerMixerPlayableBindingNames[] = {"OstraEngine.Experimental.Director.AnimationLayerMixerPlayable::InternalCreate",
+                                                        nullptr};
+const void* const s_LayerMixerPlayableBindingFunctions[] = {(const void*)&AnimationLayerMixerPlayable_CUSTOM_InternalCreate, nullptr};
 } // namespace
 
-void ExportAnimationPlayableBindings()
+// The base node and the script node have no calls of their own: they are reached as playables.
+void ExportAnimationPlayableBindings() {}
+void ExportCustomAnimationPlayableBindings() {}
+
+void ExportAnimationMixerPlayableBindings()
 {
-    RegisterBindingTable(s_AnimationPlayableBindingNames, s_AnimationPlayableBindingFunctions);
+    RegisterBindingTable(s_MixerPlayableBindingNames, s_MixerPlayableBindingFunctions);
+}
+
+void ExportAnimationLayerMixerPlayableBindings()
+{
+    RegisterBindingTable(s_LayerMixerPlayableBindingNames, s_LayerMixerPlayableBindingFunctions);
+}
+
+void ExportAnimationClipPlayableBindings()
+{
+    RegisterBindingTable(s_ClipPlayableBindingNames, s_ClipPlayableBindingFunctions);
 }

@@ -103,14 +103,7 @@ MonoArray* ClipInfoArray(HPlayable* handle, int layer, bool current)
 {
     std::vector<AnimatorClipInfo> clips;
     ControllerPlayable(handle).GetAnimatorClipInfo(layer, current, clips);
-    const AnimationScriptingClasses* classes = GetAnimationScriptingClasses();
-    MonoClass* klass = classes != nullptr ? classes->animatorClipInfo : nullptr;
-    if (klass == nullptr)
-        Scripting::RaiseInvalidOperationException("The engine assembly has no AnimatorClipInfo.");
-    MonoArray* array = scripting_array_new(klass, sizeof(AnimatorClipInfo), clips.size());
-    for (size_t i = 0; i < clips.size(); ++i)
-        *static_cast<AnimatorClipInfo*>(scripting_array_element_ptr(array, i, sizeof(AnimatorClipInfo))) = clips[i];
-    return array;
+    return CreateClipInfoScriptingArray(clips);
 }
 
 MonoArray* AnimatorControllerPlayable_CUSTOM_GetCurrentAnimatorClipInfoInternal(HPlayable* handle, int layer)
@@ -140,24 +133,7 @@ int AnimatorControllerPlayable_CUSTOM_GetParameterCountInternal(HPlayable* handl
 
 MonoArray* AnimatorControllerPlayable_CUSTOM_GetParametersArrayInternal(HPlayable* handle)
 {
-    const std::vector<AnimatorControllerParameter> parameters = ControllerPlayable(handle).GetParameters();
-    MonoClass* klass = OptionalType("OstraEngine.dll", "OstraEngine", "AnimatorControllerParameter");
-    if (klass == nullptr)
-        Scripting::RaiseInvalidOperationException("The engine assembly has no AnimatorControllerParameter.");
-    MonoArray* array = scripting_array_new(klass, sizeof(MonoObject*), parameters.size());
-    for (size_t i = 0; i < parameters.size(); ++i)
-    {
-        MonoObject* object = scripting_object_new(klass);
-        MonoAnimatorControllerParameter fields;
-        AnimatorControllerParameterToMono(parameters[i], fields);
-        MonoSetObjectField(object, "m_Name", fields.name);
-        MonoSetObjectField(object, "m_Type", &fields.type);
-        MonoSetObjectField(object, "m_DefaultFloat", &fields.defaultFloat);
-        MonoSetObjectField(object, "m_DefaultInt", &fields.defaultInt);
-        MonoSetObjectField(object, "m_DefaultBool", &fields.defaultBool);
-        Scripting::SetScriptingArrayObjectElementImpl(array, i, object);
-    }
-    return array;
+    return CreateParameterScriptingArray(ControllerPlayable(handle).GetParameters());
 }
 
 int AnimatorControllerPlayable_CUSTOM_StringToHash(MonoString* name)

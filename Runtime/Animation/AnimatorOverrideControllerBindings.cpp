@@ -1,7 +1,7 @@
-// The script calls of the controller assets: "OstraEngine.RuntimeAnimatorController" and
-// "OstraEngine.AnimatorOverrideController".
+// The script calls of "OstraEngine.AnimatorOverrideController".
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Animation/AnimationScriptingClasses.h"
 #include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Runtime/Mono/InternalCalls.h"
@@ -19,24 +19,9 @@ using BindingsInternal::ToUTF8;
 // The awake mode of objects a script constructs.
 const int kAwakeFromCode = 4;
 
-AnimatorOverrideController& Self(MonoObject* self)
+AnimatorOverrideController& OverrideSelf(MonoObject* self)
 {
     return OverrideArg(self).GetReference();
-}
-
-MonoArray* ClipArray(const std::vector<PPtr<AnimationClip> >& clips)
-{
-    std::vector<MonoObject*> wrappers;
-    wrappers.reserve(clips.size());
-    for (const PPtr<AnimationClip>& clip : clips)
-        wrappers.push_back(Scripting::ScriptingWrapperFor((AnimationClip*)clip));
-    return Scripting::CreateScriptingArrayFromScriptingObjects(wrappers.data(), (int)wrappers.size(),
-                                                              Scripting::ScriptingWrapperClassForClassID(kClassID_AnimationClip));
-}
-
-MonoArray* RuntimeAnimatorController_Get_animationClips(MonoObject* self)
-{
-    return ClipArray(ControllerArg(self).GetReference().GetAnimationClips());
 }
 
 void AnimatorOverrideController_Internal_CreateAnimationSet(MonoObject* self)
@@ -49,34 +34,33 @@ void AnimatorOverrideController_Internal_CreateAnimationSet(MonoObject* self)
 }
 MonoObject* AnimatorOverrideController_Get_runtimeAnimatorController(MonoObject* self)
 {
-    return Scripting::ScriptingWrapperFor((RuntimeAnimatorController*)Self(self).GetAnimatorController());
+    return Scripting::ScriptingWrapperFor((RuntimeAnimatorController*)OverrideSelf(self).GetAnimatorController());
 }
 void AnimatorOverrideController_Set_runtimeAnimatorController(MonoObject* self, MonoObject* controller)
 {
-    Self(self).SetAnimatorController(PPtr<RuntimeAnimatorController>(ControllerArg(controller).GetPtr()));
+    OverrideSelf(self).SetAnimatorController(PPtr<RuntimeAnimatorController>(ControllerArg(controller).GetPtr()));
 }
 MonoObject* AnimatorOverrideController_Internal_GetClipByName(MonoObject* self, MonoString* name, bool effective)
 {
-    return Scripting::ScriptingWrapperFor(Self(self).GetClip(core::string(ToUTF8(name).c_str()), effective));
+    return Scripting::ScriptingWrapperFor(OverrideSelf(self).GetClip(core::string(ToUTF8(name).c_str()), effective));
 }
 void AnimatorOverrideController_Internal_SetClipByName(MonoObject* self, MonoString* name, MonoObject* clip)
 {
-    Self(self).SetClip(core::string(ToUTF8(name).c_str()), PPtr<AnimationClip>(ClipArg(clip).GetPtr()), true);
+    OverrideSelf(self).SetClip(core::string(ToUTF8(name).c_str()), PPtr<AnimationClip>(ClipArg(clip).GetPtr()), true);
 }
 MonoObject* AnimatorOverrideController_Internal_GetClip(MonoObject* self, MonoObject* clip, bool effective)
 {
-    return Scripting::ScriptingWrapperFor(Self(self).GetClip(PPtr<AnimationClip>(ClipArg(clip).GetPtr()), effective));
+    return Scripting::ScriptingWrapperFor(OverrideSelf(self).GetClip(PPtr<AnimationClip>(ClipArg(clip).GetPtr()), effective));
 }
 void AnimatorOverrideController_Internal_SetClip(MonoObject* self, MonoObject* original, MonoObject* clip, bool rebind)
 {
-    Self(self).SetClip(PPtr<AnimationClip>(ClipArg(original).GetPtr()), PPtr<AnimationClip>(ClipArg(clip).GetPtr()), rebind);
+    OverrideSelf(self).SetClip(PPtr<AnimationClip>(ClipArg(original).GetPtr()), PPtr<AnimationClip>(ClipArg(clip).GetPtr()), rebind);
 }
-void AnimatorOverrideController_Internal_SetDirty(MonoObject* self) { Self(self).ManualDirty(); }
-MonoArray* AnimatorOverrideController_GetOriginalClips(MonoObject* self) { return ClipArray(Self(self).GetOriginalClips()); }
-MonoArray* AnimatorOverrideController_GetOverrideClips(MonoObject* self) { return ClipArray(Self(self).GetOverrideClips()); }
+void AnimatorOverrideController_Internal_SetDirty(MonoObject* self) { OverrideSelf(self).ManualDirty(); }
+MonoArray* AnimatorOverrideController_GetOriginalClips(MonoObject* self) { return CreateClipScriptingArray(OverrideSelf(self).GetOriginalClips()); }
+MonoArray* AnimatorOverrideController_GetOverrideClips(MonoObject* self) { return CreateClipScriptingArray(OverrideSelf(self).GetOverrideClips()); }
 
 #define OSTRA_CONTROLLER_BINDINGS(X)                                                                                      \
-    X("RuntimeAnimatorController::get_animationClips", RuntimeAnimatorController_Get_animationClips)                       \
     X("AnimatorOverrideController::Internal_CreateAnimationSet", AnimatorOverrideController_Internal_CreateAnimationSet)   \
     X("AnimatorOverrideController::get_runtimeAnimatorController", AnimatorOverrideController_Get_runtimeAnimatorController) \
     X("AnimatorOverrideController::set_runtimeAnimatorController", AnimatorOverrideController_Set_runtimeAnimatorController) \

@@ -148,9 +148,11 @@ void HumanPoseHandler_SetHumanPose(MonoObject* self, const Vector3f* bodyPositio
         handler->SetHumanPose(*bodyPosition, *bodyRotation, buffer);
 }
 
-#define OSTRA_AVATAR_BINDINGS(X)                                                                                            \
+#define OSTRA_AVATAR_BUILDER_BINDINGS(X)                                                                                    \
     X("AvatarBuilder::INTERNAL_CALL_BuildHumanAvatarMono", AvatarBuilder_BuildHumanAvatarMono)                              \
-    X("AvatarBuilder::BuildGenericAvatar", AvatarBuilder_BuildGenericAvatar)                                                \
+    X("AvatarBuilder::BuildGenericAvatar", AvatarBuilder_BuildGenericAvatar)
+
+#define OSTRA_AVATAR_BINDINGS(X)                                                                                            \
     X("Avatar::get_isValid", Avatar_Get_isValid)                                                                           \
     X("Avatar::get_isHuman", Avatar_Get_isHuman)                                                                           \
     X("Avatar::SetMuscleMinMax", Avatar_SetMuscleMinMax)                                                                   \
@@ -172,7 +174,9 @@ void HumanPoseHandler_SetHumanPose(MonoObject* self, const Vector3f* bodyPositio
     X("HumanTrait::HasCollider", HumanTrait_HasCollider)                                                                   \
     X("HumanTrait::GetMuscleDefaultMin", HumanTrait_GetMuscleDefaultMin)                                                   \
     X("HumanTrait::GetMuscleDefaultMax", HumanTrait_GetMuscleDefaultMax)                                                   \
-    X("HumanTrait::GetParentBone", HumanTrait_GetParentBone)                                                               \
+    X("HumanTrait::GetParentBone", HumanTrait_GetParentBone)
+
+#define OSTRA_HUMAN_POSE_HANDLER_BINDINGS(X)                                                                                \
     X("HumanPoseHandler::Dispose", HumanPoseHandler_Dispose)                                                               \
     X("HumanPoseHandler::Internal_HumanPoseHandler", HumanPoseHandler_Create)                                              \
     X("HumanPoseHandler::INTERNAL_CALL_Internal_GetHumanPose", HumanPoseHandler_GetHumanPose)                              \
@@ -180,11 +184,25 @@ void HumanPoseHandler_SetHumanPose(MonoObject* self, const Vector3f* bodyPositio
 
 #define OSTRA_BINDING_NAME(name, function) "OstraEngine." name,
 #define OSTRA_BINDING_FUNCTION(name, function) (const void*)&function,
+const char* const s_AvatarBuilderBindingNames[] = {OSTRA_AVATAR_BUILDER_BINDINGS(OSTRA_BINDING_NAME) nullptr};
+const void* const s_AvatarBuilderBindingFunctions[] = {OSTRA_AVATAR_BUILDER_BINDINGS(OSTRA_BINDING_FUNCTION) nullptr};
 const char* const s_AvatarBindingNames[] = {OSTRA_AVATAR_BINDINGS(OSTRA_BINDING_NAME) nullptr};
 const void* const s_AvatarBindingFunctions[] = {OSTRA_AVATAR_BINDINGS(OSTRA_BINDING_FUNCTION) nullptr};
+const char* const s_HumanPoseHandlerBindingNames[] = {OSTRA_HUMAN_POSE_HANDLER_BINDINGS(OSTRA_BINDING_NAME) nullptr};
+const void* const s_HumanPoseHandlerBindingFunctions[] = {OSTRA_HUMAN_POSE_HANDLER_BINDINGS(OSTRA_BINDING_FUNCTION) nullptr};
 #undef OSTRA_BINDING_NAME
 #undef OSTRA_BINDING_FUNCTION
 } // namespace
+
+void ExportAvatarBuilderBindings()
+{
+    RegisterBindingTable(s_AvatarBuilderBindingNames, s_AvatarBuilderBindingFunctions);
+}
+
+void ExportHumanPoseHandlerBindings()
+{
+    RegisterBindingTable(s_HumanPoseHandlerBindingNames, s_HumanPoseHandlerBindingFunctions);
+}
 
 void ExportAvatarBindings()
 {

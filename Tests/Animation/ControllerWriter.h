@@ -26,14 +26,23 @@ inline uint32_t ControllerNameHash(const std::string& name)
     return CRCDone(CRCFeed(CRCBegin(), name.data(), name.size()));
 }
 
+// A transition without exit time or duration, taken once the bool parameter is true.
+struct BoolTransition
+{
+    size_t from;
+    size_t to;
+    std::string parameter;
+};
+
 // Builds the constant in the controller's own allocator; state i plays clip i of `clips` (none past
-// the list), loops unless `loops` says otherwise, and the first state is the default. The float
-// parameters follow the bools.
+// the list), loops unless `loops` says otherwise, leaves by its `transitions`, and the first state is
+// the default. The float parameters follow the bools.
 inline void FillStateController(AnimatorController& controller, const std::vector<std::string>& states,
                                 const std::vector<std::string>& boolParameters,
                                 const std::vector<PPtr<AnimationClip> >& clips = std::vector<PPtr<AnimationClip> >(),
                                 const std::vector<std::string>& floatParameters = std::vector<std::string>(),
-                                const std::vector<bool>& loops = std::vector<bool>())
+                                const std::vector<bool>& loops = std::vector<bool>(),
+                                const std::vector<BoolTransition>& transitions = std::vector<BoolTransition>())
 {
     using namespace trelim;
     using namespace trelim::animation;
@@ -58,8 +67,21 @@ inline void FillStateController(AnimatorController& controller, const std::vecto
         const uint32_t id = ControllerNameHash(state);
         names[id] = state.c_str();
         const bool loop = constants.size() >= loops.size() || loops[constants.size()];
-        constants.push_back(statemachine::CreateStateConstant(nullptr, 0, 1.0f, 0, true, true, false, 0, 0.0f, 0, &tree, 1, id,
-                                                              id, id, 0, loop, allocator));
+        std::vector<statemachine::TransitionConstant*> leaving;
+        for (const BoolTransition& transition : transitions)
+        {
+            if (transition.from != constants.size())
+                continue;
+            statemachine::ConditionConstant* condition = statemachine::CreateConditionConstant(
+                statemachine::kConditionModeIf, ControllerNameHash(transition.parameter), 0.0f, allocator);
+            const uint32_t transitionID = ControllerNameHash(state + " -> " + states[transition.to]);
+            leaving.push_back(statemachine::CreateTransitionConstant(&condition, 1, (uint32_t)transition.to, 0.0f, 0.0f, 0.0f, false,
+                                                                     true, statemachine::kInterruptionNone, false, false,
+                                                                     transitionID, transitionID, 0, allocator));
+        }
+        constants.push_back(statemachine::CreateStateConstant(leaving.empty() ? nullptr : leaving.data(), (uint32_t)leaving.size(), 1.0f,
+                                                              0, true, true, false, 0, 0.0f, 0, &tree, 1, id, id, id, 0, loop,
+                                                              allocator));
     }
     statemachine::StateMachineConstant* machine = statemachine::CreateStateMachineConstant(
         constants.data(), (uint32_t)constants.size(), 0, nullptr, 0, nullptr, 0, 1, allocator);

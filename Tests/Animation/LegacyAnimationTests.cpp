@@ -20,6 +20,7 @@
 #include "AnimationCore/AnimationTestSupport.h"
 #include "Animation/LegacyAnimationWorld.h"
 #include "Animation/StoredMuscleClip.h"
+#include "Runtime/Animation/ClipSampling.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
 #include "Runtime/Animation/Core/MuscleClip.h"
@@ -1575,5 +1576,33 @@ TEST_F(GenericCurveTest, AClipEditedFromInsideTheBlendingPassIsNotReadAfterIt)
     editing.writes.clear();
     Frame(0.75);
     EXPECT_TRUE(editing.writes.empty());
+}
+
+// Sampling a clip on a hierarchy poses it once at the wrapped time, by path; a rotation that comes
+// out near zero is the identity.
+TEST_F(LegacyAnimationTest, SamplingAClipPosesTheHierarchyOnceAtTheWrappedTime)
+{
+    AnimationClip* clip = MakeClip("Reach", 0.0f, 2.0f, 1.0f, kWrapLoop, "Arm");
+    QuaternionCurve zero;
+    KeyframeTpl<Quaternionf> key(0.0f, Quaternionf(0.0f, 0.0f, 0.0f, 0.0f));
+    key.inSlope = key.outSlope = Quaternionf(0.0f, 0.0f, 0.0f, 0.0f);
+    zero.curve.AddKey(key);
+    key.time = 1.0f;
+    zero.curve.AddKey(key);
+    clip->GetRotationCurves().push_back(zero);
+    clip->ClipWasModified();
+    GameObject& root = CreateGameObject("Root", "Transform", nullptr);
+    Keep(&root);
+    GameObject& arm = CreateGameObject("Arm", "Transform", nullptr);
+    Keep(&arm);
+    Transform* armTransform = arm.QueryComponent<Transform>();
+    armTransform->SetParent(root.QueryComponent<Transform>());
+    root.QueryComponent<Transform>()->SetLocalRotation(Quaternionf(0.0f, 0.0f, 0.38268343f, 0.9238795f));
+    SampleAnimation(root, *clip, 1.25f, kWrapLoop);
+    EXPECT_NEAR(0.5f, armTransform->GetLocalPosition().x, 1e-5f);
+    const Quaternionf q = root.QueryComponent<Transform>()->GetLocalRotation();
+    EXPECT_NEAR(1.0f, q.w, 1e-6f);
+    EXPECT_NEAR(0.0f, q.z, 1e-6f);
+
 }
 } // namespace LegacyAnimationTestsSupport

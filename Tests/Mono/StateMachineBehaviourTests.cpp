@@ -3,6 +3,7 @@
 // and the node's script calls against the engine assembly's declarations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,110 @@ TEST_F(StateMachineBehaviourTest, TheControllerNodesScriptCallsRegisterInTheirOr
     for (size_t i = 0; i < names.size(); ++i)
     {
         EXPECT_EQ(std::string("OstraEngine.Experimental.Director.AnimatorControllerPlayable::") + members[i], names[i]) << i;
+        EXPECT_TRUE(BindingTest::IsDeclaredInternalCall(names[i])) << names[i];
+    }
+}
+// The animation module's internal-call step, in the order scripts rely on: each export function's
+// names in its table's order, then the clips' base-class calls; every name is declared by the engine
+// assembly as an internal call.
+TEST_F(StateMachineBehaviourTest, TheAnimationModulesScriptCallsRegisterInTheModulesOrderAndAreEachDeclared)
+{
+    struct Group
+    {
+        const char* prefix;
+        const char* members;
+    };
+    const Group groups[] = {
+        {"RuntimeAnimatorController", "get_animationClips"},
+        {"AnimatorClipInfo", "ClipInstanceToScriptingObject"},
+        {"Animator",
+         "get_isOptimizable get_isHuman get_hasRootMotion get_isRootPositionOrRotationControlledByCurves get_humanScale "
+         "get_isInitialized INTERNAL_get_deltaPosition INTERNAL_get_deltaRotation INTERNAL_get_velocity INTERNAL_get_angularVelocity "
+         "INTERNAL_get_rootPosition INTERNAL_set_rootPosition INTERNAL_get_rootRotation INTERNAL_set_rootRotation get_applyRootMotion "
+         "set_applyRootMotion get_linearVelocityBlending set_linearVelocityBlending get_updateMode set_updateMode "
+         "get_hasTransformHierarchy get_allowConstantClipSamplingOptimization set_allowConstantClipSamplingOptimization "
+         "get_gravityWeight INTERNAL_CALL_GetBodyPositionInternal INTERNAL_CALL_SetBodyPositionInternal "
+         "INTERNAL_CALL_GetBodyRotationInternal INTERNAL_CALL_SetBodyRotationInternal INTERNAL_CALL_GetIKPositionInternal "
+         "INTERNAL_CALL_SetIKPositionInternal INTERNAL_CALL_GetIKRotationInternal INTERNAL_CALL_SetIKRotationInternal "
+         "GetIKPositionWeightInternal SetIKPositionWeightInternal GetIKRotationWeightInternal SetIKRotationWeightInternal "
+         "INTERNAL_CALL_GetIKHintPositionInternal INTERNAL_CALL_SetIKHintPositionInternal GetHintWeightPositionInternal "
+         "SetIKHintPositionWeightInternal INTERNAL_CALL_SetLookAtPositionInternal SetLookAtWeightInternal "
+         "INTERNAL_CALL_SetBoneLocalRotationInternal GetBehaviour GetBehaviours get_stabilizeFeet set_stabilizeFeet get_layerCount "
+         "GetLayerName GetLayerIndex GetLayerWeight SetLayerWeight GetCurrentAnimatorStateInfo GetNextAnimatorStateInfo "
+         "GetAnimatorTransitionInfo GetCurrentAnimatorClipInfo GetNextAnimatorClipInfo IsInTransition get_parameters "
+         "get_parameterCount get_feetPivotActive set_feetPivotActive get_pivotWeight INTERNAL_get_pivotPosition "
+         "INTERNAL_CALL_MatchTarget InterruptMatchTarget get_isMatchingTarget get_speed set_speed CrossFadeInFixedTime CrossFade "
+         "PlayInFixedTime Play SetTarget INTERNAL_get_targetPosition INTERNAL_get_targetRotation IsControlled IsBoneTransform "
+         "get_avatarRoot GetBoneTransform get_cullingMode set_cullingMode StartPlayback StopPlayback get_playbackTime "
+         "set_playbackTime StartRecording StopRecording get_recorderStartTime set_recorderStartTime get_recorderStopTime "
+         "set_recorderStopTime get_recorderMode get_runtimeAnimatorController set_runtimeAnimatorController HasState StringToHash "
+         "get_avatar set_avatar GetStats CheckIfInIKPassInternal SetFloatString SetFloatID GetFloatString GetFloatID SetBoolString "
+         "SetBoolID GetBoolString GetBoolID SetIntegerString SetIntegerID GetIntegerString GetIntegerID SetTriggerString "
+         "SetTriggerID ResetTriggerString ResetTriggerID IsParameterControlledByCurveString IsParameterControlledByCurveID "
+         "SetFloatStringDamp SetFloatIDDamp get_layersAffectMassCenter set_layersAffectMassCenter get_leftFeetBottomHeight "
+         "get_rightFeetBottomHeight Update Rebind ApplyBuiltinRootMotion ResolveHash get_logWarnings set_logWarnings "
+         "get_fireEvents set_fireEvents"},
+        {"AnimatorUtility", "OptimizeTransformHierarchy DeoptimizeTransformHierarchy"},
+        {"AnimationClip",
+         "SampleAnimation Internal_CreateAnimationClip get_length get_startTime get_stopTime get_frameRate set_frameRate SetCurve "
+         "INTERNAL_CALL_EnsureQuaternionContinuity INTERNAL_CALL_ClearCurves get_wrapMode set_wrapMode INTERNAL_get_localBounds "
+         "INTERNAL_set_localBounds get_legacy set_legacy get_humanMotion AddEventInternal SetEventsInternal GetEventsInternal"},
+        {"Animation",
+         "get_clip set_clip get_playAutomatically set_playAutomatically get_wrapMode set_wrapMode INTERNAL_CALL_Stop "
+         "Internal_StopByName Internal_RewindByName INTERNAL_CALL_Rewind INTERNAL_CALL_Sample get_isPlaying IsPlaying Play CrossFade "
+         "Blend CrossFadeQueued PlayQueued AddClip RemoveClip GetClipCount RemoveClip2 PlayDefaultAnimation INTERNAL_CALL_SyncLayer "
+         "GetState GetStateAtIndex GetStateCount get_animatePhysics set_animatePhysics get_animateOnlyIfVisible "
+         "set_animateOnlyIfVisible get_cullingType set_cullingType INTERNAL_get_localBounds INTERNAL_set_localBounds"},
+        {"AnimationState",
+         "get_enabled set_enabled get_weight set_weight get_wrapMode set_wrapMode get_time set_time get_normalizedTime "
+         "set_normalizedTime get_speed set_speed get_normalizedSpeed set_normalizedSpeed get_length get_layer set_layer get_clip "
+         "AddMixingTransform RemoveMixingTransform get_name set_name get_blendMode set_blendMode"},
+        {"AvatarBuilder", "INTERNAL_CALL_BuildHumanAvatarMono BuildGenericAvatar"},
+        {"Avatar",
+         "get_isValid get_isHuman SetMuscleMinMax SetParameter GetAxisLength INTERNAL_CALL_GetPreRotation "
+         "INTERNAL_CALL_GetPostRotation INTERNAL_CALL_GetZYPostQ INTERNAL_CALL_GetZYRoll INTERNAL_CALL_GetLimitSign"},
+        {"HumanTrait",
+         "get_MuscleCount get_MuscleName get_BoneCount get_BoneName MuscleFromBone BoneFromMuscle RequiredBone "
+         "get_RequiredBoneCount HasCollider GetMuscleDefaultMin GetMuscleDefaultMax GetParentBone"},
+        {"AnimatorOverrideController",
+         "Internal_CreateAnimationSet get_runtimeAnimatorController set_runtimeAnimatorController Internal_GetClipByName "
+         "Internal_SetClipByName Internal_GetClip Internal_SetClip Internal_SetDirty GetOriginalClips GetOverrideClips"},
+        {"Experimental.Director.AnimationMixerPlayable", "InternalCreate"},
+        {"Experimental.Director.AnimationLayerMixerPlayable", "InternalCreate"},
+        {"Experimental.Director.AnimationClipPlayable",
+         "InternalCreate GetAnimationClip GetSpeed SetSpeed GetApplyFootIK SetApplyFootIK GetRemoveStartOffset SetRemoveStartOffset"},
+        {"Experimental.Director.AnimatorControllerPlayable",
+         "InternalCreate GetAnimatorControllerInternal GetLayerCountInternal GetLayerNameInternal GetLayerIndexInternal "
+         "GetLayerWeightInternal SetLayerWeightInternal GetCurrentAnimatorStateInfoInternal GetNextAnimatorStateInfoInternal "
+         "GetAnimatorTransitionInfoInternal GetCurrentAnimatorClipInfoInternal GetNextAnimatorClipInfoInternal ResolveHashInternal "
+         "IsInTransitionInternal GetParameterCountInternal GetParametersArrayInternal StringToHash CrossFadeInFixedTimeInternal "
+         "CrossFadeInternal PlayInFixedTimeInternal PlayInternal HasStateInternal SetFloatString SetFloatID GetFloatString "
+         "GetFloatID SetBoolString SetBoolID GetBoolString GetBoolID SetIntegerString SetIntegerID GetIntegerString GetIntegerID "
+         "SetTriggerString SetTriggerID ResetTriggerString ResetTriggerID IsParameterControlledByCurveString "
+         "IsParameterControlledByCurveID"},
+        {"HumanPoseHandler", "Dispose Internal_HumanPoseHandler INTERNAL_CALL_Internal_GetHumanPose INTERNAL_CALL_Internal_SetHumanPose"},
+        {"Motion",
+         "get_averageDuration get_averageAngularSpeed INTERNAL_get_averageSpeed get_apparentSpeed get_isLooping get_legacy "
+         "get_isHumanMotion ValidateIfRetargetable get_isAnimatorMotion"},
+    };
+    std::vector<std::string> expected;
+    for (const Group& group : groups)
+    {
+        const std::string members = group.members;
+        for (size_t at = 0; at < members.size();)
+        {
+            const size_t end = std::min(members.find(' ', at), members.size());
+            expected.push_back(std::string("OstraEngine.") + group.prefix + "::" + members.substr(at, end - at));
+            at = end + 1;
+        }
+    }
+    // The module's own 304, then the nine of the clips' base class.
+    ASSERT_EQ(304u + 9u, expected.size());
+    const std::vector<std::string> names = BindingTest::NamesRegisteredBy(&ExportAnimationModuleBindings);
+    ASSERT_EQ(expected.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        EXPECT_EQ(expected[i], names[i]) << i;
         EXPECT_TRUE(BindingTest::IsDeclaredInternalCall(names[i])) << names[i];
     }
 }

@@ -150,6 +150,33 @@ void ExpectDemoSwingInScreenshot(const std::string& path, const std::string& out
     }
 }
 
+// "Demo Flag" raised by the flagpole's animator: the white 0.4 cube 2.5 above the pole at (-1.5, 1, 0)
+// as the full-screen camera projects it (its lower half under the lines camera's region, which starts
+// at the centre's row), nothing white where the lowered clip would hold it. The flag is judged once
+// its script saw it up before the shot.
+void ExpectDemoFlagInScreenshot(const std::string& path, const std::string& output)
+{
+    const size_t raised = output.find("DemoFlag: state Raised, flag at y 3.50\n");
+    const size_t shot = output.find("host: screenshot ");
+    ASSERT_NE(std::string::npos, shot) << output;
+    ASSERT_NE(std::string::npos, raised) << output;
+    if (raised > shot)
+        return;
+    // The pole stands at the camera's height, 6 ahead of it.
+    const ScreenFraction up = ProjectFromDemoCamera(-1.5, DemoFlag::kRaisedY, 6.0, 1280.0 / 720.0);
+    const ScreenFraction down = ProjectFromDemoCamera(-1.5, DemoFlag::kLoweredY, 6.0, 1280.0 / 720.0);
+    EXPECT_EQ(DemoFlag::kPixelX, (int)(up.x * 1280.0));
+    EXPECT_EQ(DemoFlag::kRaisedPixelY, (int)(up.y * 720.0));
+    EXPECT_EQ(DemoFlag::kLoweredPixelY, (int)(down.y * 720.0));
+    TestSupport::ScreenshotPixels pixels;
+    ASSERT_TRUE(pixels.Read(path)) << path;
+    const uint8_t* white = pixels.At(DemoFlag::kPixelX, DemoFlag::kRaisedShownY);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(255, (int)white[c], 1) << "raised flag, channel " << c;
+    const uint8_t* lowered = pixels.At(DemoFlag::kPixelX, DemoFlag::kLoweredPixelY);
+    EXPECT_FALSE(lowered[0] > 250 && lowered[1] > 250 && lowered[2] > 250) << "the lowered place shows white";
+}
+
 // The procedural material's two outputs, drawn by their own camera over the scene's background: the
 // baked 2x2 checker point-sampled over x 100-180, y 610-690, and the unbaked output's blue placeholder
 // over x 200-260, y 620-680; the region's other pixels keep the background.
@@ -192,7 +219,7 @@ void ExpectDemoSpriteInScreenshot(const std::string& path)
         int x, y;
         uint32_t rgb;
     } samples[] = {{455, 45, 0xF0C800}, {505, 45, 0xDC2828}, {432, 22, 0xF0C800}, {527, 67, 0xDC2828},
-                   {425, 45, 0x3366CC}, {535, 45, 0x3366CC}, {480, 75, 0x3366CC},
+                   {425, 45, 0x3366CC}, {535, 45, 0x3366CC}, {440, 75, 0x3366CC},
                    // DemoSprites: the yellow half tinted (1, 0.5, 1) over x 545-585, and the traced disc
                    // 60 pixels wide around x 630, its traced mesh not reaching past the disc's box.
                    {565, 45, 0xF06400}, {548, 30, 0xF06400}, {592, 45, 0x3366CC}, {630, 45, 0x28C8F0},
@@ -775,6 +802,10 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
                                  "Parameter 'Missing' does not exist.",
                                  "DemoPlayables: controller playable AnimatorControllerPlayable, layers 1, in Lowered True, "
                                  "Raised True, parameters 1 (Raised Bool)\n",
+                                 "DemoFlag: event OnFlagRaised\n",
+                                 "DemoFlagState: entered Raised True on layer 0 of Demo Flagpole, node "
+                                 "AnimatorControllerPlayable with 1 layer, Raised True\n",
+                                 "DemoFlag: state Raised, flag at y 3.50\n",
                                  "DemoLines: 3 points, red to blue\n",
                                  "DemoEffects: projector near 0.01\n",
                                  "DemoParticles: Emit(5) gave 5 particles\n",
@@ -845,6 +876,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
     ExpectDemoEffectsInScreenshot(storage + "/screenshot.png");
     ExpectDemoGUIInScreenshot(storage + "/screenshot.png");
     ExpectDemoSwingInScreenshot(storage + "/screenshot.png", shotOutput);
+    ExpectDemoFlagInScreenshot(storage + "/screenshot.png", shotOutput);
     ExpectDemoProceduralInScreenshot(storage + "/screenshot.png");
     // The press was saved where the game's persistent data lives: "_persist" and the product's
     // name under the storage folder, beside the cache the scripts are told about.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -615,7 +616,9 @@ TEST(PlayedGame, ScriptsDriveTextMeshesAndFonts)
 // A clip the script fills with curves (a transform's, a script field's; a script class with no runtime
 // script and a type that is no component refused) plays on a renamed state limited to one transform.
 // The script also builds a human and a generic avatar from a hierarchy it makes, loads the demo's stored
-// human and generic avatars, and its pose handlers read back the muscles they wrote.
+// human and generic avatars, and its pose handlers read back the muscles they wrote. The level's
+// flagpole animator raises its flag once the script sets the controller's bool, and answers the
+// script's queries, wrong arguments included; an animator of the script's own plays a script node.
 TEST(PlayedGame, ALegacyAnimationPosesItsObjectAsTheStoredClipSays)
 {
     const PlayedGame run = PlayGame("AnimationGame");
@@ -681,9 +684,45 @@ TEST(PlayedGame, ALegacyAnimationPosesItsObjectAsTheStoredClipSays)
         {"Avatar: without bones valid False\n", 1},
         {"Could not produce class with ID 111", 0},
         {"host: calling Quit", 0},
+        // The flagpole's animator: its controller's parameter read back; a missing one reads as the
+        // type's default; arguments scripts get wrong give the neutral results.
+        {"Animator: controller DemoFlagController, layers 1, parameters 1 (Raised Bool)\n", 1},
+        {"Animator: missing float 0.00, by hash 0.00, bool False, integer 0, curve False\n", 1},
+        {"Animator: layer -1 weight 0.00, layer 1 weight 0.00, layer 1 name '', index of Missing -1\n", 1},
+        {"Invalid Layer Index '-1'", 2},
+        {"Animator: goal 4 weight 0.00, hint 4 (0.0, 0.0, 0.0), layer 0 weight after NaN NaN, state of layer 5 0, clips of layer -1 0\n",
+         1},
+        {"Animator: a null type NullReferenceException\n", 1},
+        {"Animator: behaviours 1, recorder start -1.00\n", 1},
+        {"Animator: recorder start after a set -1.00, controlled False\n", 1},
+        // The controller raises the flag once the script set the bool: the state's event, its
+        // behaviour with the controller node as the fourth argument, the flag at the clip's height.
+        {"DemoFlag: event OnFlagRaised\n", 1},
+        {"DemoFlagState: entered Raised True on layer 0 of Demo Flagpole, node AnimatorControllerPlayable with 1 layer, Raised True\n",
+         1},
+        {"DemoFlag: state Raised, flag at y 3.50\n", 1},
+        // The animator's passes evaluate animation nodes only: its script node is prepared every frame
+        // and never processed.
+        // A clip the script edits: set, sampled, refused and cleared.
+        {"Clip: sampled x 2.00, a null type NullReferenceException, cleared x 9.00\n", 1},
+        {"The script class couldn't be found", 1},
+        {"FrameLogger: PrepareFrame\n", 1},
+        {"FrameLogger: ProcessFrame", 0},
+        {"Animator: the script node prepared every frame, processed 0 times\n", 1},
     };
     for (const Line& line : lines)
         EXPECT_EQ(line.count, Count(run.output, line.text)) << line.text << "\n" << run.output;
+    // Parameter IDs are the CRC-32 of the name's bytes (reflected, polynomial 0xEDB88320); a null name is 0.
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char* c = "Raised"; *c != 0; ++c)
+    {
+        crc ^= (unsigned char)*c;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    EXPECT_EQ(1u, Count(run.output, "Animator: hash Raised " + std::to_string((int32_t)~crc) + ", hash null 0\n")) << run.output;
+    // The event fires as the state begins, before the frame that sees the flag up.
+    EXPECT_LT(run.output.find("DemoFlag: event OnFlagRaised"), run.output.find("DemoFlag: state Raised")) << run.output;
 
     int frames = 0, inside = 0, past = 0;
     for (size_t at = run.output.find("Swing: frame "); at != std::string::npos; at = run.output.find("Swing: frame ", at + 1))

@@ -394,6 +394,9 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         {"Demo Procedural", -1, {400.0f, 0.0f, 0.0f}},
         {"Demo Placeholder", -1, {400.0f, 0.0f, 0.0f}},
         {"Demo Procedural Camera", -1, {400.0f, 0.0f, -10.0f}},
+        // A flagpole left of the cube in the full-screen camera's view; its animator places the flag.
+        {"Demo Flagpole", -1, {-1.5f, 1.0f, 0.0f}},
+        {"Demo Flag", 38, {0.0f, 0.0f, 0.0f}},
     };
     return objects;
 }

@@ -20,7 +20,35 @@ const char* const kProgressField = "progress";
 
 void AddDemoAnimationWriters();
 
+// level0's "Demo Flagpole" on the scene's layer, whose Animator plays "DemoFlagController" with two
+// clips on its child "Demo Flag" (a white 0.4 cube): "Lowered" holds it at local y 0.5, "Raised"
+// (played once, its event OnFlagRaised at 0, the state behaviour DemoFlagState) at 2.5; the
+// transition waits for the bool "Raised", which the pole's DemoFlag script sets.
+namespace DemoFlag
+{
+const char* const kPoleName = "Demo Flagpole";
+const char* const kFlagName = "Demo Flag";
+const char* const kEvent = "OnFlagRaised";
+const char* const kStateBehaviour = "DemoFlagState";
+const float kLoweredY = 0.5f;
+const float kRaisedY = 2.5f;
+const float kSize = 0.4f;
+const float kClipLength = 1.0f;
+// Where the full-screen camera's 1280x720 screenshot has the flag's centre raised and lowered. The
+// raised centre's row is the first of the lines camera's region, which draws over the flag's lower
+// half: the flag shows white 15 rows above it.
+const int kPixelX = 484;
+const int kRaisedPixelY = 100;
+const int kLoweredPixelY = 308;
+const int kRaisedShownY = 85;
+} // namespace DemoFlag
+
+#include <vector>
+
+#include "Runtime/ObjectModel/Objects/PPtr.h"
+class AnimationClip;
 class AnimatorController;
-// "DemoFlagController": states "Lowered" and "Raised" and the bool "Raised", which the game loads
-// as the resource "Demo/FlagController". The caller destroys it after writing it.
-AnimatorController* MakeDemoFlagController();
+// "DemoFlagController": states "Lowered" and "Raised" (state i plays clip i of `clips`) and the bool
+// "Raised"; the game also loads a clip-less one as the resource "Demo/FlagController". The caller
+// destroys it after writing it.
+AnimatorController* MakeDemoFlagController(const std::vector<PPtr<AnimationClip> >& clips = std::vector<PPtr<AnimationClip> >());

@@ -164,10 +164,10 @@ Mesh* NewMesh(const char* name)
     return mesh;
 }
 
-// A unit cube of 24 vertices (four per face), its triangles wound counter-clockwise seen from outside.
-Mesh* MakeCube()
+// A cube of 24 vertices (four per face), its triangles wound counter-clockwise seen from outside.
+Mesh* MakeCube(const char* name = "DemoSceneCube", float size = 1.0f)
 {
-    Mesh* mesh = NewMesh("DemoSceneCube");
+    Mesh* mesh = NewMesh(name);
     const Vector3f normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     std::vector<Vector3f> positions;
     std::vector<uint16_t> triangles;
@@ -178,7 +178,7 @@ Mesh* MakeCube()
         const uint16_t first = (uint16_t)positions.size();
         const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
         for (const auto& c : corners)
-            positions.push_back((n + u * c[0] + v * c[1]) * 0.5f);
+            positions.push_back((n + u * c[0] + v * c[1]) * (0.5f * size));
         for (uint16_t i : {0, 1, 2, 0, 2, 3})
             triangles.push_back((uint16_t)(first + i));
     }
@@ -401,6 +401,11 @@ Camera* AddDemoRegionCamera(GameObject& holder, float orthographicSize, int laye
     camera->SetNormalizedViewportRect(Rectf(left / screenWidth, (screenHeight - top - height) / screenHeight, width / screenWidth,
                                             height / screenHeight));
     return camera;
+}
+
+Mesh* MakeDemoCubeMesh(const char* name, float size)
+{
+    return MakeCube(name, size);
 }
 
 Mesh* MakeDemoQuadMesh()

@@ -69,6 +69,8 @@ Camera* AddDemoRegionCamera(GameObject& holder, float orthographicSize, int laye
 bool AddDemoMeshRenderer(GameObject& go, Mesh* mesh, Material* material, std::vector<Object*>& extra);
 // A unit quad in the xy plane facing -z, for a shared-asset writer (the writer destroys it).
 Mesh* MakeDemoQuadMesh();
+// A cube of the edge length about the origin, likewise.
+Mesh* MakeDemoCubeMesh(const char* name, float size);
 // The level's game object of that name (null when there is none).
 GameObject* FindDemoObject(const std::vector<GameObject*>& gameObjects, const char* name);
 // A component of the class on the game object, joining `extra`; null (and a message) when refused.

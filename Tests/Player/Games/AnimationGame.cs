@@ -1,6 +1,9 @@
 using System;
 using System.Collections;
+using System.Globalization;
+using System.Reflection;
 using OstraEngine;
+using OstraEngine.Experimental.Director;
 
 // Plays in the demo's level with its legacy animation: the "Demo Swing" object's Animation plays
 // the stored clip "DemoSwing" by itself. For ten frames DemoMover holds the clip still at times it
@@ -9,7 +12,8 @@ using OstraEngine;
 // wrote, and quits by itself once SwingEvents has heard its clip through. DemoSwing hears the stored clip's
 // events; SwingEvents, on an object of its own, those of a clip made here with a parameter of every kind.
 // At the start AvatarCheck builds avatars from a hierarchy it makes, loads the demo's stored ones and logs
-// poses written and read back through HumanPoseHandlers.
+// poses written and read back through HumanPoseHandlers; AnimatorCheck reads the flagpole's animator, whose
+// flag the demo's own DemoFlag script (compiled into this game) raises, and plays a script node on another.
 public class DemoMover : DavaVurudirov
 {
     int m_Frames;
@@ -49,6 +53,7 @@ public class DemoMover : DavaVurudirov
         Debug.Log("Swing: Play(Run) " + m_Animation.Play("Run"));
         Debug.Log("Swing: missing state null " + (m_Animation["Run"] == null));
         AvatarCheck.Run();
+        AnimatorCheck.Run();
     }
 
     // A queued clip on an object of its own: its state's speed set relative to its length, the clip's
@@ -221,6 +226,7 @@ public class DemoMover : DavaVurudirov
             Debug.Log("Swing: still playing " + m_Animation.IsPlaying("DemoSwing"));
             m_Animation.Stop();
             Debug.Log("Swing: stopped, playing " + m_Animation.isPlaying);
+            AnimatorCheck.Report();
             Debug.Log("Swing: quitting");
             m_Done = true;
             Application.Quit();
@@ -236,6 +242,7 @@ public class CurveTarget : DavaVurudirov
 public class NeverAttached : DavaVurudirov
 {
     public float amount;
+    public float speed;
 }
 
 public class DemoSwing : DavaVurudirov
@@ -424,5 +431,111 @@ public static class AvatarCheck
         HumanDescription empty = new HumanDescription();
         Avatar failed = AvatarBuilder.BuildHumanAvatar(root, empty);
         Debug.Log("Avatar: without bones valid " + failed.isValid);
+    }
+}
+
+// A script node an animator plays: it says when the director first prepares and processes it, and
+// counts the frames of each.
+public class FrameLogger : CustomAnimationPlayable
+{
+    public int prepared;
+    public int processed;
+
+    public void PrepareFrame(FrameData info)
+    {
+        if (prepared++ == 0)
+            Debug.Log("FrameLogger: PrepareFrame");
+    }
+
+    public void ProcessFrame(FrameData info, object playerData)
+    {
+        if (processed++ == 0)
+            Debug.Log("FrameLogger: ProcessFrame");
+    }
+}
+
+// The flagpole's animator read through its script calls, with the arguments scripts get wrong; and an
+// animator of its own playing a script node.
+public static class AnimatorCheck
+{
+    // A clip the script edits and samples on an object of its own: a curve set on one position
+    // component poses it; a null type and a script class no object uses are refused; cleared, the clip
+    // poses nothing.
+    static void EditClip()
+    {
+        AnimationClip edit = new AnimationClip();
+        edit.legacy = true;
+        edit.SetCurve("", typeof(Transform), "localPosition.x", new AnimationCurve(new Keyframe(0, 1, 2, 2), new Keyframe(1, 3, 2, 2)));
+        GameObject sampled = new GameObject("Sampled");
+        edit.SampleAnimation(sampled, 0.5f);
+        string refused = "nothing";
+        try
+        {
+            edit.SetCurve("", null, "speed", null);
+        }
+        catch (NullReferenceException)
+        {
+            refused = "NullReferenceException";
+        }
+        edit.SetCurve("", typeof(NeverAttached), "speed", new AnimationCurve(new Keyframe(0, 1)));
+        float posed = sampled.transform.localPosition.x;
+        edit.ClearCurves();
+        sampled.transform.localPosition = new Vector3(9, 0, 0);
+        edit.SampleAnimation(sampled, 0.5f);
+        Debug.Log("Clip: sampled x " + F(posed) + ", a null type " + refused + ", cleared x " + F(sampled.transform.localPosition.x));
+    }
+
+    static FrameLogger s_Logger;
+
+    public static void Report()
+    {
+        Debug.Log("Animator: the script node prepared " + (s_Logger.prepared > 1 ? "every frame" : s_Logger.prepared + " times") +
+                  ", processed " + s_Logger.processed + " times");
+    }
+
+    static string F(float value)
+    {
+        return value.ToString("0.00", CultureInfo.InvariantCulture);
+    }
+
+    public static void Run()
+    {
+        Animator animator = GameObject.Find("Demo Flagpole").GetComponent<Animator>();
+        Debug.Log("Animator: controller " + animator.runtimeAnimatorController.name + ", layers " + animator.layerCount + ", parameters " +
+                  animator.parameterCount + " (" + animator.parameters[0].name + " " + animator.parameters[0].type + ")");
+        Debug.Log("Animator: hash Raised " + Animator.StringToHash("Raised") + ", hash null " + Animator.StringToHash(null));
+        Debug.Log("Animator: missing float " + F(animator.GetFloat("Missing")) + ", by hash " + F(animator.GetFloat(12345)) +
+                  ", bool " + animator.GetBool("Missing") + ", integer " + animator.GetInteger("Missing") + ", curve " +
+                  animator.IsParameterControlledByCurve("Raised"));
+        Debug.Log("Animator: layer -1 weight " + F(animator.GetLayerWeight(-1)) + ", layer 1 weight " + F(animator.GetLayerWeight(1)) +
+                  ", layer 1 name '" + animator.GetLayerName(1) + "', index of Missing " + animator.GetLayerIndex("Missing"));
+        animator.SetLayerWeight(0, float.NaN);
+        animator.SetIKPositionWeight((AvatarIKGoal)4, float.NaN);
+        animator.SetLookAtWeight(float.NaN);
+        Debug.Log("Animator: goal 4 weight " + F(animator.GetIKPositionWeight((AvatarIKGoal)4)) + ", hint 4 " +
+                  animator.GetIKHintPosition((AvatarIKHint)4) + ", layer 0 weight after NaN " + F(animator.GetLayerWeight(0)) +
+                  ", state of layer 5 " + animator.GetCurrentAnimatorStateInfo(5).fullPathHash + ", clips of layer -1 " +
+                  animator.GetCurrentAnimatorClipInfo(-1).Length);
+        try
+        {
+            typeof(Animator).GetMethod("GetBehaviour", BindingFlags.NonPublic | BindingFlags.Instance).Invoke(animator, new object[] { null });
+            Debug.Log("Animator: a null type accepted");
+        }
+        catch (TargetInvocationException e)
+        {
+            Debug.Log("Animator: a null type " + e.InnerException.GetType().Name);
+        }
+        Debug.Log("Animator: behaviours " + animator.GetBehaviours<DemoFlagState>().Length + ", recorder start " +
+                  F(animator.recorderStartTime));
+        animator.recorderStartTime = 5.0f;
+        Debug.Log("Animator: recorder start after a set " + F(animator.recorderStartTime) + ", controlled " +
+                  animator.IsControlled(animator.transform));
+
+        EditClip();
+
+        Animator player = new GameObject("Frame Player").AddComponent<Animator>();
+        s_Logger = Playable.Create<FrameLogger>();
+        player.Play(s_Logger);
+        Debug.Log("Animator: playing a script node, initialized " + player.isInitialized);
     }
 }

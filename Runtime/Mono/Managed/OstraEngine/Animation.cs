@@ -177,6 +177,8 @@ namespace OstraEngine
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_localBounds(out Bounds value);
         [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_localBounds(ref Bounds value);
 
+        // Poses the game object's hierarchy as the clip has it at the time, once.
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SampleAnimation(GameObject go, float time);
         // Assigns the curve to one property of the object at the path (one component of a
         // transform's rotation, Euler angles, position or scale); a null curve removes it.
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetCurve(string relativePath, Type type, string propertyName, AnimationCurve curve);

@@ -20,7 +20,7 @@ namespace OstraEngine
 
         public bool IsName(string name)
         {
-            int hash = Experimental.Director.AnimatorControllerPlayable.StringToHash(name);
+            int hash = Animator.StringToHash(name);
             return hash == m_FullPath || hash == m_Name || hash == m_Path;
         }
         public int fullPathHash { get { return m_FullPath; } }
@@ -59,7 +59,9 @@ namespace OstraEngine
         float m_Weight;
 
         internal int clipInstanceID { get { return m_ClipInstanceID; } }
+        public AnimationClip clip { get { return m_ClipInstanceID != 0 ? ClipInstanceToScriptingObject(m_ClipInstanceID) : null; } }
         public float weight { get { return m_Weight; } }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern AnimationClip ClipInstanceToScriptingObject(int instanceID);
     }
 
     public enum AnimatorControllerParameterType { Float = 1, Int = 3, Bool = 4, Trigger = 9 }
@@ -75,7 +77,7 @@ namespace OstraEngine
         internal bool m_DefaultBool;
 
         public string name { get { return m_Name; } }
-        public int nameHash { get { return Experimental.Director.AnimatorControllerPlayable.StringToHash(m_Name); } }
+        public int nameHash { get { return Animator.StringToHash(m_Name); } }
         public AnimatorControllerParameterType type { get { return m_Type; } set { m_Type = value; } }
         public float defaultFloat { get { return m_DefaultFloat; } set { m_DefaultFloat = value; } }
         public int defaultInt { get { return m_DefaultInt; } set { m_DefaultInt = value; } }
