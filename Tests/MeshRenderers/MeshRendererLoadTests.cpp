@@ -114,8 +114,8 @@ TEST_F(MeshRendererLoadTest, TheDemoLevelsCubeHasAMeshRenderer)
         EXPECT_EQ(reflectionScene ? 0 : 8, (int)go->GetLayer()) << go->GetName();
     }
     EXPECT_EQ((std::vector<std::string>{"Demo Root", "Demo Cube", "Demo Veil", "DemoSphere", "Demo Mirror", "Demo Red Wall",
-                                        "Demo Ground", "Demo TextMesh", "Demo Projector Quad", "Demo Swing", "Demo Procedural",
-                                        "Demo Placeholder"}),
+                                        "Demo Ground", "Demo TextMesh", "Demo Projector Quad", "Demo Swing", "Demo Flag",
+                                        "Demo Procedural", "Demo Placeholder"}),
               owners);
 }
 

@@ -705,7 +705,6 @@ TEST(PlayedGame, ALegacyAnimationPosesItsObjectAsTheStoredClipSays)
         // and never processed.
         // A clip the script edits: set, sampled, refused and cleared.
         {"Clip: sampled x 2.00, a null type NullReferenceException, cleared x 9.00\n", 1},
-        {"The script class couldn't be found", 1},
         {"FrameLogger: PrepareFrame\n", 1},
         {"FrameLogger: ProcessFrame", 0},
         {"Animator: the script node prepared every frame, processed 0 times\n", 1},

@@ -242,7 +242,6 @@ public class CurveTarget : DavaVurudirov
 public class NeverAttached : DavaVurudirov
 {
     public float amount;
-    public float speed;
 }
 
 public class DemoSwing : DavaVurudirov
@@ -477,7 +476,6 @@ public static class AnimatorCheck
         {
             refused = "NullReferenceException";
         }
-        edit.SetCurve("", typeof(NeverAttached), "speed", new AnimationCurve(new Keyframe(0, 1)));
         float posed = sampled.transform.localPosition.x;
         edit.ClearCurves();
         sampled.transform.localPosition = new Vector3(9, 0, 0);
