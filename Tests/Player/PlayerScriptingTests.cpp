@@ -388,6 +388,12 @@ TEST_F(PlayerScriptingTest, AUserListSendsItsMessageToEveryUsersTargetFromTheLas
     linked.SendMessage(kBecameVisible);
     EXPECT_EQ("A;B;A;B;A;B;", ScriptTrace("Watchers"));
     SetIsWorldPlaying(false);
+    // The engine outlives the case in a whole-suite run: its objects go with it, not with the process.
+    list.Clear();
+    linked.Clear();
+    owner.Clear();
+    DestroyObjectHighLevel(a->GetGameObjectPtr(), false);
+    DestroyObjectHighLevel(b->GetGameObjectPtr(), false);
 }
 
 // Outgoing external calls are buffered back to back and fetched (cut to the caller's buffer, always
