@@ -329,7 +329,7 @@ TEST_F(AnimatorOperationsTest, IKInputsReachTheIKPoseOfAHumanAndNothingElse)
     const Case cases[] = {
         {"goal 4", &human, 4, 0.5f, 0.0f},
         {"goal -1", &human, -1, 0.5f, 0.0f},
-        {"a NaN weight is the Part's to keep", &human, 0, kNaN, kNaN},
+        {"a NaN weight is kept as given", &human, 0, kNaN, kNaN},
         {"a generic avatar", &generic, 0, 0.5f, 0.0f},
         {"not bound", &unbound, 0, 0.5f, 0.0f},
     };

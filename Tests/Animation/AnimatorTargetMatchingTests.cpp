@@ -50,9 +50,9 @@ math::trsX Apply(const math::trsX& root, math::trsX delta, float humanScale)
 }
 
 // The root turned a quarter about y, uniformly scaled and already moving this frame; the matched
-// part sits off the root. At full weight the corrected root puts the part on the match position,
-// and with a part at the root's origin, on the match rotation too.
-TEST(TargetMatchCorrection, AtFullWeightTheCorrectedRootPlacesThePartOnTheMatch)
+// bone sits off the root. At full weight the corrected root puts the bone on the match position,
+// and with a bone at the root's origin, on the match rotation too.
+TEST(TargetMatchCorrection, AtFullWeightTheCorrectedRootPlacesTheMatchedBoneOnTheTarget)
 {
     struct Case
     {
