@@ -11,6 +11,7 @@
 #include "Runtime/Meshes/MeshTypes.h"
 #include "Runtime/Shaders/Base/FastPropertyName.h"
 #include "Runtime/UI/CanvasGeometry.h"
+#include "Benchmarks/InterleavedPair.h"
 
 namespace
 {
@@ -46,30 +47,33 @@ std::vector<UI::RenderableUIInstruction> MakeRecords(int count)
     return records;
 }
 
-void BM_CanvasSortAndBatch(benchmark::State& state)
+// The engine's sort and batching of the records.
+struct SortAndBatch
 {
-    const std::vector<UI::RenderableUIInstruction> records = MakeRecords((int)state.range(0));
-    const uint32_t count = (uint32_t)records.size();
-    MinMaxAABB bounds;
-    for (const UI::RenderableUIInstruction& r : records)
-        bounds.Encapsulate(r.canvasBounds);
-    std::vector<UI::RenderableUIInstruction> sorted(count);
-    std::vector<UI::TransformGeometryInstruction> geometry(count);
-    UI::Batches batches;
-    for (auto _ : state)
+    explicit SortAndBatch(int count) : records(MakeRecords(count)), sorted(records.size()), geometry(records.size())
     {
+        for (const UI::RenderableUIInstruction& r : records)
+            bounds.Encapsulate(r.canvasBounds);
+    }
+    void Run()
+    {
+        const uint32_t count = (uint32_t)records.size();
         UI::SortForBatching(records.data(), count, sorted.data(), UI::CalculateSortCellSize(bounds, 0.1f, 1));
         UI::PrepareBatches(batches, sorted.data(), geometry.data(), count, ColorRGBAf(1, 1, 1, 1));
         benchmark::DoNotOptimize(batches.subBatchCount);
     }
-}
-BENCHMARK(BM_CanvasSortAndBatch)->Arg(1000)->Arg(10000);
-
-void BM_CanvasPlainSortReference(benchmark::State& state)
-{
-    const std::vector<UI::RenderableUIInstruction> records = MakeRecords((int)state.range(0));
+    const std::vector<UI::RenderableUIInstruction> records;
+    MinMaxAABB bounds;
     std::vector<UI::RenderableUIInstruction> sorted;
-    for (auto _ : state)
+    std::vector<UI::TransformGeometryInstruction> geometry;
+    UI::Batches batches;
+};
+
+// The reference: a copy of the same records sorted by material, texture and index.
+struct PlainSort
+{
+    explicit PlainSort(int count) : records(MakeRecords(count)) {}
+    void Run()
     {
         sorted = records;
         std::sort(sorted.begin(), sorted.end(), [](const UI::RenderableUIInstruction& a, const UI::RenderableUIInstruction& b) {
@@ -81,8 +85,33 @@ void BM_CanvasPlainSortReference(benchmark::State& state)
         });
         benchmark::DoNotOptimize(sorted.data());
     }
+    const std::vector<UI::RenderableUIInstruction> records;
+    std::vector<UI::RenderableUIInstruction> sorted;
+};
+
+void BM_CanvasSortAndBatch(benchmark::State& state)
+{
+    SortAndBatch work((int)state.range(0));
+    benchpair::RunAlone(state, state.range(0), [&] { work.Run(); });
+}
+BENCHMARK(BM_CanvasSortAndBatch)->Arg(1000)->Arg(10000);
+
+void BM_CanvasPlainSortReference(benchmark::State& state)
+{
+    PlainSort work((int)state.range(0));
+    benchpair::RunAlone(state, state.range(0), [&] { work.Run(); });
 }
 BENCHMARK(BM_CanvasPlainSortReference)->Arg(1000)->Arg(10000);
+
+// Both in alternating batches of one process: the ratio the goal is judged on.
+void BM_CanvasSortAndBatchBesidePlainSortInterleaved(benchmark::State& state)
+{
+    SortAndBatch engine((int)state.range(0));
+    PlainSort reference((int)state.range(0));
+    const int calls = state.range(0) >= 10000 ? 2 : 20;
+    benchpair::RunInterleaved(state, calls, calls, [&] { engine.Run(); }, [&] { reference.Run(); });
+}
+BENCHMARK(BM_CanvasSortAndBatchBesidePlainSortInterleaved)->Arg(1000)->Arg(10000);
 
 const int kGeometryQuads = 10000;
 
@@ -127,30 +156,29 @@ std::vector<UI::TransformGeometryInstruction> MakeGeometry(const QuadMesh& mesh)
     return geometry;
 }
 
-void BM_CanvasGeometryJob(benchmark::State& state)
+// The engine's geometry job over the quads.
+struct GeometryJob
 {
-    QuadMesh mesh;
-    const std::vector<UI::TransformGeometryInstruction> geometry = MakeGeometry(mesh);
-    std::vector<UI::UIVertex> vertices((size_t)kGeometryQuads * 4);
-    std::vector<uint16_t> indices((size_t)kGeometryQuads * 6);
-    for (auto _ : state)
+    GeometryJob() : geometry(MakeGeometry(mesh)), vertices((size_t)kGeometryQuads * 4), indices((size_t)kGeometryQuads * 6) {}
+    void Run()
     {
         UI::WriteUIGeometry(geometry.data(), (uint32_t)geometry.size(), false, vertices.data(), (uint32_t)vertices.size(),
                             indices.data(), (uint32_t)indices.size());
         benchmark::DoNotOptimize(vertices.data());
     }
-}
-BENCHMARK(BM_CanvasGeometryJob);
-
-void BM_CanvasGeometryPlainLoopReference(benchmark::State& state)
-{
     QuadMesh mesh;
-    const std::vector<UI::TransformGeometryInstruction> geometry = MakeGeometry(mesh);
-    std::vector<UI::UIVertex> vertices((size_t)kGeometryQuads * 4);
-    std::vector<uint16_t> indices((size_t)kGeometryQuads * 6);
-    const VertexData& source = mesh.data->m_VertexData;
-    for (auto _ : state)
+    const std::vector<UI::TransformGeometryInstruction> geometry;
+    std::vector<UI::UIVertex> vertices;
+    std::vector<uint16_t> indices;
+};
+
+// The reference: a plain 4x3 transform and tint of the same quads into the same 60-byte vertices.
+struct PlainGeometryLoop
+{
+    PlainGeometryLoop() : geometry(MakeGeometry(mesh)), vertices((size_t)kGeometryQuads * 4), indices((size_t)kGeometryQuads * 6) {}
+    void Run()
     {
+        const VertexData& source = mesh.data->m_VertexData;
         UI::UIVertex* out = vertices.data();
         uint16_t* outIndex = indices.data();
         uint16_t written = 0;
@@ -181,6 +209,32 @@ void BM_CanvasGeometryPlainLoopReference(benchmark::State& state)
         }
         benchmark::DoNotOptimize(vertices.data());
     }
+    QuadMesh mesh;
+    const std::vector<UI::TransformGeometryInstruction> geometry;
+    std::vector<UI::UIVertex> vertices;
+    std::vector<uint16_t> indices;
+};
+
+void BM_CanvasGeometryJob(benchmark::State& state)
+{
+    GeometryJob work;
+    benchpair::RunAlone(state, kGeometryQuads, [&] { work.Run(); });
+}
+BENCHMARK(BM_CanvasGeometryJob);
+
+void BM_CanvasGeometryPlainLoopReference(benchmark::State& state)
+{
+    PlainGeometryLoop work;
+    benchpair::RunAlone(state, kGeometryQuads, [&] { work.Run(); });
 }
 BENCHMARK(BM_CanvasGeometryPlainLoopReference);
+
+// Both in alternating batches of one process: the ratio the goal is judged on.
+void BM_CanvasGeometryJobBesidePlainLoopInterleaved(benchmark::State& state)
+{
+    GeometryJob engine;
+    PlainGeometryLoop reference;
+    benchpair::RunInterleaved(state, 20, 20, [&] { engine.Run(); }, [&] { reference.Run(); });
+}
+BENCHMARK(BM_CanvasGeometryJobBesidePlainLoopInterleaved);
 } // namespace

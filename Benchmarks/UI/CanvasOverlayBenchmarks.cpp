@@ -39,6 +39,7 @@
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/UI/CanvasRenderer.h"
+#include "Benchmarks/InterleavedPair.h"
 #include "Benchmarks/StoredShaderObject.h"
 #include "Tests/Support/UIDefaultShaders.h"
 #include "Tests/UI/CanvasScene.h"
@@ -208,6 +209,216 @@ uint32_t CompileStage(ApiGLES& api, uint32_t type, const std::string& text)
     return shader;
 }
 
+// Bare GL ES drawing the canvas's own buffers: its own program from the same text, its own copies of
+// the textures, and the state and uniforms the engine's pass sets, all set again every frame.
+class RawCanvasFrame
+{
+public:
+    explicit RawCanvasFrame(OverlayScene& scene) : m_Api(scene.device->GetApi()), m_Batches(scene.canvas->GetBatches())
+    {
+        ApiGLES& api = m_Api;
+        const std::string glsl = TestSupport::kUIDefaultShaderGlsl;
+        m_Program = api.glCreateProgram();
+        const uint32_t vs = CompileStage(api, GL_VERTEX_SHADER, "#define VERTEX\n" + glsl);
+        const uint32_t fs = CompileStage(api, GL_FRAGMENT_SHADER, "#define FRAGMENT\nprecision mediump float;\n" + glsl);
+        api.glAttachShader(m_Program, vs);
+        api.glAttachShader(m_Program, fs);
+        api.glBindAttribLocation(m_Program, 0, "_glesVertex");
+        api.glBindAttribLocation(m_Program, 1, "_glesColor");
+        api.glBindAttribLocation(m_Program, 3, "_glesMultiTexCoord0");
+        api.glLinkProgram(m_Program);
+        api.glDeleteShader(vs);
+        api.glDeleteShader(fs);
+        GLint linked = 0;
+        api.glGetProgramiv(m_Program, GL_LINK_STATUS, &linked);
+        m_Linked = linked != 0;
+        api.glGenTextures(kTextures, m_Textures);
+        std::vector<uint8_t> pixels;
+        for (int t = 0; t < kTextures; ++t)
+        {
+            TexturePixels(t, pixels);
+            api.glBindTexture(GL_TEXTURE_2D, m_Textures[t]);
+            api.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kTextureSide, kTextureSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        }
+        m_Mvp = api.glGetUniformLocation(m_Program, "glstate_matrix_mvp");
+        m_MainTex = api.glGetUniformLocation(m_Program, "_MainTex");
+        m_SampleAdd = api.glGetUniformLocation(m_Program, "_TextureSampleAdd");
+        m_ClipRect = api.glGetUniformLocation(m_Program, "_ClipRect");
+        m_UseClip = api.glGetUniformLocation(m_Program, "_UseClipRect");
+        m_Projection = scene.canvas->GetProjectionMatrix();
+        m_VertexBuffer = static_cast<DrawBufferGLES*>(m_Batches.vertexBuffer->GetBuffer())->GetGLBuffer()->GetName();
+        m_IndexBuffer = static_cast<DrawBufferGLES*>(m_Batches.indexBuffer->GetBuffer())->GetGLBuffer()->GetName();
+        // Each draw call's texture: the sort keeps one texture per draw call, in the grid's turn.
+        m_DrawTexture.resize(m_Batches.subBatchCount);
+        for (uint32_t s = 0; s < m_Batches.subBatchCount; ++s)
+            m_DrawTexture[s] = (int)(s % kTextures);
+    }
+    ~RawCanvasFrame()
+    {
+        m_Api.glDeleteTextures(kTextures, m_Textures);
+        m_Api.glDeleteProgram(m_Program);
+    }
+    bool Linked() const { return m_Linked; }
+
+    void Draw()
+    {
+        ApiGLES& api = m_Api;
+        const float inf = std::numeric_limits<float>::infinity();
+        const float noClip[4] = {-inf, -inf, inf, inf};
+        static const float kNoSampleAdd[4] = {0, 0, 0, 0};
+        static const float kClipOff = 0.0f;
+        api.glViewport(0, 0, ContextGLES::GetWidth(), ContextGLES::GetHeight());
+        api.glClearColor(0, 0, 0, 1);
+        api.glDepthMask(GL_TRUE);
+        api.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        api.glUseProgram(m_Program);
+        api.glEnable(GL_DEPTH_TEST);
+        api.glDepthFunc(GL_ALWAYS);
+        api.glDepthMask(GL_FALSE);
+        api.glDisable(GL_CULL_FACE);
+        api.glEnable(GL_BLEND);
+        api.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        api.glUniformMatrix4fv(m_Mvp, 1, GL_FALSE, m_Projection.GetPtr());
+        api.glUniform1i(m_MainTex, 0);
+        api.glActiveTexture(GL_TEXTURE0);
+        api.glBindBuffer(GL_ARRAY_BUFFER, m_VertexBuffer);
+        api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_IndexBuffer);
+        api.glEnableVertexAttribArray(0);
+        api.glEnableVertexAttribArray(1);
+        api.glEnableVertexAttribArray(3);
+        for (uint32_t s = 0; s < m_Batches.subBatchCount; ++s)
+        {
+            const DrawBuffersRange& range = m_Batches.subBatches[s].range;
+            // Without a base-vertex draw in GL ES 2 the streams start at the draw call's first vertex.
+            const size_t base = (size_t)range.baseVertex * sizeof(UI::UIVertex);
+            api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(UI::UIVertex), (const void*)base);
+            api.glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UI::UIVertex), (const void*)(base + 24));
+            api.glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(UI::UIVertex), (const void*)(base + 28));
+            api.glBindTexture(GL_TEXTURE_2D, m_Textures[m_DrawTexture[s]]);
+            api.glUniform4fv(m_SampleAdd, 1, kNoSampleAdd);
+            api.glUniform4fv(m_ClipRect, 1, noClip);
+            api.glUniform1fv(m_UseClip, 1, &kClipOff);
+            api.glDrawElements(GL_TRIANGLES, (GLsizei)range.indexCount, GL_UNSIGNED_SHORT, (const void*)(size_t)range.firstIndexByte);
+        }
+        api.glFinish();
+    }
+
+private:
+    ApiGLES& m_Api;
+    const UI::Batches& m_Batches;
+    uint32_t m_Program = 0;
+    bool m_Linked = false;
+    uint32_t m_Textures[kTextures] = {};
+    int m_Mvp = -1, m_MainTex = -1, m_SampleAdd = -1, m_ClipRect = -1, m_UseClip = -1;
+    Matrix4x4f m_Projection;
+    uint32_t m_VertexBuffer = 0, m_IndexBuffer = 0;
+    std::vector<int> m_DrawTexture;
+};
+
+// What one draw call reads, as GL sees it when the call is made: the index range and, for each of the
+// shader's three inputs, the buffer, the byte offset of the draw's first vertex and the stride.
+struct DrawRecord
+{
+    GLenum mode;
+    GLsizei indexCount;
+    GLenum indexType;
+    size_t firstIndexByte;
+    GLint indexBuffer;
+    GLint attributeBuffer[3];
+    size_t attributeOffset[3];
+    GLint attributeStride[3];
+    bool operator==(const DrawRecord& o) const
+    {
+        for (int a = 0; a < 3; ++a)
+            if (attributeBuffer[a] != o.attributeBuffer[a] || attributeOffset[a] != o.attributeOffset[a] ||
+                attributeStride[a] != o.attributeStride[a])
+                return false;
+        return mode == o.mode && indexCount == o.indexCount && indexType == o.indexType &&
+               firstIndexByte == o.firstIndexByte && indexBuffer == o.indexBuffer;
+    }
+};
+
+// Swaps the device's draw entry points for ones that note each draw before making it, for one frame.
+class DrawRecorder
+{
+public:
+    explicit DrawRecorder(ApiGLES& api) : m_Api(api)
+    {
+        s_Recorder = this;
+        m_DrawElements = api.glDrawElements;
+        m_DrawElementsBaseVertex = api.glDrawElementsBaseVertex;
+        api.glDrawElements = &RecordDrawElements;
+        if (m_DrawElementsBaseVertex != nullptr)
+            api.glDrawElementsBaseVertex = &RecordDrawElementsBaseVertex;
+    }
+    ~DrawRecorder()
+    {
+        m_Api.glDrawElements = m_DrawElements;
+        m_Api.glDrawElementsBaseVertex = m_DrawElementsBaseVertex;
+        s_Recorder = nullptr;
+    }
+    const std::vector<DrawRecord>& Draws() const { return m_Draws; }
+
+private:
+    static void GL_APIENTRY RecordDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices)
+    {
+        s_Recorder->Note(mode, count, type, indices, 0);
+        s_Recorder->m_DrawElements(mode, count, type, indices);
+    }
+    static void GL_APIENTRY RecordDrawElementsBaseVertex(GLenum mode, GLsizei count, GLenum type, const void* indices,
+                                                         GLint baseVertex)
+    {
+        s_Recorder->Note(mode, count, type, indices, baseVertex);
+        s_Recorder->m_DrawElementsBaseVertex(mode, count, type, indices, baseVertex);
+    }
+    void Note(GLenum mode, GLsizei count, GLenum type, const void* indices, GLint baseVertex)
+    {
+        static const char* const kInputs[3] = {"_glesVertex", "_glesColor", "_glesMultiTexCoord0"};
+        DrawRecord record = {mode, count, type, (size_t)indices, 0, {}, {}, {}};
+        m_Api.glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &record.indexBuffer);
+        GLint program = 0;
+        m_Api.glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        for (int a = 0; a < 3; ++a)
+        {
+            const GLint location = m_Api.glGetAttribLocation((GLuint)program, kInputs[a]);
+            if (location < 0)
+                continue;
+            void* pointer = nullptr;
+            m_Api.glGetVertexAttribiv((GLuint)location, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &record.attributeBuffer[a]);
+            m_Api.glGetVertexAttribiv((GLuint)location, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &record.attributeStride[a]);
+            m_Api.glGetVertexAttribPointerv((GLuint)location, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
+            record.attributeOffset[a] = (size_t)pointer + (size_t)baseVertex * (size_t)record.attributeStride[a];
+        }
+        m_Draws.push_back(record);
+    }
+
+    static DrawRecorder* s_Recorder;
+    ApiGLES& m_Api;
+    decltype(ApiGLES::glDrawElements) m_DrawElements;
+    decltype(ApiGLES::glDrawElementsBaseVertex) m_DrawElementsBaseVertex;
+    std::vector<DrawRecord> m_Draws;
+};
+DrawRecorder* DrawRecorder::s_Recorder = nullptr;
+
+// Whether two frames put the same pixels on the screen (within 2 of 255 a channel).
+size_t DifferingChannels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    size_t differing = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        differing += std::abs((int)a[i] - (int)b[i]) > 2;
+    return differing;
+}
+
+size_t DrawnPixels(const std::vector<uint8_t>& frame)
+{
+    size_t drawn = 0;
+    for (size_t i = 0; i + 3 < frame.size(); i += 4)
+        drawn += frame[i] != 0 || frame[i + 1] != 0 || frame[i + 2] != 0;
+    return drawn;
+}
+
 void BM_CanvasOverlayRawGLES(benchmark::State& state)
 {
     OverlayScene* scene = GetOverlayScene();
@@ -218,112 +429,101 @@ void BM_CanvasOverlayRawGLES(benchmark::State& state)
     }
     GfxDeviceGLES& device = *scene->device;
     ApiGLES& api = device.GetApi();
-    const UI::Batches& batches = scene->canvas->GetBatches();
-    const std::string glsl = TestSupport::kUIDefaultShaderGlsl;
-    const uint32_t program = api.glCreateProgram();
-    const uint32_t vs = CompileStage(api, GL_VERTEX_SHADER, "#define VERTEX\n" + glsl);
-    const uint32_t fs = CompileStage(api, GL_FRAGMENT_SHADER, "#define FRAGMENT\nprecision mediump float;\n" + glsl);
-    api.glAttachShader(program, vs);
-    api.glAttachShader(program, fs);
-    api.glBindAttribLocation(program, 0, "_glesVertex");
-    api.glBindAttribLocation(program, 1, "_glesColor");
-    api.glBindAttribLocation(program, 3, "_glesMultiTexCoord0");
-    api.glLinkProgram(program);
-    api.glDeleteShader(vs);
-    api.glDeleteShader(fs);
-    GLint linked = 0;
-    api.glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (!linked)
     {
-        api.glDeleteProgram(program);
-        state.SkipWithError("the program did not link");
-        return;
-    }
-    uint32_t textures[kTextures];
-    api.glGenTextures(kTextures, textures);
-    std::vector<uint8_t> pixels;
-    for (int t = 0; t < kTextures; ++t)
-    {
-        TexturePixels(t, pixels);
-        api.glBindTexture(GL_TEXTURE_2D, textures[t]);
-        api.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kTextureSide, kTextureSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    }
-    const int mvp = api.glGetUniformLocation(program, "glstate_matrix_mvp");
-    const int mainTex = api.glGetUniformLocation(program, "_MainTex");
-    const int sampleAdd = api.glGetUniformLocation(program, "_TextureSampleAdd");
-    const int clipRect = api.glGetUniformLocation(program, "_ClipRect");
-    const int useClip = api.glGetUniformLocation(program, "_UseClipRect");
-    const Matrix4x4f projection = scene->canvas->GetProjectionMatrix();
-    const uint32_t vertexBuffer = static_cast<DrawBufferGLES*>(batches.vertexBuffer->GetBuffer())->GetGLBuffer()->GetName();
-    const uint32_t indexBuffer = static_cast<DrawBufferGLES*>(batches.indexBuffer->GetBuffer())->GetGLBuffer()->GetName();
-    const float inf = std::numeric_limits<float>::infinity();
-    const float noClip[4] = {-inf, -inf, inf, inf};
-    static const float kNoSampleAdd[4] = {0, 0, 0, 0};
-    static const float kClipOff = 0.0f;
-    // Each draw call's texture: the sort keeps one texture per draw call, in the grid's turn.
-    std::vector<int> drawTexture(batches.subBatchCount);
-    for (uint32_t s = 0; s < batches.subBatchCount; ++s)
-        drawTexture[s] = (int)(s % kTextures);
-    const auto rawFrame = [&]() {
-        api.glViewport(0, 0, ContextGLES::GetWidth(), ContextGLES::GetHeight());
-        api.glClearColor(0, 0, 0, 1);
-        api.glDepthMask(GL_TRUE);
-        api.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        api.glUseProgram(program);
-        api.glEnable(GL_DEPTH_TEST);
-        api.glDepthFunc(GL_ALWAYS);
-        api.glDepthMask(GL_FALSE);
-        api.glDisable(GL_CULL_FACE);
-        api.glEnable(GL_BLEND);
-        api.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        api.glUniformMatrix4fv(mvp, 1, GL_FALSE, projection.GetPtr());
-        api.glUniform1i(mainTex, 0);
-        api.glActiveTexture(GL_TEXTURE0);
-        api.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
-        api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
-        api.glEnableVertexAttribArray(0);
-        api.glEnableVertexAttribArray(1);
-        api.glEnableVertexAttribArray(3);
-        for (uint32_t s = 0; s < batches.subBatchCount; ++s)
+        RawCanvasFrame raw(*scene);
+        if (!raw.Linked())
         {
-            const DrawBuffersRange& range = batches.subBatches[s].range;
-            // Without a base-vertex draw in GL ES 2 the streams start at the draw call's first vertex.
-            const size_t base = (size_t)range.baseVertex * sizeof(UI::UIVertex);
-            api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(UI::UIVertex), (const void*)base);
-            api.glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UI::UIVertex), (const void*)(base + 24));
-            api.glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(UI::UIVertex), (const void*)(base + 28));
-            api.glBindTexture(GL_TEXTURE_2D, textures[drawTexture[s]]);
-            api.glUniform4fv(sampleAdd, 1, kNoSampleAdd);
-            api.glUniform4fv(clipRect, 1, noClip);
-            api.glUniform1fv(useClip, 1, &kClipOff);
-            api.glDrawElements(GL_TRIANGLES, (GLsizei)range.indexCount, GL_UNSIGNED_SHORT, (const void*)(size_t)range.firstIndexByte);
+            state.SkipWithError("the program did not link");
+            return;
         }
-        api.glFinish();
-    };
-    // Both sides must put the same pixels on the screen, or the figures compare different work.
-    DrawEngineFrame(*scene);
-    const std::vector<uint8_t> engine = ReadFrame(api);
-    rawFrame();
-    const std::vector<uint8_t> raw = ReadFrame(api);
-    size_t differing = 0, drawn = 0;
-    for (size_t i = 0; i < raw.size(); i += 4)
-    {
-        for (size_t c = 0; c < 4; ++c)
-            differing += std::abs((int)raw[i + c] - (int)engine[i + c]) > 2;
-        drawn += engine[i] != 0 || engine[i + 1] != 0 || engine[i + 2] != 0;
+        // Both sides must put the same pixels on the screen, or the figures compare different work.
+        DrawEngineFrame(*scene);
+        const std::vector<uint8_t> engine = ReadFrame(api);
+        raw.Draw();
+        state.counters["differingChannels"] = (double)DifferingChannels(engine, ReadFrame(api));
+        state.counters["drawnPixels"] = (double)DrawnPixels(engine);
+        const double cpuStart = ThreadCpuSeconds();
+        for (auto _ : state)
+            raw.Draw();
+        ReportFrames(state, cpuStart, scene->canvas->GetBatches().subBatchCount);
     }
-    state.counters["differingChannels"] = (double)differing;
-    state.counters["drawnPixels"] = (double)drawn;
-    const double cpuStart = ThreadCpuSeconds();
-    for (auto _ : state)
-        rawFrame();
-    ReportFrames(state, cpuStart, batches.subBatchCount);
-    api.glDeleteTextures(kTextures, textures);
-    api.glDeleteProgram(program);
     device.InvalidateState();
     state.SetLabel("bare GL ES: the canvas buffers, same program and draws");
 }
 BENCHMARK(BM_CanvasOverlayRawGLES)->Unit(benchmark::kMillisecond);
+
+// The engine's overlay pass and the bare frame in alternating batches of one process, timed by the
+// main thread's CPU (llvmpipe's rasteriser threads are outside both): the ratio the goal is judged on.
+// Before timing, one frame of each side is checked against the other: the same draw calls reading
+// the same buffers, and the same pixels, also for an engine frame drawn after a bare one.
+void BM_CanvasOverlayBesideRawGLESInterleaved(benchmark::State& state)
+{
+    OverlayScene* scene = GetOverlayScene();
+    if (scene == nullptr)
+    {
+        state.SkipWithError("no GL device");
+        return;
+    }
+    GfxDeviceGLES& device = *scene->device;
+    ApiGLES& api = device.GetApi();
+    {
+        RawCanvasFrame raw(*scene);
+        if (!raw.Linked())
+        {
+            state.SkipWithError("the program did not link");
+            return;
+        }
+        std::vector<DrawRecord> engineDraws, rawDraws;
+        {
+            DrawRecorder recorder(api);
+            DrawEngineFrame(*scene);
+            engineDraws = recorder.Draws();
+        }
+        const std::vector<uint8_t> engine = ReadFrame(api);
+        {
+            DrawRecorder recorder(api);
+            raw.Draw();
+            rawDraws = recorder.Draws();
+        }
+        const std::vector<uint8_t> bare = ReadFrame(api);
+        // The bare side sets GL state behind the device's cache: the engine's frame after it starts
+        // from a device that knows nothing, as after a context change.
+        device.InvalidateState();
+        DrawEngineFrame(*scene);
+        const std::vector<uint8_t> engineAgain = ReadFrame(api);
+        size_t indices = 0;
+        for (const DrawRecord& draw : engineDraws)
+            indices += (size_t)draw.indexCount;
+        state.counters["drawCalls"] = (double)engineDraws.size();
+        state.counters["indices"] = (double)indices;
+        state.counters["drawnPixels"] = (double)DrawnPixels(engine);
+        if (engineDraws.empty() || engineDraws != rawDraws)
+        {
+            state.SkipWithError("the two sides' draw calls differ");
+            return;
+        }
+        if (DrawnPixels(engine) == 0 || DifferingChannels(engine, bare) != 0 || DifferingChannels(engine, engineAgain) != 0)
+        {
+            state.SkipWithError("the two sides' pixels differ");
+            return;
+        }
+        bool bareDrew = false;
+        // A batch's first call is not timed: that engine frame is the one that sets the state again.
+        benchpair::RunInterleaved(
+            state, 4, 4,
+            [&] {
+                if (bareDrew)
+                    device.InvalidateState();
+                bareDrew = false;
+                DrawEngineFrame(*scene);
+            },
+            [&] {
+                raw.Draw();
+                bareDrew = true;
+            });
+    }
+    device.InvalidateState();
+    state.SetLabel("engine overlay pass / bare GL ES, main-thread CPU");
+}
+BENCHMARK(BM_CanvasOverlayBesideRawGLESInterleaved)->Iterations(30)->Unit(benchmark::kMillisecond);
 } // namespace
