@@ -419,7 +419,10 @@ size_t DrawnPixels(const std::vector<uint8_t>& frame)
     return drawn;
 }
 
-void BM_CanvasOverlayRawGLES(benchmark::State& state)
+// Runs `body(scene, raw)` with the overlay scene and a bare frame over its buffers; the device's
+// state cache is invalidated after, since the bare frame set GL state behind it.
+template<class Body>
+void WithBareFrame(benchmark::State& state, Body&& body)
 {
     OverlayScene* scene = GetOverlayScene();
     if (scene == nullptr)
@@ -427,8 +430,6 @@ void BM_CanvasOverlayRawGLES(benchmark::State& state)
         state.SkipWithError("no GL device");
         return;
     }
-    GfxDeviceGLES& device = *scene->device;
-    ApiGLES& api = device.GetApi();
     {
         RawCanvasFrame raw(*scene);
         if (!raw.Linked())
@@ -436,8 +437,17 @@ void BM_CanvasOverlayRawGLES(benchmark::State& state)
             state.SkipWithError("the program did not link");
             return;
         }
+        body(*scene, raw);
+    }
+    scene->device->InvalidateState();
+}
+
+void BM_CanvasOverlayRawGLES(benchmark::State& state)
+{
+    WithBareFrame(state, [&](OverlayScene& scene, RawCanvasFrame& raw) {
+        ApiGLES& api = scene.device->GetApi();
         // Both sides must put the same pixels on the screen, or the figures compare different work.
-        DrawEngineFrame(*scene);
+        DrawEngineFrame(scene);
         const std::vector<uint8_t> engine = ReadFrame(api);
         raw.Draw();
         state.counters["differingChannels"] = (double)DifferingChannels(engine, ReadFrame(api));
@@ -445,9 +455,8 @@ void BM_CanvasOverlayRawGLES(benchmark::State& state)
         const double cpuStart = ThreadCpuSeconds();
         for (auto _ : state)
             raw.Draw();
-        ReportFrames(state, cpuStart, scene->canvas->GetBatches().subBatchCount);
-    }
-    device.InvalidateState();
+        ReportFrames(state, cpuStart, scene.canvas->GetBatches().subBatchCount);
+    });
     state.SetLabel("bare GL ES: the canvas buffers, same program and draws");
 }
 BENCHMARK(BM_CanvasOverlayRawGLES)->Unit(benchmark::kMillisecond);
@@ -458,25 +467,13 @@ BENCHMARK(BM_CanvasOverlayRawGLES)->Unit(benchmark::kMillisecond);
 // the same buffers, and the same pixels, also for an engine frame drawn after a bare one.
 void BM_CanvasOverlayBesideRawGLESInterleaved(benchmark::State& state)
 {
-    OverlayScene* scene = GetOverlayScene();
-    if (scene == nullptr)
-    {
-        state.SkipWithError("no GL device");
-        return;
-    }
-    GfxDeviceGLES& device = *scene->device;
-    ApiGLES& api = device.GetApi();
-    {
-        RawCanvasFrame raw(*scene);
-        if (!raw.Linked())
-        {
-            state.SkipWithError("the program did not link");
-            return;
-        }
+    WithBareFrame(state, [&](OverlayScene& scene, RawCanvasFrame& raw) {
+        GfxDeviceGLES& device = *scene.device;
+        ApiGLES& api = device.GetApi();
         std::vector<DrawRecord> engineDraws, rawDraws;
         {
             DrawRecorder recorder(api);
-            DrawEngineFrame(*scene);
+            DrawEngineFrame(scene);
             engineDraws = recorder.Draws();
         }
         const std::vector<uint8_t> engine = ReadFrame(api);
@@ -489,7 +486,7 @@ void BM_CanvasOverlayBesideRawGLESInterleaved(benchmark::State& state)
         // The bare side sets GL state behind the device's cache: the engine's frame after it starts
         // from a device that knows nothing, as after a context change.
         device.InvalidateState();
-        DrawEngineFrame(*scene);
+        DrawEngineFrame(scene);
         const std::vector<uint8_t> engineAgain = ReadFrame(api);
         size_t indices = 0;
         for (const DrawRecord& draw : engineDraws)
@@ -515,14 +512,13 @@ void BM_CanvasOverlayBesideRawGLESInterleaved(benchmark::State& state)
                 if (bareDrew)
                     device.InvalidateState();
                 bareDrew = false;
-                DrawEngineFrame(*scene);
+                DrawEngineFrame(scene);
             },
             [&] {
                 raw.Draw();
                 bareDrew = true;
             });
-    }
-    device.InvalidateState();
+    });
     state.SetLabel("engine overlay pass / bare GL ES, main-thread CPU");
 }
 BENCHMARK(BM_CanvasOverlayBesideRawGLESInterleaved)->Iterations(30)->Unit(benchmark::kMillisecond);
