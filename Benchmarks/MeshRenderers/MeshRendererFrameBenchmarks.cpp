@@ -1,5 +1,5 @@
 // A frame of 10,000 mesh renderers on llvmpipe (culling, the forward loop, the draws) beside bare GL
-// ES issuing the same draws with the same state; the extraction of the same 10,000 visible renderers
+// ES issuing the same draws with the same state, each alone and both in alternating batches; the extraction of the same 10,000 visible renderers
 // into a render node queue beside a plain copy of their shared data; LOD selection of 10,000 groups
 // beside the one-square-root formula; 1,000 cubes drawn through dynamic batching beside bare GL ES
 // drawing each cube with its own call (and, as the floor under the batched frame, the batches' own
