@@ -1,5 +1,5 @@
 // A frame of 10,000 mesh renderers on llvmpipe (culling, the forward loop, the draws) beside bare GL
-// ES issuing the same draws with the same state; the extraction of the same 10,000 visible renderers
+// ES issuing the same draws with the same state, each alone and both in alternating batches; the extraction of the same 10,000 visible renderers
 // into a render node queue beside a plain copy of their shared data; LOD selection of 10,000 groups
 // beside the one-square-root formula; 1,000 cubes drawn through dynamic batching beside bare GL ES
 // drawing each cube with its own call (and, as the floor under the batched frame, the batches' own
@@ -59,6 +59,7 @@
 #include "Runtime/Textures/Texture.h"
 #include "Tests/Support/ShaderAssetWriter.h"
 #include "Benchmarks/GLESFrameBenchmarkSupport.h"
+#include "Benchmarks/InterleavedPair.h"
 #include "Benchmarks/MeshRenderers/MeshRendererBenchScene.h"
 
 using namespace benchscene;
@@ -187,41 +188,62 @@ const char* const kFrameFragmentGlsl = "uniform lowp vec4 _Color;\n"
 
 // The bare frame of the flat-colour references: the flat program and one buffer pair, the flat pass's
 // state set once, then per object its matrix uniform and one indexed draw, finished on the GPU.
+class RawFlatFrames
+{
+public:
+    RawFlatFrames(Camera& camera, const std::vector<Matrix4x4f>& worlds, const void* vertices, size_t vertexBytes,
+                  const std::vector<uint16_t>& indices)
+        : m_Device(static_cast<GfxDeviceGLES&>(GetGfxDevice())), m_Api(m_Device.GetApi()), m_Worlds(worlds),
+          m_ViewProjection(ViewProjectionOf(camera)), m_IndexCount((GLsizei)indices.size())
+    {
+        m_Program = LinkRawProgram(m_Api, kFrameGlsl, kFrameFragmentGlsl);
+        MakeRawBuffers(m_Api, vertices, vertexBytes, indices, m_Buffers);
+        m_MvpLocation = m_Api.glGetUniformLocation(m_Program, "glstate_matrix_mvp");
+        m_ColourLocation = m_Api.glGetUniformLocation(m_Program, "_Color");
+    }
+    ~RawFlatFrames() { EndRawBenchmark(m_Device, m_Buffers, {m_Program}); }
+
+    void Frame()
+    {
+        BeginRawFrame(m_Api, m_Buffers);
+        m_Api.glUseProgram(m_Program);
+        m_Api.glDisable(GL_BLEND);
+        m_Api.glDisable(GL_CULL_FACE);
+        m_Api.glDepthMask(GL_TRUE);
+        m_Api.glEnableVertexAttribArray(0);
+        m_Api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
+        const float colour[4] = {0.2f, 0.6f, 1.0f, 1.0f};
+        m_Api.glUniform4fv(m_ColourLocation, 1, colour);
+        for (const Matrix4x4f& world : m_Worlds)
+        {
+            Matrix4x4f mvp;
+            MultiplyMatrices4x4(m_ViewProjection, world, mvp);
+            m_Api.glUniformMatrix4fv(m_MvpLocation, 1, GL_FALSE, mvp.GetPtr());
+            m_Api.glDrawElements(GL_TRIANGLES, m_IndexCount, GL_UNSIGNED_SHORT, nullptr);
+        }
+        m_Api.glFinish();
+    }
+
+private:
+    GfxDeviceGLES& m_Device;
+    ApiGLES& m_Api;
+    const std::vector<Matrix4x4f>& m_Worlds;
+    const Matrix4x4f m_ViewProjection;
+    const GLsizei m_IndexCount;
+    uint32_t m_Program = 0;
+    uint32_t m_Buffers[2] = {0, 0};
+    int m_MvpLocation = -1;
+    int m_ColourLocation = -1;
+};
+
 void RunRawFlatFrames(benchmark::State& state, Camera& camera, const std::vector<Matrix4x4f>& worlds, const void* vertices,
                       size_t vertexBytes, const std::vector<uint16_t>& indices)
 {
-    GfxDeviceGLES& device = static_cast<GfxDeviceGLES&>(GetGfxDevice());
-    ApiGLES& api = device.GetApi();
-    const uint32_t program = LinkRawProgram(api, kFrameGlsl, kFrameFragmentGlsl);
-    uint32_t buffers[2];
-    MakeRawBuffers(api, vertices, vertexBytes, indices, buffers);
-    const int mvpLocation = api.glGetUniformLocation(program, "glstate_matrix_mvp");
-    const int colourLocation = api.glGetUniformLocation(program, "_Color");
-    const Matrix4x4f viewProjection = ViewProjectionOf(camera);
-    const GLsizei indexCount = (GLsizei)indices.size();
+    RawFlatFrames raw(camera, worlds, vertices, vertexBytes, indices);
     const double cpuStart = ThreadCpuSeconds();
     for (auto _ : state)
-    {
-        BeginRawFrame(api, buffers);
-        api.glUseProgram(program);
-        api.glDisable(GL_BLEND);
-        api.glDisable(GL_CULL_FACE);
-        api.glDepthMask(GL_TRUE);
-        api.glEnableVertexAttribArray(0);
-        api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
-        const float colour[4] = {0.2f, 0.6f, 1.0f, 1.0f};
-        api.glUniform4fv(colourLocation, 1, colour);
-        for (const Matrix4x4f& world : worlds)
-        {
-            Matrix4x4f mvp;
-            MultiplyMatrices4x4(viewProjection, world, mvp);
-            api.glUniformMatrix4fv(mvpLocation, 1, GL_FALSE, mvp.GetPtr());
-            api.glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, nullptr);
-        }
-        api.glFinish();
-    }
+        raw.Frame();
     ReportMainThreadCpu(state, cpuStart);
-    EndRawBenchmark(device, buffers, {program});
 }
 
 // Our flat shader in its stored form, read like a loaded asset.
@@ -309,6 +331,38 @@ void BM_RawGLES10kDraws(benchmark::State& state)
     state.SetLabel("bare GL ES: the same draws and state");
 }
 BENCHMARK(BM_RawGLES10kDraws)->Unit(benchmark::kMillisecond);
+
+// The two frames above in one process, in alternating batches of main-thread CPU time: the ratio is the
+// median of the per-pair ratios, so load that moves during the run moves both sides of a pair.
+void BM_Frame10kMeshRenderersBesideRawGLESInterleaved(benchmark::State& state)
+{
+    FrameScene* scene = GetFrameScene();
+    if (scene == nullptr)
+    {
+        state.SkipWithError("no GL device or the frame shader did not build");
+        return;
+    }
+    GfxDeviceGLES& device = static_cast<GfxDeviceGLES&>(GetGfxDevice());
+    const float vertices[12] = {-0.4f, -0.4f, 0, 0.4f, -0.4f, 0, 0.4f, 0.4f, 0, -0.4f, 0.4f, 0};
+    RawFlatFrames raw(*scene->camera, scene->worldMatrices, vertices, sizeof(vertices), {0, 1, 2, 0, 2, 3});
+    // The bare frames change GL state behind the device's back: the first engine frame after them (the
+    // untimed one each batch starts with) drops the device's cached state, as a separate run would start.
+    bool rawRan = false;
+    benchpair::RunInterleaved(
+        state, 3, 3,
+        [&] {
+            if (rawRan)
+                device.InvalidateState(), rawRan = false;
+            scene->camera->StandaloneRender(0, nullptr, std::string());
+            device.GetApi().glFinish();
+        },
+        [&] {
+            raw.Frame();
+            rawRan = true;
+        });
+    state.SetLabel("main-thread CPU: Camera::StandaloneRender beside bare GL ES");
+}
+BENCHMARK(BM_Frame10kMeshRenderersBesideRawGLESInterleaved)->Iterations(15);
 // The culled scene, kept: extraction reads the same visible lists every iteration.
 CullResults* GetCulledFrameScene()
 {

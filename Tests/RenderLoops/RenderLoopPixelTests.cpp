@@ -345,26 +345,41 @@ TEST_F(RenderLoopPixelTest, OpaqueObjectsDrawNearestFirstTransparentOnesFarthest
 {
     // Camera at z -10. Distances 1.5, 3 and 6 differ in the coarse key too, so the order does not
     // hang on the materials' identifiers. The input order is neither near-to-far nor far-to-near.
+    // A higher sorting order comes before the distance: raised on the quad the distance puts first,
+    // that quad draws last.
     const Coloured kQuads[] = {{-4.0f, 0, 0, 255}, {-8.5f, 255, 0, 0}, {-7.0f, 0, 255, 0}};
     for (int transparent = 0; transparent < 2; ++transparent)
-    {
-        Camera* camera = MakeCamera();
-        Shader* shader = ColourShader(transparent != 0);
-        m_Renderers.clear();
-        for (const Coloured& q : kQuads)
-            MakeQuad(MakeMaterial(shader, ColorRGBAf(q.r / 255.0f, q.g / 255.0f, q.b / 255.0f, 1)), 0, 0, q.z);
-        const std::vector<uint8_t> pixels = Render(*camera, kRenderPathForward);
-        // The pixel shows the last quad drawn: the farthest for opaque, the nearest for transparent.
-        const Coloured* expected = &kQuads[0];
-        for (const Coloured& q : kQuads)
-            if (transparent ? q.z < expected->z : q.z > expected->z)
-                expected = &q;
-        const realdraw::Pixel centre = At(pixels, kSize / 2, kSize / 2);
-        EXPECT_TRUE(Is(centre, expected->r, expected->g, expected->b))
-            << (transparent ? "transparent" : "opaque") << ": " << centre.r << " " << centre.g << " " << centre.b;
-        EXPECT_EQ(transparent ? 0 : 3, m_Opaque);
-        EXPECT_EQ(transparent ? 3 : 0, m_Transparent);
-    }
+        for (int raised = 0; raised < 2; ++raised)
+        {
+            Camera* camera = MakeCamera();
+            Shader* shader = ColourShader(transparent != 0);
+            m_Renderers.clear();
+            std::vector<MeshRenderer*> quads;
+            for (const Coloured& q : kQuads)
+                quads.push_back(MakeQuad(MakeMaterial(shader, ColorRGBAf(q.r / 255.0f, q.g / 255.0f, q.b / 255.0f, 1)), 0, 0, q.z));
+            // The pixel shows the last quad drawn: the farthest for opaque, the nearest for transparent.
+            size_t last = 0, first = 0;
+            for (size_t i = 0; i < quads.size(); ++i)
+            {
+                if (transparent ? kQuads[i].z < kQuads[last].z : kQuads[i].z > kQuads[last].z)
+                    last = i;
+                if (transparent ? kQuads[i].z > kQuads[first].z : kQuads[i].z < kQuads[first].z)
+                    first = i;
+            }
+            if (raised)
+            {
+                quads[first]->SetSortingOrder(1);
+                last = first;
+            }
+            const std::vector<uint8_t> pixels = Render(*camera, kRenderPathForward);
+            const Coloured& expected = kQuads[last];
+            const realdraw::Pixel centre = At(pixels, kSize / 2, kSize / 2);
+            EXPECT_TRUE(Is(centre, expected.r, expected.g, expected.b))
+                << (transparent ? "transparent" : "opaque") << (raised ? ", sorting order raised" : "") << ": " << centre.r
+                << " " << centre.g << " " << centre.b;
+            EXPECT_EQ(transparent ? 0 : 3, m_Opaque);
+            EXPECT_EQ(transparent ? 3 : 0, m_Transparent);
+        }
 }
 
 TEST_F(RenderLoopPixelTest, PathsTwoAndThreeLogAndDrawOnlyTheTransparentObjects)

@@ -375,6 +375,15 @@ inline int ShaderID(const Shader* shader)
 {
     return shader != nullptr ? shader->GetInstanceID() : 0;
 }
+
+inline void FillRenderObjectSortKeys(const RenderObjectData& object, const RenderNode& node, RenderObjectSortKeys& k)
+{
+    k.sortingKey = node.rendererData.sortingKey;
+    k.lightmapKey = LightmapKey(node);
+    k.staticBatchIndex = node.staticBatchIndex;
+    k.shaderID = ShaderID(object.shader);
+    k.canvasOrder = node.sortingSubOrder;
+}
 } // namespace
 
 void BuildRenderObjectSortKeys(const RenderObjectData* objects, size_t count, const RenderNodeQueue& queue,
@@ -382,15 +391,7 @@ void BuildRenderObjectSortKeys(const RenderObjectData* objects, size_t count, co
 {
     out.resize_uninitialized(count);
     for (size_t i = 0; i < count; ++i)
-    {
-        const RenderNode& node = queue.GetNode((unsigned)objects[i].nodeIndex);
-        RenderObjectSortKeys& k = out[i];
-        k.sortingKey = node.rendererData.sortingKey;
-        k.lightmapKey = LightmapKey(node);
-        k.staticBatchIndex = node.staticBatchIndex;
-        k.shaderID = ShaderID(objects[i].shader);
-        k.canvasOrder = node.sortingSubOrder;
-    }
+        FillRenderObjectSortKeys(objects[i], queue.GetNode((unsigned)objects[i].nodeIndex), out[i]);
 }
 
 template<>
@@ -1112,10 +1113,14 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
     const bool hasPerObjectLights = scene.perObjectLights.lightOffsets.size() > queue.GetNodeCount();
     const uint32_t renderOptions = GetCurrentRenderOptions();
 
+    // The sort keys are taken in this walk over the objects' nodes rather than in one of their own.
+    dynamic_array<RenderObjectSortKeys> sortKeys(kMemTempJobAlloc);
+    sortKeys.resize_uninitialized(objectCount);
     for (size_t i = 0; i < objectCount; ++i)
     {
         RenderObjectData& object = loop->objects[i];
         const RenderNode& node = queue.GetNode(object.nodeIndex);
+        FillRenderObjectSortKeys(object, node, sortKeys[i]);
         const bool hasLightmap = !IsNoLightmap(node.rendererData.lightmapIndex[0]);
         const ZazovoDor::IntShader* intShader = object.shader != nullptr ? object.shader->GetShader() : nullptr;
         RenderObjectDataCold cold = {(uint32_t)loop->lightBlocks.size()};
@@ -1253,8 +1258,6 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
 
     const int opaqueSortMode = context.camera->GetOpaqueSortMode();
     loop->sortFlag = opaqueSortMode == 1 || (opaqueSortMode == 0 && !caps.isPowerVR);
-    dynamic_array<RenderObjectSortKeys> sortKeys(kMemTempJobAlloc);
-    BuildRenderObjectSortKeys(loop->objects.data(), loop->objects.size(), queue, sortKeys);
     if (opaque)
         SortOpaquePasses(loop->passes, loop->objects.data(), sortKeys.data(), loop->sortFlag);
     else if (!SortTransparentPassesByPackedKeys(loop->passes, loop->objects.data(), sortKeys.data()))
