@@ -276,7 +276,7 @@ void Animator::InitStep(float dt)
         input.m_DeltaTime = m_PlaybackDeltaTime;
         m_PlaybackDeltaTime = 0.0f;
     }
-    // The core's avatar input has no velocity-blending switch: the flag stays the Animator's.
+    input.m_LinearVelocityBlending = m_LinearVelocityBlending;
 }
 
 void Animator::EvaluateController(float dt)
