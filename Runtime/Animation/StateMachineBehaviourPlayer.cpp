@@ -105,7 +105,7 @@ bool StateMachineBehaviourPlayer::FireBehaviour(uint32_t stateKey, int32_t layer
             continue;
         }
         // Only a method whose parameter list the class's validator accepted receives the message.
-        const ScriptingMethodMono& method = behaviour->GetMethod(StateMachineMessageMethodSlot(message));
+        const ScriptingMethodMono method = behaviour->GetMethod(StateMachineMessageMethodSlot(message));
         if (method.method == nullptr)
             continue;
         const int count = scripting_method_get_argument_count(method);
