@@ -3,11 +3,12 @@
 // clip whose dense part holds 100,000 floats beside a copy of those bytes, and the affine product of
 // 10,000 bones' skin matrices beside the full 4x4 product; and 1, 100 and 1,000 generic Animators
 // of 30 bones a frame through the director's two stages beside a plain loop sampling the same curves
-// into the same transforms.
+// into the same transforms, each on its own and in alternating batches of one process.
 #include <benchmark/benchmark.h>
 
 #include <string.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -372,6 +373,8 @@ struct AnimatorWorld
     AnimationClip* clip = nullptr;
     AnimatorController* controller = nullptr;
     std::vector<Rig> rigs;
+    // The plain loop's own characters, beside the Animators' in the alternating benchmark.
+    std::vector<Rig> plainRigs;
 
     AnimatorWorld()
     {
@@ -399,11 +402,12 @@ struct AnimatorWorld
     }
 
     // `count` characters: a root and 30 bones below it, each root with an Animator when asked.
-    void Resize(int count, bool animators)
+    void Resize(int count, bool animators) { Resize(rigs, count, animators); }
+    void Resize(std::vector<Rig>& target, int count, bool animators)
     {
-        for (Rig& rig : rigs)
+        for (Rig& rig : target)
             DestroyObjectHighLevel(rig.root);
-        rigs.clear();
+        target.clear();
         if (DirectorManager* director = GetDirectorManagerPtr())
             director->DestroyPendingPlayables();
         for (int r = 0; r < count; ++r)
@@ -423,7 +427,7 @@ struct AnimatorWorld
                 Animator* animator = static_cast<Animator*>(AddComponent(*rig.root, Animator::GetClassIDStatic(), nullptr, &error));
                 animator->SetRuntimeAnimatorController(controller);
             }
-            rigs.push_back(rig);
+            target.push_back(rig);
         }
     }
 };
@@ -434,39 +438,69 @@ AnimatorWorld& GetAnimatorWorld()
     return world;
 }
 
+// One frame of the Animators: the clocks, then the forward and the IK and write stages.
+void AnimatorFrame()
+{
+    DirectorManager& director = GetDirectorManager();
+    director.OnAdvanceTime();
+    director.ExecuteStage(kDirectorStagePreLateUpdate);
+    director.ExecuteStage(kDirectorStagePreLateUpdatePostAnimation);
+}
+
 void BM_AnimatorFrameGeneric30Bones(benchmark::State& state)
 {
     AnimatorWorld& world = GetAnimatorWorld();
     world.Resize((int)state.range(0), true);
-    DirectorManager& director = GetDirectorManager();
     for (auto _ : state)
-    {
-        director.OnAdvanceTime();
-        director.ExecuteStage(kDirectorStagePreLateUpdate);
-        director.ExecuteStage(kDirectorStagePreLateUpdatePostAnimation);
-    }
+        AnimatorFrame();
     benchmark::DoNotOptimize(world.rigs[0].bones[1]->GetLocalPosition().x);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_AnimatorFrameGeneric30Bones)->Arg(1)->Arg(100)->Arg(1000);
 
-// The same curves sampled at the frame's time by hand, each value written into its bone.
+// The same curves sampled by hand at the frame's time (a clock of its own), each value written into
+// its bone.
+struct PlainSample
+{
+    const std::vector<Vector3Curve>& curves;
+    std::vector<Rig>& rigs;
+    float time = 0.0f;
+    void Frame()
+    {
+        time += kStep;
+        const float t = time - 2.0f * (float)(int)(time / 2.0f);
+        for (Rig& rig : rigs)
+            for (int b = 0; b < kRigBones; ++b)
+                rig.bones[(size_t)b]->SetLocalPosition(curves[(size_t)b].curve.Evaluate(t));
+    }
+};
+
 void BM_PlainSampleOfTheSameCurvesIntoTheBones(benchmark::State& state)
 {
     AnimatorWorld& world = GetAnimatorWorld();
     world.Resize((int)state.range(0), false);
-    const std::vector<Vector3Curve>& curves = world.clip->GetPositionCurves();
-    float time = 0.0f;
+    PlainSample plain{world.clip->GetPositionCurves(), world.rigs};
     for (auto _ : state)
-    {
-        time += kStep;
-        const float t = time - 2.0f * (float)(int)(time / 2.0f);
-        for (Rig& rig : world.rigs)
-            for (int b = 0; b < kRigBones; ++b)
-                rig.bones[(size_t)b]->SetLocalPosition(curves[(size_t)b].curve.Evaluate(t));
-    }
+        plain.Frame();
     benchmark::DoNotOptimize(world.rigs[0].bones[1]->GetLocalPosition().x);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_PlainSampleOfTheSameCurvesIntoTheBones)->Arg(1)->Arg(100)->Arg(1000);
+
+// The Animators' frame and the plain loop over characters of their own, in alternating batches of
+// one process (batches of about a millisecond).
+void BM_AnimatorFrameGeneric30BonesBesidePlainSampleInterleaved(benchmark::State& state)
+{
+    AnimatorWorld& world = GetAnimatorWorld();
+    const int count = (int)state.range(0);
+    world.Resize(count, true);
+    world.Resize(world.plainRigs, count, false);
+    PlainSample plain{world.clip->GetPositionCurves(), world.plainRigs};
+    const int calls = std::max(1, 400 / count);
+    benchpair::RunInterleaved(state, calls, calls, &AnimatorFrame, [&] { plain.Frame(); });
+    benchmark::DoNotOptimize(world.rigs[0].bones[1]->GetLocalPosition().x);
+    benchmark::DoNotOptimize(world.plainRigs[0].bones[1]->GetLocalPosition().x);
+    world.Resize(world.plainRigs, 0, false);
+}
+BENCHMARK(BM_AnimatorFrameGeneric30BonesBesidePlainSampleInterleaved)->Arg(1)->Arg(100)->Arg(1000);
 } // namespace

@@ -32,6 +32,14 @@ AnimationClipPlayable::~AnimationClipPlayable()
 {
     if (m_ClipMemory != nullptr)
         DestroyClipMemory(m_ClipMemory, m_Allocator);
+    ReleaseClipOutput();
+}
+
+void AnimationClipPlayable::ReleaseClipOutput()
+{
+    DestroyClipOutput(m_ClipOutput, m_Allocator);
+    m_ClipOutput = nullptr;
+    m_ClipOutputCount = 0;
 }
 
 MonoClass* AnimationClipPlayable::GetType() const
@@ -119,6 +127,7 @@ void AnimationClipPlayable::DeallocateResources()
     m_ClipMemory = nullptr;
     m_ClipConstant = nullptr;
     m_Bindings = nullptr;
+    ReleaseClipOutput();
     AnimationPlayable::DeallocateResources();
 }
 
@@ -178,7 +187,17 @@ void AnimationClipPlayable::ProcessAnimation(const AnimationPlayableEvaluationCo
             EvaluateClipRootMotionDeltaX(clip, muscleInput, *out.m_MotionOutput, *m_ClipMemory);
     }
 
-    ClipOutput* clipOutput = CreateClipOutput(*clip.m_Clip, m_Allocator);
+    // Sampled into the kept output, zeroed as a new one would be.
+    const uint32_t curveCount = GetClipCurveCount(*clip.m_Clip);
+    if (m_ClipOutput == nullptr || m_ClipOutputCount != curveCount)
+    {
+        ReleaseClipOutput();
+        m_ClipOutput = CreateClipOutput(curveCount, m_Allocator);
+        m_ClipOutputCount = curveCount;
+    }
+    else if (curveCount != 0)
+        memset(m_ClipOutput->values, 0, sizeof(float) * curveCount);
+    ClipOutput* clipOutput = m_ClipOutput;
     EvaluateClip(*clip.m_Clip, clipInput, *m_ClipMemory, *clipOutput);
     const ValueArray* base = m_WriteDefaults || input.previousValues == nullptr ? constant.defaultValues : input.previousValues;
     ValuesFromClip(*base, clip, *clipOutput, *m_Bindings, constant.clipValueOffset, *out.m_Values, *out.m_ValuesMask, !m_WriteDefaults);
@@ -227,7 +246,6 @@ void AnimationClipPlayable::ProcessAnimation(const AnimationPlayableEvaluationCo
         DestroyPlayableRecord(stop, m_Allocator);
         DestroyPlayableRecord(reference, m_Allocator);
     }
-    DestroyClipOutput(clipOutput, m_Allocator);
 }
 
 void AnimationClipPlayable::PrepareAnimationEvents(float weight, std::vector<AnimationClipEventInfo>& events)

@@ -80,6 +80,11 @@ private:
     const trelim::animation::ClipMuscleConstant* m_ClipConstant = nullptr;
     trelim::animation::ClipBindings* m_Bindings = nullptr;
     trelim::animation::ClipMemory* m_ClipMemory = nullptr;
+    // The sampled curve values, kept from frame to frame (zeroed before each sampling) for
+    // `m_ClipOutputCount` curves.
+    trelim::animation::ClipOutput* m_ClipOutput = nullptr;
+    uint32_t m_ClipOutputCount = 0;
+    void ReleaseClipOutput();
     float m_Time = 0.0f;
     float m_PreviousTime = 0.0f;
     int m_EnterState = 0;

@@ -270,24 +270,34 @@ void AnimationMixerPlayable::ProcessAnimation(const AnimationPlayableEvaluationC
         AnimationPlayable* descendant;
         float weight;
     };
-    dynamic_array<Active> active;
+    // The common frame plays one input at full weight: it is found without building the list.
+    int activeCount = 0;
+    int firstActive = -1;
     for (int i = 0; i < GetInputCount(); ++i)
         if (GetInput(i) != nullptr && GetInputWeightUnchecked(i) > 0.0f)
-            active.push_back(Active{GetNextCompatibleDescendant(i), GetInputWeightUnchecked(i)});
+        {
+            if (activeCount++ == 0)
+                firstActive = i;
+        }
 
     AnimationNodeState& out = *output.nodeState;
-    if (active.empty())
+    if (activeCount == 0)
     {
         SetValueMask(out.m_ValuesMask, false);
         ClearMotionAndPoses(constant, out);
         return;
     }
-    if (active.size() == 1 && active[0].weight == 1.0f)
+    if (activeCount == 1 && GetInputWeightUnchecked(firstActive) == 1.0f)
     {
-        if (active[0].descendant != nullptr)
-            active[0].descendant->ProcessAnimation(constant, input, output);
+        if (AnimationPlayable* descendant = GetNextCompatibleDescendant(firstActive))
+            descendant->ProcessAnimation(constant, input, output);
         return;
     }
+    dynamic_array<Active> active;
+    active.reserve((size_t)activeCount);
+    for (int i = firstActive; i < GetInputCount(); ++i)
+        if (GetInput(i) != nullptr && GetInputWeightUnchecked(i) > 0.0f)
+            active.push_back(Active{GetNextCompatibleDescendant(i), GetInputWeightUnchecked(i)});
 
     const bool motion = constant.hasRootMotion || constant.isHuman;
     const bitset<66u>& humanoidMask = HumanoidMaskOf(input);

@@ -1044,8 +1044,9 @@ void Animator::InitializeClass()
         RegisterValidateMethodCallback(22 + i, &StateChangeValidateCallback, stateMethods[i]);
     RegisterValidateMethodCallback(27, &StateMachineValidateCallback, "OnStateMachineEnter");
     RegisterValidateMethodCallback(28, &StateMachineValidateCallback, "OnStateMachineExit");
-    // A full list reports itself.
-    GlobalCallbacks::Get().didDestroyWorld.Register(&Animator::ClearBindingsOnDomainReload);
+    // A second initialisation (a world started again) keeps the one entry; a full list reports itself.
+    if (!GlobalCallbacks::Get().didDestroyWorld.IsRegistered(&Animator::ClearBindingsOnDomainReload))
+        GlobalCallbacks::Get().didDestroyWorld.Register(&Animator::ClearBindingsOnDomainReload);
 }
 
 void Animator::CleanupClass()

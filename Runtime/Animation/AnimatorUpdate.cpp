@@ -177,9 +177,9 @@ void Animator::UpdateAvatars(const DirectorJobArray& jobs, bool forward, bool ik
             if (!animator->IsInitialized())
                 continue;
             animator->ApplyOnAnimatorMove();
-            // A script in OnAnimatorMove may have rebuilt the cache: walk a copy.
-            const std::vector<AnimatorControllerPlayable*> playables = animator->m_ControllerPlayableCache;
-            for (AnimatorControllerPlayable* playable : playables)
+            // Read after OnAnimatorMove, whose scripts may have rebuilt the cache; clearing the flags
+            // runs no script.
+            for (AnimatorControllerPlayable* playable : animator->m_ControllerPlayableCache)
                 playable->ClearFirstEvaluationFlag();
         }
     }
@@ -276,7 +276,7 @@ void Animator::InitStep(float dt)
         input.m_DeltaTime = m_PlaybackDeltaTime;
         m_PlaybackDeltaTime = 0.0f;
     }
-    // The core's avatar input has no velocity-blending switch: the flag stays the Animator's.
+    input.m_LinearVelocityBlending = m_LinearVelocityBlending;
 }
 
 void Animator::EvaluateController(float dt)
@@ -471,6 +471,12 @@ void Animator::FireAnimationEvents()
 bool Animator::FireBehaviours(int mask)
 {
     if (m_BoundPlayable == nullptr)
+        return false;
+    // Without a behaviour on any node there is nothing to send (and no script to change the cache).
+    bool anyBehaviours = false;
+    for (const AnimatorControllerPlayable* playable : m_ControllerPlayableCache)
+        anyBehaviours = anyBehaviours || playable->HasStateMachineBehaviour();
+    if (!anyBehaviours)
         return false;
     const std::vector<AnimatorControllerPlayable*> playables = m_ControllerPlayableCache;
     bool taken = false;

@@ -7,6 +7,19 @@
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 
+namespace
+{
+// The script-cache slot whose validator checked the message's method: 22 for the first message,
+// one further for each next bit; -1 for any other value.
+int StateMachineMessageMethodSlot(uint32_t message)
+{
+    for (int bit = 0; bit < 7; ++bit)
+        if (message == (1u << bit))
+            return 22 + bit;
+    return -1;
+}
+} // namespace
+
 const char* StateMachineMessageMethodName(uint32_t message)
 {
     switch (message)
@@ -91,7 +104,8 @@ bool StateMachineBehaviourPlayer::FireBehaviour(uint32_t stateKey, int32_t layer
                               m_Animator != nullptr ? m_Animator->GetInstanceID() : 0);
             continue;
         }
-        const ScriptingMethodMono method = behaviour->FindMethod(methodName);
+        // Only a method whose parameter list the class's validator accepted receives the message.
+        const ScriptingMethodMono method = behaviour->GetMethod(StateMachineMessageMethodSlot(message));
         if (method.method == nullptr)
             continue;
         const int count = scripting_method_get_argument_count(method);

@@ -7,6 +7,7 @@
 #include "Animation/ControllerWriter.h"
 #include "Animation/LegacyAnimationWorld.h"
 #include "Animation/StoredMuscleClip.h"
+#include "Animation/WalkClip.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
@@ -106,38 +107,11 @@ protected:
         return *component;
     }
 
-    // "Child" walks (0, 0, 0) -> (1, 2, 0) over a second, looping; with `motion` the clip carries a
-    // root motion of 3 along x over that second; an event "OnStep" at time 0.
+    // The shared walk, kept for the tear-down.
     AnimationClip* WalkClip(bool motion)
     {
-        AnimationClip* clip =
-            Keep(static_cast<AnimationClip*>(Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
-        clip->Reset();
-        clip->SetName("Walk");
-        Vector3Curve curve;
-        curve.path = "Child";
-        curve.curve = StoredMuscleClip::LineCurve(Vector3f(0, 0, 0), Vector3f(1, 2, 0), 1.0f);
-        clip->GetPositionCurves().push_back(curve);
-        AnimationEvent step;
-        step.time = 0.0f;
-        step.functionName = "OnStep";
-        clip->SetRuntimeEvents({step});
-        std::vector<StoredMuscleClip::BoundFloatCurve> floats;
-        if (motion)
-        {
-            const float ends[3] = {3.0f, 0.0f, 0.0f};
-            for (int axis = 0; axis < 3; ++axis)
-            {
-                StoredMuscleClip::BoundFloatCurve c;
-                c.binding.path = 0;
-                c.binding.attribute = (uint32_t)(trelim::animation::kMotionCurveStart + axis);
-                c.binding.classID = Animator::GetClassIDStatic();
-                c.binding.customType = kMuscleBindingCustomType;
-                c.curve = StoredMuscleClip::LineCurve(0.0f, ends[axis], 1.0f);
-                floats.push_back(c);
-            }
-        }
-        EXPECT_TRUE(StoredMuscleClip::Bake(*clip, 1.0f, true, floats));
+        AnimationClip* clip = Keep(TestWalk::MakeClip(motion));
+        EXPECT_NE(nullptr, clip->GetRuntimeAsset());
         return clip;
     }
 
@@ -249,6 +223,20 @@ TEST_F(AnimatorTest, RootMotionMovesTheRootUnlessOnAnimatorMoveTakesIt)
         if (test.apply && !test.receiver)
             ExpectNear(Vector3f(0.3f, 0, 0), c.animator->GetDeltaPosition(), "delta", 3);
         DestroyObjectHighLevel(c.root);
+    }
+}
+
+// The stored velocity-blending switch reaches the avatar input of each frame's evaluation, set or
+// cleared between frames.
+TEST_F(AnimatorTest, TheVelocityBlendingSwitchReachesTheAvatarInputEachFrame)
+{
+    Character c = MakeCharacter(true);
+    for (bool on : {true, false, true})
+    {
+        c.animator->SetLinearVelocityBlending(on);
+        Frame();
+        ASSERT_NE(nullptr, c.animator->GetAvatarDataSet().m_AvatarInput);
+        EXPECT_EQ(on, c.animator->GetAvatarDataSet().m_AvatarInput->m_LinearVelocityBlending) << on;
     }
 }
 

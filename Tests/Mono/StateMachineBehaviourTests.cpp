@@ -1,6 +1,7 @@
 // A controller node's state-machine behaviours: per-node clones beside the shared ones, and the
 // script methods a state's messages reach, with the node's handle as the optional last argument;
-// and the node's script calls against the engine assembly's declarations.
+// the parameter lists the behaviour callbacks are checked against; a behaviour taking an Animator's
+// root motion; and the node's script calls against the engine assembly's declarations.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,9 +9,13 @@
 #include <vector>
 
 #include "Animation/ControllerWriter.h"
+#include "Animation/WalkClip.h"
 #include "Mono/BindingTestSupport.h"
 #include "Mono/ScriptWorld.h"
 #include "Runtime/Animation/AnimationModule.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Director/DirectorBindings.h"
@@ -19,20 +24,54 @@
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingObjectUtilities.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Support/LogCapture.h"
 
 namespace
 {
+// The classes an Animator plays with, registered once per process before the runtime starts: each
+// start runs their initialisers, the behaviour callbacks' validators among them, before a script
+// class's methods are looked up.
+void RegisterAnimatorClasses()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    Object::StaticInitialize();
+    InitializeAnimationCore();
+    RegisterClass_Motion();
+    RegisterClass_AnimationClip();
+    RegisterClass_Avatar();
+    RegisterClass_RuntimeAnimatorController();
+    RegisterClass_AnimatorController();
+    RegisterClass_DirectorPlayer();
+    RegisterClass_Animator();
+    Object::InitializeAllClasses();
+    // The module's interface stays uninstalled: the suite's other cases install stand-ins of their own.
+    OstraEngine::Animation::InitializeGenericAnimationBindingCache();
+}
+
+const float kWalkStep = 0.1f;
+
+void WalkFrameTimes(DirectorFrameTimes& times)
+{
+    times.deltaTime = kWalkStep;
+    times.unscaledDeltaTime = kWalkStep;
+    times.fixedDeltaTime = 0.02f;
+    times.timeScale = 1.0f;
+}
+
 class StateMachineBehaviourTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
+        RegisterAnimatorClasses();
         ASSERT_EQ(MonoManager::kReloadOK, MonoTest::StartScriptWorld());
         ExportDirectorPlayerBindingsImpl();
         ExportPlayableStructsBindingsImpl();
         CreateDirectorManager();
-        // The controller is made directly: the suite's world registers no animation classes.
         m_Controller = OSTRA_NEW(AnimatorController, kMemBaseObject)(kMemBaseObject, kCreateObjectDefault);
         Object::AllocateAndAssignInstanceID(m_Controller);
         m_Controller->SetName("Flags");
@@ -74,6 +113,22 @@ protected:
         EXPECT_NE(nullptr, klass) << name;
         MonoObject* object = Scripting::CreateScriptableObjectWithType(scripting_class_get_system_type_object(klass), false);
         return static_cast<DavaVurudirov*>(Scripting::GetCachedPtrFromScriptingWrapper(object));
+    }
+    // The behaviours of `name`'s state on layer 0 are the controller's first `count`.
+    static void GiveStateTheBehaviours(AnimatorController& controller, const char* name, uint32_t count)
+    {
+        StateMachineBehaviourVectorDescription& description =
+            const_cast<StateMachineBehaviourVectorDescription&>(controller.GetStateMachineBehaviourVectorDescription());
+        StateKey key;
+        key.m_StateID = TestSupport::ControllerNameHash(name);
+        key.m_LayerIndex = 0;
+        StateRange range;
+        range.m_StartIndex = 0;
+        range.m_Count = count;
+        description.m_StateMachineBehaviourRanges = {{key, range}};
+        description.m_StateMachineBehaviourIndices.clear();
+        for (uint32_t i = 0; i < count; ++i)
+            description.m_StateMachineBehaviourIndices.push_back(i);
     }
     std::string TakeLog()
     {
@@ -179,6 +234,98 @@ TEST_F(StateMachineBehaviourTest, AMessageCallsTheMatchingMethodOfEveryBehaviour
     EXPECT_FALSE(player.FireStateBehaviour(StateInfo("Lowered"), 0, trelim::statemachine::kMessageStateEnter));
     EXPECT_EQ("", TakeLog());
     playable->CleanupStateMachineBehaviours();
+}
+
+// A callback is kept for its message only with one of its two parameter lists: the state messages
+// (animator, state info, layer[, controller node]), the machine messages (animator, path[,
+// controller node]); too few or too many parameters, or one of another type, and it is dropped.
+TEST_F(StateMachineBehaviourTest, EachCallbackIsKeptOnlyWithOneOfItsParameterLists)
+{
+    const char* const methods[] = {"OnStateEnter", "OnStateExit", "OnStateUpdate", "OnStateMove",
+                                   "OnStateIK", "OnStateMachineEnter", "OnStateMachineExit"};
+    struct Case
+    {
+        const char* behaviour;
+        bool kept;
+    };
+    const Case cases[] = {{"ShortCallbacks", true}, {"LongCallbacks", true}, {"WrongCallbacks", false}};
+    for (const Case& test : cases)
+    {
+        DavaVurudirov* behaviour = MakeBehaviour(test.behaviour);
+        ASSERT_NE(nullptr, behaviour) << test.behaviour;
+        for (int i = 0; i < 7; ++i)
+        {
+            const ScriptingMethodMono& method = behaviour->GetMethod(22 + i);
+            EXPECT_EQ(test.kept, method.method != nullptr) << test.behaviour << " " << methods[i];
+            if (method.method != nullptr)
+            {
+                EXPECT_STREQ(methods[i], mono_method_get_name(method.method)) << test.behaviour;
+            }
+        }
+        DestroySingleObject(behaviour);
+    }
+}
+
+// A behaviour on the playing state that implements OnStateMove takes the Animator's root motion,
+// as an OnAnimatorMove script does: the character stays where the behaviour leaves it, frame after
+// frame. One whose OnStateMove has a parameter list no validator accepts hears nothing, and the
+// clip's motion (3 along x a second) moves the root.
+TEST_F(StateMachineBehaviourTest, AnOnStateMoveBehaviourTakesTheRootMotion)
+{
+    SetDirectorTimeSource(&WalkFrameTimes);
+    const bool wasPlaying = IsWorldPlaying();
+    struct Case
+    {
+        const char* behaviour;
+        float xPerFrame;
+        const char* log;
+    };
+    const Case cases[] = {{"MoveTaker", 0.0f, "move;move;move;"}, {"MisdeclaredMoveTaker", 0.3f, ""}};
+    for (const Case& test : cases)
+    {
+        AnimationClip* clip = TestWalk::MakeClip(true);
+        ASSERT_NE(nullptr, clip->GetRuntimeAsset());
+        AnimatorController* controller = static_cast<AnimatorController*>(
+            Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        controller->SetName("Walker");
+        TestSupport::FillStateController(*controller, {"Walk"}, {}, {PPtr<AnimationClip>(clip)});
+        DavaVurudirov* taker = MakeBehaviour(test.behaviour);
+        controller->SetBehaviours({PPtr<DavaVurudirov>(taker)});
+        GiveStateTheBehaviours(*controller, "Walk", 1);
+
+        GameObject& root = CreateGameObject("Root", "Transform", nullptr);
+        GameObject& child = CreateGameObject("Child", "Transform", nullptr);
+        child.QueryComponent<Transform>()->SetParent(root.QueryComponent<Transform>());
+        root.QueryComponent<Transform>()->SetPosition(Vector3f(5, 0, 0));
+        std::string error;
+        Animator* animator = static_cast<Animator*>(AddComponent(root, Animator::GetClassIDStatic(), nullptr, &error));
+        ASSERT_NE(nullptr, animator) << error;
+        animator->SetApplyRootMotion(true);
+        animator->SetRuntimeAnimatorController(controller);
+        ASSERT_TRUE(animator->IsInitialized()) << test.behaviour;
+        // Played from here: the behaviour's copy for the Animator is made (with its class, since the
+        // behaviour has no script asset) before a played world would miss the script.
+        SetIsWorldPlaying(true);
+        TakeLog();
+        DirectorManager& director = GetDirectorManager();
+        for (int k = 1; k <= 3; ++k)
+        {
+            director.OnAdvanceTime();
+            director.ExecuteStage(kDirectorStagePreLateUpdate);
+            director.ExecuteStage(kDirectorStagePreLateUpdatePostAnimation);
+            EXPECT_NEAR(5 + test.xPerFrame * k, root.QueryComponent<Transform>()->GetPosition().x, 1e-4f) << test.behaviour << " " << k;
+            EXPECT_NEAR(0.2f * k, child.QueryComponent<Transform>()->GetLocalPosition().y, 1e-4f) << test.behaviour << " " << k;
+        }
+        EXPECT_EQ(test.log, TakeLog()) << test.behaviour;
+
+        SetIsWorldPlaying(wasPlaying);
+        DestroyObjectHighLevel(&root);
+        GetDirectorManager().DestroyPendingPlayables();
+        DestroySingleObject(taker);
+        DestroySingleObject(controller);
+        DestroySingleObject(clip);
+    }
+    SetDirectorTimeSource(nullptr);
 }
 
 TEST_F(StateMachineBehaviourTest, TheControllerNodesScriptCallsRegisterInTheirOrderAndAreEachDeclared)

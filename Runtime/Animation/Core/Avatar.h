@@ -86,6 +86,8 @@ struct AvatarInput
     float m_FeetPivotActive = 1.0f;
     bool m_StabilizeFeet = false;
     bool m_LayersAffectMassCenter = false;
+    // The animator's switch, copied in before each evaluation.
+    bool m_LinearVelocityBlending = false;
     bool m_FeetIKActive = false;
 };
 

@@ -3,7 +3,8 @@ using OstraEngine;
 using OstraEngine.Experimental.Director;
 
 // State-machine behaviours a controller node fires: one cloned per node that records what its
-// callbacks receive, one shared by every node.
+// callbacks receive, one shared by every node; two that take a state's root motion, one of them
+// with a parameter list no validator accepts; and the callbacks declared right and wrong.
 namespace Game.Behaviours
 {
     public static class BehaviourLog
@@ -21,11 +22,11 @@ namespace Game.Behaviours
     {
         public int entered;
 
-        void OnStateEnter(Object animator, AnimatorStateInfo info, int layer, Playable controller)
+        void OnStateEnter(Object animator, AnimatorStateInfo info, int layer, AnimatorControllerPlayable controller)
         {
             entered++;
             BehaviourLog.log.Append("enter layer " + layer + " state " + info.fullPathHash + " speed " + info.speed +
-                                    " controller " + controller.GetTypeOf().Name + ";");
+                                    " controller " + ((Playable)controller).GetTypeOf().Name + ";");
         }
         void OnStateExit(Object animator, AnimatorStateInfo info, int layer)
         {
@@ -48,5 +49,56 @@ namespace Game.Behaviours
         {
             throw new System.InvalidOperationException("exit refused");
         }
+    }
+
+    // Takes the state's root motion: the Animator leaves the character where this leaves it.
+    public class MoveTaker : StateMachineBehaviour
+    {
+        void OnStateMove(Animator animator, AnimatorStateInfo info, int layer)
+        {
+            BehaviourLog.log.Append("move;");
+        }
+    }
+
+    public class MisdeclaredMoveTaker : StateMachineBehaviour
+    {
+        void OnStateMove(Animator animator, AnimatorStateInfo info, float layer)
+        {
+            BehaviourLog.log.Append("misdeclared move;");
+        }
+    }
+
+    public class ShortCallbacks : StateMachineBehaviour
+    {
+        void OnStateEnter(Animator animator, AnimatorStateInfo info, int layer) {}
+        void OnStateExit(Animator animator, AnimatorStateInfo info, int layer) {}
+        void OnStateUpdate(Animator animator, AnimatorStateInfo info, int layer) {}
+        void OnStateMove(Animator animator, AnimatorStateInfo info, int layer) {}
+        void OnStateIK(Animator animator, AnimatorStateInfo info, int layer) {}
+        void OnStateMachineEnter(Animator animator, int path) {}
+        void OnStateMachineExit(Animator animator, int path) {}
+    }
+
+    public class LongCallbacks : StateMachineBehaviour
+    {
+        void OnStateEnter(Animator animator, AnimatorStateInfo info, int layer, AnimatorControllerPlayable controller) {}
+        void OnStateExit(Animator animator, AnimatorStateInfo info, int layer, AnimatorControllerPlayable controller) {}
+        void OnStateUpdate(Animator animator, AnimatorStateInfo info, int layer, AnimatorControllerPlayable controller) {}
+        void OnStateMove(Animator animator, AnimatorStateInfo info, int layer, AnimatorControllerPlayable controller) {}
+        void OnStateIK(Animator animator, AnimatorStateInfo info, int layer, AnimatorControllerPlayable controller) {}
+        void OnStateMachineEnter(Animator animator, int path, AnimatorControllerPlayable controller) {}
+        void OnStateMachineExit(Animator animator, int path, AnimatorControllerPlayable controller) {}
+    }
+
+    // Each callback one way wrong: too few or too many parameters, or one of another type.
+    public class WrongCallbacks : StateMachineBehaviour
+    {
+        void OnStateEnter(Animator animator, AnimatorStateInfo info) {}
+        void OnStateExit(Animator animator, AnimatorStateInfo info, int layer, AnimatorControllerPlayable controller, int extra) {}
+        void OnStateUpdate(Animator animator, int info, int layer) {}
+        void OnStateMove(Animator animator, AnimatorStateInfo info, float layer) {}
+        void OnStateIK(Animator animator, AnimatorStateInfo info, int layer, Playable controller) {}
+        void OnStateMachineEnter(Animator animator, AnimatorStateInfo path) {}
+        void OnStateMachineExit(Animator animator, int path, int controller) {}
     }
 }
