@@ -1,10 +1,12 @@
 // The halo manager's geometry jobs for 2,432 halos (38 jobs of 64) beside a memcpy of the vertices they
-// write, and the flare manager's element jobs for 640 elements (10 jobs of 64) beside a memcpy of theirs.
+// write, and the flare manager's element jobs for 640 elements (10 jobs of 64) beside a memcpy of theirs
+// (apart and in alternating batches of one process).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "Benchmarks/InterleavedPair.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Lighting/Flares/FlareManager.h"
 #include "Runtime/Lighting/Halos/HaloManager.h"
@@ -54,13 +56,15 @@ void BM_HaloVertexMemcpy(benchmark::State& state)
 }
 BENCHMARK(BM_HaloVertexMemcpy);
 
-void BM_FlareElementJobs(benchmark::State& state)
+// The flare manager's element jobs for 640 elements.
+struct FlareElementJobs
 {
-    const int jobCount = kFlareElements / FlareManager::kElementsPerGeometryJob;
-    std::vector<uint8_t> vertices((size_t)kFlareElements * 4 * FlareManager::kVertexStride);
+    std::vector<uint8_t> vertices = std::vector<uint8_t>((size_t)kFlareElements * 4 * FlareManager::kVertexStride);
     Matrix4x4f cameraToWorld = Matrix4x4f::identity;
-    for (auto _ : state)
+
+    void Run()
     {
+        const int jobCount = kFlareElements / FlareManager::kElementsPerGeometryJob;
         for (int j = 0; j < jobCount; ++j)
         {
             // Made and filled as the manager's BuildGeometryJobs makes and fills them.
@@ -87,20 +91,41 @@ void BM_FlareElementJobs(benchmark::State& state)
         }
         benchmark::DoNotOptimize(vertices.data());
     }
-    state.SetItemsProcessed(state.iterations() * kFlareElements);
+};
+
+// A memcpy of the vertices those jobs write.
+struct FlareVertexMemcpy
+{
+    const size_t bytes = (size_t)kFlareElements * 4 * FlareManager::kVertexStride;
+    std::vector<uint8_t> source = std::vector<uint8_t>(bytes, 7), target = std::vector<uint8_t>(bytes);
+
+    void Run()
+    {
+        std::memcpy(target.data(), source.data(), bytes);
+        benchmark::DoNotOptimize(target.data());
+    }
+};
+
+void BM_FlareElementJobs(benchmark::State& state)
+{
+    FlareElementJobs jobs;
+    benchpair::RunAlone(state, kFlareElements, [&] { jobs.Run(); });
 }
 BENCHMARK(BM_FlareElementJobs);
 
 void BM_FlareVertexMemcpy(benchmark::State& state)
 {
-    const size_t bytes = (size_t)kFlareElements * 4 * FlareManager::kVertexStride;
-    std::vector<uint8_t> source(bytes, 7), target(bytes);
-    for (auto _ : state)
-    {
-        std::memcpy(target.data(), source.data(), bytes);
-        benchmark::DoNotOptimize(target.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kFlareElements);
+    FlareVertexMemcpy copy;
+    benchpair::RunAlone(state, kFlareElements, [&] { copy.Run(); });
 }
 BENCHMARK(BM_FlareVertexMemcpy);
+
+// Both in alternating batches of one process.
+void BM_FlareElementJobsBesideMemcpyInterleaved(benchmark::State& state)
+{
+    FlareElementJobs jobs;
+    FlareVertexMemcpy copy;
+    benchpair::RunInterleaved(state, 20, 200, [&] { jobs.Run(); }, [&] { copy.Run(); });
+}
+BENCHMARK(BM_FlareElementJobsBesideMemcpyInterleaved);
 } // namespace

@@ -328,7 +328,7 @@ struct FlareManager::ElementRun
     float dx, dy;      // screen direction of a rotating element
     bool valid;
 
-    ElementRun() : valid(false) {}
+    ElementRun() : cameraSpacePosition(0.0f, 0.0f, 0.0f), brightness(0.0f), gamma(0.0f), dx(1.0f), dy(0.0f), valid(false) {}
     void Update(const JobElement& e)
     {
         const Vector3f& c = e.cameraSpacePosition;
@@ -430,35 +430,183 @@ inline void WriteElement(const FlareManager::JobElement& e, const FlareManager::
 }
 } // namespace
 
+namespace
+{
+using VectorMath::float4;
+using VectorMath::int4;
+using VectorMath::Splat;
+
+// The byte each gamma byte becomes in linear space (through the same float steps as WriteElement), and
+// each alpha byte's round trip: a job looks them up instead of three powers an element.
+struct LinearColourBytes
+{
+    uint8_t rgb[256], alpha[256];
+    LinearColourBytes()
+    {
+        for (int k = 0; k < 256; ++k)
+        {
+            const float value = (float)k / 255.0f;
+            rgb[k] = NormalizedToByte(GammaToLinearSpace(value));
+            alpha[k] = NormalizedToByte(value);
+        }
+    }
+};
+
+const LinearColourBytes& GetLinearColourBytes()
+{
+    static const LinearColourBytes table;
+    return table;
+}
+
+// An element's vertex colour as WriteElement works it out, the four channels together.
+inline uint32_t ElementColour(const FlareManager::JobElement& e, float gamma, const LinearColourBytes* linear)
+{
+    const Flare::FlareElement& element = e.element;
+    float4 colour = VectorMath::Load4(&element.m_Color);
+    if (element.m_UseLightColor)
+    {
+        colour = colour * VectorMath::Load4(&e.color);
+        if (element.m_Fade)
+            colour = colour * Splat(gamma);
+    }
+    else
+        colour = colour * Splat(gamma);
+    uint32_t packed = VectorMath::PackNormalizedBytes(colour);
+    if (linear != nullptr)
+    {
+        uint8_t bytes[4];
+        std::memcpy(bytes, &packed, 4);
+        bytes[0] = linear->rgb[bytes[0]], bytes[1] = linear->rgb[bytes[1]], bytes[2] = linear->rgb[bytes[2]];
+        bytes[3] = linear->alpha[bytes[3]];
+        std::memcpy(&packed, bytes, 4);
+    }
+    return packed;
+}
+
+// The atlas of a run of elements (one layout, one texel size): its grid worked out once, so an image's
+// rectangle is two integer steps and one vector of the same float operations as TextureRect.
+struct AtlasRun
+{
+    int layout;
+    float hx, hy;
+    float size;
+    uint32_t n, mask;
+    int shift; // -1: not a power of two
+    bool grid, valid;
+
+    AtlasRun() : layout(0), hx(0.0f), hy(0.0f), size(1.0f), n(1u), mask(0u), shift(0), grid(false), valid(false) {}
+    void Update(const FlareManager::JobElement& e)
+    {
+        if (valid && e.textureLayout == layout && e.halfTexelX == hx && e.halfTexelY == hy)
+            return;
+        valid = true;
+        layout = e.textureLayout, hx = e.halfTexelX, hy = e.halfTexelY;
+        grid = layout != 0 && layout != 1;
+        n = layout >= 2 ? (uint32_t)(layout - 1) : 1u;
+        if ((n & (n - 1)) == 0)
+        {
+            shift = __builtin_ctz(n);
+            mask = n - 1;
+            const uint32_t reciprocal = (uint32_t)(127 - shift) << 23;
+            std::memcpy(&size, &reciprocal, 4);
+        }
+        else
+            shift = -1, size = 1.0f / (float)n;
+    }
+    // (umin, vmin, umax, vmax) of the image.
+    float4 Rect(uint32_t k) const
+    {
+        if (!grid)
+        {
+            float rect[4];
+            TextureRect(layout, k, hx, hy, rect);
+            return float4{rect[0], rect[1], rect[2], rect[3]};
+        }
+        const uint32_t col = shift >= 0 ? (k & mask) : k % n, row = shift >= 0 ? (k >> shift) : k / n;
+        const float4 corner = float4{(float)col, (float)row, (float)col, (float)row} + float4{0.0f, 0.0f, 1.0f, 1.0f};
+        const float4 scaled = corner * Splat(size), h = {hx, hy, hx, hy};
+        return __builtin_shuffle(scaled + h, scaled - h, int4{0, 1, 6, 7});
+    }
+};
+
+// WriteElement with the centre and the basis (fourth lanes 0) in vectors: each corner is one vector
+// with the colour in its fourth lane, then the texture coordinates of two corners from one vector.
+inline void WriteElementFromVectors(const FlareManager::JobElement& e, const FlareManager::ElementRun& run,
+                                    const AtlasRun& atlas, float4 centre, float4 r, float4 u, const LinearColourBytes* linear,
+                                    uint8_t* out)
+{
+    const Flare::FlareElement& element = e.element;
+    const float cz = e.cameraSpacePosition.z;
+    const float s = element.m_Size * cz * (element.m_Zoom ? 0.01f * e.brightness : 0.01f);
+    float p = s, q = s;
+    if (element.m_Rotate)
+    {
+        p = 1.4f * s * run.dx;
+        q = 1.4f * s * run.dy;
+    }
+    const float4 pv = Splat(p), qv = Splat(q);
+    const float4 a = r * pv + u * qv, b = r * qv - u * pv;
+    const int4 colour = VectorMath::SplatInt((int32_t)ElementColour(e, run.gamma, linear));
+    const int4 withColour = {0, 1, 2, 4};
+    const float4 c = (float4)colour;
+    const float4 v0 = __builtin_shuffle(centre - a, c, withColour), v1 = __builtin_shuffle(centre + b, c, withColour);
+    const float4 v2 = __builtin_shuffle(centre + a, c, withColour), v3 = __builtin_shuffle(centre - b, c, withColour);
+    // (u0, 1 - v0, u1, 1 - v0) for corners 0 and 1, (u1, 1 - v1, u0, 1 - v1) for 2 and 3.
+    const float4 box = atlas.Rect(element.m_ImageIndex);
+    const float4 flipped = Splat(1.0f) - box;
+    const float4 uv01 = __builtin_shuffle(box, flipped, int4{0, 5, 2, 5});
+    const float4 uv23 = __builtin_shuffle(box, flipped, int4{2, 7, 0, 7});
+    const size_t stride = FlareManager::kVertexStride;
+    VectorMath::Store4(out, v0);
+    VectorMath::Store4(out + stride, v1);
+    VectorMath::Store4(out + 2 * stride, v2);
+    VectorMath::Store4(out + 3 * stride, v3);
+    VectorMath::StoreLow2(out + 16, uv01);
+    VectorMath::StoreHigh2(out + stride + 16, uv01);
+    VectorMath::StoreLow2(out + 2 * stride + 16, uv23);
+    VectorMath::StoreHigh2(out + 3 * stride + 16, uv23);
+}
+} // namespace
+
 void FlareManager::RenderGeometryJob(GeometryJobData* data)
 {
     GeometryJob* job = reinterpret_cast<GeometryJob*>(data);
     if (uint8_t* out = static_cast<uint8_t*>(data->vertexData))
     {
-        // Every element's centre and facing basis first, four at a time (a short loop, so the square
-        // roots and divisions of several groups are under way together), then the vertices. A flare's
-        // elements follow each other with the same brightness and place: its power and square root
-        // are worked out once for them.
-        Vector3f centres[kElementsPerGeometryJob];
-        FacingBases4 bases[kElementsPerGeometryJob / 4];
-        const Vector3f camera = job->cameraToWorld.GetPosition();
-        for (int i = 0; i < job->count; ++i)
-            centres[i] = ElementCentre(job->elements[i], job->cameraToWorld);
-        for (int i = 0; i < job->count; i += 4)
-        {
-            Vector3f views[4];
-            for (int k = 0; k < 4; ++k)
-                views[k] = camera - centres[std::min(i + k, job->count - 1)];
-            ComputeFacingBases4(views, bases[i / 4]);
-        }
+        // Four elements at a time: their centres as vectors, their facing bases side by side (the
+        // square roots and divisions of the four under way together), then each element's corners
+        // from vectors. A flare's elements follow each other with the same brightness and place: its
+        // power and square root are worked out once for them.
+        const float* m = job->cameraToWorld.GetPtr();
+        const float4 c0 = VectorMath::Load4(m), c1 = VectorMath::Load4(m + 4), c2 = VectorMath::Load4(m + 8);
+        const float4 c3 = VectorMath::Load4(m + 12);
+        const LinearColourBytes* linear = job->linearColorSpace ? &GetLinearColourBytes() : nullptr;
+        const int count = job->count;
         ElementRun run;
-        for (int i = 0; i < job->count; ++i)
+        AtlasRun atlas;
+        for (int i = 0; i < count; i += 4)
         {
-            const JobElement& element = job->elements[i];
-            run.Update(element);
-            Vector3f r, u, forward;
-            bases[i / 4].Get(i % 4, &r, &u, &forward);
-            WriteElement(element, run, centres[i], r, u, job->linearColorSpace, out + (size_t)i * 4 * kVertexStride);
+            float4 centres[4], views[4];
+            for (int k = 0; k < 4; ++k)
+            {
+                // Past the end the last element stands in; it is not written twice.
+                const JobElement& e = job->elements[std::min(i + k, count - 1)];
+                const Vector3f& c = e.cameraSpacePosition;
+                const float along = 1.0f - e.element.m_Position;
+                centres[k] = c0 * Splat(along * c.x) + c1 * Splat(along * c.y) + c2 * Splat(c.z) + c3;
+                views[k] = c3 - centres[k];
+            }
+            float4 rights[4], ups[4];
+            ComputeFacingBases4(views, rights, ups);
+            const int n = std::min(4, count - i);
+            for (int k = 0; k < n; ++k)
+            {
+                const JobElement& element = job->elements[i + k];
+                run.Update(element);
+                atlas.Update(element);
+                WriteElementFromVectors(element, run, atlas, centres[k], rights[k], ups[k], linear,
+                                        out + (size_t)(i + k) * 4 * kVertexStride);
+            }
         }
     }
     OSTRA_DELETE(job, kMemTempJobAlloc);
