@@ -67,24 +67,28 @@ struct FlareElementJobs
         const int jobCount = kFlareElements / FlareManager::kElementsPerGeometryJob;
         for (int j = 0; j < jobCount; ++j)
         {
-            // Made and filled as the manager's BuildGeometryJobs makes and fills them.
+            // Made and filled as the manager's BuildGeometryJobs makes and fills them: the 64 elements
+            // of one flare.
             FlareManager::GeometryJob* job = OSTRA_NEW(FlareManager::GeometryJob, kMemTempJobAlloc);
             std::memset(&job->output, 0, sizeof(job->output));
             job->cameraToWorld = cameraToWorld;
             job->count = job->vertexElementCount = FlareManager::kElementsPerGeometryJob;
+            job->flareCount = 1;
             job->linearColorSpace = false;
+            FlareManager::JobFlare& flare = job->flares[0];
+            flare.brightness = 0.8f;
+            flare.color = ColorRGBAf(1, 0.9f, 0.7f, 1);
+            flare.textureLayout = 3;
+            flare.cameraSpacePosition = Vector3f(2, 3, -20);
+            flare.halfTexelX = flare.halfTexelY = 1.0f / 512;
+            flare.elementCount = FlareManager::kElementsPerGeometryJob;
             for (int i = 0; i < job->count; ++i)
             {
-                FlareManager::JobElement& e = job->elements[i];
-                e.element = Flare::FlareElement();
-                e.element.m_Position = i * 0.03f;
-                e.element.m_Rotate = (i & 1) != 0;
-                e.element.m_ImageIndex = (uint32_t)(i % 4);
-                e.brightness = 0.8f;
-                e.color = ColorRGBAf(1, 0.9f, 0.7f, 1);
-                e.textureLayout = 3;
-                e.cameraSpacePosition = Vector3f(2, 3, -20);
-                e.halfTexelX = e.halfTexelY = 1.0f / 512;
+                Flare::FlareElement& e = job->elements[i];
+                e = Flare::FlareElement();
+                e.m_Position = i * 0.03f;
+                e.m_Rotate = (i & 1) != 0;
+                e.m_ImageIndex = (uint32_t)(i % 4);
             }
             job->output.vertexData = vertices.data() + (size_t)j * FlareManager::kElementsPerGeometryJob * 4 * FlareManager::kVertexStride;
             FlareManager::RenderGeometryJob(&job->output);

@@ -79,10 +79,9 @@ inline void ComputeFacingBases4(const Vector3f (&views)[4], FacingBases4& out)
         }
 }
 
-// The same for views held as vectors (x, y, z in lanes 0-2), giving each view's right and up vectors
-// with 0 in their fourth lanes, without going through memory.
-inline void ComputeFacingBases4(const VectorMath::float4 (&views)[4], VectorMath::float4 (&rights)[4],
-                                VectorMath::float4 (&ups)[4])
+// The same for four views held as vectors (x, y, z in lanes 0-2), giving each view's right and up
+// vectors with 0 in their fourth lanes.
+inline void ComputeFacingBases4(const VectorMath::float4* views, VectorMath::float4* rights, VectorMath::float4* ups)
 {
     using VectorMath::float4;
     float4 x = views[0], y = views[1], z = views[2], w = views[3];

@@ -319,25 +319,22 @@ void FlareManager::GetTextureRect(int layout, uint32_t k, float hx, float hy, fl
     TextureRect(layout, k, hx, hy, rect);
 }
 
-// What every element of one flare shares in a job: worked out once for the run of its elements.
-struct FlareManager::ElementRun
+namespace
 {
-    Vector3f cameraSpacePosition;
-    float brightness;
-    float gamma;       // the brightness as a colour factor
-    float dx, dy;      // screen direction of a rotating element
-    bool valid;
+using VectorMath::float4;
+using VectorMath::int4;
+using VectorMath::Splat;
 
-    ElementRun() : cameraSpacePosition(0.0f, 0.0f, 0.0f), brightness(0.0f), gamma(0.0f), dx(1.0f), dy(0.0f), valid(false) {}
-    void Update(const JobElement& e)
+// What every element of one flare shares, worked out once for its elements.
+struct FlareRun
+{
+    float gamma;  // the brightness as a colour factor
+    float dx, dy; // screen direction of a rotating element
+
+    explicit FlareRun(const FlareManager::FlareValues& f)
     {
-        const Vector3f& c = e.cameraSpacePosition;
-        if (valid && e.brightness == brightness && c.x == cameraSpacePosition.x && c.y == cameraSpacePosition.y)
-            return;
-        valid = true;
-        brightness = e.brightness;
-        cameraSpacePosition = c;
-        gamma = BrightnessToGamma(e.brightness);
+        const Vector3f& c = f.cameraSpacePosition;
+        gamma = BrightnessToGamma(f.brightness);
         dx = 1.0f, dy = 0.0f;
         const float length = std::sqrt(c.x * c.x + c.y * c.y);
         if (length > 1e-5f)
@@ -345,8 +342,6 @@ struct FlareManager::ElementRun
     }
 };
 
-namespace
-{
 // Where an element's quad is centred: along the line from the flare through the view centre.
 Vector3f ElementCentre(const FlareManager::JobElement& e, const Matrix4x4f& cameraToWorld)
 {
@@ -355,44 +350,29 @@ Vector3f ElementCentre(const FlareManager::JobElement& e, const Matrix4x4f& came
     return cameraToWorld.MultiplyPoint3(Vector3f(along * c.x, along * c.y, c.z));
 }
 
-// The four vertices of an element centred at position with the facing basis r, u.
-void WriteElement(const FlareManager::JobElement& e, const FlareManager::ElementRun& run, const Vector3f& position,
-                  const Vector3f& r, const Vector3f& u, bool linearColorSpace, uint8_t* out);
-} // namespace
-
-void FlareManager::WriteElementVertices(const JobElement& e, const Matrix4x4f& cameraToWorld, bool linearColorSpace, uint8_t* out)
+// The quad's half extents along the basis: p along right, q along up.
+inline void ElementExtents(const Flare::FlareElement& element, const FlareManager::FlareValues& f, const FlareRun& run,
+                           float* p, float* q)
 {
-    ElementRun run;
-    run.Update(e);
-    WriteElementVertices(e, run, cameraToWorld, linearColorSpace, out);
+    const float s = element.m_Size * f.cameraSpacePosition.z * (element.m_Zoom ? 0.01f * f.brightness : 0.01f);
+    *p = s, *q = s;
+    if (element.m_Rotate)
+    {
+        *p = 1.4f * s * run.dx;
+        *q = 1.4f * s * run.dy;
+    }
 }
 
-void FlareManager::WriteElementVertices(const JobElement& e, const ElementRun& run, const Matrix4x4f& cameraToWorld,
-                                        bool linearColorSpace, uint8_t* out)
-{
-    const Vector3f position = ElementCentre(e, cameraToWorld);
-    Vector3f r, u, forward;
-    FacingBasis(cameraToWorld.GetPosition() - position, &r, &u, &forward);
-    WriteElement(e, run, position, r, u, linearColorSpace, out);
-}
-
-namespace
-{
-inline void WriteElement(const FlareManager::JobElement& e, const FlareManager::ElementRun& run, const Vector3f& position,
-                         const Vector3f& r, const Vector3f& u, bool linearColorSpace, uint8_t* out)
+// The four vertices of an element centred at position with the facing basis r, u, one field at a time.
+// The geometry jobs write the same bytes through vectors (WriteElementFromVectors).
+void WriteElement(const FlareManager::JobElement& e, const FlareRun& run, const Vector3f& position, const Vector3f& r,
+                  const Vector3f& u, bool linearColorSpace, uint8_t* out)
 {
     const Flare::FlareElement& element = e.element;
     float rect[4];
     TextureRect(e.textureLayout, element.m_ImageIndex, e.halfTexelX, e.halfTexelY, rect);
-    const Vector3f& c = e.cameraSpacePosition;
-    const float b = e.brightness;
-    const float s = element.m_Size * c.z * (element.m_Zoom ? 0.01f * b : 0.01f);
-    float p = s, q = s;
-    if (element.m_Rotate)
-    {
-        p = 1.4f * s * run.dx;
-        q = 1.4f * s * run.dy;
-    }
+    float p, q;
+    ElementExtents(element, e, run, &p, &q);
     const float g = run.gamma;
     ColorRGBAf colour = element.m_Color;
     if (element.m_UseLightColor)
@@ -409,8 +389,7 @@ inline void WriteElement(const FlareManager::JobElement& e, const FlareManager::
         const ColorRGBAf back(bytes);
         bytes = ColorRGBA32(ColorRGBAf(GammaToLinearSpace(back.r), GammaToLinearSpace(back.g), GammaToLinearSpace(back.b), back.a));
     }
-    // The corners are the centre -a, +b, +a, -b. Written field by field straight into the buffer: a
-    // quad built on the stack and copied out stalls on reads of stores still in flight.
+    // The corners are the centre -a, +b, +a, -b.
     const float ax = r.x * p + u.x * q, ay = r.y * p + u.y * q, az = r.z * p + u.z * q;
     const float bx = r.x * q - u.x * p, by = r.y * q - u.y * p, bz = r.z * q - u.z * p;
     const uint32_t packed = bytes.GetPacked();
@@ -428,13 +407,6 @@ inline void WriteElement(const FlareManager::JobElement& e, const FlareManager::
     put(2, position.x + ax, position.y + ay, position.z + az, rect[2], 1.0f - rect[3]);
     put(3, position.x - bx, position.y - by, position.z - bz, rect[0], 1.0f - rect[3]);
 }
-} // namespace
-
-namespace
-{
-using VectorMath::float4;
-using VectorMath::int4;
-using VectorMath::Splat;
 
 // The byte each gamma byte becomes in linear space (through the same float steps as WriteElement), and
 // each alpha byte's round trip: a job looks them up instead of three powers an element.
@@ -458,33 +430,8 @@ const LinearColourBytes& GetLinearColourBytes()
     return table;
 }
 
-// An element's vertex colour as WriteElement works it out, the four channels together.
-inline uint32_t ElementColour(const FlareManager::JobElement& e, float gamma, const LinearColourBytes* linear)
-{
-    const Flare::FlareElement& element = e.element;
-    float4 colour = VectorMath::Load4(&element.m_Color);
-    if (element.m_UseLightColor)
-    {
-        colour = colour * VectorMath::Load4(&e.color);
-        if (element.m_Fade)
-            colour = colour * Splat(gamma);
-    }
-    else
-        colour = colour * Splat(gamma);
-    uint32_t packed = VectorMath::PackNormalizedBytes(colour);
-    if (linear != nullptr)
-    {
-        uint8_t bytes[4];
-        std::memcpy(bytes, &packed, 4);
-        bytes[0] = linear->rgb[bytes[0]], bytes[1] = linear->rgb[bytes[1]], bytes[2] = linear->rgb[bytes[2]];
-        bytes[3] = linear->alpha[bytes[3]];
-        std::memcpy(&packed, bytes, 4);
-    }
-    return packed;
-}
-
-// The atlas of a run of elements (one layout, one texel size): its grid worked out once, so an image's
-// rectangle is two integer steps and one vector of the same float operations as TextureRect.
+// A flare's atlas (one layout, one texel size) with its grid worked out once, so an image's rectangle
+// is two integer steps and one vector of the same float operations as TextureRect.
 struct AtlasRun
 {
     int layout;
@@ -492,15 +439,11 @@ struct AtlasRun
     float size;
     uint32_t n, mask;
     int shift; // -1: not a power of two
-    bool grid, valid;
+    bool grid;
 
-    AtlasRun() : layout(0), hx(0.0f), hy(0.0f), size(1.0f), n(1u), mask(0u), shift(0), grid(false), valid(false) {}
-    void Update(const FlareManager::JobElement& e)
+    explicit AtlasRun(const FlareManager::FlareValues& f)
+        : layout(f.textureLayout), hx(f.halfTexelX), hy(f.halfTexelY), size(1.0f), mask(0u), shift(0)
     {
-        if (valid && e.textureLayout == layout && e.halfTexelX == hx && e.halfTexelY == hy)
-            return;
-        valid = true;
-        layout = e.textureLayout, hx = e.halfTexelX, hy = e.halfTexelY;
         grid = layout != 0 && layout != 1;
         n = layout >= 2 ? (uint32_t)(layout - 1) : 1u;
         if ((n & (n - 1)) == 0)
@@ -529,26 +472,42 @@ struct AtlasRun
     }
 };
 
+// An element's vertex colour as WriteElement works it out, the four channels together.
+inline uint32_t ElementColour(const Flare::FlareElement& element, float4 light, float gamma, const LinearColourBytes* linear)
+{
+    float4 colour = VectorMath::Load4(&element.m_Color);
+    if (element.m_UseLightColor)
+    {
+        colour = colour * light;
+        if (element.m_Fade)
+            colour = colour * Splat(gamma);
+    }
+    else
+        colour = colour * Splat(gamma);
+    uint32_t packed = VectorMath::PackNormalizedBytes(colour);
+    if (linear != nullptr)
+    {
+        uint8_t bytes[4];
+        std::memcpy(bytes, &packed, 4);
+        bytes[0] = linear->rgb[bytes[0]], bytes[1] = linear->rgb[bytes[1]], bytes[2] = linear->rgb[bytes[2]];
+        bytes[3] = linear->alpha[bytes[3]];
+        std::memcpy(&packed, bytes, 4);
+    }
+    return packed;
+}
+
 // WriteElement with the centre and the basis (fourth lanes 0) in vectors: each corner is one vector
 // with the colour in its fourth lane, then the texture coordinates of two corners from one vector.
-inline void WriteElementFromVectors(const FlareManager::JobElement& e, const FlareManager::ElementRun& run,
-                                    const AtlasRun& atlas, float4 centre, float4 r, float4 u, const LinearColourBytes* linear,
-                                    uint8_t* out)
+inline void WriteElementFromVectors(const Flare::FlareElement& element, const FlareManager::FlareValues& f, const FlareRun& run,
+                                    const AtlasRun& atlas, float4 light, float4 centre, float4 r, float4 u,
+                                    const LinearColourBytes* linear, uint8_t* out)
 {
-    const Flare::FlareElement& element = e.element;
-    const float cz = e.cameraSpacePosition.z;
-    const float s = element.m_Size * cz * (element.m_Zoom ? 0.01f * e.brightness : 0.01f);
-    float p = s, q = s;
-    if (element.m_Rotate)
-    {
-        p = 1.4f * s * run.dx;
-        q = 1.4f * s * run.dy;
-    }
+    float p, q;
+    ElementExtents(element, f, run, &p, &q);
     const float4 pv = Splat(p), qv = Splat(q);
     const float4 a = r * pv + u * qv, b = r * qv - u * pv;
-    const int4 colour = VectorMath::SplatInt((int32_t)ElementColour(e, run.gamma, linear));
+    const float4 c = (float4)VectorMath::SplatInt((int32_t)ElementColour(element, light, run.gamma, linear));
     const int4 withColour = {0, 1, 2, 4};
-    const float4 c = (float4)colour;
     const float4 v0 = __builtin_shuffle(centre - a, c, withColour), v1 = __builtin_shuffle(centre + b, c, withColour);
     const float4 v2 = __builtin_shuffle(centre + a, c, withColour), v3 = __builtin_shuffle(centre - b, c, withColour);
     // (u0, 1 - v0, u1, 1 - v0) for corners 0 and 1, (u1, 1 - v1, u0, 1 - v1) for 2 and 3.
@@ -568,45 +527,58 @@ inline void WriteElementFromVectors(const FlareManager::JobElement& e, const Fla
 }
 } // namespace
 
+void FlareManager::WriteElementVertices(const JobElement& e, const Matrix4x4f& cameraToWorld, bool linearColorSpace, uint8_t* out)
+{
+    const Vector3f position = ElementCentre(e, cameraToWorld);
+    Vector3f r, u, forward;
+    FacingBasis(cameraToWorld.GetPosition() - position, &r, &u, &forward);
+    WriteElement(e, FlareRun(e), position, r, u, linearColorSpace, out);
+}
+
 void FlareManager::RenderGeometryJob(GeometryJobData* data)
 {
     GeometryJob* job = reinterpret_cast<GeometryJob*>(data);
     if (uint8_t* out = static_cast<uint8_t*>(data->vertexData))
     {
-        // Four elements at a time: their centres as vectors, their facing bases side by side (the
-        // square roots and divisions of the four under way together), then each element's corners
-        // from vectors. A flare's elements follow each other with the same brightness and place: its
-        // power and square root are worked out once for them.
+        // Every element's centre first, flare by flare, then the facing bases four at a time (the
+        // square roots and divisions of the four under way together), then each flare's elements
+        // with what the flare's elements share worked out once.
         const float* m = job->cameraToWorld.GetPtr();
         const float4 c0 = VectorMath::Load4(m), c1 = VectorMath::Load4(m + 4), c2 = VectorMath::Load4(m + 8);
         const float4 c3 = VectorMath::Load4(m + 12);
-        const LinearColourBytes* linear = job->linearColorSpace ? &GetLinearColourBytes() : nullptr;
-        const int count = job->count;
-        ElementRun run;
-        AtlasRun atlas;
-        for (int i = 0; i < count; i += 4)
+        const int count = std::min<int>(job->count, kElementsPerGeometryJob);
+        float4 centres[kElementsPerGeometryJob], views[kElementsPerGeometryJob];
+        float4 rights[kElementsPerGeometryJob], ups[kElementsPerGeometryJob];
+        int written = 0;
+        for (int f = 0; f < job->flareCount && written < count; ++f)
         {
-            float4 centres[4], views[4];
-            for (int k = 0; k < 4; ++k)
+            const Vector3f& c = job->flares[f].cameraSpacePosition;
+            const float4 depth = c2 * Splat(c.z);
+            const int end = std::min(count, written + job->flares[f].elementCount);
+            for (int i = written; i < end; ++i)
             {
-                // Past the end the last element stands in; it is not written twice.
-                const JobElement& e = job->elements[std::min(i + k, count - 1)];
-                const Vector3f& c = e.cameraSpacePosition;
-                const float along = 1.0f - e.element.m_Position;
-                centres[k] = c0 * Splat(along * c.x) + c1 * Splat(along * c.y) + c2 * Splat(c.z) + c3;
-                views[k] = c3 - centres[k];
+                const float along = 1.0f - job->elements[i].m_Position;
+                centres[i] = c0 * Splat(along * c.x) + c1 * Splat(along * c.y) + depth + c3;
+                views[i] = c3 - centres[i];
             }
-            float4 rights[4], ups[4];
-            ComputeFacingBases4(views, rights, ups);
-            const int n = std::min(4, count - i);
-            for (int k = 0; k < n; ++k)
-            {
-                const JobElement& element = job->elements[i + k];
-                run.Update(element);
-                atlas.Update(element);
-                WriteElementFromVectors(element, run, atlas, centres[k], rights[k], ups[k], linear,
-                                        out + (size_t)(i + k) * 4 * kVertexStride);
-            }
+            written = end;
+        }
+        // Past the last element the last one stands in (not written twice).
+        for (int i = written; i < written + 3 && i < kElementsPerGeometryJob && written > 0; ++i)
+            views[i] = views[written - 1];
+        for (int i = 0; i < written; i += 4)
+            ComputeFacingBases4(views + i, rights + i, ups + i);
+        const LinearColourBytes* linear = job->linearColorSpace ? &GetLinearColourBytes() : nullptr;
+        int i = 0;
+        for (int f = 0; f < job->flareCount && i < written; ++f)
+        {
+            const JobFlare& flare = job->flares[f];
+            const FlareRun run(flare);
+            const AtlasRun atlas(flare);
+            const float4 light = VectorMath::Load4(&flare.color);
+            for (const int end = std::min(written, i + flare.elementCount); i < end; ++i)
+                WriteElementFromVectors(job->elements[i], flare, run, atlas, light, centres[i], rights[i], ups[i], linear,
+                                        out + (size_t)i * 4 * kVertexStride);
         }
     }
     OSTRA_DELETE(job, kMemTempJobAlloc);
@@ -627,11 +599,12 @@ void FlareManager::BuildGeometryJobs(const Matrix4x4f& worldToCamera, const std:
     RenderSettings* settings = GetRenderSettingsPtr();
     GeometryJob* job = nullptr;
     auto open = [&]() {
-        // Not value-initialised: every field a job reads is set here or as its elements are added.
+        // Not value-initialised: every field a job reads is set here or as its flares are added.
         job = OSTRA_NEW(GeometryJob, kMemTempJobAlloc);
         std::memset(&job->output, 0, sizeof(job->output));
         job->cameraToWorld = cameraToWorld;
         job->count = 0;
+        job->flareCount = 0;
         job->vertexElementCount = 0;
         job->linearColorSpace = linearColorSpace;
         jobs.push_back(job);
@@ -651,23 +624,28 @@ void FlareManager::BuildGeometryJobs(const Matrix4x4f& worldToCamera, const std:
         float brightness = fades[i] * entry.brightness;
         if (flare->GetUseFog() && settings != nullptr)
             brightness *= 1.0f - settings->CalcFogFactor(c.z);
+        JobFlare values;
+        values.brightness = brightness;
+        values.color = entry.color;
+        values.textureLayout = flare->GetTextureLayout();
+        values.cameraSpacePosition = c;
+        values.halfTexelX = texture->GetTexelSizeX() * 0.5f;
+        values.halfTexelY = texture->GetTexelSizeY() * 0.5f;
         const size_t n = elements.size();
         if (job != nullptr && (size_t)job->count + n > kElementsPerGeometryJob)
             job = nullptr;
-        for (size_t k = 0; k < n; ++k)
+        for (size_t k = 0; k < n;)
         {
             // A flare of more than 64 elements goes on in the next job: jobs are consecutive in the chunk.
             if (job == nullptr || job->count == kElementsPerGeometryJob)
                 open();
-            JobElement& out = job->elements[job->count++];
+            const size_t taken = std::min(n - k, (size_t)(kElementsPerGeometryJob - job->count));
+            values.elementCount = (int32_t)taken;
+            job->flares[job->flareCount++] = values;
+            std::copy(elements.begin() + k, elements.begin() + k + taken, job->elements + job->count);
+            job->count += (int32_t)taken;
             job->vertexElementCount = job->count;
-            out.element = elements[k];
-            out.brightness = brightness;
-            out.color = entry.color;
-            out.textureLayout = flare->GetTextureLayout();
-            out.cameraSpacePosition = c;
-            out.halfTexelX = texture->GetTexelSizeX() * 0.5f;
-            out.halfTexelY = texture->GetTexelSizeY() * 0.5f;
+            k += taken;
         }
         DrawnFlare d = {texture, (int32_t)n};
         drawn.push_back(d);
