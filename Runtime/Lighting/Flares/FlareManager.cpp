@@ -472,8 +472,9 @@ struct AtlasRun
     }
 };
 
-// An element's vertex colour as WriteElement works it out, the four channels together.
-inline uint32_t ElementColour(const Flare::FlareElement& element, float4 light, float gamma, const LinearColourBytes* linear)
+// An element's vertex colour as WriteElement works it out, the four channels together: the packed
+// bytes in every lane.
+inline int4 ElementColour(const Flare::FlareElement& element, float4 light, float gamma, const LinearColourBytes* linear)
 {
     float4 colour = VectorMath::Load4(&element.m_Color);
     if (element.m_UseLightColor)
@@ -484,20 +485,21 @@ inline uint32_t ElementColour(const Flare::FlareElement& element, float4 light, 
     }
     else
         colour = colour * Splat(gamma);
-    uint32_t packed = VectorMath::PackNormalizedBytes(colour);
-    if (linear != nullptr)
-    {
-        uint8_t bytes[4];
-        std::memcpy(bytes, &packed, 4);
-        bytes[0] = linear->rgb[bytes[0]], bytes[1] = linear->rgb[bytes[1]], bytes[2] = linear->rgb[bytes[2]];
-        bytes[3] = linear->alpha[bytes[3]];
-        std::memcpy(&packed, bytes, 4);
-    }
-    return packed;
+    const int4 packed = VectorMath::PackNormalizedBytes4(colour);
+    if (linear == nullptr)
+        return packed;
+    uint8_t bytes[4];
+    const int32_t word = packed[0];
+    std::memcpy(bytes, &word, 4);
+    bytes[0] = linear->rgb[bytes[0]], bytes[1] = linear->rgb[bytes[1]], bytes[2] = linear->rgb[bytes[2]];
+    bytes[3] = linear->alpha[bytes[3]];
+    int32_t converted;
+    std::memcpy(&converted, bytes, 4);
+    return VectorMath::SplatInt(converted);
 }
 
-// WriteElement with the centre and the basis (fourth lanes 0) in vectors: each corner is one vector
-// with the colour in its fourth lane, then the texture coordinates of two corners from one vector.
+// WriteElement with the centre and the basis (fourth lanes 0) in vectors. Two vertices are three
+// vectors: (x0 y0 z0 c) (u0 v0 x1 y1) (z1 c u1 v1), each corner's fourth lane taking the colour.
 inline void WriteElementFromVectors(const Flare::FlareElement& element, const FlareManager::FlareValues& f, const FlareRun& run,
                                     const AtlasRun& atlas, float4 light, float4 centre, float4 r, float4 u,
                                     const LinearColourBytes* linear, uint8_t* out)
@@ -506,24 +508,21 @@ inline void WriteElementFromVectors(const Flare::FlareElement& element, const Fl
     ElementExtents(element, f, run, &p, &q);
     const float4 pv = Splat(p), qv = Splat(q);
     const float4 a = r * pv + u * qv, b = r * qv - u * pv;
-    const float4 c = (float4)VectorMath::SplatInt((int32_t)ElementColour(element, light, run.gamma, linear));
-    const int4 withColour = {0, 1, 2, 4};
-    const float4 v0 = __builtin_shuffle(centre - a, c, withColour), v1 = __builtin_shuffle(centre + b, c, withColour);
-    const float4 v2 = __builtin_shuffle(centre + a, c, withColour), v3 = __builtin_shuffle(centre - b, c, withColour);
+    const int4 keep = {-1, -1, -1, 0};
+    const int4 colour = ElementColour(element, light, run.gamma, linear) & ~keep;
+    auto corner = [&](float4 v) { return (float4)(((int4)v & keep) | colour); };
+    const float4 v0 = corner(centre - a), v1 = corner(centre + b), v2 = corner(centre + a), v3 = corner(centre - b);
     // (u0, 1 - v0, u1, 1 - v0) for corners 0 and 1, (u1, 1 - v1, u0, 1 - v1) for 2 and 3.
     const float4 box = atlas.Rect(element.m_ImageIndex);
     const float4 flipped = Splat(1.0f) - box;
     const float4 uv01 = __builtin_shuffle(box, flipped, int4{0, 5, 2, 5});
     const float4 uv23 = __builtin_shuffle(box, flipped, int4{2, 7, 0, 7});
-    const size_t stride = FlareManager::kVertexStride;
     VectorMath::Store4(out, v0);
-    VectorMath::Store4(out + stride, v1);
-    VectorMath::Store4(out + 2 * stride, v2);
-    VectorMath::Store4(out + 3 * stride, v3);
-    VectorMath::StoreLow2(out + 16, uv01);
-    VectorMath::StoreHigh2(out + stride + 16, uv01);
-    VectorMath::StoreLow2(out + 2 * stride + 16, uv23);
-    VectorMath::StoreHigh2(out + 3 * stride + 16, uv23);
+    VectorMath::Store4(out + 16, __builtin_shuffle(uv01, v1, int4{0, 1, 4, 5}));
+    VectorMath::Store4(out + 32, __builtin_shuffle(v1, uv01, int4{2, 3, 6, 7}));
+    VectorMath::Store4(out + 48, v2);
+    VectorMath::Store4(out + 64, __builtin_shuffle(uv23, v3, int4{0, 1, 4, 5}));
+    VectorMath::Store4(out + 80, __builtin_shuffle(v3, uv23, int4{2, 3, 6, 7}));
 }
 } // namespace
 

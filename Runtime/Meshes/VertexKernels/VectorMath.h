@@ -48,17 +48,6 @@ inline int4 SplatInt(int32_t i)
 {
     return int4{i, i, i, i};
 }
-// Lanes 0 and 1, or 2 and 3, as eight bytes.
-inline void StoreLow2(void* p, float4 v)
-{
-    const float f[2] = {v[0], v[1]};
-    std::memcpy(p, f, sizeof(f));
-}
-inline void StoreHigh2(void* p, float4 v)
-{
-    const float f[2] = {v[2], v[3]};
-    std::memcpy(p, f, sizeof(f));
-}
 // Correctly rounded in every lane, as the scalar square root is (NEON has no vector form).
 inline float4 Sqrt(float4 v)
 {
@@ -93,18 +82,18 @@ inline int4 NormalizedToBytes4(float4 x)
     return __builtin_convertvector(x * Splat(255.0f) + Splat(0.5f), int4);
 }
 // The four lanes' bytes as one word in memory order (lane 0 in the lowest address), as ColorRGBA32
-// packs a colour.
-inline uint32_t PackNormalizedBytes(float4 x)
+// packs a colour, in every lane.
+inline int4 PackNormalizedBytes4(float4 x)
 {
     const int4 bytes = NormalizedToBytes4(x);
 #if defined(__SSE2__)
     const __m128i words = _mm_packs_epi32((__m128i)bytes, (__m128i)bytes);
-    return (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+    return (int4)_mm_packus_epi16(words, words);
 #else
     const uint8_t b[4] = {(uint8_t)bytes[0], (uint8_t)bytes[1], (uint8_t)bytes[2], (uint8_t)bytes[3]};
-    uint32_t packed;
+    int32_t packed;
     std::memcpy(&packed, b, 4);
-    return packed;
+    return int4{packed, packed, packed, packed};
 #endif
 }
 
