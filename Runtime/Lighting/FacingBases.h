@@ -79,6 +79,24 @@ inline void ComputeFacingBases4(const Vector3f (&views)[4], FacingBases4& out)
         }
 }
 
+namespace FacingBasesDetail
+{
+// The lanes the fast path does not hold for, apart: the slow basis's calls would otherwise make the
+// compiler keep the fast path's vectors in memory.
+inline __attribute__((noinline)) void SlowLanes(const VectorMath::float4* views, VectorMath::int4 fast,
+                                                VectorMath::float4* rights, VectorMath::float4* ups)
+{
+    for (int k = 0; k < 4; ++k)
+        if (!fast[k])
+        {
+            Vector3f r, u, f;
+            FacingBasisSlow(Vector3f(views[k][0], views[k][1], views[k][2]), &r, &u, &f);
+            rights[k] = VectorMath::float4{r.x, r.y, r.z, 0.0f};
+            ups[k] = VectorMath::float4{u.x, u.y, u.z, 0.0f};
+        }
+}
+} // namespace FacingBasesDetail
+
 // The same for four views held as vectors (x, y, z in lanes 0-2), giving each view's right and up
 // vectors with 0 in their fourth lanes.
 inline void ComputeFacingBases4(const VectorMath::float4* views, VectorMath::float4* rights, VectorMath::float4* ups)
@@ -91,12 +109,6 @@ inline void ComputeFacingBases4(const VectorMath::float4* views, VectorMath::flo
     VectorMath::Transpose(rights[0], rights[1], rights[2], rights[3]);
     ups[0] = l.upX, ups[1] = l.upY, ups[2] = l.upZ, ups[3] = VectorMath::Splat(0.0f);
     VectorMath::Transpose(ups[0], ups[1], ups[2], ups[3]);
-    for (int k = 0; k < 4; ++k)
-        if (!l.fast[k])
-        {
-            Vector3f r, u, f;
-            FacingBasisSlow(Vector3f(views[k][0], views[k][1], views[k][2]), &r, &u, &f);
-            rights[k] = float4{r.x, r.y, r.z, 0.0f};
-            ups[k] = float4{u.x, u.y, u.z, 0.0f};
-        }
+    if (!VectorMath::AllLanes(l.fast))
+        FacingBasesDetail::SlowLanes(views, l.fast, rights, ups);
 }

@@ -75,6 +75,15 @@ inline float4 SelectLess(float4 a, float4 b)
     return a < b ? a : b;
 #endif
 }
+// Whether every lane of a comparison's mask is set.
+inline bool AllLanes(int4 mask)
+{
+#if defined(__SSE__)
+    return _mm_movemask_ps((__m128)mask) == 0xF;
+#else
+    return (mask[0] & mask[1] & mask[2] & mask[3]) != 0;
+#endif
+}
 // NormalizedToByte in four lanes: 0 up to 0 (and for NaN), 255 from 1 on, rounded between.
 inline int4 NormalizedToBytes4(float4 x)
 {
