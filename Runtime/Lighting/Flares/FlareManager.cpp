@@ -456,19 +456,24 @@ struct AtlasRun
         else
             shift = -1, size = 1.0f / (float)n;
     }
-    // (umin, vmin, umax, vmax) of the image.
-    float4 Rect(uint32_t k) const
+    // The image's coordinates as its vertices take them: (umin, umax, 1 - vmin, 1 - vmax).
+    float4 Coordinates(uint32_t k) const
     {
+        float4 rect; // umin, umax, vmin, vmax
         if (!grid)
         {
-            float rect[4];
-            TextureRect(layout, k, hx, hy, rect);
-            return float4{rect[0], rect[1], rect[2], rect[3]};
+            float r[4];
+            TextureRect(layout, k, hx, hy, r);
+            rect = float4{r[0], r[2], r[1], r[3]};
         }
-        const uint32_t col = shift >= 0 ? (k & mask) : k % n, row = shift >= 0 ? (k >> shift) : k / n;
-        const float4 corner = float4{(float)col, (float)row, (float)col, (float)row} + float4{0.0f, 0.0f, 1.0f, 1.0f};
-        const float4 scaled = corner * Splat(size), h = {hx, hy, hx, hy};
-        return __builtin_shuffle(scaled + h, scaled - h, int4{0, 1, 6, 7});
+        else
+        {
+            const uint32_t col = shift >= 0 ? (k & mask) : k % n, row = shift >= 0 ? (k >> shift) : k / n;
+            const float4 corner = float4{(float)col, (float)col, (float)row, (float)row} + float4{0.0f, 1.0f, 0.0f, 1.0f};
+            const float4 scaled = corner * Splat(size), h = {hx, hx, hy, hy};
+            rect = __builtin_shuffle(scaled + h, scaled - h, int4{0, 5, 2, 7});
+        }
+        return __builtin_shuffle(rect, Splat(1.0f) - rect, int4{0, 1, 6, 7});
     }
 };
 
@@ -499,7 +504,8 @@ inline int4 ElementColour(const Flare::FlareElement& element, float4 light, floa
 }
 
 // WriteElement with the centre and the basis (fourth lanes 0) in vectors. Two vertices are three
-// vectors: (x0 y0 z0 c) (u0 v0 x1 y1) (z1 c u1 v1), each corner's fourth lane taking the colour.
+// vectors, (x0 y0 z0 c) (u0 v0 x1 y1) (z1 c u1 v1): each corner's fourth lane takes the colour, then
+// one shuffle each joins corners and texture coordinates.
 inline void WriteElementFromVectors(const Flare::FlareElement& element, const FlareManager::FlareValues& f, const FlareRun& run,
                                     const AtlasRun& atlas, float4 light, float4 centre, float4 r, float4 u,
                                     const LinearColourBytes* linear, uint8_t* out)
@@ -512,17 +518,13 @@ inline void WriteElementFromVectors(const Flare::FlareElement& element, const Fl
     const int4 colour = ElementColour(element, light, run.gamma, linear) & ~keep;
     auto corner = [&](float4 v) { return (float4)(((int4)v & keep) | colour); };
     const float4 v0 = corner(centre - a), v1 = corner(centre + b), v2 = corner(centre + a), v3 = corner(centre - b);
-    // (u0, 1 - v0, u1, 1 - v0) for corners 0 and 1, (u1, 1 - v1, u0, 1 - v1) for 2 and 3.
-    const float4 box = atlas.Rect(element.m_ImageIndex);
-    const float4 flipped = Splat(1.0f) - box;
-    const float4 uv01 = __builtin_shuffle(box, flipped, int4{0, 5, 2, 5});
-    const float4 uv23 = __builtin_shuffle(box, flipped, int4{2, 7, 0, 7});
+    const float4 w = atlas.Coordinates(element.m_ImageIndex);
     VectorMath::Store4(out, v0);
-    VectorMath::Store4(out + 16, __builtin_shuffle(uv01, v1, int4{0, 1, 4, 5}));
-    VectorMath::Store4(out + 32, __builtin_shuffle(v1, uv01, int4{2, 3, 6, 7}));
+    VectorMath::Store4(out + 16, __builtin_shuffle(w, v1, int4{0, 2, 4, 5}));
+    VectorMath::Store4(out + 32, __builtin_shuffle(v1, w, int4{2, 3, 5, 6}));
     VectorMath::Store4(out + 48, v2);
-    VectorMath::Store4(out + 64, __builtin_shuffle(uv23, v3, int4{0, 1, 4, 5}));
-    VectorMath::Store4(out + 80, __builtin_shuffle(v3, uv23, int4{2, 3, 6, 7}));
+    VectorMath::Store4(out + 64, __builtin_shuffle(w, v3, int4{1, 3, 4, 5}));
+    VectorMath::Store4(out + 80, __builtin_shuffle(v3, w, int4{2, 3, 4, 7}));
 }
 } // namespace
 
