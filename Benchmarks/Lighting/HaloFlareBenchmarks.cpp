@@ -3,6 +3,7 @@
 // (apart and in alternating batches of one process).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -56,19 +57,31 @@ void BM_HaloVertexMemcpy(benchmark::State& state)
 }
 BENCHMARK(BM_HaloVertexMemcpy);
 
-// The flare manager's element jobs for 640 elements.
+// The flare manager's element jobs for the 640 elements of one flare.
 struct FlareElementJobs
 {
     std::vector<uint8_t> vertices = std::vector<uint8_t>((size_t)kFlareElements * 4 * FlareManager::kVertexStride);
+    std::vector<Flare::FlareElement> elements = std::vector<Flare::FlareElement>((size_t)kFlareElements);
     Matrix4x4f cameraToWorld = Matrix4x4f::identity;
+
+    FlareElementJobs()
+    {
+        for (size_t k = 0; k < elements.size(); ++k)
+        {
+            const int i = (int)(k % FlareManager::kElementsPerGeometryJob);
+            elements[k].m_Position = i * 0.03f;
+            elements[k].m_Rotate = (i & 1) != 0;
+            elements[k].m_ImageIndex = (uint32_t)(i % 4);
+        }
+    }
 
     void Run()
     {
         const int jobCount = kFlareElements / FlareManager::kElementsPerGeometryJob;
         for (int j = 0; j < jobCount; ++j)
         {
-            // Made and filled as the manager's BuildGeometryJobs makes and fills them: the 64 elements
-            // of one flare.
+            // Made and filled as the manager's BuildGeometryJobs makes and fills them: the flare's
+            // values, then its next 64 elements copied.
             FlareManager::GeometryJob* job = OSTRA_NEW(FlareManager::GeometryJob, kMemTempJobAlloc);
             std::memset(&job->output, 0, sizeof(job->output));
             job->cameraToWorld = cameraToWorld;
@@ -82,14 +95,8 @@ struct FlareElementJobs
             flare.cameraSpacePosition = Vector3f(2, 3, -20);
             flare.halfTexelX = flare.halfTexelY = 1.0f / 512;
             flare.elementCount = FlareManager::kElementsPerGeometryJob;
-            for (int i = 0; i < job->count; ++i)
-            {
-                Flare::FlareElement& e = job->elements[i];
-                e = Flare::FlareElement();
-                e.m_Position = i * 0.03f;
-                e.m_Rotate = (i & 1) != 0;
-                e.m_ImageIndex = (uint32_t)(i % 4);
-            }
+            const auto first = elements.begin() + (ptrdiff_t)j * FlareManager::kElementsPerGeometryJob;
+            std::copy(first, first + FlareManager::kElementsPerGeometryJob, job->elements);
             job->output.vertexData = vertices.data() + (size_t)j * FlareManager::kElementsPerGeometryJob * 4 * FlareManager::kVertexStride;
             FlareManager::RenderGeometryJob(&job->output);
         }

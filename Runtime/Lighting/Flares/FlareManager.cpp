@@ -468,9 +468,20 @@ struct AtlasRun
         }
         else
         {
-            const uint32_t col = shift >= 0 ? (k & mask) : k % n, row = shift >= 0 ? (k >> shift) : k / n;
-            const float4 corner = float4{(float)col, (float)col, (float)row, (float)row} + float4{0.0f, 1.0f, 0.0f, 1.0f};
-            const float4 scaled = corner * Splat(size), h = {hx, hx, hy, hy};
+            float4 cell; // col, col, row, row
+            if (shift >= 0 && k < 0x80000000u)
+            {
+                // The column and row in lanes, converted as signed integers: below 2^31 that is the
+                // same float.
+                const int4 index = VectorMath::SplatInt((int32_t)k);
+                cell = __builtin_convertvector(__builtin_shuffle(index & (int32_t)mask, index >> shift, int4{0, 0, 4, 4}), float4);
+            }
+            else
+            {
+                const uint32_t col = shift >= 0 ? (k & mask) : k % n, row = shift >= 0 ? (k >> shift) : k / n;
+                cell = float4{(float)col, (float)col, (float)row, (float)row};
+            }
+            const float4 scaled = (cell + float4{0.0f, 1.0f, 0.0f, 1.0f}) * Splat(size), h = {hx, hx, hy, hy};
             rect = __builtin_shuffle(scaled + h, scaled - h, int4{0, 5, 2, 7});
         }
         return __builtin_shuffle(rect, Splat(1.0f) - rect, int4{0, 1, 6, 7});
