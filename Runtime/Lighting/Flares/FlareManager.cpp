@@ -559,14 +559,15 @@ void FlareManager::RenderGeometryJob(GeometryJobData* data)
         const float4 c0 = VectorMath::Load4(m), c1 = VectorMath::Load4(m + 4), c2 = VectorMath::Load4(m + 8);
         const float4 c3 = VectorMath::Load4(m + 12);
         const int count = std::min<int>(job->count, kElementsPerGeometryJob);
+        const int flareCount = std::min<int>(job->flareCount, kElementsPerGeometryJob);
         float4 centres[kElementsPerGeometryJob], views[kElementsPerGeometryJob];
         float4 rights[kElementsPerGeometryJob], ups[kElementsPerGeometryJob];
         int written = 0;
-        for (int f = 0; f < job->flareCount && written < count; ++f)
+        for (int f = 0; f < flareCount && written < count; ++f)
         {
             const Vector3f& c = job->flares[f].cameraSpacePosition;
             const float4 depth = c2 * Splat(c.z);
-            const int end = std::min(count, written + job->flares[f].elementCount);
+            const int end = std::min(count, written + std::max(0, job->flares[f].elementCount));
             for (int i = written; i < end; ++i)
             {
                 const float along = 1.0f - job->elements[i].m_Position;
@@ -582,13 +583,13 @@ void FlareManager::RenderGeometryJob(GeometryJobData* data)
             ComputeFacingBases4(views + i, rights + i, ups + i);
         const LinearColourBytes* linear = job->linearColorSpace ? &GetLinearColourBytes() : nullptr;
         int i = 0;
-        for (int f = 0; f < job->flareCount && i < written; ++f)
+        for (int f = 0; f < flareCount && i < written; ++f)
         {
             const JobFlare& flare = job->flares[f];
             const FlareRun run(flare);
             const AtlasRun atlas(flare);
             const float4 light = VectorMath::Load4(&flare.color);
-            for (const int end = std::min(written, i + flare.elementCount); i < end; ++i)
+            for (const int end = std::min(written, i + std::max(0, flare.elementCount)); i < end; ++i)
                 WriteElementFromVectors(job->elements[i], flare, run, atlas, light, centres[i], rights[i], ups[i], linear,
                                         out + (size_t)i * 4 * kVertexStride);
         }
