@@ -1,10 +1,13 @@
 // The halo manager's geometry jobs for 2,432 halos (38 jobs of 64) beside a memcpy of the vertices they
-// write, and the flare manager's element jobs for 640 elements (10 jobs of 64) beside a memcpy of theirs.
+// write, and the flare manager's element jobs for 640 elements (10 jobs of 64) beside a memcpy of theirs
+// (apart and in alternating batches of one process).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "Benchmarks/InterleavedPair.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Lighting/Flares/FlareManager.h"
 #include "Runtime/Lighting/Halos/HaloManager.h"
@@ -54,53 +57,86 @@ void BM_HaloVertexMemcpy(benchmark::State& state)
 }
 BENCHMARK(BM_HaloVertexMemcpy);
 
-void BM_FlareElementJobs(benchmark::State& state)
+// The flare manager's element jobs for the 640 elements of one flare.
+struct FlareElementJobs
 {
-    const int jobCount = kFlareElements / FlareManager::kElementsPerGeometryJob;
-    std::vector<uint8_t> vertices((size_t)kFlareElements * 4 * FlareManager::kVertexStride);
+    std::vector<uint8_t> vertices = std::vector<uint8_t>((size_t)kFlareElements * 4 * FlareManager::kVertexStride);
+    std::vector<Flare::FlareElement> elements = std::vector<Flare::FlareElement>((size_t)kFlareElements);
     Matrix4x4f cameraToWorld = Matrix4x4f::identity;
-    for (auto _ : state)
+
+    FlareElementJobs()
     {
+        for (size_t k = 0; k < elements.size(); ++k)
+        {
+            const int i = (int)(k % FlareManager::kElementsPerGeometryJob);
+            elements[k].m_Position = i * 0.03f;
+            elements[k].m_Rotate = (i & 1) != 0;
+            elements[k].m_ImageIndex = (uint32_t)(i % 4);
+        }
+    }
+
+    void Run()
+    {
+        const int jobCount = kFlareElements / FlareManager::kElementsPerGeometryJob;
         for (int j = 0; j < jobCount; ++j)
         {
-            // Made and filled as the manager's BuildGeometryJobs makes and fills them.
+            // Made and filled as the manager's BuildGeometryJobs makes and fills them: the flare's
+            // values, then its next 64 elements copied.
             FlareManager::GeometryJob* job = OSTRA_NEW(FlareManager::GeometryJob, kMemTempJobAlloc);
             std::memset(&job->output, 0, sizeof(job->output));
             job->cameraToWorld = cameraToWorld;
             job->count = job->vertexElementCount = FlareManager::kElementsPerGeometryJob;
+            job->flareCount = 1;
             job->linearColorSpace = false;
-            for (int i = 0; i < job->count; ++i)
-            {
-                FlareManager::JobElement& e = job->elements[i];
-                e.element = Flare::FlareElement();
-                e.element.m_Position = i * 0.03f;
-                e.element.m_Rotate = (i & 1) != 0;
-                e.element.m_ImageIndex = (uint32_t)(i % 4);
-                e.brightness = 0.8f;
-                e.color = ColorRGBAf(1, 0.9f, 0.7f, 1);
-                e.textureLayout = 3;
-                e.cameraSpacePosition = Vector3f(2, 3, -20);
-                e.halfTexelX = e.halfTexelY = 1.0f / 512;
-            }
+            FlareManager::JobFlare& flare = job->flares[0];
+            flare.brightness = 0.8f;
+            flare.color = ColorRGBAf(1, 0.9f, 0.7f, 1);
+            flare.textureLayout = 3;
+            flare.cameraSpacePosition = Vector3f(2, 3, -20);
+            flare.halfTexelX = flare.halfTexelY = 1.0f / 512;
+            flare.elementCount = FlareManager::kElementsPerGeometryJob;
+            const auto first = elements.begin() + (ptrdiff_t)j * FlareManager::kElementsPerGeometryJob;
+            std::copy(first, first + FlareManager::kElementsPerGeometryJob, job->elements);
             job->output.vertexData = vertices.data() + (size_t)j * FlareManager::kElementsPerGeometryJob * 4 * FlareManager::kVertexStride;
             FlareManager::RenderGeometryJob(&job->output);
         }
         benchmark::DoNotOptimize(vertices.data());
     }
-    state.SetItemsProcessed(state.iterations() * kFlareElements);
+};
+
+// A memcpy of the vertices those jobs write.
+struct FlareVertexMemcpy
+{
+    const size_t bytes = (size_t)kFlareElements * 4 * FlareManager::kVertexStride;
+    std::vector<uint8_t> source = std::vector<uint8_t>(bytes, 7), target = std::vector<uint8_t>(bytes);
+
+    void Run()
+    {
+        std::memcpy(target.data(), source.data(), bytes);
+        benchmark::DoNotOptimize(target.data());
+    }
+};
+
+void BM_FlareElementJobs(benchmark::State& state)
+{
+    FlareElementJobs jobs;
+    benchpair::RunAlone(state, kFlareElements, [&] { jobs.Run(); });
 }
 BENCHMARK(BM_FlareElementJobs);
 
 void BM_FlareVertexMemcpy(benchmark::State& state)
 {
-    const size_t bytes = (size_t)kFlareElements * 4 * FlareManager::kVertexStride;
-    std::vector<uint8_t> source(bytes, 7), target(bytes);
-    for (auto _ : state)
-    {
-        std::memcpy(target.data(), source.data(), bytes);
-        benchmark::DoNotOptimize(target.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kFlareElements);
+    FlareVertexMemcpy copy;
+    benchpair::RunAlone(state, kFlareElements, [&] { copy.Run(); });
 }
 BENCHMARK(BM_FlareVertexMemcpy);
+
+// Both in alternating batches of one process.
+void BM_FlareElementJobsBesideMemcpyInterleaved(benchmark::State& state)
+{
+    FlareElementJobs jobs;
+    FlareVertexMemcpy copy;
+    benchpair::RunInterleaved(state, 20, 200, [&] { jobs.Run(); }, [&] { copy.Run(); });
+}
+BENCHMARK(BM_FlareElementJobsBesideMemcpyInterleaved);
 } // namespace

@@ -4,6 +4,7 @@
 // and queues.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -361,11 +362,12 @@ TEST_F(EffectsTest, FlareElementsFillJobsOf64AndALongFlareSpreadsOverSeveral)
         const char* what;
         std::vector<int> flares;
         std::vector<int> jobElements;
+        std::vector<std::vector<int> > jobRuns; // each job's runs of one flare's elements
     };
-    const Case cases[] = {{"two of 40", {40, 40}, {40, 40}},
-                          {"three of 20", {20, 20, 20}, {60}},
-                          {"one of 100", {100}, {64, 36}},
-                          {"20 then 100: a new job first", {20, 100}, {20, 64, 36}}};
+    const Case cases[] = {{"two of 40", {40, 40}, {40, 40}, {{40}, {40}}},
+                          {"three of 20", {20, 20, 20}, {60}, {{20, 20, 20}}},
+                          {"one of 100", {100}, {64, 36}, {{64}, {36}}},
+                          {"20 then 100: a new job first", {20, 100}, {20, 64, 36}, {{20}, {64}, {36}}}};
     for (const Case& c : cases)
     {
         std::vector<float> fades;
@@ -381,9 +383,16 @@ TEST_F(EffectsTest, FlareElementsFillJobsOf64AndALongFlareSpreadsOverSeveral)
         worldToCamera.SetScale(Vector3f(1, 1, -1));
         GetFlareManager().BuildGeometryJobs(worldToCamera, fades, 0.3f, false, jobs, drawn);
         std::vector<int> elements;
+        std::vector<std::vector<int> > runs;
         for (FlareManager::GeometryJob* job : jobs)
+        {
             elements.push_back(job->count);
+            runs.emplace_back();
+            for (int f = 0; f < job->flareCount; ++f)
+                runs.back().push_back(job->flares[f].elementCount);
+        }
         EXPECT_EQ(c.jobElements, elements) << c.what;
+        EXPECT_EQ(c.jobRuns, runs) << c.what;
         EXPECT_EQ(c.flares.size(), drawn.size()) << c.what;
         FlareManager::FreeGeometryJobs(jobs);
         TearDownFlares();
@@ -482,14 +491,10 @@ TEST_F(EffectsTest, AFlareGeometryJobWritesTheBytesOfItsElementsWrittenOneByOne)
     for (int count : {64, 61, 3})
         for (bool linear : {false, true})
         {
-            FlareManager::GeometryJob* job = OSTRA_NEW(FlareManager::GeometryJob, kMemTempJobAlloc);
-            std::memset(static_cast<void*>(job), 0, sizeof(*job));
-            job->cameraToWorld = cameraToWorld;
-            job->count = job->vertexElementCount = count;
-            job->linearColorSpace = linear;
+            std::vector<FlareManager::JobElement> elements((size_t)count);
             for (int i = 0; i < count; ++i)
             {
-                FlareManager::JobElement& e = job->elements[i];
+                FlareManager::JobElement& e = elements[(size_t)i];
                 const int flare = i / 3; // three elements a flare share its place and brightness
                 e.element = Flare::FlareElement();
                 e.element.m_ImageIndex = (uint32_t)(i * 7 % 19);
@@ -507,9 +512,25 @@ TEST_F(EffectsTest, AFlareGeometryJobWritesTheBytesOfItsElementsWrittenOneByOne)
                 e.cameraSpacePosition = places[flare % 5];
                 e.halfTexelX = 1.0f / 512, e.halfTexelY = 1.0f / 256;
             }
+            // The job holds each flare's values once, then its elements.
+            FlareManager::GeometryJob* job = OSTRA_NEW(FlareManager::GeometryJob, kMemTempJobAlloc);
+            std::memset(static_cast<void*>(job), 0, sizeof(*job));
+            job->cameraToWorld = cameraToWorld;
+            job->count = job->vertexElementCount = count;
+            job->linearColorSpace = linear;
+            for (int i = 0; i < count; ++i)
+            {
+                if (i % 3 == 0)
+                {
+                    FlareManager::JobFlare& flare = job->flares[job->flareCount++];
+                    static_cast<FlareManager::FlareValues&>(flare) = elements[(size_t)i];
+                    flare.elementCount = std::min(3, count - i);
+                }
+                job->elements[i] = elements[(size_t)i].element;
+            }
             std::vector<uint8_t> expected((size_t)count * 4 * FlareManager::kVertexStride);
             for (int i = 0; i < count; ++i)
-                FlareManager::WriteElementVertices(job->elements[i], cameraToWorld, linear,
+                FlareManager::WriteElementVertices(elements[(size_t)i], cameraToWorld, linear,
                                                    expected.data() + (size_t)i * 4 * FlareManager::kVertexStride);
             std::vector<uint8_t> written(expected.size() + 96, 0xAB); // a guard past the last element
             job->output.vertexData = written.data();

@@ -319,25 +319,22 @@ void FlareManager::GetTextureRect(int layout, uint32_t k, float hx, float hy, fl
     TextureRect(layout, k, hx, hy, rect);
 }
 
-// What every element of one flare shares in a job: worked out once for the run of its elements.
-struct FlareManager::ElementRun
+namespace
 {
-    Vector3f cameraSpacePosition;
-    float brightness;
-    float gamma;       // the brightness as a colour factor
-    float dx, dy;      // screen direction of a rotating element
-    bool valid;
+using VectorMath::float4;
+using VectorMath::int4;
+using VectorMath::Splat;
 
-    ElementRun() : valid(false) {}
-    void Update(const JobElement& e)
+// What every element of one flare shares, worked out once for its elements.
+struct FlareRun
+{
+    float gamma;  // the brightness as a colour factor
+    float dx, dy; // screen direction of a rotating element
+
+    explicit FlareRun(const FlareManager::FlareValues& f)
     {
-        const Vector3f& c = e.cameraSpacePosition;
-        if (valid && e.brightness == brightness && c.x == cameraSpacePosition.x && c.y == cameraSpacePosition.y)
-            return;
-        valid = true;
-        brightness = e.brightness;
-        cameraSpacePosition = c;
-        gamma = BrightnessToGamma(e.brightness);
+        const Vector3f& c = f.cameraSpacePosition;
+        gamma = BrightnessToGamma(f.brightness);
         dx = 1.0f, dy = 0.0f;
         const float length = std::sqrt(c.x * c.x + c.y * c.y);
         if (length > 1e-5f)
@@ -345,8 +342,6 @@ struct FlareManager::ElementRun
     }
 };
 
-namespace
-{
 // Where an element's quad is centred: along the line from the flare through the view centre.
 Vector3f ElementCentre(const FlareManager::JobElement& e, const Matrix4x4f& cameraToWorld)
 {
@@ -355,44 +350,29 @@ Vector3f ElementCentre(const FlareManager::JobElement& e, const Matrix4x4f& came
     return cameraToWorld.MultiplyPoint3(Vector3f(along * c.x, along * c.y, c.z));
 }
 
-// The four vertices of an element centred at position with the facing basis r, u.
-void WriteElement(const FlareManager::JobElement& e, const FlareManager::ElementRun& run, const Vector3f& position,
-                  const Vector3f& r, const Vector3f& u, bool linearColorSpace, uint8_t* out);
-} // namespace
-
-void FlareManager::WriteElementVertices(const JobElement& e, const Matrix4x4f& cameraToWorld, bool linearColorSpace, uint8_t* out)
+// The quad's half extents along the basis: p along right, q along up.
+inline void ElementExtents(const Flare::FlareElement& element, const FlareManager::FlareValues& f, const FlareRun& run,
+                           float* p, float* q)
 {
-    ElementRun run;
-    run.Update(e);
-    WriteElementVertices(e, run, cameraToWorld, linearColorSpace, out);
+    const float s = element.m_Size * f.cameraSpacePosition.z * (element.m_Zoom ? 0.01f * f.brightness : 0.01f);
+    *p = s, *q = s;
+    if (element.m_Rotate)
+    {
+        *p = 1.4f * s * run.dx;
+        *q = 1.4f * s * run.dy;
+    }
 }
 
-void FlareManager::WriteElementVertices(const JobElement& e, const ElementRun& run, const Matrix4x4f& cameraToWorld,
-                                        bool linearColorSpace, uint8_t* out)
-{
-    const Vector3f position = ElementCentre(e, cameraToWorld);
-    Vector3f r, u, forward;
-    FacingBasis(cameraToWorld.GetPosition() - position, &r, &u, &forward);
-    WriteElement(e, run, position, r, u, linearColorSpace, out);
-}
-
-namespace
-{
-inline void WriteElement(const FlareManager::JobElement& e, const FlareManager::ElementRun& run, const Vector3f& position,
-                         const Vector3f& r, const Vector3f& u, bool linearColorSpace, uint8_t* out)
+// The four vertices of an element centred at position with the facing basis r, u, one field at a time.
+// The geometry jobs write the same bytes through vectors (WriteElementFromVectors).
+void WriteElement(const FlareManager::JobElement& e, const FlareRun& run, const Vector3f& position, const Vector3f& r,
+                  const Vector3f& u, bool linearColorSpace, uint8_t* out)
 {
     const Flare::FlareElement& element = e.element;
     float rect[4];
     TextureRect(e.textureLayout, element.m_ImageIndex, e.halfTexelX, e.halfTexelY, rect);
-    const Vector3f& c = e.cameraSpacePosition;
-    const float b = e.brightness;
-    const float s = element.m_Size * c.z * (element.m_Zoom ? 0.01f * b : 0.01f);
-    float p = s, q = s;
-    if (element.m_Rotate)
-    {
-        p = 1.4f * s * run.dx;
-        q = 1.4f * s * run.dy;
-    }
+    float p, q;
+    ElementExtents(element, e, run, &p, &q);
     const float g = run.gamma;
     ColorRGBAf colour = element.m_Color;
     if (element.m_UseLightColor)
@@ -409,8 +389,7 @@ inline void WriteElement(const FlareManager::JobElement& e, const FlareManager::
         const ColorRGBAf back(bytes);
         bytes = ColorRGBA32(ColorRGBAf(GammaToLinearSpace(back.r), GammaToLinearSpace(back.g), GammaToLinearSpace(back.b), back.a));
     }
-    // The corners are the centre -a, +b, +a, -b. Written field by field straight into the buffer: a
-    // quad built on the stack and copied out stalls on reads of stores still in flight.
+    // The corners are the centre -a, +b, +a, -b.
     const float ax = r.x * p + u.x * q, ay = r.y * p + u.y * q, az = r.z * p + u.z * q;
     const float bx = r.x * q - u.x * p, by = r.y * q - u.y * p, bz = r.z * q - u.z * p;
     const uint32_t packed = bytes.GetPacked();
@@ -428,37 +407,191 @@ inline void WriteElement(const FlareManager::JobElement& e, const FlareManager::
     put(2, position.x + ax, position.y + ay, position.z + az, rect[2], 1.0f - rect[3]);
     put(3, position.x - bx, position.y - by, position.z - bz, rect[0], 1.0f - rect[3]);
 }
+
+// The byte each gamma byte becomes in linear space (through the same float steps as WriteElement), and
+// each alpha byte's round trip: a job looks them up instead of three powers an element.
+struct LinearColourBytes
+{
+    uint8_t rgb[256], alpha[256];
+    LinearColourBytes()
+    {
+        for (int k = 0; k < 256; ++k)
+        {
+            const float value = (float)k / 255.0f;
+            rgb[k] = NormalizedToByte(GammaToLinearSpace(value));
+            alpha[k] = NormalizedToByte(value);
+        }
+    }
+};
+
+const LinearColourBytes& GetLinearColourBytes()
+{
+    static const LinearColourBytes table;
+    return table;
+}
+
+// A flare's atlas (one layout, one texel size) with its grid worked out once, so an image's rectangle
+// is two integer steps and one vector of the same float operations as TextureRect.
+struct AtlasRun
+{
+    int layout;
+    float hx, hy;
+    float size;
+    uint32_t n, mask;
+    int shift; // -1: not a power of two
+    bool grid;
+
+    explicit AtlasRun(const FlareManager::FlareValues& f)
+        : layout(f.textureLayout), hx(f.halfTexelX), hy(f.halfTexelY), size(1.0f), mask(0u), shift(0)
+    {
+        grid = layout != 0 && layout != 1;
+        n = layout >= 2 ? (uint32_t)(layout - 1) : 1u;
+        if ((n & (n - 1)) == 0)
+        {
+            shift = __builtin_ctz(n);
+            mask = n - 1;
+            const uint32_t reciprocal = (uint32_t)(127 - shift) << 23;
+            std::memcpy(&size, &reciprocal, 4);
+        }
+        else
+            shift = -1, size = 1.0f / (float)n;
+    }
+    // The image's coordinates as its vertices take them: (umin, umax, 1 - vmin, 1 - vmax).
+    float4 Coordinates(uint32_t k) const
+    {
+        float4 rect; // umin, umax, vmin, vmax
+        if (!grid)
+        {
+            float r[4];
+            TextureRect(layout, k, hx, hy, r);
+            rect = float4{r[0], r[2], r[1], r[3]};
+        }
+        else
+        {
+            float4 cell; // col, col, row, row
+            if (shift >= 0 && k < 0x80000000u)
+            {
+                // The column and row in lanes, converted as signed integers: below 2^31 that is the
+                // same float.
+                const int4 index = VectorMath::SplatInt((int32_t)k);
+                cell = __builtin_convertvector(__builtin_shuffle(index & (int32_t)mask, index >> shift, int4{0, 0, 4, 4}), float4);
+            }
+            else
+            {
+                const uint32_t col = shift >= 0 ? (k & mask) : k % n, row = shift >= 0 ? (k >> shift) : k / n;
+                cell = float4{(float)col, (float)col, (float)row, (float)row};
+            }
+            const float4 scaled = (cell + float4{0.0f, 1.0f, 0.0f, 1.0f}) * Splat(size), h = {hx, hx, hy, hy};
+            rect = __builtin_shuffle(scaled + h, scaled - h, int4{0, 5, 2, 7});
+        }
+        return __builtin_shuffle(rect, Splat(1.0f) - rect, int4{0, 1, 6, 7});
+    }
+};
+
+// An element's vertex colour as WriteElement works it out, the four channels together: the packed
+// bytes in every lane.
+inline int4 ElementColour(const Flare::FlareElement& element, float4 light, float gamma, const LinearColourBytes* linear)
+{
+    float4 colour = VectorMath::Load4(&element.m_Color);
+    if (element.m_UseLightColor)
+    {
+        colour = colour * light;
+        if (element.m_Fade)
+            colour = colour * Splat(gamma);
+    }
+    else
+        colour = colour * Splat(gamma);
+    const int4 packed = VectorMath::PackNormalizedBytes4(colour);
+    if (linear == nullptr)
+        return packed;
+    uint8_t bytes[4];
+    const int32_t word = packed[0];
+    std::memcpy(bytes, &word, 4);
+    bytes[0] = linear->rgb[bytes[0]], bytes[1] = linear->rgb[bytes[1]], bytes[2] = linear->rgb[bytes[2]];
+    bytes[3] = linear->alpha[bytes[3]];
+    int32_t converted;
+    std::memcpy(&converted, bytes, 4);
+    return VectorMath::SplatInt(converted);
+}
+
+// WriteElement with the centre and the basis (fourth lanes 0) in vectors. Two vertices are three
+// vectors, (x0 y0 z0 c) (u0 v0 x1 y1) (z1 c u1 v1): each corner's fourth lane takes the colour, then
+// one shuffle each joins corners and texture coordinates.
+inline void WriteElementFromVectors(const Flare::FlareElement& element, const FlareManager::FlareValues& f, const FlareRun& run,
+                                    const AtlasRun& atlas, float4 light, float4 centre, float4 r, float4 u,
+                                    const LinearColourBytes* linear, uint8_t* out)
+{
+    float p, q;
+    ElementExtents(element, f, run, &p, &q);
+    const float4 pv = Splat(p), qv = Splat(q);
+    const float4 a = r * pv + u * qv, b = r * qv - u * pv;
+    const int4 keep = {-1, -1, -1, 0};
+    const int4 colour = ElementColour(element, light, run.gamma, linear) & ~keep;
+    auto corner = [&](float4 v) { return (float4)(((int4)v & keep) | colour); };
+    const float4 v0 = corner(centre - a), v1 = corner(centre + b), v2 = corner(centre + a), v3 = corner(centre - b);
+    const float4 w = atlas.Coordinates(element.m_ImageIndex);
+    VectorMath::Store4(out, v0);
+    VectorMath::Store4(out + 16, __builtin_shuffle(w, v1, int4{0, 2, 4, 5}));
+    VectorMath::Store4(out + 32, __builtin_shuffle(v1, w, int4{2, 3, 5, 6}));
+    VectorMath::Store4(out + 48, v2);
+    VectorMath::Store4(out + 64, __builtin_shuffle(w, v3, int4{1, 3, 4, 5}));
+    VectorMath::Store4(out + 80, __builtin_shuffle(v3, w, int4{2, 3, 4, 7}));
+}
 } // namespace
+
+void FlareManager::WriteElementVertices(const JobElement& e, const Matrix4x4f& cameraToWorld, bool linearColorSpace, uint8_t* out)
+{
+    const Vector3f position = ElementCentre(e, cameraToWorld);
+    Vector3f r, u, forward;
+    FacingBasis(cameraToWorld.GetPosition() - position, &r, &u, &forward);
+    WriteElement(e, FlareRun(e), position, r, u, linearColorSpace, out);
+}
 
 void FlareManager::RenderGeometryJob(GeometryJobData* data)
 {
     GeometryJob* job = reinterpret_cast<GeometryJob*>(data);
     if (uint8_t* out = static_cast<uint8_t*>(data->vertexData))
     {
-        // Every element's centre and facing basis first, four at a time (a short loop, so the square
-        // roots and divisions of several groups are under way together), then the vertices. A flare's
-        // elements follow each other with the same brightness and place: its power and square root
-        // are worked out once for them.
-        Vector3f centres[kElementsPerGeometryJob];
-        FacingBases4 bases[kElementsPerGeometryJob / 4];
-        const Vector3f camera = job->cameraToWorld.GetPosition();
-        for (int i = 0; i < job->count; ++i)
-            centres[i] = ElementCentre(job->elements[i], job->cameraToWorld);
-        for (int i = 0; i < job->count; i += 4)
+        // Every element's centre first, flare by flare, then the facing bases four at a time (the
+        // square roots and divisions of the four under way together), then each flare's elements
+        // with what the flare's elements share worked out once.
+        const float* m = job->cameraToWorld.GetPtr();
+        const float4 c0 = VectorMath::Load4(m), c1 = VectorMath::Load4(m + 4), c2 = VectorMath::Load4(m + 8);
+        const float4 c3 = VectorMath::Load4(m + 12);
+        const int count = std::min<int>(job->count, kElementsPerGeometryJob);
+        const int flareCount = std::min<int>(job->flareCount, kElementsPerGeometryJob);
+        float4 centres[kElementsPerGeometryJob], views[kElementsPerGeometryJob];
+        float4 rights[kElementsPerGeometryJob], ups[kElementsPerGeometryJob];
+        int written = 0;
+        for (int f = 0; f < flareCount && written < count; ++f)
         {
-            Vector3f views[4];
-            for (int k = 0; k < 4; ++k)
-                views[k] = camera - centres[std::min(i + k, job->count - 1)];
-            ComputeFacingBases4(views, bases[i / 4]);
+            const Vector3f& c = job->flares[f].cameraSpacePosition;
+            const float4 depth = c2 * Splat(c.z);
+            const int end = std::min(count, written + std::max(0, job->flares[f].elementCount));
+            for (int i = written; i < end; ++i)
+            {
+                const float along = 1.0f - job->elements[i].m_Position;
+                centres[i] = c0 * Splat(along * c.x) + c1 * Splat(along * c.y) + depth + c3;
+                views[i] = c3 - centres[i];
+            }
+            written = end;
         }
-        ElementRun run;
-        for (int i = 0; i < job->count; ++i)
+        // Past the last element the last one stands in (not written twice).
+        for (int i = written; i < written + 3 && i < kElementsPerGeometryJob && written > 0; ++i)
+            views[i] = views[written - 1];
+        for (int i = 0; i < written; i += 4)
+            ComputeFacingBases4(views + i, rights + i, ups + i);
+        const LinearColourBytes* linear = job->linearColorSpace ? &GetLinearColourBytes() : nullptr;
+        int i = 0;
+        for (int f = 0; f < flareCount && i < written; ++f)
         {
-            const JobElement& element = job->elements[i];
-            run.Update(element);
-            Vector3f r, u, forward;
-            bases[i / 4].Get(i % 4, &r, &u, &forward);
-            WriteElement(element, run, centres[i], r, u, job->linearColorSpace, out + (size_t)i * 4 * kVertexStride);
+            const JobFlare& flare = job->flares[f];
+            const FlareRun run(flare);
+            const AtlasRun atlas(flare);
+            const float4 light = VectorMath::Load4(&flare.color);
+            for (const int end = std::min(written, i + std::max(0, flare.elementCount)); i < end; ++i)
+                WriteElementFromVectors(job->elements[i], flare, run, atlas, light, centres[i], rights[i], ups[i], linear,
+                                        out + (size_t)i * 4 * kVertexStride);
         }
     }
     OSTRA_DELETE(job, kMemTempJobAlloc);
@@ -479,11 +612,12 @@ void FlareManager::BuildGeometryJobs(const Matrix4x4f& worldToCamera, const std:
     RenderSettings* settings = GetRenderSettingsPtr();
     GeometryJob* job = nullptr;
     auto open = [&]() {
-        // Not value-initialised: every field a job reads is set here or as its elements are added.
+        // Not value-initialised: every field a job reads is set here or as its flares are added.
         job = OSTRA_NEW(GeometryJob, kMemTempJobAlloc);
         std::memset(&job->output, 0, sizeof(job->output));
         job->cameraToWorld = cameraToWorld;
         job->count = 0;
+        job->flareCount = 0;
         job->vertexElementCount = 0;
         job->linearColorSpace = linearColorSpace;
         jobs.push_back(job);
@@ -503,23 +637,28 @@ void FlareManager::BuildGeometryJobs(const Matrix4x4f& worldToCamera, const std:
         float brightness = fades[i] * entry.brightness;
         if (flare->GetUseFog() && settings != nullptr)
             brightness *= 1.0f - settings->CalcFogFactor(c.z);
+        JobFlare values;
+        values.brightness = brightness;
+        values.color = entry.color;
+        values.textureLayout = flare->GetTextureLayout();
+        values.cameraSpacePosition = c;
+        values.halfTexelX = texture->GetTexelSizeX() * 0.5f;
+        values.halfTexelY = texture->GetTexelSizeY() * 0.5f;
         const size_t n = elements.size();
         if (job != nullptr && (size_t)job->count + n > kElementsPerGeometryJob)
             job = nullptr;
-        for (size_t k = 0; k < n; ++k)
+        for (size_t k = 0; k < n;)
         {
             // A flare of more than 64 elements goes on in the next job: jobs are consecutive in the chunk.
             if (job == nullptr || job->count == kElementsPerGeometryJob)
                 open();
-            JobElement& out = job->elements[job->count++];
+            const size_t taken = std::min(n - k, (size_t)(kElementsPerGeometryJob - job->count));
+            values.elementCount = (int32_t)taken;
+            job->flares[job->flareCount++] = values;
+            std::copy(elements.begin() + k, elements.begin() + k + taken, job->elements + job->count);
+            job->count += (int32_t)taken;
             job->vertexElementCount = job->count;
-            out.element = elements[k];
-            out.brightness = brightness;
-            out.color = entry.color;
-            out.textureLayout = flare->GetTextureLayout();
-            out.cameraSpacePosition = c;
-            out.halfTexelX = texture->GetTexelSizeX() * 0.5f;
-            out.halfTexelY = texture->GetTexelSizeY() * 0.5f;
+            k += taken;
         }
         DrawnFlare d = {texture, (int32_t)n};
         drawn.push_back(d);

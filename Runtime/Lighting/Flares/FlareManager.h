@@ -53,10 +53,9 @@ public:
         float step; // fade speed multiplier: the frame time while the world plays, else 1
     };
 
-    // One element as a geometry job draws it.
-    struct JobElement
+    // What the elements of one flare share in a geometry job.
+    struct FlareValues
     {
-        Flare::FlareElement element;
         float brightness;
         ColorRGBAf color;
         int32_t textureLayout;
@@ -64,13 +63,27 @@ public:
         float halfTexelX, halfTexelY;
     };
 
+    // One element with its flare's values, as the one-by-one writer takes it.
+    struct JobElement : FlareValues
+    {
+        Flare::FlareElement element;
+    };
+
+    // A flare's run of elements in a geometry job: they follow those of the flares before it.
+    struct JobFlare : FlareValues
+    {
+        int32_t elementCount;
+    };
+
     // One geometry job's input, freed by the job.
     struct GeometryJob
     {
         GeometryJobData output; // the device writes the vertex pointer here
-        JobElement elements[kElementsPerGeometryJob];
+        Flare::FlareElement elements[kElementsPerGeometryJob];
+        JobFlare flares[kElementsPerGeometryJob];
         Matrix4x4f cameraToWorld;
-        int32_t count;
+        int32_t count;      // elements
+        int32_t flareCount; // their flares' runs
         int32_t vertexElementCount;
         bool linearColorSpace;
     };
@@ -100,12 +113,9 @@ public:
     static float FrameStep();
     static void UpdateJob(UpdateJobData* data);
     static void RenderGeometryJob(GeometryJobData* data);
-    // Four vertices of one element (96 bytes).
+    // Four vertices of one element (96 bytes), written one field at a time: a job writes the same bytes.
     static void WriteElementVertices(const JobElement& element, const Matrix4x4f& cameraToWorld, bool linearColorSpace,
                                      uint8_t* out);
-    struct ElementRun;
-    static void WriteElementVertices(const JobElement& element, const ElementRun& run, const Matrix4x4f& cameraToWorld,
-                                     bool linearColorSpace, uint8_t* out);
     // The texture rectangle (umin, vmin, umax, vmax) of an image of an atlas layout.
     static void GetTextureRect(int layout, uint32_t imageIndex, float hx, float hy, float rect[4]);
 

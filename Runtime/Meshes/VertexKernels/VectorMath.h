@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE__)
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__SSE__)
 #include <xmmintrin.h>
 #endif
 
@@ -42,6 +44,10 @@ inline float4 Splat(float f)
 {
     return float4{f, f, f, f};
 }
+inline int4 SplatInt(int32_t i)
+{
+    return int4{i, i, i, i};
+}
 // Correctly rounded in every lane, as the scalar square root is (NEON has no vector form).
 inline float4 Sqrt(float4 v)
 {
@@ -69,6 +75,37 @@ inline float4 SelectLess(float4 a, float4 b)
     return a < b ? a : b;
 #endif
 }
+// Whether every lane of a comparison's mask is set.
+inline bool AllLanes(int4 mask)
+{
+#if defined(__SSE__)
+    return _mm_movemask_ps((__m128)mask) == 0xF;
+#else
+    return (mask[0] & mask[1] & mask[2] & mask[3]) != 0;
+#endif
+}
+// NormalizedToByte in four lanes: 0 up to 0 (and for NaN), 255 from 1 on, rounded between.
+inline int4 NormalizedToBytes4(float4 x)
+{
+    x = SelectLess(SelectGreater(x, Splat(0.0f)), Splat(1.0f));
+    return __builtin_convertvector(x * Splat(255.0f) + Splat(0.5f), int4);
+}
+// The four lanes' bytes as one word in memory order (lane 0 in the lowest address), as ColorRGBA32
+// packs a colour, in every lane.
+inline int4 PackNormalizedBytes4(float4 x)
+{
+    const int4 bytes = NormalizedToBytes4(x);
+#if defined(__SSE2__)
+    const __m128i words = _mm_packs_epi32((__m128i)bytes, (__m128i)bytes);
+    return (int4)_mm_packus_epi16(words, words);
+#else
+    const uint8_t b[4] = {(uint8_t)bytes[0], (uint8_t)bytes[1], (uint8_t)bytes[2], (uint8_t)bytes[3]};
+    int32_t packed;
+    std::memcpy(&packed, b, 4);
+    return int4{packed, packed, packed, packed};
+#endif
+}
+
 // Rows to columns of four vectors: lane j of output i is lane i of input j.
 inline void Transpose(float4& a, float4& b, float4& c, float4& d)
 {

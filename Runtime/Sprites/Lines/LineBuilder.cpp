@@ -153,11 +153,9 @@ void WritePoint(const Setup& s, const Vector3f& world, const Vector3f& p, const 
     out[1].uv = Vector2f(t, 0.0f);
 }
 
-// NormalizedToByte in four lanes: 0 up to 0 (and for NaN), 255 from 1 on, rounded between.
 inline uint4 ChannelBytes(float4 x)
 {
-    x = VectorMath::SelectLess(VectorMath::SelectGreater(x, Splat(0.0f)), Splat(1.0f));
-    return (uint4)__builtin_convertvector(x * Splat(255.0f) + Splat(0.5f), int4);
+    return (uint4)VectorMath::NormalizedToBytes4(x);
 }
 
 // LineColorTableAt in four lanes (the same integer steps, so the same bytes): only the two table
