@@ -31,6 +31,16 @@ inline void* GetCachedPtrFromScriptingWrapper(MonoObject* wrapper)
         memcpy(&pointer, (char*)wrapper + offset, sizeof(pointer));
     return pointer;
 }
+// The same without a call: null also while the offset is not known yet, for callers whose own
+// out-of-line path then takes the call above.
+inline void* GetCachedPtrFromScriptingWrapperIfOffsetKnown(MonoObject* wrapper)
+{
+    const int offset = gCachedPtrOffset;
+    void* pointer = nullptr;
+    if (offset >= 0 && wrapper)
+        memcpy(&pointer, (char*)wrapper + offset, sizeof(pointer));
+    return pointer;
+}
 // A managed object that owns a plain native structure keeps its address in the first instance field
 // of its class's line (declared by the top-most class that declares one), read at the offset the
 // runtime gave that field: the runtime places reference fields first, so a wrapper with a reference

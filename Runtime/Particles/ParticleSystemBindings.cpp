@@ -75,13 +75,29 @@ ParticleSystem& ModuleSystemForCurveRead(MonoObject* system)
         Scripting::RaiseNullException("%s", kParticleModuleInstanceMessage);
     return *ps;
 }
-// Scripts write settings in loops: the state is only stored to when it changes, so that its line
-// stays shared with whoever else reads it.
-void Written(ParticleSystem& ps)
+// A plain store: testing the flag first cost scripts' setter loops a load and a branch a call.
+inline void Written(ParticleSystem& ps)
 {
-    bool& stale = ps.GetState().invalidateProcedural;
-    if (!stale)
-        stale = true;
+    ps.GetState().invalidateProcedural = true;
+}
+// A scalar module write: `write` stores the field (and applies the module's rules), then the state
+// is marked stale. Inline, only the common case (the system is there and no job is pending), so
+// that a setter needs no frame of its own; the rest goes to the out-of-line path as a tail call.
+template<class Write>
+__attribute__((noinline, cold)) void WriteModuleAfterChecks(MonoObject* system, Write write)
+{
+    ParticleSystem& ps = ModuleSystemForWrite(system);
+    write(ps);
+    Written(ps);
+}
+template<class Write>
+inline __attribute__((always_inline)) void WriteModule(MonoObject* system, Write write)
+{
+    ParticleSystem* ps = static_cast<ParticleSystem*>(Scripting::GetCachedPtrFromScriptingWrapperIfOffsetKnown(system));
+    if (__builtin_expect(ps == nullptr || ParticleSystem::s_JobsToSync, 0))
+        return WriteModuleAfterChecks(system, write);
+    write(*ps);
+    Written(*ps);
 }
 // The component members complete the jobs on reads too.
 ParticleSystem& SyncedSystem(MonoObject* self)
@@ -371,9 +387,7 @@ namespace
 #define MODULE_ENABLED(NAME, MOD)                                                                                      \
     void NAME##_SetEnabled(MonoObject* system, MonoBoolean value)                                                      \
     {                                                                                                                  \
-        ParticleSystem& ps = ModuleSystemForWrite(system);                                                             \
-        ps.MOD().SetEnabled(value != 0);                                                                               \
-        Written(ps);                                                                                                   \
+        WriteModule(system, [value](ParticleSystem& ps) { ps.MOD().SetEnabled(value != 0); });                         \
     }                                                                                                                  \
     MonoBoolean NAME##_GetEnabled(MonoObject* system)                                                                  \
     {                                                                                                                  \
@@ -384,11 +398,11 @@ namespace
 #define MODULE_VALUE(NAME, MOD, MEMBER, TYPE, FIELD, CHECK)                                                            \
     void NAME##_Set##MEMBER(MonoObject* system, TYPE value)                                                            \
     {                                                                                                                  \
-        ParticleSystem& ps = ModuleSystemForWrite(system);                                                             \
-        auto& m = ps.MOD();                                                                                            \
-        m.FIELD = value;                                                                                               \
-        CHECK(m)                                                                                                       \
-        Written(ps);                                                                                                   \
+        WriteModule(system, [value](ParticleSystem& ps) {                                                              \
+            auto& m = ps.MOD();                                                                                        \
+            m.FIELD = value;                                                                                           \
+            CHECK(m)                                                                                                   \
+        });                                                                                                            \
     }                                                                                                                  \
     TYPE NAME##_Get##MEMBER(MonoObject* system)                                                                        \
     {                                                                                                                  \
@@ -399,9 +413,7 @@ namespace
 #define MODULE_BOOL(NAME, MOD, MEMBER, FIELD)                                                                          \
     void NAME##_Set##MEMBER(MonoObject* system, MonoBoolean value)                                                     \
     {                                                                                                                  \
-        ParticleSystem& ps = ModuleSystemForWrite(system);                                                             \
-        ps.MOD().FIELD = value != 0;                                                                                   \
-        Written(ps);                                                                                                   \
+        WriteModule(system, [value](ParticleSystem& ps) { ps.MOD().FIELD = value != 0; });                             \
     }                                                                                                                  \
     MonoBoolean NAME##_Get##MEMBER(MonoObject* system)                                                                 \
     {                                                                                                                  \
@@ -454,9 +466,7 @@ namespace
 MODULE_ENABLED(Emission, GetEmissionModule)
 void Emission_SetType(MonoObject* system, int value)
 {
-    ParticleSystem& ps = ModuleSystemForWrite(system);
-    ps.GetEmissionModule().GetEmissionData().m_Type = value;
-    Written(ps);
+    WriteModule(system, [value](ParticleSystem& ps) { ps.GetEmissionModule().GetEmissionData().m_Type = value; });
 }
 int Emission_GetType(MonoObject* system)
 {
@@ -605,9 +615,7 @@ MODULE_BOOL(Clamp, GetClampVelocityModule, WorldSpace, inWorldSpace)
 MODULE_ENABLED(Inherit, GetInheritVelocityModule)
 void Inherit_SetMode(MonoObject* system, int value)
 {
-    ParticleSystem& ps = ModuleSystemForWrite(system);
-    ps.GetInheritVelocityModule().SetMode(value);
-    Written(ps);
+    WriteModule(system, [value](ParticleSystem& ps) { ps.GetInheritVelocityModule().SetMode(value); });
 }
 int Inherit_GetMode(MonoObject* system)
 {
@@ -682,9 +690,7 @@ MODULE_VALUE(Collision, GetCollisionModule, MinKillSpeed, float, minKillSpeed, P
 MODULE_VALUE(Collision, GetCollisionModule, MaxKillSpeed, float, maxKillSpeed, PS_CHECK)
 void Collision_SetCollidesWith(MonoObject* system, int value)
 {
-    ParticleSystem& ps = ModuleSystemForWrite(system);
-    ps.GetCollisionModule().collidesWith.m_Bits = (uint32_t)value;
-    Written(ps);
+    WriteModule(system, [value](ParticleSystem& ps) { ps.GetCollisionModule().collidesWith.m_Bits = (uint32_t)value; });
 }
 int Collision_GetCollidesWith(MonoObject* system)
 {
@@ -794,10 +800,10 @@ MODULE_CURVE(UV, GetUVModule, FrameOverTime, frameOverTime, PS_CHECK)
 MODULE_CURVE(UV, GetUVModule, StartFrame, startFrame, PS_CHECK)
 void UV_SetCycleCount(MonoObject* system, int value)
 {
-    ParticleSystem& ps = ModuleSystemForWrite(system);
-    ps.GetUVModule().cycles = (float)value;
-    ps.GetUVModule().CheckConsistency();
-    Written(ps);
+    WriteModule(system, [value](ParticleSystem& ps) {
+        ps.GetUVModule().cycles = (float)value;
+        ps.GetUVModule().CheckConsistency();
+    });
 }
 int UV_GetCycleCount(MonoObject* system)
 {
@@ -843,10 +849,10 @@ void Particle_INTERNAL_CALL_GetCurrentColor(MonoObject* system, const ParticleSy
 // ---- the component ----------------------------------------------------------------------------------
 
 #define SYSTEM_PROPERTY(NAME, TYPE, GET, SET)                                                                          \
-    TYPE ParticleSystem_get_##NAME(MonoObject* self) { return (TYPE)SyncedSystem(self).GET(); }                         \
+    TYPE ParticleSystem_get_##NAME(MonoObject* self) { return (TYPE)SyncedSystem(self).GET(); }                        \
     void ParticleSystem_set_##NAME(MonoObject* self, TYPE value) { SyncedSystem(self).SET(value); }
 #define SYSTEM_BOOL(NAME, GET, SET)                                                                                    \
-    MonoBoolean ParticleSystem_get_##NAME(MonoObject* self) { return SyncedSystem(self).GET() ? 1 : 0; }                \
+    MonoBoolean ParticleSystem_get_##NAME(MonoObject* self) { return SyncedSystem(self).GET() ? 1 : 0; }               \
     void ParticleSystem_set_##NAME(MonoObject* self, MonoBoolean value) { SyncedSystem(self).SET(value != 0); }
 
 SYSTEM_PROPERTY(startDelay, float, GetStartDelay, SetStartDelay)
@@ -971,7 +977,7 @@ ParticleSystemRendererData& RendererData(MonoObject* self)
     return RendererArg(self).GetReference().GetWritableData();
 }
 #define RENDERER_FIELD(NAME, TYPE, FIELD)                                                                              \
-    TYPE ParticleSystemRenderer_get_##NAME(MonoObject* self) { return (TYPE)RendererData(self).FIELD; }                 \
+    TYPE ParticleSystemRenderer_get_##NAME(MonoObject* self) { return (TYPE)RendererData(self).FIELD; }                \
     void ParticleSystemRenderer_set_##NAME(MonoObject* self, TYPE value) { RendererData(self).FIELD = value; }
 
 int ParticleSystemRenderer_get_renderMode(MonoObject* self)
