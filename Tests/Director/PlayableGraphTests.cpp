@@ -172,12 +172,19 @@ TEST_F(PlayableGraphTest, ConnectingAnInputToABoundGraphIsReportedOnceAtTheNextP
     RecordingPlayable* root = Node("root");
     Player()->Play(root, nullptr);
     Frame();
-    ASSERT_TRUE(Playable::Connect(Node("late"), root, -1, -1));
+    RecordingPlayable* late = Node("late");
+    ASSERT_TRUE(Playable::Connect(late, root, -1, -1));
     Calls().clear();
     Frame();
     Frame();
     EXPECT_EQ(1, std::count(Calls().begin(), Calls().end(), std::string("topology changed 2"))) << Calls().size();
     EXPECT_EQ(0, std::count(Calls().begin(), Calls().end(), std::string("topology changed 3")));
+    // A node connected further down counts as much as one at the root.
+    ASSERT_TRUE(Playable::Connect(Node("below"), late, -1, -1));
+    Frame();
+    Frame();
+    EXPECT_EQ(1, std::count(Calls().begin(), Calls().end(), std::string("topology changed 4"))) << Calls().size();
+    EXPECT_EQ(0, std::count(Calls().begin(), Calls().end(), std::string("topology changed 5")));
 }
 
 TEST_F(PlayableGraphTest, PortsGrowThroughTheBucketsAndWeightsAndConnectionsRefuseBadInput)
