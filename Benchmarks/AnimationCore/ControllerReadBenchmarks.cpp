@@ -2,6 +2,8 @@
 // into a reserved chained allocator as the controller asset reads it, beside memcpy of its bytes.
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/InterleavedPair.h"
+
 #include <string.h>
 
 #include <vector>
@@ -122,4 +124,35 @@ void BM_MemcpyOfTheStoredController(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MemcpyOfTheStoredController);
+
+// Both of the above in alternating batches of one process.
+void BM_ReadStoredController50LayersBesideMemcpyInterleaved(benchmark::State& state)
+{
+    StoredController& stored = GetStoredController();
+    memory::ChainedAllocator target(memory::kConstantBlockSize);
+    std::vector<uint8_t> copy(stored.bytes.size());
+    size_t used = 0;
+    const auto engine = [&] {
+        target.Reset();
+        target.Reserve(stored.bytes.size() * 4);
+        ControllerConstant* constant = memory::Construct<ControllerConstant>(target);
+        MemoryCacheReader source(stored.bytes);
+        StreamedBinaryRead<false> read;
+        read.Init(kNoTransferInstructionFlags).InitRead(source, 0, stored.bytes.size());
+        read.SetUserData(static_cast<memory::Allocator*>(&target));
+        read.Transfer(*constant, "m_Controller");
+        read.GetCachedReader().End();
+        benchmark::DoNotOptimize(constant->m_LayerCount);
+        used = constant->m_StateMachineCount;
+    };
+    const auto reference = [&] {
+        memcpy(copy.data(), stored.bytes.data(), stored.bytes.size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    };
+    benchpair::RunInterleaved(state, 4, 64, engine, reference);
+    if (used != kLayers)
+        state.SkipWithError("the constant did not read back");
+}
+BENCHMARK(BM_ReadStoredController50LayersBesideMemcpyInterleaved);
 } // namespace

@@ -4,6 +4,8 @@
 // beside plain stores, and an avatar's load beside a copy of its bytes.
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/InterleavedPair.h"
+
 #include <string.h>
 
 #include <algorithm>
@@ -357,4 +359,26 @@ void BM_MemcpyOfTheStoredAvatar(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MemcpyOfTheStoredAvatar);
+
+// Both of the above in alternating batches of one process.
+void BM_ReadStoredHumanAvatarBesideMemcpyInterleaved(benchmark::State& state)
+{
+    StoredAvatar& stored = GetStoredAvatar();
+    std::vector<uint8_t> copy(stored.bytes.size());
+    const auto engine = [&] {
+        MemoryCacheReader source(stored.bytes);
+        StreamedBinaryRead<false> read;
+        read.Init(kNoTransferInstructionFlags).InitRead(source, 0, stored.bytes.size());
+        stored.target->VirtualRedirectTransfer(read);
+        read.GetCachedReader().End();
+        benchmark::DoNotOptimize(stored.target->GetAsset());
+    };
+    const auto reference = [&] {
+        memcpy(copy.data(), stored.bytes.data(), stored.bytes.size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    };
+    benchpair::RunInterleaved(state, 16, 256, engine, reference);
+}
+BENCHMARK(BM_ReadStoredHumanAvatarBesideMemcpyInterleaved);
 } // namespace

@@ -142,6 +142,13 @@ public:
         if (kSwap)
             SwapWords(first, N);
     }
+    // N stored words of 0 in a row (N empty arrays: each count 0, in either byte order) taken in one
+    // test; false, with nothing read, when any is not 0 or the stream already failed.
+    template<size_t N>
+    __attribute__((always_inline)) bool ReadZeroWords()
+    {
+        return m_Cache.template ReadZeros<4 * N>();
+    }
     void ReadWords(void* first, size_t count)
     {
         m_Cache.Read(first, 4 * count);

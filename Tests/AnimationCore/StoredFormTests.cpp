@@ -230,6 +230,66 @@ TEST(StoredForm, RecordsReadTheirPlainFieldRunsInBothByteOrders)
     }
 }
 
+// A node's 2D data, whose five empty arrays the streamed reader takes in one test: each array reads
+// back with its own count in both byte orders, whichever of them are empty, and a stream cut off
+// inside the counts fails as it did when each count was read in turn.
+TEST(StoredForm, TwoDimensionalBlendDataReadsItsArraysWhicheverAreEmpty)
+{
+    using namespace trelim::animation;
+    ChainedAllocator source(4096);
+    const uint32_t sizes[][5] = {{0, 0, 0, 0, 0}, {2, 0, 0, 0, 0}, {0, 0, 0, 0, 1}, {0, 0, 3, 0, 0}, {2, 2, 4, 4, 2}};
+    for (const uint32_t* size : sizes)
+    {
+        Blend2dDataConstant& data = *trelim::memory::Construct<Blend2dDataConstant>(source);
+        data.m_ChildCount = size[0];
+        data.m_ChildPositionArray = trelim::memory::ConstructArray<Vector2f>(source, size[0], Vector2f(0.5f, -1.0f));
+        data.m_ChildMagnitudeCount = size[1];
+        data.m_ChildMagnitudeArray = trelim::memory::ConstructArray<float>(source, size[1], 2.5f);
+        data.m_ChildPairVectorCount = size[2];
+        data.m_ChildPairVectorArray = trelim::memory::ConstructArray<Vector2f>(source, size[2], Vector2f(3, 4));
+        data.m_ChildPairAvgMagInvCount = size[3];
+        data.m_ChildPairAvgMagInvArray = trelim::memory::ConstructArray<float>(source, size[3], 0.25f);
+        data.m_ChildNeighborListCount = size[4];
+        data.m_ChildNeighborListArray = trelim::memory::ConstructArray<MotionNeighborList>(source, size[4], MotionNeighborList());
+        for (bool swap : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << size[0] << size[1] << size[2] << size[3] << size[4] << " swap " << swap);
+            ChainedAllocator target(4096);
+            dynamic_array<uint8_t> bytes = WriteStored(data, swap);
+            Blend2dDataConstant* read = nullptr;
+            ASSERT_TRUE(ReadStreamed(bytes, swap, read, target));
+            EXPECT_EQ(read->m_ChildCount, size[0]);
+            EXPECT_EQ(read->m_ChildMagnitudeCount, size[1]);
+            EXPECT_EQ(read->m_ChildPairVectorCount, size[2]);
+            EXPECT_EQ(read->m_ChildPairAvgMagInvCount, size[3]);
+            EXPECT_EQ(read->m_ChildNeighborListCount, size[4]);
+            EXPECT_EQ(read->m_ChildPositionArray.IsNull(), size[0] == 0);
+            EXPECT_EQ(read->m_ChildNeighborListArray.IsNull(), size[4] == 0);
+            if (size[0] != 0)
+            {
+                EXPECT_EQ(read->m_ChildPositionArray[size[0] - 1], Vector2f(0.5f, -1.0f));
+            }
+            if (size[2] != 0)
+            {
+                EXPECT_EQ(read->m_ChildPairVectorArray[size[2] - 1], Vector2f(3, 4));
+            }
+            if (size[3] != 0)
+            {
+                EXPECT_EQ(read->m_ChildPairAvgMagInvArray[size[3] - 1], 0.25f);
+            }
+            // Cut off inside the counts: the read fails and no array is left half read.
+            if (size[0] == 0 && size[1] == 0 && size[2] == 0)
+            {
+                bytes.resize_uninitialized(10);
+                Blend2dDataConstant* cut = nullptr;
+                EXPECT_FALSE(ReadStreamed(bytes, swap, cut, target));
+                EXPECT_EQ(cut->m_ChildNeighborListCount, 0u);
+                EXPECT_TRUE(cut->m_ChildNeighborListArray.IsNull());
+            }
+        }
+    }
+}
+
 TEST(StoredForm, DeclaresTheStoredTypeNames)
 {
     ChainedAllocator allocator(4096);

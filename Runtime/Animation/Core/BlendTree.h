@@ -82,6 +82,19 @@ struct Blend2dDataConstant
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        // Most nodes have no 2D data: five counts of 0, read as five empty arrays in one test.
+        if constexpr (ReadsWordRuns<TransferFunction>::value)
+            if (transfer.template ReadZeroWords<5>())
+            {
+                m_ChildCount = m_ChildMagnitudeCount = m_ChildPairVectorCount = m_ChildPairAvgMagInvCount =
+                    m_ChildNeighborListCount = 0;
+                m_ChildPositionArray = nullptr;
+                m_ChildMagnitudeArray = nullptr;
+                m_ChildPairVectorArray = nullptr;
+                m_ChildPairAvgMagInvArray = nullptr;
+                m_ChildNeighborListArray = nullptr;
+                return;
+            }
         TransferOffsetPtr(m_ChildPositionArray, "m_ChildPositionArray", m_ChildCount, transfer);
         TransferOffsetPtr(m_ChildMagnitudeArray, "m_ChildMagnitudeArray", m_ChildMagnitudeCount, transfer);
         TransferOffsetPtr(m_ChildPairVectorArray, "m_ChildPairVectorArray", m_ChildPairVectorCount, transfer);
