@@ -18,31 +18,37 @@ public:
     ~Director() { DestroyDirectorManager(); }
 };
 
+void PoolPair(ConnectionPool& pool)
+{
+    ConnectionList* list = pool.Allocate(0);
+    benchmark::DoNotOptimize(list);
+    pool.Free(list);
+}
+
+void MallocPair()
+{
+    void* inputs = std::malloc(4 * sizeof(PortConnection));
+    void* outputs = std::malloc(4 * sizeof(PortConnection));
+    benchmark::DoNotOptimize(inputs);
+    benchmark::DoNotOptimize(outputs);
+    std::free(outputs);
+    std::free(inputs);
+}
+
 void BM_ConnectionPoolAllocateFree(benchmark::State& state)
 {
     Director director;
     ConnectionPool& pool = DirectorManager::m_ConnectionPool;
     pool.Free(pool.Allocate(0));
     for (auto _ : state)
-    {
-        ConnectionList* list = pool.Allocate(0);
-        benchmark::DoNotOptimize(list);
-        pool.Free(list);
-    }
+        PoolPair(pool);
 }
 BENCHMARK(BM_ConnectionPoolAllocateFree);
 
 void BM_MallocFreeOfTwoPortArrays(benchmark::State& state)
 {
     for (auto _ : state)
-    {
-        void* inputs = std::malloc(4 * sizeof(PortConnection));
-        void* outputs = std::malloc(4 * sizeof(PortConnection));
-        benchmark::DoNotOptimize(inputs);
-        benchmark::DoNotOptimize(outputs);
-        std::free(outputs);
-        std::free(inputs);
-    }
+        MallocPair();
 }
 BENCHMARK(BM_MallocFreeOfTwoPortArrays);
 
@@ -54,22 +60,11 @@ void BM_ConnectionPoolBesideMallocFreeInterleaved(benchmark::State& state)
     pool.Free(pool.Allocate(0));
     const auto engine = [&] {
         for (int i = 0; i < 64; ++i)
-        {
-            ConnectionList* list = pool.Allocate(0);
-            benchmark::DoNotOptimize(list);
-            pool.Free(list);
-        }
+            PoolPair(pool);
     };
     const auto reference = [] {
         for (int i = 0; i < 64; ++i)
-        {
-            void* inputs = std::malloc(4 * sizeof(PortConnection));
-            void* outputs = std::malloc(4 * sizeof(PortConnection));
-            benchmark::DoNotOptimize(inputs);
-            benchmark::DoNotOptimize(outputs);
-            std::free(outputs);
-            std::free(inputs);
-        }
+            MallocPair();
     };
     benchpair::RunInterleaved(state, 32, 32, engine, reference);
 }
