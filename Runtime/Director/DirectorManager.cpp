@@ -342,16 +342,26 @@ void RecursivePlayableTraverser::Traverse(FrameData& frameData, Playable* node, 
     m_TopologyHash ^= hash;
 }
 
+// Inline into the loop over a parent's inputs, so that a leaf (most nodes of a tree) costs no call
+// of its own.
 template<class Call, bool kFollowPlaying>
-uint64_t RecursivePlayableTraverser::Visit(const Walk& walk, Playable* node, Playable* parent, float weight, int depth)
+__attribute__((always_inline)) inline uint64_t RecursivePlayableTraverser::Visit(const Walk& walk, Playable* node,
+                                                                                 Playable* parent, float weight, int depth)
 {
     if (m_Multithreadable && !node->IsMultithreadable())
         m_Multithreadable = false;
     if (weight > 0.0f)
         Call::Call(m_Visitor, walk, *node, parent);
     // Connect refuses cycles; a depth bound keeps a graph that still has one from running away.
-    if (depth >= 4096)
+    // The count is read after the visit: a callback may connect or disconnect.
+    if (depth >= 4096 || node->GetInputCount() == 0)
         return 0;
+    return VisitInputs<Call, kFollowPlaying>(walk, node, weight, depth);
+}
+
+template<class Call, bool kFollowPlaying>
+uint64_t RecursivePlayableTraverser::VisitInputs(const Walk& walk, Playable* node, float weight, int depth)
+{
     // The hash is a xor over every input port, so each subtree's share is summed apart and the order
     // of the walk does not change it. The port list is read again after each visit: a callback may
     // connect or disconnect.
