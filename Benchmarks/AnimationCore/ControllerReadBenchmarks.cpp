@@ -2,6 +2,8 @@
 // into a reserved chained allocator as the controller asset reads it, beside memcpy of its bytes.
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/InterleavedPair.h"
+
 #include <string.h>
 
 #include <vector>
@@ -84,26 +86,37 @@ StoredController& GetStoredController()
     return stored;
 }
 
+// As the asset does: one reserved block, the constant constructed in it, then read. Gives the
+// count of state machines read.
+size_t ReadController(StoredController& stored, memory::ChainedAllocator& target)
+{
+    target.Reset();
+    target.Reserve(stored.bytes.size() * 4);
+    ControllerConstant* constant = memory::Construct<ControllerConstant>(target);
+    MemoryCacheReader source(stored.bytes);
+    StreamedBinaryRead<false> read;
+    read.Init(kNoTransferInstructionFlags).InitRead(source, 0, stored.bytes.size());
+    read.SetUserData(static_cast<memory::Allocator*>(&target));
+    read.Transfer(*constant, "m_Controller");
+    read.GetCachedReader().End();
+    benchmark::DoNotOptimize(constant->m_LayerCount);
+    return constant->m_StateMachineCount;
+}
+
+void CopyBytes(const StoredController& stored, std::vector<uint8_t>& copy)
+{
+    memcpy(copy.data(), stored.bytes.data(), stored.bytes.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+}
+
 void BM_ReadStoredController50Layers(benchmark::State& state)
 {
     StoredController& stored = GetStoredController();
     memory::ChainedAllocator target(memory::kConstantBlockSize);
     size_t used = 0;
     for (auto _ : state)
-    {
-        // As the asset does: one reserved block, the constant constructed in it, then read.
-        target.Reset();
-        target.Reserve(stored.bytes.size() * 4);
-        ControllerConstant* constant = memory::Construct<ControllerConstant>(target);
-        MemoryCacheReader source(stored.bytes);
-        StreamedBinaryRead<false> read;
-        read.Init(kNoTransferInstructionFlags).InitRead(source, 0, stored.bytes.size());
-        read.SetUserData(static_cast<memory::Allocator*>(&target));
-        read.Transfer(*constant, "m_Controller");
-        read.GetCachedReader().End();
-        benchmark::DoNotOptimize(constant->m_LayerCount);
-        used = constant->m_StateMachineCount;
-    }
+        used = ReadController(stored, target);
     if (used != kLayers)
         state.SkipWithError("the constant did not read back");
     state.counters["bytes"] = (double)stored.bytes.size();
@@ -115,11 +128,22 @@ void BM_MemcpyOfTheStoredController(benchmark::State& state)
     StoredController& stored = GetStoredController();
     std::vector<uint8_t> copy(stored.bytes.size());
     for (auto _ : state)
-    {
-        memcpy(copy.data(), stored.bytes.data(), stored.bytes.size());
-        benchmark::DoNotOptimize(copy.data());
-        benchmark::ClobberMemory();
-    }
+        CopyBytes(stored, copy);
 }
 BENCHMARK(BM_MemcpyOfTheStoredController);
+
+// Both of the above in alternating batches of one process.
+void BM_ReadStoredController50LayersBesideMemcpyInterleaved(benchmark::State& state)
+{
+    StoredController& stored = GetStoredController();
+    memory::ChainedAllocator target(memory::kConstantBlockSize);
+    std::vector<uint8_t> copy(stored.bytes.size());
+    size_t used = 0;
+    const auto engine = [&] { used = ReadController(stored, target); };
+    const auto reference = [&] { CopyBytes(stored, copy); };
+    benchpair::RunInterleaved(state, 4, 64, engine, reference);
+    if (used != kLayers)
+        state.SkipWithError("the constant did not read back");
+}
+BENCHMARK(BM_ReadStoredController50LayersBesideMemcpyInterleaved);
 } // namespace

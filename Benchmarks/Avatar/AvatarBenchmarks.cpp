@@ -4,6 +4,8 @@
 // beside plain stores, and an avatar's load beside a copy of its bytes.
 #include <benchmark/benchmark.h>
 
+#include "Benchmarks/InterleavedPair.h"
+
 #include <string.h>
 
 #include <algorithm>
@@ -329,18 +331,28 @@ StoredAvatar& GetStoredAvatar()
     return stored;
 }
 
+void ReadAvatar(StoredAvatar& stored)
+{
+    MemoryCacheReader source(stored.bytes);
+    StreamedBinaryRead<false> read;
+    read.Init(kNoTransferInstructionFlags).InitRead(source, 0, stored.bytes.size());
+    stored.target->VirtualRedirectTransfer(read);
+    read.GetCachedReader().End();
+    benchmark::DoNotOptimize(stored.target->GetAsset());
+}
+
+void CopyAvatarBytes(const StoredAvatar& stored, std::vector<uint8_t>& copy)
+{
+    memcpy(copy.data(), stored.bytes.data(), stored.bytes.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+}
+
 void BM_ReadStoredHumanAvatar(benchmark::State& state)
 {
     StoredAvatar& stored = GetStoredAvatar();
     for (auto _ : state)
-    {
-        MemoryCacheReader source(stored.bytes);
-        StreamedBinaryRead<false> read;
-        read.Init(kNoTransferInstructionFlags).InitRead(source, 0, stored.bytes.size());
-        stored.target->VirtualRedirectTransfer(read);
-        read.GetCachedReader().End();
-        benchmark::DoNotOptimize(stored.target->GetAsset());
-    }
+        ReadAvatar(stored);
     state.counters["bytes"] = (double)stored.bytes.size();
 }
 BENCHMARK(BM_ReadStoredHumanAvatar);
@@ -350,11 +362,18 @@ void BM_MemcpyOfTheStoredAvatar(benchmark::State& state)
     StoredAvatar& stored = GetStoredAvatar();
     std::vector<uint8_t> copy(stored.bytes.size());
     for (auto _ : state)
-    {
-        memcpy(copy.data(), stored.bytes.data(), stored.bytes.size());
-        benchmark::DoNotOptimize(copy.data());
-        benchmark::ClobberMemory();
-    }
+        CopyAvatarBytes(stored, copy);
 }
 BENCHMARK(BM_MemcpyOfTheStoredAvatar);
+
+// Both of the above in alternating batches of one process.
+void BM_ReadStoredHumanAvatarBesideMemcpyInterleaved(benchmark::State& state)
+{
+    StoredAvatar& stored = GetStoredAvatar();
+    std::vector<uint8_t> copy(stored.bytes.size());
+    const auto engine = [&] { ReadAvatar(stored); };
+    const auto reference = [&] { CopyAvatarBytes(stored, copy); };
+    benchpair::RunInterleaved(state, 16, 256, engine, reference);
+}
+BENCHMARK(BM_ReadStoredHumanAvatarBesideMemcpyInterleaved);
 } // namespace

@@ -288,14 +288,39 @@ void RecursivePlayableTraverser::ProcessVisitor(Playable& node, FrameData& frame
     node.Process(outputIndex, frameData, player, userData);
 }
 
+namespace
+{
+// The two walks the engine makes call their visitor directly; any other walk calls it through its pointer.
+struct PrepareFrameCall
+{
+    template<class Walk>
+    static void Call(RecursivePlayableTraverser::Visitor, const Walk& walk, Playable& node, Playable* parent)
+    {
+        node.PrepareFrame(*walk.frameData, parent);
+    }
+};
+
+struct ProcessCall
+{
+    template<class Walk>
+    static void Call(RecursivePlayableTraverser::Visitor, const Walk& walk, Playable& node, Playable*)
+    {
+        node.Process(walk.outputIndex, *walk.frameData, walk.player, walk.userData);
+    }
+};
+
+struct VisitorCall
+{
+    template<class Walk>
+    static void Call(RecursivePlayableTraverser::Visitor visitor, const Walk& walk, Playable& node, Playable* parent)
+    {
+        visitor(node, *walk.frameData, parent, walk.player, walk.outputIndex, walk.userData);
+    }
+};
+} // namespace
+
 void RecursivePlayableTraverser::Traverse(FrameData& frameData, Playable* node, Playable* parent,
                                           DirectorPlayer* player, int outputIndex, void* userData, float weight)
-{
-    Visit(frameData, node, parent, player, outputIndex, userData, weight, 0);
-}
-
-void RecursivePlayableTraverser::Visit(FrameData& frameData, Playable* node, Playable* parent, DirectorPlayer* player,
-                                       int outputIndex, void* userData, float weight, int depth)
 {
     if (node == nullptr)
         return;
@@ -304,13 +329,43 @@ void RecursivePlayableTraverser::Visit(FrameData& frameData, Playable* node, Pla
         m_Multithreadable = true;
         m_TopologyHash = 0;
     }
+    const Walk walk = {&frameData, player, outputIndex, userData};
+    uint64_t hash;
+    if (m_Visitor == &PrepareFrameVisitor && m_FollowPlaying)
+        hash = Visit<PrepareFrameCall, true>(walk, node, parent, weight, 0);
+    else if (m_Visitor == &ProcessVisitor && !m_FollowPlaying)
+        hash = Visit<ProcessCall, false>(walk, node, parent, weight, 0);
+    else if (m_FollowPlaying)
+        hash = Visit<VisitorCall, true>(walk, node, parent, weight, 0);
+    else
+        hash = Visit<VisitorCall, false>(walk, node, parent, weight, 0);
+    m_TopologyHash ^= hash;
+}
+
+// Inline into the loop over a parent's inputs, so that a leaf (most nodes of a tree) costs no call
+// of its own.
+template<class Call, bool kFollowPlaying>
+__attribute__((always_inline)) inline uint64_t RecursivePlayableTraverser::Visit(const Walk& walk, Playable* node,
+                                                                                 Playable* parent, float weight, int depth)
+{
     if (m_Multithreadable && !node->IsMultithreadable())
         m_Multithreadable = false;
     if (weight > 0.0f)
-        m_Visitor(*node, frameData, parent, player, outputIndex, userData);
+        Call::Call(m_Visitor, walk, *node, parent);
     // Connect refuses cycles; a depth bound keeps a graph that still has one from running away.
-    if (depth >= 4096)
-        return;
+    // The count is read after the visit: a callback may connect or disconnect.
+    if (depth >= 4096 || node->GetInputCount() == 0)
+        return 0;
+    return VisitInputs<Call, kFollowPlaying>(walk, node, weight, depth);
+}
+
+template<class Call, bool kFollowPlaying>
+uint64_t RecursivePlayableTraverser::VisitInputs(const Walk& walk, Playable* node, float weight, int depth)
+{
+    // The hash is a xor over every input port, so each subtree's share is summed apart and the order
+    // of the walk does not change it. The port list is read again after each visit: a callback may
+    // connect or disconnect.
+    uint64_t hash = 0;
     for (int k = 1; k <= node->GetInputCount(); ++k)
     {
         Playable* input = node->GetInput(k - 1);
@@ -319,12 +374,13 @@ void RecursivePlayableTraverser::Visit(FrameData& frameData, Playable* node, Pla
         uint64_t mixed = (uint64_t)(uintptr_t)input * 0x106689D45497FDB5ull;
         int r = k & 63;
         mixed = r == 0 ? mixed : (mixed << r) | (mixed >> (64 - r));
-        m_TopologyHash ^= mixed;
+        hash ^= mixed;
         float portWeight = node->GetInputWeightUnchecked(k - 1);
-        bool descend = m_FollowPlaying ? input->GetPlayState() == kPlayStatePlaying : portWeight > 0.0f;
+        bool descend = kFollowPlaying ? input->GetPlayState() == kPlayStatePlaying : portWeight > 0.0f;
         if (descend)
-            Visit(frameData, input, node, player, outputIndex, userData, weight * portWeight, depth + 1);
+            hash ^= Visit<Call, kFollowPlaying>(walk, input, node, weight * portWeight, depth + 1);
     }
+    return hash;
 }
 
 // ---- the manager -------------------------------------------------------------------------------

@@ -149,8 +149,20 @@ public:
                                int outputIndex, void* userData);
 
 private:
-    void Visit(FrameData& frameData, Playable* node, Playable* parent, DirectorPlayer* player, int outputIndex,
-               void* userData, float weight, int depth);
+    // The walk's fixed arguments, kept out of the recursion's argument list.
+    struct Walk
+    {
+        FrameData* frameData;
+        DirectorPlayer* player;
+        int outputIndex;
+        void* userData;
+    };
+    // Visits `node` and the inputs it leads to; gives the subtree's share of the topology hash.
+    template<class Call, bool kFollowPlaying>
+    uint64_t Visit(const Walk& walk, Playable* node, Playable* parent, float weight, int depth);
+    // The inputs of a visited node that has some.
+    template<class Call, bool kFollowPlaying>
+    uint64_t VisitInputs(const Walk& walk, Playable* node, float weight, int depth);
 
     Visitor m_Visitor;
     bool m_Multithreadable;

@@ -54,6 +54,31 @@ public:
         }
         return ReadValueSlow<T>();
     }
+    // True, and the reader past them, when the next `size` bytes lie in the current block and are
+    // all 0 on a sound stream; otherwise nothing is read. Reading them one by one would give the
+    // same values and fail no check.
+    template<size_t size>
+    __attribute__((always_inline)) bool ReadZeros()
+    {
+        static const uint8_t kZeros[size] = {};
+        if (m_OutOfBounds || m_Offset > m_BlockLength || size > m_BlockLength - m_Offset ||
+            memcmp(m_CacheStart + m_Offset, kZeros, size) != 0)
+            return false;
+        m_Offset += size;
+        return true;
+    }
+    // Where the next `size` bytes are when they lie in the current block, as Read would take them,
+    // the reader then standing past them; null, with nothing read, otherwise (the caller then reads
+    // piece by piece, as it would have).
+    template<size_t size>
+    __attribute__((always_inline)) const uint8_t* TakeInBlock()
+    {
+        if (m_Offset > m_BlockLength || size > m_BlockLength - m_Offset)
+            return nullptr;
+        const uint8_t* bytes = m_CacheStart + m_Offset;
+        m_Offset += size;
+        return bytes;
+    }
     // One 4-byte integer at an absolute position; the reader then stands after it.
     void Read(int& value, size_t position);
 

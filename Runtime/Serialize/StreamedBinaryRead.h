@@ -3,6 +3,7 @@
 // count and their elements, Align() to the next multiple of 4 counted from the source's start.
 // The swapping variant reverses every 2, 4 and 8 byte value.
 #include <stdint.h>
+#include <string.h>
 
 #include <type_traits>
 #include <utility>
@@ -141,6 +142,29 @@ public:
         m_Cache.Read(*reinterpret_cast<uint8_t(*)[4 * N]>(first));
         if (kSwap)
             SwapWords(first, N);
+    }
+    // The next N stored 4-byte words when the reader has them at hand: the reader passes them and
+    // gives where they are, for the record to take each field's words with CopyWords (straight from
+    // the source: a copy through a local buffer would wait on its own stores); null, with nothing
+    // read, otherwise.
+    template<size_t N>
+    __attribute__((always_inline)) const uint8_t* TakeWords()
+    {
+        return m_Cache.template TakeInBlock<4 * N>();
+    }
+    // `count` stored words from `from` into consecutive 4-byte fields, swapped by the swapping reader.
+    __attribute__((always_inline)) void CopyWords(void* to, const uint8_t* from, size_t count)
+    {
+        memcpy(to, from, 4 * count);
+        if (kSwap)
+            SwapWords(to, count);
+    }
+    // N stored words of 0 in a row (N empty arrays: each count 0, in either byte order) taken in one
+    // test; false, with nothing read, when any is not 0 or the stream already failed.
+    template<size_t N>
+    __attribute__((always_inline)) bool ReadZeroWords()
+    {
+        return m_Cache.template ReadZeros<4 * N>();
     }
     void ReadWords(void* first, size_t count)
     {

@@ -230,6 +230,138 @@ TEST(StoredForm, RecordsReadTheirPlainFieldRunsInBothByteOrders)
     }
 }
 
+// A node's 2D data, whose five empty arrays the streamed reader takes in one test: each array reads
+// back with its own count in both byte orders, whichever of them are empty, and a stream cut off
+// inside the counts fails as it did when each count was read in turn.
+TEST(StoredForm, TwoDimensionalBlendDataReadsItsArraysWhicheverAreEmpty)
+{
+    using namespace trelim::animation;
+    ChainedAllocator source(4096);
+    const uint32_t sizes[][5] = {{0, 0, 0, 0, 0}, {2, 0, 0, 0, 0}, {0, 0, 0, 0, 1}, {0, 0, 3, 0, 0}, {2, 2, 4, 4, 2}};
+    for (const uint32_t* size : sizes)
+    {
+        Blend2dDataConstant& data = *trelim::memory::Construct<Blend2dDataConstant>(source);
+        data.m_ChildCount = size[0];
+        data.m_ChildPositionArray = trelim::memory::ConstructArray<Vector2f>(source, size[0], Vector2f(0.5f, -1.0f));
+        data.m_ChildMagnitudeCount = size[1];
+        data.m_ChildMagnitudeArray = trelim::memory::ConstructArray<float>(source, size[1], 2.5f);
+        data.m_ChildPairVectorCount = size[2];
+        data.m_ChildPairVectorArray = trelim::memory::ConstructArray<Vector2f>(source, size[2], Vector2f(3, 4));
+        data.m_ChildPairAvgMagInvCount = size[3];
+        data.m_ChildPairAvgMagInvArray = trelim::memory::ConstructArray<float>(source, size[3], 0.25f);
+        data.m_ChildNeighborListCount = size[4];
+        data.m_ChildNeighborListArray = trelim::memory::ConstructArray<MotionNeighborList>(source, size[4], MotionNeighborList());
+        for (bool swap : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << size[0] << size[1] << size[2] << size[3] << size[4] << " swap " << swap);
+            ChainedAllocator target(4096);
+            dynamic_array<uint8_t> bytes = WriteStored(data, swap);
+            Blend2dDataConstant* read = nullptr;
+            ASSERT_TRUE(ReadStreamed(bytes, swap, read, target));
+            EXPECT_EQ(read->m_ChildCount, size[0]);
+            EXPECT_EQ(read->m_ChildMagnitudeCount, size[1]);
+            EXPECT_EQ(read->m_ChildPairVectorCount, size[2]);
+            EXPECT_EQ(read->m_ChildPairAvgMagInvCount, size[3]);
+            EXPECT_EQ(read->m_ChildNeighborListCount, size[4]);
+            EXPECT_EQ(read->m_ChildPositionArray.IsNull(), size[0] == 0);
+            EXPECT_EQ(read->m_ChildNeighborListArray.IsNull(), size[4] == 0);
+            if (size[0] != 0)
+            {
+                EXPECT_EQ(read->m_ChildPositionArray[size[0] - 1], Vector2f(0.5f, -1.0f));
+            }
+            if (size[2] != 0)
+            {
+                EXPECT_EQ(read->m_ChildPairVectorArray[size[2] - 1], Vector2f(3, 4));
+            }
+            if (size[3] != 0)
+            {
+                EXPECT_EQ(read->m_ChildPairAvgMagInvArray[size[3] - 1], 0.25f);
+            }
+            // Cut off inside the counts: the read fails and no array is left half read.
+            if (size[0] == 0 && size[1] == 0 && size[2] == 0)
+            {
+                bytes.resize_uninitialized(10);
+                Blend2dDataConstant* cut = nullptr;
+                EXPECT_FALSE(ReadStreamed(bytes, swap, cut, target));
+                EXPECT_EQ(cut->m_ChildNeighborListCount, 0u);
+                EXPECT_TRUE(cut->m_ChildNeighborListArray.IsNull());
+            }
+        }
+    }
+}
+
+// Blend-tree nodes of every kind, whose leaves' eight empty arrays the streamed reader takes in one
+// test: both readers in both byte orders give back every field, array and data record of the node.
+TEST(StoredForm, BlendTreeNodesOfEveryKindReadBackWhole)
+{
+    using namespace trelim::animation;
+    ChainedAllocator source(1 << 14);
+    const uint32_t children[] = {1, 2, 3};
+    const float thresholds[] = {0.0f, 0.5f, 1.0f};
+    const Vector2f positions[] = {Vector2f(0, 1), Vector2f(1, 0), Vector2f(-1, -1)};
+    const uint32_t events[] = {7, 8, 9};
+    BlendTreeNodeConstant* normalizedLeaf = CreateBlendTreeNodeConstant(4, 2.0f, false, 0.5f, source);
+    if (normalizedLeaf->m_BlendDirectData.IsNull())
+        normalizedLeaf->m_BlendDirectData = trelim::memory::Construct<BlendDirectDataConstant>(source);
+    normalizedLeaf->m_BlendDirectData->m_NormalizedBlendValues = true;
+    BlendTreeNodeConstant* const nodes[] = {
+        CreateBlendTreeNodeConstant(3, 1.5f, true, 0.25f, source),
+        normalizedLeaf,
+        CreateBlendTreeNodeConstant(11, 3, children, thresholds, source),
+        CreateBlendTreeNodeConstant(11, 12, kBlendFreeformCartesian2d, 3, children, positions, source),
+        CreateBlendTreeNodeConstant(3, children, events, true, source),
+    };
+    for (BlendTreeNodeConstant* node : nodes)
+    {
+        const BlendTreeNodeConstant& expected = *node;
+        ExpectStoredRoundTrip(*node, [&expected](const BlendTreeNodeConstant& read) {
+            EXPECT_EQ(read.m_BlendType, expected.m_BlendType);
+            EXPECT_EQ(read.m_BlendEventID, expected.m_BlendEventID);
+            EXPECT_EQ(read.m_BlendEventYID, expected.m_BlendEventYID);
+            ASSERT_EQ(read.m_ChildCount, expected.m_ChildCount);
+            for (uint32_t i = 0; i < read.m_ChildCount; ++i)
+                EXPECT_EQ(read.m_ChildIndices[i], expected.m_ChildIndices[i]) << i;
+            EXPECT_EQ(read.m_ClipID, expected.m_ClipID);
+            EXPECT_EQ(read.m_Duration, expected.m_Duration);
+            EXPECT_EQ(read.m_CycleOffset, expected.m_CycleOffset);
+            EXPECT_EQ(read.m_Mirror, expected.m_Mirror);
+            // Every data record is there after a read, empty where the node stored none.
+            ASSERT_FALSE(read.m_Blend1dData.IsNull());
+            ASSERT_FALSE(read.m_Blend2dData.IsNull());
+            ASSERT_FALSE(read.m_BlendDirectData.IsNull());
+            const uint32_t thresholdCount = expected.m_Blend1dData.IsNull() ? 0 : expected.m_Blend1dData->m_ChildCount;
+            ASSERT_EQ(read.m_Blend1dData->m_ChildCount, thresholdCount);
+            EXPECT_EQ(read.m_Blend1dData->m_ChildThresholdArray.IsNull(), thresholdCount == 0);
+            for (uint32_t i = 0; i < thresholdCount; ++i)
+                EXPECT_EQ(read.m_Blend1dData->m_ChildThresholdArray[i], expected.m_Blend1dData->m_ChildThresholdArray[i]) << i;
+            const Blend2dDataConstant empty2d;
+            const Blend2dDataConstant& stored2d = expected.m_Blend2dData.IsNull() ? empty2d : *expected.m_Blend2dData;
+            const Blend2dDataConstant& read2d = *read.m_Blend2dData;
+            ASSERT_EQ(read2d.m_ChildCount, stored2d.m_ChildCount);
+            for (uint32_t i = 0; i < read2d.m_ChildCount; ++i)
+                EXPECT_EQ(read2d.m_ChildPositionArray[i], stored2d.m_ChildPositionArray[i]) << i;
+            EXPECT_EQ(read2d.m_ChildPairVectorCount, stored2d.m_ChildPairVectorCount);
+            EXPECT_EQ(read2d.m_ChildPairAvgMagInvCount, stored2d.m_ChildPairAvgMagInvCount);
+            ASSERT_EQ(read2d.m_ChildNeighborListCount, stored2d.m_ChildNeighborListCount);
+            for (uint32_t i = 0; i < read2d.m_ChildNeighborListCount; ++i)
+                EXPECT_EQ(read2d.m_ChildNeighborListArray[i].m_NeighborCount, stored2d.m_ChildNeighborListArray[i].m_NeighborCount) << i;
+            const uint32_t eventCount = expected.m_BlendDirectData.IsNull() ? 0 : expected.m_BlendDirectData->m_ChildCount;
+            ASSERT_EQ(read.m_BlendDirectData->m_ChildCount, eventCount);
+            EXPECT_EQ(read.m_BlendDirectData->m_ChildBlendEventIDArray.IsNull(), eventCount == 0);
+            for (uint32_t i = 0; i < eventCount; ++i)
+                EXPECT_EQ(read.m_BlendDirectData->m_ChildBlendEventIDArray[i], expected.m_BlendDirectData->m_ChildBlendEventIDArray[i]) << i;
+            EXPECT_EQ(read.m_BlendDirectData->m_NormalizedBlendValues,
+                      !expected.m_BlendDirectData.IsNull() && expected.m_BlendDirectData->m_NormalizedBlendValues);
+        });
+    }
+    // A leaf cut off inside its empty arrays fails as a record by record read does.
+    dynamic_array<uint8_t> bytes = WriteStored(*nodes[0], false);
+    bytes.resize_uninitialized(12 + 4 * 5);
+    ChainedAllocator target(4096);
+    BlendTreeNodeConstant* cut = nullptr;
+    EXPECT_FALSE(ReadStreamed(bytes, false, cut, target));
+}
+
 TEST(StoredForm, DeclaresTheStoredTypeNames)
 {
     ChainedAllocator allocator(4096);

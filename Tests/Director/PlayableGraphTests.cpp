@@ -172,12 +172,38 @@ TEST_F(PlayableGraphTest, ConnectingAnInputToABoundGraphIsReportedOnceAtTheNextP
     RecordingPlayable* root = Node("root");
     Player()->Play(root, nullptr);
     Frame();
-    ASSERT_TRUE(Playable::Connect(Node("late"), root, -1, -1));
+    RecordingPlayable* late = Node("late");
+    ASSERT_TRUE(Playable::Connect(late, root, -1, -1));
     Calls().clear();
     Frame();
     Frame();
     EXPECT_EQ(1, std::count(Calls().begin(), Calls().end(), std::string("topology changed 2"))) << Calls().size();
     EXPECT_EQ(0, std::count(Calls().begin(), Calls().end(), std::string("topology changed 3")));
+    // A node connected further down counts as much as one at the root.
+    ASSERT_TRUE(Playable::Connect(Node("below"), late, -1, -1));
+    Frame();
+    Frame();
+    EXPECT_EQ(1, std::count(Calls().begin(), Calls().end(), std::string("topology changed 4"))) << Calls().size();
+    EXPECT_EQ(0, std::count(Calls().begin(), Calls().end(), std::string("topology changed 5")));
+
+    // A leaf that connects an input to itself while it is processed: the walk reads its ports after
+    // the visit and processes the new input in the same pass.
+    static RecordingPlayable* s_Leaf = nullptr;
+    static RecordingPlayable* s_Added = nullptr;
+    s_Leaf = Node("leaf");
+    s_Added = Node("added");
+    ASSERT_TRUE(Playable::Connect(s_Leaf, root, -1, -1));
+    s_Leaf->m_OnProcess = [](DirectorPlayer*) {
+        if (s_Added->GetOutput(0) == nullptr)
+            Playable::Connect(s_Added, s_Leaf, -1, -1);
+    };
+    Calls().clear();
+    Frame();
+    const auto leaf = std::find_if(Calls().begin(), Calls().end(),
+                                   [](const std::string& call) { return call.rfind("leaf ProcessFrame ", 0) == 0; });
+    ASSERT_NE(leaf, Calls().end());
+    ASSERT_NE(leaf + 1, Calls().end());
+    EXPECT_EQ(*(leaf + 1), "added ProcessFrame " + leaf->substr(std::string("leaf ProcessFrame ").size()));
 }
 
 TEST_F(PlayableGraphTest, PortsGrowThroughTheBucketsAndWeightsAndConnectionsRefuseBadInput)

@@ -82,11 +82,28 @@ struct Blend2dDataConstant
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        // Most nodes have no 2D data: five counts of 0, read as five empty arrays in one test.
+        if constexpr (ReadsWordRuns<TransferFunction>::value)
+            if (transfer.template ReadZeroWords<5>())
+            {
+                SetEmpty();
+                return;
+            }
         TransferOffsetPtr(m_ChildPositionArray, "m_ChildPositionArray", m_ChildCount, transfer);
         TransferOffsetPtr(m_ChildMagnitudeArray, "m_ChildMagnitudeArray", m_ChildMagnitudeCount, transfer);
         TransferOffsetPtr(m_ChildPairVectorArray, "m_ChildPairVectorArray", m_ChildPairVectorCount, transfer);
         TransferOffsetPtr(m_ChildPairAvgMagInvArray, "m_ChildPairAvgMagInvArray", m_ChildPairAvgMagInvCount, transfer);
         TransferOffsetPtr(m_ChildNeighborListArray, "m_ChildNeighborListArray", m_ChildNeighborListCount, transfer);
+    }
+    // What reading five empty arrays leaves.
+    void SetEmpty()
+    {
+        m_ChildCount = m_ChildMagnitudeCount = m_ChildPairVectorCount = m_ChildPairAvgMagInvCount = m_ChildNeighborListCount = 0;
+        m_ChildPositionArray = nullptr;
+        m_ChildMagnitudeArray = nullptr;
+        m_ChildPairVectorArray = nullptr;
+        m_ChildPairAvgMagInvArray = nullptr;
+        m_ChildNeighborListArray = nullptr;
     }
 };
 
@@ -122,6 +139,42 @@ struct BlendTreeNodeConstant
     bool m_Mirror = false;
 
     static const char* GetTypeString() { return "BlendTreeNodeConstant"; }
+    // A leaf stores no child and empty 1D, 2D and direct data: eight counts of 0 in a row (the child
+    // indices, the thresholds, the five 2D arrays, the direct events), taken in one test. The data
+    // records are made in the order the record by record read makes them; false, with nothing read,
+    // for any other node or a reader with nowhere to keep them.
+    template<class TransferFunction>
+    bool ReadEmptyLeafData(TransferFunction& transfer)
+    {
+        memory::Allocator* allocator = GetTransferAllocator(transfer);
+        if (allocator == nullptr || !transfer.template ReadZeroWords<8>())
+            return false;
+        m_ChildCount = 0;
+        m_ChildIndices = nullptr;
+        if (m_Blend1dData.IsNull())
+            m_Blend1dData = memory::Construct<Blend1dDataConstant>(*allocator);
+        if (!m_Blend1dData.IsNull())
+        {
+            m_Blend1dData->m_ChildCount = 0;
+            m_Blend1dData->m_ChildThresholdArray = nullptr;
+        }
+        if (m_Blend2dData.IsNull())
+            m_Blend2dData = memory::Construct<Blend2dDataConstant>(*allocator);
+        if (!m_Blend2dData.IsNull())
+            m_Blend2dData->SetEmpty();
+        if (m_BlendDirectData.IsNull())
+            m_BlendDirectData = memory::Construct<BlendDirectDataConstant>(*allocator);
+        bool normalized = false;
+        bool& normalizedTarget = m_BlendDirectData.IsNull() ? normalized : m_BlendDirectData->m_NormalizedBlendValues;
+        if (!m_BlendDirectData.IsNull())
+        {
+            m_BlendDirectData->m_ChildCount = 0;
+            m_BlendDirectData->m_ChildBlendEventIDArray = nullptr;
+        }
+        transfer.Transfer(normalizedTarget, "m_NormalizedBlendValues");
+        transfer.Align();
+        return true;
+    }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
@@ -138,10 +191,16 @@ struct BlendTreeNodeConstant
             transfer.Transfer(m_BlendEventID, "m_BlendEventID");
             transfer.Transfer(m_BlendEventYID, "m_BlendEventYID");
         }
-        TransferOffsetPtr(m_ChildIndices, "m_ChildIndices", m_ChildCount, transfer);
-        transfer.Transfer(m_Blend1dData, "m_Blend1dData");
-        transfer.Transfer(m_Blend2dData, "m_Blend2dData");
-        transfer.Transfer(m_BlendDirectData, "m_BlendDirectData");
+        bool leaf = false;
+        if constexpr (kRuns)
+            leaf = ReadEmptyLeafData(transfer);
+        if (!leaf)
+        {
+            TransferOffsetPtr(m_ChildIndices, "m_ChildIndices", m_ChildCount, transfer);
+            transfer.Transfer(m_Blend1dData, "m_Blend1dData");
+            transfer.Transfer(m_Blend2dData, "m_Blend2dData");
+            transfer.Transfer(m_BlendDirectData, "m_BlendDirectData");
+        }
         if constexpr (kRuns)
             transfer.template ReadWordRun<3>(&m_ClipID);
         else

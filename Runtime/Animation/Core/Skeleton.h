@@ -4,6 +4,7 @@
 // node; with them the transform algebra and the passes between local and global poses. All
 // functions are pure: they keep no state and allocate only in the Create functions.
 #include <stdint.h>
+#include <string.h>
 
 #include "Runtime/Foundation/Math/TRSX.h"
 #include "Runtime/Serialize/Blobification/BlobAllocator.h"
@@ -39,6 +40,20 @@ struct Axes
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        // The nineteen stored words taken at once where the reader has them at hand (the w of each
+        // three-float vector, not stored, keeps its value).
+        if constexpr (ReadsFloatRuns<TransferFunction>::value)
+            if (const uint8_t* stored = transfer.template TakeWords<19>())
+            {
+                transfer.CopyWords(&m_PreQ.x, stored, 4);
+                transfer.CopyWords(&m_PostQ.x, stored + 16, 4);
+                transfer.CopyWords(&m_Sgn.x, stored + 32, 3);
+                transfer.CopyWords(&m_Limit.m_Min.x, stored + 44, 3);
+                transfer.CopyWords(&m_Limit.m_Max.x, stored + 56, 3);
+                transfer.CopyWords(&m_Length, stored + 68, 1);
+                transfer.CopyWords(&m_Type, stored + 72, 1);
+                return;
+            }
         transfer.Transfer(m_PreQ, "m_PreQ");
         transfer.Transfer(m_PostQ, "m_PostQ");
         transfer.Transfer(m_Sgn, "m_Sgn");

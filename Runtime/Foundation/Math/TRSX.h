@@ -7,6 +7,9 @@
 // Both vectors derive from the engine's plain vector types, so every Vector3f and Quaternionf
 // operation takes them as they are. The fourth float of a 3-vector carries no meaning; it is
 // written into blobs (which are byte images of memory) but not into serialized files.
+#include <stdint.h>
+#include <string.h>
+
 #include <type_traits>
 
 #include "Runtime/Foundation/Math/Quaternion.h"
@@ -108,6 +111,16 @@ struct trsX
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        // The ten stored floats taken at once where the reader has them at hand (the w of t and s,
+        // not stored, keep their values).
+        if constexpr (ReadsFloatRuns<TransferFunction>::value)
+            if (const uint8_t* stored = transfer.template TakeWords<10>())
+            {
+                transfer.CopyWords(&t.x, stored, 3);
+                transfer.CopyWords(&q.x, stored + 12, 4);
+                transfer.CopyWords(&s.x, stored + 28, 3);
+                return;
+            }
         transfer.Transfer(t, "t");
         transfer.Transfer(q, "q");
         transfer.Transfer(s, "s");
