@@ -223,14 +223,19 @@ SpriteScene* GetSpriteScene()
 
 using benchgles::EndBenchFrame;
 
-void BM_Frame1000SpriteRenderers(benchmark::State& state)
+SpriteScene* SceneOrSkip(benchmark::State& state)
 {
     SpriteScene* scene = GetSpriteScene();
     if (scene == nullptr)
-    {
         state.SkipWithError("no GL device or the sprite shader did not build");
+    return scene;
+}
+
+void BM_Frame1000SpriteRenderers(benchmark::State& state)
+{
+    SpriteScene* scene = SceneOrSkip(state);
+    if (scene == nullptr)
         return;
-    }
     GfxDeviceGLES& device = static_cast<GfxDeviceGLES&>(GetGfxDevice());
     ApiGLES& api = device.GetApi();
     const CpuClocks clocks;
@@ -365,12 +370,9 @@ struct RawSpriteFrames
 
 void BM_RawGLES1000SpritesStreamed(benchmark::State& state)
 {
-    SpriteScene* scene = GetSpriteScene();
+    SpriteScene* scene = SceneOrSkip(state);
     if (scene == nullptr)
-    {
-        state.SkipWithError("no GL device or the sprite shader did not build");
         return;
-    }
     RawSpriteFrames raw(*scene);
     const CpuClocks clocks;
     for (auto _ : state)
@@ -389,12 +391,9 @@ BENCHMARK(BM_RawGLES1000SpritesStreamed)->Unit(benchmark::kMillisecond);
 // a batch has the device forget what it knew.
 void BM_Frame1000SpriteRenderersBesideRawGLES(benchmark::State& state)
 {
-    SpriteScene* scene = GetSpriteScene();
+    SpriteScene* scene = SceneOrSkip(state);
     if (scene == nullptr)
-    {
-        state.SkipWithError("no GL device or the sprite shader did not build");
         return;
-    }
     GfxDeviceGLES& device = static_cast<GfxDeviceGLES&>(GetGfxDevice());
     ApiGLES& api = device.GetApi();
     RawSpriteFrames raw(*scene);

@@ -188,6 +188,16 @@ inline void PrefetchSpritePointees(RenderNodeQueuePrepareThreadContext& context,
         renderer->PrefetchPointeesForNode();
 }
 
+// The look-ahead's first window, before the first renderer is read.
+void PrefetchFirstSprites(RenderNodeQueuePrepareThreadContext& context)
+{
+    const uint32_t end = (uint32_t)context.visibleList.size;
+    for (uint32_t ahead = context.currentIndex; ahead < end && ahead < context.currentIndex + kRecordLookAhead; ++ahead)
+        PrefetchSpriteRecord(context, ahead);
+    for (uint32_t ahead = context.currentIndex; ahead < end && ahead < context.currentIndex + kPointeeLookAhead; ++ahead)
+        PrefetchSpritePointees(context, ahead);
+}
+
 // The output node is written whole, and its lines are cold: while the stores to them wait, the
 // sheet's locked reference step that follows waits with them. Its lines are asked for, to be
 // written, this many nodes ahead (the addresses only: prefetching never faults).
@@ -206,10 +216,7 @@ void PrepareSpriteRenderersOnMainThread(RenderNodeQueuePrepareThreadContext& con
     RenderNodeQueuePrepareContext& shared = *context.context;
     const bool shadowCastersOnly = (shared.flags & kExtractShadowCastersOnly) != 0;
     const uint32_t end = (uint32_t)context.visibleList.size;
-    for (uint32_t ahead = context.currentIndex; ahead < end && ahead < context.currentIndex + kRecordLookAhead; ++ahead)
-        PrefetchSpriteRecord(context, ahead);
-    for (uint32_t ahead = context.currentIndex; ahead < end && ahead < context.currentIndex + kPointeeLookAhead; ++ahead)
-        PrefetchSpritePointees(context, ahead);
+    PrefetchFirstSprites(context);
     while (context.currentIndex < end)
     {
         PrefetchSpriteRecord(context, context.currentIndex + kRecordLookAhead);
@@ -245,105 +252,21 @@ void PrepareSpriteRenderersOnMainThread(RenderNodeQueuePrepareThreadContext& con
 
 // What the nodes of one job callback share: neighbouring sprite renderers mostly draw the same sprite
 // with the same material, so the material's look-up and the references on the mesh and material
-// records are made once per run of equal ones (the references in one step, at the run's end).
-// Nothing a job reads changes while it runs, and the sprites and materials hold their records.
+// records are made once per run of equal ones (the references in one step, at the run's end). The
+// sprites and materials hold their records meanwhile.
 struct SpriteJobRun
 {
     RenderNodeReferenceBatch meshReferences;
-    RenderNodeReferenceBatch materialReferences;
-    bool materialLooked = false;
-    int32_t materialID = 0;
-    SharedMaterialData* materialData = nullptr; // null: only the main thread can take it
-    int32_t customRenderQueue = -1;
+    RenderNodeMaterialRun materials;
 };
 
-// The page memory of one job-prepared node in one piece: its sprite record, then its material
-// entries and subset indices.
-struct SpriteNodeBlock
-{
-    SpriteRenderingData* data;
-    RenderNodeMaterial* materials;
-    int32_t* subsetIndices;
-};
-static_assert(sizeof(SpriteRenderingData) % alignof(RenderNodeMaterial) == 0, "the entries follow the record aligned");
-static_assert(sizeof(RenderNodeMaterial) % alignof(int32_t) == 0, "the subset indices follow the entries aligned");
-
-bool AllocateSpriteNodeBlock(PerThreadPageAllocator& allocator, size_t materialCount, SpriteNodeBlock& block)
-{
-    const size_t alignment = std::max(alignof(SpriteRenderingData), alignof(RenderNodeMaterial));
-    char* bytes = static_cast<char*>(allocator.AllocateAligned(
-        sizeof(SpriteRenderingData) + materialCount * (sizeof(RenderNodeMaterial) + sizeof(int32_t)), alignment));
-    if (bytes == nullptr)
-        return false;
-    block.data = reinterpret_cast<SpriteRenderingData*>(bytes);
-    bytes += sizeof(SpriteRenderingData);
-    block.materials = materialCount != 0 ? reinterpret_cast<RenderNodeMaterial*>(bytes) : nullptr;
-    block.subsetIndices =
-        materialCount != 0 ? reinterpret_cast<int32_t*>(bytes + materialCount * sizeof(RenderNodeMaterial)) : nullptr;
-    return true;
-}
-
-// BaseRenderer::FlattenSharedMaterialData<true> into the node's block, with the run's material look-up.
-// False: a material needs the main thread; the node then holds no material reference.
-bool FlattenSpriteMaterialsFromJob(const SpriteRenderer& renderer, const SpriteNodeBlock& block, RenderNode& node, SpriteJobRun& run)
-{
-    const dynamic_array<PPtr<Material> >& materials = renderer.GetMaterialArray();
-    const int count = (int)materials.size();
-    node.materials = block.materials;
-    node.subsetIndices = block.subsetIndices;
-    node.materialCount = count;
-    const dynamic_array<uint32_t>& subsets = renderer.GetSubsetIndices();
-    for (int i = 0; i < count; ++i)
-    {
-        RenderNodeMaterial& entry = node.materials[i];
-        const int32_t id = materials[(size_t)i].GetInstanceID();
-        if (id == 0)
-        {
-            Material* defaultMaterial = Material::GetDefault();
-            entry.sharedMaterialData = defaultMaterial != nullptr ? defaultMaterial->AcquireSharedMaterialData() : nullptr;
-            entry.customRenderQueue = -1;
-        }
-        else
-        {
-            if (!run.materialLooked || id != run.materialID)
-            {
-                run.materialLooked = true;
-                run.materialID = id;
-                Material* material = ObjectCastIfOfClass<Material>(Object::IDToPointer(id));
-                // The first node of the run takes its reference here, the others through the batch.
-                run.materialData = material != nullptr ? material->AcquireSharedMaterialDataFromJob() : nullptr;
-                if (run.materialData != nullptr)
-                    run.customRenderQueue = material->GetCustomRenderQueue();
-            }
-            else if (run.materialData != nullptr)
-                run.materialReferences.Count(run.materialData);
-            if (run.materialData == nullptr)
-            {
-                // Counted references are applied before this node's are given back.
-                run.materialReferences.Flush();
-                for (int m = 0; m < i; ++m)
-                    if (node.materials[m].sharedMaterialData != nullptr)
-                        node.materials[m].sharedMaterialData->Release(kMemMaterial);
-                node.materialCount = 0;
-                return false;
-            }
-            entry.sharedMaterialData = run.materialData;
-            entry.customRenderQueue = run.customRenderQueue;
-        }
-        node.subsetIndices[i] = subsets.empty() ? i : (int)subsets[(size_t)i];
-    }
-    return true;
-}
 
 void PrepareSpriteRenderersInJob(RenderNodeQueuePrepareThreadContext& context)
 {
     RenderNodeQueuePrepareContext& shared = *context.context;
     const bool shadowCastersOnly = (shared.flags & kExtractShadowCastersOnly) != 0;
     const uint32_t end = (uint32_t)context.visibleList.size;
-    for (uint32_t ahead = context.currentIndex; ahead < end && ahead < context.currentIndex + kRecordLookAhead; ++ahead)
-        PrefetchSpriteRecord(context, ahead);
-    for (uint32_t ahead = context.currentIndex; ahead < end && ahead < context.currentIndex + kPointeeLookAhead; ++ahead)
-        PrefetchSpritePointees(context, ahead);
+    PrefetchFirstSprites(context);
     SpriteJobRun run;
     while (context.currentIndex < end)
     {
@@ -373,9 +296,10 @@ void PrepareSpriteRenderersInJob(RenderNodeQueuePrepareThreadContext& context)
         // The scene node keeps the layer culling used, so the game object is not visited per sprite.
         BaseRenderer::FlattenCommonData(*renderer, info, lodFade, sceneNode.layer, node);
         BaseRenderer::ClearProbes(node);
-        SpriteNodeBlock block = {nullptr, nullptr, nullptr};
-        if (!AllocateSpriteNodeBlock(context.allocator, renderer->GetMaterialArray().size(), block) ||
-            !FlattenSpriteMaterialsFromJob(*renderer, block, node, run))
+        RenderNodeBlock<SpriteRenderingData> block = {nullptr, nullptr, nullptr};
+        if (!AllocateRenderNodeBlock(context.allocator, renderer->GetMaterialArray().size(), block) ||
+            !FlattenRunMaterialsFromJob(renderer->GetMaterialArray(), renderer->GetSubsetIndices(), block.materials,
+                                        block.subsetIndices, node, run.materials))
         {
             // The pages ran out or its materials need the main thread: the main thread redoes the node.
             node.materialCount = 0;
