@@ -38,6 +38,7 @@
 #include "Runtime/Textures/RenderTextureMap.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Benchmarks/GLESFrameBenchmarkSupport.h"
+#include "Benchmarks/InterleavedPair.h"
 #include "Tests/Support/ShaderAssetWriter.h"
 
 namespace SpriteFrameBenchmarks
@@ -222,14 +223,19 @@ SpriteScene* GetSpriteScene()
 
 using benchgles::EndBenchFrame;
 
-void BM_Frame1000SpriteRenderers(benchmark::State& state)
+SpriteScene* SceneOrSkip(benchmark::State& state)
 {
     SpriteScene* scene = GetSpriteScene();
     if (scene == nullptr)
-    {
         state.SkipWithError("no GL device or the sprite shader did not build");
+    return scene;
+}
+
+void BM_Frame1000SpriteRenderers(benchmark::State& state)
+{
+    SpriteScene* scene = SceneOrSkip(state);
+    if (scene == nullptr)
         return;
-    }
     GfxDeviceGLES& device = static_cast<GfxDeviceGLES&>(GetGfxDevice());
     ApiGLES& api = device.GetApi();
     const CpuClocks clocks;
@@ -261,51 +267,57 @@ struct RawSpriteVertex
     float uv[2];
 };
 
-void BM_RawGLES1000SpritesStreamed(benchmark::State& state)
+// The bare program's frame: made once (program, index buffer, texture), each frame the quads built on
+// the CPU, streamed into one buffer and drawn in one call, then the device's end of frame. It sets every
+// piece of state it draws with.
+struct RawSpriteFrames
 {
-    SpriteScene* scene = GetSpriteScene();
-    if (scene == nullptr)
+    explicit RawSpriteFrames(SpriteScene& scene)
+        : api(static_cast<GfxDeviceGLES&>(GetGfxDevice()).GetApi()),
+          mesh(*scene.sprite->GetRenderDataForPlayMode().GetSharedData()), scene(scene)
     {
-        state.SkipWithError("no GL device or the sprite shader did not build");
-        return;
+        program = benchgles::LinkBareProgram(api, kSpriteVertexGlsl, kSpriteFragmentGlsl,
+                                             {{0, "_glesVertex"}, {1, "_glesColor"}, {3, "_glesMultiTexCoord0"}});
+        mvpLocation = api.glGetUniformLocation(program, "glstate_matrix_mvp");
+        textureLocation = api.glGetUniformLocation(program, "_MainTex");
+        // The sprite's own quad and UVs; the indices of every quad, made once.
+        std::vector<uint16_t> indices;
+        for (int s = 0; s < kSprites; ++s)
+            for (uint16_t i : mesh.indices)
+                indices.push_back((uint16_t)(i + s * (int)mesh.vertices.size()));
+        indexCount = (int)indices.size();
+        api.glGenBuffers(2, buffers);
+        api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+        api.glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
+        vertices.resize((size_t)kSprites * mesh.vertices.size());
+        api.glGenTextures(1, &texture);
+        api.glBindTexture(GL_TEXTURE_2D, texture);
+        api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        api.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kTextureWidth, kTextureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         scene.texture->GetWritableImageData(0));
+        MultiplyMatrices4x4(scene.camera->GetProjectionMatrix(), scene.camera->GetWorldToCameraMatrix(), viewProjection);
     }
-    GfxDeviceGLES& device = static_cast<GfxDeviceGLES&>(GetGfxDevice());
-    ApiGLES& api = device.GetApi();
-    const uint32_t program = benchgles::LinkBareProgram(api, kSpriteVertexGlsl, kSpriteFragmentGlsl, {{0, "_glesVertex"}, {1, "_glesColor"}, {3, "_glesMultiTexCoord0"}});
-    const int mvpLocation = api.glGetUniformLocation(program, "glstate_matrix_mvp");
-    const int textureLocation = api.glGetUniformLocation(program, "_MainTex");
 
-    // The sprite's own quad and UVs; the indices of every quad, made once.
-    const SharedSpriteRenderData& mesh = *scene->sprite->GetRenderDataForPlayMode().GetSharedData();
-    std::vector<uint16_t> indices;
-    for (int s = 0; s < kSprites; ++s)
-        for (uint16_t i : mesh.indices)
-            indices.push_back((uint16_t)(i + s * (int)mesh.vertices.size()));
-    uint32_t buffers[2];
-    api.glGenBuffers(2, buffers);
-    api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    api.glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
-    std::vector<RawSpriteVertex> vertices((size_t)kSprites * mesh.vertices.size());
+    // Gives the device back a context whose state it no longer knows.
+    ~RawSpriteFrames()
+    {
+        api.glDisableVertexAttribArray(1);
+        api.glDisableVertexAttribArray(3);
+        api.glDeleteBuffers(2, buffers);
+        api.glDeleteTextures(1, &texture);
+        api.glDeleteProgram(program);
+        static_cast<GfxDeviceGLES&>(GetGfxDevice()).InvalidateState();
+    }
 
-    uint32_t texture = 0;
-    api.glGenTextures(1, &texture);
-    api.glBindTexture(GL_TEXTURE_2D, texture);
-    api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    api.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kTextureWidth, kTextureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     scene->texture->GetWritableImageData(0));
-
-    Matrix4x4f viewProjection;
-    MultiplyMatrices4x4(scene->camera->GetProjectionMatrix(), scene->camera->GetWorldToCameraMatrix(), viewProjection);
-    const CpuClocks clocks;
-    for (auto _ : state)
+    void Frame()
     {
         // The world-space quads, as a hand-written sprite batcher builds them each frame.
         RawSpriteVertex* out = vertices.data();
         for (int s = 0; s < kSprites; ++s)
         {
-            const Matrix4x4f& m = scene->worldMatrices[(size_t)s];
-            const ColorRGBA32 colour(scene->tints[(size_t)s]);
+            const Matrix4x4f& m = scene.worldMatrices[(size_t)s];
+            const ColorRGBA32 colour(scene.tints[(size_t)s]);
             for (const SpriteVertex& v : mesh.vertices)
             {
                 const Vector3f p = m.MultiplyPoint3(Vector3f(v.position[0], v.position[1], v.position[2]));
@@ -341,20 +353,69 @@ void BM_RawGLES1000SpritesStreamed(benchmark::State& state)
         api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(RawSpriteVertex), nullptr);
         api.glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(RawSpriteVertex), reinterpret_cast<const void*>(12));
         api.glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(RawSpriteVertex), reinterpret_cast<const void*>(16));
-        api.glDrawElements(GL_TRIANGLES, (GLsizei)indices.size(), GL_UNSIGNED_SHORT, nullptr);
+        api.glDrawElements(GL_TRIANGLES, (GLsizei)indexCount, GL_UNSIGNED_SHORT, nullptr);
         api.glFinish();
+        // The frame ends as the engine's frames do, so that both sides time the same frame work.
+        benchgles::EndBenchFrame();
     }
+
+    ApiGLES& api;
+    const SharedSpriteRenderData& mesh;
+    SpriteScene& scene;
+    std::vector<RawSpriteVertex> vertices;
+    Matrix4x4f viewProjection;
+    uint32_t program = 0, texture = 0, buffers[2] = {0, 0};
+    int mvpLocation = -1, textureLocation = -1, indexCount = 0;
+};
+
+void BM_RawGLES1000SpritesStreamed(benchmark::State& state)
+{
+    SpriteScene* scene = SceneOrSkip(state);
+    if (scene == nullptr)
+        return;
+    RawSpriteFrames raw(*scene);
+    const CpuClocks clocks;
+    for (auto _ : state)
+        raw.Frame();
     clocks.Report(state);
-    api.glDisableVertexAttribArray(1);
-    api.glDisableVertexAttribArray(3);
-    api.glDeleteBuffers(2, buffers);
-    api.glDeleteTextures(1, &texture);
-    api.glDeleteProgram(program);
-    device.InvalidateState();
     state.counters["drawCalls"] = 1;
     state.SetItemsProcessed((int64_t)state.iterations() * kSprites);
     state.SetLabel("bare GL ES: the same quads built and streamed each frame, one call");
 }
 BENCHMARK(BM_RawGLES1000SpritesStreamed)->Unit(benchmark::kMillisecond);
+
+// The goal's comparison: the engine's frame and the bare program's in alternating batches of one
+// process, main-thread CPU (see InterleavedPair.h). Each side's frame ends as a player frame does
+// (`EndBenchFrame`: the device ends the frame, the dynamic buffers start over), so both time the same
+// frame work. The bare frames change GL state behind the device: the engine's untimed first call of
+// a batch has the device forget what it knew.
+void BM_Frame1000SpriteRenderersBesideRawGLES(benchmark::State& state)
+{
+    SpriteScene* scene = SceneOrSkip(state);
+    if (scene == nullptr)
+        return;
+    GfxDeviceGLES& device = static_cast<GfxDeviceGLES&>(GetGfxDevice());
+    ApiGLES& api = device.GetApi();
+    RawSpriteFrames raw(*scene);
+    bool rawTouchedState = false;
+    benchpair::RunInterleaved(
+        state, 5, 5,
+        [&] {
+            if (rawTouchedState)
+            {
+                device.InvalidateState();
+                rawTouchedState = false;
+            }
+            scene->camera->StandaloneRender(0, nullptr, std::string());
+            api.glFinish();
+            EndBenchFrame();
+        },
+        [&] {
+            raw.Frame();
+            rawTouchedState = true;
+        });
+    state.SetLabel("engine frame / bare GL ES frame, alternating batches");
+}
+BENCHMARK(BM_Frame1000SpriteRenderersBesideRawGLES)->Unit(benchmark::kMillisecond);
 } // namespace
 } // namespace SpriteFrameBenchmarks

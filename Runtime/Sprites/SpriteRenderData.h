@@ -82,6 +82,9 @@ public:
     // The block with one more reference, for a holder that releases it later.
     SharedSpriteRenderData* AcquireSharedData() const;
     const SharedSpriteRenderData* GetSharedData() const { return sharedData; }
+    // The block for a holder whose reference is taken later, with others', in one step (while this
+    // data keeps the block).
+    SharedSpriteRenderData* GetSharedDataToReference() const { return sharedData; }
     void UnshareData();
     SharedSpriteRenderData* GetWritableSharedData();
 

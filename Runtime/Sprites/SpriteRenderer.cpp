@@ -188,16 +188,35 @@ inline void PrefetchSpritePointees(RenderNodeQueuePrepareThreadContext& context,
         renderer->PrefetchPointeesForNode();
 }
 
-template<bool kJob>
-void PrepareSpriteRenderers(RenderNodeQueuePrepareThreadContext& context)
+// The look-ahead's first window, before the first renderer is read.
+void PrefetchFirstSprites(RenderNodeQueuePrepareThreadContext& context)
 {
-    RenderNodeQueuePrepareContext& shared = *context.context;
-    const bool shadowCastersOnly = (shared.flags & kExtractShadowCastersOnly) != 0;
     const uint32_t end = (uint32_t)context.visibleList.size;
     for (uint32_t ahead = context.currentIndex; ahead < end && ahead < context.currentIndex + kRecordLookAhead; ++ahead)
         PrefetchSpriteRecord(context, ahead);
     for (uint32_t ahead = context.currentIndex; ahead < end && ahead < context.currentIndex + kPointeeLookAhead; ++ahead)
         PrefetchSpritePointees(context, ahead);
+}
+
+// The output node is written whole, and its lines are cold: while the stores to them wait, the
+// sheet's locked reference step that follows waits with them. Its lines are asked for, to be
+// written, this many nodes ahead (the addresses only: prefetching never faults).
+const uint32_t kOutputNodeLookAhead = 4;
+
+inline void PrefetchOutputNode(RenderNodeQueuePrepareThreadContext& context, uint32_t index)
+{
+    const uintptr_t first = reinterpret_cast<uintptr_t>(context.outputNodes) + (uintptr_t)index * sizeof(RenderNode);
+    for (uintptr_t line = first & ~(uintptr_t)63; line < first + sizeof(RenderNode); line += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
+}
+
+// The main thread's preparation: materials through their references, which may load or build them.
+void PrepareSpriteRenderersOnMainThread(RenderNodeQueuePrepareThreadContext& context)
+{
+    RenderNodeQueuePrepareContext& shared = *context.context;
+    const bool shadowCastersOnly = (shared.flags & kExtractShadowCastersOnly) != 0;
+    const uint32_t end = (uint32_t)context.visibleList.size;
+    PrefetchFirstSprites(context);
     while (context.currentIndex < end)
     {
         PrefetchSpriteRecord(context, context.currentIndex + kRecordLookAhead);
@@ -212,8 +231,59 @@ void PrepareSpriteRenderers(RenderNodeQueuePrepareThreadContext& context)
             ++context.currentIndex;
             continue;
         }
-        if (kJob && (sprite->GetRenderDataForPlayMode().IsUVCalculationPending() || renderer->IsTransformDirty() ||
-                     renderer->IsBoundsDirty()))
+        const SceneNode& sceneNode = context.cullData.nodes[context.visibleList.indices[context.currentIndex]];
+        RenderNode& node = context.outputNodes[context.outputIndex];
+        const TransformInfo& info = renderer->GetRendererData().transformInfo;
+        // The scene node keeps the layer culling used, so the game object is not visited per sprite.
+        BaseRenderer::FlattenCommonData(*renderer, info, LODGroupManager::CalculateLODFade(shared.lodDataArrays, sceneNode),
+                                        sceneNode.layer, node);
+        BaseRenderer::ClearProbes(node);
+        if (!BaseRenderer::FlattenSharedMaterialData<false>(*renderer, context.allocator, node) ||
+            !renderer->FillSpriteNode(node, context.allocator))
+        {
+            BaseRenderer::ReleaseFlattenedReferences(node);
+            ++context.currentIndex;
+            continue;
+        }
+        ++context.outputIndex;
+        ++context.currentIndex;
+    }
+}
+
+// What the nodes of one job callback share: neighbouring sprite renderers mostly draw the same sprite
+// with the same material, so the material's look-up and the references on the mesh and material
+// records are made once per run of equal ones (the references in one step, at the run's end). The
+// sprites and materials hold their records meanwhile.
+struct SpriteJobRun
+{
+    RenderNodeReferenceBatch meshReferences;
+    RenderNodeMaterialRun materials;
+};
+
+
+void PrepareSpriteRenderersInJob(RenderNodeQueuePrepareThreadContext& context)
+{
+    RenderNodeQueuePrepareContext& shared = *context.context;
+    const bool shadowCastersOnly = (shared.flags & kExtractShadowCastersOnly) != 0;
+    const uint32_t end = (uint32_t)context.visibleList.size;
+    PrefetchFirstSprites(context);
+    SpriteJobRun run;
+    while (context.currentIndex < end)
+    {
+        PrefetchSpriteRecord(context, context.currentIndex + kRecordLookAhead);
+        PrefetchSpritePointees(context, context.currentIndex + kPointeeLookAhead);
+        PrefetchOutputNode(context, context.outputIndex + kOutputNodeLookAhead);
+        BaseRenderer* base = GetRendererAtIndex(context, context.currentIndex);
+        if (base == nullptr || base->GetRendererType() != kRendererTypeSprite)
+            break;
+        SpriteRenderer* renderer = static_cast<SpriteRenderer*>(static_cast<Renderer*>(base));
+        Sprite* sprite = renderer->GetCachedSprite();
+        if (sprite == nullptr || (shadowCastersOnly && base->GetRendererData().castShadows == kShadowCastingOff))
+        {
+            ++context.currentIndex;
+            continue;
+        }
+        if (sprite->GetRenderDataForPlayMode().IsUVCalculationPending() || renderer->IsTransformDirty() || renderer->IsBoundsDirty())
         {
             QueuePrepareNodeToMainThread(context);
             ++context.currentIndex;
@@ -222,24 +292,23 @@ void PrepareSpriteRenderers(RenderNodeQueuePrepareThreadContext& context)
         const SceneNode& sceneNode = context.cullData.nodes[context.visibleList.indices[context.currentIndex]];
         RenderNode& node = context.outputNodes[context.outputIndex];
         const TransformInfo& info = renderer->GetRendererData().transformInfo;
+        const float lodFade = sceneNode.lodIndexMask != 0 ? LODGroupManager::CalculateLODFade(shared.lodDataArrays, sceneNode) : 0.0f;
         // The scene node keeps the layer culling used, so the game object is not visited per sprite.
-        BaseRenderer::FlattenCommonData(*renderer, info, LODGroupManager::CalculateLODFade(shared.lodDataArrays, sceneNode),
-                                        sceneNode.layer, node);
+        BaseRenderer::FlattenCommonData(*renderer, info, lodFade, sceneNode.layer, node);
         BaseRenderer::ClearProbes(node);
-        if (!BaseRenderer::FlattenSharedMaterialData<kJob>(*renderer, context.allocator, node))
+        RenderNodeBlock<SpriteRenderingData> block = {nullptr, nullptr, nullptr};
+        if (!AllocateRenderNodeBlock(context.allocator, renderer->GetMaterialArray().size(), block) ||
+            !FlattenRunMaterialsFromJob(renderer->GetMaterialArray(), renderer->GetSubsetIndices(), block.materials,
+                                        block.subsetIndices, node, run.materials))
         {
+            // The pages ran out or its materials need the main thread: the main thread redoes the node.
+            node.materialCount = 0;
             BaseRenderer::ReleaseFlattenedReferences(node);
-            if (kJob)
-                QueuePrepareNodeToMainThread(context);
+            QueuePrepareNodeToMainThread(context);
             ++context.currentIndex;
             continue;
         }
-        if (!renderer->FillSpriteNode(node, context.allocator))
-        {
-            BaseRenderer::ReleaseFlattenedReferences(node);
-            ++context.currentIndex;
-            continue;
-        }
+        renderer->FillSpriteNode(node, *block.data, run.meshReferences);
         ++context.outputIndex;
         ++context.currentIndex;
     }
@@ -255,12 +324,12 @@ ColorRGBA32 GetDeviceColor(const ColorRGBAf& color)
 
 void SpriteRenderer_PrepareRenderNodesMainThread(RenderNodeQueuePrepareThreadContext& context)
 {
-    PrepareSpriteRenderers<false>(context);
+    PrepareSpriteRenderersOnMainThread(context);
 }
 
 void SpriteRenderer_PrepareRenderNodes(RenderNodeQueuePrepareThreadContext& context)
 {
-    PrepareSpriteRenderers<true>(context);
+    PrepareSpriteRenderersInJob(context);
 }
 
 void SpriteRenderer_Render(const RenderNodeQueue& queue, unsigned nodeIndex, const ChannelAssigns& channels, int)
@@ -273,6 +342,8 @@ void SpriteRenderer_Render(const RenderNodeQueue& queue, unsigned nodeIndex, con
     DrawSpriteNode(*data, FlipMatrix(data->flipX, data->flipY), node.rendererData.customProperties, channels);
 }
 
+const uint32_t kNodeLookAhead = 8;
+
 void SpriteRenderer_RenderMultiple(const RenderNodeQueue& queue, const RenderMultipleData& batch, const ChannelAssigns& channels)
 {
     if (batch.count == 0)
@@ -284,10 +355,19 @@ void SpriteRenderer_RenderMultiple(const RenderNodeQueue& queue, const RenderMul
     VertexDeclaration* declaration = format.format->GetVertexDeclaration(device, channels.GetSourceMap());
     const ShaderPropertySheet* properties = queue.GetNode(batch.instances[0].nodeIndex).rendererData.customProperties;
 
+    // The batch comes in the sort's order, scattered over the node array: each node's lines are asked for
+    // a few sprites ahead, its data pointer kept for the jobs' pass.
     dynamic_array<uint32_t> vertexCounts(kMemTempAlloc);
     vertexCounts.resize_uninitialized(batch.count);
+    dynamic_array<const SpriteRenderingData*> nodeData(kMemTempAlloc);
+    nodeData.resize_uninitialized(batch.count);
     for (uint32_t i = 0; i < batch.count; ++i)
-        vertexCounts[i] = NodeVertexCount(NodeData(queue, batch.instances[i].nodeIndex));
+    {
+        if (i + kNodeLookAhead < batch.count)
+            __builtin_prefetch(&queue.GetNode(batch.instances[i + kNodeLookAhead].nodeIndex).rendererSpecificData);
+        nodeData[i] = NodeData(queue, batch.instances[i].nodeIndex);
+        vertexCounts[i] = NodeVertexCount(nodeData[i]);
+    }
     dynamic_array<SpriteBatchChunk> chunks(kMemTempAlloc);
     PlanSpriteBatch(vertexCounts.data(), batch.count, chunks);
 
@@ -319,10 +399,17 @@ void SpriteRenderer_RenderMultiple(const RenderNodeQueue& queue, const RenderMul
         RenderNodeReferenceBatch references;
         for (uint32_t i = chunk.firstNode; i < chunk.endNode; ++i)
         {
+            if (i + kNodeLookAhead < chunk.endNode)
+            {
+                const Matrix4x4f& ahead = queue.GetNode(batch.instances[i + kNodeLookAhead].nodeIndex).rendererData.transformInfo.worldMatrix;
+                __builtin_prefetch(ahead.GetPtr());
+                __builtin_prefetch(ahead.GetPtr() + 15);
+                __builtin_prefetch(nodeData[i + kNodeLookAhead]);
+            }
             if (vertexCounts[i] == 0)
                 continue;
             const RenderNode& node = queue.GetNode(batch.instances[i].nodeIndex);
-            const SpriteRenderingData& data = *NodeData(queue, batch.instances[i].nodeIndex);
+            const SpriteRenderingData& data = *nodeData[i];
             if (job == nullptr)
             {
                 job = static_cast<SpriteRendererGeometryJob*>(
@@ -661,16 +748,34 @@ bool SpriteRenderer::FillSpriteNode(RenderNode& node, PerThreadPageAllocator& al
     if (data == nullptr)
         return false;
     data->sharedData = GetGeometry();
-    data->flipX = m_FlipX;
-    data->flipY = m_FlipY;
-    data->color = m_Color;
-    node.rendererSpecificData = data;
+    FillSpriteNodeFields(node, *data);
+    return true;
+}
+
+void SpriteRenderer::FillSpriteNode(RenderNode& node, SpriteRenderingData& data, RenderNodeReferenceBatch& meshReferences) const
+{
+    // The sprite holds its mesh block until the batch takes the node's reference at the run's end.
+    SharedSpriteRenderData* mesh =
+        m_CachedSprite != nullptr ? m_CachedSprite->GetRenderDataForPlayMode().GetSharedDataToReference() : nullptr;
+    if (mesh != nullptr && (mesh->vertices.empty() || mesh->indices.empty()))
+        mesh = nullptr;
+    if (mesh != nullptr)
+        meshReferences.Count(mesh);
+    data.sharedData = mesh;
+    FillSpriteNodeFields(node, data);
+}
+
+void SpriteRenderer::FillSpriteNodeFields(RenderNode& node, SpriteRenderingData& data) const
+{
+    data.flipX = m_FlipX;
+    data.flipY = m_FlipY;
+    data.color = m_Color;
+    node.rendererSpecificData = &data;
     node.renderCallback = &SpriteRenderer_Render;
     node.renderWithLastPositionCallback = nullptr;
     node.renderMultipleCallback = &SpriteRenderer_RenderMultiple;
     node.cleanupCallback = &SpriteRenderer_Cleanup;
     node.batchingFlags = kBatchingFlagMultiNode;
-    return true;
 }
 
 int SpriteRenderer::AddAsRenderNode(RenderNodeQueue& queue, const DeprecatedSourceData& source)

@@ -4,6 +4,7 @@
 // one at a time or, gathered by the render loop, transformed on the CPU into one dynamic chunk.
 #include <atomic>
 
+#include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Sprites/Sprite.h"
@@ -77,6 +78,8 @@ public:
 
     // The node's sprite fields; false when the pages have no room.
     bool FillSpriteNode(RenderNode& node, PerThreadPageAllocator& allocator);
+    // The same into a record the caller allocated; the mesh block's reference is counted into the batch.
+    void FillSpriteNode(RenderNode& node, SpriteRenderingData& data, RenderNodeReferenceBatch& meshReferences) const;
 
     static void RenderGeometryJob(GeometryJobData* job);
 
@@ -84,6 +87,8 @@ public:
     void Transfer(TransferFunction& transfer);
 
 private:
+    void FillSpriteNodeFields(RenderNode& node, SpriteRenderingData& data) const;
+
     PPtr<Sprite> m_Sprite;
     ColorRGBAf m_Color;
     bool m_FlipX;

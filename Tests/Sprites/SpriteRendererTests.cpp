@@ -5,8 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Camera/Culling/CullingJobs.h"
+#include "Runtime/Camera/Culling/CullingParameters.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/Renderers/RenderNodeQueue.h"
+#include "Runtime/Camera/Renderers/SceneNode.h"
 #include "Runtime/Foundation/Startup/AnimationBindingInterface.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
@@ -171,6 +174,96 @@ TEST_F(SpriteRendererTest, CleanupGivesBackEachNodesMeshReferenceAcrossRunsOfOne
     m_Queue.Cleanup();
     EXPECT_EQ(baseA, meshA->GetRefCount());
     EXPECT_EQ(baseB, meshB->GetRefCount());
+}
+
+// Extraction through the preparation jobs: neighbours drawing one sprite with one material take their
+// references a run at a time, yet each node holds one on its mesh and one on its material until the
+// clean-up; a renderer whose material only the main thread can take is prepared there, after the others.
+TEST_F(SpriteRendererTest, ExtractionJobsLeaveEachNodeOneMeshAndMaterialReferenceUntilCleanup)
+{
+    Texture2D& texture = NewTexture(64, 64);
+    Sprite& a = NewSprite(&texture, Rectf(0, 0, 64, 64), Vector2f(0, 0));
+    Sprite& b = NewSprite(&texture, Rectf(0, 0, 32, 32), Vector2f(0, 0));
+    Shader& shader = Make<Shader>(kClassID_Shader);
+    shader.Reset();
+    shader.SetScript(core::string("Shader \"Test/SpriteNodes\" { SubShader { Pass {\n"
+                                  "  Program \"vp\" { SubProgram { \"v\" } }\n  Program \"fp\" { SubProgram { \"f\" } }\n"
+                                  "} } }\n"));
+    ASSERT_TRUE(shader.IsSupported());
+    auto newMaterial = [&](bool readyForJobs) {
+        Material& material = Make<Material>(kClassID_Material);
+        material.Reset();
+        material.SetShader(&shader);
+        material.AwakeFromLoad(4);
+        material.AcquireSharedMaterialData()->Release(kMemMaterial);
+        // A keyword change leaves the hashes for the main thread to redo.
+        if (!readyForJobs)
+            material.EnableKeyword("SPRITE_NODES_ON");
+        return &material;
+    };
+    Material* m = newMaterial(true);
+    Material* n = newMaterial(true);
+    // Null: a material only the main thread can take, a new one each round (the main thread readies it).
+    const struct
+    {
+        Sprite* sprite;
+        Material* material;
+    } kRenderers[] = {{&a, m}, {&a, m}, {&b, m}, {&b, n}, {&a, nullptr}, {&a, n}, {&a, n}};
+    const size_t count = sizeof(kRenderers) / sizeof(kRenderers[0]);
+    std::vector<SpriteRenderer*> renderers;
+    std::vector<SceneNode> sceneNodes(count);
+    std::vector<int32_t> indices;
+    for (size_t i = 0; i < count; ++i)
+    {
+        renderers.push_back(&NewRenderer(kRenderers[i].sprite));
+        renderers[i]->SetMaterialCount(1);
+        sceneNodes[i].renderer = renderers[i];
+        indices.push_back((int32_t)i);
+    }
+    RendererCullData cullData[kVisibleListCount];
+    cullData[0] = RendererCullData(nullptr, sceneNodes.data(), (uint32_t)count);
+    CullingOutput output;
+    output.visible[0].indices = indices.data();
+    output.visible[0].size = (int)count;
+
+    const ThreadSharedObject* records[] = {a.GetRenderDataForPlayMode().GetSharedData(), b.GetRenderDataForPlayMode().GetSharedData(),
+                                           m->GetSharedMaterialData(), n->GetSharedMaterialData()};
+    const int nodeReferences[] = {5, 2, 3, 3};
+    int base[4];
+    for (int k = 0; k < 4; ++k)
+        base[k] = records[k]->GetRefCount();
+    for (unsigned jobs : {1u, 3u})
+    {
+        Material* x = newMaterial(false);
+        for (size_t i = 0; i < count; ++i)
+        {
+            renderers[i]->SetMaterial(PPtr<Material>(kRenderers[i].material != nullptr ? kRenderers[i].material : x), 0);
+            // A clean cache: the jobs prepare the renderer.
+            renderers[i]->GetTransformInfo();
+        }
+        SetCullingJobCountOverride(jobs);
+        m_Queue.SetNodeCount(0);
+        EndRenderQueueExtraction(BeginRenderQueueExtraction(m_Queue, cullData, output, nullptr, 0));
+        SetCullingJobCountOverride(0);
+        ASSERT_EQ(count, m_Queue.GetNodeCount()) << jobs;
+        std::vector<const Material*> order;
+        for (unsigned i = 0; i < m_Queue.GetNodeCount(); ++i)
+        {
+            const RenderNode& node = m_Queue.GetNode(i);
+            const SpriteRenderer& r = *static_cast<const SpriteRenderer*>(static_cast<const Renderer*>(node.renderer));
+            EXPECT_EQ(r.GetCachedSprite()->GetRenderDataForPlayMode().GetSharedData(), DataOf(node).sharedData) << jobs << " jobs, node " << i;
+            const Material* material = r.GetMaterial(0);
+            order.push_back(material);
+            ASSERT_EQ(1, node.materialCount) << i;
+            EXPECT_EQ(material->GetSharedMaterialData(), node.materials[0].sharedMaterialData) << jobs << " jobs, node " << i;
+        }
+        EXPECT_EQ(x, order.back()) << "the main thread prepared the renderer whose material it alone can take";
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(base[k] + nodeReferences[k], records[k]->GetRefCount()) << jobs << " jobs, record " << k;
+        m_Queue.Cleanup();
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(base[k], records[k]->GetRefCount()) << jobs << " jobs, record " << k;
+    }
 }
 
 TEST_F(SpriteRendererTest, TwoMaterialsOrNoSpriteGiveNoNode)

@@ -313,6 +313,50 @@ bool BaseRenderer::FlattenSharedMaterialData(BaseRenderer& renderer, PerThreadPa
 template bool BaseRenderer::FlattenSharedMaterialData<false>(BaseRenderer&, PerThreadPageAllocator&, RenderNode&);
 template bool BaseRenderer::FlattenSharedMaterialData<true>(BaseRenderer&, PerThreadPageAllocator&, RenderNode&);
 
+bool FlattenRunMaterialsFromJob(const dynamic_array<PPtr<Material> >& materials, const dynamic_array<uint32_t>& subsets,
+                                RenderNodeMaterial* entries, int32_t* subsetIndices, RenderNode& node,
+                                RenderNodeMaterialRun& run)
+{
+    const int count = (int)materials.size();
+    node.materials = entries;
+    node.subsetIndices = subsetIndices;
+    node.materialCount = count;
+    for (int i = 0; i < count; ++i)
+    {
+        RenderNodeMaterial& entry = node.materials[i];
+        const int32_t id = materials[(size_t)i].GetInstanceID();
+        if (id == 0)
+            TakeDefaultMaterial(entry);
+        else
+        {
+            if (!run.looked || id != run.materialID)
+            {
+                run.looked = true;
+                run.materialID = id;
+                Material* material = ObjectCastIfOfClass<Material>(Object::IDToPointer(id));
+                // The first node of the run takes its reference here, the others through the batch.
+                run.data = material != nullptr ? material->AcquireSharedMaterialDataFromJob() : nullptr;
+                if (run.data != nullptr)
+                    run.customRenderQueue = material->GetCustomRenderQueue();
+            }
+            else if (run.data != nullptr)
+                run.references.Count(run.data);
+            if (run.data == nullptr)
+            {
+                // The counted references are applied before this node's are given back.
+                run.references.Flush();
+                ReleaseNodeMaterials(node, i);
+                node.materialCount = 0;
+                return false;
+            }
+            entry.sharedMaterialData = run.data;
+            entry.customRenderQueue = run.customRenderQueue;
+        }
+        node.subsetIndices[i] = subsets.empty() ? i : (int)subsets[(size_t)i];
+    }
+    return true;
+}
+
 void BaseRenderer::ReleaseFlattenedReferences(RenderNode& node)
 {
     if (node.rendererData.customProperties != nullptr)

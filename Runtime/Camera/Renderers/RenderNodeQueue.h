@@ -17,6 +17,7 @@
 #include "Runtime/Shaders/Base/ThreadSharedObject.h"
 
 class ChannelAssigns;
+class Material;
 class RenderNodeQueue;
 class SharedMaterialData;
 struct CullResults;
@@ -90,6 +91,52 @@ struct GiveBackRecordReferences
 };
 typedef RenderNodeReferenceRun<TakeRecordReferences> RenderNodeReferenceBatch;
 typedef RenderNodeReferenceRun<GiveBackRecordReferences> RenderNodeReleaseBatch;
+
+// The material look-up of a run of job-prepared nodes: neighbouring renderers mostly name the same
+// material, so it is looked up once per run of equal ones and its references taken in one step at the
+// run's end (Flush of `references`). Nothing a job reads changes while it runs.
+struct RenderNodeMaterialRun
+{
+    bool looked = false;
+    int32_t materialID = 0;
+    SharedMaterialData* data = nullptr; // null: only the main thread can take it
+    int32_t customRenderQueue = -1;
+    RenderNodeReferenceBatch references;
+};
+
+// The page memory of one job-prepared node in one piece: its renderer's record, then its material
+// entries and subset indices.
+template<class Record>
+struct RenderNodeBlock
+{
+    Record* data;
+    RenderNodeMaterial* materials; // null without materials
+    int32_t* subsetIndices;        // null without materials
+};
+
+template<class Record>
+bool AllocateRenderNodeBlock(PerThreadPageAllocator& allocator, size_t materialCount, RenderNodeBlock<Record>& block)
+{
+    static_assert(sizeof(Record) % alignof(RenderNodeMaterial) == 0, "the entries follow the record aligned");
+    static_assert(sizeof(RenderNodeMaterial) % alignof(int32_t) == 0, "the subset indices follow the entries aligned");
+    const size_t alignment = alignof(Record) > alignof(RenderNodeMaterial) ? alignof(Record) : alignof(RenderNodeMaterial);
+    char* bytes = static_cast<char*>(
+        allocator.AllocateAligned(sizeof(Record) + materialCount * (sizeof(RenderNodeMaterial) + sizeof(int32_t)), alignment));
+    if (bytes == nullptr)
+        return false;
+    block.data = reinterpret_cast<Record*>(bytes);
+    bytes += sizeof(Record);
+    block.materials = materialCount != 0 ? reinterpret_cast<RenderNodeMaterial*>(bytes) : nullptr;
+    block.subsetIndices = materialCount != 0 ? reinterpret_cast<int32_t*>(bytes + materialCount * sizeof(RenderNodeMaterial)) : nullptr;
+    return true;
+}
+
+// BaseRenderer::FlattenSharedMaterialData<true> into entries and subset indices the caller allocated
+// (one of each a material), with the run's look-up. False: a material needs the main thread; the
+// node then holds no material reference.
+bool FlattenRunMaterialsFromJob(const dynamic_array<PPtr<Material> >& materials, const dynamic_array<uint32_t>& subsets,
+                                RenderNodeMaterial* entries, int32_t* subsetIndices, RenderNode& node,
+                                RenderNodeMaterialRun& run);
 
 enum RenderNodeKind
 {

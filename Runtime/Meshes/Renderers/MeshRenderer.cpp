@@ -161,11 +161,7 @@ struct JobRunState
     Mesh* checkedAdditional = nullptr;
     bool checkedNeedsUpload = false;
 
-    bool materialLooked = false;
-    int32_t materialID = 0;
-    SharedMaterialData* materialData = nullptr; // null: only the main thread can take it
-    int32_t customRenderQueue = -1;
-    RenderNodeReferenceBatch materialReferences;
+    RenderNodeMaterialRun materials;
 
     bool NeedsUpload(Mesh* mesh, Mesh* additional)
     {
@@ -181,102 +177,11 @@ struct JobRunState
     void Flush()
     {
         meshReferences.Flush();
-        materialReferences.Flush();
+        materials.references.Flush();
     }
 };
 
-void ReleaseMaterialEntries(RenderNode& node, int count)
-{
-    for (int i = 0; i < count; ++i)
-    {
-        if (node.materials[i].sharedMaterialData != nullptr)
-            node.materials[i].sharedMaterialData->Release(kMemMaterial);
-        node.materials[i].sharedMaterialData = nullptr;
-    }
-}
-
-// The page memory of one job-prepared node in one piece: its mesh record, then its material entries
-// and subset indices.
-struct MeshNodeBlock
-{
-    MeshRenderingData* data;
-    RenderNodeMaterial* materials;
-    int32_t* subsetIndices;
-};
-static_assert(sizeof(MeshRenderingData) % alignof(RenderNodeMaterial) == 0, "the entries follow the record aligned");
-static_assert(sizeof(RenderNodeMaterial) % alignof(int32_t) == 0, "the subset indices follow the entries aligned");
-
-bool AllocateMeshNodeBlock(PerThreadPageAllocator& allocator, int materialCount, MeshNodeBlock& block)
-{
-    const size_t count = materialCount > 0 ? (size_t)materialCount : 0u;
-    const size_t alignment = alignof(MeshRenderingData) > alignof(RenderNodeMaterial) ? alignof(MeshRenderingData)
-                                                                                       : alignof(RenderNodeMaterial);
-    char* bytes = static_cast<char*>(allocator.AllocateAligned(
-        sizeof(MeshRenderingData) + count * (sizeof(RenderNodeMaterial) + sizeof(int32_t)), alignment));
-    if (bytes == nullptr)
-        return false;
-    block.data = reinterpret_cast<MeshRenderingData*>(bytes);
-    block.materials = count != 0 ? reinterpret_cast<RenderNodeMaterial*>(bytes + sizeof(MeshRenderingData)) : nullptr;
-    block.subsetIndices =
-        count != 0 ? reinterpret_cast<int32_t*>(bytes + sizeof(MeshRenderingData) + count * sizeof(RenderNodeMaterial)) : nullptr;
-    return true;
-}
-
-// BaseRenderer::FlattenSharedMaterialData<true> for a mesh renderer into its node block, with the
-// run's material look-up.
-bool FlattenMaterialsFromJob(const MeshRenderer& renderer, const MeshNodeBlock& block, RenderNode& node, JobRunState& run)
-{
-    const dynamic_array<PPtr<Material> >& materials = renderer.GetMaterialArray();
-    const int count = (int)materials.size();
-    node.materials = block.materials;
-    node.subsetIndices = block.subsetIndices;
-    if (count <= 0)
-    {
-        node.materialCount = 0;
-        return true;
-    }
-    node.materialCount = count;
-    const dynamic_array<uint32_t>& subsets = renderer.GetSubsetIndices();
-    for (int i = 0; i < count; ++i)
-    {
-        RenderNodeMaterial& entry = node.materials[i];
-        const PPtr<Material> reference = materials[(size_t)i];
-        if (reference.IsNull())
-        {
-            Material* defaultMaterial = Material::GetDefault();
-            entry.sharedMaterialData = defaultMaterial != nullptr ? defaultMaterial->AcquireSharedMaterialData() : nullptr;
-            entry.customRenderQueue = -1;
-        }
-        else
-        {
-            const int32_t id = reference.GetInstanceID();
-            if (!run.materialLooked || id != run.materialID)
-            {
-                run.materialLooked = true;
-                run.materialID = id;
-                Material* material = ObjectCastIfOfClass<Material>(Object::IDToPointer(id));
-                // The first node of the run takes its reference here, the others through the batch.
-                run.materialData = material != nullptr ? material->AcquireSharedMaterialDataFromJob() : nullptr;
-                if (run.materialData != nullptr)
-                    run.customRenderQueue = material->GetCustomRenderQueue();
-            }
-            else if (run.materialData != nullptr)
-                run.materialReferences.Count(run.materialData);
-            if (run.materialData == nullptr)
-            {
-                // The main thread prepares this renderer: give back what the node took.
-                run.materialReferences.Flush();
-                ReleaseMaterialEntries(node, i);
-                node.materialCount = 0;
-                return false;
-            }
-            entry.sharedMaterialData = run.materialData;
-            entry.customRenderQueue = run.customRenderQueue;
-        }
-        node.subsetIndices[i] = subsets.empty() ? i : (int)subsets[(size_t)i];
-    }
-    return true;
-}
+typedef RenderNodeBlock<MeshRenderingData> MeshNodeBlock;
 
 // How far ahead of the renderer being prepared the job asks for lines: scene nodes, then the
 // renderers they name, then what the renderers point at (their material list), so that each
@@ -381,8 +286,9 @@ void PrepareMeshRenderersInJob(RenderNodeQueuePrepareThreadContext& context)
         else
             BaseRenderer::ClearProbes(node);
         MeshNodeBlock block = {nullptr, nullptr, nullptr};
-        if (!AllocateMeshNodeBlock(context.allocator, (int)renderer->GetMaterialArray().size(), block) ||
-            !FlattenMaterialsFromJob(*renderer, block, node, run))
+        if (!AllocateRenderNodeBlock(context.allocator, renderer->GetMaterialArray().size(), block) ||
+            !FlattenRunMaterialsFromJob(renderer->GetMaterialArray(), renderer->GetSubsetIndices(), block.materials,
+                                        block.subsetIndices, node, run.materials))
         {
             // The pages ran out or its materials need the main thread: the main thread redoes the node.
             if (block.data == nullptr)
@@ -391,7 +297,7 @@ void PrepareMeshRenderersInJob(RenderNodeQueuePrepareThreadContext& context)
                 node.materials = nullptr;
                 node.subsetIndices = nullptr;
             }
-            run.materialReferences.Flush();
+            run.materials.references.Flush();
             ReleaseNodeReferences(node);
             QueuePrepareNodeToMainThread(context);
             ++context.currentIndex;
