@@ -1103,11 +1103,17 @@ TEST(AudioMixerMeters, EveryBlockingAndLayoutOfASignalGivesTheSameMeters)
             for (int c = 0; c < 2; ++c)
             {
                 // A rising burst every 4096 frames, each channel its own, then silence; the last
-                // quarter silent throughout.
+                // quarter silent throughout. The first burst is so quiet that the floor against
+                // denormals shapes its levels.
                 const unsigned phase = f % 4096;
-                const float envelope = phase < 1500 && f < 12288 ? float(phase) / 1500.0f * (0.2f + 0.15f * float(c)) : 0.0f;
+                const float loudness = f < 4096 ? 1e-9f : 1.0f;
+                const float envelope = phase < 1500 && f < 12288 ? float(phase) / 1500.0f * (0.2f + 0.15f * float(c)) * loudness : 0.0f;
                 signal[size_t(f) * run.channels + c] = envelope * std::sin(float(f) * (0.05f + 0.01f * float(c)));
             }
+        // In the silence after the last burst, a NaN and one quiet sample: channel 1's amplitude
+        // follower restarts from that sample and then decays from it.
+        signal[size_t(10200) * run.channels + 1] = std::nanf("");
+        signal[size_t(10201) * run.channels + 1] = 1e-9f;
         run.data.InitMetering(2000.0f); // holds of 4000 frames
         run.data.flags = kFaderMeasureLevels | kFaderMeasureSuspend;
         OstraAudioEffectState state = {};
