@@ -46,6 +46,13 @@ struct DecibelGains
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
+    // The mixer's own conversion of its groups' levels, as its update calls it.
+    void Gains()
+    {
+        DecibelsToGains(db.data(), out.data(), db.size());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
     void Powf()
     {
         for (size_t i = 0; i < db.size(); ++i)
@@ -76,6 +83,15 @@ void BM_FastPowBesidePowfInterleaved(benchmark::State& state)
     benchpair::RunInterleaved(state, 10, 10, [&] { gains.Fast(); }, [&] { gains.Powf(); });
 }
 BENCHMARK(BM_FastPowBesidePowfInterleaved);
+
+// The levels to gains as the mixer's update converts them (a run of values at once, -80 dB and
+// below made silent), beside the same powf loop.
+void BM_DecibelGainsBesidePowfInterleaved(benchmark::State& state)
+{
+    DecibelGains gains;
+    benchpair::RunInterleaved(state, 10, 10, [&] { gains.Gains(); }, [&] { gains.Powf(); });
+}
+BENCHMARK(BM_DecibelGainsBesidePowfInterleaved);
 
 std::vector<float> StereoBlock()
 {

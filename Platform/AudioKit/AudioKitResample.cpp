@@ -89,7 +89,7 @@ inline __m128 LoadPairs(const float* a, const float* b)
 // Four frames at a time from a run whose every frame has a following frame; `Stride` 0 takes
 // `stride` as given. Answers how many frames it mixed (a multiple of four).
 template<size_t Stride>
-unsigned MixResampled4(const float* __restrict first, size_t stride, uint64_t position, uint64_t step, unsigned run,
+__attribute__((always_inline)) inline unsigned MixResampled4(const float* __restrict first, size_t stride, uint64_t position, uint64_t step, unsigned run,
                        float* __restrict out, float left, float right)
 {
     const size_t frameStride = Stride != 0 ? Stride : stride;
@@ -138,6 +138,30 @@ unsigned MixResampled4(const float* __restrict first, size_t stride, uint64_t po
     }
     return blocks * 4;
 }
+
+// The same loop in the three-operand encoding, where the processor has it: the two-operand one
+// spends about one instruction in eight copying registers.
+template<size_t Stride>
+__attribute__((target("avx"))) unsigned MixResampled4Avx(const float* __restrict first, size_t stride, uint64_t position, uint64_t step,
+                                                          unsigned run, float* __restrict out, float left, float right)
+{
+    return MixResampled4<Stride>(first, stride, position, step, run, out, left, right);
+}
+
+template<size_t Stride>
+unsigned MixResampled4Plain(const float* __restrict first, size_t stride, uint64_t position, uint64_t step, unsigned run,
+                            float* __restrict out, float left, float right)
+{
+    return MixResampled4<Stride>(first, stride, position, step, run, out, left, right);
+}
+
+typedef unsigned (*MixResampledLoop)(const float* __restrict, size_t, uint64_t, uint64_t, unsigned, float* __restrict, float, float);
+
+template<size_t Stride>
+MixResampledLoop PickMixResampled4()
+{
+    return __builtin_cpu_supports("avx") ? &MixResampled4Avx<Stride> : &MixResampled4Plain<Stride>;
+}
 #endif
 } // namespace
 
@@ -166,12 +190,9 @@ void MixRun(const float* samples, int channels, size_t length, double step, unsi
     if (inside)
     {
         const float* first = samples + base * stride;
-        if (stride == 1)
-            k = MixResampled4<1>(first, 1, position, fixedStep, run, out, left, right);
-        else if (stride == 2)
-            k = MixResampled4<2>(first, 2, position, fixedStep, run, out, left, right);
-        else
-            k = MixResampled4<0>(first, stride, position, fixedStep, run, out, left, right);
+        static const MixResampledLoop mono = PickMixResampled4<1>(), stereo = PickMixResampled4<2>(), other = PickMixResampled4<0>();
+        const MixResampledLoop loop = stride == 1 ? mono : stride == 2 ? stereo : other;
+        k = loop(first, stride, position, fixedStep, run, out, left, right);
     }
 #endif
     MixTail(samples, stride, second, lastPair, base, position, fixedStep, k, run, out, left, right);
