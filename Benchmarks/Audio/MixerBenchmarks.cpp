@@ -129,11 +129,15 @@ struct PlainGainBlock
     const std::vector<float> in = StereoBlock();
     std::vector<float> out = std::vector<float>(in.size());
     float gain = 0.5f;
-    void Run()
+    // Out of line with its loop on a cache line of its own: where the linker put this six-instruction
+    // loop changed its speed by half from one build to the next.
+    __attribute__((noinline, optimize("align-loops=64"))) void Run()
     {
         gain = gain == 0.5f ? 0.7f : 0.5f;
+        // In a register, as when the loop was inlined into the benchmark.
+        const float g = gain;
         for (size_t i = 0; i < in.size(); ++i)
-            out[i] = in[i] * gain;
+            out[i] = in[i] * g;
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
