@@ -203,6 +203,115 @@ struct StereoFollowers
 };
 
 #if defined(__SSE2__)
+// How a block's gain is applied on the way: not at all, ramped, or as one scale.
+enum ShortChainGain
+{
+    kNoGain,
+    kRamp,
+    kScale
+};
+
+template<int kGain, bool kSuspend>
+__attribute__((always_inline)) inline bool ShortChainBlock(StereoFollowers& m, const GainRamp* ramp, float* out, unsigned length, float lc,
+                                                           float keep, float decay)
+{
+    const __m128 vKeep = _mm_set1_ps(keep), vLc = _mm_set1_ps(lc), vTiny = _mm_set1_ps(kTiny), vDecay = _mm_set1_ps(decay);
+    const __m128 vAbs = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)), one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+    __m128 ms = _mm_setr_ps(m.ms[0], m.ms[1], 0.0f, 0.0f), env = _mm_setr_ps(m.env[0], m.env[1], 0.0f, 0.0f);
+    // Lanes: the two mean squares, then the two amplitudes.
+    __m128 hold = _mm_setr_ps(m.msHold[0], m.msHold[1], m.envHold[0], m.envHold[1]);
+    __m128 raisedAt = zero; // one past the last frame that raised each hold, 0 for none
+    __m128 frameAfter = one;
+    __m128 level = _mm_set_ss(m.level);
+    const auto frame = [&](__m128 squares, __m128 amplitudes) __attribute__((always_inline)) {
+        ms = _mm_add_ps(_mm_mul_ps(ms, vKeep), squares);
+        env = _mm_max_ps(_mm_mul_ps(env, vDecay), _mm_and_ps(_mm_cmpnlt_ps(amplitudes, env), amplitudes));
+        const __m128 followers = _mm_movelh_ps(ms, env);
+        raisedAt = _mm_max_ps(raisedAt, _mm_and_ps(_mm_cmpgt_ps(followers, hold), frameAfter));
+        hold = _mm_max_ps(followers, hold);
+        frameAfter = _mm_add_ps(frameAfter, one);
+        if (kSuspend)
+        {
+            // The louder channel's amplitude, NaN taken as 0, as the frame-by-frame rule has it.
+            const __m128 loud = _mm_max_ss(_mm_shuffle_ps(amplitudes, amplitudes, 1), _mm_max_ss(amplitudes, zero));
+            level = _mm_add_ss(_mm_mul_ss(level, vKeep), _mm_add_ss(_mm_mul_ss(_mm_mul_ss(loud, loud), vLc), vTiny));
+        }
+    };
+    const float* in = kGain != kNoGain ? ramp->in : out;
+    const __m128 start = _mm_set1_ps(kGain != kNoGain ? ramp->g0 : 0.0f), steps = _mm_set1_ps(kGain != kNoGain ? ramp->step : 0.0f);
+    const __m128 two = _mm_set1_ps(2.0f);
+    __m128 frames = _mm_setr_ps(0.0f, 0.0f, 1.0f, 1.0f);
+    unsigned f = 0;
+    for (; f + 2 <= length; f += 2)
+    {
+        __m128 x = _mm_loadu_ps(in + f * 2);
+        if (kGain != kNoGain)
+        {
+            x = _mm_mul_ps(x, kGain == kScale ? start : _mm_add_ps(start, _mm_mul_ps(steps, frames)));
+            frames = _mm_add_ps(frames, two);
+            _mm_storeu_ps(out + f * 2, x);
+        }
+        const __m128 squares = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(x, x), vLc), vTiny);
+        const __m128 amplitudes = _mm_and_ps(x, vAbs);
+        frame(squares, amplitudes);
+        frame(_mm_movehl_ps(squares, squares), _mm_movehl_ps(amplitudes, amplitudes));
+    }
+    if (f < length)
+    {
+        __m128 x = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(in + f * 2)));
+        if (kGain != kNoGain)
+        {
+            x = _mm_mul_ps(x, kGain == kScale ? start : _mm_add_ps(start, _mm_mul_ps(steps, frames)));
+            _mm_storel_pi(reinterpret_cast<__m64*>(out + f * 2), x);
+        }
+        frame(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(x, x), vLc), vTiny), _mm_and_ps(x, vAbs));
+    }
+    float lanes[4], holds[4], at[4];
+    _mm_storeu_ps(lanes, ms);
+    if (std::isnan(lanes[0]) || std::isnan(lanes[1]))
+        return false;
+    _mm_storeu_ps(holds, hold);
+    _mm_storeu_ps(at, raisedAt);
+    m.ms[0] = lanes[0], m.ms[1] = lanes[1];
+    _mm_storeu_ps(lanes, env);
+    m.env[0] = lanes[0], m.env[1] = lanes[1];
+    for (int c = 0; c < 2; ++c)
+    {
+        m.msHold[c] = holds[c], m.envHold[c] = holds[2 + c];
+        m.msPeakAt[c] = int32_t(at[c]) - 1, m.envPeakAt[c] = int32_t(at[2 + c]) - 1;
+    }
+    m.level = _mm_cvtss_f32(level);
+    return true;
+}
+
+template<int kGain, bool kSuspend>
+bool ShortChainPlain(StereoFollowers& m, const GainRamp* ramp, float* out, unsigned length, float lc, float keep, float decay)
+{
+    return ShortChainBlock<kGain, kSuspend>(m, ramp, out, length, lc, keep, decay);
+}
+
+// The same loop in the three-operand encoding where the processor has it: the two-operand one spends
+// about one instruction in five copying registers, and the loop is about as much throughput as chain.
+template<int kGain, bool kSuspend>
+__attribute__((target("avx"))) bool ShortChainAvx(StereoFollowers& m, const GainRamp* ramp, float* out, unsigned length, float lc, float keep,
+                                                  float decay)
+{
+    return ShortChainBlock<kGain, kSuspend>(m, ramp, out, length, lc, keep, decay);
+}
+
+typedef bool (*ShortChainLoop)(StereoFollowers&, const GainRamp*, float*, unsigned, float, float, float);
+
+template<bool kAvx>
+ShortChainLoop ShortChainFor(int gain, bool suspend)
+{
+    static const ShortChainLoop loops[3][2] = {
+        {kAvx ? &ShortChainAvx<kNoGain, false> : &ShortChainPlain<kNoGain, false>, kAvx ? &ShortChainAvx<kNoGain, true> : &ShortChainPlain<kNoGain, true>},
+        {kAvx ? &ShortChainAvx<kRamp, false> : &ShortChainPlain<kRamp, false>, kAvx ? &ShortChainAvx<kRamp, true> : &ShortChainPlain<kRamp, true>},
+        {kAvx ? &ShortChainAvx<kScale, false> : &ShortChainPlain<kScale, false>, kAvx ? &ShortChainAvx<kScale, true> : &ShortChainPlain<kScale, true>},
+    };
+    return loops[gain][suspend ? 1 : 0];
+}
+
 // While both amplitude followers stay far above kTiny for the whole block, adding kTiny after the
 // decay leaves every value as it is, and a decayed value is never above the follower it came from:
 // the follower is then the larger of its decayed value and the sample where the sample is not below
@@ -221,75 +330,12 @@ bool MeasureStereoShortChain(StereoFollowers& m, const GainRamp*& ramp, float* o
     const double bound = 2.0 * double(kTiny) * 33554432.0 / std::pow(double(decay) * (1.0 - 1.0 / 8388608.0), double(length) + 1.0);
     if (!(double(m.env[0]) >= bound && double(m.env[1]) >= bound))
         return false;
-    const __m128 vKeep = _mm_set1_ps(keep), vLc = _mm_set1_ps(lc), vTiny = _mm_set1_ps(kTiny), vDecay = _mm_set1_ps(decay);
-    const __m128 vAbs = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)), one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
-    __m128 ms = _mm_setr_ps(m.ms[0], m.ms[1], 0.0f, 0.0f), env = _mm_setr_ps(m.env[0], m.env[1], 0.0f, 0.0f);
-    // Lanes: the two mean squares, then the two amplitudes.
-    __m128 hold = _mm_setr_ps(m.msHold[0], m.msHold[1], m.envHold[0], m.envHold[1]);
-    __m128 raisedAt = zero; // one past the last frame that raised each hold, 0 for none
-    __m128 frameAfter = one;
-    __m128 level = _mm_set_ss(m.level);
-    const auto frame = [&](__m128 squares, __m128 amplitudes) {
-        ms = _mm_add_ps(_mm_mul_ps(ms, vKeep), squares);
-        env = _mm_max_ps(_mm_mul_ps(env, vDecay), _mm_and_ps(_mm_cmpnlt_ps(amplitudes, env), amplitudes));
-        const __m128 followers = _mm_movelh_ps(ms, env);
-        raisedAt = _mm_max_ps(raisedAt, _mm_and_ps(_mm_cmpgt_ps(followers, hold), frameAfter));
-        hold = _mm_max_ps(followers, hold);
-        frameAfter = _mm_add_ps(frameAfter, one);
-        if (suspend)
-        {
-            // The louder channel's amplitude, NaN taken as 0, as the frame-by-frame rule has it.
-            const __m128 loud = _mm_max_ss(_mm_shuffle_ps(amplitudes, amplitudes, 1), _mm_max_ss(amplitudes, zero));
-            level = _mm_add_ss(_mm_mul_ss(level, vKeep), _mm_add_ss(_mm_mul_ss(_mm_mul_ss(loud, loud), vLc), vTiny));
-        }
-    };
-    const float* in = ramp != nullptr ? ramp->in : out;
-    const __m128 start = _mm_set1_ps(ramp != nullptr ? ramp->g0 : 0.0f), steps = _mm_set1_ps(ramp != nullptr ? ramp->step : 0.0f);
-    const __m128 two = _mm_set1_ps(2.0f);
-    __m128 frames = _mm_setr_ps(0.0f, 0.0f, 1.0f, 1.0f);
-    const bool scaleOnly = ramp != nullptr && ramp->step == 0.0f && ramp->g0 != 0.0f;
-    unsigned f = 0;
-    for (; f + 2 <= length; f += 2)
-    {
-        __m128 x = _mm_loadu_ps(in + f * 2);
-        if (ramp != nullptr)
-        {
-            x = _mm_mul_ps(x, scaleOnly ? start : _mm_add_ps(start, _mm_mul_ps(steps, frames)));
-            frames = _mm_add_ps(frames, two);
-            _mm_storeu_ps(out + f * 2, x);
-        }
-        const __m128 squares = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(x, x), vLc), vTiny);
-        const __m128 amplitudes = _mm_and_ps(x, vAbs);
-        frame(squares, amplitudes);
-        frame(_mm_movehl_ps(squares, squares), _mm_movehl_ps(amplitudes, amplitudes));
-    }
-    if (f < length)
-    {
-        __m128 x = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(in + f * 2)));
-        if (ramp != nullptr)
-        {
-            x = _mm_mul_ps(x, scaleOnly ? start : _mm_add_ps(start, _mm_mul_ps(steps, frames)));
-            _mm_storel_pi(reinterpret_cast<__m64*>(out + f * 2), x);
-        }
-        frame(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(x, x), vLc), vTiny), _mm_and_ps(x, vAbs));
-    }
+    static const bool avx = __builtin_cpu_supports("avx");
+    const int gain = ramp == nullptr ? kNoGain : ramp->step == 0.0f && ramp->g0 != 0.0f ? kScale : kRamp;
+    const GainRamp* given = ramp;
+    // Whatever the loop answers, it has applied the ramp.
     ramp = nullptr;
-    float lanes[4], holds[4], at[4];
-    _mm_storeu_ps(lanes, ms);
-    if (std::isnan(lanes[0]) || std::isnan(lanes[1]))
-        return false;
-    _mm_storeu_ps(holds, hold);
-    _mm_storeu_ps(at, raisedAt);
-    m.ms[0] = lanes[0], m.ms[1] = lanes[1];
-    _mm_storeu_ps(lanes, env);
-    m.env[0] = lanes[0], m.env[1] = lanes[1];
-    for (int c = 0; c < 2; ++c)
-    {
-        m.msHold[c] = holds[c], m.envHold[c] = holds[2 + c];
-        m.msPeakAt[c] = int32_t(at[c]) - 1, m.envPeakAt[c] = int32_t(at[2 + c]) - 1;
-    }
-    m.level = _mm_cvtss_f32(level);
-    return true;
+    return (avx ? ShortChainFor<true>(gain, suspend) : ShortChainFor<false>(gain, suspend))(m, given, out, length, lc, keep, decay);
 }
 #endif
 
