@@ -124,6 +124,12 @@ struct FaderBlock
     }
 };
 
+#if defined(__clang__)
+#define OSTRA_LOOP_ON_ITS_OWN_LINE __attribute__((noinline))
+#else
+#define OSTRA_LOOP_ON_ITS_OWN_LINE __attribute__((noinline, optimize("align-loops=64")))
+#endif
+
 struct PlainGainBlock
 {
     const std::vector<float> in = StereoBlock();
@@ -131,7 +137,7 @@ struct PlainGainBlock
     float gain = 0.5f;
     // Out of line with its loop on a cache line of its own: where the linker put this six-instruction
     // loop changed its speed by half from one build to the next.
-    __attribute__((noinline, optimize("align-loops=64"))) void Run()
+    OSTRA_LOOP_ON_ITS_OWN_LINE void Run()
     {
         gain = gain == 0.5f ? 0.7f : 0.5f;
         // In a register, as when the loop was inlined into the benchmark.
