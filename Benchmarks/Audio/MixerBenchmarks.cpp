@@ -46,6 +46,13 @@ struct DecibelGains
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
+    // The mixer's own conversion of its groups' levels, as its update calls it.
+    void Gains()
+    {
+        DecibelsToGains(db.data(), out.data(), db.size());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
     void Powf()
     {
         for (size_t i = 0; i < db.size(); ++i)
@@ -76,6 +83,15 @@ void BM_FastPowBesidePowfInterleaved(benchmark::State& state)
     benchpair::RunInterleaved(state, 10, 10, [&] { gains.Fast(); }, [&] { gains.Powf(); });
 }
 BENCHMARK(BM_FastPowBesidePowfInterleaved);
+
+// The levels to gains as the mixer's update converts them (a run of values at once, -80 dB and
+// below made silent), beside the same powf loop.
+void BM_DecibelGainsBesidePowfInterleaved(benchmark::State& state)
+{
+    DecibelGains gains;
+    benchpair::RunInterleaved(state, 10, 10, [&] { gains.Gains(); }, [&] { gains.Powf(); });
+}
+BENCHMARK(BM_DecibelGainsBesidePowfInterleaved);
 
 std::vector<float> StereoBlock()
 {
@@ -108,16 +124,26 @@ struct FaderBlock
     }
 };
 
+#if defined(__clang__)
+#define OSTRA_LOOP_ON_ITS_OWN_LINE __attribute__((noinline))
+#else
+#define OSTRA_LOOP_ON_ITS_OWN_LINE __attribute__((noinline, optimize("align-loops=64")))
+#endif
+
 struct PlainGainBlock
 {
     const std::vector<float> in = StereoBlock();
     std::vector<float> out = std::vector<float>(in.size());
     float gain = 0.5f;
-    void Run()
+    // Out of line with its loop on a cache line of its own: where the linker put this six-instruction
+    // loop changed its speed by half from one build to the next.
+    OSTRA_LOOP_ON_ITS_OWN_LINE void Run()
     {
         gain = gain == 0.5f ? 0.7f : 0.5f;
+        // In a register, as when the loop was inlined into the benchmark.
+        const float g = gain;
         for (size_t i = 0; i < in.size(); ++i)
-            out[i] = in[i] * gain;
+            out[i] = in[i] * g;
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }

@@ -7,6 +7,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -104,6 +105,63 @@ void BM_Mix32VoicesBesideMemcpyInterleaved(benchmark::State& state)
     benchpair::RunInterleaved(state, 8, 50, [&] { mixer.Render(); }, [&] { copy.Run(); });
 }
 BENCHMARK(BM_Mix32VoicesBesideMemcpyInterleaved);
+
+// What the 32 voices' block moves, copied from where it lies: each voice's stretch of its own
+// one-second sound (the frames it reads at its pitch, one after the other block by block, as the
+// voice walks through it) and the stereo block. The sounds are the mixer's own sample memory, 6 MB,
+// so the copy meets the caches as the mix does; the copy above reads one buffer of the same size
+// that stays in the second-level cache.
+struct VoicesOwnBytesCopy
+{
+    struct Voice
+    {
+        const float* samples;
+        size_t frames, perBlock, at;
+    };
+    std::vector<Voice> voices;
+    std::vector<float> block = std::vector<float>(kBlock * 2, 0.25f), to;
+    explicit VoicesOwnBytesCopy(const Mixer& mixer)
+    {
+        size_t total = block.size();
+        for (size_t i = 0; i < mixer.sounds.size(); ++i)
+        {
+            void* data = nullptr;
+            unsigned bytes = 0;
+            mixer.sounds[i]->lock(0, ~0u, &data, nullptr, &bytes, nullptr);
+            mixer.sounds[i]->unlock(data, nullptr, bytes, 0);
+            const double step = 0.5 + double(i) / double(mixer.sounds.size()); // the voices' pitches above
+            Voice v = {static_cast<const float*>(data), bytes / sizeof(float), size_t(std::ceil(step * kBlock)), 0};
+            total += v.perBlock;
+            voices.push_back(v);
+        }
+        to.resize(total);
+    }
+    void Run()
+    {
+        float* o = to.data();
+        for (Voice& v : voices)
+        {
+            // A stretch that runs past the sound's end continues at its start, as the looping voice does.
+            const size_t first = std::min(v.perBlock, v.frames - v.at);
+            std::memcpy(o, v.samples + v.at, first * sizeof(float));
+            std::memcpy(o + first, v.samples, (v.perBlock - first) * sizeof(float));
+            o += v.perBlock;
+            v.at = (v.at + v.perBlock) % v.frames;
+        }
+        std::memcpy(o, block.data(), block.size() * sizeof(float));
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+};
+
+// The resampled 32 voices beside the copy of their own bytes, alternating in one process.
+void BM_Mix32VoicesBesideMemcpyOfTheirSoundsInterleaved(benchmark::State& state)
+{
+    Mixer mixer(32);
+    VoicesOwnBytesCopy copy(mixer);
+    benchpair::RunInterleaved(state, 8, 50, [&] { mixer.Render(); }, [&] { copy.Run(); });
+}
+BENCHMARK(BM_Mix32VoicesBesideMemcpyOfTheirSoundsInterleaved);
 
 // "RealTime" is how many seconds of 48 kHz stereo one second of mixing makes.
 void BM_Mix255Voices(benchmark::State& state)

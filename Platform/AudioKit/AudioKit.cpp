@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 #include "Platform/AudioKit/AudioKitInternal.h"
@@ -680,11 +680,27 @@ void FMOD::System::Impl::RunUnit(FMOD::DSP::Impl& dsp, float* buffer, unsigned f
 
 namespace
 {
+#if defined(__SSE2__)
+// A group's children are added into it at every block: eight values a step where the processor has
+// 256-bit vectors, the same multiply and add for each value.
+__attribute__((target("avx"))) size_t AddScaledWide(float* out, const float* in, size_t n, float gain)
+{
+    size_t s = 0;
+    const __m256 g = _mm256_set1_ps(gain);
+    for (; s + 8 <= n; s += 8)
+        _mm256_storeu_ps(out + s, _mm256_add_ps(_mm256_loadu_ps(out + s), _mm256_mul_ps(_mm256_loadu_ps(in + s), g)));
+    return s;
+}
+#endif
+
 // out += in * gain over separate buffers, four values a step where the processor has vectors.
 void AddScaled(float* out, const float* in, size_t n, float gain)
 {
     size_t s = 0;
 #if defined(__SSE2__)
+    static const bool wide = __builtin_cpu_supports("avx");
+    if (wide)
+        s = AddScaledWide(out, in, n, gain);
     const __m128 g = _mm_set1_ps(gain);
     for (; s + 4 <= n; s += 4)
         _mm_storeu_ps(out + s, _mm_add_ps(_mm_loadu_ps(out + s), _mm_mul_ps(_mm_loadu_ps(in + s), g)));

@@ -6,7 +6,7 @@
 #include "Platform/AudioKit/AudioKitInternal.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace audiokit
@@ -89,7 +89,7 @@ inline __m128 LoadPairs(const float* a, const float* b)
 // Four frames at a time from a run whose every frame has a following frame; `Stride` 0 takes
 // `stride` as given. Answers how many frames it mixed (a multiple of four).
 template<size_t Stride>
-unsigned MixResampled4(const float* __restrict first, size_t stride, uint64_t position, uint64_t step, unsigned run,
+__attribute__((always_inline)) inline unsigned MixResampled4(const float* __restrict first, size_t stride, uint64_t position, uint64_t step, unsigned run,
                        float* __restrict out, float left, float right)
 {
     const size_t frameStride = Stride != 0 ? Stride : stride;
@@ -138,6 +138,73 @@ unsigned MixResampled4(const float* __restrict first, size_t stride, uint64_t po
     }
     return blocks * 4;
 }
+
+// The same loop in the three-operand encoding, where the processor has it: the two-operand one
+// spends about one instruction in eight copying registers.
+template<size_t Stride>
+__attribute__((target("avx"))) unsigned MixResampled4Avx(const float* __restrict first, size_t stride, uint64_t position, uint64_t step,
+                                                          unsigned run, float* __restrict out, float left, float right)
+{
+    return MixResampled4<Stride>(first, stride, position, step, run, out, left, right);
+}
+
+template<size_t Stride>
+unsigned MixResampled4Plain(const float* __restrict first, size_t stride, uint64_t position, uint64_t step, unsigned run,
+                            float* __restrict out, float left, float right)
+{
+    return MixResampled4<Stride>(first, stride, position, step, run, out, left, right);
+}
+
+typedef unsigned (*MixResampledLoop)(const float* __restrict, size_t, uint64_t, uint64_t, unsigned, float* __restrict, float, float);
+
+// Mono, eight frames a step in 256-bit vectors: the same operations on the same values as the loop
+// above, lane by lane, with half as many of everything but the frame pairs' loads.
+__attribute__((target("avx2"))) unsigned MixResampledMono8(const float* __restrict first, size_t, uint64_t position, uint64_t step,
+                                                            unsigned run, float* __restrict out, float left, float right)
+{
+    const __m256 gains = _mm256_setr_ps(left, right, left, right, left, right, left, right);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 scale = _mm256_set1_ps(kFractionScale);
+    const uint32_t s = uint32_t(step);
+    const uint32_t p0 = uint32_t(position);
+    __m256i fraction = _mm256_setr_epi32(int32_t(p0), int32_t(p0 + s), int32_t(p0 + 2 * s), int32_t(p0 + 3 * s), int32_t(p0 + 4 * s),
+                                         int32_t(p0 + 5 * s), int32_t(p0 + 6 * s), int32_t(p0 + 7 * s));
+    const __m256i fractionStep = _mm256_set1_epi32(int32_t(8 * s));
+    uint64_t p = position;
+    const unsigned blocks = run / 8;
+    for (unsigned n = 0; n < blocks; ++n, out += 16)
+    {
+        const __m256 t = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fraction, 8)), scale);
+        const __m256 u = _mm256_sub_ps(one, t);
+        const uint64_t p1 = p + step, p2 = p1 + step, p3 = p2 + step, p4 = p3 + step, p5 = p4 + step, p6 = p5 + step, p7 = p6 + step;
+        const float* q[8] = {first + size_t(p >> 32),  first + size_t(p1 >> 32), first + size_t(p2 >> 32), first + size_t(p3 >> 32),
+                             first + size_t(p4 >> 32), first + size_t(p5 >> 32), first + size_t(p6 >> 32), first + size_t(p7 >> 32)};
+        p = p7 + step;
+        Prefetch(q[7]);
+        fraction = _mm256_add_epi32(fraction, fractionStep);
+        // Frames 0-1 and 4-5 in one vector's halves, 2-3 and 6-7 in the other's: the in-lane shuffles
+        // then split them into the frames and their nexts in order.
+        const __m256 x0 = _mm256_insertf128_ps(_mm256_castps128_ps256(LoadPairs(q[0], q[1])), LoadPairs(q[4], q[5]), 1);
+        const __m256 x1 = _mm256_insertf128_ps(_mm256_castps128_ps256(LoadPairs(q[2], q[3])), LoadPairs(q[6], q[7]), 1);
+        const __m256 v = _mm256_add_ps(_mm256_mul_ps(_mm256_shuffle_ps(x0, x1, _MM_SHUFFLE(2, 0, 2, 0)), u),
+                                       _mm256_mul_ps(_mm256_shuffle_ps(x0, x1, _MM_SHUFFLE(3, 1, 3, 1)), t));
+        // Each frame twice, for the left and right gains, in frame order across the two halves.
+        const __m256 lo = _mm256_unpacklo_ps(v, v), hi = _mm256_unpackhi_ps(v, v);
+        const __m256 v0 = _mm256_permute2f128_ps(lo, hi, 0x20), v1 = _mm256_permute2f128_ps(lo, hi, 0x31);
+        _mm256_storeu_ps(out, _mm256_add_ps(_mm256_loadu_ps(out), _mm256_mul_ps(v0, gains)));
+        _mm256_storeu_ps(out + 8, _mm256_add_ps(_mm256_loadu_ps(out + 8), _mm256_mul_ps(v1, gains)));
+    }
+    const unsigned done = blocks * 8;
+    return done + MixResampled4<1>(first, 1, position + uint64_t(done) * step, step, run - done, out, left, right);
+}
+
+template<size_t Stride>
+MixResampledLoop PickMixResampled4()
+{
+    if (Stride == 1 && __builtin_cpu_supports("avx2"))
+        return &MixResampledMono8;
+    return __builtin_cpu_supports("avx") ? &MixResampled4Avx<Stride> : &MixResampled4Plain<Stride>;
+}
 #endif
 } // namespace
 
@@ -166,12 +233,9 @@ void MixRun(const float* samples, int channels, size_t length, double step, unsi
     if (inside)
     {
         const float* first = samples + base * stride;
-        if (stride == 1)
-            k = MixResampled4<1>(first, 1, position, fixedStep, run, out, left, right);
-        else if (stride == 2)
-            k = MixResampled4<2>(first, 2, position, fixedStep, run, out, left, right);
-        else
-            k = MixResampled4<0>(first, stride, position, fixedStep, run, out, left, right);
+        static const MixResampledLoop mono = PickMixResampled4<1>(), stereo = PickMixResampled4<2>(), other = PickMixResampled4<0>();
+        const MixResampledLoop loop = stride == 1 ? mono : stride == 2 ? stereo : other;
+        k = loop(first, stride, position, fixedStep, run, out, left, right);
     }
 #endif
     MixTail(samples, stride, second, lastPair, base, position, fixedStep, k, run, out, left, right);

@@ -421,6 +421,23 @@ TEST_F(AudioMixerTest, DecibelGainsAndTransitionCurves)
     EXPECT_EQ(0.0f, DecibelsToGain(-200.0f));
     EXPECT_EQ(0.0f, DecibelsToGain(NAN));
     EXPECT_EQ(1.0f, DecibelsToGain(0.0f));
+    {
+        // A run of levels converted at once: each gain the single conversion's, bit for bit, over
+        // the clamps, the silence below -80 dB, NaN and a length that leaves a tail.
+        std::vector<float> db = {-80.0f, -79.99f, -0.0f, 6.0206f, 20.0f, 500.0f, 3000.0f, -3000.0f, -1e-7f, 1e-7f, NAN, INFINITY, -INFINITY};
+        for (float d = -80.0f; d <= 20.0f; d += 0.37f)
+            db.push_back(d);
+        std::vector<float> gains(db.size());
+        DecibelsToGains(db.data(), gains.data(), db.size());
+        for (size_t i = 0; i < db.size(); ++i)
+        {
+            const float one = DecibelsToGain(db[i]);
+            uint32_t a, b;
+            memcpy(&a, &gains[i], sizeof(a));
+            memcpy(&b, &one, sizeof(b));
+            ASSERT_EQ(b, a) << db[i] << " dB";
+        }
+    }
     // The fast power itself, over the bases and exponents of the level math.
     for (float a : {0.01f, 0.1f, 0.5f, 2.0f, 10.0f, 1000.0f})
         for (float b : {-3.0f, -0.5f, 1e-5f, 0.3f, 2.5f})
@@ -1103,11 +1120,17 @@ TEST(AudioMixerMeters, EveryBlockingAndLayoutOfASignalGivesTheSameMeters)
             for (int c = 0; c < 2; ++c)
             {
                 // A rising burst every 4096 frames, each channel its own, then silence; the last
-                // quarter silent throughout.
+                // quarter silent throughout. The first burst is so quiet that the floor against
+                // denormals shapes its levels.
                 const unsigned phase = f % 4096;
-                const float envelope = phase < 1500 && f < 12288 ? float(phase) / 1500.0f * (0.2f + 0.15f * float(c)) : 0.0f;
+                const float loudness = f < 4096 ? 1e-9f : 1.0f;
+                const float envelope = phase < 1500 && f < 12288 ? float(phase) / 1500.0f * (0.2f + 0.15f * float(c)) * loudness : 0.0f;
                 signal[size_t(f) * run.channels + c] = envelope * std::sin(float(f) * (0.05f + 0.01f * float(c)));
             }
+        // In the silence after the last burst, a NaN and one quiet sample: channel 1's amplitude
+        // follower restarts from that sample and then decays from it.
+        signal[size_t(10200) * run.channels + 1] = std::nanf("");
+        signal[size_t(10201) * run.channels + 1] = 1e-9f;
         run.data.InitMetering(2000.0f); // holds of 4000 frames
         run.data.flags = kFaderMeasureLevels | kFaderMeasureSuspend;
         OstraAudioEffectState state = {};

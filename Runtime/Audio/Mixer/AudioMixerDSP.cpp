@@ -1,6 +1,7 @@
 #include "Runtime/Audio/Mixer/AudioMixerDSP.h"
 
 #include <math.h>
+#include <cmath>
 #include <string.h>
 
 #include <algorithm>
@@ -83,6 +84,30 @@ float DecibelsToGain(float decibels)
     return FastPow(10.0f, decibels * 0.05f);
 }
 
+void DecibelsToGains(const float* decibels, float* gains, size_t count)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    // FastExp2's operations lane by lane, with the product taken as FastPow takes it.
+    const __m128 log2Ten = _mm_set1_ps(FastLog2(10.0f)), twentieth = _mm_set1_ps(0.05f), floor = _mm_set1_ps(-80.0f);
+    const __m128 low = _mm_set1_ps(-127.0f), high = _mm_set1_ps(127.0f), bias = _mm_set1_ps(128.0f), one = _mm_set1_ps(1.0f);
+    const __m128 c1 = _mm_set1_ps(0.6822701f), c2 = _mm_set1_ps(0.3177299f);
+    const __m128i wholeBias = _mm_set1_epi32(128), unit = _mm_set1_epi32(1);
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 db = _mm_loadu_ps(decibels + i);
+        __m128 v = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_mul_ps(db, twentieth), log2Ten), low), high);
+        const __m128i biased = _mm_cvttps_epi32(_mm_add_ps(v, bias));
+        v = _mm_sub_ps(v, _mm_cvtepi32_ps(_mm_sub_epi32(biased, wholeBias)));
+        const __m128 scale = _mm_castsi128_ps(_mm_slli_epi32(_mm_sub_epi32(biased, unit), 23));
+        const __m128 gain = _mm_mul_ps(_mm_add_ps(one, _mm_mul_ps(v, _mm_add_ps(c1, _mm_mul_ps(v, c2)))), scale);
+        _mm_storeu_ps(gains + i, _mm_and_ps(gain, _mm_cmpgt_ps(db, floor)));
+    }
+#endif
+    for (; i < count; ++i)
+        gains[i] = DecibelsToGain(decibels[i]);
+}
+
 float AudioMeasurement_GetTimeConstant(float accuracy, float samples)
 {
     if (!(samples > 0.0f))
@@ -110,10 +135,215 @@ float ChannelGroupData::GetMeasuredPeakLevel(int channel) const
 
 namespace
 {
+// A fader's gain over one block: frame f at g0 + step x f, each frame's gain from the start rather
+// than summed step by step, so that frames go side by side.
+struct GainRamp
+{
+    const float* in;
+    float g0, step;
+};
+
+void ApplyRamp(const GainRamp& ramp, float* out, unsigned length, size_t stride)
+{
+    const float* in = ramp.in;
+    const float g0 = ramp.g0, step = ramp.step;
+    const size_t samples = size_t(length) * stride;
+    size_t f = 0;
+    if (step == 0.0f && g0 != 0.0f)
+    {
+        // A gain at its target: every frame's gain is g0 + 0 x f, g0 itself, so the block is
+        // only scaled (a zero gain keeps the ramp, where a negative zero becomes a positive one).
+        size_t s = 0;
+#if defined(__SSE2__)
+        const __m128 g = _mm_set1_ps(g0);
+        for (; s + 4 <= samples; s += 4)
+            _mm_storeu_ps(out + s, _mm_mul_ps(_mm_loadu_ps(in + s), g));
+#endif
+        for (; s < samples; ++s)
+            out[s] = in[s] * g0;
+        return;
+    }
+#if defined(__SSE2__)
+    if (stride == 2)
+    {
+        const __m128 start = _mm_set1_ps(g0), steps = _mm_set1_ps(step), two = _mm_set1_ps(2.0f);
+        const __m128 four = _mm_set1_ps(4.0f);
+        __m128 frames = _mm_setr_ps(0.0f, 0.0f, 1.0f, 1.0f);
+        for (; f + 3 < length; f += 4)
+        {
+            const __m128 g01 = _mm_add_ps(start, _mm_mul_ps(steps, frames));
+            const __m128 g23 = _mm_add_ps(start, _mm_mul_ps(steps, _mm_add_ps(frames, two)));
+            _mm_storeu_ps(out + f * 2, _mm_mul_ps(_mm_loadu_ps(in + f * 2), g01));
+            _mm_storeu_ps(out + f * 2 + 4, _mm_mul_ps(_mm_loadu_ps(in + f * 2 + 4), g23));
+            frames = _mm_add_ps(frames, four);
+        }
+        for (; f + 1 < length; f += 2)
+        {
+            const __m128 g = _mm_add_ps(start, _mm_mul_ps(steps, frames));
+            _mm_storeu_ps(out + f * 2, _mm_mul_ps(_mm_loadu_ps(in + f * 2), g));
+            frames = _mm_add_ps(frames, two);
+        }
+    }
+#endif
+    for (; f < length; ++f)
+    {
+        const float g = g0 + step * float(f);
+        for (size_t c = 0; c < stride; ++c)
+            out[f * stride + c] = in[f * stride + c] * g;
+    }
+}
+
+// The state of a stereo block's meters while no hold can run out in it: each hold is the running
+// maximum of its follower, and where it was last raised gives its count.
+struct StereoFollowers
+{
+    float ms[2], msHold[2], env[2], envHold[2];
+    int32_t msPeakAt[2], envPeakAt[2];
+    float level;
+};
+
+#if defined(__SSE2__)
+// How a block's gain is applied on the way: not at all, ramped, or as one scale.
+enum ShortChainGain
+{
+    kNoGain,
+    kRamp,
+    kScale
+};
+
+template<int kGain, bool kSuspend>
+__attribute__((always_inline)) inline bool ShortChainBlock(StereoFollowers& m, const GainRamp* ramp, float* out, unsigned length, float lc,
+                                                           float keep, float decay)
+{
+    const __m128 vKeep = _mm_set1_ps(keep), vLc = _mm_set1_ps(lc), vTiny = _mm_set1_ps(kTiny), vDecay = _mm_set1_ps(decay);
+    const __m128 vAbs = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)), one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+    __m128 ms = _mm_setr_ps(m.ms[0], m.ms[1], 0.0f, 0.0f), env = _mm_setr_ps(m.env[0], m.env[1], 0.0f, 0.0f);
+    // Lanes: the two mean squares, then the two amplitudes.
+    __m128 hold = _mm_setr_ps(m.msHold[0], m.msHold[1], m.envHold[0], m.envHold[1]);
+    __m128 raisedAt = zero; // one past the last frame that raised each hold, 0 for none
+    __m128 frameAfter = one;
+    __m128 level = _mm_set_ss(m.level);
+    const auto frame = [&](__m128 squares, __m128 amplitudes) __attribute__((always_inline)) {
+        ms = _mm_add_ps(_mm_mul_ps(ms, vKeep), squares);
+        env = _mm_max_ps(_mm_mul_ps(env, vDecay), _mm_and_ps(_mm_cmpnlt_ps(amplitudes, env), amplitudes));
+        const __m128 followers = _mm_movelh_ps(ms, env);
+        raisedAt = _mm_max_ps(raisedAt, _mm_and_ps(_mm_cmpgt_ps(followers, hold), frameAfter));
+        hold = _mm_max_ps(followers, hold);
+        frameAfter = _mm_add_ps(frameAfter, one);
+        if (kSuspend)
+        {
+            // The louder channel's amplitude, NaN taken as 0, as the frame-by-frame rule has it.
+            const __m128 loud = _mm_max_ss(_mm_shuffle_ps(amplitudes, amplitudes, 1), _mm_max_ss(amplitudes, zero));
+            level = _mm_add_ss(_mm_mul_ss(level, vKeep), _mm_add_ss(_mm_mul_ss(_mm_mul_ss(loud, loud), vLc), vTiny));
+        }
+    };
+    const float* in = kGain != kNoGain ? ramp->in : out;
+    const __m128 start = _mm_set1_ps(kGain != kNoGain ? ramp->g0 : 0.0f), steps = _mm_set1_ps(kGain != kNoGain ? ramp->step : 0.0f);
+    const __m128 two = _mm_set1_ps(2.0f);
+    __m128 frames = _mm_setr_ps(0.0f, 0.0f, 1.0f, 1.0f);
+    unsigned f = 0;
+    for (; f + 2 <= length; f += 2)
+    {
+        __m128 x = _mm_loadu_ps(in + f * 2);
+        if (kGain != kNoGain)
+        {
+            x = _mm_mul_ps(x, kGain == kScale ? start : _mm_add_ps(start, _mm_mul_ps(steps, frames)));
+            frames = _mm_add_ps(frames, two);
+            _mm_storeu_ps(out + f * 2, x);
+        }
+        const __m128 squares = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(x, x), vLc), vTiny);
+        const __m128 amplitudes = _mm_and_ps(x, vAbs);
+        frame(squares, amplitudes);
+        frame(_mm_movehl_ps(squares, squares), _mm_movehl_ps(amplitudes, amplitudes));
+    }
+    if (f < length)
+    {
+        __m128 x = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(in + f * 2)));
+        if (kGain != kNoGain)
+        {
+            x = _mm_mul_ps(x, kGain == kScale ? start : _mm_add_ps(start, _mm_mul_ps(steps, frames)));
+            _mm_storel_pi(reinterpret_cast<__m64*>(out + f * 2), x);
+        }
+        frame(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(x, x), vLc), vTiny), _mm_and_ps(x, vAbs));
+    }
+    float lanes[4], holds[4], at[4];
+    _mm_storeu_ps(lanes, ms);
+    if (std::isnan(lanes[0]) || std::isnan(lanes[1]))
+        return false;
+    _mm_storeu_ps(holds, hold);
+    _mm_storeu_ps(at, raisedAt);
+    m.ms[0] = lanes[0], m.ms[1] = lanes[1];
+    _mm_storeu_ps(lanes, env);
+    m.env[0] = lanes[0], m.env[1] = lanes[1];
+    for (int c = 0; c < 2; ++c)
+    {
+        m.msHold[c] = holds[c], m.envHold[c] = holds[2 + c];
+        m.msPeakAt[c] = int32_t(at[c]) - 1, m.envPeakAt[c] = int32_t(at[2 + c]) - 1;
+    }
+    m.level = _mm_cvtss_f32(level);
+    return true;
+}
+
+template<int kGain, bool kSuspend>
+bool ShortChainPlain(StereoFollowers& m, const GainRamp* ramp, float* out, unsigned length, float lc, float keep, float decay)
+{
+    return ShortChainBlock<kGain, kSuspend>(m, ramp, out, length, lc, keep, decay);
+}
+
+// The same loop in the three-operand encoding where the processor has it: the two-operand one spends
+// about one instruction in five copying registers, and the loop is about as much throughput as chain.
+template<int kGain, bool kSuspend>
+__attribute__((target("avx"))) bool ShortChainAvx(StereoFollowers& m, const GainRamp* ramp, float* out, unsigned length, float lc, float keep,
+                                                  float decay)
+{
+    return ShortChainBlock<kGain, kSuspend>(m, ramp, out, length, lc, keep, decay);
+}
+
+typedef bool (*ShortChainLoop)(StereoFollowers&, const GainRamp*, float*, unsigned, float, float, float);
+
+template<bool kAvx>
+ShortChainLoop ShortChainFor(int gain, bool suspend)
+{
+    static const ShortChainLoop loops[3][2] = {
+        {kAvx ? &ShortChainAvx<kNoGain, false> : &ShortChainPlain<kNoGain, false>, kAvx ? &ShortChainAvx<kNoGain, true> : &ShortChainPlain<kNoGain, true>},
+        {kAvx ? &ShortChainAvx<kRamp, false> : &ShortChainPlain<kRamp, false>, kAvx ? &ShortChainAvx<kRamp, true> : &ShortChainPlain<kRamp, true>},
+        {kAvx ? &ShortChainAvx<kScale, false> : &ShortChainPlain<kScale, false>, kAvx ? &ShortChainAvx<kScale, true> : &ShortChainPlain<kScale, true>},
+    };
+    return loops[gain][suspend ? 1 : 0];
+}
+
+// While both amplitude followers stay far above kTiny for the whole block, adding kTiny after the
+// decay leaves every value as it is, and a decayed value is never above the follower it came from:
+// the follower is then the larger of its decayed value and the sample where the sample is not below
+// it (a multiply and a maximum a frame, where the rule's multiply, add and select take twice as
+// long), with the same results. The mean squares' multiply-add is then the longest chain. Applies
+// the ramp, when given, on the way (and then clears it). A NaN sample can restart a follower from a
+// smaller sample, which the bound does not cover: it leaves a NaN mean square, and the block is left
+// to the full rule. Answers whether it measured the block.
+bool MeasureStereoShortChain(StereoFollowers& m, const GainRamp*& ramp, float* out, unsigned length, bool suspend, float lc,
+                             float keep, float decay)
+{
+    if (!(decay < 1.0f) || std::isnan(m.ms[0]) || std::isnan(m.ms[1]))
+        return false;
+    // Every follower value above 2^25 kTiny has kTiny under half its last place. A follower only
+    // falls by the decay a frame (rounded down at most a part in 2^24).
+    const double bound = 2.0 * double(kTiny) * 33554432.0 / std::pow(double(decay) * (1.0 - 1.0 / 8388608.0), double(length) + 1.0);
+    if (!(double(m.env[0]) >= bound && double(m.env[1]) >= bound))
+        return false;
+    static const bool avx = __builtin_cpu_supports("avx");
+    const int gain = ramp == nullptr ? kNoGain : ramp->step == 0.0f && ramp->g0 != 0.0f ? kScale : kRamp;
+    const GainRamp* given = ramp;
+    // Whatever the loop answers, it has applied the ramp.
+    ramp = nullptr;
+    return (avx ? ShortChainFor<true>(gain, suspend) : ShortChainFor<false>(gain, suspend))(m, given, out, length, lc, keep, decay);
+}
+#endif
+
 // The meters and the suspend level over one block, frame by frame: each channel's followers and
 // the suspend level are separate chains, so they overlap. kChannels 0 takes the count at run time.
+// A ramp, when given, is applied to the block first (or on the way).
 template<int kChannels>
-void Measure(ChannelGroupData& data, const float* out, unsigned length, size_t stride, uint32_t flags)
+void Measure(ChannelGroupData& data, const GainRamp* ramp, float* out, unsigned length, size_t stride, uint32_t flags)
 {
     const size_t channels = kChannels > 0 ? size_t(kChannels) : std::min<size_t>(stride, ChannelGroupData::kMaxChannels);
     const bool levels = (flags & kFaderMeasureLevels) != 0;
@@ -137,6 +367,8 @@ void Measure(ChannelGroupData& data, const float* out, unsigned length, size_t s
     bool held = levels && holdSamples >= int32_t(length);
     for (size_t c = 0; c < channels && held; ++c)
         held = msCounter[c] >= int32_t(length) && envCounter[c] >= int32_t(length);
+    if (!held && ramp != nullptr)
+        ApplyRamp(*ramp, out, length, stride);
     if (held)
     {
         int32_t msPeakAt[ChannelGroupData::kMaxChannels], envPeakAt[ChannelGroupData::kMaxChannels];
@@ -144,9 +376,27 @@ void Measure(ChannelGroupData& data, const float* out, unsigned length, size_t s
             msPeakAt[c] = envPeakAt[c] = -1;
         size_t f = 0;
 #if defined(__SSE2__)
+        if (kChannels == 2 && stride == 2)
+        {
+            StereoFollowers m = {{ms[0], ms[1]}, {msHold[0], msHold[1]}, {env[0], env[1]}, {envHold[0], envHold[1]}, {-1, -1}, {-1, -1}, level};
+            if (MeasureStereoShortChain(m, ramp, out, length, suspend, lc, keep, decay))
+            {
+                for (int c = 0; c < 2; ++c)
+                {
+                    ms[c] = m.ms[c], msHold[c] = m.msHold[c], env[c] = m.env[c], envHold[c] = m.envHold[c];
+                    msPeakAt[c] = m.msPeakAt[c], envPeakAt[c] = m.envPeakAt[c];
+                }
+                level = m.level;
+                f = length;
+            }
+        }
+#endif
+        if (ramp != nullptr)
+            ApplyRamp(*ramp, out, length, stride);
+#if defined(__SSE2__)
         // Stereo: both channels' followers side by side in the low lanes, the same operations in the
         // same order as the loop below.
-        if (kChannels == 2 && stride == 2)
+        if (kChannels == 2 && stride == 2 && f < length)
         {
             auto pair = [](float l, float r) { return _mm_setr_ps(l, r, 0.0f, 0.0f); };
             __m128 vMs = pair(ms[0], ms[1]), vMsHold = pair(msHold[0], msHold[1]);
@@ -286,68 +536,30 @@ int AudioMixerFaderProcessCallback(OstraAudioEffectState* state, float* in, floa
     const size_t samples = size_t(length) * stride;
     const uint32_t flags = data->flags.load(std::memory_order_relaxed);
     const float target = Load(data->targetGain);
+    const bool measure = (flags & (kFaderMeasureLevels | kFaderMeasureSuspend)) != 0;
+    GainRamp ramp = {in, data->currentGain, 0.0f};
+    const GainRamp* pending = nullptr;
     if ((flags & kFaderApplyGain) && fabsf(target - 1.0f) >= 0.001f)
     {
-        // Frame f at the start gain plus f steps, each frame's gain from the start rather than summed
-        // step by step, so that frames go side by side.
-        const float g0 = data->currentGain;
-        const float step = length > 0 ? (target - g0) / float(length) : 0.0f;
-        size_t f = 0;
-        if (step == 0.0f && g0 != 0.0f)
-        {
-            // A gain at its target: every frame's gain is g0 + 0 x f, g0 itself, so the block is
-            // only scaled (a zero gain keeps the ramp, where a negative zero becomes a positive one).
-            size_t s = 0;
-#if defined(__SSE2__)
-            const __m128 g = _mm_set1_ps(g0);
-            for (; s + 4 <= samples; s += 4)
-                _mm_storeu_ps(out + s, _mm_mul_ps(_mm_loadu_ps(in + s), g));
-#endif
-            for (; s < samples; ++s)
-                out[s] = in[s] * g0;
-            f = length;
-        }
-#if defined(__SSE2__)
-        if (stride == 2 && f < length)
-        {
-            const __m128 start = _mm_set1_ps(g0), steps = _mm_set1_ps(step), two = _mm_set1_ps(2.0f);
-            const __m128 four = _mm_set1_ps(4.0f);
-            __m128 frames = _mm_setr_ps(0.0f, 0.0f, 1.0f, 1.0f);
-            for (; f + 3 < length; f += 4)
-            {
-                const __m128 g01 = _mm_add_ps(start, _mm_mul_ps(steps, frames));
-                const __m128 g23 = _mm_add_ps(start, _mm_mul_ps(steps, _mm_add_ps(frames, two)));
-                _mm_storeu_ps(out + f * 2, _mm_mul_ps(_mm_loadu_ps(in + f * 2), g01));
-                _mm_storeu_ps(out + f * 2 + 4, _mm_mul_ps(_mm_loadu_ps(in + f * 2 + 4), g23));
-                frames = _mm_add_ps(frames, four);
-            }
-            for (; f + 1 < length; f += 2)
-            {
-                const __m128 g = _mm_add_ps(start, _mm_mul_ps(steps, frames));
-                _mm_storeu_ps(out + f * 2, _mm_mul_ps(_mm_loadu_ps(in + f * 2), g));
-                frames = _mm_add_ps(frames, two);
-            }
-        }
-#endif
-        for (; f < length; ++f)
-        {
-            const float g = g0 + step * float(f);
-            for (size_t c = 0; c < stride; ++c)
-                out[f * stride + c] = in[f * stride + c] * g;
-        }
+        ramp.step = length > 0 ? (target - ramp.g0) / float(length) : 0.0f;
+        // Stereo meters apply the ramp as they go through the block.
+        if (measure && stride == 2)
+            pending = &ramp;
+        else
+            ApplyRamp(ramp, out, length, stride);
         // The target itself, not the sum of the steps: a fade to 0 ends in exact silence.
         data->currentGain = target;
     }
     else if (in != out)
         memcpy(out, in, samples * sizeof(float));
 
-    if (flags & (kFaderMeasureLevels | kFaderMeasureSuspend))
+    if (measure)
     {
         // Stereo, the kit's only layout, with its channels' followers side by side in registers.
         if (stride == 2)
-            Measure<2>(*data, out, length, stride, flags);
+            Measure<2>(*data, pending, out, length, stride, flags);
         else
-            Measure<0>(*data, out, length, stride, flags);
+            Measure<0>(*data, nullptr, out, length, stride, flags);
     }
     return 0;
 }

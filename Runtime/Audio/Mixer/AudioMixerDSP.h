@@ -69,6 +69,9 @@ inline float FastPow(float a, float b)
 }
 // 10^(dB / 20) by the fast power (0 dB exactly 1); exactly 0 at -80 dB or below, and for NaN.
 float DecibelsToGain(float decibels);
+// The same for `count` levels, four at a time where the processor has vectors: every gain bit for
+// bit the one above.
+void DecibelsToGains(const float* decibels, float* gains, size_t count);
 // The per-sample coefficient that follows `accuracy` of a step within `samples` samples (1 for none).
 float AudioMeasurement_GetTimeConstant(float accuracy, float samples);
 

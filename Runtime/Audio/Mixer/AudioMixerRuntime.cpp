@@ -630,16 +630,28 @@ void UpdateAudioMixerMemory(const AudioMixerConstant& constant, AudioMixerMemory
         memory.changed[k] = memory.firstUpdate || memory.currentValues[k] != memory.previousValues[k] ? 1 : 0;
     memory.firstUpdate = false;
 
-    for (uint32_t g = 0; g < constant.numGroups && g < memory.groupChannels.size(); ++g)
+    // The changed volumes' gains, a run of groups at a time in one conversion.
+    const uint32_t groupCount = uint32_t(std::min<size_t>(constant.numGroups, memory.groupChannels.size()));
+    for (uint32_t first = 0; first < groupCount;)
     {
-        const uint32_t volume = constant.groups[g].volumeIndex;
-        if (!memory.changed[volume])
-            continue;
-        const float gain = DecibelsToGain(memory.currentValues[volume]);
-        ChannelGroupData* faders[2] = {&memory.vuFaderData[g], &memory.embeddedFaderData[g]};
-        for (ChannelGroupData* fader : faders)
-            if (fader->flags.load(std::memory_order_relaxed) & kFaderApplyGain)
-                fader->targetGain.store(gain, std::memory_order_relaxed);
+        const uint32_t kRun = 32;
+        float decibels[kRun], gains[kRun];
+        uint32_t groups[kRun];
+        uint32_t n = 0;
+        for (; first < groupCount && n < kRun; ++first)
+        {
+            const uint32_t volume = constant.groups[first].volumeIndex;
+            if (memory.changed[volume])
+                groups[n] = first, decibels[n++] = memory.currentValues[volume];
+        }
+        DecibelsToGains(decibels, gains, n);
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            ChannelGroupData* faders[2] = {&memory.vuFaderData[groups[i]], &memory.embeddedFaderData[groups[i]]};
+            for (ChannelGroupData* fader : faders)
+                if (fader->flags.load(std::memory_order_relaxed) & kFaderApplyGain)
+                    fader->targetGain.store(gains[i], std::memory_order_relaxed);
+        }
     }
     for (uint32_t g = 0; g < constant.numGroups && g < memory.groupChannels.size(); ++g)
         if (memory.changed[constant.groups[g].pitchIndex])
