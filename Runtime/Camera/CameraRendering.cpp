@@ -336,6 +336,11 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
         RefreshIntermediateRendererLists(results);
     }
 
+    // Only a camera that draws motion vectors reads the renderers' previous matrices (the render loop
+    // asks the same of the mode).
+    const unsigned motionMode = kDepthTextureDepth | kDepthTextureMotionVectors;
+    if (results.sharedRendererScene == nullptr)
+        results.previousMatrices = (GetDepthTextureMode() & motionMode) == motionMode;
     SharedRendererScene* scene = results.GetOrCreateSharedRendererScene();
     CameraRenderingParams own;
     if (params == nullptr)
