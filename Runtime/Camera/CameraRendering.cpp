@@ -336,11 +336,9 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
         RefreshIntermediateRendererLists(results);
     }
 
-    // Only a camera that draws motion vectors reads the renderers' previous matrices (the render loop
-    // asks the same of the mode).
-    const unsigned motionMode = kDepthTextureDepth | kDepthTextureMotionVectors;
+    // Only a camera that draws motion vectors reads the renderers' previous matrices.
     if (results.sharedRendererScene == nullptr)
-        results.previousMatrices = (GetDepthTextureMode() & motionMode) == motionMode;
+        results.previousMatrices = DrawsMotionVectors();
     SharedRendererScene* scene = results.GetOrCreateSharedRendererScene();
     CameraRenderingParams own;
     if (params == nullptr)
