@@ -186,6 +186,12 @@ public:
     int GetRenderingPath() const { return m_State.m_RenderingPath; }
     void SetRenderingPath(int path) { m_State.m_RenderingPath = path; }
     unsigned GetDepthTextureMode() const { return m_State.m_DepthTextureMode; }
+    // Motion vectors need the depth texture too.
+    bool DrawsMotionVectors() const
+    {
+        return (m_State.m_DepthTextureMode & (kDepthTextureDepth | kDepthTextureMotionVectors)) ==
+               (kDepthTextureDepth | kDepthTextureMotionVectors);
+    }
     // Motion vectors need the depth texture: asking for them alone adds it, with a warning.
     void SetDepthTextureMode(unsigned mode);
     bool GetHDR() const { return m_State.m_HDR; }

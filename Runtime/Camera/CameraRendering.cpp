@@ -336,6 +336,9 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
         RefreshIntermediateRendererLists(results);
     }
 
+    // Only a camera that draws motion vectors reads the renderers' previous matrices.
+    if (results.sharedRendererScene == nullptr)
+        results.previousMatrices = DrawsMotionVectors();
     SharedRendererScene* scene = results.GetOrCreateSharedRendererScene();
     CameraRenderingParams own;
     if (params == nullptr)

@@ -251,6 +251,48 @@ TEST_F(RendererComponentTest, TheCommonFillCopiesTheRecordAndTakesAPropertyRefer
     sheet->Release(kMemShader);
 }
 
+// A node carries the lightmap scale and offset whenever either index names a lightmap (the draw
+// reads both then), and the previous matrix with its motion-vector bit only for a frame that asks.
+TEST_F(RendererComponentTest, TheCommonFillCarriesLightmapAndPreviousMatrixWhereTheyAreRead)
+{
+    const struct
+    {
+        int staticIndex;
+        int dynamicIndex;
+        bool previousMatrix;
+    } kCases[] = {{4, -1, true}, {-1, 2, false}, {0, 7, true}, {-1, -1, false}};
+    for (const auto& c : kCases)
+    {
+        TestRenderer& r = SceneRenderer("r", Vector3f(1, 2, 3));
+        r.SetLightmapIndexInt(c.staticIndex, kLightmapTypeStatic);
+        r.SetLightmapIndexInt(c.dynamicIndex, kLightmapTypeDynamic);
+        r.SetLightmapST(Vector4f(2, 2, 0.5f, 0.25f), kLightmapTypeStatic);
+        r.SetLightmapST(Vector4f(4, 4, 0.125f, 0.75f), kLightmapTypeDynamic);
+        r.GetTransformInfo();
+        r.UpdatePreviousFrameData();
+        r.GetTransform().SetPosition(Vector3f(5, 2, 3));
+        const TransformInfo& info = r.GetTransformInfo();
+        ASSERT_EQ(1u, r.GetRendererData().motionVectors);
+
+        RenderNode node;
+        Scribble(node);
+        BaseRenderer::FlattenCommonData(r, info, 0.0f, 0, node, c.previousMatrix);
+        const SharedRendererData& copy = node.rendererData;
+        EXPECT_EQ(5.0f, copy.transformInfo.worldMatrix.m_Data[12]) << c.staticIndex << " " << c.dynamicIndex;
+        EXPECT_EQ(c.previousMatrix ? 1u : 0u, copy.motionVectors) << c.previousMatrix;
+        if (c.previousMatrix)
+        {
+            EXPECT_EQ(1.0f, copy.transformInfo.prevWorldMatrix.m_Data[12]) << "last frame's position";
+        }
+        if (c.staticIndex >= 0 || c.dynamicIndex >= 0)
+        {
+            EXPECT_EQ(Vector4f(2, 2, 0.5f, 0.25f), copy.lightmapST[kLightmapTypeStatic]) << c.staticIndex << " " << c.dynamicIndex;
+            EXPECT_EQ(Vector4f(4, 4, 0.125f, 0.75f), copy.lightmapST[kLightmapTypeDynamic]) << c.staticIndex << " " << c.dynamicIndex;
+        }
+        BaseRenderer::ReleaseFlattenedReferences(node);
+    }
+}
+
 TEST_F(RendererComponentTest, WithoutAProxyVolumeANodeBlendsProbesWhileTheRendererKeepsItsSetting)
 {
     TestRenderer& r = SceneRenderer("r");

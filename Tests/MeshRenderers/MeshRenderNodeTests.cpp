@@ -283,7 +283,10 @@ TEST_F(MeshRenderNodeTest, ExtractionPreparesMeshRenderersInJobsAndOnTheMainThre
         uint32_t flags;
         std::vector<int> renderers;
     } kCases[] = {{0, {clean.GetInstanceID(), noShadows.GetInstanceID(), dirty.GetInstanceID()}},
-                  {kExtractShadowCastersOnly, {clean.GetInstanceID(), dirty.GetInstanceID()}}};
+                  {kExtractShadowCastersOnly, {clean.GetInstanceID(), dirty.GetInstanceID()}},
+                  {kExtractPreviousMatrices, {clean.GetInstanceID(), noShadows.GetInstanceID(), dirty.GetInstanceID()}}};
+    clean.UpdatePreviousFrameData();
+    clean.GetWritableRendererData().transformInfo.prevWorldMatrix.SetTranslate(Vector3f(-2, 0, 0));
     for (const auto& c : kCases)
     {
         dirty.SetSharedMesh(PPtr<Mesh>());
@@ -301,6 +304,15 @@ TEST_F(MeshRenderNodeTest, ExtractionPreparesMeshRenderersInJobsAndOnTheMainThre
         }
         // The renderer whose mesh needed an upload comes last: the main thread prepared it.
         EXPECT_EQ(c.renderers, written) << c.flags;
+        // A job's node carries the previous matrix, and draws its own motion vectors, only when the
+        // frame asks; the main thread's always does.
+        const bool previous = (c.flags & kExtractPreviousMatrices) != 0;
+        EXPECT_EQ(previous ? 1u : 0u, m_Queue.GetNode(0).rendererData.motionVectors) << c.flags;
+        if (previous)
+        {
+            EXPECT_EQ(-2.0f, m_Queue.GetNode(0).rendererData.transformInfo.prevWorldMatrix.m_Data[12]);
+        }
+        EXPECT_EQ(1u, m_Queue.GetNode(m_Queue.GetNodeCount() - 1).rendererData.motionVectors) << c.flags;
         EXPECT_EQ(0, pending.GetStateFlags() & (Mesh::kVertexBuffersDirty | Mesh::kIndexBufferDirty)) << c.flags;
         EXPECT_FALSE(dirty.IsTransformInfoDirty()) << c.flags;
     }

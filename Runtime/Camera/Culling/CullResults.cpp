@@ -62,7 +62,7 @@ CullResults::CullResults()
       lodMaskCopies(kMemTempJobAlloc), lodFadeCopies(kMemTempJobAlloc),
       treeSceneNodes(kMemTempJobAlloc), treeBoundingBoxes(kMemTempJobAlloc), shadowCullData(nullptr),
       combinedDynamicVisibleList(kMemTempJobAlloc), combinedDynamicBounds(kMemTempJobAlloc), replacementShader(nullptr),
-      replacementTag(-1), isValid(false), sharedRendererScene(nullptr)
+      replacementTag(-1), isValid(false), previousMatrices(true), sharedRendererScene(nullptr)
 {
     for (int i = 0; i < kRendererTypeCount; ++i)
     {
@@ -117,7 +117,8 @@ SharedRendererScene* CullResults::GetOrCreateSharedRendererScene()
     if (scene == nullptr)
         return nullptr;
     sharedRendererScene = scene;
-    ExtractRenderNodeQueue(*this, kExtractProjectors | kExtractProbeData, scene->queue);
+    ExtractRenderNodeQueue(*this, kExtractProjectors | kExtractProbeData | (previousMatrices ? (uint32_t)kExtractPreviousMatrices : 0u),
+                           scene->queue);
     CopyActiveLights(activeLights, scene->activeLights);
     CullAllPerObjectLights(sceneCullParameters.renderPath, scene->queue, scene->activeLights, scene->perObjectLights);
     const CameraLightingServices* services = GetCameraLightingServices();

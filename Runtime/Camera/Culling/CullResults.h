@@ -119,6 +119,9 @@ struct CullResults
     Shader* replacementShader;
     int32_t replacementTag;
     bool isValid;
+    // Whether the shared scene's nodes carry the renderers' previous world matrices (motion vectors);
+    // read when the scene is made.
+    bool previousMatrices;
     SharedRendererScene* sharedRendererScene;
 
     CullResults();

@@ -283,8 +283,7 @@ void DoMotionVectorRenderLoop(RenderLoopContext& context)
     Camera* camera = context.camera;
     if (camera == nullptr)
         return;
-    const unsigned wanted = Camera::kDepthTextureDepth | Camera::kDepthTextureMotionVectors;
-    if ((camera->GetDepthTextureMode() & wanted) != wanted || !SupportsMotionVectors())
+    if (!camera->DrawsMotionVectors() || !SupportsMotionVectors())
         return;
 
     Shader* shader = ResolveMotionVectorShader();

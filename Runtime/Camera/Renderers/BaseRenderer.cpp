@@ -130,7 +130,7 @@ void BaseRenderer::FlattenCommonData(BaseRenderer& renderer, const TransformInfo
 }
 
 void BaseRenderer::FlattenCommonData(BaseRenderer& renderer, const TransformInfo& transformInfo, float lodFade, int layer,
-                                     RenderNode& node)
+                                     RenderNode& node, bool previousMatrix)
 {
     (void)transformInfo; // the record is read from the renderer itself
     node.sortingFudge = 0.0f;
@@ -142,18 +142,34 @@ void BaseRenderer::FlattenCommonData(BaseRenderer& renderer, const TransformInfo
 
     const SharedRendererData& source = renderer.m_RendererData;
     SharedRendererData& target = node.rendererData;
-    target.transformInfo = source.transformInfo;
+    // Field by field: the previous matrix and the lightmap scale and offset only where they are read.
+    const TransformInfo& from = source.transformInfo;
+    TransformInfo& to = target.transformInfo;
+    if (previousMatrix)
+        to.prevWorldMatrix = from.prevWorldMatrix;
+    to.worldMatrix = from.worldMatrix;
+    to.worldAABB = from.worldAABB;
+    to.localAABB = from.localAABB;
+    to.transformType = from.transformType;
     target.sortingKey = source.sortingKey;
     target.customProperties = source.customProperties;
+    bool lightmapped = false;
     for (int i = 0; i < kLightmapTypeCount; ++i)
     {
-        target.lightmapST[i] = source.lightmapST[i];
         target.lightmapIndex[i] = source.lightmapIndex[i];
+        lightmapped = lightmapped || source.lightmapIndex[i] < kLightmapIndexNotBaked;
+    }
+    if (lightmapped)
+    {
+        for (int i = 0; i < kLightmapTypeCount; ++i)
+            target.lightmapST[i] = source.lightmapST[i];
     }
     target.lastLightProbeTetIndex = source.lastLightProbeTetIndex;
     // Bits 0-16 of the word, in one store: bits 17-31 of the node's word stay as they were.
     const uint32_t kFlagBits = (1u << 17) - 1u;
     target.flagWord = (target.flagWord & ~kFlagBits) | (source.flagWord & kFlagBits);
+    if (!previousMatrix)
+        target.motionVectors = 0;
 
     if (ShaderPropertySheet* sheet = source.customProperties)
     {

@@ -70,8 +70,10 @@ enum
 
 struct TransformInfo
 {
+    // worldMatrix of the previous frame, for motion vectors. First, after the lightmap scale and
+    // offset: a frame that draws no motion vectors copies neither, and skips their lines.
+    Matrix4x4f prevWorldMatrix;
     Matrix4x4f worldMatrix;
-    Matrix4x4f prevWorldMatrix; // worldMatrix of the previous frame, for motion vectors
     AABB worldAABB;             // localAABB transformed by worldMatrix
     AABB localAABB;             // supplied by the concrete renderer
     int32_t transformType;      // TransformType flags of the transform that gave worldMatrix
@@ -80,12 +82,13 @@ struct TransformInfo
 // Every field the render loops need of a renderer, copied as a block into each render node.
 struct SharedRendererData
 {
+    // Scale (x, y) and offset (z, w); a node carries them only when one of its indices is a lightmap.
+    Vector4f lightmapST[kLightmapTypeCount];
     TransformInfo transformInfo;
     // Sorting-layer value + 32768 in the high 16 bits, sorting order + 32768 in the low 16 bits.
     uint32_t sortingKey;
     // Per-renderer property block, reference counted; each render node holds one reference.
     ShaderPropertySheet* customProperties;
-    Vector4f lightmapST[kLightmapTypeCount];   // scale (x, y) and offset (z, w)
     uint16_t lightmapIndex[kLightmapTypeCount]; // 0xFFFF none (reads as -1)
     // The tetrahedron of the last light-probe lookup; with useExplicitLightProbe the explicit probe.
     int32_t lastLightProbeTetIndex;
@@ -172,9 +175,16 @@ public:
 
     // Render-node fills (the per-type prepare callbacks call the first three directly).
     static void FlattenCommonData(BaseRenderer& renderer, const TransformInfo& transformInfo, float lodFade, RenderNode& node);
-    // The same for a caller that already knows the renderer's GetLayer().
+    // The same for a caller that already knows the renderer's GetLayer(). Without previousMatrix the
+    // node gets no previous world matrix and draws no motion vectors of its own (the frame draws none).
     static void FlattenCommonData(BaseRenderer& renderer, const TransformInfo& transformInfo, float lodFade, int layer,
-                                  RenderNode& node);
+                                  RenderNode& node, bool previousMatrix = true);
+    // Where the part of the record that a node copy reads starts.
+    const void* GetNodeCopyStart(bool previousMatrix) const
+    {
+        return previousMatrix ? (const void*)&m_RendererData.transformInfo.prevWorldMatrix
+                              : (const void*)&m_RendererData.transformInfo.worldMatrix;
+    }
     // Reflection- and light-probe data of the node (the lighting's lookups through its services table).
     static void FlattenProbeData(BaseRenderer& renderer, const TransformInfo& transformInfo,
                                  const LightProbeContext& lightProbeContext, RenderNode& node);

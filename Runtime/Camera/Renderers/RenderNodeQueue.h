@@ -183,7 +183,10 @@ enum ExtractionFlags
 {
     kExtractProjectors = 1,
     kExtractProbeData = 2,
-    kExtractShadowCastersOnly = 4
+    kExtractShadowCastersOnly = 4,
+    // The nodes of mesh renderers a job prepares carry the previous world matrix; without it they
+    // draw no motion vectors of their own.
+    kExtractPreviousMatrices = 8
 };
 
 class RenderNodeQueue

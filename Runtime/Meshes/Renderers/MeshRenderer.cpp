@@ -203,7 +203,8 @@ inline __attribute__((always_inline)) void PrefetchRendererBytes(const void* sta
 // a function of its own the compiler takes it for one without effects (it only reads memory and
 // prefetches) and drops the call.
 inline __attribute__((always_inline)) void PrefetchAhead(const SceneNode* nodes, const int32_t* indices, uint32_t index,
-                                                         uint32_t end, ptrdiff_t componentOffset, size_t sourceBytes)
+                                                         uint32_t end, ptrdiff_t componentOffset, size_t sourceBytes,
+                                                         bool previousMatrix)
 {
     if (index + kSceneNodeLookAhead < end)
         __builtin_prefetch(&nodes[indices[index + kSceneNodeLookAhead]]);
@@ -212,7 +213,15 @@ inline __attribute__((always_inline)) void PrefetchAhead(const SceneNode* nodes,
     {
         const SceneNode& node = nodes[indices[index + kRendererLookAhead]];
         if (!node.disable && node.renderer != nullptr)
-            PrefetchRendererBytes((const char*)node.renderer - componentOffset, sourceBytes);
+        {
+            // The object's header (its instance and class IDs), then from the part of the record the
+            // node copy reads to the end: what lies between (the component's links, the lightmap
+            // scale and offset, the previous matrix when the frame draws no motion vectors) is left.
+            const char* object = (const char*)node.renderer - componentOffset;
+            const char* copyStart = (const char*)node.renderer->GetNodeCopyStart(previousMatrix);
+            __builtin_prefetch(object);
+            PrefetchRendererBytes(copyStart, sourceBytes - (size_t)(copyStart - object));
+        }
     }
     if (index + kRendererPointeeLookAhead < end)
     {
@@ -233,6 +242,7 @@ void PrepareMeshRenderersInJob(RenderNodeQueuePrepareThreadContext& context)
     RenderNodeQueuePrepareContext& shared = *context.context;
     const bool shadowCastersOnly = (shared.flags & kExtractShadowCastersOnly) != 0;
     const bool probeData = (shared.flags & kExtractProbeData) != 0;
+    const bool previousMatrix = (shared.flags & kExtractPreviousMatrices) != 0;
     const SceneNode* nodes = context.cullData.nodes;
     const int32_t* indices = context.visibleList.indices;
     const uint32_t end = (uint32_t)context.visibleList.size;
@@ -241,7 +251,7 @@ void PrepareMeshRenderersInJob(RenderNodeQueuePrepareThreadContext& context)
     size_t sourceBytes = sizeof(MeshRenderer);
     while (context.currentIndex < end)
     {
-        PrefetchAhead(nodes, indices, context.currentIndex, end, componentOffset, sourceBytes);
+        PrefetchAhead(nodes, indices, context.currentIndex, end, componentOffset, sourceBytes, previousMatrix);
         const SceneNode& sceneNode = nodes[indices[context.currentIndex]];
         // A disabled node (its renderer maybe destroyed already) ends the run; the default step skips it.
         BaseRenderer* base = sceneNode.disable ? nullptr : sceneNode.renderer;
@@ -280,7 +290,7 @@ void PrepareMeshRenderersInJob(RenderNodeQueuePrepareThreadContext& context)
         const TransformInfo& info = renderer->GetRendererData().transformInfo;
         const float lodFade = sceneNode.lodIndexMask != 0 ? LODGroupManager::CalculateLODFade(shared.lodDataArrays, sceneNode) : 0.0f;
         // The scene node keeps the layer culling used, so the game object is not visited per renderer.
-        BaseRenderer::FlattenCommonData(*renderer, info, lodFade, sceneNode.layer, node);
+        BaseRenderer::FlattenCommonData(*renderer, info, lodFade, sceneNode.layer, node, previousMatrix);
         if (probeData)
             BaseRenderer::FlattenProbeData(*renderer, info, shared.lightProbeContext, node);
         else
