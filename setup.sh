@@ -14,6 +14,7 @@ PACKAGES=(
   libpng-dev libjpeg62-turbo-dev libstb-dev libtinyxml-dev rapidjson-dev libcurl4-openssl-dev lzma-dev openssl curl
   flex bison libxxhash-dev libglu1-mesa-dev
   libsndfile1-dev libvorbis-dev libmpg123-dev libopenmpt-dev
+  libmp3lame-dev
   libfreetype-dev fonts-dejavu-core
   g++-arm-linux-gnueabihf qemu-user-static
 )

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Benchmarks/InterleavedPair.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 
 namespace
@@ -22,25 +23,17 @@ std::vector<float> Samples()
     return in;
 }
 
-void BM_ArrayFromNormFloatPCM16(benchmark::State& state)
+struct Conversion
 {
     const std::vector<float> in = Samples();
-    std::vector<int16_t> out(kSamples);
-    for (auto _ : state)
+    std::vector<int16_t> out = std::vector<int16_t>(kSamples);
+    void Engine()
     {
         ArrayFromNormFloat(FMOD_SOUND_FORMAT_PCM16, in.data(), in.data() + in.size(), out.data());
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kSamples));
-}
-BENCHMARK(BM_ArrayFromNormFloatPCM16);
-
-void BM_PlainSaturatingLoopPCM16(benchmark::State& state)
-{
-    const std::vector<float> in = Samples();
-    std::vector<int16_t> out(kSamples);
-    for (auto _ : state)
+    void Plain()
     {
         const float* p = in.data();
         int16_t* o = out.data();
@@ -49,7 +42,27 @@ void BM_PlainSaturatingLoopPCM16(benchmark::State& state)
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kSamples));
+};
+
+void BM_ArrayFromNormFloatPCM16(benchmark::State& state)
+{
+    Conversion c;
+    benchpair::RunAlone(state, int64_t(kSamples), [&] { c.Engine(); });
+}
+BENCHMARK(BM_ArrayFromNormFloatPCM16);
+
+void BM_PlainSaturatingLoopPCM16(benchmark::State& state)
+{
+    Conversion c;
+    benchpair::RunAlone(state, int64_t(kSamples), [&] { c.Plain(); });
 }
 BENCHMARK(BM_PlainSaturatingLoopPCM16);
+
+// Both in alternating batches of one process.
+void BM_ArrayFromNormFloatBesidePlainLoopInterleaved(benchmark::State& state)
+{
+    Conversion c;
+    benchpair::RunInterleaved(state, 20, 20, [&] { c.Engine(); }, [&] { c.Plain(); });
+}
+BENCHMARK(BM_ArrayFromNormFloatBesidePlainLoopInterleaved);
 } // namespace

@@ -1,10 +1,14 @@
 // The audio kit beside plain work: 32 real voices mixed offline beside a memcpy of the bytes they
-// read and write, 255 voices as a multiple of real time, and the opening of WAV and Ogg Vorbis sounds
-// through the kit beside bare libsndfile and libvorbisfile loops over the same bytes.
+// read and write, 255 voices as a multiple of real time, and the opening of WAV, Ogg Vorbis and MPEG
+// sounds through the kit beside bare libsndfile, libvorbisfile and libmpg123 loops over the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <sndfile.h>
 #include <vorbis/vorbisfile.h>
+#if OSTRA_BENCH_MPEG
+#include <lame.h>
+#include <mpg123.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -188,13 +192,19 @@ const std::vector<unsigned char>& Vorbis()
     return bytes;
 }
 
-void OpenThroughKit(benchmark::State& state, const std::vector<unsigned char>& bytes)
+// A sound opened from memory into sample memory through the kit, and released.
+struct KitOpen
 {
+    const std::vector<unsigned char>& bytes;
     FMOD::System* system = nullptr;
-    FMOD_System_Create(&system);
-    system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
-    system->init(32, 0, nullptr);
-    for (auto _ : state)
+    explicit KitOpen(const std::vector<unsigned char>& b) : bytes(b)
+    {
+        FMOD_System_Create(&system);
+        system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
+        system->init(32, 0, nullptr);
+    }
+    ~KitOpen() { system->release(); }
+    void Run()
     {
         FMOD_CREATESOUNDEXINFO info = {};
         info.cbsize = sizeof(info);
@@ -204,7 +214,13 @@ void OpenThroughKit(benchmark::State& state, const std::vector<unsigned char>& b
         benchmark::DoNotOptimize(sound);
         sound->release();
     }
-    system->release();
+};
+
+void OpenThroughKit(benchmark::State& state, const std::vector<unsigned char>& bytes)
+{
+    KitOpen open(bytes);
+    for (auto _ : state)
+        open.Run();
 }
 
 void BM_OpenWavThroughKit(benchmark::State& state)
@@ -226,7 +242,7 @@ struct MemoryFile
     size_t at;
 };
 
-void BM_SndfileReadFloat(benchmark::State& state)
+size_t SndfileReadFloat()
 {
     SF_VIRTUAL_IO io;
     io.get_filelen = [](void* u) -> sf_count_t { return sf_count_t(static_cast<MemoryFile*>(u)->bytes->size()); };
@@ -245,20 +261,24 @@ void BM_SndfileReadFloat(benchmark::State& state)
     };
     io.write = [](const void*, sf_count_t, void*) -> sf_count_t { return 0; };
     io.tell = [](void* u) -> sf_count_t { return sf_count_t(static_cast<MemoryFile*>(u)->at); };
+    MemoryFile file = {&Wav(), 0};
+    SF_INFO info = {};
+    SNDFILE* sf = sf_open_virtual(&io, SFM_READ, &info, &file);
+    std::vector<float> samples(size_t(info.frames) * size_t(info.channels));
+    sf_readf_float(sf, samples.data(), info.frames);
+    sf_close(sf);
+    benchmark::DoNotOptimize(samples.data());
+    return samples.size();
+}
+
+void BM_SndfileReadFloat(benchmark::State& state)
+{
     for (auto _ : state)
-    {
-        MemoryFile file = {&Wav(), 0};
-        SF_INFO info = {};
-        SNDFILE* sf = sf_open_virtual(&io, SFM_READ, &info, &file);
-        std::vector<float> samples(size_t(info.frames) * size_t(info.channels));
-        sf_readf_float(sf, samples.data(), info.frames);
-        sf_close(sf);
-        benchmark::DoNotOptimize(samples.data());
-    }
+        SndfileReadFloat();
 }
 BENCHMARK(BM_SndfileReadFloat)->Unit(benchmark::kMillisecond);
 
-void BM_VorbisReadFloat(benchmark::State& state)
+size_t VorbisReadFloat()
 {
     ov_callbacks callbacks;
     callbacks.read_func = [](void* to, size_t size, size_t count, void* u) -> size_t {
@@ -276,28 +296,144 @@ void BM_VorbisReadFloat(benchmark::State& state)
     };
     callbacks.close_func = nullptr;
     callbacks.tell_func = [](void* u) -> long { return long(static_cast<MemoryFile*>(u)->at); };
-    for (auto _ : state)
+    MemoryFile file = {&Vorbis(), 0};
+    OggVorbis_File vf;
+    ov_open_callbacks(&file, &vf, nullptr, 0, callbacks);
+    const int channels = ov_info(&vf, -1)->channels;
+    std::vector<float> samples(size_t(ov_pcm_total(&vf, -1)) * size_t(channels));
+    size_t at = 0;
+    for (;;)
     {
-        MemoryFile file = {&Vorbis(), 0};
-        OggVorbis_File vf;
-        ov_open_callbacks(&file, &vf, nullptr, 0, callbacks);
-        const int channels = ov_info(&vf, -1)->channels;
-        std::vector<float> samples(size_t(ov_pcm_total(&vf, -1)) * size_t(channels));
-        size_t at = 0;
-        for (;;)
-        {
-            float** pcm = nullptr;
-            int section = 0;
-            const long n = ov_read_float(&vf, &pcm, 4096, &section);
-            if (n <= 0)
-                break;
-            for (long i = 0; i < n && at < samples.size(); ++i)
-                for (int c = 0; c < channels; ++c)
-                    samples[at++] = pcm[c][i];
-        }
-        ov_clear(&vf);
-        benchmark::DoNotOptimize(samples.data());
+        float** pcm = nullptr;
+        int section = 0;
+        const long n = ov_read_float(&vf, &pcm, 4096, &section);
+        if (n <= 0)
+            break;
+        for (long i = 0; i < n && at < samples.size(); ++i)
+            for (int c = 0; c < channels; ++c)
+                samples[at++] = pcm[c][i];
     }
+    ov_clear(&vf);
+    benchmark::DoNotOptimize(samples.data());
+    return at;
+}
+
+void BM_VorbisReadFloat(benchmark::State& state)
+{
+    for (auto _ : state)
+        VorbisReadFloat();
 }
 BENCHMARK(BM_VorbisReadFloat)->Unit(benchmark::kMillisecond);
+
+// The kit's opening and the bare loop in alternating batches of one process: two calls a side a
+// batch, 16 pairs a repetition. Both sides must make the same number of samples.
+template<class Reference>
+void OpenBesideInterleaved(benchmark::State& state, const std::vector<unsigned char>& bytes, Reference&& reference)
+{
+    KitOpen open(bytes);
+    FMOD_CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
+    info.length = unsigned(bytes.size());
+    FMOD::Sound* sound = nullptr;
+    unsigned frames = 0;
+    int channels = 0;
+    if (open.system->createSound(reinterpret_cast<const char*>(bytes.data()), FMOD_OPENMEMORY | FMOD_CREATESAMPLE, &info, &sound) != FMOD_OK)
+        return state.SkipWithError("the kit does not open the sound");
+    sound->getLength(&frames, FMOD_TIMEUNIT_PCM);
+    sound->getFormat(nullptr, nullptr, &channels, nullptr);
+    sound->release();
+    if (size_t(frames) * size_t(channels) != reference())
+        return state.SkipWithError("the kit and the bare loop decode different lengths");
+    benchpair::RunInterleaved(state, 2, 2, [&] { open.Run(); }, reference);
+}
+
+void BM_OpenWavBesideSndfileInterleaved(benchmark::State& state)
+{
+    OpenBesideInterleaved(state, Wav(), [] { return SndfileReadFloat(); });
+}
+BENCHMARK(BM_OpenWavBesideSndfileInterleaved)->Iterations(16);
+
+void BM_OpenVorbisBesideVorbisfileInterleaved(benchmark::State& state)
+{
+    OpenBesideInterleaved(state, Vorbis(), [] { return VorbisReadFloat(); });
+}
+BENCHMARK(BM_OpenVorbisBesideVorbisfileInterleaved)->Iterations(16);
+
+#if OSTRA_BENCH_MPEG
+// Ten seconds of stereo 48 kHz MPEG Layer III at 128 kbit/s, encoded in memory: a chord of three
+// tones on the left, another on the right.
+const std::vector<unsigned char>& Mpeg()
+{
+    static const std::vector<unsigned char> bytes = [] {
+        const int frames = 10 * kRate;
+        std::vector<short> pcm(size_t(frames) * 2);
+        const double pi = 3.14159265358979323846;
+        for (int i = 0; i < frames; ++i)
+        {
+            const double t = double(i) / kRate;
+            const double left = std::sin(2 * pi * 220 * t) + std::sin(2 * pi * 554.37 * t) + std::sin(2 * pi * 1318.5 * t);
+            const double right = std::sin(2 * pi * 330 * t) + std::sin(2 * pi * 659.26 * t) + std::sin(2 * pi * 2093 * t);
+            pcm[size_t(i) * 2] = short(left * 8000);
+            pcm[size_t(i) * 2 + 1] = short(right * 8000);
+        }
+        lame_global_flags* lame = lame_init();
+        lame_set_in_samplerate(lame, kRate);
+        lame_set_out_samplerate(lame, kRate);
+        lame_set_num_channels(lame, 2);
+        lame_set_brate(lame, 128);
+        lame_set_bWriteVbrTag(lame, 0);
+        lame_init_params(lame);
+        std::vector<unsigned char> out(size_t(frames) * 5 / 4 + 7200);
+        int size = lame_encode_buffer_interleaved(lame, pcm.data(), frames, out.data(), int(out.size()));
+        size += lame_encode_flush(lame, out.data() + size, int(out.size()) - size);
+        lame_close(lame);
+        out.resize(size_t(std::max(size, 0)));
+        return out;
+    }();
+    return bytes;
+}
+
+// The whole clip fed to libmpg123 at once and read as 32-bit floats, interleaved, in 16 KB reads
+// appended to one buffer: the form the kit keeps.
+size_t Mpg123ReadFloat()
+{
+    const std::vector<unsigned char>& bytes = Mpeg();
+    mpg123_handle* handle = mpg123_new(nullptr, nullptr);
+    mpg123_param(handle, MPG123_FLAGS, MPG123_FORCE_FLOAT | MPG123_QUIET, 0.0);
+    mpg123_open_feed(handle);
+    mpg123_feed(handle, bytes.data(), bytes.size());
+    std::vector<float> samples;
+    float buffer[4096];
+    for (;;)
+    {
+        size_t done = 0;
+        const int code = mpg123_read(handle, reinterpret_cast<unsigned char*>(buffer), sizeof(buffer), &done);
+        samples.insert(samples.end(), buffer, buffer + done / sizeof(float));
+        if (code != MPG123_OK && code != MPG123_NEW_FORMAT)
+            break;
+    }
+    mpg123_delete(handle);
+    benchmark::DoNotOptimize(samples.data());
+    return samples.size();
+}
+
+void BM_OpenMpegThroughKit(benchmark::State& state)
+{
+    OpenThroughKit(state, Mpeg());
+}
+BENCHMARK(BM_OpenMpegThroughKit)->Unit(benchmark::kMillisecond);
+
+void BM_Mpg123ReadFloat(benchmark::State& state)
+{
+    for (auto _ : state)
+        Mpg123ReadFloat();
+}
+BENCHMARK(BM_Mpg123ReadFloat)->Unit(benchmark::kMillisecond);
+
+void BM_OpenMpegBesideMpg123Interleaved(benchmark::State& state)
+{
+    OpenBesideInterleaved(state, Mpeg(), [] { return Mpg123ReadFloat(); });
+}
+BENCHMARK(BM_OpenMpegBesideMpg123Interleaved)->Iterations(16);
+#endif
 } // namespace

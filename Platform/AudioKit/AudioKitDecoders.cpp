@@ -176,11 +176,14 @@ FMOD_RESULT DecodeMpeg(const unsigned char* bytes, size_t size, DecodedSound& ou
     FMOD_RESULT result = FMOD_ERR_FORMAT;
     if (mpg123_open_feed(handle) == MPG123_OK && mpg123_feed(handle, bytes, size) == MPG123_OK)
     {
-        unsigned char buffer[16384];
+        // Told the size, the decoder estimates the length from the first frame: room for that once,
+        // where growing by doubling would copy the samples again and again.
+        mpg123_set_filesize(handle, off_t(size));
+        float buffer[4096];
         for (;;)
         {
             size_t done = 0;
-            const int code = mpg123_read(handle, buffer, sizeof(buffer), &done);
+            const int code = mpg123_read(handle, reinterpret_cast<unsigned char*>(buffer), sizeof(buffer), &done);
             if (code == MPG123_NEW_FORMAT)
             {
                 long rate = 0;
@@ -188,20 +191,25 @@ FMOD_RESULT DecodeMpeg(const unsigned char* bytes, size_t size, DecodedSound& ou
                 mpg123_getformat(handle, &rate, &channels, &encoding);
                 out.frequency = int(rate);
                 out.channels = channels;
+                const off_t length = mpg123_length(handle);
+                if (length > 0 && channels > 0 && uint64_t(length) * uint64_t(channels) <= kMaxDecodedSamples)
+                    out.samples.reserve(size_t(length) * size_t(channels));
             }
             if (done > 0 && out.channels > 0)
             {
-                const size_t base = out.samples.size();
-                if (base + done / sizeof(float) > kMaxDecodedSamples)
+                const size_t count = done / sizeof(float);
+                if (out.samples.size() + count > kMaxDecodedSamples)
                     break; // cut there, as a long tracker song is
-                out.samples.resize(base + done / sizeof(float));
-                std::memcpy(out.samples.data() + base, buffer, (done / sizeof(float)) * sizeof(float));
+                out.samples.insert(out.samples.end(), buffer, buffer + count);
             }
             if (code == MPG123_NEED_MORE || code == MPG123_DONE)
                 break;
             if (code != MPG123_OK && code != MPG123_NEW_FORMAT)
                 break;
         }
+        // A variable rate's estimate can be far over: give back what the sound does not fill.
+        if (out.samples.capacity() - out.samples.size() > out.samples.size() / 4)
+            out.samples.shrink_to_fit();
         if (out.channels > 0 && out.frequency > 0 && !out.samples.empty())
             result = FMOD_OK;
     }

@@ -669,6 +669,22 @@ TEST(AudioKitChannels, PausedChannelsAndGroupsHoldTheirPlace)
     EXPECT_EQ(480u, position);
 }
 
+namespace
+{
+// MPEG-1 Layer II frames at 48000 Hz, 64 kbit/s, mono, every allocation 0: 1152 silent samples each.
+std::vector<unsigned char> SilentLayerTwo(int frames)
+{
+    std::vector<unsigned char> bytes;
+    for (int i = 0; i < frames; ++i)
+    {
+        const unsigned char header[4] = {0xFF, 0xFD, 0x44, 0xC0};
+        bytes.insert(bytes.end(), header, header + 4);
+        bytes.resize(bytes.size() + 188, 0);
+    }
+    return bytes;
+}
+} // namespace
+
 TEST(AudioKitSounds, DecodesByContentAndRefusesBadBytes)
 {
     OfflineSystem s;
@@ -687,6 +703,20 @@ TEST(AudioKitSounds, DecodesByContentAndRefusesBadBytes)
     float frequency = 0;
     sound->getDefaults(&frequency, nullptr, nullptr, nullptr);
     EXPECT_EQ(22050.0f, frequency);
+    sound->release();
+
+    // MPEG audio held as a sample: every decoded frame once, at the stream's rate.
+    const std::vector<unsigned char> mpeg = SilentLayerTwo(300);
+    FMOD::Sound* layerTwo = s.Open(mpeg);
+    ASSERT_NE(nullptr, layerTwo);
+    layerTwo->getLength(&length, FMOD_TIMEUNIT_PCM);
+    EXPECT_EQ(300u * 1152u, length);
+    layerTwo->getFormat(&type, nullptr, &channels, nullptr);
+    EXPECT_EQ(FMOD_SOUND_TYPE_MPEG, type);
+    EXPECT_EQ(1, channels);
+    layerTwo->getDefaults(&frequency, nullptr, nullptr, nullptr);
+    EXPECT_EQ(48000.0f, frequency);
+    layerTwo->release();
 
     struct Bad
     {
@@ -979,18 +1009,6 @@ FMOD_RESULT CountingSeek(void* handle, unsigned int position, void*)
     return std::fseek(static_cast<FILE*>(handle), long(position), SEEK_SET) == 0 ? FMOD_OK : FMOD_ERR_FILE_COULDNOTSEEK;
 }
 
-// MPEG-1 Layer II frames at 48000 Hz, 64 kbit/s, mono, every allocation 0: 1152 silent samples each.
-std::vector<unsigned char> SilentLayerTwo(int frames)
-{
-    std::vector<unsigned char> bytes;
-    for (int i = 0; i < frames; ++i)
-    {
-        const unsigned char header[4] = {0xFF, 0xFD, 0x44, 0xC0};
-        bytes.insert(bytes.end(), header, header + 4);
-        bytes.resize(bytes.size() + 188, 0);
-    }
-    return bytes;
-}
 } // namespace
 
 // A sound made as a stream from a file is decoded window by window as it plays: the file is read as
