@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "Camera/VisibleRendererList.h"
 #include "MeshRendererTestSupport.h"
 #include "Runtime/Camera/Culling/CullingJobs.h"
 #include "Runtime/Camera/Culling/CullingParameters.h"
@@ -267,16 +268,7 @@ TEST_F(MeshRenderNodeTest, ExtractionPreparesMeshRenderersInJobsAndOnTheMainThre
     noShadows.SetCastShadows(kShadowCastingOff);
     noShadows.GetTransformInfo();
 
-    SceneNode sceneNodes[4];
-    MeshRenderer* renderers[4] = {&clean, &dirty, &none, &noShadows};
-    for (int i = 0; i < 4; ++i)
-        sceneNodes[i].renderer = renderers[i];
-    int32_t indices[4] = {0, 1, 2, 3};
-    RendererCullData cullData[kVisibleListCount];
-    cullData[0] = RendererCullData(nullptr, sceneNodes, 4);
-    CullingOutput output;
-    output.visible[0].indices = indices;
-    output.visible[0].size = 4;
+    const VisibleRendererList visible(std::vector<MeshRenderer*>{&clean, &dirty, &none, &noShadows});
 
     const struct
     {
@@ -295,7 +287,7 @@ TEST_F(MeshRenderNodeTest, ExtractionPreparesMeshRenderersInJobsAndOnTheMainThre
         ASSERT_NE(0, pending.GetStateFlags() & Mesh::kVertexBuffersDirty);
         m_Queue.Cleanup();
         m_Queue.SetNodeCount(0);
-        EndRenderQueueExtraction(BeginRenderQueueExtraction(m_Queue, cullData, output, nullptr, c.flags));
+        EndRenderQueueExtraction(BeginRenderQueueExtraction(m_Queue, visible.cullData, visible.output, nullptr, c.flags));
         std::vector<int> written;
         for (unsigned i = 0; i < m_Queue.GetNodeCount(); ++i)
         {
@@ -334,15 +326,8 @@ TEST_F(MeshRenderNodeTest, ARendererWhoseMaterialNeedsTheMainThreadIsPreparedThe
     renderer.GetTransformInfo();
     const int sheetReferences = sheet->GetRefCount();
 
-    SceneNode sceneNode;
-    sceneNode.renderer = &renderer;
-    int32_t index = 0;
-    RendererCullData cullData[kVisibleListCount];
-    cullData[0] = RendererCullData(nullptr, &sceneNode, 1);
-    CullingOutput output;
-    output.visible[0].indices = &index;
-    output.visible[0].size = 1;
-    EndRenderQueueExtraction(BeginRenderQueueExtraction(m_Queue, cullData, output, nullptr, 0));
+    const VisibleRendererList visible(std::vector<MeshRenderer*>{&renderer});
+    EndRenderQueueExtraction(BeginRenderQueueExtraction(m_Queue, visible.cullData, visible.output, nullptr, 0));
     ASSERT_EQ(1u, m_Queue.GetNodeCount());
     const RenderNode& node = m_Queue.GetNode(0);
     ASSERT_EQ(1, node.materialCount);
@@ -397,21 +382,13 @@ TEST_F(MeshRenderNodeTest, NeighboursSharingMeshesAndMaterialsHoldOneReferenceAN
                       {&a, nullptr, {nullptr}}, {&a, nullptr, {m}}, {&a, nullptr, {m}}, {&b, nullptr, {m}}};
     const size_t count = sizeof(kRenderers) / sizeof(kRenderers[0]);
     std::vector<MeshRenderer*> renderers;
-    std::vector<SceneNode> sceneNodes(count);
-    std::vector<int32_t> indices;
     for (size_t i = 0; i < count; ++i)
     {
         MeshRenderer& r = NewRenderer(kRenderers[i].mesh);
         r.SetAdditionalVertexStreams(kRenderers[i].additional);
         renderers.push_back(&r);
-        sceneNodes[i].renderer = &r;
-        indices.push_back((int32_t)i);
     }
-    RendererCullData cullData[kVisibleListCount];
-    cullData[0] = RendererCullData(nullptr, sceneNodes.data(), (uint32_t)count);
-    CullingOutput output;
-    output.visible[0].indices = indices.data();
-    output.visible[0].size = (int)count;
+    const VisibleRendererList visible(renderers);
 
     const ThreadSharedObject* records[] = {&a.GetSharedData(), &a.GetRenderingData(), &b.GetSharedData(), &b.GetRenderingData(),
                                            m->GetSharedMaterialData(), n->GetSharedMaterialData()};
@@ -433,7 +410,7 @@ TEST_F(MeshRenderNodeTest, NeighboursSharingMeshesAndMaterialsHoldOneReferenceAN
         }
         SetCullingJobCountOverride(jobs);
         m_Queue.SetNodeCount(0);
-        EndRenderQueueExtraction(BeginRenderQueueExtraction(m_Queue, cullData, output, nullptr, 0));
+        EndRenderQueueExtraction(BeginRenderQueueExtraction(m_Queue, visible.cullData, visible.output, nullptr, 0));
         SetCullingJobCountOverride(0);
         ASSERT_EQ(count, m_Queue.GetNodeCount()) << jobs;
         for (unsigned i = 0; i < m_Queue.GetNodeCount(); ++i)

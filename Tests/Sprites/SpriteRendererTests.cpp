@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Camera/VisibleRendererList.h"
 #include "Runtime/Camera/Culling/CullingJobs.h"
 #include "Runtime/Camera/Culling/CullingParameters.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
@@ -211,20 +212,12 @@ TEST_F(SpriteRendererTest, ExtractionJobsLeaveEachNodeOneMeshAndMaterialReferenc
     } kRenderers[] = {{&a, m}, {&a, m}, {&b, m}, {&b, n}, {&a, nullptr}, {&a, n}, {&a, n}};
     const size_t count = sizeof(kRenderers) / sizeof(kRenderers[0]);
     std::vector<SpriteRenderer*> renderers;
-    std::vector<SceneNode> sceneNodes(count);
-    std::vector<int32_t> indices;
     for (size_t i = 0; i < count; ++i)
     {
         renderers.push_back(&NewRenderer(kRenderers[i].sprite));
         renderers[i]->SetMaterialCount(1);
-        sceneNodes[i].renderer = renderers[i];
-        indices.push_back((int32_t)i);
     }
-    RendererCullData cullData[kVisibleListCount];
-    cullData[0] = RendererCullData(nullptr, sceneNodes.data(), (uint32_t)count);
-    CullingOutput output;
-    output.visible[0].indices = indices.data();
-    output.visible[0].size = (int)count;
+    const VisibleRendererList visible(renderers);
 
     const ThreadSharedObject* records[] = {a.GetRenderDataForPlayMode().GetSharedData(), b.GetRenderDataForPlayMode().GetSharedData(),
                                            m->GetSharedMaterialData(), n->GetSharedMaterialData()};
@@ -243,7 +236,7 @@ TEST_F(SpriteRendererTest, ExtractionJobsLeaveEachNodeOneMeshAndMaterialReferenc
         }
         SetCullingJobCountOverride(jobs);
         m_Queue.SetNodeCount(0);
-        EndRenderQueueExtraction(BeginRenderQueueExtraction(m_Queue, cullData, output, nullptr, 0));
+        EndRenderQueueExtraction(BeginRenderQueueExtraction(m_Queue, visible.cullData, visible.output, nullptr, 0));
         SetCullingJobCountOverride(0);
         ASSERT_EQ(count, m_Queue.GetNodeCount()) << jobs;
         std::vector<const Material*> order;
