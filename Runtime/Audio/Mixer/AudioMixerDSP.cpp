@@ -88,19 +88,12 @@ void DecibelsToGains(const float* decibels, float* gains, size_t count)
 {
     size_t i = 0;
 #if defined(__SSE2__)
-    // FastExp2's operations lane by lane, with the product taken as FastPow takes it.
+    // FastPow(10, dB x 0.05) lane by lane, the product taken as FastPow takes it.
     const __m128 log2Ten = _mm_set1_ps(FastLog2(10.0f)), twentieth = _mm_set1_ps(0.05f), floor = _mm_set1_ps(-80.0f);
-    const __m128 low = _mm_set1_ps(-127.0f), high = _mm_set1_ps(127.0f), bias = _mm_set1_ps(128.0f), one = _mm_set1_ps(1.0f);
-    const __m128 c1 = _mm_set1_ps(0.6822701f), c2 = _mm_set1_ps(0.3177299f);
-    const __m128i wholeBias = _mm_set1_epi32(128), unit = _mm_set1_epi32(1);
     for (; i + 4 <= count; i += 4)
     {
         const __m128 db = _mm_loadu_ps(decibels + i);
-        __m128 v = _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_mul_ps(db, twentieth), log2Ten), low), high);
-        const __m128i biased = _mm_cvttps_epi32(_mm_add_ps(v, bias));
-        v = _mm_sub_ps(v, _mm_cvtepi32_ps(_mm_sub_epi32(biased, wholeBias)));
-        const __m128 scale = _mm_castsi128_ps(_mm_slli_epi32(_mm_sub_epi32(biased, unit), 23));
-        const __m128 gain = _mm_mul_ps(_mm_add_ps(one, _mm_mul_ps(v, _mm_add_ps(c1, _mm_mul_ps(v, c2)))), scale);
+        const __m128 gain = FastExp2Lanes(_mm_mul_ps(_mm_mul_ps(db, twentieth), log2Ten));
         _mm_storeu_ps(gains + i, _mm_and_ps(gain, _mm_cmpgt_ps(db, floor)));
     }
 #endif

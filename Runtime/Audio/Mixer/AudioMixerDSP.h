@@ -33,22 +33,29 @@ inline float FastLog2(float a)
     return e + m * (1.4379071f + m * (-0.6322882f + m * 0.19438113f));
 }
 
+#if defined(__SSE2__)
+// 2^t in each lane: a quadratic of the fraction times 2^floor(t) built in the exponent bits (t clamped
+// to -127..127). The clamps are the max and min instructions, whose NaN rule is the scalar form's
+// (written as selects the compiler made them branches), and the whole part and the exponent bits
+// never go through an integer register.
+inline __m128 FastExp2Lanes(__m128 t)
+{
+    __m128 v = _mm_min_ps(_mm_max_ps(t, _mm_set1_ps(-127.0f)), _mm_set1_ps(127.0f));
+    const __m128i biased = _mm_cvttps_epi32(_mm_add_ps(v, _mm_set1_ps(128.0f)));
+    v = _mm_sub_ps(v, _mm_cvtepi32_ps(_mm_sub_epi32(biased, _mm_set1_epi32(128))));
+    const __m128 scale = _mm_castsi128_ps(_mm_slli_epi32(_mm_sub_epi32(biased, _mm_set1_epi32(1)), 23));
+    const __m128 p = _mm_add_ps(_mm_set1_ps(1.0f), _mm_mul_ps(v, _mm_add_ps(_mm_set1_ps(0.6822701f), _mm_mul_ps(v, _mm_set1_ps(0.3177299f)))));
+    return _mm_mul_ps(p, scale);
+}
+#endif
+
 // 2^t: a quadratic of the fraction times 2^floor(t) built in the exponent bits (t clamped to -127..127).
 inline float FastExp2(float t)
 {
-    const float c1 = 0.6822701f, c2 = 0.3177299f;
 #if defined(__SSE2__)
-    // The same operations in vector registers: the clamps are the max and min instructions, whose
-    // NaN rule is the one below (written as selects the compiler made them branches), and the whole
-    // part and the exponent bits never go through an integer register.
-    __m128 v = _mm_min_ss(_mm_max_ss(_mm_set1_ps(t), _mm_set_ss(-127.0f)), _mm_set_ss(127.0f));
-    const __m128i biased = _mm_cvttps_epi32(_mm_add_ss(v, _mm_set_ss(128.0f)));
-    const __m128i whole = _mm_sub_epi32(biased, _mm_set1_epi32(128));
-    v = _mm_sub_ss(v, _mm_cvtepi32_ps(whole));
-    const __m128 scale = _mm_castsi128_ps(_mm_slli_epi32(_mm_sub_epi32(biased, _mm_set1_epi32(1)), 23));
-    const __m128 p = _mm_add_ss(_mm_set_ss(1.0f), _mm_mul_ss(v, _mm_add_ss(_mm_set_ss(c1), _mm_mul_ss(v, _mm_set_ss(c2)))));
-    return _mm_cvtss_f32(_mm_mul_ss(p, scale));
+    return _mm_cvtss_f32(FastExp2Lanes(_mm_set_ss(t)));
 #else
+    const float c1 = 0.6822701f, c2 = 0.3177299f;
     // Branch-free; NaN goes to -127 (x > y is false for it).
     t = t > -127.0f ? t : -127.0f;
     t = t < 127.0f ? t : 127.0f;
