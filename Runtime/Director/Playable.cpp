@@ -14,9 +14,11 @@ const HPlayable HPlayable::Null = {nullptr, 0};
 
 namespace
 {
-int AtomicAdd(int& counter, int value)
+// The counters are figures, not a publication of the lists: relaxed adds, which need no barrier
+// on ARM.
+void AtomicAdd(int& counter, int value)
 {
-    return __atomic_add_fetch(&counter, value, __ATOMIC_SEQ_CST);
+    __atomic_add_fetch(&counter, value, __ATOMIC_RELAXED);
 }
 
 void InvokeCallback(MonoObject* object, const PlayableMethods& methods, int which, ScriptingInvocation& invocation)
@@ -58,13 +60,13 @@ ConnectionList* ConnectionPool::CreateItem(int bucket)
 ConnectionList* ConnectionPool::Allocate(int bucket)
 {
     ConnectionList* list = reinterpret_cast<ConnectionList*>(m_FreeStacks[bucket]->Pop());
-    if (list != nullptr)
-        AtomicAdd(m_InFlight[bucket], 1);
-    else
+    if (__builtin_expect(list == nullptr, 0))
     {
-        list = CreateItem(bucket);
+        // A new list's arrays are empty already.
         __atomic_exchange_n(&m_GrowPending, 1, __ATOMIC_SEQ_CST);
+        return CreateItem(bucket);
     }
+    AtomicAdd(m_InFlight[bucket], 1);
     list->inputs.resize_uninitialized(0);
     list->outputs.resize_uninitialized(0);
     return list;
@@ -72,8 +74,9 @@ ConnectionList* ConnectionPool::Allocate(int bucket)
 
 void ConnectionPool::Free(ConnectionList* list)
 {
-    AtomicAdd(m_InFlight[list->bucket], -1);
-    m_FreeStacks[list->bucket]->Push(&list->link);
+    const int bucket = list->bucket;
+    AtomicAdd(m_InFlight[bucket], -1);
+    m_FreeStacks[bucket]->Push(&list->link);
 }
 
 ConnectionList* ConnectionPool::SwitchBucket(ConnectionList* list)
@@ -137,7 +140,7 @@ int ConnectionPool::NumInFlightConnections() const
 {
     int sum = 0;
     for (int b = 0; b < kBucketCount; ++b)
-        sum += __atomic_load_n(&m_InFlight[b], __ATOMIC_SEQ_CST);
+        sum += __atomic_load_n(&m_InFlight[b], __ATOMIC_RELAXED);
     return sum;
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ObjectModel/ObjectTestSupport.h"
@@ -267,6 +269,74 @@ TEST_F(PlayableGraphTest, PortsGrowThroughTheBucketsAndWeightsAndConnectionsRefu
     Frame();
     EXPECT_EQ(2 * created, pool.GetCreated(4));
     EXPECT_EQ(created, pool.GetInFlight(4));
+}
+
+// Prepare jobs may take and give back lists on any thread: a list is never handed to two takers at
+// once, none is lost or doubled in the free stacks, and the counters stay exact. The creating
+// thread takes part, so the free stacks' locks leave their creator's fast path while in use.
+TEST_F(PlayableGraphTest, ListsTakenAndGivenBackOnSeveralThreadsAreNeverSharedNorLostAndStayCounted)
+{
+#if defined(OSTRA_SANITIZER_BUILD)
+    const int kRounds = 2000;
+#else
+    const int kRounds = 20000;
+#endif
+    const int kThreads = 4, kHeld = 3;
+    ConnectionPool& pool = DirectorManager::m_ConnectionPool;
+    const int inFlight[2] = {pool.GetInFlight(0), pool.GetInFlight(1)};
+    std::atomic<int> shared{0};
+    const auto work = [&](int thread) {
+        for (int round = 0; round < kRounds; ++round)
+        {
+            ConnectionList* lists[kHeld];
+            for (int k = 0; k < kHeld; ++k)
+            {
+                lists[k] = pool.Allocate((round + k) % 2);
+                if (!lists[k]->inputs.empty())
+                    shared++;
+                lists[k]->inputs.push_back(PortConnection{float(thread), nullptr});
+            }
+            for (ConnectionList* list : lists)
+            {
+                if (list->inputs.size() != 1 || list->inputs[0].weight != float(thread))
+                    shared++;
+                pool.Free(list);
+            }
+        }
+    };
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 1; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            while (!go.load())
+                std::this_thread::yield();
+            work(t);
+        });
+    go = true;
+    work(0);
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, shared.load());
+
+    for (int b = 0; b < 2; ++b)
+    {
+        EXPECT_EQ(inFlight[b], pool.GetInFlight(b)) << "bucket " << b;
+        // The free stack holds exactly the lists made and not in flight, each once: taking that
+        // many makes none, the next one is made new.
+        const int created = pool.GetCreated(b);
+        const int free = created - pool.GetInFlight(b);
+        std::vector<ConnectionList*> taken;
+        for (int i = 0; i < free; ++i)
+            taken.push_back(pool.Allocate(b));
+        EXPECT_EQ(created, pool.GetCreated(b)) << "bucket " << b;
+        taken.push_back(pool.Allocate(b));
+        EXPECT_EQ(created + 1, pool.GetCreated(b)) << "bucket " << b;
+        std::vector<ConnectionList*> distinct = taken;
+        std::sort(distinct.begin(), distinct.end());
+        EXPECT_EQ(distinct.end(), std::adjacent_find(distinct.begin(), distinct.end())) << "bucket " << b;
+        for (ConnectionList* list : taken)
+            pool.Free(list);
+    }
 }
 
 TEST_F(PlayableGraphTest, DestructionWaitsForTheNextStageAndLeavesNoPortOrControllerOnTheFreedNode)

@@ -1,6 +1,6 @@
 #pragma once
-// A recursive lock for allocator critical sections that last a few dozen instructions, biased
-// towards the thread that constructed it.
+// A recursive lock for critical sections that last a few dozen instructions (the allocators',
+// MutexLockedStack's), biased towards the thread that constructed it.
 //
 // While only the constructing thread (the owner) has ever taken it, the owner enters and leaves
 // with plain stores of its own depth and no locked instruction. The first time another thread

@@ -12,28 +12,6 @@ void AtomicList::Relax()
 
 // ---------------------------------------------------------------------------------------------
 
-void MutexLockedStack::Push(AtomicNode* node)
-{
-    Mutex::AutoLock lock(m_Mutex);
-    node->_next = m_Top;
-    m_Top = node;
-}
-
-AtomicNode* MutexLockedStack::Pop()
-{
-    Mutex::AutoLock lock(m_Mutex);
-    AtomicNode* node = m_Top;
-    if (node)
-        m_Top = node->_next;
-    return node;
-}
-
-bool MutexLockedStack::IsEmpty()
-{
-    Mutex::AutoLock lock(m_Mutex);
-    return m_Top == nullptr;
-}
-
 MutexLockedStack* CreateMutexLockedStack()
 {
     return OSTRA_NEW_ALIGNED(MutexLockedStack, kMemThread, 16)();

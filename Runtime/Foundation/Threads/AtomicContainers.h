@@ -1,8 +1,9 @@
 #pragma once
 // Intrusive nodes and the engine's thread-safe stacks and queues of them. The stack and the queue
-// serialise every operation on their mutex; AtomicList is a plain single-thread list head.
+// serialise every operation on their lock; AtomicList is a plain single-thread list head.
 #include <stddef.h>
 
+#include "Runtime/Foundation/Memory/HeapLock.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 
 class AtomicNode
@@ -79,22 +80,48 @@ private:
     int _ver;
 };
 
+// The director's free lists are these, taken and given back for every node and handle, nearly
+// always by the thread that made them. So the lock is biased towards the creating thread (see
+// HeapLock): until another thread takes it, a push or a pop is a few plain loads and stores with
+// no locked instruction; the first other thread ends the bias for good, after which every thread
+// takes the futex lock (one compare-and-swap and one exchange when nobody waits).
 class MutexLockedStack
 {
 public:
     MutexLockedStack() : m_Top(nullptr) {}
 
-    void Push(AtomicNode* node);
+    void Push(AtomicNode* node)
+    {
+        HeapLock::AutoLock lock(m_Lock);
+        node->_next = m_Top;
+        m_Top = node;
+    }
+
     // The top node, or null when the stack is empty.
-    AtomicNode* Pop();
-    bool IsEmpty();
+    AtomicNode* Pop()
+    {
+        HeapLock::AutoLock lock(m_Lock);
+        AtomicNode* node = m_Top;
+        if (node)
+            m_Top = node->_next;
+        return node;
+    }
+
+    bool IsEmpty()
+    {
+        HeapLock::AutoLock lock(m_Lock);
+        return m_Top == nullptr;
+    }
+
+    // Whether pushes and pops still take the creating thread's biased path.
+    bool IsLockBiased() const { return m_Lock.IsBiased(); }
 
 private:
     MutexLockedStack(const MutexLockedStack&) = delete;
     MutexLockedStack& operator=(const MutexLockedStack&) = delete;
 
     AtomicNode* m_Top;
-    Mutex m_Mutex;
+    HeapLock m_Lock;
 };
 
 // Head is always a dummy node. Dequeue hands out the old head carrying the payload of its

@@ -139,25 +139,39 @@ TEST(MutexLockedStack, ConcurrentPushAndPopKeepEveryNodeExactlyOnce)
     for (size_t i = 0; i < nodes.size(); ++i)
         nodes[i].data[0] = (void*)(uintptr_t)i;
 
-    // Each thread pushes its own nodes and pops as many as it pushed, interleaved.
+    // Each thread pushes its own nodes and pops as many as it pushed, interleaved. The creating
+    // thread is one of them: it starts on the stack's biased path, and the others end the bias
+    // while it is pushing and popping.
     std::vector<std::vector<AtomicNode*>> popped(kThreads);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            int pushed = 0, got = 0;
-            while (got < perThread)
+    const auto work = [&](int t) {
+        int pushed = 0, got = 0;
+        while (got < perThread)
+        {
+            if (pushed < perThread && (pushed - got) < 8)
+                stack->Push(&nodes[t * perThread + pushed++]);
+            else if (AtomicNode* node = stack->Pop())
             {
-                if (pushed < perThread && (pushed - got) < 8)
-                    stack->Push(&nodes[t * perThread + pushed++]);
-                else if (AtomicNode* node = stack->Pop())
-                {
-                    popped[t].push_back(node);
-                    got++;
-                }
+                popped[t].push_back(node);
+                got++;
             }
+        }
+    };
+    std::atomic<bool> creatorStarted{false};
+    std::vector<std::thread> threads;
+    for (int t = 1; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            while (!creatorStarted.load())
+                std::this_thread::yield();
+            work(t);
         });
+    stack->Push(&nodes[0]);
+    EXPECT_EQ(&nodes[0], stack->Pop());
+    EXPECT_EQ(HeapLock::BiasAvailable(), stack->IsLockBiased());
+    creatorStarted = true;
+    work(0);
     for (std::thread& thread : threads)
         thread.join();
+    EXPECT_FALSE(stack->IsLockBiased());
 
     std::vector<int> count(nodes.size(), 0);
     for (const std::vector<AtomicNode*>& list : popped)
