@@ -223,8 +223,10 @@ private:
     uint32_t m_StateMachineCount = 0;
     bool m_Multithreadable = true;
     PlayState m_State = kPlayStatePlaying;
-    // The state machine's faces of the sub-graph's nodes, sorted by node.
+    // The state machine's faces of the sub-graph's nodes, sorted by node; their nodes beside them in
+    // one array, searched every frame without reaching into each face.
     std::vector<ControllerGraphNode*> m_GraphNodes;
+    std::vector<const Playable*> m_GraphNodeKeys;
     AnimationLayerMixerPlayable* m_LayerMixer = nullptr;
     std::vector<trelim::bitset<66u> > m_HumanoidMasks; // per layer, read by the layer mixer
 };
