@@ -194,6 +194,12 @@ public:
 
     // The state machine's face of a node of the sub-graph; null for a node it did not build.
     ControllerGraphNode* FindGraphNode(const Playable* playable) const;
+    // Asks the cache for the sub-graph's nodes (a pass is about to walk them).
+    void AskForSubGraph() const
+    {
+        for (const Playable* node : m_GraphNodeKeys)
+            __builtin_prefetch(node);
+    }
 
 private:
     struct MixerTableEntry
