@@ -331,6 +331,9 @@ public:
     static void IKJob(Animator* animator);
     static void WriteJob(Animator* animator);
     void ProcessAnimationsStep();
+    // Asks the cache for what the next Animator's animation pass reads first (its controller
+    // node's sub-graph), while the one before it is evaluated.
+    void AskForAnimationPass() const;
     void PrepareAnimationEvents();
     void RetargetStep();
     void IKStep();

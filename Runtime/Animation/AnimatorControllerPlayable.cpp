@@ -175,11 +175,6 @@ constexpr ControllerGraphNode::Kind KindOf()
                                                            : ControllerGraphNode::kMixer;
 }
 
-bool NodeLess(const ControllerGraphNode* node, const Playable* playable)
-{
-    return &node->Node() < playable;
-}
-
 // Every controller node at or below `node`.
 void CollectControllerNodes(AnimationPlayable& node, std::vector<AnimatorControllerPlayable*>& found, int depth)
 {
@@ -208,6 +203,7 @@ AnimatorControllerPlayable::~AnimatorControllerPlayable()
     for (ControllerGraphNode* node : m_GraphNodes)
         delete node;
     m_GraphNodes.clear();
+    m_GraphNodeKeys.clear();
 }
 
 MonoClass* AnimatorControllerPlayable::GetType() const
@@ -415,7 +411,10 @@ T* AnimatorControllerPlayable::MakeNode()
     T* node = OSTRA_NEW(T, kMemDirector)();
     node->SetCapabilityFlags(kSubGraphFlags);
     ControllerGraphNode* face = new ControllerGraphNode(*this, *node, KindOf<T>());
-    m_GraphNodes.insert(std::lower_bound(m_GraphNodes.begin(), m_GraphNodes.end(), node, NodeLess), face);
+    const Playable* key = node;
+    const size_t at = size_t(std::lower_bound(m_GraphNodeKeys.begin(), m_GraphNodeKeys.end(), key) - m_GraphNodeKeys.begin());
+    m_GraphNodeKeys.insert(m_GraphNodeKeys.begin() + long(at), key);
+    m_GraphNodes.insert(m_GraphNodes.begin() + long(at), face);
     return node;
 }
 
@@ -423,9 +422,8 @@ ControllerGraphNode* AnimatorControllerPlayable::FindGraphNode(const Playable* p
 {
     if (playable == nullptr)
         return nullptr;
-    std::vector<ControllerGraphNode*>::const_iterator found =
-        std::lower_bound(m_GraphNodes.begin(), m_GraphNodes.end(), playable, NodeLess);
-    return found != m_GraphNodes.end() && &(*found)->Node() == playable ? *found : nullptr;
+    const std::vector<const Playable*>::const_iterator found = std::lower_bound(m_GraphNodeKeys.begin(), m_GraphNodeKeys.end(), playable);
+    return found != m_GraphNodeKeys.end() && *found == playable ? m_GraphNodes[size_t(found - m_GraphNodeKeys.begin())] : nullptr;
 }
 
 void AnimatorControllerPlayable::DestroySubGraph()
@@ -445,6 +443,7 @@ void AnimatorControllerPlayable::DestroySubGraph()
     for (ControllerGraphNode* node : m_GraphNodes)
         delete node;
     m_GraphNodes.clear();
+    m_GraphNodeKeys.clear();
     m_LayerMixer = nullptr;
 }
 

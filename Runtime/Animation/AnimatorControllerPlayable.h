@@ -194,6 +194,12 @@ public:
 
     // The state machine's face of a node of the sub-graph; null for a node it did not build.
     ControllerGraphNode* FindGraphNode(const Playable* playable) const;
+    // Asks the cache for the sub-graph's nodes (a pass is about to walk them).
+    void AskForSubGraph() const
+    {
+        for (const Playable* node : m_GraphNodeKeys)
+            __builtin_prefetch(node);
+    }
 
 private:
     struct MixerTableEntry
@@ -223,8 +229,10 @@ private:
     uint32_t m_StateMachineCount = 0;
     bool m_Multithreadable = true;
     PlayState m_State = kPlayStatePlaying;
-    // The state machine's faces of the sub-graph's nodes, sorted by node.
+    // The state machine's faces of the sub-graph's nodes, sorted by node; their nodes beside them in
+    // one array, searched every frame without reaching into each face.
     std::vector<ControllerGraphNode*> m_GraphNodes;
+    std::vector<const Playable*> m_GraphNodeKeys;
     AnimationLayerMixerPlayable* m_LayerMixer = nullptr;
     std::vector<trelim::bitset<66u> > m_HumanoidMasks; // per layer, read by the layer mixer
 };

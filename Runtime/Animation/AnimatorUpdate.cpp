@@ -60,10 +60,15 @@ Quaternionf NormalizeOrIdentity(const Quaternionf& q)
 
 typedef void (*AnimatorJobFunction)(Animator*);
 
+// A job's data is its place in the batch's list of Animators (null after the last): the animation
+// pass asks for the next one's sub-graph while it evaluates its own, as the jobs run in order.
 template<AnimatorJobFunction F>
 void AnimatorJobAdapter(void* userData)
 {
-    F(static_cast<Animator*>(userData));
+    Animator* const* at = static_cast<Animator* const*>(userData);
+    if (F == &Animator::ProcessAnimationsJob && at[1] != nullptr)
+        at[1]->AskForAnimationPass();
+    F(at[0]);
 }
 
 // One batch of one kind of step over the listed Animators that are still bound.
@@ -72,27 +77,67 @@ void RunBatch(const std::vector<Animator*>& animators)
 {
     enum { kStackJobs = 2000 / sizeof(Job) };
     Job stackJobs[kStackJobs];
+    Animator* stackOrder[kStackJobs + 1];
     dynamic_array<Job> heapJobs(kMemTempAlloc);
+    dynamic_array<Animator*> heapOrder(kMemTempAlloc);
     Job* jobs = stackJobs;
+    Animator** order = stackOrder;
     if (animators.size() > (size_t)kStackJobs)
     {
         heapJobs.resize_uninitialized(animators.size());
+        heapOrder.resize_uninitialized(animators.size() + 1);
         jobs = heapJobs.data();
+        order = heapOrder.data();
     }
     unsigned count = 0;
     for (Animator* animator : animators)
         if (animator->IsInitialized())
         {
+            order[count] = animator;
             jobs[count].jobFunction = &AnimatorJobAdapter<F>;
-            jobs[count].userData = animator;
+            jobs[count].userData = &order[count];
             ++count;
         }
+    order[count] = nullptr;
     if (count == 0)
         return;
     JobFence fence;
     ScheduleDifferentJobsConcurrent(fence, jobs, count);
     SyncFence(fence);
 }
+
+// A pass's lists of Animators, kept between frames so that a frame allocates none. A pass run from
+// inside another (a script's `Update`) takes lists of its own.
+class PassList
+{
+public:
+    PassList()
+    {
+        std::vector<std::vector<Animator*> >& spare = Spare();
+        if (!spare.empty())
+        {
+            m_List.swap(spare.back());
+            spare.pop_back();
+        }
+    }
+    ~PassList()
+    {
+        m_List.clear();
+        Spare().push_back(std::vector<Animator*>());
+        Spare().back().swap(m_List);
+    }
+    PassList(const PassList&) = delete;
+    PassList& operator=(const PassList&) = delete;
+    std::vector<Animator*>& operator*() { return m_List; }
+
+private:
+    static std::vector<std::vector<Animator*> >& Spare()
+    {
+        static std::vector<std::vector<Animator*> > spare;
+        return spare;
+    }
+    std::vector<Animator*> m_List;
+};
 
 Animator* AnimatorOf(const DirectorJob& job)
 {
@@ -137,7 +182,8 @@ void Animator::UpdateAvatars(const DirectorJobArray& jobs, bool forward, bool ik
 
     if (forward)
     {
-        std::vector<Animator*> selected;
+        PassList selectedList;
+        std::vector<Animator*>& selected = *selectedList;
         selected.reserve(jobs.size());
         for (const DirectorJob& job : jobs)
         {
@@ -186,8 +232,9 @@ void Animator::UpdateAvatars(const DirectorJobArray& jobs, bool forward, bool ik
 
     if (!ikAndWrite)
         return;
-    std::vector<Animator*> listA;
-    std::vector<Animator*> listH;
+    PassList listAList, listHList;
+    std::vector<Animator*>& listA = *listAList;
+    std::vector<Animator*>& listH = *listHList;
     int layerCount = 0;
     for (const DirectorJob& job : jobs)
     {
@@ -380,6 +427,12 @@ void Animator::ProcessAnimationsStep()
         m_TargetRotation = NormalizeOrIdentity(Normalize(Quaternionf(root.q) * Quaternionf(motion.m_TargetX.q)));
         m_PivotPosition = math::mul(root, Vector3f(memory.m_Pivot) * k);
     }
+}
+
+void Animator::AskForAnimationPass() const
+{
+    if (m_ControllerPlayable != nullptr)
+        m_ControllerPlayable->AskForSubGraph();
 }
 
 void Animator::PrepareAnimationEvents()

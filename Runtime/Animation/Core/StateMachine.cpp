@@ -528,9 +528,11 @@ void SetMessageOnChildStates(uint32_t message, StateMachineMemory& memory, State
         StateMachineGraphPlayable* state = mixer->GetInput(side);
         if (state == nullptr)
             continue;
+        // Clearing (every frame, both sides) reads no weight: each input hears "none" either way.
+        const bool clearing = message == (uint32_t)kMessageNone;
         for (int i = 0; i < state->GetInputCount(); ++i)
             if (StateMachineGraphPlayable* input = state->GetInput(i))
-                input->SetStateMachineMessage(state->GetInputWeight(i) > 0.0f ? message : (uint32_t)kMessageNone);
+                input->SetStateMachineMessage(!clearing && state->GetInputWeight(i) > 0.0f ? message : (uint32_t)kMessageNone);
     }
 }
 
