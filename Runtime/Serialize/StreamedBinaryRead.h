@@ -42,6 +42,17 @@ void EmptyForRead(T& value)
         value = T();
 }
 
+// The stored word count of the record an offset pointer points to (0 for anything else).
+template<class T>
+struct PointedWordCount : std::integral_constant<size_t, 0>
+{
+};
+template<class U>
+struct PointedWordCount<OffsetPtr<U> > : std::integral_constant<size_t, StoredWordCount<U>::value>
+{
+    typedef U Record;
+};
+
 template<bool kSwap>
 class StreamedBinaryRead
 {
@@ -152,6 +163,18 @@ public:
     {
         return m_Cache.template TakeInBlock<4 * N>();
     }
+    // The next N stored words when the reader stands on a 4-byte boundary and has them at hand,
+    // nothing read (null otherwise): a record whose stored form from there is fixed, its bools and
+    // their padding included, checks and copies its fields (CopyWords, BoolAt), then passes the
+    // words with PassWords.
+    template<size_t N>
+    __attribute__((always_inline)) const uint8_t* PeekAlignedWords() const
+    {
+        return m_Cache.template PeekAligned<4 * N>();
+    }
+    __attribute__((always_inline)) void PassWords(size_t count) { m_Cache.PassPeeked(4 * count); }
+    // A stored bool's byte as the field-by-field read takes it: anything but 0 is true.
+    static bool BoolAt(const uint8_t* from) { return *from != 0; }
     // `count` stored words from `from` into consecutive 4-byte fields, swapped by the swapping reader.
     __attribute__((always_inline)) void CopyWords(void* to, const uint8_t* from, size_t count)
     {
@@ -239,6 +262,29 @@ public:
             else
                 m_Cache.Skip(count * sizeof(T));
             return;
+        }
+        if constexpr (PointedWordCount<T>::value != 0)
+        {
+            // Pointers to word records: the records lie right after the pointer array, where the
+            // record by record read places them too, and are read over in one copy.
+            typedef typename PointedWordCount<T>::Record Record;
+            data.resize(count);
+            if (data.size() == count)
+            {
+                Record* records = nullptr;
+                if (count <= ((size_t)-1) / sizeof(Record))
+                    records = (Record*)((trelim::memory::Allocator*)data.GetAllocator())
+                                  ->AllocateInline(count * sizeof(Record), alignof(Record));
+                if (records == nullptr)
+                {
+                    ReadElements(data.begin(), count);
+                    return;
+                }
+                ReadWords(records, count * PointedWordCount<T>::value);
+                for (size_t i = 0; i < count; ++i)
+                    data.begin()[i] = records + i;
+                return;
+            }
         }
         // The count fits in the bytes left, so plain elements are all read over (or zeroed when
         // the read fails): they need no value first.

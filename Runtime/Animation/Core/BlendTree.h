@@ -8,6 +8,7 @@
 // parameters).
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
@@ -139,16 +140,24 @@ struct BlendTreeNodeConstant
     bool m_Mirror = false;
 
     static const char* GetTypeString() { return "BlendTreeNodeConstant"; }
-    // A leaf stores no child and empty 1D, 2D and direct data: eight counts of 0 in a row (the child
-    // indices, the thresholds, the five 2D arrays, the direct events), taken in one test. The data
-    // records are made in the order the record by record read makes them; false, with nothing read,
-    // for any other node or a reader with nowhere to keep them.
+    // A leaf's stored form is sixteen words from a 4-byte boundary: the three words of type and
+    // parameters, eight counts of 0 (the child indices, the thresholds, the five 2D arrays, the
+    // direct events), the direct data's bool padded to a word, the clip, duration and cycle offset,
+    // the mirror bool padded to a word. Taken whole, the data records made in the order the record
+    // by record read makes them; false, with nothing read, for any other node, a reader with
+    // nowhere to keep them, or bytes not at hand.
     template<class TransferFunction>
-    bool ReadEmptyLeafData(TransferFunction& transfer)
+    bool ReadStoredLeaf(TransferFunction& transfer)
     {
         memory::Allocator* allocator = GetTransferAllocator(transfer);
-        if (allocator == nullptr || !transfer.template ReadZeroWords<8>())
+        const uint8_t* stored = transfer.template PeekAlignedWords<16>();
+        if (allocator == nullptr || stored == nullptr)
             return false;
+        uint64_t counts[4];
+        memcpy(counts, stored + 12, sizeof(counts));
+        if ((counts[0] | counts[1] | counts[2] | counts[3]) != 0)
+            return false;
+        transfer.CopyWords(&m_BlendType, stored, 3);
         m_ChildCount = 0;
         m_ChildIndices = nullptr;
         if (m_Blend1dData.IsNull())
@@ -164,15 +173,15 @@ struct BlendTreeNodeConstant
             m_Blend2dData->SetEmpty();
         if (m_BlendDirectData.IsNull())
             m_BlendDirectData = memory::Construct<BlendDirectDataConstant>(*allocator);
-        bool normalized = false;
-        bool& normalizedTarget = m_BlendDirectData.IsNull() ? normalized : m_BlendDirectData->m_NormalizedBlendValues;
         if (!m_BlendDirectData.IsNull())
         {
             m_BlendDirectData->m_ChildCount = 0;
             m_BlendDirectData->m_ChildBlendEventIDArray = nullptr;
+            m_BlendDirectData->m_NormalizedBlendValues = transfer.BoolAt(stored + 44);
         }
-        transfer.Transfer(normalizedTarget, "m_NormalizedBlendValues");
-        transfer.Align();
+        transfer.CopyWords(&m_ClipID, stored + 48, 3);
+        m_Mirror = transfer.BoolAt(stored + 60);
+        transfer.PassWords(16);
         return true;
     }
     template<class TransferFunction>
@@ -183,34 +192,34 @@ struct BlendTreeNodeConstant
         static_assert(offsetof(BlendTreeNodeConstant, m_BlendEventYID) == offsetof(BlendTreeNodeConstant, m_BlendType) + 8 &&
                           offsetof(BlendTreeNodeConstant, m_CycleOffset) == offsetof(BlendTreeNodeConstant, m_ClipID) + 8,
                       "two runs");
-        if constexpr (kRuns)
-            transfer.template ReadWordRun<3>(&m_BlendType);
-        else
-        {
-            transfer.Transfer(m_BlendType, "m_BlendType");
-            transfer.Transfer(m_BlendEventID, "m_BlendEventID");
-            transfer.Transfer(m_BlendEventYID, "m_BlendEventYID");
-        }
         bool leaf = false;
         if constexpr (kRuns)
-            leaf = ReadEmptyLeafData(transfer);
+            leaf = ReadStoredLeaf(transfer);
         if (!leaf)
         {
+            if constexpr (kRuns)
+                transfer.template ReadWordRun<3>(&m_BlendType);
+            else
+            {
+                transfer.Transfer(m_BlendType, "m_BlendType");
+                transfer.Transfer(m_BlendEventID, "m_BlendEventID");
+                transfer.Transfer(m_BlendEventYID, "m_BlendEventYID");
+            }
             TransferOffsetPtr(m_ChildIndices, "m_ChildIndices", m_ChildCount, transfer);
             transfer.Transfer(m_Blend1dData, "m_Blend1dData");
             transfer.Transfer(m_Blend2dData, "m_Blend2dData");
             transfer.Transfer(m_BlendDirectData, "m_BlendDirectData");
+            if constexpr (kRuns)
+                transfer.template ReadWordRun<3>(&m_ClipID);
+            else
+            {
+                transfer.Transfer(m_ClipID, "m_ClipID");
+                transfer.Transfer(m_Duration, "m_Duration");
+                transfer.Transfer(m_CycleOffset, "m_CycleOffset");
+            }
+            transfer.Transfer(m_Mirror, "m_Mirror");
+            transfer.Align();
         }
-        if constexpr (kRuns)
-            transfer.template ReadWordRun<3>(&m_ClipID);
-        else
-        {
-            transfer.Transfer(m_ClipID, "m_ClipID");
-            transfer.Transfer(m_Duration, "m_Duration");
-            transfer.Transfer(m_CycleOffset, "m_CycleOffset");
-        }
-        transfer.Transfer(m_Mirror, "m_Mirror");
-        transfer.Align();
         if constexpr (!math::IsBlobLayoutTransfer<TransferFunction>::value)
         {
             // Version 1 kept the thresholds in the node: they move into the 1D data.

@@ -115,6 +115,19 @@ struct TransitionConstant
         if constexpr (ReadsWordRuns<TransferFunction>::value)
         {
             static_assert(offsetof(TransitionConstant, m_ExitTime) == offsetof(TransitionConstant, m_DestinationState) + 24, "one run");
+            // From a 4-byte boundary the rest is ten words: the run of seven, two bools padded to a
+            // word, the interruption source, two bools padded to a word.
+            if (const uint8_t* stored = transfer.template PeekAlignedWords<10>())
+            {
+                transfer.CopyWords(&m_DestinationState, stored, 7);
+                m_HasExitTime = transfer.BoolAt(stored + 28);
+                m_HasFixedDuration = transfer.BoolAt(stored + 29);
+                transfer.CopyWords(&m_InterruptionSource, stored + 32, 1);
+                m_OrderedInterruption = transfer.BoolAt(stored + 36);
+                m_CanTransitionToSelf = transfer.BoolAt(stored + 37);
+                transfer.PassWords(10);
+                return;
+            }
             transfer.template ReadWordRun<7>(&m_DestinationState);
         }
         else
@@ -224,10 +237,23 @@ struct StateConstant
         TransferOffsetPtr(m_TransitionConstantArray, "m_TransitionConstantArray", m_TransitionConstantCount, transfer);
         TransferOffsetPtr(m_BlendTreeConstantIndexArray, "m_BlendTreeConstantIndexArray", m_BlendTreeConstantIndexCount, transfer);
         TransferOffsetPtr(m_BlendTreeConstantArray, "m_BlendTreeConstantArray", m_BlendTreeConstantCount, transfer);
+        bool tailRead = false;
         if constexpr (ReadsWordRuns<TransferFunction>::value)
         {
             static_assert(offsetof(StateConstant, m_CycleOffset) == offsetof(StateConstant, m_NameID) + 32, "one run");
-            transfer.template ReadWordRun<9>(&m_NameID);
+            // From a 4-byte boundary the run of nine and the four bools are ten words.
+            if (const uint8_t* stored = transfer.template PeekAlignedWords<10>())
+            {
+                transfer.CopyWords(&m_NameID, stored, 9);
+                m_IKOnFeet = transfer.BoolAt(stored + 36);
+                m_WriteDefaultValues = transfer.BoolAt(stored + 37);
+                m_Loop = transfer.BoolAt(stored + 38);
+                m_Mirror = transfer.BoolAt(stored + 39);
+                transfer.PassWords(10);
+                tailRead = true;
+            }
+            else
+                transfer.template ReadWordRun<9>(&m_NameID);
         }
         else
         {
@@ -243,11 +269,14 @@ struct StateConstant
         }
         if (transfer.IsReading() && transfer.IsVersionSmallerOrEqual(1))
             m_CycleOffset = 0.0f;
-        transfer.Transfer(m_IKOnFeet, "m_IKOnFeet");
-        transfer.Transfer(m_WriteDefaultValues, "m_WriteDefaultValues");
-        transfer.Transfer(m_Loop, "m_Loop");
-        transfer.Transfer(m_Mirror, "m_Mirror");
-        transfer.Align();
+        if (!tailRead)
+        {
+            transfer.Transfer(m_IKOnFeet, "m_IKOnFeet");
+            transfer.Transfer(m_WriteDefaultValues, "m_WriteDefaultValues");
+            transfer.Transfer(m_Loop, "m_Loop");
+            transfer.Transfer(m_Mirror, "m_Mirror");
+            transfer.Align();
+        }
         if constexpr (!math::IsBlobLayoutTransfer<TransferFunction>::value)
         {
             memory::Allocator* allocator = GetTransferAllocator(transfer);
