@@ -83,8 +83,7 @@ public:
     // with them all in the current block, nothing read; null otherwise. A record whose stored form
     // is fixed from there (bytes and their alignment included) looks at them, then passes them
     // with PassPeeked, or reads as it would have.
-    template<size_t size>
-    __attribute__((always_inline)) const uint8_t* PeekAligned() const
+    __attribute__((always_inline)) const uint8_t* PeekAligned(size_t size) const
     {
         if (m_OutOfBounds || (m_Offset & 3) != 0 || m_Offset > m_BlockLength || size > m_BlockLength - m_Offset)
             return nullptr;

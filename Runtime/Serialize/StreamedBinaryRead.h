@@ -42,15 +42,13 @@ void EmptyForRead(T& value)
         value = T();
 }
 
-// The stored word count of the record an offset pointer points to (0 for anything else).
 template<class T>
-struct PointedWordCount : std::integral_constant<size_t, 0>
+struct IsOffsetPtr : std::false_type
 {
 };
 template<class U>
-struct PointedWordCount<OffsetPtr<U> > : std::integral_constant<size_t, StoredWordCount<U>::value>
+struct IsOffsetPtr<OffsetPtr<U> > : std::true_type
 {
-    typedef U Record;
 };
 
 template<bool kSwap>
@@ -170,8 +168,10 @@ public:
     template<size_t N>
     __attribute__((always_inline)) const uint8_t* PeekAlignedWords() const
     {
-        return m_Cache.template PeekAligned<4 * N>();
+        return m_Cache.PeekAligned(4 * N);
     }
+    // The same for a count known only from the words themselves (no more than a quarter of size_t).
+    __attribute__((always_inline)) const uint8_t* PeekAlignedWords(size_t count) const { return m_Cache.PeekAligned(4 * count); }
     __attribute__((always_inline)) void PassWords(size_t count) { m_Cache.PassPeeked(4 * count); }
     // A stored bool's byte as the field-by-field read takes it: anything but 0 is true.
     static bool BoolAt(const uint8_t* from) { return *from != 0; }
@@ -263,26 +263,50 @@ public:
                 m_Cache.Skip(count * sizeof(T));
             return;
         }
-        if constexpr (PointedWordCount<T>::value != 0)
+        if constexpr (IsOffsetPtr<T>::value)
         {
-            // Pointers to word records: the records lie right after the pointer array, where the
-            // record by record read places them too, and are read over in one copy.
-            typedef typename PointedWordCount<T>::Record Record;
-            data.resize(count);
+            typedef typename T::value_type Record;
+            trelim::memory::Allocator* allocator = (trelim::memory::Allocator*)data.GetAllocator();
+            data.resize_uninitialized(count);
             if (data.size() == count)
             {
-                Record* records = nullptr;
-                if (count <= ((size_t)-1) / sizeof(Record))
-                    records = (Record*)((trelim::memory::Allocator*)data.GetAllocator())
-                                  ->AllocateInline(count * sizeof(Record), alignof(Record));
-                if (records == nullptr)
+                T* pointers = data.begin();
+                if constexpr (StoredWordCount<Record>::value != 0)
                 {
-                    ReadElements(data.begin(), count);
-                    return;
+                    // Pointers to word records: the records lie right after the pointer array, where
+                    // the pointer by pointer read places them too, and are read over in one copy.
+                    Record* records = nullptr;
+                    if (count <= ((size_t)-1) / sizeof(Record))
+                        records = (Record*)allocator->AllocateInline(count * sizeof(Record), alignof(Record));
+                    if (records != nullptr)
+                    {
+                        if (count == 1)
+                            ReadWordRun<StoredWordCount<Record>::value>(records);
+                        else
+                            ReadWords(records, count * StoredWordCount<Record>::value);
+                        for (size_t i = 0; i < count; ++i)
+                        {
+                            new (pointers + i) T();
+                            pointers[i] = records + i;
+                        }
+                        return;
+                    }
                 }
-                ReadWords(records, count * PointedWordCount<T>::value);
+                // Each target made and read as SerializeTraits<OffsetPtr> does for a null pointer,
+                // here inline: a pointer of a new array is null.
                 for (size_t i = 0; i < count; ++i)
-                    data.begin()[i] = records + i;
+                {
+                    Record* target = trelim::memory::Construct<Record>(*allocator);
+                    new (pointers + i) T();
+                    pointers[i] = target;
+                    if (pointers[i].IsNull())
+                    {
+                        Record scratch;
+                        Transfer(scratch, "data");
+                    }
+                    else
+                        Transfer(*target, "data");
+                }
                 return;
             }
         }
@@ -487,7 +511,16 @@ private:
             return;
         if (SerializeTraits<T>::kIsBasicType)
         {
-            ReadDirect(elements, count * sizeof(T));
+            // One number (most of a record tree's index arrays) in a copy of its known size.
+            if constexpr (std::is_arithmetic<T>::value)
+            {
+                if (count == 1)
+                    m_Cache.Read(elements[0]);
+                else
+                    ReadDirect(elements, count * sizeof(T));
+            }
+            else
+                ReadDirect(elements, count * sizeof(T));
             if (kSwap)
                 for (size_t i = 0; i < count; ++i)
                     SwapBasic(elements[i]);

@@ -153,13 +153,28 @@ struct BlendTreeNodeConstant
         const uint8_t* stored = transfer.template PeekAlignedWords<16>();
         if (allocator == nullptr || stored == nullptr)
             return false;
-        uint64_t counts[4];
-        memcpy(counts, stored + 12, sizeof(counts));
-        if ((counts[0] | counts[1] | counts[2] | counts[3]) != 0)
+        static const uint8_t kZeroCounts[32] = {};
+        if (memcmp(stored + 12, kZeroCounts, sizeof(kZeroCounts)) != 0)
             return false;
         transfer.CopyWords(&m_BlendType, stored, 3);
         m_ChildCount = 0;
         m_ChildIndices = nullptr;
+        if (m_Blend1dData.IsNull() && m_Blend2dData.IsNull() && m_BlendDirectData.IsNull())
+        {
+            // A new node: its three records one after another, where three allocations would place them.
+            constexpr size_t k2d = (sizeof(Blend1dDataConstant) + alignof(Blend2dDataConstant) - 1) & ~(alignof(Blend2dDataConstant) - 1);
+            constexpr size_t kDirect = (k2d + sizeof(Blend2dDataConstant) + alignof(BlendDirectDataConstant) - 1) &
+                                       ~(alignof(BlendDirectDataConstant) - 1);
+            static_assert(alignof(Blend1dDataConstant) >= alignof(Blend2dDataConstant) &&
+                              alignof(Blend1dDataConstant) >= alignof(BlendDirectDataConstant),
+                          "the first record's alignment serves all three");
+            if (uint8_t* records = (uint8_t*)allocator->AllocateInline(kDirect + sizeof(BlendDirectDataConstant), alignof(Blend1dDataConstant)))
+            {
+                m_Blend1dData = new (records) Blend1dDataConstant();
+                m_Blend2dData = new (records + k2d) Blend2dDataConstant();
+                m_BlendDirectData = new (records + kDirect) BlendDirectDataConstant();
+            }
+        }
         if (m_Blend1dData.IsNull())
             m_Blend1dData = memory::Construct<Blend1dDataConstant>(*allocator);
         if (!m_Blend1dData.IsNull())
@@ -167,21 +182,44 @@ struct BlendTreeNodeConstant
             m_Blend1dData->m_ChildCount = 0;
             m_Blend1dData->m_ChildThresholdArray = nullptr;
         }
+        CopyStoredEmptyTail(transfer, *allocator, stored + 20);
+        transfer.PassWords(16);
+        return true;
+    }
+    // From the 2D data on, a node without 2D and direct arrays stores eleven words from a 4-byte
+    // boundary: six counts of 0 (the five 2D arrays, the direct events), the direct data's bool
+    // padded to a word, the clip, duration and cycle offset, the mirror bool padded to a word. The
+    // two data records are made (where null) and emptied as reading their empty arrays does.
+    template<class TransferFunction>
+    void CopyStoredEmptyTail(TransferFunction& transfer, memory::Allocator& allocator, const uint8_t* stored)
+    {
         if (m_Blend2dData.IsNull())
-            m_Blend2dData = memory::Construct<Blend2dDataConstant>(*allocator);
+            m_Blend2dData = memory::Construct<Blend2dDataConstant>(allocator);
         if (!m_Blend2dData.IsNull())
             m_Blend2dData->SetEmpty();
         if (m_BlendDirectData.IsNull())
-            m_BlendDirectData = memory::Construct<BlendDirectDataConstant>(*allocator);
+            m_BlendDirectData = memory::Construct<BlendDirectDataConstant>(allocator);
         if (!m_BlendDirectData.IsNull())
         {
             m_BlendDirectData->m_ChildCount = 0;
             m_BlendDirectData->m_ChildBlendEventIDArray = nullptr;
-            m_BlendDirectData->m_NormalizedBlendValues = transfer.BoolAt(stored + 44);
+            m_BlendDirectData->m_NormalizedBlendValues = transfer.BoolAt(stored + 24);
         }
-        transfer.CopyWords(&m_ClipID, stored + 48, 3);
-        m_Mirror = transfer.BoolAt(stored + 60);
-        transfer.PassWords(16);
+        transfer.CopyWords(&m_ClipID, stored + 28, 3);
+        m_Mirror = transfer.BoolAt(stored + 40);
+    }
+    // The eleven words above, when the reader has them at hand and the six counts are 0; false,
+    // with nothing read, otherwise.
+    template<class TransferFunction>
+    bool ReadStoredEmptyTail(TransferFunction& transfer)
+    {
+        static const uint8_t kZeroCounts[24] = {};
+        memory::Allocator* allocator = GetTransferAllocator(transfer);
+        const uint8_t* stored = transfer.template PeekAlignedWords<11>();
+        if (allocator == nullptr || stored == nullptr || memcmp(stored, kZeroCounts, sizeof(kZeroCounts)) != 0)
+            return false;
+        CopyStoredEmptyTail(transfer, *allocator, stored);
+        transfer.PassWords(11);
         return true;
     }
     template<class TransferFunction>
@@ -207,18 +245,24 @@ struct BlendTreeNodeConstant
             }
             TransferOffsetPtr(m_ChildIndices, "m_ChildIndices", m_ChildCount, transfer);
             transfer.Transfer(m_Blend1dData, "m_Blend1dData");
-            transfer.Transfer(m_Blend2dData, "m_Blend2dData");
-            transfer.Transfer(m_BlendDirectData, "m_BlendDirectData");
+            bool tail = false;
             if constexpr (kRuns)
-                transfer.template ReadWordRun<3>(&m_ClipID);
-            else
+                tail = ReadStoredEmptyTail(transfer);
+            if (!tail)
             {
-                transfer.Transfer(m_ClipID, "m_ClipID");
-                transfer.Transfer(m_Duration, "m_Duration");
-                transfer.Transfer(m_CycleOffset, "m_CycleOffset");
+                transfer.Transfer(m_Blend2dData, "m_Blend2dData");
+                transfer.Transfer(m_BlendDirectData, "m_BlendDirectData");
+                if constexpr (kRuns)
+                    transfer.template ReadWordRun<3>(&m_ClipID);
+                else
+                {
+                    transfer.Transfer(m_ClipID, "m_ClipID");
+                    transfer.Transfer(m_Duration, "m_Duration");
+                    transfer.Transfer(m_CycleOffset, "m_CycleOffset");
+                }
+                transfer.Transfer(m_Mirror, "m_Mirror");
+                transfer.Align();
             }
-            transfer.Transfer(m_Mirror, "m_Mirror");
-            transfer.Align();
         }
         if constexpr (!math::IsBlobLayoutTransfer<TransferFunction>::value)
         {

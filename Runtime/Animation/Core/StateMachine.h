@@ -108,23 +108,76 @@ struct TransitionConstant
     bool m_CanTransitionToSelf = false;
 
     static const char* GetTypeString() { return "TransitionConstant"; }
+    // What follows the conditions, from a 4-byte boundary: ten words (the run of seven, two bools
+    // padded to a word, the interruption source, two bools padded to a word).
+    template<class TransferFunction>
+    void CopyStoredTail(TransferFunction& transfer, const uint8_t* stored)
+    {
+        static_assert(offsetof(TransitionConstant, m_ExitTime) == offsetof(TransitionConstant, m_DestinationState) + 24, "one run");
+        transfer.CopyWords(&m_DestinationState, stored, 7);
+        m_HasExitTime = transfer.BoolAt(stored + 28);
+        m_HasFixedDuration = transfer.BoolAt(stored + 29);
+        transfer.CopyWords(&m_InterruptionSource, stored + 32, 1);
+        m_OrderedInterruption = transfer.BoolAt(stored + 36);
+        m_CanTransitionToSelf = transfer.BoolAt(stored + 37);
+    }
+    // A transition of a few conditions is at most 1 + 4 x 8 + 10 words from a 4-byte boundary: taken
+    // whole where the reader has them at hand, its pointer array and conditions in one allocation
+    // (where the pointer by pointer read places them). False, with nothing read, otherwise.
+    template<class TransferFunction>
+    bool ReadStoredWhole(TransferFunction& transfer)
+    {
+        static_assert(StoredWordCount<ConditionConstant>::value == 4, "conditions are four words");
+        const size_t kMostConditions = 8;
+        memory::Allocator* allocator = GetTransferAllocator(transfer);
+        const uint8_t* stored = transfer.template PeekAlignedWords<1>();
+        if (allocator == nullptr || stored == nullptr)
+            return false;
+        uint32_t count;
+        transfer.CopyWords(&count, stored, 1);
+        if (count > kMostConditions)
+            return false;
+        const size_t words = 1 + 4 * (size_t)count + 10;
+        stored = transfer.PeekAlignedWords(words);
+        if (stored == nullptr)
+            return false;
+        m_ConditionConstantCount = 0;
+        m_ConditionConstantArray = nullptr;
+        if (count != 0)
+        {
+            uint8_t* memory = (uint8_t*)allocator->AllocateInline(count * (sizeof(OffsetPtr<ConditionConstant>) + sizeof(ConditionConstant)), 4);
+            if (memory == nullptr)
+                return false;
+            OffsetPtr<ConditionConstant>* pointers = (OffsetPtr<ConditionConstant>*)memory;
+            ConditionConstant* conditions = (ConditionConstant*)(memory + count * sizeof(OffsetPtr<ConditionConstant>));
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                // A copy of a known size each: a copy of a size known only here starts slowly.
+                transfer.CopyWords(conditions + i, stored + 4 + 16 * i, 4);
+                new (pointers + i) OffsetPtr<ConditionConstant>();
+                pointers[i] = conditions + i;
+            }
+            m_ConditionConstantArray = pointers;
+            // An array further away than an offset reaches (a 64-bit host) stays empty, as a read array does.
+            if (m_ConditionConstantArray.Get() == pointers)
+                m_ConditionConstantCount = count;
+        }
+        CopyStoredTail(transfer, stored + 4 + 16 * (size_t)count);
+        transfer.PassWords(words);
+        return true;
+    }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        if constexpr (ReadsWordRuns<TransferFunction>::value)
+            if (ReadStoredWhole(transfer))
+                return;
         TransferOffsetPtr(m_ConditionConstantArray, "m_ConditionConstantArray", m_ConditionConstantCount, transfer);
         if constexpr (ReadsWordRuns<TransferFunction>::value)
         {
-            static_assert(offsetof(TransitionConstant, m_ExitTime) == offsetof(TransitionConstant, m_DestinationState) + 24, "one run");
-            // From a 4-byte boundary the rest is ten words: the run of seven, two bools padded to a
-            // word, the interruption source, two bools padded to a word.
             if (const uint8_t* stored = transfer.template PeekAlignedWords<10>())
             {
-                transfer.CopyWords(&m_DestinationState, stored, 7);
-                m_HasExitTime = transfer.BoolAt(stored + 28);
-                m_HasFixedDuration = transfer.BoolAt(stored + 29);
-                transfer.CopyWords(&m_InterruptionSource, stored + 32, 1);
-                m_OrderedInterruption = transfer.BoolAt(stored + 36);
-                m_CanTransitionToSelf = transfer.BoolAt(stored + 37);
+                CopyStoredTail(transfer, stored);
                 transfer.PassWords(10);
                 return;
             }
