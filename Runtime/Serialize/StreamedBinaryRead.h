@@ -42,6 +42,20 @@ void EmptyForRead(T& value)
         value = T();
 }
 
+// Records that can make a new one of themselves from the reader's next bytes, in memory of their
+// own choosing (`static T* ReadNew(Reader&, Allocator&)`: null, with nothing read, when they do not):
+// a record and its arrays of a fixed stored form taken in one step.
+template<class T, class Reader, class = void>
+struct MakesItselfFromStream : std::false_type
+{
+};
+template<class T, class Reader>
+struct MakesItselfFromStream<
+    T, Reader, std::void_t<decltype(T::ReadNew(std::declval<Reader&>(), std::declval<trelim::memory::Allocator&>()))> >
+    : std::true_type
+{
+};
+
 template<class T>
 struct IsOffsetPtr : std::false_type
 {
@@ -296,8 +310,15 @@ public:
                 // here inline: a pointer of a new array is null.
                 for (size_t i = 0; i < count; ++i)
                 {
-                    Record* target = trelim::memory::Construct<Record>(*allocator);
                     new (pointers + i) T();
+                    if constexpr (MakesItselfFromStream<Record, StreamedBinaryRead>::value)
+                        if (Record* made = Record::ReadNew(*this, *allocator))
+                        {
+                            // Out of an offset's reach the pointer stays null, as below.
+                            pointers[i] = made;
+                            continue;
+                        }
+                    Record* target = trelim::memory::Construct<Record>(*allocator);
                     pointers[i] = target;
                     if (pointers[i].IsNull())
                     {

@@ -143,48 +143,67 @@ struct BlendTreeNodeConstant
     // A leaf's stored form is sixteen words from a 4-byte boundary: the three words of type and
     // parameters, eight counts of 0 (the child indices, the thresholds, the five 2D arrays, the
     // direct events), the direct data's bool padded to a word, the clip, duration and cycle offset,
-    // the mirror bool padded to a word. Taken whole, the data records made in the order the record
-    // by record read makes them; false, with nothing read, for any other node, a reader with
-    // nowhere to keep them, or bytes not at hand.
+    // the mirror bool padded to a word. The streamed reader takes it whole, its three data records
+    // in one allocation, one after another as the record by record read places them.
+    static bool IsStoredLeaf(const uint8_t* stored)
+    {
+        static const uint8_t kZeroCounts[32] = {};
+        return memcmp(stored + 12, kZeroCounts, sizeof(kZeroCounts)) == 0;
+    }
+    static constexpr size_t kLeafData2d = (sizeof(Blend1dDataConstant) + 3) & ~(size_t)3;
+    static constexpr size_t kLeafDataDirect = (kLeafData2d + sizeof(Blend2dDataConstant) + 3) & ~(size_t)3;
+    static constexpr size_t kLeafDataSize = kLeafDataDirect + sizeof(BlendDirectDataConstant);
+    // The leaf's fields and its data records, made at `records` (kLeafDataSize bytes), from its
+    // sixteen stored words; the reader is then past them.
+    template<class TransferFunction>
+    __attribute__((always_inline)) void MakeStoredLeaf(TransferFunction& transfer, const uint8_t* stored, uint8_t* records)
+    {
+        static_assert(alignof(Blend1dDataConstant) <= 4 && alignof(Blend2dDataConstant) <= 4 && alignof(BlendDirectDataConstant) <= 4,
+                      "4-byte records");
+        transfer.CopyWords(&m_BlendType, stored, 3);
+        m_ChildCount = 0;
+        m_ChildIndices = nullptr;
+        m_Blend1dData = new (records) Blend1dDataConstant();
+        m_Blend2dData = new (records + kLeafData2d) Blend2dDataConstant();
+        BlendDirectDataConstant* direct = new (records + kLeafDataDirect) BlendDirectDataConstant();
+        direct->m_NormalizedBlendValues = transfer.BoolAt(stored + 44);
+        m_BlendDirectData = direct;
+        transfer.CopyWords(&m_ClipID, stored + 48, 3);
+        m_Mirror = transfer.BoolAt(stored + 60);
+        transfer.PassWords(16);
+    }
+    // A leaf read over this node (its data records not yet made); false, with nothing read, for any
+    // other node, a reader with nowhere to keep them, or bytes not at hand.
     template<class TransferFunction>
     bool ReadStoredLeaf(TransferFunction& transfer)
     {
         memory::Allocator* allocator = GetTransferAllocator(transfer);
+        if (allocator == nullptr || !m_Blend1dData.IsNull() || !m_Blend2dData.IsNull() || !m_BlendDirectData.IsNull())
+            return false;
         const uint8_t* stored = transfer.template PeekAlignedWords<16>();
-        if (allocator == nullptr || stored == nullptr)
+        if (stored == nullptr || !IsStoredLeaf(stored))
             return false;
-        static const uint8_t kZeroCounts[32] = {};
-        if (memcmp(stored + 12, kZeroCounts, sizeof(kZeroCounts)) != 0)
+        uint8_t* records = (uint8_t*)allocator->AllocateInline(kLeafDataSize, 4);
+        if (records == nullptr)
             return false;
-        transfer.CopyWords(&m_BlendType, stored, 3);
-        m_ChildCount = 0;
-        m_ChildIndices = nullptr;
-        if (m_Blend1dData.IsNull() && m_Blend2dData.IsNull() && m_BlendDirectData.IsNull())
-        {
-            // A new node: its three records one after another, where three allocations would place them.
-            constexpr size_t k2d = (sizeof(Blend1dDataConstant) + alignof(Blend2dDataConstant) - 1) & ~(alignof(Blend2dDataConstant) - 1);
-            constexpr size_t kDirect = (k2d + sizeof(Blend2dDataConstant) + alignof(BlendDirectDataConstant) - 1) &
-                                       ~(alignof(BlendDirectDataConstant) - 1);
-            static_assert(alignof(Blend1dDataConstant) >= alignof(Blend2dDataConstant) &&
-                              alignof(Blend1dDataConstant) >= alignof(BlendDirectDataConstant),
-                          "the first record's alignment serves all three");
-            if (uint8_t* records = (uint8_t*)allocator->AllocateInline(kDirect + sizeof(BlendDirectDataConstant), alignof(Blend1dDataConstant)))
-            {
-                m_Blend1dData = new (records) Blend1dDataConstant();
-                m_Blend2dData = new (records + k2d) Blend2dDataConstant();
-                m_BlendDirectData = new (records + kDirect) BlendDirectDataConstant();
-            }
-        }
-        if (m_Blend1dData.IsNull())
-            m_Blend1dData = memory::Construct<Blend1dDataConstant>(*allocator);
-        if (!m_Blend1dData.IsNull())
-        {
-            m_Blend1dData->m_ChildCount = 0;
-            m_Blend1dData->m_ChildThresholdArray = nullptr;
-        }
-        CopyStoredEmptyTail(transfer, *allocator, stored + 20);
-        transfer.PassWords(16);
+        MakeStoredLeaf(transfer, stored, records);
         return true;
+    }
+    // A new leaf, the node and its records in one allocation where the node's own allocation and
+    // then its records' would place them; null, with nothing read, as ReadStoredLeaf fails.
+    template<class TransferFunction>
+    static BlendTreeNodeConstant* ReadNew(TransferFunction& transfer, memory::Allocator& allocator)
+    {
+        const uint8_t* stored = transfer.template PeekAlignedWords<16>();
+        if (stored == nullptr || !IsStoredLeaf(stored))
+            return nullptr;
+        static_assert(alignof(BlendTreeNodeConstant) == 4 && sizeof(BlendTreeNodeConstant) % 4 == 0, "records follow the node");
+        uint8_t* memory = (uint8_t*)allocator.AllocateInline(sizeof(BlendTreeNodeConstant) + kLeafDataSize, 4);
+        if (memory == nullptr)
+            return nullptr;
+        BlendTreeNodeConstant* node = new (memory) BlendTreeNodeConstant();
+        node->MakeStoredLeaf(transfer, stored, memory + sizeof(BlendTreeNodeConstant));
+        return node;
     }
     // From the 2D data on, a node without 2D and direct arrays stores eleven words from a 4-byte
     // boundary: six counts of 0 (the five 2D arrays, the direct events), the direct data's bool

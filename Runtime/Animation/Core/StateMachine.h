@@ -121,35 +121,37 @@ struct TransitionConstant
         m_OrderedInterruption = transfer.BoolAt(stored + 36);
         m_CanTransitionToSelf = transfer.BoolAt(stored + 37);
     }
-    // A transition of a few conditions is at most 1 + 4 x 8 + 10 words from a 4-byte boundary: taken
-    // whole where the reader has them at hand, its pointer array and conditions in one allocation
-    // (where the pointer by pointer read places them). False, with nothing read, otherwise.
+    // A transition of up to eight conditions is 1 + 4 x count + 10 words from a 4-byte boundary:
+    // the streamed reader takes it whole where it has them at hand, its pointer array and conditions
+    // in one allocation (where the pointer by pointer read places them). The stored words, or null
+    // with nothing read; `count` is then the stored count.
+    static const size_t kMostConditionsAtOnce = 8;
     template<class TransferFunction>
-    bool ReadStoredWhole(TransferFunction& transfer)
+    static const uint8_t* PeekStoredWhole(TransferFunction& transfer, uint32_t& count)
+    {
+        const uint8_t* stored = transfer.template PeekAlignedWords<1>();
+        if (stored == nullptr)
+            return nullptr;
+        transfer.CopyWords(&count, stored, 1);
+        if (count > kMostConditionsAtOnce)
+            return nullptr;
+        return transfer.PeekAlignedWords(StoredWholeWords(count));
+    }
+    static size_t StoredWholeWords(uint32_t count) { return 1 + 4 * (size_t)count + 10; }
+    static size_t ConditionsSize(uint32_t count) { return count * (sizeof(OffsetPtr<ConditionConstant>) + sizeof(ConditionConstant)); }
+    // The fields from the stored words, the pointer array and conditions made at `conditionMemory`
+    // (ConditionsSize bytes); the reader is then past them.
+    template<class TransferFunction>
+    __attribute__((always_inline)) void MakeStoredWhole(TransferFunction& transfer, const uint8_t* stored, uint32_t count,
+                                                        uint8_t* conditionMemory)
     {
         static_assert(StoredWordCount<ConditionConstant>::value == 4, "conditions are four words");
-        const size_t kMostConditions = 8;
-        memory::Allocator* allocator = GetTransferAllocator(transfer);
-        const uint8_t* stored = transfer.template PeekAlignedWords<1>();
-        if (allocator == nullptr || stored == nullptr)
-            return false;
-        uint32_t count;
-        transfer.CopyWords(&count, stored, 1);
-        if (count > kMostConditions)
-            return false;
-        const size_t words = 1 + 4 * (size_t)count + 10;
-        stored = transfer.PeekAlignedWords(words);
-        if (stored == nullptr)
-            return false;
         m_ConditionConstantCount = 0;
         m_ConditionConstantArray = nullptr;
         if (count != 0)
         {
-            uint8_t* memory = (uint8_t*)allocator->AllocateInline(count * (sizeof(OffsetPtr<ConditionConstant>) + sizeof(ConditionConstant)), 4);
-            if (memory == nullptr)
-                return false;
-            OffsetPtr<ConditionConstant>* pointers = (OffsetPtr<ConditionConstant>*)memory;
-            ConditionConstant* conditions = (ConditionConstant*)(memory + count * sizeof(OffsetPtr<ConditionConstant>));
+            OffsetPtr<ConditionConstant>* pointers = (OffsetPtr<ConditionConstant>*)conditionMemory;
+            ConditionConstant* conditions = (ConditionConstant*)(conditionMemory + count * sizeof(OffsetPtr<ConditionConstant>));
             for (uint32_t i = 0; i < count; ++i)
             {
                 // A copy of a known size each: a copy of a size known only here starts slowly.
@@ -163,8 +165,39 @@ struct TransitionConstant
                 m_ConditionConstantCount = count;
         }
         CopyStoredTail(transfer, stored + 4 + 16 * (size_t)count);
-        transfer.PassWords(words);
+        transfer.PassWords(StoredWholeWords(count));
+    }
+    // Read over this transition; false, with nothing read, where it is not taken whole.
+    template<class TransferFunction>
+    bool ReadStoredWhole(TransferFunction& transfer)
+    {
+        memory::Allocator* allocator = GetTransferAllocator(transfer);
+        uint32_t count = 0;
+        const uint8_t* stored = allocator != nullptr ? PeekStoredWhole(transfer, count) : nullptr;
+        if (stored == nullptr)
+            return false;
+        uint8_t* conditionMemory = nullptr;
+        if (count != 0 && (conditionMemory = (uint8_t*)allocator->AllocateInline(ConditionsSize(count), 4)) == nullptr)
+            return false;
+        MakeStoredWhole(transfer, stored, count, conditionMemory);
         return true;
+    }
+    // A new transition, made with its conditions in one allocation (where the transition's own
+    // allocation and then its arrays' would place them); null, with nothing read, as above.
+    template<class TransferFunction>
+    static TransitionConstant* ReadNew(TransferFunction& transfer, memory::Allocator& allocator)
+    {
+        static_assert(alignof(TransitionConstant) == 4 && sizeof(TransitionConstant) % 4 == 0, "conditions follow the transition");
+        uint32_t count = 0;
+        const uint8_t* stored = PeekStoredWhole(transfer, count);
+        if (stored == nullptr)
+            return nullptr;
+        uint8_t* memory = (uint8_t*)allocator.AllocateInline(sizeof(TransitionConstant) + ConditionsSize(count), 4);
+        if (memory == nullptr)
+            return nullptr;
+        TransitionConstant* transition = new (memory) TransitionConstant();
+        transition->MakeStoredWhole(transfer, stored, count, memory + sizeof(TransitionConstant));
+        return transition;
     }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
