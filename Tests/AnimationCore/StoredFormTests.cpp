@@ -370,8 +370,8 @@ namespace
 {
 // Reads `bytes` as a record of type T in blocks of `blockSize` bytes (each a separate allocation, so
 // no read runs on into the next one's bytes).
-template<class T, bool kSwap>
-bool ReadStreamedInBlocksImpl(const dynamic_array<uint8_t>& bytes, size_t blockSize, T*& out, trelim::memory::Allocator& allocator)
+template<class T>
+bool ReadStreamedInBlocks(const dynamic_array<uint8_t>& bytes, size_t blockSize, bool swap, T*& out, trelim::memory::Allocator& allocator)
 {
     std::vector<std::vector<unsigned char> > blocks;
     std::vector<unsigned char*> table;
@@ -381,14 +381,7 @@ bool ReadStreamedInBlocksImpl(const dynamic_array<uint8_t>& bytes, size_t blockS
         table.push_back(blocks.back().data());
     }
     MemoryCacherReadBlocks source(table.data(), bytes.size(), blockSize);
-    out = trelim::memory::Construct<T>(allocator);
-    StreamedBinaryRead<kSwap> read;
-    read.Init(kNoTransferInstructionFlags).InitRead(source, 0, bytes.size());
-    read.SetUserData(&allocator);
-    read.Transfer(*out, "Base");
-    const bool ok = !read.GetCachedReader().IsOutOfBounds();
-    read.GetCachedReader().End();
-    return ok;
+    return ReadStreamedFrom(source, bytes.size(), swap, out, allocator);
 }
 
 template<class T>
@@ -403,9 +396,7 @@ void ExpectReadWritesItsBytesBack(T& value, const char* what)
             SCOPED_TRACE(testing::Message() << what << " swap " << swap << " blocks of " << blockSize);
             ChainedAllocator target(1 << 16);
             T* read = nullptr;
-            const bool ok = swap ? ReadStreamedInBlocksImpl<T, true>(bytes, blockSize, read, target)
-                                 : ReadStreamedInBlocksImpl<T, false>(bytes, blockSize, read, target);
-            ASSERT_TRUE(ok);
+            ASSERT_TRUE(ReadStreamedInBlocks(bytes, blockSize, swap, read, target));
             dynamic_array<uint8_t> again = WriteStored(*read, swap);
             ASSERT_EQ(again.size(), bytes.size());
             EXPECT_EQ(memcmp(again.data(), bytes.data(), bytes.size()), 0);
