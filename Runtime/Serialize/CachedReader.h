@@ -108,6 +108,9 @@ public:
         size_t position = GetPosition();
         return position < m_RangeEnd ? m_RangeEnd - position : 0;
     }
+    // Bytes between the position and the end of the current block, which ends at or before the
+    // range's end (so never more than GetBytesLeft): a test against it needs no position.
+    size_t GetBytesInBlock() const { return m_Offset <= m_BlockLength ? m_BlockLength - m_Offset : 0; }
     bool IsOutOfBounds() const { return m_OutOfBounds; }
     // Flags the data as corrupt (log once) for checks made by the transfers above the reader.
     void MarkCorrupted();

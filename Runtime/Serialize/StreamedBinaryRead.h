@@ -517,7 +517,8 @@ private:
             count = 0;
             return true;
         }
-        if (stored < 0 || (uint64_t)(uint32_t)stored * elementSize > (uint64_t)m_Cache.GetBytesLeft())
+        const uint64_t bytes = (uint64_t)(uint32_t)stored * elementSize;
+        if (stored < 0 || (bytes > (uint64_t)m_Cache.GetBytesInBlock() && bytes > (uint64_t)m_Cache.GetBytesLeft()))
         {
             m_Cache.MarkCorrupted();
             return false;
