@@ -164,7 +164,7 @@ struct BlendTreeNodeConstant
     // The node's stored words and counts when it is one taken whole and the reader has them at hand,
     // nothing read; false otherwise.
     template<class TransferFunction>
-    static bool PeekStoredShape(TransferFunction& transfer, StoredShape& shape)
+    __attribute__((always_inline)) static bool PeekStoredShape(TransferFunction& transfer, StoredShape& shape)
     {
         const uint8_t* stored = transfer.template PeekAlignedWords<5>();
         if (stored == nullptr)
@@ -236,7 +236,7 @@ struct BlendTreeNodeConstant
     // A new node, made with its arrays and records in one allocation (where the node's own
     // allocation and then theirs would place them); null, with nothing read, as above.
     template<class TransferFunction>
-    static BlendTreeNodeConstant* ReadNew(TransferFunction& transfer, memory::Allocator& allocator)
+    __attribute__((always_inline)) static BlendTreeNodeConstant* ReadNew(TransferFunction& transfer, memory::Allocator& allocator)
     {
         static_assert(alignof(BlendTreeNodeConstant) == 4 && sizeof(BlendTreeNodeConstant) % 4 == 0, "arrays follow the node");
         StoredShape shape;

@@ -127,7 +127,7 @@ struct TransitionConstant
     // with nothing read; `count` is then the stored count.
     static const size_t kMostConditionsAtOnce = 8;
     template<class TransferFunction>
-    static const uint8_t* PeekStoredWhole(TransferFunction& transfer, uint32_t& count)
+    __attribute__((always_inline)) static const uint8_t* PeekStoredWhole(TransferFunction& transfer, uint32_t& count)
     {
         const uint8_t* stored = transfer.template PeekAlignedWords<1>();
         if (stored == nullptr)
@@ -185,7 +185,7 @@ struct TransitionConstant
     // A new transition, made with its conditions in one allocation (where the transition's own
     // allocation and then its arrays' would place them); null, with nothing read, as above.
     template<class TransferFunction>
-    static TransitionConstant* ReadNew(TransferFunction& transfer, memory::Allocator& allocator)
+    __attribute__((always_inline)) static TransitionConstant* ReadNew(TransferFunction& transfer, memory::Allocator& allocator)
     {
         static_assert(alignof(TransitionConstant) == 4 && sizeof(TransitionConstant) % 4 == 0, "conditions follow the transition");
         uint32_t count = 0;
