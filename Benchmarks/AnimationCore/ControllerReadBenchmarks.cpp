@@ -120,6 +120,7 @@ void BM_ReadStoredController50Layers(benchmark::State& state)
     if (used != kLayers)
         state.SkipWithError("the constant did not read back");
     state.counters["bytes"] = (double)stored.bytes.size();
+    state.counters["read_bytes"] = (double)((uint8_t*)target.Allocate(1, 1) - target.GetCurrentBlock()->data);
 }
 BENCHMARK(BM_ReadStoredController50Layers);
 

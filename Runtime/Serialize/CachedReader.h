@@ -79,6 +79,18 @@ public:
         m_Offset += size;
         return bytes;
     }
+    // Where the next `size` bytes are when the reader stands on a 4-byte boundary of a sound stream
+    // with them all in the current block, nothing read; null otherwise. A record whose stored form
+    // is fixed from there (bytes and their alignment included) looks at them, then passes them
+    // with PassPeeked, or reads as it would have.
+    __attribute__((always_inline)) const uint8_t* PeekAligned(size_t size) const
+    {
+        if (m_OutOfBounds || (m_Offset & 3) != 0 || m_Offset > m_BlockLength || size > m_BlockLength - m_Offset)
+            return nullptr;
+        return m_CacheStart + m_Offset;
+    }
+    // Passes bytes a PeekAligned gave (no more than it was asked for).
+    __attribute__((always_inline)) void PassPeeked(size_t size) { m_Offset += size; }
     // One 4-byte integer at an absolute position; the reader then stands after it.
     void Read(int& value, size_t position);
 
@@ -96,6 +108,9 @@ public:
         size_t position = GetPosition();
         return position < m_RangeEnd ? m_RangeEnd - position : 0;
     }
+    // Bytes between the position and the end of the current block, which ends at or before the
+    // range's end (so never more than GetBytesLeft): a test against it needs no position.
+    size_t GetBytesInBlock() const { return m_Offset <= m_BlockLength ? m_BlockLength - m_Offset : 0; }
     bool IsOutOfBounds() const { return m_OutOfBounds; }
     // Flags the data as corrupt (log once) for checks made by the transfers above the reader.
     void MarkCorrupted();

@@ -42,6 +42,29 @@ void EmptyForRead(T& value)
         value = T();
 }
 
+// Records that can make a new one of themselves from the reader's next bytes, in memory of their
+// own choosing (`static T* ReadNew(Reader&, Allocator&)`: null, with nothing read, when they do not):
+// a record and its arrays of a fixed stored form taken in one step.
+template<class T, class Reader, class = void>
+struct MakesItselfFromStream : std::false_type
+{
+};
+template<class T, class Reader>
+struct MakesItselfFromStream<
+    T, Reader, std::void_t<decltype(T::ReadNew(std::declval<Reader&>(), std::declval<trelim::memory::Allocator&>()))> >
+    : std::true_type
+{
+};
+
+template<class T>
+struct IsOffsetPtr : std::false_type
+{
+};
+template<class U>
+struct IsOffsetPtr<OffsetPtr<U> > : std::true_type
+{
+};
+
 template<bool kSwap>
 class StreamedBinaryRead
 {
@@ -152,6 +175,20 @@ public:
     {
         return m_Cache.template TakeInBlock<4 * N>();
     }
+    // The next N stored words when the reader stands on a 4-byte boundary and has them at hand,
+    // nothing read (null otherwise): a record whose stored form from there is fixed, its bools and
+    // their padding included, checks and copies its fields (CopyWords, BoolAt), then passes the
+    // words with PassWords.
+    template<size_t N>
+    __attribute__((always_inline)) const uint8_t* PeekAlignedWords() const
+    {
+        return m_Cache.PeekAligned(4 * N);
+    }
+    // The same for a count known only from the words themselves (no more than a quarter of size_t).
+    __attribute__((always_inline)) const uint8_t* PeekAlignedWords(size_t count) const { return m_Cache.PeekAligned(4 * count); }
+    __attribute__((always_inline)) void PassWords(size_t count) { m_Cache.PassPeeked(4 * count); }
+    // A stored bool's byte as the field-by-field read takes it: anything but 0 is true.
+    static bool BoolAt(const uint8_t* from) { return *from != 0; }
     // `count` stored words from `from` into consecutive 4-byte fields, swapped by the swapping reader.
     __attribute__((always_inline)) void CopyWords(void* to, const uint8_t* from, size_t count)
     {
@@ -239,6 +276,60 @@ public:
             else
                 m_Cache.Skip(count * sizeof(T));
             return;
+        }
+        if constexpr (IsOffsetPtr<T>::value)
+        {
+            typedef typename T::value_type Record;
+            trelim::memory::Allocator* allocator = (trelim::memory::Allocator*)data.GetAllocator();
+            data.resize_uninitialized(count);
+            if (data.size() == count)
+            {
+                T* pointers = data.begin();
+                if constexpr (StoredWordCount<Record>::value != 0)
+                {
+                    // Pointers to word records: the records lie right after the pointer array, where
+                    // the pointer by pointer read places them too, and are read over in one copy.
+                    Record* records = nullptr;
+                    if (count <= ((size_t)-1) / sizeof(Record))
+                        records = (Record*)allocator->AllocateInline(count * sizeof(Record), alignof(Record));
+                    if (records != nullptr)
+                    {
+                        if (count == 1)
+                            ReadWordRun<StoredWordCount<Record>::value>(records);
+                        else
+                            ReadWords(records, count * StoredWordCount<Record>::value);
+                        for (size_t i = 0; i < count; ++i)
+                        {
+                            new (pointers + i) T();
+                            pointers[i] = records + i;
+                        }
+                        return;
+                    }
+                }
+                // Each target made and read as SerializeTraits<OffsetPtr> does for a null pointer,
+                // here inline: a pointer of a new array is null.
+                for (size_t i = 0; i < count; ++i)
+                {
+                    new (pointers + i) T();
+                    if constexpr (MakesItselfFromStream<Record, StreamedBinaryRead>::value)
+                        if (Record* made = Record::ReadNew(*this, *allocator))
+                        {
+                            // Out of an offset's reach the pointer stays null, as below.
+                            pointers[i] = made;
+                            continue;
+                        }
+                    Record* target = trelim::memory::Construct<Record>(*allocator);
+                    pointers[i] = target;
+                    if (pointers[i].IsNull())
+                    {
+                        Record scratch;
+                        Transfer(scratch, "data");
+                    }
+                    else
+                        Transfer(*target, "data");
+                }
+                return;
+            }
         }
         // The count fits in the bytes left, so plain elements are all read over (or zeroed when
         // the read fails): they need no value first.
@@ -426,7 +517,8 @@ private:
             count = 0;
             return true;
         }
-        if (stored < 0 || (uint64_t)(uint32_t)stored * elementSize > (uint64_t)m_Cache.GetBytesLeft())
+        const uint64_t bytes = (uint64_t)(uint32_t)stored * elementSize;
+        if (stored < 0 || (bytes > (uint64_t)m_Cache.GetBytesInBlock() && bytes > (uint64_t)m_Cache.GetBytesLeft()))
         {
             m_Cache.MarkCorrupted();
             return false;
@@ -441,7 +533,16 @@ private:
             return;
         if (SerializeTraits<T>::kIsBasicType)
         {
-            ReadDirect(elements, count * sizeof(T));
+            // One number (most of a record tree's index arrays) in a copy of its known size.
+            if constexpr (std::is_arithmetic<T>::value)
+            {
+                if (count == 1)
+                    m_Cache.Read(elements[0]);
+                else
+                    ReadDirect(elements, count * sizeof(T));
+            }
+            else
+                ReadDirect(elements, count * sizeof(T));
             if (kSwap)
                 for (size_t i = 0; i < count; ++i)
                     SwapBasic(elements[i]);

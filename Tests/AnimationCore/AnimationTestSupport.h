@@ -24,15 +24,14 @@
 namespace AnimationTest
 {
 
-// Reads a root record constructed in `allocator`, as an owner does; false when the stream was
-// cut short or corrupt.
+// Reads a root record constructed in `allocator` from the `size` bytes of `source`, as an owner
+// does; false when the stream was cut short or corrupt.
 template<class T, bool kSwap>
-bool ReadStreamedImpl(dynamic_array<uint8_t>& bytes, T*& out, trelim::memory::Allocator& allocator)
+bool ReadStreamedImpl(CacheReaderBase& source, size_t size, T*& out, trelim::memory::Allocator& allocator)
 {
     out = trelim::memory::Construct<T>(allocator);
-    MemoryCacheReader source(bytes);
     StreamedBinaryRead<kSwap> read;
-    read.Init(kNoTransferInstructionFlags).InitRead(source, 0, bytes.size());
+    read.Init(kNoTransferInstructionFlags).InitRead(source, 0, size);
     read.SetUserData(&allocator);
     read.Transfer(*out, "Base");
     const bool ok = !read.GetCachedReader().IsOutOfBounds();
@@ -41,9 +40,16 @@ bool ReadStreamedImpl(dynamic_array<uint8_t>& bytes, T*& out, trelim::memory::Al
 }
 
 template<class T>
+bool ReadStreamedFrom(CacheReaderBase& source, size_t size, bool swap, T*& out, trelim::memory::Allocator& allocator)
+{
+    return swap ? ReadStreamedImpl<T, true>(source, size, out, allocator) : ReadStreamedImpl<T, false>(source, size, out, allocator);
+}
+
+template<class T>
 bool ReadStreamed(dynamic_array<uint8_t>& bytes, bool swap, T*& out, trelim::memory::Allocator& allocator)
 {
-    return swap ? ReadStreamedImpl<T, true>(bytes, out, allocator) : ReadStreamedImpl<T, false>(bytes, out, allocator);
+    MemoryCacheReader source(bytes);
+    return ReadStreamedFrom(source, bytes.size(), swap, out, allocator);
 }
 
 template<class T>

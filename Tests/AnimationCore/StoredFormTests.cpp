@@ -2,6 +2,9 @@
 
 #include <string.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "AnimationCore/AnimationTestSupport.h"
 #include "Support/LogCapture.h"
 #include "Runtime/Animation/Core/BlendTree.h"
@@ -9,6 +12,7 @@
 #include "Runtime/Animation/Core/StateMachine.h"
 #include "Runtime/Animation/Core/ValueArray.h"
 #include "Runtime/Serialize/Blobification/BlobWrite.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/TypeTree.h"
 
 using namespace AnimationTest;
@@ -290,8 +294,8 @@ TEST(StoredForm, TwoDimensionalBlendDataReadsItsArraysWhicheverAreEmpty)
     }
 }
 
-// Blend-tree nodes of every kind, whose leaves' eight empty arrays the streamed reader takes in one
-// test: both readers in both byte orders give back every field, array and data record of the node.
+// Blend-tree nodes of every kind, leaves and 1D nodes taken whole by the streamed reader: both
+// readers in both byte orders give back every field, array and data record of the node.
 TEST(StoredForm, BlendTreeNodesOfEveryKindReadBackWhole)
 {
     using namespace trelim::animation;
@@ -360,6 +364,105 @@ TEST(StoredForm, BlendTreeNodesOfEveryKindReadBackWhole)
     ChainedAllocator target(4096);
     BlendTreeNodeConstant* cut = nullptr;
     EXPECT_FALSE(ReadStreamed(bytes, false, cut, target));
+}
+
+namespace
+{
+// Reads `bytes` as a record of type T in blocks of `blockSize` bytes (each a separate allocation, so
+// no read runs on into the next one's bytes).
+template<class T>
+bool ReadStreamedInBlocks(const dynamic_array<uint8_t>& bytes, size_t blockSize, bool swap, T*& out, trelim::memory::Allocator& allocator)
+{
+    std::vector<std::vector<unsigned char> > blocks;
+    std::vector<unsigned char*> table;
+    for (size_t start = 0; start < bytes.size(); start += blockSize)
+    {
+        blocks.emplace_back(bytes.begin() + start, bytes.begin() + std::min(bytes.size(), start + blockSize));
+        table.push_back(blocks.back().data());
+    }
+    MemoryCacherReadBlocks source(table.data(), bytes.size(), blockSize);
+    return ReadStreamedFrom(source, bytes.size(), swap, out, allocator);
+}
+
+template<class T>
+void ExpectReadWritesItsBytesBack(T& value, const char* what)
+{
+    for (bool swap : {false, true})
+    {
+        dynamic_array<uint8_t> bytes = WriteStored(value, swap);
+        // One block (every record taken whole), then blocks that end inside records.
+        for (size_t blockSize : {bytes.size(), (size_t)64, (size_t)36, (size_t)20})
+        {
+            SCOPED_TRACE(testing::Message() << what << " swap " << swap << " blocks of " << blockSize);
+            ChainedAllocator target(1 << 16);
+            T* read = nullptr;
+            ASSERT_TRUE(ReadStreamedInBlocks(bytes, blockSize, swap, read, target));
+            dynamic_array<uint8_t> again = WriteStored(*read, swap);
+            ASSERT_EQ(again.size(), bytes.size());
+            EXPECT_EQ(memcmp(again.data(), bytes.data(), bytes.size()), 0);
+        }
+    }
+}
+} // namespace
+
+// The records the streamed reader takes whole (transitions of up to eight conditions, blend-tree
+// nodes without 2D or direct arrays of up to 32 children and thresholds) beside those it reads field
+// by field: read on their own and in a state's arrays of pointers, in one block and in blocks that
+// cut them apart, in both byte orders, each writes back the bytes it was read from.
+TEST(StoredForm, RecordsTakenWholeWriteBackTheirBytesWhereverTheBlocksEnd)
+{
+    using namespace trelim;
+    using namespace trelim::animation;
+    ChainedAllocator source(1 << 16);
+    std::vector<statemachine::TransitionConstant*> transitions;
+    for (uint32_t count : {0u, 1u, 3u, 8u, 9u})
+    {
+        std::vector<statemachine::ConditionConstant*> conditions;
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            conditions.push_back(statemachine::CreateConditionConstant(statemachine::kConditionModeGreater, 100 + i, 0.5f * (float)i, source));
+            conditions.back()->m_ExitTime = 0.25f + (float)i;
+        }
+        statemachine::TransitionConstant* transition = statemachine::CreateTransitionConstant(
+            conditions.data(), count, count + 1, 0.1f * (float)count, 0.2f, 0.7f, count % 2 == 0, count % 3 == 0,
+            (statemachine::TransitionInterruptionSource)(count % 5), count % 2 == 1, count > 2, 10 + count, 20 + count, 30 + count, source);
+        transitions.push_back(transition);
+    }
+    std::vector<uint32_t> children;
+    std::vector<float> thresholds;
+    for (uint32_t i = 0; i < 33; ++i)
+    {
+        children.push_back(i + 1);
+        thresholds.push_back(0.125f * (float)i);
+    }
+    const Vector2f positions[] = {Vector2f(0, 1), Vector2f(1, 0), Vector2f(-1, -1)};
+    const uint32_t events[] = {7, 8, 9};
+    BlendTreeNodeConstant* normalizedLeaf = CreateBlendTreeNodeConstant(4, 2.0f, false, 0.5f, source);
+    if (normalizedLeaf->m_BlendDirectData.IsNull())
+        normalizedLeaf->m_BlendDirectData = memory::Construct<BlendDirectDataConstant>(source);
+    normalizedLeaf->m_BlendDirectData->m_NormalizedBlendValues = true;
+    // Fewer thresholds than children (a damaged node, which its owner refuses): each array reads
+    // with its own count.
+    BlendTreeNodeConstant* fewerThresholds = CreateBlendTreeNodeConstant(12, 3, children.data(), thresholds.data(), source);
+    fewerThresholds->m_Blend1dData->m_ChildCount = 2;
+    BlendTreeNodeConstant* const nodes[] = {
+        CreateBlendTreeNodeConstant(12, 3, children.data(), thresholds.data(), source),
+        CreateBlendTreeNodeConstant(3, 1.5f, true, 0.25f, source),
+        normalizedLeaf,
+        fewerThresholds,
+        CreateBlendTreeNodeConstant(13, 32, children.data(), thresholds.data(), source),
+        CreateBlendTreeNodeConstant(14, 33, children.data(), thresholds.data(), source),
+        CreateBlendTreeNodeConstant(11, 15, kBlendFreeformCartesian2d, 3, children.data(), positions, source),
+        CreateBlendTreeNodeConstant(3, children.data(), events, true, source),
+    };
+    BlendTreeConstant* tree = CreateBlendTreeConstant(nodes, sizeof(nodes) / sizeof(nodes[0]), source);
+    statemachine::StateConstant* state = statemachine::CreateStateConstant(transitions.data(), (uint32_t)transitions.size(), 1.25f, 3,
+                                                                          true, false, true, 4, 0.5f, 5, &tree, 1, 6, 7, 8, 9, true, source);
+    ExpectReadWritesItsBytesBack(*state, "state");
+    for (statemachine::TransitionConstant* transition : transitions)
+        ExpectReadWritesItsBytesBack(*transition, "transition");
+    for (BlendTreeNodeConstant* node : nodes)
+        ExpectReadWritesItsBytesBack(*node, "node");
 }
 
 TEST(StoredForm, DeclaresTheStoredTypeNames)

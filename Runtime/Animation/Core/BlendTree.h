@@ -8,6 +8,7 @@
 // parameters).
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
@@ -139,41 +140,114 @@ struct BlendTreeNodeConstant
     bool m_Mirror = false;
 
     static const char* GetTypeString() { return "BlendTreeNodeConstant"; }
-    // A leaf stores no child and empty 1D, 2D and direct data: eight counts of 0 in a row (the child
-    // indices, the thresholds, the five 2D arrays, the direct events), taken in one test. The data
-    // records are made in the order the record by record read makes them; false, with nothing read,
-    // for any other node or a reader with nowhere to keep them.
+    // A node without 2D or direct arrays (every leaf and 1D node) stores from a 4-byte boundary the
+    // three words of type and parameters, the child count and indices, the threshold count and
+    // thresholds, six counts of 0 (the five 2D arrays, the direct events), the direct data's bool
+    // padded to a word, the clip, duration and cycle offset, and the mirror bool padded to a word.
+    // The streamed reader takes such a node of up to kMostAtOnce children and thresholds whole, its
+    // arrays and data records in one allocation, one after another as the record by record read
+    // places them.
+    static const uint32_t kMostAtOnce = 32;
+    struct StoredShape
+    {
+        const uint8_t* stored;
+        uint32_t children;
+        uint32_t thresholds;
+        size_t Words() const { return 5 + (size_t)children + thresholds + 11; }
+        // The children, the 1D data, the thresholds, the 2D data, the direct data.
+        size_t ArraysSize() const
+        {
+            return 4 * ((size_t)children + thresholds) + sizeof(Blend1dDataConstant) + sizeof(Blend2dDataConstant) +
+                   sizeof(BlendDirectDataConstant);
+        }
+    };
+    // The node's stored words and counts when it is one taken whole and the reader has them at hand,
+    // nothing read; false otherwise.
     template<class TransferFunction>
-    bool ReadEmptyLeafData(TransferFunction& transfer)
+    __attribute__((always_inline)) static bool PeekStoredShape(TransferFunction& transfer, StoredShape& shape)
+    {
+        const uint8_t* stored = transfer.template PeekAlignedWords<5>();
+        if (stored == nullptr)
+            return false;
+        transfer.CopyWords(&shape.children, stored + 12, 1);
+        if (shape.children > kMostAtOnce || (stored = transfer.PeekAlignedWords(5 + (size_t)shape.children)) == nullptr)
+            return false;
+        transfer.CopyWords(&shape.thresholds, stored + 16 + 4 * (size_t)shape.children, 1);
+        if (shape.thresholds > kMostAtOnce || (stored = transfer.PeekAlignedWords(shape.Words())) == nullptr)
+            return false;
+        static const uint8_t kZeroCounts[24] = {};
+        if (memcmp(stored + 4 * (5 + (size_t)shape.children + shape.thresholds), kZeroCounts, sizeof(kZeroCounts)) != 0)
+            return false;
+        shape.stored = stored;
+        return true;
+    }
+    // The node's fields, arrays and data records made at `memory` (ArraysSize bytes) from its stored
+    // words; the reader is then past them.
+    template<class TransferFunction>
+    __attribute__((always_inline)) void MakeStored(TransferFunction& transfer, const StoredShape& shape, uint8_t* memory)
+    {
+        static_assert(sizeof(Blend1dDataConstant) % 4 == 0 && sizeof(Blend2dDataConstant) % 4 == 0 &&
+                          alignof(Blend1dDataConstant) <= 4 && alignof(Blend2dDataConstant) <= 4 && alignof(BlendDirectDataConstant) <= 4,
+                      "4-byte records one after another");
+        const uint8_t* stored = shape.stored;
+        transfer.CopyWords(&m_BlendType, stored, 3);
+        // Word by word (copies of a known size: one of a size known only here starts slowly).
+        uint32_t* children = (uint32_t*)memory;
+        for (uint32_t i = 0; i < shape.children; ++i)
+            transfer.CopyWords(children + i, stored + 16 + 4 * i, 1);
+        m_ChildCount = shape.children;
+        m_ChildIndices = shape.children != 0 ? children : nullptr;
+        memory += 4 * (size_t)shape.children;
+        Blend1dDataConstant* blend1d = new (memory) Blend1dDataConstant();
+        memory += sizeof(Blend1dDataConstant);
+        const uint8_t* storedThresholds = stored + 20 + 4 * (size_t)shape.children;
+        float* thresholds = (float*)memory;
+        for (uint32_t i = 0; i < shape.thresholds; ++i)
+            transfer.CopyWords(thresholds + i, storedThresholds + 4 * i, 1);
+        blend1d->m_ChildCount = shape.thresholds;
+        blend1d->m_ChildThresholdArray = shape.thresholds != 0 ? thresholds : nullptr;
+        memory += 4 * (size_t)shape.thresholds;
+        m_Blend1dData = blend1d;
+        m_Blend2dData = new (memory) Blend2dDataConstant();
+        BlendDirectDataConstant* direct = new (memory + sizeof(Blend2dDataConstant)) BlendDirectDataConstant();
+        const uint8_t* tail = storedThresholds + 4 * (size_t)shape.thresholds; // the six counts of 0
+        direct->m_NormalizedBlendValues = transfer.BoolAt(tail + 24);
+        m_BlendDirectData = direct;
+        transfer.CopyWords(&m_ClipID, tail + 28, 3);
+        m_Mirror = transfer.BoolAt(tail + 40);
+        transfer.PassWords(shape.Words());
+    }
+    // Read over this node (its data records not yet made); false, with nothing read, where it is not
+    // taken whole or the reader has nowhere to keep it.
+    template<class TransferFunction>
+    bool ReadStoredWhole(TransferFunction& transfer)
     {
         memory::Allocator* allocator = GetTransferAllocator(transfer);
-        if (allocator == nullptr || !transfer.template ReadZeroWords<8>())
+        StoredShape shape;
+        if (allocator == nullptr || !m_Blend1dData.IsNull() || !m_Blend2dData.IsNull() || !m_BlendDirectData.IsNull() ||
+            !PeekStoredShape(transfer, shape))
             return false;
-        m_ChildCount = 0;
-        m_ChildIndices = nullptr;
-        if (m_Blend1dData.IsNull())
-            m_Blend1dData = memory::Construct<Blend1dDataConstant>(*allocator);
-        if (!m_Blend1dData.IsNull())
-        {
-            m_Blend1dData->m_ChildCount = 0;
-            m_Blend1dData->m_ChildThresholdArray = nullptr;
-        }
-        if (m_Blend2dData.IsNull())
-            m_Blend2dData = memory::Construct<Blend2dDataConstant>(*allocator);
-        if (!m_Blend2dData.IsNull())
-            m_Blend2dData->SetEmpty();
-        if (m_BlendDirectData.IsNull())
-            m_BlendDirectData = memory::Construct<BlendDirectDataConstant>(*allocator);
-        bool normalized = false;
-        bool& normalizedTarget = m_BlendDirectData.IsNull() ? normalized : m_BlendDirectData->m_NormalizedBlendValues;
-        if (!m_BlendDirectData.IsNull())
-        {
-            m_BlendDirectData->m_ChildCount = 0;
-            m_BlendDirectData->m_ChildBlendEventIDArray = nullptr;
-        }
-        transfer.Transfer(normalizedTarget, "m_NormalizedBlendValues");
-        transfer.Align();
+        uint8_t* memory = (uint8_t*)allocator->AllocateInline(shape.ArraysSize(), 4);
+        if (memory == nullptr)
+            return false;
+        MakeStored(transfer, shape, memory);
         return true;
+    }
+    // A new node, made with its arrays and records in one allocation (where the node's own
+    // allocation and then theirs would place them); null, with nothing read, as above.
+    template<class TransferFunction>
+    __attribute__((always_inline)) static BlendTreeNodeConstant* ReadNew(TransferFunction& transfer, memory::Allocator& allocator)
+    {
+        static_assert(alignof(BlendTreeNodeConstant) == 4 && sizeof(BlendTreeNodeConstant) % 4 == 0, "arrays follow the node");
+        StoredShape shape;
+        if (!PeekStoredShape(transfer, shape))
+            return nullptr;
+        uint8_t* memory = (uint8_t*)allocator.AllocateInline(sizeof(BlendTreeNodeConstant) + shape.ArraysSize(), 4);
+        if (memory == nullptr)
+            return nullptr;
+        BlendTreeNodeConstant* node = new (memory) BlendTreeNodeConstant();
+        node->MakeStored(transfer, shape, memory + sizeof(BlendTreeNodeConstant));
+        return node;
     }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -183,34 +257,34 @@ struct BlendTreeNodeConstant
         static_assert(offsetof(BlendTreeNodeConstant, m_BlendEventYID) == offsetof(BlendTreeNodeConstant, m_BlendType) + 8 &&
                           offsetof(BlendTreeNodeConstant, m_CycleOffset) == offsetof(BlendTreeNodeConstant, m_ClipID) + 8,
                       "two runs");
+        bool whole = false;
         if constexpr (kRuns)
-            transfer.template ReadWordRun<3>(&m_BlendType);
-        else
+            whole = ReadStoredWhole(transfer);
+        if (!whole)
         {
-            transfer.Transfer(m_BlendType, "m_BlendType");
-            transfer.Transfer(m_BlendEventID, "m_BlendEventID");
-            transfer.Transfer(m_BlendEventYID, "m_BlendEventYID");
-        }
-        bool leaf = false;
-        if constexpr (kRuns)
-            leaf = ReadEmptyLeafData(transfer);
-        if (!leaf)
-        {
+            if constexpr (kRuns)
+                transfer.template ReadWordRun<3>(&m_BlendType);
+            else
+            {
+                transfer.Transfer(m_BlendType, "m_BlendType");
+                transfer.Transfer(m_BlendEventID, "m_BlendEventID");
+                transfer.Transfer(m_BlendEventYID, "m_BlendEventYID");
+            }
             TransferOffsetPtr(m_ChildIndices, "m_ChildIndices", m_ChildCount, transfer);
             transfer.Transfer(m_Blend1dData, "m_Blend1dData");
             transfer.Transfer(m_Blend2dData, "m_Blend2dData");
             transfer.Transfer(m_BlendDirectData, "m_BlendDirectData");
+            if constexpr (kRuns)
+                transfer.template ReadWordRun<3>(&m_ClipID);
+            else
+            {
+                transfer.Transfer(m_ClipID, "m_ClipID");
+                transfer.Transfer(m_Duration, "m_Duration");
+                transfer.Transfer(m_CycleOffset, "m_CycleOffset");
+            }
+            transfer.Transfer(m_Mirror, "m_Mirror");
+            transfer.Align();
         }
-        if constexpr (kRuns)
-            transfer.template ReadWordRun<3>(&m_ClipID);
-        else
-        {
-            transfer.Transfer(m_ClipID, "m_ClipID");
-            transfer.Transfer(m_Duration, "m_Duration");
-            transfer.Transfer(m_CycleOffset, "m_CycleOffset");
-        }
-        transfer.Transfer(m_Mirror, "m_Mirror");
-        transfer.Align();
         if constexpr (!math::IsBlobLayoutTransfer<TransferFunction>::value)
         {
             // Version 1 kept the thresholds in the node: they move into the 1D data.

@@ -108,13 +108,112 @@ struct TransitionConstant
     bool m_CanTransitionToSelf = false;
 
     static const char* GetTypeString() { return "TransitionConstant"; }
+    // What follows the conditions, from a 4-byte boundary: ten words (the run of seven, two bools
+    // padded to a word, the interruption source, two bools padded to a word).
+    template<class TransferFunction>
+    void CopyStoredTail(TransferFunction& transfer, const uint8_t* stored)
+    {
+        static_assert(offsetof(TransitionConstant, m_ExitTime) == offsetof(TransitionConstant, m_DestinationState) + 24, "one run");
+        transfer.CopyWords(&m_DestinationState, stored, 7);
+        m_HasExitTime = transfer.BoolAt(stored + 28);
+        m_HasFixedDuration = transfer.BoolAt(stored + 29);
+        transfer.CopyWords(&m_InterruptionSource, stored + 32, 1);
+        m_OrderedInterruption = transfer.BoolAt(stored + 36);
+        m_CanTransitionToSelf = transfer.BoolAt(stored + 37);
+    }
+    // A transition of up to eight conditions is 1 + 4 x count + 10 words from a 4-byte boundary:
+    // the streamed reader takes it whole where it has them at hand, its pointer array and conditions
+    // in one allocation (where the pointer by pointer read places them). The stored words, or null
+    // with nothing read; `count` is then the stored count.
+    static const size_t kMostConditionsAtOnce = 8;
+    template<class TransferFunction>
+    __attribute__((always_inline)) static const uint8_t* PeekStoredWhole(TransferFunction& transfer, uint32_t& count)
+    {
+        const uint8_t* stored = transfer.template PeekAlignedWords<1>();
+        if (stored == nullptr)
+            return nullptr;
+        transfer.CopyWords(&count, stored, 1);
+        if (count > kMostConditionsAtOnce)
+            return nullptr;
+        return transfer.PeekAlignedWords(StoredWholeWords(count));
+    }
+    static size_t StoredWholeWords(uint32_t count) { return 1 + 4 * (size_t)count + 10; }
+    static size_t ConditionsSize(uint32_t count) { return count * (sizeof(OffsetPtr<ConditionConstant>) + sizeof(ConditionConstant)); }
+    // The fields from the stored words, the pointer array and conditions made at `conditionMemory`
+    // (ConditionsSize bytes); the reader is then past them.
+    template<class TransferFunction>
+    __attribute__((always_inline)) void MakeStoredWhole(TransferFunction& transfer, const uint8_t* stored, uint32_t count,
+                                                        uint8_t* conditionMemory)
+    {
+        static_assert(StoredWordCount<ConditionConstant>::value == 4, "conditions are four words");
+        m_ConditionConstantCount = 0;
+        m_ConditionConstantArray = nullptr;
+        if (count != 0)
+        {
+            OffsetPtr<ConditionConstant>* pointers = (OffsetPtr<ConditionConstant>*)conditionMemory;
+            ConditionConstant* conditions = (ConditionConstant*)(conditionMemory + count * sizeof(OffsetPtr<ConditionConstant>));
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                // A copy of a known size each: a copy of a size known only here starts slowly.
+                transfer.CopyWords(conditions + i, stored + 4 + 16 * i, 4);
+                new (pointers + i) OffsetPtr<ConditionConstant>();
+                pointers[i] = conditions + i;
+            }
+            m_ConditionConstantArray = pointers;
+            // An array further away than an offset reaches (a 64-bit host) stays empty, as a read array does.
+            if (m_ConditionConstantArray.Get() == pointers)
+                m_ConditionConstantCount = count;
+        }
+        CopyStoredTail(transfer, stored + 4 + 16 * (size_t)count);
+        transfer.PassWords(StoredWholeWords(count));
+    }
+    // Read over this transition; false, with nothing read, where it is not taken whole.
+    template<class TransferFunction>
+    bool ReadStoredWhole(TransferFunction& transfer)
+    {
+        memory::Allocator* allocator = GetTransferAllocator(transfer);
+        uint32_t count = 0;
+        const uint8_t* stored = allocator != nullptr ? PeekStoredWhole(transfer, count) : nullptr;
+        if (stored == nullptr)
+            return false;
+        uint8_t* conditionMemory = nullptr;
+        if (count != 0 && (conditionMemory = (uint8_t*)allocator->AllocateInline(ConditionsSize(count), 4)) == nullptr)
+            return false;
+        MakeStoredWhole(transfer, stored, count, conditionMemory);
+        return true;
+    }
+    // A new transition, made with its conditions in one allocation (where the transition's own
+    // allocation and then its arrays' would place them); null, with nothing read, as above.
+    template<class TransferFunction>
+    __attribute__((always_inline)) static TransitionConstant* ReadNew(TransferFunction& transfer, memory::Allocator& allocator)
+    {
+        static_assert(alignof(TransitionConstant) == 4 && sizeof(TransitionConstant) % 4 == 0, "conditions follow the transition");
+        uint32_t count = 0;
+        const uint8_t* stored = PeekStoredWhole(transfer, count);
+        if (stored == nullptr)
+            return nullptr;
+        uint8_t* memory = (uint8_t*)allocator.AllocateInline(sizeof(TransitionConstant) + ConditionsSize(count), 4);
+        if (memory == nullptr)
+            return nullptr;
+        TransitionConstant* transition = new (memory) TransitionConstant();
+        transition->MakeStoredWhole(transfer, stored, count, memory + sizeof(TransitionConstant));
+        return transition;
+    }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        if constexpr (ReadsWordRuns<TransferFunction>::value)
+            if (ReadStoredWhole(transfer))
+                return;
         TransferOffsetPtr(m_ConditionConstantArray, "m_ConditionConstantArray", m_ConditionConstantCount, transfer);
         if constexpr (ReadsWordRuns<TransferFunction>::value)
         {
-            static_assert(offsetof(TransitionConstant, m_ExitTime) == offsetof(TransitionConstant, m_DestinationState) + 24, "one run");
+            if (const uint8_t* stored = transfer.template PeekAlignedWords<10>())
+            {
+                CopyStoredTail(transfer, stored);
+                transfer.PassWords(10);
+                return;
+            }
             transfer.template ReadWordRun<7>(&m_DestinationState);
         }
         else
@@ -224,10 +323,23 @@ struct StateConstant
         TransferOffsetPtr(m_TransitionConstantArray, "m_TransitionConstantArray", m_TransitionConstantCount, transfer);
         TransferOffsetPtr(m_BlendTreeConstantIndexArray, "m_BlendTreeConstantIndexArray", m_BlendTreeConstantIndexCount, transfer);
         TransferOffsetPtr(m_BlendTreeConstantArray, "m_BlendTreeConstantArray", m_BlendTreeConstantCount, transfer);
+        bool tailRead = false;
         if constexpr (ReadsWordRuns<TransferFunction>::value)
         {
             static_assert(offsetof(StateConstant, m_CycleOffset) == offsetof(StateConstant, m_NameID) + 32, "one run");
-            transfer.template ReadWordRun<9>(&m_NameID);
+            // From a 4-byte boundary the run of nine and the four bools are ten words.
+            if (const uint8_t* stored = transfer.template PeekAlignedWords<10>())
+            {
+                transfer.CopyWords(&m_NameID, stored, 9);
+                m_IKOnFeet = transfer.BoolAt(stored + 36);
+                m_WriteDefaultValues = transfer.BoolAt(stored + 37);
+                m_Loop = transfer.BoolAt(stored + 38);
+                m_Mirror = transfer.BoolAt(stored + 39);
+                transfer.PassWords(10);
+                tailRead = true;
+            }
+            else
+                transfer.template ReadWordRun<9>(&m_NameID);
         }
         else
         {
@@ -243,11 +355,14 @@ struct StateConstant
         }
         if (transfer.IsReading() && transfer.IsVersionSmallerOrEqual(1))
             m_CycleOffset = 0.0f;
-        transfer.Transfer(m_IKOnFeet, "m_IKOnFeet");
-        transfer.Transfer(m_WriteDefaultValues, "m_WriteDefaultValues");
-        transfer.Transfer(m_Loop, "m_Loop");
-        transfer.Transfer(m_Mirror, "m_Mirror");
-        transfer.Align();
+        if (!tailRead)
+        {
+            transfer.Transfer(m_IKOnFeet, "m_IKOnFeet");
+            transfer.Transfer(m_WriteDefaultValues, "m_WriteDefaultValues");
+            transfer.Transfer(m_Loop, "m_Loop");
+            transfer.Transfer(m_Mirror, "m_Mirror");
+            transfer.Align();
+        }
         if constexpr (!math::IsBlobLayoutTransfer<TransferFunction>::value)
         {
             memory::Allocator* allocator = GetTransferAllocator(transfer);
