@@ -79,6 +79,15 @@ public:
         m_Offset += size;
         return bytes;
     }
+    // The same for a size known only at run time (a whole array's elements).
+    __attribute__((always_inline)) const uint8_t* TakeRunInBlock(size_t size)
+    {
+        if (m_Offset > m_BlockLength || size > m_BlockLength - m_Offset)
+            return nullptr;
+        const uint8_t* bytes = m_CacheStart + m_Offset;
+        m_Offset += size;
+        return bytes;
+    }
     // One 4-byte integer at an absolute position; the reader then stands after it.
     void Read(int& value, size_t position);
 

@@ -173,6 +173,22 @@ public:
             SwapWords(first, count);
     }
 
+    // A fixed array of plain values read straight into it: at most `capacity` stored elements kept,
+    // the rest passed over, a refused count leaving it as it was (what reading a whole array and
+    // copying the part that fits gives, without the array).
+    template<class T>
+    void ReadStaticArray(T* elements, size_t capacity)
+    {
+        static_assert(SerializeTraits<T>::kIsBasicType, "plain values only");
+        size_t count;
+        if (!ReadCount(count, sizeof(T)))
+            return;
+        const size_t kept = count < capacity ? count : capacity;
+        ReadElements(elements, kept);
+        if (count > kept)
+            m_Cache.Skip((count - kept) * sizeof(T));
+    }
+
     template<class T, size_t A>
     void TransferSTLStyleArray(dynamic_array<T, A>& data, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
     {
@@ -240,6 +256,27 @@ public:
                 m_Cache.Skip(count * sizeof(T));
             return;
         }
+        if constexpr (StoredSpreadWordCount<T>::value != 0)
+        {
+            // The whole array's words in one bounds test; each element is made and takes its
+            // fields from its own words in one pass.
+            constexpr size_t kBytes = 4 * StoredSpreadWordCount<T>::value;
+            data.resize_uninitialized(count);
+            if (data.size() == count)
+            {
+                T* elements = data.begin();
+                const uint8_t* stored = count <= ((size_t)-1) / kBytes ? m_Cache.TakeRunInBlock(count * kBytes) : nullptr;
+                for (size_t i = 0; i < count; ++i)
+                {
+                    new (elements + i) T();
+                    if (stored != nullptr)
+                        elements[i].CopyStoredWords(*this, stored + i * kBytes);
+                }
+                if (stored == nullptr)
+                    ReadElements(elements, count);
+                return;
+            }
+        }
         // The count fits in the bytes left, so plain elements are all read over (or zeroed when
         // the read fails): they need no value first.
         if (SerializeTraits<T>::kIsBasicType)
@@ -267,6 +304,12 @@ public:
         size_t count;
         if (!ReadCount(count, 1))
             return;
+        // Copied from where the characters lie (no fill of the string first) when they are at hand.
+        if (const uint8_t* characters = m_Cache.TakeRunInBlock(count))
+        {
+            data.assign((const char*)characters, count);
+            return;
+        }
         data.resize(count);
         if (count)
             m_Cache.Read(data.data(), count);

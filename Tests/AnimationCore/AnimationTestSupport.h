@@ -26,11 +26,20 @@ namespace AnimationTest
 
 // Reads a root record constructed in `allocator`, as an owner does; false when the stream was
 // cut short or corrupt.
+// A block size other than 0 reads through blocks of that size (a file's reader changes block as it
+// goes), 0 through the memory reader's one block.
 template<class T, bool kSwap>
-bool ReadStreamedImpl(dynamic_array<uint8_t>& bytes, T*& out, trelim::memory::Allocator& allocator)
+bool ReadStreamedImpl(dynamic_array<uint8_t>& bytes, T*& out, trelim::memory::Allocator& allocator, size_t blockSize = 0)
 {
     out = trelim::memory::Construct<T>(allocator);
-    MemoryCacheReader source(bytes);
+    MemoryCacheReader memory(bytes);
+    std::vector<unsigned char*> blocks;
+    for (size_t at = 0; blockSize != 0 && at < bytes.size(); at += blockSize)
+        blocks.push_back(bytes.data() + at);
+    if (blocks.empty())
+        blocks.push_back(bytes.data());
+    MemoryCacherReadBlocks inBlocks(blocks.data(), bytes.size(), blockSize);
+    CacheReaderBase& source = blockSize != 0 ? (CacheReaderBase&)inBlocks : (CacheReaderBase&)memory;
     StreamedBinaryRead<kSwap> read;
     read.Init(kNoTransferInstructionFlags).InitRead(source, 0, bytes.size());
     read.SetUserData(&allocator);
@@ -41,9 +50,10 @@ bool ReadStreamedImpl(dynamic_array<uint8_t>& bytes, T*& out, trelim::memory::Al
 }
 
 template<class T>
-bool ReadStreamed(dynamic_array<uint8_t>& bytes, bool swap, T*& out, trelim::memory::Allocator& allocator)
+bool ReadStreamed(dynamic_array<uint8_t>& bytes, bool swap, T*& out, trelim::memory::Allocator& allocator, size_t blockSize = 0)
 {
-    return swap ? ReadStreamedImpl<T, true>(bytes, out, allocator) : ReadStreamedImpl<T, false>(bytes, out, allocator);
+    return swap ? ReadStreamedImpl<T, true>(bytes, out, allocator, blockSize)
+                : ReadStreamedImpl<T, false>(bytes, out, allocator, blockSize);
 }
 
 template<class T>
