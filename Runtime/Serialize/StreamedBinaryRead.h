@@ -301,18 +301,7 @@ public:
     }
     void TransferSTLStyleArray(core::string& data, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
     {
-        size_t count;
-        if (!ReadCount(count, 1))
-            return;
-        // Copied from where the characters lie (no fill of the string first) when they are at hand.
-        if (const uint8_t* characters = m_Cache.TakeRunInBlock(count))
-        {
-            data.assign((const char*)characters, count);
-            return;
-        }
-        data.resize(count);
-        if (count)
-            m_Cache.Read(data.data(), count);
+        ReadString(data);
     }
     template<class T, class C, class Alloc>
     void TransferSTLStyleSet(std::set<T, C, Alloc>& data)
@@ -357,8 +346,7 @@ public:
                     pending = true;
                     break;
                 }
-                EmptyForRead(it->second);
-                Transfer(it->second, "second");
+                ReadOver(it->second);
                 ++it;
             }
             Map old;
@@ -438,6 +426,42 @@ public:
     }
 
 private:
+    // A string's characters; false, the string left as it was, when its count is refused.
+    bool ReadString(core::string& data)
+    {
+        size_t count;
+        if (!ReadCount(count, 1))
+            return false;
+        // Copied from where the characters lie (no fill of the string first) when they are at hand.
+        if (const uint8_t* characters = m_Cache.TakeRunInBlock(count))
+        {
+            data.assign((const char*)characters, count);
+            return true;
+        }
+        data.resize(count);
+        if (count)
+            m_Cache.Read(data.data(), count);
+        return true;
+    }
+    // A value read over where it stands, as its default value would be read (what a failed read
+    // does not reach is the default value). A string read replaces all of it, so it is emptied only
+    // when its count is refused.
+    template<class T>
+    void ReadOver(T& value)
+    {
+        if constexpr (std::is_same<T, core::string>::value)
+        {
+            if (!ReadString(value))
+                value.clear();
+            Align();
+        }
+        else
+        {
+            EmptyForRead(value);
+            Transfer(value, "second");
+        }
+    }
+
     template<class T>
     static size_t MinElementSize()
     {
