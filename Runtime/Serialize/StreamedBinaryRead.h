@@ -266,14 +266,18 @@ public:
             {
                 T* elements = data.begin();
                 const uint8_t* stored = count <= ((size_t)-1) / kBytes ? m_Cache.TakeRunInBlock(count * kBytes) : nullptr;
-                for (size_t i = 0; i < count; ++i)
+                if (stored != nullptr)
                 {
-                    new (elements + i) T();
-                    if (stored != nullptr)
+                    for (size_t i = 0; i < count; ++i)
+                    {
+                        new (elements + i) T();
                         elements[i].CopyStoredWords(*this, stored + i * kBytes);
+                    }
+                    return;
                 }
-                if (stored == nullptr)
-                    ReadElements(elements, count);
+                for (size_t i = 0; i < count; ++i)
+                    new (elements + i) T();
+                ReadElements(elements, count);
                 return;
             }
         }

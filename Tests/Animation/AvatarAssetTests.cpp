@@ -279,11 +279,13 @@ TEST_F(AvatarAssetTest, AnAvatarReadAgainReusesItsBlockAndReadsTheSame)
         ASSERT_EQ(stored.m_AvatarSkeletonPose->m_Count, read.m_AvatarSkeletonPose->m_Count);
         for (uint32_t i = 0; i < stored.m_AvatarSkeletonPose->m_Count; ++i)
             EXPECT_EQ(Vector3f(stored.m_AvatarSkeletonPose->m_X[i].t), Vector3f(read.m_AvatarSkeletonPose->m_X[i].t)) << i;
+        // A failed read gives its block back; a read after a good one keeps it.
         if (round != 1)
         {
             EXPECT_EQ(block, copy->GetAllocator().GetFirstBlock());
-            EXPECT_EQ(nullptr, copy->GetAllocator().GetFirstBlock()->next);
         }
+        EXPECT_EQ(nullptr, copy->GetAllocator().GetFirstBlock()->next);
+        block = copy->GetAllocator().GetFirstBlock();
     }
 }
 
