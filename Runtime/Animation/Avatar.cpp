@@ -52,9 +52,10 @@ void Avatar::ResetConstant()
 
 void Avatar::PrepareToRead(size_t bytesLeft)
 {
-    ResetConstant();
     // The in-memory layout (aligned transforms, an offset beside every count) is never twice the stored one.
-    m_Allocator.Reserve(BoundedConstantReserve(m_AvatarSize, bytesLeft, 2));
+    // An avatar read again into room it already has keeps its block.
+    m_Avatar = nullptr;
+    m_Allocator.Rewind(BoundedConstantReserve(m_AvatarSize, bytesLeft, 2));
     m_Avatar = trelim::memory::Construct<AvatarConstant>(m_Allocator);
 }
 
@@ -94,10 +95,11 @@ void Avatar::RepairLoadedConstant()
     if (m_Avatar == nullptr)
         return;
     AvatarConstant& constant = *m_Avatar;
-    // The index map is rebuilt only between skeletons whose own records hold together.
-    if (constant.isHuman() && !constant.m_AvatarSkeleton.IsNull() && IsValidSkeleton(*constant.m_AvatarSkeleton) &&
-        IsValidSkeleton(*constant.m_Human->m_Skeleton) &&
-        constant.m_HumanSkeletonIndexCount != constant.m_Human->m_Skeleton->m_Count)
+    // A short index map is rebuilt, only between skeletons whose own records hold together (the
+    // counts compared first: a whole map needs no walk over the skeletons here).
+    if (constant.isHuman() && constant.m_HumanSkeletonIndexCount != constant.m_Human->m_Skeleton->m_Count &&
+        !constant.m_AvatarSkeleton.IsNull() && IsValidSkeleton(*constant.m_AvatarSkeleton) &&
+        IsValidSkeleton(*constant.m_Human->m_Skeleton))
     {
         const uint32_t count = constant.m_Human->m_Skeleton->m_Count;
         int32_t* indices = static_cast<int32_t*>(m_Allocator.Allocate(count * sizeof(int32_t), 4));

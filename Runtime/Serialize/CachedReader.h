@@ -91,6 +91,15 @@ public:
     }
     // Passes bytes a PeekAligned gave (no more than it was asked for).
     __attribute__((always_inline)) void PassPeeked(size_t size) { m_Offset += size; }
+    // The same for a size known only at run time (a whole array's elements).
+    __attribute__((always_inline)) const uint8_t* TakeRunInBlock(size_t size)
+    {
+        if (m_Offset > m_BlockLength || size > m_BlockLength - m_Offset)
+            return nullptr;
+        const uint8_t* bytes = m_CacheStart + m_Offset;
+        m_Offset += size;
+        return bytes;
+    }
     // One 4-byte integer at an absolute position; the reader then stands after it.
     void Read(int& value, size_t position);
 

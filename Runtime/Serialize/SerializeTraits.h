@@ -50,6 +50,22 @@ struct StoredWordCount<T, std::void_t<decltype(T::kStoredWords)> > : std::integr
     static_assert(sizeof(T) == 4 * T::kStoredWords, "a word record is its words and nothing else");
 };
 
+// A record stored as N 4-byte words but laid out with gaps in memory (the unstored fourth float of a
+// three-float vector) says so with `static constexpr size_t kStoredSpreadWords = N` and a member
+// `template<class Reader> void CopyStoredWords(Reader&, const uint8_t* stored)` taking its fields
+// from the N words at `stored` (through the reader's CopyWords, which swaps where the reader
+// does): a reader that has a whole array's words at hand checks their bounds once and fills the
+// elements from there. 0 for every other type.
+template<class T, class = void>
+struct StoredSpreadWordCount : std::integral_constant<size_t, 0>
+{
+};
+template<class T>
+struct StoredSpreadWordCount<T, std::void_t<decltype(T::kStoredSpreadWords)> >
+    : std::integral_constant<size_t, T::kStoredSpreadWords>
+{
+};
+
 #define OSTRA_BASIC_SERIALIZE_TRAITS(TYPE, NAME)                 \
     template<>                                                           \
     struct SerializeTraits<TYPE>                                         \

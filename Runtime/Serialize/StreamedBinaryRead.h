@@ -210,6 +210,22 @@ public:
             SwapWords(first, count);
     }
 
+    // A fixed array of plain values read straight into it: at most `capacity` stored elements kept,
+    // the rest passed over, a refused count leaving it as it was (what reading a whole array and
+    // copying the part that fits gives, without the array).
+    template<class T>
+    void ReadStaticArray(T* elements, size_t capacity)
+    {
+        static_assert(SerializeTraits<T>::kIsBasicType, "plain values only");
+        size_t count;
+        if (!ReadCount(count, sizeof(T)))
+            return;
+        const size_t kept = count < capacity ? count : capacity;
+        ReadElements(elements, kept);
+        if (count > kept)
+            m_Cache.Skip((count - kept) * sizeof(T));
+    }
+
     template<class T, size_t A>
     void TransferSTLStyleArray(dynamic_array<T, A>& data, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
     {
@@ -331,6 +347,31 @@ public:
                 return;
             }
         }
+        if constexpr (StoredSpreadWordCount<T>::value != 0)
+        {
+            // The whole array's words in one bounds test; each element is made and takes its
+            // fields from its own words in one pass.
+            constexpr size_t kBytes = 4 * StoredSpreadWordCount<T>::value;
+            data.resize_uninitialized(count);
+            if (data.size() == count)
+            {
+                T* elements = data.begin();
+                const uint8_t* stored = count <= ((size_t)-1) / kBytes ? m_Cache.TakeRunInBlock(count * kBytes) : nullptr;
+                if (stored != nullptr)
+                {
+                    for (size_t i = 0; i < count; ++i)
+                    {
+                        new (elements + i) T();
+                        elements[i].CopyStoredWords(*this, stored + i * kBytes);
+                    }
+                    return;
+                }
+                for (size_t i = 0; i < count; ++i)
+                    new (elements + i) T();
+                ReadElements(elements, count);
+                return;
+            }
+        }
         // The count fits in the bytes left, so plain elements are all read over (or zeroed when
         // the read fails): they need no value first.
         if (SerializeTraits<T>::kIsBasicType)
@@ -355,12 +396,7 @@ public:
     }
     void TransferSTLStyleArray(core::string& data, TransferMetaFlags metaFlags = kNoTransferMetaFlags)
     {
-        size_t count;
-        if (!ReadCount(count, 1))
-            return;
-        data.resize(count);
-        if (count)
-            m_Cache.Read(data.data(), count);
+        ReadString(data);
     }
     template<class T, class C, class Alloc>
     void TransferSTLStyleSet(std::set<T, C, Alloc>& data)
@@ -405,8 +441,7 @@ public:
                     pending = true;
                     break;
                 }
-                EmptyForRead(it->second);
-                Transfer(it->second, "second");
+                ReadOver(it->second);
                 ++it;
             }
             Map old;
@@ -486,6 +521,42 @@ public:
     }
 
 private:
+    // A string's characters; false, the string left as it was, when its count is refused.
+    bool ReadString(core::string& data)
+    {
+        size_t count;
+        if (!ReadCount(count, 1))
+            return false;
+        // Copied from where the characters lie (no fill of the string first) when they are at hand.
+        if (const uint8_t* characters = m_Cache.TakeRunInBlock(count))
+        {
+            data.assign((const char*)characters, count);
+            return true;
+        }
+        data.resize(count);
+        if (count)
+            m_Cache.Read(data.data(), count);
+        return true;
+    }
+    // A value read over where it stands, as its default value would be read (what a failed read
+    // does not reach is the default value). A string read replaces all of it, so it is emptied only
+    // when its count is refused.
+    template<class T>
+    void ReadOver(T& value)
+    {
+        if constexpr (std::is_same<T, core::string>::value)
+        {
+            if (!ReadString(value))
+                value.clear();
+            Align();
+        }
+        else
+        {
+            EmptyForRead(value);
+            Transfer(value, "second");
+        }
+    }
+
     template<class T>
     static size_t MinElementSize()
     {

@@ -244,6 +244,51 @@ TEST_F(AvatarAssetTest, AShortHumanIndexMapIsRebuiltAndDamagedIndicesDropTheCons
     }
 }
 
+// An avatar read again keeps the block its constant fills and reads the same; a failed read in
+// between leaves it without a constant, and the next good read gives it back whole.
+TEST_F(AvatarAssetTest, AnAvatarReadAgainReusesItsBlockAndReadsTheSame)
+{
+    HumanoidTest::HumanoidRig rig;
+    Avatar* source = HumanAvatar(rig);
+    dynamic_array<uint8_t> bytes = TestSupport::WriteObject(*source, false);
+    dynamic_array<uint8_t> cut(kMemTempAlloc);
+    cut.assign(bytes.begin(), bytes.begin() + bytes.size() / 2);
+    Avatar* copy = NewAvatar();
+    TestSupport::ReadObject(TestSupport::kStreamed, bytes, TypeTree(), *copy);
+    ASSERT_TRUE(copy->IsHuman());
+    const void* block = copy->GetAllocator().GetFirstBlock();
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        if (round == 1)
+        {
+            LogCapture log;
+            TestSupport::ReadObject(TestSupport::kStreamed, cut, TypeTree(), *copy);
+            copy->CheckConsistency();
+            EXPECT_FALSE(copy->IsValid());
+        }
+        TestSupport::ReadObject(TestSupport::kStreamed, bytes, TypeTree(), *copy);
+        copy->CheckConsistency();
+        ASSERT_TRUE(copy->IsValid());
+        EXPECT_TRUE(copy->IsHuman());
+        EXPECT_EQ(source->GetTOS(), copy->GetTOS());
+        for (int bone = 0; bone < HumanTrait::BoneCount; ++bone)
+            EXPECT_EQ(HumanTrait::GetBoneId(*source, bone), HumanTrait::GetBoneId(*copy, bone)) << bone;
+        const trelim::animation::AvatarConstant& read = *copy->GetAsset();
+        const trelim::animation::AvatarConstant& stored = *source->GetAsset();
+        ASSERT_EQ(stored.m_AvatarSkeletonPose->m_Count, read.m_AvatarSkeletonPose->m_Count);
+        for (uint32_t i = 0; i < stored.m_AvatarSkeletonPose->m_Count; ++i)
+            EXPECT_EQ(Vector3f(stored.m_AvatarSkeletonPose->m_X[i].t), Vector3f(read.m_AvatarSkeletonPose->m_X[i].t)) << i;
+        // A failed read gives its block back; a read after a good one keeps it.
+        if (round != 1)
+        {
+            EXPECT_EQ(block, copy->GetAllocator().GetFirstBlock());
+        }
+        EXPECT_EQ(nullptr, copy->GetAllocator().GetFirstBlock()->next);
+        block = copy->GetAllocator().GetFirstBlock();
+    }
+}
+
 // Cut streams and a stored size far beyond the stream read without reaching outside the bytes;
 // the avatar keeps a constant only when one was read whole.
 TEST_F(AvatarAssetTest, CutStreamsAndAHugeStoredSizeReadSafely)

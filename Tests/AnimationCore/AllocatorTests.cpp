@@ -64,6 +64,32 @@ TEST(ChainedAllocator, ReserveStartsABlockOfAtLeastTheSize)
     EXPECT_EQ(BlockCount(small), 2u);
 }
 
+TEST(ChainedAllocator, RewindKeepsAFirstBlockThatHoldsTheSize)
+{
+    ChainedAllocator allocator(4096);
+    allocator.Rewind(10000);
+    ASSERT_EQ(BlockCount(allocator), 1u);
+    const ChainedAllocator::Block* first = allocator.GetFirstBlock();
+    EXPECT_EQ(first->capacity, 10000u);
+    ASSERT_NE(allocator.Allocate(6000, 16), nullptr);
+    ASSERT_NE(allocator.Allocate(5000, 16), nullptr);
+    EXPECT_EQ(BlockCount(allocator), 2u);
+
+    // Room enough: the first block stays, the rest is freed and allocation starts at its beginning.
+    allocator.Rewind(8000);
+    EXPECT_EQ(BlockCount(allocator), 1u);
+    EXPECT_EQ(allocator.GetFirstBlock(), first);
+    EXPECT_EQ(allocator.GetCurrentBlock(), first);
+    EXPECT_EQ(allocator.Allocate(9000, 16), first->data);
+
+    // Not enough: a block of the size, alone in the chain.
+    allocator.Rewind(20000);
+    ASSERT_EQ(BlockCount(allocator), 1u);
+    EXPECT_EQ(allocator.GetFirstBlock()->capacity, 20000u);
+    void* whole = allocator.Allocate(20000, 1);
+    EXPECT_TRUE(Inside(allocator.GetFirstBlock(), whole, 20000));
+}
+
 TEST(ChainedAllocator, AlignsResultsAndDataAreas)
 {
     ChainedAllocator allocator(256);

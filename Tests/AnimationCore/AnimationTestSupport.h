@@ -45,10 +45,22 @@ bool ReadStreamedFrom(CacheReaderBase& source, size_t size, bool swap, T*& out, 
     return swap ? ReadStreamedImpl<T, true>(source, size, out, allocator) : ReadStreamedImpl<T, false>(source, size, out, allocator);
 }
 
+// A block size other than 0 reads through blocks of that size (a file's reader changes block as it
+// goes), 0 through the memory reader's one block.
 template<class T>
-bool ReadStreamed(dynamic_array<uint8_t>& bytes, bool swap, T*& out, trelim::memory::Allocator& allocator)
+bool ReadStreamed(dynamic_array<uint8_t>& bytes, bool swap, T*& out, trelim::memory::Allocator& allocator, size_t blockSize = 0)
 {
-    MemoryCacheReader source(bytes);
+    if (blockSize == 0)
+    {
+        MemoryCacheReader source(bytes);
+        return ReadStreamedFrom(source, bytes.size(), swap, out, allocator);
+    }
+    std::vector<unsigned char*> starts;
+    for (size_t at = 0; at < bytes.size(); at += blockSize)
+        starts.push_back(bytes.data() + at);
+    if (starts.empty())
+        starts.push_back(bytes.data());
+    MemoryCacherReadBlocks source(starts.data(), bytes.size(), blockSize);
     return ReadStreamedFrom(source, bytes.size(), swap, out, allocator);
 }
 

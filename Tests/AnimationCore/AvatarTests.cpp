@@ -135,6 +135,14 @@ TEST(Avatar, HumanRigsMapTheirHumanAndOtherRigsTheirRootMotionChain)
             ASSERT_EQ(constant->m_RootMotionSkeletonIndexCount, 2u);
             EXPECT_EQ(constant->m_RootMotionSkeletonIndexArray[0], 0);
             EXPECT_EQ(constant->m_RootMotionSkeletonIndexArray[1], 2);
+            // The chain's map names avatar nodes only: the node count itself and -1 are refused.
+            for (int32_t bad : {(int32_t)rig.skeleton->m_Count, -1})
+            {
+                constant->m_RootMotionSkeletonIndexArray[1] = bad;
+                EXPECT_FALSE(IsValidAvatarConstant(*constant)) << bad;
+            }
+            constant->m_RootMotionSkeletonIndexArray[1] = 2;
+            EXPECT_TRUE(IsValidAvatarConstant(*constant));
         }
 
         // The instance records follow the rig: human poses only with a human record, and the

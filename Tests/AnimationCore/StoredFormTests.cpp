@@ -234,6 +234,140 @@ TEST(StoredForm, RecordsReadTheirPlainFieldRunsInBothByteOrders)
     }
 }
 
+// Arrays of records whose stored words lie spread in memory (transforms, axes, colliders), each
+// array's words taken in one test by the streamed reader.
+struct SpreadArrays
+{
+    uint32_t poseCount = 0;
+    OffsetPtr<math::trsX> poses;
+    uint32_t axesCount = 0;
+    OffsetPtr<math::Axes> axes;
+    uint32_t colliderCount = 0;
+    OffsetPtr<math::Collider> colliders;
+    uint32_t after = 0;
+
+    static const char* GetTypeString() { return "SpreadArrays"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        TransferOffsetPtr(poses, "poses", poseCount, transfer);
+        TransferOffsetPtr(axes, "axes", axesCount, transfer);
+        TransferOffsetPtr(colliders, "colliders", colliderCount, transfer);
+        transfer.Transfer(after, "after");
+    }
+};
+
+math::trsX NumberedTransform(int i)
+{
+    math::trsX x(Vector3f(1.0f + i, 2.0f + i, 3.0f + i), Quaternionf(0.1f * i, 0.2f, 0.3f, 0.4f + i), Vector3f(5.0f + i, 6.0f, 7.0f - i));
+    x.t.w = 99.0f; // not stored
+    x.s.w = 98.0f;
+    return x;
+}
+
+void ExpectNumberedTransform(const math::trsX& x, int i)
+{
+    const math::trsX want = NumberedTransform(i);
+    EXPECT_EQ(Vector3f(x.t), Vector3f(want.t)) << i;
+    EXPECT_EQ(Quaternionf(x.q), Quaternionf(want.q)) << i;
+    EXPECT_EQ(Vector3f(x.s), Vector3f(want.s)) << i;
+    EXPECT_EQ(x.t.w, 0.0f) << i;
+    EXPECT_EQ(x.s.w, 0.0f) << i;
+}
+
+// Both byte orders, through the one-block memory reader and through blocks that end inside the
+// arrays; a stream cut inside the colliders fails.
+TEST(StoredForm, ArraysOfTransformsAxesAndCollidersReadWholeThroughAnyBlocks)
+{
+    ChainedAllocator source(8192);
+    SpreadArrays& arrays = *trelim::memory::Construct<SpreadArrays>(source);
+    arrays.poseCount = 5;
+    arrays.poses = trelim::memory::ConstructArray(source, 5, math::trsX());
+    for (int i = 0; i < 5; ++i)
+        arrays.poses[i] = NumberedTransform(i);
+    arrays.axesCount = 3;
+    arrays.axes = trelim::memory::ConstructArray(source, 3, math::Axes());
+    for (int i = 0; i < 3; ++i)
+    {
+        math::Axes& a = arrays.axes[i];
+        a.m_PreQ = math::_float4(0.5f, 0.5f, 0.5f, 0.5f + i);
+        a.m_PostQ = math::_float4(0.0f, 1.0f, 0.0f, -1.0f * i);
+        a.m_Sgn = math::_float3(-1.0f, 1.0f, -1.0f - i);
+        a.m_Sgn.w = 97.0f;
+        a.m_Limit.m_Min = math::_float3(-0.1f * i, -0.2f, -0.3f);
+        a.m_Limit.m_Max = math::_float3(0.1f, 0.2f * i, 0.3f);
+        a.m_Length = 0.25f + i;
+        a.m_Type = 10u + i;
+    }
+    arrays.colliderCount = 4;
+    arrays.colliders = trelim::memory::ConstructArray(source, 4, math::Collider());
+    for (int i = 0; i < 4; ++i)
+    {
+        math::Collider& c = arrays.colliders[i];
+        c.m_X = NumberedTransform(10 + i);
+        c.m_Type = 20u + i;
+        c.m_XMotionType = 1;
+        c.m_YMotionType = 2;
+        c.m_ZMotionType = 3u + i;
+        c.m_MinLimitX = -1.5f * i;
+        c.m_MaxLimitX = 1.5f;
+        c.m_MaxLimitY = 2.5f;
+        c.m_MaxLimitZ = 3.5f + i;
+    }
+    arrays.after = 0x5151u;
+    for (bool swap : {false, true})
+    {
+        dynamic_array<uint8_t> bytes = WriteStored(arrays, swap);
+        for (size_t blockSize : {size_t(0), size_t(64), size_t(100)})
+        {
+            SCOPED_TRACE(testing::Message() << "swap " << swap << " blocks of " << blockSize);
+            ChainedAllocator target(8192);
+            SpreadArrays* read = nullptr;
+            ASSERT_TRUE(ReadStreamed(bytes, swap, read, target, blockSize));
+            ASSERT_EQ(read->poseCount, 5u);
+            for (int i = 0; i < 5; ++i)
+                ExpectNumberedTransform(read->poses[i], i);
+            ASSERT_EQ(read->axesCount, 3u);
+            for (int i = 0; i < 3; ++i)
+            {
+                const math::Axes& a = read->axes[i];
+                const math::Axes& want = arrays.axes[i];
+                EXPECT_EQ(Quaternionf(a.m_PreQ), Quaternionf(want.m_PreQ)) << i;
+                EXPECT_EQ(Quaternionf(a.m_PostQ), Quaternionf(want.m_PostQ)) << i;
+                EXPECT_EQ(Vector3f(a.m_Sgn), Vector3f(want.m_Sgn)) << i;
+                EXPECT_EQ(a.m_Sgn.w, 0.0f) << i;
+                EXPECT_EQ(Vector3f(a.m_Limit.m_Min), Vector3f(want.m_Limit.m_Min)) << i;
+                EXPECT_EQ(Vector3f(a.m_Limit.m_Max), Vector3f(want.m_Limit.m_Max)) << i;
+                EXPECT_EQ(a.m_Length, want.m_Length) << i;
+                EXPECT_EQ(a.m_Type, want.m_Type) << i;
+            }
+            ASSERT_EQ(read->colliderCount, 4u);
+            for (int i = 0; i < 4; ++i)
+            {
+                const math::Collider& c = read->colliders[i];
+                ExpectNumberedTransform(c.m_X, 10 + i);
+                EXPECT_EQ(c.m_Type, 20u + i) << i;
+                EXPECT_EQ(c.m_XMotionType, 1u) << i;
+                EXPECT_EQ(c.m_YMotionType, 2u) << i;
+                EXPECT_EQ(c.m_ZMotionType, 3u + i) << i;
+                EXPECT_EQ(c.m_MinLimitX, -1.5f * i) << i;
+                EXPECT_EQ(c.m_MaxLimitX, 1.5f) << i;
+                EXPECT_EQ(c.m_MaxLimitY, 2.5f) << i;
+                EXPECT_EQ(c.m_MaxLimitZ, 3.5f + i) << i;
+            }
+            EXPECT_EQ(read->after, 0x5151u);
+        }
+        // Cut inside the last collider: the read fails and hands out no bytes past the stream.
+        LogCapture log;
+        dynamic_array<uint8_t> cut = bytes;
+        cut.resize_uninitialized(bytes.size() - 30);
+        ChainedAllocator target(8192);
+        SpreadArrays* read = nullptr;
+        EXPECT_FALSE(ReadStreamed(cut, swap, read, target));
+        EXPECT_EQ(read->after, 0u);
+    }
+}
+
 // A node's 2D data, whose five empty arrays the streamed reader takes in one test: each array reads
 // back with its own count in both byte orders, whichever of them are empty, and a stream cut off
 // inside the counts fails as it did when each count was read in turn.

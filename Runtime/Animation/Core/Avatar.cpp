@@ -66,13 +66,23 @@ bool MapFits(const OffsetPtr<int32_t>& map, uint32_t count, uint32_t length, uin
 {
     if (count != length || (count != 0 && map.IsNull()))
         return false;
-    for (uint32_t i = 0; i < count; ++i)
+    // The faults counted over the whole map, without a branch an entry: an entry is a target below
+    // `targets` or, where allowed, -1 (moved to 0, the targets to 1..targets; no int32 entry reaches
+    // 2^31, so a bound of at most that puts every other negative entry above it).
+    const int32_t* entries = map.Get();
+    uint32_t faults = 0;
+    if (allowNone)
     {
-        const int32_t entry = map[i];
-        if (!(allowNone && entry == -1) && (entry < 0 || (uint32_t)entry >= targets))
-            return false;
+        const uint32_t bound = targets < 0x80000000u ? targets : 0x80000000u;
+        for (uint32_t i = 0; i < count; ++i)
+            faults += (uint32_t)entries[i] + 1u > bound ? 1u : 0u;
     }
-    return true;
+    else
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            faults += (uint32_t)entries[i] >= targets ? 1u : 0u;
+    }
+    return faults == 0;
 }
 } // namespace
 

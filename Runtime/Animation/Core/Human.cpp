@@ -6,7 +6,22 @@ namespace trelim
 {
 namespace
 {
-bool IndexWithin(int32_t index, uint32_t count) { return index == -1 || (index >= 0 && (uint32_t)index < count); }
+// An index is within a count when it is -1 (none) or below the count. Tested without a branch, for
+// loops over whole arrays: -1 moves to 0, an index within the count to 1..count and any other above
+// the bound (no int32 index reaches 2^31, so the bound is the count up to that and any other
+// negative index lands above it).
+inline uint32_t IndexBound(uint32_t count) { return count < 0x80000000u ? count : 0x80000000u; }
+inline uint32_t IsOutside(int32_t index, uint32_t bound) { return (uint32_t)index + 1u > bound ? 1u : 0u; }
+
+// The number of entries of `indices` that are not within the count.
+uint32_t IndicesOutside(const int32_t* indices, size_t n, uint32_t count)
+{
+    const uint32_t bound = IndexBound(count);
+    uint32_t outside = 0;
+    for (size_t i = 0; i < n; ++i)
+        outside += IsOutside(indices[i], bound);
+    return outside;
+}
 } // namespace
 
 namespace human
@@ -311,9 +326,9 @@ bool IsValidHuman(const Human& human)
         return false;
     if (human.m_HandlesCount != 0 && human.m_Handles.IsNull())
         return false;
-    for (int i = 0; i < kBoneCount; ++i)
-        if (!IndexWithin(human.m_HumanBoneIndex[i], nodes) || !IndexWithin(human.m_ColliderIndex[i], human.m_ColliderCount))
-            return false;
+    if (IndicesOutside(human.m_HumanBoneIndex, kBoneCount, nodes) != 0 ||
+        IndicesOutside(human.m_ColliderIndex, kBoneCount, human.m_ColliderCount) != 0)
+        return false;
     for (const OffsetPtr<hand::Hand>* hand : {&human.m_LeftHand, &human.m_RightHand})
     {
         const bool claimed = hand == &human.m_LeftHand ? human.m_HasLeftHand : human.m_HasRightHand;
@@ -323,9 +338,8 @@ bool IsValidHuman(const Human& human)
                 return false;
             continue;
         }
-        for (int32_t index : (*hand)->m_HandBoneIndex)
-            if (!IndexWithin(index, nodes))
-                return false;
+        if (IndicesOutside((*hand)->m_HandBoneIndex, hand::kBoneCount, nodes) != 0)
+            return false;
     }
     return true;
 }
@@ -340,16 +354,16 @@ bool IsValidSkeleton(const Skeleton& skeleton)
         return false;
     if (skeleton.m_AxesCount != 0 && skeleton.m_AxesArray.IsNull())
         return false;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        const Node& node = skeleton.m_Node[i];
-        // A parent comes before its child: walks up the tree end at the root.
-        if (i == 0 ? node.m_ParentId != -1 : (node.m_ParentId < 0 || (uint32_t)node.m_ParentId >= i))
-            return false;
-        if (!IndexWithin(node.m_AxesId, skeleton.m_AxesCount))
-            return false;
-    }
-    return true;
+    if (count == 0)
+        return true;
+    // A parent comes before its child: walks up the tree end at the root. Every node is looked at
+    // and the faults counted, without a branch a node.
+    const Node* nodes = skeleton.m_Node.Get();
+    const uint32_t axes = IndexBound(skeleton.m_AxesCount);
+    uint32_t faults = (nodes[0].m_ParentId != -1 ? 1u : 0u) + IsOutside(nodes[0].m_AxesId, axes);
+    for (uint32_t i = 1; i < count; ++i)
+        faults += ((uint32_t)nodes[i].m_ParentId >= i ? 1u : 0u) + IsOutside(nodes[i].m_AxesId, axes);
+    return faults == 0;
 }
 } // namespace skeleton
 } // namespace trelim

@@ -24,18 +24,26 @@ struct Collider
     float m_MaxLimitZ = 0.0f;
 
     static const char* GetTypeString() { return "Collider"; }
+    // The transform's ten stored words, then the eight plain fields, which lie one after another.
+    static constexpr size_t kStoredSpreadWords = trsX::kStoredSpreadWords + 8;
+    template<class Reader>
+    __attribute__((always_inline)) void CopyStoredWords(Reader& reader, const uint8_t* stored)
+    {
+        // The transform before the run makes the record non-standard-layout; GCC lays it out as
+        // written all the same.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+        static_assert(offsetof(Collider, m_MaxLimitZ) == offsetof(Collider, m_Type) + 28, "one run");
+#pragma GCC diagnostic pop
+        m_X.CopyStoredWords(reader, stored);
+        reader.CopyWords(&m_Type, stored + 4 * trsX::kStoredSpreadWords, 8);
+    }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(m_X, "m_X");
         if constexpr (ReadsWordRuns<TransferFunction>::value)
         {
-            // The transform before the run makes the record non-standard-layout; GCC lays it out
-            // as written all the same.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-            static_assert(offsetof(Collider, m_MaxLimitZ) == offsetof(Collider, m_Type) + 28, "one run");
-#pragma GCC diagnostic pop
             transfer.template ReadWordRun<8>(&m_Type);
             return;
         }

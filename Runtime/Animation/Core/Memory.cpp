@@ -94,15 +94,34 @@ void ChainedAllocator::Reserve(size_t size)
     MakeCurrent(block);
 }
 
-void ChainedAllocator::Reset()
+void ChainedAllocator::Rewind(size_t size)
 {
-    Block* block = m_First;
+    if (m_First == nullptr || m_First->capacity < size)
+    {
+        Reset();
+        Reserve(size);
+        return;
+    }
+    FreeChain(m_First->next);
+    m_First->next = nullptr;
+    m_Current = m_First;
+    m_BumpPosition = m_First->data;
+    m_BumpEnd = m_First->data + m_First->capacity;
+}
+
+void ChainedAllocator::FreeChain(Block* block)
+{
     while (block != nullptr)
     {
         Block* next = block->next;
         OSTRA_FREE(kMemAnimation, block);
         block = next;
     }
+}
+
+void ChainedAllocator::Reset()
+{
+    FreeChain(m_First);
     m_First = m_Current = nullptr;
     m_BumpPosition = m_BumpEnd = nullptr;
 }

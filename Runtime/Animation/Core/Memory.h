@@ -57,6 +57,10 @@ public:
     // one piece (the rest of the current block is abandoned).
     void Reserve(size_t size);
     void Reset();
+    // Reset then Reserve(size), except that a first block of at least `size` bytes is kept and
+    // bump allocation starts again at its beginning (the blocks after it are freed): an owner that
+    // reads its constant anew into the same room takes no memory from the system for it.
+    void Rewind(size_t size);
 
     // What tests and owners look at: the blocks of the chain, first to last.
     struct Block
@@ -72,6 +76,7 @@ public:
 private:
     Block* NewBlock(size_t capacity);
     void MakeCurrent(Block* block);
+    static void FreeChain(Block* block);
 
     Block* m_First;
     Block* m_Current;

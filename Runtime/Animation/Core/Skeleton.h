@@ -37,21 +37,27 @@ struct Axes
     uint32_t m_Type = 3;
 
     static const char* GetTypeString() { return "Axes"; }
+    // The nineteen stored words (the w of each three-float vector, not stored, keeps its value).
+    static constexpr size_t kStoredSpreadWords = 19;
+    template<class Reader>
+    __attribute__((always_inline)) void CopyStoredWords(Reader& reader, const uint8_t* stored)
+    {
+        reader.CopyWords(&m_PreQ.x, stored, 4);
+        reader.CopyWords(&m_PostQ.x, stored + 16, 4);
+        reader.CopyWords(&m_Sgn.x, stored + 32, 3);
+        reader.CopyWords(&m_Limit.m_Min.x, stored + 44, 3);
+        reader.CopyWords(&m_Limit.m_Max.x, stored + 56, 3);
+        reader.CopyWords(&m_Length, stored + 68, 1);
+        reader.CopyWords(&m_Type, stored + 72, 1);
+    }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        // The nineteen stored words taken at once where the reader has them at hand (the w of each
-        // three-float vector, not stored, keeps its value).
+        // The nineteen stored words taken at once where the reader has them at hand.
         if constexpr (ReadsFloatRuns<TransferFunction>::value)
             if (const uint8_t* stored = transfer.template TakeWords<19>())
             {
-                transfer.CopyWords(&m_PreQ.x, stored, 4);
-                transfer.CopyWords(&m_PostQ.x, stored + 16, 4);
-                transfer.CopyWords(&m_Sgn.x, stored + 32, 3);
-                transfer.CopyWords(&m_Limit.m_Min.x, stored + 44, 3);
-                transfer.CopyWords(&m_Limit.m_Max.x, stored + 56, 3);
-                transfer.CopyWords(&m_Length, stored + 68, 1);
-                transfer.CopyWords(&m_Type, stored + 72, 1);
+                CopyStoredWords(transfer, stored);
                 return;
             }
         transfer.Transfer(m_PreQ, "m_PreQ");

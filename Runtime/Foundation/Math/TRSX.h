@@ -108,17 +108,23 @@ struct trsX
     trsX(const Vector3f& inT, const Quaternionf& inQ, const Vector3f& inS) : t(inT), q(inQ), s(inS) {}
 
     static const char* GetTypeString() { return "xform"; }
+    // The stored t, q and s: ten words (the w of t and s, not stored, keep their values).
+    static constexpr size_t kStoredSpreadWords = 10;
+    template<class Reader>
+    __attribute__((always_inline)) void CopyStoredWords(Reader& reader, const uint8_t* stored)
+    {
+        reader.CopyWords(&t.x, stored, 3);
+        reader.CopyWords(&q.x, stored + 12, 4);
+        reader.CopyWords(&s.x, stored + 28, 3);
+    }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        // The ten stored floats taken at once where the reader has them at hand (the w of t and s,
-        // not stored, keep their values).
+        // The ten stored floats taken at once where the reader has them at hand.
         if constexpr (ReadsFloatRuns<TransferFunction>::value)
             if (const uint8_t* stored = transfer.template TakeWords<10>())
             {
-                transfer.CopyWords(&t.x, stored, 3);
-                transfer.CopyWords(&q.x, stored + 12, 4);
-                transfer.CopyWords(&s.x, stored + 28, 3);
+                CopyStoredWords(transfer, stored);
                 return;
             }
         transfer.Transfer(t, "t");

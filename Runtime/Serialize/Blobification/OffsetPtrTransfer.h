@@ -139,6 +139,16 @@ struct SerializeTraits<OffsetPtrArrayTransfer<T> >
     }
 };
 
+// Readers that read a fixed array of plain values straight into it (ReadStaticArray).
+template<class T, class = void>
+struct ReadsStaticArrays : std::false_type
+{
+};
+template<class T>
+struct ReadsStaticArrays<T, std::void_t<decltype(&T::template ReadStaticArray<int32_t>)> > : std::true_type
+{
+};
+
 template<class T, size_t N>
 struct SerializeTraits<StaticArrayTransfer<T, N> >
 {
@@ -150,6 +160,11 @@ struct SerializeTraits<StaticArrayTransfer<T, N> >
         // The readers bound the stored count by the bytes there are and pass over what is not
         // kept, so a count beyond the capacity neither overruns the array nor shifts the fields
         // after it.
+        if constexpr (SerializeTraits<T>::kIsBasicType && ReadsStaticArrays<TransferFunction>::value)
+        {
+            transfer.ReadStaticArray(data.begin(), N);
+            return;
+        }
         dynamic_array<T> elements(kMemTempAlloc);
         if (!transfer.IsReading())
             elements.assign(data.begin(), data.begin() + N);
