@@ -266,7 +266,6 @@ public:
     // The nodes of a new extraction replace the array's: their ranges no longer hold (what was
     // written down is still given back).
     void ForgetHeldRanges() { m_HeldRanges.resize_uninitialized(0); }
-    const dynamic_array<RenderNodeRange>& GetHeldRanges() const { return m_HeldRanges; }
 
 private:
     RenderNodeQueue(const RenderNodeQueue&) = delete;
