@@ -372,30 +372,40 @@ TEST_F(MeshRenderNodeTest, NeighboursSharingMeshesAndMaterialsHoldOneReferenceAN
     Material* n = newMaterial(true);
 
     // Runs of one mesh and one material, broken by a second mesh, extra streams, a second material
-    // slot and a material that only the main thread can take (slot "x", a new one each round).
+    // slot and a material that only the main thread can take (slot "x", a new one each round); some
+    // renderers with property sheets of their own, one without a mesh (no node: a gap that later
+    // jobs' nodes move into).
     const struct
     {
         Mesh* mesh;
         Mesh* additional;
         std::vector<Material*> materials;
-    } kRenderers[] = {{&a, nullptr, {m}}, {&a, nullptr, {m}},  {&a, nullptr, {m, n}}, {&b, nullptr, {n}}, {&a, &b, {n}},
-                      {&a, nullptr, {nullptr}}, {&a, nullptr, {m}}, {&a, nullptr, {m}}, {&b, nullptr, {m}}};
+        bool sheet;
+    } kRenderers[] = {{&a, nullptr, {m}, true},      {&a, nullptr, {m}, false},      {&a, nullptr, {m, n}, false},
+                      {&b, nullptr, {n}, false},     {&a, &b, {n}, true},            {&a, nullptr, {nullptr}, true},
+                      {nullptr, nullptr, {m}, true}, {&a, nullptr, {m}, false},      {&a, nullptr, {m}, true},
+                      {&b, nullptr, {m}, false}};
     const size_t count = sizeof(kRenderers) / sizeof(kRenderers[0]);
     std::vector<MeshRenderer*> renderers;
+    std::vector<const ThreadSharedObject*> records = {&a.GetSharedData(), &a.GetRenderingData(), &b.GetSharedData(),
+                                                      &b.GetRenderingData(), m->GetSharedMaterialData(),
+                                                      n->GetSharedMaterialData()};
+    std::vector<int> nodeReferences = {7, 7, 3, 3, 6, 3};
     for (size_t i = 0; i < count; ++i)
     {
         MeshRenderer& r = NewRenderer(kRenderers[i].mesh);
         r.SetAdditionalVertexStreams(kRenderers[i].additional);
         renderers.push_back(&r);
+        if (kRenderers[i].sheet)
+        {
+            records.push_back(r.GetCustomPropertiesRememberToUpdateHash());
+            nodeReferences.push_back(kRenderers[i].mesh != nullptr ? 1 : 0);
+        }
     }
     const VisibleRendererList visible(renderers);
-
-    const ThreadSharedObject* records[] = {&a.GetSharedData(), &a.GetRenderingData(), &b.GetSharedData(), &b.GetRenderingData(),
-                                           m->GetSharedMaterialData(), n->GetSharedMaterialData()};
-    const int nodeReferences[] = {7, 7, 3, 3, 6, 3};
-    int base[6];
-    for (int k = 0; k < 6; ++k)
-        base[k] = records[k]->GetRefCount();
+    std::vector<int> base;
+    for (const ThreadSharedObject* record : records)
+        base.push_back(record->GetRefCount());
 
     for (unsigned jobs : {1u, 2u, 3u, 4u})
     {
@@ -412,7 +422,7 @@ TEST_F(MeshRenderNodeTest, NeighboursSharingMeshesAndMaterialsHoldOneReferenceAN
         m_Queue.SetNodeCount(0);
         EndRenderQueueExtraction(BeginRenderQueueExtraction(m_Queue, visible.cullData, visible.output, nullptr, 0));
         SetCullingJobCountOverride(0);
-        ASSERT_EQ(count, m_Queue.GetNodeCount()) << jobs;
+        ASSERT_EQ(count - 1, m_Queue.GetNodeCount()) << jobs;
         for (unsigned i = 0; i < m_Queue.GetNodeCount(); ++i)
         {
             const RenderNode& node = m_Queue.GetNode(i);
@@ -433,13 +443,24 @@ TEST_F(MeshRenderNodeTest, NeighboursSharingMeshesAndMaterialsHoldOneReferenceAN
         }
         // The renderer with the material only the main thread can take comes last, the others were
         // prepared in the jobs.
-        EXPECT_EQ(renderers[5], m_Queue.GetNode((unsigned)count - 1).renderer) << jobs;
+        EXPECT_EQ(renderers[5], m_Queue.GetNode((unsigned)count - 2).renderer) << jobs;
         EXPECT_EQ(2, x->GetSharedMaterialData()->GetRefCount()) << jobs << ": the material's own and the node's";
-        for (int k = 0; k < 6; ++k)
+        for (size_t k = 0; k < records.size(); ++k)
             EXPECT_EQ(base[k] + nodeReferences[k], records[k]->GetRefCount()) << jobs << " jobs, record " << k;
+        // A one-frame draw's node behind them is cleaned up by its own visit.
+        Mesh& oneFrame = NewQuadMesh(3);
+        const int oneFrameBase = RefCountOf(oneFrame.GetSharedData());
+        MeshIntermediateRenderer* draw = AddMeshIntermediateRenderer(Matrix4x4f::identity, &oneFrame, PPtr<Material>(m), 0,
+                                                                     kShadowCastingOn, true, 0, nullptr);
+        ASSERT_NE(nullptr, draw);
+        BaseRenderer* extra[] = {draw};
+        AddRenderersToRenderNodeQueue(extra, 1, m_Queue);
+        GetRendererScene().ClearIntermediateRenderers();
+        EXPECT_EQ(oneFrameBase + 1, RefCountOf(oneFrame.GetSharedData())) << jobs;
         m_Queue.Cleanup();
-        for (int k = 0; k < 6; ++k)
+        for (size_t k = 0; k < records.size(); ++k)
             EXPECT_EQ(base[k], records[k]->GetRefCount()) << jobs << " jobs, record " << k << " after clean-up";
+        EXPECT_EQ(oneFrameBase, RefCountOf(oneFrame.GetSharedData())) << jobs;
         EXPECT_EQ(1, x->GetSharedMaterialData()->GetRefCount()) << jobs;
     }
 }

@@ -126,6 +126,17 @@ void ExtractionJob(void* userData, unsigned jobIndex)
     }
 }
 
+// Whether the last live node of a job (a donor's, moved away) is in its held ranges, which then end
+// before it: every range lies below the job's live nodes' end, so it can only be the last range's end.
+bool MoveOutLastHeldNode(dynamic_array<RenderNodeRange>& ranges, unsigned node)
+{
+    if (ranges.empty() || ranges.back().end != node + 1)
+        return false;
+    if (--ranges.back().end == ranges.back().first)
+        ranges.pop_back();
+    return true;
+}
+
 // Each job wrote its nodes from its range start; the gaps close by moving nodes down from the end.
 void ExtractionCombine(void* userData)
 {
@@ -150,9 +161,13 @@ void ExtractionCombine(void* userData)
                 break;
             }
             --produced[donor];
-            nodes[shared.ranges[j].startIndex + (unsigned)produced[j]] =
-                nodes[shared.ranges[donor].startIndex + (unsigned)produced[donor]];
+            const unsigned from = shared.ranges[donor].startIndex + (unsigned)produced[donor];
+            const unsigned to = shared.ranges[j].startIndex + (unsigned)produced[j];
+            nodes[to] = nodes[from];
             ++produced[j];
+            // A moved node's references stay written down: its place is skipped instead.
+            if (MoveOutLastHeldNode(shared.threadContexts[donor].heldRanges, from))
+                MarkNodesWithReferencesHeld(shared.threadContexts[j], to, to + 1);
         }
     }
     int count = 0;
@@ -235,7 +250,8 @@ void FreeKeptRenderNodeArray()
 // ---- queue ---------------------------------------------------------------------------------------
 
 RenderNodeQueue::RenderNodeQueue(MemLabelIdentifier label)
-    : m_Nodes(label), m_PageAllocator("RenderNodeQueue", label), m_NodeCount(0), m_ProjectorNodeCount(0)
+    : m_Nodes(label), m_HeldReferences(label), m_HeldRanges(label), m_PageAllocator("RenderNodeQueue", label), m_NodeCount(0),
+      m_ProjectorNodeCount(0)
 {
 }
 
@@ -261,17 +277,6 @@ RenderNodeCleanupRunCallback FindCleanupRun(RenderNodeCleanupCallback perNode)
         if (gCleanupRunTable[i].perNode == perNode)
             return gCleanupRunTable[i].run;
     return nullptr;
-}
-
-// What the queue itself took for a node: its property sheet and material references. The node is
-// left as it is: the array is freed right after.
-inline void ReleaseNodeSheetAndMaterials(const RenderNode& node, RenderNodeReleaseBatch& sheets, RenderNodeReleaseBatch& materials)
-{
-    if (node.rendererData.customProperties != nullptr)
-        sheets.Count(node.rendererData.customProperties);
-    for (int m = 0; m < node.materialCount; ++m)
-        if (node.materials[m].sharedMaterialData != nullptr)
-            materials.Count(node.materials[m].sharedMaterialData);
 }
 
 // The lines of a node that its clean-up reads, asked for ahead of it: the array is long past the
@@ -322,20 +327,17 @@ void RegisterRenderNodeCleanupRunCallback(RenderNodeCleanupCallback perNode, Ren
         }
 }
 
-void RenderNodeQueue::Cleanup()
+// The nodes [begin, end): their clean-up callbacks, then what the queue took for each (property
+// sheet and material references). The nodes are left as they are: the array is freed right after.
+void RenderNodeQueue::CleanupNodes(size_t begin, size_t end, RenderNodeReleaseBatch& sheets, RenderNodeReleaseBatch& materials)
 {
-    // References go back a run of equal records at a time: each record is released as often as the
-    // nodes took it, in one atomic step per run.
-    RenderNodeReleaseBatch sheets(kMemShader);
-    RenderNodeReleaseBatch materials(kMemMaterial);
     RenderNode* nodes = m_Nodes.data();
-    const size_t count = m_Nodes.size();
-    for (size_t p = 0; p < kCleanupLookAhead && p < count; ++p)
+    for (size_t p = begin; p < begin + kCleanupLookAhead && p < end; ++p)
         PrefetchNodeForCleanup(nodes[p]);
-    for (size_t p = 0; p < kCleanupSheetLookAhead && p < count; ++p)
+    for (size_t p = begin; p < begin + kCleanupSheetLookAhead && p < end; ++p)
         PrefetchNodeSheet(nodes[p]);
-    size_t i = 0;
-    while (i < count)
+    size_t i = begin;
+    while (i < end)
     {
         const RenderNodeCleanupCallback callback = nodes[i].cleanupCallback;
         size_t runEnd = i + 1;
@@ -344,10 +346,10 @@ void RenderNodeQueue::Cleanup()
             RenderNodeCleanupRunCallback run = FindCleanupRun(callback);
             if (run != nullptr)
             {
-                const size_t limit = count - i < kCleanupRunLength ? count : i + kCleanupRunLength;
+                const size_t limit = end - i < kCleanupRunLength ? end : i + kCleanupRunLength;
                 while (runEnd < limit && nodes[runEnd].cleanupCallback == callback)
                 {
-                    if (runEnd + kCleanupLookAhead < count)
+                    if (runEnd + kCleanupLookAhead < end)
                         PrefetchNodeForCleanup(nodes[runEnd + kCleanupLookAhead]);
                     ++runEnd;
                 }
@@ -358,15 +360,39 @@ void RenderNodeQueue::Cleanup()
         }
         for (; i < runEnd; ++i)
         {
-            if (i + kCleanupLookAhead < count)
+            if (i + kCleanupLookAhead < end)
                 PrefetchNodeForCleanup(nodes[i + kCleanupLookAhead]);
-            if (i + kCleanupSheetLookAhead < count)
+            if (i + kCleanupSheetLookAhead < end)
                 PrefetchNodeSheet(nodes[i + kCleanupSheetLookAhead]);
-            ReleaseNodeSheetAndMaterials(nodes[i], sheets, materials);
+            CountNodeSheetAndMaterials(nodes[i], sheets, materials);
         }
     }
+}
+
+void RenderNodeQueue::Cleanup()
+{
+    // References go back a run of equal records at a time: each record is released as often as the
+    // nodes took it, in one atomic step per run.
+    RenderNodeReleaseBatch sheets(kMemShader);
+    RenderNodeReleaseBatch materials(kMemMaterial);
+    const size_t count = m_Nodes.size();
+    size_t begin = 0;
+    for (const RenderNodeRange& range : m_HeldRanges)
+    {
+        const size_t first = range.first < count ? range.first : count;
+        if (first > begin)
+            CleanupNodes(begin, first, sheets, materials);
+        if (range.end > begin)
+            begin = range.end < count ? range.end : count;
+    }
+    if (begin < count)
+        CleanupNodes(begin, count, sheets, materials);
     sheets.Flush();
     materials.Flush();
+    for (const RenderNodeHeldReference& held : m_HeldReferences)
+        held.object->ReleaseRefs(held.count, held.label);
+    m_HeldReferences.resize_uninitialized(0);
+    m_HeldRanges.resize_uninitialized(0);
     ReleaseNodeArray(m_Nodes, m_PageAllocator.GetLabel());
     // A reused queue must not report nodes its empty array no longer holds.
     m_NodeCount = 0;
@@ -379,6 +405,30 @@ void RenderNodeQueue::EraseNode(unsigned index)
         return;
     m_Nodes.erase(m_Nodes.begin() + index);
     --m_NodeCount;
+    for (RenderNodeRange& range : m_HeldRanges)
+    {
+        if (index < range.first)
+            --range.first;
+        if (index < range.end)
+            --range.end;
+    }
+}
+
+void RenderNodeQueue::AddHeldReferences(const dynamic_array<RenderNodeHeldReference>& references,
+                                        const dynamic_array<RenderNodeRange>& ranges)
+{
+    for (const RenderNodeHeldReference& held : references)
+        m_HeldReferences.push_back(held);
+    for (const RenderNodeRange& range : ranges)
+    {
+        if (range.first >= range.end)
+            continue;
+        // Kept in order: the clean-up walks the gaps between them.
+        size_t at = m_HeldRanges.size();
+        while (at > 0 && m_HeldRanges[at - 1].first > range.first)
+            --at;
+        m_HeldRanges.insert(m_HeldRanges.begin() + at, &range, &range + 1);
+    }
 }
 
 unsigned RenderNodeQueue::AddSpaceForExtraNodes(unsigned n)
@@ -390,7 +440,7 @@ unsigned RenderNodeQueue::AddSpaceForExtraNodes(unsigned n)
 
 RenderNodeQueuePrepareThreadContext::RenderNodeQueuePrepareThreadContext()
     : outputNodes(nullptr), outputIndex(0), listIndex(0), currentIndex(0), mainThreadIntegration(kMemTempJobAlloc),
-      context(nullptr)
+      heldReferences(kMemTempJobAlloc), heldRanges(kMemTempJobAlloc), context(nullptr)
 {
 }
 
@@ -422,6 +472,17 @@ BaseRenderer* GetRendererAtIndex(RenderNodeQueuePrepareThreadContext& context, u
     // during this cull or render.
     const SceneNode& node = context.cullData.nodes[position];
     return node.disable ? nullptr : node.renderer;
+}
+
+void MarkNodesWithReferencesHeld(RenderNodeQueuePrepareThreadContext& context, unsigned first, unsigned end)
+{
+    if (first >= end)
+        return;
+    dynamic_array<RenderNodeRange>& ranges = context.heldRanges;
+    if (!ranges.empty() && ranges.back().end == first)
+        ranges.back().end = end;
+    else
+        ranges.push_back(RenderNodeRange{first, end});
 }
 
 void QueuePrepareNodeToMainThread(RenderNodeQueuePrepareThreadContext& context)
@@ -501,6 +562,7 @@ RenderNodeQueuePrepareContext* BeginRenderQueueExtraction(RenderNodeQueue& queue
         thread.context = context;
     }
     context->nodeCountAtBegin = (int32_t)queue.GetNodeCount();
+    queue.ForgetHeldRanges();
     ScheduleJobForEachInternal(context->fence, &ExtractionJob, context, (unsigned)context->jobCount, &ExtractionCombine);
     return context;
 }
@@ -537,6 +599,8 @@ bool EndRenderQueueExtraction(RenderNodeQueuePrepareContext* context)
         }
     }
     queue.SetNodeCount(next);
+    for (int j = 0; j < context->jobCount; ++j)
+        queue.AddHeldReferences(context->threadContexts[j].heldReferences, context->threadContexts[j].heldRanges);
     const int projectorNodes = PrepareProjectorNodes(queue, (unsigned)next, context->flags);
     queue.SetProjectorNodeCount(projectorNodes);
     queue.GetNodesInternal().resize_uninitialized((size_t)(next + projectorNodes));

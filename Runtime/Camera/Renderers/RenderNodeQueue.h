@@ -92,6 +92,36 @@ struct GiveBackRecordReferences
 typedef RenderNodeReferenceRun<TakeRecordReferences> RenderNodeReferenceBatch;
 typedef RenderNodeReferenceRun<GiveBackRecordReferences> RenderNodeReleaseBatch;
 
+// count references that nodes of a queue hold on a shared record, written down when the nodes were
+// made, so that the queue's clean-up gives them back without reading those nodes again (at 10,000
+// nodes that walk costs more than all the rest of the clean-up).
+struct RenderNodeHeldReference
+{
+    const ThreadSharedObject* object;
+    int32_t count;
+    MemLabelIdentifier label;
+};
+
+// Nodes [first, end) of a queue.
+struct RenderNodeRange
+{
+    uint32_t first;
+    uint32_t end;
+};
+
+// Writes the counted references down instead of giving them back.
+struct RecordHeldReferences
+{
+    RecordHeldReferences(dynamic_array<RenderNodeHeldReference>& l, MemLabelIdentifier lab) : list(&l), label(lab) {}
+    void operator()(const ThreadSharedObject& object, int32_t count) const
+    {
+        list->push_back(RenderNodeHeldReference{&object, count, label});
+    }
+    dynamic_array<RenderNodeHeldReference>* list;
+    MemLabelIdentifier label;
+};
+typedef RenderNodeReferenceRun<RecordHeldReferences> RenderNodeHeldReferenceRun;
+
 // The material look-up of a run of job-prepared nodes: neighbouring renderers mostly name the same
 // material, so it is looked up once per run of equal ones and its references taken in one step at the
 // run's end (Flush of `references`). Nothing a job reads changes while it runs.
@@ -189,6 +219,18 @@ enum ExtractionFlags
     kExtractPreviousMatrices = 8
 };
 
+// What the queue itself releases for a node, counted into runs: its property sheet and its
+// materials' shared data.
+template<class Run>
+inline void CountNodeSheetAndMaterials(const RenderNode& node, Run& sheets, Run& materials)
+{
+    if (node.rendererData.customProperties != nullptr)
+        sheets.Count(node.rendererData.customProperties);
+    for (int m = 0; m < node.materialCount; ++m)
+        if (node.materials[m].sharedMaterialData != nullptr)
+            materials.Count(node.materials[m].sharedMaterialData);
+}
+
 class RenderNodeQueue
 {
 public:
@@ -198,9 +240,11 @@ public:
     ~RenderNodeQueue();
 
     // Releases what every node of the array holds (clean-up callback, property sheet, material
-    // data), then frees the array; the counts and the pages stay.
+    // data), then frees the array; the counts and the pages stay. Nodes an extraction job wrote its
+    // references down for (see MarkNodesWithReferencesHeld) are not visited: the list is given back.
     void Cleanup();
-    // Moves the later nodes down by one; releases nothing.
+    // Moves the later nodes down by one; releases nothing (a node whose references were written
+    // down still has them given back by the clean-up).
     void EraseNode(unsigned index);
     // Grows the array by n; the first new index.
     unsigned AddSpaceForExtraNodes(unsigned n);
@@ -216,11 +260,21 @@ public:
     void SetNodeCount(int count) { m_NodeCount = count; }
     void SetProjectorNodeCount(int count) { m_ProjectorNodeCount = count; }
 
+    // Hands the clean-up references the nodes of `ranges` hold, and only those: it gives back
+    // `references` and skips those nodes. Ranges are disjoint.
+    void AddHeldReferences(const dynamic_array<RenderNodeHeldReference>& references, const dynamic_array<RenderNodeRange>& ranges);
+    // The nodes of a new extraction replace the array's: their ranges no longer hold (what was
+    // written down is still given back).
+    void ForgetHeldRanges() { m_HeldRanges.resize_uninitialized(0); }
+
 private:
     RenderNodeQueue(const RenderNodeQueue&) = delete;
     RenderNodeQueue& operator=(const RenderNodeQueue&) = delete;
+    void CleanupNodes(size_t begin, size_t end, RenderNodeReleaseBatch& sheets, RenderNodeReleaseBatch& materials);
 
     dynamic_array<Node> m_Nodes;
+    dynamic_array<RenderNodeHeldReference> m_HeldReferences;
+    dynamic_array<RenderNodeRange> m_HeldRanges; // ascending
     AtomicPageAllocator m_PageAllocator;
     int32_t m_NodeCount;
     int32_t m_ProjectorNodeCount;
@@ -251,6 +305,9 @@ struct RenderNodeQueuePrepareThreadContext
     IndexList visibleList; // its size lowered to the end of this job's range
     RendererCullData cullData;
     dynamic_array<MainThreadIntegrationInfo> mainThreadIntegration;
+    // References this job's nodes of heldRanges hold (see MarkNodesWithReferencesHeld).
+    dynamic_array<RenderNodeHeldReference> heldReferences;
+    dynamic_array<RenderNodeRange> heldRanges; // ascending
     RenderNodeQueuePrepareContext* context;
 
     RenderNodeQueuePrepareThreadContext();
@@ -305,6 +362,10 @@ bool ExtractRenderNodeQueue(const CullResults& results, uint32_t flags, RenderNo
 void AddRenderersToRenderNodeQueue(BaseRenderer** renderers, unsigned count, RenderNodeQueue& queue);
 
 BaseRenderer* GetRendererAtIndex(RenderNodeQueuePrepareThreadContext& context, unsigned index);
+// A job callback wrote the nodes [first, end) (output indices) and, in context.heldReferences, every
+// reference they hold, counted as the queue's clean-up and their clean-up callbacks would release
+// them: the clean-up gives back the list and does not visit these nodes.
+void MarkNodesWithReferencesHeld(RenderNodeQueuePrepareThreadContext& context, unsigned first, unsigned end);
 void QueuePrepareNodeToMainThread(RenderNodeQueuePrepareThreadContext& context);
 // The main-thread way for any renderer: its own AddAsRenderNode with the scene node's LOD fade at the
 // context's next output index, which then moves past what it wrote.

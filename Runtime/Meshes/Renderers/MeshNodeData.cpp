@@ -103,14 +103,7 @@ void ReleaseMeshRenderingDataOfNodes(RenderNodeQueue& queue, unsigned firstNode,
         MeshRenderingData* data = static_cast<MeshRenderingData*>(queue.GetNode(i).rendererSpecificData);
         if (data == nullptr)
             continue;
-        if (data->sharedMeshData != nullptr)
-            meshData.Count(data->sharedMeshData);
-        if (data->additionalSharedMeshData != nullptr)
-            additionalMeshData.Count(data->additionalSharedMeshData);
-        if (data->sharedRenderingData != nullptr)
-            renderingData.Count(data->sharedRenderingData);
-        if (data->additionalRenderingData != nullptr)
-            additionalRenderingData.Count(data->additionalRenderingData);
+        CountMeshRecords(*data, meshData, additionalMeshData, renderingData, additionalRenderingData);
         if (data->skinBuffer != nullptr)
             data->skinBuffer->Release();
         if (data->previousSkinBuffer != nullptr)

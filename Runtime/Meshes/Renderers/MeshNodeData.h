@@ -71,6 +71,53 @@ struct MeshRenderingData
     }
 };
 
+// The four records of a node's MeshRenderingData, counted into runs as Release() gives them back
+// (the skin buffers are not counted).
+template<class Run>
+inline void CountMeshRecords(const MeshRenderingData& data, Run& meshData, Run& additionalMeshData, Run& renderingData,
+                             Run& additionalRenderingData)
+{
+    if (data.sharedMeshData != nullptr)
+        meshData.Count(data.sharedMeshData);
+    if (data.additionalSharedMeshData != nullptr)
+        additionalMeshData.Count(data.additionalSharedMeshData);
+    if (data.sharedRenderingData != nullptr)
+        renderingData.Count(data.sharedRenderingData);
+    if (data.additionalRenderingData != nullptr)
+        additionalRenderingData.Count(data.additionalRenderingData);
+}
+
+// Everything a job-prepared mesh node holds, written down as it is made (see
+// MarkNodesWithReferencesHeld): its sheet, materials and mesh records. Only for records without skin
+// buffers (the job's Init takes none).
+struct MeshNodeHeldReferences
+{
+    explicit MeshNodeHeldReferences(dynamic_array<RenderNodeHeldReference>& list)
+        : sheets(RecordHeldReferences(list, kMemShader)), materials(RecordHeldReferences(list, kMemMaterial)),
+          meshData(RecordHeldReferences(list, kMemVertexData)), additionalMeshData(RecordHeldReferences(list, kMemVertexData)),
+          renderingData(RecordHeldReferences(list, kMemVertexData)),
+          additionalRenderingData(RecordHeldReferences(list, kMemVertexData))
+    {
+    }
+    void Count(const RenderNode& node, const MeshRenderingData& data)
+    {
+        CountNodeSheetAndMaterials(node, sheets, materials);
+        CountMeshRecords(data, meshData, additionalMeshData, renderingData, additionalRenderingData);
+    }
+    void Flush()
+    {
+        sheets.Flush();
+        materials.Flush();
+        meshData.Flush();
+        additionalMeshData.Flush();
+        renderingData.Flush();
+        additionalRenderingData.Flush();
+    }
+
+    RenderNodeHeldReferenceRun sheets, materials;
+    RenderNodeHeldReferenceRun meshData, additionalMeshData, renderingData, additionalRenderingData;
+};
+
 // Release() of the MeshRenderingData of each of count nodes from firstNode (those that have one),
 // a run of equal records in one step: the clean-up of a run of mesh nodes.
 void ReleaseMeshRenderingDataOfNodes(RenderNodeQueue& queue, unsigned firstNode, unsigned count);

@@ -247,6 +247,9 @@ void PrepareMeshRenderersInJob(RenderNodeQueuePrepareThreadContext& context)
     const int32_t* indices = context.visibleList.indices;
     const uint32_t end = (uint32_t)context.visibleList.size;
     JobRunState run;
+    // The clean-up gives back what these nodes hold from this list and does not visit them.
+    MeshNodeHeldReferences held(context.heldReferences);
+    const unsigned firstOutput = (unsigned)context.outputIndex;
     ptrdiff_t componentOffset = 0;
     size_t sourceBytes = sizeof(MeshRenderer);
     while (context.currentIndex < end)
@@ -314,10 +317,13 @@ void PrepareMeshRenderersInJob(RenderNodeQueuePrepareThreadContext& context)
             continue;
         }
         renderer->FillMeshNode(node, *block.data, run.meshReferences);
+        held.Count(node, *block.data);
         ++context.outputIndex;
         ++context.currentIndex;
     }
     run.Flush();
+    held.Flush();
+    MarkNodesWithReferencesHeld(context, firstOutput, (unsigned)context.outputIndex);
 }
 } // namespace
 
