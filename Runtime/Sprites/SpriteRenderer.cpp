@@ -257,6 +257,7 @@ void PrepareSpriteRenderersOnMainThread(RenderNodeQueuePrepareThreadContext& con
 struct SpriteJobRun
 {
     RenderNodeReferenceBatch meshReferences;
+    RenderNodeReferenceBatch sheetReferences;
     RenderNodeMaterialRun materials;
 };
 
@@ -265,6 +266,7 @@ void PrepareSpriteRenderersInJob(RenderNodeQueuePrepareThreadContext& context)
 {
     RenderNodeQueuePrepareContext& shared = *context.context;
     const bool shadowCastersOnly = (shared.flags & kExtractShadowCastersOnly) != 0;
+    const bool previousMatrix = (shared.flags & kExtractPreviousMatrices) != 0;
     const uint32_t end = (uint32_t)context.visibleList.size;
     PrefetchFirstSprites(context);
     SpriteJobRun run;
@@ -291,10 +293,12 @@ void PrepareSpriteRenderersInJob(RenderNodeQueuePrepareThreadContext& context)
         }
         const SceneNode& sceneNode = context.cullData.nodes[context.visibleList.indices[context.currentIndex]];
         RenderNode& node = context.outputNodes[context.outputIndex];
-        const TransformInfo& info = renderer->GetRendererData().transformInfo;
         const float lodFade = sceneNode.lodIndexMask != 0 ? LODGroupManager::CalculateLODFade(shared.lodDataArrays, sceneNode) : 0.0f;
         // The scene node keeps the layer culling used, so the game object is not visited per sprite.
-        BaseRenderer::FlattenCommonData(*renderer, info, lodFade, sceneNode.layer, node);
+        // Renderers of one sprite mostly share its sheet: its references are taken a run at a time, one
+        // locked step where each node took one (the renderers hold the sheets meanwhile). The previous
+        // matrix is copied only for a frame that draws motion vectors, as for mesh renderers.
+        BaseRenderer::FlattenCommonDataWithoutSheetReference(*renderer, sceneNode.layer, lodFade, node, previousMatrix);
         BaseRenderer::ClearProbes(node);
         RenderNodeBlock<SpriteRenderingData> block = {nullptr, nullptr, nullptr};
         if (!AllocateRenderNodeBlock(context.allocator, renderer->GetMaterialArray().size(), block) ||
@@ -303,11 +307,14 @@ void PrepareSpriteRenderersInJob(RenderNodeQueuePrepareThreadContext& context)
         {
             // The pages ran out or its materials need the main thread: the main thread redoes the node.
             node.materialCount = 0;
+            node.rendererData.customProperties = nullptr; // no reference was taken for it
             BaseRenderer::ReleaseFlattenedReferences(node);
             QueuePrepareNodeToMainThread(context);
             ++context.currentIndex;
             continue;
         }
+        if (const ShaderPropertySheet* sheet = node.rendererData.customProperties)
+            run.sheetReferences.Count(sheet);
         renderer->FillSpriteNode(node, *block.data, run.meshReferences);
         ++context.outputIndex;
         ++context.currentIndex;
@@ -678,27 +685,88 @@ SharedSpriteRenderData* SpriteRenderer::GetGeometry() const
     return data;
 }
 
-void SpriteRenderer::SetupProperties(ShaderPropertySheet& sheet, const SpriteRenderData& renderData)
+namespace
 {
-    sheet.ReservePropertyCount(3);
-    Texture2D* texture = renderData.texture;
-    if (texture != nullptr)
+// What SetupProperties writes: a function of the sprite's textures alone.
+SpriteRendererSheet SheetValuesOf(const SpriteRenderData& renderData)
+{
+    SpriteRendererSheet values;
+    if (Texture2D* texture = renderData.texture)
     {
-        sheet.SetTextureWithNoAuxiliaryProperties(MainTexName(), texture->GetUnscaledTextureID(), kTexDim2D);
-        sheet.SetVector(MainTexTexelSizeName(), Vector4f(texture->GetTexelSizeX(), texture->GetTexelSizeY(),
-                                                         (float)texture->GetDataWidth(), (float)texture->GetDataHeight()));
-    }
-    else
-    {
-        sheet.SetTextureWithNoAuxiliaryProperties(MainTexName(), TextureID(), kTexDim2D);
-        sheet.SetVector(MainTexTexelSizeName(), Vector4f(0, 0, 0, 0));
+        values.mainTextureID = texture->GetUnscaledTextureID().m_ID;
+        values.texelSize[0] = texture->GetTexelSizeX();
+        values.texelSize[1] = texture->GetTexelSizeY();
+        values.texelSize[2] = (float)texture->GetDataWidth();
+        values.texelSize[3] = (float)texture->GetDataHeight();
     }
     if (!renderData.alphaTexture.IsNull())
     {
+        values.hasAlphaTexture = true;
         Texture2D* alpha = renderData.alphaTexture;
-        sheet.SetTextureWithNoAuxiliaryProperties(AlphaTexName(), alpha != nullptr ? alpha->GetUnscaledTextureID() : TextureID(),
-                                                  kTexDim2D);
+        values.alphaTextureID = alpha != nullptr ? alpha->GetUnscaledTextureID().m_ID : 0;
     }
+    return values;
+}
+
+void WriteSheetValues(ShaderPropertySheet& sheet, const SpriteRendererSheet& values)
+{
+    sheet.ReservePropertyCount(3);
+    sheet.SetTextureWithNoAuxiliaryProperties(MainTexName(), TextureID(values.mainTextureID), kTexDim2D);
+    sheet.SetVector(MainTexTexelSizeName(), Vector4f(values.texelSize[0], values.texelSize[1], values.texelSize[2], values.texelSize[3]));
+    if (values.hasAlphaTexture)
+        sheet.SetTextureWithNoAuxiliaryProperties(AlphaTexName(), TextureID(values.alphaTextureID), kTexDim2D);
+}
+
+bool SameSheetValues(const SpriteRendererSheet& a, const SpriteRendererSheet& b)
+{
+    // Bitwise, so that a NaN texel size compares equal to itself.
+    return a.mainTextureID == b.mainTextureID && std::memcmp(a.texelSize, b.texelSize, sizeof(a.texelSize)) == 0 &&
+           a.hasAlphaTexture == b.hasAlphaTexture && a.alphaTextureID == b.alphaTextureID;
+}
+
+// The sprite's shared sheet, built again when its textures' values changed since it was made (the
+// renderers that took the old one keep it, as they kept their own sheets' values before).
+ShaderPropertySheet& SharedSheetOf(Sprite& sprite, const SpriteRendererSheet& values)
+{
+    SpriteRendererSheet& held = sprite.GetRendererSheet();
+    if (held.sheet != nullptr && SameSheetValues(held, values))
+        return *held.sheet;
+    ShaderPropertySheet* sheet = OSTRA_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
+    WriteSheetValues(*sheet, values);
+    sheet->ComputeHash();
+    if (held.sheet != nullptr)
+        held.sheet->Release(kMemShader);
+    held = values;
+    held.sheet = sheet;
+    return *sheet;
+}
+
+// True when the sheet holds the very properties, in the same order and form, that the shared sheet
+// holds: writing the sprite's values over it would leave it equal to the shared sheet.
+bool HoldsOnlySpriteProperties(const ShaderPropertySheet& sheet, const ShaderPropertySheet& shared)
+{
+    for (int type = 0; type < ShaderPropertySheet::kShaderPropTypeCount; ++type)
+        if (sheet.GetTypeEnd((ShaderPropertySheet::PropertyType)type) != shared.GetTypeEnd((ShaderPropertySheet::PropertyType)type))
+            return false;
+    for (int i = 0; i < sheet.GetPropertyCount(); ++i)
+        if (sheet.GetPropertyName(i) != shared.GetPropertyName(i) || sheet.GetPropertyDescriptor(i) != shared.GetPropertyDescriptor(i))
+            return false;
+    // A texture's links to its auxiliary vectors and its declared form are not overwritten by the sprite's values.
+    for (int i = shared.GetTypeBegin(ShaderPropertySheet::kShaderPropTexture); i < shared.GetTypeEnd(ShaderPropertySheet::kShaderPropTexture); ++i)
+    {
+        const ShaderPropertySheet::TextureProperty& a = sheet.GetTexture(sheet.GetPropertyOffset(i));
+        const ShaderPropertySheet::TextureProperty& b = shared.GetTexture(shared.GetPropertyOffset(i));
+        if (a.scaleOffsetIndex != b.scaleOffsetIndex || a.texelSizeIndex != b.texelSizeIndex || a.hdrDecodeIndex != b.hdrDecodeIndex ||
+            a.texEnv.m_PropDim != b.texEnv.m_PropDim || a.texEnv.m_DefaultTextureName != b.texEnv.m_DefaultTextureName)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+void SpriteRenderer::SetupProperties(ShaderPropertySheet& sheet, const SpriteRenderData& renderData)
+{
+    WriteSheetValues(sheet, SheetValuesOf(renderData));
 }
 
 void SpriteRenderer::SetupProperties()
@@ -707,9 +775,25 @@ void SpriteRenderer::SetupProperties()
     if (sprite == nullptr)
         return;
     const SpriteRenderData& renderData = sprite->GetRenderDataForPlayMode();
-    ShaderPropertySheet* sheet = GetCustomPropertiesRememberToUpdateHash();
-    SetupProperties(*sheet, renderData);
-    sheet->ComputeHash();
+    const SpriteRendererSheet values = SheetValuesOf(renderData);
+    // Renderers of one sprite mostly hold nothing but its values: they share the sprite's sheet
+    // (copied on the first write of a property of their own), so that extraction reads one sheet for
+    // all of them. A sheet with properties of its own gets the values written into it.
+    ShaderPropertySheet& shared = SharedSheetOf(*sprite, values);
+    ShaderPropertySheet*& own = m_RendererData.customProperties;
+    if (own == nullptr || (own != &shared && HoldsOnlySpriteProperties(*own, shared)))
+    {
+        shared.AddRef();
+        if (own != nullptr)
+            own->Release(kMemShader);
+        own = &shared;
+    }
+    else if (own != &shared)
+    {
+        ShaderPropertySheet* sheet = GetCustomPropertiesRememberToUpdateHash();
+        WriteSheetValues(*sheet, values);
+        sheet->ComputeHash();
+    }
     // The keyword is the shared material's: every renderer with that material sees it.
     const bool externalAlpha = (Texture2D*)renderData.alphaTexture != nullptr;
     for (size_t i = 0; i < m_Materials.size(); ++i)
