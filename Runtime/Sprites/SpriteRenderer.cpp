@@ -174,12 +174,12 @@ SpriteRenderer* SpriteAtIndex(RenderNodeQueuePrepareThreadContext& context, uint
     return static_cast<SpriteRenderer*>(static_cast<Renderer*>(base));
 }
 
-inline void PrefetchSpriteRecord(RenderNodeQueuePrepareThreadContext& context, uint32_t index)
+inline void PrefetchSpriteRecord(RenderNodeQueuePrepareThreadContext& context, uint32_t index, bool previousMatrix)
 {
     if (index >= (uint32_t)context.visibleList.size)
         return;
     if (BaseRenderer* base = GetRendererAtIndex(context, index))
-        SpriteRenderer::PrefetchRecordForNode(base);
+        SpriteRenderer::PrefetchRecordForNode(base, previousMatrix);
 }
 
 inline void PrefetchSpritePointees(RenderNodeQueuePrepareThreadContext& context, uint32_t index)
@@ -189,11 +189,11 @@ inline void PrefetchSpritePointees(RenderNodeQueuePrepareThreadContext& context,
 }
 
 // The look-ahead's first window, before the first renderer is read.
-void PrefetchFirstSprites(RenderNodeQueuePrepareThreadContext& context)
+void PrefetchFirstSprites(RenderNodeQueuePrepareThreadContext& context, bool previousMatrix)
 {
     const uint32_t end = (uint32_t)context.visibleList.size;
     for (uint32_t ahead = context.currentIndex; ahead < end && ahead < context.currentIndex + kRecordLookAhead; ++ahead)
-        PrefetchSpriteRecord(context, ahead);
+        PrefetchSpriteRecord(context, ahead, previousMatrix);
     for (uint32_t ahead = context.currentIndex; ahead < end && ahead < context.currentIndex + kPointeeLookAhead; ++ahead)
         PrefetchSpritePointees(context, ahead);
 }
@@ -216,10 +216,11 @@ void PrepareSpriteRenderersOnMainThread(RenderNodeQueuePrepareThreadContext& con
     RenderNodeQueuePrepareContext& shared = *context.context;
     const bool shadowCastersOnly = (shared.flags & kExtractShadowCastersOnly) != 0;
     const uint32_t end = (uint32_t)context.visibleList.size;
-    PrefetchFirstSprites(context);
+    // FlattenCommonData copies the previous matrix too.
+    PrefetchFirstSprites(context, true);
     while (context.currentIndex < end)
     {
-        PrefetchSpriteRecord(context, context.currentIndex + kRecordLookAhead);
+        PrefetchSpriteRecord(context, context.currentIndex + kRecordLookAhead, true);
         PrefetchSpritePointees(context, context.currentIndex + kPointeeLookAhead);
         BaseRenderer* base = GetRendererAtIndex(context, context.currentIndex);
         if (base == nullptr || base->GetRendererType() != kRendererTypeSprite)
@@ -268,11 +269,11 @@ void PrepareSpriteRenderersInJob(RenderNodeQueuePrepareThreadContext& context)
     const bool shadowCastersOnly = (shared.flags & kExtractShadowCastersOnly) != 0;
     const bool previousMatrix = (shared.flags & kExtractPreviousMatrices) != 0;
     const uint32_t end = (uint32_t)context.visibleList.size;
-    PrefetchFirstSprites(context);
+    PrefetchFirstSprites(context, previousMatrix);
     SpriteJobRun run;
     while (context.currentIndex < end)
     {
-        PrefetchSpriteRecord(context, context.currentIndex + kRecordLookAhead);
+        PrefetchSpriteRecord(context, context.currentIndex + kRecordLookAhead, previousMatrix);
         PrefetchSpritePointees(context, context.currentIndex + kPointeeLookAhead);
         PrefetchOutputNode(context, context.outputIndex + kOutputNodeLookAhead);
         BaseRenderer* base = GetRendererAtIndex(context, context.currentIndex);
@@ -806,12 +807,15 @@ void SpriteRenderer::SetupProperties()
         }
 }
 
-void SpriteRenderer::PrefetchRecordForNode(const BaseRenderer* base)
+void SpriteRenderer::PrefetchRecordForNode(const BaseRenderer* base, bool previousMatrix)
 {
     // Raw addresses around the base: prefetching never faults, so a renderer of another type ahead costs
-    // only the lines asked for.
+    // only the lines asked for. The object's first line holds the instance ID the node copies; after it
+    // only the lines from where the node copy starts (the lightmap scales, and the previous matrix for a
+    // frame without motion vectors, are not read).
     const char* at = reinterpret_cast<const char*>(base);
-    const char* first = at - s_RecordBytesBeforeBase.load(std::memory_order_relaxed);
+    __builtin_prefetch(at - s_RecordBytesBeforeBase.load(std::memory_order_relaxed));
+    const char* first = static_cast<const char*>(base->GetNodeCopyStart(previousMatrix));
     const char* last = at + s_RecordBytesFromBase.load(std::memory_order_relaxed);
     for (const char* line = first; line < last; line += 64)
         __builtin_prefetch(line);
