@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Meshes/MeshTypes.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
+#include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Runtime/Sprites/SpriteMeshGenerator.h"
 #include "Runtime/Sprites/SpriteRenderer.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -106,6 +107,9 @@ Sprite::Sprite(MemLabelIdentifier label, ObjectCreationMode mode)
 
 Sprite::~Sprite()
 {
+    // Renderers and nodes that took the shared sheet hold their own references.
+    if (m_RendererSheet.sheet != nullptr)
+        m_RendererSheet.sheet->Release(kMemShader);
 }
 
 template<class TransferFunction>

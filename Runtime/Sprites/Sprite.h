@@ -10,7 +10,20 @@
 #include "Runtime/ObjectModel/Objects/ObjectDefines.h"
 #include "Runtime/Sprites/SpriteRenderData.h"
 
+class ShaderPropertySheet;
 class SpriteRenderer;
+
+// The property sheet that sprite renderers of one sprite without properties of their own share, with
+// the texture values it was built from (see SpriteRenderer::SetupProperties). The sprite holds one
+// reference on it.
+struct SpriteRendererSheet
+{
+    ShaderPropertySheet* sheet = nullptr;
+    uint32_t mainTextureID = 0;
+    float texelSize[4] = {0, 0, 0, 0};
+    bool hasAlphaTexture = false;
+    uint32_t alphaTextureID = 0;
+};
 
 // A sprite renderer's entry in its cached sprite's users list.
 struct SpriteUserNode
@@ -69,6 +82,7 @@ public:
     void AddUser(SpriteUserNode& node);
     static void RemoveUser(SpriteUserNode& node);
     void NotifyObjectUsers();
+    SpriteRendererSheet& GetRendererSheet() { return m_RendererSheet; }
 
     const Rectf& GetRect() const { return m_Rect; }
     const Vector2f& GetOffset() const { return m_Offset; }
@@ -91,6 +105,7 @@ private:
     bool m_IsPolygon;
     SpriteRenderData m_RD;
     SpriteUserNode m_Users; // list head; its next is the first user
+    SpriteRendererSheet m_RendererSheet;
 };
 
 void RegisterClass_Sprite();

@@ -174,12 +174,12 @@ SpriteRenderer* SpriteAtIndex(RenderNodeQueuePrepareThreadContext& context, uint
     return static_cast<SpriteRenderer*>(static_cast<Renderer*>(base));
 }
 
-inline void PrefetchSpriteRecord(RenderNodeQueuePrepareThreadContext& context, uint32_t index)
+inline void PrefetchSpriteRecord(RenderNodeQueuePrepareThreadContext& context, uint32_t index, bool previousMatrix)
 {
     if (index >= (uint32_t)context.visibleList.size)
         return;
     if (BaseRenderer* base = GetRendererAtIndex(context, index))
-        SpriteRenderer::PrefetchRecordForNode(base);
+        SpriteRenderer::PrefetchRecordForNode(base, previousMatrix);
 }
 
 inline void PrefetchSpritePointees(RenderNodeQueuePrepareThreadContext& context, uint32_t index)
@@ -189,11 +189,11 @@ inline void PrefetchSpritePointees(RenderNodeQueuePrepareThreadContext& context,
 }
 
 // The look-ahead's first window, before the first renderer is read.
-void PrefetchFirstSprites(RenderNodeQueuePrepareThreadContext& context)
+void PrefetchFirstSprites(RenderNodeQueuePrepareThreadContext& context, bool previousMatrix)
 {
     const uint32_t end = (uint32_t)context.visibleList.size;
     for (uint32_t ahead = context.currentIndex; ahead < end && ahead < context.currentIndex + kRecordLookAhead; ++ahead)
-        PrefetchSpriteRecord(context, ahead);
+        PrefetchSpriteRecord(context, ahead, previousMatrix);
     for (uint32_t ahead = context.currentIndex; ahead < end && ahead < context.currentIndex + kPointeeLookAhead; ++ahead)
         PrefetchSpritePointees(context, ahead);
 }
@@ -216,10 +216,11 @@ void PrepareSpriteRenderersOnMainThread(RenderNodeQueuePrepareThreadContext& con
     RenderNodeQueuePrepareContext& shared = *context.context;
     const bool shadowCastersOnly = (shared.flags & kExtractShadowCastersOnly) != 0;
     const uint32_t end = (uint32_t)context.visibleList.size;
-    PrefetchFirstSprites(context);
+    // FlattenCommonData copies the previous matrix too.
+    PrefetchFirstSprites(context, true);
     while (context.currentIndex < end)
     {
-        PrefetchSpriteRecord(context, context.currentIndex + kRecordLookAhead);
+        PrefetchSpriteRecord(context, context.currentIndex + kRecordLookAhead, true);
         PrefetchSpritePointees(context, context.currentIndex + kPointeeLookAhead);
         BaseRenderer* base = GetRendererAtIndex(context, context.currentIndex);
         if (base == nullptr || base->GetRendererType() != kRendererTypeSprite)
@@ -257,6 +258,7 @@ void PrepareSpriteRenderersOnMainThread(RenderNodeQueuePrepareThreadContext& con
 struct SpriteJobRun
 {
     RenderNodeReferenceBatch meshReferences;
+    RenderNodeReferenceBatch sheetReferences;
     RenderNodeMaterialRun materials;
 };
 
@@ -265,12 +267,13 @@ void PrepareSpriteRenderersInJob(RenderNodeQueuePrepareThreadContext& context)
 {
     RenderNodeQueuePrepareContext& shared = *context.context;
     const bool shadowCastersOnly = (shared.flags & kExtractShadowCastersOnly) != 0;
+    const bool previousMatrix = (shared.flags & kExtractPreviousMatrices) != 0;
     const uint32_t end = (uint32_t)context.visibleList.size;
-    PrefetchFirstSprites(context);
+    PrefetchFirstSprites(context, previousMatrix);
     SpriteJobRun run;
     while (context.currentIndex < end)
     {
-        PrefetchSpriteRecord(context, context.currentIndex + kRecordLookAhead);
+        PrefetchSpriteRecord(context, context.currentIndex + kRecordLookAhead, previousMatrix);
         PrefetchSpritePointees(context, context.currentIndex + kPointeeLookAhead);
         PrefetchOutputNode(context, context.outputIndex + kOutputNodeLookAhead);
         BaseRenderer* base = GetRendererAtIndex(context, context.currentIndex);
@@ -291,10 +294,12 @@ void PrepareSpriteRenderersInJob(RenderNodeQueuePrepareThreadContext& context)
         }
         const SceneNode& sceneNode = context.cullData.nodes[context.visibleList.indices[context.currentIndex]];
         RenderNode& node = context.outputNodes[context.outputIndex];
-        const TransformInfo& info = renderer->GetRendererData().transformInfo;
         const float lodFade = sceneNode.lodIndexMask != 0 ? LODGroupManager::CalculateLODFade(shared.lodDataArrays, sceneNode) : 0.0f;
         // The scene node keeps the layer culling used, so the game object is not visited per sprite.
-        BaseRenderer::FlattenCommonData(*renderer, info, lodFade, sceneNode.layer, node);
+        // Renderers of one sprite mostly share its sheet: its references are taken a run at a time, one
+        // locked step where each node took one (the renderers hold the sheets meanwhile). The previous
+        // matrix is copied only for a frame that draws motion vectors, as for mesh renderers.
+        BaseRenderer::FlattenCommonDataWithoutSheetReference(*renderer, sceneNode.layer, lodFade, node, previousMatrix);
         BaseRenderer::ClearProbes(node);
         RenderNodeBlock<SpriteRenderingData> block = {nullptr, nullptr, nullptr};
         if (!AllocateRenderNodeBlock(context.allocator, renderer->GetMaterialArray().size(), block) ||
@@ -303,11 +308,14 @@ void PrepareSpriteRenderersInJob(RenderNodeQueuePrepareThreadContext& context)
         {
             // The pages ran out or its materials need the main thread: the main thread redoes the node.
             node.materialCount = 0;
+            node.rendererData.customProperties = nullptr; // no reference was taken for it
             BaseRenderer::ReleaseFlattenedReferences(node);
             QueuePrepareNodeToMainThread(context);
             ++context.currentIndex;
             continue;
         }
+        if (const ShaderPropertySheet* sheet = node.rendererData.customProperties)
+            run.sheetReferences.Count(sheet);
         renderer->FillSpriteNode(node, *block.data, run.meshReferences);
         ++context.outputIndex;
         ++context.currentIndex;
@@ -678,27 +686,88 @@ SharedSpriteRenderData* SpriteRenderer::GetGeometry() const
     return data;
 }
 
-void SpriteRenderer::SetupProperties(ShaderPropertySheet& sheet, const SpriteRenderData& renderData)
+namespace
 {
-    sheet.ReservePropertyCount(3);
-    Texture2D* texture = renderData.texture;
-    if (texture != nullptr)
+// What SetupProperties writes: a function of the sprite's textures alone.
+SpriteRendererSheet SheetValuesOf(const SpriteRenderData& renderData)
+{
+    SpriteRendererSheet values;
+    if (Texture2D* texture = renderData.texture)
     {
-        sheet.SetTextureWithNoAuxiliaryProperties(MainTexName(), texture->GetUnscaledTextureID(), kTexDim2D);
-        sheet.SetVector(MainTexTexelSizeName(), Vector4f(texture->GetTexelSizeX(), texture->GetTexelSizeY(),
-                                                         (float)texture->GetDataWidth(), (float)texture->GetDataHeight()));
-    }
-    else
-    {
-        sheet.SetTextureWithNoAuxiliaryProperties(MainTexName(), TextureID(), kTexDim2D);
-        sheet.SetVector(MainTexTexelSizeName(), Vector4f(0, 0, 0, 0));
+        values.mainTextureID = texture->GetUnscaledTextureID().m_ID;
+        values.texelSize[0] = texture->GetTexelSizeX();
+        values.texelSize[1] = texture->GetTexelSizeY();
+        values.texelSize[2] = (float)texture->GetDataWidth();
+        values.texelSize[3] = (float)texture->GetDataHeight();
     }
     if (!renderData.alphaTexture.IsNull())
     {
+        values.hasAlphaTexture = true;
         Texture2D* alpha = renderData.alphaTexture;
-        sheet.SetTextureWithNoAuxiliaryProperties(AlphaTexName(), alpha != nullptr ? alpha->GetUnscaledTextureID() : TextureID(),
-                                                  kTexDim2D);
+        values.alphaTextureID = alpha != nullptr ? alpha->GetUnscaledTextureID().m_ID : 0;
     }
+    return values;
+}
+
+void WriteSheetValues(ShaderPropertySheet& sheet, const SpriteRendererSheet& values)
+{
+    sheet.ReservePropertyCount(3);
+    sheet.SetTextureWithNoAuxiliaryProperties(MainTexName(), TextureID(values.mainTextureID), kTexDim2D);
+    sheet.SetVector(MainTexTexelSizeName(), Vector4f(values.texelSize[0], values.texelSize[1], values.texelSize[2], values.texelSize[3]));
+    if (values.hasAlphaTexture)
+        sheet.SetTextureWithNoAuxiliaryProperties(AlphaTexName(), TextureID(values.alphaTextureID), kTexDim2D);
+}
+
+bool SameSheetValues(const SpriteRendererSheet& a, const SpriteRendererSheet& b)
+{
+    // Bitwise, so that a NaN texel size compares equal to itself.
+    return a.mainTextureID == b.mainTextureID && std::memcmp(a.texelSize, b.texelSize, sizeof(a.texelSize)) == 0 &&
+           a.hasAlphaTexture == b.hasAlphaTexture && a.alphaTextureID == b.alphaTextureID;
+}
+
+// The sprite's shared sheet, built again when its textures' values changed since it was made (the
+// renderers that took the old one keep it, as they kept their own sheets' values before).
+ShaderPropertySheet& SharedSheetOf(Sprite& sprite, const SpriteRendererSheet& values)
+{
+    SpriteRendererSheet& held = sprite.GetRendererSheet();
+    if (held.sheet != nullptr && SameSheetValues(held, values))
+        return *held.sheet;
+    ShaderPropertySheet* sheet = OSTRA_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
+    WriteSheetValues(*sheet, values);
+    sheet->ComputeHash();
+    if (held.sheet != nullptr)
+        held.sheet->Release(kMemShader);
+    held = values;
+    held.sheet = sheet;
+    return *sheet;
+}
+
+// True when the sheet holds the very properties, in the same order and form, that the shared sheet
+// holds: writing the sprite's values over it would leave it equal to the shared sheet.
+bool HoldsOnlySpriteProperties(const ShaderPropertySheet& sheet, const ShaderPropertySheet& shared)
+{
+    for (int type = 0; type < ShaderPropertySheet::kShaderPropTypeCount; ++type)
+        if (sheet.GetTypeEnd((ShaderPropertySheet::PropertyType)type) != shared.GetTypeEnd((ShaderPropertySheet::PropertyType)type))
+            return false;
+    for (int i = 0; i < sheet.GetPropertyCount(); ++i)
+        if (sheet.GetPropertyName(i) != shared.GetPropertyName(i) || sheet.GetPropertyDescriptor(i) != shared.GetPropertyDescriptor(i))
+            return false;
+    // A texture's links to its auxiliary vectors and its declared form are not overwritten by the sprite's values.
+    for (int i = shared.GetTypeBegin(ShaderPropertySheet::kShaderPropTexture); i < shared.GetTypeEnd(ShaderPropertySheet::kShaderPropTexture); ++i)
+    {
+        const ShaderPropertySheet::TextureProperty& a = sheet.GetTexture(sheet.GetPropertyOffset(i));
+        const ShaderPropertySheet::TextureProperty& b = shared.GetTexture(shared.GetPropertyOffset(i));
+        if (a.scaleOffsetIndex != b.scaleOffsetIndex || a.texelSizeIndex != b.texelSizeIndex || a.hdrDecodeIndex != b.hdrDecodeIndex ||
+            a.texEnv.m_PropDim != b.texEnv.m_PropDim || a.texEnv.m_DefaultTextureName != b.texEnv.m_DefaultTextureName)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+void SpriteRenderer::SetupProperties(ShaderPropertySheet& sheet, const SpriteRenderData& renderData)
+{
+    WriteSheetValues(sheet, SheetValuesOf(renderData));
 }
 
 void SpriteRenderer::SetupProperties()
@@ -707,9 +776,25 @@ void SpriteRenderer::SetupProperties()
     if (sprite == nullptr)
         return;
     const SpriteRenderData& renderData = sprite->GetRenderDataForPlayMode();
-    ShaderPropertySheet* sheet = GetCustomPropertiesRememberToUpdateHash();
-    SetupProperties(*sheet, renderData);
-    sheet->ComputeHash();
+    const SpriteRendererSheet values = SheetValuesOf(renderData);
+    // Renderers of one sprite mostly hold nothing but its values: they share the sprite's sheet
+    // (copied on the first write of a property of their own), so that extraction reads one sheet for
+    // all of them. A sheet with properties of its own gets the values written into it.
+    ShaderPropertySheet& shared = SharedSheetOf(*sprite, values);
+    ShaderPropertySheet*& own = m_RendererData.customProperties;
+    if (own == nullptr || (own != &shared && HoldsOnlySpriteProperties(*own, shared)))
+    {
+        shared.AddRef();
+        if (own != nullptr)
+            own->Release(kMemShader);
+        own = &shared;
+    }
+    else if (own != &shared)
+    {
+        ShaderPropertySheet* sheet = GetCustomPropertiesRememberToUpdateHash();
+        WriteSheetValues(*sheet, values);
+        sheet->ComputeHash();
+    }
     // The keyword is the shared material's: every renderer with that material sees it.
     const bool externalAlpha = (Texture2D*)renderData.alphaTexture != nullptr;
     for (size_t i = 0; i < m_Materials.size(); ++i)
@@ -722,12 +807,15 @@ void SpriteRenderer::SetupProperties()
         }
 }
 
-void SpriteRenderer::PrefetchRecordForNode(const BaseRenderer* base)
+void SpriteRenderer::PrefetchRecordForNode(const BaseRenderer* base, bool previousMatrix)
 {
     // Raw addresses around the base: prefetching never faults, so a renderer of another type ahead costs
-    // only the lines asked for.
+    // only the lines asked for. The object's first line holds the instance ID the node copies; after it
+    // only the lines from where the node copy starts (the lightmap scales, and the previous matrix for a
+    // frame without motion vectors, are not read).
     const char* at = reinterpret_cast<const char*>(base);
-    const char* first = at - s_RecordBytesBeforeBase.load(std::memory_order_relaxed);
+    __builtin_prefetch(at - s_RecordBytesBeforeBase.load(std::memory_order_relaxed));
+    const char* first = static_cast<const char*>(base->GetNodeCopyStart(previousMatrix));
     const char* last = at + s_RecordBytesFromBase.load(std::memory_order_relaxed);
     for (const char* line = first; line < last; line += 64)
         __builtin_prefetch(line);

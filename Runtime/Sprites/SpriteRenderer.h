@@ -72,8 +72,9 @@ public:
 
     // Extraction reads each visible renderer once, long after its record left the caches: these ask
     // for its lines, then for the records it points to (once its own lines have arrived).
-    // The record is given by its renderer base: the lookahead has not read its type yet.
-    static void PrefetchRecordForNode(const BaseRenderer* base);
+    // The record is given by its renderer base: the lookahead has not read its type yet. The previous
+    // matrix's lines are asked for only when the node copies it.
+    static void PrefetchRecordForNode(const BaseRenderer* base, bool previousMatrix);
     void PrefetchPointeesForNode() const;
 
     // The node's sprite fields; false when the pages have no room.

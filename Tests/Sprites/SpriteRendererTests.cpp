@@ -15,6 +15,7 @@
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/Meshes/MeshVertexFormatManager.h"
+#include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Runtime/Sprites/SpriteBatchPlan.h"
 #include "Runtime/Sprites/SpriteRendererAnimationBinding.h"
 #include "SpriteTestSupport.h"
@@ -178,7 +179,7 @@ TEST_F(SpriteRendererTest, CleanupGivesBackEachNodesMeshReferenceAcrossRunsOfOne
 }
 
 // Extraction through the preparation jobs: neighbours drawing one sprite with one material take their
-// references a run at a time, yet each node holds one on its mesh and one on its material until the
+// references a run at a time, yet each node holds one on its mesh, its material and its sheet until the
 // clean-up; a renderer whose material only the main thread can take is prepared there, after the others.
 TEST_F(SpriteRendererTest, ExtractionJobsLeaveEachNodeOneMeshAndMaterialReferenceUntilCleanup)
 {
@@ -219,11 +220,15 @@ TEST_F(SpriteRendererTest, ExtractionJobsLeaveEachNodeOneMeshAndMaterialReferenc
     }
     const VisibleRendererList visible(renderers);
 
+    // The renderers of a sprite share its property sheet: each node holds one reference on it too.
+    ASSERT_NE(renderers[0]->GetCustomProperties(), renderers[2]->GetCustomProperties());
     const ThreadSharedObject* records[] = {a.GetRenderDataForPlayMode().GetSharedData(), b.GetRenderDataForPlayMode().GetSharedData(),
-                                           m->GetSharedMaterialData(), n->GetSharedMaterialData()};
-    const int nodeReferences[] = {5, 2, 3, 3};
-    int base[4];
-    for (int k = 0; k < 4; ++k)
+                                           m->GetSharedMaterialData(), n->GetSharedMaterialData(),
+                                           renderers[0]->GetCustomProperties(), renderers[2]->GetCustomProperties()};
+    const int kRecords = 6;
+    const int nodeReferences[kRecords] = {5, 2, 3, 3, 5, 2};
+    int base[kRecords];
+    for (int k = 0; k < kRecords; ++k)
         base[k] = records[k]->GetRefCount();
     for (unsigned jobs : {1u, 3u})
     {
@@ -251,12 +256,79 @@ TEST_F(SpriteRendererTest, ExtractionJobsLeaveEachNodeOneMeshAndMaterialReferenc
             EXPECT_EQ(material->GetSharedMaterialData(), node.materials[0].sharedMaterialData) << jobs << " jobs, node " << i;
         }
         EXPECT_EQ(x, order.back()) << "the main thread prepared the renderer whose material it alone can take";
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < kRecords; ++k)
             EXPECT_EQ(base[k] + nodeReferences[k], records[k]->GetRefCount()) << jobs << " jobs, record " << k;
         m_Queue.Cleanup();
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < kRecords; ++k)
             EXPECT_EQ(base[k], records[k]->GetRefCount()) << jobs << " jobs, record " << k;
     }
+}
+
+// What a renderer's sheet holds of its sprite's texture: the texture's ID and its texel size vector.
+struct SpriteSheetView
+{
+    uint32_t textureID;
+    Vector4f texelSize;
+    bool hasGlow;
+};
+SpriteSheetView ViewOf(const ShaderPropertySheet* sheet)
+{
+    SpriteSheetView view = {0, Vector4f(-1, -1, -1, -1), false};
+    if (sheet == nullptr)
+        return view;
+    const int texture = sheet->FindTextureOffset(ZazovoDor::FastPropertyName("_MainTex"));
+    if (texture >= 0)
+        view.textureID = sheet->GetTexture(texture).texEnv.m_TextureID.m_ID;
+    const int texel = sheet->FindPropertyOffset(ZazovoDor::FastPropertyName("_MainTex_TexelSize"), ShaderPropertySheet::kShaderPropVector);
+    if (texel >= 0)
+        view.texelSize = sheet->GetVector(texel);
+    view.hasGlow = sheet->HasProperty(ZazovoDor::FastPropertyName("_Glow"));
+    return view;
+}
+
+// Renderers of one sprite share one sheet of its texture's values; a renderer that writes a property
+// of its own gets a copy (the others keep theirs), and keeps that property when its sprite changes; a
+// sprite whose texture changed size gives later renderers the new values, earlier ones keep theirs.
+TEST_F(SpriteRendererTest, RenderersOfOneSpriteShareItsTextureSheetUntilOneWritesItsOwn)
+{
+    Texture2D& wide = NewTexture(64, 64);
+    Texture2D& small = NewTexture(32, 16);
+    Sprite& a = NewSprite(&wide, Rectf(0, 0, 64, 64), Vector2f(0, 0));
+    Sprite& b = NewSprite(&small, Rectf(0, 0, 32, 16), Vector2f(0, 0));
+    SpriteRenderer& first = NewRenderer(&a);
+    SpriteRenderer& second = NewRenderer(&a);
+    SpriteRenderer& third = NewRenderer(&a);
+    ASSERT_NE(nullptr, first.GetCustomProperties());
+    EXPECT_EQ(first.GetCustomProperties(), second.GetCustomProperties());
+    const SpriteSheetView shared = ViewOf(first.GetCustomProperties());
+    EXPECT_EQ(wide.GetUnscaledTextureID().m_ID, shared.textureID);
+    EXPECT_EQ(Vector4f(1.0f / 64, 1.0f / 64, 64, 64), shared.texelSize);
+
+    ShaderPropertySheet* own = first.GetCustomPropertiesRememberToUpdateHash();
+    own->SetFloat(ZazovoDor::FastPropertyName("_Glow"), 2.0f);
+    own->ComputeHash();
+    EXPECT_NE(own, second.GetCustomProperties());
+    EXPECT_FALSE(ViewOf(second.GetCustomProperties()).hasGlow);
+    EXPECT_TRUE(ViewOf(own).hasGlow);
+    EXPECT_EQ(wide.GetUnscaledTextureID().m_ID, ViewOf(own).textureID);
+
+    first.SetSprite(PPtr<Sprite>(&b));
+    second.SetSprite(PPtr<Sprite>(&b));
+    SpriteRenderer& fourth = NewRenderer(&b);
+    EXPECT_EQ(second.GetCustomProperties(), fourth.GetCustomProperties());
+    EXPECT_NE(first.GetCustomProperties(), second.GetCustomProperties());
+    for (const SpriteRenderer* r : {&first, &second})
+    {
+        const SpriteSheetView view = ViewOf(r->GetCustomProperties());
+        EXPECT_EQ(small.GetUnscaledTextureID().m_ID, view.textureID);
+        EXPECT_EQ(Vector4f(1.0f / 32, 1.0f / 16, 32, 16), view.texelSize);
+        EXPECT_EQ(r == &first, view.hasGlow);
+    }
+
+    ASSERT_TRUE(wide.ResizeWithFormat(128, 128, kTexFormatRGBA32Bit, Texture2D::kNoneInitFlags));
+    SpriteRenderer& later = NewRenderer(&a);
+    EXPECT_EQ(Vector4f(1.0f / 128, 1.0f / 128, 128, 128), ViewOf(later.GetCustomProperties()).texelSize);
+    EXPECT_EQ(Vector4f(1.0f / 64, 1.0f / 64, 64, 64), ViewOf(third.GetCustomProperties()).texelSize);
 }
 
 TEST_F(SpriteRendererTest, TwoMaterialsOrNoSpriteGiveNoNode)

@@ -133,6 +133,14 @@ void BaseRenderer::FlattenCommonData(BaseRenderer& renderer, const TransformInfo
                                      RenderNode& node, bool previousMatrix)
 {
     (void)transformInfo; // the record is read from the renderer itself
+    FlattenCommonDataWithoutSheetReference(renderer, layer, lodFade, node, previousMatrix);
+    if (ShaderPropertySheet* sheet = node.rendererData.customProperties)
+        sheet->AddRef();
+}
+
+void BaseRenderer::FlattenCommonDataWithoutSheetReference(BaseRenderer& renderer, int layer, float lodFade, RenderNode& node,
+                                                          bool previousMatrix)
+{
     node.sortingFudge = 0.0f;
     node.sortingSubOrder = 0;
     node.meshID = 0;
@@ -171,9 +179,8 @@ void BaseRenderer::FlattenCommonData(BaseRenderer& renderer, const TransformInfo
     if (!previousMatrix)
         target.motionVectors = 0;
 
-    if (ShaderPropertySheet* sheet = source.customProperties)
+    if (const ShaderPropertySheet* sheet = source.customProperties)
     {
-        sheet->AddRef();
         node.customPropertiesHash[0] = sheet->GetHash();
         node.customPropertiesHash[1] = sheet->GetLayoutHash();
     }

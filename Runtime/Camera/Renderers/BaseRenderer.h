@@ -179,6 +179,10 @@ public:
     // node gets no previous world matrix and draws no motion vectors of its own (the frame draws none).
     static void FlattenCommonData(BaseRenderer& renderer, const TransformInfo& transformInfo, float lodFade, int layer,
                                   RenderNode& node, bool previousMatrix = true);
+    // The same but for the node's reference on the renderer's property sheet, which the caller takes
+    // (a job counts a run of nodes sharing one sheet into one step).
+    static void FlattenCommonDataWithoutSheetReference(BaseRenderer& renderer, int layer, float lodFade, RenderNode& node,
+                                                       bool previousMatrix);
     // Where the part of the record that a node copy reads starts.
     const void* GetNodeCopyStart(bool previousMatrix) const
     {
