@@ -78,8 +78,14 @@ public:
     // One geometry job's input, freed by the job.
     struct GeometryJob
     {
+        // Nothing set: the elements are copied in as their flares are added (their own defaults
+        // written first cost a tenth of a job).
+        GeometryJob() {}
         GeometryJobData output; // the device writes the vertex pointer here
-        Flare::FlareElement elements[kElementsPerGeometryJob];
+        union
+        {
+            Flare::FlareElement elements[kElementsPerGeometryJob];
+        };
         JobFlare flares[kElementsPerGeometryJob];
         Matrix4x4f cameraToWorld;
         int32_t count;      // elements
@@ -113,6 +119,9 @@ public:
     static float FrameStep();
     static void UpdateJob(UpdateJobData* data);
     static void RenderGeometryJob(GeometryJobData* data);
+    // A job's vertices, written in lanes of four elements, or of eight where `wide` asks for them and
+    // the processor has AVX2 (the job asks whenever it can): the same bytes either way.
+    static void WriteJobVertices(const GeometryJob& job, bool wide, uint8_t* out);
     // Four vertices of one element (96 bytes), written one field at a time: a job writes the same bytes.
     static void WriteElementVertices(const JobElement& element, const Matrix4x4f& cameraToWorld, bool linearColorSpace,
                                      uint8_t* out);
