@@ -33,20 +33,24 @@ typedef LanesOf<VectorMath::float4, VectorMath::int4> Lanes;
 
 // A vector's square roots in place, four lanes at a time (correctly rounded, as the scalar one; in
 // place, as eight-lane vectors are no return values where AVX is not the whole program's).
-template<class V>
-inline __attribute__((always_inline)) void SqrtLanes(V& v)
+struct SqrtInFours
 {
-    if constexpr (sizeof(V) == sizeof(VectorMath::float4))
-        v = VectorMath::Sqrt(v);
-    else
+    template<class V>
+    static inline __attribute__((always_inline)) void Apply(V& v)
     {
-        const VectorMath::float4 low = VectorMath::Sqrt(__builtin_shufflevector(v, v, 0, 1, 2, 3));
-        const VectorMath::float4 high = VectorMath::Sqrt(__builtin_shufflevector(v, v, 4, 5, 6, 7));
-        v = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+        if constexpr (sizeof(V) == sizeof(VectorMath::float4))
+            v = VectorMath::Sqrt(v);
+        else
+        {
+            const VectorMath::float4 low = VectorMath::Sqrt(__builtin_shufflevector(v, v, 0, 1, 2, 3));
+            const VectorMath::float4 high = VectorMath::Sqrt(__builtin_shufflevector(v, v, 4, 5, 6, 7));
+            v = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+        }
     }
-}
+};
 
-template<class V, class I>
+// Root::Apply(v) takes the square roots of v's lanes in place.
+template<class V, class I, class Root = SqrtInFours>
 inline __attribute__((always_inline)) LanesOf<V, I> Compute(const V& x, const V& y, const V& z)
 {
     LanesOf<V, I> l;
@@ -54,8 +58,8 @@ inline __attribute__((always_inline)) LanesOf<V, I> Compute(const V& x, const V&
     const V length2 = horizontal2 + y * y;
     l.fast = (length2 > 1e-8f) & (horizontal2 > 1e-6f * length2) & (length2 < 1e30f);
     V rootLength = length2, rootHorizontal = horizontal2;
-    SqrtLanes(rootLength);
-    SqrtLanes(rootHorizontal);
+    Root::Apply(rootLength);
+    Root::Apply(rootHorizontal);
     const V inverseLength = 1.0f / rootLength;
     const V inverseHorizontal = 1.0f / rootHorizontal;
     l.forwardX = x * inverseLength, l.forwardY = y * inverseLength, l.forwardZ = z * inverseLength;

@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
@@ -436,6 +439,25 @@ const LinearColourBytes& GetLinearColourBytes()
 #if defined(__x86_64__) || defined(__i386__)
 typedef float float8 __attribute__((vector_size(32)));
 typedef int32_t int8 __attribute__((vector_size(32)));
+
+// Eight square roots in one instruction, for the AVX2 path only.
+struct SqrtInEights
+{
+    static __attribute__((target("avx2"))) void Apply(float8& v) { v = (float8)_mm256_sqrt_ps((__m256)v); }
+};
+#endif
+
+template<class V>
+struct FlareRoots
+{
+    typedef FacingBasesDetail::SqrtInFours Type;
+};
+#if defined(__x86_64__) || defined(__i386__)
+template<>
+struct FlareRoots<float8>
+{
+    typedef SqrtInEights Type;
+};
 #endif
 
 // The lanes of a comparison's mask that are set, as bits.
@@ -536,7 +558,7 @@ inline __attribute__((always_inline)) void LoadRecordWords(const void* records, 
 }
 
 // The 24 words of each lane's vertices, `lanes` at a time turned into rows and stored.
-template<class V>
+template<class V, bool kFull>
 inline __attribute__((always_inline)) void StoreVertexWords(V (&words)[24], int count, uint8_t* out)
 {
     const unsigned lanes = sizeof(V) / 4;
@@ -548,13 +570,9 @@ inline __attribute__((always_inline)) void StoreVertexWords(V (&words)[24], int 
         for (unsigned k = 0; k < lanes; ++k)
             rows[k] = words[group + k];
         TransposeLanes(rows);
-        if (count == (int)lanes)
-            #pragma GCC unroll 24
-            for (unsigned k = 0; k < lanes; ++k)
-                std::memcpy(out + 96 * k + 4 * group, &rows[k], sizeof(V));
-        else
-            #pragma GCC unroll 24
-            for (int k = 0; k < count; ++k)
+#pragma GCC unroll 24
+        for (unsigned k = 0; k < lanes; ++k)
+            if (kFull || (int)k < count)
                 std::memcpy(out + 96 * k + 4 * group, &rows[k], sizeof(V));
     }
 }
@@ -610,7 +628,7 @@ struct FlareRunValues
 // WriteElement for a lane group of one flare's elements (`count` of them written, the group's other
 // lanes repeat the last), the same operations in the same order lane by lane. Gives the lanes whose
 // facing basis takes the slow path: the caller writes those one by one.
-template<class V>
+template<class V, bool kFull>
 inline __attribute__((always_inline)) unsigned WriteElementLanes(const Flare::FlareElement* elements, int count,
                                                                  const FlareRunValues& f, uint8_t* out)
 {
@@ -639,7 +657,7 @@ inline __attribute__((always_inline)) unsigned WriteElementLanes(const Flare::Fl
         centre[j] = f.m[j] * ax + f.m[4 + j] * ay + f.depth[j] + f.m[12 + j];
         view[j] = f.m[12 + j] - centre[j];
     }
-    const FacingBasesDetail::LanesOf<V, I> basis = FacingBasesDetail::Compute<V, I>(view[0], view[1], view[2]);
+    const FacingBasesDetail::LanesOf<V, I> basis = FacingBasesDetail::Compute<V, I, typename FlareRoots<V>::Type>(view[0], view[1], view[2]);
     V zero, one, zoomed, unzoomed;
     SplatLanes(zero, 0.0f), SplatLanes(one, 1.0f), SplatLanes(zoomed, f.zoomScale), SplatLanes(unzoomed, 0.01f);
     const V right[3] = {basis.rightX, zero, basis.rightZ}, up[3] = {basis.upX, basis.upY, basis.upZ};
@@ -699,7 +717,7 @@ inline __attribute__((always_inline)) unsigned WriteElementLanes(const Flare::Fl
                    centre[0] + b[0], centre[1] + b[1], centre[2] + b[2], colour, umax, top,
                    centre[0] + a[0], centre[1] + a[1], centre[2] + a[2], colour, umax, bottom,
                    centre[0] - b[0], centre[1] - b[1], centre[2] - b[2], colour, umin, bottom};
-    StoreVertexWords(words, count, out);
+    StoreVertexWords<V, kFull>(words, count, out);
     const unsigned slow = LaneBits(~basis.fast) & ((1u << count) - 1u);
     return slow;
 }
@@ -732,7 +750,8 @@ inline __attribute__((always_inline)) void WriteJobElements(const FlareManager::
                 group = padded;
             }
             uint8_t* at = out + (size_t)i * 4 * FlareManager::kVertexStride;
-            if (unsigned slow = WriteElementLanes<V>(group, n, values, at))
+            const unsigned slow = n == lanes ? WriteElementLanes<V, true>(group, n, values, at) : WriteElementLanes<V, false>(group, n, values, at);
+            if (slow != 0)
                 for (int k = 0; k < n; ++k)
                     if (slow & (1u << k))
                     {
