@@ -36,7 +36,7 @@ typedef LanesOf<VectorMath::float4, VectorMath::int4> Lanes;
 struct SqrtInFours
 {
     template<class V>
-    static inline __attribute__((always_inline)) void Apply(V& v)
+    static inline __attribute__((always_inline)) void Sqrt(V& v)
     {
         if constexpr (sizeof(V) == sizeof(VectorMath::float4))
             v = VectorMath::Sqrt(v);
@@ -49,7 +49,7 @@ struct SqrtInFours
     }
 };
 
-// Root::Apply(v) takes the square roots of v's lanes in place.
+// Root::Sqrt(v) takes the square roots of v's lanes in place.
 template<class V, class I, class Root = SqrtInFours>
 inline __attribute__((always_inline)) LanesOf<V, I> Compute(const V& x, const V& y, const V& z)
 {
@@ -58,8 +58,8 @@ inline __attribute__((always_inline)) LanesOf<V, I> Compute(const V& x, const V&
     const V length2 = horizontal2 + y * y;
     l.fast = (length2 > 1e-8f) & (horizontal2 > 1e-6f * length2) & (length2 < 1e30f);
     V rootLength = length2, rootHorizontal = horizontal2;
-    Root::Apply(rootLength);
-    Root::Apply(rootHorizontal);
+    Root::Sqrt(rootLength);
+    Root::Sqrt(rootHorizontal);
     const V inverseLength = 1.0f / rootLength;
     const V inverseHorizontal = 1.0f / rootHorizontal;
     l.forwardX = x * inverseLength, l.forwardY = y * inverseLength, l.forwardZ = z * inverseLength;

@@ -439,24 +439,37 @@ const LinearColourBytes& GetLinearColourBytes()
 #if defined(__x86_64__) || defined(__i386__)
 typedef float float8 __attribute__((vector_size(32)));
 typedef int32_t int8 __attribute__((vector_size(32)));
+#endif
 
-// Eight square roots in one instruction, for the AVX2 path only.
-struct SqrtInEights
+// The lane operations without a portable form: square roots in place and the clamp of a colour to
+// [0, 1] (NaN to 0), as NormalizedToByte takes it. Four lanes through VectorMath; eight in single
+// AVX instructions, for the AVX2 path only.
+struct LaneOps4
 {
-    static __attribute__((target("avx2"))) void Apply(float8& v) { v = (float8)_mm256_sqrt_ps((__m256)v); }
+    static void Sqrt(float4& v) { v = VectorMath::Sqrt(v); }
+    static void Clamp01(float4& v) { v = VectorMath::SelectLess(VectorMath::SelectGreater(v, Splat(0.0f)), Splat(1.0f)); }
+};
+#if defined(__x86_64__) || defined(__i386__)
+struct LaneOps8
+{
+    static __attribute__((target("avx2"))) void Sqrt(float8& v) { v = (float8)_mm256_sqrt_ps((__m256)v); }
+    static __attribute__((target("avx2"))) void Clamp01(float8& v)
+    {
+        v = (float8)_mm256_min_ps(_mm256_max_ps((__m256)v, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+    }
 };
 #endif
 
 template<class V>
-struct FlareRoots
+struct FlareLaneOps
 {
-    typedef FacingBasesDetail::SqrtInFours Type;
+    typedef LaneOps4 Type;
 };
 #if defined(__x86_64__) || defined(__i386__)
 template<>
-struct FlareRoots<float8>
+struct FlareLaneOps<float8>
 {
-    typedef SqrtInEights Type;
+    typedef LaneOps8 Type;
 };
 #endif
 
@@ -657,9 +670,9 @@ inline __attribute__((always_inline)) unsigned WriteElementLanes(const Flare::Fl
         centre[j] = f.m[j] * ax + f.m[4 + j] * ay + f.depth[j] + f.m[12 + j];
         view[j] = f.m[12 + j] - centre[j];
     }
-    const FacingBasesDetail::LanesOf<V, I> basis = FacingBasesDetail::Compute<V, I, typename FlareRoots<V>::Type>(view[0], view[1], view[2]);
-    V zero, one, zoomed, unzoomed;
-    SplatLanes(zero, 0.0f), SplatLanes(one, 1.0f), SplatLanes(zoomed, f.zoomScale), SplatLanes(unzoomed, 0.01f);
+    const FacingBasesDetail::LanesOf<V, I> basis = FacingBasesDetail::Compute<V, I, typename FlareLaneOps<V>::Type>(view[0], view[1], view[2]);
+    V zero, zoomed, unzoomed;
+    SplatLanes(zero, 0.0f), SplatLanes(zoomed, f.zoomScale), SplatLanes(unzoomed, 0.01f);
     const V right[3] = {basis.rightX, zero, basis.rightZ}, up[3] = {basis.upX, basis.upY, basis.upZ};
 
     // Half extents p along right, q along up; the corners are the centre -a, +b, +a, -b.
@@ -680,8 +693,7 @@ inline __attribute__((always_inline)) unsigned WriteElementLanes(const Flare::Fl
         V x = e[3 + c];
         x = useLight ? x * f.light[c] : x;
         x = gammaScaled ? x * f.gamma : x;
-        x = x > 0.0f ? x : zero;
-        x = x < 1.0f ? x : one;
+        FlareLaneOps<V>::Type::Clamp01(x);
         packed |= (U)__builtin_convertvector(x * 255.0f + 0.5f, I) << (8 * c);
     }
     if (f.linear != nullptr)
