@@ -523,7 +523,7 @@ TEST_F(EffectsTest, AFlareGeometryJobWritesTheBytesOfItsElementsWrittenOneByOne)
                 if (i % 3 == 0)
                 {
                     FlareManager::JobFlare& flare = job->flares[job->flareCount++];
-                    static_cast<FlareManager::FlareValues&>(flare) = elements[(size_t)i];
+                    flare = FlareManager::MakeJobFlare(elements[(size_t)i]);
                     flare.elementCount = std::min(3, count - i);
                 }
                 job->elements[i] = elements[(size_t)i].element;

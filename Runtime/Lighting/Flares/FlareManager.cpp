@@ -608,7 +608,7 @@ struct FlareRunValues
     int shift;        // its row shift, -1 for any other layout
     const LinearColourBytes* linear;
 
-    FlareRunValues(const FlareManager::FlareValues& f, const Matrix4x4f& cameraToWorld, const LinearColourBytes* linearBytes)
+    FlareRunValues(const FlareManager::JobFlare& f, const Matrix4x4f& cameraToWorld, const LinearColourBytes* linearBytes)
     {
         std::memcpy(m, cameraToWorld.GetPtr(), sizeof(m));
         const Vector3f& c = f.cameraSpacePosition;
@@ -617,8 +617,7 @@ struct FlareRunValues
         for (int j = 0; j < 3; ++j)
             depth[j] = m[8 + j] * cz;
         zoomScale = 0.01f * f.brightness;
-        const FlareRun run(f);
-        dx = run.dx, dy = run.dy, gamma = run.gamma;
+        dx = f.dx, dy = f.dy, gamma = f.gamma;
         light[0] = f.color.r, light[1] = f.color.g, light[2] = f.color.b, light[3] = f.color.a;
         layout = f.textureLayout;
         hx = f.halfTexelX, hy = f.halfTexelY;
@@ -799,6 +798,16 @@ void FlareManager::WriteElementVertices(const JobElement& e, const Matrix4x4f& c
     WriteElement(e, FlareRun(e), position, r, u, linearColorSpace, out);
 }
 
+FlareManager::JobFlare FlareManager::MakeJobFlare(const FlareValues& values)
+{
+    JobFlare flare;
+    static_cast<FlareValues&>(flare) = values;
+    flare.elementCount = 0;
+    const FlareRun run(values);
+    flare.gamma = run.gamma, flare.dx = run.dx, flare.dy = run.dy;
+    return flare;
+}
+
 void FlareManager::WriteJobVertices(const GeometryJob& job, bool wide, uint8_t* out)
 {
 #if defined(__x86_64__) || defined(__i386__)
@@ -859,13 +868,14 @@ void FlareManager::BuildGeometryJobs(const Matrix4x4f& worldToCamera, const std:
         float brightness = fades[i] * entry.brightness;
         if (flare->GetUseFog() && settings != nullptr)
             brightness *= 1.0f - settings->CalcFogFactor(c.z);
-        JobFlare values;
-        values.brightness = brightness;
-        values.color = entry.color;
-        values.textureLayout = flare->GetTextureLayout();
-        values.cameraSpacePosition = c;
-        values.halfTexelX = texture->GetTexelSizeX() * 0.5f;
-        values.halfTexelY = texture->GetTexelSizeY() * 0.5f;
+        FlareValues shared;
+        shared.brightness = brightness;
+        shared.color = entry.color;
+        shared.textureLayout = flare->GetTextureLayout();
+        shared.cameraSpacePosition = c;
+        shared.halfTexelX = texture->GetTexelSizeX() * 0.5f;
+        shared.halfTexelY = texture->GetTexelSizeY() * 0.5f;
+        JobFlare values = MakeJobFlare(shared);
         const size_t n = elements.size();
         if (job != nullptr && (size_t)job->count + n > kElementsPerGeometryJob)
             job = nullptr;
