@@ -507,12 +507,12 @@ struct FlareLaneInts<float8>
 #endif
 
 // Every lane f (eight-lane vectors are no return values where AVX is not the whole program's).
+// (Lane 0's value shuffled into all: one broadcast, where lane by lane took an insert a lane.)
 template<class V>
-inline void SplatLanes(V& v, float f)
+inline __attribute__((always_inline)) void SplatLanes(V& v, float f)
 {
-    #pragma GCC unroll 24
-    for (unsigned k = 0; k < sizeof(V) / 4; ++k)
-        v[k] = f;
+    const V first = {f};
+    v = __builtin_shuffle(first, typename FlareLaneInts<V>::Type{});
 }
 
 // Rows to columns, four vectors at a time: lane j of rows[i] and lane i of rows[j] swap places.
