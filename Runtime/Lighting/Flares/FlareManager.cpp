@@ -570,23 +570,24 @@ inline __attribute__((always_inline)) void LoadRecordWords(const void* records, 
     }
 }
 
-// The 24 words of each lane's vertices, `lanes` at a time turned into rows and stored.
+// Eight of the 24 words of each lane's vertices (from word `first` on), `lanes` at a time turned
+// into rows and stored; only the first `count` lanes unless all are.
 template<class V, bool kFull>
-inline __attribute__((always_inline)) void StoreVertexWords(V (&words)[24], int count, uint8_t* out)
+inline __attribute__((always_inline)) void StoreVertexWords(const V (&words)[8], unsigned first, int count, uint8_t* out)
 {
     const unsigned lanes = sizeof(V) / 4;
-    #pragma GCC unroll 24
-    for (unsigned group = 0; group < 24; group += lanes)
+#pragma GCC unroll 2
+    for (unsigned group = 0; group < 8; group += lanes)
     {
         V rows[lanes];
-        #pragma GCC unroll 24
+#pragma GCC unroll 8
         for (unsigned k = 0; k < lanes; ++k)
             rows[k] = words[group + k];
         TransposeLanes(rows);
-#pragma GCC unroll 24
+#pragma GCC unroll 8
         for (unsigned k = 0; k < lanes; ++k)
             if (kFull || (int)k < count)
-                std::memcpy(out + 96 * k + 4 * group, &rows[k], sizeof(V));
+                std::memcpy(out + 96 * k + 4 * (first + group), &rows[k], sizeof(V));
     }
 }
 
@@ -724,11 +725,19 @@ inline __attribute__((always_inline)) unsigned WriteElementLanes(const Flare::Fl
         }
     const V top = 1.0f - vmin, bottom = 1.0f - vmax;
 
-    V words[24] = {centre[0] - a[0], centre[1] - a[1], centre[2] - a[2], colour, umin, top,
-                   centre[0] + b[0], centre[1] + b[1], centre[2] + b[2], colour, umax, top,
-                   centre[0] + a[0], centre[1] + a[1], centre[2] + a[2], colour, umax, bottom,
-                   centre[0] - b[0], centre[1] - b[1], centre[2] - b[2], colour, umin, bottom};
-    StoreVertexWords<V, kFull>(words, count, out);
+    // Each vertex x y z, colour, u v; the corners worked out as their words are stored.
+    {
+        const V words[8] = {centre[0] - a[0], centre[1] - a[1], centre[2] - a[2], colour, umin, top, centre[0] + b[0], centre[1] + b[1]};
+        StoreVertexWords<V, kFull>(words, 0, count, out);
+    }
+    {
+        const V words[8] = {centre[2] + b[2], colour, umax, top, centre[0] + a[0], centre[1] + a[1], centre[2] + a[2], colour};
+        StoreVertexWords<V, kFull>(words, 8, count, out);
+    }
+    {
+        const V words[8] = {umax, bottom, centre[0] - b[0], centre[1] - b[1], centre[2] - b[2], colour, umin, bottom};
+        StoreVertexWords<V, kFull>(words, 16, count, out);
+    }
     const unsigned slow = LaneBits(~basis.fast) & ((1u << count) - 1u);
     return slow;
 }
