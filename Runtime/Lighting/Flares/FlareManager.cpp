@@ -708,7 +708,7 @@ inline __attribute__((always_inline)) unsigned WriteElementLanes(const Flare::Fl
 
     // The image's rectangle: a power-of-two grid's in lanes (indices below 2^31 convert as signed
     // integers to the same floats), any other one by one.
-    V umin, umax, vmin, vmax;
+    V umin = {}, umax = {}, vmin = {}, vmax = {};
     if (f.shift >= 0 && LaneBits(image) == 0)
     {
         const V col = __builtin_convertvector(image & (int32_t)f.mask, V), row = __builtin_convertvector(image >> f.shift, V);
