@@ -638,39 +638,58 @@ struct FlareRunValues
     }
 };
 
-// WriteElement for a lane group of one flare's elements (`count` of them written, the group's other
-// lanes repeat the last), the same operations in the same order lane by lane. Gives the lanes whose
-// facing basis takes the slow path: the caller writes those one by one.
-template<class V, bool kFull>
-inline __attribute__((always_inline)) unsigned WriteElementLanes(const Flare::FlareElement* elements, int count,
-                                                                 const FlareRunValues& f, uint8_t* out)
+// A lane group of one flare's elements: their words, centres and facing bases, worked out for all of
+// a run's groups in a pass of their own, so that the groups' square roots and divisions are under
+// way together rather than each holding up the writing of its own group.
+template<class V>
+struct ElementLanes
+{
+    V e[8]; // image, position, size, r, g, b, a, flags
+    V centre[3];
+    FacingBasesDetail::LanesOf<V, typename FlareLaneInts<V>::Type> basis;
+};
+
+template<class V>
+inline __attribute__((always_inline)) void PlaceElementLanes(const Flare::FlareElement* elements, const FlareRunValues& f,
+                                                             ElementLanes<V>& g)
 {
     typedef typename FlareLaneInts<V>::Type I;
-    typedef typename FlareLaneInts<V>::Unsigned U;
-    const unsigned lanes = sizeof(V) / 4;
     static_assert(sizeof(Flare::FlareElement) == 32 && offsetof(Flare::FlareElement, m_Position) == 4 &&
                       offsetof(Flare::FlareElement, m_Size) == 8 && offsetof(Flare::FlareElement, m_Color) == 12 &&
                       offsetof(Flare::FlareElement, m_UseLightColor) == 28 && offsetof(Flare::FlareElement, m_Rotate) == 29 &&
                       offsetof(Flare::FlareElement, m_Zoom) == 30 && offsetof(Flare::FlareElement, m_Fade) == 31,
                   "an element is eight words, its four flags the last one's bytes");
+    LoadRecordWords(elements, g.e);
+    // The centre along the line from the flare through the view centre, and the view from it.
+    const V along = 1.0f - g.e[1];
+    const V ax = along * f.cx, ay = along * f.cy;
+    V view[3];
+#pragma GCC unroll 3
+    for (int j = 0; j < 3; ++j)
+    {
+        g.centre[j] = f.m[j] * ax + f.m[4 + j] * ay + f.depth[j] + f.m[12 + j];
+        view[j] = f.m[12 + j] - g.centre[j];
+    }
+    g.basis = FacingBasesDetail::Compute<V, I, typename FlareLaneOps<V>::Type>(view[0], view[1], view[2]);
+}
+
+// WriteElement for a placed lane group (`count` of its elements written, the group's other lanes
+// repeat the last), the same operations in the same order lane by lane. Gives the lanes whose facing
+// basis takes the slow path: the caller writes those one by one.
+template<class V, bool kFull>
+inline __attribute__((always_inline)) unsigned WriteElementLanes(const ElementLanes<V>& g, int count, const FlareRunValues& f,
+                                                                 uint8_t* out)
+{
+    typedef typename FlareLaneInts<V>::Type I;
+    typedef typename FlareLaneInts<V>::Unsigned U;
+    const unsigned lanes = sizeof(V) / 4;
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the flags' bytes are read from the word's low end");
-    V e[8]; // image, position, size, r, g, b, a, flags
-    LoadRecordWords(elements, e);
+    const V* e = g.e;
+    const V* centre = g.centre;
+    const FacingBasesDetail::LanesOf<V, I>& basis = g.basis;
     const I image = (I)e[0], flags = (I)e[7];
     const I useLight = (flags & 0xff) != 0, rotate = (flags & 0xff00) != 0, zoom = (flags & 0xff0000) != 0;
     const I fade = (flags >> 24 & 0xff) != 0;
-
-    // The centre along the line from the flare through the view centre, and the view from it.
-    const V along = 1.0f - e[1];
-    const V ax = along * f.cx, ay = along * f.cy;
-    V centre[3], view[3];
-    #pragma GCC unroll 24
-    for (int j = 0; j < 3; ++j)
-    {
-        centre[j] = f.m[j] * ax + f.m[4 + j] * ay + f.depth[j] + f.m[12 + j];
-        view[j] = f.m[12 + j] - centre[j];
-    }
-    const FacingBasesDetail::LanesOf<V, I> basis = FacingBasesDetail::Compute<V, I, typename FlareLaneOps<V>::Type>(view[0], view[1], view[2]);
     V zero, zoomed, unzoomed;
     SplatLanes(zero, 0.0f), SplatLanes(zoomed, f.zoomScale), SplatLanes(unzoomed, 0.01f);
     const V right[3] = {basis.rightX, zero, basis.rightZ}, up[3] = {basis.upX, basis.upY, basis.upZ};
@@ -752,15 +771,17 @@ inline __attribute__((always_inline)) void WriteJobElements(const FlareManager::
     const int flareCount = std::min<int>(job.flareCount, FlareManager::kElementsPerGeometryJob);
     const LinearColourBytes* linear = job.linearColorSpace ? &GetLinearColourBytes() : nullptr;
     Flare::FlareElement padded[sizeof(V) / 4];
+    ElementLanes<V> placed[FlareManager::kElementsPerGeometryJob / (sizeof(V) / 4)];
     int start = 0;
     for (int r = 0; r < flareCount && start < count; ++r)
     {
         const FlareManager::JobFlare& flare = job.flares[r];
         const FlareRunValues values(flare, job.cameraToWorld, linear);
         const int end = std::min(count, start + std::max(0, flare.elementCount));
-        for (int i = start; i < end; i += lanes)
+        const int groups = (end - start + lanes - 1) / lanes;
+        for (int g = 0; g < groups; ++g)
         {
-            const int n = std::min(lanes, end - i);
+            const int i = start + g * lanes, n = std::min(lanes, end - i);
             const Flare::FlareElement* group = job.elements + i;
             if (n < lanes)
             {
@@ -769,15 +790,21 @@ inline __attribute__((always_inline)) void WriteJobElements(const FlareManager::
                     padded[k] = group[std::min(k, n - 1)];
                 group = padded;
             }
+            PlaceElementLanes(group, values, placed[g]);
+        }
+        for (int g = 0; g < groups; ++g)
+        {
+            const int i = start + g * lanes, n = std::min(lanes, end - i);
             uint8_t* at = out + (size_t)i * 4 * FlareManager::kVertexStride;
-            const unsigned slow = n == lanes ? WriteElementLanes<V, true>(group, n, values, at) : WriteElementLanes<V, false>(group, n, values, at);
+            const unsigned slow = n == lanes ? WriteElementLanes<V, true>(placed[g], n, values, at)
+                                             : WriteElementLanes<V, false>(placed[g], n, values, at);
             if (slow != 0)
                 for (int k = 0; k < n; ++k)
                     if (slow & (1u << k))
                     {
                         FlareManager::JobElement one;
                         static_cast<FlareManager::FlareValues&>(one) = flare;
-                        one.element = group[k];
+                        one.element = job.elements[i + k];
                         FlareManager::WriteElementVertices(one, job.cameraToWorld, linear != nullptr,
                                                            at + (size_t)k * 4 * FlareManager::kVertexStride);
                     }
