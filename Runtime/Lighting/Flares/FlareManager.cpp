@@ -506,8 +506,8 @@ struct FlareLaneInts<float8>
 };
 #endif
 
-// Every lane f (eight-lane vectors are no return values where AVX is not the whole program's).
-// (Lane 0's value shuffled into all: one broadcast, where lane by lane took an insert a lane.)
+// Every lane f: lane 0's value shuffled into all, one broadcast (lane by lane took an insert a lane).
+// Eight-lane vectors are no return values where AVX is not the whole program's.
 template<class V>
 inline __attribute__((always_inline)) void SplatLanes(V& v, float f)
 {
@@ -525,13 +525,13 @@ inline __attribute__((always_inline)) void TransposeLanes(float8 (&r)[8])
 {
     typedef int8 M;
     float8 t[8], u[8];
-    #pragma GCC unroll 24
+#pragma GCC unroll 8
     for (int k = 0; k < 8; k += 2)
     {
         t[k] = __builtin_shuffle(r[k], r[k + 1], M{0, 8, 1, 9, 4, 12, 5, 13});
         t[k + 1] = __builtin_shuffle(r[k], r[k + 1], M{2, 10, 3, 11, 6, 14, 7, 15});
     }
-    #pragma GCC unroll 24
+#pragma GCC unroll 8
     for (int k = 0; k < 8; k += 4)
     {
         u[k] = __builtin_shuffle(t[k], t[k + 2], M{0, 1, 8, 9, 4, 5, 12, 13});
@@ -539,7 +539,7 @@ inline __attribute__((always_inline)) void TransposeLanes(float8 (&r)[8])
         u[k + 2] = __builtin_shuffle(t[k + 1], t[k + 3], M{0, 1, 8, 9, 4, 5, 12, 13});
         u[k + 3] = __builtin_shuffle(t[k + 1], t[k + 3], M{2, 3, 10, 11, 6, 7, 14, 15});
     }
-    #pragma GCC unroll 24
+#pragma GCC unroll 8
     for (int k = 0; k < 4; ++k)
     {
         r[k] = __builtin_shuffle(u[k], u[k + 4], M{0, 1, 2, 3, 8, 9, 10, 11});
@@ -548,23 +548,22 @@ inline __attribute__((always_inline)) void TransposeLanes(float8 (&r)[8])
 }
 #endif
 
-// Lanes of 32-byte records (a flare element is eight words) from and to memory: `words` holds one
-// record's word w of every lane, and a record's word run goes to `out` for each of the first `count`
-// lanes, `stride` bytes apart.
+// The words of a lane group of 32-byte records (a flare element is eight words): words[w] holds
+// every lane's record's word w.
 template<class V>
 inline __attribute__((always_inline)) void LoadRecordWords(const void* records, V (&words)[8])
 {
     const unsigned lanes = sizeof(V) / 4;
     const char* p = static_cast<const char*>(records);
-    #pragma GCC unroll 24
+#pragma GCC unroll 8
     for (unsigned group = 0; group < 8; group += lanes)
     {
         V rows[lanes];
-        #pragma GCC unroll 24
+#pragma GCC unroll 8
         for (unsigned k = 0; k < lanes; ++k)
             std::memcpy(&rows[k], p + 32 * k + 4 * group, sizeof(V));
         TransposeLanes(rows);
-        #pragma GCC unroll 24
+#pragma GCC unroll 8
         for (unsigned k = 0; k < lanes; ++k)
             words[group + k] = rows[k];
     }
@@ -614,7 +613,6 @@ struct FlareRunValues
         std::memcpy(m, cameraToWorld.GetPtr(), sizeof(m));
         const Vector3f& c = f.cameraSpacePosition;
         cx = c.x, cy = c.y, cz = c.z;
-        #pragma GCC unroll 24
         for (int j = 0; j < 3; ++j)
             depth[j] = m[8 + j] * cz;
         zoomScale = 0.01f * f.brightness;
@@ -699,14 +697,14 @@ inline __attribute__((always_inline)) unsigned WriteElementLanes(const ElementLa
     const V turned = 1.4f * s;
     const V p = rotate ? turned * f.dx : s, q = rotate ? turned * f.dy : s;
     V a[3], b[3];
-    #pragma GCC unroll 24
+#pragma GCC unroll 8
     for (int j = 0; j < 3; ++j)
         a[j] = right[j] * p + up[j] * q, b[j] = right[j] * q - up[j] * p;
 
     // The colour's bytes packed in each lane.
     const I gammaScaled = ~useLight | fade;
     U packed = U{};
-    #pragma GCC unroll 24
+#pragma GCC unroll 8
     for (int c = 0; c < 4; ++c)
     {
         V x = e[3 + c];
@@ -716,7 +714,6 @@ inline __attribute__((always_inline)) unsigned WriteElementLanes(const ElementLa
         packed |= (U)__builtin_convertvector(x * 255.0f + 0.5f, I) << (8 * c);
     }
     if (f.linear != nullptr)
-        #pragma GCC unroll 24
         for (unsigned k = 0; k < lanes; ++k)
         {
             const uint32_t w = packed[k];
@@ -735,7 +732,6 @@ inline __attribute__((always_inline)) unsigned WriteElementLanes(const ElementLa
         vmin = row * f.size + f.hy, vmax = (row + 1.0f) * f.size - f.hy;
     }
     else
-        #pragma GCC unroll 24
         for (unsigned k = 0; k < lanes; ++k)
         {
             float rect[4];
