@@ -1,7 +1,8 @@
 #pragma once
-// The camera-facing bases of four views at once, for the halo and flare geometry jobs: each lane is
-// exactly what FacingBasis gives for its view (same operations in the same order, the slow path for
-// the lanes it would take), with the four views' square roots and divisions under way together.
+// The camera-facing bases of four views at once (or eight, in the flare jobs' AVX2 lanes), for the
+// halo and flare geometry jobs: each lane is exactly what FacingBasis gives for its view (same
+// operations in the same order, the slow path for the lanes it would take), with the views' square
+// roots and divisions under way together.
 #include "Runtime/Foundation/Math/Rotations.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Meshes/VertexKernels/VectorMath.h"
@@ -31,25 +32,13 @@ struct LanesOf
 };
 typedef LanesOf<VectorMath::float4, VectorMath::int4> Lanes;
 
-// A vector's square roots in place, four lanes at a time (correctly rounded, as the scalar one; in
-// place, as eight-lane vectors are no return values where AVX is not the whole program's).
+// Four square roots in place, correctly rounded as the scalar one.
 struct SqrtInFours
 {
-    template<class V>
-    static inline __attribute__((always_inline)) void Sqrt(V& v)
-    {
-        if constexpr (sizeof(V) == sizeof(VectorMath::float4))
-            v = VectorMath::Sqrt(v);
-        else
-        {
-            const VectorMath::float4 low = VectorMath::Sqrt(__builtin_shufflevector(v, v, 0, 1, 2, 3));
-            const VectorMath::float4 high = VectorMath::Sqrt(__builtin_shufflevector(v, v, 4, 5, 6, 7));
-            v = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
-        }
-    }
+    static void Sqrt(VectorMath::float4& v) { v = VectorMath::Sqrt(v); }
 };
 
-// Root::Sqrt(v) takes the square roots of v's lanes in place.
+// Root::Sqrt(v) takes the square roots of v's lanes in place (vectors of eight lanes bring their own).
 template<class V, class I, class Root = SqrtInFours>
 inline __attribute__((always_inline)) LanesOf<V, I> Compute(const V& x, const V& y, const V& z)
 {

@@ -444,9 +444,8 @@ typedef int32_t int8 __attribute__((vector_size(32)));
 // The lane operations without a portable form: square roots in place and the clamp of a colour to
 // [0, 1] (NaN to 0), as NormalizedToByte takes it. Four lanes through VectorMath; eight in single
 // AVX instructions, for the AVX2 path only.
-struct LaneOps4
+struct LaneOps4 : FacingBasesDetail::SqrtInFours
 {
-    static void Sqrt(float4& v) { v = VectorMath::Sqrt(v); }
     static void Clamp01(float4& v) { v = VectorMath::SelectLess(VectorMath::SelectGreater(v, Splat(0.0f)), Splat(1.0f)); }
 };
 #if defined(__x86_64__) || defined(__i386__)
