@@ -77,24 +77,26 @@ struct FlareElementJobs
 
     void Run()
     {
+        // Made and filled as the manager's BuildGeometryJobs makes and fills them: the flare's values
+        // once, then in each job those values and the flare's next 64 elements copied.
+        FlareManager::FlareValues shared;
+        shared.brightness = 0.8f;
+        shared.color = ColorRGBAf(1, 0.9f, 0.7f, 1);
+        shared.textureLayout = 3;
+        shared.cameraSpacePosition = Vector3f(2, 3, -20);
+        shared.halfTexelX = shared.halfTexelY = 1.0f / 512;
+        FlareManager::JobFlare values = FlareManager::MakeJobFlare(shared);
         const int jobCount = kFlareElements / FlareManager::kElementsPerGeometryJob;
         for (int j = 0; j < jobCount; ++j)
         {
-            // Made and filled as the manager's BuildGeometryJobs makes and fills them: the flare's
-            // values, then its next 64 elements copied.
             FlareManager::GeometryJob* job = OSTRA_NEW(FlareManager::GeometryJob, kMemTempJobAlloc);
             std::memset(&job->output, 0, sizeof(job->output));
             job->cameraToWorld = cameraToWorld;
             job->count = job->vertexElementCount = FlareManager::kElementsPerGeometryJob;
             job->flareCount = 1;
             job->linearColorSpace = false;
-            FlareManager::JobFlare& flare = job->flares[0];
-            flare.brightness = 0.8f;
-            flare.color = ColorRGBAf(1, 0.9f, 0.7f, 1);
-            flare.textureLayout = 3;
-            flare.cameraSpacePosition = Vector3f(2, 3, -20);
-            flare.halfTexelX = flare.halfTexelY = 1.0f / 512;
-            flare.elementCount = FlareManager::kElementsPerGeometryJob;
+            values.elementCount = FlareManager::kElementsPerGeometryJob;
+            job->flares[0] = values;
             const auto first = elements.begin() + (ptrdiff_t)j * FlareManager::kElementsPerGeometryJob;
             std::copy(first, first + FlareManager::kElementsPerGeometryJob, job->elements);
             job->output.vertexData = vertices.data() + (size_t)j * FlareManager::kElementsPerGeometryJob * 4 * FlareManager::kVertexStride;

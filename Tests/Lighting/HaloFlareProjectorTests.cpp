@@ -523,7 +523,7 @@ TEST_F(EffectsTest, AFlareGeometryJobWritesTheBytesOfItsElementsWrittenOneByOne)
                 if (i % 3 == 0)
                 {
                     FlareManager::JobFlare& flare = job->flares[job->flareCount++];
-                    static_cast<FlareManager::FlareValues&>(flare) = elements[(size_t)i];
+                    flare = FlareManager::MakeJobFlare(elements[(size_t)i]);
                     flare.elementCount = std::min(3, count - i);
                 }
                 job->elements[i] = elements[(size_t)i].element;
@@ -532,13 +532,23 @@ TEST_F(EffectsTest, AFlareGeometryJobWritesTheBytesOfItsElementsWrittenOneByOne)
             for (int i = 0; i < count; ++i)
                 FlareManager::WriteElementVertices(elements[(size_t)i], cameraToWorld, linear,
                                                    expected.data() + (size_t)i * 4 * FlareManager::kVertexStride);
-            std::vector<uint8_t> written(expected.size() + 96, 0xAB); // a guard past the last element
-            job->output.vertexData = written.data();
-            FlareManager::RenderGeometryJob(&job->output); // frees the job
-            for (int i = 0; i < count; ++i)
-                EXPECT_EQ(0, std::memcmp(expected.data() + (size_t)i * 96, written.data() + (size_t)i * 96, 96))
-                    << "element " << i << " of " << count << (linear ? ", linear" : ", gamma");
-            EXPECT_EQ(std::vector<uint8_t>(96, 0xAB), std::vector<uint8_t>(written.end() - 96, written.end())) << count;
+            // In lanes of four, of eight (where the processor has them), then as the job runs (which frees it).
+            for (const char* writer : {"four lanes", "eight lanes", "job"})
+            {
+                std::vector<uint8_t> written(expected.size() + 96, 0xAB); // a guard past the last element
+                if (writer[0] == 'j')
+                {
+                    job->output.vertexData = written.data();
+                    FlareManager::RenderGeometryJob(&job->output);
+                }
+                else
+                    FlareManager::WriteJobVertices(*job, writer[0] == 'e', written.data());
+                for (int i = 0; i < count; ++i)
+                    EXPECT_EQ(0, std::memcmp(expected.data() + (size_t)i * 96, written.data() + (size_t)i * 96, 96))
+                        << "element " << i << " of " << count << (linear ? ", linear, " : ", gamma, ") << writer;
+                EXPECT_EQ(std::vector<uint8_t>(96, 0xAB), std::vector<uint8_t>(written.end() - 96, written.end()))
+                    << count << ", " << writer;
+            }
         }
 }
 

@@ -1,8 +1,12 @@
 #include "Runtime/Lighting/Flares/FlareManager.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
@@ -364,7 +368,7 @@ inline void ElementExtents(const Flare::FlareElement& element, const FlareManage
 }
 
 // The four vertices of an element centred at position with the facing basis r, u, one field at a time.
-// The geometry jobs write the same bytes through vectors (WriteElementFromVectors).
+// The geometry jobs write the same bytes through lanes of elements (WriteElementLanes).
 void WriteElement(const FlareManager::JobElement& e, const FlareRun& run, const Vector3f& position, const Vector3f& r,
                   const Vector3f& u, bool linearColorSpace, uint8_t* out)
 {
@@ -430,113 +434,391 @@ const LinearColourBytes& GetLinearColourBytes()
     return table;
 }
 
-// A flare's atlas (one layout, one texel size) with its grid worked out once, so an image's rectangle
-// is two integer steps and one vector of the same float operations as TextureRect.
-struct AtlasRun
+// Lanes of four floats everywhere (SSE, NEON, or the compiler's plain code without a vector unit);
+// of eight where the processor has AVX2, chosen at run time.
+#if defined(__x86_64__) || defined(__i386__)
+typedef float float8 __attribute__((vector_size(32)));
+typedef int32_t int8 __attribute__((vector_size(32)));
+#endif
+
+// The lane operations without a portable form: square roots in place and the clamp of a colour to
+// [0, 1] (NaN to 0), as NormalizedToByte takes it. Four lanes through VectorMath; eight in single
+// AVX instructions, for the AVX2 path only.
+struct LaneOps4 : FacingBasesDetail::SqrtInFours
 {
+    static void Clamp01(float4& v) { v = VectorMath::SelectLess(VectorMath::SelectGreater(v, Splat(0.0f)), Splat(1.0f)); }
+};
+#if defined(__x86_64__) || defined(__i386__)
+struct LaneOps8
+{
+    static __attribute__((target("avx2"))) void Sqrt(float8& v) { v = (float8)_mm256_sqrt_ps((__m256)v); }
+    static __attribute__((target("avx2"))) void Clamp01(float8& v)
+    {
+        v = (float8)_mm256_min_ps(_mm256_max_ps((__m256)v, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+    }
+};
+#endif
+
+template<class V>
+struct FlareLaneOps
+{
+    typedef LaneOps4 Type;
+};
+#if defined(__x86_64__) || defined(__i386__)
+template<>
+struct FlareLaneOps<float8>
+{
+    typedef LaneOps8 Type;
+};
+#endif
+
+// The lanes of a comparison's mask that are set, as bits.
+inline unsigned LaneBits(const int4& mask)
+{
+#if defined(__SSE__)
+    return (unsigned)_mm_movemask_ps((__m128)mask);
+#else
+    return (mask[0] < 0 ? 1u : 0u) | (mask[1] < 0 ? 2u : 0u) | (mask[2] < 0 ? 4u : 0u) | (mask[3] < 0 ? 8u : 0u);
+#endif
+}
+#if defined(__x86_64__) || defined(__i386__)
+inline __attribute__((always_inline)) unsigned LaneBits(const int8& mask)
+{
+    return LaneBits(__builtin_shufflevector(mask, mask, 0, 1, 2, 3)) | LaneBits(__builtin_shufflevector(mask, mask, 4, 5, 6, 7)) << 4;
+}
+#endif
+
+template<class V>
+struct FlareLaneInts;
+template<>
+struct FlareLaneInts<float4>
+{
+    typedef int4 Type;
+    typedef uint32_t Unsigned __attribute__((vector_size(16)));
+};
+#if defined(__x86_64__) || defined(__i386__)
+template<>
+struct FlareLaneInts<float8>
+{
+    typedef int8 Type;
+    typedef uint32_t Unsigned __attribute__((vector_size(32)));
+};
+#endif
+
+// Every lane f: lane 0's value shuffled into all, one broadcast (lane by lane took an insert a lane).
+// Eight-lane vectors are no return values where AVX is not the whole program's.
+template<class V>
+inline __attribute__((always_inline)) void SplatLanes(V& v, float f)
+{
+    const V first = {f};
+    v = __builtin_shuffle(first, typename FlareLaneInts<V>::Type{});
+}
+
+// Rows to columns, four vectors at a time: lane j of rows[i] and lane i of rows[j] swap places.
+inline void TransposeLanes(float4 (&rows)[4])
+{
+    VectorMath::Transpose(rows[0], rows[1], rows[2], rows[3]);
+}
+#if defined(__x86_64__) || defined(__i386__)
+inline __attribute__((always_inline)) void TransposeLanes(float8 (&r)[8])
+{
+    typedef int8 M;
+    float8 t[8], u[8];
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; k += 2)
+    {
+        t[k] = __builtin_shuffle(r[k], r[k + 1], M{0, 8, 1, 9, 4, 12, 5, 13});
+        t[k + 1] = __builtin_shuffle(r[k], r[k + 1], M{2, 10, 3, 11, 6, 14, 7, 15});
+    }
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; k += 4)
+    {
+        u[k] = __builtin_shuffle(t[k], t[k + 2], M{0, 1, 8, 9, 4, 5, 12, 13});
+        u[k + 1] = __builtin_shuffle(t[k], t[k + 2], M{2, 3, 10, 11, 6, 7, 14, 15});
+        u[k + 2] = __builtin_shuffle(t[k + 1], t[k + 3], M{0, 1, 8, 9, 4, 5, 12, 13});
+        u[k + 3] = __builtin_shuffle(t[k + 1], t[k + 3], M{2, 3, 10, 11, 6, 7, 14, 15});
+    }
+#pragma GCC unroll 8
+    for (int k = 0; k < 4; ++k)
+    {
+        r[k] = __builtin_shuffle(u[k], u[k + 4], M{0, 1, 2, 3, 8, 9, 10, 11});
+        r[k + 4] = __builtin_shuffle(u[k], u[k + 4], M{4, 5, 6, 7, 12, 13, 14, 15});
+    }
+}
+#endif
+
+// The words of a lane group of 32-byte records (a flare element is eight words): words[w] holds
+// every lane's record's word w.
+template<class V>
+inline __attribute__((always_inline)) void LoadRecordWords(const void* records, V (&words)[8])
+{
+    const unsigned lanes = sizeof(V) / 4;
+    const char* p = static_cast<const char*>(records);
+#pragma GCC unroll 8
+    for (unsigned group = 0; group < 8; group += lanes)
+    {
+        V rows[lanes];
+#pragma GCC unroll 8
+        for (unsigned k = 0; k < lanes; ++k)
+            std::memcpy(&rows[k], p + 32 * k + 4 * group, sizeof(V));
+        TransposeLanes(rows);
+#pragma GCC unroll 8
+        for (unsigned k = 0; k < lanes; ++k)
+            words[group + k] = rows[k];
+    }
+}
+
+// Eight of the 24 words of each lane's vertices (from word `first` on), `lanes` at a time turned
+// into rows and stored; only the first `count` lanes unless all are.
+template<class V, bool kFull>
+inline __attribute__((always_inline)) void StoreVertexWords(const V (&words)[8], unsigned first, int count, uint8_t* out)
+{
+    const unsigned lanes = sizeof(V) / 4;
+#pragma GCC unroll 2
+    for (unsigned group = 0; group < 8; group += lanes)
+    {
+        V rows[lanes];
+#pragma GCC unroll 8
+        for (unsigned k = 0; k < lanes; ++k)
+            rows[k] = words[group + k];
+        TransposeLanes(rows);
+#pragma GCC unroll 8
+        for (unsigned k = 0; k < lanes; ++k)
+            if (kFull || (int)k < count)
+                std::memcpy(out + 96 * k + 4 * (first + group), &rows[k], sizeof(V));
+    }
+}
+
+// What the elements of one flare run share in a job, worked out once: the matrix, the flare's place,
+// its rotation direction, gamma, light colour and atlas grid.
+struct FlareRunValues
+{
+    float m[16];
+    float cx, cy, cz;
+    float depth[3];   // the matrix's third column times the flare's depth
+    float zoomScale;  // a zoomed element's size factor
+    float dx, dy;     // screen direction of a rotating element
+    float gamma;      // the brightness as a colour factor
+    float light[4];
     int layout;
     float hx, hy;
-    float size;
-    uint32_t n, mask;
-    int shift; // -1: not a power of two
-    bool grid;
+    float size;       // a grid cell's width
+    uint32_t mask;    // a power-of-two grid's column mask
+    int shift;        // its row shift, -1 for any other layout
+    const LinearColourBytes* linear;
 
-    explicit AtlasRun(const FlareManager::FlareValues& f)
-        : layout(f.textureLayout), hx(f.halfTexelX), hy(f.halfTexelY), size(1.0f), mask(0u), shift(0)
+    FlareRunValues(const FlareManager::JobFlare& f, const Matrix4x4f& cameraToWorld, const LinearColourBytes* linearBytes)
     {
-        grid = layout != 0 && layout != 1;
-        n = layout >= 2 ? (uint32_t)(layout - 1) : 1u;
-        if ((n & (n - 1)) == 0)
+        std::memcpy(m, cameraToWorld.GetPtr(), sizeof(m));
+        const Vector3f& c = f.cameraSpacePosition;
+        cx = c.x, cy = c.y, cz = c.z;
+        for (int j = 0; j < 3; ++j)
+            depth[j] = m[8 + j] * cz;
+        zoomScale = 0.01f * f.brightness;
+        dx = f.dx, dy = f.dy, gamma = f.gamma;
+        light[0] = f.color.r, light[1] = f.color.g, light[2] = f.color.b, light[3] = f.color.a;
+        layout = f.textureLayout;
+        hx = f.halfTexelX, hy = f.halfTexelY;
+        // Layouts from 2 on (and negative ones) are N x N grids; the power-of-two ones (the usual 1 x 1,
+        // 2 x 2, 4 x 4) in lanes, with the same reciprocal as TextureRect.
+        const bool grid = layout != 0 && layout != 1;
+        const uint32_t n = layout >= 2 ? (uint32_t)(layout - 1) : 1u;
+        size = 1.0f, mask = 0u, shift = -1;
+        if (grid && (n & (n - 1)) == 0)
         {
             shift = __builtin_ctz(n);
             mask = n - 1;
             const uint32_t reciprocal = (uint32_t)(127 - shift) << 23;
             std::memcpy(&size, &reciprocal, 4);
         }
-        else
-            shift = -1, size = 1.0f / (float)n;
-    }
-    // The image's coordinates as its vertices take them: (umin, umax, 1 - vmin, 1 - vmax).
-    float4 Coordinates(uint32_t k) const
-    {
-        float4 rect; // umin, umax, vmin, vmax
-        if (!grid)
-        {
-            float r[4];
-            TextureRect(layout, k, hx, hy, r);
-            rect = float4{r[0], r[2], r[1], r[3]};
-        }
-        else
-        {
-            float4 cell; // col, col, row, row
-            if (shift >= 0 && k < 0x80000000u)
-            {
-                // The column and row in lanes, converted as signed integers: below 2^31 that is the
-                // same float.
-                const int4 index = VectorMath::SplatInt((int32_t)k);
-                cell = __builtin_convertvector(__builtin_shuffle(index & (int32_t)mask, index >> shift, int4{0, 0, 4, 4}), float4);
-            }
-            else
-            {
-                const uint32_t col = shift >= 0 ? (k & mask) : k % n, row = shift >= 0 ? (k >> shift) : k / n;
-                cell = float4{(float)col, (float)col, (float)row, (float)row};
-            }
-            const float4 scaled = (cell + float4{0.0f, 1.0f, 0.0f, 1.0f}) * Splat(size), h = {hx, hx, hy, hy};
-            rect = __builtin_shuffle(scaled + h, scaled - h, int4{0, 5, 2, 7});
-        }
-        return __builtin_shuffle(rect, Splat(1.0f) - rect, int4{0, 1, 6, 7});
+        linear = linearBytes;
     }
 };
 
-// An element's vertex colour as WriteElement works it out, the four channels together: the packed
-// bytes in every lane.
-inline int4 ElementColour(const Flare::FlareElement& element, float4 light, float gamma, const LinearColourBytes* linear)
+// A lane group of one flare's elements: their words, centres and facing bases, worked out for all of
+// a run's groups in a pass of their own, so that the groups' square roots and divisions are under
+// way together rather than each holding up the writing of its own group.
+template<class V>
+struct ElementLanes
 {
-    float4 colour = VectorMath::Load4(&element.m_Color);
-    if (element.m_UseLightColor)
+    V e[8]; // image, position, size, r, g, b, a, flags
+    V centre[3];
+    FacingBasesDetail::LanesOf<V, typename FlareLaneInts<V>::Type> basis;
+};
+
+template<class V>
+inline __attribute__((always_inline)) void PlaceElementLanes(const Flare::FlareElement* elements, const FlareRunValues& f,
+                                                             ElementLanes<V>& g)
+{
+    typedef typename FlareLaneInts<V>::Type I;
+    static_assert(sizeof(Flare::FlareElement) == 32 && offsetof(Flare::FlareElement, m_Position) == 4 &&
+                      offsetof(Flare::FlareElement, m_Size) == 8 && offsetof(Flare::FlareElement, m_Color) == 12 &&
+                      offsetof(Flare::FlareElement, m_UseLightColor) == 28 && offsetof(Flare::FlareElement, m_Rotate) == 29 &&
+                      offsetof(Flare::FlareElement, m_Zoom) == 30 && offsetof(Flare::FlareElement, m_Fade) == 31,
+                  "an element is eight words, its four flags the last one's bytes");
+    LoadRecordWords(elements, g.e);
+    // The centre along the line from the flare through the view centre, and the view from it.
+    const V along = 1.0f - g.e[1];
+    const V ax = along * f.cx, ay = along * f.cy;
+    V view[3];
+#pragma GCC unroll 3
+    for (int j = 0; j < 3; ++j)
     {
-        colour = colour * light;
-        if (element.m_Fade)
-            colour = colour * Splat(gamma);
+        g.centre[j] = f.m[j] * ax + f.m[4 + j] * ay + f.depth[j] + f.m[12 + j];
+        view[j] = f.m[12 + j] - g.centre[j];
     }
-    else
-        colour = colour * Splat(gamma);
-    const int4 packed = VectorMath::PackNormalizedBytes4(colour);
-    if (linear == nullptr)
-        return packed;
-    uint8_t bytes[4];
-    const int32_t word = packed[0];
-    std::memcpy(bytes, &word, 4);
-    bytes[0] = linear->rgb[bytes[0]], bytes[1] = linear->rgb[bytes[1]], bytes[2] = linear->rgb[bytes[2]];
-    bytes[3] = linear->alpha[bytes[3]];
-    int32_t converted;
-    std::memcpy(&converted, bytes, 4);
-    return VectorMath::SplatInt(converted);
+    g.basis = FacingBasesDetail::Compute<V, I, typename FlareLaneOps<V>::Type>(view[0], view[1], view[2]);
 }
 
-// WriteElement with the centre and the basis (fourth lanes 0) in vectors. Two vertices are three
-// vectors, (x0 y0 z0 c) (u0 v0 x1 y1) (z1 c u1 v1): each corner's fourth lane takes the colour, then
-// one shuffle each joins corners and texture coordinates.
-inline void WriteElementFromVectors(const Flare::FlareElement& element, const FlareManager::FlareValues& f, const FlareRun& run,
-                                    const AtlasRun& atlas, float4 light, float4 centre, float4 r, float4 u,
-                                    const LinearColourBytes* linear, uint8_t* out)
+// WriteElement for a placed lane group (`count` of its elements written, the group's other lanes
+// repeat the last), the same operations in the same order lane by lane. Gives the lanes whose facing
+// basis takes the slow path: the caller writes those one by one.
+template<class V, bool kFull>
+inline __attribute__((always_inline)) unsigned WriteElementLanes(const ElementLanes<V>& g, int count, const FlareRunValues& f,
+                                                                 uint8_t* out)
 {
-    float p, q;
-    ElementExtents(element, f, run, &p, &q);
-    const float4 pv = Splat(p), qv = Splat(q);
-    const float4 a = r * pv + u * qv, b = r * qv - u * pv;
-    const int4 keep = {-1, -1, -1, 0};
-    const int4 colour = ElementColour(element, light, run.gamma, linear) & ~keep;
-    auto corner = [&](float4 v) { return (float4)(((int4)v & keep) | colour); };
-    const float4 v0 = corner(centre - a), v1 = corner(centre + b), v2 = corner(centre + a), v3 = corner(centre - b);
-    const float4 w = atlas.Coordinates(element.m_ImageIndex);
-    VectorMath::Store4(out, v0);
-    VectorMath::Store4(out + 16, __builtin_shuffle(w, v1, int4{0, 2, 4, 5}));
-    VectorMath::Store4(out + 32, __builtin_shuffle(v1, w, int4{2, 3, 5, 6}));
-    VectorMath::Store4(out + 48, v2);
-    VectorMath::Store4(out + 64, __builtin_shuffle(w, v3, int4{1, 3, 4, 5}));
-    VectorMath::Store4(out + 80, __builtin_shuffle(v3, w, int4{2, 3, 4, 7}));
+    typedef typename FlareLaneInts<V>::Type I;
+    typedef typename FlareLaneInts<V>::Unsigned U;
+    const unsigned lanes = sizeof(V) / 4;
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the flags' bytes are read from the word's low end");
+    const V* e = g.e;
+    const V* centre = g.centre;
+    const FacingBasesDetail::LanesOf<V, I>& basis = g.basis;
+    const I image = (I)e[0], flags = (I)e[7];
+    const I useLight = (flags & 0xff) != 0, rotate = (flags & 0xff00) != 0, zoom = (flags & 0xff0000) != 0;
+    const I fade = (flags >> 24 & 0xff) != 0;
+    V zero, zoomed, unzoomed;
+    SplatLanes(zero, 0.0f), SplatLanes(zoomed, f.zoomScale), SplatLanes(unzoomed, 0.01f);
+    const V right[3] = {basis.rightX, zero, basis.rightZ}, up[3] = {basis.upX, basis.upY, basis.upZ};
+
+    // Half extents p along right, q along up; the corners are the centre -a, +b, +a, -b.
+    const V s = e[2] * f.cz * (zoom ? zoomed : unzoomed);
+    const V turned = 1.4f * s;
+    const V p = rotate ? turned * f.dx : s, q = rotate ? turned * f.dy : s;
+    V a[3], b[3];
+#pragma GCC unroll 8
+    for (int j = 0; j < 3; ++j)
+        a[j] = right[j] * p + up[j] * q, b[j] = right[j] * q - up[j] * p;
+
+    // The colour's bytes packed in each lane.
+    const I gammaScaled = ~useLight | fade;
+    U packed = U{};
+#pragma GCC unroll 8
+    for (int c = 0; c < 4; ++c)
+    {
+        V x = e[3 + c];
+        x = useLight ? x * f.light[c] : x;
+        x = gammaScaled ? x * f.gamma : x;
+        FlareLaneOps<V>::Type::Clamp01(x);
+        packed |= (U)__builtin_convertvector(x * 255.0f + 0.5f, I) << (8 * c);
+    }
+    if (f.linear != nullptr)
+        for (unsigned k = 0; k < lanes; ++k)
+        {
+            const uint32_t w = packed[k];
+            packed[k] = (f.linear->rgb[w & 0xff] | (uint32_t)f.linear->rgb[(w >> 8) & 0xff] << 8 |
+                         (uint32_t)f.linear->rgb[(w >> 16) & 0xff] << 16 | (uint32_t)f.linear->alpha[w >> 24] << 24);
+        }
+    const V colour = (V)packed;
+
+    // The image's rectangle: a power-of-two grid's in lanes (indices below 2^31 convert as signed
+    // integers to the same floats), any other one by one.
+    V umin = {}, umax = {}, vmin = {}, vmax = {};
+    if (f.shift >= 0 && LaneBits(image) == 0)
+    {
+        const V col = __builtin_convertvector(image & (int32_t)f.mask, V), row = __builtin_convertvector(image >> f.shift, V);
+        umin = col * f.size + f.hx, umax = (col + 1.0f) * f.size - f.hx;
+        vmin = row * f.size + f.hy, vmax = (row + 1.0f) * f.size - f.hy;
+    }
+    else
+        for (unsigned k = 0; k < lanes; ++k)
+        {
+            float rect[4];
+            TextureRect(f.layout, (uint32_t)image[k], f.hx, f.hy, rect);
+            umin[k] = rect[0], vmin[k] = rect[1], umax[k] = rect[2], vmax[k] = rect[3];
+        }
+    const V top = 1.0f - vmin, bottom = 1.0f - vmax;
+
+    // Each vertex x y z, colour, u v; the corners worked out as their words are stored.
+    {
+        const V words[8] = {centre[0] - a[0], centre[1] - a[1], centre[2] - a[2], colour, umin, top, centre[0] + b[0], centre[1] + b[1]};
+        StoreVertexWords<V, kFull>(words, 0, count, out);
+    }
+    {
+        const V words[8] = {centre[2] + b[2], colour, umax, top, centre[0] + a[0], centre[1] + a[1], centre[2] + a[2], colour};
+        StoreVertexWords<V, kFull>(words, 8, count, out);
+    }
+    {
+        const V words[8] = {umax, bottom, centre[0] - b[0], centre[1] - b[1], centre[2] - b[2], colour, umin, bottom};
+        StoreVertexWords<V, kFull>(words, 16, count, out);
+    }
+    const unsigned slow = LaneBits(~basis.fast) & ((1u << count) - 1u);
+    return slow;
 }
+
+// A job's elements flare run by flare run, `lanes` elements at a time; loops bounded by the job's
+// own counts.
+template<class V>
+inline __attribute__((always_inline)) void WriteJobElements(const FlareManager::GeometryJob& job, uint8_t* out)
+{
+    const int lanes = (int)(sizeof(V) / 4);
+    const int count = std::min<int>(job.count, FlareManager::kElementsPerGeometryJob);
+    const int flareCount = std::min<int>(job.flareCount, FlareManager::kElementsPerGeometryJob);
+    const LinearColourBytes* linear = job.linearColorSpace ? &GetLinearColourBytes() : nullptr;
+    Flare::FlareElement padded[sizeof(V) / 4];
+    ElementLanes<V> placed[FlareManager::kElementsPerGeometryJob / (sizeof(V) / 4)];
+    int start = 0;
+    for (int r = 0; r < flareCount && start < count; ++r)
+    {
+        const FlareManager::JobFlare& flare = job.flares[r];
+        const FlareRunValues values(flare, job.cameraToWorld, linear);
+        const int end = std::min(count, start + std::max(0, flare.elementCount));
+        const int groups = (end - start + lanes - 1) / lanes;
+        for (int g = 0; g < groups; ++g)
+        {
+            const int i = start + g * lanes, n = std::min(lanes, end - i);
+            const Flare::FlareElement* group = job.elements + i;
+            if (n < lanes)
+            {
+                // A run's last few: the last one stands in for the missing ones (not written).
+                for (int k = 0; k < lanes; ++k)
+                    padded[k] = group[std::min(k, n - 1)];
+                group = padded;
+            }
+            PlaceElementLanes(group, values, placed[g]);
+        }
+        for (int g = 0; g < groups; ++g)
+        {
+            const int i = start + g * lanes, n = std::min(lanes, end - i);
+            uint8_t* at = out + (size_t)i * 4 * FlareManager::kVertexStride;
+            const unsigned slow = n == lanes ? WriteElementLanes<V, true>(placed[g], n, values, at)
+                                             : WriteElementLanes<V, false>(placed[g], n, values, at);
+            if (slow != 0)
+                for (int k = 0; k < n; ++k)
+                    if (slow & (1u << k))
+                    {
+                        FlareManager::JobElement one;
+                        static_cast<FlareManager::FlareValues&>(one) = flare;
+                        one.element = job.elements[i + k];
+                        FlareManager::WriteElementVertices(one, job.cameraToWorld, linear != nullptr,
+                                                           at + (size_t)k * 4 * FlareManager::kVertexStride);
+                    }
+        }
+        start = end;
+    }
+}
+
+void WriteJobElements4(const FlareManager::GeometryJob& job, uint8_t* out)
+{
+    WriteJobElements<float4>(job, out);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void WriteJobElements8(const FlareManager::GeometryJob& job, uint8_t* out)
+{
+    WriteJobElements<float8>(job, out);
+}
+#endif
 } // namespace
 
 void FlareManager::WriteElementVertices(const JobElement& e, const Matrix4x4f& cameraToWorld, bool linearColorSpace, uint8_t* out)
@@ -547,53 +829,33 @@ void FlareManager::WriteElementVertices(const JobElement& e, const Matrix4x4f& c
     WriteElement(e, FlareRun(e), position, r, u, linearColorSpace, out);
 }
 
+FlareManager::JobFlare FlareManager::MakeJobFlare(const FlareValues& values)
+{
+    JobFlare flare;
+    static_cast<FlareValues&>(flare) = values;
+    flare.elementCount = 0;
+    const FlareRun run(values);
+    flare.gamma = run.gamma, flare.dx = run.dx, flare.dy = run.dy;
+    return flare;
+}
+
+void FlareManager::WriteJobVertices(const GeometryJob& job, bool wide, uint8_t* out)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (wide && __builtin_cpu_supports("avx2"))
+    {
+        WriteJobElements8(job, out);
+        return;
+    }
+#endif
+    WriteJobElements4(job, out);
+}
+
 void FlareManager::RenderGeometryJob(GeometryJobData* data)
 {
     GeometryJob* job = reinterpret_cast<GeometryJob*>(data);
     if (uint8_t* out = static_cast<uint8_t*>(data->vertexData))
-    {
-        // Every element's centre first, flare by flare, then the facing bases four at a time (the
-        // square roots and divisions of the four under way together), then each flare's elements
-        // with what the flare's elements share worked out once.
-        const float* m = job->cameraToWorld.GetPtr();
-        const float4 c0 = VectorMath::Load4(m), c1 = VectorMath::Load4(m + 4), c2 = VectorMath::Load4(m + 8);
-        const float4 c3 = VectorMath::Load4(m + 12);
-        const int count = std::min<int>(job->count, kElementsPerGeometryJob);
-        const int flareCount = std::min<int>(job->flareCount, kElementsPerGeometryJob);
-        float4 centres[kElementsPerGeometryJob], views[kElementsPerGeometryJob];
-        float4 rights[kElementsPerGeometryJob], ups[kElementsPerGeometryJob];
-        int written = 0;
-        for (int f = 0; f < flareCount && written < count; ++f)
-        {
-            const Vector3f& c = job->flares[f].cameraSpacePosition;
-            const float4 depth = c2 * Splat(c.z);
-            const int end = std::min(count, written + std::max(0, job->flares[f].elementCount));
-            for (int i = written; i < end; ++i)
-            {
-                const float along = 1.0f - job->elements[i].m_Position;
-                centres[i] = c0 * Splat(along * c.x) + c1 * Splat(along * c.y) + depth + c3;
-                views[i] = c3 - centres[i];
-            }
-            written = end;
-        }
-        // Past the last element the last one stands in (not written twice).
-        for (int i = written; i < written + 3 && i < kElementsPerGeometryJob && written > 0; ++i)
-            views[i] = views[written - 1];
-        for (int i = 0; i < written; i += 4)
-            ComputeFacingBases4(views + i, rights + i, ups + i);
-        const LinearColourBytes* linear = job->linearColorSpace ? &GetLinearColourBytes() : nullptr;
-        int i = 0;
-        for (int f = 0; f < flareCount && i < written; ++f)
-        {
-            const JobFlare& flare = job->flares[f];
-            const FlareRun run(flare);
-            const AtlasRun atlas(flare);
-            const float4 light = VectorMath::Load4(&flare.color);
-            for (const int end = std::min(written, i + std::max(0, flare.elementCount)); i < end; ++i)
-                WriteElementFromVectors(job->elements[i], flare, run, atlas, light, centres[i], rights[i], ups[i], linear,
-                                        out + (size_t)i * 4 * kVertexStride);
-        }
-    }
+        WriteJobVertices(*job, true, out);
     OSTRA_DELETE(job, kMemTempJobAlloc);
 }
 
@@ -637,13 +899,14 @@ void FlareManager::BuildGeometryJobs(const Matrix4x4f& worldToCamera, const std:
         float brightness = fades[i] * entry.brightness;
         if (flare->GetUseFog() && settings != nullptr)
             brightness *= 1.0f - settings->CalcFogFactor(c.z);
-        JobFlare values;
-        values.brightness = brightness;
-        values.color = entry.color;
-        values.textureLayout = flare->GetTextureLayout();
-        values.cameraSpacePosition = c;
-        values.halfTexelX = texture->GetTexelSizeX() * 0.5f;
-        values.halfTexelY = texture->GetTexelSizeY() * 0.5f;
+        FlareValues shared;
+        shared.brightness = brightness;
+        shared.color = entry.color;
+        shared.textureLayout = flare->GetTextureLayout();
+        shared.cameraSpacePosition = c;
+        shared.halfTexelX = texture->GetTexelSizeX() * 0.5f;
+        shared.halfTexelY = texture->GetTexelSizeY() * 0.5f;
+        JobFlare values = MakeJobFlare(shared);
         const size_t n = elements.size();
         if (job != nullptr && (size_t)job->count + n > kElementsPerGeometryJob)
             job = nullptr;

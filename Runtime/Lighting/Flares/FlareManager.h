@@ -73,13 +73,21 @@ public:
     struct JobFlare : FlareValues
     {
         int32_t elementCount;
+        float gamma;  // the brightness as a colour factor
+        float dx, dy; // screen direction of a rotating element
     };
 
     // One geometry job's input, freed by the job.
     struct GeometryJob
     {
+        // Nothing set: the elements are copied in as their flares are added (their own defaults
+        // written first cost a tenth of a job).
+        GeometryJob() {}
         GeometryJobData output; // the device writes the vertex pointer here
-        Flare::FlareElement elements[kElementsPerGeometryJob];
+        union
+        {
+            Flare::FlareElement elements[kElementsPerGeometryJob];
+        };
         JobFlare flares[kElementsPerGeometryJob];
         Matrix4x4f cameraToWorld;
         int32_t count;      // elements
@@ -113,6 +121,12 @@ public:
     static float FrameStep();
     static void UpdateJob(UpdateJobData* data);
     static void RenderGeometryJob(GeometryJobData* data);
+    // A job's vertices, written in lanes of four elements, or of eight where `wide` asks for them and
+    // the processor has AVX2 (the job asks whenever it can): the same bytes either way.
+    static void WriteJobVertices(const GeometryJob& job, bool wide, uint8_t* out);
+    // A flare's values for its runs in jobs, with what its elements share worked out once however
+    // many jobs it spans (the run's element count is the caller's).
+    static JobFlare MakeJobFlare(const FlareValues& values);
     // Four vertices of one element (96 bytes), written one field at a time: a job writes the same bytes.
     static void WriteElementVertices(const JobElement& element, const Matrix4x4f& cameraToWorld, bool linearColorSpace,
                                      uint8_t* out);
