@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <set>
 #include <vector>
@@ -45,22 +46,30 @@ bool ReadStreamedFrom(CacheReaderBase& source, size_t size, bool swap, T*& out, 
     return swap ? ReadStreamedImpl<T, true>(source, size, out, allocator) : ReadStreamedImpl<T, false>(source, size, out, allocator);
 }
 
-// A block size other than 0 reads through blocks of that size (a file's reader changes block as it
-// goes), 0 through the memory reader's one block.
+// A block size other than 0 reads through blocks of that size, each a separate allocation (a file's
+// reader changes block as it goes, and no read may run on into the next block's bytes); 0 through
+// the memory reader's one block.
 template<class T>
-bool ReadStreamed(dynamic_array<uint8_t>& bytes, bool swap, T*& out, trelim::memory::Allocator& allocator, size_t blockSize = 0)
+bool ReadStreamed(const dynamic_array<uint8_t>& bytes, bool swap, T*& out, trelim::memory::Allocator& allocator, size_t blockSize = 0)
 {
     if (blockSize == 0)
     {
-        MemoryCacheReader source(bytes);
+        MemoryCacheReader source(const_cast<dynamic_array<uint8_t>&>(bytes));
         return ReadStreamedFrom(source, bytes.size(), swap, out, allocator);
     }
-    std::vector<unsigned char*> starts;
-    for (size_t at = 0; at < bytes.size(); at += blockSize)
-        starts.push_back(bytes.data() + at);
-    if (starts.empty())
-        starts.push_back(bytes.data());
-    MemoryCacherReadBlocks source(starts.data(), bytes.size(), blockSize);
+    std::vector<std::vector<unsigned char> > blocks;
+    std::vector<unsigned char*> table;
+    for (size_t start = 0; start < bytes.size(); start += blockSize)
+    {
+        blocks.emplace_back(bytes.begin() + start, bytes.begin() + std::min(bytes.size(), start + blockSize));
+        table.push_back(blocks.back().data());
+    }
+    if (table.empty())
+    {
+        blocks.emplace_back(1);
+        table.push_back(blocks.back().data());
+    }
+    MemoryCacherReadBlocks source(table.data(), bytes.size(), blockSize);
     return ReadStreamedFrom(source, bytes.size(), swap, out, allocator);
 }
 

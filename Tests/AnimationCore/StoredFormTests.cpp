@@ -12,7 +12,6 @@
 #include "Runtime/Animation/Core/StateMachine.h"
 #include "Runtime/Animation/Core/ValueArray.h"
 #include "Runtime/Serialize/Blobification/BlobWrite.h"
-#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/TypeTree.h"
 
 using namespace AnimationTest;
@@ -502,22 +501,6 @@ TEST(StoredForm, BlendTreeNodesOfEveryKindReadBackWhole)
 
 namespace
 {
-// Reads `bytes` as a record of type T in blocks of `blockSize` bytes (each a separate allocation, so
-// no read runs on into the next one's bytes).
-template<class T>
-bool ReadStreamedInBlocks(const dynamic_array<uint8_t>& bytes, size_t blockSize, bool swap, T*& out, trelim::memory::Allocator& allocator)
-{
-    std::vector<std::vector<unsigned char> > blocks;
-    std::vector<unsigned char*> table;
-    for (size_t start = 0; start < bytes.size(); start += blockSize)
-    {
-        blocks.emplace_back(bytes.begin() + start, bytes.begin() + std::min(bytes.size(), start + blockSize));
-        table.push_back(blocks.back().data());
-    }
-    MemoryCacherReadBlocks source(table.data(), bytes.size(), blockSize);
-    return ReadStreamedFrom(source, bytes.size(), swap, out, allocator);
-}
-
 template<class T>
 void ExpectReadWritesItsBytesBack(T& value, const char* what)
 {
@@ -530,7 +513,7 @@ void ExpectReadWritesItsBytesBack(T& value, const char* what)
             SCOPED_TRACE(testing::Message() << what << " swap " << swap << " blocks of " << blockSize);
             ChainedAllocator target(1 << 16);
             T* read = nullptr;
-            ASSERT_TRUE(ReadStreamedInBlocks(bytes, blockSize, swap, read, target));
+            ASSERT_TRUE(ReadStreamed(bytes, swap, read, target, blockSize));
             dynamic_array<uint8_t> again = WriteStored(*read, swap);
             ASSERT_EQ(again.size(), bytes.size());
             EXPECT_EQ(memcmp(again.data(), bytes.data(), bytes.size()), 0);
