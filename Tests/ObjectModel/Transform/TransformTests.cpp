@@ -204,6 +204,62 @@ TEST_F(TransformSceneTest, ChangeDispatchReachesOnlyInterestedNodesWithInherited
     EXPECT_EQ(Only(kChanged), (Messages{{"d2", kChanged, 0x11}}));
 }
 
+// A batch write (values stored without messages, then one send from the root, as an Animator
+// writes its bones): each listener whose node or an ancestor changed gets one notice, in
+// hierarchy order, and nobody else; what was not listened to leaves nothing pending behind.
+TEST_F(TransformSceneTest, ABatchWriteNotifiesEachChangedListenerOnceAndNoOther)
+{
+    Transform* root = Make("root", nullptr, true);
+    Transform* a = Make("a", root, true);
+    Transform* quiet = Make("quiet", root);
+    Transform* same = Make("same", root, true);
+    Transform* d = Make("d", root, true);
+    Make("e", d, true);
+    Transform* f = Make("f", root);
+    Make("g", f, true);
+    Transform* nan = Make("nan", root, true);
+    for (Transform* t : {root, a, quiet, same, d, f, nan})
+        t->SetHasChangedDeprecated(false);
+    Transform* g = &f->GetChild(0);
+    Transform* e = &d->GetChild(0);
+    e->SetHasChangedDeprecated(false);
+    g->SetHasChangedDeprecated(false);
+    ReceivedMessages().clear();
+
+    a->SetLocalPositionWithoutNotification(Vector3f(1, 0, 0));
+    quiet->SetLocalPositionWithoutNotification(Vector3f(0, 2, 0));
+    same->SetLocalPositionWithoutNotification(same->GetLocalPosition());
+    same->SetLocalRotationWithoutNotification(same->GetLocalRotation());
+    same->SetLocalScaleWithoutNotification(same->GetLocalScale());
+    d->SetLocalRotationWithoutNotification(AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.25f));
+    f->SetLocalPositionWithoutNotification(Vector3f(0, 0, 3));
+    nan->SetLocalPositionWithoutNotification(Vector3f(NAN, 0, 0));
+    root->SendTransformChangedToModifiedTransforms();
+    EXPECT_EQ(Only(kChanged), (Messages{{"a", kChanged, 0x01},
+                                        {"d", kChanged, 0x02},
+                                        {"e", kChanged, 0x13},
+                                        {"g", kChanged, 0x11},
+                                        {"nan", kChanged, 0x01}}));
+    const std::vector<bool> changed{root->GetHasChangedDeprecated(), a->GetHasChangedDeprecated(),
+                                    quiet->GetHasChangedDeprecated(), same->GetHasChangedDeprecated(),
+                                    d->GetHasChangedDeprecated(), e->GetHasChangedDeprecated(),
+                                    f->GetHasChangedDeprecated(), g->GetHasChangedDeprecated()};
+    EXPECT_EQ(changed, (std::vector<bool>{false, true, true, false, true, true, true, true}));
+
+    // The unheard leaf's change was used up: listening now, it is told nothing more.
+    ReceivedMessages().clear();
+    Ostra::Component* listener =
+        static_cast<Ostra::Component*>(Object::Produce(311, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(listener);
+    GameObject::AddComponentInternal(*quiet->GetGameObjectPtr(), *listener);
+    quiet->SupportedMessagesDidChange(kTransformChangedSupported);
+    root->SendTransformChangedToModifiedTransforms();
+    EXPECT_TRUE(ReceivedMessages().empty());
+    quiet->SetLocalPositionWithoutNotification(Vector3f(0, 4, 0));
+    root->SendTransformChangedToModifiedTransforms();
+    EXPECT_EQ(Only(kChanged), (Messages{{"quiet", kChanged, 0x01}}));
+}
+
 TEST_F(TransformSceneTest, LargeSubtreeDispatchUsesTheTemporaryScratchArray)
 {
     Transform* root = Make("root", nullptr, true);
