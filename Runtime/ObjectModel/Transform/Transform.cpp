@@ -1054,9 +1054,31 @@ void Transform::SendTransformParentingMessages(int mask)
         m_Father->SendMessage(kTransformChildrenChanged);
 }
 
+namespace
+{
+// True when some node of the record other than its root may listen (a free slot's stale bit
+// counts too, which only costs the walk).
+bool HasInterestBelowRoot(const TransformHierarchy& h)
+{
+    const uint32_t words = (h.capacity + 31u) / 32u;
+    uint32_t any = h.hasInterest[0] & ~1u;
+    for (uint32_t w = 1; w < words; ++w)
+        any |= h.hasInterest[w];
+    return any != 0;
+}
+} // namespace
+
 void Transform::SendTransformChangedToModifiedTransforms()
 {
     TransformHierarchy& h = *m_Hierarchy;
+    // From a tree's root with nothing pending on the root itself and nobody listening below it
+    // (an Animator's rig with no renderer on its bones), every dispatch would tell nobody: what
+    // is left is clearing the pending bits (a free slot's are set again when it is taken).
+    if (m_Index == 0 && h.pendingChangeMask[0] == 0 && !HasInterestBelowRoot(h))
+    {
+        memset(h.pendingChangeMask, 0, h.capacity);
+        return;
+    }
     uint32_t n = h.deepChildCount[m_Index];
     int32_t node = m_Index;
     uint32_t i = 0;

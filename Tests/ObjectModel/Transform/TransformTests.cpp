@@ -258,6 +258,33 @@ TEST_F(TransformSceneTest, ABatchWriteNotifiesEachChangedListenerOnceAndNoOther)
     quiet->SetLocalPositionWithoutNotification(Vector3f(0, 4, 0));
     root->SendTransformChangedToModifiedTransforms();
     EXPECT_EQ(Only(kChanged), (Messages{{"quiet", kChanged, 0x01}}));
+
+    // A tree where only the root listens: a changed root is still told, changes below it leave
+    // nothing pending for a node that listens later.
+    Transform* rig = Make("rig", nullptr, true);
+    Transform* bone = Make("bone", rig);
+    Transform* tip = Make("tip", bone);
+    ReceivedMessages().clear();
+    bone->SetLocalPositionWithoutNotification(Vector3f(0, 1, 0));
+    tip->SetLocalPositionWithoutNotification(Vector3f(0, 1, 0));
+    rig->SendTransformChangedToModifiedTransforms();
+    EXPECT_TRUE(ReceivedMessages().empty());
+    rig->SetLocalPositionWithoutNotification(Vector3f(5, 0, 0));
+    rig->SendTransformChangedToModifiedTransforms();
+    EXPECT_EQ(Only(kChanged), (Messages{{"rig", kChanged, 0x01}}));
+    ReceivedMessages().clear();
+    tip->SetLocalPositionWithoutNotification(Vector3f(0, 2, 0));
+    rig->SendTransformChangedToModifiedTransforms();
+    Ostra::Component* tipListener =
+        static_cast<Ostra::Component*>(Object::Produce(311, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(tipListener);
+    GameObject::AddComponentInternal(*tip->GetGameObjectPtr(), *tipListener);
+    tip->SupportedMessagesDidChange(kTransformChangedSupported);
+    rig->SendTransformChangedToModifiedTransforms();
+    EXPECT_TRUE(ReceivedMessages().empty());
+    bone->SetLocalPositionWithoutNotification(Vector3f(0, 3, 0));
+    rig->SendTransformChangedToModifiedTransforms();
+    EXPECT_EQ(Only(kChanged), (Messages{{"tip", kChanged, 0x11}}));
 }
 
 TEST_F(TransformSceneTest, LargeSubtreeDispatchUsesTheTemporaryScratchArray)
