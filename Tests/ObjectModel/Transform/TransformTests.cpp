@@ -209,6 +209,14 @@ TEST_F(TransformSceneTest, ChangeDispatchReachesOnlyInterestedNodesWithInherited
 // hierarchy order, and nobody else; what was not listened to leaves nothing pending behind.
 TEST_F(TransformSceneTest, ABatchWriteNotifiesEachChangedListenerOnceAndNoOther)
 {
+    // A node that starts listening: a recorder that handles the message joins its game object.
+    auto listen = [this](Transform& t) {
+        Ostra::Component* recorder =
+            static_cast<Ostra::Component*>(Object::Produce(311, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Objects.push_back(recorder);
+        GameObject::AddComponentInternal(*t.GetGameObjectPtr(), *recorder);
+        t.SupportedMessagesDidChange(kTransformChangedSupported);
+    };
     Transform* root = Make("root", nullptr, true);
     Transform* a = Make("a", root, true);
     Transform* quiet = Make("quiet", root);
@@ -248,11 +256,7 @@ TEST_F(TransformSceneTest, ABatchWriteNotifiesEachChangedListenerOnceAndNoOther)
 
     // The unheard leaf's change was used up: listening now, it is told nothing more.
     ReceivedMessages().clear();
-    Ostra::Component* listener =
-        static_cast<Ostra::Component*>(Object::Produce(311, 0, kMemBaseObject, kCreateObjectDefault));
-    m_Objects.push_back(listener);
-    GameObject::AddComponentInternal(*quiet->GetGameObjectPtr(), *listener);
-    quiet->SupportedMessagesDidChange(kTransformChangedSupported);
+    listen(*quiet);
     root->SendTransformChangedToModifiedTransforms();
     EXPECT_TRUE(ReceivedMessages().empty());
     quiet->SetLocalPositionWithoutNotification(Vector3f(0, 4, 0));
@@ -275,11 +279,7 @@ TEST_F(TransformSceneTest, ABatchWriteNotifiesEachChangedListenerOnceAndNoOther)
     ReceivedMessages().clear();
     tip->SetLocalPositionWithoutNotification(Vector3f(0, 2, 0));
     rig->SendTransformChangedToModifiedTransforms();
-    Ostra::Component* tipListener =
-        static_cast<Ostra::Component*>(Object::Produce(311, 0, kMemBaseObject, kCreateObjectDefault));
-    m_Objects.push_back(tipListener);
-    GameObject::AddComponentInternal(*tip->GetGameObjectPtr(), *tipListener);
-    tip->SupportedMessagesDidChange(kTransformChangedSupported);
+    listen(*tip);
     rig->SendTransformChangedToModifiedTransforms();
     EXPECT_TRUE(ReceivedMessages().empty());
     bone->SetLocalPositionWithoutNotification(Vector3f(0, 3, 0));
