@@ -129,6 +129,8 @@ public:
     PassList(const PassList&) = delete;
     PassList& operator=(const PassList&) = delete;
     std::vector<Animator*>& operator*() { return m_List; }
+    // The kept lists go with the class, before the engine's report of what is left allocated.
+    static void ReleaseSpares() { std::vector<std::vector<Animator*> >().swap(Spare()); }
 
 private:
     static std::vector<std::vector<Animator*> >& Spare()
@@ -139,6 +141,15 @@ private:
     std::vector<Animator*> m_List;
 };
 
+} // namespace
+
+void Animator::ReleasePassLists()
+{
+    PassList::ReleaseSpares();
+}
+
+namespace
+{
 Animator* AnimatorOf(const DirectorJob& job)
 {
     return job.player != nullptr && job.player->GetClassID() == Animator::GetClassIDStatic() ? static_cast<Animator*>(job.player) : nullptr;
