@@ -217,6 +217,15 @@ TEST_F(TransformSceneTest, ABatchWriteNotifiesEachChangedListenerOnceAndNoOther)
         GameObject::AddComponentInternal(*t.GetGameObjectPtr(), *recorder);
         t.SupportedMessagesDidChange(kTransformChangedSupported);
     };
+    // Once node listens, a send tells it nothing of the changes before; moving `moved` then tells it.
+    auto listensWithNothingLeft = [&](Transform& node, Transform& treeRoot, Transform& moved, const Messages& told) {
+        listen(node);
+        treeRoot.SendTransformChangedToModifiedTransforms();
+        EXPECT_TRUE(ReceivedMessages().empty());
+        moved.SetLocalPositionWithoutNotification(moved.GetLocalPosition() + Vector3f(0, 1, 0));
+        treeRoot.SendTransformChangedToModifiedTransforms();
+        EXPECT_EQ(Only(kChanged), told);
+    };
     Transform* root = Make("root", nullptr, true);
     Transform* a = Make("a", root, true);
     Transform* quiet = Make("quiet", root);
@@ -256,12 +265,7 @@ TEST_F(TransformSceneTest, ABatchWriteNotifiesEachChangedListenerOnceAndNoOther)
 
     // The unheard leaf's change was used up: listening now, it is told nothing more.
     ReceivedMessages().clear();
-    listen(*quiet);
-    root->SendTransformChangedToModifiedTransforms();
-    EXPECT_TRUE(ReceivedMessages().empty());
-    quiet->SetLocalPositionWithoutNotification(Vector3f(0, 4, 0));
-    root->SendTransformChangedToModifiedTransforms();
-    EXPECT_EQ(Only(kChanged), (Messages{{"quiet", kChanged, 0x01}}));
+    listensWithNothingLeft(*quiet, *root, *quiet, Messages{{"quiet", kChanged, 0x01}});
 
     // A tree where only the root listens: a changed root is still told, changes below it leave
     // nothing pending for a node that listens later.
@@ -279,12 +283,7 @@ TEST_F(TransformSceneTest, ABatchWriteNotifiesEachChangedListenerOnceAndNoOther)
     ReceivedMessages().clear();
     tip->SetLocalPositionWithoutNotification(Vector3f(0, 2, 0));
     rig->SendTransformChangedToModifiedTransforms();
-    listen(*tip);
-    rig->SendTransformChangedToModifiedTransforms();
-    EXPECT_TRUE(ReceivedMessages().empty());
-    bone->SetLocalPositionWithoutNotification(Vector3f(0, 3, 0));
-    rig->SendTransformChangedToModifiedTransforms();
-    EXPECT_EQ(Only(kChanged), (Messages{{"tip", kChanged, 0x11}}));
+    listensWithNothingLeft(*tip, *rig, *bone, Messages{{"tip", kChanged, 0x11}});
 }
 
 TEST_F(TransformSceneTest, LargeSubtreeDispatchUsesTheTemporaryScratchArray)
