@@ -246,6 +246,8 @@ public:
     // Class set-up.
     static void InitializeClass();
     static void CleanupClass();
+    // Frees the lists the update passes keep between frames.
+    static void ReleasePassLists();
     static void ClearBindingsOnDomainReload();
 
     // ---- Life cycle and binding.

@@ -593,12 +593,6 @@ void Transform::SetPositionWithLocalOffset(const Vector3f& p, const Vector3f& of
     SetPosition(TransformPointWithLocalOffset(p, offset));
 }
 
-void Transform::SetLocalPositionWithoutNotification(const Vector3f& t)
-{
-    if (SetLocalT(GetTransformAccess(), t))
-        m_Hierarchy->pendingChangeMask[m_Index] |= kPositionChanged;
-}
-
 void Transform::SetLocalRotationWithoutNotification(const Quaternionf& q)
 {
     if (SetLocalR(GetTransformAccess(), q))
@@ -1060,25 +1054,60 @@ void Transform::SendTransformParentingMessages(int mask)
         m_Father->SendMessage(kTransformChildrenChanged);
 }
 
+namespace
+{
+// True when some node of the record other than its root may listen (a free slot's stale bit
+// counts too, which only costs the walk).
+bool HasInterestBelowRoot(const TransformHierarchy& h)
+{
+    const uint32_t words = (h.capacity + 31u) / 32u;
+    uint32_t any = h.hasInterest[0] & ~1u;
+    for (uint32_t w = 1; w < words; ++w)
+        any |= h.hasInterest[w];
+    return any != 0;
+}
+} // namespace
+
 void Transform::SendTransformChangedToModifiedTransforms()
 {
     TransformHierarchy& h = *m_Hierarchy;
+    // From a tree's root with nothing pending on the root itself and nobody listening below it
+    // (an Animator's rig with no renderer on its bones), every dispatch would tell nobody: what
+    // is left is clearing the pending bits (a free slot's are set again when it is taken).
+    if (m_Index == 0 && h.pendingChangeMask[0] == 0 && !HasInterestBelowRoot(h))
+    {
+        memset(h.pendingChangeMask, 0, h.capacity);
+        return;
+    }
     uint32_t n = h.deepChildCount[m_Index];
     int32_t node = m_Index;
     uint32_t i = 0;
     while (i < n && node != -1)
     {
-        uint8_t pending = h.pendingChangeMask[node];
-        if (pending == 0)
+        // Nodes with nothing pending, and changed leaves no component of which listens (their
+        // pending bits are all a dispatch would clear), are passed over in one run. The arrays
+        // are read again after each dispatch, whose receivers may change the tree.
+        uint8_t* const pendingMasks = h.pendingChangeMask;
+        const int32_t* const nextIndex = h.nextIndex;
+        const uint32_t* const childCounts = h.deepChildCount;
+        const uint32_t* const interest = h.hasInterest;
+        uint8_t pending = 0;
+        uint32_t covered = 0;
+        for (; i < n && node != -1; node = nextIndex[node], ++i)
         {
-            node = h.nextIndex[node];
-            ++i;
-            continue;
+            pending = pendingMasks[node];
+            if (pending == 0)
+                continue;
+            covered = childCounts[node];
+            if (covered != 1 || BitSetUtility::GetBit(interest, (uint32_t)node))
+                break;
+            pendingMasks[node] = 0;
         }
-        uint32_t covered = h.deepChildCount[node];
+        if (i >= n || node == -1)
+            break;
         int32_t next = node;
         for (uint32_t k = 0; k < covered && next != -1; ++k)
-            next = h.nextIndex[next];
+            next = nextIndex[next];
         DispatchTransformChange(h, (uint32_t)node, pending);
         node = next;
         i += covered;

@@ -144,7 +144,19 @@ public:
     Vector3f InverseTransformDirection(const Vector3f& d) const;
     Vector3f TransformPointWithLocalOffset(const Vector3f& p, const Vector3f& offset) const;
     void SetPositionWithLocalOffset(const Vector3f& p, const Vector3f& offset);
-    void SetLocalPositionWithoutNotification(const Vector3f& t);
+    // Stores the value and marks the node for SendTransformChangedToModifiedTransforms when it
+    // changed; inline, as the Animator writes every bound position this way each frame.
+    void SetLocalPositionWithoutNotification(const Vector3f& t)
+    {
+        TransformHierarchy& h = *m_Hierarchy;
+        const uint32_t index = (uint32_t)m_Index;
+        Vector3f& stored = h.localTRS[index].t;
+        // NaN always counts as a change; the value is stored either way (a -0 replaces a 0).
+        const bool changed = !(stored.x == t.x && stored.y == t.y && stored.z == t.z);
+        stored = t;
+        if (changed)
+            TransformInternal::MarkLocalChange(h, index, kPositionChanged);
+    }
     void SetLocalRotationWithoutNotification(const Quaternionf& q);
     void SetLocalScaleWithoutNotification(const Vector3f& s);
     void SetPositionWithoutNotification(const Vector3f& p);

@@ -93,6 +93,24 @@ void OnScaleChangedCalculateTransformType(TransformAccess access);
 // Sets the deprecated has-changed flag on the node and its whole subtree when value is true.
 void Deprecated_SetTransformHasChanged(TransformAccess access, bool value);
 
+// The same for a node whose value changed; most written nodes are leaves, whose own flag is the
+// whole subtree's.
+inline void MarkTransformHasChanged(TransformHierarchy& h, uint32_t index)
+{
+    if (h.deepChildCount[index] == 1)
+        h.hasChangedFlag[index] = 1;
+    else
+        Deprecated_SetTransformHasChanged(TransformAccess{&h, index}, true);
+}
+
+// A node whose local value changed without a message: its subtree's has-changed flags and its
+// pending bits for the next SendTransformChangedToModifiedTransforms.
+inline void MarkLocalChange(TransformHierarchy& h, uint32_t index, uint8_t pendingBits)
+{
+    MarkTransformHasChanged(h, index);
+    h.pendingChangeMask[index] |= pendingBits;
+}
+
 // Walks the used thread and the free thread; true when the record's invariants hold (used by
 // tests and by the loader's sanity checks).
 bool ValidateHierarchyThreads(const TransformHierarchy& h);

@@ -383,7 +383,8 @@ bool SetLocalT(TransformAccess access, const Vector3f& t)
     math::trsX& trs = access.hierarchy->localTRS[access.index];
     bool changed = Differs(trs.t, t);
     trs.t = t;
-    TransformInternal::Deprecated_SetTransformHasChanged(access, changed);
+    if (changed)
+        TransformInternal::MarkTransformHasChanged(*access.hierarchy, access.index);
     return changed;
 }
 
@@ -393,7 +394,8 @@ bool SetLocalR(TransformAccess access, const Quaternionf& q)
     math::trsX& trs = access.hierarchy->localTRS[access.index];
     bool changed = Differs(trs.q, n);
     trs.q = n;
-    TransformInternal::Deprecated_SetTransformHasChanged(access, changed);
+    if (changed)
+        TransformInternal::MarkTransformHasChanged(*access.hierarchy, access.index);
     return changed;
 }
 
@@ -403,8 +405,10 @@ bool SetLocalS(TransformAccess access, const Vector3f& s)
     bool changed = Differs(trs.s, s);
     trs.s = s;
     if (changed)
+    {
         TransformInternal::OnScaleChangedCalculateTransformType(access);
-    TransformInternal::Deprecated_SetTransformHasChanged(access, changed);
+        TransformInternal::MarkTransformHasChanged(*access.hierarchy, access.index);
+    }
     return changed;
 }
 

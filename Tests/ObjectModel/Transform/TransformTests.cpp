@@ -204,6 +204,88 @@ TEST_F(TransformSceneTest, ChangeDispatchReachesOnlyInterestedNodesWithInherited
     EXPECT_EQ(Only(kChanged), (Messages{{"d2", kChanged, 0x11}}));
 }
 
+// A batch write (values stored without messages, then one send from the root, as an Animator
+// writes its bones): each listener whose node or an ancestor changed gets one notice, in
+// hierarchy order, and nobody else; what was not listened to leaves nothing pending behind.
+TEST_F(TransformSceneTest, ABatchWriteNotifiesEachChangedListenerOnceAndNoOther)
+{
+    // A node that starts listening: a recorder that handles the message joins its game object.
+    auto listen = [this](Transform& t) {
+        Ostra::Component* recorder =
+            static_cast<Ostra::Component*>(Object::Produce(311, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Objects.push_back(recorder);
+        GameObject::AddComponentInternal(*t.GetGameObjectPtr(), *recorder);
+        t.SupportedMessagesDidChange(kTransformChangedSupported);
+    };
+    // Once node listens, a send tells it nothing of the changes before; moving `moved` then tells it.
+    auto listensWithNothingLeft = [&](Transform& node, Transform& treeRoot, Transform& moved, const Messages& told) {
+        listen(node);
+        treeRoot.SendTransformChangedToModifiedTransforms();
+        EXPECT_TRUE(ReceivedMessages().empty());
+        moved.SetLocalPositionWithoutNotification(moved.GetLocalPosition() + Vector3f(0, 1, 0));
+        treeRoot.SendTransformChangedToModifiedTransforms();
+        EXPECT_EQ(Only(kChanged), told);
+    };
+    Transform* root = Make("root", nullptr, true);
+    Transform* a = Make("a", root, true);
+    Transform* quiet = Make("quiet", root);
+    Transform* same = Make("same", root, true);
+    Transform* d = Make("d", root, true);
+    Make("e", d, true);
+    Transform* f = Make("f", root);
+    Make("g", f, true);
+    Transform* nan = Make("nan", root, true);
+    for (Transform* t : {root, a, quiet, same, d, f, nan})
+        t->SetHasChangedDeprecated(false);
+    Transform* g = &f->GetChild(0);
+    Transform* e = &d->GetChild(0);
+    e->SetHasChangedDeprecated(false);
+    g->SetHasChangedDeprecated(false);
+    ReceivedMessages().clear();
+
+    a->SetLocalPositionWithoutNotification(Vector3f(1, 0, 0));
+    quiet->SetLocalPositionWithoutNotification(Vector3f(0, 2, 0));
+    same->SetLocalPositionWithoutNotification(same->GetLocalPosition());
+    same->SetLocalRotationWithoutNotification(same->GetLocalRotation());
+    same->SetLocalScaleWithoutNotification(same->GetLocalScale());
+    d->SetLocalRotationWithoutNotification(AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.25f));
+    f->SetLocalPositionWithoutNotification(Vector3f(0, 0, 3));
+    nan->SetLocalPositionWithoutNotification(Vector3f(NAN, 0, 0));
+    root->SendTransformChangedToModifiedTransforms();
+    EXPECT_EQ(Only(kChanged), (Messages{{"a", kChanged, 0x01},
+                                        {"d", kChanged, 0x02},
+                                        {"e", kChanged, 0x13},
+                                        {"g", kChanged, 0x11},
+                                        {"nan", kChanged, 0x01}}));
+    const std::vector<bool> changed{root->GetHasChangedDeprecated(), a->GetHasChangedDeprecated(),
+                                    quiet->GetHasChangedDeprecated(), same->GetHasChangedDeprecated(),
+                                    d->GetHasChangedDeprecated(), e->GetHasChangedDeprecated(),
+                                    f->GetHasChangedDeprecated(), g->GetHasChangedDeprecated()};
+    EXPECT_EQ(changed, (std::vector<bool>{false, true, true, false, true, true, true, true}));
+
+    // The unheard leaf's change was used up: listening now, it is told nothing more.
+    ReceivedMessages().clear();
+    listensWithNothingLeft(*quiet, *root, *quiet, Messages{{"quiet", kChanged, 0x01}});
+
+    // A tree where only the root listens: a changed root is still told, changes below it leave
+    // nothing pending for a node that listens later.
+    Transform* rig = Make("rig", nullptr, true);
+    Transform* bone = Make("bone", rig);
+    Transform* tip = Make("tip", bone);
+    ReceivedMessages().clear();
+    bone->SetLocalPositionWithoutNotification(Vector3f(0, 1, 0));
+    tip->SetLocalPositionWithoutNotification(Vector3f(0, 1, 0));
+    rig->SendTransformChangedToModifiedTransforms();
+    EXPECT_TRUE(ReceivedMessages().empty());
+    rig->SetLocalPositionWithoutNotification(Vector3f(5, 0, 0));
+    rig->SendTransformChangedToModifiedTransforms();
+    EXPECT_EQ(Only(kChanged), (Messages{{"rig", kChanged, 0x01}}));
+    ReceivedMessages().clear();
+    tip->SetLocalPositionWithoutNotification(Vector3f(0, 2, 0));
+    rig->SendTransformChangedToModifiedTransforms();
+    listensWithNothingLeft(*tip, *rig, *bone, Messages{{"tip", kChanged, 0x11}});
+}
+
 TEST_F(TransformSceneTest, LargeSubtreeDispatchUsesTheTemporaryScratchArray)
 {
     Transform* root = Make("root", nullptr, true);
