@@ -863,7 +863,8 @@ namespace
 {
 // The jobs follow their shared count, a cache line on.
 const size_t kSharedJobsOffset = 64;
-static_assert(alignof(FlareManager::GeometryJob) <= 16 && sizeof(FlareManager::GeometryJob) % 16 == 0,
+static_assert(alignof(FlareManager::GeometryJob) <= (size_t)kDefaultMemoryAlignment &&
+                  kSharedJobsOffset % (size_t)kDefaultMemoryAlignment == 0,
               "jobs after the count keep the allocation's alignment");
 } // namespace
 
