@@ -947,8 +947,16 @@ void FlareManager::BuildGeometryJobs(const Matrix4x4f& worldToCamera, const std:
     GeometryJob* block = jobCount > 0 ? AllocateGeometryJobs((int)jobCount) : nullptr;
     GeometryJob* job = nullptr;
     auto open = [&]() {
-        // Not value-initialised: every field a job reads is set here or as its flares are added.
-        job = &block[jobs.size() - jobsBefore];
+        // Not value-initialised: every field a job reads is set here or as its flares are added. Should
+        // the count above and this filling ever disagree, a job beyond the block is one of its own.
+        const size_t index = jobs.size() - jobsBefore;
+        if (index < jobCount)
+            job = &block[index];
+        else
+        {
+            job = OSTRA_NEW(GeometryJob, kMemTempJobAlloc);
+            job->sharedCount = nullptr;
+        }
         std::memset(&job->output, 0, sizeof(job->output));
         job->cameraToWorld = cameraToWorld;
         job->count = 0;
@@ -996,6 +1004,9 @@ void FlareManager::BuildGeometryJobs(const Matrix4x4f& worldToCamera, const std:
         DrawnFlare d = {texture, (int32_t)n};
         drawn.push_back(d);
     }
+    // Jobs of the block left unopened are given back as if they had run.
+    for (size_t opened = jobs.size() - jobsBefore; opened < jobCount; ++opened)
+        ReleaseGeometryJob(&block[opened]);
 }
 
 void FlareManager::RenderFlares(const Matrix4x4f& worldToCamera)
