@@ -78,7 +78,8 @@ struct FlareElementJobs
     void Run()
     {
         // Made and filled as the manager's BuildGeometryJobs makes and fills them: the flare's values
-        // once, then in each job those values and the flare's next 64 elements copied.
+        // once, the jobs in one allocation, then in each job those values and the flare's next 64
+        // elements copied.
         FlareManager::FlareValues shared;
         shared.brightness = 0.8f;
         shared.color = ColorRGBAf(1, 0.9f, 0.7f, 1);
@@ -87,9 +88,10 @@ struct FlareElementJobs
         shared.halfTexelX = shared.halfTexelY = 1.0f / 512;
         FlareManager::JobFlare values = FlareManager::MakeJobFlare(shared);
         const int jobCount = kFlareElements / FlareManager::kElementsPerGeometryJob;
+        FlareManager::GeometryJob* block = FlareManager::AllocateGeometryJobs(jobCount);
         for (int j = 0; j < jobCount; ++j)
         {
-            FlareManager::GeometryJob* job = OSTRA_NEW(FlareManager::GeometryJob, kMemTempJobAlloc);
+            FlareManager::GeometryJob* job = &block[j];
             std::memset(&job->output, 0, sizeof(job->output));
             job->cameraToWorld = cameraToWorld;
             job->count = job->vertexElementCount = FlareManager::kElementsPerGeometryJob;

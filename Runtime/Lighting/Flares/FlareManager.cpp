@@ -856,13 +856,48 @@ void FlareManager::RenderGeometryJob(GeometryJobData* data)
     GeometryJob* job = reinterpret_cast<GeometryJob*>(data);
     if (uint8_t* out = static_cast<uint8_t*>(data->vertexData))
         WriteJobVertices(*job, true, out);
-    OSTRA_DELETE(job, kMemTempJobAlloc);
+    ReleaseGeometryJob(job);
+}
+
+namespace
+{
+// The jobs follow their shared count, a cache line on.
+const size_t kSharedJobsOffset = 64;
+static_assert(alignof(FlareManager::GeometryJob) <= (size_t)kDefaultMemoryAlignment &&
+                  kSharedJobsOffset % (size_t)kDefaultMemoryAlignment == 0,
+              "jobs after the count keep the allocation's alignment");
+} // namespace
+
+FlareManager::GeometryJob* FlareManager::AllocateGeometryJobs(int count)
+{
+    uint8_t* block = static_cast<uint8_t*>(
+        OSTRA_MALLOC(kMemTempJobAlloc, kSharedJobsOffset + (size_t)count * sizeof(GeometryJob)));
+    std::atomic<int32_t>* shared = new (block) std::atomic<int32_t>(count);
+    GeometryJob* jobs = reinterpret_cast<GeometryJob*>(block + kSharedJobsOffset);
+    for (int j = 0; j < count; ++j)
+        new (&jobs[j]) GeometryJob();
+    for (int j = 0; j < count; ++j)
+        jobs[j].sharedCount = shared;
+    return jobs;
+}
+
+void FlareManager::ReleaseGeometryJob(GeometryJob* job)
+{
+    std::atomic<int32_t>* shared = job->sharedCount;
+    if (shared == nullptr)
+    {
+        OSTRA_DELETE(job, kMemTempJobAlloc);
+        return;
+    }
+    // The jobs may finish on any threads: the last one sees every other's writes done.
+    if (shared->fetch_sub(1, std::memory_order_acq_rel) == 1)
+        OSTRA_FREE(kMemTempJobAlloc, shared);
 }
 
 void FlareManager::FreeGeometryJobs(std::vector<GeometryJob*>& jobs)
 {
     for (GeometryJob* job : jobs)
-        OSTRA_DELETE(job, kMemTempJobAlloc);
+        ReleaseGeometryJob(job);
     jobs.clear();
 }
 
@@ -871,11 +906,57 @@ void FlareManager::BuildGeometryJobs(const Matrix4x4f& worldToCamera, const std:
 {
     Matrix4x4f cameraToWorld;
     InvertMatrix4x4_Full(worldToCamera.GetPtr(), cameraToWorld.GetPtr());
+    const size_t jobsBefore = jobs.size();
     RenderSettings* settings = GetRenderSettingsPtr();
+    // The flares that draw and how many jobs their elements take (as the filling below spreads them),
+    // so that the frame's jobs are one allocation.
+    struct Visible
+    {
+        size_t entry;
+        Flare* flare;
+        Texture* texture;
+    };
+    std::vector<Visible> visible;
+    size_t jobCount = 0;
+    {
+        size_t filled = 0; // the open job's elements
+        bool none = true;  // no job open
+        for (size_t i = 0; i < m_Entries.size() && i < fades.size(); ++i)
+        {
+            const FlareEntry& entry = m_Entries[i];
+            if (!entry.used || !(fades[i] > 0.0f))
+                continue;
+            Flare* flare = PPtr<Flare>(entry.flareID);
+            Texture* texture = flare != nullptr ? (Texture*)flare->GetTexture() : nullptr;
+            if (flare == nullptr || texture == nullptr)
+                continue;
+            const Visible v = {i, flare, texture};
+            visible.push_back(v);
+            const size_t n = flare->GetElements().size();
+            if (!none && filled + n > kElementsPerGeometryJob)
+                none = true;
+            for (size_t k = 0; k < n;)
+            {
+                if (none || filled == kElementsPerGeometryJob)
+                    filled = 0, none = false, ++jobCount;
+                const size_t taken = std::min(n - k, (size_t)kElementsPerGeometryJob - filled);
+                filled += taken, k += taken;
+            }
+        }
+    }
+    GeometryJob* block = jobCount > 0 ? AllocateGeometryJobs((int)jobCount) : nullptr;
     GeometryJob* job = nullptr;
     auto open = [&]() {
-        // Not value-initialised: every field a job reads is set here or as its flares are added.
-        job = OSTRA_NEW(GeometryJob, kMemTempJobAlloc);
+        // Not value-initialised: every field a job reads is set here or as its flares are added. Should
+        // the count above and this filling ever disagree, a job beyond the block is one of its own.
+        const size_t index = jobs.size() - jobsBefore;
+        if (index < jobCount)
+            job = &block[index];
+        else
+        {
+            job = OSTRA_NEW(GeometryJob, kMemTempJobAlloc);
+            job->sharedCount = nullptr;
+        }
         std::memset(&job->output, 0, sizeof(job->output));
         job->cameraToWorld = cameraToWorld;
         job->count = 0;
@@ -884,15 +965,12 @@ void FlareManager::BuildGeometryJobs(const Matrix4x4f& worldToCamera, const std:
         job->linearColorSpace = linearColorSpace;
         jobs.push_back(job);
     };
-    for (size_t i = 0; i < m_Entries.size() && i < fades.size(); ++i)
+    for (const Visible& v : visible)
     {
+        const size_t i = v.entry;
         const FlareEntry& entry = m_Entries[i];
-        if (!entry.used || !(fades[i] > 0.0f))
-            continue;
-        Flare* flare = PPtr<Flare>(entry.flareID);
-        Texture* texture = flare != nullptr ? (Texture*)flare->GetTexture() : nullptr;
-        if (flare == nullptr || texture == nullptr)
-            continue;
+        Flare* flare = v.flare;
+        Texture* texture = v.texture;
         const dynamic_array<Flare::FlareElement>& elements = flare->GetElements();
         const Vector3f c = entry.directional ? worldToCamera.MultiplyVector3(entry.position * (-2.0f * nearClip))
                                              : worldToCamera.MultiplyPoint3(entry.position);
@@ -926,6 +1004,9 @@ void FlareManager::BuildGeometryJobs(const Matrix4x4f& worldToCamera, const std:
         DrawnFlare d = {texture, (int32_t)n};
         drawn.push_back(d);
     }
+    // Jobs of the block left unopened are given back as if they had run.
+    for (size_t opened = jobs.size() - jobsBefore; opened < jobCount; ++opened)
+        ReleaseGeometryJob(&block[opened]);
 }
 
 void FlareManager::RenderFlares(const Matrix4x4f& worldToCamera)

@@ -4,6 +4,7 @@
 // view, not hidden behind colliders), moves the camera's fade value of each flare towards its target,
 // builds the quads of all flare elements in geometry jobs of at most 64 elements and draws them with one
 // built-in material, switching texture only when the flare texture changes.
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -94,6 +95,9 @@ public:
         int32_t flareCount; // their flares' runs
         int32_t vertexElementCount;
         bool linearColorSpace;
+        // The count of unfinished jobs of the one allocation this job lies in, given back by the last
+        // of them; null for a job allocated on its own.
+        std::atomic<int32_t>* sharedCount;
     };
 
     // A flare that draws, in entry order: its texture and how many elements it adds.
@@ -138,6 +142,10 @@ public:
     void BuildGeometryJobs(const Matrix4x4f& worldToCamera, const std::vector<float>& fades, float nearClip,
                            bool linearColorSpace, std::vector<GeometryJob*>& jobs, std::vector<DrawnFlare>& drawn) const;
     static void FreeGeometryJobs(std::vector<GeometryJob*>& jobs);
+    // `count` (> 0) jobs in one allocation, each freed as it runs (or by FreeGeometryJobs): the last
+    // one gives the allocation back.
+    static GeometryJob* AllocateGeometryJobs(int count);
+    static void ReleaseGeometryJob(GeometryJob* job);
 
     const std::vector<FlareEntry>& GetEntries() const { return m_Entries; }
     // The camera's fade values, null when it draws no flares.
