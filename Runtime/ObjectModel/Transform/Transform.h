@@ -148,14 +148,8 @@ public:
     // changed; inline, as the Animator writes every bound position this way each frame.
     void SetLocalPositionWithoutNotification(const Vector3f& t)
     {
-        TransformHierarchy& h = *m_Hierarchy;
-        const uint32_t index = (uint32_t)m_Index;
-        Vector3f& stored = h.localTRS[index].t;
-        // NaN always counts as a change; the value is stored either way (a -0 replaces a 0).
-        const bool changed = !(stored.x == t.x && stored.y == t.y && stored.z == t.z);
-        stored = t;
-        if (changed)
-            TransformInternal::MarkLocalChange(h, index, kPositionChanged);
+        if (TransformInternal::StoreLocalPosition(*m_Hierarchy, (uint32_t)m_Index, t))
+            m_Hierarchy->pendingChangeMask[m_Index] |= kPositionChanged;
     }
     void SetLocalRotationWithoutNotification(const Quaternionf& q);
     void SetLocalScaleWithoutNotification(const Vector3f& s);

@@ -103,12 +103,16 @@ inline void MarkTransformHasChanged(TransformHierarchy& h, uint32_t index)
         Deprecated_SetTransformHasChanged(TransformAccess{&h, index}, true);
 }
 
-// A node whose local value changed without a message: its subtree's has-changed flags and its
-// pending bits for the next SendTransformChangedToModifiedTransforms.
-inline void MarkLocalChange(TransformHierarchy& h, uint32_t index, uint8_t pendingBits)
+// Stores a node's local position; true, with its subtree's has-changed flags set, when it changed.
+// NaN always counts as a change; the value is stored either way (a -0 replaces a 0).
+inline bool StoreLocalPosition(TransformHierarchy& h, uint32_t index, const Vector3f& t)
 {
-    MarkTransformHasChanged(h, index);
-    h.pendingChangeMask[index] |= pendingBits;
+    math::trsX& trs = h.localTRS[index];
+    const bool changed = !(trs.t.x == t.x && trs.t.y == t.y && trs.t.z == t.z);
+    trs.t = t;
+    if (changed)
+        MarkTransformHasChanged(h, index);
+    return changed;
 }
 
 // Walks the used thread and the free thread; true when the record's invariants hold (used by

@@ -380,12 +380,7 @@ Quaternionf NormalizeLocalRotation(const Quaternionf& q)
 
 bool SetLocalT(TransformAccess access, const Vector3f& t)
 {
-    math::trsX& trs = access.hierarchy->localTRS[access.index];
-    bool changed = Differs(trs.t, t);
-    trs.t = t;
-    if (changed)
-        TransformInternal::MarkTransformHasChanged(*access.hierarchy, access.index);
-    return changed;
+    return TransformInternal::StoreLocalPosition(*access.hierarchy, access.index, t);
 }
 
 bool SetLocalR(TransformAccess access, const Quaternionf& q)
