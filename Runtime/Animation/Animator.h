@@ -246,8 +246,6 @@ public:
     // Class set-up.
     static void InitializeClass();
     static void CleanupClass();
-    // Frees the lists the update passes keep between frames.
-    static void ReleasePassLists();
     static void ClearBindingsOnDomainReload();
 
     // ---- Life cycle and binding.

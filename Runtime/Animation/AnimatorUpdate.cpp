@@ -106,50 +106,6 @@ void RunBatch(const std::vector<Animator*>& animators)
     SyncFence(fence);
 }
 
-// A pass's lists of Animators, kept between frames so that a frame allocates none. A pass run from
-// inside another (a script's `Update`) takes lists of its own.
-class PassList
-{
-public:
-    PassList()
-    {
-        std::vector<std::vector<Animator*> >& spare = Spare();
-        if (!spare.empty())
-        {
-            m_List.swap(spare.back());
-            spare.pop_back();
-        }
-    }
-    ~PassList()
-    {
-        m_List.clear();
-        Spare().push_back(std::vector<Animator*>());
-        Spare().back().swap(m_List);
-    }
-    PassList(const PassList&) = delete;
-    PassList& operator=(const PassList&) = delete;
-    std::vector<Animator*>& operator*() { return m_List; }
-    // The kept lists go with the class, before the engine's report of what is left allocated.
-    static void ReleaseSpares() { std::vector<std::vector<Animator*> >().swap(Spare()); }
-
-private:
-    static std::vector<std::vector<Animator*> >& Spare()
-    {
-        static std::vector<std::vector<Animator*> > spare;
-        return spare;
-    }
-    std::vector<Animator*> m_List;
-};
-
-} // namespace
-
-void Animator::ReleasePassLists()
-{
-    PassList::ReleaseSpares();
-}
-
-namespace
-{
 Animator* AnimatorOf(const DirectorJob& job)
 {
     return job.player != nullptr && job.player->GetClassID() == Animator::GetClassIDStatic() ? static_cast<Animator*>(job.player) : nullptr;
@@ -193,8 +149,7 @@ void Animator::UpdateAvatars(const DirectorJobArray& jobs, bool forward, bool ik
 
     if (forward)
     {
-        PassList selectedList;
-        std::vector<Animator*>& selected = *selectedList;
+        std::vector<Animator*> selected;
         selected.reserve(jobs.size());
         for (const DirectorJob& job : jobs)
         {
@@ -243,9 +198,8 @@ void Animator::UpdateAvatars(const DirectorJobArray& jobs, bool forward, bool ik
 
     if (!ikAndWrite)
         return;
-    PassList listAList, listHList;
-    std::vector<Animator*>& listA = *listAList;
-    std::vector<Animator*>& listH = *listHList;
+    std::vector<Animator*> listA;
+    std::vector<Animator*> listH;
     int layerCount = 0;
     for (const DirectorJob& job : jobs)
     {
