@@ -281,12 +281,11 @@ struct RawSpriteFrames
         mvpLocation = api.glGetUniformLocation(program, "glstate_matrix_mvp");
         textureLocation = api.glGetUniformLocation(program, "_MainTex");
         // The sprite's own quad and UVs; the indices of every quad, made once.
-        std::vector<uint16_t> indices;
         for (int s = 0; s < kSprites; ++s)
             for (uint16_t i : mesh.indices)
                 indices.push_back((uint16_t)(i + s * (int)mesh.vertices.size()));
         indexCount = (int)indices.size();
-        api.glGenBuffers(2, buffers);
+        api.glGenBuffers(3, buffers);
         api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
         api.glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
         vertices.resize((size_t)kSprites * mesh.vertices.size());
@@ -304,13 +303,16 @@ struct RawSpriteFrames
     {
         api.glDisableVertexAttribArray(1);
         api.glDisableVertexAttribArray(3);
-        api.glDeleteBuffers(2, buffers);
+        api.glDeleteBuffers(3, buffers);
         api.glDeleteTextures(1, &texture);
         api.glDeleteProgram(program);
         static_cast<GfxDeviceGLES&>(GetGfxDevice()).InvalidateState();
     }
 
-    void Frame()
+    // wholeBuffers: the vertices and indices go each frame into buffers given their whole store again,
+    // 1 MB and 64 KB, as the engine's dynamic buffers do at a frame's first chunk, in place of a vertex
+    // buffer of the frame's own size and an index buffer made once.
+    void Frame(bool wholeBuffers = false)
     {
         // The world-space quads, as a hand-written sprite batcher builds them each frame.
         RawSpriteVertex* out = vertices.data();
@@ -332,6 +334,9 @@ struct RawSpriteFrames
         }
         api.glViewport(0, 0, ContextGLES::GetWidth(), ContextGLES::GetHeight());
         api.glClearColor(0, 0, 0, 1);
+        // Depth writes are off since the last frame's draw: a clear of the depth buffer needs them on,
+        // as the engine's camera clears it.
+        api.glDepthMask(GL_TRUE);
         api.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         api.glDisable(GL_DEPTH_TEST);
         api.glDepthMask(GL_FALSE);
@@ -343,10 +348,21 @@ struct RawSpriteFrames
         api.glActiveTexture(GL_TEXTURE0);
         api.glBindTexture(GL_TEXTURE_2D, texture);
         api.glUniform1i(textureLocation, 0);
+        const GLsizeiptr vertexBytes = (GLsizeiptr)(vertices.size() * sizeof(RawSpriteVertex));
         api.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-        api.glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(vertices.size() * sizeof(RawSpriteVertex)), vertices.data(),
-                         GL_STREAM_DRAW);
-        api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+        if (wholeBuffers)
+        {
+            api.glBufferData(GL_ARRAY_BUFFER, kWholeVertexBytes, nullptr, GL_STREAM_DRAW);
+            api.glBufferSubData(GL_ARRAY_BUFFER, 0, vertexBytes, vertices.data());
+        }
+        else
+            api.glBufferData(GL_ARRAY_BUFFER, vertexBytes, vertices.data(), GL_STREAM_DRAW);
+        api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, wholeBuffers ? buffers[2] : buffers[1]);
+        if (wholeBuffers)
+        {
+            api.glBufferData(GL_ELEMENT_ARRAY_BUFFER, kWholeIndexBytes, nullptr, GL_STREAM_DRAW);
+            api.glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, (GLsizeiptr)(indices.size() * 2), indices.data());
+        }
         api.glEnableVertexAttribArray(0);
         api.glEnableVertexAttribArray(1);
         api.glEnableVertexAttribArray(3);
@@ -362,9 +378,15 @@ struct RawSpriteFrames
     ApiGLES& api;
     const SharedSpriteRenderData& mesh;
     SpriteScene& scene;
+    // The engine's dynamic buffers' first sizes (vertex and index bytes).
+    static const GLsizeiptr kWholeVertexBytes = 1 << 20;
+    static const GLsizeiptr kWholeIndexBytes = 1 << 16;
+
     std::vector<RawSpriteVertex> vertices;
+    std::vector<uint16_t> indices;
     Matrix4x4f viewProjection;
-    uint32_t program = 0, texture = 0, buffers[2] = {0, 0};
+    // The streamed vertices, the index buffer made once, the index buffer given its store each frame.
+    uint32_t program = 0, texture = 0, buffers[3] = {0, 0, 0};
     int mvpLocation = -1, textureLocation = -1, indexCount = 0;
 };
 
@@ -417,5 +439,20 @@ void BM_Frame1000SpriteRenderersBesideRawGLES(benchmark::State& state)
     state.SetLabel("engine frame / bare GL ES frame, alternating batches");
 }
 BENCHMARK(BM_Frame1000SpriteRenderersBesideRawGLES)->Unit(benchmark::kMillisecond);
+
+// What the driver charges the calling thread for the engine's way of streaming, against the bare
+// frame's: the same bare frame with its quads and indices sent through buffers re-specified whole each
+// frame (1 MB and 64 KB, the dynamic buffers' sizes) beside it sending them through a buffer of their
+// own size and a static index buffer. Both sides are bare GL ES; only the buffer scheme differs.
+void BM_RawGLES1000SpritesWholeBuffersBesideSized(benchmark::State& state)
+{
+    SpriteScene* scene = SceneOrSkip(state);
+    if (scene == nullptr)
+        return;
+    RawSpriteFrames raw(*scene);
+    benchpair::RunInterleaved(state, 5, 5, [&] { raw.Frame(true); }, [&] { raw.Frame(false); });
+    state.SetLabel("bare GL ES through whole re-specified buffers / through sized buffers, alternating batches");
+}
+BENCHMARK(BM_RawGLES1000SpritesWholeBuffersBesideSized)->Unit(benchmark::kMillisecond);
 } // namespace
 } // namespace SpriteFrameBenchmarks

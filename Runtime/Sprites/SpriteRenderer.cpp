@@ -436,7 +436,12 @@ void SpriteRenderer_RenderMultiple(const RenderNodeQueue& queue, const RenderMul
             references.Count(data.sharedData);
             job->meshes[s] = data.sharedData;
             job->colors[s] = data.color;
-            job->matrices[s] = NodeMatrix(node, data);
+            // Straight into the job and flipped there: a copy through a local matrix after Scale's
+            // scalar stores stalled its vector reloads.
+            Matrix4x4f& matrix = job->matrices[s];
+            matrix = node.rendererData.transformInfo.worldMatrix;
+            if (data.flipX || data.flipY)
+                matrix.Scale(Vector3f(data.flipX ? -1.0f : 1.0f, data.flipY ? -1.0f : 1.0f, 1.0f));
             const uint32_t indexCount = (uint32_t)data.sharedData->indices.size();
             in->vertexCount += vertexCounts[i];
             in->indexCount += indexCount;

@@ -411,6 +411,101 @@ TEST_F(SpriteRendererTest, ABatchDrawsEveryNodeInWorldSpaceAndABigNodeOnItsOwn)
     EXPECT_NEAR(5.0f, rightXs[0], 1e-5f);
     EXPECT_NEAR(4.36f, rightXs[1], 1e-5f);
 }
+// Each batched sprite's vertices against its own mesh taken through its flips and then its world
+// matrix point by point: flips in x, y and both, rotated and scaled transforms, tints, sprites of two
+// textures and a triangle mesh, all in one batch; its indices rebased by the vertices before it.
+TEST_F(SpriteRendererTest, BatchedVerticesAreEachMeshUnderItsFlipsWorldMatrixAndTint)
+{
+    Texture2D& wide = NewTexture(64, 64);
+    Texture2D& narrow = NewTexture(32, 16);
+    Sprite& quad = NewSprite(&wide, Rectf(0, 0, 64, 64), Vector2f(0.25f, 0.5f));
+    Sprite& strip = NewSprite(&narrow, Rectf(0, 0, 32, 16), Vector2f(0, 0));
+    Sprite& triangle = NewSprite(&wide, Rectf(0, 0, 64, 64), Vector2f(0, 0));
+    const Vector2f corners[3] = {{0, 0}, {64, 0}, {0, 64}};
+    const uint16_t order[3] = {0, 1, 2};
+    ASSERT_TRUE(triangle.OverrideGeometry(corners, 3, order, 3));
+    const struct
+    {
+        Sprite* sprite;
+        bool flipX, flipY;
+        Vector3f position;
+        float degreesZ;
+        Vector3f scale;
+        ColorRGBAf tint;
+    } kCases[] = {
+        {&quad, false, false, Vector3f(0, 0, 0), 0, Vector3f(1, 1, 1), ColorRGBAf(1, 1, 1, 1)},
+        {&quad, true, false, Vector3f(2, 1, 0), 30, Vector3f(1, 1, 1), ColorRGBAf(1, 0.5f, 0.25f, 1)},
+        {&strip, false, true, Vector3f(-3, 2, 1), 0, Vector3f(2, 0.5f, 1), ColorRGBAf(0, 1, 0, 0.5f)},
+        {&triangle, true, true, Vector3f(1, -2, 0), 75, Vector3f(1.5f, 1.5f, 1), ColorRGBAf(0.2f, 0.4f, 0.6f, 0.8f)},
+        {&strip, true, false, Vector3f(4, 4, -1), -45, Vector3f(1, 3, 1), ColorRGBAf(1, 1, 1, 1)},
+        {&quad, false, true, Vector3f(-1, 0, 2), 120, Vector3f(0.5f, 2, 1), ColorRGBAf(0.9f, 0.1f, 0.3f, 1)},
+        {&triangle, false, false, Vector3f(0, 3, 0), 10, Vector3f(1, 1, 1), ColorRGBAf(0.5f, 0.5f, 0.5f, 0.25f)},
+        {&quad, true, true, Vector3f(3, -3, 0), 0, Vector3f(-1, 1, 1), ColorRGBAf(0, 0, 1, 1)},
+    };
+    const size_t count = sizeof(kCases) / sizeof(kCases[0]);
+    std::vector<BaseRenderer*> renderers;
+    for (size_t i = 0; i < count; ++i)
+    {
+        SpriteRenderer& r = NewRenderer(kCases[i].sprite);
+        r.SetFlipX(kCases[i].flipX);
+        r.SetFlipY(kCases[i].flipY);
+        r.SetColor(kCases[i].tint);
+        r.GetTransform().SetPosition(kCases[i].position);
+        r.GetTransform().SetLocalRotation(EulerToQuaternion(Vector3f(0, 0, kCases[i].degreesZ * 3.14159265f / 180.0f)));
+        r.GetTransform().SetLocalScale(kCases[i].scale);
+        r.UpdateTransformInfo();
+        renderers.push_back(&r);
+    }
+    AddToQueue(renderers);
+    ASSERT_EQ(count, m_Queue.GetNodeCount());
+    std::vector<BatchInstanceData> instances;
+    for (unsigned i = 0; i < count; ++i)
+        instances.push_back({i, 0});
+    RenderMultipleData batch = {instances.data(), (uint32_t)count, true, 0};
+    m_Device->ClearLog();
+    SpriteRenderer_RenderMultiple(m_Queue, batch, PositionColourUV());
+    const std::vector<RecordingGfxDevice::Draw>& draws = m_Device->GetDraws();
+    ASSERT_EQ(1u, draws.size()) << m_Device->GetLogText();
+    ASSERT_EQ(1u, draws[0].ranges.size());
+    const DrawBuffersRange& range = draws[0].ranges[0];
+    const uint8_t* vertexBytes = draws[0].vertexBytes.data() + (size_t)(range.baseVertex + range.firstVertex) * 24;
+    const uint8_t* indexBytes = draws[0].indexBytes.data() + range.firstIndexByte;
+
+    uint32_t vertex = 0, index = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const SharedSpriteRenderData& mesh = *kCases[i].sprite->GetRenderDataForPlayMode().GetSharedData();
+        const Matrix4x4f& world = static_cast<SpriteRenderer*>(static_cast<Renderer*>(renderers[i]))->GetTransform().GetLocalToWorldMatrix();
+        const ColorRGBA32 colour = GetDeviceColor(kCases[i].tint);
+        for (size_t v = 0; v < mesh.vertices.size(); ++v, ++vertex)
+        {
+            const SpriteVertex& in = mesh.vertices[v];
+            const Vector3f local(kCases[i].flipX ? -in.position[0] : in.position[0], kCases[i].flipY ? -in.position[1] : in.position[1],
+                                 in.position[2]);
+            const Vector3f expected = world.MultiplyPoint3(local);
+            float out[3], uv[2];
+            ColorRGBA32 outColour;
+            std::memcpy(out, vertexBytes + (size_t)vertex * 24, sizeof(out));
+            std::memcpy(&outColour, vertexBytes + (size_t)vertex * 24 + 12, sizeof(outColour));
+            std::memcpy(uv, vertexBytes + (size_t)vertex * 24 + 16, sizeof(uv));
+            EXPECT_NEAR(expected.x, out[0], 1e-5f) << "sprite " << i << ", vertex " << v;
+            EXPECT_NEAR(expected.y, out[1], 1e-5f) << "sprite " << i << ", vertex " << v;
+            EXPECT_NEAR(expected.z, out[2], 1e-5f) << "sprite " << i << ", vertex " << v;
+            EXPECT_EQ(0, std::memcmp(&colour, &outColour, sizeof(colour))) << "sprite " << i << ", vertex " << v;
+            EXPECT_EQ(in.uv[0], uv[0]) << "sprite " << i << ", vertex " << v;
+            EXPECT_EQ(in.uv[1], uv[1]) << "sprite " << i << ", vertex " << v;
+        }
+        for (size_t k = 0; k < mesh.indices.size(); ++k, ++index)
+        {
+            uint16_t out;
+            std::memcpy(&out, indexBytes + (size_t)index * 2, sizeof(out));
+            EXPECT_EQ(mesh.indices[k] + vertex - mesh.vertices.size(), out) << "sprite " << i << ", index " << k;
+        }
+    }
+    EXPECT_EQ(vertex, range.vertexCount);
+    EXPECT_EQ(index, range.indexCount);
+}
+
 // Records the bindings the sprite renderer class registers, as the animation module keeps them.
 class RecordingAnimation : public IAnimation
 {
