@@ -576,6 +576,11 @@ void AnimatorControllerPlayable::PrepareFrame(const FrameData& frameData, Playab
 {
     if (!IsInitialized() || GetInputCount() == 0 || GetInput(0) == nullptr)
         return;
+    // The state machine walks the sub-graph's faces and nodes one after the other, each first read
+    // a miss: they are asked for together while the constant is checked.
+    for (const ControllerGraphNode* face : m_GraphNodes)
+        __builtin_prefetch(face);
+    AskForSubGraph();
     SyncControllerConstant();
     if (!IsInitialized())
         return;
@@ -601,6 +606,9 @@ void AnimatorControllerPlayable::UpdateGraph(float deltaTime)
     for (uint32_t i = 0; i < workspace.boolValueFlagCount; ++i)
         workspace.boolValueFlags[i] = false;
 
+    // And the nodes' port lists, now that the nodes have come in.
+    for (const Playable* node : m_GraphNodeKeys)
+        __builtin_prefetch(&node->GetConnections());
     OstraEngine::Animation::AnimationSetBindings* bindings = controller->GetAnimationSetBindings();
     for (uint32_t s = 0; s < constant.m_StateMachineCount && s < m_StateMachineCount; ++s)
     {
