@@ -813,15 +813,15 @@ void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& con
                                        Transform* excluded)
 {
     uint32_t positions = 0, rotations = 0, scales = 0;
-    // The transforms are rarely in the cache by the time the frame writes them: the ones a few
-    // bindings ahead are asked for while this one is written.
-    const uint32_t kAhead = 6;
-    for (uint32_t i = 0; i < kAhead && i < constant.transformBindingsCount; ++i)
-        __builtin_prefetch(constant.transformBindings[i].targetObject);
+    // The transforms' values in their hierarchies are rarely in the cache by the time the frame
+    // writes them: they are all asked for first, so their misses overlap (the frame's write asks for
+    // the transforms themselves a job ahead, so finding where the values are mostly hits).
+    for (uint32_t i = 0; i < constant.transformBindingsCount; ++i)
+        if (const Transform* transform = static_cast<const Transform*>(constant.transformBindings[i].targetObject))
+            if (const TransformHierarchy* hierarchy = transform->GetHierarchyInternal())
+                __builtin_prefetch(&hierarchy->localTRS[transform->GetIndexInternal()], 1);
     for (uint32_t i = 0; i < constant.transformBindingsCount; ++i)
     {
-        if (i + kAhead < constant.transformBindingsCount)
-            __builtin_prefetch(constant.transformBindings[i + kAhead].targetObject);
         const BoundCurve& handle = constant.transformBindings[i];
         Transform* transform = static_cast<Transform*>(handle.targetObject);
         const bool write = transform != nullptr && transform != excluded;

@@ -334,6 +334,9 @@ public:
     // Asks the cache for what the next Animator's animation pass reads first (its controller
     // node's sub-graph), while the one before it is evaluated.
     void AskForAnimationPass() const;
+    // The write's first reads, asked for ahead: the binding records, then the transforms they name.
+    void AskForWriteBindings() const;
+    void AskForWriteTargets() const;
     void PrepareAnimationEvents();
     void RetargetStep();
     void IKStep();

@@ -85,7 +85,20 @@ public:
     {
         if (index < 0 || index >= m_Node.GetInputCount())
             return nullptr;
-        return m_Owner.FindGraphNode(m_Node.GetInput(index));
+        const Playable* input = m_Node.GetInput(index);
+        if (index >= kRememberedInputs)
+            return m_Owner.FindGraphNode(input);
+        // The state machine asks for the same few inputs many times a frame: the face found last
+        // for a port is kept with the node it was found for, and holds while that port still feeds
+        // from that node and no face was made or dropped since (the owner's generation).
+        Remembered& remembered = m_Remembered[index];
+        if (remembered.generation != m_Owner.GraphNodesGeneration() || remembered.input != input)
+        {
+            remembered.input = input;
+            remembered.face = m_Owner.FindGraphNode(input);
+            remembered.generation = m_Owner.GraphNodesGeneration();
+        }
+        return remembered.face;
     }
     float GetInputWeight(int index) const override { return m_Node.GetInputWeight(index); }
     void SetInputWeight(int index, float weight) override { m_Node.SetInputWeight(index, weight); }
@@ -159,10 +172,19 @@ public:
 private:
     AnimationClipPlayable& Clip() const { return static_cast<AnimationClipPlayable&>(m_Node); }
 
+    enum { kRememberedInputs = 4 };
+    struct Remembered
+    {
+        const Playable* input = nullptr;
+        ControllerGraphNode* face = nullptr;
+        uint32_t generation = 0; // the owner's generations start at 1: nothing is remembered yet
+    };
+
     const AnimatorControllerPlayable& m_Owner;
     AnimationPlayable& m_Node;
     Kind m_Kind;
     uint32_t m_Message = statemachine::kMessageNone;
+    mutable Remembered m_Remembered[kRememberedInputs];
 };
 
 namespace
@@ -415,6 +437,7 @@ T* AnimatorControllerPlayable::MakeNode()
     const size_t at = size_t(std::lower_bound(m_GraphNodeKeys.begin(), m_GraphNodeKeys.end(), key) - m_GraphNodeKeys.begin());
     m_GraphNodeKeys.insert(m_GraphNodeKeys.begin() + long(at), key);
     m_GraphNodes.insert(m_GraphNodes.begin() + long(at), face);
+    ++m_GraphNodesGeneration;
     return node;
 }
 
@@ -444,6 +467,7 @@ void AnimatorControllerPlayable::DestroySubGraph()
         delete node;
     m_GraphNodes.clear();
     m_GraphNodeKeys.clear();
+    ++m_GraphNodesGeneration;
     m_LayerMixer = nullptr;
 }
 
@@ -552,6 +576,11 @@ void AnimatorControllerPlayable::PrepareFrame(const FrameData& frameData, Playab
 {
     if (!IsInitialized() || GetInputCount() == 0 || GetInput(0) == nullptr)
         return;
+    // The state machine walks the sub-graph's faces and nodes one after the other, each first read
+    // a miss: they are asked for together while the constant is checked.
+    for (const ControllerGraphNode* face : m_GraphNodes)
+        __builtin_prefetch(face);
+    AskForSubGraph();
     SyncControllerConstant();
     if (!IsInitialized())
         return;
@@ -577,6 +606,9 @@ void AnimatorControllerPlayable::UpdateGraph(float deltaTime)
     for (uint32_t i = 0; i < workspace.boolValueFlagCount; ++i)
         workspace.boolValueFlags[i] = false;
 
+    // And the nodes' port lists, now that the nodes have come in.
+    for (const Playable* node : m_GraphNodeKeys)
+        __builtin_prefetch(&node->GetConnections());
     OstraEngine::Animation::AnimationSetBindings* bindings = controller->GetAnimationSetBindings();
     for (uint32_t s = 0; s < constant.m_StateMachineCount && s < m_StateMachineCount; ++s)
     {

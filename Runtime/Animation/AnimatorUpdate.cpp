@@ -68,6 +68,14 @@ void AnimatorJobAdapter(void* userData)
     Animator* const* at = static_cast<Animator* const*>(userData);
     if (F == &Animator::ProcessAnimationsJob && at[1] != nullptr)
         at[1]->AskForAnimationPass();
+    if (F == &Animator::WriteJob && at[1] != nullptr)
+    {
+        // A pipeline of first reads: the bound transforms of the next Animator (whose binding
+        // records were asked for one job ago), the binding records of the one after.
+        at[1]->AskForWriteTargets();
+        if (at[2] != nullptr)
+            at[2]->AskForWriteBindings();
+    }
     F(at[0]);
 }
 
@@ -398,6 +406,27 @@ void Animator::AskForAnimationPass() const
 {
     if (m_ControllerPlayable != nullptr)
         m_ControllerPlayable->AskForSubGraph();
+}
+
+void Animator::AskForWriteBindings() const
+{
+    const AnimatorGenericBindingConstant* generic = m_BindingsDataSet.m_GenericBindingConstant;
+    if (generic == nullptr || generic->transformBindings == nullptr)
+        return;
+    const char* begin = reinterpret_cast<const char*>(generic->transformBindings);
+    const size_t bytes = generic->transformBindingsCount * sizeof(BoundCurve);
+    for (size_t offset = 0; offset < bytes; offset += 64)
+        __builtin_prefetch(begin + offset);
+}
+
+void Animator::AskForWriteTargets() const
+{
+    const AnimatorGenericBindingConstant* generic = m_BindingsDataSet.m_GenericBindingConstant;
+    if (generic == nullptr || generic->transformBindings == nullptr)
+        return;
+    for (uint32_t i = 0; i < generic->transformBindingsCount; ++i)
+        if (const Transform* transform = static_cast<const Transform*>(generic->transformBindings[i].targetObject))
+            __builtin_prefetch(transform->GetHierarchyFieldsAddress());
 }
 
 void Animator::PrepareAnimationEvents()

@@ -506,4 +506,60 @@ TEST_F(AnimatorControllerPlayableTest, ARecordedMemoryReplacesTheNodesOwnAndHold
     player->ClearFirstEvaluationFlag();
     EXPECT_EQ(2, player->GetRecorderData()->m_FirstEval);
 }
+
+// A finished transition swaps the two state mixers between the state-machine mixer's ports: from
+// then on the state machine must weigh, time and message the mixer now at the current port (the
+// next state's), not the one it found there before the swap.
+TEST_F(AnimatorControllerPlayableTest, AfterATransitionEndsTheStateMachineDrivesTheMixerNowAtTheCurrentPort)
+{
+    AnimatorController* controller = NewController("Walker");
+    Fill(*controller);
+    AnimatorControllerPlayable* playable = NewPlayable(controller);
+    ASSERT_EQ(kParameterMatchType, playable->SetTrigger(ControllerNameHash("Go")));
+    playable->UpdateGraph(0.1f); // fires
+    ASSERT_TRUE(playable->IsInTransition(0));
+    int frames = 0;
+    while (playable->IsInTransition(0) && frames++ < 100)
+        playable->UpdateGraph(0.1f);
+    ASSERT_FALSE(playable->IsInTransition(0));
+    EXPECT_STREQ("Run", playable->GetAnimatorStateName(0, true).c_str());
+
+    const AnimationClip* run = controller->GetAnimationClips()[1];
+    float lastTime = -1.0f;
+    // Frames after the swap (the first one cleans up after the transition).
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        playable->UpdateGraph(0.1f);
+        AnimationMixerPlayable* machine = playable->GetStateMachineMixer(0);
+        ASSERT_NE(nullptr, machine);
+        EXPECT_FLOAT_EQ(1.0f, machine->GetInputWeight(0));
+        EXPECT_FLOAT_EQ(0.0f, machine->GetInputWeight(1));
+        Playable* current = machine->GetInput(0);
+        ASSERT_NE(nullptr, current);
+        ASSERT_GE(current->GetInputCount(), 1);
+        AnimationClipPlayable* clip = dynamic_cast<AnimationClipPlayable*>(current->GetInput(0));
+        ASSERT_NE(nullptr, clip);
+        EXPECT_EQ(run, clip->GetClip());
+        EXPECT_FLOAT_EQ(1.0f, current->GetInputWeight(0));
+        // The state runs on (it is not started again each frame) and the former state's mixer, now at
+        // the next port, keeps no weight and no clip.
+        AnimatorStateInfo state = {};
+        ASSERT_TRUE(playable->GetAnimatorStateInfo(0, AnimatorControllerPlayable::kCurrentState, state));
+        EXPECT_GT(state.normalizedTime, lastTime);
+        lastTime = state.normalizedTime;
+        Playable* former = machine->GetInput(1);
+        ASSERT_NE(nullptr, former);
+        ASSERT_GE(former->GetInputCount(), 1);
+        EXPECT_FLOAT_EQ(0.0f, former->GetInputWeight(0));
+        AnimationClipPlayable* formerClip = dynamic_cast<AnimationClipPlayable*>(former->GetInput(0));
+        ASSERT_NE(nullptr, formerClip);
+        EXPECT_EQ(nullptr, formerClip->GetClip());
+        std::vector<AnimatorClipInfo> clips;
+        ASSERT_TRUE(playable->GetAnimatorClipInfo(0, true, clips));
+        ASSERT_EQ(1u, clips.size());
+        EXPECT_EQ(run->GetInstanceID(), clips[0].clipInstanceID);
+        EXPECT_FLOAT_EQ(1.0f, clips[0].weight);
+    }
+}
 } // namespace

@@ -93,6 +93,9 @@ public:
     TransformAccessReadOnly GetTransformAccess() const { return TransformAccessReadOnly(m_Hierarchy, (uint32_t)m_Index); }
     TransformHierarchy* GetHierarchyInternal() const { return m_Hierarchy; }
     int32_t GetIndexInternal() const { return m_Index; }
+    // Where the two fields above are, for asking the cache ahead of a write (they need not share a
+    // line with the object's start).
+    const void* GetHierarchyFieldsAddress() const { return &m_Hierarchy; }
     uint32_t GetHierarchyCapacity() const { return m_Hierarchy->capacity; }
     uint32_t GetHierarchyCount() const { return m_Hierarchy->deepChildCount[0]; }
     TransformType GetTransformType() const { return CalculateHierarchyTransformType(GetTransformAccess()); }
