@@ -38,7 +38,7 @@ ForwardShadowMap::ForwardShadowMap()
 }
 
 ForwardShaderRenderLoop::ForwardShaderRenderLoop()
-    : context(nullptr), mainLight(nullptr), objects(kMemTempJobAlloc), lightBlockOffsets(kMemTempJobAlloc),
+    : context(nullptr), mainLight(nullptr), objects(kMemTempJobAlloc), objectRecords(kMemTempJobAlloc),
       lightBlocks(kMemTempJobAlloc), passes(kMemTempJobAlloc), additionalShadows(kMemTempJobAlloc),
       shadowFadeCenter(0.0f), shadowFadeType(0.0f), shadowProjection(1), grabPasses(kMemTempJobAlloc), flags(0),
       sortFlag(false), renderOpaque(true)
@@ -799,21 +799,9 @@ const TextureRef* CookieOf(const ActiveLight& light)
     return light.hasCookie ? &light.cookie : nullptr;
 }
 
-// Sorted passes visit the nodes and lights blocks out of memory order; each node spans several cache
-// lines, so the lines of a node some passes ahead are requested early, and its material slots a
-// little later once the node's line with their pointer has arrived.
-const size_t kNodePrefetchDistance = 8;
-
-// The pass loop and the batch renderer read a node from its bounds to its batching flags; the world
-// matrix before them is read at the draw, which requests it itself.
-inline void PrefetchNodeForPasses(const RenderNode& node)
-{
-    const char* first = reinterpret_cast<const char*>(&node.rendererData.transformInfo.worldAABB);
-    const char* last = reinterpret_cast<const char*>(&node.batchingFlags);
-    for (const char* line = first; line < last; line += 64)
-        __builtin_prefetch(line);
-    __builtin_prefetch(last);
-}
+// Sorted passes visit the objects' records and lights blocks out of memory order: the lights block
+// of an object some passes ahead is requested early.
+const size_t kLightsBlockPrefetchDistance = 8;
 } // namespace
 
 void ForwardShaderRenderLoop::StartRenderJobs(bool opaque)
@@ -860,20 +848,20 @@ void ForwardShaderRenderLoop::StartRenderJobs(bool opaque)
     bool previousWasAdd = false;
     for (size_t p = 0; p < passes.size(); ++p)
     {
-        if (p + kNodePrefetchDistance < passes.size())
+        if (p + kLightsBlockPrefetchDistance < passes.size())
         {
-            const int ahead = passes[p + kNodePrefetchDistance].objectIndex;
-            PrefetchNodeForPasses(queue.GetNode(objects[ahead].nodeIndex));
             // The object's lights block: its SH and light counts are read for every pass.
-            const char* block = reinterpret_cast<const char*>(GetLightsBlock(ahead));
+            const char* block = reinterpret_cast<const char*>(GetLightsBlock(passes[p + kLightsBlockPrefetchDistance].objectIndex));
             __builtin_prefetch(block);
             __builtin_prefetch(block + 64);
             __builtin_prefetch(block + 128);
         }
-        if (p + kNodePrefetchDistance / 2 < passes.size())
-            __builtin_prefetch(queue.GetNode(objects[passes[p + kNodePrefetchDistance / 2].objectIndex].nodeIndex).materials);
         const RenderPassData& rp = passes[p];
         const RenderObjectData& object = objects[rp.objectIndex];
+        // What the loop needs of the node is in the object's record; the node itself is read only for
+        // what few objects need (a lightmap's scale and offset, a probe sample, the add passes, the
+        // set-up of a new state).
+        const ForwardObjectRecord& record = objectRecords[rp.objectIndex];
         const RenderNode& node = queue.GetNode(object.nodeIndex);
         if (object.queue > currentQueue)
         {
@@ -883,14 +871,13 @@ void ForwardShaderRenderLoop::StartRenderJobs(bool opaque)
                     RunCallbackNode(queue, callbackNode++);
             currentQueue = object.queue;
         }
-        const SharedMaterialData& material = *node.materials[object.materialIndex].sharedMaterialData;
+        const SharedMaterialData& material = *record.material;
         const ForwardLightsBlock* block = GetLightsBlock(rp.objectIndex);
         const int lightMode = (int)((rp.passInfo >> kPassInfoLightModeShift) & 0xFFFF);
         const int passIndex = (int)(rp.passInfo & kPassInfoIndexMask);
-        const int fadeMode = (int)SignOrZero(node.lodFade);
-        const bool receivesShadows = (flags & kFlagHasShadows) != 0 && node.rendererData.receiveShadows &&
-                                     IsObjectWithinShadowRange(ctx.shadowJobData, node.rendererData.transformInfo.worldAABB);
-        const bool oddNegative = (node.rendererData.transformInfo.transformType & kOddNegativeScaleTransform) != 0;
+        const int fadeMode = (int)SignOrZero(record.lodFade);
+        const bool receivesShadows = (record.bits & ForwardObjectRecord::kReceivesShadows) != 0;
+        const bool oddNegative = (record.bits & ForwardObjectRecord::kOddNegativeScale) != 0;
 
         ForwardShaderRenderState state;
         state.material = &material;
@@ -898,14 +885,14 @@ void ForwardShaderRenderLoop::StartRenderJobs(bool opaque)
         state.pass = rp.pass;
         state.packed = ((uint32_t)object.subShaderIndex & 0xFF) | (((uint32_t)fadeMode & 3u) << 8) |
                        (receivesShadows ? 1u << 10 : 0u) | (oddNegative ? 1u << 15 : 0u);
-        state.lightmapIndices = LightmapKey(node);
+        state.lightmapIndices = record.lightmapKey;
         state.lights = block;
 
         const bool isAdd = lightMode == ZazovoDor::kPassForwardAdd;
         bool setUp = false;
         if (isAdd || previousWasAdd || state.IsDifferentFrom(current) ||
-            node.customPropertiesHash[0] != batch.GetPropertyHash()[0] ||
-            node.customPropertiesHash[1] != batch.GetPropertyHash()[1])
+            record.batchKey.propertyHash[0] != batch.GetPropertyHash()[0] ||
+            record.batchKey.propertyHash[1] != batch.GetPropertyHash()[1])
         {
             batch.Flush();
             current = state;
@@ -913,22 +900,22 @@ void ForwardShaderRenderLoop::StartRenderJobs(bool opaque)
             SetupOddNegativeScale(device, oddNegative);
             setUp = true;
         }
-        else if (ShaderDisablesBatching(object.shader, node.lodFade))
+        else if (ShaderDisablesBatching(object.shader, record.lodFade))
             batch.Flush();
         previousWasAdd = isAdd;
 
-        lightmapSTCache.Apply(node);
-        lodFadeCache.ApplyValueOnly(node.lodFade);
+        lightmapSTCache.Apply((record.bits & ForwardObjectRecord::kPerInstanceLightmapST) != 0, node);
+        lodFadeCache.ApplyValueOnly(record.lodFade);
         shCache.Apply(lightMode == ZazovoDor::kPassForwardBase ? block->sh : shCache.GetZeroSH());
         if (probeContext.probesBaked)
         {
             LightProbeProxyVolumeSample sample;
-            GetLightProbeProxyVolumeSample(proxyVolumes, node.lightProbeProxyVolumeHandle, sample);
-            proxyCache.Apply(node.lightProbeProxyVolumeHandle, sample, proxyVolumes.enabled);
+            GetLightProbeProxyVolumeSample(proxyVolumes, record.lightProbeProxyVolumeHandle, sample);
+            proxyCache.Apply(record.lightProbeProxyVolumeHandle, sample, proxyVolumes.enabled);
         }
         if ((unsigned)object.nodeIndex != sampledNode)
         {
-            const bool fallback = ReflectionSampleIsFallback(node);
+            const bool fallback = ReflectionSampleIsFallback((record.bits & ForwardObjectRecord::kReflectionProbesOff) != 0);
             if (!fallback || !sampleIsFallback)
             {
                 GetReflectionSample(reflections, node, reflections.defaultSample, reflectionSample);
@@ -1001,12 +988,13 @@ void ForwardShaderRenderLoop::StartRenderJobs(bool opaque)
             default:
                 break;
             }
-            LightmapIndices indices = {node.rendererData.lightmapIndex[0], node.rendererData.lightmapIndex[1]};
+            LightmapIndices indices = {(uint16_t)(record.lightmapKey & 0xFFFFu), (uint16_t)(record.lightmapKey >> 16)};
             SetupObjectLightmaps(lightmaps, indices, passContext);
-            batch.ApplyShaderPass(passContext, material, object.shader, rp.pass, passIndex, node.batchingFlags,
+            batch.ApplyShaderPass(passContext, material, object.shader, rp.pass, passIndex, record.batchKey.batchingFlags,
                                   (rp.passInfo & kPassInfoMultiPass) != 0, &grabPasses);
         }
-        batch.Add((uint32_t)object.nodeIndex, object.subsetIndex);
+        const BatchInstanceData instance = {(uint32_t)object.nodeIndex, object.subsetIndex};
+        batch.Add(instance, record.batchKey);
     }
     batch.Flush();
     if (shadowKeywordsSet)
@@ -1064,6 +1052,25 @@ namespace
 // lights and zero SH, the first of the array, rather than a copy each.
 const uint32_t kSharedEmptyLightsBlock = 0;
 
+// What the pass loop reads of the node; shadows and the material are added by the walk once known.
+void FillForwardObjectRecord(const RenderNode& node, ForwardObjectRecord& record)
+{
+    record.material = nullptr;
+    record.batchKey = BatchNodeKeyOf(node);
+    record.lightBlockOffset = kSharedEmptyLightsBlock;
+    record.lightmapKey = LightmapKey(node);
+    record.lodFade = node.lodFade;
+    record.lightProbeProxyVolumeHandle = node.lightProbeProxyVolumeHandle;
+    uint8_t bits = 0;
+    if ((node.rendererData.transformInfo.transformType & kOddNegativeScaleTransform) != 0)
+        bits |= ForwardObjectRecord::kOddNegativeScale;
+    if (HasPerInstanceLightmapST(node))
+        bits |= ForwardObjectRecord::kPerInstanceLightmapST;
+    if ((ReflectionProbeUsage)node.rendererData.reflectionProbeUsage == kReflectionProbesOff)
+        bits |= ForwardObjectRecord::kReflectionProbesOff;
+    record.bits = bits;
+}
+
 void AppendEmptyLightsBlock(ForwardLightsBuffer& blocks)
 {
     const size_t at = blocks.size();
@@ -1093,7 +1100,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
     loop->renderOpaque = opaque;
     loop->objects.assign(objects.begin(), objects.end());
     const size_t objectCount = loop->objects.size();
-    loop->lightBlockOffsets.reserve(objectCount);
+    loop->objectRecords.resize_uninitialized(objectCount);
     loop->lightBlocks.reserve(objectCount * 144);
     AppendEmptyLightsBlock(loop->lightBlocks);
     loop->passes.reserve(objectCount);
@@ -1113,7 +1120,8 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
     const bool hasPerObjectLights = scene.perObjectLights.lightOffsets.size() > queue.GetNodeCount();
     const uint32_t renderOptions = GetCurrentRenderOptions();
 
-    // The sort keys are taken in this walk over the objects' nodes rather than in one of their own.
+    // The sort keys and the pass loop's record of each object are taken in this walk over the
+    // objects' nodes rather than in walks of their own.
     dynamic_array<RenderObjectSortKeys> sortKeys(kMemTempJobAlloc);
     sortKeys.resize_uninitialized(objectCount);
     for (size_t i = 0; i < objectCount; ++i)
@@ -1123,12 +1131,12 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
         FillRenderObjectSortKeys(object, node, sortKeys[i]);
         const bool hasLightmap = !IsNoLightmap(node.rendererData.lightmapIndex[0]);
         const ZazovoDor::IntShader* intShader = object.shader != nullptr ? object.shader->GetShader() : nullptr;
-        RenderObjectDataCold cold = {(uint32_t)loop->lightBlocks.size()};
-        loop->lightBlockOffsets.push_back(cold);
+        ForwardObjectRecord& record = loop->objectRecords[i];
+        FillForwardObjectRecord(node, record);
         if (intShader == nullptr || intShader->GetSubShaderCount() == 0)
         {
             // No lights block either: the object is skipped, but its offset stays valid.
-            loop->lightBlockOffsets.back().lightBlockOffset = kSharedEmptyLightsBlock;
+            record.lightBlockOffset = kSharedEmptyLightsBlock;
             continue;
         }
         bool vertexLit = false;
@@ -1148,10 +1156,12 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
         }
         if (subShader < 0 || subShader >= intShader->GetSubShaderCount())
         {
-            loop->lightBlockOffsets.back().lightBlockOffset = kSharedEmptyLightsBlock;
+            record.lightBlockOffset = kSharedEmptyLightsBlock;
             continue;
         }
         const ZazovoDor::SubShader& sub = intShader->GetSubShader(subShader);
+        // Only objects that can have passes name their slot's material, as the pass loop did.
+        record.material = node.materials[object.materialIndex].sharedMaterialData;
 
         params.flags = 0;
         if (hasLightmap)
@@ -1173,12 +1183,13 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
             culledCount = scene.perObjectLights.GetLightCount((unsigned)object.nodeIndex);
         }
         const size_t blockOffset = loop->lightBlocks.size();
+        record.lightBlockOffset = (uint32_t)blockOffset;
         if (lighting != nullptr && lighting->findForwardLightsForObject != nullptr)
             lighting->findForwardLightsForObject(loop->lightBlocks, culled, culledCount, scene.activeLights, node, false, params);
         if (loop->lightBlocks.size() == blockOffset)
         {
             // Without the lighting library the object still draws: ambient-free, no lights.
-            loop->lightBlockOffsets.back().lightBlockOffset = kSharedEmptyLightsBlock;
+            record.lightBlockOffset = kSharedEmptyLightsBlock;
         }
         const ForwardLightsBlock& block = *loop->GetLightsBlock((int)i);
         const bool hasAddLights = block.addLightCount != 0;
@@ -1187,6 +1198,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
         if (shadowsWanted && node.rendererData.receiveShadows &&
             IsObjectWithinShadowRange(context.shadowJobData, node.rendererData.transformInfo.worldAABB))
         {
+            record.bits |= ForwardObjectRecord::kReceivesShadows;
             const ActiveLight* main = block.mainLight;
             const AABB& bounds = node.rendererData.transformInfo.worldAABB;
             if (main != nullptr && main->shadowedLightIndex >= 0)
