@@ -799,9 +799,19 @@ const TextureRef* CookieOf(const ActiveLight& light)
     return light.hasCookie ? &light.cookie : nullptr;
 }
 
-// Sorted passes visit the objects' records and lights blocks out of memory order: the lights block
-// of an object some passes ahead is requested early.
+// Sorted passes visit the objects, their records and lights blocks out of memory order: the object
+// and record of a pass some passes ahead are requested early, and the lights block (whose offset is
+// in the record) of a nearer one once its record has arrived.
+const size_t kRecordPrefetchDistance = 16;
 const size_t kLightsBlockPrefetchDistance = 8;
+
+template<class T>
+inline void PrefetchRecord(const T& record)
+{
+    const char* first = reinterpret_cast<const char*>(&record);
+    __builtin_prefetch(first);
+    __builtin_prefetch(first + sizeof(T) - 1);
+}
 } // namespace
 
 void ForwardShaderRenderLoop::StartRenderJobs(bool opaque)
@@ -848,6 +858,12 @@ void ForwardShaderRenderLoop::StartRenderJobs(bool opaque)
     bool previousWasAdd = false;
     for (size_t p = 0; p < passes.size(); ++p)
     {
+        if (p + kRecordPrefetchDistance < passes.size())
+        {
+            const int ahead = passes[p + kRecordPrefetchDistance].objectIndex;
+            PrefetchRecord(objects[ahead]);
+            PrefetchRecord(objectRecords[ahead]);
+        }
         if (p + kLightsBlockPrefetchDistance < passes.size())
         {
             // The object's lights block: its SH and light counts are read for every pass.
@@ -1052,6 +1068,8 @@ namespace
 // lights and zero SH, the first of the array, rather than a copy each.
 const uint32_t kSharedEmptyLightsBlock = 0;
 
+const size_t kSetupPrefetchDistance = 6;
+
 // What the pass loop reads of the node; shadows and the material are added by the walk once known.
 void FillForwardObjectRecord(const RenderNode& node, ForwardObjectRecord& record)
 {
@@ -1126,6 +1144,19 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
     sortKeys.resize_uninitialized(objectCount);
     for (size_t i = 0; i < objectCount; ++i)
     {
+        // The lines this walk reads (bounds to the batching flags) of an object's node a few ahead, and
+        // the material slots of a nearer one, whose pointer has arrived by then.
+        if (i + kSetupPrefetchDistance < objectCount)
+        {
+            const RenderNode& ahead = queue.GetNode(loop->objects[i + kSetupPrefetchDistance].nodeIndex);
+            const char* first = reinterpret_cast<const char*>(&ahead.rendererData.transformInfo.worldAABB);
+            const char* last = reinterpret_cast<const char*>(&ahead.batchingFlags);
+            for (const char* line = first; line < last; line += 64)
+                __builtin_prefetch(line);
+            __builtin_prefetch(last);
+        }
+        if (i + kSetupPrefetchDistance / 2 < objectCount)
+            __builtin_prefetch(queue.GetNode(loop->objects[i + kSetupPrefetchDistance / 2].nodeIndex).materials);
         RenderObjectData& object = loop->objects[i];
         const RenderNode& node = queue.GetNode(object.nodeIndex);
         FillRenderObjectSortKeys(object, node, sortKeys[i]);
