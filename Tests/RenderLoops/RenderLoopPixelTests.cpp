@@ -1291,7 +1291,8 @@ TEST_F(RenderLoopPixelTest, RenderObjectsFollowTheQueuesAndTheMaterialSlots)
 // material, property block, winding and lightmap state) must be that object's own. The shadows-only
 // renderer first gives no object, so object and node indices differ by one; two materials make the
 // sort group the objects by material, unlike their node order; one quad is mirrored, which only its
-// own flip of the winding keeps drawn under face culling, and whose shader sees its own sign.
+// own flip of the winding keeps drawn under face culling, and whose shader sees its own sign. The
+// transparent objects blend additively: each is drawn once, by the transparent run only.
 TEST_F(RenderLoopPixelTest, EachPassDrawsWithItsOwnObjectsMaterialBlockAndWindingInTheSortedOrder)
 {
     struct Quad
@@ -1327,14 +1328,17 @@ TEST_F(RenderLoopPixelTest, EachPassDrawsWithItsOwnObjectsMaterialBlockAndWindin
                                           {{"ForwardBase", signedColour}});
         const size_t cull = source.find("Cull Off");
         ASSERT_NE(std::string::npos, cull);
-        source.replace(cull, 8, "Cull Front");
+        // The transparent pass adds what it draws, so an object drawn twice (or by the opaque run as
+        // well) shows twice its colour.
+        source.replace(cull, 8, transparent ? "Cull Front\n    Blend One One" : "Cull Front");
         Shader* shader = MakeShaderFromSource(transparent ? "Test/CulledTransparent" : "Test/CulledOpaque", source,
                                               {signedColour});
         ASSERT_TRUE(shader->IsSupported());
         m_Renderers.clear();
         Camera* camera = MakeCamera();
-        Material* red = MakeMaterial(shader, ColorRGBAf(1, 0, 0, 1));
-        Material* green = MakeMaterial(shader, ColorRGBAf(0, 1, 0, 1));
+        const float scale = transparent ? 0.5f : 1.0f;
+        Material* red = MakeMaterial(shader, ColorRGBAf(scale, 0, 0, 1));
+        Material* green = MakeMaterial(shader, ColorRGBAf(0, scale, 0, 1));
         MakeQuad(green, 0, 3.0f, 0)->SetCastShadows(kShadowCastingShadowsOnly);
         for (const Quad& q : kQuads)
         {
@@ -1342,7 +1346,7 @@ TEST_F(RenderLoopPixelTest, EachPassDrawsWithItsOwnObjectsMaterialBlockAndWindin
             if (q.block)
             {
                 ShaderPropertySheet* sheet = renderer->GetCustomPropertiesRememberToUpdateHash();
-                sheet->SetVector(colour, Vector4f(0, 0, 1, 1));
+                sheet->SetVector(colour, Vector4f(0, 0, scale, 1));
                 sheet->ComputeHash();
             }
             if (q.mirrored)
@@ -1357,7 +1361,8 @@ TEST_F(RenderLoopPixelTest, EachPassDrawsWithItsOwnObjectsMaterialBlockAndWindin
         {
             const int x = (int)std::lround((0.5f + 0.5f * q.x / halfWidth) * kSize);
             const realdraw::Pixel p = At(pixels, x, kSize / 2);
-            EXPECT_TRUE(Is(p, q.r, q.g, q.b)) << (transparent ? "transparent" : "opaque") << ", quad at x " << q.x
+            const int r = (int)std::lround(q.r * scale), g = (int)std::lround(q.g * scale), b = (int)std::lround(q.b * scale);
+            EXPECT_TRUE(Is(p, r, g, b)) << (transparent ? "transparent" : "opaque") << ", quad at x " << q.x
                                               << ": " << p.r << " " << p.g << " " << p.b;
         }
     }

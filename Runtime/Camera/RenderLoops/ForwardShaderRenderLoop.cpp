@@ -1069,6 +1069,19 @@ namespace
 const uint32_t kSharedEmptyLightsBlock = 0;
 
 const size_t kSetupPrefetchDistance = 6;
+} // namespace
+
+void PrefetchNodeForSetup(const RenderNode& node)
+{
+    const char* first = reinterpret_cast<const char*>(&node.rendererData.transformInfo.worldAABB);
+    const char* last = reinterpret_cast<const char*>(&node.batchingFlags);
+    for (const char* line = first; line < last; line += 64)
+        __builtin_prefetch(line);
+    __builtin_prefetch(last);
+}
+
+namespace
+{
 
 // What the pass loop reads of the node; shadows and the material are added by the walk once known.
 void FillForwardObjectRecord(const RenderNode& node, ForwardObjectRecord& record)
@@ -1097,206 +1110,255 @@ void AppendEmptyLightsBlock(ForwardLightsBuffer& blocks)
 }
 } // namespace
 
-void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& objects, const CullResults& cullResults,
-                               bool opaque, bool disableDynamicBatching, bool clearFirst, Camera::RenderFlag renderFlag)
+// What the set-up of each object reads, fixed for the run.
+struct ForwardLoopBuilder::State
+{
+    RenderLoopContext& context;
+    const CullResults& cullResults;
+    const RenderLoopSettings settings;
+    const CameraLightingServices* lighting;
+    const RenderNodeQueue& queue;
+    SharedRendererScene& scene;
+    bool opaque;
+    bool vertexLitMode;
+    bool shadowsWanted;
+    bool localShadows;
+    bool rgbmLightmaps;
+    bool hasPerObjectLights;
+    uint32_t renderOptions;
+    FindForwardLightsParams params;
+    dynamic_array<RenderObjectSortKeys> sortKeys;
+
+    State(RenderLoopContext& c, const CullResults& results, bool isOpaque)
+        : context(c), cullResults(results), settings(GetRenderLoopSettings()), lighting(GetCameraLightingServices()),
+          queue(*c.nodeQueue), scene(*c.sharedScene), opaque(isOpaque), sortKeys(kMemTempJobAlloc)
+    {
+    }
+};
+
+ForwardLoopBuilder::ForwardLoopBuilder(RenderLoopContext& context, const CullResults& cullResults, bool opaque,
+                                       size_t objectCountHint)
+    : m_State(nullptr), m_Loop(nullptr)
 {
     if (context.nodeQueue == nullptr || context.sharedScene == nullptr)
         return;
-    const RenderLoopSettings settings = GetRenderLoopSettings();
-    const CameraLightingServices* lighting = GetCameraLightingServices();
-    const RenderNodeQueue& queue = *context.nodeQueue;
-    SharedRendererScene& scene = *context.sharedScene;
-    const bool vertexLitMode = cullResults.sceneCullParameters.renderPath == kRenderPathVertex;
-    const bool shadowsWanted = opaque && !vertexLitMode && context.camera->CalculateCanDoShadows();
-    const bool localShadows = shadowsWanted && settings.hasLocalLightShadows;
+    m_State = OSTRA_NEW_ALIGNED(State, kMemTempJobAlloc, 16)(context, cullResults, opaque);
+    State& st = *m_State;
+    const RenderLoopSettings& settings = st.settings;
+    const CameraLightingServices* lighting = st.lighting;
+    st.vertexLitMode = cullResults.sceneCullParameters.renderPath == kRenderPathVertex;
+    st.shadowsWanted = opaque && !st.vertexLitMode && context.camera->CalculateCanDoShadows();
+    st.localShadows = st.shadowsWanted && settings.hasLocalLightShadows;
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const bool rgbmLightmaps = caps.shaderLevel > 20 && caps.isDesktopGL && caps.gles.deviceLevel >= 5;
+    st.rgbmLightmaps = caps.shaderLevel > 20 && caps.isDesktopGL && caps.gles.deviceLevel >= 5;
 
     ForwardShaderRenderLoop* loop = OSTRA_NEW_ALIGNED(ForwardShaderRenderLoop, kMemTempJobAlloc, 16)();
+    m_Loop = loop;
     context.AddRef();
     loop->context = &context;
     loop->renderOpaque = opaque;
-    loop->objects.assign(objects.begin(), objects.end());
-    const size_t objectCount = loop->objects.size();
-    loop->objectRecords.resize_uninitialized(objectCount);
-    loop->lightBlocks.reserve(objectCount * 144);
+    loop->objects.reserve(objectCountHint);
+    loop->objectRecords.reserve(objectCountHint);
+    loop->lightBlocks.reserve(objectCountHint * 144);
     AppendEmptyLightsBlock(loop->lightBlocks);
-    loop->passes.reserve(objectCount);
+    loop->passes.reserve(objectCountHint);
+    st.sortKeys.reserve(objectCountHint);
     loop->shadowProjection = settings.shadowProjection;
     if (lighting != nullptr && lighting->initLightProbeContext != nullptr)
         lighting->initLightProbeContext(loop->probeContext);
     if (lighting != nullptr && lighting->getLightmapsForRendering != nullptr)
         lighting->getLightmapsForRendering(loop->m_Lightmaps);
-    if (shadowsWanted)
+    if (st.shadowsWanted)
         loop->flags |= ForwardShaderRenderLoop::kFlagHasShadows;
 
-    FindForwardLightsParams params;
-    params.pixelLightCount = vertexLitMode ? 0 : settings.pixelLightCount;
-    params.lightProbeContext = loop->probeContext;
+    st.params.pixelLightCount = st.vertexLitMode ? 0 : settings.pixelLightCount;
+    st.params.lightProbeContext = loop->probeContext;
 
-    SyncFence(scene.perObjectLights.fence);
-    const bool hasPerObjectLights = scene.perObjectLights.lightOffsets.size() > queue.GetNodeCount();
-    const uint32_t renderOptions = GetCurrentRenderOptions();
+    SyncFence(st.scene.perObjectLights.fence);
+    st.hasPerObjectLights = st.scene.perObjectLights.lightOffsets.size() > st.queue.GetNodeCount();
+    st.renderOptions = GetCurrentRenderOptions();
+}
 
-    // The sort keys and the pass loop's record of each object are taken in this walk over the
-    // objects' nodes rather than in walks of their own.
-    dynamic_array<RenderObjectSortKeys> sortKeys(kMemTempJobAlloc);
-    sortKeys.resize_uninitialized(objectCount);
-    for (size_t i = 0; i < objectCount; ++i)
+ForwardLoopBuilder::~ForwardLoopBuilder()
+{
+    if (m_Loop != nullptr)
+        m_Loop->Release();
+    if (m_State != nullptr)
+        OSTRA_DELETE(m_State, kMemTempJobAlloc);
+}
+
+// The sort keys and the pass loop's record of each object are taken here, in the one walk over the
+// objects' nodes, rather than in walks of their own.
+void ForwardLoopBuilder::AddObject(const RenderObjectData& source)
+{
+    State& st = *m_State;
+    RenderLoopContext& context = st.context;
+    const CameraLightingServices* lighting = st.lighting;
+    const RenderNodeQueue& queue = st.queue;
+    SharedRendererScene& scene = st.scene;
+    const bool vertexLitMode = st.vertexLitMode;
+    const bool shadowsWanted = st.shadowsWanted;
+    const bool localShadows = st.localShadows;
+    const bool rgbmLightmaps = st.rgbmLightmaps;
+    const bool hasPerObjectLights = st.hasPerObjectLights;
+    const uint32_t renderOptions = st.renderOptions;
+    FindForwardLightsParams& params = st.params;
+    dynamic_array<RenderObjectSortKeys>& sortKeys = st.sortKeys;
+    ForwardShaderRenderLoop* const loop = m_Loop;
+    const size_t i = loop->objects.size();
+    loop->objects.push_back(source);
+    loop->objectRecords.resize_uninitialized(i + 1);
+    sortKeys.resize_uninitialized(i + 1);
+    RenderObjectData& object = loop->objects[i];
+    const RenderNode& node = queue.GetNode(object.nodeIndex);
+    FillRenderObjectSortKeys(object, node, sortKeys[i]);
+    const bool hasLightmap = !IsNoLightmap(node.rendererData.lightmapIndex[0]);
+    const ZazovoDor::IntShader* intShader = object.shader != nullptr ? object.shader->GetShader() : nullptr;
+    ForwardObjectRecord& record = loop->objectRecords[i];
+    FillForwardObjectRecord(node, record);
+    if (intShader == nullptr || intShader->GetSubShaderCount() == 0)
     {
-        // The lines this walk reads (bounds to the batching flags) of an object's node a few ahead, and
-        // the material slots of a nearer one, whose pointer has arrived by then.
-        if (i + kSetupPrefetchDistance < objectCount)
+        // No lights block either: the object is skipped, but its offset stays valid.
+        record.lightBlockOffset = kSharedEmptyLightsBlock;
+        return;
+    }
+    bool vertexLit = false;
+    int subShader = object.subShaderIndex;
+    if (subShader < 0)
+    {
+        const int forward = intShader->GetPathSubShaderIndex(ZazovoDor::kPathForward);
+        if (vertexLitMode || forward < 0)
         {
-            const RenderNode& ahead = queue.GetNode(loop->objects[i + kSetupPrefetchDistance].nodeIndex);
-            const char* first = reinterpret_cast<const char*>(&ahead.rendererData.transformInfo.worldAABB);
-            const char* last = reinterpret_cast<const char*>(&ahead.batchingFlags);
-            for (const char* line = first; line < last; line += 64)
-                __builtin_prefetch(line);
-            __builtin_prefetch(last);
+            subShader = intShader->GetPathSubShaderIndex(hasLightmap ? ZazovoDor::kPathVertexLightmapped
+                                                                      : ZazovoDor::kPathVertexLit);
+            vertexLit = true;
         }
-        if (i + kSetupPrefetchDistance / 2 < objectCount)
-            __builtin_prefetch(queue.GetNode(loop->objects[i + kSetupPrefetchDistance / 2].nodeIndex).materials);
-        RenderObjectData& object = loop->objects[i];
-        const RenderNode& node = queue.GetNode(object.nodeIndex);
-        FillRenderObjectSortKeys(object, node, sortKeys[i]);
-        const bool hasLightmap = !IsNoLightmap(node.rendererData.lightmapIndex[0]);
-        const ZazovoDor::IntShader* intShader = object.shader != nullptr ? object.shader->GetShader() : nullptr;
-        ForwardObjectRecord& record = loop->objectRecords[i];
-        FillForwardObjectRecord(node, record);
-        if (intShader == nullptr || intShader->GetSubShaderCount() == 0)
+        else
+            subShader = forward;
+        object.subShaderIndex = (int16_t)subShader;
+    }
+    if (subShader < 0 || subShader >= intShader->GetSubShaderCount())
+    {
+        record.lightBlockOffset = kSharedEmptyLightsBlock;
+        return;
+    }
+    const ZazovoDor::SubShader& sub = intShader->GetSubShader(subShader);
+    // Only objects that can have passes name their slot's material, as the pass loop did.
+    record.material = node.materials[object.materialIndex].sharedMaterialData;
+
+    params.flags = 0;
+    if (hasLightmap)
+        params.flags |= FindForwardLightsParams::kLightmapped;
+    if (vertexLit)
+        params.flags |= FindForwardLightsParams::kVertexLitPass;
+    else
+    {
+        if (!sub.HasForwardAddPass())
+            params.flags |= FindForwardLightsParams::kNoAdditiveLights;
+        if (sub.IsForwardBaseOnlyDirectional())
+            params.flags |= FindForwardLightsParams::kNoLightsFromList;
+    }
+    const CulledLight* culled = nullptr;
+    unsigned culledCount = 0;
+    if (hasPerObjectLights)
+    {
+        culled = scene.perObjectLights.GetLights((unsigned)object.nodeIndex);
+        culledCount = scene.perObjectLights.GetLightCount((unsigned)object.nodeIndex);
+    }
+    const size_t blockOffset = loop->lightBlocks.size();
+    record.lightBlockOffset = (uint32_t)blockOffset;
+    if (lighting != nullptr && lighting->findForwardLightsForObject != nullptr)
+        lighting->findForwardLightsForObject(loop->lightBlocks, culled, culledCount, scene.activeLights, node, false, params);
+    if (loop->lightBlocks.size() == blockOffset)
+    {
+        // Without the lighting library the object still draws: ambient-free, no lights.
+        record.lightBlockOffset = kSharedEmptyLightsBlock;
+    }
+    const ForwardLightsBlock& block = *loop->GetLightsBlock((int)i);
+    const bool hasAddLights = block.addLightCount != 0;
+
+    // Shadow receivers: their bounds decide what each shadowed light's map must cover.
+    if (shadowsWanted && node.rendererData.receiveShadows &&
+        IsObjectWithinShadowRange(context.shadowJobData, node.rendererData.transformInfo.worldAABB))
+    {
+        record.bits |= ForwardObjectRecord::kReceivesShadows;
+        const ActiveLight* main = block.mainLight;
+        const AABB& bounds = node.rendererData.transformInfo.worldAABB;
+        if (main != nullptr && main->shadowedLightIndex >= 0)
         {
-            // No lights block either: the object is skipped, but its offset stays valid.
-            record.lightBlockOffset = kSharedEmptyLightsBlock;
-            continue;
-        }
-        bool vertexLit = false;
-        int subShader = object.subShaderIndex;
-        if (subShader < 0)
-        {
-            const int forward = intShader->GetPathSubShaderIndex(ZazovoDor::kPathForward);
-            if (vertexLitMode || forward < 0)
+            if (loop->mainLight == nullptr || loop->mainLight == main)
             {
-                subShader = intShader->GetPathSubShaderIndex(hasLightmap ? ZazovoDor::kPathVertexLightmapped
-                                                                          : ZazovoDor::kPathVertexLit);
-                vertexLit = true;
+                loop->mainLight = main;
+                loop->mainShadow.light = main;
+                loop->mainShadow.receiverBounds.Encapsulate(MinMaxAABB(bounds));
             }
             else
-                subShader = forward;
-            object.subShaderIndex = (int16_t)subShader;
+                loop->AddAdditionalShadowReceiver(*main, bounds);
         }
-        if (subShader < 0 || subShader >= intShader->GetSubShaderCount())
+        if (localShadows && sub.HasFullForwardShadows())
         {
-            record.lightBlockOffset = kSharedEmptyLightsBlock;
-            continue;
-        }
-        const ZazovoDor::SubShader& sub = intShader->GetSubShader(subShader);
-        // Only objects that can have passes name their slot's material, as the pass loop did.
-        record.material = node.materials[object.materialIndex].sharedMaterialData;
-
-        params.flags = 0;
-        if (hasLightmap)
-            params.flags |= FindForwardLightsParams::kLightmapped;
-        if (vertexLit)
-            params.flags |= FindForwardLightsParams::kVertexLitPass;
-        else
-        {
-            if (!sub.HasForwardAddPass())
-                params.flags |= FindForwardLightsParams::kNoAdditiveLights;
-            if (sub.IsForwardBaseOnlyDirectional())
-                params.flags |= FindForwardLightsParams::kNoLightsFromList;
-        }
-        const CulledLight* culled = nullptr;
-        unsigned culledCount = 0;
-        if (hasPerObjectLights)
-        {
-            culled = scene.perObjectLights.GetLights((unsigned)object.nodeIndex);
-            culledCount = scene.perObjectLights.GetLightCount((unsigned)object.nodeIndex);
-        }
-        const size_t blockOffset = loop->lightBlocks.size();
-        record.lightBlockOffset = (uint32_t)blockOffset;
-        if (lighting != nullptr && lighting->findForwardLightsForObject != nullptr)
-            lighting->findForwardLightsForObject(loop->lightBlocks, culled, culledCount, scene.activeLights, node, false, params);
-        if (loop->lightBlocks.size() == blockOffset)
-        {
-            // Without the lighting library the object still draws: ambient-free, no lights.
-            record.lightBlockOffset = kSharedEmptyLightsBlock;
-        }
-        const ForwardLightsBlock& block = *loop->GetLightsBlock((int)i);
-        const bool hasAddLights = block.addLightCount != 0;
-
-        // Shadow receivers: their bounds decide what each shadowed light's map must cover.
-        if (shadowsWanted && node.rendererData.receiveShadows &&
-            IsObjectWithinShadowRange(context.shadowJobData, node.rendererData.transformInfo.worldAABB))
-        {
-            record.bits |= ForwardObjectRecord::kReceivesShadows;
-            const ActiveLight* main = block.mainLight;
-            const AABB& bounds = node.rendererData.transformInfo.worldAABB;
-            if (main != nullptr && main->shadowedLightIndex >= 0)
+            const ActiveLight* const* addLights = block.GetAddLights();
+            for (int j = 0; j < block.addLightCount; ++j)
             {
-                if (loop->mainLight == nullptr || loop->mainLight == main)
-                {
-                    loop->mainLight = main;
-                    loop->mainShadow.light = main;
-                    loop->mainShadow.receiverBounds.Encapsulate(MinMaxAABB(bounds));
-                }
-                else
-                    loop->AddAdditionalShadowReceiver(*main, bounds);
+                const ActiveLight* light = addLights[j];
+                if (light != nullptr && light->shadowedLightIndex >= 0 && light->withinShadowRange &&
+                    light != loop->mainLight)
+                    loop->AddAdditionalShadowReceiver(*light, bounds);
             }
-            if (localShadows && sub.HasFullForwardShadows())
-            {
-                const ActiveLight* const* addLights = block.GetAddLights();
-                for (int j = 0; j < block.addLightCount; ++j)
-                {
-                    const ActiveLight* light = addLights[j];
-                    if (light != nullptr && light->shadowedLightIndex >= 0 && light->withinShadowRange &&
-                        light != loop->mainLight)
-                        loop->AddAdditionalShadowReceiver(*light, bounds);
-                }
-            }
-        }
-
-        // Passes: count the drawable ones (stopping at two), then append them in pass order.
-        const int passCount = sub.GetValidPassCount();
-        int drawable = 0;
-        for (int p = 0; p < passCount && drawable < 2; ++p)
-        {
-            const ZazovoDor::Pass* pass = sub.GetPass(p);
-            if ((pass->GetOptions() & ZazovoDor::kPassOptionSoftVegetation) != 0 &&
-                (renderOptions & kRenderOptionSoftVegetation) == 0)
-                continue;
-            if (ForwardLoopShouldDrawPass(pass->GetLightMode(), hasLightmap, rgbmLightmaps, vertexLit, hasAddLights))
-                ++drawable;
-        }
-        const bool multi = drawable == 2;
-        bool first = true;
-        for (int p = 0; p < passCount; ++p)
-        {
-            ZazovoDor::Pass* pass = sub.GetPass(p);
-            if ((pass->GetOptions() & ZazovoDor::kPassOptionSoftVegetation) != 0 &&
-                (renderOptions & kRenderOptionSoftVegetation) == 0)
-                continue;
-            const int lightMode = pass->GetLightMode();
-            if (!ForwardLoopShouldDrawPass(lightMode, hasLightmap, rgbmLightmaps, vertexLit, hasAddLights))
-                continue;
-            RenderPassData data;
-            data.pass = pass;
-            data.objectIndex = (int32_t)i;
-            data.passInfo = ((uint32_t)p & kPassInfoIndexMask) | (((uint32_t)lightMode & 0xFFFF) << kPassInfoLightModeShift);
-            if (first)
-                data.passInfo |= kPassInfoFirstPass;
-            if (multi)
-                data.passInfo |= kPassInfoMultiPass;
-            if (pass->GetPassType() == ZazovoDor::Pass::kPassGrab && loop->grabPasses.Add(pass, context.camera))
-            {
-                data.passInfo |= kPassInfoGrabPass;
-                loop->flags |= ForwardShaderRenderLoop::kFlagGrabPassAdded;
-            }
-            first = false;
-            loop->passes.push_back(data);
         }
     }
 
+    // Passes: count the drawable ones (stopping at two), then append them in pass order.
+    const int passCount = sub.GetValidPassCount();
+    int drawable = 0;
+    for (int p = 0; p < passCount && drawable < 2; ++p)
+    {
+        const ZazovoDor::Pass* pass = sub.GetPass(p);
+        if ((pass->GetOptions() & ZazovoDor::kPassOptionSoftVegetation) != 0 &&
+            (renderOptions & kRenderOptionSoftVegetation) == 0)
+            continue;
+        if (ForwardLoopShouldDrawPass(pass->GetLightMode(), hasLightmap, rgbmLightmaps, vertexLit, hasAddLights))
+            ++drawable;
+    }
+    const bool multi = drawable == 2;
+    bool first = true;
+    for (int p = 0; p < passCount; ++p)
+    {
+        ZazovoDor::Pass* pass = sub.GetPass(p);
+        if ((pass->GetOptions() & ZazovoDor::kPassOptionSoftVegetation) != 0 &&
+            (renderOptions & kRenderOptionSoftVegetation) == 0)
+            continue;
+        const int lightMode = pass->GetLightMode();
+        if (!ForwardLoopShouldDrawPass(lightMode, hasLightmap, rgbmLightmaps, vertexLit, hasAddLights))
+            continue;
+        RenderPassData data;
+        data.pass = pass;
+        data.objectIndex = (int32_t)i;
+        data.passInfo = ((uint32_t)p & kPassInfoIndexMask) | (((uint32_t)lightMode & 0xFFFF) << kPassInfoLightModeShift);
+        if (first)
+            data.passInfo |= kPassInfoFirstPass;
+        if (multi)
+            data.passInfo |= kPassInfoMultiPass;
+        if (pass->GetPassType() == ZazovoDor::Pass::kPassGrab && loop->grabPasses.Add(pass, context.camera))
+        {
+            data.passInfo |= kPassInfoGrabPass;
+            loop->flags |= ForwardShaderRenderLoop::kFlagGrabPassAdded;
+        }
+        first = false;
+        loop->passes.push_back(data);
+    }
+}
+
+void ForwardLoopBuilder::Render(bool disableDynamicBatching, bool clearFirst, Camera::RenderFlag renderFlag)
+{
+    if (m_Loop == nullptr)
+        return;
+    ForwardShaderRenderLoop* loop = m_Loop;
+    RenderLoopContext& context = m_State->context;
+    const CullResults& cullResults = m_State->cullResults;
+    const bool opaque = m_State->opaque;
+    const dynamic_array<RenderObjectSortKeys>& sortKeys = m_State->sortKeys;
+    const GraphicsCaps& caps = GetGraphicsCaps();
     loop->PrepareShadowMaps(loop->mainLight, cullResults);
 
     const int opaqueSortMode = context.camera->GetOpaqueSortMode();
@@ -1309,6 +1371,28 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
         RenderLoopQuickSort(loop->passes.begin(), loop->passes.end(), sorter);
     }
 
+    m_Loop = nullptr;
     loop->PerformRendering(disableDynamicBatching, clearFirst, opaque, (int)renderFlag);
     loop->Release();
+}
+
+void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& objects, const CullResults& cullResults,
+                               bool opaque, bool disableDynamicBatching, bool clearFirst, Camera::RenderFlag renderFlag)
+{
+    ForwardLoopBuilder builder(context, cullResults, opaque, objects.size());
+    if (!builder.IsActive())
+        return;
+    const RenderNodeQueue& queue = *context.nodeQueue;
+    const size_t objectCount = objects.size();
+    for (size_t i = 0; i < objectCount; ++i)
+    {
+        // The lines the set-up reads (bounds to the batching flags) of an object's node a few ahead,
+        // and the material slots of a nearer one, whose pointer has arrived by then.
+        if (i + kSetupPrefetchDistance < objectCount)
+            PrefetchNodeForSetup(queue.GetNode(objects[i + kSetupPrefetchDistance].nodeIndex));
+        if (i + kSetupPrefetchDistance / 2 < objectCount)
+            __builtin_prefetch(queue.GetNode(objects[i + kSetupPrefetchDistance / 2].nodeIndex).materials);
+        builder.AddObject(objects[i]);
+    }
+    builder.Render(disableDynamicBatching, clearFirst, renderFlag);
 }

@@ -193,5 +193,32 @@ OpaquePassSortKey MakeTransparentPassSortKey(const RenderPassData& pass, uint32_
 bool SortTransparentPassesByPackedKeys(dynamic_array<RenderPassData>& passes, const RenderObjectData* objects,
                                        const RenderObjectSortKeys* keys);
 
+// The forward loop of one list in steps, for a caller that makes the list's objects one at a time
+// while their nodes are in the cache (the render-object build): each object added is set up (lights,
+// passes, sort keys, the pass loop's record) at once, in the order added. Inactive, and adding
+// nothing, without a node queue or shared scene. Render sorts and draws; a builder destroyed without
+// it draws nothing.
+class ForwardLoopBuilder
+{
+public:
+    ForwardLoopBuilder(RenderLoopContext& context, const CullResults& cullResults, bool opaque, size_t objectCountHint);
+    ~ForwardLoopBuilder();
+    bool IsActive() const { return m_Loop != nullptr; }
+    // Only while active.
+    void AddObject(const RenderObjectData& object);
+    void Render(bool disableDynamicBatching, bool clearFirst, Camera::RenderFlag renderFlag);
+
+private:
+    ForwardLoopBuilder(const ForwardLoopBuilder&) = delete;
+    ForwardLoopBuilder& operator=(const ForwardLoopBuilder&) = delete;
+    struct State;
+    State* m_State;
+    ForwardShaderRenderLoop* m_Loop;
+};
+
+// Requests the lines of a node that the set-up of its objects reads.
+void PrefetchNodeForSetup(const RenderNode& node);
+
+// The builder's steps over a whole list.
 void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& objects, const CullResults& cullResults,
                                bool opaque, bool disableDynamicBatching, bool clearFirst, Camera::RenderFlag renderFlag);
