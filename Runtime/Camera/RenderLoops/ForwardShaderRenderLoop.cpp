@@ -1126,6 +1126,7 @@ struct ForwardLoopBuilder::State
     bool rgbmLightmaps;
     bool hasPerObjectLights;
     uint32_t renderOptions;
+    size_t objectCountHint;
     FindForwardLightsParams params;
     dynamic_array<RenderObjectSortKeys> sortKeys;
 
@@ -1157,12 +1158,8 @@ ForwardLoopBuilder::ForwardLoopBuilder(RenderLoopContext& context, const CullRes
     context.AddRef();
     loop->context = &context;
     loop->renderOpaque = opaque;
-    loop->objects.reserve(objectCountHint);
-    loop->objectRecords.reserve(objectCountHint);
-    loop->lightBlocks.reserve(objectCountHint * 144);
+    st.objectCountHint = objectCountHint;
     AppendEmptyLightsBlock(loop->lightBlocks);
-    loop->passes.reserve(objectCountHint);
-    st.sortKeys.reserve(objectCountHint);
     loop->shadowProjection = settings.shadowProjection;
     if (lighting != nullptr && lighting->initLightProbeContext != nullptr)
         lighting->initLightProbeContext(loop->probeContext);
@@ -1206,6 +1203,17 @@ void ForwardLoopBuilder::AddObject(const RenderObjectData& source)
     dynamic_array<RenderObjectSortKeys>& sortKeys = st.sortKeys;
     ForwardShaderRenderLoop* const loop = m_Loop;
     const size_t i = loop->objects.size();
+    if (i == 0)
+    {
+        // Sized at the first object, so that a run that gets none (the opaque run of a scene of
+        // transparent renderers) takes nothing.
+        const size_t hint = st.objectCountHint;
+        loop->objects.reserve(hint);
+        loop->objectRecords.reserve(hint);
+        loop->lightBlocks.reserve(loop->lightBlocks.size() + hint * 144);
+        loop->passes.reserve(hint);
+        sortKeys.reserve(hint);
+    }
     loop->objects.push_back(source);
     loop->objectRecords.resize_uninitialized(i + 1);
     sortKeys.resize_uninitialized(i + 1);
