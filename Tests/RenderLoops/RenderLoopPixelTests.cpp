@@ -1286,4 +1286,85 @@ TEST_F(RenderLoopPixelTest, RenderObjectsFollowTheQueuesAndTheMaterialSlots)
     ASSERT_EQ(4u, m_OpaqueObjects.size());
     EXPECT_NEAR(-7.0f, m_OpaqueObjects[1].sortDistance, 1e-4f);
 }
+
+// The sorted pass loop visits the objects out of their node order: what it takes of each object (its
+// material, property block, winding and lightmap state) must be that object's own. The shadows-only
+// renderer first gives no object, so object and node indices differ by one; two materials make the
+// sort group the objects by material, unlike their node order; one quad is mirrored, which only its
+// own flip of the winding keeps drawn under face culling, and whose shader sees its own sign. The
+// transparent objects blend additively: each is drawn once, by the transparent run only.
+TEST_F(RenderLoopPixelTest, EachPassDrawsWithItsOwnObjectsMaterialBlockAndWindingInTheSortedOrder)
+{
+    struct Quad
+    {
+        float x;
+        bool red;       // else the green material
+        bool block;     // a property block painting it blue
+        bool mirrored;  // scale -1 along x
+        int r, g, b;    // expected at its centre
+    };
+    const Quad kQuads[] = {
+        {-3.0f, false, false, false, 0, 255, 0},
+        {-1.0f, true, true, false, 0, 0, 255},
+        {1.0f, false, false, true, 0, 128, 0},
+        {3.0f, true, false, false, 255, 0, 0},
+    };
+    const ZazovoDor::FastPropertyName colour("_Color");
+    // The colour, halved where the object's transform sign says it is mirrored.
+    const std::string signedColour = "#ifdef VERTEX\n"
+                                     "attribute vec4 _glesVertex;\n"
+                                     "uniform highp mat4 glstate_matrix_mvp;\n"
+                                     "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n"
+                                     "#endif\n"
+                                     "#ifdef FRAGMENT\n"
+                                     "uniform lowp vec4 _Color;\n"
+                                     "uniform highp vec4 ostra_WorldTransformParams;\n"
+                                     "void main() { gl_FragColor = ostra_WorldTransformParams.w < 0.0 ? _Color * 0.5 : _Color; }\n"
+                                     "#endif\n";
+    for (int transparent = 0; transparent < 2; ++transparent)
+    {
+        std::string source = ShaderSource(transparent ? "Test/CulledTransparent" : "Test/CulledOpaque",
+                                          transparent ? "\"Queue\" = \"Transparent\"" : "\"Queue\" = \"Geometry\"",
+                                          {{"ForwardBase", signedColour}});
+        const size_t cull = source.find("Cull Off");
+        ASSERT_NE(std::string::npos, cull);
+        // The transparent pass adds what it draws, so an object drawn twice (or by the opaque run as
+        // well) shows twice its colour.
+        source.replace(cull, 8, transparent ? "Cull Front\n    Blend One One" : "Cull Front");
+        Shader* shader = MakeShaderFromSource(transparent ? "Test/CulledTransparent" : "Test/CulledOpaque", source,
+                                              {signedColour});
+        ASSERT_TRUE(shader->IsSupported());
+        m_Renderers.clear();
+        Camera* camera = MakeCamera();
+        const float scale = transparent ? 0.5f : 1.0f;
+        Material* red = MakeMaterial(shader, ColorRGBAf(scale, 0, 0, 1));
+        Material* green = MakeMaterial(shader, ColorRGBAf(0, scale, 0, 1));
+        MakeQuad(green, 0, 3.0f, 0)->SetCastShadows(kShadowCastingShadowsOnly);
+        for (const Quad& q : kQuads)
+        {
+            MeshRenderer* renderer = MakeQuad(q.red ? red : green, q.x, 0, 0);
+            if (q.block)
+            {
+                ShaderPropertySheet* sheet = renderer->GetCustomPropertiesRememberToUpdateHash();
+                sheet->SetVector(colour, Vector4f(0, 0, scale, 1));
+                sheet->ComputeHash();
+            }
+            if (q.mirrored)
+                static_cast<Transform*>(renderer->GetGameObjectPtr()->QueryComponentTransform())->SetLocalScale(Vector3f(-1, 1, 1));
+        }
+        const std::vector<uint8_t> pixels = Render(*camera, kRenderPathForward);
+        EXPECT_EQ(transparent ? 0 : 4, m_Opaque);
+        EXPECT_EQ(transparent ? 4 : 0, m_Transparent);
+        // Camera at z -10 with a 60 degree view: at distance 10 the half width is 10 tan 30.
+        const float halfWidth = 10.0f * std::tan(30.0f * 3.14159265f / 180.0f);
+        for (const Quad& q : kQuads)
+        {
+            const int x = (int)std::lround((0.5f + 0.5f * q.x / halfWidth) * kSize);
+            const realdraw::Pixel p = At(pixels, x, kSize / 2);
+            const int r = (int)std::lround(q.r * scale), g = (int)std::lround(q.g * scale), b = (int)std::lround(q.b * scale);
+            EXPECT_TRUE(Is(p, r, g, b)) << (transparent ? "transparent" : "opaque") << ", quad at x " << q.x
+                                              << ": " << p.r << " " << p.g << " " << p.b;
+        }
+    }
+}
 } // namespace RenderLoopPixelTests

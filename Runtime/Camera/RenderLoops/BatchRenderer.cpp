@@ -102,7 +102,7 @@ void BatchRenderer::ApplyShaderPass(ShaderPassContext& context, const SharedMate
     ++m_Stats.stateChanges;
 }
 
-void BatchRenderer::Add(const BatchInstanceData& instance)
+void BatchRenderer::Add(const BatchInstanceData& instance, const BatchNodeKey& key)
 {
     if (m_Channels == nullptr)
     {
@@ -111,25 +111,24 @@ void BatchRenderer::Add(const BatchInstanceData& instance)
         return;
     }
     m_Properties.Flush();
-    const RenderNode& node = m_NodeQueue->GetNode(instance.nodeIndex);
-    if (node.renderCallback != m_CurrentRender || node.renderMultipleCallback != m_CurrentBatchRender)
+    if (key.render != m_CurrentRender || key.renderMultiple != m_CurrentBatchRender)
     {
         Flush();
-        m_CurrentRender = node.renderCallback;
-        m_CurrentBatchRender = node.renderMultipleCallback;
+        m_CurrentRender = key.render;
+        m_CurrentBatchRender = key.renderMultiple;
     }
-    if ((m_Flags & kFlagPassBatchable) == 0 || (node.batchingFlags & kBatchingFlagMultiNode) == 0)
+    if ((m_Flags & kFlagPassBatchable) == 0 || (key.batchingFlags & kBatchingFlagMultiNode) == 0)
     {
         Flush();
         RenderBatch(&instance, 1, *m_Channels);
-        m_PropertyHash[0] = node.customPropertiesHash[0];
-        m_PropertyHash[1] = node.customPropertiesHash[1];
+        m_PropertyHash[0] = key.propertyHash[0];
+        m_PropertyHash[1] = key.propertyHash[1];
         return;
     }
     if (m_Instances.empty())
     {
-        m_PropertyHash[0] = node.customPropertiesHash[0];
-        m_PropertyHash[1] = node.customPropertiesHash[1];
+        m_PropertyHash[0] = key.propertyHash[0];
+        m_PropertyHash[1] = key.propertyHash[1];
     }
     m_Instances.push_back(instance);
 }

@@ -84,6 +84,23 @@ private:
     DynamicPropertySheet m_Sheet;
 };
 
+// What adding an instance reads of its node. A loop that gathered these while walking the nodes in
+// their own order hands them in, so that its sorted walk does not go back to the nodes for them.
+struct BatchNodeKey
+{
+    RenderNodeCallback render;
+    RenderNodeMultipleCallback renderMultiple;
+    uint32_t batchingFlags;
+    uint32_t propertyHash[2];
+};
+
+inline BatchNodeKey BatchNodeKeyOf(const RenderNode& node)
+{
+    BatchNodeKey key = {node.renderCallback, node.renderMultipleCallback, node.batchingFlags,
+                        {node.customPropertiesHash[0], node.customPropertiesHash[1]}};
+    return key;
+}
+
 class BatchRenderer
 {
 public:
@@ -93,7 +110,9 @@ public:
     void ApplyShaderPass(ShaderPassContext& context, const SharedMaterialData& material, Shader* shader,
                          ZazovoDor::Pass* pass, int passIndex, uint32_t batchingFlags, bool multiPass,
                          const ZazovoDor::GrabPasses* grabPasses);
-    void Add(const BatchInstanceData& instance);
+    void Add(const BatchInstanceData& instance) { Add(instance, BatchNodeKeyOf(m_NodeQueue->GetNode(instance.nodeIndex))); }
+    // `key` holds what the instance's node holds (BatchNodeKeyOf).
+    void Add(const BatchInstanceData& instance, const BatchNodeKey& key);
     void Add(uint32_t nodeIndex, int subsetIndex)
     {
         BatchInstanceData data = {nodeIndex, subsetIndex};

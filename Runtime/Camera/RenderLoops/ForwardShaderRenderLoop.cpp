@@ -38,7 +38,7 @@ ForwardShadowMap::ForwardShadowMap()
 }
 
 ForwardShaderRenderLoop::ForwardShaderRenderLoop()
-    : context(nullptr), mainLight(nullptr), objects(kMemTempJobAlloc), lightBlockOffsets(kMemTempJobAlloc),
+    : context(nullptr), mainLight(nullptr), objects(kMemTempJobAlloc), objectRecords(kMemTempJobAlloc),
       lightBlocks(kMemTempJobAlloc), passes(kMemTempJobAlloc), additionalShadows(kMemTempJobAlloc),
       shadowFadeCenter(0.0f), shadowFadeType(0.0f), shadowProjection(1), grabPasses(kMemTempJobAlloc), flags(0),
       sortFlag(false), renderOpaque(true)
@@ -799,20 +799,18 @@ const TextureRef* CookieOf(const ActiveLight& light)
     return light.hasCookie ? &light.cookie : nullptr;
 }
 
-// Sorted passes visit the nodes and lights blocks out of memory order; each node spans several cache
-// lines, so the lines of a node some passes ahead are requested early, and its material slots a
-// little later once the node's line with their pointer has arrived.
-const size_t kNodePrefetchDistance = 8;
+// Sorted passes visit the objects, their records and lights blocks out of memory order: the object
+// and record of a pass some passes ahead are requested early, and the lights block (whose offset is
+// in the record) of a nearer one once its record has arrived.
+const size_t kRecordPrefetchDistance = 16;
+const size_t kLightsBlockPrefetchDistance = 8;
 
-// The pass loop and the batch renderer read a node from its bounds to its batching flags; the world
-// matrix before them is read at the draw, which requests it itself.
-inline void PrefetchNodeForPasses(const RenderNode& node)
+template<class T>
+inline void PrefetchRecord(const T& record)
 {
-    const char* first = reinterpret_cast<const char*>(&node.rendererData.transformInfo.worldAABB);
-    const char* last = reinterpret_cast<const char*>(&node.batchingFlags);
-    for (const char* line = first; line < last; line += 64)
-        __builtin_prefetch(line);
-    __builtin_prefetch(last);
+    const char* first = reinterpret_cast<const char*>(&record);
+    __builtin_prefetch(first);
+    __builtin_prefetch(first + sizeof(T) - 1);
 }
 } // namespace
 
@@ -860,20 +858,26 @@ void ForwardShaderRenderLoop::StartRenderJobs(bool opaque)
     bool previousWasAdd = false;
     for (size_t p = 0; p < passes.size(); ++p)
     {
-        if (p + kNodePrefetchDistance < passes.size())
+        if (p + kRecordPrefetchDistance < passes.size())
         {
-            const int ahead = passes[p + kNodePrefetchDistance].objectIndex;
-            PrefetchNodeForPasses(queue.GetNode(objects[ahead].nodeIndex));
+            const int ahead = passes[p + kRecordPrefetchDistance].objectIndex;
+            PrefetchRecord(objects[ahead]);
+            PrefetchRecord(objectRecords[ahead]);
+        }
+        if (p + kLightsBlockPrefetchDistance < passes.size())
+        {
             // The object's lights block: its SH and light counts are read for every pass.
-            const char* block = reinterpret_cast<const char*>(GetLightsBlock(ahead));
+            const char* block = reinterpret_cast<const char*>(GetLightsBlock(passes[p + kLightsBlockPrefetchDistance].objectIndex));
             __builtin_prefetch(block);
             __builtin_prefetch(block + 64);
             __builtin_prefetch(block + 128);
         }
-        if (p + kNodePrefetchDistance / 2 < passes.size())
-            __builtin_prefetch(queue.GetNode(objects[passes[p + kNodePrefetchDistance / 2].objectIndex].nodeIndex).materials);
         const RenderPassData& rp = passes[p];
         const RenderObjectData& object = objects[rp.objectIndex];
+        // What the loop needs of the node is in the object's record; the node itself is read only for
+        // what few objects need (a lightmap's scale and offset, a probe sample, the add passes, the
+        // set-up of a new state).
+        const ForwardObjectRecord& record = objectRecords[rp.objectIndex];
         const RenderNode& node = queue.GetNode(object.nodeIndex);
         if (object.queue > currentQueue)
         {
@@ -883,14 +887,13 @@ void ForwardShaderRenderLoop::StartRenderJobs(bool opaque)
                     RunCallbackNode(queue, callbackNode++);
             currentQueue = object.queue;
         }
-        const SharedMaterialData& material = *node.materials[object.materialIndex].sharedMaterialData;
+        const SharedMaterialData& material = *record.material;
         const ForwardLightsBlock* block = GetLightsBlock(rp.objectIndex);
         const int lightMode = (int)((rp.passInfo >> kPassInfoLightModeShift) & 0xFFFF);
         const int passIndex = (int)(rp.passInfo & kPassInfoIndexMask);
-        const int fadeMode = (int)SignOrZero(node.lodFade);
-        const bool receivesShadows = (flags & kFlagHasShadows) != 0 && node.rendererData.receiveShadows &&
-                                     IsObjectWithinShadowRange(ctx.shadowJobData, node.rendererData.transformInfo.worldAABB);
-        const bool oddNegative = (node.rendererData.transformInfo.transformType & kOddNegativeScaleTransform) != 0;
+        const int fadeMode = (int)SignOrZero(record.lodFade);
+        const bool receivesShadows = (record.bits & ForwardObjectRecord::kReceivesShadows) != 0;
+        const bool oddNegative = (record.bits & ForwardObjectRecord::kOddNegativeScale) != 0;
 
         ForwardShaderRenderState state;
         state.material = &material;
@@ -898,14 +901,14 @@ void ForwardShaderRenderLoop::StartRenderJobs(bool opaque)
         state.pass = rp.pass;
         state.packed = ((uint32_t)object.subShaderIndex & 0xFF) | (((uint32_t)fadeMode & 3u) << 8) |
                        (receivesShadows ? 1u << 10 : 0u) | (oddNegative ? 1u << 15 : 0u);
-        state.lightmapIndices = LightmapKey(node);
+        state.lightmapIndices = record.lightmapKey;
         state.lights = block;
 
         const bool isAdd = lightMode == ZazovoDor::kPassForwardAdd;
         bool setUp = false;
         if (isAdd || previousWasAdd || state.IsDifferentFrom(current) ||
-            node.customPropertiesHash[0] != batch.GetPropertyHash()[0] ||
-            node.customPropertiesHash[1] != batch.GetPropertyHash()[1])
+            record.batchKey.propertyHash[0] != batch.GetPropertyHash()[0] ||
+            record.batchKey.propertyHash[1] != batch.GetPropertyHash()[1])
         {
             batch.Flush();
             current = state;
@@ -913,22 +916,22 @@ void ForwardShaderRenderLoop::StartRenderJobs(bool opaque)
             SetupOddNegativeScale(device, oddNegative);
             setUp = true;
         }
-        else if (ShaderDisablesBatching(object.shader, node.lodFade))
+        else if (ShaderDisablesBatching(object.shader, record.lodFade))
             batch.Flush();
         previousWasAdd = isAdd;
 
-        lightmapSTCache.Apply(node);
-        lodFadeCache.ApplyValueOnly(node.lodFade);
+        lightmapSTCache.Apply((record.bits & ForwardObjectRecord::kPerInstanceLightmapST) != 0, node);
+        lodFadeCache.ApplyValueOnly(record.lodFade);
         shCache.Apply(lightMode == ZazovoDor::kPassForwardBase ? block->sh : shCache.GetZeroSH());
         if (probeContext.probesBaked)
         {
             LightProbeProxyVolumeSample sample;
-            GetLightProbeProxyVolumeSample(proxyVolumes, node.lightProbeProxyVolumeHandle, sample);
-            proxyCache.Apply(node.lightProbeProxyVolumeHandle, sample, proxyVolumes.enabled);
+            GetLightProbeProxyVolumeSample(proxyVolumes, record.lightProbeProxyVolumeHandle, sample);
+            proxyCache.Apply(record.lightProbeProxyVolumeHandle, sample, proxyVolumes.enabled);
         }
         if ((unsigned)object.nodeIndex != sampledNode)
         {
-            const bool fallback = ReflectionSampleIsFallback(node);
+            const bool fallback = ReflectionSampleIsFallback((record.bits & ForwardObjectRecord::kReflectionProbesOff) != 0);
             if (!fallback || !sampleIsFallback)
             {
                 GetReflectionSample(reflections, node, reflections.defaultSample, reflectionSample);
@@ -1001,12 +1004,13 @@ void ForwardShaderRenderLoop::StartRenderJobs(bool opaque)
             default:
                 break;
             }
-            LightmapIndices indices = {node.rendererData.lightmapIndex[0], node.rendererData.lightmapIndex[1]};
+            LightmapIndices indices = {(uint16_t)(record.lightmapKey & 0xFFFFu), (uint16_t)(record.lightmapKey >> 16)};
             SetupObjectLightmaps(lightmaps, indices, passContext);
-            batch.ApplyShaderPass(passContext, material, object.shader, rp.pass, passIndex, node.batchingFlags,
+            batch.ApplyShaderPass(passContext, material, object.shader, rp.pass, passIndex, record.batchKey.batchingFlags,
                                   (rp.passInfo & kPassInfoMultiPass) != 0, &grabPasses);
         }
-        batch.Add((uint32_t)object.nodeIndex, object.subsetIndex);
+        const BatchInstanceData instance = {(uint32_t)object.nodeIndex, object.subsetIndex};
+        batch.Add(instance, record.batchKey);
     }
     batch.Flush();
     if (shadowKeywordsSet)
@@ -1064,6 +1068,40 @@ namespace
 // lights and zero SH, the first of the array, rather than a copy each.
 const uint32_t kSharedEmptyLightsBlock = 0;
 
+const size_t kSetupPrefetchDistance = 6;
+} // namespace
+
+void PrefetchNodeForSetup(const RenderNode& node)
+{
+    const char* first = reinterpret_cast<const char*>(&node.rendererData.transformInfo.worldAABB);
+    const char* last = reinterpret_cast<const char*>(&node.batchingFlags);
+    for (const char* line = first; line < last; line += 64)
+        __builtin_prefetch(line);
+    __builtin_prefetch(last);
+}
+
+namespace
+{
+
+// What the pass loop reads of the node; shadows and the material are added by the walk once known.
+void FillForwardObjectRecord(const RenderNode& node, ForwardObjectRecord& record)
+{
+    record.material = nullptr;
+    record.batchKey = BatchNodeKeyOf(node);
+    record.lightBlockOffset = kSharedEmptyLightsBlock;
+    record.lightmapKey = LightmapKey(node);
+    record.lodFade = node.lodFade;
+    record.lightProbeProxyVolumeHandle = node.lightProbeProxyVolumeHandle;
+    uint8_t bits = 0;
+    if ((node.rendererData.transformInfo.transformType & kOddNegativeScaleTransform) != 0)
+        bits |= ForwardObjectRecord::kOddNegativeScale;
+    if (HasPerInstanceLightmapST(node))
+        bits |= ForwardObjectRecord::kPerInstanceLightmapST;
+    if ((ReflectionProbeUsage)node.rendererData.reflectionProbeUsage == kReflectionProbesOff)
+        bits |= ForwardObjectRecord::kReflectionProbesOff;
+    record.bits = bits;
+}
+
 void AppendEmptyLightsBlock(ForwardLightsBuffer& blocks)
 {
     const size_t at = blocks.size();
@@ -1072,188 +1110,263 @@ void AppendEmptyLightsBlock(ForwardLightsBuffer& blocks)
 }
 } // namespace
 
-void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& objects, const CullResults& cullResults,
-                               bool opaque, bool disableDynamicBatching, bool clearFirst, Camera::RenderFlag renderFlag)
+// What the set-up of each object reads, fixed for the run.
+struct ForwardLoopBuilder::State
+{
+    RenderLoopContext& context;
+    const CullResults& cullResults;
+    const RenderLoopSettings settings;
+    const CameraLightingServices* lighting;
+    const RenderNodeQueue& queue;
+    SharedRendererScene& scene;
+    bool opaque;
+    bool vertexLitMode;
+    bool shadowsWanted;
+    bool localShadows;
+    bool rgbmLightmaps;
+    bool hasPerObjectLights;
+    uint32_t renderOptions;
+    size_t objectCountHint;
+    FindForwardLightsParams params;
+    dynamic_array<RenderObjectSortKeys> sortKeys;
+
+    State(RenderLoopContext& c, const CullResults& results, bool isOpaque)
+        : context(c), cullResults(results), settings(GetRenderLoopSettings()), lighting(GetCameraLightingServices()),
+          queue(*c.nodeQueue), scene(*c.sharedScene), opaque(isOpaque), sortKeys(kMemTempJobAlloc)
+    {
+    }
+};
+
+ForwardLoopBuilder::ForwardLoopBuilder(RenderLoopContext& context, const CullResults& cullResults, bool opaque,
+                                       size_t objectCountHint)
+    : m_State(nullptr), m_Loop(nullptr)
 {
     if (context.nodeQueue == nullptr || context.sharedScene == nullptr)
         return;
-    const RenderLoopSettings settings = GetRenderLoopSettings();
-    const CameraLightingServices* lighting = GetCameraLightingServices();
-    const RenderNodeQueue& queue = *context.nodeQueue;
-    SharedRendererScene& scene = *context.sharedScene;
-    const bool vertexLitMode = cullResults.sceneCullParameters.renderPath == kRenderPathVertex;
-    const bool shadowsWanted = opaque && !vertexLitMode && context.camera->CalculateCanDoShadows();
-    const bool localShadows = shadowsWanted && settings.hasLocalLightShadows;
+    m_State = OSTRA_NEW_ALIGNED(State, kMemTempJobAlloc, 16)(context, cullResults, opaque);
+    State& st = *m_State;
+    const RenderLoopSettings& settings = st.settings;
+    const CameraLightingServices* lighting = st.lighting;
+    st.vertexLitMode = cullResults.sceneCullParameters.renderPath == kRenderPathVertex;
+    st.shadowsWanted = opaque && !st.vertexLitMode && context.camera->CalculateCanDoShadows();
+    st.localShadows = st.shadowsWanted && settings.hasLocalLightShadows;
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const bool rgbmLightmaps = caps.shaderLevel > 20 && caps.isDesktopGL && caps.gles.deviceLevel >= 5;
+    st.rgbmLightmaps = caps.shaderLevel > 20 && caps.isDesktopGL && caps.gles.deviceLevel >= 5;
 
     ForwardShaderRenderLoop* loop = OSTRA_NEW_ALIGNED(ForwardShaderRenderLoop, kMemTempJobAlloc, 16)();
+    m_Loop = loop;
     context.AddRef();
     loop->context = &context;
     loop->renderOpaque = opaque;
-    loop->objects.assign(objects.begin(), objects.end());
-    const size_t objectCount = loop->objects.size();
-    loop->lightBlockOffsets.reserve(objectCount);
-    loop->lightBlocks.reserve(objectCount * 144);
+    st.objectCountHint = objectCountHint;
     AppendEmptyLightsBlock(loop->lightBlocks);
-    loop->passes.reserve(objectCount);
     loop->shadowProjection = settings.shadowProjection;
     if (lighting != nullptr && lighting->initLightProbeContext != nullptr)
         lighting->initLightProbeContext(loop->probeContext);
     if (lighting != nullptr && lighting->getLightmapsForRendering != nullptr)
         lighting->getLightmapsForRendering(loop->m_Lightmaps);
-    if (shadowsWanted)
+    if (st.shadowsWanted)
         loop->flags |= ForwardShaderRenderLoop::kFlagHasShadows;
 
-    FindForwardLightsParams params;
-    params.pixelLightCount = vertexLitMode ? 0 : settings.pixelLightCount;
-    params.lightProbeContext = loop->probeContext;
+    st.params.pixelLightCount = st.vertexLitMode ? 0 : settings.pixelLightCount;
+    st.params.lightProbeContext = loop->probeContext;
 
-    SyncFence(scene.perObjectLights.fence);
-    const bool hasPerObjectLights = scene.perObjectLights.lightOffsets.size() > queue.GetNodeCount();
-    const uint32_t renderOptions = GetCurrentRenderOptions();
+    SyncFence(st.scene.perObjectLights.fence);
+    st.hasPerObjectLights = st.scene.perObjectLights.lightOffsets.size() > st.queue.GetNodeCount();
+    st.renderOptions = GetCurrentRenderOptions();
+}
 
-    // The sort keys are taken in this walk over the objects' nodes rather than in one of their own.
-    dynamic_array<RenderObjectSortKeys> sortKeys(kMemTempJobAlloc);
-    sortKeys.resize_uninitialized(objectCount);
-    for (size_t i = 0; i < objectCount; ++i)
+ForwardLoopBuilder::~ForwardLoopBuilder()
+{
+    if (m_Loop != nullptr)
+        m_Loop->Release();
+    if (m_State != nullptr)
+        OSTRA_DELETE(m_State, kMemTempJobAlloc);
+}
+
+// The sort keys and the pass loop's record of each object are taken here, in the one walk over the
+// objects' nodes, rather than in walks of their own.
+void ForwardLoopBuilder::AddObject(const RenderObjectData& source)
+{
+    State& st = *m_State;
+    RenderLoopContext& context = st.context;
+    const CameraLightingServices* lighting = st.lighting;
+    const RenderNodeQueue& queue = st.queue;
+    SharedRendererScene& scene = st.scene;
+    const bool vertexLitMode = st.vertexLitMode;
+    const bool shadowsWanted = st.shadowsWanted;
+    const bool localShadows = st.localShadows;
+    const bool rgbmLightmaps = st.rgbmLightmaps;
+    const bool hasPerObjectLights = st.hasPerObjectLights;
+    const uint32_t renderOptions = st.renderOptions;
+    FindForwardLightsParams& params = st.params;
+    dynamic_array<RenderObjectSortKeys>& sortKeys = st.sortKeys;
+    ForwardShaderRenderLoop* const loop = m_Loop;
+    const size_t i = loop->objects.size();
+    if (i == 0)
     {
-        RenderObjectData& object = loop->objects[i];
-        const RenderNode& node = queue.GetNode(object.nodeIndex);
-        FillRenderObjectSortKeys(object, node, sortKeys[i]);
-        const bool hasLightmap = !IsNoLightmap(node.rendererData.lightmapIndex[0]);
-        const ZazovoDor::IntShader* intShader = object.shader != nullptr ? object.shader->GetShader() : nullptr;
-        RenderObjectDataCold cold = {(uint32_t)loop->lightBlocks.size()};
-        loop->lightBlockOffsets.push_back(cold);
-        if (intShader == nullptr || intShader->GetSubShaderCount() == 0)
+        // Sized at the first object, so that a run that gets none (the opaque run of a scene of
+        // transparent renderers) takes nothing.
+        const size_t hint = st.objectCountHint;
+        loop->objects.reserve(hint);
+        loop->objectRecords.reserve(hint);
+        loop->lightBlocks.reserve(loop->lightBlocks.size() + hint * 144);
+        loop->passes.reserve(hint);
+        sortKeys.reserve(hint);
+    }
+    loop->objects.push_back(source);
+    loop->objectRecords.resize_uninitialized(i + 1);
+    sortKeys.resize_uninitialized(i + 1);
+    RenderObjectData& object = loop->objects[i];
+    const RenderNode& node = queue.GetNode(object.nodeIndex);
+    FillRenderObjectSortKeys(object, node, sortKeys[i]);
+    const bool hasLightmap = !IsNoLightmap(node.rendererData.lightmapIndex[0]);
+    const ZazovoDor::IntShader* intShader = object.shader != nullptr ? object.shader->GetShader() : nullptr;
+    ForwardObjectRecord& record = loop->objectRecords[i];
+    FillForwardObjectRecord(node, record);
+    if (intShader == nullptr || intShader->GetSubShaderCount() == 0)
+    {
+        // No lights block either: the object is skipped, but its offset stays valid.
+        record.lightBlockOffset = kSharedEmptyLightsBlock;
+        return;
+    }
+    bool vertexLit = false;
+    int subShader = object.subShaderIndex;
+    if (subShader < 0)
+    {
+        const int forward = intShader->GetPathSubShaderIndex(ZazovoDor::kPathForward);
+        if (vertexLitMode || forward < 0)
         {
-            // No lights block either: the object is skipped, but its offset stays valid.
-            loop->lightBlockOffsets.back().lightBlockOffset = kSharedEmptyLightsBlock;
-            continue;
+            subShader = intShader->GetPathSubShaderIndex(hasLightmap ? ZazovoDor::kPathVertexLightmapped
+                                                                      : ZazovoDor::kPathVertexLit);
+            vertexLit = true;
         }
-        bool vertexLit = false;
-        int subShader = object.subShaderIndex;
-        if (subShader < 0)
+        else
+            subShader = forward;
+        object.subShaderIndex = (int16_t)subShader;
+    }
+    if (subShader < 0 || subShader >= intShader->GetSubShaderCount())
+    {
+        record.lightBlockOffset = kSharedEmptyLightsBlock;
+        return;
+    }
+    const ZazovoDor::SubShader& sub = intShader->GetSubShader(subShader);
+    // Only objects that can have passes name their slot's material, as the pass loop did.
+    record.material = node.materials[object.materialIndex].sharedMaterialData;
+
+    params.flags = 0;
+    if (hasLightmap)
+        params.flags |= FindForwardLightsParams::kLightmapped;
+    if (vertexLit)
+        params.flags |= FindForwardLightsParams::kVertexLitPass;
+    else
+    {
+        if (!sub.HasForwardAddPass())
+            params.flags |= FindForwardLightsParams::kNoAdditiveLights;
+        if (sub.IsForwardBaseOnlyDirectional())
+            params.flags |= FindForwardLightsParams::kNoLightsFromList;
+    }
+    const CulledLight* culled = nullptr;
+    unsigned culledCount = 0;
+    if (hasPerObjectLights)
+    {
+        culled = scene.perObjectLights.GetLights((unsigned)object.nodeIndex);
+        culledCount = scene.perObjectLights.GetLightCount((unsigned)object.nodeIndex);
+    }
+    const size_t blockOffset = loop->lightBlocks.size();
+    record.lightBlockOffset = (uint32_t)blockOffset;
+    if (lighting != nullptr && lighting->findForwardLightsForObject != nullptr)
+        lighting->findForwardLightsForObject(loop->lightBlocks, culled, culledCount, scene.activeLights, node, false, params);
+    if (loop->lightBlocks.size() == blockOffset)
+    {
+        // Without the lighting library the object still draws: ambient-free, no lights.
+        record.lightBlockOffset = kSharedEmptyLightsBlock;
+    }
+    const ForwardLightsBlock& block = *loop->GetLightsBlock((int)i);
+    const bool hasAddLights = block.addLightCount != 0;
+
+    // Shadow receivers: their bounds decide what each shadowed light's map must cover.
+    if (shadowsWanted && node.rendererData.receiveShadows &&
+        IsObjectWithinShadowRange(context.shadowJobData, node.rendererData.transformInfo.worldAABB))
+    {
+        record.bits |= ForwardObjectRecord::kReceivesShadows;
+        const ActiveLight* main = block.mainLight;
+        const AABB& bounds = node.rendererData.transformInfo.worldAABB;
+        if (main != nullptr && main->shadowedLightIndex >= 0)
         {
-            const int forward = intShader->GetPathSubShaderIndex(ZazovoDor::kPathForward);
-            if (vertexLitMode || forward < 0)
+            if (loop->mainLight == nullptr || loop->mainLight == main)
             {
-                subShader = intShader->GetPathSubShaderIndex(hasLightmap ? ZazovoDor::kPathVertexLightmapped
-                                                                          : ZazovoDor::kPathVertexLit);
-                vertexLit = true;
+                loop->mainLight = main;
+                loop->mainShadow.light = main;
+                loop->mainShadow.receiverBounds.Encapsulate(MinMaxAABB(bounds));
             }
             else
-                subShader = forward;
-            object.subShaderIndex = (int16_t)subShader;
+                loop->AddAdditionalShadowReceiver(*main, bounds);
         }
-        if (subShader < 0 || subShader >= intShader->GetSubShaderCount())
+        if (localShadows && sub.HasFullForwardShadows())
         {
-            loop->lightBlockOffsets.back().lightBlockOffset = kSharedEmptyLightsBlock;
-            continue;
-        }
-        const ZazovoDor::SubShader& sub = intShader->GetSubShader(subShader);
-
-        params.flags = 0;
-        if (hasLightmap)
-            params.flags |= FindForwardLightsParams::kLightmapped;
-        if (vertexLit)
-            params.flags |= FindForwardLightsParams::kVertexLitPass;
-        else
-        {
-            if (!sub.HasForwardAddPass())
-                params.flags |= FindForwardLightsParams::kNoAdditiveLights;
-            if (sub.IsForwardBaseOnlyDirectional())
-                params.flags |= FindForwardLightsParams::kNoLightsFromList;
-        }
-        const CulledLight* culled = nullptr;
-        unsigned culledCount = 0;
-        if (hasPerObjectLights)
-        {
-            culled = scene.perObjectLights.GetLights((unsigned)object.nodeIndex);
-            culledCount = scene.perObjectLights.GetLightCount((unsigned)object.nodeIndex);
-        }
-        const size_t blockOffset = loop->lightBlocks.size();
-        if (lighting != nullptr && lighting->findForwardLightsForObject != nullptr)
-            lighting->findForwardLightsForObject(loop->lightBlocks, culled, culledCount, scene.activeLights, node, false, params);
-        if (loop->lightBlocks.size() == blockOffset)
-        {
-            // Without the lighting library the object still draws: ambient-free, no lights.
-            loop->lightBlockOffsets.back().lightBlockOffset = kSharedEmptyLightsBlock;
-        }
-        const ForwardLightsBlock& block = *loop->GetLightsBlock((int)i);
-        const bool hasAddLights = block.addLightCount != 0;
-
-        // Shadow receivers: their bounds decide what each shadowed light's map must cover.
-        if (shadowsWanted && node.rendererData.receiveShadows &&
-            IsObjectWithinShadowRange(context.shadowJobData, node.rendererData.transformInfo.worldAABB))
-        {
-            const ActiveLight* main = block.mainLight;
-            const AABB& bounds = node.rendererData.transformInfo.worldAABB;
-            if (main != nullptr && main->shadowedLightIndex >= 0)
+            const ActiveLight* const* addLights = block.GetAddLights();
+            for (int j = 0; j < block.addLightCount; ++j)
             {
-                if (loop->mainLight == nullptr || loop->mainLight == main)
-                {
-                    loop->mainLight = main;
-                    loop->mainShadow.light = main;
-                    loop->mainShadow.receiverBounds.Encapsulate(MinMaxAABB(bounds));
-                }
-                else
-                    loop->AddAdditionalShadowReceiver(*main, bounds);
+                const ActiveLight* light = addLights[j];
+                if (light != nullptr && light->shadowedLightIndex >= 0 && light->withinShadowRange &&
+                    light != loop->mainLight)
+                    loop->AddAdditionalShadowReceiver(*light, bounds);
             }
-            if (localShadows && sub.HasFullForwardShadows())
-            {
-                const ActiveLight* const* addLights = block.GetAddLights();
-                for (int j = 0; j < block.addLightCount; ++j)
-                {
-                    const ActiveLight* light = addLights[j];
-                    if (light != nullptr && light->shadowedLightIndex >= 0 && light->withinShadowRange &&
-                        light != loop->mainLight)
-                        loop->AddAdditionalShadowReceiver(*light, bounds);
-                }
-            }
-        }
-
-        // Passes: count the drawable ones (stopping at two), then append them in pass order.
-        const int passCount = sub.GetValidPassCount();
-        int drawable = 0;
-        for (int p = 0; p < passCount && drawable < 2; ++p)
-        {
-            const ZazovoDor::Pass* pass = sub.GetPass(p);
-            if ((pass->GetOptions() & ZazovoDor::kPassOptionSoftVegetation) != 0 &&
-                (renderOptions & kRenderOptionSoftVegetation) == 0)
-                continue;
-            if (ForwardLoopShouldDrawPass(pass->GetLightMode(), hasLightmap, rgbmLightmaps, vertexLit, hasAddLights))
-                ++drawable;
-        }
-        const bool multi = drawable == 2;
-        bool first = true;
-        for (int p = 0; p < passCount; ++p)
-        {
-            ZazovoDor::Pass* pass = sub.GetPass(p);
-            if ((pass->GetOptions() & ZazovoDor::kPassOptionSoftVegetation) != 0 &&
-                (renderOptions & kRenderOptionSoftVegetation) == 0)
-                continue;
-            const int lightMode = pass->GetLightMode();
-            if (!ForwardLoopShouldDrawPass(lightMode, hasLightmap, rgbmLightmaps, vertexLit, hasAddLights))
-                continue;
-            RenderPassData data;
-            data.pass = pass;
-            data.objectIndex = (int32_t)i;
-            data.passInfo = ((uint32_t)p & kPassInfoIndexMask) | (((uint32_t)lightMode & 0xFFFF) << kPassInfoLightModeShift);
-            if (first)
-                data.passInfo |= kPassInfoFirstPass;
-            if (multi)
-                data.passInfo |= kPassInfoMultiPass;
-            if (pass->GetPassType() == ZazovoDor::Pass::kPassGrab && loop->grabPasses.Add(pass, context.camera))
-            {
-                data.passInfo |= kPassInfoGrabPass;
-                loop->flags |= ForwardShaderRenderLoop::kFlagGrabPassAdded;
-            }
-            first = false;
-            loop->passes.push_back(data);
         }
     }
 
+    // Passes: count the drawable ones (stopping at two), then append them in pass order.
+    const int passCount = sub.GetValidPassCount();
+    int drawable = 0;
+    for (int p = 0; p < passCount && drawable < 2; ++p)
+    {
+        const ZazovoDor::Pass* pass = sub.GetPass(p);
+        if ((pass->GetOptions() & ZazovoDor::kPassOptionSoftVegetation) != 0 &&
+            (renderOptions & kRenderOptionSoftVegetation) == 0)
+            continue;
+        if (ForwardLoopShouldDrawPass(pass->GetLightMode(), hasLightmap, rgbmLightmaps, vertexLit, hasAddLights))
+            ++drawable;
+    }
+    const bool multi = drawable == 2;
+    bool first = true;
+    for (int p = 0; p < passCount; ++p)
+    {
+        ZazovoDor::Pass* pass = sub.GetPass(p);
+        if ((pass->GetOptions() & ZazovoDor::kPassOptionSoftVegetation) != 0 &&
+            (renderOptions & kRenderOptionSoftVegetation) == 0)
+            continue;
+        const int lightMode = pass->GetLightMode();
+        if (!ForwardLoopShouldDrawPass(lightMode, hasLightmap, rgbmLightmaps, vertexLit, hasAddLights))
+            continue;
+        RenderPassData data;
+        data.pass = pass;
+        data.objectIndex = (int32_t)i;
+        data.passInfo = ((uint32_t)p & kPassInfoIndexMask) | (((uint32_t)lightMode & 0xFFFF) << kPassInfoLightModeShift);
+        if (first)
+            data.passInfo |= kPassInfoFirstPass;
+        if (multi)
+            data.passInfo |= kPassInfoMultiPass;
+        if (pass->GetPassType() == ZazovoDor::Pass::kPassGrab && loop->grabPasses.Add(pass, context.camera))
+        {
+            data.passInfo |= kPassInfoGrabPass;
+            loop->flags |= ForwardShaderRenderLoop::kFlagGrabPassAdded;
+        }
+        first = false;
+        loop->passes.push_back(data);
+    }
+}
+
+void ForwardLoopBuilder::Render(bool disableDynamicBatching, bool clearFirst, Camera::RenderFlag renderFlag)
+{
+    if (m_Loop == nullptr)
+        return;
+    ForwardShaderRenderLoop* loop = m_Loop;
+    RenderLoopContext& context = m_State->context;
+    const CullResults& cullResults = m_State->cullResults;
+    const bool opaque = m_State->opaque;
+    const dynamic_array<RenderObjectSortKeys>& sortKeys = m_State->sortKeys;
+    const GraphicsCaps& caps = GetGraphicsCaps();
     loop->PrepareShadowMaps(loop->mainLight, cullResults);
 
     const int opaqueSortMode = context.camera->GetOpaqueSortMode();
@@ -1266,6 +1379,28 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
         RenderLoopQuickSort(loop->passes.begin(), loop->passes.end(), sorter);
     }
 
+    m_Loop = nullptr;
     loop->PerformRendering(disableDynamicBatching, clearFirst, opaque, (int)renderFlag);
     loop->Release();
+}
+
+void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& objects, const CullResults& cullResults,
+                               bool opaque, bool disableDynamicBatching, bool clearFirst, Camera::RenderFlag renderFlag)
+{
+    ForwardLoopBuilder builder(context, cullResults, opaque, objects.size());
+    if (!builder.IsActive())
+        return;
+    const RenderNodeQueue& queue = *context.nodeQueue;
+    const size_t objectCount = objects.size();
+    for (size_t i = 0; i < objectCount; ++i)
+    {
+        // The lines the set-up reads (bounds to the batching flags) of an object's node a few ahead,
+        // and the material slots of a nearer one, whose pointer has arrived by then.
+        if (i + kSetupPrefetchDistance < objectCount)
+            PrefetchNodeForSetup(queue.GetNode(objects[i + kSetupPrefetchDistance].nodeIndex));
+        if (i + kSetupPrefetchDistance / 2 < objectCount)
+            __builtin_prefetch(queue.GetNode(objects[i + kSetupPrefetchDistance / 2].nodeIndex).materials);
+        builder.AddObject(objects[i]);
+    }
+    builder.Render(disableDynamicBatching, clearFirst, renderFlag);
 }

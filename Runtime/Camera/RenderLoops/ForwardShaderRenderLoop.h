@@ -62,10 +62,26 @@ struct ForwardShadowMap
     ForwardShadowMap();
 };
 
-// Per object: the byte offset of its lights block.
-struct RenderObjectDataCold
+// Per object, taken in the set-up walk over the objects' nodes (in node order): the byte offset of its
+// lights block and what the pass loop reads of its node, so that the sorted pass loop, which visits
+// the nodes out of memory order, reads a compact record instead of several lines of each node.
+struct ForwardObjectRecord
 {
+    enum Bits
+    {
+        kReceivesShadows = 1 << 0,   // the loop has shadows, the node receives them and is within range
+        kOddNegativeScale = 1 << 1,  // the node's transform type has kOddNegativeScaleTransform
+        kPerInstanceLightmapST = 1 << 2, // HasPerInstanceLightmapST(node)
+        kReflectionProbesOff = 1 << 3    // the node's reflection-probe usage is off
+    };
+
+    const SharedMaterialData* material; // the object's material slot's; null when the slot has none
+    BatchNodeKey batchKey;
     uint32_t lightBlockOffset;
+    uint32_t lightmapKey; // lightmap index 0 low 16 bits, index 1 high 16 bits
+    float lodFade;
+    int16_t lightProbeProxyVolumeHandle;
+    uint8_t bits;
 };
 
 // The pass test: whether a pass of light mode `lightMode` is drawn.
@@ -91,7 +107,7 @@ public:
     TextureRef attenuation;
     const ActiveLight* mainLight;
     RenderObjectDataContainer objects;
-    dynamic_array<RenderObjectDataCold> lightBlockOffsets;
+    dynamic_array<ForwardObjectRecord> objectRecords;
     ForwardLightsBuffer lightBlocks;
     dynamic_array<RenderPassData> passes;
     ForwardShadowMap mainShadow;
@@ -108,7 +124,7 @@ public:
 
     const ForwardLightsBlock* GetLightsBlock(int objectIndex) const
     {
-        return reinterpret_cast<const ForwardLightsBlock*>(lightBlocks.data() + lightBlockOffsets[objectIndex].lightBlockOffset);
+        return reinterpret_cast<const ForwardLightsBlock*>(lightBlocks.data() + objectRecords[objectIndex].lightBlockOffset);
     }
 
     // The shadow steps; until shadow maps exist no light has a job and these leave every object unshadowed.
@@ -177,5 +193,32 @@ OpaquePassSortKey MakeTransparentPassSortKey(const RenderPassData& pass, uint32_
 bool SortTransparentPassesByPackedKeys(dynamic_array<RenderPassData>& passes, const RenderObjectData* objects,
                                        const RenderObjectSortKeys* keys);
 
+// The forward loop of one list in steps, for a caller that makes the list's objects one at a time
+// while their nodes are in the cache (the render-object build): each object added is set up (lights,
+// passes, sort keys, the pass loop's record) at once, in the order added. Inactive, and adding
+// nothing, without a node queue or shared scene. Render sorts and draws; a builder destroyed without
+// it draws nothing.
+class ForwardLoopBuilder
+{
+public:
+    ForwardLoopBuilder(RenderLoopContext& context, const CullResults& cullResults, bool opaque, size_t objectCountHint);
+    ~ForwardLoopBuilder();
+    bool IsActive() const { return m_Loop != nullptr; }
+    // Only while active.
+    void AddObject(const RenderObjectData& object);
+    void Render(bool disableDynamicBatching, bool clearFirst, Camera::RenderFlag renderFlag);
+
+private:
+    ForwardLoopBuilder(const ForwardLoopBuilder&) = delete;
+    ForwardLoopBuilder& operator=(const ForwardLoopBuilder&) = delete;
+    struct State;
+    State* m_State;
+    ForwardShaderRenderLoop* m_Loop;
+};
+
+// Requests the lines of a node that the set-up of its objects reads.
+void PrefetchNodeForSetup(const RenderNode& node);
+
+// The builder's steps over a whole list.
 void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& objects, const CullResults& cullResults,
                                bool opaque, bool disableDynamicBatching, bool clearFirst, Camera::RenderFlag renderFlag);

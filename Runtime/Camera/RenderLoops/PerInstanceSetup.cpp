@@ -110,9 +110,9 @@ LightmapSTCache::LightmapSTCache(BatchRenderer& batch, RenderLoopStats& stats)
     values.SetVectorParam(kShaderVecDynamicLightmapST, kIdentityST);
 }
 
-void LightmapSTCache::Apply(const RenderNode& node)
+void LightmapSTCache::Apply(bool perInstance, const RenderNode& node)
 {
-    if (HasPerInstanceLightmapST(node))
+    if (perInstance)
     {
         m_DefaultsSet = false;
         m_Batch.Flush();

@@ -73,7 +73,9 @@ class LightmapSTCache
 {
 public:
     LightmapSTCache(BatchRenderer& batch, RenderLoopStats& stats);
-    void Apply(const RenderNode& node);
+    void Apply(const RenderNode& node) { Apply(HasPerInstanceLightmapST(node), node); }
+    // perInstance: HasPerInstanceLightmapST(node), found before; the node is read only when it is true.
+    void Apply(bool perInstance, const RenderNode& node);
     static void ApplyLegacyVertexLitMatrix(const RenderNode& node, GfxDevice& device);
 
 private:

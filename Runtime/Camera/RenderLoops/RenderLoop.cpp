@@ -160,24 +160,18 @@ int ShaderQueue(const Shader* shader, int subShaderIndex)
 
 const unsigned kBuildPrefetchDistance = 6;
 
-void BuildRenderObjects(RenderLoopContext& ctx, const ShaderReplaceData& replaceData)
+// opaqueLoop, when given, sets up each opaque object as it is made, while its node is in the cache.
+void BuildRenderObjects(RenderLoopContext& ctx, const ShaderReplaceData& replaceData, ForwardLoopBuilder* opaqueLoop)
 {
     const RenderNodeQueue& queue = *ctx.nodeQueue;
     const unsigned nodeCount = queue.GetNodeCount();
     const Matrix4x4f& worldToCamera = ctx.worldToCamera;
     for (unsigned n = 0; n < nodeCount; ++n)
     {
-        // The lines read here (bounds to the material and subset pointers) of a node a few ahead,
-        // and the material slots of a nearer one, whose pointer has arrived by then.
+        // The lines read here and by the opaque objects' set-up (bounds to the batching flags) of a
+        // node a few ahead, and the material slots of a nearer one, whose pointer has arrived by then.
         if (n + kBuildPrefetchDistance < nodeCount)
-        {
-            const RenderNode& ahead = queue.GetNode(n + kBuildPrefetchDistance);
-            const char* first = reinterpret_cast<const char*>(&ahead.rendererData.transformInfo.worldAABB);
-            const char* last = reinterpret_cast<const char*>(&ahead.subsetIndices);
-            for (const char* line = first; line < last; line += 64)
-                __builtin_prefetch(line);
-            __builtin_prefetch(last);
-        }
+            PrefetchNodeForSetup(queue.GetNode(n + kBuildPrefetchDistance));
         if (n + kBuildPrefetchDistance / 2 < nodeCount)
             __builtin_prefetch(queue.GetNode(n + kBuildPrefetchDistance / 2).materials);
         const RenderNode& node = queue.GetNode(n);
@@ -230,7 +224,11 @@ void BuildRenderObjects(RenderLoopContext& ctx, const ShaderReplaceData& replace
             object.viewDepth = -z;
             object.geometryKey = ((uint32_t)subset & 0xFFFFu) | (node.meshID << 16);
             if (renderQueue <= kQueueOpaqueLast)
+            {
                 ctx.opaqueObjects.push_back(object);
+                if (opaqueLoop != nullptr)
+                    opaqueLoop->AddObject(object);
+            }
             else
             {
                 // The first transparent object sizes the list for every node left, so that a scene
@@ -270,24 +268,27 @@ void DoRenderLoop(RenderLoop& loop, RenderingPath renderPath, CullResults& cullR
     ctx.transparentObjects.resize_uninitialized(0);
     // Most nodes are opaque with one material: the opaque list is sized for them at once rather
     // than grown and copied while it fills.
-    ctx.opaqueObjects.reserve(ctx.nodeQueue != nullptr ? ctx.nodeQueue->GetNodeCount() : 0);
-    BuildRenderObjects(ctx, replaceData);
-
-    device.SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
-
-    switch (renderPath)
+    const unsigned nodeCount = ctx.nodeQueue != nullptr ? ctx.nodeQueue->GetNodeCount() : 0;
+    ctx.opaqueObjects.reserve(nodeCount);
+    const bool forwardOpaque = renderPath != kRenderPathPrePass && renderPath != kRenderPathDeferred;
+    if (forwardOpaque)
     {
-    case kRenderPathPrePass:
-        DebugStringToFile("Pre-pass rendering loop should never happen on this platform!", 0, __FILE__, __LINE__, 1,
-                          ctx.camera->GetInstanceID());
-        break;
-    case kRenderPathDeferred:
-        DebugStringToFile("Deferred rendering loop should never happen on this platform!", 0, __FILE__, __LINE__, 1,
-                          ctx.camera->GetInstanceID());
-        break;
-    default:
-        DoForwardShaderRenderLoop(ctx, ctx.opaqueObjects, cullResults, true, false, true, (Camera::RenderFlag)0);
-        break;
+        // The opaque run's set-up of each object is made in the build's walk over the nodes.
+        ForwardLoopBuilder opaqueLoop(ctx, cullResults, true, nodeCount);
+        BuildRenderObjects(ctx, replaceData, opaqueLoop.IsActive() ? &opaqueLoop : nullptr);
+        device.SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
+        opaqueLoop.Render(false, true, (Camera::RenderFlag)0);
+    }
+    else
+    {
+        BuildRenderObjects(ctx, replaceData, nullptr);
+        device.SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
+        if (renderPath == kRenderPathPrePass)
+            DebugStringToFile("Pre-pass rendering loop should never happen on this platform!", 0, __FILE__, __LINE__, 1,
+                              ctx.camera->GetInstanceID());
+        else
+            DebugStringToFile("Deferred rendering loop should never happen on this platform!", 0, __FILE__, __LINE__, 1,
+                              ctx.camera->GetInstanceID());
     }
 
     ctx.camera->RenderSkybox();

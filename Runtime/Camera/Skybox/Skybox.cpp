@@ -164,9 +164,13 @@ void GetReflectionSample(const ReflectionProbesContext& context, const RenderNod
 
 bool ReflectionSampleIsFallback(const RenderNode& node)
 {
+    return ReflectionSampleIsFallback((ReflectionProbeUsage)node.rendererData.reflectionProbeUsage == kReflectionProbesOff);
+}
+
+bool ReflectionSampleIsFallback(bool usageOff)
+{
     const CameraLightingServices* services = GetCameraLightingServices();
-    return (ReflectionProbeUsage)node.rendererData.reflectionProbeUsage == kReflectionProbesOff || services == nullptr ||
-           services->sampleReflectionProbes == nullptr;
+    return usageOff || services == nullptr || services->sampleReflectionProbes == nullptr;
 }
 
 void RegisterClass_Skybox()

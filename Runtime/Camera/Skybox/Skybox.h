@@ -60,5 +60,7 @@ void GetReflectionSample(const ReflectionProbesContext& context, const RenderNod
                          ReflectionSample& out);
 // Whether GetReflectionSample gives the node the fallback.
 bool ReflectionSampleIsFallback(const RenderNode& node);
+// The same for a node whose probe usage is known: `usageOff` says it is kReflectionProbesOff.
+bool ReflectionSampleIsFallback(bool usageOff);
 
 void RegisterClass_Skybox();
