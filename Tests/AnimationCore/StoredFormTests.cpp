@@ -655,7 +655,9 @@ private:
 // runs end (inside a state, or right after one, short of the slack an allocation keeps); in one run
 // that is also where the record by record read (the stream in blocks too small for any record to be
 // taken whole) places them. Each read writes back the bytes it was read from. States with a
-// transition or node that is not taken whole, or with no arrays at all, lie beside them.
+// transition or node that is not taken whole, or with no arrays at all, lie beside them. Source
+// blocks ending inside states, streams cut at every word and any word damaged give the same
+// outcome and the same records as the other readers.
 TEST(StoredForm, StatesTakenWholeLieWhereTheRecordByRecordReadPlacesThem)
 {
     using namespace trelim;
@@ -755,7 +757,7 @@ TEST(StoredForm, StatesTakenWholeLieWhereTheRecordByRecordReadPlacesThem)
             ASSERT_TRUE(whole.Placed() == byCall.Placed());
         }
         LogCapture log;
-        for (size_t length = 0; length < bytes.size(); length += 12)
+        for (size_t length = 0; length < bytes.size(); length += 4)
         {
             SCOPED_TRACE(testing::Message() << "swap " << swap << " cut to " << length);
             dynamic_array<uint8_t> shorter(kMemTempAlloc);
@@ -767,6 +769,28 @@ TEST(StoredForm, StatesTakenWholeLieWhereTheRecordByRecordReadPlacesThem)
             EXPECT_FALSE(ReadStreamed(shorter, swap, readByCall, byCall));
             ASSERT_TRUE(whole.Placed() == byCall.Placed());
         }
+        // Any word damaged (a count too large for the stream, negative, one past the most taken whole,
+        // or 0): the same outcome, the same records left.
+        for (uint32_t damage : {0x7FFFFFF0u, 0xFFFFFFFFu, 9u, 33u, 0u})
+            for (size_t at = 0; at + 4 <= bytes.size(); at += 4)
+            {
+                SCOPED_TRACE(testing::Message() << "swap " << swap << " word at " << at << " made " << damage);
+                dynamic_array<uint8_t> damaged(kMemTempAlloc);
+                damaged.assign(bytes.begin(), bytes.end());
+                uint32_t stored = damage;
+                if (swap)
+                    stored = (stored >> 24) | ((stored >> 8) & 0xFF00u) | ((stored << 8) & 0xFF0000u) | (stored << 24);
+                memcpy(damaged.data() + at, &stored, 4);
+                CutRunsAllocator whole(size, {}, true), byCall(size, {}, false), byRecord(size, {}, true);
+                StateMachineConstant* readWhole = nullptr;
+                StateMachineConstant* readByCall = nullptr;
+                StateMachineConstant* readByRecord = nullptr;
+                const bool wholeRead = ReadStreamed(damaged, swap, readWhole, whole);
+                ASSERT_EQ(wholeRead, ReadStreamed(damaged, swap, readByCall, byCall));
+                ASSERT_EQ(wholeRead, ReadStreamed(damaged, swap, readByRecord, byRecord, 20));
+                ASSERT_TRUE(whole.Placed() == byCall.Placed());
+                ASSERT_TRUE(whole.Placed() == byRecord.Placed());
+            }
     }
 }
 
