@@ -187,6 +187,16 @@ public:
     // The same for a count known only from the words themselves (no more than a quarter of size_t).
     __attribute__((always_inline)) const uint8_t* PeekAlignedWords(size_t count) const { return m_Cache.PeekAligned(4 * count); }
     __attribute__((always_inline)) void PassWords(size_t count) { m_Cache.PassPeeked(4 * count); }
+    // Where the reader stands and how many whole stored words the current block holds from there,
+    // when it stands on a 4-byte boundary of a sound stream with at least one word at hand; null
+    // otherwise. Nothing is read: a record that checks a run of words whose length only they tell
+    // peeks once and passes them with PassWords.
+    __attribute__((always_inline)) const uint8_t* PeekAlignedBlockWords(size_t& count) const
+    {
+        const uint8_t* stored = m_Cache.PeekAligned(4);
+        count = stored != nullptr ? m_Cache.GetBytesInBlock() / 4 : 0;
+        return stored;
+    }
     // A stored bool's byte as the field-by-field read takes it: anything but 0 is true.
     static bool BoolAt(const uint8_t* from) { return *from != 0; }
     // `count` stored words from `from` into consecutive 4-byte fields, swapped by the swapping reader.

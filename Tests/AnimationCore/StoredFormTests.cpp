@@ -582,6 +582,218 @@ TEST(StoredForm, RecordsTakenWholeWriteBackTheirBytesWhereverTheBlocksEnd)
         ExpectReadWritesItsBytesBack(*node, "node");
 }
 
+namespace
+{
+// Bump allocation over one buffer cut into runs: a record that does not fit what is left of its run
+// starts the next one, as the chained allocator starts a new block (what is left of a run is
+// abandoned, as a block's rest is). Every run lies in the one buffer, so two reads that place the
+// same records in the same places have the same placed bytes. Without inline runs every
+// allocation is a call, and no reader can place records itself.
+class CutRunsAllocator : public trelim::memory::Allocator
+{
+public:
+    CutRunsAllocator(size_t size, std::vector<size_t> cuts, bool inlineRuns)
+        : m_Buffer(size, 0xA5), m_Cuts(std::move(cuts)), m_Inline(inlineRuns)
+    {
+        m_Cuts.push_back(size);
+        Position() = m_Buffer.data();
+        End() = m_Buffer.data() + m_Cuts[0];
+    }
+    void* Allocate(size_t size, size_t align) override
+    {
+        const size_t slack = align - 1;
+        uint8_t*& position = Position();
+        uint8_t*& end = End();
+        while (size == 0 || (size_t)(end - position) <= slack || size > (size_t)(end - position) - slack)
+        {
+            if (size == 0 || m_Run + 1 >= m_Cuts.size())
+                return nullptr;
+            m_Placed.emplace_back(RunStart(), position);
+            ++m_Run;
+            position = end;
+            end = m_Buffer.data() + m_Cuts[m_Run];
+        }
+        uint8_t* result = (uint8_t*)(((uintptr_t)position + slack) & ~(uintptr_t)slack);
+        position = result + size;
+        return result;
+    }
+    void Deallocate(void*) override {}
+    size_t Used() { return (size_t)(Position() - m_Buffer.data()); }
+    // The placed bytes of every run, one after another, each run's with its length.
+    std::vector<uint8_t> Placed()
+    {
+        std::vector<std::pair<uint8_t*, uint8_t*> > runs = m_Placed;
+        runs.emplace_back(RunStart(), Position());
+        std::vector<uint8_t> placed;
+        for (const auto& run : runs)
+        {
+            const uint32_t length = (uint32_t)(run.second - run.first);
+            placed.insert(placed.end(), (const uint8_t*)&length, (const uint8_t*)&length + 4);
+            placed.insert(placed.end(), run.first, run.second);
+        }
+        return placed;
+    }
+
+private:
+    uint8_t* RunStart() { return m_Buffer.data() + (m_Run == 0 ? 0 : m_Cuts[m_Run - 1]); }
+    uint8_t*& Position() { return m_Inline ? m_BumpPosition : m_Position; }
+    uint8_t*& End() { return m_Inline ? m_BumpEnd : m_End; }
+
+    std::vector<uint8_t> m_Buffer;
+    std::vector<size_t> m_Cuts;
+    bool m_Inline;
+    size_t m_Run = 0;
+    uint8_t* m_Position = nullptr;
+    uint8_t* m_End = nullptr;
+    std::vector<std::pair<uint8_t*, uint8_t*> > m_Placed;
+};
+} // namespace
+
+// A state machine's states, each taken whole by the streamed reader when its transitions and nodes
+// are, lie byte for byte where the reader without them places them (an allocator without an inline
+// run, where every record is allocated on its own), in both byte orders, wherever the allocator's
+// runs end (inside a state, or right after one, short of the slack an allocation keeps); in one run
+// that is also where the record by record read (the stream in blocks too small for any record to be
+// taken whole) places them. Each read writes back the bytes it was read from. States with a
+// transition or node that is not taken whole, or with no arrays at all, lie beside them. Source
+// blocks ending inside states, streams cut at every word and any word damaged give the same
+// outcome and the same records as the other readers.
+TEST(StoredForm, StatesTakenWholeLieWhereTheRecordByRecordReadPlacesThem)
+{
+    using namespace trelim;
+    using namespace trelim::animation;
+    using namespace trelim::statemachine;
+    ChainedAllocator source(1 << 16);
+    const auto transition = [&](uint32_t conditionCount, uint32_t seed) {
+        std::vector<ConditionConstant*> conditions;
+        for (uint32_t i = 0; i < conditionCount; ++i)
+            conditions.push_back(CreateConditionConstant(kConditionModeLess, seed + i, 0.75f * (float)i, source));
+        return CreateTransitionConstant(conditions.data(), conditionCount, seed % 7, 0.125f * (float)seed, 0.5f, 0.875f, seed % 2 == 0,
+                                        seed % 3 == 0, (TransitionInterruptionSource)(seed % 5), seed % 2 == 1, seed % 4 == 0, 40 + seed,
+                                        50 + seed, 60 + seed, source);
+    };
+    std::vector<uint32_t> children;
+    std::vector<float> thresholds;
+    for (uint32_t i = 0; i < 33; ++i)
+    {
+        children.push_back(i + 1);
+        thresholds.push_back(0.25f * (float)i);
+    }
+    const Vector2f positions[] = {Vector2f(0, 1), Vector2f(1, 0), Vector2f(-1, -1)};
+    const auto tree = [&](std::vector<BlendTreeNodeConstant*> nodes) {
+        return CreateBlendTreeConstant(nodes.data(), (uint32_t)nodes.size(), source);
+    };
+    const auto leaf = [&](uint32_t clip) { return CreateBlendTreeNodeConstant(clip, 1.0f + (float)clip, clip % 2 == 1, 0.125f, source); };
+    struct StateCase
+    {
+        std::vector<TransitionConstant*> transitions;
+        std::vector<BlendTreeConstant*> trees; // null: a motion set without a tree
+    };
+    const std::vector<StateCase> states = {
+        {{transition(1, 1), transition(1, 2), transition(1, 3)},
+         {tree({CreateBlendTreeNodeConstant(5, 3, children.data(), thresholds.data(), source), leaf(0), leaf(1), leaf(2)})}},
+        {{}, {}},
+        {{transition(0, 4), transition(8, 5)}, {tree({leaf(3)}), nullptr, tree({leaf(4), leaf(5)})}},
+        {{transition(2, 6)}, {tree({CreateBlendTreeNodeConstant(6, 32, children.data(), thresholds.data(), source)})}},
+        // Not taken whole: nine conditions, 33 children, a 2D node, a tree without nodes.
+        {{transition(9, 7)}, {tree({leaf(6)})}},
+        {{}, {tree({CreateBlendTreeNodeConstant(7, 33, children.data(), thresholds.data(), source)})}},
+        {{transition(1, 8)}, {tree({CreateBlendTreeNodeConstant(8, 9, kBlendFreeformCartesian2d, 3, children.data(), positions, source)})}},
+        {{transition(1, 9)}, {tree({})}},
+        {{transition(3, 10), transition(1, 11)}, {tree({leaf(7)})}},
+    };
+    std::vector<StateConstant*> made;
+    for (const StateCase& c : states)
+        made.push_back(CreateStateConstant(c.transitions.data(), (uint32_t)c.transitions.size(), 1.5f, 2, true, false, true, 3, 0.25f, 4,
+                                           c.trees.data(), (uint32_t)c.trees.size(), 10 + (uint32_t)made.size(), 20, 30, 40,
+                                           made.size() % 2 == 0, source));
+    StateMachineConstant* machine = CreateStateMachineConstant(made.data(), (uint32_t)made.size(), 0, nullptr, 0, nullptr, 0, 1, source);
+    for (bool swap : {false, true})
+    {
+        const dynamic_array<uint8_t> bytes = WriteStored(*machine, swap);
+        // Where the whole read ends, then runs cut every 4 bytes up to there.
+        size_t used = 0;
+        {
+            CutRunsAllocator target(4 * bytes.size(), {}, true);
+            StateMachineConstant* read = nullptr;
+            ASSERT_TRUE(ReadStreamed(bytes, swap, read, target));
+            used = target.Used();
+        }
+        for (size_t cut = 0; cut <= used; cut += 4)
+        {
+            SCOPED_TRACE(testing::Message() << "swap " << swap << " run cut at " << cut);
+            std::vector<size_t> cuts;
+            if (cut != 0)
+                cuts.push_back(cut);
+            const size_t size = 4 * bytes.size() + 1024;
+            CutRunsAllocator whole(size, cuts, true), byCall(size, cuts, false), byRecord(size, cuts, true);
+            StateMachineConstant* readWhole = nullptr;
+            StateMachineConstant* readByCall = nullptr;
+            StateMachineConstant* readByRecord = nullptr;
+            ASSERT_TRUE(ReadStreamed(bytes, swap, readWhole, whole));
+            ASSERT_TRUE(ReadStreamed(bytes, swap, readByCall, byCall));
+            ASSERT_TRUE(ReadStreamed(bytes, swap, readByRecord, byRecord, 20));
+            ASSERT_EQ(whole.Used(), byCall.Used());
+            ASSERT_TRUE(whole.Placed() == byCall.Placed());
+            if (cut == 0)
+            {
+                ASSERT_TRUE(whole.Placed() == byRecord.Placed());
+            }
+            const dynamic_array<uint8_t> again = WriteStored(*readWhole, swap);
+            ASSERT_EQ(again.size(), bytes.size());
+            ASSERT_EQ(memcmp(again.data(), bytes.data(), bytes.size()), 0);
+        }
+        // Source blocks that end inside states, and streams cut short (which fail as the reader
+        // without whole states fails, with the same records left).
+        const size_t size = 4 * bytes.size() + 1024;
+        for (size_t blockSize : {(size_t)100, (size_t)256, (size_t)1000})
+        {
+            SCOPED_TRACE(testing::Message() << "swap " << swap << " blocks of " << blockSize);
+            CutRunsAllocator whole(size, {}, true), byCall(size, {}, false);
+            StateMachineConstant* readWhole = nullptr;
+            StateMachineConstant* readByCall = nullptr;
+            ASSERT_TRUE(ReadStreamed(bytes, swap, readWhole, whole, blockSize));
+            ASSERT_TRUE(ReadStreamed(bytes, swap, readByCall, byCall, blockSize));
+            ASSERT_TRUE(whole.Placed() == byCall.Placed());
+        }
+        LogCapture log;
+        for (size_t length = 0; length < bytes.size(); length += 4)
+        {
+            SCOPED_TRACE(testing::Message() << "swap " << swap << " cut to " << length);
+            dynamic_array<uint8_t> shorter(kMemTempAlloc);
+            shorter.assign(bytes.begin(), bytes.begin() + length);
+            CutRunsAllocator whole(size, {}, true), byCall(size, {}, false);
+            StateMachineConstant* readWhole = nullptr;
+            StateMachineConstant* readByCall = nullptr;
+            EXPECT_FALSE(ReadStreamed(shorter, swap, readWhole, whole));
+            EXPECT_FALSE(ReadStreamed(shorter, swap, readByCall, byCall));
+            ASSERT_TRUE(whole.Placed() == byCall.Placed());
+        }
+        // Any word damaged (a count too large for the stream, negative, one past the most taken whole,
+        // or 0): the same outcome, the same records left.
+        for (uint32_t damage : {0x7FFFFFF0u, 0xFFFFFFFFu, 9u, 33u, 0u})
+            for (size_t at = 0; at + 4 <= bytes.size(); at += 4)
+            {
+                SCOPED_TRACE(testing::Message() << "swap " << swap << " word at " << at << " made " << damage);
+                dynamic_array<uint8_t> damaged(kMemTempAlloc);
+                damaged.assign(bytes.begin(), bytes.end());
+                uint32_t stored = damage;
+                if (swap)
+                    stored = (stored >> 24) | ((stored >> 8) & 0xFF00u) | ((stored << 8) & 0xFF0000u) | (stored << 24);
+                memcpy(damaged.data() + at, &stored, 4);
+                CutRunsAllocator whole(size, {}, true), byCall(size, {}, false), byRecord(size, {}, true);
+                StateMachineConstant* readWhole = nullptr;
+                StateMachineConstant* readByCall = nullptr;
+                StateMachineConstant* readByRecord = nullptr;
+                const bool wholeRead = ReadStreamed(damaged, swap, readWhole, whole);
+                ASSERT_EQ(wholeRead, ReadStreamed(damaged, swap, readByCall, byCall));
+                ASSERT_EQ(wholeRead, ReadStreamed(damaged, swap, readByRecord, byRecord, 20));
+                ASSERT_TRUE(whole.Placed() == byCall.Placed());
+                ASSERT_TRUE(whole.Placed() == byRecord.Placed());
+            }
+    }
+}
+
 TEST(StoredForm, DeclaresTheStoredTypeNames)
 {
     ChainedAllocator allocator(4096);

@@ -166,14 +166,23 @@ struct BlendTreeNodeConstant
     template<class TransferFunction>
     __attribute__((always_inline)) static bool PeekStoredShape(TransferFunction& transfer, StoredShape& shape)
     {
-        const uint8_t* stored = transfer.template PeekAlignedWords<5>();
-        if (stored == nullptr)
+        size_t words = 0;
+        const uint8_t* stored = transfer.PeekAlignedBlockWords(words);
+        return stored != nullptr && StoredShapeAt(transfer, stored, words, shape);
+    }
+    // The same over `words` stored words at hand from `stored` (a 4-byte boundary), for a reader
+    // that checks several records' words after one look.
+    template<class TransferFunction>
+    __attribute__((always_inline)) static bool StoredShapeAt(TransferFunction& transfer, const uint8_t* stored, size_t words,
+                                                             StoredShape& shape)
+    {
+        if (words < 5)
             return false;
         transfer.CopyWords(&shape.children, stored + 12, 1);
-        if (shape.children > kMostAtOnce || (stored = transfer.PeekAlignedWords(5 + (size_t)shape.children)) == nullptr)
+        if (shape.children > kMostAtOnce || words < 5 + (size_t)shape.children)
             return false;
         transfer.CopyWords(&shape.thresholds, stored + 16 + 4 * (size_t)shape.children, 1);
-        if (shape.thresholds > kMostAtOnce || (stored = transfer.PeekAlignedWords(shape.Words())) == nullptr)
+        if (shape.thresholds > kMostAtOnce || words < shape.Words())
             return false;
         static const uint8_t kZeroCounts[24] = {};
         if (memcmp(stored + 4 * (5 + (size_t)shape.children + shape.thresholds), kZeroCounts, sizeof(kZeroCounts)) != 0)
@@ -182,7 +191,7 @@ struct BlendTreeNodeConstant
         return true;
     }
     // The node's fields, arrays and data records made at `memory` (ArraysSize bytes) from its stored
-    // words; the reader is then past them.
+    // words; the caller then passes them.
     template<class TransferFunction>
     __attribute__((always_inline)) void MakeStored(TransferFunction& transfer, const StoredShape& shape, uint8_t* memory)
     {
@@ -215,7 +224,6 @@ struct BlendTreeNodeConstant
         m_BlendDirectData = direct;
         transfer.CopyWords(&m_ClipID, tail + 28, 3);
         m_Mirror = transfer.BoolAt(tail + 40);
-        transfer.PassWords(shape.Words());
     }
     // Read over this node (its data records not yet made); false, with nothing read, where it is not
     // taken whole or the reader has nowhere to keep it.
@@ -231,6 +239,7 @@ struct BlendTreeNodeConstant
         if (memory == nullptr)
             return false;
         MakeStored(transfer, shape, memory);
+        transfer.PassWords(shape.Words());
         return true;
     }
     // A new node, made with its arrays and records in one allocation (where the node's own
@@ -247,6 +256,7 @@ struct BlendTreeNodeConstant
             return nullptr;
         BlendTreeNodeConstant* node = new (memory) BlendTreeNodeConstant();
         node->MakeStored(transfer, shape, memory + sizeof(BlendTreeNodeConstant));
+        transfer.PassWords(shape.Words());
         return node;
     }
     template<class TransferFunction>

@@ -140,7 +140,7 @@ struct TransitionConstant
     static size_t StoredWholeWords(uint32_t count) { return 1 + 4 * (size_t)count + 10; }
     static size_t ConditionsSize(uint32_t count) { return count * (sizeof(OffsetPtr<ConditionConstant>) + sizeof(ConditionConstant)); }
     // The fields from the stored words, the pointer array and conditions made at `conditionMemory`
-    // (ConditionsSize bytes); the reader is then past them.
+    // (ConditionsSize bytes); the caller then passes the words.
     template<class TransferFunction>
     __attribute__((always_inline)) void MakeStoredWhole(TransferFunction& transfer, const uint8_t* stored, uint32_t count,
                                                         uint8_t* conditionMemory)
@@ -165,7 +165,6 @@ struct TransitionConstant
                 m_ConditionConstantCount = count;
         }
         CopyStoredTail(transfer, stored + 4 + 16 * (size_t)count);
-        transfer.PassWords(StoredWholeWords(count));
     }
     // Read over this transition; false, with nothing read, where it is not taken whole.
     template<class TransferFunction>
@@ -180,6 +179,7 @@ struct TransitionConstant
         if (count != 0 && (conditionMemory = (uint8_t*)allocator->AllocateInline(ConditionsSize(count), 4)) == nullptr)
             return false;
         MakeStoredWhole(transfer, stored, count, conditionMemory);
+        transfer.PassWords(StoredWholeWords(count));
         return true;
     }
     // A new transition, made with its conditions in one allocation (where the transition's own
@@ -197,6 +197,7 @@ struct TransitionConstant
             return nullptr;
         TransitionConstant* transition = new (memory) TransitionConstant();
         transition->MakeStoredWhole(transfer, stored, count, memory + sizeof(TransitionConstant));
+        transfer.PassWords(StoredWholeWords(count));
         return transition;
     }
     template<class TransferFunction>
@@ -316,6 +317,150 @@ struct StateConstant
     static void InitializeClass();
 
     static const char* GetTypeString() { return "StateConstant"; }
+    // What follows the arrays, from a 4-byte boundary: ten words (the run of nine, the four bools).
+    template<class TransferFunction>
+    __attribute__((always_inline)) void CopyStoredTail(TransferFunction& transfer, const uint8_t* stored)
+    {
+        static_assert(offsetof(StateConstant, m_CycleOffset) == offsetof(StateConstant, m_NameID) + 32, "one run");
+        // Eight and one: GCC makes a 36-byte copy a string move, which starts slowly.
+        transfer.CopyWords(&m_NameID, stored, 8);
+        transfer.CopyWords(&m_CycleOffset, stored + 32, 1);
+        m_IKOnFeet = transfer.BoolAt(stored + 36);
+        m_WriteDefaultValues = transfer.BoolAt(stored + 37);
+        m_Loop = transfer.BoolAt(stored + 38);
+        m_Mirror = transfer.BoolAt(stored + 39);
+    }
+    // A state whose transitions and blend-tree nodes are all ones taken whole (see those records) is
+    // made in one pass over its stored words, in the allocator's bump run, each record where its own
+    // inline allocation in the record by record read places it; the words and the run are taken
+    // only once the whole state is made. Null, with nothing read or taken, for any other state (one
+    // not at hand in the reader's block, or past the end of the run), which then reads as before.
+    template<class TransferFunction>
+    __attribute__((always_inline)) static StateConstant* ReadNew(TransferFunction& transfer, memory::Allocator& allocator)
+    {
+        using animation::BlendTreeConstant;
+        using animation::BlendTreeNodeConstant;
+        static_assert(alignof(StateConstant) == 4 && sizeof(StateConstant) % 4 == 0 && alignof(BlendTreeConstant) == 4 &&
+                          sizeof(BlendTreeConstant) % 4 == 0 && alignof(TransitionConstant) == 4 &&
+                          sizeof(TransitionConstant) % 4 == 0 && alignof(BlendTreeNodeConstant) == 4 &&
+                          sizeof(BlendTreeNodeConstant) % 4 == 0,
+                      "records follow one another at 4-byte boundaries");
+        size_t words = 0;
+        const uint8_t* const first = transfer.PeekAlignedBlockWords(words);
+        if (first == nullptr)
+            return nullptr;
+        uint8_t* end = nullptr;
+        uint8_t* const start = allocator.BumpRunFrom(4, end);
+        if (start == nullptr)
+            return nullptr;
+        // `left` stored words from `stored` on, `end - memory` bytes of the run from `memory` on.
+        const uint8_t* stored = first;
+        size_t left = words;
+        uint8_t* memory = start;
+        const auto room = [&](size_t size) { return size <= (size_t)(end - memory); };
+        uint32_t count = 0;
+        // An array's count, then no more elements than the words left could hold.
+        const auto takeCount = [&]() {
+            if (left == 0)
+                return false;
+            transfer.CopyWords(&count, stored, 1);
+            stored += 4;
+            --left;
+            return count <= left;
+        };
+        if (!takeCount() || !room(sizeof(StateConstant) + 4 * (size_t)count))
+            return nullptr;
+        StateConstant* state = new (memory) StateConstant();
+        memory += sizeof(StateConstant);
+        if (count != 0)
+        {
+            const uint32_t transitionCount = count;
+            OffsetPtr<TransitionConstant>* pointers = (OffsetPtr<TransitionConstant>*)memory;
+            memory += 4 * (size_t)transitionCount;
+            for (uint32_t i = 0; i < transitionCount; ++i)
+            {
+                uint32_t conditions = 0;
+                if (left == 0)
+                    return nullptr;
+                transfer.CopyWords(&conditions, stored, 1);
+                if (conditions > TransitionConstant::kMostConditionsAtOnce || TransitionConstant::StoredWholeWords(conditions) > left ||
+                    !room(sizeof(TransitionConstant) + TransitionConstant::ConditionsSize(conditions)))
+                    return nullptr;
+                TransitionConstant* transition = new (memory) TransitionConstant();
+                transition->MakeStoredWhole(transfer, stored, conditions, memory + sizeof(TransitionConstant));
+                new (pointers + i) OffsetPtr<TransitionConstant>();
+                pointers[i] = transition;
+                memory += sizeof(TransitionConstant) + TransitionConstant::ConditionsSize(conditions);
+                stored += 4 * TransitionConstant::StoredWholeWords(conditions);
+                left -= TransitionConstant::StoredWholeWords(conditions);
+            }
+            state->m_TransitionConstantArray = pointers;
+            state->m_TransitionConstantCount = transitionCount;
+        }
+        // The tree index of each motion set.
+        if (!takeCount() || !room(4 * (size_t)count))
+            return nullptr;
+        if (count != 0)
+        {
+            int32_t* indices = (int32_t*)memory;
+            for (uint32_t i = 0; i < count; ++i)
+                transfer.CopyWords(indices + i, stored + 4 * i, 1);
+            stored += 4 * (size_t)count;
+            left -= count;
+            memory += 4 * (size_t)count;
+            state->m_BlendTreeConstantIndexArray = indices;
+            state->m_BlendTreeConstantIndexCount = count;
+        }
+        if (!takeCount() || !room(4 * (size_t)count))
+            return nullptr;
+        if (count != 0)
+        {
+            const uint32_t treeCount = count;
+            OffsetPtr<BlendTreeConstant>* trees = (OffsetPtr<BlendTreeConstant>*)memory;
+            memory += 4 * (size_t)treeCount;
+            for (uint32_t i = 0; i < treeCount; ++i)
+            {
+                if (!takeCount() || !room(sizeof(BlendTreeConstant) + 4 * (size_t)count))
+                    return nullptr;
+                BlendTreeConstant* tree = new (memory) BlendTreeConstant();
+                memory += sizeof(BlendTreeConstant);
+                if (count != 0)
+                {
+                    const uint32_t nodeCount = count;
+                    OffsetPtr<BlendTreeNodeConstant>* nodes = (OffsetPtr<BlendTreeNodeConstant>*)memory;
+                    memory += 4 * (size_t)nodeCount;
+                    for (uint32_t j = 0; j < nodeCount; ++j)
+                    {
+                        BlendTreeNodeConstant::StoredShape shape;
+                        if (!BlendTreeNodeConstant::StoredShapeAt(transfer, stored, left, shape) ||
+                            !room(sizeof(BlendTreeNodeConstant) + shape.ArraysSize()))
+                            return nullptr;
+                        BlendTreeNodeConstant* node = new (memory) BlendTreeNodeConstant();
+                        node->MakeStored(transfer, shape, memory + sizeof(BlendTreeNodeConstant));
+                        new (nodes + j) OffsetPtr<BlendTreeNodeConstant>();
+                        nodes[j] = node;
+                        memory += sizeof(BlendTreeNodeConstant) + shape.ArraysSize();
+                        stored += 4 * shape.Words();
+                        left -= shape.Words();
+                    }
+                    tree->m_NodeArray = nodes;
+                    tree->m_NodeCount = nodeCount;
+                }
+                new (trees + i) OffsetPtr<BlendTreeConstant>();
+                trees[i] = tree;
+            }
+            state->m_BlendTreeConstantArray = trees;
+            state->m_BlendTreeConstantCount = treeCount;
+        }
+        // The fields after the arrays; the last record must leave the slack AllocateInline keeps.
+        if (left < 10 || !room(3))
+            return nullptr;
+        state->CopyStoredTail(transfer, stored);
+        stored += 40;
+        allocator.TakeBumpRunTo(memory);
+        transfer.PassWords((size_t)(stored - first) / 4);
+        return state;
+    }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
@@ -326,15 +471,10 @@ struct StateConstant
         bool tailRead = false;
         if constexpr (ReadsWordRuns<TransferFunction>::value)
         {
-            static_assert(offsetof(StateConstant, m_CycleOffset) == offsetof(StateConstant, m_NameID) + 32, "one run");
             // From a 4-byte boundary the run of nine and the four bools are ten words.
             if (const uint8_t* stored = transfer.template PeekAlignedWords<10>())
             {
-                transfer.CopyWords(&m_NameID, stored, 9);
-                m_IKOnFeet = transfer.BoolAt(stored + 36);
-                m_WriteDefaultValues = transfer.BoolAt(stored + 37);
-                m_Loop = transfer.BoolAt(stored + 38);
-                m_Mirror = transfer.BoolAt(stored + 39);
+                CopyStoredTail(transfer, stored);
                 transfer.PassWords(10);
                 tailRead = true;
             }

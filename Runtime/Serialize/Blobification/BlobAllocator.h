@@ -33,6 +33,19 @@ public:
         }
         return Allocate(size, align);
     }
+    // The bump run for a reader that places several records one after another itself, each where
+    // AllocateInline would: from the position aligned to `align` (null without a run past it), to
+    // `end`. A record of `size` at `position` there is what AllocateInline places only while
+    // position + size + align - 1 <= end; the reader then takes the run up to where it ended.
+    uint8_t* BumpRunFrom(size_t align, uint8_t*& end) const
+    {
+        end = m_BumpEnd;
+        const size_t slack = align - 1;
+        if ((size_t)(m_BumpEnd - m_BumpPosition) <= slack)
+            return nullptr;
+        return (uint8_t*)(((uintptr_t)m_BumpPosition + slack) & ~(uintptr_t)slack);
+    }
+    void TakeBumpRunTo(uint8_t* position) { m_BumpPosition = position; }
 
 protected:
     // Owners destroy allocators through their own type; there is no virtual destructor.
