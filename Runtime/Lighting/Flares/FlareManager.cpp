@@ -673,9 +673,22 @@ inline __attribute__((always_inline)) void PlaceElementLanes(const Flare::FlareE
 // WriteElement for a placed lane group (`count` of its elements written, the group's other lanes
 // repeat the last), the same operations in the same order lane by lane. Gives the lanes whose facing
 // basis takes the slow path: the caller writes those one by one.
+// A run's constants in every lane, made once for its groups (a broadcast of a run-time value in
+// each group cost a chain of shuffles).
+template<class V>
+struct RunLanes
+{
+    V zero, zoomed, unzoomed;
+
+    explicit RunLanes(const FlareRunValues& f)
+    {
+        SplatLanes(zero, 0.0f), SplatLanes(zoomed, f.zoomScale), SplatLanes(unzoomed, 0.01f);
+    }
+};
+
 template<class V, bool kFull>
 inline __attribute__((always_inline)) unsigned WriteElementLanes(const ElementLanes<V>& g, int count, const FlareRunValues& f,
-                                                                 uint8_t* out)
+                                                                 const RunLanes<V>& constants, uint8_t* out)
 {
     typedef typename FlareLaneInts<V>::Type I;
     typedef typename FlareLaneInts<V>::Unsigned U;
@@ -687,8 +700,7 @@ inline __attribute__((always_inline)) unsigned WriteElementLanes(const ElementLa
     const I image = (I)e[0], flags = (I)e[7];
     const I useLight = (flags & 0xff) != 0, rotate = (flags & 0xff00) != 0, zoom = (flags & 0xff0000) != 0;
     const I fade = (flags >> 24 & 0xff) != 0;
-    V zero, zoomed, unzoomed;
-    SplatLanes(zero, 0.0f), SplatLanes(zoomed, f.zoomScale), SplatLanes(unzoomed, 0.01f);
+    const V zero = constants.zero, zoomed = constants.zoomed, unzoomed = constants.unzoomed;
     const V right[3] = {basis.rightX, zero, basis.rightZ}, up[3] = {basis.upX, basis.upY, basis.upZ};
 
     // Half extents p along right, q along up; the corners are the centre -a, +b, +a, -b.
@@ -765,13 +777,20 @@ inline __attribute__((always_inline)) void WriteJobElements(const FlareManager::
     const int count = std::min<int>(job.count, FlareManager::kElementsPerGeometryJob);
     const int flareCount = std::min<int>(job.flareCount, FlareManager::kElementsPerGeometryJob);
     const LinearColourBytes* linear = job.linearColorSpace ? &GetLinearColourBytes() : nullptr;
-    Flare::FlareElement padded[sizeof(V) / 4];
+    // A short run's group, padded (left unset until needed: its defaults cost more than the rare copy).
+    union Padded
+    {
+        Padded() {}
+        Flare::FlareElement elements[sizeof(V) / 4];
+    } padding;
+    Flare::FlareElement* padded = padding.elements;
     ElementLanes<V> placed[FlareManager::kElementsPerGeometryJob / (sizeof(V) / 4)];
     int start = 0;
     for (int r = 0; r < flareCount && start < count; ++r)
     {
         const FlareManager::JobFlare& flare = job.flares[r];
         const FlareRunValues values(flare, job.cameraToWorld, linear);
+        const RunLanes<V> constants(values);
         const int end = std::min(count, start + std::max(0, flare.elementCount));
         const int groups = (end - start + lanes - 1) / lanes;
         for (int g = 0; g < groups; ++g)
@@ -791,8 +810,8 @@ inline __attribute__((always_inline)) void WriteJobElements(const FlareManager::
         {
             const int i = start + g * lanes, n = std::min(lanes, end - i);
             uint8_t* at = out + (size_t)i * 4 * FlareManager::kVertexStride;
-            const unsigned slow = n == lanes ? WriteElementLanes<V, true>(placed[g], n, values, at)
-                                             : WriteElementLanes<V, false>(placed[g], n, values, at);
+            const unsigned slow = n == lanes ? WriteElementLanes<V, true>(placed[g], n, values, constants, at)
+                                             : WriteElementLanes<V, false>(placed[g], n, values, constants, at);
             if (slow != 0)
                 for (int k = 0; k < n; ++k)
                     if (slow & (1u << k))
