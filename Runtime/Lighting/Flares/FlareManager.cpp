@@ -678,11 +678,12 @@ inline __attribute__((always_inline)) void PlaceElementLanes(const Flare::FlareE
 template<class V>
 struct RunLanes
 {
-    V zero, zoomed, unzoomed;
+    V zero, one, zoomed, unzoomed, gamma;
 
     explicit RunLanes(const FlareRunValues& f)
     {
-        SplatLanes(zero, 0.0f), SplatLanes(zoomed, f.zoomScale), SplatLanes(unzoomed, 0.01f);
+        SplatLanes(zero, 0.0f), SplatLanes(one, 1.0f), SplatLanes(zoomed, f.zoomScale), SplatLanes(unzoomed, 0.01f);
+        SplatLanes(gamma, f.gamma);
     }
 };
 
@@ -712,15 +713,18 @@ inline __attribute__((always_inline)) unsigned WriteElementLanes(const ElementLa
     for (int j = 0; j < 3; ++j)
         a[j] = right[j] * p + up[j] * q, b[j] = right[j] * q - up[j] * p;
 
-    // The colour's bytes packed in each lane.
+    // The colour's bytes packed in each lane. A factor of 1 in place of a step left out gives the same
+    // value (or a NaN, which the clamp makes 0 either way), so the lanes select factors rather than
+    // products, the gamma factor once for all four channels.
     const I gammaScaled = ~useLight | fade;
+    const V gamma = gammaScaled ? constants.gamma : constants.one;
     U packed = U{};
 #pragma GCC unroll 8
     for (int c = 0; c < 4; ++c)
     {
         V x = e[3 + c];
         x = useLight ? x * f.light[c] : x;
-        x = gammaScaled ? x * f.gamma : x;
+        x *= gamma;
         FlareLaneOps<V>::Type::Clamp01(x);
         packed |= (U)__builtin_convertvector(x * 255.0f + 0.5f, I) << (8 * c);
     }
