@@ -479,77 +479,95 @@ TEST_F(EffectsTest, AnElementAtPositionOneLiesOnTheViewAxis)
 TEST_F(EffectsTest, AFlareGeometryJobWritesTheBytesOfItsElementsWrittenOneByOne)
 {
     // Jobs of mixed elements (runs of one flare's elements and single ones, every flag, atlas layouts,
-    // odd sizes, NaN and huge values, a place on the view axis) under a turned and moved camera, full
-    // and with a count off the groups of four, in both colour spaces.
+    // odd sizes, NaN and huge values, a place on the view axis, one straight below the camera) under a
+    // turned and moved camera, full and with a count off the groups of four and eight, in both colour
+    // spaces. The runs are three elements each (no group of a run is full), or of lengths that give
+    // runs of whole groups, of several groups and of tails beside them.
     Matrix4x4f cameraToWorld;
     cameraToWorld.SetTRS(Vector3f(3, -2, 7), Normalize(Quaternionf(0.2f, 0.5f, -0.1f, 0.83f)), Vector3f(1, 1, 1));
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Seen from an element at the flare itself (position 0), this place lies straight below the camera:
+    // the facing basis of a vertical view takes its slow path.
+    Vector3f below;
+    for (int i = 0; i < 3; ++i)
+        below[i] = -5.0f * cameraToWorld.Get(1, i);
     const Vector3f places[] = {Vector3f(2, 3, -20), Vector3f(0, 0, -5), Vector3f(-7, 0.5f, -1), Vector3f(nan, 1, -3),
-                               Vector3f(1e30f, 2, -4)};
+                               Vector3f(1e30f, 2, -4), below};
     const float brightness[] = {0.8f, 0.002f, 1.0f, 3.5f, 0.0f, nan};
     const int layouts[] = {-1, 0, 1, 2, 3, 4, 5};
-    for (int count : {64, 61, 3})
-        for (bool linear : {false, true})
-        {
-            std::vector<FlareManager::JobElement> elements((size_t)count);
-            for (int i = 0; i < count; ++i)
+    const std::vector<int> runLengths[] = {{3}, {8, 1, 16, 13, 4, 17, 2, 5}};
+    for (const std::vector<int>& lengths : runLengths)
+        for (int count : {64, 61, 3})
+            for (bool linear : {false, true})
             {
-                FlareManager::JobElement& e = elements[(size_t)i];
-                const int flare = i / 3; // three elements a flare share its place and brightness
-                e.element = Flare::FlareElement();
-                e.element.m_ImageIndex = (uint32_t)(i * 7 % 19);
-                e.element.m_Position = -0.5f + 0.17f * (float)(i % 15);
-                e.element.m_Size = i % 11 == 5 ? nan : 0.2f + 0.13f * (float)(i % 9);
-                e.element.m_Color = ColorRGBAf(0.1f * (float)(i % 12), 1.3f - 0.1f * (float)(i % 5), i % 13 == 2 ? nan : 0.5f,
-                                               i % 4 == 0 ? -0.2f : 0.75f);
-                e.element.m_UseLightColor = (i & 1) != 0;
-                e.element.m_Rotate = (i & 2) != 0;
-                e.element.m_Zoom = (i & 4) != 0;
-                e.element.m_Fade = (i & 8) != 0;
-                e.brightness = brightness[flare % 6];
-                e.color = ColorRGBAf(0.9f, 0.6f, 1.7f, 0.4f);
-                e.textureLayout = layouts[flare % 7];
-                e.cameraSpacePosition = places[flare % 5];
-                e.halfTexelX = 1.0f / 512, e.halfTexelY = 1.0f / 256;
-            }
-            // The job holds each flare's values once, then its elements.
-            FlareManager::GeometryJob* job = OSTRA_NEW(FlareManager::GeometryJob, kMemTempJobAlloc);
-            std::memset(static_cast<void*>(job), 0, sizeof(*job));
-            job->cameraToWorld = cameraToWorld;
-            job->count = job->vertexElementCount = count;
-            job->linearColorSpace = linear;
-            for (int i = 0; i < count; ++i)
-            {
-                if (i % 3 == 0)
+                // Each element's flare (its run) in order.
+                std::vector<int> flareOf((size_t)count);
+                for (int i = 0, flare = 0, left = lengths[0]; i < count; ++i)
                 {
-                    FlareManager::JobFlare& flare = job->flares[job->flareCount++];
-                    flare = FlareManager::MakeJobFlare(elements[(size_t)i]);
-                    flare.elementCount = std::min(3, count - i);
+                    if (left == 0)
+                        left = lengths[(size_t)++flare % lengths.size()];
+                    flareOf[(size_t)i] = flare, --left;
                 }
-                job->elements[i] = elements[(size_t)i].element;
-            }
-            std::vector<uint8_t> expected((size_t)count * 4 * FlareManager::kVertexStride);
-            for (int i = 0; i < count; ++i)
-                FlareManager::WriteElementVertices(elements[(size_t)i], cameraToWorld, linear,
-                                                   expected.data() + (size_t)i * 4 * FlareManager::kVertexStride);
-            // In lanes of four, of eight (where the processor has them), then as the job runs (which frees it).
-            for (const char* writer : {"four lanes", "eight lanes", "job"})
-            {
-                std::vector<uint8_t> written(expected.size() + 96, 0xAB); // a guard past the last element
-                if (writer[0] == 'j')
-                {
-                    job->output.vertexData = written.data();
-                    FlareManager::RenderGeometryJob(&job->output);
-                }
-                else
-                    FlareManager::WriteJobVertices(*job, writer[0] == 'e', written.data());
+                std::vector<FlareManager::JobElement> elements((size_t)count);
                 for (int i = 0; i < count; ++i)
-                    EXPECT_EQ(0, std::memcmp(expected.data() + (size_t)i * 96, written.data() + (size_t)i * 96, 96))
-                        << "element " << i << " of " << count << (linear ? ", linear, " : ", gamma, ") << writer;
-                EXPECT_EQ(std::vector<uint8_t>(96, 0xAB), std::vector<uint8_t>(written.end() - 96, written.end()))
-                    << count << ", " << writer;
+                {
+                    FlareManager::JobElement& e = elements[(size_t)i];
+                    const int flare = flareOf[(size_t)i]; // a run's elements share its place and brightness
+                    e.element = Flare::FlareElement();
+                    e.element.m_ImageIndex = (uint32_t)(i * 7 % 19);
+                    e.element.m_Position = i % 5 == 1 ? 0.0f : -0.5f + 0.17f * (float)(i % 15);
+                    e.element.m_Size = i % 11 == 5 ? nan : 0.2f + 0.13f * (float)(i % 9);
+                    e.element.m_Color = ColorRGBAf(0.1f * (float)(i % 12), 1.3f - 0.1f * (float)(i % 5), i % 13 == 2 ? nan : 0.5f,
+                                                   i % 4 == 0 ? -0.2f : 0.75f);
+                    e.element.m_UseLightColor = (i & 1) != 0;
+                    e.element.m_Rotate = (i & 2) != 0;
+                    e.element.m_Zoom = (i & 4) != 0;
+                    e.element.m_Fade = (i & 8) != 0;
+                    e.brightness = brightness[flare % 6];
+                    e.color = ColorRGBAf(0.9f, 0.6f, 1.7f, 0.4f);
+                    e.textureLayout = layouts[flare % 7];
+                    e.cameraSpacePosition = places[flare % 6];
+                    e.halfTexelX = 1.0f / 512, e.halfTexelY = 1.0f / 256;
+                }
+                // The job holds each flare's values once, then its elements.
+                FlareManager::GeometryJob* job = OSTRA_NEW(FlareManager::GeometryJob, kMemTempJobAlloc);
+                std::memset(static_cast<void*>(job), 0, sizeof(*job));
+                job->cameraToWorld = cameraToWorld;
+                job->count = job->vertexElementCount = count;
+                job->linearColorSpace = linear;
+                for (int i = 0; i < count; ++i)
+                {
+                    if (i == 0 || flareOf[(size_t)i] != flareOf[(size_t)i - 1])
+                    {
+                        FlareManager::JobFlare& flare = job->flares[job->flareCount++];
+                        flare = FlareManager::MakeJobFlare(elements[(size_t)i]);
+                        flare.elementCount = (int32_t)std::count(flareOf.begin() + i, flareOf.end(), flareOf[(size_t)i]);
+                    }
+                    job->elements[i] = elements[(size_t)i].element;
+                }
+                std::vector<uint8_t> expected((size_t)count * 4 * FlareManager::kVertexStride);
+                for (int i = 0; i < count; ++i)
+                    FlareManager::WriteElementVertices(elements[(size_t)i], cameraToWorld, linear,
+                                                       expected.data() + (size_t)i * 4 * FlareManager::kVertexStride);
+                // In lanes of four, of eight (where the processor has them), then as the job runs (which frees it).
+                for (const char* writer : {"four lanes", "eight lanes", "job"})
+                {
+                    std::vector<uint8_t> written(expected.size() + 96, 0xAB); // a guard past the last element
+                    if (writer[0] == 'j')
+                    {
+                        job->output.vertexData = written.data();
+                        FlareManager::RenderGeometryJob(&job->output);
+                    }
+                    else
+                        FlareManager::WriteJobVertices(*job, writer[0] == 'e', written.data());
+                    for (int i = 0; i < count; ++i)
+                        EXPECT_EQ(0, std::memcmp(expected.data() + (size_t)i * 96, written.data() + (size_t)i * 96, 96))
+                            << "element " << i << " of " << count << (linear ? ", linear, " : ", gamma, ") << writer
+                            << (lengths.size() == 1 ? ", runs of three" : ", runs of mixed lengths");
+                    EXPECT_EQ(std::vector<uint8_t>(96, 0xAB), std::vector<uint8_t>(written.end() - 96, written.end()))
+                        << count << ", " << writer;
+                }
             }
-        }
 }
 
 TEST_F(EffectsTest, StoredFlaresKeepTheirElementCountAndLensFlaresWidenOldMasks)

@@ -635,30 +635,55 @@ struct FlareRunValues
     }
 };
 
-// A lane group of one flare's elements: their words, centres and facing bases, worked out for all of
-// a run's groups in a pass of their own, so that the groups' square roots and divisions are under
-// way together rather than each holding up the writing of its own group.
+// A run's constants in every lane, made once for its groups (a broadcast of a run-time value in
+// each group cost a chain of shuffles).
+template<class V>
+struct RunLanes
+{
+    V zero, one, zoomed, unzoomed, gamma;
+
+    explicit RunLanes(const FlareRunValues& f)
+    {
+        SplatLanes(zero, 0.0f), SplatLanes(one, 1.0f), SplatLanes(zoomed, f.zoomScale), SplatLanes(unzoomed, 0.01f);
+        SplatLanes(gamma, f.gamma);
+    }
+};
+
+// A lane group of one flare's elements as its writing takes them: image, half extents, colour bytes,
+// centres and facing bases, worked out for all of a run's groups in a pass of their own, so that the
+// groups' square roots and divisions are under way together (the colour and extents, which do not
+// wait on them, fill that pass's idle slots) and the writing reads back only what it uses.
 template<class V>
 struct ElementLanes
 {
-    V e[8]; // image, position, size, r, g, b, a, flags
+    typedef typename FlareLaneInts<V>::Type I;
+    I image;
+    V p, q; // half extents along right and up
+    V colour;
     V centre[3];
-    FacingBasesDetail::LanesOf<V, typename FlareLaneInts<V>::Type> basis;
+    V rightX, rightZ, upX, upY, upZ;
+    I fast; // the lanes whose basis holds (the others are written one by one)
 };
 
+// WriteElement's steps up to its vertices for a lane group, the same operations in the same order
+// lane by lane.
 template<class V>
 inline __attribute__((always_inline)) void PlaceElementLanes(const Flare::FlareElement* elements, const FlareRunValues& f,
-                                                             ElementLanes<V>& g)
+                                                             const RunLanes<V>& constants, ElementLanes<V>& g)
 {
     typedef typename FlareLaneInts<V>::Type I;
+    typedef typename FlareLaneInts<V>::Unsigned U;
+    const unsigned lanes = sizeof(V) / 4;
     static_assert(sizeof(Flare::FlareElement) == 32 && offsetof(Flare::FlareElement, m_Position) == 4 &&
                       offsetof(Flare::FlareElement, m_Size) == 8 && offsetof(Flare::FlareElement, m_Color) == 12 &&
                       offsetof(Flare::FlareElement, m_UseLightColor) == 28 && offsetof(Flare::FlareElement, m_Rotate) == 29 &&
                       offsetof(Flare::FlareElement, m_Zoom) == 30 && offsetof(Flare::FlareElement, m_Fade) == 31,
                   "an element is eight words, its four flags the last one's bytes");
-    LoadRecordWords(elements, g.e);
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the flags' bytes are read from the word's low end");
+    V e[8]; // image, position, size, r, g, b, a, flags
+    LoadRecordWords(elements, e);
     // The centre along the line from the flare through the view centre, and the view from it.
-    const V along = 1.0f - g.e[1];
+    const V along = 1.0f - e[1];
     const V ax = along * f.cx, ay = along * f.cy;
     V view[3];
 #pragma GCC unroll 3
@@ -667,48 +692,34 @@ inline __attribute__((always_inline)) void PlaceElementLanes(const Flare::FlareE
         g.centre[j] = f.m[j] * ax + f.m[4 + j] * ay + f.depth[j] + f.m[12 + j];
         view[j] = f.m[12 + j] - g.centre[j];
     }
-    g.basis = FacingBasesDetail::Compute<V, I, typename FlareLaneOps<V>::Type>(view[0], view[1], view[2]);
-}
+    const FacingBasesDetail::LanesOf<V, I> basis =
+        FacingBasesDetail::Compute<V, I, typename FlareLaneOps<V>::Type>(view[0], view[1], view[2]);
+    g.rightX = basis.rightX, g.rightZ = basis.rightZ;
+    g.upX = basis.upX, g.upY = basis.upY, g.upZ = basis.upZ;
+    g.fast = basis.fast;
 
-// WriteElement for a placed lane group (`count` of its elements written, the group's other lanes
-// repeat the last), the same operations in the same order lane by lane. Gives the lanes whose facing
-// basis takes the slow path: the caller writes those one by one.
-template<class V, bool kFull>
-inline __attribute__((always_inline)) unsigned WriteElementLanes(const ElementLanes<V>& g, int count, const FlareRunValues& f,
-                                                                 uint8_t* out)
-{
-    typedef typename FlareLaneInts<V>::Type I;
-    typedef typename FlareLaneInts<V>::Unsigned U;
-    const unsigned lanes = sizeof(V) / 4;
-    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the flags' bytes are read from the word's low end");
-    const V* e = g.e;
-    const V* centre = g.centre;
-    const FacingBasesDetail::LanesOf<V, I>& basis = g.basis;
-    const I image = (I)e[0], flags = (I)e[7];
+    g.image = (I)e[0];
+    const I flags = (I)e[7];
     const I useLight = (flags & 0xff) != 0, rotate = (flags & 0xff00) != 0, zoom = (flags & 0xff0000) != 0;
     const I fade = (flags >> 24 & 0xff) != 0;
-    V zero, zoomed, unzoomed;
-    SplatLanes(zero, 0.0f), SplatLanes(zoomed, f.zoomScale), SplatLanes(unzoomed, 0.01f);
-    const V right[3] = {basis.rightX, zero, basis.rightZ}, up[3] = {basis.upX, basis.upY, basis.upZ};
 
-    // Half extents p along right, q along up; the corners are the centre -a, +b, +a, -b.
-    const V s = e[2] * f.cz * (zoom ? zoomed : unzoomed);
+    // Half extents p along right, q along up.
+    const V s = e[2] * f.cz * (zoom ? constants.zoomed : constants.unzoomed);
     const V turned = 1.4f * s;
-    const V p = rotate ? turned * f.dx : s, q = rotate ? turned * f.dy : s;
-    V a[3], b[3];
-#pragma GCC unroll 8
-    for (int j = 0; j < 3; ++j)
-        a[j] = right[j] * p + up[j] * q, b[j] = right[j] * q - up[j] * p;
+    g.p = rotate ? turned * f.dx : s, g.q = rotate ? turned * f.dy : s;
 
-    // The colour's bytes packed in each lane.
+    // The colour's bytes packed in each lane. A factor of 1 in place of a step left out gives the same
+    // value (or a NaN, which the clamp makes 0 either way), so the lanes select factors rather than
+    // products, the gamma factor once for all four channels.
     const I gammaScaled = ~useLight | fade;
+    const V gamma = gammaScaled ? constants.gamma : constants.one;
     U packed = U{};
 #pragma GCC unroll 8
     for (int c = 0; c < 4; ++c)
     {
         V x = e[3 + c];
         x = useLight ? x * f.light[c] : x;
-        x = gammaScaled ? x * f.gamma : x;
+        x *= gamma;
         FlareLaneOps<V>::Type::Clamp01(x);
         packed |= (U)__builtin_convertvector(x * 255.0f + 0.5f, I) << (8 * c);
     }
@@ -719,10 +730,30 @@ inline __attribute__((always_inline)) unsigned WriteElementLanes(const ElementLa
             packed[k] = (f.linear->rgb[w & 0xff] | (uint32_t)f.linear->rgb[(w >> 8) & 0xff] << 8 |
                          (uint32_t)f.linear->rgb[(w >> 16) & 0xff] << 16 | (uint32_t)f.linear->alpha[w >> 24] << 24);
         }
-    const V colour = (V)packed;
+    g.colour = (V)packed;
+}
+
+// The vertices of a placed lane group (`count` of its elements written, the group's other lanes
+// repeat the last), WriteElement's operations in its order lane by lane. Gives the lanes whose facing
+// basis takes the slow path: the caller writes those one by one.
+template<class V, bool kFull>
+inline __attribute__((always_inline)) unsigned WriteElementLanes(const ElementLanes<V>& g, int count, const FlareRunValues& f,
+                                                                 const RunLanes<V>& constants, uint8_t* out)
+{
+    const unsigned lanes = sizeof(V) / 4;
+    const V* centre = g.centre;
+    const V right[3] = {g.rightX, constants.zero, g.rightZ}, up[3] = {g.upX, g.upY, g.upZ};
+    const V p = g.p, q = g.q;
+    // The corners are the centre -a, +b, +a, -b.
+    V a[3], b[3];
+#pragma GCC unroll 8
+    for (int j = 0; j < 3; ++j)
+        a[j] = right[j] * p + up[j] * q, b[j] = right[j] * q - up[j] * p;
+    const V colour = g.colour;
 
     // The image's rectangle: a power-of-two grid's in lanes (indices below 2^31 convert as signed
     // integers to the same floats), any other one by one.
+    const auto image = g.image;
     V umin = {}, umax = {}, vmin = {}, vmax = {};
     if (f.shift >= 0 && LaneBits(image) == 0)
     {
@@ -752,7 +783,7 @@ inline __attribute__((always_inline)) unsigned WriteElementLanes(const ElementLa
         const V words[8] = {umax, bottom, centre[0] - b[0], centre[1] - b[1], centre[2] - b[2], colour, umin, bottom};
         StoreVertexWords<V, kFull>(words, 16, count, out);
     }
-    const unsigned slow = LaneBits(~basis.fast) & ((1u << count) - 1u);
+    const unsigned slow = LaneBits(~g.fast) & ((1u << count) - 1u);
     return slow;
 }
 
@@ -765,13 +796,20 @@ inline __attribute__((always_inline)) void WriteJobElements(const FlareManager::
     const int count = std::min<int>(job.count, FlareManager::kElementsPerGeometryJob);
     const int flareCount = std::min<int>(job.flareCount, FlareManager::kElementsPerGeometryJob);
     const LinearColourBytes* linear = job.linearColorSpace ? &GetLinearColourBytes() : nullptr;
-    Flare::FlareElement padded[sizeof(V) / 4];
+    // A short run's group, padded (left unset until needed: its defaults cost more than the rare copy).
+    union Padded
+    {
+        Padded() {}
+        Flare::FlareElement elements[sizeof(V) / 4];
+    } padding;
+    Flare::FlareElement* padded = padding.elements;
     ElementLanes<V> placed[FlareManager::kElementsPerGeometryJob / (sizeof(V) / 4)];
     int start = 0;
     for (int r = 0; r < flareCount && start < count; ++r)
     {
         const FlareManager::JobFlare& flare = job.flares[r];
         const FlareRunValues values(flare, job.cameraToWorld, linear);
+        const RunLanes<V> constants(values);
         const int end = std::min(count, start + std::max(0, flare.elementCount));
         const int groups = (end - start + lanes - 1) / lanes;
         for (int g = 0; g < groups; ++g)
@@ -785,14 +823,14 @@ inline __attribute__((always_inline)) void WriteJobElements(const FlareManager::
                     padded[k] = group[std::min(k, n - 1)];
                 group = padded;
             }
-            PlaceElementLanes(group, values, placed[g]);
+            PlaceElementLanes(group, values, constants, placed[g]);
         }
         for (int g = 0; g < groups; ++g)
         {
             const int i = start + g * lanes, n = std::min(lanes, end - i);
             uint8_t* at = out + (size_t)i * 4 * FlareManager::kVertexStride;
-            const unsigned slow = n == lanes ? WriteElementLanes<V, true>(placed[g], n, values, at)
-                                             : WriteElementLanes<V, false>(placed[g], n, values, at);
+            const unsigned slow = n == lanes ? WriteElementLanes<V, true>(placed[g], n, values, constants, at)
+                                             : WriteElementLanes<V, false>(placed[g], n, values, constants, at);
             if (slow != 0)
                 for (int k = 0; k < n; ++k)
                     if (slow & (1u << k))
