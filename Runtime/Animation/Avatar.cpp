@@ -127,7 +127,9 @@ void TOSMap::ReadStored(StreamedBinaryRead<kSwap>& read)
     size_t count;
     if (!read.ReadContainerCount(count, 5))
         return;
-    Clear();
+    // Every entry below the count is written below, so a table read again over as many entries
+    // keeps its array as it is.
+    m_TextSize = 0;
     m_Entries.resize(count);
     Entry* entries = m_Entries.data();
     // Sorted when every id is above the one before (the first above -1).

@@ -379,8 +379,11 @@ public:
                 {
                     for (size_t i = 0; i < count; ++i)
                     {
-                        new (elements + i) T();
-                        elements[i].CopyStoredWords(*this, stored + i * kBytes);
+                        // Made in registers and stored once: made in place, its default
+                        // fields were stored and then overwritten.
+                        T element;
+                        element.CopyStoredWords(*this, stored + i * kBytes);
+                        new (elements + i) T(element);
                     }
                     return;
                 }
