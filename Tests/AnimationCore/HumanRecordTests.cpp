@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdint.h>
 #include <string.h>
 
 #include "AnimationCore/AnimationTestSupport.h"
@@ -259,6 +260,74 @@ TEST(HumanRecords, ValidatorRefusesIndicesOutsideTheSkeleton)
         c.spoil(*h);
         EXPECT_FALSE(human::IsValidHuman(*h)) << c.what;
     }
+}
+
+// The validators look at whole arrays in groups and a tail: a skeleton of every length up to
+// eleven nodes, and the human's fixed index arrays, refused with a fault at any one place and
+// accepted again once it is mended.
+TEST(HumanRecords, ValidatorsFindAFaultAtEveryPlaceOfTheirArrays)
+{
+    struct NodeFault
+    {
+        const char* what;
+        void (*spoil)(skeleton::Node& node, uint32_t index, uint32_t axes);
+    };
+    const NodeFault nodeFaults[] = {
+        {"its own parent", [](skeleton::Node& n, uint32_t i, uint32_t) { n.m_ParentId = (int32_t)i; }},
+        {"parent after it", [](skeleton::Node& n, uint32_t i, uint32_t) { n.m_ParentId = (int32_t)i + 1; }},
+        {"negative parent", [](skeleton::Node& n, uint32_t i, uint32_t) { n.m_ParentId = i == 0 ? -2 : -1; }},
+        {"axes past the axes", [](skeleton::Node& n, uint32_t, uint32_t axes) { n.m_AxesId = (int32_t)axes; }},
+        {"negative axes other than none", [](skeleton::Node& n, uint32_t, uint32_t) { n.m_AxesId = -2; }},
+    };
+    for (uint32_t count = 1; count <= 11; ++count)
+    {
+        ChainedAllocator allocator(8192);
+        skeleton::Skeleton* s = skeleton::CreateSkeleton((int)count, (int)count, allocator);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            s->m_Node[i].m_ParentId = (int32_t)i - 1;
+            s->m_Node[i].m_AxesId = i % 2 == 0 ? (int32_t)i : -1;
+        }
+        ASSERT_TRUE(skeleton::IsValidSkeleton(*s)) << count;
+        for (const NodeFault& fault : nodeFaults)
+            for (uint32_t at = 0; at < count; ++at)
+            {
+                const skeleton::Node kept = s->m_Node[at];
+                fault.spoil(s->m_Node[at], at, count);
+                EXPECT_FALSE(skeleton::IsValidSkeleton(*s)) << fault.what << ", node " << at << " of " << count;
+                s->m_Node[at] = kept;
+                EXPECT_TRUE(skeleton::IsValidSkeleton(*s)) << fault.what << ", node " << at << " of " << count;
+            }
+    }
+
+    ChainedAllocator allocator(8192);
+    human::Human* h = MakeHuman(allocator);
+    h->m_RightHand = Construct<hand::Hand>(allocator);
+    h->m_HasRightHand = true;
+    ASSERT_TRUE(human::IsValidHuman(*h));
+    struct IndexArray
+    {
+        const char* what;
+        int32_t* indices;
+        size_t length;
+        int32_t beyond; // the first index past what the array points into
+    };
+    const IndexArray arrays[] = {
+        {"human bone", h->m_HumanBoneIndex, human::kBoneCount, 3},
+        {"collider", h->m_ColliderIndex, human::kBoneCount, 2},
+        {"left finger", h->m_LeftHand->m_HandBoneIndex, hand::kBoneCount, 3},
+        {"right finger", h->m_RightHand->m_HandBoneIndex, hand::kBoneCount, 3},
+    };
+    for (const IndexArray& array : arrays)
+        for (size_t at = 0; at < array.length; ++at)
+            for (int32_t bad : {array.beyond, -2, INT32_MIN})
+            {
+                const int32_t kept = array.indices[at];
+                array.indices[at] = bad;
+                EXPECT_FALSE(human::IsValidHuman(*h)) << array.what << " " << at << " = " << bad;
+                array.indices[at] = kept;
+                EXPECT_TRUE(human::IsValidHuman(*h)) << array.what << " " << at;
+            }
 }
 
 TEST(HumanRecords, StoredIdsOfAnotherLengthAreDropped)
