@@ -70,8 +70,11 @@ uint32_t EntriesAbove(const int32_t* entries, uint32_t count, uint32_t bound)
     uint32_t lanes[4] = {0, 0, 0, 0};
     uint32_t i = 0;
     for (; count - i >= 4; i += 4)
+    {
+        const int32_t* group = entries + i;
         for (uint32_t k = 0; k < 4; ++k)
-            lanes[k] += (uint32_t)entries[i + k] + kAdd > bound ? 1u : 0u;
+            lanes[k] += (uint32_t)group[k] + kAdd > bound ? 1u : 0u;
+    }
     uint32_t above = lanes[0] + lanes[1] + lanes[2] + lanes[3];
     for (; i < count; ++i)
         above += (uint32_t)entries[i] + kAdd > bound ? 1u : 0u;
