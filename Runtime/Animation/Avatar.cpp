@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <type_traits>
 
 #include "Runtime/Animation/Core/Avatar.h"
 #include "Runtime/Animation/Core/FastMath.h"
@@ -17,6 +18,7 @@
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/Serialize/Blobification/BlobWrite.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
+#include "Runtime/Serialize/StreamedBinaryRead.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Avatar)
 
@@ -32,6 +34,180 @@ float Component(const Vector3f& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y 
 void SetComponent(Vector3f& v, int i, float value) { (i == 0 ? v.x : (i == 1 ? v.y : v.z)) = value; }
 } // namespace
 
+void TOSMap::Clear()
+{
+    m_Entries.clear();
+    m_TextSize = 0;
+}
+
+void TOSMap::GrowText(size_t need)
+{
+    // The character array only grows: a table read again writes over the room it has.
+    m_Text.resize(need > 2 * m_Text.size() ? need : 2 * m_Text.size());
+}
+
+char* TOSMap::AppendPath(size_t length)
+{
+    const size_t need = m_TextSize + length + 1;
+    if (need > m_Text.size())
+        GrowText(need);
+    char* path = &m_Text[m_TextSize];
+    path[length] = 0;
+    m_TextSize = need;
+    return path;
+}
+
+bool TOSMap::Insert(uint32_t id, const char* path, size_t length)
+{
+    std::vector<Entry>::iterator at =
+        std::lower_bound(m_Entries.begin(), m_Entries.end(), id, [](const Entry& entry, uint32_t key) { return entry.id < key; });
+    if (at != m_Entries.end() && at->id == id)
+        return false;
+    const Entry entry = {id, (uint32_t)m_TextSize, (uint32_t)length};
+    if (length != 0)
+        memcpy(AppendPath(length), path, length);
+    else
+        AppendPath(0);
+    m_Entries.insert(at, entry);
+    return true;
+}
+
+const char* TOSMap::Find(uint32_t id) const
+{
+    std::vector<Entry>::const_iterator at =
+        std::lower_bound(m_Entries.begin(), m_Entries.end(), id, [](const Entry& entry, uint32_t key) { return entry.id < key; });
+    return at != m_Entries.end() && at->id == id ? &m_Text[at->offset] : nullptr;
+}
+
+bool TOSMap::operator==(const TOSMap& other) const
+{
+    if (m_Entries.size() != other.m_Entries.size())
+        return false;
+    for (size_t i = 0; i < m_Entries.size(); ++i)
+        if (IdAt(i) != other.IdAt(i) || PathLengthAt(i) != other.PathLengthAt(i) ||
+            memcmp(PathAt(i), other.PathAt(i), PathLengthAt(i)) != 0)
+            return false;
+    return true;
+}
+
+std::map<uint32_t, core::string> TOSMap::ToMap() const
+{
+    std::map<uint32_t, core::string> map;
+    for (size_t i = 0; i < m_Entries.size(); ++i)
+        map.emplace_hint(map.end(), IdAt(i), core::string(PathAt(i), PathLengthAt(i)));
+    return map;
+}
+
+void TOSMap::Assign(const std::map<uint32_t, core::string>& map)
+{
+    Clear();
+    for (const std::pair<const uint32_t, core::string>& entry : map)
+    {
+        const size_t length = entry.second.size();
+        m_Entries.push_back(Entry{entry.first, (uint32_t)m_TextSize, (uint32_t)length});
+        char* path = AppendPath(length);
+        if (length != 0)
+            memcpy(path, entry.second.c_str(), length);
+    }
+}
+
+void TOSMap::SortEntries()
+{
+    // A stable sort keeps equal ids in stored order, so the first of them is the one kept.
+    std::stable_sort(m_Entries.begin(), m_Entries.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
+    m_Entries.erase(std::unique(m_Entries.begin(), m_Entries.end(), [](const Entry& a, const Entry& b) { return a.id == b.id; }),
+                    m_Entries.end());
+}
+
+template<bool kSwap>
+void TOSMap::ReadStored(StreamedBinaryRead<kSwap>& read)
+{
+    // As the map's read: an id and a string an entry (a count, the characters, padding to 4), at
+    // least 5 stored bytes each; an entry the stream no longer holds reads as id 0 and no path.
+    size_t count;
+    if (!read.ReadContainerCount(count, 5))
+        return;
+    // Every entry below the count is written below, so a table read again over as many entries
+    // keeps its array as it is.
+    m_TextSize = 0;
+    m_Entries.resize(count);
+    Entry* entries = m_Entries.data();
+    // Sorted when every id is above the one before (the first above -1).
+    bool unsorted = false;
+    int64_t previous = -1;
+    size_t i = 0;
+
+    // The entries that lie whole (padding included) in the reader's block are taken from there,
+    // with the reader's checks: the string read accepts any count whose characters are in the
+    // block. From the first entry that is not, the entries are read one field at a time.
+    const size_t words = read.GetCachedReader().GetBytesInBlock() / 4;
+    if (const uint8_t* stored = read.PeekAlignedWords(words))
+    {
+        const size_t available = 4 * words;
+        size_t at = 0;
+        size_t used = m_TextSize;
+        char* text = m_Text.data();
+        size_t room = m_Text.size();
+        for (; i < count && available - at >= 8; ++i)
+        {
+            uint32_t id, length;
+            memcpy(&id, stored + at, 4);
+            memcpy(&length, stored + at + 4, 4);
+            if (kSwap)
+            {
+                SwapEndianBytes(id);
+                SwapEndianBytes(length);
+            }
+            // `available` and `at` are whole words, so characters that fit have their padding too.
+            if (length > available - at - 8)
+                break;
+            if (used + length + 1 > room)
+            {
+                GrowText(used + length + 1);
+                text = m_Text.data();
+                room = m_Text.size();
+            }
+            memcpy(text + used, stored + at + 8, length);
+            text[used + length] = 0;
+            entries[i] = Entry{id, (uint32_t)used, length};
+            used += length + 1;
+            unsorted |= (int64_t)id <= previous;
+            previous = id;
+            at += 8 + (((size_t)length + 3) & ~(size_t)3);
+        }
+        m_TextSize = used;
+        read.PassWords(at / 4);
+    }
+
+    for (; i < count; ++i)
+    {
+        uint32_t id;
+        read.Transfer(id, "first");
+        size_t length = 0;
+        const uint8_t* characters = nullptr;
+        if (!read.TakeStringCharacters(length, characters))
+            length = 0;
+        const size_t offset = m_TextSize;
+        char* path = AppendPath(length);
+        if (length != 0)
+        {
+            if (characters != nullptr)
+                memcpy(path, characters, length);
+            else
+                read.ReadDirect(path, length);
+        }
+        read.Align();
+        entries[i] = Entry{id, (uint32_t)offset, (uint32_t)length};
+        unsorted |= (int64_t)id <= previous;
+        previous = id;
+    }
+    if (unsorted)
+        SortEntries();
+}
+
+template void TOSMap::ReadStored<false>(StreamedBinaryRead<false>& read);
+template void TOSMap::ReadStored<true>(StreamedBinaryRead<true>& read);
+
 Avatar::Avatar(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode), m_Allocator(kAvatarBlockSize), m_Avatar(nullptr), m_AvatarSize(0)
 {
@@ -40,7 +216,7 @@ Avatar::Avatar(MemLabelIdentifier label, ObjectCreationMode mode)
 Avatar::~Avatar()
 {
     m_Users.clear();
-    m_TOS.clear();
+    m_TOS.Clear();
     ResetConstant();
 }
 
@@ -85,7 +261,20 @@ void Avatar::Transfer(TransferFunction& transfer)
         AvatarConstant none;
         transfer.Transfer(none, "m_Avatar");
     }
-    transfer.Transfer(m_TOS, "m_TOS");
+    if constexpr (std::is_same<TransferFunction, StreamedBinaryRead<false> >::value ||
+                  std::is_same<TransferFunction, StreamedBinaryRead<true> >::value)
+    {
+        m_TOS.ReadStored(transfer);
+    }
+    else
+    {
+        // Every other transfer sees the stored map; a reader starts from the table's entries, as
+        // a read of a map the table was would.
+        std::map<uint32_t, core::string> stored = m_TOS.ToMap();
+        transfer.Transfer(stored, "m_TOS");
+        if (transfer.IsReading())
+            m_TOS.Assign(stored);
+    }
     if (transfer.IsReading())
         RepairLoadedConstant();
 }

@@ -4,6 +4,7 @@
 // the skeleton's node ids back into hierarchy paths. Its users (animators) hear
 // "OnDidModifyAvatar" whenever the constant is loaded or replaced.
 #include <stdint.h>
+#include <string.h>
 
 #include <map>
 #include <vector>
@@ -29,8 +30,57 @@ struct AvatarConstant;
 }
 } // namespace trelim
 
-// Node id to hierarchy path.
-typedef std::map<uint32_t, core::string> TOSMap;
+template<bool kSwap>
+class StreamedBinaryRead;
+
+// Node id to hierarchy path: the entries sorted by id in one array, their paths one after another
+// in one character array (each ended by a 0), so that a table read again fills the room it has.
+// Stored as a map of id to string; a stored id met twice keeps its first path.
+class TOSMap
+{
+public:
+    size_t Size() const { return m_Entries.size(); }
+    bool Empty() const { return m_Entries.empty(); }
+    void Clear();
+    // Enters the path under the id unless the id has one already; true when entered.
+    bool Insert(uint32_t id, const char* path, size_t length);
+    bool Insert(uint32_t id, const char* path) { return Insert(id, path, strlen(path)); }
+    bool Insert(uint32_t id, const core::string& path) { return Insert(id, path.c_str(), path.size()); }
+    // The id's path, null for none.
+    const char* Find(uint32_t id) const;
+    // The entries in id order.
+    uint32_t IdAt(size_t i) const { return m_Entries[i].id; }
+    const char* PathAt(size_t i) const { return &m_Text[m_Entries[i].offset]; }
+    size_t PathLengthAt(size_t i) const { return m_Entries[i].length; }
+    bool operator==(const TOSMap& other) const;
+    bool operator!=(const TOSMap& other) const { return !(*this == other); }
+
+    // The stored form for the transfers that go through a map; Assign takes a map's entries.
+    std::map<uint32_t, core::string> ToMap() const;
+    void Assign(const std::map<uint32_t, core::string>& map);
+    // The streamed readers fill the table straight from the stream, with what reading the stored
+    // map and then Assign would give: a refused count leaves the table as it was.
+    template<bool kSwap>
+    void ReadStored(StreamedBinaryRead<kSwap>& read);
+
+private:
+    struct Entry
+    {
+        uint32_t id;
+        uint32_t offset; // of the path in m_Text
+        uint32_t length;
+    };
+    // Ids in stored order, kept only after the first of each, sorted.
+    void SortEntries();
+    // Room for a path of `length` characters and its 0 at the end of the paths.
+    char* AppendPath(size_t length);
+    // At least `need` characters of room.
+    void GrowText(size_t need);
+
+    std::vector<Entry> m_Entries;
+    std::vector<char> m_Text; // m_TextSize of them in use
+    size_t m_TextSize = 0;
+};
 
 class Avatar : public NamedObject
 {

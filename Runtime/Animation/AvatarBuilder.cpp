@@ -18,7 +18,7 @@
 uint32_t ProccessString(TOSMap& table, const core::string& text)
 {
     const uint32_t key = trelim::HashKeyString(text.c_str());
-    table.insert(TOSMap::value_type(key, text));
+    table.Insert(key, text);
     return key;
 }
 

@@ -228,9 +228,8 @@ void DeoptimizeTransformHierarchy(GameObject& gameObject)
     std::vector<std::string> paths(skeleton.m_Count);
     for (uint32_t i = 0; i < skeleton.m_Count; ++i)
     {
-        TOSMap::const_iterator found = table.find(skeleton.m_ID[i]);
-        if (found != table.end())
-            paths[i] = found->second.c_str();
+        if (const char* path = table.Find(skeleton.m_ID[i]))
+            paths[i] = path;
     }
 
     for (uint32_t i = 1; i < skeleton.m_Count; ++i)

@@ -213,6 +213,24 @@ public:
     {
         return m_Cache.template ReadZeros<4 * N>();
     }
+    // A container's stored count, refused as the container reads refuse theirs (at least
+    // `minElementSize` stored bytes an element): false, with the stream flagged where the count
+    // cannot be real.
+    __attribute__((always_inline)) bool ReadContainerCount(size_t& count, size_t minElementSize)
+    {
+        return ReadCount(count, minElementSize);
+    }
+    // A string's count and where its characters lie, passed, when they are in the current block
+    // (null, nothing passed, when not: the caller reads them with ReadDirect); false for a refused
+    // count. What a string read takes, for a caller that keeps the characters elsewhere; the
+    // caller aligns after them.
+    __attribute__((always_inline)) bool TakeStringCharacters(size_t& count, const uint8_t*& characters)
+    {
+        if (!ReadCount(count, 1))
+            return false;
+        characters = m_Cache.TakeRunInBlock(count);
+        return true;
+    }
     void ReadWords(void* first, size_t count)
     {
         m_Cache.Read(first, 4 * count);
@@ -371,8 +389,11 @@ public:
                 {
                     for (size_t i = 0; i < count; ++i)
                     {
-                        new (elements + i) T();
-                        elements[i].CopyStoredWords(*this, stored + i * kBytes);
+                        // Made in registers and stored once: made in place, its default
+                        // fields were stored and then overwritten.
+                        T element;
+                        element.CopyStoredWords(*this, stored + i * kBytes);
+                        new (elements + i) T(element);
                     }
                     return;
                 }

@@ -7,6 +7,8 @@
 #include <stddef.h>
 #include <string.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,9 @@
 #include "Runtime/Animation/HumanDescription.h"
 #include "Runtime/Animation/HumanTrait.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Serialize/StreamedBinaryRead.h"
 #include "Support/LogCapture.h"
 #include "Support/ObjectStreams.h"
 
@@ -39,8 +43,8 @@ protected:
         AvatarConstant* constant = trelim::animation::CreateAvatarConstant(rig.skeleton, rig.local, rig.local, human ? rig.human : nullptr,
                                                                            nullptr, -1, math::trsX(), rig.allocator);
         TOSMap table;
-        table[rig.skeleton->m_ID[1]] = "Hips";
-        table[rig.skeleton->m_ID[2]] = "Hips/Spine";
+        table.Insert(rig.skeleton->m_ID[1], "Hips");
+        table.Insert(rig.skeleton->m_ID[2], "Hips/Spine");
         if (paths != nullptr)
             table = *paths;
         Avatar* avatar = NewAvatar();
@@ -185,8 +189,8 @@ TEST_F(AvatarAssetTest, APathTableWithADuplicateKeyKeepsTheFirstString)
 {
     HumanoidTest::HumanoidRig rig;
     TOSMap table;
-    table[7] = "a";
-    table[9] = "b";
+    table.Insert(7, "a");
+    table.Insert(9, "b");
     Avatar* source = HumanAvatar(rig, true, &table);
     dynamic_array<uint8_t> bytes = TestSupport::WriteObject(*source, false);
     // The table ends the stream: count, then key, length, the byte and padding per entry.
@@ -198,8 +202,241 @@ TEST_F(AvatarAssetTest, APathTableWithADuplicateKeyKeepsTheFirstString)
     memcpy(&bytes[last], &key, 4);
     Avatar* copy = NewAvatar();
     TestSupport::ReadObject(TestSupport::kStreamed, bytes, TypeTree(), *copy);
-    ASSERT_EQ(1u, copy->GetTOS().size());
-    EXPECT_EQ(std::string("a"), copy->GetTOS().at(7).c_str());
+    ASSERT_EQ(1u, copy->GetTOS().Size());
+    EXPECT_STREQ("a", copy->GetTOS().Find(7));
+}
+
+// Stored path tables written word by word, in either byte order: a count, then per entry an id
+// and a string (its count, the characters, padding to 4).
+struct StoredTable
+{
+    bool swap;
+    std::vector<uint8_t> bytes;
+
+    void Word(uint32_t word)
+    {
+        if (swap)
+            word = (word >> 24) | ((word >> 8) & 0xFF00u) | ((word << 8) & 0xFF0000u) | (word << 24);
+        const uint8_t* from = reinterpret_cast<const uint8_t*>(&word);
+        bytes.insert(bytes.end(), from, from + 4);
+    }
+    void Entry(uint32_t id, const std::string& text) { Entry(id, (uint32_t)text.size(), text); }
+    void Entry(uint32_t id, uint32_t storedLength, const std::string& text)
+    {
+        Word(id);
+        Word(storedLength);
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        while (bytes.size() % 4 != 0)
+            bytes.push_back(0xAB);
+    }
+};
+
+// Reads `bytes` through one block (block size 0) or blocks of `blockSize` bytes, each its own
+// allocation, as a file's reader does; `read` gets the reader and returns nothing. Every block is
+// followed by bytes that are no part of it, so that a read past its end takes them as data.
+template<bool kSwap, class Read>
+void ReadThrough(const dynamic_array<uint8_t>& bytes, size_t blockSize, Read&& read)
+{
+    const size_t kBeyond = 32;
+    if (blockSize == 0)
+    {
+        dynamic_array<uint8_t> copy = bytes;
+        copy.resize_initialized(bytes.size() + kBeyond, 0x5A);
+        MemoryCacheReader source(copy);
+        StreamedBinaryRead<kSwap> reader;
+        reader.Init(kNoTransferInstructionFlags).InitRead(source, 0, bytes.size());
+        read(reader);
+        reader.GetCachedReader().End();
+        return;
+    }
+    std::vector<std::vector<unsigned char> > blocks;
+    std::vector<unsigned char*> table;
+    for (size_t start = 0; start < bytes.size(); start += blockSize)
+    {
+        blocks.emplace_back(bytes.begin() + start, bytes.begin() + std::min(bytes.size(), start + blockSize));
+        blocks.back().resize(blocks.back().size() + kBeyond, 0x5A);
+        table.push_back(blocks.back().data());
+    }
+    if (table.empty())
+    {
+        blocks.emplace_back(1);
+        table.push_back(blocks.back().data());
+    }
+    MemoryCacherReadBlocks source(table.data(), bytes.size(), blockSize);
+    StreamedBinaryRead<kSwap> reader;
+    reader.Init(kNoTransferInstructionFlags).InitRead(source, 0, bytes.size());
+    read(reader);
+    reader.GetCachedReader().End();
+}
+
+// The table's read against the map read it stands for, from a table that already holds entries:
+// the same entries (sorted, the first of equal ids), the same position after it, the same failure.
+template<bool kSwap>
+void ExpectTableReadsAsTheMap(const dynamic_array<uint8_t>& bytes, size_t blockSize, const std::string& how)
+{
+    std::map<uint32_t, core::string> before;
+    before[5] = "earlier";
+    before[0x80000000u] = "earlier too";
+    std::map<uint32_t, core::string> map = before;
+    size_t mapEnd = 0;
+    bool mapFailed = false;
+    ReadThrough<kSwap>(bytes, blockSize, [&](StreamedBinaryRead<kSwap>& read) {
+        read.Transfer(map, "m_TOS");
+        read.Align();
+        mapEnd = read.GetCachedReader().GetPosition();
+        mapFailed = read.GetCachedReader().IsOutOfBounds();
+    });
+    TOSMap table;
+    table.Assign(before);
+    size_t tableEnd = 0;
+    bool tableFailed = false;
+    ReadThrough<kSwap>(bytes, blockSize, [&](StreamedBinaryRead<kSwap>& read) {
+        table.ReadStored(read);
+        read.Align();
+        tableEnd = read.GetCachedReader().GetPosition();
+        tableFailed = read.GetCachedReader().IsOutOfBounds();
+    });
+    EXPECT_TRUE(map == table.ToMap()) << how;
+    EXPECT_EQ(mapEnd, tableEnd) << how;
+    EXPECT_EQ(mapFailed, tableFailed) << how;
+    ASSERT_EQ(map.size(), table.Size()) << how;
+    size_t i = 0;
+    for (const std::pair<const uint32_t, core::string>& entry : map)
+    {
+        EXPECT_EQ(entry.first, table.IdAt(i)) << how;
+        ASSERT_EQ(entry.second.size(), table.PathLengthAt(i)) << how;
+        EXPECT_EQ(0, memcmp(entry.second.c_str(), table.PathAt(i), entry.second.size())) << how;
+        EXPECT_EQ(0, table.PathAt(i)[entry.second.size()]) << how;
+        EXPECT_EQ(table.PathAt(i), table.Find(entry.first)) << how;
+        ++i;
+    }
+}
+
+// The path table is read straight from the stream (its entries where they lie, the rest one field
+// at a time): whole, damaged and cut tables in both byte orders, through one block and through
+// blocks that cut its entries, read as the stored map would be.
+TEST(AvatarPathTable, ReadsEveryStreamAsTheStoredMap)
+{
+    struct Case
+    {
+        const char* what;
+        void (*write)(StoredTable&);
+    };
+    const Case cases[] = {
+        {"sorted, paths of every padding", [](StoredTable& t) {
+             t.Word(7);
+             t.Entry(0, "");
+             t.Entry(3, "a");
+             t.Entry(9, "Hip");
+             t.Entry(12, "Hips");
+             t.Entry(0x7FFFFFFFu, "Hips/Spine/Chest/LeftArm/LeftElbow");
+             t.Entry(0x80000000u, "Hips/S");
+             t.Entry(0xFFFFFFFFu, "Hips/Spine/Chest/RightArm/RightElbow/RightWrist");
+         }},
+        {"unsorted, with ids met twice", [](StoredTable& t) {
+             t.Word(6);
+             t.Entry(40, "forty");
+             t.Entry(2, "two");
+             t.Entry(40, "forty again");
+             t.Entry(0, "zero");
+             t.Entry(2, "two again");
+             t.Entry(1, "one");
+         }},
+        {"ids in falling order, each met three times", [](StoredTable& t) {
+             // Enough entries that an unstable sort would reorder equal ids.
+             t.Word(42);
+             for (uint32_t i = 0; i < 42; ++i)
+                 t.Entry(100 - i / 3, "path " + std::to_string(i));
+         }},
+        {"the same id in a row", [](StoredTable& t) {
+             t.Word(3);
+             t.Entry(4, "first");
+             t.Entry(4, "second");
+             t.Entry(6, "six");
+         }},
+        {"a zero inside a path", [](StoredTable& t) {
+             t.Word(2);
+             t.Entry(1, std::string("a\0b", 3));
+             t.Entry(2, "b");
+         }},
+        {"a negative path count", [](StoredTable& t) {
+             t.Word(3);
+             t.Entry(1, "one");
+             t.Entry(2, 0x80000000u, "");
+             t.Entry(3, "three");
+         }},
+        {"a path count past the stream", [](StoredTable& t) {
+             t.Word(2);
+             t.Entry(1, "one");
+             t.Entry(2, 4000, "short");
+         }},
+        {"an entry count past the stream", [](StoredTable& t) {
+             t.Word(1000);
+             t.Entry(1, "one");
+         }},
+        {"a negative entry count", [](StoredTable& t) {
+             t.Word(0xFFFFFFFFu);
+             t.Entry(1, "one");
+         }},
+        {"more entries than the stream holds", [](StoredTable& t) {
+             t.Word(5);
+             t.Entry(9, "nine");
+             t.Entry(8, "eight");
+         }},
+        {"no entries", [](StoredTable& t) { t.Word(0); }},
+    };
+    LogCapture log;
+    for (const Case& c : cases)
+        for (bool swap : {false, true})
+        {
+            StoredTable stored{swap, std::vector<uint8_t>()};
+            c.write(stored);
+            for (size_t cut = 0; cut <= stored.bytes.size(); ++cut)
+            {
+                dynamic_array<uint8_t> bytes(kMemTempAlloc);
+                bytes.assign(stored.bytes.data(), stored.bytes.data() + cut);
+                for (size_t blockSize : {size_t(0), size_t(8), size_t(12), size_t(20)})
+                {
+                    const std::string how = std::string(c.what) + (swap ? ", swapped" : "") + ", cut at " + std::to_string(cut) +
+                                            ", blocks of " + std::to_string(blockSize);
+                    if (swap)
+                        ExpectTableReadsAsTheMap<true>(bytes, blockSize, how);
+                    else
+                        ExpectTableReadsAsTheMap<false>(bytes, blockSize, how);
+                }
+            }
+        }
+}
+
+// The table's own entries: an id entered once (the first path stays), found by id, in id order,
+// equal to a table with the same entries and unequal to one whose path differs only past a zero.
+TEST(AvatarPathTable, InsertFindAndCompare)
+{
+    TOSMap table;
+    EXPECT_TRUE(table.Insert(30, "thirty"));
+    EXPECT_TRUE(table.Insert(10, "ten"));
+    EXPECT_FALSE(table.Insert(30, "again"));
+    EXPECT_TRUE(table.Insert(20, std::string("tw\0o", 4).c_str(), 4));
+    ASSERT_EQ(3u, table.Size());
+    const uint32_t ids[] = {10, 20, 30};
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(ids[i], table.IdAt(i)) << i;
+    EXPECT_STREQ("thirty", table.Find(30));
+    EXPECT_STREQ("ten", table.Find(10));
+    EXPECT_EQ(nullptr, table.Find(15));
+    EXPECT_EQ(4u, table.PathLengthAt(1));
+
+    TOSMap same;
+    same.Assign(table.ToMap());
+    EXPECT_TRUE(same == table);
+    TOSMap other;
+    other.Insert(10, "ten");
+    other.Insert(20, std::string("tw\0x", 4).c_str(), 4);
+    other.Insert(30, "thirty");
+    EXPECT_TRUE(other != table);
+    other.Clear();
+    EXPECT_TRUE(other.Empty());
+    EXPECT_EQ(nullptr, other.Find(10));
 }
 
 // A stored constant whose human index map is shorter than the human skeleton gets its full map;

@@ -142,9 +142,9 @@ TEST_F(AvatarBuilderTest, AGenericAvatarHasItsHierarchyAsSkeletonAndTheNamedRoot
     // arm transforms, then LeftHip, LeftLeg, LeftKnee.
     const int knee = 15;
     EXPECT_EQ(trelim::HashKeyString("Hips/LeftHip/LeftLeg/LeftKnee"), constant.m_AvatarSkeleton->m_ID[knee]);
-    EXPECT_EQ(std::string("Hips/LeftHip/LeftLeg/LeftKnee"), avatar->GetTOS().at(constant.m_AvatarSkeleton->m_ID[knee]).c_str());
-    EXPECT_EQ(std::string(""), avatar->GetTOS().at(0).c_str());
-    EXPECT_EQ(21u, avatar->GetTOS().size());
+    EXPECT_STREQ("Hips/LeftHip/LeftLeg/LeftKnee", avatar->GetTOS().Find(constant.m_AvatarSkeleton->m_ID[knee]));
+    EXPECT_STREQ("", avatar->GetTOS().Find(0));
+    EXPECT_EQ(21u, avatar->GetTOS().Size());
     EXPECT_EQ(trelim::HashKeyString("LeftKnee"), constant.m_SkeletonNameIDArray[knee]);
     EXPECT_EQ(knee - 1, constant.m_AvatarSkeleton->m_Node[knee].m_ParentId);
     EXPECT_EQ(3, constant.m_AvatarSkeleton->m_Node[5].m_ParentId); // LeftShoulder under Chest

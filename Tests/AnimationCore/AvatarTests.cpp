@@ -365,6 +365,62 @@ TEST(Avatar, ValidatorRefusesMapsAndPosesThatDoNotFit)
     }
 }
 
+// The index maps are checked in groups and a tail: over avatars of every size up to eleven
+// nodes, an entry past its targets at any place of the human map, the reverse map or the
+// root-motion map refuses the constant, and mended it is accepted again.
+TEST(Avatar, ValidatorFindsAMapEntryOutsideItsTargetsAtEveryPlace)
+{
+    for (uint32_t nodes = 2; nodes <= 11; ++nodes)
+    {
+        std::vector<int32_t> parents;
+        std::vector<uint32_t> ids;
+        for (uint32_t i = 0; i < nodes; ++i)
+        {
+            parents.push_back((int32_t)i - 1);
+            ids.push_back(100 + i);
+        }
+        ChainedAllocator allocator(16384);
+        skeleton::Skeleton* avatar = MakeSkeleton(allocator, parents, ids);
+        // A human over every avatar node but the last (whose reverse entry is -1).
+        parents.pop_back();
+        ids.pop_back();
+        human::Human* human = Construct<human::Human>(allocator);
+        human->m_Skeleton = MakeSkeleton(allocator, parents, ids);
+        human->m_SkeletonPose = MakePose(allocator, nodes - 1, 0.0f);
+        AvatarConstant* humanoid = CreateAvatarConstant(avatar, MakePose(allocator, nodes, 1.0f), nullptr, human, nullptr, -1,
+                                                        math::trsX(), allocator);
+        // A root-motion chain over the whole avatar, without a human.
+        AvatarConstant* chained = CreateAvatarConstant(avatar, nullptr, nullptr, nullptr, avatar, 0, math::trsX(), allocator);
+        ASSERT_TRUE(IsValidAvatarConstant(*humanoid)) << nodes;
+        ASSERT_TRUE(IsValidAvatarConstant(*chained)) << nodes;
+        ASSERT_EQ(chained->m_RootMotionSkeletonIndexCount, nodes);
+
+        struct Map
+        {
+            const char* what;
+            AvatarConstant* constant;
+            int32_t* entries;
+            uint32_t length;
+            std::vector<int32_t> faults;
+        };
+        const Map maps[] = {
+            {"human map", humanoid, humanoid->m_HumanSkeletonIndexArray.Get(), nodes - 1, {(int32_t)nodes, -2, INT32_MIN}},
+            {"reverse map", humanoid, humanoid->m_HumanSkeletonReverseIndexArray.Get(), nodes, {(int32_t)nodes - 1, -2}},
+            {"root-motion map", chained, chained->m_RootMotionSkeletonIndexArray.Get(), nodes, {(int32_t)nodes, -1, INT32_MIN}},
+        };
+        for (const Map& map : maps)
+            for (uint32_t at = 0; at < map.length; ++at)
+                for (int32_t bad : map.faults)
+                {
+                    const int32_t kept = map.entries[at];
+                    map.entries[at] = bad;
+                    EXPECT_FALSE(IsValidAvatarConstant(*map.constant)) << map.what << " " << at << " of " << nodes << " = " << bad;
+                    map.entries[at] = kept;
+                    EXPECT_TRUE(IsValidAvatarConstant(*map.constant)) << map.what << " " << at << " of " << nodes;
+                }
+    }
+}
+
 TEST(Avatar, MemoryRoundTripsAndEndsOnAFourByteBoundary)
 {
     ChainedAllocator allocator(4096);

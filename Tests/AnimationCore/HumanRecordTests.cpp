@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdint.h>
 #include <string.h>
 
 #include "AnimationCore/AnimationTestSupport.h"
@@ -91,6 +92,105 @@ TEST(HumanRecords, RoundTripThroughEveryReaderAndStoreBothHands)
         ReadSafe(tree, bytes, swap, safe, safeOwner);
         ExpectSameHuman(*safe);
     }
+}
+
+// The fields after the colliders, every one of them, as they were read.
+struct HumanTail
+{
+    int32_t bones[human::kBoneCount];
+    float masses[human::kBoneCount];
+    int32_t colliders[human::kBoneCount];
+    float settings[8];
+    bool hands[3];
+
+    explicit HumanTail(const human::Human& h)
+    {
+        memcpy(bones, h.m_HumanBoneIndex, sizeof(bones));
+        memcpy(masses, h.m_HumanBoneMass, sizeof(masses));
+        memcpy(colliders, h.m_ColliderIndex, sizeof(colliders));
+        const float read[8] = {h.m_Scale,   h.m_ArmTwist,   h.m_ForeArmTwist, h.m_UpperLegTwist,
+                               h.m_LegTwist, h.m_ArmStretch, h.m_LegStretch,   h.m_FeetSpacing};
+        memcpy(settings, read, sizeof(settings));
+        hands[0] = h.m_HasLeftHand;
+        hands[1] = h.m_HasRightHand;
+        hands[2] = h.m_HasTDoF;
+    }
+    bool operator==(const HumanTail& o) const
+    {
+        return memcmp(bones, o.bones, sizeof(bones)) == 0 && memcmp(masses, o.masses, sizeof(masses)) == 0 &&
+               memcmp(colliders, o.colliders, sizeof(colliders)) == 0 && memcmp(settings, o.settings, sizeof(settings)) == 0 &&
+               hands[0] == o.hands[0] && hands[1] == o.hands[1] && hands[2] == o.hands[2];
+    }
+};
+
+// The streamed reader takes the human's tail (its three fixed arrays, settings and bools) from one
+// look at its block: whole, cut at every byte, with a stored array count other than the bone count
+// and with a bool stored as 2, in both byte orders, it reads what blocks too small to hold the tail
+// (read field by field) read.
+TEST(HumanRecords, TheStoredTailReadsAsFieldByFieldThroughAnyBlocks)
+{
+    ChainedAllocator source(8192);
+    human::Human* h = MakeHuman(source);
+    h->m_RightHand = Construct<hand::Hand>(source);
+    h->m_HasRightHand = true;
+    for (int i = 0; i < human::kBoneCount; ++i)
+    {
+        h->m_HumanBoneIndex[i] = i % 3 - 1;
+        h->m_HumanBoneMass[i] = 0.5f + (float)i;
+        h->m_ColliderIndex[i] = i % 2 == 0 ? -1 : i % 2;
+    }
+    h->m_Scale = 1.25f;
+    h->m_FeetSpacing = -0.5f;
+    h->m_HasTDoF = true;
+    struct Case
+    {
+        const char* what;
+        // The tail's first word from the stream's end (the tail ends the stream), and what it gets.
+        size_t fromEnd;
+        uint32_t word;
+    };
+    const size_t tail = 4 * human::Human::kStoredTailWords;
+    const Case cases[] = {
+        {"as written", 0, 0},
+        {"bone indices' count 23", tail, 23},
+        {"masses' count 25", tail - 4 * 25, 25},
+        {"collider indices' count 0", tail - 4 * 50, 0},
+        {"right hand's bool stored as 2", 0, 2},
+    };
+    LogCapture log;
+    for (const Case& c : cases)
+        for (bool swap : {false, true})
+        {
+            dynamic_array<uint8_t> bytes = WriteStored(*h, swap);
+            ASSERT_GT(bytes.size(), tail);
+            if (c.fromEnd != 0)
+            {
+                uint32_t word = c.word;
+                if (swap)
+                    word = (word >> 24) | ((word >> 8) & 0xFF00u) | ((word << 8) & 0xFF0000u) | (word << 24);
+                memcpy(bytes.data() + bytes.size() - c.fromEnd, &word, 4);
+            }
+            else if (c.word == 2)
+                bytes[bytes.size() - 3] = 2;
+            for (size_t cut = bytes.size() - tail - 8; cut <= bytes.size(); ++cut)
+            {
+                dynamic_array<uint8_t> shorter(kMemTempAlloc);
+                shorter.assign(bytes.begin(), bytes.begin() + cut);
+                ChainedAllocator wholeOwner(8192), piecesOwner(8192);
+                human::Human* whole = nullptr;
+                human::Human* pieces = nullptr;
+                const bool wholeRead = ReadStreamed(shorter, swap, whole, wholeOwner);
+                const bool piecesRead = ReadStreamed(shorter, swap, pieces, piecesOwner, 12);
+                EXPECT_EQ(wholeRead, piecesRead) << c.what << ", swap " << swap << ", cut at " << cut;
+                EXPECT_TRUE(HumanTail(*whole) == HumanTail(*pieces)) << c.what << ", swap " << swap << ", cut at " << cut;
+                if (cut == bytes.size() && c.fromEnd == 0)
+                {
+                    EXPECT_TRUE(wholeRead) << c.what << ", swap " << swap;
+                    EXPECT_TRUE(HumanTail(*whole) == HumanTail(*h)) << c.what << ", swap " << swap;
+                    EXPECT_TRUE(whole->m_HasRightHand) << c.what << ", swap " << swap;
+                }
+            }
+        }
 }
 
 TEST(HumanRecords, DefaultMassesSumToOne)
@@ -259,6 +359,74 @@ TEST(HumanRecords, ValidatorRefusesIndicesOutsideTheSkeleton)
         c.spoil(*h);
         EXPECT_FALSE(human::IsValidHuman(*h)) << c.what;
     }
+}
+
+// The validators look at whole arrays in groups and a tail: a skeleton of every length up to
+// eleven nodes, and the human's fixed index arrays, refused with a fault at any one place and
+// accepted again once it is mended.
+TEST(HumanRecords, ValidatorsFindAFaultAtEveryPlaceOfTheirArrays)
+{
+    struct NodeFault
+    {
+        const char* what;
+        void (*spoil)(skeleton::Node& node, uint32_t index, uint32_t axes);
+    };
+    const NodeFault nodeFaults[] = {
+        {"its own parent", [](skeleton::Node& n, uint32_t i, uint32_t) { n.m_ParentId = (int32_t)i; }},
+        {"parent after it", [](skeleton::Node& n, uint32_t i, uint32_t) { n.m_ParentId = (int32_t)i + 1; }},
+        {"negative parent", [](skeleton::Node& n, uint32_t i, uint32_t) { n.m_ParentId = i == 0 ? -2 : -1; }},
+        {"axes past the axes", [](skeleton::Node& n, uint32_t, uint32_t axes) { n.m_AxesId = (int32_t)axes; }},
+        {"negative axes other than none", [](skeleton::Node& n, uint32_t, uint32_t) { n.m_AxesId = -2; }},
+    };
+    for (uint32_t count = 1; count <= 11; ++count)
+    {
+        ChainedAllocator allocator(8192);
+        skeleton::Skeleton* s = skeleton::CreateSkeleton((int)count, (int)count, allocator);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            s->m_Node[i].m_ParentId = (int32_t)i - 1;
+            s->m_Node[i].m_AxesId = i % 2 == 0 ? (int32_t)i : -1;
+        }
+        ASSERT_TRUE(skeleton::IsValidSkeleton(*s)) << count;
+        for (const NodeFault& fault : nodeFaults)
+            for (uint32_t at = 0; at < count; ++at)
+            {
+                const skeleton::Node kept = s->m_Node[at];
+                fault.spoil(s->m_Node[at], at, count);
+                EXPECT_FALSE(skeleton::IsValidSkeleton(*s)) << fault.what << ", node " << at << " of " << count;
+                s->m_Node[at] = kept;
+                EXPECT_TRUE(skeleton::IsValidSkeleton(*s)) << fault.what << ", node " << at << " of " << count;
+            }
+    }
+
+    ChainedAllocator allocator(8192);
+    human::Human* h = MakeHuman(allocator);
+    h->m_RightHand = Construct<hand::Hand>(allocator);
+    h->m_HasRightHand = true;
+    ASSERT_TRUE(human::IsValidHuman(*h));
+    struct IndexArray
+    {
+        const char* what;
+        int32_t* indices;
+        size_t length;
+        int32_t beyond; // the first index past what the array points into
+    };
+    const IndexArray arrays[] = {
+        {"human bone", h->m_HumanBoneIndex, human::kBoneCount, 3},
+        {"collider", h->m_ColliderIndex, human::kBoneCount, 2},
+        {"left finger", h->m_LeftHand->m_HandBoneIndex, hand::kBoneCount, 3},
+        {"right finger", h->m_RightHand->m_HandBoneIndex, hand::kBoneCount, 3},
+    };
+    for (const IndexArray& array : arrays)
+        for (size_t at = 0; at < array.length; ++at)
+            for (int32_t bad : {array.beyond, -2, INT32_MIN})
+            {
+                const int32_t kept = array.indices[at];
+                array.indices[at] = bad;
+                EXPECT_FALSE(human::IsValidHuman(*h)) << array.what << " " << at << " = " << bad;
+                array.indices[at] = kept;
+                EXPECT_TRUE(human::IsValidHuman(*h)) << array.what << " " << at;
+            }
 }
 
 TEST(HumanRecords, StoredIdsOfAnotherLengthAreDropped)

@@ -62,6 +62,25 @@ bool PoseFits(const OffsetPtr<skeleton::SkeletonPose>& pose, uint32_t nodes)
     return pose.IsNull() || (pose->m_Count == nodes && (nodes == 0 || !pose->m_X.IsNull()));
 }
 
+// The entries with `(uint32_t)entry + kAdd` above the bound. Groups of four are counted per lane,
+// a loop of a known count the compiler turns into vector compares.
+template<uint32_t kAdd>
+uint32_t EntriesAbove(const int32_t* entries, uint32_t count, uint32_t bound)
+{
+    uint32_t lanes[4] = {0, 0, 0, 0};
+    uint32_t i = 0;
+    for (; count - i >= 4; i += 4)
+    {
+        const int32_t* group = entries + i;
+        for (uint32_t k = 0; k < 4; ++k)
+            lanes[k] += (uint32_t)group[k] + kAdd > bound ? 1u : 0u;
+    }
+    uint32_t above = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    for (; i < count; ++i)
+        above += (uint32_t)entries[i] + kAdd > bound ? 1u : 0u;
+    return above;
+}
+
 bool MapFits(const OffsetPtr<int32_t>& map, uint32_t count, uint32_t length, uint32_t targets, bool allowNone)
 {
     if (count != length || (count != 0 && map.IsNull()))
@@ -70,19 +89,10 @@ bool MapFits(const OffsetPtr<int32_t>& map, uint32_t count, uint32_t length, uin
     // `targets` or, where allowed, -1 (moved to 0, the targets to 1..targets; no int32 entry reaches
     // 2^31, so a bound of at most that puts every other negative entry above it).
     const int32_t* entries = map.Get();
-    uint32_t faults = 0;
     if (allowNone)
-    {
-        const uint32_t bound = targets < 0x80000000u ? targets : 0x80000000u;
-        for (uint32_t i = 0; i < count; ++i)
-            faults += (uint32_t)entries[i] + 1u > bound ? 1u : 0u;
-    }
-    else
-    {
-        for (uint32_t i = 0; i < count; ++i)
-            faults += (uint32_t)entries[i] >= targets ? 1u : 0u;
-    }
-    return faults == 0;
+        return EntriesAbove<1>(entries, count, targets < 0x80000000u ? targets : 0x80000000u) == 0;
+    // At or above the targets is above one less (every entry is above a bound of no targets).
+    return targets == 0 ? count == 0 : EntriesAbove<0>(entries, count, targets - 1) == 0;
 }
 } // namespace
 

@@ -13,12 +13,17 @@ namespace
 inline uint32_t IndexBound(uint32_t count) { return count < 0x80000000u ? count : 0x80000000u; }
 inline uint32_t IsOutside(int32_t index, uint32_t bound) { return (uint32_t)index + 1u > bound ? 1u : 0u; }
 
-// The number of entries of `indices` that are not within the count.
-uint32_t IndicesOutside(const int32_t* indices, size_t n, uint32_t count)
+// The number of entries of the fixed array `indices` that are not within the count. The whole
+// groups of four are a loop of a known count, which the compiler turns into vector compares.
+template<size_t N>
+uint32_t IndicesOutside(const int32_t (&indices)[N], uint32_t count)
 {
     const uint32_t bound = IndexBound(count);
+    constexpr size_t kGroups = N / 4 * 4;
     uint32_t outside = 0;
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < kGroups; ++i)
+        outside += IsOutside(indices[i], bound);
+    for (size_t i = kGroups; i < N; ++i)
         outside += IsOutside(indices[i], bound);
     return outside;
 }
@@ -326,8 +331,7 @@ bool IsValidHuman(const Human& human)
         return false;
     if (human.m_HandlesCount != 0 && human.m_Handles.IsNull())
         return false;
-    if (IndicesOutside(human.m_HumanBoneIndex, kBoneCount, nodes) != 0 ||
-        IndicesOutside(human.m_ColliderIndex, kBoneCount, human.m_ColliderCount) != 0)
+    if (IndicesOutside(human.m_HumanBoneIndex, nodes) + IndicesOutside(human.m_ColliderIndex, human.m_ColliderCount) != 0)
         return false;
     for (const OffsetPtr<hand::Hand>* hand : {&human.m_LeftHand, &human.m_RightHand})
     {
@@ -338,7 +342,7 @@ bool IsValidHuman(const Human& human)
                 return false;
             continue;
         }
-        if (IndicesOutside((*hand)->m_HandBoneIndex, hand::kBoneCount, nodes) != 0)
+        if (IndicesOutside((*hand)->m_HandBoneIndex, nodes) != 0)
             return false;
     }
     return true;
@@ -361,9 +365,19 @@ bool IsValidSkeleton(const Skeleton& skeleton)
     const Node* nodes = skeleton.m_Node.Get();
     const uint32_t axes = IndexBound(skeleton.m_AxesCount);
     uint32_t faults = (nodes[0].m_ParentId != -1 ? 1u : 0u) + IsOutside(nodes[0].m_AxesId, axes);
-    for (uint32_t i = 1; i < count; ++i)
+    // Groups of four nodes, each lane's faults counted on its own: a loop of a known count the
+    // compiler turns into vector compares over the four nodes.
+    uint32_t lanes[4] = {0, 0, 0, 0};
+    uint32_t i = 1;
+    for (; count - i >= 4; i += 4)
+    {
+        const Node* group = nodes + i;
+        for (uint32_t k = 0; k < 4; ++k)
+            lanes[k] += ((uint32_t)group[k].m_ParentId >= i + k ? 1u : 0u) + IsOutside(group[k].m_AxesId, axes);
+    }
+    for (; i < count; ++i)
         faults += ((uint32_t)nodes[i].m_ParentId >= i ? 1u : 0u) + IsOutside(nodes[i].m_AxesId, axes);
-    return faults == 0;
+    return faults + lanes[0] + lanes[1] + lanes[2] + lanes[3] == 0;
 }
 } // namespace skeleton
 } // namespace trelim

@@ -122,6 +122,9 @@ struct Human
         transfer.Transfer(m_RightHand, "m_RightHand");
         TransferOffsetPtr(m_Handles, "m_Handles", m_HandlesCount, transfer);
         TransferOffsetPtr(m_ColliderArray, "m_ColliderArray", m_ColliderCount, transfer);
+        if constexpr (ReadsWordRuns<TransferFunction>::value)
+            if (ReadStoredTail(transfer))
+                return;
         StaticArrayTransfer<int32_t, kBoneCount> boneIndex(m_HumanBoneIndex);
         transfer.Transfer(boneIndex, "m_HumanBoneIndex");
         StaticArrayTransfer<float, kBoneCount> boneMass(m_HumanBoneMass);
@@ -140,6 +143,39 @@ struct Human
         transfer.Transfer(m_HasRightHand, "m_HasRightHand");
         transfer.Transfer(m_HasTDoF, "m_HasTDoF");
         transfer.Align();
+    }
+
+    // The stored fields after the colliders, from a 4-byte boundary: the three fixed arrays (each its
+    // count and its words), the eight settings and the three bools with their padding.
+    static constexpr size_t kStoredTailWords = 3 * (1 + kBoneCount) + 8 + 1;
+    // The tail taken from one look at the reader's block when each array holds the whole bone count
+    // (what the field by field read would keep); false, nothing read, otherwise.
+    template<class TransferFunction>
+    __attribute__((always_inline)) bool ReadStoredTail(TransferFunction& transfer)
+    {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+        static_assert(offsetof(Human, m_FeetSpacing) == offsetof(Human, m_Scale) + 28, "the settings are one run");
+#pragma GCC diagnostic pop
+        const uint8_t* stored = transfer.template PeekAlignedWords<kStoredTailWords>();
+        if (stored == nullptr)
+            return false;
+        const size_t kArrayBytes = 4 * (1 + kBoneCount);
+        uint32_t counts[3];
+        for (size_t i = 0; i < 3; ++i)
+            transfer.CopyWords(&counts[i], stored + i * kArrayBytes, 1);
+        if (counts[0] != kBoneCount || counts[1] != kBoneCount || counts[2] != kBoneCount)
+            return false;
+        transfer.CopyWords(m_HumanBoneIndex, stored + 4, kBoneCount);
+        transfer.CopyWords(m_HumanBoneMass, stored + kArrayBytes + 4, kBoneCount);
+        transfer.CopyWords(m_ColliderIndex, stored + 2 * kArrayBytes + 4, kBoneCount);
+        const uint8_t* settings = stored + 3 * kArrayBytes;
+        transfer.CopyWords(&m_Scale, settings, 8);
+        m_HasLeftHand = transfer.BoolAt(settings + 32);
+        m_HasRightHand = transfer.BoolAt(settings + 33);
+        m_HasTDoF = transfer.BoolAt(settings + 34);
+        transfer.PassWords(kStoredTailWords);
+        return true;
     }
 };
 

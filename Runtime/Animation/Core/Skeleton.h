@@ -44,9 +44,9 @@ struct Axes
     {
         reader.CopyWords(&m_PreQ.x, stored, 4);
         reader.CopyWords(&m_PostQ.x, stored + 16, 4);
-        reader.CopyWords(&m_Sgn.x, stored + 32, 3);
-        reader.CopyWords(&m_Limit.m_Min.x, stored + 44, 3);
-        reader.CopyWords(&m_Limit.m_Max.x, stored + 56, 3);
+        m_Sgn.CopyStoredWords(reader, stored + 32);
+        m_Limit.m_Min.CopyStoredWords(reader, stored + 44);
+        m_Limit.m_Max.CopyStoredWords(reader, stored + 56);
         reader.CopyWords(&m_Length, stored + 68, 1);
         reader.CopyWords(&m_Type, stored + 72, 1);
     }

@@ -55,6 +55,17 @@ struct alignas(8) _float3 : Vector3f
     }
 
     static const char* GetTypeString() { return "float3"; }
+    // x, y and z from three stored words, w kept: z and w are written as one 8-byte half, so that
+    // a vector made in registers from them is stored whole rather than pieced together in memory.
+    template<class Reader>
+    __attribute__((always_inline)) void CopyStoredWords(Reader& reader, const uint8_t* stored)
+    {
+        float zw[2];
+        reader.CopyWords(&zw[0], stored + 8, 1);
+        zw[1] = w;
+        reader.CopyWords(&x, stored, 2);
+        memcpy(reinterpret_cast<uint8_t*>(this) + 8, zw, 8);
+    }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
@@ -113,9 +124,9 @@ struct trsX
     template<class Reader>
     __attribute__((always_inline)) void CopyStoredWords(Reader& reader, const uint8_t* stored)
     {
-        reader.CopyWords(&t.x, stored, 3);
+        t.CopyStoredWords(reader, stored);
         reader.CopyWords(&q.x, stored + 12, 4);
-        reader.CopyWords(&s.x, stored + 28, 3);
+        s.CopyStoredWords(reader, stored + 28);
     }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
