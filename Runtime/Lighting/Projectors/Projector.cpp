@@ -228,13 +228,7 @@ bool Projector::PrepareRenderNode(int queue, unsigned nodeIndex, Projector* proj
     ExtractProjectionPlanes(settings.frustumMatrix, planes);
 
     const unsigned rendererCount = nodes.GetNodeCount();
-    if (rendererCount == 0)
-        return false;
-    // Room for every node at once: one temporary block a frame instead of a list growing by doubling.
     dynamic_array<int32_t> receivers(kMemTempAlloc);
-    receivers.resize_uninitialized(rendererCount);
-    int32_t* const listed = receivers.data();
-    unsigned receiverCount = 0;
     const uint32_t ignore = projector->m_IgnoreLayers.m_Bits;
     for (unsigned i = 0; i < rendererCount; ++i)
     {
@@ -243,9 +237,9 @@ bool Projector::PrepareRenderNode(int queue, unsigned nodeIndex, Projector* proj
         if ((layerBit & ignore) != 0)
             continue;
         if (IntersectAABBFrustumFull(node.rendererData.transformInfo.worldAABB, planes))
-            listed[receiverCount++] = (int32_t)i;
+            receivers.push_back((int32_t)i);
     }
-    if (receiverCount == 0)
+    if (receivers.empty())
         return false;
 
     RenderNode& node = nodes.GetNode(nodeIndex);
@@ -258,8 +252,8 @@ bool Projector::PrepareRenderNode(int queue, unsigned nodeIndex, Projector* proj
         static_cast<ProjectorRenderRecord*>(allocator.AllocateAligned(sizeof(ProjectorRenderRecord), 16));
     record->sharedMaterialData = material->AcquireSharedMaterialData();
     record->settings = settings;
-    record->receiverCount = (int32_t)receiverCount;
-    record->receivers = static_cast<int32_t*>(allocator.AllocateAndCopy(listed, receiverCount * sizeof(int32_t)));
+    record->receiverCount = (int32_t)receivers.size();
+    record->receivers = static_cast<int32_t*>(allocator.AllocateAndCopy(receivers.data(), receivers.size() * sizeof(int32_t)));
     node.rendererSpecificData = record;
     return true;
 }
@@ -293,10 +287,9 @@ void Projector::Projector_Render(const RenderNodeQueue& nodes, unsigned nodeInde
         const unsigned receiverIndex = (unsigned)record->receivers[r];
         const RenderNode& receiver = nodes.GetNode(receiverIndex);
         const Matrix4x4f& world = receiver.rendererData.transformInfo.worldMatrix;
-        // Straight into the built-in values: no temporaries copied in after.
-        MultiplyMatrices4x4(record->settings.projectorMatrix, world, params.GetWritableMatrixParam(kShaderMatProjector));
-        MultiplyMatrices4x4(record->settings.distanceMatrix, world, params.GetWritableMatrixParam(kShaderMatProjectorDistance));
-        MultiplyMatrices4x4(record->settings.clipMatrix, world, params.GetWritableMatrixParam(kShaderMatProjectorClip));
+        params.SetMatrixParam(kShaderMatProjector, record->settings.projectorMatrix * world);
+        params.SetMatrixParam(kShaderMatProjectorDistance, record->settings.distanceMatrix * world);
+        params.SetMatrixParam(kShaderMatProjectorClip, record->settings.clipMatrix * world);
         SetupObjectMatrix(world, receiver.rendererData.transformInfo.transformType);
         if (receiver.renderCallback == nullptr)
             continue;
