@@ -31,6 +31,7 @@
 #include "Runtime/Shaders/Materials/Material.h"
 #include "Runtime/Textures/Texture.h"
 #include "Benchmarks/GLESFrameBenchmarkSupport.h"
+#include "Benchmarks/InterleavedPair.h"
 #include "Benchmarks/MeshRenderers/MeshRendererBenchScene.h"
 
 namespace ProjectorFrameBenchmarks
@@ -173,81 +174,96 @@ double ReceiverIsTinted(Camera& camera)
     return pixel[0] == 255 && pixel[1] == 0 && pixel[2] > 150 && pixel[2] < 170 ? 1.0 : 0.0;
 }
 
-void BM_ProjectorOver100Receivers(benchmark::State& state)
+// The engine's frame: the projector's node prepared over the camera's queue, rendered and cleaned up,
+// ended as a player frame ends. Holds the camera as current while it lives.
+class EngineProjectorFrames
 {
-    ProjectorScene* scene = GetProjectorScene();
-    if (scene == nullptr)
+public:
+    explicit EngineProjectorFrames(ProjectorScene& scene)
+        : m_Scene(scene)
+        , m_Device(static_cast<GfxDeviceGLES&>(GetGfxDevice()))
+        , m_Manager(*GetRenderManagerPtr())
+        , m_Previous(m_Manager.GetCurrentCameraPtr())
+        , m_ProjectorNode(scene.queue->GetNodeCount())
+        // One page source for the whole run: a projector's record and receiver list are under a kilobyte a frame.
+        , m_Allocator(scene.queue->GetPageAllocator())
     {
-        state.SkipWithError("no GL device, render manager or projector shader, or the camera saw other than 100 receivers");
-        return;
+        m_Manager.SetCurrentCamera(scene.camera);
     }
-    GfxDeviceGLES& device = static_cast<GfxDeviceGLES&>(GetGfxDevice());
-    RenderManager& manager = *GetRenderManagerPtr();
-    Camera* previous = manager.GetCurrentCameraPtr();
-    manager.SetCurrentCamera(scene->camera);
-    RenderNodeQueue& queue = *scene->queue;
-    const unsigned projectorNode = queue.GetNodeCount();
-    // One page source for the whole run: a projector's record and receiver list are under a kilobyte a frame.
-    PerThreadPageAllocator allocator(queue.GetPageAllocator());
-    const ChannelAssigns unused; // the projector's passes bring their own
-    int receivers = 0;
-    const double cpuStart = benchgles::ThreadCpuSeconds();
-    for (auto _ : state)
+    ~EngineProjectorFrames()
     {
-        SetCameraMatrices(*scene->camera);
-        device.Clear(7 /* colour, depth, stencil */, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
-        if (!Projector::PrepareRenderNode(2501, projectorNode, scene->projector, queue, allocator))
-        {
-            state.SkipWithError("the projector found no receiver");
-            break;
-        }
-        receivers = static_cast<const ProjectorRenderRecord*>(queue.GetNode(projectorNode).rendererSpecificData)->receiverCount;
-        Projector::Projector_Render(queue, projectorNode, unused, 0);
-        Projector::Projector_Cleanup(queue, projectorNode);
-        device.GetApi().glFinish();
+        std::memset(static_cast<void*>(&m_Scene.queue->GetNodesInternal()[m_ProjectorNode]), 0, sizeof(RenderNode));
+        m_Manager.SetCurrentCamera(m_Previous);
+    }
+    EngineProjectorFrames(const EngineProjectorFrames&) = delete;
+    EngineProjectorFrames& operator=(const EngineProjectorFrames&) = delete;
+
+    // False when the projector found no receiver (nothing was drawn).
+    bool Frame()
+    {
+        RenderNodeQueue& queue = *m_Scene.queue;
+        SetCameraMatrices(*m_Scene.camera);
+        m_Device.Clear(7 /* colour, depth, stencil */, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        if (!Projector::PrepareRenderNode(2501, m_ProjectorNode, m_Scene.projector, queue, m_Allocator))
+            return false;
+        m_Receivers = static_cast<const ProjectorRenderRecord*>(queue.GetNode(m_ProjectorNode).rendererSpecificData)->receiverCount;
+        Projector::Projector_Render(queue, m_ProjectorNode, m_Unused, 0);
+        Projector::Projector_Cleanup(queue, m_ProjectorNode);
+        m_Device.GetApi().glFinish();
         benchgles::EndBenchFrame();
+        return true;
     }
-    benchgles::ReportMainThreadCpu(state, cpuStart);
-    state.counters["tinted"] = ReceiverIsTinted(*scene->camera);
-    std::memset(static_cast<void*>(&queue.GetNodesInternal()[projectorNode]), 0, sizeof(RenderNode));
-    manager.SetCurrentCamera(previous);
-    state.counters["receivers"] = receivers;
-    state.SetItemsProcessed((int64_t)state.iterations() * receivers);
-    state.SetLabel("Projector: PrepareRenderNode, Projector_Render (100 receiver draws), Projector_Cleanup");
-}
-BENCHMARK(BM_ProjectorOver100Receivers)->Unit(benchmark::kMillisecond);
+    int Receivers() const { return m_Receivers; }
 
-void BM_RawGLES100ProjectorDraws(benchmark::State& state)
+private:
+    ProjectorScene& m_Scene;
+    GfxDeviceGLES& m_Device;
+    RenderManager& m_Manager;
+    Camera* m_Previous;
+    const unsigned m_ProjectorNode;
+    PerThreadPageAllocator m_Allocator;
+    const ChannelAssigns m_Unused; // the projector's passes bring their own
+    int m_Receivers = 0;
+};
+
+// The bare frame: the same matrices per receiver and the same quad drawn with the same program text, the
+// state the tint pass sets made by hand. Owns its program and buffers; the device forgets its state after.
+class RawProjectorFrames
 {
-    ProjectorScene* scene = GetProjectorScene();
-    if (scene == nullptr)
+public:
+    explicit RawProjectorFrames(ProjectorScene& scene)
+        : m_Scene(scene)
+        , m_Device(static_cast<GfxDeviceGLES&>(GetGfxDevice()))
+        , m_Api(m_Device.GetApi())
     {
-        state.SkipWithError("no GL device, render manager or projector shader, or the camera saw other than 100 receivers");
-        return;
+        m_Program = benchgles::LinkBareProgram(m_Api, kTintVertexGlsl, kTintFragmentGlsl, {{0, "_glesVertex"}});
+        m_MvpLocation = m_Api.glGetUniformLocation(m_Program, "glstate_matrix_mvp");
+        m_ProjectorLocation = m_Api.glGetUniformLocation(m_Program, "ostra_Projector");
+        m_ClipLocation = m_Api.glGetUniformLocation(m_Program, "ostra_ProjectorClip");
+
+        const float corners[12] = {-0.4f, -0.4f, 0, 0.4f, -0.4f, 0, 0.4f, 0.4f, 0, -0.4f, 0.4f, 0};
+        const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
+        m_Api.glGenBuffers(2, m_Buffers);
+        m_Api.glBindBuffer(GL_ARRAY_BUFFER, m_Buffers[0]);
+        m_Api.glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
+        m_Api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_Buffers[1]);
+        m_Api.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(triangles), triangles, GL_STATIC_DRAW);
+
+        scene.projector->SetupProjectorSettings(scene.tint, m_Settings);
+        MultiplyMatrices4x4(scene.camera->GetProjectionMatrix(), scene.camera->GetWorldToCameraMatrix(), m_ViewProjection);
     }
-    GfxDeviceGLES& device = static_cast<GfxDeviceGLES&>(GetGfxDevice());
-    ApiGLES& api = device.GetApi();
-    const uint32_t program = benchgles::LinkBareProgram(api, kTintVertexGlsl, kTintFragmentGlsl, {{0, "_glesVertex"}});
-    const int mvpLocation = api.glGetUniformLocation(program, "glstate_matrix_mvp");
-    const int projectorLocation = api.glGetUniformLocation(program, "ostra_Projector");
-    const int clipLocation = api.glGetUniformLocation(program, "ostra_ProjectorClip");
-
-    const float corners[12] = {-0.4f, -0.4f, 0, 0.4f, -0.4f, 0, 0.4f, 0.4f, 0, -0.4f, 0.4f, 0};
-    const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
-    uint32_t buffers[2];
-    api.glGenBuffers(2, buffers);
-    api.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    api.glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
-    api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    api.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(triangles), triangles, GL_STATIC_DRAW);
-
-    ProjectorRenderSettings settings;
-    scene->projector->SetupProjectorSettings(scene->tint, settings);
-    Matrix4x4f viewProjection;
-    MultiplyMatrices4x4(scene->camera->GetProjectionMatrix(), scene->camera->GetWorldToCameraMatrix(), viewProjection);
-    const double cpuStart = benchgles::ThreadCpuSeconds();
-    for (auto _ : state)
+    ~RawProjectorFrames()
     {
+        m_Api.glDeleteBuffers(2, m_Buffers);
+        m_Api.glDeleteProgram(m_Program);
+        m_Device.InvalidateState();
+    }
+    RawProjectorFrames(const RawProjectorFrames&) = delete;
+    RawProjectorFrames& operator=(const RawProjectorFrames&) = delete;
+
+    void Frame()
+    {
+        ApiGLES& api = m_Api;
         api.glViewport(0, 0, ContextGLES::GetWidth(), ContextGLES::GetHeight());
         api.glClearColor(0, 0, 0, 1);
         api.glClearDepthf(1.0f);
@@ -257,35 +273,131 @@ void BM_RawGLES100ProjectorDraws(benchmark::State& state)
         api.glDepthMask(GL_FALSE);
         api.glDisable(GL_CULL_FACE);
         api.glDisable(GL_BLEND);
-        api.glUseProgram(program);
-        api.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-        api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+        api.glUseProgram(m_Program);
+        api.glBindBuffer(GL_ARRAY_BUFFER, m_Buffers[0]);
+        api.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_Buffers[1]);
         api.glEnableVertexAttribArray(0);
         api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
-        for (const Matrix4x4f& world : scene->worlds)
+        for (const Matrix4x4f& world : m_Scene.worlds)
         {
             // The matrices the projector's node computes per receiver.
             Matrix4x4f mvp, projected, distance, clip;
-            MultiplyMatrices4x4(settings.projectorMatrix, world, projected);
-            MultiplyMatrices4x4(settings.distanceMatrix, world, distance);
-            MultiplyMatrices4x4(settings.clipMatrix, world, clip);
-            MultiplyMatrices4x4(viewProjection, world, mvp);
+            MultiplyMatrices4x4(m_Settings.projectorMatrix, world, projected);
+            MultiplyMatrices4x4(m_Settings.distanceMatrix, world, distance);
+            MultiplyMatrices4x4(m_Settings.clipMatrix, world, clip);
+            MultiplyMatrices4x4(m_ViewProjection, world, mvp);
             benchmark::DoNotOptimize(distance);
-            api.glUniformMatrix4fv(mvpLocation, 1, GL_FALSE, mvp.GetPtr());
-            api.glUniformMatrix4fv(projectorLocation, 1, GL_FALSE, projected.GetPtr());
-            api.glUniformMatrix4fv(clipLocation, 1, GL_FALSE, clip.GetPtr());
+            api.glUniformMatrix4fv(m_MvpLocation, 1, GL_FALSE, mvp.GetPtr());
+            api.glUniformMatrix4fv(m_ProjectorLocation, 1, GL_FALSE, projected.GetPtr());
+            api.glUniformMatrix4fv(m_ClipLocation, 1, GL_FALSE, clip.GetPtr());
             api.glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
         }
         api.glFinish();
     }
-    benchgles::ReportMainThreadCpu(state, cpuStart);
-    state.counters["tinted"] = ReceiverIsTinted(*scene->camera);
-    api.glDeleteBuffers(2, buffers);
-    api.glDeleteProgram(program);
-    device.InvalidateState();
+
+private:
+    ProjectorScene& m_Scene;
+    GfxDeviceGLES& m_Device;
+    ApiGLES& m_Api;
+    uint32_t m_Program = 0;
+    int m_MvpLocation = -1, m_ProjectorLocation = -1, m_ClipLocation = -1;
+    uint32_t m_Buffers[2] = {0, 0};
+    ProjectorRenderSettings m_Settings;
+    Matrix4x4f m_ViewProjection;
+};
+
+ProjectorScene* SceneOrSkip(benchmark::State& state)
+{
+    ProjectorScene* scene = GetProjectorScene();
+    if (scene == nullptr)
+        state.SkipWithError("no GL device, render manager or projector shader, or the camera saw other than 100 receivers");
+    return scene;
+}
+
+void BM_ProjectorOver100Receivers(benchmark::State& state)
+{
+    ProjectorScene* scene = SceneOrSkip(state);
+    if (scene == nullptr)
+        return;
+    int receivers = 0;
+    {
+        EngineProjectorFrames engine(*scene);
+        const double cpuStart = benchgles::ThreadCpuSeconds();
+        for (auto _ : state)
+        {
+            if (!engine.Frame())
+            {
+                state.SkipWithError("the projector found no receiver");
+                break;
+            }
+        }
+        benchgles::ReportMainThreadCpu(state, cpuStart);
+        state.counters["tinted"] = ReceiverIsTinted(*scene->camera);
+        receivers = engine.Receivers();
+    }
+    state.counters["receivers"] = receivers;
+    state.SetItemsProcessed((int64_t)state.iterations() * receivers);
+    state.SetLabel("Projector: PrepareRenderNode, Projector_Render (100 receiver draws), Projector_Cleanup");
+}
+BENCHMARK(BM_ProjectorOver100Receivers)->Unit(benchmark::kMillisecond);
+
+void BM_RawGLES100ProjectorDraws(benchmark::State& state)
+{
+    ProjectorScene* scene = SceneOrSkip(state);
+    if (scene == nullptr)
+        return;
+    {
+        RawProjectorFrames raw(*scene);
+        const double cpuStart = benchgles::ThreadCpuSeconds();
+        for (auto _ : state)
+            raw.Frame();
+        benchgles::ReportMainThreadCpu(state, cpuStart);
+        state.counters["tinted"] = ReceiverIsTinted(*scene->camera);
+    }
     state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)scene->worlds.size());
     state.SetLabel("bare GL ES: the same matrices and 100 draws of the quad");
 }
 BENCHMARK(BM_RawGLES100ProjectorDraws)->Unit(benchmark::kMillisecond);
+
+// The goal's comparison: the two frames above in alternating batches of one process, main-thread CPU
+// (see InterleavedPair.h). The bare frames change GL state behind the device, so the engine's untimed
+// first call of a batch after them has the device forget what it knew. "tinted" is 1 when each side's
+// last frame left the tint on the receiver at (4, 4).
+void BM_ProjectorOver100ReceiversBesideRawGLESInterleaved(benchmark::State& state)
+{
+    ProjectorScene* scene = SceneOrSkip(state);
+    if (scene == nullptr)
+        return;
+    GfxDeviceGLES& device = static_cast<GfxDeviceGLES&>(GetGfxDevice());
+    EngineProjectorFrames engine(*scene);
+    RawProjectorFrames raw(*scene);
+    bool rawTouchedState = false, engineDrew = true;
+    double engineTinted = 0.0, rawTinted = 0.0;
+    benchpair::RunInterleaved(
+        state, 5, 5,
+        [&] {
+            if (rawTouchedState)
+            {
+                device.InvalidateState();
+                rawTouchedState = false;
+            }
+            engineDrew = engine.Frame() && engineDrew;
+        },
+        [&] {
+            raw.Frame();
+            rawTouchedState = true;
+        });
+    rawTinted = ReceiverIsTinted(*scene->camera);
+    device.InvalidateState();
+    engine.Frame();
+    engineTinted = ReceiverIsTinted(*scene->camera);
+    if (!engineDrew)
+        state.SkipWithError("the projector found no receiver");
+    state.counters["tinted"] = engineTinted * rawTinted;
+    state.counters["receivers"] = engine.Receivers();
+    state.SetItemsProcessed((int64_t)state.iterations() * 5 * engine.Receivers());
+    state.SetLabel("projector frame / bare GL ES frame, alternating batches");
+}
+BENCHMARK(BM_ProjectorOver100ReceiversBesideRawGLESInterleaved)->Unit(benchmark::kMillisecond);
 } // namespace
 } // namespace ProjectorFrameBenchmarks

@@ -742,3 +742,62 @@ TEST_F(EffectsTest, AProjectorsNodeListsTheReceiversItsFrustumMeets)
     }
     EXPECT_EQ(1, material->GetSharedMaterialData()->GetRefCount()) << "every node's reference given back";
 }
+
+// A long queue: every node the frustum meets outside the ignored layers is listed once, in queue order,
+// however many the queue holds and however few of them are met.
+TEST_F(EffectsTest, AProjectorOverALongQueueListsEachReceiverOnceInQueueOrder)
+{
+    Camera* camera = MakeOn<Camera>(Vector3f(0, 0, -10));
+    GetRenderManager().SetCurrentCamera(camera);
+    camera->SetCullingMask(~0u);
+    Material* material = New<Material>();
+    material->Reset();
+    Projector* projector = MakeOn<Projector>(Vector3f(0, 0, 0));
+    projector->SetOrthographic(true);
+    projector->SetOrthographicSize(1.0f);
+    projector->SetNearClipPlane(0.1f);
+    projector->SetFarClipPlane(5.0f);
+    projector->SetMaterial(PPtr<Material>(material->GetInstanceID()));
+    // Node i: inside the frustum unless i is a multiple of `outsideEvery`, on layer i % 3 (layer 2 ignorable).
+    struct Case
+    {
+        const char* what;
+        unsigned nodes, outsideEvery;
+        uint32_t ignoreLayers;
+    };
+    const Case cases[] = {{"an empty queue", 0, 1000, 0},
+                          {"one node", 1, 1000, 0},
+                          {"a hundred, all inside", 100, 1000, 0},
+                          {"a hundred and thirty, every fourth outside", 130, 4, 0},
+                          {"three hundred, every other outside, layer 2 ignored", 300, 2, 1u << 2},
+                          {"forty, all outside", 40, 1, 0},
+                          {"forty inside, every layer ignored", 40, 1000, 7u}};
+    for (const Case& c : cases)
+    {
+        RenderNodeQueue queue(kMemTempAlloc);
+        dynamic_array<RenderNode>& nodes = queue.GetNodesInternal();
+        nodes.resize_uninitialized(c.nodes + 1);
+        std::memset(static_cast<void*>(nodes.data()), 0, sizeof(RenderNode) * nodes.size());
+        std::vector<int32_t> expected;
+        for (unsigned i = 0; i < c.nodes; ++i)
+        {
+            const bool outside = i % c.outsideEvery == 0;
+            nodes[i].layer = (int)(i % 3);
+            const Vector3f centre = outside ? Vector3f(6, 0, 2) : Vector3f(0.5f, -0.5f, 1.0f + 0.01f * (float)i);
+            nodes[i].rendererData.transformInfo.worldAABB = AABB(centre, Vector3f(0.2f, 0.2f, 0.2f));
+            if (!outside && (c.ignoreLayers & (1u << nodes[i].layer)) == 0)
+                expected.push_back((int32_t)i);
+        }
+        queue.SetNodeCount(c.nodes);
+        projector->SetIgnoreLayers(c.ignoreLayers);
+        PerThreadPageAllocator allocator(queue.GetPageAllocator());
+        const bool made = Projector::PrepareRenderNode(2501, c.nodes, projector, queue, allocator);
+        ASSERT_EQ(!expected.empty(), made) << c.what;
+        if (!made)
+            continue;
+        const ProjectorRenderRecord* record = static_cast<const ProjectorRenderRecord*>(queue.GetNode(c.nodes).rendererSpecificData);
+        ASSERT_NE(nullptr, record) << c.what;
+        EXPECT_EQ(expected, std::vector<int32_t>(record->receivers, record->receivers + record->receiverCount)) << c.what;
+    }
+    EXPECT_EQ(1, material->GetSharedMaterialData()->GetRefCount()) << "every node's reference given back";
+}

@@ -18,6 +18,7 @@
 #include "Runtime/Foundation/Memory/PerThreadPageAllocator.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Lighting/Halos/HaloManager.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Lighting/Projectors/Projector.h"
 #include "Runtime/Meshes/MeshVertexFormatManager.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -450,6 +451,79 @@ TEST_F(HaloProjectorGLESTest, EachReceiverIsTintedThroughItsOwnMatricesAndThePas
             const Pixel got = AtWorld(pixels, at.first, 0.5f);
             EXPECT_TRUE(got.r == at.second.r && got.g == at.second.g && got.b == at.second.b)
                 << c.what << " at x " << at.first << ": " << (int)got.r << " " << (int)got.g << " " << (int)got.b;
+        }
+    }
+}
+
+// What each receiver draw saw of the projector's three matrices.
+struct SeenMatrices
+{
+    unsigned receiver;
+    Matrix4x4f projector, distance, clip;
+};
+std::vector<SeenMatrices> g_Seen;
+void DrawReceiverQuadRecordingMatrices(const RenderNodeQueue& queue, unsigned nodeIndex, const ChannelAssigns& channels, int subMesh)
+{
+    const BuiltinShaderParamValues& params = GetGfxDevice().GetBuiltinParamValues();
+    g_Seen.push_back({nodeIndex, params.GetMatrixParam(kShaderMatProjector), params.GetMatrixParam(kShaderMatProjectorDistance),
+                      params.GetMatrixParam(kShaderMatProjectorClip)});
+    DrawReceiverQuad(queue, nodeIndex, channels, subMesh);
+}
+
+bool SameBits(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    return std::memcmp(a.GetPtr(), b.GetPtr(), sizeof(float) * 16) == 0;
+}
+
+// Every draw of a receiver, in every pass and after a receiver that applied a pass of its own, sees the
+// projector's matrices times that receiver's world matrix, to the bit.
+TEST_F(HaloProjectorGLESTest, EveryReceiverDrawSeesTheProjectorMatricesTimesItsOwnWorldMatrix)
+{
+    SetOrthographicCamera();
+    const struct
+    {
+        const char* what;
+        int passes;
+        bool ownPassFirst;
+    } cases[] = {{"one pass", 1, false}, {"two passes", 2, false}, {"one pass, the first applies its own", 1, true}};
+    for (const auto& c : cases)
+    {
+        RenderNodeQueue queue(kMemTempAlloc);
+        FillReceivers(queue, {5.0f, 6.5f, 8.0f}, {FlatMaterial(kGrey)});
+        // Turned and scaled receivers, so that no product is a mere translation.
+        for (unsigned i = 0; i < 3; ++i)
+        {
+            Matrix4x4f& world = queue.GetNodesInternal()[i].rendererData.transformInfo.worldMatrix;
+            Matrix4x4f turn;
+            turn.SetTRS(Vector3f(0.3f * (float)i, -0.2f, 5.0f + 1.5f * (float)i),
+                        Quaternionf(0.1f * (float)(i + 1), 0.2f, -0.05f, 0.97f), Vector3f(1.0f + 0.25f * (float)i, 0.8f, 1.3f));
+            world = turn;
+            queue.GetNodesInternal()[i].renderCallback = &DrawReceiverQuadRecordingMatrices;
+        }
+        g_OwnPassMaterial = FlatMaterial(kGrey);
+        if (c.ownPassFirst)
+            queue.GetNodesInternal()[0].renderCallback = &DrawReceiverQuadWithItsOwnPass;
+        Material* tint = TintMaterial(c.passes);
+        Projector* projector = New<Projector>();
+        projector->Reset();
+        projector->SetOrthographic(true);
+        projector->SetOrthographicSize(1.0f);
+        projector->SetNearClipPlane(0.1f);
+        projector->SetFarClipPlane(10.0f);
+        ProjectorRenderSettings settings;
+        projector->SetupProjectorSettings(tint, settings);
+        g_Seen.clear();
+        RenderProjector(queue, tint, 0.1f, 10.0f);
+        const unsigned first = c.ownPassFirst ? 1u : 0u;
+        ASSERT_EQ((size_t)((3 - first) * c.passes), g_Seen.size()) << c.what;
+        for (size_t k = 0; k < g_Seen.size(); ++k)
+        {
+            const SeenMatrices& seen = g_Seen[k];
+            EXPECT_EQ(first + (unsigned)(k / c.passes), seen.receiver) << c.what;
+            const Matrix4x4f& world = queue.GetNode(seen.receiver).rendererData.transformInfo.worldMatrix;
+            EXPECT_TRUE(SameBits(settings.projectorMatrix * world, seen.projector)) << c.what << ": receiver " << seen.receiver;
+            EXPECT_TRUE(SameBits(settings.distanceMatrix * world, seen.distance)) << c.what << ": receiver " << seen.receiver;
+            EXPECT_TRUE(SameBits(settings.clipMatrix * world, seen.clip)) << c.what << ": receiver " << seen.receiver;
         }
     }
 }
