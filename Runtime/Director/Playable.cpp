@@ -15,7 +15,7 @@ const HPlayable HPlayable::Null = {nullptr, 0};
 namespace
 {
 // The counters are figures, not a publication of the lists: relaxed adds, which need no barrier
-// on ARM.
+// on ARM. A bucket's in-flight count changes only inside its free stack's lock (see Allocate).
 void AtomicAdd(int& counter, int value)
 {
     __atomic_add_fetch(&counter, value, __ATOMIC_RELAXED);
@@ -53,20 +53,19 @@ ConnectionList* ConnectionPool::CreateItem(int bucket)
     list->inputs.reserve((size_t)4 << bucket);
     list->outputs.reserve((size_t)4 << bucket);
     AtomicAdd(m_Created[bucket], 1);
-    AtomicAdd(m_InFlight[bucket], 1);
+    m_FreeStacks[bucket]->ChangeCount(m_InFlight[bucket], 1);
     return list;
 }
 
 ConnectionList* ConnectionPool::Allocate(int bucket)
 {
-    ConnectionList* list = reinterpret_cast<ConnectionList*>(m_FreeStacks[bucket]->Pop());
+    ConnectionList* list = reinterpret_cast<ConnectionList*>(m_FreeStacks[bucket]->Pop(m_InFlight[bucket], 1));
     if (__builtin_expect(list == nullptr, 0))
     {
         // A new list's arrays are empty already.
         __atomic_exchange_n(&m_GrowPending, 1, __ATOMIC_SEQ_CST);
         return CreateItem(bucket);
     }
-    AtomicAdd(m_InFlight[bucket], 1);
     list->inputs.resize_uninitialized(0);
     list->outputs.resize_uninitialized(0);
     return list;
@@ -75,8 +74,7 @@ ConnectionList* ConnectionPool::Allocate(int bucket)
 void ConnectionPool::Free(ConnectionList* list)
 {
     const int bucket = list->bucket;
-    AtomicAdd(m_InFlight[bucket], -1);
-    m_FreeStacks[bucket]->Push(&list->link);
+    m_FreeStacks[bucket]->Push(&list->link, m_InFlight[bucket], -1);
 }
 
 ConnectionList* ConnectionPool::SwitchBucket(ConnectionList* list)

@@ -39,8 +39,9 @@ struct ConnectionList
     int bucket;
 };
 
-// Lists of five capacities (4 << bucket entries), each bucket with a free stack. Counters change
-// only by atomic adds, so that prepare jobs may take lists.
+// Lists of five capacities (4 << bucket entries), each bucket with a free stack. Counters stay
+// exact while prepare jobs take lists: the created counts change by atomic adds, a bucket's in-flight
+// count only inside its free stack's lock, which the stack's pushes and pops take anyway.
 class ConnectionPool
 {
 public:

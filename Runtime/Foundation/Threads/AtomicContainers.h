@@ -113,10 +113,46 @@ public:
         return m_Top == nullptr;
     }
 
+    // Push and Pop that also change a count kept beside the stack, inside the same lock. When every
+    // change of the count goes through its stack's lock, the changes are serialised by it and a load
+    // and a store suffice: on the biased path no locked instruction at all. The count's single loads
+    // and stores stay whole, so a reader on any thread sees some value it really held.
+    void Push(AtomicNode* node, int& count, int delta)
+    {
+        HeapLock::AutoLock lock(m_Lock);
+        node->_next = m_Top;
+        m_Top = node;
+        ChangeLocked(count, delta);
+    }
+
+    // The count changes only when a node is taken.
+    AtomicNode* Pop(int& count, int delta)
+    {
+        HeapLock::AutoLock lock(m_Lock);
+        AtomicNode* node = m_Top;
+        if (node)
+        {
+            m_Top = node->_next;
+            ChangeLocked(count, delta);
+        }
+        return node;
+    }
+
+    void ChangeCount(int& count, int delta)
+    {
+        HeapLock::AutoLock lock(m_Lock);
+        ChangeLocked(count, delta);
+    }
+
     // Whether pushes and pops still take the creating thread's biased path.
     bool IsLockBiased() const { return m_Lock.IsBiased(); }
 
 private:
+    static void ChangeLocked(int& count, int delta)
+    {
+        __atomic_store_n(&count, __atomic_load_n(&count, __ATOMIC_RELAXED) + delta, __ATOMIC_RELAXED);
+    }
+
     MutexLockedStack(const MutexLockedStack&) = delete;
     MutexLockedStack& operator=(const MutexLockedStack&) = delete;
 
