@@ -363,22 +363,35 @@ template<class Call, bool kFollowPlaying>
 uint64_t RecursivePlayableTraverser::VisitInputs(const Walk& walk, Playable* node, float weight, int depth)
 {
     // The hash is a xor over every input port, so each subtree's share is summed apart and the order
-    // of the walk does not change it. The port list is read again after each visit: a callback may
-    // connect or disconnect.
+    // of the walk does not change it.
+    //
+    // A callback may connect or disconnect. The count is read again for each input (a predicted loop
+    // branch waits on it); the port array is held in a local and compared after each input, so that
+    // the next input's load waits on a predicted branch, not on the reload of the node's list and
+    // of its array.
+    const PortConnection* ports = node->GetConnections().inputs.data();
     uint64_t hash = 0;
     for (int k = 1; k <= node->GetInputCount(); ++k)
     {
-        Playable* input = node->GetInput(k - 1);
-        if (input == nullptr)
-            continue;
-        uint64_t mixed = (uint64_t)(uintptr_t)input * 0x106689D45497FDB5ull;
-        int r = k & 63;
-        mixed = r == 0 ? mixed : (mixed << r) | (mixed >> (64 - r));
-        hash ^= mixed;
-        float portWeight = node->GetInputWeightUnchecked(k - 1);
-        bool descend = kFollowPlaying ? input->GetPlayState() == kPlayStatePlaying : portWeight > 0.0f;
-        if (descend)
-            hash ^= Visit<Call, kFollowPlaying>(walk, input, node, weight * portWeight, depth + 1);
+        Playable* input = ports[k - 1].playable;
+        if (input != nullptr)
+        {
+            uint64_t mixed = (uint64_t)(uintptr_t)input * 0x106689D45497FDB5ull;
+            int r = k & 63;
+            mixed = r == 0 ? mixed : (mixed << r) | (mixed >> (64 - r));
+            hash ^= mixed;
+            float portWeight = ports[k - 1].weight;
+            bool descend = kFollowPlaying ? input->GetPlayState() == kPlayStatePlaying : portWeight > 0.0f;
+            if (descend)
+                hash ^= Visit<Call, kFollowPlaying>(walk, input, node, weight * portWeight, depth + 1);
+        }
+        const PortConnection* now = node->GetConnections().inputs.data();
+        if (__builtin_expect(now != ports, 0))
+        {
+            ports = now;
+            // Keeps the compiler from folding the check into a plain reload.
+            __asm__("" : "+r"(ports));
+        }
     }
     return hash;
 }

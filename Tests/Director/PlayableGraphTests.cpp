@@ -29,6 +29,8 @@ public:
     void PrepareFrame(const FrameData& frameData, Playable*) override
     {
         Calls().push_back(m_Name + " PrepareFrame " + std::to_string(frameData.frameId));
+        if (m_OnPrepare)
+            m_OnPrepare();
     }
     void Process(int, const FrameData& frameData, DirectorPlayer* player, void*) override
     {
@@ -38,6 +40,7 @@ public:
     }
     std::string m_Name;
     void (*m_OnProcess)(DirectorPlayer*) = nullptr;
+    void (*m_OnPrepare)() = nullptr;
 };
 
 class TestPlayer : public DirectorPlayer
@@ -206,6 +209,87 @@ TEST_F(PlayableGraphTest, ConnectingAnInputToABoundGraphIsReportedOnceAtTheNextP
     ASSERT_NE(leaf, Calls().end());
     ASSERT_NE(leaf + 1, Calls().end());
     EXPECT_EQ(*(leaf + 1), "added ProcessFrame " + leaf->substr(std::string("leaf ProcessFrame ").size()));
+}
+
+// A node's PrepareFrame that rewires the ports of a node whose inputs are being walked: the walk
+// goes on over the ports as they are after the call, in port order, and its hash is the one a walk
+// over the rewired graph gives.
+TEST_F(PlayableGraphTest, APreparationThatRewiresTheWalkedPortsIsFollowedInPortOrder)
+{
+    static RecordingPlayable* s_Root;
+    static std::vector<RecordingPlayable*> s_Extra;
+    struct RewireCase
+    {
+        const char* name;
+        bool grandchild; // the rewiring node is an input of the root's first input
+        void (*rewire)();
+        const char* visits;
+    };
+    const RewireCase cases[] = {
+        // The fourth input moves the root's ports to a list of the next bucket.
+        {"connect past the bucket", false,
+         [] {
+             Playable::Connect(s_Extra[0], s_Root, -1, -1);
+             Playable::Connect(s_Extra[1], s_Root, -1, -1);
+         },
+         "root a b x y"},
+        {"connect past the bucket from below", true,
+         [] {
+             Playable::Connect(s_Extra[0], s_Root, -1, -1);
+             Playable::Connect(s_Extra[1], s_Root, -1, -1);
+         },
+         "root a g b x y"},
+        {"disconnect a later port", false, [] { Playable::Disconnect(s_Root, 1); }, "root a"},
+        // The list is given back and a fresh one taken (the pool may hand back the same one).
+        {"clear and connect again", false,
+         [] {
+             Playable* first = s_Root->GetInput(0);
+             s_Root->ClearInputs();
+             Playable::Connect(first, s_Root, -1, -1);
+             Playable::Connect(s_Extra[0], s_Root, -1, -1);
+             Playable::Connect(s_Extra[1], s_Root, -1, -1);
+         },
+         "root a x y"},
+    };
+    for (const RewireCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        s_Root = Node("root");
+        RecordingPlayable* a = Node("a");
+        ASSERT_TRUE(Playable::Connect(a, s_Root, -1, -1));
+        ASSERT_TRUE(Playable::Connect(Node("b"), s_Root, -1, -1));
+        RecordingPlayable* rewiring = a;
+        if (c.grandchild)
+        {
+            rewiring = Node("g");
+            ASSERT_TRUE(Playable::Connect(rewiring, a, -1, -1));
+        }
+        s_Extra = {Node("x"), Node("y")};
+        static void (*s_Rewire)();
+        static RecordingPlayable* s_Rewiring;
+        s_Rewire = c.rewire;
+        s_Rewiring = rewiring;
+        rewiring->m_OnPrepare = [] {
+            s_Rewiring->m_OnPrepare = nullptr;
+            s_Rewire();
+        };
+
+        FrameData frame;
+        const auto walk = [&](std::string& visits) {
+            Calls().clear();
+            RecursivePlayableTraverser traverser(&RecursivePlayableTraverser::PrepareFrameVisitor, true);
+            traverser.Traverse(frame, s_Root, nullptr, nullptr, 0, nullptr, 1.0f);
+            visits.clear();
+            for (const std::string& call : Calls())
+                visits += (visits.empty() ? "" : " ") + call.substr(0, call.find(' '));
+            return traverser.GetTopologyHash();
+        };
+        std::string during, after;
+        const uint64_t hashDuring = walk(during);
+        const uint64_t hashAfter = walk(after);
+        EXPECT_EQ(c.visits, during);
+        EXPECT_EQ(hashAfter, hashDuring);
+    }
 }
 
 TEST_F(PlayableGraphTest, PortsGrowThroughTheBucketsAndWeightsAndConnectionsRefuseBadInput)
