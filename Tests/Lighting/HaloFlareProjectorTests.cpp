@@ -80,6 +80,17 @@ protected:
         return component;
     }
 
+    // Orthographic, 2 units square, looking along +z from the origin up to 5 units.
+    Projector* MakeTwoUnitProjector()
+    {
+        Projector* projector = MakeOn<Projector>(Vector3f(0, 0, 0));
+        projector->SetOrthographic(true);
+        projector->SetOrthographicSize(1.0f);
+        projector->SetNearClipPlane(0.1f);
+        projector->SetFarClipPlane(5.0f);
+        return projector;
+    }
+
     // A flare asset of n default elements on a texture.
     Flare* MakeFlare(int elements, Texture* texture)
     {
@@ -680,12 +691,7 @@ TEST_F(EffectsTest, AProjectorsNodeListsTheReceiversItsFrustumMeets)
     GetRenderManager().SetCurrentCamera(camera);
     Material* material = New<Material>();
     material->Reset();
-    // Orthographic, 2 units square, looking along +z from the origin up to 5 units.
-    Projector* projector = MakeOn<Projector>(Vector3f(0, 0, 0));
-    projector->SetOrthographic(true);
-    projector->SetOrthographicSize(1.0f);
-    projector->SetNearClipPlane(0.1f);
-    projector->SetFarClipPlane(5.0f);
+    Projector* projector = MakeTwoUnitProjector();
     struct Receiver
     {
         Vector3f centre;
@@ -752,11 +758,7 @@ TEST_F(EffectsTest, AProjectorOverALongQueueListsEachReceiverOnceInQueueOrder)
     camera->SetCullingMask(~0u);
     Material* material = New<Material>();
     material->Reset();
-    Projector* projector = MakeOn<Projector>(Vector3f(0, 0, 0));
-    projector->SetOrthographic(true);
-    projector->SetOrthographicSize(1.0f);
-    projector->SetNearClipPlane(0.1f);
-    projector->SetFarClipPlane(5.0f);
+    Projector* projector = MakeTwoUnitProjector();
     projector->SetMaterial(PPtr<Material>(material->GetInstanceID()));
     // Node i: inside the frustum unless i is a multiple of `outsideEvery`, on layer i % 3 (layer 2 ignorable).
     struct Case
