@@ -274,12 +274,21 @@ TEST_F(RendererComponentTest, TheCommonFillCarriesLightmapAndPreviousMatrixWhere
         const TransformInfo& info = r.GetTransformInfo();
         ASSERT_EQ(1u, r.GetRendererData().motionVectors);
 
+        // Neighbours of the motion-vector bit set, so that clearing it cannot take another field along.
+        r.GetWritableRendererData().skinnedMotionVectors = 1;
+        r.GetWritableRendererData().isVisibleInScene = 1;
+        r.GetWritableRendererData().lightProbeUsage = 3;
+
         RenderNode node;
         Scribble(node);
+        const uint32_t scribbledWord = node.rendererData.flagWord;
         BaseRenderer::FlattenCommonData(r, info, 0.0f, 0, node, c.previousMatrix);
         const SharedRendererData& copy = node.rendererData;
         EXPECT_EQ(5.0f, copy.transformInfo.worldMatrix.m_Data[12]) << c.staticIndex << " " << c.dynamicIndex;
         EXPECT_EQ(c.previousMatrix ? 1u : 0u, copy.motionVectors) << c.previousMatrix;
+        const uint32_t kMotionBit = 0x400u;
+        EXPECT_EQ(r.GetRendererData().flagWord & 0x1FFFFu & ~kMotionBit, copy.flagWord & 0x1FFFFu & ~kMotionBit) << c.previousMatrix;
+        EXPECT_EQ(scribbledWord & ~0x1FFFFu, copy.flagWord & ~0x1FFFFu) << c.previousMatrix;
         if (c.previousMatrix)
         {
             EXPECT_EQ(1.0f, copy.transformInfo.prevWorldMatrix.m_Data[12]) << "last frame's position";

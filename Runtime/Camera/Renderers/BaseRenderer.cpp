@@ -138,6 +138,18 @@ void BaseRenderer::FlattenCommonData(BaseRenderer& renderer, const TransformInfo
         sheet->AddRef();
 }
 
+namespace
+{
+// The motion-vector field's bit in the flag word.
+uint32_t MotionVectorsFlagBit()
+{
+    SharedRendererData data;
+    data.flagWord = 0;
+    data.motionVectors = 1;
+    return data.flagWord;
+}
+} // namespace
+
 void BaseRenderer::FlattenCommonDataWithoutSheetReference(BaseRenderer& renderer, int layer, float lodFade, RenderNode& node,
                                                           bool previousMatrix)
 {
@@ -173,11 +185,15 @@ void BaseRenderer::FlattenCommonDataWithoutSheetReference(BaseRenderer& renderer
             target.lightmapST[i] = source.lightmapST[i];
     }
     target.lastLightProbeTetIndex = source.lastLightProbeTetIndex;
-    // Bits 0-16 of the word, in one store: bits 17-31 of the node's word stay as they were.
+    // Bits 0-16 of the word, in one word store: bits 17-31 of the node's word stay as they were.
+    // The motion-vector bit is cleared before the store, not by a narrower store after it: the probe
+    // fill reads the whole word back, and a word read over a narrower pending store waits for the
+    // node's lines to reach the cache.
     const uint32_t kFlagBits = (1u << 17) - 1u;
-    target.flagWord = (target.flagWord & ~kFlagBits) | (source.flagWord & kFlagBits);
+    uint32_t flags = source.flagWord & kFlagBits;
     if (!previousMatrix)
-        target.motionVectors = 0;
+        flags &= ~MotionVectorsFlagBit();
+    target.flagWord = (target.flagWord & ~kFlagBits) | flags;
 
     if (const ShaderPropertySheet* sheet = source.customProperties)
     {
