@@ -323,9 +323,12 @@ TEST(PackedOpaqueOrderTest, LongListsGiveTheComparatorsOrderWhateverBytesVary)
         int objectCount;
         OpaqueKeyProfile profile;
     };
-    const Case cases[] = {{255, kVaryDistanceOnly}, {256, kVaryDistanceOnly}, {5000, kVaryDistanceOnly},
-                          {300, kVaryDistanceAndIDs}, {4000, kVaryDistanceAndIDs}, {700, kVaryEverything},
-                          {3000, kVaryEverything}};
+    // From 4096 passes the digits are 11 bits wide, below 8: both sides of that length, with one
+    // key word (the distance alone) and two (the distance and the IDs).
+    const Case cases[] = {{255, kVaryDistanceOnly},   {256, kVaryDistanceOnly},   {4095, kVaryDistanceOnly},
+                          {4096, kVaryDistanceOnly},  {5000, kVaryDistanceOnly},  {300, kVaryDistanceAndIDs},
+                          {4000, kVaryDistanceAndIDs}, {4096, kVaryDistanceAndIDs}, {6000, kVaryDistanceAndIDs},
+                          {700, kVaryEverything},     {3000, kVaryEverything},    {5000, kVaryEverything}};
     std::mt19937 random(4848);
     int round = 0;
     for (const Case& c : cases)
@@ -338,7 +341,7 @@ TEST(PackedTransparentOrderTest, GivesTheComparatorsOrderOrDeclinesWhereTheSlotC
     for (int round = 0; round < 40; ++round)
         CheckPackedOrder<false>(random, 1 + (int)(random() % 90), kVaryEverything, round, round % 2 == 0);
     // Long lists: the radix sort over the bytes that vary, and the word sort beyond sixteen of them.
-    const int counts[] = {256, 3000};
+    const int counts[] = {256, 3000, 4500};
     for (int count : counts)
         for (OpaqueKeyProfile profile : {kVaryDistanceOnly, kVaryDistanceAndIDs, kVaryEverything})
             CheckPackedOrder<false>(random, count, profile, count + (int)profile);

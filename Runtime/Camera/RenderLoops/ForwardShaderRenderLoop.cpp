@@ -545,7 +545,8 @@ void SortByVaryingWords(dynamic_array<RenderPassData>& passes, const dynamic_arr
 }
 
 // Long lists sort by a radix sort over the bytes of the packed keys that vary, gathered into one or
-// two words (most significant first). The keys end with the object index and the pass index, so no
+// two words (most significant first), its digits laid over the bits of those words that vary (bits
+// equal in every key cannot decide). The keys end with the object index and the pass index, so no
 // two are equal and every correct sort gives the comparator's order.
 const size_t kRadixSortMinimum = 256;
 const int kMaxRadixBytes = 16;
@@ -557,25 +558,72 @@ struct RadixPassKey
     uint32_t pass;
 };
 
-template<int N>
-inline uint32_t RadixDigit(const RadixPassKey<N>& key, int digit)
+// One digit of the radix sort: `width` bits of key word `word` from bit `shift`.
+struct RadixDigitSpan
 {
-    return (uint32_t)(key.words[N - 1 - digit / 8] >> (8 * (digit % 8))) & 0xFFu;
+    uint8_t word;
+    uint8_t shift;
+};
+
+// Lists this long sort by digits of 11 bits (fewer passes over the records for a larger table of
+// counts), shorter ones by digits of 8.
+const size_t kWideDigitMinimum = 4096;
+const int kWideDigitBits = 11;
+const int kNarrowDigitBits = 8;
+const int kMaxRadixDigits = 16; // 128 bits in digits of at least 8
+
+// The digits that cover every bit set in `varying` (the packed words' bits that differ somewhere in
+// the list), least significant first; bits that never differ are skipped, so they take no pass.
+template<int N>
+int RadixDigitsOverVaryingBits(const uint64_t (&varying)[N], int width, RadixDigitSpan* digits)
+{
+    int count = 0;
+    for (int w = N - 1; w >= 0; --w)
+    {
+        uint64_t left = varying[w];
+        while (left != 0)
+        {
+            const int shift = __builtin_ctzll(left);
+            digits[count].word = (uint8_t)w;
+            digits[count].shift = (uint8_t)shift;
+            ++count;
+            // The digit's bits are covered; what is left of the word starts past them.
+            left = shift + width >= 64 ? 0 : left & ~((((uint64_t)1 << (shift + width)) - 1));
+        }
+    }
+    return count;
 }
 
 // makeKey(i) gives the packed key of passes[i].
 template<int N, class MakeKey>
 void RadixSortByVaryingBytes(dynamic_array<RenderPassData>& passes, const MakeKey& makeKey, const uint8_t* varyingBytes,
-                             int byteCount)
+                             int byteCount, const uint64_t* differs)
 {
     const size_t count = passes.size();
+    // Byte d of the gathered words (0 the least significant) is varying byte byteCount - 1 - d.
+    uint8_t byteShift[kMaxRadixBytes];
+    uint64_t varyingBits[N];
+    for (int w = 0; w < N; ++w)
+        varyingBits[w] = 0;
+    for (int d = 0; d < byteCount; ++d)
+    {
+        const uint8_t position = varyingBytes[byteCount - 1 - d];
+        byteShift[d] = (uint8_t)(8 * (position & 7));
+        const uint64_t differing = (differs[position >> 3] >> byteShift[d]) & 0xFFu;
+        varyingBits[N - 1 - d / 8] |= differing << (8 * (d % 8));
+    }
+    const int width = count >= kWideDigitMinimum ? kWideDigitBits : kNarrowDigitBits;
+    const uint32_t digitMask = (1u << width) - 1u;
+    const size_t buckets = (size_t)1 << width;
+    RadixDigitSpan digits[kMaxRadixDigits];
+    const int digitCount = RadixDigitsOverVaryingBits<N>(varyingBits, width, digits);
+
     dynamic_array<RadixPassKey<N> > keys(kMemTempJobAlloc);
     dynamic_array<RadixPassKey<N> > scratch(kMemTempJobAlloc);
     keys.resize_uninitialized(count);
     scratch.resize_uninitialized(count);
-    // Digit d (0 the least significant) is varying byte byteCount - 1 - d.
     dynamic_array<uint32_t> histograms(kMemTempJobAlloc);
-    histograms.resize_initialized((size_t)byteCount * 256, 0u);
+    histograms.resize_initialized((size_t)digitCount * buckets, 0u);
     for (size_t i = 0; i < count; ++i)
     {
         const OpaquePassSortKey full = makeKey(i);
@@ -585,26 +633,29 @@ void RadixSortByVaryingBytes(dynamic_array<RenderPassData>& passes, const MakeKe
         for (int d = 0; d < byteCount; ++d)
         {
             const uint8_t position = varyingBytes[byteCount - 1 - d];
-            const uint32_t byte = (uint32_t)(full.words[position >> 3] >> (8 * (position & 7))) & 0xFFu;
-            key.words[N - 1 - d / 8] |= (uint64_t)byte << (8 * (d % 8));
-            ++histograms[(size_t)d * 256 + byte];
+            const uint64_t byte = (full.words[position >> 3] >> byteShift[d]) & 0xFFu;
+            key.words[N - 1 - d / 8] |= byte << (8 * (d % 8));
         }
         key.pass = full.pass;
+        for (int d = 0; d < digitCount; ++d)
+            ++histograms[(size_t)d * buckets + ((uint32_t)(key.words[digits[d].word] >> digits[d].shift) & digitMask)];
     }
     RadixPassKey<N>* from = keys.data();
     RadixPassKey<N>* to = scratch.data();
-    for (int d = 0; d < byteCount; ++d)
+    for (int d = 0; d < digitCount; ++d)
     {
-        uint32_t* offsets = histograms.data() + (size_t)d * 256;
+        uint32_t* offsets = histograms.data() + (size_t)d * buckets;
         uint32_t sum = 0;
-        for (int b = 0; b < 256; ++b)
+        for (size_t b = 0; b < buckets; ++b)
         {
             const uint32_t n = offsets[b];
             offsets[b] = sum;
             sum += n;
         }
+        const int word = digits[d].word;
+        const int shift = digits[d].shift;
         for (size_t i = 0; i < count; ++i)
-            to[offsets[RadixDigit(from[i], d)]++] = from[i];
+            to[offsets[(uint32_t)(from[i].words[word] >> shift) & digitMask]++] = from[i];
         std::swap(from, to);
     }
     dynamic_array<RenderPassData> sorted(kMemTempJobAlloc);
@@ -645,12 +696,12 @@ void SortPassesByPackedKeys(dynamic_array<RenderPassData>& passes, const MakeKey
                     varyingBytes[byteCount++] = (uint8_t)(w * 8 + b);
         if (byteCount <= 8)
         {
-            RadixSortByVaryingBytes<1>(passes, makeKey, varyingBytes, byteCount);
+            RadixSortByVaryingBytes<1>(passes, makeKey, varyingBytes, byteCount, differs);
             return;
         }
         if (byteCount <= kMaxRadixBytes)
         {
-            RadixSortByVaryingBytes<2>(passes, makeKey, varyingBytes, byteCount);
+            RadixSortByVaryingBytes<2>(passes, makeKey, varyingBytes, byteCount, differs);
             return;
         }
     }
