@@ -521,4 +521,62 @@ TEST(ValueArray, MaskOperationsOverPartsOfEveryLength)
             }
         }
 }
+// The masked copies over long parts: runs of eight flags all set, all clear and mixed, in every
+// place against a part's end; only the flags asked for take the source's value.
+TEST(ValueArray, MaskedCopiesOverRunsOfFlags)
+{
+    enum Pattern { kAllSet, kAllClear, kAlternate, kRuns, kScattered };
+    const uint32_t lengths[] = {3, 8, 9, 16, 21, 30};
+    const Pattern patterns[] = {kAllSet, kAllClear, kAlternate, kRuns, kScattered};
+    for (uint32_t length : lengths)
+        for (Pattern pattern : patterns)
+            for (bool inverse : {false, true})
+            {
+                std::vector<uint32_t> types(length, kValuePosition);
+                types.insert(types.end(), length, kValueFloat);
+                types.insert(types.end(), length, kValueQuaternion);
+                Values values(types);
+                ValueArray* source = values.Array();
+                ValueArray* destination = values.Array();
+                ValueArrayMask* mask = CreateValueArrayMask(values.constant, values.allocator);
+                std::vector<bool> flags;
+                for (uint32_t i = 0; i < length; ++i)
+                {
+                    bool flag = false;
+                    switch (pattern)
+                    {
+                        case kAllSet: flag = true; break;
+                        case kAllClear: flag = false; break;
+                        case kAlternate: flag = (i & 1) != 0; break;
+                        case kRuns: flag = (i / 8) % 2 == 0; break;
+                        case kScattered: flag = (i * 7 + 3) % 5 == 0; break;
+                    }
+                    flags.push_back(flag);
+                    mask->m_PositionValues[i] = flag;
+                    mask->m_FloatValues[i] = flag;
+                    mask->m_QuaternionValues[i] = flag;
+                    source->m_PositionValues[i] = Vector3f(1.0f + i, 2.0f, 3.0f);
+                    source->m_FloatValues[i] = 10.0f + i;
+                    source->m_QuaternionValues[i] = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f + i);
+                    destination->m_PositionValues[i] = Vector3f(-1.0f, -2.0f, -3.0f - i);
+                    destination->m_FloatValues[i] = -10.0f - i;
+                    destination->m_QuaternionValues[i] = Quaternionf(0.5f, 0.0f, 0.0f, -1.0f - i);
+                }
+                if (inverse)
+                    ValueArrayCopyInverseMask(source, destination, mask);
+                else
+                    ValueArrayCopy(source, destination, mask);
+                for (uint32_t i = 0; i < length; ++i)
+                {
+                    const bool copied = flags[i] != inverse;
+                    const Vector3f position = destination->m_PositionValues[i];
+                    const Quaternionf rotation = destination->m_QuaternionValues[i];
+                    EXPECT_EQ(copied ? 1.0f + i : -1.0f, position.x) << length << " " << pattern << " " << inverse << " " << i;
+                    EXPECT_EQ(copied ? 3.0f : -3.0f - i, position.z) << length << " " << pattern << " " << inverse << " " << i;
+                    EXPECT_EQ(copied ? 10.0f + i : -10.0f - i, destination->m_FloatValues[i]) << length << " " << pattern << " " << i;
+                    EXPECT_EQ(copied ? 0.0f : 0.5f, rotation.x) << length << " " << pattern << " " << inverse << " " << i;
+                    EXPECT_EQ(copied ? 1.0f + i : -1.0f - i, rotation.w) << length << " " << pattern << " " << inverse << " " << i;
+                }
+            }
+}
 } // namespace

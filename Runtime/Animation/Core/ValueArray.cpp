@@ -329,14 +329,41 @@ void CopyEntry(const ValueConstant& from, const ValueArray& source, const ValueC
     }
 }
 
+// Masks are mostly all set or all clear over long runs (the end of an evaluation copies the
+// defaults where no node wrote, usually nowhere): eight flags are looked at together first.
 template<class T>
 void CopyPartMasked(const OffsetPtr<T>& source, uint32_t sourceCount, OffsetPtr<T>& destination, uint32_t destinationCount,
                     const OffsetPtr<bool>& mask, uint32_t maskCount, bool wanted)
 {
     const uint32_t count = Least(sourceCount, destinationCount, maskCount);
-    for (uint32_t i = 0; i < count; ++i)
-        if (mask[i] == wanted)
-            destination[i] = source[i];
+    if (count == 0)
+        return;
+    const T* s = source.Get();
+    T* d = destination.Get();
+    const unsigned char* m = reinterpret_cast<const unsigned char*>(mask.Get());
+    const unsigned char flag = wanted ? 1 : 0;
+    const uint64_t allWanted = wanted ? 0x0101010101010101ull : 0;
+    const uint64_t noneWanted = wanted ? 0 : 0x0101010101010101ull;
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        uint64_t flags;
+        memcpy(&flags, m + i, 8);
+        if (flags == noneWanted)
+            continue;
+        if (flags == allWanted)
+        {
+            for (uint32_t j = i; j < i + 8; ++j)
+                d[j] = s[j];
+            continue;
+        }
+        for (uint32_t j = i; j < i + 8; ++j)
+            if (m[j] == flag)
+                d[j] = s[j];
+    }
+    for (; i < count; ++i)
+        if (m[i] == flag)
+            d[i] = s[i];
 }
 
 void CopyMasked(const ValueArray* source, ValueArray* destination, const ValueArrayMask* mask, bool wanted)
