@@ -12,6 +12,7 @@
 #include "Runtime/Animation/Core/ValueMoves.h"
 #include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/ObjectModel/Objects/InstanceIDMap.h"
 
 using namespace trelim;
 using namespace trelim::animation;
@@ -49,7 +50,15 @@ MonoClass* AnimationClipPlayable::GetType() const
 
 AnimationClip* AnimationClipPlayable::GetClip() const
 {
-    return m_Clip;
+    const uint64_t removals = InstanceIdToObjectPtrHashMap::RemovalCount();
+    if (Object* held = m_HeldClip.Get(removals))
+        return static_cast<AnimationClip*>(held);
+    AnimationClip* clip = m_Clip;
+    // Only what the table itself answers is held: a clip the loader hands over unregistered is
+    // asked for again.
+    if (clip != nullptr && Object::IDToPointer(m_Clip.GetInstanceID()) == clip)
+        m_HeldClip.Hold(clip, removals);
+    return clip;
 }
 
 NamedObject* AnimationClipPlayable::GetAsset() const
@@ -60,6 +69,7 @@ NamedObject* AnimationClipPlayable::GetAsset() const
 void AnimationClipPlayable::SetClip(AnimationClip* clip)
 {
     m_Clip = clip;
+    m_HeldClip.Drop();
     Playable::SetDuration(clip != nullptr ? clip->GetLength() : 0.0);
 }
 

@@ -90,6 +90,7 @@ private:
     int m_EnterState = 0;
     int m_StateMachineMessage = kMessageNone;
     PPtr<AnimationClip> m_Clip;
+    mutable HeldObjectAnswer m_HeldClip;
     float m_Speed = 1.0f;
     bool m_IKOnFeet = true;
     bool m_RemoveStartOffset = false;

@@ -2,6 +2,7 @@
 // The animation nodes of a playable graph: their common base, the records an animator's evaluation
 // hands them, the mixer and the layer mixer. Evaluation descends only through animation nodes;
 // generic and script nodes between them are passed through their first input.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -12,7 +13,37 @@
 
 class AnimationClip;
 class NamedObject;
+class Object;
 struct ObjectUserList;
+
+// A node's answer from the instance-ID table (its clip, its controller), held while nothing has
+// been taken out of any table since: the ID then still names the same object, so the frame's
+// repeated look-ups cost a load. The evaluation jobs may hold an answer at the same time; within
+// a pass nothing is destroyed, so they all store the same one.
+class HeldObjectAnswer
+{
+public:
+    HeldObjectAnswer() = default;
+    HeldObjectAnswer(const HeldObjectAnswer&) = delete;
+    HeldObjectAnswer& operator=(const HeldObjectAnswer&) = delete;
+
+    // The object held at this removal count, else null.
+    Object* Get(uint64_t removals) const
+    {
+        return m_HeldAt.load(std::memory_order_acquire) == removals + 1 ? m_Object.load(std::memory_order_relaxed) : nullptr;
+    }
+    void Hold(Object* object, uint64_t removals)
+    {
+        m_Object.store(object, std::memory_order_relaxed);
+        m_HeldAt.store(removals + 1, std::memory_order_release);
+    }
+    void Drop() { m_HeldAt.store(0, std::memory_order_release); }
+
+private:
+    std::atomic<Object*> m_Object{nullptr};
+    // The removal count plus one when the answer was found; 0 holds nothing.
+    std::atomic<uint64_t> m_HeldAt{0};
+};
 
 // Read-only for a pass: one per animator.
 struct AnimationPlayableEvaluationConstant

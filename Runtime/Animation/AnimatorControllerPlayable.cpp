@@ -20,6 +20,7 @@
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/ObjectModel/Cloning/CloneObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Objects/InstanceIDMap.h"
 #include "Runtime/Serialize/Blobification/BlobWrite.h"
 
 using namespace trelim;
@@ -242,7 +243,15 @@ bool AnimatorControllerPlayable::DerivesFrom(MonoClass* klass) const
 RuntimeAnimatorController* AnimatorControllerPlayable::Controller() const
 {
     // A destroyed controller reads as none.
-    return m_ControllerID != 0 && Object::IDToPointer(m_ControllerID) == m_Controller ? m_Controller : nullptr;
+    if (m_ControllerID == 0)
+        return nullptr;
+    const uint64_t removals = InstanceIdToObjectPtrHashMap::RemovalCount();
+    if (m_HeldController.Get(removals) != nullptr)
+        return m_Controller;
+    if (Object::IDToPointer(m_ControllerID) != m_Controller)
+        return nullptr;
+    m_HeldController.Hold(m_Controller, removals);
+    return m_Controller;
 }
 
 void AnimatorControllerPlayable::SetAnimatorController(RuntimeAnimatorController* controller)
@@ -251,6 +260,7 @@ void AnimatorControllerPlayable::SetAnimatorController(RuntimeAnimatorController
         return;
     m_Controller = controller;
     m_ControllerID = controller != nullptr ? controller->GetInstanceID() : 0;
+    m_HeldController.Drop();
     RebuildMemory();
     m_Multithreadable = controller != nullptr && controller->HasMultiThreadedStateMachine();
 }
@@ -259,6 +269,7 @@ void AnimatorControllerPlayable::SetOverrideController(RuntimeAnimatorController
 {
     m_Controller = controller;
     m_ControllerID = controller != nullptr ? controller->GetInstanceID() : 0;
+    m_HeldController.Drop();
     GenerateGraph();
 }
 

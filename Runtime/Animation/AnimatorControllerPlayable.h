@@ -224,6 +224,8 @@ private:
     // The controller and its instance ID: one the ID no longer names is gone.
     RuntimeAnimatorController* m_Controller = nullptr;
     int m_ControllerID = 0;
+    // The controller once the table answered it for the ID.
+    mutable HeldObjectAnswer m_HeldController;
     Memory m_Memory;
     std::vector<PPtr<DavaVurudirov> > m_Behaviours;
     StateMachineBehaviourPlayer m_BehaviourPlayer;

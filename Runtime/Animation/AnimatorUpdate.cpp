@@ -114,6 +114,25 @@ void RunBatch(const std::vector<Animator*>& animators)
     SyncFence(fence);
 }
 
+// The pass's lists of Animators. The outermost pass keeps its lists from frame to frame so that a
+// frame allocates none; a pass run from a script inside another uses lists of its own.
+struct PassLists
+{
+    std::vector<Animator*> selected;
+    std::vector<Animator*> written;
+    std::vector<Animator*> human;
+};
+
+PassLists& ListsForPass(PassLists& own)
+{
+    static PassLists outermost;
+    PassLists& lists = s_PassDepth == 1 ? outermost : own;
+    lists.selected.clear();
+    lists.written.clear();
+    lists.human.clear();
+    return lists;
+}
+
 Animator* AnimatorOf(const DirectorJob& job)
 {
     return job.player != nullptr && job.player->GetClassID() == Animator::GetClassIDStatic() ? static_cast<Animator*>(job.player) : nullptr;
@@ -154,10 +173,12 @@ void Animator::UpdateAvatars(const DirectorJobArray& jobs, bool forward, bool ik
         directorStep = (float)(frame.time - frame.lastTime);
     }
     const float realStep = (float)ReadFrameTimes().unscaledDeltaTime;
+    PassLists own;
+    PassLists& lists = ListsForPass(own);
 
     if (forward)
     {
-        std::vector<Animator*> selected;
+        std::vector<Animator*>& selected = lists.selected;
         selected.reserve(jobs.size());
         for (const DirectorJob& job : jobs)
         {
@@ -206,8 +227,8 @@ void Animator::UpdateAvatars(const DirectorJobArray& jobs, bool forward, bool ik
 
     if (!ikAndWrite)
         return;
-    std::vector<Animator*> listA;
-    std::vector<Animator*> listH;
+    std::vector<Animator*>& listA = lists.written;
+    std::vector<Animator*>& listH = lists.human;
     int layerCount = 0;
     for (const DirectorJob& job : jobs)
     {

@@ -121,6 +121,33 @@ TEST_F(AnimationPlayableTest, ClipNodeAdvancesOncePerFrameWhilePlayingAndEntersO
     EXPECT_FLOAT_EQ(2.0f, (float)clip->GetTime());
 }
 
+TEST_F(AnimationPlayableTest, ClipNodeGivenAnotherClipAnswersTheNewOneAfterHavingBeenAsked)
+{
+    LegacyAnimationWorld::Start(nullptr);
+    AnimationClip* first =
+        static_cast<AnimationClip*>(Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    AnimationClip* second =
+        static_cast<AnimationClip*>(Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    AnimationClipPlayable* clip = Node<AnimationClipPlayable>();
+    clip->SetClip(first);
+    EXPECT_EQ(first, clip->GetClip());
+    EXPECT_EQ(first, clip->GetClip());
+    // Nothing was destroyed between the two settings.
+    clip->SetClip(second);
+    EXPECT_EQ(second, clip->GetClip());
+    EXPECT_EQ(second, clip->GetAsset());
+    clip->SetClip(nullptr);
+    EXPECT_EQ(nullptr, clip->GetClip());
+    clip->SetClip(first);
+    EXPECT_EQ(first, clip->GetClip());
+    // Another object going leaves the node its clip; its own clip going leaves it none.
+    DestroySingleObject(second);
+    EXPECT_EQ(first, clip->GetClip());
+    DestroySingleObject(first);
+    EXPECT_EQ(nullptr, clip->GetClip());
+    LegacyAnimationWorld::Stop();
+}
+
 TEST_F(AnimationPlayableTest, ClipNodeKeepsItsClipsDurationAndForgetsADestroyedClip)
 {
     LegacyAnimationWorld::Start(nullptr);

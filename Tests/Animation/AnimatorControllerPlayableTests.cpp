@@ -562,4 +562,43 @@ TEST_F(AnimatorControllerPlayableTest, AfterATransitionEndsTheStateMachineDrives
         EXPECT_FLOAT_EQ(1.0f, clips[0].weight);
     }
 }
+
+TEST_F(AnimatorControllerPlayableTest, TheControllerGoesWhileTheNodePlaysAndTheNodeReadsNoneFromThenOn)
+{
+    AnimatorController* first = NewController("Walker");
+    Fill(*first);
+    AnimatorController* second = NewController("Runner");
+    Fill(*second);
+    AnimatorControllerPlayable* playable = NewPlayable(first);
+    ASSERT_TRUE(playable->IsInitialized());
+    FrameData frame;
+    frame.time = 0.1;
+    frame.lastTime = 0.0;
+    // Frames read the controller several times over: each read after the first is the held one.
+    playable->PrepareFrame(frame, nullptr);
+    playable->PrepareFrame(frame, nullptr);
+    EXPECT_EQ(first, playable->GetAnimatorController());
+
+    // Another object going changes nothing for this node.
+    DestroySingleObject(NewClip("Unrelated"));
+    EXPECT_EQ(first, playable->GetAnimatorController());
+    EXPECT_TRUE(playable->IsInitialized());
+
+    // The node's own controller going: the next reads and the frame answer none.
+    DestroySingleObject(first);
+    EXPECT_EQ(nullptr, playable->GetAnimatorController());
+    EXPECT_EQ(nullptr, playable->GetAsset());
+    playable->PrepareFrame(frame, nullptr);
+    EXPECT_FALSE(playable->IsInitialized());
+    EXPECT_EQ(0, playable->GetLayerCount());
+
+    // A controller given afterwards is read, and held, anew.
+    playable->SetAnimatorController(second);
+    EXPECT_EQ(second, playable->GetAnimatorController());
+    playable->PrepareFrame(frame, nullptr);
+    EXPECT_TRUE(playable->IsInitialized());
+    EXPECT_EQ(2, playable->GetLayerCount());
+    DestroySingleObject(second);
+    EXPECT_EQ(nullptr, playable->GetAnimatorController());
+}
 } // namespace

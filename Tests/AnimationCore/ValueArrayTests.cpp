@@ -4,6 +4,7 @@
 #include <string.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "AnimationCore/AnimationTestSupport.h"
@@ -416,5 +417,166 @@ TEST(ValueArray, StoredFormRoundTrips)
             EXPECT_EQ(stored, 1);
         }
     }
+}
+// The mask operations over masks of two layouts whose parts differ in length: each runs over the
+// flags both masks have in each of the five non-bool parts, and leaves the rest and the bool part
+// as they were. Lengths around the eight flags the operations take at a time.
+TEST(ValueArray, MaskOperationsOverPartsOfEveryLength)
+{
+    struct Lengths
+    {
+        uint32_t ints, floats, positions, quaternions, scales, bools;
+    };
+    const Lengths layouts[][2] = {
+        {{0, 0, 0, 0, 0, 0}, {3, 1, 2, 0, 5, 2}},   {{1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}},
+        {{7, 8, 9, 15, 16, 3}, {8, 9, 7, 16, 17, 3}}, {{30, 2, 30, 30, 1, 0}, {30, 30, 33, 29, 1, 4}},
+        {{17, 24, 64, 0, 9, 9}, {23, 24, 61, 8, 8, 9}},
+    };
+    enum Op { kSet, kClear, kCopy, kOr, kAnd, kInvert };
+    const Op ops[] = {kSet, kClear, kCopy, kOr, kAnd, kInvert};
+    uint32_t seed = 12345;
+    auto nextFlag = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return ((seed >> 16) & 1) != 0;
+    };
+    for (const auto& pair : layouts)
+        for (Op op : ops)
+        {
+            std::vector<uint32_t> types[2];
+            for (int m = 0; m < 2; ++m)
+            {
+                const Lengths& l = pair[m];
+                types[m].insert(types[m].end(), l.ints, kValueInt);
+                types[m].insert(types[m].end(), l.floats, kValueFloat);
+                types[m].insert(types[m].end(), l.positions, kValuePosition);
+                types[m].insert(types[m].end(), l.quaternions, kValueQuaternion);
+                types[m].insert(types[m].end(), l.scales, kValueScale);
+                types[m].insert(types[m].end(), l.bools, kValueBool);
+            }
+            Values destinationValues(types[0]);
+            Values sourceValues(types[1]);
+            ValueArrayMask* destination = CreateValueArrayMask(destinationValues.constant, destinationValues.allocator);
+            ValueArrayMask* source = CreateValueArrayMask(sourceValues.constant, sourceValues.allocator);
+            struct Part
+            {
+                bool* d;
+                uint32_t dCount;
+                const bool* s;
+                uint32_t sCount;
+            };
+            const Part parts[] = {
+                {destination->m_IntValues.Get(), destination->m_IntCount, source->m_IntValues.Get(), source->m_IntCount},
+                {destination->m_FloatValues.Get(), destination->m_FloatCount, source->m_FloatValues.Get(), source->m_FloatCount},
+                {destination->m_PositionValues.Get(), destination->m_PositionCount, source->m_PositionValues.Get(),
+                 source->m_PositionCount},
+                {destination->m_QuaternionValues.Get(), destination->m_QuaternionCount, source->m_QuaternionValues.Get(),
+                 source->m_QuaternionCount},
+                {destination->m_ScaleValues.Get(), destination->m_ScaleCount, source->m_ScaleValues.Get(), source->m_ScaleCount},
+                {destination->m_BoolValues.Get(), destination->m_BoolCount, source->m_BoolValues.Get(), source->m_BoolCount},
+            };
+            std::vector<std::vector<bool> > before;
+            for (const Part& part : parts)
+            {
+                std::vector<bool> flags;
+                for (uint32_t i = 0; i < part.dCount; ++i)
+                    flags.push_back(part.d[i] = nextFlag());
+                for (uint32_t i = 0; i < part.sCount; ++i)
+                    const_cast<bool*>(part.s)[i] = nextFlag();
+                before.push_back(flags);
+            }
+            switch (op)
+            {
+                case kSet: SetValueMask(destination, true); break;
+                case kClear: SetValueMask(destination, false); break;
+                case kCopy: CopyValueMask(destination, source); break;
+                case kOr: OrValueMask(destination, source); break;
+                case kAnd: AndValueMask(destination, source); break;
+                case kInvert: InvertValueMask(destination); break;
+            }
+            for (size_t p = 0; p < 6; ++p)
+            {
+                const Part& part = parts[p];
+                // Set, clear and invert run over the destination's own flags; the others over the
+                // flags both have.
+                const bool own = op == kSet || op == kClear || op == kInvert;
+                const uint32_t reach = p == 5 ? 0 : (own ? part.dCount : std::min(part.dCount, part.sCount));
+                for (uint32_t i = 0; i < part.dCount; ++i)
+                {
+                    const bool was = before[p][i];
+                    bool expected = was;
+                    if (i < reach)
+                        switch (op)
+                        {
+                            case kSet: expected = true; break;
+                            case kClear: expected = false; break;
+                            case kCopy: expected = part.s[i]; break;
+                            case kOr: expected = was || part.s[i]; break;
+                            case kAnd: expected = was && part.s[i]; break;
+                            case kInvert: expected = !was; break;
+                        }
+                    unsigned char stored;
+                    memcpy(&stored, &part.d[i], 1);
+                    EXPECT_EQ(expected ? 1 : 0, stored) << "op " << op << " part " << p << " flag " << i << " of " << part.dCount;
+                }
+            }
+        }
+}
+// The masked copies over long parts: runs of eight flags all set, all clear and mixed, in every
+// place against a part's end; only the flags asked for take the source's value.
+TEST(ValueArray, MaskedCopiesOverRunsOfFlags)
+{
+    enum Pattern { kAllSet, kAllClear, kAlternate, kRuns, kScattered };
+    const uint32_t lengths[] = {3, 8, 9, 16, 21, 30};
+    const Pattern patterns[] = {kAllSet, kAllClear, kAlternate, kRuns, kScattered};
+    for (uint32_t length : lengths)
+        for (Pattern pattern : patterns)
+            for (bool inverse : {false, true})
+            {
+                std::vector<uint32_t> types(length, kValuePosition);
+                types.insert(types.end(), length, kValueFloat);
+                types.insert(types.end(), length, kValueQuaternion);
+                Values values(types);
+                ValueArray* source = values.Array();
+                ValueArray* destination = values.Array();
+                ValueArrayMask* mask = CreateValueArrayMask(values.constant, values.allocator);
+                std::vector<bool> flags;
+                for (uint32_t i = 0; i < length; ++i)
+                {
+                    bool flag = false;
+                    switch (pattern)
+                    {
+                        case kAllSet: flag = true; break;
+                        case kAllClear: flag = false; break;
+                        case kAlternate: flag = (i & 1) != 0; break;
+                        case kRuns: flag = (i / 8) % 2 == 0; break;
+                        case kScattered: flag = (i * 7 + 3) % 5 == 0; break;
+                    }
+                    flags.push_back(flag);
+                    mask->m_PositionValues[i] = flag;
+                    mask->m_FloatValues[i] = flag;
+                    mask->m_QuaternionValues[i] = flag;
+                    source->m_PositionValues[i] = Vector3f(1.0f + i, 2.0f, 3.0f);
+                    source->m_FloatValues[i] = 10.0f + i;
+                    source->m_QuaternionValues[i] = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f + i);
+                    destination->m_PositionValues[i] = Vector3f(-1.0f, -2.0f, -3.0f - i);
+                    destination->m_FloatValues[i] = -10.0f - i;
+                    destination->m_QuaternionValues[i] = Quaternionf(0.5f, 0.0f, 0.0f, -1.0f - i);
+                }
+                if (inverse)
+                    ValueArrayCopyInverseMask(source, destination, mask);
+                else
+                    ValueArrayCopy(source, destination, mask);
+                for (uint32_t i = 0; i < length; ++i)
+                {
+                    const bool copied = flags[i] != inverse;
+                    const Vector3f position = destination->m_PositionValues[i];
+                    const Quaternionf rotation = destination->m_QuaternionValues[i];
+                    EXPECT_EQ(copied ? 1.0f + i : -1.0f, position.x) << length << " " << pattern << " " << inverse << " " << i;
+                    EXPECT_EQ(copied ? 3.0f : -3.0f - i, position.z) << length << " " << pattern << " " << inverse << " " << i;
+                    EXPECT_EQ(copied ? 10.0f + i : -10.0f - i, destination->m_FloatValues[i]) << length << " " << pattern << " " << i;
+                    EXPECT_EQ(copied ? 0.0f : 0.5f, rotation.x) << length << " " << pattern << " " << inverse << " " << i;
+                    EXPECT_EQ(copied ? 1.0f + i : -1.0f - i, rotation.w) << length << " " << pattern << " " << inverse << " " << i;
+                }
+            }
 }
 } // namespace

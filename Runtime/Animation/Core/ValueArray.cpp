@@ -329,14 +329,41 @@ void CopyEntry(const ValueConstant& from, const ValueArray& source, const ValueC
     }
 }
 
+// Masks are mostly all set or all clear over long runs (the end of an evaluation copies the
+// defaults where no node wrote, usually nowhere): eight flags are looked at together first.
 template<class T>
 void CopyPartMasked(const OffsetPtr<T>& source, uint32_t sourceCount, OffsetPtr<T>& destination, uint32_t destinationCount,
                     const OffsetPtr<bool>& mask, uint32_t maskCount, bool wanted)
 {
     const uint32_t count = Least(sourceCount, destinationCount, maskCount);
-    for (uint32_t i = 0; i < count; ++i)
-        if (mask[i] == wanted)
-            destination[i] = source[i];
+    if (count == 0)
+        return;
+    const T* s = source.Get();
+    T* d = destination.Get();
+    const unsigned char* m = reinterpret_cast<const unsigned char*>(mask.Get());
+    const unsigned char flag = wanted ? 1 : 0;
+    const uint64_t allWanted = wanted ? 0x0101010101010101ull : 0;
+    const uint64_t noneWanted = wanted ? 0 : 0x0101010101010101ull;
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        uint64_t flags;
+        memcpy(&flags, m + i, 8);
+        if (flags == noneWanted)
+            continue;
+        if (flags == allWanted)
+        {
+            for (uint32_t j = i; j < i + 8; ++j)
+                d[j] = s[j];
+            continue;
+        }
+        for (uint32_t j = i; j < i + 8; ++j)
+            if (m[j] == flag)
+                d[j] = s[j];
+    }
+    for (; i < count; ++i)
+        if (m[i] == flag)
+            d[i] = s[i];
 }
 
 void CopyMasked(const ValueArray* source, ValueArray* destination, const ValueArrayMask* mask, bool wanted)
@@ -427,29 +454,96 @@ void ForFiveParts(ValueArrayShadow<T>& shadow, F&& f)
 }
 } // namespace
 
+namespace
+{
+// A mask's flags are bytes of 0 or 1; the frame runs every mask operation over them several times
+// for each Animator, so they go eight at a time through a 64-bit word (plain integer code, the same
+// on the 32-bit target). A byte reads as set when it is not 0, as a bool does.
+static_assert(sizeof(bool) == 1, "mask flags are single bytes");
+const uint64_t kLowBits = 0x0101010101010101ull;
+const uint64_t kSevenBits = 0x7F7F7F7F7F7F7F7Full;
+
+// 1 in each byte of w that is not 0, else 0.
+inline uint64_t SetBytes(uint64_t w)
+{
+    return ((((w & kSevenBits) + kSevenBits) | w) >> 7) & kLowBits;
+}
+
+// d[i] = op(d[i], s[i]) over count flags; word(x, y) does the same to eight flags at once.
+template<class Word, class Byte>
+void CombineFlags(bool* destination, const bool* source, uint32_t count, Word word, Byte byte)
+{
+    unsigned char* d = reinterpret_cast<unsigned char*>(destination);
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(source);
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        uint64_t x, y;
+        memcpy(&x, d + i, 8);
+        memcpy(&y, s + i, 8);
+        x = word(x, y);
+        memcpy(d + i, &x, 8);
+    }
+    for (; i < count; ++i)
+        d[i] = byte(d[i], s[i]);
+}
+
+// The five non-bool parts of two masks, each over the flags both have.
+template<class Word, class Byte>
+void CombineFiveParts(ValueArrayMask& destination, const ValueArrayMask& source, Word word, Byte byte)
+{
+    CombineFlags(destination.m_IntValues.Get(), source.m_IntValues.Get(), Least(destination.m_IntCount, source.m_IntCount), word, byte);
+    CombineFlags(destination.m_FloatValues.Get(), source.m_FloatValues.Get(), Least(destination.m_FloatCount, source.m_FloatCount), word,
+                 byte);
+    CombineFlags(destination.m_PositionValues.Get(), source.m_PositionValues.Get(),
+                 Least(destination.m_PositionCount, source.m_PositionCount), word, byte);
+    CombineFlags(destination.m_QuaternionValues.Get(), source.m_QuaternionValues.Get(),
+                 Least(destination.m_QuaternionCount, source.m_QuaternionCount), word, byte);
+    CombineFlags(destination.m_ScaleValues.Get(), source.m_ScaleValues.Get(), Least(destination.m_ScaleCount, source.m_ScaleCount), word,
+                 byte);
+}
+
+void FillFlags(bool* flags, uint32_t count, bool value)
+{
+    if (count != 0)
+        memset(flags, value ? 1 : 0, count);
+}
+} // namespace
+
 void SetValueMask(ValueArrayMask* mask, bool value)
 {
-    ForFiveParts(*mask, [&](bool& flag) { flag = value; });
+    FillFlags(mask->m_IntValues.Get(), mask->m_IntCount, value);
+    FillFlags(mask->m_FloatValues.Get(), mask->m_FloatCount, value);
+    FillFlags(mask->m_PositionValues.Get(), mask->m_PositionCount, value);
+    FillFlags(mask->m_QuaternionValues.Get(), mask->m_QuaternionCount, value);
+    FillFlags(mask->m_ScaleValues.Get(), mask->m_ScaleCount, value);
 }
 
 void CopyValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
 {
-    ForFiveParts(*destination, *source, [](bool& d, const bool& s) { d = s; });
+    CombineFiveParts(
+        *destination, *source, [](uint64_t, uint64_t y) { return y; }, [](unsigned char, unsigned char y) { return y; });
 }
 
 void OrValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
 {
-    ForFiveParts(*destination, *source, [](bool& d, const bool& s) { d = d || s; });
+    CombineFiveParts(
+        *destination, *source, [](uint64_t x, uint64_t y) { return SetBytes(x) | SetBytes(y); },
+        [](unsigned char x, unsigned char y) { return (unsigned char)(x != 0 || y != 0); });
 }
 
 void AndValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
 {
-    ForFiveParts(*destination, *source, [](bool& d, const bool& s) { d = d && s; });
+    CombineFiveParts(
+        *destination, *source, [](uint64_t x, uint64_t y) { return SetBytes(x) & SetBytes(y); },
+        [](unsigned char x, unsigned char y) { return (unsigned char)(x != 0 && y != 0); });
 }
 
 void InvertValueMask(ValueArrayMask* mask)
 {
-    ForFiveParts(*mask, [](bool& flag) { flag = !flag; });
+    CombineFiveParts(
+        *mask, *mask, [](uint64_t x, uint64_t) { return SetBytes(x) ^ kLowBits; },
+        [](unsigned char x, unsigned char) { return (unsigned char)(x == 0); });
 }
 
 void SetValueWeight(ValueArrayWeight* weight, float value)
