@@ -367,6 +367,165 @@ TEST(StoredForm, ArraysOfTransformsAxesAndCollidersReadWholeThroughAnyBlocks)
     }
 }
 
+// A skeleton between two words, as a record stores it.
+struct StoredSkeleton
+{
+    uint32_t before = 0;
+    trelim::skeleton::Skeleton skeleton;
+    uint32_t after = 0;
+
+    static const char* GetTypeString() { return "StoredSkeleton"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(before, "before");
+        transfer.Transfer(skeleton, "skeleton");
+        transfer.Transfer(after, "after");
+    }
+};
+
+// Everything a read of it gives: the fields, the arrays' entries and where the arrays were placed
+// from the start of the reader's room.
+struct SkeletonRead
+{
+    bool ok = false;
+    uint32_t before = 0, after = 0, count = 0, axesCount = 0;
+    std::vector<int32_t> nodes;
+    bool hasIDs = false;
+    std::vector<uint32_t> ids;
+    std::vector<float> axes;
+    ptrdiff_t nodesAt = -1, idsAt = -1, axesAt = -1;
+
+    SkeletonRead(bool readOk, const StoredSkeleton* read, const void* room) : ok(readOk)
+    {
+        if (read == nullptr)
+            return;
+        const trelim::skeleton::Skeleton& s = read->skeleton;
+        before = read->before;
+        after = read->after;
+        count = s.m_Count;
+        axesCount = s.m_AxesCount;
+        const auto at = [room](const void* p) { return p == nullptr ? -1 : (const uint8_t*)p - (const uint8_t*)room; };
+        nodesAt = at(s.m_Node.Get());
+        idsAt = at(s.m_ID.Get());
+        axesAt = at(s.m_AxesArray.Get());
+        for (uint32_t i = 0; !s.m_Node.IsNull() && i < s.m_Count; ++i)
+        {
+            nodes.push_back(s.m_Node[i].m_ParentId);
+            nodes.push_back(s.m_Node[i].m_AxesId);
+        }
+        hasIDs = !s.m_ID.IsNull();
+        for (uint32_t i = 0; hasIDs && i < s.m_Count; ++i)
+            ids.push_back(s.m_ID[i]);
+        for (uint32_t i = 0; !s.m_AxesArray.IsNull() && i < s.m_AxesCount; ++i)
+        {
+            axes.push_back(s.m_AxesArray[i].m_Length);
+            axes.push_back(s.m_AxesArray[i].m_PreQ.w);
+        }
+    }
+    bool operator==(const SkeletonRead& o) const
+    {
+        return ok == o.ok && before == o.before && after == o.after && count == o.count && axesCount == o.axesCount &&
+               nodes == o.nodes && hasIDs == o.hasIDs && ids == o.ids && axes == o.axes && nodesAt == o.nodesAt &&
+               idsAt == o.idsAt && axesAt == o.axesAt;
+    }
+};
+
+SkeletonRead ReadSkeletonIn(const dynamic_array<uint8_t>& bytes, bool swap, size_t blockSize, size_t room)
+{
+    std::vector<uint8_t> buffer(room);
+    trelim::memory::InPlaceAllocator allocator(buffer.data(), room);
+    StoredSkeleton* read = nullptr;
+    const bool ok = ReadStreamed(bytes, swap, read, allocator, blockSize);
+    return SkeletonRead(ok, read, buffer.data());
+}
+
+// The streamed reader takes a skeleton's node and id arrays from one look at its block when they
+// hold as many entries: in both byte orders, with damaged counts, cut at every byte and with room
+// for only some of the arrays, it reads what 12-byte blocks (the arrays read one by one) read.
+TEST(StoredForm, SkeletonNodesAndIdsReadAsArrayByArrayThroughAnyBlocks)
+{
+    ChainedAllocator source(8192);
+    StoredSkeleton& stored = *trelim::memory::Construct<StoredSkeleton>(source);
+    trelim::skeleton::Skeleton& s = stored.skeleton;
+    const int32_t parents[] = {-1, 0, 1, 1, 3};
+    s.m_Count = 5;
+    s.m_Node = trelim::memory::ConstructArray(source, 5, trelim::skeleton::Node());
+    s.m_ID = trelim::memory::ConstructArray<uint32_t>(source, 5, 0);
+    for (uint32_t i = 0; i < 5; ++i)
+    {
+        s.m_Node[i].m_ParentId = parents[i];
+        s.m_Node[i].m_AxesId = i % 2 == 0 ? -1 : (int32_t)(i / 2);
+        s.m_ID[i] = 0xA1B2C300u + i;
+    }
+    s.m_AxesCount = 2;
+    s.m_AxesArray = trelim::memory::ConstructArray(source, 2, math::Axes());
+    s.m_AxesArray[0].m_Length = 0.5f;
+    s.m_AxesArray[1].m_Length = 0.75f;
+    s.m_AxesArray[1].m_PreQ = math::_float4(0.0f, 0.6f, 0.0f, 0.8f);
+    stored.before = 0x1234u;
+    stored.after = 0x5678u;
+
+    // The words from the start: before, the node count, ten node words, the id count, five ids.
+    const size_t nodeCountAt = 4, idCountAt = 4 + 4 + 40;
+    struct Case
+    {
+        const char* what;
+        size_t at;
+        uint32_t word;
+    };
+    const Case cases[] = {
+        {"as written", 0, 0},
+        {"id count 4", idCountAt, 4},
+        {"id count 6", idCountAt, 6},
+        {"id count 0", idCountAt, 0},
+        {"node count 4", nodeCountAt, 4},
+        {"node count 1", nodeCountAt, 1},
+        {"node count 0", nodeCountAt, 0},
+        {"node count negative", nodeCountAt, 0xFFFFFFFFu},
+        {"node count past the stream", nodeCountAt, 0x10000000u},
+    };
+    LogCapture log;
+    for (const Case& c : cases)
+        for (bool swap : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << c.what << ", swap " << swap);
+            dynamic_array<uint8_t> bytes = WriteStored(stored, swap);
+            if (c.at != 0)
+            {
+                uint32_t word = c.word;
+                if (swap)
+                    word = (word >> 24) | ((word >> 8) & 0xFF00u) | ((word << 8) & 0xFF0000u) | (word << 24);
+                memcpy(bytes.data() + c.at, &word, 4);
+            }
+            const SkeletonRead whole = ReadSkeletonIn(bytes, swap, 0, 4096);
+            EXPECT_TRUE(whole == ReadSkeletonIn(bytes, swap, 12, 4096));
+            if (c.at == 0)
+            {
+                EXPECT_TRUE(whole.ok);
+                EXPECT_EQ(whole.after, 0x5678u);
+                ASSERT_EQ(whole.count, 5u);
+                EXPECT_EQ(whole.nodes[6], 1);
+                EXPECT_EQ(whole.nodes[7], 1);
+                ASSERT_TRUE(whole.hasIDs);
+                EXPECT_EQ(whole.ids[4], 0xA1B2C304u);
+                EXPECT_EQ(whole.axes[3], 0.8f);
+                // The ids lie right after the nodes.
+                EXPECT_EQ(whole.idsAt, whole.nodesAt + 40);
+            }
+            for (size_t cut = 0; cut < bytes.size(); ++cut)
+            {
+                dynamic_array<uint8_t> shorter(kMemTempAlloc);
+                shorter.assign(bytes.begin(), bytes.begin() + cut);
+                EXPECT_TRUE(ReadSkeletonIn(shorter, swap, 0, 4096) == ReadSkeletonIn(shorter, swap, 12, 4096)) << "cut at " << cut;
+            }
+            // From room for the record alone to room for every array: the nodes' or the ids'
+            // allocation fails in turn.
+            for (size_t room = sizeof(StoredSkeleton); room <= sizeof(StoredSkeleton) + 40 + 20 + 2 * sizeof(math::Axes) + 8; room += 4)
+                EXPECT_TRUE(ReadSkeletonIn(bytes, swap, 0, room) == ReadSkeletonIn(bytes, swap, 12, room)) << "room " << room;
+        }
+}
+
 // A node's 2D data, whose five empty arrays the streamed reader takes in one test: each array reads
 // back with its own count in both byte orders, whichever of them are empty, and a stream cut off
 // inside the counts fails as it did when each count was read in turn.
