@@ -526,6 +526,180 @@ TEST(StoredForm, SkeletonNodesAndIdsReadAsArrayByArrayThroughAnyBlocks)
         }
 }
 
+// One array of each kind the streamed reader takes whole (numbers, transforms, axes, colliders)
+// between two words, read as the records read theirs.
+struct WholeArrays
+{
+    uint32_t before = 0;
+    uint32_t idCount = 0;
+    OffsetPtr<uint32_t> ids;
+    uint32_t indexCount = 0;
+    OffsetPtr<int32_t> indices;
+    uint32_t poseCount = 0;
+    OffsetPtr<math::trsX> poses;
+    uint32_t axesCount = 0;
+    OffsetPtr<math::Axes> axes;
+    uint32_t colliderCount = 0;
+    OffsetPtr<math::Collider> colliders;
+    uint32_t after = 0;
+
+    static const char* GetTypeString() { return "WholeArrays"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(before, "before");
+        trelim::memory::TransferStoredArray(ids, "ids", idCount, transfer);
+        trelim::memory::TransferStoredArray(indices, "indices", indexCount, transfer);
+        trelim::memory::TransferStoredArray(poses, "poses", poseCount, transfer);
+        trelim::memory::TransferStoredArray(axes, "axes", axesCount, transfer);
+        trelim::memory::TransferStoredArray(colliders, "colliders", colliderCount, transfer);
+        transfer.Transfer(after, "after");
+    }
+};
+
+// Everything a read of it gives: the words, each array's bytes (the unstored lanes too) and its
+// place as the allocator's block and the offset in it.
+struct WholeArraysRead
+{
+    bool ok = false;
+    std::vector<uint32_t> words;
+    std::vector<std::vector<uint8_t> > arrays;
+    std::vector<std::pair<int, ptrdiff_t> > places;
+
+    WholeArraysRead(bool readOk, const WholeArrays& r, const ChainedAllocator& allocator) : ok(readOk)
+    {
+        words = {r.before, r.idCount, r.indexCount, r.poseCount, r.axesCount, r.colliderCount, r.after};
+        Add(r.ids.Get(), r.idCount, allocator);
+        Add(r.indices.Get(), r.indexCount, allocator);
+        Add(r.poses.Get(), r.poseCount, allocator);
+        Add(r.axes.Get(), r.axesCount, allocator);
+        Add(r.colliders.Get(), r.colliderCount, allocator);
+    }
+    template<class T>
+    void Add(const T* array, uint32_t count, const ChainedAllocator& allocator)
+    {
+        const uint8_t* bytes = (const uint8_t*)array;
+        arrays.push_back(array == nullptr ? std::vector<uint8_t>() : std::vector<uint8_t>(bytes, bytes + count * sizeof(T)));
+        std::pair<int, ptrdiff_t> place(-1, -1);
+        int index = 0;
+        for (const ChainedAllocator::Block* b = allocator.GetFirstBlock(); array != nullptr && b != nullptr; b = b->next, ++index)
+            if (bytes >= b->data && bytes < b->data + b->capacity)
+                place = std::make_pair(index, bytes - b->data);
+        places.push_back(place);
+    }
+    bool operator==(const WholeArraysRead& o) const { return ok == o.ok && words == o.words && arrays == o.arrays && places == o.places; }
+};
+
+WholeArraysRead ReadWholeArrays(const dynamic_array<uint8_t>& bytes, bool swap, size_t blockSize, size_t allocatorBlock)
+{
+    ChainedAllocator allocator(allocatorBlock);
+    WholeArrays* read = nullptr;
+    const bool ok = ReadStreamed(bytes, swap, read, allocator, blockSize);
+    return WholeArraysRead(ok, *read, allocator);
+}
+
+// The streamed reader takes arrays of numbers, transforms, axes and colliders whole from its block:
+// in both byte orders, with damaged counts, cut at every byte and with allocator blocks too small
+// for some arrays, it reads the values, places and results 12-byte blocks (each array read element
+// by element) read.
+TEST(StoredForm, ArraysTakenWholeReadAsElementByElementThroughAnyBlocks)
+{
+    ChainedAllocator source(8192);
+    WholeArrays& stored = *trelim::memory::Construct<WholeArrays>(source);
+    stored.before = 0xBEF0u;
+    stored.after = 0xAF7Eu;
+    stored.idCount = 3;
+    stored.ids = trelim::memory::ConstructArray<uint32_t>(source, 3, 0);
+    stored.indexCount = 4;
+    stored.indices = trelim::memory::ConstructArray<int32_t>(source, 4, 0);
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        if (i < 3)
+            stored.ids[i] = 0xC0DE0000u + i;
+        stored.indices[i] = (int32_t)i - 1;
+    }
+    stored.poseCount = 2;
+    stored.poses = trelim::memory::ConstructArray(source, 2, math::trsX());
+    stored.poses[0] = NumberedTransform(3);
+    stored.poses[1] = NumberedTransform(4);
+    stored.axesCount = 2;
+    stored.axes = trelim::memory::ConstructArray(source, 2, math::Axes());
+    stored.axes[1].m_Length = 0.125f;
+    stored.axes[1].m_Limit.m_Min = math::_float3(-0.5f, -0.25f, 0.0f);
+    stored.axes[1].m_Type = 7;
+    stored.colliderCount = 1;
+    stored.colliders = trelim::memory::ConstructArray(source, 1, math::Collider());
+    stored.colliders[0].m_X = NumberedTransform(8);
+    stored.colliders[0].m_MaxLimitZ = 45.0f;
+
+    // The count words from the start: before, 3 ids, 4 indices, 2 transforms of 10 words, 2 axes of 19.
+    const size_t idsAt = 4, indicesAt = idsAt + 4 + 12, posesAt = indicesAt + 4 + 16, axesAt = posesAt + 4 + 80,
+                 collidersAt = axesAt + 4 + 152;
+    struct Case
+    {
+        const char* what;
+        size_t at;
+        uint32_t word;
+    };
+    const Case cases[] = {
+        {"as written", 0, 0},
+        {"id count 0", idsAt, 0},
+        {"id count 4", idsAt, 4},
+        {"index count 2", indicesAt, 2},
+        {"transform count 1", posesAt, 1},
+        {"transform count 3", posesAt, 3},
+        {"transform count negative", posesAt, 0x80000000u},
+        {"axes count past the stream", axesAt, 0x00100000u},
+        {"axes count 1", axesAt, 1},
+        {"collider count 2", collidersAt, 2},
+        {"collider count 0", collidersAt, 0},
+    };
+    LogCapture log;
+    for (const Case& c : cases)
+        for (bool swap : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << c.what << ", swap " << swap);
+            dynamic_array<uint8_t> bytes = WriteStored(stored, swap);
+            ASSERT_EQ(bytes.size(), collidersAt + 4 + 72 + 4);
+            if (c.at != 0)
+            {
+                uint32_t word = c.word;
+                if (swap)
+                    word = (word >> 24) | ((word >> 8) & 0xFF00u) | ((word << 8) & 0xFF0000u) | (word << 24);
+                memcpy(bytes.data() + c.at, &word, 4);
+            }
+            const WholeArraysRead whole = ReadWholeArrays(bytes, swap, 0, 4096);
+            EXPECT_TRUE(whole == ReadWholeArrays(bytes, swap, 12, 4096));
+            if (c.at == 0)
+            {
+                ASSERT_TRUE(whole.ok);
+                EXPECT_EQ(whole.words, std::vector<uint32_t>({0xBEF0u, 3, 4, 2, 2, 1, 0xAF7Eu}));
+                ChainedAllocator owner(4096);
+                WholeArrays* read = nullptr;
+                ASSERT_TRUE(ReadStreamed(bytes, swap, read, owner));
+                EXPECT_EQ(read->ids[2], 0xC0DE0002u);
+                EXPECT_EQ(read->indices[0], -1);
+                ExpectNumberedTransform(read->poses[1], 4);
+                EXPECT_EQ(read->axes[1].m_Length, 0.125f);
+                EXPECT_EQ(Vector3f(read->axes[1].m_Limit.m_Min), Vector3f(-0.5f, -0.25f, 0.0f));
+                EXPECT_EQ(read->axes[1].m_Type, 7u);
+                ExpectNumberedTransform(read->colliders[0].m_X, 8);
+                EXPECT_EQ(read->colliders[0].m_MaxLimitZ, 45.0f);
+            }
+            for (size_t cut = 0; cut < bytes.size(); ++cut)
+            {
+                dynamic_array<uint8_t> shorter(kMemTempAlloc);
+                shorter.assign(bytes.begin(), bytes.begin() + cut);
+                EXPECT_TRUE(ReadWholeArrays(shorter, swap, 0, 4096) == ReadWholeArrays(shorter, swap, 12, 4096)) << "cut at " << cut;
+            }
+            // Allocator blocks from about the record's size up: the arrays that do not fit the
+            // rest of one go to the next.
+            for (size_t allocatorBlock = 64; allocatorBlock <= 512; allocatorBlock += 24)
+                EXPECT_TRUE(ReadWholeArrays(bytes, swap, 0, allocatorBlock) == ReadWholeArrays(bytes, swap, 12, allocatorBlock))
+                    << "allocator blocks of " << allocatorBlock;
+        }
+}
+
 // A node's 2D data, whose five empty arrays the streamed reader takes in one test: each array reads
 // back with its own count in both byte orders, whichever of them are empty, and a stream cut off
 // inside the counts fails as it did when each count was read in turn.

@@ -6,6 +6,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "Runtime/Animation/Core/RecordArrays.h"
 #include "Runtime/Foundation/Math/TRSX.h"
 #include "Runtime/Serialize/Blobification/BlobAllocator.h"
 #include "Runtime/Serialize/Blobification/OffsetPtrTransfer.h"
@@ -133,7 +134,7 @@ struct Skeleton
             TransferOffsetPtr(m_Node, "m_Node", m_Count, transfer);
             TransferOffsetPtrOfCount(m_ID, "m_ID", m_Count, transfer);
         }
-        TransferOffsetPtr(m_AxesArray, "m_AxesArray", m_AxesCount, transfer);
+        memory::TransferStoredArray(m_AxesArray, "m_AxesArray", m_AxesCount, transfer);
     }
 
     // The node and id arrays (each its count and its words) taken from one look at the reader's
@@ -224,7 +225,7 @@ struct SkeletonPoseT
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        TransferOffsetPtr(m_X, "m_X", m_Count, transfer);
+        memory::TransferStoredArray(m_X, "m_X", m_Count, transfer);
     }
 };
 typedef SkeletonPoseT<math::trsX> SkeletonPose;
