@@ -700,6 +700,72 @@ TEST(StoredForm, ArraysTakenWholeReadAsElementByElementThroughAnyBlocks)
         }
 }
 
+// A hand between two words, as the human stores its hands.
+struct StoredHand
+{
+    uint32_t before = 0;
+    trelim::hand::Hand hand;
+    uint32_t after = 0;
+
+    static const char* GetTypeString() { return "StoredHand"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(before, "before");
+        transfer.Transfer(hand, "hand");
+        transfer.Transfer(after, "after");
+    }
+};
+
+std::vector<int32_t> ReadHandWords(const dynamic_array<uint8_t>& bytes, bool swap, size_t blockSize)
+{
+    ChainedAllocator allocator(1024);
+    StoredHand* read = nullptr;
+    const bool ok = ReadStreamed(bytes, swap, read, allocator, blockSize);
+    std::vector<int32_t> words = {ok ? 1 : 0, (int32_t)read->before, (int32_t)read->after};
+    words.insert(words.end(), read->hand.m_HandBoneIndex, read->hand.m_HandBoneIndex + trelim::hand::kBoneCount);
+    return words;
+}
+
+// The streamed reader takes a hand's bones from one look at its block when the stored count is the
+// bone count: in both byte orders, with other counts and cut at every byte, it reads what 12-byte
+// blocks (the fixed array's read) read.
+TEST(StoredForm, HandBonesReadAsTheFixedArrayThroughAnyBlocks)
+{
+    StoredHand stored;
+    stored.before = 0x0B0Bu;
+    stored.after = 0x0A0Au;
+    for (int i = 0; i < trelim::hand::kBoneCount; ++i)
+        stored.hand.m_HandBoneIndex[i] = i % 4 == 0 ? -1 : 30 + i;
+    const uint32_t counts[] = {trelim::hand::kBoneCount, 14, 16, 1, 0, 0xFFFFFFFFu, 0x01000000u};
+    LogCapture log;
+    for (uint32_t count : counts)
+        for (bool swap : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "count " << count << ", swap " << swap);
+            dynamic_array<uint8_t> bytes = WriteStored(stored, swap);
+            uint32_t word = count;
+            if (swap)
+                word = (word >> 24) | ((word >> 8) & 0xFF00u) | ((word << 8) & 0xFF0000u) | (word << 24);
+            memcpy(bytes.data() + 4, &word, 4);
+            const std::vector<int32_t> whole = ReadHandWords(bytes, swap, 0);
+            EXPECT_EQ(whole, ReadHandWords(bytes, swap, 12));
+            if (count == trelim::hand::kBoneCount)
+            {
+                EXPECT_EQ(whole[0], 1);
+                EXPECT_EQ(whole[2], 0x0A0A);
+                EXPECT_EQ(whole[3], -1);
+                EXPECT_EQ(whole[3 + 14], 44);
+            }
+            for (size_t cut = 0; cut < bytes.size(); ++cut)
+            {
+                dynamic_array<uint8_t> shorter(kMemTempAlloc);
+                shorter.assign(bytes.begin(), bytes.begin() + cut);
+                EXPECT_EQ(ReadHandWords(shorter, swap, 0), ReadHandWords(shorter, swap, 12)) << "cut at " << cut;
+            }
+        }
+}
+
 // A node's 2D data, whose five empty arrays the streamed reader takes in one test: each array reads
 // back with its own count in both byte orders, whichever of them are empty, and a stream cut off
 // inside the counts fails as it did when each count was read in turn.
