@@ -200,6 +200,15 @@ TEST(HumanRecords, DefaultMassesSumToOne)
     for (float mass : h.m_HumanBoneMass)
         sum += mass;
     EXPECT_NEAR(sum, 1.0f, 1e-6f);
+    // Each the bone's weight over the whole to the last bit, in every record made.
+    human::Human second;
+    for (int i = 0; i < human::kBoneCount; ++i)
+    {
+        const volatile float whole = 82.5f;
+        const float fraction = human::kHumanBoneDefaultMass[i] / whole;
+        EXPECT_EQ(memcmp(&h.m_HumanBoneMass[i], &fraction, sizeof(float)), 0) << i;
+        EXPECT_EQ(memcmp(&second.m_HumanBoneMass[i], &fraction, sizeof(float)), 0) << i;
+    }
     EXPECT_EQ(h.m_HumanBoneIndex[23], -1);
     hand::Hand hand;
     EXPECT_EQ(hand.m_HandBoneIndex[0], -1);

@@ -367,6 +367,405 @@ TEST(StoredForm, ArraysOfTransformsAxesAndCollidersReadWholeThroughAnyBlocks)
     }
 }
 
+// A skeleton between two words, as a record stores it.
+struct StoredSkeleton
+{
+    uint32_t before = 0;
+    trelim::skeleton::Skeleton skeleton;
+    uint32_t after = 0;
+
+    static const char* GetTypeString() { return "StoredSkeleton"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(before, "before");
+        transfer.Transfer(skeleton, "skeleton");
+        transfer.Transfer(after, "after");
+    }
+};
+
+// Everything a read of it gives: the fields, the arrays' entries and where the arrays were placed
+// from the start of the reader's room.
+struct SkeletonRead
+{
+    bool ok = false;
+    uint32_t before = 0, after = 0, count = 0, axesCount = 0;
+    std::vector<int32_t> nodes;
+    bool hasIDs = false;
+    std::vector<uint32_t> ids;
+    std::vector<float> axes;
+    ptrdiff_t nodesAt = -1, idsAt = -1, axesAt = -1;
+
+    SkeletonRead(bool readOk, const StoredSkeleton* read, const void* room) : ok(readOk)
+    {
+        if (read == nullptr)
+            return;
+        const trelim::skeleton::Skeleton& s = read->skeleton;
+        before = read->before;
+        after = read->after;
+        count = s.m_Count;
+        axesCount = s.m_AxesCount;
+        const auto at = [room](const void* p) { return p == nullptr ? -1 : (const uint8_t*)p - (const uint8_t*)room; };
+        nodesAt = at(s.m_Node.Get());
+        idsAt = at(s.m_ID.Get());
+        axesAt = at(s.m_AxesArray.Get());
+        for (uint32_t i = 0; !s.m_Node.IsNull() && i < s.m_Count; ++i)
+        {
+            nodes.push_back(s.m_Node[i].m_ParentId);
+            nodes.push_back(s.m_Node[i].m_AxesId);
+        }
+        hasIDs = !s.m_ID.IsNull();
+        for (uint32_t i = 0; hasIDs && i < s.m_Count; ++i)
+            ids.push_back(s.m_ID[i]);
+        for (uint32_t i = 0; !s.m_AxesArray.IsNull() && i < s.m_AxesCount; ++i)
+        {
+            axes.push_back(s.m_AxesArray[i].m_Length);
+            axes.push_back(s.m_AxesArray[i].m_PreQ.w);
+        }
+    }
+    bool operator==(const SkeletonRead& o) const
+    {
+        return ok == o.ok && before == o.before && after == o.after && count == o.count && axesCount == o.axesCount &&
+               nodes == o.nodes && hasIDs == o.hasIDs && ids == o.ids && axes == o.axes && nodesAt == o.nodesAt &&
+               idsAt == o.idsAt && axesAt == o.axesAt;
+    }
+};
+
+SkeletonRead ReadSkeletonIn(const dynamic_array<uint8_t>& bytes, bool swap, size_t blockSize, size_t room)
+{
+    std::vector<uint8_t> buffer(room);
+    trelim::memory::InPlaceAllocator allocator(buffer.data(), room);
+    StoredSkeleton* read = nullptr;
+    const bool ok = ReadStreamed(bytes, swap, read, allocator, blockSize);
+    return SkeletonRead(ok, read, buffer.data());
+}
+
+// The streamed reader takes a skeleton's node and id arrays from one look at its block when they
+// hold as many entries: in both byte orders, with damaged counts, cut at every byte and with room
+// for only some of the arrays, it reads what 12-byte blocks (the arrays read one by one) read.
+TEST(StoredForm, SkeletonNodesAndIdsReadAsArrayByArrayThroughAnyBlocks)
+{
+    ChainedAllocator source(8192);
+    StoredSkeleton& stored = *trelim::memory::Construct<StoredSkeleton>(source);
+    trelim::skeleton::Skeleton& s = stored.skeleton;
+    const int32_t parents[] = {-1, 0, 1, 1, 3};
+    s.m_Count = 5;
+    s.m_Node = trelim::memory::ConstructArray(source, 5, trelim::skeleton::Node());
+    s.m_ID = trelim::memory::ConstructArray<uint32_t>(source, 5, 0);
+    for (uint32_t i = 0; i < 5; ++i)
+    {
+        s.m_Node[i].m_ParentId = parents[i];
+        s.m_Node[i].m_AxesId = i % 2 == 0 ? -1 : (int32_t)(i / 2);
+        s.m_ID[i] = 0xA1B2C300u + i;
+    }
+    s.m_AxesCount = 2;
+    s.m_AxesArray = trelim::memory::ConstructArray(source, 2, math::Axes());
+    s.m_AxesArray[0].m_Length = 0.5f;
+    s.m_AxesArray[1].m_Length = 0.75f;
+    s.m_AxesArray[1].m_PreQ = math::_float4(0.0f, 0.6f, 0.0f, 0.8f);
+    stored.before = 0x1234u;
+    stored.after = 0x5678u;
+
+    // The words from the start: before, the node count, ten node words, the id count, five ids.
+    const size_t nodeCountAt = 4, idCountAt = 4 + 4 + 40;
+    struct Case
+    {
+        const char* what;
+        size_t at;
+        uint32_t word;
+    };
+    const Case cases[] = {
+        {"as written", 0, 0},
+        {"id count 4", idCountAt, 4},
+        {"id count 6", idCountAt, 6},
+        {"id count 0", idCountAt, 0},
+        {"node count 4", nodeCountAt, 4},
+        {"node count 1", nodeCountAt, 1},
+        {"node count 0", nodeCountAt, 0},
+        {"node count negative", nodeCountAt, 0xFFFFFFFFu},
+        {"node count past the stream", nodeCountAt, 0x10000000u},
+    };
+    LogCapture log;
+    for (const Case& c : cases)
+        for (bool swap : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << c.what << ", swap " << swap);
+            dynamic_array<uint8_t> bytes = WriteStored(stored, swap);
+            if (c.at != 0)
+            {
+                uint32_t word = c.word;
+                if (swap)
+                    word = (word >> 24) | ((word >> 8) & 0xFF00u) | ((word << 8) & 0xFF0000u) | (word << 24);
+                memcpy(bytes.data() + c.at, &word, 4);
+            }
+            const SkeletonRead whole = ReadSkeletonIn(bytes, swap, 0, 4096);
+            EXPECT_TRUE(whole == ReadSkeletonIn(bytes, swap, 12, 4096));
+            if (c.at == 0)
+            {
+                EXPECT_TRUE(whole.ok);
+                EXPECT_EQ(whole.after, 0x5678u);
+                ASSERT_EQ(whole.count, 5u);
+                EXPECT_EQ(whole.nodes[6], 1);
+                EXPECT_EQ(whole.nodes[7], 1);
+                ASSERT_TRUE(whole.hasIDs);
+                EXPECT_EQ(whole.ids[4], 0xA1B2C304u);
+                EXPECT_EQ(whole.axes[3], 0.8f);
+                // The ids lie right after the nodes.
+                EXPECT_EQ(whole.idsAt, whole.nodesAt + 40);
+            }
+            for (size_t cut = 0; cut < bytes.size(); ++cut)
+            {
+                dynamic_array<uint8_t> shorter(kMemTempAlloc);
+                shorter.assign(bytes.begin(), bytes.begin() + cut);
+                EXPECT_TRUE(ReadSkeletonIn(shorter, swap, 0, 4096) == ReadSkeletonIn(shorter, swap, 12, 4096)) << "cut at " << cut;
+            }
+            // From room for the record alone to room for every array: the nodes' or the ids'
+            // allocation fails in turn.
+            for (size_t room = sizeof(StoredSkeleton); room <= sizeof(StoredSkeleton) + 40 + 20 + 2 * sizeof(math::Axes) + 8; room += 4)
+                EXPECT_TRUE(ReadSkeletonIn(bytes, swap, 0, room) == ReadSkeletonIn(bytes, swap, 12, room)) << "room " << room;
+        }
+}
+
+// One array of each kind the streamed reader takes whole (numbers, transforms, axes, colliders)
+// between two words, read as the records read theirs.
+struct WholeArrays
+{
+    uint32_t before = 0;
+    uint32_t idCount = 0;
+    OffsetPtr<uint32_t> ids;
+    uint32_t indexCount = 0;
+    OffsetPtr<int32_t> indices;
+    uint32_t poseCount = 0;
+    OffsetPtr<math::trsX> poses;
+    uint32_t axesCount = 0;
+    OffsetPtr<math::Axes> axes;
+    uint32_t colliderCount = 0;
+    OffsetPtr<math::Collider> colliders;
+    uint32_t after = 0;
+
+    static const char* GetTypeString() { return "WholeArrays"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(before, "before");
+        trelim::memory::TransferStoredArray(ids, "ids", idCount, transfer);
+        trelim::memory::TransferStoredArray(indices, "indices", indexCount, transfer);
+        trelim::memory::TransferStoredArray(poses, "poses", poseCount, transfer);
+        trelim::memory::TransferStoredArray(axes, "axes", axesCount, transfer);
+        trelim::memory::TransferStoredArray(colliders, "colliders", colliderCount, transfer);
+        transfer.Transfer(after, "after");
+    }
+};
+
+// Everything a read of it gives: the words, each array's bytes (the unstored lanes too) and its
+// place as the allocator's block and the offset in it.
+struct WholeArraysRead
+{
+    bool ok = false;
+    std::vector<uint32_t> words;
+    std::vector<std::vector<uint8_t> > arrays;
+    std::vector<std::pair<int, ptrdiff_t> > places;
+
+    WholeArraysRead(bool readOk, const WholeArrays& r, const ChainedAllocator& allocator) : ok(readOk)
+    {
+        words = {r.before, r.idCount, r.indexCount, r.poseCount, r.axesCount, r.colliderCount, r.after};
+        Add(r.ids.Get(), r.idCount, allocator);
+        Add(r.indices.Get(), r.indexCount, allocator);
+        Add(r.poses.Get(), r.poseCount, allocator);
+        Add(r.axes.Get(), r.axesCount, allocator);
+        Add(r.colliders.Get(), r.colliderCount, allocator);
+    }
+    template<class T>
+    void Add(const T* array, uint32_t count, const ChainedAllocator& allocator)
+    {
+        const uint8_t* bytes = (const uint8_t*)array;
+        arrays.push_back(array == nullptr ? std::vector<uint8_t>() : std::vector<uint8_t>(bytes, bytes + count * sizeof(T)));
+        std::pair<int, ptrdiff_t> place(-1, -1);
+        int index = 0;
+        for (const ChainedAllocator::Block* b = allocator.GetFirstBlock(); array != nullptr && b != nullptr; b = b->next, ++index)
+            if (bytes >= b->data && bytes < b->data + b->capacity)
+                place = std::make_pair(index, bytes - b->data);
+        places.push_back(place);
+    }
+    bool operator==(const WholeArraysRead& o) const { return ok == o.ok && words == o.words && arrays == o.arrays && places == o.places; }
+};
+
+WholeArraysRead ReadWholeArrays(const dynamic_array<uint8_t>& bytes, bool swap, size_t blockSize, size_t allocatorBlock)
+{
+    ChainedAllocator allocator(allocatorBlock);
+    WholeArrays* read = nullptr;
+    const bool ok = ReadStreamed(bytes, swap, read, allocator, blockSize);
+    return WholeArraysRead(ok, *read, allocator);
+}
+
+// The streamed reader takes arrays of numbers, transforms, axes and colliders whole from its block:
+// in both byte orders, with damaged counts, cut at every byte and with allocator blocks too small
+// for some arrays, it reads the values, places and results 12-byte blocks (each array read element
+// by element) read.
+TEST(StoredForm, ArraysTakenWholeReadAsElementByElementThroughAnyBlocks)
+{
+    ChainedAllocator source(8192);
+    WholeArrays& stored = *trelim::memory::Construct<WholeArrays>(source);
+    stored.before = 0xBEF0u;
+    stored.after = 0xAF7Eu;
+    stored.idCount = 3;
+    stored.ids = trelim::memory::ConstructArray<uint32_t>(source, 3, 0);
+    stored.indexCount = 4;
+    stored.indices = trelim::memory::ConstructArray<int32_t>(source, 4, 0);
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        if (i < 3)
+            stored.ids[i] = 0xC0DE0000u + i;
+        stored.indices[i] = (int32_t)i - 1;
+    }
+    stored.poseCount = 2;
+    stored.poses = trelim::memory::ConstructArray(source, 2, math::trsX());
+    stored.poses[0] = NumberedTransform(3);
+    stored.poses[1] = NumberedTransform(4);
+    stored.axesCount = 2;
+    stored.axes = trelim::memory::ConstructArray(source, 2, math::Axes());
+    stored.axes[1].m_Length = 0.125f;
+    stored.axes[1].m_Limit.m_Min = math::_float3(-0.5f, -0.25f, 0.0f);
+    stored.axes[1].m_Type = 7;
+    stored.colliderCount = 1;
+    stored.colliders = trelim::memory::ConstructArray(source, 1, math::Collider());
+    stored.colliders[0].m_X = NumberedTransform(8);
+    stored.colliders[0].m_MaxLimitZ = 45.0f;
+
+    // The count words from the start: before, 3 ids, 4 indices, 2 transforms of 10 words, 2 axes of 19.
+    const size_t idsAt = 4, indicesAt = idsAt + 4 + 12, posesAt = indicesAt + 4 + 16, axesAt = posesAt + 4 + 80,
+                 collidersAt = axesAt + 4 + 152;
+    struct Case
+    {
+        const char* what;
+        size_t at;
+        uint32_t word;
+    };
+    const Case cases[] = {
+        {"as written", 0, 0},
+        {"id count 0", idsAt, 0},
+        {"id count 4", idsAt, 4},
+        {"index count 2", indicesAt, 2},
+        {"transform count 1", posesAt, 1},
+        {"transform count 3", posesAt, 3},
+        {"transform count negative", posesAt, 0x80000000u},
+        {"axes count past the stream", axesAt, 0x00100000u},
+        {"axes count 1", axesAt, 1},
+        {"collider count 2", collidersAt, 2},
+        {"collider count 0", collidersAt, 0},
+    };
+    LogCapture log;
+    for (const Case& c : cases)
+        for (bool swap : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << c.what << ", swap " << swap);
+            dynamic_array<uint8_t> bytes = WriteStored(stored, swap);
+            ASSERT_EQ(bytes.size(), collidersAt + 4 + 72 + 4);
+            if (c.at != 0)
+            {
+                uint32_t word = c.word;
+                if (swap)
+                    word = (word >> 24) | ((word >> 8) & 0xFF00u) | ((word << 8) & 0xFF0000u) | (word << 24);
+                memcpy(bytes.data() + c.at, &word, 4);
+            }
+            const WholeArraysRead whole = ReadWholeArrays(bytes, swap, 0, 4096);
+            EXPECT_TRUE(whole == ReadWholeArrays(bytes, swap, 12, 4096));
+            if (c.at == 0)
+            {
+                ASSERT_TRUE(whole.ok);
+                EXPECT_EQ(whole.words, std::vector<uint32_t>({0xBEF0u, 3, 4, 2, 2, 1, 0xAF7Eu}));
+                ChainedAllocator owner(4096);
+                WholeArrays* read = nullptr;
+                ASSERT_TRUE(ReadStreamed(bytes, swap, read, owner));
+                EXPECT_EQ(read->ids[2], 0xC0DE0002u);
+                EXPECT_EQ(read->indices[0], -1);
+                ExpectNumberedTransform(read->poses[1], 4);
+                EXPECT_EQ(read->axes[1].m_Length, 0.125f);
+                EXPECT_EQ(Vector3f(read->axes[1].m_Limit.m_Min), Vector3f(-0.5f, -0.25f, 0.0f));
+                EXPECT_EQ(read->axes[1].m_Type, 7u);
+                ExpectNumberedTransform(read->colliders[0].m_X, 8);
+                EXPECT_EQ(read->colliders[0].m_MaxLimitZ, 45.0f);
+            }
+            for (size_t cut = 0; cut < bytes.size(); ++cut)
+            {
+                dynamic_array<uint8_t> shorter(kMemTempAlloc);
+                shorter.assign(bytes.begin(), bytes.begin() + cut);
+                EXPECT_TRUE(ReadWholeArrays(shorter, swap, 0, 4096) == ReadWholeArrays(shorter, swap, 12, 4096)) << "cut at " << cut;
+            }
+            // Allocator blocks from about the record's size up: the arrays that do not fit the
+            // rest of one go to the next.
+            for (size_t allocatorBlock = 64; allocatorBlock <= 512; allocatorBlock += 24)
+                EXPECT_TRUE(ReadWholeArrays(bytes, swap, 0, allocatorBlock) == ReadWholeArrays(bytes, swap, 12, allocatorBlock))
+                    << "allocator blocks of " << allocatorBlock;
+        }
+}
+
+// A hand between two words, as the human stores its hands.
+struct StoredHand
+{
+    uint32_t before = 0;
+    trelim::hand::Hand hand;
+    uint32_t after = 0;
+
+    static const char* GetTypeString() { return "StoredHand"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(before, "before");
+        transfer.Transfer(hand, "hand");
+        transfer.Transfer(after, "after");
+    }
+};
+
+std::vector<int32_t> ReadHandWords(const dynamic_array<uint8_t>& bytes, bool swap, size_t blockSize)
+{
+    ChainedAllocator allocator(1024);
+    StoredHand* read = nullptr;
+    const bool ok = ReadStreamed(bytes, swap, read, allocator, blockSize);
+    std::vector<int32_t> words = {ok ? 1 : 0, (int32_t)read->before, (int32_t)read->after};
+    words.insert(words.end(), read->hand.m_HandBoneIndex, read->hand.m_HandBoneIndex + trelim::hand::kBoneCount);
+    return words;
+}
+
+// The streamed reader takes a hand's bones from one look at its block when the stored count is the
+// bone count: in both byte orders, with other counts and cut at every byte, it reads what 12-byte
+// blocks (the fixed array's read) read.
+TEST(StoredForm, HandBonesReadAsTheFixedArrayThroughAnyBlocks)
+{
+    StoredHand stored;
+    stored.before = 0x0B0Bu;
+    stored.after = 0x0A0Au;
+    for (int i = 0; i < trelim::hand::kBoneCount; ++i)
+        stored.hand.m_HandBoneIndex[i] = i % 4 == 0 ? -1 : 30 + i;
+    const uint32_t counts[] = {trelim::hand::kBoneCount, 14, 16, 1, 0, 0xFFFFFFFFu, 0x01000000u};
+    LogCapture log;
+    for (uint32_t count : counts)
+        for (bool swap : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "count " << count << ", swap " << swap);
+            dynamic_array<uint8_t> bytes = WriteStored(stored, swap);
+            uint32_t word = count;
+            if (swap)
+                word = (word >> 24) | ((word >> 8) & 0xFF00u) | ((word << 8) & 0xFF0000u) | (word << 24);
+            memcpy(bytes.data() + 4, &word, 4);
+            const std::vector<int32_t> whole = ReadHandWords(bytes, swap, 0);
+            EXPECT_EQ(whole, ReadHandWords(bytes, swap, 12));
+            if (count == trelim::hand::kBoneCount)
+            {
+                EXPECT_EQ(whole[0], 1);
+                EXPECT_EQ(whole[2], 0x0A0A);
+                EXPECT_EQ(whole[3], -1);
+                EXPECT_EQ(whole[3 + 14], 44);
+            }
+            for (size_t cut = 0; cut < bytes.size(); ++cut)
+            {
+                dynamic_array<uint8_t> shorter(kMemTempAlloc);
+                shorter.assign(bytes.begin(), bytes.begin() + cut);
+                EXPECT_EQ(ReadHandWords(shorter, swap, 0), ReadHandWords(shorter, swap, 12)) << "cut at " << cut;
+            }
+        }
+}
+
 // A node's 2D data, whose five empty arrays the streamed reader takes in one test: each array reads
 // back with its own count in both byte orders, whichever of them are empty, and a stream cut off
 // inside the counts fails as it did when each count was read in turn.

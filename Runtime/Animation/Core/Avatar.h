@@ -52,16 +52,16 @@ struct AvatarConstant
         transfer.Transfer(m_AvatarSkeleton, "m_AvatarSkeleton");
         transfer.Transfer(m_AvatarSkeletonPose, "m_AvatarSkeletonPose");
         transfer.Transfer(m_DefaultPose, "m_DefaultPose");
-        TransferOffsetPtr(m_SkeletonNameIDArray, "m_SkeletonNameIDArray", m_SkeletonNameIDCount, transfer);
+        memory::TransferStoredArray(m_SkeletonNameIDArray, "m_SkeletonNameIDArray", m_SkeletonNameIDCount, transfer);
         transfer.Transfer(m_Human, "m_Human");
-        TransferOffsetPtr(m_HumanSkeletonIndexArray, "m_HumanSkeletonIndexArray", m_HumanSkeletonIndexCount, transfer);
-        TransferOffsetPtr(m_HumanSkeletonReverseIndexArray, "m_HumanSkeletonReverseIndexArray",
+        memory::TransferStoredArray(m_HumanSkeletonIndexArray, "m_HumanSkeletonIndexArray", m_HumanSkeletonIndexCount, transfer);
+        memory::TransferStoredArray(m_HumanSkeletonReverseIndexArray, "m_HumanSkeletonReverseIndexArray",
                           m_HumanSkeletonReverseIndexCount, transfer);
         transfer.Transfer(m_RootMotionBoneIndex, "m_RootMotionBoneIndex");
         transfer.Transfer(m_RootMotionBoneX, "m_RootMotionBoneX");
         transfer.Transfer(m_RootMotionSkeleton, "m_RootMotionSkeleton");
         transfer.Transfer(m_RootMotionSkeletonPose, "m_RootMotionSkeletonPose");
-        TransferOffsetPtr(m_RootMotionSkeletonIndexArray, "m_RootMotionSkeletonIndexArray", m_RootMotionSkeletonIndexCount,
+        memory::TransferStoredArray(m_RootMotionSkeletonIndexArray, "m_RootMotionSkeletonIndexArray", m_RootMotionSkeletonIndexCount,
                           transfer);
         transfer.Align();
         if constexpr (!math::IsBlobLayoutTransfer<TransferFunction>::value)

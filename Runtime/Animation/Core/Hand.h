@@ -27,6 +27,20 @@ struct Hand
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        // The count and the bones from one look at the reader's block when the count is the bone
+        // count (what the fixed array's read keeps then).
+        if constexpr (ReadsWordRuns<TransferFunction>::value)
+            if (const uint8_t* stored = transfer.template PeekAlignedWords<1 + kBoneCount>())
+            {
+                uint32_t count;
+                transfer.CopyWords(&count, stored, 1);
+                if (count == kBoneCount)
+                {
+                    transfer.CopyWords(m_HandBoneIndex, stored + 4, kBoneCount);
+                    transfer.PassWords(1 + kBoneCount);
+                    return;
+                }
+            }
         StaticArrayTransfer<int32_t, kBoneCount> bones(m_HandBoneIndex);
         transfer.Transfer(bones, "m_HandBoneIndex");
     }

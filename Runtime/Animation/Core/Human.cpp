@@ -1,5 +1,7 @@
 #include "Runtime/Animation/Core/Human.h"
 
+#include <string.h>
+
 #include "Runtime/Animation/Core/FastMath.h"
 
 namespace trelim
@@ -35,12 +37,28 @@ const float kHumanBoneDefaultMass[kBoneCount] = {12.0f, 10.0f, 10.0f, 4.0f, 4.0f
                                                  24.0f, 1.0f,  4.0f,  0.5f, 0.5f, 2.0f, 2.0f, 1.5f,
                                                  1.5f,  0.5f,  0.5f,  0.2f, 0.2f, 0.0f, 0.0f, 0.0f};
 
+namespace
+{
+// The default masses as fractions of the whole, divided once: every human record (one a read of a
+// stored avatar) starts from them, and the TV's FPU divides one float at a time.
+struct DefaultMassFractions
+{
+    float values[kBoneCount];
+    DefaultMassFractions()
+    {
+        for (int i = 0; i < kBoneCount; ++i)
+            values[i] = kHumanBoneDefaultMass[i] / 82.5f;
+    }
+};
+} // namespace
+
 Human::Human()
 {
+    static const DefaultMassFractions fractions;
+    memcpy(m_HumanBoneMass, fractions.values, sizeof(m_HumanBoneMass));
     for (int i = 0; i < kBoneCount; ++i)
     {
         m_HumanBoneIndex[i] = -1;
-        m_HumanBoneMass[i] = kHumanBoneDefaultMass[i] / 82.5f;
         m_ColliderIndex[i] = -1;
     }
 }

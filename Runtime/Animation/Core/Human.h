@@ -121,7 +121,7 @@ struct Human
         transfer.Transfer(m_LeftHand, "m_LeftHand");
         transfer.Transfer(m_RightHand, "m_RightHand");
         TransferOffsetPtr(m_Handles, "m_Handles", m_HandlesCount, transfer);
-        TransferOffsetPtr(m_ColliderArray, "m_ColliderArray", m_ColliderCount, transfer);
+        memory::TransferStoredArray(m_ColliderArray, "m_ColliderArray", m_ColliderCount, transfer);
         if constexpr (ReadsWordRuns<TransferFunction>::value)
             if (ReadStoredTail(transfer))
                 return;

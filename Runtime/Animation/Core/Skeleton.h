@@ -6,6 +6,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "Runtime/Animation/Core/RecordArrays.h"
 #include "Runtime/Foundation/Math/TRSX.h"
 #include "Runtime/Serialize/Blobification/BlobAllocator.h"
 #include "Runtime/Serialize/Blobification/OffsetPtrTransfer.h"
@@ -125,9 +126,62 @@ struct Skeleton
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        TransferOffsetPtr(m_Node, "m_Node", m_Count, transfer);
-        TransferOffsetPtrOfCount(m_ID, "m_ID", m_Count, transfer);
-        TransferOffsetPtr(m_AxesArray, "m_AxesArray", m_AxesCount, transfer);
+        bool taken = false;
+        if constexpr (ReadsWordRuns<TransferFunction>::value)
+            taken = ReadStoredNodesAndIDs(transfer);
+        if (!taken)
+        {
+            TransferOffsetPtr(m_Node, "m_Node", m_Count, transfer);
+            TransferOffsetPtrOfCount(m_ID, "m_ID", m_Count, transfer);
+        }
+        memory::TransferStoredArray(m_AxesArray, "m_AxesArray", m_AxesCount, transfer);
+    }
+
+    // The node and id arrays (each its count and its words) taken from one look at the reader's
+    // block when both hold the same number of entries, at least one: the two allocations, copies
+    // and results of the array by array read, without its two counts' reads, array calls and
+    // copies through the reader. False, nothing read, otherwise (no allocator, not all in the
+    // block, other counts, no room), and the arrays are read one by one.
+    template<class TransferFunction>
+    __attribute__((always_inline)) bool ReadStoredNodesAndIDs(TransferFunction& transfer)
+    {
+        memory::Allocator* allocator = GetTransferAllocator(transfer);
+        const uint8_t* stored = transfer.template PeekAlignedWords<1>();
+        if (allocator == nullptr || stored == nullptr)
+            return false;
+        uint32_t count;
+        transfer.CopyWords(&count, stored, 1);
+        // Twelve stored bytes a node: a count the block can hold keeps every size below from wrapping.
+        if (count == 0 || count > transfer.GetCachedReader().GetBytesInBlock() / 12)
+            return false;
+        const size_t nodeWords = 2 * (size_t)count;
+        const size_t words = 2 + nodeWords + count;
+        stored = transfer.PeekAlignedWords(words);
+        if (stored == nullptr)
+            return false;
+        const uint8_t* storedIDs = stored + 4 * (1 + nodeWords);
+        uint32_t idCount;
+        transfer.CopyWords(&idCount, storedIDs, 1);
+        if (idCount != count)
+            return false;
+        Node* nodes = (Node*)allocator->AllocateInline(sizeof(Node) * (size_t)count, alignof(Node));
+        if (nodes == nullptr)
+            return false;
+        // Out of an offset's reach (a 64-bit host) an array stays null, its words passed over, as
+        // the array read leaves it.
+        m_Node = nodes;
+        m_Count = m_Node.IsNull() ? 0 : count;
+        if (m_Count != 0)
+            transfer.CopyWords(nodes, stored + 4, nodeWords);
+        uint32_t* ids = (uint32_t*)allocator->AllocateInline(sizeof(uint32_t) * (size_t)count, alignof(uint32_t));
+        m_ID = ids;
+        if (!m_ID.IsNull())
+            transfer.CopyWords(ids, storedIDs + 4, count);
+        // Ids without their nodes are dropped, as the read of ids of another length than the count.
+        if (m_Count != count)
+            m_ID = nullptr;
+        transfer.PassWords(words);
+        return true;
     }
 };
 
@@ -171,7 +225,7 @@ struct SkeletonPoseT
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        TransferOffsetPtr(m_X, "m_X", m_Count, transfer);
+        memory::TransferStoredArray(m_X, "m_X", m_Count, transfer);
     }
 };
 typedef SkeletonPoseT<math::trsX> SkeletonPose;
