@@ -1054,6 +1054,7 @@ void Animator::CleanupClass()
     GlobalCallbacks::Get().didDestroyWorld.Unregister(&Animator::ClearBindingsOnDomainReload);
     for (int slot = 22; slot <= 28; ++slot)
         RegisterValidateMethodCallback(slot, nullptr, nullptr);
+    ReleasePassLists();
 }
 
 void Animator::ClearBindingsOnDomainReload()

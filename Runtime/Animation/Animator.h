@@ -323,6 +323,7 @@ public:
     static void BatchedFKPass(DirectorJobArray& jobs);
     static void BatchedIKPass(DirectorJobArray& jobs);
     static void UpdateAvatars(const DirectorJobArray& jobs, bool forward, bool ikAndWrite, bool force);
+    static void ReleasePassLists();
     void UpdateWithDelta(float dt);
     void InitStep(float dt);
     void EvaluateController(float dt);

@@ -123,10 +123,11 @@ struct PassLists
     std::vector<Animator*> human;
 };
 
+PassLists s_OutermostPassLists;
+
 PassLists& ListsForPass(PassLists& own)
 {
-    static PassLists outermost;
-    PassLists& lists = s_PassDepth == 1 ? outermost : own;
+    PassLists& lists = s_PassDepth == 1 ? s_OutermostPassLists : own;
     lists.selected.clear();
     lists.written.clear();
     lists.human.clear();
@@ -149,6 +150,13 @@ void Animator::GetStages(dynamic_array<StageDesc>& descs)
     StageDesc ik = {&Animator::BatchedIKPass, physics ? kDirectorStageFixedUpdatePostPhysics : kDirectorStagePreLateUpdatePostAnimation};
     descs.push_back(forward);
     descs.push_back(ik);
+}
+
+// The kept lists' storage comes from the engine's heap: it goes back before the heap reports what is left.
+void Animator::ReleasePassLists()
+{
+    PassLists empty;
+    std::swap(s_OutermostPassLists, empty);
 }
 
 void Animator::BatchedFKPass(DirectorJobArray& jobs)
