@@ -21,6 +21,9 @@ float DirectorManager::m_DeltaTime = 0.0f;
 float DirectorManager::m_DspTime = 0.0f;
 float DirectorManager::m_UnscaledDeltaTime = 0.0f;
 float DirectorManager::m_FixedDeltaTime = 0.0f;
+int DirectorManager::m_PendingAdds = 0;
+int DirectorManager::m_PendingRemovals = 0;
+int DirectorManager::m_PendingDestructions = 0;
 
 namespace
 {
@@ -53,6 +56,29 @@ void* TakeStackNode(AtomicNode* node)
     void* payload = node->data[0];
     OSTRA_DELETE(node, kMemDirector);
     return payload;
+}
+
+// The count goes up after the push, so a reader that sees 0 may miss a push still under way on
+// another thread: that item waits for the next stage, as it would had it come a moment later.
+void PushPending(MutexLockedStack* stack, int& pending, void* payload)
+{
+    stack->Push(NewStackNode(payload));
+    __atomic_add_fetch(&pending, 1, __ATOMIC_RELEASE);
+}
+
+bool AnyPending(const MutexLockedStack* stack, const int& pending)
+{
+    return stack != nullptr && __atomic_load_n(&pending, __ATOMIC_ACQUIRE) != 0;
+}
+
+// Pops while the stack holds anything (the count only gates the first look). The count may dip
+// below 0 for a moment when a pop overtakes another thread's add; that add brings it back.
+AtomicNode* PopPending(MutexLockedStack* stack, int& pending)
+{
+    AtomicNode* node = stack->Pop();
+    if (node != nullptr)
+        __atomic_sub_fetch(&pending, 1, __ATOMIC_RELAXED);
+    return node;
 }
 
 void StageHook(DirectorStage stage)
@@ -406,6 +432,8 @@ DirectorManager::DirectorManager() : m_AdvanceJobs(kMemDirector), m_FixedAdvance
     {
         m_MultithreadedPrepareJobs[s].set_memory_label(kMemDirector);
         m_MainThreadPrepareJobs[s].set_memory_label(kMemDirector);
+        m_ProcessJobsCopy[s].set_memory_label(kMemDirector);
+        m_ProcessJobsCopyInUse[s] = false;
     }
     InitializeClass();
 }
@@ -432,6 +460,7 @@ void DirectorManager::InitializeClass()
     m_PlayableControllersScheduledForRemoval = CreateMutexLockedStack();
     m_PlayableControllersScheduledForAdd = CreateMutexLockedStack();
     m_PlayablesBeingRemoved = CreateMutexLockedStack();
+    m_PendingAdds = m_PendingRemovals = m_PendingDestructions = 0;
     m_HNodefreeList = CreateMutexLockedStack();
     HNode* made[128];
     for (HNode*& node : made)
@@ -454,6 +483,7 @@ void DirectorManager::CleanupClass()
     DestroyMutexLockedStack(m_PlayableControllersScheduledForAdd);
     DestroyMutexLockedStack(m_PlayablesBeingRemoved);
     m_PlayableControllersScheduledForRemoval = m_PlayableControllersScheduledForAdd = m_PlayablesBeingRemoved = nullptr;
+    m_PendingAdds = m_PendingRemovals = m_PendingDestructions = 0;
     while (AtomicNode* node = m_HNodefreeList->Pop())
     {
         HNode* handleNode = reinterpret_cast<HNode*>(node);
@@ -476,7 +506,7 @@ void DirectorManager::DestroyAll()
     // Players stop their controllers in their own clean-up; what is left here no player holds.
     // Pending adds and removals go first: their nodes name controllers freed below.
     if (m_PlayableControllersScheduledForAdd != nullptr)
-        while (AtomicNode* node = m_PlayableControllersScheduledForAdd->Pop())
+        while (AtomicNode* node = PopPending(m_PlayableControllersScheduledForAdd, m_PendingAdds))
             TakeStackNode(node);
     StopScheduledPlayableControllers();
     while (!m_Controllers.empty())
@@ -511,12 +541,12 @@ void DirectorManager::ScheduleForAdd(PlayableController* controller)
     if (!m_InStage)
         AddToManager(controller);
     else
-        m_PlayableControllersScheduledForAdd->Push(NewStackNode(controller));
+        PushPending(m_PlayableControllersScheduledForAdd, m_PendingAdds, controller);
 }
 
 void DirectorManager::ScheduleForRemoval(PlayableController* controller)
 {
-    m_PlayableControllersScheduledForRemoval->Push(NewStackNode(controller));
+    PushPending(m_PlayableControllersScheduledForRemoval, m_PendingRemovals, controller);
 }
 
 void DirectorManager::AddToManager(PlayableController* controller)
@@ -625,7 +655,9 @@ void DirectorManager::RemoveFromManager(DirectorPlayer* player)
 
 void DirectorManager::AddScheduledPlayableControllers()
 {
-    while (AtomicNode* node = m_PlayableControllersScheduledForAdd->Pop())
+    if (!AnyPending(m_PlayableControllersScheduledForAdd, m_PendingAdds))
+        return;
+    while (AtomicNode* node = PopPending(m_PlayableControllersScheduledForAdd, m_PendingAdds))
     {
         PlayableController* controller = static_cast<PlayableController*>(TakeStackNode(node));
         // A controller destroyed before its add came round is freed by its removal.
@@ -636,10 +668,10 @@ void DirectorManager::AddScheduledPlayableControllers()
 
 void DirectorManager::StopScheduledPlayableControllers()
 {
-    if (m_PlayableControllersScheduledForRemoval == nullptr)
+    if (!AnyPending(m_PlayableControllersScheduledForRemoval, m_PendingRemovals))
         return;
     dynamic_array<PlayableController*> freed(kMemTempAlloc);
-    while (AtomicNode* node = m_PlayableControllersScheduledForRemoval->Pop())
+    while (AtomicNode* node = PopPending(m_PlayableControllersScheduledForRemoval, m_PendingRemovals))
     {
         PlayableController* controller = static_cast<PlayableController*>(TakeStackNode(node));
         if (std::find(freed.begin(), freed.end(), controller) != freed.end())
@@ -728,8 +760,17 @@ void DirectorManager::ExecuteStage(DirectorStage stage)
     for (size_t g = 0; g < groups.size(); ++g)
     {
         // The callback gets a copy: a script may stop a controller in it, which edits the groups.
-        DirectorJobArray jobs(groups[g].jobs);
+        if (m_ProcessJobsCopyInUse[stage])
+        {
+            DirectorJobArray jobs(groups[g].jobs);
+            groups[g].callback(jobs);
+            continue;
+        }
+        DirectorJobArray& jobs = m_ProcessJobsCopy[stage];
+        jobs.assign(groups[g].jobs.begin(), groups[g].jobs.end());
+        m_ProcessJobsCopyInUse[stage] = true;
         groups[g].callback(jobs);
+        m_ProcessJobsCopyInUse[stage] = false;
     }
     m_InStage = false;
 }
@@ -836,7 +877,7 @@ bool DirectorManager::CanScheduleForDestruction(Playable* playable)
 
 void DirectorManager::ScheduleForDestructionInternal(Playable* playable)
 {
-    m_PlayablesBeingRemoved->Push(NewStackNode(playable));
+    PushPending(m_PlayablesBeingRemoved, m_PendingDestructions, playable);
 }
 
 void DirectorManager::ScheduleForDestruction(Playable* playable)
@@ -893,9 +934,9 @@ void DirectorManager::DestroyPlayableNow(Playable* playable)
 
 void DirectorManager::DestroyPendingPlayables()
 {
-    if (m_PlayablesBeingRemoved == nullptr)
+    if (!AnyPending(m_PlayablesBeingRemoved, m_PendingDestructions))
         return;
-    while (AtomicNode* node = m_PlayablesBeingRemoved->Pop())
+    while (AtomicNode* node = PopPending(m_PlayablesBeingRemoved, m_PendingDestructions))
         DestroyPlayableNow(static_cast<Playable*>(TakeStackNode(node)));
 }
 

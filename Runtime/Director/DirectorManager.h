@@ -235,6 +235,12 @@ public:
     static float m_FixedDeltaTime;
 
 private:
+    // Items pushed on each pending stack and not yet popped. A stage start reads the count and takes
+    // no lock when nothing is pending (the usual frame); pushes may come from any thread.
+    static int m_PendingAdds;
+    static int m_PendingRemovals;
+    static int m_PendingDestructions;
+
     static void AdvanceTimeFunc(void* userData, unsigned index);
     static void FixedAdvanceTimeFunc(void* userData, unsigned index);
     static void PrepareFrameFunc(void* userData, unsigned index);
@@ -248,6 +254,11 @@ private:
     DirectorJobArray m_MultithreadedPrepareJobs[kDirectorStageCount];
     DirectorJobArray m_MainThreadPrepareJobs[kDirectorStageCount];
     std::vector<ProcessFrameJobGroup> m_ProcessGroups[kDirectorStageCount];
+    // What a stage's processing callback is handed: a copy of its group's jobs, made again for each
+    // callback into the same storage, so that a frame allocates nothing. A stage run again from
+    // inside one of its own callbacks copies into an array of its own (the outer copy is in use).
+    DirectorJobArray m_ProcessJobsCopy[kDirectorStageCount];
+    bool m_ProcessJobsCopyInUse[kDirectorStageCount];
     dynamic_array<AdvanceTimeJob> m_AdvanceJobs;
     dynamic_array<AdvanceTimeJob> m_FixedAdvanceJobs;
     std::map<MonoClass*, int16_t> m_ClassToMethodIndex;

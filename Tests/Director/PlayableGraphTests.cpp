@@ -466,4 +466,99 @@ TEST_F(PlayableGraphTest, DestructionWaitsForTheNextStageAndLeavesNoPortOrContro
     EXPECT_FALSE(childHandle.IsValid());
     EXPECT_TRUE(fresh.IsValid());
 }
+// A processing callback works on the stage's jobs as they were when it began: a controller that
+// leaves the stage's arrays inside it (manual mode takes it out at once), or the same stage run
+// again from inside it, takes nothing from the jobs the callback is still going through.
+TEST_F(PlayableGraphTest, AProcessingCallbackKeepsItsJobsWhenTheStageChangesInsideIt)
+{
+    static TestPlayer* s_Second;
+    static bool s_Nest;
+    static bool s_Done;
+    struct ChangeCase
+    {
+        const char* name;
+        bool nest;
+        std::vector<std::string> calls;
+    };
+    const ChangeCase cases[] = {
+        {"a later controller leaves the stage", false,
+         {"one PrepareFrame 1", "two PrepareFrame 1", "one ProcessFrame 1", "two ProcessFrame 1"}},
+        {"the stage runs again inside the callback", true,
+         {"one PrepareFrame 1", "two PrepareFrame 1", "one ProcessFrame 1", "one PrepareFrame 1", "one ProcessFrame 1",
+          "two ProcessFrame 1"}},
+    };
+    for (const ChangeCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RecordingPlayable* one = Node("one");
+        s_Second = Player();
+        s_Nest = c.nest;
+        s_Done = false;
+        one->m_OnProcess = [](DirectorPlayer*) {
+            if (s_Done)
+                return;
+            s_Done = true;
+            s_Second->GetController()->SetTimeUpdateMode(kDirectorUpdateModeManual);
+            if (s_Nest)
+                GetDirectorManager().ExecuteStage(kDirectorStageUpdate);
+        };
+        TestPlayer* first = Player();
+        first->Play(one, nullptr);
+        s_Second->Play(Node("two"), nullptr);
+        Calls().clear();
+        gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kEarlyUpdateDirectorAdvanceTime);
+        gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kUpdateDirectorStage2);
+        EXPECT_EQ(c.calls, Calls());
+        // Gone from the next stage on.
+        Calls().clear();
+        gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kUpdateDirectorStage2);
+        EXPECT_EQ((std::vector<std::string>{"one PrepareFrame 1", "one ProcessFrame 1"}), Calls());
+        first->Stop();
+        s_Second->Stop();
+        // The stops are taken up here, so the next case starts with empty stages.
+        gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kUpdateDirectorStage2);
+        ASSERT_EQ(0u, GetDirectorManager().GetAdvancedControllerCount(false));
+    }
+
+    // A graph replaced by another between frames (the same number of jobs) is the one processed.
+    TestPlayer* player = Player();
+    player->Play(Node("old"), nullptr);
+    Frame();
+    player->Play(Node("new"), nullptr);
+    Calls().clear();
+    Frame();
+    EXPECT_EQ((std::vector<std::string>{"new PrepareFrame 1", "new ProcessFrame 1"}), Calls());
+}
+
+// What a callback schedules (a stop, a destruction), and what another thread schedules, is taken up
+// by the next stage that starts.
+TEST_F(PlayableGraphTest, StopsAndDestructionsScheduledInCallbacksOrOnAnotherThreadTakeEffectAtTheNextStage)
+{
+    static TestPlayer* s_Stopping;
+    static RecordingPlayable* s_Doomed;
+    RecordingPlayable* root = Node("root");
+    s_Doomed = Node("doomed");
+    HPlayable doomed = s_Doomed->Handle();
+    s_Stopping = Player();
+    root->m_OnPrepare = [] { DirectorManager::ScheduleForDestruction(s_Doomed); };
+    root->m_OnProcess = [](DirectorPlayer*) { s_Stopping->Stop(); };
+    s_Stopping->Play(root, nullptr);
+    const size_t controllers = GetDirectorManager().GetControllerCount();
+    Calls().clear();
+    Frame();
+    EXPECT_EQ((std::vector<std::string>{"root PrepareFrame 1", "root ProcessFrame 1"}), Calls());
+    EXPECT_FALSE(doomed.IsValid());
+    EXPECT_EQ(controllers - 1, GetDirectorManager().GetControllerCount());
+    EXPECT_EQ(0u, GetDirectorManager().GetAdvancedControllerCount(false));
+    Calls().clear();
+    Frame();
+    EXPECT_TRUE(Calls().empty());
+
+    Playable* far = Node("far");
+    HPlayable farHandle = far->Handle();
+    std::thread([far] { DirectorManager::ScheduleForDestruction(far); }).join();
+    EXPECT_TRUE(farHandle.IsValid());
+    gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kPostLateUpdateDirectorStage5);
+    EXPECT_FALSE(farHandle.IsValid());
+}
 } // namespace
