@@ -170,7 +170,7 @@ void DestroyDirectorManager()
 // ---- playable controller -----------------------------------------------------------------------
 
 PlayableController::PlayableController()
-    : m_TimeUpdateMode(kDirectorUpdateModeDSPClock), m_Players(kMemDirector), m_Playables(kMemDirector),
+    : m_FrameData(), m_TimeUpdateMode(kDirectorUpdateModeDSPClock), m_Players(kMemDirector), m_Playables(kMemDirector),
       m_TopologyHashes(kMemDirector), m_OutputIndices(kMemDirector), m_PrepareStage(kDirectorStageUpdate),
       m_Playing(false), m_Destroyed(false), m_PlayerDataHandle(0)
 {
@@ -685,9 +685,26 @@ void DirectorManager::StopScheduledPlayableControllers()
     }
 }
 
+namespace
+{
+// The lines of a controller its tick and its preparation read (the frame data and the clock's
+// mode, at its front; a 16-byte aligned record may start late in a line).
+inline void AskForController(const PlayableController* controller)
+{
+    __builtin_prefetch(controller);
+    __builtin_prefetch(reinterpret_cast<const char*>(controller) + 63);
+}
+
+// How many controllers ahead a tick asks for: a tick is a few stores, a miss much longer.
+const unsigned kTickLookAhead = 4;
+} // namespace
+
 void DirectorManager::AdvanceTimeFunc(void* userData, unsigned index)
 {
-    PlayableController* controller = static_cast<AdvanceTimeJob*>(userData)[index].controller;
+    const JobSpan<AdvanceTimeJob>& span = *static_cast<const JobSpan<AdvanceTimeJob>*>(userData);
+    if (index + kTickLookAhead < span.count)
+        AskForController(span.jobs[index + kTickLookAhead].controller);
+    PlayableController* controller = span.jobs[index].controller;
     float dt = 0.0f;
     switch (controller->GetTimeUpdateMode())
     {
@@ -701,7 +718,10 @@ void DirectorManager::AdvanceTimeFunc(void* userData, unsigned index)
 
 void DirectorManager::FixedAdvanceTimeFunc(void* userData, unsigned index)
 {
-    static_cast<AdvanceTimeJob*>(userData)[index].controller->Tick(m_FixedDeltaTime);
+    const JobSpan<AdvanceTimeJob>& span = *static_cast<const JobSpan<AdvanceTimeJob>*>(userData);
+    if (index + kTickLookAhead < span.count)
+        AskForController(span.jobs[index + kTickLookAhead].controller);
+    span.jobs[index].controller->Tick(m_FixedDeltaTime);
 }
 
 void DirectorManager::OnAdvanceTime()
@@ -713,8 +733,11 @@ void DirectorManager::OnAdvanceTime()
     m_DeltaTime = times.deltaTime;
     m_DspTime = times.deltaTime;
     m_UnscaledDeltaTime = (float)times.unscaledDeltaTime;
+    JobSpan<AdvanceTimeJob> span = {m_AdvanceJobs.data(), (unsigned)m_AdvanceJobs.size()};
+    for (unsigned i = 0; i < span.count && i < kTickLookAhead; ++i)
+        AskForController(span.jobs[i].controller);
     JobFence fence;
-    ScheduleJobForEachInternal(fence, &AdvanceTimeFunc, m_AdvanceJobs.data(), (unsigned)m_AdvanceJobs.size(), nullptr);
+    ScheduleJobForEachInternal(fence, &AdvanceTimeFunc, &span, span.count, nullptr);
     SyncFence(fence);
 }
 
@@ -723,13 +746,27 @@ void DirectorManager::OnFixedAdvanceTime()
     if (m_FixedAdvanceJobs.empty())
         return;
     m_FixedDeltaTime = ReadTimes().fixedDeltaTime;
-    for (size_t i = 0; i < m_FixedAdvanceJobs.size(); ++i)
-        FixedAdvanceTimeFunc(m_FixedAdvanceJobs.data(), (unsigned)i);
+    JobSpan<AdvanceTimeJob> span = {m_FixedAdvanceJobs.data(), (unsigned)m_FixedAdvanceJobs.size()};
+    for (unsigned i = 0; i < span.count && i < kTickLookAhead; ++i)
+        AskForController(span.jobs[i].controller);
+    for (unsigned i = 0; i < span.count; ++i)
+        FixedAdvanceTimeFunc(&span, i);
 }
 
 void DirectorManager::PrepareFrameFunc(void* userData, unsigned index)
 {
-    DirectorJob& job = static_cast<DirectorJob*>(userData)[index];
+    const JobSpan<DirectorJob>& span = *static_cast<const JobSpan<DirectorJob>*>(userData);
+    // The next graph's controller and root node come in while this graph is walked.
+    if (index + 1 < span.count)
+    {
+        AskForController(span.jobs[index + 1].controller);
+        __builtin_prefetch(span.jobs[index + 1].root);
+    }
+    PrepareJob(span.jobs[index]);
+}
+
+void DirectorManager::PrepareJob(DirectorJob& job)
+{
     uint64_t hash = 0;
     job.controller->PrepareFrame(job.root, hash);
     if (hash != job.topologyHash)
@@ -748,13 +785,18 @@ void DirectorManager::ExecuteStage(DirectorStage stage)
     m_InStage = true;
     JobFence fence;
     DirectorJobArray& threaded = m_MultithreadedPrepareJobs[stage];
-    if (!threaded.empty())
-        ScheduleJobForEachInternal(fence, &PrepareFrameFunc, threaded.data(), (unsigned)threaded.size(), nullptr);
+    JobSpan<DirectorJob> span = {threaded.data(), (unsigned)threaded.size()};
+    if (span.count != 0)
+    {
+        AskForController(span.jobs[0].controller);
+        __builtin_prefetch(span.jobs[0].root);
+        ScheduleJobForEachInternal(fence, &PrepareFrameFunc, &span, span.count, nullptr);
+    }
     // Script callbacks may add jobs to this array (a Play inside PrepareFrame is deferred, but a
     // removal is not): index afresh each step.
     DirectorJobArray& mainThread = m_MainThreadPrepareJobs[stage];
     for (size_t i = 0; i < mainThread.size(); ++i)
-        PrepareFrameFunc(mainThread.data(), (unsigned)i);
+        PrepareJob(mainThread[i]);
     SyncFence(fence);
     std::vector<ProcessFrameJobGroup>& groups = m_ProcessGroups[stage];
     for (size_t g = 0; g < groups.size(); ++g)

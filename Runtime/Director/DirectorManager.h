@@ -87,12 +87,14 @@ public:
     const dynamic_array<int>& GetOutputIndices() const { return m_OutputIndices; }
 
 private:
+    // What the clock's tick and the preparation read each frame, together at the front (the
+    // director asks for these lines of the next controllers while it works on one).
+    FrameData m_FrameData;
     DirectorUpdateMode m_TimeUpdateMode;
     dynamic_array<DirectorPlayer*> m_Players;
     dynamic_array<Playable*> m_Playables;
     dynamic_array<uint64_t> m_TopologyHashes;
     dynamic_array<int> m_OutputIndices;
-    FrameData m_FrameData;
     DirectorStage m_PrepareStage;
     bool m_Playing;
     bool m_Destroyed;
@@ -241,9 +243,18 @@ private:
     static int m_PendingRemovals;
     static int m_PendingDestructions;
 
+    // A job function's user data: the array and its length, so that a job can ask for the records
+    // of the jobs after it.
+    template<class T>
+    struct JobSpan
+    {
+        T* jobs;
+        unsigned count;
+    };
     static void AdvanceTimeFunc(void* userData, unsigned index);
     static void FixedAdvanceTimeFunc(void* userData, unsigned index);
     static void PrepareFrameFunc(void* userData, unsigned index);
+    static void PrepareJob(DirectorJob& job);
     static void RemoveControllerFromArray(DirectorJobArray& jobs, PlayableController* controller);
     static void RemoveControllerFromArray(std::vector<ProcessFrameJobGroup>& groups, PlayableController* controller);
     static void FreeController(PlayableController* controller);

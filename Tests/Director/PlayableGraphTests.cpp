@@ -52,7 +52,13 @@ public:
         Calls().push_back("topology changed " + std::to_string(frameData.frameId));
     }
     DirectorUpdateMode GetTimeUpdateMode() const override { return m_Mode; }
+    void SetPrepareStage() override
+    {
+        if (m_Controller != nullptr)
+            m_Controller->SetPrepareStage(m_Stage);
+    }
     DirectorUpdateMode m_Mode = kDirectorUpdateModeGameTime;
+    DirectorStage m_Stage = kDirectorStageUpdate;
 };
 
 void HalfSecondFrames(DirectorFrameTimes& times)
@@ -560,5 +566,53 @@ TEST_F(PlayableGraphTest, StopsAndDestructionsScheduledInCallbacksOrOnAnotherThr
     EXPECT_TRUE(farHandle.IsValid());
     gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kPostLateUpdateDirectorStage5);
     EXPECT_FALSE(farHandle.IsValid());
+}
+// Clocks of every mode, more of them than the director looks ahead over, in both clock lists:
+// each ticks once a frame (or a fixed step) by its own mode's step and reads the time scale.
+TEST_F(PlayableGraphTest, EveryClockTicksOnceByItsOwnModesStep)
+{
+    SetDirectorTimeSource([](DirectorFrameTimes& times) { times = DirectorFrameTimes{0.5f, 0.75, 0.25f, 2.0f}; });
+    struct ClockCase
+    {
+        DirectorUpdateMode mode;
+        DirectorStage stage;
+        double step; // per call of its clock hook
+    };
+    const ClockCase cases[] = {
+        {kDirectorUpdateModeGameTime, kDirectorStageUpdate, 0.5},
+        {kDirectorUpdateModeUnscaledGameTime, kDirectorStageUpdate, 0.75},
+        {kDirectorUpdateModeDSPClock, kDirectorStagePreLateUpdate, 0.5},
+        {kDirectorUpdateModeGameTime, kDirectorStageFixedUpdate, 0.25},
+        {kDirectorUpdateModeUnscaledGameTime, kDirectorStagePostLateUpdate, 0.75},
+        {kDirectorUpdateModeGameTime, kDirectorStageUpdate, 0.5},
+        {kDirectorUpdateModeUnscaledGameTime, kDirectorStageFixedUpdate, 0.25},
+        {kDirectorUpdateModeGameTime, kDirectorStageUpdate, 0.5},
+        {kDirectorUpdateModeUnscaledGameTime, kDirectorStageUpdate, 0.75},
+        {kDirectorUpdateModeGameTime, kDirectorStageFixedUpdate, 0.25},
+        {kDirectorUpdateModeDSPClock, kDirectorStageUpdate, 0.5},
+    };
+    std::vector<TestPlayer*> players;
+    for (const ClockCase& c : cases)
+    {
+        TestPlayer* player = Player();
+        player->m_Mode = c.mode;
+        player->m_Stage = c.stage;
+        player->Play(Node("clock"), nullptr);
+        players.push_back(player);
+    }
+    for (int frame = 1; frame <= 2; ++frame)
+    {
+        gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kEarlyUpdateDirectorAdvanceTime);
+        gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kFixedUpdateDirectorFixedAdvanceTime);
+        for (size_t i = 0; i < players.size(); ++i)
+        {
+            SCOPED_TRACE("clock " + std::to_string(i) + ", frame " + std::to_string(frame));
+            const FrameData& data = players[i]->GetController()->GetFrameData();
+            EXPECT_EQ((uint32_t)frame, data.frameId);
+            EXPECT_DOUBLE_EQ(cases[i].step * frame, data.time);
+            EXPECT_DOUBLE_EQ(cases[i].step * (frame - 1), data.lastTime);
+            EXPECT_EQ(2.0f, data.timeScale);
+        }
+    }
 }
 } // namespace
