@@ -286,7 +286,8 @@ void PlayableController::Tick(float dt)
 
 uint64_t PlayableController::PrepareFrame(Playable* root, uint64_t& hash)
 {
-    RecursivePlayableTraverser traverser(&RecursivePlayableTraverser::PrepareFrameVisitor, true);
+    // Where the graph runs was settled when it was bound.
+    RecursivePlayableTraverser traverser(&RecursivePlayableTraverser::PrepareFrameVisitor, true, false);
     traverser.Traverse(m_FrameData, root, nullptr, nullptr, 0, nullptr, 1.0f);
     hash = traverser.GetTopologyHash();
     return hash;
@@ -358,23 +359,25 @@ void RecursivePlayableTraverser::Traverse(FrameData& frameData, Playable* node, 
     const Walk walk = {&frameData, player, outputIndex, userData};
     uint64_t hash;
     if (m_Visitor == &PrepareFrameVisitor && m_FollowPlaying)
-        hash = Visit<PrepareFrameCall, true>(walk, node, parent, weight, 0);
+        hash = m_TrackMultithreadable ? Visit<PrepareFrameCall, true, true>(walk, node, parent, weight, 0)
+                                      : Visit<PrepareFrameCall, true, false>(walk, node, parent, weight, 0);
     else if (m_Visitor == &ProcessVisitor && !m_FollowPlaying)
-        hash = Visit<ProcessCall, false>(walk, node, parent, weight, 0);
+        hash = m_TrackMultithreadable ? Visit<ProcessCall, false, true>(walk, node, parent, weight, 0)
+                                      : Visit<ProcessCall, false, false>(walk, node, parent, weight, 0);
     else if (m_FollowPlaying)
-        hash = Visit<VisitorCall, true>(walk, node, parent, weight, 0);
+        hash = Visit<VisitorCall, true, true>(walk, node, parent, weight, 0);
     else
-        hash = Visit<VisitorCall, false>(walk, node, parent, weight, 0);
+        hash = Visit<VisitorCall, false, true>(walk, node, parent, weight, 0);
     m_TopologyHash ^= hash;
 }
 
 // Inline into the loop over a parent's inputs, so that a leaf (most nodes of a tree) costs no call
 // of its own.
-template<class Call, bool kFollowPlaying>
+template<class Call, bool kFollowPlaying, bool kTrack>
 __attribute__((always_inline)) inline uint64_t RecursivePlayableTraverser::Visit(const Walk& walk, Playable* node,
                                                                                  Playable* parent, float weight, int depth)
 {
-    if (m_Multithreadable && !node->IsMultithreadable())
+    if (kTrack && m_Multithreadable && !node->IsMultithreadable())
         m_Multithreadable = false;
     if (weight > 0.0f)
         Call::Call(m_Visitor, walk, *node, parent);
@@ -382,10 +385,10 @@ __attribute__((always_inline)) inline uint64_t RecursivePlayableTraverser::Visit
     // The count is read after the visit: a callback may connect or disconnect.
     if (depth >= 4096 || node->GetInputCount() == 0)
         return 0;
-    return VisitInputs<Call, kFollowPlaying>(walk, node, weight, depth);
+    return VisitInputs<Call, kFollowPlaying, kTrack>(walk, node, weight, depth);
 }
 
-template<class Call, bool kFollowPlaying>
+template<class Call, bool kFollowPlaying, bool kTrack>
 uint64_t RecursivePlayableTraverser::VisitInputs(const Walk& walk, Playable* node, float weight, int depth)
 {
     // The hash is a xor over every input port, so each subtree's share is summed apart and the order
@@ -409,7 +412,7 @@ uint64_t RecursivePlayableTraverser::VisitInputs(const Walk& walk, Playable* nod
             float portWeight = ports[k - 1].weight;
             bool descend = kFollowPlaying ? input->GetPlayState() == kPlayStatePlaying : portWeight > 0.0f;
             if (descend)
-                hash ^= Visit<Call, kFollowPlaying>(walk, input, node, weight * portWeight, depth + 1);
+                hash ^= Visit<Call, kFollowPlaying, kTrack>(walk, input, node, weight * portWeight, depth + 1);
         }
         const PortConnection* now = node->GetConnections().inputs.data();
         if (__builtin_expect(now != ports, 0))

@@ -136,8 +136,11 @@ class RecursivePlayableTraverser
 public:
     typedef void (*Visitor)(Playable& node, FrameData& frameData, Playable* parent, DirectorPlayer* player,
                             int outputIndex, void* userData);
-    RecursivePlayableTraverser(Visitor visitor, bool followPlaying)
-        : m_Visitor(visitor), m_Multithreadable(true), m_TopologyHash(0), m_FollowPlaying(followPlaying)
+    // A walk that does not track whether every node may run off the main thread asks no node
+    // (its IsMultithreadable answers true): the frame's walks, whose answer nobody reads.
+    RecursivePlayableTraverser(Visitor visitor, bool followPlaying, bool trackMultithreadable = true)
+        : m_Visitor(visitor), m_Multithreadable(true), m_TopologyHash(0), m_FollowPlaying(followPlaying),
+          m_TrackMultithreadable(trackMultithreadable)
     {
     }
     void Traverse(FrameData& frameData, Playable* node, Playable* parent, DirectorPlayer* player, int outputIndex,
@@ -160,16 +163,17 @@ private:
         void* userData;
     };
     // Visits `node` and the inputs it leads to; gives the subtree's share of the topology hash.
-    template<class Call, bool kFollowPlaying>
+    template<class Call, bool kFollowPlaying, bool kTrack>
     uint64_t Visit(const Walk& walk, Playable* node, Playable* parent, float weight, int depth);
     // The inputs of a visited node that has some.
-    template<class Call, bool kFollowPlaying>
+    template<class Call, bool kFollowPlaying, bool kTrack>
     uint64_t VisitInputs(const Walk& walk, Playable* node, float weight, int depth);
 
     Visitor m_Visitor;
     bool m_Multithreadable;
     uint64_t m_TopologyHash;
     bool m_FollowPlaying;
+    bool m_TrackMultithreadable;
 };
 
 class DirectorManager

@@ -43,6 +43,14 @@ public:
     void (*m_OnPrepare)() = nullptr;
 };
 
+// A native node that must run on the main thread.
+class MainThreadPlayable : public RecordingPlayable
+{
+public:
+    explicit MainThreadPlayable(const char* name) : RecordingPlayable(name) {}
+    bool IsMultithreadable() const override { return false; }
+};
+
 class TestPlayer : public DirectorPlayer
 {
 public:
@@ -613,6 +621,70 @@ TEST_F(PlayableGraphTest, EveryClockTicksOnceByItsOwnModesStep)
             EXPECT_DOUBLE_EQ(cases[i].step * (frame - 1), data.lastTime);
             EXPECT_EQ(2.0f, data.timeScale);
         }
+    }
+}
+// Whether a graph is prepared on the main thread is settled by the walk at binding, which asks
+// every node it reaches; the frame's walks ask none and visit, and hash, as that walk does.
+TEST_F(PlayableGraphTest, WhereAGraphIsPreparedIsSettledAtBindingAndTheFrameWalksMatchIt)
+{
+    struct PlaceCase
+    {
+        const char* name;
+        bool mainThreadLeaf; // the paused branch's leaf must run on the main thread
+        bool mainThreadRootInput; // the root's first input must
+        bool multithreadable;
+    };
+    const PlaceCase cases[] = {
+        {"every node may run anywhere", false, false, true},
+        {"a reached node must run on the main thread", false, true, false},
+        // The binding walk follows playing nodes only: a paused branch is not asked.
+        {"only an unreached node must", true, false, true},
+    };
+    for (const PlaceCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RecordingPlayable* root = Node("root");
+        RecordingPlayable* first = c.mainThreadRootInput ? OSTRA_NEW(MainThreadPlayable, kMemDirector)("first") : Node("first");
+        RecordingPlayable* paused = Node("paused");
+        RecordingPlayable* leaf = c.mainThreadLeaf ? OSTRA_NEW(MainThreadPlayable, kMemDirector)("leaf") : Node("leaf");
+        RecordingPlayable* silent = Node("silent");
+        ASSERT_TRUE(Playable::Connect(first, root, -1, -1));
+        ASSERT_TRUE(Playable::Connect(paused, root, -1, -1));
+        ASSERT_TRUE(Playable::Connect(silent, root, -1, -1));
+        ASSERT_TRUE(Playable::Connect(leaf, paused, -1, -1));
+        paused->SetPlayState(kPlayStatePaused);
+        root->SetInputWeight(2, 0.0f);
+        ASSERT_TRUE(Playable::Connect(Node("below silent"), silent, -1, -1));
+
+        for (bool track : {true, false})
+        {
+            SCOPED_TRACE(track ? "tracked" : "untracked");
+            FrameData frame;
+            Calls().clear();
+            RecursivePlayableTraverser traverser(&RecursivePlayableTraverser::PrepareFrameVisitor, true, track);
+            traverser.Traverse(frame, root, nullptr, nullptr, 0, nullptr, 1.0f);
+            EXPECT_EQ((std::vector<std::string>{"root PrepareFrame 0", "first PrepareFrame 0"}), Calls());
+            EXPECT_EQ(track ? c.multithreadable : true, traverser.IsMultithreadable());
+            RecursivePlayableTraverser tracked(&RecursivePlayableTraverser::PrepareFrameVisitor, true);
+            tracked.Traverse(frame, root, nullptr, nullptr, 0, nullptr, 1.0f);
+            EXPECT_EQ(tracked.GetTopologyHash(), traverser.GetTopologyHash());
+        }
+
+        TestPlayer* player = Player();
+        player->Play(root, nullptr);
+        PlayableController* controller = player->GetController();
+        const DirectorJobArray& jobs = GetDirectorManager().GetPrepareJobs(kDirectorStageUpdate, c.multithreadable);
+        EXPECT_TRUE(std::any_of(jobs.begin(), jobs.end(), [&](const DirectorJob& job) { return job.controller == controller; }));
+        Calls().clear();
+        gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kEarlyUpdateDirectorAdvanceTime);
+        gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kUpdateDirectorStage2);
+        // No change reported: the frame's walk hashes as the binding's did. The process walk goes
+        // by weight, so the paused branch is processed and the silent one is not.
+        EXPECT_EQ((std::vector<std::string>{"root PrepareFrame 1", "first PrepareFrame 1", "root ProcessFrame 1",
+                                            "first ProcessFrame 1", "paused ProcessFrame 1", "leaf ProcessFrame 1"}),
+                  Calls());
+        player->Stop();
+        gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kUpdateDirectorStage2);
     }
 }
 } // namespace
