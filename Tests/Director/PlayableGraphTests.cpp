@@ -554,9 +554,14 @@ TEST_F(PlayableGraphTest, StopsAndDestructionsScheduledInCallbacksOrOnAnotherThr
     s_Doomed = Node("doomed");
     HPlayable doomed = s_Doomed->Handle();
     s_Stopping = Player();
-    root->m_OnPrepare = [] { DirectorManager::ScheduleForDestruction(s_Doomed); };
-    root->m_OnProcess = [](DirectorPlayer*) { s_Stopping->Stop(); };
     s_Stopping->Play(root, nullptr);
+    // Set after the binding's walk: the destruction is scheduled inside the frame's preparation.
+    root->m_OnPrepare = [] {
+        if (s_Doomed != nullptr)
+            DirectorManager::ScheduleForDestruction(s_Doomed);
+        s_Doomed = nullptr;
+    };
+    root->m_OnProcess = [](DirectorPlayer*) { s_Stopping->Stop(); };
     const size_t controllers = GetDirectorManager().GetControllerCount();
     Calls().clear();
     Frame();
