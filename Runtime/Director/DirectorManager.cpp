@@ -21,6 +21,9 @@ float DirectorManager::m_DeltaTime = 0.0f;
 float DirectorManager::m_DspTime = 0.0f;
 float DirectorManager::m_UnscaledDeltaTime = 0.0f;
 float DirectorManager::m_FixedDeltaTime = 0.0f;
+int DirectorManager::m_PendingAdds = 0;
+int DirectorManager::m_PendingRemovals = 0;
+int DirectorManager::m_PendingDestructions = 0;
 
 namespace
 {
@@ -53,6 +56,29 @@ void* TakeStackNode(AtomicNode* node)
     void* payload = node->data[0];
     OSTRA_DELETE(node, kMemDirector);
     return payload;
+}
+
+// The count goes up after the push, so a reader that sees 0 may miss a push still under way on
+// another thread: that item waits for the next stage, as it would had it come a moment later.
+void PushPending(MutexLockedStack* stack, int& pending, void* payload)
+{
+    stack->Push(NewStackNode(payload));
+    __atomic_add_fetch(&pending, 1, __ATOMIC_RELEASE);
+}
+
+bool AnyPending(const MutexLockedStack* stack, const int& pending)
+{
+    return stack != nullptr && __atomic_load_n(&pending, __ATOMIC_ACQUIRE) != 0;
+}
+
+// Pops while the stack holds anything (the count only gates the first look). The count may dip
+// below 0 for a moment when a pop overtakes another thread's add; that add brings it back.
+AtomicNode* PopPending(MutexLockedStack* stack, int& pending)
+{
+    AtomicNode* node = stack->Pop();
+    if (node != nullptr)
+        __atomic_sub_fetch(&pending, 1, __ATOMIC_RELAXED);
+    return node;
 }
 
 void StageHook(DirectorStage stage)
@@ -144,7 +170,7 @@ void DestroyDirectorManager()
 // ---- playable controller -----------------------------------------------------------------------
 
 PlayableController::PlayableController()
-    : m_TimeUpdateMode(kDirectorUpdateModeDSPClock), m_Players(kMemDirector), m_Playables(kMemDirector),
+    : m_FrameData(), m_TimeUpdateMode(kDirectorUpdateModeDSPClock), m_Players(kMemDirector), m_Playables(kMemDirector),
       m_TopologyHashes(kMemDirector), m_OutputIndices(kMemDirector), m_PrepareStage(kDirectorStageUpdate),
       m_Playing(false), m_Destroyed(false), m_PlayerDataHandle(0)
 {
@@ -260,7 +286,8 @@ void PlayableController::Tick(float dt)
 
 uint64_t PlayableController::PrepareFrame(Playable* root, uint64_t& hash)
 {
-    RecursivePlayableTraverser traverser(&RecursivePlayableTraverser::PrepareFrameVisitor, true);
+    // Where the graph runs was settled when it was bound.
+    RecursivePlayableTraverser traverser(&RecursivePlayableTraverser::PrepareFrameVisitor, true, false);
     traverser.Traverse(m_FrameData, root, nullptr, nullptr, 0, nullptr, 1.0f);
     hash = traverser.GetTopologyHash();
     return hash;
@@ -332,23 +359,25 @@ void RecursivePlayableTraverser::Traverse(FrameData& frameData, Playable* node, 
     const Walk walk = {&frameData, player, outputIndex, userData};
     uint64_t hash;
     if (m_Visitor == &PrepareFrameVisitor && m_FollowPlaying)
-        hash = Visit<PrepareFrameCall, true>(walk, node, parent, weight, 0);
+        hash = m_TrackMultithreadable ? Visit<PrepareFrameCall, true, true>(walk, node, parent, weight, 0)
+                                      : Visit<PrepareFrameCall, true, false>(walk, node, parent, weight, 0);
     else if (m_Visitor == &ProcessVisitor && !m_FollowPlaying)
-        hash = Visit<ProcessCall, false>(walk, node, parent, weight, 0);
+        hash = m_TrackMultithreadable ? Visit<ProcessCall, false, true>(walk, node, parent, weight, 0)
+                                      : Visit<ProcessCall, false, false>(walk, node, parent, weight, 0);
     else if (m_FollowPlaying)
-        hash = Visit<VisitorCall, true>(walk, node, parent, weight, 0);
+        hash = Visit<VisitorCall, true, true>(walk, node, parent, weight, 0);
     else
-        hash = Visit<VisitorCall, false>(walk, node, parent, weight, 0);
+        hash = Visit<VisitorCall, false, true>(walk, node, parent, weight, 0);
     m_TopologyHash ^= hash;
 }
 
 // Inline into the loop over a parent's inputs, so that a leaf (most nodes of a tree) costs no call
 // of its own.
-template<class Call, bool kFollowPlaying>
+template<class Call, bool kFollowPlaying, bool kTrack>
 __attribute__((always_inline)) inline uint64_t RecursivePlayableTraverser::Visit(const Walk& walk, Playable* node,
                                                                                  Playable* parent, float weight, int depth)
 {
-    if (m_Multithreadable && !node->IsMultithreadable())
+    if (kTrack && m_Multithreadable && !node->IsMultithreadable())
         m_Multithreadable = false;
     if (weight > 0.0f)
         Call::Call(m_Visitor, walk, *node, parent);
@@ -356,10 +385,10 @@ __attribute__((always_inline)) inline uint64_t RecursivePlayableTraverser::Visit
     // The count is read after the visit: a callback may connect or disconnect.
     if (depth >= 4096 || node->GetInputCount() == 0)
         return 0;
-    return VisitInputs<Call, kFollowPlaying>(walk, node, weight, depth);
+    return VisitInputs<Call, kFollowPlaying, kTrack>(walk, node, weight, depth);
 }
 
-template<class Call, bool kFollowPlaying>
+template<class Call, bool kFollowPlaying, bool kTrack>
 uint64_t RecursivePlayableTraverser::VisitInputs(const Walk& walk, Playable* node, float weight, int depth)
 {
     // The hash is a xor over every input port, so each subtree's share is summed apart and the order
@@ -383,7 +412,7 @@ uint64_t RecursivePlayableTraverser::VisitInputs(const Walk& walk, Playable* nod
             float portWeight = ports[k - 1].weight;
             bool descend = kFollowPlaying ? input->GetPlayState() == kPlayStatePlaying : portWeight > 0.0f;
             if (descend)
-                hash ^= Visit<Call, kFollowPlaying>(walk, input, node, weight * portWeight, depth + 1);
+                hash ^= Visit<Call, kFollowPlaying, kTrack>(walk, input, node, weight * portWeight, depth + 1);
         }
         const PortConnection* now = node->GetConnections().inputs.data();
         if (__builtin_expect(now != ports, 0))
@@ -406,6 +435,8 @@ DirectorManager::DirectorManager() : m_AdvanceJobs(kMemDirector), m_FixedAdvance
     {
         m_MultithreadedPrepareJobs[s].set_memory_label(kMemDirector);
         m_MainThreadPrepareJobs[s].set_memory_label(kMemDirector);
+        m_ProcessJobsCopy[s].set_memory_label(kMemDirector);
+        m_ProcessJobsCopyInUse[s] = false;
     }
     InitializeClass();
 }
@@ -432,6 +463,7 @@ void DirectorManager::InitializeClass()
     m_PlayableControllersScheduledForRemoval = CreateMutexLockedStack();
     m_PlayableControllersScheduledForAdd = CreateMutexLockedStack();
     m_PlayablesBeingRemoved = CreateMutexLockedStack();
+    m_PendingAdds = m_PendingRemovals = m_PendingDestructions = 0;
     m_HNodefreeList = CreateMutexLockedStack();
     HNode* made[128];
     for (HNode*& node : made)
@@ -454,6 +486,7 @@ void DirectorManager::CleanupClass()
     DestroyMutexLockedStack(m_PlayableControllersScheduledForAdd);
     DestroyMutexLockedStack(m_PlayablesBeingRemoved);
     m_PlayableControllersScheduledForRemoval = m_PlayableControllersScheduledForAdd = m_PlayablesBeingRemoved = nullptr;
+    m_PendingAdds = m_PendingRemovals = m_PendingDestructions = 0;
     while (AtomicNode* node = m_HNodefreeList->Pop())
     {
         HNode* handleNode = reinterpret_cast<HNode*>(node);
@@ -476,7 +509,7 @@ void DirectorManager::DestroyAll()
     // Players stop their controllers in their own clean-up; what is left here no player holds.
     // Pending adds and removals go first: their nodes name controllers freed below.
     if (m_PlayableControllersScheduledForAdd != nullptr)
-        while (AtomicNode* node = m_PlayableControllersScheduledForAdd->Pop())
+        while (AtomicNode* node = PopPending(m_PlayableControllersScheduledForAdd, m_PendingAdds))
             TakeStackNode(node);
     StopScheduledPlayableControllers();
     while (!m_Controllers.empty())
@@ -511,12 +544,12 @@ void DirectorManager::ScheduleForAdd(PlayableController* controller)
     if (!m_InStage)
         AddToManager(controller);
     else
-        m_PlayableControllersScheduledForAdd->Push(NewStackNode(controller));
+        PushPending(m_PlayableControllersScheduledForAdd, m_PendingAdds, controller);
 }
 
 void DirectorManager::ScheduleForRemoval(PlayableController* controller)
 {
-    m_PlayableControllersScheduledForRemoval->Push(NewStackNode(controller));
+    PushPending(m_PlayableControllersScheduledForRemoval, m_PendingRemovals, controller);
 }
 
 void DirectorManager::AddToManager(PlayableController* controller)
@@ -625,7 +658,9 @@ void DirectorManager::RemoveFromManager(DirectorPlayer* player)
 
 void DirectorManager::AddScheduledPlayableControllers()
 {
-    while (AtomicNode* node = m_PlayableControllersScheduledForAdd->Pop())
+    if (!AnyPending(m_PlayableControllersScheduledForAdd, m_PendingAdds))
+        return;
+    while (AtomicNode* node = PopPending(m_PlayableControllersScheduledForAdd, m_PendingAdds))
     {
         PlayableController* controller = static_cast<PlayableController*>(TakeStackNode(node));
         // A controller destroyed before its add came round is freed by its removal.
@@ -636,10 +671,10 @@ void DirectorManager::AddScheduledPlayableControllers()
 
 void DirectorManager::StopScheduledPlayableControllers()
 {
-    if (m_PlayableControllersScheduledForRemoval == nullptr)
+    if (!AnyPending(m_PlayableControllersScheduledForRemoval, m_PendingRemovals))
         return;
     dynamic_array<PlayableController*> freed(kMemTempAlloc);
-    while (AtomicNode* node = m_PlayableControllersScheduledForRemoval->Pop())
+    while (AtomicNode* node = PopPending(m_PlayableControllersScheduledForRemoval, m_PendingRemovals))
     {
         PlayableController* controller = static_cast<PlayableController*>(TakeStackNode(node));
         if (std::find(freed.begin(), freed.end(), controller) != freed.end())
@@ -653,9 +688,26 @@ void DirectorManager::StopScheduledPlayableControllers()
     }
 }
 
+namespace
+{
+// The lines of a controller its tick and its preparation read (the frame data and the clock's
+// mode, at its front; a 16-byte aligned record may start late in a line).
+inline void AskForController(const PlayableController* controller)
+{
+    __builtin_prefetch(controller);
+    __builtin_prefetch(reinterpret_cast<const char*>(controller) + 63);
+}
+
+// How many controllers ahead a tick asks for: a tick is a few stores, a miss much longer.
+const unsigned kTickLookAhead = 4;
+} // namespace
+
 void DirectorManager::AdvanceTimeFunc(void* userData, unsigned index)
 {
-    PlayableController* controller = static_cast<AdvanceTimeJob*>(userData)[index].controller;
+    const JobSpan<AdvanceTimeJob>& span = *static_cast<const JobSpan<AdvanceTimeJob>*>(userData);
+    if (index + kTickLookAhead < span.count)
+        AskForController(span.jobs[index + kTickLookAhead].controller);
+    PlayableController* controller = span.jobs[index].controller;
     float dt = 0.0f;
     switch (controller->GetTimeUpdateMode())
     {
@@ -669,7 +721,10 @@ void DirectorManager::AdvanceTimeFunc(void* userData, unsigned index)
 
 void DirectorManager::FixedAdvanceTimeFunc(void* userData, unsigned index)
 {
-    static_cast<AdvanceTimeJob*>(userData)[index].controller->Tick(m_FixedDeltaTime);
+    const JobSpan<AdvanceTimeJob>& span = *static_cast<const JobSpan<AdvanceTimeJob>*>(userData);
+    if (index + kTickLookAhead < span.count)
+        AskForController(span.jobs[index + kTickLookAhead].controller);
+    span.jobs[index].controller->Tick(m_FixedDeltaTime);
 }
 
 void DirectorManager::OnAdvanceTime()
@@ -681,8 +736,11 @@ void DirectorManager::OnAdvanceTime()
     m_DeltaTime = times.deltaTime;
     m_DspTime = times.deltaTime;
     m_UnscaledDeltaTime = (float)times.unscaledDeltaTime;
+    JobSpan<AdvanceTimeJob> span = {m_AdvanceJobs.data(), (unsigned)m_AdvanceJobs.size()};
+    for (unsigned i = 0; i < span.count && i < kTickLookAhead; ++i)
+        AskForController(span.jobs[i].controller);
     JobFence fence;
-    ScheduleJobForEachInternal(fence, &AdvanceTimeFunc, m_AdvanceJobs.data(), (unsigned)m_AdvanceJobs.size(), nullptr);
+    ScheduleJobForEachInternal(fence, &AdvanceTimeFunc, &span, span.count, nullptr);
     SyncFence(fence);
 }
 
@@ -691,13 +749,27 @@ void DirectorManager::OnFixedAdvanceTime()
     if (m_FixedAdvanceJobs.empty())
         return;
     m_FixedDeltaTime = ReadTimes().fixedDeltaTime;
-    for (size_t i = 0; i < m_FixedAdvanceJobs.size(); ++i)
-        FixedAdvanceTimeFunc(m_FixedAdvanceJobs.data(), (unsigned)i);
+    JobSpan<AdvanceTimeJob> span = {m_FixedAdvanceJobs.data(), (unsigned)m_FixedAdvanceJobs.size()};
+    for (unsigned i = 0; i < span.count && i < kTickLookAhead; ++i)
+        AskForController(span.jobs[i].controller);
+    for (unsigned i = 0; i < span.count; ++i)
+        FixedAdvanceTimeFunc(&span, i);
 }
 
 void DirectorManager::PrepareFrameFunc(void* userData, unsigned index)
 {
-    DirectorJob& job = static_cast<DirectorJob*>(userData)[index];
+    const JobSpan<DirectorJob>& span = *static_cast<const JobSpan<DirectorJob>*>(userData);
+    // The next graph's controller and root node come in while this graph is walked.
+    if (index + 1 < span.count)
+    {
+        AskForController(span.jobs[index + 1].controller);
+        __builtin_prefetch(span.jobs[index + 1].root);
+    }
+    PrepareJob(span.jobs[index]);
+}
+
+void DirectorManager::PrepareJob(DirectorJob& job)
+{
     uint64_t hash = 0;
     job.controller->PrepareFrame(job.root, hash);
     if (hash != job.topologyHash)
@@ -716,20 +788,34 @@ void DirectorManager::ExecuteStage(DirectorStage stage)
     m_InStage = true;
     JobFence fence;
     DirectorJobArray& threaded = m_MultithreadedPrepareJobs[stage];
-    if (!threaded.empty())
-        ScheduleJobForEachInternal(fence, &PrepareFrameFunc, threaded.data(), (unsigned)threaded.size(), nullptr);
+    JobSpan<DirectorJob> span = {threaded.data(), (unsigned)threaded.size()};
+    if (span.count != 0)
+    {
+        AskForController(span.jobs[0].controller);
+        __builtin_prefetch(span.jobs[0].root);
+        ScheduleJobForEachInternal(fence, &PrepareFrameFunc, &span, span.count, nullptr);
+    }
     // Script callbacks may add jobs to this array (a Play inside PrepareFrame is deferred, but a
     // removal is not): index afresh each step.
     DirectorJobArray& mainThread = m_MainThreadPrepareJobs[stage];
     for (size_t i = 0; i < mainThread.size(); ++i)
-        PrepareFrameFunc(mainThread.data(), (unsigned)i);
+        PrepareJob(mainThread[i]);
     SyncFence(fence);
     std::vector<ProcessFrameJobGroup>& groups = m_ProcessGroups[stage];
     for (size_t g = 0; g < groups.size(); ++g)
     {
         // The callback gets a copy: a script may stop a controller in it, which edits the groups.
-        DirectorJobArray jobs(groups[g].jobs);
+        if (m_ProcessJobsCopyInUse[stage])
+        {
+            DirectorJobArray jobs(groups[g].jobs);
+            groups[g].callback(jobs);
+            continue;
+        }
+        DirectorJobArray& jobs = m_ProcessJobsCopy[stage];
+        jobs.assign(groups[g].jobs.begin(), groups[g].jobs.end());
+        m_ProcessJobsCopyInUse[stage] = true;
         groups[g].callback(jobs);
+        m_ProcessJobsCopyInUse[stage] = false;
     }
     m_InStage = false;
 }
@@ -836,7 +922,7 @@ bool DirectorManager::CanScheduleForDestruction(Playable* playable)
 
 void DirectorManager::ScheduleForDestructionInternal(Playable* playable)
 {
-    m_PlayablesBeingRemoved->Push(NewStackNode(playable));
+    PushPending(m_PlayablesBeingRemoved, m_PendingDestructions, playable);
 }
 
 void DirectorManager::ScheduleForDestruction(Playable* playable)
@@ -893,9 +979,9 @@ void DirectorManager::DestroyPlayableNow(Playable* playable)
 
 void DirectorManager::DestroyPendingPlayables()
 {
-    if (m_PlayablesBeingRemoved == nullptr)
+    if (!AnyPending(m_PlayablesBeingRemoved, m_PendingDestructions))
         return;
-    while (AtomicNode* node = m_PlayablesBeingRemoved->Pop())
+    while (AtomicNode* node = PopPending(m_PlayablesBeingRemoved, m_PendingDestructions))
         DestroyPlayableNow(static_cast<Playable*>(TakeStackNode(node)));
 }
 

@@ -87,12 +87,14 @@ public:
     const dynamic_array<int>& GetOutputIndices() const { return m_OutputIndices; }
 
 private:
+    // What the clock's tick and the preparation read each frame, together at the front (the
+    // director asks for these lines of the next controllers while it works on one).
+    FrameData m_FrameData;
     DirectorUpdateMode m_TimeUpdateMode;
     dynamic_array<DirectorPlayer*> m_Players;
     dynamic_array<Playable*> m_Playables;
     dynamic_array<uint64_t> m_TopologyHashes;
     dynamic_array<int> m_OutputIndices;
-    FrameData m_FrameData;
     DirectorStage m_PrepareStage;
     bool m_Playing;
     bool m_Destroyed;
@@ -134,8 +136,11 @@ class RecursivePlayableTraverser
 public:
     typedef void (*Visitor)(Playable& node, FrameData& frameData, Playable* parent, DirectorPlayer* player,
                             int outputIndex, void* userData);
-    RecursivePlayableTraverser(Visitor visitor, bool followPlaying)
-        : m_Visitor(visitor), m_Multithreadable(true), m_TopologyHash(0), m_FollowPlaying(followPlaying)
+    // A walk that does not track whether every node may run off the main thread asks no node
+    // (its IsMultithreadable answers true): the frame's walks, whose answer nobody reads.
+    RecursivePlayableTraverser(Visitor visitor, bool followPlaying, bool trackMultithreadable = true)
+        : m_Visitor(visitor), m_Multithreadable(true), m_TopologyHash(0), m_FollowPlaying(followPlaying),
+          m_TrackMultithreadable(trackMultithreadable)
     {
     }
     void Traverse(FrameData& frameData, Playable* node, Playable* parent, DirectorPlayer* player, int outputIndex,
@@ -158,16 +163,17 @@ private:
         void* userData;
     };
     // Visits `node` and the inputs it leads to; gives the subtree's share of the topology hash.
-    template<class Call, bool kFollowPlaying>
+    template<class Call, bool kFollowPlaying, bool kTrack>
     uint64_t Visit(const Walk& walk, Playable* node, Playable* parent, float weight, int depth);
     // The inputs of a visited node that has some.
-    template<class Call, bool kFollowPlaying>
+    template<class Call, bool kFollowPlaying, bool kTrack>
     uint64_t VisitInputs(const Walk& walk, Playable* node, float weight, int depth);
 
     Visitor m_Visitor;
     bool m_Multithreadable;
     uint64_t m_TopologyHash;
     bool m_FollowPlaying;
+    bool m_TrackMultithreadable;
 };
 
 class DirectorManager
@@ -235,9 +241,24 @@ public:
     static float m_FixedDeltaTime;
 
 private:
+    // Items pushed on each pending stack and not yet popped. A stage start reads the count and takes
+    // no lock when nothing is pending (the usual frame); pushes may come from any thread.
+    static int m_PendingAdds;
+    static int m_PendingRemovals;
+    static int m_PendingDestructions;
+
+    // A job function's user data: the array and its length, so that a job can ask for the records
+    // of the jobs after it.
+    template<class T>
+    struct JobSpan
+    {
+        T* jobs;
+        unsigned count;
+    };
     static void AdvanceTimeFunc(void* userData, unsigned index);
     static void FixedAdvanceTimeFunc(void* userData, unsigned index);
     static void PrepareFrameFunc(void* userData, unsigned index);
+    static void PrepareJob(DirectorJob& job);
     static void RemoveControllerFromArray(DirectorJobArray& jobs, PlayableController* controller);
     static void RemoveControllerFromArray(std::vector<ProcessFrameJobGroup>& groups, PlayableController* controller);
     static void FreeController(PlayableController* controller);
@@ -248,6 +269,11 @@ private:
     DirectorJobArray m_MultithreadedPrepareJobs[kDirectorStageCount];
     DirectorJobArray m_MainThreadPrepareJobs[kDirectorStageCount];
     std::vector<ProcessFrameJobGroup> m_ProcessGroups[kDirectorStageCount];
+    // What a stage's processing callback is handed: a copy of its group's jobs, made again for each
+    // callback into the same storage, so that a frame allocates nothing. A stage run again from
+    // inside one of its own callbacks copies into an array of its own (the outer copy is in use).
+    DirectorJobArray m_ProcessJobsCopy[kDirectorStageCount];
+    bool m_ProcessJobsCopyInUse[kDirectorStageCount];
     dynamic_array<AdvanceTimeJob> m_AdvanceJobs;
     dynamic_array<AdvanceTimeJob> m_FixedAdvanceJobs;
     std::map<MonoClass*, int16_t> m_ClassToMethodIndex;

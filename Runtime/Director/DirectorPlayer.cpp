@@ -68,7 +68,7 @@ void DirectorPlayer::OnProcessStage(DirectorJobArray& jobs)
     for (size_t i = 0; i < jobs.size(); ++i)
     {
         DirectorJob& job = jobs[i];
-        RecursivePlayableTraverser traverser(&RecursivePlayableTraverser::ProcessVisitor, false);
+        RecursivePlayableTraverser traverser(&RecursivePlayableTraverser::ProcessVisitor, false, false);
         traverser.Traverse(job.controller->GetFrameData(), job.root, nullptr, job.player, job.outputIndex, nullptr, 1.0f);
     }
 }

@@ -43,6 +43,14 @@ public:
     void (*m_OnPrepare)() = nullptr;
 };
 
+// A native node that must run on the main thread.
+class MainThreadPlayable : public RecordingPlayable
+{
+public:
+    explicit MainThreadPlayable(const char* name) : RecordingPlayable(name) {}
+    bool IsMultithreadable() const override { return false; }
+};
+
 class TestPlayer : public DirectorPlayer
 {
 public:
@@ -52,7 +60,13 @@ public:
         Calls().push_back("topology changed " + std::to_string(frameData.frameId));
     }
     DirectorUpdateMode GetTimeUpdateMode() const override { return m_Mode; }
+    void SetPrepareStage() override
+    {
+        if (m_Controller != nullptr)
+            m_Controller->SetPrepareStage(m_Stage);
+    }
     DirectorUpdateMode m_Mode = kDirectorUpdateModeGameTime;
+    DirectorStage m_Stage = kDirectorStageUpdate;
 };
 
 void HalfSecondFrames(DirectorFrameTimes& times)
@@ -465,5 +479,217 @@ TEST_F(PlayableGraphTest, DestructionWaitsForTheNextStageAndLeavesNoPortOrContro
     HPlayable fresh = Node("fresh")->Handle();
     EXPECT_FALSE(childHandle.IsValid());
     EXPECT_TRUE(fresh.IsValid());
+}
+// A processing callback works on the stage's jobs as they were when it began: a controller that
+// leaves the stage's arrays inside it (manual mode takes it out at once), or the same stage run
+// again from inside it, takes nothing from the jobs the callback is still going through.
+TEST_F(PlayableGraphTest, AProcessingCallbackKeepsItsJobsWhenTheStageChangesInsideIt)
+{
+    static TestPlayer* s_Second;
+    static bool s_Nest;
+    static bool s_Done;
+    struct ChangeCase
+    {
+        const char* name;
+        bool nest;
+        std::vector<std::string> calls;
+    };
+    const ChangeCase cases[] = {
+        {"a later controller leaves the stage", false,
+         {"one PrepareFrame 1", "two PrepareFrame 1", "one ProcessFrame 1", "two ProcessFrame 1"}},
+        {"the stage runs again inside the callback", true,
+         {"one PrepareFrame 1", "two PrepareFrame 1", "one ProcessFrame 1", "one PrepareFrame 1", "one ProcessFrame 1",
+          "two ProcessFrame 1"}},
+    };
+    for (const ChangeCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RecordingPlayable* one = Node("one");
+        s_Second = Player();
+        s_Nest = c.nest;
+        s_Done = false;
+        one->m_OnProcess = [](DirectorPlayer*) {
+            if (s_Done)
+                return;
+            s_Done = true;
+            s_Second->GetController()->SetTimeUpdateMode(kDirectorUpdateModeManual);
+            if (s_Nest)
+                GetDirectorManager().ExecuteStage(kDirectorStageUpdate);
+        };
+        TestPlayer* first = Player();
+        first->Play(one, nullptr);
+        s_Second->Play(Node("two"), nullptr);
+        Calls().clear();
+        gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kEarlyUpdateDirectorAdvanceTime);
+        gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kUpdateDirectorStage2);
+        EXPECT_EQ(c.calls, Calls());
+        // Gone from the next stage on.
+        Calls().clear();
+        gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kUpdateDirectorStage2);
+        EXPECT_EQ((std::vector<std::string>{"one PrepareFrame 1", "one ProcessFrame 1"}), Calls());
+        first->Stop();
+        s_Second->Stop();
+        // The stops are taken up here, so the next case starts with empty stages.
+        gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kUpdateDirectorStage2);
+        ASSERT_EQ(0u, GetDirectorManager().GetAdvancedControllerCount(false));
+    }
+
+    // A graph replaced by another between frames (the same number of jobs) is the one processed.
+    TestPlayer* player = Player();
+    player->Play(Node("old"), nullptr);
+    Frame();
+    player->Play(Node("new"), nullptr);
+    Calls().clear();
+    Frame();
+    EXPECT_EQ((std::vector<std::string>{"new PrepareFrame 1", "new ProcessFrame 1"}), Calls());
+}
+
+// What a callback schedules (a stop, a destruction), and what another thread schedules, is taken up
+// by the next stage that starts.
+TEST_F(PlayableGraphTest, StopsAndDestructionsScheduledInCallbacksOrOnAnotherThreadTakeEffectAtTheNextStage)
+{
+    static TestPlayer* s_Stopping;
+    static RecordingPlayable* s_Doomed;
+    RecordingPlayable* root = Node("root");
+    s_Doomed = Node("doomed");
+    HPlayable doomed = s_Doomed->Handle();
+    s_Stopping = Player();
+    s_Stopping->Play(root, nullptr);
+    // Set after the binding's walk: the destruction is scheduled inside the frame's preparation.
+    root->m_OnPrepare = [] {
+        if (s_Doomed != nullptr)
+            DirectorManager::ScheduleForDestruction(s_Doomed);
+        s_Doomed = nullptr;
+    };
+    root->m_OnProcess = [](DirectorPlayer*) { s_Stopping->Stop(); };
+    const size_t controllers = GetDirectorManager().GetControllerCount();
+    Calls().clear();
+    Frame();
+    EXPECT_EQ((std::vector<std::string>{"root PrepareFrame 1", "root ProcessFrame 1"}), Calls());
+    EXPECT_FALSE(doomed.IsValid());
+    EXPECT_EQ(controllers - 1, GetDirectorManager().GetControllerCount());
+    EXPECT_EQ(0u, GetDirectorManager().GetAdvancedControllerCount(false));
+    Calls().clear();
+    Frame();
+    EXPECT_TRUE(Calls().empty());
+
+    Playable* far = Node("far");
+    HPlayable farHandle = far->Handle();
+    std::thread([far] { DirectorManager::ScheduleForDestruction(far); }).join();
+    EXPECT_TRUE(farHandle.IsValid());
+    gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kPostLateUpdateDirectorStage5);
+    EXPECT_FALSE(farHandle.IsValid());
+}
+// Clocks of every mode, more of them than the director looks ahead over, in both clock lists:
+// each ticks once a frame (or a fixed step) by its own mode's step and reads the time scale.
+TEST_F(PlayableGraphTest, EveryClockTicksOnceByItsOwnModesStep)
+{
+    SetDirectorTimeSource([](DirectorFrameTimes& times) { times = DirectorFrameTimes{0.5f, 0.75, 0.25f, 2.0f}; });
+    struct ClockCase
+    {
+        DirectorUpdateMode mode;
+        DirectorStage stage;
+        double step; // per call of its clock hook
+    };
+    const ClockCase cases[] = {
+        {kDirectorUpdateModeGameTime, kDirectorStageUpdate, 0.5},
+        {kDirectorUpdateModeUnscaledGameTime, kDirectorStageUpdate, 0.75},
+        {kDirectorUpdateModeDSPClock, kDirectorStagePreLateUpdate, 0.5},
+        {kDirectorUpdateModeGameTime, kDirectorStageFixedUpdate, 0.25},
+        {kDirectorUpdateModeUnscaledGameTime, kDirectorStagePostLateUpdate, 0.75},
+        {kDirectorUpdateModeGameTime, kDirectorStageUpdate, 0.5},
+        {kDirectorUpdateModeUnscaledGameTime, kDirectorStageFixedUpdate, 0.25},
+        {kDirectorUpdateModeGameTime, kDirectorStageUpdate, 0.5},
+        {kDirectorUpdateModeUnscaledGameTime, kDirectorStageUpdate, 0.75},
+        {kDirectorUpdateModeGameTime, kDirectorStageFixedUpdate, 0.25},
+        {kDirectorUpdateModeDSPClock, kDirectorStageUpdate, 0.5},
+    };
+    std::vector<TestPlayer*> players;
+    for (const ClockCase& c : cases)
+    {
+        TestPlayer* player = Player();
+        player->m_Mode = c.mode;
+        player->m_Stage = c.stage;
+        player->Play(Node("clock"), nullptr);
+        players.push_back(player);
+    }
+    for (int frame = 1; frame <= 2; ++frame)
+    {
+        gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kEarlyUpdateDirectorAdvanceTime);
+        gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kFixedUpdateDirectorFixedAdvanceTime);
+        for (size_t i = 0; i < players.size(); ++i)
+        {
+            SCOPED_TRACE("clock " + std::to_string(i) + ", frame " + std::to_string(frame));
+            const FrameData& data = players[i]->GetController()->GetFrameData();
+            EXPECT_EQ((uint32_t)frame, data.frameId);
+            EXPECT_DOUBLE_EQ(cases[i].step * frame, data.time);
+            EXPECT_DOUBLE_EQ(cases[i].step * (frame - 1), data.lastTime);
+            EXPECT_EQ(2.0f, data.timeScale);
+        }
+    }
+}
+// Whether a graph is prepared on the main thread is settled by the walk at binding, which asks
+// every node it reaches; the frame's walks ask none and visit, and hash, as that walk does.
+TEST_F(PlayableGraphTest, WhereAGraphIsPreparedIsSettledAtBindingAndTheFrameWalksMatchIt)
+{
+    struct PlaceCase
+    {
+        const char* name;
+        bool mainThreadLeaf; // the paused branch's leaf must run on the main thread
+        bool mainThreadRootInput; // the root's first input must
+        bool multithreadable;
+    };
+    const PlaceCase cases[] = {
+        {"every node may run anywhere", false, false, true},
+        {"a reached node must run on the main thread", false, true, false},
+        // The binding walk follows playing nodes only: a paused branch is not asked.
+        {"only an unreached node must", true, false, true},
+    };
+    for (const PlaceCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RecordingPlayable* root = Node("root");
+        RecordingPlayable* first = c.mainThreadRootInput ? OSTRA_NEW(MainThreadPlayable, kMemDirector)("first") : Node("first");
+        RecordingPlayable* paused = Node("paused");
+        RecordingPlayable* leaf = c.mainThreadLeaf ? OSTRA_NEW(MainThreadPlayable, kMemDirector)("leaf") : Node("leaf");
+        RecordingPlayable* silent = Node("silent");
+        ASSERT_TRUE(Playable::Connect(first, root, -1, -1));
+        ASSERT_TRUE(Playable::Connect(paused, root, -1, -1));
+        ASSERT_TRUE(Playable::Connect(silent, root, -1, -1));
+        ASSERT_TRUE(Playable::Connect(leaf, paused, -1, -1));
+        paused->SetPlayState(kPlayStatePaused);
+        root->SetInputWeight(2, 0.0f);
+        ASSERT_TRUE(Playable::Connect(Node("below silent"), silent, -1, -1));
+
+        for (bool track : {true, false})
+        {
+            SCOPED_TRACE(track ? "tracked" : "untracked");
+            FrameData frame;
+            Calls().clear();
+            RecursivePlayableTraverser traverser(&RecursivePlayableTraverser::PrepareFrameVisitor, true, track);
+            traverser.Traverse(frame, root, nullptr, nullptr, 0, nullptr, 1.0f);
+            EXPECT_EQ((std::vector<std::string>{"root PrepareFrame 0", "first PrepareFrame 0"}), Calls());
+            EXPECT_EQ(track ? c.multithreadable : true, traverser.IsMultithreadable());
+            RecursivePlayableTraverser tracked(&RecursivePlayableTraverser::PrepareFrameVisitor, true);
+            tracked.Traverse(frame, root, nullptr, nullptr, 0, nullptr, 1.0f);
+            EXPECT_EQ(tracked.GetTopologyHash(), traverser.GetTopologyHash());
+        }
+
+        TestPlayer* player = Player();
+        player->Play(root, nullptr);
+        PlayableController* controller = player->GetController();
+        const DirectorJobArray& jobs = GetDirectorManager().GetPrepareJobs(kDirectorStageUpdate, c.multithreadable);
+        EXPECT_TRUE(std::any_of(jobs.begin(), jobs.end(), [&](const DirectorJob& job) { return job.controller == controller; }));
+        Calls().clear();
+        gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kEarlyUpdateDirectorAdvanceTime);
+        gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kUpdateDirectorStage2);
+        // No change reported: the frame's walk hashes as the binding's did. The process walk goes
+        // by weight, so the paused branch is processed and the silent one is not.
+        EXPECT_EQ((std::vector<std::string>{"root PrepareFrame 1", "first PrepareFrame 1", "root ProcessFrame 1",
+                                            "first ProcessFrame 1", "paused ProcessFrame 1", "leaf ProcessFrame 1"}),
+                  Calls());
+        player->Stop();
+        gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kUpdateDirectorStage2);
+    }
 }
 } // namespace
