@@ -144,6 +144,14 @@ uint32_t NodeVertexCount(const SpriteRenderingData* data)
     return (uint32_t)data->sharedData->vertices.size();
 }
 
+Matrix4x4f NodeMatrix(const RenderNode& node, const SpriteRenderingData& data)
+{
+    Matrix4x4f matrix = node.rendererData.transformInfo.worldMatrix;
+    if (data.flipX || data.flipY)
+        matrix.Scale(Vector3f(data.flipX ? -1.0f : 1.0f, data.flipY ? -1.0f : 1.0f, 1.0f));
+    return matrix;
+}
+
 Sprite* CachedSpriteOf(BaseRenderer* base)
 {
     if (base == nullptr || base->GetRendererType() != kRendererTypeSprite)
@@ -381,8 +389,9 @@ void SpriteRenderer_RenderMultiple(const RenderNodeQueue& queue, const RenderMul
         if (chunk.single)
         {
             // Too many vertices for a shared chunk: drawn on its own under its own matrix.
-            const SpriteRenderingData& data = *nodeData[chunk.firstNode];
-            device.SetWorldMatrix(data.batchMatrix);
+            const RenderNode& node = queue.GetNode(batch.instances[chunk.firstNode].nodeIndex);
+            const SpriteRenderingData& data = *NodeData(queue, batch.instances[chunk.firstNode].nodeIndex);
+            device.SetWorldMatrix(NodeMatrix(node, data));
             DrawSpriteNode(data, identity, properties, channels);
             continue;
         }
@@ -400,12 +409,14 @@ void SpriteRenderer_RenderMultiple(const RenderNodeQueue& queue, const RenderMul
         {
             if (i + kNodeLookAhead < chunk.endNode)
             {
-                const SpriteRenderingData* ahead = nodeData[i + kNodeLookAhead];
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(reinterpret_cast<const char*>(ahead + 1) - 1);
+                const Matrix4x4f& ahead = queue.GetNode(batch.instances[i + kNodeLookAhead].nodeIndex).rendererData.transformInfo.worldMatrix;
+                __builtin_prefetch(ahead.GetPtr());
+                __builtin_prefetch(ahead.GetPtr() + 15);
+                __builtin_prefetch(nodeData[i + kNodeLookAhead]);
             }
             if (vertexCounts[i] == 0)
                 continue;
+            const RenderNode& node = queue.GetNode(batch.instances[i].nodeIndex);
             const SpriteRenderingData& data = *nodeData[i];
             if (job == nullptr)
             {
@@ -425,7 +436,12 @@ void SpriteRenderer_RenderMultiple(const RenderNodeQueue& queue, const RenderMul
             references.Count(data.sharedData);
             job->meshes[s] = data.sharedData;
             job->colors[s] = data.color;
-            job->matrices[s] = data.batchMatrix;
+            // Straight into the job and flipped there: a copy through a local matrix after Scale's
+            // scalar stores stalled its vector reloads.
+            Matrix4x4f& matrix = job->matrices[s];
+            matrix = node.rendererData.transformInfo.worldMatrix;
+            if (data.flipX || data.flipY)
+                matrix.Scale(Vector3f(data.flipX ? -1.0f : 1.0f, data.flipY ? -1.0f : 1.0f, 1.0f));
             const uint32_t indexCount = (uint32_t)data.sharedData->indices.size();
             in->vertexCount += vertexCounts[i];
             in->indexCount += indexCount;
@@ -847,12 +863,6 @@ void SpriteRenderer::FillSpriteNodeFields(RenderNode& node, SpriteRenderingData&
     data.flipX = m_FlipX;
     data.flipY = m_FlipY;
     data.color = m_Color;
-    // The node's matrix has just been written: it is copied while its lines are at hand, and flipped in
-    // place (a copy through a local matrix after Scale's scalar stores stalled its vector reloads).
-    Matrix4x4f& matrix = data.batchMatrix;
-    matrix = node.rendererData.transformInfo.worldMatrix;
-    if (m_FlipX || m_FlipY)
-        matrix.Scale(Vector3f(m_FlipX ? -1.0f : 1.0f, m_FlipY ? -1.0f : 1.0f, 1.0f));
     node.rendererSpecificData = &data;
     node.renderCallback = &SpriteRenderer_Render;
     node.renderWithLastPositionCallback = nullptr;

@@ -7,7 +7,6 @@
 #include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Foundation/Math/Color.h"
-#include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Sprites/Sprite.h"
 
 class ChannelAssigns;
@@ -23,9 +22,6 @@ struct SpriteRenderingData
     bool flipX;
     bool flipY;
     ColorRGBAf color;
-    // The node's world matrix with the flips applied, written when the node is filled: the batch reads
-    // it here, beside the fields it reads anyway, instead of from each node in the sort's order.
-    Matrix4x4f batchMatrix;
 };
 
 class SpriteRenderer : public Renderer
