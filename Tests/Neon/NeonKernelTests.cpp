@@ -286,7 +286,7 @@ void TestSpriteListAgainstPlainWriter()
 {
     // Each row a list of sprites (vertex and index counts) and the first vertex: index counts on both
     // sides of the four- and eight-word steps, a quad, an empty sprite between others, a long run,
-    // and rebased indices that wrap past 65535.
+    // and rebased indices that wrap past 65535 (in the last pair too, one of them alone).
     struct Row
     {
         const char* name;
@@ -303,6 +303,7 @@ void TestSpriteListAgainstPlainWriter()
         {"an empty sprite between quads", 12, 3, {4, 0, 4}, {6, 0, 6}},
         {"long runs of indices", 40, 2, {6, 6}, {17, 30}},
         {"indices wrapping past 65535", 65530, 2, {4, 6}, {6, 12}},
+        {"a quad whose fifth index wraps and sixth does not", 65534, 1, {4}, {6}},
         {"a sprite of one vertex and no index", 2, 2, {1, 4}, {0, 6}},
     };
     Random r;
