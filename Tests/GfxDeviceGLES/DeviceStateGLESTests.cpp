@@ -284,6 +284,46 @@ TEST_F(DeviceStateGLESTest, ClearWritesEverythingThroughTheStateObjectsWhichStay
     EXPECT_EQ(GL_DECR_WRAP, s->stencilPassOpBack);
 }
 
+// A depth clear under an object applied as no test turns only the writes on: the test stays off
+// through the clear, and the next object's calls follow from the GL state the clear left.
+TEST_F(DeviceStateGLESTest, DepthClearUnderNoTestTurnsOnlyTheWritesOn)
+{
+    g_DeviceStateGLES = &m_Device.GetState();
+    const std::vector<std::string> clearCalls = {"glClearDepthf 1", "glClear 0x0100"};
+    const std::vector<std::string> maskThenClear = {"glDepthMask 1", "glClearDepthf 1", "glClear 0x0100"};
+    struct Case
+    {
+        const char* what;
+        GfxDepthState current, next;
+        std::vector<std::string> clear, afterClear;
+    };
+    const Case cases[] = {
+        {"always, no writes: the mask alone", {0, 8}, {0, 8}, maskThenClear, {"glDepthMask 0"}},
+        {"the test disabled: the mask alone", {0, 0}, {0, 0}, maskThenClear, {"glDepthMask 0"}},
+        {"always, no writes, then less or equal with writes: the test comes on", {0, 8}, {1, 4}, maskThenClear,
+         {"glEnable 0x0B71", "glDepthFunc 0x0203"}},
+        {"always, no writes, then always with writes: the test comes on to write", {0, 8}, {1, 8}, maskThenClear,
+         {"glEnable 0x0B71", "glDepthFunc 0x0207"}},
+        {"always, no writes, then less: the test comes on, writes off", {0, 8}, {0, 2}, maskThenClear,
+         {"glEnable 0x0B71", "glDepthFunc 0x0201", "glDepthMask 0"}},
+        {"less or equal, no writes: the test stays on", {0, 4}, {0, 4}, maskThenClear, {"glDepthMask 0"}},
+        {"less or equal with writes: nothing to switch", {1, 4}, {1, 4}, clearCalls, {}},
+        {"always with writes: nothing to switch", {1, 8}, {1, 8}, clearCalls, {}},
+    };
+    for (const Case& c : cases)
+    {
+        // Each case starts from the GL state of its current object, reached from a real test.
+        m_Device.SetDepthState(m_Device.CreateDepthState(GfxDepthState{1, 4}));
+        m_Device.SetDepthState(m_Device.CreateDepthState(c.current));
+        fakegl::ClearCalls();
+        m_Device.Clear(2, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+        EXPECT_EQ(c.clear, fakegl::Calls()) << c.what;
+        fakegl::ClearCalls();
+        m_Device.SetDepthState(m_Device.CreateDepthState(c.next));
+        EXPECT_EQ(c.afterClear, fakegl::Calls()) << c.what;
+    }
+}
+
 TEST_F(DeviceStateGLESTest, SRGBWritesSwitchOnlyWhereTheCapabilitiesAllow)
 {
     struct Case

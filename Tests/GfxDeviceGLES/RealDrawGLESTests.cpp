@@ -167,6 +167,49 @@ TEST_F(RealDrawGLESTest, BlendingOverTheClearColour)
     EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
 }
 
+// A depth clear made under an object applied as no test (or one that writes nothing) still writes
+// the depth buffer, and a later object's test compares against the cleared value.
+TEST_F(RealDrawGLESTest, ADepthClearUnderAnObjectWithoutWritesWritesTheDepthBuffer)
+{
+    ASSERT_NE(nullptr, Create());
+    ApiGLES& api = m_Device->GetApi();
+    const uint32_t program = realdraw::BuildQuadProgram(api, false);
+    ASSERT_NE(0u, program);
+    struct Case
+    {
+        const char* what;
+        GfxDepthState clearUnder;
+        float clearDepth;
+        bool laterQuadPasses;
+    };
+    const Case cases[] = {
+        {"always, no writes; cleared to 1: the quad at 0.5 passes less", {0, 8}, 1.0f, true},
+        {"always, no writes; cleared to 0.25: the quad at 0.5 fails less", {0, 8}, 0.25f, false},
+        {"the test disabled; cleared to 1", {0, 0}, 1.0f, true},
+        {"less or equal, no writes; cleared to 1", {0, 4}, 1.0f, true},
+        {"less or equal, no writes; cleared to 0.25", {0, 4}, 0.25f, false},
+        {"always with writes; cleared to 1", {1, 8}, 1.0f, true},
+    };
+    const realdraw::Pixel red = {255, 0, 0, 255}, green = {0, 255, 0, 255};
+    for (const Case& c : cases)
+    {
+        // A first quad leaves depth 0.5 everywhere.
+        m_Device->SetDepthState(m_Device->CreateDepthState(GfxDepthState{1, 8}));
+        m_Device->Clear(1 | 2, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        realdraw::SetColorUniform(api, program, 1, 0, 0, 1);
+        realdraw::DrawFullScreenQuad(*m_Device, program);
+        m_Device->SetDepthState(m_Device->CreateDepthState(c.clearUnder));
+        m_Device->Clear(2, ColorRGBAf(0, 0, 0, 1), c.clearDepth, 0);
+        m_Device->SetDepthState(m_Device->CreateDepthState(GfxDepthState{0, 2}));
+        realdraw::SetColorUniform(api, program, 0, 1, 0, 1);
+        realdraw::DrawFullScreenQuad(*m_Device, program);
+        const std::vector<uint8_t> pixels = Read();
+        const realdraw::Pixel want = c.laterQuadPasses ? green : red;
+        EXPECT_EQ("", realdraw::FirstMismatch(pixels, kDrawWidth, kDrawHeight, 1, [&](int, int) { return want; })) << c.what;
+    }
+    EXPECT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+}
+
 namespace
 {
 struct ColoredVertexGLES

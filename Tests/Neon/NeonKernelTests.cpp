@@ -240,6 +240,107 @@ void TestSprites()
     }
 }
 
+// What a sprite list writes, field by field, for matrices and positions whose products and sums are
+// exact in any order of evaluation (small integers and halves), so that the bytes must match.
+void WriteSpriteListPlainly(uint8_t* out, uint16_t* indices, const SpriteTransformInput* list, uint32_t count, uint32_t baseVertex,
+                            int kind)
+{
+    for (uint32_t s = 0; s < count; ++s)
+    {
+        const SpriteTransformInput& sprite = list[s];
+        if (sprite.vertexCount == 0)
+            continue;
+        const float* m = sprite.matrix->m_Data;
+        for (uint32_t v = 0; v < sprite.vertexCount; ++v)
+        {
+            const SpriteVertex& in = sprite.vertices[v];
+            const float x = in.position[0], y = in.position[1], z = in.position[2];
+            const float position[3] = {m[0] * x + m[4] * y + m[8] * z + m[12], m[1] * x + m[5] * y + m[9] * z + m[13],
+                                       m[2] * x + m[6] * y + m[10] * z + m[14]};
+            std::memcpy(out, position, 12);
+            out += 12;
+            if (kind >= 1)
+            {
+                const float normal[3] = {-m[8], -m[9], -m[10]};
+                std::memcpy(out, normal, 12);
+                out += 12;
+            }
+            std::memcpy(out, &sprite.colour, 4);
+            std::memcpy(out + 4, in.uv, 8);
+            out += 12;
+            if (kind == 2)
+            {
+                const float tangent[4] = {m[0], m[1], m[2], -1.0f};
+                std::memcpy(out, tangent, 16);
+                out += 16;
+            }
+        }
+        for (uint32_t i = 0; i < sprite.indexCount; ++i)
+            indices[i] = (uint16_t)(sprite.indices[i] + baseVertex);
+        indices += sprite.indexCount;
+        baseVertex += sprite.vertexCount;
+    }
+}
+
+void TestSpriteListAgainstPlainWriter()
+{
+    // Each row a list of sprites (vertex and index counts) and the first vertex: index counts on both
+    // sides of the four- and eight-word steps, a quad, an empty sprite between others, a long run,
+    // and rebased indices that wrap past 65535 (in the last pair too, one of them alone).
+    struct Row
+    {
+        const char* name;
+        uint32_t baseVertex;
+        uint32_t spriteCount;
+        uint32_t vertexCounts[4];
+        uint32_t indexCounts[4];
+    };
+    const Row rows[] = {
+        {"one quad", 0, 1, {4}, {6}},
+        {"three quads from 1000", 1000, 3, {4, 4, 4}, {6, 6, 6}},
+        {"one, three, seven indices", 7, 3, {1, 3, 5}, {1, 3, 7}},
+        {"four, eight, nine indices", 3, 3, {4, 5, 6}, {4, 8, 9}},
+        {"an empty sprite between quads", 12, 3, {4, 0, 4}, {6, 0, 6}},
+        {"long runs of indices", 40, 2, {6, 6}, {17, 30}},
+        {"indices wrapping past 65535", 65530, 2, {4, 6}, {6, 12}},
+        {"a quad whose fifth index wraps and sixth does not", 65534, 1, {4}, {6}},
+        {"a sprite of one vertex and no index", 2, 2, {1, 4}, {0, 6}},
+    };
+    Random r;
+    SpriteVertex vertices[6];
+    uint16_t sourceIndices[30];
+    for (int v = 0; v < 6; ++v)
+        vertices[v] = {{(float)(v % 3) - 1.0f, (float)(v / 3) * 0.5f, (float)(v % 2)}, {r.Next(), r.Next()}};
+    for (int i = 0; i < 30; ++i)
+        sourceIndices[i] = (uint16_t)((i * 7) % 13);
+    Matrix4x4f matrices[4];
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 16; ++i)
+            matrices[k].m_Data[i] = (float)((i * 5 + k * 3) % 9 - 4) * (i % 2 == 0 ? 1.0f : 0.5f);
+    const uint32_t colours[4] = {0x11223344u, 0xFF00FF00u, 0x00000000u, 0x80808080u};
+    const int sizes[3] = {24, 36, 52};
+    for (const Row& row : rows)
+    {
+        SpriteTransformInput list[4];
+        uint32_t vertexTotal = 0, indexTotal = 0;
+        for (uint32_t s = 0; s < row.spriteCount; ++s)
+        {
+            list[s] = {vertices, sourceIndices, &matrices[s], row.vertexCounts[s], row.indexCounts[s], colours[s]};
+            vertexTotal += row.vertexCounts[s];
+            indexTotal += row.indexCounts[s];
+        }
+        for (int kind = 0; kind < 3; ++kind)
+        {
+            std::vector<uint8_t> expected(vertexTotal * sizes[kind] + 16, kCanary), got(expected.size(), kCanary);
+            std::vector<uint16_t> expectedIndices(indexTotal + 8, 0xEEEE), gotIndices(expectedIndices.size(), 0xEEEE);
+            WriteSpriteListPlainly(expected.data(), expectedIndices.data(), list, row.spriteCount, row.baseVertex, kind);
+            TransformSpriteListNEON(got.data(), gotIndices.data(), list, row.spriteCount, row.baseVertex, kind >= 1, kind == 2);
+            Check(expected == got, "sprite list vertices byte for byte as written field by field, nothing past them", row.name);
+            Check(expectedIndices == gotIndices, "sprite list indices rebased with 16-bit wrap, nothing past them", row.name);
+        }
+    }
+}
+
 // ---- matrices ----------------------------------------------------------------------------------
 
 bool NearMatrix(const float* a, const float* b)
@@ -474,6 +575,7 @@ int main()
     TestXYZN2WritesSixtyFourBytes();
     TestFlagRows();
     TestSprites();
+    TestSpriteListAgainstPlainWriter();
     TestMatrixKernels();
     TestSkinningFamilies();
     TestTangentWithoutNormal();

@@ -2,7 +2,9 @@
 // draws a recording device receives, in world space for batches and local space for single nodes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Camera/VisibleRendererList.h"
@@ -504,6 +506,130 @@ TEST_F(SpriteRendererTest, BatchedVerticesAreEachMeshUnderItsFlipsWorldMatrixAnd
     }
     EXPECT_EQ(vertex, range.vertexCount);
     EXPECT_EQ(index, range.indexCount);
+}
+
+// Nodes filled by the extraction jobs and by the main thread (a material only it can take), drawn in
+// one batch in an order other than the nodes': each sprite's vertices follow its own renderer's
+// world matrix, flips and tint, also in the next frame after a move, a flip and a tint change.
+TEST_F(SpriteRendererTest, ABatchInAnotherOrderThanItsNodesDrawsEachUnderItsOwnMatrixFlipsAndTintFrameAfterFrame)
+{
+    Texture2D& wide = NewTexture(64, 64);
+    Texture2D& narrow = NewTexture(32, 16);
+    Sprite& quad = NewSprite(&wide, Rectf(0, 0, 64, 64), Vector2f(0.25f, 0.5f));
+    Sprite& strip = NewSprite(&narrow, Rectf(0, 0, 32, 16), Vector2f(0, 0));
+    Shader& shader = Make<Shader>(kClassID_Shader);
+    shader.Reset();
+    shader.SetScript(core::string("Shader \"Test/SpriteBatchOrder\" { SubShader { Pass {\n"
+                                  "  Program \"vp\" { SubProgram { \"v\" } }\n  Program \"fp\" { SubProgram { \"f\" } }\n"
+                                  "} } }\n"));
+    ASSERT_TRUE(shader.IsSupported());
+    auto newMaterial = [&](bool readyForJobs) {
+        Material& material = Make<Material>(kClassID_Material);
+        material.Reset();
+        material.SetShader(&shader);
+        material.AwakeFromLoad(4);
+        material.AcquireSharedMaterialData()->Release(kMemMaterial);
+        if (!readyForJobs)
+            material.EnableKeyword("SPRITE_BATCH_ORDER_ON");
+        return &material;
+    };
+    Material* ready = newMaterial(true);
+    struct State
+    {
+        Vector3f position;
+        float degreesZ;
+        bool flipX, flipY;
+        ColorRGBAf tint;
+    };
+    // Per renderer: its sprite, whether only the main thread prepares it, and its state in two frames.
+    const struct
+    {
+        Sprite* sprite;
+        bool mainThread;
+        State frames[2];
+    } kRenderers[] = {
+        {&quad, false, {{Vector3f(0, 0, 0), 0, false, false, ColorRGBAf(1, 1, 1, 1)}, {Vector3f(3, -1, 0), 0, false, false, ColorRGBAf(1, 1, 1, 1)}}},
+        {&strip, false, {{Vector3f(2, 1, 0), 30, true, false, ColorRGBAf(1, 0.5f, 0.25f, 1)}, {Vector3f(2, 1, 0), 30, false, true, ColorRGBAf(1, 0.5f, 0.25f, 1)}}},
+        {&quad, true, {{Vector3f(-3, 2, 1), 75, false, true, ColorRGBAf(0, 1, 0, 0.5f)}, {Vector3f(-2, 2, 1), 90, true, true, ColorRGBAf(0, 1, 0, 0.5f)}}},
+        {&strip, false, {{Vector3f(1, -2, 0), -45, true, true, ColorRGBAf(0.2f, 0.4f, 0.6f, 0.8f)}, {Vector3f(1, -2, 0), -45, true, true, ColorRGBAf(0.9f, 0.1f, 0.3f, 1)}}},
+        {&quad, false, {{Vector3f(4, 4, -1), 120, false, false, ColorRGBAf(0.5f, 0.5f, 0.5f, 0.25f)}, {Vector3f(4, 4, -1), 120, true, false, ColorRGBAf(0, 0, 1, 1)}}},
+    };
+    const size_t count = sizeof(kRenderers) / sizeof(kRenderers[0]);
+    std::vector<SpriteRenderer*> renderers;
+    for (size_t i = 0; i < count; ++i)
+    {
+        renderers.push_back(&NewRenderer(kRenderers[i].sprite));
+        renderers[i]->SetMaterialCount(1);
+    }
+    const VisibleRendererList visible(renderers);
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        Material* mainThreadOnly = newMaterial(false);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const State& state = kRenderers[i].frames[frame];
+            SpriteRenderer& r = *renderers[i];
+            r.SetMaterial(PPtr<Material>(kRenderers[i].mainThread ? mainThreadOnly : ready), 0);
+            r.SetFlipX(state.flipX);
+            r.SetFlipY(state.flipY);
+            r.SetColor(state.tint);
+            r.GetTransform().SetPosition(state.position);
+            r.GetTransform().SetLocalRotation(EulerToQuaternion(Vector3f(0, 0, state.degreesZ * 3.14159265f / 180.0f)));
+            // The transform's change notice, then a clean cache: the jobs prepare the renderer.
+            r.TransformChanged(0);
+            r.GetTransformInfo();
+        }
+        for (unsigned jobs : {1u, 3u})
+        {
+            SetCullingJobCountOverride(jobs);
+            m_Queue.SetNodeCount(0);
+            EndRenderQueueExtraction(BeginRenderQueueExtraction(m_Queue, visible.cullData, visible.output, nullptr, 0));
+            SetCullingJobCountOverride(0);
+            ASSERT_EQ(count, m_Queue.GetNodeCount()) << "frame " << frame << ", " << jobs << " jobs";
+            // The nodes from last to first.
+            std::vector<BatchInstanceData> instances;
+            for (unsigned i = 0; i < count; ++i)
+                instances.push_back({(unsigned)count - 1 - i, 0});
+            RenderMultipleData batch = {instances.data(), (uint32_t)count, true, 0};
+            m_Device->ClearLog();
+            SpriteRenderer_RenderMultiple(m_Queue, batch, PositionColourUV());
+            const std::vector<RecordingGfxDevice::Draw>& draws = m_Device->GetDraws();
+            ASSERT_EQ(1u, draws.size()) << m_Device->GetLogText();
+            ASSERT_EQ(1u, draws[0].ranges.size());
+            const DrawBuffersRange& range = draws[0].ranges[0];
+            const uint8_t* vertexBytes = draws[0].vertexBytes.data() + (size_t)(range.baseVertex + range.firstVertex) * 24;
+            uint32_t vertex = 0;
+            for (const BatchInstanceData& instance : instances)
+            {
+                const RenderNode& node = m_Queue.GetNode(instance.nodeIndex);
+                const SpriteRenderer& r = *static_cast<const SpriteRenderer*>(static_cast<const Renderer*>(node.renderer));
+                const size_t which = (size_t)(std::find(renderers.begin(), renderers.end(), &r) - renderers.begin());
+                ASSERT_LT(which, count);
+                const State& state = kRenderers[which].frames[frame];
+                const SharedSpriteRenderData& mesh = *kRenderers[which].sprite->GetRenderDataForPlayMode().GetSharedData();
+                const Matrix4x4f& world = renderers[which]->GetTransform().GetLocalToWorldMatrix();
+                const ColorRGBA32 colour = GetDeviceColor(state.tint);
+                for (size_t v = 0; v < mesh.vertices.size(); ++v, ++vertex)
+                {
+                    const SpriteVertex& in = mesh.vertices[v];
+                    const Vector3f expected = world.MultiplyPoint3(Vector3f(state.flipX ? -in.position[0] : in.position[0],
+                                                                            state.flipY ? -in.position[1] : in.position[1], in.position[2]));
+                    float out[3];
+                    ColorRGBA32 outColour;
+                    std::memcpy(out, vertexBytes + (size_t)vertex * 24, sizeof(out));
+                    std::memcpy(&outColour, vertexBytes + (size_t)vertex * 24 + 12, sizeof(outColour));
+                    const std::string where = "frame " + std::to_string(frame) + ", " + std::to_string(jobs) + " jobs, renderer " +
+                                              std::to_string(which) + ", vertex " + std::to_string(v);
+                    EXPECT_NEAR(expected.x, out[0], 1e-5f) << where;
+                    EXPECT_NEAR(expected.y, out[1], 1e-5f) << where;
+                    EXPECT_NEAR(expected.z, out[2], 1e-5f) << where;
+                    EXPECT_EQ(0, std::memcmp(&colour, &outColour, sizeof(colour))) << where;
+                }
+            }
+            EXPECT_EQ(vertex, range.vertexCount);
+            m_Queue.Cleanup();
+        }
+    }
 }
 
 // Records the bindings the sprite renderer class registers, as the animation module keeps them.

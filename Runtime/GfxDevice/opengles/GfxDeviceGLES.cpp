@@ -198,6 +198,14 @@ void InvalidatePipelineStates(DeviceStateGLES& state)
     state.rasterState = CreateRasterState(state, GfxRasterState{2, 0, 0.0f});
 }
 
+// The comparison the GL state gets: a test that always passes and writes nothing is no test (the
+// same fragments pass, stencil sees depth passing either way), and llvmpipe then skips the depth work.
+int AppliedDepthFunc(const GfxDepthState& s)
+{
+    const int kAlways = 8;
+    return s.depthFunc == kAlways && !s.depthWrite ? 0 : s.depthFunc;
+}
+
 void ClearCurrentFramebuffer(ApiGLES* api, bool color, bool depth, bool stencil, const ColorRGBAf& colorValue,
                              float depthValue, int stencilValue)
 {
@@ -216,7 +224,13 @@ void ClearCurrentFramebuffer(ApiGLES* api, bool color, bool depth, bool stencil,
     if (depth)
     {
         if (state)
-            ApplyDepthState(*state, UpdateDepthTest(*state, state->depthState, true));
+        {
+            // A clear writes through the mask alone. Under an object applied as no test the clear's
+            // object keeps the test off, so that neither the clear nor the next draw switches it.
+            const DeviceDepthStateGLES* current = state->depthState;
+            const bool noTest = current != nullptr && AppliedDepthFunc(current->sourceState) == 0;
+            ApplyDepthState(*state, noTest ? CreateDepthState(*state, GfxDepthState{1, 0}) : UpdateDepthTest(*state, current, true));
+        }
         else if (api->glDepthMask)
             api->glDepthMask(GL_TRUE);
         mask |= GL_DEPTH_BUFFER_BIT;
@@ -281,14 +295,6 @@ void ApplyBlendState(DeviceStateGLES& state, const DeviceBlendStateGLES* b)
         api.Enable(gl::kSampleAlphaToCoverage);
     else
         api.Disable(gl::kSampleAlphaToCoverage);
-}
-
-// The comparison the GL state gets: a test that always passes and writes nothing is no test (the
-// same fragments pass, stencil sees depth passing either way), and llvmpipe then skips the depth work.
-int AppliedDepthFunc(const GfxDepthState& s)
-{
-    const int kAlways = 8;
-    return s.depthFunc == kAlways && !s.depthWrite ? 0 : s.depthFunc;
 }
 
 void ApplyDepthState(DeviceStateGLES& state, const DeviceDepthStateGLES* d)

@@ -49,6 +49,61 @@ void TransformStrided(const void* source, const void* sourceEnd, const void* pas
     } while (in < end);
 }
 
+// The position and the colour word that follows it in the 24-byte layout, in one 16-byte store
+// where three position stores and a word store were.
+inline void StorePositionAndColour(uint8_t* out, V4 position, uint32_t colour)
+{
+#if OSTRA_VERTEX_KERNELS_NEON
+    vst1q_u32(reinterpret_cast<uint32_t*>(out), vsetq_lane_u32(colour, vreinterpretq_u32_f32(position), 3));
+#else
+    VectorMath::int4 bits = (VectorMath::int4)position;
+    bits[3] = (int32_t)colour;
+    std::memcpy(out, &bits, sizeof(bits));
+#endif
+}
+
+// count indices plus base, eight and then four at a time: each sum wraps to 16 bits, as it does
+// one at a time. in and out do not overlap.
+inline void RebaseIndices(uint16_t* out, const uint16_t* in, uint32_t count, uint16_t base)
+{
+#if OSTRA_VERTEX_KERNELS_NEON
+    const uint16x8_t base8 = vdupq_n_u16(base);
+    for (; count >= 8; count -= 8, in += 8, out += 8)
+        vst1q_u16(out, vaddq_u16(vld1q_u16(in), base8));
+    if (count >= 4)
+    {
+        vst1_u16(out, vadd_u16(vld1_u16(in), vget_low_u16(base8)));
+        count -= 4;
+        in += 4;
+        out += 4;
+    }
+#else
+    typedef uint16_t U16x8 __attribute__((vector_size(16)));
+    typedef uint16_t U16x4 __attribute__((vector_size(8)));
+    const U16x8 base8 = {base, base, base, base, base, base, base, base};
+    for (; count >= 8; count -= 8, in += 8, out += 8)
+    {
+        U16x8 v;
+        std::memcpy(&v, in, sizeof(v));
+        v += base8;
+        std::memcpy(out, &v, sizeof(v));
+    }
+    if (count >= 4)
+    {
+        const U16x4 base4 = {base, base, base, base};
+        U16x4 v;
+        std::memcpy(&v, in, sizeof(v));
+        v += base4;
+        std::memcpy(out, &v, sizeof(v));
+        count -= 4;
+        in += 4;
+        out += 4;
+    }
+#endif
+    for (; count > 0; --count)
+        *out++ = (uint16_t)(*in++ + base);
+}
+
 template<int kSet>
 inline uint8_t* TransformSpriteVerticesWith(const M4& m, const uint8_t* in, const uint8_t* end, uint8_t* out, uint32_t colour)
 {
@@ -58,16 +113,20 @@ inline uint8_t* TransformSpriteVerticesWith(const M4& m, const uint8_t* in, cons
     do
     {
         const float* p = reinterpret_cast<const float*>(in);
-        Store3(reinterpret_cast<float*>(out), Point(m, Load3(p)));
-        out += 12;
-        if (kSet != kSetXYZ)
+        if (kSet == kSetXYZ)
         {
-            Store3(reinterpret_cast<float*>(out), normal);
-            out += 12;
+            StorePositionAndColour(out, Point(m, Load3(p)), colour);
+            out += 16;
         }
-        std::memcpy(out, &colour, 4);
-        std::memcpy(out + 4, p + 3, 8);
-        out += 12;
+        else
+        {
+            Store3(reinterpret_cast<float*>(out), Point(m, Load3(p)));
+            Store3(reinterpret_cast<float*>(out + 12), normal);
+            std::memcpy(out + 24, &colour, 4);
+            out += 28;
+        }
+        std::memcpy(out, p + 3, 8);
+        out += 8;
         if (kSet == kSetXYZNT)
         {
             Store4(reinterpret_cast<float*>(out), tangent);
@@ -99,10 +158,7 @@ void TransformSpriteList(const void* list, uint32_t count, void* destination, ui
         const uint8_t* in = reinterpret_cast<const uint8_t*>(sprite->vertices);
         out = TransformSpriteVerticesWith<kSet>(LoadM(sprite->matrix->m_Data), in, in + (size_t)sprite->vertexCount * 20, out,
                                                 sprite->colour);
-        const uint16_t* src = sprite->indices;
-        const uint16_t base = (uint16_t)baseVertex;
-        for (uint32_t i = 0; i < sprite->indexCount; ++i)
-            indices[i] = (uint16_t)(src[i] + base);
+        RebaseIndices(indices, sprite->indices, sprite->indexCount, (uint16_t)baseVertex);
         indices += sprite->indexCount;
         baseVertex += sprite->vertexCount;
     }
