@@ -812,36 +812,47 @@ void SetGenericPPtrPropertyValues(const AnimatorGenericBindingConstant& constant
 void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& constant, const trelim::ValueArray& values,
                                        Transform* excluded)
 {
+    // The bindings, the value arrays and their counts are read once: the writes touch only the
+    // transforms' hierarchies, but a change that reaches past one transform leaves the call out of
+    // line, after which every field read through `constant` and `values` would be read again.
+    const BoundCurve* const bindings = constant.transformBindings;
+    const uint32_t count = constant.transformBindingsCount;
+    const math::_float3* const positionValues = values.m_PositionValues.Get();
+    const math::_float4* const rotationValues = values.m_QuaternionValues.Get();
+    const math::_float3* const scaleValues = values.m_ScaleValues.Get();
+    const uint32_t positionCount = values.m_PositionCount;
+    const uint32_t rotationCount = values.m_QuaternionCount;
+    const uint32_t scaleCount = values.m_ScaleCount;
     uint32_t positions = 0, rotations = 0, scales = 0;
     // The transforms' values in their hierarchies are rarely in the cache by the time the frame
     // writes them: they are all asked for first, so their misses overlap (the frame's write asks for
     // the transforms themselves a job ahead, so finding where the values are mostly hits).
-    for (uint32_t i = 0; i < constant.transformBindingsCount; ++i)
-        if (const Transform* transform = static_cast<const Transform*>(constant.transformBindings[i].targetObject))
+    for (uint32_t i = 0; i < count; ++i)
+        if (const Transform* transform = static_cast<const Transform*>(bindings[i].targetObject))
             if (const TransformHierarchy* hierarchy = transform->GetHierarchyInternal())
                 __builtin_prefetch(&hierarchy->localTRS[transform->GetIndexInternal()], 1);
-    for (uint32_t i = 0; i < constant.transformBindingsCount; ++i)
+    for (uint32_t i = 0; i < count; ++i)
     {
-        const BoundCurve& handle = constant.transformBindings[i];
+        const BoundCurve& handle = bindings[i];
         Transform* transform = static_cast<Transform*>(handle.targetObject);
         const bool write = transform != nullptr && transform != excluded;
         if (handle.bindType == kBindTransformPosition)
         {
             const uint32_t index = positions++;
-            if (write && index < values.m_PositionCount)
-                transform->SetLocalPositionWithoutNotification(values.m_PositionValues[index]);
+            if (write && index < positionCount)
+                transform->SetLocalPositionWithoutNotification(positionValues[index]);
         }
         else if (IsRotationAttribute(handle.bindType))
         {
             const uint32_t index = rotations++;
-            if (write && index < values.m_QuaternionCount)
-                transform->SetLocalRotationWithoutNotification(values.m_QuaternionValues[index]);
+            if (write && index < rotationCount)
+                transform->SetLocalRotationWithoutNotification(rotationValues[index]);
         }
         else if (handle.bindType == kBindTransformScale)
         {
             const uint32_t index = scales++;
-            if (write && index < values.m_ScaleCount)
-                transform->SetLocalScaleWithoutNotification(values.m_ScaleValues[index]);
+            if (write && index < scaleCount)
+                transform->SetLocalScaleWithoutNotification(scaleValues[index]);
         }
     }
 }

@@ -63,7 +63,7 @@ bool AnswersTo(const statemachine::StateConstant& state, uint32_t id)
 // The state machine's view of one node of the sub-graph: inputs by index (through the real graph,
 // so that a node another path removed is simply absent), weights, rewiring, messages, clips and
 // the timing a state hands its clip nodes.
-class ControllerGraphNode : public StateMachineGraphPlayable
+class ControllerGraphNode final : public StateMachineGraphPlayable
 {
 public:
     enum Kind
@@ -84,7 +84,7 @@ public:
     int GetInputCount() const override { return m_Node.GetInputCount(); }
     StateMachineGraphPlayable* GetInput(int index) const override
     {
-        if (index < 0 || index >= m_Node.GetInputCount())
+        if ((unsigned)index >= (unsigned)m_Node.GetInputCount())
             return nullptr;
         const Playable* input = m_Node.GetInput(index);
         if (index >= kRememberedInputs)
@@ -93,15 +93,20 @@ public:
         // for a port is kept with the node it was found for, and holds while that port still feeds
         // from that node and no face was made or dropped since (the owner's generation).
         Remembered& remembered = m_Remembered[index];
-        if (remembered.generation != m_Owner.GraphNodesGeneration() || remembered.input != input)
-        {
-            remembered.input = input;
-            remembered.face = m_Owner.FindGraphNode(input);
-            remembered.generation = m_Owner.GraphNodesGeneration();
-        }
+        const uint32_t generation = m_Owner.GraphNodesGeneration();
+        if (__builtin_expect(remembered.generation == generation && remembered.input == input, 1))
+            return remembered.face;
+        remembered.input = input;
+        remembered.face = m_Owner.FindGraphNode(input);
+        remembered.generation = generation;
         return remembered.face;
     }
-    float GetInputWeight(int index) const override { return m_Node.GetInputWeight(index); }
+    // Read here rather than through the node's out-of-line accessor: a port out of range reads -1
+    // as it does there.
+    float GetInputWeight(int index) const override
+    {
+        return (unsigned)index < (unsigned)m_Node.GetInputCount() ? m_Node.GetInputWeightUnchecked(index) : -1.0f;
+    }
     void SetInputWeight(int index, float weight) override { m_Node.SetInputWeight(index, weight); }
     void ConnectNoTopologyChange(int index, StateMachineGraphPlayable* input) override
     {

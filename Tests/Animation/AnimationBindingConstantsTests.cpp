@@ -394,4 +394,93 @@ TEST_F(BindingConstantsTest, ValuesBindToTheSceneAndAreWrittenBack)
     DestroyAnimatorGenericBindings(bindings, m_Allocator);
     DestroyAnimationSetBindings(set, m_Allocator);
 }
+// The transform write over hand-made bindings: each kind's values are taken in binding order, a
+// binding without a target or on the excluded transform still uses up its value, a value past its
+// kind's count is not written, and Euler rotations take rotation values. Targets are the nodes
+// a, b and c; a value is named by its kind and index, "-" where the field keeps its start value.
+struct WriteBinding
+{
+    int bindType;
+    int target; // 0 a, 1 b, 2 c, -1 none
+};
+struct WriteCase
+{
+    const char* name;
+    std::vector<WriteBinding> bindings;
+    uint32_t positions, rotations, scales;
+    int excluded; // the target index left alone, or -1
+    // Per target: the position, rotation and scale index written, -1 for none.
+    int position[3], rotation[3], scale[3];
+};
+
+TEST_F(BindingConstantsTest, TransformWritesTakeEachKindsValuesInBindingOrder)
+{
+    const int P = kBindTransformPosition, R = kBindTransformRotation, S = kBindTransformScale, E = kBindTransformEuler;
+    const WriteCase cases[] = {
+        {"interleaved kinds", {{P, 0}, {R, 1}, {S, 2}, {P, 1}, {R, 0}}, 2, 2, 1, -1, {0, 1, -1}, {1, 0, -1}, {-1, -1, 0}},
+        {"values run short", {{P, 0}, {R, 1}, {S, 2}, {P, 1}, {R, 0}}, 1, 1, 0, -1, {0, -1, -1}, {-1, 0, -1}, {-1, -1, -1}},
+        {"targetless bindings use their values", {{P, -1}, {P, 0}, {S, -1}, {S, 1}}, 2, 0, 2, -1, {1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}},
+        {"the excluded transform", {{P, 0}, {P, 1}, {S, 0}, {S, 2}}, 2, 0, 2, 0, {-1, 1, -1}, {-1, -1, -1}, {-1, -1, 1}},
+        {"each kind's own count", {{R, 0}, {R, 1}, {P, 2}, {S, 0}, {S, 1}}, 3, 1, 1, -1, {-1, -1, 0}, {0, -1, -1}, {0, -1, -1}},
+        {"Euler rotations are rotations", {{E, 0}, {R, 1}, {P, 2}}, 1, 2, 0, -1, {-1, -1, 0}, {0, 1, -1}, {-1, -1, -1}},
+    };
+    const Vector3f kStartPosition(0, 0, 0), kStartScale(1, 1, 1);
+    const Quaternionf kStartRotation(0, 0, 0, 1);
+    const auto positionValue = [](int i) { return Vector3f(10.0f + (float)i, -1.0f, 2.0f * (float)i); };
+    const auto scaleValue = [](int i) { return Vector3f(2.0f + (float)i, 3.0f, 4.0f + (float)i); };
+    // Unit quaternions whose normalisation is exact.
+    const Quaternionf kRotations[] = {Quaternionf(0, 0, 1, 0), Quaternionf(0, 1, 0, 0)};
+    for (const WriteCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Transform* targets[3] = {&Node("a", nullptr), &Node("b", nullptr), &Node("c", nullptr)};
+        std::vector<BoundCurve> bindings(c.bindings.size());
+        for (size_t i = 0; i < bindings.size(); ++i)
+        {
+            bindings[i].bindType = c.bindings[i].bindType;
+            bindings[i].targetObject = c.bindings[i].target >= 0 ? targets[c.bindings[i].target] : nullptr;
+        }
+        AnimatorGenericBindingConstant constant;
+        constant.transformBindings = bindings.data();
+        constant.transformBindingsCount = (uint32_t)bindings.size();
+
+        // The values sit beside their array: its offsets reach them.
+        struct
+        {
+            trelim::ValueArray values;
+            math::_float3 positions[4];
+            math::_float4 rotations[4];
+            math::_float3 scales[4];
+        } block;
+        // Every slot holds a value of its own, past the counts too: a value read past its kind's
+        // count would show.
+        trelim::ValueArray& values = block.values;
+        for (int i = 0; i < 4; ++i)
+        {
+            block.positions[i] = positionValue(i);
+            block.rotations[i] = kRotations[i % 2];
+            block.scales[i] = scaleValue(i);
+        }
+        values.m_PositionCount = c.positions;
+        values.m_PositionValues.Set(block.positions);
+        values.m_QuaternionCount = c.rotations;
+        values.m_QuaternionValues.Set(block.rotations);
+        values.m_ScaleCount = c.scales;
+        values.m_ScaleValues.Set(block.scales);
+
+        SetGenericTransformPropertyValues(constant, values, c.excluded >= 0 ? targets[c.excluded] : nullptr);
+        for (int t = 0; t < 3; ++t)
+        {
+            SCOPED_TRACE(t);
+            EXPECT_EQ(c.position[t] >= 0 ? positionValue(c.position[t]) : kStartPosition, targets[t]->GetLocalPosition());
+            EXPECT_EQ(c.scale[t] >= 0 ? scaleValue(c.scale[t]) : kStartScale, targets[t]->GetLocalScale());
+            const Quaternionf expected = c.rotation[t] >= 0 ? kRotations[c.rotation[t]] : kStartRotation;
+            const Quaternionf got = targets[t]->GetLocalRotation();
+            EXPECT_EQ(expected.x, got.x);
+            EXPECT_EQ(expected.y, got.y);
+            EXPECT_EQ(expected.z, got.z);
+            EXPECT_EQ(expected.w, got.w);
+        }
+    }
+}
 } // namespace BindingConstantsTestsSupport

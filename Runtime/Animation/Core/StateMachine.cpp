@@ -529,10 +529,19 @@ void SetMessageOnChildStates(uint32_t message, StateMachineMemory& memory, State
         if (state == nullptr)
             continue;
         // Clearing (every frame, both sides) reads no weight: each input hears "none" either way.
+        // A message rewires nothing, so the input count is read once.
         const bool clearing = message == (uint32_t)kMessageNone;
-        for (int i = 0; i < state->GetInputCount(); ++i)
+        const int inputs = state->GetInputCount();
+        if (clearing)
+        {
+            for (int i = 0; i < inputs; ++i)
+                if (StateMachineGraphPlayable* input = state->GetInput(i))
+                    input->SetStateMachineMessage((uint32_t)kMessageNone);
+            continue;
+        }
+        for (int i = 0; i < inputs; ++i)
             if (StateMachineGraphPlayable* input = state->GetInput(i))
-                input->SetStateMachineMessage(!clearing && state->GetInputWeight(i) > 0.0f ? message : (uint32_t)kMessageNone);
+                input->SetStateMachineMessage(state->GetInputWeight(i) > 0.0f ? message : (uint32_t)kMessageNone);
     }
 }
 
@@ -546,7 +555,8 @@ uint32_t GetActiveChildCount(StateMachineOutput& output, StateMachineMemory& mem
     if (state == nullptr)
         return 0;
     uint32_t active = 0;
-    for (int i = 0; i < state->GetInputCount(); ++i)
+    const int inputs = state->GetInputCount();
+    for (int i = 0; i < inputs; ++i)
         active += state->GetInputWeight(i) != 0.0f ? 1 : 0;
     return active;
 }
@@ -1289,7 +1299,7 @@ float DoBlendTreeEvaluation(const StateConstant& state, StateOutput& output, Sta
     {
         StateMachineGraphPlayable* mixer = SideStateMixer(output, m, current);
         if (mixer != nullptr)
-            for (int i = 0; i < mixer->GetInputCount(); ++i)
+            for (int i = 0, inputs = mixer->GetInputCount(); i < inputs; ++i)
                 mixer->SetInputWeight(i, 0.0f);
         const animation::BlendTreeConstant* tree = GetBlendTreeConstant(state, (int)m);
         if (tree == nullptr || m >= workspace.m_MotionSetCount || workspace.m_BlendTreeInputArray[m] == nullptr ||
@@ -1381,7 +1391,7 @@ void EvaluateState(const ValueArrayConstant& values, const StateConstant& state,
             continue;
         bool weighted = false;
         if (GetBlendTreeConstant(state, (int)m) != nullptr)
-            for (int j = 0; j < ClipInputCount(mixer); ++j)
+            for (int j = 0, clips = ClipInputCount(mixer); j < clips; ++j)
             {
                 StateMachineGraphPlayable* clip = mixer->GetInput(j);
                 float average = 0.0f;
