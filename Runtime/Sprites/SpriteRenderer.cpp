@@ -4,6 +4,13 @@
 #include <atomic>
 #include <cstring>
 
+#include "Runtime/Foundation/Math/MatrixKernels.h"
+#if OSTRA_MATRIX_NEON
+#include <arm_neon.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LOD/LODGroupManager.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
@@ -493,10 +500,41 @@ void SpriteRenderer_CleanupRun(RenderNodeQueue& queue, unsigned firstNode, unsig
     }
 }
 
+namespace
+{
+// ColorRGBA32(c) as its four bytes in memory order, the channels quantised side by side: the same
+// clamp (NaN and everything not above 0 to 0, 1 and above to 255), scale and half-up rounding.
+inline uint32_t QuantiseColourWord(const ColorRGBAf& c)
+{
+#if OSTRA_MATRIX_NEON
+    float32x4_t v = vld1q_f32(&c.r);
+    v = vreinterpretq_f32_u32(vandq_u32(vcgtq_f32(v, vdupq_n_f32(0.0f)), vreinterpretq_u32_f32(v)));
+    v = vminq_f32(v, vdupq_n_f32(1.0f));
+    const uint32x4_t q = vcvtq_u32_f32(vaddq_f32(vmulq_n_f32(v, 255.0f), vdupq_n_f32(0.5f)));
+    const uint16x4_t h = vmovn_u32(q);
+    return vget_lane_u32(vreinterpret_u32_u8(vmovn_u16(vcombine_u16(h, h))), 0);
+#elif defined(__SSE2__)
+    __m128 v = _mm_loadu_ps(&c.r);
+    v = _mm_and_ps(_mm_cmpgt_ps(v, _mm_setzero_ps()), v);
+    v = _mm_min_ps(v, _mm_set1_ps(1.0f));
+    __m128i q = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+    q = _mm_packs_epi32(q, q);
+    return (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(q, q));
+#else
+    const ColorRGBA32 bytes(c);
+    uint32_t word;
+    std::memcpy(&word, &bytes, sizeof(word));
+    return word;
+#endif
+}
+} // namespace
+
 void WriteSpriteBatchGeometry(uint8_t* vertices, uint16_t* indices, uint32_t firstVertex, uint32_t channelMask,
                               const SharedSpriteRenderData* const* meshes, const ColorRGBAf* colours, const Matrix4x4f* matrices,
                               uint32_t count)
 {
+    // GetDeviceColor for every tint; the colour space is asked once a call.
+    const bool linear = GetCachedActiveColorSpace() == kLinearColorSpace;
     // The kernel takes the whole list in one loop; its entries are gathered a job's worth at a time.
     SpriteTransformInput list[SpriteRenderer::kSpritesPerJob];
     const bool normal = (channelMask & kNormalBit) != 0;
@@ -515,8 +553,7 @@ void WriteSpriteBatchGeometry(uint8_t* vertices, uint16_t* indices, uint32_t fir
             in.matrix = &matrices[first + s];
             in.vertexCount = (uint32_t)mesh.vertices.size();
             in.indexCount = (uint32_t)mesh.indices.size();
-            const ColorRGBA32 colour = GetDeviceColor(colours[first + s]);
-            std::memcpy(&in.colour, &colour, sizeof(in.colour));
+            in.colour = QuantiseColourWord(linear ? GammaToLinearSpace(colours[first + s]) : colours[first + s]);
             listVertices += in.vertexCount;
             listIndices += in.indexCount;
         }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,10 +14,12 @@
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/Camera/Renderers/SceneNode.h"
+#include "Runtime/Foundation/Math/ColorSpaceConversion.h"
 #include "Runtime/Foundation/Startup/AnimationBindingInterface.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/Meshes/MeshVertexFormatManager.h"
+#include "Runtime/Meshes/VertexKernels/VertexTransform.h"
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Runtime/Sprites/SpriteBatchPlan.h"
 #include "Runtime/Sprites/SpriteRendererAnimationBinding.h"
@@ -767,5 +770,157 @@ TEST_F(SpriteRendererDeferredJobsTest, ABatchedJobDrawsTheMeshItWasGivenAfterThe
     EXPECT_EQ(std::vector<uint16_t>(expectedIndices, expectedIndices + 12), indexBytes);
     // The job let its references go: the sprite's own mesh has its one holder.
     EXPECT_EQ(1, sprite.GetRenderDataForPlayMode().GetSharedData()->GetRefCount());
+}
+// What the geometry job must write, field by field: each vertex's geometry as the one-sprite vertex
+// kernel writes it under the sprite's matrix, then its device colour (GetDeviceColor, one channel at
+// a time) and uv put in place, and the indices rebased one by one.
+void WriteSpriteBatchPlainly(uint8_t* out, uint16_t* indices, uint32_t firstVertex, bool normal, bool tangent,
+                             const SharedSpriteRenderData* const* meshes, const ColorRGBAf* tints, const Matrix4x4f* matrices,
+                             uint32_t count)
+{
+    const uint32_t stride = tangent ? 52 : (normal ? 36 : 24);
+    const uint32_t colourOffset = normal ? 24 : 12;
+    for (uint32_t s = 0; s < count; ++s)
+    {
+        const SharedSpriteRenderData& mesh = *meshes[s];
+        const ColorRGBA32 colour = GetDeviceColor(tints[s]);
+        for (const SpriteVertex& v : mesh.vertices)
+        {
+            TransformSpriteVerticesNEON(out, matrices[s], sizeof(SpriteVertex), &v, 0u, normal, tangent);
+            std::memcpy(out + colourOffset, &colour.r, 1);
+            std::memcpy(out + colourOffset + 1, &colour.g, 1);
+            std::memcpy(out + colourOffset + 2, &colour.b, 1);
+            std::memcpy(out + colourOffset + 3, &colour.a, 1);
+            std::memcpy(out + colourOffset + 4, &v.uv[0], 4);
+            std::memcpy(out + colourOffset + 8, &v.uv[1], 4);
+            out += stride;
+        }
+        for (uint16_t index : mesh.indices)
+            *indices++ = (uint16_t)(index + firstVertex);
+        firstVertex += (uint32_t)mesh.vertices.size();
+    }
+}
+
+int GammaColorSpaceQuery()
+{
+    return kGammaColorSpace;
+}
+int LinearColorSpaceQuery()
+{
+    return kLinearColorSpace;
+}
+
+// The job's bytes against the plain writer's for tints in and out of [0, 1] (NaN, infinities, the
+// rounding steps' edges), flipped, rotated, scaled, sheared and perspective matrices, meshes whose
+// index counts miss the vector widths, sprite counts around those widths and the 64-sprite job, all
+// three layouts and both colour spaces; nothing past the end of either output is touched.
+TEST(SpriteBatchGeometry, TheJobWritesWhatThePlainWriterWritesForEveryTintMatrixLayoutAndCount)
+{
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    const ColorRGBAf kTints[] = {
+        {1, 1, 1, 1},
+        {0, 0, 0, 0},
+        {0.5f, 0.25f, 0.75f, 1},
+        {-0.5f, 1.5f, 1000.0f, -1000.0f},
+        {nan, 0.5f, nan, 1},
+        {inf, -inf, nan, 0.2f},
+        {0.5f / 255.0f, 127.5f / 255.0f, 254.5f / 255.0f, 0.99999994f},
+        {std::nextafter(0.5f / 255.0f, 0.0f), std::nextafter(127.5f / 255.0f, 0.0f), std::nextafter(1.0f, 2.0f), 1e-40f},
+        {-0.0f, 0.1f, 0.9f, -1e-40f},
+        {0.2f, 0.4f, 0.6f, 0.8f},
+    };
+    std::vector<Matrix4x4f> matrices;
+    Matrix4x4f m;
+    matrices.push_back(Matrix4x4f::identity);
+    matrices.push_back(m.SetTranslate(Vector3f(3.5f, -2.25f, 1.0f)));
+    matrices.push_back(m.SetTRS(Vector3f(1, 2, 3), EulerToQuaternion(Vector3f(0, 0, 0.7f)), Vector3f(2, 0.5f, 1)));
+    matrices.push_back(m.SetTRS(Vector3f(-4, 0.5f, 0), EulerToQuaternion(Vector3f(0.3f, -1.1f, 2.0f)), Vector3f(-1, 1, 1)));
+    matrices.push_back(m.SetTRS(Vector3f(0, 0, 0), EulerToQuaternion(Vector3f(0, 0, 2.5f)), Vector3f(-1.5f, -3, 1)));
+    matrices.push_back(m.SetPerspective(60.0f, 1.5f, 0.3f, 100.0f));
+    Matrix4x4f sheared = Matrix4x4f::identity;
+    sheared.Get(0, 1) = 0.75f;
+    sheared.Get(1, 0) = -0.3f;
+    sheared.Get(3, 0) = 0.01f;
+    sheared.Get(3, 3) = 2.0f;
+    matrices.push_back(sheared);
+
+    struct MeshShape
+    {
+        std::vector<SpriteVertex> vertices;
+        std::vector<uint16_t> indices;
+    };
+    const MeshShape kShapes[] = {
+        {{{{-0.5f, 0.25f, 0}, {0, 1}}, {{0.5f, 0.25f, 0}, {1, 1}}, {{-0.5f, -0.25f, 0}, {0, 0}}, {{0.5f, -0.25f, 0}, {1, 0}}},
+         {0, 1, 2, 2, 1, 3}},
+        {{{{0, 0, 0.5f}, {0.125f, 0.25f}}, {{2, 0, 0}, {0.75f, 0}}, {{0, 3, -1}, {0, 1}}}, {0, 1, 2}},
+        {{{{0, 0, 0}, {0, 0}}, {{1, 0, 0}, {1, 0}}, {{1, 1, 0}, {1, 1}}, {{0, 1, 0}, {0, 1}}, {{0.5f, 1.5f, 0}, {0.5f, 1}}},
+         {0, 1, 2, 0, 2, 3, 3, 2, 4}},
+    };
+    std::vector<SharedSpriteRenderData*> shapes;
+    for (const MeshShape& shape : kShapes)
+    {
+        SharedSpriteRenderData* mesh = SharedSpriteRenderData::Create();
+        mesh->vertices.assign(shape.vertices.data(), shape.vertices.data() + shape.vertices.size());
+        mesh->indices.assign(shape.indices.data(), shape.indices.data() + shape.indices.size());
+        shapes.push_back(mesh);
+    }
+
+    const uint32_t kPosition = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
+    const struct
+    {
+        uint32_t channelMask;
+        bool normal, tangent;
+    } kLayouts[] = {
+        {kPosition, false, false},
+        {kPosition | (1u << kShaderChannelNormal), true, false},
+        {kPosition | (1u << kShaderChannelNormal) | (1u << kShaderChannelTangent), true, true},
+    };
+    const uint32_t kCounts[] = {1, 2, 3, 4, 5, 7, 8, 9, 63, 64, 65, 129};
+    const ValidatedColorSpaceQuery kSpaces[] = {GammaColorSpaceQuery, LinearColorSpaceQuery};
+    const uint32_t kGuard = 64;
+    for (ValidatedColorSpaceQuery space : kSpaces)
+    {
+        SetValidatedColorSpaceQuery(space);
+        GetActiveColorSpace();
+        for (const auto& layout : kLayouts)
+        {
+            const uint32_t stride = layout.tangent ? 52 : (layout.normal ? 36 : 24);
+            for (uint32_t count : kCounts)
+            {
+                std::vector<const SharedSpriteRenderData*> meshes;
+                std::vector<ColorRGBAf> tints;
+                std::vector<Matrix4x4f> spriteMatrices;
+                uint32_t vertexCount = 0, indexCount = 0;
+                for (uint32_t s = 0; s < count; ++s)
+                {
+                    meshes.push_back(shapes[s % shapes.size()]);
+                    tints.push_back(kTints[(s * 3) % (sizeof(kTints) / sizeof(kTints[0]))]);
+                    spriteMatrices.push_back(matrices[(s * 5) % matrices.size()]);
+                    vertexCount += (uint32_t)meshes.back()->vertices.size();
+                    indexCount += (uint32_t)meshes.back()->indices.size();
+                }
+                const uint32_t firstVertex = 65530 - 3 * count; // the rebased indices cross 16 bits' end
+                std::vector<uint8_t> got((size_t)vertexCount * stride + kGuard, 0xCD), expected(got.size(), 0xCD);
+                std::vector<uint16_t> gotIndices(indexCount + kGuard, 0xCDCD), expectedIndices(gotIndices.size(), 0xCDCD);
+                WriteSpriteBatchGeometry(got.data(), gotIndices.data(), firstVertex, layout.channelMask, meshes.data(),
+                                         tints.data(), spriteMatrices.data(), count);
+                WriteSpriteBatchPlainly(expected.data(), expectedIndices.data(), firstVertex, layout.normal, layout.tangent,
+                                        meshes.data(), tints.data(), spriteMatrices.data(), count);
+                const std::string what = std::string(space == LinearColorSpaceQuery ? "linear" : "gamma") + ", " +
+                                         std::to_string(stride) + "-byte vertices, " + std::to_string(count) + " sprites";
+                const auto firstDifference = std::mismatch(got.begin(), got.end(), expected.begin());
+                EXPECT_TRUE(firstDifference.first == got.end())
+                    << what << ": vertex " << (firstDifference.first - got.begin()) / stride << " byte "
+                    << (firstDifference.first - got.begin()) % stride;
+                EXPECT_EQ(expectedIndices, gotIndices) << what;
+            }
+        }
+    }
+    SetValidatedColorSpaceQuery(GammaColorSpaceQuery);
+    GetActiveColorSpace();
+    SetValidatedColorSpaceQuery(nullptr);
+    for (SharedSpriteRenderData* mesh : shapes)
+        mesh->Release(kMemGeometry);
 }
 } // namespace SpriteRendererTests
