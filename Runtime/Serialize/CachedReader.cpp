@@ -39,7 +39,9 @@ void CachedReader::InitRead(CacheReaderBase& source, size_t start, size_t size)
     m_RangeStart = start;
     m_RangeEnd = size > (size_t)-1 - start ? (size_t)-1 : start + size;
     m_OutOfBounds = false;
-    m_Block = start / m_CacheSize;
+    // Most reads start in the first block (a whole source, an object at its start): no division,
+    // which the TV does in a library call.
+    m_Block = start < m_CacheSize ? 0 : start / m_CacheSize;
     m_Offset = start - m_Block * m_CacheSize;
     m_CacheStart = nullptr;
     m_BlockLength = 0;

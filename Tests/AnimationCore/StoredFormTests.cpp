@@ -1335,4 +1335,101 @@ TEST(StoredForm, ReadingWithoutAnAllocatorPassesArraysOver)
     EXPECT_EQ(read.after, 0xABCDu);
     reader.GetCachedReader().End();
 }
+// A record's pointer to one record between two words, as records hold their single records.
+struct PointedLeaf
+{
+    uint32_t before = 0;
+    OffsetPtr<Leaf> leaf;
+    uint32_t after = 0;
+
+    static const char* GetTypeString() { return "PointedLeaf"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(before, "before");
+        transfer.Transfer(leaf, "leaf");
+        transfer.Transfer(after, "after");
+    }
+};
+
+// The streamed reader's pointer read: a null pointer gets its target from the allocator in the
+// user-data slot; with no allocator or no room the stored target is passed over and the pointer
+// stays null; a pointer already set is read over where it points, nothing allocated. In each the
+// word after it reads from its place, in both byte orders.
+TEST(StoredForm, SinglePointersReadIntoNewOrHeldTargetsOrPassThemOver)
+{
+    enum Allocation
+    {
+        kRoom,
+        kNoRoom,
+        kNoAllocator,
+        kHeldTarget
+    };
+    for (bool swap : {false, true})
+    {
+        for (Allocation allocation : {kRoom, kNoRoom, kNoAllocator, kHeldTarget})
+        {
+            ChainedAllocator source(256);
+            PointedLeaf& written = *trelim::memory::Construct<PointedLeaf>(source);
+            written.before = 0x01020304;
+            written.leaf = trelim::memory::Construct<Leaf>(source);
+            written.leaf->value = -77;
+            written.after = 0xA0B0C0D0;
+            const dynamic_array<uint8_t> bytes = WriteStored(written, swap);
+
+            // The record, and the target of a held pointer, lie first in the allocator's buffer, so
+            // that every target is in an offset's reach; with no room only the alignment slack is
+            // left after them.
+            struct Held
+            {
+                PointedLeaf record;
+                Leaf target;
+            };
+            CutRunsAllocator allocator(sizeof(Held) + alignof(Held) - 1 + (allocation == kNoRoom ? 0 : 64), {}, true);
+            Held* placed = trelim::memory::Construct<Held>(allocator);
+            ASSERT_NE(nullptr, placed);
+            Held& held = *placed;
+            if (allocation == kHeldTarget)
+                held.record.leaf = &held.target;
+            MemoryCacheReader input(const_cast<dynamic_array<uint8_t>&>(bytes));
+            const auto read = [&](auto& reader) {
+                reader.Init(kNoTransferInstructionFlags).InitRead(input, 0, bytes.size());
+                if (allocation != kNoAllocator)
+                    reader.SetUserData(static_cast<trelim::memory::Allocator*>(&allocator));
+                reader.Transfer(held.record, "Base");
+                EXPECT_FALSE(reader.GetCachedReader().IsOutOfBounds());
+                reader.GetCachedReader().End();
+            };
+            if (swap)
+            {
+                StreamedBinaryRead<true> reader;
+                read(reader);
+            }
+            else
+            {
+                StreamedBinaryRead<false> reader;
+                read(reader);
+            }
+            const char* what = allocation == kRoom ? "room" : allocation == kNoRoom ? "no room" : allocation == kNoAllocator ? "none" : "held";
+            EXPECT_EQ(0x01020304u, held.record.before) << what << " " << swap;
+            EXPECT_EQ(0xA0B0C0D0u, held.record.after) << what << " " << swap;
+            if (allocation == kNoRoom || allocation == kNoAllocator)
+            {
+                EXPECT_TRUE(held.record.leaf.IsNull()) << what << " " << swap;
+                continue;
+            }
+            ASSERT_FALSE(held.record.leaf.IsNull()) << what << " " << swap;
+            EXPECT_EQ(-77, held.record.leaf->value) << what << " " << swap;
+            if (allocation == kHeldTarget)
+            {
+                EXPECT_EQ(&held.target, held.record.leaf.Get()) << swap;
+                EXPECT_EQ(sizeof(Held), allocator.Used()) << swap;
+            }
+            else
+            {
+                EXPECT_EQ(sizeof(Held) + sizeof(Leaf), allocator.Used()) << swap;
+            }
+        }
+    }
+}
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <string>
+
 #include "Runtime/ObjectModel/Objects/CommonString.h"
 
 namespace
@@ -225,6 +227,53 @@ TEST(ConstantStringTest, SelfAssignmentKeepsTheValue)
     EXPECT_STREQ("Unique Name 1", shared.c_str());
     EXPECT_EQ(1, name.get_ref_count());
     EXPECT_EQ(1, shared.get_ref_count());
+}
+
+// A text assigned over the same text (a name read again) must leave what a fresh assignment
+// gives: the block's own listed copy for a common text, a heap copy of its own for any other one
+// (also when the held pointer lies inside the block, or the heap copy is shared).
+TEST(ConstantStringTest, AssigningTheHeldTextAgainGivesWhatAFreshAssignmentGives)
+{
+    using namespace Ostra::CommonString;
+    struct Case
+    {
+        const char* held;   // assigned first (a pointer into the block stays as it is)
+        const char* text;   // then assigned from a copy elsewhere
+        bool sharedFirst;   // another string shares the held heap copy
+        const char* common; // the block's copy the result must be, null for a heap copy
+    };
+    const Case cases[] = {
+        {gLiteral_Transform, "Transform", false, gLiteral_Transform},
+        {gLiteralEmpty, "", false, gLiteralEmpty},
+        {gLiteral_Transform + 2, "ansform", false, nullptr},
+        {"Heap Name 7", "Heap Name 7", false, nullptr},
+        {"Heap Name 7", "Heap Name 7", true, nullptr},
+        {"Heap Name 7", "Heap Name 8", false, nullptr},
+        {"Transform", "Transforms", false, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        ConstantString name;
+        name.assign(c.held, kMemString);
+        ConstantString other;
+        if (c.sharedFirst)
+            other = name;
+        const std::string copy(c.text);
+        name.assign(copy.c_str(), kMemString);
+        EXPECT_STREQ(c.text, name.c_str()) << c.held << " / " << c.text;
+        if (c.common != nullptr)
+        {
+            EXPECT_EQ(c.common, name.c_str()) << c.held << " / " << c.text;
+            continue;
+        }
+        EXPECT_FALSE(name.is_common()) << c.held << " / " << c.text;
+        EXPECT_EQ(1, name.get_ref_count()) << c.held << " / " << c.text;
+        if (c.sharedFirst)
+        {
+            EXPECT_STREQ(c.held, other.c_str());
+            EXPECT_EQ(1, other.get_ref_count());
+        }
+    }
 }
 
 TEST(ConstantStringTest, LastReleaseUsesTheRecordedLabel)

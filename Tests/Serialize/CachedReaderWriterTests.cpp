@@ -185,6 +185,31 @@ TEST(CachedReader, RangeEndingInsideALaterBlockIsHonouredThere)
     EXPECT_EQ(1u, log.Count(kCorrupted));
 }
 
+// A range may start in any block: at its start the reader stands there and reads the source's
+// bytes from there, in the first block as in later ones and on a block's edges.
+TEST(CachedReader, RangeStartsWhereverItBegins)
+{
+    const size_t starts[] = {0, 4, 12, 15, 16, 17, 40, 63, 64, 96};
+    for (size_t start : starts)
+    {
+        LogCapture log;
+        RecordingSource source(100, 16);
+        CachedReader reader;
+        reader.InitRead(source, start, 100 - start);
+        EXPECT_EQ(start, reader.GetPosition()) << start;
+        ASSERT_FALSE(source.locks.empty()) << start;
+        EXPECT_EQ(start / 16, source.locks[0]) << start;
+        uint32_t word = 0;
+        reader.Read(word);
+        uint32_t expected;
+        memcpy(&expected, source.m_Data.data() + start, 4);
+        EXPECT_EQ(expected, word) << start;
+        EXPECT_EQ(start + 4, reader.End()) << start;
+        EXPECT_FALSE(reader.IsOutOfBounds()) << start;
+        EXPECT_EQ(0u, LogCapture::Messages().size()) << start;
+    }
+}
+
 TEST(CachedReader, EndAfterExactRangeIsClean)
 {
     LogCapture log;

@@ -56,13 +56,12 @@ __attribute__((always_inline)) inline bool TakeStoredArray(TransferFunction& tra
         return false;
     uint32_t length;
     transfer.CopyWords(&length, stored, 1);
-    // A length whose words the block holds keeps every size below from wrapping.
-    if (length == 0 || length > transfer.GetCachedReader().GetBytesInBlock() / (4 * kWords))
+    // The count word and the elements' words all in the block (which holds the count word, so the
+    // subtraction cannot wrap): what a peek at all the words would check, and a length within it
+    // keeps every size below from wrapping.
+    if (length == 0 || length > (transfer.GetCachedReader().GetBytesInBlock() - 4) / (4 * kWords))
         return false;
     const size_t words = 1 + kWords * (size_t)length;
-    stored = transfer.PeekAlignedWords(words);
-    if (stored == nullptr)
-        return false;
     // Where the allocator's inline run puts it: inside the run with the alignment slack to spare.
     uint8_t* end;
     uint8_t* place = allocator->BumpRunFrom(alignof(T), end);

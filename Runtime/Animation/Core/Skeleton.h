@@ -151,14 +151,13 @@ struct Skeleton
             return false;
         uint32_t count;
         transfer.CopyWords(&count, stored, 1);
-        // Twelve stored bytes a node: a count the block can hold keeps every size below from wrapping.
-        if (count == 0 || count > transfer.GetCachedReader().GetBytesInBlock() / 12)
+        // The two count words and twelve stored bytes a node all in the block: what a peek at all
+        // the words would check, and a count within it keeps every size below from wrapping.
+        const size_t inBlock = transfer.GetCachedReader().GetBytesInBlock();
+        if (count == 0 || inBlock < 8 || count > (inBlock - 8) / 12)
             return false;
         const size_t nodeWords = 2 * (size_t)count;
         const size_t words = 2 + nodeWords + count;
-        stored = transfer.PeekAlignedWords(words);
-        if (stored == nullptr)
-            return false;
         const uint8_t* storedIDs = stored + 4 * (1 + nodeWords);
         uint32_t idCount;
         transfer.CopyWords(&idCount, storedIDs, 1);

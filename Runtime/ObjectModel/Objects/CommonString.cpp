@@ -304,7 +304,7 @@ static inline void RetainShared(volatile int32_t* count)
     __atomic_fetch_add(count, 1, __ATOMIC_RELAXED);
 }
 
-void ConstantString::assign(const char* text, MemLabelIdentifier label)
+void ConstantString::assign_new(const char* text, MemLabelIdentifier label)
 {
     // Build the new value before releasing the old one: text may be our own characters
     // (name = name), which the release could free.

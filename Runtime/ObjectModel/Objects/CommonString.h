@@ -7,6 +7,7 @@
 // point into the block; any other text is one reference-counted heap copy shared by all copies.
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
@@ -172,7 +173,12 @@ public:
     ConstantString(const ConstantString& other) : m_Buffer(nullptr) { assign(other); }
     ~ConstantString() { cleanup(); }
 
-    void assign(const char* text, MemLabelIdentifier label);
+    // Inline up to the test for the text it already holds (an object's name read again).
+    void assign(const char* text, MemLabelIdentifier label)
+    {
+        if (!holds(text, label))
+            assign_new(text, label);
+    }
     void assign(const ConstantString& other);
     ConstantString& operator=(const char* text)
     {
@@ -206,6 +212,23 @@ private:
         int32_t label;
     };
     Header* GetHeader() const { return reinterpret_cast<Header*>(const_cast<char*>(m_Buffer)) - 1; }
+    // Whether assigning `text` would leave this string as it is: the block's listed copy of a
+    // common text (each text is listed once, and a pointer right after a NUL is a listed one), or
+    // a heap copy this string holds alone under the same label, which a new copy would only
+    // replace byte for byte. A text inside the block is looked up as itself, so it is left to
+    // the lookup.
+    bool holds(const char* text, MemLabelIdentifier label) const
+    {
+        if (m_Buffer == nullptr || (text != m_Buffer && IsCommonString(text)))
+            return false;
+        if (m_Buffer[0] != text[0] || (text[0] != 0 && strcmp(m_Buffer + 1, text + 1) != 0))
+            return false;
+        if (IsCommonString(m_Buffer))
+            return m_Buffer == Ostra::CommonString::BufferBegin || m_Buffer[-1] == 0;
+        const Header* header = GetHeader();
+        return header->refCount == 1 && header->label == label;
+    }
+    void assign_new(const char* text, MemLabelIdentifier label);
 
     const char* m_Buffer;
 };
