@@ -128,6 +128,31 @@ protected:
         }
         return xs;
     }
+    // A one-pass shader with a vertex and a fragment program, and a material over it whose hashes are made,
+    // ready for the preparation jobs, unless a keyword is given: its change leaves the hashes for the main
+    // thread to redo.
+    Shader& NewTwoProgramShader(const char* name)
+    {
+        Shader& shader = Make<Shader>(kClassID_Shader);
+        shader.Reset();
+        const std::string script = std::string("Shader \"") + name +
+                                   "\" { SubShader { Pass {\n"
+                                   "  Program \"vp\" { SubProgram { \"v\" } }\n  Program \"fp\" { SubProgram { \"f\" } }\n"
+                                   "} } }\n";
+        shader.SetScript(core::string(script.c_str()));
+        return shader;
+    }
+    Material* NewMaterial(Shader& shader, const char* keywordForTheMainThread = nullptr)
+    {
+        Material& material = Make<Material>(kClassID_Material);
+        material.Reset();
+        material.SetShader(&shader);
+        material.AwakeFromLoad(4);
+        material.AcquireSharedMaterialData()->Release(kMemMaterial);
+        if (keywordForTheMainThread != nullptr)
+            material.EnableKeyword(keywordForTheMainThread);
+        return &material;
+    }
     RenderNodeQueue m_Queue{kMemTempAlloc};
 };
 
@@ -191,25 +216,10 @@ TEST_F(SpriteRendererTest, ExtractionJobsLeaveEachNodeOneMeshAndMaterialReferenc
     Texture2D& texture = NewTexture(64, 64);
     Sprite& a = NewSprite(&texture, Rectf(0, 0, 64, 64), Vector2f(0, 0));
     Sprite& b = NewSprite(&texture, Rectf(0, 0, 32, 32), Vector2f(0, 0));
-    Shader& shader = Make<Shader>(kClassID_Shader);
-    shader.Reset();
-    shader.SetScript(core::string("Shader \"Test/SpriteNodes\" { SubShader { Pass {\n"
-                                  "  Program \"vp\" { SubProgram { \"v\" } }\n  Program \"fp\" { SubProgram { \"f\" } }\n"
-                                  "} } }\n"));
+    Shader& shader = NewTwoProgramShader("Test/SpriteNodes");
     ASSERT_TRUE(shader.IsSupported());
-    auto newMaterial = [&](bool readyForJobs) {
-        Material& material = Make<Material>(kClassID_Material);
-        material.Reset();
-        material.SetShader(&shader);
-        material.AwakeFromLoad(4);
-        material.AcquireSharedMaterialData()->Release(kMemMaterial);
-        // A keyword change leaves the hashes for the main thread to redo.
-        if (!readyForJobs)
-            material.EnableKeyword("SPRITE_NODES_ON");
-        return &material;
-    };
-    Material* m = newMaterial(true);
-    Material* n = newMaterial(true);
+    Material* m = NewMaterial(shader);
+    Material* n = NewMaterial(shader);
     // Null: a material only the main thread can take, a new one each round (the main thread readies it).
     const struct
     {
@@ -237,7 +247,7 @@ TEST_F(SpriteRendererTest, ExtractionJobsLeaveEachNodeOneMeshAndMaterialReferenc
         base[k] = records[k]->GetRefCount();
     for (unsigned jobs : {1u, 3u})
     {
-        Material* x = newMaterial(false);
+        Material* x = NewMaterial(shader, "SPRITE_NODES_ON");
         for (size_t i = 0; i < count; ++i)
         {
             renderers[i]->SetMaterial(PPtr<Material>(kRenderers[i].material != nullptr ? kRenderers[i].material : x), 0);
@@ -520,23 +530,9 @@ TEST_F(SpriteRendererTest, ABatchInAnotherOrderThanItsNodesDrawsEachUnderItsOwnM
     Texture2D& narrow = NewTexture(32, 16);
     Sprite& quad = NewSprite(&wide, Rectf(0, 0, 64, 64), Vector2f(0.25f, 0.5f));
     Sprite& strip = NewSprite(&narrow, Rectf(0, 0, 32, 16), Vector2f(0, 0));
-    Shader& shader = Make<Shader>(kClassID_Shader);
-    shader.Reset();
-    shader.SetScript(core::string("Shader \"Test/SpriteBatchOrder\" { SubShader { Pass {\n"
-                                  "  Program \"vp\" { SubProgram { \"v\" } }\n  Program \"fp\" { SubProgram { \"f\" } }\n"
-                                  "} } }\n"));
+    Shader& shader = NewTwoProgramShader("Test/SpriteBatchOrder");
     ASSERT_TRUE(shader.IsSupported());
-    auto newMaterial = [&](bool readyForJobs) {
-        Material& material = Make<Material>(kClassID_Material);
-        material.Reset();
-        material.SetShader(&shader);
-        material.AwakeFromLoad(4);
-        material.AcquireSharedMaterialData()->Release(kMemMaterial);
-        if (!readyForJobs)
-            material.EnableKeyword("SPRITE_BATCH_ORDER_ON");
-        return &material;
-    };
-    Material* ready = newMaterial(true);
+    Material* ready = NewMaterial(shader);
     struct State
     {
         Vector3f position;
@@ -567,7 +563,7 @@ TEST_F(SpriteRendererTest, ABatchInAnotherOrderThanItsNodesDrawsEachUnderItsOwnM
     const VisibleRendererList visible(renderers);
     for (int frame = 0; frame < 2; ++frame)
     {
-        Material* mainThreadOnly = newMaterial(false);
+        Material* mainThreadOnly = NewMaterial(shader, "SPRITE_BATCH_ORDER_ON");
         for (size_t i = 0; i < count; ++i)
         {
             const State& state = kRenderers[i].frames[frame];
