@@ -128,6 +128,14 @@ protected:
         }
         return xs;
     }
+    // The queue's nodes the instances name drawn as one batch in the 24-byte layout; the draws recorded.
+    const std::vector<RecordingGfxDevice::Draw>& DrawBatch(const std::vector<BatchInstanceData>& instances)
+    {
+        RenderMultipleData batch = {instances.data(), (uint32_t)instances.size(), true, 0};
+        m_Device->ClearLog();
+        SpriteRenderer_RenderMultiple(m_Queue, batch, PositionColourUV());
+        return m_Device->GetDraws();
+    }
     // A one-pass shader with a vertex and a fragment program, and a material over it whose hashes are made,
     // ready for the preparation jobs, unless a keyword is given: its change leaves the hashes for the main
     // thread to redo.
@@ -403,10 +411,7 @@ TEST_F(SpriteRendererTest, ABatchDrawsEveryNodeInWorldSpaceAndABigNodeOnItsOwn)
     ASSERT_EQ(3u, m_Queue.GetNodeCount());
 
     const std::vector<BatchInstanceData> instances = {{0, 0}, {1, 0}, {2, 0}};
-    RenderMultipleData batch = {instances.data(), 3, true, 0};
-    m_Device->ClearLog();
-    SpriteRenderer_RenderMultiple(m_Queue, batch, PositionColourUV());
-    const std::vector<RecordingGfxDevice::Draw>& draws = m_Device->GetDraws();
+    const std::vector<RecordingGfxDevice::Draw>& draws = DrawBatch(instances);
     ASSERT_EQ(3u, draws.size()) << m_Device->GetLogText();
     uint32_t vertices[3] = {};
     for (size_t i = 0; i < 3; ++i)
@@ -476,10 +481,7 @@ TEST_F(SpriteRendererTest, BatchedVerticesAreEachMeshUnderItsFlipsWorldMatrixAnd
     std::vector<BatchInstanceData> instances;
     for (unsigned i = 0; i < count; ++i)
         instances.push_back({i, 0});
-    RenderMultipleData batch = {instances.data(), (uint32_t)count, true, 0};
-    m_Device->ClearLog();
-    SpriteRenderer_RenderMultiple(m_Queue, batch, PositionColourUV());
-    const std::vector<RecordingGfxDevice::Draw>& draws = m_Device->GetDraws();
+    const std::vector<RecordingGfxDevice::Draw>& draws = DrawBatch(instances);
     ASSERT_EQ(1u, draws.size()) << m_Device->GetLogText();
     ASSERT_EQ(1u, draws[0].ranges.size());
     const DrawBuffersRange& range = draws[0].ranges[0];
@@ -589,10 +591,7 @@ TEST_F(SpriteRendererTest, ABatchInAnotherOrderThanItsNodesDrawsEachUnderItsOwnM
             std::vector<BatchInstanceData> instances;
             for (unsigned i = 0; i < count; ++i)
                 instances.push_back({(unsigned)count - 1 - i, 0});
-            RenderMultipleData batch = {instances.data(), (uint32_t)count, true, 0};
-            m_Device->ClearLog();
-            SpriteRenderer_RenderMultiple(m_Queue, batch, PositionColourUV());
-            const std::vector<RecordingGfxDevice::Draw>& draws = m_Device->GetDraws();
+            const std::vector<RecordingGfxDevice::Draw>& draws = DrawBatch(instances);
             ASSERT_EQ(1u, draws.size()) << m_Device->GetLogText();
             ASSERT_EQ(1u, draws[0].ranges.size());
             const DrawBuffersRange& range = draws[0].ranges[0];
