@@ -110,25 +110,12 @@ public:
     {
         TransferSTLStyleArray(data);
     }
-    // A record's pointer to one record, inline: what SerializeTraits<OffsetPtr<T> > does (a null
-    // pointer gets a target made by the allocator in the user-data slot, read over a default one
-    // when there is no room), without a call and its frame around each record of a record tree.
+    // A record's pointer to one record, inline (see SerializeTraits<OffsetPtr<T> >): no call and
+    // frame around each record of a record tree.
     template<class T>
     __attribute__((always_inline)) void Transfer(OffsetPtr<T>& data, const char* name, int metaFlags = kNoTransferMetaFlags)
     {
-        if (data.IsNull())
-        {
-            trelim::memory::Allocator* allocator = (trelim::memory::Allocator*)m_UserData;
-            if (allocator != nullptr)
-                data = trelim::memory::Construct<T>(*allocator);
-            if (data.IsNull())
-            {
-                T scratch;
-                Transfer(scratch, "data");
-                return;
-            }
-        }
-        Transfer(*data, "data");
+        SerializeTraits<OffsetPtr<T> >::Transfer(data, *this);
     }
     // As SerializeTraits<ConstantString> (read as a string, then interned), without building a
     // heap string on the way for the usual short names.

@@ -106,8 +106,9 @@ struct SerializeTraits<OffsetPtr<T> >
 {
     enum { kIsBasicType = 0 };
     static const char* GetTypeString() { return "OffsetPtr"; }
+    // Inline: the streamed reader takes each record of a record tree through it.
     template<class TransferFunction>
-    static void Transfer(OffsetPtr<T>& data, TransferFunction& transfer)
+    __attribute__((always_inline)) static void Transfer(OffsetPtr<T>& data, TransferFunction& transfer)
     {
         if (data.IsNull())
         {
