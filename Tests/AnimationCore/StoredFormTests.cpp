@@ -27,6 +27,26 @@ TypeTreeIterator FindChild(const TypeTreeIterator& node, const char* name)
     return TypeTreeIterator();
 }
 
+// Writes `word` over the stored word at `at`, in the stream's byte order.
+void PutStoredWord(dynamic_array<uint8_t>& bytes, size_t at, uint32_t word, bool swap)
+{
+    if (swap)
+        SwapEndianBytes(word);
+    memcpy(bytes.data() + at, &word, 4);
+}
+
+// `readsAlike` of every stream cut short of `bytes` (at each byte).
+template<class ReadsAlike>
+void ExpectEveryCutReadsAlike(const dynamic_array<uint8_t>& bytes, ReadsAlike readsAlike)
+{
+    for (size_t cut = 0; cut < bytes.size(); ++cut)
+    {
+        dynamic_array<uint8_t> shorter(kMemTempAlloc);
+        shorter.assign(bytes.begin(), bytes.begin() + cut);
+        EXPECT_TRUE(readsAlike(shorter)) << "cut at " << cut;
+    }
+}
+
 struct Leaf
 {
     int32_t value = 0;
@@ -492,12 +512,7 @@ TEST(StoredForm, SkeletonNodesAndIdsReadAsArrayByArrayThroughAnyBlocks)
             SCOPED_TRACE(testing::Message() << c.what << ", swap " << swap);
             dynamic_array<uint8_t> bytes = WriteStored(stored, swap);
             if (c.at != 0)
-            {
-                uint32_t word = c.word;
-                if (swap)
-                    word = (word >> 24) | ((word >> 8) & 0xFF00u) | ((word << 8) & 0xFF0000u) | (word << 24);
-                memcpy(bytes.data() + c.at, &word, 4);
-            }
+                PutStoredWord(bytes, c.at, c.word, swap);
             const SkeletonRead whole = ReadSkeletonIn(bytes, swap, 0, 4096);
             EXPECT_TRUE(whole == ReadSkeletonIn(bytes, swap, 12, 4096));
             if (c.at == 0)
@@ -513,12 +528,9 @@ TEST(StoredForm, SkeletonNodesAndIdsReadAsArrayByArrayThroughAnyBlocks)
                 // The ids lie right after the nodes.
                 EXPECT_EQ(whole.idsAt, whole.nodesAt + 40);
             }
-            for (size_t cut = 0; cut < bytes.size(); ++cut)
-            {
-                dynamic_array<uint8_t> shorter(kMemTempAlloc);
-                shorter.assign(bytes.begin(), bytes.begin() + cut);
-                EXPECT_TRUE(ReadSkeletonIn(shorter, swap, 0, 4096) == ReadSkeletonIn(shorter, swap, 12, 4096)) << "cut at " << cut;
-            }
+            ExpectEveryCutReadsAlike(bytes, [&](const dynamic_array<uint8_t>& shorter) {
+                return ReadSkeletonIn(shorter, swap, 0, 4096) == ReadSkeletonIn(shorter, swap, 12, 4096);
+            });
             // From room for the record alone to room for every array: the nodes' or the ids'
             // allocation fails in turn.
             for (size_t room = sizeof(StoredSkeleton); room <= sizeof(StoredSkeleton) + 40 + 20 + 2 * sizeof(math::Axes) + 8; room += 4)
@@ -662,12 +674,7 @@ TEST(StoredForm, ArraysTakenWholeReadAsElementByElementThroughAnyBlocks)
             dynamic_array<uint8_t> bytes = WriteStored(stored, swap);
             ASSERT_EQ(bytes.size(), collidersAt + 4 + 72 + 4);
             if (c.at != 0)
-            {
-                uint32_t word = c.word;
-                if (swap)
-                    word = (word >> 24) | ((word >> 8) & 0xFF00u) | ((word << 8) & 0xFF0000u) | (word << 24);
-                memcpy(bytes.data() + c.at, &word, 4);
-            }
+                PutStoredWord(bytes, c.at, c.word, swap);
             const WholeArraysRead whole = ReadWholeArrays(bytes, swap, 0, 4096);
             EXPECT_TRUE(whole == ReadWholeArrays(bytes, swap, 12, 4096));
             if (c.at == 0)
@@ -686,12 +693,9 @@ TEST(StoredForm, ArraysTakenWholeReadAsElementByElementThroughAnyBlocks)
                 ExpectNumberedTransform(read->colliders[0].m_X, 8);
                 EXPECT_EQ(read->colliders[0].m_MaxLimitZ, 45.0f);
             }
-            for (size_t cut = 0; cut < bytes.size(); ++cut)
-            {
-                dynamic_array<uint8_t> shorter(kMemTempAlloc);
-                shorter.assign(bytes.begin(), bytes.begin() + cut);
-                EXPECT_TRUE(ReadWholeArrays(shorter, swap, 0, 4096) == ReadWholeArrays(shorter, swap, 12, 4096)) << "cut at " << cut;
-            }
+            ExpectEveryCutReadsAlike(bytes, [&](const dynamic_array<uint8_t>& shorter) {
+                return ReadWholeArrays(shorter, swap, 0, 4096) == ReadWholeArrays(shorter, swap, 12, 4096);
+            });
             // Allocator blocks from about the record's size up: the arrays that do not fit the
             // rest of one go to the next.
             for (size_t allocatorBlock = 64; allocatorBlock <= 512; allocatorBlock += 24)
@@ -744,10 +748,7 @@ TEST(StoredForm, HandBonesReadAsTheFixedArrayThroughAnyBlocks)
         {
             SCOPED_TRACE(testing::Message() << "count " << count << ", swap " << swap);
             dynamic_array<uint8_t> bytes = WriteStored(stored, swap);
-            uint32_t word = count;
-            if (swap)
-                word = (word >> 24) | ((word >> 8) & 0xFF00u) | ((word << 8) & 0xFF0000u) | (word << 24);
-            memcpy(bytes.data() + 4, &word, 4);
+            PutStoredWord(bytes, 4, count, swap);
             const std::vector<int32_t> whole = ReadHandWords(bytes, swap, 0);
             EXPECT_EQ(whole, ReadHandWords(bytes, swap, 12));
             if (count == trelim::hand::kBoneCount)
@@ -757,12 +758,9 @@ TEST(StoredForm, HandBonesReadAsTheFixedArrayThroughAnyBlocks)
                 EXPECT_EQ(whole[3], -1);
                 EXPECT_EQ(whole[3 + 14], 44);
             }
-            for (size_t cut = 0; cut < bytes.size(); ++cut)
-            {
-                dynamic_array<uint8_t> shorter(kMemTempAlloc);
-                shorter.assign(bytes.begin(), bytes.begin() + cut);
-                EXPECT_EQ(ReadHandWords(shorter, swap, 0), ReadHandWords(shorter, swap, 12)) << "cut at " << cut;
-            }
+            ExpectEveryCutReadsAlike(bytes, [&](const dynamic_array<uint8_t>& shorter) {
+                return ReadHandWords(shorter, swap, 0) == ReadHandWords(shorter, swap, 12);
+            });
         }
 }
 
