@@ -310,7 +310,9 @@ TEST_F(RendererComponentTest, WithoutAProxyVolumeANodeBlendsProbesWhileTheRender
     Scribble(node);
     BaseRenderer::FlattenCommonData(r, r.GetTransformInfo(), 0.0f, node);
     LightProbeContext context;
-    BaseRenderer::FlattenProbeData(r, r.GetTransformInfo(), context, node);
+    RenderNodeQueue queue(kMemTempJobAlloc);
+    PerThreadPageAllocator allocator(queue.GetPageAllocator());
+    EXPECT_TRUE(BaseRenderer::FlattenProbeData(r, r.GetTransformInfo(), context, node, allocator));
     EXPECT_EQ((uint32_t)kLightProbeUsageBlendProbes, node.rendererData.lightProbeUsage);
     EXPECT_EQ((uint32_t)kLightProbeUsageProxyVolume, r.GetRendererData().lightProbeUsage);
     EXPECT_EQ(-1, node.lightProbeProxyVolumeHandle);
@@ -318,6 +320,99 @@ TEST_F(RendererComponentTest, WithoutAProxyVolumeANodeBlendsProbesWhileTheRender
     BaseRenderer::ClearProbes(node);
     EXPECT_EQ(0u, node.rendererData.lightProbeUsage);
     EXPECT_EQ(0u, node.rendererData.reflectionProbeUsage);
+}
+
+namespace
+{
+// Stand-in lookups: an anchor's box is 10 units along x from the world bounds' centre when the
+// table asks for one; a cell is found at a set index (-1: no cells).
+bool gStandInAnchorBox = false;
+int gStandInCell = -1;
+
+void StandInFindReflectionProbe(Transform*, const AABB& worldBounds, AABB& outBounds, int16_t& probe0, int16_t& probe1)
+{
+    outBounds = gStandInAnchorBox ? AABB(worldBounds.GetCenter() + Vector3f(10, 0, 0), worldBounds.GetExtent()) : worldBounds;
+    probe0 = -1;
+    probe1 = -1;
+}
+
+void StandInSampleCoordinates(const LightProbeContext&, const Vector3f&, int, LightProbeSamplingCoordinates& out)
+{
+    out.tetrahedronIndex = gStandInCell;
+    if (gStandInCell >= 0)
+    {
+        out.weights = Vector4f(0.5f, 0.25f, 0.125f, 0.125f);
+        out.t = 0.75f;
+    }
+}
+
+void StandInExplicitCoordinates(int probe, LightProbeSamplingCoordinates& out)
+{
+    out.weights = Vector4f(0, 0, 0, 0);
+    out.t = 0.0f;
+    out.tetrahedronIndex = probe;
+}
+} // namespace
+
+// A node keeps a probe record only for values a node without one does not read as (its world bounds,
+// no cell and no probe); read through the node either way, the values are the lookups'.
+TEST_F(RendererComponentTest, TheProbeFillKeepsARecordOnlyForValuesOtherThanTheDefaults)
+{
+    CameraLightingServices services = CameraLightingServices();
+    services.findReflectionProbeFromAnchor = &StandInFindReflectionProbe;
+    services.calculateLightProbeSamplingCoordinates = &StandInSampleCoordinates;
+    services.calculateExplicitLightProbeCoordinates = &StandInExplicitCoordinates;
+    const CameraLightingServices* installed = GetCameraLightingServices();
+    SetCameraLightingServices(&services);
+    const struct
+    {
+        const char* name;
+        bool anchorBox;
+        int cell;
+        int usage;
+        bool explicitProbe;
+        int explicitIndex;
+        bool record;
+        int tetrahedron; // read back through the node
+    } kCases[] = {
+        {"nothing found", false, -1, kLightProbeUsageBlendProbes, false, -1, false, -1},
+        {"an anchor's box", true, -1, kLightProbeUsageBlendProbes, false, -1, true, -1},
+        {"a cell", false, 3, kLightProbeUsageBlendProbes, false, -1, true, 3},
+        {"a cell, probes off", false, 3, kLightProbeUsageOff, false, -1, false, -1},
+        {"an explicit probe", false, -1, kLightProbeUsageBlendProbes, true, 5, true, 5},
+        {"an explicit probe -1", false, -1, kLightProbeUsageBlendProbes, true, -1, false, -1},
+        {"box and cell", true, 2, kLightProbeUsageBlendProbes, false, -1, true, 2},
+    };
+    RenderNodeQueue queue(kMemTempJobAlloc);
+    PerThreadPageAllocator allocator(queue.GetPageAllocator());
+    for (const auto& c : kCases)
+    {
+        gStandInAnchorBox = c.anchorBox;
+        gStandInCell = c.cell;
+        TestRenderer& r = SceneRenderer("r", Vector3f(1, 2, 3));
+        r.SetLightProbeUsage((LightProbeUsage)c.usage);
+        r.GetWritableRendererData().useExplicitLightProbe = c.explicitProbe ? 1 : 0;
+        r.GetWritableRendererData().lastLightProbeTetIndex = c.explicitIndex;
+        const TransformInfo& info = r.GetTransformInfo();
+        RenderNode node;
+        Scribble(node);
+        BaseRenderer::FlattenCommonData(r, info, 0.0f, node);
+        LightProbeContext context;
+        ASSERT_TRUE(BaseRenderer::FlattenProbeData(r, info, context, node, allocator)) << c.name;
+        EXPECT_EQ(c.record, node.probeRecord != nullptr) << c.name;
+        const Vector3f center = GetReflectionProbeBounds(node).GetCenter();
+        EXPECT_EQ(Vector3f(c.anchorBox ? 11.0f : 1.0f, 2, 3), center) << c.name;
+        const LightProbeSamplingCoordinates& coordinates = GetLightProbeCoordinates(node);
+        EXPECT_EQ(c.tetrahedron, coordinates.tetrahedronIndex) << c.name;
+        const bool weighted = c.cell >= 0 && !c.explicitProbe && c.usage != kLightProbeUsageOff;
+        EXPECT_EQ(weighted ? Vector4f(0.5f, 0.25f, 0.125f, 0.125f) : Vector4f(0, 0, 0, 0), coordinates.weights) << c.name;
+        EXPECT_EQ(weighted ? 0.75f : 0.0f, coordinates.t) << c.name;
+        // Probe data cleared after all: no record is left to read.
+        BaseRenderer::ClearProbes(node);
+        EXPECT_EQ(nullptr, node.probeRecord) << c.name;
+        BaseRenderer::ReleaseFlattenedReferences(node);
+    }
+    SetCameraLightingServices(installed);
 }
 
 TEST_F(RendererComponentTest, MaterialFillsTakeOneReferenceEachAndTheJobVariantLeavesNoneOnFailure)

@@ -613,7 +613,7 @@ TEST_F(ReflectionProbeTest, ARenderNodeSamplesThroughTheServices)
 
     RenderNode node = RenderNode();
     node.rendererData.reflectionProbeUsage = kReflectionProbesBlendProbes;
-    node.reflectionProbeBounds = AABB(Vector3f(3, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+    const AABB near(Vector3f(3, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
     node.reflectionProbeIndices[0] = -1;
     node.reflectionProbeIndices[1] = -1;
     const AABB far(Vector3f(50, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
@@ -625,31 +625,38 @@ TEST_F(ReflectionProbeTest, ARenderNodeSamplesThroughTheServices)
         int16_t index;
         bool expectProbe; // else the context's default sample, or the fallback for usage 0 / no entry
     } kCases[] = {
-        {true, kReflectionProbesBlendProbes, node.reflectionProbeBounds, -1, true},
-        {true, kReflectionProbesSimple, node.reflectionProbeBounds, -1, true},
+        {true, kReflectionProbesBlendProbes, near, -1, true},
+        {true, kReflectionProbesSimple, near, -1, true},
         {true, kReflectionProbesBlendProbes, far, -1, false},
         {true, kReflectionProbesBlendProbes, far, 0, true},     // the anchor's probe, whatever the box
         {true, kReflectionProbesBlendProbes, far, 40, false},   // past the context
         {true, kReflectionProbesBlendProbes, far, -7, false},   // negative
-        {true, kReflectionProbesBlendProbes, node.reflectionProbeBounds, 32767, true},
-        {true, kReflectionProbesOff, node.reflectionProbeBounds, 0, false},
-        {false, kReflectionProbesBlendProbes, node.reflectionProbeBounds, 0, false},
+        {true, kReflectionProbesBlendProbes, near, 32767, true},
+        {true, kReflectionProbesOff, near, 0, false},
+        {false, kReflectionProbesBlendProbes, near, 0, false},
     };
     const CameraLightingServices* saved = GetCameraLightingServices();
     for (const auto& c : kCases)
-    {
-        SetCameraLightingServices(c.installed ? &production : nullptr);
-        node.rendererData.reflectionProbeUsage = (uint32_t)c.usage;
-        node.reflectionProbeBounds = c.bounds;
-        node.reflectionProbeIndices[0] = c.index;
-        node.reflectionProbeIndices[1] = 1;
-        ReflectionSample out;
-        GetReflectionSample(context, node, fallback, out);
-        const bool toFallback = !c.installed || c.usage == kReflectionProbesOff;
-        const TextureID expected =
-            c.expectProbe ? baked.GetTextureID() : (toFallback ? TextureID(777) : context.defaultSample.slots[0].texture);
-        EXPECT_EQ(expected, out.slots[0].texture) << "usage " << c.usage << ", index " << c.index;
-        EXPECT_EQ(c.expectProbe ? 1.0f : (toFallback ? 0.25f : 0.0f), out.blend) << "usage " << c.usage << ", index " << c.index;
-    }
+        for (int recorded = 0; recorded < 2; ++recorded)
+        {
+            // The box in a probe record (an anchor's), or, without one, the node's world bounds; the
+            // other box lies elsewhere, so a sample taken against it differs.
+            RenderNodeProbeRecord probes;
+            probes.reflectionProbeBounds = recorded ? c.bounds : AABB(Vector3f(-90, 0, 0), Vector3f(1, 1, 1));
+            node.rendererData.transformInfo.worldAABB = recorded ? AABB(Vector3f(-90, 0, 0), Vector3f(1, 1, 1)) : c.bounds;
+            node.probeRecord = recorded ? &probes : nullptr;
+            SetCameraLightingServices(c.installed ? &production : nullptr);
+            node.rendererData.reflectionProbeUsage = (uint32_t)c.usage;
+            node.reflectionProbeIndices[0] = c.index;
+            node.reflectionProbeIndices[1] = 1;
+            ReflectionSample out;
+            GetReflectionSample(context, node, fallback, out);
+            const bool toFallback = !c.installed || c.usage == kReflectionProbesOff;
+            const TextureID expected =
+                c.expectProbe ? baked.GetTextureID() : (toFallback ? TextureID(777) : context.defaultSample.slots[0].texture);
+            EXPECT_EQ(expected, out.slots[0].texture) << "usage " << c.usage << ", index " << c.index << ", record " << recorded;
+            EXPECT_EQ(c.expectProbe ? 1.0f : (toFallback ? 0.25f : 0.0f), out.blend)
+                << "usage " << c.usage << ", index " << c.index << ", record " << recorded;
+        }
     SetCameraLightingServices(saved);
 }

@@ -394,7 +394,7 @@ TEST_F(RenderSettingsTest, WithNoProbeANodeSamplesTheDefaultReflection)
     SetCameraLightingServices(&production);
     RenderNode node = RenderNode();
     node.rendererData.reflectionProbeUsage = kReflectionProbesBlendProbes;
-    node.reflectionProbeBounds = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    node.rendererData.transformInfo.worldAABB = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
     node.reflectionProbeIndices[0] = -1;
     node.reflectionProbeIndices[1] = -1;
     ReflectionSample fallback;

@@ -475,12 +475,16 @@ TEST_F(PerInstanceCacheTest, ApplySHTakesTheAmbientTheNodesProbeOrTheInterpolati
         bool useProbes;
         bool explicitProbe;
         bool withServices;
-        float red; // "ostra_SHAr" w: the red constant band
+        bool record; // the coordinates in a probe record, else the node has none
+        float red;   // "ostra_SHAr" w: the red constant band
     } kCases[] = {
-        {"ambient", false, true, true, 0.5f},
-        {"explicit probe 7", true, true, true, 7.0f},
-        {"interpolated", true, false, true, 2.5f},
-        {"no lookups", true, false, false, 0.0f},
+        {"ambient", false, true, true, true, 0.5f},
+        {"explicit probe 7", true, true, true, true, 7.0f},
+        {"interpolated", true, false, true, true, 2.5f},
+        {"no lookups", true, false, false, true, 0.0f},
+        // Without a record: no cell and no probe.
+        {"explicit, no record", true, true, true, false, -1.0f},
+        {"interpolated, no record", true, false, true, false, 0.0f},
     };
     for (const auto& c : kCases)
     {
@@ -493,8 +497,10 @@ TEST_F(PerInstanceCacheTest, ApplySHTakesTheAmbientTheNodesProbeOrTheInterpolati
         cache.Apply(before);
         RenderNode node = RenderNode();
         node.rendererData.useExplicitLightProbe = c.explicitProbe;
-        node.lightProbeCoordinates.weights = Vector4f(0.25f, 0.75f, 0.0f, 0.0f);
-        node.lightProbeCoordinates.tetrahedronIndex = 7;
+        RenderNodeProbeRecord probes;
+        probes.lightProbeCoordinates.weights = Vector4f(0.25f, 0.75f, 0.0f, 0.0f);
+        probes.lightProbeCoordinates.tetrahedronIndex = 7;
+        node.probeRecord = c.record ? &probes : nullptr;
         ApplySH(cache, context, node, c.useProbes);
         EXPECT_FLOAT_EQ(c.red, Vector(kShaderVecSHAr).w) << c.name;
         batch.GetProperties().Flush();

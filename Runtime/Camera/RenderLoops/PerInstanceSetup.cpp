@@ -206,10 +206,10 @@ void ApplySH(SHConstantCache& cache, const LightProbeContext& context, const Ren
         {
             // An explicit probe's coordinates hold its index in the cell field.
             if (services->getNonInterpolatedLightProbe != nullptr)
-                services->getNonInterpolatedLightProbe(context, node.lightProbeCoordinates.tetrahedronIndex, sh);
+                services->getNonInterpolatedLightProbe(context, GetLightProbeCoordinates(node).tetrahedronIndex, sh);
         }
         else if (services->interpolateLightProbeCoefficients != nullptr)
-            services->interpolateLightProbeCoefficients(context, node.lightProbeCoordinates, sh);
+            services->interpolateLightProbeCoefficients(context, GetLightProbeCoordinates(node), sh);
     }
     cache.Apply(sh);
 }

@@ -1,5 +1,7 @@
 #include "Runtime/Camera/Renderers/BaseRenderer.h"
 
+#include <cstring>
+
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -148,6 +150,22 @@ uint32_t MotionVectorsFlagBit()
     data.motionVectors = 1;
     return data.flagWord;
 }
+
+// Whether two 24-byte records hold the same bits, in plain loads (a call of memcmp costs more here
+// than the compare).
+static_assert(sizeof(AABB) == 6 * sizeof(uint32_t), "bounds without padding");
+static_assert(sizeof(LightProbeSamplingCoordinates) == 6 * sizeof(uint32_t), "coordinates without padding");
+inline bool SameSixWords(const void* a, const void* b)
+{
+    uint32_t x[6];
+    uint32_t y[6];
+    std::memcpy(x, a, sizeof(x));
+    std::memcpy(y, b, sizeof(y));
+    uint32_t differ = 0;
+    for (int i = 0; i < 6; ++i)
+        differ |= x[i] ^ y[i];
+    return differ == 0;
+}
 } // namespace
 
 void BaseRenderer::FlattenCommonDataWithoutSheetReference(BaseRenderer& renderer, int layer, float lodFade, RenderNode& node,
@@ -159,6 +177,7 @@ void BaseRenderer::FlattenCommonDataWithoutSheetReference(BaseRenderer& renderer
     node.staticBatchIndex = 0;
     node.lightProbeProxyVolumeHandle = -1;
     node.reflectionProbeIndices[0] = -1;
+    node.probeRecord = nullptr;
 
     const SharedRendererData& source = renderer.m_RendererData;
     SharedRendererData& target = node.rendererData;
@@ -213,18 +232,19 @@ void BaseRenderer::FlattenCommonDataWithoutSheetReference(BaseRenderer& renderer
     node.renderer = &renderer;
 }
 
-void BaseRenderer::FlattenProbeData(BaseRenderer& renderer, const TransformInfo& transformInfo,
-                                    const LightProbeContext& lightProbeContext, RenderNode& node)
+bool BaseRenderer::FlattenProbeData(BaseRenderer& renderer, const TransformInfo& transformInfo,
+                                    const LightProbeContext& lightProbeContext, RenderNode& node, PerThreadPageAllocator& allocator)
 {
     // Loaded objects only: extraction never loads.
     Transform* anchor = ObjectCastIfOfClass<Transform>(Object::IDToPointer(renderer.m_ProbeAnchor.GetInstanceID()));
     const CameraLightingServices* services = GetCameraLightingServices();
+    RenderNodeProbeRecord probes;
     if (services != nullptr && services->findReflectionProbeFromAnchor != nullptr)
-        services->findReflectionProbeFromAnchor(anchor, transformInfo.worldAABB, node.reflectionProbeBounds,
+        services->findReflectionProbeFromAnchor(anchor, transformInfo.worldAABB, probes.reflectionProbeBounds,
                                                 node.reflectionProbeIndices[0], node.reflectionProbeIndices[1]);
     else
     {
-        node.reflectionProbeBounds = transformInfo.worldAABB;
+        probes.reflectionProbeBounds = transformInfo.worldAABB;
         node.reflectionProbeIndices[0] = -1;
         node.reflectionProbeIndices[1] = -1;
     }
@@ -236,24 +256,41 @@ void BaseRenderer::FlattenProbeData(BaseRenderer& renderer, const TransformInfo&
     if (node.rendererData.lightProbeUsage == kLightProbeUsageProxyVolume && node.lightProbeProxyVolumeHandle == -1)
         node.rendererData.lightProbeUsage = kLightProbeUsageBlendProbes;
 
-    node.lightProbeCoordinates = LightProbeSamplingCoordinates();
     const uint32_t usage = node.rendererData.lightProbeUsage;
-    if (usage != kLightProbeUsageBlendProbes && usage != kLightProbeUsageProxyVolume)
-        return;
-    SharedRendererData& data = renderer.m_RendererData;
-    if (data.useExplicitLightProbe)
+    if (usage == kLightProbeUsageBlendProbes || usage == kLightProbeUsageProxyVolume)
     {
-        if (services != nullptr && services->calculateExplicitLightProbeCoordinates != nullptr)
-            services->calculateExplicitLightProbeCoordinates(data.lastLightProbeTetIndex, node.lightProbeCoordinates);
-        return;
+        SharedRendererData& data = renderer.m_RendererData;
+        if (data.useExplicitLightProbe)
+        {
+            if (services != nullptr && services->calculateExplicitLightProbeCoordinates != nullptr)
+                services->calculateExplicitLightProbeCoordinates(data.lastLightProbeTetIndex, probes.lightProbeCoordinates);
+        }
+        else if (services != nullptr && services->calculateLightProbeSamplingCoordinates != nullptr)
+        {
+            const Vector3f position = anchor != nullptr ? anchor->GetPosition() : transformInfo.worldAABB.GetCenter();
+            services->calculateLightProbeSamplingCoordinates(lightProbeContext, position, data.lastLightProbeTetIndex,
+                                                             probes.lightProbeCoordinates);
+            // The next lookup starts in the cell found.
+            data.lastLightProbeTetIndex = probes.lightProbeCoordinates.tetrahedronIndex;
+        }
     }
-    if (services == nullptr || services->calculateLightProbeSamplingCoordinates == nullptr)
-        return;
-    const Vector3f position = anchor != nullptr ? anchor->GetPosition() : transformInfo.worldAABB.GetCenter();
-    services->calculateLightProbeSamplingCoordinates(lightProbeContext, position, data.lastLightProbeTetIndex,
-                                                     node.lightProbeCoordinates);
-    // The next lookup starts in the cell found.
-    data.lastLightProbeTetIndex = node.lightProbeCoordinates.tetrahedronIndex;
+
+    // Bit patterns: a node without a record reads exactly these values back.
+    const bool ownBounds = !SameSixWords(&probes.reflectionProbeBounds, &node.rendererData.transformInfo.worldAABB);
+    const bool ownCoordinates = !SameSixWords(&probes.lightProbeCoordinates, &kNoLightProbeCoordinates);
+    node.probeRecord = nullptr;
+    if (!ownBounds && !ownCoordinates)
+        return true;
+    RenderNodeProbeRecord* record =
+        static_cast<RenderNodeProbeRecord*>(allocator.AllocateAligned(sizeof(RenderNodeProbeRecord), alignof(RenderNodeProbeRecord)));
+    if (record == nullptr)
+    {
+        ClearProbes(node);
+        return false;
+    }
+    *record = probes;
+    node.probeRecord = record;
+    return true;
 }
 
 void InitializeLightProbeContext(LightProbeContext& context)
@@ -266,6 +303,7 @@ void InitializeLightProbeContext(LightProbeContext& context)
 
 void BaseRenderer::ClearProbes(RenderNode& node)
 {
+    node.probeRecord = nullptr;
     node.rendererData.reflectionProbeUsage = 0;
     node.rendererData.lightProbeUsage = 0;
     node.lightProbeProxyVolumeHandle = -1;
@@ -415,7 +453,7 @@ int BaseRenderer::FlattenToRenderQueue(RenderNodeQueue& queue, const DeprecatedS
     FlattenCommonData(renderer, info, source.lodFade, node);
     LightProbeContext lightProbeContext;
     InitializeLightProbeContext(lightProbeContext);
-    FlattenProbeData(renderer, info, lightProbeContext, node);
+    FlattenProbeData(renderer, info, lightProbeContext, node, *source.allocator);
     FlattenSharedMaterialData<false>(renderer, *source.allocator, node);
     node.batchingFlags = 0;
     node.rendererSpecificData = nullptr;

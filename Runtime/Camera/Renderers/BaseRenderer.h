@@ -189,9 +189,11 @@ public:
         return previousMatrix ? (const void*)&m_RendererData.transformInfo.prevWorldMatrix
                               : (const void*)&m_RendererData.transformInfo.worldMatrix;
     }
-    // Reflection- and light-probe data of the node (the lighting's lookups through its services table).
-    static void FlattenProbeData(BaseRenderer& renderer, const TransformInfo& transformInfo,
-                                 const LightProbeContext& lightProbeContext, RenderNode& node);
+    // Reflection- and light-probe data of the node (the lighting's lookups through its services table);
+    // values other than a node's defaults go to a probe record from allocator. False when the pages ran
+    // out: the node is left as ClearProbes leaves it.
+    static bool FlattenProbeData(BaseRenderer& renderer, const TransformInfo& transformInfo,
+                                 const LightProbeContext& lightProbeContext, RenderNode& node, PerThreadPageAllocator& allocator);
     // Clears the node's probe data: renderers without probe lighting call it instead of a probe fill.
     static void ClearProbes(RenderNode& node);
     // false = main thread (may load, rebuilds shared data), true = job (loaded objects only; on failure

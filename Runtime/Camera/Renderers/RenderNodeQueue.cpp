@@ -14,6 +14,8 @@
 #include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 #include "Runtime/Shaders/Materials/Material.h"
 
+const LightProbeSamplingCoordinates kNoLightProbeCoordinates;
+
 namespace
 {
 struct PrepareTableEntry

@@ -180,6 +180,16 @@ enum BatchingFlags
     kBatchingFlagNotStaticBatched = 1 << 1 // a mesh node whose staticBatchIndex is 0
 };
 
+// The probe values of a node that a node without them does not read as: the box reflection probes are
+// chosen against when it is not the node's world bounds (an anchor), and the light-probe coordinates
+// when a cell or an explicit probe was found. Page memory, written by the probe fill only then, so a
+// frame without anchors or light probes writes none of it into its nodes.
+struct RenderNodeProbeRecord
+{
+    AABB reflectionProbeBounds;
+    LightProbeSamplingCoordinates lightProbeCoordinates;
+};
+
 struct RenderNode
 {
     SharedRendererData rendererData; // verbatim copy; customProperties holds one reference
@@ -194,8 +204,8 @@ struct RenderNode
     int16_t lightProbeProxyVolumeHandle;
     uint16_t sortingSubOrder;
     int16_t reflectionProbeIndices[2];
-    AABB reflectionProbeBounds;
-    LightProbeSamplingCoordinates lightProbeCoordinates;
+    // Null: the world bounds and no light-probe coordinates (see GetReflectionProbeBounds).
+    const RenderNodeProbeRecord* probeRecord; // page memory
     RenderNodeMaterial* materials; // page memory
     int32_t* subsetIndices;        // page memory
     void* rendererSpecificData;    // page memory (a mesh's per-draw data)
@@ -207,6 +217,19 @@ struct RenderNode
     int32_t rendererInstanceID; // the renderer component (types 1-8), else 0
     BaseRenderer* renderer;
 };
+
+// Light-probe coordinates that name no cell and no probe: what a node without a probe record reads.
+extern const LightProbeSamplingCoordinates kNoLightProbeCoordinates;
+
+inline const AABB& GetReflectionProbeBounds(const RenderNode& node)
+{
+    return node.probeRecord != nullptr ? node.probeRecord->reflectionProbeBounds : node.rendererData.transformInfo.worldAABB;
+}
+
+inline const LightProbeSamplingCoordinates& GetLightProbeCoordinates(const RenderNode& node)
+{
+    return node.probeRecord != nullptr ? node.probeRecord->lightProbeCoordinates : kNoLightProbeCoordinates;
+}
 
 // Bits of an extraction.
 enum ExtractionFlags

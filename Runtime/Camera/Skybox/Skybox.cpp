@@ -158,7 +158,7 @@ void GetReflectionSample(const ReflectionProbesContext& context, const RenderNod
     const CameraLightingServices* services = GetCameraLightingServices();
     // The node holds the anchor's context index (-1 none) and its importance; a negative index
     // widens to an index no context holds.
-    services->sampleReflectionProbes(context, node.reflectionProbeBounds, (unsigned)(int)node.reflectionProbeIndices[0],
+    services->sampleReflectionProbes(context, GetReflectionProbeBounds(node), (unsigned)(int)node.reflectionProbeIndices[0],
                                      (int)node.reflectionProbeIndices[1], usage, out);
 }
 

@@ -357,8 +357,8 @@ void FindForwardLightsForObject(ForwardLightsBuffer& buffer, const CulledLight* 
             }
             else
             {
-                InterpolateLightProbeCoefficients(probes, node.lightProbeCoordinates, probeSH);
-                header.mainLightOcclusion = GetInterpolatedLightAttenuation(probes, node.lightProbeCoordinates, bakedIndex);
+                InterpolateLightProbeCoefficients(probes, GetLightProbeCoordinates(node), probeSH);
+                header.mainLightOcclusion = GetInterpolatedLightAttenuation(probes, GetLightProbeCoordinates(node), bakedIndex);
             }
             header.sh += probeSH;
         }

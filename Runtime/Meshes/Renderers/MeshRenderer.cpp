@@ -134,10 +134,16 @@ void PrepareMeshRenderersOnMainThread(RenderNodeQueuePrepareThreadContext& conte
         RenderNode& node = context.outputNodes[context.outputIndex];
         const TransformInfo& info = renderer->GetTransformInfo();
         BaseRenderer::FlattenCommonData(*renderer, info, LODGroupManager::CalculateLODFade(shared.lodDataArrays, sceneNode), node);
-        if ((shared.flags & kExtractProbeData) != 0)
-            BaseRenderer::FlattenProbeData(*renderer, info, shared.lightProbeContext, node);
-        else
+        if ((shared.flags & kExtractProbeData) == 0)
             BaseRenderer::ClearProbes(node);
+        else if (!BaseRenderer::FlattenProbeData(*renderer, info, shared.lightProbeContext, node, context.allocator))
+        {
+            // The pages ran out: the node is not written, as when its mesh data finds none.
+            node.materialCount = 0;
+            ReleaseNodeReferences(node);
+            ++context.currentIndex;
+            continue;
+        }
         BaseRenderer::FlattenSharedMaterialData<false>(*renderer, context.allocator, node);
         if (!renderer->FillMeshNode(node, context.allocator))
         {
@@ -294,12 +300,13 @@ void PrepareMeshRenderersInJob(RenderNodeQueuePrepareThreadContext& context)
         const float lodFade = sceneNode.lodIndexMask != 0 ? LODGroupManager::CalculateLODFade(shared.lodDataArrays, sceneNode) : 0.0f;
         // The scene node keeps the layer culling used, so the game object is not visited per renderer.
         BaseRenderer::FlattenCommonData(*renderer, info, lodFade, sceneNode.layer, node, previousMatrix);
+        bool probesWritten = true;
         if (probeData)
-            BaseRenderer::FlattenProbeData(*renderer, info, shared.lightProbeContext, node);
+            probesWritten = BaseRenderer::FlattenProbeData(*renderer, info, shared.lightProbeContext, node, context.allocator);
         else
             BaseRenderer::ClearProbes(node);
         MeshNodeBlock block = {nullptr, nullptr, nullptr};
-        if (!AllocateRenderNodeBlock(context.allocator, renderer->GetMaterialArray().size(), block) ||
+        if (!probesWritten || !AllocateRenderNodeBlock(context.allocator, renderer->GetMaterialArray().size(), block) ||
             !FlattenRunMaterialsFromJob(renderer->GetMaterialArray(), renderer->GetSubsetIndices(), block.materials,
                                         block.subsetIndices, node, run.materials))
         {
