@@ -151,20 +151,31 @@ uint32_t MotionVectorsFlagBit()
     return data.flagWord;
 }
 
-// Whether two 24-byte records hold the same bits, in plain loads (a call of memcmp costs more here
-// than the compare).
-static_assert(sizeof(AABB) == 6 * sizeof(uint32_t), "bounds without padding");
-static_assert(sizeof(LightProbeSamplingCoordinates) == 6 * sizeof(uint32_t), "coordinates without padding");
-inline bool SameSixWords(const void* a, const void* b)
+// Whether two values hold the same bits, one 4-byte word at a time: the values were just stored by
+// narrower or wider pieces than a wide load would take, and a load that does not fit inside one
+// pending store waits until the stores before it (the node's, whose lines are missing) reach the cache.
+inline uint32_t WordBits(const float& value)
 {
-    uint32_t x[6];
-    uint32_t y[6];
-    std::memcpy(x, a, sizeof(x));
-    std::memcpy(y, b, sizeof(y));
-    uint32_t differ = 0;
-    for (int i = 0; i < 6; ++i)
-        differ |= x[i] ^ y[i];
-    return differ == 0;
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+inline bool SameBits(const Vector3f& a, const Vector3f& b)
+{
+    return WordBits(a.x) == WordBits(b.x) && WordBits(a.y) == WordBits(b.y) && WordBits(a.z) == WordBits(b.z);
+}
+
+inline bool SameBits(const AABB& a, const AABB& b)
+{
+    return SameBits(a.m_Center, b.m_Center) && SameBits(a.m_Extent, b.m_Extent);
+}
+
+inline bool SameBits(const LightProbeSamplingCoordinates& a, const LightProbeSamplingCoordinates& b)
+{
+    return a.tetrahedronIndex == b.tetrahedronIndex && WordBits(a.t) == WordBits(b.t) &&
+           WordBits(a.weights.x) == WordBits(b.weights.x) && WordBits(a.weights.y) == WordBits(b.weights.y) &&
+           WordBits(a.weights.z) == WordBits(b.weights.z) && WordBits(a.weights.w) == WordBits(b.weights.w);
 }
 } // namespace
 
@@ -275,9 +286,11 @@ bool BaseRenderer::FlattenProbeData(BaseRenderer& renderer, const TransformInfo&
         }
     }
 
-    // Bit patterns: a node without a record reads exactly these values back.
-    const bool ownBounds = !SameSixWords(&probes.reflectionProbeBounds, &node.rendererData.transformInfo.worldAABB);
-    const bool ownCoordinates = !SameSixWords(&probes.lightProbeCoordinates, &kNoLightProbeCoordinates);
+    // Bit patterns: a node without a record reads exactly these values back. The node's world bounds
+    // are the record's, copied by the common fill; they are compared in the record, as the node's
+    // copy may still be on its way to the cache (a read of it would wait for the node's lines).
+    const bool ownBounds = !SameBits(probes.reflectionProbeBounds, renderer.m_RendererData.transformInfo.worldAABB);
+    const bool ownCoordinates = !SameBits(probes.lightProbeCoordinates, kNoLightProbeCoordinates);
     node.probeRecord = nullptr;
     if (!ownBounds && !ownCoordinates)
         return true;
