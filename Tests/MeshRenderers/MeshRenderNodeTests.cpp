@@ -8,6 +8,7 @@
 #include "MeshRendererTestSupport.h"
 #include "Runtime/Camera/Culling/CullingJobs.h"
 #include "Runtime/Camera/Culling/CullingParameters.h"
+#include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Camera/Renderers/IntermediateRenderer.h"
 #include "Runtime/Camera/Renderers/SceneNode.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
@@ -308,6 +309,80 @@ TEST_F(MeshRenderNodeTest, ExtractionPreparesMeshRenderersInJobsAndOnTheMainThre
         EXPECT_EQ(0, pending.GetStateFlags() & (Mesh::kVertexBuffersDirty | Mesh::kIndexBufferDirty)) << c.flags;
         EXPECT_FALSE(dirty.IsTransformInfoDirty()) << c.flags;
     }
+}
+
+namespace
+{
+// Stand-in lookups: reflection probes are chosen against the world bounds, and an explicit probe's
+// coordinates name it; no cell is ever found.
+void WorldBoundsForReflection(Transform*, const AABB& worldBounds, AABB& outBounds, int16_t& probe0, int16_t& probe1)
+{
+    outBounds = worldBounds;
+    probe0 = -1;
+    probe1 = -1;
+}
+
+void NoProbeCell(const LightProbeContext&, const Vector3f&, int, LightProbeSamplingCoordinates& out)
+{
+    out.tetrahedronIndex = -1;
+}
+
+void NameTheExplicitProbe(int probe, LightProbeSamplingCoordinates& out)
+{
+    out.weights = Vector4f(0, 0, 0, 0);
+    out.t = 0.0f;
+    out.tetrahedronIndex = probe;
+}
+} // namespace
+
+// Renderers with an explicit light probe beside plain ones, prepared in a job and (a pending upload) on
+// the main thread: only theirs get a probe record, and each node reads its own probe back.
+TEST_F(MeshRenderNodeTest, OnlyNodesWithTheirOwnProbeValuesKeepAProbeRecordInJobsAndOnTheMainThread)
+{
+    CameraLightingServices services = CameraLightingServices();
+    services.findReflectionProbeFromAnchor = &WorldBoundsForReflection;
+    services.calculateLightProbeSamplingCoordinates = &NoProbeCell;
+    services.calculateExplicitLightProbeCoordinates = &NameTheExplicitProbe;
+    const CameraLightingServices* installed = GetCameraLightingServices();
+    SetCameraLightingServices(&services);
+
+    Mesh& uploaded = NewQuadMesh();
+    uploaded.CreateMeshIfNeeded();
+    Mesh& pending = NewQuadMesh(3);
+    const struct
+    {
+        bool pendingUpload; // prepared on the main thread
+        int explicitProbe;  // -1: blends probes
+    } kRenderers[] = {{false, -1}, {false, 6}, {false, -1}, {true, 9}, {true, -1}, {false, 4}};
+    std::vector<MeshRenderer*> renderers;
+    for (const auto& r : kRenderers)
+    {
+        MeshRenderer& renderer = NewRenderer(r.pendingUpload ? &pending : &uploaded);
+        renderer.GetTransform().SetPosition(Vector3f((float)renderers.size(), 0, 0));
+        renderer.SetLightProbeUsage(kLightProbeUsageBlendProbes);
+        renderer.GetWritableRendererData().useExplicitLightProbe = r.explicitProbe >= 0 ? 1 : 0;
+        renderer.GetWritableRendererData().lastLightProbeTetIndex = r.explicitProbe;
+        renderer.GetTransformInfo();
+        renderers.push_back(&renderer);
+    }
+    const VisibleRendererList visible(renderers);
+    EndRenderQueueExtraction(BeginRenderQueueExtraction(m_Queue, visible.cullData, visible.output, nullptr, kExtractProbeData));
+    ASSERT_EQ(renderers.size(), m_Queue.GetNodeCount());
+    for (unsigned i = 0; i < m_Queue.GetNodeCount(); ++i)
+    {
+        const RenderNode& node = m_Queue.GetNode(i);
+        size_t r = 0;
+        while (r < renderers.size() && renderers[r]->GetInstanceID() != node.rendererInstanceID)
+            ++r;
+        ASSERT_LT(r, renderers.size());
+        const int probe = kRenderers[r].explicitProbe;
+        EXPECT_EQ(probe >= 0, node.probeRecord != nullptr) << "renderer " << r;
+        EXPECT_EQ(probe, GetLightProbeCoordinates(node).tetrahedronIndex) << "renderer " << r;
+        const AABB& world = renderers[r]->GetRendererData().transformInfo.worldAABB;
+        EXPECT_EQ(world.GetCenter(), GetReflectionProbeBounds(node).GetCenter()) << "renderer " << r;
+        EXPECT_EQ((uint32_t)kLightProbeUsageBlendProbes, node.rendererData.lightProbeUsage) << "renderer " << r;
+    }
+    SetCameraLightingServices(installed);
 }
 
 TEST_F(MeshRenderNodeTest, ARendererWhoseMaterialNeedsTheMainThreadIsPreparedThereWithBalancedReferences)
