@@ -275,9 +275,9 @@ private:
     BaseRenderer* m_Renderers[kRecordLookAhead];
 };
 
-// The output node is written whole, and its lines are cold: while the stores to them wait, the
-// sheet's locked reference step that follows waits with them. Its lines are asked for, to be
-// written, this many nodes ahead (the addresses only: prefetching never faults).
+// The output node is written whole, and its lines are cold: they are asked for, to be written, this
+// many nodes ahead (the addresses only: prefetching never faults). Left out, now that the sheet's
+// references are taken a run at a time, it measured no different.
 const uint32_t kOutputNodeLookAhead = 4;
 
 inline void PrefetchOutputNode(RenderNodeQueuePrepareThreadContext& context, uint32_t index)
