@@ -18,7 +18,7 @@ SpriteBatchChunk NewChunk(uint32_t first)
 
 void PlanSpriteBatch(const uint32_t* vertexCounts, uint32_t count, dynamic_array<SpriteBatchChunk>& chunks)
 {
-    chunks.clear();
+    chunks.resize_uninitialized(0); // the storage stays for the caller's next plan
     uint32_t node = 0;
     while (node < count)
     {

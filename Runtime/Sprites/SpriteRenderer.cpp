@@ -159,6 +159,25 @@ Matrix4x4f NodeMatrix(const RenderNode& node, const SpriteRenderingData& data)
     return matrix;
 }
 
+// What Scale((flipX ? -1 : 1, flipY ? -1 : 1, 1)) makes of a copy of the matrix, with the same products
+// (z times 1 too: the factors come from a table, so none of them is left out), without the call.
+void CopyFlipped(const Matrix4x4f& in, bool flipX, bool flipY, Matrix4x4f& out)
+{
+    static const float kScales[4][3] = {{1.0f, 1.0f, 1.0f}, {-1.0f, 1.0f, 1.0f}, {1.0f, -1.0f, 1.0f}, {-1.0f, -1.0f, 1.0f}};
+    const float* scale = kScales[(flipX ? 1 : 0) | (flipY ? 2 : 0)];
+    // A node's matrix into a job's: never the same storage.
+    const float* __restrict from = in.GetPtr();
+    float* __restrict to = out.GetPtr();
+    const float x = scale[0], y = scale[1], z = scale[2];
+    for (int r = 0; r < 4; ++r)
+    {
+        to[r] = from[r] * x;
+        to[4 + r] = from[4 + r] * y;
+        to[8 + r] = from[8 + r] * z;
+        to[12 + r] = from[12 + r];
+    }
+}
+
 Sprite* CachedSpriteOf(BaseRenderer* base)
 {
     if (base == nullptr || base->GetRendererType() != kRendererTypeSprite)
@@ -205,9 +224,60 @@ void PrefetchFirstSprites(RenderNodeQueuePrepareThreadContext& context, bool pre
         PrefetchSpritePointees(context, ahead);
 }
 
-// The output node is written whole, and its lines are cold: while the stores to them wait, the
-// sheet's locked reference step that follows waits with them. Its lines are asked for, to be
-// written, this many nodes ahead (the addresses only: prefetching never faults).
+// The job's walk looks each visible renderer up once, when its record is first asked for, and keeps
+// it for the nearer look-ahead and for the node: the positions in the look-ahead window map to slots
+// of a ring (the list does not change while a job walks it).
+class SpriteLookAheadWindow
+{
+public:
+    SpriteLookAheadWindow(RenderNodeQueuePrepareThreadContext& context, bool previousMatrix)
+        : m_Context(context), m_End((uint32_t)context.visibleList.size), m_PreviousMatrix(previousMatrix)
+    {
+        const uint32_t first = context.currentIndex;
+        for (uint32_t ahead = first; ahead < first + kRecordLookAhead; ++ahead)
+            Look(ahead);
+        for (uint32_t ahead = first; ahead < first + kPointeeLookAhead; ++ahead)
+            PrefetchPointees(ahead);
+    }
+    // Called once a position, before the renderer at index is read.
+    BaseRenderer* Advance(uint32_t index)
+    {
+        BaseRenderer* const base = m_Renderers[index % kRecordLookAhead];
+        Look(index + kRecordLookAhead);
+        PrefetchPointees(index + kPointeeLookAhead);
+        return base;
+    }
+
+private:
+    void Look(uint32_t index)
+    {
+        BaseRenderer* base = nullptr;
+        if (index < m_End)
+        {
+            base = GetRendererAtIndex(m_Context, index);
+            if (base != nullptr)
+                SpriteRenderer::PrefetchRecordForNode(base, m_PreviousMatrix);
+        }
+        m_Renderers[index % kRecordLookAhead] = base;
+    }
+    void PrefetchPointees(uint32_t index)
+    {
+        if (index >= m_End)
+            return;
+        BaseRenderer* base = m_Renderers[index % kRecordLookAhead];
+        if (base != nullptr && base->GetRendererType() == kRendererTypeSprite)
+            static_cast<SpriteRenderer*>(static_cast<Renderer*>(base))->PrefetchPointeesForNode();
+    }
+
+    RenderNodeQueuePrepareThreadContext& m_Context;
+    const uint32_t m_End;
+    const bool m_PreviousMatrix;
+    BaseRenderer* m_Renderers[kRecordLookAhead];
+};
+
+// The output node is written whole, and its lines are cold: they are asked for, to be written, this
+// many nodes ahead (the addresses only: prefetching never faults). Left out, now that the sheet's
+// references are taken a run at a time, it measured no different.
 const uint32_t kOutputNodeLookAhead = 4;
 
 inline void PrefetchOutputNode(RenderNodeQueuePrepareThreadContext& context, uint32_t index)
@@ -276,14 +346,12 @@ void PrepareSpriteRenderersInJob(RenderNodeQueuePrepareThreadContext& context)
     const bool shadowCastersOnly = (shared.flags & kExtractShadowCastersOnly) != 0;
     const bool previousMatrix = (shared.flags & kExtractPreviousMatrices) != 0;
     const uint32_t end = (uint32_t)context.visibleList.size;
-    PrefetchFirstSprites(context, previousMatrix);
+    SpriteLookAheadWindow window(context, previousMatrix);
     SpriteJobRun run;
     while (context.currentIndex < end)
     {
-        PrefetchSpriteRecord(context, context.currentIndex + kRecordLookAhead, previousMatrix);
-        PrefetchSpritePointees(context, context.currentIndex + kPointeeLookAhead);
+        BaseRenderer* base = window.Advance(context.currentIndex);
         PrefetchOutputNode(context, context.outputIndex + kOutputNodeLookAhead);
-        BaseRenderer* base = GetRendererAtIndex(context, context.currentIndex);
         if (base == nullptr || base->GetRendererType() != kRendererTypeSprite)
             break;
         SpriteRenderer* renderer = static_cast<SpriteRenderer*>(static_cast<Renderer*>(base));
@@ -359,6 +427,44 @@ void SpriteRenderer_Render(const RenderNodeQueue& queue, unsigned nodeIndex, con
 
 const uint32_t kNodeLookAhead = 8;
 
+namespace
+{
+// What a batch works in: kept from batch to batch (a frame draws a few), so that a frame allocates none
+// of it; given back at the class's clean-up. A batch started while another holds them (another thread,
+// or a draw from inside one) works in arrays of its own.
+struct SpriteBatchScratch
+{
+    dynamic_array<uint32_t> vertexCounts;
+    dynamic_array<const SpriteRenderingData*> nodeData;
+    dynamic_array<SpriteBatchChunk> chunks;
+    dynamic_array<GeometryJobInstruction> instructions;
+
+    explicit SpriteBatchScratch(MemLabelIdentifier label) : vertexCounts(label), nodeData(label), chunks(label), instructions(label) {}
+};
+
+std::atomic<SpriteBatchScratch*> s_KeptBatchScratch(nullptr);
+
+// Takes the kept arrays, or null when another batch holds them or none are kept yet.
+SpriteBatchScratch* TakeKeptBatchScratch()
+{
+    return s_KeptBatchScratch.exchange(nullptr, std::memory_order_acquire);
+}
+
+// Keeps the arrays for the next batch; if another batch kept its own meanwhile, these go.
+void KeepBatchScratch(SpriteBatchScratch* scratch)
+{
+    SpriteBatchScratch* expected = nullptr;
+    if (!s_KeptBatchScratch.compare_exchange_strong(expected, scratch, std::memory_order_release, std::memory_order_relaxed))
+        OSTRA_DELETE(scratch, kMemSprites);
+}
+
+void FreeKeptBatchScratch()
+{
+    if (SpriteBatchScratch* scratch = TakeKeptBatchScratch())
+        OSTRA_DELETE(scratch, kMemSprites);
+}
+} // namespace
+
 void SpriteRenderer_RenderMultiple(const RenderNodeQueue& queue, const RenderMultipleData& batch, const ChannelAssigns& channels)
 {
     if (batch.count == 0)
@@ -370,11 +476,17 @@ void SpriteRenderer_RenderMultiple(const RenderNodeQueue& queue, const RenderMul
     VertexDeclaration* declaration = format.format->GetVertexDeclaration(device, channels.GetSourceMap());
     const ShaderPropertySheet* properties = queue.GetNode(batch.instances[0].nodeIndex).rendererData.customProperties;
 
+    SpriteBatchScratch* scratch = TakeKeptBatchScratch();
+    if (scratch == nullptr)
+        scratch = OSTRA_NEW(SpriteBatchScratch, kMemSprites)(kMemSprites);
+    dynamic_array<uint32_t>& vertexCounts = scratch->vertexCounts;
+    dynamic_array<const SpriteRenderingData*>& nodeData = scratch->nodeData;
+    dynamic_array<SpriteBatchChunk>& chunks = scratch->chunks;
+    dynamic_array<GeometryJobInstruction>& instructions = scratch->instructions;
+
     // The batch comes in the sort's order, scattered over the node array: each node's lines are asked for
     // a few sprites ahead, its data pointer kept for the jobs' pass.
-    dynamic_array<uint32_t> vertexCounts(kMemTempAlloc);
     vertexCounts.resize_uninitialized(batch.count);
-    dynamic_array<const SpriteRenderingData*> nodeData(kMemTempAlloc);
     nodeData.resize_uninitialized(batch.count);
     for (uint32_t i = 0; i < batch.count; ++i)
     {
@@ -383,12 +495,10 @@ void SpriteRenderer_RenderMultiple(const RenderNodeQueue& queue, const RenderMul
         nodeData[i] = NodeData(queue, batch.instances[i].nodeIndex);
         vertexCounts[i] = NodeVertexCount(nodeData[i]);
     }
-    dynamic_array<SpriteBatchChunk> chunks(kMemTempAlloc);
     PlanSpriteBatch(vertexCounts.data(), batch.count, chunks);
 
     Matrix4x4f identity;
     identity.SetIdentity();
-    dynamic_array<GeometryJobInstruction> instructions(kMemTempAlloc);
     instructions.resize_uninitialized(SpriteRenderer::kJobsPerChunk);
     for (size_t c = 0; c < chunks.size(); ++c)
     {
@@ -443,12 +553,14 @@ void SpriteRenderer_RenderMultiple(const RenderNodeQueue& queue, const RenderMul
             references.Count(data.sharedData);
             job->meshes[s] = data.sharedData;
             job->colors[s] = data.color;
-            // Straight into the job and flipped there: a copy through a local matrix after Scale's
+            // Straight into the job and flipped on the way: a copy through a local matrix after Scale's
             // scalar stores stalled its vector reloads.
             Matrix4x4f& matrix = job->matrices[s];
-            matrix = node.rendererData.transformInfo.worldMatrix;
+            const Matrix4x4f& world = node.rendererData.transformInfo.worldMatrix;
             if (data.flipX || data.flipY)
-                matrix.Scale(Vector3f(data.flipX ? -1.0f : 1.0f, data.flipY ? -1.0f : 1.0f, 1.0f));
+                CopyFlipped(world, data.flipX, data.flipY, matrix);
+            else
+                matrix = world;
             const uint32_t indexCount = (uint32_t)data.sharedData->indices.size();
             in->vertexCount += vertexCounts[i];
             in->indexCount += indexCount;
@@ -472,6 +584,7 @@ void SpriteRenderer_RenderMultiple(const RenderNodeQueue& queue, const RenderMul
         DynamicVBO::DrawParams params = {format.stride, 0, chunkVertices, 0, chunkIndices};
         device.GetDynamicVBO().DrawChunk(handle, channels, format.channelMask, declaration, &params, 1);
     }
+    KeepBatchScratch(scratch);
 }
 
 void SpriteRenderer_Cleanup(RenderNodeQueue& queue, unsigned nodeIndex)
@@ -975,6 +1088,7 @@ void SpriteRenderer::CleanupClass()
     RegisterPrepareRenderNodesCallback(kRendererTypeSprite, nullptr, nullptr, nullptr, nullptr);
     RegisterRenderNodeCleanupRunCallback(&SpriteRenderer_Cleanup, nullptr);
     Texture::SetReloadListener(nullptr);
+    FreeKeptBatchScratch();
     CleanupSpriteRendererAnimationBindingInterface();
 }
 

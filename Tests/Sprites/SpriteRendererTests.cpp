@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/Camera/Renderers/SceneNode.h"
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
+#include "Runtime/Foundation/Memory/BaseAllocator.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/AnimationBindingInterface.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
@@ -48,10 +51,16 @@ TEST(SpriteBatchPlan, RunsAreCutIntoChunksBelowTheVertexLimitAndJobsOf64Sprites)
         {"empty nodes skipped", {0, 4, 0, 4}, {{{2}, 8}}},
         {"exactly at the limit", {32764, 4}, {{{1}, 32764}, {{1}, 4}}},
     };
+    // The batch keeps its plan's array from batch to batch: a plan into one holding the last case's
+    // chunks must come out as the plan into a new one.
+    dynamic_array<SpriteBatchChunk> kept;
     for (const PlanCase& c : cases)
     {
         dynamic_array<SpriteBatchChunk> chunks;
         PlanSpriteBatch(c.vertices.data(), (uint32_t)c.vertices.size(), chunks);
+        PlanSpriteBatch(c.vertices.data(), (uint32_t)c.vertices.size(), kept);
+        ASSERT_EQ(chunks.size(), kept.size()) << c.name;
+        EXPECT_EQ(0, std::memcmp(chunks.data(), kept.data(), chunks.size() * sizeof(SpriteBatchChunk))) << c.name;
         ASSERT_EQ(c.chunks.size(), chunks.size()) << c.name;
         uint32_t covered = 0;
         for (size_t i = 0; i < chunks.size(); ++i)
@@ -287,6 +296,80 @@ TEST_F(SpriteRendererTest, ExtractionJobsLeaveEachNodeOneMeshAndMaterialReferenc
     }
 }
 
+// The preparation jobs look ahead of the renderer they fill: a walk longer than the look-ahead, with
+// renderers without a sprite (skipped), nodes whose renderer a script destroyed during the frame (the
+// walk stops there and starts again after it) and neighbours of two sprites, must give each drawn
+// renderer one node with its own sprite's mesh, flips and tint, however the jobs cut the list.
+TEST_F(SpriteRendererTest, ExtractionJobsGiveEachDrawnRendererItsOwnNodePastSkippedAndDestroyedOnes)
+{
+    Texture2D& texture = NewTexture(64, 64);
+    Sprite& a = NewSprite(&texture, Rectf(0, 0, 64, 64), Vector2f(0, 0));
+    Sprite& b = NewSprite(&texture, Rectf(0, 0, 32, 32), Vector2f(0.5f, 0.5f));
+    Shader& shader = NewTwoProgramShader("Test/SpriteLookAhead");
+    ASSERT_TRUE(shader.IsSupported());
+    Material* material = NewMaterial(shader);
+    // a, b: their sprite; 0: no sprite; x: a sprite, its scene node disabled.
+    const char* const kLists[] = {
+        "a",
+        "aaaaaaab",
+        "aaaaaaaab",
+        "ab0abba0aabxbbaa0aaabbbbbaaxx0ab",
+        "0000000000a",
+        "xaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaax",
+        "abababab0xabababababbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
+    };
+    for (const char* list : kLists)
+    {
+        const size_t count = std::strlen(list);
+        std::vector<SpriteRenderer*> renderers;
+        std::vector<SpriteRenderer*> drawn;
+        for (size_t i = 0; i < count; ++i)
+        {
+            Sprite* sprite = list[i] == 'b' ? &b : (list[i] == '0' ? nullptr : &a);
+            SpriteRenderer& r = NewRenderer(sprite);
+            r.SetMaterialCount(1);
+            r.SetMaterial(PPtr<Material>(material), 0);
+            r.SetFlipX(i % 3 == 1);
+            r.SetFlipY(i % 5 == 2);
+            r.SetColor(ColorRGBAf(1.0f, (float)(i % 7) / 6.0f, 0.25f, 1.0f));
+            r.GetTransformInfo();
+            renderers.push_back(&r);
+            if (list[i] == 'a' || list[i] == 'b')
+                drawn.push_back(&r);
+        }
+        VisibleRendererList visible(renderers);
+        for (size_t i = 0; i < count; ++i)
+            visible.sceneNodes[i].disable = list[i] == 'x';
+        for (unsigned jobs : {1u, 2u, 3u, 7u})
+        {
+            const std::string where = std::string(list) + ", " + std::to_string(jobs) + " jobs";
+            SetCullingJobCountOverride(jobs);
+            m_Queue.SetNodeCount(0);
+            EndRenderQueueExtraction(BeginRenderQueueExtraction(m_Queue, visible.cullData, visible.output, nullptr, 0));
+            SetCullingJobCountOverride(0);
+            ASSERT_EQ(drawn.size(), m_Queue.GetNodeCount()) << where;
+            // The jobs' outputs are joined in an order of the queue's own, so each drawn renderer is looked for.
+            std::vector<bool> seen(drawn.size(), false);
+            for (unsigned n = 0; n < m_Queue.GetNodeCount(); ++n)
+            {
+                const RenderNode& node = m_Queue.GetNode(n);
+                const size_t which = (size_t)(std::find(drawn.begin(), drawn.end(), node.renderer) - drawn.begin());
+                ASSERT_LT(which, drawn.size()) << where << ", node " << n << " is of a renderer not drawn";
+                EXPECT_FALSE(seen[which]) << where << ", node " << n << " repeats renderer " << which;
+                seen[which] = true;
+                const SpriteRenderer& r = *drawn[which];
+                const SpriteRenderingData& data = DataOf(node);
+                EXPECT_EQ(r.GetCachedSprite()->GetRenderDataForPlayMode().GetSharedData(), data.sharedData) << where << ", node " << n;
+                EXPECT_EQ(r.GetFlipX(), data.flipX) << where << ", node " << n;
+                EXPECT_EQ(r.GetFlipY(), data.flipY) << where << ", node " << n;
+                EXPECT_EQ(0, std::memcmp(&r.GetColor(), &data.color, sizeof(data.color))) << where << ", node " << n;
+                EXPECT_EQ(r.GetCustomProperties(), node.rendererData.customProperties) << where << ", node " << n;
+            }
+            m_Queue.Cleanup();
+        }
+    }
+}
+
 // What a renderer's sheet holds of its sprite's texture: the texture's ID and its texel size vector.
 struct SpriteSheetView
 {
@@ -431,6 +514,171 @@ TEST_F(SpriteRendererTest, ABatchDrawsEveryNodeInWorldSpaceAndABigNodeOnItsOwn)
     EXPECT_NEAR(5.0f, rightXs[0], 1e-5f);
     EXPECT_NEAR(4.36f, rightXs[1], 1e-5f);
 }
+// Batches drawn one after another reuse the arrays the batch works in: each batch, longer or shorter
+// than the one before, in any order, with or without a node too big to share a chunk, draws just its
+// own nodes: the small ones in one chunk in the batch's order, the big one on its own.
+TEST_F(SpriteRendererTest, BatchesOneAfterAnotherDrawOnlyTheirOwnNodes)
+{
+    Texture2D& texture = NewTexture(64, 64);
+    Sprite& small = NewSprite(&texture, Rectf(0, 0, 64, 64), Vector2f(0, 0));
+    Sprite& big = NewSprite(&texture, Rectf(0, 0, 64, 64), Vector2f(0, 0));
+    std::vector<Vector2f> many(40000, Vector2f(32, 32));
+    many[1] = Vector2f(64, 0);
+    many[2] = Vector2f(0, 64);
+    const uint16_t triangle[3] = {0, 1, 2};
+    ASSERT_TRUE(big.OverrideGeometry(many.data(), (unsigned)many.size(), triangle, 3));
+    // Nodes 0-5 small quads at x = 10 * node, node 6 the big mesh.
+    std::vector<BaseRenderer*> renderers;
+    for (int i = 0; i < 7; ++i)
+    {
+        SpriteRenderer& r = NewRenderer(i == 6 ? &big : &small);
+        r.GetTransform().SetPosition(Vector3f(10.0f * (float)i, 0, 0));
+        r.UpdateTransformInfo();
+        renderers.push_back(&r);
+    }
+    AddToQueue(renderers);
+    ASSERT_EQ(7u, m_Queue.GetNodeCount());
+    const std::vector<std::vector<unsigned> > kBatches = {
+        {0, 1, 2, 3, 4, 5}, {3}, {5, 4, 3, 2, 1, 0}, {1, 6, 2}, {4, 0}, {6}, {0, 1, 2, 3, 4, 5, 6}, {2, 2, 5},
+    };
+    for (const std::vector<unsigned>& nodes : kBatches)
+    {
+        std::string where = "batch";
+        std::vector<BatchInstanceData> instances;
+        for (unsigned n : nodes)
+        {
+            instances.push_back({n, 0});
+            where += " " + std::to_string(n);
+        }
+        // The expected draws: runs of small nodes, the big node alone.
+        std::vector<std::vector<unsigned> > expected(1);
+        for (unsigned n : nodes)
+        {
+            if (n == 6)
+            {
+                if (!expected.back().empty())
+                    expected.emplace_back();
+                expected.back().push_back(n);
+                expected.emplace_back();
+            }
+            else
+                expected.back().push_back(n);
+        }
+        if (expected.back().empty())
+            expected.pop_back();
+        const std::vector<RecordingGfxDevice::Draw>& draws = DrawBatch(instances);
+        ASSERT_EQ(expected.size(), draws.size()) << where << "\n" << m_Device->GetLogText();
+        for (size_t d = 0; d < draws.size(); ++d)
+        {
+            ASSERT_EQ(1u, draws[d].ranges.size()) << where;
+            const DrawBuffersRange& range = draws[d].ranges[0];
+            if (expected[d] == std::vector<unsigned>{6})
+            {
+                EXPECT_EQ(40000u, range.vertexCount) << where;
+                continue;
+            }
+            ASSERT_EQ(4u * expected[d].size(), range.vertexCount) << where << ", draw " << d;
+            const std::vector<float> xs = XsOf(draws[d], range.baseVertex + range.firstVertex, range.vertexCount);
+            for (size_t q = 0; q < expected[d].size(); ++q)
+            {
+                EXPECT_NEAR(10.0f * (float)expected[d][q], xs[q * 4], 1e-4f) << where << ", draw " << d << ", quad " << q;
+                EXPECT_NEAR(10.0f * (float)expected[d][q] + 0.64f, xs[q * 4 + 1], 1e-4f) << where << ", draw " << d << ", quad " << q;
+            }
+        }
+    }
+    // The kept arrays go back at the class's clean-up (the played games' heap is checked empty at exit).
+    BaseAllocator* heap = GetMemoryManager()->GetAllocator(kMemSprites);
+    ASSERT_NE(nullptr, heap);
+    const int kept = heap->GetNumberOfAllocations();
+    SpriteRenderer::CleanupClass();
+    const int afterCleanup = heap->GetNumberOfAllocations();
+    SpriteRenderer::InitializeClass();
+    EXPECT_LT(afterCleanup, kept);
+}
+
+// A batch's chunk holds, byte for byte, what the jobs' writer makes of its nodes in the batch's order
+// under each node's world matrix scaled by its flips (Scale's products, the z column's too): every
+// flip pair, rotations, non-uniform scale, a matrix with an infinity and a NaN in its z column, tints.
+TEST_F(SpriteRendererTest, ABatchsBytesAreTheWritersOfEachNodesScaledMatrix)
+{
+    Texture2D& texture = NewTexture(64, 64);
+    Sprite& quad = NewSprite(&texture, Rectf(0, 0, 64, 64), Vector2f(0.25f, 0.75f));
+    Sprite& part = NewSprite(&texture, Rectf(0, 0, 32, 16), Vector2f(0, 0));
+    const struct
+    {
+        Sprite* sprite;
+        bool flipX, flipY;
+        float degreesZ;
+        Vector3f scale;
+        bool oddZColumn;
+    } kNodes[] = {
+        {&quad, false, false, 0, Vector3f(1, 1, 1), false},  {&quad, true, false, 30, Vector3f(2, 1, 1), false},
+        {&part, false, true, -60, Vector3f(1, 3, 1), false}, {&quad, true, true, 135, Vector3f(0.5f, 0.25f, 2), false},
+        {&part, true, false, 10, Vector3f(1, 1, 1), true},   {&quad, false, true, 0, Vector3f(-1, 1, 1), true},
+        {&part, true, true, 90, Vector3f(1, -2, 1), false},
+    };
+    const size_t count = sizeof(kNodes) / sizeof(kNodes[0]);
+    std::vector<BaseRenderer*> renderers;
+    for (size_t i = 0; i < count; ++i)
+    {
+        SpriteRenderer& r = NewRenderer(kNodes[i].sprite);
+        r.SetFlipX(kNodes[i].flipX);
+        r.SetFlipY(kNodes[i].flipY);
+        r.SetColor(ColorRGBAf(0.1f * (float)i, 1.0f - 0.1f * (float)i, 0.5f, 0.75f));
+        r.GetTransform().SetPosition(Vector3f((float)i, -0.5f * (float)i, 0.25f));
+        r.GetTransform().SetLocalRotation(EulerToQuaternion(Vector3f(0, 0, kNodes[i].degreesZ * 3.14159265f / 180.0f)));
+        r.GetTransform().SetLocalScale(kNodes[i].scale);
+        r.UpdateTransformInfo();
+        renderers.push_back(&r);
+    }
+    AddToQueue(renderers);
+    ASSERT_EQ(count, m_Queue.GetNodeCount());
+    for (size_t i = 0; i < count; ++i)
+        if (kNodes[i].oddZColumn)
+        {
+            Matrix4x4f& world = m_Queue.GetNode((unsigned)i).rendererData.transformInfo.worldMatrix;
+            world.Get(0, 2) = std::numeric_limits<float>::infinity();
+            world.Get(1, 2) = std::numeric_limits<float>::quiet_NaN();
+        }
+    const std::vector<unsigned> order = {3, 0, 6, 1, 5, 2, 4};
+    std::vector<BatchInstanceData> instances;
+    std::vector<const SharedSpriteRenderData*> meshes;
+    std::vector<ColorRGBAf> tints;
+    std::vector<Matrix4x4f> matrices;
+    uint32_t vertices = 0, indices = 0;
+    for (unsigned n : order)
+    {
+        instances.push_back({n, 0});
+        const RenderNode& node = m_Queue.GetNode(n);
+        const SpriteRenderingData& data = DataOf(node);
+        meshes.push_back(data.sharedData);
+        tints.push_back(data.color);
+        Matrix4x4f m = node.rendererData.transformInfo.worldMatrix;
+        if (data.flipX || data.flipY)
+            m.Scale(Vector3f(data.flipX ? -1.0f : 1.0f, data.flipY ? -1.0f : 1.0f, 1.0f));
+        matrices.push_back(m);
+        vertices += (uint32_t)data.sharedData->vertices.size();
+        indices += (uint32_t)data.sharedData->indices.size();
+    }
+    std::vector<uint8_t> expectedVertices((size_t)vertices * 24);
+    std::vector<uint16_t> expectedIndices(indices);
+    const uint32_t positionColourUV = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
+    WriteSpriteBatchGeometry(expectedVertices.data(), expectedIndices.data(), 0, positionColourUV, meshes.data(), tints.data(),
+                             matrices.data(), (uint32_t)order.size());
+
+    const std::vector<RecordingGfxDevice::Draw>& draws = DrawBatch(instances);
+    ASSERT_EQ(1u, draws.size()) << m_Device->GetLogText();
+    ASSERT_EQ(1u, draws[0].ranges.size());
+    const DrawBuffersRange& range = draws[0].ranges[0];
+    ASSERT_EQ(vertices, range.vertexCount);
+    ASSERT_EQ(indices, range.indexCount);
+    const size_t firstVertex = (size_t)(range.baseVertex + range.firstVertex);
+    ASSERT_LE((firstVertex + vertices) * 24, draws[0].vertexBytes.size());
+    ASSERT_LE((size_t)range.firstIndexByte + (size_t)indices * 2, draws[0].indexBytes.size());
+    EXPECT_EQ(0, std::memcmp(expectedVertices.data(), draws[0].vertexBytes.data() + firstVertex * 24, expectedVertices.size()));
+    EXPECT_EQ(0, std::memcmp(expectedIndices.data(), draws[0].indexBytes.data() + range.firstIndexByte, expectedIndices.size() * 2));
+}
+
 // Each batched sprite's vertices against its own mesh taken through its flips and then its world
 // matrix point by point: flips in x, y and both, rotated and scaled transforms, tints, sprites of two
 // textures and a triangle mesh, all in one batch; its indices rebased by the vertices before it.
