@@ -692,4 +692,63 @@ TEST_F(PlayableGraphTest, WhereAGraphIsPreparedIsSettledAtBindingAndTheFrameWalk
         gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kUpdateDirectorStage2);
     }
 }
+
+// Every operation that changes a port or frees a node moves the shape count, whatever kind of node
+// it is done to; an operation refused or one that changes nothing leaves it.
+TEST_F(PlayableGraphTest, EveryChangeOfPortsOrNodesMovesTheShapeCountAndRefusalsLeaveIt)
+{
+    // root <- a, b; loose feeds nothing and has no inputs.
+    struct Graph
+    {
+        RecordingPlayable* root;
+        RecordingPlayable* a;
+        RecordingPlayable* b;
+        RecordingPlayable* loose;
+    };
+    struct ShapeCase
+    {
+        const char* name;
+        void (*setUp)(Graph&); // before the count is read; may be null
+        void (*change)(Graph&);
+        bool moves;
+    };
+    const ShapeCase cases[] = {
+        {"connect to a new port", nullptr, [](Graph& g) { Playable::Connect(g.loose, g.root, -1, -1); }, true},
+        {"connect to an emptied port", [](Graph& g) { Playable::Disconnect(g.root, 1); },
+         [](Graph& g) { Playable::Connect(g.loose, g.root, -1, 1); }, true},
+        {"input set directly", nullptr, [](Graph& g) { g.root->SetInputConnection(g.loose, 0); }, true},
+        {"empty input appended directly", nullptr, [](Graph& g) { g.loose->SetInputConnection(nullptr, -1); }, true},
+        {"output retargeted directly", nullptr, [](Graph& g) { g.a->SetOutputConnection(nullptr, 0); }, true},
+        {"disconnect", nullptr, [](Graph& g) { Playable::Disconnect(g.root, 0); }, true},
+        {"inputs cleared", nullptr, [](Graph& g) { g.root->ClearInputs(); }, true},
+        {"inputs cleared recursively", nullptr, [](Graph& g) { g.root->ClearInputs(true); }, true},
+        {"empty ports cleared", [](Graph& g) { g.loose->SetInputConnection(nullptr, -1); },
+         [](Graph& g) { g.loose->ClearInputs(false); }, true},
+        {"empty ports cleared into a fresh list", [](Graph& g) { g.loose->SetInputConnection(nullptr, -1); },
+         [](Graph& g) { g.loose->ClearInputs(); }, true},
+        {"a lone node freed at the next stage", [](Graph& g) { g.loose->ScheduleForDestruction(); },
+         [](Graph&) { gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kUpdateDirectorStage2); }, true},
+        {"the graph's end", nullptr, [](Graph&) { GetDirectorManager().DestroyAll(); }, true},
+        {"a weight set", nullptr, [](Graph& g) { g.root->SetInputWeight(0, 0.25f); }, false},
+        {"an empty port disconnected", [](Graph& g) { Playable::Disconnect(g.root, 1); },
+         [](Graph& g) { Playable::Disconnect(g.root, 1); }, false},
+        {"a cycle refused", nullptr, [](Graph& g) { Playable::Connect(g.root, g.a, -1, -1); }, false},
+        {"a connected output refused", nullptr, [](Graph& g) { Playable::Connect(g.a, g.loose, -1, -1); }, false},
+        {"a missing port disconnected", nullptr, [](Graph& g) { Playable::Disconnect(g.root, 7); }, false},
+        {"a node made", nullptr, [](Graph&) { OSTRA_NEW(RecordingPlayable, kMemDirector)("made"); }, false},
+    };
+    for (const ShapeCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Graph g = {Node("root"), Node("a"), Node("b"), Node("loose")};
+        ASSERT_TRUE(Playable::Connect(g.a, g.root, -1, -1));
+        ASSERT_TRUE(Playable::Connect(g.b, g.root, -1, -1));
+        LogCapture log;
+        if (c.setUp != nullptr)
+            c.setUp(g);
+        const uint64_t before = Playable::GetShapeChangeCount();
+        c.change(g);
+        EXPECT_EQ(c.moves, Playable::GetShapeChangeCount() != before);
+    }
+}
 } // namespace
