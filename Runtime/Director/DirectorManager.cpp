@@ -288,11 +288,7 @@ uint64_t PlayableController::PrepareFrame(Playable* root, uint64_t& hash)
 {
     // Where the graph runs was settled when it was bound.
     RecursivePlayableTraverser traverser(&RecursivePlayableTraverser::PrepareFrameVisitor, true, false);
-    // A controller of several graphs walks them in turn: one kept order would be made again each time.
-    if (root != nullptr && m_Playables.size() == 1 && m_PreparePlan.Ready(root))
-        traverser.TraversePlanned(m_FrameData, m_PreparePlan, root);
-    else
-        traverser.Traverse(m_FrameData, root, nullptr, nullptr, 0, nullptr, 1.0f);
+    traverser.Traverse(m_FrameData, root, nullptr, nullptr, 0, nullptr, 1.0f);
     hash = traverser.GetTopologyHash();
     return hash;
 }
@@ -375,30 +371,6 @@ void RecursivePlayableTraverser::Traverse(FrameData& frameData, Playable* node, 
     m_TopologyHash ^= hash;
 }
 
-namespace
-{
-// Connect refuses cycles; a depth bound keeps a graph that still has one from running away.
-const int kMaxWalkDepth = 4096;
-
-// An input's term of the topology hash at its 1-based port.
-inline uint64_t HashShare(const Playable* input, int port)
-{
-    uint64_t mixed = (uint64_t)(uintptr_t)input * 0x106689D45497FDB5ull;
-    const int r = port & 63;
-    return r == 0 ? mixed : (mixed << r) | (mixed >> (64 - r));
-}
-
-// Far beyond any real graph; a larger one is walked recursively.
-const int kMaxPlanEntries = 1 << 16;
-
-struct WalkScope
-{
-    explicit WalkScope(int& walking) : m_Walking(walking) { ++m_Walking; }
-    ~WalkScope() { --m_Walking; }
-    int& m_Walking;
-};
-} // namespace
-
 // Inline into the loop over a parent's inputs, so that a leaf (most nodes of a tree) costs no call
 // of its own.
 template<class Call, bool kFollowPlaying, bool kTrack>
@@ -409,15 +381,15 @@ __attribute__((always_inline)) inline uint64_t RecursivePlayableTraverser::Visit
         m_Multithreadable = false;
     if (weight > 0.0f)
         Call::Call(m_Visitor, walk, *node, parent);
+    // Connect refuses cycles; a depth bound keeps a graph that still has one from running away.
     // The count is read after the visit: a callback may connect or disconnect.
-    if (depth >= kMaxWalkDepth || node->GetInputCount() == 0)
+    if (depth >= 4096 || node->GetInputCount() == 0)
         return 0;
     return VisitInputs<Call, kFollowPlaying, kTrack>(walk, node, weight, depth);
 }
 
-
 template<class Call, bool kFollowPlaying, bool kTrack>
-uint64_t RecursivePlayableTraverser::VisitInputs(const Walk& walk, Playable* node, float weight, int depth, int first)
+uint64_t RecursivePlayableTraverser::VisitInputs(const Walk& walk, Playable* node, float weight, int depth)
 {
     // The hash is a xor over every input port, so each subtree's share is summed apart and the order
     // of the walk does not change it.
@@ -428,12 +400,15 @@ uint64_t RecursivePlayableTraverser::VisitInputs(const Walk& walk, Playable* nod
     // of its array.
     const PortConnection* ports = node->GetConnections().inputs.data();
     uint64_t hash = 0;
-    for (int k = first; k <= node->GetInputCount(); ++k)
+    for (int k = 1; k <= node->GetInputCount(); ++k)
     {
         Playable* input = ports[k - 1].playable;
         if (input != nullptr)
         {
-            hash ^= HashShare(input, k);
+            uint64_t mixed = (uint64_t)(uintptr_t)input * 0x106689D45497FDB5ull;
+            int r = k & 63;
+            mixed = r == 0 ? mixed : (mixed << r) | (mixed >> (64 - r));
+            hash ^= mixed;
             float portWeight = ports[k - 1].weight;
             bool descend = kFollowPlaying ? input->GetPlayState() == kPlayStatePlaying : portWeight > 0.0f;
             if (descend)
@@ -446,117 +421,6 @@ uint64_t RecursivePlayableTraverser::VisitInputs(const Walk& walk, Playable* nod
             // Keeps the compiler from folding the check into a plain reload.
             __asm__("" : "+r"(ports));
         }
-    }
-    return hash;
-}
-
-// ---- the kept preparation order ----------------------------------------------------------------
-
-void PrepareWalkPlan::Build(Playable* root)
-{
-    ++m_Builds;
-    m_Root = root;
-    m_ShapeCount = Playable::GetShapeChangeCount();
-    m_Entries.resize_uninitialized(0);
-    m_Usable = false;
-    if (root == nullptr)
-        return;
-    m_Entries.push_back(Entry{root, 0, -1, -1, 0, 0});
-    // Each pending entry with the next of its ports to look at, in pairs.
-    m_Stack.resize_uninitialized(0);
-    m_Stack.push_back(0);
-    m_Stack.push_back(0);
-    while (!m_Stack.empty())
-    {
-        const int at = m_Stack[m_Stack.size() - 2];
-        int& nextPort = m_Stack[m_Stack.size() - 1];
-        Playable* node = m_Entries[(size_t)at].node;
-        // The walk looks at no input below the depth bound.
-        if (nextPort >= node->GetInputCount() || m_Entries[(size_t)at].depth >= kMaxWalkDepth)
-        {
-            m_Entries[(size_t)at].end = (int)m_Entries.size();
-            m_Stack.resize_uninitialized(m_Stack.size() - 2);
-            continue;
-        }
-        const int port = nextPort++;
-        Playable* input = node->GetInput(port);
-        if (input == nullptr)
-            continue;
-        if ((int)m_Entries.size() >= kMaxPlanEntries)
-        {
-            m_Entries.resize_uninitialized(0);
-            return;
-        }
-        const int depth = m_Entries[(size_t)at].depth + 1;
-        m_Entries.push_back(Entry{input, HashShare(input, port + 1), at, port, 0, depth});
-        m_Stack.push_back((int)m_Entries.size() - 1);
-        m_Stack.push_back(0);
-    }
-    m_Weights.resize_uninitialized(m_Entries.size());
-    m_Usable = true;
-}
-
-void RecursivePlayableTraverser::TraversePlanned(FrameData& frameData, PrepareWalkPlan& plan, Playable* root)
-{
-    m_Multithreadable = true;
-    m_TopologyHash = 0;
-    const Walk walk = {&frameData, nullptr, 0, nullptr};
-    WalkScope scope(plan.m_Walking);
-    const uint64_t shape = plan.m_ShapeCount;
-    const PrepareWalkPlan::Entry* entries = plan.m_Entries.data();
-    float* weights = plan.m_Weights.data();
-    const int count = (int)plan.m_Entries.size();
-    uint64_t hash = 0;
-    weights[0] = 1.0f;
-    root->PrepareFrame(frameData, nullptr);
-    if (__builtin_expect(Playable::GetShapeChangeCount() != shape, 0))
-    {
-        m_TopologyHash = ResumePlanned(walk, plan, 0);
-        return;
-    }
-    // As VisitInputs: an input's term is in the hash whether it is walked or not; a paused input is
-    // not walked, its subtree neither; an input at weight 0 is walked but not prepared.
-    for (int k = 1; k < count;)
-    {
-        const PrepareWalkPlan::Entry& entry = entries[k];
-        const PrepareWalkPlan::Entry& parent = entries[entry.parent];
-        hash ^= entry.share;
-        const float portWeight = parent.node->GetInputWeightUnchecked(entry.port);
-        if (entry.node->GetPlayState() != kPlayStatePlaying)
-        {
-            k = entry.end;
-            continue;
-        }
-        const float weight = weights[entry.parent] * portWeight;
-        weights[k] = weight;
-        if (weight > 0.0f)
-        {
-            entry.node->PrepareFrame(frameData, parent.node);
-            if (__builtin_expect(Playable::GetShapeChangeCount() != shape, 0))
-            {
-                m_TopologyHash = hash ^ ResumePlanned(walk, plan, k);
-                return;
-            }
-        }
-        ++k;
-    }
-    m_TopologyHash = hash;
-}
-
-uint64_t RecursivePlayableTraverser::ResumePlanned(const Walk& walk, PrepareWalkPlan& plan, int at)
-{
-    // The entries up to `at` were walked over the shape they were made from; from here the ports are
-    // read afresh, as the recursive walk reads them.
-    const PrepareWalkPlan::Entry& entry = plan.m_Entries[(size_t)at];
-    uint64_t hash = 0;
-    if (entry.depth < kMaxWalkDepth && entry.node->GetInputCount() != 0)
-        hash ^= VisitInputs<PrepareFrameCall, true, false>(walk, entry.node, plan.m_Weights[(size_t)at], entry.depth);
-    for (int e = at; plan.m_Entries[(size_t)e].parent >= 0; e = plan.m_Entries[(size_t)e].parent)
-    {
-        const int parent = plan.m_Entries[(size_t)e].parent;
-        const PrepareWalkPlan::Entry& above = plan.m_Entries[(size_t)parent];
-        hash ^= VisitInputs<PrepareFrameCall, true, false>(walk, above.node, plan.m_Weights[(size_t)parent], above.depth,
-                                                          plan.m_Entries[(size_t)e].port + 2);
     }
     return hash;
 }

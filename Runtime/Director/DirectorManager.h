@@ -56,51 +56,6 @@ typedef void (*DirectorTimeSource)(DirectorFrameTimes& times);
 void SetDirectorTimeSource(DirectorTimeSource source);
 DirectorTimeSource GetDirectorTimeSource();
 
-// A graph's nodes in the order the frame's preparation walk reaches them (a node, then each of its
-// inputs port by port), with each input's share of the topology hash, kept while the shape count is
-// the one it was made at. Only the shape is kept: play states, weights and the callbacks are asked
-// for every walk, and a walk whose callback changed the shape goes on recursively from there.
-class PrepareWalkPlan
-{
-public:
-    struct Entry
-    {
-        Playable* node;
-        uint64_t share; // this input's term of the topology hash, at its port
-        int parent;     // -1 at the root
-        int port;       // index into the parent's inputs
-        int end;        // one past the entry of this node's last descendant
-        int depth;
-    };
-
-    explicit PrepareWalkPlan(MemLabelIdentifier label) : m_Entries(label), m_Weights(label), m_Stack(label) {}
-    // The plan of `root` as the graph is now; false when none could be made or a walk over it is under
-    // way (a callback preparing the same graph again), and the walk is recursive.
-    bool Ready(Playable* root)
-    {
-        if (m_Walking != 0)
-            return false;
-        if (m_Root != root || m_ShapeCount != Playable::GetShapeChangeCount())
-            Build(root);
-        return m_Usable;
-    }
-    uint32_t GetBuildCount() const { return m_Builds; }
-
-private:
-    void Build(Playable* root);
-
-    dynamic_array<Entry> m_Entries;
-    dynamic_array<float> m_Weights;
-    dynamic_array<int> m_Stack;
-    Playable* m_Root = nullptr;
-    uint64_t m_ShapeCount = 0;
-    uint32_t m_Builds = 0;
-    int m_Walking = 0;
-    bool m_Usable = false;
-
-    friend class RecursivePlayableTraverser;
-};
-
 class PlayableController
 {
 public:
@@ -125,8 +80,6 @@ public:
     bool DoesPlayableExists(const Playable* playable) const;
     bool IsPlaying() const { return m_Playing; }
     bool IsDestroyed() const { return m_Destroyed; }
-    // The kept order of a lone bound graph's preparation walk (for tests).
-    const PrepareWalkPlan& GetPreparePlan() const { return m_PreparePlan; }
 
     const dynamic_array<DirectorPlayer*>& GetPlayers() const { return m_Players; }
     const dynamic_array<Playable*>& GetPlayables() const { return m_Playables; }
@@ -146,7 +99,6 @@ private:
     bool m_Playing;
     bool m_Destroyed;
     uint32_t m_PlayerDataHandle;
-    PrepareWalkPlan m_PreparePlan{kMemDirector};
 
     friend class DirectorManager;
 };
@@ -193,9 +145,6 @@ public:
     }
     void Traverse(FrameData& frameData, Playable* node, Playable* parent, DirectorPlayer* player, int outputIndex,
                   void* userData, float weight);
-    // The frame's preparation of `root` at weight 1 (as Traverse with PrepareFrameVisitor, following
-    // play states, asking no node where it may run) over a plan made ready for it.
-    void TraversePlanned(FrameData& frameData, PrepareWalkPlan& plan, Playable* root);
     bool IsMultithreadable() const { return m_Multithreadable; }
     uint64_t GetTopologyHash() const { return m_TopologyHash; }
 
@@ -216,11 +165,9 @@ private:
     // Visits `node` and the inputs it leads to; gives the subtree's share of the topology hash.
     template<class Call, bool kFollowPlaying, bool kTrack>
     uint64_t Visit(const Walk& walk, Playable* node, Playable* parent, float weight, int depth);
-    // The inputs of a visited node that has some, from port `first` (1-based) on.
+    // The inputs of a visited node that has some.
     template<class Call, bool kFollowPlaying, bool kTrack>
-    uint64_t VisitInputs(const Walk& walk, Playable* node, float weight, int depth, int first = 1);
-    // The rest of the recursive walk once the plan's entry `at` was prepared and the shape moved.
-    uint64_t ResumePlanned(const Walk& walk, PrepareWalkPlan& plan, int at);
+    uint64_t VisitInputs(const Walk& walk, Playable* node, float weight, int depth);
 
     Visitor m_Visitor;
     bool m_Multithreadable;

@@ -825,98 +825,13 @@ std::string Joined(const std::vector<std::string>& calls)
     return joined;
 }
 
-// The kept order prepares what the recursive walk prepares, in its order, with the same parents
-// and topology hash, also when a callback changes the graph in the middle of the walk; the next
-// walk follows the changed graph.
-TEST_F(PlayableGraphTest, TheKeptPreparationOrderWalksAsTheRecursiveWalkAlsoWhenACallbackRewiresTheGraph)
-{
-    struct MidWalkCase
-    {
-        const char* name;
-        ParentLoggingPlayable* (*node)(PrepareGraph&); // whose preparation changes the graph; null: none
-        void (*change)(PrepareGraph&);
-    };
-    const MidWalkCase cases[] = {
-        {"no change", nullptr, nullptr},
-        {"a later sibling disconnected", [](PrepareGraph& g) { return g.a1; }, [](PrepareGraph& g) { Playable::Disconnect(g.a, 1); }},
-        {"an input added to the node itself", [](PrepareGraph& g) { return g.a1; },
-         [](PrepareGraph& g) { Playable::Connect(g.spare, g.a1, -1, -1); }},
-        {"an input added to the root", [](PrepareGraph& g) { return g.a2; },
-         [](PrepareGraph& g) { Playable::Connect(g.spare, g.root, -1, -1); }},
-        {"the root's later inputs moved", [](PrepareGraph& g) { return g.a; },
-         [](PrepareGraph& g) {
-             Playable::Disconnect(g.root, 3);
-             Playable::Disconnect(g.root, 1);
-             Playable::Connect(g.b, g.root, -1, 1);
-         }},
-        {"the root's inputs cleared by the root", [](PrepareGraph& g) { return g.root; }, [](PrepareGraph& g) { g.root->ClearInputs(); }},
-        {"the root's inputs cleared from below", [](PrepareGraph& g) { return g.a2; }, [](PrepareGraph& g) { g.root->ClearInputs(); }},
-        {"a walked port emptied and a later one set", [](PrepareGraph& g) { return g.b; },
-         [](PrepareGraph& g) {
-             Playable::Disconnect(g.root, 0);
-             Playable::Disconnect(g.b, 0);
-             Playable::Connect(g.a, g.b, -1, 0);
-         }},
-        {"a paused node's input rewired", [](PrepareGraph& g) { return g.a; },
-         [](PrepareGraph& g) {
-             Playable::Disconnect(g.paused, 0);
-             Playable::Connect(g.spare, g.paused, -1, 0);
-         }},
-    };
-    for (const MidWalkCase& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        PrepareGraph g = PrepareGraph::Make();
-        const auto arm = [&] {
-            if (c.node != nullptr)
-                c.node(g)->m_OnPrepare = [&g, &c] { c.change(g); };
-        };
-        FrameData frame;
-        PrepareWalkPlan plan(kMemDirector);
-        ASSERT_TRUE(plan.Ready(g.root));
-
-        arm();
-        Calls().clear();
-        RecursivePlayableTraverser recursive(&RecursivePlayableTraverser::PrepareFrameVisitor, true, false);
-        recursive.Traverse(frame, g.root, nullptr, nullptr, 0, nullptr, 1.0f);
-        const std::string expected = Joined(Calls());
-        const uint64_t expectedHash = recursive.GetTopologyHash();
-        if (c.node == nullptr)
-        {
-            EXPECT_EQ("root<- a<root a1<a a2<a b<root b1<b", expected);
-        }
-
-        g.Wire();
-        ASSERT_TRUE(plan.Ready(g.root));
-        const uint32_t builds = plan.GetBuildCount();
-        arm();
-        Calls().clear();
-        RecursivePlayableTraverser planned(&RecursivePlayableTraverser::PrepareFrameVisitor, true, false);
-        planned.TraversePlanned(frame, plan, g.root);
-        EXPECT_EQ(expected, Joined(Calls()));
-        EXPECT_EQ(expectedHash, planned.GetTopologyHash());
-
-        // The next walk is over the changed graph, with a plan made again if it changed.
-        Calls().clear();
-        recursive.Traverse(frame, g.root, nullptr, nullptr, 0, nullptr, 1.0f);
-        const std::string after = Joined(Calls());
-        Calls().clear();
-        ASSERT_TRUE(plan.Ready(g.root));
-        EXPECT_EQ(c.node == nullptr ? builds : builds + 1, plan.GetBuildCount());
-        planned.TraversePlanned(frame, plan, g.root);
-        EXPECT_EQ(after, Joined(Calls()));
-        EXPECT_EQ(recursive.GetTopologyHash(), planned.GetTopologyHash());
-    }
-}
-
-// A played graph keeps its order from frame to frame while only play states and weights change,
-// and makes it again when the shape changes; what the frames prepare follows each change.
-TEST_F(PlayableGraphTest, APlayedGraphKeepsItsPreparationOrderUntilItsShapeChanges)
+// What a played graph's frames prepare, and with which parent, follows its play states and weights
+// from frame to frame, and a change of its shape is reported.
+TEST_F(PlayableGraphTest, APlayedGraphsFramesPrepareByPlayStateAndWeightAndReportAShapeChange)
 {
     PrepareGraph g = PrepareGraph::Make();
     TestPlayer* player = Player();
     player->Play(g.root, nullptr);
-    PlayableController* controller = player->GetController();
     const auto frame = [&] {
         Calls().clear();
         gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kEarlyUpdateDirectorAdvanceTime);
@@ -928,17 +843,13 @@ TEST_F(PlayableGraphTest, APlayedGraphKeepsItsPreparationOrderUntilItsShapeChang
         return Joined(prepared);
     };
     EXPECT_EQ("root<- a<root a1<a a2<a b<root b1<b", frame());
-    const uint32_t builds = controller->GetPreparePlan().GetBuildCount();
-    EXPECT_EQ(1u, builds);
     g.paused->SetPlayState(kPlayStatePlaying);
     g.root->SetInputWeight(2, 1.0f);
     g.root->SetInputWeight(0, 0.0f);
     // An input at weight 0 is walked but not prepared, nor is anything below it.
     EXPECT_EQ("root<- paused<root p1<paused silent<root s1<silent b<root b1<b", frame());
-    EXPECT_EQ(builds, controller->GetPreparePlan().GetBuildCount());
     Playable::Disconnect(g.root, 3);
     EXPECT_EQ("root<- paused<root p1<paused silent<root s1<silent", frame());
-    EXPECT_EQ(builds + 1, controller->GetPreparePlan().GetBuildCount());
     EXPECT_NE(std::string::npos, Joined(Calls()).find("topology changed"));
     player->Stop();
     gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kUpdateDirectorStage2);
