@@ -235,7 +235,10 @@ void AnimationPlayable::OwnAsset(NamedObject* asset)
 namespace
 {
 // Far beyond any real graph; a larger one is walked recursively.
-const int kMaxPlanEntries = 1 << 16;
+const int kMaxPlanEntries = 32767;
+const int kMaxPlanPort = 32767;
+// The events walk keeps its weights on the stack up to this many entries.
+const int kStackWeights = 64;
 
 // Only the exact classes whose events walk is known: a class derived from any of them may walk
 // its inputs its own way.
@@ -291,32 +294,37 @@ void AnimationWalkPlan::Build(AnimationPlayable* root)
     if (root == nullptr)
         return;
     m_Entries.push_back(Entry{root, -1, -1, 0, EventsKindOf(*root), AllocationIsOnce(*root)});
-    m_Stack.resize_uninitialized(0);
-    m_Stack.push_back(Pending{0, 0});
-    while (!m_Stack.empty())
+    // Each pending entry with the next of its ports to look at.
+    struct Pending
     {
-        Pending& top = m_Stack.back();
+        int entry;
+        int nextPort;
+    };
+    dynamic_array<Pending> stack(kMemTempAlloc);
+    stack.push_back(Pending{0, 0});
+    while (!stack.empty())
+    {
+        Pending& top = stack.back();
         AnimationPlayable* node = m_Entries[(size_t)top.entry].node;
         if (top.nextPort >= node->GetInputCount())
         {
-            m_Entries[(size_t)top.entry].end = (int)m_Entries.size();
-            m_Stack.pop_back();
+            m_Entries[(size_t)top.entry].end = (int16_t)m_Entries.size();
+            stack.pop_back();
             continue;
         }
         const int port = top.nextPort++;
         AnimationPlayable* child = node->GetNextCompatibleDescendant(port);
         if (child == nullptr)
             continue;
-        if ((int)m_Entries.size() >= kMaxPlanEntries)
+        if ((int)m_Entries.size() >= kMaxPlanEntries || port > kMaxPlanPort)
         {
             m_Entries.resize_uninitialized(0);
             return;
         }
         const int parent = top.entry;
-        m_Entries.push_back(Entry{child, parent, port, 0, EventsKindOf(*child), AllocationIsOnce(*child)});
-        m_Stack.push_back(Pending{(int)m_Entries.size() - 1, 0});
+        m_Entries.push_back(Entry{child, (int16_t)parent, (int16_t)port, 0, EventsKindOf(*child), AllocationIsOnce(*child)});
+        stack.push_back(Pending{(int)m_Entries.size() - 1, 0});
     }
-    m_Weights.resize_uninitialized(m_Entries.size());
     m_Usable = true;
 }
 
@@ -372,8 +380,14 @@ void AnimationWalkPlan::PrepareEvents(AnimationPlayable* root, std::vector<Anima
     WalkScope scope(m_Walking);
     const uint64_t shape = m_ShapeCount;
     const Entry* entries = m_Entries.data();
-    float* weights = m_Weights.data();
     const int count = (int)m_Entries.size();
+    float stackWeights[kStackWeights];
+    float* weights = stackWeights;
+    if (count > kStackWeights)
+    {
+        m_Weights.resize_uninitialized((size_t)count);
+        weights = m_Weights.data();
+    }
     for (int k = 0; k < count;)
     {
         const Entry& entry = entries[k];
@@ -400,24 +414,24 @@ void AnimationWalkPlan::PrepareEvents(AnimationPlayable* root, std::vector<Anima
             entry.node->PrepareAnimationEvents(weight, events);
         if (__builtin_expect(Playable::GetShapeChangeCount() != shape, 0))
         {
-            ResumeEvents(k, events);
+            ResumeEvents(k, weights, events);
             return;
         }
         k = entry.kind == kOwnWalk ? entry.end : k + 1;
     }
 }
 
-void AnimationWalkPlan::ResumeEvents(int at, std::vector<AnimationClipEventInfo>& events)
+void AnimationWalkPlan::ResumeEvents(int at, const float* weights, std::vector<AnimationClipEventInfo>& events)
 {
     const Entry& entry = m_Entries[(size_t)at];
     // A class of its own walked its inputs inside its call.
     if (entry.kind != kOwnWalk)
-        ContinueEvents(*entry.node, entry.kind, m_Weights[(size_t)at], 0, events);
+        ContinueEvents(*entry.node, entry.kind, weights[at], 0, events);
     for (int e = at; m_Entries[(size_t)e].parent >= 0; e = m_Entries[(size_t)e].parent)
     {
         const int parent = m_Entries[(size_t)e].parent;
         const Entry& above = m_Entries[(size_t)parent];
-        ContinueEvents(*above.node, above.kind, m_Weights[(size_t)parent], m_Entries[(size_t)e].port + 1, events);
+        ContinueEvents(*above.node, above.kind, weights[parent], m_Entries[(size_t)e].port + 1, events);
     }
 }
 

@@ -161,18 +161,20 @@ public:
         kClip,       // the clip's own events, then as kPassOn
         kOwnWalk     // a class of its own: its virtual call walks its subtree itself
     };
+    // Small, so that a frame of many Animators reads few lines of plans: a graph whose entries or
+    // ports do not fit is walked recursively.
     struct Entry
     {
         AnimationPlayable* node;
-        int parent; // entry whose port leads here, -1 at the root
-        int port;   // that port, on the parent
-        int end;    // one past the entry of this node's last descendant
+        int16_t parent; // entry whose port leads here, -1 at the root
+        int16_t port;   // that port, on the parent
+        int16_t end;    // one past the entry of this node's last descendant
         Kind kind;
         // The class's allocation does nothing more once the node is allocated.
         bool allocationIsOnce;
     };
 
-    explicit AnimationWalkPlan(MemLabelIdentifier label) : m_Entries(label), m_Weights(label), m_Stack(label) {}
+    explicit AnimationWalkPlan(MemLabelIdentifier label) : m_Entries(label), m_Weights(label) {}
 
     // The plan for `root` as the graph is now (made again when the root or the shape changed); false
     // when none could be made or a walk over it is under way (a script inside it walking the same
@@ -195,21 +197,14 @@ public:
     void PrepareEvents(AnimationPlayable* root, std::vector<AnimationClipEventInfo>& events);
 
 private:
-    struct Pending
-    {
-        int entry;
-        int nextPort;
-    };
-
     void Build(AnimationPlayable* root);
     // The rest of the recursive walks once entry `at` did its own work and the shape moved.
     void ResumeAllocate(int at, const AnimationPlayableEvaluationConstant& constant);
-    void ResumeEvents(int at, std::vector<AnimationClipEventInfo>& events);
+    void ResumeEvents(int at, const float* weights, std::vector<AnimationClipEventInfo>& events);
 
     dynamic_array<Entry> m_Entries;
-    // Each entry's weight in the events walk, reused between walks.
+    // The events walk's weights of a plan too large for the walk's own stack array.
     dynamic_array<float> m_Weights;
-    dynamic_array<Pending> m_Stack;
     AnimationPlayable* m_Root = nullptr;
     uint64_t m_ShapeCount = 0;
     uint32_t m_Builds = 0;

@@ -573,7 +573,8 @@ private:
     AnimatorControllerPlayable* m_ControllerPlayable;
     AnimationPlayable* m_BoundPlayable;
     // The order of the frame's allocation walk (over the controller node, else the bound node) and
-    // of its events walk (over the bound node), kept while the graph's shape stays.
+    // of its events walk (over the bound node; the same plan when the two roots are one), kept while
+    // the graph's shape stays.
     AnimationWalkPlan m_EvaluationPlan{kMemAnimation};
     AnimationWalkPlan m_EventsPlan{kMemAnimation};
     // The set bindings built from a graph's clips, which this Animator owns (a controller's are the controller's).

@@ -461,7 +461,12 @@ void Animator::AskForWriteTargets() const
 void Animator::PrepareAnimationEvents()
 {
     if (m_BoundPlayable != nullptr && (m_PassFlags & kAnimationEventsPass) == 0)
-        m_EventsPlan.PrepareEvents(m_BoundPlayable, m_PendingEvents);
+    {
+        // Bound to the controller node (the usual case), the events walk shares the evaluation's plan.
+        AnimationPlayable* evaluationRoot = m_ControllerPlayable != nullptr ? m_ControllerPlayable : m_BoundPlayable;
+        AnimationWalkPlan& plan = evaluationRoot == m_BoundPlayable ? m_EvaluationPlan : m_EventsPlan;
+        plan.PrepareEvents(m_BoundPlayable, m_PendingEvents);
+    }
 }
 
 void Animator::RetargetStep()
