@@ -263,6 +263,14 @@ bool AllocationIsOnce(const AnimationPlayable& node)
            type == typeid(AnimationLayerMixerPlayable) || type == typeid(AnimatorControllerPlayable);
 }
 
+uint8_t FlagsOf(const AnimationPlayable& node, AnimationWalkPlan::Kind kind)
+{
+    uint8_t flags = kind == AnimationWalkPlan::kClip || kind == AnimationWalkPlan::kOwnWalk ? AnimationWalkPlan::kEventsBelow : 0;
+    if (AllocationIsOnce(node))
+        flags |= AnimationWalkPlan::kAllocationIsOnce;
+    return flags;
+}
+
 // One node's loop over its inputs from `firstPort` in the events walk, as its class makes it.
 void ContinueEvents(AnimationPlayable& node, AnimationWalkPlan::Kind kind, float weight, int firstPort,
                     std::vector<AnimationClipEventInfo>& events)
@@ -293,7 +301,8 @@ void AnimationWalkPlan::Build(AnimationPlayable* root)
     m_Usable = false;
     if (root == nullptr)
         return;
-    m_Entries.push_back(Entry{root, -1, -1, 0, EventsKindOf(*root), AllocationIsOnce(*root)});
+    const Kind rootKind = EventsKindOf(*root);
+    m_Entries.push_back(Entry{root, -1, -1, 0, rootKind, FlagsOf(*root, rootKind)});
     // Each pending entry with the next of its ports to look at.
     struct Pending
     {
@@ -322,9 +331,14 @@ void AnimationWalkPlan::Build(AnimationPlayable* root)
             return;
         }
         const int parent = top.entry;
-        m_Entries.push_back(Entry{child, (int16_t)parent, (int16_t)port, 0, EventsKindOf(*child), AllocationIsOnce(*child)});
+        const Kind kind = EventsKindOf(*child);
+        m_Entries.push_back(Entry{child, (int16_t)parent, (int16_t)port, 0, kind, FlagsOf(*child, kind)});
         stack.push_back(Pending{(int)m_Entries.size() - 1, 0});
     }
+    // Parents come before their inputs: one pass from the end tells every node what is below it.
+    for (size_t k = m_Entries.size(); k-- > 1;)
+        if (m_Entries[k].flags & kEventsBelow)
+            m_Entries[(size_t)m_Entries[k].parent].flags |= kEventsBelow;
     m_Usable = true;
 }
 
@@ -343,7 +357,7 @@ void AnimationWalkPlan::Allocate(AnimationPlayable* root, const AnimationPlayabl
     for (int k = 0; k < count; ++k)
     {
         const Entry& entry = entries[k];
-        if (entry.allocationIsOnce && entry.node->IsAllocated())
+        if ((entry.flags & kAllocationIsOnce) != 0 && entry.node->IsAllocated())
             continue;
         entry.node->AnimationPlayableAllocate(constant);
         if (__builtin_expect(Playable::GetShapeChangeCount() != shape, 0))
@@ -391,6 +405,12 @@ void AnimationWalkPlan::PrepareEvents(AnimationPlayable* root, std::vector<Anima
     for (int k = 0; k < count;)
     {
         const Entry& entry = entries[k];
+        // Nothing below reports events: the recursive walk would only read weights there.
+        if ((entry.flags & kEventsBelow) == 0)
+        {
+            k = entry.end;
+            continue;
+        }
         float weight = 1.0f;
         if (entry.parent >= 0)
         {

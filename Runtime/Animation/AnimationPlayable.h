@@ -170,8 +170,15 @@ public:
         int16_t port;   // that port, on the parent
         int16_t end;    // one past the entry of this node's last descendant
         Kind kind;
+        uint8_t flags;
+    };
+    enum : uint8_t
+    {
         // The class's allocation does nothing more once the node is allocated.
-        bool allocationIsOnce;
+        kAllocationIsOnce = 1,
+        // The node or one below it has events work of its own (a clip, a class of its own): the
+        // events walk passes a subtree without any.
+        kEventsBelow = 2
     };
 
     explicit AnimationWalkPlan(MemLabelIdentifier label) : m_Entries(label), m_Weights(label) {}
