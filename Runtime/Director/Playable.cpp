@@ -504,8 +504,12 @@ void Playable::ClearInputs()
 {
     for (int i = 0; i < GetInputCount(); ++i)
         Disconnect(this, i);
+    // A fresh list of the smallest bucket; the outputs come along, since the node still feeds what
+    // it fed (and its freeing empties those ports through them).
+    ConnectionList* fresh = DirectorManager::m_ConnectionPool.Allocate(0);
+    fresh->outputs.assign(m_Connections->outputs.begin(), m_Connections->outputs.end());
     DirectorManager::m_ConnectionPool.Free(m_Connections);
-    m_Connections = DirectorManager::m_ConnectionPool.Allocate(0);
+    m_Connections = fresh;
     NoteShapeChange();
 }
 

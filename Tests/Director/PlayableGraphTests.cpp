@@ -481,6 +481,23 @@ TEST_F(PlayableGraphTest, DestructionWaitsForTheNextStageAndLeavesNoPortOrContro
     EXPECT_FALSE(childHandle.IsValid());
     EXPECT_TRUE(fresh.IsValid());
 }
+// Inputs cleared into a fresh list leave the node feeding what it fed: freed later, it still
+// empties its parent's port, so no port names freed memory.
+TEST_F(PlayableGraphTest, ANodeWhoseInputsAreClearedIntoAFreshListStillFeedsItsParent)
+{
+    RecordingPlayable* root = Node("root");
+    RecordingPlayable* middle = Node("middle");
+    ASSERT_TRUE(Playable::Connect(Node("leaf"), middle, -1, -1));
+    ASSERT_TRUE(Playable::Connect(middle, root, -1, -1));
+    middle->ClearInputs();
+    EXPECT_EQ(0, middle->GetInputCount());
+    ASSERT_EQ(1, middle->GetOutputCount());
+    EXPECT_EQ(root, middle->GetOutput(0));
+    middle->ScheduleForDestruction();
+    GetDirectorManager().DestroyPendingPlayables();
+    EXPECT_EQ(nullptr, root->GetInput(0));
+}
+
 // A processing callback works on the stage's jobs as they were when it began: a controller that
 // leaves the stage's arrays inside it (manual mode takes it out at once), or the same stage run
 // again from inside it, takes nothing from the jobs the callback is still going through.
@@ -712,14 +729,19 @@ TEST_F(PlayableGraphTest, EveryChangeOfPortsOrNodesMovesTheShapeCountAndRefusals
         void (*setUp)(Graph&); // before the count is read; may be null
         void (*change)(Graph&);
         bool moves;
+        // After the count is read: ports and outputs name each other again, as the freeing at the
+        // end needs; may be null.
+        void (*tidy)(Graph&);
     };
     const ShapeCase cases[] = {
         {"connect to a new port", nullptr, [](Graph& g) { Playable::Connect(g.loose, g.root, -1, -1); }, true},
         {"connect to an emptied port", [](Graph& g) { Playable::Disconnect(g.root, 1); },
          [](Graph& g) { Playable::Connect(g.loose, g.root, -1, 1); }, true},
-        {"input set directly", nullptr, [](Graph& g) { g.root->SetInputConnection(g.loose, 0); }, true},
+        {"input set directly", [](Graph& g) { g.loose->SetOutputConnection(g.root, 0); },
+         [](Graph& g) { g.root->SetInputConnection(g.loose, 0); }, true},
         {"empty input appended directly", nullptr, [](Graph& g) { g.loose->SetInputConnection(nullptr, -1); }, true},
-        {"output retargeted directly", nullptr, [](Graph& g) { g.a->SetOutputConnection(nullptr, 0); }, true},
+        {"output retargeted directly", [](Graph& g) { Playable::Disconnect(g.root, 0); },
+         [](Graph& g) { g.a->SetOutputConnection(g.root, 0); }, true, [](Graph& g) { g.root->SetInputConnection(g.a, 0); }},
         {"disconnect", nullptr, [](Graph& g) { Playable::Disconnect(g.root, 0); }, true},
         {"inputs cleared", nullptr, [](Graph& g) { g.root->ClearInputs(); }, true},
         {"inputs cleared recursively", nullptr, [](Graph& g) { g.root->ClearInputs(true); }, true},
@@ -750,6 +772,8 @@ TEST_F(PlayableGraphTest, EveryChangeOfPortsOrNodesMovesTheShapeCountAndRefusals
         const uint64_t before = Playable::GetShapeChangeCount();
         c.change(g);
         EXPECT_EQ(c.moves, Playable::GetShapeChangeCount() != before);
+        if (c.tidy != nullptr)
+            c.tidy(g);
     }
 }
 
