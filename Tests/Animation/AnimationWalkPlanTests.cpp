@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationPlayable.h"
+#include "Runtime/Animation/Core/ValueArray.h"
 #include "Runtime/Director/DirectorManager.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -73,10 +74,15 @@ struct Graph
 class AnimationWalkPlanTest : public testing::Test
 {
 protected:
+    AnimationWalkPlanTest() : m_LayoutAllocator(trelim::memory::kConstantBlockSize) {}
     void SetUp() override
     {
         CreateDirectorManager();
         Log().clear();
+        // One float: the layer mixer's allocation makes a node state a layer over the layout.
+        const uint32_t types[] = {trelim::kValueFloat};
+        m_LayoutAllocator.Reserve(1024);
+        m_Constant.valueConstant = trelim::CreateValueArrayConstant(types, 1, m_LayoutAllocator);
     }
     void TearDown() override
     {
@@ -141,6 +147,7 @@ protected:
         return Log();
     }
 
+    trelim::memory::ChainedAllocator m_LayoutAllocator;
     AnimationPlayableEvaluationConstant m_Constant;
 };
 
@@ -192,6 +199,8 @@ TEST_F(AnimationWalkPlanTest, EveryChangeOfTheGraphsShapeMakesThePlanAgain)
         const char* name;
         void (*change)(Graph&);
         void (*setUp)(Graph&); // before the plan is made; may be null
+        // At the end: ports and outputs name each other again, as the freeing at the end needs.
+        void (*tidy)(Graph&);
     };
     const ShapeCase cases[] = {
         {"a node connected to a new port", [](Graph& g) { Playable::Connect(g.spare, g.c, -1, -1); }},
@@ -200,8 +209,10 @@ TEST_F(AnimationWalkPlanTest, EveryChangeOfTheGraphsShapeMakesThePlanAgain)
              Playable::Disconnect(g.c, 0);
              Playable::Connect(g.spare, g.c, -1, 0);
          }},
-        {"an input set directly", [](Graph& g) { g.c->SetInputConnection(g.spare, 1); }},
-        {"an input appended directly", [](Graph& g) { g.c->SetInputConnection(g.spare, -1); }},
+        {"an input set directly", [](Graph& g) { g.c->SetInputConnection(g.spare, 1); },
+         [](Graph& g) { g.spare->SetOutputConnection(g.c, 0); }},
+        {"an input appended directly", [](Graph& g) { g.c->SetInputConnection(g.spare, -1); },
+         [](Graph& g) { g.spare->SetOutputConnection(g.c, 0); }},
         {"an input disconnected", [](Graph& g) { Playable::Disconnect(g.root, 0); }},
         {"a node of another kind rewired",
          [](Graph& g) {
@@ -210,7 +221,8 @@ TEST_F(AnimationWalkPlanTest, EveryChangeOfTheGraphsShapeMakesThePlanAgain)
          }},
         {"inputs cleared into a fresh list", [](Graph& g) { g.c->ClearInputs(); }},
         {"inputs cleared recursively", [](Graph& g) { g.c->ClearInputs(true); }},
-        {"an output retargeted", [](Graph& g) { g.spare->SetOutputConnection(g.f, 0); }},
+        {"an output retargeted", [](Graph& g) { g.spare->SetOutputConnection(g.f, 0); }, nullptr,
+         [](Graph& g) { g.f->SetInputConnection(g.spare, -1); }},
         {"a node destroyed at the next stage",
          [](Graph& g) {
              g.d->ScheduleForDestruction();
@@ -242,6 +254,8 @@ TEST_F(AnimationWalkPlanTest, EveryChangeOfTheGraphsShapeMakesThePlanAgain)
         EXPECT_EQ(2u, plan.GetBuildCount());
         EXPECT_EQ(RecursiveEvents(*g.root), PlannedEvents(plan, *g.root));
         EXPECT_EQ(2u, plan.GetBuildCount());
+        if (c.tidy != nullptr)
+            c.tidy(g);
     }
 }
 
