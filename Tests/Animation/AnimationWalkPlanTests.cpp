@@ -343,4 +343,45 @@ TEST_F(AnimationWalkPlanTest, AWalkInsideAWalkOfTheSamePlanWalksRecursively)
     EXPECT_EQ("c d e f ", inner);
     EXPECT_EQ(1u, plan.GetBuildCount());
 }
+
+// A plan larger than the events walk keeps on its stack: the weights go to the plan's own array,
+// also when a node's work rewires the graph in the middle.
+TEST_F(AnimationWalkPlanTest, AWideGraphWalksAsTheRecursiveWalkBeyondTheStackWeights)
+{
+    // layers <- 100 x (mixer <- leaf), some layers at 0; the 91st leaf may empty the 96th port.
+    struct Wide
+    {
+        AnimationLayerMixerPlayable* root;
+        RecordingNode* rewiring;
+    };
+    const auto make = [] {
+        static const char* const names[] = {"n0", "n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8", "n9"};
+        Wide w = {OSTRA_NEW(AnimationLayerMixerPlayable, kMemDirector)(), nullptr};
+        for (int i = 0; i < 100; ++i)
+        {
+            AnimationMixerPlayable* mixer = OSTRA_NEW(AnimationMixerPlayable, kMemDirector)();
+            RecordingNode* leaf = Named(names[i % 10]);
+            EXPECT_TRUE(Playable::Connect(leaf, mixer, -1, -1));
+            EXPECT_TRUE(Playable::Connect(mixer, w.root, -1, -1));
+            mixer->SetInputWeight(0, 0.5f + 0.01f * (float)i);
+            w.root->SetInputWeight(i, i % 7 == 3 ? 0.0f : 0.25f * (float)(i % 4 + 1));
+            if (i == 90)
+                w.rewiring = leaf;
+        }
+        return w;
+    };
+    AnimationWalkPlan plan(kMemAnimation);
+    Wide planned = make();
+    const std::string whole = RecursiveEvents(*planned.root);
+    EXPECT_EQ(whole, PlannedEvents(plan, *planned.root));
+    EXPECT_EQ(201u, plan.GetEntries().size());
+
+    Wide recursive = make();
+    recursive.rewiring->m_OnEvents = [&] { Playable::Disconnect(recursive.root, 95); };
+    const std::string expected = RecursiveEvents(*recursive.root);
+    EXPECT_NE(whole, expected);
+    planned.rewiring->m_OnEvents = [&] { Playable::Disconnect(planned.root, 95); };
+    EXPECT_EQ(expected, PlannedEvents(plan, *planned.root));
+    EXPECT_EQ(RecursiveEvents(*planned.root), PlannedEvents(plan, *planned.root));
+}
 } // namespace
