@@ -260,6 +260,12 @@ void AnimationClipPlayable::ProcessAnimation(const AnimationPlayableEvaluationCo
 
 void AnimationClipPlayable::PrepareAnimationEvents(float weight, std::vector<AnimationClipEventInfo>& events)
 {
+    PrepareOwnAnimationEvents(weight, events);
+    AnimationPlayable::PrepareAnimationEvents(weight, events);
+}
+
+void AnimationClipPlayable::PrepareOwnAnimationEvents(float weight, std::vector<AnimationClipEventInfo>& events)
+{
     const bool message = (m_StateMachineMessage & (kMessageEnter | kMessageExit)) != 0;
     AnimationClip* clipAsset = m_EnterState != 0 ? GetClip() : nullptr;
     if (clipAsset != nullptr && m_ClipConstant != nullptr && !clipAsset->GetEvents().empty() && (weight > 0.0f || message))
@@ -306,5 +312,4 @@ void AnimationClipPlayable::PrepareAnimationEvents(float weight, std::vector<Ani
         info.previousTime = previous;
         events.push_back(info);
     }
-    AnimationPlayable::PrepareAnimationEvents(weight, events);
 }

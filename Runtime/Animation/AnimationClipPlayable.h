@@ -41,6 +41,8 @@ public:
                           AnimationPlayableEvaluationOutput& output) override;
     void GetAnimationClips(std::vector<AnimationClip*>& clips) override;
     void PrepareAnimationEvents(float weight, std::vector<AnimationClipEventInfo>& events) override;
+    // This node's own part of the events walk, without its inputs'.
+    void PrepareOwnAnimationEvents(float weight, std::vector<AnimationClipEventInfo>& events);
     void ClearBindings() override { DeallocateResources(); }
     NamedObject* GetAsset() const override;
     void SetStateMachineMessage(int message) override { m_StateMachineMessage = message; }

@@ -1,5 +1,9 @@
 #include "Runtime/Animation/AnimationPlayable.h"
 
+#include <typeinfo>
+
+#include "Runtime/Animation/AnimationClipPlayable.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Core/HumanPose.h"
 #include "Runtime/Animation/Core/MotionOutput.h"
 #include "Runtime/Animation/Core/ValueArray.h"
@@ -224,6 +228,231 @@ void AnimationPlayable::DisconnectNoTopologyChange(AnimationPlayable* destinatio
 void AnimationPlayable::OwnAsset(NamedObject* asset)
 {
     m_OwnedAsset = asset != nullptr ? asset->GetInstanceID() : 0;
+}
+
+// ---- walk plan ---------------------------------------------------------------------------------
+
+namespace
+{
+// Far beyond any real graph; a larger one is walked recursively.
+const int kMaxPlanEntries = 32767;
+const int kMaxPlanPort = 32767;
+// The events walk keeps its weights on the stack up to this many entries.
+const int kStackWeights = 64;
+
+// Only the exact classes whose events walk is known: a class derived from any of them may walk
+// its inputs its own way.
+AnimationWalkPlan::Kind EventsKindOf(const AnimationPlayable& node)
+{
+    const std::type_info& type = typeid(node);
+    if (type == typeid(AnimationPlayable) || type == typeid(AnimationMixerPlayable) || type == typeid(AnimationPosePlayable) ||
+        type == typeid(AnimatorControllerPlayable))
+        return AnimationWalkPlan::kPassOn;
+    if (type == typeid(AnimationLayerMixerPlayable))
+        return AnimationWalkPlan::kLayers;
+    if (type == typeid(AnimationClipPlayable))
+        return AnimationWalkPlan::kClip;
+    return AnimationWalkPlan::kOwnWalk;
+}
+
+// The exact classes whose allocation only marks an allocated node allocated again.
+bool AllocationIsOnce(const AnimationPlayable& node)
+{
+    const std::type_info& type = typeid(node);
+    return type == typeid(AnimationPlayable) || type == typeid(AnimationMixerPlayable) || type == typeid(AnimationPosePlayable) ||
+           type == typeid(AnimationLayerMixerPlayable) || type == typeid(AnimatorControllerPlayable);
+}
+
+uint8_t FlagsOf(const AnimationPlayable& node, AnimationWalkPlan::Kind kind)
+{
+    uint8_t flags = kind == AnimationWalkPlan::kClip || kind == AnimationWalkPlan::kOwnWalk ? AnimationWalkPlan::kEventsBelow : 0;
+    if (AllocationIsOnce(node))
+        flags |= AnimationWalkPlan::kAllocationIsOnce;
+    return flags;
+}
+
+// One node's loop over its inputs from `firstPort` in the events walk, as its class makes it.
+void ContinueEvents(AnimationPlayable& node, AnimationWalkPlan::Kind kind, float weight, int firstPort,
+                    std::vector<AnimationClipEventInfo>& events)
+{
+    for (int i = firstPort; i < node.GetInputCount(); ++i)
+    {
+        AnimationPlayable* child = node.GetNextCompatibleDescendant(i);
+        const float w = weight * node.GetInputWeightUnchecked(i);
+        if (child != nullptr && (kind != AnimationWalkPlan::kLayers || w > 0.0f))
+            child->PrepareAnimationEvents(w, events);
+    }
+}
+
+struct WalkScope
+{
+    explicit WalkScope(int& walking) : m_Walking(walking) { ++m_Walking; }
+    ~WalkScope() { --m_Walking; }
+    int& m_Walking;
+};
+} // namespace
+
+void AnimationWalkPlan::Build(AnimationPlayable* root)
+{
+    ++m_Builds;
+    m_Root = root;
+    m_ShapeCount = Playable::GetShapeChangeCount();
+    m_Entries.resize_uninitialized(0);
+    m_Usable = false;
+    if (root == nullptr)
+        return;
+    const Kind rootKind = EventsKindOf(*root);
+    m_Entries.push_back(Entry{root, -1, -1, 0, rootKind, FlagsOf(*root, rootKind)});
+    // Each pending entry with the next of its ports to look at.
+    struct Pending
+    {
+        int entry;
+        int nextPort;
+    };
+    dynamic_array<Pending> stack(kMemTempAlloc);
+    stack.push_back(Pending{0, 0});
+    while (!stack.empty())
+    {
+        Pending& top = stack.back();
+        AnimationPlayable* node = m_Entries[(size_t)top.entry].node;
+        if (top.nextPort >= node->GetInputCount())
+        {
+            m_Entries[(size_t)top.entry].end = (int16_t)m_Entries.size();
+            stack.pop_back();
+            continue;
+        }
+        const int port = top.nextPort++;
+        AnimationPlayable* child = node->GetNextCompatibleDescendant(port);
+        if (child == nullptr)
+            continue;
+        if ((int)m_Entries.size() >= kMaxPlanEntries || port > kMaxPlanPort)
+        {
+            m_Entries.resize_uninitialized(0);
+            return;
+        }
+        const int parent = top.entry;
+        const Kind kind = EventsKindOf(*child);
+        m_Entries.push_back(Entry{child, (int16_t)parent, (int16_t)port, 0, kind, FlagsOf(*child, kind)});
+        stack.push_back(Pending{(int)m_Entries.size() - 1, 0});
+    }
+    // Parents come before their inputs: one pass from the end tells every node what is below it.
+    for (size_t k = m_Entries.size(); k-- > 1;)
+        if (m_Entries[k].flags & kEventsBelow)
+            m_Entries[(size_t)m_Entries[k].parent].flags |= kEventsBelow;
+    m_Usable = true;
+}
+
+void AnimationWalkPlan::Allocate(AnimationPlayable* root, const AnimationPlayableEvaluationConstant& constant)
+{
+    if (!Ready(root))
+    {
+        if (root != nullptr)
+            root->AnimationPlayableAllocateRecursive(constant);
+        return;
+    }
+    WalkScope scope(m_Walking);
+    const uint64_t shape = m_ShapeCount;
+    const int count = (int)m_Entries.size();
+    const Entry* entries = m_Entries.data();
+    for (int k = 0; k < count; ++k)
+    {
+        const Entry& entry = entries[k];
+        if ((entry.flags & kAllocationIsOnce) != 0 && entry.node->IsAllocated())
+            continue;
+        entry.node->AnimationPlayableAllocate(constant);
+        if (__builtin_expect(Playable::GetShapeChangeCount() != shape, 0))
+        {
+            ResumeAllocate(k, constant);
+            return;
+        }
+    }
+}
+
+void AnimationWalkPlan::ResumeAllocate(int at, const AnimationPlayableEvaluationConstant& constant)
+{
+    AnimationPlayable* node = m_Entries[(size_t)at].node;
+    for (int i = 0; i < node->GetInputCount(); ++i)
+        if (AnimationPlayable* child = node->GetNextCompatibleDescendant(i))
+            child->AnimationPlayableAllocateRecursive(constant);
+    for (int e = at; m_Entries[(size_t)e].parent >= 0; e = m_Entries[(size_t)e].parent)
+    {
+        AnimationPlayable* parent = m_Entries[(size_t)m_Entries[(size_t)e].parent].node;
+        for (int i = m_Entries[(size_t)e].port + 1; i < parent->GetInputCount(); ++i)
+            if (AnimationPlayable* child = parent->GetNextCompatibleDescendant(i))
+                child->AnimationPlayableAllocateRecursive(constant);
+    }
+}
+
+void AnimationWalkPlan::PrepareEvents(AnimationPlayable* root, std::vector<AnimationClipEventInfo>& events)
+{
+    if (!Ready(root))
+    {
+        if (root != nullptr)
+            root->PrepareAnimationEvents(1.0f, events);
+        return;
+    }
+    WalkScope scope(m_Walking);
+    const uint64_t shape = m_ShapeCount;
+    const Entry* entries = m_Entries.data();
+    const int count = (int)m_Entries.size();
+    float stackWeights[kStackWeights];
+    float* weights = stackWeights;
+    if (count > kStackWeights)
+    {
+        m_Weights.resize_uninitialized((size_t)count);
+        weights = m_Weights.data();
+    }
+    for (int k = 0; k < count;)
+    {
+        const Entry& entry = entries[k];
+        // Nothing below reports events: the recursive walk would only read weights there.
+        if ((entry.flags & kEventsBelow) == 0)
+        {
+            k = entry.end;
+            continue;
+        }
+        float weight = 1.0f;
+        if (entry.parent >= 0)
+        {
+            const Entry& parent = entries[entry.parent];
+            weight = weights[entry.parent] * parent.node->GetInputWeightUnchecked(entry.port);
+            if (parent.kind == kLayers && !(weight > 0.0f))
+            {
+                k = entry.end;
+                continue;
+            }
+        }
+        weights[k] = weight;
+        if (entry.kind == kPassOn || entry.kind == kLayers)
+        {
+            ++k;
+            continue;
+        }
+        if (entry.kind == kClip)
+            static_cast<AnimationClipPlayable*>(entry.node)->PrepareOwnAnimationEvents(weight, events);
+        else
+            entry.node->PrepareAnimationEvents(weight, events);
+        if (__builtin_expect(Playable::GetShapeChangeCount() != shape, 0))
+        {
+            ResumeEvents(k, weights, events);
+            return;
+        }
+        k = entry.kind == kOwnWalk ? entry.end : k + 1;
+    }
+}
+
+void AnimationWalkPlan::ResumeEvents(int at, const float* weights, std::vector<AnimationClipEventInfo>& events)
+{
+    const Entry& entry = m_Entries[(size_t)at];
+    // A class of its own walked its inputs inside its call.
+    if (entry.kind != kOwnWalk)
+        ContinueEvents(*entry.node, entry.kind, weights[at], 0, events);
+    for (int e = at; m_Entries[(size_t)e].parent >= 0; e = m_Entries[(size_t)e].parent)
+    {
+        const int parent = m_Entries[(size_t)e].parent;
+        const Entry& above = m_Entries[(size_t)parent];
+        ContinueEvents(*above.node, above.kind, weights[parent], m_Entries[(size_t)e].port + 1, events);
+    }
 }
 
 void AnimationPlayableEvaluateBegin(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput&,

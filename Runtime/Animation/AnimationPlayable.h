@@ -144,6 +144,81 @@ protected:
     int m_OwnedAsset = 0;
 };
 
+// The animation nodes under a root in the order the recursive walks visit them (a node, then what
+// each of its ports leads to, port by port), made once and used while the director's shape count is
+// the one it was made at. Only the shape is kept: weights, play states and each node's own answers
+// are read again every walk. A walk checks the count after each node's own work, since that work
+// may reach a script; when it moved, the walk goes on recursively from where it was, reading the
+// ports afresh exactly as the recursive walk would.
+class AnimationWalkPlan
+{
+public:
+    // How the events walk treats a node.
+    enum Kind : uint8_t
+    {
+        kPassOn,     // no work of its own; every input gets the weight times the port's
+        kLayers,     // as kPassOn, but an input whose weight is not above 0 is skipped, subtree and all
+        kClip,       // the clip's own events, then as kPassOn
+        kOwnWalk     // a class of its own: its virtual call walks its subtree itself
+    };
+    // Small, so that a frame of many Animators reads few lines of plans: a graph whose entries or
+    // ports do not fit is walked recursively.
+    struct Entry
+    {
+        AnimationPlayable* node;
+        int16_t parent; // entry whose port leads here, -1 at the root
+        int16_t port;   // that port, on the parent
+        int16_t end;    // one past the entry of this node's last descendant
+        Kind kind;
+        uint8_t flags;
+    };
+    enum : uint8_t
+    {
+        // The class's allocation does nothing more once the node is allocated.
+        kAllocationIsOnce = 1,
+        // The node or one below it has events work of its own (a clip, a class of its own): the
+        // events walk passes a subtree without any.
+        kEventsBelow = 2
+    };
+
+    explicit AnimationWalkPlan(MemLabelIdentifier label) : m_Entries(label), m_Weights(label) {}
+
+    // The plan for `root` as the graph is now (made again when the root or the shape changed); false
+    // when none could be made or a walk over it is under way (a script inside it walking the same
+    // nodes again), and the caller walks recursively.
+    bool Ready(AnimationPlayable* root)
+    {
+        if (m_Walking != 0)
+            return false;
+        if (m_Root != root || m_ShapeCount != Playable::GetShapeChangeCount())
+            Build(root);
+        return m_Usable;
+    }
+    const dynamic_array<Entry>& GetEntries() const { return m_Entries; }
+    // How many times a plan was made (for tests).
+    uint32_t GetBuildCount() const { return m_Builds; }
+
+    // AnimationPlayableAllocateRecursive over the plan.
+    void Allocate(AnimationPlayable* root, const AnimationPlayableEvaluationConstant& constant);
+    // root->PrepareAnimationEvents(1, events) over the plan.
+    void PrepareEvents(AnimationPlayable* root, std::vector<AnimationClipEventInfo>& events);
+
+private:
+    void Build(AnimationPlayable* root);
+    // The rest of the recursive walks once entry `at` did its own work and the shape moved.
+    void ResumeAllocate(int at, const AnimationPlayableEvaluationConstant& constant);
+    void ResumeEvents(int at, const float* weights, std::vector<AnimationClipEventInfo>& events);
+
+    dynamic_array<Entry> m_Entries;
+    // The events walk's weights of a plan too large for the walk's own stack array.
+    dynamic_array<float> m_Weights;
+    AnimationPlayable* m_Root = nullptr;
+    uint64_t m_ShapeCount = 0;
+    uint32_t m_Builds = 0;
+    int m_Walking = 0;
+    bool m_Usable = false;
+};
+
 // Values no node wrote take their defaults; the motion becomes velocities of the step.
 void AnimationPlayableEvaluateBegin(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
                                     AnimationPlayableEvaluationOutput& output);

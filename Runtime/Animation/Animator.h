@@ -572,6 +572,11 @@ private:
     std::vector<AnimationClip*> m_AnimationClipCache;
     AnimatorControllerPlayable* m_ControllerPlayable;
     AnimationPlayable* m_BoundPlayable;
+    // The order of the frame's allocation walk (over the controller node, else the bound node) and
+    // of its events walk (over the bound node; the same plan when the two roots are one), kept while
+    // the graph's shape stays.
+    AnimationWalkPlan m_EvaluationPlan{kMemAnimation};
+    AnimationWalkPlan m_EventsPlan{kMemAnimation};
     // The set bindings built from a graph's clips, which this Animator owns (a controller's are the controller's).
     OstraEngine::Animation::AnimationSetBindings* m_OwnedAnimationSetBindings;
     // The evaluation constant's clip table, one entry per clip of the set.

@@ -337,7 +337,7 @@ void Animator::EvaluateController(float dt)
         memory->m_FirstEval = 1;
     m_ControllerPlayable->UpdateGraph(dt);
     if (IsInitialized())
-        m_ControllerPlayable->AnimationPlayableAllocateRecursive(m_EvaluationConstant);
+        m_EvaluationPlan.Allocate(m_ControllerPlayable, m_EvaluationConstant);
 }
 
 // ---- jobs --------------------------------------------------------------------------------------
@@ -394,7 +394,7 @@ void Animator::ProcessAnimationsStep()
 
     const AnimationPlayableEvaluationConstant& constant = m_EvaluationConstant;
     playable->PreProcessAnimation(constant, nullptr);
-    playable->AnimationPlayableAllocateRecursive(constant);
+    m_EvaluationPlan.Allocate(playable, constant);
     AnimationPlayableEvaluateBegin(constant, input, evaluation);
     playable->ProcessAnimation(constant, input, evaluation);
     AnimationPlayableEvaluateEnd(constant, input, evaluation);
@@ -461,7 +461,12 @@ void Animator::AskForWriteTargets() const
 void Animator::PrepareAnimationEvents()
 {
     if (m_BoundPlayable != nullptr && (m_PassFlags & kAnimationEventsPass) == 0)
-        m_BoundPlayable->PrepareAnimationEvents(1.0f, m_PendingEvents);
+    {
+        // Bound to the controller node (the usual case), the events walk shares the evaluation's plan.
+        AnimationPlayable* evaluationRoot = m_ControllerPlayable != nullptr ? m_ControllerPlayable : m_BoundPlayable;
+        AnimationWalkPlan& plan = evaluationRoot == m_BoundPlayable ? m_EvaluationPlan : m_EventsPlan;
+        plan.PrepareEvents(m_BoundPlayable, m_PendingEvents);
+    }
 }
 
 void Animator::RetargetStep()

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 
 const HPlayable HPlayable::Null = {nullptr, 0};
+uint64_t Playable::s_ShapeChangeCount = 0;
 
 namespace
 {
@@ -190,6 +191,8 @@ void Playable::Construct(MonoClass* klass, MonoObject* object, DirectorPlayerTyp
 
 Playable::~Playable()
 {
+    // Its address may be taken by the next node made: a walk order naming it is stale now.
+    NoteShapeChange();
     if (DirectorManager* manager = GetDirectorManagerPtr())
         manager->UnregisterLivePlayable(this);
     if (m_Connections != nullptr)
@@ -324,6 +327,7 @@ bool Playable::SetOutputConnection(Playable* target, int port)
         return false;
     }
     output.playable = target;
+    NoteShapeChange();
     return true;
 }
 
@@ -335,12 +339,14 @@ bool Playable::SetInputConnection(Playable* source, int port)
             m_Connections = DirectorManager::m_ConnectionPool.SwitchBucket(m_Connections);
         PortConnection input = {1.0f, source};
         m_Connections->inputs.push_back(input);
+        NoteShapeChange();
         return true;
     }
     if (port >= 0 && port < GetInputCount())
     {
         Playable* previous = m_Connections->inputs[port].playable;
         m_Connections->inputs[port].playable = source;
+        NoteShapeChange();
         // The node this port named no longer feeds this one: its output forgets it too, so that no
         // output ever names a node that does not name it back (destruction follows outputs).
         if (previous != nullptr && previous != source && IndexOfInput(previous) < 0)
@@ -405,6 +411,7 @@ void Playable::Disconnect(Playable* destination, int port)
     PortConnection& input = destination->m_Connections->inputs[port];
     if (Playable* source = input.playable)
     {
+        NoteShapeChange();
         if (source->GetOutputCount() > 0)
             source->m_Connections->outputs[0].playable = nullptr;
         if (source->GetDeleteOnDisconnect())
@@ -414,6 +421,7 @@ void Playable::Disconnect(Playable* destination, int port)
     destination->m_Connections->inputs[port].playable = nullptr;
 }
 
+// Only inside SetInputConnection, which notes the change.
 void Playable::ForgetOutputTo(Playable* destination)
 {
     for (int i = 0; i < GetOutputCount(); ++i)
@@ -488,14 +496,21 @@ void Playable::ClearInputs(bool recursive)
     for (int i = 0; i < GetInputCount(); ++i)
         Disconnect(this, i);
     m_Connections->inputs.resize_uninitialized(0);
+    // Empty ports go too: the input count is part of the shape.
+    NoteShapeChange();
 }
 
 void Playable::ClearInputs()
 {
     for (int i = 0; i < GetInputCount(); ++i)
         Disconnect(this, i);
+    // A fresh list of the smallest bucket; the outputs come along, since the node still feeds what
+    // it fed (and its freeing empties those ports through them).
+    ConnectionList* fresh = DirectorManager::m_ConnectionPool.Allocate(0);
+    fresh->outputs.assign(m_Connections->outputs.begin(), m_Connections->outputs.end());
     DirectorManager::m_ConnectionPool.Free(m_Connections);
-    m_Connections = DirectorManager::m_ConnectionPool.Allocate(0);
+    m_Connections = fresh;
+    NoteShapeChange();
 }
 
 void Playable::SetPlayableDeleteOnDisconnect(Playable* playable, bool value)

@@ -169,6 +169,14 @@ public:
     bool GetDeleteOnDisconnect() const { return (m_DestructionFlags & kDeleteOnDisconnect) != 0; }
     void MarkScheduledForDestruction() { m_DestructionFlags |= kScheduledForDestruction; }
 
+    // Moves on every change to any node's ports (connect, disconnect, an input added, inputs
+    // cleared, an output retargeted) and on every node freed (the graph's end included), whatever the
+    // node's kind. A walk order kept apart from the nodes is still the graph's while the count it was
+    // made at is the count now.
+    static uint64_t GetShapeChangeCount() { return __atomic_load_n(&s_ShapeChangeCount, __ATOMIC_RELAXED); }
+    // Relaxed: the count orders nothing; callbacks on job threads may change ports of their own graphs.
+    static void NoteShapeChange() { __atomic_add_fetch(&s_ShapeChangeCount, 1, __ATOMIC_RELAXED); }
+
     // Place in the manager's list of live nodes (for the clean-up at the end of the game).
     int m_LiveIndex = -1;
 
@@ -177,6 +185,8 @@ private:
     const PlayableMethods* Methods() const;
     // Empties every output port of this node that names `destination`.
     void ForgetOutputTo(Playable* destination);
+
+    static uint64_t s_ShapeChangeCount;
 
     MonoObject* m_ScriptObject;
     ConnectionList* m_Connections;

@@ -487,3 +487,22 @@ TEST_F(AnimatorTest, ManualUpdatesAndUserGraphsLeaveNoClockOrBindingsBehind)
     EXPECT_EQ(c.animator->GetControllerPlayable(), c.animator->GetCurrentPlayable());
     ExpectNear(Vector3f(0.2f, 0.4f, 0), c.ChildPosition(), "controller again", 2);
 }
+
+// A graph's clip node given another clip between frames (no change of the graph's shape) lets go
+// of the bound one at the next frame's allocation; the new clip has no bindings until the graph is
+// bound again, so the child goes back to where it stood unanimated.
+TEST_F(AnimatorTest, AClipNodeGivenAnotherClipLetsGoOfTheBoundOneAtTheNextFrame)
+{
+    Character c = MakeCharacter();
+    AnimationClipPlayable* clip = OSTRA_NEW(AnimationClipPlayable, kMemDirector)();
+    clip->SetClip(c.animator->GetAnimationClips()[0]);
+    c.animator->Play(clip, nullptr);
+    Frame();
+    Frame();
+    const Vector3f posed = c.ChildPosition();
+    EXPECT_GT(posed.x, 0.0f);
+    clip->SetClip(WalkClip(false));
+    Frame();
+    Frame();
+    ExpectNear(Vector3f(0, 0, 0), c.ChildPosition(), "after the clip changed", 2);
+}

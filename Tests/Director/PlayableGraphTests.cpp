@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -480,6 +481,23 @@ TEST_F(PlayableGraphTest, DestructionWaitsForTheNextStageAndLeavesNoPortOrContro
     EXPECT_FALSE(childHandle.IsValid());
     EXPECT_TRUE(fresh.IsValid());
 }
+// Inputs cleared into a fresh list leave the node feeding what it fed: freed later, it still
+// empties its parent's port, so no port names freed memory.
+TEST_F(PlayableGraphTest, ANodeWhoseInputsAreClearedIntoAFreshListStillFeedsItsParent)
+{
+    RecordingPlayable* root = Node("root");
+    RecordingPlayable* middle = Node("middle");
+    ASSERT_TRUE(Playable::Connect(Node("leaf"), middle, -1, -1));
+    ASSERT_TRUE(Playable::Connect(middle, root, -1, -1));
+    middle->ClearInputs();
+    EXPECT_EQ(0, middle->GetInputCount());
+    ASSERT_EQ(1, middle->GetOutputCount());
+    EXPECT_EQ(root, middle->GetOutput(0));
+    middle->ScheduleForDestruction();
+    GetDirectorManager().DestroyPendingPlayables();
+    EXPECT_EQ(nullptr, root->GetInput(0));
+}
+
 // A processing callback works on the stage's jobs as they were when it began: a controller that
 // leaves the stage's arrays inside it (manual mode takes it out at once), or the same stage run
 // again from inside it, takes nothing from the jobs the callback is still going through.
@@ -691,5 +709,173 @@ TEST_F(PlayableGraphTest, WhereAGraphIsPreparedIsSettledAtBindingAndTheFrameWalk
         player->Stop();
         gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kUpdateDirectorStage2);
     }
+}
+
+// Every operation that changes a port or frees a node moves the shape count, whatever kind of node
+// it is done to; an operation refused or one that changes nothing leaves it.
+TEST_F(PlayableGraphTest, EveryChangeOfPortsOrNodesMovesTheShapeCountAndRefusalsLeaveIt)
+{
+    // root <- a, b; loose feeds nothing and has no inputs.
+    struct Graph
+    {
+        RecordingPlayable* root;
+        RecordingPlayable* a;
+        RecordingPlayable* b;
+        RecordingPlayable* loose;
+    };
+    struct ShapeCase
+    {
+        const char* name;
+        void (*setUp)(Graph&); // before the count is read; may be null
+        void (*change)(Graph&);
+        bool moves;
+        // After the count is read: ports and outputs name each other again, as the freeing at the
+        // end needs; may be null.
+        void (*tidy)(Graph&);
+    };
+    const ShapeCase cases[] = {
+        {"connect to a new port", nullptr, [](Graph& g) { Playable::Connect(g.loose, g.root, -1, -1); }, true},
+        {"connect to an emptied port", [](Graph& g) { Playable::Disconnect(g.root, 1); },
+         [](Graph& g) { Playable::Connect(g.loose, g.root, -1, 1); }, true},
+        {"input set directly", [](Graph& g) { g.loose->SetOutputConnection(g.root, 0); },
+         [](Graph& g) { g.root->SetInputConnection(g.loose, 0); }, true},
+        {"empty input appended directly", nullptr, [](Graph& g) { g.loose->SetInputConnection(nullptr, -1); }, true},
+        {"output retargeted directly", [](Graph& g) { Playable::Disconnect(g.root, 0); },
+         [](Graph& g) { g.a->SetOutputConnection(g.root, 0); }, true, [](Graph& g) { g.root->SetInputConnection(g.a, 0); }},
+        {"disconnect", nullptr, [](Graph& g) { Playable::Disconnect(g.root, 0); }, true},
+        {"inputs cleared", nullptr, [](Graph& g) { g.root->ClearInputs(); }, true},
+        {"inputs cleared recursively", nullptr, [](Graph& g) { g.root->ClearInputs(true); }, true},
+        {"empty ports cleared", [](Graph& g) { g.loose->SetInputConnection(nullptr, -1); },
+         [](Graph& g) { g.loose->ClearInputs(false); }, true},
+        {"empty ports cleared into a fresh list", [](Graph& g) { g.loose->SetInputConnection(nullptr, -1); },
+         [](Graph& g) { g.loose->ClearInputs(); }, true},
+        {"a lone node freed at the next stage", [](Graph& g) { g.loose->ScheduleForDestruction(); },
+         [](Graph&) { gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kUpdateDirectorStage2); }, true},
+        {"the graph's end", nullptr, [](Graph&) { GetDirectorManager().DestroyAll(); }, true},
+        {"a weight set", nullptr, [](Graph& g) { g.root->SetInputWeight(0, 0.25f); }, false},
+        {"an empty port disconnected", [](Graph& g) { Playable::Disconnect(g.root, 1); },
+         [](Graph& g) { Playable::Disconnect(g.root, 1); }, false},
+        {"a cycle refused", nullptr, [](Graph& g) { Playable::Connect(g.root, g.a, -1, -1); }, false},
+        {"a connected output refused", nullptr, [](Graph& g) { Playable::Connect(g.a, g.loose, -1, -1); }, false},
+        {"a missing port disconnected", nullptr, [](Graph& g) { Playable::Disconnect(g.root, 7); }, false},
+        {"a node made", nullptr, [](Graph&) { OSTRA_NEW(RecordingPlayable, kMemDirector)("made"); }, false},
+    };
+    for (const ShapeCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Graph g = {Node("root"), Node("a"), Node("b"), Node("loose")};
+        ASSERT_TRUE(Playable::Connect(g.a, g.root, -1, -1));
+        ASSERT_TRUE(Playable::Connect(g.b, g.root, -1, -1));
+        LogCapture log;
+        if (c.setUp != nullptr)
+            c.setUp(g);
+        const uint64_t before = Playable::GetShapeChangeCount();
+        c.change(g);
+        EXPECT_EQ(c.moves, Playable::GetShapeChangeCount() != before);
+        if (c.tidy != nullptr)
+            c.tidy(g);
+    }
+}
+
+// Logs "name<parent" at each preparation and may run a change of the graph once inside it.
+class ParentLoggingPlayable : public Playable
+{
+public:
+    explicit ParentLoggingPlayable(const char* name) : Playable(kGenericPlayerType), m_Name(name) {}
+    void PrepareFrame(const FrameData&, Playable* parent) override
+    {
+        const ParentLoggingPlayable* from = static_cast<const ParentLoggingPlayable*>(parent);
+        Calls().push_back(m_Name + "<" + (from != nullptr ? from->m_Name : std::string("-")));
+        if (m_OnPrepare)
+        {
+            std::function<void()> run;
+            run.swap(m_OnPrepare);
+            run();
+        }
+    }
+    std::string m_Name;
+    std::function<void()> m_OnPrepare;
+};
+
+// root <- [a <- [a1, a2], paused <- p1, silent (weight 0) <- s1, b <- b1]; spare feeds nothing.
+struct PrepareGraph
+{
+    ParentLoggingPlayable* root;
+    ParentLoggingPlayable* a;
+    ParentLoggingPlayable* a1;
+    ParentLoggingPlayable* a2;
+    ParentLoggingPlayable* paused;
+    ParentLoggingPlayable* p1;
+    ParentLoggingPlayable* silent;
+    ParentLoggingPlayable* s1;
+    ParentLoggingPlayable* b;
+    ParentLoggingPlayable* b1;
+    ParentLoggingPlayable* spare;
+
+    static ParentLoggingPlayable* Named(const char* name) { return OSTRA_NEW(ParentLoggingPlayable, kMemDirector)(name); }
+    static PrepareGraph Make()
+    {
+        PrepareGraph g = {Named("root"), Named("a"), Named("a1"), Named("a2"), Named("paused"), Named("p1"),
+                          Named("silent"), Named("s1"), Named("b"), Named("b1"), Named("spare")};
+        g.Wire();
+        return g;
+    }
+    // The same ports on the same nodes again, whatever a change left: the hash is then the same.
+    void Wire()
+    {
+        Playable* const all[] = {root, a, a1, a2, paused, p1, silent, s1, b, b1, spare};
+        for (Playable* node : all)
+            node->ClearInputs(false);
+        for (Playable* node : all)
+            node->SetOutputConnection(nullptr, 0);
+        EXPECT_TRUE(Playable::Connect(a1, a, -1, -1));
+        EXPECT_TRUE(Playable::Connect(a2, a, -1, -1));
+        EXPECT_TRUE(Playable::Connect(p1, paused, -1, -1));
+        EXPECT_TRUE(Playable::Connect(s1, silent, -1, -1));
+        EXPECT_TRUE(Playable::Connect(b1, b, -1, -1));
+        for (Playable* input : {(Playable*)a, (Playable*)paused, (Playable*)silent, (Playable*)b})
+            EXPECT_TRUE(Playable::Connect(input, root, -1, -1));
+        root->SetInputWeight(2, 0.0f);
+        paused->SetPlayState(kPlayStatePaused);
+        p1->SetPlayState(kPlayStatePlaying);
+    }
+};
+
+std::string Joined(const std::vector<std::string>& calls)
+{
+    std::string joined;
+    for (const std::string& call : calls)
+        joined += (joined.empty() ? "" : " ") + call;
+    return joined;
+}
+
+// What a played graph's frames prepare, and with which parent, follows its play states and weights
+// from frame to frame, and a change of its shape is reported.
+TEST_F(PlayableGraphTest, APlayedGraphsFramesPrepareByPlayStateAndWeightAndReportAShapeChange)
+{
+    PrepareGraph g = PrepareGraph::Make();
+    TestPlayer* player = Player();
+    player->Play(g.root, nullptr);
+    const auto frame = [&] {
+        Calls().clear();
+        gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kEarlyUpdateDirectorAdvanceTime);
+        gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kUpdateDirectorStage2);
+        std::vector<std::string> prepared;
+        for (const std::string& call : Calls())
+            if (call.find('<') != std::string::npos)
+                prepared.push_back(call);
+        return Joined(prepared);
+    };
+    EXPECT_EQ("root<- a<root a1<a a2<a b<root b1<b", frame());
+    g.paused->SetPlayState(kPlayStatePlaying);
+    g.root->SetInputWeight(2, 1.0f);
+    g.root->SetInputWeight(0, 0.0f);
+    // An input at weight 0 is walked but not prepared, nor is anything below it.
+    EXPECT_EQ("root<- paused<root p1<paused silent<root s1<silent b<root b1<b", frame());
+    Playable::Disconnect(g.root, 3);
+    EXPECT_EQ("root<- paused<root p1<paused silent<root s1<silent", frame());
+    EXPECT_NE(std::string::npos, Joined(Calls()).find("topology changed"));
+    player->Stop();
+    gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kUpdateDirectorStage2);
 }
 } // namespace
