@@ -268,6 +268,53 @@ TEST_F(AnimatorTest, AnEventAtTimeZeroFiresOnTheEnteringFrame)
     }
 }
 
+// A transition without duration, taken on a parameter the test sets between frames: the
+// destination's clip is told it enters on the frame the transition fires, so its event at time zero
+// fires then, and again on the next frame, when the clip node's own preparation marks its first
+// played frame; it fires nothing before, and the state it left fires nothing more.
+TEST_F(AnimatorTest, ATransitionsDestinationFiresItsEventAtTimeZeroOnTheFrameItFires)
+{
+    Character c;
+    c.root = &NewObject("Root", nullptr);
+    c.child = &NewObject("Child", c.root);
+    c.animator = &Add<Animator>(*c.root);
+    AnimationClip* from = WalkClip(false);
+    AnimationClip* to = WalkClip(false);
+    AnimatorController* controller = Keep(static_cast<AnimatorController*>(
+        Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+    controller->SetName("Two");
+    TestSupport::FillStateController(*controller, {"From", "To"}, {"Go"}, {PPtr<AnimationClip>(from), PPtr<AnimationClip>(to)}, {},
+                                     {}, {{0, 1, "Go"}});
+    c.animator->SetRuntimeAnimatorController(controller);
+    DirectorManager& director = GetDirectorManager();
+    for (int frame = 1; frame <= 5; ++frame)
+    {
+        if (frame == 3)
+        {
+            ASSERT_EQ((int)kParameterMatchType, c.animator->SetBool(TestSupport::ControllerNameHash("Go"), true));
+        }
+        director.OnAdvanceTime();
+        PlayableController* playables = c.animator->GetController();
+        ASSERT_NE(nullptr, playables);
+        uint64_t hash = 0;
+        playables->PrepareFrame(c.animator->GetControllerPlayable(), hash);
+        c.animator->InitStep(0.1f);
+        Animator::ProcessAnimationsJob(c.animator);
+        std::vector<std::string> fired;
+        for (const AnimationClipEventInfo& record : c.animator->GetPendingEvents())
+        {
+            const std::string state = record.clip == from ? "from " : record.clip == to ? "to " : "? ";
+            record.clip->VisitAnimationEvents(record.previousTime, record.time, record.effectiveSpeed < 0.0f,
+                                              [&](AnimationEvent& event, double) { fired.push_back(state + event.functionName.c_str()); });
+        }
+        const std::vector<std::string> expected = frame == 1 ? std::vector<std::string>{"from OnStep"}
+                                                  : frame == 3 || frame == 4 ? std::vector<std::string>{"to OnStep"}
+                                                               : std::vector<std::string>();
+        EXPECT_EQ(expected, fired) << "frame " << frame;
+        c.animator->FireAnimationEvents();
+    }
+}
+
 // Culling by the renderers under the Animator: mode 1 unseen still runs the forward pass (root
 // motion, events) but leaves the bones; mode 2 unseen runs nothing, and becoming visible updates
 // once with the frame's delta, at once.
