@@ -198,13 +198,26 @@ void ClearHandlesOf(BoundCurve* handles, uint32_t count, const Object* object)
             handles[i] = BoundCurve();
 }
 
+// A destroyed transform's bindings keep their kind: the write takes each kind's values in binding
+// order, so a binding must still use up its value for the ones after it to get theirs.
+void ClearTransformHandlesOf(BoundCurve* handles, uint32_t count, const Object* object)
+{
+    for (uint32_t i = 0; handles != nullptr && i < count; ++i)
+        if (handles[i].targetObject == object)
+        {
+            const uint32_t kind = handles[i].bindType;
+            handles[i] = BoundCurve();
+            handles[i].bindType = kind;
+        }
+}
+
 void GenericBindingCallback(void* userData, void* sender, int eventType)
 {
     if (eventType != kEventWillDestroy)
         return;
     AnimatorGenericBindingConstant* constant = static_cast<AnimatorGenericBindingConstant*>(userData);
     const Object* object = static_cast<Object*>(sender);
-    ClearHandlesOf(constant->transformBindings, constant->transformBindingsCount, object);
+    ClearTransformHandlesOf(constant->transformBindings, constant->transformBindingsCount, object);
     ClearHandlesOf(constant->genericBindings, constant->genericBindingsCount, object);
     ClearHandlesOf(constant->genericPPtrBindings, constant->genericPPtrBindingsCount, object);
 }

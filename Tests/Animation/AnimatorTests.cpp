@@ -26,6 +26,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Services/BatchDelete.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Animation/AnimationClipPlayable.h"
 #include "Runtime/Serialize/SerializeUtility.h"
@@ -313,6 +314,52 @@ TEST_F(AnimatorTest, ATransitionsDestinationFiresItsEventAtTimeZeroOnTheFrameItF
         EXPECT_EQ(expected, fired) << "frame " << frame;
         c.animator->FireAnimationEvents();
     }
+}
+
+// Three bones moved by one clip, the first or the middle one destroyed between frames: the
+// bones left keep taking their own curves' values.
+TEST_F(AnimatorTest, ABoundBoneDestroyedLeavesTheOthersTheirOwnCurves)
+{
+    InitializeBatchDelete();
+    for (int destroyed : {0, 1, 2})
+    {
+        SCOPED_TRACE(destroyed);
+        AnimationClip* clip = Keep(static_cast<AnimationClip*>(
+            Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+        clip->Reset();
+        clip->SetName("Bones");
+        const char* names[3] = {"A", "B", "C"};
+        // Bone b moves from (b, 0, 0) to (b, 1, 0) over a second.
+        for (int b = 0; b < 3; ++b)
+        {
+            Vector3Curve curve;
+            curve.path = names[b];
+            curve.curve = StoredMuscleClip::LineCurve(Vector3f((float)b, 0, 0), Vector3f((float)b, 1, 0), 1.0f);
+            clip->GetPositionCurves().push_back(curve);
+        }
+        ASSERT_TRUE(StoredMuscleClip::Bake(*clip, 1.0f, true));
+        GameObject& root = NewObject("Root", nullptr);
+        GameObject* bones[3];
+        for (int b = 0; b < 3; ++b)
+            bones[b] = &NewObject(names[b], &root);
+        Animator& animator = Add<Animator>(root);
+        animator.SetRuntimeAnimatorController(Controller(clip));
+        for (int frame = 1; frame <= 3; ++frame)
+        {
+            if (frame == 3)
+            {
+                DestroyObjectHighLevel(bones[destroyed]);
+                bones[destroyed] = nullptr;
+            }
+            Frame();
+            for (int b = 0; b < 3; ++b)
+                if (bones[b] != nullptr)
+                    ExpectNear(Vector3f((float)b, 0.1f * (float)frame, 0), bones[b]->QueryComponent<Transform>()->GetLocalPosition(),
+                               names[b], frame);
+        }
+        DestroyObjectHighLevel(&root);
+    }
+    CleanupBatchDelete();
 }
 
 // Culling by the renderers under the Animator: mode 1 unseen still runs the forward pass (root
