@@ -347,6 +347,7 @@ void CopyPartMasked(const OffsetPtr<T>& source, uint32_t sourceCount, OffsetPtr<
     const unsigned char flag = wanted ? 1 : 0;
     const uint64_t allWanted = wanted ? 0x0101010101010101ull : 0;
     const uint64_t noneWanted = wanted ? 0 : 0x0101010101010101ull;
+    static_assert(std::is_trivially_copyable<T>::value, "value parts are plain data");
     uint32_t i = 0;
     for (; i + 8 <= count; i += 8)
     {
@@ -356,13 +357,27 @@ void CopyPartMasked(const OffsetPtr<T>& source, uint32_t sourceCount, OffsetPtr<
             continue;
         if (flags == allWanted)
         {
-            for (uint32_t j = i; j < i + 8; ++j)
-                d[j] = s[j];
+            memmove(d + i, s + i, 8 * sizeof(T));
             continue;
         }
         for (uint32_t j = i; j < i + 8; ++j)
             if (m[j] == flag)
                 d[j] = s[j];
+    }
+    if (i == count)
+        return;
+    // The flags left are looked at through the word of the last eight when the part has as many.
+    if (count >= 8)
+    {
+        uint64_t flags;
+        memcpy(&flags, m + count - 8, 8);
+        if (flags == noneWanted)
+            return;
+        if (flags == allWanted)
+        {
+            memmove(d + i, s + i, (size_t)(count - i) * sizeof(T));
+            return;
+        }
     }
     for (; i < count; ++i)
         if (m[i] == flag)
