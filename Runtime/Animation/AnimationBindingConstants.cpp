@@ -198,13 +198,26 @@ void ClearHandlesOf(BoundCurve* handles, uint32_t count, const Object* object)
             handles[i] = BoundCurve();
 }
 
+// A destroyed transform's bindings keep their kind: the write takes each kind's values in binding
+// order, so a binding must still use up its value for the ones after it to get theirs.
+void ClearTransformHandlesOf(BoundCurve* handles, uint32_t count, const Object* object)
+{
+    for (uint32_t i = 0; handles != nullptr && i < count; ++i)
+        if (handles[i].targetObject == object)
+        {
+            const uint32_t kind = handles[i].bindType;
+            handles[i] = BoundCurve();
+            handles[i].bindType = kind;
+        }
+}
+
 void GenericBindingCallback(void* userData, void* sender, int eventType)
 {
     if (eventType != kEventWillDestroy)
         return;
     AnimatorGenericBindingConstant* constant = static_cast<AnimatorGenericBindingConstant*>(userData);
     const Object* object = static_cast<Object*>(sender);
-    ClearHandlesOf(constant->transformBindings, constant->transformBindingsCount, object);
+    ClearTransformHandlesOf(constant->transformBindings, constant->transformBindingsCount, object);
     ClearHandlesOf(constant->genericBindings, constant->genericBindingsCount, object);
     ClearHandlesOf(constant->genericPPtrBindings, constant->genericPPtrBindingsCount, object);
 }
@@ -823,7 +836,6 @@ void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& con
     const uint32_t positionCount = values.m_PositionCount;
     const uint32_t rotationCount = values.m_QuaternionCount;
     const uint32_t scaleCount = values.m_ScaleCount;
-    uint32_t positions = 0, rotations = 0, scales = 0;
     // The transforms' values in their hierarchies are rarely in the cache by the time the frame
     // writes them: they are all asked for first, so their misses overlap (the frame's write asks for
     // the transforms themselves a job ahead, so finding where the values are mostly hits).
@@ -831,7 +843,27 @@ void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& con
         if (const Transform* transform = static_cast<const Transform*>(bindings[i].targetObject))
             if (const TransformHierarchy* hierarchy = transform->GetHierarchyInternal())
                 __builtin_prefetch(&hierarchy->localTRS[transform->GetIndexInternal()], 1);
-    for (uint32_t i = 0; i < count; ++i)
+    // The set lists its positions first, so the bindings usually start with a run of positions whose
+    // values are the first ones: that run is written in a loop of its own, with no kind to tell
+    // apart and no count to keep. The rest (from the first other kind or the end of the positions'
+    // values) goes through the loop that takes every kind.
+    uint32_t leading = 0;
+    while (leading < count && bindings[leading].bindType == kBindTransformPosition)
+        ++leading;
+    const uint32_t run = leading < positionCount ? leading : positionCount;
+    for (uint32_t i = 0; i < run; ++i)
+    {
+        Transform* transform = static_cast<Transform*>(bindings[i].targetObject);
+        if (transform == nullptr || transform == excluded)
+            continue;
+        // As SetLocalPositionWithoutNotification, with the hierarchy and index held in locals.
+        TransformHierarchy& hierarchy = *transform->GetHierarchyInternal();
+        const uint32_t index = (uint32_t)transform->GetIndexInternal();
+        if (TransformInternal::StoreLocalPosition(hierarchy, index, positionValues[i]))
+            hierarchy.pendingChangeMask[index] |= kPositionChanged;
+    }
+    uint32_t positions = run, rotations = 0, scales = 0;
+    for (uint32_t i = run; i < count; ++i)
     {
         const BoundCurve& handle = bindings[i];
         Transform* transform = static_cast<Transform*>(handle.targetObject);

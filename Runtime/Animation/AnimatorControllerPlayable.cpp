@@ -12,6 +12,7 @@
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Core/Controller.h"
 #include "Runtime/Animation/Core/StateMachine.h"
+#include "Runtime/Animation/Core/StateMachineGraph.h"
 #include "Runtime/Animation/Core/ValueArray.h"
 #include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
@@ -664,7 +665,9 @@ void AnimatorControllerPlayable::UpdateGraph(float deltaTime)
         machineWorkspace->m_TriggerResetFlagCount = workspace.boolValueFlagCount;
         output->m_Mixers = m_MixerTable[s].faces;
         output->m_MixerCount = m_MixerTable[s].count;
-        statemachine::EvaluateStateMachine(*constant.m_StateMachineArray[s], input, *output, *machineMemory, *machineWorkspace);
+        // Every face is a ControllerGraphNode: the frame calls them directly rather than through the view.
+        statemachine::graph::EvaluateStateMachine<ControllerGraphNode>(*constant.m_StateMachineArray[s], input, *output, *machineMemory,
+                                                                       *machineWorkspace);
         // A behaviour may have torn this playable down.
         if (statemachine::IsDisabled(&input) || !IsInitialized())
             return;

@@ -423,6 +423,8 @@ TEST_F(BindingConstantsTest, TransformWritesTakeEachKindsValuesInBindingOrder)
         {"the excluded transform", {{P, 0}, {P, 1}, {S, 0}, {S, 2}}, 2, 0, 2, 0, {-1, 1, -1}, {-1, -1, -1}, {-1, -1, 1}},
         {"each kind's own count", {{R, 0}, {R, 1}, {P, 2}, {S, 0}, {S, 1}}, 3, 1, 1, -1, {-1, -1, 0}, {0, -1, -1}, {0, -1, -1}},
         {"Euler rotations are rotations", {{E, 0}, {R, 1}, {P, 2}}, 1, 2, 0, -1, {-1, -1, 0}, {0, 1, -1}, {-1, -1, -1}},
+        {"leading positions past their count", {{P, 2}, {P, 0}, {P, 1}, {S, 2}}, 2, 0, 1, -1, {1, -1, 0}, {-1, -1, -1}, {-1, -1, 0}},
+        {"leading positions, then more of them", {{P, -1}, {P, 1}, {R, 0}, {P, 2}, {P, 0}}, 4, 1, 0, 1, {3, -1, 2}, {0, -1, -1}, {-1, -1, -1}},
     };
     const Vector3f kStartPosition(0, 0, 0), kStartScale(1, 1, 1);
     const Quaternionf kStartRotation(0, 0, 0, 1);
@@ -468,10 +470,20 @@ TEST_F(BindingConstantsTest, TransformWritesTakeEachKindsValuesInBindingOrder)
         values.m_ScaleCount = c.scales;
         values.m_ScaleValues.Set(block.scales);
 
+        for (Transform* target : targets)
+        {
+            target->SetHasChangedDeprecated(false);
+            target->GetHierarchyInternal()->pendingChangeMask[target->GetIndexInternal()] = 0;
+        }
         SetGenericTransformPropertyValues(constant, values, c.excluded >= 0 ? targets[c.excluded] : nullptr);
         for (int t = 0; t < 3; ++t)
         {
             SCOPED_TRACE(t);
+            // Every value differs from the start value: each kind written marks its change.
+            const uint8_t changes = (c.position[t] >= 0 ? kPositionChanged : 0) | (c.rotation[t] >= 0 ? kRotationChanged : 0) |
+                                    (c.scale[t] >= 0 ? kScaleChanged : 0);
+            EXPECT_EQ(changes, targets[t]->GetHierarchyInternal()->pendingChangeMask[targets[t]->GetIndexInternal()]);
+            EXPECT_EQ(changes != 0, targets[t]->GetHasChangedDeprecated());
             EXPECT_EQ(c.position[t] >= 0 ? positionValue(c.position[t]) : kStartPosition, targets[t]->GetLocalPosition());
             EXPECT_EQ(c.scale[t] >= 0 ? scaleValue(c.scale[t]) : kStartScale, targets[t]->GetLocalScale());
             const Quaternionf expected = c.rotation[t] >= 0 ? kRotations[c.rotation[t]] : kStartRotation;

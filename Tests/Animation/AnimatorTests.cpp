@@ -26,6 +26,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Services/BatchDelete.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Animation/AnimationClipPlayable.h"
 #include "Runtime/Serialize/SerializeUtility.h"
@@ -266,6 +267,99 @@ TEST_F(AnimatorTest, AnEventAtTimeZeroFiresOnTheEnteringFrame)
         c.animator->FireAnimationEvents();
         EXPECT_TRUE(c.animator->GetPendingEvents().empty());
     }
+}
+
+// A transition without duration, taken on a parameter the test sets between frames: the
+// destination's clip is told it enters on the frame the transition fires, so its event at time zero
+// fires then, and again on the next frame, when the clip node's own preparation marks its first
+// played frame; it fires nothing before, and the state it left fires nothing more.
+TEST_F(AnimatorTest, ATransitionsDestinationFiresItsEventAtTimeZeroOnTheFrameItFires)
+{
+    Character c;
+    c.root = &NewObject("Root", nullptr);
+    c.child = &NewObject("Child", c.root);
+    c.animator = &Add<Animator>(*c.root);
+    AnimationClip* from = WalkClip(false);
+    AnimationClip* to = WalkClip(false);
+    AnimatorController* controller = Keep(static_cast<AnimatorController*>(
+        Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+    controller->SetName("Two");
+    TestSupport::FillStateController(*controller, {"From", "To"}, {"Go"}, {PPtr<AnimationClip>(from), PPtr<AnimationClip>(to)}, {},
+                                     {}, {{0, 1, "Go"}});
+    c.animator->SetRuntimeAnimatorController(controller);
+    DirectorManager& director = GetDirectorManager();
+    for (int frame = 1; frame <= 5; ++frame)
+    {
+        if (frame == 3)
+        {
+            ASSERT_EQ((int)kParameterMatchType, c.animator->SetBool(TestSupport::ControllerNameHash("Go"), true));
+        }
+        director.OnAdvanceTime();
+        PlayableController* playables = c.animator->GetController();
+        ASSERT_NE(nullptr, playables);
+        uint64_t hash = 0;
+        playables->PrepareFrame(c.animator->GetControllerPlayable(), hash);
+        c.animator->InitStep(0.1f);
+        Animator::ProcessAnimationsJob(c.animator);
+        std::vector<std::string> fired;
+        for (const AnimationClipEventInfo& record : c.animator->GetPendingEvents())
+        {
+            const std::string state = record.clip == from ? "from " : record.clip == to ? "to " : "? ";
+            record.clip->VisitAnimationEvents(record.previousTime, record.time, record.effectiveSpeed < 0.0f,
+                                              [&](AnimationEvent& event, double) { fired.push_back(state + event.functionName.c_str()); });
+        }
+        const std::vector<std::string> expected = frame == 1 ? std::vector<std::string>{"from OnStep"}
+                                                  : frame == 3 || frame == 4 ? std::vector<std::string>{"to OnStep"}
+                                                               : std::vector<std::string>();
+        EXPECT_EQ(expected, fired) << "frame " << frame;
+        c.animator->FireAnimationEvents();
+    }
+}
+
+// Three bones moved by one clip, the first or the middle one destroyed between frames: the
+// bones left keep taking their own curves' values.
+TEST_F(AnimatorTest, ABoundBoneDestroyedLeavesTheOthersTheirOwnCurves)
+{
+    InitializeBatchDelete();
+    for (int destroyed : {0, 1, 2})
+    {
+        SCOPED_TRACE(destroyed);
+        AnimationClip* clip = Keep(static_cast<AnimationClip*>(
+            Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+        clip->Reset();
+        clip->SetName("Bones");
+        const char* names[3] = {"A", "B", "C"};
+        // Bone b moves from (b, 0, 0) to (b, 1, 0) over a second.
+        for (int b = 0; b < 3; ++b)
+        {
+            Vector3Curve curve;
+            curve.path = names[b];
+            curve.curve = StoredMuscleClip::LineCurve(Vector3f((float)b, 0, 0), Vector3f((float)b, 1, 0), 1.0f);
+            clip->GetPositionCurves().push_back(curve);
+        }
+        ASSERT_TRUE(StoredMuscleClip::Bake(*clip, 1.0f, true));
+        GameObject& root = NewObject("Root", nullptr);
+        GameObject* bones[3];
+        for (int b = 0; b < 3; ++b)
+            bones[b] = &NewObject(names[b], &root);
+        Animator& animator = Add<Animator>(root);
+        animator.SetRuntimeAnimatorController(Controller(clip));
+        for (int frame = 1; frame <= 3; ++frame)
+        {
+            if (frame == 3)
+            {
+                DestroyObjectHighLevel(bones[destroyed]);
+                bones[destroyed] = nullptr;
+            }
+            Frame();
+            for (int b = 0; b < 3; ++b)
+                if (bones[b] != nullptr)
+                    ExpectNear(Vector3f((float)b, 0.1f * (float)frame, 0), bones[b]->QueryComponent<Transform>()->GetLocalPosition(),
+                               names[b], frame);
+        }
+        DestroyObjectHighLevel(&root);
+    }
+    CleanupBatchDelete();
 }
 
 // Culling by the renderers under the Animator: mode 1 unseen still runs the forward pass (root

@@ -82,12 +82,20 @@ TEST(ValueMoves, ClipValuesFillBoundSlotsAndDefaultTheRest)
     ClipMuscleConstant constant;
     ClipOutput output;
     output.values = const_cast<float*>(kCurves);
+    // The bound slot's defaults differ from the unbound one's: an unbound slot given another
+    // slot's default would show.
+    MoveValues defaults = Defaults();
+    defaults.m_IntValues[0] = 5;
+    defaults.m_FloatValues[0] = 8.0f;
+    defaults.m_PositionValues[0] = Vector3f(8, 8, 8);
+    defaults.m_QuaternionValues[0] = Quaternionf(1, 0, 0, 0);
+    defaults.m_ScaleValues[0] = Vector3f(8, 8, 8);
     for (bool unboundMask : {false, true})
     {
         MoveValues out;
         MoveMask mask;
         out.m_BoolValues[1] = true;
-        ValuesFromClip(Defaults(), constant, output, bound.bindings, 4, out, mask, unboundMask);
+        ValuesFromClip(defaults, constant, output, bound.bindings, 4, out, mask, unboundMask);
         EXPECT_EQ(Vector3f(out.m_PositionValues[0]), Vector3f(1, 2, 3));
         EXPECT_EQ(Vector3f(out.m_PositionValues[1]), Vector3f(-1, -1, -1));
         // Quaternion curves win over Euler curves; Euler curves alone are converted in their order.

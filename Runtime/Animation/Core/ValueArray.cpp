@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <mutex>
+#include <type_traits>
 
 #include "Runtime/Animation/Core/Crc32.h"
 #include "Runtime/Animation/Core/FastMath.h"
@@ -295,9 +296,11 @@ namespace
 template<class T>
 void CopyPart(const OffsetPtr<T>& source, uint32_t sourceCount, OffsetPtr<T>& destination, uint32_t destinationCount)
 {
+    // The parts hold plain values: a byte copy gives the same bits as copying each value.
+    static_assert(std::is_trivially_copyable<T>::value, "value parts are plain data");
     const uint32_t count = Least(sourceCount, destinationCount);
-    for (uint32_t i = 0; i < count; ++i)
-        destination[i] = source[i];
+    if (count != 0)
+        memmove(destination.Get(), source.Get(), (size_t)count * sizeof(T));
 }
 
 template<class T>
@@ -344,6 +347,7 @@ void CopyPartMasked(const OffsetPtr<T>& source, uint32_t sourceCount, OffsetPtr<
     const unsigned char flag = wanted ? 1 : 0;
     const uint64_t allWanted = wanted ? 0x0101010101010101ull : 0;
     const uint64_t noneWanted = wanted ? 0 : 0x0101010101010101ull;
+    static_assert(std::is_trivially_copyable<T>::value, "value parts are plain data");
     uint32_t i = 0;
     for (; i + 8 <= count; i += 8)
     {
@@ -353,13 +357,27 @@ void CopyPartMasked(const OffsetPtr<T>& source, uint32_t sourceCount, OffsetPtr<
             continue;
         if (flags == allWanted)
         {
-            for (uint32_t j = i; j < i + 8; ++j)
-                d[j] = s[j];
+            memmove(d + i, s + i, 8 * sizeof(T));
             continue;
         }
         for (uint32_t j = i; j < i + 8; ++j)
             if (m[j] == flag)
                 d[j] = s[j];
+    }
+    if (i == count)
+        return;
+    // The flags left are looked at through the word of the last eight when the part has as many.
+    if (count >= 8)
+    {
+        uint64_t flags;
+        memcpy(&flags, m + count - 8, 8);
+        if (flags == noneWanted)
+            return;
+        if (flags == allWanted)
+        {
+            memmove(d + i, s + i, (size_t)(count - i) * sizeof(T));
+            return;
+        }
     }
     for (; i < count; ++i)
         if (m[i] == flag)
@@ -475,8 +493,21 @@ void CombineFlags(bool* destination, const bool* source, uint32_t count, Word wo
 {
     unsigned char* d = reinterpret_cast<unsigned char*>(destination);
     const unsigned char* s = reinterpret_cast<const unsigned char*>(source);
-    uint32_t i = 0;
-    for (; i + 8 <= count; i += 8)
+    if (count < 8)
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            d[i] = byte(d[i], s[i]);
+        return;
+    }
+    // Past the whole words, the last eight flags go as one more word that overlaps the one before.
+    // It is read before any word is written, so the flags both words hold get the same result
+    // twice (each op works on every byte alone), as the invert, whose source is its destination,
+    // needs.
+    const uint32_t last = count - 8;
+    uint64_t lastX, lastY;
+    memcpy(&lastX, d + last, 8);
+    memcpy(&lastY, s + last, 8);
+    for (uint32_t i = 0; i + 8 <= count; i += 8)
     {
         uint64_t x, y;
         memcpy(&x, d + i, 8);
@@ -484,8 +515,11 @@ void CombineFlags(bool* destination, const bool* source, uint32_t count, Word wo
         x = word(x, y);
         memcpy(d + i, &x, 8);
     }
-    for (; i < count; ++i)
-        d[i] = byte(d[i], s[i]);
+    if (count % 8 != 0)
+    {
+        lastX = word(lastX, lastY);
+        memcpy(d + last, &lastX, 8);
+    }
 }
 
 // The five non-bool parts of two masks, each over the flags both have.
