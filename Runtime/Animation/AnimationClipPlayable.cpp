@@ -293,7 +293,20 @@ void AnimationClipPlayable::PrepareOwnAnimationEvents(float weight, std::vector<
         else if (cycles < previousCycles && speed < 0.0f)
             current -= (previousCycles - cycles) * duration;
         if (m_StateMachineMessage & kMessageEnter)
+        {
+            // Entered at its start, a looping clip's previous time lies one step before 0, and the
+            // clip time wraps it to the far end of the cycle: the span would run back over the clip,
+            // firing events not reached yet (and again once play reaches them). That time belongs
+            // to the cycle before the entry, one duration back (forward, reversed in reverse play).
+            if (clip.m_LoopTime && m_PreviousTime < 0.0f && m_Time >= 0.0f)
+            {
+                if (speed >= 0.0f && previous > current)
+                    previous -= duration;
+                else if (speed < 0.0f && previous < current)
+                    previous += duration;
+            }
             previous += speed >= 0.0f ? -0.000001f : 0.000001f;
+        }
         else if ((m_StateMachineMessage & kMessageExit) && clip.m_LoopTime && m_Transition != nullptr)
         {
             float exitCycles = 0.0f;

@@ -269,50 +269,144 @@ TEST_F(AnimatorTest, AnEventAtTimeZeroFiresOnTheEnteringFrame)
     }
 }
 
-// A transition without duration, taken on a parameter the test sets between frames: the
-// destination's clip is told it enters on the frame the transition fires, so its event at time zero
-// fires then, and again on the next frame, when the clip node's own preparation marks its first
-// played frame; it fires nothing before, and the state it left fires nothing more.
-TEST_F(AnimatorTest, ATransitionsDestinationFiresItsEventAtTimeZeroOnTheFrameItFires)
+namespace AnimatorTestsSupport
 {
-    Character c;
-    c.root = &NewObject("Root", nullptr);
-    c.child = &NewObject("Child", c.root);
-    c.animator = &Add<Animator>(*c.root);
-    AnimationClip* from = WalkClip(false);
-    AnimationClip* to = WalkClip(false);
-    AnimatorController* controller = Keep(static_cast<AnimatorController*>(
-        Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
-    controller->SetName("Two");
-    TestSupport::FillStateController(*controller, {"From", "To"}, {"Go"}, {PPtr<AnimationClip>(from), PPtr<AnimationClip>(to)}, {},
-                                     {}, {{0, 1, "Go"}});
-    c.animator->SetRuntimeAnimatorController(controller);
-    DirectorManager& director = GetDirectorManager();
-    for (int frame = 1; frame <= 5; ++frame)
+// The clip nodes under `node` that play `clip`.
+void ClipNodesOf(Playable* node, const AnimationClip* clip, std::vector<AnimationClipPlayable*>& found)
+{
+    if (node == nullptr)
+        return;
+    if (AnimationClipPlayable* leaf = dynamic_cast<AnimationClipPlayable*>(node))
+        if (leaf->GetClip() == clip)
+            found.push_back(leaf);
+    for (int i = 0; i < node->GetInputCount(); ++i)
+        ClipNodesOf(node->GetInput(i), clip, found);
+}
+} // namespace AnimatorTestsSupport
+
+// A state entered by a transition taken on a parameter set between frames (with or without a
+// blend, from another state or from itself) fires its clip's events once each: one at the clip's
+// start on the frame the transition fires, one a little later on the frame that reaches it. Played
+// in reverse, the entry is at the clip's end. The frame is the forward pass of this Animator alone,
+// its controller's first-evaluation flag cleared after it as the pass does; the events are read
+// before the pass fires and frees them.
+TEST_F(AnimatorTest, ATransitionsDestinationFiresItsEventsOnceFromTheFrameItFires)
+{
+    struct Case
     {
-        if (frame == 3)
+        const char* what;
+        float eventTime; // below 0: at the clip's end
+        TestSupport::BoolTransition transition;
+        float destinationDirection;
+        std::vector<std::vector<std::string> > fired; // frames 1 to 5
+    };
+    typedef std::vector<std::string> Names;
+    const Case cases[] = {
+        {"no blend, event at 0", 0.0f, {0, 1, "Go"}, 1.0f, {{"from OnStep"}, {}, {"to OnStep"}, {}, {}}},
+        {"no blend, event at 0.05", 0.05f, {0, 1, "Go"}, 1.0f, {{"from OnStep"}, {}, {}, {"to OnStep"}, {}}},
+        {"blend of 0.25 s, event at 0", 0.0f, {0, 1, "Go", 0.25f}, 1.0f, {{"from OnStep"}, {}, {"to OnStep"}, {}, {}}},
+        {"blend of 0.25 s, event at 0.05", 0.05f, {0, 1, "Go", 0.25f}, 1.0f, {{"from OnStep"}, {}, {}, {"to OnStep"}, {}}},
+        {"self, event at 0", 0.0f, {0, 0, "Go"}, 1.0f, {{"from OnStep"}, {}, {"from OnStep"}, {}, {}}},
+        {"self, event at 0.05", 0.05f, {0, 0, "Go"}, 1.0f, {{"from OnStep"}, {}, {}, {"from OnStep"}, {}}},
+        {"reversed, event at the end", -1.0f, {0, 1, "Go"}, -1.0f, {{}, {}, {"to OnStep"}, {}, {}}},
+        {"reversed, event at 0.95", 0.95f, {0, 1, "Go"}, -1.0f, {{}, {}, {}, {"to OnStep"}, {}}},
+    };
+    InitializeBatchDelete();
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        Character c;
+        c.root = &NewObject("Root", nullptr);
+        c.child = &NewObject("Child", c.root);
+        c.animator = &Add<Animator>(*c.root);
+        AnimationClip* from = WalkClip(false);
+        AnimationClip* to = WalkClip(false);
+        for (AnimationClip* clip : {from, to})
         {
-            ASSERT_EQ((int)kParameterMatchType, c.animator->SetBool(TestSupport::ControllerNameHash("Go"), true));
+            AnimationEvent event = clip->GetEvents()[0];
+            event.time = test.eventTime >= 0.0f ? test.eventTime : clip->GetAverageDuration();
+            clip->SetRuntimeEvents({event});
         }
-        director.OnAdvanceTime();
-        PlayableController* playables = c.animator->GetController();
-        ASSERT_NE(nullptr, playables);
-        uint64_t hash = 0;
-        playables->PrepareFrame(c.animator->GetControllerPlayable(), hash);
-        c.animator->InitStep(0.1f);
-        Animator::ProcessAnimationsJob(c.animator);
-        std::vector<std::string> fired;
-        for (const AnimationClipEventInfo& record : c.animator->GetPendingEvents())
+        AnimatorController* controller = Keep(static_cast<AnimatorController*>(
+            Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+        controller->SetName("Two");
+        TestSupport::FillStateController(*controller, {"From", "To"}, {"Go"}, {PPtr<AnimationClip>(from), PPtr<AnimationClip>(to)}, {},
+                                         {}, {test.transition});
+        c.animator->SetRuntimeAnimatorController(controller);
+        DirectorManager& director = GetDirectorManager();
+        for (int frame = 1; frame <= 5; ++frame)
         {
-            const std::string state = record.clip == from ? "from " : record.clip == to ? "to " : "? ";
-            record.clip->VisitAnimationEvents(record.previousTime, record.time, record.effectiveSpeed < 0.0f,
-                                              [&](AnimationEvent& event, double) { fired.push_back(state + event.functionName.c_str()); });
+            // Set for one frame only, so that a transition to the same state is taken once.
+            ASSERT_EQ((int)kParameterMatchType, c.animator->SetBool(TestSupport::ControllerNameHash("Go"), frame == 3));
+            director.OnAdvanceTime();
+            PlayableController* playables = c.animator->GetController();
+            ASSERT_NE(nullptr, playables);
+            uint64_t hash = 0;
+            playables->PrepareFrame(c.animator->GetControllerPlayable(), hash);
+            // A leaf of negative speed: its direction, as the state machine leaves it, reversed.
+            std::vector<AnimationClipPlayable*> destinations;
+            ClipNodesOf(c.animator->GetControllerPlayable(), to, destinations);
+            for (AnimationClipPlayable* node : destinations)
+                node->m_DirectionSpeed *= test.destinationDirection;
+            c.animator->InitStep(0.1f);
+            Animator::ProcessAnimationsJob(c.animator);
+            Names fired;
+            for (const AnimationClipEventInfo& record : c.animator->GetPendingEvents())
+            {
+                const std::string state = record.clip == from ? "from " : record.clip == to ? "to " : "? ";
+                record.clip->VisitAnimationEvents(record.previousTime, record.time, record.effectiveSpeed < 0.0f,
+                                                  [&](AnimationEvent& event, double) { fired.push_back(state + event.functionName.c_str()); });
+            }
+            EXPECT_EQ(test.fired[frame - 1], fired) << "frame " << frame;
+            c.animator->FireAnimationEvents();
+            c.animator->GetControllerPlayable()->ClearFirstEvaluationFlag();
         }
-        const std::vector<std::string> expected = frame == 1 ? std::vector<std::string>{"from OnStep"}
-                                                  : frame == 3 || frame == 4 ? std::vector<std::string>{"to OnStep"}
-                                                               : std::vector<std::string>();
-        EXPECT_EQ(expected, fired) << "frame " << frame;
-        c.animator->FireAnimationEvents();
+        DestroyObjectHighLevel(c.root);
+    }
+}
+
+// A clip node a script graph plays (no state machine) is entered by its own first advancing
+// preparation: an event at the clip's start fires on that frame, one later on the frame that
+// reaches it, each once.
+TEST_F(AnimatorTest, AScriptGraphsClipNodeFiresItsEventsOnceFromItsFirstFrame)
+{
+    struct Case
+    {
+        float eventTime;
+        int firingFrame;
+    };
+    const Case cases[] = {{0.0f, 1}, {0.05f, 1}, {0.15f, 2}};
+    InitializeBatchDelete();
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.eventTime);
+        Character c = MakeCharacter();
+        AnimationClip* clip = c.animator->GetAnimationClips()[0];
+        AnimationEvent event = clip->GetEvents()[0];
+        event.time = test.eventTime;
+        clip->SetRuntimeEvents({event});
+        AnimationClipPlayable* node = OSTRA_NEW(AnimationClipPlayable, kMemDirector)();
+        node->SetClip(clip);
+        c.animator->Play(node, nullptr);
+        DirectorManager& director = GetDirectorManager();
+        for (int frame = 1; frame <= 4; ++frame)
+        {
+            director.OnAdvanceTime();
+            PlayableController* playables = c.animator->GetController();
+            ASSERT_NE(nullptr, playables);
+            uint64_t hash = 0;
+            playables->PrepareFrame(node, hash);
+            ASSERT_TRUE(c.animator->Prepare());
+            c.animator->InitStep(0.1f);
+            Animator::ProcessAnimationsJob(c.animator);
+            int fired = 0;
+            for (const AnimationClipEventInfo& record : c.animator->GetPendingEvents())
+                record.clip->VisitAnimationEvents(record.previousTime, record.time, record.effectiveSpeed < 0.0f,
+                                                  [&](AnimationEvent&, double) { ++fired; });
+            EXPECT_EQ(frame == test.firingFrame ? 1 : 0, fired) << "frame " << frame;
+            c.animator->FireAnimationEvents();
+        }
+        DestroyObjectHighLevel(c.root);
     }
 }
 

@@ -26,12 +26,14 @@ inline uint32_t ControllerNameHash(const std::string& name)
     return CRCDone(CRCFeed(CRCBegin(), name.data(), name.size()));
 }
 
-// A transition without exit time or duration, taken once the bool parameter is true.
+// A transition without exit time, taken once the bool parameter is true; it blends over `duration`
+// seconds (none by default). One from a state to itself may be taken.
 struct BoolTransition
 {
     size_t from;
     size_t to;
     std::string parameter;
+    float duration = 0.0f;
 };
 
 // Builds the constant in the controller's own allocator; state i plays clip i of `clips` (none past
@@ -75,8 +77,9 @@ inline void FillStateController(AnimatorController& controller, const std::vecto
             statemachine::ConditionConstant* condition = statemachine::CreateConditionConstant(
                 statemachine::kConditionModeIf, ControllerNameHash(transition.parameter), 0.0f, allocator);
             const uint32_t transitionID = ControllerNameHash(state + " -> " + states[transition.to]);
-            leaving.push_back(statemachine::CreateTransitionConstant(&condition, 1, (uint32_t)transition.to, 0.0f, 0.0f, 0.0f, false,
-                                                                     true, statemachine::kInterruptionNone, false, false,
+            leaving.push_back(statemachine::CreateTransitionConstant(&condition, 1, (uint32_t)transition.to, transition.duration, 0.0f, 0.0f,
+                                                                     false, true, statemachine::kInterruptionNone, false,
+                                                                     transition.from == transition.to,
                                                                      transitionID, transitionID, 0, allocator));
         }
         constants.push_back(statemachine::CreateStateConstant(leaving.empty() ? nullptr : leaving.data(), (uint32_t)leaving.size(), 1.0f,
