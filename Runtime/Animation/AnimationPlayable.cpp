@@ -525,24 +525,26 @@ bool AnimationWalkPlan::PreProcessRange(int begin, int end, int top, const Anima
     for (int k = begin; k < end;)
     {
         const Entry& entry = entries[k];
-        const bool known = (entry.flags & (kPreProcessPlain | kPreProcessPose)) != 0;
-        if (entry.flags & kPreProcessPose)
-            static_cast<AnimationPosePlayable*>(entry.node)->TakeRequestedCopy(state);
-        if (known)
+        // The known classes' own work (a mark cleared, a pose copied) reaches no script, so only
+        // another class's call can change the shape.
+        if (entry.flags & (kPreProcessPlain | kPreProcessPose))
+        {
+            if (entry.flags & kPreProcessPose)
+                static_cast<AnimationPosePlayable*>(entry.node)->TakeRequestedCopy(state);
             entry.node->ClearTopologyChanged();
-        else
-            entry.node->PreProcessAnimation(constant, state);
+            ++k;
+            continue;
+        }
+        entry.node->PreProcessAnimation(constant, state);
         if (__builtin_expect(Playable::GetShapeChangeCount() != shape, 0))
         {
-            // Go on as the recursive walk would: this node's inputs (unless its own call walked
-            // them), then each parent's later ports, up to `top`'s loop.
-            if (known)
-                ContinuePreProcess(*entry.node, 0, constant, state);
+            // Go on as the recursive walk would: the call walked the node's inputs, so each parent's
+            // later ports, up to `top`'s loop.
             for (int e = k; entries[e].parent != top; e = entries[e].parent)
                 ContinuePreProcess(*entries[entries[e].parent].node, entries[e].port + 1, constant, state);
             return false;
         }
-        k = known ? k + 1 : entry.end;
+        k = entry.end;
     }
     return true;
 }
