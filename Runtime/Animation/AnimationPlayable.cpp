@@ -263,12 +263,35 @@ bool AllocationIsOnce(const AnimationPlayable& node)
            type == typeid(AnimationLayerMixerPlayable) || type == typeid(AnimatorControllerPlayable);
 }
 
+// The exact classes whose pre-process is known; any other class's call walks its own subtree.
+uint8_t PreProcessFlagsOf(const AnimationPlayable& node)
+{
+    const std::type_info& type = typeid(node);
+    if (type == typeid(AnimationPlayable) || type == typeid(AnimationMixerPlayable) || type == typeid(AnimationLayerMixerPlayable) ||
+        type == typeid(AnimationClipPlayable))
+        return AnimationWalkPlan::kPreProcessPlain;
+    if (type == typeid(AnimationPosePlayable))
+        return AnimationWalkPlan::kPreProcessPose;
+    if (type == typeid(AnimatorControllerPlayable))
+        return AnimationWalkPlan::kPreProcessController;
+    return 0;
+}
+
 uint8_t FlagsOf(const AnimationPlayable& node, AnimationWalkPlan::Kind kind)
 {
     uint8_t flags = kind == AnimationWalkPlan::kClip || kind == AnimationWalkPlan::kOwnWalk ? AnimationWalkPlan::kEventsBelow : 0;
     if (AllocationIsOnce(node))
         flags |= AnimationWalkPlan::kAllocationIsOnce;
-    return flags;
+    return flags | PreProcessFlagsOf(node);
+}
+
+// One node's loop over its inputs from `firstPort` in the pre-process, as the base class makes it.
+void ContinuePreProcess(AnimationPlayable& node, int firstPort, const AnimationPlayableEvaluationConstant& constant,
+                        const AnimationNodeState* state)
+{
+    for (int i = firstPort; i < node.GetInputCount(); ++i)
+        if (AnimationPlayable* child = node.GetNextCompatibleDescendant(i))
+            child->PreProcessAnimation(constant, state);
 }
 
 // One node's loop over its inputs from `firstPort` in the events walk, as its class makes it.
@@ -453,6 +476,77 @@ void AnimationWalkPlan::ResumeEvents(int at, const float* weights, std::vector<A
         const Entry& above = m_Entries[(size_t)parent];
         ContinueEvents(*above.node, above.kind, weights[parent], m_Entries[(size_t)e].port + 1, events);
     }
+}
+
+void AnimationWalkPlan::PreProcess(AnimationPlayable* root, const AnimationPlayableEvaluationConstant& constant)
+{
+    if (!Ready(root))
+    {
+        if (root != nullptr)
+            root->PreProcessAnimation(constant, nullptr);
+        return;
+    }
+    WalkScope scope(m_Walking);
+    const Entry* entries = m_Entries.data();
+    if ((entries[0].flags & kPreProcessController) == 0)
+    {
+        PreProcessRange(0, (int)m_Entries.size(), -1, constant, nullptr);
+        return;
+    }
+    // The controller hands each layer's subtree that layer's kept state and sets the layer's
+    // humanoid mask after it; its layer mixer is its first input, so the plan's second entry.
+    AnimatorControllerPlayable& controller = *static_cast<AnimatorControllerPlayable*>(root);
+    AnimationLayerMixerPlayable* layerMixer = controller.BeginPreProcess();
+    if (layerMixer == nullptr)
+        return;
+    if (m_Entries.size() < 2 || entries[1].node != layerMixer)
+    {
+        controller.PreProcessLayers(*layerMixer, 0, constant);
+        return;
+    }
+    for (int k = 2; k < entries[1].end; k = entries[k].end)
+    {
+        const int port = entries[k].port;
+        if (!PreProcessRange(k, entries[k].end, 1, constant, layerMixer->GetLayerNodeState(port)))
+        {
+            controller.SetLayerHumanoidMask(*layerMixer, port);
+            controller.PreProcessLayers(*layerMixer, port + 1, constant);
+            return;
+        }
+        controller.SetLayerHumanoidMask(*layerMixer, port);
+    }
+}
+
+bool AnimationWalkPlan::PreProcessRange(int begin, int end, int top, const AnimationPlayableEvaluationConstant& constant,
+                                        const AnimationNodeState* state)
+{
+    const uint64_t shape = m_ShapeCount;
+    const Entry* entries = m_Entries.data();
+    for (int k = begin; k < end;)
+    {
+        const Entry& entry = entries[k];
+        // The known classes' own work (a mark cleared, a pose copied) reaches no script, so only
+        // another class's call can change the shape.
+        if (entry.flags & (kPreProcessPlain | kPreProcessPose))
+        {
+            if (entry.flags & kPreProcessPose)
+                static_cast<AnimationPosePlayable*>(entry.node)->TakeRequestedCopy(state);
+            entry.node->ClearTopologyChanged();
+            ++k;
+            continue;
+        }
+        entry.node->PreProcessAnimation(constant, state);
+        if (__builtin_expect(Playable::GetShapeChangeCount() != shape, 0))
+        {
+            // Go on as the recursive walk would: the call walked the node's inputs, so each parent's
+            // later ports, up to `top`'s loop.
+            for (int e = k; entries[e].parent != top; e = entries[e].parent)
+                ContinuePreProcess(*entries[entries[e].parent].node, entries[e].port + 1, constant, state);
+            return false;
+        }
+        k = entry.end;
+    }
+    return true;
 }
 
 void AnimationPlayableEvaluateBegin(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput&,
@@ -756,7 +850,7 @@ void AnimationPosePlayable::AnimationPlayableAllocate(const AnimationPlayableEva
     m_Allocated = true;
 }
 
-void AnimationPosePlayable::PreProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationNodeState* nodeState)
+void AnimationPosePlayable::TakeRequestedCopy(const AnimationNodeState* nodeState)
 {
     // Nothing to copy before the first allocation or without a state: the request waits.
     if (m_MustCopy && nodeState != nullptr && m_NodeState != nullptr)
@@ -764,6 +858,11 @@ void AnimationPosePlayable::PreProcessAnimation(const AnimationPlayableEvaluatio
         CopyAnimationNodeState(nodeState, m_NodeState, m_HasRootMotion, m_IsHuman, human::FullBodyMask());
         m_MustCopy = false;
     }
+}
+
+void AnimationPosePlayable::PreProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationNodeState* nodeState)
+{
+    TakeRequestedCopy(nodeState);
     AnimationPlayable::PreProcessAnimation(constant, nodeState);
 }
 

@@ -178,7 +178,13 @@ public:
         kAllocationIsOnce = 1,
         // The node or one below it has events work of its own (a clip, a class of its own): the
         // events walk passes a subtree without any.
-        kEventsBelow = 2
+        kEventsBelow = 2,
+        // The class's pre-process clears the node's changed mark and hands the state on to its inputs.
+        kPreProcessPlain = 4,
+        // The pose node: its requested copy, then as kPreProcessPlain.
+        kPreProcessPose = 8,
+        // The controller node: as the root, its pre-process walks its layer mixer's inputs.
+        kPreProcessController = 16
     };
 
     explicit AnimationWalkPlan(MemLabelIdentifier label) : m_Entries(label), m_Weights(label) {}
@@ -202,12 +208,18 @@ public:
     void Allocate(AnimationPlayable* root, const AnimationPlayableEvaluationConstant& constant);
     // root->PrepareAnimationEvents(1, events) over the plan.
     void PrepareEvents(AnimationPlayable* root, std::vector<AnimationClipEventInfo>& events);
+    // root->PreProcessAnimation(constant, null) over the plan.
+    void PreProcess(AnimationPlayable* root, const AnimationPlayableEvaluationConstant& constant);
 
 private:
     void Build(AnimationPlayable* root);
     // The rest of the recursive walks once entry `at` did its own work and the shape moved.
     void ResumeAllocate(int at, const AnimationPlayableEvaluationConstant& constant);
     void ResumeEvents(int at, const float* weights, std::vector<AnimationClipEventInfo>& events);
+    // The pre-process of the whole subtrees in entries [begin, end), each node handed `state`; false
+    // when the shape moved and the rest went on recursively, up to the loop of entry `top`'s inputs.
+    bool PreProcessRange(int begin, int end, int top, const AnimationPlayableEvaluationConstant& constant,
+                         const trelim::animation::AnimationNodeState* state);
 
     dynamic_array<Entry> m_Entries;
     // The events walk's weights of a plan too large for the walk's own stack array.
@@ -292,6 +304,8 @@ public:
     void DeallocateResources() override;
     void AnimationPlayableAllocate(const AnimationPlayableEvaluationConstant& constant) override;
     void PreProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const trelim::animation::AnimationNodeState* nodeState) override;
+    // The pre-process's own work: the requested snapshot of `nodeState`, when there is one to take.
+    void TakeRequestedCopy(const trelim::animation::AnimationNodeState* nodeState);
     void ProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
                           AnimationPlayableEvaluationOutput& output) override;
 

@@ -722,27 +722,46 @@ void AnimatorControllerPlayable::ProcessAnimation(const AnimationPlayableEvaluat
 
 void AnimatorControllerPlayable::PreProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationNodeState*)
 {
+    if (AnimationLayerMixerPlayable* layerMixer = BeginPreProcess())
+        PreProcessLayers(*layerMixer, 0, constant);
+}
+
+AnimationLayerMixerPlayable* AnimatorControllerPlayable::BeginPreProcess()
+{
     m_TopologyChanged = false;
     AnimationLayerMixerPlayable* layerMixer = LayerMixer();
     if (!IsInitialized() || layerMixer == nullptr)
-        return;
+        return nullptr;
     layerMixer->ClearTopologyChanged();
-    const ControllerConstant& controller = *m_Memory.constant;
-    for (int i = 0; i < layerMixer->GetInputCount(); ++i)
+    return layerMixer;
+}
+
+void AnimatorControllerPlayable::PreProcessLayers(AnimationLayerMixerPlayable& layerMixer, int firstPort,
+                                                  const AnimationPlayableEvaluationConstant& constant)
+{
+    for (int i = firstPort; i < layerMixer.GetInputCount(); ++i)
     {
-        AnimationPlayable* child = layerMixer->GetNextCompatibleDescendant(i);
+        AnimationPlayable* child = layerMixer.GetNextCompatibleDescendant(i);
         if (child == nullptr)
             continue;
-        child->PreProcessAnimation(constant, layerMixer->GetLayerNodeState(i));
-        if (i < layerMixer->GetLayerParameterCount() && (uint32_t)i < controller.m_LayerCount && (size_t)i < m_HumanoidMasks.size())
-        {
-            const HumanPoseMask& mask = controller.m_LayerArray[i]->m_BodyMask;
-            bitset<66u>& humanoid = m_HumanoidMasks[(size_t)i];
-            humanoid.words[0] = mask.word0;
-            humanoid.words[1] = mask.word1;
-            humanoid.words[2] = mask.word2;
-            layerMixer->GetParameters(i).humanoidMask = &humanoid;
-        }
+        child->PreProcessAnimation(constant, layerMixer.GetLayerNodeState(i));
+        SetLayerHumanoidMask(layerMixer, i);
+    }
+}
+
+void AnimatorControllerPlayable::SetLayerHumanoidMask(AnimationLayerMixerPlayable& layerMixer, int i)
+{
+    // The constant is read here, after the layer's subtree: a node's work there may have rebuilt it.
+    const ControllerConstant* controller = m_Memory.constant;
+    if (controller != nullptr && i < layerMixer.GetLayerParameterCount() && (uint32_t)i < controller->m_LayerCount &&
+        (size_t)i < m_HumanoidMasks.size())
+    {
+        const HumanPoseMask& mask = controller->m_LayerArray[i]->m_BodyMask;
+        bitset<66u>& humanoid = m_HumanoidMasks[(size_t)i];
+        humanoid.words[0] = mask.word0;
+        humanoid.words[1] = mask.word1;
+        humanoid.words[2] = mask.word2;
+        layerMixer.GetParameters(i).humanoidMask = &humanoid;
     }
 }
 

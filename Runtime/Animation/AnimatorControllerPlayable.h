@@ -110,6 +110,12 @@ public:
                           AnimationPlayableEvaluationOutput& output) override;
     void GetAnimationClips(std::vector<AnimationClip*>& clips) override;
     void PreProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const trelim::animation::AnimationNodeState* nodeState) override;
+    // The pre-process in its parts, for a walk that follows a kept order: the marks cleared and the
+    // layer mixer whose inputs it walks (null: nothing to walk); the layers' subtrees from a port on,
+    // each handed its layer's kept state; the humanoid mask of a layer, set after its subtree.
+    AnimationLayerMixerPlayable* BeginPreProcess();
+    void PreProcessLayers(AnimationLayerMixerPlayable& layerMixer, int firstPort, const AnimationPlayableEvaluationConstant& constant);
+    void SetLayerHumanoidMask(AnimationLayerMixerPlayable& layerMixer, int layer);
     void ClearBindings() override;
     NamedObject* GetAsset() const override;
     void CollectAnimatorControllerPlayables(std::vector<AnimatorControllerPlayable*>& playables);

@@ -393,7 +393,7 @@ void Animator::ProcessAnimationsStep()
         return;
 
     const AnimationPlayableEvaluationConstant& constant = m_EvaluationConstant;
-    playable->PreProcessAnimation(constant, nullptr);
+    m_EvaluationPlan.PreProcess(playable, constant);
     m_EvaluationPlan.Allocate(playable, constant);
     AnimationPlayableEvaluateBegin(constant, input, evaluation);
     playable->ProcessAnimation(constant, input, evaluation);

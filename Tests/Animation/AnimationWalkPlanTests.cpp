@@ -1,4 +1,4 @@
-// The kept walk order of an animator's allocation and events walks: made again after every kind of
+// The kept walk order of an animator's pre-process, allocation and events walks: made again after every kind of
 // change to the graph's shape, and walking exactly as the recursive walks do, also when a node's
 // own work rewires the graph in the middle of the walk.
 #include <gtest/gtest.h>
@@ -20,8 +20,9 @@ std::string& Log()
     return log;
 }
 
-// Logs its name at allocation and its name and weight in the events walk, then walks its inputs as
-// the base class does. Either may run a change of the graph once.
+// Logs its name at allocation, its name and weight in the events walk and its name and whether it
+// was handed a state in the pre-process, then walks its inputs as the base class does. Each may run
+// a change of the graph once.
 class RecordingNode : public AnimationPlayable
 {
 public:
@@ -38,8 +39,15 @@ public:
         RunOnce(m_OnEvents);
         AnimationPlayable::PrepareAnimationEvents(weight, events);
     }
+    void PreProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const trelim::animation::AnimationNodeState* state) override
+    {
+        Log() += m_Name + (state != nullptr ? "^state " : "^ ");
+        RunOnce(m_OnPreProcess);
+        AnimationPlayable::PreProcessAnimation(constant, state);
+    }
     std::function<void()> m_OnAllocate;
     std::function<void()> m_OnEvents;
+    std::function<void()> m_OnPreProcess;
 
 private:
     static void RunOnce(std::function<void()>& change)
@@ -146,6 +154,18 @@ protected:
         plan.PrepareEvents(&root, events);
         return Log();
     }
+    std::string RecursivePreProcess(AnimationPlayable& root)
+    {
+        Log().clear();
+        root.PreProcessAnimation(m_Constant, nullptr);
+        return Log();
+    }
+    std::string PlannedPreProcess(AnimationWalkPlan& plan, AnimationPlayable& root)
+    {
+        Log().clear();
+        plan.PreProcess(&root, m_Constant);
+        return Log();
+    }
 
     trelim::memory::ChainedAllocator m_LayoutAllocator;
     AnimationPlayableEvaluationConstant m_Constant;
@@ -158,6 +178,14 @@ TEST_F(AnimationWalkPlanTest, APlanWalksAsTheRecursiveWalksAndIsKeptWhileOnlyWei
     EXPECT_EQ("a b c d e f ", RecursiveAllocation(*g.root));
     EXPECT_EQ(RecursiveAllocation(*g.root), PlannedAllocation(plan, *g.root));
     EXPECT_EQ(RecursiveEvents(*g.root), PlannedEvents(plan, *g.root));
+    // The planned pre-process clears the changed marks the connections left, as the recursive one.
+    const std::vector<AnimationPlayable*> marked = {g.root, g.a, g.b, g.layers, g.c, g.d, g.e, g.mixer, g.f};
+    for (AnimationPlayable* node : marked)
+        ASSERT_TRUE(node->IsTopologyChanged());
+    EXPECT_EQ("a^ b^ c^ d^ e^ f^ ", PlannedPreProcess(plan, *g.root));
+    for (AnimationPlayable* node : marked)
+        EXPECT_FALSE(node->IsTopologyChanged());
+    EXPECT_EQ(RecursivePreProcess(*g.root), PlannedPreProcess(plan, *g.root));
     EXPECT_EQ(1u, plan.GetBuildCount());
 
     // Weights are read every walk: a layer at 0 is skipped with its subtree, a mixer's port at 0
@@ -184,6 +212,8 @@ TEST_F(AnimationWalkPlanTest, APlanWalksAsTheRecursiveWalksAndIsKeptWhileOnlyWei
         const std::string recursive = RecursiveEvents(*g.root);
         EXPECT_EQ(recursive, PlannedEvents(plan, *g.root));
         EXPECT_EQ(RecursiveAllocation(*g.root), PlannedAllocation(plan, *g.root));
+        // The pre-process passes every input whatever its weight.
+        EXPECT_EQ("a^ b^ c^ d^ e^ f^ ", PlannedPreProcess(plan, *g.root));
     }
     EXPECT_EQ("a@1.000000 b@1.000000 c@1.500000 d@0.750000 e@0.000000 ", RecursiveEvents(*g.root));
     EXPECT_EQ(1u, plan.GetBuildCount());
@@ -253,6 +283,7 @@ TEST_F(AnimationWalkPlanTest, EveryChangeOfTheGraphsShapeMakesThePlanAgain)
         EXPECT_EQ(RecursiveAllocation(*g.root), PlannedAllocation(plan, *g.root));
         EXPECT_EQ(2u, plan.GetBuildCount());
         EXPECT_EQ(RecursiveEvents(*g.root), PlannedEvents(plan, *g.root));
+        EXPECT_EQ(RecursivePreProcess(*g.root), PlannedPreProcess(plan, *g.root));
         EXPECT_EQ(2u, plan.GetBuildCount());
         if (c.tidy != nullptr)
             c.tidy(g);
@@ -291,31 +322,42 @@ TEST_F(AnimationWalkPlanTest, AGraphRewiredInsideAWalkIsWalkedAsTheRecursiveWalk
              Playable::Connect(g.spare, g.generic, -1, 0);
          }},
     };
+    enum Walk
+    {
+        kAllocation,
+        kEvents,
+        kPreProcess
+    };
+    const auto recursiveWalk = [this](Walk walk, AnimationPlayable& root) {
+        return walk == kAllocation ? RecursiveAllocation(root) : walk == kEvents ? RecursiveEvents(root) : RecursivePreProcess(root);
+    };
+    const auto plannedWalk = [this](Walk walk, AnimationWalkPlan& plan, AnimationPlayable& root) {
+        return walk == kAllocation ? PlannedAllocation(plan, root) : walk == kEvents ? PlannedEvents(plan, root) : PlannedPreProcess(plan, root);
+    };
     for (const MidWalkCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        for (bool events : {false, true})
+        for (Walk walk : {kAllocation, kEvents, kPreProcess})
         {
-            SCOPED_TRACE(events ? "events" : "allocation");
+            SCOPED_TRACE(walk == kAllocation ? "allocation" : walk == kEvents ? "events" : "pre-process");
             const auto arm = [&](Graph& g) {
                 RecordingNode* node = c.node(g);
                 std::function<void()> change = [g, &c]() mutable { c.change(g); };
-                (events ? node->m_OnEvents : node->m_OnAllocate) = change;
+                (walk == kAllocation ? node->m_OnAllocate : walk == kEvents ? node->m_OnEvents : node->m_OnPreProcess) = change;
             };
             Graph recursive = Make();
             arm(recursive);
-            const std::string expected = events ? RecursiveEvents(*recursive.root) : RecursiveAllocation(*recursive.root);
+            const std::string expected = recursiveWalk(walk, *recursive.root);
 
             Graph planned = Make();
             AnimationWalkPlan plan(kMemAnimation);
             // Made before the change, as a kept plan is.
-            events ? PlannedEvents(plan, *planned.root) : PlannedAllocation(plan, *planned.root);
+            plannedWalk(walk, plan, *planned.root);
             arm(planned);
-            EXPECT_EQ(expected, events ? PlannedEvents(plan, *planned.root) : PlannedAllocation(plan, *planned.root));
+            EXPECT_EQ(expected, plannedWalk(walk, plan, *planned.root));
             EXPECT_EQ(1u, plan.GetBuildCount());
             // The next walk is over the changed graph.
-            EXPECT_EQ(events ? RecursiveEvents(*planned.root) : RecursiveAllocation(*planned.root),
-                      events ? PlannedEvents(plan, *planned.root) : PlannedAllocation(plan, *planned.root));
+            EXPECT_EQ(recursiveWalk(walk, *planned.root), plannedWalk(walk, plan, *planned.root));
             EXPECT_EQ(2u, plan.GetBuildCount());
         }
     }
@@ -341,6 +383,17 @@ TEST_F(AnimationWalkPlanTest, AWalkInsideAWalkOfTheSamePlanWalksRecursively)
     };
     EXPECT_EQ(expected, PlannedAllocation(plan, *g.root));
     EXPECT_EQ("c d e f ", inner);
+    EXPECT_EQ(1u, plan.GetBuildCount());
+
+    // The same in the pre-process, the inner walk started below the outer one's node.
+    inner.clear();
+    g.e->m_OnPreProcess = [&] {
+        const std::string outer = Log();
+        inner = PlannedPreProcess(plan, *g.root);
+        Log() = outer;
+    };
+    EXPECT_EQ("a^ b^ c^ d^ e^ f^ ", PlannedPreProcess(plan, *g.root));
+    EXPECT_EQ("a^ b^ c^ d^ e^ f^ ", inner);
     EXPECT_EQ(1u, plan.GetBuildCount());
 }
 

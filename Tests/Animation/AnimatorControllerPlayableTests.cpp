@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -600,5 +601,154 @@ TEST_F(AnimatorControllerPlayableTest, TheControllerGoesWhileTheNodePlaysAndTheN
     EXPECT_EQ(2, playable->GetLayerCount());
     DestroySingleObject(second);
     EXPECT_EQ(nullptr, playable->GetAnimatorController());
+}
+
+// Logs its name, the layer whose kept state it was handed and which layers' humanoid masks were set
+// by then; may run a change of the graph once, then walks its inputs as the base class does.
+class LayerStateProbe : public AnimationPlayable
+{
+public:
+    LayerStateProbe(std::string& log, const char* name, AnimationLayerMixerPlayable* layers) : m_Log(log), m_Name(name), m_Layers(layers) {}
+    void PreProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationNodeState* state) override
+    {
+        std::string layer = state == nullptr ? "none" : "?";
+        for (int i = 0; i < m_Layers->GetLayerParameterCount(); ++i)
+            if (state != nullptr && state == m_Layers->GetLayerNodeState(i))
+                layer = std::to_string(i);
+        m_Log += m_Name + "@" + layer + " masks:";
+        for (int i = 0; i < m_Layers->GetLayerParameterCount(); ++i)
+            m_Log += m_Layers->GetParameters(i).humanoidMask != nullptr ? "1" : "0";
+        m_Log += " ";
+        if (m_OnPreProcess)
+        {
+            std::function<void()> run;
+            run.swap(m_OnPreProcess);
+            run();
+        }
+        AnimationPlayable::PreProcessAnimation(constant, state);
+    }
+    std::function<void()> m_OnPreProcess;
+
+private:
+    std::string& m_Log;
+    std::string m_Name;
+    AnimationLayerMixerPlayable* m_Layers;
+};
+
+// The controller's sub-graph, allocated, with a probe in each layer and every pose asked to copy.
+struct ProbedController
+{
+    AnimatorControllerPlayable* playable;
+    AnimationLayerMixerPlayable* layers;
+    Playable* machines[2];
+    LayerStateProbe* probes[2];
+    LayerStateProbe* spare;
+    std::vector<AnimationPosePlayable*> poses;
+    std::string log;
+
+    void Arm()
+    {
+        log.clear();
+        for (AnimationPosePlayable* pose : poses)
+            pose->m_MustCopy = true;
+        for (int i = 0; i < layers->GetLayerParameterCount(); ++i)
+            layers->GetParameters(i).humanoidMask = nullptr;
+    }
+    // What the walk left: the log, the poses still waiting to copy and the masks set.
+    std::string Outcome() const
+    {
+        std::string outcome = log + "| waiting:";
+        for (AnimationPosePlayable* pose : poses)
+            outcome += pose->m_MustCopy ? "1" : "0";
+        outcome += " masks:";
+        for (int i = 0; i < layers->GetLayerParameterCount(); ++i)
+            outcome += layers->GetParameters(i).humanoidMask != nullptr ? "1" : "0";
+        return outcome;
+    }
+};
+
+// The pre-process over the Animator's kept walk order hands each layer's nodes that layer's kept
+// state, copies the requested poses and sets each layer's humanoid mask after its subtree, as the
+// controller's own walk does, also when a node's own work rewires the graph in the middle.
+TEST_F(AnimatorControllerPlayableTest, APlannedPreProcessHandsEachLayerItsStateAsTheControllersOwnWalk)
+{
+    AnimatorController* controller = NewController("Walker");
+    Fill(*controller);
+    memory::ChainedAllocator layoutAllocator(memory::kConstantBlockSize);
+    layoutAllocator.Reserve(1024);
+    const uint32_t types[] = {kValueFloat};
+    AnimationPlayableEvaluationConstant constant;
+    constant.valueConstant = CreateValueArrayConstant(types, 1, layoutAllocator);
+
+    const auto make = [&](ProbedController& rig) {
+        rig.playable = NewPlayable(controller);
+        ASSERT_TRUE(rig.playable->IsInitialized());
+        rig.layers = static_cast<AnimationLayerMixerPlayable*>(rig.playable->GetInput(0));
+        ASSERT_EQ(2, rig.layers->GetInputCount());
+        const char* names[] = {"p0", "p1"};
+        for (int l = 0; l < 2; ++l)
+        {
+            rig.machines[l] = rig.layers->GetInput(l);
+            rig.poses.push_back(static_cast<AnimationPosePlayable*>(rig.machines[l]->GetInput(2)));
+            for (int side = 0; side < 2; ++side)
+                rig.poses.push_back(static_cast<AnimationPosePlayable*>(rig.machines[l]->GetInput(side)->GetInput(1)));
+            rig.probes[l] = OSTRA_NEW(LayerStateProbe, kMemDirector)(rig.log, names[l], rig.layers);
+            ASSERT_TRUE(Playable::Connect(rig.probes[l], rig.machines[l], -1, -1));
+        }
+        rig.spare = OSTRA_NEW(LayerStateProbe, kMemDirector)(rig.log, "spare", rig.layers);
+        rig.playable->AnimationPlayableAllocateRecursive(constant);
+        ASSERT_NE(nullptr, rig.layers->GetLayerNodeState(1));
+    };
+
+    ProbedController recursive;
+    make(recursive);
+    recursive.Arm();
+    recursive.playable->PreProcessAnimation(constant, nullptr);
+    EXPECT_EQ("p0@0 masks:00 p1@1 masks:10 | waiting:000000 masks:11", recursive.Outcome());
+
+    ProbedController planned;
+    make(planned);
+    AnimationWalkPlan plan(kMemAnimation);
+    for (int walk = 0; walk < 2; ++walk)
+    {
+        planned.Arm();
+        plan.PreProcess(planned.playable, constant);
+        EXPECT_EQ(recursive.Outcome(), planned.Outcome());
+    }
+    EXPECT_EQ(1u, plan.GetBuildCount());
+
+    struct MidWalkCase
+    {
+        const char* name;
+        void (*change)(ProbedController&);
+    };
+    const MidWalkCase cases[] = {
+        {"a later layer's probe disconnected", [](ProbedController& r) { Playable::Disconnect(r.machines[1], 3); }},
+        {"a probe added to the same layer", [](ProbedController& r) { Playable::Connect(r.spare, r.machines[0], -1, -1); }},
+        {"a probe added below the node itself", [](ProbedController& r) { Playable::Connect(r.spare, r.probes[0], -1, -1); }},
+        {"a probe added to the later layer", [](ProbedController& r) { Playable::Connect(r.spare, r.machines[1], -1, -1); }},
+        {"the later layer disconnected", [](ProbedController& r) { Playable::Disconnect(r.layers, 1); }},
+    };
+    for (const MidWalkCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ProbedController expected;
+        make(expected);
+        expected.Arm();
+        expected.probes[0]->m_OnPreProcess = [&] { c.change(expected); };
+        expected.playable->PreProcessAnimation(constant, nullptr);
+        EXPECT_NE(recursive.Outcome(), expected.Outcome());
+
+        ProbedController rig;
+        make(rig);
+        AnimationWalkPlan kept(kMemAnimation);
+        rig.Arm();
+        kept.PreProcess(rig.playable, constant);
+        rig.Arm();
+        rig.probes[0]->m_OnPreProcess = [&] { c.change(rig); };
+        kept.PreProcess(rig.playable, constant);
+        EXPECT_EQ(expected.Outcome(), rig.Outcome());
+        EXPECT_EQ(1u, kept.GetBuildCount());
+    }
 }
 } // namespace
