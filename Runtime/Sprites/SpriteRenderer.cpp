@@ -313,8 +313,13 @@ void PrepareSpriteRenderersOnMainThread(RenderNodeQueuePrepareThreadContext& con
         RenderNode& node = context.outputNodes[context.outputIndex];
         const TransformInfo& info = renderer->GetRendererData().transformInfo;
         // The scene node keeps the layer culling used, so the game object is not visited per sprite.
-        BaseRenderer::FlattenCommonData(*renderer, info, LODGroupManager::CalculateLODFade(shared.lodDataArrays, sceneNode),
-                                        sceneNode.layer, node);
+        if (!BaseRenderer::FlattenCommonData(*renderer, info, LODGroupManager::CalculateLODFade(shared.lodDataArrays, sceneNode),
+                                             sceneNode.layer, node, context.allocator))
+        {
+            // The pages ran out: the node is not written and holds nothing.
+            ++context.currentIndex;
+            continue;
+        }
         BaseRenderer::ClearProbes(node);
         if (!BaseRenderer::FlattenSharedMaterialData<false>(*renderer, context.allocator, node) ||
             !renderer->FillSpriteNode(node, context.allocator))
@@ -374,7 +379,14 @@ void PrepareSpriteRenderersInJob(RenderNodeQueuePrepareThreadContext& context)
         // Renderers of one sprite mostly share its sheet: its references are taken a run at a time, one
         // locked step where each node took one (the renderers hold the sheets meanwhile). The previous
         // matrix is copied only for a frame that draws motion vectors, as for mesh renderers.
-        BaseRenderer::FlattenCommonDataWithoutSheetReference(*renderer, sceneNode.layer, lodFade, node, previousMatrix);
+        if (!BaseRenderer::FlattenCommonDataWithoutSheetReference(*renderer, sceneNode.layer, lodFade, node, context.allocator,
+                                                                  previousMatrix))
+        {
+            // The pages ran out: the main thread redoes the node (the node holds nothing).
+            QueuePrepareNodeToMainThread(context);
+            ++context.currentIndex;
+            continue;
+        }
         BaseRenderer::ClearProbes(node);
         RenderNodeBlock<SpriteRenderingData> block = {nullptr, nullptr, nullptr};
         if (!AllocateRenderNodeBlock(context.allocator, renderer->GetMaterialArray().size(), block) ||

@@ -266,11 +266,13 @@ TEST_F(RenderNodeExtractionTest, JobOutputIsCompactedAndDeferredNodesFollowForEv
 TEST_F(RenderNodeExtractionTest, ALargeQueuesNodeArrayOutlivesItsQueueForTheNextLargeQueueUntilFreed)
 {
     Material& material = NewMaterial("m");
-    MakeRenderers(1200, material);
+    MakeRenderers(1600, material);
     BaseAllocator& allocator = *GetMemoryManager()->GetAllocator(kMemRenderer);
     FreeKeptRenderNodeArray();
     const size_t base = allocator.GetAllocatedMemorySize();
     const size_t arrayBytes = m_Visible.size() * sizeof(RenderNode);
+    // Arrays of 256 KiB and more are kept: this one must be one.
+    ASSERT_GE(arrayBytes, (size_t)256 * 1024);
     CullingOutput output;
     Cull(output);
     for (int frame = 0; frame < 3; ++frame)

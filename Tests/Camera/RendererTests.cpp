@@ -1,5 +1,6 @@
 // The base renderer's record and caches, the render-node fills, and the Renderer component: its
 // defaults, lightmap and sorting rules, sub-mesh indices, property blocks and stored form.
+#include <sstream>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -180,7 +181,7 @@ TEST_F(RendererComponentTest, TheTransformCacheRefreshesOnceAfterAChange)
     EXPECT_FALSE(r.IsTransformInfoDirty());
     // The previous-frame matrix is last frame's matrix, copied when the frame moves on.
     r.UpdatePreviousFrameData();
-    EXPECT_EQ(info.worldMatrix.m_Data[12], r.GetRendererData().transformInfo.prevWorldMatrix.m_Data[12]);
+    EXPECT_EQ(info.worldMatrix.m_Data[12], r.GetRendererData().prevWorldMatrix.m_Data[12]);
 }
 
 TEST_F(RendererComponentTest, APropertyBlockHeldByAnotherIsCopiedBeforeItIsWritten)
@@ -227,11 +228,13 @@ TEST_F(RendererComponentTest, TheCommonFillCopiesTheRecordAndTakesAPropertyRefer
     RenderNode node;
     Scribble(node);
     const uint32_t scribbledWord = node.rendererData.flagWord;
-    BaseRenderer::FlattenCommonData(r, r.GetTransformInfo(), 0.25f, node);
-    const SharedRendererData& copy = node.rendererData;
+    RenderNodeQueue queue(kMemTempJobAlloc);
+    PerThreadPageAllocator allocator(queue.GetPageAllocator());
+    ASSERT_TRUE(BaseRenderer::FlattenCommonData(r, r.GetTransformInfo(), 0.25f, node, allocator));
+    const RenderNodeRendererData& copy = node.rendererData;
     EXPECT_EQ(r.GetRendererData().sortingKey, copy.sortingKey);
     EXPECT_EQ(4, copy.lightmapIndex[kLightmapTypeStatic]);
-    EXPECT_EQ(Vector4f(2, 2, 0.5f, 0.25f), copy.lightmapST[kLightmapTypeStatic]);
+    EXPECT_EQ(Vector4f(2, 2, 0.5f, 0.25f), GetLightmapST(node, kLightmapTypeStatic));
     EXPECT_EQ(Vector3f(1, 2, 3), copy.transformInfo.worldAABB.GetCenter());
     // Bits 0-16 come from the renderer; 17-31 keep what the node had.
     EXPECT_EQ(r.GetRendererData().flagWord & 0x1FFFFu, copy.flagWord & 0x1FFFFu);
@@ -252,7 +255,9 @@ TEST_F(RendererComponentTest, TheCommonFillCopiesTheRecordAndTakesAPropertyRefer
 }
 
 // A node carries the lightmap scale and offset whenever either index names a lightmap (the draw
-// reads both then), and the previous matrix with its motion-vector bit only for a frame that asks.
+// reads both then), its explicit probe when it names one, and the previous matrix with its
+// motion-vector bit only for a frame that asks; all of them in a rare record, made only for those.
+// A node without one reads the defaults: no scale or offset, no probe, not moved.
 TEST_F(RendererComponentTest, TheCommonFillCarriesLightmapAndPreviousMatrixWhereTheyAreRead)
 {
     const struct
@@ -260,7 +265,13 @@ TEST_F(RendererComponentTest, TheCommonFillCarriesLightmapAndPreviousMatrixWhere
         int staticIndex;
         int dynamicIndex;
         bool previousMatrix;
-    } kCases[] = {{4, -1, true}, {-1, 2, false}, {0, 7, true}, {-1, -1, false}};
+        int explicitProbe; // -2: no explicit probe
+        bool record;
+    } kCases[] = {{4, -1, true, -2, true},  {-1, 2, false, -2, true}, {0, 7, true, -2, true},
+                  {-1, -1, false, -2, false}, {-1, -1, true, -2, true}, {-1, -1, false, 6, true},
+                  {-1, -1, false, -1, false}, {3, -1, false, 2, true},  {65534, 65534, false, -2, false}};
+    RenderNodeQueue queue(kMemTempJobAlloc);
+    PerThreadPageAllocator allocator(queue.GetPageAllocator());
     for (const auto& c : kCases)
     {
         TestRenderer& r = SceneRenderer("r", Vector3f(1, 2, 3));
@@ -268,6 +279,8 @@ TEST_F(RendererComponentTest, TheCommonFillCarriesLightmapAndPreviousMatrixWhere
         r.SetLightmapIndexInt(c.dynamicIndex, kLightmapTypeDynamic);
         r.SetLightmapST(Vector4f(2, 2, 0.5f, 0.25f), kLightmapTypeStatic);
         r.SetLightmapST(Vector4f(4, 4, 0.125f, 0.75f), kLightmapTypeDynamic);
+        r.GetWritableRendererData().useExplicitLightProbe = c.explicitProbe != -2 ? 1 : 0;
+        r.GetWritableRendererData().lastLightProbeTetIndex = c.explicitProbe != -2 ? c.explicitProbe : 9;
         r.GetTransformInfo();
         r.UpdatePreviousFrameData();
         r.GetTransform().SetPosition(Vector3f(5, 2, 3));
@@ -282,23 +295,64 @@ TEST_F(RendererComponentTest, TheCommonFillCarriesLightmapAndPreviousMatrixWhere
         RenderNode node;
         Scribble(node);
         const uint32_t scribbledWord = node.rendererData.flagWord;
-        BaseRenderer::FlattenCommonData(r, info, 0.0f, 0, node, c.previousMatrix);
-        const SharedRendererData& copy = node.rendererData;
-        EXPECT_EQ(5.0f, copy.transformInfo.worldMatrix.m_Data[12]) << c.staticIndex << " " << c.dynamicIndex;
-        EXPECT_EQ(c.previousMatrix ? 1u : 0u, copy.motionVectors) << c.previousMatrix;
+        ASSERT_TRUE(BaseRenderer::FlattenCommonData(r, info, 0.0f, 0, node, allocator, c.previousMatrix));
+        const RenderNodeRendererData& copy = node.rendererData;
+        std::ostringstream name;
+        name << c.staticIndex << " " << c.dynamicIndex << " " << c.previousMatrix << " " << c.explicitProbe;
+        EXPECT_EQ(5.0f, copy.transformInfo.worldMatrix.m_Data[12]) << name.str();
+        EXPECT_EQ(c.previousMatrix ? 1u : 0u, copy.motionVectors) << name.str();
         const uint32_t kMotionBit = 0x400u;
-        EXPECT_EQ(r.GetRendererData().flagWord & 0x1FFFFu & ~kMotionBit, copy.flagWord & 0x1FFFFu & ~kMotionBit) << c.previousMatrix;
-        EXPECT_EQ(scribbledWord & ~0x1FFFFu, copy.flagWord & ~0x1FFFFu) << c.previousMatrix;
-        if (c.previousMatrix)
+        EXPECT_EQ(r.GetRendererData().flagWord & 0x1FFFFu & ~kMotionBit, copy.flagWord & 0x1FFFFu & ~kMotionBit) << name.str();
+        EXPECT_EQ(scribbledWord & ~0x1FFFFu, copy.flagWord & ~0x1FFFFu) << name.str();
+        EXPECT_EQ(c.record, node.rareRecord != nullptr) << name.str();
+        // Last frame's position with the previous matrix; without it the node has not moved.
+        EXPECT_EQ(c.previousMatrix ? 1.0f : 5.0f, GetPreviousWorldMatrix(node).m_Data[12]) << name.str();
+        const bool lightmapped = (c.staticIndex >= 0 && c.staticIndex < 65534) || (c.dynamicIndex >= 0 && c.dynamicIndex < 65534);
+        if (lightmapped)
         {
-            EXPECT_EQ(1.0f, copy.transformInfo.prevWorldMatrix.m_Data[12]) << "last frame's position";
+            EXPECT_EQ(Vector4f(2, 2, 0.5f, 0.25f), GetLightmapST(node, kLightmapTypeStatic)) << name.str();
+            EXPECT_EQ(Vector4f(4, 4, 0.125f, 0.75f), GetLightmapST(node, kLightmapTypeDynamic)) << name.str();
         }
-        if (c.staticIndex >= 0 || c.dynamicIndex >= 0)
+        else if (!c.record)
         {
-            EXPECT_EQ(Vector4f(2, 2, 0.5f, 0.25f), copy.lightmapST[kLightmapTypeStatic]) << c.staticIndex << " " << c.dynamicIndex;
-            EXPECT_EQ(Vector4f(4, 4, 0.125f, 0.75f), copy.lightmapST[kLightmapTypeDynamic]) << c.staticIndex << " " << c.dynamicIndex;
+            EXPECT_EQ(Vector4f(1, 1, 0, 0), GetLightmapST(node, kLightmapTypeStatic)) << name.str();
+            EXPECT_EQ(Vector4f(1, 1, 0, 0), GetLightmapST(node, kLightmapTypeDynamic)) << name.str();
         }
+        EXPECT_EQ(c.explicitProbe >= 0 ? c.explicitProbe : -1, GetExplicitLightProbeIndex(node)) << name.str();
+        // The record's probe values are the defaults until a probe fill writes its own.
+        EXPECT_EQ(Vector3f(5, 2, 3), GetReflectionProbeBounds(node).GetCenter()) << name.str();
+        EXPECT_EQ(-1, GetLightProbeCoordinates(node).tetrahedronIndex) << name.str();
         BaseRenderer::ReleaseFlattenedReferences(node);
+    }
+}
+
+// Out of pages, a node that needs a record is not written and holds nothing (no sheet reference);
+// one that needs none is written as ever.
+TEST_F(RendererComponentTest, TheCommonFillOutOfPagesLeavesANodeThatNeedsARecordUnwritten)
+{
+    const struct
+    {
+        int staticIndex;
+        bool previousMatrix;
+        bool written;
+    } kCases[] = {{4, false, false}, {-1, true, false}, {-1, false, true}};
+    for (const auto& c : kCases)
+    {
+        TestRenderer& r = SceneRenderer("r", Vector3f(1, 2, 3));
+        r.SetLightmapIndexInt(c.staticIndex, kLightmapTypeStatic);
+        ShaderPropertySheet* sheet = r.GetCustomPropertiesRememberToUpdateHash();
+        sheet->ComputeHash();
+        RenderNode node;
+        Scribble(node);
+        PerThreadPageAllocator noPages;
+        const bool written = BaseRenderer::FlattenCommonData(r, r.GetTransformInfo(), 0.0f, 0, node, noPages, c.previousMatrix);
+        EXPECT_EQ(c.written, written) << c.staticIndex << " " << c.previousMatrix;
+        EXPECT_EQ(c.written ? 2 : 1, sheet->GetRefCount()) << c.staticIndex << " " << c.previousMatrix;
+        if (written)
+        {
+            EXPECT_EQ(nullptr, node.rareRecord);
+            BaseRenderer::ReleaseFlattenedReferences(node);
+        }
     }
 }
 
@@ -308,10 +362,10 @@ TEST_F(RendererComponentTest, WithoutAProxyVolumeANodeBlendsProbesWhileTheRender
     r.SetLightProbeUsage(kLightProbeUsageProxyVolume);
     RenderNode node;
     Scribble(node);
-    BaseRenderer::FlattenCommonData(r, r.GetTransformInfo(), 0.0f, node);
-    LightProbeContext context;
     RenderNodeQueue queue(kMemTempJobAlloc);
     PerThreadPageAllocator allocator(queue.GetPageAllocator());
+    ASSERT_TRUE(BaseRenderer::FlattenCommonData(r, r.GetTransformInfo(), 0.0f, node, allocator));
+    LightProbeContext context;
     EXPECT_TRUE(BaseRenderer::FlattenProbeData(r, r.GetTransformInfo(), context, node, allocator));
     EXPECT_EQ((uint32_t)kLightProbeUsageBlendProbes, node.rendererData.lightProbeUsage);
     EXPECT_EQ((uint32_t)kLightProbeUsageProxyVolume, r.GetRendererData().lightProbeUsage);
@@ -396,10 +450,11 @@ TEST_F(RendererComponentTest, TheProbeFillKeepsARecordOnlyForValuesOtherThanTheD
         const TransformInfo& info = r.GetTransformInfo();
         RenderNode node;
         Scribble(node);
-        BaseRenderer::FlattenCommonData(r, info, 0.0f, node);
+        // Without the previous matrix: the probe fill alone decides whether the node gets a record.
+        ASSERT_TRUE(BaseRenderer::FlattenCommonData(r, info, 0.0f, r.GetLayer(), node, allocator, false)) << c.name;
         LightProbeContext context;
         ASSERT_TRUE(BaseRenderer::FlattenProbeData(r, info, context, node, allocator)) << c.name;
-        EXPECT_EQ(c.record, node.probeRecord != nullptr) << c.name;
+        EXPECT_EQ(c.record, node.rareRecord != nullptr) << c.name;
         const Vector3f center = GetReflectionProbeBounds(node).GetCenter();
         EXPECT_EQ(Vector3f(c.anchorBox ? 11.0f : 1.0f, 2, 3), center) << c.name;
         const LightProbeSamplingCoordinates& coordinates = GetLightProbeCoordinates(node);
@@ -407,9 +462,13 @@ TEST_F(RendererComponentTest, TheProbeFillKeepsARecordOnlyForValuesOtherThanTheD
         const bool weighted = c.cell >= 0 && !c.explicitProbe && c.usage != kLightProbeUsageOff;
         EXPECT_EQ(weighted ? Vector4f(0.5f, 0.25f, 0.125f, 0.125f) : Vector4f(0, 0, 0, 0), coordinates.weights) << c.name;
         EXPECT_EQ(weighted ? 0.75f : 0.0f, coordinates.t) << c.name;
-        // Probe data cleared after all: no record is left to read.
+        // Probe data cleared after all: the node reads the defaults (a record stays, with them, for
+        // what else it holds).
         BaseRenderer::ClearProbes(node);
-        EXPECT_EQ(nullptr, node.probeRecord) << c.name;
+        EXPECT_EQ(Vector3f(1, 2, 3), GetReflectionProbeBounds(node).GetCenter()) << c.name;
+        EXPECT_EQ(-1, GetLightProbeCoordinates(node).tetrahedronIndex) << c.name;
+        EXPECT_EQ(Vector4f(0, 0, 0, 0), GetLightProbeCoordinates(node).weights) << c.name;
+        EXPECT_EQ(c.record, node.rareRecord != nullptr) << c.name;
         BaseRenderer::ReleaseFlattenedReferences(node);
     }
     SetCameraLightingServices(installed);

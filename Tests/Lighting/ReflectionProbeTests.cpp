@@ -641,10 +641,10 @@ TEST_F(ReflectionProbeTest, ARenderNodeSamplesThroughTheServices)
         {
             // The box in a probe record (an anchor's), or, without one, the node's world bounds; the
             // other box lies elsewhere, so a sample taken against it differs.
-            RenderNodeProbeRecord probes;
+            RenderNodeRareRecord probes;
             probes.reflectionProbeBounds = recorded ? c.bounds : AABB(Vector3f(-90, 0, 0), Vector3f(1, 1, 1));
             node.rendererData.transformInfo.worldAABB = recorded ? AABB(Vector3f(-90, 0, 0), Vector3f(1, 1, 1)) : c.bounds;
-            node.probeRecord = recorded ? &probes : nullptr;
+            node.rareRecord = recorded ? &probes : nullptr;
             SetCameraLightingServices(c.installed ? &production : nullptr);
             node.rendererData.reflectionProbeUsage = (uint32_t)c.usage;
             node.reflectionProbeIndices[0] = c.index;

@@ -4,6 +4,7 @@
 // shaders are written in the engine's shader source form with GLSL ES programs.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,24 @@
 #include "MeshRendererTestSupport.h"
 #include "Support/BuiltinDepthShaders.h"
 #include "Support/ShaderAssetWriter.h"
+
+
+// The node's previous matrix, in a rare record from store when it has none (a node without one has
+// not moved).
+static Matrix4x4f& PreviousMatrixOf(RenderNode& node, std::deque<RenderNodeRareRecord>& store)
+{
+    if (node.rareRecord == nullptr)
+    {
+        store.emplace_back();
+        RenderNodeRareRecord& record = store.back();
+        record.reflectionProbeBounds = node.rendererData.transformInfo.worldAABB;
+        record.lightProbeCoordinates = kNoLightProbeCoordinates;
+        record.lightmapST[0] = record.lightmapST[1] = kNoLightmapST;
+        record.explicitLightProbeIndex = -1;
+        node.rareRecord = &record;
+    }
+    return node.rareRecord->prevWorldMatrix;
+}
 
 namespace DepthReplacementPixelTests
 {
@@ -540,14 +559,15 @@ TEST_F(MotionVectorPixelTest, OnlyDepthWithMotionVectorsPublishesTheMotionTextur
     Quad(0.4f, 0.9f, -0.5f, 0.5f, MaterialOn(opaque));
     FlattenScene();
     Camera* camera = MakeCamera();
+    std::deque<RenderNodeRareRecord> records;
     for (unsigned i = 0; i < m_Scene->queue.GetNodeCount(); ++i)
     {
-        TransformInfo& info = m_Scene->queue.GetNode(i).rendererData.transformInfo;
-        info.prevWorldMatrix = info.worldMatrix;
-        m_Scene->queue.GetNode(i).rendererData.motionVectors = 1;
+        RenderNode& node = m_Scene->queue.GetNode(i);
+        PreviousMatrixOf(node, records) = node.rendererData.transformInfo.worldMatrix;
+        node.rendererData.motionVectors = 1;
     }
     // The right quad was a little to the left last frame.
-    m_Scene->queue.GetNode(1).rendererData.transformInfo.prevWorldMatrix.SetTranslate(Vector3f(-0.05f, 0, 0));
+    PreviousMatrixOf(m_Scene->queue.GetNode(1), records).SetTranslate(Vector3f(-0.05f, 0, 0));
 
     const unsigned withoutMotion[] = {0, Camera::kDepthTextureDepth, Camera::kDepthTextureDepthNormals,
                                       Camera::kDepthTextureDepth | Camera::kDepthTextureDepthNormals};
@@ -614,13 +634,14 @@ TEST_F(MotionVectorPixelTest, TheBuiltinMotionVectorShaderWritesTheObjectsMotion
     FlattenScene();
     Camera* camera = MakeCamera();
     camera->UpdatePreviousViewProjectionMatrix();
+    std::deque<RenderNodeRareRecord> records;
     for (unsigned i = 0; i < m_Scene->queue.GetNodeCount(); ++i)
     {
-        TransformInfo& info = m_Scene->queue.GetNode(i).rendererData.transformInfo;
-        info.prevWorldMatrix = info.worldMatrix;
-        m_Scene->queue.GetNode(i).rendererData.motionVectors = 1;
+        RenderNode& node = m_Scene->queue.GetNode(i);
+        PreviousMatrixOf(node, records) = node.rendererData.transformInfo.worldMatrix;
+        node.rendererData.motionVectors = 1;
     }
-    m_Scene->queue.GetNode(1).rendererData.transformInfo.prevWorldMatrix.SetTranslate(Vector3f(-0.05f, 0, 0));
+    PreviousMatrixOf(m_Scene->queue.GetNode(1), records).SetTranslate(Vector3f(-0.05f, 0, 0));
     camera->SetDepthTextureMode(Camera::kDepthTextureDepth | Camera::kDepthTextureMotionVectors);
     std::vector<uint8_t> shown;
     ASSERT_TRUE(RunMotionStep(*camera, &shown));
@@ -635,8 +656,9 @@ TEST_F(MotionVectorPixelTest, ATargetTextureWithoutAntiAliasingSharesItsDepthAnd
     Quad(-0.9f, -0.4f, -0.5f, 0.5f, MaterialOn(ObjectShader("Test/TargetMotionOpaque", "\"RenderType\"=\"Opaque\"")));
     FlattenScene();
     // The quad has not moved: only the camera pass draws.
-    TransformInfo& info = m_Scene->queue.GetNode(0).rendererData.transformInfo;
-    info.prevWorldMatrix = info.worldMatrix;
+    std::deque<RenderNodeRareRecord> records;
+    RenderNode& node = m_Scene->queue.GetNode(0);
+    PreviousMatrixOf(node, records) = node.rendererData.transformInfo.worldMatrix;
     Camera* camera = MakeCamera();
     camera->SetDepthTextureMode(Camera::kDepthTextureDepth | Camera::kDepthTextureMotionVectors);
     RenderTexture* target = GetRenderBufferManager().GetTempBuffer(kSize, kSize, kDepthFormat24, kRTFormatARGB32, 0, 0, 0, 1);

@@ -279,7 +279,7 @@ TEST_F(MeshRenderNodeTest, ExtractionPreparesMeshRenderersInJobsAndOnTheMainThre
                   {kExtractShadowCastersOnly, {clean.GetInstanceID(), dirty.GetInstanceID()}},
                   {kExtractPreviousMatrices, {clean.GetInstanceID(), noShadows.GetInstanceID(), dirty.GetInstanceID()}}};
     clean.UpdatePreviousFrameData();
-    clean.GetWritableRendererData().transformInfo.prevWorldMatrix.SetTranslate(Vector3f(-2, 0, 0));
+    clean.GetWritableRendererData().prevWorldMatrix.SetTranslate(Vector3f(-2, 0, 0));
     for (const auto& c : kCases)
     {
         dirty.SetSharedMesh(PPtr<Mesh>());
@@ -301,10 +301,11 @@ TEST_F(MeshRenderNodeTest, ExtractionPreparesMeshRenderersInJobsAndOnTheMainThre
         // frame asks; the main thread's always does.
         const bool previous = (c.flags & kExtractPreviousMatrices) != 0;
         EXPECT_EQ(previous ? 1u : 0u, m_Queue.GetNode(0).rendererData.motionVectors) << c.flags;
-        if (previous)
-        {
-            EXPECT_EQ(-2.0f, m_Queue.GetNode(0).rendererData.transformInfo.prevWorldMatrix.m_Data[12]);
-        }
+        // Without it the job's node has no record and reads its world matrix as the previous one.
+        EXPECT_EQ(previous, m_Queue.GetNode(0).rareRecord != nullptr) << c.flags;
+        EXPECT_EQ(previous ? -2.0f : clean.GetRendererData().transformInfo.worldMatrix.m_Data[12],
+                  GetPreviousWorldMatrix(m_Queue.GetNode(0)).m_Data[12])
+            << c.flags;
         EXPECT_EQ(1u, m_Queue.GetNode(m_Queue.GetNodeCount() - 1).rendererData.motionVectors) << c.flags;
         EXPECT_EQ(0, pending.GetStateFlags() & (Mesh::kVertexBuffersDirty | Mesh::kIndexBufferDirty)) << c.flags;
         EXPECT_FALSE(dirty.IsTransformInfoDirty()) << c.flags;
@@ -336,7 +337,8 @@ void NameTheExplicitProbe(int probe, LightProbeSamplingCoordinates& out)
 } // namespace
 
 // Renderers with an explicit light probe beside plain ones, prepared in a job and (a pending upload) on
-// the main thread: only theirs get a probe record, and each node reads its own probe back.
+// the main thread: in a job only theirs get a rare record (the main thread's nodes carry the previous
+// matrix, so they all have one), and each node reads its own probe back.
 TEST_F(MeshRenderNodeTest, OnlyNodesWithTheirOwnProbeValuesKeepAProbeRecordInJobsAndOnTheMainThread)
 {
     CameraLightingServices services = CameraLightingServices();
@@ -376,13 +378,72 @@ TEST_F(MeshRenderNodeTest, OnlyNodesWithTheirOwnProbeValuesKeepAProbeRecordInJob
             ++r;
         ASSERT_LT(r, renderers.size());
         const int probe = kRenderers[r].explicitProbe;
-        EXPECT_EQ(probe >= 0, node.probeRecord != nullptr) << "renderer " << r;
+        EXPECT_EQ(probe >= 0 || kRenderers[r].pendingUpload, node.rareRecord != nullptr) << "renderer " << r;
+        EXPECT_EQ(probe, GetExplicitLightProbeIndex(node)) << "renderer " << r;
         EXPECT_EQ(probe, GetLightProbeCoordinates(node).tetrahedronIndex) << "renderer " << r;
         const AABB& world = renderers[r]->GetRendererData().transformInfo.worldAABB;
         EXPECT_EQ(world.GetCenter(), GetReflectionProbeBounds(node).GetCenter()) << "renderer " << r;
         EXPECT_EQ((uint32_t)kLightProbeUsageBlendProbes, node.rendererData.lightProbeUsage) << "renderer " << r;
     }
     SetCameraLightingServices(installed);
+}
+
+// Lightmapped renderers beside plain ones, in a job and (a pending upload) on the main thread, in a
+// frame without motion vectors: a job's node has a rare record only when an index names a lightmap
+// (65534 names none), and reads its renderer's scale-offsets from it; without one it reads none.
+TEST_F(MeshRenderNodeTest, LightmappedNodesReadTheirScaleOffsetsFromARecordThatPlainJobNodesGoWithout)
+{
+    Mesh& uploaded = NewQuadMesh();
+    uploaded.CreateMeshIfNeeded();
+    Mesh& pending = NewQuadMesh(3);
+    const struct
+    {
+        bool pendingUpload;
+        int staticIndex;
+        int dynamicIndex;
+    } kRenderers[] = {{false, -1, -1}, {false, 2, -1}, {false, -1, -1}, {false, -1, 5},
+                      {false, 65534, -1}, {true, 1, 1}, {true, -1, -1}, {false, 0, 3}};
+    std::vector<MeshRenderer*> renderers;
+    for (const auto& r : kRenderers)
+    {
+        MeshRenderer& renderer = NewRenderer(r.pendingUpload ? &pending : &uploaded);
+        const float k = (float)renderers.size();
+        renderer.GetTransform().SetPosition(Vector3f(k, 0, 0));
+        renderer.SetLightmapIndexInt(r.staticIndex, kLightmapTypeStatic);
+        renderer.SetLightmapIndexInt(r.dynamicIndex, kLightmapTypeDynamic);
+        renderer.SetLightmapST(Vector4f(k + 2, 0.5f, 0.25f, k), kLightmapTypeStatic);
+        renderer.SetLightmapST(Vector4f(0.5f, k + 3, k, 0.75f), kLightmapTypeDynamic);
+        renderer.GetTransformInfo();
+        renderers.push_back(&renderer);
+    }
+    const VisibleRendererList visible(renderers);
+    EndRenderQueueExtraction(BeginRenderQueueExtraction(m_Queue, visible.cullData, visible.output, nullptr, 0));
+    ASSERT_EQ(renderers.size(), m_Queue.GetNodeCount());
+    for (unsigned i = 0; i < m_Queue.GetNodeCount(); ++i)
+    {
+        const RenderNode& node = m_Queue.GetNode(i);
+        size_t r = 0;
+        while (r < renderers.size() && renderers[r]->GetInstanceID() != node.rendererInstanceID)
+            ++r;
+        ASSERT_LT(r, renderers.size());
+        const auto& c = kRenderers[r];
+        const bool lightmapped = (c.staticIndex >= 0 && c.staticIndex < 65534) || (c.dynamicIndex >= 0 && c.dynamicIndex < 65534);
+        // The main thread's nodes carry the previous matrix, so they have one anyway.
+        EXPECT_EQ(lightmapped || c.pendingUpload, node.rareRecord != nullptr) << "renderer " << r;
+        const float k = (float)r;
+        const Vector4f none(1, 1, 0, 0);
+        if (lightmapped)
+        {
+            EXPECT_EQ(Vector4f(k + 2, 0.5f, 0.25f, k), GetLightmapST(node, kLightmapTypeStatic)) << "renderer " << r;
+            EXPECT_EQ(Vector4f(0.5f, k + 3, k, 0.75f), GetLightmapST(node, kLightmapTypeDynamic)) << "renderer " << r;
+        }
+        else if (node.rareRecord == nullptr)
+        {
+            EXPECT_EQ(none, GetLightmapST(node, kLightmapTypeStatic)) << "renderer " << r;
+            EXPECT_EQ(none, GetLightmapST(node, kLightmapTypeDynamic)) << "renderer " << r;
+        }
+        EXPECT_EQ(c.staticIndex == -1 ? 0xFFFF : c.staticIndex, node.rendererData.lightmapIndex[kLightmapTypeStatic]) << "renderer " << r;
+    }
 }
 
 TEST_F(MeshRenderNodeTest, ARendererWhoseMaterialNeedsTheMainThreadIsPreparedThereWithBalancedReferences)

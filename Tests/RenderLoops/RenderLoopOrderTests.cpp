@@ -497,10 +497,10 @@ TEST_F(PerInstanceCacheTest, ApplySHTakesTheAmbientTheNodesProbeOrTheInterpolati
         cache.Apply(before);
         RenderNode node = RenderNode();
         node.rendererData.useExplicitLightProbe = c.explicitProbe;
-        RenderNodeProbeRecord probes;
+        RenderNodeRareRecord probes;
         probes.lightProbeCoordinates.weights = Vector4f(0.25f, 0.75f, 0.0f, 0.0f);
         probes.lightProbeCoordinates.tetrahedronIndex = 7;
-        node.probeRecord = c.record ? &probes : nullptr;
+        node.rareRecord = c.record ? &probes : nullptr;
         ApplySH(cache, context, node, c.useProbes);
         EXPECT_FLOAT_EQ(c.red, Vector(kShaderVecSHAr).w) << c.name;
         batch.GetProperties().Flush();
@@ -549,11 +549,16 @@ TEST_F(PerInstanceCacheTest, LightmapKeywordsAndScaleOffset)
     dynamic_array<RenderNode>& nodes = m_Queue.GetNodesInternal();
     nodes.resize_uninitialized(2);
     std::memset(static_cast<void*>(nodes.data()), 0, sizeof(RenderNode) * 2);
-    for (RenderNode& node : nodes)
+    // The scale-offsets are the nodes' rare records'.
+    RenderNodeRareRecord records[2];
+    for (int i = 0; i < 2; ++i)
     {
+        RenderNode& node = nodes[(size_t)i];
         node.rendererData.lightmapIndex[0] = 0;
         node.rendererData.lightmapIndex[1] = 0xFFFF;
-        node.rendererData.lightmapST[0] = Vector4f(0.5f, 0.25f, 0.125f, 0.75f);
+        records[i].lightmapST[0] = Vector4f(0.5f, 0.25f, 0.125f, 0.75f);
+        records[i].lightmapST[1] = Vector4f(2, 4, 0.5f, 0.25f);
+        node.rareRecord = &records[i];
     }
     nodes[1].staticBatchIndex = 3;
     m_Queue.SetNodeCount(2);
@@ -565,6 +570,7 @@ TEST_F(PerInstanceCacheTest, LightmapKeywordsAndScaleOffset)
     EXPECT_TRUE(batch.GetProperties().GetSheet().GetQueue().empty()) << "the defaults were set already";
     cache.Apply(nodes[0]);
     ExpectVector(Vector4f(0.5f, 0.25f, 0.125f, 0.75f), Vector(kShaderVecLightmapST));
+    ExpectVector(Vector4f(2, 4, 0.5f, 0.25f), Vector(kShaderVecDynamicLightmapST));
     cache.Apply(nodes[1]);
     ExpectVector(Vector4f(1, 1, 0, 0), Vector(kShaderVecLightmapST));
     LightmapSTCache::ApplyLegacyVertexLitMatrix(nodes[0], *m_Device);

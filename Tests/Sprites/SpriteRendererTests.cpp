@@ -296,6 +296,64 @@ TEST_F(SpriteRendererTest, ExtractionJobsLeaveEachNodeOneMeshAndMaterialReferenc
     }
 }
 
+// The preparation jobs give a node the previous matrix (in its rare record) only for a frame that
+// draws motion vectors; without it the node has no record and has not moved. Out of pages, a renderer
+// whose node needs a record goes to the main thread, which cannot write it either: no node, and no
+// reference is left taken.
+TEST_F(SpriteRendererTest, JobNodesCarryThePreviousMatrixOnlyWhenAskedAndOutOfPagesNoReferenceIsLeft)
+{
+    Texture2D& texture = NewTexture(64, 64);
+    Sprite& sprite = NewSprite(&texture, Rectf(0, 0, 64, 64), Vector2f(0, 0));
+    Shader& shader = NewTwoProgramShader("Test/SpritePrevious");
+    ASSERT_TRUE(shader.IsSupported());
+    Material* material = NewMaterial(shader);
+    std::vector<SpriteRenderer*> renderers;
+    for (int i = 0; i < 5; ++i)
+    {
+        SpriteRenderer& renderer = NewRenderer(&sprite);
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(PPtr<Material>(material), 0);
+        renderer.GetTransform().SetPosition(Vector3f((float)i, 0, 0));
+        renderer.GetTransformInfo();
+        renderer.GetWritableRendererData().prevWorldMatrix.SetTranslate(Vector3f(-1.0f - (float)i, 0, 0));
+        renderers.push_back(&renderer);
+    }
+    const VisibleRendererList visible(renderers);
+    for (uint32_t flags : {0u, (uint32_t)kExtractPreviousMatrices})
+    {
+        m_Queue.SetNodeCount(0);
+        EndRenderQueueExtraction(BeginRenderQueueExtraction(m_Queue, visible.cullData, visible.output, nullptr, flags));
+        ASSERT_EQ(renderers.size(), m_Queue.GetNodeCount()) << flags;
+        const bool previous = flags != 0;
+        for (unsigned n = 0; n < m_Queue.GetNodeCount(); ++n)
+        {
+            const RenderNode& node = m_Queue.GetNode(n);
+            const float x = node.rendererData.transformInfo.worldMatrix.m_Data[12];
+            EXPECT_EQ(previous, node.rareRecord != nullptr) << flags << " node " << n;
+            EXPECT_EQ(previous ? 1u : 0u, node.rendererData.motionVectors) << flags << " node " << n;
+            EXPECT_EQ(previous ? -1.0f - x : x, GetPreviousWorldMatrix(node).m_Data[12]) << flags << " node " << n;
+        }
+        m_Queue.Cleanup();
+    }
+
+    const ThreadSharedObject* records[] = {sprite.GetRenderDataForPlayMode().GetSharedData(), material->GetSharedMaterialData(),
+                                           renderers[0]->GetCustomProperties()};
+    int base[3];
+    for (int k = 0; k < 3; ++k)
+        base[k] = records[k]->GetRefCount();
+    AtomicPageAllocator& pages = m_Queue.GetPageAllocator();
+    while (pages.AllocatePage(AtomicPageAllocator::kPageAlignment) != nullptr)
+    {
+    }
+    m_Queue.SetNodeCount(0);
+    EndRenderQueueExtraction(BeginRenderQueueExtraction(m_Queue, visible.cullData, visible.output, nullptr, kExtractPreviousMatrices));
+    EXPECT_EQ(0u, m_Queue.GetNodeCount());
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(base[k], records[k]->GetRefCount()) << "record " << k;
+    m_Queue.Cleanup();
+    pages.Clear();
+}
+
 // The preparation jobs look ahead of the renderer they fill: a walk longer than the look-ahead, with
 // renderers without a sprite (skipped), nodes whose renderer a script destroyed during the frame (the
 // walk stops there and starts again after it) and neighbours of two sprites, must give each drawn

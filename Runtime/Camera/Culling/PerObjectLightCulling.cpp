@@ -47,7 +47,7 @@ struct PerObjectLightData
     }
 };
 
-bool UsesLightProbesForRendering(const SharedRendererData& data, const PerObjectLightData& job)
+bool UsesLightProbesForRendering(const RenderNodeRendererData& data, const PerObjectLightData& job)
 {
     if (data.lightmapIndex[0] < kLightmapIndexNotBaked || data.lightmapIndex[1] < kLightmapIndexNotBaked)
         return false;

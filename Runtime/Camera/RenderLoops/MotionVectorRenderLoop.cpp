@@ -170,7 +170,8 @@ void MotionVectorRenderLoop::CollectRecords(SharedMaterialData* motionMaterial, 
         int ownPassIndex = -1;
         ZazovoDor::Pass* ownPass = FindMotionVectorPass(object.shader, ownPassIndex);
         const TransformInfo& transform = node.rendererData.transformInfo;
-        const bool moved = !CompareApproximately(transform.worldMatrix, transform.prevWorldMatrix);
+        const Matrix4x4f& previousWorld = GetPreviousWorldMatrix(node);
+        const bool moved = !CompareApproximately(transform.worldMatrix, previousWorld);
         if (!node.rendererData.skinnedMotionVectors && ownPass == nullptr && !moved)
             continue;
         RPDataMotionVector record;
@@ -180,7 +181,7 @@ void MotionVectorRenderLoop::CollectRecords(SharedMaterialData* motionMaterial, 
         record.passIndex = motionPassIndex;
         record.objectIndex = (int32_t)i;
         record.previousViewProjection = previousViewProjection;
-        record.previousWorld = transform.prevWorldMatrix;
+        record.previousWorld = previousWorld;
         record.nonJitteredViewProjection = nonJitteredViewProjection;
         if (ownPass != nullptr && object.materialIndex >= 0 && object.materialIndex < node.materialCount &&
             node.materials[object.materialIndex].sharedMaterialData != nullptr)

@@ -116,8 +116,8 @@ void LightmapSTCache::Apply(bool perInstance, const RenderNode& node)
     {
         m_DefaultsSet = false;
         m_Batch.Flush();
-        m_Batch.GetProperties().SetVectorParam(kShaderVecLightmapST, node.rendererData.lightmapST[0]);
-        m_Batch.GetProperties().SetVectorParam(kShaderVecDynamicLightmapST, node.rendererData.lightmapST[1]);
+        m_Batch.GetProperties().SetVectorParam(kShaderVecLightmapST, GetLightmapST(node, kLightmapTypeStatic));
+        m_Batch.GetProperties().SetVectorParam(kShaderVecDynamicLightmapST, GetLightmapST(node, kLightmapTypeDynamic));
         return;
     }
     if (m_DefaultsSet)
@@ -130,7 +130,7 @@ void LightmapSTCache::Apply(bool perInstance, const RenderNode& node)
 
 void LightmapSTCache::ApplyLegacyVertexLitMatrix(const RenderNode& node, GfxDevice& device)
 {
-    const Vector4f st = HasPerInstanceLightmapST(node) ? node.rendererData.lightmapST[0] : kIdentityST;
+    const Vector4f st = HasPerInstanceLightmapST(node) ? GetLightmapST(node, kLightmapTypeStatic) : kIdentityST;
     Matrix4x4f m;
     m.SetIdentity();
     m.Get(0, 0) = st.x;

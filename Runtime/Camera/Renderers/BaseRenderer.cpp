@@ -16,15 +16,19 @@
 
 void SharedRendererData::Init(RendererType type)
 {
+    RenderNodeRendererData::Init(type);
+    for (int i = 0; i < kLightmapTypeCount; ++i)
+        lightmapST[i] = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+    lastLightProbeTetIndex = -1;
+}
+
+void RenderNodeRendererData::Init(RendererType type)
+{
     transformInfo.transformType = 0;
     sortingKey = 0x80008000u;
     customProperties = nullptr;
     for (int i = 0; i < kLightmapTypeCount; ++i)
-    {
-        lightmapST[i] = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
         lightmapIndex[i] = kLightmapIndexNone;
-    }
-    lastLightProbeTetIndex = -1;
     flagWord = 0;
     rendererType = (uint32_t)type;
     castShadows = kShadowCastingOn;
@@ -93,7 +97,7 @@ void BaseRenderer::SetLightmapIndexIntNoDirty(int index, LightmapType type)
 
 void BaseRenderer::UpdatePreviousFrameData()
 {
-    m_RendererData.transformInfo.prevWorldMatrix = m_RendererData.transformInfo.worldMatrix;
+    m_RendererData.prevWorldMatrix = m_RendererData.transformInfo.worldMatrix;
 }
 
 void BaseRenderer::RendererBecameVisible()
@@ -125,19 +129,21 @@ void BaseRenderer::RendererCullingCallback()
     GlobalCallbacks::Get().rendererCullingOutput[GetRendererType()].Invoke(&self, 1, camera, worldToCamera);
 }
 
-void BaseRenderer::FlattenCommonData(BaseRenderer& renderer, const TransformInfo& transformInfo, float lodFade,
-                                     RenderNode& node)
+bool BaseRenderer::FlattenCommonData(BaseRenderer& renderer, const TransformInfo& transformInfo, float lodFade,
+                                     RenderNode& node, PerThreadPageAllocator& allocator)
 {
-    FlattenCommonData(renderer, transformInfo, lodFade, renderer.GetLayer(), node);
+    return FlattenCommonData(renderer, transformInfo, lodFade, renderer.GetLayer(), node, allocator);
 }
 
-void BaseRenderer::FlattenCommonData(BaseRenderer& renderer, const TransformInfo& transformInfo, float lodFade, int layer,
-                                     RenderNode& node, bool previousMatrix)
+bool BaseRenderer::FlattenCommonData(BaseRenderer& renderer, const TransformInfo& transformInfo, float lodFade, int layer,
+                                     RenderNode& node, PerThreadPageAllocator& allocator, bool previousMatrix)
 {
     (void)transformInfo; // the record is read from the renderer itself
-    FlattenCommonDataWithoutSheetReference(renderer, layer, lodFade, node, previousMatrix);
+    if (!FlattenCommonDataWithoutSheetReference(renderer, layer, lodFade, node, allocator, previousMatrix))
+        return false;
     if (ShaderPropertySheet* sheet = node.rendererData.customProperties)
         sheet->AddRef();
+    return true;
 }
 
 namespace
@@ -179,42 +185,65 @@ inline bool SameBits(const LightProbeSamplingCoordinates& a, const LightProbeSam
 }
 } // namespace
 
-void BaseRenderer::FlattenCommonDataWithoutSheetReference(BaseRenderer& renderer, int layer, float lodFade, RenderNode& node,
-                                                          bool previousMatrix)
+namespace
 {
+// A rare record with every value at its default but the renderer's own lightmap scale and offset and
+// explicit probe (-1 unless it names one); null when the pages ran out.
+RenderNodeRareRecord* MakeRareRecord(const SharedRendererData& source, PerThreadPageAllocator& allocator)
+{
+    RenderNodeRareRecord* record =
+        static_cast<RenderNodeRareRecord*>(allocator.AllocateAligned(sizeof(RenderNodeRareRecord), alignof(RenderNodeRareRecord)));
+    if (record == nullptr)
+        return nullptr;
+    record->reflectionProbeBounds = source.transformInfo.worldAABB;
+    record->lightProbeCoordinates = kNoLightProbeCoordinates;
+    for (int i = 0; i < kLightmapTypeCount; ++i)
+        record->lightmapST[i] = source.lightmapST[i];
+    record->prevWorldMatrix = source.transformInfo.worldMatrix;
+    record->explicitLightProbeIndex = source.useExplicitLightProbe ? source.lastLightProbeTetIndex : -1;
+    return record;
+}
+} // namespace
+
+bool BaseRenderer::FlattenCommonDataWithoutSheetReference(BaseRenderer& renderer, int layer, float lodFade, RenderNode& node,
+                                                          PerThreadPageAllocator& allocator, bool previousMatrix)
+{
+    const SharedRendererData& source = renderer.m_RendererData;
+    bool lightmapped = false;
+    for (int i = 0; i < kLightmapTypeCount; ++i)
+        lightmapped = lightmapped || source.lightmapIndex[i] < kLightmapIndexNotBaked;
+    // Only these nodes read what the record holds; the rest go without (see RenderNodeRareRecord). An
+    // explicit probe of -1 is what a node without a record reads.
+    const bool explicitProbe = source.useExplicitLightProbe && source.lastLightProbeTetIndex != -1;
+    RenderNodeRareRecord* record = nullptr;
+    if (lightmapped || previousMatrix || explicitProbe)
+    {
+        record = MakeRareRecord(source, allocator);
+        if (record == nullptr)
+            return false;
+        if (previousMatrix)
+            record->prevWorldMatrix = source.prevWorldMatrix;
+    }
+
     node.sortingFudge = 0.0f;
     node.sortingSubOrder = 0;
     node.meshID = 0;
     node.staticBatchIndex = 0;
     node.lightProbeProxyVolumeHandle = -1;
     node.reflectionProbeIndices[0] = -1;
-    node.probeRecord = nullptr;
+    node.rareRecord = record;
 
-    const SharedRendererData& source = renderer.m_RendererData;
-    SharedRendererData& target = node.rendererData;
-    // Field by field: the previous matrix and the lightmap scale and offset only where they are read.
+    RenderNodeRendererData& target = node.rendererData;
     const TransformInfo& from = source.transformInfo;
     TransformInfo& to = target.transformInfo;
-    if (previousMatrix)
-        to.prevWorldMatrix = from.prevWorldMatrix;
     to.worldMatrix = from.worldMatrix;
     to.worldAABB = from.worldAABB;
     to.localAABB = from.localAABB;
     to.transformType = from.transformType;
     target.sortingKey = source.sortingKey;
     target.customProperties = source.customProperties;
-    bool lightmapped = false;
     for (int i = 0; i < kLightmapTypeCount; ++i)
-    {
         target.lightmapIndex[i] = source.lightmapIndex[i];
-        lightmapped = lightmapped || source.lightmapIndex[i] < kLightmapIndexNotBaked;
-    }
-    if (lightmapped)
-    {
-        for (int i = 0; i < kLightmapTypeCount; ++i)
-            target.lightmapST[i] = source.lightmapST[i];
-    }
-    target.lastLightProbeTetIndex = source.lastLightProbeTetIndex;
     // Bits 0-16 of the word, in one word store: bits 17-31 of the node's word stay as they were.
     // The motion-vector bit is cleared before the store, not by a narrower store after it: the probe
     // fill reads the whole word back, and a word read over a narrower pending store waits for the
@@ -241,6 +270,7 @@ void BaseRenderer::FlattenCommonDataWithoutSheetReference(BaseRenderer& renderer
     node.layer = layer;
     node.rendererInstanceID = renderer.GetRendererInstanceID();
     node.renderer = &renderer;
+    return true;
 }
 
 bool BaseRenderer::FlattenProbeData(BaseRenderer& renderer, const TransformInfo& transformInfo,
@@ -249,7 +279,12 @@ bool BaseRenderer::FlattenProbeData(BaseRenderer& renderer, const TransformInfo&
     // Loaded objects only: extraction never loads.
     Transform* anchor = ObjectCastIfOfClass<Transform>(Object::IDToPointer(renderer.m_ProbeAnchor.GetInstanceID()));
     const CameraLightingServices* services = GetCameraLightingServices();
-    RenderNodeProbeRecord probes;
+    // What the lookups find, before it is known whether the node needs a record for it.
+    struct
+    {
+        AABB reflectionProbeBounds;
+        LightProbeSamplingCoordinates lightProbeCoordinates;
+    } probes;
     if (services != nullptr && services->findReflectionProbeFromAnchor != nullptr)
         services->findReflectionProbeFromAnchor(anchor, transformInfo.worldAABB, probes.reflectionProbeBounds,
                                                 node.reflectionProbeIndices[0], node.reflectionProbeIndices[1]);
@@ -286,23 +321,27 @@ bool BaseRenderer::FlattenProbeData(BaseRenderer& renderer, const TransformInfo&
         }
     }
 
-    // Bit patterns: a node without a record reads exactly these values back. The node's world bounds
-    // are the record's, copied by the common fill; they are compared in the record, as the node's
-    // copy may still be on its way to the cache (a read of it would wait for the node's lines).
-    const bool ownBounds = !SameBits(probes.reflectionProbeBounds, renderer.m_RendererData.transformInfo.worldAABB);
-    const bool ownCoordinates = !SameBits(probes.lightProbeCoordinates, kNoLightProbeCoordinates);
-    node.probeRecord = nullptr;
-    if (!ownBounds && !ownCoordinates)
-        return true;
-    RenderNodeProbeRecord* record =
-        static_cast<RenderNodeProbeRecord*>(allocator.AllocateAligned(sizeof(RenderNodeProbeRecord), alignof(RenderNodeProbeRecord)));
+    // A record the common fill made takes the values as they are. Else bit patterns: a node without a
+    // record reads exactly these values back. The node's world bounds are the record's, copied by the
+    // common fill; they are compared in the record, as the node's copy may still be on its way to the
+    // cache (a read of it would wait for the node's lines).
+    RenderNodeRareRecord* record = node.rareRecord;
     if (record == nullptr)
     {
-        ClearProbes(node);
-        return false;
+        const bool ownBounds = !SameBits(probes.reflectionProbeBounds, renderer.m_RendererData.transformInfo.worldAABB);
+        const bool ownCoordinates = !SameBits(probes.lightProbeCoordinates, kNoLightProbeCoordinates);
+        if (!ownBounds && !ownCoordinates)
+            return true;
+        record = MakeRareRecord(renderer.m_RendererData, allocator);
+        if (record == nullptr)
+        {
+            ClearProbes(node);
+            return false;
+        }
+        node.rareRecord = record;
     }
-    *record = probes;
-    node.probeRecord = record;
+    record->reflectionProbeBounds = probes.reflectionProbeBounds;
+    record->lightProbeCoordinates = probes.lightProbeCoordinates;
     return true;
 }
 
@@ -316,7 +355,12 @@ void InitializeLightProbeContext(LightProbeContext& context)
 
 void BaseRenderer::ClearProbes(RenderNode& node)
 {
-    node.probeRecord = nullptr;
+    // A record the common fill made keeps its other values; its probe values go back to the defaults.
+    if (RenderNodeRareRecord* record = node.rareRecord)
+    {
+        record->reflectionProbeBounds = node.rendererData.transformInfo.worldAABB;
+        record->lightProbeCoordinates = kNoLightProbeCoordinates;
+    }
     node.rendererData.reflectionProbeUsage = 0;
     node.rendererData.lightProbeUsage = 0;
     node.lightProbeProxyVolumeHandle = -1;
@@ -463,7 +507,8 @@ int BaseRenderer::FlattenToRenderQueue(RenderNodeQueue& queue, const DeprecatedS
     RenderNode& node = queue.GetNode((unsigned)source.nodeIndex);
     BaseRenderer& renderer = *source.renderer;
     const TransformInfo& info = renderer.GetTransformInfo();
-    FlattenCommonData(renderer, info, source.lodFade, node);
+    if (!FlattenCommonData(renderer, info, source.lodFade, node, *source.allocator))
+        return -1;
     LightProbeContext lightProbeContext;
     InitializeLightProbeContext(lightProbeContext);
     FlattenProbeData(renderer, info, lightProbeContext, node, *source.allocator);

@@ -70,28 +70,21 @@ enum
 
 struct TransformInfo
 {
-    // worldMatrix of the previous frame, for motion vectors. First, after the lightmap scale and
-    // offset: a frame that draws no motion vectors copies neither, and skips their lines.
-    Matrix4x4f prevWorldMatrix;
     Matrix4x4f worldMatrix;
     AABB worldAABB;             // localAABB transformed by worldMatrix
     AABB localAABB;             // supplied by the concrete renderer
     int32_t transformType;      // TransformType flags of the transform that gave worldMatrix
 };
 
-// Every field the render loops need of a renderer, copied as a block into each render node.
-struct SharedRendererData
+// The part of a renderer's record that every render node copies (the node's rendererData).
+struct RenderNodeRendererData
 {
-    // Scale (x, y) and offset (z, w); a node carries them only when one of its indices is a lightmap.
-    Vector4f lightmapST[kLightmapTypeCount];
     TransformInfo transformInfo;
     // Sorting-layer value + 32768 in the high 16 bits, sorting order + 32768 in the low 16 bits.
     uint32_t sortingKey;
     // Per-renderer property block, reference counted; each render node holds one reference.
     ShaderPropertySheet* customProperties;
     uint16_t lightmapIndex[kLightmapTypeCount]; // 0xFFFF none (reads as -1)
-    // The tetrahedron of the last light-probe lookup; with useExplicitLightProbe the explicit probe.
-    int32_t lastLightProbeTetIndex;
     // The flag word: bits 0-16 below, 17-31 carry nothing.
     union
     {
@@ -115,6 +108,23 @@ struct SharedRendererData
     void Init(RendererType type);
     // Lightmapped for rendering: a static index below 0xFFFE.
     bool IsLightmappedStatic() const { return lightmapIndex[kLightmapTypeStatic] < kLightmapIndexNotBaked; }
+};
+
+// Every field the render loops need of a renderer. What few nodes read (the explicit probe, the
+// previous matrix only in a frame that draws motion vectors, the lightmap scale and offset only for a
+// lightmapped renderer)
+// comes after the part every node copies, so a node copy reads one stretch and skips the rest.
+struct SharedRendererData : RenderNodeRendererData
+{
+    // The tetrahedron of the last light-probe lookup; with useExplicitLightProbe the explicit probe.
+    int32_t lastLightProbeTetIndex;
+    // worldMatrix of the previous frame, for motion vectors.
+    Matrix4x4f prevWorldMatrix;
+    // Scale (x, y) and offset (z, w).
+    Vector4f lightmapST[kLightmapTypeCount];
+
+    // The node part's defaults and the rest's (the previous matrix is left unset).
+    void Init(RendererType type);
 };
 static_assert(sizeof(uint32_t) == sizeof(((SharedRendererData*)nullptr)->flagWord), "the flag word is 32 bits");
 
@@ -173,22 +183,35 @@ public:
     PPtr<Transform> GetProbeAnchor() const { return m_ProbeAnchor; }
     void SetProbeAnchor(PPtr<Transform> anchor) { m_ProbeAnchor = anchor; }
 
-    // Render-node fills (the per-type prepare callbacks call the first three directly).
-    static void FlattenCommonData(BaseRenderer& renderer, const TransformInfo& transformInfo, float lodFade, RenderNode& node);
+    // Render-node fills (the per-type prepare callbacks call the first three directly). A node whose
+    // renderer is lightmapped, or that carries the previous matrix, gets a rare record from allocator
+    // (see RenderNodeRareRecord). False when the pages ran out: the node holds nothing and is not to
+    // be used.
+    static bool FlattenCommonData(BaseRenderer& renderer, const TransformInfo& transformInfo, float lodFade, RenderNode& node,
+                                  PerThreadPageAllocator& allocator);
     // The same for a caller that already knows the renderer's GetLayer(). Without previousMatrix the
     // node gets no previous world matrix and draws no motion vectors of its own (the frame draws none).
-    static void FlattenCommonData(BaseRenderer& renderer, const TransformInfo& transformInfo, float lodFade, int layer,
-                                  RenderNode& node, bool previousMatrix = true);
+    static bool FlattenCommonData(BaseRenderer& renderer, const TransformInfo& transformInfo, float lodFade, int layer,
+                                  RenderNode& node, PerThreadPageAllocator& allocator, bool previousMatrix = true);
     // The same but for the node's reference on the renderer's property sheet, which the caller takes
     // (a job counts a run of nodes sharing one sheet into one step).
-    static void FlattenCommonDataWithoutSheetReference(BaseRenderer& renderer, int layer, float lodFade, RenderNode& node,
-                                                       bool previousMatrix);
-    // Where the part of the record that a node copy reads starts.
+    static bool FlattenCommonDataWithoutSheetReference(BaseRenderer& renderer, int layer, float lodFade, RenderNode& node,
+                                                       PerThreadPageAllocator& allocator, bool previousMatrix);
+    // The stretch of the record that a node copy reads: from its start (the node's part comes first,
+    // whether or not the frame draws motion vectors) to the end of the node's part, or of the previous
+    // matrix when the frame draws motion vectors. The lightmap scale and offset after it are left.
     const void* GetNodeCopyStart(bool previousMatrix) const
     {
-        return previousMatrix ? (const void*)&m_RendererData.transformInfo.prevWorldMatrix
-                              : (const void*)&m_RendererData.transformInfo.worldMatrix;
+        (void)previousMatrix;
+        return &m_RendererData;
     }
+    const void* GetNodeCopyEnd(bool previousMatrix) const
+    {
+        return previousMatrix ? (const void*)(&m_RendererData.prevWorldMatrix + 1)
+                              : (const void*)&m_RendererData.prevWorldMatrix;
+    }
+    // Where the record ends (what follows it is the renderer's own).
+    const void* GetRecordEnd() const { return &m_RendererData + 1; }
     // Reflection- and light-probe data of the node (the lighting's lookups through its services table);
     // values other than a node's defaults go to a probe record from allocator. False when the pages ran
     // out: the node is left as ClearProbes leaves it.

@@ -72,7 +72,7 @@ void IntermediateRenderer::Initialize(const Matrix4x4f& matrix, const AABB& loca
     m_RendererData.motionVectors = 0;
     TransformInfo& info = m_RendererData.transformInfo;
     info.worldMatrix = matrix;
-    info.prevWorldMatrix = matrix;
+    m_RendererData.prevWorldMatrix = matrix;
     info.transformType = ComputeTransformType(matrix, Vector3f::epsilon);
     info.localAABB = localBounds;
     TransformAABB(localBounds, matrix, info.worldAABB);

@@ -15,6 +15,7 @@
 #include "Runtime/Shaders/Materials/Material.h"
 
 const LightProbeSamplingCoordinates kNoLightProbeCoordinates;
+const Vector4f kNoLightmapST(1.0f, 1.0f, 0.0f, 0.0f);
 
 namespace
 {

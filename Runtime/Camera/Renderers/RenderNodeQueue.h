@@ -180,20 +180,29 @@ enum BatchingFlags
     kBatchingFlagNotStaticBatched = 1 << 1 // a mesh node whose staticBatchIndex is 0
 };
 
-// The probe values of a node that a node without them does not read as: the box reflection probes are
-// chosen against when it is not the node's world bounds (an anchor), and the light-probe coordinates
-// when a cell or an explicit probe was found. Page memory, written by the probe fill only then, so a
-// frame without anchors or light probes writes none of it into its nodes.
-struct RenderNodeProbeRecord
+// What few nodes read, kept out of the node: the box reflection probes are chosen against when it is
+// not the node's world bounds (an anchor), the light-probe coordinates when a cell or an explicit
+// probe was found, the lightmap scale and offset of a lightmapped renderer, the probe a renderer names
+// explicitly, and the previous world matrix in a frame that draws motion vectors. Page memory, made by
+// the common fill for a lightmapped renderer, an explicit probe or a previous matrix and by the probe fill for probe values other than the defaults; a
+// record holds all four, each the default where its fill had nothing else. A node without one reads
+// the defaults (see the getters below), so a frame without any of these writes none of it.
+struct RenderNodeRareRecord
 {
     AABB reflectionProbeBounds;
     LightProbeSamplingCoordinates lightProbeCoordinates;
+    Vector4f lightmapST[kLightmapTypeCount]; // the renderer's
+    Matrix4x4f prevWorldMatrix;
+    int32_t explicitLightProbeIndex; // the renderer's lastLightProbeTetIndex when it names its probe
 };
 
-struct RenderNode
+// Four cache lines, aligned to them in the node array: a node never shares a line with its
+// neighbours, and the extraction's writes of one node never split across more lines than it has.
+struct alignas(64) RenderNode
 {
-    SharedRendererData rendererData; // verbatim copy; customProperties holds one reference
-    uint32_t nodeKind;
+    RenderNodeRendererData rendererData; // copy of the renderer's; customProperties holds one reference
+    uint16_t nodeKind;                   // RenderNodeKind
+    uint16_t batchingFlags;              // BatchingFlags
     int32_t layer;
     int32_t materialCount;
     uint32_t meshID;
@@ -204,8 +213,9 @@ struct RenderNode
     int16_t lightProbeProxyVolumeHandle;
     uint16_t sortingSubOrder;
     int16_t reflectionProbeIndices[2];
-    // Null: the world bounds and no light-probe coordinates (see GetReflectionProbeBounds).
-    const RenderNodeProbeRecord* probeRecord; // page memory
+    int32_t rendererInstanceID; // the renderer component (types 1-8), else 0
+    // Null: the defaults of every rare value (see GetReflectionProbeBounds).
+    RenderNodeRareRecord* rareRecord; // page memory
     RenderNodeMaterial* materials; // page memory
     int32_t* subsetIndices;        // page memory
     void* rendererSpecificData;    // page memory (a mesh's per-draw data)
@@ -213,22 +223,41 @@ struct RenderNode
     RenderNodeCallback renderWithLastPositionCallback; // null: the ordinary path
     RenderNodeMultipleCallback renderMultipleCallback;
     RenderNodeCleanupCallback cleanupCallback;
-    uint32_t batchingFlags;
-    int32_t rendererInstanceID; // the renderer component (types 1-8), else 0
     BaseRenderer* renderer;
 };
+static_assert(sizeof(RenderNode) == 256, "a node is four cache lines, 32-bit and 64-bit alike");
+static_assert(alignof(RenderNode) == 64, "nodes start on a cache line");
 
-// Light-probe coordinates that name no cell and no probe: what a node without a probe record reads.
+// Light-probe coordinates that name no cell and no probe: what a node without a rare record reads.
 extern const LightProbeSamplingCoordinates kNoLightProbeCoordinates;
+// The lightmap scale and offset a node without a rare record reads.
+extern const Vector4f kNoLightmapST;
 
 inline const AABB& GetReflectionProbeBounds(const RenderNode& node)
 {
-    return node.probeRecord != nullptr ? node.probeRecord->reflectionProbeBounds : node.rendererData.transformInfo.worldAABB;
+    return node.rareRecord != nullptr ? node.rareRecord->reflectionProbeBounds : node.rendererData.transformInfo.worldAABB;
 }
 
 inline const LightProbeSamplingCoordinates& GetLightProbeCoordinates(const RenderNode& node)
 {
-    return node.probeRecord != nullptr ? node.probeRecord->lightProbeCoordinates : kNoLightProbeCoordinates;
+    return node.rareRecord != nullptr ? node.rareRecord->lightProbeCoordinates : kNoLightProbeCoordinates;
+}
+
+inline const Vector4f& GetLightmapST(const RenderNode& node, LightmapType type)
+{
+    return node.rareRecord != nullptr ? node.rareRecord->lightmapST[type] : kNoLightmapST;
+}
+
+// A renderer's explicit probe, as the node's record took it (-1 without one: no probe named).
+inline int32_t GetExplicitLightProbeIndex(const RenderNode& node)
+{
+    return node.rareRecord != nullptr ? node.rareRecord->explicitLightProbeIndex : -1;
+}
+
+// The node's world matrix when it has no record: it has not moved.
+inline const Matrix4x4f& GetPreviousWorldMatrix(const RenderNode& node)
+{
+    return node.rareRecord != nullptr ? node.rareRecord->prevWorldMatrix : node.rendererData.transformInfo.worldMatrix;
 }
 
 // Bits of an extraction.

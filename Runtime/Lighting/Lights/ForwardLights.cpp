@@ -158,7 +158,7 @@ const ZazovoDor::FastPropertyName& LightTexturePropertyName()
 }
 } // namespace
 
-bool IsUsingLightProbesForRendering(const SharedRendererData& renderer, bool hasProbes, bool probesBaked)
+bool IsUsingLightProbesForRendering(const RenderNodeRendererData& renderer, bool hasProbes, bool probesBaked)
 {
     return renderer.lightProbeUsage != kLightProbeUsageOff && hasProbes && probesBaked && !renderer.IsLightmappedStatic();
 }
@@ -194,7 +194,7 @@ void FindForwardLightsForObject(ForwardLightsBuffer& buffer, const CulledLight* 
                                 const ActiveLights& activeLights, const RenderNode& node, bool skipOffScreen,
                                 const FindForwardLightsParams& params)
 {
-    const SharedRendererData& renderer = node.rendererData;
+    const RenderNodeRendererData& renderer = node.rendererData;
     const LightProbeContext& probes = params.lightProbeContext;
     const AABB& bounds = renderer.transformInfo.worldAABB;
     const bool usesProbes = IsUsingLightProbesForRendering(renderer, probes.tetrahedraUsable, probes.probesBaked);
@@ -351,7 +351,7 @@ void FindForwardLightsForObject(ForwardLightsBuffer& buffer, const CulledLight* 
             SphericalHarmonicsL2 probeSH;
             if (renderer.useExplicitLightProbe)
             {
-                const int probe = renderer.lastLightProbeTetIndex;
+                const int probe = GetExplicitLightProbeIndex(node);
                 header.mainLightOcclusion = GetNonInterpolatedLightAttenuation(probes, probe, bakedIndex);
                 GetNonInterpolatedLightProbe(probes, probe, probeSH);
             }

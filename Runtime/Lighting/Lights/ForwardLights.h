@@ -20,12 +20,12 @@ struct CulledLight;
 struct GfxVertexLight;
 struct Matrix4x4f;
 struct RenderNode;
-struct SharedRendererData;
+struct RenderNodeRendererData;
 struct TextureRef;
 
 // Whether an object samples the light probes: it asks for them, the scene has probe cells and baked
 // probes, and it has no lightmap.
-bool IsUsingLightProbesForRendering(const SharedRendererData& renderer, bool hasProbes, bool probesBaked);
+bool IsUsingLightProbesForRendering(const RenderNodeRendererData& renderer, bool hasProbes, bool probesBaked);
 
 // Appends the object's block at the end of the buffer. The culled lights come sorted by importance,
 // highest first; with skipOffScreen (and not a vertex-lit pass) the lights that came through the

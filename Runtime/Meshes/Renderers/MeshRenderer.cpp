@@ -133,7 +133,13 @@ void PrepareMeshRenderersOnMainThread(RenderNodeQueuePrepareThreadContext& conte
 
         RenderNode& node = context.outputNodes[context.outputIndex];
         const TransformInfo& info = renderer->GetTransformInfo();
-        BaseRenderer::FlattenCommonData(*renderer, info, LODGroupManager::CalculateLODFade(shared.lodDataArrays, sceneNode), node);
+        if (!BaseRenderer::FlattenCommonData(*renderer, info, LODGroupManager::CalculateLODFade(shared.lodDataArrays, sceneNode),
+                                             node, context.allocator))
+        {
+            // The pages ran out: the node is not written and holds nothing.
+            ++context.currentIndex;
+            continue;
+        }
         if ((shared.flags & kExtractProbeData) == 0)
             BaseRenderer::ClearProbes(node);
         else if (!BaseRenderer::FlattenProbeData(*renderer, info, shared.lightProbeContext, node, context.allocator))
@@ -220,13 +226,17 @@ inline __attribute__((always_inline)) void PrefetchAhead(const SceneNode* nodes,
         const SceneNode& node = nodes[indices[index + kRendererLookAhead]];
         if (!node.disable && node.renderer != nullptr)
         {
-            // The object's header (its instance and class IDs), then from the part of the record the
-            // node copy reads to the end: what lies between (the component's links, the lightmap
-            // scale and offset, the previous matrix when the frame draws no motion vectors) is left.
+            // The object's header (its instance and class IDs), the part of the record the node copy
+            // reads, then from the record's end to the end: what lies between (the component's links,
+            // the lightmap scale and offset, the previous matrix when the frame draws no motion
+            // vectors) is left.
             const char* object = (const char*)node.renderer - componentOffset;
             const char* copyStart = (const char*)node.renderer->GetNodeCopyStart(previousMatrix);
+            const char* copyEnd = (const char*)node.renderer->GetNodeCopyEnd(previousMatrix);
+            const char* recordEnd = (const char*)node.renderer->GetRecordEnd();
             __builtin_prefetch(object);
-            PrefetchRendererBytes(copyStart, sourceBytes - (size_t)(copyStart - object));
+            PrefetchRendererBytes(copyStart, (size_t)(copyEnd - copyStart));
+            PrefetchRendererBytes(recordEnd, sourceBytes - (size_t)(recordEnd - object));
         }
     }
     if (index + kRendererPointeeLookAhead < end)
@@ -299,7 +309,13 @@ void PrepareMeshRenderersInJob(RenderNodeQueuePrepareThreadContext& context)
         const TransformInfo& info = renderer->GetRendererData().transformInfo;
         const float lodFade = sceneNode.lodIndexMask != 0 ? LODGroupManager::CalculateLODFade(shared.lodDataArrays, sceneNode) : 0.0f;
         // The scene node keeps the layer culling used, so the game object is not visited per renderer.
-        BaseRenderer::FlattenCommonData(*renderer, info, lodFade, sceneNode.layer, node, previousMatrix);
+        if (!BaseRenderer::FlattenCommonData(*renderer, info, lodFade, sceneNode.layer, node, context.allocator, previousMatrix))
+        {
+            // The pages ran out: the main thread redoes the node (the node holds nothing).
+            QueuePrepareNodeToMainThread(context);
+            ++context.currentIndex;
+            continue;
+        }
         bool probesWritten = true;
         if (probeData)
             probesWritten = BaseRenderer::FlattenProbeData(*renderer, info, shared.lightProbeContext, node, context.allocator);
