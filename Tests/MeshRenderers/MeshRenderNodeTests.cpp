@@ -32,6 +32,15 @@ protected:
     {
         AddRenderersToRenderNodeQueue(renderers.data(), (unsigned)renderers.size(), m_Queue);
     }
+    // Extraction jobs join their nodes in an order of their own: a node's renderer is found by its ID
+    // (the list's size when none matches).
+    static size_t IndexOfRendererOf(const RenderNode& node, const std::vector<MeshRenderer*>& renderers)
+    {
+        size_t r = 0;
+        while (r < renderers.size() && renderers[r]->GetInstanceID() != node.rendererInstanceID)
+            ++r;
+        return r;
+    }
     static ChannelAssigns Positions()
     {
         ChannelAssigns channels;
@@ -373,9 +382,7 @@ TEST_F(MeshRenderNodeTest, OnlyNodesWithTheirOwnProbeValuesKeepAProbeRecordInJob
     for (unsigned i = 0; i < m_Queue.GetNodeCount(); ++i)
     {
         const RenderNode& node = m_Queue.GetNode(i);
-        size_t r = 0;
-        while (r < renderers.size() && renderers[r]->GetInstanceID() != node.rendererInstanceID)
-            ++r;
+        const size_t r = IndexOfRendererOf(node, renderers);
         ASSERT_LT(r, renderers.size());
         const int probe = kRenderers[r].explicitProbe;
         EXPECT_EQ(probe >= 0 || kRenderers[r].pendingUpload, node.rareRecord != nullptr) << "renderer " << r;
@@ -422,9 +429,7 @@ TEST_F(MeshRenderNodeTest, LightmappedNodesReadTheirScaleOffsetsFromARecordThatP
     for (unsigned i = 0; i < m_Queue.GetNodeCount(); ++i)
     {
         const RenderNode& node = m_Queue.GetNode(i);
-        size_t r = 0;
-        while (r < renderers.size() && renderers[r]->GetInstanceID() != node.rendererInstanceID)
-            ++r;
+        const size_t r = IndexOfRendererOf(node, renderers);
         ASSERT_LT(r, renderers.size());
         const auto& c = kRenderers[r];
         const bool lightmapped = (c.staticIndex >= 0 && c.staticIndex < 65534) || (c.dynamicIndex >= 0 && c.dynamicIndex < 65534);

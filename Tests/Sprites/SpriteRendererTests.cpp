@@ -125,6 +125,17 @@ protected:
     {
         return *static_cast<const SpriteRenderingData*>(node.rendererSpecificData);
     }
+    // 40000 vertices, one triangle: a sprite that fits no shared chunk and is drawn on its own.
+    Sprite& NewSpriteTooBigForAChunk(Texture2D& texture)
+    {
+        Sprite& big = NewSprite(&texture, Rectf(0, 0, 64, 64), Vector2f(0, 0));
+        std::vector<Vector2f> many(40000, Vector2f(32, 32));
+        many[1] = Vector2f(64, 0);
+        many[2] = Vector2f(0, 64);
+        const uint16_t triangle[3] = {0, 1, 2};
+        EXPECT_TRUE(big.OverrideGeometry(many.data(), (unsigned)many.size(), triangle, 3));
+        return big;
+    }
     // x of the vertices of a recorded draw (24-byte vertices, position first).
     static std::vector<float> XsOf(const RecordingGfxDevice::Draw& draw, uint32_t first, uint32_t count)
     {
@@ -532,13 +543,7 @@ TEST_F(SpriteRendererTest, ABatchDrawsEveryNodeInWorldSpaceAndABigNodeOnItsOwn)
 {
     Texture2D& texture = NewTexture(64, 64);
     Sprite& small = NewSprite(&texture, Rectf(0, 0, 64, 64), Vector2f(0, 0));
-    Sprite& big = NewSprite(&texture, Rectf(0, 0, 64, 64), Vector2f(0, 0));
-    // 40000 vertices, one triangle: it fits no shared chunk.
-    std::vector<Vector2f> many(40000, Vector2f(32, 32));
-    many[1] = Vector2f(64, 0);
-    many[2] = Vector2f(0, 64);
-    const uint16_t triangle[3] = {0, 1, 2};
-    ASSERT_TRUE(big.OverrideGeometry(many.data(), (unsigned)many.size(), triangle, 3));
+    Sprite& big = NewSpriteTooBigForAChunk(texture);
 
     SpriteRenderer& left = NewRenderer(&small);
     SpriteRenderer& middle = NewRenderer(&big);
@@ -579,12 +584,7 @@ TEST_F(SpriteRendererTest, BatchesOneAfterAnotherDrawOnlyTheirOwnNodes)
 {
     Texture2D& texture = NewTexture(64, 64);
     Sprite& small = NewSprite(&texture, Rectf(0, 0, 64, 64), Vector2f(0, 0));
-    Sprite& big = NewSprite(&texture, Rectf(0, 0, 64, 64), Vector2f(0, 0));
-    std::vector<Vector2f> many(40000, Vector2f(32, 32));
-    many[1] = Vector2f(64, 0);
-    many[2] = Vector2f(0, 64);
-    const uint16_t triangle[3] = {0, 1, 2};
-    ASSERT_TRUE(big.OverrideGeometry(many.data(), (unsigned)many.size(), triangle, 3));
+    Sprite& big = NewSpriteTooBigForAChunk(texture);
     // Nodes 0-5 small quads at x = 10 * node, node 6 the big mesh.
     std::vector<BaseRenderer*> renderers;
     for (int i = 0; i < 7; ++i)
