@@ -27,6 +27,14 @@ TypeTreeIterator FindChild(const TypeTreeIterator& node, const char* name)
     return TypeTreeIterator();
 }
 
+// A stored word overwritten for a case of a damaged-stream table (`at` 0: the stream as written).
+struct DamagedWord
+{
+    const char* what;
+    size_t at;
+    uint32_t word;
+};
+
 // Writes `word` over the stored word at `at`, in the stream's byte order.
 void PutStoredWord(dynamic_array<uint8_t>& bytes, size_t at, uint32_t word, bool swap)
 {
@@ -488,13 +496,7 @@ TEST(StoredForm, SkeletonNodesAndIdsReadAsArrayByArrayThroughAnyBlocks)
 
     // The words from the start: before, the node count, ten node words, the id count, five ids.
     const size_t nodeCountAt = 4, idCountAt = 4 + 4 + 40;
-    struct Case
-    {
-        const char* what;
-        size_t at;
-        uint32_t word;
-    };
-    const Case cases[] = {
+    const DamagedWord cases[] = {
         {"as written", 0, 0},
         {"id count 4", idCountAt, 4},
         {"id count 6", idCountAt, 6},
@@ -506,7 +508,7 @@ TEST(StoredForm, SkeletonNodesAndIdsReadAsArrayByArrayThroughAnyBlocks)
         {"node count past the stream", nodeCountAt, 0x10000000u},
     };
     LogCapture log;
-    for (const Case& c : cases)
+    for (const DamagedWord& c : cases)
         for (bool swap : {false, true})
         {
             SCOPED_TRACE(testing::Message() << c.what << ", swap " << swap);
@@ -647,13 +649,7 @@ TEST(StoredForm, ArraysTakenWholeReadAsElementByElementThroughAnyBlocks)
     // The count words from the start: before, 3 ids, 4 indices, 2 transforms of 10 words, 2 axes of 19.
     const size_t idsAt = 4, indicesAt = idsAt + 4 + 12, posesAt = indicesAt + 4 + 16, axesAt = posesAt + 4 + 80,
                  collidersAt = axesAt + 4 + 152;
-    struct Case
-    {
-        const char* what;
-        size_t at;
-        uint32_t word;
-    };
-    const Case cases[] = {
+    const DamagedWord cases[] = {
         {"as written", 0, 0},
         {"id count 0", idsAt, 0},
         {"id count 4", idsAt, 4},
@@ -667,7 +663,7 @@ TEST(StoredForm, ArraysTakenWholeReadAsElementByElementThroughAnyBlocks)
         {"collider count 0", collidersAt, 0},
     };
     LogCapture log;
-    for (const Case& c : cases)
+    for (const DamagedWord& c : cases)
         for (bool swap : {false, true})
         {
             SCOPED_TRACE(testing::Message() << c.what << ", swap " << swap);
