@@ -183,10 +183,7 @@ inline bool SameBits(const LightProbeSamplingCoordinates& a, const LightProbeSam
            WordBits(a.weights.x) == WordBits(b.weights.x) && WordBits(a.weights.y) == WordBits(b.weights.y) &&
            WordBits(a.weights.z) == WordBits(b.weights.z) && WordBits(a.weights.w) == WordBits(b.weights.w);
 }
-} // namespace
 
-namespace
-{
 // A rare record with every value at its default but the renderer's own lightmap scale and offset and
 // explicit probe (-1 unless it names one); null when the pages ran out.
 RenderNodeRareRecord* MakeRareRecord(const SharedRendererData& source, PerThreadPageAllocator& allocator)
