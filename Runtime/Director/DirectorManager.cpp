@@ -833,7 +833,9 @@ void DirectorManager::PrepareJob(DirectorJob& job)
 void DirectorManager::ExecuteStage(DirectorStage stage)
 {
     AddScheduledPlayableControllers();
-    StopScheduledPlayableControllers();
+    // Asked here: the removal's own frame is set up before its check.
+    if (AnyPending(m_PlayableControllersScheduledForRemoval, m_PendingRemovals))
+        StopScheduledPlayableControllers();
     DestroyPendingPlayables();
     m_InStage = true;
     JobFence fence;
