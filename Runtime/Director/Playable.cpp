@@ -268,9 +268,11 @@ uint32_t Playable::GetPrepareWalkTraits() const
 
 void Playable::SetPlayState(PlayState state)
 {
+    // Relaxed, as the shape count: a walk kept from an earlier frame only compares it. The same
+    // state again changes no walk (a script may set it every frame).
+    if (m_PlayState != state)
+        __atomic_add_fetch(&s_PlayStateChangeCount, 1, __ATOMIC_RELAXED);
     m_PlayState = state;
-    // Relaxed, as the shape count: a walk kept from an earlier frame only compares it.
-    __atomic_add_fetch(&s_PlayStateChangeCount, 1, __ATOMIC_RELAXED);
     if (const PlayableMethods* methods = Methods())
     {
         if (methods->methods[PlayableMethods::kOnSetPlayState] == nullptr)

@@ -189,7 +189,7 @@ public:
     static uint64_t GetShapeChangeCount() { return __atomic_load_n(&s_ShapeChangeCount, __ATOMIC_RELAXED); }
     // Relaxed: the count orders nothing; callbacks on job threads may change ports of their own graphs.
     static void NoteShapeChange() { __atomic_add_fetch(&s_ShapeChangeCount, 1, __ATOMIC_RELAXED); }
-    // Moves every time the base SetPlayState sets a node's play state, whatever the node's kind.
+    // Moves every time the base SetPlayState changes a node's play state, whatever the node's kind.
     static uint64_t GetPlayStateChangeCount() { return __atomic_load_n(&s_PlayStateChangeCount, __ATOMIC_RELAXED); }
 
     // Place in the manager's list of live nodes (for the clean-up at the end of the game).
