@@ -107,6 +107,19 @@ MonoClass* AnimationPlayable::GetType() const
     return DirectorClass("AnimationPlayable");
 }
 
+// The base node, the mixers and the pose node keep the director's play state and preparation; the
+// clip node keeps its play state but prepares its own time. Any other class answers for itself.
+uint32_t AnimationPlayable::GetPrepareWalkTraits() const
+{
+    const std::type_info& type = typeid(*this);
+    if (type == typeid(AnimationPlayable) || type == typeid(AnimationMixerPlayable) ||
+        type == typeid(AnimationLayerMixerPlayable) || type == typeid(AnimationPosePlayable))
+        return kPrepareWalkPlainPlayState | kPrepareWalkPlainPrepare;
+    if (type == typeid(AnimationClipPlayable))
+        return kPrepareWalkPlainPlayState;
+    return 0;
+}
+
 bool AnimationPlayable::DerivesFrom(MonoClass* klass) const
 {
     if (klass != nullptr && (klass == GetType() || klass == DirectorClass("AnimationPlayable")))

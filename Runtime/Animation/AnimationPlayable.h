@@ -107,6 +107,7 @@ public:
     bool DerivesFrom(MonoClass* klass) const override;
     void DeallocateResources() override;
     bool SetInputConnection(Playable* source, int port) override;
+    uint32_t GetPrepareWalkTraits() const override;
 
     virtual void AnimationPlayableAllocate(const AnimationPlayableEvaluationConstant&) { m_Allocated = true; }
     virtual void ProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,

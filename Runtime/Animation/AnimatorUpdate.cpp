@@ -83,6 +83,9 @@ void AnimatorJobAdapter(void* userData)
 template<AnimatorJobFunction F>
 void RunBatch(const std::vector<Animator*>& animators)
 {
+    // The human lists are empty for generic rigs: their batches cost nothing then.
+    if (animators.empty())
+        return;
     enum { kStackJobs = 2000 / sizeof(Job) };
     Job stackJobs[kStackJobs];
     Animator* stackOrder[kStackJobs + 1];

@@ -293,6 +293,14 @@ uint64_t PlayableController::PrepareFrame(Playable* root, uint64_t& hash)
     return hash;
 }
 
+uint64_t PlayableController::PrepareFrame(Playable* root, uint64_t& hash, PrepareWalkMemo& memo)
+{
+    RecursivePlayableTraverser traverser(&RecursivePlayableTraverser::PrepareFrameVisitor, true, false);
+    traverser.TraverseFramePreparation(m_FrameData, root, memo);
+    hash = traverser.GetTopologyHash();
+    return hash;
+}
+
 bool PlayableController::DoesPlayableExists(const Playable* playable) const
 {
     for (size_t i = 0; i < m_Playables.size(); ++i)
@@ -371,9 +379,40 @@ void RecursivePlayableTraverser::Traverse(FrameData& frameData, Playable* node, 
     m_TopologyHash ^= hash;
 }
 
+void RecursivePlayableTraverser::TraverseFramePreparation(FrameData& frameData, Playable* root, PrepareWalkMemo& memo)
+{
+    m_Multithreadable = true;
+    m_TopologyHash = 0;
+    if (root == nullptr)
+        return;
+    const Walk walk = {&frameData, nullptr, 0, nullptr};
+    // As Visit does at the root (weight 1); the counts are read after the root's own call, which may
+    // change the graph.
+    root->PrepareFrame(frameData, nullptr);
+    if (root->GetInputCount() == 0)
+        return;
+    const uint64_t shapeCount = Playable::GetShapeChangeCount();
+    const uint64_t playStateCount = Playable::GetPlayStateChangeCount();
+    if (memo.root == root && memo.shapeCount == shapeCount && memo.playStateCount == playStateCount)
+    {
+        m_TopologyHash = memo.plain ? memo.hash : VisitInputs<PrepareFrameCall, true, false>(walk, root, 1.0f, 0);
+        return;
+    }
+    m_Plain = true;
+    const uint64_t hash = VisitInputs<PrepareFrameCall, true, false, true>(walk, root, 1.0f, 0);
+    m_TopologyHash = hash;
+    // Kept with the counts read before the walk: a change made meanwhile (a callback, another
+    // thread's graph) moves them, and the next frame walks again.
+    memo.root = root;
+    memo.shapeCount = shapeCount;
+    memo.playStateCount = playStateCount;
+    memo.hash = hash;
+    memo.plain = m_Plain;
+}
+
 // Inline into the loop over a parent's inputs, so that a leaf (most nodes of a tree) costs no call
 // of its own.
-template<class Call, bool kFollowPlaying, bool kTrack>
+template<class Call, bool kFollowPlaying, bool kTrack, bool kNotePlain>
 __attribute__((always_inline)) inline uint64_t RecursivePlayableTraverser::Visit(const Walk& walk, Playable* node,
                                                                                  Playable* parent, float weight, int depth)
 {
@@ -385,10 +424,10 @@ __attribute__((always_inline)) inline uint64_t RecursivePlayableTraverser::Visit
     // The count is read after the visit: a callback may connect or disconnect.
     if (depth >= 4096 || node->GetInputCount() == 0)
         return 0;
-    return VisitInputs<Call, kFollowPlaying, kTrack>(walk, node, weight, depth);
+    return VisitInputs<Call, kFollowPlaying, kTrack, kNotePlain>(walk, node, weight, depth);
 }
 
-template<class Call, bool kFollowPlaying, bool kTrack>
+template<class Call, bool kFollowPlaying, bool kTrack, bool kNotePlain>
 uint64_t RecursivePlayableTraverser::VisitInputs(const Walk& walk, Playable* node, float weight, int depth)
 {
     // The hash is a xor over every input port, so each subtree's share is summed apart and the order
@@ -411,12 +450,23 @@ uint64_t RecursivePlayableTraverser::VisitInputs(const Walk& walk, Playable* nod
             hash ^= mixed;
             float portWeight = ports[k - 1].weight;
             bool descend = kFollowPlaying ? input->GetPlayState() == kPlayStatePlaying : portWeight > 0.0f;
+            if (kNotePlain && m_Plain)
+            {
+                // The play state asked must be one the play state count follows, and a node
+                // prepared must do nothing there.
+                const uint32_t traits = input->GetPrepareWalkTraits();
+                if ((traits & Playable::kPrepareWalkPlainPlayState) == 0 ||
+                    (descend && ((traits & Playable::kPrepareWalkPlainPrepare) == 0 || !input->HasNoScript())))
+                    m_Plain = false;
+            }
             if (descend)
-                hash ^= Visit<Call, kFollowPlaying, kTrack>(walk, input, node, weight * portWeight, depth + 1);
+                hash ^= Visit<Call, kFollowPlaying, kTrack, kNotePlain>(walk, input, node, weight * portWeight, depth + 1);
         }
         const PortConnection* now = node->GetConnections().inputs.data();
         if (__builtin_expect(now != ports, 0))
         {
+            if (kNotePlain)
+                m_Plain = false;
             ports = now;
             // Keeps the compiler from folding the check into a plain reload.
             __asm__("" : "+r"(ports));
@@ -771,7 +821,7 @@ void DirectorManager::PrepareFrameFunc(void* userData, unsigned index)
 void DirectorManager::PrepareJob(DirectorJob& job)
 {
     uint64_t hash = 0;
-    job.controller->PrepareFrame(job.root, hash);
+    job.controller->PrepareFrame(job.root, hash, job.below);
     if (hash != job.topologyHash)
     {
         job.controller->GetFrameData().flags |= FrameData::kTopologyChanged;
@@ -783,7 +833,9 @@ void DirectorManager::PrepareJob(DirectorJob& job)
 void DirectorManager::ExecuteStage(DirectorStage stage)
 {
     AddScheduledPlayableControllers();
-    StopScheduledPlayableControllers();
+    // Asked here: the removal's own frame is set up before its check.
+    if (AnyPending(m_PlayableControllersScheduledForRemoval, m_PendingRemovals))
+        StopScheduledPlayableControllers();
     DestroyPendingPlayables();
     m_InStage = true;
     JobFence fence;

@@ -56,6 +56,20 @@ typedef void (*DirectorTimeSource)(DirectorFrameTimes& times);
 void SetDirectorTimeSource(DirectorTimeSource source);
 DirectorTimeSource GetDirectorTimeSource();
 
+// What the frame's preparation found below a root (its inputs and all they lead to) the last time the
+// shape and play state counts were these: the walk's share of the topology hash, and whether every
+// node it prepared was a script-free node of a class with the base's preparation and play state and
+// every input it asked was of a class with the base's play state. While both counts stay, such a walk
+// would prepare nothing and find the same hash, so it is not made again.
+struct PrepareWalkMemo
+{
+    const Playable* root = nullptr;
+    uint64_t shapeCount = 0;
+    uint64_t playStateCount = 0;
+    uint64_t hash = 0;
+    bool plain = false;
+};
+
 class PlayableController
 {
 public:
@@ -77,6 +91,8 @@ public:
     double GetTime() const { return m_FrameData.time; }
     FrameData& GetFrameData() { return m_FrameData; }
     uint64_t PrepareFrame(Playable* root, uint64_t& hash);
+    // The same, taking the walk below the root from `memo` when it still holds, and keeping it there.
+    uint64_t PrepareFrame(Playable* root, uint64_t& hash, PrepareWalkMemo& memo);
     bool DoesPlayableExists(const Playable* playable) const;
     bool IsPlaying() const { return m_Playing; }
     bool IsDestroyed() const { return m_Destroyed; }
@@ -110,6 +126,7 @@ struct DirectorJob
     int outputIndex;
     Playable* root;
     uint64_t topologyHash;
+    PrepareWalkMemo below;
 };
 typedef dynamic_array<DirectorJob> DirectorJobArray;
 typedef void (*DirectorStageCallback)(DirectorJobArray& jobs);
@@ -145,6 +162,10 @@ public:
     }
     void Traverse(FrameData& frameData, Playable* node, Playable* parent, DirectorPlayer* player, int outputIndex,
                   void* userData, float weight);
+    // The frame's preparation of a played graph (the walk Traverse makes with PrepareFrameVisitor,
+    // following play states, without asking where nodes may run), with the walk below the root kept
+    // in `memo`.
+    void TraverseFramePreparation(FrameData& frameData, Playable* root, PrepareWalkMemo& memo);
     bool IsMultithreadable() const { return m_Multithreadable; }
     uint64_t GetTopologyHash() const { return m_TopologyHash; }
 
@@ -163,10 +184,11 @@ private:
         void* userData;
     };
     // Visits `node` and the inputs it leads to; gives the subtree's share of the topology hash.
-    template<class Call, bool kFollowPlaying, bool kTrack>
+    // kNotePlain: clears m_Plain at the first node that keeps the walk from being remembered.
+    template<class Call, bool kFollowPlaying, bool kTrack, bool kNotePlain = false>
     uint64_t Visit(const Walk& walk, Playable* node, Playable* parent, float weight, int depth);
     // The inputs of a visited node that has some.
-    template<class Call, bool kFollowPlaying, bool kTrack>
+    template<class Call, bool kFollowPlaying, bool kTrack, bool kNotePlain = false>
     uint64_t VisitInputs(const Walk& walk, Playable* node, float weight, int depth);
 
     Visitor m_Visitor;
@@ -174,6 +196,7 @@ private:
     uint64_t m_TopologyHash;
     bool m_FollowPlaying;
     bool m_TrackMultithreadable;
+    bool m_Plain = true;
 };
 
 class DirectorManager

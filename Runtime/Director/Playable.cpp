@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <typeinfo>
 
 #include "Runtime/Director/DirectorManager.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -12,6 +13,7 @@
 
 const HPlayable HPlayable::Null = {nullptr, 0};
 uint64_t Playable::s_ShapeChangeCount = 0;
+uint64_t Playable::s_PlayStateChangeCount = 0;
 
 namespace
 {
@@ -259,8 +261,17 @@ void Playable::SetTime(double time)
             input->SetTime(time);
 }
 
+uint32_t Playable::GetPrepareWalkTraits() const
+{
+    return typeid(*this) == typeid(Playable) ? kPrepareWalkPlainPlayState | kPrepareWalkPlainPrepare : 0;
+}
+
 void Playable::SetPlayState(PlayState state)
 {
+    // Relaxed, as the shape count: a walk kept from an earlier frame only compares it. The same
+    // state again changes no walk (a script may set it every frame).
+    if (m_PlayState != state)
+        __atomic_add_fetch(&s_PlayStateChangeCount, 1, __ATOMIC_RELAXED);
     m_PlayState = state;
     if (const PlayableMethods* methods = Methods())
     {

@@ -133,6 +133,19 @@ public:
     virtual bool SetInputConnection(Playable* source, int port);
     virtual bool SetOutputConnection(Playable* target, int port);
 
+    // What the frame's preparation walk may take as known about this node's class: its play state is
+    // the base's field (so only SetPlayState changes it, and the play state count moves), and its
+    // PrepareFrame is the base's (a node without a script does nothing there). An answer is exact
+    // for the node's own class only: a subclass answers 0 unless it says otherwise.
+    enum
+    {
+        kPrepareWalkPlainPlayState = 1 << 0,
+        kPrepareWalkPlainPrepare = 1 << 1
+    };
+    virtual uint32_t GetPrepareWalkTraits() const;
+    // No script object and no cached script class: the base PrepareFrame does nothing, now and later.
+    bool HasNoScript() const { return m_ScriptObject == nullptr && m_ScriptMethodsIndex <= 0; }
+
     HPlayable Handle();
     static bool Connect(Playable* source, Playable* destination, int sourcePort, int destinationPort);
     static void Disconnect(Playable* destination, int port);
@@ -176,6 +189,8 @@ public:
     static uint64_t GetShapeChangeCount() { return __atomic_load_n(&s_ShapeChangeCount, __ATOMIC_RELAXED); }
     // Relaxed: the count orders nothing; callbacks on job threads may change ports of their own graphs.
     static void NoteShapeChange() { __atomic_add_fetch(&s_ShapeChangeCount, 1, __ATOMIC_RELAXED); }
+    // Moves every time the base SetPlayState changes a node's play state, whatever the node's kind.
+    static uint64_t GetPlayStateChangeCount() { return __atomic_load_n(&s_PlayStateChangeCount, __ATOMIC_RELAXED); }
 
     // Place in the manager's list of live nodes (for the clean-up at the end of the game).
     int m_LiveIndex = -1;
@@ -187,6 +202,7 @@ private:
     void ForgetOutputTo(Playable* destination);
 
     static uint64_t s_ShapeChangeCount;
+    static uint64_t s_PlayStateChangeCount;
 
     MonoObject* m_ScriptObject;
     ConnectionList* m_Connections;

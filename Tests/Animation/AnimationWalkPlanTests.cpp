@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Animation/AnimationClipPlayable.h"
 #include "Runtime/Animation/AnimationPlayable.h"
 #include "Runtime/Animation/Core/ValueArray.h"
 #include "Runtime/Director/DirectorManager.h"
@@ -436,5 +437,85 @@ TEST_F(AnimationWalkPlanTest, AWideGraphWalksAsTheRecursiveWalkBeyondTheStackWei
     planned.rewiring->m_OnEvents = [&] { Playable::Disconnect(planned.root, 95); };
     EXPECT_EQ(expected, PlannedEvents(plan, *planned.root));
     EXPECT_EQ(RecursiveEvents(*planned.root), PlannedEvents(plan, *planned.root));
+}
+
+// A mixer of a class of its own that logs its frame preparation.
+class PreparingMixer : public AnimationMixerPlayable
+{
+public:
+    void PrepareFrame(const FrameData& frameData, Playable*) override { Log() += "mixer " + std::to_string(frameData.frameId) + " "; }
+};
+
+// The director's frame preparation over animation nodes keeps its walk below the root only where
+// every node it prepares is of an exact class with nothing to prepare (the mixers, the pose node);
+// a clip node below them advances its time every frame, and a node of a class of its own is
+// prepared every frame, whatever the class it derives from.
+TEST_F(AnimationWalkPlanTest, TheFramesPreparationKeepsItsWalkOnlyOverTheExactAnimationClassesWithNothingToPrepare)
+{
+    struct PrepareCase
+    {
+        const char* name;
+        Playable* (*make)(AnimationMixerPlayable& below); // the node under the root's mixer
+        bool kept;
+        const char* log; // of frames 2 to 4
+    };
+    static AnimationClipPlayable* s_Clip;
+    const PrepareCase cases[] = {
+        {"a layer mixer over a pose node", [](AnimationMixerPlayable& below) -> Playable* {
+             AnimationLayerMixerPlayable* layers = OSTRA_NEW(AnimationLayerMixerPlayable, kMemDirector)();
+             EXPECT_TRUE(Playable::Connect(OSTRA_NEW(AnimationPosePlayable, kMemDirector)(), layers, -1, -1));
+             EXPECT_TRUE(Playable::Connect(layers, &below, -1, -1));
+             return layers;
+         }, true, ""},
+        {"a paused clip node", [](AnimationMixerPlayable& below) -> Playable* {
+             s_Clip = OSTRA_NEW(AnimationClipPlayable, kMemDirector)();
+             s_Clip->SetPlayState(kPlayStatePaused);
+             EXPECT_TRUE(Playable::Connect(s_Clip, &below, -1, -1));
+             return s_Clip;
+         }, true, ""},
+        {"a playing clip node", [](AnimationMixerPlayable& below) -> Playable* {
+             s_Clip = OSTRA_NEW(AnimationClipPlayable, kMemDirector)();
+             EXPECT_TRUE(Playable::Connect(s_Clip, &below, -1, -1));
+             return s_Clip;
+         }, false, ""},
+        {"a mixer of a class of its own", [](AnimationMixerPlayable& below) -> Playable* {
+             PreparingMixer* mixer = OSTRA_NEW(PreparingMixer, kMemDirector)();
+             EXPECT_TRUE(Playable::Connect(mixer, &below, -1, -1));
+             return mixer;
+         }, false, "mixer 2 mixer 3 mixer 4 "},
+    };
+    for (const PrepareCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        s_Clip = nullptr;
+        AnimationMixerPlayable* root = OSTRA_NEW(AnimationMixerPlayable, kMemDirector)();
+        AnimationMixerPlayable* below = OSTRA_NEW(AnimationMixerPlayable, kMemDirector)();
+        ASSERT_TRUE(Playable::Connect(below, root, -1, -1));
+        c.make(*below);
+        PrepareWalkMemo memo;
+        FrameData frame;
+        frame.frameId = 1;
+        RecursivePlayableTraverser first(&RecursivePlayableTraverser::PrepareFrameVisitor, true, false);
+        first.TraverseFramePreparation(frame, root, memo);
+        EXPECT_EQ(c.kept, memo.plain);
+        Log().clear();
+        for (uint32_t f = 2; f <= 4; ++f)
+        {
+            frame.frameId = f;
+            frame.lastTime = frame.time;
+            frame.time += 0.5;
+            RecursivePlayableTraverser traverser(&RecursivePlayableTraverser::PrepareFrameVisitor, true, false);
+            traverser.TraverseFramePreparation(frame, root, memo);
+            if (s_Clip != nullptr)
+            {
+                // A playing clip moves with the frames, a paused one stays.
+                const double expected = s_Clip->GetPlayState() == kPlayStatePlaying ? frame.time : 0.0;
+                EXPECT_DOUBLE_EQ(expected, s_Clip->GetTime()) << "frame " << f;
+            }
+        }
+        EXPECT_EQ(c.log, Log());
+        root->ScheduleForDestruction();
+        GetDirectorManager().DestroyPendingPlayables();
+    }
 }
 } // namespace

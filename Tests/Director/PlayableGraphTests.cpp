@@ -878,4 +878,177 @@ TEST_F(PlayableGraphTest, APlayedGraphsFramesPrepareByPlayStateAndWeightAndRepor
     player->Stop();
     gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kUpdateDirectorStage2);
 }
+
+// A node whose play state is a field of its own, not the base's: setting it moves no count.
+class OwnStatePlayable : public RecordingPlayable
+{
+public:
+    explicit OwnStatePlayable(const char* name) : RecordingPlayable(name) {}
+    PlayState GetPlayState() const override { return m_Own; }
+    PlayState m_Own = kPlayStatePlaying;
+};
+
+// root <- plain <- [held (plain, paused) <- under, spare]: the director's own nodes below a recording
+// root, so that after a first frame nothing below the root has anything to prepare. `under` and
+// `spare` are of the case's choosing (a plain node or a recording one).
+struct KeptWalkGraph
+{
+    RecordingPlayable* root;
+    Playable* plain;
+    Playable* held;
+    Playable* under;
+    Playable* spare;
+};
+
+Playable* PlainNode()
+{
+    return OSTRA_NEW(Playable, kMemDirector)(kGenericPlayerType);
+}
+
+// The names of the recording nodes a walk prepared, in order.
+std::string PreparedNames()
+{
+    std::string names;
+    for (const std::string& call : Calls())
+        names += (names.empty() ? "" : " ") + call.substr(0, call.find(' '));
+    return names;
+}
+
+// The frame's preparation keeps what it found below the root while the graph's shape and play states
+// stay: every frame it prepares the same nodes and gives the same hash as the full walk over the
+// graph as it is then, whatever changed between frames and whichever kind of node sits below.
+TEST_F(PlayableGraphTest, AFramesPreparationKeptBelowTheRootPreparesAndHashesAsTheFullWalk)
+{
+    struct KeptWalkCase
+    {
+        const char* name;
+        bool recordingUnder; // `under` records its preparation (else a plain node)
+        bool recordingSpare; // `spare` is connected below `plain` and records (else not connected)
+        bool spareStartsPaused; // by its own field
+        void (*change)(KeptWalkGraph&);
+        const char* preparedAfter; // what the frame after the change prepares
+    };
+    const KeptWalkCase cases[] = {
+        {"a paused plain node set playing, a recording node below it", true, false, false,
+         [](KeptWalkGraph& g) { g.held->SetPlayState(kPlayStatePlaying); }, "root under"},
+        {"a recording node connected below a plain one", false, false, false,
+         [](KeptWalkGraph& g) { EXPECT_TRUE(Playable::Connect(g.spare, g.plain, -1, -1)); }, "root spare"},
+        {"a plain node disconnected", false, false, false, [](KeptWalkGraph& g) { Playable::Disconnect(g.plain, 0); }, "root"},
+        {"a plain node cleared of its inputs", false, false, false, [](KeptWalkGraph& g) { g.plain->ClearInputs(false); },
+         "root"},
+        {"a weight set to 0 (weights change no walk)", false, false, false,
+         [](KeptWalkGraph& g) { g.plain->SetInputWeight(0, 0.0f); }, "root"},
+        {"a recording node below a plain one, nothing changed", false, true, false, [](KeptWalkGraph&) {}, "root spare"},
+        {"a recording node below a plain one, paused by its own field", false, true, false,
+         [](KeptWalkGraph& g) { static_cast<OwnStatePlayable*>(g.spare)->m_Own = kPlayStatePaused; }, "root"},
+        {"a recording node below a plain one, set playing by its own field", false, true, true,
+         [](KeptWalkGraph& g) { static_cast<OwnStatePlayable*>(g.spare)->m_Own = kPlayStatePlaying; }, "root spare"},
+        {"a plain node set playing then paused again", true, false, false,
+         [](KeptWalkGraph& g) {
+             g.held->SetPlayState(kPlayStatePlaying);
+             g.held->SetPlayState(kPlayStatePaused);
+         },
+         "root"},
+    };
+    for (const KeptWalkCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        KeptWalkGraph g;
+        g.root = Node("root");
+        g.plain = PlainNode();
+        g.held = PlainNode();
+        g.under = c.recordingUnder ? static_cast<Playable*>(Node("under")) : PlainNode();
+        OwnStatePlayable* spare = OSTRA_NEW(OwnStatePlayable, kMemDirector)("spare");
+        spare->m_Own = c.spareStartsPaused ? kPlayStatePaused : kPlayStatePlaying;
+        g.spare = spare;
+        ASSERT_TRUE(Playable::Connect(g.under, g.held, -1, -1));
+        ASSERT_TRUE(Playable::Connect(g.held, g.plain, -1, -1));
+        ASSERT_TRUE(Playable::Connect(g.plain, g.root, -1, -1));
+        if (c.recordingSpare)
+        {
+            ASSERT_TRUE(Playable::Connect(g.spare, g.plain, -1, -1));
+        }
+        g.held->SetPlayState(kPlayStatePaused);
+
+        PrepareWalkMemo memo;
+        FrameData frame;
+        const auto kept = [&](std::string& prepared) {
+            Calls().clear();
+            RecursivePlayableTraverser traverser(&RecursivePlayableTraverser::PrepareFrameVisitor, true, false);
+            traverser.TraverseFramePreparation(frame, g.root, memo);
+            prepared = PreparedNames();
+            return traverser.GetTopologyHash();
+        };
+        const auto full = [&](std::string& prepared) {
+            Calls().clear();
+            RecursivePlayableTraverser traverser(&RecursivePlayableTraverser::PrepareFrameVisitor, true);
+            traverser.Traverse(frame, g.root, nullptr, nullptr, 0, nullptr, 1.0f);
+            prepared = PreparedNames();
+            return traverser.GetTopologyHash();
+        };
+        for (int f = 1; f <= 4; ++f)
+        {
+            SCOPED_TRACE("frame " + std::to_string(f));
+            frame.frameId = (uint32_t)f;
+            if (f == 3)
+                c.change(g);
+            std::string byKept, byFull;
+            const uint64_t keptHash = kept(byKept);
+            const uint64_t fullHash = full(byFull);
+            EXPECT_EQ(byFull, byKept);
+            EXPECT_EQ(fullHash, keptHash);
+            if (f >= 3)
+            {
+                EXPECT_EQ(c.preparedAfter, byKept);
+            }
+        }
+        if (g.spare->GetOutput(0) == nullptr)
+        {
+            g.spare->ScheduleForDestruction();
+        }
+        g.root->ScheduleForDestruction();
+        GetDirectorManager().DestroyPendingPlayables();
+    }
+}
+
+// A change made inside the root's own preparation is followed in the same frame, and a played graph
+// whose walk below the root is kept reports every change of its shape once, each graph its own.
+TEST_F(PlayableGraphTest, KeptWalksFollowChangesMadeInTheRootsPreparationAndEachGraphReportsItsOwn)
+{
+    static Playable* s_Plain[2];
+    static RecordingPlayable* s_Late[2];
+    RecordingPlayable* roots[2] = {Node("first"), Node("second")};
+    for (int i = 0; i < 2; ++i)
+    {
+        s_Plain[i] = PlainNode();
+        ASSERT_TRUE(Playable::Connect(PlainNode(), s_Plain[i], -1, -1));
+        ASSERT_TRUE(Playable::Connect(s_Plain[i], roots[i], -1, -1));
+        Player()->Play(roots[i], nullptr);
+    }
+    s_Late[0] = Node("late0");
+    s_Late[1] = Node("late1");
+    Frame();
+    Frame();
+    Calls().clear();
+    // The second root connects a recording node below its plain input while it is prepared.
+    roots[1]->m_OnPrepare = [] {
+        if (s_Late[1]->GetOutput(0) == nullptr)
+            Playable::Connect(s_Late[1], s_Plain[1], -1, -1);
+    };
+    Frame();
+    EXPECT_NE(Calls().end(), std::find(Calls().begin(), Calls().end(), std::string("late1 PrepareFrame 3")));
+    EXPECT_EQ(1, std::count(Calls().begin(), Calls().end(), std::string("topology changed 3")));
+    Calls().clear();
+    Frame();
+    EXPECT_NE(Calls().end(), std::find(Calls().begin(), Calls().end(), std::string("late1 PrepareFrame 4")));
+    EXPECT_EQ(0, std::count(Calls().begin(), Calls().end(), std::string("topology changed 4")));
+    // The first graph's change between frames: its own report, once.
+    ASSERT_TRUE(Playable::Connect(s_Late[0], s_Plain[0], -1, -1));
+    Calls().clear();
+    Frame();
+    Frame();
+    EXPECT_NE(Calls().end(), std::find(Calls().begin(), Calls().end(), std::string("late0 PrepareFrame 6")));
+    EXPECT_EQ(1, std::count(Calls().begin(), Calls().end(), std::string("topology changed 5")));
+    EXPECT_EQ(0, std::count(Calls().begin(), Calls().end(), std::string("topology changed 6")));
+}
 } // namespace

@@ -126,4 +126,38 @@ TEST_F(DirectorScriptTest, AScriptNodeHearsPrepareAtBindThenPrepareAndProcessEve
     EXPECT_EQ("PrepareFrame 0 0 1;PrepareFrame 1 0.25 2;ProcessFrame 1;PrepareFrame 2 0.5 2;ProcessFrame 2;OnDestroy;",
               CallString("Log"));
 }
+
+// A script node below native nodes with nothing of their own to prepare is prepared every frame:
+// the frame's preparation may keep its walk below the root only where no node has a script.
+TEST_F(DirectorScriptTest, AScriptNodeBelowNativeNodesIsPreparedEveryFrame)
+{
+    MonoObject* recording = Call("MakeRecording");
+    ASSERT_NE(nullptr, recording);
+    MonoClass* base = scripting_class_get_parent(scripting_object_get_class(recording));
+    MonoClassField* field = mono_class_get_field_from_name(base, "handle");
+    ASSERT_NE(nullptr, field);
+    HPlayable handle = HPlayable::Null;
+    mono_field_get_value(recording, field, &handle);
+    ASSERT_TRUE(handle.IsValid());
+    Playable* script = handle.node->target;
+    Playable* root = OSTRA_NEW(Playable, kMemDirector)(kGenericPlayerType);
+    Playable* between = OSTRA_NEW(Playable, kMemDirector)(kGenericPlayerType);
+    ASSERT_TRUE(Playable::Connect(script, between, -1, -1));
+    ASSERT_TRUE(Playable::Connect(between, root, -1, -1));
+
+    ScriptTestPlayer* player = OSTRA_NEW(ScriptTestPlayer, kMemBaseObject)();
+    player->Play(root, nullptr);
+    for (int frame = 0; frame < 4; ++frame)
+        for (int slot : {PlayerLoopCallbacks::kEarlyUpdateDirectorAdvanceTime, PlayerLoopCallbacks::kUpdateDirectorStage2})
+            gPlayerLoopCallbacks.Call(slot);
+    player->MainThreadCleanup();
+    delete_object_internal(player);
+    const std::string log = CallString("Log");
+    for (const char* prepared : {"PrepareFrame 0 0 1;", "PrepareFrame 1 0.25 2;", "PrepareFrame 2 0.5 2;",
+                                 "PrepareFrame 3 0.75 2;", "PrepareFrame 4 1 2;"})
+        EXPECT_NE(std::string::npos, log.find(prepared)) << prepared << " in " << log;
+    root->ScheduleForDestruction();
+    gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kUpdateDirectorStage2);
+    EXPECT_FALSE(handle.IsValid());
+}
 } // namespace
