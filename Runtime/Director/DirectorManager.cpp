@@ -691,6 +691,7 @@ void DirectorManager::RemoveFromManager(PlayableController* controller)
     DirectorStage stage = controller->GetPrepareStage();
     RemoveControllerFromArray(m_MultithreadedPrepareJobs[stage], controller);
     RemoveControllerFromArray(m_MainThreadPrepareJobs[stage], controller);
+    ++m_PrepareJobRemovals;
     for (int s = 0; s < kDirectorStageCount; ++s)
         RemoveControllerFromArray(m_ProcessGroups[s], controller);
 }
@@ -830,6 +831,42 @@ void DirectorManager::PrepareJob(DirectorJob& job)
     }
 }
 
+void DirectorManager::PrepareMainThreadJob(DirectorJobArray& jobs, size_t index)
+{
+    const uint32_t removals = m_PrepareJobRemovals;
+    DirectorJob& job = jobs[index];
+    PlayableController* controller = job.controller;
+    DirectorPlayer* player = job.player;
+    Playable* root = job.root;
+    const int outputIndex = job.outputIndex;
+    // Walked on a copy: a removal inside the walk moves another job into this slot.
+    PrepareWalkMemo memo = job.below;
+    uint64_t hash = 0;
+    controller->PrepareFrame(root, hash, memo);
+    DirectorJob* live = &jobs[index];
+    if (m_PrepareJobRemovals != removals)
+    {
+        live = nullptr;
+        for (DirectorJob& candidate : jobs)
+            if (candidate.controller == controller && candidate.player == player && candidate.root == root &&
+                candidate.outputIndex == outputIndex)
+            {
+                live = &candidate;
+                break;
+            }
+        // Taken out of the stage by its own preparation: nothing is reported for it.
+        if (live == nullptr)
+            return;
+    }
+    live->below = memo;
+    if (hash != live->topologyHash)
+    {
+        controller->GetFrameData().flags |= FrameData::kTopologyChanged;
+        player->PostProcessTopologyChangeMultithreaded(controller->GetFrameData(), root, outputIndex);
+        live->topologyHash = hash;
+    }
+}
+
 void DirectorManager::ExecuteStage(DirectorStage stage)
 {
     AddScheduledPlayableControllers();
@@ -847,11 +884,26 @@ void DirectorManager::ExecuteStage(DirectorStage stage)
         __builtin_prefetch(span.jobs[0].root);
         ScheduleJobForEachInternal(fence, &PrepareFrameFunc, &span, span.count, nullptr);
     }
-    // Script callbacks may add jobs to this array (a Play inside PrepareFrame is deferred, but a
-    // removal is not): index afresh each step.
+    // Script callbacks may take jobs out of this array (a Play inside PrepareFrame is deferred, but a
+    // removal is not): the last job then moves into the removed one's place, so after a removal the
+    // array is looked through again from the start, past the jobs this run has stamped.
     DirectorJobArray& mainThread = m_MainThreadPrepareJobs[stage];
-    for (size_t i = 0; i < mainThread.size(); ++i)
-        PrepareJob(mainThread[i]);
+    // 0 is a new job's stamp.
+    if (++m_PrepareStamp == 0)
+        ++m_PrepareStamp;
+    const uint32_t stamp = m_PrepareStamp;
+    for (size_t i = 0; i < mainThread.size();)
+    {
+        if (mainThread[i].preparedStamp == stamp)
+        {
+            ++i;
+            continue;
+        }
+        mainThread[i].preparedStamp = stamp;
+        const uint32_t removals = m_PrepareJobRemovals;
+        PrepareMainThreadJob(mainThread, i);
+        i = m_PrepareJobRemovals == removals ? i + 1 : 0;
+    }
     SyncFence(fence);
     std::vector<ProcessFrameJobGroup>& groups = m_ProcessGroups[stage];
     for (size_t g = 0; g < groups.size(); ++g)

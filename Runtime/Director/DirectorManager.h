@@ -127,6 +127,8 @@ struct DirectorJob
     Playable* root;
     uint64_t topologyHash;
     PrepareWalkMemo below;
+    // The stage run that last prepared this job on the main thread (see ExecuteStage).
+    uint32_t preparedStamp = 0;
 };
 typedef dynamic_array<DirectorJob> DirectorJobArray;
 typedef void (*DirectorStageCallback)(DirectorJobArray& jobs);
@@ -282,6 +284,8 @@ private:
     static void FixedAdvanceTimeFunc(void* userData, unsigned index);
     static void PrepareFrameFunc(void* userData, unsigned index);
     static void PrepareJob(DirectorJob& job);
+    // A main-thread job, whose scripts may take controllers out of `jobs` meanwhile.
+    void PrepareMainThreadJob(DirectorJobArray& jobs, size_t index);
     static void RemoveControllerFromArray(DirectorJobArray& jobs, PlayableController* controller);
     static void RemoveControllerFromArray(std::vector<ProcessFrameJobGroup>& groups, PlayableController* controller);
     static void FreeController(PlayableController* controller);
@@ -297,6 +301,9 @@ private:
     // inside one of its own callbacks copies into an array of its own (the outer copy is in use).
     DirectorJobArray m_ProcessJobsCopy[kDirectorStageCount];
     bool m_ProcessJobsCopyInUse[kDirectorStageCount];
+    // Moves whenever a controller leaves the prepare arrays; each stage run takes a new stamp.
+    uint32_t m_PrepareJobRemovals = 0;
+    uint32_t m_PrepareStamp = 0;
     dynamic_array<AdvanceTimeJob> m_AdvanceJobs;
     dynamic_array<AdvanceTimeJob> m_FixedAdvanceJobs;
     std::map<MonoClass*, int16_t> m_ClassToMethodIndex;

@@ -562,6 +562,66 @@ TEST_F(PlayableGraphTest, AProcessingCallbackKeepsItsJobsWhenTheStageChangesInsi
     EXPECT_EQ((std::vector<std::string>{"new PrepareFrame 1", "new ProcessFrame 1"}), Calls());
 }
 
+// A main-thread graph's preparation may take a controller out of the stage at once (manual mode):
+// every other graph of the stage is still prepared once, none twice, and the topology change of one
+// graph is never reported on another's player.
+TEST_F(PlayableGraphTest, APreparationTakingAControllerOutOfTheStagePreparesEveryOtherGraphOnce)
+{
+    static TestPlayer* s_Leaving;
+    static bool s_Done;
+    struct LeaveCase
+    {
+        const char* name;
+        int leaving; // which of the three players the first graph's preparation takes out
+    };
+    const LeaveCase cases[] = {
+        {"the graph itself", 0},
+        {"the next graph", 1},
+        {"the last graph", 2},
+    };
+    for (const LeaveCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const char* names[] = {"a", "b", "c"};
+        TestPlayer* players[3];
+        RecordingPlayable* roots[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            roots[i] = OSTRA_NEW(MainThreadPlayable, kMemDirector)(names[i]);
+            players[i] = Player();
+            players[i]->Play(roots[i], nullptr);
+        }
+        // Bound; the first frame reports each new topology.
+        Frame();
+        s_Leaving = players[c.leaving];
+        s_Done = false;
+        roots[0]->m_OnPrepare = [] {
+            if (s_Done)
+                return;
+            s_Done = true;
+            s_Leaving->GetController()->SetTimeUpdateMode(kDirectorUpdateModeManual);
+        };
+        Calls().clear();
+        gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kEarlyUpdateDirectorAdvanceTime);
+        gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kUpdateDirectorStage2);
+        std::vector<std::string> prepared;
+        for (const std::string& call : Calls())
+            if (call.find("PrepareFrame") != std::string::npos || call.find("topology") != std::string::npos)
+                prepared.push_back(call);
+        std::vector<std::string> expected = {"a PrepareFrame 2"};
+        for (int i = 1; i < 3; ++i)
+            if (i != c.leaving)
+                expected.push_back(std::string(names[i]) + " PrepareFrame 2");
+        std::sort(prepared.begin(), prepared.end());
+        EXPECT_EQ(expected, prepared);
+        roots[0]->m_OnPrepare = nullptr;
+        for (TestPlayer* player : players)
+            player->Stop();
+        gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kUpdateDirectorStage2);
+        ASSERT_EQ(0u, GetDirectorManager().GetAdvancedControllerCount(false));
+    }
+}
+
 // What a callback schedules (a stop, a destruction), and what another thread schedules, is taken up
 // by the next stage that starts.
 TEST_F(PlayableGraphTest, StopsAndDestructionsScheduledInCallbacksOrOnAnotherThreadTakeEffectAtTheNextStage)
