@@ -836,13 +836,15 @@ TEST_F(MeshRenderNodeTest, ExtractionOfSceneNodesSeesEveryChangeMadeBeforeIt)
         Renderer::UpdateAllRenderersInternal(true);
         scene.RecalculateDirtyBounds();
         // What culling gives: the scene's nodes and, ascending, the indices of those naming these renderers.
+        std::vector<const BaseRenderer*> ours;
+        for (MeshRenderer* r : renderers)
+            if (r != nullptr)
+                ours.push_back(r);
         std::vector<int32_t> visible;
         for (int n = 0; n < scene.GetNodeCount(); ++n)
         {
             const SceneNode& node = scene.GetStaticSceneNodes()[n];
-            if (!node.disable && std::find(renderers.begin(), renderers.end(), static_cast<MeshRenderer*>(
-                                                                                   static_cast<Renderer*>(node.renderer))) !=
-                                     renderers.end())
+            if (!node.disable && std::find(ours.begin(), ours.end(), node.renderer) != ours.end())
                 visible.push_back(n);
         }
         RendererCullData cullData[kVisibleListCount];
