@@ -2,7 +2,9 @@
 // extraction runs, the buffers and ranges a node's render data gives, and the node's draw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "Camera/VisibleRendererList.h"
 #include "MeshRendererTestSupport.h"
@@ -10,11 +12,14 @@
 #include "Runtime/Camera/Culling/CullingParameters.h"
 #include "Runtime/Camera/LightingServices.h"
 #include "Runtime/Camera/Renderers/IntermediateRenderer.h"
+#include "Runtime/Camera/Renderers/RendererScene.h"
 #include "Runtime/Camera/Renderers/SceneNode.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/Meshes/Renderers/MeshNodeData.h"
 #include "Runtime/Meshes/Renderers/MeshNodeDrawing.h"
 #include "Runtime/Meshes/Renderers/SharedGfxBuffer.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Shaders/Base/ShaderPropertySheet.h"
 
 using namespace MeshRendererTestSupport;
 
@@ -679,4 +684,209 @@ TEST_F(MeshRenderNodeTest, AOneFrameMeshDrawGetsTheMeshNodesRenderDataAndCallbac
     m_Queue.Cleanup();
     EXPECT_EQ(before, RefCountOf(mesh.GetSharedData()));
     GetRendererScene().ClearIntermediateRenderers();
+}
+
+namespace
+{
+// The parts of a node its renderer's fill copies, compared with the node the renderer's own virtual
+// fill writes from the renderer as it is now.
+void ExpectNodeReadsTheRendererAsItIs(const RenderNode& expected, const RenderNode& actual, const char* change)
+{
+    EXPECT_EQ(expected.layer, actual.layer) << change;
+    const TransformInfo& e = expected.rendererData.transformInfo;
+    const TransformInfo& a = actual.rendererData.transformInfo;
+    EXPECT_EQ(0, std::memcmp(e.worldMatrix.m_Data, a.worldMatrix.m_Data, sizeof(e.worldMatrix.m_Data))) << change;
+    EXPECT_EQ(e.worldAABB.GetCenter(), a.worldAABB.GetCenter()) << change;
+    EXPECT_EQ(e.worldAABB.GetExtent(), a.worldAABB.GetExtent()) << change;
+    EXPECT_EQ(e.localAABB.GetCenter(), a.localAABB.GetCenter()) << change;
+    EXPECT_EQ(e.transformType, a.transformType) << change;
+    EXPECT_EQ(expected.rendererData.sortingKey, actual.rendererData.sortingKey) << change;
+    EXPECT_EQ(expected.rendererData.customProperties, actual.rendererData.customProperties) << change;
+    EXPECT_EQ(expected.customPropertiesHash[0], actual.customPropertiesHash[0]) << change;
+    for (int i = 0; i < kLightmapTypeCount; ++i)
+        EXPECT_EQ(expected.rendererData.lightmapIndex[i], actual.rendererData.lightmapIndex[i]) << change;
+    const uint32_t kFlagBits = (1u << 17) - 1u;
+    EXPECT_EQ(expected.rendererData.flagWord & kFlagBits, actual.rendererData.flagWord & kFlagBits) << change;
+    ASSERT_EQ(expected.materialCount, actual.materialCount) << change;
+    for (int m = 0; m < expected.materialCount; ++m)
+        EXPECT_EQ(expected.materials[m].sharedMaterialData, actual.materials[m].sharedMaterialData) << change << ", slot " << m;
+    EXPECT_EQ(expected.meshID, actual.meshID) << change;
+    EXPECT_EQ(expected.staticBatchIndex, actual.staticBatchIndex) << change;
+    EXPECT_EQ(expected.batchingFlags, actual.batchingFlags) << change;
+    EXPECT_EQ(static_cast<const MeshRenderingData*>(expected.rendererSpecificData)->sharedMeshData,
+              static_cast<const MeshRenderingData*>(actual.rendererSpecificData)->sharedMeshData)
+        << change;
+    EXPECT_EQ(static_cast<const MeshRenderingData*>(expected.rendererSpecificData)->additionalSharedMeshData,
+              static_cast<const MeshRenderingData*>(actual.rendererSpecificData)->additionalSharedMeshData)
+        << change;
+}
+} // namespace
+
+// Culling hands extraction scene indices; whatever changes a renderer after that (a script's
+// callback, a setter, a destroy) must be what the next extraction's nodes hold, as if the nodes had
+// been filled from the renderers then. Each row changes one thing before culling or between culling
+// and extraction; the extraction of the scene's own nodes is compared with the renderers' own fills.
+TEST_F(MeshRenderNodeTest, ExtractionOfSceneNodesSeesEveryChangeMadeBeforeIt)
+{
+    Mesh& quad = NewQuadMesh();
+    Mesh& other = NewQuadMesh(2);
+    quad.CreateMeshIfNeeded();
+    other.CreateMeshIfNeeded();
+    Shader* shader = static_cast<Shader*>(Object::Produce(kClassID_Shader, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(shader->GetInstanceID());
+    shader->Reset();
+    shader->SetScript(core::string("Shader \"Test/SceneChanges\" { SubShader { Pass {\n"
+                                   "  Program \"vp\" { SubProgram { \"v\" } }\n  Program \"fp\" { SubProgram { \"f\" } }\n"
+                                   "} } }\n"));
+    ASSERT_TRUE(shader->IsSupported());
+    // Materials whose shared data is built, so that a job can take them.
+    auto newMaterial = [this, shader]() {
+        Material* material = static_cast<Material*>(Object::Produce(kClassID_Material, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Objects.insert(m_Objects.begin(), material->GetInstanceID());
+        material->Reset();
+        material->SetShader(shader);
+        material->AwakeFromLoad(4);
+        material->AcquireSharedMaterialData()->Release(kMemMaterial);
+        return material;
+    };
+    Material* first = newMaterial();
+    Material* second = newMaterial();
+
+    typedef std::function<void(std::vector<MeshRenderer*>&)> Change;
+    const Change kNone = [](std::vector<MeshRenderer*>&) {};
+    // Row changes act on renderer 1 of four, its neighbours left as they are.
+    const struct
+    {
+        const char* change;
+        Change beforeCulling;
+        Change afterCulling;
+    } kChanges[] = {
+        {"nothing", kNone, kNone},
+        {"sorting order", kNone, [](std::vector<MeshRenderer*>& r) { r[1]->SetSortingOrder(7); }},
+        {"shadow casting", kNone, [](std::vector<MeshRenderer*>& r) { r[1]->SetCastShadows(kShadowCastingTwoSided); }},
+        {"shadow receiving", kNone, [](std::vector<MeshRenderer*>& r) { r[1]->SetReceiveShadows(false); }},
+        {"motion vectors", kNone, [](std::vector<MeshRenderer*>& r) { r[1]->SetMotionVectors(false); }},
+        {"light probe usage", kNone, [](std::vector<MeshRenderer*>& r) { r[1]->SetLightProbeUsage(kLightProbeUsageOff); }},
+        {"reflection probe usage", kNone, [](std::vector<MeshRenderer*>& r) { r[1]->SetReflectionProbeUsage(0); }},
+        {"lightmap index", kNone, [](std::vector<MeshRenderer*>& r) { r[1]->SetLightmapIndexInt(2, kLightmapTypeStatic); }},
+        {"property sheet", kNone,
+         [](std::vector<MeshRenderer*>& r) {
+             ShaderPropertySheet* sheet = r[1]->GetCustomPropertiesRememberToUpdateHash();
+             sheet->SetFloat(ShaderPropertySheet::FastPropertyName("_SceneChange"), 3.0f);
+             sheet->ComputeHash();
+         }},
+        {"material swapped", kNone, [second](std::vector<MeshRenderer*>& r) { r[1]->SetMaterial(PPtr<Material>(second), 0); }},
+        {"material added", kNone,
+         [second](std::vector<MeshRenderer*>& r) {
+             r[1]->SetMaterialCount(2);
+             r[1]->SetMaterial(PPtr<Material>(second), 1);
+         }},
+        {"transform moved", kNone,
+         [](std::vector<MeshRenderer*>& r) {
+             static_cast<Transform*>(r[1]->GetGameObject()->GetTransformPtr())->SetPosition(Vector3f(4, 5, 6));
+             EXPECT_TRUE(r[1]->IsTransformInfoDirty());
+         }},
+        {"mesh swapped", kNone, [&other](std::vector<MeshRenderer*>& r) { r[1]->SetSharedMesh(PPtr<Mesh>(&other)); }},
+        {"additional streams", kNone, [&other](std::vector<MeshRenderer*>& r) { r[1]->SetAdditionalVertexStreams(&other); }},
+        {"batching disabled", kNone, [](std::vector<MeshRenderer*>& r) { r[1]->SetBatchingDisabled(true); }},
+        // What the culling's became-visible notification writes of the renderer.
+        {"became visible", kNone, [](std::vector<MeshRenderer*>& r) { r[1]->RendererBecameVisible(); }},
+        {"layer", kNone, [](std::vector<MeshRenderer*>& r) { r[1]->GetGameObject()->SetLayer(9); }},
+        {"disabled", kNone, [](std::vector<MeshRenderer*>& r) { r[1]->SetEnabled(false); }},
+        {"destroyed", kNone,
+         [](std::vector<MeshRenderer*>& r) {
+             DestroySingleObject(r[1]);
+             r[1] = nullptr;
+         }},
+        {"disabled and re-enabled",
+         [](std::vector<MeshRenderer*>& r) {
+             r[1]->SetEnabled(false);
+             r[1]->SetEnabled(true);
+         },
+         kNone},
+        // The scene's last node moves into the slot of the first one removed, and its renderer learns
+        // its new handle.
+        {"scene reorder",
+         [](std::vector<MeshRenderer*>& r) {
+             std::sort(r.begin(), r.end(),
+                       [](const MeshRenderer* a, const MeshRenderer* b) { return a->GetSceneHandle() < b->GetSceneHandle(); });
+             DestroySingleObject(r[0]);
+             r[0] = nullptr;
+         },
+         [](std::vector<MeshRenderer*>& r) { r[3]->GetGameObject()->SetLayer(4); }},
+    };
+
+    RendererScene& scene = GetRendererScene();
+    for (const auto& row : kChanges)
+    {
+        std::vector<MeshRenderer*> renderers;
+        for (int i = 0; i < 4; ++i)
+        {
+            MeshRenderer& r = NewRenderer(&quad);
+            r.SetMaterialCount(1);
+            r.SetMaterial(PPtr<Material>(first), 0);
+            // The transform tells the renderer of its moves once the object's messages are counted again.
+            r.GetGameObject()->SetSupportedMessagesDirty();
+            renderers.push_back(&r);
+        }
+        // As a frame does before culling: the renderers' scene updates, then their bounds.
+        Renderer::UpdateAllRenderersInternal(true);
+        scene.RecalculateDirtyBounds();
+        row.beforeCulling(renderers);
+        Renderer::UpdateAllRenderersInternal(true);
+        scene.RecalculateDirtyBounds();
+        // What culling gives: the scene's nodes and, ascending, the indices of those naming these renderers.
+        std::vector<const BaseRenderer*> ours;
+        for (MeshRenderer* r : renderers)
+            if (r != nullptr)
+                ours.push_back(r);
+        std::vector<int32_t> visible;
+        for (int n = 0; n < scene.GetNodeCount(); ++n)
+        {
+            const SceneNode& node = scene.GetStaticSceneNodes()[n];
+            if (!node.disable && std::find(ours.begin(), ours.end(), node.renderer) != ours.end())
+                visible.push_back(n);
+        }
+        RendererCullData cullData[kVisibleListCount];
+        cullData[0] = RendererCullData(nullptr, scene.GetStaticSceneNodes(), (uint32_t)scene.GetNodeCount());
+        CullingOutput output;
+        output.visible[0].indices = visible.data();
+        output.visible[0].size = (int)visible.size();
+
+        // As while a camera renders: removals wait, their nodes disabled.
+        scene.SetPreventAddRemoveRenderer(true);
+        row.afterCulling(renderers);
+        m_Queue.Cleanup();
+        m_Queue.SetNodeCount(0);
+        EndRenderQueueExtraction(
+            BeginRenderQueueExtraction(m_Queue, cullData, output, nullptr, kExtractProbeData | kExtractPreviousMatrices));
+        scene.SetPreventAddRemoveRenderer(false);
+        scene.EndCameraRender();
+
+        std::vector<BaseRenderer*> drawn;
+        std::vector<MeshRenderer*> drawnMeshRenderers;
+        for (MeshRenderer* r : renderers)
+            if (r != nullptr && r->GetEnabled())
+            {
+                drawn.push_back(r);
+                drawnMeshRenderers.push_back(r);
+            }
+        RenderNodeQueue expected(kMemTempAlloc);
+        AddRenderersToRenderNodeQueue(drawn.data(), (unsigned)drawn.size(), expected);
+        EXPECT_EQ(expected.GetNodeCount(), m_Queue.GetNodeCount()) << row.change;
+        for (unsigned i = 0; i < m_Queue.GetNodeCount() && expected.GetNodeCount() == m_Queue.GetNodeCount(); ++i)
+        {
+            const RenderNode& node = m_Queue.GetNode(i);
+            const size_t r = IndexOfRendererOf(node, drawnMeshRenderers);
+            EXPECT_LT(r, drawnMeshRenderers.size()) << row.change;
+            if (r < drawnMeshRenderers.size())
+                ExpectNodeReadsTheRendererAsItIs(expected.GetNode((unsigned)r), node, row.change);
+        }
+        expected.Cleanup();
+        m_Queue.Cleanup();
+        m_Queue.SetNodeCount(0);
+        for (MeshRenderer* r : renderers)
+            if (r != nullptr)
+                DestroySingleObject(r);
+    }
 }
