@@ -7,6 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "Runtime/Foundation/Math/MatrixKernels.h"
 // The batching records' 32-bit sizes are asserted when this is built for ARMv7.
 #include "Runtime/GfxDevice/threaded/GfxCommandRecords.h"
@@ -341,6 +344,105 @@ void TestSpriteListAgainstPlainWriter()
     }
 }
 
+// Memory whose last byte sits just before a page that may not be touched at all: a store (or a
+// load) past the end stops the program, where a canary inside the allocation sees only the bytes
+// next to it. Two of them, for the vertices and the indices.
+class GuardedBuffer
+{
+public:
+    explicit GuardedBuffer(size_t bytes)
+    {
+        const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+        m_Bytes = (bytes + page - 1) / page * page + page;
+        void* at = mmap(nullptr, m_Bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        m_Base = at == MAP_FAILED ? nullptr : static_cast<uint8_t*>(at);
+        if (m_Base != nullptr && mprotect(m_Base + m_Bytes - page, page, PROT_NONE) != 0)
+        {
+            munmap(m_Base, m_Bytes);
+            m_Base = nullptr;
+        }
+        m_End = m_Base != nullptr ? m_Base + m_Bytes - page : nullptr;
+    }
+    ~GuardedBuffer()
+    {
+        if (m_Base != nullptr)
+            munmap(m_Base, m_Bytes);
+    }
+    // bytes ending at the guard page; null if the mapping failed.
+    uint8_t* Last(size_t bytes) const { return m_End != nullptr ? m_End - bytes : nullptr; }
+
+private:
+    uint8_t* m_Base = nullptr;
+    uint8_t* m_End = nullptr;
+    size_t m_Bytes = 0;
+};
+
+void TestSpriteListEndingAtAGuardPage()
+{
+    // The list's output is the end of its chunk: whatever the kernel asks for ahead of its stores,
+    // it writes only its own bytes, the same ones as field by field. Sprites longer than the stores'
+    // look-ahead, a list shorter than it, and many quads.
+    struct Row
+    {
+        const char* name;
+        uint32_t spriteCount;
+        uint32_t longSprites; // the first ones, of 64 vertices and 90 indices; the rest are quads
+    };
+    const Row rows[] = {
+        {"one quad", 1, 0},
+        {"130 quads", 130, 0},
+        {"three sprites of 64 vertices", 3, 3},
+        {"a quad after a sprite of 64 vertices", 2, 1},
+    };
+    Random r;
+    SpriteVertex vertices[64];
+    uint16_t sourceIndices[90];
+    for (int v = 0; v < 64; ++v)
+        vertices[v] = {{(float)(v % 5) - 2.0f, (float)(v / 5) * 0.5f, (float)(v % 2)}, {r.Next(), r.Next()}};
+    for (int i = 0; i < 90; ++i)
+        sourceIndices[i] = (uint16_t)((i * 7) % 64);
+    Matrix4x4f matrices[3];
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 16; ++i)
+            matrices[k].m_Data[i] = (float)((i * 5 + k * 3) % 9 - 4) * (i % 2 == 0 ? 1.0f : 0.5f);
+    const int sizes[3] = {24, 36, 52};
+    for (const Row& row : rows)
+    {
+        std::vector<SpriteTransformInput> list(row.spriteCount);
+        for (uint32_t s = 0; s < row.spriteCount; ++s)
+        {
+            const bool isLong = s < row.longSprites;
+            list[s] = {vertices, sourceIndices, &matrices[s % 3], isLong ? 64u : 4u, isLong ? 90u : 6u, 0x01020304u * (s + 1)};
+        }
+        uint32_t vertexTotal = 0, indexTotal = 0;
+        for (const SpriteTransformInput& in : list)
+        {
+            vertexTotal += in.vertexCount;
+            indexTotal += in.indexCount;
+        }
+        for (int kind = 0; kind < 3; ++kind)
+        {
+            const size_t vertexBytes = (size_t)vertexTotal * sizes[kind];
+            GuardedBuffer vertexMemory(vertexBytes), indexMemory(indexTotal * 2);
+            uint8_t* got = vertexMemory.Last(vertexBytes);
+            uint16_t* gotIndices = reinterpret_cast<uint16_t*>(indexMemory.Last(indexTotal * 2));
+            if (got == nullptr || gotIndices == nullptr)
+            {
+                Check(false, "guarded memory mapped", row.name);
+                continue;
+            }
+            std::vector<uint8_t> expected(vertexBytes);
+            std::vector<uint16_t> expectedIndices(indexTotal);
+            WriteSpriteListPlainly(expected.data(), expectedIndices.data(), list.data(), row.spriteCount, 100, kind);
+            TransformSpriteListNEON(got, gotIndices, list.data(), row.spriteCount, 100, kind >= 1, kind == 2);
+            Check(std::memcmp(expected.data(), got, vertexBytes) == 0, "sprite list vertices at a chunk's end as field by field",
+                  row.name);
+            Check(std::memcmp(expectedIndices.data(), gotIndices, indexTotal * 2) == 0,
+                  "sprite list indices at a chunk's end as field by field", row.name);
+        }
+    }
+}
+
 // ---- matrices ----------------------------------------------------------------------------------
 
 bool NearMatrix(const float* a, const float* b)
@@ -576,6 +678,7 @@ int main()
     TestFlagRows();
     TestSprites();
     TestSpriteListAgainstPlainWriter();
+    TestSpriteListEndingAtAGuardPage();
     TestMatrixKernels();
     TestSkinningFamilies();
     TestTangentWithoutNormal();

@@ -144,6 +144,23 @@ void TransformSprite(const void* source, const void* sourceEnd, const float* mat
                                       static_cast<uint8_t*>(destination), colour);
 }
 
+// A list's output goes to a chunk whose lines are mostly not in the cache: the stores waited on each
+// line's fetch in turn. Each line is asked for, to be written, this many bytes ahead of the stores
+// (vertices and indices are written at about eight to one). Only addresses: a prefetch never faults,
+// past the chunk's end neither, and changes no byte.
+const uintptr_t kVertexPrefetchBytes = 768;
+const uintptr_t kIndexPrefetchBytes = 128;
+
+// Asks for the lines up to bytes past from, one address a line, from next on (where the previous call
+// stopped); distances are compared, not sums, so that no address wraps at the top of a 32-bit space.
+inline void PrefetchLinesForWrite(uintptr_t& next, uintptr_t from, uintptr_t bytes)
+{
+    if (next < from)
+        next = from; // a long sprite's stores went past the lines asked for
+    for (; next - from < bytes; next += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(next), 1);
+}
+
 // Batches of small sprites cost mostly calls and matrix loads: the whole list in one loop.
 template<int kSet>
 void TransformSpriteList(const void* list, uint32_t count, void* destination, uint16_t* indices, uint32_t baseVertex)
@@ -151,10 +168,14 @@ void TransformSpriteList(const void* list, uint32_t count, void* destination, ui
     const SpriteTransformInput* sprite = static_cast<const SpriteTransformInput*>(list);
     const SpriteTransformInput* const last = sprite + count;
     uint8_t* out = static_cast<uint8_t*>(destination);
+    uintptr_t vertexLines = reinterpret_cast<uintptr_t>(out);
+    uintptr_t indexLines = reinterpret_cast<uintptr_t>(indices);
     for (; sprite < last; ++sprite)
     {
         if (sprite->vertexCount == 0)
             continue;
+        PrefetchLinesForWrite(vertexLines, reinterpret_cast<uintptr_t>(out), kVertexPrefetchBytes);
+        PrefetchLinesForWrite(indexLines, reinterpret_cast<uintptr_t>(indices), kIndexPrefetchBytes);
         const uint8_t* in = reinterpret_cast<const uint8_t*>(sprite->vertices);
         out = TransformSpriteVerticesWith<kSet>(LoadM(sprite->matrix->m_Data), in, in + (size_t)sprite->vertexCount * 20, out,
                                                 sprite->colour);
