@@ -912,6 +912,7 @@ void ForwardShaderRenderLoop::StartRenderJobs(bool opaque)
 
     RenderLoopStats stats;
     BatchRenderer batch(stats, queue, (flags & kFlagDynamicBatching) != 0, false);
+    batch.ReserveInstances(passes.size());
     SHConstantCache shCache(batch, stats);
     ReflectionProbeCache reflectionCache(batch, stats);
     LightProbeProxyVolumeCache proxyCache(batch, stats);
