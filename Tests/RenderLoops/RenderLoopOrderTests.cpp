@@ -241,13 +241,26 @@ enum OpaqueKeyProfile
 {
     kVaryDistanceOnly,
     kVaryDistanceAndIDs,
-    kVaryEverything
+    kVaryEverything,
+    kThreeDistances, // one of three distances, nothing else varying: ties everywhere
+    kSameKeys        // every key equal but the object index
+};
+
+// The loop builds its pass lists in object order, and the radix sort leans on that order for the
+// ties; the lists are sorted as built, shuffled, or as built but with the first object's pass swapped
+// with the fourth's (the same distance under kThreeDistances, so only the object index tells them).
+enum PassListOrder
+{
+    kShuffled,
+    kObjectOrder,
+    kObjectOrderButOneSwap
 };
 
 // The transparent order packs only lists in which the material slot cannot decide: with oneSlot
 // every object uses slot 0, otherwise slots and materials vary and the packed sort must decline.
 template<bool Opaque>
-void CheckPackedOrder(std::mt19937& random, int objectCount, OpaqueKeyProfile profile, int round, bool oneSlot = true)
+void CheckPackedOrder(std::mt19937& random, int objectCount, OpaqueKeyProfile profile, int round, bool oneSlot = true,
+                      PassListOrder order = kShuffled)
 {
     auto pick = [&random](std::initializer_list<double> values) {
         return *(values.begin() + (size_t)(random() % values.size()));
@@ -261,9 +274,15 @@ void CheckPackedOrder(std::mt19937& random, int objectCount, OpaqueKeyProfile pr
         RenderObjectData& o = objects[(size_t)i];
         std::memset(&o, 0, sizeof(o));
         o.queue = (int16_t)(everything ? pick({-10, 1999, 2000, 2450}) : 2000);
-        o.sortDistance = everything ? (float)pick({0.0, -0.0, -1.0, -1.5, -1000.0, -1.0e6, 3.0})
-                                    : -(float)(random() % 20000) * 0.37f;
-        o.materialInstanceID = (int32_t)(profile == kVaryDistanceOnly ? 5 : pick({-4, 5, 7, 70000}));
+        if (profile == kThreeDistances)
+            o.sortDistance = -(float)(i % 3) - 1.0f;
+        else if (profile == kSameKeys)
+            o.sortDistance = -4.0f;
+        else
+            o.sortDistance = everything ? (float)pick({0.0, -0.0, -1.0, -1.5, -1000.0, -1.0e6, 3.0})
+                                        : -(float)(random() % 20000) * 0.37f;
+        const bool oneState = profile == kVaryDistanceOnly || profile == kThreeDistances || profile == kSameKeys;
+        o.materialInstanceID = (int32_t)(oneState ? 5 : pick({-4, 5, 7, 70000}));
         o.materialIndex = (int16_t)(everything && (Opaque || !oneSlot) ? pick({0, 1}) : 0);
         o.geometryKey = (uint32_t)(everything ? pick({0, 9, 4294967295.0}) : 9);
         RenderObjectSortKeys& k = keys[(size_t)i];
@@ -271,7 +290,7 @@ void CheckPackedOrder(std::mt19937& random, int objectCount, OpaqueKeyProfile pr
         k.sortingKey = (uint32_t)(everything ? pick({0, 1, 4294967295.0}) : 0);
         k.lightmapKey = (uint32_t)(everything ? pick({3, 0xFFFFFFFF}) : 0xFFFFFFFF);
         k.staticBatchIndex = (uint32_t)(everything ? pick({0, 7}) : 0);
-        k.shaderID = (int32_t)(profile == kVaryDistanceOnly ? 11 : pick({-2, 0, 11}));
+        k.shaderID = (int32_t)(oneState ? 11 : pick({-2, 0, 11}));
         k.canvasOrder = (uint16_t)(everything ? pick({0, 1, 65535}) : 0);
         const int passCount = everything ? 1 + (int)(random() % 2) : 1;
         for (int p = 0; p < passCount; ++p)
@@ -281,7 +300,10 @@ void CheckPackedOrder(std::mt19937& random, int objectCount, OpaqueKeyProfile pr
             passes.push_back(pass);
         }
     }
-    std::shuffle(passes.begin(), passes.end(), random);
+    if (order == kShuffled)
+        std::shuffle(passes.begin(), passes.end(), random);
+    else if (order == kObjectOrderButOneSwap && passes.size() > 3)
+        std::swap(passes[0], passes[3]);
     for (bool sortFlag : {false, true})
     {
         dynamic_array<RenderPassData> expected(kMemTempAlloc);
@@ -333,6 +355,36 @@ TEST(PackedOpaqueOrderTest, LongListsGiveTheComparatorsOrderWhateverBytesVary)
     int round = 0;
     for (const Case& c : cases)
         CheckPackedOrder<true>(random, c.objectCount, c.profile, round++);
+}
+
+// Lists as the loop builds them (in object order), around the lengths where the sorts change: the
+// word sort below 256 passes, the radix sort's narrow digits below 4,096 and wide ones from there.
+// The object order must decide every tie, and a list out of object order by one swap must still be
+// put in the comparator's order.
+TEST(PackedOrderTest, ListsInObjectOrderGiveTheComparatorsOrder)
+{
+    struct Case
+    {
+        int objectCount;
+        OpaqueKeyProfile profile;
+        PassListOrder order;
+    };
+    const Case cases[] = {{255, kThreeDistances, kObjectOrder},          {256, kThreeDistances, kObjectOrder},
+                          {256, kThreeDistances, kObjectOrderButOneSwap}, {1000, kVaryDistanceOnly, kObjectOrder},
+                          {1000, kSameKeys, kObjectOrder},               {1000, kSameKeys, kObjectOrderButOneSwap},
+                          {1000, kSameKeys, kShuffled},                  {1000, kVaryEverything, kObjectOrder},
+                          {1000, kVaryEverything, kObjectOrderButOneSwap}, {4095, kThreeDistances, kObjectOrderButOneSwap},
+                          {4096, kThreeDistances, kObjectOrder},         {4096, kThreeDistances, kObjectOrderButOneSwap},
+                          {10000, kVaryDistanceOnly, kObjectOrder},      {10000, kVaryDistanceOnly, kObjectOrderButOneSwap},
+                          {5000, kVaryDistanceAndIDs, kObjectOrder},     {5000, kVaryEverything, kObjectOrderButOneSwap}};
+    std::mt19937 random(5151);
+    int round = 0;
+    for (const Case& c : cases)
+    {
+        CheckPackedOrder<true>(random, c.objectCount, c.profile, round, true, c.order);
+        CheckPackedOrder<false>(random, c.objectCount, c.profile, round, true, c.order);
+        ++round;
+    }
 }
 
 TEST(PackedTransparentOrderTest, GivesTheComparatorsOrderOrDeclinesWhereTheSlotCouldDecide)

@@ -118,6 +118,9 @@ public:
         BatchInstanceData data = {nodeIndex, subsetIndex};
         Add(data);
     }
+    // Room for `count` pending instances, so that a run that knows how many it may add (no batch
+    // holds more than the run's passes) never grows the list while drawing.
+    void ReserveInstances(size_t count) { m_Instances.reserve(count); }
     // Draws the pending instances.
     void Flush();
     void RenderBatch(const BatchInstanceData* instances, unsigned count, const ChannelAssigns& channels);

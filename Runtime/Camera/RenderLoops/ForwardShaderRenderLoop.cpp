@@ -485,10 +485,10 @@ inline uint32_t SignedOrderBits(int32_t v)
 {
     return (uint32_t)v ^ 0x80000000u;
 }
-} // namespace
 
-OpaquePassSortKey MakeOpaquePassSortKey(const RenderPassData& pass, uint32_t passPosition, const RenderObjectData& object,
-                                        const RenderObjectSortKeys& keys, bool sortFlag)
+// The key makers themselves, inline so that the sorts' walks build the words in registers.
+inline OpaquePassSortKey PackOpaqueKey(const RenderPassData& pass, uint32_t passPosition, const RenderObjectData& object,
+                                       const RenderObjectSortKeys& keys, bool sortFlag)
 {
     // Ascending fields as they are, descending ones inverted, in the comparator's order.
     const uint64_t notFirst = (pass.passInfo & kPassInfoFirstPass) != 0 ? 0u : 1u;
@@ -507,6 +507,29 @@ OpaquePassSortKey MakeOpaquePassSortKey(const RenderPassData& pass, uint32_t pas
     key.words[4] = ((nearer & 0xFFu) << 48) | (canvas << 32) | (uint32_t)pass.objectIndex;
     key.pass = passPosition;
     return key;
+}
+
+inline OpaquePassSortKey PackTransparentKey(const RenderPassData& pass, uint32_t passPosition, const RenderObjectData& object,
+                                            const RenderObjectSortKeys& keys)
+{
+    // RenderObjectSorter<false>'s fields in its order, without the material slot.
+    const uint64_t notFirst = (pass.passInfo & kPassInfoFirstPass) != 0 ? 0u : 1u;
+    const uint64_t queue = (uint16_t)((int32_t)object.queue + 32768);
+    OpaquePassSortKey key;
+    key.words[0] = ((uint64_t)keys.sortingKey << 32) | (queue << 16);
+    key.words[1] = ((uint64_t)OrderedFloatBits(object.sortDistance) << 32) | ((uint64_t)keys.canvasOrder << 16) | notFirst;
+    key.words[2] = ((uint64_t)keys.lightmapKey << 32) | (uint32_t)~keys.staticBatchIndex;
+    key.words[3] = ((uint64_t)SignedOrderBits(keys.shaderID) << 32) | SignedOrderBits(object.materialInstanceID);
+    key.words[4] = ((uint64_t)(pass.passInfo & kPassInfoIndexMask) << 32) | (uint32_t)pass.objectIndex;
+    key.pass = passPosition;
+    return key;
+}
+} // namespace
+
+OpaquePassSortKey MakeOpaquePassSortKey(const RenderPassData& pass, uint32_t passPosition, const RenderObjectData& object,
+                                        const RenderObjectSortKeys& keys, bool sortFlag)
+{
+    return PackOpaqueKey(pass, passPosition, object, keys, sortFlag);
 }
 
 namespace
@@ -547,7 +570,8 @@ void SortByVaryingWords(dynamic_array<RenderPassData>& passes, const dynamic_arr
 // Long lists sort by a radix sort over the bytes of the packed keys that vary, gathered into one or
 // two words (most significant first), its digits laid over the bits of those words that vary (bits
 // equal in every key cannot decide). The keys end with the object index and the pass index, so no
-// two are equal and every correct sort gives the comparator's order.
+// two are equal and every correct sort gives the comparator's order; the sort is stable, so the
+// caller may leave out bits whose order the list already has.
 const size_t kRadixSortMinimum = 256;
 const int kMaxRadixBytes = 16;
 
@@ -565,10 +589,11 @@ struct RadixDigitSpan
     uint8_t shift;
 };
 
-// Lists this long sort by digits of 11 bits (fewer passes over the records for a larger table of
-// counts), shorter ones by digits of 8.
+// Lists this long sort by digits of 12 bits (fewer passes over the records for a larger table of
+// counts: 16 KiB, still within the first-level cache; a frame of one mesh varies in about twelve
+// bits of its distances, one pass), shorter ones by digits of 8.
 const size_t kWideDigitMinimum = 4096;
-const int kWideDigitBits = 11;
+const int kWideDigitBits = 12;
 const int kNarrowDigitBits = 8;
 const int kMaxRadixDigits = 16; // 128 bits in digits of at least 8
 
@@ -677,31 +702,51 @@ void SortPassesByPackedKeys(dynamic_array<RenderPassData>& passes, const MakeKey
         return;
     // The keys are made twice rather than kept: once to find what varies, once into the sorted records.
     const OpaquePassSortKey first = makeKey(0);
-    uint64_t differs[5] = {0, 0, 0, 0, 0};
+    // The low half of the last word is the object index, there only to break ties. A list already
+    // in object order (as the loop builds it) needs no radix passes over it: the radix sort is
+    // stable, so keys equal in every other bit keep that order.
+    bool inObjectOrder = true;
+    uint32_t previousObject = (uint32_t)first.words[4];
+    // Five scalars, not an array, so that they stay in registers across the walk.
+    uint64_t differs0 = 0, differs1 = 0, differs2 = 0, differs3 = 0, differs4 = 0;
     for (size_t i = 1; i < count; ++i)
     {
         const OpaquePassSortKey key = makeKey(i);
-        for (int w = 0; w < 5; ++w)
-            differs[w] |= key.words[w] ^ first.words[w];
+        differs0 |= key.words[0] ^ first.words[0];
+        differs1 |= key.words[1] ^ first.words[1];
+        differs2 |= key.words[2] ^ first.words[2];
+        differs3 |= key.words[3] ^ first.words[3];
+        differs4 |= key.words[4] ^ first.words[4];
+        const uint32_t object = (uint32_t)key.words[4];
+        inObjectOrder = inObjectOrder && object >= previousObject;
+        previousObject = object;
     }
+    const uint64_t differs[5] = {differs0, differs1, differs2, differs3, differs4};
     // Most lists share their state words (one shader, one material): only the bytes or words that
     // vary are sorted, in smaller records.
     if (count >= kRadixSortMinimum)
     {
+        uint64_t decides[5];
+        for (int w = 0; w < 5; ++w)
+            decides[w] = differs[w];
+        if (inObjectOrder)
+            decides[4] &= ~(uint64_t)0xFFFFFFFFu;
         uint8_t varyingBytes[40];
         int byteCount = 0;
         for (int w = 0; w < 5; ++w)
             for (int b = 7; b >= 0; --b)
-                if (((differs[w] >> (8 * b)) & 0xFFu) != 0)
+                if (((decides[w] >> (8 * b)) & 0xFFu) != 0)
                     varyingBytes[byteCount++] = (uint8_t)(w * 8 + b);
+        if (byteCount == 0)
+            return; // in object order, and no key differs in anything else
         if (byteCount <= 8)
         {
-            RadixSortByVaryingBytes<1>(passes, makeKey, varyingBytes, byteCount, differs);
+            RadixSortByVaryingBytes<1>(passes, makeKey, varyingBytes, byteCount, decides);
             return;
         }
         if (byteCount <= kMaxRadixBytes)
         {
-            RadixSortByVaryingBytes<2>(passes, makeKey, varyingBytes, byteCount, differs);
+            RadixSortByVaryingBytes<2>(passes, makeKey, varyingBytes, byteCount, decides);
             return;
         }
     }
@@ -734,24 +779,14 @@ void SortOpaquePasses(dynamic_array<RenderPassData>& passes, const RenderObjectD
 {
     SortPassesByPackedKeys(passes, [&](size_t i) {
         const RenderPassData& pass = passes[i];
-        return MakeOpaquePassSortKey(pass, (uint32_t)i, objects[pass.objectIndex], keys[pass.objectIndex], sortFlag);
+        return PackOpaqueKey(pass, (uint32_t)i, objects[pass.objectIndex], keys[pass.objectIndex], sortFlag);
     });
 }
 
 OpaquePassSortKey MakeTransparentPassSortKey(const RenderPassData& pass, uint32_t passPosition, const RenderObjectData& object,
                                              const RenderObjectSortKeys& keys)
 {
-    // RenderObjectSorter<false>'s fields in its order, without the material slot.
-    const uint64_t notFirst = (pass.passInfo & kPassInfoFirstPass) != 0 ? 0u : 1u;
-    const uint64_t queue = (uint16_t)((int32_t)object.queue + 32768);
-    OpaquePassSortKey key;
-    key.words[0] = ((uint64_t)keys.sortingKey << 32) | (queue << 16);
-    key.words[1] = ((uint64_t)OrderedFloatBits(object.sortDistance) << 32) | ((uint64_t)keys.canvasOrder << 16) | notFirst;
-    key.words[2] = ((uint64_t)keys.lightmapKey << 32) | (uint32_t)~keys.staticBatchIndex;
-    key.words[3] = ((uint64_t)SignedOrderBits(keys.shaderID) << 32) | SignedOrderBits(object.materialInstanceID);
-    key.words[4] = ((uint64_t)(pass.passInfo & kPassInfoIndexMask) << 32) | (uint32_t)pass.objectIndex;
-    key.pass = passPosition;
-    return key;
+    return PackTransparentKey(pass, passPosition, object, keys);
 }
 
 bool SortTransparentPassesByPackedKeys(dynamic_array<RenderPassData>& passes, const RenderObjectData* objects,
@@ -776,7 +811,7 @@ bool SortTransparentPassesByPackedKeys(dynamic_array<RenderPassData>& passes, co
         return false;
     SortPassesByPackedKeys(passes, [&](size_t i) {
         const RenderPassData& pass = passes[i];
-        return MakeTransparentPassSortKey(pass, (uint32_t)i, objects[pass.objectIndex], keys[pass.objectIndex]);
+        return PackTransparentKey(pass, (uint32_t)i, objects[pass.objectIndex], keys[pass.objectIndex]);
     });
     return true;
 }
@@ -877,6 +912,7 @@ void ForwardShaderRenderLoop::StartRenderJobs(bool opaque)
 
     RenderLoopStats stats;
     BatchRenderer batch(stats, queue, (flags & kFlagDynamicBatching) != 0, false);
+    batch.ReserveInstances(passes.size());
     SHConstantCache shCache(batch, stats);
     ReflectionProbeCache reflectionCache(batch, stats);
     LightProbeProxyVolumeCache proxyCache(batch, stats);
