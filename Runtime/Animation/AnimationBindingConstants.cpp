@@ -20,6 +20,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/ObjectModel/Transform/TransformSpace.h"
 
 namespace trelim
 {
@@ -670,6 +671,8 @@ AnimatorGenericBindingConstant* CreateAnimatorGenericBindings(const AnimationSet
     constant->allConstantsMatch = allowConstantCurveOptimization && used == set.transformBindingsNonConstantCount;
     constant->transformBindingsCount = used;
     constant->transformBindings = MakeHandles(used, allocator);
+    if (used > 0)
+        constant->transformAccess = trelim::memory::ConstructArray<TransformAccess>(allocator, used, TransformAccess{nullptr, 0});
     if (constant->transformBindings != nullptr)
         ForEachTransformBindingKind(set, used, [&](uint32_t i, int32_t index, int32_t trelim::animation::SkeletonTQSMap::*slot) {
             const uint32_t type = set.transformBindings[i].bindType;
@@ -782,6 +785,7 @@ void DestroyAnimatorGenericBindings(AnimatorGenericBindingConstant* constant, tr
     UnregisterGenericBindingObjects(constant);
     trelim::animation::DestroyControllerBindingConstant(constant->controllerBindingConstant, allocator);
     allocator.Deallocate(constant->transformBindings);
+    allocator.Deallocate(constant->transformAccess);
     allocator.Deallocate(constant->genericBindings);
     allocator.Deallocate(constant->genericPPtrBindings);
     allocator.Deallocate(constant->exposedTransformScaleFlags);
@@ -822,6 +826,27 @@ void SetGenericPPtrPropertyValues(const AnimatorGenericBindingConstant& constant
     }
 }
 
+namespace
+{
+// The bound transforms' places: the kept copies, taken again from the transforms when any
+// transform's place moved since they were taken; null when the constant keeps none.
+const TransformAccess* CurrentTransformAccess(const AnimatorGenericBindingConstant& constant)
+{
+    TransformAccess* const access = constant.transformAccess;
+    if (access == nullptr)
+        return nullptr;
+    const uint64_t version = Transform::GetPlacementVersion();
+    if (constant.transformAccessVersion != version)
+    {
+        for (uint32_t i = 0; i < constant.transformBindingsCount; ++i)
+            if (Transform* transform = static_cast<Transform*>(constant.transformBindings[i].targetObject))
+                access[i] = transform->GetTransformAccess();
+        constant.transformAccessVersion = version;
+    }
+    return access;
+}
+} // namespace
+
 void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& constant, const trelim::ValueArray& values,
                                        Transform* excluded)
 {
@@ -836,13 +861,22 @@ void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& con
     const uint32_t positionCount = values.m_PositionCount;
     const uint32_t rotationCount = values.m_QuaternionCount;
     const uint32_t scaleCount = values.m_ScaleCount;
+    // Each bound transform's place (hierarchy and index) comes from the kept copies, read in a row,
+    // rather than from the transforms, scattered through the heap; a constant made by hand keeps
+    // none and the transforms are read.
+    const TransformAccess* const kept = CurrentTransformAccess(constant);
+    const auto place = [kept](uint32_t i, Transform& transform) {
+        return kept != nullptr ? kept[i] : transform.GetTransformAccess();
+    };
     // The transforms' values in their hierarchies are rarely in the cache by the time the frame
-    // writes them: they are all asked for first, so their misses overlap (the frame's write asks for
-    // the transforms themselves a job ahead, so finding where the values are mostly hits).
+    // writes them: they are all asked for first, so their misses overlap.
     for (uint32_t i = 0; i < count; ++i)
-        if (const Transform* transform = static_cast<const Transform*>(bindings[i].targetObject))
-            if (const TransformHierarchy* hierarchy = transform->GetHierarchyInternal())
-                __builtin_prefetch(&hierarchy->localTRS[transform->GetIndexInternal()], 1);
+        if (Transform* transform = static_cast<Transform*>(bindings[i].targetObject))
+        {
+            const TransformAccess at = place(i, *transform);
+            if (at.hierarchy != nullptr)
+                __builtin_prefetch(&at.hierarchy->localTRS[at.index], 1);
+        }
     // The set lists its positions first, so the bindings usually start with a run of positions whose
     // values are the first ones: that run is written in a loop of its own, with no kind to tell
     // apart and no count to keep. The rest (from the first other kind or the end of the positions'
@@ -856,11 +890,10 @@ void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& con
         Transform* transform = static_cast<Transform*>(bindings[i].targetObject);
         if (transform == nullptr || transform == excluded)
             continue;
-        // As SetLocalPositionWithoutNotification, with the hierarchy and index held in locals.
-        TransformHierarchy& hierarchy = *transform->GetHierarchyInternal();
-        const uint32_t index = (uint32_t)transform->GetIndexInternal();
-        if (TransformInternal::StoreLocalPosition(hierarchy, index, positionValues[i]))
-            hierarchy.pendingChangeMask[index] |= kPositionChanged;
+        // As SetLocalPositionWithoutNotification.
+        const TransformAccess at = place(i, *transform);
+        if (TransformInternal::StoreLocalPosition(*at.hierarchy, at.index, positionValues[i]))
+            at.hierarchy->pendingChangeMask[at.index] |= kPositionChanged;
     }
     uint32_t positions = run, rotations = 0, scales = 0;
     for (uint32_t i = run; i < count; ++i)
@@ -868,23 +901,36 @@ void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& con
         const BoundCurve& handle = bindings[i];
         Transform* transform = static_cast<Transform*>(handle.targetObject);
         const bool write = transform != nullptr && transform != excluded;
+        // As the Set...WithoutNotification calls of each kind.
         if (handle.bindType == kBindTransformPosition)
         {
             const uint32_t index = positions++;
             if (write && index < positionCount)
-                transform->SetLocalPositionWithoutNotification(positionValues[index]);
+            {
+                const TransformAccess at = place(i, *transform);
+                if (TransformInternal::StoreLocalPosition(*at.hierarchy, at.index, positionValues[index]))
+                    at.hierarchy->pendingChangeMask[at.index] |= kPositionChanged;
+            }
         }
         else if (IsRotationAttribute(handle.bindType))
         {
             const uint32_t index = rotations++;
             if (write && index < rotationCount)
-                transform->SetLocalRotationWithoutNotification(rotationValues[index]);
+            {
+                const TransformAccess at = place(i, *transform);
+                if (SetLocalR(at, rotationValues[index]))
+                    at.hierarchy->pendingChangeMask[at.index] |= kRotationChanged;
+            }
         }
         else if (handle.bindType == kBindTransformScale)
         {
             const uint32_t index = scales++;
             if (write && index < scaleCount)
-                transform->SetLocalScaleWithoutNotification(scaleValues[index]);
+            {
+                const TransformAccess at = place(i, *transform);
+                if (SetLocalS(at, scaleValues[index]))
+                    at.hierarchy->pendingChangeMask[at.index] |= kScaleChanged;
+            }
         }
     }
 }

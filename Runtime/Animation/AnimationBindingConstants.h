@@ -15,6 +15,7 @@
 
 class Object;
 class Transform;
+struct TransformAccess;
 
 namespace trelim
 {
@@ -88,6 +89,12 @@ struct AnimatorGenericBindingConstant
     uint32_t genericPPtrBindingsCount = 0;
     BoundCurve* genericPPtrBindings = nullptr;
     uint8_t* exposedTransformScaleFlags = nullptr; // flattened: per exposed transform, whether it takes scale
+    // Per transform binding, its transform's hierarchy and index as the write last read them, which
+    // hold while `Transform::GetPlacementVersion()` is `transformAccessVersion`: the frame's write then
+    // reads them in a row rather than each bound transform, which is seldom in the cache by then.
+    // Null when not allocated; the write then reads the transforms.
+    TransformAccess* transformAccess = nullptr;
+    mutable uint64_t transformAccessVersion = 0;
     uint32_t transformChangedMask = 0;
     trelim::animation::ControllerBindingConstant* controllerBindingConstant = nullptr;
     bool allConstantsMatch = false;

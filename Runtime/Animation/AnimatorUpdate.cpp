@@ -446,6 +446,13 @@ void Animator::AskForWriteBindings() const
     const size_t bytes = generic->transformBindingsCount * sizeof(BoundCurve);
     for (size_t offset = 0; offset < bytes; offset += 64)
         __builtin_prefetch(begin + offset);
+    if (generic->transformAccess != nullptr)
+    {
+        const char* places = reinterpret_cast<const char*>(generic->transformAccess);
+        const size_t placeBytes = generic->transformBindingsCount * sizeof(TransformAccess);
+        for (size_t offset = 0; offset < placeBytes; offset += 64)
+            __builtin_prefetch(places + offset);
+    }
 }
 
 void Animator::AskForWriteTargets() const
@@ -453,6 +460,16 @@ void Animator::AskForWriteTargets() const
     const AnimatorGenericBindingConstant* generic = m_BindingsDataSet.m_GenericBindingConstant;
     if (generic == nullptr || generic->transformBindings == nullptr)
         return;
+    // While the kept places hold, the write reads no transform: the hierarchies' values are what it
+    // waits on (a character's bones usually lie side by side in one hierarchy, a line for each).
+    if (generic->transformAccess != nullptr && generic->transformAccessVersion == Transform::GetPlacementVersion())
+    {
+        const TransformAccess* places = generic->transformAccess;
+        for (uint32_t i = 0; i < generic->transformBindingsCount; ++i)
+            if (places[i].hierarchy != nullptr)
+                __builtin_prefetch(&places[i].hierarchy->localTRS[places[i].index], 1);
+        return;
+    }
     for (uint32_t i = 0; i < generic->transformBindingsCount; ++i)
         if (const Transform* transform = static_cast<const Transform*>(generic->transformBindings[i].targetObject))
             __builtin_prefetch(transform->GetHierarchyFieldsAddress());
