@@ -162,6 +162,10 @@ public:
     {
         OstraEngine::Animation::AnimatorGenericBindingConstant* m_GenericBindingConstant = nullptr;
         OstraEngine::Animation::AnimationSetBindings* m_AnimationSetBindings = nullptr;
+        // The Animator's own transform when the generic bindings were made, which the write leaves
+        // alone: a game object keeps its transform, and one that takes another takes it unbound, so
+        // the frame need not look it up on the game object again.
+        Transform* m_Self = nullptr;
 
         void Reset(trelim::memory::Allocator& allocator);
     };

@@ -446,6 +446,13 @@ void Animator::AskForWriteBindings() const
     const size_t bytes = generic->transformBindingsCount * sizeof(BoundCurve);
     for (size_t offset = 0; offset < bytes; offset += 64)
         __builtin_prefetch(begin + offset);
+    // The write's first reads of the Animator's own records: whether a write is pending, the output
+    // and the avatar's kind.
+    const AvatarDataSet& a = m_AvatarDataSet;
+    if (a.m_AvatarWorkspace != nullptr)
+        __builtin_prefetch(&a.m_AvatarWorkspace->m_WritePending);
+    __builtin_prefetch(a.m_AvatarOutput);
+    __builtin_prefetch(a.m_AvatarConstant);
     if (generic->transformAccess != nullptr)
     {
         const char* places = reinterpret_cast<const char*>(generic->transformAccess);
@@ -460,6 +467,9 @@ void Animator::AskForWriteTargets() const
     const AnimatorGenericBindingConstant* generic = m_BindingsDataSet.m_GenericBindingConstant;
     if (generic == nullptr || generic->transformBindings == nullptr)
         return;
+    // The output's value array (the output was asked for a job ago).
+    if (const AvatarOutput* output = m_AvatarDataSet.m_AvatarOutput)
+        __builtin_prefetch(output->m_Values);
     // While the kept places hold, the write reads no transform: the hierarchies' values are what it
     // waits on (a character's bones usually lie side by side in one hierarchy, a line for each).
     if (generic->transformAccess != nullptr && generic->transformAccessVersion == Transform::GetPlacementVersion())
@@ -519,7 +529,7 @@ void Animator::WriteStep()
     {
         if (constant.isHuman() && a.m_AvatarBindingConstant != nullptr && output.m_SkeletonPoseOutput != nullptr)
             SetHumanTransformPropertyValues(*a.m_AvatarBindingConstant, *output.m_SkeletonPoseOutput, true);
-        SetGenericTransformPropertyValues(*generic, *output.m_Values, &GetTransformRef());
+        SetGenericTransformPropertyValues(*generic, *output.m_Values, m_BindingsDataSet.m_Self);
         return;
     }
     if (constant.m_AvatarSkeleton.IsNull() || constant.m_DefaultPose.IsNull() || output.m_SkeletonPoseOutput == nullptr ||
