@@ -218,6 +218,9 @@ void GenericBindingCallback(void* userData, void* sender, int eventType)
         return;
     AnimatorGenericBindingConstant* constant = static_cast<AnimatorGenericBindingConstant*>(userData);
     const Object* object = static_cast<Object*>(sender);
+    for (uint32_t i = 0; constant->transformPlaces != nullptr && i < constant->transformBindingsCount; ++i)
+        if (constant->transformBindings[i].targetObject == object)
+            constant->transformPlaces[i].hierarchy = nullptr;
     ClearTransformHandlesOf(constant->transformBindings, constant->transformBindingsCount, object);
     ClearHandlesOf(constant->genericBindings, constant->genericBindingsCount, object);
     ClearHandlesOf(constant->genericPPtrBindings, constant->genericPPtrBindingsCount, object);
@@ -672,7 +675,7 @@ AnimatorGenericBindingConstant* CreateAnimatorGenericBindings(const AnimationSet
     constant->transformBindingsCount = used;
     constant->transformBindings = MakeHandles(used, allocator);
     if (used > 0)
-        constant->transformAccess = trelim::memory::ConstructArray<TransformAccess>(allocator, used, TransformAccess{nullptr, 0});
+        constant->transformPlaces = trelim::memory::ConstructArray<BoundTransformPlace>(allocator, used, BoundTransformPlace{nullptr, 0, 0});
     if (constant->transformBindings != nullptr)
         ForEachTransformBindingKind(set, used, [&](uint32_t i, int32_t index, int32_t trelim::animation::SkeletonTQSMap::*slot) {
             const uint32_t type = set.transformBindings[i].bindType;
@@ -785,7 +788,7 @@ void DestroyAnimatorGenericBindings(AnimatorGenericBindingConstant* constant, tr
     UnregisterGenericBindingObjects(constant);
     trelim::animation::DestroyControllerBindingConstant(constant->controllerBindingConstant, allocator);
     allocator.Deallocate(constant->transformBindings);
-    allocator.Deallocate(constant->transformAccess);
+    allocator.Deallocate(constant->transformPlaces);
     allocator.Deallocate(constant->genericBindings);
     allocator.Deallocate(constant->genericPPtrBindings);
     allocator.Deallocate(constant->exposedTransformScaleFlags);
@@ -828,110 +831,113 @@ void SetGenericPPtrPropertyValues(const AnimatorGenericBindingConstant& constant
 
 namespace
 {
-// The bound transforms' places: the kept copies, taken again from the transforms when any
-// transform's place moved since they were taken; null when the constant keeps none.
-const TransformAccess* CurrentTransformAccess(const AnimatorGenericBindingConstant& constant)
+BoundTransformPlace PlaceOf(const BoundCurve& binding)
 {
-    TransformAccess* const access = constant.transformAccess;
-    if (access == nullptr)
+    const Transform* transform = static_cast<const Transform*>(binding.targetObject);
+    if (transform == nullptr)
+        return BoundTransformPlace{nullptr, 0, binding.bindType};
+    return BoundTransformPlace{transform->GetHierarchyInternal(), (uint32_t)transform->GetIndexInternal(), binding.bindType};
+}
+
+// The kept places, taken again from the bindings and their transforms when any transform's place
+// moved since they were taken; null when the constant keeps none.
+const BoundTransformPlace* CurrentTransformPlaces(const AnimatorGenericBindingConstant& constant)
+{
+    BoundTransformPlace* const places = constant.transformPlaces;
+    if (places == nullptr)
         return nullptr;
     const uint64_t version = Transform::GetPlacementVersion();
-    if (constant.transformAccessVersion != version)
+    if (constant.transformPlacesVersion != version)
     {
         for (uint32_t i = 0; i < constant.transformBindingsCount; ++i)
-            if (Transform* transform = static_cast<Transform*>(constant.transformBindings[i].targetObject))
-                access[i] = transform->GetTransformAccess();
-        constant.transformAccessVersion = version;
+            places[i] = PlaceOf(constant.transformBindings[i]);
+        constant.transformPlacesVersion = version;
     }
-    return access;
+    return places;
 }
-} // namespace
 
-void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& constant, const trelim::ValueArray& values,
-                                       Transform* excluded)
+// The write over the places `placeOf(i)` gives (a place without a hierarchy writes nothing but
+// uses up its kind's value), leaving out the place of `excluded`.
+template<class PlaceOfBinding>
+void WriteTransformValues(uint32_t count, PlaceOfBinding placeOf, const Transform* excluded, const trelim::ValueArray& values)
 {
-    // The bindings, the value arrays and their counts are read once: the writes touch only the
-    // transforms' hierarchies, but a change that reaches past one transform leaves the call out of
-    // line, after which every field read through `constant` and `values` would be read again.
-    const BoundCurve* const bindings = constant.transformBindings;
-    const uint32_t count = constant.transformBindingsCount;
+    // The value arrays and their counts are read once: the writes touch only the transforms'
+    // hierarchies, but a change that reaches past one transform leaves the call out of line, after
+    // which every field read through `values` would be read again.
     const math::_float3* const positionValues = values.m_PositionValues.Get();
     const math::_float4* const rotationValues = values.m_QuaternionValues.Get();
     const math::_float3* const scaleValues = values.m_ScaleValues.Get();
     const uint32_t positionCount = values.m_PositionCount;
     const uint32_t rotationCount = values.m_QuaternionCount;
     const uint32_t scaleCount = values.m_ScaleCount;
-    // Each bound transform's place (hierarchy and index) comes from the kept copies, read in a row,
-    // rather than from the transforms, scattered through the heap; a constant made by hand keeps
-    // none and the transforms are read.
-    const TransformAccess* const kept = CurrentTransformAccess(constant);
-    const auto place = [kept](uint32_t i, Transform& transform) {
-        return kept != nullptr ? kept[i] : transform.GetTransformAccess();
+    // Two live transforms never share a place, so the excluded transform is its place.
+    const TransformHierarchy* const excludedHierarchy = excluded != nullptr ? excluded->GetHierarchyInternal() : nullptr;
+    const uint32_t excludedIndex = excluded != nullptr ? (uint32_t)excluded->GetIndexInternal() : 0;
+    const auto writes = [&](const BoundTransformPlace& at) {
+        return at.hierarchy != nullptr && !(at.hierarchy == excludedHierarchy && at.index == excludedIndex);
     };
     // The transforms' values in their hierarchies are rarely in the cache by the time the frame
     // writes them: they are all asked for first, so their misses overlap.
     for (uint32_t i = 0; i < count; ++i)
-        if (Transform* transform = static_cast<Transform*>(bindings[i].targetObject))
-        {
-            const TransformAccess at = place(i, *transform);
-            if (at.hierarchy != nullptr)
-                __builtin_prefetch(&at.hierarchy->localTRS[at.index], 1);
-        }
+    {
+        const BoundTransformPlace at = placeOf(i);
+        if (at.hierarchy != nullptr)
+            __builtin_prefetch(&at.hierarchy->localTRS[at.index], 1);
+    }
     // The set lists its positions first, so the bindings usually start with a run of positions whose
     // values are the first ones: that run is written in a loop of its own, with no kind to tell
     // apart and no count to keep. The rest (from the first other kind or the end of the positions'
     // values) goes through the loop that takes every kind.
     uint32_t leading = 0;
-    while (leading < count && bindings[leading].bindType == kBindTransformPosition)
+    while (leading < count && placeOf(leading).bindType == kBindTransformPosition)
         ++leading;
     const uint32_t run = leading < positionCount ? leading : positionCount;
     for (uint32_t i = 0; i < run; ++i)
     {
-        Transform* transform = static_cast<Transform*>(bindings[i].targetObject);
-        if (transform == nullptr || transform == excluded)
-            continue;
         // As SetLocalPositionWithoutNotification.
-        const TransformAccess at = place(i, *transform);
-        if (TransformInternal::StoreLocalPosition(*at.hierarchy, at.index, positionValues[i]))
+        const BoundTransformPlace at = placeOf(i);
+        if (writes(at) && TransformInternal::StoreLocalPosition(*at.hierarchy, at.index, positionValues[i]))
             at.hierarchy->pendingChangeMask[at.index] |= kPositionChanged;
     }
     uint32_t positions = run, rotations = 0, scales = 0;
     for (uint32_t i = run; i < count; ++i)
     {
-        const BoundCurve& handle = bindings[i];
-        Transform* transform = static_cast<Transform*>(handle.targetObject);
-        const bool write = transform != nullptr && transform != excluded;
         // As the Set...WithoutNotification calls of each kind.
-        if (handle.bindType == kBindTransformPosition)
+        const BoundTransformPlace at = placeOf(i);
+        const bool write = writes(at);
+        if (at.bindType == kBindTransformPosition)
         {
             const uint32_t index = positions++;
-            if (write && index < positionCount)
-            {
-                const TransformAccess at = place(i, *transform);
-                if (TransformInternal::StoreLocalPosition(*at.hierarchy, at.index, positionValues[index]))
-                    at.hierarchy->pendingChangeMask[at.index] |= kPositionChanged;
-            }
+            if (write && index < positionCount && TransformInternal::StoreLocalPosition(*at.hierarchy, at.index, positionValues[index]))
+                at.hierarchy->pendingChangeMask[at.index] |= kPositionChanged;
         }
-        else if (IsRotationAttribute(handle.bindType))
+        else if (IsRotationAttribute(at.bindType))
         {
             const uint32_t index = rotations++;
-            if (write && index < rotationCount)
-            {
-                const TransformAccess at = place(i, *transform);
-                if (SetLocalR(at, rotationValues[index]))
-                    at.hierarchy->pendingChangeMask[at.index] |= kRotationChanged;
-            }
+            if (write && index < rotationCount && SetLocalR(TransformAccess{at.hierarchy, at.index}, rotationValues[index]))
+                at.hierarchy->pendingChangeMask[at.index] |= kRotationChanged;
         }
-        else if (handle.bindType == kBindTransformScale)
+        else if (at.bindType == kBindTransformScale)
         {
             const uint32_t index = scales++;
-            if (write && index < scaleCount)
-            {
-                const TransformAccess at = place(i, *transform);
-                if (SetLocalS(at, scaleValues[index]))
-                    at.hierarchy->pendingChangeMask[at.index] |= kScaleChanged;
-            }
+            if (write && index < scaleCount && SetLocalS(TransformAccess{at.hierarchy, at.index}, scaleValues[index]))
+                at.hierarchy->pendingChangeMask[at.index] |= kScaleChanged;
         }
+    }
+}
+} // namespace
+
+void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& constant, const trelim::ValueArray& values,
+                                       Transform* excluded)
+{
+    // The kept places are read in a row, rather than the bindings and then their transforms,
+    // scattered through the heap; a constant made by hand keeps none and the bindings are read.
+    if (const BoundTransformPlace* kept = CurrentTransformPlaces(constant))
+        WriteTransformValues(constant.transformBindingsCount, [kept](uint32_t i) -> const BoundTransformPlace& { return kept[i]; }, excluded, values);
+    else
+    {
+        const BoundCurve* const bindings = constant.transformBindings;
+        WriteTransformValues(constant.transformBindingsCount, [bindings](uint32_t i) { return PlaceOf(bindings[i]); }, excluded, values);
     }
 }
 

@@ -15,7 +15,7 @@
 
 class Object;
 class Transform;
-struct TransformAccess;
+struct TransformHierarchy;
 
 namespace trelim
 {
@@ -80,6 +80,15 @@ struct AvatarBindingConstant
     trelim::skeleton::SkeletonPose* defaultSkeletonPose = nullptr; // read from the bound transforms
 };
 
+// Where a transform binding writes: its transform's hierarchy and index (no hierarchy when the
+// binding has no transform or its transform is gone) and the binding's kind.
+struct BoundTransformPlace
+{
+    TransformHierarchy* hierarchy;
+    uint32_t index;
+    uint32_t bindType;
+};
+
 struct AnimatorGenericBindingConstant
 {
     uint32_t transformBindingsCount = 0;
@@ -89,12 +98,13 @@ struct AnimatorGenericBindingConstant
     uint32_t genericPPtrBindingsCount = 0;
     BoundCurve* genericPPtrBindings = nullptr;
     uint8_t* exposedTransformScaleFlags = nullptr; // flattened: per exposed transform, whether it takes scale
-    // Per transform binding, its transform's hierarchy and index as the write last read them, which
-    // hold while `Transform::GetPlacementVersion()` is `transformAccessVersion`: the frame's write then
-    // reads them in a row rather than each bound transform, which is seldom in the cache by then.
-    // Null when not allocated; the write then reads the transforms.
-    TransformAccess* transformAccess = nullptr;
-    mutable uint64_t transformAccessVersion = 0;
+    // Per transform binding, its place as the write last took it from the binding and its transform,
+    // which holds while `Transform::GetPlacementVersion()` is `transformPlacesVersion` (a destroyed
+    // transform's place is cleared with its binding): the frame's write then reads these records in
+    // a row, neither the bindings nor the transforms, which are seldom in the cache by then. Null
+    // when not allocated; the write then reads the bindings and the transforms.
+    BoundTransformPlace* transformPlaces = nullptr;
+    mutable uint64_t transformPlacesVersion = 0;
     uint32_t transformChangedMask = 0;
     trelim::animation::ControllerBindingConstant* controllerBindingConstant = nullptr;
     bool allConstantsMatch = false;

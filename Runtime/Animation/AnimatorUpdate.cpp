@@ -442,10 +442,6 @@ void Animator::AskForWriteBindings() const
     const AnimatorGenericBindingConstant* generic = m_BindingsDataSet.m_GenericBindingConstant;
     if (generic == nullptr || generic->transformBindings == nullptr)
         return;
-    const char* begin = reinterpret_cast<const char*>(generic->transformBindings);
-    const size_t bytes = generic->transformBindingsCount * sizeof(BoundCurve);
-    for (size_t offset = 0; offset < bytes; offset += 64)
-        __builtin_prefetch(begin + offset);
     // The write's first reads of the Animator's own records: whether a write is pending, the output
     // and the avatar's kind.
     const AvatarDataSet& a = m_AvatarDataSet;
@@ -453,13 +449,12 @@ void Animator::AskForWriteBindings() const
         __builtin_prefetch(&a.m_AvatarWorkspace->m_WritePending);
     __builtin_prefetch(a.m_AvatarOutput);
     __builtin_prefetch(a.m_AvatarConstant);
-    if (generic->transformAccess != nullptr)
-    {
-        const char* places = reinterpret_cast<const char*>(generic->transformAccess);
-        const size_t placeBytes = generic->transformBindingsCount * sizeof(TransformAccess);
-        for (size_t offset = 0; offset < placeBytes; offset += 64)
-            __builtin_prefetch(places + offset);
-    }
+    // While the kept places hold, the write reads them and not the bindings.
+    const bool kept = generic->transformPlaces != nullptr && generic->transformPlacesVersion == Transform::GetPlacementVersion();
+    const char* begin = kept ? reinterpret_cast<const char*>(generic->transformPlaces) : reinterpret_cast<const char*>(generic->transformBindings);
+    const size_t bytes = generic->transformBindingsCount * (kept ? sizeof(BoundTransformPlace) : sizeof(BoundCurve));
+    for (size_t offset = 0; offset < bytes; offset += 64)
+        __builtin_prefetch(begin + offset);
 }
 
 void Animator::AskForWriteTargets() const
@@ -472,9 +467,9 @@ void Animator::AskForWriteTargets() const
         __builtin_prefetch(output->m_Values);
     // While the kept places hold, the write reads no transform: the hierarchies' values are what it
     // waits on (a character's bones usually lie side by side in one hierarchy, a line for each).
-    if (generic->transformAccess != nullptr && generic->transformAccessVersion == Transform::GetPlacementVersion())
+    if (generic->transformPlaces != nullptr && generic->transformPlacesVersion == Transform::GetPlacementVersion())
     {
-        const TransformAccess* places = generic->transformAccess;
+        const BoundTransformPlace* places = generic->transformPlaces;
         for (uint32_t i = 0; i < generic->transformBindingsCount; ++i)
             if (places[i].hierarchy != nullptr)
                 __builtin_prefetch(&places[i].hierarchy->localTRS[places[i].index], 1);
