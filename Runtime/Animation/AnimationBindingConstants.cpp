@@ -857,9 +857,11 @@ const BoundTransformPlace* CurrentTransformPlaces(const AnimatorGenericBindingCo
 }
 
 // The write over the places `placeOf(i)` gives (a place without a hierarchy writes nothing but
-// uses up its kind's value), leaving out the place of `excluded`.
+// uses up its kind's value), leaving out the place of `excluded`; `askFirst` asks for every
+// transform's values before the first is written.
 template<class PlaceOfBinding>
-void WriteTransformValues(uint32_t count, PlaceOfBinding placeOf, const Transform* excluded, const trelim::ValueArray& values)
+void WriteTransformValues(uint32_t count, PlaceOfBinding placeOf, const Transform* excluded, const trelim::ValueArray& values,
+                          bool askFirst)
 {
     // The value arrays and their counts are read once: the writes touch only the transforms'
     // hierarchies, but a change that reaches past one transform leaves the call out of line, after
@@ -878,7 +880,7 @@ void WriteTransformValues(uint32_t count, PlaceOfBinding placeOf, const Transfor
     };
     // The transforms' values in their hierarchies are rarely in the cache by the time the frame
     // writes them: they are all asked for first, so their misses overlap.
-    for (uint32_t i = 0; i < count; ++i)
+    for (uint32_t i = 0; askFirst && i < count; ++i)
     {
         const BoundTransformPlace at = placeOf(i);
         if (at.hierarchy != nullptr)
@@ -932,12 +934,16 @@ void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& con
 {
     // The kept places are read in a row, rather than the bindings and then their transforms,
     // scattered through the heap; a constant made by hand keeps none and the bindings are read.
+    // The frame's write jobs ask for the values the kept places lead to a job ahead (and with one
+    // Animator they are in the cache), so the write asks again only for places it had to take.
+    const uint64_t version = constant.transformPlacesVersion;
     if (const BoundTransformPlace* kept = CurrentTransformPlaces(constant))
-        WriteTransformValues(constant.transformBindingsCount, [kept](uint32_t i) -> const BoundTransformPlace& { return kept[i]; }, excluded, values);
+        WriteTransformValues(constant.transformBindingsCount, [kept](uint32_t i) -> const BoundTransformPlace& { return kept[i]; }, excluded, values,
+                             version != constant.transformPlacesVersion);
     else
     {
         const BoundCurve* const bindings = constant.transformBindings;
-        WriteTransformValues(constant.transformBindingsCount, [bindings](uint32_t i) { return PlaceOf(bindings[i]); }, excluded, values);
+        WriteTransformValues(constant.transformBindingsCount, [bindings](uint32_t i) { return PlaceOf(bindings[i]); }, excluded, values, true);
     }
 }
 
