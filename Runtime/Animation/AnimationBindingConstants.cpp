@@ -674,7 +674,7 @@ AnimatorGenericBindingConstant* CreateAnimatorGenericBindings(const AnimationSet
     constant->allConstantsMatch = allowConstantCurveOptimization && used == set.transformBindingsNonConstantCount;
     constant->transformBindingsCount = used;
     constant->transformBindings = MakeHandles(used, allocator);
-    if (used > 0)
+    if (used > 0 && constant->transformBindings != nullptr)
         constant->transformPlaces = trelim::memory::ConstructArray<BoundTransformPlace>(allocator, used, BoundTransformPlace{nullptr, 0, 0});
     if (constant->transformBindings != nullptr)
         ForEachTransformBindingKind(set, used, [&](uint32_t i, int32_t index, int32_t trelim::animation::SkeletonTQSMap::*slot) {
@@ -839,6 +839,18 @@ BoundTransformPlace PlaceOf(const BoundCurve& binding)
     return BoundTransformPlace{transform->GetHierarchyInternal(), (uint32_t)transform->GetIndexInternal(), binding.bindType};
 }
 
+// The place of the first binding naming `excluded` (compared, never read: it may be the
+// transform the bindings were made under), without a hierarchy when none does. Two live
+// transforms never share a place, so leaving this place out leaves out exactly the bindings of
+// `excluded`.
+BoundTransformPlace ExcludedPlace(const BoundCurve* bindings, uint32_t count, const Transform* excluded)
+{
+    for (uint32_t i = 0; excluded != nullptr && i < count; ++i)
+        if (bindings[i].targetObject == excluded)
+            return PlaceOf(bindings[i]);
+    return BoundTransformPlace{nullptr, 0, 0};
+}
+
 // The kept places, taken again from the bindings and their transforms when any transform's place
 // moved since they were taken; null when the constant keeps none.
 const BoundTransformPlace* CurrentTransformPlaces(const AnimatorGenericBindingConstant& constant)
@@ -852,15 +864,17 @@ const BoundTransformPlace* CurrentTransformPlaces(const AnimatorGenericBindingCo
         for (uint32_t i = 0; i < constant.transformBindingsCount; ++i)
             places[i] = PlaceOf(constant.transformBindings[i]);
         constant.transformPlacesVersion = version;
+        constant.placesExcluded = nullptr;
+        constant.placesExcludedPlace = BoundTransformPlace{nullptr, 0, 0};
     }
     return places;
 }
 
 // The write over the places `placeOf(i)` gives (a place without a hierarchy writes nothing but
-// uses up its kind's value), leaving out the place of `excluded`; `askFirst` asks for every
+// uses up its kind's value), leaving out the place `excluded`; `askFirst` asks for every
 // transform's values before the first is written.
 template<class PlaceOfBinding>
-void WriteTransformValues(uint32_t count, PlaceOfBinding placeOf, const Transform* excluded, const trelim::ValueArray& values,
+void WriteTransformValues(uint32_t count, PlaceOfBinding placeOf, const BoundTransformPlace& excluded, const trelim::ValueArray& values,
                           bool askFirst)
 {
     // The value arrays and their counts are read once: the writes touch only the transforms'
@@ -872,9 +886,8 @@ void WriteTransformValues(uint32_t count, PlaceOfBinding placeOf, const Transfor
     const uint32_t positionCount = values.m_PositionCount;
     const uint32_t rotationCount = values.m_QuaternionCount;
     const uint32_t scaleCount = values.m_ScaleCount;
-    // Two live transforms never share a place, so the excluded transform is its place.
-    const TransformHierarchy* const excludedHierarchy = excluded != nullptr ? excluded->GetHierarchyInternal() : nullptr;
-    const uint32_t excludedIndex = excluded != nullptr ? (uint32_t)excluded->GetIndexInternal() : 0;
+    const TransformHierarchy* const excludedHierarchy = excluded.hierarchy;
+    const uint32_t excludedIndex = excluded.index;
     const auto writes = [&](const BoundTransformPlace& at) {
         return at.hierarchy != nullptr && !(at.hierarchy == excludedHierarchy && at.index == excludedIndex);
     };
@@ -936,15 +949,23 @@ void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& con
     // scattered through the heap; a constant made by hand keeps none and the bindings are read.
     // The frame's write jobs ask for the values the kept places lead to a job ahead (and with one
     // Animator they are in the cache), so the write asks again only for places it had to take.
+    const BoundCurve* const bindings = constant.transformBindings;
+    const uint32_t count = constant.transformBindingsCount;
     const uint64_t version = constant.transformPlacesVersion;
     if (const BoundTransformPlace* kept = CurrentTransformPlaces(constant))
-        WriteTransformValues(constant.transformBindingsCount, [kept](uint32_t i) -> const BoundTransformPlace& { return kept[i]; }, excluded, values,
-                             version != constant.transformPlacesVersion);
-    else
     {
-        const BoundCurve* const bindings = constant.transformBindings;
-        WriteTransformValues(constant.transformBindingsCount, [bindings](uint32_t i) { return PlaceOf(bindings[i]); }, excluded, values, true);
+        // The excluded transform is the same from frame to frame: its place is looked for once.
+        if (constant.placesExcluded != excluded)
+        {
+            constant.placesExcluded = excluded;
+            constant.placesExcludedPlace = ExcludedPlace(bindings, count, excluded);
+        }
+        WriteTransformValues(count, [kept](uint32_t i) -> const BoundTransformPlace& { return kept[i]; }, constant.placesExcludedPlace, values,
+                             version != constant.transformPlacesVersion);
     }
+    else
+        WriteTransformValues(count, [bindings](uint32_t i) { return PlaceOf(bindings[i]); }, ExcludedPlace(bindings, count, excluded), values,
+                             true);
 }
 
 bool HasGenericRootTransformPropertyValues(const AnimatorGenericBindingConstant& constant, bool rootMotionHandled)

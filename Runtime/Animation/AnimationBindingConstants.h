@@ -105,6 +105,10 @@ struct AnimatorGenericBindingConstant
     // when not allocated; the write then reads the bindings and the transforms.
     BoundTransformPlace* transformPlaces = nullptr;
     mutable uint64_t transformPlacesVersion = 0;
+    // The transform the last write left out and the place of the binding naming it (no hierarchy
+    // for none), found among the bindings by the pointer alone, under the same version.
+    mutable const Transform* placesExcluded = nullptr;
+    mutable BoundTransformPlace placesExcludedPlace = BoundTransformPlace{nullptr, 0, 0};
     uint32_t transformChangedMask = 0;
     trelim::animation::ControllerBindingConstant* controllerBindingConstant = nullptr;
     bool allConstantsMatch = false;

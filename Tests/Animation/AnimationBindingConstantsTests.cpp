@@ -394,6 +394,43 @@ TEST_F(BindingConstantsTest, ValuesBindToTheSceneAndAreWrittenBack)
     DestroyAnimatorGenericBindings(bindings, m_Allocator);
     DestroyAnimationSetBindings(set, m_Allocator);
 }
+// The transform left out may change from one write to the next (the frame's write leaves out the
+// Animator's own transform, the defaults' write none): each write leaves out only its own.
+TEST_F(BindingConstantsTest, EachWriteLeavesOutOnlyTheTransformItNames)
+{
+    Transform& root = Arm();
+    Transform& arm = root.GetChild(0);
+    AddClip({{TransformCurve("", kBindTransformPosition), true, {}}, {TransformCurve("Arm", kBindTransformPosition), true, {}}});
+    AnimationSetBindings* set = Build();
+    AnimatorGenericBindingConstant* bindings = CreateAnimatorGenericBindings(*set, root, m_Avatar->GetAsset(), nullptr, false, m_Allocator);
+    ASSERT_NE(bindings, nullptr);
+    trelim::ValueArray* values = trelim::CreateValueArray(bindings->controllerBindingConstant->m_Values, m_Allocator);
+    ASSERT_EQ(2u, values->m_PositionCount);
+    struct Step
+    {
+        Transform* excluded;
+        Vector3f root, arm;
+    };
+    const Step steps[] = {
+        {&root, Vector3f(0, 0, 0), Vector3f(1, 1, 1)},
+        {nullptr, Vector3f(2, 2, 2), Vector3f(3, 3, 3)},
+        {&root, Vector3f(2, 2, 2), Vector3f(5, 5, 5)},
+        {&arm, Vector3f(6, 6, 6), Vector3f(5, 5, 5)},
+    };
+    float k = 0.0f;
+    for (const Step& step : steps)
+    {
+        values->m_PositionValues[0] = Vector3f(k, k, k);
+        values->m_PositionValues[1] = Vector3f(k + 1, k + 1, k + 1);
+        k += 2.0f;
+        SetGenericTransformPropertyValues(*bindings, *values, step.excluded);
+        EXPECT_EQ(step.root, root.GetLocalPosition());
+        EXPECT_EQ(step.arm, arm.GetLocalPosition());
+    }
+    DestroyAnimatorGenericBindings(bindings, m_Allocator);
+    DestroyAnimationSetBindings(set, m_Allocator);
+}
+
 // The write keeps each bound transform's place (hierarchy and index) between frames: whatever
 // moves the places between two writes, the second lands on the bound transforms, with their
 // change marks, as the first did.
