@@ -20,6 +20,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/ObjectModel/Transform/TransformSpace.h"
 
 namespace trelim
 {
@@ -217,6 +218,9 @@ void GenericBindingCallback(void* userData, void* sender, int eventType)
         return;
     AnimatorGenericBindingConstant* constant = static_cast<AnimatorGenericBindingConstant*>(userData);
     const Object* object = static_cast<Object*>(sender);
+    for (uint32_t i = 0; constant->transformPlaces != nullptr && i < constant->transformBindingsCount; ++i)
+        if (constant->transformBindings[i].targetObject == object)
+            constant->transformPlaces[i].hierarchy = nullptr;
     ClearTransformHandlesOf(constant->transformBindings, constant->transformBindingsCount, object);
     ClearHandlesOf(constant->genericBindings, constant->genericBindingsCount, object);
     ClearHandlesOf(constant->genericPPtrBindings, constant->genericPPtrBindingsCount, object);
@@ -670,6 +674,8 @@ AnimatorGenericBindingConstant* CreateAnimatorGenericBindings(const AnimationSet
     constant->allConstantsMatch = allowConstantCurveOptimization && used == set.transformBindingsNonConstantCount;
     constant->transformBindingsCount = used;
     constant->transformBindings = MakeHandles(used, allocator);
+    if (used > 0 && constant->transformBindings != nullptr)
+        constant->transformPlaces = trelim::memory::ConstructArray<BoundTransformPlace>(allocator, used, BoundTransformPlace{nullptr, 0, 0});
     if (constant->transformBindings != nullptr)
         ForEachTransformBindingKind(set, used, [&](uint32_t i, int32_t index, int32_t trelim::animation::SkeletonTQSMap::*slot) {
             const uint32_t type = set.transformBindings[i].bindType;
@@ -782,6 +788,7 @@ void DestroyAnimatorGenericBindings(AnimatorGenericBindingConstant* constant, tr
     UnregisterGenericBindingObjects(constant);
     trelim::animation::DestroyControllerBindingConstant(constant->controllerBindingConstant, allocator);
     allocator.Deallocate(constant->transformBindings);
+    allocator.Deallocate(constant->transformPlaces);
     allocator.Deallocate(constant->genericBindings);
     allocator.Deallocate(constant->genericPPtrBindings);
     allocator.Deallocate(constant->exposedTransformScaleFlags);
@@ -822,71 +829,143 @@ void SetGenericPPtrPropertyValues(const AnimatorGenericBindingConstant& constant
     }
 }
 
-void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& constant, const trelim::ValueArray& values,
-                                       Transform* excluded)
+namespace
 {
-    // The bindings, the value arrays and their counts are read once: the writes touch only the
-    // transforms' hierarchies, but a change that reaches past one transform leaves the call out of
-    // line, after which every field read through `constant` and `values` would be read again.
-    const BoundCurve* const bindings = constant.transformBindings;
-    const uint32_t count = constant.transformBindingsCount;
+BoundTransformPlace PlaceOf(const BoundCurve& binding)
+{
+    const Transform* transform = static_cast<const Transform*>(binding.targetObject);
+    if (transform == nullptr)
+        return BoundTransformPlace{nullptr, 0, binding.bindType};
+    return BoundTransformPlace{transform->GetHierarchyInternal(), (uint32_t)transform->GetIndexInternal(), binding.bindType};
+}
+
+// The place of the first binding naming `excluded` (compared, never read: it may be the
+// transform the bindings were made under), without a hierarchy when none does. Two live
+// transforms never share a place, so leaving this place out leaves out exactly the bindings of
+// `excluded`.
+BoundTransformPlace ExcludedPlace(const BoundCurve* bindings, uint32_t count, const Transform* excluded)
+{
+    for (uint32_t i = 0; excluded != nullptr && i < count; ++i)
+        if (bindings[i].targetObject == excluded)
+            return PlaceOf(bindings[i]);
+    return BoundTransformPlace{nullptr, 0, 0};
+}
+
+// The kept places, taken again from the bindings and their transforms when any transform's place
+// moved since they were taken; null when the constant keeps none.
+const BoundTransformPlace* CurrentTransformPlaces(const AnimatorGenericBindingConstant& constant)
+{
+    BoundTransformPlace* const places = constant.transformPlaces;
+    if (places == nullptr)
+        return nullptr;
+    const uint64_t version = Transform::GetPlacementVersion();
+    if (constant.transformPlacesVersion != version)
+    {
+        for (uint32_t i = 0; i < constant.transformBindingsCount; ++i)
+            places[i] = PlaceOf(constant.transformBindings[i]);
+        constant.transformPlacesVersion = version;
+        constant.placesExcluded = nullptr;
+        constant.placesExcludedPlace = BoundTransformPlace{nullptr, 0, 0};
+    }
+    return places;
+}
+
+// The write over the places `placeOf(i)` gives (a place without a hierarchy writes nothing but
+// uses up its kind's value), leaving out the place `excluded`; `askFirst` asks for every
+// transform's values before the first is written.
+template<class PlaceOfBinding>
+void WriteTransformValues(uint32_t count, PlaceOfBinding placeOf, const BoundTransformPlace& excluded, const trelim::ValueArray& values,
+                          bool askFirst)
+{
+    // The value arrays and their counts are read once: the writes touch only the transforms'
+    // hierarchies, but a change that reaches past one transform leaves the call out of line, after
+    // which every field read through `values` would be read again.
     const math::_float3* const positionValues = values.m_PositionValues.Get();
     const math::_float4* const rotationValues = values.m_QuaternionValues.Get();
     const math::_float3* const scaleValues = values.m_ScaleValues.Get();
     const uint32_t positionCount = values.m_PositionCount;
     const uint32_t rotationCount = values.m_QuaternionCount;
     const uint32_t scaleCount = values.m_ScaleCount;
+    const TransformHierarchy* const excludedHierarchy = excluded.hierarchy;
+    const uint32_t excludedIndex = excluded.index;
+    const auto writes = [&](const BoundTransformPlace& at) {
+        return at.hierarchy != nullptr && !(at.hierarchy == excludedHierarchy && at.index == excludedIndex);
+    };
     // The transforms' values in their hierarchies are rarely in the cache by the time the frame
-    // writes them: they are all asked for first, so their misses overlap (the frame's write asks for
-    // the transforms themselves a job ahead, so finding where the values are mostly hits).
-    for (uint32_t i = 0; i < count; ++i)
-        if (const Transform* transform = static_cast<const Transform*>(bindings[i].targetObject))
-            if (const TransformHierarchy* hierarchy = transform->GetHierarchyInternal())
-                __builtin_prefetch(&hierarchy->localTRS[transform->GetIndexInternal()], 1);
+    // writes them: they are all asked for first, so their misses overlap.
+    for (uint32_t i = 0; askFirst && i < count; ++i)
+    {
+        const BoundTransformPlace at = placeOf(i);
+        if (at.hierarchy != nullptr)
+            __builtin_prefetch(&at.hierarchy->localTRS[at.index], 1);
+    }
     // The set lists its positions first, so the bindings usually start with a run of positions whose
     // values are the first ones: that run is written in a loop of its own, with no kind to tell
     // apart and no count to keep. The rest (from the first other kind or the end of the positions'
     // values) goes through the loop that takes every kind.
     uint32_t leading = 0;
-    while (leading < count && bindings[leading].bindType == kBindTransformPosition)
+    while (leading < count && placeOf(leading).bindType == kBindTransformPosition)
         ++leading;
     const uint32_t run = leading < positionCount ? leading : positionCount;
     for (uint32_t i = 0; i < run; ++i)
     {
-        Transform* transform = static_cast<Transform*>(bindings[i].targetObject);
-        if (transform == nullptr || transform == excluded)
-            continue;
-        // As SetLocalPositionWithoutNotification, with the hierarchy and index held in locals.
-        TransformHierarchy& hierarchy = *transform->GetHierarchyInternal();
-        const uint32_t index = (uint32_t)transform->GetIndexInternal();
-        if (TransformInternal::StoreLocalPosition(hierarchy, index, positionValues[i]))
-            hierarchy.pendingChangeMask[index] |= kPositionChanged;
+        // As SetLocalPositionWithoutNotification.
+        const BoundTransformPlace at = placeOf(i);
+        if (writes(at) && TransformInternal::StoreLocalPosition(*at.hierarchy, at.index, positionValues[i]))
+            at.hierarchy->pendingChangeMask[at.index] |= kPositionChanged;
     }
     uint32_t positions = run, rotations = 0, scales = 0;
     for (uint32_t i = run; i < count; ++i)
     {
-        const BoundCurve& handle = bindings[i];
-        Transform* transform = static_cast<Transform*>(handle.targetObject);
-        const bool write = transform != nullptr && transform != excluded;
-        if (handle.bindType == kBindTransformPosition)
+        // As the Set...WithoutNotification calls of each kind.
+        const BoundTransformPlace at = placeOf(i);
+        const bool write = writes(at);
+        if (at.bindType == kBindTransformPosition)
         {
             const uint32_t index = positions++;
-            if (write && index < positionCount)
-                transform->SetLocalPositionWithoutNotification(positionValues[index]);
+            if (write && index < positionCount && TransformInternal::StoreLocalPosition(*at.hierarchy, at.index, positionValues[index]))
+                at.hierarchy->pendingChangeMask[at.index] |= kPositionChanged;
         }
-        else if (IsRotationAttribute(handle.bindType))
+        else if (IsRotationAttribute(at.bindType))
         {
             const uint32_t index = rotations++;
-            if (write && index < rotationCount)
-                transform->SetLocalRotationWithoutNotification(rotationValues[index]);
+            if (write && index < rotationCount && SetLocalR(TransformAccess{at.hierarchy, at.index}, rotationValues[index]))
+                at.hierarchy->pendingChangeMask[at.index] |= kRotationChanged;
         }
-        else if (handle.bindType == kBindTransformScale)
+        else if (at.bindType == kBindTransformScale)
         {
             const uint32_t index = scales++;
-            if (write && index < scaleCount)
-                transform->SetLocalScaleWithoutNotification(scaleValues[index]);
+            if (write && index < scaleCount && SetLocalS(TransformAccess{at.hierarchy, at.index}, scaleValues[index]))
+                at.hierarchy->pendingChangeMask[at.index] |= kScaleChanged;
         }
     }
+}
+} // namespace
+
+void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& constant, const trelim::ValueArray& values,
+                                       Transform* excluded)
+{
+    // The kept places are read in a row, rather than the bindings and then their transforms,
+    // scattered through the heap; a constant made by hand keeps none and the bindings are read.
+    // The frame's write jobs ask for the values the kept places lead to a job ahead (and with one
+    // Animator they are in the cache), so the write asks again only for places it had to take.
+    const BoundCurve* const bindings = constant.transformBindings;
+    const uint32_t count = constant.transformBindingsCount;
+    const uint64_t version = constant.transformPlacesVersion;
+    if (const BoundTransformPlace* kept = CurrentTransformPlaces(constant))
+    {
+        // The excluded transform is the same from frame to frame: its place is looked for once.
+        if (constant.placesExcluded != excluded)
+        {
+            constant.placesExcluded = excluded;
+            constant.placesExcludedPlace = ExcludedPlace(bindings, count, excluded);
+        }
+        WriteTransformValues(count, [kept](uint32_t i) -> const BoundTransformPlace& { return kept[i]; }, constant.placesExcludedPlace, values,
+                             version != constant.transformPlacesVersion);
+    }
+    else
+        WriteTransformValues(count, [bindings](uint32_t i) { return PlaceOf(bindings[i]); }, ExcludedPlace(bindings, count, excluded), values,
+                             true);
 }
 
 bool HasGenericRootTransformPropertyValues(const AnimatorGenericBindingConstant& constant, bool rootMotionHandled)

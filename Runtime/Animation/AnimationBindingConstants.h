@@ -15,6 +15,7 @@
 
 class Object;
 class Transform;
+struct TransformHierarchy;
 
 namespace trelim
 {
@@ -79,6 +80,15 @@ struct AvatarBindingConstant
     trelim::skeleton::SkeletonPose* defaultSkeletonPose = nullptr; // read from the bound transforms
 };
 
+// Where a transform binding writes: its transform's hierarchy and index (no hierarchy when the
+// binding has no transform or its transform is gone) and the binding's kind.
+struct BoundTransformPlace
+{
+    TransformHierarchy* hierarchy;
+    uint32_t index;
+    uint32_t bindType;
+};
+
 struct AnimatorGenericBindingConstant
 {
     uint32_t transformBindingsCount = 0;
@@ -88,6 +98,17 @@ struct AnimatorGenericBindingConstant
     uint32_t genericPPtrBindingsCount = 0;
     BoundCurve* genericPPtrBindings = nullptr;
     uint8_t* exposedTransformScaleFlags = nullptr; // flattened: per exposed transform, whether it takes scale
+    // Per transform binding, its place as the write last took it from the binding and its transform,
+    // which holds while `Transform::GetPlacementVersion()` is `transformPlacesVersion` (a destroyed
+    // transform's place is cleared with its binding): the frame's write then reads these records in
+    // a row, neither the bindings nor the transforms, which are seldom in the cache by then. Null
+    // when not allocated; the write then reads the bindings and the transforms.
+    BoundTransformPlace* transformPlaces = nullptr;
+    mutable uint64_t transformPlacesVersion = 0;
+    // The transform the last write left out and the place of the binding naming it (no hierarchy
+    // for none), found among the bindings by the pointer alone, under the same version.
+    mutable const Transform* placesExcluded = nullptr;
+    mutable BoundTransformPlace placesExcludedPlace = BoundTransformPlace{nullptr, 0, 0};
     uint32_t transformChangedMask = 0;
     trelim::animation::ControllerBindingConstant* controllerBindingConstant = nullptr;
     bool allConstantsMatch = false;

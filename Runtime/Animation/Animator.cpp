@@ -55,6 +55,7 @@ void Animator::BindingsDataSet::Reset(trelim::memory::Allocator& allocator)
     DestroyAnimatorGenericBindings(m_GenericBindingConstant, allocator);
     m_GenericBindingConstant = nullptr;
     m_AnimationSetBindings = nullptr;
+    m_Self = nullptr;
 }
 
 void Animator::AutoTrelimDataSet::Reset()
@@ -361,6 +362,7 @@ void Animator::SetupBindingsDataSet(const ControllerConstant* controllerConstant
                                             m_AllowConstantClipSamplingOptimization, m_BindingRecords)
             : CreateAnimatorGenericBindingsOpt(setBindings, *root, avatarSet.m_AvatarConstant, controllerConstant,
                                                avatarSet.m_AvatarBindingConstant, m_AllowConstantClipSamplingOptimization, m_BindingRecords);
+    bindingsSet.m_Self = &GetTransformRef();
     AnimatorGenericBindingConstant* generic = bindingsSet.m_GenericBindingConstant;
     if (generic == nullptr || generic->controllerBindingConstant == nullptr)
         return;

@@ -162,6 +162,10 @@ public:
     {
         OstraEngine::Animation::AnimatorGenericBindingConstant* m_GenericBindingConstant = nullptr;
         OstraEngine::Animation::AnimationSetBindings* m_AnimationSetBindings = nullptr;
+        // The Animator's own transform when the generic bindings were made, which the write leaves
+        // alone: a game object keeps its transform, and one that takes another takes it unbound, so
+        // the frame need not look it up on the game object again.
+        Transform* m_Self = nullptr;
 
         void Reset(trelim::memory::Allocator& allocator);
     };
@@ -334,10 +338,12 @@ public:
     void ProcessAnimationsStep();
     // Asks the cache for what the next Animator's animation pass reads first (its controller
     // node's sub-graph), while the one before it is evaluated.
-    void AskForAnimationPass() const;
+    // These three only read and prefetch: seen through, the compiler would take them for calls
+    // without effect and drop them, so their callers are not allowed to look inside.
+    __attribute__((noipa)) void AskForAnimationPass() const;
     // The write's first reads, asked for ahead: the binding records, then the transforms they name.
-    void AskForWriteBindings() const;
-    void AskForWriteTargets() const;
+    __attribute__((noipa)) void AskForWriteBindings() const;
+    __attribute__((noipa)) void AskForWriteTargets() const;
     void PrepareAnimationEvents();
     void RetargetStep();
     void IKStep();

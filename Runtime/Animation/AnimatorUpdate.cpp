@@ -445,8 +445,17 @@ void Animator::AskForWriteBindings() const
     const AnimatorGenericBindingConstant* generic = m_BindingsDataSet.m_GenericBindingConstant;
     if (generic == nullptr || generic->transformBindings == nullptr)
         return;
-    const char* begin = reinterpret_cast<const char*>(generic->transformBindings);
-    const size_t bytes = generic->transformBindingsCount * sizeof(BoundCurve);
+    // The write's first reads of the Animator's own records: whether a write is pending, the output
+    // and the avatar's kind.
+    const AvatarDataSet& a = m_AvatarDataSet;
+    if (a.m_AvatarWorkspace != nullptr)
+        __builtin_prefetch(&a.m_AvatarWorkspace->m_WritePending);
+    __builtin_prefetch(a.m_AvatarOutput);
+    __builtin_prefetch(a.m_AvatarConstant);
+    // While the kept places hold, the write reads them and not the bindings.
+    const bool kept = generic->transformPlaces != nullptr && generic->transformPlacesVersion == Transform::GetPlacementVersion();
+    const char* begin = kept ? reinterpret_cast<const char*>(generic->transformPlaces) : reinterpret_cast<const char*>(generic->transformBindings);
+    const size_t bytes = generic->transformBindingsCount * (kept ? sizeof(BoundTransformPlace) : sizeof(BoundCurve));
     for (size_t offset = 0; offset < bytes; offset += 64)
         __builtin_prefetch(begin + offset);
 }
@@ -456,6 +465,19 @@ void Animator::AskForWriteTargets() const
     const AnimatorGenericBindingConstant* generic = m_BindingsDataSet.m_GenericBindingConstant;
     if (generic == nullptr || generic->transformBindings == nullptr)
         return;
+    // The output's value array (the output was asked for a job ago).
+    if (const AvatarOutput* output = m_AvatarDataSet.m_AvatarOutput)
+        __builtin_prefetch(output->m_Values);
+    // While the kept places hold, the write reads no transform: the hierarchies' values are what it
+    // waits on (a character's bones usually lie side by side in one hierarchy, a line for each).
+    if (generic->transformPlaces != nullptr && generic->transformPlacesVersion == Transform::GetPlacementVersion())
+    {
+        const BoundTransformPlace* places = generic->transformPlaces;
+        for (uint32_t i = 0; i < generic->transformBindingsCount; ++i)
+            if (places[i].hierarchy != nullptr)
+                __builtin_prefetch(&places[i].hierarchy->localTRS[places[i].index], 1);
+        return;
+    }
     for (uint32_t i = 0; i < generic->transformBindingsCount; ++i)
         if (const Transform* transform = static_cast<const Transform*>(generic->transformBindings[i].targetObject))
             __builtin_prefetch(transform->GetHierarchyFieldsAddress());
@@ -505,7 +527,7 @@ void Animator::WriteStep()
     {
         if (constant.isHuman() && a.m_AvatarBindingConstant != nullptr && output.m_SkeletonPoseOutput != nullptr)
             SetHumanTransformPropertyValues(*a.m_AvatarBindingConstant, *output.m_SkeletonPoseOutput, true);
-        SetGenericTransformPropertyValues(*generic, *output.m_Values, &GetTransformRef());
+        SetGenericTransformPropertyValues(*generic, *output.m_Values, m_BindingsDataSet.m_Self);
         return;
     }
     if (constant.m_AvatarSkeleton.IsNull() || constant.m_DefaultPose.IsNull() || output.m_SkeletonPoseOutput == nullptr ||

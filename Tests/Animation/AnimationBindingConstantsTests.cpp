@@ -394,6 +394,116 @@ TEST_F(BindingConstantsTest, ValuesBindToTheSceneAndAreWrittenBack)
     DestroyAnimatorGenericBindings(bindings, m_Allocator);
     DestroyAnimationSetBindings(set, m_Allocator);
 }
+// The transform left out may change from one write to the next (the frame's write leaves out the
+// Animator's own transform, the defaults' write none): each write leaves out only its own.
+TEST_F(BindingConstantsTest, EachWriteLeavesOutOnlyTheTransformItNames)
+{
+    Transform& root = Arm();
+    Transform& arm = root.GetChild(0);
+    AddClip({{TransformCurve("", kBindTransformPosition), true, {}}, {TransformCurve("Arm", kBindTransformPosition), true, {}}});
+    AnimationSetBindings* set = Build();
+    AnimatorGenericBindingConstant* bindings = CreateAnimatorGenericBindings(*set, root, m_Avatar->GetAsset(), nullptr, false, m_Allocator);
+    ASSERT_NE(bindings, nullptr);
+    trelim::ValueArray* values = trelim::CreateValueArray(bindings->controllerBindingConstant->m_Values, m_Allocator);
+    ASSERT_EQ(2u, values->m_PositionCount);
+    struct Step
+    {
+        Transform* excluded;
+        Vector3f root, arm;
+    };
+    const Step steps[] = {
+        {&root, Vector3f(0, 0, 0), Vector3f(1, 1, 1)},
+        {nullptr, Vector3f(2, 2, 2), Vector3f(3, 3, 3)},
+        {&root, Vector3f(2, 2, 2), Vector3f(5, 5, 5)},
+        {&arm, Vector3f(6, 6, 6), Vector3f(5, 5, 5)},
+    };
+    float k = 0.0f;
+    for (const Step& step : steps)
+    {
+        values->m_PositionValues[0] = Vector3f(k, k, k);
+        values->m_PositionValues[1] = Vector3f(k + 1, k + 1, k + 1);
+        k += 2.0f;
+        SetGenericTransformPropertyValues(*bindings, *values, step.excluded);
+        EXPECT_EQ(step.root, root.GetLocalPosition());
+        EXPECT_EQ(step.arm, arm.GetLocalPosition());
+    }
+    DestroyAnimatorGenericBindings(bindings, m_Allocator);
+    DestroyAnimationSetBindings(set, m_Allocator);
+}
+
+// The write keeps each bound transform's place (hierarchy and index) between frames: whatever
+// moves the places between two writes, the second lands on the bound transforms, with their
+// change marks, as the first did.
+struct PlaceMove
+{
+    const char* name;
+    void (*move)(Transform& root, Transform& arm, Transform& hand, Transform& other);
+};
+
+TEST_F(BindingConstantsTest, WritesFollowTheBoundTransformsWhereverTheirPlacesMove)
+{
+    const PlaceMove moves[] = {
+        {"nothing moves", [](Transform&, Transform&, Transform&, Transform&) {}},
+        {"the hand becomes a root", [](Transform&, Transform&, Transform& hand, Transform&) { hand.SetParent(nullptr); }},
+        {"the arm joins another tree", [](Transform&, Transform& arm, Transform&, Transform& other) { arm.SetParent(&other); }},
+        {"the hand changes parent within the tree", [](Transform& root, Transform&, Transform& hand, Transform&) { hand.SetParent(&root); }},
+        {"the tree grows its storage", [](Transform& root, Transform&, Transform&, Transform&) {
+             root.SetHierarchyCapacity(root.GetHierarchyCapacity() + 8);
+         }},
+        {"another tree joins below the root", [](Transform& root, Transform&, Transform&, Transform& other) { other.SetParent(&root); }},
+        {"the arm's sibling order changes", [](Transform& root, Transform& arm, Transform&, Transform& other) {
+             other.SetParent(&root);
+             arm.SetSiblingIndexInternal(1, false);
+         }},
+    };
+    for (const PlaceMove& m : moves)
+    {
+        SCOPED_TRACE(m.name);
+        Transform& root = Arm();
+        Transform& arm = root.GetChild(0);
+        Transform& hand = arm.GetChild(0);
+        Transform& other = Node("Other", nullptr);
+        Node("OtherChild", &other);
+        AddClip({{TransformCurve("Arm", kBindTransformPosition), true, {}},
+                 {TransformCurve("Arm/Hand", kBindTransformPosition), true, {}},
+                 {TransformCurve("Arm/Hand", kBindTransformRotation), true, {}},
+                 {TransformCurve("Arm", kBindTransformScale), true, {}}});
+        AnimationSetBindings* set = Build();
+        AnimatorGenericBindingConstant* bindings = CreateAnimatorGenericBindings(*set, root, m_Avatar->GetAsset(), nullptr, false, m_Allocator);
+        ASSERT_NE(bindings, nullptr);
+        trelim::ValueArray* values = trelim::CreateValueArray(bindings->controllerBindingConstant->m_Values, m_Allocator);
+        ASSERT_EQ(2u, values->m_PositionCount);
+        ASSERT_EQ(1u, values->m_QuaternionCount);
+        ASSERT_EQ(1u, values->m_ScaleCount);
+        const auto write = [&](float k) {
+            values->m_PositionValues[0] = Vector3f(k, 1, 0);
+            values->m_PositionValues[1] = Vector3f(0, k, 2);
+            values->m_QuaternionValues[0] = k > 1.5f ? Quaternionf(0, 1, 0, 0) : Quaternionf(0, 0, 1, 0);
+            values->m_ScaleValues[0] = Vector3f(k, k, 3);
+            for (Transform* t : {&arm, &hand})
+                t->GetHierarchyInternal()->pendingChangeMask[t->GetIndexInternal()] = 0;
+            SetGenericTransformPropertyValues(*bindings, *values, &root);
+        };
+        const auto check = [&](float k) {
+            EXPECT_EQ(Vector3f(k, 1, 0), arm.GetLocalPosition());
+            EXPECT_EQ(Vector3f(k, k, 3), arm.GetLocalScale());
+            EXPECT_EQ(Vector3f(0, k, 2), hand.GetLocalPosition());
+            const Quaternionf q = hand.GetLocalRotation();
+            EXPECT_EQ(k > 1.5f ? 1.0f : 0.0f, q.y);
+            EXPECT_EQ(k > 1.5f ? 0.0f : 1.0f, q.z);
+            EXPECT_EQ(kPositionChanged | kScaleChanged, arm.GetHierarchyInternal()->pendingChangeMask[arm.GetIndexInternal()]);
+            EXPECT_EQ(kPositionChanged | kRotationChanged, hand.GetHierarchyInternal()->pendingChangeMask[hand.GetIndexInternal()]);
+        };
+        write(1.0f);
+        check(1.0f);
+        m.move(root, arm, hand, other);
+        write(2.0f);
+        check(2.0f);
+        DestroyAnimatorGenericBindings(bindings, m_Allocator);
+        DestroyAnimationSetBindings(set, m_Allocator);
+    }
+}
+
 // The transform write over hand-made bindings: each kind's values are taken in binding order, a
 // binding without a target or on the excluded transform still uses up its value, a value past its
 // kind's count is not written, and Euler rotations take rotation values. Targets are the nodes

@@ -227,6 +227,59 @@ TEST_F(AnimatorTest, RootMotionMovesTheRootUnlessOnAnimatorMoveTakesIt)
     }
 }
 
+// A clip that animates the Animator's own transform (the empty path) beside a child: the frame's
+// write leaves the root to the root-motion step, which writes its curve only when root motion is
+// not applied; the child takes its curve either way. Each case records the root and child after
+// three frames of 0.1 s, the root's curve running (4, 0, 0) -> (4, 3, 0) over a second.
+TEST_F(AnimatorTest, TheWriteLeavesTheAnimatorsOwnTransformToTheRootMotionStep)
+{
+    struct Case
+    {
+        const char* what;
+        bool apply;
+        bool rebindAfterAFrame; // which starts the state again
+        Vector3f root, child;
+    };
+    const Case cases[] = {
+        {"root motion off: the root takes its curve", false, false, Vector3f(4, 0.9f, 0), Vector3f(0.3f, 0.6f, 0)},
+        {"root motion on: the root keeps its place", true, false, Vector3f(5, 0, 0), Vector3f(0.3f, 0.6f, 0)},
+        {"root motion on, bindings made again", true, true, Vector3f(5, 0, 0), Vector3f(0.2f, 0.4f, 0)},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        AnimationClip* clip = Keep(static_cast<AnimationClip*>(
+            Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+        clip->Reset();
+        clip->SetName("Rise");
+        Vector3Curve root;
+        root.path = "";
+        root.curve = StoredMuscleClip::LineCurve(Vector3f(4, 0, 0), Vector3f(4, 3, 0), 1.0f);
+        Vector3Curve child;
+        child.path = "Child";
+        child.curve = StoredMuscleClip::LineCurve(Vector3f(0, 0, 0), Vector3f(1, 2, 0), 1.0f);
+        clip->GetPositionCurves() = {root, child};
+        ASSERT_TRUE(StoredMuscleClip::Bake(*clip, 1.0f, true));
+        Character c;
+        c.root = &NewObject("Root", nullptr);
+        c.child = &NewObject("Child", c.root);
+        c.Root().SetPosition(Vector3f(5, 0, 0));
+        c.animator = &Add<Animator>(*c.root);
+        c.animator->SetApplyRootMotion(test.apply);
+        c.animator->SetRuntimeAnimatorController(Controller(clip));
+        ASSERT_TRUE(c.animator->IsInitialized());
+        for (int k = 1; k <= 3; ++k)
+        {
+            Frame();
+            if (k == 1 && test.rebindAfterAFrame)
+                c.animator->Rebind();
+        }
+        ExpectNear(test.root, c.Root().GetLocalPosition(), "root", 3);
+        ExpectNear(test.child, c.ChildPosition(), "child", 3);
+        DestroyObjectHighLevel(c.root);
+    }
+}
+
 // The stored velocity-blending switch reaches the avatar input of each frame's evaluation, set or
 // cleared between frames.
 TEST_F(AnimatorTest, TheVelocityBlendingSwitchReachesTheAvatarInputEachFrame)

@@ -183,6 +183,9 @@ const TransformSceneFunctions* GetTransformSceneFunctions()
     return gSceneFunctions;
 }
 
+// Starts above 0, which a copy never taken keeps.
+uint64_t Transform::s_PlacementVersion = 1;
+
 Transform::Transform(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode), m_Hierarchy(nullptr), m_Index(-1), m_Children(label), m_Father(), m_SceneRootNode(this),
       m_Scene(nullptr)
@@ -242,6 +245,7 @@ void Transform::EnsureCapacityIncrease(uint32_t extra)
 
 void Transform::UpdateTransformAccessors(TransformHierarchy* h, uint32_t index)
 {
+    ++s_PlacementVersion;
     uint32_t n = h->deepChildCount[index];
     int32_t node = (int32_t)index;
     for (uint32_t i = 0; i < n; ++i)
@@ -356,6 +360,7 @@ void Transform::VisitForRebuild(TransformHierarchy& h, Transform& start, int32_t
         uint32_t pos;
     };
     InlineStack<Frame, 32> stack; // as deep as the hierarchy
+    ++s_PlacementVersion;
     auto place = [&](Transform& t, int32_t parentPos) {
         TransformHierarchy* oldH = t.m_Hierarchy;
         int32_t oldIndex = t.m_Index;
@@ -427,6 +432,7 @@ void Transform::CleanupTransformHierarchy()
     if (m_Hierarchy != nullptr && m_Index == 0)
         DestroyTransformHierarchy(m_Hierarchy);
     m_Hierarchy = nullptr;
+    ++s_PlacementVersion;
 }
 
 void Transform::ThreadedCleanup()
@@ -437,6 +443,7 @@ void Transform::ThreadedCleanup()
 void Transform::InstantiateTransformSubhierarchyInternal(TransformHierarchy& h, Transform** sources, int* nodeRemap,
                                                          unsigned first)
 {
+    ++s_PlacementVersion;
     for (int32_t node = (int32_t)first; node != -1; node = h.nextIndex[node])
     {
         Transform* t = h.transform[node];
@@ -457,6 +464,7 @@ void Transform::ClearTransformHierarchyAndApplyToSerializedData()
     TransformHierarchy* h = m_Hierarchy;
     if (h == nullptr)
         return;
+    ++s_PlacementVersion;
     uint32_t n = h->deepChildCount[0];
     int32_t node = 0;
     for (uint32_t i = 0; i < n; ++i)

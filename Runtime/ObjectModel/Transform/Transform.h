@@ -96,6 +96,9 @@ public:
     // Where the two fields above are, for asking the cache ahead of a write (they need not share a
     // line with the object's start).
     const void* GetHierarchyFieldsAddress() const { return &m_Hierarchy; }
+    // Moves whenever any transform's hierarchy or index is assigned: a copy of GetTransformAccess()
+    // taken under one value still holds while the value has not moved and the transform lives.
+    static uint64_t GetPlacementVersion() { return s_PlacementVersion; }
     uint32_t GetHierarchyCapacity() const { return m_Hierarchy->capacity; }
     uint32_t GetHierarchyCount() const { return m_Hierarchy->deepChildCount[0]; }
     TransformType GetTransformType() const { return CalculateHierarchyTransformType(GetTransformAccess()); }
@@ -216,6 +219,7 @@ private:
     bool BreakFatherCycle();
     size_t DropForeignChildren();
 
+    static uint64_t s_PlacementVersion;
     TransformHierarchy* m_Hierarchy;
     int32_t m_Index;
     Quaternionf m_LocalRotation;

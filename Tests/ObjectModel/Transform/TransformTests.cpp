@@ -705,6 +705,58 @@ TEST_F(TransformSceneTest, RandomisedOperationsKeepRecordsConsistentWithANaiveTr
     }
 }
 
+// A copy of a transform's place (hierarchy and index) is good while the placement version stays:
+// after every operation, a node whose place moved must have moved the version too. Loading and
+// capacity changes rebuild whole trees; the random operations reach every other assignment.
+TEST_F(TransformSceneTest, EveryMoveOfATransformsPlaceMovesThePlacementVersion)
+{
+    std::mt19937 rng(77);
+    auto pick = [&](size_t n) { return (size_t)std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+    std::vector<Transform*> nodes;
+    for (int i = 0; i < 24; ++i)
+        nodes.push_back(Make("n"));
+    struct Place
+    {
+        const TransformHierarchy* hierarchy;
+        uint32_t index;
+    };
+    auto places = [&]() {
+        std::vector<Place> out;
+        for (Transform* t : nodes)
+            out.push_back(Place{t->GetHierarchyInternal(), (uint32_t)t->GetIndexInternal()});
+        return out;
+    };
+    for (int op = 0; op < 3000; ++op)
+    {
+        const std::vector<Place> before = places();
+        const uint64_t version = Transform::GetPlacementVersion();
+        Transform* t = nodes[pick(nodes.size())];
+        const size_t kind = pick(5);
+        SCOPED_TRACE(kind);
+        if (kind <= 2)
+        {
+            Transform* parent = pick(5) == 0 ? nullptr : nodes[pick(nodes.size())];
+            t->SetParent(parent, pick(2) ? Transform::kWorldPositionStays : Transform::kLocalValuesStay);
+        }
+        else if (kind == 3)
+            t->SetSiblingIndexInternal((int)pick(5) - 1, false);
+        else
+        {
+            // A whole tree's records rebuilt in larger storage, as a join past the capacity does.
+            Transform& root = t->GetRoot();
+            root.SetHierarchyCapacity(root.GetHierarchyCount() + (uint32_t)pick(4));
+        }
+        const std::vector<Place> after = places();
+        bool moved = false;
+        for (size_t i = 0; i < nodes.size(); ++i)
+            moved = moved || before[i].hierarchy != after[i].hierarchy || before[i].index != after[i].index;
+        if (moved)
+        {
+            ASSERT_NE(version, Transform::GetPlacementVersion()) << "after operation " << op;
+        }
+    }
+}
+
 TEST_F(TransformSceneTest, RectTransformCachesItsRectAndAnnouncesSizeChanges)
 {
     UI::RectTransform* root = static_cast<UI::RectTransform*>(Make("root", nullptr, false, true));
