@@ -245,7 +245,7 @@ void Transform::EnsureCapacityIncrease(uint32_t extra)
 
 void Transform::UpdateTransformAccessors(TransformHierarchy* h, uint32_t index)
 {
-    ++s_PlacementVersion;
+    NotePlacementChange();
     uint32_t n = h->deepChildCount[index];
     int32_t node = (int32_t)index;
     for (uint32_t i = 0; i < n; ++i)
@@ -360,7 +360,7 @@ void Transform::VisitForRebuild(TransformHierarchy& h, Transform& start, int32_t
         uint32_t pos;
     };
     InlineStack<Frame, 32> stack; // as deep as the hierarchy
-    ++s_PlacementVersion;
+    NotePlacementChange();
     auto place = [&](Transform& t, int32_t parentPos) {
         TransformHierarchy* oldH = t.m_Hierarchy;
         int32_t oldIndex = t.m_Index;
@@ -432,7 +432,7 @@ void Transform::CleanupTransformHierarchy()
     if (m_Hierarchy != nullptr && m_Index == 0)
         DestroyTransformHierarchy(m_Hierarchy);
     m_Hierarchy = nullptr;
-    ++s_PlacementVersion;
+    NotePlacementChange();
 }
 
 void Transform::ThreadedCleanup()
@@ -443,7 +443,7 @@ void Transform::ThreadedCleanup()
 void Transform::InstantiateTransformSubhierarchyInternal(TransformHierarchy& h, Transform** sources, int* nodeRemap,
                                                          unsigned first)
 {
-    ++s_PlacementVersion;
+    NotePlacementChange();
     for (int32_t node = (int32_t)first; node != -1; node = h.nextIndex[node])
     {
         Transform* t = h.transform[node];
@@ -464,7 +464,7 @@ void Transform::ClearTransformHierarchyAndApplyToSerializedData()
     TransformHierarchy* h = m_Hierarchy;
     if (h == nullptr)
         return;
-    ++s_PlacementVersion;
+    NotePlacementChange();
     uint32_t n = h->deepChildCount[0];
     int32_t node = 0;
     for (uint32_t i = 0; i < n; ++i)

@@ -98,7 +98,9 @@ public:
     const void* GetHierarchyFieldsAddress() const { return &m_Hierarchy; }
     // Moves whenever any transform's hierarchy or index is assigned: a copy of GetTransformAccess()
     // taken under one value still holds while the value has not moved and the transform lives.
-    static uint64_t GetPlacementVersion() { return s_PlacementVersion; }
+    // Relaxed atomics: a transform destroyed on another thread moves it too, and a torn 64-bit read
+    // (two words on the TV) could match a stale copy.
+    static uint64_t GetPlacementVersion() { return __atomic_load_n(&s_PlacementVersion, __ATOMIC_RELAXED); }
     uint32_t GetHierarchyCapacity() const { return m_Hierarchy->capacity; }
     uint32_t GetHierarchyCount() const { return m_Hierarchy->deepChildCount[0]; }
     TransformType GetTransformType() const { return CalculateHierarchyTransformType(GetTransformAccess()); }
@@ -219,6 +221,7 @@ private:
     bool BreakFatherCycle();
     size_t DropForeignChildren();
 
+    static void NotePlacementChange() { __atomic_add_fetch(&s_PlacementVersion, 1, __ATOMIC_RELAXED); }
     static uint64_t s_PlacementVersion;
     TransformHierarchy* m_Hierarchy;
     int32_t m_Index;
