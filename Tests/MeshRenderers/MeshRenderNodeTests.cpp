@@ -37,6 +37,30 @@ protected:
     {
         AddRenderersToRenderNodeQueue(renderers.data(), (unsigned)renderers.size(), m_Queue);
     }
+    // A one-pass shader named `name` whose materials extraction jobs can take.
+    Shader* NewJobShader(const char* name)
+    {
+        Shader* shader = static_cast<Shader*>(Object::Produce(kClassID_Shader, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Objects.push_back(shader->GetInstanceID());
+        shader->Reset();
+        const std::string script = std::string("Shader \"") + name +
+                                   "\" { SubShader { Pass {\n"
+                                   "  Program \"vp\" { SubProgram { \"v\" } }\n  Program \"fp\" { SubProgram { \"f\" } }\n"
+                                   "} } }\n";
+        shader->SetScript(core::string(script.c_str()));
+        return shader;
+    }
+    // A material of `shader` whose shared data the main thread has built, so that a job can take it.
+    Material* NewMaterialBuiltForJobs(Shader* shader)
+    {
+        Material* material = static_cast<Material*>(Object::Produce(kClassID_Material, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Objects.insert(m_Objects.begin(), material->GetInstanceID());
+        material->Reset();
+        material->SetShader(shader);
+        material->AwakeFromLoad(4);
+        material->AcquireSharedMaterialData()->Release(kMemMaterial);
+        return material;
+    }
     // Extraction jobs join their nodes in an order of their own: a node's renderer is found by its ID
     // (the list's size when none matches).
     static size_t IndexOfRendererOf(const RenderNode& node, const std::vector<MeshRenderer*>& renderers)
@@ -490,21 +514,11 @@ TEST_F(MeshRenderNodeTest, NeighboursSharingMeshesAndMaterialsHoldOneReferenceAN
     Mesh& b = NewQuadMesh(2);
     a.CreateMeshIfNeeded();
     b.CreateMeshIfNeeded();
-    Shader* shader = static_cast<Shader*>(Object::Produce(kClassID_Shader, 0, kMemBaseObject, kCreateObjectDefault));
-    m_Objects.push_back(shader->GetInstanceID());
-    shader->Reset();
-    shader->SetScript(core::string("Shader \"Test/NodeReferences\" { SubShader { Pass {\n"
-                                   "  Program \"vp\" { SubProgram { \"v\" } }\n  Program \"fp\" { SubProgram { \"f\" } }\n"
-                                   "} } }\n"));
+    Shader* shader = NewJobShader("Test/NodeReferences");
     ASSERT_TRUE(shader->IsSupported());
     // A material a job can take once the main thread has built its shared data, or one it cannot.
     auto newMaterial = [this, shader](bool readyForJobs) {
-        Material* material = static_cast<Material*>(Object::Produce(kClassID_Material, 0, kMemBaseObject, kCreateObjectDefault));
-        m_Objects.insert(m_Objects.begin(), material->GetInstanceID());
-        material->Reset();
-        material->SetShader(shader);
-        material->AwakeFromLoad(4);
-        material->AcquireSharedMaterialData()->Release(kMemMaterial);
+        Material* material = NewMaterialBuiltForJobs(shader);
         // A keyword change leaves the hashes for the main thread to redo.
         if (!readyForJobs)
             material->EnableKeyword("NODE_REFERENCES_ON");
@@ -732,25 +746,10 @@ TEST_F(MeshRenderNodeTest, ExtractionOfSceneNodesSeesEveryChangeMadeBeforeIt)
     Mesh& other = NewQuadMesh(2);
     quad.CreateMeshIfNeeded();
     other.CreateMeshIfNeeded();
-    Shader* shader = static_cast<Shader*>(Object::Produce(kClassID_Shader, 0, kMemBaseObject, kCreateObjectDefault));
-    m_Objects.push_back(shader->GetInstanceID());
-    shader->Reset();
-    shader->SetScript(core::string("Shader \"Test/SceneChanges\" { SubShader { Pass {\n"
-                                   "  Program \"vp\" { SubProgram { \"v\" } }\n  Program \"fp\" { SubProgram { \"f\" } }\n"
-                                   "} } }\n"));
+    Shader* shader = NewJobShader("Test/SceneChanges");
     ASSERT_TRUE(shader->IsSupported());
-    // Materials whose shared data is built, so that a job can take them.
-    auto newMaterial = [this, shader]() {
-        Material* material = static_cast<Material*>(Object::Produce(kClassID_Material, 0, kMemBaseObject, kCreateObjectDefault));
-        m_Objects.insert(m_Objects.begin(), material->GetInstanceID());
-        material->Reset();
-        material->SetShader(shader);
-        material->AwakeFromLoad(4);
-        material->AcquireSharedMaterialData()->Release(kMemMaterial);
-        return material;
-    };
-    Material* first = newMaterial();
-    Material* second = newMaterial();
+    Material* first = NewMaterialBuiltForJobs(shader);
+    Material* second = NewMaterialBuiltForJobs(shader);
 
     typedef std::function<void(std::vector<MeshRenderer*>&)> Change;
     const Change kNone = [](std::vector<MeshRenderer*>&) {};

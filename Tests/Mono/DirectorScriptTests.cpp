@@ -53,6 +53,18 @@ protected:
         return result;
     }
     std::string CallString(const char* method) { return MonoStringToCpp((MonoString*)Call(method)); }
+    // The node behind the script's recording playable; Null when the script gave none.
+    HPlayable MakeRecordingNode()
+    {
+        HPlayable handle = HPlayable::Null;
+        MonoObject* recording = Call("MakeRecording");
+        if (recording == nullptr)
+            return handle;
+        MonoClass* base = scripting_class_get_parent(scripting_object_get_class(recording));
+        if (MonoClassField* field = mono_class_get_field_from_name(base, "handle"))
+            mono_field_get_value(recording, field, &handle);
+        return handle;
+    }
 
     MonoClass* m_Scenarios = nullptr;
 };
@@ -101,13 +113,7 @@ TEST_F(DirectorScriptTest, AStaleHandleMarksNothingOnTheNodeThatTookItsHandleNod
 
 TEST_F(DirectorScriptTest, AScriptNodeHearsPrepareAtBindThenPrepareAndProcessEveryFrameAndOnDestroy)
 {
-    MonoObject* recording = Call("MakeRecording");
-    ASSERT_NE(nullptr, recording);
-    MonoClass* base = scripting_class_get_parent(scripting_object_get_class(recording));
-    MonoClassField* field = mono_class_get_field_from_name(base, "handle");
-    ASSERT_NE(nullptr, field);
-    HPlayable handle = HPlayable::Null;
-    mono_field_get_value(recording, field, &handle);
+    const HPlayable handle = MakeRecordingNode();
     ASSERT_TRUE(handle.IsValid());
     Playable* node = handle.node->target;
     EXPECT_FALSE(node->IsMultithreadable());
@@ -131,13 +137,7 @@ TEST_F(DirectorScriptTest, AScriptNodeHearsPrepareAtBindThenPrepareAndProcessEve
 // the frame's preparation may keep its walk below the root only where no node has a script.
 TEST_F(DirectorScriptTest, AScriptNodeBelowNativeNodesIsPreparedEveryFrame)
 {
-    MonoObject* recording = Call("MakeRecording");
-    ASSERT_NE(nullptr, recording);
-    MonoClass* base = scripting_class_get_parent(scripting_object_get_class(recording));
-    MonoClassField* field = mono_class_get_field_from_name(base, "handle");
-    ASSERT_NE(nullptr, field);
-    HPlayable handle = HPlayable::Null;
-    mono_field_get_value(recording, field, &handle);
+    const HPlayable handle = MakeRecordingNode();
     ASSERT_TRUE(handle.IsValid());
     Playable* script = handle.node->target;
     Playable* root = OSTRA_NEW(Playable, kMemDirector)(kGenericPlayerType);
