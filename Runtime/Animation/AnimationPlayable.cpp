@@ -573,9 +573,10 @@ void AnimationPlayableEvaluateEnd(const AnimationPlayableEvaluationConstant& con
                                   AnimationPlayableEvaluationOutput& output)
 {
     AnimationNodeState& state = *output.nodeState;
-    InvertValueMask(state.m_ValuesMask);
     if (constant.defaultValues != nullptr)
-        ValueArrayCopy(constant.defaultValues, state.m_Values, state.m_ValuesMask);
+        ValueArrayCopyDefaultsInvertingMask(constant.defaultValues, state.m_Values, state.m_ValuesMask);
+    else
+        InvertValueMask(state.m_ValuesMask);
     if (!constant.hasRootMotion && !constant.isHuman)
         return;
     const float deltaTime = input.avatarInput != nullptr ? input.avatarInput->m_DeltaTime : 0.0f;

@@ -124,7 +124,10 @@ public:
     void SetStateMachineMessage(uint32_t message) override
     {
         m_Message = message;
-        m_Node.SetStateMachineMessage((int)message);
+        // The controller made the node as exactly its kind's class (MakeNode), and of those only the
+        // clip node keeps a message: the others' call is the base's, which does nothing.
+        if (m_Kind == kClip)
+            Clip().AnimationClipPlayable::SetStateMachineMessage((int)message);
     }
     uint32_t GetStateMachineMessage() const override { return m_Message; }
     void SetClip(const void* clip) override

@@ -564,6 +564,49 @@ TEST_F(AnimatorControllerPlayableTest, AfterATransitionEndsTheStateMachineDrives
     }
 }
 
+// The paused clip nodes keep only what the state machine tells them: each frame clears every clip
+// of both sides, in both layers, before the weighted ones hear enter, update or exit, so a message
+// lasts one frame. Per frame: the clip under each layer's port 0 and port 1 ("-" for none, the
+// message otherwise).
+TEST_F(AnimatorControllerPlayableTest, EveryClipNodeHearsTheFramesMessageAndNoneTheFrameAfter)
+{
+    AnimatorController* controller = NewController("Walker");
+    Fill(*controller);
+    AnimatorControllerPlayable* playable = NewPlayable(controller);
+    auto messages = [&]() {
+        std::string line;
+        for (int l = 0; l < 2; ++l)
+            for (int port = 0; port < 2; ++port)
+            {
+                AnimationMixerPlayable* machine = playable->GetStateMachineMixer(l);
+                Playable* state = machine != nullptr ? machine->GetInput(port) : nullptr;
+                AnimationClipPlayable* clip =
+                    state != nullptr && state->GetInputCount() > 0 ? dynamic_cast<AnimationClipPlayable*>(state->GetInput(0)) : nullptr;
+                line += (line.empty() ? "" : " ") + (clip != nullptr ? std::to_string(clip->GetStateMachineMessage()) : std::string("-"));
+            }
+        return line;
+    };
+    struct Frame
+    {
+        bool go;
+        const char* expected;
+    };
+    const Frame frames[] = {
+        {false, "28 128 28 128"}, {false, "28 128 28 128"}, {true, "28 25 28 25"}, {false, "28 28 28 28"}, {false, "28 28 28 28"},
+        // The transition ends: the former state hears exit, then (at port 1 now) none.
+        {false, "26 28 26 28"}, {false, "28 128 28 128"}, {false, "28 128 28 128"},
+    };
+    for (size_t f = 0; f < sizeof(frames) / sizeof(frames[0]); ++f)
+    {
+        if (frames[f].go)
+        {
+            ASSERT_EQ(kParameterMatchType, playable->SetTrigger(ControllerNameHash("Go")));
+        }
+        playable->UpdateGraph(0.1f);
+        EXPECT_EQ(frames[f].expected, messages()) << "frame " << f;
+    }
+}
+
 TEST_F(AnimatorControllerPlayableTest, TheControllerGoesWhileTheNodePlaysAndTheNodeReadsNoneFromThenOn)
 {
     AnimatorController* first = NewController("Walker");

@@ -2,6 +2,7 @@
 
 #include <math.h>
 
+#include <string>
 #include <vector>
 
 #include "AnimationCore/AnimationTestSupport.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Animation/Core/BlendTree.h"
 #include "Runtime/Animation/Core/MuscleClip.h"
 #include "Runtime/Animation/Core/StateMachine.h"
+#include "Runtime/Animation/Core/StateMachineGraph.h"
 
 using namespace trelim;
 using namespace trelim::statemachine;
@@ -690,6 +692,93 @@ TEST(StateMachineGraph, MessagesAndActiveChildren)
     EXPECT_EQ(GetActiveChildCount(output, memory, 0, true), 1u); // the snapshot
     EXPECT_EQ(GetMirrorOffset(true), 0.5f);
     EXPECT_EQ(GetMirrorOffset(false), 0.0f);
+}
+
+// The frame's clearing of both sides in one pass against the two passes it stands for, over
+// motion sets whose mixers are missing, lack the next or every port, or hold missing states and
+// inputs: every node ends with the same message.
+TEST(StateMachineGraph, ClearingBothSidesMatchesTwoPasses)
+{
+    // Per motion set: the mixer's port count (-1: no mixer) and, per side, whether its state mixer
+    // is there and which of its three inputs are.
+    struct MotionSet
+    {
+        int ports;
+        bool states[2];
+        bool inputs[3];
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<MotionSet> sets;
+        uint32_t motionSetCount;
+    };
+    const Case cases[] = {
+        {"one full set", {{3, {true, true}, {true, true, true}}}, 1},
+        {"a missing mixer first", {{-1, {true, true}, {true, true, true}}, {3, {true, true}, {true, false, true}}}, 2},
+        {"one port stops the next side", {{1, {true, true}, {true, true, true}}, {3, {true, true}, {true, true, true}}}, 2},
+        {"no port stops both", {{0, {true, true}, {true, true, true}}, {3, {true, true}, {true, true, true}}}, 2},
+        {"a missing state mixer", {{3, {false, true}, {true, true, true}}, {2, {true, false}, {false, true, true}}}, 2},
+        {"the set count bounds the mixers", {{3, {true, true}, {true, true, true}}, {3, {true, true}, {true, true, true}}}, 1},
+        {"more sets than mixers", {{2, {true, true}, {true, true, false}}}, 3},
+    };
+    const uint32_t kStale = 0x1234u;
+    for (const Case& c : cases)
+    {
+        struct Built
+        {
+            std::vector<FakePlayable> mixers, stateMixers, leaves;
+            std::vector<StateMachineGraphPlayable*> faces;
+        };
+        auto build = [&](Built& b) {
+            const size_t sets = c.sets.size();
+            b.mixers.resize(sets);
+            b.stateMixers.resize(sets * 2);
+            b.leaves.resize(sets * 6);
+            for (size_t m = 0; m < sets; ++m)
+            {
+                const MotionSet& set = c.sets[m];
+                for (int side = 0; side < 2; ++side)
+                {
+                    FakePlayable& state = b.stateMixers[m * 2 + side];
+                    state.message = kStale;
+                    for (int i = 0; i < 3; ++i)
+                    {
+                        FakePlayable& leaf = b.leaves[m * 6 + side * 3 + i];
+                        leaf.message = kStale;
+                        state.inputs.push_back({set.inputs[i] ? &leaf : nullptr, 0.5f});
+                    }
+                }
+                FakePlayable& mixer = b.mixers[m];
+                mixer.message = kStale;
+                for (int port = 0; port < set.ports; ++port)
+                    mixer.inputs.push_back({port < 2 && set.states[port] ? &b.stateMixers[m * 2 + port] : nullptr, 1.0f});
+                b.faces.push_back(set.ports < 0 ? nullptr : &mixer);
+            }
+        };
+        Built once, twice;
+        build(once);
+        build(twice);
+        StateMachineMemory memory;
+        memory.m_MotionSetCount = c.motionSetCount;
+        StateMachineOutput first;
+        first.m_Mixers = once.faces.data();
+        first.m_MixerCount = (uint32_t)once.faces.size();
+        StateMachineOutput second = first;
+        second.m_Mixers = twice.faces.data();
+        graph::ClearMessagesOnChildStates<StateMachineGraphPlayable>(memory, first);
+        SetMessageOnChildStates(kMessageNone, memory, second, true);
+        SetMessageOnChildStates(kMessageNone, memory, second, false);
+        bool cleared = false;
+        for (size_t i = 0; i < once.leaves.size(); ++i)
+        {
+            EXPECT_EQ(once.leaves[i].message, twice.leaves[i].message) << c.name << ", leaf " << i;
+            cleared = cleared || once.leaves[i].message == (uint32_t)kMessageNone;
+        }
+        for (size_t i = 0; i < once.stateMixers.size(); ++i)
+            EXPECT_EQ(once.stateMixers[i].message, kStale) << c.name << ", state mixer " << i;
+        EXPECT_EQ(cleared, std::string(c.name) != "no port stops both") << c.name;
+    }
 }
 } // namespace
 

@@ -523,6 +523,107 @@ TEST(ValueArray, MaskOperationsOverPartsOfEveryLength)
 }
 // The masked copies over long parts: runs of eight flags all set, all clear and mixed, in every
 // place against a part's end; only the flags asked for take the source's value.
+// The evaluation's end in one pass against the inversion and the masked copy of the defaults it
+// stands for: every part kind, lengths around the eight-flag words, defaults shorter than the
+// values, and set flags that are not 1; the values and the mask must end byte for byte the same.
+TEST(ValueArray, DefaultsCopiedInvertingTheMaskAsTheTwoSteps)
+{
+    enum Pattern { kAllSet, kAllClear, kAlternate, kRuns, kScattered, kWideBytes };
+    const uint32_t lengths[] = {1, 3, 7, 8, 9, 16, 21, 30, 31};
+    const Pattern patterns[] = {kAllSet, kAllClear, kAlternate, kRuns, kScattered, kWideBytes};
+    const uint32_t kinds[] = {kValuePosition, kValueQuaternion, kValueScale, kValueFloat, kValueInt, kValueBool};
+    auto layout = [&](uint32_t length) {
+        std::vector<uint32_t> types;
+        for (uint32_t kind : kinds)
+            types.insert(types.end(), length, kind);
+        return types;
+    };
+    for (uint32_t length : lengths)
+        for (uint32_t shorter : {0u, 2u})
+            for (Pattern pattern : patterns)
+            {
+                SCOPED_TRACE(::testing::Message() << "length " << length << ", defaults shorter by " << shorter << ", pattern " << pattern);
+                Values values(layout(length));
+                Values defaultsLayout(layout(length > shorter ? length - shorter : 0));
+                ValueArray* defaults = defaultsLayout.Array();
+                ValueArray* fused = values.Array();
+                ValueArray* stepped = values.Array();
+                ValueArrayMask* fusedMask = CreateValueArrayMask(values.constant, values.allocator);
+                ValueArrayMask* steppedMask = CreateValueArrayMask(values.constant, values.allocator);
+                for (uint32_t i = 0; i < defaults->m_PositionCount; ++i)
+                {
+                    defaults->m_PositionValues[i] = Vector3f(1.0f + i, 2.0f, 3.0f);
+                    defaults->m_QuaternionValues[i] = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f + i);
+                    defaults->m_ScaleValues[i] = Vector3f(4.0f, 5.0f + i, 6.0f);
+                    defaults->m_FloatValues[i] = 10.0f + i;
+                    defaults->m_IntValues[i] = 100 + (int32_t)i;
+                    defaults->m_BoolValues[i] = (i & 2) != 0;
+                }
+                for (ValueArray* target : {fused, stepped})
+                    for (uint32_t i = 0; i < length; ++i)
+                    {
+                        target->m_PositionValues[i] = Vector3f(-1.0f, -2.0f, -3.0f - i);
+                        target->m_QuaternionValues[i] = Quaternionf(0.5f, 0.0f, 0.0f, -1.0f - i);
+                        target->m_ScaleValues[i] = Vector3f(-4.0f - i, -5.0f, -6.0f);
+                        target->m_FloatValues[i] = -10.0f - i;
+                        target->m_IntValues[i] = -100 - (int32_t)i;
+                        target->m_BoolValues[i] = (i & 1) != 0;
+                    }
+                for (ValueArrayMask* mask : {fusedMask, steppedMask})
+                {
+                    bool* parts[] = {mask->m_PositionValues.Get(), mask->m_QuaternionValues.Get(), mask->m_ScaleValues.Get(),
+                                     mask->m_FloatValues.Get(),    mask->m_IntValues.Get(),        mask->m_BoolValues.Get()};
+                    // A mask holds no bool flags: those values are copied nowhere either way.
+                    const uint32_t counts[] = {mask->m_PositionCount, mask->m_QuaternionCount, mask->m_ScaleCount,
+                                               mask->m_FloatCount,    mask->m_IntCount,        mask->m_BoolCount};
+                    for (size_t k = 0; k < 6; ++k)
+                        for (uint32_t i = 0; i < counts[k]; ++i)
+                        {
+                            unsigned char flag = 0;
+                            switch (pattern)
+                            {
+                                case kAllSet: flag = 1; break;
+                                case kAllClear: flag = 0; break;
+                                case kAlternate: flag = ((i + k) & 1) != 0; break;
+                                case kRuns: flag = (i / 8) % 2 == 0; break;
+                                case kScattered: flag = (i * 7 + 3 + k) % 5 == 0; break;
+                                case kWideBytes: flag = i % 3 == 0 ? 0 : (i % 3 == 1 ? 2 : 0xFF); break;
+                            }
+                            memcpy(parts[k] + i, &flag, 1);
+                        }
+                }
+                ValueArrayCopyDefaultsInvertingMask(defaults, fused, fusedMask);
+                InvertValueMask(steppedMask);
+                ValueArrayCopy(defaults, stepped, steppedMask);
+                const size_t bytes[] = {sizeof(math::_float3), sizeof(math::_float4), sizeof(math::_float3), sizeof(float), sizeof(int32_t),
+                                        sizeof(bool)};
+                const void* fusedParts[] = {fused->m_PositionValues.Get(), fused->m_QuaternionValues.Get(), fused->m_ScaleValues.Get(),
+                                            fused->m_FloatValues.Get(),    fused->m_IntValues.Get(),        fused->m_BoolValues.Get()};
+                const void* steppedParts[] = {stepped->m_PositionValues.Get(), stepped->m_QuaternionValues.Get(), stepped->m_ScaleValues.Get(),
+                                              stepped->m_FloatValues.Get(),    stepped->m_IntValues.Get(),        stepped->m_BoolValues.Get()};
+                const void* fusedFlags[] = {fusedMask->m_PositionValues.Get(), fusedMask->m_QuaternionValues.Get(), fusedMask->m_ScaleValues.Get(),
+                                            fusedMask->m_FloatValues.Get(),    fusedMask->m_IntValues.Get(),        fusedMask->m_BoolValues.Get()};
+                const void* steppedFlags[] = {steppedMask->m_PositionValues.Get(), steppedMask->m_QuaternionValues.Get(),
+                                              steppedMask->m_ScaleValues.Get(),    steppedMask->m_FloatValues.Get(),
+                                              steppedMask->m_IntValues.Get(),      steppedMask->m_BoolValues.Get()};
+                const uint32_t flagCounts[] = {fusedMask->m_PositionCount, fusedMask->m_QuaternionCount, fusedMask->m_ScaleCount,
+                                               fusedMask->m_FloatCount,    fusedMask->m_IntCount,        fusedMask->m_BoolCount};
+                for (size_t k = 0; k < 6; ++k)
+                {
+                    EXPECT_EQ(0, memcmp(fusedParts[k], steppedParts[k], bytes[k] * length)) << "values of part " << k;
+                    if (flagCounts[k] != 0)
+                    {
+                        EXPECT_EQ(0, memcmp(fusedFlags[k], steppedFlags[k], flagCounts[k])) << "flags of part " << k;
+                    }
+                }
+                // Where the defaults reach, the first value was filled or kept as its flag said.
+                if (defaults->m_PositionCount != 0)
+                {
+                    EXPECT_EQ(fused->m_PositionValues[0].x, fusedMask->m_PositionValues[0] ? 1.0f : -1.0f);
+                }
+            }
+}
+
 TEST(ValueArray, MaskedCopiesOverRunsOfFlags)
 {
     enum Pattern { kAllSet, kAllClear, kAlternate, kRuns, kScattered };

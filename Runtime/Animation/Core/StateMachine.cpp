@@ -324,16 +324,6 @@ int GetStateIndex(const StateMachineConstant* constant, uint32_t id)
     return -1;
 }
 
-const animation::BlendTreeConstant* GetBlendTreeConstant(const StateConstant& state, int motionSetIndex)
-{
-    if (motionSetIndex < 0 || (uint32_t)motionSetIndex >= state.m_BlendTreeConstantIndexCount)
-        return nullptr;
-    const int32_t index = state.m_BlendTreeConstantIndexArray[motionSetIndex];
-    if (index < 0 || (uint32_t)index >= state.m_BlendTreeConstantCount)
-        return nullptr;
-    return state.m_BlendTreeConstantArray[index].Get();
-}
-
 uint32_t GetTransitionInterruptionSourceCount(TransitionInterruptionSource source)
 {
     switch (source)
@@ -371,11 +361,6 @@ int GetTransitionSourceIndex(TransitionInterruptionSource source, TransitionSour
     return -1;
 }
 
-bool IsDisabled(const StateMachineInput* input)
-{
-    return input != nullptr && input->m_BehaviourPlayer != nullptr && !input->m_BehaviourPlayer->IsSenderInitialized();
-}
-
 StateMachineMemory* CreateStateMachineMemory(const StateMachineConstant* constant, memory::Allocator& allocator)
 {
     StateMachineMemory* memory = memory::Construct<StateMachineMemory>(allocator, 4);
@@ -404,59 +389,6 @@ void DestroyStateMachineOutput(StateMachineOutput* output, memory::Allocator& al
 {
     if (output != nullptr)
         allocator.Deallocate(output);
-}
-
-const TransitionConstant* GetTransitionConstant(const StateMachineConstant* constant, const StateMachineMemory* memory)
-{
-    if (memory->m_TransitionIndex < 0)
-        return nullptr;
-    const uint32_t index = (uint32_t)memory->m_TransitionIndex;
-    if (memory->m_TransitionSourceStateIndex < 0)
-        return index < constant->m_AnyStateTransitionConstantCount ? constant->m_AnyStateTransitionConstantArray[index].Get() : nullptr;
-    const uint32_t source = (uint32_t)memory->m_TransitionSourceStateIndex;
-    if (source >= constant->m_StateConstantCount)
-        return nullptr;
-    const StateConstant* state = constant->m_StateConstantArray[source].Get();
-    return state != nullptr && index < state->m_TransitionConstantCount ? state->m_TransitionConstantArray[index].Get() : nullptr;
-}
-
-bool IsCurrentTransitionAnyState(const StateMachineMemory* memory) { return memory->m_TransitionSourceStateIndex == -1; }
-
-namespace
-{
-const StateConstant* SourceState(TransitionSource source, const StateMachineConstant* constant, const StateMachineMemory* memory)
-{
-    const int index = GetTransitionSourceStateIndex(source, memory);
-    if (index < 0 || (uint32_t)index >= constant->m_StateConstantCount)
-        return nullptr;
-    return constant->m_StateConstantArray[index].Get();
-}
-} // namespace
-
-const OffsetPtr<TransitionConstant>* GetTransitionArray(TransitionSource source, const StateMachineConstant* constant,
-                                                        const StateMachineMemory* memory)
-{
-    if (source != kTransitionSourceCurrentState && source != kTransitionSourceNextState)
-        return constant->m_AnyStateTransitionConstantArray.Get();
-    const StateConstant* state = SourceState(source, constant, memory);
-    return state != nullptr ? state->m_TransitionConstantArray.Get() : nullptr;
-}
-
-uint32_t GetTransitionCount(TransitionSource source, const StateMachineConstant* constant, const StateMachineMemory* memory)
-{
-    if (source != kTransitionSourceCurrentState && source != kTransitionSourceNextState)
-        return constant->m_AnyStateTransitionConstantCount;
-    const StateConstant* state = SourceState(source, constant, memory);
-    return state != nullptr ? state->m_TransitionConstantCount : 0;
-}
-
-int GetTransitionSourceStateIndex(TransitionSource source, const StateMachineMemory* memory)
-{
-    if (source == kTransitionSourceCurrentState)
-        return (int)memory->m_CurrentStateIndex;
-    if (source == kTransitionSourceNextState)
-        return (int)memory->m_NextStateIndex;
-    return -1;
 }
 
 // The graph's functions over the abstract view (StateMachineGraph.h has them for any view class).

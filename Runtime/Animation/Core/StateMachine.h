@@ -583,7 +583,17 @@ void DestroyStateMachineConstant(StateMachineConstant* constant, memory::Allocat
 // The first state whose full-path, path or name id is `id`; -1 for none.
 int GetStateIndex(const StateMachineConstant* constant, uint32_t id);
 // Null when the state has no motion for the set (or the set is beyond its count).
-const animation::BlendTreeConstant* GetBlendTreeConstant(const StateConstant& state, int motionSetIndex);
+// Inline (as the transition lists' accessors below): the state machine's frame asks for these a few
+// times each, and a call cost more than the look-up.
+inline const animation::BlendTreeConstant* GetBlendTreeConstant(const StateConstant& state, int motionSetIndex)
+{
+    if (motionSetIndex < 0 || (uint32_t)motionSetIndex >= state.m_BlendTreeConstantIndexCount)
+        return nullptr;
+    const int32_t index = state.m_BlendTreeConstantIndexArray[motionSetIndex];
+    if (index < 0 || (uint32_t)index >= state.m_BlendTreeConstantCount)
+        return nullptr;
+    return state.m_BlendTreeConstantArray[index].Get();
+}
 // The lists searched while a transition of this source runs, the any-state list included.
 uint32_t GetTransitionInterruptionSourceCount(TransitionInterruptionSource source);
 TransitionSource GetTransitionSource(TransitionInterruptionSource source, uint32_t position);
@@ -742,7 +752,10 @@ uint32_t GetActiveChildCount(StateMachineOutput& output, StateMachineMemory& mem
 inline float GetMirrorOffset(bool mirror) { return mirror ? 0.5f : 0.0f; }
 
 // True when the behaviour player's sender is gone: every caller stops at once.
-bool IsDisabled(const StateMachineInput* input);
+inline bool IsDisabled(const StateMachineInput* input)
+{
+    return input != nullptr && input->m_BehaviourPlayer != nullptr && !input->m_BehaviourPlayer->IsSenderInitialized();
+}
 
 struct StateMachineMemory
 {
@@ -815,13 +828,53 @@ void DestroyStateMachineOutput(StateMachineOutput* output, memory::Allocator& al
 
 // The running transition: null when none runs, else its entry in the any-state list (source -1)
 // or in its source state's list.
-const TransitionConstant* GetTransitionConstant(const StateMachineConstant* constant, const StateMachineMemory* memory);
-bool IsCurrentTransitionAnyState(const StateMachineMemory* memory);
+inline const TransitionConstant* GetTransitionConstant(const StateMachineConstant* constant, const StateMachineMemory* memory)
+{
+    if (memory->m_TransitionIndex < 0)
+        return nullptr;
+    const uint32_t index = (uint32_t)memory->m_TransitionIndex;
+    if (memory->m_TransitionSourceStateIndex < 0)
+        return index < constant->m_AnyStateTransitionConstantCount ? constant->m_AnyStateTransitionConstantArray[index].Get() : nullptr;
+    const uint32_t source = (uint32_t)memory->m_TransitionSourceStateIndex;
+    if (source >= constant->m_StateConstantCount)
+        return nullptr;
+    const StateConstant* state = constant->m_StateConstantArray[source].Get();
+    return state != nullptr && index < state->m_TransitionConstantCount ? state->m_TransitionConstantArray[index].Get() : nullptr;
+}
+inline bool IsCurrentTransitionAnyState(const StateMachineMemory* memory) { return memory->m_TransitionSourceStateIndex == -1; }
+inline int GetTransitionSourceStateIndex(TransitionSource source, const StateMachineMemory* memory)
+{
+    if (source == kTransitionSourceCurrentState)
+        return (int)memory->m_CurrentStateIndex;
+    if (source == kTransitionSourceNextState)
+        return (int)memory->m_NextStateIndex;
+    return -1;
+}
+// The state whose list a current- or next-state source names; null for any other source or a state out of range.
+inline const StateConstant* GetTransitionSourceState(TransitionSource source, const StateMachineConstant* constant,
+                                                     const StateMachineMemory* memory)
+{
+    const int index = GetTransitionSourceStateIndex(source, memory);
+    if (index < 0 || (uint32_t)index >= constant->m_StateConstantCount)
+        return nullptr;
+    return constant->m_StateConstantArray[index].Get();
+}
 // The list of the current state, the next state, or (any other source) the any-state list.
-const OffsetPtr<TransitionConstant>* GetTransitionArray(TransitionSource source, const StateMachineConstant* constant,
-                                                        const StateMachineMemory* memory);
-uint32_t GetTransitionCount(TransitionSource source, const StateMachineConstant* constant, const StateMachineMemory* memory);
-int GetTransitionSourceStateIndex(TransitionSource source, const StateMachineMemory* memory);
+inline const OffsetPtr<TransitionConstant>* GetTransitionArray(TransitionSource source, const StateMachineConstant* constant,
+                                                               const StateMachineMemory* memory)
+{
+    if (source != kTransitionSourceCurrentState && source != kTransitionSourceNextState)
+        return constant->m_AnyStateTransitionConstantArray.Get();
+    const StateConstant* state = GetTransitionSourceState(source, constant, memory);
+    return state != nullptr ? state->m_TransitionConstantArray.Get() : nullptr;
+}
+inline uint32_t GetTransitionCount(TransitionSource source, const StateMachineConstant* constant, const StateMachineMemory* memory)
+{
+    if (source != kTransitionSourceCurrentState && source != kTransitionSourceNextState)
+        return constant->m_AnyStateTransitionConstantCount;
+    const StateConstant* state = GetTransitionSourceState(source, constant, memory);
+    return state != nullptr ? state->m_TransitionConstantCount : 0;
+}
 
 // One side of a state-machine output: the message describing the state and the mixers.
 struct StateOutput

@@ -110,6 +110,41 @@ void SetMessageOnChildStates(uint32_t message, StateMachineMemory& memory, State
     }
 }
 
+// Both sides' clearing, as SetMessageOnChildStates(kMessageNone, ...) for the current side and then
+// the next one, in one pass over the motion sets: each input hears "none" whatever its weight, so
+// the order between the sides does not matter, and a side stops at the first mixer without its
+// port as its own pass would.
+template<class View>
+void ClearMessagesOnChildStates(StateMachineMemory& memory, StateMachineOutput& output)
+{
+    bool current = true, next = true;
+    const uint32_t motionSets = MotionSets(output, memory);
+    for (uint32_t m = 0; m < motionSets && (current || next); ++m)
+    {
+        View* mixer = static_cast<View*>(output.m_Mixers[m]);
+        if (mixer == nullptr)
+            continue;
+        const int ports = mixer->GetInputCount();
+        for (int side = kCurrentStateInput; side <= kNextStateInput; ++side)
+        {
+            bool& open = side == kCurrentStateInput ? current : next;
+            if (!open)
+                continue;
+            if (side >= ports)
+            {
+                open = false;
+                continue;
+            }
+            View* state = InputOf(mixer, side);
+            if (state == nullptr)
+                continue;
+            for (int i = 0, inputs = state->GetInputCount(); i < inputs; ++i)
+                if (View* input = InputOf(state, i))
+                    input->SetStateMachineMessage((uint32_t)kMessageNone);
+        }
+    }
+}
+
 template<class View>
 uint32_t GetActiveChildCount(StateMachineOutput& output, StateMachineMemory& memory, uint32_t motionSet, bool current)
 {
@@ -380,8 +415,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
 
     output.m_CurrentStateMessage = kMessageNone;
     output.m_NextStateMessage = kMessageNone;
-    SetMessageOnChildStates<View>(kMessageNone, memory, output, true);
-    SetMessageOnChildStates<View>(kMessageNone, memory, output, false);
+    ClearMessagesOnChildStates<View>(memory, output);
     if (memory.m_CleanAfterTransition)
         EndTransition<View>(output, memory);
     if (GetActiveChildCount<View>(output, memory, 0, true) == 0 || memory.m_ResetPlayableGraph)

@@ -580,6 +580,85 @@ void InvertValueMask(ValueArrayMask* mask)
         [](unsigned char x, unsigned char) { return (unsigned char)(x == 0); });
 }
 
+namespace
+{
+// One part of the evaluation's end: the source's value goes wherever the flag is clear, and every
+// flag is inverted, in one pass over the flags (eight at a time as the mask operations go).
+template<class T>
+void FillClearAndInvert(const OffsetPtr<T>& source, uint32_t sourceCount, OffsetPtr<T>& destination, uint32_t destinationCount,
+                        OffsetPtr<bool>& mask, uint32_t maskCount)
+{
+    static_assert(std::is_trivially_copyable<T>::value, "value parts are plain data");
+    const uint32_t copies = Least(sourceCount, destinationCount, maskCount);
+    unsigned char* m = reinterpret_cast<unsigned char*>(mask.Get());
+    const T* s = source.Get();
+    T* d = destination.Get();
+    if (maskCount < 8)
+    {
+        for (uint32_t i = 0; i < maskCount; ++i)
+        {
+            const bool clear = m[i] == 0;
+            if (clear && i < copies)
+                d[i] = s[i];
+            m[i] = clear ? 1 : 0;
+        }
+        return;
+    }
+    // Past the whole words the last eight flags go as one more word over the one before, read
+    // before any word is written (the flags both hold are inverted twice to the same result).
+    const uint32_t last = maskCount - 8;
+    unsigned char lastFlags[8];
+    memcpy(lastFlags, m + last, 8);
+    uint32_t i = 0;
+    for (; i + 8 <= maskCount; i += 8)
+    {
+        uint64_t flags;
+        memcpy(&flags, m + i, 8);
+        const uint64_t set = SetBytes(flags);
+        if (set != kLowBits && i < copies)
+        {
+            if (set == 0 && i + 8 <= copies)
+                memmove(d + i, s + i, 8 * sizeof(T));
+            else
+                for (uint32_t j = i, end = Least(i + 8, copies); j < end; ++j)
+                    if (m[j] == 0)
+                        d[j] = s[j];
+        }
+        const uint64_t inverted = set ^ kLowBits;
+        memcpy(m + i, &inverted, 8);
+    }
+    if (i == maskCount)
+        return;
+    uint64_t flags;
+    memcpy(&flags, lastFlags, 8);
+    const uint64_t set = SetBytes(flags);
+    if (set != kLowBits)
+        for (uint32_t j = i; j < copies; ++j)
+            if (lastFlags[j - last] == 0)
+                d[j] = s[j];
+    const uint64_t inverted = set ^ kLowBits;
+    memcpy(m + last, &inverted, 8);
+}
+} // namespace
+
+void ValueArrayCopyDefaultsInvertingMask(const ValueArray* defaults, ValueArray* values, ValueArrayMask* mask)
+{
+    // The bool flags are not inverted (as InvertValueMask leaves them), so those values are copied
+    // where their flag is set, as the masked copy after the inversion does.
+    FillClearAndInvert(defaults->m_PositionValues, defaults->m_PositionCount, values->m_PositionValues, values->m_PositionCount,
+                       mask->m_PositionValues, mask->m_PositionCount);
+    FillClearAndInvert(defaults->m_QuaternionValues, defaults->m_QuaternionCount, values->m_QuaternionValues, values->m_QuaternionCount,
+                       mask->m_QuaternionValues, mask->m_QuaternionCount);
+    FillClearAndInvert(defaults->m_ScaleValues, defaults->m_ScaleCount, values->m_ScaleValues, values->m_ScaleCount, mask->m_ScaleValues,
+                       mask->m_ScaleCount);
+    FillClearAndInvert(defaults->m_FloatValues, defaults->m_FloatCount, values->m_FloatValues, values->m_FloatCount, mask->m_FloatValues,
+                       mask->m_FloatCount);
+    FillClearAndInvert(defaults->m_IntValues, defaults->m_IntCount, values->m_IntValues, values->m_IntCount, mask->m_IntValues,
+                       mask->m_IntCount);
+    CopyPartMasked(defaults->m_BoolValues, defaults->m_BoolCount, values->m_BoolValues, values->m_BoolCount, mask->m_BoolValues,
+                   mask->m_BoolCount, true);
+}
+
 void SetValueWeight(ValueArrayWeight* weight, float value)
 {
     ForFiveParts(*weight, [&](float& w) { w = value; });

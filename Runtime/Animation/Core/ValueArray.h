@@ -165,6 +165,9 @@ void CopyValueMask(ValueArrayMask* destination, const ValueArrayMask* source);
 void OrValueMask(ValueArrayMask* destination, const ValueArrayMask* source);
 void AndValueMask(ValueArrayMask* destination, const ValueArrayMask* source);
 void InvertValueMask(ValueArrayMask* mask);
+// InvertValueMask and then the masked ValueArrayCopy of the defaults, in one pass over each part:
+// the defaults go where no value was written, and the mask then marks them.
+void ValueArrayCopyDefaultsInvertingMask(const ValueArray* defaults, ValueArray* values, ValueArrayMask* mask);
 void SetValueWeight(ValueArrayWeight* weight, float value);
 
 // A weighted blend: Begin clears the mask (the caller zeroes the weights), each Node adds one
