@@ -256,15 +256,18 @@ void Animator::UpdateAvatars(const DirectorJobArray& jobs, bool forward, bool ik
             workspace.m_RunIK = true;
         }
     }
-    // The IK passes run once a layer, up to the most layers any listed Animator has; without a
-    // human Animator there are none, and the controller nodes are not looked at for their count.
+    // Retargeting and IK are for human Animators alone, the IK passes once a layer up to the most
+    // layers any listed Animator has: without a human Animator none runs, and the controller nodes
+    // are not looked at for their count.
     if (!listH.empty())
+    {
         for (Animator* animator : listA)
             for (AnimatorControllerPlayable* playable : animator->m_ControllerPlayableCache)
                 layerCount = std::max(layerCount, playable->GetLayerCount());
-    RunBatch<&Animator::RetargeterJob>(listH);
-    RunBatch<&Animator::IKJob>(listH);
-    RunBatch<&Animator::WriteJob>(listH);
+        RunBatch<&Animator::RetargeterJob>(listH);
+        RunBatch<&Animator::IKJob>(listH);
+        RunBatch<&Animator::WriteJob>(listH);
+    }
     for (int layer = 0; layer < layerCount && !listH.empty(); ++layer)
     {
         for (Animator* animator : listH)
