@@ -247,8 +247,6 @@ void Animator::UpdateAvatars(const DirectorJobArray& jobs, bool forward, bool ik
         if (animator == nullptr || !(animator->GetEnabled() || force) || !animator->Prepare() || !animator->m_Visible)
             continue;
         listA.push_back(animator);
-        for (AnimatorControllerPlayable* playable : animator->m_ControllerPlayableCache)
-            layerCount = std::max(layerCount, playable->GetLayerCount());
         AvatarWorkspace& workspace = *animator->m_AvatarDataSet.m_AvatarWorkspace;
         workspace.m_WritePending = true;
         if (animator->m_AvatarDataSet.m_AvatarConstant->isHuman())
@@ -258,9 +256,18 @@ void Animator::UpdateAvatars(const DirectorJobArray& jobs, bool forward, bool ik
             workspace.m_RunIK = true;
         }
     }
-    RunBatch<&Animator::RetargeterJob>(listH);
-    RunBatch<&Animator::IKJob>(listH);
-    RunBatch<&Animator::WriteJob>(listH);
+    // Retargeting and IK are for human Animators alone, the IK passes once a layer up to the most
+    // layers any listed Animator has: without a human Animator none runs, and the controller nodes
+    // are not looked at for their count.
+    if (!listH.empty())
+    {
+        for (Animator* animator : listA)
+            for (AnimatorControllerPlayable* playable : animator->m_ControllerPlayableCache)
+                layerCount = std::max(layerCount, playable->GetLayerCount());
+        RunBatch<&Animator::RetargeterJob>(listH);
+        RunBatch<&Animator::IKJob>(listH);
+        RunBatch<&Animator::WriteJob>(listH);
+    }
     for (int layer = 0; layer < layerCount && !listH.empty(); ++layer)
     {
         for (Animator* animator : listH)

@@ -27,12 +27,26 @@
 #include "Runtime/Animation/Core/MotionOutput.h"
 #include "Runtime/Animation/Core/StateMachine.h"
 #include "Runtime/Director/DirectorManager.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Support/TestObjectClass.h"
 
 using TestSupport::ControllerNameHash;
 
 namespace
 {
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// A native stand-in for a script that implements OnAnimatorIK: it notes the layer of each call.
+class IKReceiver : public Ostra::Component
+{
+public:
+    OSTRA_TEST_OBJECT_CLASS(IKReceiver, Ostra::Component, 67, "IKReceiver")
+    IKReceiver(MemLabelIdentifier label, ObjectCreationMode mode) : Ostra::Component(label, mode) {}
+    static std::vector<int> s_Layers;
+    static void OnIK(Object*, int, MessageData& data) { s_Layers.push_back(data.GetInt()); }
+};
+std::vector<int> IKReceiver::s_Layers;
 
 class AnimatorOperationsTest : public AvatarFixture
 {
@@ -42,10 +56,18 @@ protected:
     {
         RegisterClass_Mesh();
         RegisterClass_SkinnedMeshRenderer();
+        IKReceiver::RegisterClass();
     }
-    void SetUp() override { LegacyAnimationWorld::Start(nullptr, true, true, &MeshClasses); }
+    void SetUp() override
+    {
+        LegacyAnimationWorld::Start(nullptr, true, true, &MeshClasses);
+        GameObject::RegisterMessageHandler(IKReceiver::GetClassIDStatic(), kAnimatorIK, &IKReceiver::OnIK, 0);
+        GameObject::InitializeMessageHandlers();
+        IKReceiver::s_Layers.clear();
+    }
     void TearDown() override
     {
+        SetDirectorTimeSource(nullptr);
         DestroyObjects();
         if (DirectorManager* manager = GetDirectorManagerPtr())
             manager->DestroyAll();
@@ -354,6 +376,66 @@ TEST_F(AnimatorOperationsTest, IKInputsReachTheIKPoseOfAHumanAndNothingElse)
     EXPECT_EQ(0.0f, unbound.GetPivotWeight());
     generic.SetFeetPivotActive(0.25f);
     EXPECT_EQ(0.25f, generic.GetFeetPivotActive());
+}
+
+void TenthOfASecond(DirectorFrameTimes& times)
+{
+    times.deltaTime = 0.1f;
+    times.unscaledDeltaTime = 0.1f;
+    times.fixedDeltaTime = 0.02f;
+    times.timeScale = 1.0f;
+}
+
+// The IK pass calls OnAnimatorIK once a layer with its IK pass on, and only for a humanoid: a
+// generic Animator has none, and one updated in the same stage beside it (before or after)
+// takes none away. Updated alone and in the director's stages.
+TEST_F(AnimatorOperationsTest, OnAnimatorIKRunsForEachLayerOfAHumanOnly)
+{
+    SetDirectorTimeSource(&TenthOfASecond);
+    struct Case
+    {
+        const char* what;
+        bool human;
+        int genericBefore;
+        int genericAfter;
+        bool byDirector;
+        std::vector<int> layers; // of two frames
+    };
+    const Case cases[] = {
+        {"a humanoid updated alone", true, 0, 0, false, {0, 0}},
+        {"a humanoid in the stages", true, 0, 0, true, {0, 0}},
+        {"a humanoid after a generic Animator", true, 1, 0, true, {0, 0}},
+        {"a humanoid between generic Animators", true, 2, 2, true, {0, 0}},
+        {"a generic Animator updated alone", false, 0, 0, false, {}},
+        {"a generic Animator in the stages", false, 1, 1, true, {}},
+    };
+    for (const Case& c : cases)
+    {
+        for (int i = 0; i < c.genericBefore; ++i)
+            BoundAnimator(false);
+        Animator& animator = BoundAnimator(c.human);
+        std::string error;
+        Object* receiver = AddComponent(*animator.GetGameObjectPtr(), IKReceiver::GetClassIDStatic(), nullptr, &error);
+        ASSERT_NE(nullptr, receiver) << error;
+        m_Objects.push_back(receiver->GetInstanceID());
+        for (int i = 0; i < c.genericAfter; ++i)
+            BoundAnimator(false);
+        IKReceiver::s_Layers.clear();
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            if (!c.byDirector)
+            {
+                animator.UpdateWithDelta(0.1f);
+                continue;
+            }
+            DirectorManager& director = GetDirectorManager();
+            director.OnAdvanceTime();
+            director.ExecuteStage(kDirectorStagePreLateUpdate);
+            director.ExecuteStage(kDirectorStagePreLateUpdatePostAnimation);
+        }
+        EXPECT_EQ(c.layers, IKReceiver::s_Layers) << c.what;
+        DestroyObjects();
+    }
 }
 
 // A match asked for at state time 2.7 towards normalized time 0.5 runs in the next loop, from
