@@ -770,8 +770,8 @@ void AnimationLayerMixerPlayable::ProcessAnimation(const AnimationPlayableEvalua
         const AnimationPlayableEvaluationInput single = layerInput(0);
         if (AnimationPlayable* child = GetNextCompatibleDescendant(0))
             child->ProcessAnimation(constant, single, output);
-        if (!m_Layers.empty() && m_Layers[0].valueMask != nullptr)
-            AndValueMask(out.m_ValuesMask, m_Layers[0].valueMask);
+        if (!m_Layers.empty() && m_Layers[0].GetAppliedValueMask() != nullptr)
+            AndValueMask(out.m_ValuesMask, m_Layers[0].GetAppliedValueMask());
         if (constant.isHuman)
             human::HumanPoseClear(*out.m_HumanPose, HumanoidMaskOf(single));
         if (memory)
@@ -803,8 +803,8 @@ void AnimationLayerMixerPlayable::ProcessAnimation(const AnimationPlayableEvalua
         else
             SetValueMask(layerState->m_ValuesMask, false);
         output.ikOnFeet = output.ikOnFeet || layerOutput.ikOnFeet;
-        if (parameters.valueMask != nullptr)
-            AndValueMask(layerState->m_ValuesMask, parameters.valueMask);
+        if (parameters.GetAppliedValueMask() != nullptr)
+            AndValueMask(layerState->m_ValuesMask, parameters.GetAppliedValueMask());
         ValueArrayAdd(constant.defaultValues, layerState->m_Values, layerState->m_ValuesMask, w, parameters.additive, out.m_Values,
                       out.m_ValuesMask);
         const bitset<66u>& humanoidMask = HumanoidMaskOf(single);

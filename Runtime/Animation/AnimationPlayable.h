@@ -268,8 +268,23 @@ public:
     {
         bool motionLayer = false;
         bool additive = false;
-        const trelim::ValueArrayMask* valueMask = nullptr;
         const trelim::bitset<66u>* humanoidMask = nullptr;
+
+        // A mask's flags are not changed once it is handed here (a changed one is set again), so
+        // whether it is full is known now: a full one would leave every flag as it is, and the
+        // layer does not apply it.
+        void SetValueMask(const trelim::ValueArrayMask* mask)
+        {
+            m_ValueMask = mask;
+            m_AppliedValueMask = mask != nullptr && !trelim::IsValueMaskFull(mask) ? mask : nullptr;
+        }
+        const trelim::ValueArrayMask* GetValueMask() const { return m_ValueMask; }
+        // The mask the layer's values are anded with; null when none is set or it is full.
+        const trelim::ValueArrayMask* GetAppliedValueMask() const { return m_AppliedValueMask; }
+
+    private:
+        const trelim::ValueArrayMask* m_ValueMask = nullptr;
+        const trelim::ValueArrayMask* m_AppliedValueMask = nullptr;
     };
 
     ~AnimationLayerMixerPlayable() override;

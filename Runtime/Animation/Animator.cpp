@@ -562,7 +562,7 @@ void Animator::SetLayerParametersMask()
         if (binding->m_RootMotionLayerMask != nullptr)
             layer.motionLayer = binding->m_RootMotionLayerMask[i] != 0;
         if (set != nullptr && set->m_LayerMaskArray != nullptr && (uint32_t)i < set->m_LayerCount)
-            layer.valueMask = set->m_LayerMaskArray[i];
+            layer.SetValueMask(set->m_LayerMaskArray[i]);
     }
 }
 

@@ -2,6 +2,8 @@
 // make of their inputs' values, over nodes that write one float each.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "Runtime/Animation/AnimationClipPlayable.h"
@@ -39,10 +41,9 @@ protected:
     void SetUp() override
     {
         CreateDirectorManager();
-        const uint32_t types[] = {kValueFloat};
         // The layout and the defaults are the animator's, made in one block as its constants are.
         m_LayoutAllocator.Reserve(1024);
-        m_Layout = CreateValueArrayConstant(types, 1, m_LayoutAllocator);
+        m_Layout = CreateValueArrayConstant(m_Types.data(), (uint32_t)m_Types.size(), m_LayoutAllocator);
         m_Defaults = CreateValueArray(m_Layout, m_LayoutAllocator);
         m_Defaults->m_FloatValues[0] = 7.0f;
         m_Constant.valueConstant = m_Layout;
@@ -74,6 +75,7 @@ protected:
         return m_State->m_Values->m_FloatValues[0];
     }
 
+    std::vector<uint32_t> m_Types = {kValueFloat};
     memory::TrelimAllocator m_Allocator;
     memory::ChainedAllocator m_LayoutAllocator;
     ValueArrayConstant* m_Layout = nullptr;
@@ -251,6 +253,273 @@ TEST_F(AnimationPlayableTest, LayerMixerStacksLayersAndEvaluatesALoneLayerAtAnyW
     // An additive top layer adds its weighted value to the base.
     layers->GetParameters(1).additive = true;
     EXPECT_FLOAT_EQ(5.0f, Evaluate(*layers));
+}
+
+// The five masked parts with more floats than one word of flags (and a tail that overlaps it).
+const uint32_t kMaskedTypes[] = {kValueFloat, kValueFloat, kValueFloat, kValueFloat,      kValueFloat,  kValueFloat,
+                                 kValueFloat, kValueFloat, kValueFloat, kValueFloat,      kValueFloat,  kValueInt,
+                                 kValueInt,   kValuePosition, kValuePosition, kValueQuaternion, kValueScale};
+const uint32_t kMaskedFloats = 11;
+
+// A flag per value of each masked part, in the layout's order of parts: ints, floats, positions,
+// quaternions, scales.
+struct Flags
+{
+    std::vector<bool> ints = std::vector<bool>(2, true);
+    std::vector<bool> floats = std::vector<bool>(kMaskedFloats, true);
+    std::vector<bool> positions = std::vector<bool>(2, true);
+    std::vector<bool> quaternions = std::vector<bool>(1, true);
+    std::vector<bool> scales = std::vector<bool>(1, true);
+
+    static Flags All(bool value)
+    {
+        Flags f;
+        for (std::vector<bool>* part : f.Parts())
+            part->assign(part->size(), value);
+        return f;
+    }
+    // One flag cleared in each part, two of the floats in the overlapping tail word.
+    static Flags Partial()
+    {
+        Flags f;
+        f.ints[1] = false;
+        f.floats[2] = false;
+        f.floats[9] = false;
+        f.positions[0] = false;
+        f.quaternions[0] = false;
+        f.scales[0] = false;
+        return f;
+    }
+    std::vector<std::vector<bool>*> Parts() { return {&ints, &floats, &positions, &quaternions, &scales}; }
+    Flags And(const Flags* other) const
+    {
+        Flags r = *this;
+        if (other == nullptr)
+            return r;
+        Flags o = *other;
+        std::vector<std::vector<bool>*> a = r.Parts(), b = o.Parts();
+        for (size_t p = 0; p < a.size(); ++p)
+            for (size_t i = 0; i < a[p]->size(); ++i)
+                (*a[p])[i] = (*a[p])[i] && (*b[p])[i];
+        return r;
+    }
+    void WriteTo(ValueArrayMask& mask) const
+    {
+        const auto put = [](const std::vector<bool>& from, bool* to, uint32_t count) {
+            ASSERT_EQ(from.size(), count);
+            for (uint32_t i = 0; i < count; ++i)
+                to[i] = from[i];
+        };
+        put(ints, mask.m_IntValues.Get(), mask.m_IntCount);
+        put(floats, mask.m_FloatValues.Get(), mask.m_FloatCount);
+        put(positions, mask.m_PositionValues.Get(), mask.m_PositionCount);
+        put(quaternions, mask.m_QuaternionValues.Get(), mask.m_QuaternionCount);
+        put(scales, mask.m_ScaleValues.Get(), mask.m_ScaleCount);
+    }
+    // Each stored byte exactly 0 or 1 as expected.
+    void Expect(const ValueArrayMask& mask, const std::string& where) const
+    {
+        const auto check = [&](const std::vector<bool>& expected, const bool* flags, uint32_t count, const char* part) {
+            ASSERT_EQ(expected.size(), count) << where << " " << part;
+            const unsigned char* bytes = reinterpret_cast<const unsigned char*>(flags);
+            for (uint32_t i = 0; i < count; ++i)
+                EXPECT_EQ(expected[i] ? 1 : 0, bytes[i]) << where << " " << part << " " << i;
+        };
+        check(ints, mask.m_IntValues.Get(), mask.m_IntCount, "int");
+        check(floats, mask.m_FloatValues.Get(), mask.m_FloatCount, "float");
+        check(positions, mask.m_PositionValues.Get(), mask.m_PositionCount, "position");
+        check(quaternions, mask.m_QuaternionValues.Get(), mask.m_QuaternionCount, "quaternion");
+        check(scales, mask.m_ScaleValues.Get(), mask.m_ScaleCount, "scale");
+    }
+};
+
+// Writes value + i into float i and marks what its flags say written.
+class MaskedValuePlayable : public AnimationPlayable
+{
+public:
+    MaskedValuePlayable(float value, Flags written) : m_Value(value), m_Written(written) {}
+    void ProcessAnimation(const AnimationPlayableEvaluationConstant&, const AnimationPlayableEvaluationInput&,
+                          AnimationPlayableEvaluationOutput& output) override
+    {
+        for (uint32_t i = 0; i < output.nodeState->m_Values->m_FloatCount; ++i)
+            output.nodeState->m_Values->m_FloatValues[i] = m_Value + (float)i;
+        m_Written.WriteTo(*output.nodeState->m_ValuesMask);
+    }
+    float m_Value;
+    Flags m_Written;
+};
+
+class LayerMaskTest : public AnimationPlayableTest
+{
+protected:
+    LayerMaskTest() : m_MaskAllocator(4096) { m_Types.assign(std::begin(kMaskedTypes), std::end(kMaskedTypes)); }
+    void SetUp() override
+    {
+        AnimationPlayableTest::SetUp();
+        for (uint32_t i = 0; i < kMaskedFloats; ++i)
+            m_Defaults->m_FloatValues[i] = 100.0f + (float)i;
+    }
+    ValueArrayMask* Mask(const Flags& flags)
+    {
+        ValueArrayMask* mask = CreateValueArrayMask(m_Layout, m_MaskAllocator);
+        flags.WriteTo(*mask);
+        return mask;
+    }
+    // The layer mixer's own pass, between the evaluation's begin and end.
+    void Process(AnimationPlayable& root)
+    {
+        root.PreProcessAnimation(m_Constant, nullptr);
+        root.AnimationPlayableAllocateRecursive(m_Constant);
+        AnimationPlayableEvaluateBegin(m_Constant, m_Input, m_Output);
+        root.ProcessAnimation(m_Constant, m_Input, m_Output);
+    }
+
+    memory::ChainedAllocator m_MaskAllocator;
+};
+
+TEST_F(LayerMaskTest, FullnessOfAMaskCoversEveryFlagOfEveryPart)
+{
+    EXPECT_TRUE(IsValueMaskFull(Mask(Flags::All(true))));
+    EXPECT_FALSE(IsValueMaskFull(Mask(Flags::All(false))));
+    EXPECT_FALSE(IsValueMaskFull(Mask(Flags::Partial())));
+    for (size_t p = 0; p < Flags().Parts().size(); ++p)
+    {
+        Flags one = Flags::All(true);
+        std::vector<bool>& part = *one.Parts()[p];
+        part[part.size() - 1] = false;
+        EXPECT_FALSE(IsValueMaskFull(Mask(one))) << "part " << p;
+    }
+}
+
+TEST_F(LayerMaskTest, ALoneLayerKeepsOnlyWhatItsMaskAndItsInputBothMark)
+{
+    struct Case
+    {
+        const char* name;
+        bool hasMask;
+        Flags mask;
+        Flags written;
+    };
+    Flags unwritten = Flags::All(true);
+    unwritten.floats[10] = false;
+    unwritten.positions[1] = false;
+    const Case cases[] = {
+        {"no mask", false, Flags(), unwritten},          {"full mask", true, Flags::All(true), unwritten},
+        {"partial mask", true, Flags::Partial(), unwritten}, {"empty mask", true, Flags::All(false), unwritten},
+        {"full mask, all written", true, Flags::All(true), Flags::All(true)},
+        {"partial mask, all written", true, Flags::Partial(), Flags::All(true)},
+    };
+    for (const Case& c : cases)
+    {
+        AnimationLayerMixerPlayable* layers = Node<AnimationLayerMixerPlayable>();
+        ASSERT_TRUE(Playable::Connect(Node<MaskedValuePlayable>(2.0f, c.written), layers, -1, -1));
+        const ValueArrayMask* mask = c.hasMask ? Mask(c.mask) : nullptr;
+        layers->GetParameters(0).SetValueMask(mask);
+        EXPECT_EQ(mask, layers->GetParameters(0).GetValueMask()) << c.name;
+        const Flags expected = c.written.And(c.hasMask ? &c.mask : nullptr);
+        Process(*layers);
+        expected.Expect(*m_State->m_ValuesMask, c.name);
+        AnimationPlayableEvaluateEnd(m_Constant, m_Input, m_Output);
+        for (uint32_t i = 0; i < kMaskedFloats; ++i)
+            EXPECT_FLOAT_EQ(expected.floats[i] ? 2.0f + (float)i : 100.0f + (float)i, m_State->m_Values->m_FloatValues[i])
+                << c.name << " float " << i;
+    }
+}
+
+TEST_F(LayerMaskTest, ALoneLayersMaskChangedBetweenPassesActsFromTheNextPass)
+{
+    AnimationLayerMixerPlayable* layers = Node<AnimationLayerMixerPlayable>();
+    ASSERT_TRUE(Playable::Connect(Node<MaskedValuePlayable>(2.0f, Flags::All(true)), layers, -1, -1));
+    const Flags full = Flags::All(true);
+    const Flags partial = Flags::Partial();
+    Flags other = Flags::All(true);
+    other.floats[0] = false;
+    other.scales[0] = false;
+    ValueArrayMask* changing = Mask(full);
+    struct Step
+    {
+        const char* name;
+        const ValueArrayMask* mask;
+        const Flags* expected;
+    };
+    const ValueArrayMask* partialMask = Mask(partial);
+    const ValueArrayMask* fullMask = Mask(full);
+    const Step steps[] = {{"full", fullMask, &full},
+                          {"partial", partialMask, &partial},
+                          {"full again", fullMask, &full},
+                          {"none", nullptr, &full},
+                          {"partial again", partialMask, &partial},
+                          {"changing while full", changing, &full}};
+    for (const Step& step : steps)
+    {
+        layers->GetParameters(0).SetValueMask(step.mask);
+        Process(*layers);
+        step.expected->Expect(*m_State->m_ValuesMask, step.name);
+    }
+    // The same mask's flags changed, then set again: the next pass applies the new flags.
+    other.WriteTo(*changing);
+    layers->GetParameters(0).SetValueMask(changing);
+    Process(*layers);
+    other.Expect(*m_State->m_ValuesMask, "changed and set again");
+    full.WriteTo(*changing);
+    layers->GetParameters(0).SetValueMask(changing);
+    Process(*layers);
+    full.Expect(*m_State->m_ValuesMask, "full and set again");
+}
+
+TEST_F(LayerMaskTest, StackedLayersBlendOnlyWhereTheirMasksAndInputsMark)
+{
+    struct Case
+    {
+        const char* name;
+        bool baseHasMask;
+        Flags baseMask;
+        Flags topMask;
+        float topWeight;
+        bool additive;
+    };
+    const Case cases[] = {
+        {"full base, partial override top", true, Flags::All(true), Flags::Partial(), 0.5f, false},
+        {"partial base, full additive top", true, Flags::Partial(), Flags::All(true), 0.5f, true},
+        {"full base, full override top at 1", true, Flags::All(true), Flags::All(true), 1.0f, false},
+        {"no base mask, partial additive top", false, Flags(), Flags::Partial(), 0.25f, true},
+        {"empty base, full override top", true, Flags::All(false), Flags::All(true), 0.5f, false},
+    };
+    Flags baseWritten = Flags::All(true);
+    baseWritten.floats[10] = false;
+    for (const Case& c : cases)
+    {
+        AnimationLayerMixerPlayable* layers = Node<AnimationLayerMixerPlayable>();
+        ASSERT_TRUE(Playable::Connect(Node<MaskedValuePlayable>(2.0f, baseWritten), layers, -1, -1));
+        ASSERT_TRUE(Playable::Connect(Node<MaskedValuePlayable>(6.0f, Flags::All(true)), layers, -1, -1));
+        layers->SetInputWeight(0, 1.0f);
+        layers->SetInputWeight(1, c.topWeight);
+        layers->GetParameters(0).SetValueMask(c.baseHasMask ? Mask(c.baseMask) : nullptr);
+        layers->GetParameters(1).SetValueMask(Mask(c.topMask));
+        layers->GetParameters(1).additive = c.additive;
+        const Flags base = baseWritten.And(c.baseHasMask ? &c.baseMask : nullptr);
+        const Flags top = Flags::All(true).And(&c.topMask);
+        Process(*layers);
+        // The mixer marks what some layer wrote.
+        Flags written = base;
+        std::vector<std::vector<bool>*> w = written.Parts();
+        Flags topCopy = top;
+        std::vector<std::vector<bool>*> t = topCopy.Parts();
+        for (size_t p = 0; p < w.size(); ++p)
+            for (size_t i = 0; i < w[p]->size(); ++i)
+                (*w[p])[i] = (*w[p])[i] || (*t[p])[i];
+        written.Expect(*m_State->m_ValuesMask, c.name);
+        AnimationPlayableEvaluateEnd(m_Constant, m_Input, m_Output);
+        for (uint32_t i = 0; i < kMaskedFloats; ++i)
+        {
+            float expected = base.floats[i] ? 2.0f + (float)i : 100.0f + (float)i;
+            const float topValue = 6.0f + (float)i;
+            if (top.floats[i])
+                expected = c.additive ? expected + c.topWeight * topValue
+                                      : (c.topWeight >= 1.0f ? topValue : expected + (topValue - expected) * c.topWeight);
+            EXPECT_FLOAT_EQ(expected, m_State->m_Values->m_FloatValues[i]) << c.name << " float " << i;
+        }
+    }
 }
 
 TEST_F(AnimationPlayableTest, PoseNodeReplaysTheStateItWasAskedToSnapshot)

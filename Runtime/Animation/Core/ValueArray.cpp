@@ -582,6 +582,26 @@ void InvertValueMask(ValueArrayMask* mask)
 
 namespace
 {
+bool AllFlagsSet(const bool* flags, uint32_t count)
+{
+    const unsigned char* f = reinterpret_cast<const unsigned char*>(flags);
+    for (uint32_t i = 0; i < count; ++i)
+        if (f[i] == 0)
+            return false;
+    return true;
+}
+} // namespace
+
+bool IsValueMaskFull(const ValueArrayMask* mask)
+{
+    return AllFlagsSet(mask->m_IntValues.Get(), mask->m_IntCount) && AllFlagsSet(mask->m_FloatValues.Get(), mask->m_FloatCount) &&
+           AllFlagsSet(mask->m_PositionValues.Get(), mask->m_PositionCount) &&
+           AllFlagsSet(mask->m_QuaternionValues.Get(), mask->m_QuaternionCount) &&
+           AllFlagsSet(mask->m_ScaleValues.Get(), mask->m_ScaleCount);
+}
+
+namespace
+{
 // One part of the evaluation's end: the source's value goes wherever the flag is clear, and every
 // flag is inverted, in one pass over the flags (eight at a time as the mask operations go).
 template<class T>

@@ -165,6 +165,8 @@ void CopyValueMask(ValueArrayMask* destination, const ValueArrayMask* source);
 void OrValueMask(ValueArrayMask* destination, const ValueArrayMask* source);
 void AndValueMask(ValueArrayMask* destination, const ValueArrayMask* source);
 void InvertValueMask(ValueArrayMask* mask);
+// Every flag of the five masked parts set: an and with such a mask changes no flag.
+bool IsValueMaskFull(const ValueArrayMask* mask);
 // InvertValueMask and then the masked ValueArrayCopy of the defaults, in one pass over each part:
 // the defaults go where no value was written, and the mask then marks them.
 void ValueArrayCopyDefaultsInvertingMask(const ValueArray* defaults, ValueArray* values, ValueArrayMask* mask);
