@@ -108,7 +108,15 @@ public:
     {
         return (unsigned)index < (unsigned)m_Node.GetInputCount() ? m_Node.GetInputWeightUnchecked(index) : -1.0f;
     }
-    void SetInputWeight(int index, float weight) override { m_Node.SetInputWeight(index, weight); }
+    // The state machine writes most weights each frame with the value they already hold: a port in
+    // range whose weight has the same bits would be stored unchanged, so the node's out-of-line
+    // setter is left out for it (a differing weight, a negative one included, still goes through it).
+    void SetInputWeight(int index, float weight) override
+    {
+        if ((unsigned)index < (unsigned)m_Node.GetInputCount() && AsWord(m_Node.GetInputWeightUnchecked(index)) == AsWord(weight))
+            return;
+        m_Node.SetInputWeight(index, weight);
+    }
     void ConnectNoTopologyChange(int index, StateMachineGraphPlayable* input) override
     {
         if (index < 0 || index >= m_Node.GetInputCount())
@@ -701,7 +709,9 @@ void AnimatorControllerPlayable::UpdateGraph(float deltaTime)
                                          : 0.0f;
             weight = memory.m_LayerWeights[l] * autoWeight;
         }
-        layerMixer->SetInputWeight((int)l, weight);
+        // Written only when it changes (a port in range, the same bits: the store would change nothing).
+        if (AsWord(layerMixer->GetInputWeightUnchecked((int)l)) != AsWord(weight))
+            layerMixer->SetInputWeight((int)l, weight);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
@@ -792,6 +793,151 @@ TEST_F(AnimatorControllerPlayableTest, APlannedPreProcessHandsEachLayerItsStateA
         kept.PreProcess(rig.playable, constant);
         EXPECT_EQ(expected.Outcome(), rig.Outcome());
         EXPECT_EQ(1u, kept.GetBuildCount());
+    }
+}
+
+// Every weight of the sub-graph, depth first from the layer mixer, as exact text ("-0" apart from
+// "0"); nodes without inputs print nothing.
+void AppendWeights(const Playable& node, std::string& out, int depth)
+{
+    if (node.GetInputCount() == 0 || depth > 8)
+        return;
+    out += "[";
+    for (int i = 0; i < node.GetInputCount(); ++i)
+    {
+        char text[32];
+        snprintf(text, sizeof(text), "%s%.9g", i == 0 ? "" : " ", node.GetInputWeight(i));
+        out += text;
+    }
+    out += "]";
+    for (int i = 0; i < node.GetInputCount(); ++i)
+        if (const Playable* input = node.GetInput(i))
+            AppendWeights(*input, out, depth + 1);
+}
+
+// Layer 0 runs "Mix", a direct blend of clips 0-2 by the floats "A", "B" and "C" that writes no
+// defaults (nothing weighted holds the pose), and "Solo" (clip 3), which "Go" reaches over a
+// quarter of Mix's length; layer 1, additive and synchronised to layer 0's machine, its timing
+// weighted, plays the same blend in Mix (its weight follows whether any leaf plays) and clip 3 in Solo.
+TEST_F(AnimatorControllerPlayableTest, TheSubGraphsWeightsFollowTheBlendTreeTheTransitionAndTheLayerWeightFrameByFrame)
+{
+    AnimatorController* controller = NewController("Mixer");
+    {
+        memory::ChainedAllocator& allocator = controller->ResetAllocator();
+        allocator.Reserve(1 << 16);
+        AnimatorController::TOSMap names;
+        const char* parameterNames[] = {"Go", "A", "B", "C"};
+        const uint32_t types[] = {kValueTrigger, kValueFloat, kValueFloat, kValueFloat};
+        ValueArrayConstant* layout = CreateValueArrayConstant(types, 4, allocator);
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            layout->m_ValueArray[i].m_ID = ControllerNameHash(parameterNames[i]);
+            names[layout->m_ValueArray[i].m_ID] = parameterNames[i];
+        }
+        ValueArray* defaults = CreateValueArray(layout, allocator);
+        statemachine::ConditionConstant* go = statemachine::CreateConditionConstant(statemachine::kConditionModeIf, ControllerNameHash("Go"),
+                                                                                    0.0f, allocator);
+        statemachine::TransitionConstant* toSolo = statemachine::CreateTransitionConstant(
+            &go, 1, 1, 0.25f, 0.0f, 0.9f, false, false, statemachine::kInterruptionNone, true, false, ControllerNameHash("Mix -> Solo"),
+            ControllerNameHash("ToSolo"), ControllerNameHash("User"), allocator);
+
+        const uint32_t children[] = {1, 2, 3};
+        const uint32_t events[] = {ControllerNameHash("A"), ControllerNameHash("B"), ControllerNameHash("C")};
+        const auto direct = [&]() {
+            BlendTreeNodeConstant* nodes[4] = {CreateBlendTreeNodeConstant(3, children, events, false, allocator),
+                                               CreateBlendTreeNodeConstant(0, 1.0f, false, 0.0f, allocator),
+                                               CreateBlendTreeNodeConstant(1, 1.0f, false, 0.0f, allocator),
+                                               CreateBlendTreeNodeConstant(2, 1.0f, false, 0.0f, allocator)};
+            return CreateBlendTreeConstant(nodes, 4, allocator);
+        };
+        BlendTreeConstant* mixTrees[2] = {direct(), direct()};
+        BlendTreeConstant* soloTrees[2] = {CreateBlendTreeConstant(3, allocator), CreateBlendTreeConstant(3, allocator)};
+        const uint32_t mix = ControllerNameHash("Mix"), solo = ControllerNameHash("Solo");
+        names[mix] = "Mix";
+        names[solo] = "Solo";
+        statemachine::StateConstant* states[2] = {
+            statemachine::CreateStateConstant(&toSolo, 1, 1.0f, 0, false, false, false, 0, 0.0f, 0, mixTrees, 2, mix, mix,
+                                              ControllerNameHash("Base.Mix"), 0, true, allocator),
+            statemachine::CreateStateConstant(nullptr, 0, 1.0f, 0, false, true, false, 0, 0.0f, 0, soloTrees, 2, solo, solo,
+                                              ControllerNameHash("Base.Solo"), 0, true, allocator)};
+        statemachine::StateMachineConstant* machine = statemachine::CreateStateMachineConstant(states, 2, 0, nullptr, 0, nullptr, 0, 2, allocator);
+        LayerConstant* layers[2] = {CreateLayerConstant(0, 0, allocator), CreateLayerConstant(0, 1, allocator)};
+        layers[0]->m_Binding = ControllerNameHash("Base");
+        layers[0]->m_DefaultWeight = 1.0f;
+        layers[1]->m_Binding = ControllerNameHash("Synced");
+        layers[1]->m_DefaultWeight = 0.5f;
+        layers[1]->m_LayerBlendingMode = kLayerBlendingModeAdditive;
+        layers[1]->m_SyncedLayerAffectsTiming = true;
+        names[layers[0]->m_Binding] = "Base";
+        names[layers[1]->m_Binding] = "Synced";
+        ControllerConstant* constant = CreateControllerConstant(2, layers, 1, &machine, layout, defaults, 0, allocator);
+        std::vector<PPtr<AnimationClip> > clips = {PPtr<AnimationClip>(NewClip("Clip0")), PPtr<AnimationClip>(NewClip("Clip1")),
+                                                   PPtr<AnimationClip>(NewClip("Clip2")), PPtr<AnimationClip>(NewClip("Clip3"))};
+        controller->SetAsset(constant, 1 << 16, names, clips);
+    }
+    AnimatorControllerPlayable* playable = NewPlayable(controller);
+    ASSERT_TRUE(playable->IsInitialized());
+    ASSERT_EQ(1, playable->GetInputCount());
+    const Playable* layerMixer = playable->GetInput(0);
+    ASSERT_NE(nullptr, layerMixer);
+
+    struct Frame
+    {
+        float a, b, c, layerWeight;
+        bool go;
+        const char* weights;
+    };
+    // Leaves moving on and off (the one in the middle at 0 between two weighted ones), all off (the
+    // held pose), a weight the tree clamps at 0, the transition and the frames after it, the
+    // synchronised layer's weight changing and coming back.
+    const Frame frames[] = {
+        {1.0f, 0.0f, 0.0f, 0.5f, false, 
+            "[1 0.5][1 0 0][1 0 0 0 0][0 0 0 0 0][1 0 0][1 0 0 0 0][0 0 0 0 0] Mix 0.100000001"},
+        {1.0f, 0.0f, 0.0f, 0.5f, false, 
+            "[1 0.5][1 0 0][1 0 0 0 0][0 0 0 0 0][1 0 0][1 0 0 0 0][0 0 0 0 0] Mix 0.200000003"},
+        {0.25f, 0.0f, 0.75f, 0.5f, false, 
+            "[1 0.5][1 0 0][0.25 0 0.75 0 0][0 0 0 0 0][1 0 0][0.25 0 0.75 0 0][0 0 0 0 0] Mix 0.300000012"},
+        {0.0f, 0.5f, 0.0f, 0.5f, false, 
+            "[1 0.5][1 0 0][0 0.5 0 0 0][0 0 0 0 0][1 0 0][0 0.5 0 0 0][0 0 0 0 0] Mix 0.400000006"},
+        {0.0f, 0.0f, 0.0f, 0.5f, false, 
+            "[1 0.5][1 0 0][0 0 0 0 1][0 0 0 0 0][1 0 0][0 0 0 0 1][0 0 0 0 0] Mix 0.5"},
+        {0.0f, 0.0f, 0.0f, 0.5f, false, 
+            "[1 0.5][1 0 0][0 0 0 0 1][0 0 0 0 0][1 0 0][0 0 0 0 1][0 0 0 0 0] Mix 0.600000024"},
+        {-1.0f, 2.0f, 3.0f, 0.25f, false, 
+            "[1 0.25][1 0 0][0 2 3 0 0][0 0 0 0 0][1 0 0][0 2 3 0 0][0 0 0 0 0] Mix 0.700000048"},
+        {0.5f, 0.5f, 0.0f, 0.25f, true, 
+            "[1 0.25][1 0 0][0.5 0.5 0 0 0][1 0 0 0 0][1 0 0][0.5 0.5 0 0 0][1 0 0 0 0] Mix 0.800000072 in transition"},
+        {0.5f, 0.5f, 0.0f, 0.0f, false, 
+            "[1 0][0.600000024 0.400000006 0][0.5 0.5 0 0 0][1 0 0 0 0][0.600000024 0.400000006 0][0.5 0.5 0 0 0][1 0 0 0 0] Mix 0.900000095 in transition"},
+        {0.5f, 0.5f, 0.0f, 1.0f, false, 
+            "[1 1][0.199999988 0.800000012 0][0.5 0.5 0 0 0][1 0 0 0 0][0.199999988 0.800000012 0][0.5 0.5 0 0 0][1 0 0 0 0] Mix 1.00000012 in transition"},
+        {0.0f, 1.0f, 0.0f, 1.0f, false, 
+            "[1 1][0 1 0][0 1 0 0 0][1 0 0 0 0][0 1 0][0 1 0 0 0][1 0 0 0 0] Solo 0.300000012"},
+        {0.0f, 1.0f, 0.0f, 0.5f, false, 
+            "[1 0.5][1 0 0][1 0 0 0 0][0 0 0 0 0][1 0 0][1 0 0 0 0][0 0 0 0 0] Solo 0.400000006"},
+        {0.0f, 1.0f, 0.0f, 0.5f, false, 
+            "[1 0.5][1 0 0][1 0 0 0 0][0 0 0 0 0][1 0 0][1 0 0 0 0][0 0 0 0 0] Solo 0.5"},
+    };
+    for (size_t f = 0; f < sizeof(frames) / sizeof(frames[0]); ++f)
+    {
+        const Frame& frame = frames[f];
+        ASSERT_EQ(kParameterMatchType, playable->SetFloat(ControllerNameHash("A"), frame.a));
+        ASSERT_EQ(kParameterMatchType, playable->SetFloat(ControllerNameHash("B"), frame.b));
+        ASSERT_EQ(kParameterMatchType, playable->SetFloat(ControllerNameHash("C"), frame.c));
+        playable->SetLayerWeight(1, frame.layerWeight);
+        if (frame.go)
+        {
+            ASSERT_EQ(kParameterMatchType, playable->SetTrigger(ControllerNameHash("Go")));
+        }
+        playable->UpdateGraph(0.1f);
+        std::string weights;
+        AppendWeights(*layerMixer, weights, 0);
+        AnimatorStateInfo state = {};
+        ASSERT_TRUE(playable->GetAnimatorStateInfo(0, AnimatorControllerPlayable::kCurrentState, state));
+        char time[64];
+        snprintf(time, sizeof(time), " %s %.9g%s", playable->GetAnimatorStateName(0, true).c_str(), state.normalizedTime,
+                 playable->IsInTransition(0) ? " in transition" : "");
+        EXPECT_EQ(frame.weights, weights + time) << "frame " << f;
     }
 }
 } // namespace

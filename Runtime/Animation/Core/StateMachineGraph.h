@@ -162,6 +162,24 @@ uint32_t GetActiveChildCount(StateMachineOutput& output, StateMachineMemory& mem
     return active;
 }
 
+// GetActiveChildCount(...) > 0, stopping at the first weighted input: the frame only asks whether
+// a side plays at all.
+template<class View>
+bool HasActiveChild(StateMachineOutput& output, StateMachineMemory& memory, uint32_t motionSet, bool current)
+{
+    if (current && memory.m_InInterruptedTransition)
+        return true;
+    if (motionSet >= output.m_MixerCount)
+        return false;
+    View* state = SideMixer(static_cast<View*>(output.m_Mixers[motionSet]), current);
+    if (state == nullptr)
+        return false;
+    for (int i = 0, inputs = state->GetInputCount(); i < inputs; ++i)
+        if (state->GetInputWeight(i) != 0.0f)
+            return true;
+    return false;
+}
+
 inline const ValueConstant* FoundParameter(const ValueArrayConstant& layout, uint32_t id)
 {
     if (id == 0)
@@ -220,26 +238,43 @@ float DoBlendTreeEvaluation(const StateConstant& state, StateOutput& output, Sta
     for (uint32_t m = 0; m < motionSets; ++m)
     {
         View* mixer = SideStateMixer<View>(output, m, current);
-        if (mixer != nullptr)
-            for (int i = 0, inputs = mixer->GetInputCount(); i < inputs; ++i)
-                mixer->SetInputWeight(i, 0.0f);
+        const int inputs = mixer != nullptr ? mixer->GetInputCount() : 0;
         const animation::BlendTreeConstant* tree = GetBlendTreeConstant(state, (int)m);
         if (tree == nullptr || m >= workspace.m_MotionSetCount || workspace.m_BlendTreeInputArray[m] == nullptr ||
             workspace.m_BlendTreeOutputArray[m] == nullptr || workspace.m_BlendTreeWorkspaceArray[m] == nullptr)
+        {
+            for (int i = 0; i < inputs; ++i)
+                mixer->SetInputWeight(i, 0.0f);
             continue;
+        }
         animation::BlendTreeInput& treeInput = *workspace.m_BlendTreeInputArray[m];
         animation::BlendTreeOutput& treeOutput = *workspace.m_BlendTreeOutputArray[m];
         treeInput.values = parameters;
         treeInput.valuesConstant = &values;
         animation::EvaluateBlendTree(*tree, treeInput, treeOutput, *workspace.m_BlendTreeWorkspaceArray[m], input.m_AnimationSet);
 
+        // Every input of the mixer is cleared and the leaves then write theirs (the tree reads no
+        // weight of the graph in between). Each input is written once with its final weight
+        // instead: ports below `settled` have theirs; a leaf at or past it first clears the ports
+        // it passes, and a weight the node would refuse (a negative one) leaves its port cleared.
+        // A leaf that comes back to a settled port writes it as the clearing order would.
+        int settled = 0;
         for (uint32_t k = 0; k < treeOutput.maxBlendCount && treeOutput.outputs[k].clipID != animation::kBlendNoClip; ++k)
         {
             const animation::BlendTreeLeafOutput& leaf = treeOutput.outputs[k];
             if (mixer == nullptr || (int)leaf.leafIndex >= ClipInputCount(mixer))
                 continue;
-            mixer->SetInputWeight((int)leaf.leafIndex, leaf.blendValue);
-            View* clip = InputOf(mixer, (int)leaf.leafIndex);
+            const int port = (int)leaf.leafIndex;
+            if (port >= settled)
+            {
+                for (; settled < port; ++settled)
+                    mixer->SetInputWeight(settled, 0.0f);
+                mixer->SetInputWeight(port, leaf.blendValue < 0.0f ? 0.0f : leaf.blendValue);
+                settled = port + 1;
+            }
+            else
+                mixer->SetInputWeight(port, leaf.blendValue);
+            View* clip = InputOf(mixer, port);
             if (clip == nullptr)
                 continue;
             ClipPlayableLeafState leafState;
@@ -253,6 +288,8 @@ float DoBlendTreeEvaluation(const StateConstant& state, StateOutput& output, Sta
             leafState.m_Loop = state.m_Loop;
             clip->SetLeafState(leafState);
         }
+        for (; settled < inputs; ++settled)
+            mixer->SetInputWeight(settled, 0.0f);
 
         // A synced layer's timing weight takes its share of the length from the sets below it.
         float later = 1.0f;
@@ -418,7 +455,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
     ClearMessagesOnChildStates<View>(memory, output);
     if (memory.m_CleanAfterTransition)
         EndTransition<View>(output, memory);
-    if (GetActiveChildCount<View>(output, memory, 0, true) == 0 || memory.m_ResetPlayableGraph)
+    if (!HasActiveChild<View>(output, memory, 0, true) || memory.m_ResetPlayableGraph)
         StartState<View>(constant, input, output, memory, true);
     for (uint32_t m = 0; m < motionSets; ++m)
         if (View* p = mixer(m))
@@ -438,7 +475,7 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
         EvaluateState<View>(layout, *currentState, input, output, memory, currentOutput, stateWorkspace, true, false);
     }
     for (uint32_t m = 0; m < memory.m_MotionSetCount && !memory.m_MotionSetAutoWeightArray.IsNull(); ++m)
-        memory.m_MotionSetAutoWeightArray[m] = GetActiveChildCount<View>(output, memory, m, true) > 0 ? 1.0f : 0.0f;
+        memory.m_MotionSetAutoWeightArray[m] = HasActiveChild<View>(output, memory, m, true) ? 1.0f : 0.0f;
 
     const bool wasInTransition = memory.m_InTransition;
     bool fired = false;
@@ -574,16 +611,16 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
 
     for (uint32_t m = 0; m < memory.m_MotionSetCount && !memory.m_MotionSetAutoWeightArray.IsNull(); ++m)
     {
-        const uint32_t a = GetActiveChildCount<View>(output, memory, m, true);
-        const uint32_t b = GetActiveChildCount<View>(output, memory, m, false);
+        const bool a = HasActiveChild<View>(output, memory, m, true);
+        const bool b = HasActiveChild<View>(output, memory, m, false);
         float currentWeight = 1.0f - blend, nextWeight = blend;
-        if (a > 0 && b == 0)
+        if (a && !b)
         {
             memory.m_MotionSetAutoWeightArray[m] = 1.0f - blend;
             currentWeight = 1.0f;
             nextWeight = 0.0f;
         }
-        else if (a == 0 && b > 0)
+        else if (!a && b)
         {
             memory.m_MotionSetAutoWeightArray[m] = blend;
             currentWeight = 0.0f;
