@@ -92,15 +92,19 @@ public:
             return m_Owner.FindGraphNode(input);
         // The state machine asks for the same few inputs many times a frame: the face found last
         // for a port is kept with the node it was found for, and holds while that port still feeds
-        // from that node and no face was made or dropped since (the owner's generation).
+        // from that node. The owner has every face forget when it makes a face (a node at an
+        // address once remembered as no face's may now have one) and drops them all together.
         Remembered& remembered = m_Remembered[index];
-        const uint32_t generation = m_Owner.GraphNodesGeneration();
-        if (__builtin_expect(remembered.generation == generation && remembered.input == input, 1))
+        if (__builtin_expect(remembered.input == input, 1))
             return remembered.face;
         remembered.input = input;
         remembered.face = m_Owner.FindGraphNode(input);
-        remembered.generation = generation;
         return remembered.face;
+    }
+    void Forget()
+    {
+        for (Remembered& remembered : m_Remembered)
+            remembered = Remembered();
     }
     // Read here rather than through the node's out-of-line accessor: a port out of range reads -1
     // as it does there.
@@ -193,9 +197,8 @@ private:
     enum { kRememberedInputs = 4 };
     struct Remembered
     {
-        const Playable* input = nullptr;
+        const Playable* input = nullptr; // no input has no face: true from the start
         ControllerGraphNode* face = nullptr;
-        uint32_t generation = 0; // the owner's generations start at 1: nothing is remembered yet
     };
 
     const AnimatorControllerPlayable& m_Owner;
@@ -465,7 +468,8 @@ T* AnimatorControllerPlayable::MakeNode()
     const size_t at = size_t(std::lower_bound(m_GraphNodeKeys.begin(), m_GraphNodeKeys.end(), key) - m_GraphNodeKeys.begin());
     m_GraphNodeKeys.insert(m_GraphNodeKeys.begin() + long(at), key);
     m_GraphNodes.insert(m_GraphNodes.begin() + long(at), face);
-    ++m_GraphNodesGeneration;
+    for (ControllerGraphNode* other : m_GraphNodes)
+        other->Forget();
     return node;
 }
 
@@ -495,7 +499,6 @@ void AnimatorControllerPlayable::DestroySubGraph()
         delete node;
     m_GraphNodes.clear();
     m_GraphNodeKeys.clear();
-    ++m_GraphNodesGeneration;
     m_LayerMixer = nullptr;
 }
 

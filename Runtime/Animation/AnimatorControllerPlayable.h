@@ -200,8 +200,6 @@ public:
 
     // The state machine's face of a node of the sub-graph; null for a node it did not build.
     ControllerGraphNode* FindGraphNode(const Playable* playable) const;
-    // Changes whenever a face is made or dropped (what FindGraphNode answers may change then).
-    uint32_t GraphNodesGeneration() const { return m_GraphNodesGeneration; }
     // Asks the cache for the sub-graph's nodes (a pass is about to walk them).
     void AskForSubGraph() const
     {
@@ -243,7 +241,6 @@ private:
     // one array, searched every frame without reaching into each face.
     std::vector<ControllerGraphNode*> m_GraphNodes;
     std::vector<const Playable*> m_GraphNodeKeys;
-    uint32_t m_GraphNodesGeneration = 1;
     AnimationLayerMixerPlayable* m_LayerMixer = nullptr;
     std::vector<trelim::bitset<66u> > m_HumanoidMasks; // per layer, read by the layer mixer
 };

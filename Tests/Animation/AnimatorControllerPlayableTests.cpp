@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -938,6 +939,61 @@ TEST_F(AnimatorControllerPlayableTest, TheSubGraphsWeightsFollowTheBlendTreeTheT
         snprintf(time, sizeof(time), " %s %.9g%s", playable->GetAnimatorStateName(0, true).c_str(), state.normalizedTime,
                  playable->IsInTransition(0) ? " in transition" : "");
         EXPECT_EQ(frame.weights, weights + time) << "frame " << f;
+    }
+}
+
+// A state's cycle offset parameter is clamped to [0, 1] (NaN to 0) before the leaf's own offset is
+// added: the clip node gets the same bits as fminf(fmaxf(x, 0), 1) + leaf offset + 0 would give.
+TEST_F(AnimatorControllerPlayableTest, AStatesCycleOffsetParameterIsClampedBeforeTheLeafsOffsetIsAdded)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float offsets[] = {-1.0f, -0.0f, 0.0f, 0.25f, 1.0f, 1.5f, inf, -inf, nan, 1e-45f};
+    for (const float leafOffset : {0.125f, -0.0f, 0.0f})
+    {
+        AnimatorController* controller = NewController("Cycler");
+        {
+            memory::ChainedAllocator& allocator = controller->ResetAllocator();
+            allocator.Reserve(1 << 14);
+            AnimatorController::TOSMap names;
+            const uint32_t types[] = {kValueFloat};
+            ValueArrayConstant* layout = CreateValueArrayConstant(types, 1, allocator);
+            layout->m_ValueArray[0].m_ID = ControllerNameHash("Offset");
+            names[layout->m_ValueArray[0].m_ID] = "Offset";
+            ValueArray* defaults = CreateValueArray(layout, allocator);
+            BlendTreeNodeConstant* leaf = CreateBlendTreeNodeConstant(0, 1.0f, false, leafOffset, allocator);
+            BlendTreeConstant* tree = CreateBlendTreeConstant(&leaf, 1, allocator);
+            const uint32_t id = ControllerNameHash("Cycle");
+            names[id] = "Cycle";
+            statemachine::StateConstant* state = statemachine::CreateStateConstant(
+                nullptr, 0, 1.0f, 0, false, true, false, 0, 0.5f, ControllerNameHash("Offset"), &tree, 1, id, id,
+                ControllerNameHash("Base.Cycle"), 0, true, allocator);
+            statemachine::StateMachineConstant* machine = statemachine::CreateStateMachineConstant(&state, 1, 0, nullptr, 0, nullptr, 0, 1, allocator);
+            LayerConstant* layer = CreateLayerConstant(0, 0, allocator);
+            layer->m_Binding = ControllerNameHash("Base");
+            layer->m_DefaultWeight = 1.0f;
+            names[layer->m_Binding] = "Base";
+            ControllerConstant* constant = CreateControllerConstant(1, &layer, 1, &machine, layout, defaults, 0, allocator);
+            std::vector<PPtr<AnimationClip> > clips = {PPtr<AnimationClip>(NewClip("CycleClip"))};
+            controller->SetAsset(constant, 1 << 14, names, clips);
+        }
+        AnimatorControllerPlayable* playable = NewPlayable(controller);
+        ASSERT_TRUE(playable->IsInitialized());
+        AnimationMixerPlayable* machine = playable->GetStateMachineMixer(0);
+        ASSERT_NE(nullptr, machine);
+        const Playable* current = machine->GetInput(0);
+        ASSERT_TRUE(current != nullptr && current->GetInputCount() > 0);
+        const AnimationClipPlayable* clip = dynamic_cast<const AnimationClipPlayable*>(current->GetInput(0));
+        ASSERT_NE(nullptr, clip);
+        for (const float offset : offsets)
+        {
+            ASSERT_EQ(kParameterMatchType, playable->SetFloat(ControllerNameHash("Offset"), offset));
+            playable->UpdateGraph(0.1f);
+            const float expected = fminf(fmaxf(offset, 0.0f), 1.0f) + leafOffset + 0.0f;
+            uint32_t got = 0, want = 0;
+            memcpy(&got, &clip->m_CycleOffset, sizeof(got));
+            memcpy(&want, &expected, sizeof(want));
+            EXPECT_EQ(want, got) << "offset " << offset << " leaf " << leafOffset << ": " << clip->m_CycleOffset << " against " << expected;
+        }
     }
 }
 } // namespace

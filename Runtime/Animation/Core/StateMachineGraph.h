@@ -117,24 +117,20 @@ void SetMessageOnChildStates(uint32_t message, StateMachineMemory& memory, State
 template<class View>
 void ClearMessagesOnChildStates(StateMachineMemory& memory, StateMachineOutput& output)
 {
-    bool current = true, next = true;
+    // The sides still open are those below `open` (the current side at port 0, the next at 1): a
+    // mixer without the current side's port lacks the next side's too.
+    int open = kNextStateInput + 1;
     const uint32_t motionSets = MotionSets(output, memory);
-    for (uint32_t m = 0; m < motionSets && (current || next); ++m)
+    for (uint32_t m = 0; m < motionSets && open > 0; ++m)
     {
         View* mixer = static_cast<View*>(output.m_Mixers[m]);
         if (mixer == nullptr)
             continue;
         const int ports = mixer->GetInputCount();
-        for (int side = kCurrentStateInput; side <= kNextStateInput; ++side)
+        if (ports < open)
+            open = ports < 0 ? 0 : ports;
+        for (int side = kCurrentStateInput; side < open; ++side)
         {
-            bool& open = side == kCurrentStateInput ? current : next;
-            if (!open)
-                continue;
-            if (side >= ports)
-            {
-                open = false;
-                continue;
-            }
             View* state = InputOf(mixer, side);
             if (state == nullptr)
                 continue;
@@ -231,7 +227,9 @@ float DoBlendTreeEvaluation(const StateConstant& state, StateOutput& output, Sta
     if (const ValueConstant* p = FoundParameter(values, state.m_CycleOffsetParamID))
         if (parameters != nullptr && p->m_Index < parameters->m_FloatCount)
             cycleOffset = parameters->m_FloatValues[p->m_Index];
-    cycleOffset = fminf(fmaxf(cycleOffset, 0.0f), 1.0f);
+    // Clamped to [0, 1] as fminf(fmaxf(x, 0), 1) does, NaN to 0; a zero's sign (which those leave to
+    // the platform) is lost in the sums below, which add a positive zero at least.
+    cycleOffset = cycleOffset > 0.0f ? (cycleOffset < 1.0f ? cycleOffset : 1.0f) : 0.0f;
 
     const uint32_t motionSets = state.m_BlendTreeConstantIndexCount;
     float length = 0.0f;
