@@ -608,10 +608,13 @@ void AnimatorControllerPlayable::PrepareFrame(const FrameData& frameData, Playab
     if (!IsInitialized() || GetInputCount() == 0 || GetInput(0) == nullptr)
         return;
     // The state machine walks the sub-graph's faces and nodes one after the other, each first read
-    // a miss: they are asked for together while the constant is checked.
-    for (const ControllerGraphNode* face : m_GraphNodes)
-        __builtin_prefetch(face);
-    AskForSubGraph();
+    // a miss: they are asked for together while the constant is checked (in one loop: the two arrays
+    // are of one length).
+    for (size_t i = 0, count = m_GraphNodes.size(); i < count; ++i)
+    {
+        __builtin_prefetch(m_GraphNodes[i]);
+        __builtin_prefetch(m_GraphNodeKeys[i]);
+    }
     SyncControllerConstant();
     if (!IsInitialized())
         return;
