@@ -861,8 +861,14 @@ const BoundTransformPlace* CurrentTransformPlaces(const AnimatorGenericBindingCo
     const uint64_t version = Transform::GetPlacementVersion();
     if (constant.transformPlacesVersion != version)
     {
+        uint32_t leading = 0;
         for (uint32_t i = 0; i < constant.transformBindingsCount; ++i)
+        {
             places[i] = PlaceOf(constant.transformBindings[i]);
+            if (leading == i && places[i].bindType == kBindTransformPosition)
+                ++leading;
+        }
+        constant.placesLeadingPositions = leading;
         constant.transformPlacesVersion = version;
         constant.placesExcluded = nullptr;
         constant.placesExcludedPlace = BoundTransformPlace{nullptr, 0, 0};
@@ -871,11 +877,12 @@ const BoundTransformPlace* CurrentTransformPlaces(const AnimatorGenericBindingCo
 }
 
 // The write over the places `placeOf(i)` gives (a place without a hierarchy writes nothing but
-// uses up its kind's value), leaving out the place `excluded`; `askFirst` asks for every
-// transform's values before the first is written.
+// uses up its kind's value), leaving out the place `excluded`; the first `leading` places are
+// positions (no more than the places that are); `askFirst` asks for every transform's values
+// before the first is written.
 template<class PlaceOfBinding>
-void WriteTransformValues(uint32_t count, PlaceOfBinding placeOf, const BoundTransformPlace& excluded, const trelim::ValueArray& values,
-                          bool askFirst)
+void WriteTransformValues(uint32_t count, PlaceOfBinding placeOf, uint32_t leading, const BoundTransformPlace& excluded,
+                          const trelim::ValueArray& values, bool askFirst)
 {
     // The value arrays and their counts are read once: the writes touch only the transforms'
     // hierarchies, but a change that reaches past one transform leaves the call out of line, after
@@ -903,9 +910,6 @@ void WriteTransformValues(uint32_t count, PlaceOfBinding placeOf, const BoundTra
     // values are the first ones: that run is written in a loop of its own, with no kind to tell
     // apart and no count to keep. The rest (from the first other kind or the end of the positions'
     // values) goes through the loop that takes every kind.
-    uint32_t leading = 0;
-    while (leading < count && placeOf(leading).bindType == kBindTransformPosition)
-        ++leading;
     const uint32_t run = leading < positionCount ? leading : positionCount;
     for (uint32_t i = 0; i < run; ++i)
     {
@@ -960,12 +964,17 @@ void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& con
             constant.placesExcluded = excluded;
             constant.placesExcludedPlace = ExcludedPlace(bindings, count, excluded);
         }
-        WriteTransformValues(count, [kept](uint32_t i) -> const BoundTransformPlace& { return kept[i]; }, constant.placesExcludedPlace, values,
-                             version != constant.transformPlacesVersion);
+        WriteTransformValues(count, [kept](uint32_t i) -> const BoundTransformPlace& { return kept[i]; }, constant.placesLeadingPositions,
+                             constant.placesExcludedPlace, values, version != constant.transformPlacesVersion);
     }
     else
-        WriteTransformValues(count, [bindings](uint32_t i) { return PlaceOf(bindings[i]); }, ExcludedPlace(bindings, count, excluded), values,
-                             true);
+    {
+        uint32_t leading = 0;
+        while (leading < count && bindings[leading].bindType == kBindTransformPosition)
+            ++leading;
+        WriteTransformValues(count, [bindings](uint32_t i) { return PlaceOf(bindings[i]); }, leading, ExcludedPlace(bindings, count, excluded),
+                             values, true);
+    }
 }
 
 bool HasGenericRootTransformPropertyValues(const AnimatorGenericBindingConstant& constant, bool rootMotionHandled)

@@ -109,6 +109,9 @@ struct AnimatorGenericBindingConstant
     // for none), found among the bindings by the pointer alone, under the same version.
     mutable const Transform* placesExcluded = nullptr;
     mutable BoundTransformPlace placesExcludedPlace = BoundTransformPlace{nullptr, 0, 0};
+    // How many of the kept places from the first on are positions, counted when they were taken
+    // (a place keeps its kind until the places are taken again, a destroyed transform's included).
+    mutable uint32_t placesLeadingPositions = 0;
     uint32_t transformChangedMask = 0;
     trelim::animation::ControllerBindingConstant* controllerBindingConstant = nullptr;
     bool allConstantsMatch = false;

@@ -508,6 +508,9 @@ TEST_F(BindingConstantsTest, WritesFollowTheBoundTransformsWhereverTheirPlacesMo
 // binding without a target or on the excluded transform still uses up its value, a value past its
 // kind's count is not written, and Euler rotations take rotation values. Targets are the nodes
 // a, b and c; a value is named by its kind and index, "-" where the field keeps its start value.
+// Each case runs with the bindings read and with places kept beside them (taken at the first
+// write, kept for the second, taken again after a transform's place moved), which must write the
+// same values with the same change marks.
 struct WriteBinding
 {
     int bindType;
@@ -535,6 +538,9 @@ TEST_F(BindingConstantsTest, TransformWritesTakeEachKindsValuesInBindingOrder)
         {"Euler rotations are rotations", {{E, 0}, {R, 1}, {P, 2}}, 1, 2, 0, -1, {-1, -1, 0}, {0, 1, -1}, {-1, -1, -1}},
         {"leading positions past their count", {{P, 2}, {P, 0}, {P, 1}, {S, 2}}, 2, 0, 1, -1, {1, -1, 0}, {-1, -1, -1}, {-1, -1, 0}},
         {"leading positions, then more of them", {{P, -1}, {P, 1}, {R, 0}, {P, 2}, {P, 0}}, 4, 1, 0, 1, {3, -1, 2}, {0, -1, -1}, {-1, -1, -1}},
+        {"positions only", {{P, 1}, {P, 2}, {P, 0}}, 3, 0, 0, -1, {2, 0, 1}, {-1, -1, -1}, {-1, -1, -1}},
+        {"a rotation right after the first position", {{P, 0}, {R, 1}, {P, 2}}, 2, 1, 0, -1, {0, -1, 1}, {-1, 0, -1}, {-1, -1, -1}},
+        {"a scale right after the positions", {{P, 0}, {P, 1}, {S, 2}}, 2, 0, 1, -1, {0, 1, -1}, {-1, -1, -1}, {-1, -1, 0}},
     };
     const Vector3f kStartPosition(0, 0, 0), kStartScale(1, 1, 1);
     const Quaternionf kStartRotation(0, 0, 0, 1);
@@ -543,66 +549,87 @@ TEST_F(BindingConstantsTest, TransformWritesTakeEachKindsValuesInBindingOrder)
     // Unit quaternions whose normalisation is exact.
     const Quaternionf kRotations[] = {Quaternionf(0, 0, 1, 0), Quaternionf(0, 1, 0, 0)};
     for (const WriteCase& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        Transform* targets[3] = {&Node("a", nullptr), &Node("b", nullptr), &Node("c", nullptr)};
-        std::vector<BoundCurve> bindings(c.bindings.size());
-        for (size_t i = 0; i < bindings.size(); ++i)
+        for (const bool keepPlaces : {false, true})
         {
-            bindings[i].bindType = c.bindings[i].bindType;
-            bindings[i].targetObject = c.bindings[i].target >= 0 ? targets[c.bindings[i].target] : nullptr;
-        }
-        AnimatorGenericBindingConstant constant;
-        constant.transformBindings = bindings.data();
-        constant.transformBindingsCount = (uint32_t)bindings.size();
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(keepPlaces ? "places kept" : "bindings read");
+            Transform* targets[3] = {&Node("a", nullptr), &Node("b", nullptr), &Node("c", nullptr)};
+            std::vector<BoundCurve> bindings(c.bindings.size());
+            for (size_t i = 0; i < bindings.size(); ++i)
+            {
+                bindings[i].bindType = c.bindings[i].bindType;
+                bindings[i].targetObject = c.bindings[i].target >= 0 ? targets[c.bindings[i].target] : nullptr;
+            }
+            AnimatorGenericBindingConstant constant;
+            constant.transformBindings = bindings.data();
+            constant.transformBindingsCount = (uint32_t)bindings.size();
+            std::vector<BoundTransformPlace> places(bindings.size(), BoundTransformPlace{nullptr, 0, 0});
+            if (keepPlaces)
+                constant.transformPlaces = places.data();
 
-        // The values sit beside their array: its offsets reach them.
-        struct
-        {
-            trelim::ValueArray values;
-            math::_float3 positions[4];
-            math::_float4 rotations[4];
-            math::_float3 scales[4];
-        } block;
-        // Every slot holds a value of its own, past the counts too: a value read past its kind's
-        // count would show.
-        trelim::ValueArray& values = block.values;
-        for (int i = 0; i < 4; ++i)
-        {
-            block.positions[i] = positionValue(i);
-            block.rotations[i] = kRotations[i % 2];
-            block.scales[i] = scaleValue(i);
-        }
-        values.m_PositionCount = c.positions;
-        values.m_PositionValues.Set(block.positions);
-        values.m_QuaternionCount = c.rotations;
-        values.m_QuaternionValues.Set(block.rotations);
-        values.m_ScaleCount = c.scales;
-        values.m_ScaleValues.Set(block.scales);
+            // The values sit beside their array: its offsets reach them.
+            struct
+            {
+                trelim::ValueArray values;
+                math::_float3 positions[4];
+                math::_float4 rotations[4];
+                math::_float3 scales[4];
+            } block;
+            // Every slot holds a value of its own, past the counts too: a value read past its kind's
+            // count would show.
+            trelim::ValueArray& values = block.values;
+            for (int i = 0; i < 4; ++i)
+            {
+                block.positions[i] = positionValue(i);
+                block.rotations[i] = kRotations[i % 2];
+                block.scales[i] = scaleValue(i);
+            }
+            values.m_PositionCount = c.positions;
+            values.m_PositionValues.Set(block.positions);
+            values.m_QuaternionCount = c.rotations;
+            values.m_QuaternionValues.Set(block.rotations);
+            values.m_ScaleCount = c.scales;
+            values.m_ScaleValues.Set(block.scales);
 
-        for (Transform* target : targets)
-        {
-            target->SetHasChangedDeprecated(false);
-            target->GetHierarchyInternal()->pendingChangeMask[target->GetIndexInternal()] = 0;
+            const auto writeAndCheck = [&](const char* pass) {
+                SCOPED_TRACE(pass);
+                for (Transform* target : targets)
+                {
+                    target->SetLocalPosition(kStartPosition);
+                    target->SetLocalRotation(kStartRotation);
+                    target->SetLocalScale(kStartScale);
+                    target->SetHasChangedDeprecated(false);
+                    target->GetHierarchyInternal()->pendingChangeMask[target->GetIndexInternal()] = 0;
+                }
+                SetGenericTransformPropertyValues(constant, values, c.excluded >= 0 ? targets[c.excluded] : nullptr);
+                for (int t = 0; t < 3; ++t)
+                {
+                    SCOPED_TRACE(t);
+                    // Every value differs from the start value: each kind written marks its change.
+                    const uint8_t changes = (c.position[t] >= 0 ? kPositionChanged : 0) | (c.rotation[t] >= 0 ? kRotationChanged : 0) |
+                                            (c.scale[t] >= 0 ? kScaleChanged : 0);
+                    EXPECT_EQ(changes, targets[t]->GetHierarchyInternal()->pendingChangeMask[targets[t]->GetIndexInternal()]);
+                    EXPECT_EQ(changes != 0, targets[t]->GetHasChangedDeprecated());
+                    EXPECT_EQ(c.position[t] >= 0 ? positionValue(c.position[t]) : kStartPosition, targets[t]->GetLocalPosition());
+                    EXPECT_EQ(c.scale[t] >= 0 ? scaleValue(c.scale[t]) : kStartScale, targets[t]->GetLocalScale());
+                    const Quaternionf expected = c.rotation[t] >= 0 ? kRotations[c.rotation[t]] : kStartRotation;
+                    const Quaternionf got = targets[t]->GetLocalRotation();
+                    EXPECT_EQ(expected.x, got.x);
+                    EXPECT_EQ(expected.y, got.y);
+                    EXPECT_EQ(expected.z, got.z);
+                    EXPECT_EQ(expected.w, got.w);
+                }
+            };
+            writeAndCheck("first write");
+            const uint64_t taken = Transform::GetPlacementVersion();
+            writeAndCheck("second write");
+            EXPECT_EQ(taken, keepPlaces ? constant.transformPlacesVersion : taken);
+            // A target moved into another tree takes another place: the places are taken again.
+            Transform& parent = Node("parent", nullptr);
+            targets[1]->SetParent(&parent);
+            ASSERT_NE(taken, Transform::GetPlacementVersion());
+            writeAndCheck("after a place moved");
+            EXPECT_EQ(Transform::GetPlacementVersion(), keepPlaces ? constant.transformPlacesVersion : Transform::GetPlacementVersion());
         }
-        SetGenericTransformPropertyValues(constant, values, c.excluded >= 0 ? targets[c.excluded] : nullptr);
-        for (int t = 0; t < 3; ++t)
-        {
-            SCOPED_TRACE(t);
-            // Every value differs from the start value: each kind written marks its change.
-            const uint8_t changes = (c.position[t] >= 0 ? kPositionChanged : 0) | (c.rotation[t] >= 0 ? kRotationChanged : 0) |
-                                    (c.scale[t] >= 0 ? kScaleChanged : 0);
-            EXPECT_EQ(changes, targets[t]->GetHierarchyInternal()->pendingChangeMask[targets[t]->GetIndexInternal()]);
-            EXPECT_EQ(changes != 0, targets[t]->GetHasChangedDeprecated());
-            EXPECT_EQ(c.position[t] >= 0 ? positionValue(c.position[t]) : kStartPosition, targets[t]->GetLocalPosition());
-            EXPECT_EQ(c.scale[t] >= 0 ? scaleValue(c.scale[t]) : kStartScale, targets[t]->GetLocalScale());
-            const Quaternionf expected = c.rotation[t] >= 0 ? kRotations[c.rotation[t]] : kStartRotation;
-            const Quaternionf got = targets[t]->GetLocalRotation();
-            EXPECT_EQ(expected.x, got.x);
-            EXPECT_EQ(expected.y, got.y);
-            EXPECT_EQ(expected.z, got.z);
-            EXPECT_EQ(expected.w, got.w);
-        }
-    }
 }
 } // namespace BindingConstantsTestsSupport
