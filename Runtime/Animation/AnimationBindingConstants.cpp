@@ -220,7 +220,11 @@ void GenericBindingCallback(void* userData, void* sender, int eventType)
     const Object* object = static_cast<Object*>(sender);
     for (uint32_t i = 0; constant->transformPlaces != nullptr && i < constant->transformBindingsCount; ++i)
         if (constant->transformBindings[i].targetObject == object)
+        {
             constant->transformPlaces[i].hierarchy = nullptr;
+            // Its hierarchy may go with it: the span is not kept past a destroyed bound transform.
+            constant->placesSpanHierarchy = nullptr;
+        }
     ClearTransformHandlesOf(constant->transformBindings, constant->transformBindingsCount, object);
     ClearHandlesOf(constant->genericBindings, constant->genericBindingsCount, object);
     ClearHandlesOf(constant->genericPPtrBindings, constant->genericPPtrBindingsCount, object);
@@ -851,6 +855,36 @@ BoundTransformPlace ExcludedPlace(const BoundCurve* bindings, uint32_t count, co
     return BoundTransformPlace{nullptr, 0, 0};
 }
 
+} // namespace
+
+TransformHierarchy* FindTransformPlacesSpan(const BoundTransformPlace* places, uint32_t count, uint32_t& first, uint32_t& last)
+{
+    TransformHierarchy* hierarchy = nullptr;
+    uint32_t low = 0, high = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        TransformHierarchy* at = places[i].hierarchy;
+        if (at == nullptr)
+            continue;
+        if (hierarchy == nullptr)
+        {
+            hierarchy = at;
+            low = high = places[i].index;
+        }
+        else if (at != hierarchy)
+            return nullptr;
+        low = std::min(low, places[i].index);
+        high = std::max(high, places[i].index);
+    }
+    if (hierarchy == nullptr || (uint64_t)(high - low) >= 2ull * count)
+        return nullptr;
+    first = low;
+    last = high;
+    return hierarchy;
+}
+
+namespace
+{
 // The kept places, taken again from the bindings and their transforms when any transform's place
 // moved since they were taken; null when the constant keeps none.
 const BoundTransformPlace* CurrentTransformPlaces(const AnimatorGenericBindingConstant& constant)
@@ -869,6 +903,7 @@ const BoundTransformPlace* CurrentTransformPlaces(const AnimatorGenericBindingCo
                 ++leading;
         }
         constant.placesLeadingPositions = leading;
+        constant.placesSpanHierarchy = FindTransformPlacesSpan(places, constant.transformBindingsCount, constant.placesSpanFirst, constant.placesSpanLast);
         constant.transformPlacesVersion = version;
         constant.placesExcluded = nullptr;
         constant.placesExcludedPlace = BoundTransformPlace{nullptr, 0, 0};

@@ -504,6 +504,81 @@ TEST_F(BindingConstantsTest, WritesFollowTheBoundTransformsWhereverTheirPlacesMo
     }
 }
 
+// The requests made ahead of the write ask for the kept places' values over one span of one
+// hierarchy when the places allow it: every place with a hierarchy in the same one, the span's
+// nodes no more than twice the places. The hierarchies are only compared, never read.
+struct SpanCase
+{
+    const char* name;
+    std::vector<std::pair<int, uint32_t>> places; // hierarchy (0 or 1, -1 none), index
+    bool found;
+    uint32_t first, last;
+};
+
+TEST(TransformPlacesSpan, OneHierarchyNotTooSparseGivesTheRangeOfItsIndices)
+{
+    const SpanCase cases[] = {
+        {"consecutive", {{0, 1}, {0, 2}, {0, 3}}, true, 1, 3},
+        {"out of order", {{0, 7}, {0, 4}, {0, 5}}, true, 4, 7},
+        {"one place", {{0, 9}}, true, 9, 9},
+        {"places without a hierarchy are left out", {{-1, 0}, {0, 5}, {-1, 40}, {0, 6}}, true, 5, 6},
+        {"twice the places wide", {{0, 0}, {0, 3}}, true, 0, 3},
+        {"wider than that", {{0, 0}, {0, 4}}, false, 0, 0},
+        {"two hierarchies", {{0, 1}, {1, 2}}, false, 0, 0},
+        {"no hierarchy", {{-1, 1}, {-1, 2}}, false, 0, 0},
+        {"no places", {}, false, 0, 0},
+    };
+    alignas(8) static char hierarchies[2][sizeof(TransformHierarchy)];
+    for (const SpanCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<BoundTransformPlace> places;
+        for (const std::pair<int, uint32_t>& p : c.places)
+            places.push_back(BoundTransformPlace{p.first >= 0 ? reinterpret_cast<TransformHierarchy*>(hierarchies[p.first]) : nullptr,
+                                                 p.second, kBindTransformPosition});
+        uint32_t first = 1234, last = 5678;
+        TransformHierarchy* found = FindTransformPlacesSpan(places.data(), (uint32_t)places.size(), first, last);
+        EXPECT_EQ(c.found ? reinterpret_cast<TransformHierarchy*>(hierarchies[0]) : nullptr, found);
+        if (c.found)
+        {
+            EXPECT_EQ(c.first, first);
+            EXPECT_EQ(c.last, last);
+        }
+    }
+}
+
+// The constant takes the span with its places, gives it up when a bound transform is destroyed
+// (its hierarchy may go with it) and takes it again with the places after a move.
+TEST_F(BindingConstantsTest, ThePlacesSpanIsTakenWithThePlacesAndDroppedWithABoundTransform)
+{
+    Transform& root = Arm();
+    Transform& arm = root.GetChild(0);
+    Transform& hand = arm.GetChild(0);
+    AddClip({{TransformCurve("Arm", kBindTransformPosition), true, {}}, {TransformCurve("Arm/Hand", kBindTransformPosition), true, {}}});
+    AnimationSetBindings* set = Build();
+    AnimatorGenericBindingConstant* bindings = CreateAnimatorGenericBindings(*set, root, m_Avatar->GetAsset(), nullptr, false, m_Allocator);
+    ASSERT_NE(bindings, nullptr);
+    trelim::ValueArray* values = trelim::CreateValueArray(bindings->controllerBindingConstant->m_Values, m_Allocator);
+    ASSERT_EQ(2u, values->m_PositionCount);
+    SetGenericTransformPropertyValues(*bindings, *values, &root);
+    EXPECT_EQ(arm.GetHierarchyInternal(), bindings->placesSpanHierarchy);
+    EXPECT_EQ(std::min(arm.GetIndexInternal(), hand.GetIndexInternal()), (int)bindings->placesSpanFirst);
+    EXPECT_EQ(std::max(arm.GetIndexInternal(), hand.GetIndexInternal()), (int)bindings->placesSpanLast);
+
+    // The hand moved to a tree of its own: two hierarchies, no span.
+    hand.SetParent(nullptr);
+    SetGenericTransformPropertyValues(*bindings, *values, &root);
+    EXPECT_EQ(nullptr, bindings->placesSpanHierarchy);
+    hand.SetParent(&arm);
+    SetGenericTransformPropertyValues(*bindings, *values, &root);
+    EXPECT_EQ(arm.GetHierarchyInternal(), bindings->placesSpanHierarchy);
+
+    DestroyObjectHighLevel(hand.GetGameObject());
+    EXPECT_EQ(nullptr, bindings->placesSpanHierarchy);
+    DestroyAnimatorGenericBindings(bindings, m_Allocator);
+    DestroyAnimationSetBindings(set, m_Allocator);
+}
+
 // The transform write over hand-made bindings: each kind's values are taken in binding order, a
 // binding without a target or on the excluded transform still uses up its value, a value past its
 // kind's count is not written, and Euler rotations take rotation values. Targets are the nodes
