@@ -220,7 +220,11 @@ void GenericBindingCallback(void* userData, void* sender, int eventType)
     const Object* object = static_cast<Object*>(sender);
     for (uint32_t i = 0; constant->transformPlaces != nullptr && i < constant->transformBindingsCount; ++i)
         if (constant->transformBindings[i].targetObject == object)
+        {
             constant->transformPlaces[i].hierarchy = nullptr;
+            // Its hierarchy may go with it: the span is not kept past a destroyed bound transform.
+            constant->placesSpanHierarchy = nullptr;
+        }
     ClearTransformHandlesOf(constant->transformBindings, constant->transformBindingsCount, object);
     ClearHandlesOf(constant->genericBindings, constant->genericBindingsCount, object);
     ClearHandlesOf(constant->genericPPtrBindings, constant->genericPPtrBindingsCount, object);
@@ -851,6 +855,36 @@ BoundTransformPlace ExcludedPlace(const BoundCurve* bindings, uint32_t count, co
     return BoundTransformPlace{nullptr, 0, 0};
 }
 
+} // namespace
+
+TransformHierarchy* FindTransformPlacesSpan(const BoundTransformPlace* places, uint32_t count, uint32_t& first, uint32_t& last)
+{
+    TransformHierarchy* hierarchy = nullptr;
+    uint32_t low = 0, high = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        TransformHierarchy* at = places[i].hierarchy;
+        if (at == nullptr)
+            continue;
+        if (hierarchy == nullptr)
+        {
+            hierarchy = at;
+            low = high = places[i].index;
+        }
+        else if (at != hierarchy)
+            return nullptr;
+        low = std::min(low, places[i].index);
+        high = std::max(high, places[i].index);
+    }
+    if (hierarchy == nullptr || (uint64_t)(high - low) >= 2ull * count)
+        return nullptr;
+    first = low;
+    last = high;
+    return hierarchy;
+}
+
+namespace
+{
 // The kept places, taken again from the bindings and their transforms when any transform's place
 // moved since they were taken; null when the constant keeps none.
 const BoundTransformPlace* CurrentTransformPlaces(const AnimatorGenericBindingConstant& constant)
@@ -861,8 +895,15 @@ const BoundTransformPlace* CurrentTransformPlaces(const AnimatorGenericBindingCo
     const uint64_t version = Transform::GetPlacementVersion();
     if (constant.transformPlacesVersion != version)
     {
+        uint32_t leading = 0;
         for (uint32_t i = 0; i < constant.transformBindingsCount; ++i)
+        {
             places[i] = PlaceOf(constant.transformBindings[i]);
+            if (leading == i && places[i].bindType == kBindTransformPosition)
+                ++leading;
+        }
+        constant.placesLeadingPositions = leading;
+        constant.placesSpanHierarchy = FindTransformPlacesSpan(places, constant.transformBindingsCount, constant.placesSpanFirst, constant.placesSpanLast);
         constant.transformPlacesVersion = version;
         constant.placesExcluded = nullptr;
         constant.placesExcludedPlace = BoundTransformPlace{nullptr, 0, 0};
@@ -871,11 +912,12 @@ const BoundTransformPlace* CurrentTransformPlaces(const AnimatorGenericBindingCo
 }
 
 // The write over the places `placeOf(i)` gives (a place without a hierarchy writes nothing but
-// uses up its kind's value), leaving out the place `excluded`; `askFirst` asks for every
-// transform's values before the first is written.
+// uses up its kind's value), leaving out the place `excluded`; the first `leading` places are
+// positions (no more than the places that are); `askFirst` asks for every transform's values
+// before the first is written.
 template<class PlaceOfBinding>
-void WriteTransformValues(uint32_t count, PlaceOfBinding placeOf, const BoundTransformPlace& excluded, const trelim::ValueArray& values,
-                          bool askFirst)
+void WriteTransformValues(uint32_t count, PlaceOfBinding placeOf, uint32_t leading, const BoundTransformPlace& excluded,
+                          const trelim::ValueArray& values, bool askFirst)
 {
     // The value arrays and their counts are read once: the writes touch only the transforms'
     // hierarchies, but a change that reaches past one transform leaves the call out of line, after
@@ -903,9 +945,6 @@ void WriteTransformValues(uint32_t count, PlaceOfBinding placeOf, const BoundTra
     // values are the first ones: that run is written in a loop of its own, with no kind to tell
     // apart and no count to keep. The rest (from the first other kind or the end of the positions'
     // values) goes through the loop that takes every kind.
-    uint32_t leading = 0;
-    while (leading < count && placeOf(leading).bindType == kBindTransformPosition)
-        ++leading;
     const uint32_t run = leading < positionCount ? leading : positionCount;
     for (uint32_t i = 0; i < run; ++i)
     {
@@ -960,12 +999,17 @@ void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& con
             constant.placesExcluded = excluded;
             constant.placesExcludedPlace = ExcludedPlace(bindings, count, excluded);
         }
-        WriteTransformValues(count, [kept](uint32_t i) -> const BoundTransformPlace& { return kept[i]; }, constant.placesExcludedPlace, values,
-                             version != constant.transformPlacesVersion);
+        WriteTransformValues(count, [kept](uint32_t i) -> const BoundTransformPlace& { return kept[i]; }, constant.placesLeadingPositions,
+                             constant.placesExcludedPlace, values, version != constant.transformPlacesVersion);
     }
     else
-        WriteTransformValues(count, [bindings](uint32_t i) { return PlaceOf(bindings[i]); }, ExcludedPlace(bindings, count, excluded), values,
-                             true);
+    {
+        uint32_t leading = 0;
+        while (leading < count && bindings[leading].bindType == kBindTransformPosition)
+            ++leading;
+        WriteTransformValues(count, [bindings](uint32_t i) { return PlaceOf(bindings[i]); }, leading, ExcludedPlace(bindings, count, excluded),
+                             values, true);
+    }
 }
 
 bool HasGenericRootTransformPropertyValues(const AnimatorGenericBindingConstant& constant, bool rootMotionHandled)

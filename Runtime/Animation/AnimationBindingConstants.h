@@ -109,6 +109,16 @@ struct AnimatorGenericBindingConstant
     // for none), found among the bindings by the pointer alone, under the same version.
     mutable const Transform* placesExcluded = nullptr;
     mutable BoundTransformPlace placesExcludedPlace = BoundTransformPlace{nullptr, 0, 0};
+    // How many of the kept places from the first on are positions, counted when they were taken
+    // (a place keeps its kind until the places are taken again, a destroyed transform's included).
+    mutable uint32_t placesLeadingPositions = 0;
+    // Where the kept places lie, for the requests made ahead of the write: when every place with a
+    // hierarchy is in one hierarchy, between `placesSpanFirst` and `placesSpanLast` (no more than
+    // twice as many nodes as places), the hierarchy; null otherwise (and once any bound transform
+    // is destroyed). Taken with the places, under the same version.
+    mutable TransformHierarchy* placesSpanHierarchy = nullptr;
+    mutable uint32_t placesSpanFirst = 0;
+    mutable uint32_t placesSpanLast = 0;
     uint32_t transformChangedMask = 0;
     trelim::animation::ControllerBindingConstant* controllerBindingConstant = nullptr;
     bool allConstantsMatch = false;
@@ -180,5 +190,10 @@ void RegisterAvatarBindingObjects(AvatarBindingConstant* constant);
 void UnregisterAvatarBindingObjects(AvatarBindingConstant* constant);
 void InvalidateAvatarBindingObject(AvatarBindingConstant* constant, Object* object);
 void UnregisterGenericBindingObjects(AnimatorGenericBindingConstant* constant);
+
+// The hierarchy holding every kept place with a hierarchy and the first and last index among
+// them, when that range is no more than twice the places' count (and at least one place has a
+// hierarchy); null otherwise.
+TransformHierarchy* FindTransformPlacesSpan(const BoundTransformPlace* places, uint32_t count, uint32_t& first, uint32_t& last);
 } // namespace Animation
 } // namespace OstraEngine

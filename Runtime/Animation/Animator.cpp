@@ -216,11 +216,6 @@ bool Animator::Prepare()
     return IsInitialized();
 }
 
-bool Animator::IsInitialized() const
-{
-    return m_AvatarDataSet.m_IsInitialized && m_BindingsDataSet.m_GenericBindingConstant != nullptr;
-}
-
 void Animator::UnlinkAvatarUser()
 {
     if (m_AvatarUserID != 0)

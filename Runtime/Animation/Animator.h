@@ -269,7 +269,8 @@ public:
     void CreateStateMachineBehaviours();
     void ClearStateMachineBehaviours();
     void SetLayerParametersMask();
-    bool IsInitialized() const;
+    // In line: the frame's passes ask it several times per Animator and step.
+    bool IsInitialized() const { return m_AvatarDataSet.m_IsInitialized && m_BindingsDataSet.m_GenericBindingConstant != nullptr; }
     void WriteDefaultValuesNoDirty();
 
     // ---- Assets and graph.

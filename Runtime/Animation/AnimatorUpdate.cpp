@@ -479,6 +479,23 @@ void Animator::AskForWriteTargets() const
     // waits on (a character's bones usually lie side by side in one hierarchy, a line for each).
     if (generic->transformPlaces != nullptr && generic->transformPlacesVersion == Transform::GetPlacementVersion())
     {
+        // Places that lie together in one hierarchy are asked for line by line over their span,
+        // with the change records the write reads beside the values.
+        if (const TransformHierarchy* h = generic->placesSpanHierarchy)
+        {
+            const char* const first = reinterpret_cast<const char*>(&h->localTRS[generic->placesSpanFirst]);
+            const char* const last = reinterpret_cast<const char*>(&h->localTRS[generic->placesSpanLast + 1]) - 1;
+            for (const char* line = first; line < last; line += 64)
+                __builtin_prefetch(line, 1);
+            __builtin_prefetch(last, 1);
+            __builtin_prefetch(&h->deepChildCount[generic->placesSpanFirst]);
+            __builtin_prefetch(&h->deepChildCount[generic->placesSpanLast]);
+            __builtin_prefetch(&h->hasChangedFlag[generic->placesSpanFirst], 1);
+            __builtin_prefetch(&h->hasChangedFlag[generic->placesSpanLast], 1);
+            __builtin_prefetch(&h->pendingChangeMask[generic->placesSpanFirst], 1);
+            __builtin_prefetch(&h->pendingChangeMask[generic->placesSpanLast], 1);
+            return;
+        }
         const BoundTransformPlace* places = generic->transformPlaces;
         for (uint32_t i = 0; i < generic->transformBindingsCount; ++i)
             if (places[i].hierarchy != nullptr)

@@ -504,10 +504,88 @@ TEST_F(BindingConstantsTest, WritesFollowTheBoundTransformsWhereverTheirPlacesMo
     }
 }
 
+// The requests made ahead of the write ask for the kept places' values over one span of one
+// hierarchy when the places allow it: every place with a hierarchy in the same one, the span's
+// nodes no more than twice the places. The hierarchies are only compared, never read.
+struct SpanCase
+{
+    const char* name;
+    std::vector<std::pair<int, uint32_t>> places; // hierarchy (0 or 1, -1 none), index
+    bool found;
+    uint32_t first, last;
+};
+
+TEST(TransformPlacesSpan, OneHierarchyNotTooSparseGivesTheRangeOfItsIndices)
+{
+    const SpanCase cases[] = {
+        {"consecutive", {{0, 1}, {0, 2}, {0, 3}}, true, 1, 3},
+        {"out of order", {{0, 7}, {0, 4}, {0, 5}}, true, 4, 7},
+        {"one place", {{0, 9}}, true, 9, 9},
+        {"places without a hierarchy are left out", {{-1, 0}, {0, 5}, {-1, 40}, {0, 6}}, true, 5, 6},
+        {"twice the places wide", {{0, 0}, {0, 3}}, true, 0, 3},
+        {"wider than that", {{0, 0}, {0, 4}}, false, 0, 0},
+        {"two hierarchies", {{0, 1}, {1, 2}}, false, 0, 0},
+        {"no hierarchy", {{-1, 1}, {-1, 2}}, false, 0, 0},
+        {"no places", {}, false, 0, 0},
+    };
+    alignas(8) static char hierarchies[2][sizeof(TransformHierarchy)];
+    for (const SpanCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<BoundTransformPlace> places;
+        for (const std::pair<int, uint32_t>& p : c.places)
+            places.push_back(BoundTransformPlace{p.first >= 0 ? reinterpret_cast<TransformHierarchy*>(hierarchies[p.first]) : nullptr,
+                                                 p.second, kBindTransformPosition});
+        uint32_t first = 1234, last = 5678;
+        TransformHierarchy* found = FindTransformPlacesSpan(places.data(), (uint32_t)places.size(), first, last);
+        EXPECT_EQ(c.found ? reinterpret_cast<TransformHierarchy*>(hierarchies[0]) : nullptr, found);
+        if (c.found)
+        {
+            EXPECT_EQ(c.first, first);
+            EXPECT_EQ(c.last, last);
+        }
+    }
+}
+
+// The constant takes the span with its places, gives it up when a bound transform is destroyed
+// (its hierarchy may go with it) and takes it again with the places after a move.
+TEST_F(BindingConstantsTest, ThePlacesSpanIsTakenWithThePlacesAndDroppedWithABoundTransform)
+{
+    Transform& root = Arm();
+    Transform& arm = root.GetChild(0);
+    Transform& hand = arm.GetChild(0);
+    AddClip({{TransformCurve("Arm", kBindTransformPosition), true, {}}, {TransformCurve("Arm/Hand", kBindTransformPosition), true, {}}});
+    AnimationSetBindings* set = Build();
+    AnimatorGenericBindingConstant* bindings = CreateAnimatorGenericBindings(*set, root, m_Avatar->GetAsset(), nullptr, false, m_Allocator);
+    ASSERT_NE(bindings, nullptr);
+    trelim::ValueArray* values = trelim::CreateValueArray(bindings->controllerBindingConstant->m_Values, m_Allocator);
+    ASSERT_EQ(2u, values->m_PositionCount);
+    SetGenericTransformPropertyValues(*bindings, *values, &root);
+    EXPECT_EQ(arm.GetHierarchyInternal(), bindings->placesSpanHierarchy);
+    EXPECT_EQ(std::min(arm.GetIndexInternal(), hand.GetIndexInternal()), (int)bindings->placesSpanFirst);
+    EXPECT_EQ(std::max(arm.GetIndexInternal(), hand.GetIndexInternal()), (int)bindings->placesSpanLast);
+
+    // The hand moved to a tree of its own: two hierarchies, no span.
+    hand.SetParent(nullptr);
+    SetGenericTransformPropertyValues(*bindings, *values, &root);
+    EXPECT_EQ(nullptr, bindings->placesSpanHierarchy);
+    hand.SetParent(&arm);
+    SetGenericTransformPropertyValues(*bindings, *values, &root);
+    EXPECT_EQ(arm.GetHierarchyInternal(), bindings->placesSpanHierarchy);
+
+    DestroyObjectHighLevel(hand.GetGameObject());
+    EXPECT_EQ(nullptr, bindings->placesSpanHierarchy);
+    DestroyAnimatorGenericBindings(bindings, m_Allocator);
+    DestroyAnimationSetBindings(set, m_Allocator);
+}
+
 // The transform write over hand-made bindings: each kind's values are taken in binding order, a
 // binding without a target or on the excluded transform still uses up its value, a value past its
 // kind's count is not written, and Euler rotations take rotation values. Targets are the nodes
 // a, b and c; a value is named by its kind and index, "-" where the field keeps its start value.
+// Each case runs with the bindings read and with places kept beside them (taken at the first
+// write, kept for the second, taken again after a transform's place moved), which must write the
+// same values with the same change marks.
 struct WriteBinding
 {
     int bindType;
@@ -535,6 +613,9 @@ TEST_F(BindingConstantsTest, TransformWritesTakeEachKindsValuesInBindingOrder)
         {"Euler rotations are rotations", {{E, 0}, {R, 1}, {P, 2}}, 1, 2, 0, -1, {-1, -1, 0}, {0, 1, -1}, {-1, -1, -1}},
         {"leading positions past their count", {{P, 2}, {P, 0}, {P, 1}, {S, 2}}, 2, 0, 1, -1, {1, -1, 0}, {-1, -1, -1}, {-1, -1, 0}},
         {"leading positions, then more of them", {{P, -1}, {P, 1}, {R, 0}, {P, 2}, {P, 0}}, 4, 1, 0, 1, {3, -1, 2}, {0, -1, -1}, {-1, -1, -1}},
+        {"positions only", {{P, 1}, {P, 2}, {P, 0}}, 3, 0, 0, -1, {2, 0, 1}, {-1, -1, -1}, {-1, -1, -1}},
+        {"a rotation right after the first position", {{P, 0}, {R, 1}, {P, 2}}, 2, 1, 0, -1, {0, -1, 1}, {-1, 0, -1}, {-1, -1, -1}},
+        {"a scale right after the positions", {{P, 0}, {P, 1}, {S, 2}}, 2, 0, 1, -1, {0, 1, -1}, {-1, -1, -1}, {-1, -1, 0}},
     };
     const Vector3f kStartPosition(0, 0, 0), kStartScale(1, 1, 1);
     const Quaternionf kStartRotation(0, 0, 0, 1);
@@ -543,66 +624,87 @@ TEST_F(BindingConstantsTest, TransformWritesTakeEachKindsValuesInBindingOrder)
     // Unit quaternions whose normalisation is exact.
     const Quaternionf kRotations[] = {Quaternionf(0, 0, 1, 0), Quaternionf(0, 1, 0, 0)};
     for (const WriteCase& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        Transform* targets[3] = {&Node("a", nullptr), &Node("b", nullptr), &Node("c", nullptr)};
-        std::vector<BoundCurve> bindings(c.bindings.size());
-        for (size_t i = 0; i < bindings.size(); ++i)
+        for (const bool keepPlaces : {false, true})
         {
-            bindings[i].bindType = c.bindings[i].bindType;
-            bindings[i].targetObject = c.bindings[i].target >= 0 ? targets[c.bindings[i].target] : nullptr;
-        }
-        AnimatorGenericBindingConstant constant;
-        constant.transformBindings = bindings.data();
-        constant.transformBindingsCount = (uint32_t)bindings.size();
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(keepPlaces ? "places kept" : "bindings read");
+            Transform* targets[3] = {&Node("a", nullptr), &Node("b", nullptr), &Node("c", nullptr)};
+            std::vector<BoundCurve> bindings(c.bindings.size());
+            for (size_t i = 0; i < bindings.size(); ++i)
+            {
+                bindings[i].bindType = c.bindings[i].bindType;
+                bindings[i].targetObject = c.bindings[i].target >= 0 ? targets[c.bindings[i].target] : nullptr;
+            }
+            AnimatorGenericBindingConstant constant;
+            constant.transformBindings = bindings.data();
+            constant.transformBindingsCount = (uint32_t)bindings.size();
+            std::vector<BoundTransformPlace> places(bindings.size(), BoundTransformPlace{nullptr, 0, 0});
+            if (keepPlaces)
+                constant.transformPlaces = places.data();
 
-        // The values sit beside their array: its offsets reach them.
-        struct
-        {
-            trelim::ValueArray values;
-            math::_float3 positions[4];
-            math::_float4 rotations[4];
-            math::_float3 scales[4];
-        } block;
-        // Every slot holds a value of its own, past the counts too: a value read past its kind's
-        // count would show.
-        trelim::ValueArray& values = block.values;
-        for (int i = 0; i < 4; ++i)
-        {
-            block.positions[i] = positionValue(i);
-            block.rotations[i] = kRotations[i % 2];
-            block.scales[i] = scaleValue(i);
-        }
-        values.m_PositionCount = c.positions;
-        values.m_PositionValues.Set(block.positions);
-        values.m_QuaternionCount = c.rotations;
-        values.m_QuaternionValues.Set(block.rotations);
-        values.m_ScaleCount = c.scales;
-        values.m_ScaleValues.Set(block.scales);
+            // The values sit beside their array: its offsets reach them.
+            struct
+            {
+                trelim::ValueArray values;
+                math::_float3 positions[4];
+                math::_float4 rotations[4];
+                math::_float3 scales[4];
+            } block;
+            // Every slot holds a value of its own, past the counts too: a value read past its kind's
+            // count would show.
+            trelim::ValueArray& values = block.values;
+            for (int i = 0; i < 4; ++i)
+            {
+                block.positions[i] = positionValue(i);
+                block.rotations[i] = kRotations[i % 2];
+                block.scales[i] = scaleValue(i);
+            }
+            values.m_PositionCount = c.positions;
+            values.m_PositionValues.Set(block.positions);
+            values.m_QuaternionCount = c.rotations;
+            values.m_QuaternionValues.Set(block.rotations);
+            values.m_ScaleCount = c.scales;
+            values.m_ScaleValues.Set(block.scales);
 
-        for (Transform* target : targets)
-        {
-            target->SetHasChangedDeprecated(false);
-            target->GetHierarchyInternal()->pendingChangeMask[target->GetIndexInternal()] = 0;
+            const auto writeAndCheck = [&](const char* pass) {
+                SCOPED_TRACE(pass);
+                for (Transform* target : targets)
+                {
+                    target->SetLocalPosition(kStartPosition);
+                    target->SetLocalRotation(kStartRotation);
+                    target->SetLocalScale(kStartScale);
+                    target->SetHasChangedDeprecated(false);
+                    target->GetHierarchyInternal()->pendingChangeMask[target->GetIndexInternal()] = 0;
+                }
+                SetGenericTransformPropertyValues(constant, values, c.excluded >= 0 ? targets[c.excluded] : nullptr);
+                for (int t = 0; t < 3; ++t)
+                {
+                    SCOPED_TRACE(t);
+                    // Every value differs from the start value: each kind written marks its change.
+                    const uint8_t changes = (c.position[t] >= 0 ? kPositionChanged : 0) | (c.rotation[t] >= 0 ? kRotationChanged : 0) |
+                                            (c.scale[t] >= 0 ? kScaleChanged : 0);
+                    EXPECT_EQ(changes, targets[t]->GetHierarchyInternal()->pendingChangeMask[targets[t]->GetIndexInternal()]);
+                    EXPECT_EQ(changes != 0, targets[t]->GetHasChangedDeprecated());
+                    EXPECT_EQ(c.position[t] >= 0 ? positionValue(c.position[t]) : kStartPosition, targets[t]->GetLocalPosition());
+                    EXPECT_EQ(c.scale[t] >= 0 ? scaleValue(c.scale[t]) : kStartScale, targets[t]->GetLocalScale());
+                    const Quaternionf expected = c.rotation[t] >= 0 ? kRotations[c.rotation[t]] : kStartRotation;
+                    const Quaternionf got = targets[t]->GetLocalRotation();
+                    EXPECT_EQ(expected.x, got.x);
+                    EXPECT_EQ(expected.y, got.y);
+                    EXPECT_EQ(expected.z, got.z);
+                    EXPECT_EQ(expected.w, got.w);
+                }
+            };
+            writeAndCheck("first write");
+            const uint64_t taken = Transform::GetPlacementVersion();
+            writeAndCheck("second write");
+            EXPECT_EQ(taken, keepPlaces ? constant.transformPlacesVersion : taken);
+            // A target moved into another tree takes another place: the places are taken again.
+            Transform& parent = Node("parent", nullptr);
+            targets[1]->SetParent(&parent);
+            ASSERT_NE(taken, Transform::GetPlacementVersion());
+            writeAndCheck("after a place moved");
+            EXPECT_EQ(Transform::GetPlacementVersion(), keepPlaces ? constant.transformPlacesVersion : Transform::GetPlacementVersion());
         }
-        SetGenericTransformPropertyValues(constant, values, c.excluded >= 0 ? targets[c.excluded] : nullptr);
-        for (int t = 0; t < 3; ++t)
-        {
-            SCOPED_TRACE(t);
-            // Every value differs from the start value: each kind written marks its change.
-            const uint8_t changes = (c.position[t] >= 0 ? kPositionChanged : 0) | (c.rotation[t] >= 0 ? kRotationChanged : 0) |
-                                    (c.scale[t] >= 0 ? kScaleChanged : 0);
-            EXPECT_EQ(changes, targets[t]->GetHierarchyInternal()->pendingChangeMask[targets[t]->GetIndexInternal()]);
-            EXPECT_EQ(changes != 0, targets[t]->GetHasChangedDeprecated());
-            EXPECT_EQ(c.position[t] >= 0 ? positionValue(c.position[t]) : kStartPosition, targets[t]->GetLocalPosition());
-            EXPECT_EQ(c.scale[t] >= 0 ? scaleValue(c.scale[t]) : kStartScale, targets[t]->GetLocalScale());
-            const Quaternionf expected = c.rotation[t] >= 0 ? kRotations[c.rotation[t]] : kStartRotation;
-            const Quaternionf got = targets[t]->GetLocalRotation();
-            EXPECT_EQ(expected.x, got.x);
-            EXPECT_EQ(expected.y, got.y);
-            EXPECT_EQ(expected.z, got.z);
-            EXPECT_EQ(expected.w, got.w);
-        }
-    }
 }
 } // namespace BindingConstantsTestsSupport
