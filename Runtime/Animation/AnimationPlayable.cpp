@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationClipPlayable.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Core/HumanPose.h"
@@ -335,6 +336,7 @@ void AnimationWalkPlan::Build(AnimationPlayable* root)
     m_ShapeCount = Playable::GetShapeChangeCount();
     m_Entries.resize_uninitialized(0);
     m_Usable = false;
+    m_ClipEntryCount = kNoClipList;
     if (root == nullptr)
         return;
     const Kind rootKind = EventsKindOf(*root);
@@ -375,6 +377,15 @@ void AnimationWalkPlan::Build(AnimationPlayable* root)
     for (size_t k = m_Entries.size(); k-- > 1;)
         if (m_Entries[k].flags & kEventsBelow)
             m_Entries[(size_t)m_Entries[k].parent].flags |= kEventsBelow;
+    int clips = 0;
+    for (size_t k = 0; k < m_Entries.size() && clips != kNoClipList; ++k)
+    {
+        if (m_Entries[k].kind == kOwnWalk || (m_Entries[k].kind == kClip && clips == kMaxClipEntries))
+            clips = kNoClipList;
+        else if (m_Entries[k].kind == kClip)
+            m_ClipEntries[clips++] = (int16_t)k;
+    }
+    m_ClipEntryCount = (uint8_t)clips;
     m_Usable = true;
 }
 
@@ -419,6 +430,25 @@ void AnimationWalkPlan::ResumeAllocate(int at, const AnimationPlayableEvaluation
     }
 }
 
+// A clip node reports its clip's events only once entered and only when the clip has some, whatever
+// its weight: the asking holds the clip's answer as its own events work would.
+bool AnimationWalkPlan::MayReportEvents() const
+{
+    if (m_ClipEntryCount == kNoClipList)
+        return true;
+    const Entry* entries = m_Entries.data();
+    for (int i = 0; i < m_ClipEntryCount; ++i)
+    {
+        const AnimationClipPlayable& node = *static_cast<const AnimationClipPlayable*>(entries[m_ClipEntries[i]].node);
+        if (node.GetEnterState() == 0)
+            continue;
+        const AnimationClip* clip = node.GetClip();
+        if (clip != nullptr && !clip->GetEvents().empty())
+            return true;
+    }
+    return false;
+}
+
 void AnimationWalkPlan::PrepareEvents(AnimationPlayable* root, std::vector<AnimationClipEventInfo>& events)
 {
     if (!Ready(root))
@@ -427,6 +457,10 @@ void AnimationWalkPlan::PrepareEvents(AnimationPlayable* root, std::vector<Anima
             root->PrepareAnimationEvents(1.0f, events);
         return;
     }
+    // Only clip nodes do events work here, and none has any to report: the walk would compute
+    // weights that no one reads. The asking reaches no script, so the shape stays.
+    if (!MayReportEvents())
+        return;
     WalkScope scope(m_Walking);
     const uint64_t shape = m_ShapeCount;
     const Entry* entries = m_Entries.data();

@@ -217,6 +217,9 @@ private:
     // The rest of the recursive walks once entry `at` did its own work and the shape moved.
     void ResumeAllocate(int at, const AnimationPlayableEvaluationConstant& constant);
     void ResumeEvents(int at, const float* weights, std::vector<AnimationClipEventInfo>& events);
+    // Whether a clip below may report events this walk; false only when every event source is a
+    // clip node that reports none whatever its weight.
+    bool MayReportEvents() const;
     // The pre-process of the whole subtrees in entries [begin, end), each node handed `state`; false
     // when the shape moved and the rest went on recursively, up to the loop of entry `top`'s inputs.
     bool PreProcessRange(int begin, int end, int top, const AnimationPlayableEvaluationConstant& constant,
@@ -225,6 +228,15 @@ private:
     dynamic_array<Entry> m_Entries;
     // The events walk's weights of a plan too large for the walk's own stack array.
     dynamic_array<float> m_Weights;
+    // The clip entries, in walk order, when every node that does events work is an exact clip node
+    // and they fit here; else m_ClipEntryCount is kNoClipList and the events walk goes over the plan.
+    enum : uint8_t
+    {
+        kMaxClipEntries = 6,
+        kNoClipList = 255
+    };
+    int16_t m_ClipEntries[kMaxClipEntries] = {};
+    uint8_t m_ClipEntryCount = kNoClipList;
     AnimationPlayable* m_Root = nullptr;
     uint64_t m_ShapeCount = 0;
     uint32_t m_Builds = 0;
