@@ -128,8 +128,12 @@ bool AnimationPlayable::DerivesFrom(MonoClass* klass) const
     return Playable::DerivesFrom(klass);
 }
 
+uint64_t AnimationPlayable::s_DeallocationCount = 0;
+uint64_t AnimationPlayable::s_ChangedMarkCount = 0;
+
 void AnimationPlayable::DeallocateResources()
 {
+    __atomic_add_fetch(&s_DeallocationCount, 1, __ATOMIC_RELAXED);
     m_Allocated = false;
     Playable::DeallocateResources();
 }
@@ -137,6 +141,8 @@ void AnimationPlayable::DeallocateResources()
 bool AnimationPlayable::SetInputConnection(Playable* source, int port)
 {
     const bool connected = Playable::SetInputConnection(source, port);
+    // Set even when the connection was refused, which leaves the shape as it was.
+    __atomic_add_fetch(&s_ChangedMarkCount, 1, __ATOMIC_RELAXED);
     m_TopologyChanged = true;
     return connected;
 }
@@ -337,6 +343,9 @@ void AnimationWalkPlan::Build(AnimationPlayable* root)
     m_Entries.resize_uninitialized(0);
     m_Usable = false;
     m_ClipEntryCount = kNoClipList;
+    m_PoseEntryCount = kNoClipList;
+    m_AllocatedAt = 0;
+    m_MarksClearAt = 0;
     if (root == nullptr)
         return;
     const Kind rootKind = EventsKindOf(*root);
@@ -386,6 +395,16 @@ void AnimationWalkPlan::Build(AnimationPlayable* root)
             m_ClipEntries[clips++] = (int16_t)k;
     }
     m_ClipEntryCount = (uint8_t)clips;
+    int poses = 0;
+    for (size_t k = 1; k < m_Entries.size() && poses != kNoClipList; ++k)
+    {
+        const uint8_t flags = m_Entries[k].flags;
+        if ((flags & (kPreProcessPlain | kPreProcessPose)) == 0 || ((flags & kPreProcessPose) && poses == kMaxClipEntries))
+            poses = kNoClipList;
+        else if (flags & kPreProcessPose)
+            m_PoseEntries[poses++] = (int16_t)k;
+    }
+    m_PoseEntryCount = (uint8_t)poses;
     m_Usable = true;
 }
 
@@ -401,6 +420,25 @@ void AnimationWalkPlan::Allocate(AnimationPlayable* root, const AnimationPlayabl
     const uint64_t shape = m_ShapeCount;
     const int count = (int)m_Entries.size();
     const Entry* entries = m_Entries.data();
+    const uint64_t deallocations = AnimationPlayable::GetDeallocationCount();
+    if (m_AllocatedAt == deallocations + 1)
+    {
+        // No node was deallocated since every node but the clips was found allocated: the full
+        // walk would pass each of them.
+        const int clips = m_ClipEntryCount;
+        for (int i = 0; i < clips; ++i)
+        {
+            const int k = m_ClipEntries[i];
+            entries[k].node->AnimationPlayableAllocate(constant);
+            if (__builtin_expect(Playable::GetShapeChangeCount() != shape, 0))
+            {
+                m_AllocatedAt = 0;
+                ResumeAllocate(k, constant);
+                return;
+            }
+        }
+        return;
+    }
     for (int k = 0; k < count; ++k)
     {
         const Entry& entry = entries[k];
@@ -413,6 +451,19 @@ void AnimationWalkPlan::Allocate(AnimationPlayable* root, const AnimationPlayabl
             return;
         }
     }
+    // A clip given another clip deallocates itself inside its allocation: known again next walk.
+    if (AnimationPlayable::GetDeallocationCount() == deallocations && AllButClipsAllocated())
+        m_AllocatedAt = deallocations + 1;
+}
+
+bool AnimationWalkPlan::AllButClipsAllocated() const
+{
+    if (m_ClipEntryCount == kNoClipList)
+        return false;
+    for (const Entry& entry : m_Entries)
+        if (entry.kind != kClip && ((entry.flags & kAllocationIsOnce) == 0 || !entry.node->IsAllocated()))
+            return false;
+    return true;
 }
 
 void AnimationWalkPlan::ResumeAllocate(int at, const AnimationPlayableEvaluationConstant& constant)
@@ -535,9 +586,21 @@ void AnimationWalkPlan::PreProcess(AnimationPlayable* root, const AnimationPlaya
     }
     WalkScope scope(m_Walking);
     const Entry* entries = m_Entries.data();
+    const uint64_t marks = AnimationPlayable::GetChangedMarkCount();
+    // Every mark below the root was cleared and none was set since: of the nodes' own work only the
+    // poses' requested copies are left.
+    const bool marksClear = m_MarksClearAt == marks + 1;
     if ((entries[0].flags & kPreProcessController) == 0)
     {
-        PreProcessRange(0, (int)m_Entries.size(), -1, constant, nullptr);
+        if (marksClear)
+        {
+            entries[0].node->ClearTopologyChanged();
+            TakePoseCopies(0, (int)m_Entries.size(), nullptr);
+            return;
+        }
+        if (PreProcessRange(0, (int)m_Entries.size(), -1, constant, nullptr) && m_PoseEntryCount != kNoClipList &&
+            (entries[0].flags & kPreProcessPlain) != 0 && AnimationPlayable::GetChangedMarkCount() == marks)
+            m_MarksClearAt = marks + 1;
         return;
     }
     // The controller hands each layer's subtree that layer's kept state and sets the layer's
@@ -551,6 +614,16 @@ void AnimationWalkPlan::PreProcess(AnimationPlayable* root, const AnimationPlaya
         controller.PreProcessLayers(*layerMixer, 0, constant);
         return;
     }
+    if (marksClear)
+    {
+        for (int k = 2; k < entries[1].end; k = entries[k].end)
+        {
+            const int port = entries[k].port;
+            TakePoseCopies(k, entries[k].end, layerMixer->GetLayerNodeState(port));
+            controller.SetLayerHumanoidMask(*layerMixer, port);
+        }
+        return;
+    }
     for (int k = 2; k < entries[1].end; k = entries[k].end)
     {
         const int port = entries[k].port;
@@ -561,6 +634,24 @@ void AnimationWalkPlan::PreProcess(AnimationPlayable* root, const AnimationPlaya
             return;
         }
         controller.SetLayerHumanoidMask(*layerMixer, port);
+    }
+    // The controller cleared its own mark and its layer mixer's, the walk every other one (a plan
+    // with a class of its own keeps no pose list).
+    if (m_PoseEntryCount != kNoClipList && entries[1].end == (int)m_Entries.size() && AnimationPlayable::GetChangedMarkCount() == marks)
+        m_MarksClearAt = marks + 1;
+}
+
+void AnimationWalkPlan::TakePoseCopies(int begin, int end, const AnimationNodeState* state)
+{
+    const Entry* entries = m_Entries.data();
+    const int count = m_PoseEntryCount;
+    for (int i = 0; i < count; ++i)
+    {
+        const int k = m_PoseEntries[i];
+        // The copy starts with the same test; most frames nothing is asked for.
+        AnimationPosePlayable& pose = *static_cast<AnimationPosePlayable*>(entries[k].node);
+        if (k >= begin && k < end && pose.m_MustCopy)
+            pose.TakeRequestedCopy(state);
     }
 }
 
