@@ -850,6 +850,27 @@ TEST_F(AnimatorControllerPlayableTest, APlannedPreProcessClearsAMarkSetAgainAndT
         for (int i = 0; i < rig.layers->GetLayerParameterCount(); ++i)
             rig.layers->GetParameters(i).humanoidMask = nullptr;
     };
+    // What each pose replays: the layer state it last copied (each layer's state holds its own value).
+    memory::TrelimAllocator allocator(kMemAnimation);
+    const auto replayed = [&](const Rig& rig) {
+        std::string text = " replays:";
+        AnimationNodeState* out = CreatePlayableNodeState(constant, allocator);
+        AnimationPlayableEvaluationInput input;
+        AnimationPlayableEvaluationOutput output;
+        output.nodeState = out;
+        for (AnimationPosePlayable* pose : rig.poses)
+        {
+            out->m_Values->m_FloatValues[0] = -1.0f;
+            pose->ProcessAnimation(constant, input, output);
+            text += std::to_string((int)out->m_Values->m_FloatValues[0]);
+        }
+        DestroyPlayableRecord(out, allocator);
+        return text;
+    };
+    const auto markLayers = [](Rig& rig, int walk) {
+        for (int l = 0; l < 2; ++l)
+            const_cast<AnimationNodeState*>(rig.layers->GetLayerNodeState(l))->m_Values->m_FloatValues[0] = (float)(walk * 2 + l + 1);
+    };
     // The marks left, the poses still waiting and the masks set.
     const auto outcome = [](const Rig& rig) {
         std::string text = "marks:";
@@ -890,14 +911,19 @@ TEST_F(AnimatorControllerPlayableTest, APlannedPreProcessClearsAMarkSetAgainAndT
         // Two walks, so that the second knows every mark clear.
         for (int walk = 0; walk < 2; ++walk)
         {
+            markLayers(expected, walk);
             arm(expected, 63u);
             expected.playable->PreProcessAnimation(constant, nullptr);
+            markLayers(planned, walk);
             arm(planned, 63u);
             plan.PreProcess(planned.playable, constant);
-            ASSERT_EQ(outcome(expected), outcome(planned));
+            ASSERT_EQ(outcome(expected) + replayed(expected), outcome(planned) + replayed(planned));
         }
+        EXPECT_EQ(" replays:333444", replayed(planned));
+        markLayers(expected, 2);
         arm(expected, c.copies);
         c.change(expected);
+        markLayers(planned, 2);
         arm(planned, c.copies);
         c.change(planned);
         if (c.copies != 0u)
@@ -906,7 +932,7 @@ TEST_F(AnimatorControllerPlayableTest, APlannedPreProcessClearsAMarkSetAgainAndT
         }
         expected.playable->PreProcessAnimation(constant, nullptr);
         plan.PreProcess(planned.playable, constant);
-        EXPECT_EQ(outcome(expected), outcome(planned));
+        EXPECT_EQ(outcome(expected) + replayed(expected), outcome(planned) + replayed(planned));
         EXPECT_EQ("masks:11", outcome(planned).substr(outcome(planned).size() - 8));
     }
 }
