@@ -342,8 +342,8 @@ void AnimationWalkPlan::Build(AnimationPlayable* root)
     m_ShapeCount = Playable::GetShapeChangeCount();
     m_Entries.resize_uninitialized(0);
     m_Usable = false;
-    m_ClipEntryCount = kNoClipList;
-    m_PoseEntryCount = kNoClipList;
+    m_ClipEntryCount = kNoEntryList;
+    m_PoseEntryCount = kNoEntryList;
     m_AllocatedAt = 0;
     m_MarksClearAt = 0;
     if (root == nullptr)
@@ -387,20 +387,20 @@ void AnimationWalkPlan::Build(AnimationPlayable* root)
         if (m_Entries[k].flags & kEventsBelow)
             m_Entries[(size_t)m_Entries[k].parent].flags |= kEventsBelow;
     int clips = 0;
-    for (size_t k = 0; k < m_Entries.size() && clips != kNoClipList; ++k)
+    for (size_t k = 0; k < m_Entries.size() && clips != kNoEntryList; ++k)
     {
-        if (m_Entries[k].kind == kOwnWalk || (m_Entries[k].kind == kClip && clips == kMaxClipEntries))
-            clips = kNoClipList;
+        if (m_Entries[k].kind == kOwnWalk || (m_Entries[k].kind == kClip && clips == kMaxListedEntries))
+            clips = kNoEntryList;
         else if (m_Entries[k].kind == kClip)
             m_ClipEntries[clips++] = (int16_t)k;
     }
     m_ClipEntryCount = (uint8_t)clips;
     int poses = 0;
-    for (size_t k = 1; k < m_Entries.size() && poses != kNoClipList; ++k)
+    for (size_t k = 1; k < m_Entries.size() && poses != kNoEntryList; ++k)
     {
         const uint8_t flags = m_Entries[k].flags;
-        if ((flags & (kPreProcessPlain | kPreProcessPose)) == 0 || ((flags & kPreProcessPose) && poses == kMaxClipEntries))
-            poses = kNoClipList;
+        if ((flags & (kPreProcessPlain | kPreProcessPose)) == 0 || ((flags & kPreProcessPose) && poses == kMaxListedEntries))
+            poses = kNoEntryList;
         else if (flags & kPreProcessPose)
             m_PoseEntries[poses++] = (int16_t)k;
     }
@@ -458,7 +458,7 @@ void AnimationWalkPlan::Allocate(AnimationPlayable* root, const AnimationPlayabl
 
 bool AnimationWalkPlan::AllButClipsAllocated() const
 {
-    if (m_ClipEntryCount == kNoClipList)
+    if (m_ClipEntryCount == kNoEntryList)
         return false;
     for (const Entry& entry : m_Entries)
         if (entry.kind != kClip && ((entry.flags & kAllocationIsOnce) == 0 || !entry.node->IsAllocated()))
@@ -485,7 +485,7 @@ void AnimationWalkPlan::ResumeAllocate(int at, const AnimationPlayableEvaluation
 // its weight: the asking holds the clip's answer as its own events work would.
 bool AnimationWalkPlan::MayReportEvents() const
 {
-    if (m_ClipEntryCount == kNoClipList)
+    if (m_ClipEntryCount == kNoEntryList)
         return true;
     const Entry* entries = m_Entries.data();
     for (int i = 0; i < m_ClipEntryCount; ++i)
@@ -598,7 +598,7 @@ void AnimationWalkPlan::PreProcess(AnimationPlayable* root, const AnimationPlaya
             TakePoseCopies(0, (int)m_Entries.size(), nullptr);
             return;
         }
-        if (PreProcessRange(0, (int)m_Entries.size(), -1, constant, nullptr) && m_PoseEntryCount != kNoClipList &&
+        if (PreProcessRange(0, (int)m_Entries.size(), -1, constant, nullptr) && m_PoseEntryCount != kNoEntryList &&
             (entries[0].flags & kPreProcessPlain) != 0 && AnimationPlayable::GetChangedMarkCount() == marks)
             m_MarksClearAt = marks + 1;
         return;
@@ -637,7 +637,7 @@ void AnimationWalkPlan::PreProcess(AnimationPlayable* root, const AnimationPlaya
     }
     // The controller cleared its own mark and its layer mixer's, the walk every other one (a plan
     // with a class of its own keeps no pose list).
-    if (m_PoseEntryCount != kNoClipList && entries[1].end == (int)m_Entries.size() && AnimationPlayable::GetChangedMarkCount() == marks)
+    if (m_PoseEntryCount != kNoEntryList && entries[1].end == (int)m_Entries.size() && AnimationPlayable::GetChangedMarkCount() == marks)
         m_MarksClearAt = marks + 1;
 }
 

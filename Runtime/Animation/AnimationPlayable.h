@@ -243,18 +243,18 @@ private:
     // The events walk's weights of a plan too large for the walk's own stack array.
     dynamic_array<float> m_Weights;
     // The clip entries, in walk order, when every node that does events work is an exact clip node
-    // and they fit here; else m_ClipEntryCount is kNoClipList and the events walk goes over the plan.
+    // and they fit here; else m_ClipEntryCount is kNoEntryList and the events walk goes over the plan.
     enum : uint8_t
     {
-        kMaxClipEntries = 6,
-        kNoClipList = 255
+        kMaxListedEntries = 6,
+        kNoEntryList = 255
     };
-    int16_t m_ClipEntries[kMaxClipEntries] = {};
-    uint8_t m_ClipEntryCount = kNoClipList;
+    int16_t m_ClipEntries[kMaxListedEntries] = {};
+    uint8_t m_ClipEntryCount = kNoEntryList;
     // The pose entries, in walk order, when every entry below the root is of a class whose
     // pre-process is only its changed mark cleared and a pose's requested copy, and they fit here.
-    uint8_t m_PoseEntryCount = kNoClipList;
-    int16_t m_PoseEntries[kMaxClipEntries] = {};
+    uint8_t m_PoseEntryCount = kNoEntryList;
+    int16_t m_PoseEntries[kMaxListedEntries] = {};
     // The deallocation count plus one when a full allocation walk over this plan left every node but
     // the clips allocated; 0 when unknown. Then an allocation walk calls only the clips' allocation.
     uint64_t m_AllocatedAt = 0;
