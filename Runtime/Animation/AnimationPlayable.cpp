@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationClipPlayable.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/Core/HumanPose.h"
@@ -127,8 +128,12 @@ bool AnimationPlayable::DerivesFrom(MonoClass* klass) const
     return Playable::DerivesFrom(klass);
 }
 
+uint64_t AnimationPlayable::s_DeallocationCount = 0;
+uint64_t AnimationPlayable::s_ChangedMarkCount = 0;
+
 void AnimationPlayable::DeallocateResources()
 {
+    __atomic_add_fetch(&s_DeallocationCount, 1, __ATOMIC_RELAXED);
     m_Allocated = false;
     Playable::DeallocateResources();
 }
@@ -136,6 +141,8 @@ void AnimationPlayable::DeallocateResources()
 bool AnimationPlayable::SetInputConnection(Playable* source, int port)
 {
     const bool connected = Playable::SetInputConnection(source, port);
+    // Set even when the connection was refused, which leaves the shape as it was.
+    __atomic_add_fetch(&s_ChangedMarkCount, 1, __ATOMIC_RELAXED);
     m_TopologyChanged = true;
     return connected;
 }
@@ -335,6 +342,10 @@ void AnimationWalkPlan::Build(AnimationPlayable* root)
     m_ShapeCount = Playable::GetShapeChangeCount();
     m_Entries.resize_uninitialized(0);
     m_Usable = false;
+    m_ClipEntryCount = kNoEntryList;
+    m_PoseEntryCount = kNoEntryList;
+    m_AllocatedAt = 0;
+    m_MarksClearAt = 0;
     if (root == nullptr)
         return;
     const Kind rootKind = EventsKindOf(*root);
@@ -375,6 +386,25 @@ void AnimationWalkPlan::Build(AnimationPlayable* root)
     for (size_t k = m_Entries.size(); k-- > 1;)
         if (m_Entries[k].flags & kEventsBelow)
             m_Entries[(size_t)m_Entries[k].parent].flags |= kEventsBelow;
+    int clips = 0;
+    for (size_t k = 0; k < m_Entries.size() && clips != kNoEntryList; ++k)
+    {
+        if (m_Entries[k].kind == kOwnWalk || (m_Entries[k].kind == kClip && clips == kMaxListedEntries))
+            clips = kNoEntryList;
+        else if (m_Entries[k].kind == kClip)
+            m_ClipEntries[clips++] = (int16_t)k;
+    }
+    m_ClipEntryCount = (uint8_t)clips;
+    int poses = 0;
+    for (size_t k = 1; k < m_Entries.size() && poses != kNoEntryList; ++k)
+    {
+        const uint8_t flags = m_Entries[k].flags;
+        if ((flags & (kPreProcessPlain | kPreProcessPose)) == 0 || ((flags & kPreProcessPose) && poses == kMaxListedEntries))
+            poses = kNoEntryList;
+        else if (flags & kPreProcessPose)
+            m_PoseEntries[poses++] = (int16_t)k;
+    }
+    m_PoseEntryCount = (uint8_t)poses;
     m_Usable = true;
 }
 
@@ -390,6 +420,25 @@ void AnimationWalkPlan::Allocate(AnimationPlayable* root, const AnimationPlayabl
     const uint64_t shape = m_ShapeCount;
     const int count = (int)m_Entries.size();
     const Entry* entries = m_Entries.data();
+    const uint64_t deallocations = AnimationPlayable::GetDeallocationCount();
+    if (m_AllocatedAt == deallocations + 1)
+    {
+        // No node was deallocated since every node but the clips was found allocated: the full
+        // walk would pass each of them.
+        const int clips = m_ClipEntryCount;
+        for (int i = 0; i < clips; ++i)
+        {
+            const int k = m_ClipEntries[i];
+            entries[k].node->AnimationPlayableAllocate(constant);
+            if (__builtin_expect(Playable::GetShapeChangeCount() != shape, 0))
+            {
+                m_AllocatedAt = 0;
+                ResumeAllocate(k, constant);
+                return;
+            }
+        }
+        return;
+    }
     for (int k = 0; k < count; ++k)
     {
         const Entry& entry = entries[k];
@@ -402,6 +451,19 @@ void AnimationWalkPlan::Allocate(AnimationPlayable* root, const AnimationPlayabl
             return;
         }
     }
+    // A clip given another clip deallocates itself inside its allocation: known again next walk.
+    if (AnimationPlayable::GetDeallocationCount() == deallocations && AllButClipsAllocated())
+        m_AllocatedAt = deallocations + 1;
+}
+
+bool AnimationWalkPlan::AllButClipsAllocated() const
+{
+    if (m_ClipEntryCount == kNoEntryList)
+        return false;
+    for (const Entry& entry : m_Entries)
+        if (entry.kind != kClip && ((entry.flags & kAllocationIsOnce) == 0 || !entry.node->IsAllocated()))
+            return false;
+    return true;
 }
 
 void AnimationWalkPlan::ResumeAllocate(int at, const AnimationPlayableEvaluationConstant& constant)
@@ -419,6 +481,25 @@ void AnimationWalkPlan::ResumeAllocate(int at, const AnimationPlayableEvaluation
     }
 }
 
+// A clip node reports its clip's events only once entered and only when the clip has some, whatever
+// its weight: the asking holds the clip's answer as its own events work would.
+bool AnimationWalkPlan::MayReportEvents() const
+{
+    if (m_ClipEntryCount == kNoEntryList)
+        return true;
+    const Entry* entries = m_Entries.data();
+    for (int i = 0; i < m_ClipEntryCount; ++i)
+    {
+        const AnimationClipPlayable& node = *static_cast<const AnimationClipPlayable*>(entries[m_ClipEntries[i]].node);
+        if (node.GetEnterState() == 0)
+            continue;
+        const AnimationClip* clip = node.GetClip();
+        if (clip != nullptr && !clip->GetEvents().empty())
+            return true;
+    }
+    return false;
+}
+
 void AnimationWalkPlan::PrepareEvents(AnimationPlayable* root, std::vector<AnimationClipEventInfo>& events)
 {
     if (!Ready(root))
@@ -427,6 +508,10 @@ void AnimationWalkPlan::PrepareEvents(AnimationPlayable* root, std::vector<Anima
             root->PrepareAnimationEvents(1.0f, events);
         return;
     }
+    // Only clip nodes do events work here, and none has any to report: the walk would compute
+    // weights that no one reads. The asking reaches no script, so the shape stays.
+    if (!MayReportEvents())
+        return;
     WalkScope scope(m_Walking);
     const uint64_t shape = m_ShapeCount;
     const Entry* entries = m_Entries.data();
@@ -501,9 +586,21 @@ void AnimationWalkPlan::PreProcess(AnimationPlayable* root, const AnimationPlaya
     }
     WalkScope scope(m_Walking);
     const Entry* entries = m_Entries.data();
+    const uint64_t marks = AnimationPlayable::GetChangedMarkCount();
+    // Every mark below the root was cleared and none was set since: of the nodes' own work only the
+    // poses' requested copies are left.
+    const bool marksClear = m_MarksClearAt == marks + 1;
     if ((entries[0].flags & kPreProcessController) == 0)
     {
-        PreProcessRange(0, (int)m_Entries.size(), -1, constant, nullptr);
+        if (marksClear)
+        {
+            entries[0].node->ClearTopologyChanged();
+            TakePoseCopies(0, (int)m_Entries.size(), nullptr);
+            return;
+        }
+        if (PreProcessRange(0, (int)m_Entries.size(), -1, constant, nullptr) && m_PoseEntryCount != kNoEntryList &&
+            (entries[0].flags & kPreProcessPlain) != 0 && AnimationPlayable::GetChangedMarkCount() == marks)
+            m_MarksClearAt = marks + 1;
         return;
     }
     // The controller hands each layer's subtree that layer's kept state and sets the layer's
@@ -517,6 +614,16 @@ void AnimationWalkPlan::PreProcess(AnimationPlayable* root, const AnimationPlaya
         controller.PreProcessLayers(*layerMixer, 0, constant);
         return;
     }
+    if (marksClear)
+    {
+        for (int k = 2; k < entries[1].end; k = entries[k].end)
+        {
+            const int port = entries[k].port;
+            TakePoseCopies(k, entries[k].end, layerMixer->GetLayerNodeState(port));
+            controller.SetLayerHumanoidMask(*layerMixer, port);
+        }
+        return;
+    }
     for (int k = 2; k < entries[1].end; k = entries[k].end)
     {
         const int port = entries[k].port;
@@ -527,6 +634,24 @@ void AnimationWalkPlan::PreProcess(AnimationPlayable* root, const AnimationPlaya
             return;
         }
         controller.SetLayerHumanoidMask(*layerMixer, port);
+    }
+    // The controller cleared its own mark and its layer mixer's, the walk every other one (a plan
+    // with a class of its own keeps no pose list).
+    if (m_PoseEntryCount != kNoEntryList && entries[1].end == (int)m_Entries.size() && AnimationPlayable::GetChangedMarkCount() == marks)
+        m_MarksClearAt = marks + 1;
+}
+
+void AnimationWalkPlan::TakePoseCopies(int begin, int end, const AnimationNodeState* state)
+{
+    const Entry* entries = m_Entries.data();
+    const int count = m_PoseEntryCount;
+    for (int i = 0; i < count; ++i)
+    {
+        const int k = m_PoseEntries[i];
+        // The copy starts with the same test; most frames nothing is asked for.
+        AnimationPosePlayable& pose = *static_cast<AnimationPosePlayable*>(entries[k].node);
+        if (k >= begin && k < end && pose.m_MustCopy)
+            pose.TakeRequestedCopy(state);
     }
 }
 

@@ -133,6 +133,13 @@ public:
     bool IsTopologyChanged() const { return m_TopologyChanged; }
     void ClearTopologyChanged() { m_TopologyChanged = false; }
     bool IsAllocated() const { return m_Allocated; }
+    // Move every time any animation node is deallocated (the only way a node stops being allocated),
+    // and every time any node's changed mark is set by a connection (a node made with its mark set
+    // joins a graph only through a connection, which moves the shape count), whatever the node's kind.
+    // A walk that found every node allocated, or every mark clear, knows it still holds while these
+    // and the shape count stay.
+    static uint64_t GetDeallocationCount() { return __atomic_load_n(&s_DeallocationCount, __ATOMIC_RELAXED); }
+    static uint64_t GetChangedMarkCount() { return __atomic_load_n(&s_ChangedMarkCount, __ATOMIC_RELAXED); }
 
 protected:
     // The scripting class of "OstraEngine.Experimental.Director" with this name, null when the
@@ -141,6 +148,8 @@ protected:
 
     bool m_TopologyChanged = true;
     trelim::memory::TrelimAllocator m_Allocator;
+    static uint64_t s_DeallocationCount;
+    static uint64_t s_ChangedMarkCount;
     bool m_Allocated = false;
     int m_OwnedAsset = 0;
 };
@@ -216,7 +225,15 @@ private:
     void Build(AnimationPlayable* root);
     // The rest of the recursive walks once entry `at` did its own work and the shape moved.
     void ResumeAllocate(int at, const AnimationPlayableEvaluationConstant& constant);
+    // Whether every node of the plan but its clips is allocated (so that its allocation does nothing
+    // more), checked once a full allocation walk is over.
+    bool AllButClipsAllocated() const;
+    // The pose entries' requested copies among entries [begin, end), each handed `state`.
+    void TakePoseCopies(int begin, int end, const trelim::animation::AnimationNodeState* state);
     void ResumeEvents(int at, const float* weights, std::vector<AnimationClipEventInfo>& events);
+    // Whether a clip below may report events this walk; false only when every event source is a
+    // clip node that reports none whatever its weight.
+    bool MayReportEvents() const;
     // The pre-process of the whole subtrees in entries [begin, end), each node handed `state`; false
     // when the shape moved and the rest went on recursively, up to the loop of entry `top`'s inputs.
     bool PreProcessRange(int begin, int end, int top, const AnimationPlayableEvaluationConstant& constant,
@@ -225,6 +242,25 @@ private:
     dynamic_array<Entry> m_Entries;
     // The events walk's weights of a plan too large for the walk's own stack array.
     dynamic_array<float> m_Weights;
+    // The clip entries, in walk order, when every node that does events work is an exact clip node
+    // and they fit here; else m_ClipEntryCount is kNoEntryList and the events walk goes over the plan.
+    enum : uint8_t
+    {
+        kMaxListedEntries = 6,
+        kNoEntryList = 255
+    };
+    int16_t m_ClipEntries[kMaxListedEntries] = {};
+    uint8_t m_ClipEntryCount = kNoEntryList;
+    // The pose entries, in walk order, when every entry below the root is of a class whose
+    // pre-process is only its changed mark cleared and a pose's requested copy, and they fit here.
+    uint8_t m_PoseEntryCount = kNoEntryList;
+    int16_t m_PoseEntries[kMaxListedEntries] = {};
+    // The deallocation count plus one when a full allocation walk over this plan left every node but
+    // the clips allocated; 0 when unknown. Then an allocation walk calls only the clips' allocation.
+    uint64_t m_AllocatedAt = 0;
+    // The changed-mark count plus one when a full pre-process over this plan cleared every mark; 0
+    // when unknown. Then a pre-process takes only the poses' requested copies.
+    uint64_t m_MarksClearAt = 0;
     AnimationPlayable* m_Root = nullptr;
     uint64_t m_ShapeCount = 0;
     uint32_t m_Builds = 0;

@@ -439,6 +439,128 @@ TEST_F(AnimationWalkPlanTest, AWideGraphWalksAsTheRecursiveWalkBeyondTheStackWei
     EXPECT_EQ(RecursiveEvents(*planned.root), PlannedEvents(plan, *planned.root));
 }
 
+// A graph of exact classes only (root <- [layers <- (mixer <- [pose, clip]), pose]): once an
+// allocation walk found every node but the clip allocated, later walks call only the clip's
+// allocation, while a node deallocated between walks, in any way, is allocated again as the
+// recursive walk allocates it.
+TEST_F(AnimationWalkPlanTest, APlannedAllocationAllocatesAgainANodeDeallocatedBetweenWalks)
+{
+    struct Exact
+    {
+        AnimationMixerPlayable* root;
+        AnimationLayerMixerPlayable* layers;
+        AnimationMixerPlayable* mixer;
+        AnimationPosePlayable* pose;
+        AnimationClipPlayable* clip;
+        AnimationPosePlayable* lone;
+        std::vector<AnimationPlayable*> All() const { return {root, layers, mixer, pose, clip, lone}; }
+    };
+    struct Case
+    {
+        const char* name;
+        void (*change)(Exact&);
+    };
+    const Case cases[] = {
+        {"nothing", [](Exact&) {}},
+        {"the layer mixer", [](Exact& x) { x.layers->DeallocateResources(); }},
+        {"a pose", [](Exact& x) { x.pose->DeallocateResources(); }},
+        {"the last pose", [](Exact& x) { x.lone->DeallocateResources(); }},
+        {"the root", [](Exact& x) { x.root->DeallocateResources(); }},
+        {"the whole graph", [](Exact& x) { x.root->DeallocateResourcesRecursive(); }},
+        {"the clip's bindings", [](Exact& x) { x.clip->ClearBindings(); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Exact x;
+        x.root = OSTRA_NEW(AnimationMixerPlayable, kMemDirector)();
+        x.layers = OSTRA_NEW(AnimationLayerMixerPlayable, kMemDirector)();
+        x.mixer = OSTRA_NEW(AnimationMixerPlayable, kMemDirector)();
+        x.pose = OSTRA_NEW(AnimationPosePlayable, kMemDirector)();
+        x.clip = OSTRA_NEW(AnimationClipPlayable, kMemDirector)();
+        x.lone = OSTRA_NEW(AnimationPosePlayable, kMemDirector)();
+        ASSERT_TRUE(Playable::Connect(x.pose, x.mixer, -1, -1));
+        ASSERT_TRUE(Playable::Connect(x.clip, x.mixer, -1, -1));
+        ASSERT_TRUE(Playable::Connect(x.mixer, x.layers, -1, -1));
+        ASSERT_TRUE(Playable::Connect(x.layers, x.root, -1, -1));
+        ASSERT_TRUE(Playable::Connect(x.lone, x.root, -1, -1));
+        AnimationWalkPlan plan(kMemAnimation);
+        for (int walk = 0; walk < 2; ++walk)
+            plan.Allocate(x.root, m_Constant);
+        for (AnimationPlayable* node : x.All())
+            ASSERT_TRUE(node->IsAllocated());
+        ASSERT_NE(nullptr, x.layers->GetLayerNodeState(0));
+        c.change(x);
+        plan.Allocate(x.root, m_Constant);
+        for (AnimationPlayable* node : x.All())
+            EXPECT_TRUE(node->IsAllocated());
+        EXPECT_NE(nullptr, x.layers->GetLayerNodeState(0));
+        // Deallocated again after the walk that allocated it, and once more after a clean walk.
+        c.change(x);
+        plan.Allocate(x.root, m_Constant);
+        plan.Allocate(x.root, m_Constant);
+        c.change(x);
+        plan.Allocate(x.root, m_Constant);
+        for (AnimationPlayable* node : x.All())
+            EXPECT_TRUE(node->IsAllocated());
+        EXPECT_NE(nullptr, x.layers->GetLayerNodeState(0));
+        EXPECT_EQ(1u, plan.GetBuildCount());
+    }
+}
+
+// The same graph's pre-process, a plain root: a changed mark set again between walks, by a
+// connection refused or made, is cleared as the recursive walk clears it.
+TEST_F(AnimationWalkPlanTest, APlannedPreProcessClearsAMarkSetAgainBetweenWalks)
+{
+    struct Case
+    {
+        const char* name;
+        int node;        // whose connection: 0 root, 1 layers, 2 mixer, 3 pose
+        int port;        // refused when out of range; -1 appends
+    };
+    const Case cases[] = {
+        {"nothing", -1, 0}, {"refused on the root", 0, 9}, {"refused on the layer mixer", 1, 4},
+        {"refused on the mixer", 2, -5}, {"refused on a pose", 3, 0}, {"made on a pose", 3, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        AnimationMixerPlayable* root = OSTRA_NEW(AnimationMixerPlayable, kMemDirector)();
+        AnimationLayerMixerPlayable* layers = OSTRA_NEW(AnimationLayerMixerPlayable, kMemDirector)();
+        AnimationMixerPlayable* mixer = OSTRA_NEW(AnimationMixerPlayable, kMemDirector)();
+        AnimationPosePlayable* pose = OSTRA_NEW(AnimationPosePlayable, kMemDirector)();
+        AnimationClipPlayable* clip = OSTRA_NEW(AnimationClipPlayable, kMemDirector)();
+        AnimationPlayable* spare = OSTRA_NEW(AnimationPlayable, kMemDirector)();
+        ASSERT_TRUE(Playable::Connect(pose, mixer, -1, -1));
+        ASSERT_TRUE(Playable::Connect(clip, mixer, -1, -1));
+        ASSERT_TRUE(Playable::Connect(mixer, layers, -1, -1));
+        ASSERT_TRUE(Playable::Connect(layers, root, -1, -1));
+        AnimationPlayable* nodes[] = {root, layers, mixer, pose, clip};
+        AnimationWalkPlan plan(kMemAnimation);
+        for (int walk = 0; walk < 2; ++walk)
+        {
+            plan.PreProcess(root, m_Constant);
+            for (AnimationPlayable* node : nodes)
+                ASSERT_FALSE(node->IsTopologyChanged());
+        }
+        if (c.node >= 0)
+        {
+            nodes[c.node]->SetInputConnection(spare, c.port);
+            ASSERT_TRUE(nodes[c.node]->IsTopologyChanged());
+        }
+        plan.PreProcess(root, m_Constant);
+        for (AnimationPlayable* node : nodes)
+            EXPECT_FALSE(node->IsTopologyChanged());
+        pose->m_MustCopy = true;
+        plan.PreProcess(root, m_Constant);
+        // Without a state handed down, the request waits, as in the recursive walk.
+        EXPECT_TRUE(pose->m_MustCopy);
+        EXPECT_EQ(c.port == -1 ? 2u : 1u, plan.GetBuildCount());
+        if (c.port == -1)
+            spare->SetOutputConnection(pose, 0);
+    }
+}
+
 // A mixer of a class of its own that logs its frame preparation.
 class PreparingMixer : public AnimationMixerPlayable
 {

@@ -996,4 +996,146 @@ TEST_F(AnimatorControllerPlayableTest, AStatesCycleOffsetParameterIsClampedBefor
         }
     }
 }
+
+// The controller's sub-graph of exact classes only: once a planned pre-process cleared every changed
+// mark, later ones take only the poses' requested copies and set the layers' masks, while a mark set
+// again between walks (a connection, refused or not, or the shape changed) is cleared as the
+// controller's own walk clears it. Each walk is checked against the controller's own walk over a
+// rig given the same change.
+TEST_F(AnimatorControllerPlayableTest, APlannedPreProcessClearsAMarkSetAgainAndTakesEveryRequestedCopy)
+{
+    AnimatorController* controller = NewController("Walker");
+    Fill(*controller);
+    memory::ChainedAllocator layoutAllocator(memory::kConstantBlockSize);
+    layoutAllocator.Reserve(1024);
+    const uint32_t types[] = {kValueFloat};
+    AnimationPlayableEvaluationConstant constant;
+    constant.valueConstant = CreateValueArrayConstant(types, 1, layoutAllocator);
+
+    struct Rig
+    {
+        AnimatorControllerPlayable* playable;
+        AnimationLayerMixerPlayable* layers;
+        Playable* machines[2];
+        std::vector<AnimationPosePlayable*> poses;
+        std::vector<AnimationPlayable*> nodes;
+        AnimationPlayable* spare;
+    };
+    const auto collect = [](Playable* node, std::vector<AnimationPlayable*>& out, const auto& self) -> void {
+        if (AnimationPlayable* animation = dynamic_cast<AnimationPlayable*>(node))
+            out.push_back(animation);
+        for (int i = 0; i < node->GetInputCount(); ++i)
+            if (node->GetInput(i) != nullptr)
+                self(node->GetInput(i), out, self);
+    };
+    const auto make = [&](Rig& rig) {
+        rig.playable = NewPlayable(controller);
+        ASSERT_TRUE(rig.playable->IsInitialized());
+        rig.layers = static_cast<AnimationLayerMixerPlayable*>(rig.playable->GetInput(0));
+        ASSERT_EQ(2, rig.layers->GetInputCount());
+        for (int l = 0; l < 2; ++l)
+        {
+            rig.machines[l] = rig.layers->GetInput(l);
+            rig.poses.push_back(static_cast<AnimationPosePlayable*>(rig.machines[l]->GetInput(2)));
+            for (int side = 0; side < 2; ++side)
+                rig.poses.push_back(static_cast<AnimationPosePlayable*>(rig.machines[l]->GetInput(side)->GetInput(1)));
+        }
+        collect(rig.playable, rig.nodes, collect);
+        rig.spare = OSTRA_NEW(AnimationPlayable, kMemDirector)();
+        rig.playable->AnimationPlayableAllocateRecursive(constant);
+        ASSERT_NE(nullptr, rig.layers->GetLayerNodeState(1));
+    };
+    // The poses asked to copy (`which` bit i: pose i) and the masks cleared.
+    const auto arm = [](Rig& rig, unsigned which) {
+        for (size_t i = 0; i < rig.poses.size(); ++i)
+            rig.poses[i]->m_MustCopy = (which & (1u << i)) != 0;
+        for (int i = 0; i < rig.layers->GetLayerParameterCount(); ++i)
+            rig.layers->GetParameters(i).humanoidMask = nullptr;
+    };
+    // What each pose replays: the layer state it last copied (each layer's state holds its own value).
+    memory::TrelimAllocator allocator(kMemAnimation);
+    const auto replayed = [&](const Rig& rig) {
+        std::string text = " replays:";
+        AnimationNodeState* out = CreatePlayableNodeState(constant, allocator);
+        AnimationPlayableEvaluationInput input;
+        AnimationPlayableEvaluationOutput output;
+        output.nodeState = out;
+        for (AnimationPosePlayable* pose : rig.poses)
+        {
+            out->m_Values->m_FloatValues[0] = -1.0f;
+            pose->ProcessAnimation(constant, input, output);
+            text += std::to_string((int)out->m_Values->m_FloatValues[0]);
+        }
+        DestroyPlayableRecord(out, allocator);
+        return text;
+    };
+    const auto markLayers = [](Rig& rig, int walk) {
+        for (int l = 0; l < 2; ++l)
+            const_cast<AnimationNodeState*>(rig.layers->GetLayerNodeState(l))->m_Values->m_FloatValues[0] = (float)(walk * 2 + l + 1);
+    };
+    // The marks left, the poses still waiting and the masks set.
+    const auto outcome = [](const Rig& rig) {
+        std::string text = "marks:";
+        for (AnimationPlayable* node : rig.nodes)
+            text += node->IsTopologyChanged() ? "1" : "0";
+        text += " waiting:";
+        for (AnimationPosePlayable* pose : rig.poses)
+            text += pose->m_MustCopy ? "1" : "0";
+        text += " masks:";
+        for (int i = 0; i < rig.layers->GetLayerParameterCount(); ++i)
+            text += rig.layers->GetParameters(i).humanoidMask != nullptr ? "1" : "0";
+        return text;
+    };
+
+    struct Case
+    {
+        const char* name;
+        void (*change)(Rig&);
+        unsigned copies;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](Rig&) {}, 0u},
+        {"one pose asked to copy", [](Rig&) {}, 16u},
+        {"every pose asked to copy", [](Rig&) {}, 63u},
+        {"a refused connection on a state mixer", [](Rig& r) { r.machines[0]->GetInput(1)->SetInputConnection(r.spare, 99); }, 2u},
+        {"a refused connection on a pose", [](Rig& r) { r.poses[4]->SetInputConnection(r.spare, 5); }, 0u},
+        {"a refused connection on a machine mixer", [](Rig& r) { r.machines[1]->SetInputConnection(r.spare, -7); }, 8u},
+        {"a port of a pose set to a node", [](Rig& r) { r.poses[0]->SetInputConnection(r.spare, -1); }, 1u},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Rig expected;
+        make(expected);
+        Rig planned;
+        make(planned);
+        AnimationWalkPlan plan(kMemAnimation);
+        // Two walks, so that the second knows every mark clear.
+        for (int walk = 0; walk < 2; ++walk)
+        {
+            markLayers(expected, walk);
+            arm(expected, 63u);
+            expected.playable->PreProcessAnimation(constant, nullptr);
+            markLayers(planned, walk);
+            arm(planned, 63u);
+            plan.PreProcess(planned.playable, constant);
+            ASSERT_EQ(outcome(expected) + replayed(expected), outcome(planned) + replayed(planned));
+        }
+        EXPECT_EQ(" replays:333444", replayed(planned));
+        markLayers(expected, 2);
+        arm(expected, c.copies);
+        c.change(expected);
+        markLayers(planned, 2);
+        arm(planned, c.copies);
+        c.change(planned);
+        if (c.copies != 0u)
+        {
+            EXPECT_NE(std::string::npos, outcome(planned).find('1', outcome(planned).find("waiting:")));
+        }
+        expected.playable->PreProcessAnimation(constant, nullptr);
+        plan.PreProcess(planned.playable, constant);
+        EXPECT_EQ(outcome(expected) + replayed(expected), outcome(planned) + replayed(planned));
+        EXPECT_EQ("masks:11", outcome(planned).substr(outcome(planned).size() - 8));
+    }
+}
 } // namespace

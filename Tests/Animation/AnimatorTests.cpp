@@ -463,6 +463,96 @@ TEST_F(AnimatorTest, AScriptGraphsClipNodeFiresItsEventsOnceFromItsFirstFrame)
     }
 }
 
+// A script graph's mixer over clip nodes, each playing a clip of its own: the Animator's events walk
+// gives, record by record and field by field, what the recursive walk over the same graph gives,
+// while clips gain and lose events at run time, a node is given another clip, a script changes the
+// weights, and the graph holds more clips than the walk keeps apart. Each case reports events on
+// some frame, so a walk that passed them would be seen.
+TEST_F(AnimatorTest, TheEventsWalkGivesTheRecursiveWalksRecordsAsClipsGainLoseAndSwapEvents)
+{
+    struct Nodes
+    {
+        AnimationMixerPlayable* mixer;
+        std::vector<AnimationClipPlayable*> leaves;
+        std::vector<AnimationClip*> clips;
+    };
+    struct Case
+    {
+        const char* what;
+        int clipCount;
+        unsigned withEvents; // bit i: clip i keeps its event
+        std::vector<float> weights;
+        int changeFrame;
+        void (*change)(Nodes&);
+    };
+    const Case cases[] = {
+        {"no clip has events, then one gains some", 2, 0u, {1.0f, 0.5f}, 3,
+         [](Nodes& n) { n.clips[1]->AddRuntimeEvent(AnimationEvent()); }},
+        {"the only clip with events loses them", 2, 1u, {0.5f, 0.5f}, 2, [](Nodes& n) { n.clips[0]->SetRuntimeEvents({}); }},
+        {"a node given the clip with events", 2, 2u, {1.0f, 0.0f}, 2, [](Nodes& n) { n.leaves[0]->SetClip(n.clips[1]); }},
+        {"a node given a clip without events", 2, 1u, {1.0f, 1.0f}, 3, [](Nodes& n) { n.leaves[0]->SetClip(n.clips[1]); }},
+        {"a weight raised from 0 by a script", 2, 2u, {1.0f, 0.0f}, 2, [](Nodes& n) { n.mixer->SetInputWeight(1, 0.25f); }},
+        {"a weight set to 0 by a script", 2, 3u, {1.0f, 0.75f}, 2, [](Nodes& n) { n.mixer->SetInputWeight(0, 0.0f); }},
+        {"seven clips, the last with events", 7, 64u, {1, 1, 1, 1, 1, 1, 0.5f}, 3, [](Nodes& n) { n.clips[6]->SetRuntimeEvents({}); }},
+        {"seven clips, the last gains events", 7, 0u, {1, 1, 1, 1, 1, 1, 0.5f}, 2,
+         [](Nodes& n) { n.clips[6]->AddRuntimeEvent(AnimationEvent()); }},
+    };
+    InitializeBatchDelete();
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        Character c = MakeCharacter();
+        Nodes n;
+        n.mixer = OSTRA_NEW(AnimationMixerPlayable, kMemDirector)();
+        for (int i = 0; i < test.clipCount; ++i)
+        {
+            n.clips.push_back(WalkClip(false));
+            if ((test.withEvents & (1u << i)) == 0)
+                n.clips.back()->SetRuntimeEvents({});
+            n.leaves.push_back(OSTRA_NEW(AnimationClipPlayable, kMemDirector)());
+            n.leaves.back()->SetClip(n.clips.back());
+            ASSERT_TRUE(Playable::Connect(n.leaves.back(), n.mixer, -1, -1));
+            n.mixer->SetInputWeight(i, test.weights[(size_t)i]);
+        }
+        c.animator->Play(n.mixer, nullptr);
+        DirectorManager& director = GetDirectorManager();
+        size_t reported = 0;
+        for (int frame = 1; frame <= 4; ++frame)
+        {
+            SCOPED_TRACE(frame);
+            director.OnAdvanceTime();
+            PlayableController* playables = c.animator->GetController();
+            ASSERT_NE(nullptr, playables);
+            uint64_t hash = 0;
+            playables->PrepareFrame(n.mixer, hash);
+            ASSERT_TRUE(c.animator->Prepare());
+            if (frame == test.changeFrame)
+                test.change(n);
+            c.animator->InitStep(0.1f);
+            Animator::ProcessAnimationsJob(c.animator);
+            std::vector<AnimationClipEventInfo> recursive;
+            n.mixer->PrepareAnimationEvents(1.0f, recursive);
+            const std::vector<AnimationClipEventInfo>& planned = c.animator->GetPendingEvents();
+            ASSERT_EQ(recursive.size(), planned.size());
+            for (size_t i = 0; i < planned.size(); ++i)
+            {
+                EXPECT_EQ(recursive[i].clip, planned[i].clip);
+                EXPECT_EQ(recursive[i].instanceID, planned[i].instanceID);
+                EXPECT_EQ(recursive[i].time, planned[i].time);
+                EXPECT_EQ(recursive[i].previousTime, planned[i].previousTime);
+                EXPECT_EQ(recursive[i].weight, planned[i].weight);
+                EXPECT_EQ(recursive[i].effectiveSpeed, planned[i].effectiveSpeed);
+                for (int w = 0; w < 9; ++w)
+                    EXPECT_EQ(recursive[i].stateInfo[w], planned[i].stateInfo[w]);
+            }
+            reported += planned.size();
+            c.animator->FireAnimationEvents();
+        }
+        EXPECT_GT(reported, 0u);
+        DestroyObjectHighLevel(c.root);
+    }
+}
+
 // Three bones moved by one clip, the first or the middle one destroyed between frames: the
 // bones left keep taking their own curves' values.
 TEST_F(AnimatorTest, ABoundBoneDestroyedLeavesTheOthersTheirOwnCurves)
