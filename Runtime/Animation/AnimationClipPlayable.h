@@ -82,6 +82,11 @@ private:
     const trelim::animation::ClipMuscleConstant* m_ClipConstant = nullptr;
     trelim::animation::ClipBindings* m_Bindings = nullptr;
     trelim::animation::ClipMemory* m_ClipMemory = nullptr;
+    // How many positions from the first are bound (`LeadingBoundPositions`), counted in
+    // `m_RunBindings` over `m_RunPositionCount` positions.
+    const trelim::animation::ClipBindings* m_RunBindings = nullptr;
+    uint32_t m_RunPositionCount = 0;
+    uint32_t m_BoundPositions = 0;
     // The sampled curve values, kept from frame to frame (zeroed before each sampling) for
     // `m_ClipOutputCount` curves.
     trelim::animation::ClipOutput* m_ClipOutput = nullptr;

@@ -305,6 +305,13 @@ void EvaluateClip(const Clip& clip, const ClipInput& input, ClipMemory& memory, 
         SampleClip(clip.m_ConstantClip, (uint32_t)memory.constantCount, values);
 }
 
+uint32_t EvaluatedCurveCount(const Clip& clip, const ClipMemory& memory)
+{
+    const uint32_t constants = memory.constantCount > 0 ? (uint32_t)memory.constantCount : 0u;
+    return clip.m_StreamedClip.curveCount + clip.m_DenseClip.m_CurveCount +
+           (constants < clip.m_ConstantClip.curveCount ? constants : clip.m_ConstantClip.curveCount);
+}
+
 float EvaluateClipAtIndex(const Clip& clip, const ClipInput& input, ClipMemory& memory, uint32_t index)
 {
     const uint32_t streamed = clip.m_StreamedClip.curveCount;
