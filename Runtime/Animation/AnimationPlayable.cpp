@@ -594,6 +594,19 @@ void AnimationPlayableEvaluateEnd(const AnimationPlayableEvaluationConstant& con
 
 // ---- mixer -------------------------------------------------------------------------------------
 
+namespace
+{
+// GetNextCompatibleDescendant of a port whose input is known to be there: an animation node
+// connected straight to it is the answer without the walk.
+inline AnimationPlayable* DescendantOfConnectedPort(const AnimationPlayable& node, int port)
+{
+    Playable* input = node.GetInput(port);
+    if (input->GetPlayerType() == kAnimationPlayerType)
+        return static_cast<AnimationPlayable*>(input);
+    return node.GetNextCompatibleDescendant(port);
+}
+} // namespace
+
 MonoClass* AnimationMixerPlayable::GetType() const
 {
     return DirectorClass("AnimationMixerPlayable");
@@ -614,7 +627,7 @@ void AnimationMixerPlayable::ProcessAnimation(const AnimationPlayableEvaluationC
 
     if (activeCount == 1 && GetInputWeightUnchecked(firstActive) == 1.0f)
     {
-        if (AnimationPlayable* descendant = GetNextCompatibleDescendant(firstActive))
+        if (AnimationPlayable* descendant = DescendantOfConnectedPort(*this, firstActive))
             descendant->ProcessAnimation(constant, input, output);
         return;
     }
