@@ -43,6 +43,33 @@ TEST_F(ClipSampling, DenseSamplesInterpolateAndClamp)
     }
 }
 
+// The whole-clip sampling goes several curves a step: every curve, at any count, gives the bits
+// of its own sampling one by one.
+TEST_F(ClipSampling, DenseCurvesSampledTogetherGiveEachCurvesOwnValue)
+{
+    for (uint32_t count = 1; count <= 19; ++count)
+    {
+        std::vector<float> samples;
+        for (uint32_t f = 0; f < 3; ++f)
+            for (uint32_t c = 0; c < count; ++c)
+                samples.push_back((float)((f * 37 + c * 13) % 17) * 0.37f - 2.1f + (c == 5 ? -0.0f : 0.0f));
+        samples[0] = -0.0f;
+        Clip* clip = MakeClip(constants, {}, 0, 3, count, 4.0f, 1.0f, samples, {});
+        ASSERT_TRUE(IsValidClip(*clip));
+        std::vector<float> out(count + 1, 99.0f);
+        for (float time : {1.1f, 1.3f, 1.0f, 0.9f, 1.5f, 7.0f})
+        {
+            SampleClip(clip->m_DenseClip, time, out.data());
+            for (uint32_t c = 0; c < count; ++c)
+            {
+                const float one = SampleClipAtIndex(clip->m_DenseClip, c, time);
+                EXPECT_EQ(0, memcmp(&out[c], &one, sizeof(float))) << count << " curves, curve " << c << " at " << time;
+            }
+            EXPECT_EQ(out[count], 99.0f) << count; // nothing written past the curves
+        }
+    }
+}
+
 TEST_F(ClipSampling, StreamedCurvesFollowTheirSegmentsAndRewind)
 {
     const Key first1 = {1, {1.0f, 2.0f, 3.0f, 4.0f}};
