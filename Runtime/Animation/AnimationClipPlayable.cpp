@@ -121,7 +121,7 @@ void AnimationClipPlayable::AnimationPlayableAllocate(const AnimationPlayableEva
             if (clip == nullptr || entry.clip != clip || entryConstant == nullptr || entryConstant->m_Clip.IsNull())
                 continue;
             m_Bindings = entry.bindings;
-            m_RunBindings = nullptr;
+            m_CountedBindings = nullptr;
             const int curveCount = constant.bindingsGiveCurveCounts ? entry.curveCount : (int)GetClipCurveCount(*entryConstant);
             m_ClipConstant = entryConstant;
             m_ClipMemory = CreateClipMemory(*entryConstant->m_Clip, curveCount, m_Allocator);
@@ -138,7 +138,7 @@ void AnimationClipPlayable::DeallocateResources()
     m_ClipMemory = nullptr;
     m_ClipConstant = nullptr;
     m_Bindings = nullptr;
-    m_RunBindings = nullptr;
+    m_CountedBindings = nullptr;
     ReleaseClipOutput();
     AnimationPlayable::DeallocateResources();
 }
@@ -219,11 +219,11 @@ void AnimationClipPlayable::ProcessAnimation(const AnimationPlayableEvaluationCo
     const ValueArray* base = m_WriteDefaults || input.previousValues == nullptr ? constant.defaultValues : input.previousValues;
     // The bindings stay while the node is allocated; their bound positions are counted again for
     // another layout.
-    if (m_RunBindings != m_Bindings || m_RunPositionCount != out.m_Values->m_PositionCount)
+    if (m_CountedBindings != m_Bindings || m_CountedPositionCount != out.m_Values->m_PositionCount)
     {
-        m_RunBindings = m_Bindings;
-        m_RunPositionCount = out.m_Values->m_PositionCount;
-        m_BoundPositions = LeadingBoundPositions(*m_Bindings, m_RunPositionCount);
+        m_CountedBindings = m_Bindings;
+        m_CountedPositionCount = out.m_Values->m_PositionCount;
+        m_BoundPositions = LeadingBoundPositions(*m_Bindings, m_CountedPositionCount);
     }
     ValuesFromClip(*base, clip, *clipOutput, *m_Bindings, constant.clipValueOffset, *out.m_Values, *out.m_ValuesMask, !m_WriteDefaults,
                    m_BoundPositions);
