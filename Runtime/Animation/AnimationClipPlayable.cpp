@@ -121,6 +121,7 @@ void AnimationClipPlayable::AnimationPlayableAllocate(const AnimationPlayableEva
             if (clip == nullptr || entry.clip != clip || entryConstant == nullptr || entryConstant->m_Clip.IsNull())
                 continue;
             m_Bindings = entry.bindings;
+            m_CountedBindings = nullptr;
             const int curveCount = constant.bindingsGiveCurveCounts ? entry.curveCount : (int)GetClipCurveCount(*entryConstant);
             m_ClipConstant = entryConstant;
             m_ClipMemory = CreateClipMemory(*entryConstant->m_Clip, curveCount, m_Allocator);
@@ -137,6 +138,7 @@ void AnimationClipPlayable::DeallocateResources()
     m_ClipMemory = nullptr;
     m_ClipConstant = nullptr;
     m_Bindings = nullptr;
+    m_CountedBindings = nullptr;
     ReleaseClipOutput();
     AnimationPlayable::DeallocateResources();
 }
@@ -197,7 +199,8 @@ void AnimationClipPlayable::ProcessAnimation(const AnimationPlayableEvaluationCo
             EvaluateClipRootMotionDeltaX(clip, muscleInput, *out.m_MotionOutput, *m_ClipMemory);
     }
 
-    // Sampled into the kept output, zeroed as a new one would be.
+    // Sampled into the kept output, zeroed as a new one would be: the sampling writes its leading
+    // values whatever they held, so only the curves it leaves are cleared.
     const uint32_t curveCount = GetClipCurveCount(*clip.m_Clip);
     if (m_ClipOutput == nullptr || m_ClipOutputCount != curveCount)
     {
@@ -205,12 +208,25 @@ void AnimationClipPlayable::ProcessAnimation(const AnimationPlayableEvaluationCo
         m_ClipOutput = CreateClipOutput(curveCount, m_Allocator);
         m_ClipOutputCount = curveCount;
     }
-    else if (curveCount != 0)
-        memset(m_ClipOutput->values, 0, sizeof(float) * curveCount);
+    else
+    {
+        const uint32_t sampled = EvaluatedCurveCount(*clip.m_Clip, *m_ClipMemory);
+        if (sampled < curveCount)
+            memset(m_ClipOutput->values + sampled, 0, sizeof(float) * (curveCount - sampled));
+    }
     ClipOutput* clipOutput = m_ClipOutput;
     EvaluateClip(*clip.m_Clip, clipInput, *m_ClipMemory, *clipOutput);
     const ValueArray* base = m_WriteDefaults || input.previousValues == nullptr ? constant.defaultValues : input.previousValues;
-    ValuesFromClip(*base, clip, *clipOutput, *m_Bindings, constant.clipValueOffset, *out.m_Values, *out.m_ValuesMask, !m_WriteDefaults);
+    // The bindings stay while the node is allocated; their bound positions are counted again for
+    // another layout.
+    if (m_CountedBindings != m_Bindings || m_CountedPositionCount != out.m_Values->m_PositionCount)
+    {
+        m_CountedBindings = m_Bindings;
+        m_CountedPositionCount = out.m_Values->m_PositionCount;
+        m_BoundPositions = LeadingBoundPositions(*m_Bindings, m_CountedPositionCount);
+    }
+    ValuesFromClip(*base, clip, *clipOutput, *m_Bindings, constant.clipValueOffset, *out.m_Values, *out.m_ValuesMask, !m_WriteDefaults,
+                   m_BoundPositions);
 
     const bool loopPose = clip.m_LoopTime && clip.m_LoopBlend;
     ValueArray* start = nullptr;

@@ -82,8 +82,13 @@ private:
     const trelim::animation::ClipMuscleConstant* m_ClipConstant = nullptr;
     trelim::animation::ClipBindings* m_Bindings = nullptr;
     trelim::animation::ClipMemory* m_ClipMemory = nullptr;
-    // The sampled curve values, kept from frame to frame (zeroed before each sampling) for
-    // `m_ClipOutputCount` curves.
+    // How many positions from the first are bound (`LeadingBoundPositions`), counted in
+    // `m_CountedBindings` over `m_CountedPositionCount` positions.
+    const trelim::animation::ClipBindings* m_CountedBindings = nullptr;
+    uint32_t m_CountedPositionCount = 0;
+    uint32_t m_BoundPositions = 0;
+    // The sampled curve values, kept from frame to frame (the curves the sampling leaves zeroed
+    // before each) for `m_ClipOutputCount` curves.
     trelim::animation::ClipOutput* m_ClipOutput = nullptr;
     uint32_t m_ClipOutputCount = 0;
     void ReleaseClipOutput();

@@ -719,6 +719,19 @@ void AnimationPlayableEvaluateEnd(const AnimationPlayableEvaluationConstant& con
 
 // ---- mixer -------------------------------------------------------------------------------------
 
+namespace
+{
+// GetNextCompatibleDescendant of a port whose input is known to be there: an animation node
+// connected straight to it is the answer without the walk.
+inline AnimationPlayable* DescendantOfConnectedPort(const AnimationPlayable& node, int port)
+{
+    Playable* input = node.GetInput(port);
+    if (input->GetPlayerType() == kAnimationPlayerType)
+        return static_cast<AnimationPlayable*>(input);
+    return node.GetNextCompatibleDescendant(port);
+}
+} // namespace
+
 MonoClass* AnimationMixerPlayable::GetType() const
 {
     return DirectorClass("AnimationMixerPlayable");
@@ -727,11 +740,6 @@ MonoClass* AnimationMixerPlayable::GetType() const
 void AnimationMixerPlayable::ProcessAnimation(const AnimationPlayableEvaluationConstant& constant,
                                               const AnimationPlayableEvaluationInput& input, AnimationPlayableEvaluationOutput& output)
 {
-    struct Active
-    {
-        AnimationPlayable* descendant;
-        float weight;
-    };
     // The common frame plays one input at full weight: it is found without building the list.
     int activeCount = 0;
     int firstActive = -1;
@@ -742,17 +750,31 @@ void AnimationMixerPlayable::ProcessAnimation(const AnimationPlayableEvaluationC
                 firstActive = i;
         }
 
+    if (activeCount == 1 && GetInputWeightUnchecked(firstActive) == 1.0f)
+    {
+        if (AnimationPlayable* descendant = DescendantOfConnectedPort(*this, firstActive))
+            descendant->ProcessAnimation(constant, input, output);
+        return;
+    }
+    BlendInputs(constant, input, output, activeCount, firstActive);
+}
+
+// Out of line, so that the frame of one input at full weight does not set up the blend's.
+__attribute__((noinline)) void AnimationMixerPlayable::BlendInputs(const AnimationPlayableEvaluationConstant& constant,
+                                                                   const AnimationPlayableEvaluationInput& input,
+                                                                   AnimationPlayableEvaluationOutput& output, int activeCount,
+                                                                   int firstActive)
+{
+    struct Active
+    {
+        AnimationPlayable* descendant;
+        float weight;
+    };
     AnimationNodeState& out = *output.nodeState;
     if (activeCount == 0)
     {
         SetValueMask(out.m_ValuesMask, false);
         ClearMotionAndPoses(constant, out);
-        return;
-    }
-    if (activeCount == 1 && GetInputWeightUnchecked(firstActive) == 1.0f)
-    {
-        if (AnimationPlayable* descendant = GetNextCompatibleDescendant(firstActive))
-            descendant->ProcessAnimation(constant, input, output);
         return;
     }
     dynamic_array<Active> active;

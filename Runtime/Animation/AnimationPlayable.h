@@ -295,6 +295,12 @@ public:
     MonoClass* GetType() const override;
     void ProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
                           AnimationPlayableEvaluationOutput& output) override;
+
+private:
+    // Any frame but one input at full weight: `activeCount` inputs of positive weight, the first at
+    // `firstActive`.
+    void BlendInputs(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
+                     AnimationPlayableEvaluationOutput& output, int activeCount, int firstActive);
 };
 
 class AnimationLayerMixerPlayable : public AnimationPlayable

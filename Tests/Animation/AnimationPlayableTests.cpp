@@ -209,8 +209,10 @@ TEST_F(AnimationPlayableTest, MixerBlendsActiveInputsAndReachesThroughOtherNodes
         float expected;
         int firstEvaluations;
     };
-    // 2 and 6 by weight; weight 1 alone goes straight through; no active input leaves the defaults.
-    const Case cases[] = {{0.5f, 0.5f, 4.0f, 1}, {0.25f, 0.75f, 5.0f, 1}, {1.0f, 0.0f, 2.0f, 1}, {0.0f, 0.0f, 7.0f, 0}};
+    // 2 and 6 by weight; weight 1 alone goes straight through, also through the node between; no
+    // active input leaves the defaults.
+    const Case cases[] = {{0.5f, 0.5f, 4.0f, 1}, {0.25f, 0.75f, 5.0f, 1}, {1.0f, 0.0f, 2.0f, 1}, {0.0f, 1.0f, 6.0f, 0},
+                          {0.0f, 0.0f, 7.0f, 0}};
     for (const Case& c : cases)
     {
         AnimationMixerPlayable* mixer = Node<AnimationMixerPlayable>();

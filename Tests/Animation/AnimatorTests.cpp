@@ -819,6 +819,78 @@ TEST_F(AnimatorTest, ManualUpdatesAndUserGraphsLeaveNoClockOrBindingsBehind)
     ExpectNear(Vector3f(0.2f, 0.4f, 0), c.ChildPosition(), "controller again", 2);
 }
 
+// Clip nodes under a mixer each move bones of their own, so a node's first positions in the graph's
+// layout may be ones it does not bind, or all may be. Between frames the first node is replaced by
+// one moving another bone, and the graph is bound again over a layout that starts with that bone:
+// the node kept binds its bones at other places. Each bone, each frame, as the tree gave it before
+// the bound positions were counted.
+TEST_F(AnimatorTest, ClipNodesUnderAMixerMoveTheirOwnBonesAcrossARebind)
+{
+    InitializeBatchDelete();
+    const char* names[4] = {"A", "B", "C", "D"};
+    // Each bone a clip moves goes from (x, 0, 0) to (x, 1, 0) over a second.
+    auto lines = [&](const char* name, std::vector<std::pair<int, float>> bones) {
+        AnimationClip* clip = Keep(static_cast<AnimationClip*>(
+            Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+        clip->Reset();
+        clip->SetName(name);
+        for (const std::pair<int, float>& bone : bones)
+        {
+            Vector3Curve curve;
+            curve.path = names[bone.first];
+            curve.curve = StoredMuscleClip::LineCurve(Vector3f(bone.second, 0, 0), Vector3f(bone.second, 1, 0), 1.0f);
+            clip->GetPositionCurves().push_back(curve);
+        }
+        EXPECT_TRUE(StoredMuscleClip::Bake(*clip, 1.0f, true));
+        return clip;
+    };
+    AnimationClip* clips[3] = {lines("C", {{2, 3.0f}}), lines("CA", {{2, 6.0f}, {0, 1.0f}}), lines("DB", {{3, 4.0f}, {1, 2.0f}})};
+    GameObject& root = NewObject("Root", nullptr);
+    GameObject* bones[4];
+    for (int b = 0; b < 4; ++b)
+    {
+        bones[b] = &NewObject(names[b], &root);
+        bones[b]->QueryComponent<Transform>()->SetLocalPosition(Vector3f(-1.0f - (float)b, 7, 0));
+    }
+    Animator& animator = Add<Animator>(root);
+    AnimationMixerPlayable* mixer = OSTRA_NEW(AnimationMixerPlayable, kMemDirector)();
+    AnimationClipPlayable* nodes[3];
+    for (int n = 0; n < 3; ++n)
+    {
+        nodes[n] = OSTRA_NEW(AnimationClipPlayable, kMemDirector)();
+        nodes[n]->SetClip(clips[n]);
+    }
+    ASSERT_TRUE(Playable::Connect(nodes[0], mixer, -1, -1));
+    ASSERT_TRUE(Playable::Connect(nodes[1], mixer, -1, -1));
+    mixer->SetInputWeight(0, 0.5f);
+    mixer->SetInputWeight(1, 0.5f);
+    animator.Play(mixer, nullptr);
+    // Per frame, bones A to D: (x, y); z stays 0.
+    const float expected[4][4][2] = {
+        {{0.0f, 3.54999995f}, {-2.0f, 7.0f}, {4.5f, 0.100000001f}, {-4.0f, 7.0f}},
+        {{0.0f, 3.5999999f}, {-2.0f, 7.0f}, {4.5f, 0.200000003f}, {-4.0f, 7.0f}},
+        {{0.0f, 3.6500001f}, {0.0f, 3.54999995f}, {1.5f, 3.6500001f}, {0.0f, 3.54999995f}},
+        {{0.0f, 3.70000005f}, {0.0f, 3.5999999f}, {1.5f, 3.70000005f}, {0.0f, 3.5999999f}},
+    };
+    for (int frame = 1; frame <= 4; ++frame)
+    {
+        if (frame == 3)
+        {
+            Playable::Disconnect(mixer, 0);
+            ASSERT_TRUE(Playable::Connect(nodes[2], mixer, -1, 0));
+            mixer->SetInputWeight(0, 0.5f);
+        }
+        Frame();
+        for (int b = 0; b < 4; ++b)
+        {
+            const Vector3f p = bones[b]->QueryComponent<Transform>()->GetLocalPosition();
+            EXPECT_EQ(p, Vector3f(expected[frame - 1][b][0], expected[frame - 1][b][1], 0.0f)) << names[b] << " frame " << frame;
+        }
+    }
+    DestroyObjectHighLevel(&root);
+    CleanupBatchDelete();
+}
+
 // A graph's clip node given another clip between frames (no change of the graph's shape) lets go
 // of the bound one at the next frame's allocation; the new clip has no bindings until the graph is
 // bound again, so the child goes back to where it stood unanimated.

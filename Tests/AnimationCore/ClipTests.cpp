@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <string.h>
 
 #include "AnimationCore/AnimationTestSupport.h"
 #include "Runtime/Serialize/Blobification/BlobWrite.h"
@@ -38,6 +40,33 @@ TEST_F(ClipSampling, DenseSamplesInterpolateAndClamp)
         SampleClip(clip->m_DenseClip, c.time, &out);
         EXPECT_FLOAT_EQ(out, c.expected) << c.time;
         EXPECT_FLOAT_EQ(SampleClipAtIndex(clip->m_DenseClip, 0, c.time), c.expected) << c.time;
+    }
+}
+
+// The whole-clip sampling goes several curves a step: every curve, at any count, gives the bits
+// of its own sampling one by one.
+TEST_F(ClipSampling, DenseCurvesSampledTogetherGiveEachCurvesOwnValue)
+{
+    for (uint32_t count = 1; count <= 19; ++count)
+    {
+        std::vector<float> samples;
+        for (uint32_t f = 0; f < 3; ++f)
+            for (uint32_t c = 0; c < count; ++c)
+                samples.push_back((float)((f * 37 + c * 13) % 17) * 0.37f - 2.1f + (c == 5 ? -0.0f : 0.0f));
+        samples[0] = -0.0f;
+        Clip* clip = MakeClip(constants, {}, 0, 3, count, 4.0f, 1.0f, samples, {});
+        ASSERT_TRUE(IsValidClip(*clip));
+        std::vector<float> out(count + 1, 99.0f);
+        for (float time : {1.1f, 1.3f, 1.0f, 0.9f, 1.5f, 7.0f})
+        {
+            SampleClip(clip->m_DenseClip, time, out.data());
+            for (uint32_t c = 0; c < count; ++c)
+            {
+                const float one = SampleClipAtIndex(clip->m_DenseClip, c, time);
+                EXPECT_EQ(0, memcmp(&out[c], &one, sizeof(float))) << count << " curves, curve " << c << " at " << time;
+            }
+            EXPECT_EQ(out[count], 99.0f) << count; // nothing written past the curves
+        }
     }
 }
 
@@ -141,6 +170,64 @@ TEST_F(ClipSampling, WholeClipWritesStreamedThenDenseThenConstant)
     DestroyClipOutput(partial, instances);
     DestroyClipMemory(memory, instances);
     DestroyClipOutput(output, instances);
+}
+
+// A kept output is cleared only past what the sampling writes: over any earlier content that must
+// give the bytes of a zeroed output sampled whole.
+TEST_F(ClipSampling, SamplingOverwritesItsLeadingValuesAndLeavesOnlyTheCount)
+{
+    StreamBuilder stream;
+    stream.Frame(0.0f, {{0, {0, 0, 1.0f, 100.0f}}, {1, {0, 2.0f, 0, -0.0f}}}).End();
+    const std::vector<float> samples = {200, 201, -0.0f, 200, 211, 202};
+    const std::vector<float> constantValues = {0.0f, -1.0f, 2.0f, 3.0f};
+    struct Case
+    {
+        const char* name;
+        bool streamed, dense, withConstants;
+        int32_t valueCount; // -1: every curve
+        uint32_t evaluated;
+    };
+    const Case cases[] = {
+        {"streamed only", true, false, false, -1, 2},
+        {"dense only", false, true, false, -1, 3},
+        {"constants only", false, false, true, -1, 4},
+        {"all three", true, true, true, -1, 9},
+        {"two constants left out", true, true, true, 7, 7},
+        {"every constant left out", true, true, true, 5, 5},
+        {"fewer values than the varying curves", true, true, true, 3, 5},
+        {"more values than curves", true, true, true, 50, 9},
+        {"dense without its samples", false, true, true, 5, 5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Clip* clip = MakeClip(constants, c.streamed ? stream.words : std::vector<uint32_t>(), c.streamed ? 2 : 0,
+                              c.dense ? 2 : 0, c.dense ? 3 : 0, 1.0f, 0.0f, c.dense ? samples : std::vector<float>(),
+                              c.withConstants ? constantValues : std::vector<float>());
+        if (std::string(c.name) == "dense without its samples")
+            clip->m_DenseClip.m_SampleArraySize = 0;
+        const uint32_t total = GetClipCurveCount(*clip);
+        ClipMemory* memory = c.valueCount < 0 ? CreateClipMemory(*clip, instances) : CreateClipMemory(*clip, c.valueCount, instances);
+        EXPECT_EQ(EvaluatedCurveCount(*clip, *memory), c.evaluated);
+        ClipOutput* whole = CreateClipOutput(total, instances);
+        ClipOutput* kept = CreateClipOutput(total, instances);
+        for (float time : {0.25f, 0.5f, 1.75f})
+        {
+            ClipInput input;
+            input.time = time;
+            memset(whole->values, 0, total * sizeof(float));
+            EvaluateClip(*clip, input, *memory, *whole);
+            memset(kept->values, 0xA5, total * sizeof(float));
+            EvaluateClip(*clip, input, *memory, *kept);
+            const uint32_t evaluated = EvaluatedCurveCount(*clip, *memory);
+            ASSERT_LE(evaluated, total);
+            memset(kept->values + evaluated, 0, (total - evaluated) * sizeof(float));
+            EXPECT_EQ(0, memcmp(whole->values, kept->values, total * sizeof(float))) << time;
+        }
+        DestroyClipOutput(kept, instances);
+        DestroyClipOutput(whole, instances);
+        DestroyClipMemory(memory, instances);
+    }
 }
 
 TEST_F(ClipSampling, CreateAndDestroyPairsAcceptNull)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <string.h>
 
 #include "AnimationCore/AnimationTestSupport.h"
 #include "Runtime/Animation/Core/ValueMoves.h"
@@ -117,6 +118,118 @@ TEST(ValueMoves, ClipValuesFillBoundSlotsAndDefaultTheRest)
         for (bool unbound : {mask.m_PositionValues[1], mask.m_ScaleValues[1], mask.m_FloatValues[1], mask.m_IntValues[1]})
             EXPECT_EQ(unbound, unboundMask);
     }
+}
+
+// Five positions and one float; the other parts empty.
+struct FivePositions
+{
+    uint32_t m_BoolCount = 0, m_IntCount = 0, m_FloatCount = 1, m_PositionCount = 5, m_QuaternionCount = 0, m_ScaleCount = 0;
+    bool m_BoolValues[1] = {};
+    int32_t m_IntValues[1] = {};
+    float m_FloatValues[1] = {};
+    math::_float3 m_PositionValues[5];
+    math::_float4 m_QuaternionValues[1];
+    math::_float3 m_ScaleValues[1];
+};
+struct FivePositionFlags
+{
+    uint32_t m_BoolCount = 0, m_IntCount = 0, m_FloatCount = 1, m_PositionCount = 5, m_QuaternionCount = 0, m_ScaleCount = 0;
+    bool m_BoolValues[1], m_IntValues[1], m_FloatValues[1], m_PositionValues[5], m_QuaternionValues[1], m_ScaleValues[1];
+};
+
+// The leading bound positions taken without their tests give the bytes of the full loop: the
+// values, the zero fourth float, the flags, and the slots after the run by their bindings.
+TEST(ValueMoves, LeadingBoundPositionsGiveTheSameValuesAndFlags)
+{
+    float curves[19];
+    for (int i = 0; i < 19; ++i)
+        curves[i] = i == 4 ? -0.0f : 1.5f * (float)i - 7.0f;
+    ClipOutput output;
+    output.values = curves;
+    FivePositions defaults;
+    for (int i = 0; i < 5; ++i)
+    {
+        defaults.m_PositionValues[i] = Vector3f(-1.0f - (float)i, 0.5f, 2.0f);
+        defaults.m_PositionValues[i].w = 9.0f; // a default's fourth float goes with it
+    }
+    defaults.m_FloatValues[0] = 4.0f;
+    ClipMuscleConstant constant;
+    struct Case
+    {
+        const char* name;
+        int16_t positions[5];
+        uint32_t leading;
+        uint32_t positionCount;
+    };
+    const Case cases[] = {
+        {"in curve order", {0, 3, 6, 9, 12}, 5, 5},
+        {"in another order", {9, 0, 12, 3, 6}, 5, 5},
+        {"sharing curves", {3, 3, 0, 15, 16}, 5, 5},
+        {"two bound, then not", {3, 0, -1, 6, -1}, 2, 5},
+        {"the last unbound", {0, 3, 6, 9, -1}, 4, 5},
+        {"the first unbound", {-1, 0, 3, 6, 9}, 0, 5},
+        {"none bound", {-1, -1, -1, -1, -1}, 0, 5},
+        {"fewer positions than bindings", {0, 3, 6, 9, 12}, 3, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        int16_t positions[5];
+        memcpy(positions, c.positions, sizeof(positions));
+        int16_t floats[1] = {18};
+        ClipBindings bindings;
+        bindings.m_PositionBindings = positions;
+        bindings.m_FloatBindings = floats;
+        const uint32_t leading = LeadingBoundPositions(bindings, c.positionCount);
+        EXPECT_EQ(leading, c.leading);
+        // The count is also given larger than the layout's: only the layout's positions are written.
+        for (uint32_t given : {leading, 5u})
+        {
+            if (given > leading && c.positionCount == 5)
+                continue;
+            for (bool unboundMask : {false, true})
+            {
+                // Every slot starts as bytes no move writes.
+                FivePositions expected, actual;
+                FivePositionFlags expectedFlags, actualFlags;
+                for (FivePositions* v : {&expected, &actual})
+                {
+                    v->m_PositionCount = c.positionCount;
+                    memset((void*)v->m_PositionValues, 0x5A, sizeof(v->m_PositionValues));
+                    memset(v->m_FloatValues, 0x5A, sizeof(v->m_FloatValues));
+                }
+                for (FivePositionFlags* f : {&expectedFlags, &actualFlags})
+                {
+                    f->m_PositionCount = c.positionCount;
+                    memset(f->m_PositionValues, 0x02, sizeof(f->m_PositionValues));
+                    memset(f->m_FloatValues, 0x02, sizeof(f->m_FloatValues));
+                }
+                ValuesFromClip(defaults, constant, output, bindings, 4, expected, expectedFlags, unboundMask);
+                ValuesFromClip(defaults, constant, output, bindings, 4, actual, actualFlags, unboundMask, given);
+                EXPECT_EQ(0, memcmp(expected.m_PositionValues, actual.m_PositionValues, sizeof(actual.m_PositionValues)))
+                    << given << " " << unboundMask;
+                EXPECT_EQ(0, memcmp(expected.m_FloatValues, actual.m_FloatValues, sizeof(actual.m_FloatValues)));
+                EXPECT_EQ(0, memcmp(expectedFlags.m_PositionValues, actualFlags.m_PositionValues, 5)) << given << " " << unboundMask;
+                EXPECT_EQ(0, memcmp(expectedFlags.m_FloatValues, actualFlags.m_FloatValues, 1));
+                uint8_t flagBytes[5];
+                memcpy(flagBytes, actualFlags.m_PositionValues, 5);
+                for (uint32_t i = 0; i < leading && i < c.positionCount; ++i)
+                {
+                    const float* from = curves + c.positions[i];
+                    EXPECT_EQ(actual.m_PositionValues[i].x, from[0]);
+                    EXPECT_EQ(actual.m_PositionValues[i].z, from[2]);
+                    EXPECT_EQ(actual.m_PositionValues[i].w, 0.0f);
+                    EXPECT_EQ(flagBytes[i], 1u);
+                }
+                // Past the layout's positions nothing is touched.
+                for (uint32_t i = c.positionCount; i < 5; ++i)
+                    EXPECT_EQ(flagBytes[i], 2u) << i;
+                EXPECT_EQ(actual.m_FloatValues[0], curves[18]);
+            }
+        }
+    }
+    ClipBindings none;
+    EXPECT_EQ(LeadingBoundPositions(none, 5), 0u);
 }
 
 TEST(ValueMoves, IntCurvesIndexTheTableByTheirWholePart)

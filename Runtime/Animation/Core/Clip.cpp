@@ -256,6 +256,17 @@ void SampleClip(const DenseClip& clip, float time, float* output)
     const uint32_t count = clip.m_CurveCount;
     const Float4 fraction = Splat4(frames.fraction);
     uint32_t c = 0;
+    // Eight a step, then four, then one by one: the same curves take the vector formula as in
+    // steps of four alone.
+    for (; c + 8 <= count; c += 8)
+    {
+        const Float4 va0 = Load4(a + c);
+        const Float4 va1 = Load4(a + c + 4);
+        const Float4 r0 = va0 + fraction * (Load4(b + c) - va0);
+        const Float4 r1 = va1 + fraction * (Load4(b + c + 4) - va1);
+        memcpy(output + c, &r0, sizeof(r0));
+        memcpy(output + c + 4, &r1, sizeof(r1));
+    }
     for (; c + 4 <= count; c += 4)
     {
         const Float4 va = Load4(a + c);
@@ -303,6 +314,13 @@ void EvaluateClip(const Clip& clip, const ClipInput& input, ClipMemory& memory, 
     }
     if (memory.constantCount > 0)
         SampleClip(clip.m_ConstantClip, (uint32_t)memory.constantCount, values);
+}
+
+uint32_t EvaluatedCurveCount(const Clip& clip, const ClipMemory& memory)
+{
+    const uint32_t constants = memory.constantCount > 0 ? (uint32_t)memory.constantCount : 0u;
+    return clip.m_StreamedClip.curveCount + clip.m_DenseClip.m_CurveCount +
+           (constants < clip.m_ConstantClip.curveCount ? constants : clip.m_ConstantClip.curveCount);
 }
 
 float EvaluateClipAtIndex(const Clip& clip, const ClipInput& input, ClipMemory& memory, uint32_t index)

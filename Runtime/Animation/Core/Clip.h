@@ -135,6 +135,9 @@ ClipOutput* CreateClipOutput(const Clip& clip, memory::Allocator& allocator);
 void DestroyClipOutput(ClipOutput* output, memory::Allocator& allocator);
 
 void EvaluateClip(const Clip& clip, const ClipInput& input, ClipMemory& memory, ClipOutput& output);
+// How many values from the first EvaluateClip writes, whatever the output held: the streamed
+// and dense curves and the constants the memory copies. The rest of the clip's curves are left.
+uint32_t EvaluatedCurveCount(const Clip& clip, const ClipMemory& memory);
 // 0 for an index beyond the clip's curves.
 float EvaluateClipAtIndex(const Clip& clip, const ClipInput& input, ClipMemory& memory, uint32_t index);
 

@@ -51,12 +51,40 @@ Quaternionf EulerDegreesToQuaternion(float x, float y, float z, int16_t order);
 int32_t IntegerFromTable(const uint8_t* table, float curve, int stride);
 } // namespace valuemoves
 
+// How many positions from the first are bound, one after another.
+inline uint32_t LeadingBoundPositions(const ClipBindings& bindings, uint32_t positionCount)
+{
+    const int16_t* b = bindings.m_PositionBindings;
+    uint32_t n = 0;
+    while (b != nullptr && n < positionCount && b[n] != -1)
+        ++n;
+    return n;
+}
+
+// `boundPositions` may name the leading positions `LeadingBoundPositions` found bound in these
+// bindings: they are taken without a test of each binding, to the same values and flags.
 template<class Values, class Mask>
 void ValuesFromClip(const Values& defaults, const ClipMuscleConstant&, const ClipOutput& output, const ClipBindings& bindings,
-                    int integerStride, Values& out, Mask& outMask, bool unboundMask)
+                    int integerStride, Values& out, Mask& outMask, bool unboundMask, uint32_t boundPositions = 0)
 {
     const float* c = output.values;
-    for (uint32_t i = 0; i < out.m_PositionCount; ++i)
+    uint32_t first = 0;
+    if (boundPositions != 0 && out.m_PositionCount != 0)
+    {
+        const uint32_t run = boundPositions < out.m_PositionCount ? boundPositions : out.m_PositionCount;
+        const int16_t* binding = bindings.m_PositionBindings;
+        math::_float3* to = &out.m_PositionValues[0];
+        for (uint32_t i = 0; i < run; ++i)
+        {
+            const float* from = c + binding[i];
+            to[i] = math::_float3(from[0], from[1], from[2]);
+        }
+        bool* flags = &outMask.m_PositionValues[0];
+        for (uint32_t i = 0; i < run; ++i)
+            flags[i] = true;
+        first = run;
+    }
+    for (uint32_t i = first; i < out.m_PositionCount; ++i)
     {
         const int b = bindings.m_PositionBindings[i];
         out.m_PositionValues[i] = b != -1 ? math::_float3(c[b], c[b + 1], c[b + 2]) : defaults.m_PositionValues[i];
