@@ -1136,6 +1136,13 @@ TEST_F(AnimatorControllerPlayableTest, APlannedPreProcessClearsAMarkSetAgainAndT
         plan.PreProcess(planned.playable, constant);
         EXPECT_EQ(outcome(expected) + replayed(expected), outcome(planned) + replayed(planned));
         EXPECT_EQ("masks:11", outcome(planned).substr(outcome(planned).size() - 8));
+        // The port set above names the spare without the spare naming it back (the connection's
+        // low-level half): it is emptied, so that destroying the spare leaves no port naming it.
+        for (Rig* rig : {&expected, &planned})
+            for (AnimationPlayable* node : rig->nodes)
+                for (int i = 0; i < node->GetInputCount(); ++i)
+                    if (node->GetInput(i) == rig->spare)
+                        node->SetInputConnection(nullptr, i);
     }
 }
 } // namespace
