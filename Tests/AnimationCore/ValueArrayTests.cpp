@@ -521,16 +521,133 @@ TEST(ValueArray, MaskOperationsOverPartsOfEveryLength)
             }
         }
 }
+// The values and the mask copied together against ValueArrayCopy and then CopyValueMask, between
+// layouts whose parts differ in length (empty ones among them, lengths around the eight-flag
+// words): every byte of the target's values and flags must end the same.
+TEST(ValueArray, ValuesAndMaskCopiedTogetherAsTheTwoCopies)
+{
+    struct Lengths
+    {
+        uint32_t ints, floats, positions, quaternions, scales, bools;
+    };
+    const Lengths layouts[][2] = {
+        {{0, 0, 30, 0, 0, 0}, {0, 0, 30, 0, 0, 0}},   {{0, 0, 0, 0, 0, 0}, {3, 1, 2, 0, 5, 2}},
+        {{1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}},     {{7, 8, 9, 15, 16, 3}, {8, 9, 7, 16, 17, 3}},
+        {{30, 2, 30, 30, 1, 0}, {30, 30, 33, 29, 1, 4}}, {{17, 24, 64, 0, 9, 9}, {23, 24, 61, 8, 8, 9}},
+    };
+    uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    auto types = [](const Lengths& l) {
+        std::vector<uint32_t> t;
+        t.insert(t.end(), l.ints, kValueInt);
+        t.insert(t.end(), l.floats, kValueFloat);
+        t.insert(t.end(), l.positions, kValuePosition);
+        t.insert(t.end(), l.quaternions, kValueQuaternion);
+        t.insert(t.end(), l.scales, kValueScale);
+        t.insert(t.end(), l.bools, kValueBool);
+        return t;
+    };
+    // Every byte of a record's value and flag parts, in one order.
+    auto valueBytes = [](const ValueArray& v) {
+        std::vector<unsigned char> b;
+        auto add = [&b](const void* p, size_t n) { b.insert(b.end(), (const unsigned char*)p, (const unsigned char*)p + n); };
+        add(v.m_BoolValues.Get(), v.m_BoolCount * sizeof(bool));
+        add(v.m_IntValues.Get(), v.m_IntCount * sizeof(int32_t));
+        add(v.m_FloatValues.Get(), v.m_FloatCount * sizeof(float));
+        add(v.m_PositionValues.Get(), v.m_PositionCount * sizeof(math::_float3));
+        add(v.m_QuaternionValues.Get(), v.m_QuaternionCount * sizeof(math::_float4));
+        add(v.m_ScaleValues.Get(), v.m_ScaleCount * sizeof(math::_float3));
+        return b;
+    };
+    auto flagBytes = [](const ValueArrayMask& m) {
+        std::vector<unsigned char> b;
+        auto add = [&b](const bool* p, uint32_t n) { b.insert(b.end(), (const unsigned char*)p, (const unsigned char*)p + n); };
+        add(m.m_BoolValues.Get(), m.m_BoolCount);
+        add(m.m_IntValues.Get(), m.m_IntCount);
+        add(m.m_FloatValues.Get(), m.m_FloatCount);
+        add(m.m_PositionValues.Get(), m.m_PositionCount);
+        add(m.m_QuaternionValues.Get(), m.m_QuaternionCount);
+        add(m.m_ScaleValues.Get(), m.m_ScaleCount);
+        return b;
+    };
+    auto scramble = [&next](ValueArray& v, ValueArrayMask& m) {
+        const auto fill = [&next](void* p, size_t n) {
+            for (size_t i = 0; i < n; ++i)
+                ((unsigned char*)p)[i] = (unsigned char)next();
+        };
+        fill(v.m_IntValues.Get(), v.m_IntCount * sizeof(int32_t));
+        fill(v.m_FloatValues.Get(), v.m_FloatCount * sizeof(float));
+        fill(v.m_PositionValues.Get(), v.m_PositionCount * sizeof(math::_float3));
+        fill(v.m_QuaternionValues.Get(), v.m_QuaternionCount * sizeof(math::_float4));
+        fill(v.m_ScaleValues.Get(), v.m_ScaleCount * sizeof(math::_float3));
+        for (uint32_t i = 0; i < v.m_BoolCount; ++i)
+            v.m_BoolValues[i] = (next() & 1) != 0;
+        for (auto part : {std::make_pair(m.m_BoolValues.Get(), m.m_BoolCount), std::make_pair(m.m_IntValues.Get(), m.m_IntCount),
+                          std::make_pair(m.m_FloatValues.Get(), m.m_FloatCount), std::make_pair(m.m_PositionValues.Get(), m.m_PositionCount),
+                          std::make_pair(m.m_QuaternionValues.Get(), m.m_QuaternionCount),
+                          std::make_pair(m.m_ScaleValues.Get(), m.m_ScaleCount)})
+            for (uint32_t i = 0; i < part.second; ++i)
+                part.first[i] = (next() & 1) != 0;
+    };
+    for (const auto& pair : layouts)
+        for (int direction = 0; direction < 2; ++direction)
+        {
+            SCOPED_TRACE(::testing::Message() << "layout with " << pair[0].positions << " positions, direction " << direction);
+            Values to(types(pair[direction]));
+            Values from(types(pair[1 - direction]));
+            ValueArray* source = from.Array();
+            ValueArrayMask* sourceMask = CreateValueArrayMask(from.constant, from.allocator);
+            scramble(*source, *sourceMask);
+            ValueArray* together = to.Array();
+            ValueArrayMask* togetherMask = CreateValueArrayMask(to.constant, to.allocator);
+            ValueArray* apart = to.Array();
+            ValueArrayMask* apartMask = CreateValueArrayMask(to.constant, to.allocator);
+            scramble(*together, *togetherMask);
+            ValueArrayCopy(together, apart);
+            CopyValueMask(apartMask, togetherMask);
+            // CopyValueMask leaves the bool flags: start them alike too.
+            for (uint32_t i = 0; i < togetherMask->m_BoolCount; ++i)
+                apartMask->m_BoolValues[i] = togetherMask->m_BoolValues[i];
+
+            ValueArrayCopyWithMask(source, sourceMask, together, togetherMask);
+            ValueArrayCopy(source, apart);
+            CopyValueMask(apartMask, sourceMask);
+            EXPECT_EQ(valueBytes(*apart), valueBytes(*together));
+            EXPECT_EQ(flagBytes(*apartMask), flagBytes(*togetherMask));
+        }
+}
+
 // The masked copies over long parts: runs of eight flags all set, all clear and mixed, in every
 // place against a part's end; only the flags asked for take the source's value.
 // The evaluation's end in one pass against the inversion and the masked copy of the defaults it
 // stands for: every part kind, lengths around the eight-flag words, defaults shorter than the
 // values, and set flags that are not 1; the values and the mask must end byte for byte the same.
+// Parts set whole but for one flag (the first, the first of the second word, the last, which only
+// the last word over the one before holds) and set with bytes other than 1 must still take their
+// defaults, beside parts set whole, which take none.
 TEST(ValueArray, DefaultsCopiedInvertingTheMaskAsTheTwoSteps)
 {
-    enum Pattern { kAllSet, kAllClear, kAlternate, kRuns, kScattered, kWideBytes };
+    enum Pattern
+    {
+        kAllSet,
+        kAllClear,
+        kAlternate,
+        kRuns,
+        kScattered,
+        kWideBytes,
+        kAllSetButFirst,
+        kAllSetButNinth,
+        kAllSetButLast,
+        kAllSetWide,
+        kFirstPartSetOthersMixed
+    };
     const uint32_t lengths[] = {1, 3, 7, 8, 9, 16, 21, 30, 31};
-    const Pattern patterns[] = {kAllSet, kAllClear, kAlternate, kRuns, kScattered, kWideBytes};
+    const Pattern patterns[] = {kAllSet,         kAllClear,      kAlternate,    kRuns,      kScattered,
+                                kWideBytes,      kAllSetButFirst, kAllSetButNinth, kAllSetButLast, kAllSetWide,
+                                kFirstPartSetOthersMixed};
     const uint32_t kinds[] = {kValuePosition, kValueQuaternion, kValueScale, kValueFloat, kValueInt, kValueBool};
     auto layout = [&](uint32_t length) {
         std::vector<uint32_t> types;
@@ -588,6 +705,11 @@ TEST(ValueArray, DefaultsCopiedInvertingTheMaskAsTheTwoSteps)
                                 case kRuns: flag = (i / 8) % 2 == 0; break;
                                 case kScattered: flag = (i * 7 + 3 + k) % 5 == 0; break;
                                 case kWideBytes: flag = i % 3 == 0 ? 0 : (i % 3 == 1 ? 2 : 0xFF); break;
+                                case kAllSetButFirst: flag = i != 0; break;
+                                case kAllSetButNinth: flag = i != 8; break;
+                                case kAllSetButLast: flag = i + 1 != counts[k]; break;
+                                case kAllSetWide: flag = i % 2 == 0 ? 1 : (i % 4 == 1 ? 2 : 0x80); break;
+                                case kFirstPartSetOthersMixed: flag = k == 0 ? 1 : (i * 7 + 3 + k) % 5 == 0; break;
                             }
                             memcpy(parts[k] + i, &flag, 1);
                         }

@@ -350,8 +350,7 @@ void DestroyAnimationNodeState(AnimationNodeState* state, memory::Allocator& all
 void CopyAnimationNodeState(const AnimationNodeState* source, AnimationNodeState* target, bool hasRootMotion, bool isHuman,
                             const bitset<66u>& humanMask)
 {
-    ValueArrayCopy(source->m_Values, target->m_Values);
-    CopyValueMask(target->m_ValuesMask, source->m_ValuesMask);
+    ValueArrayCopyWithMask(source->m_Values, source->m_ValuesMask, target->m_Values, target->m_ValuesMask);
     if (source->m_MotionOutput != nullptr && target->m_MotionOutput != nullptr)
         MotionOutputCopy(target->m_MotionOutput, source->m_MotionOutput, hasRootMotion, isHuman, humanMask);
     if (!isHuman)

@@ -559,6 +559,30 @@ void CopyValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
         *destination, *source, [](uint64_t, uint64_t y) { return y; }, [](unsigned char, unsigned char y) { return y; });
 }
 
+void ValueArrayCopyWithMask(const ValueArray* source, const ValueArrayMask* sourceMask, ValueArray* destination, ValueArrayMask* mask)
+{
+    // Part by part, the values and then their flags, each part passed when it is empty: the same
+    // bytes as ValueArrayCopy and then CopyValueMask, without the walks over the empty parts.
+    const auto copyWord = [](uint64_t, uint64_t y) { return y; };
+    const auto copyByte = [](unsigned char, unsigned char y) { return y; };
+    const auto flags = [&](OffsetPtr<bool>& d, uint32_t dCount, const OffsetPtr<bool>& s, uint32_t sCount) {
+        const uint32_t count = Least(dCount, sCount);
+        if (count != 0)
+            CombineFlags(d.Get(), s.Get(), count, copyWord, copyByte);
+    };
+    CopyPart(source->m_BoolValues, source->m_BoolCount, destination->m_BoolValues, destination->m_BoolCount);
+    CopyPart(source->m_IntValues, source->m_IntCount, destination->m_IntValues, destination->m_IntCount);
+    flags(mask->m_IntValues, mask->m_IntCount, sourceMask->m_IntValues, sourceMask->m_IntCount);
+    CopyPart(source->m_FloatValues, source->m_FloatCount, destination->m_FloatValues, destination->m_FloatCount);
+    flags(mask->m_FloatValues, mask->m_FloatCount, sourceMask->m_FloatValues, sourceMask->m_FloatCount);
+    CopyPart(source->m_PositionValues, source->m_PositionCount, destination->m_PositionValues, destination->m_PositionCount);
+    flags(mask->m_PositionValues, mask->m_PositionCount, sourceMask->m_PositionValues, sourceMask->m_PositionCount);
+    CopyPart(source->m_QuaternionValues, source->m_QuaternionCount, destination->m_QuaternionValues, destination->m_QuaternionCount);
+    flags(mask->m_QuaternionValues, mask->m_QuaternionCount, sourceMask->m_QuaternionValues, sourceMask->m_QuaternionCount);
+    CopyPart(source->m_ScaleValues, source->m_ScaleCount, destination->m_ScaleValues, destination->m_ScaleCount);
+    flags(mask->m_ScaleValues, mask->m_ScaleCount, sourceMask->m_ScaleValues, sourceMask->m_ScaleCount);
+}
+
 void OrValueMask(ValueArrayMask* destination, const ValueArrayMask* source)
 {
     CombineFiveParts(
@@ -602,6 +626,26 @@ bool IsValueMaskFull(const ValueArrayMask* mask)
 
 namespace
 {
+// Whether every one of `count` (8 or more) flags is 1, as the nodes set them, eight at a time,
+// the last eight as one word over the one before. Other set bytes answer false: the caller's
+// general path takes them.
+inline bool EveryFlagOneByWords(const unsigned char* m, uint32_t count)
+{
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        uint64_t flags;
+        memcpy(&flags, m + i, 8);
+        if (flags != kLowBits)
+            return false;
+    }
+    if (i == count)
+        return true;
+    uint64_t flags;
+    memcpy(&flags, m + count - 8, 8);
+    return flags == kLowBits;
+}
+
 // One part of the evaluation's end: the source's value goes wherever the flag is clear, and every
 // flag is inverted, in one pass over the flags (eight at a time as the mask operations go).
 template<class T>
@@ -609,8 +653,20 @@ void FillClearAndInvert(const OffsetPtr<T>& source, uint32_t sourceCount, Offset
                         OffsetPtr<bool>& mask, uint32_t maskCount)
 {
     static_assert(std::is_trivially_copyable<T>::value, "value parts are plain data");
-    const uint32_t copies = Least(sourceCount, destinationCount, maskCount);
     unsigned char* m = reinterpret_cast<unsigned char*>(mask.Get());
+    // A part the pass wrote whole (every flag set, as a clip binding every value leaves it) takes
+    // no default: its flags only go to 0.
+    if (maskCount >= 8 && EveryFlagOneByWords(m, maskCount))
+    {
+        const uint64_t none = 0;
+        uint32_t i = 0;
+        for (; i + 8 <= maskCount; i += 8)
+            memcpy(m + i, &none, 8);
+        if (i != maskCount)
+            memcpy(m + maskCount - 8, &none, 8);
+        return;
+    }
+    const uint32_t copies = Least(sourceCount, destinationCount, maskCount);
     const T* s = source.Get();
     T* d = destination.Get();
     if (maskCount < 8)
@@ -663,20 +719,27 @@ void FillClearAndInvert(const OffsetPtr<T>& source, uint32_t sourceCount, Offset
 
 void ValueArrayCopyDefaultsInvertingMask(const ValueArray* defaults, ValueArray* values, ValueArrayMask* mask)
 {
+    // Parts without flags are passed here: a layout often holds one or two kinds only.
+    if (mask->m_PositionCount != 0)
+        FillClearAndInvert(defaults->m_PositionValues, defaults->m_PositionCount, values->m_PositionValues, values->m_PositionCount,
+                           mask->m_PositionValues, mask->m_PositionCount);
+    if (mask->m_QuaternionCount != 0)
+        FillClearAndInvert(defaults->m_QuaternionValues, defaults->m_QuaternionCount, values->m_QuaternionValues,
+                           values->m_QuaternionCount, mask->m_QuaternionValues, mask->m_QuaternionCount);
+    if (mask->m_ScaleCount != 0)
+        FillClearAndInvert(defaults->m_ScaleValues, defaults->m_ScaleCount, values->m_ScaleValues, values->m_ScaleCount,
+                           mask->m_ScaleValues, mask->m_ScaleCount);
+    if (mask->m_FloatCount != 0)
+        FillClearAndInvert(defaults->m_FloatValues, defaults->m_FloatCount, values->m_FloatValues, values->m_FloatCount,
+                           mask->m_FloatValues, mask->m_FloatCount);
+    if (mask->m_IntCount != 0)
+        FillClearAndInvert(defaults->m_IntValues, defaults->m_IntCount, values->m_IntValues, values->m_IntCount, mask->m_IntValues,
+                           mask->m_IntCount);
     // The bool flags are not inverted (as InvertValueMask leaves them), so those values are copied
     // where their flag is set, as the masked copy after the inversion does.
-    FillClearAndInvert(defaults->m_PositionValues, defaults->m_PositionCount, values->m_PositionValues, values->m_PositionCount,
-                       mask->m_PositionValues, mask->m_PositionCount);
-    FillClearAndInvert(defaults->m_QuaternionValues, defaults->m_QuaternionCount, values->m_QuaternionValues, values->m_QuaternionCount,
-                       mask->m_QuaternionValues, mask->m_QuaternionCount);
-    FillClearAndInvert(defaults->m_ScaleValues, defaults->m_ScaleCount, values->m_ScaleValues, values->m_ScaleCount, mask->m_ScaleValues,
-                       mask->m_ScaleCount);
-    FillClearAndInvert(defaults->m_FloatValues, defaults->m_FloatCount, values->m_FloatValues, values->m_FloatCount, mask->m_FloatValues,
-                       mask->m_FloatCount);
-    FillClearAndInvert(defaults->m_IntValues, defaults->m_IntCount, values->m_IntValues, values->m_IntCount, mask->m_IntValues,
-                       mask->m_IntCount);
-    CopyPartMasked(defaults->m_BoolValues, defaults->m_BoolCount, values->m_BoolValues, values->m_BoolCount, mask->m_BoolValues,
-                   mask->m_BoolCount, true);
+    if (mask->m_BoolCount != 0)
+        CopyPartMasked(defaults->m_BoolValues, defaults->m_BoolCount, values->m_BoolValues, values->m_BoolCount, mask->m_BoolValues,
+                       mask->m_BoolCount, true);
 }
 
 void SetValueWeight(ValueArrayWeight* weight, float value)

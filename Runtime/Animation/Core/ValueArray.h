@@ -162,6 +162,9 @@ void ValueArrayCopyInverseMask(const ValueArray* source, ValueArray* destination
 
 void SetValueMask(ValueArrayMask* mask, bool value);
 void CopyValueMask(ValueArrayMask* destination, const ValueArrayMask* source);
+// ValueArrayCopy(source, destination) and CopyValueMask(mask, sourceMask) in one call, as a node
+// state's copy takes both.
+void ValueArrayCopyWithMask(const ValueArray* source, const ValueArrayMask* sourceMask, ValueArray* destination, ValueArrayMask* mask);
 void OrValueMask(ValueArrayMask* destination, const ValueArrayMask* source);
 void AndValueMask(ValueArrayMask* destination, const ValueArrayMask* source);
 void InvertValueMask(ValueArrayMask* mask);
