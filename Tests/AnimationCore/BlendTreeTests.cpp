@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <string.h>
 
 #include <algorithm>
 #include <vector>
@@ -292,6 +293,78 @@ TEST(BlendTree, AMissingParameterReadsZeroInsteadOfTheLastNodesWeights)
     f.Set(0.5f, 1.0f);
     float duration = 0.0f;
     ExpectWeights({0.0f, 0.5f, 0.5f, 0.0f}, f.Evaluate(*tree, duration));
+}
+
+TEST(BlendTree, ALoneLeafTakesTheWholeWeight)
+{
+    // Clip 0 of length 2, clip 1 of length 4; clip 7 is past the set and has no length.
+    TreeFixture f({2.0f, 4.0f});
+    const float nan = std::nanf("");
+    const uint32_t none[] = {0};
+    const float noThreshold[] = {0.0f};
+    struct Case
+    {
+        const char* name;
+        BlendTreeNodeConstant* node; // the tree's only node
+        uint32_t maxBlendCount;      // the records the output holds
+        uint32_t workspaceNodes;
+        bool withSet;
+        bool listed;                 // one record, as below
+        float timeScale;
+        bool mirror;
+        float cycleOffset;
+        float duration;
+    };
+    const Case cases[] = {
+        {"a plain clip", f.Leaf(1), 1, 1, true, true, 1.0f, false, 0.0f, 4.0f},
+        {"a slowed, mirrored, offset clip", CreateBlendTreeNodeConstant(0, 2.0f, true, 0.25f, f.allocator), 1, 1, true, true, 0.5f, true, 0.25f, 4.0f},
+        {"a reversed clip", CreateBlendTreeNodeConstant(1, -0.5f, false, 0.75f, f.allocator), 1, 1, true, true, -2.0f, false, 0.75f, 2.0f},
+        {"a clip of no duration factor", f.Leaf(0, 0.0f), 1, 1, true, true, 1.0f, false, 0.0f, 0.0f},
+        {"a duration factor that is no number", f.Leaf(0, nan), 1, 1, true, true, nan, false, 0.0f, nan},
+        {"a clip past the set", f.Leaf(7), 1, 1, true, true, 1.0f, false, 0.0f, 0.0f},
+        {"no set", f.Leaf(1), 1, 1, false, true, 1.0f, false, 0.0f, 0.0f},
+        {"room for three records", f.Leaf(1, 2.0f), 3, 4, true, true, 0.5f, false, 0.0f, 8.0f},
+        {"room for no record", f.Leaf(1), 0, 1, true, false, 0, false, 0, 1.0f},
+        {"a workspace too small", f.Leaf(1), 1, 0, true, false, 0, false, 0, 1.0f},
+        {"a node of no clip and no children", CreateBlendTreeNodeConstant(kX, 0, none, noThreshold, f.allocator), 1, 1, true, false, 0, false, 0, 1.0f},
+    };
+    const auto sameBits = [](float a, float b) { return memcmp(&a, &b, sizeof(a)) == 0; };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.node, nullptr);
+        BlendTreeConstant* tree = f.Tree({c.node});
+        // Records and weights left from another tree: each is written or cleared.
+        std::vector<BlendTreeLeafOutput> records(c.maxBlendCount + 1);
+        for (BlendTreeLeafOutput& record : records)
+            record = BlendTreeLeafOutput{-3.0f, 5u, -3.0f, true, -3.0f, 9u};
+        BlendTreeOutput output;
+        output.outputs = records.data();
+        output.maxBlendCount = c.maxBlendCount;
+        output.duration = -3.0f;
+        BlendTreeWorkspace* workspace = CreateBlendTreeWorkspace(c.workspaceNodes > 0 ? c.workspaceNodes : 1, f.allocator);
+        workspace->nodeCount = c.workspaceNodes;
+        workspace->nodeWeights[0] = -3.0f;
+        EvaluateBlendTree(*tree, f.input, output, *workspace, c.withSet ? f.set : nullptr);
+
+        EXPECT_TRUE(sameBits(c.duration, output.duration)) << output.duration;
+        const uint32_t listed = c.listed ? 1u : 0u;
+        if (c.listed)
+        {
+            const BlendTreeLeafOutput& record = records[0];
+            EXPECT_TRUE(sameBits(1.0f, record.blendValue)) << record.blendValue;
+            EXPECT_EQ(c.node->m_ClipID, record.clipID);
+            EXPECT_TRUE(sameBits(c.timeScale, record.timeScale)) << record.timeScale;
+            EXPECT_EQ(c.mirror, record.mirror);
+            EXPECT_TRUE(sameBits(c.cycleOffset, record.cycleOffset)) << record.cycleOffset;
+            EXPECT_EQ(0u, record.leafIndex);
+        }
+        for (uint32_t k = listed; k < c.maxBlendCount; ++k)
+            EXPECT_EQ(kBlendNoClip, records[k].clipID) << "record " << k;
+        // The record past the output's count is not the tree's to touch.
+        EXPECT_EQ(5u, records[c.maxBlendCount].clipID);
+        EXPECT_EQ(c.workspaceNodes > 0 ? 1.0f : -3.0f, workspace->nodeWeights[0]);
+    }
 }
 
 TEST(BlendTree, FreeformWeightsPeakAtTheirChildrenAndSumToOne)

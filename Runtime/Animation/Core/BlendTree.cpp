@@ -800,21 +800,15 @@ bool IsValidBlendTreeConstant(const BlendTreeConstant& tree)
 
 // ---- evaluation
 
-void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& input, BlendTreeOutput& output, BlendTreeWorkspace& workspace,
-                       const AnimationSet* animationSet)
+namespace
 {
-    for (uint32_t i = 0; i < output.maxBlendCount; ++i)
-        output.outputs[i].clipID = kBlendNoClip;
-    output.duration = 0.0f;
+// The walk over every node of a tree of more than a lone leaf, from the root's whole weight on.
+__attribute__((noinline)) void WalkBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& input, BlendTreeOutput& output,
+                                             BlendTreeWorkspace& workspace, const AnimationSet* animationSet)
+{
     const uint32_t count = tree.m_NodeCount;
-    if (count == 0 || count > workspace.nodeCount || tree.m_NodeArray.IsNull())
-    {
-        output.duration = 1.0f;
-        return;
-    }
     float* nodeWeights = workspace.nodeWeights;
     float* childWeights = workspace.childWeights;
-    nodeWeights[0] = 1.0f;
     uint32_t active = 0, leaf = 0;
     float weightSum = 0.0f;
     for (uint32_t i = 0; i < count; ++i)
@@ -880,6 +874,43 @@ void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& inpu
         output.duration = 1.0f;
     else if (weightSum < 1.0f)
         output.duration /= weightSum;
+}
+} // namespace
+
+void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& input, BlendTreeOutput& output, BlendTreeWorkspace& workspace,
+                       const AnimationSet* animationSet)
+{
+    for (uint32_t i = 0; i < output.maxBlendCount; ++i)
+        output.outputs[i].clipID = kBlendNoClip;
+    output.duration = 0.0f;
+    const uint32_t count = tree.m_NodeCount;
+    if (count == 0 || count > workspace.nodeCount || tree.m_NodeArray.IsNull())
+    {
+        output.duration = 1.0f;
+        return;
+    }
+    workspace.nodeWeights[0] = 1.0f;
+    // A lone leaf (a state's plain clip) takes the whole weight: its record as the walk makes it,
+    // the duration its clip's alone (the walk's sum starts at zero and divides by nothing).
+    if (count == 1 && !tree.m_NodeArray[0].IsNull() && tree.m_NodeArray[0]->m_ClipID != kBlendNoClip)
+    {
+        if (output.maxBlendCount == 0)
+        {
+            output.duration = 1.0f;
+            return;
+        }
+        const BlendTreeNodeConstant& node = *tree.m_NodeArray[0];
+        BlendTreeLeafOutput& record = output.outputs[0];
+        record.blendValue = 1.0f;
+        record.clipID = node.m_ClipID;
+        record.timeScale = node.m_Duration != 0.0f ? 1.0f / node.m_Duration : 1.0f;
+        record.mirror = node.m_Mirror;
+        record.cycleOffset = node.m_CycleOffset;
+        record.leafIndex = 0;
+        output.duration = fabsf(ClipLength(animationSet, node.m_ClipID) * node.m_Duration);
+        return;
+    }
+    WalkBlendTree(tree, input, output, workspace, animationSet);
 }
 
 uint32_t GetMaxBlendCount(const BlendTreeConstant& tree)
