@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Animator.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "Runtime/Animation/AnimationBindingConstants.h"
@@ -75,9 +76,18 @@ void Animator::AutoTrelimDataSet::Reset()
 Animator::Animator(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode),
       m_Visible(false),
+      m_ApplyRootMotion(false),
+      m_FireEvents(true),
+      m_HasTransformHierarchy(true),
+      m_LinearVelocityBlending(false),
       m_CullingMode(kCullAlwaysAnimate),
       m_UpdateMode(kAnimatorUpdateNormal),
       m_PassFlags(0),
+      m_RecorderMode(kRecorderOffline),
+      m_Speed(1.0f),
+      m_PlaybackDeltaTime(0.0f),
+      m_ControllerPlayable(nullptr),
+      m_BoundPlayable(nullptr),
       m_Allocator(kMemAnimation),
       m_RecordAllocator(4096),
       m_BindingRecords(4096),
@@ -94,26 +104,22 @@ Animator::Animator(MemLabelIdentifier label, ObjectCreationMode mode)
       m_MatchPosition(0, 0, 0),
       m_MatchRotation(0, 0, 0, 1),
       m_MustCompleteMatch(false),
-      m_ApplyRootMotion(false),
-      m_LinearVelocityBlending(false),
-      m_Speed(1.0f),
       m_LogWarnings(true),
-      m_FireEvents(true),
       m_ContainedRenderers(kMemAnimation),
       m_AnimatedRenderers(kMemAnimation),
       m_AvatarUserNode(this),
       m_AvatarUserID(0),
       m_DependencyList(this),
       m_Recorder(kMemAnimation),
-      m_RecorderMode(kRecorderOffline),
-      m_PlaybackDeltaTime(0.0f),
       m_PlaybackTime(0.0f),
       m_AllowConstantClipSamplingOptimization(true),
-      m_HasTransformHierarchy(true),
-      m_ControllerPlayable(nullptr),
-      m_BoundPlayable(nullptr),
       m_OwnedAnimationSetBindings(nullptr)
 {
+    // The fields each frame's loops read stay within three cache lines (184 bytes on 64-bit, 120 on 32-bit).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static_assert(offsetof(Animator, m_Fence) + sizeof(JobFence) - offsetof(Animator, m_Visible) <= 192, "the frame's fields are one run");
+#pragma GCC diagnostic pop
 }
 
 Animator::~Animator()

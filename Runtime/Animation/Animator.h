@@ -527,13 +527,32 @@ private:
     // Every controller node at or below the playable (the node itself for a controller node).
     static void CollectControllerPlayables(AnimationPlayable& root, std::vector<AnimatorControllerPlayable*>& out);
 
-    AnimationPlayableEvaluationConstant m_EvaluationConstant;
+    // What the main thread's loops over the Animators read of each one every frame (the checks,
+    // the records' pointers, the controller nodes, the events and the fence), side by side: with
+    // many Animators none stays in the cache from one loop to the next, so each loop pays for every
+    // line it touches.
     bool m_Visible;
+    bool m_ApplyRootMotion;
+    bool m_FireEvents;
+    bool m_HasTransformHierarchy;
+    bool m_LinearVelocityBlending;
     int32_t m_CullingMode;
     int32_t m_UpdateMode;
     int32_t m_PassFlags;
-    PPtr<Avatar> m_Avatar;
     PPtr<RuntimeAnimatorController> m_Controller;
+    int32_t m_RecorderMode;
+    float m_Speed;
+    float m_PlaybackDeltaTime;
+    AvatarDataSet m_AvatarDataSet;
+    BindingsDataSet m_BindingsDataSet;
+    AnimatorControllerPlayable* m_ControllerPlayable;
+    AnimationPlayable* m_BoundPlayable;
+    std::vector<AnimatorControllerPlayable*> m_ControllerPlayableCache;
+    std::vector<AnimationClipEventInfo> m_PendingEvents;
+    JobFence m_Fence;
+
+    AnimationPlayableEvaluationConstant m_EvaluationConstant;
+    PPtr<Avatar> m_Avatar;
     trelim::memory::TrelimAllocator m_Allocator;
     // The bound records link their parts by 32-bit offsets: they are made in blocks of their own
     // (reserved per record), which the host's heap may place farther apart than that. The avatar's
@@ -541,9 +560,6 @@ private:
     // bindings go, so rebuilding the bindings does not grow them.
     trelim::memory::ChainedAllocator m_RecordAllocator;
     trelim::memory::ChainedAllocator m_BindingRecords;
-    AvatarDataSet m_AvatarDataSet;
-    BindingsDataSet m_BindingsDataSet;
-    JobFence m_Fence;
     AutoTrelimDataSet m_SamplingDataSet;
     Vector3f m_DeltaPosition;
     Quaternionf m_DeltaRotation;
@@ -558,27 +574,16 @@ private:
     Quaternionf m_MatchRotation;
     MatchTargetWeightMask m_MatchTargetMask;
     bool m_MustCompleteMatch;
-    bool m_ApplyRootMotion;
-    bool m_LinearVelocityBlending;
-    float m_Speed;
     bool m_LogWarnings;
-    bool m_FireEvents;
     dynamic_array<PPtr<Renderer> > m_ContainedRenderers;
     dynamic_array<PPtr<Renderer> > m_AnimatedRenderers;
     UserListNode m_AvatarUserNode;
     int m_AvatarUserID; // the avatar whose users this Animator joined
     UserList m_DependencyList;
     AvatarPlayback m_Recorder;
-    int32_t m_RecorderMode;
-    float m_PlaybackDeltaTime;
     float m_PlaybackTime;
     bool m_AllowConstantClipSamplingOptimization;
-    bool m_HasTransformHierarchy;
-    std::vector<AnimationClipEventInfo> m_PendingEvents;
-    std::vector<AnimatorControllerPlayable*> m_ControllerPlayableCache;
     std::vector<AnimationClip*> m_AnimationClipCache;
-    AnimatorControllerPlayable* m_ControllerPlayable;
-    AnimationPlayable* m_BoundPlayable;
     // The order of the frame's allocation walk (over the controller node, else the bound node) and
     // of its events walk (over the bound node; the same plan when the two roots are one), kept while
     // the graph's shape stays.
