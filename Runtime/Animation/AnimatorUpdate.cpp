@@ -592,7 +592,8 @@ void Animator::WriteStep()
 
 void Animator::FireAnimationEvents()
 {
-    if ((m_PassFlags & kAnimationEventsPass) != 0)
+    // With nothing collected there is no handler to call: most frames fire no event.
+    if ((m_PassFlags & kAnimationEventsPass) != 0 || m_PendingEvents.empty())
         return;
     ScopedAnimatorPass pass(*this, kAnimationEventsPass);
     // Taken out first: a handler may evaluate the Animator again, which collects anew.
