@@ -371,6 +371,10 @@ public:
         m_Value = value;
         return *this;
     }
+    // A request copied from another is set as any other.
+    PoseCopyRequest& operator=(const PoseCopyRequest& other) { return *this = other.m_Value; }
+    PoseCopyRequest() = default;
+    PoseCopyRequest(const PoseCopyRequest&) = default;
     operator bool() const { return m_Value; }
     static uint64_t GetCount() { return __atomic_load_n(&s_Count, __ATOMIC_RELAXED); }
 
