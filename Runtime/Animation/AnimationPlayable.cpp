@@ -130,6 +130,7 @@ bool AnimationPlayable::DerivesFrom(MonoClass* klass) const
 
 uint64_t AnimationPlayable::s_DeallocationCount = 0;
 uint64_t AnimationPlayable::s_ChangedMarkCount = 0;
+uint64_t PoseCopyRequest::s_Count = 0;
 
 void AnimationPlayable::DeallocateResources()
 {
@@ -346,6 +347,7 @@ void AnimationWalkPlan::Build(AnimationPlayable* root)
     m_PoseEntryCount = kNoEntryList;
     m_AllocatedAt = 0;
     m_MarksClearAt = 0;
+    m_CopiesTakenAt = 0;
     if (root == nullptr)
         return;
     const Kind rootKind = EventsKindOf(*root);
@@ -590,12 +592,16 @@ void AnimationWalkPlan::PreProcess(AnimationPlayable* root, const AnimationPlaya
     // Every mark below the root was cleared and none was set since: of the nodes' own work only the
     // poses' requested copies are left.
     const bool marksClear = m_MarksClearAt == marks + 1;
+    // And no pose asked for a copy since a walk left none asking: the poses need not be read.
+    const uint64_t requests = PoseCopyRequest::GetCount();
+    const bool copiesTaken = m_CopiesTakenAt == requests + 1;
     if ((entries[0].flags & kPreProcessController) == 0)
     {
         if (marksClear)
         {
             entries[0].node->ClearTopologyChanged();
-            TakePoseCopies(0, (int)m_Entries.size(), nullptr);
+            if (!copiesTaken && !TakePoseCopies(0, (int)m_Entries.size(), nullptr) && PoseCopyRequest::GetCount() == requests)
+                m_CopiesTakenAt = requests + 1;
             return;
         }
         if (PreProcessRange(0, (int)m_Entries.size(), -1, constant, nullptr) && m_PoseEntryCount != kNoEntryList &&
@@ -616,12 +622,17 @@ void AnimationWalkPlan::PreProcess(AnimationPlayable* root, const AnimationPlaya
     }
     if (marksClear)
     {
+        bool waiting = false;
         for (int k = 2; k < entries[1].end; k = entries[k].end)
         {
             const int port = entries[k].port;
-            TakePoseCopies(k, entries[k].end, layerMixer->GetLayerNodeState(port));
+            if (!copiesTaken)
+                waiting = TakePoseCopies(k, entries[k].end, layerMixer->GetLayerNodeState(port)) || waiting;
             controller.SetLayerHumanoidMask(*layerMixer, port);
         }
+        // The layers' ranges hold every entry after the layer mixer, so every listed pose.
+        if (!copiesTaken && !waiting && PoseCopyRequest::GetCount() == requests)
+            m_CopiesTakenAt = requests + 1;
         return;
     }
     for (int k = 2; k < entries[1].end; k = entries[k].end)
@@ -641,18 +652,23 @@ void AnimationWalkPlan::PreProcess(AnimationPlayable* root, const AnimationPlaya
         m_MarksClearAt = marks + 1;
 }
 
-void AnimationWalkPlan::TakePoseCopies(int begin, int end, const AnimationNodeState* state)
+bool AnimationWalkPlan::TakePoseCopies(int begin, int end, const AnimationNodeState* state)
 {
     const Entry* entries = m_Entries.data();
     const int count = m_PoseEntryCount;
+    bool waiting = false;
     for (int i = 0; i < count; ++i)
     {
         const int k = m_PoseEntries[i];
         // The copy starts with the same test; most frames nothing is asked for.
         AnimationPosePlayable& pose = *static_cast<AnimationPosePlayable*>(entries[k].node);
         if (k >= begin && k < end && pose.m_MustCopy)
+        {
             pose.TakeRequestedCopy(state);
+            waiting = waiting || pose.m_MustCopy;
+        }
     }
+    return waiting;
 }
 
 bool AnimationWalkPlan::PreProcessRange(int begin, int end, int top, const AnimationPlayableEvaluationConstant& constant,

@@ -229,7 +229,8 @@ private:
     // more), checked once a full allocation walk is over.
     bool AllButClipsAllocated() const;
     // The pose entries' requested copies among entries [begin, end), each handed `state`.
-    void TakePoseCopies(int begin, int end, const trelim::animation::AnimationNodeState* state);
+    // True when a pose in [begin, end) still asks for a copy after it (its copy waits for a state).
+    bool TakePoseCopies(int begin, int end, const trelim::animation::AnimationNodeState* state);
     void ResumeEvents(int at, const float* weights, std::vector<AnimationClipEventInfo>& events);
     // Whether a clip below may report events this walk; false only when every event source is a
     // clip node that reports none whatever its weight.
@@ -261,6 +262,10 @@ private:
     // The changed-mark count plus one when a full pre-process over this plan cleared every mark; 0
     // when unknown. Then a pre-process takes only the poses' requested copies.
     uint64_t m_MarksClearAt = 0;
+    // The pose copy request count plus one when a pre-process over this plan, marks clear, left no
+    // listed pose asking for a copy; 0 when unknown. While the count stays no pose asks, and such a
+    // pre-process reads no pose.
+    uint64_t m_CopiesTakenAt = 0;
     AnimationPlayable* m_Root = nullptr;
     uint64_t m_ShapeCount = 0;
     uint32_t m_Builds = 0;
@@ -354,6 +359,30 @@ private:
     bool m_UsesMemory = true;
 };
 
+// A pose node's request for a snapshot, set and read as a bool. Every request set moves one count
+// for all nodes, so a walk that found none left knows that none came since while the count stays.
+class PoseCopyRequest
+{
+public:
+    PoseCopyRequest& operator=(bool value)
+    {
+        if (value)
+            __atomic_add_fetch(&s_Count, 1, __ATOMIC_RELAXED);
+        m_Value = value;
+        return *this;
+    }
+    // A request copied from another is set as any other.
+    PoseCopyRequest& operator=(const PoseCopyRequest& other) { return *this = other.m_Value; }
+    PoseCopyRequest() = default;
+    PoseCopyRequest(const PoseCopyRequest&) = default;
+    operator bool() const { return m_Value; }
+    static uint64_t GetCount() { return __atomic_load_n(&s_Count, __ATOMIC_RELAXED); }
+
+private:
+    bool m_Value = false;
+    static uint64_t s_Count;
+};
+
 // Replays a pose: the one it snapshots from the node state its animator hands the pass once asked to.
 class AnimationPosePlayable : public AnimationPlayable
 {
@@ -367,7 +396,7 @@ public:
     void ProcessAnimation(const AnimationPlayableEvaluationConstant& constant, const AnimationPlayableEvaluationInput& input,
                           AnimationPlayableEvaluationOutput& output) override;
 
-    bool m_MustCopy = false;
+    PoseCopyRequest m_MustCopy;
 
 private:
     trelim::animation::AnimationNodeState* m_NodeState = nullptr;

@@ -351,6 +351,8 @@ public:
     void WriteStep();
     void FireAnimationEvents();
     bool FireBehaviours(int mask);
+    // The sending itself, apart so that the frequent answer "no behaviour" stays a short call.
+    __attribute__((noinline)) bool FireBehavioursOfNodes(int mask);
     void ApplyOnAnimatorMove();
     void ApplyBuiltinRootMotion();
     void ApplyOnAnimatorIK(int layer);

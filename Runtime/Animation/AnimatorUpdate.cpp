@@ -87,31 +87,43 @@ void RunBatch(const std::vector<Animator*>& animators)
     if (animators.empty())
         return;
     enum { kStackJobs = 2000 / sizeof(Job) };
-    Job stackJobs[kStackJobs];
     Animator* stackOrder[kStackJobs + 1];
-    dynamic_array<Job> heapJobs(kMemTempAlloc);
     dynamic_array<Animator*> heapOrder(kMemTempAlloc);
-    Job* jobs = stackJobs;
     Animator** order = stackOrder;
     if (animators.size() > (size_t)kStackJobs)
     {
-        heapJobs.resize_uninitialized(animators.size());
         heapOrder.resize_uninitialized(animators.size() + 1);
-        jobs = heapJobs.data();
         order = heapOrder.data();
     }
     unsigned count = 0;
     for (Animator* animator : animators)
         if (animator->IsInitialized())
-        {
-            order[count] = animator;
-            jobs[count].jobFunction = &AnimatorJobAdapter<F>;
-            jobs[count].userData = &order[count];
-            ++count;
-        }
+            order[count++] = animator;
     order[count] = nullptr;
     if (count == 0)
         return;
+    // Without worker threads the job system runs a batch's jobs on this thread one after another in
+    // the order given: the same calls in the same order here, without the job array and the
+    // scheduler's calls through it.
+    if (GetJobQueueThreadCount() == 0)
+    {
+        for (unsigned i = 0; i < count; ++i)
+            AnimatorJobAdapter<F>(&order[i]);
+        return;
+    }
+    Job stackJobs[kStackJobs];
+    dynamic_array<Job> heapJobs(kMemTempAlloc);
+    Job* jobs = stackJobs;
+    if (count > (unsigned)kStackJobs)
+    {
+        heapJobs.resize_uninitialized(count);
+        jobs = heapJobs.data();
+    }
+    for (unsigned i = 0; i < count; ++i)
+    {
+        jobs[i].jobFunction = &AnimatorJobAdapter<F>;
+        jobs[i].userData = &order[i];
+    }
     JobFence fence;
     ScheduleDifferentJobsConcurrent(fence, jobs, count);
     SyncFence(fence);
@@ -580,7 +592,8 @@ void Animator::WriteStep()
 
 void Animator::FireAnimationEvents()
 {
-    if ((m_PassFlags & kAnimationEventsPass) != 0)
+    // With nothing collected there is no handler to call: most frames fire no event.
+    if ((m_PassFlags & kAnimationEventsPass) != 0 || m_PendingEvents.empty())
         return;
     ScopedAnimatorPass pass(*this, kAnimationEventsPass);
     // Taken out first: a handler may evaluate the Animator again, which collects anew.
@@ -603,11 +616,16 @@ bool Animator::FireBehaviours(int mask)
     if (m_BoundPlayable == nullptr)
         return false;
     // Without a behaviour on any node there is nothing to send (and no script to change the cache).
-    bool anyBehaviours = false;
+    // The node's own answer is asked for by name: no class derives from the controller node, and a
+    // call the compiler cannot see through would make this frequent answer pay a full call's frame.
     for (const AnimatorControllerPlayable* playable : m_ControllerPlayableCache)
-        anyBehaviours = anyBehaviours || playable->HasStateMachineBehaviour();
-    if (!anyBehaviours)
-        return false;
+        if (playable->AnimatorControllerPlayable::HasStateMachineBehaviour())
+            return FireBehavioursOfNodes(mask);
+    return false;
+}
+
+bool Animator::FireBehavioursOfNodes(int mask)
+{
     const std::vector<AnimatorControllerPlayable*> playables = m_ControllerPlayableCache;
     bool taken = false;
     for (AnimatorControllerPlayable* playable : playables)

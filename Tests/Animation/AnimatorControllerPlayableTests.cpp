@@ -1145,4 +1145,139 @@ TEST_F(AnimatorControllerPlayableTest, APlannedPreProcessClearsAMarkSetAgainAndT
                         node->SetInputConnection(nullptr, i);
     }
 }
+
+// Once a planned pre-process left no pose asking for a copy, later ones read no pose until a pose is
+// asked again: a request after any number of quiet walks, on this rig or only on another rig, is
+// taken at the next walk as the controller's own walk takes it, and the walks after it are quiet.
+TEST_F(AnimatorControllerPlayableTest, APlannedPreProcessTakesACopyAskedAfterQuietWalks)
+{
+    AnimatorController* controller = NewController("Walker");
+    Fill(*controller);
+    memory::ChainedAllocator layoutAllocator(memory::kConstantBlockSize);
+    layoutAllocator.Reserve(1024);
+    const uint32_t types[] = {kValueFloat};
+    AnimationPlayableEvaluationConstant constant;
+    constant.valueConstant = CreateValueArrayConstant(types, 1, layoutAllocator);
+
+    struct Rig
+    {
+        AnimatorControllerPlayable* playable;
+        AnimationLayerMixerPlayable* layers;
+        std::vector<AnimationPosePlayable*> poses;
+    };
+    const auto make = [&](Rig& rig) {
+        rig.playable = NewPlayable(controller);
+        ASSERT_TRUE(rig.playable->IsInitialized());
+        rig.layers = static_cast<AnimationLayerMixerPlayable*>(rig.playable->GetInput(0));
+        ASSERT_EQ(2, rig.layers->GetInputCount());
+        for (int l = 0; l < 2; ++l)
+        {
+            Playable* machine = rig.layers->GetInput(l);
+            rig.poses.push_back(static_cast<AnimationPosePlayable*>(machine->GetInput(2)));
+            for (int side = 0; side < 2; ++side)
+                rig.poses.push_back(static_cast<AnimationPosePlayable*>(machine->GetInput(side)->GetInput(1)));
+        }
+        rig.playable->AnimationPlayableAllocateRecursive(constant);
+        ASSERT_NE(nullptr, rig.layers->GetLayerNodeState(1));
+    };
+    const auto ask = [](Rig& rig, unsigned which) {
+        for (size_t i = 0; i < rig.poses.size(); ++i)
+            if ((which & (1u << i)) != 0)
+                rig.poses[i]->m_MustCopy = true;
+    };
+    const auto markLayers = [](Rig& rig, int walk) {
+        for (int l = 0; l < 2; ++l)
+            const_cast<AnimationNodeState*>(rig.layers->GetLayerNodeState(l))->m_Values->m_FloatValues[0] = (float)(walk * 2 + l + 1);
+    };
+    // Each pose's request left and the layer value it replays.
+    memory::TrelimAllocator allocator(kMemAnimation);
+    const auto outcome = [&](const Rig& rig) {
+        std::string text = "waiting:";
+        for (AnimationPosePlayable* pose : rig.poses)
+            text += pose->m_MustCopy ? "1" : "0";
+        text += " replays:";
+        AnimationNodeState* out = CreatePlayableNodeState(constant, allocator);
+        AnimationPlayableEvaluationInput input;
+        AnimationPlayableEvaluationOutput output;
+        output.nodeState = out;
+        for (AnimationPosePlayable* pose : rig.poses)
+        {
+            out->m_Values->m_FloatValues[0] = -1.0f;
+            pose->ProcessAnimation(constant, input, output);
+            text += std::to_string((int)out->m_Values->m_FloatValues[0]);
+        }
+        DestroyPlayableRecord(out, allocator);
+        return text;
+    };
+
+    struct Case
+    {
+        const char* name;
+        int quietWalks;
+        unsigned here;  // the poses of this rig asked (bit i: pose i)
+        unsigned other; // the poses of another rig asked
+        int unallocated; // a pose of this rig without its state when asked (its copy waits), or -1
+    };
+    const Case cases[] = {
+        {"one pose after one quiet walk", 1, 16u, 0u, -1},
+        {"one pose after two quiet walks", 2, 1u, 0u, -1},
+        {"every pose after five quiet walks", 5, 63u, 0u, -1},
+        {"a pose of each layer after three quiet walks", 3, 9u, 0u, -1},
+        {"only another rig's pose", 3, 0u, 2u, -1},
+        {"this rig's and another rig's", 3, 4u, 32u, -1},
+        {"a pose whose copy waits for its state", 3, 8u, 0u, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Rig expected;
+        make(expected);
+        Rig planned;
+        make(planned);
+        Rig other;
+        make(other);
+        AnimationWalkPlan plan(kMemAnimation);
+        AnimationWalkPlan otherPlan(kMemAnimation);
+        int walk = 0;
+        const auto walkBoth = [&]() {
+            markLayers(expected, walk);
+            expected.playable->PreProcessAnimation(constant, nullptr);
+            markLayers(planned, walk);
+            plan.PreProcess(planned.playable, constant);
+            markLayers(other, walk);
+            otherPlan.PreProcess(other.playable, constant);
+            ++walk;
+            EXPECT_EQ(outcome(expected), outcome(planned)) << "walk " << walk;
+        };
+        // The first walk clears the marks; the quiet walks after it take nothing.
+        ask(expected, 63u);
+        ask(planned, 63u);
+        walkBoth();
+        for (int i = 0; i < c.quietWalks; ++i)
+            walkBoth();
+        EXPECT_EQ("waiting:000000 replays:111222", outcome(planned));
+        if (c.unallocated >= 0)
+        {
+            expected.poses[(size_t)c.unallocated]->DeallocateResources();
+            planned.poses[(size_t)c.unallocated]->DeallocateResources();
+        }
+        ask(expected, c.here);
+        ask(planned, c.here);
+        ask(other, c.other);
+        walkBoth();
+        if (c.unallocated >= 0)
+        {
+            // The request waits through a walk; with the state back the next walk takes it.
+            EXPECT_EQ("waiting:000100", outcome(planned).substr(0, 14));
+            walkBoth();
+            expected.poses[(size_t)c.unallocated]->AnimationPlayableAllocate(constant);
+            planned.poses[(size_t)c.unallocated]->AnimationPlayableAllocate(constant);
+            walkBoth();
+        }
+        EXPECT_EQ("waiting:000000", outcome(planned).substr(0, 14));
+        EXPECT_EQ("waiting:000000", outcome(other).substr(0, 14));
+        for (int i = 0; i < 2; ++i)
+            walkBoth();
+    }
+}
 } // namespace

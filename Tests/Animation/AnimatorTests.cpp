@@ -599,6 +599,43 @@ TEST_F(AnimatorTest, ABoundBoneDestroyedLeavesTheOthersTheirOwnCurves)
     CleanupBatchDelete();
 }
 
+// Many Animators in one frame: each listed Animator's evaluation, root motion and write reach its
+// own rig, in any number (past what a batch keeps on the stack too), the disabled ones skipped. Each
+// plays at its own speed, so an evaluation run twice, skipped or handed to the wrong Animator shows.
+TEST_F(AnimatorTest, EachOfManyAnimatorsPosesItsOwnRigEachFrame)
+{
+    const int counts[] = {1, 2, 7, 130};
+    for (int count : counts)
+    {
+        std::vector<Character> characters;
+        for (int i = 0; i < count; ++i)
+        {
+            Character c = MakeCharacter(i % 2 == 1);
+            c.animator->SetSpeed(0.5f + 0.25f * (i % 5));
+            c.animator->SetApplyRootMotion(i % 2 == 1);
+            c.animator->SetEnabled(i % 3 != 2 || count == 1);
+            c.animator->Rebind();
+            characters.push_back(c);
+        }
+        for (int k = 1; k <= 3; ++k)
+        {
+            Frame();
+            for (int i = 0; i < count; ++i)
+            {
+                const Character& c = characters[(size_t)i];
+                const bool runs = i % 3 != 2 || count == 1;
+                // The controller takes a speed set before the first frame from the next frame on.
+                const float t = runs ? 0.1f + 0.1f * (k - 1) * (0.5f + 0.25f * (i % 5)) : 0.0f;
+                const std::string what = std::to_string(count) + " Animators, #" + std::to_string(i);
+                ExpectNear(Vector3f(t, 2 * t, 0), c.ChildPosition(), what.c_str(), k);
+                ExpectNear(Vector3f(i % 2 == 1 ? 3 * t : 0.0f, 0, 0), c.Root().GetPosition(), what.c_str(), k);
+            }
+        }
+        for (const Character& c : characters)
+            DestroyObjectHighLevel(c.root);
+    }
+}
+
 // Culling by the renderers under the Animator: mode 1 unseen still runs the forward pass (root
 // motion, events) but leaves the bones; mode 2 unseen runs nothing, and becoming visible updates
 // once with the frame's delta, at once.
