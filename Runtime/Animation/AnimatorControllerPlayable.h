@@ -82,7 +82,7 @@ struct AnimatorClipInfo
 
 class ControllerGraphNode;
 
-class AnimatorControllerPlayable : public AnimationPlayable, public IStateMachineBehaviourSender
+class AnimatorControllerPlayable final : public AnimationPlayable, public IStateMachineBehaviourSender
 {
 public:
     // What the per-instance records are, and the size of the memory when it is a copied blob.

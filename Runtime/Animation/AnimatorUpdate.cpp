@@ -616,10 +616,10 @@ bool Animator::FireBehaviours(int mask)
     if (m_BoundPlayable == nullptr)
         return false;
     // Without a behaviour on any node there is nothing to send (and no script to change the cache).
-    // The node's own answer is asked for by name: no class derives from the controller node, and a
-    // call the compiler cannot see through would make this frequent answer pay a full call's frame.
+    // The controller node is final, so its answer is read in line: a call the compiler cannot see
+    // through would make this frequent answer pay a full call's frame.
     for (const AnimatorControllerPlayable* playable : m_ControllerPlayableCache)
-        if (playable->AnimatorControllerPlayable::HasStateMachineBehaviour())
+        if (playable->HasStateMachineBehaviour())
             return FireBehavioursOfNodes(mask);
     return false;
 }
