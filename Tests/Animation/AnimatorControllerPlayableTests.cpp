@@ -163,6 +163,68 @@ protected:
         return playable;
     }
 
+    // The evaluation constant of a one-float layout, for the pose nodes' walks.
+    struct OneFloatLayout
+    {
+        OneFloatLayout() : allocator(memory::kConstantBlockSize)
+        {
+            allocator.Reserve(1024);
+            const uint32_t types[] = {kValueFloat};
+            constant.valueConstant = CreateValueArrayConstant(types, 1, allocator);
+        }
+        memory::ChainedAllocator allocator;
+        AnimationPlayableEvaluationConstant constant;
+    };
+    // A controller node over `Fill`'s two layers, its sub-graph allocated, and its six pose nodes: each
+    // layer's machine pose, then the pose of each of the layer's two sides.
+    struct PoseRig
+    {
+        AnimatorControllerPlayable* playable = nullptr;
+        AnimationLayerMixerPlayable* layers = nullptr;
+        Playable* machines[2] = {};
+        std::vector<AnimationPosePlayable*> poses;
+    };
+    void MakePoseRig(AnimatorController* controller, const AnimationPlayableEvaluationConstant& constant, PoseRig& rig)
+    {
+        rig.playable = NewPlayable(controller);
+        ASSERT_TRUE(rig.playable->IsInitialized());
+        rig.layers = static_cast<AnimationLayerMixerPlayable*>(rig.playable->GetInput(0));
+        ASSERT_EQ(2, rig.layers->GetInputCount());
+        for (int l = 0; l < 2; ++l)
+        {
+            rig.machines[l] = rig.layers->GetInput(l);
+            rig.poses.push_back(static_cast<AnimationPosePlayable*>(rig.machines[l]->GetInput(2)));
+            for (int side = 0; side < 2; ++side)
+                rig.poses.push_back(static_cast<AnimationPosePlayable*>(rig.machines[l]->GetInput(side)->GetInput(1)));
+        }
+        rig.playable->AnimationPlayableAllocateRecursive(constant);
+        ASSERT_NE(nullptr, rig.layers->GetLayerNodeState(1));
+    }
+    // Each layer's kept state holds a value of its own for the walk.
+    static void MarkLayerStates(PoseRig& rig, int walk)
+    {
+        for (int l = 0; l < 2; ++l)
+            const_cast<AnimationNodeState*>(rig.layers->GetLayerNodeState(l))->m_Values->m_FloatValues[0] = (float)(walk * 2 + l + 1);
+    }
+    // The layer value each pose replays (the state it last copied), a digit a pose.
+    static std::string ReplayedPoses(const PoseRig& rig, const AnimationPlayableEvaluationConstant& constant)
+    {
+        memory::TrelimAllocator allocator(kMemAnimation);
+        std::string text;
+        AnimationNodeState* out = CreatePlayableNodeState(constant, allocator);
+        AnimationPlayableEvaluationInput input;
+        AnimationPlayableEvaluationOutput output;
+        output.nodeState = out;
+        for (AnimationPosePlayable* pose : rig.poses)
+        {
+            out->m_Values->m_FloatValues[0] = -1.0f;
+            pose->ProcessAnimation(constant, input, output);
+            text += std::to_string((int)out->m_Values->m_FloatValues[0]);
+        }
+        DestroyPlayableRecord(out, allocator);
+        return text;
+    }
+
     std::vector<int> m_Objects;
 };
 
@@ -1006,20 +1068,13 @@ TEST_F(AnimatorControllerPlayableTest, APlannedPreProcessClearsAMarkSetAgainAndT
 {
     AnimatorController* controller = NewController("Walker");
     Fill(*controller);
-    memory::ChainedAllocator layoutAllocator(memory::kConstantBlockSize);
-    layoutAllocator.Reserve(1024);
-    const uint32_t types[] = {kValueFloat};
-    AnimationPlayableEvaluationConstant constant;
-    constant.valueConstant = CreateValueArrayConstant(types, 1, layoutAllocator);
+    const OneFloatLayout layout;
+    const AnimationPlayableEvaluationConstant& constant = layout.constant;
 
-    struct Rig
+    struct Rig : PoseRig
     {
-        AnimatorControllerPlayable* playable;
-        AnimationLayerMixerPlayable* layers;
-        Playable* machines[2];
-        std::vector<AnimationPosePlayable*> poses;
         std::vector<AnimationPlayable*> nodes;
-        AnimationPlayable* spare;
+        AnimationPlayable* spare = nullptr;
     };
     const auto collect = [](Playable* node, std::vector<AnimationPlayable*>& out, const auto& self) -> void {
         if (AnimationPlayable* animation = dynamic_cast<AnimationPlayable*>(node))
@@ -1029,21 +1084,9 @@ TEST_F(AnimatorControllerPlayableTest, APlannedPreProcessClearsAMarkSetAgainAndT
                 self(node->GetInput(i), out, self);
     };
     const auto make = [&](Rig& rig) {
-        rig.playable = NewPlayable(controller);
-        ASSERT_TRUE(rig.playable->IsInitialized());
-        rig.layers = static_cast<AnimationLayerMixerPlayable*>(rig.playable->GetInput(0));
-        ASSERT_EQ(2, rig.layers->GetInputCount());
-        for (int l = 0; l < 2; ++l)
-        {
-            rig.machines[l] = rig.layers->GetInput(l);
-            rig.poses.push_back(static_cast<AnimationPosePlayable*>(rig.machines[l]->GetInput(2)));
-            for (int side = 0; side < 2; ++side)
-                rig.poses.push_back(static_cast<AnimationPosePlayable*>(rig.machines[l]->GetInput(side)->GetInput(1)));
-        }
+        MakePoseRig(controller, constant, rig);
         collect(rig.playable, rig.nodes, collect);
         rig.spare = OSTRA_NEW(AnimationPlayable, kMemDirector)();
-        rig.playable->AnimationPlayableAllocateRecursive(constant);
-        ASSERT_NE(nullptr, rig.layers->GetLayerNodeState(1));
     };
     // The poses asked to copy (`which` bit i: pose i) and the masks cleared.
     const auto arm = [](Rig& rig, unsigned which) {
@@ -1052,27 +1095,8 @@ TEST_F(AnimatorControllerPlayableTest, APlannedPreProcessClearsAMarkSetAgainAndT
         for (int i = 0; i < rig.layers->GetLayerParameterCount(); ++i)
             rig.layers->GetParameters(i).humanoidMask = nullptr;
     };
-    // What each pose replays: the layer state it last copied (each layer's state holds its own value).
-    memory::TrelimAllocator allocator(kMemAnimation);
-    const auto replayed = [&](const Rig& rig) {
-        std::string text = " replays:";
-        AnimationNodeState* out = CreatePlayableNodeState(constant, allocator);
-        AnimationPlayableEvaluationInput input;
-        AnimationPlayableEvaluationOutput output;
-        output.nodeState = out;
-        for (AnimationPosePlayable* pose : rig.poses)
-        {
-            out->m_Values->m_FloatValues[0] = -1.0f;
-            pose->ProcessAnimation(constant, input, output);
-            text += std::to_string((int)out->m_Values->m_FloatValues[0]);
-        }
-        DestroyPlayableRecord(out, allocator);
-        return text;
-    };
-    const auto markLayers = [](Rig& rig, int walk) {
-        for (int l = 0; l < 2; ++l)
-            const_cast<AnimationNodeState*>(rig.layers->GetLayerNodeState(l))->m_Values->m_FloatValues[0] = (float)(walk * 2 + l + 1);
-    };
+    const auto replayed = [&](const Rig& rig) { return " replays:" + ReplayedPoses(rig, constant); };
+    const auto markLayers = [](Rig& rig, int walk) { MarkLayerStates(rig, walk); };
     // The marks left, the poses still waiting and the masks set.
     const auto outcome = [](const Rig& rig) {
         std::string text = "marks:";
@@ -1153,61 +1177,23 @@ TEST_F(AnimatorControllerPlayableTest, APlannedPreProcessTakesACopyAskedAfterQui
 {
     AnimatorController* controller = NewController("Walker");
     Fill(*controller);
-    memory::ChainedAllocator layoutAllocator(memory::kConstantBlockSize);
-    layoutAllocator.Reserve(1024);
-    const uint32_t types[] = {kValueFloat};
-    AnimationPlayableEvaluationConstant constant;
-    constant.valueConstant = CreateValueArrayConstant(types, 1, layoutAllocator);
+    const OneFloatLayout layout;
+    const AnimationPlayableEvaluationConstant& constant = layout.constant;
 
-    struct Rig
-    {
-        AnimatorControllerPlayable* playable;
-        AnimationLayerMixerPlayable* layers;
-        std::vector<AnimationPosePlayable*> poses;
-    };
-    const auto make = [&](Rig& rig) {
-        rig.playable = NewPlayable(controller);
-        ASSERT_TRUE(rig.playable->IsInitialized());
-        rig.layers = static_cast<AnimationLayerMixerPlayable*>(rig.playable->GetInput(0));
-        ASSERT_EQ(2, rig.layers->GetInputCount());
-        for (int l = 0; l < 2; ++l)
-        {
-            Playable* machine = rig.layers->GetInput(l);
-            rig.poses.push_back(static_cast<AnimationPosePlayable*>(machine->GetInput(2)));
-            for (int side = 0; side < 2; ++side)
-                rig.poses.push_back(static_cast<AnimationPosePlayable*>(machine->GetInput(side)->GetInput(1)));
-        }
-        rig.playable->AnimationPlayableAllocateRecursive(constant);
-        ASSERT_NE(nullptr, rig.layers->GetLayerNodeState(1));
-    };
+    typedef PoseRig Rig;
+    const auto make = [&](Rig& rig) { MakePoseRig(controller, constant, rig); };
     const auto ask = [](Rig& rig, unsigned which) {
         for (size_t i = 0; i < rig.poses.size(); ++i)
             if ((which & (1u << i)) != 0)
                 rig.poses[i]->m_MustCopy = true;
     };
-    const auto markLayers = [](Rig& rig, int walk) {
-        for (int l = 0; l < 2; ++l)
-            const_cast<AnimationNodeState*>(rig.layers->GetLayerNodeState(l))->m_Values->m_FloatValues[0] = (float)(walk * 2 + l + 1);
-    };
+    const auto markLayers = [](Rig& rig, int walk) { MarkLayerStates(rig, walk); };
     // Each pose's request left and the layer value it replays.
-    memory::TrelimAllocator allocator(kMemAnimation);
     const auto outcome = [&](const Rig& rig) {
         std::string text = "waiting:";
         for (AnimationPosePlayable* pose : rig.poses)
             text += pose->m_MustCopy ? "1" : "0";
-        text += " replays:";
-        AnimationNodeState* out = CreatePlayableNodeState(constant, allocator);
-        AnimationPlayableEvaluationInput input;
-        AnimationPlayableEvaluationOutput output;
-        output.nodeState = out;
-        for (AnimationPosePlayable* pose : rig.poses)
-        {
-            out->m_Values->m_FloatValues[0] = -1.0f;
-            pose->ProcessAnimation(constant, input, output);
-            text += std::to_string((int)out->m_Values->m_FloatValues[0]);
-        }
-        DestroyPlayableRecord(out, allocator);
-        return text;
+        return text + " replays:" + ReplayedPoses(rig, constant);
     };
 
     struct Case

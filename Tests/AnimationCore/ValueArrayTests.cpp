@@ -36,6 +36,23 @@ struct Values
     ValueArrayWeight* Weight() { return CreateValueArrayWeight(constant, allocator); }
 };
 
+// A layout's length in each part, and its types in the parts' order.
+struct PartLengths
+{
+    uint32_t ints, floats, positions, quaternions, scales, bools;
+};
+std::vector<uint32_t> TypesOf(const PartLengths& l)
+{
+    std::vector<uint32_t> t;
+    t.insert(t.end(), l.ints, kValueInt);
+    t.insert(t.end(), l.floats, kValueFloat);
+    t.insert(t.end(), l.positions, kValuePosition);
+    t.insert(t.end(), l.quaternions, kValueQuaternion);
+    t.insert(t.end(), l.scales, kValueScale);
+    t.insert(t.end(), l.bools, kValueBool);
+    return t;
+}
+
 void Fill(ValueArray& values, float f, const Vector3f& p, const Quaternionf& q, const Vector3f& s, int32_t i)
 {
     values.m_FloatValues[0] = f;
@@ -423,11 +440,7 @@ TEST(ValueArray, StoredFormRoundTrips)
 // as they were. Lengths around the eight flags the operations take at a time.
 TEST(ValueArray, MaskOperationsOverPartsOfEveryLength)
 {
-    struct Lengths
-    {
-        uint32_t ints, floats, positions, quaternions, scales, bools;
-    };
-    const Lengths layouts[][2] = {
+    const PartLengths layouts[][2] = {
         {{0, 0, 0, 0, 0, 0}, {3, 1, 2, 0, 5, 2}},   {{1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}},
         {{7, 8, 9, 15, 16, 3}, {8, 9, 7, 16, 17, 3}}, {{30, 2, 30, 30, 1, 0}, {30, 30, 33, 29, 1, 4}},
         {{17, 24, 64, 0, 9, 9}, {23, 24, 61, 8, 8, 9}},
@@ -442,19 +455,8 @@ TEST(ValueArray, MaskOperationsOverPartsOfEveryLength)
     for (const auto& pair : layouts)
         for (Op op : ops)
         {
-            std::vector<uint32_t> types[2];
-            for (int m = 0; m < 2; ++m)
-            {
-                const Lengths& l = pair[m];
-                types[m].insert(types[m].end(), l.ints, kValueInt);
-                types[m].insert(types[m].end(), l.floats, kValueFloat);
-                types[m].insert(types[m].end(), l.positions, kValuePosition);
-                types[m].insert(types[m].end(), l.quaternions, kValueQuaternion);
-                types[m].insert(types[m].end(), l.scales, kValueScale);
-                types[m].insert(types[m].end(), l.bools, kValueBool);
-            }
-            Values destinationValues(types[0]);
-            Values sourceValues(types[1]);
+            Values destinationValues(TypesOf(pair[0]));
+            Values sourceValues(TypesOf(pair[1]));
             ValueArrayMask* destination = CreateValueArrayMask(destinationValues.constant, destinationValues.allocator);
             ValueArrayMask* source = CreateValueArrayMask(sourceValues.constant, sourceValues.allocator);
             struct Part
@@ -526,11 +528,7 @@ TEST(ValueArray, MaskOperationsOverPartsOfEveryLength)
 // words): every byte of the target's values and flags must end the same.
 TEST(ValueArray, ValuesAndMaskCopiedTogetherAsTheTwoCopies)
 {
-    struct Lengths
-    {
-        uint32_t ints, floats, positions, quaternions, scales, bools;
-    };
-    const Lengths layouts[][2] = {
+    const PartLengths layouts[][2] = {
         {{0, 0, 30, 0, 0, 0}, {0, 0, 30, 0, 0, 0}},   {{0, 0, 0, 0, 0, 0}, {3, 1, 2, 0, 5, 2}},
         {{1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}},     {{7, 8, 9, 15, 16, 3}, {8, 9, 7, 16, 17, 3}},
         {{30, 2, 30, 30, 1, 0}, {30, 30, 33, 29, 1, 4}}, {{17, 24, 64, 0, 9, 9}, {23, 24, 61, 8, 8, 9}},
@@ -539,16 +537,6 @@ TEST(ValueArray, ValuesAndMaskCopiedTogetherAsTheTwoCopies)
     auto next = [&seed] {
         seed = seed * 1103515245u + 12345u;
         return seed >> 8;
-    };
-    auto types = [](const Lengths& l) {
-        std::vector<uint32_t> t;
-        t.insert(t.end(), l.ints, kValueInt);
-        t.insert(t.end(), l.floats, kValueFloat);
-        t.insert(t.end(), l.positions, kValuePosition);
-        t.insert(t.end(), l.quaternions, kValueQuaternion);
-        t.insert(t.end(), l.scales, kValueScale);
-        t.insert(t.end(), l.bools, kValueBool);
-        return t;
     };
     // Every byte of a record's value and flag parts, in one order.
     auto valueBytes = [](const ValueArray& v) {
@@ -596,8 +584,8 @@ TEST(ValueArray, ValuesAndMaskCopiedTogetherAsTheTwoCopies)
         for (int direction = 0; direction < 2; ++direction)
         {
             SCOPED_TRACE(::testing::Message() << "layout with " << pair[0].positions << " positions, direction " << direction);
-            Values to(types(pair[direction]));
-            Values from(types(pair[1 - direction]));
+            Values to(TypesOf(pair[direction]));
+            Values from(TypesOf(pair[1 - direction]));
             ValueArray* source = from.Array();
             ValueArrayMask* sourceMask = CreateValueArrayMask(from.constant, from.allocator);
             scramble(*source, *sourceMask);
