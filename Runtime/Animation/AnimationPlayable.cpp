@@ -128,13 +128,13 @@ bool AnimationPlayable::DerivesFrom(MonoClass* klass) const
     return Playable::DerivesFrom(klass);
 }
 
-uint64_t AnimationPlayable::s_DeallocationCount = 0;
-uint64_t AnimationPlayable::s_ChangedMarkCount = 0;
-uint64_t PoseCopyRequest::s_Count = 0;
+ProcessChangeCount AnimationPlayable::s_DeallocationCount;
+ProcessChangeCount AnimationPlayable::s_ChangedMarkCount;
+ProcessChangeCount PoseCopyRequest::s_Count;
 
 void AnimationPlayable::DeallocateResources()
 {
-    __atomic_add_fetch(&s_DeallocationCount, 1, __ATOMIC_RELAXED);
+    s_DeallocationCount.Note();
     m_Allocated = false;
     Playable::DeallocateResources();
 }
@@ -143,7 +143,7 @@ bool AnimationPlayable::SetInputConnection(Playable* source, int port)
 {
     const bool connected = Playable::SetInputConnection(source, port);
     // Set even when the connection was refused, which leaves the shape as it was.
-    __atomic_add_fetch(&s_ChangedMarkCount, 1, __ATOMIC_RELAXED);
+    s_ChangedMarkCount.Note();
     m_TopologyChanged = true;
     return connected;
 }

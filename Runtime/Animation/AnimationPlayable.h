@@ -138,8 +138,8 @@ public:
     // joins a graph only through a connection, which moves the shape count), whatever the node's kind.
     // A walk that found every node allocated, or every mark clear, knows it still holds while these
     // and the shape count stay.
-    static uint64_t GetDeallocationCount() { return __atomic_load_n(&s_DeallocationCount, __ATOMIC_RELAXED); }
-    static uint64_t GetChangedMarkCount() { return __atomic_load_n(&s_ChangedMarkCount, __ATOMIC_RELAXED); }
+    static uint64_t GetDeallocationCount() { return s_DeallocationCount.Get(); }
+    static uint64_t GetChangedMarkCount() { return s_ChangedMarkCount.Get(); }
 
 protected:
     // The scripting class of "OstraEngine.Experimental.Director" with this name, null when the
@@ -148,8 +148,8 @@ protected:
 
     bool m_TopologyChanged = true;
     trelim::memory::TrelimAllocator m_Allocator;
-    static uint64_t s_DeallocationCount;
-    static uint64_t s_ChangedMarkCount;
+    static ProcessChangeCount s_DeallocationCount;
+    static ProcessChangeCount s_ChangedMarkCount;
     bool m_Allocated = false;
     int m_OwnedAsset = 0;
 };
@@ -367,7 +367,7 @@ public:
     PoseCopyRequest& operator=(bool value)
     {
         if (value)
-            __atomic_add_fetch(&s_Count, 1, __ATOMIC_RELAXED);
+            s_Count.Note();
         m_Value = value;
         return *this;
     }
@@ -376,11 +376,11 @@ public:
     PoseCopyRequest() = default;
     PoseCopyRequest(const PoseCopyRequest&) = default;
     operator bool() const { return m_Value; }
-    static uint64_t GetCount() { return __atomic_load_n(&s_Count, __ATOMIC_RELAXED); }
+    static uint64_t GetCount() { return s_Count.Get(); }
 
 private:
     bool m_Value = false;
-    static uint64_t s_Count;
+    static ProcessChangeCount s_Count;
 };
 
 // Replays a pose: the one it snapshots from the node state its animator hands the pass once asked to.

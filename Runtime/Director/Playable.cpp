@@ -12,8 +12,8 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 
 const HPlayable HPlayable::Null = {nullptr, 0};
-uint64_t Playable::s_ShapeChangeCount = 0;
-uint64_t Playable::s_PlayStateChangeCount = 0;
+ProcessChangeCount Playable::s_ShapeChangeCount;
+ProcessChangeCount Playable::s_PlayStateChangeCount;
 
 namespace
 {
@@ -271,7 +271,7 @@ void Playable::SetPlayState(PlayState state)
     // Relaxed, as the shape count: a walk kept from an earlier frame only compares it. The same
     // state again changes no walk (a script may set it every frame).
     if (m_PlayState != state)
-        __atomic_add_fetch(&s_PlayStateChangeCount, 1, __ATOMIC_RELAXED);
+        s_PlayStateChangeCount.Note();
     m_PlayState = state;
     if (const PlayableMethods* methods = Methods())
     {

@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Foundation/Threads/AtomicContainers.h"
+#include "Runtime/Foundation/Threads/ProcessChangeCount.h"
 #include "Runtime/Mono/MonoIncludes.h"
 
 class DirectorPlayer;
@@ -186,11 +187,11 @@ public:
     // cleared, an output retargeted) and on every node freed (the graph's end included), whatever the
     // node's kind. A walk order kept apart from the nodes is still the graph's while the count it was
     // made at is the count now.
-    static uint64_t GetShapeChangeCount() { return __atomic_load_n(&s_ShapeChangeCount, __ATOMIC_RELAXED); }
+    static uint64_t GetShapeChangeCount() { return s_ShapeChangeCount.Get(); }
     // Relaxed: the count orders nothing; callbacks on job threads may change ports of their own graphs.
-    static void NoteShapeChange() { __atomic_add_fetch(&s_ShapeChangeCount, 1, __ATOMIC_RELAXED); }
+    static void NoteShapeChange() { s_ShapeChangeCount.Note(); }
     // Moves every time the base SetPlayState changes a node's play state, whatever the node's kind.
-    static uint64_t GetPlayStateChangeCount() { return __atomic_load_n(&s_PlayStateChangeCount, __ATOMIC_RELAXED); }
+    static uint64_t GetPlayStateChangeCount() { return s_PlayStateChangeCount.Get(); }
 
     // Place in the manager's list of live nodes (for the clean-up at the end of the game).
     int m_LiveIndex = -1;
@@ -201,8 +202,8 @@ private:
     // Empties every output port of this node that names `destination`.
     void ForgetOutputTo(Playable* destination);
 
-    static uint64_t s_ShapeChangeCount;
-    static uint64_t s_PlayStateChangeCount;
+    static ProcessChangeCount s_ShapeChangeCount;
+    static ProcessChangeCount s_PlayStateChangeCount;
 
     MonoObject* m_ScriptObject;
     ConnectionList* m_Connections;

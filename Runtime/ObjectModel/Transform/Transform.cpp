@@ -184,7 +184,7 @@ const TransformSceneFunctions* GetTransformSceneFunctions()
 }
 
 // Starts above 0, which a copy never taken keeps.
-uint64_t Transform::s_PlacementVersion = 1;
+ProcessChangeCount Transform::s_PlacementVersion(1);
 
 Transform::Transform(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode), m_Hierarchy(nullptr), m_Index(-1), m_Children(label), m_Father(), m_SceneRootNode(this),

@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Math/Matrix3x3.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
+#include "Runtime/Foundation/Threads/ProcessChangeCount.h"
 #include "Runtime/ObjectModel/GameObjects/Component.h"
 #include "Runtime/ObjectModel/Transform/TransformHierarchy.h"
 
@@ -100,7 +101,7 @@ public:
     // taken under one value still holds while the value has not moved and the transform lives.
     // Relaxed atomics: a transform destroyed on another thread moves it too, and a torn 64-bit read
     // (two words on the TV) could match a stale copy.
-    static uint64_t GetPlacementVersion() { return __atomic_load_n(&s_PlacementVersion, __ATOMIC_RELAXED); }
+    static uint64_t GetPlacementVersion() { return s_PlacementVersion.Get(); }
     uint32_t GetHierarchyCapacity() const { return m_Hierarchy->capacity; }
     uint32_t GetHierarchyCount() const { return m_Hierarchy->deepChildCount[0]; }
     TransformType GetTransformType() const { return CalculateHierarchyTransformType(GetTransformAccess()); }
@@ -221,8 +222,8 @@ private:
     bool BreakFatherCycle();
     size_t DropForeignChildren();
 
-    static void NotePlacementChange() { __atomic_add_fetch(&s_PlacementVersion, 1, __ATOMIC_RELAXED); }
-    static uint64_t s_PlacementVersion;
+    static void NotePlacementChange() { s_PlacementVersion.Note(); }
+    static ProcessChangeCount s_PlacementVersion;
     TransformHierarchy* m_Hierarchy;
     int32_t m_Index;
     Quaternionf m_LocalRotation;
