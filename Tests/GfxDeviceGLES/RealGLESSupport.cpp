@@ -3,6 +3,8 @@
 #include <chrono>
 #include <csignal>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <cstdlib>
 #include <string>
 #include <poll.h>
@@ -80,23 +82,29 @@ XvfbServer::~XvfbServer()
         unsetenv("DISPLAY");
 }
 
-ChildResult RunInChild(const std::vector<std::pair<const char*, const char*>>& environment, int (*function)())
+namespace
 {
-    ChildResult out;
-    int fds[2];
-    if (pipe(fds) != 0)
-        return out;
-    const pid_t pid = fork();
-    if (pid == 0)
+// The child is this same executable started afresh: a forked copy of a process that has already run
+// Mesa inherits its driver state and locks without the threads that own them, and can wait forever.
+// The function is found again at the same distance from RunInChild.
+const char* const kChildFunctionVariable = "OSTRA_TEST_CHILD_FUNCTION";
+const char* const kChildPipeVariable = "OSTRA_TEST_CHILD_PIPE";
+// Far beyond any probe's run, so that a child that hangs fails its case instead of the whole shard.
+const int kChildGuardSeconds = 240;
+
+// In the started child, before any case runs: runs the function, sends its console lines, and ends.
+class ChildFunctionRunner : public ::testing::Environment
+{
+public:
+    void SetUp() override
     {
-        close(fds[0]);
-        for (const auto& e : environment)
-        {
-            if (e.second)
-                setenv(e.first, e.second, 1);
-            else
-                unsetenv(e.first);
-        }
+        const char* offset = getenv(kChildFunctionVariable);
+        const char* pipe = getenv(kChildPipeVariable);
+        if (!offset || !pipe)
+            return;
+        const int fd = atoi(pipe);
+        const intptr_t distance = (intptr_t)strtoll(offset, nullptr, 16);
+        int (*function)() = reinterpret_cast<int (*)()>(reinterpret_cast<intptr_t>(&RunInChild) + distance);
         int result;
         std::string text;
         {
@@ -108,22 +116,89 @@ ChildResult RunInChild(const std::vector<std::pair<const char*, const char*>>& e
         size_t written = 0;
         while (written < text.size())
         {
-            const ssize_t n = write(fds[1], text.data() + written, text.size() - written);
+            const ssize_t n = write(fd, text.data() + written, text.size() - written);
             if (n <= 0)
                 break;
             written += (size_t)n;
         }
-        close(fds[1]);
+        close(fd);
         _exit(result & 0xFF);
     }
+};
+::testing::Environment* const s_ChildFunctionRunner = ::testing::AddGlobalTestEnvironment(new ChildFunctionRunner());
+}
+
+ChildResult RunInChild(const std::vector<std::pair<const char*, const char*>>& environment, int (*function)())
+{
+    ChildResult out;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return out;
+    const ::testing::TestInfo* current = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter =
+        std::string("--gtest_filter=") + (current ? std::string(current->test_suite_name()) + "." + current->name() : "*");
+    char distance[32];
+    snprintf(distance, sizeof(distance), "%llx",
+             (long long)(reinterpret_cast<intptr_t>(function) - reinterpret_cast<intptr_t>(&RunInChild)));
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        close(fds[0]);
+        fcntl(fds[1], F_SETFD, 0);
+        for (const auto& e : environment)
+        {
+            if (e.second)
+                setenv(e.first, e.second, 1);
+            else
+                unsetenv(e.first);
+        }
+        setenv(kChildFunctionVariable, distance, 1);
+        setenv(kChildPipeVariable, std::to_string(fds[1]).c_str(), 1);
+        // The child's own test banner would read as the parent's; its console lines come back.
+        const int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0)
+            dup2(quiet, STDOUT_FILENO);
+        execl("/proc/self/exe", "child", filter.c_str(), (char*)nullptr);
+        _exit(126);
+    }
     close(fds[1]);
+    if (pid < 0)
+    {
+        close(fds[0]);
+        return out;
+    }
+    // Read until the child has ended: a process it started may hold the pipe open after it.
     std::string text;
     char buffer[4096];
+    int status = 0;
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kChildGuardSeconds);
+    while (!ended && std::chrono::steady_clock::now() < deadline)
+    {
+        struct pollfd p = {fds[0], POLLIN, 0};
+        if (poll(&p, 1, 100) > 0)
+        {
+            const ssize_t n = read(fds[0], buffer, sizeof(buffer));
+            if (n > 0)
+            {
+                text.append(buffer, (size_t)n);
+                continue;
+            }
+        }
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+    }
+    if (!ended)
+    {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        out.lines.push_back("the child did not end within " + std::to_string(kChildGuardSeconds) + " s");
+        close(fds[0]);
+        return out;
+    }
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
     for (ssize_t n; (n = read(fds[0], buffer, sizeof(buffer))) > 0;)
         text.append(buffer, (size_t)n);
     close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
     out.result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     size_t start = 0;
     for (size_t end; (end = text.find('\x1e', start)) != std::string::npos; start = end + 1)

@@ -25,8 +25,9 @@ private:
     bool m_HadDisplay = false;
 };
 
-// Runs function in a forked child with the given environment changes (value null: unset), and
-// returns its result with the console lines it printed.
+// Runs function in a fresh start of this test executable with the given environment changes (value
+// null: unset), and returns its result with the console lines it printed; a child that does not end
+// gives result -1.
 struct ChildResult
 {
     int result = -1;
