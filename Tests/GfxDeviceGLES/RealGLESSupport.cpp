@@ -140,25 +140,39 @@ ChildResult RunInChild(const std::vector<std::pair<const char*, const char*>>& e
     char distance[32];
     snprintf(distance, sizeof(distance), "%llx",
              (long long)(reinterpret_cast<intptr_t>(function) - reinterpret_cast<intptr_t>(&RunInChild)));
+    // Everything the child needs is made here: between fork and exec only plain system calls run.
+    std::vector<std::string> variables;
+    for (char** e = environ; *e != nullptr; ++e)
+    {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool replaced = name == kChildFunctionVariable || name == kChildPipeVariable;
+        for (const auto& change : environment)
+            replaced = replaced || name == change.first;
+        if (!replaced)
+            variables.push_back(entry);
+    }
+    for (const auto& change : environment)
+        if (change.second)
+            variables.push_back(std::string(change.first) + "=" + change.second);
+    variables.push_back(std::string(kChildFunctionVariable) + "=" + distance);
+    variables.push_back(std::string(kChildPipeVariable) + "=" + std::to_string(fds[1]));
+    std::vector<char*> envp;
+    for (std::string& v : variables)
+        envp.push_back(&v[0]);
+    envp.push_back(nullptr);
+    std::string program = "child";
+    char* argv[] = {&program[0], const_cast<char*>(filter.c_str()), nullptr};
     const pid_t pid = fork();
     if (pid == 0)
     {
         close(fds[0]);
         fcntl(fds[1], F_SETFD, 0);
-        for (const auto& e : environment)
-        {
-            if (e.second)
-                setenv(e.first, e.second, 1);
-            else
-                unsetenv(e.first);
-        }
-        setenv(kChildFunctionVariable, distance, 1);
-        setenv(kChildPipeVariable, std::to_string(fds[1]).c_str(), 1);
         // The child's own test banner would read as the parent's; its console lines come back.
         const int quiet = open("/dev/null", O_WRONLY);
         if (quiet >= 0)
             dup2(quiet, STDOUT_FILENO);
-        execl("/proc/self/exe", "child", filter.c_str(), (char*)nullptr);
+        execve("/proc/self/exe", argv, envp.data());
         _exit(126);
     }
     close(fds[1]);
