@@ -1087,3 +1087,313 @@ TEST(StateEvaluation, TimingSpeedsAndHeldPoses)
     EvaluateState(*p.layout, *state, input, machineOutput, memory, output, *workspace, true, false);
     EXPECT_EQ(graph.Weight(0, true, 1), 0.0f);
 }
+
+namespace
+{
+// A machine of up to three states over one motion set (states 0, 1, 2 play clips 0, 1, 2 and are
+// named 100, 200 and 300), with everything a frame leaves behind written out: the memory, the
+// output, every node of the graph, the behaviour calls, the trigger resets and the request.
+struct RecordedMachine
+{
+    Parameters p;
+    Clips clips{p.allocator, {2.0f, 4.0f, 3.0f}};
+    StateMachineConstant* constant = nullptr;
+    StateMachineMemory* memory = nullptr;
+    StateMachineWorkspace* workspace = nullptr;
+    StateMachineOutput* output = nullptr;
+    RecordingPlayer player;
+    GotoStateRequest request;
+    StateMachineInput input;
+    MotionGraph graph{1, 1};
+
+    StateConstant* State(uint32_t index, std::vector<TransitionConstant*> transitions)
+    {
+        BlendTreeConstant* tree = trelim::animation::CreateBlendTreeConstant(index, p.allocator);
+        const uint32_t id = 100 * (index + 1);
+        return CreateStateConstant(transitions.data(), (uint32_t)transitions.size(), 1.0f, 0, index == 1, index != 2, false, 0, 0.0f, 0,
+                                   &tree, 1, id, id + 1, id + 2, id + 3, true, p.allocator);
+    }
+    static TransitionConstant* Transition(Parameters& p, ConditionConstant* condition, uint32_t destination, float duration, float exit,
+                                          TransitionInterruptionSource interruption = kInterruptionNone)
+    {
+        return CreateTransitionConstant(condition != nullptr ? &condition : nullptr, condition != nullptr ? 1 : 0, destination, duration,
+                                        0.0f, exit, condition == nullptr, false, interruption, true, false, 0, 0, 0, p.allocator);
+    }
+    void Bind(StateConstant* const* states, uint32_t count, TransitionConstant* const* any = nullptr, uint32_t anyCount = 0,
+              SelectorStateConstant* const* selectors = nullptr, uint32_t selectorCount = 0)
+    {
+        constant = CreateStateMachineConstant(states, count, 0, any, anyCount, selectors, selectorCount, 1, p.allocator);
+        memory = CreateStateMachineMemory(constant, p.allocator);
+        workspace = CreateStateMachineWorkspace(constant, GetMaxBlendTreeNodeCount(constant), p.allocator);
+        workspace->m_ValuesConstant = p.layout;
+        workspace->m_TriggerResetFlags = p.resets;
+        workspace->m_TriggerResetFlagCount = 3;
+        output = CreateStateMachineOutput(constant, 0, p.allocator);
+        *output = graph.Output();
+        input.m_DeltaTime = 0.25f;
+        input.m_AnimationSet = clips.set;
+        input.m_Values = p.values;
+        input.m_GotoStateInfo = &request;
+        input.m_BehaviourPlayer = &player;
+        input.m_FirstEval = 1;
+    }
+    template<bool kEndIdleFrames>
+    void Frame()
+    {
+        graph::EvaluateStateMachine<StateMachineGraphPlayable, kEndIdleFrames>(*constant, input, *output, *memory, *workspace);
+        input.m_FirstEval = 0;
+    }
+    // The controller's part after a frame: a trigger whose reset was asked for is cleared.
+    void ConsumeTriggers()
+    {
+        for (int i = 0; i < 3; ++i)
+            if (p.resets[i])
+            {
+                p.values->m_BoolValues[i] = false;
+                p.resets[i] = false;
+            }
+    }
+
+    std::string Record() const
+    {
+        std::string s;
+        auto add = [&](const char* name, uint32_t value) { s += std::string(name) + "=" + std::to_string(value) + " "; };
+        auto addFloat = [&](const char* name, float value) {
+            uint32_t bits;
+            memcpy(&bits, &value, sizeof(bits));
+            add(name, bits);
+        };
+        const StateMachineMemory& m = *memory;
+        add("current", m.m_CurrentStateIndex);
+        add("next", m.m_NextStateIndex);
+        add("exit", m.m_ExitStateIndex);
+        add("transition", (uint32_t)m.m_TransitionIndex);
+        add("source", (uint32_t)m.m_TransitionSourceStateIndex);
+        add("type", m.m_TransitionType);
+        addFloat("currentTime", m.m_CurrentStatePreviousTime);
+        addFloat("nextTime", m.m_NextStatePreviousTime);
+        addFloat("currentDuration", m.m_CurrentStateDuration);
+        addFloat("nextDuration", m.m_NextStateDuration);
+        addFloat("exitDuration", m.m_ExitStateDuration);
+        addFloat("currentSpeed", m.m_CurrentStateSpeedModifier);
+        addFloat("nextSpeed", m.m_NextStateSpeedModifier);
+        addFloat("exitSpeed", m.m_ExitStateSpeedModifier);
+        addFloat("start", m.m_TransitionStartTime);
+        addFloat("transitionTime", m.m_TransitionTime);
+        addFloat("transitionDuration", m.m_TransitionDuration);
+        addFloat("offset", m.m_TransitionOffset);
+        add("flags", (uint32_t)m.m_InInterruptedTransition | (uint32_t)m.m_InTransition << 1 | (uint32_t)m.m_InDynamicTransition << 2 |
+                         (uint32_t)m.m_ActiveGotoState << 3 | (uint32_t)m.m_FixedTransition << 4 |
+                         (uint32_t)m.m_CleanAfterTransition << 5 | (uint32_t)m.m_ResetPlayableGraph << 6);
+        addFloat("autoWeight", m.m_MotionSetAutoWeightArray[0]);
+        add("ik", output->m_IKOnFeet);
+        add("currentMessage", output->m_CurrentStateMessage);
+        add("nextMessage", output->m_NextStateMessage);
+        add("interrupted", output->m_Interrupted);
+
+        const MotionGraph::Set& set = graph.sets[0];
+        const FakePlayable* nodes[] = {&set.mixer, &set.stateMixers[0], &set.stateMixers[1], &set.clips[0][0], &set.clips[1][0],
+                                       &set.holds[0], &set.holds[1], &set.snapshot};
+        auto nodeIndex = [&](const StateMachineGraphPlayable* node) {
+            for (uint32_t i = 0; i < 8; ++i)
+                if (nodes[i] == node)
+                    return i;
+            return 99u;
+        };
+        for (const FakePlayable* node : nodes)
+        {
+            s += "| ";
+            for (const FakePlayable::Input& in : node->inputs)
+            {
+                add("in", nodeIndex(in.playable));
+                addFloat("w", in.weight);
+            }
+            add("message", node->message);
+            uint32_t clip = 99;
+            for (uint32_t c = 0; c < clips.constants.size(); ++c)
+                if (node->clip == &clips.constants[c])
+                    clip = c;
+            add("clip", node->clip == nullptr ? 98u : clip);
+            add("captures", (uint32_t)node->captures);
+            addFloat("leafSpeed", node->leaf.m_Speed);
+            add("leafMirror", node->leaf.m_Mirror);
+            addFloat("leafCycle", node->leaf.m_CycleOffset);
+            add("leafName", node->leaf.m_NameID);
+            add("leafPath", node->leaf.m_FullPathID);
+            add("timings", (uint32_t)node->timings);
+            add("ikFeet", node->timing.m_IKOnFeet);
+            add("defaults", node->timing.m_WriteDefaultValues);
+            addFloat("time", node->timing.m_Time);
+            addFloat("previous", node->timing.m_PreviousTime);
+            addFloat("normalized", node->timing.m_NormalizedTime);
+            add("first", node->timing.m_FirstEval);
+            add("memory", node->timing.m_Memory == memory);
+            addFloat("duration", node->timing.m_StateDuration);
+            addFloat("stateSpeed", node->timing.m_StateSpeed);
+            addFloat("modifier", node->timing.m_SpeedModifier);
+        }
+        s += "| fired";
+        for (uint32_t f : player.fired)
+            s += " " + std::to_string(f);
+        s += " | resets";
+        for (bool r : p.resets)
+            s += r ? " 1" : " 0";
+        add(" request", request.m_StateID);
+        addFloat("requestOffset", request.m_TimeOffset);
+        return s;
+    }
+};
+
+// What a case does before a frame: its machine when the frame is -1.
+typedef void (*FrameScript)(RecordedMachine& r, int frame);
+
+void OneStateAlone(RecordedMachine& r, int frame)
+{
+    if (frame < 0)
+    {
+        StateConstant* states[] = {r.State(0, {})};
+        r.Bind(states, 1);
+    }
+    if (frame == 9) // the sender goes away and comes back
+        r.player.initialized = false;
+    if (frame == 11)
+        r.player.initialized = true;
+    if (frame == 13)
+        r.input.m_BehaviourPlayer = nullptr;
+}
+
+void AnExitTimeTransitionFires(RecordedMachine& r, int frame)
+{
+    if (frame < 0)
+    {
+        StateConstant* states[] = {r.State(0, {RecordedMachine::Transition(r.p, nullptr, 1, 0.5f, 0.5f)}), r.State(1, {})};
+        r.Bind(states, 2);
+    }
+}
+
+void AnInterruption(RecordedMachine& r, int frame)
+{
+    if (frame < 0)
+    {
+        // 0 to 1 on bool 10, interrupted from its destination: 1 to 2 when int 12 is above 0.
+        StateConstant* states[] = {
+            r.State(0, {RecordedMachine::Transition(r.p, r.p.Condition(kConditionModeIf, 10), 1, 1.0f, 0.0f, kInterruptionFromDestination)}),
+            r.State(1, {RecordedMachine::Transition(r.p, r.p.Condition(kConditionModeGreater, 12, 0.0f), 2, 0.25f, 0.0f)}), r.State(2, {})};
+        r.Bind(states, 3);
+    }
+    if (frame == 1)
+        r.p.values->m_BoolValues[0] = true;
+    if (frame == 4)
+        r.p.values->m_IntValues[0] = 1;
+}
+
+void AnAnyStateTransitionOnATrigger(RecordedMachine& r, int frame)
+{
+    if (frame < 0)
+    {
+        StateConstant* states[] = {r.State(0, {}), r.State(1, {})};
+        TransitionConstant* any[] = {RecordedMachine::Transition(r.p, r.p.Condition(kConditionModeIf, 11), 1, 0.25f, 0.0f)};
+        r.Bind(states, 2, any, 1);
+    }
+    if (frame == 3 || frame == 10) // the second one finds the machine in its destination already
+        r.p.values->m_BoolValues[1] = true;
+}
+
+void ACrossFadeRequest(RecordedMachine& r, int frame)
+{
+    if (frame < 0)
+    {
+        StateConstant* states[] = {r.State(0, {}), r.State(1, {})};
+        r.Bind(states, 2);
+    }
+    if (frame == 2)
+    {
+        r.request.m_StateID = 200;
+        r.request.m_TransitionDuration = 0.75f;
+        r.request.m_NormalizedTime = 0.25f;
+        r.request.m_FixedDuration = true;
+        r.memory->m_ActiveGotoState = true;
+    }
+}
+
+void IntoASubStateMachine(RecordedMachine& r, int frame)
+{
+    if (frame < 0)
+    {
+        // 0 goes on bool 10 into a sub-machine whose entry leads to 2 on trigger 14, else to 1.
+        ConditionConstant* onTrigger[] = {r.p.Condition(kConditionModeIf, 14)};
+        SelectorTransitionConstant* entry[] = {CreateSelectorTransitionConstant(onTrigger, 1, 2, r.p.allocator),
+                                               CreateSelectorTransitionConstant(nullptr, 0, 1, r.p.allocator)};
+        SelectorStateConstant* selectors[] = {CreateSelectorStateConstant(entry, 2, 7, true, r.p.allocator)};
+        StateConstant* states[] = {
+            r.State(0, {RecordedMachine::Transition(r.p, r.p.Condition(kConditionModeIf, 10), kSelectorStateEncoding, 0.25f, 0.0f)}),
+            r.State(1, {}), r.State(2, {})};
+        r.Bind(states, 3, nullptr, 0, selectors, 1);
+    }
+    if (frame == 2)
+    {
+        r.p.values->m_BoolValues[0] = true;
+        r.p.values->m_BoolValues[2] = true;
+    }
+}
+
+void ARecordingWithATransitionIndexAndNoneRunning(RecordedMachine& r, int frame)
+{
+    if (frame < 0)
+    {
+        // State 0 has no transition; the memory names state 1's as running, from its destination.
+        StateConstant* states[] = {
+            r.State(0, {}),
+            r.State(1, {RecordedMachine::Transition(r.p, r.p.Condition(kConditionModeIf, 10), 2, 0.25f, 0.0f, kInterruptionFromDestination)}),
+            r.State(2, {})};
+        r.Bind(states, 3);
+        r.p.values->m_BoolValues[0] = true;
+    }
+    if (frame == 3)
+    {
+        r.memory->m_TransitionIndex = 0;
+        r.memory->m_TransitionSourceStateIndex = 1;
+        r.memory->m_NextStateIndex = 1;
+    }
+}
+} // namespace
+
+// A frame that has no transition to test and none running ends before the transition lists' pass;
+// over machines that go through every kind of transition, and through frames that may or may not
+// end early, every frame leaves the same records bit for bit as the frame that always runs the pass.
+TEST(StateMachineEvaluation, FramesEndedBeforeTheTransitionListsLeaveWhatTheFullFrameLeaves)
+{
+    struct Case
+    {
+        const char* name;
+        FrameScript script;
+        uint32_t finalState; // so that each case is seen to go where it says
+    };
+    const Case cases[] = {
+        {"one state alone", OneStateAlone, 0},
+        {"an exit-time transition fires", AnExitTimeTransitionFires, 1},
+        {"an interruption", AnInterruption, 2},
+        {"an any-state transition on a trigger", AnAnyStateTransitionOnATrigger, 1},
+        {"a cross-fade request", ACrossFadeRequest, 1},
+        {"into a sub-state machine", IntoASubStateMachine, 2},
+        {"a recording with a transition index and none running", ARecordingWithATransitionIndexAndNoneRunning, 2},
+    };
+    for (const Case& c : cases)
+    {
+        RecordedMachine ended, full;
+        c.script(ended, -1);
+        c.script(full, -1);
+        for (int frame = 0; frame < 16; ++frame)
+        {
+            c.script(ended, frame);
+            c.script(full, frame);
+            ended.Frame<true>();
+            full.Frame<false>();
+            ASSERT_EQ(ended.Record(), full.Record()) << c.name << ", frame " << frame;
+            ended.ConsumeTriggers();
+            full.ConsumeTriggers();
+        }
+        EXPECT_EQ(ended.memory->m_CurrentStateIndex, c.finalState) << c.name;
+        EXPECT_FALSE(ended.memory->m_InTransition) << c.name;
+    }
+}

@@ -428,7 +428,9 @@ void StartState(const StateMachineConstant& constant, const StateMachineInput& i
     }
 }
 
-template<class View>
+// `kEndIdleFrames` false runs every frame through the transition lists' pass even when it can do
+// nothing, the frame as it was before that end was added; the tests hold the two side by side.
+template<class View, bool kEndIdleFrames = true>
 void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
                           StateMachineMemory& memory, StateMachineWorkspace& workspace)
 {
@@ -500,6 +502,13 @@ void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachi
             output.m_NextStateMessage = kMessagesOnEnter;
         }
     }
+    // No transition runs (a request that fired has started one) and neither the current state nor
+    // the any-state list has one to test: the lists' pass fires nothing (its sender check only ends
+    // the frame sooner) and all after it serves a running transition, so the frame ends here as it
+    // would after them.
+    if (kEndIdleFrames && !memory.m_InTransition && memory.m_TransitionIndex < 0 &&
+        constant.m_AnyStateTransitionConstantCount == 0 && currentState->m_TransitionConstantCount == 0)
+        return;
     if (input.m_BehaviourPlayer == nullptr)
         return;
 
