@@ -1198,14 +1198,34 @@ TEST_F(PlayableGraphTest, ANodeReadsTheInputsItsListHoldsAfterEveryChangeOfItsPo
         }
         ASSERT_TRUE(Playable::Connect(g.mixer, g.root, -1, -1));
         g.mixer->SetInputWeight(1, 0.5f);
-        c.change(g);
 
+        // A frame's preparation before the change and after it, each against the full walk after it.
+        PrepareWalkMemo memo;
         FrameData frame;
+        const auto walks = [&](std::string& byKept, std::string& byFull, uint64_t& keptHash, uint64_t& fullHash) {
+            Calls().clear();
+            RecursivePlayableTraverser kept(&RecursivePlayableTraverser::PrepareFrameVisitor, true, false);
+            kept.TraverseFramePreparation(frame, g.root, memo);
+            byKept = PreparedNames();
+            keptHash = kept.GetTopologyHash();
+            Calls().clear();
+            RecursivePlayableTraverser full(&RecursivePlayableTraverser::PrepareFrameVisitor, true);
+            full.Traverse(frame, g.root, nullptr, nullptr, 0, nullptr, 1.0f);
+            byFull = PreparedNames();
+            fullHash = full.GetTopologyHash();
+        };
+        std::string byKept, byFull;
+        uint64_t keptHash = 0, fullHash = 0, hashBefore = 0;
         frame.frameId = 1;
-        Calls().clear();
-        RecursivePlayableTraverser traverser(&RecursivePlayableTraverser::PrepareFrameVisitor, true);
-        traverser.Traverse(frame, g.root, nullptr, nullptr, 0, nullptr, 1.0f);
-        EXPECT_EQ(c.preparedAfter, PreparedNames());
+        walks(byKept, byFull, hashBefore, fullHash);
+        EXPECT_EQ("root mixer a b c", byKept);
+        EXPECT_EQ(fullHash, hashBefore);
+        c.change(g);
+        frame.frameId = 2;
+        walks(byKept, byFull, keptHash, fullHash);
+        EXPECT_EQ(c.preparedAfter, byKept);
+        EXPECT_EQ(byFull, byKept);
+        EXPECT_EQ(fullHash, keptHash);
 
         // Every node below the root, the root and the mixer included, through the list.
         std::vector<const Playable*> nodes = {g.root};
