@@ -1132,7 +1132,9 @@ TEST_F(PlayableGraphTest, ANodeReadsTheInputsItsListHoldsAfterEveryChangeOfItsPo
     };
     const InputsCase cases[] = {
         {"a fourth input moves the list to the next bucket",
-         [](InputsGraph& g) { EXPECT_TRUE(Playable::Connect(OSTRA_NEW(RecordingPlayable, kMemDirector)("d"), g.mixer, -1, -1)); },
+         [](InputsGraph& g) {
+             EXPECT_TRUE(Playable::Connect(OSTRA_NEW(RecordingPlayable, kMemDirector)("d"), g.mixer, -1, -1));
+         },
          "root mixer a b c d"},
         {"inputs appended through every bucket and past the last, which grows in place",
          [](InputsGraph& g) {
@@ -1174,7 +1176,10 @@ TEST_F(PlayableGraphTest, ANodeReadsTheInputsItsListHoldsAfterEveryChangeOfItsPo
                  if (s_Graph.mixer->GetInputCount() > 3)
                      return;
                  for (const char* name : {"d", "e"})
-                     EXPECT_TRUE(Playable::Connect(OSTRA_NEW(RecordingPlayable, kMemDirector)(name), s_Graph.mixer, -1, -1));
+                 {
+                     RecordingPlayable* added = OSTRA_NEW(RecordingPlayable, kMemDirector)(name);
+                     EXPECT_TRUE(Playable::Connect(added, s_Graph.mixer, -1, -1));
+                 }
              };
          },
          "root mixer a b c d e"},
@@ -1240,9 +1245,10 @@ TEST_F(PlayableGraphTest, ANodeReadsTheInputsItsListHoldsAfterEveryChangeOfItsPo
                 EXPECT_EQ(list[k].playable, node.GetInput(k)) << n << " " << k;
                 EXPECT_EQ(list[k].weight, node.GetInputWeightUnchecked(k)) << n << " " << k;
                 EXPECT_EQ(list[k].weight, node.GetInputWeight(k)) << n << " " << k;
-                EXPECT_EQ(list[k].playable == nullptr ? -1 : k, list[k].playable == nullptr ? -1 : node.IndexOfInput(list[k].playable));
-                if (list[k].playable != nullptr)
-                    nodes.push_back(list[k].playable);
+                if (list[k].playable == nullptr)
+                    continue;
+                EXPECT_EQ(k, node.IndexOfInput(list[k].playable)) << n << " " << k;
+                nodes.push_back(list[k].playable);
             }
         }
         for (RecordingPlayable* leaf : g.leaves)
