@@ -435,9 +435,8 @@ uint64_t RecursivePlayableTraverser::VisitInputs(const Walk& walk, Playable* nod
     //
     // A callback may connect or disconnect. The count is read again for each input (a predicted loop
     // branch waits on it); the port array is held in a local and compared after each input, so that
-    // the next input's load waits on a predicted branch, not on the reload of the node's list and
-    // of its array.
-    const PortConnection* ports = node->GetConnections().inputs.data();
+    // the next input's load waits on a predicted branch, not on the reload of the node's array.
+    const PortConnection* ports = node->GetInputPorts();
     uint64_t hash = 0;
     for (int k = 1; k <= node->GetInputCount(); ++k)
     {
@@ -462,7 +461,7 @@ uint64_t RecursivePlayableTraverser::VisitInputs(const Walk& walk, Playable* nod
             if (descend)
                 hash ^= Visit<Call, kFollowPlaying, kTrack, kNotePlain>(walk, input, node, weight * portWeight, depth + 1);
         }
-        const PortConnection* now = node->GetConnections().inputs.data();
+        const PortConnection* now = node->GetInputPorts();
         if (__builtin_expect(now != ports, 0))
         {
             if (kNotePlain)

@@ -164,7 +164,7 @@ Playable::Playable(MonoClass* klass, DirectorPlayerType type)
 
 void Playable::Construct(MonoClass* klass, MonoObject* object, DirectorPlayerType type)
 {
-    m_PlayerType = type;
+    m_PlayerType = (uint8_t)type;
     m_PlayState = kPlayStatePlaying;
     m_HandleNode = nullptr;
     m_ScriptMethodsIndex = 0;
@@ -173,6 +173,7 @@ void Playable::Construct(MonoClass* klass, MonoObject* object, DirectorPlayerTyp
     m_CapabilityFlags = 0;
     m_DestructionFlags = 0;
     m_Connections = DirectorManager::m_ConnectionPool.Allocate(0);
+    CopyInputView();
     PortConnection output = {0.0f, nullptr};
     m_Connections->outputs.push_back(output);
     m_ScriptObject = object;
@@ -200,6 +201,8 @@ Playable::~Playable()
     if (m_Connections != nullptr)
         DirectorManager::m_ConnectionPool.Free(m_Connections);
     m_Connections = nullptr;
+    m_InputPorts = nullptr;
+    m_InputCount = 0;
 }
 
 const PlayableMethods* Playable::Methods() const
@@ -350,13 +353,14 @@ bool Playable::SetInputConnection(Playable* source, int port)
             m_Connections = DirectorManager::m_ConnectionPool.SwitchBucket(m_Connections);
         PortConnection input = {1.0f, source};
         m_Connections->inputs.push_back(input);
+        CopyInputView();
         NoteShapeChange();
         return true;
     }
     if (port >= 0 && port < GetInputCount())
     {
-        Playable* previous = m_Connections->inputs[port].playable;
-        m_Connections->inputs[port].playable = source;
+        Playable* previous = m_InputPorts[port].playable;
+        m_InputPorts[port].playable = source;
         NoteShapeChange();
         // The node this port named no longer feeds this one: its output forgets it too, so that no
         // output ever names a node that does not name it back (destruction follows outputs).
@@ -419,7 +423,7 @@ void Playable::Disconnect(Playable* destination, int port)
         LogDirectorError(message);
         return;
     }
-    PortConnection& input = destination->m_Connections->inputs[port];
+    PortConnection& input = destination->m_InputPorts[port];
     if (Playable* source = input.playable)
     {
         NoteShapeChange();
@@ -429,7 +433,7 @@ void Playable::Disconnect(Playable* destination, int port)
             source->ScheduleForDestruction();
     }
     // The schedule above may have emptied the port already; the weight stays either way.
-    destination->m_Connections->inputs[port].playable = nullptr;
+    destination->m_InputPorts[port].playable = nullptr;
 }
 
 // Only inside SetInputConnection, which notes the change.
@@ -444,20 +448,20 @@ void Playable::SetInputWeight(int port, float weight)
 {
     if ((unsigned)port >= (unsigned)GetInputCount() || weight < 0.0f)
         return;
-    m_Connections->inputs[port].weight = weight;
+    m_InputPorts[port].weight = weight;
 }
 
 float Playable::GetInputWeight(int port) const
 {
     if ((unsigned)port >= (unsigned)GetInputCount())
         return -1.0f;
-    return m_Connections->inputs[port].weight;
+    return m_InputPorts[port].weight;
 }
 
 int Playable::IndexOfInput(const Playable* playable) const
 {
     for (int i = 0; i < GetInputCount(); ++i)
-        if (m_Connections->inputs[i].playable == playable)
+        if (m_InputPorts[i].playable == playable)
             return i;
     return -1;
 }
@@ -507,6 +511,7 @@ void Playable::ClearInputs(bool recursive)
     for (int i = 0; i < GetInputCount(); ++i)
         Disconnect(this, i);
     m_Connections->inputs.resize_uninitialized(0);
+    CopyInputView();
     // Empty ports go too: the input count is part of the shape.
     NoteShapeChange();
 }
@@ -521,6 +526,7 @@ void Playable::ClearInputs()
     fresh->outputs.assign(m_Connections->outputs.begin(), m_Connections->outputs.end());
     DirectorManager::m_ConnectionPool.Free(m_Connections);
     m_Connections = fresh;
+    CopyInputView();
     NoteShapeChange();
 }
 

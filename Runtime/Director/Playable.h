@@ -164,14 +164,18 @@ public:
     static MonoObject* GetScriptInstance(Playable* playable) { return playable ? playable->m_ScriptObject : nullptr; }
     static void SetPlayableDeleteOnDisconnect(Playable* playable, bool value);
 
-    int GetInputCount() const { return (int)m_Connections->inputs.size(); }
+    // The inputs are read through the node's own copy of the list's array and count, so that a walk
+    // reads the node and its ports but not the list between them.
+    int GetInputCount() const { return m_InputCount; }
     int GetOutputCount() const { return (int)m_Connections->outputs.size(); }
-    Playable* GetInput(int port) const { return m_Connections->inputs[port].playable; }
+    Playable* GetInput(int port) const { return m_InputPorts[port].playable; }
     Playable* GetOutput(int port) const { return m_Connections->outputs[port].playable; }
-    float GetInputWeightUnchecked(int port) const { return m_Connections->inputs[port].weight; }
+    float GetInputWeightUnchecked(int port) const { return m_InputPorts[port].weight; }
+    // GetConnections().inputs.data(), without reading the list.
+    const PortConnection* GetInputPorts() const { return m_InputPorts; }
     const ConnectionList& GetConnections() const { return *m_Connections; }
     MonoObject* GetScriptObject() const { return m_ScriptObject; }
-    DirectorPlayerType GetPlayerType() const { return m_PlayerType; }
+    DirectorPlayerType GetPlayerType() const { return (DirectorPlayerType)m_PlayerType; }
     HNode* GetHandleNode() const { return m_HandleNode; }
     int16_t GetScriptMethodsIndex() const { return m_ScriptMethodsIndex; }
     uint32_t GetCapabilityFlags() const { return m_CapabilityFlags; }
@@ -199,21 +203,31 @@ public:
 private:
     void Construct(MonoClass* klass, MonoObject* object, DirectorPlayerType type);
     const PlayableMethods* Methods() const;
+    // Called after every change of the list or of its inputs' array or count.
+    void CopyInputView()
+    {
+        m_InputPorts = m_Connections->inputs.data();
+        m_InputCount = (int)m_Connections->inputs.size();
+    }
     // Empties every output port of this node that names `destination`.
     void ForgetOutputTo(Playable* destination);
 
     static ProcessChangeCount s_ShapeChangeCount;
     static ProcessChangeCount s_PlayStateChangeCount;
 
+    // m_Connections->inputs' data and size (CopyInputView), beside the live index in the node's first
+    // bytes; the player type is a byte so that the node stays as long as without them.
+    int m_InputCount;
+    PortConnection* m_InputPorts;
     MonoObject* m_ScriptObject;
     ConnectionList* m_Connections;
     PlayState m_PlayState;
-    DirectorPlayerType m_PlayerType;
-    HNode* m_HandleNode;
-    int16_t m_ScriptMethodsIndex;
     uint32_t m_ScriptHandle;
+    HNode* m_HandleNode;
     double m_Duration;
     uint32_t m_CapabilityFlags;
+    int16_t m_ScriptMethodsIndex;
+    uint8_t m_PlayerType;
     uint8_t m_DestructionFlags;
 };
 

@@ -1111,4 +1111,153 @@ TEST_F(PlayableGraphTest, KeptWalksFollowChangesMadeInTheRootsPreparationAndEach
     EXPECT_EQ(1, std::count(Calls().begin(), Calls().end(), std::string("topology changed 5")));
     EXPECT_EQ(0, std::count(Calls().begin(), Calls().end(), std::string("topology changed 6")));
 }
+// Each node reads its inputs from a copy of its list's array and count kept beside its other fields:
+// after every kind of change of ports (inside a walk too), the node reads what its list holds, and
+// a walk over the changed graph prepares what the list says.
+TEST_F(PlayableGraphTest, ANodeReadsTheInputsItsListHoldsAfterEveryChangeOfItsPorts)
+{
+    // root <- mixer <- [a, b, c]; the case's change, then the checks over every node still live.
+    struct InputsGraph
+    {
+        RecordingPlayable* root;
+        RecordingPlayable* mixer;
+        RecordingPlayable* leaves[3];
+    };
+    static InputsGraph s_Graph;
+    struct InputsCase
+    {
+        const char* name;
+        void (*change)(InputsGraph&);
+        const char* preparedAfter; // what a frame's walk prepares after the change
+    };
+    const InputsCase cases[] = {
+        {"a fourth input moves the list to the next bucket",
+         [](InputsGraph& g) {
+             EXPECT_TRUE(Playable::Connect(OSTRA_NEW(RecordingPlayable, kMemDirector)("d"), g.mixer, -1, -1));
+         },
+         "root mixer a b c d"},
+        {"inputs appended through every bucket and past the last, which grows in place",
+         [](InputsGraph& g) {
+             for (int i = 0; i < 150; ++i)
+                 EXPECT_TRUE(Playable::Connect(nullptr, g.mixer, -1, -1));
+             EXPECT_TRUE(Playable::Connect(OSTRA_NEW(RecordingPlayable, kMemDirector)("far"), g.mixer, -1, 140));
+         },
+         "root mixer a b c far"},
+        {"an empty port connected again",
+         [](InputsGraph& g) {
+             Playable::Disconnect(g.mixer, 1);
+             EXPECT_TRUE(Playable::Connect(g.leaves[1], g.mixer, -1, 1));
+         },
+         "root mixer a b c"},
+        {"an input disconnected", [](InputsGraph& g) { Playable::Disconnect(g.mixer, 0); }, "root mixer b c"},
+        {"an input reweighted to 0: walked, not prepared", [](InputsGraph& g) { g.mixer->SetInputWeight(2, 0.0f); },
+         "root mixer a b"},
+        {"inputs cleared in the list", [](InputsGraph& g) { g.mixer->ClearInputs(false); }, "root mixer"},
+        {"inputs cleared with their subtrees", [](InputsGraph& g) { g.root->ClearInputs(true); }, "root"},
+        {"inputs cleared into a fresh list", [](InputsGraph& g) { g.mixer->ClearInputs(); }, "root mixer"},
+        {"inputs cleared into a fresh list, then one connected",
+         [](InputsGraph& g) {
+             g.mixer->ClearInputs();
+             EXPECT_TRUE(Playable::Connect(g.leaves[2], g.mixer, -1, -1));
+         },
+         "root mixer c"},
+        {"an input node destroyed",
+         [](InputsGraph& g) {
+             g.leaves[1]->MarkScheduledForDestruction();
+             DirectorManager::ScheduleForDestructionInternal(g.leaves[1]);
+             GetDirectorManager().DestroyPendingPlayables();
+             g.leaves[1] = nullptr;
+         },
+         "root mixer a c"},
+        {"inputs appended by a node prepared during the walk of that list",
+         [](InputsGraph& g) {
+             g.leaves[0]->m_OnPrepare = [] {
+                 // Twice in a frame would loop: the second walk of these checks sees them already there.
+                 if (s_Graph.mixer->GetInputCount() > 3)
+                     return;
+                 for (const char* name : {"d", "e"})
+                 {
+                     RecordingPlayable* added = OSTRA_NEW(RecordingPlayable, kMemDirector)(name);
+                     EXPECT_TRUE(Playable::Connect(added, s_Graph.mixer, -1, -1));
+                 }
+             };
+         },
+         "root mixer a b c d e"},
+        {"a play state changed by a node prepared during the walk",
+         [](InputsGraph& g) {
+             g.leaves[0]->m_OnPrepare = [] { s_Graph.leaves[1]->SetPlayState(kPlayStatePaused); };
+         },
+         "root mixer a c"},
+    };
+    for (const InputsCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        InputsGraph& g = s_Graph;
+        g.root = Node("root");
+        g.mixer = Node("mixer");
+        const char* names[3] = {"a", "b", "c"};
+        for (int i = 0; i < 3; ++i)
+        {
+            g.leaves[i] = Node(names[i]);
+            ASSERT_TRUE(Playable::Connect(g.leaves[i], g.mixer, -1, -1));
+        }
+        ASSERT_TRUE(Playable::Connect(g.mixer, g.root, -1, -1));
+        g.mixer->SetInputWeight(1, 0.5f);
+
+        // A frame's preparation before the change and after it, each against the full walk after it.
+        PrepareWalkMemo memo;
+        FrameData frame;
+        const auto walks = [&](std::string& byKept, std::string& byFull, uint64_t& keptHash, uint64_t& fullHash) {
+            Calls().clear();
+            RecursivePlayableTraverser kept(&RecursivePlayableTraverser::PrepareFrameVisitor, true, false);
+            kept.TraverseFramePreparation(frame, g.root, memo);
+            byKept = PreparedNames();
+            keptHash = kept.GetTopologyHash();
+            Calls().clear();
+            RecursivePlayableTraverser full(&RecursivePlayableTraverser::PrepareFrameVisitor, true);
+            full.Traverse(frame, g.root, nullptr, nullptr, 0, nullptr, 1.0f);
+            byFull = PreparedNames();
+            fullHash = full.GetTopologyHash();
+        };
+        std::string byKept, byFull;
+        uint64_t keptHash = 0, fullHash = 0, hashBefore = 0;
+        frame.frameId = 1;
+        walks(byKept, byFull, hashBefore, fullHash);
+        EXPECT_EQ("root mixer a b c", byKept);
+        EXPECT_EQ(fullHash, hashBefore);
+        c.change(g);
+        frame.frameId = 2;
+        walks(byKept, byFull, keptHash, fullHash);
+        EXPECT_EQ(c.preparedAfter, byKept);
+        EXPECT_EQ(byFull, byKept);
+        EXPECT_EQ(fullHash, keptHash);
+
+        // Every node below the root, the root and the mixer included, through the list.
+        std::vector<const Playable*> nodes = {g.root};
+        for (size_t n = 0; n < nodes.size(); ++n)
+        {
+            const Playable& node = *nodes[n];
+            const dynamic_array<PortConnection>& list = node.GetConnections().inputs;
+            ASSERT_EQ((int)list.size(), node.GetInputCount()) << n;
+            ASSERT_EQ(list.data(), node.GetInputPorts()) << n;
+            for (int k = 0; k < node.GetInputCount(); ++k)
+            {
+                EXPECT_EQ(list[k].playable, node.GetInput(k)) << n << " " << k;
+                EXPECT_EQ(list[k].weight, node.GetInputWeightUnchecked(k)) << n << " " << k;
+                EXPECT_EQ(list[k].weight, node.GetInputWeight(k)) << n << " " << k;
+                if (list[k].playable == nullptr)
+                    continue;
+                EXPECT_EQ(k, node.IndexOfInput(list[k].playable)) << n << " " << k;
+                nodes.push_back(list[k].playable);
+            }
+        }
+        for (RecordingPlayable* leaf : g.leaves)
+            if (leaf != nullptr && leaf->GetOutput(0) == nullptr && !leaf->IsScheduledForDestruction())
+                leaf->ScheduleForDestruction();
+        if (g.mixer->GetOutput(0) == nullptr && !g.mixer->IsScheduledForDestruction())
+            g.mixer->ScheduleForDestruction();
+        g.root->ScheduleForDestruction();
+        GetDirectorManager().DestroyPendingPlayables();
+    }
+}
 } // namespace
