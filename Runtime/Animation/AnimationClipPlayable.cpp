@@ -48,11 +48,8 @@ MonoClass* AnimationClipPlayable::GetType() const
     return DirectorClass("AnimationClipPlayable");
 }
 
-AnimationClip* AnimationClipPlayable::GetClip() const
+AnimationClip* AnimationClipPlayable::LookUpClip(uint64_t removals) const
 {
-    const uint64_t removals = InstanceIdToObjectPtrHashMap::RemovalCount();
-    if (Object* held = m_HeldClip.Get(removals))
-        return static_cast<AnimationClip*>(held);
     AnimationClip* clip = m_Clip;
     // Only what the table itself answers is held: a clip the loader hands over unregistered is
     // asked for again.
@@ -199,22 +196,41 @@ void AnimationClipPlayable::ProcessAnimation(const AnimationPlayableEvaluationCo
             EvaluateClipRootMotionDeltaX(clip, muscleInput, *out.m_MotionOutput, *m_ClipMemory);
     }
 
-    // Sampled into the kept output, zeroed as a new one would be: the sampling writes its leading
-    // values whatever they held, so only the curves it leaves are cleared.
+    // The sampled curves, zeroed as a new output would be: the sampling writes its leading values
+    // whatever they held, so only the curves it leaves are cleared. They are read within this call
+    // only, so a clip of up to kStackCurves curves samples into a block on the stack, whose lines
+    // are in the cache where each node's own block, one per Animator, is not; a larger clip
+    // samples into the node's kept output.
     const uint32_t curveCount = GetClipCurveCount(*clip.m_Clip);
-    if (m_ClipOutput == nullptr || m_ClipOutputCount != curveCount)
+    float stackValues[kStackCurves];
+    ClipOutput stackOutput;
+    ClipOutput* clipOutput;
+    if (curveCount <= kStackCurves)
     {
-        ReleaseClipOutput();
-        m_ClipOutput = CreateClipOutput(curveCount, m_Allocator);
-        m_ClipOutputCount = curveCount;
+        if (m_ClipOutput != nullptr)
+            ReleaseClipOutput();
+        stackOutput.values = stackValues;
+        clipOutput = &stackOutput;
+        const uint32_t sampled = EvaluatedCurveCount(*clip.m_Clip, *m_ClipMemory);
+        if (sampled < curveCount)
+            memset(stackValues + sampled, 0, sizeof(float) * (curveCount - sampled));
     }
     else
     {
-        const uint32_t sampled = EvaluatedCurveCount(*clip.m_Clip, *m_ClipMemory);
-        if (sampled < curveCount)
-            memset(m_ClipOutput->values + sampled, 0, sizeof(float) * (curveCount - sampled));
+        if (m_ClipOutput == nullptr || m_ClipOutputCount != curveCount)
+        {
+            ReleaseClipOutput();
+            m_ClipOutput = CreateClipOutput(curveCount, m_Allocator);
+            m_ClipOutputCount = curveCount;
+        }
+        else
+        {
+            const uint32_t sampled = EvaluatedCurveCount(*clip.m_Clip, *m_ClipMemory);
+            if (sampled < curveCount)
+                memset(m_ClipOutput->values + sampled, 0, sizeof(float) * (curveCount - sampled));
+        }
+        clipOutput = m_ClipOutput;
     }
-    ClipOutput* clipOutput = m_ClipOutput;
     EvaluateClip(*clip.m_Clip, clipInput, *m_ClipMemory, *clipOutput);
     const ValueArray* base = m_WriteDefaults || input.previousValues == nullptr ? constant.defaultValues : input.previousValues;
     // The bindings stay while the node is allocated; their bound positions are counted again for

@@ -1,7 +1,9 @@
 #pragma once
 // The animation node that samples one clip: its local time advances once per frame id while it
 // plays, and an animator's evaluation samples the clip at that time into the node's records.
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationPlayable.h"
+#include "Runtime/ObjectModel/Objects/InstanceIDMap.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 
 namespace trelim
@@ -48,8 +50,15 @@ public:
     void SetStateMachineMessage(int message) override { m_StateMachineMessage = message; }
 
     void SetClip(AnimationClip* clip);
-    // Null once the clip is destroyed: the node holds it by reference, not by address.
-    AnimationClip* GetClip() const;
+    // Null once the clip is destroyed: the node holds it by reference, not by address. The held
+    // answer is read in line, as the frame asks each clip node several times.
+    AnimationClip* GetClip() const
+    {
+        const uint64_t removals = InstanceIdToObjectPtrHashMap::RemovalCount();
+        if (Object* held = m_HeldClip.Get(removals))
+            return static_cast<AnimationClip*>(held);
+        return LookUpClip(removals);
+    }
     float GetSpeed() const { return m_Speed; }
     void SetSpeed(float speed) { m_Speed = speed; }
     bool GetApplyFootIK() const { return m_IKOnFeet; }
@@ -76,6 +85,8 @@ public:
     uint32_t m_StateInfo[9] = {};
 
 private:
+    // The clip from the instance-ID table, held when the table answers it.
+    AnimationClip* LookUpClip(uint64_t removals) const;
     // The clip time of a normalized time, with the clip's range, loop and this node's offsets.
     float ClipTime(const trelim::animation::ClipMuscleConstant& clip, float normalizedTime, bool loop, float& cycle) const;
 
@@ -87,8 +98,13 @@ private:
     const trelim::animation::ClipBindings* m_CountedBindings = nullptr;
     uint32_t m_CountedPositionCount = 0;
     uint32_t m_BoundPositions = 0;
-    // The sampled curve values, kept from frame to frame (the curves the sampling leaves zeroed
-    // before each) for `m_ClipOutputCount` curves.
+public:
+    // Clips of up to this many curves sample into a block on the stack (1 KB).
+    static const uint32_t kStackCurves = 256;
+
+private:
+    // The sampled curve values of a clip of more than kStackCurves curves, kept from frame to frame
+    // (the curves the sampling leaves zeroed before each) for `m_ClipOutputCount` curves.
     trelim::animation::ClipOutput* m_ClipOutput = nullptr;
     uint32_t m_ClipOutputCount = 0;
     void ReleaseClipOutput();

@@ -599,6 +599,87 @@ TEST_F(AnimatorTest, ABoundBoneDestroyedLeavesTheOthersTheirOwnCurves)
     CleanupBatchDelete();
 }
 
+// Clips of any size in one frame, small ones beside large ones (a node samples a small clip into a
+// block it shares with every other node of the frame, a large one into its own): each bone takes its
+// own curve's value, bit for bit the same value whatever the clip's size, with constant curves and
+// curves for bones the rig lacks among them.
+TEST_F(AnimatorTest, ClipsOfAnySizeGiveEachBoneItsOwnCurvesValue)
+{
+    InitializeBatchDelete();
+    const int limit = (int)AnimationClipPlayable::kStackCurves / 3;
+    struct Case
+    {
+        int bones;
+        bool constants; // every fourth bone holds still
+        bool missing;   // the rig lacks every fifth bone
+    };
+    const Case cases[] = {
+        {1, false, false},      {13, true, true},         {30, false, false},         {limit, false, false},
+        {limit, true, true},    {limit + 1, false, false}, {limit + 1, true, true},    {limit + 14, true, false},
+        {2, true, false},       {40, false, true},
+    };
+    // Bone b's curve: from (b, 0, 0) to (b, 1, -b) over a second, or fixed at (b, 2, 0).
+    const auto still = [](const Case& c, int b) { return c.constants && b % 4 == 3; };
+    const auto lacked = [](const Case& c, int b) { return c.missing && b % 5 == 4; };
+    struct Rig
+    {
+        GameObject* root;
+        std::vector<GameObject*> bones;
+    };
+    std::vector<Rig> rigs;
+    for (const Case& c : cases)
+    {
+        AnimationClip* clip = Keep(static_cast<AnimationClip*>(
+            Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+        clip->Reset();
+        clip->SetName("Bones");
+        for (int b = 0; b < c.bones; ++b)
+        {
+            Vector3Curve curve;
+            curve.path = ("Bone" + std::to_string(b)).c_str();
+            curve.curve = still(c, b) ? StoredMuscleClip::LineCurve(Vector3f((float)b, 2, 0), Vector3f((float)b, 2, 0), 1.0f)
+                                      : StoredMuscleClip::LineCurve(Vector3f((float)b, 0, 0), Vector3f((float)b, 1, -(float)b), 1.0f);
+            clip->GetPositionCurves().push_back(curve);
+        }
+        ASSERT_TRUE(StoredMuscleClip::Bake(*clip, 1.0f, true));
+        Rig rig;
+        rig.root = &NewObject("Root", nullptr);
+        for (int b = 0; b < c.bones; ++b)
+            rig.bones.push_back(lacked(c, b) ? nullptr : &NewObject(("Bone" + std::to_string(b)).c_str(), rig.root));
+        Add<Animator>(*rig.root).SetRuntimeAnimatorController(Controller(clip));
+        rigs.push_back(rig);
+    }
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        Frame();
+        // Bone b's value in the first rig that has it and moves it the same way.
+        std::vector<Vector3f> moving, fixed;
+        for (size_t r = 0; r < rigs.size(); ++r)
+        {
+            const Case& c = cases[r];
+            for (int b = 0; b < c.bones; ++b)
+            {
+                if (rigs[r].bones[(size_t)b] == nullptr)
+                    continue;
+                const std::string what = std::to_string(c.bones) + " bones, bone " + std::to_string(b);
+                const Vector3f value = rigs[r].bones[(size_t)b]->QueryComponent<Transform>()->GetLocalPosition();
+                const float t = 0.1f * (float)frame;
+                ExpectNear(still(c, b) ? Vector3f((float)b, 2, 0) : Vector3f((float)b, t, -(float)b * t), value, what.c_str(), frame);
+                std::vector<Vector3f>& seen = still(c, b) ? fixed : moving;
+                if ((int)seen.size() <= b)
+                    seen.resize((size_t)b + 1, Vector3f(-1, -1, -1));
+                if (seen[(size_t)b] == Vector3f(-1, -1, -1))
+                    seen[(size_t)b] = value;
+                else
+                    EXPECT_TRUE(seen[(size_t)b] == value) << what << ", frame " << frame;
+            }
+        }
+    }
+    for (const Rig& rig : rigs)
+        DestroyObjectHighLevel(rig.root);
+    CleanupBatchDelete();
+}
+
 // Many Animators in one frame: each listed Animator's evaluation, root motion and write reach its
 // own rig, in any number (past what a batch keeps on the stack too), the disabled ones skipped. Each
 // plays at its own speed, so an evaluation run twice, skipped or handed to the wrong Animator shows.

@@ -10,6 +10,7 @@
 // m_ScaleCount/m_ScaleValues), and any pose with an indexable m_X of math::trsX. Bindings and maps
 // are built for the clip and the layout together and are trusted to stay inside them.
 #include <stdint.h>
+#include <string.h>
 
 #include "Runtime/Animation/Core/MuscleClip.h"
 #include "Runtime/Animation/Core/Skeleton.h"
@@ -74,10 +75,15 @@ void ValuesFromClip(const Values& defaults, const ClipMuscleConstant&, const Cli
         const uint32_t run = boundPositions < out.m_PositionCount ? boundPositions : out.m_PositionCount;
         const int16_t* binding = bindings.m_PositionBindings;
         math::_float3* to = &out.m_PositionValues[0];
+        // x and y go as one 8-byte move and z with the zero fourth float as another: two stores a
+        // position rather than three.
         for (uint32_t i = 0; i < run; ++i)
         {
             const float* from = c + binding[i];
-            to[i] = math::_float3(from[0], from[1], from[2]);
+            const float zw[2] = {from[2], 0.0f};
+            unsigned char* slot = reinterpret_cast<unsigned char*>(&to[i]);
+            memcpy(slot, from, 8);
+            memcpy(slot + 8, zw, 8);
         }
         bool* flags = &outMask.m_PositionValues[0];
         for (uint32_t i = 0; i < run; ++i)
