@@ -222,8 +222,11 @@ void GenericBindingCallback(void* userData, void* sender, int eventType)
         if (constant->transformBindings[i].targetObject == object)
         {
             constant->transformPlaces[i].hierarchy = nullptr;
-            // Its hierarchy may go with it: the span is not kept past a destroyed bound transform.
+            // Its hierarchy may go with it: neither the span nor the one hierarchy is kept past a
+            // destroyed bound transform.
             constant->placesSpanHierarchy = nullptr;
+            constant->placesOneHierarchy = nullptr;
+            constant->placesLeadingBound = false;
         }
     ClearTransformHandlesOf(constant->transformBindings, constant->transformBindingsCount, object);
     ClearHandlesOf(constant->genericBindings, constant->genericBindingsCount, object);
@@ -896,13 +899,25 @@ const BoundTransformPlace* CurrentTransformPlaces(const AnimatorGenericBindingCo
     if (constant.transformPlacesVersion != version)
     {
         uint32_t leading = 0;
+        TransformHierarchy* one = nullptr;
+        bool several = false, leadingBound = true;
         for (uint32_t i = 0; i < constant.transformBindingsCount; ++i)
         {
             places[i] = PlaceOf(constant.transformBindings[i]);
             if (leading == i && places[i].bindType == kBindTransformPosition)
+            {
                 ++leading;
+                leadingBound = leadingBound && places[i].hierarchy != nullptr;
+            }
+            if (TransformHierarchy* at = places[i].hierarchy)
+            {
+                several = several || (one != nullptr && at != one);
+                one = at;
+            }
         }
         constant.placesLeadingPositions = leading;
+        constant.placesOneHierarchy = several ? nullptr : one;
+        constant.placesLeadingBound = leadingBound;
         constant.placesSpanHierarchy = FindTransformPlacesSpan(places, constant.transformBindingsCount, constant.placesSpanFirst, constant.placesSpanLast);
         constant.transformPlacesVersion = version;
         constant.placesExcluded = nullptr;
@@ -911,13 +926,49 @@ const BoundTransformPlace* CurrentTransformPlaces(const AnimatorGenericBindingCo
     return places;
 }
 
+// The leading run of positions over kept places when every place with a hierarchy is in `one`:
+// as the general loop, with that hierarchy's arrays read once. Stores through its byte arrays may
+// alias anything, so a loop going through each place's hierarchy reads the arrays again for every
+// position; out of line, the loop keeps all it reads in registers. Unless `checked`, every place
+// has a hierarchy and none is left out.
+template<bool checked>
+__attribute__((noinline)) void WriteLeadingPositionsInOneHierarchy(TransformHierarchy& one, const BoundTransformPlace* places, uint32_t run,
+                                                                   uint32_t skipped, const math::_float3* positionValues)
+{
+    math::trsX* const trs = one.localTRS;
+    const uint32_t* const subtreeSizes = one.deepChildCount;
+    uint8_t* const changedFlags = one.hasChangedFlag;
+    uint8_t* const pendingMasks = one.pendingChangeMask;
+    for (uint32_t i = 0; i < run; ++i)
+    {
+        const uint32_t index = places[i].index;
+        if (checked && (places[i].hierarchy == nullptr || index == skipped))
+            continue;
+        // As StoreLocalPosition (the w beside the position keeps its value), then the mark.
+        math::_float3& stored = trs[index].t;
+        const Vector3f& value = positionValues[i];
+        const bool changed = !(stored.x == value.x && stored.y == value.y && stored.z == value.z);
+        stored = value;
+        if (changed)
+        {
+            if (subtreeSizes[index] == 1)
+                changedFlags[index] = 1;
+            else
+                TransformInternal::Deprecated_SetTransformHasChanged(TransformAccess{&one, index}, true);
+            pendingMasks[index] |= kPositionChanged;
+        }
+    }
+}
+
 // The write over the places `placeOf(i)` gives (a place without a hierarchy writes nothing but
 // uses up its kind's value), leaving out the place `excluded`; the first `leading` places are
-// positions (no more than the places that are); `askFirst` asks for every transform's values
-// before the first is written.
+// positions (no more than the places that are); `one`, when not null, is the hierarchy of every
+// place that has one among the kept places `kept` (`leadingBound` when each leading position's
+// place has one); `askFirst` asks for every transform's values before the first is written.
 template<class PlaceOfBinding>
 void WriteTransformValues(uint32_t count, PlaceOfBinding placeOf, uint32_t leading, const BoundTransformPlace& excluded,
-                          const trelim::ValueArray& values, bool askFirst)
+                          TransformHierarchy* one, const BoundTransformPlace* kept, bool leadingBound, const trelim::ValueArray& values,
+                          bool askFirst)
 {
     // The value arrays and their counts are read once: the writes touch only the transforms'
     // hierarchies, but a change that reaches past one transform leaves the call out of line, after
@@ -946,7 +997,16 @@ void WriteTransformValues(uint32_t count, PlaceOfBinding placeOf, uint32_t leadi
     // apart and no count to keep. The rest (from the first other kind or the end of the positions'
     // values) goes through the loop that takes every kind.
     const uint32_t run = leading < positionCount ? leading : positionCount;
-    for (uint32_t i = 0; i < run; ++i)
+    if (one != nullptr)
+    {
+        // No node has the last index (indices lie below the capacity): nothing is left out then.
+        const uint32_t skipped = excludedHierarchy == one ? excludedIndex : UINT32_MAX;
+        if (leadingBound && skipped == UINT32_MAX)
+            WriteLeadingPositionsInOneHierarchy<false>(*one, kept, run, skipped, positionValues);
+        else
+            WriteLeadingPositionsInOneHierarchy<true>(*one, kept, run, skipped, positionValues);
+    }
+    for (uint32_t i = 0; one == nullptr && i < run; ++i)
     {
         // As SetLocalPositionWithoutNotification.
         const BoundTransformPlace at = placeOf(i);
@@ -1000,7 +1060,7 @@ void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& con
             constant.placesExcludedPlace = ExcludedPlace(bindings, count, excluded);
         }
         WriteTransformValues(count, [kept](uint32_t i) -> const BoundTransformPlace& { return kept[i]; }, constant.placesLeadingPositions,
-                             constant.placesExcludedPlace, values, version != constant.transformPlacesVersion);
+                             constant.placesExcludedPlace, constant.placesOneHierarchy, kept, constant.placesLeadingBound, values, version != constant.transformPlacesVersion);
     }
     else
     {
@@ -1008,7 +1068,7 @@ void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& con
         while (leading < count && bindings[leading].bindType == kBindTransformPosition)
             ++leading;
         WriteTransformValues(count, [bindings](uint32_t i) { return PlaceOf(bindings[i]); }, leading, ExcludedPlace(bindings, count, excluded),
-                             values, true);
+                             nullptr, nullptr, false, values, true);
     }
 }
 

@@ -119,6 +119,12 @@ struct AnimatorGenericBindingConstant
     mutable TransformHierarchy* placesSpanHierarchy = nullptr;
     mutable uint32_t placesSpanFirst = 0;
     mutable uint32_t placesSpanLast = 0;
+    // The hierarchy of every kept place that has one, however far apart their nodes lie; null when
+    // they lie in more than one, in none, or once any bound transform is destroyed. The write then
+    // reads that hierarchy's arrays once for the leading positions. Taken with the places.
+    mutable TransformHierarchy* placesOneHierarchy = nullptr;
+    // Whether every one of the leading positions' places has a hierarchy, taken with the places.
+    mutable bool placesLeadingBound = false;
     uint32_t transformChangedMask = 0;
     trelim::animation::ControllerBindingConstant* controllerBindingConstant = nullptr;
     bool allConstantsMatch = false;

@@ -3,6 +3,8 @@
 // destruction notices.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -547,8 +549,9 @@ TEST(TransformPlacesSpan, OneHierarchyNotTooSparseGivesTheRangeOfItsIndices)
     }
 }
 
-// The constant takes the span with its places, gives it up when a bound transform is destroyed
-// (its hierarchy may go with it) and takes it again with the places after a move.
+// The constant takes the span and the one hierarchy with its places, gives them up when a bound
+// transform is destroyed (its hierarchy may go with it) and takes them again with the places after
+// a move; the write after the destruction still lands on the bound transform left.
 TEST_F(BindingConstantsTest, ThePlacesSpanIsTakenWithThePlacesAndDroppedWithABoundTransform)
 {
     Transform& root = Arm();
@@ -562,6 +565,7 @@ TEST_F(BindingConstantsTest, ThePlacesSpanIsTakenWithThePlacesAndDroppedWithABou
     ASSERT_EQ(2u, values->m_PositionCount);
     SetGenericTransformPropertyValues(*bindings, *values, &root);
     EXPECT_EQ(arm.GetHierarchyInternal(), bindings->placesSpanHierarchy);
+    EXPECT_EQ(arm.GetHierarchyInternal(), bindings->placesOneHierarchy);
     EXPECT_EQ(std::min(arm.GetIndexInternal(), hand.GetIndexInternal()), (int)bindings->placesSpanFirst);
     EXPECT_EQ(std::max(arm.GetIndexInternal(), hand.GetIndexInternal()), (int)bindings->placesSpanLast);
 
@@ -569,12 +573,21 @@ TEST_F(BindingConstantsTest, ThePlacesSpanIsTakenWithThePlacesAndDroppedWithABou
     hand.SetParent(nullptr);
     SetGenericTransformPropertyValues(*bindings, *values, &root);
     EXPECT_EQ(nullptr, bindings->placesSpanHierarchy);
+    EXPECT_EQ(nullptr, bindings->placesOneHierarchy);
     hand.SetParent(&arm);
     SetGenericTransformPropertyValues(*bindings, *values, &root);
     EXPECT_EQ(arm.GetHierarchyInternal(), bindings->placesSpanHierarchy);
+    EXPECT_EQ(arm.GetHierarchyInternal(), bindings->placesOneHierarchy);
 
     DestroyObjectHighLevel(hand.GetGameObject());
     EXPECT_EQ(nullptr, bindings->placesSpanHierarchy);
+    EXPECT_EQ(nullptr, bindings->placesOneHierarchy);
+    values->m_PositionValues[0] = Vector3f(4, 5, 6);
+    values->m_PositionValues[1] = Vector3f(7, 8, 9);
+    arm.GetHierarchyInternal()->pendingChangeMask[arm.GetIndexInternal()] = 0;
+    SetGenericTransformPropertyValues(*bindings, *values, &root);
+    EXPECT_EQ(Vector3f(4, 5, 6), arm.GetLocalPosition());
+    EXPECT_EQ(kPositionChanged, arm.GetHierarchyInternal()->pendingChangeMask[arm.GetIndexInternal()]);
     DestroyAnimatorGenericBindings(bindings, m_Allocator);
     DestroyAnimationSetBindings(set, m_Allocator);
 }
@@ -585,7 +598,16 @@ TEST_F(BindingConstantsTest, ThePlacesSpanIsTakenWithThePlacesAndDroppedWithABou
 // a, b and c; a value is named by its kind and index, "-" where the field keeps its start value.
 // Each case runs with the bindings read and with places kept beside them (taken at the first
 // write, kept for the second, taken again after a transform's place moved), which must write the
-// same values with the same change marks.
+// same values with the same change marks, over three shapes: the nodes as roots of their own
+// trees, as siblings below one root and as a chain (whose written parents mark their subtrees as
+// changed). A write of the values the nodes already hold marks nothing. The excluded index 3 is a
+// transform no binding names (the shared root where there is one).
+enum WriteShape
+{
+    kThreeTrees,
+    kSiblings,
+    kChain
+};
 struct WriteBinding
 {
     int bindType;
@@ -616,7 +638,12 @@ TEST_F(BindingConstantsTest, TransformWritesTakeEachKindsValuesInBindingOrder)
         {"positions only", {{P, 1}, {P, 2}, {P, 0}}, 3, 0, 0, -1, {2, 0, 1}, {-1, -1, -1}, {-1, -1, -1}},
         {"a rotation right after the first position", {{P, 0}, {R, 1}, {P, 2}}, 2, 1, 0, -1, {0, -1, 1}, {-1, 0, -1}, {-1, -1, -1}},
         {"a scale right after the positions", {{P, 0}, {P, 1}, {S, 2}}, 2, 0, 1, -1, {0, 1, -1}, {-1, -1, -1}, {-1, -1, 0}},
+        {"positions only, a transform no binding names left out", {{P, 1}, {P, 2}, {P, 0}}, 3, 0, 0, 3, {2, 0, 1}, {-1, -1, -1}, {-1, -1, -1}},
+        {"positions only, one of them left out", {{P, 1}, {P, 2}, {P, 0}}, 3, 0, 0, 2, {2, 0, -1}, {-1, -1, -1}, {-1, -1, -1}},
+        {"positions only, one unbound", {{P, 1}, {P, -1}, {P, 0}, {P, 2}}, 4, 0, 0, -1, {2, 0, 3}, {-1, -1, -1}, {-1, -1, -1}},
+        {"positions, then rotations and scales", {{P, 0}, {P, 1}, {P, 2}, {R, 2}, {S, 0}}, 3, 1, 1, 3, {0, 1, 2}, {-1, -1, 0}, {0, -1, -1}},
     };
+    const char* const kShapeNames[] = {"three trees", "siblings below one root", "a chain"};
     const Vector3f kStartPosition(0, 0, 0), kStartScale(1, 1, 1);
     const Quaternionf kStartRotation(0, 0, 0, 1);
     const auto positionValue = [](int i) { return Vector3f(10.0f + (float)i, -1.0f, 2.0f * (float)i); };
@@ -624,87 +651,192 @@ TEST_F(BindingConstantsTest, TransformWritesTakeEachKindsValuesInBindingOrder)
     // Unit quaternions whose normalisation is exact.
     const Quaternionf kRotations[] = {Quaternionf(0, 0, 1, 0), Quaternionf(0, 1, 0, 0)};
     for (const WriteCase& c : cases)
+        for (const WriteShape shape : {kThreeTrees, kSiblings, kChain})
+            for (const bool keepPlaces : {false, true})
+            {
+                SCOPED_TRACE(c.name);
+                SCOPED_TRACE(kShapeNames[shape]);
+                SCOPED_TRACE(keepPlaces ? "places kept" : "bindings read");
+                Transform& top = Node("top", nullptr);
+                Transform* targets[3];
+                targets[0] = &Node("a", shape == kThreeTrees ? nullptr : &top);
+                targets[1] = &Node("b", shape == kThreeTrees ? nullptr : shape == kSiblings ? &top : targets[0]);
+                targets[2] = &Node("c", shape == kThreeTrees ? nullptr : shape == kSiblings ? &top : targets[1]);
+                Transform* const excluded = c.excluded == 3 ? &top : c.excluded >= 0 ? targets[c.excluded] : nullptr;
+                std::vector<BoundCurve> bindings(c.bindings.size());
+                for (size_t i = 0; i < bindings.size(); ++i)
+                {
+                    bindings[i].bindType = c.bindings[i].bindType;
+                    bindings[i].targetObject = c.bindings[i].target >= 0 ? targets[c.bindings[i].target] : nullptr;
+                }
+                AnimatorGenericBindingConstant constant;
+                constant.transformBindings = bindings.data();
+                constant.transformBindingsCount = (uint32_t)bindings.size();
+                std::vector<BoundTransformPlace> places(bindings.size(), BoundTransformPlace{nullptr, 0, 0});
+                if (keepPlaces)
+                    constant.transformPlaces = places.data();
+
+                // The values sit beside their array: its offsets reach them.
+                struct
+                {
+                    trelim::ValueArray values;
+                    math::_float3 positions[4];
+                    math::_float4 rotations[4];
+                    math::_float3 scales[4];
+                } block;
+                // Every slot holds a value of its own, past the counts too: a value read past its kind's
+                // count would show.
+                trelim::ValueArray& values = block.values;
+                for (int i = 0; i < 4; ++i)
+                {
+                    block.positions[i] = positionValue(i);
+                    block.rotations[i] = kRotations[i % 2];
+                    block.scales[i] = scaleValue(i);
+                }
+                values.m_PositionCount = c.positions;
+                values.m_PositionValues.Set(block.positions);
+                values.m_QuaternionCount = c.rotations;
+                values.m_QuaternionValues.Set(block.rotations);
+                values.m_ScaleCount = c.scales;
+                values.m_ScaleValues.Set(block.scales);
+
+                // Every value differs from the start value: each kind written marks its change.
+                const auto changesOf = [&](int t) {
+                    return (uint8_t)((c.position[t] >= 0 ? kPositionChanged : 0) | (c.rotation[t] >= 0 ? kRotationChanged : 0) |
+                                     (c.scale[t] >= 0 ? kScaleChanged : 0));
+                };
+                // A node counts as changed when it or a written node above it changed.
+                const auto changedAbove = [&](int t) {
+                    for (Transform* node = targets[t]; node != nullptr; node = node->GetParent())
+                        for (int other = 0; other < 3; ++other)
+                            if (node == targets[other] && changesOf(other) != 0)
+                                return true;
+                    return false;
+                };
+                const auto writeAndCheck = [&](const char* pass, bool fromStart) {
+                    SCOPED_TRACE(pass);
+                    for (Transform* target : targets)
+                    {
+                        if (fromStart)
+                        {
+                            target->SetLocalPosition(kStartPosition);
+                            target->SetLocalRotation(kStartRotation);
+                            target->SetLocalScale(kStartScale);
+                        }
+                        target->SetHasChangedDeprecated(false);
+                        target->GetHierarchyInternal()->pendingChangeMask[target->GetIndexInternal()] = 0;
+                    }
+                    top.GetHierarchyInternal()->pendingChangeMask[top.GetIndexInternal()] = 0;
+                    SetGenericTransformPropertyValues(constant, values, excluded);
+                    // No binding names the top node: an unbound or left-out binding writes nothing to it.
+                    EXPECT_EQ(kStartPosition, top.GetLocalPosition());
+                    EXPECT_EQ(0, top.GetHierarchyInternal()->pendingChangeMask[top.GetIndexInternal()]);
+                    for (int t = 0; t < 3; ++t)
+                    {
+                        SCOPED_TRACE(t);
+                        const uint8_t changes = fromStart ? changesOf(t) : 0;
+                        EXPECT_EQ(changes, targets[t]->GetHierarchyInternal()->pendingChangeMask[targets[t]->GetIndexInternal()]);
+                        EXPECT_EQ(fromStart && changedAbove(t), targets[t]->GetHasChangedDeprecated());
+                        EXPECT_EQ(c.position[t] >= 0 ? positionValue(c.position[t]) : kStartPosition, targets[t]->GetLocalPosition());
+                        EXPECT_EQ(c.scale[t] >= 0 ? scaleValue(c.scale[t]) : kStartScale, targets[t]->GetLocalScale());
+                        const Quaternionf expected = c.rotation[t] >= 0 ? kRotations[c.rotation[t]] : kStartRotation;
+                        const Quaternionf got = targets[t]->GetLocalRotation();
+                        EXPECT_EQ(expected.x, got.x);
+                        EXPECT_EQ(expected.y, got.y);
+                        EXPECT_EQ(expected.z, got.z);
+                        EXPECT_EQ(expected.w, got.w);
+                    }
+                };
+                writeAndCheck("first write", true);
+                const uint64_t taken = Transform::GetPlacementVersion();
+                writeAndCheck("second write", true);
+                writeAndCheck("the values held already", false);
+                EXPECT_EQ(taken, keepPlaces ? constant.transformPlacesVersion : taken);
+                // A target moved into another tree, or below another parent in its tree, takes another
+                // place: the places are taken again.
+                Transform& parent = Node("parent", shape == kThreeTrees ? nullptr : &top);
+                targets[1]->SetParent(&parent);
+                ASSERT_NE(taken, Transform::GetPlacementVersion());
+                writeAndCheck("after a place moved", true);
+                writeAndCheck("the values held already, after a place moved", false);
+                EXPECT_EQ(Transform::GetPlacementVersion(), keepPlaces ? constant.transformPlacesVersion : Transform::GetPlacementVersion());
+            }
+}
+// A position counts as changed when any of its three parts compares unequal: a part alone differing
+// marks it, -0 over 0 marks nothing (and is stored), NaN always marks. The same with the bindings
+// read and with places kept in one hierarchy, for a node and for a parent of another.
+struct PositionChangeCase
+{
+    const char* name;
+    Vector3f held, written;
+    bool marked;
+};
+
+TEST_F(BindingConstantsTest, APositionChangesWhenAnyPartComparesUnequal)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const PositionChangeCase cases[] = {
+        {"the same", Vector3f(1, 2, 3), Vector3f(1, 2, 3), false},
+        {"x alone", Vector3f(1, 2, 3), Vector3f(7, 2, 3), true},
+        {"y alone", Vector3f(1, 2, 3), Vector3f(1, 7, 3), true},
+        {"z alone", Vector3f(1, 2, 3), Vector3f(1, 2, 7), true},
+        {"-0 over 0", Vector3f(0, 0, 0), Vector3f(-0.0f, 0, -0.0f), false},
+        {"NaN over NaN", Vector3f(1, nan, 3), Vector3f(1, nan, 3), true},
+    };
+    for (const PositionChangeCase& c : cases)
         for (const bool keepPlaces : {false, true})
         {
             SCOPED_TRACE(c.name);
             SCOPED_TRACE(keepPlaces ? "places kept" : "bindings read");
-            Transform* targets[3] = {&Node("a", nullptr), &Node("b", nullptr), &Node("c", nullptr)};
-            std::vector<BoundCurve> bindings(c.bindings.size());
-            for (size_t i = 0; i < bindings.size(); ++i)
-            {
-                bindings[i].bindType = c.bindings[i].bindType;
-                bindings[i].targetObject = c.bindings[i].target >= 0 ? targets[c.bindings[i].target] : nullptr;
-            }
+            Transform& top = Node("top", nullptr);
+            Transform& parent = Node("parent", &top);
+            Transform& leaf = Node("leaf", &parent);
+            BoundCurve bindings[2];
+            bindings[0].bindType = kBindTransformPosition;
+            bindings[0].targetObject = &parent;
+            bindings[1].bindType = kBindTransformPosition;
+            bindings[1].targetObject = &leaf;
             AnimatorGenericBindingConstant constant;
-            constant.transformBindings = bindings.data();
-            constant.transformBindingsCount = (uint32_t)bindings.size();
-            std::vector<BoundTransformPlace> places(bindings.size(), BoundTransformPlace{nullptr, 0, 0});
+            constant.transformBindings = bindings;
+            constant.transformBindingsCount = 2;
+            BoundTransformPlace places[2] = {};
             if (keepPlaces)
-                constant.transformPlaces = places.data();
-
-            // The values sit beside their array: its offsets reach them.
+                constant.transformPlaces = places;
             struct
             {
                 trelim::ValueArray values;
-                math::_float3 positions[4];
-                math::_float4 rotations[4];
-                math::_float3 scales[4];
+                math::_float3 positions[2];
             } block;
-            // Every slot holds a value of its own, past the counts too: a value read past its kind's
-            // count would show.
-            trelim::ValueArray& values = block.values;
-            for (int i = 0; i < 4; ++i)
+            block.positions[0] = c.written;
+            block.positions[1] = c.written;
+            block.values.m_PositionCount = 2;
+            block.values.m_PositionValues.Set(block.positions);
+            // The places are taken at the first write; the second runs over the kept ones.
+            for (int pass = 0; pass < 2; ++pass)
             {
-                block.positions[i] = positionValue(i);
-                block.rotations[i] = kRotations[i % 2];
-                block.scales[i] = scaleValue(i);
-            }
-            values.m_PositionCount = c.positions;
-            values.m_PositionValues.Set(block.positions);
-            values.m_QuaternionCount = c.rotations;
-            values.m_QuaternionValues.Set(block.rotations);
-            values.m_ScaleCount = c.scales;
-            values.m_ScaleValues.Set(block.scales);
-
-            const auto writeAndCheck = [&](const char* pass) {
                 SCOPED_TRACE(pass);
-                for (Transform* target : targets)
+                for (Transform* node : {&parent, &leaf})
                 {
-                    target->SetLocalPosition(kStartPosition);
-                    target->SetLocalRotation(kStartRotation);
-                    target->SetLocalScale(kStartScale);
-                    target->SetHasChangedDeprecated(false);
-                    target->GetHierarchyInternal()->pendingChangeMask[target->GetIndexInternal()] = 0;
+                    node->SetLocalPosition(c.held);
+                    node->SetHasChangedDeprecated(false);
+                    node->GetHierarchyInternal()->pendingChangeMask[node->GetIndexInternal()] = 0;
                 }
-                SetGenericTransformPropertyValues(constant, values, c.excluded >= 0 ? targets[c.excluded] : nullptr);
-                for (int t = 0; t < 3; ++t)
+                SetGenericTransformPropertyValues(constant, block.values, &top);
+                for (Transform* node : {&parent, &leaf})
                 {
-                    SCOPED_TRACE(t);
-                    // Every value differs from the start value: each kind written marks its change.
-                    const uint8_t changes = (c.position[t] >= 0 ? kPositionChanged : 0) | (c.rotation[t] >= 0 ? kRotationChanged : 0) |
-                                            (c.scale[t] >= 0 ? kScaleChanged : 0);
-                    EXPECT_EQ(changes, targets[t]->GetHierarchyInternal()->pendingChangeMask[targets[t]->GetIndexInternal()]);
-                    EXPECT_EQ(changes != 0, targets[t]->GetHasChangedDeprecated());
-                    EXPECT_EQ(c.position[t] >= 0 ? positionValue(c.position[t]) : kStartPosition, targets[t]->GetLocalPosition());
-                    EXPECT_EQ(c.scale[t] >= 0 ? scaleValue(c.scale[t]) : kStartScale, targets[t]->GetLocalScale());
-                    const Quaternionf expected = c.rotation[t] >= 0 ? kRotations[c.rotation[t]] : kStartRotation;
-                    const Quaternionf got = targets[t]->GetLocalRotation();
-                    EXPECT_EQ(expected.x, got.x);
-                    EXPECT_EQ(expected.y, got.y);
-                    EXPECT_EQ(expected.z, got.z);
-                    EXPECT_EQ(expected.w, got.w);
+                    SCOPED_TRACE(node->GetName());
+                    EXPECT_EQ(c.marked ? kPositionChanged : 0, node->GetHierarchyInternal()->pendingChangeMask[node->GetIndexInternal()]);
+                    EXPECT_EQ(c.marked, node->GetHasChangedDeprecated());
+                    const Vector3f got = node->GetLocalPosition();
+                    EXPECT_EQ(std::signbit(c.written.x), std::signbit(got.x));
+                    EXPECT_EQ(std::signbit(c.written.z), std::signbit(got.z));
+                    EXPECT_EQ(std::isnan(c.written.y), std::isnan(got.y));
+                    if (!std::isnan(c.written.y))
+                    {
+                        EXPECT_EQ(c.written, got);
+                    }
                 }
-            };
-            writeAndCheck("first write");
-            const uint64_t taken = Transform::GetPlacementVersion();
-            writeAndCheck("second write");
-            EXPECT_EQ(taken, keepPlaces ? constant.transformPlacesVersion : taken);
-            // A target moved into another tree takes another place: the places are taken again.
-            Transform& parent = Node("parent", nullptr);
-            targets[1]->SetParent(&parent);
-            ASSERT_NE(taken, Transform::GetPlacementVersion());
-            writeAndCheck("after a place moved");
-            EXPECT_EQ(Transform::GetPlacementVersion(), keepPlaces ? constant.transformPlacesVersion : Transform::GetPlacementVersion());
+            }
         }
 }
 } // namespace BindingConstantsTestsSupport
