@@ -257,6 +257,86 @@ TEST_F(AnimationPlayableTest, LayerMixerStacksLayersAndEvaluatesALoneLayerAtAnyW
     EXPECT_FLOAT_EQ(5.0f, Evaluate(*layers));
 }
 
+// Writes its value into float 0, marked or left unmarked.
+class WriterPlayable : public AnimationPlayable
+{
+public:
+    void ProcessAnimation(const AnimationPlayableEvaluationConstant&, const AnimationPlayableEvaluationInput&,
+                          AnimationPlayableEvaluationOutput& output) override
+    {
+        output.nodeState->m_Values->m_FloatValues[0] = m_Value;
+        SetValueMask(output.nodeState->m_ValuesMask, false);
+        output.nodeState->m_ValuesMask->m_FloatValues[0] = m_Marks;
+    }
+    float m_Value = 0.0f;
+    bool m_Marks = true;
+};
+
+// A lone layer keeps each pass's values as the layer left them (before the end of the pass put the
+// defaults into the unmarked ones, and under the layer's mask), whether or not a node read them in
+// that pass. A node that starts to read them, a clip node without write defaults or a pose node
+// asked for a snapshot, gets the pass before's values, so the kept copy is taken on every pass.
+TEST_F(AnimationPlayableTest, LoneLayerKeepsEveryPassForAReaderThatAppearsOnTheNext)
+{
+    struct Pass
+    {
+        const char* name;
+        float value;      // the writer's
+        bool marks;       // whether the writer marks it
+        bool masked;      // whether the layer's mask leaves float 0 out
+        float weights[3]; // writer, the clip node without a clip, the pose node
+        bool clipWritesDefaults;
+        bool capture; // the pose node asked for a snapshot before the pass
+        float expected;
+    };
+    const Pass passes[] = {
+        {"writer", 2.0f, true, false, {1.0f, 0.0f, 0.0f}, true, false, 2.0f},
+        {"writer again, no reader", 3.0f, true, false, {1.0f, 0.0f, 0.0f}, true, false, 3.0f},
+        {"a reader appears", 0.0f, true, false, {0.0f, 1.0f, 0.0f}, false, false, 3.0f},
+        {"writer unmarked", 5.0f, false, false, {1.0f, 0.0f, 0.0f}, false, false, 7.0f},
+        {"reader after an unmarked pass", 0.0f, true, false, {0.0f, 1.0f, 0.0f}, false, false, 5.0f},
+        {"writer and reader at 0.3 and 0.7", 4.0f, true, false, {0.3f, 0.7f, 0.0f}, false, false, 0.3f * 4.0f + 0.7f * 5.0f},
+        {"the reader writes defaults", 0.0f, true, false, {0.0f, 1.0f, 0.0f}, true, false, 7.0f},
+        {"the reader reads again", 0.0f, true, false, {0.0f, 1.0f, 0.0f}, false, false, 0.3f * 4.0f + 0.7f * 5.0f},
+        {"writer under the layer's mask", 9.0f, true, true, {1.0f, 0.0f, 0.0f}, true, false, 7.0f},
+        {"reader after a masked pass", 0.0f, true, false, {0.0f, 1.0f, 0.0f}, false, false, 9.0f},
+        {"writer before a snapshot", 6.0f, true, false, {1.0f, 0.0f, 0.0f}, true, false, 6.0f},
+        {"snapshot asked for", 8.0f, true, false, {0.0f, 0.0f, 1.0f}, true, true, 6.0f},
+        {"snapshot replayed", 8.0f, true, false, {0.0f, 0.0f, 1.0f}, true, false, 6.0f},
+        {"reader after the replay", 0.0f, true, false, {0.0f, 1.0f, 0.0f}, false, false, 6.0f},
+    };
+    memory::TrelimAllocator maskAllocator(kMemAnimation);
+    ValueArrayMask* layerMask = CreateValueArrayMask(m_Layout, maskAllocator);
+    SetValueMask(layerMask, false);
+
+    AnimationLayerMixerPlayable* layers = Node<AnimationLayerMixerPlayable>();
+    AnimationMixerPlayable* mixer = Node<AnimationMixerPlayable>();
+    WriterPlayable* writer = Node<WriterPlayable>();
+    AnimationClipPlayable* reader = Node<AnimationClipPlayable>();
+    AnimationPosePlayable* pose = Node<AnimationPosePlayable>();
+    ASSERT_TRUE(Playable::Connect(mixer, layers, -1, -1));
+    ASSERT_TRUE(Playable::Connect(writer, mixer, -1, -1));
+    ASSERT_TRUE(Playable::Connect(reader, mixer, -1, -1));
+    ASSERT_TRUE(Playable::Connect(pose, mixer, -1, -1));
+    for (const Pass& pass : passes)
+    {
+        writer->m_Value = pass.value;
+        writer->m_Marks = pass.marks;
+        for (int i = 0; i < 3; ++i)
+            mixer->SetInputWeight(i, pass.weights[i]);
+        reader->m_WriteDefaults = pass.clipWritesDefaults;
+        layers->GetParameters(0).SetValueMask(pass.masked ? layerMask : nullptr);
+        if (pass.capture)
+        {
+            // As the controller does: the layer's kept state is handed to its nodes before the pass.
+            pose->m_MustCopy = true;
+            pose->PreProcessAnimation(m_Constant, layers->GetLayerNodeState(0));
+        }
+        EXPECT_FLOAT_EQ(pass.expected, Evaluate(*layers)) << pass.name;
+    }
+    DestroyValueArrayMask(layerMask, maskAllocator);
+}
+
 // The five masked parts with more floats than one word of flags (and a tail that overlaps it).
 const uint32_t kMaskedTypes[] = {kValueFloat, kValueFloat, kValueFloat, kValueFloat,      kValueFloat,  kValueFloat,
                                  kValueFloat, kValueFloat, kValueFloat, kValueFloat,      kValueFloat,  kValueInt,
