@@ -640,9 +640,6 @@ void AnimatorControllerPlayable::UpdateGraph(float deltaTime)
     for (uint32_t i = 0; i < workspace.boolValueFlagCount; ++i)
         workspace.boolValueFlags[i] = false;
 
-    // And the nodes' port lists, now that the nodes have come in.
-    for (const Playable* node : m_GraphNodeKeys)
-        __builtin_prefetch(&node->GetConnections());
     OstraEngine::Animation::AnimationSetBindings* bindings = controller->GetAnimationSetBindings();
     for (uint32_t s = 0; s < constant.m_StateMachineCount && s < m_StateMachineCount; ++s)
     {
