@@ -858,10 +858,11 @@ struct Clips
     ~Clips() { trelim::animation::SetBlendTreeClipConstantFunction(previous); }
 };
 
-struct Machine
+// A machine's records over one motion set, and its binding to a constant of the given states.
+struct BoundMachine
 {
     Parameters p;
-    Clips clips{p.allocator, {2.0f, 4.0f}};
+    Clips clips;
     StateMachineConstant* constant = nullptr;
     StateMachineMemory* memory = nullptr;
     StateMachineWorkspace* workspace = nullptr;
@@ -871,17 +872,11 @@ struct Machine
     StateMachineInput input;
     MotionGraph graph{1, 1};
 
-    // States 0 (clip 0, 2 s) and 1 (clip 1, 4 s); state 0 goes to 1 at exit time `exit`.
-    explicit Machine(float exit, float duration, bool fixed = false)
+    explicit BoundMachine(const std::vector<float>& clipLengths) : clips(p.allocator, clipLengths) {}
+    void Bind(StateConstant* const* states, uint32_t count, TransitionConstant* const* any = nullptr, uint32_t anyCount = 0,
+              SelectorStateConstant* const* selectors = nullptr, uint32_t selectorCount = 0)
     {
-        TransitionConstant* toWalk = CreateTransitionConstant(nullptr, 0, 1, duration, 0.0f, exit, true, fixed, kInterruptionNone, true,
-                                                              false, 0, 0, 0, p.allocator);
-        BlendTreeConstant* idleTree = trelim::animation::CreateBlendTreeConstant(0, p.allocator);
-        BlendTreeConstant* walkTree = trelim::animation::CreateBlendTreeConstant(1, p.allocator);
-        StateConstant* states[] = {
-            CreateStateConstant(&toWalk, 1, 1.0f, 0, true, true, false, 0, 0.0f, 0, &idleTree, 1, 100, 101, 102, 103, true, p.allocator),
-            CreateStateConstant(nullptr, 0, 1.0f, 0, false, true, false, 0, 0.0f, 0, &walkTree, 1, 200, 201, 202, 203, true, p.allocator)};
-        constant = CreateStateMachineConstant(states, 2, 0, nullptr, 0, nullptr, 0, 1, p.allocator);
+        constant = CreateStateMachineConstant(states, count, 0, any, anyCount, selectors, selectorCount, 1, p.allocator);
         memory = CreateStateMachineMemory(constant, p.allocator);
         workspace = CreateStateMachineWorkspace(constant, GetMaxBlendTreeNodeCount(constant), p.allocator);
         workspace->m_ValuesConstant = p.layout;
@@ -895,6 +890,23 @@ struct Machine
         input.m_GotoStateInfo = &request;
         input.m_BehaviourPlayer = &player;
         input.m_FirstEval = 1;
+    }
+};
+
+struct Machine : BoundMachine
+{
+
+    // States 0 (clip 0, 2 s) and 1 (clip 1, 4 s); state 0 goes to 1 at exit time `exit`.
+    explicit Machine(float exit, float duration, bool fixed = false) : BoundMachine({2.0f, 4.0f})
+    {
+        TransitionConstant* toWalk = CreateTransitionConstant(nullptr, 0, 1, duration, 0.0f, exit, true, fixed, kInterruptionNone, true,
+                                                              false, 0, 0, 0, p.allocator);
+        BlendTreeConstant* idleTree = trelim::animation::CreateBlendTreeConstant(0, p.allocator);
+        BlendTreeConstant* walkTree = trelim::animation::CreateBlendTreeConstant(1, p.allocator);
+        StateConstant* states[] = {
+            CreateStateConstant(&toWalk, 1, 1.0f, 0, true, true, false, 0, 0.0f, 0, &idleTree, 1, 100, 101, 102, 103, true, p.allocator),
+            CreateStateConstant(nullptr, 0, 1.0f, 0, false, true, false, 0, 0.0f, 0, &walkTree, 1, 200, 201, 202, 203, true, p.allocator)};
+        Bind(states, 2);
     }
     void Frame()
     {
@@ -1093,18 +1105,9 @@ namespace
 // A machine of up to three states over one motion set (states 0, 1, 2 play clips 0, 1, 2 and are
 // named 100, 200 and 300), with everything a frame leaves behind written out: the memory, the
 // output, every node of the graph, the behaviour calls, the trigger resets and the request.
-struct RecordedMachine
+struct RecordedMachine : BoundMachine
 {
-    Parameters p;
-    Clips clips{p.allocator, {2.0f, 4.0f, 3.0f}};
-    StateMachineConstant* constant = nullptr;
-    StateMachineMemory* memory = nullptr;
-    StateMachineWorkspace* workspace = nullptr;
-    StateMachineOutput* output = nullptr;
-    RecordingPlayer player;
-    GotoStateRequest request;
-    StateMachineInput input;
-    MotionGraph graph{1, 1};
+    RecordedMachine() : BoundMachine({2.0f, 4.0f, 3.0f}) {}
 
     StateConstant* State(uint32_t index, std::vector<TransitionConstant*> transitions)
     {
@@ -1118,24 +1121,6 @@ struct RecordedMachine
     {
         return CreateTransitionConstant(condition != nullptr ? &condition : nullptr, condition != nullptr ? 1 : 0, destination, duration,
                                         0.0f, exit, condition == nullptr, false, interruption, true, false, 0, 0, 0, p.allocator);
-    }
-    void Bind(StateConstant* const* states, uint32_t count, TransitionConstant* const* any = nullptr, uint32_t anyCount = 0,
-              SelectorStateConstant* const* selectors = nullptr, uint32_t selectorCount = 0)
-    {
-        constant = CreateStateMachineConstant(states, count, 0, any, anyCount, selectors, selectorCount, 1, p.allocator);
-        memory = CreateStateMachineMemory(constant, p.allocator);
-        workspace = CreateStateMachineWorkspace(constant, GetMaxBlendTreeNodeCount(constant), p.allocator);
-        workspace->m_ValuesConstant = p.layout;
-        workspace->m_TriggerResetFlags = p.resets;
-        workspace->m_TriggerResetFlagCount = 3;
-        output = CreateStateMachineOutput(constant, 0, p.allocator);
-        *output = graph.Output();
-        input.m_DeltaTime = 0.25f;
-        input.m_AnimationSet = clips.set;
-        input.m_Values = p.values;
-        input.m_GotoStateInfo = &request;
-        input.m_BehaviourPlayer = &player;
-        input.m_FirstEval = 1;
     }
     template<bool kEndIdleFrames>
     void Frame()
