@@ -22,6 +22,9 @@ struct TransitionConstant;
 class AnimationClipPlayable : public AnimationPlayable
 {
 public:
+    // Clips of up to this many curves sample into a block on the stack (1 KB).
+    static const uint32_t kStackCurves = 256;
+
     enum
     {
         kMessageEnter = 1,
@@ -98,11 +101,6 @@ private:
     const trelim::animation::ClipBindings* m_CountedBindings = nullptr;
     uint32_t m_CountedPositionCount = 0;
     uint32_t m_BoundPositions = 0;
-public:
-    // Clips of up to this many curves sample into a block on the stack (1 KB).
-    static const uint32_t kStackCurves = 256;
-
-private:
     // The sampled curve values of a clip of more than kStackCurves curves, kept from frame to frame
     // (the curves the sampling leaves zeroed before each) for `m_ClipOutputCount` curves.
     trelim::animation::ClipOutput* m_ClipOutput = nullptr;

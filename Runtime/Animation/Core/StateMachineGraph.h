@@ -429,7 +429,7 @@ void StartState(const StateMachineConstant& constant, const StateMachineInput& i
 }
 
 // `kEndIdleFrames` false runs every frame through the transition lists' pass even when it can do
-// nothing, the frame as it was before that end was added; the tests hold the two side by side.
+// nothing: the reference the tests hold the early end against.
 template<class View, bool kEndIdleFrames = true>
 void EvaluateStateMachine(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
                           StateMachineMemory& memory, StateMachineWorkspace& workspace)
