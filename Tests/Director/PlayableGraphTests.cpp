@@ -562,6 +562,228 @@ TEST_F(PlayableGraphTest, AProcessingCallbackKeepsItsJobsWhenTheStageChangesInsi
     EXPECT_EQ((std::vector<std::string>{"new PrepareFrame 1", "new ProcessFrame 1"}), Calls());
 }
 
+// A player whose jobs go to two processing groups of stage 4 (a third when asked), each callback
+// walking its jobs the way the engine's callbacks do (size read again after every job) and running
+// the case's change of the stage before the job it is set for.
+struct GroupStep
+{
+    char callback;  // 'A', 'B' or 'C'
+    int depth;      // 0 for the stage's own run, 1 inside a run made from a callback
+    size_t index;   // the job before which the change runs
+    void (*change)();
+};
+struct GroupWalk
+{
+    static constexpr DirectorStage kStage = kDirectorStagePreLateUpdatePostAnimation;
+    static std::vector<std::pair<PlayableController*, std::string>>& Names()
+    {
+        static std::vector<std::pair<PlayableController*, std::string>> names;
+        return names;
+    }
+    static std::vector<std::string>& Seen()
+    {
+        static std::vector<std::string> seen;
+        return seen;
+    }
+    static std::string Name(const PlayableController* controller)
+    {
+        for (const auto& entry : Names())
+            if (entry.first == controller)
+                return entry.second;
+        return "?";
+    }
+    static std::string Jobs(const DirectorJobArray& jobs)
+    {
+        std::string text;
+        for (const DirectorJob& job : jobs)
+            text += " " + Name(job.controller);
+        return text;
+    }
+    static bool SameJob(const DirectorJob& a, const DirectorJob& b)
+    {
+        return a.controller == b.controller && a.player == b.player && a.outputIndex == b.outputIndex &&
+               a.root == b.root && a.topologyHash == b.topologyHash && a.preparedStamp == b.preparedStamp;
+    }
+    static void Walk(char callback, const DirectorJobArray& jobs)
+    {
+        static int s_Depth = 0;
+        const int depth = s_Depth++;
+        const std::vector<DirectorJob> atStart(jobs.begin(), jobs.end());
+        std::string walked;
+        for (size_t i = 0; i < jobs.size(); ++i)
+        {
+            for (GroupStep& step : Steps())
+                if (step.change != nullptr && step.callback == callback && step.depth == depth && step.index == i)
+                {
+                    void (*change)() = step.change;
+                    step.change = nullptr;
+                    change();
+                }
+            walked += " " + Name(jobs[i].controller);
+        }
+        const bool kept = atStart.size() == jobs.size() &&
+                          std::equal(atStart.begin(), atStart.end(), jobs.begin(), &GroupWalk::SameJob);
+        Seen().push_back(std::string(1, callback) + "@" + std::to_string(depth) + ":" + walked +
+                         (kept ? "" : " (changed under the walk)") +
+                         (jobs.get_memory_label() == kMemDirector ? "" : " (label)"));
+        --s_Depth;
+    }
+    static void A(DirectorJobArray& jobs) { Walk('A', jobs); }
+    static void B(DirectorJobArray& jobs) { Walk('B', jobs); }
+    static void C(DirectorJobArray& jobs) { Walk('C', jobs); }
+    static std::vector<GroupStep>& Steps()
+    {
+        static std::vector<GroupStep> steps;
+        return steps;
+    }
+    static std::vector<std::string> Groups()
+    {
+        std::vector<std::string> groups;
+        for (const ProcessFrameJobGroup& group : GetDirectorManager().GetProcessGroups(kStage))
+            groups.push_back(std::string(1, group.callback == &A ? 'A' : group.callback == &B ? 'B' : 'C') + ":" +
+                             Jobs(group.jobs));
+        return groups;
+    }
+};
+
+class GroupPlayer : public TestPlayer
+{
+public:
+    void GetStages(dynamic_array<StageDesc>& descs) override
+    {
+        descs.push_back(StageDesc{&GroupWalk::A, GroupWalk::kStage});
+        descs.push_back(StageDesc{&GroupWalk::B, GroupWalk::kStage});
+        if (m_Third)
+            descs.push_back(StageDesc{&GroupWalk::C, GroupWalk::kStage});
+    }
+    bool m_Third = false;
+};
+
+// What each processing callback walks is its group's jobs as they were when it was called, whatever
+// the callback does to the stage meanwhile: a controller taken out at once (itself, an earlier or a
+// later one, every one), a controller added (by a run of the stage inside the callback, or directly
+// once that run is over), a new group, the stage run again, one stopped and freed by that run. The
+// groups after the stage hold every change, and the next run walks them.
+TEST_F(PlayableGraphTest, EachProcessingCallbackWalksItsGroupAsItWasWhenCalled)
+{
+    static std::vector<GroupPlayer*> s_Players;
+    static decltype(this) s_Test;
+    s_Test = this;
+    struct WalkCase
+    {
+        const char* name;
+        std::vector<GroupStep> steps;
+        std::vector<std::string> seen;
+        std::vector<std::string> groups; // after the stage
+    };
+    void (*const leave0)() = [] { s_Players[0]->GetController()->SetTimeUpdateMode(kDirectorUpdateModeManual); };
+    void (*const leave1)() = [] { s_Players[1]->GetController()->SetTimeUpdateMode(kDirectorUpdateModeManual); };
+    void (*const leave2)() = [] { s_Players[2]->GetController()->SetTimeUpdateMode(kDirectorUpdateModeManual); };
+    void (*const leaveAll)() = [] {
+        for (GroupPlayer* player : s_Players)
+            if (player->GetController() != nullptr)
+                player->GetController()->SetTimeUpdateMode(kDirectorUpdateModeManual);
+    };
+    void (*const nest)() = [] { GetDirectorManager().ExecuteStage(GroupWalk::kStage); };
+    void (*const leave2ThenNest)() = [] {
+        s_Players[2]->GetController()->SetTimeUpdateMode(kDirectorUpdateModeManual);
+        GetDirectorManager().ExecuteStage(GroupWalk::kStage);
+    };
+    void (*const stop1ThenNest)() = [] {
+        s_Players[1]->Stop();
+        GetDirectorManager().ExecuteStage(GroupWalk::kStage);
+    };
+    static void (*s_Add)(bool third);
+    s_Add = [](bool third) {
+        GroupPlayer* player = OSTRA_NEW(GroupPlayer, kMemBaseObject)();
+        s_Test->m_Players.push_back(player);
+        player->m_Third = third;
+        player->m_Stage = kDirectorStageUpdate;
+        player->Play(s_Test->Node("added"), nullptr);
+        GroupWalk::Names().push_back({player->GetController(), third ? "n3" : "n"});
+        s_Players.push_back(player);
+    };
+    void (*const addThenNest)() = [] {
+        s_Add(false);
+        GetDirectorManager().ExecuteStage(GroupWalk::kStage);
+    };
+    void (*const addThirdThenNest)() = [] {
+        s_Add(true);
+        GetDirectorManager().ExecuteStage(GroupWalk::kStage);
+    };
+    void (*const nestThenAdd)() = [] {
+        GetDirectorManager().ExecuteStage(GroupWalk::kStage);
+        s_Add(false);
+    };
+    const WalkCase cases[] = {
+        {"nothing changes", {}, {"A@0: c0 c1 c2 c3", "B@0: c0 c1 c2 c3"}, {"A: c0 c1 c2 c3", "B: c0 c1 c2 c3"}},
+        {"the walked job's own controller leaves", {{'A', 0, 1, leave1}},
+         {"A@0: c0 c1 c2 c3", "B@0: c0 c3 c2"}, {"A: c0 c3 c2", "B: c0 c3 c2"}},
+        {"a later controller leaves", {{'A', 0, 0, leave2}},
+         {"A@0: c0 c1 c2 c3", "B@0: c0 c1 c3"}, {"A: c0 c1 c3", "B: c0 c1 c3"}},
+        {"an earlier controller leaves", {{'B', 0, 3, leave0}},
+         {"A@0: c0 c1 c2 c3", "B@0: c0 c1 c2 c3"}, {"A: c3 c1 c2", "B: c3 c1 c2"}},
+        {"every controller leaves, emptying both groups", {{'A', 0, 2, leaveAll}},
+         {"A@0: c0 c1 c2 c3", "B@0:"}, {"A:", "B:"}},
+        {"the stage runs again inside the callback", {{'A', 0, 1, nest}},
+         {"A@1: c0 c1 c2 c3", "B@1: c0 c1 c2 c3", "A@0: c0 c1 c2 c3", "B@0: c0 c1 c2 c3"},
+         {"A: c0 c1 c2 c3", "B: c0 c1 c2 c3"}},
+        {"a controller leaves, then the stage runs again", {{'A', 0, 1, leave2ThenNest}},
+         {"A@1: c0 c1 c3", "B@1: c0 c1 c3", "A@0: c0 c1 c2 c3", "B@0: c0 c1 c3"}, {"A: c0 c1 c3", "B: c0 c1 c3"}},
+        {"a controller leaves inside the inner run", {{'A', 0, 0, nest}, {'A', 1, 1, leave0}},
+         {"A@1: c0 c1 c2 c3", "B@1: c3 c1 c2", "A@0: c0 c1 c2 c3", "B@0: c3 c1 c2"}, {"A: c3 c1 c2", "B: c3 c1 c2"}},
+        {"one stopped is freed by the inner run", {{'B', 0, 2, stop1ThenNest}},
+         {"A@0: c0 c1 c2 c3", "A@1: c0 c3 c2", "B@1: c0 c3 c2", "B@0: c0 c1 c2 c3"}, {"A: c0 c3 c2", "B: c0 c3 c2"}},
+        {"one added, taken up by the inner run", {{'A', 0, 3, addThenNest}},
+         {"A@1: c0 c1 c2 c3 n", "B@1: c0 c1 c2 c3 n", "A@0: c0 c1 c2 c3", "B@0: c0 c1 c2 c3 n"},
+         {"A: c0 c1 c2 c3 n", "B: c0 c1 c2 c3 n"}},
+        {"one added directly once the inner run is over", {{'B', 0, 0, nestThenAdd}},
+         {"A@0: c0 c1 c2 c3", "A@1: c0 c1 c2 c3", "B@1: c0 c1 c2 c3", "B@0: c0 c1 c2 c3"},
+         {"A: c0 c1 c2 c3 n", "B: c0 c1 c2 c3 n"}},
+        {"one added with a group of its own", {{'A', 0, 1, addThirdThenNest}},
+         {"A@1: c0 c1 c2 c3 n3", "B@1: c0 c1 c2 c3 n3", "C@1: n3", "A@0: c0 c1 c2 c3", "B@0: c0 c1 c2 c3 n3",
+          "C@0: n3"},
+         {"A: c0 c1 c2 c3 n3", "B: c0 c1 c2 c3 n3", "C: n3"}},
+    };
+    for (const WalkCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        s_Players.clear();
+        GroupWalk::Names().clear();
+        for (int k = 0; k < 4; ++k)
+        {
+            GroupPlayer* player = OSTRA_NEW(GroupPlayer, kMemBaseObject)();
+            m_Players.push_back(player);
+            player->Play(Node("walked"), nullptr);
+            GroupWalk::Names().push_back({player->GetController(), "c" + std::to_string(k)});
+            s_Players.push_back(player);
+        }
+        GroupWalk::Steps() = c.steps;
+        GroupWalk::Seen().clear();
+        GetDirectorManager().ExecuteStage(GroupWalk::kStage);
+        EXPECT_EQ(c.seen, GroupWalk::Seen());
+        for (const GroupStep& step : GroupWalk::Steps())
+            EXPECT_EQ(nullptr, step.change) << "a change did not run";
+        EXPECT_EQ(c.groups, GroupWalk::Groups());
+
+        // The next run walks the groups the stage left.
+        GroupWalk::Seen().clear();
+        GetDirectorManager().ExecuteStage(GroupWalk::kStage);
+        std::vector<std::string> again;
+        for (const std::string& group : GroupWalk::Groups())
+            again.push_back(group.substr(0, 1) + "@0" + group.substr(1));
+        EXPECT_EQ(again, GroupWalk::Seen());
+
+        for (GroupPlayer* player : s_Players)
+            player->Stop();
+        // The stops are taken up here, so the next case starts with empty groups (a group stays
+        // once made, so the case that makes the third one comes last).
+        GetDirectorManager().ExecuteStage(GroupWalk::kStage);
+        for (const std::string& group : GroupWalk::Groups())
+            ASSERT_EQ(':', group.back()) << group;
+    }
+}
+
 // A main-thread graph's preparation may take a controller out of the stage at once (manual mode):
 // every other graph of the stage is still prepared once, none twice, and the topology change of one
 // graph is never reported on another's player.
