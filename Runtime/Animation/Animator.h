@@ -325,8 +325,8 @@ public:
     void WarningStringIfLoggingActive(const std::string& text) const { WarningStringIfLoggingActive(text.c_str()); }
 
     // ---- Update passes.
-    static void BatchedFKPass(DirectorJobArray& jobs);
-    static void BatchedIKPass(DirectorJobArray& jobs);
+    static void BatchedFKPass(const DirectorJobArray& jobs);
+    static void BatchedIKPass(const DirectorJobArray& jobs);
     static void UpdateAvatars(const DirectorJobArray& jobs, bool forward, bool ikAndWrite, bool force);
     static void ReleasePassLists();
     void UpdateWithDelta(float dt);

@@ -174,12 +174,12 @@ void Animator::ReleasePassLists()
     std::swap(s_OutermostPassLists, empty);
 }
 
-void Animator::BatchedFKPass(DirectorJobArray& jobs)
+void Animator::BatchedFKPass(const DirectorJobArray& jobs)
 {
     UpdateAvatars(jobs, true, false, false);
 }
 
-void Animator::BatchedIKPass(DirectorJobArray& jobs)
+void Animator::BatchedIKPass(const DirectorJobArray& jobs)
 {
     UpdateAvatars(jobs, false, true, false);
 }

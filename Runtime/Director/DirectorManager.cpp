@@ -484,8 +484,6 @@ DirectorManager::DirectorManager() : m_AdvanceJobs(kMemDirector), m_FixedAdvance
     {
         m_MultithreadedPrepareJobs[s].set_memory_label(kMemDirector);
         m_MainThreadPrepareJobs[s].set_memory_label(kMemDirector);
-        m_ProcessJobsCopy[s].set_memory_label(kMemDirector);
-        m_ProcessJobsCopyInUse[s] = false;
     }
     InitializeClass();
 }
@@ -601,6 +599,20 @@ void DirectorManager::ScheduleForRemoval(PlayableController* controller)
     PushPending(m_PlayableControllersScheduledForRemoval, m_PendingRemovals, controller);
 }
 
+namespace
+{
+// Before an edit of a group a callback is walking: the walked storage goes to the walking stage,
+// which keeps it until the callback returns, and the group goes on with a copy of its own.
+void CopyWalkedJobsBeforeEdit(ProcessFrameJobGroup& group)
+{
+    if (group.walkedStorage == nullptr)
+        return;
+    group.walkedStorage->swap(group.jobs);
+    group.jobs.assign(group.walkedStorage->begin(), group.walkedStorage->end());
+    group.walkedStorage = nullptr;
+}
+} // namespace
+
 void DirectorManager::AddToManager(PlayableController* controller)
 {
     AdvanceTimeJob advance = {controller};
@@ -640,6 +652,7 @@ void DirectorManager::AddToManager(PlayableController* controller)
                 group->jobs.set_memory_label(kMemDirector);
             }
             DirectorJob processJob = {controller, players[i], job.outputIndex, job.root, 0};
+            CopyWalkedJobsBeforeEdit(*group);
             group->jobs.push_back(processJob);
         }
     }
@@ -678,7 +691,14 @@ void DirectorManager::RemoveControllerFromArray(DirectorJobArray& jobs, Playable
 void DirectorManager::RemoveControllerFromArray(std::vector<ProcessFrameJobGroup>& groups, PlayableController* controller)
 {
     for (ProcessFrameJobGroup& group : groups)
+    {
+        // A walked group is copied only when the controller is in it.
+        if (group.walkedStorage != nullptr &&
+            std::none_of(group.jobs.begin(), group.jobs.end(), [controller](const DirectorJob& job) { return job.controller == controller; }))
+            continue;
+        CopyWalkedJobsBeforeEdit(group);
         RemoveControllerFromArray(group.jobs, controller);
+    }
 }
 
 void DirectorManager::RemoveFromManager(PlayableController* controller)
@@ -904,21 +924,24 @@ void DirectorManager::ExecuteStage(DirectorStage stage)
         i = m_PrepareJobRemovals == removals ? i + 1 : 0;
     }
     SyncFence(fence);
+    // Each callback walks its group's own storage through a view. A script in it may stop a
+    // controller, and a stage run inside it may add one or a group (the vector may move, the
+    // storage does not): such an edit moves the walked storage into `walked` and changes a copy,
+    // so the callback's jobs stay as they were when it was called. A stage run inside it that
+    // walks the same unedited group shares the storage and leaves `walked` to the outer run.
     std::vector<ProcessFrameJobGroup>& groups = m_ProcessGroups[stage];
     for (size_t g = 0; g < groups.size(); ++g)
     {
-        // The callback gets a copy: a script may stop a controller in it, which edits the groups.
-        if (m_ProcessJobsCopyInUse[stage])
-        {
-            DirectorJobArray jobs(groups[g].jobs);
-            groups[g].callback(jobs);
-            continue;
-        }
-        DirectorJobArray& jobs = m_ProcessJobsCopy[stage];
-        jobs.assign(groups[g].jobs.begin(), groups[g].jobs.end());
-        m_ProcessJobsCopyInUse[stage] = true;
-        groups[g].callback(jobs);
-        m_ProcessJobsCopyInUse[stage] = false;
+        DirectorJobArray& own = groups[g].jobs;
+        DirectorJobArray walked(own.get_memory_label());
+        DirectorJobArray view(own.get_memory_label());
+        view.assign_external(own.begin(), own.end());
+        const bool lends = groups[g].walkedStorage == nullptr;
+        if (lends)
+            groups[g].walkedStorage = &walked;
+        groups[g].callback(view);
+        if (lends)
+            groups[g].walkedStorage = nullptr;
     }
     m_InStage = false;
 }

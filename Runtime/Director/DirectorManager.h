@@ -131,7 +131,8 @@ struct DirectorJob
     uint32_t preparedStamp = 0;
 };
 typedef dynamic_array<DirectorJob> DirectorJobArray;
-typedef void (*DirectorStageCallback)(DirectorJobArray& jobs);
+// A processing callback reads its group's own jobs (see ExecuteStage): it never writes them.
+typedef void (*DirectorStageCallback)(const DirectorJobArray& jobs);
 
 struct StageDesc
 {
@@ -143,6 +144,9 @@ struct ProcessFrameJobGroup
 {
     DirectorStageCallback callback;
     DirectorJobArray jobs;
+    // Set while a callback walks `jobs` in place: an edit of the group then first moves the walked
+    // storage here and works on a copy of it (the walking stage frees it when its callback returns).
+    DirectorJobArray* walkedStorage = nullptr;
 };
 
 struct AdvanceTimeJob
@@ -296,11 +300,6 @@ private:
     DirectorJobArray m_MultithreadedPrepareJobs[kDirectorStageCount];
     DirectorJobArray m_MainThreadPrepareJobs[kDirectorStageCount];
     std::vector<ProcessFrameJobGroup> m_ProcessGroups[kDirectorStageCount];
-    // What a stage's processing callback is handed: a copy of its group's jobs, made again for each
-    // callback into the same storage, so that a frame allocates nothing. A stage run again from
-    // inside one of its own callbacks copies into an array of its own (the outer copy is in use).
-    DirectorJobArray m_ProcessJobsCopy[kDirectorStageCount];
-    bool m_ProcessJobsCopyInUse[kDirectorStageCount];
     // Moves whenever a controller leaves the prepare arrays; each stage run takes a new stamp.
     uint32_t m_PrepareJobRemovals = 0;
     uint32_t m_PrepareStamp = 0;

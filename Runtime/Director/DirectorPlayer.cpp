@@ -63,11 +63,11 @@ void DirectorPlayer::SetPrepareStage()
         m_Controller->SetPrepareStage(kDirectorStageUpdate);
 }
 
-void DirectorPlayer::OnProcessStage(DirectorJobArray& jobs)
+void DirectorPlayer::OnProcessStage(const DirectorJobArray& jobs)
 {
     for (size_t i = 0; i < jobs.size(); ++i)
     {
-        DirectorJob& job = jobs[i];
+        const DirectorJob& job = jobs[i];
         RecursivePlayableTraverser traverser(&RecursivePlayableTraverser::ProcessVisitor, false, false);
         traverser.Traverse(job.controller->GetFrameData(), job.root, nullptr, job.player, job.outputIndex, nullptr, 1.0f);
     }

@@ -35,7 +35,7 @@ public:
 
     PlayableController* GetController() const { return m_Controller; }
     // Runs the Process traversal of every job (the stage 2 callback of the base player).
-    static void OnProcessStage(DirectorJobArray& jobs);
+    static void OnProcessStage(const DirectorJobArray& jobs);
 
 protected:
     PlayableController* m_Controller;

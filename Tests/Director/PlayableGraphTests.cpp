@@ -628,9 +628,9 @@ struct GroupWalk
                          (jobs.get_memory_label() == kMemDirector ? "" : " (label)"));
         --s_Depth;
     }
-    static void A(DirectorJobArray& jobs) { Walk('A', jobs); }
-    static void B(DirectorJobArray& jobs) { Walk('B', jobs); }
-    static void C(DirectorJobArray& jobs) { Walk('C', jobs); }
+    static void A(const DirectorJobArray& jobs) { Walk('A', jobs); }
+    static void B(const DirectorJobArray& jobs) { Walk('B', jobs); }
+    static void C(const DirectorJobArray& jobs) { Walk('C', jobs); }
     static std::vector<GroupStep>& Steps()
     {
         static std::vector<GroupStep> steps;
@@ -711,6 +711,10 @@ TEST_F(PlayableGraphTest, EachProcessingCallbackWalksItsGroupAsItWasWhenCalled)
         s_Add(true);
         GetDirectorManager().ExecuteStage(GroupWalk::kStage);
     };
+    void (*const nestThenLeave0)() = [] {
+        GetDirectorManager().ExecuteStage(GroupWalk::kStage);
+        s_Players[0]->GetController()->SetTimeUpdateMode(kDirectorUpdateModeManual);
+    };
     void (*const nestThenAdd)() = [] {
         GetDirectorManager().ExecuteStage(GroupWalk::kStage);
         s_Add(false);
@@ -732,6 +736,8 @@ TEST_F(PlayableGraphTest, EachProcessingCallbackWalksItsGroupAsItWasWhenCalled)
          {"A@1: c0 c1 c3", "B@1: c0 c1 c3", "A@0: c0 c1 c2 c3", "B@0: c0 c1 c3"}, {"A: c0 c1 c3", "B: c0 c1 c3"}},
         {"a controller leaves inside the inner run", {{'A', 0, 0, nest}, {'A', 1, 1, leave0}},
          {"A@1: c0 c1 c2 c3", "B@1: c3 c1 c2", "A@0: c0 c1 c2 c3", "B@0: c3 c1 c2"}, {"A: c3 c1 c2", "B: c3 c1 c2"}},
+        {"a controller leaves once the inner run is over", {{'A', 0, 1, nestThenLeave0}},
+         {"A@1: c0 c1 c2 c3", "B@1: c0 c1 c2 c3", "A@0: c0 c1 c2 c3", "B@0: c3 c1 c2"}, {"A: c3 c1 c2", "B: c3 c1 c2"}},
         {"one stopped is freed by the inner run", {{'B', 0, 2, stop1ThenNest}},
          {"A@0: c0 c1 c2 c3", "A@1: c0 c3 c2", "B@1: c0 c3 c2", "B@0: c0 c1 c2 c3"}, {"A: c0 c3 c2", "B: c0 c3 c2"}},
         {"one added, taken up by the inner run", {{'A', 0, 3, addThenNest}},
