@@ -682,7 +682,12 @@ AnimatorGenericBindingConstant* CreateAnimatorGenericBindings(const AnimationSet
     constant->transformBindingsCount = used;
     constant->transformBindings = MakeHandles(used, allocator);
     if (used > 0 && constant->transformBindings != nullptr)
+    {
         constant->transformPlaces = trelim::memory::ConstructArray<BoundTransformPlace>(allocator, used, BoundTransformPlace{nullptr, 0, 0});
+        // The indices start a line of their own: 16 a line.
+        if (constant->transformPlaces != nullptr)
+            constant->transformPlaceIndices = trelim::memory::ConstructArray<uint32_t>(allocator, used, kNoPlaceIndex, 64);
+    }
     if (constant->transformBindings != nullptr)
         ForEachTransformBindingKind(set, used, [&](uint32_t i, int32_t index, int32_t trelim::animation::SkeletonTQSMap::*slot) {
             const uint32_t type = set.transformBindings[i].bindType;
@@ -796,6 +801,7 @@ void DestroyAnimatorGenericBindings(AnimatorGenericBindingConstant* constant, tr
     trelim::animation::DestroyControllerBindingConstant(constant->controllerBindingConstant, allocator);
     allocator.Deallocate(constant->transformBindings);
     allocator.Deallocate(constant->transformPlaces);
+    allocator.Deallocate(constant->transformPlaceIndices);
     allocator.Deallocate(constant->genericBindings);
     allocator.Deallocate(constant->genericPPtrBindings);
     allocator.Deallocate(constant->exposedTransformScaleFlags);
@@ -917,6 +923,10 @@ const BoundTransformPlace* CurrentTransformPlaces(const AnimatorGenericBindingCo
         }
         constant.placesLeadingPositions = leading;
         constant.placesOneHierarchy = several ? nullptr : one;
+        // Only the one hierarchy's write reads them: with none they are left as they were.
+        if (uint32_t* const indices = constant.transformPlaceIndices; indices != nullptr && !several && one != nullptr)
+            for (uint32_t i = 0; i < leading; ++i)
+                indices[i] = places[i].hierarchy != nullptr ? places[i].index : kNoPlaceIndex;
         constant.placesLeadingBound = leadingBound;
         constant.placesSpanHierarchy = FindTransformPlacesSpan(places, constant.transformBindingsCount, constant.placesSpanFirst, constant.placesSpanLast);
         constant.transformPlacesVersion = version;
@@ -926,13 +936,13 @@ const BoundTransformPlace* CurrentTransformPlaces(const AnimatorGenericBindingCo
     return places;
 }
 
-// The leading run of positions over kept places when every place with a hierarchy is in `one`:
-// as the general loop, with that hierarchy's arrays read once. Stores through its byte arrays may
-// alias anything, so a loop going through each place's hierarchy reads the arrays again for every
-// position; out of line, the loop keeps all it reads in registers. Unless `checked`, every place
-// has a hierarchy and none is left out.
+// The leading run of positions over the kept indices of their places when every place with a
+// hierarchy is in `one`: as the general loop, with that hierarchy's arrays read once. Stores
+// through its byte arrays may alias anything, so a loop going through each place's hierarchy
+// reads the arrays again for every position; out of line, the loop keeps all it reads in
+// registers. Unless `checked`, every place has a hierarchy and none is left out.
 template<bool checked>
-__attribute__((noinline)) void WriteLeadingPositionsInOneHierarchy(TransformHierarchy& one, const BoundTransformPlace* places, uint32_t run,
+__attribute__((noinline)) void WriteLeadingPositionsInOneHierarchy(TransformHierarchy& one, const uint32_t* indices, uint32_t run,
                                                                    uint32_t skipped, const math::_float3* positionValues)
 {
     math::trsX* const trs = one.localTRS;
@@ -941,8 +951,8 @@ __attribute__((noinline)) void WriteLeadingPositionsInOneHierarchy(TransformHier
     uint8_t* const pendingMasks = one.pendingChangeMask;
     for (uint32_t i = 0; i < run; ++i)
     {
-        const uint32_t index = places[i].index;
-        if (checked && (places[i].hierarchy == nullptr || index == skipped))
+        const uint32_t index = indices[i];
+        if (checked && (index == kNoPlaceIndex || index == skipped))
             continue;
         // As StoreLocalPosition (the w beside the position keeps its value), then the mark.
         math::_float3& stored = trs[index].t;
@@ -963,11 +973,12 @@ __attribute__((noinline)) void WriteLeadingPositionsInOneHierarchy(TransformHier
 // The write over the places `placeOf(i)` gives (a place without a hierarchy writes nothing but
 // uses up its kind's value), leaving out the place `excluded`; the first `leading` places are
 // positions (no more than the places that are); `one`, when not null, is the hierarchy of every
-// place that has one among the kept places `kept` (`leadingBound` when each leading position's
-// place has one); `askFirst` asks for every transform's values before the first is written.
+// place that has one, `indices` the leading positions' indices in it (`leadingBound` when each
+// leading position's place has one); `askFirst` asks for every transform's values before the
+// first is written.
 template<class PlaceOfBinding>
 void WriteTransformValues(uint32_t count, PlaceOfBinding placeOf, uint32_t leading, const BoundTransformPlace& excluded,
-                          TransformHierarchy* one, const BoundTransformPlace* kept, bool leadingBound, const trelim::ValueArray& values,
+                          TransformHierarchy* one, const uint32_t* indices, bool leadingBound, const trelim::ValueArray& values,
                           bool askFirst)
 {
     // The value arrays and their counts are read once: the writes touch only the transforms'
@@ -997,16 +1008,17 @@ void WriteTransformValues(uint32_t count, PlaceOfBinding placeOf, uint32_t leadi
     // apart and no count to keep. The rest (from the first other kind or the end of the positions'
     // values) goes through the loop that takes every kind.
     const uint32_t run = leading < positionCount ? leading : positionCount;
-    if (one != nullptr)
+    const bool inOne = one != nullptr && indices != nullptr;
+    if (inOne)
     {
         // No node has the last index (indices lie below the capacity): nothing is left out then.
         const uint32_t skipped = excludedHierarchy == one ? excludedIndex : UINT32_MAX;
         if (leadingBound && skipped == UINT32_MAX)
-            WriteLeadingPositionsInOneHierarchy<false>(*one, kept, run, skipped, positionValues);
+            WriteLeadingPositionsInOneHierarchy<false>(*one, indices, run, skipped, positionValues);
         else
-            WriteLeadingPositionsInOneHierarchy<true>(*one, kept, run, skipped, positionValues);
+            WriteLeadingPositionsInOneHierarchy<true>(*one, indices, run, skipped, positionValues);
     }
-    for (uint32_t i = 0; one == nullptr && i < run; ++i)
+    for (uint32_t i = 0; !inOne && i < run; ++i)
     {
         // As SetLocalPositionWithoutNotification.
         const BoundTransformPlace at = placeOf(i);
@@ -1060,7 +1072,8 @@ void SetGenericTransformPropertyValues(const AnimatorGenericBindingConstant& con
             constant.placesExcludedPlace = ExcludedPlace(bindings, count, excluded);
         }
         WriteTransformValues(count, [kept](uint32_t i) -> const BoundTransformPlace& { return kept[i]; }, constant.placesLeadingPositions,
-                             constant.placesExcludedPlace, constant.placesOneHierarchy, kept, constant.placesLeadingBound, values, version != constant.transformPlacesVersion);
+                             constant.placesExcludedPlace, constant.placesOneHierarchy, constant.transformPlaceIndices, constant.placesLeadingBound, values,
+                             version != constant.transformPlacesVersion);
     }
     else
     {

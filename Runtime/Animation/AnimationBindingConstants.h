@@ -89,6 +89,10 @@ struct BoundTransformPlace
     uint32_t bindType;
 };
 
+// The index a place without a hierarchy stands as among the kept indices: no node has it
+// (indices lie below the hierarchy's capacity).
+const uint32_t kNoPlaceIndex = UINT32_MAX;
+
 struct AnimatorGenericBindingConstant
 {
     uint32_t transformBindingsCount = 0;
@@ -123,6 +127,11 @@ struct AnimatorGenericBindingConstant
     // they lie in more than one, in none, or once any bound transform is destroyed. The write then
     // reads that hierarchy's arrays once for the leading positions. Taken with the places.
     mutable TransformHierarchy* placesOneHierarchy = nullptr;
+    // Per place of the leading positions, its index in `placesOneHierarchy` (`kNoPlaceIndex` for a
+    // place without a hierarchy), taken with the places and read instead of them while that
+    // hierarchy is kept: a quarter of the bytes the frame's write fetches. Allocated with the
+    // places (null when they are not, or by hand: the write then reads the places).
+    uint32_t* transformPlaceIndices = nullptr;
     // Whether every one of the leading positions' places has a hierarchy, taken with the places.
     mutable bool placesLeadingBound = false;
     uint32_t transformChangedMask = 0;

@@ -471,10 +471,20 @@ void Animator::AskForWriteBindings() const
         __builtin_prefetch(&a.m_AvatarWorkspace->m_WritePending);
     __builtin_prefetch(a.m_AvatarOutput);
     __builtin_prefetch(a.m_AvatarConstant);
-    // While the kept places hold, the write reads them and not the bindings.
+    // While the kept places hold, the write reads them and not the bindings; with all of them in one
+    // hierarchy, the leading positions' indices in it instead of their places.
     const bool kept = generic->transformPlaces != nullptr && generic->transformPlacesVersion == Transform::GetPlacementVersion();
     const char* begin = kept ? reinterpret_cast<const char*>(generic->transformPlaces) : reinterpret_cast<const char*>(generic->transformBindings);
-    const size_t bytes = generic->transformBindingsCount * (kept ? sizeof(BoundTransformPlace) : sizeof(BoundCurve));
+    size_t bytes = generic->transformBindingsCount * (kept ? sizeof(BoundTransformPlace) : sizeof(BoundCurve));
+    if (kept && generic->placesOneHierarchy != nullptr && generic->transformPlaceIndices != nullptr)
+    {
+        const uint32_t leading = generic->placesLeadingPositions;
+        const uint32_t* const indices = generic->transformPlaceIndices;
+        for (uint32_t i = 0; i < leading; i += 64 / sizeof(uint32_t))
+            __builtin_prefetch(indices + i);
+        begin += leading * sizeof(BoundTransformPlace);
+        bytes -= leading * sizeof(BoundTransformPlace);
+    }
     for (size_t offset = 0; offset < bytes; offset += 64)
         __builtin_prefetch(begin + offset);
 }

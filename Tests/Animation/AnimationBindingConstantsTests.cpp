@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -32,6 +33,17 @@ struct CutCase
     bool cut;
 };
 const CutCase kCutCases[] = {{0.0f, true}, {0.5e-5f, true}, {2e-5f, false}};
+
+// What a hand-made constant keeps beside its bindings for the transform write: nothing (the
+// bindings and their transforms are read), the places (read in place of them), or the places and
+// the leading positions' indices (read in place of the places while they lie in one hierarchy).
+enum KeptRecords
+{
+    kBindingsRead,
+    kPlacesKept,
+    kIndicesKept
+};
+const char* const kKeptRecordNames[] = {"bindings read", "places kept", "places and indices kept"};
 
 class BindingConstantsTest : public AvatarFixture, protected ClipSet
 {
@@ -596,9 +608,10 @@ TEST_F(BindingConstantsTest, ThePlacesSpanIsTakenWithThePlacesAndDroppedWithABou
 // binding without a target or on the excluded transform still uses up its value, a value past its
 // kind's count is not written, and Euler rotations take rotation values. Targets are the nodes
 // a, b and c; a value is named by its kind and index, "-" where the field keeps its start value.
-// Each case runs with the bindings read and with places kept beside them (taken at the first
-// write, kept for the second, taken again after a transform's place moved), which must write the
-// same values with the same change marks, over three shapes: the nodes as roots of their own
+// Each case runs with the bindings read, with places kept beside them (taken at the first write,
+// kept for the second, taken again after a transform's place moved) and with the leading
+// positions' indices kept too, which must all write the same values with the same change marks,
+// over three shapes: the nodes as roots of their own
 // trees, as siblings below one root and as a chain (whose written parents mark their subtrees as
 // changed). A write of the values the nodes already hold marks nothing. The excluded index 3 is a
 // transform no binding names (the shared root where there is one).
@@ -652,11 +665,12 @@ TEST_F(BindingConstantsTest, TransformWritesTakeEachKindsValuesInBindingOrder)
     const Quaternionf kRotations[] = {Quaternionf(0, 0, 1, 0), Quaternionf(0, 1, 0, 0)};
     for (const WriteCase& c : cases)
         for (const WriteShape shape : {kThreeTrees, kSiblings, kChain})
-            for (const bool keepPlaces : {false, true})
+            for (const KeptRecords kept : {kBindingsRead, kPlacesKept, kIndicesKept})
             {
                 SCOPED_TRACE(c.name);
                 SCOPED_TRACE(kShapeNames[shape]);
-                SCOPED_TRACE(keepPlaces ? "places kept" : "bindings read");
+                SCOPED_TRACE(kKeptRecordNames[kept]);
+                const bool keepPlaces = kept != kBindingsRead;
                 Transform& top = Node("top", nullptr);
                 Transform* targets[3];
                 targets[0] = &Node("a", shape == kThreeTrees ? nullptr : &top);
@@ -673,8 +687,11 @@ TEST_F(BindingConstantsTest, TransformWritesTakeEachKindsValuesInBindingOrder)
                 constant.transformBindings = bindings.data();
                 constant.transformBindingsCount = (uint32_t)bindings.size();
                 std::vector<BoundTransformPlace> places(bindings.size(), BoundTransformPlace{nullptr, 0, 0});
+                std::vector<uint32_t> indices(bindings.size(), kNoPlaceIndex);
                 if (keepPlaces)
                     constant.transformPlaces = places.data();
+                if (kept == kIndicesKept)
+                    constant.transformPlaceIndices = indices.data();
 
                 // The values sit beside their array: its offsets reach them.
                 struct
@@ -784,10 +801,10 @@ TEST_F(BindingConstantsTest, APositionChangesWhenAnyPartComparesUnequal)
         {"NaN over NaN", Vector3f(1, nan, 3), Vector3f(1, nan, 3), true},
     };
     for (const PositionChangeCase& c : cases)
-        for (const bool keepPlaces : {false, true})
+        for (const KeptRecords kept : {kBindingsRead, kPlacesKept, kIndicesKept})
         {
             SCOPED_TRACE(c.name);
-            SCOPED_TRACE(keepPlaces ? "places kept" : "bindings read");
+            SCOPED_TRACE(kKeptRecordNames[kept]);
             Transform& top = Node("top", nullptr);
             Transform& parent = Node("parent", &top);
             Transform& leaf = Node("leaf", &parent);
@@ -800,8 +817,11 @@ TEST_F(BindingConstantsTest, APositionChangesWhenAnyPartComparesUnequal)
             constant.transformBindings = bindings;
             constant.transformBindingsCount = 2;
             BoundTransformPlace places[2] = {};
-            if (keepPlaces)
+            uint32_t indices[2] = {kNoPlaceIndex, kNoPlaceIndex};
+            if (kept != kBindingsRead)
                 constant.transformPlaces = places;
+            if (kept == kIndicesKept)
+                constant.transformPlaceIndices = indices;
             struct
             {
                 trelim::ValueArray values;
@@ -838,5 +858,181 @@ TEST_F(BindingConstantsTest, APositionChangesWhenAnyPartComparesUnequal)
                 }
             }
         }
+}
+
+// The write over real constants in three twin scenes, one with its constant's places and indices
+// as made, one with the places alone and one reading the bindings, through the layouts a frame may
+// meet: one hierarchy, the excluded transform bound and not, a bound subtree split off into a tree
+// of its own and joined again, another tree joining, the storage growing, a sibling moved, the
+// constant made again, a bound transform destroyed. Each frame leaves every node's stored values,
+// change mask and changed flag the same bits in the three scenes; the indices' scene takes its
+// one-hierarchy loop wherever the places lie in one.
+struct TwinScene
+{
+    Transform* nodes[7]; // root, A, B, C, D, other, its child
+    Avatar* avatar;
+    AnimatorGenericBindingConstant* bindings;
+    trelim::ValueArray* values;
+    BoundTransformPlace* places;
+    uint32_t* indices;
+};
+struct TwinStep
+{
+    const char* name;
+    void (*move)(TwinScene& scene);
+    int excluded; // node left out
+    bool remake;  // the constant made again first
+    bool oneHierarchy;
+    bool reorders = false; // moves a bound transform to another index of its hierarchy
+};
+
+TEST_F(BindingConstantsTest, KeptIndicesWriteTheSameTransformsAsThePlacesAndTheBindings)
+{
+    AddClip({{TransformCurve("", kBindTransformPosition), true, {}},
+             {TransformCurve("A", kBindTransformPosition), true, {}},
+             {TransformCurve("A/B", kBindTransformPosition), true, {}},
+             {TransformCurve("Missing", kBindTransformPosition), true, {}},
+             {TransformCurve("A/B/C", kBindTransformPosition), true, {}},
+             {TransformCurve("D", kBindTransformPosition), true, {}},
+             {TransformCurve("A/B", kBindTransformRotation), true, {}},
+             {TransformCurve("A", kBindTransformScale), true, {}}});
+    AnimationSetBindings* set = Build();
+    const auto bind = [&](TwinScene& scene, KeptRecords kept) {
+        scene.bindings = CreateAnimatorGenericBindings(*set, *scene.nodes[0], scene.avatar->GetAsset(), nullptr, false, m_Allocator);
+        ASSERT_NE(scene.bindings, nullptr);
+        ASSERT_NE(scene.bindings->transformPlaceIndices, nullptr);
+        scene.values = trelim::CreateValueArray(scene.bindings->controllerBindingConstant->m_Values, m_Allocator);
+        ASSERT_EQ(6u, scene.values->m_PositionCount);
+        ASSERT_EQ(1u, scene.values->m_QuaternionCount);
+        ASSERT_EQ(1u, scene.values->m_ScaleCount);
+        // Given back before the constant is destroyed.
+        scene.places = scene.bindings->transformPlaces;
+        scene.indices = scene.bindings->transformPlaceIndices;
+        if (kept != kIndicesKept)
+            scene.bindings->transformPlaceIndices = nullptr;
+        if (kept == kBindingsRead)
+            scene.bindings->transformPlaces = nullptr;
+    };
+    const auto unbind = [&](TwinScene& scene) {
+        scene.bindings->transformPlaces = scene.places;
+        scene.bindings->transformPlaceIndices = scene.indices;
+        trelim::DestroyValueArray(scene.values, m_Allocator);
+        DestroyAnimatorGenericBindings(scene.bindings, m_Allocator);
+    };
+    TwinScene scenes[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        TwinScene& scene = scenes[k];
+        Transform& root = Node("Root", nullptr);
+        Transform& a = Node("A", &root, Vector3f(1, 2, 3));
+        Transform& b = Node("B", &a);
+        Transform& c = Node("C", &b, Vector3f(0, 1, 0));
+        Transform& d = Node("D", &root);
+        Transform& other = Node("Other", nullptr);
+        Transform& otherChild = Node("OtherChild", &other);
+        scene.nodes[0] = &root, scene.nodes[1] = &a, scene.nodes[2] = &b, scene.nodes[3] = &c;
+        scene.nodes[4] = &d, scene.nodes[5] = &other, scene.nodes[6] = &otherChild;
+        scene.avatar = NewAvatar();
+        AvatarBuilder::Options options;
+        options.readLocalPose = true;
+        ASSERT_EQ(std::string(), AvatarBuilder::BuildAvatar(*scene.avatar, *root.GetGameObject(), HumanDescription(), options));
+        bind(scene, (KeptRecords)k);
+    }
+    const TwinStep steps[] = {
+        {"one hierarchy", [](TwinScene&) {}, 0, false, true},
+        {"a bound transform left out", [](TwinScene&) {}, 2, false, true},
+        {"nothing left out", [](TwinScene&) {}, -1, false, true},
+        {"C splits off into a tree of its own", [](TwinScene& s) { s.nodes[3]->SetParent(nullptr); }, 0, false, false},
+        {"C joins again", [](TwinScene& s) { s.nodes[3]->SetParent(s.nodes[2]); }, 0, false, true},
+        {"the tree grows its storage",
+         [](TwinScene& s) { s.nodes[0]->SetHierarchyCapacity(s.nodes[0]->GetHierarchyCapacity() + 8); }, 0, false, true},
+        {"D's sibling order changes", [](TwinScene& s) { s.nodes[4]->SetSiblingIndexInternal(0, false); }, 0, false, true},
+        {"C moves below D", [](TwinScene& s) { s.nodes[3]->SetParent(s.nodes[4]); }, 3, false, true},
+        {"C moves back below B", [](TwinScene& s) { s.nodes[3]->SetParent(s.nodes[2]); }, 0, false, true},
+        {"the constant made again", [](TwinScene&) {}, 0, true, true},
+        {"B and its subtree split off", [](TwinScene& s) { s.nodes[2]->SetParent(nullptr); }, 2, false, false},
+        {"another tree takes their nodes below the root", [](TwinScene& s) { s.nodes[5]->SetParent(s.nodes[0]); }, 0, false, false},
+        {"B joins again at other nodes", [](TwinScene& s) { s.nodes[2]->SetParent(s.nodes[1]); }, 3, false, true, true},
+        // Destroyed, a bound transform leaves its binding's place without a hierarchy among the others.
+        {"D destroyed", [](TwinScene& s) { DestroyObjectHighLevel(s.nodes[4]->GetGameObject()); s.nodes[4] = nullptr; }, 0, false, true},
+        {"the other tree's child becomes a root", [](TwinScene& s) { s.nodes[6]->SetParent(nullptr); }, 2, false, true},
+        {"made again without D", [](TwinScene&) {}, -1, true, true},
+        {"C splits off without D", [](TwinScene& s) { s.nodes[3]->SetParent(nullptr); }, -1, false, false},
+    };
+    const auto stored = [](const Transform& t, uint32_t (&words)[12]) {
+        const TransformHierarchy& h = *t.GetHierarchyInternal();
+        const math::trsX& trs = h.localTRS[t.GetIndexInternal()];
+        const float parts[10] = {trs.t.x, trs.t.y, trs.t.z, trs.q.x, trs.q.y, trs.q.z, trs.q.w, trs.s.x, trs.s.y, trs.s.z};
+        std::memcpy(words, parts, sizeof(parts));
+        words[10] = h.pendingChangeMask[t.GetIndexInternal()];
+        words[11] = h.hasChangedFlag[t.GetIndexInternal()];
+    };
+    int frame = 0;
+    for (const TwinStep& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        for (TwinScene& scene : scenes)
+        {
+            if (step.remake)
+            {
+                const KeptRecords kept = scene.bindings->transformPlaceIndices != nullptr ? kIndicesKept
+                                         : scene.bindings->transformPlaces != nullptr ? kPlacesKept
+                                                                                       : kBindingsRead;
+                unbind(scene);
+                bind(scene, kept);
+            }
+            int before[5];
+            for (int n = 0; n < 5; ++n)
+                before[n] = scene.nodes[n] != nullptr ? scene.nodes[n]->GetIndexInternal() : -1;
+            step.move(scene);
+            bool moved = false;
+            for (int n = 0; n < 5; ++n)
+                moved = moved || (scene.nodes[n] != nullptr && scene.nodes[n]->GetIndexInternal() != before[n]);
+            if (step.reorders)
+            {
+                EXPECT_TRUE(moved);
+            }
+        }
+        // Two frames a step: new values (-0 and NaN among them), then the same values again.
+        for (int again = 0; again < 2; ++again)
+        {
+            frame += again ? 0 : 1;
+            SCOPED_TRACE(again ? "the values held already" : "new values");
+            for (TwinScene& scene : scenes)
+            {
+                for (Transform* node : scene.nodes)
+                    if (node != nullptr)
+                    {
+                        node->SetHasChangedDeprecated(false);
+                        node->GetHierarchyInternal()->pendingChangeMask[node->GetIndexInternal()] = 0;
+                    }
+                for (uint32_t i = 0; i < scene.values->m_PositionCount; ++i)
+                    scene.values->m_PositionValues[i] =
+                        Vector3f((float)(frame + (int)i), (frame + (int)i) % 3 == 0 ? -0.0f : 0.5f * (float)i,
+                                 (frame % 5 == 4 && i == 2) ? std::numeric_limits<float>::quiet_NaN() : (float)frame);
+                scene.values->m_QuaternionValues[0] = (frame % 2) ? Quaternionf(0, 1, 0, 0) : Quaternionf(0, 0, 1, 0);
+                scene.values->m_ScaleValues[0] = Vector3f(1.0f + (float)frame, 2, 3);
+                SetGenericTransformPropertyValues(*scene.bindings, *scene.values,
+                                                  step.excluded >= 0 ? scene.nodes[step.excluded] : nullptr);
+            }
+            EXPECT_EQ(step.oneHierarchy, scenes[kIndicesKept].bindings->placesOneHierarchy != nullptr);
+            for (int n = 0; n < 7; ++n)
+            {
+                SCOPED_TRACE(n);
+                ASSERT_EQ(scenes[0].nodes[n] == nullptr, scenes[kIndicesKept].nodes[n] == nullptr);
+                if (scenes[0].nodes[n] == nullptr)
+                    continue;
+                uint32_t expected[12], places[12], indices[12];
+                stored(*scenes[kBindingsRead].nodes[n], expected);
+                stored(*scenes[kPlacesKept].nodes[n], places);
+                stored(*scenes[kIndicesKept].nodes[n], indices);
+                EXPECT_EQ(0, std::memcmp(expected, places, sizeof(expected)));
+                EXPECT_EQ(0, std::memcmp(expected, indices, sizeof(expected)));
+            }
+        }
+    }
+    for (TwinScene& scene : scenes)
+        unbind(scene);
+    DestroyAnimationSetBindings(set, m_Allocator);
 }
 } // namespace BindingConstantsTestsSupport
