@@ -937,7 +937,7 @@ void AnimationLayerMixerPlayable::ProcessAnimation(const AnimationPlayableEvalua
             AndValueMask(out.m_ValuesMask, m_Layers[0].GetAppliedValueMask());
         if (constant.isHuman)
             human::HumanPoseClear(*out.m_HumanPose, HumanoidMaskOf(single));
-        if (memory)
+        if (memory && m_KeepsLoneLayerState)
             CopyAnimationNodeState(&out, m_NodeStates[0], constant.hasRootMotion, constant.isHuman, HumanoidMaskOf(single));
         return;
     }

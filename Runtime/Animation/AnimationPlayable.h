@@ -350,6 +350,11 @@ public:
     {
         return index >= 0 && index < (int)m_NodeStates.size() ? m_NodeStates[index] : nullptr;
     }
+    // Whether a lone layer's values are copied into its kept state at the end of each pass (on by
+    // default): a controller turns it off for a sub-graph in which nothing can ever read that state,
+    // and on again before anything could.
+    void SetKeepsLoneLayerState(bool keeps) { m_KeepsLoneLayerState = keeps; }
+    bool KeepsLoneLayerState() const { return m_KeepsLoneLayerState; }
 
 private:
     void FreeNodeStates();
@@ -357,6 +362,7 @@ private:
     dynamic_array<trelim::animation::AnimationNodeState*> m_NodeStates;
     dynamic_array<LayerParameters> m_Layers;
     bool m_UsesMemory = true;
+    bool m_KeepsLoneLayerState = true;
 };
 
 // A pose node's request for a snapshot, set and read as a bool. Every request set moves one count

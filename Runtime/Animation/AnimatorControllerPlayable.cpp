@@ -233,6 +233,8 @@ void CollectControllerNodes(AnimationPlayable& node, std::vector<AnimatorControl
 
 // ---- construction and the controller ---------------------------------------------------------
 
+bool AnimatorControllerPlayable::s_KeepEveryLayerState = false;
+
 AnimatorControllerPlayable::AnimatorControllerPlayable()
 {
     SetCapabilityFlags(kCannotChangeInputs | kCannotSetWeights);
@@ -327,6 +329,8 @@ void AnimatorControllerPlayable::RebuildMemory()
             DebugStringToFile(Format("The Animator Controller (%s) you have used is not valid. Animations will not play", controller->GetName()),
                               0, __FILE__, __LINE__, kLogModeWarning, controller->GetInstanceID());
     }
+    // A new memory runs no transition and holds no request, and the new sub-graph's states are new.
+    m_LayerStateAsked = false;
     GenerateGraph();
 }
 
@@ -416,6 +420,7 @@ void AnimatorControllerPlayable::PrepareForPlayback(trelim::memory::Allocator&)
 
 void AnimatorControllerPlayable::SetRecorderData(const ControllerMemory* memory, trelim::memory::Allocator& allocator)
 {
+    KeepLayerStateFromNowOn();
     if (memory == nullptr || m_Memory.memory == nullptr)
         return;
     size_t size = 0;
@@ -516,6 +521,11 @@ void AnimatorControllerPlayable::GenerateGraph()
 
     m_HumanoidMasks.assign(constant->m_LayerCount, bitset<66u>());
     m_StateMachineCount = constant->m_StateMachineCount;
+    m_ConstantNeverReadsLayerState = true;
+    for (uint32_t s = 0; s < m_StateMachineCount; ++s)
+        if (constant->m_StateMachineArray[s].IsNull() || !statemachine::NeverReadsPreviousLayerPose(*constant->m_StateMachineArray[s]))
+            m_ConstantNeverReadsLayerState = false;
+    KeepLayerStateIfRead();
     m_MixerTable = new MixerTableEntry[m_StateMachineCount];
     for (uint32_t s = 0; s < m_StateMachineCount; ++s)
     {
@@ -571,6 +581,25 @@ void AnimatorControllerPlayable::GenerateGraph()
             m_MixerTable[s].faces[m] = FindGraphNode(machineMixer);
         }
     }
+}
+
+void AnimatorControllerPlayable::KeepLayerStateIfRead()
+{
+    if (m_LayerMixer != nullptr)
+        m_LayerMixer->SetKeepsLoneLayerState(!m_ConstantNeverReadsLayerState || m_LayerStateAsked || m_KeepLayerStateAlways ||
+                                             s_KeepEveryLayerState);
+}
+
+void AnimatorControllerPlayable::KeepLayerStateFromNowOn()
+{
+    m_LayerStateAsked = true;
+    KeepLayerStateIfRead();
+}
+
+void AnimatorControllerPlayable::KeepLayerStateAlways()
+{
+    m_KeepLayerStateAlways = true;
+    KeepLayerStateIfRead();
 }
 
 AnimationLayerMixerPlayable* AnimatorControllerPlayable::LayerMixer() const
@@ -1132,6 +1161,7 @@ bool AnimatorControllerPlayable::ValidateGoToState(int& layer, uint32_t& id) con
 
 void AnimatorControllerPlayable::GotoState(int layer, uint32_t id, float normalizedTime, float transitionDuration, float transitionTime)
 {
+    KeepLayerStateFromNowOn();
     if (!ValidateGoToState(layer, id))
         return;
     statemachine::StateMachineMemory& memory = *GetStateMachineMemory(layer);
@@ -1156,6 +1186,7 @@ void AnimatorControllerPlayable::GotoState(int layer, uint32_t id, float normali
 void AnimatorControllerPlayable::GotoStateInFixedTime(int layer, uint32_t id, float fixedTime, float transitionDuration,
                                                       float transitionTime)
 {
+    KeepLayerStateFromNowOn();
     if (!ValidateGoToState(layer, id))
         return;
     GetStateMachineMemory(layer)->m_ActiveGotoState = true;

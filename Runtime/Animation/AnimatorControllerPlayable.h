@@ -200,6 +200,13 @@ public:
 
     // The state machine's face of a node of the sub-graph; null for a node it did not build.
     ControllerGraphNode* FindGraphNode(const Playable* playable) const;
+    // A node not told when its controller's constant changes in place (one a script made) keeps its
+    // lone layer's state at every pass, whatever the constant says.
+    void KeepLayerStateAlways();
+    // The lone layer's state is kept while the sub-graph may read it (see NeverReadsPreviousLayerPose):
+    // a node made while this is set keeps it at every pass (for tests comparing the two).
+    static void SetKeepEveryLayerStateForTests(bool keep) { s_KeepEveryLayerState = keep; }
+
     // Asks the cache for the sub-graph's nodes (a pass is about to walk them).
     void AskForSubGraph() const
     {
@@ -243,6 +250,17 @@ private:
     std::vector<const Playable*> m_GraphNodeKeys;
     AnimationLayerMixerPlayable* m_LayerMixer = nullptr;
     std::vector<trelim::bitset<66u> > m_HumanoidMasks; // per layer, read by the layer mixer
+    // Whether the lone layer's state is kept, as the layer mixer is told: on unless the constant the
+    // sub-graph was built for never reads it, no script asked for a state and no recorded memory
+    // came in since the memory was made, and the node hears of its constant's changes.
+    void KeepLayerStateIfRead();
+    // A request for a state (which may interrupt a transition, snapshotting the layer's pose) or a
+    // memory from elsewhere (which may be in a transition): the state is kept from now on.
+    void KeepLayerStateFromNowOn();
+    bool m_ConstantNeverReadsLayerState = false;
+    bool m_LayerStateAsked = false;
+    bool m_KeepLayerStateAlways = false;
+    static bool s_KeepEveryLayerState;
 };
 
 // The first layer whose state machine (a layer owning its machine) has a state answering to `id`.

@@ -42,6 +42,8 @@ void AnimatorControllerPlayable_CUSTOM_InternalCreate(MonoObject* controller, HP
     GetDirectorManager();
     AnimatorControllerPlayable* playable = OSTRA_NEW(AnimatorControllerPlayable, kMemDirector)();
     *out = playable->Handle();
+    // A script's node hears nothing of its controller's changes.
+    playable->KeepLayerStateAlways();
     RuntimeAnimatorController* asset = ControllerArg(controller).GetPtr();
     playable->SetAnimatorController(asset);
     playable->OwnAsset(asset);

@@ -1266,4 +1266,79 @@ TEST_F(AnimatorControllerPlayableTest, APlannedPreProcessTakesACopyAskedAfterQui
             walkBoth();
     }
 }
+
+// A controller node keeps its lone layer's state at every pass unless the constant it built its
+// sub-graph for can never read it; each script path that could bring a reader in (a request for a
+// state, whose cross-fade another may interrupt; a recorded memory, which may be in a transition)
+// turns the keeping on before the next pass, and it stays on over the override's new sub-graph (the
+// memory, maybe mid-transition, stays) until a new memory is made for a controller.
+TEST_F(AnimatorControllerPlayableTest, ALoneLayersStateIsKeptFromEveryScriptPathThatCanBringAReaderIn)
+{
+    AnimatorController* plain = NewController("Plain");
+    TestSupport::FillStateController(*plain, {"Idle", "Run"}, {"Go"});
+    AnimatorController* holding = NewController("Holding");
+    TestSupport::FillStateController(*holding, {"Idle", "Run"}, {"Go"}, {}, {}, {}, {}, {true, false});
+    AnimatorController* moving = NewController("Moving");
+    TestSupport::FillStateController(*moving, {"Idle", "Run"}, {"Go"}, {}, {}, {}, {{0, 1, "Go", 0.25f}});
+    AnimatorOverrideController* over = NewController<AnimatorOverrideController>("Over");
+    over->SetAnimatorController(PPtr<RuntimeAnimatorController>(plain));
+    const auto keeps = [](const AnimatorControllerPlayable& node) {
+        const AnimationLayerMixerPlayable* mixer =
+            node.GetInputCount() > 0 ? dynamic_cast<const AnimationLayerMixerPlayable*>(node.GetInput(0)) : nullptr;
+        EXPECT_NE(nullptr, mixer);
+        return mixer == nullptr || mixer->KeepsLoneLayerState();
+    };
+    {
+        AnimatorControllerPlayable* node = NewPlayable(plain);
+        EXPECT_FALSE(keeps(*node));
+        node->SetAnimatorController(holding);
+        EXPECT_TRUE(keeps(*node)) << "a state writing no defaults";
+        node->SetAnimatorController(moving);
+        EXPECT_TRUE(keeps(*node)) << "a transition";
+        node->SetAnimatorController(plain);
+        EXPECT_FALSE(keeps(*node));
+        node->SetOverrideController(over);
+        EXPECT_FALSE(keeps(*node)) << "the override of a controller without a reader";
+    }
+    memory::TrelimAllocator allocator(kMemAnimation);
+    AnimatorControllerPlayable* recorded = NewPlayable(plain);
+    const uint32_t idle = ControllerNameHash("Idle"), run = ControllerNameHash("Run");
+    const struct
+    {
+        const char* what;
+        std::function<void(AnimatorControllerPlayable&)> call;
+    } paths[] = {
+        {"a cross-fade", [&](AnimatorControllerPlayable& node) { node.GotoState(0, run, 0.0f, 0.5f, 0.0f); }},
+        {"a jump to the playing state", [&](AnimatorControllerPlayable& node) { node.GotoState(0, idle, 0.0f, 0.0f, 0.0f); }},
+        {"a cross-fade in fixed time", [&](AnimatorControllerPlayable& node) { node.GotoStateInFixedTime(0, run, 0.0f, 0.5f, 0.0f); }},
+        {"a request for no such state", [&](AnimatorControllerPlayable& node) { node.GotoState(0, 12345, 0.0f, 0.5f, 0.0f); }},
+        {"a recorded memory", [&](AnimatorControllerPlayable& node) { node.SetRecorderData(recorded->GetRecorderData(), allocator); }},
+    };
+    for (const auto& path : paths)
+    {
+        SCOPED_TRACE(path.what);
+        AnimatorControllerPlayable* node = NewPlayable(plain);
+        ASSERT_FALSE(keeps(*node));
+        {
+            LogCapture log;
+            path.call(*node);
+        }
+        EXPECT_TRUE(keeps(*node));
+        node->SetOverrideController(over);
+        EXPECT_TRUE(keeps(*node)) << "the override's sub-graph over the same memory";
+        node->SetAnimatorController(plain);
+        EXPECT_FALSE(keeps(*node)) << "a new memory";
+    }
+    // A node told nothing of its constant's changes, and any node made for the comparing tests.
+    AnimatorControllerPlayable* unheard = NewPlayable(plain);
+    unheard->KeepLayerStateAlways();
+    EXPECT_TRUE(keeps(*unheard));
+    unheard->SetAnimatorController(moving);
+    unheard->SetAnimatorController(plain);
+    EXPECT_TRUE(keeps(*unheard));
+    AnimatorControllerPlayable::SetKeepEveryLayerStateForTests(true);
+    AnimatorControllerPlayable* compared = NewPlayable(plain);
+    AnimatorControllerPlayable::SetKeepEveryLayerStateForTests(false);
+    EXPECT_TRUE(keeps(*compared));
+}
 } // namespace

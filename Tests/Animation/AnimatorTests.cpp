@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
@@ -1026,4 +1028,184 @@ TEST_F(AnimatorTest, AClipNodeGivenAnotherClipLetsGoOfTheBoundOneAtTheNextFrame)
     Frame();
     Frame();
     ExpectNear(Vector3f(0, 0, 0), c.ChildPosition(), "after the clip changed", 2);
+}
+
+namespace AnimatorTestsSupport
+{
+// Every value the Animator's pass left (bools, ints, floats, positions, rotations, scales) and the
+// local position, rotation and scale of each Transform, as bits.
+std::vector<uint32_t> PassBits(const Animator& animator, const std::vector<GameObject*>& transforms)
+{
+    std::vector<uint32_t> bits;
+    const auto add = [&bits](const float* values, size_t count) {
+        for (size_t i = 0; i < count; ++i)
+        {
+            uint32_t word;
+            memcpy(&word, &values[i], sizeof(word));
+            bits.push_back(word);
+        }
+    };
+    const trelim::ValueArray* values = animator.GetAvatarDataSet().m_AvatarOutput != nullptr ? animator.GetAvatarDataSet().m_AvatarOutput->m_Values
+                                                                                             : nullptr;
+    if (values != nullptr)
+    {
+        for (uint32_t i = 0; i < values->m_BoolCount; ++i)
+            bits.push_back(values->m_BoolValues[i] ? 1u : 0u);
+        for (uint32_t i = 0; i < values->m_IntCount; ++i)
+            bits.push_back((uint32_t)values->m_IntValues[i]);
+        add(values->m_FloatValues.Get(), values->m_FloatCount);
+        for (uint32_t i = 0; i < values->m_PositionCount; ++i)
+            add(&values->m_PositionValues[i].x, 3);
+        for (uint32_t i = 0; i < values->m_QuaternionCount; ++i)
+            add(&values->m_QuaternionValues[i].x, 4);
+        for (uint32_t i = 0; i < values->m_ScaleCount; ++i)
+            add(&values->m_ScaleValues[i].x, 3);
+    }
+    for (GameObject* go : transforms)
+    {
+        const Transform& transform = *go->QueryComponent<Transform>();
+        const Vector3f position = transform.GetLocalPosition();
+        const Quaternionf rotation = transform.GetLocalRotation();
+        const Vector3f scale = transform.GetLocalScale();
+        add(&position.x, 3);
+        add(&rotation.x, 4);
+        add(&scale.x, 3);
+    }
+    return bits;
+}
+} // namespace AnimatorTestsSupport
+
+// A lone layer's kept state is left out only for a controller nothing can read it in, and the
+// frames are the same bits either way: each graph runs through its transitions and a script's
+// cross-fades once with the state kept at every pass and once as the controller node decides,
+// every value and Transform compared after each frame. The graphs hold each kind of reader (a
+// state writing no defaults, with a clip or holding the pose; an interruption's snapshot, of a
+// transition or of a script's cross-fade) or none, one or two layers, an override swapped in.
+TEST_F(AnimatorTest, ALoneLayersKeptStateIsLeftOutOnlyWhereNothingReadsItAndTheFramesAreTheSame)
+{
+    using TestSupport::BoolTransition;
+    using TestSupport::ControllerNameHash;
+    InitializeBatchDelete();
+    // Clip i moves the bones it names from one place to another over a second.
+    const auto makeClip = [this](const char* name, std::vector<int> bones, float reach) {
+        AnimationClip* clip = Keep(static_cast<AnimationClip*>(
+            Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+        clip->Reset();
+        clip->SetName(name);
+        for (int b : bones)
+        {
+            Vector3Curve curve;
+            curve.path = ("Bone" + std::to_string(b)).c_str();
+            curve.curve = StoredMuscleClip::LineCurve(Vector3f((float)b, 0, 0), Vector3f((float)b + reach, reach, -reach), 1.0f);
+            clip->GetPositionCurves().push_back(curve);
+        }
+        EXPECT_TRUE(StoredMuscleClip::Bake(*clip, 1.0f, true));
+        return PPtr<AnimationClip>(clip);
+    };
+    const std::vector<PPtr<AnimationClip> > clips = {makeClip("All", {0, 1, 2}, 1.0f), makeClip("First", {0}, -2.0f),
+                                                     makeClip("Second", {1}, 3.0f)};
+    enum Script : uint32_t
+    {
+        kNone = 0,
+        kCrossFadeTwice = 1,  // to B on frame 3, back to A on frame 4, interrupting
+        kOverride = 2,        // an override of the controller swapped in on frame 4
+        kCrossFadeLater = 4,  // to B on frame 6, back to A on frame 7
+        kCrossFadeToC = 8     // to C on frame 4
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<BoolTransition> transitions; // over states A, B, C; Go is set on frame 3, Jump on 4
+        std::vector<bool> writeDefaults;
+        uint32_t layers;
+        uint32_t script;
+        bool keptFromTheStart;
+        bool keptAtTheEnd;
+    };
+    const Case cases[] = {
+        {"no reader", {}, {}, 1, kNone, false, false},
+        {"no reader, a script's cross-fades", {}, {}, 1, kCrossFadeTwice, false, true},
+        {"no reader, the override", {}, {}, 1, kOverride, false, false},
+        {"no reader, the override, then cross-fades", {}, {}, 1, kOverride | kCrossFadeLater, false, true},
+        {"no reader, cross-fades across the override", {}, {}, 1, kCrossFadeTwice | kOverride | kCrossFadeLater, false, true},
+        {"a transition, cross-faded over", {{0, 1, "Go", 0.3f}}, {}, 1, kCrossFadeToC, true, true},
+        {"B writes no defaults", {{0, 1, "Go", 0.2f}}, {true, false}, 1, kNone, true, true},
+        {"B writes no defaults, the override", {{0, 1, "Go"}}, {true, false}, 1, kOverride, true, true},
+        {"a state without a clip writing no defaults", {{0, 3, "Go"}}, {true, true, true, false}, 1, kNone, true, true},
+        {"an interruptible transition, interrupted",
+         {{0, 2, "Jump", 0.3f}, {0, 1, "Go", 0.4f, trelim::statemachine::kInterruptionFromSource}},
+         {},
+         1,
+         kNone,
+         true,
+         true},
+        {"an interruptible transition, interrupted, two layers",
+         {{0, 2, "Jump", 0.3f}, {0, 1, "Go", 0.4f, trelim::statemachine::kInterruptionFromSource}},
+         {},
+         2,
+         kNone,
+         true,
+         true},
+        {"no reader, two layers, a script's cross-fades", {}, {}, 2, kCrossFadeTwice, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<uint32_t> > runs[2];
+        for (int kept = 0; kept < 2; ++kept)
+        {
+            AnimatorControllerPlayable::SetKeepEveryLayerStateForTests(kept == 1);
+            AnimatorController* controller = Keep(static_cast<AnimatorController*>(
+                Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+            controller->SetName("Readers");
+            TestSupport::FillStateController(*controller, {"A", "B", "C", "Empty"}, {"Go", "Jump"}, clips, {}, {}, c.transitions,
+                                             c.writeDefaults, c.layers);
+            GameObject& root = NewObject("Root", nullptr);
+            std::vector<GameObject*> transforms = {&root};
+            for (int b = 0; b < 3; ++b)
+                transforms.push_back(&NewObject(("Bone" + std::to_string(b)).c_str(), &root));
+            Animator& animator = Add<Animator>(root);
+            animator.SetRuntimeAnimatorController(controller);
+            const auto keeps = [&animator]() {
+                AnimatorControllerPlayable* node = animator.GetControllerPlayable();
+                AnimationLayerMixerPlayable* mixer =
+                    node != nullptr && node->GetInputCount() > 0 ? dynamic_cast<AnimationLayerMixerPlayable*>(node->GetInput(0)) : nullptr;
+                return mixer == nullptr || mixer->KeepsLoneLayerState();
+            };
+            if (kept == 0)
+            {
+                EXPECT_EQ(c.keptFromTheStart, keeps());
+            }
+            for (int frame = 1; frame <= 10; ++frame)
+            {
+                EXPECT_EQ((int)kParameterMatchType, animator.SetBool(ControllerNameHash("Go"), frame == 3));
+                EXPECT_EQ((int)kParameterMatchType, animator.SetBool(ControllerNameHash("Jump"), frame == 4));
+                if (((c.script & kCrossFadeTwice) && frame == 3) || ((c.script & kCrossFadeLater) && frame == 6))
+                    animator.GotoState(0, ControllerNameHash("B"), 0.0f, 0.5f, 0.0f);
+                if (((c.script & kCrossFadeTwice) && frame == 4) || ((c.script & kCrossFadeLater) && frame == 7))
+                    animator.GotoState(0, ControllerNameHash("A"), 0.0f, 0.5f, 0.0f);
+                if ((c.script & kCrossFadeToC) && frame == 4)
+                    animator.GotoState(0, ControllerNameHash("C"), 0.0f, 0.5f, 0.0f);
+                if ((c.script & kOverride) && frame == 4)
+                {
+                    AnimatorOverrideController* over = Keep(static_cast<AnimatorOverrideController*>(
+                        Object::Produce(AnimatorOverrideController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+                    over->SetAnimatorController(PPtr<RuntimeAnimatorController>(controller));
+                    animator.SetRuntimeAnimatorController(over);
+                }
+                Frame();
+                runs[kept].push_back(PassBits(animator, transforms));
+            }
+            if (kept == 0)
+            {
+                EXPECT_EQ(c.keptAtTheEnd, keeps());
+            }
+            DestroyObjectHighLevel(&root);
+        }
+        AnimatorControllerPlayable::SetKeepEveryLayerStateForTests(false);
+        ASSERT_EQ(runs[0].size(), runs[1].size());
+        for (size_t f = 0; f < runs[0].size(); ++f)
+            EXPECT_EQ(runs[1][f], runs[0][f]) << "frame " << f + 1;
+    }
+    CleanupBatchDelete();
 }

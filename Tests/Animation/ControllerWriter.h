@@ -27,24 +27,28 @@ inline uint32_t ControllerNameHash(const std::string& name)
 }
 
 // A transition without exit time, taken once the bool parameter is true; it blends over `duration`
-// seconds (none by default). One from a state to itself may be taken.
+// seconds (none by default), and by default nothing interrupts it. One from a state to itself may
+// be taken.
 struct BoolTransition
 {
     size_t from;
     size_t to;
     std::string parameter;
     float duration = 0.0f;
+    trelim::statemachine::TransitionInterruptionSource interruption = trelim::statemachine::kInterruptionNone;
 };
 
 // Builds the constant in the controller's own allocator; state i plays clip i of `clips` (none past
-// the list), loops unless `loops` says otherwise, leaves by its `transitions`, and the first state is
-// the default. The float parameters follow the bools.
+// the list), loops unless `loops` says otherwise, writes defaults unless `writeDefaults` says
+// otherwise, leaves by its `transitions`, and the first state is the default. The float parameters
+// follow the bools. Each of `layers` layers runs a state machine of its own over the same states.
 inline void FillStateController(AnimatorController& controller, const std::vector<std::string>& states,
                                 const std::vector<std::string>& boolParameters,
                                 const std::vector<PPtr<AnimationClip> >& clips = std::vector<PPtr<AnimationClip> >(),
                                 const std::vector<std::string>& floatParameters = std::vector<std::string>(),
                                 const std::vector<bool>& loops = std::vector<bool>(),
-                                const std::vector<BoolTransition>& transitions = std::vector<BoolTransition>())
+                                const std::vector<BoolTransition>& transitions = std::vector<BoolTransition>(),
+                                const std::vector<bool>& writeDefaults = std::vector<bool>(), uint32_t layers = 1)
 {
     using namespace trelim;
     using namespace trelim::animation;
@@ -69,6 +73,7 @@ inline void FillStateController(AnimatorController& controller, const std::vecto
         const uint32_t id = ControllerNameHash(state);
         names[id] = state.c_str();
         const bool loop = constants.size() >= loops.size() || loops[constants.size()];
+        const bool writes = constants.size() >= writeDefaults.size() || writeDefaults[constants.size()];
         std::vector<statemachine::TransitionConstant*> leaving;
         for (const BoolTransition& transition : transitions)
         {
@@ -78,18 +83,24 @@ inline void FillStateController(AnimatorController& controller, const std::vecto
                 statemachine::kConditionModeIf, ControllerNameHash(transition.parameter), 0.0f, allocator);
             const uint32_t transitionID = ControllerNameHash(state + " -> " + states[transition.to]);
             leaving.push_back(statemachine::CreateTransitionConstant(&condition, 1, (uint32_t)transition.to, transition.duration, 0.0f, 0.0f,
-                                                                     false, true, statemachine::kInterruptionNone, false,
+                                                                     false, true, transition.interruption, false,
                                                                      transition.from == transition.to,
                                                                      transitionID, transitionID, 0, allocator));
         }
         constants.push_back(statemachine::CreateStateConstant(leaving.empty() ? nullptr : leaving.data(), (uint32_t)leaving.size(), 1.0f,
-                                                              0, true, true, false, 0, 0.0f, 0, &tree, 1, id, id, id, 0, loop,
+                                                              0, true, writes, false, 0, 0.0f, 0, &tree, 1, id, id, id, 0, loop,
                                                               allocator));
     }
-    statemachine::StateMachineConstant* machine = statemachine::CreateStateMachineConstant(
-        constants.data(), (uint32_t)constants.size(), 0, nullptr, 0, nullptr, 0, 1, allocator);
-    LayerConstant* layer = CreateLayerConstant(0, 0, allocator);
-    ControllerConstant* constant = CreateControllerConstant(1, &layer, 1, &machine, layout, defaults, 0, allocator);
+    std::vector<statemachine::StateMachineConstant*> machines;
+    std::vector<LayerConstant*> layerConstants;
+    for (uint32_t l = 0; l < layers; ++l)
+    {
+        machines.push_back(statemachine::CreateStateMachineConstant(constants.data(), (uint32_t)constants.size(), 0, nullptr, 0, nullptr, 0,
+                                                                    1, allocator));
+        layerConstants.push_back(CreateLayerConstant(l, 0, allocator));
+    }
+    ControllerConstant* constant =
+        CreateControllerConstant(layers, layerConstants.data(), layers, machines.data(), layout, defaults, 0, allocator);
     controller.SetAsset(constant, 4096, names, clips);
 }
 } // namespace TestSupport

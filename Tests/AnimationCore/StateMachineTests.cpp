@@ -1382,3 +1382,182 @@ TEST(StateMachineEvaluation, FramesEndedBeforeTheTransitionListsLeaveWhatTheFull
         EXPECT_FALSE(ended.memory->m_InTransition) << c.name;
     }
 }
+
+namespace
+{
+// Frames of a machine over one motion set, counting every read of the pose its layer ended the
+// pass before with: a hold pose or the snapshot asked to capture it, a clip timed to write no
+// defaults (which takes its unwritten values from it).
+struct PoseReadCount : BoundMachine
+{
+    PoseReadCount() : BoundMachine({2.0f, 4.0f, 3.0f}) {}
+
+    // State `index` named 100 * (index + 1), playing clip `clip` (kBlendNoClip: none).
+    StateConstant* State(uint32_t index, uint32_t clip, bool writeDefaults, std::vector<TransitionConstant*> transitions = {})
+    {
+        BlendTreeConstant* tree = trelim::animation::CreateBlendTreeConstant(clip, p.allocator);
+        const uint32_t id = 100 * (index + 1);
+        return CreateStateConstant(transitions.data(), (uint32_t)transitions.size(), 1.0f, 0, true, writeDefaults, false, 0, 0.0f, 0, &tree,
+                                   1, id, id, id, 0, true, p.allocator);
+    }
+    TransitionConstant* Transition(uint32_t parameter, uint32_t destination, float duration,
+                                   TransitionInterruptionSource interruption = kInterruptionNone)
+    {
+        ConditionConstant* condition = p.Condition(kConditionModeIf, parameter);
+        return CreateTransitionConstant(&condition, 1, destination, duration, 0.0f, 0.0f, false, false, interruption, true, false, 0, 0, 0,
+                                        p.allocator);
+    }
+    void Frame()
+    {
+        graph::EvaluateStateMachine<StateMachineGraphPlayable>(*constant, input, *output, *memory, *workspace);
+        input.m_FirstEval = 0;
+    }
+    int Reads()
+    {
+        int reads = 0;
+        for (MotionGraph::Set& set : graph.sets)
+        {
+            reads += set.holds[0].captures + set.holds[1].captures + set.snapshot.captures;
+            for (int s = 0; s < 2; ++s)
+                for (FakePlayable& clip : set.clips[s])
+                {
+                    reads += clip.timings > 0 && !clip.timing.m_WriteDefaultValues ? 1 : 0;
+                    clip.timings = 0;
+                }
+        }
+        return reads;
+    }
+};
+} // namespace
+
+// A machine that answers it never reads its layer's previous pose does not, whatever its
+// parameters do frame by frame (the bool 10 set on frame 2, the trigger 11 on frame 3, the int
+// and the float moving), and each kind of reader the answer looks for is seen to read in the same
+// frames (the running transition is the second of its state's list: only the first may take over
+// from it). Only a script's requests can make the one-state machine read: a cross-fade interrupted
+// by another snapshots the pose, which is why the owner keeps it from the first request on.
+TEST(StateMachineEvaluation, AMachineThatNeverReadsItsLayersPreviousPoseReadsItInNoFrame)
+{
+    enum Shape
+    {
+        kOneState,
+        kTwoStatesNoTransition,
+        kAClipLessStateWritingDefaults,
+        kAStateWritingNoDefaults,
+        kAClipLessStateWritingNoDefaultsReached,
+        kATransitionNoneInterrupts,
+        kAnInterruptibleTransitionInterrupted,
+        kAnAnyStateTransition,
+        kOneStateCrossFadedTwice
+    };
+    struct Case
+    {
+        const char* what;
+        Shape shape;
+        bool neverReads;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"one state", kOneState, true, false},
+        {"two states, no transition", kTwoStatesNoTransition, true, false},
+        {"a state without a clip, writing defaults", kAClipLessStateWritingDefaults, true, false},
+        {"a state writing no defaults", kAStateWritingNoDefaults, false, true},
+        {"a state without a clip writing no defaults, reached", kAClipLessStateWritingNoDefaultsReached, false, true},
+        {"a transition nothing interrupts", kATransitionNoneInterrupts, false, false},
+        {"an interruptible transition, interrupted", kAnInterruptibleTransitionInterrupted, false, true},
+        {"an any-state transition", kAnAnyStateTransition, false, false},
+        {"one state, a script's cross-fade interrupted by another", kOneStateCrossFadedTwice, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PoseReadCount m;
+        switch (c.shape)
+        {
+            case kOneState:
+            case kOneStateCrossFadedTwice:
+            {
+                StateConstant* states[] = {m.State(0, 0, true)};
+                m.Bind(states, 1);
+                break;
+            }
+            case kTwoStatesNoTransition:
+            {
+                StateConstant* states[] = {m.State(0, 0, true), m.State(1, 1, true)};
+                m.Bind(states, 2);
+                break;
+            }
+            case kAClipLessStateWritingDefaults:
+            {
+                StateConstant* states[] = {m.State(0, kBlendNoClip, true)};
+                m.Bind(states, 1);
+                break;
+            }
+            case kAStateWritingNoDefaults:
+            {
+                StateConstant* states[] = {m.State(0, 0, false)};
+                m.Bind(states, 1);
+                break;
+            }
+            case kAClipLessStateWritingNoDefaultsReached:
+            {
+                StateConstant* states[] = {m.State(0, 0, true, {m.Transition(10, 1, 0.0f)}), m.State(1, kBlendNoClip, false)};
+                m.Bind(states, 2);
+                break;
+            }
+            case kATransitionNoneInterrupts:
+            {
+                StateConstant* states[] = {m.State(0, 0, true, {m.Transition(11, 2, 0.5f), m.Transition(10, 1, 1.0f)}), m.State(1, 1, true),
+                                           m.State(2, 2, true)};
+                m.Bind(states, 3);
+                break;
+            }
+            case kAnInterruptibleTransitionInterrupted:
+            {
+                StateConstant* states[] = {
+                    m.State(0, 0, true, {m.Transition(11, 2, 0.5f), m.Transition(10, 1, 1.0f, kInterruptionFromSource)}),
+                    m.State(1, 1, true), m.State(2, 2, true)};
+                m.Bind(states, 3);
+                break;
+            }
+            case kAnAnyStateTransition:
+            {
+                StateConstant* states[] = {m.State(0, 0, true), m.State(1, 1, true)};
+                TransitionConstant* any[] = {m.Transition(11, 1, 0.5f)};
+                m.Bind(states, 2, any, 1);
+                break;
+            }
+        }
+        EXPECT_EQ(c.neverReads, NeverReadsPreviousLayerPose(*m.constant));
+        int reads = 0;
+        for (int frame = 1; frame <= 8; ++frame)
+        {
+            m.p.values->m_BoolValues[0] = frame == 2;
+            if (frame == 3)
+                m.p.values->m_BoolValues[1] = true;
+            m.p.values->m_IntValues[0] = frame;
+            m.p.values->m_FloatValues[0] = 0.25f * (float)frame;
+            if (c.shape == kOneStateCrossFadedTwice && (frame == 2 || frame == 3))
+            {
+                m.request = GotoStateRequest();
+                m.request.m_StateID = 100;
+                m.request.m_TransitionDuration = 1.0f;
+                m.memory->m_ActiveGotoState = true;
+            }
+            m.Frame();
+            for (int i = 0; i < 3; ++i)
+                if (m.p.resets[i])
+                {
+                    m.p.values->m_BoolValues[i] = false;
+                    m.p.resets[i] = false;
+                }
+            const int frameReads = m.Reads();
+            if (c.neverReads && c.shape != kOneStateCrossFadedTwice)
+            {
+                EXPECT_EQ(0, frameReads) << "frame " << frame;
+            }
+            reads += frameReads;
+        }
+        EXPECT_EQ(c.reads, reads > 0);
+    }
+}

@@ -324,6 +324,19 @@ int GetStateIndex(const StateMachineConstant* constant, uint32_t id)
     return -1;
 }
 
+bool NeverReadsPreviousLayerPose(const StateMachineConstant& constant)
+{
+    if (constant.m_AnyStateTransitionConstantCount != 0)
+        return false;
+    for (uint32_t i = 0; i < constant.m_StateConstantCount; ++i)
+    {
+        const StateConstant* state = constant.m_StateConstantArray[i].Get();
+        if (state == nullptr || state->m_TransitionConstantCount != 0 || !state->m_WriteDefaultValues)
+            return false;
+    }
+    return true;
+}
+
 uint32_t GetTransitionInterruptionSourceCount(TransitionInterruptionSource source)
 {
     switch (source)

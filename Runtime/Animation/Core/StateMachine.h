@@ -549,6 +549,13 @@ struct StateMachineConstant
 // that fails.
 bool IsValidStateMachineConstant(const StateMachineConstant& constant);
 
+// Whether, left to itself, the state machine never reads the pose its layer ended the pass before
+// with: every state writes defaults (no clip takes its unwritten values from that pose, no state
+// holds it), and there is no transition at all, so none runs to be interrupted (the interruption
+// snapshots that pose). A script's request for a state can still start a transition: the owner
+// takes the pose at every pass from the first such request on. False for a missing state.
+bool NeverReadsPreviousLayerPose(const StateMachineConstant& constant);
+
 // The event id is kept only for the modes that read a parameter, the threshold only for the
 // comparing modes.
 ConditionConstant* CreateConditionConstant(uint32_t mode, uint32_t eventID, float threshold, memory::Allocator& allocator);
