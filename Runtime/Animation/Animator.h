@@ -227,6 +227,8 @@ public:
     // Director player slots.
     void GetStages(dynamic_array<StageDesc>& descs) override;
     void PostProcessTopologyChangeMultithreaded(const FrameData& frame, Playable* playable, int port) override;
+    bool CanTakePreparation(const DirectorJob& job, DirectorStageCallback process) const override;
+    void TakePreparation(DirectorJob& job) override;
     DirectorUpdateMode GetTimeUpdateMode() const override;
     void Play(Playable* root, MonoObject* playerData) override;
     void SetPrepareStage() override;
@@ -563,6 +565,9 @@ private:
     trelim::memory::ChainedAllocator m_RecordAllocator;
     trelim::memory::ChainedAllocator m_BindingRecords;
     AutoTrelimDataSet m_SamplingDataSet;
+    // The director's prepare job this Animator's animation job runs first (set for the stage's
+    // callback only; see CanTakePreparation). Beside the root motion the job writes anyway.
+    DirectorJob* m_TakenPreparation = nullptr;
     Vector3f m_DeltaPosition;
     Quaternionf m_DeltaRotation;
     Vector3f m_Velocity;

@@ -2,6 +2,7 @@
 // messages, OnAnimatorMove), the IK and write pass, culling by renderer visibility and the updates
 // outside the director (a script's manual update and the catch-up on becoming visible).
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Animation/AnimationBindingConstants.h"
 #include "Runtime/Animation/AnimationClip.h"
@@ -172,6 +173,36 @@ void Animator::ReleasePassLists()
 {
     PassLists empty;
     std::swap(s_OutermostPassLists, empty);
+}
+
+bool Animator::CanTakePreparation(const DirectorJob& job, DirectorStageCallback process) const
+{
+    // The forward pass of a plain controller graph, which it is sure to run: the selection loop
+    // keeps the bound node (SetPlayable changes nothing), Prepare builds nothing and writes the speed
+    // the preparation reads already, and no recording's playback evaluates the controller there.
+    if (process != &Animator::BatchedFKPass || job.controller == nullptr || job.controller->GetPlayers().size() != 1 ||
+        m_ControllerPlayable == nullptr || job.root != m_ControllerPlayable || m_BoundPlayable != m_ControllerPlayable ||
+        !GetEnabled() || !IsInitialized() || IsPlayingBack() || IsAutoPlayingBack())
+        return false;
+    const AvatarMemory* avatarMemory = m_AvatarDataSet.m_AvatarMemory;
+    if (!(m_Visible || m_CullingMode != kCullCompletely || (avatarMemory != nullptr && avatarMemory->m_FirstEval)))
+        return false;
+    if (m_ControllerPlayableCache.size() != 1 || m_ControllerPlayableCache[0] != m_ControllerPlayable ||
+        !m_ControllerPlayable->PreparesAlone())
+        return false;
+    const ControllerInput* input = m_ControllerPlayable->GetMemory().input;
+    if (std::memcmp(&input->speed, &m_Speed, sizeof(float)) != 0)
+        return false;
+    // The walk below the node is the one kept: no script and nothing to prepare there, and the
+    // same topology unless the node's own preparation changes it.
+    const PrepareWalkMemo& memo = job.below;
+    return memo.root == job.root && memo.plain && memo.shapeCount == Playable::GetShapeChangeCount() &&
+           memo.playStateCount == Playable::GetPlayStateChangeCount() && memo.hash == job.topologyHash;
+}
+
+void Animator::TakePreparation(DirectorJob& job)
+{
+    m_TakenPreparation = &job;
 }
 
 void Animator::BatchedFKPass(DirectorJobArray& jobs)
@@ -366,6 +397,13 @@ void Animator::EvaluateController(float dt)
 
 void Animator::ProcessAnimationsJob(Animator* animator)
 {
+    // A preparation taken from the director runs first, as the director would have run it: nothing
+    // since the stage began has read or written what it touches.
+    if (DirectorJob* taken = animator->m_TakenPreparation)
+    {
+        animator->m_TakenPreparation = nullptr;
+        DirectorManager::PrepareJob(*taken);
+    }
     animator->ProcessAnimationsStep();
     animator->PrepareAnimationEvents();
 }

@@ -866,6 +866,30 @@ void DirectorManager::PrepareMainThreadJob(DirectorJobArray& jobs, size_t index)
     }
 }
 
+bool DirectorManager::s_PrepareInOwnPass = false;
+
+bool DirectorManager::StageTakesPreparation(DirectorStage stage) const
+{
+    // All or none: the stage's one processing callback must see every graph of the stage prepared
+    // or taken, and nothing that runs in between (another group's callback, a main-thread job's
+    // scripts) may see a graph not yet prepared. So: one process group that holds as many jobs as
+    // the stage prepares, in the same order, no main-thread job, and every player answering yes.
+    const DirectorJobArray& threaded = m_MultithreadedPrepareJobs[stage];
+    const std::vector<ProcessFrameJobGroup>& groups = m_ProcessGroups[stage];
+    if (s_PrepareInOwnPass || threaded.empty() || !m_MainThreadPrepareJobs[stage].empty() || groups.size() != 1 ||
+        groups[0].jobs.size() != threaded.size())
+        return false;
+    const DirectorJob* processed = groups[0].jobs.data();
+    for (size_t i = 0; i < threaded.size(); ++i)
+    {
+        const DirectorJob& job = threaded[i];
+        if (job.player == nullptr || processed[i].player != job.player || processed[i].controller != job.controller ||
+            processed[i].root != job.root || !job.player->CanTakePreparation(job, groups[0].callback))
+            return false;
+    }
+    return true;
+}
+
 void DirectorManager::ExecuteStage(DirectorStage stage)
 {
     AddScheduledPlayableControllers();
@@ -877,6 +901,15 @@ void DirectorManager::ExecuteStage(DirectorStage stage)
     JobFence fence;
     DirectorJobArray& threaded = m_MultithreadedPrepareJobs[stage];
     JobSpan<DirectorJob> span = {threaded.data(), (unsigned)threaded.size()};
+    if (StageTakesPreparation(stage))
+    {
+        // Each graph is prepared in its player's pass, right before its own work there: with many
+        // graphs the lines the preparation reads are still cached when that work reads them again.
+        for (DirectorJob& job : threaded)
+            job.player->TakePreparation(job);
+        span.count = 0;
+        ++m_StagesPreparedByPlayers;
+    }
     if (span.count != 0)
     {
         AskForController(span.jobs[0].controller);

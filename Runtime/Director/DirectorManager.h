@@ -223,6 +223,12 @@ public:
     void OnAdvanceTime();
     void OnFixedAdvanceTime();
     bool IsInStage() const { return m_InStage; }
+    // One job's preparation: the walk, then the topology's check (a player that took the job's
+    // preparation calls it).
+    static void PrepareJob(DirectorJob& job);
+    // Tests: every stage prepares its graphs in the director's own pass, as a stage that holds any
+    // other kind of job does, so that the two orders can be compared in one process.
+    static bool s_PrepareInOwnPass;
 
     // Playable services.
     static HNode* CreateNode();
@@ -253,6 +259,8 @@ public:
     size_t GetAdvancedControllerCount(bool fixed) const { return fixed ? m_FixedAdvanceJobs.size() : m_AdvanceJobs.size(); }
     size_t GetLivePlayableCount() const { return m_LivePlayables.size(); }
     size_t GetControllerCount() const { return m_Controllers.size(); }
+    // Stage runs whose graphs their players prepared (see ExecuteStage).
+    uint32_t GetStagesPreparedByPlayers() const { return m_StagesPreparedByPlayers; }
 
     static ConnectionPool m_ConnectionPool;
     static MutexLockedStack* m_HNodefreeList;
@@ -283,7 +291,8 @@ private:
     static void AdvanceTimeFunc(void* userData, unsigned index);
     static void FixedAdvanceTimeFunc(void* userData, unsigned index);
     static void PrepareFrameFunc(void* userData, unsigned index);
-    static void PrepareJob(DirectorJob& job);
+    // Whether the stage's graphs are prepared by their players' process pass (see ExecuteStage).
+    bool StageTakesPreparation(DirectorStage stage) const;
     // A main-thread job, whose scripts may take controllers out of `jobs` meanwhile.
     void PrepareMainThreadJob(DirectorJobArray& jobs, size_t index);
     static void RemoveControllerFromArray(DirectorJobArray& jobs, PlayableController* controller);
@@ -304,6 +313,7 @@ private:
     // Moves whenever a controller leaves the prepare arrays; each stage run takes a new stamp.
     uint32_t m_PrepareJobRemovals = 0;
     uint32_t m_PrepareStamp = 0;
+    uint32_t m_StagesPreparedByPlayers = 0;
     dynamic_array<AdvanceTimeJob> m_AdvanceJobs;
     dynamic_array<AdvanceTimeJob> m_FixedAdvanceJobs;
     std::map<MonoClass*, int16_t> m_ClassToMethodIndex;
