@@ -227,8 +227,6 @@ public:
     // Director player slots.
     void GetStages(dynamic_array<StageDesc>& descs) override;
     void PostProcessTopologyChangeMultithreaded(const FrameData& frame, Playable* playable, int port) override;
-    bool CanTakePreparation(const DirectorJob& job, DirectorStageCallback process) const override;
-    void TakePreparation(DirectorJob& job) override;
     DirectorUpdateMode GetTimeUpdateMode() const override;
     void Play(Playable* root, MonoObject* playerData) override;
     void SetPrepareStage() override;
@@ -519,6 +517,9 @@ public:
     const std::vector<AnimationClipEventInfo>& GetPendingEvents() const { return m_PendingEvents; }
 
 private:
+    // Whether the forward pass may prepare the job's graph itself, in its animation job (see
+    // DirectorManager::LeftPreparations).
+    bool CanTakePreparation(const DirectorJob& job) const;
     void ReallocateCurrentPlayable();
     bool PlaysControllerPlayable() const;
     Transform& GetTransformRef() const;
@@ -565,8 +566,8 @@ private:
     trelim::memory::ChainedAllocator m_RecordAllocator;
     trelim::memory::ChainedAllocator m_BindingRecords;
     AutoTrelimDataSet m_SamplingDataSet;
-    // The director's prepare job this Animator's animation job runs first (set for the stage's
-    // callback only; see CanTakePreparation). Beside the root motion the job writes anyway.
+    // The director's prepare job this Animator's animation job runs first (set by the forward pass's
+    // selection; see CanTakePreparation). Beside the root motion the job writes anyway.
     DirectorJob* m_TakenPreparation = nullptr;
     Vector3f m_DeltaPosition;
     Quaternionf m_DeltaRotation;

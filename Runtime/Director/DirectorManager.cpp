@@ -637,6 +637,7 @@ void DirectorManager::AddToManager(PlayableController* controller)
                 groups.push_back(ProcessFrameJobGroup());
                 group = &groups.back();
                 group->callback = desc.callback;
+                group->takesPreparation = desc.takesPreparation;
                 group->jobs.set_memory_label(kMemDirector);
             }
             DirectorJob processJob = {controller, players[i], job.outputIndex, job.root, 0};
@@ -866,50 +867,13 @@ void DirectorManager::PrepareMainThreadJob(DirectorJobArray& jobs, size_t index)
     }
 }
 
-bool DirectorManager::s_PrepareInOwnPass = false;
+uint32_t DirectorManager::s_LeavePreparationFromJobs = 512;
 
-bool DirectorManager::StageTakesPreparation(DirectorStage stage) const
+void DirectorManager::PrepareStageGraphs(DirectorStage stage)
 {
-    // All or none: the stage's one processing callback must see every graph of the stage prepared
-    // or taken, and nothing that runs in between (another group's callback, a main-thread job's
-    // scripts) may see a graph not yet prepared. So: one process group that holds as many jobs as
-    // the stage prepares, in the same order, no main-thread job, and every player answering yes.
-    const DirectorJobArray& threaded = m_MultithreadedPrepareJobs[stage];
-    const std::vector<ProcessFrameJobGroup>& groups = m_ProcessGroups[stage];
-    if (s_PrepareInOwnPass || threaded.empty() || !m_MainThreadPrepareJobs[stage].empty() || groups.size() != 1 ||
-        groups[0].jobs.size() != threaded.size())
-        return false;
-    const DirectorJob* processed = groups[0].jobs.data();
-    for (size_t i = 0; i < threaded.size(); ++i)
-    {
-        const DirectorJob& job = threaded[i];
-        if (job.player == nullptr || processed[i].player != job.player || processed[i].controller != job.controller ||
-            processed[i].root != job.root || !job.player->CanTakePreparation(job, groups[0].callback))
-            return false;
-    }
-    return true;
-}
-
-void DirectorManager::ExecuteStage(DirectorStage stage)
-{
-    AddScheduledPlayableControllers();
-    // Asked here: the removal's own frame is set up before its check.
-    if (AnyPending(m_PlayableControllersScheduledForRemoval, m_PendingRemovals))
-        StopScheduledPlayableControllers();
-    DestroyPendingPlayables();
-    m_InStage = true;
     JobFence fence;
     DirectorJobArray& threaded = m_MultithreadedPrepareJobs[stage];
     JobSpan<DirectorJob> span = {threaded.data(), (unsigned)threaded.size()};
-    if (StageTakesPreparation(stage))
-    {
-        // Each graph is prepared in its player's pass, right before its own work there: with many
-        // graphs the lines the preparation reads are still cached when that work reads them again.
-        for (DirectorJob& job : threaded)
-            job.player->TakePreparation(job);
-        span.count = 0;
-        ++m_StagesPreparedByPlayers;
-    }
     if (span.count != 0)
     {
         AskForController(span.jobs[0].controller);
@@ -937,6 +901,68 @@ void DirectorManager::ExecuteStage(DirectorStage stage)
         i = m_PrepareJobRemovals == removals ? i + 1 : 0;
     }
     SyncFence(fence);
+}
+
+int DirectorManager::LeftStage(const DirectorJobArray& handed) const
+{
+    if (m_PreparationsLeft == 0 || handed.empty())
+        return -1;
+    for (int s = 0; s < kDirectorStageCount; ++s)
+        if (m_PreparationLeft[s] && m_MultithreadedPrepareJobs[s].size() == handed.size() &&
+            m_MultithreadedPrepareJobs[s][0].player == handed[0].player)
+            return s;
+    return -1;
+}
+
+DirectorJob* DirectorManager::LeftPreparations(const DirectorJobArray& handed) const
+{
+    const int stage = LeftStage(handed);
+    return stage >= 0 ? const_cast<DirectorJob*>(m_MultithreadedPrepareJobs[stage].data()) : nullptr;
+}
+
+void DirectorManager::TakeLeftPreparations(const DirectorJobArray& handed)
+{
+    const int stage = LeftStage(handed);
+    if (stage < 0)
+        return;
+    m_PreparationLeft[stage] = false;
+    --m_PreparationsLeft;
+    ++m_StagesPreparedByPlayers;
+}
+
+void DirectorManager::PrepareLeftGraphs(const DirectorJobArray& handed)
+{
+    const int stage = LeftStage(handed);
+    if (stage < 0)
+        return;
+    m_PreparationLeft[stage] = false;
+    --m_PreparationsLeft;
+    PrepareStageGraphs((DirectorStage)stage);
+}
+
+void DirectorManager::ExecuteStage(DirectorStage stage)
+{
+    AddScheduledPlayableControllers();
+    // Asked here: the removal's own frame is set up before its check.
+    if (AnyPending(m_PlayableControllersScheduledForRemoval, m_PendingRemovals))
+        StopScheduledPlayableControllers();
+    DestroyPendingPlayables();
+    m_InStage = true;
+    // With many graphs, each graph's lines are still cached when its callback's work reads them
+    // again if it is prepared right there: such a stage leaves its preparation to the callback (see
+    // LeftPreparations). It has no main-thread job (whose scripts could see a graph not yet prepared)
+    // and no other callback.
+    const std::vector<ProcessFrameJobGroup>& stageGroups = m_ProcessGroups[stage];
+    const size_t prepared = m_MultithreadedPrepareJobs[stage].size();
+    if (prepared != 0 && prepared >= s_LeavePreparationFromJobs && m_MainThreadPrepareJobs[stage].empty() &&
+        stageGroups.size() == 1 && stageGroups[0].takesPreparation &&
+        stageGroups[0].jobs.size() == prepared)
+    {
+        m_PreparationLeft[stage] = true;
+        ++m_PreparationsLeft;
+    }
+    else
+        PrepareStageGraphs(stage);
     std::vector<ProcessFrameJobGroup>& groups = m_ProcessGroups[stage];
     for (size_t g = 0; g < groups.size(); ++g)
     {
@@ -952,6 +978,13 @@ void DirectorManager::ExecuteStage(DirectorStage stage)
         m_ProcessJobsCopyInUse[stage] = true;
         groups[g].callback(jobs);
         m_ProcessJobsCopyInUse[stage] = false;
+    }
+    // A callback that looked at none of what was left to it: the graphs are still prepared this frame.
+    if (m_PreparationLeft[stage])
+    {
+        m_PreparationLeft[stage] = false;
+        --m_PreparationsLeft;
+        PrepareStageGraphs(stage);
     }
     m_InStage = false;
 }

@@ -25,13 +25,6 @@ public:
 
     virtual void GetStages(dynamic_array<StageDesc>& descs);
     virtual void PostProcessTopologyChangeMultithreaded(const FrameData&, Playable*, int) {}
-    // Whether this player's process pass may prepare the job's graph itself, as the first step of
-    // the graph's own work in that pass (`process`, the stage's one callback), with nothing observable
-    // moving: asked of every prepare job of a stage before any is handed over. A player that answers
-    // yes prepares a job it is handed (DirectorManager::PrepareJob) in that callback, before anything
-    // there reads what the preparation writes.
-    virtual bool CanTakePreparation(const DirectorJob&, DirectorStageCallback /*process*/) const { return false; }
-    virtual void TakePreparation(DirectorJob&) {}
     virtual void SetTimeUpdateMode(DirectorUpdateMode) {}
     virtual DirectorUpdateMode GetTimeUpdateMode() const { return kDirectorUpdateModeGameTime; }
     virtual void SetTime(double time);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -1270,13 +1271,23 @@ void FillMachine(AnimatorController& controller, const std::vector<PPtr<Animatio
 // destination's bool, a trigger, a direct blend tree weighed frame by frame, a fixed-duration
 // transition back), one plays a single-state controller; speeds change between frames, and one
 // graph's layer mixer is reconnected (the stage prepares in the director's pass then). With an
-// Animator playing a graph of its own in the stage, every frame takes the director's pass.
+// Animator playing a graph of its own in the stage, or one culled completely (found out only by the
+// forward pass, after it looked at the two before), every frame takes the director's pass.
 TEST_F(AnimatorTest, EveryRecordOfEachFrameIsTheDirectorsOwnWhenTheAnimatorsPrepareTheirGraphs)
 {
     using TestSupport::ControllerNameHash;
     const int kFrames = 40;
-    const auto run = [&](bool ownPass, bool userGraph, std::vector<RecordWords>& frames, uint32_t& taken) {
-        DirectorManager::s_PrepareInOwnPass = ownPass;
+    const uint32_t kLeaveFrom = DirectorManager::s_LeavePreparationFromJobs;
+    // What else the stage holds: nothing, an Animator playing a graph of its own, or (between the
+    // second and the third) one culled completely, which the forward pass leaves out.
+    enum Extra
+    {
+        kNothing,
+        kUserGraph,
+        kCulled
+    };
+    const auto run = [&](bool ownPass, Extra extra, std::vector<RecordWords>& frames, uint32_t& taken) {
+        DirectorManager::s_LeavePreparationFromJobs = ownPass ? UINT32_MAX : 1;
         std::vector<PPtr<AnimationClip> > clips = {
             PPtr<AnimationClip>(Keep(LineClip("Walk", Vector3f(0, 0, 0), Vector3f(1, 2, 0), 1.0f))),
             PPtr<AnimationClip>(Keep(LineClip("Left", Vector3f(0, 0, 0), Vector3f(-1, 0, 1), 0.8f))),
@@ -1289,20 +1300,30 @@ TEST_F(AnimatorTest, EveryRecordOfEachFrameIsTheDirectorsOwnWhenTheAnimatorsPrep
         std::vector<Character> characters;
         for (int i = 0; i < 5; ++i)
         {
+            if (i == 2 && extra == kCulled)
+            {
+                Character c = MakeCharacter();
+                c.animator->SetRuntimeAnimatorController(machine);
+                Add<MeshRenderer>(*c.child);
+                c.animator->SetCullingMode(kCullCompletely);
+                c.animator->Rebind();
+                EXPECT_FALSE(c.animator->IsVisible());
+                characters.push_back(c);
+            }
             Character c = MakeCharacter();
             if (i < 4)
                 c.animator->SetRuntimeAnimatorController(machine);
             characters.push_back(c);
         }
-        AnimationClipPlayable* graph = nullptr;
-        if (userGraph)
+        if (extra == kUserGraph)
         {
             Character c = MakeCharacter();
-            graph = OSTRA_NEW(AnimationClipPlayable, kMemDirector)();
+            AnimationClipPlayable* graph = OSTRA_NEW(AnimationClipPlayable, kMemDirector)();
             graph->SetClip(clips[3]);
             c.animator->Play(graph, nullptr);
             characters.push_back(c);
         }
+        const size_t shift = extra == kCulled ? 1 : 0;
         const uint32_t go = ControllerNameHash("Go"), back = ControllerNameHash("Back");
         const uint32_t a = ControllerNameHash("A"), b = ControllerNameHash("B");
         DirectorManager& director = GetDirectorManager();
@@ -1312,8 +1333,8 @@ TEST_F(AnimatorTest, EveryRecordOfEachFrameIsTheDirectorsOwnWhenTheAnimatorsPrep
         {
             ::Animator& a0 = *characters[0].animator;
             ::Animator& a1 = *characters[1].animator;
-            ::Animator& a2 = *characters[2].animator;
-            ::Animator& a3 = *characters[3].animator;
+            ::Animator& a2 = *characters[2 + shift].animator;
+            ::Animator& a3 = *characters[3 + shift].animator;
             if (k == 3 || k == 24)
                 a0.SetTrigger(go);
             if (k == 6)
@@ -1338,7 +1359,7 @@ TEST_F(AnimatorTest, EveryRecordOfEachFrameIsTheDirectorsOwnWhenTheAnimatorsPrep
                 Playable::Connect(first, layers, 0, 0);
             }
             if (k == 9)
-                characters[4].animator->SetSpeed(2.0f);
+                characters[4 + shift].animator->SetSpeed(2.0f);
             Frame();
             RecordWords words;
             for (const Character& c : characters)
@@ -1346,21 +1367,28 @@ TEST_F(AnimatorTest, EveryRecordOfEachFrameIsTheDirectorsOwnWhenTheAnimatorsPrep
             frames.push_back(words);
         }
         taken = director.GetStagesPreparedByPlayers() - takenBefore;
-        DirectorManager::s_PrepareInOwnPass = false;
+        DirectorManager::s_LeavePreparationFromJobs = kLeaveFrom;
+        // Each run's scene alone in the stage: the characters go as scripts destroy them.
+        for (const Character& c : characters)
+            DestroyObjectHighLevel(c.root);
+        director.DestroyPendingPlayables();
+        Frame();
+        EXPECT_EQ(0u, director.GetPrepareJobs(kDirectorStagePreLateUpdate, true).size());
     };
-    for (bool userGraph : {false, true})
+    const char* const names[] = {"plain graphs", "with a user graph", "with a culled Animator"};
+    for (Extra extra : {kNothing, kUserGraph, kCulled})
     {
         std::vector<RecordWords> own, players;
         uint32_t takenOwn = 0, takenPlayers = 0;
-        run(true, userGraph, own, takenOwn);
-        run(false, userGraph, players, takenPlayers);
-        EXPECT_EQ(0u, takenOwn);
-        if (userGraph)
-            EXPECT_EQ(0u, takenPlayers);
-        else
+        run(true, extra, own, takenOwn);
+        run(false, extra, players, takenPlayers);
+        EXPECT_EQ(0u, takenOwn) << names[extra];
+        if (extra == kNothing)
             EXPECT_GE(takenPlayers, 10u);
+        else
+            EXPECT_EQ(0u, takenPlayers) << names[extra];
         ASSERT_EQ(own.size(), players.size());
         for (size_t f = 0; f < own.size(); ++f)
-            EXPECT_EQ(own[f].words, players[f].words) << "frame " << f + 1 << (userGraph ? " with a user graph" : "");
+            EXPECT_EQ(own[f].words, players[f].words) << "frame " << f + 1 << " " << names[extra];
     }
 }
