@@ -869,7 +869,8 @@ void DirectorManager::PrepareMainThreadJob(DirectorJobArray& jobs, size_t index)
 
 uint32_t DirectorManager::s_LeavePreparationFromJobs = 512;
 
-void DirectorManager::PrepareStageGraphs(DirectorStage stage)
+// Inline into the stage run, as it was written there: a frame runs it for most stages.
+__attribute__((always_inline)) inline void DirectorManager::PrepareStageGraphs(DirectorStage stage)
 {
     JobFence fence;
     DirectorJobArray& threaded = m_MultithreadedPrepareJobs[stage];
@@ -914,7 +915,7 @@ int DirectorManager::LeftStage(const DirectorJobArray& handed) const
     return -1;
 }
 
-DirectorJob* DirectorManager::LeftPreparations(const DirectorJobArray& handed) const
+DirectorJob* DirectorManager::FindLeftPreparations(const DirectorJobArray& handed) const
 {
     const int stage = LeftStage(handed);
     return stage >= 0 ? const_cast<DirectorJob*>(m_MultithreadedPrepareJobs[stage].data()) : nullptr;
@@ -954,14 +955,14 @@ void DirectorManager::ExecuteStage(DirectorStage stage)
     // and no other callback.
     const std::vector<ProcessFrameJobGroup>& stageGroups = m_ProcessGroups[stage];
     const size_t prepared = m_MultithreadedPrepareJobs[stage].size();
-    if (prepared != 0 && prepared >= s_LeavePreparationFromJobs && m_MainThreadPrepareJobs[stage].empty() &&
-        stageGroups.size() == 1 && stageGroups[0].takesPreparation &&
-        stageGroups[0].jobs.size() == prepared)
+    const bool onMainThread = !m_MainThreadPrepareJobs[stage].empty();
+    if (!onMainThread && prepared >= s_LeavePreparationFromJobs && prepared != 0 && stageGroups.size() == 1 &&
+        stageGroups[0].takesPreparation && stageGroups[0].jobs.size() == prepared)
     {
         m_PreparationLeft[stage] = true;
         ++m_PreparationsLeft;
     }
-    else
+    else if (prepared != 0 || onMainThread)
         PrepareStageGraphs(stage);
     std::vector<ProcessFrameJobGroup>& groups = m_ProcessGroups[stage];
     for (size_t g = 0; g < groups.size(); ++g)

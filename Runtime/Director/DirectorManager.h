@@ -235,7 +235,10 @@ public:
     // handed job at the same index, or null when nothing was left. Before anything it does can be
     // seen, it either takes every one (each prepared by DirectorManager::PrepareJob before its
     // records are read) or has the director prepare them all as the stage would have.
-    DirectorJob* LeftPreparations(const DirectorJobArray& handed) const;
+    DirectorJob* LeftPreparations(const DirectorJobArray& handed) const
+    {
+        return m_PreparationsLeft == 0 ? nullptr : FindLeftPreparations(handed);
+    }
     void TakeLeftPreparations(const DirectorJobArray& handed);
     void PrepareLeftGraphs(const DirectorJobArray& handed);
     // The fewest prepare jobs a stage leaves to its callback. Below it the director's own pass is
@@ -310,6 +313,7 @@ private:
     void PrepareStageGraphs(DirectorStage stage);
     // The stage whose preparation was left to its callback (or -1) for the handed array.
     int LeftStage(const DirectorJobArray& handed) const;
+    DirectorJob* FindLeftPreparations(const DirectorJobArray& handed) const;
     // A main-thread job, whose scripts may take controllers out of `jobs` meanwhile.
     void PrepareMainThreadJob(DirectorJobArray& jobs, size_t index);
     static void RemoveControllerFromArray(DirectorJobArray& jobs, PlayableController* controller);
