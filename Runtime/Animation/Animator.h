@@ -517,6 +517,9 @@ public:
     const std::vector<AnimationClipEventInfo>& GetPendingEvents() const { return m_PendingEvents; }
 
 private:
+    // Whether the forward pass may prepare the job's graph itself, in its animation job (see
+    // DirectorManager::LeftPreparations).
+    bool CanTakePreparation(const DirectorJob& job) const;
     void ReallocateCurrentPlayable();
     bool PlaysControllerPlayable() const;
     Transform& GetTransformRef() const;
@@ -563,6 +566,9 @@ private:
     trelim::memory::ChainedAllocator m_RecordAllocator;
     trelim::memory::ChainedAllocator m_BindingRecords;
     AutoTrelimDataSet m_SamplingDataSet;
+    // The director's prepare job this Animator's animation job runs first (set by the forward pass's
+    // selection; see CanTakePreparation). Beside the root motion the job writes anyway.
+    DirectorJob* m_TakenPreparation = nullptr;
     Vector3f m_DeltaPosition;
     Quaternionf m_DeltaRotation;
     Vector3f m_Velocity;

@@ -655,6 +655,24 @@ void AnimatorControllerPlayable::PrepareFrame(const FrameData& frameData, Playab
     UpdateGraph(deltaTime);
 }
 
+bool AnimatorControllerPlayable::PreparesAlone() const
+{
+    // No script and no behaviour: the preparation runs no user code. Playing, not held by a
+    // recording, with records made for the controller's constant (SyncControllerConstant rebuilds
+    // nothing): it reads and writes this node's own records and sub-graph alone.
+    if (!HasNoScript() || !m_Behaviours.empty() || GetPlayState() != kPlayStatePlaying || !IsInitialized() ||
+        m_Memory.memory->m_InPlayback || m_MixerTable == nullptr || m_Memory.input == nullptr)
+        return false;
+    RuntimeAnimatorController* controller = Controller();
+    if (controller == nullptr)
+        return false;
+    const ControllerConstant* constant = controller->GetAsset(false);
+    return constant != nullptr && constant == m_Memory.constant && controller->GetAsset(true) == constant &&
+           constant->m_LayerCount == m_Memory.memory->m_LayerCount &&
+           constant->m_StateMachineCount == m_Memory.memory->m_StateMachineCount && !constant->m_Values.IsNull() &&
+           !m_Memory.memory->m_Values.IsNull() && constant->m_Values->m_Count == ValueCount(*m_Memory.memory->m_Values);
+}
+
 void AnimatorControllerPlayable::UpdateGraph(float deltaTime)
 {
     RuntimeAnimatorController* controller = Controller();

@@ -156,6 +156,10 @@ public:
     // One frame: with `force` even while a recording plays back.
     void PrepareFrame(const FrameData& frameData, Playable* parent, bool force);
     void UpdateGraph(float deltaTime);
+    // Whether this frame's preparation would run no user code, rebuild nothing and touch no record
+    // but this node's own and its sub-graph's (so it may run later in the frame, beside the node's
+    // evaluation).
+    bool PreparesAlone() const;
 
     bool HasParameter(uint32_t id) const;
     int ParameterControlledByCurve(uint32_t id) const;

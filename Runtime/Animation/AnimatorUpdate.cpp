@@ -2,6 +2,7 @@
 // messages, OnAnimatorMove), the IK and write pass, culling by renderer visibility and the updates
 // outside the director (a script's manual update and the catch-up on becoming visible).
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Animation/AnimationBindingConstants.h"
 #include "Runtime/Animation/AnimationClip.h"
@@ -161,7 +162,7 @@ void Animator::GetStages(dynamic_array<StageDesc>& descs)
 {
     // Any mode but animate-physics runs with the frame (stored data can hold any value).
     const bool physics = m_UpdateMode == kAnimatorUpdateAnimatePhysics;
-    StageDesc forward = {&Animator::BatchedFKPass, physics ? kDirectorStageFixedUpdate : kDirectorStagePreLateUpdate};
+    StageDesc forward = {&Animator::BatchedFKPass, physics ? kDirectorStageFixedUpdate : kDirectorStagePreLateUpdate, true};
     StageDesc ik = {&Animator::BatchedIKPass, physics ? kDirectorStageFixedUpdatePostPhysics : kDirectorStagePreLateUpdatePostAnimation};
     descs.push_back(forward);
     descs.push_back(ik);
@@ -172,6 +173,30 @@ void Animator::ReleasePassLists()
 {
     PassLists empty;
     std::swap(s_OutermostPassLists, empty);
+}
+
+bool Animator::CanTakePreparation(const DirectorJob& job) const
+{
+    // A plain controller graph whose forward pass is sure to run, and whose selection changes
+    // nothing the preparation reads: the bound node stays (SetPlayable does nothing), Prepare builds
+    // nothing and writes the speed the preparation reads already, and no recording's playback
+    // evaluates the controller.
+    if (job.controller == nullptr || job.controller->GetPlayers().size() != 1 || m_ControllerPlayable == nullptr ||
+        job.root != m_ControllerPlayable || m_BoundPlayable != m_ControllerPlayable || !GetEnabled() || !IsInitialized() ||
+        m_RecorderMode != kRecorderOffline)
+        return false;
+    const AvatarMemory* avatarMemory = m_AvatarDataSet.m_AvatarMemory;
+    if (!(m_Visible || m_CullingMode != kCullCompletely || (avatarMemory != nullptr && avatarMemory->m_FirstEval)) ||
+        !m_ControllerPlayable->PreparesAlone())
+        return false;
+    const ControllerInput* input = m_ControllerPlayable->GetMemory().input;
+    if (std::memcmp(&input->speed, &m_Speed, sizeof(float)) != 0)
+        return false;
+    // The walk below the node is the one kept: no script and nothing to prepare there, and the
+    // same topology unless the node's own preparation changes it.
+    const PrepareWalkMemo& memo = job.below;
+    return memo.root == job.root && memo.plain && memo.shapeCount == Playable::GetShapeChangeCount() &&
+           memo.playStateCount == Playable::GetPlayStateChangeCount() && memo.hash == job.topologyHash;
 }
 
 void Animator::BatchedFKPass(const DirectorJobArray& jobs)
@@ -203,9 +228,32 @@ void Animator::UpdateAvatars(const DirectorJobArray& jobs, bool forward, bool ik
     {
         std::vector<Animator*>& selected = lists.selected;
         selected.reserve(jobs.size());
-        for (const DirectorJob& job : jobs)
+        // The graphs the director left unprepared, one for each job: each is prepared first in its
+        // animation job when every one can be; else the director prepares them all at the first that
+        // cannot, and the selection starts again (for those before it, it changed nothing).
+        DirectorManager* director = force ? nullptr : GetDirectorManagerPtr();
+        DirectorJob* left = director != nullptr && !jobs.empty() ? director->LeftPreparations(jobs) : nullptr;
+        for (size_t i = 0; i < jobs.size(); ++i)
         {
+            const DirectorJob& job = jobs[i];
             Animator* animator = AnimatorOf(job);
+            if (left != nullptr)
+            {
+                const DirectorJob& prepare = left[i];
+                if (animator != nullptr && prepare.player == job.player && prepare.controller == job.controller &&
+                    prepare.root == job.root && animator->CanTakePreparation(prepare))
+                    animator->m_TakenPreparation = &left[i];
+                else
+                {
+                    for (Animator* before : selected)
+                        before->m_TakenPreparation = nullptr;
+                    left = nullptr;
+                    director->PrepareLeftGraphs(jobs);
+                    selected.clear();
+                    i = (size_t)-1;
+                    continue;
+                }
+            }
             Playable* root = job.root;
             if (animator == nullptr || root == nullptr)
                 continue;
@@ -219,6 +267,8 @@ void Animator::UpdateAvatars(const DirectorJobArray& jobs, bool forward, bool ik
             if (animator->m_Visible || animator->m_CullingMode != kCullCompletely || animator->m_AvatarDataSet.m_AvatarMemory->m_FirstEval)
                 selected.push_back(animator);
         }
+        if (left != nullptr)
+            director->TakeLeftPreparations(jobs);
         for (Animator* animator : selected)
         {
             const float step = animator->m_UpdateMode == kAnimatorUpdateUnscaledTime && IsWorldPlaying() ? realStep : directorStep;
@@ -366,6 +416,13 @@ void Animator::EvaluateController(float dt)
 
 void Animator::ProcessAnimationsJob(Animator* animator)
 {
+    // A preparation taken from the director runs first, as the director would have run it: nothing
+    // since the stage began has read or written what it touches.
+    if (DirectorJob* taken = animator->m_TakenPreparation)
+    {
+        animator->m_TakenPreparation = nullptr;
+        DirectorManager::PrepareJob(*taken);
+    }
     animator->ProcessAnimationsStep();
     animator->PrepareAnimationEvents();
 }

@@ -649,6 +649,7 @@ void DirectorManager::AddToManager(PlayableController* controller)
                 groups.push_back(ProcessFrameJobGroup());
                 group = &groups.back();
                 group->callback = desc.callback;
+                group->takesPreparation = desc.takesPreparation;
                 group->jobs.set_memory_label(kMemDirector);
             }
             DirectorJob processJob = {controller, players[i], job.outputIndex, job.root, 0};
@@ -886,14 +887,11 @@ void DirectorManager::PrepareMainThreadJob(DirectorJobArray& jobs, size_t index)
     }
 }
 
-void DirectorManager::ExecuteStage(DirectorStage stage)
+uint32_t DirectorManager::s_LeavePreparationFromJobs = 512;
+
+// Inline into the stage run, as it was written there: a frame runs it for most stages.
+__attribute__((always_inline)) inline void DirectorManager::PrepareStageGraphs(DirectorStage stage)
 {
-    AddScheduledPlayableControllers();
-    // Asked here: the removal's own frame is set up before its check.
-    if (AnyPending(m_PlayableControllersScheduledForRemoval, m_PendingRemovals))
-        StopScheduledPlayableControllers();
-    DestroyPendingPlayables();
-    m_InStage = true;
     JobFence fence;
     DirectorJobArray& threaded = m_MultithreadedPrepareJobs[stage];
     JobSpan<DirectorJob> span = {threaded.data(), (unsigned)threaded.size()};
@@ -924,6 +922,68 @@ void DirectorManager::ExecuteStage(DirectorStage stage)
         i = m_PrepareJobRemovals == removals ? i + 1 : 0;
     }
     SyncFence(fence);
+}
+
+int DirectorManager::LeftStage(const DirectorJobArray& handed) const
+{
+    if (m_PreparationsLeft == 0 || handed.empty())
+        return -1;
+    for (int s = 0; s < kDirectorStageCount; ++s)
+        if (m_PreparationLeft[s] && m_MultithreadedPrepareJobs[s].size() == handed.size() &&
+            m_MultithreadedPrepareJobs[s][0].player == handed[0].player)
+            return s;
+    return -1;
+}
+
+DirectorJob* DirectorManager::FindLeftPreparations(const DirectorJobArray& handed) const
+{
+    const int stage = LeftStage(handed);
+    return stage >= 0 ? const_cast<DirectorJob*>(m_MultithreadedPrepareJobs[stage].data()) : nullptr;
+}
+
+void DirectorManager::TakeLeftPreparations(const DirectorJobArray& handed)
+{
+    const int stage = LeftStage(handed);
+    if (stage < 0)
+        return;
+    m_PreparationLeft[stage] = false;
+    --m_PreparationsLeft;
+    ++m_StagesPreparedByPlayers;
+}
+
+void DirectorManager::PrepareLeftGraphs(const DirectorJobArray& handed)
+{
+    const int stage = LeftStage(handed);
+    if (stage < 0)
+        return;
+    m_PreparationLeft[stage] = false;
+    --m_PreparationsLeft;
+    PrepareStageGraphs((DirectorStage)stage);
+}
+
+void DirectorManager::ExecuteStage(DirectorStage stage)
+{
+    AddScheduledPlayableControllers();
+    // Asked here: the removal's own frame is set up before its check.
+    if (AnyPending(m_PlayableControllersScheduledForRemoval, m_PendingRemovals))
+        StopScheduledPlayableControllers();
+    DestroyPendingPlayables();
+    m_InStage = true;
+    // With many graphs, each graph's lines are still cached when its callback's work reads them
+    // again if it is prepared right there: such a stage leaves its preparation to the callback (see
+    // LeftPreparations). It has no main-thread job (whose scripts could see a graph not yet prepared)
+    // and no other callback.
+    const std::vector<ProcessFrameJobGroup>& stageGroups = m_ProcessGroups[stage];
+    const size_t prepared = m_MultithreadedPrepareJobs[stage].size();
+    const bool onMainThread = !m_MainThreadPrepareJobs[stage].empty();
+    if (!onMainThread && prepared >= s_LeavePreparationFromJobs && prepared != 0 && stageGroups.size() == 1 &&
+        stageGroups[0].takesPreparation && stageGroups[0].jobs.size() == prepared)
+    {
+        m_PreparationLeft[stage] = true;
+        ++m_PreparationsLeft;
+    }
+    else if (prepared != 0 || onMainThread)
+        PrepareStageGraphs(stage);
     // Each callback walks its group's own storage through a view. A script in it may stop a
     // controller, and a stage run inside it may add one or a group (the vector may move, the
     // storage does not): such an edit moves the walked storage into `walked` and changes a copy,
@@ -942,6 +1002,13 @@ void DirectorManager::ExecuteStage(DirectorStage stage)
         groups[g].callback(view);
         if (lends)
             groups[g].walkedStorage = nullptr;
+    }
+    // A callback that looked at none of what was left to it: the graphs are still prepared this frame.
+    if (m_PreparationLeft[stage])
+    {
+        m_PreparationLeft[stage] = false;
+        --m_PreparationsLeft;
+        PrepareStageGraphs(stage);
     }
     m_InStage = false;
 }

@@ -138,12 +138,15 @@ struct StageDesc
 {
     DirectorStageCallback callback;
     DirectorStage stage;
+    // The callback may be left the stage's preparation (see DirectorManager::LeftPreparations).
+    bool takesPreparation = false;
 };
 
 struct ProcessFrameJobGroup
 {
     DirectorStageCallback callback;
     DirectorJobArray jobs;
+    bool takesPreparation = false;
     // Set while a callback walks `jobs` in place: an edit of the group then first moves the walked
     // storage here and works on a copy of it (the walking stage frees it when its callback returns).
     DirectorJobArray* walkedStorage = nullptr;
@@ -227,6 +230,27 @@ public:
     void OnAdvanceTime();
     void OnFixedAdvanceTime();
     bool IsInStage() const { return m_InStage; }
+    // One job's preparation: the walk, then the topology's check (a player that took the job's
+    // preparation calls it).
+    static void PrepareJob(DirectorJob& job);
+    // A stage whose one processing callback takes preparation, and which prepares as many jobs as
+    // that callback is handed, only on worker threads, leaves its graphs unprepared for the callback.
+    // The callback asks for them with the array it was handed: the stage's prepare jobs, one for each
+    // handed job at the same index, or null when nothing was left. Before anything it does can be
+    // seen, it either takes every one (each prepared by DirectorManager::PrepareJob before its
+    // records are read) or has the director prepare them all as the stage would have.
+    DirectorJob* LeftPreparations(const DirectorJobArray& handed) const
+    {
+        return m_PreparationsLeft == 0 ? nullptr : FindLeftPreparations(handed);
+    }
+    void TakeLeftPreparations(const DirectorJobArray& handed);
+    void PrepareLeftGraphs(const DirectorJobArray& handed);
+    // The fewest prepare jobs a stage leaves to its callback. Below it the director's own pass is
+    // cheaper: its lines for every graph (about 58 a graph) still sit in a core's 2 MB L2 when the
+    // callback reads them again, and the callback's checks cost instructions. Tests set 1 (every
+    // stage that may) or UINT32_MAX (none: the director's own pass, to compare the two orders in one
+    // process).
+    static uint32_t s_LeavePreparationFromJobs;
 
     // Playable services.
     static HNode* CreateNode();
@@ -257,6 +281,8 @@ public:
     size_t GetAdvancedControllerCount(bool fixed) const { return fixed ? m_FixedAdvanceJobs.size() : m_AdvanceJobs.size(); }
     size_t GetLivePlayableCount() const { return m_LivePlayables.size(); }
     size_t GetControllerCount() const { return m_Controllers.size(); }
+    // Stage runs whose graphs their players prepared (see LeftPreparations).
+    uint32_t GetStagesPreparedByPlayers() const { return m_StagesPreparedByPlayers; }
 
     static ConnectionPool m_ConnectionPool;
     static MutexLockedStack* m_HNodefreeList;
@@ -287,7 +313,11 @@ private:
     static void AdvanceTimeFunc(void* userData, unsigned index);
     static void FixedAdvanceTimeFunc(void* userData, unsigned index);
     static void PrepareFrameFunc(void* userData, unsigned index);
-    static void PrepareJob(DirectorJob& job);
+    // The stage's preparation: the graphs on worker threads and those that run on this thread.
+    void PrepareStageGraphs(DirectorStage stage);
+    // The stage whose preparation was left to its callback (or -1) for the handed array.
+    int LeftStage(const DirectorJobArray& handed) const;
+    DirectorJob* FindLeftPreparations(const DirectorJobArray& handed) const;
     // A main-thread job, whose scripts may take controllers out of `jobs` meanwhile.
     void PrepareMainThreadJob(DirectorJobArray& jobs, size_t index);
     static void RemoveControllerFromArray(DirectorJobArray& jobs, PlayableController* controller);
@@ -303,6 +333,10 @@ private:
     // Moves whenever a controller leaves the prepare arrays; each stage run takes a new stamp.
     uint32_t m_PrepareJobRemovals = 0;
     uint32_t m_PrepareStamp = 0;
+    uint32_t m_StagesPreparedByPlayers = 0;
+    // Set while a stage's preparation is left to its callback; how many are.
+    bool m_PreparationLeft[kDirectorStageCount] = {};
+    uint32_t m_PreparationsLeft = 0;
     dynamic_array<AdvanceTimeJob> m_AdvanceJobs;
     dynamic_array<AdvanceTimeJob> m_FixedAdvanceJobs;
     std::map<MonoClass*, int16_t> m_ClassToMethodIndex;

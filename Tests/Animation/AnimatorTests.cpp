@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -1208,4 +1209,367 @@ TEST_F(AnimatorTest, ALoneLayersKeptStateIsLeftOutOnlyWhereNothingReadsItAndTheF
             EXPECT_EQ(runs[1][f], runs[0][f]) << "frame " << f + 1;
     }
     CleanupBatchDelete();
+}
+
+namespace AnimatorTestsSupport
+{
+// A frame's records as words, floats by their bits, so that two runs compare bit for bit.
+struct RecordWords
+{
+    std::vector<uint32_t> words;
+    void Word(uint32_t w) { words.push_back(w); }
+    void Float(float f)
+    {
+        uint32_t w;
+        std::memcpy(&w, &f, sizeof(w));
+        words.push_back(w);
+    }
+    void Double(double d)
+    {
+        uint64_t w;
+        std::memcpy(&w, &d, sizeof(w));
+        words.push_back((uint32_t)w);
+        words.push_back((uint32_t)(w >> 32));
+    }
+    void Vector(const Vector3f& v)
+    {
+        Float(v.x);
+        Float(v.y);
+        Float(v.z);
+    }
+    void Values(const trelim::ValueArray* values)
+    {
+        if (values == nullptr)
+            return Word(0xffffffffu);
+        Word(values->m_BoolCount);
+        for (uint32_t i = 0; i < values->m_BoolCount; ++i)
+            Word(values->m_BoolValues[i] ? 1u : 0u);
+        Word(values->m_IntCount);
+        for (uint32_t i = 0; i < values->m_IntCount; ++i)
+            Word((uint32_t)values->m_IntValues[i]);
+        Word(values->m_FloatCount);
+        for (uint32_t i = 0; i < values->m_FloatCount; ++i)
+            Float(values->m_FloatValues[i]);
+        Word(values->m_PositionCount);
+        for (uint32_t i = 0; i < values->m_PositionCount; ++i)
+            Vector(Vector3f(values->m_PositionValues[i]));
+        Word(values->m_QuaternionCount);
+        for (uint32_t i = 0; i < values->m_QuaternionCount; ++i)
+        {
+            const Quaternionf q(values->m_QuaternionValues[i]);
+            Float(q.x);
+            Float(q.y);
+            Float(q.z);
+            Float(q.w);
+        }
+        Word(values->m_ScaleCount);
+        for (uint32_t i = 0; i < values->m_ScaleCount; ++i)
+            Vector(Vector3f(values->m_ScaleValues[i]));
+    }
+    void Machine(const trelim::statemachine::StateMachineMemory& m)
+    {
+        Word(m.m_MotionSetCount);
+        for (uint32_t i = 0; i < m.m_MotionSetCount; ++i)
+            Float(m.m_MotionSetAutoWeightArray[i]);
+        Word(m.m_CurrentStateIndex);
+        Word(m.m_NextStateIndex);
+        Word(m.m_ExitStateIndex);
+        Word((uint32_t)m.m_TransitionIndex);
+        Word((uint32_t)m.m_TransitionSourceStateIndex);
+        Word(m.m_TransitionType);
+        for (float f : {m.m_CurrentStatePreviousTime, m.m_NextStatePreviousTime, m.m_CurrentStateDuration, m.m_NextStateDuration,
+                        m.m_ExitStateDuration, m.m_CurrentStateSpeedModifier, m.m_NextStateSpeedModifier, m.m_ExitStateSpeedModifier,
+                        m.m_TransitionStartTime, m.m_TransitionTime, m.m_TransitionDuration, m.m_TransitionOffset})
+            Float(f);
+        for (bool b : {m.m_InInterruptedTransition, m.m_InTransition, m.m_InDynamicTransition, m.m_ActiveGotoState, m.m_FixedTransition,
+                       m.m_CleanAfterTransition, m.m_ResetPlayableGraph})
+            Word(b ? 1u : 0u);
+    }
+    // Every node below `node` once, in the walk's order, named by that order: its ports (input and
+    // weight), play state, times and, for a clip node, its time, message and leaf state.
+    void Graph(const Playable* node, std::vector<const Playable*>& seen)
+    {
+        for (size_t i = 0; i < seen.size(); ++i)
+            if (seen[i] == node)
+                return Word(0x80000000u | (uint32_t)i);
+        seen.push_back(node);
+        Word((uint32_t)seen.size());
+        Word((uint32_t)node->GetPlayState());
+        Double(node->GetTime());
+        Double(node->GetDuration());
+        if (const AnimationClipPlayable* clip = dynamic_cast<const AnimationClipPlayable*>(node))
+        {
+            Double(clip->GetTime());
+            Float(clip->GetPreviousTime());
+            Float(clip->GetSpeed());
+            Word((uint32_t)clip->GetStateMachineMessage());
+            Word((uint32_t)clip->GetEnterState());
+            Float(clip->m_DirectionSpeed);
+            Float(clip->m_CycleOffset);
+            Word(clip->m_Mirror ? 1u : 0u);
+            Word(clip->m_WriteDefaults ? 1u : 0u);
+            Word(clip->m_Transition != nullptr ? 1u : 0u);
+            for (uint32_t w : clip->m_StateInfo)
+                Word(w);
+        }
+        Word((uint32_t)node->GetInputCount());
+        for (int i = 0; i < node->GetInputCount(); ++i)
+        {
+            Float(node->GetInputWeight(i));
+            if (const Playable* input = node->GetInput(i))
+                Graph(input, seen);
+            else
+                Word(0xffffffffu);
+        }
+    }
+    void Animator(const ::Animator& animator, const Transform& root, const Transform& child)
+    {
+        Vector(child.GetLocalPosition());
+        Vector(root.GetPosition());
+        const Quaternionf r = root.GetRotation();
+        Float(r.x);
+        Float(r.y);
+        Float(r.z);
+        Float(r.w);
+        Vector(animator.GetDeltaPosition());
+        Word(animator.IsInitialized() ? 1u : 0u);
+        const ::Animator::AvatarDataSet& avatar = animator.GetAvatarDataSet();
+        Values(avatar.m_AvatarOutput != nullptr ? avatar.m_AvatarOutput->m_Values : nullptr);
+        Word(avatar.m_AvatarMemory != nullptr ? (uint32_t)avatar.m_AvatarMemory->m_FirstEval : 0xffffffffu);
+        std::vector<const Playable*> seen;
+        if (const Playable* playable = animator.GetCurrentPlayable())
+            Graph(playable, seen);
+        const trelim::animation::ControllerMemory* memory = animator.GetControllerMemory();
+        if (memory == nullptr)
+            return Word(0xffffffffu);
+        Word((uint32_t)memory->m_FirstEval);
+        Word(memory->m_InPlayback ? 1u : 0u);
+        for (uint32_t l = 0; l < memory->m_LayerCount; ++l)
+            Float(memory->m_LayerWeights[l]);
+        Values(memory->m_Values.Get());
+        const trelim::animation::ControllerWorkspace* workspace = animator.GetControllerWorkspace();
+        for (uint32_t s = 0; s < memory->m_StateMachineCount; ++s)
+        {
+            Machine(*memory->m_StateMachineMemory[s]);
+            const trelim::statemachine::StateMachineOutput& output = *workspace->stateMachineOutputs[s];
+            Word(output.m_IKOnFeet ? 1u : 0u);
+            Word(output.m_CurrentStateMessage);
+            Word(output.m_NextStateMessage);
+            Word(output.m_MixerCount);
+            Word(output.m_Interrupted ? 1u : 0u);
+        }
+        Float(animator.GetControllerInput()->speed);
+    }
+};
+
+// Line clips of "Child" for the machine's states, without events.
+AnimationClip* LineClip(const char* name, const Vector3f& from, const Vector3f& to, float length)
+{
+    AnimationClip* clip = static_cast<AnimationClip*>(Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    clip->Reset();
+    clip->SetName(name);
+    Vector3Curve curve;
+    curve.path = "Child";
+    curve.curve = StoredMuscleClip::LineCurve(from, to, length);
+    clip->GetPositionCurves().push_back(curve);
+    StoredMuscleClip::Bake(*clip, length, true);
+    return clip;
+}
+
+// Walk (clip 0) leaves for Blend at exit time 0.5 over 0.3 (Blend's transitions may interrupt it);
+// Blend, a direct tree of clips 1 and 2 weighed by "A" and "B", goes back to Walk on the bool
+// "Back" and on to Run (clip 3) on the trigger "Go" (its own state's transitions may interrupt
+// that one); Run goes back to Walk at exit time 0.8 over a fixed 0.25 s.
+void FillMachine(AnimatorController& controller, const std::vector<PPtr<AnimationClip> >& clips)
+{
+    using namespace trelim;
+    using namespace trelim::animation;
+    using TestSupport::ControllerNameHash;
+    memory::ChainedAllocator& allocator = controller.ResetAllocator();
+    allocator.Reserve(1 << 16);
+    AnimatorController::TOSMap names;
+    const char* parameterNames[] = {"Go", "Back", "A", "B"};
+    const uint32_t types[] = {kValueTrigger, kValueBool, kValueFloat, kValueFloat};
+    ValueArrayConstant* layout = CreateValueArrayConstant(types, 4, allocator);
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        layout->m_ValueArray[i].m_ID = ControllerNameHash(parameterNames[i]);
+        names[layout->m_ValueArray[i].m_ID] = parameterNames[i];
+    }
+    ValueArray* defaults = CreateValueArray(layout, allocator);
+    defaults->m_FloatValues[0] = 1.0f;
+    statemachine::ConditionConstant* go =
+        statemachine::CreateConditionConstant(statemachine::kConditionModeIf, ControllerNameHash("Go"), 0.0f, allocator);
+    statemachine::ConditionConstant* back =
+        statemachine::CreateConditionConstant(statemachine::kConditionModeIf, ControllerNameHash("Back"), 0.0f, allocator);
+    const auto transition = [&](statemachine::ConditionConstant* condition, uint32_t to, float duration, float exitTime, bool hasExitTime,
+                                bool fixed, statemachine::TransitionInterruptionSource interruption, const char* name) {
+        return statemachine::CreateTransitionConstant(condition != nullptr ? &condition : nullptr, condition != nullptr ? 1 : 0, to, duration,
+                                                      0.0f, exitTime, hasExitTime, fixed, interruption, false, false,
+                                                      ControllerNameHash(name), ControllerNameHash(name), 0, allocator);
+    };
+    statemachine::TransitionConstant* fromWalk[] = {
+        transition(nullptr, 1, 0.3f, 0.5f, true, false, statemachine::kInterruptionFromDestination, "Walk -> Blend")};
+    statemachine::TransitionConstant* fromBlend[] = {
+        transition(back, 0, 0.2f, 0.0f, false, false, statemachine::kInterruptionNone, "Blend -> Walk"),
+        transition(go, 2, 0.25f, 0.0f, false, false, statemachine::kInterruptionFromSource, "Blend -> Run")};
+    statemachine::TransitionConstant* fromRun[] = {
+        transition(nullptr, 0, 0.25f, 0.8f, true, true, statemachine::kInterruptionNone, "Run -> Walk")};
+    const uint32_t children[] = {1, 2};
+    const uint32_t events[] = {ControllerNameHash("A"), ControllerNameHash("B")};
+    BlendTreeNodeConstant* nodes[3] = {CreateBlendTreeNodeConstant(2, children, events, false, allocator),
+                                       CreateBlendTreeNodeConstant(1, 1.0f, false, 0.0f, allocator),
+                                       CreateBlendTreeNodeConstant(2, 1.0f, false, 0.0f, allocator)};
+    BlendTreeConstant* trees[3] = {CreateBlendTreeConstant(0, allocator), CreateBlendTreeConstant(nodes, 3, allocator),
+                                   CreateBlendTreeConstant(3, allocator)};
+    const char* stateNames[] = {"Walk", "Blend", "Run"};
+    statemachine::TransitionConstant* const* leaving[] = {fromWalk, fromBlend, fromRun};
+    const uint32_t leavingCount[] = {1, 2, 1};
+    std::vector<statemachine::StateConstant*> states;
+    for (uint32_t s = 0; s < 3; ++s)
+    {
+        const uint32_t id = ControllerNameHash(stateNames[s]);
+        names[id] = stateNames[s];
+        states.push_back(statemachine::CreateStateConstant(leaving[s], leavingCount[s], 1.0f, 0, false, true, false, 0, 0.0f, 0, &trees[s],
+                                                           1, id, id, ControllerNameHash(std::string("Base.") + stateNames[s]), 0, true,
+                                                           allocator));
+    }
+    statemachine::StateMachineConstant* machine =
+        statemachine::CreateStateMachineConstant(states.data(), 3, 0, nullptr, 0, nullptr, 0, 1, allocator);
+    LayerConstant* layer = CreateLayerConstant(0, 0, allocator);
+    layer->m_Binding = ControllerNameHash("Base");
+    layer->m_DefaultWeight = 1.0f;
+    names[layer->m_Binding] = "Base";
+    ControllerConstant* constant = CreateControllerConstant(1, &layer, 1, &machine, layout, defaults, 0, allocator);
+    controller.SetAsset(constant, 1 << 16, names, clips);
+}
+} // namespace AnimatorTestsSupport
+
+// The director may leave a stage's preparation of plain controller graphs to the Animators' forward
+// pass, each graph prepared as the first step of its own animation job. Every record each frame
+// leaves must be what the director's own pass leaves: the same scene run both ways, frame by frame,
+// bit for bit. Four Animators share a state machine (an exit-time transition interrupted by the
+// destination's bool, a trigger, a direct blend tree weighed frame by frame, a fixed-duration
+// transition back), one plays a single-state controller; speeds change between frames, and one
+// graph's layer mixer is reconnected (the stage prepares in the director's pass then). With an
+// Animator playing a graph of its own in the stage, or one culled completely (found out only by the
+// forward pass, after it looked at the two before), every frame takes the director's pass.
+TEST_F(AnimatorTest, EveryRecordOfEachFrameIsTheDirectorsOwnWhenTheAnimatorsPrepareTheirGraphs)
+{
+    using TestSupport::ControllerNameHash;
+    const int kFrames = 40;
+    const uint32_t kLeaveFrom = DirectorManager::s_LeavePreparationFromJobs;
+    // What else the stage holds: nothing, an Animator playing a graph of its own, or (between the
+    // second and the third) one culled completely, which the forward pass leaves out.
+    enum Extra
+    {
+        kNothing,
+        kUserGraph,
+        kCulled
+    };
+    const auto run = [&](bool ownPass, Extra extra, std::vector<RecordWords>& frames, uint32_t& taken) {
+        DirectorManager::s_LeavePreparationFromJobs = ownPass ? UINT32_MAX : 1;
+        std::vector<PPtr<AnimationClip> > clips = {
+            PPtr<AnimationClip>(Keep(LineClip("Walk", Vector3f(0, 0, 0), Vector3f(1, 2, 0), 1.0f))),
+            PPtr<AnimationClip>(Keep(LineClip("Left", Vector3f(0, 0, 0), Vector3f(-1, 0, 1), 0.8f))),
+            PPtr<AnimationClip>(Keep(LineClip("Right", Vector3f(0, 1, 0), Vector3f(2, 0, 0), 1.2f))),
+            PPtr<AnimationClip>(Keep(LineClip("Run", Vector3f(0, 0, 0), Vector3f(3, 0, -1), 0.6f)))};
+        AnimatorController* machine = Keep(static_cast<AnimatorController*>(
+            Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+        machine->SetName("Machine");
+        FillMachine(*machine, clips);
+        std::vector<Character> characters;
+        for (int i = 0; i < 5; ++i)
+        {
+            if (i == 2 && extra == kCulled)
+            {
+                Character c = MakeCharacter();
+                c.animator->SetRuntimeAnimatorController(machine);
+                Add<MeshRenderer>(*c.child);
+                c.animator->SetCullingMode(kCullCompletely);
+                c.animator->Rebind();
+                EXPECT_FALSE(c.animator->IsVisible());
+                characters.push_back(c);
+            }
+            Character c = MakeCharacter();
+            if (i < 4)
+                c.animator->SetRuntimeAnimatorController(machine);
+            characters.push_back(c);
+        }
+        if (extra == kUserGraph)
+        {
+            Character c = MakeCharacter();
+            AnimationClipPlayable* graph = OSTRA_NEW(AnimationClipPlayable, kMemDirector)();
+            graph->SetClip(clips[3]);
+            c.animator->Play(graph, nullptr);
+            characters.push_back(c);
+        }
+        const size_t shift = extra == kCulled ? 1 : 0;
+        const uint32_t go = ControllerNameHash("Go"), back = ControllerNameHash("Back");
+        const uint32_t a = ControllerNameHash("A"), b = ControllerNameHash("B");
+        DirectorManager& director = GetDirectorManager();
+        const uint32_t takenBefore = director.GetStagesPreparedByPlayers();
+        frames.clear();
+        for (int k = 1; k <= kFrames; ++k)
+        {
+            ::Animator& a0 = *characters[0].animator;
+            ::Animator& a1 = *characters[1].animator;
+            ::Animator& a2 = *characters[2 + shift].animator;
+            ::Animator& a3 = *characters[3 + shift].animator;
+            if (k == 3 || k == 24)
+                a0.SetTrigger(go);
+            if (k == 6)
+                a1.SetBool(back, true);
+            if (k == 8)
+                a1.SetBool(back, false);
+            if (k == 14 || k == 31)
+                a1.SetTrigger(go);
+            a2.SetFloat(a, 0.5f + 0.5f * std::sin(0.7f * k));
+            a2.SetFloat(b, 0.5f - 0.5f * std::cos(0.3f * k));
+            if (k == 10)
+                a2.SetSpeed(1.5f);
+            if (k == 17)
+                a2.SetSpeed(0.25f);
+            if (k == 20)
+                a3.SetTrigger(go);
+            if (k == 12)
+            {
+                Playable* layers = a3.GetControllerPlayable()->GetInput(0);
+                Playable* first = layers->GetInput(0);
+                Playable::Disconnect(layers, 0);
+                Playable::Connect(first, layers, 0, 0);
+            }
+            if (k == 9)
+                characters[4 + shift].animator->SetSpeed(2.0f);
+            Frame();
+            RecordWords words;
+            for (const Character& c : characters)
+                words.Animator(*c.animator, c.Root(), *c.child->QueryComponent<Transform>());
+            frames.push_back(words);
+        }
+        taken = director.GetStagesPreparedByPlayers() - takenBefore;
+        DirectorManager::s_LeavePreparationFromJobs = kLeaveFrom;
+        // Each run's scene alone in the stage: the characters go as scripts destroy them.
+        for (const Character& c : characters)
+            DestroyObjectHighLevel(c.root);
+        director.DestroyPendingPlayables();
+        Frame();
+        EXPECT_EQ(0u, director.GetPrepareJobs(kDirectorStagePreLateUpdate, true).size());
+    };
+    const char* const names[] = {"plain graphs", "with a user graph", "with a culled Animator"};
+    for (Extra extra : {kNothing, kUserGraph, kCulled})
+    {
+        std::vector<RecordWords> own, players;
+        uint32_t takenOwn = 0, takenPlayers = 0;
+        run(true, extra, own, takenOwn);
+        run(false, extra, players, takenPlayers);
+        EXPECT_EQ(0u, takenOwn) << names[extra];
+        if (extra == kNothing)
+            EXPECT_GE(takenPlayers, 10u);
+        else
+            EXPECT_EQ(0u, takenPlayers) << names[extra];
+        ASSERT_EQ(own.size(), players.size());
+        for (size_t f = 0; f < own.size(); ++f)
+            EXPECT_EQ(own[f].words, players[f].words) << "frame " << f + 1 << " " << names[extra];
+    }
 }

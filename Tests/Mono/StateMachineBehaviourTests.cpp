@@ -1,10 +1,12 @@
 // A controller node's state-machine behaviours: per-node clones beside the shared ones, and the
 // script methods a state's messages reach, with the node's handle as the optional last argument;
 // the parameter lists the behaviour callbacks are checked against; a behaviour taking an Animator's
-// root motion; and the node's script calls against the engine assembly's declarations.
+// root motion (and its graph kept in the director's preparation pass); and the node's script calls
+// against the engine assembly's declarations.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -281,8 +283,13 @@ TEST_F(StateMachineBehaviourTest, AnOnStateMoveBehaviourTakesTheRootMotion)
         const char* log;
     };
     const Case cases[] = {{"MoveTaker", 0.0f, "move;move;move;"}, {"MisdeclaredMoveTaker", 0.3f, ""}};
+    // The same whether or not the stage may leave its preparation to the forward pass: a graph with
+    // a behaviour is never taken, so the director's pass prepares it either way.
+    const uint32_t leaveFrom = DirectorManager::s_LeavePreparationFromJobs;
+    for (uint32_t mayLeave : {UINT32_MAX, 1u})
     for (const Case& test : cases)
     {
+        DirectorManager::s_LeavePreparationFromJobs = mayLeave;
         AnimationClip* clip = TestWalk::MakeClip(true);
         ASSERT_NE(nullptr, clip->GetRuntimeAsset());
         AnimatorController* controller = static_cast<AnimatorController*>(
@@ -308,6 +315,7 @@ TEST_F(StateMachineBehaviourTest, AnOnStateMoveBehaviourTakesTheRootMotion)
         SetIsWorldPlaying(true);
         TakeLog();
         DirectorManager& director = GetDirectorManager();
+        const uint32_t taken = director.GetStagesPreparedByPlayers();
         for (int k = 1; k <= 3; ++k)
         {
             director.OnAdvanceTime();
@@ -317,6 +325,8 @@ TEST_F(StateMachineBehaviourTest, AnOnStateMoveBehaviourTakesTheRootMotion)
             EXPECT_NEAR(0.2f * k, child.QueryComponent<Transform>()->GetLocalPosition().y, 1e-4f) << test.behaviour << " " << k;
         }
         EXPECT_EQ(test.log, TakeLog()) << test.behaviour;
+        EXPECT_EQ(taken, director.GetStagesPreparedByPlayers()) << test.behaviour;
+        DirectorManager::s_LeavePreparationFromJobs = leaveFrom;
 
         SetIsWorldPlaying(wasPlaying);
         DestroyObjectHighLevel(&root);
