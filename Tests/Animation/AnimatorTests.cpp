@@ -83,6 +83,8 @@ protected:
         m_Objects.clear();
         if (DirectorManager* manager = GetDirectorManagerPtr())
             manager->DestroyAll();
+        // A case that destroyed through batches leaves none running: later suites destroy at once.
+        CleanupBatchDelete();
         SetDirectorTimeSource(nullptr);
         LegacyAnimationWorld::Stop();
     }
