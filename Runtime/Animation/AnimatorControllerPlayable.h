@@ -242,12 +242,14 @@ private:
     // The controller once the table answered it for the ID.
     mutable HeldObjectAnswer m_HeldController;
     Memory m_Memory;
+    // Beside the records and before the behaviours: the forward pass reads these of every node each
+    // frame to tell whether its preparation can run alone (PreparesAlone), in as few lines as may be.
+    MixerTableEntry* m_MixerTable = nullptr;
+    PlayState m_State = kPlayStatePlaying;
+    uint32_t m_StateMachineCount = 0;
     std::vector<PPtr<DavaVurudirov> > m_Behaviours;
     StateMachineBehaviourPlayer m_BehaviourPlayer;
-    MixerTableEntry* m_MixerTable = nullptr;
-    uint32_t m_StateMachineCount = 0;
     bool m_Multithreadable = true;
-    PlayState m_State = kPlayStatePlaying;
     // The state machine's faces of the sub-graph's nodes, sorted by node; their nodes beside them in
     // one array, searched every frame without reaching into each face.
     std::vector<ControllerGraphNode*> m_GraphNodes;
