@@ -119,6 +119,7 @@ Animator::Animator(MemLabelIdentifier label, ObjectCreationMode mode)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
     static_assert(offsetof(Animator, m_Fence) + sizeof(JobFence) - offsetof(Animator, m_Visible) <= 192, "the frame's fields are one run");
+    static_assert(offsetof(Animator, m_CullingMode) - offsetof(Animator, m_Visible) == 8, "the root-curve bits fill the switches' padding");
 #pragma GCC diagnostic pop
 }
 
@@ -343,6 +344,12 @@ void Animator::CreateBindings()
     if (bindings != m_OwnedAnimationSetBindings)
         ReleaseBindingRecords();
     SetupBindingsDataSet(controllerConstant, bindings, m_BindingsDataSet, m_AvatarDataSet);
+    const AnimatorGenericBindingConstant* generic = m_BindingsDataSet.m_GenericBindingConstant;
+    m_RootCurves = 0;
+    if (generic != nullptr && (generic->rootPositionIndex != -1 || generic->rootRotationIndex != -1))
+        m_RootCurves |= kRootPositionOrRotationCurves;
+    if (generic != nullptr && generic->rootScaleIndex != -1)
+        m_RootCurves |= kRootScaleCurves;
     SetupPlayableConstant();
 }
 

@@ -528,6 +528,18 @@ private:
     void DestroyOwnedAnimationSetBindings();
     // The bindings data set, the owned set bindings and the avatar output's values, then their blocks.
     void ReleaseBindingRecords();
+    enum : uint8_t
+    {
+        kRootPositionOrRotationCurves = 1,
+        kRootScaleCurves = 2
+    };
+    // What HasGenericRootTransformPropertyValues answers for the bound generic constant (only
+    // where one is bound), from m_RootCurves: with root motion applied the root's position and
+    // rotation curves are left to it.
+    bool HasRootCurvesToWrite() const
+    {
+        return (m_RootCurves & (m_ApplyRootMotion ? kRootScaleCurves : kRootPositionOrRotationCurves | kRootScaleCurves)) != 0;
+    }
     void UnlinkAvatarUser();
     // Every controller node at or below the playable (the node itself for a controller node).
     static void CollectControllerPlayables(AnimationPlayable& root, std::vector<AnimatorControllerPlayable*>& out);
@@ -541,6 +553,11 @@ private:
     bool m_FireEvents;
     bool m_HasTransformHierarchy;
     bool m_LinearVelocityBlending;
+    // Which of the Animator's own transform's position/rotation and scale the bound generic
+    // constant has curves for (kRoot... bits), kept when the bindings are made: the OnAnimatorMove
+    // pass asks every frame, and the constant's line is not otherwise read there. Sits in the
+    // padding before m_CullingMode.
+    uint8_t m_RootCurves = 0;
     int32_t m_CullingMode;
     int32_t m_UpdateMode;
     int32_t m_PassFlags;

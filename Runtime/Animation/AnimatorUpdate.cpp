@@ -789,10 +789,11 @@ void Animator::ApplyOnAnimatorMove()
             ApplyBuiltinRootMotion();
         if (!IsInitialized())
             return;
+        // Answered from the Animator's own line first: most Animators have no root curves, and then
+        // neither the constant nor the output values are looked at.
         const AnimatorGenericBindingConstant* generic = m_BindingsDataSet.m_GenericBindingConstant;
-        const trelim::ValueArray* values = m_AvatarDataSet.m_AvatarOutput->m_Values;
-        if (generic != nullptr && values != nullptr && HasGenericRootTransformPropertyValues(*generic, m_ApplyRootMotion))
-            SetGenericRootTransformPropertyValues(*generic, *values, transform, m_ApplyRootMotion);
+        if (HasRootCurvesToWrite() && generic != nullptr && m_AvatarDataSet.m_AvatarOutput->m_Values != nullptr)
+            SetGenericRootTransformPropertyValues(*generic, *m_AvatarDataSet.m_AvatarOutput->m_Values, transform, m_ApplyRootMotion);
     }
     if (!IsInitialized())
         return;

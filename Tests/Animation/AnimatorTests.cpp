@@ -62,13 +62,32 @@ public:
 };
 int MoveReceiver::s_Calls = 0;
 
+// A listener for its transform's change notices (as a renderer listens), counting them.
+class ChangeReceiver : public Ostra::Component
+{
+public:
+    OSTRA_TEST_OBJECT_CLASS(ChangeReceiver, Ostra::Component, 68, "ChangeReceiver")
+    ChangeReceiver(MemLabelIdentifier label, ObjectCreationMode mode) : Ostra::Component(label, mode) {}
+    int32_t CalculateSupportedMessages() override { return kTransformChangedSupported; }
+    static int s_Notices;
+    static void OnChanged(Object*, int, MessageData&) { ++s_Notices; }
+};
+int ChangeReceiver::s_Notices = 0;
+
+void RegisterReceivers()
+{
+    MoveReceiver::RegisterClass();
+    ChangeReceiver::RegisterClass();
+}
+
 class AnimatorTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        LegacyAnimationWorld::Start(nullptr, true, true, &MoveReceiver::RegisterClass);
+        LegacyAnimationWorld::Start(nullptr, true, true, &RegisterReceivers);
         GameObject::RegisterMessageHandler(MoveReceiver::GetClassIDStatic(), kAnimatorMove, &MoveReceiver::OnMove, 0);
+        GameObject::RegisterMessageHandler(ChangeReceiver::GetClassIDStatic(), kTransformChanged, &ChangeReceiver::OnChanged, 0);
         GameObject::InitializeMessageHandlers();
         SetDirectorTimeSource(&FrameTimes);
         SetIsWorldPlaying(true);
@@ -281,6 +300,132 @@ TEST_F(AnimatorTest, TheWriteLeavesTheAnimatorsOwnTransformToTheRootMotionStep)
         }
         ExpectNear(test.root, c.Root().GetLocalPosition(), "root", 3);
         ExpectNear(test.child, c.ChildPosition(), "child", 3);
+        DestroyObjectHighLevel(c.root);
+    }
+}
+
+// The root's own curves are written by the OnAnimatorMove pass when nothing takes it: position and
+// rotation only without root motion (switched between frames too), scale either way; a component
+// that takes OnAnimatorMove (called once a frame) leaves them all. A script moving the root between
+// frames is overridden only where a curve is written, and after each frame the Animator's root
+// position is where the root stands. Over a second the curves run: position (4, 0, 0) -> (4, 3, 0),
+// Euler angles (0, 0, 0) -> (0, 0, 90), scale (1, 1, 1) -> (2, 1, 1); the root starts at (5, 0, 0).
+TEST_F(AnimatorTest, TheRootsOwnCurvesAreWrittenWhereNothingTakesTheRootMotion)
+{
+    struct Case
+    {
+        const char* what;
+        bool position, rotation, scale; // the clip's curves on the root
+        bool apply;                     // root motion, from the start
+        bool switchAfterFrame1;         // root motion flipped after the first frame
+        bool receiver;                  // a component taking OnAnimatorMove
+        bool moved;                     // the root set to (7, 0, 0) before frames 2 and 3
+        int notices;                    // to a listener on the child, moved unnoticed before frames
+                                        // 2 and 3 (-1: no listener)
+    };
+    const Case cases[] = {
+        {"no root curves", false, false, false, false, false, false, false, -1},
+        {"no root curves, root moved between frames", false, false, false, false, false, false, true, -1},
+        {"no root curves, root motion on, moved", false, false, false, true, false, false, true, -1},
+        {"position", true, false, false, false, false, false, false, -1},
+        {"position, moved between frames", true, false, false, false, false, false, true, -1},
+        {"position, root motion on", true, false, false, true, false, false, false, -1},
+        {"position, root motion switched on", true, false, false, false, true, false, false, -1},
+        {"position, root motion switched off", true, false, false, true, true, false, false, -1},
+        {"position, OnAnimatorMove", true, false, false, false, false, true, false, -1},
+        {"rotation", false, true, false, false, false, false, false, -1},
+        {"rotation, root motion on", false, true, false, true, false, false, false, -1},
+        {"scale", false, false, true, false, false, false, false, -1},
+        {"scale, root motion on, moved", false, false, true, true, false, false, true, -1},
+        {"scale, OnAnimatorMove", false, false, true, false, false, true, false, -1},
+        {"all three, root motion on", true, true, true, true, false, false, false, -1},
+        // The notice the root's curves send reaches the child's change at once, the write's later.
+        {"no root curves, a listener below", false, false, false, false, false, false, false, 3},
+        {"position, a listener below", true, false, false, false, false, false, false, 6},
+        {"position, root motion on, a listener below", true, false, false, true, false, false, false, 3},
+        {"scale, root motion on, a listener below", false, false, true, true, false, false, false, 6},
+        {"position, OnAnimatorMove, a listener below", true, false, false, false, false, true, false, 3},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        MoveReceiver::s_Calls = 0;
+        AnimationClip* clip = Keep(static_cast<AnimationClip*>(
+            Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+        clip->Reset();
+        clip->SetName("RootCurves");
+        Vector3Curve child;
+        child.path = "Child";
+        child.curve = StoredMuscleClip::LineCurve(Vector3f(0, 0, 0), Vector3f(1, 2, 0), 1.0f);
+        clip->GetPositionCurves() = {child};
+        Vector3Curve root;
+        root.path = "";
+        if (test.position)
+        {
+            root.curve = StoredMuscleClip::LineCurve(Vector3f(4, 0, 0), Vector3f(4, 3, 0), 1.0f);
+            clip->GetPositionCurves().push_back(root);
+        }
+        if (test.rotation)
+        {
+            root.curve = StoredMuscleClip::LineCurve(Vector3f(0, 0, 0), Vector3f(0, 0, 90), 1.0f);
+            clip->GetEulerCurves().push_back(root);
+        }
+        if (test.scale)
+        {
+            root.curve = StoredMuscleClip::LineCurve(Vector3f(1, 1, 1), Vector3f(2, 1, 1), 1.0f);
+            clip->GetScaleCurves().push_back(root);
+        }
+        ASSERT_TRUE(StoredMuscleClip::Bake(*clip, 1.0f, true));
+        Character c;
+        c.root = &NewObject("Root", nullptr);
+        c.child = &NewObject("Child", c.root);
+        c.Root().SetPosition(Vector3f(5, 0, 0));
+        if (test.receiver)
+            Add<MoveReceiver>(*c.root);
+        if (test.notices >= 0)
+            Add<ChangeReceiver>(*c.child);
+        c.animator = &Add<Animator>(*c.root);
+        c.animator->SetApplyRootMotion(test.apply);
+        c.animator->SetRuntimeAnimatorController(Controller(clip));
+        ASSERT_TRUE(c.animator->IsInitialized());
+        ChangeReceiver::s_Notices = 0;
+        bool apply = test.apply;
+        Vector3f position(5, 0, 0), scale(1, 1, 1);
+        float degrees = 0.0f;
+        for (int k = 1; k <= 3; ++k)
+        {
+            if (k > 1 && test.switchAfterFrame1)
+            {
+                apply = !test.apply;
+                c.animator->SetApplyRootMotion(apply);
+            }
+            if (k > 1 && test.moved)
+            {
+                position = Vector3f(7, 0, 0);
+                c.Root().SetPosition(position);
+            }
+            if (k > 1 && test.notices >= 0)
+                c.child->QueryComponent<Transform>()->SetLocalPositionWithoutNotification(Vector3f(9, 9, 9));
+            Frame();
+            const float t = 0.1f * k;
+            if (test.position && !apply && !test.receiver)
+                position = Vector3f(4, 3 * t, 0);
+            if (test.rotation && !apply && !test.receiver)
+                degrees = 90 * t;
+            if (test.scale && !test.receiver)
+                scale = Vector3f(1 + t, 1, 1);
+            ExpectNear(position, c.Root().GetLocalPosition(), "root position", k);
+            ExpectNear(scale, c.Root().GetLocalScale(), "root scale", k);
+            const Quaternionf q = c.Root().GetLocalRotation();
+            EXPECT_NEAR(std::sin(degrees * 0.5f * 3.14159265f / 180.0f), q.z, 1e-3f) << "root rotation frame " << k;
+            ExpectNear(Vector3f(t, 2 * t, 0), c.ChildPosition(), "child", k);
+            ExpectNear(c.Root().GetPosition(), c.animator->GetAvatarPosition(), "root position kept", k);
+        }
+        EXPECT_EQ(test.receiver ? 3 : 0, MoveReceiver::s_Calls);
+        if (test.notices >= 0)
+        {
+            EXPECT_EQ(test.notices, ChangeReceiver::s_Notices);
+        }
         DestroyObjectHighLevel(c.root);
     }
 }

@@ -62,7 +62,7 @@ struct BoundFloatCurve
     AnimationCurveTpl<float> curve;
 };
 
-// Builds the muscle part of a (non-legacy) clip from its position curves and the bound float curves
+// Builds the muscle part of a (non-legacy) clip from its position, Euler and scale curves and the bound float curves
 // (muscles among them) over [0, length], and reads the clip back with it, as loading would.
 inline bool Bake(AnimationClip& clip, float length, bool loop, const std::vector<BoundFloatCurve>& floats = std::vector<BoundFloatCurve>())
 {
@@ -71,6 +71,10 @@ inline bool Bake(AnimationClip& clip, float length, bool loop, const std::vector
     builder.stopTime = length;
     for (const Vector3Curve& curve : clip.GetPositionCurves())
         AddPositionCurveToClipBuilder(curve.curve, curve.path.c_str(), builder, false);
+    for (const Vector3Curve& curve : clip.GetEulerCurves())
+        AddEulerCurveToClipBuilder(curve.curve, curve.path.c_str(), builder, false);
+    for (const Vector3Curve& curve : clip.GetScaleCurves())
+        AddScaleCurveToClipBuilder(curve.curve, curve.path.c_str(), builder, false);
     for (const BoundFloatCurve& curve : floats)
         AddGenericCurveToClipBuilder(curve.curve, curve.binding, builder, false);
     if (!PrepareClipBuilder(builder))
