@@ -108,6 +108,16 @@ protected:
         LegacyAnimationWorld::Stop();
     }
 
+    // An empty clip of that name, destroyed with the case.
+    AnimationClip* NewClip(const char* name)
+    {
+        AnimationClip* clip = Keep(static_cast<AnimationClip*>(
+            Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+        clip->Reset();
+        clip->SetName(name);
+        return clip;
+    }
+
     template<class T>
     T* Keep(T* object)
     {
@@ -272,10 +282,7 @@ TEST_F(AnimatorTest, TheWriteLeavesTheAnimatorsOwnTransformToTheRootMotionStep)
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.what);
-        AnimationClip* clip = Keep(static_cast<AnimationClip*>(
-            Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
-        clip->Reset();
-        clip->SetName("Rise");
+        AnimationClip* clip = NewClip("Rise");
         Vector3Curve root;
         root.path = "";
         root.curve = StoredMuscleClip::LineCurve(Vector3f(4, 0, 0), Vector3f(4, 3, 0), 1.0f);
@@ -350,10 +357,7 @@ TEST_F(AnimatorTest, TheRootsOwnCurvesAreWrittenWhereNothingTakesTheRootMotion)
     {
         SCOPED_TRACE(test.what);
         MoveReceiver::s_Calls = 0;
-        AnimationClip* clip = Keep(static_cast<AnimationClip*>(
-            Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
-        clip->Reset();
-        clip->SetName("RootCurves");
+        AnimationClip* clip = NewClip("RootCurves");
         Vector3Curve child;
         child.path = "Child";
         child.curve = StoredMuscleClip::LineCurve(Vector3f(0, 0, 0), Vector3f(1, 2, 0), 1.0f);
@@ -711,10 +715,7 @@ TEST_F(AnimatorTest, ABoundBoneDestroyedLeavesTheOthersTheirOwnCurves)
     for (int destroyed : {0, 1, 2})
     {
         SCOPED_TRACE(destroyed);
-        AnimationClip* clip = Keep(static_cast<AnimationClip*>(
-            Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
-        clip->Reset();
-        clip->SetName("Bones");
+        AnimationClip* clip = NewClip("Bones");
         const char* names[3] = {"A", "B", "C"};
         // Bone b moves from (b, 0, 0) to (b, 1, 0) over a second.
         for (int b = 0; b < 3; ++b)
@@ -779,10 +780,7 @@ TEST_F(AnimatorTest, ClipsOfAnySizeGiveEachBoneItsOwnCurvesValue)
     std::vector<Rig> rigs;
     for (const Case& c : cases)
     {
-        AnimationClip* clip = Keep(static_cast<AnimationClip*>(
-            Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
-        clip->Reset();
-        clip->SetName("Bones");
+        AnimationClip* clip = NewClip("Bones");
         for (int b = 0; b < c.bones; ++b)
         {
             Vector3Curve curve;
@@ -1098,10 +1096,7 @@ TEST_F(AnimatorTest, ClipNodesUnderAMixerMoveTheirOwnBonesAcrossARebind)
     const char* names[4] = {"A", "B", "C", "D"};
     // Each bone a clip moves goes from (x, 0, 0) to (x, 1, 0) over a second.
     auto lines = [&](const char* name, std::vector<std::pair<int, float>> bones) {
-        AnimationClip* clip = Keep(static_cast<AnimationClip*>(
-            Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
-        clip->Reset();
-        clip->SetName(name);
+        AnimationClip* clip = NewClip(name);
         for (const std::pair<int, float>& bone : bones)
         {
             Vector3Curve curve;
@@ -1236,10 +1231,7 @@ TEST_F(AnimatorTest, ALoneLayersKeptStateIsLeftOutOnlyWhereNothingReadsItAndTheF
     InitializeBatchDelete();
     // Clip i moves the bones it names from one place to another over a second.
     const auto makeClip = [this](const char* name, std::vector<int> bones, float reach) {
-        AnimationClip* clip = Keep(static_cast<AnimationClip*>(
-            Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
-        clip->Reset();
-        clip->SetName(name);
+        AnimationClip* clip = NewClip(name);
         for (int b : bones)
         {
             Vector3Curve curve;
