@@ -941,13 +941,18 @@ DirectorJob* DirectorManager::FindLeftPreparations(const DirectorJobArray& hande
     return stage >= 0 ? const_cast<DirectorJob*>(m_MultithreadedPrepareJobs[stage].data()) : nullptr;
 }
 
+void DirectorManager::EndLeftPreparation(int stage)
+{
+    m_PreparationLeft[stage] = false;
+    --m_PreparationsLeft;
+}
+
 void DirectorManager::TakeLeftPreparations(const DirectorJobArray& handed)
 {
     const int stage = LeftStage(handed);
     if (stage < 0)
         return;
-    m_PreparationLeft[stage] = false;
-    --m_PreparationsLeft;
+    EndLeftPreparation(stage);
     ++m_StagesPreparedByPlayers;
 }
 
@@ -956,8 +961,7 @@ void DirectorManager::PrepareLeftGraphs(const DirectorJobArray& handed)
     const int stage = LeftStage(handed);
     if (stage < 0)
         return;
-    m_PreparationLeft[stage] = false;
-    --m_PreparationsLeft;
+    EndLeftPreparation(stage);
     PrepareStageGraphs((DirectorStage)stage);
 }
 
@@ -1006,8 +1010,7 @@ void DirectorManager::ExecuteStage(DirectorStage stage)
     // A callback that looked at none of what was left to it: the graphs are still prepared this frame.
     if (m_PreparationLeft[stage])
     {
-        m_PreparationLeft[stage] = false;
-        --m_PreparationsLeft;
+        EndLeftPreparation(stage);
         PrepareStageGraphs(stage);
     }
     m_InStage = false;

@@ -318,6 +318,8 @@ private:
     // The stage whose preparation was left to its callback (or -1) for the handed array.
     int LeftStage(const DirectorJobArray& handed) const;
     DirectorJob* FindLeftPreparations(const DirectorJobArray& handed) const;
+    // The stage's left preparation is over (taken by its callback or done by the director).
+    void EndLeftPreparation(int stage);
     // A main-thread job, whose scripts may take controllers out of `jobs` meanwhile.
     void PrepareMainThreadJob(DirectorJobArray& jobs, size_t index);
     static void RemoveControllerFromArray(DirectorJobArray& jobs, PlayableController* controller);
