@@ -114,12 +114,7 @@ protected:
         AnimatorController::TOSMap names;
         const char* parameterNames[] = {"Go", "Unused", "Speed", "Blend", "Count", "Flag"};
         const uint32_t types[] = {kValueTrigger, kValueTrigger, kValueFloat, kValueFloat, kValueInt, kValueBool};
-        ValueArrayConstant* layout = CreateValueArrayConstant(types, 6, allocator);
-        for (uint32_t i = 0; i < 6; ++i)
-        {
-            layout->m_ValueArray[i].m_ID = ControllerNameHash(parameterNames[i]);
-            names[layout->m_ValueArray[i].m_ID] = parameterNames[i];
-        }
+        ValueArrayConstant* layout = TestSupport::CreateParameterLayout(parameterNames, types, 6, allocator, names);
         ValueArray* defaults = CreateValueArray(layout, allocator);
         defaults->m_FloatValues[0] = 1.5f;
         defaults->m_IntValues[0] = 4;
@@ -891,12 +886,7 @@ TEST_F(AnimatorControllerPlayableTest, TheSubGraphsWeightsFollowTheBlendTreeTheT
         AnimatorController::TOSMap names;
         const char* parameterNames[] = {"Go", "A", "B", "C"};
         const uint32_t types[] = {kValueTrigger, kValueFloat, kValueFloat, kValueFloat};
-        ValueArrayConstant* layout = CreateValueArrayConstant(types, 4, allocator);
-        for (uint32_t i = 0; i < 4; ++i)
-        {
-            layout->m_ValueArray[i].m_ID = ControllerNameHash(parameterNames[i]);
-            names[layout->m_ValueArray[i].m_ID] = parameterNames[i];
-        }
+        ValueArrayConstant* layout = TestSupport::CreateParameterLayout(parameterNames, types, 4, allocator, names);
         ValueArray* defaults = CreateValueArray(layout, allocator);
         statemachine::ConditionConstant* go = statemachine::CreateConditionConstant(statemachine::kConditionModeIf, ControllerNameHash("Go"),
                                                                                     0.0f, allocator);

@@ -1529,12 +1529,7 @@ void FillMachine(AnimatorController& controller, const std::vector<PPtr<Animatio
     AnimatorController::TOSMap names;
     const char* parameterNames[] = {"Go", "Back", "A", "B"};
     const uint32_t types[] = {kValueTrigger, kValueBool, kValueFloat, kValueFloat};
-    ValueArrayConstant* layout = CreateValueArrayConstant(types, 4, allocator);
-    for (uint32_t i = 0; i < 4; ++i)
-    {
-        layout->m_ValueArray[i].m_ID = ControllerNameHash(parameterNames[i]);
-        names[layout->m_ValueArray[i].m_ID] = parameterNames[i];
-    }
+    ValueArrayConstant* layout = TestSupport::CreateParameterLayout(parameterNames, types, 4, allocator, names);
     ValueArray* defaults = CreateValueArray(layout, allocator);
     defaults->m_FloatValues[0] = 1.0f;
     statemachine::ConditionConstant* go =

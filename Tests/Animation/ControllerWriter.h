@@ -26,6 +26,20 @@ inline uint32_t ControllerNameHash(const std::string& name)
     return CRCDone(CRCFeed(CRCBegin(), name.data(), name.size()));
 }
 
+// The parameters' layout in `allocator`, parameter i of type `types[i]`, each name entered in
+// `names` under its hash.
+inline trelim::ValueArrayConstant* CreateParameterLayout(const char* const* parameterNames, const uint32_t* types, uint32_t count,
+                                                         trelim::memory::ChainedAllocator& allocator, AnimatorController::TOSMap& names)
+{
+    trelim::ValueArrayConstant* layout = trelim::CreateValueArrayConstant(types, count, allocator);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        layout->m_ValueArray[i].m_ID = ControllerNameHash(parameterNames[i]);
+        names[layout->m_ValueArray[i].m_ID] = parameterNames[i];
+    }
+    return layout;
+}
+
 // A transition without exit time, taken once the bool parameter is true; it blends over `duration`
 // seconds (none by default), and by default nothing interrupts it. One from a state to itself may
 // be taken.
@@ -58,12 +72,10 @@ inline void FillStateController(AnimatorController& controller, const std::vecto
     parameters.insert(parameters.end(), floatParameters.begin(), floatParameters.end());
     std::vector<uint32_t> types(boolParameters.size(), kValueBool);
     types.resize(parameters.size(), kValueFloat);
-    ValueArrayConstant* layout = CreateValueArrayConstant(types.data(), (uint32_t)types.size(), allocator);
-    for (size_t i = 0; i < parameters.size(); ++i)
-    {
-        layout->m_ValueArray[i].m_ID = ControllerNameHash(parameters[i]);
-        names[layout->m_ValueArray[i].m_ID] = parameters[i].c_str();
-    }
+    std::vector<const char*> parameterNames;
+    for (const std::string& parameter : parameters)
+        parameterNames.push_back(parameter.c_str());
+    ValueArrayConstant* layout = CreateParameterLayout(parameterNames.data(), types.data(), (uint32_t)types.size(), allocator, names);
     ValueArray* defaults = CreateValueArray(layout, allocator);
     std::vector<statemachine::StateConstant*> constants;
     for (const std::string& state : states)
