@@ -281,10 +281,11 @@ void AnimationClip::VisitAnimationEvents(float from, float to, bool reverse, con
     // An endless step would fire without end.
     if (from == to || (forward && reverse) || m_Events.empty() || std::isinf(from) || std::isinf(to))
         return;
-    // A looping clip repeats its events every cycle up to the one holding `to`; a duration of 0 (or
-    // one that is not a number) has one cycle, as a clip that does not loop.
+    // A looping clip repeats its events every cycle up to the one holding `to` (a step ending exactly
+    // on a cycle's end holds the next cycle's start: an event at 0 fires then, and not again from
+    // there); a duration of 0 (or one that is not a number) has one cycle, as a clip that does not loop.
     const double d = GetAverageDuration();
-    const bool cycling = IsLooping() && d > 0.0 && std::isfinite(d) && to > d;
+    const bool cycling = IsLooping() && d > 0.0 && std::isfinite(d) && to >= d;
     const double cycles = cycling ? std::floor(double(to) / d) + 1.0 : 1.0;
     // The scan starts at the first cycle that can reach past `from` (one early against rounding), so
     // a late step does not walk every cycle before it.

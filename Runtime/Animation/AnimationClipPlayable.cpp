@@ -1,5 +1,6 @@
 #include "Runtime/Animation/AnimationClipPlayable.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "Runtime/Animation/AnimationClip.h"
@@ -311,7 +312,17 @@ void AnimationClipPlayable::PrepareOwnAnimationEvents(float weight, std::vector<
         info.weight = weight;
         float stateSpeed;
         memcpy(&stateSpeed, &m_StateInfo[kStateInfoSpeedWord], sizeof(stateSpeed));
-        const float speed = m_DirectionSpeed * stateSpeed;
+        // The record's speed says which way the clip's own time went: a node's time runs back under a
+        // negative speed of its own (a script's node records no state speed) or of the Animator, and
+        // a mirrored node's clip time runs against its node time (a negative state speed is in both
+        // the direction and the state word, whose product alone would say forward).
+        const bool mirrored = std::signbit(m_DirectionSpeed);
+        float speed = m_DirectionSpeed * stateSpeed;
+        if (m_Time != m_PreviousTime)
+        {
+            const float magnitude = speed != 0.0f ? std::fabs(speed) : 1.0f;
+            speed = (m_Time < m_PreviousTime) != mirrored ? -magnitude : magnitude;
+        }
         info.effectiveSpeed = speed;
         float duration = clipAsset->GetAverageDuration();
         if (duration == 0.0f)
@@ -320,25 +331,22 @@ void AnimationClipPlayable::PrepareOwnAnimationEvents(float weight, std::vector<
         float cycles = 0.0f;
         float previous = ClipTime(clip, m_PreviousTime / duration, clip.m_LoopTime, previousCycles);
         float current = ClipTime(clip, m_Time / duration, clip.m_LoopTime, cycles);
-        if (cycles > previousCycles && speed > 0.0f)
-            current += (cycles - previousCycles) * duration;
-        else if (cycles < previousCycles && speed < 0.0f)
-            current -= (previousCycles - cycles) * duration;
-        if (m_StateMachineMessage & kMessageEnter)
+        // The cycles crossed, in the clip's time: a mirrored clip's time falls as its cycles rise.
+        if (cycles != previousCycles)
+            current += (mirrored ? previousCycles - cycles : cycles - previousCycles) * duration;
+        // A looping clip's time below 0 is taken from the far end of the cycle: a step across 0 (an
+        // entry at the start from one step before it, or play running back from it) would run over
+        // the whole clip the wrong way, firing events not reached. The earlier time belongs to the
+        // cycle one duration back (forward, on in reverse play).
+        if (clip.m_LoopTime && (m_PreviousTime < 0.0f) != (m_Time < 0.0f))
         {
-            // Entered at its start, a looping clip's previous time lies one step before 0, and the
-            // clip time wraps it to the far end of the cycle: the span would run back over the clip,
-            // firing events not reached yet (and again once play reaches them). That time belongs
-            // to the cycle before the entry, one duration back (forward, reversed in reverse play).
-            if (clip.m_LoopTime && m_PreviousTime < 0.0f && m_Time >= 0.0f)
-            {
-                if (speed >= 0.0f && previous > current)
-                    previous -= duration;
-                else if (speed < 0.0f && previous < current)
-                    previous += duration;
-            }
-            previous += speed >= 0.0f ? -0.000001f : 0.000001f;
+            if (speed >= 0.0f && previous > current)
+                previous -= duration;
+            else if (speed < 0.0f && previous < current)
+                previous += duration;
         }
+        if (m_StateMachineMessage & kMessageEnter)
+            previous += speed >= 0.0f ? -0.000001f : 0.000001f;
         else if ((m_StateMachineMessage & kMessageExit) && clip.m_LoopTime && m_Transition != nullptr)
         {
             float exitCycles = 0.0f;

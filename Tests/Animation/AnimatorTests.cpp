@@ -1707,3 +1707,86 @@ TEST_F(AnimatorTest, EveryRecordOfEachFrameIsTheDirectorsOwnWhenTheAnimatorsPrep
             EXPECT_EQ(own[f].words, players[f].words) << "frame " << f + 1 << " " << names[extra];
     }
 }
+
+// A looping clip's events fire once a cycle, each on the frame whose step reaches it, whichever way
+// the clip's time runs: a script's node at its own speed (it records no state speed), a state at its
+// speed (a negative one mirrors the clip: it starts at the end). Steps of 1/8 s land exactly on the
+// cycles' ends, where an event at 0 fires as the step reaches it. Reverse play enters at the clip's
+// far end, so an event at 0 first fires a cycle later.
+TEST_F(AnimatorTest, ALoopingClipsEventsFireOnceACycleOnTheFrameThatReachesThemEitherWay)
+{
+    typedef std::vector<std::pair<int, std::string> > Fired; // frame, event
+    struct Case
+    {
+        const char* what;
+        bool script;
+        float speed;
+        Fired fired; // frames 1 to 16
+    };
+    const Case cases[] = {
+        {"script node forward", true, 1.0f,
+         {{1, "At0"}, {4, "At45"}, {7, "At85"}, {8, "At0"}, {12, "At45"}, {15, "At85"}, {16, "At0"}}},
+        {"script node reversed", true, -1.0f,
+         {{2, "At85"}, {5, "At45"}, {8, "At0"}, {10, "At85"}, {13, "At45"}, {16, "At0"}}},
+        {"script node reversed at half speed", true, -0.5f, {{3, "At85"}, {9, "At45"}, {16, "At0"}}},
+        {"state forward", false, 1.0f,
+         {{1, "At0"}, {4, "At45"}, {7, "At85"}, {8, "At0"}, {12, "At45"}, {15, "At85"}, {16, "At0"}}},
+        {"state reversed", false, -1.0f,
+         {{2, "At85"}, {5, "At45"}, {8, "At0"}, {10, "At85"}, {13, "At45"}, {16, "At0"}}},
+    };
+    gDelta = 0.125f;
+    InitializeBatchDelete();
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        Character c;
+        c.root = &NewObject("Root", nullptr);
+        c.child = &NewObject("Child", c.root);
+        c.animator = &Add<Animator>(*c.root);
+        AnimationClip* clip = WalkClip(false);
+        std::vector<AnimationEvent> events;
+        for (const std::pair<float, const char*>& at : {std::make_pair(0.0f, "At0"), std::make_pair(0.45f, "At45"), std::make_pair(0.85f, "At85")})
+        {
+            AnimationEvent event = clip->GetEvents()[0];
+            event.time = at.first;
+            event.functionName = at.second;
+            events.push_back(event);
+        }
+        clip->SetRuntimeEvents(events);
+        AnimatorController* controller = Keep(static_cast<AnimatorController*>(
+            Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+        controller->SetName("One");
+        TestSupport::FillStateController(*controller, {"Walk"}, {}, {PPtr<AnimationClip>(clip)}, {}, {}, {}, {}, 1,
+                                         {test.script ? 1.0f : test.speed});
+        c.animator->SetRuntimeAnimatorController(controller);
+        AnimationClipPlayable* node = nullptr;
+        if (test.script)
+        {
+            node = OSTRA_NEW(AnimationClipPlayable, kMemDirector)();
+            node->SetClip(clip);
+            node->SetSpeed(test.speed);
+            c.animator->Play(node, nullptr);
+        }
+        DirectorManager& director = GetDirectorManager();
+        Fired fired;
+        for (int frame = 1; frame <= 16; ++frame)
+        {
+            director.OnAdvanceTime();
+            PlayableController* playables = c.animator->GetController();
+            ASSERT_NE(nullptr, playables);
+            uint64_t hash = 0;
+            playables->PrepareFrame(node != nullptr ? static_cast<Playable*>(node) : c.animator->GetControllerPlayable(), hash);
+            ASSERT_TRUE(c.animator->Prepare());
+            c.animator->InitStep(gDelta);
+            Animator::ProcessAnimationsJob(c.animator);
+            for (const AnimationClipEventInfo& record : c.animator->GetPendingEvents())
+                record.clip->VisitAnimationEvents(record.previousTime, record.time, record.effectiveSpeed < 0.0f,
+                                                  [&](AnimationEvent& event, double) { fired.push_back({frame, event.functionName.c_str()}); });
+            c.animator->FireAnimationEvents();
+            if (node == nullptr)
+                c.animator->GetControllerPlayable()->ClearFirstEvaluationFlag();
+        }
+        EXPECT_EQ(test.fired, fired);
+        DestroyObjectHighLevel(c.root);
+    }
+}

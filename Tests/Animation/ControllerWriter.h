@@ -54,15 +54,17 @@ struct BoolTransition
 
 // Builds the constant in the controller's own allocator; state i plays clip i of `clips` (none past
 // the list), loops unless `loops` says otherwise, writes defaults unless `writeDefaults` says
-// otherwise, leaves by its `transitions`, and the first state is the default. The float parameters
-// follow the bools. Each of `layers` layers runs a state machine of its own over the same states.
+// otherwise, leaves by its `transitions`, plays at its entry of `speeds` (1 past the list), and the first
+// state is the default. The float parameters follow the bools. Each of `layers` layers runs a state
+// machine of its own over the same states.
 inline void FillStateController(AnimatorController& controller, const std::vector<std::string>& states,
                                 const std::vector<std::string>& boolParameters,
                                 const std::vector<PPtr<AnimationClip> >& clips = std::vector<PPtr<AnimationClip> >(),
                                 const std::vector<std::string>& floatParameters = std::vector<std::string>(),
                                 const std::vector<bool>& loops = std::vector<bool>(),
                                 const std::vector<BoolTransition>& transitions = std::vector<BoolTransition>(),
-                                const std::vector<bool>& writeDefaults = std::vector<bool>(), uint32_t layers = 1)
+                                const std::vector<bool>& writeDefaults = std::vector<bool>(), uint32_t layers = 1,
+                                const std::vector<float>& speeds = std::vector<float>())
 {
     using namespace trelim;
     using namespace trelim::animation;
@@ -86,6 +88,7 @@ inline void FillStateController(AnimatorController& controller, const std::vecto
         names[id] = state.c_str();
         const bool loop = constants.size() >= loops.size() || loops[constants.size()];
         const bool writes = constants.size() >= writeDefaults.size() || writeDefaults[constants.size()];
+        const float speed = constants.size() < speeds.size() ? speeds[constants.size()] : 1.0f;
         std::vector<statemachine::TransitionConstant*> leaving;
         for (const BoolTransition& transition : transitions)
         {
@@ -99,7 +102,7 @@ inline void FillStateController(AnimatorController& controller, const std::vecto
                                                                      transition.from == transition.to,
                                                                      transitionID, transitionID, 0, allocator));
         }
-        constants.push_back(statemachine::CreateStateConstant(leaving.empty() ? nullptr : leaving.data(), (uint32_t)leaving.size(), 1.0f,
+        constants.push_back(statemachine::CreateStateConstant(leaving.empty() ? nullptr : leaving.data(), (uint32_t)leaving.size(), speed,
                                                               0, true, writes, false, 0, 0.0f, 0, &tree, 1, id, id, id, 0, loop,
                                                               allocator));
     }
