@@ -1790,3 +1790,44 @@ TEST_F(AnimatorTest, ALoopingClipsEventsFireOnceACycleOnTheFrameThatReachesThemE
         DestroyObjectHighLevel(c.root);
     }
 }
+
+// A clip's float curve on a child's active flag reaches it through the frame's main-thread write:
+// the child goes off and on as the curve does, and its position, bound beside it, is written all
+// the while (off or on).
+TEST_F(AnimatorTest, AFloatCurveOnAChildsActiveFlagSwitchesItThroughTheFrame)
+{
+    InitializeBatchDelete();
+    Character c;
+    c.root = &NewObject("Root", nullptr);
+    c.child = &NewObject("Child", c.root);
+    c.animator = &Add<Animator>(*c.root);
+    // On up to 0.45 s, off from 0.5 s to the end; flat between, so that a frame's value is 1 or 0.
+    AnimationCurveTpl<float> active;
+    for (const std::pair<float, float>& key : {std::make_pair(0.0f, 1.0f), std::make_pair(0.45f, 1.0f), std::make_pair(0.5f, 0.0f),
+                                               std::make_pair(1.0f, 0.0f)})
+    {
+        KeyframeTpl<float> k;
+        k.time = key.first;
+        k.value = key.second;
+        k.inSlope = k.outSlope = 0.0f;
+        active.AddKey(k);
+    }
+    StoredMuscleClip::BoundFloatCurve flag;
+    flag.binding.path = trelim::HashKeyString("Child");
+    flag.binding.attribute = trelim::HashKeyString("m_IsActive");
+    flag.binding.classID = GameObject::GetClassIDStatic();
+    flag.curve = active;
+    AnimationClip* clip = Keep(TestWalk::MakeClip(false, {flag}));
+    ASSERT_NE(nullptr, clip->GetRuntimeAsset());
+    c.animator->SetRuntimeAnimatorController(Controller(clip));
+    ASSERT_TRUE(c.animator->IsInitialized());
+    for (int frame = 1; frame <= 12; ++frame)
+    {
+        Frame();
+        const float t = std::fmod(0.1f * frame, 1.0f);
+        const bool on = t < 0.45f || t > 0.99f;
+        EXPECT_EQ(on, c.child->IsSelfActive()) << "frame " << frame;
+        ExpectNear(Vector3f(t, 2.0f * t, 0.0f), c.ChildPosition(), "child", frame);
+    }
+    DestroyObjectHighLevel(c.root);
+}

@@ -1,7 +1,7 @@
 #pragma once
 // The walk a character plays in the Animator's tests: "Child" walks (0, 0, 0) -> (1, 2, 0) over a
 // second, looping, with an event "OnStep" at time 0; with root motion the clip also carries a motion
-// of 3 along x over that second. Shared by the animation and the script suites.
+// of 3 along x over that second, and any `curves` given beside. Shared by the animation and the script suites.
 #include <vector>
 
 #include "Animation/StoredMuscleClip.h"
@@ -13,7 +13,7 @@
 namespace TestWalk
 {
 // A new clip object (the caller destroys it); it has no runtime asset when baking failed.
-inline AnimationClip* MakeClip(bool rootMotion)
+inline AnimationClip* MakeClip(bool rootMotion, const std::vector<StoredMuscleClip::BoundFloatCurve>& curves = {})
 {
     AnimationClip* clip = static_cast<AnimationClip*>(Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     clip->Reset();
@@ -26,7 +26,7 @@ inline AnimationClip* MakeClip(bool rootMotion)
     step.time = 0.0f;
     step.functionName = "OnStep";
     clip->SetRuntimeEvents({step});
-    std::vector<StoredMuscleClip::BoundFloatCurve> floats;
+    std::vector<StoredMuscleClip::BoundFloatCurve> floats = curves;
     if (rootMotion)
     {
         const float ends[3] = {3.0f, 0.0f, 0.0f};
