@@ -338,10 +338,13 @@ public:
     static void WriteJob(Animator* animator);
     void ProcessAnimationsStep();
     // Asks the cache for what the next Animator's animation pass reads first (its controller
-    // node's sub-graph), while the one before it is evaluated.
-    // These three only read and prefetch: seen through, the compiler would take them for calls
-    // without effect and drop them, so their callers are not allowed to look inside.
+    // node's sub-graph), while the one before it is evaluated; the links before it a job earlier
+    // each: the node's key list two Animators ahead, the node's pointer three ahead.
+    // These only read and prefetch: seen through, the compiler would take them for calls without
+    // effect and drop them, so their callers are not allowed to look inside.
     __attribute__((noipa)) void AskForAnimationPass() const;
+    __attribute__((noipa)) void AskForSubGraphList() const;
+    __attribute__((noipa)) void AskForControllerNode() const;
     // The write's first reads, asked for ahead: the binding records, then the transforms they name.
     __attribute__((noipa)) void AskForWriteBindings() const;
     __attribute__((noipa)) void AskForWriteTargets() const;

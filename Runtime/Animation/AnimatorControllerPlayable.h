@@ -217,6 +217,14 @@ public:
         for (const Playable* node : m_GraphNodeKeys)
             __builtin_prefetch(node);
     }
+    // Asks for the nodes' key list itself (its array's first and last pointers, which may lie on
+    // two lines), a job before AskForSubGraph reads it.
+    void AskForSubGraphList() const
+    {
+        const char* const list = reinterpret_cast<const char*>(&m_GraphNodeKeys);
+        __builtin_prefetch(list);
+        __builtin_prefetch(list + sizeof(m_GraphNodeKeys) - 1);
+    }
 
 private:
     struct MixerTableEntry

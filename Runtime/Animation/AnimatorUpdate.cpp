@@ -68,7 +68,19 @@ void AnimatorJobAdapter(void* userData)
 {
     Animator* const* at = static_cast<Animator* const*>(userData);
     if (F == &Animator::ProcessAnimationsJob && at[1] != nullptr)
+    {
+        // A pipeline of dependent first reads, one link a job, so that no request waits on a load
+        // it made itself: the next Animator's sub-graph nodes (through the node pointer and key
+        // list asked for in the two jobs before), the key list of the one after, the node pointer
+        // of the third. Each link reads its Animator's pointer afresh and only prefetches beyond it.
         at[1]->AskForAnimationPass();
+        if (at[2] != nullptr)
+        {
+            at[2]->AskForSubGraphList();
+            if (at[3] != nullptr)
+                at[3]->AskForControllerNode();
+        }
+    }
     if (F == &Animator::WriteJob && at[1] != nullptr)
     {
         // A pipeline of first reads: the bound transforms of the next Animator (whose binding
@@ -514,6 +526,17 @@ void Animator::AskForAnimationPass() const
 {
     if (m_ControllerPlayable != nullptr)
         m_ControllerPlayable->AskForSubGraph();
+}
+
+void Animator::AskForSubGraphList() const
+{
+    if (m_ControllerPlayable != nullptr)
+        m_ControllerPlayable->AskForSubGraphList();
+}
+
+void Animator::AskForControllerNode() const
+{
+    __builtin_prefetch(&m_ControllerPlayable);
 }
 
 void Animator::AskForWriteBindings() const

@@ -865,6 +865,117 @@ TEST_F(AnimatorTest, EachOfManyAnimatorsPosesItsOwnRigEachFrame)
     }
 }
 
+// The forward jobs ask for the next three Animators' first reads ahead of their jobs. Whatever those
+// Animators are (one playing a graph of its own, so without a controller node; one whose controller
+// graph is rebuilt before every frame; one whose graph is destroyed for two frames; one culled
+// completely; one disabled), placed one, two and three places after bound ones and at the list's
+// end, each Animator's frames are the ones it has alone: the bound ones follow their clip, the others
+// leave, bit for bit, the positions the same Animator leaves as the only one in the stage.
+TEST_F(AnimatorTest, AnyAnimatorsAfterABoundOneLeaveEachFrameAsAlone)
+{
+    InitializeBatchDelete();
+    enum Kind
+    {
+        kUserGraph,
+        kRebuiltGraph,
+        kDestroyedGraph,
+        kCulled,
+        kDisabled
+    };
+    const char* const kindNames[] = {"user graph", "graph rebuilt each frame", "graph destroyed", "culled", "disabled"};
+    const int kFrames = 6;
+    AnimationClip* walk = WalkClip(true);
+    AnimatorController* first = Controller(walk);
+    AnimatorController* second = Controller(walk);
+    struct Positions
+    {
+        Vector3f child, root;
+    };
+    // A line of Animators ('B' bound, 'K' of the kind), run kFrames frames: each K's positions, frame
+    // by frame, in line order.
+    const auto run = [&](Kind kind, const char* line, std::vector<std::vector<Positions> >& others) {
+        others.clear();
+        std::vector<Character> characters;
+        for (const char* at = line; *at != 0; ++at)
+        {
+            Character c = MakeCharacter(true);
+            c.animator->SetApplyRootMotion(true);
+            if (*at == 'K')
+            {
+                if (kind == kUserGraph)
+                {
+                    AnimationClipPlayable* graph = OSTRA_NEW(AnimationClipPlayable, kMemDirector)();
+                    graph->SetClip(PPtr<AnimationClip>(walk));
+                    c.animator->Play(graph, nullptr);
+                    EXPECT_EQ(nullptr, c.animator->GetControllerPlayable());
+                }
+                else if (kind == kCulled)
+                {
+                    Add<MeshRenderer>(*c.child);
+                    c.animator->SetCullingMode(kCullCompletely);
+                    c.animator->Rebind();
+                    EXPECT_FALSE(c.animator->IsVisible());
+                }
+                else if (kind == kDisabled)
+                    c.animator->SetEnabled(false);
+                others.emplace_back();
+            }
+            characters.push_back(c);
+        }
+        for (int k = 1; k <= kFrames; ++k)
+        {
+            for (size_t i = 0; line[i] != 0; ++i)
+            {
+                Animator& animator = *characters[i].animator;
+                if (line[i] != 'K')
+                    continue;
+                if (kind == kRebuiltGraph)
+                    animator.SetRuntimeAnimatorController(k % 2 == 0 ? second : first);
+                if (kind == kDestroyedGraph && (k == 2 || k == 4))
+                    animator.SetRuntimeAnimatorController(k == 2 ? nullptr : first);
+            }
+            Frame();
+            size_t other = 0;
+            for (size_t i = 0; line[i] != 0; ++i)
+            {
+                const Character& c = characters[i];
+                if (line[i] == 'K')
+                {
+                    others[other++].push_back({c.ChildPosition(), c.Root().GetPosition()});
+                    continue;
+                }
+                const std::string what = std::string(kindNames[kind]) + " in " + line + ", #" + std::to_string(i);
+                ExpectNear(Vector3f(0.1f * k, 0.2f * k, 0), c.ChildPosition(), what.c_str(), k);
+                ExpectNear(Vector3f(0.3f * k, 0, 0), c.Root().GetPosition(), what.c_str(), k);
+            }
+        }
+        for (const Character& c : characters)
+            DestroyObjectHighLevel(c.root);
+        GetDirectorManager().DestroyPendingPlayables();
+    };
+    for (Kind kind : {kUserGraph, kRebuiltGraph, kDestroyedGraph, kCulled, kDisabled})
+    {
+        std::vector<std::vector<Positions> > alone;
+        run(kind, "K", alone);
+        ASSERT_EQ(1u, alone.size());
+        for (const char* line : {"BKBKKBB", "BKK", "BBK", "KB"})
+        {
+            std::vector<std::vector<Positions> > others;
+            run(kind, line, others);
+            for (size_t o = 0; o < others.size(); ++o)
+                for (int k = 0; k < kFrames; ++k)
+                {
+                    const Positions& expected = alone[0][(size_t)k];
+                    const Positions& actual = others[o][(size_t)k];
+                    EXPECT_EQ(0, std::memcmp(&expected.child, &actual.child, sizeof(Vector3f)))
+                        << kindNames[kind] << " in " << line << ", other #" << o << ", frame " << k + 1;
+                    EXPECT_EQ(0, std::memcmp(&expected.root, &actual.root, sizeof(Vector3f)))
+                        << kindNames[kind] << " in " << line << ", other #" << o << ", frame " << k + 1;
+                }
+        }
+    }
+}
+
 // Culling by the renderers under the Animator: mode 1 unseen still runs the forward pass (root
 // motion, events) but leaves the bones; mode 2 unseen runs nothing, and becoming visible updates
 // once with the frame's delta, at once.
