@@ -310,9 +310,9 @@ void SetControllerWorkspaceInPiecesForTests(bool inPieces) { s_WorkspaceInPieces
 
 ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant* constant, memory::Allocator& allocator)
 {
-    // The pieces in the order they were made as allocations of their own, so the records the
-    // frame reads together (the workspace, its arrays, the machine's output and workspace, the
-    // blend trees' input, output and scratch) lie within a few lines of one block.
+    // One block, the pieces in the order they were made as allocations of their own: the records
+    // the frame reads together (the workspace, its arrays, each machine's output and workspace, the
+    // blend trees' input, output and scratch) then lie within a few lines instead of a line each.
     const uint64_t size = s_WorkspaceInPiecesForTests ? UINT64_MAX : ControllerWorkspaceSize(*constant);
     if (size <= (1u << 20))
     {
