@@ -1942,3 +1942,199 @@ TEST_F(AnimatorTest, AFloatCurveOnAChildsActiveFlagSwitchesItThroughTheFrame)
     }
     DestroyObjectHighLevel(c.root);
 }
+
+namespace AnimatorTestsSupport
+{
+// States A and B over clips 0-3: A plays a 1D tree of clips 0, 1 and 2 on the float "Speed"
+// (thresholds 0, 0.5, 1), B plays clip 3; A goes to B on the bool "Go" over 0.25 and B back to A
+// on "Back" over 0.2. With `synced`, a second layer at weight 0.5 runs the machine's second motion
+// set (clip 3 in A, clip 1 in B) and its weight takes part in the states' timing.
+void FillSpeedMachine(AnimatorController& controller, const std::vector<PPtr<AnimationClip> >& clips, bool synced)
+{
+    using namespace trelim;
+    using namespace trelim::animation;
+    using TestSupport::ControllerNameHash;
+    memory::ChainedAllocator& allocator = controller.ResetAllocator();
+    allocator.Reserve(1 << 16);
+    AnimatorController::TOSMap names;
+    const char* parameterNames[] = {"Go", "Back", "Speed"};
+    const uint32_t types[] = {kValueBool, kValueBool, kValueFloat};
+    ValueArrayConstant* layout = TestSupport::CreateParameterLayout(parameterNames, types, 3, allocator, names);
+    ValueArray* defaults = CreateValueArray(layout, allocator);
+    const auto transition = [&](const char* parameter, uint32_t to, float duration, const char* name) {
+        statemachine::ConditionConstant* condition =
+            statemachine::CreateConditionConstant(statemachine::kConditionModeIf, ControllerNameHash(parameter), 0.0f, allocator);
+        return statemachine::CreateTransitionConstant(&condition, 1, to, duration, 0.0f, 0.0f, false, false,
+                                                      statemachine::kInterruptionNone, false, false, ControllerNameHash(name),
+                                                      ControllerNameHash(name), 0, allocator);
+    };
+    statemachine::TransitionConstant* toB = transition("Go", 1, 0.25f, "A -> B");
+    statemachine::TransitionConstant* toA = transition("Back", 0, 0.2f, "B -> A");
+    const uint32_t children[] = {1, 2, 3};
+    const float thresholds[] = {0.0f, 0.5f, 1.0f};
+    BlendTreeNodeConstant* nodes[4] = {CreateBlendTreeNodeConstant(ControllerNameHash("Speed"), 3, children, thresholds, allocator),
+                                       CreateBlendTreeNodeConstant(0, 1.0f, false, 0.0f, allocator),
+                                       CreateBlendTreeNodeConstant(1, 1.0f, false, 0.0f, allocator),
+                                       CreateBlendTreeNodeConstant(2, 1.0f, false, 0.0f, allocator)};
+    BlendTreeConstant* aTrees[2] = {CreateBlendTreeConstant(nodes, 4, allocator), CreateBlendTreeConstant(3, allocator)};
+    BlendTreeConstant* bTrees[2] = {CreateBlendTreeConstant(3, allocator), CreateBlendTreeConstant(1, allocator)};
+    const uint32_t motionSets = synced ? 2 : 1;
+    const uint32_t a = ControllerNameHash("A"), b = ControllerNameHash("B");
+    names[a] = "A";
+    names[b] = "B";
+    statemachine::StateConstant* states[2] = {
+        statemachine::CreateStateConstant(&toB, 1, 1.0f, 0, false, true, false, 0, 0.0f, 0, aTrees, motionSets, a, a,
+                                          ControllerNameHash("Base.A"), 0, true, allocator),
+        statemachine::CreateStateConstant(&toA, 1, 1.0f, 0, false, true, false, 0, 0.0f, 0, bTrees, motionSets, b, b,
+                                          ControllerNameHash("Base.B"), 0, true, allocator)};
+    statemachine::StateMachineConstant* machine =
+        statemachine::CreateStateMachineConstant(states, 2, 0, nullptr, 0, nullptr, 0, motionSets, allocator);
+    LayerConstant* layers[2] = {CreateLayerConstant(0, 0, allocator), CreateLayerConstant(0, 1, allocator)};
+    layers[0]->m_Binding = ControllerNameHash("Base");
+    layers[0]->m_DefaultWeight = 1.0f;
+    layers[1]->m_Binding = ControllerNameHash("Synced");
+    layers[1]->m_DefaultWeight = 0.5f;
+    layers[1]->m_SyncedLayerAffectsTiming = true;
+    names[layers[0]->m_Binding] = "Base";
+    names[layers[1]->m_Binding] = "Synced";
+    ControllerConstant* constant = CreateControllerConstant(motionSets, layers, 1, &machine, layout, defaults, 0, allocator);
+    controller.SetAsset(constant, 1 << 16, names, clips);
+}
+} // namespace AnimatorTestsSupport
+
+// The controller workspace made as one block plays each frame as the workspace made of an
+// allocation for each piece: every record (the graph's weights, times and leaf states, each
+// machine's memory and output, the values and the child's Transform) after each frame, bit for bit.
+// The controllers: one state playing a clip; two states, a transition taken and none interrupting
+// it; a 1D blend tree; a direct tree with an exit-time transition its destination's transitions
+// interrupt; two layers, the second synced; one Animator's controller swapped twice, and one
+// that a script binds again (its graph and records made anew) and then gives an override of its
+// controller.
+TEST_F(AnimatorTest, TheControllerWorkspaceInOneBlockPlaysEachFrameAsItsPiecesDo)
+{
+    using TestSupport::ControllerNameHash;
+    const int kFrames = 32;
+    enum Shape
+    {
+        kOneClip,
+        kTwoStates,
+        kSpeedTree,
+        kDirectTreeInterrupted,
+        kSynced
+    };
+    const auto fill = [](AnimatorController& controller, Shape shape, const std::vector<PPtr<AnimationClip> >& clips) {
+        switch (shape)
+        {
+            case kOneClip:
+                TestSupport::FillStateController(controller, {"Walk"}, {}, {clips[0]});
+                break;
+            case kTwoStates:
+                TestSupport::FillStateController(controller, {"A", "B"}, {"Go", "Back"}, clips, {}, {}, {{0, 1, "Go", 0.3f}, {1, 0, "Back", 0.2f}});
+                break;
+            case kSpeedTree:
+                FillSpeedMachine(controller, clips, false);
+                break;
+            case kDirectTreeInterrupted:
+                FillMachine(controller, clips);
+                break;
+            case kSynced:
+                FillSpeedMachine(controller, clips, true);
+                break;
+        }
+    };
+    enum Change
+    {
+        kSwap,     // another controller of the given shape
+        kRebind,   // Animator.Rebind()
+        kOverride  // an override of the Animator's first controller
+    };
+    struct Step
+    {
+        int frame; // 0: none
+        Change change;
+        Shape shape;
+    };
+    struct Case
+    {
+        const char* what;
+        Shape first;
+        Step steps[2];
+    };
+    const Case cases[] = {
+        {"one state playing a clip", kOneClip, {}},
+        {"two states, a transition not interrupted", kTwoStates, {}},
+        {"a 1D blend tree", kSpeedTree, {}},
+        {"a direct tree, a transition interrupted", kDirectTreeInterrupted, {}},
+        {"two layers, one synced", kSynced, {}},
+        {"the controller swapped twice", kOneClip, {{9, kSwap, kDirectTreeInterrupted}, {19, kSwap, kSynced}}},
+        {"bound again by a script, then an override", kDirectTreeInterrupted, {{12, kRebind, kOneClip}, {22, kOverride, kOneClip}}},
+    };
+    const uint32_t go = ControllerNameHash("Go"), back = ControllerNameHash("Back"), speed = ControllerNameHash("Speed");
+    const uint32_t a = ControllerNameHash("A"), b = ControllerNameHash("B");
+    InitializeBatchDelete();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<uint32_t> > runs[2];
+        for (int pieces = 0; pieces < 2; ++pieces)
+        {
+            trelim::animation::SetControllerWorkspaceInPiecesForTests(pieces == 1);
+            std::vector<PPtr<AnimationClip> > clips = {
+                PPtr<AnimationClip>(Keep(LineClip("Walk", Vector3f(0, 0, 0), Vector3f(1, 2, 0), 1.0f))),
+                PPtr<AnimationClip>(Keep(LineClip("Left", Vector3f(0, 0, 0), Vector3f(-1, 0, 1), 0.8f))),
+                PPtr<AnimationClip>(Keep(LineClip("Right", Vector3f(0, 1, 0), Vector3f(2, 0, 0), 1.2f))),
+                PPtr<AnimationClip>(Keep(LineClip("Run", Vector3f(0, 0, 0), Vector3f(3, 0, -1), 0.6f)))};
+            const auto newController = [&](Shape shape) {
+                AnimatorController* controller = Keep(static_cast<AnimatorController*>(
+                    Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+                controller->SetName("Shaped");
+                fill(*controller, shape, clips);
+                return controller;
+            };
+            Character character = MakeCharacter();
+            ::Animator& animator = *character.animator;
+            AnimatorController* controller = newController(c.first);
+            animator.SetRuntimeAnimatorController(controller);
+            for (int k = 1; k <= kFrames; ++k)
+            {
+                for (const Step& step : c.steps)
+                {
+                    if (step.frame != k)
+                        continue;
+                    if (step.change == kSwap)
+                        animator.SetRuntimeAnimatorController(newController(step.shape));
+                    else if (step.change == kRebind)
+                        animator.Rebind();
+                    else
+                    {
+                        AnimatorOverrideController* over = Keep(static_cast<AnimatorOverrideController*>(
+                            Object::Produce(AnimatorOverrideController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+                        over->SetAnimatorController(PPtr<RuntimeAnimatorController>(controller));
+                        animator.SetRuntimeAnimatorController(over);
+                    }
+                }
+                // Parameters a controller lacks are refused and change nothing.
+                animator.SetFloat(speed, 0.5f + 0.5f * std::sin(0.6f * k));
+                animator.SetFloat(a, 0.5f + 0.5f * std::sin(0.7f * k));
+                animator.SetFloat(b, 0.5f - 0.5f * std::cos(0.3f * k));
+                animator.SetBool(go, k % 10 == 4);
+                animator.SetBool(back, k == 7 || k == 27);
+                if (k == 3 || k == 14 || k == 24)
+                    animator.SetTrigger(go);
+                Frame();
+                const trelim::animation::ControllerWorkspace* workspace = animator.GetControllerWorkspace();
+                ASSERT_NE(nullptr, workspace) << "frame " << k;
+                EXPECT_EQ(pieces == 0, workspace->inOneAllocation) << "frame " << k;
+                RecordWords words;
+                words.Animator(animator, character.Root(), *character.child->QueryComponent<Transform>());
+                runs[pieces].push_back(words.words);
+            }
+            trelim::animation::SetControllerWorkspaceInPiecesForTests(false);
+            DestroyObjectHighLevel(character.root);
+        }
+        ASSERT_EQ(runs[0].size(), runs[1].size());
+        for (size_t f = 0; f < runs[0].size(); ++f)
+            EXPECT_EQ(runs[1][f], runs[0][f]) << "frame " << f + 1;
+    }
+    CleanupBatchDelete();
+}

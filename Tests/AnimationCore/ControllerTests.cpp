@@ -187,6 +187,111 @@ void AddSelector(Controller& c, uint32_t destination)
 }
 } // namespace ControllerTest
 
+namespace ControllerTest
+{
+// Counts the allocations asked of a tracking arena.
+class CountingAllocator : public trelim::memory::Allocator
+{
+public:
+    void* Allocate(size_t size, size_t align) override
+    {
+        ++allocations;
+        return tracking.Allocate(size, align);
+    }
+    void Deallocate(void* pointer) override { tracking.Deallocate(pointer); }
+    AnimationTest::TrackingAllocator tracking{1 << 18};
+    int allocations = 0;
+};
+
+// What a workspace holds, as words: counts, and whether each piece is there (never where).
+std::vector<uint64_t> WorkspaceShape(const ControllerWorkspace& w)
+{
+    std::vector<uint64_t> shape = {w.stateMachineCount, w.boolValueFlagCount, w.motionSetWeights != nullptr, w.boolValueFlags != nullptr};
+    for (uint32_t j = 0; j < w.stateMachineCount; ++j)
+    {
+        shape.push_back(w.stateMachineOutputs[j] != nullptr);
+        const statemachine::StateMachineWorkspace* machine = w.stateMachineWorkspaces[j];
+        shape.push_back(machine != nullptr);
+        if (machine == nullptr)
+            continue;
+        shape.insert(shape.end(), {machine->m_MotionCapacity, machine->m_ResolvedLists != nullptr, machine->m_ResolvedTransitions != nullptr,
+                                   machine->m_ResolvedConditions != nullptr, machine->m_StateWorkspace != nullptr});
+        const statemachine::StateWorkspace* state = machine->m_StateWorkspace;
+        shape.push_back(state != nullptr ? state->m_MotionSetCount : 0xffff);
+        for (uint32_t m = 0; state != nullptr && m < state->m_MotionSetCount; ++m)
+        {
+            const BlendTreeOutput* output = state->m_BlendTreeOutputArray[m];
+            const BlendTreeWorkspace* scratch = state->m_BlendTreeWorkspaceArray[m];
+            shape.insert(shape.end(), {state->m_BlendTreeInputArray[m] != nullptr, output != nullptr, scratch != nullptr});
+            if (output != nullptr)
+                shape.insert(shape.end(), {output->maxBlendCount, output->outputs != nullptr});
+            if (scratch != nullptr)
+                shape.insert(shape.end(), {scratch->nodeCount, scratch->nodeWeights != nullptr, scratch->childWeights != nullptr,
+                                           scratch->neighborIndices != nullptr, scratch->childVectors != nullptr});
+        }
+    }
+    return shape;
+}
+} // namespace ControllerTest
+
+// A controller workspace is one allocation, released as one, holding every piece the build of an
+// allocation for each piece makes, with the same counts: for a constant without layers or machines,
+// the fixture's (a blend tree of three nodes, two motion sets, a machine without states, bool and
+// trigger flags), and with a transition and its conditions (the machine's resolved table).
+TEST(Controller, AWorkspaceIsOneAllocationHoldingWhatItsPiecesWouldHold)
+{
+    const auto conditioned = [](Controller& c) {
+        statemachine::ConditionConstant* conditions[] = {
+            statemachine::CreateConditionConstant(statemachine::kConditionModeIf, 3, 0.0f, c.allocator),
+            statemachine::CreateConditionConstant(statemachine::kConditionModeGreater, 5, 0.5f, c.allocator)};
+        statemachine::StateConstant& state = *c.machines[0]->m_StateConstantArray[1];
+        state.m_TransitionConstantArray = trelim::memory::ConstructArray<OffsetPtr<statemachine::TransitionConstant> >(
+            c.allocator, 1, OffsetPtr<statemachine::TransitionConstant>());
+        state.m_TransitionConstantArray[0] = statemachine::CreateTransitionConstant(
+            conditions, 2, 0, 0.25f, 0.0f, 0.9f, true, false, statemachine::kInterruptionNone, true, false, 0, 0, 0, c.allocator);
+        state.m_TransitionConstantCount = 1;
+    };
+    const struct
+    {
+        const char* name;
+        void (*shape)(Controller&);
+        bool resolved;
+    } cases[] = {
+        {"no layers and no machines",
+         [](Controller& c) { c.constant = CreateControllerConstant(0, nullptr, 0, nullptr, c.layout, c.defaults, 0, c.allocator); }, false},
+        {"the fixture", [](Controller&) {}, false},
+        {"a transition without conditions", [](Controller& c) { AddTransition(c, 1); }, true},
+        {"a transition with two conditions", conditioned, true},
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        Controller c;
+        k.shape(c);
+        std::vector<uint64_t> shapes[2];
+        for (int pieces = 0; pieces < 2; ++pieces)
+        {
+            SetControllerWorkspaceInPiecesForTests(pieces == 1);
+            CountingAllocator counting;
+            ControllerWorkspace* workspace = CreateControllerWorkspace(c.constant, counting);
+            SetControllerWorkspaceInPiecesForTests(false);
+            ASSERT_NE(workspace, nullptr);
+            EXPECT_EQ(workspace->inOneAllocation, pieces == 0);
+            if (pieces == 0)
+                EXPECT_EQ(counting.allocations, 1);
+            else
+                EXPECT_GT(counting.allocations, 1);
+            if (c.constant->m_StateMachineCount > 0)
+            {
+                EXPECT_EQ(workspace->stateMachineWorkspaces[0]->m_ResolvedTransitions != nullptr, k.resolved);
+            }
+            shapes[pieces] = WorkspaceShape(*workspace);
+            DestroyControllerWorkspace(workspace, counting);
+        }
+        EXPECT_EQ(shapes[0], shapes[1]);
+    }
+}
+
 TEST(Controller, DamagedConstantsAreRefused)
 {
     // Destinations inside the machine, to a selector it has, or to none, are sound.

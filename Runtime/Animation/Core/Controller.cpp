@@ -207,7 +207,56 @@ void DestroyControllerMemory(ControllerMemory* memory, memory::Allocator& alloca
         allocator.Deallocate(memory);
 }
 
-ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant* constant, memory::Allocator& allocator)
+namespace
+{
+bool s_WorkspaceInPiecesForTests = false;
+
+// Room for every piece of a controller workspace, each with its worst alignment padding;
+// UINT64_MAX for counts too large to place together.
+uint64_t ControllerWorkspaceSize(const ControllerConstant& constant)
+{
+    const uint64_t slack = 16;
+    const uint64_t machines = constant.m_StateMachineCount;
+    const ValueArrayConstant* layout = constant.m_Values.Get();
+    if (machines > (1u << 16) || (layout != nullptr && layout->m_Count > (1u << 20)))
+        return UINT64_MAX;
+    uint64_t size = sizeof(ControllerWorkspace) + slack + 2 * (machines * sizeof(void*) + slack);
+    uint64_t motionSets = 0;
+    for (uint32_t j = 0; j < machines; ++j)
+    {
+        const statemachine::StateMachineConstant* machine = constant.m_StateMachineArray[j].Get();
+        if (machine != nullptr && machine->m_MotionSetCount > motionSets)
+            motionSets = machine->m_MotionSetCount;
+        const uint64_t own = statemachine::StateMachineWorkspaceSize(machine, statemachine::GetMaxBlendTreeNodeCount(machine), slack);
+        if (own == UINT64_MAX)
+            return UINT64_MAX;
+        size += sizeof(statemachine::StateMachineOutput) + slack + own;
+    }
+    size += motionSets * sizeof(float) + slack;
+    size += (layout != nullptr ? layout->m_Count : 0) * sizeof(bool) + slack;
+    return size;
+}
+
+// Places the pieces one after another in a buffer, noting whether any did not fit.
+class WorkspaceBlock : public memory::Allocator
+{
+public:
+    WorkspaceBlock(void* buffer, size_t size) : m_Place(buffer, size) {}
+    void* Allocate(size_t size, size_t align) override
+    {
+        void* piece = m_Place.Allocate(size, align);
+        m_Short = m_Short || piece == nullptr;
+        return piece;
+    }
+    void Deallocate(void*) override {}
+    bool Short() const { return m_Short; }
+
+private:
+    memory::InPlaceAllocator m_Place;
+    bool m_Short = false;
+};
+
+ControllerWorkspace* BuildControllerWorkspace(const ControllerConstant* constant, memory::Allocator& allocator)
 {
     ControllerWorkspace* workspace = memory::Construct<ControllerWorkspace>(allocator);
     if (workspace == nullptr)
@@ -242,10 +291,8 @@ ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant* constan
     return workspace;
 }
 
-void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocator& allocator)
+void DestroyWorkspacePieces(ControllerWorkspace* workspace, memory::Allocator& allocator)
 {
-    if (workspace == nullptr)
-        return;
     for (uint32_t j = 0; j < workspace->stateMachineCount; ++j)
     {
         statemachine::DestroyStateMachineOutput(workspace->stateMachineOutputs[j], allocator);
@@ -256,6 +303,43 @@ void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocato
     Release(workspace->stateMachineWorkspaces, allocator);
     Release(workspace->stateMachineOutputs, allocator);
     allocator.Deallocate(workspace);
+}
+} // namespace
+
+void SetControllerWorkspaceInPiecesForTests(bool inPieces) { s_WorkspaceInPiecesForTests = inPieces; }
+
+ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant* constant, memory::Allocator& allocator)
+{
+    // One block, the pieces in the order they were made as allocations of their own: the records
+    // the frame reads together (the workspace, its arrays, each machine's output and workspace, the
+    // blend trees' input, output and scratch) then lie within a few lines instead of a line each.
+    const uint64_t size = s_WorkspaceInPiecesForTests ? UINT64_MAX : ControllerWorkspaceSize(*constant);
+    if (size <= (1u << 20))
+    {
+        if (void* block = allocator.Allocate((size_t)size, 64))
+        {
+            WorkspaceBlock place(block, (size_t)size);
+            ControllerWorkspace* workspace = BuildControllerWorkspace(constant, place);
+            if (workspace != nullptr && !place.Short())
+            {
+                workspace->inOneAllocation = true;
+                return workspace;
+            }
+            allocator.Deallocate(block);
+        }
+    }
+    return BuildControllerWorkspace(constant, allocator);
+}
+
+void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocator& allocator)
+{
+    if (workspace == nullptr)
+        return;
+    // A block's record starts it; its pieces are released with it.
+    if (workspace->inOneAllocation)
+        allocator.Deallocate(workspace);
+    else
+        DestroyWorkspacePieces(workspace, allocator);
 }
 } // namespace animation
 } // namespace trelim

@@ -123,6 +123,9 @@ struct ControllerMemory
     }
 };
 
+// Made as one allocation that starts with this record and holds every piece it points at (the
+// frame reads a word or two of each, and pieces of their own would each take a line), unless that
+// cannot be had: then each piece is an allocation of its own.
 struct ControllerWorkspace
 {
     statemachine::StateMachineWorkspace** stateMachineWorkspaces = nullptr;
@@ -131,6 +134,7 @@ struct ControllerWorkspace
     uint32_t boolValueFlagCount = 0;
     uint32_t stateMachineCount = 0;
     float* motionSetWeights = nullptr; // room for the most motion sets of any state machine
+    bool inOneAllocation = false;
 };
 
 // Null entries stay null; the layers, state machines and values stay the caller's.
@@ -156,5 +160,7 @@ ControllerMemory* CreateControllerMemory(const ControllerConstant* constant, mem
 void DestroyControllerMemory(ControllerMemory* memory, memory::Allocator& allocator);
 ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant* constant, memory::Allocator& allocator);
 void DestroyControllerWorkspace(ControllerWorkspace* workspace, memory::Allocator& allocator);
+// Tests: workspaces made while set take an allocation for each piece, as those too large for one do.
+void SetControllerWorkspaceInPiecesForTests(bool inPieces);
 } // namespace animation
 } // namespace trelim

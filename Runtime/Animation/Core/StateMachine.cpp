@@ -593,18 +593,26 @@ void ForEachMachineList(const StateMachineConstant& constant, Visit visit)
 // Above this many transitions or conditions a machine's lists are tested by searching the layout.
 const uint64_t kMaxResolvedEntries = 1u << 20;
 
-void MakeResolvedConditions(StateMachineWorkspace& workspace, const StateMachineConstant* constant, memory::Allocator& allocator)
+// The slots and conditions of every list; false when the lists are not resolved (none, or too many).
+bool CountResolvedEntries(const StateMachineConstant& constant, uint64_t& transitionTotal, uint64_t& conditionTotal)
 {
-    if (constant == nullptr)
-        return;
-    uint64_t transitionTotal = 0, conditionTotal = 0;
-    ForEachMachineList(*constant, [&](uint32_t, const OffsetPtr<TransitionConstant>* transitions, uint32_t count) {
+    transitionTotal = 0;
+    conditionTotal = 0;
+    ForEachMachineList(constant, [&](uint32_t, const OffsetPtr<TransitionConstant>* transitions, uint32_t count) {
         transitionTotal += count;
         for (uint32_t i = 0; i < count; ++i)
             if (const TransitionConstant* transition = transitions[i].Get())
                 conditionTotal += transition->m_ConditionConstantCount;
     });
-    if (transitionTotal == 0 || transitionTotal > kMaxResolvedEntries || conditionTotal > kMaxResolvedEntries)
+    return transitionTotal != 0 && transitionTotal <= kMaxResolvedEntries && conditionTotal <= kMaxResolvedEntries;
+}
+
+void MakeResolvedConditions(StateMachineWorkspace& workspace, const StateMachineConstant* constant, memory::Allocator& allocator)
+{
+    if (constant == nullptr)
+        return;
+    uint64_t transitionTotal = 0, conditionTotal = 0;
+    if (!CountResolvedEntries(*constant, transitionTotal, conditionTotal))
         return;
     const size_t lists = (size_t)constant->m_StateConstantCount + 1;
     workspace.m_ResolvedLists = memory::ConstructArray<ResolvedList>(allocator, lists, ResolvedList());
@@ -1089,6 +1097,27 @@ StateMachineWorkspace* CreateStateMachineWorkspace(const StateMachineConstant* c
         CreateStateWorkspace(constant != nullptr ? constant->m_MotionSetCount : 0, GetMaxBlendTreeNodeCount(constant), motionCapacity, allocator);
     MakeResolvedConditions(*workspace, constant, allocator);
     return workspace;
+}
+
+uint64_t StateMachineWorkspaceSize(const StateMachineConstant* constant, uint32_t motionCapacity, uint64_t slack)
+{
+    const uint64_t motionSets = constant != nullptr ? constant->m_MotionSetCount : 0;
+    const uint64_t nodes = GetMaxBlendTreeNodeCount(constant);
+    // Bounds that keep the sums below far from overflowing.
+    const uint64_t kLarge = 1u << 20;
+    if (motionSets > kLarge || nodes > kLarge || motionCapacity > kLarge || slack > kLarge)
+        return UINT64_MAX;
+    uint64_t size = sizeof(StateMachineWorkspace) + slack + sizeof(StateWorkspace) + slack;
+    size += 3 * (motionSets * sizeof(void*) + slack);
+    const uint64_t perMotionSet = sizeof(animation::BlendTreeInput) + slack + sizeof(animation::BlendTreeOutput) + slack +
+                                  motionCapacity * sizeof(animation::BlendTreeLeafOutput) + slack + sizeof(animation::BlendTreeWorkspace) +
+                                  slack + nodes * (2 * sizeof(float) + sizeof(int32_t) + sizeof(Vector2f)) + 4 * slack;
+    size += motionSets * perMotionSet;
+    uint64_t transitions = 0, conditions = 0;
+    if (constant != nullptr && CountResolvedEntries(*constant, transitions, conditions))
+        size += ((uint64_t)constant->m_StateConstantCount + 1) * sizeof(ResolvedList) + slack + transitions * sizeof(ResolvedTransition) + slack +
+                conditions * sizeof(ResolvedCondition) + slack;
+    return size;
 }
 
 void DestroyStateMachineWorkspace(StateMachineWorkspace* workspace, memory::Allocator& allocator)

@@ -999,6 +999,10 @@ bool EvaluateSelectorTransition(const SelectorTransitionConstant* transition, co
 
 StateMachineWorkspace* CreateStateMachineWorkspace(const StateMachineConstant* constant, uint32_t motionCapacity, memory::Allocator& allocator);
 void DestroyStateMachineWorkspace(StateMachineWorkspace* workspace, memory::Allocator& allocator);
+// At least the bytes CreateStateMachineWorkspace asks an allocator for, each piece with `slack`
+// bytes of alignment padding (at least its alignment less one), so that one buffer of that size
+// holds them all; UINT64_MAX for counts too large to be worth placing together.
+uint64_t StateMachineWorkspaceSize(const StateMachineConstant* constant, uint32_t motionCapacity, uint64_t slack);
 
 // Evaluates the state's blend trees into the side's state mixers (weights and leaf states) and
 // returns the state's length in seconds, timed from the last motion set backwards.
