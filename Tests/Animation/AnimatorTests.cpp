@@ -2138,3 +2138,63 @@ TEST_F(AnimatorTest, TheControllerWorkspaceInOneBlockPlaysEachFrameAsItsPiecesDo
     }
     CleanupBatchDelete();
 }
+
+// A controller's clips changing under a playing Animator (an override's clip swapped, with a rebind or
+// without; the stored controller refilled in place, to the same shape or another) reach the Animator as
+// the controller's change notice: it binds again to the controller's current clip bindings before its
+// next frame, so no clip node reads the bindings freed with the old ones.
+TEST_F(AnimatorTest, AControllersClipsChangingUnderAPlayingAnimatorAreBoundAgainBeforeTheNextFrame)
+{
+    enum Change
+    {
+        kOverrideRebind,
+        kOverrideKeep,
+        kRefillSameShape,
+        kRefillOtherShape
+    };
+    InitializeBatchDelete();
+    for (Change change : {kOverrideRebind, kOverrideKeep, kRefillSameShape, kRefillOtherShape})
+    {
+        SCOPED_TRACE((int)change);
+        std::vector<PPtr<AnimationClip> > clips = {
+            PPtr<AnimationClip>(Keep(LineClip("Walk", Vector3f(0, 0, 0), Vector3f(1, 2, 0), 1.0f))),
+            PPtr<AnimationClip>(Keep(LineClip("Left", Vector3f(0, 0, 0), Vector3f(-1, 0, 1), 0.8f))),
+            PPtr<AnimationClip>(Keep(LineClip("Right", Vector3f(0, 1, 0), Vector3f(2, 0, 0), 1.2f))),
+            PPtr<AnimationClip>(Keep(LineClip("Run", Vector3f(0, 0, 0), Vector3f(3, 0, -1), 0.6f)))};
+        AnimatorController* controller = Keep(static_cast<AnimatorController*>(
+            Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+        controller->SetName("Shaped");
+        FillMachine(*controller, clips);
+        Character character = MakeCharacter();
+        ::Animator& animator = *character.animator;
+        RuntimeAnimatorController* played = controller;
+        AnimatorOverrideController* over = nullptr;
+        if (change == kOverrideRebind || change == kOverrideKeep)
+        {
+            over = Keep(static_cast<AnimatorOverrideController*>(
+                Object::Produce(AnimatorOverrideController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+            over->SetAnimatorController(PPtr<RuntimeAnimatorController>(controller));
+            played = over;
+        }
+        animator.SetRuntimeAnimatorController(played);
+        for (int k = 1; k <= 16; ++k)
+        {
+            if (k == 5 || k == 11)
+            {
+                if (over != nullptr)
+                    over->SetClip(k == 5 ? clips[1] : clips[3], k == 5 ? clips[3] : clips[2], change == kOverrideRebind);
+                else if (change == kRefillSameShape)
+                    FillMachine(*controller, clips);
+                else
+                    TestSupport::FillStateController(*controller, {"A", "B"}, {"Go"}, clips);
+            }
+            Frame();
+            ASSERT_TRUE(animator.IsInitialized()) << "frame " << k;
+            EXPECT_EQ(played->GetAnimationSetBindings(), animator.GetBindingsDataSet().m_AnimationSetBindings) << "frame " << k;
+            const Vector3f p = character.ChildPosition();
+            EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << "frame " << k;
+        }
+        DestroyObjectHighLevel(character.root);
+    }
+    CleanupBatchDelete();
+}

@@ -561,7 +561,10 @@ void GameObject::InitializeMessageHandlers()
 {
     if (s_MessageHandler == nullptr)
         return;
-    MessageForwarders& forwarders = RegisteredForwarders(s_RegisteredMessageForwarders);
+    // The registrations stay as they were made, and each build completes a copy of them: a build
+    // after more handlers were registered (a later step registering its own) then holds every
+    // class's handlers, and a handler registered on a base since reaches the classes below it.
+    MessageForwarders forwarders = RegisteredForwarders(s_RegisteredMessageForwarders);
     int highest = -1;
     for (int classID = 0; classID < Object::ms_MaxClassID; ++classID)
         if (Object::IsClassIDRegistered(classID))
@@ -583,7 +586,6 @@ void GameObject::InitializeMessageHandlers()
         }
     }
     s_MessageHandler->Initialize(forwarders);
-    forwarders.clear();
 }
 
 // Supported messages --------------------------------------------------------------------------

@@ -330,3 +330,20 @@ TEST_F(MessageDispatch, BeforeStartUpAndWhenDetachedNothingIsDelivered)
     EXPECT_TRUE(Events().empty());
     GameObject::InitializeClass();
 }
+
+// A build of the handler table after more handlers were registered holds them beside every earlier
+// one, and a handler a base class gained since reaches the class below it.
+TEST_F(MessageDispatch, ABuildAfterMoreRegistrationsKeepsTheEarlierHandlers)
+{
+    GameObject::RegisterMessageHandler(25, kBecameInvisible, &Probe::OnMessage, 0);
+    GameObject::InitializeMessageHandlers();
+    GameObject* gameObject = NewGameObject("go");
+    gameObject->AddComponentInternal(NewComponent<FakeMeshRenderer>("mesh"));
+    gameObject->AddComponentInternal(NewComponent<FakeRenderer>("plain"));
+    Events().clear();
+    gameObject->SendMessage(kLayerChanged);
+    gameObject->SendMessage(kBecameInvisible);
+    EXPECT_EQ((std::vector<std::string>{"mesh:msg:OnLayersChanged", "plain:msg:OnLayersChanged", "mesh:msg:OnBecameInvisible",
+                                        "plain:msg:OnBecameInvisible"}),
+              Events());
+}
