@@ -150,11 +150,20 @@ protected:
         return clip;
     }
 
-    AnimatorController* Controller(AnimationClip* clip)
+    // An empty stored controller of that name, kept for the tear-down.
+    AnimatorController* NewController(const char* name)
     {
         AnimatorController* controller = Keep(static_cast<AnimatorController*>(
             Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
-        controller->SetName("Walker");
+        controller->SetName(name);
+        return controller;
+    }
+    // The state machine tests' four line clips (FillMachine's), kept for the tear-down.
+    std::vector<PPtr<AnimationClip> > MachineClips();
+
+    AnimatorController* Controller(AnimationClip* clip)
+    {
+        AnimatorController* controller = NewController("Walker");
         TestSupport::FillStateController(*controller, {"Walk"}, {}, {PPtr<AnimationClip>(clip)});
         return controller;
     }
@@ -168,12 +177,19 @@ protected:
         Vector3f ChildPosition() const { return child->QueryComponent<Transform>()->GetLocalPosition(); }
     };
 
-    Character MakeCharacter(bool motion = false)
+    // "Root" with its Animator, no controller yet, and "Child" below it.
+    Character NewCharacter()
     {
         Character c;
         c.root = &NewObject("Root", nullptr);
         c.child = &NewObject("Child", c.root);
         c.animator = &Add<Animator>(*c.root);
+        return c;
+    }
+
+    Character MakeCharacter(bool motion = false)
+    {
+        Character c = NewCharacter();
         c.animator->SetRuntimeAnimatorController(Controller(WalkClip(motion)));
         return c;
     }
@@ -522,10 +538,7 @@ TEST_F(AnimatorTest, ATransitionsDestinationFiresItsEventsOnceFromTheFrameItFire
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.what);
-        Character c;
-        c.root = &NewObject("Root", nullptr);
-        c.child = &NewObject("Child", c.root);
-        c.animator = &Add<Animator>(*c.root);
+        Character c = NewCharacter();
         AnimationClip* from = WalkClip(false);
         AnimationClip* to = WalkClip(false);
         for (AnimationClip* clip : {from, to})
@@ -534,9 +547,7 @@ TEST_F(AnimatorTest, ATransitionsDestinationFiresItsEventsOnceFromTheFrameItFire
             event.time = test.eventTime >= 0.0f ? test.eventTime : clip->GetAverageDuration();
             clip->SetRuntimeEvents({event});
         }
-        AnimatorController* controller = Keep(static_cast<AnimatorController*>(
-            Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
-        controller->SetName("Two");
+        AnimatorController* controller = NewController("Two");
         TestSupport::FillStateController(*controller, {"From", "To"}, {"Go"}, {PPtr<AnimationClip>(from), PPtr<AnimationClip>(to)}, {},
                                          {}, {test.transition});
         c.animator->SetRuntimeAnimatorController(controller);
@@ -1406,9 +1417,7 @@ TEST_F(AnimatorTest, ALoneLayersKeptStateIsLeftOutOnlyWhereNothingReadsItAndTheF
         for (int kept = 0; kept < 2; ++kept)
         {
             AnimatorControllerPlayable::SetKeepEveryLayerStateForTests(kept == 1);
-            AnimatorController* controller = Keep(static_cast<AnimatorController*>(
-                Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
-            controller->SetName("Readers");
+            AnimatorController* controller = NewController("Readers");
             TestSupport::FillStateController(*controller, {"A", "B", "C", "Empty"}, {"Go", "Jump"}, clips, {}, {}, c.transitions,
                                              c.writeDefaults, c.layers);
             GameObject& root = NewObject("Root", nullptr);
@@ -1626,6 +1635,14 @@ AnimationClip* LineClip(const char* name, const Vector3f& from, const Vector3f& 
     return clip;
 }
 
+std::vector<PPtr<AnimationClip> > AnimatorTest::MachineClips()
+{
+    return {PPtr<AnimationClip>(Keep(LineClip("Walk", Vector3f(0, 0, 0), Vector3f(1, 2, 0), 1.0f))),
+            PPtr<AnimationClip>(Keep(LineClip("Left", Vector3f(0, 0, 0), Vector3f(-1, 0, 1), 0.8f))),
+            PPtr<AnimationClip>(Keep(LineClip("Right", Vector3f(0, 1, 0), Vector3f(2, 0, 0), 1.2f))),
+            PPtr<AnimationClip>(Keep(LineClip("Run", Vector3f(0, 0, 0), Vector3f(3, 0, -1), 0.6f)))};
+}
+
 // Walk (clip 0) leaves for Blend at exit time 0.5 over 0.3 (Blend's transitions may interrupt it);
 // Blend, a direct tree of clips 1 and 2 weighed by "A" and "B", goes back to Walk on the bool
 // "Back" and on to Run (clip 3) on the trigger "Go" (its own state's transitions may interrupt
@@ -1714,14 +1731,8 @@ TEST_F(AnimatorTest, EveryRecordOfEachFrameIsTheDirectorsOwnWhenTheAnimatorsPrep
     };
     const auto run = [&](bool ownPass, Extra extra, std::vector<RecordWords>& frames, uint32_t& taken) {
         DirectorManager::s_LeavePreparationFromJobs = ownPass ? UINT32_MAX : 1;
-        std::vector<PPtr<AnimationClip> > clips = {
-            PPtr<AnimationClip>(Keep(LineClip("Walk", Vector3f(0, 0, 0), Vector3f(1, 2, 0), 1.0f))),
-            PPtr<AnimationClip>(Keep(LineClip("Left", Vector3f(0, 0, 0), Vector3f(-1, 0, 1), 0.8f))),
-            PPtr<AnimationClip>(Keep(LineClip("Right", Vector3f(0, 1, 0), Vector3f(2, 0, 0), 1.2f))),
-            PPtr<AnimationClip>(Keep(LineClip("Run", Vector3f(0, 0, 0), Vector3f(3, 0, -1), 0.6f)))};
-        AnimatorController* machine = Keep(static_cast<AnimatorController*>(
-            Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
-        machine->SetName("Machine");
+        std::vector<PPtr<AnimationClip> > clips = MachineClips();
+        AnimatorController* machine = NewController("Machine");
         FillMachine(*machine, clips);
         std::vector<Character> characters;
         for (int i = 0; i < 5; ++i)
@@ -1850,10 +1861,7 @@ TEST_F(AnimatorTest, ALoopingClipsEventsFireOnceACycleOnTheFrameThatReachesThemE
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.what);
-        Character c;
-        c.root = &NewObject("Root", nullptr);
-        c.child = &NewObject("Child", c.root);
-        c.animator = &Add<Animator>(*c.root);
+        Character c = NewCharacter();
         AnimationClip* clip = WalkClip(false);
         std::vector<AnimationEvent> events;
         for (const std::pair<float, const char*>& at : {std::make_pair(0.0f, "At0"), std::make_pair(0.45f, "At45"), std::make_pair(0.85f, "At85")})
@@ -1864,9 +1872,7 @@ TEST_F(AnimatorTest, ALoopingClipsEventsFireOnceACycleOnTheFrameThatReachesThemE
             events.push_back(event);
         }
         clip->SetRuntimeEvents(events);
-        AnimatorController* controller = Keep(static_cast<AnimatorController*>(
-            Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
-        controller->SetName("One");
+        AnimatorController* controller = NewController("One");
         TestSupport::FillStateController(*controller, {"Walk"}, {}, {PPtr<AnimationClip>(clip)}, {}, {}, {}, {}, 1,
                                          {test.script ? 1.0f : test.speed});
         c.animator->SetRuntimeAnimatorController(controller);
@@ -1908,10 +1914,7 @@ TEST_F(AnimatorTest, ALoopingClipsEventsFireOnceACycleOnTheFrameThatReachesThemE
 TEST_F(AnimatorTest, AFloatCurveOnAChildsActiveFlagSwitchesItThroughTheFrame)
 {
     InitializeBatchDelete();
-    Character c;
-    c.root = &NewObject("Root", nullptr);
-    c.child = &NewObject("Child", c.root);
-    c.animator = &Add<Animator>(*c.root);
+    Character c = NewCharacter();
     // On up to 0.45 s, off from 0.5 s to the end; flat between, so that a frame's value is 1 or 0.
     AnimationCurveTpl<float> active;
     for (const std::pair<float, float>& key : {std::make_pair(0.0f, 1.0f), std::make_pair(0.45f, 1.0f), std::make_pair(0.5f, 0.0f),
@@ -2079,15 +2082,9 @@ TEST_F(AnimatorTest, TheControllerWorkspaceInOneBlockPlaysEachFrameAsItsPiecesDo
         for (int pieces = 0; pieces < 2; ++pieces)
         {
             trelim::animation::SetControllerWorkspaceInPiecesForTests(pieces == 1);
-            std::vector<PPtr<AnimationClip> > clips = {
-                PPtr<AnimationClip>(Keep(LineClip("Walk", Vector3f(0, 0, 0), Vector3f(1, 2, 0), 1.0f))),
-                PPtr<AnimationClip>(Keep(LineClip("Left", Vector3f(0, 0, 0), Vector3f(-1, 0, 1), 0.8f))),
-                PPtr<AnimationClip>(Keep(LineClip("Right", Vector3f(0, 1, 0), Vector3f(2, 0, 0), 1.2f))),
-                PPtr<AnimationClip>(Keep(LineClip("Run", Vector3f(0, 0, 0), Vector3f(3, 0, -1), 0.6f)))};
+            std::vector<PPtr<AnimationClip> > clips = MachineClips();
             const auto newController = [&](Shape shape) {
-                AnimatorController* controller = Keep(static_cast<AnimatorController*>(
-                    Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
-                controller->SetName("Shaped");
+                AnimatorController* controller = NewController("Shaped");
                 fill(*controller, shape, clips);
                 return controller;
             };
@@ -2156,14 +2153,8 @@ TEST_F(AnimatorTest, AControllersClipsChangingUnderAPlayingAnimatorAreBoundAgain
     for (Change change : {kOverrideRebind, kOverrideKeep, kRefillSameShape, kRefillOtherShape})
     {
         SCOPED_TRACE((int)change);
-        std::vector<PPtr<AnimationClip> > clips = {
-            PPtr<AnimationClip>(Keep(LineClip("Walk", Vector3f(0, 0, 0), Vector3f(1, 2, 0), 1.0f))),
-            PPtr<AnimationClip>(Keep(LineClip("Left", Vector3f(0, 0, 0), Vector3f(-1, 0, 1), 0.8f))),
-            PPtr<AnimationClip>(Keep(LineClip("Right", Vector3f(0, 1, 0), Vector3f(2, 0, 0), 1.2f))),
-            PPtr<AnimationClip>(Keep(LineClip("Run", Vector3f(0, 0, 0), Vector3f(3, 0, -1), 0.6f)))};
-        AnimatorController* controller = Keep(static_cast<AnimatorController*>(
-            Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
-        controller->SetName("Shaped");
+        std::vector<PPtr<AnimationClip> > clips = MachineClips();
+        AnimatorController* controller = NewController("Shaped");
         FillMachine(*controller, clips);
         Character character = MakeCharacter();
         ::Animator& animator = *character.animator;
