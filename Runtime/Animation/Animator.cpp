@@ -442,6 +442,10 @@ void Animator::CreatePlayableMemory()
             m_ControllerPlayable = OSTRA_NEW_ALIGNED(AnimatorControllerPlayable, kMemDirector, 8)();
         }
         m_ControllerPlayable->SetAnimatorController(controller);
+        // A new controller input starts at speed 1: the frame's preparation reads it before Prepare
+        // sets it again, so a speed set before the first frame would miss that frame.
+        if (ControllerInput* input = GetControllerInput())
+            input->speed = m_Speed;
         m_BoundPlayable = m_ControllerPlayable;
         CreateStateMachineBehaviours();
         if (IsActive() && GetEnabled() && !PlaysControllerPlayable())

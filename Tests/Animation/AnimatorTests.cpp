@@ -864,8 +864,8 @@ TEST_F(AnimatorTest, EachOfManyAnimatorsPosesItsOwnRigEachFrame)
             {
                 const Character& c = characters[(size_t)i];
                 const bool runs = i % 3 != 2 || count == 1;
-                // The controller takes a speed set before the first frame from the next frame on.
-                const float t = runs ? 0.1f + 0.1f * (k - 1) * (0.5f + 0.25f * (i % 5)) : 0.0f;
+                // A speed set before the first frame holds from that frame on.
+                const float t = runs ? 0.1f * k * (0.5f + 0.25f * (i % 5)) : 0.0f;
                 const std::string what = std::to_string(count) + " Animators, #" + std::to_string(i);
                 ExpectNear(Vector3f(t, 2 * t, 0), c.ChildPosition(), what.c_str(), k);
                 ExpectNear(Vector3f(i % 2 == 1 ? 3 * t : 0.0f, 0, 0), c.Root().GetPosition(), what.c_str(), k);
@@ -873,6 +873,33 @@ TEST_F(AnimatorTest, EachOfManyAnimatorsPosesItsOwnRigEachFrame)
         }
         for (const Character& c : characters)
             DestroyObjectHighLevel(c.root);
+    }
+}
+
+// The Animator's speed holds across what makes its controller's records again (a rebind, another
+// controller set): the state starts again and plays at that speed from its first frame.
+TEST_F(AnimatorTest, AnAnimatorsSpeedHoldsWhenItsControllerRecordsAreMadeAgain)
+{
+    for (bool rebind : {true, false})
+    {
+        SCOPED_TRACE(rebind ? "rebind" : "another controller");
+        Character c = MakeCharacter();
+        AnimationClip* walk = WalkClip(false);
+        c.animator->SetSpeed(0.5f);
+        for (int k = 1; k <= 2; ++k)
+            Frame();
+        ExpectNear(Vector3f(0.1f, 0.2f, 0), c.ChildPosition(), "before", 2);
+        if (rebind)
+            c.animator->Rebind();
+        else
+            c.animator->SetRuntimeAnimatorController(Controller(walk));
+        for (int k = 1; k <= 3; ++k)
+        {
+            Frame();
+            const float t = 0.05f * k;
+            ExpectNear(Vector3f(t, 2 * t, 0), c.ChildPosition(), "after", k);
+        }
+        DestroyObjectHighLevel(c.root);
     }
 }
 
