@@ -440,6 +440,7 @@ void Animator::CreatePlayableMemory()
         {
             // The node joins the director's live nodes as it is made.
             m_ControllerPlayable = OSTRA_NEW_ALIGNED(AnimatorControllerPlayable, kMemDirector, 8)();
+            m_ControllerPlayable->SetOwnerAnimator(this);
         }
         m_ControllerPlayable->SetAnimatorController(controller);
         // A new controller input starts at speed 1: the frame's preparation reads it before Prepare
@@ -601,6 +602,7 @@ void Animator::DestroyControllerPlayable()
         return;
     AnimatorControllerPlayable* playable = m_ControllerPlayable;
     m_ControllerPlayable = nullptr;
+    playable->SetOwnerAnimator(nullptr);
     if (m_BoundPlayable == playable)
         m_BoundPlayable = nullptr;
     // A controller that still plays it would walk freed memory.
@@ -808,6 +810,7 @@ void Animator::SetPlayable(AnimationPlayable* playable)
         // Played by the director right now: only its resources go here, the node at the next stage.
         AnimatorControllerPlayable* own = m_ControllerPlayable;
         m_ControllerPlayable = nullptr;
+        own->SetOwnerAnimator(nullptr);
         own->DeallocateResourcesRecursive();
         own->Destroy(m_Allocator);
         if (GetDirectorManagerPtr() != nullptr)
@@ -816,6 +819,29 @@ void Animator::SetPlayable(AnimationPlayable* playable)
             OSTRA_DELETE(own, kMemDirector);
     }
     m_BoundPlayable = playable;
+}
+
+// Told while the director frees nodes (a stage's start, or everything at the end, when the rest of
+// the world may be going too): only the pointers to the graph go here. The Animator plays nothing
+// until a rebind or a new controller or graph.
+void Animator::ForgetDestroyedControllerPlayable(AnimatorControllerPlayable& playable)
+{
+    if (m_ControllerPlayable != &playable)
+        return;
+    m_ControllerPlayable = nullptr;
+    if (m_BoundPlayable == &playable)
+        m_BoundPlayable = nullptr;
+    m_ControllerPlayableCache.clear();
+}
+
+void Animator::OnBoundPlayableDestroyed(Playable*)
+{
+    // The own controller node tells of itself when it is freed (ForgetDestroyedControllerPlayable).
+    if (m_BoundPlayable == nullptr || m_BoundPlayable == m_ControllerPlayable)
+        return;
+    // A user graph: its nodes below the freed root go with it.
+    m_BoundPlayable = nullptr;
+    m_ControllerPlayableCache.clear();
 }
 
 void Animator::Play(Playable* root, MonoObject* playerData)

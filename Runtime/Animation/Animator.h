@@ -230,6 +230,11 @@ public:
     DirectorUpdateMode GetTimeUpdateMode() const override;
     void Play(Playable* root, MonoObject* playerData) override;
     void SetPrepareStage() override;
+    void OnBoundPlayableDestroyed(Playable* playable) override;
+
+    // Its own controller node is being freed by someone else (a script destroyed it): the Animator
+    // lets go of it and of everything it kept of its graph, and is unbound until a rebind.
+    void ForgetDestroyedControllerPlayable(AnimatorControllerPlayable& playable);
 
     // Own virtual slots.
     virtual void TransformChanged(int mask);

@@ -9,6 +9,7 @@
 #include "Runtime/Animation/AnimationClipPlayable.h"
 #include "Runtime/Animation/AnimationScriptingClasses.h"
 #include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Core/Controller.h"
 #include "Runtime/Animation/Core/StateMachine.h"
@@ -244,6 +245,11 @@ AnimatorControllerPlayable::AnimatorControllerPlayable()
 
 AnimatorControllerPlayable::~AnimatorControllerPlayable()
 {
+    if (Animator* owner = m_OwnerAnimator)
+    {
+        m_OwnerAnimator = nullptr;
+        owner->ForgetDestroyedControllerPlayable(*this);
+    }
     ClearMemory();
     for (ControllerGraphNode* node : m_GraphNodes)
         delete node;

@@ -15,6 +15,7 @@
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 
 class AnimationClip;
+class Animator;
 class AnimatorOverrideController;
 class DavaVurudirov;
 class RuntimeAnimatorController;
@@ -97,6 +98,10 @@ public:
 
     AnimatorControllerPlayable();
     ~AnimatorControllerPlayable() override;
+
+    // The Animator whose own controller node this is: told when the node is freed by anyone else
+    // (a script may destroy it), so that it keeps no pointer to it. Null for a node a script made.
+    void SetOwnerAnimator(Animator* owner) { m_OwnerAnimator = owner; }
 
     // Playable and animation node slots.
     bool IsMultithreadable() const override { return m_Multithreadable; }
@@ -274,6 +279,7 @@ private:
     bool m_ConstantNeverReadsLayerState = false;
     bool m_LayerStateAsked = false;
     bool m_KeepLayerStateAlways = false;
+    Animator* m_OwnerAnimator = nullptr;
     static bool s_KeepEveryLayerState;
 };
 

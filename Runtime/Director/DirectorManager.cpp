@@ -1145,6 +1145,14 @@ void DirectorManager::StopControllersBoundTo(Playable* playable)
     {
         RemoveFromManager(controller);
         controller->m_Playing = false;
+        // A destroyed controller's player has let it go (and may be gone itself).
+        if (!controller->IsDestroyed())
+        {
+            const dynamic_array<DirectorPlayer*> players = controller->m_Players;
+            for (DirectorPlayer* player : players)
+                if (player != nullptr)
+                    player->OnBoundPlayableDestroyed(playable);
+        }
         // Its bindings name a freed node from now on: none of them may be walked again.
         controller->m_Players.clear();
         controller->m_Playables.clear();

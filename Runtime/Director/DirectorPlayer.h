@@ -32,6 +32,9 @@ public:
     virtual void Play(Playable* root, MonoObject* playerData);
     virtual void Stop();
     virtual void SetPrepareStage();
+    // A node this player's controller plays is about to be freed (the controller stops at once):
+    // whatever the player keeps of that graph goes now.
+    virtual void OnBoundPlayableDestroyed(Playable*) {}
 
     PlayableController* GetController() const { return m_Controller; }
     // Runs the Process traversal of every job (the stage 2 callback of the base player).

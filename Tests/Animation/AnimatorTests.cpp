@@ -903,6 +903,70 @@ TEST_F(AnimatorTest, AnAnimatorsSpeedHoldsWhenItsControllerRecordsAreMadeAgain)
     }
 }
 
+// A script may destroy the Animator's controller node (its capabilities allow it) or the user graph
+// the Animator plays: the Animator forgets the node when it is freed, answers script calls as an
+// Animator playing nothing, and plays a controller again after a rebind (or, after a user graph, a
+// controller given again). None of it reads the freed node (the sanitized build sees a read).
+TEST_F(AnimatorTest, AnAnimatorForgetsAGraphNodeAScriptDestroys)
+{
+    enum Destroyed
+    {
+        kControllerNodePlaying,
+        kControllerNodeDisabled,
+        kUserGraph
+    };
+    for (Destroyed destroyed : {kControllerNodePlaying, kControllerNodeDisabled, kUserGraph})
+    {
+        SCOPED_TRACE((int)destroyed);
+        Character c = MakeCharacter();
+        ::Animator& animator = *c.animator;
+        Frame();
+        ExpectNear(Vector3f(0.1f, 0.2f, 0), c.ChildPosition(), "before", 1);
+        Playable* node = animator.GetControllerPlayable();
+        if (destroyed == kUserGraph)
+        {
+            AnimationClipPlayable* graph = OSTRA_NEW(AnimationClipPlayable, kMemDirector)();
+            graph->SetClip(PPtr<AnimationClip>(WalkClip(false)));
+            animator.Play(graph, nullptr);
+            Frame();
+            ASSERT_EQ(graph, animator.GetCurrentPlayable());
+            node = graph;
+        }
+        if (destroyed == kControllerNodeDisabled)
+            animator.SetEnabled(false);
+        ASSERT_TRUE(node->CanDestroy());
+        // As a script's destruction does it: freed at the next stage's start.
+        node->ScheduleForDestruction();
+        Frame();
+        Frame();
+        EXPECT_EQ(nullptr, animator.GetCurrentPlayable());
+        if (destroyed != kUserGraph)
+        {
+            EXPECT_EQ(nullptr, animator.GetControllerPlayable());
+        }
+        float value = 1.0f;
+        animator.GetFloat(0u, value);
+        EXPECT_EQ(-1.0f, animator.GetLayerWeight(0));
+        animator.SetSpeed(0.5f);
+        animator.SetEnabled(true);
+        // Playing a user graph let the controller go: it is given again.
+        if (destroyed == kUserGraph)
+            animator.SetRuntimeAnimatorController(Controller(WalkClip(false)));
+        else
+            animator.Rebind();
+        ASSERT_NE(nullptr, animator.GetControllerPlayable());
+        EXPECT_EQ(animator.GetControllerPlayable(), animator.GetCurrentPlayable());
+        for (int k = 1; k <= 2; ++k)
+        {
+            Frame();
+            const float t = 0.05f * k;
+            ExpectNear(Vector3f(t, 2 * t, 0), c.ChildPosition(), "after a rebind", k);
+        }
+        DestroyObjectHighLevel(c.root);
+        Frame();
+    }
+}
+
 // The forward jobs ask for the next three Animators' first reads ahead of their jobs. Whatever those
 // Animators are (one playing a graph of its own, so without a controller node; one whose controller
 // graph is rebuilt before every frame; one whose graph is destroyed for two frames; one culled
