@@ -858,8 +858,11 @@ MonoClass* AnimationLayerMixerPlayable::GetType() const
     return DirectorClass("AnimationLayerMixerPlayable");
 }
 
+bool AnimationLayerMixerPlayable::s_KeptValuesThroughStates = false;
+
 void AnimationLayerMixerPlayable::FreeNodeStates()
 {
+    m_FirstLayerValues = nullptr;
     for (AnimationNodeState* state : m_NodeStates)
         DestroyPlayableRecord(state, m_Allocator);
     m_NodeStates.clear();
@@ -895,6 +898,8 @@ void AnimationLayerMixerPlayable::AnimationPlayableAllocate(const AnimationPlaya
                     ValueArrayCopy(constant.defaultValues, state->m_Values);
                 m_NodeStates.push_back(state);
             }
+            const bool hold = !m_NodeStates.empty() && m_NodeStates[0] != nullptr && !s_KeptValuesThroughStates;
+            m_FirstLayerValues = hold ? m_NodeStates[0]->m_Values : nullptr;
         }
     }
     m_Allocated = true;
@@ -924,7 +929,7 @@ void AnimationLayerMixerPlayable::ProcessAnimation(const AnimationPlayableEvalua
             result.humanoidMask = parameters->humanoidMask;
         result.additive = parameters != nullptr && parameters->additive;
         if (memory)
-            result.previousValues = m_NodeStates[0]->m_Values;
+            result.previousValues = m_FirstLayerValues != nullptr ? m_FirstLayerValues : m_NodeStates[0]->m_Values;
         return result;
     };
 

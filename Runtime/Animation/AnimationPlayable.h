@@ -355,11 +355,20 @@ public:
     // and on again before anything could.
     void SetKeepsLoneLayerState(bool keeps) { m_KeepsLoneLayerState = keeps; }
     bool KeepsLoneLayerState() const { return m_KeepsLoneLayerState; }
+    // A layer mixer allocated while this is set hands its inputs the first layer's kept values
+    // through its state records, as every pass did before they were held beside the records' array
+    // (for tests comparing the two).
+    static void SetReadsKeptValuesThroughStatesForTests(bool through) { s_KeptValuesThroughStates = through; }
 
 private:
     void FreeNodeStates();
 
     dynamic_array<trelim::animation::AnimationNodeState*> m_NodeStates;
+    // m_NodeStates[0]->m_Values while the states are made, else null: every pass hands it to the
+    // layers' inputs as their previous values, and the array and the record it sits in are lines of
+    // their own that nothing else in a lone layer's pass reads.
+    const trelim::ValueArray* m_FirstLayerValues = nullptr;
+    static bool s_KeptValuesThroughStates;
     dynamic_array<LayerParameters> m_Layers;
     bool m_UsesMemory = true;
     bool m_KeepsLoneLayerState = true;

@@ -337,6 +337,82 @@ TEST_F(AnimationPlayableTest, LoneLayerKeepsEveryPassForAReaderThatAppearsOnTheN
     DestroyValueArrayMask(layerMask, maskAllocator);
 }
 
+// Writes the float it was handed as previous (or -1 with none) plus one into float 0, and keeps
+// where it was handed it from.
+class PreviousReaderPlayable : public AnimationPlayable
+{
+public:
+    void ProcessAnimation(const AnimationPlayableEvaluationConstant&, const AnimationPlayableEvaluationInput& input,
+                          AnimationPlayableEvaluationOutput& output) override
+    {
+        m_Seen = input.previousValues;
+        output.nodeState->m_Values->m_FloatValues[0] = (m_Seen != nullptr ? m_Seen->m_FloatValues[0] : -1.0f) + 1.0f;
+        SetValueMask(output.nodeState->m_ValuesMask, false);
+        output.nodeState->m_ValuesMask->m_FloatValues[0] = true;
+    }
+    const ValueArray* m_Seen = nullptr;
+};
+
+// Every input of a layer mixer is handed the first layer's kept values as its previous ones, the
+// records as they are after each remaking of the layers' states (another input, another layout),
+// and each pass ends with the same value as when they are read through the state records.
+TEST_F(AnimationPlayableTest, LayerInputsAreHandedTheFirstLayersKeptValuesThroughEachRemaking)
+{
+    // The second layout's state records are larger, so they are not made where the first ones were.
+    const std::vector<uint32_t> wider = {kValueFloat, kValueFloat, kValueFloat, kValueFloat, kValuePosition, kValuePosition};
+    ValueArrayConstant* layout = CreateValueArrayConstant(wider.data(), (uint32_t)wider.size(), m_LayoutAllocator);
+    ValueArray* defaults = CreateValueArray(layout, m_LayoutAllocator);
+    defaults->m_FloatValues[0] = 11.0f;
+    AnimationPlayableEvaluationConstant widerConstant = m_Constant;
+    widerConstant.valueConstant = layout;
+    widerConstant.defaultValues = defaults;
+    AnimationNodeState* widerState = CreatePlayableNodeState(widerConstant, m_Allocator);
+    const AnimationPlayableEvaluationConstant narrowConstant = m_Constant;
+    AnimationNodeState* const narrowState = m_State;
+
+    std::vector<float> ends[2];
+    for (int through = 0; through < 2; ++through)
+    {
+        AnimationLayerMixerPlayable::SetReadsKeptValuesThroughStatesForTests(through == 1);
+        m_Constant = narrowConstant;
+        m_Output.nodeState = m_State = narrowState;
+        AnimationLayerMixerPlayable* layers = Node<AnimationLayerMixerPlayable>();
+        PreviousReaderPlayable* first = Node<PreviousReaderPlayable>();
+        PreviousReaderPlayable* second = Node<PreviousReaderPlayable>();
+        ASSERT_TRUE(Playable::Connect(first, layers, -1, -1));
+        const auto pass = [&](bool twoLayers, const char* what) {
+            SCOPED_TRACE(what);
+            ends[through].push_back(Evaluate(*layers));
+            ASSERT_NE(nullptr, layers->GetLayerNodeState(0));
+            EXPECT_EQ(layers->GetLayerNodeState(0)->m_Values, first->m_Seen);
+            if (twoLayers)
+            {
+                EXPECT_EQ(layers->GetLayerNodeState(0)->m_Values, second->m_Seen);
+            }
+        };
+        pass(false, "the first pass");
+        pass(false, "a lone layer again");
+        ASSERT_TRUE(Playable::Connect(second, layers, -1, -1));
+        layers->SetInputWeight(1, 0.5f);
+        layers->DeallocateResources();
+        pass(true, "two layers");
+        pass(true, "two layers again");
+        // Another layout: a deallocation frees the states, and the next pass makes them for it.
+        m_Constant = widerConstant;
+        m_Output.nodeState = m_State = widerState;
+        layers->DeallocateResources();
+        pass(true, "two layers of the wider layout");
+        pass(true, "the wider layout again");
+        layers->SetInputWeight(1, 0.0f);
+        pass(true, "the second layer at no weight");
+    }
+    AnimationLayerMixerPlayable::SetReadsKeptValuesThroughStatesForTests(false);
+    EXPECT_EQ(ends[1], ends[0]);
+    m_Output.nodeState = m_State = narrowState;
+    m_Constant = narrowConstant;
+    DestroyPlayableRecord(widerState, m_Allocator);
+}
+
 // The five masked parts with more floats than one word of flags (and a tail that overlaps it).
 const uint32_t kMaskedTypes[] = {kValueFloat, kValueFloat, kValueFloat, kValueFloat,      kValueFloat,  kValueFloat,
                                  kValueFloat, kValueFloat, kValueFloat, kValueFloat,      kValueFloat,  kValueInt,

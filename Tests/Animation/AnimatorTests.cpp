@@ -1561,6 +1561,99 @@ TEST_F(AnimatorTest, ALoneLayersKeptStateIsLeftOutOnlyWhereNothingReadsItAndTheF
     CleanupBatchDelete();
 }
 
+// The previous values a layer mixer hands its inputs are its first layer's kept values whether
+// they are read through the held pointer or through the layer's state records (a test switch), every
+// value and Transform bit for bit after each frame: states writing defaults or not, a transition
+// into one that writes none, two layers, and graphs made anew under a playing Animator (an
+// override swapped in, a rebind, another controller).
+TEST_F(AnimatorTest, TheFirstLayersKeptValuesReachItsInputsAsThroughItsStateRecords)
+{
+    using TestSupport::BoolTransition;
+    using TestSupport::ControllerNameHash;
+    InitializeBatchDelete();
+    const auto makeClip = [this](const char* name, std::vector<int> bones, float reach) {
+        AnimationClip* clip = NewClip(name);
+        for (int b : bones)
+        {
+            Vector3Curve curve;
+            curve.path = ("Bone" + std::to_string(b)).c_str();
+            curve.curve = StoredMuscleClip::LineCurve(Vector3f((float)b, 0, 0), Vector3f((float)b + reach, reach, -reach), 1.0f);
+            clip->GetPositionCurves().push_back(curve);
+        }
+        EXPECT_TRUE(StoredMuscleClip::Bake(*clip, 1.0f, true));
+        return PPtr<AnimationClip>(clip);
+    };
+    // B and C move fewer bones than A: a state writing no defaults keeps the others as A left them.
+    const std::vector<PPtr<AnimationClip> > clips = {makeClip("All", {0, 1, 2}, 1.0f), makeClip("First", {0}, -2.0f),
+                                                     makeClip("Second", {1}, 3.0f)};
+    enum Event : uint32_t
+    {
+        kNone = 0,
+        kOverride = 1,   // an override of the controller swapped in on frame 4
+        kRebind = 2,     // the Animator rebound on frame 5
+        kOtherController = 4 // a second controller of the same states on frame 6
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<BoolTransition> transitions; // over states A, B, C; Go is set on frame 3
+        std::vector<bool> writeDefaults;
+        uint32_t layers;
+        uint32_t events;
+    };
+    const Case cases[] = {
+        {"every state writes defaults", {{0, 1, "Go", 0.2f}}, {}, 1, kNone},
+        {"a transition into B, which writes no defaults", {{0, 1, "Go", 0.2f}}, {true, false}, 1, kNone},
+        {"B and C write no defaults, two layers", {{0, 1, "Go", 0.3f}, {1, 2, "Go"}}, {true, false, false}, 2, kNone},
+        {"B writes no defaults, the override", {{0, 1, "Go"}}, {true, false}, 1, kOverride},
+        {"B writes no defaults, a rebind", {{0, 1, "Go", 0.2f}}, {true, false}, 1, kRebind},
+        {"B writes no defaults, two layers, every event", {{0, 1, "Go", 0.2f}}, {true, false}, 2, kOverride | kRebind | kOtherController},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<uint32_t> > runs[2];
+        for (int through = 0; through < 2; ++through)
+        {
+            AnimationLayerMixerPlayable::SetReadsKeptValuesThroughStatesForTests(through == 1);
+            AnimatorController* controller = NewController("Previous");
+            TestSupport::FillStateController(*controller, {"A", "B", "C"}, {"Go"}, clips, {}, {}, c.transitions, c.writeDefaults, c.layers);
+            AnimatorController* other = NewController("Other");
+            TestSupport::FillStateController(*other, {"A", "B", "C"}, {"Go"}, {clips[1], clips[0], clips[2]}, {}, {}, c.transitions,
+                                             c.writeDefaults, c.layers);
+            GameObject& root = NewObject("Root", nullptr);
+            std::vector<GameObject*> transforms = {&root};
+            for (int b = 0; b < 3; ++b)
+                transforms.push_back(&NewObject(("Bone" + std::to_string(b)).c_str(), &root));
+            Animator& animator = Add<Animator>(root);
+            animator.SetRuntimeAnimatorController(controller);
+            for (int frame = 1; frame <= 10; ++frame)
+            {
+                animator.SetBool(ControllerNameHash("Go"), frame == 3 || frame == 7);
+                if ((c.events & kOverride) && frame == 4)
+                {
+                    AnimatorOverrideController* over = Keep(static_cast<AnimatorOverrideController*>(
+                        Object::Produce(AnimatorOverrideController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+                    over->SetAnimatorController(PPtr<RuntimeAnimatorController>(controller));
+                    animator.SetRuntimeAnimatorController(over);
+                }
+                if ((c.events & kRebind) && frame == 5)
+                    animator.Rebind();
+                if ((c.events & kOtherController) && frame == 6)
+                    animator.SetRuntimeAnimatorController(other);
+                Frame();
+                runs[through].push_back(PassBits(animator, transforms));
+            }
+            DestroyObjectHighLevel(&root);
+        }
+        AnimationLayerMixerPlayable::SetReadsKeptValuesThroughStatesForTests(false);
+        ASSERT_EQ(runs[0].size(), runs[1].size());
+        for (size_t f = 0; f < runs[0].size(); ++f)
+            EXPECT_EQ(runs[1][f], runs[0][f]) << "frame " << f + 1;
+    }
+    CleanupBatchDelete();
+}
+
 namespace AnimatorTestsSupport
 {
 // A frame's records as words, floats by their bits, so that two runs compare bit for bit.
