@@ -85,25 +85,25 @@ Animator::Animator(MemLabelIdentifier label, ObjectCreationMode mode)
       m_PassFlags(0),
       m_RecorderMode(kRecorderOffline),
       m_Speed(1.0f),
-      m_PlaybackDeltaTime(0.0f),
       m_ControllerPlayable(nullptr),
       m_BoundPlayable(nullptr),
-      m_Allocator(kMemAnimation),
-      m_RecordAllocator(4096),
-      m_BindingRecords(4096),
-      m_SamplingDataSet(m_Allocator),
       m_DeltaPosition(0, 0, 0),
       m_DeltaRotation(0, 0, 0, 1),
       m_Velocity(0, 0, 0),
       m_AngularVelocity(0, 0, 0),
+      m_MatchStartTime(-1.0f),
+      m_MustCompleteMatch(false),
+      m_PlaybackDeltaTime(0.0f),
+      m_Allocator(kMemAnimation),
+      m_RecordAllocator(4096),
+      m_BindingRecords(4096),
+      m_SamplingDataSet(m_Allocator),
       m_PivotPosition(0, 0, 0),
       m_TargetPosition(0, 0, 0),
       m_TargetRotation(0, 0, 0, 1),
-      m_MatchStartTime(-1.0f),
       m_MatchStateID(-1),
       m_MatchPosition(0, 0, 0),
       m_MatchRotation(0, 0, 0, 1),
-      m_MustCompleteMatch(false),
       m_LogWarnings(true),
       m_ContainedRenderers(kMemAnimation),
       m_AnimatedRenderers(kMemAnimation),
@@ -120,6 +120,9 @@ Animator::Animator(MemLabelIdentifier label, ObjectCreationMode mode)
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
     static_assert(offsetof(Animator, m_Fence) + sizeof(JobFence) - offsetof(Animator, m_Visible) <= 192, "the frame's fields are one run");
     static_assert(offsetof(Animator, m_CullingMode) - offsetof(Animator, m_Visible) == 8, "the root-curve bits fill the switches' padding");
+    // The animation job's other fields follow them directly, in one run up to the walk plan.
+    static_assert(offsetof(Animator, m_DeltaPosition) == offsetof(Animator, m_Fence) + sizeof(JobFence), "the job's run follows the loops' fields");
+    static_assert(offsetof(Animator, m_EvaluationPlan) - offsetof(Animator, m_DeltaPosition) <= 128, "the job's run before the walk plan spans two lines");
 #pragma GCC diagnostic pop
 }
 

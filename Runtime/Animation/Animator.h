@@ -572,7 +572,9 @@ private:
     PPtr<RuntimeAnimatorController> m_Controller;
     int32_t m_RecorderMode;
     float m_Speed;
-    float m_PlaybackDeltaTime;
+    // The director's prepare job this Animator's animation job runs first (set by the forward pass's
+    // selection; see CanTakePreparation), which the selection writes and the job reads.
+    DirectorJob* m_TakenPreparation = nullptr;
     AvatarDataSet m_AvatarDataSet;
     BindingsDataSet m_BindingsDataSet;
     AnimatorControllerPlayable* m_ControllerPlayable;
@@ -581,7 +583,24 @@ private:
     std::vector<AnimationClipEventInfo> m_PendingEvents;
     JobFence m_Fence;
 
+    // What the animation job reads and writes of the Animator besides the fields above, in the run
+    // that follows them: the root motion it clears and fills, the target match's start and the
+    // completion flag it clears, the evaluation constant and the evaluation's walk plan. Kept
+    // together so that the job's pass over many Animators touches few lines of each.
+    Vector3f m_DeltaPosition;
+    Quaternionf m_DeltaRotation;
+    Vector3f m_Velocity;
+    Vector3f m_AngularVelocity;
+    float m_MatchStartTime;
+    bool m_MustCompleteMatch;
+    float m_PlaybackDeltaTime;
     AnimationPlayableEvaluationConstant m_EvaluationConstant;
+    // The order of the frame's allocation walk (over the controller node, else the bound node) and
+    // of its events walk (over the bound node; the same plan when the two roots are one), kept while
+    // the graph's shape stays.
+    AnimationWalkPlan m_EvaluationPlan{kMemAnimation};
+    AnimationWalkPlan m_EventsPlan{kMemAnimation};
+
     PPtr<Avatar> m_Avatar;
     trelim::memory::TrelimAllocator m_Allocator;
     // The bound records link their parts by 32-bit offsets: they are made in blocks of their own
@@ -591,22 +610,13 @@ private:
     trelim::memory::ChainedAllocator m_RecordAllocator;
     trelim::memory::ChainedAllocator m_BindingRecords;
     AutoTrelimDataSet m_SamplingDataSet;
-    // The director's prepare job this Animator's animation job runs first (set by the forward pass's
-    // selection; see CanTakePreparation). Beside the root motion the job writes anyway.
-    DirectorJob* m_TakenPreparation = nullptr;
-    Vector3f m_DeltaPosition;
-    Quaternionf m_DeltaRotation;
-    Vector3f m_Velocity;
-    Vector3f m_AngularVelocity;
     Vector3f m_PivotPosition;
     Vector3f m_TargetPosition;
     Quaternionf m_TargetRotation;
-    float m_MatchStartTime;
     int32_t m_MatchStateID;
     Vector3f m_MatchPosition;
     Quaternionf m_MatchRotation;
     MatchTargetWeightMask m_MatchTargetMask;
-    bool m_MustCompleteMatch;
     bool m_LogWarnings;
     dynamic_array<PPtr<Renderer> > m_ContainedRenderers;
     dynamic_array<PPtr<Renderer> > m_AnimatedRenderers;
@@ -617,11 +627,6 @@ private:
     float m_PlaybackTime;
     bool m_AllowConstantClipSamplingOptimization;
     std::vector<AnimationClip*> m_AnimationClipCache;
-    // The order of the frame's allocation walk (over the controller node, else the bound node) and
-    // of its events walk (over the bound node; the same plan when the two roots are one), kept while
-    // the graph's shape stays.
-    AnimationWalkPlan m_EvaluationPlan{kMemAnimation};
-    AnimationWalkPlan m_EventsPlan{kMemAnimation};
     // The set bindings built from a graph's clips, which this Animator owns (a controller's are the controller's).
     OstraEngine::Animation::AnimationSetBindings* m_OwnedAnimationSetBindings;
     // The evaluation constant's clip table, one entry per clip of the set.

@@ -236,6 +236,16 @@ void CollectControllerNodes(AnimationPlayable& node, std::vector<AnimatorControl
 
 bool AnimatorControllerPlayable::s_KeepEveryLayerState = false;
 
+namespace
+{
+bool s_ControllerInputApartForTests = false;
+}
+
+void AnimatorControllerPlayable::SetControllerInputApartForTests(bool apart)
+{
+    s_ControllerInputApartForTests = apart;
+}
+
 AnimatorControllerPlayable::AnimatorControllerPlayable()
 {
     SetCapabilityFlags(kCannotChangeInputs | kCannotSetWeights);
@@ -324,7 +334,16 @@ void AnimatorControllerPlayable::RebuildMemory()
         if (constant != nullptr)
         {
             m_Memory.constant = constant;
-            m_Memory.input = CreateControllerInput(constant, m_Allocator);
+            if (s_ControllerInputApartForTests)
+                m_Memory.input = CreateControllerInput(constant, m_Allocator);
+            else
+            {
+                // As CreateControllerInput makes it, in the node.
+                m_Input = ControllerInput();
+                if (constant->m_LayerCount > 0)
+                    m_Input.gotoStateInfos = trelim::memory::ConstructArray<GotoStateInfo>(m_Allocator, constant->m_LayerCount, GotoStateInfo());
+                m_Memory.input = &m_Input;
+            }
             m_Memory.memory = CreateControllerMemory(constant, m_Allocator);
             m_Memory.workspace = CreateControllerWorkspace(constant, m_Allocator);
             m_Memory.blobSize = 0;
@@ -365,7 +384,9 @@ void AnimatorControllerPlayable::SyncControllerConstant()
 
 void AnimatorControllerPlayable::ClearMemory()
 {
-    if (m_Memory.input != nullptr)
+    if (m_Memory.input == &m_Input)
+        trelim::memory::Release(m_Input.gotoStateInfos, m_Allocator);
+    else if (m_Memory.input != nullptr)
         DestroyControllerInput(m_Memory.input, m_Allocator);
     if (m_Memory.memory != nullptr)
     {

@@ -9,6 +9,7 @@
 
 #include "Runtime/Animation/AnimationPlayable.h"
 #include "Runtime/Animation/AnimatorControllerParameter.h"
+#include "Runtime/Animation/Core/Controller.h"
 #include "Runtime/Animation/Core/HumanPose.h"
 #include "Runtime/Animation/StateMachineBehaviourPlayer.h"
 #include "Runtime/Foundation/Memory/core_string.h"
@@ -102,6 +103,10 @@ public:
     // The Animator whose own controller node this is: told when the node is freed by anyone else
     // (a script may destroy it), so that it keeps no pointer to it. Null for a node a script made.
     void SetOwnerAnimator(Animator* owner) { m_OwnerAnimator = owner; }
+
+    // Tests: the controller input made as an allocation of its own, as a record apart from the
+    // node, instead of the node's own (for records made from now on).
+    static void SetControllerInputApartForTests(bool apart);
 
     // Playable and animation node slots.
     bool IsMultithreadable() const override { return m_Multithreadable; }
@@ -255,6 +260,10 @@ private:
     // The controller once the table answered it for the ID.
     mutable HeldObjectAnswer m_HeldController;
     Memory m_Memory;
+    // The controller input the records point at while they are made (made afresh with them, its
+    // request array from the allocator): the Animator writes its speed each frame and the forward
+    // pass and the graph's update read it, beside the records they read anyway.
+    trelim::animation::ControllerInput m_Input;
     // Beside the records and before the behaviours: the forward pass reads these of every node each
     // frame to tell whether its preparation can run alone (PreparesAlone), in as few lines as may be.
     MixerTableEntry* m_MixerTable = nullptr;

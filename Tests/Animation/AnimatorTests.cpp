@@ -2320,6 +2320,168 @@ TEST_F(AnimatorTest, TheControllerWorkspaceInOneBlockPlaysEachFrameAsItsPiecesDo
     CleanupBatchDelete();
 }
 
+// The controller input held in the controller node plays each frame as the input made as an
+// allocation of its own: every record after each frame (the speed the input holds among them) and
+// each layer's pending request, bit for bit. Each case changes, in the frames named, what the input
+// holds or what makes it anew: the speed set by a script (zero and reversed too), state requests,
+// a request left pending by a rebind or a controller swap (to one of another layer count) in the
+// same frame, the Animator disabled and enabled, culled and seen, its controller taken away and
+// given back.
+TEST_F(AnimatorTest, TheControllerInputInTheNodePlaysEachFrameAsAnInputApart)
+{
+    using TestSupport::ControllerNameHash;
+    const int kFrames = 24;
+    enum Change
+    {
+        kNone,
+        kSpeed,      // Animator.speed = value
+        kRequest,    // a jump to state B, then to A at the value's normalized time
+        kRebind,     // Animator.Rebind()
+        kSwapSynced, // another controller, two layers
+        kSwapOne,    // another controller, one state
+        kDisable,
+        kEnable,
+        kCull,       // culled completely, unseen
+        kSee,        // its renderer seen
+        kRemove,     // no controller
+        kRestore     // the first controller again
+    };
+    struct Step
+    {
+        int frame;
+        Change change;
+        float value;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"the speed set by a script", {{2, kSpeed, 1.5f}, {5, kSpeed, 0.0f}, {8, kSpeed, -0.75f}, {12, kSpeed, 1.0f}, {13, kSpeed, 2.25f}}},
+        {"state requests", {{3, kRequest, 0.25f}, {9, kRequest, 0.6f}, {10, kSpeed, 0.5f}, {15, kRequest, 0.0f}}},
+        {"a request and a speed, then a rebind", {{4, kSpeed, 1.75f}, {6, kRequest, 0.4f}, {6, kRebind, 0.0f}, {11, kRequest, 0.2f}}},
+        {"a request, then swaps", {{5, kRequest, 0.3f}, {5, kSwapSynced, 0.0f}, {10, kSpeed, 0.5f}, {14, kSwapOne, 0.0f}, {18, kRequest, 0.1f}}},
+        {"disabled and enabled", {{3, kSpeed, 2.0f}, {4, kDisable, 0.0f}, {6, kSpeed, 0.5f}, {7, kRequest, 0.5f}, {9, kEnable, 0.0f}}},
+        {"culled and seen", {{3, kCull, 0.0f}, {5, kSpeed, 1.25f}, {7, kRequest, 0.3f}, {10, kSee, 0.0f}, {12, kSpeed, 0.0f}}},
+        {"the controller taken away and given back", {{4, kRequest, 0.2f}, {5, kRemove, 0.0f}, {6, kSpeed, 0.8f}, {9, kRestore, 0.0f}, {12, kRequest, 0.7f}}},
+    };
+    const uint32_t go = ControllerNameHash("Go"), speed = ControllerNameHash("Speed");
+    const uint32_t a = ControllerNameHash("Base.A"), b = ControllerNameHash("Base.B");
+    InitializeBatchDelete();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<std::vector<uint32_t> > runs[2];
+        for (int apart = 0; apart < 2; ++apart)
+        {
+            AnimatorControllerPlayable::SetControllerInputApartForTests(apart == 1);
+            std::vector<PPtr<AnimationClip> > clips = MachineClips();
+            AnimatorController* first = NewController("Two states");
+            TestSupport::FillStateController(*first, {"A", "B"}, {"Go", "Back"}, clips, {}, {}, {{0, 1, "Go", 0.3f}, {1, 0, "Back", 0.2f}});
+            Character character = MakeCharacter(true);
+            ::Animator& animator = *character.animator;
+            Renderer& renderer = Add<MeshRenderer>(*character.child);
+            animator.SetRuntimeAnimatorController(first);
+            for (int k = 1; k <= kFrames; ++k)
+            {
+                for (const Step& step : c.steps)
+                {
+                    if (step.frame != k)
+                        continue;
+                    switch (step.change)
+                    {
+                        case kNone:
+                            break;
+                        case kSpeed:
+                            animator.SetSpeed(step.value);
+                            break;
+                        case kRequest:
+                            animator.GotoState(0, k % 2 == 0 ? b : a, step.value, 0.25f, 0.0f);
+                            break;
+                        case kRebind:
+                            animator.Rebind();
+                            break;
+                        case kSwapSynced:
+                        {
+                            AnimatorController* synced = NewController("Synced");
+                            FillSpeedMachine(*synced, clips, true);
+                            animator.SetRuntimeAnimatorController(synced);
+                            break;
+                        }
+                        case kSwapOne:
+                        {
+                            AnimatorController* one = NewController("One");
+                            TestSupport::FillStateController(*one, {"Walk"}, {}, {clips[0]});
+                            animator.SetRuntimeAnimatorController(one);
+                            break;
+                        }
+                        case kDisable:
+                            animator.SetEnabled(false);
+                            break;
+                        case kEnable:
+                            animator.SetEnabled(true);
+                            break;
+                        case kCull:
+                            animator.SetCullingMode(kCullCompletely);
+                            animator.Rebind();
+                            renderer.RendererBecameInvisible();
+                            break;
+                        case kSee:
+                            renderer.RendererBecameVisible();
+                            break;
+                        case kRemove:
+                            animator.SetRuntimeAnimatorController(nullptr);
+                            break;
+                        case kRestore:
+                            animator.SetRuntimeAnimatorController(first);
+                            break;
+                    }
+                }
+                // Parameters a controller lacks are refused and change nothing.
+                animator.SetFloat(speed, 0.5f + 0.5f * std::sin(0.6f * k));
+                animator.SetBool(go, k % 7 == 3);
+                Frame();
+                RecordWords words;
+                const trelim::animation::ControllerInput* input = animator.GetControllerInput();
+                words.Word(input != nullptr ? 1u : 0u);
+                if (input == nullptr)
+                {
+                    runs[apart].push_back(words.words);
+                    continue;
+                }
+                const AnimatorControllerPlayable* node = animator.GetControllerPlayable();
+                ASSERT_NE(nullptr, node) << "frame " << k;
+                const char* const at = reinterpret_cast<const char*>(input);
+                const bool inNode = at >= reinterpret_cast<const char*>(node) && at < reinterpret_cast<const char*>(node + 1);
+                EXPECT_EQ(apart == 0, inNode) << "frame " << k;
+                const trelim::animation::ControllerConstant* constant = node->GetMemory().constant;
+                ASSERT_NE(nullptr, constant) << "frame " << k;
+                words.Word(input->reserved[0]);
+                words.Word(input->reserved[1]);
+                for (uint32_t l = 0; l < constant->m_LayerCount; ++l)
+                {
+                    const trelim::animation::GotoStateInfo& request = input->gotoStateInfos[l];
+                    words.Word(request.m_StateID);
+                    words.Float(request.m_NormalizedTime);
+                    words.Float(request.m_TransitionDuration);
+                    words.Float(request.m_TransitionTime);
+                    words.Float(request.m_TimeOffset);
+                    words.Word(request.m_FixedDuration ? 1u : 0u);
+                }
+                words.Animator(animator, character.Root(), *character.child->QueryComponent<Transform>());
+                runs[apart].push_back(words.words);
+            }
+            AnimatorControllerPlayable::SetControllerInputApartForTests(false);
+            DestroyObjectHighLevel(character.root);
+        }
+        ASSERT_EQ(runs[0].size(), runs[1].size());
+        for (size_t f = 0; f < runs[0].size(); ++f)
+            EXPECT_EQ(runs[1][f], runs[0][f]) << "frame " << f + 1;
+    }
+    CleanupBatchDelete();
+}
+
 // A controller's clips changing under a playing Animator (an override's clip swapped, with a rebind or
 // without; the stored controller refilled in place, to the same shape or another) reach the Animator as
 // the controller's change notice: it binds again to the controller's current clip bindings before its
