@@ -142,6 +142,34 @@ protected:
         return *component;
     }
 
+    // An override of the controller, nothing overridden yet, kept for the tear-down.
+    AnimatorOverrideController* NewOverride(RuntimeAnimatorController* controller)
+    {
+        AnimatorOverrideController* over = Keep(static_cast<AnimatorOverrideController*>(
+            Object::Produce(AnimatorOverrideController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+        if (controller != nullptr)
+            over->SetAnimatorController(PPtr<RuntimeAnimatorController>(controller));
+        return over;
+    }
+
+    // A clip moving each bone it names ("Bone<i>") from (i, 0, 0) by `reach` on every axis over a second.
+    PPtr<AnimationClip> BoneLineClip(const char* name, const std::vector<int>& bones, float reach);
+    // "All" moves bones 0-2, "First" bone 0 and "Second" bone 1, so states of the last two leave bones
+    // unmarked.
+    std::vector<PPtr<AnimationClip> > ThreeBoneClips()
+    {
+        return {BoneLineClip("All", {0, 1, 2}, 1.0f), BoneLineClip("First", {0}, -2.0f), BoneLineClip("Second", {1}, 3.0f)};
+    }
+    // "Root" with "Bone0".."Bone2" below it (the root first in `transforms`) and its Animator.
+    Animator& ThreeBoneRig(std::vector<GameObject*>& transforms)
+    {
+        GameObject& root = NewObject("Root", nullptr);
+        transforms = {&root};
+        for (int b = 0; b < 3; ++b)
+            transforms.push_back(&NewObject(("Bone" + std::to_string(b)).c_str(), &root));
+        return Add<Animator>(root);
+    }
+
     // The shared walk, kept for the tear-down.
     AnimationClip* WalkClip(bool motion)
     {
@@ -1225,8 +1253,7 @@ TEST_F(AnimatorTest, OldRecordsBadModesAndMissingAssetsAreReadUnboundOrRefused)
 
     // An override controller with nothing to override is refused and the controller stays.
     RuntimeAnimatorController* before = c.animator->GetRuntimeAnimatorController();
-    AnimatorOverrideController* empty = Keep(static_cast<AnimatorOverrideController*>(
-        Object::Produce(AnimatorOverrideController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+    AnimatorOverrideController* empty = NewOverride(nullptr);
     empty->SetName("Hollow");
     {
         LogCapture log;
@@ -1237,9 +1264,7 @@ TEST_F(AnimatorTest, OldRecordsBadModesAndMissingAssetsAreReadUnboundOrRefused)
     EXPECT_EQ(before, c.animator->GetRuntimeAnimatorController());
     EXPECT_TRUE(c.animator->IsInitialized());
     // An override of the playing controller keeps the controller node (only the bindings rebuild).
-    AnimatorOverrideController* over = Keep(static_cast<AnimatorOverrideController*>(
-        Object::Produce(AnimatorOverrideController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
-    over->SetAnimatorController(PPtr<RuntimeAnimatorController>(before));
+    AnimatorOverrideController* over = NewOverride(before);
     AnimatorControllerPlayable* node = c.animator->GetControllerPlayable();
     c.animator->SetRuntimeAnimatorController(over);
     EXPECT_EQ(over, c.animator->GetRuntimeAnimatorController());
@@ -1390,6 +1415,20 @@ namespace AnimatorTestsSupport
 {
 // Every value the Animator's pass left (bools, ints, floats, positions, rotations, scales) and the
 // local position, rotation and scale of each Transform, as bits.
+PPtr<AnimationClip> AnimatorTest::BoneLineClip(const char* name, const std::vector<int>& bones, float reach)
+{
+    AnimationClip* clip = NewClip(name);
+    for (int b : bones)
+    {
+        Vector3Curve curve;
+        curve.path = ("Bone" + std::to_string(b)).c_str();
+        curve.curve = StoredMuscleClip::LineCurve(Vector3f((float)b, 0, 0), Vector3f((float)b + reach, reach, -reach), 1.0f);
+        clip->GetPositionCurves().push_back(curve);
+    }
+    EXPECT_TRUE(StoredMuscleClip::Bake(*clip, 1.0f, true));
+    return PPtr<AnimationClip>(clip);
+}
+
 std::vector<uint32_t> PassBits(const Animator& animator, const std::vector<GameObject*>& transforms)
 {
     std::vector<uint32_t> bits;
@@ -1442,21 +1481,7 @@ TEST_F(AnimatorTest, ALoneLayersKeptStateIsLeftOutOnlyWhereNothingReadsItAndTheF
     using TestSupport::BoolTransition;
     using TestSupport::ControllerNameHash;
     InitializeBatchDelete();
-    // Clip i moves the bones it names from one place to another over a second.
-    const auto makeClip = [this](const char* name, std::vector<int> bones, float reach) {
-        AnimationClip* clip = NewClip(name);
-        for (int b : bones)
-        {
-            Vector3Curve curve;
-            curve.path = ("Bone" + std::to_string(b)).c_str();
-            curve.curve = StoredMuscleClip::LineCurve(Vector3f((float)b, 0, 0), Vector3f((float)b + reach, reach, -reach), 1.0f);
-            clip->GetPositionCurves().push_back(curve);
-        }
-        EXPECT_TRUE(StoredMuscleClip::Bake(*clip, 1.0f, true));
-        return PPtr<AnimationClip>(clip);
-    };
-    const std::vector<PPtr<AnimationClip> > clips = {makeClip("All", {0, 1, 2}, 1.0f), makeClip("First", {0}, -2.0f),
-                                                     makeClip("Second", {1}, 3.0f)};
+    const std::vector<PPtr<AnimationClip> > clips = ThreeBoneClips();
     enum Script : uint32_t
     {
         kNone = 0,
@@ -1511,11 +1536,8 @@ TEST_F(AnimatorTest, ALoneLayersKeptStateIsLeftOutOnlyWhereNothingReadsItAndTheF
             AnimatorController* controller = NewController("Readers");
             TestSupport::FillStateController(*controller, {"A", "B", "C", "Empty"}, {"Go", "Jump"}, clips, {}, {}, c.transitions,
                                              c.writeDefaults, c.layers);
-            GameObject& root = NewObject("Root", nullptr);
-            std::vector<GameObject*> transforms = {&root};
-            for (int b = 0; b < 3; ++b)
-                transforms.push_back(&NewObject(("Bone" + std::to_string(b)).c_str(), &root));
-            Animator& animator = Add<Animator>(root);
+            std::vector<GameObject*> transforms;
+            Animator& animator = ThreeBoneRig(transforms);
             animator.SetRuntimeAnimatorController(controller);
             const auto keeps = [&animator]() {
                 AnimatorControllerPlayable* node = animator.GetControllerPlayable();
@@ -1539,10 +1561,7 @@ TEST_F(AnimatorTest, ALoneLayersKeptStateIsLeftOutOnlyWhereNothingReadsItAndTheF
                     animator.GotoState(0, ControllerNameHash("C"), 0.0f, 0.5f, 0.0f);
                 if ((c.script & kOverride) && frame == 4)
                 {
-                    AnimatorOverrideController* over = Keep(static_cast<AnimatorOverrideController*>(
-                        Object::Produce(AnimatorOverrideController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
-                    over->SetAnimatorController(PPtr<RuntimeAnimatorController>(controller));
-                    animator.SetRuntimeAnimatorController(over);
+                    animator.SetRuntimeAnimatorController(NewOverride(controller));
                 }
                 Frame();
                 runs[kept].push_back(PassBits(animator, transforms));
@@ -1551,7 +1570,7 @@ TEST_F(AnimatorTest, ALoneLayersKeptStateIsLeftOutOnlyWhereNothingReadsItAndTheF
             {
                 EXPECT_EQ(c.keptAtTheEnd, keeps());
             }
-            DestroyObjectHighLevel(&root);
+            DestroyObjectHighLevel(transforms[0]);
         }
         AnimatorControllerPlayable::SetKeepEveryLayerStateForTests(false);
         ASSERT_EQ(runs[0].size(), runs[1].size());
@@ -1571,21 +1590,8 @@ TEST_F(AnimatorTest, TheFirstLayersKeptValuesReachItsInputsAsThroughItsStateReco
     using TestSupport::BoolTransition;
     using TestSupport::ControllerNameHash;
     InitializeBatchDelete();
-    const auto makeClip = [this](const char* name, std::vector<int> bones, float reach) {
-        AnimationClip* clip = NewClip(name);
-        for (int b : bones)
-        {
-            Vector3Curve curve;
-            curve.path = ("Bone" + std::to_string(b)).c_str();
-            curve.curve = StoredMuscleClip::LineCurve(Vector3f((float)b, 0, 0), Vector3f((float)b + reach, reach, -reach), 1.0f);
-            clip->GetPositionCurves().push_back(curve);
-        }
-        EXPECT_TRUE(StoredMuscleClip::Bake(*clip, 1.0f, true));
-        return PPtr<AnimationClip>(clip);
-    };
     // B and C move fewer bones than A: a state writing no defaults keeps the others as A left them.
-    const std::vector<PPtr<AnimationClip> > clips = {makeClip("All", {0, 1, 2}, 1.0f), makeClip("First", {0}, -2.0f),
-                                                     makeClip("Second", {1}, 3.0f)};
+    const std::vector<PPtr<AnimationClip> > clips = ThreeBoneClips();
     enum Event : uint32_t
     {
         kNone = 0,
@@ -1621,21 +1627,15 @@ TEST_F(AnimatorTest, TheFirstLayersKeptValuesReachItsInputsAsThroughItsStateReco
             AnimatorController* other = NewController("Other");
             TestSupport::FillStateController(*other, {"A", "B", "C"}, {"Go"}, {clips[1], clips[0], clips[2]}, {}, {}, c.transitions,
                                              c.writeDefaults, c.layers);
-            GameObject& root = NewObject("Root", nullptr);
-            std::vector<GameObject*> transforms = {&root};
-            for (int b = 0; b < 3; ++b)
-                transforms.push_back(&NewObject(("Bone" + std::to_string(b)).c_str(), &root));
-            Animator& animator = Add<Animator>(root);
+            std::vector<GameObject*> transforms;
+            Animator& animator = ThreeBoneRig(transforms);
             animator.SetRuntimeAnimatorController(controller);
             for (int frame = 1; frame <= 10; ++frame)
             {
                 animator.SetBool(ControllerNameHash("Go"), frame == 3 || frame == 7);
                 if ((c.events & kOverride) && frame == 4)
                 {
-                    AnimatorOverrideController* over = Keep(static_cast<AnimatorOverrideController*>(
-                        Object::Produce(AnimatorOverrideController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
-                    over->SetAnimatorController(PPtr<RuntimeAnimatorController>(controller));
-                    animator.SetRuntimeAnimatorController(over);
+                    animator.SetRuntimeAnimatorController(NewOverride(controller));
                 }
                 if ((c.events & kRebind) && frame == 5)
                     animator.Rebind();
@@ -1644,7 +1644,7 @@ TEST_F(AnimatorTest, TheFirstLayersKeptValuesReachItsInputsAsThroughItsStateReco
                 Frame();
                 runs[through].push_back(PassBits(animator, transforms));
             }
-            DestroyObjectHighLevel(&root);
+            DestroyObjectHighLevel(transforms[0]);
         }
         AnimationLayerMixerPlayable::SetReadsKeptValuesThroughStatesForTests(false);
         ASSERT_EQ(runs[0].size(), runs[1].size());
@@ -2288,10 +2288,7 @@ TEST_F(AnimatorTest, TheControllerWorkspaceInOneBlockPlaysEachFrameAsItsPiecesDo
                         animator.Rebind();
                     else
                     {
-                        AnimatorOverrideController* over = Keep(static_cast<AnimatorOverrideController*>(
-                            Object::Produce(AnimatorOverrideController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
-                        over->SetAnimatorController(PPtr<RuntimeAnimatorController>(controller));
-                        animator.SetRuntimeAnimatorController(over);
+                        animator.SetRuntimeAnimatorController(NewOverride(controller));
                     }
                 }
                 // Parameters a controller lacks are refused and change nothing.
@@ -2508,9 +2505,7 @@ TEST_F(AnimatorTest, AControllersClipsChangingUnderAPlayingAnimatorAreBoundAgain
         AnimatorOverrideController* over = nullptr;
         if (change == kOverrideRebind || change == kOverrideKeep)
         {
-            over = Keep(static_cast<AnimatorOverrideController*>(
-                Object::Produce(AnimatorOverrideController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
-            over->SetAnimatorController(PPtr<RuntimeAnimatorController>(controller));
+            over = NewOverride(controller);
             played = over;
         }
         animator.SetRuntimeAnimatorController(played);
