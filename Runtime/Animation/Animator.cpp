@@ -139,7 +139,7 @@ Animator::~Animator()
     else
         ClearContainedRenderers();
     m_AnimationClipCache.clear();
-    m_ControllerPlayableCache.clear();
+    ForgetControllerPlayableCache();
     m_PendingEvents.clear();
     m_Recorder.Clear();
     m_DependencyList.Clear();
@@ -221,6 +221,9 @@ bool Animator::Prepare()
 {
     if (!IsInitialized())
         CreateObject();
+    // The passes read the list of a user graph's controller nodes after this.
+    if (m_BoundPlayable != m_ControllerPlayable)
+        PrepareAnimatorControllerPlayableCache();
     if (ControllerInput* input = GetControllerInput())
         input->speed = m_Speed;
     return IsInitialized();
@@ -514,7 +517,7 @@ void Animator::ClearPlayableMemory()
     }
     if (m_BoundPlayable != nullptr)
         m_BoundPlayable->ClearBindings();
-    m_ControllerPlayableCache.clear();
+    ForgetControllerPlayableCache();
     m_ClipBindings.clear();
     m_EvaluationConstant.clipBindings = nullptr;
     m_EvaluationConstant.clipBindingCount = 0;
@@ -834,7 +837,7 @@ void Animator::ForgetDestroyedControllerPlayable(AnimatorControllerPlayable& pla
     m_ControllerPlayable = nullptr;
     if (m_BoundPlayable == &playable)
         m_BoundPlayable = nullptr;
-    m_ControllerPlayableCache.clear();
+    ForgetControllerPlayableCache();
 }
 
 void Animator::OnBoundPlayableDestroyed(Playable*)
@@ -844,7 +847,7 @@ void Animator::OnBoundPlayableDestroyed(Playable*)
         return;
     // A user graph: its nodes below the freed root go with it.
     m_BoundPlayable = nullptr;
-    m_ControllerPlayableCache.clear();
+    ForgetControllerPlayableCache();
 }
 
 void Animator::Play(Playable* root, MonoObject* playerData)
@@ -906,8 +909,23 @@ AnimationSetBindings* Animator::GetAnimationSetBindings() const
 
 void Animator::PrepareAnimatorControllerPlayableCache()
 {
-    if (m_BoundPlayable != nullptr && m_ControllerPlayableCache.empty())
-        CollectControllerPlayables(*m_BoundPlayable, m_ControllerPlayableCache);
+    if (m_BoundPlayable == nullptr)
+        return;
+    // The own controller node tells when it is freed (ForgetDestroyedControllerPlayable) and its
+    // inputs cannot change: only a user graph's list goes stale, and only when a shape moved.
+    const uint64_t shape = Playable::GetShapeChangeCount();
+    if (m_ControllerPlayableCacheShape != kControllerPlayableCacheUnmade &&
+        (m_BoundPlayable == m_ControllerPlayable || m_ControllerPlayableCacheShape == shape))
+        return;
+    m_ControllerPlayableCache.clear();
+    CollectControllerPlayables(*m_BoundPlayable, m_ControllerPlayableCache);
+    m_ControllerPlayableCacheShape = shape;
+}
+
+void Animator::ForgetControllerPlayableCache()
+{
+    m_ControllerPlayableCache.clear();
+    m_ControllerPlayableCacheShape = kControllerPlayableCacheUnmade;
 }
 
 AnimatorControllerPlayable* Animator::FindAnimatorControllerPlayable(AnimatorController* controller)

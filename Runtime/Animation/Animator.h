@@ -300,7 +300,13 @@ public:
     trelim::animation::ControllerWorkspace* GetControllerWorkspace() const;
     AnimatorControllerPlayable* GetControllerPlayable() const { return m_ControllerPlayable; }
     OstraEngine::Animation::AnimationSetBindings* GetAnimationSetBindings() const;
+    // The controller nodes of the bound graph, collected when the list is empty and, for a user
+    // graph, again whenever any graph's shape moved since: a script may free a node of it (at a
+    // stage's start) or join one between frames. Main thread only: the passes call it through
+    // Prepare, the script calls before they read the list.
     void PrepareAnimatorControllerPlayableCache();
+    // Empties the list; the next PrepareAnimatorControllerPlayableCache collects it again.
+    void ForgetControllerPlayableCache();
     AnimatorControllerPlayable* FindAnimatorControllerPlayable(AnimatorController* controller);
     void SetupAnimationClipsCache();
     const std::vector<AnimationClip*>& GetAnimationClips();
@@ -614,6 +620,9 @@ private:
     Vector3f m_TargetPosition;
     Quaternionf m_TargetRotation;
     int32_t m_MatchStateID;
+    // The shape count when m_ControllerPlayableCache was collected (see PrepareAnimatorControllerPlayableCache).
+    static constexpr uint64_t kControllerPlayableCacheUnmade = ~uint64_t(0);
+    uint64_t m_ControllerPlayableCacheShape = kControllerPlayableCacheUnmade;
     Vector3f m_MatchPosition;
     Quaternionf m_MatchRotation;
     MatchTargetWeightMask m_MatchTargetMask;

@@ -246,6 +246,7 @@ void Animator::MatchTarget(const Vector3f& position, const Quaternionf& rotation
 {
     if (!ValidateTargetIndex(index) || IsMatchingTarget() || !IsInitialized())
         return;
+    PrepareAnimatorControllerPlayableCache();
     AnimatorControllerPlayable* playable = MatchPlayable(*this);
     const trelim::statemachine::StateMachineMemory* layer0 = playable != nullptr ? playable->GetStateMachineMemory(0) : nullptr;
     if (layer0 == nullptr)

@@ -305,7 +305,7 @@ DavaVurudirov* Animator::GetBehaviour(MonoClass* klass)
 {
     if (m_BoundPlayable == nullptr)
         return nullptr;
-    m_ControllerPlayableCache.clear();
+    ForgetControllerPlayableCache();
     PrepareAnimatorControllerPlayableCache();
     for (AnimatorControllerPlayable* playable : m_ControllerPlayableCache)
         if (DavaVurudirov* behaviour = playable->GetBehaviour(klass))
@@ -318,7 +318,7 @@ std::vector<DavaVurudirov*> Animator::GetBehaviours(MonoClass* klass)
     std::vector<DavaVurudirov*> found;
     if (m_BoundPlayable == nullptr)
         return found;
-    m_ControllerPlayableCache.clear();
+    ForgetControllerPlayableCache();
     PrepareAnimatorControllerPlayableCache();
     for (AnimatorControllerPlayable* playable : m_ControllerPlayableCache)
     {

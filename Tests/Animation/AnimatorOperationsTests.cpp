@@ -202,6 +202,35 @@ TEST_F(AnimatorOperationsTest, ParametersGoToEveryControllerNodeAndComeFromTheFi
     EXPECT_TRUE(idle.GetParameters().empty());
 }
 
+// A script may destroy a controller node of a user graph (freed at the next stage's start) or join
+// one to it between calls: the parameter calls reach the nodes the graph has then, never a freed one.
+TEST_F(AnimatorOperationsTest, ParametersReachTheControllerNodesAUserGraphHasNow)
+{
+    Animator& animator = TwoControllerAnimator();
+    const uint32_t speed = ControllerNameHash("Speed"), flag = ControllerNameHash("Flag");
+    EXPECT_EQ(4 | 1, animator.SetFloat(speed, 2.0f));
+    DirectorManager* director = GetDirectorManagerPtr();
+    ASSERT_NE(nullptr, director);
+    Playable* mixer = m_Nodes[0]->GetOutput(0);
+    ASSERT_NE(nullptr, mixer);
+    m_Nodes[0]->ScheduleForDestruction();
+    director->DestroyPendingPlayables();
+    m_Nodes.erase(m_Nodes.begin());
+    // The second node, with "Flag" alone, is the first now.
+    EXPECT_EQ(4, animator.SetFloat(speed, 3.0f));
+    EXPECT_EQ(1, animator.SetBool(flag, true));
+    bool on = false;
+    EXPECT_EQ(1, animator.GetBool(flag, on));
+    EXPECT_TRUE(on);
+    EXPECT_FALSE(animator.HasParameter(speed));
+    AnimatorControllerPlayable* joined = OSTRA_NEW(AnimatorControllerPlayable, kMemDirector)();
+    joined->SetAnimatorController(NewController("Third", {}, {"Speed"}));
+    ASSERT_TRUE(Playable::Connect(joined, mixer, -1, -1));
+    m_Nodes.push_back(joined);
+    EXPECT_EQ(4 | 1, animator.SetFloat(speed, 5.0f));
+    EXPECT_FLOAT_EQ(5.0f, Float(*joined, "Speed"));
+}
+
 // Layer and state queries of an animator playing nothing, and with bad layer indices, each give
 // its neutral answer; a state info is cleared before it is filled.
 TEST_F(AnimatorOperationsTest, LayerAndStateQueriesGiveNeutralAnswersForNothingPlayedAndBadLayers)
