@@ -23,6 +23,7 @@
 #include "Runtime/ObjectModel/Cloning/CloneObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Objects/InstanceIDMap.h"
+#include "Runtime/ObjectModel/Services/DelayedCallManager.h"
 #include "Runtime/Serialize/Blobification/BlobWrite.h"
 
 using namespace trelim;
@@ -260,6 +261,8 @@ AnimatorControllerPlayable::~AnimatorControllerPlayable()
         m_OwnerAnimator = nullptr;
         owner->ForgetDestroyedControllerPlayable(*this);
     }
+    if (!m_Behaviours.empty())
+        DestroyBehaviourCopiesLater();
     ClearMemory();
     for (ControllerGraphNode* node : m_GraphNodes)
         delete node;
@@ -1370,6 +1373,12 @@ bool IsShared(const DavaVurudirov& behaviour)
     return cache != nullptr && cache->isSharedBetweenAnimators;
 }
 
+// A behaviour each node plays a copy of its own of: one with a class, not shared between Animators.
+bool IsCopiedPerNode(const DavaVurudirov* behaviour)
+{
+    return behaviour != nullptr && behaviour->GetClass() != nullptr && !IsShared(*behaviour);
+}
+
 bool IsOfClass(const DavaVurudirov* behaviour, MonoClass* klass)
 {
     MonoClass* own = behaviour != nullptr ? behaviour->GetClass() : nullptr;
@@ -1392,7 +1401,7 @@ void AnimatorControllerPlayable::SetupStateMachineBehaviours(Object* animator)
     for (const PPtr<DavaVurudirov>& entry : controller->GetBehaviours())
     {
         DavaVurudirov* behaviour = entry;
-        if (behaviour != nullptr && behaviour->GetClass() != nullptr && !IsShared(*behaviour))
+        if (IsCopiedPerNode(behaviour))
         {
             // Each instance plays its own copy, which no scene or asset keeps.
             Object* clone = CloneObject(*behaviour);
@@ -1422,8 +1431,24 @@ void AnimatorControllerPlayable::CleanupStateMachineBehaviours()
     for (const PPtr<DavaVurudirov>& entry : m_Behaviours)
     {
         DavaVurudirov* behaviour = entry;
-        if (behaviour != nullptr && behaviour->GetClass() != nullptr && !IsShared(*behaviour))
+        if (IsCopiedPerNode(behaviour))
             DestroyObjectHighLevel(behaviour);
+    }
+    m_Behaviours.clear();
+}
+
+void AnimatorControllerPlayable::DestroyBehaviourCopiesLater()
+{
+    // Only while the game goes on: at the end of the game or of play every object goes anyway, and
+    // the copies' scripts run their OnDestroy after this node is freed, when its handle says so.
+    const DirectorManager* director = GetDirectorManagerPtr();
+    if (director == nullptr || !director->FreesPendingAtStageStart() || GetDelayedCallManagerPtr() == nullptr)
+        return;
+    for (const PPtr<DavaVurudirov>& entry : m_Behaviours)
+    {
+        DavaVurudirov* behaviour = entry;
+        if (IsCopiedPerNode(behaviour))
+            DestroyObjectDelayed(behaviour, 0.0f);
     }
     m_Behaviours.clear();
 }

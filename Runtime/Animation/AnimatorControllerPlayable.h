@@ -257,6 +257,9 @@ private:
     // The controller and its instance ID: one the ID no longer names is gone.
     RuntimeAnimatorController* m_Controller = nullptr;
     int m_ControllerID = 0;
+    // The behaviour copies of a node freed without its Animator's clean-up (a script destroyed it or
+    // its graph) go as a script's Destroy sends objects, once the node is gone.
+    void DestroyBehaviourCopiesLater();
     // The controller once the table answered it for the ID.
     mutable HeldObjectAnswer m_HeldController;
     Memory m_Memory;

@@ -971,7 +971,9 @@ void DirectorManager::ExecuteStage(DirectorStage stage)
     // Asked here: the removal's own frame is set up before its check.
     if (AnyPending(m_PlayableControllersScheduledForRemoval, m_PendingRemovals))
         StopScheduledPlayableControllers();
+    m_FreesPendingAtStageStart = true;
     DestroyPendingPlayables();
+    m_FreesPendingAtStageStart = false;
     m_InStage = true;
     // With many graphs, each graph's lines are still cached when its callback's work reads them
     // again if it is prepared right there: such a stage leaves its preparation to the callback (see

@@ -230,6 +230,9 @@ public:
     void OnAdvanceTime();
     void OnFixedAdvanceTime();
     bool IsInStage() const { return m_InStage; }
+    // True while a stage's start frees the nodes scripts destroyed (the game goes on around them);
+    // false while the end of the game, or of play, frees them with everything else.
+    bool FreesPendingAtStageStart() const { return m_FreesPendingAtStageStart; }
     // One job's preparation: the walk, then the topology's check (a player that took the job's
     // preparation calls it).
     static void PrepareJob(DirectorJob& job);
@@ -347,6 +350,7 @@ private:
     // Every controller made and not yet freed (the end of the game frees the rest).
     dynamic_array<PlayableController*> m_Controllers;
     bool m_InStage;
+    bool m_FreesPendingAtStageStart = false;
 
     friend class PlayableController;
 };

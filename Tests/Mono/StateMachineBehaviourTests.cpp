@@ -27,6 +27,8 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingObjectUtilities.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Runtime/ObjectModel/Services/DelayedCallManager.h"
 #include "Support/LogCapture.h"
 
 namespace
@@ -62,6 +64,12 @@ void WalkFrameTimes(DirectorFrameTimes& times)
     times.unscaledDeltaTime = kWalkStep;
     times.fixedDeltaTime = 0.02f;
     times.timeScale = 1.0f;
+}
+
+DelayedCallTimes gBehaviourWorldTimes = {0.0, 0.0, 0.0, 0};
+void BehaviourWorldTimes(DelayedCallTimes& times)
+{
+    times = gBehaviourWorldTimes;
 }
 
 class StateMachineBehaviourTest : public testing::Test
@@ -189,6 +197,46 @@ TEST_F(StateMachineBehaviourTest, EachNodeClonesItsBehavioursAndSharesThoseMarke
     EXPECT_EQ(nullptr, Object::IDToPointer(cloneID));
     EXPECT_EQ(m_Shared, Object::IDToPointer(m_Shared->GetInstanceID()));
     second->CleanupStateMachineBehaviours();
+}
+
+// A node freed without its Animator's clean-up (a script destroyed it, or the graph holding it)
+// leaves no copy behind: each goes as a script's Destroy sends it, after the node is freed; the
+// shared behaviour and the controller's own stay. The end of the game leaves a node's copies to the
+// end of every object.
+TEST_F(StateMachineBehaviourTest, TheCopiesOfANodeAScriptDestroyedGoAfterItIsFreed)
+{
+    DelayedCallManager* delayed = OSTRA_NEW(DelayedCallManager, kMemManager)(kMemManager, kCreateObjectDefault);
+    Object::AllocateAndAssignInstanceID(delayed);
+    SetManagerPtrInContext(ManagerContext::kDelayedCallManager, delayed);
+    gBehaviourWorldTimes = DelayedCallTimes{0.0, 0.0, 0.0, 1};
+    SetDelayedCallTimeSource(&BehaviourWorldTimes);
+    AnimatorControllerPlayable* nodes[2];
+    int copies[2];
+    for (int n = 0; n < 2; ++n)
+    {
+        nodes[n] = OSTRA_NEW(AnimatorControllerPlayable, kMemDirector)();
+        nodes[n]->SetAnimatorController(m_Controller);
+        nodes[n]->SetupStateMachineBehaviours(nullptr);
+        copies[n] = nodes[n]->GetStateMachineBehaviours()[0].GetInstanceID();
+        ASSERT_NE(m_Enter->GetInstanceID(), copies[n]);
+    }
+    nodes[0]->ScheduleForDestruction();
+    GetDirectorManager().ExecuteStage(kDirectorStageUpdate);
+    EXPECT_NE(nullptr, Object::IDToPointer(copies[0]));
+    gBehaviourWorldTimes = DelayedCallTimes{0.1, 0.1, 0.1, 2};
+    delayed->Update(DelayedCallManager::kRunDynamicFrameRate);
+    EXPECT_EQ(nullptr, Object::IDToPointer(copies[0]));
+    EXPECT_EQ(m_Enter, Object::IDToPointer(m_Enter->GetInstanceID()));
+    EXPECT_EQ(m_Shared, Object::IDToPointer(m_Shared->GetInstanceID()));
+    GetDirectorManager().DestroyAll();
+    EXPECT_EQ(0u, delayed->GetCallCount());
+    Object* left = Object::IDToPointer(copies[1]);
+    EXPECT_NE(nullptr, left);
+    if (left != nullptr)
+        DestroySingleObject(left);
+    SetManagerPtrInContext(ManagerContext::kDelayedCallManager, nullptr);
+    SetDelayedCallTimeSource(nullptr);
+    DestroySingleObject(delayed);
 }
 
 TEST_F(StateMachineBehaviourTest, AMessageCallsTheMatchingMethodOfEveryBehaviourOfTheStateWithTheNodeLast)
