@@ -341,10 +341,7 @@ void AnimatorControllerPlayable::RebuildMemory()
                 m_Memory.input = CreateControllerInput(constant, m_Allocator);
             else
             {
-                // As CreateControllerInput makes it, in the node.
-                m_Input = ControllerInput();
-                if (constant->m_LayerCount > 0)
-                    m_Input.gotoStateInfos = trelim::memory::ConstructArray<GotoStateInfo>(m_Allocator, constant->m_LayerCount, GotoStateInfo());
+                InitializeControllerInput(m_Input, constant, m_Allocator);
                 m_Memory.input = &m_Input;
             }
             m_Memory.memory = CreateControllerMemory(constant, m_Allocator);
@@ -388,7 +385,7 @@ void AnimatorControllerPlayable::SyncControllerConstant()
 void AnimatorControllerPlayable::ClearMemory()
 {
     if (m_Memory.input == &m_Input)
-        trelim::memory::Release(m_Input.gotoStateInfos, m_Allocator);
+        ReleaseControllerInput(m_Input, m_Allocator);
     else if (m_Memory.input != nullptr)
         DestroyControllerInput(m_Memory.input, m_Allocator);
     if (m_Memory.memory != nullptr)

@@ -131,11 +131,23 @@ bool LeavesNameClipsBelow(const ControllerConstant& constant, uint32_t clipCount
     return true;
 }
 
+void InitializeControllerInput(ControllerInput& input, const ControllerConstant* constant, memory::Allocator& allocator)
+{
+    input = ControllerInput();
+    if (constant->m_LayerCount > 0)
+        input.gotoStateInfos = memory::ConstructArray<GotoStateInfo>(allocator, constant->m_LayerCount, GotoStateInfo());
+}
+
+void ReleaseControllerInput(ControllerInput& input, memory::Allocator& allocator)
+{
+    Release(input.gotoStateInfos, allocator);
+}
+
 ControllerInput* CreateControllerInput(const ControllerConstant* constant, memory::Allocator& allocator)
 {
     ControllerInput* input = memory::Construct<ControllerInput>(allocator);
-    if (input != nullptr && constant->m_LayerCount > 0)
-        input->gotoStateInfos = memory::ConstructArray<GotoStateInfo>(allocator, constant->m_LayerCount, GotoStateInfo());
+    if (input != nullptr)
+        InitializeControllerInput(*input, constant, allocator);
     return input;
 }
 
@@ -143,7 +155,7 @@ void DestroyControllerInput(ControllerInput* input, memory::Allocator& allocator
 {
     if (input == nullptr)
         return;
-    Release(input->gotoStateInfos, allocator);
+    ReleaseControllerInput(*input, allocator);
     allocator.Deallocate(input);
 }
 

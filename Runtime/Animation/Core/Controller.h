@@ -156,6 +156,10 @@ bool LeavesNameClipsBelow(const ControllerConstant& constant, uint32_t clipCount
 // The memory, input and workspace come from one constant and serve only it.
 ControllerInput* CreateControllerInput(const ControllerConstant* constant, memory::Allocator& allocator);
 void DestroyControllerInput(ControllerInput* input, memory::Allocator& allocator);
+// An input held in place (inside a record of the caller's): made afresh for `constant`, and its own
+// allocations released, as the two calls above do for one of their own.
+void InitializeControllerInput(ControllerInput& input, const ControllerConstant* constant, memory::Allocator& allocator);
+void ReleaseControllerInput(ControllerInput& input, memory::Allocator& allocator);
 ControllerMemory* CreateControllerMemory(const ControllerConstant* constant, memory::Allocator& allocator);
 void DestroyControllerMemory(ControllerMemory* memory, memory::Allocator& allocator);
 ControllerWorkspace* CreateControllerWorkspace(const ControllerConstant* constant, memory::Allocator& allocator);
