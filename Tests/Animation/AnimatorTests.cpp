@@ -1468,6 +1468,14 @@ std::vector<uint32_t> PassBits(const Animator& animator, const std::vector<GameO
     }
     return bits;
 }
+
+// The records of the second run are, frame by frame, bit for bit those of the first.
+void ExpectFramesAlike(const std::vector<std::vector<uint32_t> > (&runs)[2])
+{
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (size_t f = 0; f < runs[0].size(); ++f)
+        EXPECT_EQ(runs[1][f], runs[0][f]) << "frame " << f + 1;
+}
 } // namespace AnimatorTestsSupport
 
 // A lone layer's kept state is left out only for a controller nothing can read it in, and the
@@ -1573,9 +1581,7 @@ TEST_F(AnimatorTest, ALoneLayersKeptStateIsLeftOutOnlyWhereNothingReadsItAndTheF
             DestroyObjectHighLevel(transforms[0]);
         }
         AnimatorControllerPlayable::SetKeepEveryLayerStateForTests(false);
-        ASSERT_EQ(runs[0].size(), runs[1].size());
-        for (size_t f = 0; f < runs[0].size(); ++f)
-            EXPECT_EQ(runs[1][f], runs[0][f]) << "frame " << f + 1;
+        ExpectFramesAlike(runs);
     }
     CleanupBatchDelete();
 }
@@ -1647,9 +1653,7 @@ TEST_F(AnimatorTest, TheFirstLayersKeptValuesReachItsInputsAsThroughItsStateReco
             DestroyObjectHighLevel(transforms[0]);
         }
         AnimationLayerMixerPlayable::SetReadsKeptValuesThroughStatesForTests(false);
-        ASSERT_EQ(runs[0].size(), runs[1].size());
-        for (size_t f = 0; f < runs[0].size(); ++f)
-            EXPECT_EQ(runs[1][f], runs[0][f]) << "frame " << f + 1;
+        ExpectFramesAlike(runs);
     }
     CleanupBatchDelete();
 }
@@ -2310,9 +2314,7 @@ TEST_F(AnimatorTest, TheControllerWorkspaceInOneBlockPlaysEachFrameAsItsPiecesDo
             trelim::animation::SetControllerWorkspaceInPiecesForTests(false);
             DestroyObjectHighLevel(character.root);
         }
-        ASSERT_EQ(runs[0].size(), runs[1].size());
-        for (size_t f = 0; f < runs[0].size(); ++f)
-            EXPECT_EQ(runs[1][f], runs[0][f]) << "frame " << f + 1;
+        ExpectFramesAlike(runs);
     }
     CleanupBatchDelete();
 }
@@ -2472,9 +2474,7 @@ TEST_F(AnimatorTest, TheControllerInputInTheNodePlaysEachFrameAsAnInputApart)
             AnimatorControllerPlayable::SetControllerInputApartForTests(false);
             DestroyObjectHighLevel(character.root);
         }
-        ASSERT_EQ(runs[0].size(), runs[1].size());
-        for (size_t f = 0; f < runs[0].size(); ++f)
-            EXPECT_EQ(runs[1][f], runs[0][f]) << "frame " << f + 1;
+        ExpectFramesAlike(runs);
     }
     CleanupBatchDelete();
 }
