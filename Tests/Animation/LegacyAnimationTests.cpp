@@ -3,6 +3,8 @@
 // clock the test sets.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "Runtime/Animation/Animation.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/AnimationState.h"
@@ -363,6 +364,11 @@ TEST_F(LegacyAnimationTest, AStoredMuscleClipWhoseRecordsDisagreeLoadsWithoutOne
          [](ClipMuscleConstant& m, AnimationClipBindingConstant&) { m.m_Clip->m_DenseClip.m_CurveCount = 0xFFFFFFFFu; }},
         {"streamed count wrapping the curve total",
          [](ClipMuscleConstant& m, AnimationClipBindingConstant&) { m.m_Clip->m_StreamedClip.curveCount = 0xFFFFFFFEu; }},
+        {"dense samples missing",
+         [](ClipMuscleConstant& m, AnimationClipBindingConstant&) {
+             m.m_Clip->m_DenseClip.m_SampleArray = nullptr;
+             m.m_Clip->m_DenseClip.m_SampleArraySize = 0;
+         }},
         {"muscle index past the curves", [](ClipMuscleConstant& m, AnimationClipBindingConstant&) { m.m_IndexArray[42] = 3; }},
         {"no deltas",
          [](ClipMuscleConstant& m, AnimationClipBindingConstant&) {
@@ -427,6 +433,13 @@ TEST_F(LegacyAnimationTest, AStoredMuscleClipWhoseRecordsDisagreeLoadsWithoutOne
         }
 }
 
+// What the process holds on the heap, large blocks included.
+static size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 // The stored size of a muscle part is the file's word: a read reserves no more than the rest of
 // the stream could fill, whatever size it claims.
 TEST_F(LegacyAnimationTest, AStoredMuscleSizeReservesNoMoreThanTheBytesLeft)
@@ -449,10 +462,10 @@ TEST_F(LegacyAnimationTest, AStoredMuscleSizeReservesNoMoreThanTheBytesLeft)
         memcpy(bytes.data() + at - 4, &claimed, 4);
         AnimationClip* copy = NewClip();
         copy->Reset();
-        const size_t before = GetMemoryManager()->GetTotalAllocatedMemory();
+        const size_t before = HeapInUse();
         TestSupport::ReadObject(TestSupport::kStreamed, bytes, TypeTree(), *copy);
-        const size_t held = GetMemoryManager()->GetTotalAllocatedMemory() - before;
-        EXPECT_LT(held, (size_t)(1u << 20)) << claimed;
+        const int64_t held = (int64_t)HeapInUse() - (int64_t)before;
+        EXPECT_LT(held, (int64_t)(1 << 20)) << claimed;
         EXPECT_EQ(claimed, copy->GetMuscleClipSize());
         ASSERT_NE(nullptr, copy->GetRuntimeAsset()) << "the size is only a hint";
         EXPECT_EQ(3.0f, copy->GetRuntimeAsset()->m_Clip->m_ConstantClip.data[0]);
