@@ -8,7 +8,8 @@
 // records (m_BoolCount/m_BoolValues, m_IntCount/m_IntValues, m_FloatCount/m_FloatValues,
 // m_PositionCount/m_PositionValues, m_QuaternionCount/m_QuaternionValues,
 // m_ScaleCount/m_ScaleValues), and any pose with an indexable m_X of math::trsX. Bindings and maps
-// are built for the clip and the layout together and are trusted to stay inside them.
+// are built for the clip and the layout together and are trusted to stay inside them; an int
+// curve's value is the clip's own word, so the table it indexes is bounded by its count.
 #include <stdint.h>
 #include <string.h>
 
