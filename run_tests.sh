@@ -40,6 +40,11 @@ sanitized_list=(
   AnimationCoreTests
   AnimationTests
   AnimatorControllerFuzzerReplay
+  AvatarReadFuzzerReplay
+  AnimationClipReadFuzzerReplay
+  AnimationConstantReadFuzzerReplay
+  ControllerConstantReadFuzzerReplay
+  StateMachineFuzzerReplay
   DirectorTests
   PersistenceTests
   NetworkingTests
