@@ -16,6 +16,26 @@ namespace
 // Every sound is kept decoded as floats: a stored file may not ask for more than 1 GB of them.
 const size_t kMaxDecodedSamples = size_t(1) << 28;
 
+// A header's length is a claim: room for it is made only as far as the input's bytes could hold
+// (16 frames a byte is more than any of the compressed formats carries in practice), and the samples
+// grow as frames decode beyond that.
+const uint64_t kMostFramesPerByte = 16;
+
+size_t ClaimedRoom(uint64_t claimedFrames, int channels, size_t inputBytes, uint64_t framesPerByte)
+{
+    if (channels <= 0)
+        return 0;
+    const uint64_t frames = std::min(claimedFrames, uint64_t(inputBytes) * framesPerByte);
+    return size_t(std::min(frames, uint64_t(kMaxDecodedSamples) / uint64_t(channels)) * uint64_t(channels));
+}
+
+// Growth by doubling leaves up to half the room unused: a sound kept for its whole life gives it back.
+void GiveBackRoom(DecodedSound& out)
+{
+    if (out.samples.capacity() - out.samples.size() > out.samples.size() / 4)
+        out.samples.shrink_to_fit();
+}
+
 struct MemoryReader
 {
     const unsigned char* bytes;
@@ -68,21 +88,45 @@ FMOD_RESULT DecodeRiff(const unsigned char* bytes, size_t size, DecodedSound& ou
     SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &reader);
     if (file == nullptr)
         return FMOD_ERR_FORMAT;
-    if (info.channels <= 0 || info.samplerate <= 0 || info.frames < 0 || info.frames > sf_count_t(kMaxDecodedSamples) / info.channels)
+    if (info.channels <= 0 || info.channels > 16 || info.samplerate <= 0 || info.frames < 0)
     {
         sf_close(file);
         return FMOD_ERR_FORMAT;
     }
-    out.samples.resize(size_t(info.frames) * size_t(info.channels));
-    const sf_count_t got = sf_readf_float(file, out.samples.data(), info.frames);
+    // Plain PCM holds a frame in so many bytes; other codings (FLAC, ADPCM) are compressed.
+    const int sub = info.format & SF_FORMAT_SUBMASK;
+    const int width = sub == SF_FORMAT_PCM_U8 || sub == SF_FORMAT_PCM_S8 ? 1
+                      : sub == SF_FORMAT_PCM_16                          ? 2
+                      : sub == SF_FORMAT_PCM_24                          ? 3
+                      : sub == SF_FORMAT_PCM_32 || sub == SF_FORMAT_FLOAT ? 4
+                                                                          : 0;
+    const bool flac = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC;
+    const uint64_t framesPerByte = width > 0 && !flac ? 1 : kMostFramesPerByte;
+    const size_t frameBytes = width > 0 && !flac ? size_t(width) * size_t(info.channels) : 1;
+    out.samples.reserve(ClaimedRoom(uint64_t(info.frames), info.channels, size / frameBytes, framesPerByte));
+    const size_t chunk = 4096;
+    const size_t channels = size_t(info.channels);
+    for (;;)
+    {
+        const size_t base = out.samples.size();
+        if (base + chunk * channels > kMaxDecodedSamples)
+            break; // cut there, as a long tracker song is
+        out.samples.resize(base + chunk * channels);
+        const sf_count_t got = sf_readf_float(file, out.samples.data() + base, sf_count_t(chunk));
+        out.samples.resize(base + size_t(got > 0 ? got : 0) * channels);
+        if (got < 0)
+        {
+            sf_close(file);
+            return FMOD_ERR_FORMAT;
+        }
+        if (size_t(got) < chunk)
+            break;
+    }
     sf_close(file);
-    if (got < 0)
-        return FMOD_ERR_FORMAT;
-    out.samples.resize(size_t(got) * size_t(info.channels));
+    GiveBackRoom(out);
     out.channels = info.channels;
     out.frequency = info.samplerate;
     out.type = FMOD_SOUND_TYPE_WAV;
-    const int sub = info.format & SF_FORMAT_SUBMASK;
     out.format = sub == SF_FORMAT_PCM_U8 || sub == SF_FORMAT_PCM_S8 ? FMOD_SOUND_FORMAT_PCM8
                  : sub == SF_FORMAT_PCM_24                          ? FMOD_SOUND_FORMAT_PCM24
                  : sub == SF_FORMAT_PCM_32                          ? FMOD_SOUND_FORMAT_PCM32
@@ -133,10 +177,10 @@ FMOD_RESULT DecodeOgg(const unsigned char* bytes, size_t size, DecodedSound& out
     out.frequency = int(info->rate);
     out.type = FMOD_SOUND_TYPE_OGGVORBIS;
     out.format = FMOD_SOUND_FORMAT_PCM16;
-    // Room for the whole stream once, when its length is known and within the limit.
+    // Room for the whole stream once, when its length is known, as far as the bytes could hold it.
     const ogg_int64_t total = ov_pcm_total(&file, -1);
-    if (total > 0 && uint64_t(total) * uint64_t(channels) <= kMaxDecodedSamples)
-        out.samples.reserve(size_t(total) * size_t(channels));
+    if (total > 0)
+        out.samples.reserve(ClaimedRoom(uint64_t(total), channels, size, kMostFramesPerByte));
     int section = 0;
     for (;;)
     {
@@ -147,6 +191,7 @@ FMOD_RESULT DecodeOgg(const unsigned char* bytes, size_t size, DecodedSound& out
         if (frames <= 0)
         {
             ov_clear(&file);
+            GiveBackRoom(out);
             return frames == 0 ? FMOD_OK : FMOD_ERR_FORMAT;
         }
         // A chained stream's later link may carry another channel layout: pcm then holds that
@@ -176,8 +221,8 @@ FMOD_RESULT DecodeMpeg(const unsigned char* bytes, size_t size, DecodedSound& ou
     FMOD_RESULT result = FMOD_ERR_FORMAT;
     if (mpg123_open_feed(handle) == MPG123_OK && mpg123_feed(handle, bytes, size) == MPG123_OK)
     {
-        // Told the size, the decoder estimates the length from the first frame: room for that once,
-        // where growing by doubling would copy the samples again and again.
+        // Told the size, the decoder estimates the length from the first frame (or a tag's claim):
+        // room for that once, as far as the bytes could hold it.
         mpg123_set_filesize(handle, off_t(size));
         float buffer[4096];
         for (;;)
@@ -192,8 +237,8 @@ FMOD_RESULT DecodeMpeg(const unsigned char* bytes, size_t size, DecodedSound& ou
                 out.frequency = int(rate);
                 out.channels = channels;
                 const off_t length = mpg123_length(handle);
-                if (length > 0 && channels > 0 && uint64_t(length) * uint64_t(channels) <= kMaxDecodedSamples)
-                    out.samples.reserve(size_t(length) * size_t(channels));
+                if (length > 0 && channels > 0)
+                    out.samples.reserve(ClaimedRoom(uint64_t(length), channels, size, kMostFramesPerByte));
             }
             if (done > 0 && out.channels > 0)
             {
@@ -208,8 +253,7 @@ FMOD_RESULT DecodeMpeg(const unsigned char* bytes, size_t size, DecodedSound& ou
                 break;
         }
         // A variable rate's estimate can be far over: give back what the sound does not fill.
-        if (out.samples.capacity() - out.samples.size() > out.samples.size() / 4)
-            out.samples.shrink_to_fit();
+        GiveBackRoom(out);
         if (out.channels > 0 && out.frequency > 0 && !out.samples.empty())
             result = FMOD_OK;
     }
@@ -253,6 +297,7 @@ FMOD_RESULT DecodeTracker(const unsigned char* bytes, size_t size, FMOD_SOUND_TY
         out.samples.insert(out.samples.end(), buffer, buffer + frames * 2);
         total += frames;
     }
+    GiveBackRoom(out);
     out.musicChannels = openmpt_module_get_num_channels(module);
     openmpt_module_destroy(module);
     out.channels = 2;
@@ -376,6 +421,7 @@ public:
     size_t Read(float* out, size_t count) override
     {
         const sf_count_t got = sf_readf_float(m_File, out, sf_count_t(count));
+        failed = failed || got < 0;
         return got > 0 ? size_t(got) : 0;
     }
     bool Seek(size_t frame) override { return sf_seek(m_File, sf_count_t(frame), SEEK_SET) >= 0; }
@@ -429,16 +475,23 @@ public:
     size_t Read(float* out, size_t count) override
     {
         size_t done = 0;
+        // A gap in the pages is stepped over; only so many of them in one read.
+        int holes = 0;
         while (done < count)
         {
             float** pcm = nullptr;
             int section = 0;
             const long got = ov_read_float(&m_File, &pcm, int(std::min<size_t>(count - done, 4096)), &section);
-            if (got == OV_HOLE)
+            if (got == OV_HOLE && ++holes < 256)
                 continue;
+            if (got < 0)
+            {
+                failed = true;
+                break;
+            }
             // A later link of another channel layout ends the stream rather than being misread.
             vorbis_info* link = got > 0 ? ov_info(&m_File, section) : nullptr;
-            if (got <= 0 || link == nullptr || link->channels != channels)
+            if (got == 0 || link == nullptr || link->channels != channels)
                 break;
             for (long f = 0; f < got; ++f)
                 for (int c = 0; c < channels; ++c)
@@ -520,8 +573,13 @@ public:
                 if (!Feed())
                     break;
             }
-            else if (code != MPG123_OK && code != MPG123_NEW_FORMAT)
+            else if (code == MPG123_DONE)
                 break;
+            else if (code != MPG123_OK && code != MPG123_NEW_FORMAT)
+            {
+                failed = true;
+                break;
+            }
         }
         return done;
     }
