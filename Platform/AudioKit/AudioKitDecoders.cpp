@@ -36,6 +36,19 @@ void GiveBackRoom(DecodedSound& out)
         out.samples.shrink_to_fit();
 }
 
+// Runs `close` when the scope ends, by a return or by a container that could not grow.
+template<class F>
+struct Closer
+{
+    F close;
+    ~Closer() { close(); }
+};
+template<class F>
+Closer<F> OnExit(F close)
+{
+    return Closer<F>{close};
+}
+
 struct MemoryReader
 {
     const unsigned char* bytes;
@@ -88,11 +101,9 @@ FMOD_RESULT DecodeRiff(const unsigned char* bytes, size_t size, DecodedSound& ou
     SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &reader);
     if (file == nullptr)
         return FMOD_ERR_FORMAT;
+    const auto closeFile = OnExit([file]() { sf_close(file); });
     if (info.channels <= 0 || info.channels > 16 || info.samplerate <= 0 || info.frames < 0)
-    {
-        sf_close(file);
         return FMOD_ERR_FORMAT;
-    }
     // Plain PCM holds a frame in so many bytes; other codings (FLAC, ADPCM) are compressed.
     const int sub = info.format & SF_FORMAT_SUBMASK;
     const int width = sub == SF_FORMAT_PCM_U8 || sub == SF_FORMAT_PCM_S8 ? 1
@@ -104,25 +115,21 @@ FMOD_RESULT DecodeRiff(const unsigned char* bytes, size_t size, DecodedSound& ou
     const uint64_t framesPerByte = width > 0 && !flac ? 1 : kMostFramesPerByte;
     const size_t frameBytes = width > 0 && !flac ? size_t(width) * size_t(info.channels) : 1;
     out.samples.reserve(ClaimedRoom(uint64_t(info.frames), info.channels, size / frameBytes, framesPerByte));
-    const size_t chunk = 4096;
+    // The first read fills the room made; any more frames come a chunk at a time.
     const size_t channels = size_t(info.channels);
-    for (;;)
+    for (size_t want = std::max<size_t>(out.samples.capacity() / channels, 4096);; want = 4096)
     {
         const size_t base = out.samples.size();
-        if (base + chunk * channels > kMaxDecodedSamples)
+        if (base + want * channels > kMaxDecodedSamples)
             break; // cut there, as a long tracker song is
-        out.samples.resize(base + chunk * channels);
-        const sf_count_t got = sf_readf_float(file, out.samples.data() + base, sf_count_t(chunk));
+        out.samples.resize(base + want * channels);
+        const sf_count_t got = sf_readf_float(file, out.samples.data() + base, sf_count_t(want));
         out.samples.resize(base + size_t(got > 0 ? got : 0) * channels);
         if (got < 0)
-        {
-            sf_close(file);
             return FMOD_ERR_FORMAT;
-        }
-        if (size_t(got) < chunk)
+        if (size_t(got) < want)
             break;
     }
-    sf_close(file);
     GiveBackRoom(out);
     out.channels = info.channels;
     out.frequency = info.samplerate;
@@ -166,12 +173,10 @@ FMOD_RESULT DecodeOgg(const unsigned char* bytes, size_t size, DecodedSound& out
     OggVorbis_File file;
     if (ov_open_callbacks(&reader, &file, nullptr, 0, callbacks) != 0)
         return FMOD_ERR_FORMAT;
+    const auto clearFile = OnExit([&file]() { ov_clear(&file); });
     vorbis_info* info = ov_info(&file, -1);
     if (info == nullptr || info->channels <= 0 || info->rate <= 0)
-    {
-        ov_clear(&file);
         return FMOD_ERR_FORMAT;
-    }
     const int channels = info->channels;
     out.channels = channels;
     out.frequency = int(info->rate);
@@ -190,7 +195,6 @@ FMOD_RESULT DecodeOgg(const unsigned char* bytes, size_t size, DecodedSound& out
             continue;
         if (frames <= 0)
         {
-            ov_clear(&file);
             GiveBackRoom(out);
             return frames == 0 ? FMOD_OK : FMOD_ERR_FORMAT;
         }
@@ -199,10 +203,7 @@ FMOD_RESULT DecodeOgg(const unsigned char* bytes, size_t size, DecodedSound& out
         vorbis_info* link = ov_info(&file, section);
         const size_t base = out.samples.size();
         if (link == nullptr || link->channels != channels || base + size_t(frames) * size_t(channels) > kMaxDecodedSamples)
-        {
-            ov_clear(&file);
             return FMOD_ERR_FORMAT;
-        }
         out.samples.resize(base + size_t(frames) * size_t(channels));
         float* to = out.samples.data() + base;
         for (long f = 0; f < frames; ++f)
@@ -217,6 +218,7 @@ FMOD_RESULT DecodeMpeg(const unsigned char* bytes, size_t size, DecodedSound& ou
     mpg123_handle* handle = mpg123_new(nullptr, &error);
     if (handle == nullptr)
         return FMOD_ERR_FORMAT;
+    const auto deleteHandle = OnExit([handle]() { mpg123_delete(handle); });
     mpg123_param(handle, MPG123_FLAGS, MPG123_FORCE_FLOAT | MPG123_QUIET, 0.0);
     FMOD_RESULT result = FMOD_ERR_FORMAT;
     if (mpg123_open_feed(handle) == MPG123_OK && mpg123_feed(handle, bytes, size) == MPG123_OK)
@@ -257,7 +259,6 @@ FMOD_RESULT DecodeMpeg(const unsigned char* bytes, size_t size, DecodedSound& ou
         if (out.channels > 0 && out.frequency > 0 && !out.samples.empty())
             result = FMOD_OK;
     }
-    mpg123_delete(handle);
     out.type = FMOD_SOUND_TYPE_MPEG;
     out.format = FMOD_SOUND_FORMAT_PCM16;
     return result;
@@ -285,6 +286,7 @@ FMOD_RESULT DecodeTracker(const unsigned char* bytes, size_t size, FMOD_SOUND_TY
         openmpt_module_create_from_memory2(bytes, size, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (module == nullptr)
         return FMOD_ERR_FORMAT;
+    const auto destroyModule = OnExit([module]() { openmpt_module_destroy(module); });
     // A song longer than ten minutes is cut there: the kit keeps every sound decoded.
     const size_t maxFrames = size_t(kTrackerRenderRate) * 600;
     float buffer[2 * 1024];
@@ -299,7 +301,6 @@ FMOD_RESULT DecodeTracker(const unsigned char* bytes, size_t size, FMOD_SOUND_TY
     }
     GiveBackRoom(out);
     out.musicChannels = openmpt_module_get_num_channels(module);
-    openmpt_module_destroy(module);
     out.channels = 2;
     out.frequency = kTrackerRenderRate;
     out.type = type;

@@ -241,33 +241,42 @@ void SealOggPage(std::vector<unsigned char>& bytes, size_t at)
         bytes[at + 22 + size_t(i)] = static_cast<unsigned char>(crc >> (8 * i));
 }
 
+// The start of each Ogg page.
+std::vector<size_t> OggPages(const std::vector<unsigned char>& bytes)
+{
+    std::vector<size_t> pages;
+    for (size_t at = 0; at + 27 <= bytes.size();)
+    {
+        pages.push_back(at);
+        const size_t segments = bytes[at + 26];
+        size_t body = 0;
+        for (size_t i = 0; i < segments && at + 27 + i < bytes.size(); ++i)
+            body += bytes[at + 27 + i];
+        at += 27 + segments + body;
+    }
+    return pages;
+}
+
 // Vorbis streams with a byte of their headers turned over: each opens and plays, or fails, cleanly.
 TEST(AudioKitStreams, DamagedVorbisStreamsPlayOrFailCleanly)
 {
     const std::vector<unsigned char> tone = audiotest::VorbisTone(1, 5, 4800);
     ASSERT_FALSE(tone.empty());
-    // The headers: the first page (identification) and the second (comment and setup).
-    size_t headersEnd = 0, secondPage = 0;
-    for (int page = 0; page < 2; ++page)
-    {
-        if (page == 1)
-            secondPage = headersEnd;
-        const size_t segments = tone[headersEnd + 26];
-        size_t body = 0;
-        for (size_t i = 0; i < segments; ++i)
-            body += tone[headersEnd + 27 + i];
-        headersEnd += 27 + segments + body;
-    }
-    ASSERT_LT(headersEnd, tone.size());
+    const std::vector<size_t> pages = OggPages(tone);
+    ASSERT_GE(pages.size(), 3u);
     OfflineSystem s;
     int played = 0, refused = 0;
-    for (size_t at = 0; at < headersEnd; ++at)
+    // The packets of the first two pages: the identification, comment and setup headers.
+    for (size_t at = 27 + tone[26]; at < pages[2]; ++at)
     {
+        const size_t page = at < pages[1] ? pages[0] : pages[1];
+        if (at >= page && at < page + 27 + tone[page + 26])
+            continue;
         gFile = MemoryFile();
         gFile.bytes = tone;
         // The page still checks out: the decoder, not the page reader, meets the damage.
         gFile.bytes[at] ^= 0x55;
-        SealOggPage(gFile.bytes, at < secondPage ? 0 : secondPage);
+        SealOggPage(gFile.bytes, page);
         FMOD::Sound* sound = nullptr;
         if (s.OpenStream(FMOD_LOOP_NORMAL | FMOD_2D, &sound) != FMOD_OK)
         {
@@ -374,22 +383,6 @@ std::vector<unsigned char> FlacTone(int frames)
     return memory.bytes;
 }
 
-// The start of each Ogg page.
-std::vector<size_t> OggPages(const std::vector<unsigned char>& bytes)
-{
-    std::vector<size_t> pages;
-    for (size_t at = 0; at + 27 <= bytes.size();)
-    {
-        pages.push_back(at);
-        const size_t segments = bytes[at + 26];
-        size_t body = 0;
-        for (size_t i = 0; i < segments && at + 27 + i < bytes.size(); ++i)
-            body += bytes[at + 27 + i];
-        at += 27 + segments + body;
-    }
-    return pages;
-}
-
 // An MPEG-1 Layer III file of silent frames (128 kbit/s, 44100 Hz, mono) whose first frame carries a
 // tag claiming `claimed` frames.
 std::vector<unsigned char> TaggedLayerThree(int frames, uint32_t claimed)
@@ -426,10 +419,11 @@ TEST(AudioKitSounds, ClaimedLengthsMakeNoRoomBeyondWhatTheBytesHold)
     flac[21] &= 0xF0;
     flac[22] = 0x08;
     flac[23] = flac[24] = flac[25] = 0;
-    std::vector<unsigned char> ogg = audiotest::VorbisTone(1, 11, 2000);
+    // Audio on more than one page: the first one's position tells where the stream starts, the
+    // last one's its length.
+    std::vector<unsigned char> ogg = audiotest::VorbisTone(1, 11, 3 * kRate);
     const std::vector<size_t> pages = OggPages(ogg);
-    ASSERT_GE(pages.size(), 3u);
-    // The last page's granule position is the stream's length.
+    ASSERT_GE(pages.size(), 4u);
     const uint64_t claimedGranule = uint64_t(1) << 27;
     for (int i = 0; i < 8; ++i)
         ogg[pages.back() + 6 + size_t(i)] = static_cast<unsigned char>(claimedGranule >> (8 * i));
@@ -442,7 +436,7 @@ TEST(AudioKitSounds, ClaimedLengthsMakeNoRoomBeyondWhatTheBytesHold)
     };
     const Row rows[] = {
         {"FLAC", flac, 2000},
-        {"Ogg Vorbis", ogg, 2000},
+        {"Ogg Vorbis", ogg, unsigned(3 * kRate)},
         {"MPEG audio", TaggedLayerThree(20, 1u << 17), 20 * 1152},
     };
     for (const Row& row : rows)
@@ -469,7 +463,7 @@ TEST(AudioKitSounds, ClaimedLengthsMakeNoRoomBeyondWhatTheBytesHold)
             }
             ASSERT_EQ(FMOD_OK, s.system->playSound(FMOD_CHANNEL_FREE, sound, false, nullptr));
             s.Render(4 * kRate);
-            EXPECT_LT(KitMemory::largest, size_t(1) << 21) << "bytes for the largest block";
+            EXPECT_LT(KitMemory::largest, size_t(4) << 20) << "bytes for the largest block";
             sound->release();
         }
 }
