@@ -62,6 +62,7 @@ sanitized_list=(
   NeonKernelTests
   ScriptBindingsTests
   AudioKitTests
+  AudioKitSoundFuzzerReplay
   AudioTests
   TextRenderingTests
   UITests
