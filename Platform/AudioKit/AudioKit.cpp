@@ -1109,9 +1109,10 @@ FMOD_RESULT FMOD::System::Impl::StartOutput()
     if (activeOutput == FMOD_OUTPUTTYPE_NOSOUND)
     {
         // Real time without a device: one buffer per buffer period on a thread of our own.
+        // Its block is made here, where a refused one is the caller's error.
+        KitVector<float> block(size_t(bufferLength) * 2);
         silentRunning = true;
-        silentThread = std::thread([this]() {
-            KitVector<float> block(size_t(bufferLength) * 2);
+        silentThread = std::thread([this, block = std::move(block)]() mutable {
             const auto period = std::chrono::duration<double>(double(bufferLength) / double(rate));
             auto next = std::chrono::steady_clock::now();
             while (silentRunning.load())
@@ -1363,15 +1364,9 @@ const int kMaxSubSounds = 1024;
 
 FMOD::Sound* NewSoundOf(FMOD::System* system, FMOD_MODE mode, void* userdata)
 {
-    FMOD::Sound* s = New<FMOD::Sound>();
+    FMOD::Sound* s = NewHandle<FMOD::Sound>();
     if (s == nullptr)
         return nullptr;
-    s->m_Impl = New<FMOD::Sound::Impl>();
-    if (s->m_Impl == nullptr)
-    {
-        Delete(s);
-        return nullptr;
-    }
     s->m_Impl->system = system;
     s->m_Impl->mode = mode;
     s->m_Impl->userdata = userdata;
@@ -1527,10 +1522,9 @@ FMOD_RESULT FMOD_System_Create(FMOD::System** system)
 {
     if (system == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    FMOD::System* s = New<FMOD::System>();
+    FMOD::System* s = NewHandle<FMOD::System>();
     if (s == nullptr)
         return FMOD_ERR_MEMORY;
-    s->m_Impl = New<FMOD::System::Impl>();
     s->m_Impl->self = s;
     *system = s;
     return FMOD_OK;
@@ -1542,8 +1536,9 @@ FMOD_RESULT FMOD::System::release()
     Impl* impl = m_Impl;
     if (impl->sdlInitedByUs)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    for (FMOD::Sound* s : KitVector<FMOD::Sound*>(impl->sounds))
-        s->release();
+    // Each release takes its sound off the list (no copy of it to make).
+    while (!impl->sounds.empty())
+        impl->sounds.back()->release();
     Delete(impl);
     Delete(this);
     return FMOD_OK;
@@ -1754,20 +1749,27 @@ FMOD_RESULT FMOD::System::init(int maxchannels, FMOD_INITFLAGS, void*)
         if (impl.activeOutput == FMOD_OUTPUTTYPE_SDL && SDL_WasInit(SDL_INIT_AUDIO) == 0)
             return FMOD_ERR_OUTPUT_INIT;
         impl.maxChannels = maxchannels;
-        for (int i = 0; i < maxchannels; ++i)
-        {
-            FMOD::Channel* c = New<FMOD::Channel>();
-            c->m_Impl = New<FMOD::Channel::Impl>();
-            c->m_Impl->system = this;
-            c->m_Impl->index = i;
-            impl.channels.push_back(c);
-        }
-        impl.master = nullptr;
-        createChannelGroup("FMOD master group", &impl.master);
-        impl.master->m_Impl->isMaster = true;
-        impl.clock = 0;
+        // What was made before a refused block goes as a close lets it go.
         impl.initialized = true;
-        const FMOD_RESULT result = impl.StartOutput();
+        FMOD_RESULT result = Guarded([&]() -> FMOD_RESULT {
+            impl.channels.reserve(size_t(maxchannels));
+            for (int i = 0; i < maxchannels; ++i)
+            {
+                FMOD::Channel* c = NewHandle<FMOD::Channel>();
+                if (c == nullptr)
+                    return FMOD_ERR_MEMORY;
+                c->m_Impl->system = this;
+                c->m_Impl->index = i;
+                impl.channels.push_back(c);
+            }
+            impl.master = nullptr;
+            const FMOD_RESULT made = createChannelGroup("FMOD master group", &impl.master);
+            if (made != FMOD_OK)
+                return made;
+            impl.master->m_Impl->isMaster = true;
+            impl.clock = 0;
+            return impl.StartOutput();
+        });
         if (result != FMOD_OK)
         {
             close();
@@ -1798,8 +1800,9 @@ FMOD_RESULT FMOD::System::close()
     impl.reverbs.clear();
     impl.hasLastReverb = false;
     impl.reverb.Clear();
-    for (FMOD::DSP* d : KitVector<FMOD::DSP*>(impl.dsps))
-        d->release();
+    // Each release takes its unit off the list (no copy of it to make).
+    while (!impl.dsps.empty())
+        impl.dsps.back()->release();
     impl.dsps.clear();
     for (FMOD::ChannelGroup* g : impl.groups)
     {
@@ -2032,8 +2035,10 @@ FMOD_RESULT FMOD::System::createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp
     return Guarded([&]() -> FMOD_RESULT {
         if (description == nullptr || dsp == nullptr)
             return FMOD_ERR_INVALID_PARAM;
-        FMOD::DSP* d = New<FMOD::DSP>();
-        d->m_Impl = New<FMOD::DSP::Impl>();
+        m_Impl->dsps.reserve(m_Impl->dsps.size() + 1);
+        FMOD::DSP* d = NewHandle<FMOD::DSP>();
+        if (d == nullptr)
+            return FMOD_ERR_MEMORY;
         d->m_Impl->system = this;
         d->m_Impl->description = *description;
         d->m_Impl->state.instance = d;
@@ -2129,8 +2134,10 @@ FMOD_RESULT FMOD::System::createReverb(Reverb** reverb)
         Guard guard(m_Impl->lock);
         if (!m_Impl->initialized)
             return FMOD_ERR_UNINITIALIZED;
-        FMOD::Reverb* r = New<FMOD::Reverb>();
-        r->m_Impl = New<FMOD::Reverb::Impl>();
+        m_Impl->reverbs.reserve(m_Impl->reverbs.size() + 1);
+        FMOD::Reverb* r = NewHandle<FMOD::Reverb>();
+        if (r == nullptr)
+            return FMOD_ERR_MEMORY;
         r->m_Impl->system = this;
         m_Impl->reverb.Prepare(m_Impl->rate);
         // Until the caller sets a character, the reverb is silent.
@@ -2147,8 +2154,12 @@ FMOD_RESULT FMOD::System::createChannelGroup(const char* name, ChannelGroup** ch
         if (channelgroup == nullptr)
             return FMOD_ERR_INVALID_PARAM;
         Guard guard(m_Impl->lock);
-        FMOD::ChannelGroup* g = New<FMOD::ChannelGroup>();
-        g->m_Impl = New<FMOD::ChannelGroup::Impl>();
+        m_Impl->groups.reserve(m_Impl->groups.size() + 1);
+        if (m_Impl->master != nullptr)
+            m_Impl->master->m_Impl->children.reserve(m_Impl->master->m_Impl->children.size() + 1);
+        FMOD::ChannelGroup* g = NewHandle<FMOD::ChannelGroup>();
+        if (g == nullptr)
+            return FMOD_ERR_MEMORY;
         g->m_Impl->system = this;
         std::snprintf(g->m_Impl->name, sizeof(g->m_Impl->name), "%s", name != nullptr ? name : "");
         FMOD_DSP_DESCRIPTION head = {};

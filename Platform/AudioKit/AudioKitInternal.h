@@ -81,6 +81,22 @@ void Delete(T* object)
     Free(object, FMOD_MEMORY_NORMAL);
 }
 
+// A handle and its record, both or neither.
+template<class Handle>
+Handle* NewHandle()
+{
+    Handle* handle = New<Handle>();
+    if (handle == nullptr)
+        return nullptr;
+    handle->m_Impl = New<typename Handle::Impl>();
+    if (handle->m_Impl == nullptr)
+    {
+        Delete(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
 // Decoded sound: interleaved float frames.
 struct DecodedSound
 {

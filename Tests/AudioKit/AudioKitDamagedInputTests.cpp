@@ -495,34 +495,49 @@ TEST(AudioKitSounds, RefusedMemoryFailsTheOpenWithTheMemoryError)
         EXPECT_EQ(FMOD_OPENSTATE_ERROR, WaitOpen(sound));
         sound->release();
     }
-    // Every block refused from the n-th on, for each n up to one that lets the sound open and play.
+    // Every block refused from the n-th on, for each n up to one that lets a system start, a group
+    // with a unit, and a sound open and play: each step answers the memory error or succeeds.
     const std::vector<unsigned char> small = SineWav(440.0, 0.5, 4800);
     info.length = unsigned(small.size());
     bool played = false;
-    for (size_t allowed = 0; allowed < 200 && !played; ++allowed)
+    for (size_t allowed = 0; allowed < 400 && !played; ++allowed)
     {
         SCOPED_TRACE(allowed);
         KitMemory::Scope memory(size_t(-1), allowed);
-        FMOD::Sound* sound = nullptr;
-        const FMOD_RESULT opened =
-            s.system->createSound(reinterpret_cast<const char*>(small.data()), FMOD_OPENMEMORY | FMOD_2D, &info, &sound);
-        if (opened != FMOD_OK)
+        FMOD::System* system = nullptr;
+        FMOD_RESULT result = FMOD_System_Create(&system);
+        if (result == FMOD_OK)
         {
-            EXPECT_EQ(FMOD_ERR_MEMORY, opened);
-            continue;
+            system->setOutput(FMOD_OUTPUTTYPE_NOSOUND_NRT);
+            result = system->init(8, 0, nullptr);
         }
-        const FMOD_RESULT started = s.system->playSound(FMOD_CHANNEL_FREE, sound, false, nullptr);
-        if (started == FMOD_OK)
+        FMOD::ChannelGroup* group = nullptr;
+        if (result == FMOD_OK)
+            result = system->createChannelGroup("effects", &group);
+        FMOD::DSP* unit = nullptr;
+        if (result == FMOD_OK)
+            result = system->createDSPByType(FMOD_DSP_TYPE_LOWPASS, &unit);
+        if (result == FMOD_OK)
+            result = group->addDSP(unit, nullptr);
+        FMOD::Sound* sound = nullptr;
+        if (result == FMOD_OK)
+            result = system->createSound(reinterpret_cast<const char*>(small.data()), FMOD_OPENMEMORY | FMOD_2D, &info, &sound);
+        FMOD::Channel* channel = nullptr;
+        if (result == FMOD_OK)
+            result = system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel);
+        if (result == FMOD_OK)
+            result = channel->setChannelGroup(group);
+        if (result == FMOD_OK)
         {
             std::vector<float> out(2048 * 2);
-            played = s.system->renderOffline(out.data(), 2048) == FMOD_OK && std::fabs(out[2 * 100]) > 0.0f;
+            played = system->renderOffline(out.data(), 2048) == FMOD_OK && std::fabs(out[2 * 1000]) > 0.0f;
         }
         else
         {
-            EXPECT_EQ(FMOD_ERR_MEMORY, started);
+            EXPECT_EQ(FMOD_ERR_MEMORY, result);
         }
-        s.system->update();
-        sound->release();
+        if (system != nullptr)
+            system->release();
     }
     EXPECT_TRUE(played);
 }
