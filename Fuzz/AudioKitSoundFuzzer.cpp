@@ -18,13 +18,11 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <sndfile.h>
-
-#include <cmath>
 #include <string>
 #include <vector>
 
 #include "Platform/AudioKit/AudioKit.h"
+#include "Support/EncodedTestSignals.h"
 
 namespace
 {
@@ -102,62 +100,10 @@ void PlayWhole(FMOD::System* system, FMOD::Sound* sound, FMOD::Channel* channel,
 // ---------------------------------------------------------------------------------------------------
 // Seeds.
 
-// libsndfile writing into memory.
-struct SeedBytes
-{
-    std::vector<unsigned char> bytes;
-    sf_count_t position = 0;
-    static sf_count_t Length(void* user) { return sf_count_t(static_cast<SeedBytes*>(user)->bytes.size()); }
-    static sf_count_t Seek(sf_count_t offset, int whence, void* user)
-    {
-        SeedBytes& m = *static_cast<SeedBytes*>(user);
-        m.position = (whence == SEEK_CUR ? m.position : whence == SEEK_END ? sf_count_t(m.bytes.size()) : 0) + offset;
-        return m.position;
-    }
-    static sf_count_t Read(void* out, sf_count_t count, void* user)
-    {
-        SeedBytes& m = *static_cast<SeedBytes*>(user);
-        sf_count_t n = sf_count_t(m.bytes.size()) - m.position;
-        n = n < count ? n : count;
-        if (n <= 0)
-            return 0;
-        memcpy(out, m.bytes.data() + m.position, size_t(n));
-        m.position += n;
-        return n;
-    }
-    static sf_count_t Write(const void* in, sf_count_t count, void* user)
-    {
-        SeedBytes& m = *static_cast<SeedBytes*>(user);
-        if (size_t(m.position + count) > m.bytes.size())
-            m.bytes.resize(size_t(m.position + count));
-        memcpy(m.bytes.data() + m.position, in, size_t(count));
-        m.position += count;
-        return count;
-    }
-    static sf_count_t Tell(void* user) { return static_cast<SeedBytes*>(user)->position; }
-};
-
-// A fifth of a second of a 440 Hz tone (a 660 Hz one on a second channel) in `format`.
+// A fifth of a second of a tone in `format`.
 std::vector<unsigned char> ToneFile(int format, int channels, int rate)
 {
-    SeedBytes memory;
-    SF_VIRTUAL_IO io = {&SeedBytes::Length, &SeedBytes::Seek, &SeedBytes::Read, &SeedBytes::Write, &SeedBytes::Tell};
-    SF_INFO info = {};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
-    if (file == nullptr)
-        return {};
-    const int frames = rate / 5;
-    std::vector<float> tone(size_t(frames) * size_t(channels));
-    for (int i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c)
-            tone[size_t(i) * size_t(channels) + size_t(c)] =
-                0.5f * std::sin(2.0f * 3.14159265f * (c == 0 ? 440.0f : 660.0f) * float(i) / float(rate));
-    sf_writef_float(file, tone.data(), frames);
-    sf_close(file);
-    return memory.bytes;
+    return audiotest::SndfileTone(format, channels, rate, rate / 5);
 }
 
 // A four-channel tracker module: one sample of a square wave, one pattern of four notes on two

@@ -2,8 +2,6 @@
 // a header claims, failed allocations and device requests longer than a block.
 #include <gtest/gtest.h>
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -14,11 +12,13 @@
 #include "Platform/AudioKit/AudioKit.h"
 #include "Platform/AudioKit/AudioKitInternal.h"
 #include "Support/AudioTestSignals.h"
+#include "Support/EncodedTestSignals.h"
 #include "Support/VorbisTestSignals.h"
 
 // Its own namespace: the suite's files are built as one unit.
 namespace kitinput
 {
+using audiotest::SilentLayerTwo;
 using audiotest::SineWav;
 using audiotest::ToneAmplitude;
 
@@ -74,8 +74,8 @@ struct OfflineSystem
         EXPECT_EQ(FMOD_OK, system->init(8, 0, nullptr));
     }
     ~OfflineSystem() { system->release(); }
-    // `gFile` as a stream read through the file callbacks.
-    FMOD_RESULT OpenStream(FMOD_MODE mode, FMOD::Sound** sound)
+    // `gFile` through the file callbacks.
+    static FMOD_CREATESOUNDEXINFO FileInfo()
     {
         FMOD_CREATESOUNDEXINFO info = {};
         info.cbsize = sizeof(info);
@@ -83,6 +83,12 @@ struct OfflineSystem
         info.userclose = &FileClose;
         info.userread = &FileRead;
         info.userseek = &FileSeek;
+        return info;
+    }
+    // `gFile` as a stream.
+    FMOD_RESULT OpenStream(FMOD_MODE mode, FMOD::Sound** sound)
+    {
+        FMOD_CREATESOUNDEXINFO info = FileInfo();
         info.decodebuffersize = 1024;
         return system->createSound("memory", mode | FMOD_CREATESTREAM, &info, sound);
     }
@@ -103,19 +109,6 @@ FMOD_OPENSTATE WaitOpen(FMOD::Sound* sound)
         usleep(500);
     }
     return state;
-}
-
-// MPEG-1 Layer II frames at 48000 Hz, 64 kbit/s, mono, every allocation 0: 1152 silent samples each.
-std::vector<unsigned char> SilentLayerTwo(int frames)
-{
-    std::vector<unsigned char> bytes;
-    for (int i = 0; i < frames; ++i)
-    {
-        const unsigned char header[4] = {0xFF, 0xFD, 0x44, 0xC0};
-        bytes.insert(bytes.end(), header, header + 4);
-        bytes.resize(bytes.size() + 188, 0);
-    }
-    return bytes;
 }
 
 // A stream opened in the background plays in the format its file has, as one opened at once does.
@@ -331,58 +324,6 @@ struct KitMemory
 };
 size_t KitMemory::largest, KitMemory::refuseFrom, KitMemory::blocks, KitMemory::allowedBlocks;
 
-// libsndfile writing into memory.
-struct SndMemory
-{
-    std::vector<unsigned char> bytes;
-    sf_count_t position = 0;
-    static sf_count_t Length(void* user) { return sf_count_t(static_cast<SndMemory*>(user)->bytes.size()); }
-    static sf_count_t Seek(sf_count_t offset, int whence, void* user)
-    {
-        SndMemory& m = *static_cast<SndMemory*>(user);
-        m.position = (whence == SEEK_CUR ? m.position : whence == SEEK_END ? sf_count_t(m.bytes.size()) : 0) + offset;
-        return m.position;
-    }
-    static sf_count_t Read(void* out, sf_count_t count, void* user)
-    {
-        SndMemory& m = *static_cast<SndMemory*>(user);
-        const sf_count_t n = std::max<sf_count_t>(0, std::min<sf_count_t>(count, sf_count_t(m.bytes.size()) - m.position));
-        std::memcpy(out, m.bytes.data() + m.position, size_t(n));
-        m.position += n;
-        return n;
-    }
-    static sf_count_t Write(const void* in, sf_count_t count, void* user)
-    {
-        SndMemory& m = *static_cast<SndMemory*>(user);
-        if (size_t(m.position + count) > m.bytes.size())
-            m.bytes.resize(size_t(m.position + count));
-        std::memcpy(m.bytes.data() + m.position, in, size_t(count));
-        m.position += count;
-        return count;
-    }
-    static sf_count_t Tell(void* user) { return static_cast<SndMemory*>(user)->position; }
-};
-
-// `frames` of a 440 Hz tone as a mono 16-bit FLAC file.
-std::vector<unsigned char> FlacTone(int frames)
-{
-    SndMemory memory;
-    SF_VIRTUAL_IO io = {&SndMemory::Length, &SndMemory::Seek, &SndMemory::Read, &SndMemory::Write, &SndMemory::Tell};
-    SF_INFO info = {};
-    info.samplerate = kRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open_virtual(&io, SFM_WRITE, &info, &memory);
-    if (file == nullptr)
-        return {};
-    std::vector<float> tone(static_cast<size_t>(frames));
-    for (int i = 0; i < frames; ++i)
-        tone[size_t(i)] = 0.5f * std::sin(2.0f * 3.14159265f * 440.0f * float(i) / float(kRate));
-    sf_writef_float(file, tone.data(), frames);
-    sf_close(file);
-    return memory.bytes;
-}
-
 // An MPEG-1 Layer III file of silent frames (128 kbit/s, 44100 Hz, mono) whose first frame carries a
 // tag claiming `claimed` frames.
 std::vector<unsigned char> TaggedLayerThree(int frames, uint32_t claimed)
@@ -412,7 +353,7 @@ std::vector<unsigned char> TaggedLayerThree(int frames, uint32_t claimed)
 // asks for no more room than its bytes could fill, and it plays what it holds.
 TEST(AudioKitSounds, ClaimedLengthsMakeNoRoomBeyondWhatTheBytesHold)
 {
-    std::vector<unsigned char> flac = FlacTone(2000);
+    std::vector<unsigned char> flac = audiotest::SndfileTone(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, kRate, 2000);
     ASSERT_GT(flac.size(), 26u);
     ASSERT_EQ(0, std::memcmp(flac.data(), "fLaC", 4));
     // The stream information's total: the low 4 bits of byte 21 and bytes 22 to 25.
@@ -485,12 +426,7 @@ TEST(AudioKitSounds, RefusedMemoryFailsTheOpenWithTheMemoryError)
         EXPECT_EQ(nullptr, sound);
         gFile = MemoryFile();
         gFile.bytes = wav;
-        FMOD_CREATESOUNDEXINFO file = {};
-        file.cbsize = sizeof(file);
-        file.useropen = &FileOpen;
-        file.userclose = &FileClose;
-        file.userread = &FileRead;
-        file.userseek = &FileSeek;
+        FMOD_CREATESOUNDEXINFO file = OfflineSystem::FileInfo();
         ASSERT_EQ(FMOD_OK, s.system->createSound("memory", FMOD_NONBLOCKING | FMOD_2D, &file, &sound));
         EXPECT_EQ(FMOD_OPENSTATE_ERROR, WaitOpen(sound));
         sound->release();
