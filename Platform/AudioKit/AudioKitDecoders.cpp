@@ -115,20 +115,26 @@ FMOD_RESULT DecodeRiff(const unsigned char* bytes, size_t size, DecodedSound& ou
     const uint64_t framesPerByte = width > 0 && !flac ? 1 : kMostFramesPerByte;
     const size_t frameBytes = width > 0 && !flac ? size_t(width) * size_t(info.channels) : 1;
     out.samples.reserve(ClaimedRoom(uint64_t(info.frames), info.channels, size / frameBytes, framesPerByte));
-    // The first read fills the room made; any more frames come a chunk at a time.
+    // The first read fills the room made, in place; frames past it (a header that claimed fewer) are
+    // appended a chunk at a time, the samples growing only when there are more.
     const size_t channels = size_t(info.channels);
-    for (size_t want = std::max<size_t>(out.samples.capacity() / channels, 4096);; want = 4096)
+    const size_t room = out.samples.capacity() / channels;
+    out.samples.resize(room * channels);
+    const sf_count_t first = room > 0 ? sf_readf_float(file, out.samples.data(), sf_count_t(room)) : 0;
+    out.samples.resize(size_t(first > 0 ? first : 0) * channels);
+    if (first < 0)
+        return FMOD_ERR_FORMAT;
+    float chunk[4096];
+    const size_t chunkFrames = sizeof(chunk) / sizeof(float) / channels;
+    for (bool more = size_t(first) == room; more;)
     {
-        const size_t base = out.samples.size();
-        if (base + want * channels > kMaxDecodedSamples)
-            break; // cut there, as a long tracker song is
-        out.samples.resize(base + want * channels);
-        const sf_count_t got = sf_readf_float(file, out.samples.data() + base, sf_count_t(want));
-        out.samples.resize(base + size_t(got > 0 ? got : 0) * channels);
+        const sf_count_t got = sf_readf_float(file, chunk, sf_count_t(chunkFrames));
         if (got < 0)
             return FMOD_ERR_FORMAT;
-        if (size_t(got) < want)
-            break;
+        if (out.samples.size() + size_t(got) * channels > kMaxDecodedSamples)
+            break; // cut there, as a long tracker song is
+        out.samples.insert(out.samples.end(), chunk, chunk + size_t(got) * channels);
+        more = size_t(got) == chunkFrames;
     }
     GiveBackRoom(out);
     out.channels = info.channels;
