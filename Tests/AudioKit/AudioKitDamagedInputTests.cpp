@@ -250,8 +250,9 @@ std::vector<size_t> OggPages(const std::vector<unsigned char>& bytes)
     return pages;
 }
 
-// Vorbis streams with a byte of their headers turned over: each opens and plays, or fails, cleanly.
-TEST(AudioKitStreams, DamagedVorbisStreamsPlayOrFailCleanly)
+// Vorbis files with a byte of their headers turned over: each opens and plays, or fails, cleanly, as a
+// stream and as a sample.
+TEST(AudioKitStreams, DamagedVorbisFilesPlayOrFailCleanly)
 {
     const std::vector<unsigned char> tone = audiotest::VorbisTone(1, 5, 4800);
     ASSERT_FALSE(tone.empty());
@@ -270,30 +271,37 @@ TEST(AudioKitStreams, DamagedVorbisStreamsPlayOrFailCleanly)
         // The page still checks out: the decoder, not the page reader, meets the damage.
         gFile.bytes[at] ^= 0x55;
         SealOggPage(gFile.bytes, page);
-        FMOD::Sound* sound = nullptr;
-        if (s.OpenStream(FMOD_LOOP_NORMAL | FMOD_2D, &sound) != FMOD_OK)
+        // As a stream (read as it plays) and as a sample (decoded whole at open).
+        for (bool stream : {true, false})
         {
-            ++refused;
-            continue;
+            FMOD::Sound* sound = nullptr;
+            FMOD_CREATESOUNDEXINFO info = {};
+            info.cbsize = sizeof(info);
+            info.length = unsigned(gFile.bytes.size());
+            const FMOD_RESULT opened = stream ? s.OpenStream(FMOD_LOOP_NORMAL | FMOD_2D, &sound)
+                                              : s.system->createSound(reinterpret_cast<const char*>(gFile.bytes.data()),
+                                                                      FMOD_OPENMEMORY | FMOD_LOOP_NORMAL | FMOD_2D, &info, &sound);
+            FMOD::Channel* channel = nullptr;
+            if (opened != FMOD_OK || s.system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel) != FMOD_OK)
+                ++refused;
+            else
+            {
+                ++played;
+                s.Render(6000);
+                channel->setPosition(2400, FMOD_TIMEUNIT_PCM);
+                const std::vector<float> out = s.Render(2048);
+                for (float v : out)
+                    ASSERT_TRUE(std::isfinite(v)) << "byte " << at;
+            }
+            s.system->update();
+            if (sound != nullptr)
+                sound->release();
         }
-        FMOD::Channel* channel = nullptr;
-        if (s.system->playSound(FMOD_CHANNEL_FREE, sound, false, &channel) == FMOD_OK)
-        {
-            ++played;
-            s.Render(6000);
-            channel->setPosition(2400, FMOD_TIMEUNIT_PCM);
-            const std::vector<float> out = s.Render(2048);
-            for (float v : out)
-                ASSERT_TRUE(std::isfinite(v)) << "byte " << at;
-        }
-        else
-            ++refused;
-        s.system->update();
-        sound->release();
     }
     EXPECT_GT(played, 0);
     EXPECT_GT(refused, 0);
 }
+
 // The kit's memory callbacks over malloc, recording the largest block asked for; blocks from
 // `refuseFrom` bytes on, and every block after `allowedBlocks` of them, are refused.
 struct KitMemory
