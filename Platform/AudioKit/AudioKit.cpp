@@ -1732,51 +1732,49 @@ FMOD_RESULT FMOD::System::setCallback(FMOD_SYSTEM_CALLBACK callback)
 
 FMOD_RESULT FMOD::System::init(int maxchannels, FMOD_INITFLAGS, void*)
 {
-    return Guarded([&]() -> FMOD_RESULT {
-        Impl& impl = *m_Impl;
-        Guard guard(impl.lock);
-        if (impl.initialized)
-            return FMOD_ERR_INITIALIZED;
-        if (maxchannels <= 0 || maxchannels > 4095)
-            return FMOD_ERR_INVALID_PARAM;
-        impl.activeOutput = impl.output;
-        if (impl.activeOutput == FMOD_OUTPUTTYPE_AUTODETECT)
+    Impl& impl = *m_Impl;
+    Guard guard(impl.lock);
+    if (impl.initialized)
+        return FMOD_ERR_INITIALIZED;
+    if (maxchannels <= 0 || maxchannels > 4095)
+        return FMOD_ERR_INVALID_PARAM;
+    impl.activeOutput = impl.output;
+    if (impl.activeOutput == FMOD_OUTPUTTYPE_AUTODETECT)
+    {
+        int drivers = 0;
+        getNumDrivers(&drivers);
+        impl.activeOutput = drivers > 0 ? FMOD_OUTPUTTYPE_SDL : FMOD_OUTPUTTYPE_NOSOUND;
+    }
+    if (impl.activeOutput == FMOD_OUTPUTTYPE_SDL && SDL_WasInit(SDL_INIT_AUDIO) == 0)
+        return FMOD_ERR_OUTPUT_INIT;
+    impl.maxChannels = maxchannels;
+    // What was made before a refused block goes as a close lets it go.
+    impl.initialized = true;
+    const FMOD_RESULT result = Guarded([&]() -> FMOD_RESULT {
+        impl.channels.reserve(size_t(maxchannels));
+        for (int i = 0; i < maxchannels; ++i)
         {
-            int drivers = 0;
-            getNumDrivers(&drivers);
-            impl.activeOutput = drivers > 0 ? FMOD_OUTPUTTYPE_SDL : FMOD_OUTPUTTYPE_NOSOUND;
+            FMOD::Channel* c = NewHandle<FMOD::Channel>();
+            if (c == nullptr)
+                return FMOD_ERR_MEMORY;
+            c->m_Impl->system = this;
+            c->m_Impl->index = i;
+            impl.channels.push_back(c);
         }
-        if (impl.activeOutput == FMOD_OUTPUTTYPE_SDL && SDL_WasInit(SDL_INIT_AUDIO) == 0)
-            return FMOD_ERR_OUTPUT_INIT;
-        impl.maxChannels = maxchannels;
-        // What was made before a refused block goes as a close lets it go.
-        impl.initialized = true;
-        FMOD_RESULT result = Guarded([&]() -> FMOD_RESULT {
-            impl.channels.reserve(size_t(maxchannels));
-            for (int i = 0; i < maxchannels; ++i)
-            {
-                FMOD::Channel* c = NewHandle<FMOD::Channel>();
-                if (c == nullptr)
-                    return FMOD_ERR_MEMORY;
-                c->m_Impl->system = this;
-                c->m_Impl->index = i;
-                impl.channels.push_back(c);
-            }
-            impl.master = nullptr;
-            const FMOD_RESULT made = createChannelGroup("FMOD master group", &impl.master);
-            if (made != FMOD_OK)
-                return made;
-            impl.master->m_Impl->isMaster = true;
-            impl.clock = 0;
-            return impl.StartOutput();
-        });
-        if (result != FMOD_OK)
-        {
-            close();
-            return result;
-        }
-        return FMOD_OK;
+        impl.master = nullptr;
+        const FMOD_RESULT made = createChannelGroup("FMOD master group", &impl.master);
+        if (made != FMOD_OK)
+            return made;
+        impl.master->m_Impl->isMaster = true;
+        impl.clock = 0;
+        return impl.StartOutput();
     });
+    if (result != FMOD_OK)
+    {
+        close();
+        return result;
+    }
+    return FMOD_OK;
 }
 
 FMOD_RESULT FMOD::System::close()
