@@ -67,6 +67,7 @@ sanitized_list=(
   NeonKernelTests
   ScriptBindingsTests
   AudioKitTests
+  AudioKitSoundFuzzerReplay
   AudioTests
   TextRenderingTests
   UITests
