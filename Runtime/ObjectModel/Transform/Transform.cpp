@@ -1129,17 +1129,26 @@ void Transform::BroadcastMessageAny(const MessageIdentifier& message, MessageDat
         SendMessageAny(message, data);
         return;
     }
-    // Receivers may change the tree: collect the subtree first, then deliver.
+    // Receivers may change the tree, or destroy any part of it at once: collect the subtree with
+    // each transform's instance ID first, then deliver only to the transforms still alive.
     TransformHierarchy& h = *m_Hierarchy;
     uint32_t n = h.deepChildCount[m_Index];
     ReceiverBuffer buffer(n);
     ChangeReceiver* targets = buffer.data();
     uint32_t count = 0;
     for (int32_t node = m_Index; targets != nullptr && count < n && node != -1; node = h.nextIndex[node])
-        targets[count++].transform = h.transform[node];
+    {
+        targets[count].transform = h.transform[node];
+        targets[count++].mask = h.transform[node]->GetInstanceID();
+    }
     for (uint32_t i = 0; i < count; ++i)
+    {
+        const int id = targets[i].mask;
+        if (id != 0 && Object::IDToPointer(id) != targets[i].transform)
+            continue;
         if (GameObject* go = targets[i].transform->GetGameObjectPtr())
             go->SendMessageAny(message, data);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
