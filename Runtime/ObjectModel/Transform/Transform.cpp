@@ -727,8 +727,16 @@ bool Transform::SetParent(Transform* newParent, SetParentOption option)
     if (m_Hierarchy == nullptr || (newParent != nullptr && newParent->m_Hierarchy == nullptr))
         return false;
 
+    // Scripts hear the messages below and may destroy any of the three at once.
+    const int selfID = GetInstanceID();
+    const int oldParentID = oldParent != nullptr ? oldParent->GetInstanceID() : 0;
+    const int newParentID = newParent != nullptr ? newParent->GetInstanceID() : 0;
+    auto alive = [](int id, Transform* t) { return t != nullptr && (id == 0 || Object::IDToPointer(id) == t); };
+
     MessageData empty;
     BroadcastMessageAny(kBeforeTransformParentChanged, empty);
+    if (!alive(selfID, this) || (newParent != nullptr && !alive(newParentID, newParent)) || m_Father != oldParent)
+        return false;
 
     const bool keepWorld = (option & kWorldPositionStays) != 0;
     Vector3f worldPosition;
@@ -763,13 +771,7 @@ bool Transform::SetParent(Transform* newParent, SetParentOption option)
     if (keepWorld && rect != nullptr)
         rect->SetWorldSpace(rectPosition, rectArea, true);
 
-    SendTransformParentingMessages(kParentingChangeMask);
-    Deprecated_SetTransformHasChanged(GetTransformAccess(), true);
-    if (oldParent != nullptr)
-        oldParent->SendMessage(kTransformChildrenChanged);
-    if (newParent != nullptr)
-        newParent->SendMessage(kTransformChildrenChanged);
-
+    // The scene's root list is right before scripts hear of the move (and may destroy this).
     if (gSceneFunctions != nullptr)
     {
         if (oldParent == nullptr)
@@ -786,6 +788,14 @@ bool Transform::SetParent(Transform* newParent, SetParentOption option)
                 gSceneFunctions->addRootToScene(*scene, *this);
         }
     }
+
+    SendTransformParentingMessages(kParentingChangeMask);
+    if (alive(selfID, this))
+        Deprecated_SetTransformHasChanged(GetTransformAccess(), true);
+    if (alive(oldParentID, oldParent))
+        oldParent->SendMessage(kTransformChildrenChanged);
+    if (alive(newParentID, newParent))
+        newParent->SendMessage(kTransformChildrenChanged);
     return true;
 }
 
