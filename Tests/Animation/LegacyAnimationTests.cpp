@@ -24,6 +24,7 @@
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
 #include "Runtime/Animation/Core/MuscleClip.h"
+#include "Runtime/Animation/Core/MuscleTable.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
@@ -341,6 +342,79 @@ TEST_F(LegacyAnimationTest, AStoredMuscleClipIsReadAsTheCoresConstant)
         // Written again, the clip stores the same muscle part.
         dynamic_array<uint8_t> again = TestSupport::WriteObject(*copy, swap);
         EXPECT_EQ(std::string((const char*)again.data(), again.size()), std::string((const char*)bytes.data(), bytes.size())) << how;
+    }
+}
+
+// A clip is human motion when it drives one of the animator's muscles past the motion and root
+// transforms, by a named float curve or, with a muscle clip, by a stored binding's muscle index.
+TEST_F(LegacyAnimationTest, AClipIsHumanMotionWhenItDrivesAMusclePastTheRootTransforms)
+{
+    const struct
+    {
+        const char* what;
+        int classID;
+        const char* attribute;
+        bool human;
+    } curves[] = {
+        {"no curve", 0, nullptr, false},
+        {"the root's position", 95, trelim::animation::GetMuscleCurveName(7), false},
+        {"the root's last component", 95, trelim::animation::GetMuscleCurveName(13), false},
+        {"the first goal's position", 95, trelim::animation::GetMuscleCurveName(14), true},
+        {"a body muscle", 95, trelim::animation::GetMuscleCurveName(60), true},
+        {"a muscle name on another class", 23, trelim::animation::GetMuscleCurveName(60), false},
+        {"an animator parameter", 95, "Speed", false},
+    };
+    for (const auto& c : curves)
+    {
+        AnimationClip* clip = NewClip();
+        clip->Reset();
+        if (c.attribute != nullptr)
+        {
+            FloatCurve curve;
+            curve.classID = c.classID;
+            curve.attribute = c.attribute;
+            curve.curve.AddKey(KeyframeTpl<float>(0.0f, 1.0f));
+            clip->GetFloatCurves().push_back(curve);
+        }
+        clip->AwakeFromLoad(0);
+        EXPECT_EQ(c.human, clip->IsHumanMotion()) << c.what;
+    }
+
+    trelim::memory::ChainedAllocator allocator(4096);
+    trelim::animation::Clip* muscleCurves = AnimationTest::MakeClip(allocator, {}, 0, 2, 1, 1.0f, 0.0f, {0.25f, 0.75f}, {3.0f});
+    trelim::animation::ClipMuscleConstant* muscle = trelim::animation::CreateClipMuscleConstant(muscleCurves, allocator);
+    trelim::animation::InitClipMuscleDeltaValues(*muscle);
+    TypeTree tree;
+    AnimationClip* probe = NewClip();
+    GenerateTypeTree(*probe, tree);
+    const struct
+    {
+        const char* what;
+        uint16_t classID;
+        uint32_t attribute;
+        bool human;
+    } bindings[] = {
+        {"a root curve's index", 95, 13, false},
+        {"a goal's index", 95, 14, true},
+        {"a muscle's index", 95, 154, true},
+        {"another class's attribute", 4, 60, false},
+    };
+    for (const auto& b : bindings)
+    {
+        AnimationClip* source = NewClip();
+        source->Reset();
+        StoredGenericBinding binding;
+        binding.classID = b.classID;
+        binding.attribute = b.attribute;
+        source->GetBindingConstant().genericBindings.push_back(binding);
+        EXPECT_FALSE(source->IsHumanMotion()) << b.what << ": a binding without a muscle clip";
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        ASSERT_NO_FATAL_FAILURE(StoreWithMuscle(*source, *muscle, false, bytes));
+        AnimationClip* copy = NewClip();
+        copy->Reset();
+        TestSupport::ReadObject(TestSupport::kSafe, bytes, tree, *copy);
+        ASSERT_NE(0u, copy->GetMuscleClipSize()) << b.what;
+        EXPECT_EQ(b.human, copy->IsHumanMotion()) << b.what;
     }
 }
 
