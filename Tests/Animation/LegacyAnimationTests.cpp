@@ -572,6 +572,41 @@ TEST_F(LegacyAnimationTest, AQueuedClipStartsWhenThePlayingOneEndsAndRemovingThe
     EXPECT_EQ(nullptr, animation.GetState("Second"));
 }
 
+// Stopping drops the queued clones that never started with their entries, by every name or by
+// the parent's, whether or not the component updates in between.
+TEST_F(LegacyAnimationTest, StoppingDestroysTheQueuedClonesThatNeverStarted)
+{
+    AnimationClip* first = MakeClip("First", 0.0f, 1.0f, 0.5f, kWrapLoop);
+    AnimationClip* second = MakeClip("Second", 10.0f, 11.0f, 0.5f, kWrapOnce);
+    Animation& animation = MakeAnimated({first, second});
+    double now = 0.0;
+    for (const bool byName : {false, true})
+        for (const bool frames : {false, true})
+        {
+            for (int round = 0; round < 100; ++round)
+            {
+                animation.Play("First", Animation::kStopSameLayer);
+                ASSERT_NE(nullptr, animation.QueueCrossFade("Second", 0.0f, 0, 0));
+                if (byName)
+                    animation.Stop("Second");
+                else
+                    animation.Stop();
+                if (frames)
+                    Frame(now += 0.1);
+            }
+            EXPECT_EQ(2u, animation.GetStateCount()) << (byName ? "by name" : "all") << (frames ? ", with frames" : "");
+        }
+    // A clone that started and was stopped goes at the next update, as before.
+    animation.Play("First", Animation::kStopSameLayer);
+    animation.QueueCrossFade("Second", 0.0f, 0, 0);
+    animation.Play("First", Animation::kStopSameLayer);
+    animation.QueueCrossFade("First", 0.0f, 1, 0);
+    Frame(now += 0.1);
+    animation.Stop();
+    Frame(now += 0.1);
+    EXPECT_EQ(2u, animation.GetStateCount());
+}
+
 // A frame range cuts a new clip from the source's curves, keys moved to start at 0; a loop frame
 // repeats the first key one frame after the range. The source itself keeps its curves.
 TEST_F(LegacyAnimationTest, AddingAFrameRangeCutsANewClipAndTheSameNameReplacesIt)
@@ -1650,6 +1685,72 @@ TEST_F(GenericCurveTest, AClipEditedFromInsideTheBlendingPassIsNotReadAfterIt)
     editing.writes.clear();
     Frame(0.75);
     EXPECT_TRUE(editing.writes.empty());
+}
+
+// A binding the sampling passes write through may run scripts that destroy a bound object or stop
+// the component: immediate destruction is refused there with the engine's message (the pass still
+// holds the targets), the object lives on to be destroyed later, and the passes finish cleanly.
+class DestroyingBinding : public RecordingBinding
+{
+public:
+    void SetFloatValue(const BoundCurve& bound, float value) const override
+    {
+        RecordingBinding::SetFloatValue(bound, value);
+        if (victim != nullptr)
+        {
+            Object* doomed = victim;
+            victim = nullptr;
+            refusedInside = GetDisableImmediateDestruction();
+            DestroyObjectHighLevel(doomed);
+            if (stop != nullptr)
+                stop->Stop();
+        }
+    }
+    mutable Object* victim = nullptr;
+    mutable Animation* stop = nullptr;
+    mutable bool refusedInside = false;
+};
+
+TEST_F(GenericCurveTest, ScriptsWokenBySamplingCannotDestroyWhatThePassHolds)
+{
+    DestroyingBinding destroying;
+    GetIAnimation()->RegisterIAnimationBinding(Animation::GetClassIDStatic(), 20, &destroying);
+    AnimationClip* clip = MakeClip("Sway", 0.0f, 1.0f, 1.0f, kWrapLoop, "Arm");
+    clip->GetFloatCurves().push_back(Ramp("", 111, "probe.3", 0.0f, 2.0f));
+    clip->ClipWasModified();
+    AnimationClip* other = MakeClip("Other", 5.0f, 6.0f, 1.0f, kWrapOnce, "Arm");
+    Animation& animation = MakeAnimated({clip, other});
+    GameObject& arm = Child(animation, "Arm");
+    const int armID = arm.GetInstanceID();
+    double now = 0.0;
+    const struct
+    {
+        const char* what;
+        void (*sample)(Animation&, AnimationClip&, double&);
+    } passes[] = {
+        {"the component's update", [](Animation&, AnimationClip&, double& t) { Frame(t += 0.1); }},
+        {"the component's own sampling", [](Animation& a, AnimationClip&, double&) { a.Sample(); }},
+        {"a clip sampled on the hierarchy", [](Animation& a, AnimationClip& c, double&) { SampleAnimation(*a.GetGameObject(), c, 0.5f, kWrapLoop); }},
+    };
+    for (const auto& pass : passes)
+    {
+        LogCapture log;
+        animation.Play("Sway", Animation::kStopAll);
+        animation.QueueCrossFade("Other", 0.0f, 0, 0);
+        Frame(now += 0.1);
+        destroying.victim = &arm;
+        destroying.stop = &animation;
+        destroying.refusedInside = false;
+        pass.sample(animation, *clip, now);
+        EXPECT_EQ(nullptr, destroying.victim) << pass.what << ": the binding was written";
+        EXPECT_TRUE(destroying.refusedInside) << pass.what;
+        EXPECT_FALSE(GetDisableImmediateDestruction()) << pass.what << ": the refusal ends with the pass";
+        EXPECT_EQ(1u, log.Count("Destroying GameObjects immediately is not permitted")) << pass.what;
+        EXPECT_NE(nullptr, Object::IDToPointer(armID)) << pass.what;
+        EXPECT_EQ(2u, animation.GetStateCount()) << pass.what << ": the queued clone went with the stop";
+        destroying.victim = nullptr;
+        destroying.stop = nullptr;
+    }
 }
 
 // Sampling a clip on a hierarchy poses it once at the wrapped time, by path; a rotation that comes
