@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingServices.h"
 
 namespace
 {
@@ -113,7 +114,11 @@ bool StateMachineBehaviourPlayer::FireBehaviour(uint32_t stateKey, int32_t layer
             continue;
         ScriptingInvocation invocation(behaviour->GetInstance(), method);
         invocation.objectInstanceIDContextForException = behaviour->GetInstanceID();
-        for (int a = 0; a < count && a < arguments.GetCount(); ++a)
+        // The animator comes first; its wrapper is made for the first behaviour that takes it, since
+        // no script may have asked for it yet. Made afresh for each: a script may destroy it.
+        if (count > 0)
+            invocation.arguments.AddObject(m_Animator != nullptr ? Scripting::ScriptingWrapperFor(m_Animator) : nullptr);
+        for (int a = 0; a + 1 < count && a < arguments.GetCount(); ++a)
         {
             switch (arguments.GetTypeAt(a))
             {
@@ -139,7 +144,6 @@ bool StateMachineBehaviourPlayer::FireStateBehaviour(const AnimatorStateInfo& in
 {
     AnimatorStateInfo copy = info;
     ScriptingArguments arguments;
-    arguments.AddObject(m_Animator != nullptr ? m_Animator->GetCachedScriptingObject() : nullptr);
     arguments.AddStruct(&copy);
     arguments.AddInt(layer);
     return FireBehaviour((uint32_t)info.fullPathHash, layer, arguments, message, true);
@@ -148,7 +152,6 @@ bool StateMachineBehaviourPlayer::FireStateBehaviour(const AnimatorStateInfo& in
 bool StateMachineBehaviourPlayer::FireStateMachineBehaviour(int pathHash, int layer, uint32_t message)
 {
     ScriptingArguments arguments;
-    arguments.AddObject(m_Animator != nullptr ? m_Animator->GetCachedScriptingObject() : nullptr);
     arguments.AddInt(pathHash);
     return FireBehaviour((uint32_t)pathHash, layer, arguments, message, false);
 }

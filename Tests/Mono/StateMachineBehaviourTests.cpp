@@ -330,7 +330,7 @@ TEST_F(StateMachineBehaviourTest, AnOnStateMoveBehaviourTakesTheRootMotion)
         float xPerFrame;
         const char* log;
     };
-    const Case cases[] = {{"MoveTaker", 0.0f, "move;move;move;"}, {"MisdeclaredMoveTaker", 0.3f, ""}};
+    const Case cases[] = {{"MoveTaker", 0.0f, "move Root;move Root;move Root;"}, {"MisdeclaredMoveTaker", 0.3f, ""}};
     // The same whether or not the stage may leave its preparation to the forward pass: a graph with
     // a behaviour is never taken, so the director's pass prepares it either way.
     const uint32_t leaveFrom = DirectorManager::s_LeavePreparationFromJobs;

@@ -51,12 +51,13 @@ namespace Game.Behaviours
         }
     }
 
-    // Takes the state's root motion: the Animator leaves the character where this leaves it.
+    // Takes the state's root motion: the Animator leaves the character where this leaves it. It
+    // logs the Animator it is given, which no script has fetched before.
     public class MoveTaker : StateMachineBehaviour
     {
         void OnStateMove(Animator animator, AnimatorStateInfo info, int layer)
         {
-            BehaviourLog.log.Append("move;");
+            BehaviourLog.log.Append("move " + (animator != null ? animator.name : "without an animator") + ";");
         }
     }
 
