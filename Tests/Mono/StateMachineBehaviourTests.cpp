@@ -79,6 +79,10 @@ protected:
     {
         RegisterAnimatorClasses();
         ASSERT_EQ(MonoManager::kReloadOK, MonoTest::StartScriptWorld());
+        // The suite's runtime may have started before the animator classes were registered: their
+        // wrappers' classes are looked up again, as a start after them finds them.
+        if (GetMonoManager().ClassIDToScriptingClass(Animator::GetClassIDStatic()) == nullptr)
+            GetMonoManager().RebuildClassIDToScriptingClass();
         ExportDirectorPlayerBindingsImpl();
         ExportPlayableStructsBindingsImpl();
         CreateDirectorManager();
