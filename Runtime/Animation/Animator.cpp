@@ -34,6 +34,16 @@ using namespace OstraEngine::Animation;
 
 IMPLEMENT_OBJECT_SERIALIZE(Animator)
 
+namespace
+{
+// The Animators that have played a user graph's node: few, and walked only when a node is freed.
+std::vector<Animator*>& UserGraphPlayers()
+{
+    static std::vector<Animator*> players;
+    return players;
+}
+} // namespace
+
 // ---- data sets ---------------------------------------------------------------------------------
 
 void Animator::AvatarDataSet::Reset(trelim::memory::Allocator& allocator, trelim::memory::Allocator& memory)
@@ -138,6 +148,11 @@ Animator::~Animator()
     }
     else
         ClearContainedRenderers();
+    if (m_ListedAsUserGraphPlayer)
+    {
+        std::vector<Animator*>& listed = UserGraphPlayers();
+        listed.erase(std::find(listed.begin(), listed.end(), this));
+    }
     m_AnimationClipCache.clear();
     ForgetControllerPlayableCache();
     m_PendingEvents.clear();
@@ -825,6 +840,26 @@ void Animator::SetPlayable(AnimationPlayable* playable)
             OSTRA_DELETE(own, kMemDirector);
     }
     m_BoundPlayable = playable;
+    if (playable != nullptr && playable != m_ControllerPlayable)
+        ListAsUserGraphPlayer();
+}
+
+void Animator::ListAsUserGraphPlayer()
+{
+    if (m_ListedAsUserGraphPlayer)
+        return;
+    UserGraphPlayers().push_back(this);
+    m_ListedAsUserGraphPlayer = true;
+}
+
+void Animator::ForgetFreedAnimationNode(AnimationPlayable& node)
+{
+    for (Animator* animator : UserGraphPlayers())
+        if (animator->m_BoundPlayable == &node && &node != animator->m_ControllerPlayable)
+        {
+            animator->m_BoundPlayable = nullptr;
+            animator->ForgetControllerPlayableCache();
+        }
 }
 
 // Told while the director frees nodes (a stage's start, or everything at the end, when the rest of
@@ -1116,6 +1151,7 @@ void Animator::CleanupClass()
     for (int slot = 22; slot <= 28; ++slot)
         RegisterValidateMethodCallback(slot, nullptr, nullptr);
     ReleasePassLists();
+    std::vector<Animator*>().swap(UserGraphPlayers());
 }
 
 void Animator::ClearBindingsOnDomainReload()
