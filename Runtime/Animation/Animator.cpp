@@ -610,6 +610,9 @@ void Animator::ClearObject()
     // Nothing made from the avatar records' blocks is left.
     m_RecordAllocator.Reset();
     ClearPlayableMemory();
+    // Recorded frames are copies of this binding's memory records: the next binding (another
+    // controller, more layers, another avatar) lays its records out anew and cannot play them.
+    m_Recorder.Clear();
     ClearStateMachineBehaviours();
     if (GetGameObjectPtr() == nullptr || !IsActive() || !GetEnabled())
         Stop();
