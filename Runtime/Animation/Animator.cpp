@@ -470,7 +470,10 @@ void Animator::CreatePlayableMemory()
             input->speed = m_Speed;
         m_BoundPlayable = m_ControllerPlayable;
         CreateStateMachineBehaviours();
-        if (IsActive() && GetEnabled() && !PlaysControllerPlayable())
+        // A clock made for a controller without behaviours prepares on worker threads: one with
+        // behaviours runs scripts there, so it is played again and prepared on the main thread.
+        if (IsActive() && GetEnabled() &&
+            (!PlaysControllerPlayable() || GetController()->GetFrameData().multithreadable != m_ControllerPlayable->IsMultithreadable()))
             DirectorPlayer::Play(m_ControllerPlayable, nullptr);
         SetLayerParametersMask();
     }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/RefuseImmediateDestruction.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Mono/DavaVurudirov.h"
@@ -134,7 +135,12 @@ bool StateMachineBehaviourPlayer::FireBehaviour(uint32_t stateKey, int32_t layer
             invocation.arguments.AddStruct(&handle);
         }
         MonoException* exception = nullptr;
-        invocation.Invoke(&exception);
+        {
+            // Called inside the controller node's update (the director's preparation for the state
+            // machines' messages): what it walks is destroyed later, not under it.
+            RefuseImmediateDestruction refuse;
+            invocation.Invoke(&exception);
+        }
         invoked = invoked || exception == nullptr;
     }
     return invoked;
