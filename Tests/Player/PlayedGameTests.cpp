@@ -765,6 +765,54 @@ TEST(PlayedGame, ALegacyAnimationPosesItsObjectAsTheStoredClipSays)
     EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
 }
 
+// Scripts called from inside the animation passes pull the animated objects from under them, every
+// frame, on the direct device and on the render thread: a controller's state behaviour and its clip's
+// event rebind the Animator, deactivate it, destroy it (at once refused with the engine's message,
+// later done) and the flag it animates, and take its controller or avatar away; a script's graph loses
+// the clip inside it; a legacy clip's script tries to destroy the renderer the clip colours from
+// inside the sampling, which the script runs as well. The behaviours are given their Animator from the
+// first message on. 300 frames, nothing left over. One case per rendering mode.
+static void PlayAnimatorScriptsGame(const char* threaded)
+{
+    const PlayedGame run = PlayGameRendering("AnimatorScriptsGame", threaded, "--quit-after-frames 300 ");
+    const std::string mode = std::string("threaded=") + threaded;
+    EXPECT_EQ(0, run.exitCode) << mode << "\n" << run.output;
+    EXPECT_EQ(threaded[0] == '1' ? 1u : 0u, Count(run.output, "GfxDevice: creating device client; threaded=1\n"))
+        << mode << "\n" << run.output;
+    const struct
+    {
+        const char* text;
+        size_t count;
+    } lines[] = {
+        {"Chaos: started with 5 poles, the flag clip DemoFlagRaised\n", 1},
+        {"Chaos: the first state message has an Animator True, of ", 1},
+        {"Chaos: after 290 frames, poles 5, state messages True, events True, animators given back True, flags lost 1\n", 1},
+        {"Chaos: graphs 29, inner clips destroyed 29, the graph's Animator plays True\n", 1},
+        {"Chaos: swing applied True, swing events True\n", 1},
+        {"Exception", 0},
+        {"host: calling Quit", 1},
+    };
+    for (const auto& line : lines)
+        EXPECT_EQ(line.count, Count(run.output, line.text)) << mode << ": " << line.text << "\n" << run.output;
+    // Refused inside the state behaviour, the clip event and the legacy sampling, every few frames.
+    EXPECT_LE(10u, Count(run.output, "Destroying components immediately is not permitted")) << mode << "\n" << run.output;
+    EXPECT_LE(5u, Count(run.output, "Destroying GameObjects immediately is not permitted")) << mode << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << mode << "\n" << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("bytes left in")) << mode << "\n" << run.output;
+}
+
+TEST(PlayedGame, ScriptsInsideTheAnimationPassesPlayThreeHundredFramesOnTheDirectDevice)
+{
+    OSTRA_SKIP_WHEN_EMULATION_OUTLASTS_THE_LIMIT("300 frames at 10 to 17 s a frame (about 1 s natively)");
+    PlayAnimatorScriptsGame("0");
+}
+
+TEST(PlayedGame, ScriptsInsideTheAnimationPassesPlayThreeHundredFramesOnTheRenderThread)
+{
+    OSTRA_SKIP_WHEN_EMULATION_OUTLASTS_THE_LIMIT("300 frames at 10 to 17 s a frame (about 1 s natively)");
+    PlayAnimatorScriptsGame("1");
+}
+
 // A script's "OnGUI" draws a button with its own grey style at the centre of the screen; with the
 // remote's touch pad in cursor mode, the OK key held over it is mouse button 0: the TV queues a
 // mouse down and a mouse up at the pointer, the GUI dispatches both, and the button reports one
