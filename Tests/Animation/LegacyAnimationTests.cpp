@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -1641,27 +1642,29 @@ TEST_F(ClipEditingTest, MixingTransformsLimitAStateToTheirTransformsOrSubtrees)
     EXPECT_NEAR(2.0f, leg.GetLocalPosition().x, 1e-5f);
 }
 
-// A binding the blending pass writes through may run code that edits a playing clip: the pass
-// writes nothing more from the old curves.
-class EditingBinding : public RecordingBinding
+// A binding the blending pass writes through that runs code of the test's once, at its next write,
+// as a script a write wakes would.
+class ActingBinding : public RecordingBinding
 {
 public:
     void SetFloatValue(const BoundCurve& bound, float value) const override
     {
         RecordingBinding::SetFloatValue(bound, value);
-        if (edit != nullptr)
+        if (act)
         {
-            AnimationClip* clip = edit;
-            edit = nullptr;
-            clip->ClearCurves();
+            const std::function<void()> now = std::move(act);
+            act = nullptr;
+            now();
         }
     }
-    mutable AnimationClip* edit = nullptr;
+    mutable std::function<void()> act;
 };
+
+// That code may edit a playing clip: the pass writes nothing more from the old curves.
 
 TEST_F(GenericCurveTest, AClipEditedFromInsideTheBlendingPassIsNotReadAfterIt)
 {
-    EditingBinding editing;
+    ActingBinding editing;
     GetIAnimation()->RegisterIAnimationBinding(Animation::GetClassIDStatic(), 20, &editing);
     AnimationClip* clip = MakeClip("Glow", 0.0f, 1.0f, 1.0f, kWrapClampForever);
     clip->GetFloatCurves().push_back(Ramp("", 111, "probe.7", 0.0f, 2.0f));
@@ -1678,7 +1681,7 @@ TEST_F(GenericCurveTest, AClipEditedFromInsideTheBlendingPassIsNotReadAfterIt)
     Frame(0.25);
     ASSERT_NE(nullptr, editing.Last(&animation, 1000));
     editing.writes.clear();
-    editing.edit = clip;
+    editing.act = [clip] { clip->ClearCurves(); };
     Frame(0.5);
     ASSERT_NE(nullptr, editing.Last(&animation, 7));
     EXPECT_EQ(nullptr, editing.Last(&animation, 1000)) << "the reference curve went with the clip's curves";
@@ -1687,33 +1690,12 @@ TEST_F(GenericCurveTest, AClipEditedFromInsideTheBlendingPassIsNotReadAfterIt)
     EXPECT_TRUE(editing.writes.empty());
 }
 
-// A binding the sampling passes write through may run scripts that destroy a bound object or stop
-// the component: immediate destruction is refused there with the engine's message (the pass still
-// holds the targets), the object lives on to be destroyed later, and the passes finish cleanly.
-class DestroyingBinding : public RecordingBinding
-{
-public:
-    void SetFloatValue(const BoundCurve& bound, float value) const override
-    {
-        RecordingBinding::SetFloatValue(bound, value);
-        if (victim != nullptr)
-        {
-            Object* doomed = victim;
-            victim = nullptr;
-            refusedInside = GetDisableImmediateDestruction();
-            DestroyObjectHighLevel(doomed);
-            if (stop != nullptr)
-                stop->Stop();
-        }
-    }
-    mutable Object* victim = nullptr;
-    mutable Animation* stop = nullptr;
-    mutable bool refusedInside = false;
-};
-
+// Code a sampling pass's write runs (a script it wakes) may destroy a bound object or stop the
+// component: immediate destruction is refused there with the engine's message (the pass still holds
+// the targets), the object lives on to be destroyed later, and the passes finish cleanly.
 TEST_F(GenericCurveTest, ScriptsWokenBySamplingCannotDestroyWhatThePassHolds)
 {
-    DestroyingBinding destroying;
+    ActingBinding destroying;
     GetIAnimation()->RegisterIAnimationBinding(Animation::GetClassIDStatic(), 20, &destroying);
     AnimationClip* clip = MakeClip("Sway", 0.0f, 1.0f, 1.0f, kWrapLoop, "Arm");
     clip->GetFloatCurves().push_back(Ramp("", 111, "probe.3", 0.0f, 2.0f));
@@ -1738,18 +1720,21 @@ TEST_F(GenericCurveTest, ScriptsWokenBySamplingCannotDestroyWhatThePassHolds)
         animation.Play("Sway", Animation::kStopAll);
         animation.QueueCrossFade("Other", 0.0f, 0, 0);
         Frame(now += 0.1);
-        destroying.victim = &arm;
-        destroying.stop = &animation;
-        destroying.refusedInside = false;
+        bool acted = false, refusedInside = false;
+        destroying.act = [&] {
+            acted = true;
+            refusedInside = GetDisableImmediateDestruction();
+            DestroyObjectHighLevel(&arm);
+            animation.Stop();
+        };
         pass.sample(animation, *clip, now);
-        EXPECT_EQ(nullptr, destroying.victim) << pass.what << ": the binding was written";
-        EXPECT_TRUE(destroying.refusedInside) << pass.what;
+        EXPECT_TRUE(acted) << pass.what << ": the binding was written";
+        EXPECT_TRUE(refusedInside) << pass.what;
         EXPECT_FALSE(GetDisableImmediateDestruction()) << pass.what << ": the refusal ends with the pass";
         EXPECT_EQ(1u, log.Count("Destroying GameObjects immediately is not permitted")) << pass.what;
         EXPECT_NE(nullptr, Object::IDToPointer(armID)) << pass.what;
         EXPECT_EQ(2u, animation.GetStateCount()) << pass.what << ": the queued clone went with the stop";
-        destroying.victim = nullptr;
-        destroying.stop = nullptr;
+        destroying.act = nullptr;
     }
 }
 
