@@ -37,11 +37,8 @@ IMPLEMENT_OBJECT_SERIALIZE(Animator)
 namespace
 {
 // The Animators that have played a user graph's node: few, and walked only when a node is freed.
-std::vector<Animator*>& UserGraphPlayers()
-{
-    static std::vector<Animator*> players;
-    return players;
-}
+// Made with the first and given back by the class's clean-up (nodes freed after it find none).
+std::vector<Animator*>* gUserGraphPlayers = nullptr;
 } // namespace
 
 // ---- data sets ---------------------------------------------------------------------------------
@@ -148,10 +145,11 @@ Animator::~Animator()
     }
     else
         ClearContainedRenderers();
-    if (m_ListedAsUserGraphPlayer)
+    if (gUserGraphPlayers != nullptr)
     {
-        std::vector<Animator*>& listed = UserGraphPlayers();
-        listed.erase(std::find(listed.begin(), listed.end(), this));
+        const std::vector<Animator*>::iterator at = std::find(gUserGraphPlayers->begin(), gUserGraphPlayers->end(), this);
+        if (at != gUserGraphPlayers->end())
+            gUserGraphPlayers->erase(at);
     }
     m_AnimationClipCache.clear();
     ForgetControllerPlayableCache();
@@ -852,15 +850,17 @@ void Animator::SetPlayable(AnimationPlayable* playable)
 
 void Animator::ListAsUserGraphPlayer()
 {
-    if (m_ListedAsUserGraphPlayer)
-        return;
-    UserGraphPlayers().push_back(this);
-    m_ListedAsUserGraphPlayer = true;
+    if (gUserGraphPlayers == nullptr)
+        gUserGraphPlayers = OSTRA_NEW(std::vector<Animator*>, kMemAnimation)();
+    if (std::find(gUserGraphPlayers->begin(), gUserGraphPlayers->end(), this) == gUserGraphPlayers->end())
+        gUserGraphPlayers->push_back(this);
 }
 
 void Animator::ForgetFreedAnimationNode(AnimationPlayable& node)
 {
-    for (Animator* animator : UserGraphPlayers())
+    if (gUserGraphPlayers == nullptr)
+        return;
+    for (Animator* animator : *gUserGraphPlayers)
         if (animator->m_BoundPlayable == &node && &node != animator->m_ControllerPlayable)
         {
             animator->m_BoundPlayable = nullptr;
@@ -1157,7 +1157,8 @@ void Animator::CleanupClass()
     for (int slot = 22; slot <= 28; ++slot)
         RegisterValidateMethodCallback(slot, nullptr, nullptr);
     ReleasePassLists();
-    std::vector<Animator*>().swap(UserGraphPlayers());
+    OSTRA_DELETE(gUserGraphPlayers, kMemAnimation);
+    gUserGraphPlayers = nullptr;
 }
 
 void Animator::ClearBindingsOnDomainReload()

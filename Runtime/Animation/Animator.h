@@ -645,7 +645,6 @@ private:
     std::vector<AnimationPlayableEvaluationConstant::ClipBinding> m_ClipBindings;
     // Listed once it plays a user graph's node, until it goes: told when a node is freed.
     void ListAsUserGraphPlayer();
-    bool m_ListedAsUserGraphPlayer = false;
 
     // ---- One-clip sampling (AnimatorSampling.cpp): the last sample's one-clip controller, built in a
     // chained allocator of its own so that its records stay within reach of their 32-bit offsets.
