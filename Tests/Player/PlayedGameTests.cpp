@@ -789,7 +789,7 @@ static void PlayAnimatorScriptsGame(const char* threaded)
         {"Chaos: the first state message has an Animator True, of ", 1},
         {"Chaos: after 290 frames, poles 5, state messages True, events True, animators given back True, flags lost 1\n", 1},
         {"Chaos: graphs 29, inner clips destroyed 29, the graph's Animator plays True\n", 1},
-        {"Chaos: swing applied True, swing events True\n", 1},
+        {"Chaos: swing applied True, swing events True, renderers lost 0\n", 1},
         {"Exception", 0},
         {"host: calling Quit", 1},
     });

@@ -134,7 +134,8 @@ public class DemoMover : DavaVurudirov
                   ", events " + (DemoFlag.events > 20) + ", animators given back " + (animatorsGiven > 0) + ", flags lost " + flagsLost);
         Debug.Log("Chaos: graphs " + m_Graphs + ", inner clips destroyed " + m_InnerDestroyed + ", the graph's Animator plays " +
                   (m_GraphAnimator != null));
-        Debug.Log("Chaos: swing applied " + (DemoSwing.applied > 100) + ", swing events " + (DemoSwing.events > 0));
+        Debug.Log("Chaos: swing applied " + (DemoSwing.applied > 100) + ", swing events " + (DemoSwing.events > 0) +
+                  ", renderers lost " + DemoSwing.renderersLost);
     }
 }
 
@@ -201,6 +202,7 @@ public class DemoSwing : DavaVurudirov
     public float progress;
     public static int applied;
     public static int events;
+    public static int renderersLost;
 
     void OnSwing(string where)
     {
@@ -216,8 +218,11 @@ public class DemoSwing : DavaVurudirov
     void OnDidApplyAnimationProperties()
     {
         ++applied;
-        if (applied % 10 == 1)
-            DestroyImmediate(GetComponent<Renderer>());
+        if (applied % 10 != 1)
+            return;
+        DestroyImmediate(GetComponent<Renderer>());
+        if (GetComponent<Renderer>() == null)
+            ++renderersLost;
     }
 }
 
