@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Animation/RefuseImmediateDestruction.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/Log.h"
@@ -338,7 +339,7 @@ void Animation::DestroyState(size_t index)
     m_Queued.erase(std::remove_if(m_Queued.begin(), m_Queued.end(), [state](const QueuedAnimation& q) { return q.state == state; }),
                    m_Queued.end());
     m_States.erase(m_States.begin() + long(index));
-    if (m_Updating)
+    if (m_Busy > 0)
     {
         state->Stop();
         m_Doomed.push_back(state);
@@ -629,11 +630,31 @@ AnimationState* Animation::CloneAnimation(AnimationState* source)
     return clone;
 }
 
+// A queued clone that never started is not stopped as a finished one, and a stopped component
+// may never update again to destroy it: it goes with its entry.
+template<class Pred>
+void Animation::DropQueued(Pred matches)
+{
+    for (size_t i = 0; i < m_Queued.size();)
+    {
+        if (!matches(m_Queued[i]))
+        {
+            ++i;
+            continue;
+        }
+        AnimationState* clone = m_Queued[i].state;
+        m_Queued.erase(m_Queued.begin() + long(i));
+        const auto at = std::find(m_States.begin(), m_States.end(), clone);
+        if (at != m_States.end())
+            DestroyState(size_t(at - m_States.begin()));
+    }
+}
+
 void Animation::Stop()
 {
     for (AnimationState* state : m_States)
         state->Stop();
-    m_Queued.clear();
+    DropQueued([](const QueuedAnimation&) { return true; });
 }
 
 void Animation::Stop(const std::string& name)
@@ -641,9 +662,7 @@ void Animation::Stop(const std::string& name)
     for (AnimationState* state : m_States)
         if (state->IsClone() ? state->GetParentName() == name : state->GetName() == name)
             state->Stop();
-    m_Queued.erase(std::remove_if(m_Queued.begin(), m_Queued.end(),
-                                  [&name](const QueuedAnimation& q) { return q.state->GetParentName() == name; }),
-                   m_Queued.end());
+    DropQueued([&name](const QueuedAnimation& q) { return q.state->GetParentName() == name; });
 }
 
 void Animation::Rewind()
@@ -715,6 +734,7 @@ void Animation::UpdateAnimation(double time)
         SyncLayerTime(layer);
     bool mustSample = false;
     std::vector<AnimationState*> stopped;
+    BusyScope busy(*this);
     m_Updating = true;
     for (size_t i = 0; i < m_States.size();)
     {
@@ -756,9 +776,15 @@ void Animation::UpdateAnimation(double time)
         SampleInternal();
     for (AnimationState* state : stopped)
         state->CleanupUnstoppedState();
-    for (AnimationState* doomed : m_Doomed)
+}
+
+Animation::BusyScope::~BusyScope()
+{
+    if (--animation.m_Busy > 0)
+        return;
+    for (AnimationState* doomed : animation.m_Doomed)
         OSTRA_DELETE(doomed, kMemAnimation);
-    m_Doomed.clear();
+    animation.m_Doomed.clear();
 }
 
 void Animation::UpdateQueuedAnimations(bool& mustSample)
@@ -853,6 +879,11 @@ void Animation::CleanupBoundCurves()
 
 void Animation::SampleInternal()
 {
+    // The writes wake scripts (activations, changed fields, "OnDidApplyAnimationProperties") while
+    // the pass holds the bound targets and the states' curves: those scripts destroy objects later,
+    // and states they destroy are freed once the pass is done.
+    RefuseImmediateDestruction refuse;
+    BusyScope busy(*this);
     // An event script of a later state may have changed the clip of one the update walk had
     // already looked at: its curve table points into the old curves.
     for (AnimationState* state : m_States)

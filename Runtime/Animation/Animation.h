@@ -148,6 +148,8 @@ private:
     void SendTransformChanged();
     void UpdateQueuedAnimations(bool& mustSample);
     void DestroyState(size_t index);
+    template<class Pred>
+    void DropQueued(Pred matches);
     bool OwnsState(const AnimationState* state) const;
     void LogWrongState(const AnimationState& state) const;
     void LogNotFound(const std::string& name) const;
@@ -188,8 +190,16 @@ private:
     PPtr<AnimationClip> m_Animation;
     std::vector<PPtr<AnimationClip>> m_Animations;
     std::vector<QueuedAnimation> m_Queued;
-    // States destroyed by event scripts during an update: freed once the update is done with them.
+    // States destroyed by scripts during an update or a sampling pass: freed once the outermost
+    // one is done with them.
+    struct BusyScope
+    {
+        explicit BusyScope(Animation& a) : animation(a) { ++animation.m_Busy; }
+        ~BusyScope();
+        Animation& animation;
+    };
     std::vector<AnimationState*> m_Doomed;
+    int m_Busy = 0;
     bool m_Updating;
 };
 

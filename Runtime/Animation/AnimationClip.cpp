@@ -11,8 +11,10 @@
 #include "Runtime/Animation/GenericBinding.h"
 #include "Runtime/Animation/Core/Memory.h"
 #include "Runtime/Animation/Core/MuscleClip.h"
+#include "Runtime/Animation/Core/MuscleTable.h"
 #include "Runtime/Foundation/Math/CurveUtility.h"
 #include "Runtime/Foundation/Math/TRSX.h"
+#include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
@@ -237,7 +239,22 @@ float AnimationClip::GetApparentSpeed() const
 
 bool AnimationClip::IsHumanMotion() const
 {
-    // Muscle curves are driven by the animator, which this runtime does not run yet.
+    // The first muscle curves are the motion and root transforms, which a generic clip may carry too.
+    const int kFirstBodyMuscleCurve = 14;
+    const int kAnimatorClassID = 95;
+    for (const FloatCurve& c : m_FloatCurves)
+    {
+        if (c.classID != kAnimatorClassID)
+            continue;
+        const uint32_t id = CRCDone(CRCFeed(CRCBegin(), c.attribute.c_str(), c.attribute.size()));
+        if (trelim::animation::FindMuscleIndex(id) >= kFirstBodyMuscleCurve)
+            return true;
+    }
+    if (m_MuscleClip == nullptr)
+        return false;
+    for (const StoredGenericBinding& b : m_ClipBindingConstant.genericBindings)
+        if (b.classID == kAnimatorClassID && b.attribute >= (uint32_t)kFirstBodyMuscleCurve)
+            return true;
     return false;
 }
 

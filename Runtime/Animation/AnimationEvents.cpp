@@ -3,6 +3,7 @@
 #include "Runtime/Animation/AnimationEvents.h"
 
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Animation/RefuseImmediateDestruction.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
@@ -143,11 +144,12 @@ bool FireAnimationEvent(AnimationEvent& event, Ostra::Component& component, Anim
             event.stateSender = nullptr;
             continue;
         }
-        const bool wasDisabled = GetDisableImmediateDestruction();
-        SetDisableImmediateDestruction(true);
         MonoException* exception = nullptr;
-        MonoObject* returned = call.Invoke(&exception);
-        SetDisableImmediateDestruction(wasDisabled);
+        MonoObject* returned = nullptr;
+        {
+            RefuseImmediateDestruction refuse;
+            returned = call.Invoke(&exception);
+        }
         if (exception != nullptr)
             Scripting::LogException(exception, script.GetInstanceID(), nullptr);
         else if (returned != nullptr)

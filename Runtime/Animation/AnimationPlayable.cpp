@@ -5,6 +5,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationClipPlayable.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/Core/HumanPose.h"
 #include "Runtime/Animation/Core/MotionOutput.h"
 #include "Runtime/Animation/Core/ValueArray.h"
@@ -96,7 +97,10 @@ AnimationPlayable::AnimationPlayable() : Playable(kAnimationPlayerType), m_Alloc
 {
 }
 
-AnimationPlayable::~AnimationPlayable() = default;
+AnimationPlayable::~AnimationPlayable()
+{
+    Animator::ForgetFreedAnimationNode(*this);
+}
 
 MonoClass* AnimationPlayable::DirectorClass(const char* name)
 {

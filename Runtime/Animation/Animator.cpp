@@ -34,6 +34,13 @@ using namespace OstraEngine::Animation;
 
 IMPLEMENT_OBJECT_SERIALIZE(Animator)
 
+namespace
+{
+// The Animators that have played a user graph's node: few, and walked only when a node is freed.
+// Made with the first and given back by the class's clean-up (nodes freed after it find none).
+std::vector<Animator*>* gUserGraphPlayers = nullptr;
+} // namespace
+
 // ---- data sets ---------------------------------------------------------------------------------
 
 void Animator::AvatarDataSet::Reset(trelim::memory::Allocator& allocator, trelim::memory::Allocator& memory)
@@ -138,6 +145,12 @@ Animator::~Animator()
     }
     else
         ClearContainedRenderers();
+    if (gUserGraphPlayers != nullptr)
+    {
+        const std::vector<Animator*>::iterator at = std::find(gUserGraphPlayers->begin(), gUserGraphPlayers->end(), this);
+        if (at != gUserGraphPlayers->end())
+            gUserGraphPlayers->erase(at);
+    }
     m_AnimationClipCache.clear();
     ForgetControllerPlayableCache();
     m_PendingEvents.clear();
@@ -455,7 +468,10 @@ void Animator::CreatePlayableMemory()
             input->speed = m_Speed;
         m_BoundPlayable = m_ControllerPlayable;
         CreateStateMachineBehaviours();
-        if (IsActive() && GetEnabled() && !PlaysControllerPlayable())
+        // A clock made for a controller without behaviours prepares on worker threads: one with
+        // behaviours runs scripts there, so it is played again and prepared on the main thread.
+        if (IsActive() && GetEnabled() &&
+            (!PlaysControllerPlayable() || GetController()->GetFrameData().multithreadable != m_ControllerPlayable->IsMultithreadable()))
             DirectorPlayer::Play(m_ControllerPlayable, nullptr);
         SetLayerParametersMask();
     }
@@ -595,6 +611,9 @@ void Animator::ClearObject()
     // Nothing made from the avatar records' blocks is left.
     m_RecordAllocator.Reset();
     ClearPlayableMemory();
+    // Recorded frames are copies of this binding's memory records: the next binding (another
+    // controller, more layers, another avatar) lays its records out anew and cannot play them.
+    m_Recorder.Clear();
     ClearStateMachineBehaviours();
     if (GetGameObjectPtr() == nullptr || !IsActive() || !GetEnabled())
         Stop();
@@ -825,6 +844,28 @@ void Animator::SetPlayable(AnimationPlayable* playable)
             OSTRA_DELETE(own, kMemDirector);
     }
     m_BoundPlayable = playable;
+    if (playable != nullptr && playable != m_ControllerPlayable)
+        ListAsUserGraphPlayer();
+}
+
+void Animator::ListAsUserGraphPlayer()
+{
+    if (gUserGraphPlayers == nullptr)
+        gUserGraphPlayers = OSTRA_NEW(std::vector<Animator*>, kMemAnimation)();
+    if (std::find(gUserGraphPlayers->begin(), gUserGraphPlayers->end(), this) == gUserGraphPlayers->end())
+        gUserGraphPlayers->push_back(this);
+}
+
+void Animator::ForgetFreedAnimationNode(AnimationPlayable& node)
+{
+    if (gUserGraphPlayers == nullptr)
+        return;
+    for (Animator* animator : *gUserGraphPlayers)
+        if (animator->m_BoundPlayable == &node && &node != animator->m_ControllerPlayable)
+        {
+            animator->m_BoundPlayable = nullptr;
+            animator->ForgetControllerPlayableCache();
+        }
 }
 
 // Told while the director frees nodes (a stage's start, or everything at the end, when the rest of
@@ -1116,6 +1157,8 @@ void Animator::CleanupClass()
     for (int slot = 22; slot <= 28; ++slot)
         RegisterValidateMethodCallback(slot, nullptr, nullptr);
     ReleasePassLists();
+    OSTRA_DELETE(gUserGraphPlayers, kMemAnimation);
+    gUserGraphPlayers = nullptr;
 }
 
 void Animator::ClearBindingsOnDomainReload()

@@ -235,6 +235,9 @@ public:
     // Its own controller node is being freed by someone else (a script destroyed it): the Animator
     // lets go of it and of everything it kept of its graph, and is unbound until a rebind.
     void ForgetDestroyedControllerPlayable(AnimatorControllerPlayable& playable);
+    // A node of some graph is being freed: an Animator that plays a user graph from it (the first
+    // animation node below a script's root, a node a script freed) lets go of it.
+    static void ForgetFreedAnimationNode(AnimationPlayable& node);
 
     // Own virtual slots.
     virtual void TransformChanged(int mask);
@@ -640,6 +643,8 @@ private:
     OstraEngine::Animation::AnimationSetBindings* m_OwnedAnimationSetBindings;
     // The evaluation constant's clip table, one entry per clip of the set.
     std::vector<AnimationPlayableEvaluationConstant::ClipBinding> m_ClipBindings;
+    // Listed once it plays a user graph's node, until it goes: told when a node is freed.
+    void ListAsUserGraphPlayer();
 
     // ---- One-clip sampling (AnimatorSampling.cpp): the last sample's one-clip controller, built in a
     // chained allocator of its own so that its records stay within reach of their 32-bit offsets.

@@ -264,6 +264,7 @@ AnimatorControllerPlayable::~AnimatorControllerPlayable()
     if (!m_Behaviours.empty())
         DestroyBehaviourCopiesLater();
     ClearMemory();
+    ReleaseRetired();
     for (ControllerGraphNode* node : m_GraphNodes)
         delete node;
     m_GraphNodes.clear();
@@ -303,7 +304,7 @@ void AnimatorControllerPlayable::SetAnimatorController(RuntimeAnimatorController
     m_ControllerID = controller != nullptr ? controller->GetInstanceID() : 0;
     m_HeldController.Drop();
     RebuildMemory();
-    m_Multithreadable = controller != nullptr && controller->HasMultiThreadedStateMachine();
+    m_Multithreadable = controller != nullptr && controller->HasMultiThreadedStateMachine() && controller->GetBehaviours().empty();
 }
 
 void AnimatorControllerPlayable::SetOverrideController(RuntimeAnimatorController* controller)
@@ -384,34 +385,73 @@ void AnimatorControllerPlayable::SyncControllerConstant()
 
 void AnimatorControllerPlayable::ClearMemory()
 {
+    RetiredRecords records;
     if (m_Memory.input == &m_Input)
-        ReleaseControllerInput(m_Input, m_Allocator);
-    else if (m_Memory.input != nullptr)
-        DestroyControllerInput(m_Memory.input, m_Allocator);
-    if (m_Memory.memory != nullptr)
+    {
+        records.input = m_Input;
+        m_Input = ControllerInput();
+    }
+    else
+        records.apartInput = m_Memory.input;
+    records.memory = m_Memory.memory;
+    records.blobSize = m_Memory.blobSize;
+    records.workspace = m_Memory.workspace;
+    m_Memory = Memory();
+    ++m_RecordsGeneration;
+    if (m_UpdateDepth > 0)
+        m_RetiredRecords.push_back(records);
+    else
+        ReleaseRecords(records);
+    ClearPlayable();
+}
+
+void AnimatorControllerPlayable::ReleaseRecords(RetiredRecords& records)
+{
+    ReleaseControllerInput(records.input, m_Allocator);
+    DestroyControllerInput(records.apartInput, m_Allocator);
+    if (records.memory != nullptr)
     {
         // A copied blob and a made memory are both one allocation.
-        if (m_Memory.blobSize != 0)
-            m_Allocator.Deallocate(m_Memory.memory);
+        if (records.blobSize != 0)
+            m_Allocator.Deallocate(records.memory);
         else
-            DestroyControllerMemory(m_Memory.memory, m_Allocator);
+            DestroyControllerMemory(records.memory, m_Allocator);
     }
-    if (m_Memory.workspace != nullptr)
-        DestroyControllerWorkspace(m_Memory.workspace, m_Allocator);
-    m_Memory = Memory();
-    ClearPlayable();
+    if (records.workspace != nullptr)
+        DestroyControllerWorkspace(records.workspace, m_Allocator);
+    for (uint32_t i = 0; records.mixerTable != nullptr && i < records.stateMachineCount; ++i)
+    {
+        delete[] records.mixerTable[i].mixers;
+        delete[] records.mixerTable[i].faces;
+    }
+    delete[] records.mixerTable;
+    records = RetiredRecords();
+}
+
+void AnimatorControllerPlayable::ReleaseRetired()
+{
+    for (RetiredRecords& records : m_RetiredRecords)
+        ReleaseRecords(records);
+    m_RetiredRecords.clear();
+    for (ControllerGraphNode* face : m_RetiredFaces)
+        delete face;
+    m_RetiredFaces.clear();
 }
 
 void AnimatorControllerPlayable::ClearPlayable()
 {
-    for (uint32_t i = 0; m_MixerTable != nullptr && i < m_StateMachineCount; ++i)
-    {
-        delete[] m_MixerTable[i].mixers;
-        delete[] m_MixerTable[i].faces;
-    }
-    delete[] m_MixerTable;
+    RetiredRecords table;
+    table.mixerTable = m_MixerTable;
+    table.stateMachineCount = m_StateMachineCount;
     m_MixerTable = nullptr;
     m_StateMachineCount = 0;
+    if (table.mixerTable == nullptr)
+        return;
+    ++m_RecordsGeneration;
+    if (m_UpdateDepth > 0)
+        m_RetiredRecords.push_back(table);
+    else
+        ReleaseRecords(table);
 }
 
 bool AnimatorControllerPlayable::IsInitialized() const
@@ -528,7 +568,12 @@ void AnimatorControllerPlayable::DestroySubGraph()
             DirectorManager::ScheduleForDestruction(input);
     }
     for (ControllerGraphNode* node : m_GraphNodes)
-        delete node;
+    {
+        if (m_UpdateDepth > 0)
+            m_RetiredFaces.push_back(node);
+        else
+            delete node;
+    }
     m_GraphNodes.clear();
     m_GraphNodeKeys.clear();
     m_LayerMixer = nullptr;
@@ -679,7 +724,10 @@ void AnimatorControllerPlayable::PrepareFrame(const FrameData& frameData, Playab
     const float deltaTime = (float)(frameData.time - frameData.lastTime);
     if (m_Memory.memory->m_FirstEval == 0 && deltaTime != 0.0f)
         m_Memory.memory->m_FirstEval = 1;
+    ++m_UpdateDepth;
     UpdateGraph(deltaTime);
+    if (--m_UpdateDepth == 0 && (!m_RetiredRecords.empty() || !m_RetiredFaces.empty()))
+        ReleaseRetired();
 }
 
 bool AnimatorControllerPlayable::PreparesAlone() const
@@ -710,6 +758,7 @@ void AnimatorControllerPlayable::UpdateGraph(float deltaTime)
     const ControllerConstant& constant = *m_Memory.constant;
     ControllerWorkspace& workspace = *m_Memory.workspace;
     ControllerMemory& memory = *m_Memory.memory;
+    const uint32_t generation = m_RecordsGeneration;
     ValueArray* values = memory.m_Values.Get();
     for (uint32_t i = 0; i < workspace.boolValueFlagCount; ++i)
         workspace.boolValueFlags[i] = false;
@@ -756,8 +805,9 @@ void AnimatorControllerPlayable::UpdateGraph(float deltaTime)
         // Every face is a ControllerGraphNode: the frame calls them directly rather than through the view.
         statemachine::graph::EvaluateStateMachine<ControllerGraphNode>(*constant.m_StateMachineArray[s], input, *output, *machineMemory,
                                                                        *machineWorkspace);
-        // A behaviour may have torn this playable down.
-        if (statemachine::IsDisabled(&input) || !IsInitialized())
+        // A behaviour may have torn this playable down, or rebuilt its records: the old ones are
+        // only kept until the update returns, and the new ones are the next frame's.
+        if (statemachine::IsDisabled(&input) || !IsInitialized() || m_RecordsGeneration != generation)
             return;
         machineMemory->m_ResetPlayableGraph = false;
     }

@@ -109,6 +109,7 @@ public:
     static void SetControllerInputApartForTests(bool apart);
 
     // Playable and animation node slots.
+    // A controller with behaviours runs scripts in its preparation: never on a worker thread.
     bool IsMultithreadable() const override { return m_Multithreadable; }
     void PrepareFrame(const FrameData& frameData, Playable* parent) override;
     void SetPlayState(PlayState state) override { m_State = state; }
@@ -293,6 +294,26 @@ private:
     bool m_KeepLayerStateAlways = false;
     Animator* m_OwnerAnimator = nullptr;
     static bool s_KeepEveryLayerState;
+
+    // The update runs behaviours' scripts, which may rebind the Animator, deactivate it or give it
+    // another controller or avatar: the records, mixer table and faces that update still walks are
+    // kept until the outermost update returns, and it stops once they changed.
+    struct RetiredRecords
+    {
+        trelim::animation::ControllerInput input; // the node's own input, taken over
+        trelim::animation::ControllerInput* apartInput = nullptr;
+        trelim::animation::ControllerMemory* memory = nullptr;
+        size_t blobSize = 0;
+        trelim::animation::ControllerWorkspace* workspace = nullptr;
+        MixerTableEntry* mixerTable = nullptr;
+        uint32_t stateMachineCount = 0;
+    };
+    void ReleaseRecords(RetiredRecords& records);
+    void ReleaseRetired();
+    int m_UpdateDepth = 0;
+    uint32_t m_RecordsGeneration = 0;
+    std::vector<RetiredRecords> m_RetiredRecords;
+    std::vector<ControllerGraphNode*> m_RetiredFaces;
 };
 
 // The first layer whose state machine (a layer owning its machine) has a state answering to `id`.

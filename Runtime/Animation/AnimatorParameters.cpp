@@ -7,6 +7,7 @@
 #include "Runtime/Animation/AnimatorParameterHash.h"
 #include "Runtime/Animation/Core/BlendTree.h"
 #include "Runtime/Animation/Core/Controller.h"
+#include "Runtime/Animation/Core/Damping.h"
 #include "Runtime/Animation/Core/StateMachine.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Mono/ScriptingAPI.h"
@@ -90,20 +91,19 @@ int Animator::SetFloatDamp(uint32_t id, float value, float dampTime, float delta
     const std::vector<AnimatorControllerPlayable*>& playables = Playables(*this);
     if (playables.empty())
         return kAnimatorPlaysNoPlayable;
-    float target = value;
+    trelim::dynamics::ScalDamp damp;
+    damp.dampTime = dampTime;
     if (dampTime > 0.0f)
     {
-        float current = 0.0f;
         for (AnimatorControllerPlayable* playable : playables)
         {
             float read = 0.0f;
             if (playable->GetFloat(id, read) == kParameterMatchType)
-                current = read;
+                damp.value = read;
         }
-        const float step = fabsf(deltaTime);
-        target = current + (value - current) * step / (dampTime + step);
     }
-    return SetFloat(id, target);
+    damp.Evaluate(value, deltaTime);
+    return SetFloat(id, damp.value);
 }
 
 int Animator::GetFloat(uint32_t id, float& value, bool)

@@ -14,6 +14,7 @@
 #include "Runtime/Animation/Core/Skeleton.h"
 #include "Runtime/Animation/Core/ValueMoves.h"
 #include "Runtime/Animation/Core/StateMachine.h"
+#include "Runtime/Animation/RefuseImmediateDestruction.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -31,18 +32,10 @@ int s_PassDepth = 0;
 
 struct PassScope
 {
-    PassScope() : wasDisabled(GetDisableImmediateDestruction())
-    {
-        ++s_PassDepth;
-        // Scripts called from the passes destroy objects later, so the lists stay valid.
-        SetDisableImmediateDestruction(true);
-    }
-    ~PassScope()
-    {
-        SetDisableImmediateDestruction(wasDisabled);
-        --s_PassDepth;
-    }
-    bool wasDisabled;
+    PassScope() { ++s_PassDepth; }
+    ~PassScope() { --s_PassDepth; }
+    // Scripts called from the passes destroy objects later, so the lists stay valid.
+    RefuseImmediateDestruction refuse;
 };
 
 DirectorFrameTimes ReadFrameTimes()

@@ -7,6 +7,7 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/GenericBinding.h"
+#include "Runtime/Animation/RefuseImmediateDestruction.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
@@ -33,6 +34,8 @@ Transform* AtPath(Transform& root, const core::string& path)
 
 void SampleAnimation(GameObject& gameObject, AnimationClip& clip, float time, int wrapMode)
 {
+    // The writes wake scripts (activations, changed fields) while the curves' targets are held.
+    RefuseImmediateDestruction refuse;
     const float wrapped = WrapAnimationTime(time, clip.GetRange(), wrapMode);
     Animator* animator = gameObject.QueryComponent<Animator>();
     if (animator != nullptr && animator->Sample(clip, time))

@@ -2,10 +2,12 @@
 
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/RefuseImmediateDestruction.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingServices.h"
 
 namespace
 {
@@ -113,7 +115,11 @@ bool StateMachineBehaviourPlayer::FireBehaviour(uint32_t stateKey, int32_t layer
             continue;
         ScriptingInvocation invocation(behaviour->GetInstance(), method);
         invocation.objectInstanceIDContextForException = behaviour->GetInstanceID();
-        for (int a = 0; a < count && a < arguments.GetCount(); ++a)
+        // The animator comes first; its wrapper is made for the first behaviour that takes it, since
+        // no script may have asked for it yet. Made afresh for each: a script may destroy it.
+        if (count > 0)
+            invocation.arguments.AddObject(m_Animator != nullptr ? Scripting::ScriptingWrapperFor(m_Animator) : nullptr);
+        for (int a = 0; a + 1 < count && a < arguments.GetCount(); ++a)
         {
             switch (arguments.GetTypeAt(a))
             {
@@ -129,7 +135,12 @@ bool StateMachineBehaviourPlayer::FireBehaviour(uint32_t stateKey, int32_t layer
             invocation.arguments.AddStruct(&handle);
         }
         MonoException* exception = nullptr;
-        invocation.Invoke(&exception);
+        {
+            // Called inside the controller node's update (the director's preparation for the state
+            // machines' messages): what it walks is destroyed later, not under it.
+            RefuseImmediateDestruction refuse;
+            invocation.Invoke(&exception);
+        }
         invoked = invoked || exception == nullptr;
     }
     return invoked;
@@ -139,7 +150,6 @@ bool StateMachineBehaviourPlayer::FireStateBehaviour(const AnimatorStateInfo& in
 {
     AnimatorStateInfo copy = info;
     ScriptingArguments arguments;
-    arguments.AddObject(m_Animator != nullptr ? m_Animator->GetCachedScriptingObject() : nullptr);
     arguments.AddStruct(&copy);
     arguments.AddInt(layer);
     return FireBehaviour((uint32_t)info.fullPathHash, layer, arguments, message, true);
@@ -148,7 +158,6 @@ bool StateMachineBehaviourPlayer::FireStateBehaviour(const AnimatorStateInfo& in
 bool StateMachineBehaviourPlayer::FireStateMachineBehaviour(int pathHash, int layer, uint32_t message)
 {
     ScriptingArguments arguments;
-    arguments.AddObject(m_Animator != nullptr ? m_Animator->GetCachedScriptingObject() : nullptr);
     arguments.AddInt(pathHash);
     return FireBehaviour((uint32_t)pathHash, layer, arguments, message, false);
 }

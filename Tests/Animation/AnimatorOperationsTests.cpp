@@ -570,6 +570,39 @@ TEST_F(AnimatorOperationsTest, TheRecorderKeepsItsFramesAndPlaysTheLastOnePastTh
     EXPECT_EQ(kRecorderOffline, unbound.GetRecorderMode());
 }
 
+// Recorded frames copy the memory records of the binding they were made in: once the Animator is
+// bound anew (another controller with more layers, a rebind) it has nothing to play back, and its
+// records keep the new layout.
+TEST_F(AnimatorOperationsTest, ARecordingEndsWithTheBindingItWasRecordedIn)
+{
+    for (const bool layered : {true, false})
+    {
+        const char* what = layered ? "a controller of three layers" : "a rebind";
+        Animator& animator = BoundAnimator(false);
+        animator.StartRecording(10);
+        for (int frame = 0; frame < 3; ++frame)
+            animator.Record(0.1f);
+        animator.StopRecording();
+        ASSERT_GT(animator.GetRecorderStopTime(), 0.0f) << what;
+        if (layered)
+        {
+            AnimatorController* controller = NewController("Layered", {}, {"Speed"});
+            TestSupport::FillStateController(*controller, {"Idle", "Jump", "Fall"}, {}, {}, {"Speed", "Height"}, {}, {}, {}, 3);
+            animator.SetRuntimeAnimatorController(controller);
+        }
+        else
+            animator.Rebind();
+        ASSERT_TRUE(animator.Prepare()) << what;
+        animator.StartPlayback();
+        animator.SetPlaybackTime(0.2f);
+        EXPECT_LT(animator.GetRecorderStopTime(), 0.0f) << what << ": no frame left";
+        EXPECT_EQ(0.0f, animator.GetPlaybackTime()) << what << ": nothing recorded to play";
+        ASSERT_NE(nullptr, animator.GetControllerMemory()) << what;
+        EXPECT_EQ(layered ? 3u : 1u, animator.GetControllerMemory()->m_LayerCount) << what;
+        animator.StopPlayback();
+    }
+}
+
 // Names hash as the CRC-32 of their UTF-8 bytes whether a script string is ASCII (hashed unit by
 // unit, in runs) or not (converted first); a null string is 0.
 TEST(AnimatorNameHash, IsTheCRC32OfTheUTF8BytesOfTheName)

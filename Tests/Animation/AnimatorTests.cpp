@@ -934,16 +934,19 @@ TEST_F(AnimatorTest, AnAnimatorsSpeedHoldsWhenItsControllerRecordsAreMadeAgain)
 // A script may destroy the Animator's controller node (its capabilities allow it) or the user graph
 // the Animator plays: the Animator forgets the node when it is freed, answers script calls as an
 // Animator playing nothing, and plays a controller again after a rebind (or, after a user graph, a
-// controller given again). None of it reads the freed node (the sanitized build sees a read).
+// controller given again). None of it reads the freed node (the sanitized build sees a read). A
+// script's root is no animation node: the Animator plays the first one below it, and lets go of
+// that one when it alone is freed.
 TEST_F(AnimatorTest, AnAnimatorForgetsAGraphNodeAScriptDestroys)
 {
     enum Destroyed
     {
         kControllerNodePlaying,
         kControllerNodeDisabled,
-        kUserGraph
+        kUserGraph,
+        kNodeBelowAScriptRoot
     };
-    for (Destroyed destroyed : {kControllerNodePlaying, kControllerNodeDisabled, kUserGraph})
+    for (Destroyed destroyed : {kControllerNodePlaying, kControllerNodeDisabled, kUserGraph, kNodeBelowAScriptRoot})
     {
         SCOPED_TRACE((int)destroyed);
         Character c = MakeCharacter();
@@ -951,11 +954,19 @@ TEST_F(AnimatorTest, AnAnimatorForgetsAGraphNodeAScriptDestroys)
         Frame();
         ExpectNear(Vector3f(0.1f, 0.2f, 0), c.ChildPosition(), "before", 1);
         Playable* node = animator.GetControllerPlayable();
-        if (destroyed == kUserGraph)
+        Playable* scriptRoot = nullptr;
+        if (destroyed == kUserGraph || destroyed == kNodeBelowAScriptRoot)
         {
             AnimationClipPlayable* graph = OSTRA_NEW(AnimationClipPlayable, kMemDirector)();
             graph->SetClip(PPtr<AnimationClip>(WalkClip(false)));
-            animator.Play(graph, nullptr);
+            if (destroyed == kNodeBelowAScriptRoot)
+            {
+                scriptRoot = OSTRA_NEW(Playable, kMemDirector)(kGenericPlayerType);
+                ASSERT_TRUE(Playable::Connect(graph, scriptRoot, -1, -1));
+                animator.Play(scriptRoot, nullptr);
+            }
+            else
+                animator.Play(graph, nullptr);
             Frame();
             ASSERT_EQ(graph, animator.GetCurrentPlayable());
             node = graph;
@@ -978,7 +989,7 @@ TEST_F(AnimatorTest, AnAnimatorForgetsAGraphNodeAScriptDestroys)
         animator.SetSpeed(0.5f);
         animator.SetEnabled(true);
         // Playing a user graph let the controller go: it is given again.
-        if (destroyed == kUserGraph)
+        if (destroyed == kUserGraph || destroyed == kNodeBelowAScriptRoot)
             animator.SetRuntimeAnimatorController(Controller(WalkClip(false)));
         else
             animator.Rebind();
@@ -990,6 +1001,8 @@ TEST_F(AnimatorTest, AnAnimatorForgetsAGraphNodeAScriptDestroys)
             const float t = 0.05f * k;
             ExpectNear(Vector3f(t, 2 * t, 0), c.ChildPosition(), "after a rebind", k);
         }
+        if (scriptRoot != nullptr)
+            scriptRoot->ScheduleForDestruction();
         DestroyObjectHighLevel(c.root);
         Frame();
     }

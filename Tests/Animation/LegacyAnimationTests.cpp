@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
 #include "Runtime/Animation/Core/MuscleClip.h"
+#include "Runtime/Animation/Core/MuscleTable.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
@@ -472,6 +474,79 @@ TEST_F(LegacyAnimationTest, AStoredMuscleSizeReservesNoMoreThanTheBytesLeft)
     }
 }
 
+// A clip is human motion when it drives one of the animator's muscles past the motion and root
+// transforms, by a named float curve or, with a muscle clip, by a stored binding's muscle index.
+TEST_F(LegacyAnimationTest, AClipIsHumanMotionWhenItDrivesAMusclePastTheRootTransforms)
+{
+    const struct
+    {
+        const char* what;
+        int classID;
+        const char* attribute;
+        bool human;
+    } curves[] = {
+        {"no curve", 0, nullptr, false},
+        {"the root's position", 95, trelim::animation::GetMuscleCurveName(7), false},
+        {"the root's last component", 95, trelim::animation::GetMuscleCurveName(13), false},
+        {"the first goal's position", 95, trelim::animation::GetMuscleCurveName(14), true},
+        {"a body muscle", 95, trelim::animation::GetMuscleCurveName(60), true},
+        {"a muscle name on another class", 23, trelim::animation::GetMuscleCurveName(60), false},
+        {"an animator parameter", 95, "Speed", false},
+    };
+    for (const auto& c : curves)
+    {
+        AnimationClip* clip = NewClip();
+        clip->Reset();
+        if (c.attribute != nullptr)
+        {
+            FloatCurve curve;
+            curve.classID = c.classID;
+            curve.attribute = c.attribute;
+            curve.curve.AddKey(KeyframeTpl<float>(0.0f, 1.0f));
+            clip->GetFloatCurves().push_back(curve);
+        }
+        clip->AwakeFromLoad(0);
+        EXPECT_EQ(c.human, clip->IsHumanMotion()) << c.what;
+    }
+
+    trelim::memory::ChainedAllocator allocator(4096);
+    trelim::animation::Clip* muscleCurves = AnimationTest::MakeClip(allocator, {}, 0, 2, 1, 1.0f, 0.0f, {0.25f, 0.75f}, {3.0f});
+    trelim::animation::ClipMuscleConstant* muscle = trelim::animation::CreateClipMuscleConstant(muscleCurves, allocator);
+    trelim::animation::InitClipMuscleDeltaValues(*muscle);
+    TypeTree tree;
+    AnimationClip* probe = NewClip();
+    GenerateTypeTree(*probe, tree);
+    const struct
+    {
+        const char* what;
+        uint16_t classID;
+        uint32_t attribute;
+        bool human;
+    } bindings[] = {
+        {"a root curve's index", 95, 13, false},
+        {"a goal's index", 95, 14, true},
+        {"a muscle's index", 95, 154, true},
+        {"another class's attribute", 4, 60, false},
+    };
+    for (const auto& b : bindings)
+    {
+        AnimationClip* source = NewClip();
+        source->Reset();
+        StoredGenericBinding binding;
+        binding.classID = b.classID;
+        binding.attribute = b.attribute;
+        source->GetBindingConstant().genericBindings.push_back(binding);
+        EXPECT_FALSE(source->IsHumanMotion()) << b.what << ": a binding without a muscle clip";
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        ASSERT_NO_FATAL_FAILURE(StoreWithMuscle(*source, *muscle, false, bytes));
+        AnimationClip* copy = NewClip();
+        copy->Reset();
+        TestSupport::ReadObject(TestSupport::kSafe, bytes, tree, *copy);
+        ASSERT_NE(0u, copy->GetMuscleClipSize()) << b.what;
+        EXPECT_EQ(b.human, copy->IsHumanMotion()) << b.what;
+    }
+}
+
 // Patching a clip with an additive reference pose takes the reference clip's values at the pose
 // time for the bindings both clips animate; without the flag, or once the reference clip is gone,
 // there is no reference pose and the settings are still stamped.
@@ -624,6 +699,41 @@ TEST_F(LegacyAnimationTest, AQueuedClipStartsWhenThePlayingOneEndsAndRemovingThe
     Frame(1.5);
     EXPECT_FALSE(animation.IsPlaying("Second"));
     EXPECT_EQ(nullptr, animation.GetState("Second"));
+}
+
+// Stopping drops the queued clones that never started with their entries, by every name or by
+// the parent's, whether or not the component updates in between.
+TEST_F(LegacyAnimationTest, StoppingDestroysTheQueuedClonesThatNeverStarted)
+{
+    AnimationClip* first = MakeClip("First", 0.0f, 1.0f, 0.5f, kWrapLoop);
+    AnimationClip* second = MakeClip("Second", 10.0f, 11.0f, 0.5f, kWrapOnce);
+    Animation& animation = MakeAnimated({first, second});
+    double now = 0.0;
+    for (const bool byName : {false, true})
+        for (const bool frames : {false, true})
+        {
+            for (int round = 0; round < 100; ++round)
+            {
+                animation.Play("First", Animation::kStopSameLayer);
+                ASSERT_NE(nullptr, animation.QueueCrossFade("Second", 0.0f, 0, 0));
+                if (byName)
+                    animation.Stop("Second");
+                else
+                    animation.Stop();
+                if (frames)
+                    Frame(now += 0.1);
+            }
+            EXPECT_EQ(2u, animation.GetStateCount()) << (byName ? "by name" : "all") << (frames ? ", with frames" : "");
+        }
+    // A clone that started and was stopped goes at the next update, as before.
+    animation.Play("First", Animation::kStopSameLayer);
+    animation.QueueCrossFade("Second", 0.0f, 0, 0);
+    animation.Play("First", Animation::kStopSameLayer);
+    animation.QueueCrossFade("First", 0.0f, 1, 0);
+    Frame(now += 0.1);
+    animation.Stop();
+    Frame(now += 0.1);
+    EXPECT_EQ(2u, animation.GetStateCount());
 }
 
 // A frame range cuts a new clip from the source's curves, keys moved to start at 0; a loop frame
@@ -1660,27 +1770,29 @@ TEST_F(ClipEditingTest, MixingTransformsLimitAStateToTheirTransformsOrSubtrees)
     EXPECT_NEAR(2.0f, leg.GetLocalPosition().x, 1e-5f);
 }
 
-// A binding the blending pass writes through may run code that edits a playing clip: the pass
-// writes nothing more from the old curves.
-class EditingBinding : public RecordingBinding
+// A binding the blending pass writes through that runs code of the test's once, at its next write,
+// as a script a write wakes would.
+class ActingBinding : public RecordingBinding
 {
 public:
     void SetFloatValue(const BoundCurve& bound, float value) const override
     {
         RecordingBinding::SetFloatValue(bound, value);
-        if (edit != nullptr)
+        if (act)
         {
-            AnimationClip* clip = edit;
-            edit = nullptr;
-            clip->ClearCurves();
+            const std::function<void()> now = std::move(act);
+            act = nullptr;
+            now();
         }
     }
-    mutable AnimationClip* edit = nullptr;
+    mutable std::function<void()> act;
 };
+
+// That code may edit a playing clip: the pass writes nothing more from the old curves.
 
 TEST_F(GenericCurveTest, AClipEditedFromInsideTheBlendingPassIsNotReadAfterIt)
 {
-    EditingBinding editing;
+    ActingBinding editing;
     GetIAnimation()->RegisterIAnimationBinding(Animation::GetClassIDStatic(), 20, &editing);
     AnimationClip* clip = MakeClip("Glow", 0.0f, 1.0f, 1.0f, kWrapClampForever);
     clip->GetFloatCurves().push_back(Ramp("", 111, "probe.7", 0.0f, 2.0f));
@@ -1697,13 +1809,61 @@ TEST_F(GenericCurveTest, AClipEditedFromInsideTheBlendingPassIsNotReadAfterIt)
     Frame(0.25);
     ASSERT_NE(nullptr, editing.Last(&animation, 1000));
     editing.writes.clear();
-    editing.edit = clip;
+    editing.act = [clip] { clip->ClearCurves(); };
     Frame(0.5);
     ASSERT_NE(nullptr, editing.Last(&animation, 7));
     EXPECT_EQ(nullptr, editing.Last(&animation, 1000)) << "the reference curve went with the clip's curves";
     editing.writes.clear();
     Frame(0.75);
     EXPECT_TRUE(editing.writes.empty());
+}
+
+// Code a sampling pass's write runs (a script it wakes) may destroy a bound object or stop the
+// component: immediate destruction is refused there with the engine's message (the pass still holds
+// the targets), the object lives on to be destroyed later, and the passes finish cleanly.
+TEST_F(GenericCurveTest, ScriptsWokenBySamplingCannotDestroyWhatThePassHolds)
+{
+    ActingBinding destroying;
+    GetIAnimation()->RegisterIAnimationBinding(Animation::GetClassIDStatic(), 20, &destroying);
+    AnimationClip* clip = MakeClip("Sway", 0.0f, 1.0f, 1.0f, kWrapLoop, "Arm");
+    clip->GetFloatCurves().push_back(Ramp("", 111, "probe.3", 0.0f, 2.0f));
+    clip->ClipWasModified();
+    AnimationClip* other = MakeClip("Other", 5.0f, 6.0f, 1.0f, kWrapOnce, "Arm");
+    Animation& animation = MakeAnimated({clip, other});
+    GameObject& arm = Child(animation, "Arm");
+    const int armID = arm.GetInstanceID();
+    double now = 0.0;
+    const struct
+    {
+        const char* what;
+        void (*sample)(Animation&, AnimationClip&, double&);
+    } passes[] = {
+        {"the component's update", [](Animation&, AnimationClip&, double& t) { Frame(t += 0.1); }},
+        {"the component's own sampling", [](Animation& a, AnimationClip&, double&) { a.Sample(); }},
+        {"a clip sampled on the hierarchy", [](Animation& a, AnimationClip& c, double&) { SampleAnimation(*a.GetGameObject(), c, 0.5f, kWrapLoop); }},
+    };
+    for (const auto& pass : passes)
+    {
+        LogCapture log;
+        animation.Play("Sway", Animation::kStopAll);
+        animation.QueueCrossFade("Other", 0.0f, 0, 0);
+        Frame(now += 0.1);
+        bool acted = false, refusedInside = false;
+        destroying.act = [&] {
+            acted = true;
+            refusedInside = GetDisableImmediateDestruction();
+            DestroyObjectHighLevel(&arm);
+            animation.Stop();
+        };
+        pass.sample(animation, *clip, now);
+        EXPECT_TRUE(acted) << pass.what << ": the binding was written";
+        EXPECT_TRUE(refusedInside) << pass.what;
+        EXPECT_FALSE(GetDisableImmediateDestruction()) << pass.what << ": the refusal ends with the pass";
+        EXPECT_EQ(1u, log.Count("Destroying GameObjects immediately is not permitted")) << pass.what;
+        EXPECT_NE(nullptr, Object::IDToPointer(armID)) << pass.what;
+        EXPECT_EQ(2u, animation.GetStateCount()) << pass.what << ": the queued clone went with the stop";
+        destroying.act = nullptr;
+    }
 }
 
 // Sampling a clip on a hierarchy poses it once at the wrapped time, by path; a rotation that comes

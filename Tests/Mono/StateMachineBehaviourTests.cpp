@@ -22,6 +22,8 @@
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Director/DirectorBindings.h"
 #include "Runtime/Director/DirectorManager.h"
+#include "Runtime/Foundation/Threads/JobQueue.h"
+#include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
@@ -79,6 +81,10 @@ protected:
     {
         RegisterAnimatorClasses();
         ASSERT_EQ(MonoManager::kReloadOK, MonoTest::StartScriptWorld());
+        // The suite's runtime may have started before the animator classes were registered: their
+        // wrappers' classes are looked up again, as a start after them finds them.
+        if (GetMonoManager().ClassIDToScriptingClass(Animator::GetClassIDStatic()) == nullptr)
+            GetMonoManager().RebuildClassIDToScriptingClass();
         ExportDirectorPlayerBindingsImpl();
         ExportPlayableStructsBindingsImpl();
         CreateDirectorManager();
@@ -330,7 +336,7 @@ TEST_F(StateMachineBehaviourTest, AnOnStateMoveBehaviourTakesTheRootMotion)
         float xPerFrame;
         const char* log;
     };
-    const Case cases[] = {{"MoveTaker", 0.0f, "move;move;move;"}, {"MisdeclaredMoveTaker", 0.3f, ""}};
+    const Case cases[] = {{"MoveTaker", 0.0f, "move Root;move Root;move Root;"}, {"MisdeclaredMoveTaker", 0.3f, ""}};
     // The same whether or not the stage may leave its preparation to the forward pass: a graph with
     // a behaviour is never taken, so the director's pass prepares it either way.
     const uint32_t leaveFrom = DirectorManager::s_LeavePreparationFromJobs;
@@ -383,6 +389,159 @@ TEST_F(StateMachineBehaviourTest, AnOnStateMoveBehaviourTakesTheRootMotion)
         DestroySingleObject(controller);
         DestroySingleObject(clip);
     }
+    SetDirectorTimeSource(nullptr);
+}
+
+namespace
+{
+// "Idle" goes through the entry of the sub-machine "Sub" to "Inner" while "Go" is set, and back
+// through its exit while it is not; neither state has a motion. The stored switch says the machine
+// may be prepared on worker threads.
+void FillSubMachineController(AnimatorController& controller)
+{
+    using namespace trelim;
+    using namespace trelim::animation;
+    memory::ChainedAllocator& allocator = controller.ResetAllocator();
+    AnimatorController::TOSMap names;
+    const char* parameter = "Go";
+    const uint32_t type = kValueBool;
+    ValueArrayConstant* layout = TestSupport::CreateParameterLayout(&parameter, &type, 1, allocator, names);
+    ValueArray* defaults = CreateValueArray(layout, allocator);
+    const uint32_t go = TestSupport::ControllerNameHash("Go");
+    const char* const stateNames[] = {"Idle", "Inner"};
+    statemachine::StateConstant* states[2];
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        const uint32_t id = TestSupport::ControllerNameHash(stateNames[i]);
+        names[id] = stateNames[i];
+        BlendTreeConstant* tree = CreateBlendTreeConstant(kBlendNoClip, allocator);
+        statemachine::ConditionConstant* condition =
+            statemachine::CreateConditionConstant(i == 0 ? statemachine::kConditionModeIf : statemachine::kConditionModeIfNot, go, 0.0f, allocator);
+        // Into the entry selector from "Idle", into the exit selector from "Inner".
+        statemachine::TransitionConstant* leaving = statemachine::CreateTransitionConstant(
+            &condition, 1, statemachine::kSelectorStateEncoding + i, 0.0f, 0.0f, 0.0f, false, true, statemachine::kInterruptionNone, false,
+            false, id + 1, id + 1, 0, allocator);
+        states[i] = statemachine::CreateStateConstant(&leaving, 1, 1.0f, 0, true, true, false, 0, 0.0f, 0, &tree, 1, id, id, id, 0, true,
+                                                      allocator);
+    }
+    const uint32_t sub = TestSupport::ControllerNameHash("Sub");
+    names[sub] = "Sub";
+    statemachine::SelectorStateConstant* selectors[2];
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        statemachine::SelectorTransitionConstant* route = statemachine::CreateSelectorTransitionConstant(nullptr, 0, i == 0 ? 1u : 0u, allocator);
+        selectors[i] = statemachine::CreateSelectorStateConstant(&route, 1, sub, i == 0, allocator);
+    }
+    statemachine::StateMachineConstant* machine = statemachine::CreateStateMachineConstant(states, 2, 0, nullptr, 0, selectors, 2, 1, allocator);
+    LayerConstant* layer = CreateLayerConstant(0, 0, allocator);
+    ControllerConstant* constant = CreateControllerConstant(1, &layer, 1, &machine, layout, defaults, 0, allocator);
+    controller.SetAsset(constant, 4096, names, {});
+}
+
+void SetStaticField(MonoClass* klass, const char* name, MonoObject* value)
+{
+    MonoClassField* field = mono_class_get_field_from_name(klass, name);
+    ASSERT_NE(nullptr, field) << name;
+    mono_field_static_set_value(mono_class_vtable(mono_domain_get(), klass), field, value);
+}
+
+void SetStaticInt(MonoClass* klass, const char* name, int value)
+{
+    MonoClassField* field = mono_class_get_field_from_name(klass, name);
+    ASSERT_NE(nullptr, field) << name;
+    mono_field_static_set_value(mono_class_vtable(mono_domain_get(), klass), field, &value);
+}
+} // namespace
+
+// A sub-machine's entry message runs inside the controller node's update, during the director's
+// preparation: the behaviour is given its Animator, on the main thread even where the stored
+// controller says the machine may run on workers, and whatever it does to the Animator (a rebind,
+// deactivating it, destroying it at once, another controller or avatar) leaves the update walking
+// only what is still alive (the sanitized build sees any other read); destroying at once is refused
+// with the engine's message. Later frames play on.
+TEST_F(StateMachineBehaviourTest, ASubMachinesMessagesRunOnTheMainThreadAndMayRebindTheAnimator)
+{
+    SetDirectorTimeSource(&WalkFrameTimes);
+    const bool wasPlaying = IsWorldPlaying();
+    const bool ownQueue = GetJobQueue() == nullptr;
+    if (ownQueue)
+        CreateJobQueue("Behaviour jobs", "Behaviour worker", 2);
+    // The behaviour calls the Animator's own script calls.
+    ExportAnimatorBindings();
+    MonoClass* scripter = MonoTest::GameClass("Game.Behaviours", "MachineScripter");
+    ASSERT_NE(nullptr, scripter);
+    {
+        ScriptingInvocation mark(scripter, "MarkMainThread");
+        MonoException* exception = nullptr;
+        mark.Invoke(&exception);
+        ASSERT_EQ(nullptr, exception);
+    }
+    const char* const actions[] = {"nothing", "a rebind", "deactivating", "destroying it at once", "another controller", "another avatar"};
+    for (int action = 0; action < 6; ++action)
+    {
+        SCOPED_TRACE(actions[action]);
+        LogCapture log;
+        AnimatorController* controller = static_cast<AnimatorController*>(
+            Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        controller->SetName("Machines");
+        FillSubMachineController(*controller);
+        ASSERT_TRUE(controller->HasMultiThreadedStateMachine());
+        DavaVurudirov* behaviour = MakeBehaviour("MachineScripter");
+        controller->SetBehaviours({PPtr<DavaVurudirov>(behaviour)});
+        GiveStateTheBehaviours(*controller, "Sub", 1);
+        AnimatorController* other = static_cast<AnimatorController*>(
+            Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        other->SetName("Other");
+        TestSupport::FillStateController(*other, {"A", "B", "C"}, {"Go"}, {}, {}, {}, {}, {}, 3);
+        Avatar* avatar = static_cast<Avatar*>(Object::Produce(Avatar::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        SetStaticInt(scripter, "action", action);
+        SetStaticField(scripter, "otherController", Scripting::ScriptingWrapperFor(other));
+        SetStaticField(scripter, "otherAvatar", Scripting::ScriptingWrapperFor(avatar));
+
+        GameObject& root = CreateGameObject("Walker", "Transform", nullptr);
+        const int rootID = root.GetInstanceID();
+        std::string error;
+        Animator* animator = static_cast<Animator*>(AddComponent(root, Animator::GetClassIDStatic(), nullptr, &error));
+        ASSERT_NE(nullptr, animator) << error;
+        const int animatorID = animator->GetInstanceID();
+        animator->SetRuntimeAnimatorController(controller);
+        ASSERT_TRUE(animator->IsInitialized());
+        SetIsWorldPlaying(true);
+        TakeLog();
+        DirectorManager& director = GetDirectorManager();
+        const auto frame = [&] {
+            director.OnAdvanceTime();
+            for (DirectorStage stage : {kDirectorStageUpdate, kDirectorStagePreLateUpdate, kDirectorStagePreLateUpdatePostAnimation})
+                director.ExecuteStage(stage);
+        };
+        frame();
+        animator->SetBool(TestSupport::ControllerNameHash("Go"), true);
+        frame();
+        EXPECT_EQ("machine enter Walker;", TakeLog());
+        EXPECT_EQ(action == 3 ? 1u : 0u, LogCapture::Count("Destroying components immediately is not permitted"));
+        for (int k = 0; k < 3; ++k)
+            frame();
+        // Left alone, the machine leaves through the exit; the others play on as they now are.
+        if (Animator* alive = static_cast<Animator*>(Object::IDToPointer(animatorID)))
+            alive->SetBool(TestSupport::ControllerNameHash("Go"), false);
+        frame();
+        frame();
+        if (action == 0)
+        {
+            EXPECT_EQ("machine exit;", TakeLog());
+        }
+        TakeLog();
+        SetIsWorldPlaying(wasPlaying);
+        if (Object* gone = Object::IDToPointer(rootID))
+            DestroyObjectHighLevel(gone);
+        GetDirectorManager().DestroyPendingPlayables();
+        DestroySingleObject(behaviour);
+        DestroySingleObject(controller);
+        DestroySingleObject(other);
+        DestroySingleObject(avatar);
+    }
+    if (ownQueue)
+        DestroyJobQueue();
     SetDirectorTimeSource(nullptr);
 }
 

@@ -275,6 +275,29 @@ TEST(PlayedGame, OnRenderObjectReceiversDrawIntoEveryCamerasRenderInTheirOrder)
             << "at (" << s.x << ", " << s.y << "): " << std::hex << shot.AtFraction(s.x, s.y);
 }
 
+struct LineCount
+{
+    const char* text;
+    size_t count;
+};
+
+// A game the host quits after 300 frames, in one rendering mode, and what every such game shows: exit
+// code 0, the device the mode asks for (the direct one has no client at all), the lines counted and
+// nothing of the heap left over. The mode's name leads each failure.
+PlayedGame PlayThreeHundredFrames(const char* game, const char* threaded, const std::vector<LineCount>& lines)
+{
+    PlayedGame run = PlayGameRendering(game, threaded, "--quit-after-frames 300 ");
+    const std::string mode = std::string("threaded=") + threaded;
+    EXPECT_EQ(0, run.exitCode) << mode << "\n" << run.output;
+    EXPECT_EQ(threaded[0] == '1' ? 1u : 0u, Count(run.output, "GfxDevice: creating device client; threaded=1\n"))
+        << mode << "\n" << run.output;
+    for (const LineCount& line : lines)
+        EXPECT_EQ(line.count, Count(run.output, line.text)) << mode << ": " << line.text << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << mode << "\n" << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("bytes left in")) << mode << "\n" << run.output;
+    return run;
+}
+
 // Scripts that change the scene inside every camera's culling and rendering, every frame, on the
 // single-threaded device and on the render thread: one-frame draws from OnWillRenderObject and
 // OnPreRender, clones spawned from OnBecameVisible, a visible renderer destroyed and a light with a
@@ -288,17 +311,7 @@ TEST(PlayedGame, OnRenderObjectReceiversDrawIntoEveryCamerasRenderInTheirOrder)
 // rendering mode, so that the two games may play side by side.
 static void PlaySceneChangesGame(const char* threaded)
 {
-    const PlayedGame run = PlayGameRendering("SceneChangesGame", threaded, "--quit-after-frames 300 ");
-    const std::string mode = std::string("threaded=") + threaded;
-    EXPECT_EQ(0, run.exitCode) << mode << "\n" << run.output;
-    // Without multithreaded rendering the device is direct: no client at all.
-    EXPECT_EQ(threaded[0] == '1' ? 1u : 0u, Count(run.output, "GfxDevice: creating device client; threaded=1\n"))
-        << mode << "\n" << run.output;
-    const struct
-    {
-        const char* text;
-        size_t count;
-    } lines[] = {
+    const PlayedGame run = PlayThreeHundredFrames("SceneChangesGame", threaded, {
         {"Changes: started\n", 1},
         {"Changes: drawn True, spawned True, destroyed True, toggled True, refused True True\n", 1},
         {"Changes: after the scene True True, doomed cameras True True True True True True\n", 1},
@@ -310,17 +323,14 @@ static void PlaySceneChangesGame(const char* threaded)
         {"Exception", 0},
         {"Graphics.SetRenderTarget called with bad color RenderBuffer.", 0}, // caught by the script
         {"host: calling Quit", 1},
-    };
-    for (const auto& line : lines)
-        EXPECT_EQ(line.count, Count(run.output, line.text)) << mode << ": " << line.text << "\n" << run.output;
+    });
+    const std::string mode = std::string("threaded=") + threaded;
     // Refused in every frame's update.
     EXPECT_LE(290u, Count(run.output, "Camera.SetTargetBuffers called with a RenderBuffer whose RenderTexture was released"))
         << mode;
     // Four of every six frames' cameras are destroyed at once from inside their own render.
     EXPECT_LE(150u, Count(run.output, "Camera 'Doomed Camera' is culling or rendering and cannot be destroyed now"))
         << mode;
-    EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << mode << "\n" << run.output;
-    EXPECT_EQ(std::string::npos, run.output.find("bytes left in")) << mode << "\n" << run.output;
 }
 
 TEST(PlayedGame, ScriptsChangingTheSceneWhileCamerasCullAndRenderPlayThreeHundredFramesOnTheDirectDevice)
@@ -763,6 +773,42 @@ TEST(PlayedGame, ALegacyAnimationPosesItsObjectAsTheStoredClipSays)
     EXPECT_GE(inside, 7) << run.output;
     EXPECT_GE(past, 3) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
+}
+
+// Scripts called from inside the animation passes pull the animated objects from under them, every
+// frame, on the direct device and on the render thread: a controller's state behaviour and its clip's
+// event rebind the Animator, deactivate it, destroy it (at once refused with the engine's message,
+// later done) and the flag it animates, and take its controller or avatar away; a script's graph loses
+// the clip inside it; a legacy clip's script tries to destroy the renderer the clip colours from
+// inside the sampling, which the script runs as well. The behaviours are given their Animator from the
+// first message on. 300 frames, nothing left over. One case per rendering mode.
+static void PlayAnimatorScriptsGame(const char* threaded)
+{
+    const PlayedGame run = PlayThreeHundredFrames("AnimatorScriptsGame", threaded, {
+        {"Chaos: started with 5 poles, the flag clip DemoFlagRaised\n", 1},
+        {"Chaos: the first state message has an Animator True, of ", 1},
+        {"Chaos: after 290 frames, poles 5, state messages True, events True, animators given back True, flags lost 1\n", 1},
+        {"Chaos: graphs 29, inner clips destroyed 29, the graph's Animator plays True\n", 1},
+        {"Chaos: swing applied True, swing events True, renderers lost 0\n", 1},
+        {"Exception", 0},
+        {"host: calling Quit", 1},
+    });
+    const std::string mode = std::string("threaded=") + threaded;
+    // Refused inside the state behaviour, the clip event and the legacy sampling, every few frames.
+    EXPECT_LE(10u, Count(run.output, "Destroying components immediately is not permitted")) << mode << "\n" << run.output;
+    EXPECT_LE(5u, Count(run.output, "Destroying GameObjects immediately is not permitted")) << mode << "\n" << run.output;
+}
+
+TEST(PlayedGame, ScriptsInsideTheAnimationPassesPlayThreeHundredFramesOnTheDirectDevice)
+{
+    OSTRA_SKIP_WHEN_EMULATION_OUTLASTS_THE_LIMIT("300 frames at 10 to 17 s a frame (about 1 s natively)");
+    PlayAnimatorScriptsGame("0");
+}
+
+TEST(PlayedGame, ScriptsInsideTheAnimationPassesPlayThreeHundredFramesOnTheRenderThread)
+{
+    OSTRA_SKIP_WHEN_EMULATION_OUTLASTS_THE_LIMIT("300 frames at 10 to 17 s a frame (about 1 s natively)");
+    PlayAnimatorScriptsGame("1");
 }
 
 // A script's "OnGUI" draws a button with its own grey style at the centre of the screen; with the

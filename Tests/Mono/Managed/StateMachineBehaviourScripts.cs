@@ -51,12 +51,46 @@ namespace Game.Behaviours
         }
     }
 
-    // Takes the state's root motion: the Animator leaves the character where this leaves it.
+    // Takes the state's root motion: the Animator leaves the character where this leaves it. It
+    // logs the Animator it is given, which no script has fetched before.
     public class MoveTaker : StateMachineBehaviour
     {
         void OnStateMove(Animator animator, AnimatorStateInfo info, int layer)
         {
-            BehaviourLog.log.Append("move;");
+            BehaviourLog.log.Append("move " + (animator != null ? animator.name : "without an animator") + ";");
+        }
+    }
+
+    // Entering and leaving a sub-machine, inside the controller node's update: it logs the Animator
+    // and its thread, then does what the test asks of the Animator that runs it.
+    public class MachineScripter : StateMachineBehaviour
+    {
+        public static int action;
+        public static RuntimeAnimatorController otherController;
+        public static Avatar otherAvatar;
+        static int s_MainThread;
+
+        public static void MarkMainThread()
+        {
+            s_MainThread = System.Threading.Thread.CurrentThread.ManagedThreadId;
+        }
+
+        void OnStateMachineEnter(Animator animator, int path)
+        {
+            BehaviourLog.log.Append("machine enter " + (animator != null ? animator.name : "without an animator") +
+                                    (System.Threading.Thread.CurrentThread.ManagedThreadId == s_MainThread ? "" : " on another thread") + ";");
+            switch (action)
+            {
+            case 1: animator.Rebind(); break;
+            case 2: animator.gameObject.SetActive(false); break;
+            case 3: Object.DestroyImmediate(animator); break;
+            case 4: animator.runtimeAnimatorController = otherController; break;
+            case 5: animator.avatar = otherAvatar; break;
+            }
+        }
+        void OnStateMachineExit(Animator animator, int path)
+        {
+            BehaviourLog.log.Append("machine exit;");
         }
     }
 
