@@ -816,6 +816,7 @@ void ParticleSystem::SetParticlesExternal(const ParticleSystemParticle* buffer, 
         for (size_t i = 0; i < k; ++i)
         {
             chunk[i] = MakeSafeParticle(buffer[from + i]);
+            AllocateChannelsFor(chunk[i]);
             m_State->maxExternalSize = std::max(m_State->maxExternalSize, LargestSize(chunk[i].size));
         }
         p.CopyFromArrayAOS(chunk, k, from);
@@ -1560,8 +1561,8 @@ void ParticleSystem::SimulateParticles(size_t from, float dt)
 
 bool ParticleSystem::UsesRotationalSpeed() const
 {
-    // The channel comes on with the modules at the next update; until then nothing turns.
-    return m_Particles->usesRotationalSpeed && (m_Rotation->GetEnabled() || m_RotationBySpeed->GetEnabled());
+    // The channel comes on with the rotation modules, or with a script's particle that spins.
+    return m_Particles->usesRotationalSpeed;
 }
 
 void ParticleSystem::AllocateParticleArrays()
@@ -1624,7 +1625,8 @@ void ParticleSystem::UpdateModulesPreSimulationIncremental(size_t from, size_t c
     const float randomizeRotation = m_Initial->GetRandomizeRotationDirection();
     if (m_Initial->GetEnabled())
         m_Initial->Update(readOnly, state, p, from, count, dt);
-    if (UsesRotationalSpeed())
+    // The rotation modules set the speed afresh each step; without them it is the particle's own.
+    if (UsesRotationalSpeed() && (m_Rotation->GetEnabled() || m_RotationBySpeed->GetEnabled()))
     {
         for (size_t q = from; q < count; ++q)
             p.angularVelocity.z[q] = 0.0f;
@@ -1982,10 +1984,7 @@ void ParticleSystem::BeginUpdateAll()
         return;
     ParticleSystemManager& manager = *gParticleSystemManager;
     // The last frame's geometry jobs may still read the storages this update writes.
-    if (manager.geometryFence != 0)
-        if (IsGfxDevice())
-            GetGfxDevice().WaitOnCPUFence(manager.geometryFence);
-    manager.geometryFence = 0;
+    SyncRenderJobs();
     dynamic_array<ParticleSystem*>& systems = manager.systems;
     for (size_t i = 0; i < systems.size();)
     {
@@ -2029,6 +2028,16 @@ void ParticleSystem::BeginUpdateAll()
 
 bool ParticleSystem::s_JobsToSync = false;
 
+void ParticleSystem::SyncRenderJobs()
+{
+    if (gParticleSystemManager == nullptr || gParticleSystemManager->geometryFence == 0)
+        return;
+    // The render thread's geometry jobs read (and sort) the particles until their fence is passed.
+    if (IsGfxDevice())
+        GetGfxDevice().WaitOnCPUFence(gParticleSystemManager->geometryFence);
+    gParticleSystemManager->geometryFence = 0;
+}
+
 void ParticleSystem::SyncJobsNow(bool syncRender)
 {
     if (gParticleSystemManager == nullptr)
@@ -2048,12 +2057,32 @@ void ParticleSystem::SyncJobsNow(bool syncRender)
             s_JobsToSync = manager.geometryFence != 0;
             return;
         }
-        dynamic_array<ParticleSystem*>& systems = manager.systems;
-        for (size_t i = 0; i < systems.size(); ++i)
-            systems[i]->Update2();
+        // The handlers Update2 calls may take systems off the list (which moves the last one into
+        // the gap), and sub-emissions add some: each round walks a copy of the list and finishes
+        // every system not yet finished in this pass, until a round finds none.
+        static uint32_t s_Pass = 0;
+        const uint32_t pass = ++s_Pass;
+        dynamic_array<int> round(kMemTempAlloc);
+        for (;;)
+        {
+            round.resize_uninitialized(0);
+            for (ParticleSystem* system : manager.systems)
+                if (system->m_FinishPass != pass)
+                    round.push_back(system->GetInstanceID());
+            if (round.empty())
+                break;
+            for (const int id : round)
+            {
+                ParticleSystem* system = static_cast<ParticleSystem*>(Object::IDToPointer(id));
+                if (system == nullptr || system->m_FinishPass == pass)
+                    continue;
+                system->m_FinishPass = pass;
+                system->Update2();
+            }
+        }
     }
     if (syncRender)
-        manager.geometryFence = 0;
+        SyncRenderJobs();
     // An Update2 may have scheduled nothing new: the flag says what is left.
     s_JobsToSync = manager.jobsPending || manager.geometryFence != 0;
 }

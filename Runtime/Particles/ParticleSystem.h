@@ -297,7 +297,7 @@ public:
     // The pipeline.
     static void BeginUpdateAll();
     static void EndUpdateAll();
-    // Completes the frame's update jobs (and with syncRender forgets the geometry fence). Script
+    // Completes the frame's update jobs (and with syncRender waits for the geometry jobs). Script
     // writes call it every time: with nothing pending it is one test of a flag.
     static void SyncJobs(bool syncRender)
     {
@@ -305,6 +305,8 @@ public:
             SyncJobsNow(syncRender);
     }
     static void SyncJobsNow(bool syncRender);
+    // Waits for the renderer's geometry jobs of the particles, when any were scheduled.
+    static void SyncRenderJobs();
     // Set with every job list or geometry fence; cleared by SyncJobsNow once neither is left.
     static bool s_JobsToSync;
     static void Update(ParticleSystem& system, float dt, bool fixedTimeStep, bool procedural, int rayBudget);
@@ -376,6 +378,8 @@ private:
     dynamic_array<SubEmitterEmitCommand> m_SubEmitterCommands{kMemParticles};
     size_t m_SubEmitterCommandCapacity = 0;
     bool m_ShapeAcquired = false;
+    // The finish pass (SyncJobsNow) that last ran this system's Update2.
+    uint32_t m_FinishPass = 0;
     dynamic_array<ParticleCollisionEvent> m_CollisionEvents{kMemParticles};
     float m_JobDeltaTime;
     int32_t m_LastCollisionQuality;

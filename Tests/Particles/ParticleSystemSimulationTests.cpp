@@ -643,3 +643,29 @@ TEST_F(ParticleSystemSimulationTest, ModulesSwitchOnTheChannelsTheyWriteAndOneEn
     Frame(0.02f);
     EXPECT_NEAR(0.7853982f * 0.02f, std::fabs(p.rotation.z[0] - rotation0), 1e-4f);
 }
+
+// A script's particle that spins turns at its own speed in played frames, written or emitted, with
+// no rotation module on (the modules would set the speed afresh each step).
+TEST_F(ParticleSystemSimulationTest, AScriptsSpinningParticleTurnsWithoutARotationModule)
+{
+    ParticleSystemParticle record;
+    std::memset(&record, 0, sizeof(record));
+    record.size = Vector3f(1, 1, 1);
+    record.startLifetime = record.lifetime = 10.0f;
+    record.angularVelocity = Vector3f(0.0f, 0.0f, 2.0f);
+    for (const bool emitted : {false, true})
+    {
+        ParticleSystem& system = NewSystem();
+        system.GetEmissionModule().SetEnabled(false);
+        system.Play();
+        if (emitted)
+            system.EmitParticleExternal(record);
+        else
+            system.SetParticlesExternal(&record, 1);
+        ASSERT_EQ(1, system.GetParticleCount());
+        for (int frame = 0; frame < 10; ++frame)
+            Frame(0.05f);
+        EXPECT_NEAR(1.0f, system.GetParticles().rotation.z[0], 1e-3f) << emitted;
+        EXPECT_FLOAT_EQ(2.0f, system.GetParticles().angularVelocity.z[0]) << emitted;
+    }
+}
