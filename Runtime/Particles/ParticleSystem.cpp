@@ -334,6 +334,9 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     m_Shape.CheckConsistency();
     transfer.Transfer(m_Emission, "EmissionModule");
     m_Emission.CheckConsistency();
+    // No burst may ask for more particles than the system holds, before any of them is made.
+    if (transfer.IsReading())
+        m_Emission.LimitBurstCounts(m_Initial->GetMaxNumParticles());
     transfer.Transfer(*m_Size, "SizeModule");
     transfer.Transfer(*m_Rotation, "RotationModule");
     transfer.Transfer(*m_Color, "ColorModule");
