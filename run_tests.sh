@@ -58,6 +58,8 @@ sanitized_list=(
   MeshRenderersTests
   SpritesTests
   ParticlesTests
+  ParticleSystemReadFuzzerReplay
+  LegacyParticlesReadFuzzerReplay
   RenderLoopsTests
   NeonKernelTests
   ScriptBindingsTests
