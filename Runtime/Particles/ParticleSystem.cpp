@@ -82,10 +82,10 @@ float FloatMod(float value, float length)
 
 void ParticleSystemTransformChanged(Object* receiver, int, MessageData& data)
 {
-    (void)data;
-    ParticleSystem::SyncJobs(false);
-    static_cast<ParticleSystem*>(receiver)->UpdateBounds();
+    static_cast<ParticleSystem*>(receiver)->TransformChanged(data.GetInt());
 }
+
+uint32_t gGlobalRandomSeed = 4919;
 
 void ParticleSystemMeshMessage(Object*, int, MessageData&)
 {
@@ -438,8 +438,26 @@ void ParticleSystem::SmartReset()
     *m_ReadOnlyState = ParticleSystemReadOnlyState();
     if (gParticleSystemManager != nullptr)
         m_ReadOnlyState->randomSeed = gParticleSystemManager->seedGenerator.Get();
+    // Every module back to its defaults; each keeps its object (the jobs and renderer hold some).
+    SyncJobs(true);
     *m_Initial = InitialModule();
+    m_Shape.ResetToDefaults();
     m_Emission = EmissionModule();
+    *m_Size = SizeModule();
+    *m_Rotation = RotationModule();
+    *m_Color = ColorModule();
+    *m_UV = UVModule();
+    *m_Velocity = VelocityModule();
+    *m_InheritVelocity = InheritVelocityModule();
+    *m_Force = ForceModule();
+    *m_ExternalForces = ExternalForcesModule();
+    *m_ClampVelocity = ClampVelocityModule();
+    *m_SizeBySpeed = SizeBySpeedModule();
+    *m_RotationBySpeed = RotationBySpeedModule();
+    *m_ColorBySpeed = ColorBySpeedModule();
+    *m_Collision = CollisionModule();
+    *m_Trigger = TriggerModule();
+    *m_Sub = SubModule();
 }
 
 void ParticleSystem::Deactivate(DeactivateOperation operation)
@@ -459,12 +477,61 @@ ParticleSystemRenderer* ParticleSystem::GetRenderer() const
 
 // ---- playback ---------------------------------------------------------------------------------
 
-void ParticleSystem::ResetSeeds()
+void ParticleSystem::ResetOwnSeeds()
 {
     m_Initial->ResetSeed(*m_ReadOnlyState);
     m_Emission.ResetSeed(*m_ReadOnlyState);
     m_Shape.ResetSeed(m_ReadOnlyState->randomSeed);
     m_Collision->ResetSeed(m_ReadOnlyState->randomSeed);
+}
+
+void ParticleSystem::ResetSeeds()
+{
+    ResetOwnSeeds();
+    // A restart repeats the sub-systems' draws too; each is reseeded once, from its own seed.
+    ParticleSystem* subSystems[6];
+    m_Sub->GetSubEmitterPtrs(subSystems, this);
+    SubModule::RemoveDuplicatePtrs(subSystems);
+    for (ParticleSystem* system : subSystems)
+        if (system != nullptr)
+            system->ResetOwnSeeds();
+}
+
+uint32_t ParticleSystem::GetGlobalRandomSeed()
+{
+    return ++gGlobalRandomSeed;
+}
+
+void ParticleSystem::ResetGlobalRandomSeed()
+{
+    gGlobalRandomSeed = 4919;
+}
+
+void ParticleSystem::TransformChanged(int mask)
+{
+    SyncJobs(false);
+    if ((mask & 0x40) != 0 && (mask & 0x10) == 0)
+    {
+        ParticleSystem* root = GetRootSystem();
+        root->SetPlayOnAwakeDirectChildren(root->m_ReadOnlyState->playOnAwake);
+    }
+    if (!IsActive())
+        return;
+    ParticleSystemRenderer* renderer = GetRenderer();
+    if (renderer == nullptr)
+        return;
+    // The particles stay where they are; the bounds of a local system's go with the emitter until
+    // the next update computes them again (a paused system is culled where it now stands).
+    AABB bounds = CalculateWorldBounds();
+    if (m_ReadOnlyState->useLocalSpace)
+    {
+        Matrix4x4f matrix;
+        Vector3f emitterScale, particleScale;
+        UpdateLocalToWorldMatrixAndScales(matrix, emitterScale, particleScale);
+        const AABB moved = bounds;
+        TransformAABB(moved, matrix * m_State->worldToLocal, bounds);
+    }
+    renderer->Update(bounds);
 }
 
 void ParticleSystem::Play(bool prewarmNow)
@@ -500,6 +567,16 @@ void ParticleSystem::Play(bool prewarmNow)
         state.emissionState.Clear();
         state.supportsProcedural = DetermineSupportsProcedural();
         ResetSeeds();
+    }
+    // Out of sight a system that can be computed in closed form stays culled and out of the list.
+    if (state.culled && CheckSupportsProcedural())
+    {
+        UpdateLocalToWorldMatrixAndScales(state.localToWorld, state.emitterScale, state.particleScale);
+        InvertMatrix4x4_General3D(state.localToWorld.GetPtr(), state.worldToLocal.GetPtr());
+        if (ParticleSystemRenderer* renderer = GetRenderer())
+            renderer->Update(CalculateWorldBounds());
+        Cull();
+        return;
     }
     AddToManager();
 }
@@ -1830,7 +1907,13 @@ void ParticleSystem::Update2()
     if (ParticleSystemRenderer* renderer = GetRenderer())
         renderer->Update(CalculateWorldBounds());
     if (m_State->transformChangedPending)
+    {
         m_State->transformChangedPending = false;
+        // The scaling mode changed with the last read: whatever follows the transform hears of it.
+        if (GameObject* go = GetGameObjectPtr())
+            if (Transform* transform = static_cast<Transform*>(go->QueryComponentTransform()))
+                transform->SendTransformChanged(8);
+    }
 }
 
 void ParticleSystem::Update(ParticleSystem& system, float dt, bool fixedTimeStep, bool procedural, int rayBudget)

@@ -122,6 +122,12 @@ public:
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void SmartReset() override;
+    // The transform moved (mask as the transform sends it): a play-on-awake change of the hierarchy
+    // is pushed down from the root, and the renderer's bounds follow a local system's move.
+    void TransformChanged(int mask);
+    // A process-wide counter for seeds; nothing of the particle systems draws from it.
+    static uint32_t GetGlobalRandomSeed();
+    static void ResetGlobalRandomSeed();
     void Deactivate(DeactivateOperation operation) override;
 
     // Playback.
@@ -313,7 +319,9 @@ public:
     static void AssignRayBudgets();
     void AddToManager();
     void RemoveFromManager();
+    // The system's own module generators and those of its sub-emitter systems (one level deep).
     void ResetSeeds();
+    void ResetOwnSeeds();
     void UpdateBounds();
     AABB CalculateWorldBounds() const;
 

@@ -59,6 +59,24 @@ int SubModule::GetSubEmitterPtrsDeath(ParticleSystem* out[2], const ParticleSyst
     return ResolveSubEmitters(subEmitterDeath, subEmitterDeath1, self, out);
 }
 
+int SubModule::GetSubEmitterPtrs(ParticleSystem* out[6], const ParticleSystem* self) const
+{
+    for (int i = 0; i < 6; ++i)
+        out[i] = nullptr;
+    int n = GetSubEmitterPtrsBirth(out, self);
+    n += GetSubEmitterPtrsCollision(out + n, self);
+    n += GetSubEmitterPtrsDeath(out + n, self);
+    return n;
+}
+
+void SubModule::RemoveDuplicatePtrs(ParticleSystem* systems[6])
+{
+    for (int i = 0; i < 6; ++i)
+        for (int j = i + 1; j < 6 && systems[i] != nullptr; ++j)
+            if (systems[j] == systems[i])
+                systems[i] = nullptr;
+}
+
 float ParticleSystem::CalculateSubEmitterMaximumLifeTime(float lifetime, int depth)
 {
     // Sub-emitters may name each other in a ring; a few levels bound the walk.

@@ -669,3 +669,109 @@ TEST_F(ParticleSystemSimulationTest, AScriptsSpinningParticleTurnsWithoutARotati
         EXPECT_FLOAT_EQ(2.0f, system.GetParticles().angularVelocity.z[0]) << emitted;
     }
 }
+
+// A paused local-space system that is moved has its renderer's bounds carried along (so it is
+// culled where it now is); a parenting change pushes the root's play-on-awake down the tree.
+TEST_F(ParticleSystemSimulationTest, AMovedSystemsBoundsGoWithItAndPlayOnAwakeReachesTheWholeTree)
+{
+    ParticleSystem& system = NewSystem(true);
+    system.GetReadOnlyState().useLocalSpace = true;
+    system.SetStartSpeed(0.0f);
+    system.Play();
+    system.Emit(5);
+    Frame(0.02f);
+    system.Pause();
+    ParticleSystemRenderer& renderer = *system.GetGameObjectPtr()->QueryComponent<ParticleSystemRenderer>();
+    EXPECT_NEAR(0.0f, renderer.GetBounds().GetCenter().x, 1e-3f);
+    Transform& transform = *system.GetGameObjectPtr()->QueryComponent<Transform>();
+    // As a loaded game object does, it tells its transform which messages it takes.
+    system.GetGameObjectPtr()->SetSupportedMessagesDirty();
+    transform.SetPosition(Vector3f(50.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(50.0f, renderer.GetBounds().GetCenter().x, 1e-3f) << "the bounds went with the system";
+    EXPECT_NEAR(0.0f, system.GetParticles().position.x[0], 1e-4f) << "the particles stayed in the system's space";
+
+    ParticleSystem& child = NewSystem();
+    ParticleSystem& grandchild = NewSystem();
+    child.GetGameObjectPtr()->QueryComponent<Transform>()->SetParent(&transform);
+    grandchild.GetGameObjectPtr()->QueryComponent<Transform>()->SetParent(child.GetGameObjectPtr()->QueryComponent<Transform>());
+    const struct
+    {
+        int mask;
+        bool pushed;
+    } cases[] = {{0x40, true}, {0x40 | 0x10, false}, {0x1, false}};
+    for (const auto& c : cases)
+    {
+        system.GetReadOnlyState().playOnAwake = true;
+        child.GetReadOnlyState().playOnAwake = false;
+        grandchild.GetReadOnlyState().playOnAwake = false;
+        grandchild.TransformChanged(c.mask);
+        EXPECT_EQ(c.pushed, child.GetReadOnlyState().playOnAwake) << c.mask;
+        EXPECT_EQ(c.pushed, grandchild.GetReadOnlyState().playOnAwake) << c.mask;
+        EXPECT_TRUE(system.GetReadOnlyState().playOnAwake) << c.mask;
+    }
+}
+
+// A reset puts every module back to its defaults, and a restart reseeds the sub-systems too:
+// two restarts give the same particles in the system and its sub-systems.
+TEST_F(ParticleSystemSimulationTest, AResetClearsEveryModuleAndARestartRepeatsTheSubSystemsDraws)
+{
+    ParticleSystem& system = NewSystem();
+    for (ParticleSystemModule* module : std::initializer_list<ParticleSystemModule*>{
+             &system.GetShapeModule(), &system.GetSizeModule(), &system.GetRotationModule(), &system.GetColorModule(),
+             &system.GetUVModule(), &system.GetVelocityModule(), &system.GetInheritVelocityModule(), &system.GetForceModule(),
+             &system.GetExternalForcesModule(), &system.GetClampVelocityModule(), &system.GetSizeBySpeedModule(),
+             &system.GetRotationBySpeedModule(), &system.GetColorBySpeedModule(), &system.GetCollisionModule(),
+             &system.GetTriggerModule(), &system.GetSubModule()})
+        module->SetEnabled(!module->GetEnabled());
+    system.GetEmissionModule().SetEnabled(false);
+    system.GetInitialModule().SetEnabled(false);
+    system.GetUVModule().tilesX = 7;
+    system.GetForceModule().x.SetScalar(3.0f);
+    system.SmartReset();
+    ParticleSystem& fresh = NewSystem();
+    EXPECT_EQ(fresh.GetShapeModule().GetEnabled(), system.GetShapeModule().GetEnabled());
+    EXPECT_EQ(fresh.GetSubModule().GetEnabled(), system.GetSubModule().GetEnabled());
+    EXPECT_EQ(fresh.GetCollisionModule().GetEnabled(), system.GetCollisionModule().GetEnabled());
+    EXPECT_EQ(fresh.GetSizeModule().GetEnabled(), system.GetSizeModule().GetEnabled());
+    EXPECT_TRUE(system.GetEmissionModule().GetEnabled());
+    EXPECT_EQ(1, system.GetUVModule().tilesX);
+    EXPECT_EQ(0.0f, system.GetForceModule().x.GetScalar());
+
+    // A parent whose particles die into a sub-system with a random start speed and size.
+    ParticleSystem& sub = NewSystem(false, Vector3f(10.0f, 0.0f, 0.0f));
+    sub.SetEmissionRate(0.0f);
+    sub.SetPlayOnAwake(false);
+    sub.Stop();
+    ParticleSystemEmissionData& burst = sub.GetEmissionModule().GetEmissionData();
+    burst.m_BurstCount = 1;
+    burst.burstTime[0] = 0.0f;
+    burst.burstParticleCount[0] = 2;
+    burst.burstParticleMaxCount[0] = 6;
+    sub.GetInitialModule().GetSpeedCurve().SetMinMaxState(kMMCTwoConstants);
+    sub.GetShapeModule().SetEnabled(true);
+    system.SetStartLifeTime(0.3f);
+    system.SetEmissionRate(20.0f);
+    system.GetReadOnlyState().autoRandomSeed = false;
+    system.GetShapeModule().SetEnabled(true);
+    system.GetSubModule().SetEnabled(true);
+    system.GetSubModule().subEmitterDeath = PPtr<ParticleSystem>(&sub);
+    std::vector<float> runs[2];
+    for (std::vector<float>& run : runs)
+    {
+        sub.Clear(0);
+        system.Simulate(0.0f, true, true);
+        system.Play();
+        for (int frame = 0; frame < 30; ++frame)
+            Frame(0.05f);
+        for (ParticleSystem* s : {&system, &sub})
+        {
+            run.push_back((float)s->GetParticleCount());
+            for (int q = 0; q < s->GetParticleCount(); ++q)
+                run.push_back(s->GetParticles().velocity.x[(size_t)q] + s->GetParticles().position.y[(size_t)q]);
+        }
+    }
+    ASSERT_GT(runs[0].size(), 10u);
+    EXPECT_EQ(runs[0], runs[1]) << "the same particles, sub-system included";
+    EXPECT_EQ(4920u, (ParticleSystem::ResetGlobalRandomSeed(), ParticleSystem::GetGlobalRandomSeed()));
+    EXPECT_EQ(4921u, ParticleSystem::GetGlobalRandomSeed());
+}

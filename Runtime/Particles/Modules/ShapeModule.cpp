@@ -254,6 +254,15 @@ void ShapeModule::ReleaseMeshData()
         ClearMeshData();
 }
 
+void ShapeModule::ResetToDefaults()
+{
+    const int acquired = m_MeshAcquireCount;
+    *this = ShapeModule();
+    m_MeshAcquireCount = acquired;
+    if (acquired > 0)
+        BuildMeshData();
+}
+
 void ShapeModule::DropMeshData()
 {
     if (m_MeshAcquireCount > 0)

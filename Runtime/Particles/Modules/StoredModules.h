@@ -91,6 +91,8 @@ public:
     // The mesh reference changed: a copy held for this frame is taken again from the new mesh.
     void DropMeshData();
     int GetMeshAcquireCount() const { return m_MeshAcquireCount; }
+    // The settings back to a new module's; a mesh copy held for this frame is taken again.
+    void ResetToDefaults();
     const std::vector<MeshTriangleData>& GetMeshTriangles() const { return m_Triangles; }
 
 private:
@@ -559,6 +561,10 @@ public:
     int GetSubEmitterPtrsBirth(ParticleSystem* out[2], const ParticleSystem* self) const;
     int GetSubEmitterPtrsCollision(ParticleSystem* out[2], const ParticleSystem* self) const;
     int GetSubEmitterPtrsDeath(ParticleSystem* out[2], const ParticleSystem* self) const;
+    // All six, resolving ones compacted in field order (birth, collision, death), the rest null.
+    int GetSubEmitterPtrs(ParticleSystem* out[6], const ParticleSystem* self) const;
+    // Nulls every entry whose system stands again at a later index.
+    static void RemoveDuplicatePtrs(ParticleSystem* systems[6]);
     PPtr<ParticleSystem> subEmitterBirth, subEmitterBirth1;
     PPtr<ParticleSystem> subEmitterCollision, subEmitterCollision1;
     PPtr<ParticleSystem> subEmitterDeath, subEmitterDeath1;
