@@ -896,7 +896,9 @@ void ParticleSystem::SetParticlesExternal(const ParticleSystemParticle* buffer, 
         for (size_t i = 0; i < k; ++i)
         {
             chunk[i] = MakeSafeParticle(buffer[from + i]);
-            AllocateChannelsFor(chunk[i]);
+            // A written spin turns the particle, rotation module or not.
+            if (chunk[i].angularVelocity != Vector3f(0.0f, 0.0f, 0.0f) && !p.usesRotationalSpeed)
+                p.SetUsesRotationalSpeed();
             m_State->maxExternalSize = std::max(m_State->maxExternalSize, LargestSize(chunk[i].size));
         }
         p.CopyFromArrayAOS(chunk, k, from);

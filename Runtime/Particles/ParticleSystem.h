@@ -192,8 +192,9 @@ public:
     int GetScalingMode() const { return m_ReadOnlyState->scalingMode; }
     void SetScalingMode(int value) { m_ReadOnlyState->scalingMode = value; }
     // 0 world, 1 local (stored as "moveWithTransform").
-    int GetSimulationSpace() const { return m_ReadOnlyState->useLocalSpace ? 1 : 0; }
-    void SetSimulationSpace(int value) { m_ReadOnlyState->useLocalSpace = value == 1; }
+    // 0 local, 1 world.
+    int GetSimulationSpace() const { return m_ReadOnlyState->useLocalSpace ? 0 : 1; }
+    void SetSimulationSpace(int value) { m_ReadOnlyState->useLocalSpace = value == 0; }
     ColorRGBAf GetStartColor() const;
     void SetStartColor(const ColorRGBAf& value);
     float GetStartRotation() const { return m_Initial->GetRotationCurve().GetScalar(); }
