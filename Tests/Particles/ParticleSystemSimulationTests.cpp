@@ -715,7 +715,8 @@ TEST_F(ParticleSystemSimulationTest, AMovedSystemsBoundsGoWithItAndPlayOnAwakeRe
 // two restarts give the same particles in the system and its sub-systems.
 TEST_F(ParticleSystemSimulationTest, AResetClearsEveryModuleAndARestartRepeatsTheSubSystemsDraws)
 {
-    ParticleSystem& system = NewSystem();
+    // With its renderer already: the reset adds none.
+    ParticleSystem& system = NewSystem(true);
     for (ParticleSystemModule* module : std::initializer_list<ParticleSystemModule*>{
              &system.GetShapeModule(), &system.GetSizeModule(), &system.GetRotationModule(), &system.GetColorModule(),
              &system.GetUVModule(), &system.GetVelocityModule(), &system.GetInheritVelocityModule(), &system.GetForceModule(),
