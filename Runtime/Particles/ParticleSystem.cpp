@@ -87,9 +87,14 @@ void ParticleSystemTransformChanged(Object* receiver, int, MessageData& data)
 
 uint32_t gGlobalRandomSeed = 4919;
 
-void ParticleSystemMeshMessage(Object*, int, MessageData&)
+void ParticleSystemDidModifyMesh(Object* receiver, int, MessageData&)
 {
-    // The shape module keeps no mesh yet.
+    static_cast<ParticleSystem*>(receiver)->GetShapeModule().DidModifyMeshData();
+}
+
+void ParticleSystemDidDeleteMesh(Object* receiver, int, MessageData&)
+{
+    static_cast<ParticleSystem*>(receiver)->GetShapeModule().DidDeleteMesh();
 }
 
 void BeginUpdateAllHook()
@@ -212,6 +217,7 @@ ParticleSystem::ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode
     m_Trigger = OSTRA_NEW(TriggerModule, label)();
     m_Sub = OSTRA_NEW(SubModule, label)();
     m_Particles = OSTRA_NEW(ParticleSystemParticles, label)();
+    m_Shape.SetMeshUser(this);
 }
 
 ParticleSystem::~ParticleSystem()
@@ -386,8 +392,8 @@ void ParticleSystem::InitializeClass()
     gParticleSystemManager->seedGenerator.SetSeed(gClockSeed());
     GameObject::RegisterMessageHandler(kClassID_ParticleSystem, kTransformChanged, &ParticleSystemTransformChanged,
                                        kMessageParameterInt);
-    GameObject::RegisterMessageHandler(kClassID_ParticleSystem, kDidDeleteMesh, &ParticleSystemMeshMessage, 0);
-    GameObject::RegisterMessageHandler(kClassID_ParticleSystem, kDidModifyMesh, &ParticleSystemMeshMessage, 0);
+    GameObject::RegisterMessageHandler(kClassID_ParticleSystem, kDidDeleteMesh, &ParticleSystemDidDeleteMesh, 0);
+    GameObject::RegisterMessageHandler(kClassID_ParticleSystem, kDidModifyMesh, &ParticleSystemDidModifyMesh, 0);
     gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kPreLateUpdateParticleSystemBeginUpdateAll] = &BeginUpdateAllHook;
     gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kPostLateUpdateParticleSystemEndUpdateAll] = &EndUpdateAllHook;
     GlobalCallbacks::Get().didCompleteLoad.Register(&ParticleSystemCleanupAfterLoad);
