@@ -776,3 +776,64 @@ TEST_F(ParticleSystemSimulationTest, AResetClearsEveryModuleAndARestartRepeatsTh
     EXPECT_EQ(4920u, (ParticleSystem::ResetGlobalRandomSeed(), ParticleSystem::GetGlobalRandomSeed()));
     EXPECT_EQ(4921u, ParticleSystem::GetGlobalRandomSeed());
 }
+
+// Out of sight, a system the closed form can follow leaves the list; played again while out of
+// sight it stays out (its bounds still handed to the renderer), and seen again it catches up.
+TEST_F(ParticleSystemSimulationTest, ACulledSystemPlayedAgainStaysCulledUntilItIsSeen)
+{
+    const bool wasPlaying = IsWorldPlaying();
+    SetIsWorldPlaying(true);
+    ParticleSystem& system = NewSystem(true);
+    system.GetReadOnlyState().useLocalSpace = true;
+    system.SetEmissionRate(10.0f);
+    system.Play();
+    Frame(0.1f);
+    ASSERT_TRUE(system.CheckSupportsProcedural());
+    system.Cull();
+    ASSERT_TRUE(system.GetState().culled);
+    EXPECT_EQ(-1, system.GetManagerIndex());
+    system.Stop();
+    system.Play();
+    EXPECT_TRUE(system.GetState().culled) << "still out of sight";
+    EXPECT_EQ(-1, system.GetManagerIndex()) << "and still off the list";
+    EXPECT_TRUE(system.GetState().playing);
+    TestClock::Now() += 1.0;
+    system.RendererBecameVisible();
+    EXPECT_FALSE(system.GetState().culled);
+    EXPECT_GE(system.GetManagerIndex(), 0) << "seen again, it plays in the frames";
+    EXPECT_GT(system.GetParticleCount(), 0) << "caught up with the second it was out of sight";
+    SetIsWorldPlaying(wasPlaying);
+}
+
+// A read that changes the scaling mode tells whatever follows the transform at the next finish,
+// with mask 8 (a wind zone beside the system stands in for such a listener).
+std::vector<int>& TransformMasks()
+{
+    static std::vector<int> masks;
+    return masks;
+}
+void RecordTransformMask(Object*, int, MessageData& data)
+{
+    TransformMasks().push_back(data.GetInt());
+}
+
+TEST_F(ParticleSystemSimulationTest, AChangedScalingModeIsSentAsATransformChangeAtTheFinish)
+{
+    GameObject::RegisterMessageHandler(kClassID_WindZone, kTransformChanged, &RecordTransformMask, kMessageParameterInt);
+    GameObject::InitializeMessageHandlers();
+    TransformMasks().clear();
+    ParticleSystem& system = NewSystem(true);
+    GameObject& go = *system.GetGameObjectPtr();
+    GameObject::AddComponentInternal(go, Produce<WindZone>(kClassID_WindZone));
+    go.SetSupportedMessagesDirty();
+    system.Play();
+    Frame(0.02f);
+    EXPECT_TRUE(TransformMasks().empty());
+    system.GetState().transformChangedPending = true;
+    Frame(0.02f);
+    EXPECT_FALSE(system.GetState().transformChangedPending);
+    ASSERT_EQ(1u, TransformMasks().size());
+    EXPECT_EQ(8, TransformMasks()[0] & 8);
+    Frame(0.02f);
+    EXPECT_EQ(1u, TransformMasks().size()) << "once";
+}
