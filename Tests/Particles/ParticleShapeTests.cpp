@@ -171,6 +171,17 @@ protected:
         p.AddParticles(records.data(), records.size(), Vector3f(0, 0, 0));
     }
 
+    // The system's shape on, placing its particles on the mesh's triangles.
+    static ShapeModule& OnTriangles(ParticleSystem& system, Mesh& mesh)
+    {
+        ShapeModule& shape = system.GetShapeModule();
+        shape.SetEnabled(true);
+        shape.type = ShapeModule::kMesh;
+        shape.placementMode = ShapeModule::kTriangle;
+        shape.m_Mesh = PPtr<Mesh>(&mesh);
+        return shape;
+    }
+
     // One triangle in the plane z = 5, with red, green and blue corners (or without colours).
     Mesh& Triangle(bool colours = true)
     {
@@ -250,11 +261,7 @@ TEST_F(ParticleMeshShapeTest, AMeshShapedSubEmitterListedBeforeItsParentStillPla
     ParticleSystem& child = NewSystem();
     child.GetReadOnlyState().useLocalSpace = true;
     child.SetEmissionRate(0.0f);
-    ShapeModule& shape = child.GetShapeModule();
-    shape.SetEnabled(true);
-    shape.type = ShapeModule::kMesh;
-    shape.placementMode = ShapeModule::kTriangle;
-    shape.m_Mesh = PPtr<Mesh>(&mesh);
+    ShapeModule& shape = OnTriangles(child, mesh);
     ParticleSystemEmissionData& data = child.GetEmissionModule().GetEmissionData();
     data.m_BurstCount = 1;
     data.burstTime[0] = 100.0f; // never by itself
@@ -401,11 +408,7 @@ TEST_F(ParticleMeshShapeTest, StripsGiveTheirRealTrianglesAndTheTableIsMadeOnceP
     ParticleSystem& system = NewSystem();
     system.SetStartSpeed(0.0f);
     system.SetEmissionRate(200.0f);
-    ShapeModule& shape = system.GetShapeModule();
-    shape.SetEnabled(true);
-    shape.type = ShapeModule::kMesh;
-    shape.placementMode = ShapeModule::kTriangle;
-    shape.m_Mesh = PPtr<Mesh>(&mesh);
+    ShapeModule& shape = OnTriangles(system, mesh);
     system.Play();
     for (int frame = 0; frame < 5; ++frame)
         Frame(0.05f);
