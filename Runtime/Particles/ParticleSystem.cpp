@@ -528,6 +528,8 @@ void ParticleSystem::TransformChanged(int mask)
         return;
     // The particles stay where they are; the bounds of a local system's go with the emitter until
     // the next update computes them again (a paused system is culled where it now stands).
+    if (!m_State->bounds.IsValid())
+        UpdateBounds();
     AABB bounds = CalculateWorldBounds();
     if (m_ReadOnlyState->useLocalSpace)
     {
