@@ -63,6 +63,8 @@ sanitized_list=(
   MeshRenderersTests
   SpritesTests
   ParticlesTests
+  ParticleSystemReadFuzzerReplay
+  LegacyParticlesReadFuzzerReplay
   RenderLoopsTests
   NeonKernelTests
   ScriptBindingsTests

@@ -45,11 +45,6 @@
 
 namespace
 {
-// Beyond what a fuzzing process may allocate; the stored limit itself is the game's to choose.
-const int kMaxFuzzParticles = 5000;
-const float kMaxFuzzPrewarmSeconds = 60.0f;
-const float kMaxFuzzSpeed = 100.0f;
-
 TypeTree g_Tree;
 float g_DeltaTime = 0.1f;
 
@@ -223,13 +218,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TestSupport::ReadObject(kind, bytes, g_Tree, system);
     // The stored game-object link names the writer's object; in a loaded file it is this one's.
     system.SetGameObjectInternal(go);
-    system.SetMaxNumParticles(std::min(system.GetMaxNumParticles(), kMaxFuzzParticles));
-    // A prewarm plays the whole lifetime in fixed steps at Play: its cost grows with the stored
-    // lifetime by design, past what one fuzz input may take.
-    if (!(system.GetInitialModule().GetLifeTimeCurve().FindMax() <= kMaxFuzzPrewarmSeconds))
-        system.GetReadOnlyState().prewarm = false;
-    // Likewise a frame's steps grow with the stored simulation speed (one a second of catch-up).
-    system.GetReadOnlyState().speed = std::min(system.GetReadOnlyState().speed, kMaxFuzzSpeed);
+    // The stored maximum, speed and prewarm are played as read: the reader's bounds keep them in
+    // what one system may take (an input that runs long does so by its own stored values).
     // Every module on, whatever the data says; the first plane and trigger collider are its own
     // transform, the others stay as read.
     EnableEveryModule(system);
@@ -244,7 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         g_DeltaTime = frame == 4 ? 0.0f : 0.1f;
         ParticleSystem::BeginUpdateAll();
         ParticleSystem::EndUpdateAll();
-        if (system.GetParticleCount() > kMaxFuzzParticles)
+        if (system.GetParticleCount() > system.GetMaxNumParticles() || system.GetParticleCount() > kParticleSystemMaxParticlesLimit)
             __builtin_trap();
         ParticleSystemParticlesTempData values((uint32_t)system.GetParticleCount(), true, false);
         ParticleSystem::UpdateModulesNonIncremental(system.GetNonIncrementalModules(), system.GetParticles(), values);

@@ -12,6 +12,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Particles/ParticleHandlerScope.h"
 #include "Runtime/Particles/ParticleSystem.h"
 
 namespace
@@ -356,6 +357,7 @@ void ParticleSystem::SendCollisionMessages()
         return a.secondInstanceID < b.secondInstanceID;
     });
     const int self = GetInstanceID();
+    const ParticleHandlerScope handlers;
     bool any = false;
     int last = 0;
     for (const ParticleCollisionEvent& event : events)

@@ -82,14 +82,19 @@ float FloatMod(float value, float length)
 
 void ParticleSystemTransformChanged(Object* receiver, int, MessageData& data)
 {
-    (void)data;
-    ParticleSystem::SyncJobs(false);
-    static_cast<ParticleSystem*>(receiver)->UpdateBounds();
+    static_cast<ParticleSystem*>(receiver)->TransformChanged(data.GetInt());
 }
 
-void ParticleSystemMeshMessage(Object*, int, MessageData&)
+uint32_t gGlobalRandomSeed = 4919;
+
+void ParticleSystemDidModifyMesh(Object* receiver, int, MessageData&)
 {
-    // The shape module keeps no mesh yet.
+    static_cast<ParticleSystem*>(receiver)->GetShapeModule().DidModifyMeshData();
+}
+
+void ParticleSystemDidDeleteMesh(Object* receiver, int, MessageData&)
+{
+    static_cast<ParticleSystem*>(receiver)->GetShapeModule().DidDeleteMesh();
 }
 
 void BeginUpdateAllHook()
@@ -212,6 +217,7 @@ ParticleSystem::ParticleSystem(MemLabelIdentifier label, ObjectCreationMode mode
     m_Trigger = OSTRA_NEW(TriggerModule, label)();
     m_Sub = OSTRA_NEW(SubModule, label)();
     m_Particles = OSTRA_NEW(ParticleSystemParticles, label)();
+    m_Shape.SetMeshUser(this);
 }
 
 ParticleSystem::~ParticleSystem()
@@ -334,6 +340,9 @@ void ParticleSystem::Transfer(TransferFunction& transfer)
     m_Shape.CheckConsistency();
     transfer.Transfer(m_Emission, "EmissionModule");
     m_Emission.CheckConsistency();
+    // No burst may ask for more particles than the system holds, before any of them is made.
+    if (transfer.IsReading())
+        m_Emission.LimitBurstCounts(m_Initial->GetMaxNumParticles());
     transfer.Transfer(*m_Size, "SizeModule");
     transfer.Transfer(*m_Rotation, "RotationModule");
     transfer.Transfer(*m_Color, "ColorModule");
@@ -383,8 +392,8 @@ void ParticleSystem::InitializeClass()
     gParticleSystemManager->seedGenerator.SetSeed(gClockSeed());
     GameObject::RegisterMessageHandler(kClassID_ParticleSystem, kTransformChanged, &ParticleSystemTransformChanged,
                                        kMessageParameterInt);
-    GameObject::RegisterMessageHandler(kClassID_ParticleSystem, kDidDeleteMesh, &ParticleSystemMeshMessage, 0);
-    GameObject::RegisterMessageHandler(kClassID_ParticleSystem, kDidModifyMesh, &ParticleSystemMeshMessage, 0);
+    GameObject::RegisterMessageHandler(kClassID_ParticleSystem, kDidDeleteMesh, &ParticleSystemDidDeleteMesh, 0);
+    GameObject::RegisterMessageHandler(kClassID_ParticleSystem, kDidModifyMesh, &ParticleSystemDidModifyMesh, 0);
     gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kPreLateUpdateParticleSystemBeginUpdateAll] = &BeginUpdateAllHook;
     gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kPostLateUpdateParticleSystemEndUpdateAll] = &EndUpdateAllHook;
     GlobalCallbacks::Get().didCompleteLoad.Register(&ParticleSystemCleanupAfterLoad);
@@ -435,8 +444,26 @@ void ParticleSystem::SmartReset()
     *m_ReadOnlyState = ParticleSystemReadOnlyState();
     if (gParticleSystemManager != nullptr)
         m_ReadOnlyState->randomSeed = gParticleSystemManager->seedGenerator.Get();
+    // Every module back to its defaults; each keeps its object (the jobs and renderer hold some).
+    SyncJobs(true);
     *m_Initial = InitialModule();
+    m_Shape.ResetToDefaults();
     m_Emission = EmissionModule();
+    *m_Size = SizeModule();
+    *m_Rotation = RotationModule();
+    *m_Color = ColorModule();
+    *m_UV = UVModule();
+    *m_Velocity = VelocityModule();
+    *m_InheritVelocity = InheritVelocityModule();
+    *m_Force = ForceModule();
+    *m_ExternalForces = ExternalForcesModule();
+    *m_ClampVelocity = ClampVelocityModule();
+    *m_SizeBySpeed = SizeBySpeedModule();
+    *m_RotationBySpeed = RotationBySpeedModule();
+    *m_ColorBySpeed = ColorBySpeedModule();
+    *m_Collision = CollisionModule();
+    *m_Trigger = TriggerModule();
+    *m_Sub = SubModule();
 }
 
 void ParticleSystem::Deactivate(DeactivateOperation operation)
@@ -456,12 +483,63 @@ ParticleSystemRenderer* ParticleSystem::GetRenderer() const
 
 // ---- playback ---------------------------------------------------------------------------------
 
-void ParticleSystem::ResetSeeds()
+void ParticleSystem::ResetOwnSeeds()
 {
     m_Initial->ResetSeed(*m_ReadOnlyState);
     m_Emission.ResetSeed(*m_ReadOnlyState);
     m_Shape.ResetSeed(m_ReadOnlyState->randomSeed);
     m_Collision->ResetSeed(m_ReadOnlyState->randomSeed);
+}
+
+void ParticleSystem::ResetSeeds()
+{
+    ResetOwnSeeds();
+    // A restart repeats the sub-systems' draws too; each is reseeded once, from its own seed.
+    ParticleSystem* subSystems[6];
+    m_Sub->GetSubEmitterPtrs(subSystems, this);
+    SubModule::RemoveDuplicatePtrs(subSystems);
+    for (ParticleSystem* system : subSystems)
+        if (system != nullptr)
+            system->ResetOwnSeeds();
+}
+
+uint32_t ParticleSystem::GetGlobalRandomSeed()
+{
+    return ++gGlobalRandomSeed;
+}
+
+void ParticleSystem::ResetGlobalRandomSeed()
+{
+    gGlobalRandomSeed = 4919;
+}
+
+void ParticleSystem::TransformChanged(int mask)
+{
+    SyncJobs(false);
+    if ((mask & 0x40) != 0 && (mask & 0x10) == 0)
+    {
+        ParticleSystem* root = GetRootSystem();
+        root->SetPlayOnAwakeDirectChildren(root->m_ReadOnlyState->playOnAwake);
+    }
+    if (!IsActive())
+        return;
+    ParticleSystemRenderer* renderer = GetRenderer();
+    if (renderer == nullptr)
+        return;
+    // The particles stay where they are; the bounds of a local system's go with the emitter until
+    // the next update computes them again (a paused system is culled where it now stands).
+    if (!m_State->bounds.IsValid())
+        UpdateBounds();
+    AABB bounds = CalculateWorldBounds();
+    if (m_ReadOnlyState->useLocalSpace)
+    {
+        Matrix4x4f matrix;
+        Vector3f emitterScale, particleScale;
+        UpdateLocalToWorldMatrixAndScales(matrix, emitterScale, particleScale);
+        const AABB moved = bounds;
+        TransformAABB(moved, matrix * m_State->worldToLocal, bounds);
+    }
+    renderer->Update(bounds);
 }
 
 void ParticleSystem::Play(bool prewarmNow)
@@ -497,6 +575,16 @@ void ParticleSystem::Play(bool prewarmNow)
         state.emissionState.Clear();
         state.supportsProcedural = DetermineSupportsProcedural();
         ResetSeeds();
+    }
+    // Out of sight a system that can be computed in closed form stays culled and out of the list.
+    if (state.culled && CheckSupportsProcedural())
+    {
+        UpdateLocalToWorldMatrixAndScales(state.localToWorld, state.emitterScale, state.particleScale);
+        InvertMatrix4x4_General3D(state.localToWorld.GetPtr(), state.worldToLocal.GetPtr());
+        if (ParticleSystemRenderer* renderer = GetRenderer())
+            renderer->Update(CalculateWorldBounds());
+        Cull();
+        return;
     }
     AddToManager();
 }
@@ -816,6 +904,9 @@ void ParticleSystem::SetParticlesExternal(const ParticleSystemParticle* buffer, 
         for (size_t i = 0; i < k; ++i)
         {
             chunk[i] = MakeSafeParticle(buffer[from + i]);
+            // A written spin turns the particle, rotation module or not.
+            if (chunk[i].angularVelocity != Vector3f(0.0f, 0.0f, 0.0f) && !p.usesRotationalSpeed)
+                p.SetUsesRotationalSpeed();
             m_State->maxExternalSize = std::max(m_State->maxExternalSize, LargestSize(chunk[i].size));
         }
         p.CopyFromArrayAOS(chunk, k, from);
@@ -1560,8 +1651,8 @@ void ParticleSystem::SimulateParticles(size_t from, float dt)
 
 bool ParticleSystem::UsesRotationalSpeed() const
 {
-    // The channel comes on with the modules at the next update; until then nothing turns.
-    return m_Particles->usesRotationalSpeed && (m_Rotation->GetEnabled() || m_RotationBySpeed->GetEnabled());
+    // The channel comes on with the rotation modules, or with a script's particle that spins.
+    return m_Particles->usesRotationalSpeed;
 }
 
 void ParticleSystem::AllocateParticleArrays()
@@ -1624,7 +1715,8 @@ void ParticleSystem::UpdateModulesPreSimulationIncremental(size_t from, size_t c
     const float randomizeRotation = m_Initial->GetRandomizeRotationDirection();
     if (m_Initial->GetEnabled())
         m_Initial->Update(readOnly, state, p, from, count, dt);
-    if (UsesRotationalSpeed())
+    // The rotation modules set the speed afresh each step; without them it is the particle's own.
+    if (UsesRotationalSpeed() && (m_Rotation->GetEnabled() || m_RotationBySpeed->GetEnabled()))
     {
         for (size_t q = from; q < count; ++q)
             p.angularVelocity.z[q] = 0.0f;
@@ -1825,7 +1917,13 @@ void ParticleSystem::Update2()
     if (ParticleSystemRenderer* renderer = GetRenderer())
         renderer->Update(CalculateWorldBounds());
     if (m_State->transformChangedPending)
+    {
         m_State->transformChangedPending = false;
+        // The scaling mode changed with the last read: whatever follows the transform hears of it.
+        if (GameObject* go = GetGameObjectPtr())
+            if (Transform* transform = static_cast<Transform*>(go->QueryComponentTransform()))
+                transform->SendTransformChanged(8);
+    }
 }
 
 void ParticleSystem::Update(ParticleSystem& system, float dt, bool fixedTimeStep, bool procedural, int rayBudget)
@@ -1982,10 +2080,7 @@ void ParticleSystem::BeginUpdateAll()
         return;
     ParticleSystemManager& manager = *gParticleSystemManager;
     // The last frame's geometry jobs may still read the storages this update writes.
-    if (manager.geometryFence != 0)
-        if (IsGfxDevice())
-            GetGfxDevice().WaitOnCPUFence(manager.geometryFence);
-    manager.geometryFence = 0;
+    SyncRenderJobs();
     dynamic_array<ParticleSystem*>& systems = manager.systems;
     for (size_t i = 0; i < systems.size();)
     {
@@ -2029,6 +2124,16 @@ void ParticleSystem::BeginUpdateAll()
 
 bool ParticleSystem::s_JobsToSync = false;
 
+void ParticleSystem::SyncRenderJobs()
+{
+    if (gParticleSystemManager == nullptr || gParticleSystemManager->geometryFence == 0)
+        return;
+    // The render thread's geometry jobs read (and sort) the particles until their fence is passed.
+    if (IsGfxDevice())
+        GetGfxDevice().WaitOnCPUFence(gParticleSystemManager->geometryFence);
+    gParticleSystemManager->geometryFence = 0;
+}
+
 void ParticleSystem::SyncJobsNow(bool syncRender)
 {
     if (gParticleSystemManager == nullptr)
@@ -2048,12 +2153,32 @@ void ParticleSystem::SyncJobsNow(bool syncRender)
             s_JobsToSync = manager.geometryFence != 0;
             return;
         }
-        dynamic_array<ParticleSystem*>& systems = manager.systems;
-        for (size_t i = 0; i < systems.size(); ++i)
-            systems[i]->Update2();
+        // The handlers Update2 calls may take systems off the list (which moves the last one into
+        // the gap), and sub-emissions add some: each round walks a copy of the list and finishes
+        // every system not yet finished in this pass, until a round finds none.
+        static uint32_t s_Pass = 0;
+        const uint32_t pass = ++s_Pass;
+        dynamic_array<int> round(kMemTempAlloc);
+        for (;;)
+        {
+            round.resize_uninitialized(0);
+            for (ParticleSystem* system : manager.systems)
+                if (system->m_FinishPass != pass)
+                    round.push_back(system->GetInstanceID());
+            if (round.empty())
+                break;
+            for (const int id : round)
+            {
+                ParticleSystem* system = static_cast<ParticleSystem*>(Object::IDToPointer(id));
+                if (system == nullptr || system->m_FinishPass == pass)
+                    continue;
+                system->m_FinishPass = pass;
+                system->Update2();
+            }
+        }
     }
     if (syncRender)
-        manager.geometryFence = 0;
+        SyncRenderJobs();
     // An Update2 may have scheduled nothing new: the flag says what is left.
     s_JobsToSync = manager.jobsPending || manager.geometryFence != 0;
 }

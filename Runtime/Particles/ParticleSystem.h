@@ -122,6 +122,12 @@ public:
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void SmartReset() override;
+    // The transform moved (mask as the transform sends it): a play-on-awake change of the hierarchy
+    // is pushed down from the root, and the renderer's bounds follow a local system's move.
+    void TransformChanged(int mask);
+    // A process-wide counter for seeds; nothing of the particle systems draws from it.
+    static uint32_t GetGlobalRandomSeed();
+    static void ResetGlobalRandomSeed();
     void Deactivate(DeactivateOperation operation) override;
 
     // Playback.
@@ -186,8 +192,9 @@ public:
     int GetScalingMode() const { return m_ReadOnlyState->scalingMode; }
     void SetScalingMode(int value) { m_ReadOnlyState->scalingMode = value; }
     // 0 world, 1 local (stored as "moveWithTransform").
-    int GetSimulationSpace() const { return m_ReadOnlyState->useLocalSpace ? 1 : 0; }
-    void SetSimulationSpace(int value) { m_ReadOnlyState->useLocalSpace = value == 1; }
+    // 0 local, 1 world.
+    int GetSimulationSpace() const { return m_ReadOnlyState->useLocalSpace ? 0 : 1; }
+    void SetSimulationSpace(int value) { m_ReadOnlyState->useLocalSpace = value == 0; }
     ColorRGBAf GetStartColor() const;
     void SetStartColor(const ColorRGBAf& value);
     float GetStartRotation() const { return m_Initial->GetRotationCurve().GetScalar(); }
@@ -297,7 +304,7 @@ public:
     // The pipeline.
     static void BeginUpdateAll();
     static void EndUpdateAll();
-    // Completes the frame's update jobs (and with syncRender forgets the geometry fence). Script
+    // Completes the frame's update jobs (and with syncRender waits for the geometry jobs). Script
     // writes call it every time: with nothing pending it is one test of a flag.
     static void SyncJobs(bool syncRender)
     {
@@ -305,13 +312,17 @@ public:
             SyncJobsNow(syncRender);
     }
     static void SyncJobsNow(bool syncRender);
+    // Waits for the renderer's geometry jobs of the particles, when any were scheduled.
+    static void SyncRenderJobs();
     // Set with every job list or geometry fence; cleared by SyncJobsNow once neither is left.
     static bool s_JobsToSync;
     static void Update(ParticleSystem& system, float dt, bool fixedTimeStep, bool procedural, int rayBudget);
     static void AssignRayBudgets();
     void AddToManager();
     void RemoveFromManager();
+    // The system's own module generators and those of its sub-emitter systems (one level deep).
     void ResetSeeds();
+    void ResetOwnSeeds();
     void UpdateBounds();
     AABB CalculateWorldBounds() const;
 
@@ -376,6 +387,8 @@ private:
     dynamic_array<SubEmitterEmitCommand> m_SubEmitterCommands{kMemParticles};
     size_t m_SubEmitterCommandCapacity = 0;
     bool m_ShapeAcquired = false;
+    // The finish pass (SyncJobsNow) that last ran this system's Update2.
+    uint32_t m_FinishPass = 0;
     dynamic_array<ParticleCollisionEvent> m_CollisionEvents{kMemParticles};
     float m_JobDeltaTime;
     int32_t m_LastCollisionQuality;

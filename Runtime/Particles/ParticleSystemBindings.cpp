@@ -8,14 +8,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "Runtime/Foundation/Math/AnimationCurve.h"
 #include "Runtime/Foundation/Math/Gradient.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingServices.h"
@@ -172,6 +175,40 @@ struct Burst
 };
 static_assert(sizeof(Burst) == 8, "the script's burst is 8 bytes");
 
+// The records scripts pass by value must be laid out as the engine's, or the calls would read and
+// write past the script's values. Checked whenever the engine assembly loads; on a mismatch the
+// calls that take the record leave it alone.
+bool gParticleRecordsMatch = true;
+void CheckParticleScriptRecords()
+{
+    const struct
+    {
+        const char* name;
+        size_t size;
+    } records[] = {{"ParticleSystem/MinMaxCurve", sizeof(MonoMinMaxCurve)},
+                   {"ParticleSystem/MinMaxGradient", sizeof(MonoMinMaxGradient)},
+                   {"ParticleSystem/Burst", sizeof(Burst)}};
+    gParticleRecordsMatch = true;
+    for (const auto& record : records)
+    {
+        MonoClass* klass = OptionalType("OstraEngine.dll", "OstraEngine", record.name);
+        if (klass == nullptr)
+            continue;
+        const int size = mono_class_value_size(klass, nullptr);
+        if (size >= 0 && (size_t)size == record.size)
+            continue;
+        gParticleRecordsMatch = false;
+        const std::string message = std::string("The script record ") + record.name + " is " + std::to_string(size) +
+                                    " bytes, the engine's " + std::to_string(record.size) +
+                                    ": the particle calls that pass it do nothing.";
+        DebugStringToFile(message.c_str(), 0, __FILE__, __LINE__, kLogModeError);
+    }
+}
+void ForgetParticleScriptRecords()
+{
+    gParticleRecordsMatch = true;
+}
+
 template<class T>
 T* ArrayStart(MonoArray* array)
 {
@@ -250,6 +287,8 @@ MonoArray* ResizeList(MonoObject* list, MonoClass* element, size_t elementSize, 
 
 void MonoMinMaxCurveToNative(const MonoMinMaxCurve& in, MinMaxCurve& out)
 {
+    if (!gParticleRecordsMatch)
+        return;
     // An unknown mode reads as two constants: a stored one would leave the evaluators without a form.
     const short mode = in.mode >= kMMCScalar && in.mode <= kMMCTwoConstants ? (short)in.mode : (short)kMMCTwoConstants;
     float scalar = 0.0f;
@@ -285,6 +324,8 @@ void MonoMinMaxCurveToNative(const MonoMinMaxCurve& in, MinMaxCurve& out)
 
 void NativeToMonoMinMaxCurve(const MinMaxCurve& in, MonoMinMaxCurve& out)
 {
+    if (!gParticleRecordsMatch)
+        return;
     out.mode = in.GetMinMaxState();
     switch (in.GetMinMaxState())
     {
@@ -314,6 +355,8 @@ void NativeToMonoMinMaxCurve(const MinMaxCurve& in, MonoMinMaxCurve& out)
 
 void MonoMinMaxGradientToNative(const MonoMinMaxGradient& in, MinMaxGradient& out)
 {
+    if (!gParticleRecordsMatch)
+        return;
     const short mode = in.mode >= kMMGColor && in.mode <= kMMGRandomBetweenTwoGradients ? in.mode : (short)kMMGRandomBetweenTwoGradients;
     out.minMaxState = mode;
     switch (mode)
@@ -337,6 +380,8 @@ void MonoMinMaxGradientToNative(const MonoMinMaxGradient& in, MinMaxGradient& ou
 
 void NativeToMonoMinMaxGradient(const MinMaxGradient& in, MonoMinMaxGradient& out)
 {
+    if (!gParticleRecordsMatch)
+        return;
     out.mode = in.minMaxState;
     switch (in.minMaxState)
     {
@@ -493,6 +538,8 @@ void Emission_SetBursts(MonoObject* system, MonoArray* bursts, int size)
     ParticleSystem* ps = ModuleSystem(system);
     if (ps == nullptr)
         return;
+    if (!gParticleRecordsMatch)
+        return;
     ParticleSystem::SyncJobs(true);
     const int count = std::min(ClampedCount(size, bursts), (int)kParticleSystemMaxBursts);
     const Burst* in = ArrayStart<Burst>(bursts);
@@ -509,13 +556,15 @@ void Emission_SetBursts(MonoObject* system, MonoArray* bursts, int size)
 int Emission_GetBursts(MonoObject* system, MonoArray* bursts)
 {
     ParticleSystem* ps = ModuleSystem(system);
-    if (ps == nullptr)
+    if (ps == nullptr || !gParticleRecordsMatch)
         return 0;
     const ParticleSystemEmissionData& data = ps->GetEmissionModule().GetEmissionData();
     const int count = std::min((int)scripting_array_length_safe(bursts), data.GetBurstCount());
     Burst* out = ArrayStart<Burst>(bursts);
+    // The script's counts are 16-bit: larger stored ones read as the largest.
+    const auto count16 = [](int32_t n) { return (uint16_t)std::min(std::max(n, 0), 0xFFFF); };
     for (int i = 0; i < count; ++i)
-        out[i] = Burst{data.burstTime[i], (uint16_t)data.burstParticleCount[i], (uint16_t)data.burstParticleMaxCount[i]};
+        out[i] = Burst{data.burstTime[i], count16(data.burstParticleCount[i]), count16(data.burstParticleMaxCount[i])};
     return count;
 }
 
@@ -1439,5 +1488,11 @@ static_assert(sizeof(s_ParticleSystemBindingNames) / sizeof(s_ParticleSystemBind
 
 void ExportParticleSystemBindings()
 {
+    static bool checksRegistered = false;
+    if (!checksRegistered)
+    {
+        SetupModuleScriptingClasses(&CheckParticleScriptRecords, &ForgetParticleScriptRecords);
+        checksRegistered = true;
+    }
     RegisterBindingTable(s_ParticleSystemBindingNames, s_ParticleSystemBindingFunctions);
 }

@@ -10,6 +10,7 @@
 namespace
 {
 enum { kMaxSubEmitterCommands = 1024 };
+enum { kMaxSubEmitterEstimateSteps = 1 << 16 };
 
 // The resolving references of one kind, at most two, compacted in field order; the system itself
 // is never its own sub-emitter (it would feed on its own particles).
@@ -56,6 +57,24 @@ int SubModule::GetSubEmitterPtrsCollision(ParticleSystem* out[2], const Particle
 int SubModule::GetSubEmitterPtrsDeath(ParticleSystem* out[2], const ParticleSystem* self) const
 {
     return ResolveSubEmitters(subEmitterDeath, subEmitterDeath1, self, out);
+}
+
+int SubModule::GetSubEmitterPtrs(ParticleSystem* out[6], const ParticleSystem* self) const
+{
+    for (int i = 0; i < 6; ++i)
+        out[i] = nullptr;
+    int n = GetSubEmitterPtrsBirth(out, self);
+    n += GetSubEmitterPtrsCollision(out + n, self);
+    n += GetSubEmitterPtrsDeath(out + n, self);
+    return n;
+}
+
+void SubModule::RemoveDuplicatePtrs(ParticleSystem* systems[6])
+{
+    for (int i = 0; i < 6; ++i)
+        for (int j = i + 1; j < 6 && systems[i] != nullptr; ++j)
+            if (systems[j] == systems[i])
+                systems[i] = nullptr;
 }
 
 float ParticleSystem::CalculateSubEmitterMaximumLifeTime(float lifetime, int depth)
@@ -144,9 +163,14 @@ int ParticleSystem::CalculateMaximumSubEmitterEmitCount(float dt, bool fixedTime
     size_t sum = 0;
     float remaining = dt, t0 = m_State->time;
     const float duration = readOnly.lengthInSec;
-    while (remaining >= step)
+    // Counted in whole steps: past float precision (a long Simulate) taking a step off no longer
+    // changes what remains. Once the buffer is full nothing more is learnt, and a system that emits
+    // nothing over many steps is taken to emit nothing in the rest of the frame.
+    const double steps = std::floor((double)dt / (double)step);
+    const uint32_t limit = (uint32_t)std::min(steps, (double)kMaxSubEmitterEstimateSteps);
+    for (uint32_t k = 1; k <= limit; ++k)
     {
-        remaining -= step;
+        remaining = (float)((double)dt - (double)k * (double)step);
         float t1 = t0 + (dt - remaining);
         float length = step;
         if (readOnly.looping)
@@ -286,16 +310,36 @@ void ParticleSystem::EmitSubEmitterCommand(const SubEmitterEmitCommand& command)
         m_Particles->array_resize(oldCount);
         return;
     }
+    const ParticleSystemPlayerServices* services = GetParticleSystemPlayerServices();
+    const float fixedDt = services != nullptr ? services->getFixedDeltaTime() : 0.0f;
+    // New particles that die at birth or in their catch-up emit this system's own sub-emitters.
+    // Outside its frame (before its preparation, or after its finish) nothing holds those records:
+    // they are made for this emission, and what they record is played back at its end.
+    static int s_Depth = 0;
+    const bool ownFrame = m_SubEmitterCommandCapacity != 0;
+    const bool ownRecords = !ownFrame && m_Sub->GetEnabled() && s_Depth < kMaxSubEmitterLifeTimeDepth;
+    if (ownRecords)
+    {
+        const int slots = SetupSubEmitters();
+        if (!m_BirthSubEmitters.empty())
+            m_Particles->SetUsesEmitAccumulator((int)std::min<size_t>(m_BirthSubEmitters.size(), 2));
+        const double steps = fixedDt > 0.0001f ? std::min(std::floor((double)command.timeAlive / fixedDt), 1024.0) : 0.0;
+        m_SubEmitterCommands.clear();
+        m_SubEmitterCommandCapacity =
+            (size_t)std::min((double)slots * ((double)newCount * (steps + 1.0) + 5.0), (double)kMaxSubEmitterCommands);
+        m_SubEmitterCommands.reserve(m_SubEmitterCommandCapacity);
+    }
     StartModules(aligned, newCount, command.deltaTime, time, command.spread, 0.0f, command.emissionState, velocity, matrix);
     if (wasEmpty)
     {
         KeepUpdating();
         state.stopEmitting = true;
     }
-    const ParticleSystemPlayerServices* services = GetParticleSystemPlayerServices();
-    const float fixedDt = services != nullptr ? services->getFixedDeltaTime() : 0.0f;
-    if (fixedDt > 0.0001f)
+    if (fixedDt > 0.0001f && command.timeAlive >= fixedDt)
     {
+        // The catch-up steps see the new particles alone: a slot that rounds the block up to four
+        // dying in them would be counted as one of them.
+        m_Particles->array_resize(aligned + newCount);
         float alive = command.timeAlive;
         // The new particles catch up with the time since they were recorded.
         while (alive >= fixedDt && newCount != 0)
@@ -307,4 +351,12 @@ void ParticleSystem::EmitSubEmitterCommand(const SubEmitterEmitCommand& command)
         }
     }
     CopyParticlesToUnalignedDst(aligned, oldCount, newCount);
+    if (ownRecords)
+    {
+        ++s_Depth;
+        PlaybackSubEmitterCommandBuffer();
+        --s_Depth;
+        ReleaseSubEmitters();
+        m_SubEmitterCommandCapacity = 0;
+    }
 }

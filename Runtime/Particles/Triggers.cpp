@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Startup/RaycastInterface.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/Particles/ParticleHandlerScope.h"
 #include "Runtime/Particles/ParticleSystem.h"
 
 namespace
@@ -147,6 +148,7 @@ void ParticleSystem::SendTriggerMessages()
         const int self = GetInstanceID();
         if (GameObject* own = GetGameObjectPtr())
         {
+            const ParticleHandlerScope handlers;
             MessageData none;
             own->SendMessageAny(kParticleTriggerEvent, none);
         }

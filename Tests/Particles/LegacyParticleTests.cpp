@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Math/Ray.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Startup/RaycastInterface.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/Particles/Legacy/LegacyParticles.h"
 #include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Support/LogCapture.h"
@@ -286,6 +287,66 @@ TEST_F(LegacyParticleTest, TheWorldColliderBouncesOffWhatThePhysicsSceneHitsAndD
             }
         }
     SetRaycastInterface(nullptr);
+}
+
+namespace
+{
+// The floor belongs to a game object, so hits are told to the emitter's.
+class OwnedFloorRaycast : public FloorRaycast
+{
+public:
+    GameObject* body = nullptr;
+    GameObject* GetGameObjectForRaycastHit(const RaycastHit&) const override { return body; }
+};
+
+int& DestroyEmitterOf()
+{
+    static int id = 0;
+    return id;
+}
+
+// Stands in for a script's "OnParticleCollision" that destroys its own emitter at once.
+void DestroyOwnEmitter(Object* receiver, int, MessageData&)
+{
+    GameObject* go = static_cast<Ostra::Component*>(receiver)->GetGameObjectPtr();
+    if (go == nullptr || go->GetInstanceID() != DestroyEmitterOf())
+        return;
+    DestroyEmitterOf() = 0;
+    DestroyObjectHighLevel(go->QueryComponent<EllipsoidParticleEmitter>());
+}
+} // namespace
+
+// A collision handler cannot destroy the emitter whose particles the collider still walks: it is
+// refused with the engine's message, and the walk and the emitter go on.
+TEST_F(LegacyParticleTest, AWorldCollisionHandlerCannotDestroyItsEmitterAtOnce)
+{
+    GameObject::RegisterMessageHandler(kClassID_WindZone, kParticleCollisionEvent, &DestroyOwnEmitter, kClassID_GameObject);
+    GameObject::InitializeMessageHandlers();
+    EllipsoidParticleEmitter& emitter = NewEmitter<EllipsoidParticleEmitter>(false);
+    emitter.SetEmit(false);
+    GameObject& go = *emitter.GetGameObject();
+    GameObject::AddComponentInternal(go, Produce<WindZone>(kClassID_WindZone));
+    WorldParticleCollider& collider = Produce<WorldParticleCollider>(kClassID_WorldParticleCollider);
+    GameObject::AddComponentInternal(go, collider);
+    collider.Reset();
+    collider.m_SendCollisionMessage = true;
+    OwnedFloorRaycast floor;
+    floor.body = &NewGameObjectWithTransform();
+    SetRaycastInterface(&floor);
+    for (int i = 0; i < 4; ++i)
+        emitter.Emit(Vector3f((float)i, 0.05f, 0.0f), Vector3f(0.0f, -2.0f, 0.0f), 0.1f, 5.0f, ColorRGBA32(255, 255, 255, 255),
+                     0.0f, 0.0f);
+    const int id = emitter.GetInstanceID();
+    DestroyEmitterOf() = go.GetInstanceID();
+    LogCapture log;
+    emitter.UpdateParticleSystem(0.1f);
+    SetRaycastInterface(nullptr);
+    EXPECT_EQ(0, DestroyEmitterOf()) << "the handler ran";
+    ASSERT_EQ(&emitter, Object::IDToPointer(id));
+    EXPECT_EQ(1u, log.Count("Destroying components immediately is not permitted during physics trigger/contact"));
+    EXPECT_EQ(4, emitter.GetParticleCount());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_GT(emitter.GetParticles()[(size_t)i].velocity.y, 0.0f) << "every particle bounced";
 }
 
 // ---- the renderer ----------------------------------------------------------------------------------

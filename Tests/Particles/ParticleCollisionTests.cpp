@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Foundation/Startup/Physics2DInterface.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/Particles/Modules/PlaneColliderCache.h"
+#include "Support/LogCapture.h"
 
 using namespace ParticleTestSupport;
 
@@ -32,6 +34,11 @@ int& DestroyOnMessage()
     static int id = 0;
     return id;
 }
+int& PauseOnMessage()
+{
+    static int id = 0;
+    return id;
+}
 
 // Wind zones stand in for the scripts that would receive the message.
 void RecordCollision(Object* receiver, int, MessageData& data)
@@ -43,6 +50,11 @@ void RecordCollision(Object* receiver, int, MessageData& data)
     {
         DestroyOnMessage() = 0;
         DestroyObjectHighLevel(go->QueryComponent<ParticleSystem>());
+    }
+    if (PauseOnMessage() != 0 && go->GetInstanceID() == PauseOnMessage())
+    {
+        PauseOnMessage() = 0;
+        go->QueryComponent<ParticleSystem>()->Pause();
     }
 }
 } // namespace
@@ -57,6 +69,7 @@ protected:
         GameObject::InitializeMessageHandlers();
         Messages().clear();
         DestroyOnMessage() = 0;
+        PauseOnMessage() = 0;
     }
 
     // A plane through the origin facing +y.
@@ -156,7 +169,7 @@ TEST_F(ParticleCollisionTest, FiftyParticlesOnOneBodySendOnePairOfMessagesInWorl
     EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(ParticleCollisionTest, LocalSpaceEventsAreInWorldSpaceAndASystemDestroyedByItsHandlerEndsTheWalk)
+TEST_F(ParticleCollisionTest, LocalSpaceEventsAreInWorldSpaceAndAHandlerCannotDestroyItsSystemAtOnce)
 {
     Transform& plane = Plane("Plane");
     Transform& other = Plane("Other");
@@ -173,18 +186,64 @@ TEST_F(ParticleCollisionTest, LocalSpaceEventsAreInWorldSpaceAndASystemDestroyed
     // The hit is reported on the world plane (y 0), not in the system's space (y -1).
     EXPECT_NEAR(0.0f, system.GetCollisionEvents()[0].intersection.y, 0.06f);
 
-    Messages().clear();
-    system.Emit(4);
-    const size_t n = system.GetParticles().array_size();
-    for (size_t q = n - 4; q < n; ++q)
-        system.GetParticles().velocity.assign(q, Vector3f(0.0f, -10.0f, 0.0f));
-    DestroyOnMessage() = system.GetGameObjectPtr()->GetInstanceID();
+    // The handler's immediate destruction is refused wherever the step runs: in played frames, in
+    // a script's Simulate and in a prewarming Play. The system goes on, and the body hears too.
     const int id = system.GetInstanceID();
-    for (int frame = 0; frame < 10; ++frame)
-        Frame(0.02f);
-    EXPECT_EQ(nullptr, Object::IDToPointer(id)) << "the handler destroyed it";
-    ASSERT_EQ(1u, Messages().size()) << "nothing was sent after the system was gone";
+    for (const char* path : {"frames", "simulate", "prewarm"})
+    {
+        Messages().clear();
+        system.Clear(0);
+        system.Emit(4);
+        for (size_t q = 0; q < 4; ++q)
+        {
+            system.GetParticles().position.assign(q, Vector3f(0.0f, 0.0f, 0.0f));
+            system.GetParticles().velocity.assign(q, Vector3f(0.0f, -10.0f, 0.0f));
+        }
+        DestroyOnMessage() = system.GetGameObjectPtr()->GetInstanceID();
+        LogCapture log;
+        if (std::string(path) == "frames")
+            for (int frame = 0; frame < 10; ++frame)
+                Frame(0.02f);
+        else if (std::string(path) == "simulate")
+            system.Simulate(0.3f, false, true);
+        else
+        {
+            // Fresh particles of a prewarm fall onto the plane as it plays them.
+            system.Stop();
+            system.Clear(0);
+            system.SetEmissionRate(50.0f);
+            system.GetReadOnlyState().prewarm = true;
+            system.GetReadOnlyState().useLocalSpace = false;
+            system.SetStartSpeed(10.0f);
+            system.GetGameObjectPtr()->QueryComponent<Transform>()->SetLocalEulerAngles(Vector3f(90.0f, 0.0f, 0.0f));
+            system.Play();
+        }
+        ASSERT_EQ(&system, Object::IDToPointer(id)) << path;
+        EXPECT_EQ(1u, log.Count("Destroying components immediately is not permitted during physics trigger/contact")) << path;
+        ASSERT_GE(Messages().size(), 2u) << path;
+        EXPECT_EQ(Messages()[0].argument, Messages()[1].receiver) << path << ": the body was told as well";
+    }
+}
 
+// A handler that takes its system off the update list (which moves the last listed one into its
+// place) leaves every other system's finish to run in the same frame: all of them tell of their hits.
+TEST_F(ParticleCollisionTest, AHandlerTakingItsSystemOffTheListLeavesTheOthersFinishingTheFrame)
+{
+    Transform& plane = Plane("Plane");
+    std::vector<ParticleSystem*> systems;
+    for (int i = 0; i < 3; ++i)
+        systems.push_back(&Falling(plane, 2, 1.0f, 0.0f, 0.0f));
+    PauseOnMessage() = systems[0]->GetGameObjectPtr()->GetInstanceID();
+    int frames = 0;
+    while (Messages().empty() && frames++ < 10)
+        Frame(0.02f);
+    for (size_t i = 0; i < systems.size(); ++i)
+    {
+        const int own = systems[i]->GetGameObjectPtr()->GetInstanceID();
+        EXPECT_EQ(1, std::count_if(Messages().begin(), Messages().end(), [own](const Received& r) { return r.receiver == own; }))
+            << "system " << i;
+    }
+    EXPECT_FALSE(systems[0]->GetState().playing);
 }
 
 namespace ParticleTriggerFakes

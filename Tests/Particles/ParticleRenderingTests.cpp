@@ -562,6 +562,46 @@ TEST_F(ParticleGeometryTest, NodesWithDifferentPropertySheetsEndTheDrawWhereTheS
     EXPECT_EQ(36u, m_Device->GetDraws()[1].ranges[0].indexCount);
 }
 
+// A device that hands out CPU fences and records the waits on them, as a threaded one does: its
+// render thread runs the geometry jobs until their fence is passed.
+class FenceRecordingDevice : public RecordingGfxDevice
+{
+public:
+    uint32_t InsertCPUFence() override { return ++m_Last; }
+    void WaitOnCPUFence(uint32_t fence) override { waits.push_back(fence); }
+    std::vector<uint32_t> waits;
+
+private:
+    uint32_t m_Last = 0;
+};
+
+// The main thread writes the particles only once the geometry jobs that read them are done: a
+// script's call (which syncs the jobs) waits for them, and the next frame does when nothing did.
+TEST_F(ParticleGeometryTest, TheGeometryJobsAreWaitedForOnceBeforeTheParticlesAreWrittenAgain)
+{
+    FenceRecordingDevice device;
+    SetGfxDevice(&device);
+    ParticleSystemRenderer& renderer = NewEmitted(10);
+    for (const bool scriptCall : {true, false})
+    {
+        device.waits.clear();
+        // Another mask than last time: the geometry is built again.
+        Schedule({&renderer}, View(scriptCall ? 0xFFFFFFFFu : 0x7FFFFFFFu));
+        EXPECT_TRUE(device.waits.empty());
+        if (scriptCall)
+        {
+            ParticleSystem::SyncJobs(true);
+            EXPECT_EQ(1u, device.waits.size()) << "a script's sync waits for the render thread";
+        }
+        Frame(0.02f);
+        Frame(0.02f);
+        ASSERT_EQ(1u, device.waits.size()) << scriptCall;
+        EXPECT_NE(0u, device.waits[0]);
+    }
+    DestroySingleObject(renderer.GetGameObjectPtr());
+    SetGfxDevice(m_Device);
+}
+
 TEST_F(ParticleGeometryTest, AJobThatOutlivesItsSystemFreesTheStorageAndTheModules)
 {
     ParticleSystem& system = NewSystem(true);

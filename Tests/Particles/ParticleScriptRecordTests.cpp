@@ -255,3 +255,20 @@ TEST_F(ParticleExternalWriteTest, ThreeDSizesAndRotationsAreKeptOnlyWhereTheSett
     system.GetParticlesExternal(&back, 1);
     EXPECT_EQ(Vector3f(0.0f, 0.0f, 1.0f), back.axisOfRotation);
 }
+
+// A script's simulation space: 0 is local (the system moves its particles with it), 1 world.
+TEST_F(ParticleExternalWriteTest, SimulationSpaceZeroIsLocalAndOneIsWorld)
+{
+    ParticleSystem& system = NewSystem();
+    const struct
+    {
+        int value;
+        bool local;
+    } cases[] = {{0, true}, {1, false}};
+    for (const auto& c : cases)
+    {
+        system.SetSimulationSpace(c.value);
+        EXPECT_EQ(c.local, system.GetReadOnlyState().useLocalSpace) << c.value;
+        EXPECT_EQ(c.value, system.GetSimulationSpace());
+    }
+}

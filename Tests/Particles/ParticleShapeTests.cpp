@@ -171,6 +171,17 @@ protected:
         p.AddParticles(records.data(), records.size(), Vector3f(0, 0, 0));
     }
 
+    // The system's shape on, placing its particles on the mesh's triangles.
+    static ShapeModule& OnTriangles(ParticleSystem& system, Mesh& mesh)
+    {
+        ShapeModule& shape = system.GetShapeModule();
+        shape.SetEnabled(true);
+        shape.type = ShapeModule::kMesh;
+        shape.placementMode = ShapeModule::kTriangle;
+        shape.m_Mesh = PPtr<Mesh>(&mesh);
+        return shape;
+    }
+
     // One triangle in the plane z = 5, with red, green and blue corners (or without colours).
     Mesh& Triangle(bool colours = true)
     {
@@ -238,7 +249,8 @@ TEST_F(ParticleMeshShapeTest, PlacementsLandOnVerticesEdgesOrTheSurfaceWithTheMe
                 EXPECT_NEAR(200, onEdge[e], 45) << "each edge about a third of the time";
         }
         shape.ReleaseMeshData();
-        EXPECT_TRUE(shape.GetMeshTriangles().empty());
+        EXPECT_EQ(1u, shape.GetMeshTriangles().size()) << "the table outlives the acquisition";
+        EXPECT_EQ(1, shape.GetTriangleTableBuilds());
     }
 }
 
@@ -249,11 +261,7 @@ TEST_F(ParticleMeshShapeTest, AMeshShapedSubEmitterListedBeforeItsParentStillPla
     ParticleSystem& child = NewSystem();
     child.GetReadOnlyState().useLocalSpace = true;
     child.SetEmissionRate(0.0f);
-    ShapeModule& shape = child.GetShapeModule();
-    shape.SetEnabled(true);
-    shape.type = ShapeModule::kMesh;
-    shape.placementMode = ShapeModule::kTriangle;
-    shape.m_Mesh = PPtr<Mesh>(&mesh);
+    ShapeModule& shape = OnTriangles(child, mesh);
     ParticleSystemEmissionData& data = child.GetEmissionModule().GetEmissionData();
     data.m_BurstCount = 1;
     data.burstTime[0] = 100.0f; // never by itself
@@ -384,4 +392,52 @@ TEST_F(ParticleMeshShapeTest, ASkinnedRendererShapeEmitsFromItsCurrentPose)
         EXPECT_LE(p.position.x[q], -1.0f + 1e-3f);
     }
     shape.ReleaseMeshData();
+}
+
+// A strip shape emits from its real triangles (the degenerate ones that join its runs place
+// nothing), and the triangle table is made once per mesh change however many frames emit.
+TEST_F(ParticleMeshShapeTest, StripsGiveTheirRealTrianglesAndTheTableIsMadeOncePerMeshChange)
+{
+    Mesh& mesh = Produce<Mesh>(kClassID_Mesh);
+    // Two unit squares in z = 5, ten apart along x, as one strip joined by degenerate triangles.
+    const Vector3f positions[8] = {Vector3f(0, 0, 5),  Vector3f(1, 0, 5),  Vector3f(0, 1, 5),  Vector3f(1, 1, 5),
+                                   Vector3f(10, 0, 5), Vector3f(11, 0, 5), Vector3f(10, 1, 5), Vector3f(11, 1, 5)};
+    mesh.SetVertices(positions, 8);
+    const uint16_t strip[10] = {0, 1, 2, 3, 3, 4, 4, 5, 6, 7};
+    mesh.SetIndices(strip, 10, 0, kPrimitiveTriangleStrip);
+    ParticleSystem& system = NewSystem();
+    system.SetStartSpeed(0.0f);
+    system.SetEmissionRate(200.0f);
+    ShapeModule& shape = OnTriangles(system, mesh);
+    system.Play();
+    for (int frame = 0; frame < 5; ++frame)
+        Frame(0.05f);
+    const auto totalArea = [&shape]() {
+        float sum = 0.0f;
+        for (const ShapeModule::MeshTriangleData& triangle : shape.GetMeshTriangles())
+            sum += triangle.area;
+        return sum;
+    };
+    ASSERT_EQ(4u, shape.GetMeshTriangles().size()) << "two a square";
+    EXPECT_FLOAT_EQ(2.0f, totalArea());
+    EXPECT_EQ(1, shape.GetTriangleTableBuilds());
+    ASSERT_GT(system.GetParticleCount(), 20);
+    for (int q = 0; q < system.GetParticleCount(); ++q)
+    {
+        const float x = system.GetParticles().position.x[(size_t)q];
+        EXPECT_TRUE((x > -1e-3f && x < 1.001f) || (x > 9.999f && x < 11.001f)) << x << ": on a square, not between";
+    }
+    // A change of the mesh makes the table again, once.
+    Vector3f moved[8];
+    for (int v = 0; v < 8; ++v)
+        moved[v] = positions[v] * 2.0f;
+    mesh.SetVertices(moved, 8);
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(0.05f);
+    EXPECT_EQ(2, shape.GetTriangleTableBuilds());
+    EXPECT_FLOAT_EQ(8.0f, totalArea());
+    // A deleted mesh leaves nothing to emit from.
+    DestroySingleObject(&mesh);
+    Frame(0.05f);
+    EXPECT_TRUE(shape.GetMeshTriangles().empty());
 }

@@ -117,3 +117,70 @@ TEST_F(ParticleSubEmitterTest, APrewarmLastsAsLongAsTheLongestLineOfSubEmittedPa
     EXPECT_GT(duration, 4.5f);
     EXPECT_LT(duration, 100.0f);
 }
+
+// However far ahead a script simulates, a system with a sub-emitter and nothing to emit returns:
+// past float precision the frame is still counted out in whole steps.
+TEST_F(ParticleSubEmitterTest, SimulatingFarAheadWithASubEmitterAndNothingToEmitReturns)
+{
+    ParticleSystem& parent = Parent(1.0f);
+    ParticleSystem& child = Child(3, 3);
+    parent.GetSubModule().subEmitterDeath = PPtr<ParticleSystem>(&child);
+    TestClock::FixedDeltaTime() = 0.02f;
+    for (const float t : {524288.0f, 600000.0f, 3.0e38f})
+        for (const bool restart : {true, false})
+        {
+            parent.Simulate(t, restart, true);
+            EXPECT_EQ(0, parent.GetParticleCount()) << t << " " << restart;
+            EXPECT_TRUE(parent.GetSubEmitterCommands().empty()) << t << " " << restart;
+        }
+}
+
+// Sub-emitted particles catch up with the rest of their frame in fixed steps, and those of a
+// random lifetime short enough die in them (or at birth): each of those deaths emits the
+// sub-system's own death emitter, whether the sub-system is listed before or after its parent,
+// or joins the list in the very frame. Every one of the 3 x 40 children has its grandchild.
+TEST_F(ParticleSubEmitterTest, DeathsInASubEmissionsCatchUpEmitTheSubSystemsOwnSubEmitters)
+{
+    for (const bool childListedFirst : {false, true})
+    {
+        ParticleSystem& child = Child(3, 3);
+        ParticleSystem& grandchild = Child(1, 1);
+        ParticleSystem& parent = Parent(0.3f);
+        grandchild.SetStartLifeTime(100.0f);
+        grandchild.SetMaxNumParticles(100000);
+        child.SetMaxNumParticles(100000);
+        child.GetSubModule().SetEnabled(true);
+        child.GetSubModule().subEmitterDeath = PPtr<ParticleSystem>(&grandchild);
+        parent.GetSubModule().subEmitterDeath = PPtr<ParticleSystem>(&child);
+        // Lifetimes between 0.01 and 0.1 s for the children, 0.01 to 0.3 s for the parents.
+        for (ParticleSystem* system : {&child, &parent})
+        {
+            MinMaxCurve& lifetime = system->GetInitialModule().GetLifeTimeCurve();
+            const float low = system == &child ? 0.1f : 0.01f / 0.3f;
+            lifetime.GetMinCurve().GetKeys().clear();
+            lifetime.GetMinCurve().GetKeys().push_back(AnimationCurveTpl<float>::Keyframe(0.0f, low));
+            lifetime.GetMinCurve().InvalidateCache();
+            lifetime.GetMaxCurve().GetKeys().clear();
+            lifetime.GetMaxCurve().GetKeys().push_back(AnimationCurveTpl<float>::Keyframe(0.0f, 1.0f));
+            lifetime.GetMaxCurve().InvalidateCache();
+            lifetime.SetScalar(system == &child ? 0.1f : 0.3f);
+            lifetime.SetMinMaxState(kMMCTwoConstants);
+        }
+        if (childListedFirst)
+        {
+            child.Play();
+            grandchild.Play();
+        }
+        TestClock::FixedDeltaTime() = 0.01f;
+        parent.Play();
+        parent.Emit(40);
+        // Frames of four steps each.
+        for (int frame = 0; frame < 10; ++frame)
+            Frame(0.1f);
+        EXPECT_EQ(0, parent.GetParticleCount());
+        EXPECT_EQ(0, child.GetParticleCount());
+        EXPECT_EQ(120, grandchild.GetParticleCount()) << childListedFirst;
+        for (ParticleSystem* system : {&parent, &child, &grandchild})
+            DestroyObjectHighLevel(system->GetGameObjectPtr());
+    }
+}

@@ -643,3 +643,197 @@ TEST_F(ParticleSystemSimulationTest, ModulesSwitchOnTheChannelsTheyWriteAndOneEn
     Frame(0.02f);
     EXPECT_NEAR(0.7853982f * 0.02f, std::fabs(p.rotation.z[0] - rotation0), 1e-4f);
 }
+
+// A script's particle that spins turns at its own speed in played frames, written or emitted, with
+// no rotation module on (the modules would set the speed afresh each step).
+TEST_F(ParticleSystemSimulationTest, AScriptsSpinningParticleTurnsWithoutARotationModule)
+{
+    ParticleSystemParticle record;
+    std::memset(&record, 0, sizeof(record));
+    record.size = Vector3f(1, 1, 1);
+    record.startLifetime = record.lifetime = 10.0f;
+    record.angularVelocity = Vector3f(0.0f, 0.0f, 2.0f);
+    for (const bool emitted : {false, true})
+    {
+        ParticleSystem& system = NewSystem();
+        system.GetEmissionModule().SetEnabled(false);
+        system.Play();
+        if (emitted)
+            system.EmitParticleExternal(record);
+        else
+            system.SetParticlesExternal(&record, 1);
+        ASSERT_EQ(1, system.GetParticleCount());
+        for (int frame = 0; frame < 10; ++frame)
+            Frame(0.05f);
+        EXPECT_NEAR(1.0f, system.GetParticles().rotation.z[0], 1e-3f) << emitted;
+        EXPECT_FLOAT_EQ(2.0f, system.GetParticles().angularVelocity.z[0]) << emitted;
+    }
+}
+
+// A paused local-space system that is moved has its renderer's bounds carried along (so it is
+// culled where it now is); a parenting change pushes the root's play-on-awake down the tree.
+TEST_F(ParticleSystemSimulationTest, AMovedSystemsBoundsGoWithItAndPlayOnAwakeReachesTheWholeTree)
+{
+    ParticleSystem& system = NewSystem(true);
+    system.GetReadOnlyState().useLocalSpace = true;
+    system.SetStartSpeed(0.0f);
+    system.Play();
+    system.Emit(5);
+    Frame(0.02f);
+    system.Pause();
+    ParticleSystemRenderer& renderer = *system.GetGameObjectPtr()->QueryComponent<ParticleSystemRenderer>();
+    EXPECT_NEAR(0.0f, renderer.GetBounds().GetCenter().x, 1e-3f);
+    Transform& transform = *system.GetGameObjectPtr()->QueryComponent<Transform>();
+    // As a loaded game object does, it tells its transform which messages it takes.
+    system.GetGameObjectPtr()->SetSupportedMessagesDirty();
+    transform.SetPosition(Vector3f(50.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(50.0f, renderer.GetBounds().GetCenter().x, 1e-3f) << "the bounds went with the system";
+    EXPECT_NEAR(0.0f, system.GetParticles().position.x[0], 1e-4f) << "the particles stayed in the system's space";
+
+    ParticleSystem& child = NewSystem();
+    ParticleSystem& grandchild = NewSystem();
+    child.GetGameObjectPtr()->QueryComponent<Transform>()->SetParent(&transform);
+    grandchild.GetGameObjectPtr()->QueryComponent<Transform>()->SetParent(child.GetGameObjectPtr()->QueryComponent<Transform>());
+    const struct
+    {
+        int mask;
+        bool pushed;
+    } cases[] = {{0x40, true}, {0x40 | 0x10, false}, {0x1, false}};
+    for (const auto& c : cases)
+    {
+        system.GetReadOnlyState().playOnAwake = true;
+        child.GetReadOnlyState().playOnAwake = false;
+        grandchild.GetReadOnlyState().playOnAwake = false;
+        grandchild.TransformChanged(c.mask);
+        EXPECT_EQ(c.pushed, child.GetReadOnlyState().playOnAwake) << c.mask;
+        EXPECT_EQ(c.pushed, grandchild.GetReadOnlyState().playOnAwake) << c.mask;
+        EXPECT_TRUE(system.GetReadOnlyState().playOnAwake) << c.mask;
+    }
+}
+
+// A reset puts every module back to its defaults, and a restart reseeds the sub-systems too:
+// two restarts give the same particles in the system and its sub-systems.
+TEST_F(ParticleSystemSimulationTest, AResetClearsEveryModuleAndARestartRepeatsTheSubSystemsDraws)
+{
+    // With its renderer already: the reset adds none.
+    ParticleSystem& system = NewSystem(true);
+    for (ParticleSystemModule* module : std::initializer_list<ParticleSystemModule*>{
+             &system.GetShapeModule(), &system.GetSizeModule(), &system.GetRotationModule(), &system.GetColorModule(),
+             &system.GetUVModule(), &system.GetVelocityModule(), &system.GetInheritVelocityModule(), &system.GetForceModule(),
+             &system.GetExternalForcesModule(), &system.GetClampVelocityModule(), &system.GetSizeBySpeedModule(),
+             &system.GetRotationBySpeedModule(), &system.GetColorBySpeedModule(), &system.GetCollisionModule(),
+             &system.GetTriggerModule(), &system.GetSubModule()})
+        module->SetEnabled(!module->GetEnabled());
+    system.GetEmissionModule().SetEnabled(false);
+    system.GetInitialModule().SetEnabled(false);
+    system.GetUVModule().tilesX = 7;
+    system.GetForceModule().x.SetScalar(3.0f);
+    system.SmartReset();
+    ParticleSystem& fresh = NewSystem();
+    EXPECT_EQ(fresh.GetShapeModule().GetEnabled(), system.GetShapeModule().GetEnabled());
+    EXPECT_EQ(fresh.GetSubModule().GetEnabled(), system.GetSubModule().GetEnabled());
+    EXPECT_EQ(fresh.GetCollisionModule().GetEnabled(), system.GetCollisionModule().GetEnabled());
+    EXPECT_EQ(fresh.GetSizeModule().GetEnabled(), system.GetSizeModule().GetEnabled());
+    EXPECT_TRUE(system.GetEmissionModule().GetEnabled());
+    EXPECT_EQ(1, system.GetUVModule().tilesX);
+    EXPECT_EQ(0.0f, system.GetForceModule().x.GetScalar());
+
+    // A parent whose particles die into a sub-system with a random start speed and size.
+    ParticleSystem& sub = NewSystem(false, Vector3f(10.0f, 0.0f, 0.0f));
+    sub.SetEmissionRate(0.0f);
+    sub.SetPlayOnAwake(false);
+    sub.Stop();
+    ParticleSystemEmissionData& burst = sub.GetEmissionModule().GetEmissionData();
+    burst.m_BurstCount = 1;
+    burst.burstTime[0] = 0.0f;
+    burst.burstParticleCount[0] = 2;
+    burst.burstParticleMaxCount[0] = 6;
+    sub.GetInitialModule().GetSpeedCurve().SetMinMaxState(kMMCTwoConstants);
+    sub.GetShapeModule().SetEnabled(true);
+    system.SetStartLifeTime(0.3f);
+    system.SetEmissionRate(20.0f);
+    system.GetReadOnlyState().autoRandomSeed = false;
+    system.GetShapeModule().SetEnabled(true);
+    system.GetSubModule().SetEnabled(true);
+    system.GetSubModule().subEmitterDeath = PPtr<ParticleSystem>(&sub);
+    std::vector<float> runs[2];
+    for (std::vector<float>& run : runs)
+    {
+        sub.Clear(0);
+        system.Simulate(0.0f, true, true);
+        system.Play();
+        for (int frame = 0; frame < 30; ++frame)
+            Frame(0.05f);
+        for (ParticleSystem* s : {&system, &sub})
+        {
+            run.push_back((float)s->GetParticleCount());
+            for (int q = 0; q < s->GetParticleCount(); ++q)
+                run.push_back(s->GetParticles().velocity.x[(size_t)q] + s->GetParticles().position.y[(size_t)q]);
+        }
+    }
+    ASSERT_GT(runs[0].size(), 10u);
+    EXPECT_EQ(runs[0], runs[1]) << "the same particles, sub-system included";
+    EXPECT_EQ(4920u, (ParticleSystem::ResetGlobalRandomSeed(), ParticleSystem::GetGlobalRandomSeed()));
+    EXPECT_EQ(4921u, ParticleSystem::GetGlobalRandomSeed());
+}
+
+// Out of sight, a system the closed form can follow leaves the list; played again while out of
+// sight it stays out (its bounds still handed to the renderer), and seen again it catches up.
+TEST_F(ParticleSystemSimulationTest, ACulledSystemPlayedAgainStaysCulledUntilItIsSeen)
+{
+    const bool wasPlaying = IsWorldPlaying();
+    SetIsWorldPlaying(true);
+    ParticleSystem& system = NewSystem(true);
+    system.GetReadOnlyState().useLocalSpace = true;
+    system.SetEmissionRate(10.0f);
+    system.Play();
+    Frame(0.1f);
+    ASSERT_TRUE(system.CheckSupportsProcedural());
+    system.Cull();
+    ASSERT_TRUE(system.GetState().culled);
+    EXPECT_EQ(-1, system.GetManagerIndex());
+    system.Stop();
+    system.Play();
+    EXPECT_TRUE(system.GetState().culled) << "still out of sight";
+    EXPECT_EQ(-1, system.GetManagerIndex()) << "and still off the list";
+    EXPECT_TRUE(system.GetState().playing);
+    TestClock::Now() += 1.0;
+    system.RendererBecameVisible();
+    EXPECT_FALSE(system.GetState().culled);
+    EXPECT_GE(system.GetManagerIndex(), 0) << "seen again, it plays in the frames";
+    EXPECT_GT(system.GetParticleCount(), 0) << "caught up with the second it was out of sight";
+    SetIsWorldPlaying(wasPlaying);
+}
+
+// A read that changes the scaling mode tells whatever follows the transform at the next finish,
+// with mask 8 (a wind zone beside the system stands in for such a listener).
+std::vector<int>& TransformMasks()
+{
+    static std::vector<int> masks;
+    return masks;
+}
+void RecordTransformMask(Object*, int, MessageData& data)
+{
+    TransformMasks().push_back(data.GetInt());
+}
+
+TEST_F(ParticleSystemSimulationTest, AChangedScalingModeIsSentAsATransformChangeAtTheFinish)
+{
+    GameObject::RegisterMessageHandler(kClassID_WindZone, kTransformChanged, &RecordTransformMask, kMessageParameterInt);
+    GameObject::InitializeMessageHandlers();
+    TransformMasks().clear();
+    ParticleSystem& system = NewSystem(true);
+    GameObject& go = *system.GetGameObjectPtr();
+    GameObject::AddComponentInternal(go, Produce<WindZone>(kClassID_WindZone));
+    go.SetSupportedMessagesDirty();
+    system.Play();
+    Frame(0.02f);
+    EXPECT_TRUE(TransformMasks().empty());
+    system.GetState().transformChangedPending = true;
+    Frame(0.02f);
+    EXPECT_FALSE(system.GetState().transformChangedPending);
+    ASSERT_EQ(1u, TransformMasks().size());
+    EXPECT_EQ(8, TransformMasks()[0] & 8);
+    Frame(0.02f);
+    EXPECT_EQ(1u, TransformMasks().size()) << "once";
+}

@@ -43,6 +43,8 @@ struct StoredEmissionModule
 {
     bool enabled = true;
     int burstCount = 0;
+    int cnt0 = 30;
+    int cntmax0 = 30;
     static const char* GetTypeString() { return "EmissionModule"; }
     template<class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -50,6 +52,8 @@ struct StoredEmissionModule
         transfer.Transfer(enabled, "enabled");
         transfer.Align();
         transfer.SetVersion(2);
+        transfer.Transfer(cnt0, "cnt0");
+        transfer.Transfer(cntmax0, "cntmax0");
         transfer.Transfer(burstCount, "m_BurstCount");
     }
 };
@@ -185,6 +189,46 @@ TEST_F(ParticleSystemStoredFormTest, BurstCountsOutsideTheFourSlotsAreClampedOnR
         ReadStored(stored, system);
         EXPECT_EQ(std::min(std::max(count, 0), 4), system.GetEmissionModule().GetEmissionData().m_BurstCount) << count;
     }
+}
+
+// Stored bursts and maxima are bounded when read, before any particle is made: a burst asks for
+// at most the system's maximum, and a maximum is at most the engine's limit.
+TEST_F(ParticleSystemStoredFormTest, StoredBurstsAndMaximaAreBoundedBeforeAnyParticleIsMade)
+{
+    const struct
+    {
+        int maxParticles, cnt, cntmax;
+        int expectMax, expectCnt, expectCntMax;
+    } cases[] = {
+        {1000, 60000000, 60000000, 1000, 1000, 1000},
+        {60000000, 60000000, 60000000, kParticleSystemMaxParticlesLimit, kParticleSystemMaxParticlesLimit,
+         kParticleSystemMaxParticlesLimit},
+        {0x7FFFFFFF, 5, 0x7FFFFFFF, kParticleSystemMaxParticlesLimit, 5, kParticleSystemMaxParticlesLimit},
+        {50, 10, 20, 50, 10, 20},
+    };
+    for (const auto& c : cases)
+    {
+        StoredSystem stored;
+        stored.initial.maxNumParticles = c.maxParticles;
+        stored.emission.burstCount = 1;
+        stored.emission.cnt0 = c.cnt;
+        stored.emission.cntmax0 = c.cntmax;
+        ParticleSystem& system = NewSystem();
+        ReadStored(stored, system);
+        const ParticleSystemEmissionData& data = system.GetEmissionModule().GetEmissionData();
+        EXPECT_EQ(c.expectMax, system.GetMaxNumParticles()) << c.maxParticles;
+        EXPECT_EQ(c.expectCnt, data.burstParticleCount[0]) << c.maxParticles;
+        EXPECT_EQ(c.expectCntMax, data.burstParticleMaxCount[0]) << c.maxParticles;
+        system.Play();
+        Frame(0.05f);
+        EXPECT_LE(system.GetParticleCount(), c.expectMax) << c.maxParticles;
+        EXPECT_GE(system.GetParticleCount(), std::min(c.expectCnt, c.expectMax) - 1) << c.maxParticles;
+        DestroyObjectHighLevel(system.GetGameObjectPtr());
+    }
+    // A script's maximum has the same limit.
+    ParticleSystem& scripted = NewSystem();
+    scripted.SetMaxNumParticles(60000000);
+    EXPECT_EQ(kParticleSystemMaxParticlesLimit, scripted.GetMaxNumParticles());
 }
 
 TEST_F(ParticleSystemStoredFormTest, EveryReaderGivesBackWhatWasWritten)

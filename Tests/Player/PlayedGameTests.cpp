@@ -155,6 +155,52 @@ TEST(PlayedGame, AScriptWorkoutEndsWithNothingOfTheEngineLeft)
     EXPECT_EQ(std::string::npos, run.output.find("bytes left in")) << run.output;
 }
 
+// Particle systems worked by their scripts for 300 frames on the threaded device: every frame's
+// reads and writes wait for the render thread's sorted geometry, a far simulation returns, systems
+// destroying themselves in their collision and trigger handlers are refused at once and go at the
+// end of the frame, a moved paused system's bounds go with it, and two restarts with one seed give
+// the same particles in the system and its sub-system.
+TEST(PlayedGame, ParticleSystemsWorkedByTheirScriptsOnTheThreadedDevice)
+{
+    const PlayedGame run = PlayGameRendering("ParticlesGame", "1");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    struct Line
+    {
+        const char* text;
+        size_t count;
+    };
+    const Line lines[] = {
+        {"Particles game: burst 40000-60000, local space Local 0\n", 1},
+        {"Particles game: simulated 600000 s ahead, 0 particles, paused True\n", 1},
+        {"Particles game: simulated 1e9 s on, 0 particles\n", 1},
+        {"Particles game: a paused system moved 50, its bounds 50.00, its particles 10\n", 1},
+        {"Particles game: both restarts alike True\n", 1},
+        {"Particles game: 300 frames, destroyed by their collision handlers True, by their trigger handlers True, "
+         "refused at once True, bystander paused True\n", 1},
+        {"Destroying components immediately is not permitted during physics trigger/contact", 0},
+        {"NaN", 0},
+        {"The script record", 0},
+        {"host: calling Quit", 0},
+    };
+    for (const Line& line : lines)
+    {
+        if (line.count == 0 && std::string(line.text).find("Destroying") != std::string::npos)
+            EXPECT_GE(Count(run.output, line.text), 1u) << run.output;
+        else
+            EXPECT_EQ(line.count, Count(run.output, line.text)) << line.text << "\n" << run.output;
+    }
+    // Both restarts report the same particles of parent and child.
+    const size_t first = run.output.find("Particles game: restart 1 ");
+    const size_t second = run.output.find("Particles game: restart 2 ");
+    ASSERT_NE(std::string::npos, first) << run.output;
+    ASSERT_NE(std::string::npos, second) << run.output;
+    const std::string a = run.output.substr(first + 26, run.output.find('\n', first) - first - 26);
+    const std::string b = run.output.substr(second + 26, run.output.find('\n', second) - second - 26);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(std::string::npos, a.find("child 0 ")) << "the sub-system had particles: " << a;
+    EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
+}
+
 // The material and GL rows a script draws with: passes out of range are refused with the
 // material's pass count, unknown primitive modes throw the engine's exception (the process goes
 // on), and the broken shader's material still sets up its default form.

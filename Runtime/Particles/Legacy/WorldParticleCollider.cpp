@@ -8,6 +8,7 @@
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Particles/Legacy/LegacyParticles.h"
+#include "Runtime/Particles/ParticleHandlerScope.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(WorldParticleCollider)
@@ -67,6 +68,8 @@ void WorldParticleCollider::UpdateParticleCollider(LegacyParticleArray& particle
             const int otherID = other != nullptr ? other->GetInstanceID() : 0;
             if (own != nullptr && other != nullptr)
             {
+                // The handlers run while this walks the emitter's particles.
+                const ParticleHandlerScope handlers;
                 MessageData toSelf;
                 toSelf.SetPointer(other, kClassID_GameObject);
                 own->SendMessageAny(kParticleCollisionEvent, toSelf);

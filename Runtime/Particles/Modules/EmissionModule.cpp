@@ -93,3 +93,12 @@ void EmissionModule::CheckConsistency()
         m_Data.burstParticleMaxCount[i] = std::max(m_Data.burstParticleCount[i], m_Data.burstParticleMaxCount[i]);
     }
 }
+
+void EmissionModule::LimitBurstCounts(int maxParticles)
+{
+    for (int i = 0; i < kParticleSystemMaxBursts; ++i)
+    {
+        m_Data.burstParticleCount[i] = std::min(m_Data.burstParticleCount[i], maxParticles);
+        m_Data.burstParticleMaxCount[i] = std::min(m_Data.burstParticleMaxCount[i], maxParticles);
+    }
+}

@@ -31,6 +31,8 @@ public:
                      const ParticleSystemEmissionData& data, const Vector3f& velocity, float fromT, float toT, float dt,
                      float length);
     void CheckConsistency();
+    // Burst counts above the given particle maximum come down to it.
+    void LimitBurstCounts(int maxParticles);
     void ResetSeed(const ParticleSystemReadOnlyState& readOnly) { m_Random.SetSeed(readOnly.randomSeed); }
 
     ParticleSystemEmissionData& GetEmissionData() { return m_Data; }

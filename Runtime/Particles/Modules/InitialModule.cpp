@@ -275,6 +275,6 @@ void InitialModule::CheckConsistency()
     m_SizeY.SetScalar(ClampRange(m_SizeY.GetScalar(), 0.0f, 100000.0f));
     m_SizeZ.SetScalar(ClampRange(m_SizeZ.GetScalar(), 0.0f, 100000.0f));
     m_GravityModifier = ClampRange(m_GravityModifier, -100000.0f, 100000.0f);
-    m_MaxNumParticles = std::max(m_MaxNumParticles, 0);
+    SetMaxNumParticles(m_MaxNumParticles);
     m_RandomizeRotationDirection = ClampRange(m_RandomizeRotationDirection, 0.0f, 1.0f);
 }

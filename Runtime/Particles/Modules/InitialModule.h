@@ -7,6 +7,9 @@
 
 class ParticleSystemParticles;
 
+// The most particles one system holds, whatever its stored or scripted maximum says.
+enum { kParticleSystemMaxParticlesLimit = 1000000 };
+
 class InitialModule : public ParticleSystemModule
 {
 public:
@@ -49,7 +52,11 @@ public:
     void SetRotation3D(bool value) { m_Rotation3D = value; }
     float GetRandomizeRotationDirection() const { return m_RandomizeRotationDirection; }
     int GetMaxNumParticles() const { return m_MaxNumParticles; }
-    void SetMaxNumParticles(int value) { m_MaxNumParticles = value < 0 ? 0 : value; }
+    // Capacities past the limit are taken as the limit: every particle costs its storage up front.
+    void SetMaxNumParticles(int value)
+    {
+        m_MaxNumParticles = value < 0 ? 0 : (value > kParticleSystemMaxParticlesLimit ? kParticleSystemMaxParticlesLimit : value);
+    }
     float GetGravityModifier() const { return m_GravityModifier; }
     void SetGravityModifier(float value) { m_GravityModifier = value; }
     // The stored value of the oldest form; read only by the component's upgrade.

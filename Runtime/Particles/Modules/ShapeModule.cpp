@@ -9,6 +9,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Meshes/TriStripper.h"
 #include "Runtime/Particles/Modules/ParticleModuleMath.h"
 #include "Runtime/Particles/Modules/StoredModules.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
@@ -254,6 +255,15 @@ void ShapeModule::ReleaseMeshData()
         ClearMeshData();
 }
 
+void ShapeModule::ResetToDefaults()
+{
+    const int acquired = m_MeshAcquireCount;
+    *this = ShapeModule();
+    m_MeshAcquireCount = acquired;
+    if (acquired > 0)
+        BuildMeshData();
+}
+
 void ShapeModule::DropMeshData()
 {
     if (m_MeshAcquireCount > 0)
@@ -345,6 +355,13 @@ void ShapeModule::BuildMeshData()
     const size_t vertexCount = mesh->GetVertexCount();
     if (vertexCount == 0 || (mesh->GetAvailableChannels() & (1u << kShaderChannelVertex)) == 0)
         return;
+    // The triangle table is made once per mesh and settings: the mesh tells of its changes.
+    const TableKey key = {mesh->GetInstanceID(), renderer != nullptr ? renderer->GetInstanceID() : 0, type,
+                          m_UseMeshMaterialIndex, m_MeshMaterialIndex, m_UseMeshColors};
+    if (!m_TableValid || !(key == m_TableKey) || m_TableVertexCount != vertexCount)
+        BuildTriangleTable(*mesh, renderer, key);
+    if (m_Triangles.empty())
+        return;
     StrideIterator<Vector3f> positions = mesh->GetVertexBegin();
     for (size_t v = 0; v < vertexCount; ++v, ++positions)
         m_MeshPositions.push_back(*positions);
@@ -382,35 +399,73 @@ void ShapeModule::BuildMeshData()
             SkinMeshInfo::Deallocate(info);
         }
     }
-    const size_t subMeshes = mesh->GetSubMeshCount();
+}
+
+void ShapeModule::BuildTriangleTable(Mesh& mesh, const Renderer* renderer, const TableKey& key)
+{
+    ++m_TableBuilds;
+    m_Triangles.clear();
+    m_TotalArea = 0.0f;
+    m_TableValid = true;
+    m_TableKey = key;
+    const size_t vertexCount = mesh.GetVertexCount();
+    m_TableVertexCount = vertexCount;
+    // Told of the mesh's changes and deletion through its owner's messages.
+    if (m_MeshLink.node.user != nullptr && !(m_MeshLink.node.linked && m_MeshLink.mesh == &mesh))
+    {
+        UnlinkMesh();
+        mesh.AddObjectUser(m_MeshLink.node);
+        m_MeshLink.mesh = &mesh;
+    }
+    std::vector<Vector3f> positions;
+    positions.reserve(vertexCount);
+    StrideIterator<Vector3f> position = mesh.GetVertexBegin();
+    for (size_t v = 0; v < vertexCount; ++v, ++position)
+        positions.push_back(*position);
+    const size_t subMeshes = mesh.GetSubMeshCount();
+    std::vector<uint16_t> list;
     for (size_t s = 0; s < subMeshes; ++s)
     {
         if (m_UseMeshMaterialIndex && (int)s != std::min(std::max(m_MeshMaterialIndex, 0), (int)subMeshes - 1))
             continue;
-        const SubMesh& sub = mesh->GetSubMesh(s);
-        const uint16_t* indices = mesh->GetSubMeshBuffer16(s);
-        // Only 16-bit triangle lists are emitted from; anything else leaves the shape empty.
-        if (sub.topology != kPrimitiveTriangles || indices == nullptr)
+        const SubMesh& sub = mesh.GetSubMesh(s);
+        const uint16_t* indices = mesh.GetSubMeshBuffer16(s);
+        // Only 16-bit triangle lists and strips are emitted from; anything else leaves the shape empty.
+        if (indices == nullptr || (sub.topology != kPrimitiveTriangles && sub.topology != kPrimitiveTriangleStrip))
         {
-            ClearMeshData();
+            m_Triangles.clear();
+            m_TotalArea = 0.0f;
             return;
         }
+        list.clear();
+        if (sub.topology == kPrimitiveTriangleStrip)
+        {
+            // The strip's real triangles, without the degenerate ones that join its runs.
+            const int triangles = CountTrianglesInStrip(indices, sub.indexCount);
+            if (triangles > 0)
+            {
+                list.resize((size_t)triangles * 3);
+                list.resize(Destripify(indices, sub.indexCount, list.data(), list.size()));
+            }
+        }
+        else
+            list.assign(indices, indices + sub.indexCount);
         const ColorRGBA32 subMeshColour = m_UseMeshColors ? MaterialColour(renderer, s) : ColorRGBA32(255, 255, 255, 255);
-        for (uint32_t t = 0; t + 2 < sub.indexCount; t += 3)
+        for (size_t t = 0; t + 2 < list.size(); t += 3)
         {
             MeshTriangleData triangle;
             triangle.color = subMeshColour;
             bool inside = true;
             for (int k = 0; k < 3; ++k)
             {
-                triangle.indices[k] = indices[t + (uint32_t)k];
+                triangle.indices[k] = list[t + (size_t)k];
                 inside = inside && triangle.indices[k] < vertexCount;
             }
             // Indices past the vertices are not followed.
             if (!inside)
                 continue;
-            triangle.area = MeshTriangleArea(m_MeshPositions[triangle.indices[0]], m_MeshPositions[triangle.indices[1]],
-                                           m_MeshPositions[triangle.indices[2]]);
+            triangle.area =
+                MeshTriangleArea(positions[triangle.indices[0]], positions[triangle.indices[1]], positions[triangle.indices[2]]);
             if (!std::isfinite(triangle.area))
                 triangle.area = 0.0f;
             m_TotalArea += triangle.area;
@@ -421,19 +476,48 @@ void ShapeModule::BuildMeshData()
               [](const MeshTriangleData& a, const MeshTriangleData& b) { return a.area > b.area; });
 }
 
+void ShapeModule::DidModifyMeshData()
+{
+    m_TableValid = false;
+}
+
+void ShapeModule::DidDeleteMesh()
+{
+    m_TableValid = false;
+    m_Triangles.clear();
+    m_TotalArea = 0.0f;
+    UnlinkMesh();
+}
+
+void ShapeModule::SetMeshUser(Object* owner)
+{
+    m_MeshLink.node.user = owner;
+}
+
+void ShapeModule::UnlinkMesh()
+{
+    if (m_MeshLink.node.linked && m_MeshLink.mesh != nullptr)
+        m_MeshLink.mesh->RemoveObjectUser(m_MeshLink.node);
+    m_MeshLink.mesh = nullptr;
+}
+
+ShapeModule::~ShapeModule()
+{
+    UnlinkMesh();
+}
+
 void ShapeModule::ClearMeshData()
 {
+    // The vertex copies go; the triangle table stays until the mesh or the settings change.
     m_MeshPositions.clear();
     m_MeshNormals.clear();
     m_MeshColors.clear();
-    m_Triangles.clear();
-    m_TotalArea = 0.0f;
 }
 
 void ShapeModule::PlaceOnMesh(const ParticleSystemState& state, ParticleSystemParticles& p, const Matrix4x4f& matrix,
                               size_t fromIndex)
 {
-    if (m_Triangles.empty())
+    if (m_Triangles.empty() || m_MeshPositions.empty())
         return;
     const size_t count = p.array_size();
     const ColorRGBA32 white(255, 255, 255, 255);

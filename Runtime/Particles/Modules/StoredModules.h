@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Rand.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshTypes.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 #include "Runtime/Particles/ParticleSystemState.h"
@@ -37,6 +38,8 @@ void TransferCurveTriple(TransferFunction& transfer, MinMaxCurve& a, const char*
     transfer.Transfer(b, nameB);
     transfer.Transfer(c, nameC);
 }
+
+class Renderer;
 
 class ShapeModule : public ParticleSystemModule
 {
@@ -91,12 +94,54 @@ public:
     // The mesh reference changed: a copy held for this frame is taken again from the new mesh.
     void DropMeshData();
     int GetMeshAcquireCount() const { return m_MeshAcquireCount; }
+    // The settings back to a new module's; a mesh copy held for this frame is taken again.
+    void ResetToDefaults();
     const std::vector<MeshTriangleData>& GetMeshTriangles() const { return m_Triangles; }
 
+    // The mesh changed: the triangle table is made again at the next acquisition.
+    void DidModifyMeshData();
+    // The mesh is going: the table goes with it and the module leaves the mesh's users.
+    void DidDeleteMesh();
+    // The object the mesh tells of its changes (the owning system); none for a module of its own.
+    void SetMeshUser(Object* owner);
+    // How often the triangle table was made.
+    int GetTriangleTableBuilds() const { return m_TableBuilds; }
+    ~ShapeModule();
+    ShapeModule(const ShapeModule&) = default;
+    ShapeModule& operator=(const ShapeModule&) = default;
+
 private:
+    struct TableKey
+    {
+        int mesh, renderer, type;
+        bool useMaterialIndex;
+        int materialIndex;
+        bool useColors;
+        bool operator==(const TableKey& o) const
+        {
+            return mesh == o.mesh && renderer == o.renderer && type == o.type && useMaterialIndex == o.useMaterialIndex &&
+                   materialIndex == o.materialIndex && useColors == o.useColors;
+        }
+    };
+    // The link into the mesh's user list belongs to this module's object: copies leave it alone.
+    struct MeshLink
+    {
+        MeshUserNode node;
+        Mesh* mesh = nullptr;
+        MeshLink() = default;
+        MeshLink(const MeshLink&) {}
+        MeshLink& operator=(const MeshLink&) { return *this; }
+    };
     void BuildMeshData();
+    void BuildTriangleTable(Mesh& mesh, const Renderer* renderer, const TableKey& key);
     void ClearMeshData();
+    void UnlinkMesh();
     int m_MeshAcquireCount = 0;
+    MeshLink m_MeshLink;
+    bool m_TableValid = false;
+    TableKey m_TableKey = {0, 0, 0, false, 0, false};
+    size_t m_TableVertexCount = 0;
+    int m_TableBuilds = 0;
     void PlaceOnMesh(const ParticleSystemState& state, ParticleSystemParticles& particles, const Matrix4x4f& matrix,
                      size_t fromIndex);
     std::vector<Vector3f> m_MeshPositions;
@@ -559,6 +604,10 @@ public:
     int GetSubEmitterPtrsBirth(ParticleSystem* out[2], const ParticleSystem* self) const;
     int GetSubEmitterPtrsCollision(ParticleSystem* out[2], const ParticleSystem* self) const;
     int GetSubEmitterPtrsDeath(ParticleSystem* out[2], const ParticleSystem* self) const;
+    // All six, resolving ones compacted in field order (birth, collision, death), the rest null.
+    int GetSubEmitterPtrs(ParticleSystem* out[6], const ParticleSystem* self) const;
+    // Nulls every entry whose system stands again at a later index.
+    static void RemoveDuplicatePtrs(ParticleSystem* systems[6]);
     PPtr<ParticleSystem> subEmitterBirth, subEmitterBirth1;
     PPtr<ParticleSystem> subEmitterCollision, subEmitterCollision1;
     PPtr<ParticleSystem> subEmitterDeath, subEmitterDeath1;

@@ -202,7 +202,7 @@ public class ParticleRows : DavaVurudirov
 
         ParticleSystem.Burst[] bursts = new ParticleSystem.Burst[6];
         for (int i = 0; i < bursts.Length; ++i)
-            bursts[i] = new ParticleSystem.Burst(i * 0.5f, (short)(i + 1), (short)(i + 2));
+            bursts[i] = new ParticleSystem.Burst(i * 0.5f, (ushort)(i + 1), (ushort)(i + 2));
         emission.SetBursts(bursts, -1);
         ParticleSystem.Burst[] two = new ParticleSystem.Burst[2];
         int read = emission.GetBursts(two);

@@ -5,7 +5,7 @@ using System.Runtime.InteropServices;
 
 namespace OstraEngine
 {
-    public enum ParticleSystemSimulationSpace { Local = 1, World = 0 }
+    public enum ParticleSystemSimulationSpace { Local = 0, World = 1 }
     public enum ParticleSystemScalingMode { Hierarchy = 0, Local = 1, Shape = 2 }
     public enum ParticleSystemCurveMode { Constant = 0, Curve = 1, TwoCurves = 2, TwoConstants = 3 }
     public enum ParticleSystemGradientMode { Color = 0, Gradient = 1, TwoColors = 2, TwoGradients = 3 }
@@ -98,13 +98,13 @@ namespace OstraEngine
         public struct Burst
         {
             float m_Time;
-            short m_MinCount;
-            short m_MaxCount;
-            public Burst(float time, short count) { m_Time = time; m_MinCount = count; m_MaxCount = count; }
-            public Burst(float time, short minCount, short maxCount) { m_Time = time; m_MinCount = minCount; m_MaxCount = maxCount; }
+            ushort m_MinCount;
+            ushort m_MaxCount;
+            public Burst(float time, ushort count) { m_Time = time; m_MinCount = count; m_MaxCount = count; }
+            public Burst(float time, ushort minCount, ushort maxCount) { m_Time = time; m_MinCount = minCount; m_MaxCount = maxCount; }
             public float time { get { return m_Time; } set { m_Time = value; } }
-            public short minCount { get { return m_MinCount; } set { m_MinCount = value; } }
-            public short maxCount { get { return m_MaxCount; } set { m_MaxCount = value; } }
+            public ushort minCount { get { return m_MinCount; } set { m_MinCount = value; } }
+            public ushort maxCount { get { return m_MaxCount; } set { m_MaxCount = value; } }
         }
 
         // One particle as the system stores it (120 bytes).
