@@ -154,16 +154,28 @@ int ScreenHeight()
 }
 const IMGUIServices kScreen = {nullptr, &ScreenWidth, &ScreenHeight, nullptr, nullptr};
 
-// A repaint inside a region draws the region's own pixels at its place on the screen.
-TEST_F(GUIStyleTest, ARepaintPointsTheViewportAtTheScreenAndTheProjectionAtTheRegion)
+// A repaint of the 800 x 600 screen inside one region (the state keeps the event, which the caller
+// holds); the caller ends it with EndRepaint.
+void BeginRepaintInRegion(GUIState& state, InputEvent& repaint, const Rectf& region)
 {
     SetIMGUIServices(&kScreen);
-    GUIState& state = State();
-    InputEvent repaint;
     repaint.type = InputEvent::kRepaint;
     state.SetEvent(repaint);
     state.m_CanvasGUIState.BeginOnGUI(*state.m_CurrentEvent);
-    state.m_CanvasGUIState.Push(*state.m_CurrentEvent, Rectf(100, 50, 200, 100), Vector2f(0, 0), Vector2f(0, 0), false);
+    state.m_CanvasGUIState.Push(*state.m_CurrentEvent, region, Vector2f(0, 0), Vector2f(0, 0), false);
+}
+void EndRepaint(GUIState& state)
+{
+    state.m_CanvasGUIState.EndThroughException();
+    SetIMGUIServices(nullptr);
+}
+
+// A repaint inside a region draws the region's own pixels at its place on the screen.
+TEST_F(GUIStyleTest, ARepaintPointsTheViewportAtTheScreenAndTheProjectionAtTheRegion)
+{
+    GUIState& state = State();
+    InputEvent repaint;
+    BeginRepaintInRegion(state, repaint, Rectf(100, 50, 200, 100));
     EXPECT_EQ(RectT<int>(0, 0, 800, 600), m_Device->GetViewport());
     const Matrix4x4f projection = m_Device->GetDeviceProjectionMatrix();
     struct Corner
@@ -178,8 +190,7 @@ TEST_F(GUIStyleTest, ARepaintPointsTheViewportAtTheScreenAndTheProjectionAtTheRe
         EXPECT_NEAR(c.py, (1 - ndc.y) * 0.5f * 600, 0.01f) << c.x << ", " << c.y;
     }
     EXPECT_EQ(Rectf(0, 0, 200, 100), GUIStyle::GetGUIClipRect());
-    state.m_CanvasGUIState.EndThroughException();
-    SetIMGUIServices(nullptr);
+    EndRepaint(state);
 }
 } // namespace
 
@@ -519,13 +530,9 @@ namespace
 // rectangle again, for whatever draws next.
 TEST_F(GUIStyleTextTest, ClippedContentSetsTheClipBackToTheVisibleRectangle)
 {
-    SetIMGUIServices(&kScreen);
     GUIState& state = State();
     InputEvent repaint;
-    repaint.type = InputEvent::kRepaint;
-    state.SetEvent(repaint);
-    state.m_CanvasGUIState.BeginOnGUI(*state.m_CurrentEvent);
-    state.m_CanvasGUIState.Push(*state.m_CurrentEvent, Rectf(0, 0, 200, 100), Vector2f(0, 0), Vector2f(0, 0), false);
+    BeginRepaintInRegion(state, repaint, Rectf(0, 0, 200, 100));
     const Rectf visible = GUIStyle::GetGUIClipRect();
     ASSERT_EQ(Rectf(0, 0, 200, 100), visible);
 
@@ -546,7 +553,6 @@ TEST_F(GUIStyleTextTest, ClippedContentSetsTheClipBackToTheVisibleRectangle)
     }
     TextRendering::TextMeshGenerator::Flush();
     DestroySingleObject(font);
-    state.m_CanvasGUIState.EndThroughException();
-    SetIMGUIServices(nullptr);
+    EndRepaint(state);
 }
 } // namespace
