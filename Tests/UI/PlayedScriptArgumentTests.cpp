@@ -1,14 +1,14 @@
 // A game's script (Tests/UI/Games/ScriptArgumentGame.cs) hands the canvas and GUI rows wrong lists
-// and odd booleans, played through Game_Main on the demo's folder: each refusal leaves the lists as
-// they were and nothing behind (the sanitized player checks for leaks), and every boolean row reads
-// back a true as 1.
+// and odd booleans, and reads a compute buffer into bool arrays, played through Game_Main on the
+// demo's folder: each refusal leaves the lists as they were and nothing behind (the sanitized player
+// checks for leaks), every boolean row reads back a true as 1, and the reads stay inside the arrays.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "Tests/Support/PlayedGame.h"
 
-TEST(PlayedScriptArguments, RefusedListsStayAsTheyWereAndOddBooleansAreTrue)
+TEST(PlayedScriptArguments, RefusedListsStayAsTheyWereOddBooleansAreTrueAndBoolArraysMoveTheirOwnBytes)
 {
     const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
     const TestSupport::PlayedGame run = TestSupport::PlayGame(
@@ -34,6 +34,7 @@ TEST(PlayedScriptArguments, RefusedListsStayAsTheyWereAndOddBooleansAreTrue)
         "Args: GUIStyle.richText reads back 1 and 1, then 0\n",
         "Args: GUIStyle.stretchWidth reads back 1 and 1, then 0\n",
         "Args: GUIStyle.stretchHeight reads back 1 and 1, then 0\n",
+        "Args: compute flags read 512, guard bytes changed 0, words kept past a bool[16] 60\n",
         "Args: quitting\n",
     };
     for (const char* line : lines)

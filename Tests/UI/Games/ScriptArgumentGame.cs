@@ -4,8 +4,8 @@ using System.Reflection;
 using System.Runtime.InteropServices;
 using OstraEngine;
 
-// Plays in the demo's level: DemoMover's slot hands the canvas and GUI rows arguments that are
-// wrong or odd, logs what each did, then quits. Refused vertex-list conversions leave every list as
+// Plays in the demo's level: DemoMover's slot hands the canvas, GUI and compute buffer rows
+// arguments that are wrong or odd, logs what each did, then quits. Refused vertex-list conversions leave every list as
 // it was; booleans whose byte is neither 0 nor 1 (as marshalled or unsafe code may make them) are
 // taken as true and read back as 1.
 public class DemoMover : DavaVurudirov
@@ -145,10 +145,45 @@ public class DemoMover : DavaVurudirov
         DestroyImmediate(holder);
     }
 
+    // A compute buffer on the real device and arrays of one-byte bools: reads fill the arrays and a
+    // collection finds the heap whole; a write from a bool[16] moves its 16 bytes alone, so the
+    // buffer's other words keep theirs.
+    static void ComputeBytes()
+    {
+        ComputeBuffer buffer = new ComputeBuffer(64, 4);
+        int[] ones = new int[64];
+        for (int i = 0; i < ones.Length; ++i)
+            ones[i] = 0x01010101;
+        buffer.SetData(ones);
+        int set = 0, changed = 0;
+        for (int round = 0; round < 8; ++round)
+        {
+            bool[] flags = new bool[64];
+            byte[] guard = new byte[256];
+            buffer.GetData(flags);
+            foreach (bool flag in flags)
+                set += flag ? 1 : 0;
+            foreach (byte b in guard)
+                changed += b != 0 ? 1 : 0;
+            GC.Collect();
+        }
+        buffer.SetData(new bool[16]);
+        int[] back = new int[64];
+        buffer.GetData(back);
+        int kept = 0;
+        foreach (int word in back)
+            kept += word == 0x01010101 ? 1 : 0;
+        buffer.Release();
+        GC.Collect();
+        Debug.Log("Args: compute flags read " + set + ", guard bytes changed " + changed + ", words kept past a bool[16] " +
+                  kept);
+    }
+
     void Start()
     {
         VertexStreams();
         Booleans();
+        ComputeBytes();
     }
 
     void Update()
