@@ -43,6 +43,8 @@ PPtr<Texture2D> gGUIClipTexture;
 const int kBuiltinSkinCount = 3;
 PPtr<DavaVurudirov> gBuiltinSkins[kBuiltinSkinCount];
 bool gBuiltinSkinLoadTried = false;
+// A missing built-in font is reported once a GUI start, as the skin is.
+bool gBuiltinFontMissingReported = false;
 const int kGUIMaterialHideFlags = 61;
 const int kGUIClipTextureSize = 16;
 
@@ -259,7 +261,21 @@ TextRendering::Font* GUIStyle::GetDefaultFont()
 {
     if (TextRendering::Font* font = gDefaultFont)
         return font;
-    return TextRendering::GetBuiltinFont();
+    TextRendering::Font* font = GetBuiltinFont();
+    if (font != nullptr)
+        gDefaultFont = PPtr<TextRendering::Font>(font);
+    return font;
+}
+
+TextRendering::Font* GUIStyle::GetBuiltinFont()
+{
+    TextRendering::Font* font = TextRendering::GetBuiltinFont();
+    if (font == nullptr && !gBuiltinFontMissingReported)
+    {
+        gBuiltinFontMissingReported = true;
+        DebugStringToFile("Couldn't load default font or font material!", 0, __FILE__, __LINE__, kLogModeLog, 0);
+    }
+    return font;
 }
 
 Material* GUIStyle::GetGUITextMaterial()
@@ -286,6 +302,7 @@ void GUIStyle::CleanupGUIResources(bool destroyObjects)
     for (PPtr<DavaVurudirov>& skin : gBuiltinSkins)
         skin = PPtr<DavaVurudirov>();
     gBuiltinSkinLoadTried = false;
+    gBuiltinFontMissingReported = false;
 }
 
 DavaVurudirov* GUIStyle::GetBuiltinSkin(int index)
@@ -318,7 +335,9 @@ TextRendering::Font* GUIStyle::GetCurrentFont() const
 {
     if (TextRendering::Font* font = m_Font)
         return font;
-    return GetDefaultFont();
+    if (TextRendering::Font* font = gDefaultFont)
+        return font;
+    return GetBuiltinFont();
 }
 
 void GUIStyle::DrawContent(GUIState& state, const Rectf& rect, GUIContent& content, const GUIStyleState* st) const
@@ -348,7 +367,8 @@ void GUIStyle::DrawContent(GUIState& state, const Rectf& rect, GUIContent& conte
                      m_ImagePosition, m_Alignment, m_ContentOffset);
 
     const Rectf& visible = state.m_CanvasGUIState.GetVisibleRect();
-    if (m_TextClipping != 0 && (contentWidth > contentRect.width || contentHeight > contentRect.height))
+    const bool clipped = m_TextClipping != 0 && (contentWidth > contentRect.width || contentHeight > contentRect.height);
+    if (clipped)
     {
         Rectf clip(contentRect.x + m_ContentOffset.x + m_ClipOffset.x, contentRect.y + m_ContentOffset.y + m_ClipOffset.y,
                    contentRect.width, contentRect.height);
@@ -365,6 +385,9 @@ void GUIStyle::DrawContent(GUIState& state, const Rectf& rect, GUIContent& conte
     if (imageRect.width != 0.0f)
         if (Material* material = GetGUIBlendMaterial())
             DrawGUITexture(imageRect, image, 0, 0, 0, 0, ColorRGBA32(imageColor), material);
+    // Whatever draws next through the GUI materials is clipped to the visible rectangle again.
+    if (clipped)
+        SetGUIClipRect(visible);
 }
 
 void GUIStyle::CalcContentRects(const Rectf& r, Vector2f& image, const Vector2f& text, Rectf& imageRect, Rectf& textRect,

@@ -157,7 +157,11 @@ public:
     static Material* GetGUIBlitMaterial();
     // The font styles without one of their own use (the script side sets it from the skin).
     static void SetDefaultFont(TextRendering::Font* font);
+    // Loads the built-in font into the default font's reference when it does not resolve.
     static TextRendering::Font* GetDefaultFont();
+    // The built-in "Arial.ttf"; without it null, and "Couldn't load default font or font material!" is
+    // logged once until CleanupGUIResources.
+    static TextRendering::Font* GetBuiltinFont();
     // "OstraGUIClip": 16 x 16 alpha, 0 on the one-pixel border and 255 inside; made with the first
     // material, null before.
     static Texture2D* GetClipTexture();

@@ -197,10 +197,10 @@ void Event_CUSTOM_Internal_SetNativeEvent(void* pointer)
     InputEvent* event = static_cast<InputEvent*>(pointer);
     StateOfEvent(*event).Internal_SetManagedEvent(event);
 }
-bool Event_CUSTOM_PopEvent(MonoObject* self)
+MonoBoolean Event_CUSTOM_PopEvent(MonoObject* self)
 {
     InputEvent& event = EventOf(self);
-    return GetGUIEventManager().PopEvent(event);
+    return GetGUIEventManager().PopEvent(event) ? 1 : 0;
 }
 int Event_CUSTOM_GetEventCount()
 {
@@ -232,21 +232,21 @@ void GUI_CUSTOM_INTERNAL_set_contentColor(const ColorRGBAf* value)
 {
     CurrentState().m_OnGUIState.m_ContentColor = *value;
 }
-bool GUI_Get_Custom_PropChanged()
+MonoBoolean GUI_Get_Custom_PropChanged()
 {
-    return CurrentState().m_OnGUIState.m_Changed != 0;
+    return CurrentState().m_OnGUIState.m_Changed != 0 ? 1 : 0;
 }
-void GUI_Set_Custom_PropChanged(bool value)
+void GUI_Set_Custom_PropChanged(MonoBoolean value)
 {
-    CurrentState().m_OnGUIState.m_Changed = value ? 1 : 0;
+    CurrentState().m_OnGUIState.m_Changed = value != 0 ? 1 : 0;
 }
-bool GUI_Get_Custom_PropEnabled()
+MonoBoolean GUI_Get_Custom_PropEnabled()
 {
-    return CurrentState().m_OnGUIState.m_Enabled != 0;
+    return CurrentState().m_OnGUIState.m_Enabled != 0 ? 1 : 0;
 }
-void GUI_Set_Custom_PropEnabled(bool value)
+void GUI_Set_Custom_PropEnabled(MonoBoolean value)
 {
-    CurrentState().m_OnGUIState.m_Enabled = value ? 1 : 0;
+    CurrentState().m_OnGUIState.m_Enabled = value != 0 ? 1 : 0;
 }
 int GUI_Get_Custom_PropDepth()
 {
@@ -282,15 +282,18 @@ void GUI_CUSTOM_INTERNAL_CALL_DoLabel(const Rectf* rect, MonoObject* content, Mo
     GUIStyle& nativeStyle = StyleOf(style);
     IMGUI::GUILabel(CurrentState(), *rect, MonoGUIContentToTempNative(content), nativeStyle);
 }
-bool GUI_CUSTOM_INTERNAL_CALL_DoButton(const Rectf* rect, MonoObject* content, MonoObject* style)
+MonoBoolean GUI_CUSTOM_INTERNAL_CALL_DoButton(const Rectf* rect, MonoObject* content, MonoObject* style)
 {
     GUIStyle& nativeStyle = StyleOf(style);
-    return IMGUI::GUIButton(CurrentState(), *rect, MonoGUIContentToTempNative(content), nativeStyle);
+    return IMGUI::GUIButton(CurrentState(), *rect, MonoGUIContentToTempNative(content), nativeStyle) ? 1 : 0;
 }
-bool GUI_CUSTOM_INTERNAL_CALL_DoToggle(const Rectf* rect, int id, bool value, MonoObject* content, MonoObject* style)
+MonoBoolean GUI_CUSTOM_INTERNAL_CALL_DoToggle(const Rectf* rect, int id, MonoBoolean value, MonoObject* content,
+                                              MonoObject* style)
 {
     GUIStyle& nativeStyle = StyleOf(style);
-    return IMGUI::GUIToggle(CurrentState(), *rect, value, MonoGUIContentToTempNative(content), nativeStyle, id);
+    const bool on =
+        IMGUI::GUIToggle(CurrentState(), *rect, value != 0, MonoGUIContentToTempNative(content), nativeStyle, id);
+    return on ? 1 : 0;
 }
 void GUI_CUSTOM_SetNextControlName(MonoString* name)
 {
@@ -304,9 +307,9 @@ void GUI_CUSTOM_FocusControl(MonoString* name)
 {
     CurrentState().FocusKeyboardControl(BindingsInternal::ToUTF8(name));
 }
-bool GUI_Get_Custom_PropUsePageScrollbars()
+MonoBoolean GUI_Get_Custom_PropUsePageScrollbars()
 {
-    return true;
+    return 1;
 }
 void GUI_CUSTOM_InternalRepaintEditorWindow()
 {
@@ -419,19 +422,24 @@ void GUIStyle_Set_Custom_PropFixedHeight(MonoObject* self, float value)
 {
     StyleOf(self).m_FixedHeight = value;
 }
-// The content settings: plain values, the font by reference.
+// The content settings: plain values, the font by reference. Script booleans arrive as bytes of any
+// value and are made true or false.
 #define OSTRA_STYLE_VALUE(Name, Type, member)                                                                        \
     Type GUIStyle_Get_Custom_Prop##Name(MonoObject* self) { return (Type)StyleOf(self).member; }                     \
     void GUIStyle_Set_Custom_Prop##Name(MonoObject* self, Type value) { StyleOf(self).member = value; }
+#define OSTRA_STYLE_FLAG(Name, member)                                                                               \
+    MonoBoolean GUIStyle_Get_Custom_Prop##Name(MonoObject* self) { return StyleOf(self).member ? 1 : 0; }            \
+    void GUIStyle_Set_Custom_Prop##Name(MonoObject* self, MonoBoolean value) { StyleOf(self).member = value != 0; }
 OSTRA_STYLE_VALUE(FontSize, int, m_FontSize)
 OSTRA_STYLE_VALUE(FontStyle, int, m_FontStyle)
 OSTRA_STYLE_VALUE(Alignment, int, m_Alignment)
-OSTRA_STYLE_VALUE(WordWrap, bool, m_WordWrap)
-OSTRA_STYLE_VALUE(RichText, bool, m_RichText)
+OSTRA_STYLE_FLAG(WordWrap, m_WordWrap)
+OSTRA_STYLE_FLAG(RichText, m_RichText)
 OSTRA_STYLE_VALUE(Clipping, int, m_TextClipping)
 OSTRA_STYLE_VALUE(ImagePosition, int, m_ImagePosition)
-OSTRA_STYLE_VALUE(StretchWidth, bool, m_StretchWidth)
-OSTRA_STYLE_VALUE(StretchHeight, bool, m_StretchHeight)
+OSTRA_STYLE_FLAG(StretchWidth, m_StretchWidth)
+OSTRA_STYLE_FLAG(StretchHeight, m_StretchHeight)
+#undef OSTRA_STYLE_FLAG
 #undef OSTRA_STYLE_VALUE
 void GUIStyle_CUSTOM_INTERNAL_get_contentOffset(MonoObject* self, Vector2f* out)
 {
@@ -459,10 +467,10 @@ void GUIStyle_Set_Custom_PropFont(MonoObject* self, MonoObject* font)
 }
 
 void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_Draw2(MonoObject* style, const Rectf* rect, MonoObject* content, int id,
-                                                  bool on)
+                                                  MonoBoolean on)
 {
     GUIStyle& nativeStyle = StyleOf(style);
-    nativeStyle.Draw(CurrentState(), *rect, MonoGUIContentToTempNative(content), id, on);
+    nativeStyle.Draw(CurrentState(), *rect, MonoGUIContentToTempNative(content), id, on != 0);
 }
 
 // ---- GUIStyle measuring and text editing ----
@@ -618,11 +626,11 @@ void GUIStyle_CUSTOM_Internal_DrawWithTextSelection(MonoObject* content,
 // A prefix label converts into a scratch content of its own: the control drawn with it keeps its one.
 GUIContent gPrefixLabelContent;
 void GUIStyle_CUSTOM_INTERNAL_CALL_Internal_DrawPrefixLabel(MonoObject* style, const Rectf* rect, MonoObject* content,
-                                                            int id, bool on)
+                                                            int id, MonoBoolean on)
 {
     GUIStyle& nativeStyle = StyleOf(style);
     MonoGUIContentToNative(content, gPrefixLabelContent);
-    nativeStyle.Draw(CurrentState(), *rect, gPrefixLabelContent, id, on);
+    nativeStyle.Draw(CurrentState(), *rect, gPrefixLabelContent, id, on != 0);
 }
 MonoString* GUIUtility_Get_Custom_PropSystemCopyBuffer()
 {
@@ -650,13 +658,13 @@ MonoObject* GUIUtility_CUSTOM_Internal_GetBuiltinSkin(int index)
 {
     return SkinObject(GUIStyle::GetBuiltinSkin(index));
 }
-bool GUIUtility_Get_Custom_PropTextFieldInput()
+MonoBoolean GUIUtility_Get_Custom_PropTextFieldInput()
 {
-    return IMGUI::GetTextFieldInput();
+    return IMGUI::GetTextFieldInput() ? 1 : 0;
 }
-void GUIUtility_Set_Custom_PropTextFieldInput(bool value)
+void GUIUtility_Set_Custom_PropTextFieldInput(MonoBoolean value)
 {
-    IMGUI::SetTextFieldInput(value);
+    IMGUI::SetTextFieldInput(value != 0);
 }
 
 // ---- GUI windows ----
@@ -668,9 +676,9 @@ void DoWindowBinding(int id, const Rectf* rect, MonoObject* function, MonoObject
                            isModal);
 }
 void GUI_CUSTOM_INTERNAL_CALL_DoWindow(int id, const Rectf* rect, MonoObject* function, MonoObject* title,
-                                       MonoObject* style, MonoObject* skin, bool forceRect, Rectf* out)
+                                       MonoObject* style, MonoObject* skin, MonoBoolean forceRect, Rectf* out)
 {
-    DoWindowBinding(id, rect, function, title, style, skin, forceRect, false, out);
+    DoWindowBinding(id, rect, function, title, style, skin, forceRect != 0, false, out);
 }
 void GUI_CUSTOM_INTERNAL_CALL_DoModalWindow(int id, const Rectf* rect, MonoObject* function, MonoObject* title,
                                             MonoObject* style, MonoObject* skin, Rectf* out)
@@ -717,9 +725,9 @@ void GUILayoutUtility_CUSTOM_INTERNAL_CALL_GetWindowsBounds(Rectf* out)
 {
     *out = IMGUI::GetWindowsBounds(CurrentState());
 }
-bool GUIUtility_Get_Custom_PropHasModalWindow()
+MonoBoolean GUIUtility_Get_Custom_PropHasModalWindow()
 {
-    return IMGUI::HasModalWindow(CurrentState());
+    return IMGUI::HasModalWindow(CurrentState()) ? 1 : 0;
 }
 
 // ---- GUIUtility ----
@@ -758,10 +766,10 @@ void GUIUtility_Set_Custom_PropKeyboardControl(int value)
 {
     CurrentState().m_MultiFrameGUIState.m_KeyboardControl = value;
 }
-void GUIUtility_CUSTOM_SetDidGUIWindowsEatLastEvent(bool value)
+void GUIUtility_CUSTOM_SetDidGUIWindowsEatLastEvent(MonoBoolean value)
 {
     if (GUIManager* manager = GetGUIManagerPtr())
-        manager->SetDidGUIWindowsEatLastEvent(value, GetGUIStateCurrentDisplayIndex());
+        manager->SetDidGUIWindowsEatLastEvent(value != 0, GetGUIStateCurrentDisplayIndex());
 }
 void GUIUtility_CUSTOM_Internal_ExitGUI()
 {
@@ -770,20 +778,20 @@ int GUIUtility_CUSTOM_Internal_GetGUIDepth()
 {
     return CurrentState().m_GUINestingDepth;
 }
-bool GUIUtility_Get_Custom_PropMouseUsed()
+MonoBoolean GUIUtility_Get_Custom_PropMouseUsed()
 {
-    return CurrentState().m_MouseUsed;
+    return CurrentState().m_MouseUsed ? 1 : 0;
 }
-void GUIUtility_Set_Custom_PropMouseUsed(bool value)
+void GUIUtility_Set_Custom_PropMouseUsed(MonoBoolean value)
 {
-    CurrentState().m_MouseUsed = value;
+    CurrentState().m_MouseUsed = value != 0;
 }
 // ---- GUIClip ----
 void GUIClip_CUSTOM_INTERNAL_CALL_Push(const Rectf* rect, const Vector2f* scroll, const Vector2f* renderOffset,
-                                       bool resetOffset)
+                                       MonoBoolean resetOffset)
 {
     GUIState& state = CurrentState();
-    state.m_CanvasGUIState.Push(*state.m_CurrentEvent, *rect, *scroll, *renderOffset, resetOffset);
+    state.m_CanvasGUIState.Push(*state.m_CurrentEvent, *rect, *scroll, *renderOffset, resetOffset != 0);
 }
 void GUIClip_CUSTOM_Pop()
 {
@@ -799,9 +807,9 @@ void GUIClip_CUSTOM_INTERNAL_CALL_GetTopRect(Rectf* out)
 {
     *out = CurrentState().m_CanvasGUIState.GetTopRect();
 }
-bool GUIClip_Get_Custom_PropEnabled()
+MonoBoolean GUIClip_Get_Custom_PropEnabled()
 {
-    return CurrentState().m_CanvasGUIState.GetEnabled();
+    return CurrentState().m_CanvasGUIState.GetEnabled() ? 1 : 0;
 }
 void GUIClip_CUSTOM_INTERNAL_CALL_Unclip_Vector2(Vector2f* point)
 {

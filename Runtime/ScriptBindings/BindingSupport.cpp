@@ -21,6 +21,51 @@ bool IsKnownPropertyName(int nameIndex)
     return strcmp(name.GetName(), "<noninit>") != 0;
 }
 
+namespace
+{
+// Whether a value of the class holds a reference in any field, nested values included; a nesting
+// too deep to follow counts as one.
+bool ValueHoldsReferences(MonoClass* valueClass, int nesting)
+{
+    if (nesting > 16)
+        return true;
+    const uint32_t kStaticField = 0x10;
+    void* iterator = nullptr;
+    while (MonoClassField* field = mono_class_get_fields(valueClass, &iterator))
+    {
+        if ((mono_field_get_flags(field) & kStaticField) != 0)
+            continue;
+        MonoType* type = mono_field_get_type(field);
+        if (type == nullptr || mono_type_is_reference(type) || mono_type_is_byref(type))
+            return true;
+        const int kind = mono_type_get_type(type);
+        if (kind == MONO_TYPE_VALUETYPE || kind == MONO_TYPE_GENERICINST)
+        {
+            MonoClass* fieldClass = mono_class_from_mono_type(type);
+            if (fieldClass == nullptr)
+                return true;
+            if (!mono_class_is_enum(fieldClass) && ValueHoldsReferences(fieldClass, nesting + 1))
+                return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+size_t PlainArrayElementSize(MonoArray* array)
+{
+    if (array == nullptr)
+        return 0;
+    MonoClass* arrayClass = mono_object_get_class(reinterpret_cast<MonoObject*>(array));
+    MonoClass* element = arrayClass != nullptr ? mono_class_get_element_class(arrayClass) : nullptr;
+    if (element == nullptr || !mono_class_is_valuetype(element))
+        return 0;
+    if (!mono_class_is_enum(element) && ValueHoldsReferences(element, 0))
+        return 0;
+    const int size = mono_array_element_size(arrayClass);
+    return size > 0 ? (size_t)size : 0;
+}
+
 MonoArray* NewPlainArray(MonoClass* elementClass, size_t elementSize, size_t count, const void* data)
 {
     MonoArray* array = scripting_array_new(elementClass, elementSize, count);

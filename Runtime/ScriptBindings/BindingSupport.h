@@ -39,6 +39,11 @@ inline size_t ArrayLength(MonoArray* array)
     return scripting_array_length_safe(array);
 }
 
+// The bytes of one element of an array of plain values, from the array's own class (a script's own
+// measure may differ, such as 4 for a bool); 0 when an element is or holds a reference anywhere, as
+// raw bytes written over those would be taken for references.
+size_t PlainArrayElementSize(MonoArray* array);
+
 // A new array of `count` elements of the class, filled with one block copy of `data` (which may be
 // null for zeroed elements).
 MonoArray* NewPlainArray(MonoClass* elementClass, size_t elementSize, size_t count, const void* data);

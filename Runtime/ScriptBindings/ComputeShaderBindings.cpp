@@ -156,25 +156,39 @@ int ComputeBuffer_Get_Custom_PropStride(MonoObject* self)
 {
     return (int)RequiredBuffer(self).GetStride();
 }
-void ComputeBuffer_CUSTOM_InternalSetData(MonoObject* self, MonoArray* data, int elementSize)
+// The array's own element size decides, not the script's measure (4 for a bool, against its one
+// byte): never more bytes move than the array holds. Raises before the buffer is touched.
+size_t ArrayBytes(MonoArray* data, const char* call, void*& bytes)
+{
+    const size_t length = ArrayLength(data);
+    if (length == 0)
+        return 0;
+    const size_t elementSize = GraphicsBindingSupport::PlainArrayElementSize(data);
+    if (elementSize == 0)
+        Scripting::RaiseArgumentException("ComputeBuffer.%s: the array's elements must be plain values without references",
+                                          call);
+    bytes = scripting_array_element_ptr(data, 0, elementSize);
+    return elementSize * length;
+}
+void ComputeBuffer_CUSTOM_InternalSetData(MonoObject* self, MonoArray* data, int)
 {
     ComputeBuffer& buffer = RequiredBuffer(self);
-    const size_t length = data != nullptr ? ArrayLength(data) : 0;
-    if (length == 0 || elementSize <= 0)
-        return;
-    buffer.SetData(scripting_array_element_ptr(data, 0, (size_t)elementSize), (size_t)elementSize * length);
+    void* bytes = nullptr;
+    const size_t size = ArrayBytes(data, "SetData", bytes);
+    if (size != 0)
+        buffer.SetData(bytes, size);
 }
 void ComputeBuffer_CUSTOM_SetCounterValue(MonoObject* self, unsigned counterValue)
 {
     RequiredBuffer(self).SetCounterValue(counterValue);
 }
-void ComputeBuffer_CUSTOM_InternalGetData(MonoObject* self, MonoArray* data, int elementSize)
+void ComputeBuffer_CUSTOM_InternalGetData(MonoObject* self, MonoArray* data, int)
 {
     ComputeBuffer& buffer = RequiredBuffer(self);
-    const size_t length = data != nullptr ? ArrayLength(data) : 0;
-    if (length == 0 || elementSize <= 0)
-        return;
-    buffer.GetData(scripting_array_element_ptr(data, 0, (size_t)elementSize), (size_t)elementSize * length);
+    void* bytes = nullptr;
+    const size_t size = ArrayBytes(data, "GetData", bytes);
+    if (size != 0)
+        buffer.GetData(bytes, size);
 }
 void ComputeBuffer_CUSTOM_CopyCount(MonoObject* src, MonoObject* dst, int dstOffset)
 {

@@ -273,6 +273,12 @@ unsigned PageSideFor(int64_t pixels)
     return NextPowerOfTwo((unsigned)std::min<int64_t>(std::max<int64_t>(pixels, 1), 1 << 20));
 }
 
+// The largest side a font texture may have on this device.
+unsigned TextureSideLimit()
+{
+    return (unsigned)std::max(1, std::min(GetGraphicsCaps().maxTextureSize, 4096));
+}
+
 int GlyphPixels(int size, float pixelsPerUnit)
 {
     const float pixels = floorf(0.5f + (float)size * pixelsPerUnit);
@@ -408,7 +414,7 @@ bool Font::ResetCachedTexture()
 {
     if (!IsDynamic())
         return true;
-    const unsigned limit = (unsigned)std::min(GetGraphicsCaps().maxTextureSize, 4096);
+    const unsigned limit = TextureSideLimit();
     if (m_TexWidth > limit || m_TexHeight > limit)
     {
         char message[512];
@@ -549,6 +555,10 @@ bool Font::CacheFontForText(const uint16_t* characters, int count, int size, flo
             }
             return true;
         }
+        // Growth may pass the device's limit in one step: the texture below the limit is tried at the
+        // limit first; a reset that still fails leaves the font's sizes and pages those of the texture
+        // it has (its records and packing are still that texture's).
+        const unsigned keptWidth = m_TexWidth, keptHeight = m_TexHeight, keptPageSize = m_PageSize;
         if (!failedBefore)
         {
             failedBefore = true;
@@ -569,8 +579,20 @@ bool Font::CacheFontForText(const uint16_t* characters, int count, int size, flo
         }
         else
             GrowTexture(GlyphPixels(largestSize, pixelsPerUnit));
+        const unsigned limit = TextureSideLimit();
+        if ((m_TexWidth > limit || m_TexHeight > limit) && (keptWidth < limit || keptHeight < limit))
+        {
+            m_TexWidth = std::min(m_TexWidth, limit);
+            m_TexHeight = std::min(m_TexHeight, limit);
+            m_PageSize = std::min(m_PageSize, m_TexWidth);
+        }
         if (!ResetCachedTexture())
+        {
+            m_TexWidth = keptWidth;
+            m_TexHeight = keptHeight;
+            m_PageSize = keptPageSize;
             return false;
+        }
         resetHappened = true;
     }
 }

@@ -124,9 +124,15 @@ const uint8_t* ListElements(MonoObject* list, size_t elementSize)
     return static_cast<const uint8_t*>(scripting_array_element_ptr(items, 0, elementSize));
 }
 
-// Writes n records into the list (a bigger backing array of the same element class when it is
-// short), sets its size to n and moves its version on.
-void FillList(MonoObject* list, const void* records, size_t elementSize, size_t n)
+// A list the conversions write: its backing-array field and element class, found and checked before
+// anything is allocated or written (a script exception skips the destructors of what is pending).
+struct ListTarget
+{
+    MonoObject* list;
+    MonoClassField* itemsField;
+    MonoClass* element;
+};
+ListTarget CheckedListOf(MonoObject* list, size_t elementSize)
 {
     if (list == nullptr)
         Scripting::RaiseArgumentException("The list cannot be null");
@@ -136,28 +142,32 @@ void FillList(MonoObject* list, const void* records, size_t elementSize, size_t 
         items != nullptr ? mono_class_get_element_class(mono_object_get_class((MonoObject*)items)) : nullptr;
     if (itemsField == nullptr || element == nullptr || (size_t)mono_class_value_size(element, nullptr) != elementSize)
         Scripting::RaiseArgumentException("The list does not hold %u-byte values", (unsigned)elementSize);
-    if (scripting_array_length_safe(items) < n)
-    {
-        items = GraphicsBindingSupport::NewPlainArray(element, elementSize, n, nullptr);
-        mono_field_set_value(list, itemsField, items);
-    }
-    if (n != 0)
-        memcpy(scripting_array_element_ptr(items, 0, elementSize), records, elementSize * n);
-    GraphicsBindingSupport::SetListSize(list, (int)n);
-    GraphicsBindingSupport::IncrementListVersion(list);
+    return ListTarget{list, itemsField, element};
 }
 
+// Writes the records into a checked list (a bigger backing array of the same element class when it
+// is short), sets its size and moves its version on.
 template<class T>
-void FillListOf(MonoObject* list, const std::vector<T>& records)
+void FillListOf(const ListTarget& target, const std::vector<T>& records)
 {
-    FillList(list, records.empty() ? nullptr : records.data(), sizeof(T), records.size());
+    const size_t n = records.size();
+    MonoArray* items = GraphicsBindingSupport::ListBackingArray(target.list);
+    if (scripting_array_length_safe(items) < n)
+    {
+        items = GraphicsBindingSupport::NewPlainArray(target.element, sizeof(T), n, nullptr);
+        mono_field_set_value(target.list, target.itemsField, items);
+    }
+    if (n != 0)
+        memcpy(scripting_array_element_ptr(items, 0, sizeof(T)), records.data(), sizeof(T) * n);
+    GraphicsBindingSupport::SetListSize(target.list, (int)n);
+    GraphicsBindingSupport::IncrementListVersion(target.list);
 }
 
 // ---- Canvas --------------------------------------------------------------------------------------
 
 int Canvas_Get_Custom_PropRenderMode(MonoObject* self) { return CanvasOf(self).GetRenderMode(); }
 void Canvas_Set_Custom_PropRenderMode(MonoObject* self, int value) { CanvasOf(self).SetRenderMode(value); }
-bool Canvas_Get_Custom_PropIsRootCanvas(MonoObject* self) { return CanvasOf(self).IsRoot(); }
+MonoBoolean Canvas_Get_Custom_PropIsRootCanvas(MonoObject* self) { return CanvasOf(self).IsRoot() ? 1 : 0; }
 MonoObject* Canvas_Get_Custom_PropWorldCamera(MonoObject* self)
 {
     return Scripting::ScriptingWrapperFor(CanvasOf(self).GetCamera());
@@ -180,13 +190,19 @@ void Canvas_Set_Custom_PropReferencePixelsPerUnit(MonoObject* self, float value)
 {
     CanvasOf(self).SetReferencePixelsPerUnit(value);
 }
-bool Canvas_Get_Custom_PropOverridePixelPerfect(MonoObject* self) { return CanvasOf(self).GetOverridePixelPerfect(); }
-void Canvas_Set_Custom_PropOverridePixelPerfect(MonoObject* self, bool value)
+MonoBoolean Canvas_Get_Custom_PropOverridePixelPerfect(MonoObject* self)
 {
-    CanvasOf(self).SetOverridePixelPerfect(value);
+    return CanvasOf(self).GetOverridePixelPerfect() ? 1 : 0;
 }
-bool Canvas_Get_Custom_PropPixelPerfect(MonoObject* self) { return CanvasOf(self).GetPixelPerfect(); }
-void Canvas_Set_Custom_PropPixelPerfect(MonoObject* self, bool value) { CanvasOf(self).SetPixelPerfect(value); }
+void Canvas_Set_Custom_PropOverridePixelPerfect(MonoObject* self, MonoBoolean value)
+{
+    CanvasOf(self).SetOverridePixelPerfect(value != 0);
+}
+MonoBoolean Canvas_Get_Custom_PropPixelPerfect(MonoObject* self) { return CanvasOf(self).GetPixelPerfect() ? 1 : 0; }
+void Canvas_Set_Custom_PropPixelPerfect(MonoObject* self, MonoBoolean value)
+{
+    CanvasOf(self).SetPixelPerfect(value != 0);
+}
 float Canvas_Get_Custom_PropPlaneDistance(MonoObject* self) { return CanvasOf(self).GetPlaneDistance(); }
 void Canvas_Set_Custom_PropPlaneDistance(MonoObject* self, float value) { CanvasOf(self).SetPlaneDistance(value); }
 int Canvas_Get_Custom_PropRenderOrder(MonoObject* self)
@@ -195,8 +211,14 @@ int Canvas_Get_Custom_PropRenderOrder(MonoObject* self)
     UI::CanvasManager* manager = UI::GetCanvasManager();
     return manager != nullptr ? manager->GetRenderOrder(&canvas) : 0;
 }
-bool Canvas_Get_Custom_PropOverrideSorting(MonoObject* self) { return CanvasOf(self).GetOverrideSorting(); }
-void Canvas_Set_Custom_PropOverrideSorting(MonoObject* self, bool value) { CanvasOf(self).SetOverrideSorting(value); }
+MonoBoolean Canvas_Get_Custom_PropOverrideSorting(MonoObject* self)
+{
+    return CanvasOf(self).GetOverrideSorting() ? 1 : 0;
+}
+void Canvas_Set_Custom_PropOverrideSorting(MonoObject* self, MonoBoolean value)
+{
+    CanvasOf(self).SetOverrideSorting(value != 0);
+}
 int Canvas_Get_Custom_PropSortingOrder(MonoObject* self) { return CanvasOf(self).GetSortingOrder(); }
 void Canvas_Set_Custom_PropSortingOrder(MonoObject* self, int value) { CanvasOf(self).SetSortingOrder(value); }
 int Canvas_Get_Custom_PropTargetDisplay(MonoObject* self) { return CanvasOf(self).GetTargetDisplay(); }
@@ -240,14 +262,29 @@ MonoObject* Canvas_CUSTOM_GetETC1SupportedCanvasMaterial()
 
 float CanvasGroup_Get_Custom_PropAlpha(MonoObject* self) { return GroupOf(self).GetAlpha(); }
 void CanvasGroup_Set_Custom_PropAlpha(MonoObject* self, float value) { GroupOf(self).SetAlpha(value); }
-bool CanvasGroup_Get_Custom_PropInteractable(MonoObject* self) { return GroupOf(self).GetInteractable(); }
-void CanvasGroup_Set_Custom_PropInteractable(MonoObject* self, bool value) { GroupOf(self).SetInteractable(value); }
-bool CanvasGroup_Get_Custom_PropBlocksRaycasts(MonoObject* self) { return GroupOf(self).GetBlocksRaycasts(); }
-void CanvasGroup_Set_Custom_PropBlocksRaycasts(MonoObject* self, bool value) { GroupOf(self).SetBlocksRaycasts(value); }
-bool CanvasGroup_Get_Custom_PropIgnoreParentGroups(MonoObject* self) { return GroupOf(self).GetIgnoreParentGroups(); }
-void CanvasGroup_Set_Custom_PropIgnoreParentGroups(MonoObject* self, bool value)
+MonoBoolean CanvasGroup_Get_Custom_PropInteractable(MonoObject* self)
 {
-    GroupOf(self).SetIgnoreParentGroups(value);
+    return GroupOf(self).GetInteractable() ? 1 : 0;
+}
+void CanvasGroup_Set_Custom_PropInteractable(MonoObject* self, MonoBoolean value)
+{
+    GroupOf(self).SetInteractable(value != 0);
+}
+MonoBoolean CanvasGroup_Get_Custom_PropBlocksRaycasts(MonoObject* self)
+{
+    return GroupOf(self).GetBlocksRaycasts() ? 1 : 0;
+}
+void CanvasGroup_Set_Custom_PropBlocksRaycasts(MonoObject* self, MonoBoolean value)
+{
+    GroupOf(self).SetBlocksRaycasts(value != 0);
+}
+MonoBoolean CanvasGroup_Get_Custom_PropIgnoreParentGroups(MonoObject* self)
+{
+    return GroupOf(self).GetIgnoreParentGroups() ? 1 : 0;
+}
+void CanvasGroup_Set_Custom_PropIgnoreParentGroups(MonoObject* self, MonoBoolean value)
+{
+    GroupOf(self).SetIgnoreParentGroups(value != 0);
 }
 
 // ---- CanvasRenderer ------------------------------------------------------------------------------
@@ -272,12 +309,12 @@ void CanvasRenderer_CUSTOM_SetAlpha(MonoObject* self, float alpha)
     color.a = alpha;
     renderer.SetColor(color);
 }
-bool CanvasRenderer_Get_Custom_PropIsMask(MonoObject* self)
+MonoBoolean CanvasRenderer_Get_Custom_PropIsMask(MonoObject* self)
 {
     RendererOf(self);
-    return false;
+    return 0;
 }
-void CanvasRenderer_Set_Custom_PropIsMask(MonoObject* self, bool)
+void CanvasRenderer_Set_Custom_PropIsMask(MonoObject* self, MonoBoolean)
 {
     RendererOf(self);
 }
@@ -288,14 +325,23 @@ void CanvasRenderer_CUSTOM_INTERNAL_CALL_EnableRectClipping(MonoObject* self, co
         renderer.EnableRectClipping(*rect);
 }
 void CanvasRenderer_CUSTOM_DisableRectClipping(MonoObject* self) { RendererOf(self).DisableRectClipping(); }
-bool CanvasRenderer_Get_Custom_PropHasRectClipping(MonoObject* self) { return RendererOf(self).HasRectClipping(); }
-bool CanvasRenderer_Get_Custom_PropHasPopInstruction(MonoObject* self) { return RendererOf(self).GetHasPopInstruction(); }
-void CanvasRenderer_Set_Custom_PropHasPopInstruction(MonoObject* self, bool value)
+MonoBoolean CanvasRenderer_Get_Custom_PropHasRectClipping(MonoObject* self)
 {
-    RendererOf(self).SetHasPopInstruction(value);
+    return RendererOf(self).HasRectClipping() ? 1 : 0;
+}
+MonoBoolean CanvasRenderer_Get_Custom_PropHasPopInstruction(MonoObject* self)
+{
+    return RendererOf(self).GetHasPopInstruction() ? 1 : 0;
+}
+void CanvasRenderer_Set_Custom_PropHasPopInstruction(MonoObject* self, MonoBoolean value)
+{
+    RendererOf(self).SetHasPopInstruction(value != 0);
 }
 int CanvasRenderer_Get_Custom_PropMaterialCount(MonoObject* self) { return RendererOf(self).GetMaterialCount(); }
-void CanvasRenderer_Set_Custom_PropMaterialCount(MonoObject* self, int value) { RendererOf(self).SetMaterialCount(value); }
+void CanvasRenderer_Set_Custom_PropMaterialCount(MonoObject* self, int value)
+{
+    RendererOf(self).SetMaterialCount(value);
+}
 void CanvasRenderer_CUSTOM_SetMaterial(MonoObject* self, MonoObject* material, int index)
 {
     CanvasRenderer& renderer = RendererOf(self);
@@ -337,10 +383,14 @@ void CanvasRenderer_CUSTOM_SetMesh(MonoObject* self, MonoObject* mesh)
 void CanvasRenderer_CUSTOM_Clear(MonoObject* self) { RendererOf(self).Clear(); }
 int CanvasRenderer_Get_Custom_PropRelativeDepth(MonoObject* self) { return RendererOf(self).GetRelativeDepth(); }
 int CanvasRenderer_Get_Custom_PropAbsoluteDepth(MonoObject* self) { return RendererOf(self).GetAbsoluteDepth(); }
-bool CanvasRenderer_Get_Custom_PropHasMoved(MonoObject* self) { return RendererOf(self).HasMoved(); }
-bool CanvasRenderer_Get_Custom_PropCull(MonoObject* self) { return RendererOf(self).GetShouldCull(); }
-void CanvasRenderer_Set_Custom_PropCull(MonoObject* self, bool value) { RendererOf(self).SetShouldCull(value); }
+MonoBoolean CanvasRenderer_Get_Custom_PropHasMoved(MonoObject* self) { return RendererOf(self).HasMoved() ? 1 : 0; }
+MonoBoolean CanvasRenderer_Get_Custom_PropCull(MonoObject* self) { return RendererOf(self).GetShouldCull() ? 1 : 0; }
+void CanvasRenderer_Set_Custom_PropCull(MonoObject* self, MonoBoolean value)
+{
+    RendererOf(self).SetShouldCull(value != 0);
+}
 
+// Every list is checked before the first is written or anything is allocated.
 void CanvasRenderer_CUSTOM_SplitUIVertexStreamsInternal(MonoObject* vertices, MonoObject* positions, MonoObject* colors,
                                                        MonoObject* uv0S, MonoObject* uv1S, MonoObject* normals,
                                                        MonoObject* tangents)
@@ -349,6 +399,12 @@ void CanvasRenderer_CUSTOM_SplitUIVertexStreamsInternal(MonoObject* vertices, Mo
     const UI::UIVertex* source = reinterpret_cast<const UI::UIVertex*>(ListElements(vertices, sizeof(UI::UIVertex)));
     if (n != 0 && source == nullptr)
         Scripting::RaiseArgumentException("The vertex list must be a List<UIVertex>");
+    const ListTarget positionList = CheckedListOf(positions, sizeof(Vector3f));
+    const ListTarget normalList = CheckedListOf(normals, sizeof(Vector3f));
+    const ListTarget colorList = CheckedListOf(colors, sizeof(ColorRGBA32));
+    const ListTarget uv0List = CheckedListOf(uv0S, sizeof(Vector2f));
+    const ListTarget uv1List = CheckedListOf(uv1S, sizeof(Vector2f));
+    const ListTarget tangentList = CheckedListOf(tangents, sizeof(Vector4f));
     std::vector<Vector3f> p(n), nor(n);
     std::vector<ColorRGBA32> c(n);
     std::vector<Vector2f> t0(n), t1(n);
@@ -362,25 +418,26 @@ void CanvasRenderer_CUSTOM_SplitUIVertexStreamsInternal(MonoObject* vertices, Mo
         t1[i] = source[i].uv1;
         tan[i] = source[i].tangent;
     }
-    FillListOf(positions, p);
-    FillListOf(normals, nor);
-    FillListOf(colors, c);
-    FillListOf(uv0S, t0);
-    FillListOf(uv1S, t1);
-    FillListOf(tangents, tan);
+    FillListOf(positionList, p);
+    FillListOf(normalList, nor);
+    FillListOf(colorList, c);
+    FillListOf(uv0List, t0);
+    FillListOf(uv1List, t1);
+    FillListOf(tangentList, tan);
 }
 
 void CanvasRenderer_CUSTOM_SplitIndiciesStreamsInternal(MonoObject* vertices, MonoObject* indices)
 {
     const size_t n = ListSize(vertices);
+    const ListTarget indexList = CheckedListOf(indices, sizeof(int32_t));
     std::vector<int32_t> sequence(n);
     for (size_t i = 0; i < n; ++i)
         sequence[i] = (int32_t)i;
-    FillListOf(indices, sequence);
+    FillListOf(indexList, sequence);
 }
 
 // Every separate list must hold an element for every index: a short list (or a negative index)
-// is refused before anything is written.
+// is refused, as is an output list of another kind, before anything is allocated or written.
 void CanvasRenderer_CUSTOM_CreateUIVertexStreamInternal(MonoObject* vertices, MonoObject* positions, MonoObject* colors,
                                                        MonoObject* uv0S, MonoObject* uv1S, MonoObject* normals,
                                                        MonoObject* tangents, MonoObject* indices)
@@ -411,6 +468,7 @@ void CanvasRenderer_CUSTOM_CreateUIVertexStreamInternal(MonoObject* vertices, Mo
             if (index[i] < 0 || (size_t)index[i] >= source.count)
                 Scripting::RaiseArgumentException("Index %d is outside the %s list (%u elements)", (int)index[i],
                                                   source.name, (unsigned)source.count);
+    const ListTarget vertexList = CheckedListOf(vertices, sizeof(UI::UIVertex));
     std::vector<UI::UIVertex> out(m);
     for (size_t i = 0; i < m; ++i)
     {
@@ -422,15 +480,18 @@ void CanvasRenderer_CUSTOM_CreateUIVertexStreamInternal(MonoObject* vertices, Mo
         memcpy(&out[i].uv1, sources[4].data + k * sizeof(Vector2f), sizeof(Vector2f));
         memcpy(&out[i].tangent, sources[5].data + k * sizeof(Vector4f), sizeof(Vector4f));
     }
-    FillListOf(vertices, out);
+    FillListOf(vertexList, out);
 }
 
 // ---- RectTransformUtility (null objects are passed on, no exception) ---------------------------
 
-bool RectTransformUtility_CUSTOM_INTERNAL_CALL_RectangleContainsScreenPoint(MonoObject* rect, const Vector2f* point,
-                                                                          MonoObject* camera)
+MonoBoolean RectTransformUtility_CUSTOM_INTERNAL_CALL_RectangleContainsScreenPoint(MonoObject* rect,
+                                                                                 const Vector2f* point,
+                                                                                 MonoObject* camera)
 {
-    return point != nullptr && UI::PointInRectangle(*point, RectTransformArg(rect).GetPtr(), CameraArg(camera).GetPtr());
+    const bool inside =
+        point != nullptr && UI::PointInRectangle(*point, RectTransformArg(rect).GetPtr(), CameraArg(camera).GetPtr());
+    return inside ? 1 : 0;
 }
 void RectTransformUtility_CUSTOM_INTERNAL_CALL_PixelAdjustPoint(const Vector2f* point, MonoObject* transform,
                                                               MonoObject* canvas, Vector2f* result)

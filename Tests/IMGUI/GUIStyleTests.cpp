@@ -6,6 +6,8 @@
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/IMGUI/IMGUIServices.h"
 #include "Runtime/ObjectModel/Objects/NamedObject.h"
+#include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/IMGUI/IMGUITestSupport.h"
 
@@ -25,6 +27,7 @@ protected:
         RegisterClass_Texture();
         RegisterClass_Texture2D();
         RegisterClass_NamedObject();
+        RegisterClass_Font();
         Object::InitializeAllClasses();
         Object::CallInitializeClass();
         m_Texture = static_cast<Texture2D*>(ProduceObjectOfType<Texture2D>(kMemBaseObject, kCreateObjectDefault));
@@ -151,16 +154,28 @@ int ScreenHeight()
 }
 const IMGUIServices kScreen = {nullptr, &ScreenWidth, &ScreenHeight, nullptr, nullptr};
 
-// A repaint inside a region draws the region's own pixels at its place on the screen.
-TEST_F(GUIStyleTest, ARepaintPointsTheViewportAtTheScreenAndTheProjectionAtTheRegion)
+// A repaint of the 800 x 600 screen inside one region (the state keeps the event, which the caller
+// holds); the caller ends it with EndRepaint.
+void BeginRepaintInRegion(GUIState& state, InputEvent& repaint, const Rectf& region)
 {
     SetIMGUIServices(&kScreen);
-    GUIState& state = State();
-    InputEvent repaint;
     repaint.type = InputEvent::kRepaint;
     state.SetEvent(repaint);
     state.m_CanvasGUIState.BeginOnGUI(*state.m_CurrentEvent);
-    state.m_CanvasGUIState.Push(*state.m_CurrentEvent, Rectf(100, 50, 200, 100), Vector2f(0, 0), Vector2f(0, 0), false);
+    state.m_CanvasGUIState.Push(*state.m_CurrentEvent, region, Vector2f(0, 0), Vector2f(0, 0), false);
+}
+void EndRepaint(GUIState& state)
+{
+    state.m_CanvasGUIState.EndThroughException();
+    SetIMGUIServices(nullptr);
+}
+
+// A repaint inside a region draws the region's own pixels at its place on the screen.
+TEST_F(GUIStyleTest, ARepaintPointsTheViewportAtTheScreenAndTheProjectionAtTheRegion)
+{
+    GUIState& state = State();
+    InputEvent repaint;
+    BeginRepaintInRegion(state, repaint, Rectf(100, 50, 200, 100));
     EXPECT_EQ(RectT<int>(0, 0, 800, 600), m_Device->GetViewport());
     const Matrix4x4f projection = m_Device->GetDeviceProjectionMatrix();
     struct Corner
@@ -175,8 +190,7 @@ TEST_F(GUIStyleTest, ARepaintPointsTheViewportAtTheScreenAndTheProjectionAtTheRe
         EXPECT_NEAR(c.py, (1 - ndc.y) * 0.5f * 600, 0.01f) << c.x << ", " << c.y;
     }
     EXPECT_EQ(Rectf(0, 0, 200, 100), GUIStyle::GetGUIClipRect());
-    state.m_CanvasGUIState.EndThroughException();
-    SetIMGUIServices(nullptr);
+    EndRepaint(state);
 }
 } // namespace
 
@@ -244,7 +258,7 @@ public:
         this->pixelCorrect = pixelCorrect;
         this->color = color;
         this->fontSize = fontSize;
-        return nullptr;
+        return generator;
     }
     Vector2f TMGenGetCursorPosition(TextRendering::TextMeshGenerator&, const RectT<float>&, int) override
     {
@@ -261,6 +275,7 @@ public:
         return 0;
     }
 
+    TextRendering::TextMeshGenerator* generator = nullptr; // what every layout gives
     int calls = 0;
     int length = 0, anchor = -1, alignment = -1, fontSize = -1;
     float wrapWidth = -1, tabSize = -1;
@@ -487,5 +502,57 @@ TEST_F(GUIStyleTest, ASkinTheResourcesLackIsAskedForOnceAndOtherIndicesAreNeverF
         EXPECT_EQ(1u, log.Count("could not be loaded from the resource file!"));
     }
     BuiltinResourceManager::StaticDestroy();
+}
+
+// Resources without the built-in font: a style without a font of its own has none, and the GUI says
+// so once a start.
+TEST_F(GUIStyleTest, WithoutTheBuiltinFontAStyleHasNoFontAndTheGUISaysSoOnce)
+{
+    BuiltinResourceManager::InitializeAllResources();
+    for (int start = 0; start < 2; ++start)
+    {
+        LogCapture log;
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(nullptr, GUIStyle().GetCurrentFont());
+            EXPECT_EQ(nullptr, GUIStyle::GetDefaultFont());
+        }
+        EXPECT_EQ(1u, log.Count("Couldn't load default font or font material!")) << "start " << start;
+        GUIStyle::CleanupGUIResources(false);
+    }
+    BuiltinResourceManager::StaticDestroy();
+}
+} // namespace
+
+namespace
+{
+// Text wider than its padded rectangle is drawn clipped to it; afterwards the clip is the visible
+// rectangle again, for whatever draws next.
+TEST_F(GUIStyleTextTest, ClippedContentSetsTheClipBackToTheVisibleRectangle)
+{
+    GUIState& state = State();
+    InputEvent repaint;
+    BeginRepaintInRegion(state, repaint, Rectf(0, 0, 200, 100));
+    const Rectf visible = GUIStyle::GetGUIClipRect();
+    ASSERT_EQ(Rectf(0, 0, 200, 100), visible);
+
+    TextRendering::Font* font =
+        static_cast<TextRendering::Font*>(ProduceObjectOfType<TextRendering::Font>(kMemBaseObject, kCreateObjectDefault));
+    Object::AllocateAndAssignInstanceID(font);
+    m_Text.generator = TextRendering::TextMeshGenerator::Get(m_Content.m_Text, font, 0, 0, 0.0f, 16.0f, 1.0f, false, true,
+                                                             ColorRGBA32(255, 255, 255, 255), 1.0f, 0, 0);
+    ASSERT_NE(nullptr, m_Text.generator);
+    m_Text.generator->SetBounds(RectT<float>(0, 0, 150, 12));
+    for (int clipping : {1, 0})
+    {
+        GUIStyle style;
+        style.m_TextClipping = clipping;
+        style.m_Padding.left = 4;
+        style.Draw(state, Rectf(10, 10, 60, 20), m_Content, false, false, false, false);
+        EXPECT_EQ(visible, GUIStyle::GetGUIClipRect()) << "clipping " << clipping;
+    }
+    TextRendering::TextMeshGenerator::Flush();
+    DestroySingleObject(font);
+    EndRepaint(state);
 }
 } // namespace

@@ -560,8 +560,8 @@ TEST_F(EffectsTest, AFlareGeometryJobWritesTheBytesOfItsElementsWrittenOneByOne)
                 for (int i = 0; i < count; ++i)
                     FlareManager::WriteElementVertices(elements[(size_t)i], cameraToWorld, linear,
                                                        expected.data() + (size_t)i * 4 * FlareManager::kVertexStride);
-                // In lanes of four, of eight (where the processor has them), then as the job runs (which frees it).
-                for (const char* writer : {"four lanes", "eight lanes", "job"})
+                // In lanes, then as the job runs (which frees it).
+                for (const char* writer : {"lanes", "job"})
                 {
                     std::vector<uint8_t> written(expected.size() + 96, 0xAB); // a guard past the last element
                     if (writer[0] == 'j')
@@ -570,7 +570,7 @@ TEST_F(EffectsTest, AFlareGeometryJobWritesTheBytesOfItsElementsWrittenOneByOne)
                         FlareManager::RenderGeometryJob(&job->output);
                     }
                     else
-                        FlareManager::WriteJobVertices(*job, writer[0] == 'e', written.data());
+                        FlareManager::WriteJobVertices(*job, written.data());
                     for (int i = 0; i < count; ++i)
                         EXPECT_EQ(0, std::memcmp(expected.data() + (size_t)i * 96, written.data() + (size_t)i * 96, 96))
                             << "element " << i << " of " << count << (linear ? ", linear, " : ", gamma, ") << writer

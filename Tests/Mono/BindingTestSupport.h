@@ -28,15 +28,9 @@ inline std::vector<std::string> NamesRegisteredBy(BindingExportFunction exportFu
     return names;
 }
 
-// "Namespace.Class::member" or "Namespace.Outer/Inner::member": a method of that name in the
-// engine assembly, implemented as an internal call.
-inline bool IsDeclaredInternalCall(const std::string& name)
+// The engine assembly's class "Namespace.Class" or "Namespace.Outer/Inner", or null.
+inline MonoClass* EngineClassNamed(const std::string& typeName)
 {
-    const size_t colons = name.find("::");
-    if (colons == std::string::npos)
-        return false;
-    const std::string typeName = name.substr(0, colons);
-    const std::string member = name.substr(colons + 2);
     std::string outer = typeName;
     std::string nested;
     const size_t slash = typeName.find('/');
@@ -58,17 +52,39 @@ inline bool IsDeclaredInternalCall(const std::string& name)
                 found = inner;
         klass = found;
     }
+    return klass;
+}
+
+// The members of the class (as EngineClassNamed takes it) implemented as internal calls, as
+// "typeName::member", in declaration order.
+inline std::vector<std::string> DeclaredInternalCallsOf(const std::string& typeName)
+{
+    std::vector<std::string> names;
+    MonoClass* klass = EngineClassNamed(typeName);
     if (klass == nullptr)
-        return false;
+        return names;
     const uint32_t kInternalCallImplementation = 0x1000;
     void* iterator = nullptr;
     while (MonoMethod* method = mono_class_get_methods(klass, &iterator))
     {
         uint32_t implementation = 0;
         mono_method_get_flags(method, &implementation);
-        if (member == mono_method_get_name(method) && (implementation & kInternalCallImplementation) != 0)
-            return true;
+        if ((implementation & kInternalCallImplementation) != 0)
+            names.push_back(typeName + "::" + mono_method_get_name(method));
     }
+    return names;
+}
+
+// "Namespace.Class::member" or "Namespace.Outer/Inner::member": a method of that name in the
+// engine assembly, implemented as an internal call.
+inline bool IsDeclaredInternalCall(const std::string& name)
+{
+    const size_t colons = name.find("::");
+    if (colons == std::string::npos)
+        return false;
+    for (const std::string& declared : DeclaredInternalCallsOf(name.substr(0, colons)))
+        if (declared == name)
+            return true;
     return false;
 }
 

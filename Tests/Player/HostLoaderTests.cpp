@@ -95,6 +95,8 @@ void ExpectTheWorldPlayed(const std::string& output, bool heldKey)
                              "texture 256 x 144\n"})
         EXPECT_NE(std::string::npos, output.find(line)) << line << "\n" << output;
     EXPECT_EQ(std::string::npos, output.find("Destroy may not be called from edit mode")) << output;
+    // Each script component of the level is read with its own script's fields.
+    EXPECT_EQ(std::string::npos, output.find("is corrupted!")) << output;
     // Fixed steps follow the game's time: more of them have run by the last report (every 60th
     // frame) than by the first frame's one.
     const size_t firstReport = output.find("FixedUpdate calls ");

@@ -195,15 +195,21 @@ TEST_F(ProceduralStoredFormTest, TruncatedRecordsOfEachClassFailCleanly)
     {
         SCOPED_TRACE(object->GetClassID());
         const dynamic_array<uint8_t> whole = TestSupport::WriteObjectBytes(*object);
+        // The archive's 9 package bytes are padded to 12: the tolerant reader needs none of the padding
+        // after the last field, the streamed one reads it.
+        const size_t lastFieldEnd = whole.size() - (object == archive ? 3 : 0);
         for (size_t cut = 0; cut < whole.size(); cut += 3)
             for (Reader reader : {kStreamed, kTolerant})
             {
+                SCOPED_TRACE(testing::Message() << ReaderName(reader) << ", cut at " << cut << " of " << whole.size());
                 dynamic_array<uint8_t> bytes;
                 bytes.assign(whole.begin(), whole.begin() + (long)cut);
                 LogCapture log;
                 Object* read = Object::Produce(object->GetClassID(), 0, kMemBaseObject, kCreateObjectDefault);
                 read->Reset();
                 ReadObject(reader, bytes, *read);
+                const bool complete = reader == kTolerant && cut >= lastFieldEnd;
+                EXPECT_EQ(complete ? 0u : 1u, log.Count("[Position out of bounds!]"));
                 read->AwakeFromLoad(0);
                 DestroySingleObject(read);
             }

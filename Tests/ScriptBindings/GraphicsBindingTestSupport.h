@@ -22,26 +22,33 @@ namespace GraphicsBindingTestSupport
 {
 using GraphicsBindingWorld::NewTestRenderer;
 
-class GraphicsBindingTest : public testing::Test
+// The classes the rows of every case reach, registered once, before the world's one start
+// initializes the classes.
+inline void RegisterWorldClasses()
+{
+    static const bool registered = [] {
+        RegisterClass_Camera();
+        RegisterClass_GraphicsSettings();
+        RegisterClass_Light();
+        LightManager::InitializeClass();
+        RegisterClass_MeshRenderer();
+        RegisterClass_SkinnedMeshRenderer();
+        RegisterClass_LODGroup();
+        if (GetLODGroupManagerPtr() == nullptr)
+            InitializeLODGroupManager();
+        return true;
+    }();
+    (void)registered;
+}
+
+// Over a recording device, or a device of the case's own that records as it does.
+template<class Device>
+class GraphicsBindingTestOn : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        // The classes the rows of every case reach, registered before the world's one start
-        // initializes the classes.
-        static const bool registered = [] {
-            RegisterClass_Camera();
-            RegisterClass_GraphicsSettings();
-            RegisterClass_Light();
-            LightManager::InitializeClass();
-            RegisterClass_MeshRenderer();
-            RegisterClass_SkinnedMeshRenderer();
-            RegisterClass_LODGroup();
-            if (GetLODGroupManagerPtr() == nullptr)
-                InitializeLODGroupManager();
-            return true;
-        }();
-        (void)registered;
+        RegisterWorldClasses();
         testing::internal::CaptureStdout();
         const bool started = GraphicsBindingWorld::Start(m_Device);
         testing::internal::GetCapturedStdout();
@@ -55,8 +62,9 @@ protected:
         return BindingTest::RunCheck("GraphicsChecks", className, method, arguments, count);
     }
 
-    RecordingGfxDevice m_Device;
+    Device m_Device;
 };
+typedef GraphicsBindingTestOn<RecordingGfxDevice> GraphicsBindingTest;
 
 // Each message logged exactly as often as given.
 inline void ExpectLogged(const BindingTest::ModeLogCapture& log, const std::vector<std::pair<const char*, size_t>>& messages)

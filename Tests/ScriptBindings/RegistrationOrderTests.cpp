@@ -1,11 +1,11 @@
-// What the four graphics export functions register, name for name in the registration order of
-// their classes' rows. A row marked "-" belongs to the list but waits for the mesh renderers, cameras,
-// command buffers, image filters or lights; it must not be
-// registered yet (the engine assembly does not declare it). The exports' places in the core table
+// What the graphics export functions register, name for name in the registration order of their
+// classes' rows, and that the engine assembly declares no internal call of those classes that none
+// of them registers (a game calling it would find nothing). The exports' places in the core table
 // are checked by MonoTests' ScriptBindingTest; the graphics export's quality and screen rows,
 // which follow the GL rows once the player installs them, by PlayerTests' QualityScreenBindingTest.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,14 +22,13 @@ struct ClassRows
     std::vector<const char*> members;
 };
 
-// The built rows of the classes, in order, with their full script names.
+// The rows of the classes, in order, with their full script names.
 std::vector<std::string> BuiltRows(const std::vector<ClassRows>& classes)
 {
     std::vector<std::string> names;
     for (const ClassRows& rows : classes)
         for (const char* member : rows.members)
-            if (member[0] != '-')
-                names.push_back(std::string(rows.className) + "::" + member);
+            names.push_back(std::string(rows.className) + "::" + member);
     return names;
 }
 
@@ -311,7 +310,9 @@ class GraphicsRegistrationTest : public GraphicsBindingTest
 
 using namespace RegistrationOrderTests;
 
-TEST_F(GraphicsRegistrationTest, EachExportRegistersItsRowsInTheirOrderAndTheEngineAssemblyDeclaresThem)
+// Both ways: every registered row is declared, and every internal call the engine assembly declares in
+// the rows' classes is registered, so nothing a game calls stays unresolved.
+TEST_F(GraphicsRegistrationTest, EachExportRegistersItsRowsInTheirOrderAndTheEngineAssemblyDeclaresThemAndNoOthers)
 {
     struct Case
     {
@@ -343,25 +344,21 @@ TEST_F(GraphicsRegistrationTest, EachExportRegistersItsRowsInTheirOrderAndTheEng
         {"Metro", &ExportOstraEngineMetroBindings, &kNoRows},
         {"Tizen", &ExportTizenBindings, &kNoRows},
     };
+    std::set<std::string> allRegistered;
     for (const Case& c : cases)
     {
         const std::vector<std::string> registered = BindingTest::NamesRegisteredBy(c.exportFunction);
         EXPECT_EQ(BuiltRows(*c.rows), registered) << c.name;
         for (const std::string& name : registered)
             EXPECT_TRUE(BindingTest::IsDeclaredInternalCall(name)) << c.name << ": " << name;
+        allRegistered.insert(registered.begin(), registered.end());
     }
-}
-
-// The rows the table leaves for later are not declared by the engine assembly either, so nothing a
-// game calls stays unresolved.
-TEST_F(GraphicsRegistrationTest, RowsLeftForLaterAreNeitherRegisteredNorDeclared)
-{
-    for (const std::vector<ClassRows>* table : {&kGraphicsRows, &kMeshRows, &kTextureRows, &kShaderRows, &kCullingGroupRows})
-        for (const ClassRows& rows : *table)
-            for (const char* member : rows.members)
-                if (member[0] == '-')
-                {
-                    EXPECT_FALSE(BindingTest::IsDeclaredInternalCall(std::string(rows.className) + "::" + (member + 1)))
-                        << rows.className << "::" << (member + 1);
-                }
+    for (const Case& c : cases)
+        for (const ClassRows& rows : *c.rows)
+        {
+            const std::vector<std::string> declared = BindingTest::DeclaredInternalCallsOf(rows.className);
+            EXPECT_FALSE(declared.empty()) << rows.className;
+            for (const std::string& name : declared)
+                EXPECT_EQ(1u, allRegistered.count(name)) << c.name << ": " << name << " is declared but not registered";
+        }
 }

@@ -238,11 +238,29 @@ size_t SerializedFileWriter::AddScriptType(int typeID, int16_t scriptTypeIndex, 
 size_t SerializedFileWriter::FindOrAddType(Object& object, int16_t scriptTypeIndex)
 {
     const int classID = object.GetClassID();
+    // Script components share one class but not their fields: in a file whose objects name their
+    // type by index, each layout is a type of its own, or a component would be read with another
+    // script's tree (and run past its bytes).
+    const bool byLayout = classID == kClassID_DavaVurudirov && m_Version >= 17;
+    TypeTree tree;
+    std::vector<uint8_t> layout;
+    if (byLayout)
+    {
+        GenerateTypeTree(object, tree, m_TransferFlags);
+        WriteRecursiveTypeTree(tree, layout, false);
+    }
     for (size_t i = 0; i < m_Types.size(); ++i)
         if (m_Types[i].classID == classID && m_Types[i].scriptTypeIndex == scriptTypeIndex)
-            return i;
-    TypeTree tree;
-    GenerateTypeTree(object, tree, m_TransferFlags);
+        {
+            if (!byLayout)
+                return i;
+            std::vector<uint8_t> other;
+            WriteRecursiveTypeTree(m_Types[i].tree, other, false);
+            if (other == layout)
+                return i;
+        }
+    if (!byLayout)
+        GenerateTypeTree(object, tree, m_TransferFlags);
     return AddType(classID, &tree, scriptTypeIndex);
 }
 

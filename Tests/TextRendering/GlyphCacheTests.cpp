@@ -193,3 +193,74 @@ TEST_F(FontTest, GlyphsLargerThanAnyPageFailThroughGrowth)
     }
 }
 } // namespace fonttest
+
+namespace fonttest
+{
+// A title far larger than the font's size asks for more room than the device allows in one step.
+// The font's sizes and pages stay those of the texture it has: the largest texture allowed is tried
+// when the texture is below it, and otherwise the call fails with the error and keeps everything.
+// Every later glyph is then uploaded inside the texture at the coordinates its record gives.
+TEST_F(FontTest, GrowthPastTheDeviceLimitKeepsTheFontOnItsTexture)
+{
+    const struct
+    {
+        int limit;
+        const char* title;
+        bool titleCached;
+        unsigned width, height;
+    } cases[] = {
+        {512, "Go", true, 512, 512},
+        {512, "THE GRAND VOYAGE OF MAJESTIC WIZARDS BEGINS", false, 512, 512},
+        {256, "Go", false, 256, 256},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.title << " within " << c.limit);
+        GetGraphicsCaps().maxTextureSize = c.limit;
+        Font& font = NewDynamicFont("DejaVuSans.ttf", 16);
+        Texture2D* texture = dynamic_cast<Texture2D*>(static_cast<Texture*>(font.m_Texture));
+        ASSERT_NE(nullptr, texture);
+        std::vector<uint16_t> small = Utf16("Menu");
+        ASSERT_TRUE(font.CacheFontForText(small.data(), (int)small.size(), 0, 1.0f, 0, nullptr));
+        const unsigned pageBefore = font.m_PageSize;
+
+        std::vector<uint16_t> title = Utf16(c.title);
+        LogCapture log;
+        EXPECT_EQ(c.titleCached, font.CacheFontForText(title.data(), (int)title.size(), 200, 1.0f, 0, nullptr));
+        EXPECT_EQ(c.titleCached ? 0u : 1u, log.Count("Try using less text or a smaller font size."));
+        EXPECT_EQ(c.width, font.m_TexWidth);
+        EXPECT_EQ(c.height, font.m_TexHeight);
+        EXPECT_EQ((int)font.m_TexWidth, texture->GetDataWidth());
+        EXPECT_EQ((int)font.m_TexHeight, texture->GetDataHeight());
+        if (c.limit == 256)
+        {
+            EXPECT_EQ(pageBefore, font.m_PageSize) << "the pages of the texture it has";
+            EXPECT_TRUE(font.HasCharacterInTexture('M', 0, 0, 1.0f)) << "the records stay";
+        }
+
+        std::vector<uint16_t> ascii;
+        for (uint16_t code = 0x21; code < 0x7F; ++code)
+            ascii.push_back(code);
+        const size_t uploadsBefore = m_Device->uploads.size();
+        font.CacheFontForText(ascii.data(), (int)ascii.size(), 0, 1.0f, 0, nullptr);
+        EXPECT_EQ((int)font.m_TexWidth, texture->GetDataWidth());
+        EXPECT_EQ((int)font.m_TexHeight, texture->GetDataHeight());
+        size_t outside = 0;
+        for (size_t i = uploadsBefore; i < m_Device->uploads.size(); ++i)
+        {
+            const SubUpload& u = m_Device->uploads[i];
+            const bool inside = u.x >= 0 && u.y >= 0 && u.x + u.width <= texture->GetDataWidth() &&
+                                u.y + u.height <= texture->GetDataHeight();
+            outside += inside ? 0 : 1;
+        }
+        EXPECT_EQ(0u, outside) << "of " << m_Device->uploads.size() - uploadsBefore << " uploads";
+        for (const CharacterInfo& info : font.m_CharacterRects)
+        {
+            EXPECT_GE(info.uv.x, 0.0f);
+            EXPECT_LE(info.uv.x + info.uv.width, 1.0f);
+            EXPECT_LE(info.uv.y, 1.0f);
+            EXPECT_GE(info.uv.y + info.uv.height, 0.0f);
+        }
+    }
+}
+} // namespace fonttest

@@ -4,9 +4,6 @@
 #include <cstddef>
 #include <cmath>
 #include <cstring>
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
@@ -434,43 +431,19 @@ const LinearColourBytes& GetLinearColourBytes()
     return table;
 }
 
-// Lanes of four floats everywhere (SSE, NEON, or the compiler's plain code without a vector unit);
-// of eight where the processor has AVX2, chosen at run time.
-#if defined(__x86_64__) || defined(__i386__)
-typedef float float8 __attribute__((vector_size(32)));
-typedef int32_t int8 __attribute__((vector_size(32)));
-#endif
-
-// The lane operations without a portable form: square roots in place and the clamp of a colour to
-// [0, 1] (NaN to 0), as NormalizedToByte takes it. Four lanes through VectorMath; eight in single
-// AVX instructions, for the AVX2 path only.
+// Lanes of four floats (SSE, NEON, or the compiler's plain code without a vector unit). The lane
+// operations without a portable form: square roots in place and the clamp of a colour to [0, 1] (NaN
+// to 0), as NormalizedToByte takes it, through VectorMath.
 struct LaneOps4 : FacingBasesDetail::SqrtInFours
 {
     static void Clamp01(float4& v) { v = VectorMath::SelectLess(VectorMath::SelectGreater(v, Splat(0.0f)), Splat(1.0f)); }
 };
-#if defined(__x86_64__) || defined(__i386__)
-struct LaneOps8
-{
-    static __attribute__((target("avx2"))) void Sqrt(float8& v) { v = (float8)_mm256_sqrt_ps((__m256)v); }
-    static __attribute__((target("avx2"))) void Clamp01(float8& v)
-    {
-        v = (float8)_mm256_min_ps(_mm256_max_ps((__m256)v, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
-    }
-};
-#endif
 
 template<class V>
 struct FlareLaneOps
 {
     typedef LaneOps4 Type;
 };
-#if defined(__x86_64__) || defined(__i386__)
-template<>
-struct FlareLaneOps<float8>
-{
-    typedef LaneOps8 Type;
-};
-#endif
 
 // The lanes of a comparison's mask that are set, as bits.
 inline unsigned LaneBits(const int4& mask)
@@ -481,12 +454,6 @@ inline unsigned LaneBits(const int4& mask)
     return (mask[0] < 0 ? 1u : 0u) | (mask[1] < 0 ? 2u : 0u) | (mask[2] < 0 ? 4u : 0u) | (mask[3] < 0 ? 8u : 0u);
 #endif
 }
-#if defined(__x86_64__) || defined(__i386__)
-inline __attribute__((always_inline)) unsigned LaneBits(const int8& mask)
-{
-    return LaneBits(__builtin_shufflevector(mask, mask, 0, 1, 2, 3)) | LaneBits(__builtin_shufflevector(mask, mask, 4, 5, 6, 7)) << 4;
-}
-#endif
 
 template<class V>
 struct FlareLaneInts;
@@ -496,17 +463,8 @@ struct FlareLaneInts<float4>
     typedef int4 Type;
     typedef uint32_t Unsigned __attribute__((vector_size(16)));
 };
-#if defined(__x86_64__) || defined(__i386__)
-template<>
-struct FlareLaneInts<float8>
-{
-    typedef int8 Type;
-    typedef uint32_t Unsigned __attribute__((vector_size(32)));
-};
-#endif
 
 // Every lane f: lane 0's value shuffled into all, one broadcast (lane by lane took an insert a lane).
-// Eight-lane vectors are no return values where AVX is not the whole program's.
 template<class V>
 inline __attribute__((always_inline)) void SplatLanes(V& v, float f)
 {
@@ -519,33 +477,6 @@ inline void TransposeLanes(float4 (&rows)[4])
 {
     VectorMath::Transpose(rows[0], rows[1], rows[2], rows[3]);
 }
-#if defined(__x86_64__) || defined(__i386__)
-inline __attribute__((always_inline)) void TransposeLanes(float8 (&r)[8])
-{
-    typedef int8 M;
-    float8 t[8], u[8];
-#pragma GCC unroll 8
-    for (int k = 0; k < 8; k += 2)
-    {
-        t[k] = __builtin_shuffle(r[k], r[k + 1], M{0, 8, 1, 9, 4, 12, 5, 13});
-        t[k + 1] = __builtin_shuffle(r[k], r[k + 1], M{2, 10, 3, 11, 6, 14, 7, 15});
-    }
-#pragma GCC unroll 8
-    for (int k = 0; k < 8; k += 4)
-    {
-        u[k] = __builtin_shuffle(t[k], t[k + 2], M{0, 1, 8, 9, 4, 5, 12, 13});
-        u[k + 1] = __builtin_shuffle(t[k], t[k + 2], M{2, 3, 10, 11, 6, 7, 14, 15});
-        u[k + 2] = __builtin_shuffle(t[k + 1], t[k + 3], M{0, 1, 8, 9, 4, 5, 12, 13});
-        u[k + 3] = __builtin_shuffle(t[k + 1], t[k + 3], M{2, 3, 10, 11, 6, 7, 14, 15});
-    }
-#pragma GCC unroll 8
-    for (int k = 0; k < 4; ++k)
-    {
-        r[k] = __builtin_shuffle(u[k], u[k + 4], M{0, 1, 2, 3, 8, 9, 10, 11});
-        r[k + 4] = __builtin_shuffle(u[k], u[k + 4], M{4, 5, 6, 7, 12, 13, 14, 15});
-    }
-}
-#endif
 
 // The words of a lane group of 32-byte records (a flare element is eight words): words[w] holds
 // every lane's record's word w.
@@ -846,17 +777,7 @@ inline __attribute__((always_inline)) void WriteJobElements(const FlareManager::
     }
 }
 
-void WriteJobElements4(const FlareManager::GeometryJob& job, uint8_t* out)
-{
-    WriteJobElements<float4>(job, out);
-}
 
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) void WriteJobElements8(const FlareManager::GeometryJob& job, uint8_t* out)
-{
-    WriteJobElements<float8>(job, out);
-}
-#endif
 } // namespace
 
 void FlareManager::WriteElementVertices(const JobElement& e, const Matrix4x4f& cameraToWorld, bool linearColorSpace, uint8_t* out)
@@ -877,23 +798,16 @@ FlareManager::JobFlare FlareManager::MakeJobFlare(const FlareValues& values)
     return flare;
 }
 
-void FlareManager::WriteJobVertices(const GeometryJob& job, bool wide, uint8_t* out)
+void FlareManager::WriteJobVertices(const GeometryJob& job, uint8_t* out)
 {
-#if defined(__x86_64__) || defined(__i386__)
-    if (wide && __builtin_cpu_supports("avx2"))
-    {
-        WriteJobElements8(job, out);
-        return;
-    }
-#endif
-    WriteJobElements4(job, out);
+    WriteJobElements<float4>(job, out);
 }
 
 void FlareManager::RenderGeometryJob(GeometryJobData* data)
 {
     GeometryJob* job = reinterpret_cast<GeometryJob*>(data);
     if (uint8_t* out = static_cast<uint8_t*>(data->vertexData))
-        WriteJobVertices(*job, true, out);
+        WriteJobVertices(*job, out);
     ReleaseGeometryJob(job);
 }
 

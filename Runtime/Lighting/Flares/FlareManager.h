@@ -125,9 +125,8 @@ public:
     static float FrameStep();
     static void UpdateJob(UpdateJobData* data);
     static void RenderGeometryJob(GeometryJobData* data);
-    // A job's vertices, written in lanes of four elements, or of eight where `wide` asks for them and
-    // the processor has AVX2 (the job asks whenever it can): the same bytes either way.
-    static void WriteJobVertices(const GeometryJob& job, bool wide, uint8_t* out);
+    // A job's vertices, written in lanes of four elements: the bytes WriteElementVertices writes.
+    static void WriteJobVertices(const GeometryJob& job, uint8_t* out);
     // A flare's values for its runs in jobs, with what its elements share worked out once however
     // many jobs it spans (the run's element count is the caller's).
     static JobFlare MakeJobFlare(const FlareValues& values);
