@@ -237,14 +237,12 @@ AudioEffectInternalDescription::AudioEffectInternalDescription(const OstraAudioE
     m_Definition.paramdefs = m_Parameters.empty() ? nullptr : m_Parameters.data();
 }
 
-AudioEffectInternalDescription::AudioEffectInternalDescription(FMOD_DSP_TYPE type, bool* failed)
+AudioEffectInternalDescription::AudioEffectInternalDescription(FMOD::System* system, FMOD_DSP_TYPE type, bool* failed)
 {
     memset(&m_FMOD, 0, sizeof(m_FMOD));
     memset(&m_Definition, 0, sizeof(m_Definition));
     m_Definition.structsize = sizeof(OstraAudioEffectDefinition);
     m_Definition.paramstructsize = sizeof(AudioEffectParameterDefinition);
-    AudioManager* manager = GetAudioManagerPtr();
-    FMOD::System* system = manager != nullptr ? manager->GetFMODSystem() : nullptr;
     FMOD::DSP* unit = nullptr;
     if (system == nullptr || system->createDSPByType(type, &unit) != FMOD_OK || unit == nullptr)
     {
@@ -313,12 +311,12 @@ AudioEffectInternalDefinition::AudioEffectInternalDefinition(const OstraAudioEff
     description = OSTRA_NEW(AudioEffectInternalDescription, kMemAudio)(definition);
 }
 
-AudioEffectInternalDefinition::AudioEffectInternalDefinition(FMOD_DSP_TYPE type) : fmodType(type)
+AudioEffectInternalDefinition::AudioEffectInternalDefinition(FMOD::System* system, FMOD_DSP_TYPE type) : fmodType(type)
 {
-    description = OSTRA_NEW(AudioEffectInternalDescription, kMemAudio)(type, &failed);
+    description = OSTRA_NEW(AudioEffectInternalDescription, kMemAudio)(system, type, &failed);
 }
 
-void AddBuiltinAudioEffectDefinitions()
+void AddBuiltinAudioEffectDefinitions(FMOD::System* system)
 {
     const FMOD_DSP_TYPE types[] = {FMOD_DSP_TYPE_LOWPASS, FMOD_DSP_TYPE_HIGHPASS, FMOD_DSP_TYPE_ECHO,
                                    FMOD_DSP_TYPE_DISTORTION, FMOD_DSP_TYPE_CHORUS, FMOD_DSP_TYPE_SFXREVERB};
@@ -329,7 +327,7 @@ void AddBuiltinAudioEffectDefinitions()
             known = known || d->fmodType == type;
         if (known)
             continue;
-        AudioEffectInternalDefinition* d = OSTRA_NEW(AudioEffectInternalDefinition, kMemAudio)(type);
+        AudioEffectInternalDefinition* d = OSTRA_NEW(AudioEffectInternalDefinition, kMemAudio)(system, type);
         if (d->failed)
             OSTRA_DELETE(d, kMemAudio);
         else

@@ -383,8 +383,14 @@ bool AudioManager::InitFMOD()
         return false;
     m_ActiveSpeakerMode = m_SpeakerMode;
     m_ActiveVirtualizeEffects = m_VirtualizeEffects;
+    // The kit's clock starts again with the system: DSP time goes on from where the last one left it.
+    if (m_DSPTimeCarried)
+    {
+        m_DSPTimeCarried = false;
+        ContinueDSPTime(m_DSPTimeAtClose);
+    }
     CreateAudioMasterDSP(m_FMODSystem, m_ChannelGroup_FMODMaster);
-    AddBuiltinAudioEffectDefinitions();
+    AddBuiltinAudioEffectDefinitions(m_FMODSystem);
     ApplyListenerVolume();
     if (m_SoundManager == nullptr)
     {
@@ -417,6 +423,8 @@ void AudioManager::CloseFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
+    m_DSPTimeAtClose = GetDSPTime();
+    m_DSPTimeCarried = true;
     CleanupEach<AudioSource>();
     CleanupEach<AudioListener>();
     // Units the kit frees with the system: filters beside no source hold theirs too.
@@ -627,8 +635,29 @@ double AudioManager::GetDSPTime() const
     const int rate = GetOutputSampleRate();
     if (rate <= 0)
         return 0.0;
-    const uint64_t clock = IsPaused() && m_PauseStartDSPClock != 0 ? m_PauseStartDSPClock : GetRealDSPTime();
-    return double(clock - m_PausedDSPTicks) / double(rate);
+    const uint64_t clock = IsPaused() && m_PauseClockRecorded ? m_PauseStartDSPClock : GetRealDSPTime();
+    // Wrapping arithmetic: the ticks behind the clock may be "negative" after a restart.
+    const int64_t ticks = int64_t(clock - m_PausedDSPTicks);
+    return ticks > 0 ? double(ticks) / double(rate) : 0.0;
+}
+
+uint64_t AudioManager::KitClockOfDSPTicks(uint64_t ticks) const
+{
+    const int64_t behind = int64_t(m_PausedDSPTicks);
+    if (behind >= 0)
+        return ticks < UINT64_MAX - uint64_t(behind) ? ticks + uint64_t(behind) : UINT64_MAX;
+    const uint64_t ahead = uint64_t(-(behind + 1)) + 1;
+    return ticks > ahead ? ticks - ahead : 0;
+}
+
+void AudioManager::ContinueDSPTime(double seconds)
+{
+    const int rate = GetOutputSampleRate();
+    const uint64_t now = GetRealDSPTime();
+    m_PausedDSPTicks = now - SecondsToDSPTicks(seconds, rate > 0 ? rate : 1);
+    // A pause in force goes on from the new clock.
+    if (m_PauseClockRecorded)
+        m_PauseStartDSPClock = now;
 }
 
 void AudioManager::UpdatePauseState()
@@ -639,13 +668,17 @@ void AudioManager::UpdatePauseState()
     SetAudioMasterPaused(IsPaused());
     if (IsPaused())
     {
-        if (m_PauseStartDSPClock == 0)
+        if (!m_PauseClockRecorded)
+        {
             m_PauseStartDSPClock = now;
+            m_PauseClockRecorded = true;
+        }
     }
-    else if (m_PauseStartDSPClock != 0)
+    else if (m_PauseClockRecorded)
     {
         m_PausedDSPTicks += now - m_PauseStartDSPClock;
         m_PauseStartDSPClock = 0;
+        m_PauseClockRecorded = false;
     }
     const std::vector<AudioSource*> sources(m_Sources);
     for (AudioSource* source : sources)
@@ -721,7 +754,7 @@ void AudioManager::ProcessScheduledSources()
         AudioSource* source = entry.source;
         if (entry.time != 0.0 && rate > 0)
         {
-            const uint64_t start = entry.time > 0.0 ? SecondsToDSPTicks(entry.time, rate) + m_PausedDSPTicks
+            const uint64_t start = entry.time > 0.0 ? KitClockOfDSPTicks(SecondsToDSPTicks(entry.time, rate))
                                                     : now + SecondsToDSPTicks(-entry.time, rate);
             source->SetScheduledStartClock(start);
         }

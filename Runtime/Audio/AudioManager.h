@@ -75,11 +75,15 @@ public:
     void SetApplicationPause(bool pause);
     bool GetListenerPause() const { return m_ListenerPause; }
     bool IsPaused() const { return m_ListenerPause || m_ApplicationPause; }
+    bool GetApplicationPause() const { return m_ApplicationPause; }
+    // The application pause holds every source; the listener's only those that do not ignore it.
+    bool ShouldSourcePause(bool ignoreListenerPause) const { return m_ApplicationPause || (m_ListenerPause && !ignoreListenerPause); }
     void UpdatePauseState();
     // Seconds on the DSP clock, less the time spent paused.
     double GetDSPTime() const;
     uint64_t GetRealDSPTime() const;
-    uint64_t GetPausedDSPTicks() const { return m_PausedDSPTicks; }
+    // The kit's clock at which DSP time reaches `ticks` (0 for a time from before the kit's clock began).
+    uint64_t KitClockOfDSPTicks(uint64_t ticks) const;
     int GetOutputSampleRate() const;
 
     AudioConfigurationScripting GetConfiguration() const;
@@ -138,6 +142,7 @@ private:
     void ProcessScheduledSources();
     void HandlePendingAudioConfigurationCallback();
     void ApplyListenerVolume();
+    void ContinueDSPTime(double seconds);
 
     float m_Volume;
     float m_ListenerVolume;
@@ -162,8 +167,15 @@ private:
     int32_t m_ActiveSpeakerMode, m_ActiveSampleRate, m_ActiveDSPBufferSize, m_ActiveVirtualVoiceCount, m_ActiveRealVoiceCount;
     std::string m_LastErrorString;
     FMOD_RESULT m_LastFMODErrorResult;
+    // The kit's ticks that are not DSP time: those spent paused, and across a restart (whose kit clock
+    // starts again) whatever keeps DSP time going on from where it was, which may be more than the
+    // new clock holds (the value is then read as negative).
     uint64_t m_PausedDSPTicks;
     uint64_t m_PauseStartDSPClock;
+    bool m_PauseClockRecorded = false;
+    // DSP time at the kit's last close, taken up by its next start.
+    double m_DSPTimeAtClose = 0.0;
+    bool m_DSPTimeCarried = false;
     uint32_t m_DefaultDSPBufferSize;
     bool m_DisableAudio;
     bool m_VirtualizeEffects;

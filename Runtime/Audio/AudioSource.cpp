@@ -560,8 +560,7 @@ bool AudioSource::IsPlaying() const
 bool AudioSource::ShouldChannelsPause() const
 {
     AudioManager* manager = GetAudioManagerPtr();
-    const bool listenerPaused = manager != nullptr && manager->GetListenerPause() && !m_IgnoreListenerPause;
-    return m_Paused || listenerPaused;
+    return m_Paused || (manager != nullptr && manager->ShouldSourcePause(m_IgnoreListenerPause));
 }
 
 void AudioSource::UpdatePauseState()
@@ -871,7 +870,7 @@ bool DSPTimeToClock(double time, uint64_t* clock)
     const double ticks = time * double(manager->GetOutputSampleRate());
     if (!(ticks < 1.8e19))
         return false;
-    *clock = uint64_t(ticks) + manager->GetPausedDSPTicks();
+    *clock = manager->KitClockOfDSPTicks(uint64_t(ticks));
     return true;
 }
 } // namespace

@@ -935,7 +935,10 @@ namespace AudioMixerTestsSupport
 // values as defaults; a definition makes a unit of its type.
 TEST_F(AudioMixerTest, TheKitsUnitTypesAreEffectDefinitions)
 {
-    MakeManager();
+    // Woken as the settings' load wakes it, before the manager can be found: the started kit answers.
+    LogCapture start;
+    MakeManager(32, 512, false, true);
+    EXPECT_EQ(0u, start.Count("Instantiation of FMOD effect type"));
     struct Row
     {
         const char* name;
@@ -990,7 +993,7 @@ TEST_F(AudioMixerTest, TheKitsUnitTypesAreEffectDefinitions)
 
     // A type the kit cannot make is a failed definition, with its message.
     LogCapture log;
-    AudioEffectInternalDefinition unknown(FMOD_DSP_TYPE(2));
+    AudioEffectInternalDefinition unknown(m_Manager->GetFMODSystem(), FMOD_DSP_TYPE(2));
     EXPECT_TRUE(unknown.failed);
     EXPECT_EQ(0u, unknown.GetDefinition().numparameters);
     EXPECT_EQ(nullptr, unknown.CreateDSP(m_Manager->GetFMODSystem(), nullptr, nullptr));

@@ -97,6 +97,75 @@ TEST_F(AudioSourceTest, ScheduledStartsLandOnTheirFrameAndTheClockStandsStillUnd
     EXPECT_FALSE(source->IsPlaying());
 }
 
+// The player's pause holds every source, those that ignore the listener's pause too, and the DSP
+// time with them; resumed, they sound on.
+TEST_F(AudioSourceTest, ThePlayersPauseHoldsEverySource)
+{
+    AudioManager& manager = MakeManager();
+    MakeListener(Vector3f(0, 0, 0));
+    AudioClip* clip = MakeClip(440.0, 1.0);
+    AudioSource* plain = MakeSource(clip, Vector3f(0, 0, 0), 0.0f);
+    AudioSource* ignoring = MakeSource(clip, Vector3f(0, 0, 0), 0.0f);
+    ignoring->SetIgnoreListenerPause(true);
+    for (AudioSource* source : {plain, ignoring})
+    {
+        source->SetLoop(true);
+        source->Play();
+    }
+    manager.Update();
+    EXPECT_LT(0.0f, audiotest::Peak(Render(4800), 0, 4800));
+
+    manager.SetListenerPause(true);
+    EXPECT_NEAR(0.5, ToneAmplitude(Render(4800), 0, 440.0, 0, 4800), 0.01) << "only the source that ignores it";
+    manager.SetListenerPause(false);
+
+    manager.SetApplicationPause(true);
+    const double paused = manager.GetDSPTime();
+    EXPECT_EQ(0.0f, audiotest::Peak(Render(4800), 0, 4800));
+    EXPECT_DOUBLE_EQ(paused, manager.GetDSPTime());
+    manager.SetApplicationPause(false);
+    EXPECT_NEAR(1.0, ToneAmplitude(Render(4800), 0, 440.0, 0, 4800), 0.02);
+}
+
+// A restart of the kit starts its clock again: DSP time goes on from where it was, after pauses and
+// within one, and the times scheduled on it land where they name.
+TEST_F(AudioSourceTest, DSPTimeGoesOnAcrossRestarts)
+{
+    AudioManager& manager = MakeManager();
+    AudioClip* clip = MakeClip(440.0, 0.25);
+    AudioSource* source = MakeSource(clip, Vector3f(0, 0, 0), 0.0f);
+    Render(1000);
+    manager.SetListenerPause(true);
+    Render(4800);
+    manager.SetListenerPause(false);
+    Render(480);
+    const double before = manager.GetDSPTime();
+    EXPECT_DOUBLE_EQ(1480.0 / kRate, before);
+    ASSERT_TRUE(manager.SetConfiguration(manager.GetConfiguration()));
+    EXPECT_NEAR(before, manager.GetDSPTime(), 1.0 / kRate);
+    Render(480);
+    EXPECT_NEAR(before + 480.0 / kRate, manager.GetDSPTime(), 1.0 / kRate);
+
+    // A restart under a pause: the time holds through it and goes on once the pause ends.
+    manager.SetApplicationPause(true);
+    const double held = manager.GetDSPTime();
+    ASSERT_TRUE(manager.SetConfiguration(manager.GetConfiguration()));
+    Render(4800);
+    EXPECT_NEAR(held, manager.GetDSPTime(), 1.0 / kRate);
+    manager.SetApplicationPause(false);
+    Render(960);
+    EXPECT_NEAR(held + 960.0 / kRate, manager.GetDSPTime(), 1.0 / kRate);
+
+    // A start a tenth of a second on lands there; one in the past starts at once.
+    const double now = manager.GetDSPTime();
+    source->Play(now + 0.1);
+    manager.Update();
+    EXPECT_NEAR(double(kRate / 10 + 1), double(audiotest::FirstSound(Render(kRate / 2), 0.0f)), 1.0);
+    source->Play(now * 0.5);
+    manager.Update();
+    EXPECT_GE(1u, audiotest::FirstSound(Render(4800), 0.0f));
+}
+
 TEST_F(AudioSourceTest, SourcesEndAndUnbindAtTheUpdateAfterTheirClip)
 {
     AudioManager& manager = MakeManager();
