@@ -461,9 +461,16 @@ void AudioSource::Play(double time)
     AudioClip* clip = GetAudioClip();
     if (clip == nullptr)
         return;
-    Stop(false);
     CreateFMODGroups();
     ResumeAudioMixerOfGroup(m_OutputAudioMixerGroup);
+    // A paused source resumes where it was.
+    if (m_Channel.IsValid() && m_Paused)
+    {
+        ApplyChannelSettings(*m_Channel.GetInstance(), m_Loop, 1.0f);
+        UnPause();
+        return;
+    }
+    Stop(false);
     SoundChannel channel = clip->AllocateChannel(true, 0);
     if (!channel.IsValid())
         return;
@@ -472,6 +479,8 @@ void AudioSource::Play(double time)
     ApplyChannelSettings(*channel.GetInstance(), m_Loop, 1.0f);
     m_Paused = false;
     m_HasScheduledStart = false;
+    if (m_StartSamplePosition != 0)
+        channel->SetPositionPCM(m_StartSamplePosition);
     // The manager's next update sets the start on the DSP clock and unpauses the channel.
     GetAudioManagerPtr()->ScheduleSource(this, time);
 }
@@ -926,28 +935,41 @@ void AudioSource::SetIgnoreListenerVolume(bool ignore)
 
 float AudioSource::GetTime() const
 {
-    unsigned ms = 0;
-    if (!m_Channel.IsValid() || m_Channel->GetPositionMS(&ms) != FMOD_OK)
-        return 0.0f;
-    return float(ms) / 1000.0f;
+    if (m_Channel.IsValid())
+    {
+        unsigned ms = 0;
+        return m_Channel->GetPositionMS(&ms) == FMOD_OK ? float(ms) / 1000.0f : 0.0f;
+    }
+    const AudioClip* clip = GetAudioClip();
+    return clip != nullptr && clip->GetFrequency() > 0 ? float(double(m_StartSamplePosition) / double(clip->GetFrequency())) : 0.0f;
 }
 
 void AudioSource::SetTime(float seconds)
 {
-    if (m_Channel.IsValid() && std::isfinite(seconds) && seconds >= 0.0f)
-        m_Channel->SetPositionMS(unsigned(seconds * 1000.0f));
+    // A time no sample holds (negative, not finite) changes nothing; past 32 bits of samples it saturates.
+    if (!std::isfinite(seconds) || seconds < 0.0f)
+        return;
+    const AudioClip* clip = GetAudioClip();
+    uint32_t position = 0;
+    if (clip != nullptr && clip->GetFrequency() > 0)
+    {
+        const double samples = double(seconds) * double(clip->GetFrequency());
+        position = samples < 4294967295.0 ? uint32_t(samples) : 0xFFFFFFFFu;
+    }
+    SetSamplePosition(position);
 }
 
 uint32_t AudioSource::GetSamplePosition() const
 {
+    if (!m_Channel.IsValid())
+        return m_StartSamplePosition;
     unsigned position = 0;
-    if (!m_Channel.IsValid() || m_Channel->GetPositionPCM(&position) != FMOD_OK)
-        return 0;
-    return position;
+    return m_Channel->GetPositionPCM(&position) == FMOD_OK ? position : 0;
 }
 
 void AudioSource::SetSamplePosition(uint32_t position)
 {
+    m_StartSamplePosition = position;
     if (m_Channel.IsValid())
         m_Channel->SetPositionPCM(position);
 }

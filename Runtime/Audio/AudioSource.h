@@ -225,6 +225,8 @@ private:
     bool m_OldData;
     bool m_HasScheduledStart;
     uint64_t m_ScheduledStart;
+    // Where the next Play starts, set by the time setters (a source without a live channel reads it).
+    uint32_t m_StartSamplePosition = 0;
     SoundChannel m_Channel;
     std::vector<OneShot> m_OneShots;
     FMOD::ChannelGroup* m_DryGroup;

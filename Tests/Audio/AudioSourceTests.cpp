@@ -166,6 +166,45 @@ TEST_F(AudioSourceTest, DSPTimeGoesOnAcrossRestarts)
     EXPECT_GE(1u, audiotest::FirstSound(Render(4800), 0.0f));
 }
 
+// Without a live channel a source keeps the start its time setters gave, reads it back and starts
+// its next Play there (Play and Stop leave it); Play on a paused source resumes where it was.
+TEST_F(AudioSourceTest, TheStartPositionOutlivesTheChannelAndAPausedSourceResumesOnPlay)
+{
+    AudioManager& manager = MakeManager();
+    AudioClip* clip = MakeClip(440.0, 1.0);
+    AudioSource* source = MakeSource(clip, Vector3f(0, 0, 0), 0.0f);
+    source->SetTime(0.5f);
+    EXPECT_EQ(24000u, source->GetSamplePosition());
+    EXPECT_FLOAT_EQ(0.5f, source->GetTime());
+    source->SetTime(-1.0f);
+    source->SetTime(std::nanf(""));
+    EXPECT_EQ(24000u, source->GetSamplePosition()) << "a time no sample holds changes nothing";
+    source->Play();
+    manager.Update();
+    Render(4800);
+    EXPECT_EQ(28800u, source->GetSamplePosition());
+    source->Stop(true);
+    EXPECT_EQ(24000u, source->GetSamplePosition());
+    source->SetSamplePosition(12000);
+    EXPECT_FLOAT_EQ(0.25f, source->GetTime());
+
+    source->Play();
+    manager.Update();
+    Render(4800);
+    source->Pause();
+    Render(4800);
+    EXPECT_EQ(16800u, source->GetSamplePosition());
+    source->Play();
+    EXPECT_TRUE(source->IsPlaying());
+    manager.Update();
+    Render(4800);
+    EXPECT_EQ(21600u, source->GetSamplePosition()) << "resumed, not restarted";
+    source->Play();
+    manager.Update();
+    Render(480);
+    EXPECT_EQ(12480u, source->GetSamplePosition()) << "a playing source restarts from its start";
+}
+
 TEST_F(AudioSourceTest, SourcesEndAndUnbindAtTheUpdateAfterTheirClip)
 {
     AudioManager& manager = MakeManager();
