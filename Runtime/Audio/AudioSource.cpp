@@ -402,7 +402,7 @@ void AudioSource::UnbindFromChannelInstance(SoundChannelInstance* record)
     if (m_Channel.GetInstance() == record)
     {
         m_Channel.Release();
-        m_HasScheduledStart = false;
+        m_HasScheduledStart = m_HasScheduledEnd = false;
         if (AudioManager* manager = GetAudioManagerPtr())
             manager->UnScheduleSource(this);
         return;
@@ -523,7 +523,7 @@ void AudioSource::Stop(bool stopOneShots)
         manager->UnScheduleSource(this);
     StopChannel(m_Channel);
     m_Channel.Release();
-    m_HasScheduledStart = false;
+    m_HasScheduledStart = m_HasScheduledEnd = false;
     if (stopOneShots)
     {
         const std::vector<OneShot> shots(m_OneShots);
@@ -566,16 +566,34 @@ bool AudioSource::IsPlaying() const
     return playing && !m_Paused;
 }
 
-bool AudioSource::ShouldChannelsPause() const
-{
-    AudioManager* manager = GetAudioManagerPtr();
-    return m_Paused || (manager != nullptr && manager->ShouldSourcePause(m_IgnoreListenerPause));
-}
-
 void AudioSource::UpdatePauseState()
 {
-    const bool paused = ShouldChannelsPause();
     AudioManager* manager = GetAudioManagerPtr();
+    const bool held = manager != nullptr && manager->ShouldSourcePause(m_IgnoreListenerPause);
+    const bool paused = m_Paused || held;
+    if (held && !m_PauseClockSet)
+    {
+        m_PauseClock = manager->GetRealDSPTime();
+        m_PauseClockSet = true;
+    }
+    else if (!held && m_PauseClockSet)
+    {
+        m_PauseClockSet = false;
+        const uint64_t shift = manager != nullptr ? manager->GetRealDSPTime() - m_PauseClock : 0;
+        if (m_Channel.IsValid() && shift != 0)
+        {
+            const bool scheduled[2] = {m_HasScheduledStart, m_HasScheduledEnd};
+            const FMOD_DELAYTYPE types[2] = {FMOD_DELAYTYPE_DSPCLOCK_START, FMOD_DELAYTYPE_DSPCLOCK_END};
+            for (int i = 0; i < 2; ++i)
+            {
+                unsigned hi = 0, lo = 0;
+                if (!scheduled[i] || m_Channel->getDelay(types[i], &hi, &lo) != FMOD_OK)
+                    continue;
+                const uint64_t clock = ((uint64_t(hi) << 32) | lo) + shift;
+                FMOD_ASSERT(m_Channel->setDelay(types[i], unsigned(clock >> 32), unsigned(clock & 0xFFFFFFFFu)));
+            }
+        }
+    }
     // A main channel waiting for the scheduler stays paused until its start is set.
     if (m_Channel.IsValid() && !(manager != nullptr && manager->IsSourceScheduled(this)))
     {
@@ -901,6 +919,7 @@ void AudioSource::SetScheduledEndTime(double time)
     bool playing = false;
     if (!m_Channel.IsValid() || m_Channel->isPlaying(&playing) != FMOD_OK || !playing || !DSPTimeToClock(time, &clock))
         return;
+    m_HasScheduledEnd = true;
     FMOD_ASSERT(m_Channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_END, unsigned(clock >> 32), unsigned(clock & 0xFFFFFFFFu)));
 }
 

@@ -190,7 +190,6 @@ private:
     // The record the spatializer reads on the mixer thread, written under the kit's lock.
     void WriteSpatializerData(float spatialBlend, float spreadDegrees, float pan, float reverbZoneMix);
     float CalculateDopplerPitch(float spatialBlend) const;
-    bool ShouldChannelsPause() const;
     // Stops a channel for good: its end finds no source any more.
     static void StopChannel(const SoundChannel& channel);
     float DistanceToListener() const;
@@ -225,6 +224,11 @@ private:
     bool m_OldData;
     bool m_HasScheduledStart;
     uint64_t m_ScheduledStart;
+    bool m_HasScheduledEnd = false;
+    // The kit's clock when a listener or application pause began to hold this source (a start or end
+    // scheduled on the clock moves on by the time the pause lasted).
+    uint64_t m_PauseClock = 0;
+    bool m_PauseClockSet = false;
     // Where the next Play starts, set by the time setters (a source without a live channel reads it).
     uint32_t m_StartSamplePosition = 0;
     SoundChannel m_Channel;

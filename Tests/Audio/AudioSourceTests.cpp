@@ -205,6 +205,37 @@ TEST_F(AudioSourceTest, TheStartPositionOutlivesTheChannelAndAPausedSourceResume
     EXPECT_EQ(12480u, source->GetSamplePosition()) << "a playing source restarts from its start";
 }
 
+// A start or an end scheduled on the DSP clock moves on by the time a pause held the source.
+TEST_F(AudioSourceTest, ScheduledStartsAndEndsMoveByTheTimeSpentPaused)
+{
+    AudioManager& manager = MakeManager();
+    AudioClip* clip = MakeClip(440.0, 1.0);
+    AudioSource* source = MakeSource(clip, Vector3f(0, 0, 0), 0.0f);
+    source->Play(manager.GetDSPTime() + 0.1);
+    manager.Update();
+    Render(480);
+    manager.SetListenerPause(true);
+    Render(4800);
+    manager.SetListenerPause(false);
+    // Due 4800 frames after the Play; 480 went by before the pause.
+    EXPECT_EQ(size_t(4800 - 480 + 1), audiotest::FirstSound(Render(9600), 0.0f));
+
+    source->SetLoop(true);
+    source->Play();
+    manager.Update();
+    Render(480);
+    source->SetScheduledEndTime(manager.GetDSPTime() + 0.05);
+    manager.SetApplicationPause(true);
+    Render(4800);
+    manager.SetApplicationPause(false);
+    const std::vector<float> ending = Render(9600);
+    size_t lastSound = 0;
+    for (size_t i = 0; i < 9600; ++i)
+        if (ending[i * 2] != 0.0f)
+            lastSound = i;
+    EXPECT_NEAR(double(0.05 * kRate - 1), double(lastSound), 1.0);
+}
+
 TEST_F(AudioSourceTest, SourcesEndAndUnbindAtTheUpdateAfterTheirClip)
 {
     AudioManager& manager = MakeManager();
