@@ -560,6 +560,9 @@ bool AudioSource::IsPlaying() const
         return true;
     if (!m_Channel.IsValid())
         return false;
+    // A playback waiting for its sound to open plays once it has.
+    if (m_Channel->GetFMODChannel() == nullptr)
+        return m_Channel->IsPending() && !m_Paused;
     bool playing = false;
     if (m_Channel->isPlaying(&playing) != FMOD_OK)
         return false;
