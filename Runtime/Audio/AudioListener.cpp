@@ -35,6 +35,8 @@ AudioListener::~AudioListener()
 
 void AudioListener::AddToManager()
 {
+    // Moved while disabled or not: the first velocity heard is 0.
+    m_HasPosition = false;
     if (AudioManager* manager = GetAudioManagerPtr())
     {
         manager->AddAudioListener(this);
@@ -79,7 +81,7 @@ void AudioListener::Update()
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr || manager->GetFMODSystem() == nullptr || GetGameObjectPtr() == nullptr)
         return;
-    // Only the first listener is heard.
+    // Only the listener added last is heard.
     if (manager->GetActiveListener() != this)
         return;
     Transform* transform = static_cast<Transform*>(GetGameObjectPtr()->GetTransformPtr());

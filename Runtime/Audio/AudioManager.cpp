@@ -654,7 +654,9 @@ void AudioManager::ContinueDSPTime(double seconds)
 {
     const int rate = GetOutputSampleRate();
     const uint64_t now = GetRealDSPTime();
-    m_PausedDSPTicks = now - SecondsToDSPTicks(seconds, rate > 0 ? rate : 1);
+    // Rounded: the time came from whole ticks, and truncation could step it back by one.
+    const double ticks = std::isfinite(seconds) && seconds > 0.0 ? std::floor(seconds * double(rate > 0 ? rate : 1) + 0.5) : 0.0;
+    m_PausedDSPTicks = now - (ticks < 9.2e18 ? uint64_t(ticks) : uint64_t(9.2e18));
     // A pause in force goes on from the new clock.
     if (m_PauseClockRecorded)
         m_PauseStartDSPClock = now;
@@ -798,7 +800,8 @@ void AudioManager::FixedUpdate()
 {
     if (m_FMODSystem == nullptr)
         return;
-    if (AudioListener* listener = GetActiveListener())
+    const std::vector<AudioListener*> listeners(m_Listeners);
+    for (AudioListener* listener : listeners)
         listener->FixedUpdate();
     const std::vector<AudioSource*> sources(m_Sources);
     for (AudioSource* source : sources)

@@ -127,7 +127,8 @@ public:
     void RemoveAudioListener(AudioListener* listener);
     void AddAudioReverbZone(AudioReverbZone* zone);
     void RemoveAudioReverbZone(AudioReverbZone* zone);
-    AudioListener* GetActiveListener() const { return m_Listeners.empty() ? nullptr : m_Listeners.front(); }
+    // The listener added last is the one heard.
+    AudioListener* GetActiveListener() const { return m_Listeners.empty() ? nullptr : m_Listeners.back(); }
 
     // The managed arrays of the script audio callbacks, made on the main thread at first need; the
     // mixer thread only looks for them.

@@ -169,6 +169,21 @@ void AudioSource::CreateOpenALRolloff(float rolloffFactor, float minVolume, floa
 void AudioSource::Reset()
 {
     Super::Reset();
+    m_Volume = m_Pitch = m_DopplerLevel = m_MinDistance = 1.0f;
+    m_MaxDistance = 500.0f;
+    m_Priority = 128;
+    m_Pan2D = 0.0f;
+    m_Loop = m_Mute = m_Spatialize = false;
+    m_RolloffMode = 0;
+    m_BypassEffects = m_BypassListenerEffects = m_BypassReverbZones = m_IgnoreListenerPause = false;
+    m_PlayOnAwake = true;
+    // Emptied curves take their defaults from the consistency check: a source made afresh plays 2D.
+    for (AnimationCurveTpl<float>* curve : {&m_RolloffCustomCurve, &m_PanLevelCustomCurve, &m_SpreadCustomCurve, &m_ReverbZoneMixCustomCurve})
+    {
+        curve->GetKeys().clear();
+        curve->InvalidateCache();
+    }
+    CheckConsistency();
 }
 
 void AudioSource::CheckConsistency()
@@ -181,15 +196,33 @@ void AudioSource::CheckConsistency()
     if (!(m_MaxDistance >= m_MinDistance + 0.000001f))
         m_MaxDistance = m_MinDistance + 0.000001f;
     m_Pan2D = std::isfinite(m_Pan2D) ? std::min(std::max(m_Pan2D, -1.0f), 1.0f) : 0.0f;
-    // Curves keep at least one key.
-    if (m_PanLevelCustomCurve.GetKeyCount() == 0)
-        OneKeyCurve(m_PanLevelCustomCurve, 1.0f);
-    if (m_SpreadCustomCurve.GetKeyCount() == 0)
-        OneKeyCurve(m_SpreadCustomCurve, 0.0f);
-    if (m_ReverbZoneMixCustomCurve.GetKeyCount() == 0)
-        OneKeyCurve(m_ReverbZoneMixCustomCurve, 1.0f);
-    if (m_RolloffCustomCurve.GetKeyCount() == 0)
-        OneKeyCurve(m_RolloffCustomCurve, 1.0f);
+    // Curves keep at least one key; a single key's value keeps to its curve's range.
+    struct CurveRule
+    {
+        AnimationCurveTpl<float>* curve;
+        float whenEmpty, high;
+    };
+    const CurveRule rules[] = {{&m_PanLevelCustomCurve, 0.0f, 1.0f}, {&m_SpreadCustomCurve, 0.0f, 1.0f},
+                               {&m_ReverbZoneMixCustomCurve, 1.0f, 1.1f}, {&m_RolloffCustomCurve, 1.0f, 1.0f}};
+    for (const CurveRule& rule : rules)
+    {
+        AnimationCurveTpl<float>& curve = *rule.curve;
+        if (curve.GetKeyCount() == 0 && &curve == &m_RolloffCustomCurve)
+        {
+            curve.AddKey(KeyframeTpl<float>(0.0f, 1.0f));
+            curve.AddKey(KeyframeTpl<float>(1.0f, 0.0f));
+            curve.InvalidateCache();
+        }
+        else if (curve.GetKeyCount() == 0)
+            OneKeyCurve(curve, rule.whenEmpty);
+        else if (curve.GetKeyCount() == 1)
+        {
+            const float value = curve.GetKey(0).value;
+            const float kept = std::isfinite(value) ? std::min(std::max(value, 0.0f), rule.high) : rule.whenEmpty;
+            if (kept != value)
+                OneKeyCurve(curve, kept);
+        }
+    }
     // Old data without a spatial blend curve of its own took 3D from the clip: a clip not marked
     // 3D plays 2D and unreverberated.
     AudioClip* clip = m_OldData ? GetAudioClip() : nullptr;
@@ -221,6 +254,9 @@ void AudioSource::MainThreadCleanup()
 
 void AudioSource::AddToManager()
 {
+    // Moved while disabled or not: the first velocity is 0.
+    m_HasPosition = false;
+    FollowPosition();
     if (AudioManager* manager = GetAudioManagerPtr())
         manager->AddAudioSource(this);
     if (m_PlayOnAwake && IsWorldPlaying() && IsActive() && GetEnabled())

@@ -142,19 +142,19 @@ TEST_F(AudioSourceTest, DSPTimeGoesOnAcrossRestarts)
     const double before = manager.GetDSPTime();
     EXPECT_DOUBLE_EQ(1480.0 / kRate, before);
     ASSERT_TRUE(manager.SetConfiguration(manager.GetConfiguration()));
-    EXPECT_NEAR(before, manager.GetDSPTime(), 1.0 / kRate);
+    EXPECT_DOUBLE_EQ(before, manager.GetDSPTime());
     Render(480);
-    EXPECT_NEAR(before + 480.0 / kRate, manager.GetDSPTime(), 1.0 / kRate);
+    EXPECT_DOUBLE_EQ(before + 480.0 / kRate, manager.GetDSPTime());
 
     // A restart under a pause: the time holds through it and goes on once the pause ends.
     manager.SetApplicationPause(true);
     const double held = manager.GetDSPTime();
     ASSERT_TRUE(manager.SetConfiguration(manager.GetConfiguration()));
     Render(4800);
-    EXPECT_NEAR(held, manager.GetDSPTime(), 1.0 / kRate);
+    EXPECT_DOUBLE_EQ(held, manager.GetDSPTime());
     manager.SetApplicationPause(false);
     Render(960);
-    EXPECT_NEAR(held + 960.0 / kRate, manager.GetDSPTime(), 1.0 / kRate);
+    EXPECT_DOUBLE_EQ(held + 960.0 / kRate, manager.GetDSPTime());
 
     // A start a tenth of a second on lands there; one in the past starts at once.
     const double now = manager.GetDSPTime();
@@ -234,6 +234,65 @@ TEST_F(AudioSourceTest, ScheduledStartsAndEndsMoveByTheTimeSpentPaused)
         if (ending[i * 2] != 0.0f)
             lastSound = i;
     EXPECT_NEAR(double(0.05 * kRate - 1), double(lastSound), 1.0);
+}
+
+// A source made afresh (a script's AddComponent) plays 2D with the default rolloff; the consistency
+// rules keep loaded values and single-key curves within their ranges.
+TEST_F(AudioSourceTest, AFreshSourceTakesTheDefaultsAndLoadedValuesKeepToTheirRanges)
+{
+    MakeManager();
+    AudioSource* source = Add<AudioSource>(MakeObject(Vector3f(0, 0, 0)));
+    EXPECT_EQ(0.0f, source->GetSpatialBlend());
+    EXPECT_EQ(0.0f, source->GetSpread());
+    EXPECT_EQ(1.0f, source->GetReverbZoneMix());
+    EXPECT_EQ(128, source->GetPriority());
+    EXPECT_TRUE(source->GetPlayOnAwake());
+    const AnimationCurveTpl<float>& rolloff = source->GetCustomCurve(kAudioCurveRolloff);
+    ASSERT_EQ(2, rolloff.GetKeyCount());
+    EXPECT_EQ(0.0f, rolloff.GetKey(0).time);
+    EXPECT_EQ(1.0f, rolloff.GetKey(0).value);
+    EXPECT_EQ(1.0f, rolloff.GetKey(1).time);
+    EXPECT_EQ(0.0f, rolloff.GetKey(1).value);
+
+    struct Row
+    {
+        AudioSourceCurveType type;
+        float stored, kept;
+    };
+    const Row rows[] = {
+        {kAudioCurveSpatialBlend, 2.0f, 1.0f}, {kAudioCurveSpread, -1.0f, 0.0f}, {kAudioCurveReverbZoneMix, 2.0f, 1.1f},
+        {kAudioCurveRolloff, 3.0f, 1.0f},      {kAudioCurveSpatialBlend, 0.5f, 0.5f},
+    };
+    for (const Row& row : rows)
+    {
+        AnimationCurveTpl<float> one;
+        one.AddKey(KeyframeTpl<float>(0.0f, row.stored));
+        source->SetCustomCurve(row.type, one);
+        source->CheckConsistency();
+        EXPECT_FLOAT_EQ(row.kept, source->GetCustomCurve(row.type).GetKey(0).value) << row.type << " " << row.stored;
+    }
+    source->SetPitch(7.0f);
+    source->CheckConsistency();
+    EXPECT_EQ(3.0f, source->GetPitch());
+}
+
+// The listener heard is the one added last; a listener enabled again after a move starts with no
+// velocity.
+TEST_F(AudioSourceTest, TheLastListenerIsHeardAndAnEnableStartsAtRest)
+{
+    AudioManager& manager = MakeManager();
+    SetAudioInverseDeltaTimeFunction([] { return 60.0f; });
+    AudioListener* first = MakeListener(Vector3f(0, 0, 0));
+    AudioListener* second = MakeListener(Vector3f(5, 0, 0));
+    EXPECT_EQ(second, manager.GetActiveListener());
+    second->GetGameObjectPtr()->Deactivate();
+    EXPECT_EQ(first, manager.GetActiveListener());
+    static_cast<Transform*>(second->GetGameObjectPtr()->GetTransformPtr())->SetPosition(Vector3f(8, 0, 0));
+    second->GetGameObjectPtr()->Activate();
+    EXPECT_EQ(second, manager.GetActiveListener());
+    manager.Update();
+    EXPECT_EQ(0.0f, second->GetVelocity().x);
+    EXPECT_EQ(8.0f, second->GetPosition().x);
 }
 
 TEST_F(AudioSourceTest, SourcesEndAndUnbindAtTheUpdateAfterTheirClip)
