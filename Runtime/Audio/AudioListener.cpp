@@ -81,6 +81,9 @@ void AudioListener::Update()
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr || manager->GetFMODSystem() == nullptr || GetGameObjectPtr() == nullptr)
         return;
+    // The automatic mode is decided once: fixed beside a rigid body, else every frame.
+    if (m_VelocityUpdateMode == kVelocityUpdateModeAuto)
+        m_VelocityUpdateMode = AudioManager::GetAutomaticUpdateMode(GetGameObjectPtr());
     // Only the listener added last is heard.
     if (manager->GetActiveListener() != this)
         return;
@@ -112,6 +115,8 @@ void AudioListener::FollowPosition(const Vector3f& position)
 
 void AudioListener::FixedUpdate()
 {
+    if (m_VelocityUpdateMode == kVelocityUpdateModeAuto)
+        m_VelocityUpdateMode = AudioManager::GetAutomaticUpdateMode(GetGameObjectPtr());
     if (m_VelocityUpdateMode != kVelocityUpdateModeFixed || GetGameObjectPtr() == nullptr)
         return;
     if (Transform* transform = static_cast<Transform*>(GetGameObjectPtr()->GetTransformPtr()))

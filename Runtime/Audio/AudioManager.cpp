@@ -14,7 +14,10 @@
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioEffectDefinitions.h"
+#include "Runtime/Audio/Mixer/AudioMixer.h"
 #include "Runtime/Audio/Mixer/AudioMixers.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/Argv.h"
 #include "Runtime/Foundation/Utilities/Log.h"
@@ -667,7 +670,6 @@ void AudioManager::UpdatePauseState()
     if (m_FMODSystem == nullptr)
         return;
     const uint64_t now = GetRealDSPTime();
-    SetAudioMasterPaused(IsPaused());
     if (IsPaused())
     {
         if (!m_PauseClockRecorded)
@@ -766,14 +768,105 @@ void AudioManager::ProcessScheduledSources()
     }
 }
 
+namespace
+{
+const AudioFrameServices* s_FrameServices = nullptr;
+
+float FiniteStep(float (*step)(), float otherwise)
+{
+    const float value = step != nullptr ? step() : otherwise;
+    return std::isfinite(value) && value > 0.0f ? value : 0.0f;
+}
+} // namespace
+
+void SetAudioFrameServices(const AudioFrameServices* services)
+{
+    s_FrameServices = services;
+}
+
+void AudioManager::StopSources()
+{
+    const std::vector<AudioSource*> sources(m_Sources);
+    for (AudioSource* source : sources)
+        if (std::find(m_Sources.begin(), m_Sources.end(), source) != m_Sources.end())
+            source->Stop(true);
+}
+
+int AudioManager::GetPlayingSourceCount() const
+{
+    return int(std::count_if(m_Sources.begin(), m_Sources.end(), [](AudioSource* source) { return source->IsPlaying(); }));
+}
+
+int AudioManager::GetAutomaticUpdateMode(GameObject* go)
+{
+    const int kRigidbodyClassID = 54;
+    Transform* transform = go != nullptr ? static_cast<Transform*>(go->GetTransformPtr()) : nullptr;
+    // Bounded: a hierarchy is never deeper than the objects there are, but a damaged one could loop.
+    for (int depth = 0; transform != nullptr && depth < 100000; ++depth, transform = transform->GetParent())
+    {
+        GameObject* owner = transform->GetGameObjectPtr();
+        for (size_t i = 0; owner != nullptr && i < owner->GetComponentCount(); ++i)
+            if (Ostra::Component* component = owner->GetComponentPtrAtIndex(i))
+                if (component->GetClassID() == kRigidbodyClassID)
+                    return kVelocityUpdateModeFixed;
+    }
+    return kVelocityUpdateModeDynamic;
+}
+
+void AudioManager::RebindAudioSourcesToMixer(AudioMixer* mixer)
+{
+    const std::vector<AudioSource*> sources(m_Sources);
+    for (AudioSource* source : sources)
+    {
+        if (mixer != nullptr)
+        {
+            Object* output = source->GetOutputAudioMixerGroup();
+            if (output == nullptr || !output->IsDerivedFrom(AudioMixerGroup::GetClassIDStatic()) ||
+                static_cast<AudioMixerGroup*>(output)->GetAudioMixer() != mixer)
+                continue;
+        }
+        source->ConfigureFMODGroups();
+    }
+}
+
+void AudioManager::CleanupDependentMixers(AudioMixer* mixer)
+{
+    if (mixer == nullptr)
+        return;
+    const std::vector<AudioMixer*> mixers(GetAllAudioMixers());
+    for (AudioMixer* other : mixers)
+    {
+        AudioMixerGroup* output = other != mixer ? static_cast<AudioMixerGroup*>(other->GetOutputGroup()) : nullptr;
+        AudioMixer* owner = output != nullptr ? output->GetAudioMixer() : nullptr;
+        // Only the kit groups go: the player compiles no constant, so a dependent mixer keeps its
+        // own and makes its groups again at its next update.
+        if (owner != nullptr && owner->GetInstanceID() == mixer->GetInstanceID())
+        {
+            other->CleanupMemory();
+            RebindAudioSourcesToMixer(other);
+        }
+    }
+}
+
+bool AudioManager::GroupGUIDHasDependentMixers(const OstraGUID& guid) const
+{
+    for (AudioMixer* mixer : GetAllAudioMixers())
+        if (AudioMixerGroup* output = mixer->GetOutputGroup())
+            if (output->GetGroupID() == guid)
+                return true;
+    return false;
+}
+
 void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // The scripts' time step; the player has no separate unscaled one for audio.
+    // The mixers' two update modes: the scripts' time step, and the one the time scale leaves alone.
     const float inverse = GetAudioInverseDeltaTime();
-    const float deltaTime = inverse > 0.0f ? 1.0f / inverse : 0.0f;
-    UpdateAudioMixers(deltaTime, deltaTime);
+    const float scripts = inverse > 0.0f ? 1.0f / inverse : 0.0f;
+    const float deltaTime = FiniteStep(s_FrameServices != nullptr ? s_FrameServices->deltaTime : nullptr, scripts);
+    const float unscaled = FiniteStep(s_FrameServices != nullptr ? s_FrameServices->unscaledDeltaTime : nullptr, deltaTime);
+    UpdateAudioMixers(deltaTime, unscaled);
     ProcessScheduledSources();
     const std::vector<AudioListener*> listeners(m_Listeners);
     for (AudioListener* listener : listeners)
@@ -784,6 +877,12 @@ void AudioManager::Update()
             source->Update();
     for (AudioReverbZone* zone : m_ReverbZones)
         zone->Update();
+    // What effects read of the master clock: the rate, and whether the player is paused.
+    g_AudioMasterDSPInternal.sampleRate.store(uint32_t(std::max(GetOutputSampleRate(), 0)), std::memory_order_relaxed);
+    const bool playerPaused = s_FrameServices != nullptr && s_FrameServices->playerPaused != nullptr ? s_FrameServices->playerPaused()
+                                                                                                      : m_ApplicationPause;
+    g_AudioMasterDSPInternal.flags.fetch_or(1u, std::memory_order_relaxed);
+    SetAudioMasterPaused(playerPaused);
     m_FMODSystem->update();
     // Sounds that finished opening start the channels waiting for them; unused ones go.
     if (m_SoundManager != nullptr)

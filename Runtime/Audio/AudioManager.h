@@ -14,6 +14,9 @@
 
 class AudioSource;
 class AudioListener;
+class AudioMixer;
+class GameObject;
+struct OstraGUID;
 class AudioScriptBufferManager;
 class AudioReverbZone;
 class SoundManager;
@@ -24,9 +27,18 @@ void AudioError(const std::string& message, int instanceID = 0);
 // installs the time manager's, and without one nothing moves (velocity 0, no Doppler shift).
 typedef float (*AudioInverseDeltaTimeFunction)();
 void SetAudioInverseDeltaTimeFunction(AudioInverseDeltaTimeFunction function);
+// The frame's time steps (scaled and unscaled, for the mixers' two update modes) and the player's
+// pause, which effects see in their state; the player installs the time manager's and its own.
+struct AudioFrameServices
+{
+    float (*deltaTime)();
+    float (*unscaledDeltaTime)();
+    bool (*playerPaused)();
+};
+void SetAudioFrameServices(const AudioFrameServices* services);
 
-// When sources and listeners take their velocity: automatic (this runtime has no rigidbodies to
-// follow, so every frame), at each fixed step, or every frame.
+// When sources and listeners take their velocity: automatic (decided at the first update: at each
+// fixed step beside a rigid body, else every frame), at each fixed step, or every frame.
 enum AudioVelocityUpdateMode
 {
     kVelocityUpdateModeAuto = 0,
@@ -123,6 +135,16 @@ public:
     void ScheduleSource(AudioSource* source, double time);
     void UnScheduleSource(AudioSource* source);
     bool IsSourceScheduled(const AudioSource* source) const;
+    // Stops every listed source, one-shots too.
+    void StopSources();
+    int GetPlayingSourceCount() const;
+    // Fixed when the game object or an ancestor carries a rigid body, else dynamic.
+    static int GetAutomaticUpdateMode(GameObject* go);
+    // Wires again the sources playing into `mixer`'s groups (every source for null).
+    void RebindAudioSourcesToMixer(AudioMixer* mixer);
+    // The mixers routed into a group of `mixer` lose their kit groups with it (they make them again).
+    void CleanupDependentMixers(AudioMixer* mixer);
+    bool GroupGUIDHasDependentMixers(const OstraGUID& guid) const;
     void AddAudioListener(AudioListener* listener);
     void RemoveAudioListener(AudioListener* listener);
     void AddAudioReverbZone(AudioReverbZone* zone);

@@ -764,6 +764,9 @@ void AudioSource::UpdateParameters()
 
 void AudioSource::Update()
 {
+    // The automatic mode is decided once: fixed beside a rigid body, else every frame.
+    if (m_VelocityUpdateMode == kVelocityUpdateModeAuto)
+        m_VelocityUpdateMode = AudioManager::GetAutomaticUpdateMode(GetGameObjectPtr());
     if (IsActive() && GetEnabled())
         UpdateParameters();
 }
@@ -783,6 +786,8 @@ void AudioSource::FollowPosition()
 
 void AudioSource::FixedUpdate()
 {
+    if (m_VelocityUpdateMode == kVelocityUpdateModeAuto)
+        m_VelocityUpdateMode = AudioManager::GetAutomaticUpdateMode(GetGameObjectPtr());
     if (m_VelocityUpdateMode == kVelocityUpdateModeFixed && IsActive() && GetEnabled())
         FollowPosition();
 }

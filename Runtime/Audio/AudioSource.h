@@ -163,6 +163,13 @@ public:
 
     // The main channel's record (invalid when there is none).
     const SoundChannel& GetChannel() const { return m_Channel; }
+    // Wires the source's groups to their output again (its mixer's groups may have been made anew);
+    // nothing before its groups exist.
+    void ConfigureFMODGroups()
+    {
+        if (m_DryGroup != nullptr && m_WetGroup != nullptr)
+            CreateFMODGroups();
+    }
     // A record that ends or is stopped while waiting lets go of its source.
     void UnbindFromChannelInstance(SoundChannelInstance* record);
 

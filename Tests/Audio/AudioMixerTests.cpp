@@ -284,7 +284,8 @@ TEST_F(AudioMixerTest, StoredMixersGroupsAndSnapshotsReadBackThroughEveryReader)
         EXPECT_EQ(1, read->GetUpdateMode());
         ASSERT_TRUE(read->EnsureValidConstant());
         EXPECT_EQ(before, Dump(*read->GetMixerConstant()));
-        EXPECT_EQ("Master/Music", std::string(read->GetGroupPathFromGUID(Guid(300).Get()).c_str()));
+        EXPECT_EQ("/Master/Music", std::string(read->GetGroupPathFromGUID(Guid(300).Get()).c_str()));
+        EXPECT_EQ("/Master", std::string(read->GetGroupPathFromGUID(Guid(100).Get()).c_str()));
         EXPECT_EQ("Tones", std::string(read->GetGroupNameFromGUID(Guid(200).Get()).c_str()));
         EXPECT_EQ(1, GetSnapshotIndex(*read->GetMixerConstant(), "Quiet"));
         EXPECT_EQ(-1, GetExposedPropertyIndex(*read->GetMixerConstant(), "tonesvolume"));
@@ -595,6 +596,27 @@ TEST_F(AudioMixerTest, TransitionsAdvanceByTheUpdatesTimeStep)
     EXPECT_FLOAT_EQ(0.0f, GetLiveValue(memory, 2));
 }
 
+// The manager's frame update steps each mixer by its update mode: the scaled time step (stopped here
+// by a time scale of 0) or the unscaled one.
+TEST_F(AudioMixerTest, MixersInTheUnscaledModeFollowTheUnscaledStep)
+{
+    MakeManager();
+    static const AudioFrameServices kStopped = {[] { return 0.0f; }, [] { return 0.5f; }, [] { return false; }};
+    SetAudioFrameServices(&kStopped);
+    for (int mode = 0; mode < 2; ++mode)
+    {
+        Assets assets = MakeAssets(mode == 0 ? "Scaled" : "Unscaled");
+        Reload(*assets.mixer);
+        assets.mixer->SetUpdateMode(mode);
+        ASSERT_TRUE(assets.mixer->EnsureValidRuntime());
+        AudioMixerMemory& memory = *assets.mixer->GetMemory();
+        const float start = GetLiveValue(memory, 2);
+        TransitionToSnapshot(memory, 1, 2.0f);
+        m_Manager->Update();
+        EXPECT_FLOAT_EQ(mode == 0 ? start : -20.0f, GetLiveValue(memory, 2)) << mode;
+    }
+}
+
 // Mixers route into one another's groups; a route that would come back is refused and the old one stays.
 TEST_F(AudioMixerTest, MixersRouteIntoEachOtherButNeverInALoop)
 {
@@ -623,8 +645,26 @@ TEST_F(AudioMixerTest, MixersRouteIntoEachOtherButNeverInALoop)
     first.mixer->FindGroupsWithPartialPath("Master/Mu", found);
     ASSERT_EQ(1u, found.size());
     EXPECT_EQ(first.groups[2], (AudioMixerGroup*)found[0]);
+    // Paths begin with "/": "/Master" finds the master and every group below it.
+    first.mixer->FindGroupsWithPartialPath("/Master", found);
+    EXPECT_EQ(3u, found.size());
+    first.mixer->FindGroupsWithPartialPath("/Tones", found);
+    ASSERT_EQ(1u, found.size());
+    EXPECT_EQ(first.groups[1], (AudioMixerGroup*)found[0]);
     EXPECT_EQ(first.snapshots[1], (AudioMixerSnapshot*)first.mixer->FindSnapshotFromName("Quiet"));
     EXPECT_TRUE(first.mixer->FindSnapshotFromName("quiet").IsNull());
+
+    // A mixer routed into another's group hangs on it: it loses its kit groups with that mixer's
+    // clean-up, and makes them again, routed to the device, at its next need.
+    EXPECT_TRUE(m_Manager->GroupGUIDHasDependentMixers(Guid(200).Get()));
+    EXPECT_FALSE(m_Manager->GroupGUIDHasDependentMixers(Guid(300).Get()));
+    ASSERT_NE(nullptr, first.mixer->GetMemory());
+    second.mixer->Cleanup();
+    EXPECT_EQ(nullptr, first.mixer->GetMemory());
+    ASSERT_TRUE(first.mixer->EnsureValidRuntime());
+    parent = nullptr;
+    ASSERT_EQ(FMOD_OK, first.mixer->GetFMODChannelGroup(Guid(100).Get())->getParentGroup(&parent));
+    EXPECT_EQ(m_Manager->GetChannelGroup_FX_UseVolume(), parent);
 }
 
 // The fader passes a gain within 0.001 of 1 untouched and keeps its gain, ramps from there to a

@@ -83,6 +83,7 @@ protected:
         }
         SetIsWorldPlaying(false);
         SetAudioInverseDeltaTimeFunction(nullptr);
+        SetAudioFrameServices(nullptr);
         Object::CleanupAllClasses();
         Object::StaticDestroy();
         FileSystem::StaticDestroy();

@@ -295,6 +295,27 @@ TEST_F(AudioSourceTest, TheLastListenerIsHeardAndAnEnableStartsAtRest)
     EXPECT_EQ(8.0f, second->GetPosition().x);
 }
 
+// The manager stops and counts its sources; an automatic velocity mode is decided at the first update
+// (every frame, with no rigid body near).
+TEST_F(AudioSourceTest, TheManagerStopsAndCountsItsSources)
+{
+    AudioManager& manager = MakeManager();
+    AudioClip* clip = MakeClip(440.0, 1.0);
+    AudioSource* one = MakeSource(clip, Vector3f(0, 0, 0), 0.0f);
+    AudioSource* two = MakeSource(clip, Vector3f(0, 0, 0), 0.0f);
+    EXPECT_EQ(0, manager.GetPlayingSourceCount());
+    one->Play();
+    two->PlayOneShot(*clip, 1.0f);
+    manager.Update();
+    EXPECT_EQ(2, manager.GetPlayingSourceCount());
+    EXPECT_EQ(int(kVelocityUpdateModeDynamic), one->GetVelocityUpdateMode());
+    EXPECT_EQ(int(kVelocityUpdateModeDynamic), AudioManager::GetAutomaticUpdateMode(one->GetGameObjectPtr()));
+    manager.StopSources();
+    EXPECT_FALSE(one->IsPlaying());
+    EXPECT_FALSE(two->IsPlaying());
+    EXPECT_EQ(0, manager.GetPlayingSourceCount());
+}
+
 TEST_F(AudioSourceTest, SourcesEndAndUnbindAtTheUpdateAfterTheirClip)
 {
     AudioManager& manager = MakeManager();

@@ -236,6 +236,8 @@ void AudioMixer::Cleanup()
 {
     CleanupMemory();
     DestroyConstant();
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->CleanupDependentMixers(this);
 }
 
 void AudioMixer::MainThreadCleanup()
@@ -377,6 +379,8 @@ void AudioMixer::SetupGroups()
             AudioError(std::string("Invalid AudioMixerGroup output for mixer: ") + GetName() + ", routing directly to device output.");
     }
     audio::mixer::AssignOutputGroup(*m_Memory, target);
+    // Sources playing into this mixer's groups follow its current kit groups.
+    GetAudioManager().RebindAudioSourcesToMixer(this);
 }
 
 bool AudioMixer::CheckForCyclicReferences(AudioMixer* mixer, AudioMixerGroup* group)

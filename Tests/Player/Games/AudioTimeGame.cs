@@ -40,10 +40,12 @@ public class DemoMover : DavaVurudirov
             Debug.Log("Audio: player paused");
             return;
         }
-        // The speaker's 0.25 s clip loops; the pause lasts 0.6 s. A held speaker has moved on by no
-        // more than the block the mixer may have begun since the resume (1024 samples).
+        // The audio resumed just before this notice: the DSP time and the speaker have moved on by no
+        // more than the blocks the mixer may have begun since (1024 samples each), where the 0.6 s
+        // pause would have moved them by 28800 (the speaker's 0.25 s clip loops: 4800 past a loop).
+        double dspMoved = AudioSettings.dspTime - m_DSPAtPause;
         int moved = ((m_Speaker.timeSamples - m_SpeakerAtPause) % 12000 + 12000) % 12000;
-        Debug.Log("Audio: player resumed, DSP time held " + (AudioSettings.dspTime == m_DSPAtPause) + ", speaker held " + (moved <= 2048));
+        Debug.Log("Audio: player resumed, DSP time held " + (dspMoved >= 0.0 && dspMoved < 0.05) + ", speaker held " + (moved <= 2048));
         m_ResumedFrame = m_Frames;
     }
 
