@@ -57,7 +57,14 @@ void AudioListener::ApplyFilters()
         FMOD::DSP* dsp = GetAudioFilterUnit(go->GetComponentPtrAtIndex(i), true, this, &script);
         if (dsp == nullptr)
             continue;
-        // A script unit serves one listener or one source, never both: this listener keeps it.
+        // A script unit serves one listener or one source, never both: a source playing it as its
+        // sound keeps it, else this listener does.
+        if (script != nullptr && script->GetPlayingSource() != nullptr)
+        {
+            AudioWarning(kSharedScriptFilterWarning,
+                         GetInstanceID());
+            continue;
+        }
         if (script != nullptr)
             script->SetAttachedListener(this);
         dsp->remove();

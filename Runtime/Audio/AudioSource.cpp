@@ -311,6 +311,8 @@ void AudioSource::ApplyFilters()
     GetFilterComponents(units, true);
     for (FMOD::DSP* dsp : units)
     {
+        if (dsp == m_PlayingDSP)
+            continue;
         dsp->remove();
         FMOD_ASSERT(m_WetGroup->addDSP(dsp, nullptr));
     }
@@ -495,8 +497,6 @@ void AudioSource::Play(double time)
     if (!CanPlay(*this))
         return;
     AudioClip* clip = GetAudioClip();
-    if (clip == nullptr)
-        return;
     CreateFMODGroups();
     ResumeAudioMixerOfGroup(m_OutputAudioMixerGroup);
     // A paused source resumes where it was.
@@ -507,18 +507,91 @@ void AudioSource::Play(double time)
         return;
     }
     Stop(false);
-    SoundChannel channel = clip->AllocateChannel(true, 0);
-    if (!channel.IsValid())
+    if (clip != nullptr)
+    {
+        SoundChannel channel = clip->AllocateChannel(true, 0);
+        if (!channel.IsValid())
+            return;
+        m_Channel = channel;
+    }
+    else if (!PlayScriptFilter())
         return;
-    m_Channel = channel;
+    SoundChannel channel = m_Channel;
     ApplyFilters();
-    ApplyChannelSettings(*channel.GetInstance(), m_Loop, 1.0f);
+    ApplyChannelSettings(*channel.GetInstance(), m_Loop || m_PlayingDSP != nullptr, 1.0f);
     m_Paused = false;
     m_HasScheduledStart = false;
     if (m_StartSamplePosition != 0)
         channel->SetPositionPCM(m_StartSamplePosition);
     // The manager's next update sets the start on the DSP clock and unpauses the channel.
     GetAudioManagerPtr()->ScheduleSource(this, time);
+}
+
+bool AudioSource::PlayScriptFilter()
+{
+    GameObject* go = GetGameObjectPtr();
+    AudioManager* manager = GetAudioManagerPtr();
+    if (go == nullptr || go->IsDestroying() || manager == nullptr || manager->GetFMODSystem() == nullptr)
+        return false;
+    // The first filter of the game object decides.
+    for (size_t i = 0; i < go->GetComponentCount(); ++i)
+    {
+        Ostra::Component* component = go->GetComponentPtrAtIndex(i);
+        if (component == nullptr)
+            continue;
+        if (component->IsDerivedFrom(AudioFilter::GetClassIDStatic()))
+        {
+            AudioWarning(std::string("Only custom filters can be played. Please add a custom filter or an audioclip to the audiosource (") +
+                             go->GetName() + ").",
+                         GetInstanceID());
+            return false;
+        }
+        if (!component->IsDerivedFrom(DavaVurudirov::GetClassIDStatic()))
+            continue;
+        DavaVurudirov* behaviour = static_cast<DavaVurudirov*>(component);
+        FMOD::DSP* dsp = behaviour->GetOrCreateDSP();
+        AudioCustomFilter* filter = behaviour->GetAudioCustomFilter();
+        if (dsp == nullptr || filter == nullptr)
+            continue;
+        if (filter->GetAttachedListener() != nullptr)
+        {
+            AudioWarning(kSharedScriptFilterWarning,
+                         GetInstanceID());
+            return false;
+        }
+        dsp->remove();
+        FMOD::Channel* played = nullptr;
+        const FMOD_RESULT result = manager->GetFMODSystem()->playDSP(FMOD_CHANNEL_FREE, dsp, true, &played);
+        if (result == FMOD_ERR_CHANNEL_ALLOC)
+        {
+            AudioWarning("Ran out of virtual channels. Sound will not be played.", GetInstanceID());
+            return false;
+        }
+        if (result != FMOD_OK || played == nullptr)
+        {
+            AudioError(std::string("Sound could not be played. FMOD Error: ") + FMOD_ErrorString(result), GetInstanceID());
+            return false;
+        }
+        FMOD_ASSERT(played->setMode(FMOD_LOOP_NORMAL | FMOD_3D | FMOD_SOFTWARE));
+        FMOD_ASSERT(played->setFrequency(float(manager->GetOutputSampleRate())));
+        SoundChannel channel = SoundChannel::Create(SoundHandle(), true);
+        channel->SetFMODChannel(played);
+        channel->SetAudioSource(this);
+        filter->SetPlayingSource(this);
+        m_PlayingFilter = filter;
+        m_PlayingDSP = dsp;
+        m_Channel = channel;
+        return true;
+    }
+    return false;
+}
+
+void AudioSource::ForgetPlayingDSP()
+{
+    if (m_PlayingFilter != nullptr)
+        m_PlayingFilter->SetPlayingSource(nullptr);
+    m_PlayingFilter = nullptr;
+    m_PlayingDSP = nullptr;
 }
 
 void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
@@ -560,6 +633,10 @@ void AudioSource::Stop(bool stopOneShots)
     StopChannel(m_Channel);
     m_Channel.Release();
     m_HasScheduledStart = m_HasScheduledEnd = false;
+    // A script filter played as the sound goes back to being a filter.
+    if (m_PlayingDSP != nullptr)
+        m_PlayingDSP->remove();
+    ForgetPlayingDSP();
     if (stopOneShots)
     {
         const std::vector<OneShot> shots(m_OneShots);

@@ -13,6 +13,7 @@
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 
 class AudioClip;
+class AudioCustomFilter;
 
 // The abstract base of sources and listeners.
 class AudioBehaviour : public Behaviour
@@ -163,6 +164,8 @@ public:
 
     // The main channel's record (invalid when there is none).
     const SoundChannel& GetChannel() const { return m_Channel; }
+    // The script unit this source plays as its sound is going: the source forgets it.
+    void ForgetPlayingDSP();
     // Wires the source's groups to their output again (its mixer's groups may have been made anew);
     // nothing before its groups exist.
     void ConfigureFMODGroups()
@@ -181,6 +184,9 @@ private:
     };
 
     void CreateFMODGroups();
+    // Without a clip: the first script filter of the game object played as a generator on a new
+    // main channel; false (with the message) when there is none it may play.
+    bool PlayScriptFilter();
     // The units of the game object's filters in component order (created when `create`).
     bool GetFilterComponents(std::vector<FMOD::DSP*>& out, bool create) const;
     void ApplyFilters();
@@ -238,6 +244,9 @@ private:
     bool m_PauseClockSet = false;
     // Where the next Play starts, set by the time setters (a source without a live channel reads it).
     uint32_t m_StartSamplePosition = 0;
+    // The script filter played as the sound of a source without a clip, and its unit.
+    AudioCustomFilter* m_PlayingFilter = nullptr;
+    FMOD::DSP* m_PlayingDSP = nullptr;
     SoundChannel m_Channel;
     std::vector<OneShot> m_OneShots;
     FMOD::ChannelGroup* m_DryGroup;
