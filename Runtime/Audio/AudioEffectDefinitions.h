@@ -32,6 +32,8 @@ extern AudioMasterDSPInternal g_AudioMasterDSPInternal;
 // The manager's master unit: made on its master group after the kit starts, released before it closes.
 void CreateAudioMasterDSP(FMOD::System* system, FMOD::ChannelGroup* master);
 void ReleaseAudioMasterDSP();
+// The master unit ("MasterDSP", made from a definition of the engine's own), null while the kit is closed.
+FMOD::DSP* GetAudioMasterDSP();
 void SetAudioMasterPaused(bool paused);
 
 // A plug-in record as the kit sees it, shared by its definition and every unit made from it.

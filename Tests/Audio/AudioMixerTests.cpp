@@ -1040,6 +1040,23 @@ TEST_F(AudioMixerTest, TheKitsUnitTypesAreEffectDefinitions)
     EXPECT_EQ(1u, log.Count("Instantiation of FMOD effect type 2 failed"));
 }
 
+// The manager's master unit is made from the engine's own "MasterDSP" definition and counts the
+// kit's clock, from the clock's value at each start of the kit (a restart starts it again).
+TEST_F(AudioMixerTest, TheMasterUnitCountsTheKitsClock)
+{
+    AudioManager& manager = MakeManager();
+    FMOD::DSP* master = GetAudioMasterDSP();
+    ASSERT_NE(nullptr, master);
+    ASSERT_NE(nullptr, GetAudioEffectDefinitionOfUnit(master));
+    EXPECT_STREQ("MasterDSP", GetAudioEffectDefinitionOfUnit(master)->name);
+    Render(1000);
+    EXPECT_EQ(manager.GetRealDSPTime(), g_AudioMasterDSPInternal.clock.load());
+    ASSERT_TRUE(manager.SetConfiguration(manager.GetConfiguration()));
+    Render(480);
+    EXPECT_EQ(manager.GetRealDSPTime(), g_AudioMasterDSPInternal.clock.load());
+    EXPECT_NE(nullptr, GetAudioMasterDSP());
+}
+
 // Master > Tones (an echo whose own output is silent, under an exposed wet level starting at
 // -80 dB) and Master > Hushed (muted); exposed "EchoWet" and "TonesPitch".
 void WriteEffectsConstant(AudioMixer& mixer)
