@@ -258,6 +258,13 @@ void AudioManager::AwakeFromLoad(AwakeFromLoadMode mode)
         if (m_FMODSystem == nullptr)
             return;
     }
+    else if (m_VirtualizeEffects != m_ActiveVirtualizeEffects)
+    {
+        const std::vector<AudioSource*> sources(m_Sources);
+        for (AudioSource* source : sources)
+            source->UpdateEffectVirtualizationState(true);
+        m_ActiveVirtualizeEffects = m_VirtualizeEffects;
+    }
     m_ListenerVolume = m_Volume;
     ApplyListenerVolume();
     // Doppler is applied per source; the kit gets only the rolloff scale.

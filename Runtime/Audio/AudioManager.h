@@ -110,6 +110,8 @@ public:
     float GetDopplerFactor() const { return m_DopplerFactor; }
     float GetRolloffScale() const { return m_RolloffScale; }
     bool IsAudioDisabled() const { return m_DisableAudio; }
+    bool GetVirtualizeEffects() const { return m_VirtualizeEffects; }
+    void SetVirtualizeEffects(bool virtualize) { m_VirtualizeEffects = virtualize; }
     // The name of the spatializer effect sources use when they spatialize ("" for none).
     const core::string& GetSpatializerPluginName() const { return m_SpatializerPlugin; }
     void SetSpatializerPluginName(const core::string& name) { m_SpatializerPlugin = name; }

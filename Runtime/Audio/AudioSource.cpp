@@ -373,6 +373,7 @@ void AudioSource::CreateFMODGroups()
         FMOD_ASSERT(dryParent->addGroup(m_DryGroup));
     UpdateSpatializer();
     UpdateChannels3D();
+    UpdateEffectVirtualizationState(false);
 }
 
 void AudioSource::UpdateSpatializer()
@@ -722,6 +723,7 @@ void AudioSource::UpdatePauseState()
             shot.channel->SetPaused(paused);
             shot.channel->UpdatePauseState();
         }
+    UpdateEffectVirtualizationState(false);
 }
 
 float AudioSource::DistanceToListener() const
@@ -1142,6 +1144,37 @@ bool AudioSource::AreAllChannelsVirtual() const
             isVirtual = isVirtual && shotVirtual;
     }
     return isVirtual;
+}
+
+void AudioSource::UpdateEffectVirtualizationState(bool force)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || (!force && !manager->GetVirtualizeEffects()))
+        return;
+    // Only channels the kit plays count: one still waiting for its sound, or none at all, leaves the
+    // effects running, as the kit tells nothing when such a channel starts.
+    bool anyPlayed = false, allVirtual = true;
+    auto look = [&](const SoundChannel& channel) {
+        bool isVirtual = false;
+        if (!channel.IsValid() || channel->GetFMODChannel() == nullptr || channel->isVirtual(&isVirtual) != FMOD_OK)
+            return;
+        anyPlayed = true;
+        allVirtual = allVirtual && isVirtual;
+    };
+    look(m_Channel);
+    for (const OneShot& shot : m_OneShots)
+        look(shot.channel);
+    const bool active = !manager->GetVirtualizeEffects() || !(anyPlayed && allVirtual);
+    if (m_SpatializerDSP != nullptr)
+        FMOD_ASSERT(m_SpatializerDSP->setActive(active));
+    GameObject* go = GetGameObjectPtr();
+    for (size_t i = 0; go != nullptr && !go->IsDestroying() && i < go->GetComponentCount(); ++i)
+    {
+        Ostra::Component* component = go->GetComponentPtrAtIndex(i);
+        if (component != nullptr && component->IsDerivedFrom(AudioFilter::GetClassIDStatic()))
+            if (FMOD::DSP* dsp = static_cast<AudioFilter*>(component)->GetDSPIfCreated())
+                FMOD_ASSERT(dsp->setActive(active && !m_BypassEffects));
+    }
 }
 
 const AnimationCurveTpl<float>& AudioSource::GetCustomCurve(AudioSourceCurveType type) const

@@ -146,6 +146,9 @@ public:
     void SetSamplePosition(uint32_t position);
     // True when nothing of the source is heard: no channel, or every channel virtual.
     bool AreAllChannelsVirtual() const;
+    // With the manager's effect virtualisation, the source's effects (built-in filters and
+    // spatializer) run only while one of its channels is heard; `force` applies the state either way.
+    void UpdateEffectVirtualizationState(bool force);
     // The latest output of the source's dry group, and its spectrum; zeros without a group.
     void GetOutputData(float* out, int count, int channel);
     void GetSpectrumData(float* out, int count, int channel, FMOD_DSP_FFT_WINDOW window);

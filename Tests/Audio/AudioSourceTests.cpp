@@ -316,6 +316,39 @@ TEST_F(AudioSourceTest, TheManagerStopsAndCountsItsSources)
     EXPECT_EQ(0, manager.GetPlayingSourceCount());
 }
 
+// With effect virtualisation a source whose every played channel is virtual runs no filters; without
+// it, or once a channel is heard, they run.
+TEST_F(AudioSourceTest, FiltersOfASourceHeardOnlyVirtuallyRest)
+{
+    AudioManager& manager = MakeManager(1);
+    AudioClip* clip = MakeClip(440.0, 1.0);
+    AudioSource* heard = MakeSource(clip, Vector3f(0, 0, 0), 0.0f);
+    AudioSource* crowded = MakeSource(clip, Vector3f(0, 0, 0), 0.0f);
+    AudioLowPassFilter* lowpass = Add<AudioLowPassFilter>(crowded->GetGameObjectPtr());
+    heard->SetPriority(0);
+    crowded->SetPriority(256);
+    heard->SetLoop(true);
+    crowded->SetLoop(true);
+    heard->Play();
+    manager.Update();
+    Render(1024);
+    crowded->Play();
+    manager.Update();
+    Render(1024);
+    manager.Update();
+    ASSERT_TRUE(crowded->AreAllChannelsVirtual()) << "one real voice, held by the other source";
+    crowded->UpdateEffectVirtualizationState(false);
+    bool active = true;
+    ASSERT_NE(nullptr, lowpass->GetDSPIfCreated());
+    EXPECT_EQ(FMOD_OK, lowpass->GetDSPIfCreated()->getActive(&active));
+    EXPECT_FALSE(active);
+
+    manager.SetVirtualizeEffects(false);
+    manager.AwakeFromLoad(0);
+    EXPECT_EQ(FMOD_OK, lowpass->GetDSPIfCreated()->getActive(&active));
+    EXPECT_TRUE(active);
+}
+
 TEST_F(AudioSourceTest, SourcesEndAndUnbindAtTheUpdateAfterTheirClip)
 {
     AudioManager& manager = MakeManager();
