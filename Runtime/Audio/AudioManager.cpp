@@ -376,6 +376,8 @@ bool AudioManager::InitFMOD()
         return false;
     if (!ValidateFMODResult(m_FMODSystem->setStreamBufferSize(64000, FMOD_TIMEUNIT_RAWBYTES), "FMOD failed to initialize ... "))
         return false;
+    if (!ValidateFMODResult(m_FMODSystem->setCallback(&AudioManager::systemCallback), "FMOD failed to setup system callbacks ... "))
+        return false;
     if (!ValidateFMODResult(m_FMODSystem->set3DRolloffCallback(&AudioSource::rolloffCallback), "FMOD failed to setup channel callbacks ... "))
         return false;
     if (!ValidateFMODResult(m_FMODSystem->getMasterChannelGroup(&m_ChannelGroup_FMODMaster), "FMOD failed to setup channel groups ... "))
@@ -621,6 +623,33 @@ bool AudioManager::SetActiveOutputDriver(const FMOD_GUID* guid)
         return true;
     }
     return false;
+}
+
+FMOD_RESULT AudioManager::systemCallback(FMOD_SYSTEM* system, FMOD_SYSTEM_CALLBACKTYPE type, void*, void* data2)
+{
+    if (type == FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED)
+    {
+        int drivers = 0;
+        const FMOD_RESULT result = reinterpret_cast<FMOD::System*>(system)->getNumDrivers(&drivers);
+        if (result != FMOD_OK)
+            return result;
+        AudioManager* manager = GetAudioManagerPtr();
+        if (drivers < 1 || manager == nullptr)
+            return FMOD_OK;
+        if (manager->SetActiveOutputDriver(&manager->m_ActiveOutputDriverGUID))
+            manager->m_DeviceWasChanged = manager->m_PendingConfigurationCallback = true;
+        else
+        {
+            AudioWarning(std::string("Default audio device was changed, but the audio system failed to initialize it (") +
+                         FMOD_ErrorString(FMOD_OK) + "). Attempting to reset sound system.");
+            manager->m_RequestReset = true;
+        }
+        return FMOD_OK;
+    }
+    // The memory notice around a sound's creation: its push is refused, its pop accepted.
+    if (type == FMOD_SYSTEM_CALLBACKTYPE(7))
+        return data2 != nullptr ? FMOD_ERR_INVALID_PARAM : FMOD_OK;
+    return FMOD_OK;
 }
 
 int AudioManager::GetOutputSampleRate() const

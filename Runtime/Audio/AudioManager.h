@@ -104,6 +104,9 @@ public:
     int GetNumDevices() const;
     int GetSpeakerCount() const;
     bool SetActiveOutputDriver(const FMOD_GUID* guid);
+    // The kit's notices: a changed list of output devices (the manager follows its chosen driver,
+    // or restarts the audio system at the next frame), and the memory of a sound being made.
+    static FMOD_RESULT systemCallback(FMOD_SYSTEM* system, FMOD_SYSTEM_CALLBACKTYPE type, void* data1, void* data2);
 
     float GetVolume() const { return m_Volume; }
     void SetVolume(float volume);

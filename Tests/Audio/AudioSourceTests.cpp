@@ -349,6 +349,34 @@ TEST_F(AudioSourceTest, FiltersOfASourceHeardOnlyVirtuallyRest)
     EXPECT_TRUE(active);
 }
 
+namespace
+{
+std::vector<bool> gNotices;
+void RecordNotice(bool deviceWasChanged)
+{
+    gNotices.push_back(deviceWasChanged);
+}
+} // namespace
+
+// The kit's notice of a changed device list: the manager keeps its chosen (default) driver and the
+// scripts hear of a device change at the next frame; with no driver at all it is ignored.
+TEST_F(AudioSourceTest, ADeviceListChangeIsFollowedAndAnnounced)
+{
+    AudioManager& manager = MakeManager();
+    gNotices.clear();
+    SetAudioConfigurationChangedHandler(&RecordNotice);
+    FMOD_SYSTEM* system = reinterpret_cast<FMOD_SYSTEM*>(manager.GetFMODSystem());
+    EXPECT_EQ(FMOD_OK, AudioManager::systemCallback(system, FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, nullptr, nullptr));
+    EXPECT_TRUE(gNotices.empty()) << "the notice waits for the frame";
+    manager.Update();
+    SetAudioConfigurationChangedHandler(nullptr);
+    SCOPED_TRACE(manager.GetNumDevices());
+    if (manager.GetNumDevices() > 0)
+        EXPECT_EQ(std::vector<bool>{true}, gNotices);
+    else
+        EXPECT_TRUE(gNotices.empty());
+}
+
 TEST_F(AudioSourceTest, SourcesEndAndUnbindAtTheUpdateAfterTheirClip)
 {
     AudioManager& manager = MakeManager();
