@@ -23,6 +23,7 @@
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/ObjectModel/Managers/GameManagerTransfer.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -175,6 +176,24 @@ AudioManager::AudioManager(MemLabelIdentifier label, ObjectCreationMode mode)
       m_ActiveOutputDriverGUID(), m_OutputOverride(FMOD_OUTPUTTYPE_AUTODETECT), m_ScriptBufferManager(nullptr)
 {
     gAudioManager = this;
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    if (!callbacks.didReloadMonoDomain.IsRegistered(&AudioManager::DidReloadDomain))
+        callbacks.didReloadMonoDomain.Register(&AudioManager::DidReloadDomain);
+    if (!callbacks.unloadDomain.IsRegistered(&AudioManager::BeforeDomainUnload))
+        callbacks.unloadDomain.Register(&AudioManager::BeforeDomainUnload);
+}
+
+void AudioManager::DidReloadDomain()
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->GetScriptBufferManager().DidReloadDomain();
+}
+
+void AudioManager::BeforeDomainUnload()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (AudioScriptBufferManager* buffers = manager != nullptr ? manager->GetScriptBufferManagerIfCreated() : nullptr)
+        buffers->BeforeDomainReload();
 }
 
 AudioManager::~AudioManager()

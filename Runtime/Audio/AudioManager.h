@@ -160,6 +160,10 @@ public:
     // The managed arrays of the script audio callbacks, made on the main thread at first need; the
     // mixer thread only looks for them.
     AudioScriptBufferManager& GetScriptBufferManager();
+    // Around a reload of the scripting domain: the arrays of the old one go before it unloads, and
+    // the new domain's are made once it has loaded.
+    static void DidReloadDomain();
+    static void BeforeDomainUnload();
     AudioScriptBufferManager* GetScriptBufferManagerIfCreated() const { return m_ScriptBufferManager.load(); }
 
     const std::string& GetLastErrorString() const { return m_LastErrorString; }

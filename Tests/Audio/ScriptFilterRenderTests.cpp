@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "AudioSourceFixture.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Mono/MonoTestRuntime.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Services/BatchDelete.h"
 
 using audiotest::ToneAmplitude;
@@ -141,4 +143,22 @@ TEST_F(AudioScriptFilterOwnProcess, AScriptFilterWithoutAClipPlaysAsTheSound)
     beside->Play();
     EXPECT_EQ(1u, log.Count("GameObject has both an AudioSource and an AudioListener attached."));
     EXPECT_FALSE(beside->IsPlaying());
+
+    // Around a reload of the scripting domain the filters' array goes and comes back.
+    AudioScriptBufferManager* buffers = m_Manager->GetScriptBufferManagerIfCreated();
+    ASSERT_NE(nullptr, buffers);
+    auto hasArray = [buffers] {
+        Mutex::AutoLock lock(buffers->GetDSPFilterArrayMutex());
+        return buffers->GetDSPFilterArray(1) != nullptr;
+    };
+    EXPECT_TRUE(hasArray());
+    EXPECT_TRUE(GlobalCallbacks::Get().unloadDomain.IsRegistered(&AudioManager::BeforeDomainUnload));
+    EXPECT_TRUE(GlobalCallbacks::Get().didReloadMonoDomain.IsRegistered(&AudioManager::DidReloadDomain));
+    AudioManager::BeforeDomainUnload();
+    EXPECT_FALSE(hasArray());
+    AudioManager::DidReloadDomain();
+    EXPECT_TRUE(hasArray());
+    source->Play();
+    m_Manager->Update();
+    EXPECT_FLOAT_EQ(0.25f, Render(4800)[4799 * 2]);
 }
