@@ -181,6 +181,10 @@ AudioManager::AudioManager(MemLabelIdentifier label, ObjectCreationMode mode)
         callbacks.didReloadMonoDomain.Register(&AudioManager::DidReloadDomain);
     if (!callbacks.unloadDomain.IsRegistered(&AudioManager::BeforeDomainUnload))
         callbacks.unloadDomain.Register(&AudioManager::BeforeDomainUnload);
+    if (!callbacks.enterPlayModePreAwake.IsRegistered(&AudioManager::OnEnterPlayModePreStart))
+        callbacks.enterPlayModePreAwake.Register(&AudioManager::OnEnterPlayModePreStart);
+    if (!callbacks.exitPlayMode.IsRegistered(&AudioManager::OnExitPlayMode))
+        callbacks.exitPlayMode.Register(&AudioManager::OnExitPlayMode);
 }
 
 void AudioManager::DidReloadDomain()
@@ -901,6 +905,20 @@ void AudioManager::CleanupDependentMixers(AudioMixer* mixer)
             RebindAudioSourcesToMixer(other);
         }
     }
+}
+
+void AudioManager::OnEnterPlayModePreStart()
+{
+    const std::vector<AudioMixer*> mixers(GetAllAudioMixers());
+    for (AudioMixer* mixer : mixers)
+        mixer->OnEnterPlayModePreStart();
+}
+
+void AudioManager::OnExitPlayMode()
+{
+    const std::vector<AudioMixer*> mixers(GetAllAudioMixers());
+    for (AudioMixer* mixer : mixers)
+        mixer->OnExitPlayMode();
 }
 
 bool AudioManager::GroupGUIDHasDependentMixers(const OstraGUID& guid) const

@@ -150,6 +150,9 @@ public:
     // The mixers routed into a group of `mixer` lose their kit groups with it (they make them again).
     void CleanupDependentMixers(AudioMixer* mixer);
     bool GroupGUIDHasDependentMixers(const OstraGUID& guid) const;
+    // Play mode's start and end, for every listed mixer.
+    static void OnEnterPlayModePreStart();
+    static void OnExitPlayMode();
     void AddAudioListener(AudioListener* listener);
     void RemoveAudioListener(AudioListener* listener);
     void AddAudioReverbZone(AudioReverbZone* zone);

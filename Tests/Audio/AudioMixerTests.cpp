@@ -27,6 +27,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
 #include "Runtime/Serialize/SerializeUtility.h"
@@ -615,6 +616,24 @@ TEST_F(AudioMixerTest, MixersInTheUnscaledModeFollowTheUnscaledStep)
         m_Manager->Update();
         EXPECT_FLOAT_EQ(mode == 0 ? start : -20.0f, GetLiveValue(memory, 2)) << mode;
     }
+}
+
+// Play mode's end lets the exposed values go; its start does too and applies the start snapshot.
+TEST_F(AudioMixerTest, PlayModeStepsLetExposedValuesGo)
+{
+    MakeManager();
+    Assets assets = MakeAssets();
+    Reload(*assets.mixer);
+    float stored = 1.0f, value = 0.0f;
+    ASSERT_TRUE(assets.mixer->GetFloat("TonesVolume", &stored));
+    ASSERT_TRUE(assets.mixer->SetFloat("TonesVolume", stored - 6.0f));
+    GlobalCallbacks::Get().exitPlayMode.Invoke();
+    ASSERT_TRUE(assets.mixer->GetFloat("TonesVolume", &value));
+    EXPECT_FLOAT_EQ(stored, value);
+    ASSERT_TRUE(assets.mixer->SetFloat("TonesVolume", stored - 6.0f));
+    GlobalCallbacks::Get().enterPlayModePreAwake.Invoke();
+    ASSERT_TRUE(assets.mixer->GetFloat("TonesVolume", &value));
+    EXPECT_FLOAT_EQ(stored, value);
 }
 
 // Mixers route into one another's groups; a route that would come back is refused and the old one stays.

@@ -286,6 +286,19 @@ bool AudioMixer::EnsureValidRuntime()
     return true;
 }
 
+void AudioMixer::OnEnterPlayModePreStart()
+{
+    if (m_Memory != nullptr)
+        audio::mixer::ClearExposedParameterValues(*m_Memory);
+    SetCurrentSnapshot(m_StartSnapshot);
+}
+
+void AudioMixer::OnExitPlayMode()
+{
+    if (m_Memory != nullptr)
+        audio::mixer::ClearExposedParameterValues(*m_Memory);
+}
+
 void AudioMixer::CleanupMemory()
 {
     if (m_Memory == nullptr)
