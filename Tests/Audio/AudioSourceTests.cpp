@@ -7,6 +7,19 @@
 using audiotest::ToneAmplitude;
 using namespace AudioSourceTestsSupport;
 
+namespace
+{
+// The last frame whose left sample sounds (0 when none does).
+size_t LastSound(const std::vector<float>& stereo)
+{
+    size_t last = 0;
+    for (size_t i = 0; i * 2 < stereo.size(); ++i)
+        if (stereo[i * 2] != 0.0f)
+            last = i;
+    return last;
+}
+} // namespace
+
 TEST_F(AudioSourceTest, PlayedSourcesRenderTheirClipsAsTheirSettingsSay)
 {
     struct Row
@@ -84,13 +97,8 @@ TEST_F(AudioSourceTest, ScheduledStartsLandOnTheirFrameAndTheClockStandsStillUnd
     source->SetScheduledEndTime(std::nan(""));
     const double end = manager.GetDSPTime() + 0.05;
     source->SetScheduledEndTime(end);
-    const std::vector<float> ending = Render(4800);
-    size_t lastSound = 0;
-    for (size_t i = 0; i < 4800; ++i)
-        if (ending[i * 2] != 0.0f)
-            lastSound = i;
     // The time in seconds becomes whole frames by truncation: the end may land one frame early.
-    EXPECT_NEAR(double(0.05 * kRate - 1), double(lastSound), 1.0);
+    EXPECT_NEAR(double(0.05 * kRate - 1), double(LastSound(Render(4800))), 1.0);
     manager.Update();
     EXPECT_FALSE(source->IsPlaying());
     source->SetScheduledStartTime(manager.GetDSPTime()); // no live channel: nothing to move
@@ -228,12 +236,7 @@ TEST_F(AudioSourceTest, ScheduledStartsAndEndsMoveByTheTimeSpentPaused)
     manager.SetApplicationPause(true);
     Render(4800);
     manager.SetApplicationPause(false);
-    const std::vector<float> ending = Render(9600);
-    size_t lastSound = 0;
-    for (size_t i = 0; i < 9600; ++i)
-        if (ending[i * 2] != 0.0f)
-            lastSound = i;
-    EXPECT_NEAR(double(0.05 * kRate - 1), double(lastSound), 1.0);
+    EXPECT_NEAR(double(0.05 * kRate - 1), double(LastSound(Render(9600))), 1.0);
 }
 
 // A source made afresh (a script's AddComponent) plays 2D with the default rolloff; the consistency
