@@ -13,6 +13,7 @@
 //   --centre-mouse-after[-frames] S|N                         the pointer moves to the middle of the screen
 //   --click-after[-frames] S|N X Y                            the pointer moves to (X, Y) (pixels, y from the top),
 //                                                             button 0 goes down there, and up 0.1 s (6 frames) later
+//   --focus-loss-after[-frames] S|N D                         the window loses its focus, and regains it D seconds later
 //   --headless                  SDL's dummy video and audio drivers (unless already chosen)
 //   --player PATH               the player library (default: the one built beside this host)
 #include <SDL/SDL.h>
@@ -54,7 +55,8 @@ struct HostAction
         kKey,
         kHoldKey,
         kCentreMouse,
-        kClick
+        kClick,
+        kFocusLoss
     };
     Kind kind;
     // When it comes: seconds from the start, or played frames when inFrames; the hold likewise.
@@ -87,7 +89,7 @@ void Usage(const char* program)
     std::fprintf(stderr,
                  "usage: %s [--headless] [--player PATH] [--quit-after S] [--screenshot-after S]\n"
                  "          [--message-after S OBJECT METHOD TEXT] [--hub-key-after S] [--key-after S SYMBOL]\n"
-                 "          [--hold-key-after S SYMBOL D] [--centre-mouse-after S] [--click-after S X Y]\n"
+                 "          [--hold-key-after S SYMBOL D] [--centre-mouse-after S] [--click-after S X Y] [--focus-loss-after S D]\n"
                  "          (each also as --...-after-frames N, counted in played frames)\n"
                  "          <application folder> "
                  "<storage folder>\n",
@@ -189,6 +191,7 @@ int main(int argc, char** argv)
             {"--hub-key-after", HostAction::kHubKey, 0},      {"--centre-mouse-after", HostAction::kCentreMouse, 0},
             {"--key-after", HostAction::kKey, 1},             {"--hold-key-after", HostAction::kHoldKey, 2},
             {"--message-after", HostAction::kMessage, 3},     {"--click-after", HostAction::kClick, 2},
+            {"--focus-loss-after", HostAction::kFocusLoss, 1},
         };
         const ActionOption* option = nullptr;
         for (const ActionOption& candidate : kActionOptions)
@@ -211,6 +214,12 @@ int main(int argc, char** argv)
             if (option->kind == HostAction::kKey || option->kind == HostAction::kHoldKey)
                 action.keySymbol = std::atoi(argv[++i]);
             if (option->kind == HostAction::kHoldKey && !ParseWhen(argv[++i], inFrames, action.holdFor))
+            {
+                Usage(argv[0]);
+                return 2;
+            }
+            // A paused player plays no frames: the focus comes back after seconds.
+            if (option->kind == HostAction::kFocusLoss && !ParseWhen(argv[++i], false, action.holdFor))
             {
                 Usage(argv[0]);
                 return 2;
@@ -335,6 +344,23 @@ int main(int argc, char** argv)
                     SleepSeconds(action.holdFor);
                 const bool up = injectKeyEvent != nullptr && injectKeyEvent(action.keySymbol, 0);
                 std::fprintf(stdout, "host: key %d %s\n", action.keySymbol, up ? "released" : "not delivered");
+                std::fflush(stdout);
+                break;
+            }
+            case HostAction::kFocusLoss:
+            {
+                SDL_Event event;
+                std::memset(&event, 0, sizeof(event));
+                event.type = SDL_ACTIVEEVENT;
+                event.active.state = SDL_APPINPUTFOCUS | SDL_APPACTIVE;
+                event.active.gain = 0;
+                const bool lost = pushEvent != nullptr && pushEvent(&event) == 0;
+                std::fprintf(stdout, "host: focus %s\n", lost ? "lost" : "not delivered");
+                std::fflush(stdout);
+                SleepSeconds(action.holdFor);
+                event.active.gain = 1;
+                const bool back = pushEvent != nullptr && pushEvent(&event) == 0;
+                std::fprintf(stdout, "host: focus %s\n", back ? "regained" : "not delivered");
                 std::fflush(stdout);
                 break;
             }

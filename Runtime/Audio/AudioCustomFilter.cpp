@@ -1,4 +1,5 @@
 #include "Runtime/Audio/AudioCustomFilter.h"
+#include "Runtime/Audio/AudioSource.h"
 
 #include <algorithm>
 #include <cstring>
@@ -72,6 +73,11 @@ bool JoinScriptingFromAudio(MonoDomain* domain)
 
 // ---------------------------------------------------------------------------------------------------
 
+const char* const kSharedScriptFilterWarning =
+    "GameObject has both an AudioSource and an AudioListener attached. While built-in filters like lowpass are instantiated "
+    "separately, the custom script DSP filter components may only be used by either the AudioSource or AudioListener at a time. In "
+    "this case it was attached to the AudioListener first, so it remains connected to this.";
+
 AudioCustomFilter::AudioCustomFilter(DavaVurudirov* behaviour)
     : m_Domain(nullptr), m_DSP(nullptr), m_Behaviour(behaviour), m_InScriptCallback(false), m_AttachedListener(nullptr)
 {
@@ -113,6 +119,10 @@ FMOD::DSP* AudioCustomFilter::GetOrCreateDSP()
 
 void AudioCustomFilter::Cleanup()
 {
+    // A source playing the unit as its sound lets go of it (the kit ends its channel with the unit).
+    if (m_PlayingSource != nullptr)
+        m_PlayingSource->ForgetPlayingDSP();
+    m_PlayingSource = nullptr;
     if (m_DSP == nullptr)
         return;
     // The kit's lock: once released, the unit's callback has returned and will not run again.

@@ -9,8 +9,12 @@
 #include "Runtime/Mono/MonoIncludes.h"
 
 class AudioListener;
+class AudioSource;
 class DavaVurudirov;
 class GameObject;
+
+// A script filter serves one source or one listener: the warning of the one that must leave it.
+extern const char* const kSharedScriptFilterWarning;
 
 class AudioCustomFilter
 {
@@ -30,6 +34,9 @@ public:
     // The listener whose chain holds the unit; a source on the same game object leaves it alone.
     AudioListener* GetAttachedListener() const { return m_AttachedListener; }
     void SetAttachedListener(AudioListener* listener) { m_AttachedListener = listener; }
+    // The source that plays the unit as its sound (a source without a clip); a listener leaves it.
+    AudioSource* GetPlayingSource() const { return m_PlayingSource; }
+    void SetPlayingSource(AudioSource* source) { m_PlayingSource = source; }
 
     static FMOD_RESULT readCallback(FMOD_DSP_STATE* state, float* in, float* out, unsigned int frames, int inChannels, int outChannels);
 
@@ -42,6 +49,7 @@ private:
     DavaVurudirov* m_Behaviour;
     std::atomic<bool> m_InScriptCallback;
     AudioListener* m_AttachedListener;
+    AudioSource* m_PlayingSource = nullptr;
 };
 
 // The reusable managed arrays the script audio callbacks see, and the locks that guard them: one

@@ -168,12 +168,13 @@ HostEffectState* HostOf(FMOD::DSP* dsp)
     return static_cast<HostEffectState*>(data);
 }
 
-FMOD_RESULT MasterReadCallback(FMOD_DSP_STATE*, float*, float*, unsigned length, int, int)
+int AudioMasterDSPProcessCallback(OstraAudioEffectState*, float* in, float* out, unsigned length, int inChannels, int)
 {
     // The unit sits on the master group: every block passes it once, after the groups below.
     g_AudioMasterDSPInternal.clock.fetch_add(length, std::memory_order_relaxed);
-    g_AudioMasterDSPInternal.flags.fetch_or(1u, std::memory_order_relaxed);
-    return FMOD_OK;
+    if (in != out && inChannels > 0)
+        memcpy(out, in, size_t(length) * size_t(inChannels) * sizeof(float));
+    return 0;
 }
 } // namespace
 
@@ -194,14 +195,28 @@ void CreateAudioMasterDSP(FMOD::System* system, FMOD::ChannelGroup* master)
     system->getDSPBufferSize(&length, &buffers);
     g_AudioMasterDSPInternal.sampleRate.store(uint32_t(rate > 0 ? rate : 48000), std::memory_order_relaxed);
     g_AudioMasterDSPInternal.bufferLength.store(length, std::memory_order_relaxed);
-    FMOD_DSP_DESCRIPTION description;
-    memset(&description, 0, sizeof(description));
-    strncpy(description.name, "Master Clock", sizeof(description.name) - 1);
-    description.read = &MasterReadCallback;
+    // The count goes on from the kit's own clock, which a restart of the kit starts again.
+    unsigned hi = 0, lo = 0;
+    system->getDSPClock(&hi, &lo);
+    g_AudioMasterDSPInternal.clock.store((uint64_t(hi) << 32) | lo, std::memory_order_relaxed);
+    OstraAudioEffectDefinition definition;
+    memset(&definition, 0, sizeof(definition));
+    definition.structsize = sizeof(OstraAudioEffectDefinition);
+    definition.paramstructsize = sizeof(AudioEffectParameterDefinition);
+    strncpy(definition.name, "MasterDSP", sizeof(definition.name) - 1);
+    definition.process = &AudioMasterDSPProcessCallback;
+    // A definition of its own for the unit's life; the unit keeps its description.
+    AudioEffectInternalDefinition internal(definition);
     // It only counts blocks: they pass through it untouched.
-    description.inplace = 1;
-    if (system->createDSP(&description, &g_MasterDSP) == FMOD_OK && g_MasterDSP != nullptr)
-        master->addDSP(g_MasterDSP, nullptr);
+    internal.description->GetFMODDescription().inplace = 1;
+    g_MasterDSP = internal.CreateDSP(system, &g_AudioMasterDSPInternal, nullptr);
+    if (g_MasterDSP != nullptr)
+        FMOD_ASSERT(master->addDSP(g_MasterDSP, nullptr));
+}
+
+FMOD::DSP* GetAudioMasterDSP()
+{
+    return g_MasterDSP;
 }
 
 void ReleaseAudioMasterDSP()
@@ -240,14 +255,12 @@ AudioEffectInternalDescription::AudioEffectInternalDescription(const OstraAudioE
     m_Definition.paramdefs = m_Parameters.empty() ? nullptr : m_Parameters.data();
 }
 
-AudioEffectInternalDescription::AudioEffectInternalDescription(FMOD_DSP_TYPE type, bool* failed)
+AudioEffectInternalDescription::AudioEffectInternalDescription(FMOD::System* system, FMOD_DSP_TYPE type, bool* failed)
 {
     memset(&m_FMOD, 0, sizeof(m_FMOD));
     memset(&m_Definition, 0, sizeof(m_Definition));
     m_Definition.structsize = sizeof(OstraAudioEffectDefinition);
     m_Definition.paramstructsize = sizeof(AudioEffectParameterDefinition);
-    AudioManager* manager = GetAudioManagerPtr();
-    FMOD::System* system = manager != nullptr ? manager->GetFMODSystem() : nullptr;
     FMOD::DSP* unit = nullptr;
     if (system == nullptr || system->createDSPByType(type, &unit) != FMOD_OK || unit == nullptr)
     {
@@ -316,12 +329,12 @@ AudioEffectInternalDefinition::AudioEffectInternalDefinition(const OstraAudioEff
     description = OSTRA_NEW(AudioEffectInternalDescription, kMemAudio)(definition);
 }
 
-AudioEffectInternalDefinition::AudioEffectInternalDefinition(FMOD_DSP_TYPE type) : fmodType(type)
+AudioEffectInternalDefinition::AudioEffectInternalDefinition(FMOD::System* system, FMOD_DSP_TYPE type) : fmodType(type)
 {
-    description = OSTRA_NEW(AudioEffectInternalDescription, kMemAudio)(type, &failed);
+    description = OSTRA_NEW(AudioEffectInternalDescription, kMemAudio)(system, type, &failed);
 }
 
-void AddBuiltinAudioEffectDefinitions()
+void AddBuiltinAudioEffectDefinitions(FMOD::System* system)
 {
     const FMOD_DSP_TYPE types[] = {FMOD_DSP_TYPE_LOWPASS, FMOD_DSP_TYPE_HIGHPASS, FMOD_DSP_TYPE_ECHO,
                                    FMOD_DSP_TYPE_DISTORTION, FMOD_DSP_TYPE_CHORUS, FMOD_DSP_TYPE_SFXREVERB};
@@ -332,7 +345,7 @@ void AddBuiltinAudioEffectDefinitions()
             known = known || d->fmodType == type;
         if (known)
             continue;
-        AudioEffectInternalDefinition* d = OSTRA_NEW(AudioEffectInternalDefinition, kMemAudio)(type);
+        AudioEffectInternalDefinition* d = OSTRA_NEW(AudioEffectInternalDefinition, kMemAudio)(system, type);
         if (d->failed)
             OSTRA_DELETE(d, kMemAudio);
         else

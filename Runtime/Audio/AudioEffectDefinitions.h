@@ -32,6 +32,8 @@ extern AudioMasterDSPInternal g_AudioMasterDSPInternal;
 // The manager's master unit: made on its master group after the kit starts, released before it closes.
 void CreateAudioMasterDSP(FMOD::System* system, FMOD::ChannelGroup* master);
 void ReleaseAudioMasterDSP();
+// The master unit ("MasterDSP", made from a definition of the engine's own), null while the kit is closed.
+FMOD::DSP* GetAudioMasterDSP();
 void SetAudioMasterPaused(bool paused);
 
 // A plug-in record as the kit sees it, shared by its definition and every unit made from it.
@@ -39,9 +41,9 @@ class AudioEffectInternalDescription
 {
 public:
     explicit AudioEffectInternalDescription(const OstraAudioEffectDefinition& definition);
-    // One of the kit's own unit types, read from a unit made for the purpose; `failed` is set (and
-    // the description has no parameters) when the kit cannot make one.
-    AudioEffectInternalDescription(FMOD_DSP_TYPE type, bool* failed);
+    // One of the kit's own unit types, read from a unit the system makes for the purpose; `failed` is
+    // set (and the description has no parameters) when the kit cannot make one.
+    AudioEffectInternalDescription(FMOD::System* system, FMOD_DSP_TYPE type, bool* failed);
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     void Release();
     const OstraAudioEffectDefinition& GetDefinition() const { return m_Definition; }
@@ -79,8 +81,9 @@ private:
 struct AudioEffectInternalDefinition
 {
     explicit AudioEffectInternalDefinition(const OstraAudioEffectDefinition& definition);
-    // The kit's own unit type as a definition (`failed` when the kit cannot make one).
-    explicit AudioEffectInternalDefinition(FMOD_DSP_TYPE type);
+    // The kit's own unit type as a definition, described by the given system (`failed` when it cannot
+    // make one).
+    AudioEffectInternalDefinition(FMOD::System* system, FMOD_DSP_TYPE type);
     const OstraAudioEffectDefinition& GetDefinition() const { return description->GetDefinition(); }
     // A new unit (null when the kit or the plug-in's create refuses); for a kit type, a unit of that
     // type, without state.
@@ -93,9 +96,10 @@ struct AudioEffectInternalDefinition
     FMOD_DSP_TYPE fmodType = FMOD_DSP_TYPE_UNKNOWN; // 0 for a plug-in's or the engine's own record
 };
 
-// The kit's unit types that describe themselves as effects, added to the list once the kit has
-// started (they stay through every refresh until the list is destroyed).
-void AddBuiltinAudioEffectDefinitions();
+// The kit's unit types that describe themselves as effects, added to the list by the system that
+// has just started (the manager is not reachable yet while its settings load); they stay through
+// every refresh until the list is destroyed.
+void AddBuiltinAudioEffectDefinitions(FMOD::System* system);
 
 // The plug-in state of a unit CreateDSP made (null for the kit's own units, whose user data is
 // null; a unit with someone else's user data must not be asked).

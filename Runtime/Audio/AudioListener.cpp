@@ -35,6 +35,8 @@ AudioListener::~AudioListener()
 
 void AudioListener::AddToManager()
 {
+    // Moved while disabled or not: the first velocity heard is 0.
+    m_HasPosition = false;
     if (AudioManager* manager = GetAudioManagerPtr())
     {
         manager->AddAudioListener(this);
@@ -55,7 +57,14 @@ void AudioListener::ApplyFilters()
         FMOD::DSP* dsp = GetAudioFilterUnit(go->GetComponentPtrAtIndex(i), true, this, &script);
         if (dsp == nullptr)
             continue;
-        // A script unit serves one listener or one source, never both: this listener keeps it.
+        // A script unit serves one listener or one source, never both: a source playing it as its
+        // sound keeps it, else this listener does.
+        if (script != nullptr && script->GetPlayingSource() != nullptr)
+        {
+            AudioWarning(kSharedScriptFilterWarning,
+                         GetInstanceID());
+            continue;
+        }
         if (script != nullptr)
             script->SetAttachedListener(this);
         dsp->remove();
@@ -79,7 +88,10 @@ void AudioListener::Update()
     AudioManager* manager = GetAudioManagerPtr();
     if (manager == nullptr || manager->GetFMODSystem() == nullptr || GetGameObjectPtr() == nullptr)
         return;
-    // Only the first listener is heard.
+    // The automatic mode is decided once: fixed beside a rigid body, else every frame.
+    if (m_VelocityUpdateMode == kVelocityUpdateModeAuto)
+        m_VelocityUpdateMode = AudioManager::GetAutomaticUpdateMode(GetGameObjectPtr());
+    // Only the listener added last is heard.
     if (manager->GetActiveListener() != this)
         return;
     Transform* transform = static_cast<Transform*>(GetGameObjectPtr()->GetTransformPtr());
@@ -110,6 +122,8 @@ void AudioListener::FollowPosition(const Vector3f& position)
 
 void AudioListener::FixedUpdate()
 {
+    if (m_VelocityUpdateMode == kVelocityUpdateModeAuto)
+        m_VelocityUpdateMode = AudioManager::GetAutomaticUpdateMode(GetGameObjectPtr());
     if (m_VelocityUpdateMode != kVelocityUpdateModeFixed || GetGameObjectPtr() == nullptr)
         return;
     if (Transform* transform = static_cast<Transform*>(GetGameObjectPtr()->GetTransformPtr()))

@@ -14,12 +14,16 @@
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/AudioEffectDefinitions.h"
+#include "Runtime/Audio/Mixer/AudioMixer.h"
 #include "Runtime/Audio/Mixer/AudioMixers.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/Argv.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/ObjectModel/Managers/GameManagerTransfer.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -172,6 +176,28 @@ AudioManager::AudioManager(MemLabelIdentifier label, ObjectCreationMode mode)
       m_ActiveOutputDriverGUID(), m_OutputOverride(FMOD_OUTPUTTYPE_AUTODETECT), m_ScriptBufferManager(nullptr)
 {
     gAudioManager = this;
+    GlobalCallbacks& callbacks = GlobalCallbacks::Get();
+    if (!callbacks.didReloadMonoDomain.IsRegistered(&AudioManager::DidReloadDomain))
+        callbacks.didReloadMonoDomain.Register(&AudioManager::DidReloadDomain);
+    if (!callbacks.unloadDomain.IsRegistered(&AudioManager::BeforeDomainUnload))
+        callbacks.unloadDomain.Register(&AudioManager::BeforeDomainUnload);
+    if (!callbacks.enterPlayModePreAwake.IsRegistered(&AudioManager::OnEnterPlayModePreStart))
+        callbacks.enterPlayModePreAwake.Register(&AudioManager::OnEnterPlayModePreStart);
+    if (!callbacks.exitPlayMode.IsRegistered(&AudioManager::OnExitPlayMode))
+        callbacks.exitPlayMode.Register(&AudioManager::OnExitPlayMode);
+}
+
+void AudioManager::DidReloadDomain()
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->GetScriptBufferManager().DidReloadDomain();
+}
+
+void AudioManager::BeforeDomainUnload()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (AudioScriptBufferManager* buffers = manager != nullptr ? manager->GetScriptBufferManagerIfCreated() : nullptr)
+        buffers->BeforeDomainReload();
 }
 
 AudioManager::~AudioManager()
@@ -254,6 +280,13 @@ void AudioManager::AwakeFromLoad(AwakeFromLoadMode mode)
         ShutdownReinitializeAndReload();
         if (m_FMODSystem == nullptr)
             return;
+    }
+    else if (m_VirtualizeEffects != m_ActiveVirtualizeEffects)
+    {
+        const std::vector<AudioSource*> sources(m_Sources);
+        for (AudioSource* source : sources)
+            source->UpdateEffectVirtualizationState(true);
+        m_ActiveVirtualizeEffects = m_VirtualizeEffects;
     }
     m_ListenerVolume = m_Volume;
     ApplyListenerVolume();
@@ -366,6 +399,8 @@ bool AudioManager::InitFMOD()
         return false;
     if (!ValidateFMODResult(m_FMODSystem->setStreamBufferSize(64000, FMOD_TIMEUNIT_RAWBYTES), "FMOD failed to initialize ... "))
         return false;
+    if (!ValidateFMODResult(m_FMODSystem->setCallback(&AudioManager::systemCallback), "FMOD failed to setup system callbacks ... "))
+        return false;
     if (!ValidateFMODResult(m_FMODSystem->set3DRolloffCallback(&AudioSource::rolloffCallback), "FMOD failed to setup channel callbacks ... "))
         return false;
     if (!ValidateFMODResult(m_FMODSystem->getMasterChannelGroup(&m_ChannelGroup_FMODMaster), "FMOD failed to setup channel groups ... "))
@@ -383,8 +418,14 @@ bool AudioManager::InitFMOD()
         return false;
     m_ActiveSpeakerMode = m_SpeakerMode;
     m_ActiveVirtualizeEffects = m_VirtualizeEffects;
+    // The kit's clock starts again with the system: DSP time goes on from where the last one left it.
+    if (m_DSPTimeCarried)
+    {
+        m_DSPTimeCarried = false;
+        ContinueDSPTime(m_DSPTimeAtClose);
+    }
     CreateAudioMasterDSP(m_FMODSystem, m_ChannelGroup_FMODMaster);
-    AddBuiltinAudioEffectDefinitions();
+    AddBuiltinAudioEffectDefinitions(m_FMODSystem);
     ApplyListenerVolume();
     if (m_SoundManager == nullptr)
     {
@@ -417,6 +458,8 @@ void AudioManager::CloseFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
+    m_DSPTimeAtClose = GetDSPTime();
+    m_DSPTimeCarried = true;
     CleanupEach<AudioSource>();
     CleanupEach<AudioListener>();
     // Units the kit frees with the system: filters beside no source hold theirs too.
@@ -605,6 +648,33 @@ bool AudioManager::SetActiveOutputDriver(const FMOD_GUID* guid)
     return false;
 }
 
+FMOD_RESULT AudioManager::systemCallback(FMOD_SYSTEM* system, FMOD_SYSTEM_CALLBACKTYPE type, void*, void* data2)
+{
+    if (type == FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED)
+    {
+        int drivers = 0;
+        const FMOD_RESULT result = reinterpret_cast<FMOD::System*>(system)->getNumDrivers(&drivers);
+        if (result != FMOD_OK)
+            return result;
+        AudioManager* manager = GetAudioManagerPtr();
+        if (drivers < 1 || manager == nullptr)
+            return FMOD_OK;
+        if (manager->SetActiveOutputDriver(&manager->m_ActiveOutputDriverGUID))
+            manager->m_DeviceWasChanged = manager->m_PendingConfigurationCallback = true;
+        else
+        {
+            AudioWarning(std::string("Default audio device was changed, but the audio system failed to initialize it (") +
+                         FMOD_ErrorString(FMOD_OK) + "). Attempting to reset sound system.");
+            manager->m_RequestReset = true;
+        }
+        return FMOD_OK;
+    }
+    // The memory notice around a sound's creation: its push is refused, its pop accepted.
+    if (type == FMOD_SYSTEM_CALLBACKTYPE(7))
+        return data2 != nullptr ? FMOD_ERR_INVALID_PARAM : FMOD_OK;
+    return FMOD_OK;
+}
+
 int AudioManager::GetOutputSampleRate() const
 {
     int rate = 0;
@@ -627,8 +697,31 @@ double AudioManager::GetDSPTime() const
     const int rate = GetOutputSampleRate();
     if (rate <= 0)
         return 0.0;
-    const uint64_t clock = IsPaused() && m_PauseStartDSPClock != 0 ? m_PauseStartDSPClock : GetRealDSPTime();
-    return double(clock - m_PausedDSPTicks) / double(rate);
+    const uint64_t clock = IsPaused() && m_PauseClockRecorded ? m_PauseStartDSPClock : GetRealDSPTime();
+    // Wrapping arithmetic: the ticks behind the clock may be "negative" after a restart.
+    const int64_t ticks = int64_t(clock - m_PausedDSPTicks);
+    return ticks > 0 ? double(ticks) / double(rate) : 0.0;
+}
+
+uint64_t AudioManager::KitClockOfDSPTicks(uint64_t ticks) const
+{
+    const int64_t behind = int64_t(m_PausedDSPTicks);
+    if (behind >= 0)
+        return ticks < UINT64_MAX - uint64_t(behind) ? ticks + uint64_t(behind) : UINT64_MAX;
+    const uint64_t ahead = uint64_t(-(behind + 1)) + 1;
+    return ticks > ahead ? ticks - ahead : 0;
+}
+
+void AudioManager::ContinueDSPTime(double seconds)
+{
+    const int rate = GetOutputSampleRate();
+    const uint64_t now = GetRealDSPTime();
+    // Rounded: the time came from whole ticks, and truncation could step it back by one.
+    const double ticks = std::isfinite(seconds) && seconds > 0.0 ? std::floor(seconds * double(rate > 0 ? rate : 1) + 0.5) : 0.0;
+    m_PausedDSPTicks = now - (ticks < 9.2e18 ? uint64_t(ticks) : uint64_t(9.2e18));
+    // A pause in force goes on from the new clock.
+    if (m_PauseClockRecorded)
+        m_PauseStartDSPClock = now;
 }
 
 void AudioManager::UpdatePauseState()
@@ -636,16 +729,19 @@ void AudioManager::UpdatePauseState()
     if (m_FMODSystem == nullptr)
         return;
     const uint64_t now = GetRealDSPTime();
-    SetAudioMasterPaused(IsPaused());
     if (IsPaused())
     {
-        if (m_PauseStartDSPClock == 0)
+        if (!m_PauseClockRecorded)
+        {
             m_PauseStartDSPClock = now;
+            m_PauseClockRecorded = true;
+        }
     }
-    else if (m_PauseStartDSPClock != 0)
+    else if (m_PauseClockRecorded)
     {
         m_PausedDSPTicks += now - m_PauseStartDSPClock;
         m_PauseStartDSPClock = 0;
+        m_PauseClockRecorded = false;
     }
     const std::vector<AudioSource*> sources(m_Sources);
     for (AudioSource* source : sources)
@@ -721,7 +817,7 @@ void AudioManager::ProcessScheduledSources()
         AudioSource* source = entry.source;
         if (entry.time != 0.0 && rate > 0)
         {
-            const uint64_t start = entry.time > 0.0 ? SecondsToDSPTicks(entry.time, rate) + m_PausedDSPTicks
+            const uint64_t start = entry.time > 0.0 ? KitClockOfDSPTicks(SecondsToDSPTicks(entry.time, rate))
                                                     : now + SecondsToDSPTicks(-entry.time, rate);
             source->SetScheduledStartClock(start);
         }
@@ -731,14 +827,119 @@ void AudioManager::ProcessScheduledSources()
     }
 }
 
+namespace
+{
+const AudioFrameServices* s_FrameServices = nullptr;
+
+float FiniteStep(float (*step)(), float otherwise)
+{
+    const float value = step != nullptr ? step() : otherwise;
+    return std::isfinite(value) && value > 0.0f ? value : 0.0f;
+}
+} // namespace
+
+void SetAudioFrameServices(const AudioFrameServices* services)
+{
+    s_FrameServices = services;
+}
+
+void AudioManager::StopSources()
+{
+    const std::vector<AudioSource*> sources(m_Sources);
+    for (AudioSource* source : sources)
+        if (std::find(m_Sources.begin(), m_Sources.end(), source) != m_Sources.end())
+            source->Stop(true);
+}
+
+int AudioManager::GetPlayingSourceCount() const
+{
+    return int(std::count_if(m_Sources.begin(), m_Sources.end(), [](AudioSource* source) { return source->IsPlaying(); }));
+}
+
+int AudioManager::GetAutomaticUpdateMode(GameObject* go)
+{
+    const int kRigidbodyClassID = 54;
+    Transform* transform = go != nullptr ? static_cast<Transform*>(go->GetTransformPtr()) : nullptr;
+    // Bounded: a hierarchy is never deeper than the objects there are, but a damaged one could loop.
+    for (int depth = 0; transform != nullptr && depth < 100000; ++depth, transform = transform->GetParent())
+    {
+        GameObject* owner = transform->GetGameObjectPtr();
+        for (size_t i = 0; owner != nullptr && i < owner->GetComponentCount(); ++i)
+            if (Ostra::Component* component = owner->GetComponentPtrAtIndex(i))
+                if (component->GetClassID() == kRigidbodyClassID)
+                    return kVelocityUpdateModeFixed;
+    }
+    return kVelocityUpdateModeDynamic;
+}
+
+void AudioManager::RebindAudioSourcesToMixer(AudioMixer* mixer)
+{
+    const std::vector<AudioSource*> sources(m_Sources);
+    for (AudioSource* source : sources)
+    {
+        if (mixer != nullptr)
+        {
+            Object* output = source->GetOutputAudioMixerGroup();
+            if (output == nullptr || !output->IsDerivedFrom(AudioMixerGroup::GetClassIDStatic()) ||
+                static_cast<AudioMixerGroup*>(output)->GetAudioMixer() != mixer)
+                continue;
+        }
+        source->ConfigureFMODGroups();
+    }
+}
+
+void AudioManager::CleanupDependentMixers(AudioMixer* mixer)
+{
+    if (mixer == nullptr)
+        return;
+    const std::vector<AudioMixer*> mixers(GetAllAudioMixers());
+    for (AudioMixer* other : mixers)
+    {
+        AudioMixerGroup* output = other != mixer ? static_cast<AudioMixerGroup*>(other->GetOutputGroup()) : nullptr;
+        AudioMixer* owner = output != nullptr ? output->GetAudioMixer() : nullptr;
+        // Only the kit groups go: the player compiles no constant, so a dependent mixer keeps its
+        // own and makes its groups again at its next update.
+        if (owner != nullptr && owner->GetInstanceID() == mixer->GetInstanceID())
+        {
+            other->CleanupMemory();
+            RebindAudioSourcesToMixer(other);
+        }
+    }
+}
+
+void AudioManager::OnEnterPlayModePreStart()
+{
+    const std::vector<AudioMixer*> mixers(GetAllAudioMixers());
+    for (AudioMixer* mixer : mixers)
+        mixer->OnEnterPlayModePreStart();
+}
+
+void AudioManager::OnExitPlayMode()
+{
+    const std::vector<AudioMixer*> mixers(GetAllAudioMixers());
+    for (AudioMixer* mixer : mixers)
+        mixer->OnExitPlayMode();
+}
+
+bool AudioManager::GroupGUIDHasDependentMixers(const OstraGUID& guid) const
+{
+    for (AudioMixer* mixer : GetAllAudioMixers())
+        if (AudioMixerGroup* output = mixer->GetOutputGroup())
+            if (output->GetGroupID() == guid)
+                return true;
+    return false;
+}
+
 void AudioManager::Update()
 {
     if (m_FMODSystem == nullptr)
         return;
-    // The scripts' time step; the player has no separate unscaled one for audio.
+    // The mixers' two update modes: the scripts' time step, and the one the time scale leaves alone.
     const float inverse = GetAudioInverseDeltaTime();
-    const float deltaTime = inverse > 0.0f ? 1.0f / inverse : 0.0f;
-    UpdateAudioMixers(deltaTime, deltaTime);
+    const float scripts = inverse > 0.0f ? 1.0f / inverse : 0.0f;
+    const float deltaTime = FiniteStep(s_FrameServices != nullptr ? s_FrameServices->deltaTime : nullptr, scripts);
+    const float unscaled = FiniteStep(s_FrameServices != nullptr ? s_FrameServices->unscaledDeltaTime : nullptr, deltaTime);
+    UpdateAudioMixers(deltaTime, unscaled);
     ProcessScheduledSources();
     const std::vector<AudioListener*> listeners(m_Listeners);
     for (AudioListener* listener : listeners)
@@ -749,6 +950,12 @@ void AudioManager::Update()
             source->Update();
     for (AudioReverbZone* zone : m_ReverbZones)
         zone->Update();
+    // What effects read of the master clock: the rate, and whether the player is paused.
+    g_AudioMasterDSPInternal.sampleRate.store(uint32_t(std::max(GetOutputSampleRate(), 0)), std::memory_order_relaxed);
+    const bool playerPaused = s_FrameServices != nullptr && s_FrameServices->playerPaused != nullptr ? s_FrameServices->playerPaused()
+                                                                                                      : m_ApplicationPause;
+    g_AudioMasterDSPInternal.flags.fetch_or(1u, std::memory_order_relaxed);
+    SetAudioMasterPaused(playerPaused);
     m_FMODSystem->update();
     // Sounds that finished opening start the channels waiting for them; unused ones go.
     if (m_SoundManager != nullptr)
@@ -765,7 +972,8 @@ void AudioManager::FixedUpdate()
 {
     if (m_FMODSystem == nullptr)
         return;
-    if (AudioListener* listener = GetActiveListener())
+    const std::vector<AudioListener*> listeners(m_Listeners);
+    for (AudioListener* listener : listeners)
         listener->FixedUpdate();
     const std::vector<AudioSource*> sources(m_Sources);
     for (AudioSource* source : sources)

@@ -14,6 +14,9 @@
 
 class AudioSource;
 class AudioListener;
+class AudioMixer;
+class GameObject;
+struct OstraGUID;
 class AudioScriptBufferManager;
 class AudioReverbZone;
 class SoundManager;
@@ -24,9 +27,18 @@ void AudioError(const std::string& message, int instanceID = 0);
 // installs the time manager's, and without one nothing moves (velocity 0, no Doppler shift).
 typedef float (*AudioInverseDeltaTimeFunction)();
 void SetAudioInverseDeltaTimeFunction(AudioInverseDeltaTimeFunction function);
+// The frame's time steps (scaled and unscaled, for the mixers' two update modes) and the player's
+// pause, which effects see in their state; the player installs the time manager's and its own.
+struct AudioFrameServices
+{
+    float (*deltaTime)();
+    float (*unscaledDeltaTime)();
+    bool (*playerPaused)();
+};
+void SetAudioFrameServices(const AudioFrameServices* services);
 
-// When sources and listeners take their velocity: automatic (this runtime has no rigidbodies to
-// follow, so every frame), at each fixed step, or every frame.
+// When sources and listeners take their velocity: automatic (decided at the first update: at each
+// fixed step beside a rigid body, else every frame), at each fixed step, or every frame.
 enum AudioVelocityUpdateMode
 {
     kVelocityUpdateModeAuto = 0,
@@ -75,11 +87,15 @@ public:
     void SetApplicationPause(bool pause);
     bool GetListenerPause() const { return m_ListenerPause; }
     bool IsPaused() const { return m_ListenerPause || m_ApplicationPause; }
+    bool GetApplicationPause() const { return m_ApplicationPause; }
+    // The application pause holds every source; the listener's only those that do not ignore it.
+    bool ShouldSourcePause(bool ignoreListenerPause) const { return m_ApplicationPause || (m_ListenerPause && !ignoreListenerPause); }
     void UpdatePauseState();
     // Seconds on the DSP clock, less the time spent paused.
     double GetDSPTime() const;
     uint64_t GetRealDSPTime() const;
-    uint64_t GetPausedDSPTicks() const { return m_PausedDSPTicks; }
+    // The kit's clock at which DSP time reaches `ticks` (0 for a time from before the kit's clock began).
+    uint64_t KitClockOfDSPTicks(uint64_t ticks) const;
     int GetOutputSampleRate() const;
 
     AudioConfigurationScripting GetConfiguration() const;
@@ -88,12 +104,17 @@ public:
     int GetNumDevices() const;
     int GetSpeakerCount() const;
     bool SetActiveOutputDriver(const FMOD_GUID* guid);
+    // The kit's notices: a changed list of output devices (the manager follows its chosen driver,
+    // or restarts the audio system at the next frame), and the memory of a sound being made.
+    static FMOD_RESULT systemCallback(FMOD_SYSTEM* system, FMOD_SYSTEM_CALLBACKTYPE type, void* data1, void* data2);
 
     float GetVolume() const { return m_Volume; }
     void SetVolume(float volume);
     float GetDopplerFactor() const { return m_DopplerFactor; }
     float GetRolloffScale() const { return m_RolloffScale; }
     bool IsAudioDisabled() const { return m_DisableAudio; }
+    bool GetVirtualizeEffects() const { return m_VirtualizeEffects; }
+    void SetVirtualizeEffects(bool virtualize) { m_VirtualizeEffects = virtualize; }
     // The name of the spatializer effect sources use when they spatialize ("" for none).
     const core::string& GetSpatializerPluginName() const { return m_SpatializerPlugin; }
     void SetSpatializerPluginName(const core::string& name) { m_SpatializerPlugin = name; }
@@ -119,15 +140,33 @@ public:
     void ScheduleSource(AudioSource* source, double time);
     void UnScheduleSource(AudioSource* source);
     bool IsSourceScheduled(const AudioSource* source) const;
+    // Stops every listed source, one-shots too.
+    void StopSources();
+    int GetPlayingSourceCount() const;
+    // Fixed when the game object or an ancestor carries a rigid body, else dynamic.
+    static int GetAutomaticUpdateMode(GameObject* go);
+    // Wires again the sources playing into `mixer`'s groups (every source for null).
+    void RebindAudioSourcesToMixer(AudioMixer* mixer);
+    // The mixers routed into a group of `mixer` lose their kit groups with it (they make them again).
+    void CleanupDependentMixers(AudioMixer* mixer);
+    bool GroupGUIDHasDependentMixers(const OstraGUID& guid) const;
+    // Play mode's start and end, for every listed mixer.
+    static void OnEnterPlayModePreStart();
+    static void OnExitPlayMode();
     void AddAudioListener(AudioListener* listener);
     void RemoveAudioListener(AudioListener* listener);
     void AddAudioReverbZone(AudioReverbZone* zone);
     void RemoveAudioReverbZone(AudioReverbZone* zone);
-    AudioListener* GetActiveListener() const { return m_Listeners.empty() ? nullptr : m_Listeners.front(); }
+    // The listener added last is the one heard.
+    AudioListener* GetActiveListener() const { return m_Listeners.empty() ? nullptr : m_Listeners.back(); }
 
     // The managed arrays of the script audio callbacks, made on the main thread at first need; the
     // mixer thread only looks for them.
     AudioScriptBufferManager& GetScriptBufferManager();
+    // Around a reload of the scripting domain: the arrays of the old one go before it unloads, and
+    // the new domain's are made once it has loaded.
+    static void DidReloadDomain();
+    static void BeforeDomainUnload();
     AudioScriptBufferManager* GetScriptBufferManagerIfCreated() const { return m_ScriptBufferManager.load(); }
 
     const std::string& GetLastErrorString() const { return m_LastErrorString; }
@@ -138,6 +177,7 @@ private:
     void ProcessScheduledSources();
     void HandlePendingAudioConfigurationCallback();
     void ApplyListenerVolume();
+    void ContinueDSPTime(double seconds);
 
     float m_Volume;
     float m_ListenerVolume;
@@ -162,8 +202,15 @@ private:
     int32_t m_ActiveSpeakerMode, m_ActiveSampleRate, m_ActiveDSPBufferSize, m_ActiveVirtualVoiceCount, m_ActiveRealVoiceCount;
     std::string m_LastErrorString;
     FMOD_RESULT m_LastFMODErrorResult;
+    // The kit's ticks that are not DSP time: those spent paused, and across a restart (whose kit clock
+    // starts again) whatever keeps DSP time going on from where it was, which may be more than the
+    // new clock holds (the value is then read as negative).
     uint64_t m_PausedDSPTicks;
     uint64_t m_PauseStartDSPClock;
+    bool m_PauseClockRecorded = false;
+    // DSP time at the kit's last close, taken up by its next start.
+    double m_DSPTimeAtClose = 0.0;
+    bool m_DSPTimeCarried = false;
     uint32_t m_DefaultDSPBufferSize;
     bool m_DisableAudio;
     bool m_VirtualizeEffects;

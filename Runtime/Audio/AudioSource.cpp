@@ -169,6 +169,21 @@ void AudioSource::CreateOpenALRolloff(float rolloffFactor, float minVolume, floa
 void AudioSource::Reset()
 {
     Super::Reset();
+    m_Volume = m_Pitch = m_DopplerLevel = m_MinDistance = 1.0f;
+    m_MaxDistance = 500.0f;
+    m_Priority = 128;
+    m_Pan2D = 0.0f;
+    m_Loop = m_Mute = m_Spatialize = false;
+    m_RolloffMode = 0;
+    m_BypassEffects = m_BypassListenerEffects = m_BypassReverbZones = m_IgnoreListenerPause = false;
+    m_PlayOnAwake = true;
+    // Emptied curves take their defaults from the consistency check: a source made afresh plays 2D.
+    for (AnimationCurveTpl<float>* curve : {&m_RolloffCustomCurve, &m_PanLevelCustomCurve, &m_SpreadCustomCurve, &m_ReverbZoneMixCustomCurve})
+    {
+        curve->GetKeys().clear();
+        curve->InvalidateCache();
+    }
+    CheckConsistency();
 }
 
 void AudioSource::CheckConsistency()
@@ -181,15 +196,33 @@ void AudioSource::CheckConsistency()
     if (!(m_MaxDistance >= m_MinDistance + 0.000001f))
         m_MaxDistance = m_MinDistance + 0.000001f;
     m_Pan2D = std::isfinite(m_Pan2D) ? std::min(std::max(m_Pan2D, -1.0f), 1.0f) : 0.0f;
-    // Curves keep at least one key.
-    if (m_PanLevelCustomCurve.GetKeyCount() == 0)
-        OneKeyCurve(m_PanLevelCustomCurve, 1.0f);
-    if (m_SpreadCustomCurve.GetKeyCount() == 0)
-        OneKeyCurve(m_SpreadCustomCurve, 0.0f);
-    if (m_ReverbZoneMixCustomCurve.GetKeyCount() == 0)
-        OneKeyCurve(m_ReverbZoneMixCustomCurve, 1.0f);
-    if (m_RolloffCustomCurve.GetKeyCount() == 0)
-        OneKeyCurve(m_RolloffCustomCurve, 1.0f);
+    // Curves keep at least one key; a single key's value keeps to its curve's range.
+    struct CurveRule
+    {
+        AnimationCurveTpl<float>* curve;
+        float whenEmpty, high;
+    };
+    const CurveRule rules[] = {{&m_PanLevelCustomCurve, 0.0f, 1.0f}, {&m_SpreadCustomCurve, 0.0f, 1.0f},
+                               {&m_ReverbZoneMixCustomCurve, 1.0f, 1.1f}, {&m_RolloffCustomCurve, 1.0f, 1.0f}};
+    for (const CurveRule& rule : rules)
+    {
+        AnimationCurveTpl<float>& curve = *rule.curve;
+        if (curve.GetKeyCount() == 0 && &curve == &m_RolloffCustomCurve)
+        {
+            curve.AddKey(KeyframeTpl<float>(0.0f, 1.0f));
+            curve.AddKey(KeyframeTpl<float>(1.0f, 0.0f));
+            curve.InvalidateCache();
+        }
+        else if (curve.GetKeyCount() == 0)
+            OneKeyCurve(curve, rule.whenEmpty);
+        else if (curve.GetKeyCount() == 1)
+        {
+            const float value = curve.GetKey(0).value;
+            const float kept = std::isfinite(value) ? std::min(std::max(value, 0.0f), rule.high) : rule.whenEmpty;
+            if (kept != value)
+                OneKeyCurve(curve, kept);
+        }
+    }
     // Old data without a spatial blend curve of its own took 3D from the clip: a clip not marked
     // 3D plays 2D and unreverberated.
     AudioClip* clip = m_OldData ? GetAudioClip() : nullptr;
@@ -221,6 +254,9 @@ void AudioSource::MainThreadCleanup()
 
 void AudioSource::AddToManager()
 {
+    // Moved while disabled or not: the first velocity is 0.
+    m_HasPosition = false;
+    FollowPosition();
     if (AudioManager* manager = GetAudioManagerPtr())
         manager->AddAudioSource(this);
     if (m_PlayOnAwake && IsWorldPlaying() && IsActive() && GetEnabled())
@@ -275,6 +311,8 @@ void AudioSource::ApplyFilters()
     GetFilterComponents(units, true);
     for (FMOD::DSP* dsp : units)
     {
+        if (dsp == m_PlayingDSP)
+            continue;
         dsp->remove();
         FMOD_ASSERT(m_WetGroup->addDSP(dsp, nullptr));
     }
@@ -335,6 +373,7 @@ void AudioSource::CreateFMODGroups()
         FMOD_ASSERT(dryParent->addGroup(m_DryGroup));
     UpdateSpatializer();
     UpdateChannels3D();
+    UpdateEffectVirtualizationState(false);
 }
 
 void AudioSource::UpdateSpatializer()
@@ -402,7 +441,7 @@ void AudioSource::UnbindFromChannelInstance(SoundChannelInstance* record)
     if (m_Channel.GetInstance() == record)
     {
         m_Channel.Release();
-        m_HasScheduledStart = false;
+        m_HasScheduledStart = m_HasScheduledEnd = false;
         if (AudioManager* manager = GetAudioManagerPtr())
             manager->UnScheduleSource(this);
         return;
@@ -459,21 +498,101 @@ void AudioSource::Play(double time)
     if (!CanPlay(*this))
         return;
     AudioClip* clip = GetAudioClip();
-    if (clip == nullptr)
-        return;
-    Stop(false);
     CreateFMODGroups();
     ResumeAudioMixerOfGroup(m_OutputAudioMixerGroup);
-    SoundChannel channel = clip->AllocateChannel(true, 0);
-    if (!channel.IsValid())
+    // A paused source resumes where it was.
+    if (m_Channel.IsValid() && m_Paused)
+    {
+        ApplyChannelSettings(*m_Channel.GetInstance(), m_Loop, 1.0f);
+        UnPause();
         return;
-    m_Channel = channel;
+    }
+    Stop(false);
+    if (clip != nullptr)
+    {
+        SoundChannel channel = clip->AllocateChannel(true, 0);
+        if (!channel.IsValid())
+            return;
+        m_Channel = channel;
+    }
+    else if (!PlayScriptFilter())
+        return;
+    SoundChannel channel = m_Channel;
     ApplyFilters();
-    ApplyChannelSettings(*channel.GetInstance(), m_Loop, 1.0f);
+    ApplyChannelSettings(*channel.GetInstance(), m_Loop || m_PlayingDSP != nullptr, 1.0f);
     m_Paused = false;
     m_HasScheduledStart = false;
+    if (m_StartSamplePosition != 0)
+        channel->SetPositionPCM(m_StartSamplePosition);
     // The manager's next update sets the start on the DSP clock and unpauses the channel.
     GetAudioManagerPtr()->ScheduleSource(this, time);
+}
+
+bool AudioSource::PlayScriptFilter()
+{
+    GameObject* go = GetGameObjectPtr();
+    AudioManager* manager = GetAudioManagerPtr();
+    if (go == nullptr || go->IsDestroying() || manager == nullptr || manager->GetFMODSystem() == nullptr)
+        return false;
+    // The first filter of the game object decides.
+    for (size_t i = 0; i < go->GetComponentCount(); ++i)
+    {
+        Ostra::Component* component = go->GetComponentPtrAtIndex(i);
+        if (component == nullptr)
+            continue;
+        if (component->IsDerivedFrom(AudioFilter::GetClassIDStatic()))
+        {
+            AudioWarning(std::string("Only custom filters can be played. Please add a custom filter or an audioclip to the audiosource (") +
+                             go->GetName() + ").",
+                         GetInstanceID());
+            return false;
+        }
+        if (!component->IsDerivedFrom(DavaVurudirov::GetClassIDStatic()))
+            continue;
+        DavaVurudirov* behaviour = static_cast<DavaVurudirov*>(component);
+        FMOD::DSP* dsp = behaviour->GetOrCreateDSP();
+        AudioCustomFilter* filter = behaviour->GetAudioCustomFilter();
+        if (dsp == nullptr || filter == nullptr)
+            continue;
+        if (filter->GetAttachedListener() != nullptr)
+        {
+            AudioWarning(kSharedScriptFilterWarning,
+                         GetInstanceID());
+            return false;
+        }
+        dsp->remove();
+        FMOD::Channel* played = nullptr;
+        const FMOD_RESULT result = manager->GetFMODSystem()->playDSP(FMOD_CHANNEL_FREE, dsp, true, &played);
+        if (result == FMOD_ERR_CHANNEL_ALLOC)
+        {
+            AudioWarning("Ran out of virtual channels. Sound will not be played.", GetInstanceID());
+            return false;
+        }
+        if (result != FMOD_OK || played == nullptr)
+        {
+            AudioError(std::string("Sound could not be played. FMOD Error: ") + FMOD_ErrorString(result), GetInstanceID());
+            return false;
+        }
+        FMOD_ASSERT(played->setMode(FMOD_LOOP_NORMAL | FMOD_3D | FMOD_SOFTWARE));
+        FMOD_ASSERT(played->setFrequency(float(manager->GetOutputSampleRate())));
+        SoundChannel channel = SoundChannel::Create(SoundHandle(), true);
+        channel->SetFMODChannel(played);
+        channel->SetAudioSource(this);
+        filter->SetPlayingSource(this);
+        m_PlayingFilter = filter;
+        m_PlayingDSP = dsp;
+        m_Channel = channel;
+        return true;
+    }
+    return false;
+}
+
+void AudioSource::ForgetPlayingDSP()
+{
+    if (m_PlayingFilter != nullptr)
+        m_PlayingFilter->SetPlayingSource(nullptr);
+    m_PlayingFilter = nullptr;
+    m_PlayingDSP = nullptr;
 }
 
 void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale)
@@ -514,7 +633,11 @@ void AudioSource::Stop(bool stopOneShots)
         manager->UnScheduleSource(this);
     StopChannel(m_Channel);
     m_Channel.Release();
-    m_HasScheduledStart = false;
+    m_HasScheduledStart = m_HasScheduledEnd = false;
+    // A script filter played as the sound goes back to being a filter.
+    if (m_PlayingDSP != nullptr)
+        m_PlayingDSP->remove();
+    ForgetPlayingDSP();
     if (stopOneShots)
     {
         const std::vector<OneShot> shots(m_OneShots);
@@ -551,23 +674,43 @@ bool AudioSource::IsPlaying() const
         return true;
     if (!m_Channel.IsValid())
         return false;
+    // A playback waiting for its sound to open plays once it has.
+    if (m_Channel->GetFMODChannel() == nullptr)
+        return m_Channel->IsPending() && !m_Paused;
     bool playing = false;
     if (m_Channel->isPlaying(&playing) != FMOD_OK)
         return false;
     return playing && !m_Paused;
 }
 
-bool AudioSource::ShouldChannelsPause() const
-{
-    AudioManager* manager = GetAudioManagerPtr();
-    const bool listenerPaused = manager != nullptr && manager->GetListenerPause() && !m_IgnoreListenerPause;
-    return m_Paused || listenerPaused;
-}
-
 void AudioSource::UpdatePauseState()
 {
-    const bool paused = ShouldChannelsPause();
     AudioManager* manager = GetAudioManagerPtr();
+    const bool held = manager != nullptr && manager->ShouldSourcePause(m_IgnoreListenerPause);
+    const bool paused = m_Paused || held;
+    if (held && !m_PauseClockSet)
+    {
+        m_PauseClock = manager->GetRealDSPTime();
+        m_PauseClockSet = true;
+    }
+    else if (!held && m_PauseClockSet)
+    {
+        m_PauseClockSet = false;
+        const uint64_t shift = manager != nullptr ? manager->GetRealDSPTime() - m_PauseClock : 0;
+        if (m_Channel.IsValid() && shift != 0)
+        {
+            const bool scheduled[2] = {m_HasScheduledStart, m_HasScheduledEnd};
+            const FMOD_DELAYTYPE types[2] = {FMOD_DELAYTYPE_DSPCLOCK_START, FMOD_DELAYTYPE_DSPCLOCK_END};
+            for (int i = 0; i < 2; ++i)
+            {
+                unsigned hi = 0, lo = 0;
+                if (!scheduled[i] || m_Channel->getDelay(types[i], &hi, &lo) != FMOD_OK)
+                    continue;
+                const uint64_t clock = ((uint64_t(hi) << 32) | lo) + shift;
+                FMOD_ASSERT(m_Channel->setDelay(types[i], unsigned(clock >> 32), unsigned(clock & 0xFFFFFFFFu)));
+            }
+        }
+    }
     // A main channel waiting for the scheduler stays paused until its start is set.
     if (m_Channel.IsValid() && !(manager != nullptr && manager->IsSourceScheduled(this)))
     {
@@ -580,6 +723,7 @@ void AudioSource::UpdatePauseState()
             shot.channel->SetPaused(paused);
             shot.channel->UpdatePauseState();
         }
+    UpdateEffectVirtualizationState(false);
 }
 
 float AudioSource::DistanceToListener() const
@@ -699,6 +843,9 @@ void AudioSource::UpdateParameters()
 
 void AudioSource::Update()
 {
+    // The automatic mode is decided once: fixed beside a rigid body, else every frame.
+    if (m_VelocityUpdateMode == kVelocityUpdateModeAuto)
+        m_VelocityUpdateMode = AudioManager::GetAutomaticUpdateMode(GetGameObjectPtr());
     if (IsActive() && GetEnabled())
         UpdateParameters();
 }
@@ -718,6 +865,8 @@ void AudioSource::FollowPosition()
 
 void AudioSource::FixedUpdate()
 {
+    if (m_VelocityUpdateMode == kVelocityUpdateModeAuto)
+        m_VelocityUpdateMode = AudioManager::GetAutomaticUpdateMode(GetGameObjectPtr());
     if (m_VelocityUpdateMode == kVelocityUpdateModeFixed && IsActive() && GetEnabled())
         FollowPosition();
 }
@@ -871,7 +1020,7 @@ bool DSPTimeToClock(double time, uint64_t* clock)
     const double ticks = time * double(manager->GetOutputSampleRate());
     if (!(ticks < 1.8e19))
         return false;
-    *clock = uint64_t(ticks) + manager->GetPausedDSPTicks();
+    *clock = manager->KitClockOfDSPTicks(uint64_t(ticks));
     return true;
 }
 } // namespace
@@ -893,6 +1042,7 @@ void AudioSource::SetScheduledEndTime(double time)
     bool playing = false;
     if (!m_Channel.IsValid() || m_Channel->isPlaying(&playing) != FMOD_OK || !playing || !DSPTimeToClock(time, &clock))
         return;
+    m_HasScheduledEnd = true;
     FMOD_ASSERT(m_Channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_END, unsigned(clock >> 32), unsigned(clock & 0xFFFFFFFFu)));
 }
 
@@ -927,28 +1077,41 @@ void AudioSource::SetIgnoreListenerVolume(bool ignore)
 
 float AudioSource::GetTime() const
 {
-    unsigned ms = 0;
-    if (!m_Channel.IsValid() || m_Channel->GetPositionMS(&ms) != FMOD_OK)
-        return 0.0f;
-    return float(ms) / 1000.0f;
+    if (m_Channel.IsValid())
+    {
+        unsigned ms = 0;
+        return m_Channel->GetPositionMS(&ms) == FMOD_OK ? float(ms) / 1000.0f : 0.0f;
+    }
+    const AudioClip* clip = GetAudioClip();
+    return clip != nullptr && clip->GetFrequency() > 0 ? float(double(m_StartSamplePosition) / double(clip->GetFrequency())) : 0.0f;
 }
 
 void AudioSource::SetTime(float seconds)
 {
-    if (m_Channel.IsValid() && std::isfinite(seconds) && seconds >= 0.0f)
-        m_Channel->SetPositionMS(unsigned(seconds * 1000.0f));
+    // A time no sample holds (negative, not finite) changes nothing; past 32 bits of samples it saturates.
+    if (!std::isfinite(seconds) || seconds < 0.0f)
+        return;
+    const AudioClip* clip = GetAudioClip();
+    uint32_t position = 0;
+    if (clip != nullptr && clip->GetFrequency() > 0)
+    {
+        const double samples = double(seconds) * double(clip->GetFrequency());
+        position = samples < 4294967295.0 ? uint32_t(samples) : 0xFFFFFFFFu;
+    }
+    SetSamplePosition(position);
 }
 
 uint32_t AudioSource::GetSamplePosition() const
 {
+    if (!m_Channel.IsValid())
+        return m_StartSamplePosition;
     unsigned position = 0;
-    if (!m_Channel.IsValid() || m_Channel->GetPositionPCM(&position) != FMOD_OK)
-        return 0;
-    return position;
+    return m_Channel->GetPositionPCM(&position) == FMOD_OK ? position : 0;
 }
 
 void AudioSource::SetSamplePosition(uint32_t position)
 {
+    m_StartSamplePosition = position;
     if (m_Channel.IsValid())
         m_Channel->SetPositionPCM(position);
 }
@@ -981,6 +1144,37 @@ bool AudioSource::AreAllChannelsVirtual() const
             isVirtual = isVirtual && shotVirtual;
     }
     return isVirtual;
+}
+
+void AudioSource::UpdateEffectVirtualizationState(bool force)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr || (!force && !manager->GetVirtualizeEffects()))
+        return;
+    // Only channels the kit plays count: one still waiting for its sound, or none at all, leaves the
+    // effects running, as the kit tells nothing when such a channel starts.
+    bool anyPlayed = false, allVirtual = true;
+    auto look = [&](const SoundChannel& channel) {
+        bool isVirtual = false;
+        if (!channel.IsValid() || channel->GetFMODChannel() == nullptr || channel->isVirtual(&isVirtual) != FMOD_OK)
+            return;
+        anyPlayed = true;
+        allVirtual = allVirtual && isVirtual;
+    };
+    look(m_Channel);
+    for (const OneShot& shot : m_OneShots)
+        look(shot.channel);
+    const bool active = !manager->GetVirtualizeEffects() || !(anyPlayed && allVirtual);
+    if (m_SpatializerDSP != nullptr)
+        FMOD_ASSERT(m_SpatializerDSP->setActive(active));
+    GameObject* go = GetGameObjectPtr();
+    for (size_t i = 0; go != nullptr && !go->IsDestroying() && i < go->GetComponentCount(); ++i)
+    {
+        Ostra::Component* component = go->GetComponentPtrAtIndex(i);
+        if (component != nullptr && component->IsDerivedFrom(AudioFilter::GetClassIDStatic()))
+            if (FMOD::DSP* dsp = static_cast<AudioFilter*>(component)->GetDSPIfCreated())
+                FMOD_ASSERT(dsp->setActive(active && !m_BypassEffects));
+    }
 }
 
 const AnimationCurveTpl<float>& AudioSource::GetCustomCurve(AudioSourceCurveType type) const

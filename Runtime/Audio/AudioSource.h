@@ -13,6 +13,7 @@
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 
 class AudioClip;
+class AudioCustomFilter;
 
 // The abstract base of sources and listeners.
 class AudioBehaviour : public Behaviour
@@ -145,6 +146,9 @@ public:
     void SetSamplePosition(uint32_t position);
     // True when nothing of the source is heard: no channel, or every channel virtual.
     bool AreAllChannelsVirtual() const;
+    // With the manager's effect virtualisation, the source's effects (built-in filters and
+    // spatializer) run only while one of its channels is heard; `force` applies the state either way.
+    void UpdateEffectVirtualizationState(bool force);
     // The latest output of the source's dry group, and its spectrum; zeros without a group.
     void GetOutputData(float* out, int count, int channel);
     void GetSpectrumData(float* out, int count, int channel, FMOD_DSP_FFT_WINDOW window);
@@ -163,6 +167,15 @@ public:
 
     // The main channel's record (invalid when there is none).
     const SoundChannel& GetChannel() const { return m_Channel; }
+    // The script unit this source plays as its sound is going: the source forgets it.
+    void ForgetPlayingDSP();
+    // Wires the source's groups to their output again (its mixer's groups may have been made anew);
+    // nothing before its groups exist.
+    void ConfigureFMODGroups()
+    {
+        if (m_DryGroup != nullptr && m_WetGroup != nullptr)
+            CreateFMODGroups();
+    }
     // A record that ends or is stopped while waiting lets go of its source.
     void UnbindFromChannelInstance(SoundChannelInstance* record);
 
@@ -174,6 +187,9 @@ private:
     };
 
     void CreateFMODGroups();
+    // Without a clip: the first script filter of the game object played as a generator on a new
+    // main channel; false (with the message) when there is none it may play.
+    bool PlayScriptFilter();
     // The units of the game object's filters in component order (created when `create`).
     bool GetFilterComponents(std::vector<FMOD::DSP*>& out, bool create) const;
     void ApplyFilters();
@@ -190,7 +206,6 @@ private:
     // The record the spatializer reads on the mixer thread, written under the kit's lock.
     void WriteSpatializerData(float spatialBlend, float spreadDegrees, float pan, float reverbZoneMix);
     float CalculateDopplerPitch(float spatialBlend) const;
-    bool ShouldChannelsPause() const;
     // Stops a channel for good: its end finds no source any more.
     static void StopChannel(const SoundChannel& channel);
     float DistanceToListener() const;
@@ -225,6 +240,16 @@ private:
     bool m_OldData;
     bool m_HasScheduledStart;
     uint64_t m_ScheduledStart;
+    bool m_HasScheduledEnd = false;
+    // The kit's clock when a listener or application pause began to hold this source (a start or end
+    // scheduled on the clock moves on by the time the pause lasted).
+    uint64_t m_PauseClock = 0;
+    bool m_PauseClockSet = false;
+    // Where the next Play starts, set by the time setters (a source without a live channel reads it).
+    uint32_t m_StartSamplePosition = 0;
+    // The script filter played as the sound of a source without a clip, and its unit.
+    AudioCustomFilter* m_PlayingFilter = nullptr;
+    FMOD::DSP* m_PlayingDSP = nullptr;
     SoundChannel m_Channel;
     std::vector<OneShot> m_OneShots;
     FMOD::ChannelGroup* m_DryGroup;

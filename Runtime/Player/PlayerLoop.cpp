@@ -476,6 +476,15 @@ void SetPlayerFocus(bool focused)
     SendBoolToEveryone(kPlayerFocus, focused);
 }
 
+void PlayerPlatformFocusChanged(bool focused)
+{
+    SetPlayerFocus(focused);
+    if (!focused && !GetPlayerShouldRunInBackground())
+        SetPlayerPause(kPlayerPausing, true);
+    else if (focused)
+        SetPlayerPause(kPlayerRunning, true);
+}
+
 void PlayerInitState()
 {
     SendBoolToEveryone(kPlayerPause, gPauseState == kPlayerPaused);

@@ -45,6 +45,9 @@ PlayerPause GetPlayerPause();
 void SetPlayerPauseState(PlayerPause state);
 void SetPlayerPause(PlayerPause value, bool sendEvents);
 void SetPlayerFocus(bool focused);
+// The platform's notice that the player lost or regained the screen: the focus messages, and unless the
+// player runs in the background, a pause until the focus comes back.
+void PlayerPlatformFocusChanged(bool focused);
 void PlayerInitState();
 bool NotifyPlayerQuit(bool forceQuit);
 

@@ -1,5 +1,6 @@
 #include "Runtime/Player/PlayerMain.h"
 
+#include "Runtime/Player/Input/TvInput.h"
 #include "Runtime/Player/Input/TvSystemInfo.h"
 
 #include <dlfcn.h>
@@ -179,7 +180,10 @@ bool PlayerFrameLoopStep()
     else if (QuitRequestedByInputManager())
         SetPlayerAlreadyClosing();
     else if (GetPlayerPause() == kPlayerPaused)
+    {
         GlobalCallbacks::Get().whilePaused.Invoke();
+        TvInputProcessWhilePaused();
+    }
     else
     {
         if (GetPlayerPause() == kPlayerPausing)

@@ -1,4 +1,5 @@
 #include "Runtime/Player/PlayerServices.h"
+#include "Runtime/Player/PlayerLoop.h"
 
 #include <sys/time.h>
 
@@ -311,6 +312,25 @@ float AudioInverseDeltaTime()
     return time != nullptr ? time->GetInvDeltaTime() : 0.0f;
 }
 
+float AudioDeltaTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetDeltaTime() : 0.0f;
+}
+
+float AudioUnscaledDeltaTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? float(time->GetUnscaledDeltaTime()) : 0.0f;
+}
+
+bool AudioPlayerPaused()
+{
+    return GetPlayerPause() != kPlayerRunning;
+}
+
+const AudioFrameServices kAudioFrameServices = {&AudioDeltaTime, &AudioUnscaledDeltaTime, &AudioPlayerPaused};
+
 float ParticleFixedDeltaTime()
 {
     TimeManager* time = GetTimeManagerPtr();
@@ -581,6 +601,8 @@ void InstallPlayerServices()
     SetBillboardShaderPropsFunction(&BillboardBatchManager::SetBillboardShaderProps);
     // Sources and listeners take their velocities (and the Doppler shift) from the frame's time.
     SetAudioInverseDeltaTimeFunction(&AudioInverseDeltaTime);
+    // The mixers' scaled and unscaled steps, and the pause effects see.
+    SetAudioFrameServices(&kAudioFrameServices);
     SetAudioPluginRegistry(&kAudioPluginRegistry);
     SetAnimationTimeSource(&kAnimationTimeSource);
     // Camera and light events and the scripts' immediate runs prepare and execute command buffers.
@@ -609,6 +631,7 @@ void UninstallPlayerServices()
     SetCameraGUILayerHook(nullptr);
     SetBillboardShaderPropsFunction(nullptr);
     SetAudioInverseDeltaTimeFunction(nullptr);
+    SetAudioFrameServices(nullptr);
     SetAudioPluginRegistry(nullptr);
     SetAnimationTimeSource(nullptr);
     UninstallPlayerManagerHooks();

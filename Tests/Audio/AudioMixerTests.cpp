@@ -27,6 +27,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
 #include "Runtime/Serialize/SerializeUtility.h"
@@ -284,7 +285,8 @@ TEST_F(AudioMixerTest, StoredMixersGroupsAndSnapshotsReadBackThroughEveryReader)
         EXPECT_EQ(1, read->GetUpdateMode());
         ASSERT_TRUE(read->EnsureValidConstant());
         EXPECT_EQ(before, Dump(*read->GetMixerConstant()));
-        EXPECT_EQ("Master/Music", std::string(read->GetGroupPathFromGUID(Guid(300).Get()).c_str()));
+        EXPECT_EQ("/Master/Music", std::string(read->GetGroupPathFromGUID(Guid(300).Get()).c_str()));
+        EXPECT_EQ("/Master", std::string(read->GetGroupPathFromGUID(Guid(100).Get()).c_str()));
         EXPECT_EQ("Tones", std::string(read->GetGroupNameFromGUID(Guid(200).Get()).c_str()));
         EXPECT_EQ(1, GetSnapshotIndex(*read->GetMixerConstant(), "Quiet"));
         EXPECT_EQ(-1, GetExposedPropertyIndex(*read->GetMixerConstant(), "tonesvolume"));
@@ -595,6 +597,45 @@ TEST_F(AudioMixerTest, TransitionsAdvanceByTheUpdatesTimeStep)
     EXPECT_FLOAT_EQ(0.0f, GetLiveValue(memory, 2));
 }
 
+// The manager's frame update steps each mixer by its update mode: the scaled time step (stopped here
+// by a time scale of 0) or the unscaled one.
+TEST_F(AudioMixerTest, MixersInTheUnscaledModeFollowTheUnscaledStep)
+{
+    MakeManager();
+    static const AudioFrameServices kStopped = {[] { return 0.0f; }, [] { return 0.5f; }, [] { return false; }};
+    SetAudioFrameServices(&kStopped);
+    for (int mode = 0; mode < 2; ++mode)
+    {
+        Assets assets = MakeAssets(mode == 0 ? "Scaled" : "Unscaled");
+        Reload(*assets.mixer);
+        assets.mixer->SetUpdateMode(mode);
+        ASSERT_TRUE(assets.mixer->EnsureValidRuntime());
+        AudioMixerMemory& memory = *assets.mixer->GetMemory();
+        const float start = GetLiveValue(memory, 2);
+        TransitionToSnapshot(memory, 1, 2.0f);
+        m_Manager->Update();
+        EXPECT_FLOAT_EQ(mode == 0 ? start : -20.0f, GetLiveValue(memory, 2)) << mode;
+    }
+}
+
+// Play mode's end lets the exposed values go; its start does too and applies the start snapshot.
+TEST_F(AudioMixerTest, PlayModeStepsLetExposedValuesGo)
+{
+    MakeManager();
+    Assets assets = MakeAssets();
+    Reload(*assets.mixer);
+    float stored = 1.0f, value = 0.0f;
+    ASSERT_TRUE(assets.mixer->GetFloat("TonesVolume", &stored));
+    ASSERT_TRUE(assets.mixer->SetFloat("TonesVolume", stored - 6.0f));
+    GlobalCallbacks::Get().exitPlayMode.Invoke();
+    ASSERT_TRUE(assets.mixer->GetFloat("TonesVolume", &value));
+    EXPECT_FLOAT_EQ(stored, value);
+    ASSERT_TRUE(assets.mixer->SetFloat("TonesVolume", stored - 6.0f));
+    GlobalCallbacks::Get().enterPlayModePreAwake.Invoke();
+    ASSERT_TRUE(assets.mixer->GetFloat("TonesVolume", &value));
+    EXPECT_FLOAT_EQ(stored, value);
+}
+
 // Mixers route into one another's groups; a route that would come back is refused and the old one stays.
 TEST_F(AudioMixerTest, MixersRouteIntoEachOtherButNeverInALoop)
 {
@@ -623,8 +664,26 @@ TEST_F(AudioMixerTest, MixersRouteIntoEachOtherButNeverInALoop)
     first.mixer->FindGroupsWithPartialPath("Master/Mu", found);
     ASSERT_EQ(1u, found.size());
     EXPECT_EQ(first.groups[2], (AudioMixerGroup*)found[0]);
+    // Paths begin with "/": "/Master" finds the master and every group below it.
+    first.mixer->FindGroupsWithPartialPath("/Master", found);
+    EXPECT_EQ(3u, found.size());
+    first.mixer->FindGroupsWithPartialPath("/Tones", found);
+    ASSERT_EQ(1u, found.size());
+    EXPECT_EQ(first.groups[1], (AudioMixerGroup*)found[0]);
     EXPECT_EQ(first.snapshots[1], (AudioMixerSnapshot*)first.mixer->FindSnapshotFromName("Quiet"));
     EXPECT_TRUE(first.mixer->FindSnapshotFromName("quiet").IsNull());
+
+    // A mixer routed into another's group hangs on it: it loses its kit groups with that mixer's
+    // clean-up, and makes them again, routed to the device, at its next need.
+    EXPECT_TRUE(m_Manager->GroupGUIDHasDependentMixers(Guid(200).Get()));
+    EXPECT_FALSE(m_Manager->GroupGUIDHasDependentMixers(Guid(300).Get()));
+    ASSERT_NE(nullptr, first.mixer->GetMemory());
+    second.mixer->Cleanup();
+    EXPECT_EQ(nullptr, first.mixer->GetMemory());
+    ASSERT_TRUE(first.mixer->EnsureValidRuntime());
+    parent = nullptr;
+    ASSERT_EQ(FMOD_OK, first.mixer->GetFMODChannelGroup(Guid(100).Get())->getParentGroup(&parent));
+    EXPECT_EQ(m_Manager->GetChannelGroup_FX_UseVolume(), parent);
 }
 
 // The fader passes a gain within 0.001 of 1 untouched and keeps its gain, ramps from there to a
@@ -935,7 +994,10 @@ namespace AudioMixerTestsSupport
 // values as defaults; a definition makes a unit of its type.
 TEST_F(AudioMixerTest, TheKitsUnitTypesAreEffectDefinitions)
 {
-    MakeManager();
+    // Woken as the settings' load wakes it, before the manager can be found: the started kit answers.
+    LogCapture start;
+    MakeManager(32, 512, false, true);
+    EXPECT_EQ(0u, start.Count("Instantiation of FMOD effect type"));
     struct Row
     {
         const char* name;
@@ -990,11 +1052,28 @@ TEST_F(AudioMixerTest, TheKitsUnitTypesAreEffectDefinitions)
 
     // A type the kit cannot make is a failed definition, with its message.
     LogCapture log;
-    AudioEffectInternalDefinition unknown(FMOD_DSP_TYPE(2));
+    AudioEffectInternalDefinition unknown(m_Manager->GetFMODSystem(), FMOD_DSP_TYPE(2));
     EXPECT_TRUE(unknown.failed);
     EXPECT_EQ(0u, unknown.GetDefinition().numparameters);
     EXPECT_EQ(nullptr, unknown.CreateDSP(m_Manager->GetFMODSystem(), nullptr, nullptr));
     EXPECT_EQ(1u, log.Count("Instantiation of FMOD effect type 2 failed"));
+}
+
+// The manager's master unit is made from the engine's own "MasterDSP" definition and counts the
+// kit's clock, from the clock's value at each start of the kit (a restart starts it again).
+TEST_F(AudioMixerTest, TheMasterUnitCountsTheKitsClock)
+{
+    AudioManager& manager = MakeManager();
+    FMOD::DSP* master = GetAudioMasterDSP();
+    ASSERT_NE(nullptr, master);
+    ASSERT_NE(nullptr, GetAudioEffectDefinitionOfUnit(master));
+    EXPECT_STREQ("MasterDSP", GetAudioEffectDefinitionOfUnit(master)->name);
+    Render(1000);
+    EXPECT_EQ(manager.GetRealDSPTime(), g_AudioMasterDSPInternal.clock.load());
+    ASSERT_TRUE(manager.SetConfiguration(manager.GetConfiguration()));
+    Render(480);
+    EXPECT_EQ(manager.GetRealDSPTime(), g_AudioMasterDSPInternal.clock.load());
+    EXPECT_NE(nullptr, GetAudioMasterDSP());
 }
 
 // Master > Tones (an echo whose own output is silent, under an exposed wet level starting at

@@ -83,6 +83,7 @@ protected:
         }
         SetIsWorldPlaying(false);
         SetAudioInverseDeltaTimeFunction(nullptr);
+        SetAudioFrameServices(nullptr);
         Object::CleanupAllClasses();
         Object::StaticDestroy();
         FileSystem::StaticDestroy();
@@ -107,7 +108,8 @@ protected:
         DestroySingleObject(object);
     }
 
-    AudioManager& MakeManager(int realVoices = 32, int virtualVoices = 512, bool disabled = false)
+    // `asLoaded`: the kit starts before the manager joins the context, as the settings' load wakes it.
+    AudioManager& MakeManager(int realVoices = 32, int virtualVoices = 512, bool disabled = false, bool asLoaded = false)
     {
         m_Manager = static_cast<AudioManager*>(Object::Produce(AudioManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         m_Manager->Reset();
@@ -116,8 +118,10 @@ protected:
         m_Manager->SetVoiceCounts(virtualVoices, realVoices);
         m_Manager->SetDisableAudio(disabled);
         m_Manager->SetOutputOverride(FMOD_OUTPUTTYPE_NOSOUND_NRT);
-        SetManagerPtrInContext(ManagerContext::kAudioManager, m_Manager);
+        if (!asLoaded)
+            SetManagerPtrInContext(ManagerContext::kAudioManager, m_Manager);
         m_Manager->AwakeFromLoad(0);
+        SetManagerPtrInContext(ManagerContext::kAudioManager, m_Manager);
         return *m_Manager;
     }
 

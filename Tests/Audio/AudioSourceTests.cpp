@@ -7,6 +7,19 @@
 using audiotest::ToneAmplitude;
 using namespace AudioSourceTestsSupport;
 
+namespace
+{
+// The last frame whose left sample sounds (0 when none does).
+size_t LastSound(const std::vector<float>& stereo)
+{
+    size_t last = 0;
+    for (size_t i = 0; i * 2 < stereo.size(); ++i)
+        if (stereo[i * 2] != 0.0f)
+            last = i;
+    return last;
+}
+} // namespace
+
 TEST_F(AudioSourceTest, PlayedSourcesRenderTheirClipsAsTheirSettingsSay)
 {
     struct Row
@@ -84,17 +97,287 @@ TEST_F(AudioSourceTest, ScheduledStartsLandOnTheirFrameAndTheClockStandsStillUnd
     source->SetScheduledEndTime(std::nan(""));
     const double end = manager.GetDSPTime() + 0.05;
     source->SetScheduledEndTime(end);
-    const std::vector<float> ending = Render(4800);
-    size_t lastSound = 0;
-    for (size_t i = 0; i < 4800; ++i)
-        if (ending[i * 2] != 0.0f)
-            lastSound = i;
     // The time in seconds becomes whole frames by truncation: the end may land one frame early.
-    EXPECT_NEAR(double(0.05 * kRate - 1), double(lastSound), 1.0);
+    EXPECT_NEAR(double(0.05 * kRate - 1), double(LastSound(Render(4800))), 1.0);
     manager.Update();
     EXPECT_FALSE(source->IsPlaying());
     source->SetScheduledStartTime(manager.GetDSPTime()); // no live channel: nothing to move
     EXPECT_FALSE(source->IsPlaying());
+}
+
+// The player's pause holds every source, those that ignore the listener's pause too, and the DSP
+// time with them; resumed, they sound on.
+TEST_F(AudioSourceTest, ThePlayersPauseHoldsEverySource)
+{
+    AudioManager& manager = MakeManager();
+    MakeListener(Vector3f(0, 0, 0));
+    AudioClip* clip = MakeClip(440.0, 1.0);
+    AudioSource* plain = MakeSource(clip, Vector3f(0, 0, 0), 0.0f);
+    AudioSource* ignoring = MakeSource(clip, Vector3f(0, 0, 0), 0.0f);
+    ignoring->SetIgnoreListenerPause(true);
+    for (AudioSource* source : {plain, ignoring})
+    {
+        source->SetLoop(true);
+        source->Play();
+    }
+    manager.Update();
+    EXPECT_LT(0.0f, audiotest::Peak(Render(4800), 0, 4800));
+
+    manager.SetListenerPause(true);
+    EXPECT_NEAR(0.5, ToneAmplitude(Render(4800), 0, 440.0, 0, 4800), 0.01) << "only the source that ignores it";
+    manager.SetListenerPause(false);
+
+    manager.SetApplicationPause(true);
+    const double paused = manager.GetDSPTime();
+    EXPECT_EQ(0.0f, audiotest::Peak(Render(4800), 0, 4800));
+    EXPECT_DOUBLE_EQ(paused, manager.GetDSPTime());
+    manager.SetApplicationPause(false);
+    EXPECT_NEAR(1.0, ToneAmplitude(Render(4800), 0, 440.0, 0, 4800), 0.02);
+}
+
+// A restart of the kit starts its clock again: DSP time goes on from where it was, after pauses and
+// within one, and the times scheduled on it land where they name.
+TEST_F(AudioSourceTest, DSPTimeGoesOnAcrossRestarts)
+{
+    AudioManager& manager = MakeManager();
+    AudioClip* clip = MakeClip(440.0, 0.25);
+    AudioSource* source = MakeSource(clip, Vector3f(0, 0, 0), 0.0f);
+    Render(1000);
+    manager.SetListenerPause(true);
+    Render(4800);
+    manager.SetListenerPause(false);
+    Render(480);
+    const double before = manager.GetDSPTime();
+    EXPECT_DOUBLE_EQ(1480.0 / kRate, before);
+    ASSERT_TRUE(manager.SetConfiguration(manager.GetConfiguration()));
+    EXPECT_DOUBLE_EQ(before, manager.GetDSPTime());
+    Render(480);
+    EXPECT_DOUBLE_EQ(before + 480.0 / kRate, manager.GetDSPTime());
+
+    // A restart under a pause: the time holds through it and goes on once the pause ends.
+    manager.SetApplicationPause(true);
+    const double held = manager.GetDSPTime();
+    ASSERT_TRUE(manager.SetConfiguration(manager.GetConfiguration()));
+    Render(4800);
+    EXPECT_DOUBLE_EQ(held, manager.GetDSPTime());
+    manager.SetApplicationPause(false);
+    Render(960);
+    EXPECT_DOUBLE_EQ(held + 960.0 / kRate, manager.GetDSPTime());
+
+    // A start a tenth of a second on lands there; one in the past starts at once.
+    const double now = manager.GetDSPTime();
+    source->Play(now + 0.1);
+    manager.Update();
+    EXPECT_NEAR(double(kRate / 10 + 1), double(audiotest::FirstSound(Render(kRate / 2), 0.0f)), 1.0);
+    source->Play(now * 0.5);
+    manager.Update();
+    EXPECT_GE(1u, audiotest::FirstSound(Render(4800), 0.0f));
+}
+
+// Without a live channel a source keeps the start its time setters gave, reads it back and starts
+// its next Play there (Play and Stop leave it); Play on a paused source resumes where it was.
+TEST_F(AudioSourceTest, TheStartPositionOutlivesTheChannelAndAPausedSourceResumesOnPlay)
+{
+    AudioManager& manager = MakeManager();
+    AudioClip* clip = MakeClip(440.0, 1.0);
+    AudioSource* source = MakeSource(clip, Vector3f(0, 0, 0), 0.0f);
+    source->SetTime(0.5f);
+    EXPECT_EQ(24000u, source->GetSamplePosition());
+    EXPECT_FLOAT_EQ(0.5f, source->GetTime());
+    source->SetTime(-1.0f);
+    source->SetTime(std::nanf(""));
+    EXPECT_EQ(24000u, source->GetSamplePosition()) << "a time no sample holds changes nothing";
+    source->Play();
+    manager.Update();
+    Render(4800);
+    EXPECT_EQ(28800u, source->GetSamplePosition());
+    source->Stop(true);
+    EXPECT_EQ(24000u, source->GetSamplePosition());
+    source->SetSamplePosition(12000);
+    EXPECT_FLOAT_EQ(0.25f, source->GetTime());
+
+    source->Play();
+    manager.Update();
+    Render(4800);
+    source->Pause();
+    Render(4800);
+    EXPECT_EQ(16800u, source->GetSamplePosition());
+    source->Play();
+    EXPECT_TRUE(source->IsPlaying());
+    manager.Update();
+    Render(4800);
+    EXPECT_EQ(21600u, source->GetSamplePosition()) << "resumed, not restarted";
+    source->Play();
+    manager.Update();
+    Render(480);
+    EXPECT_EQ(12480u, source->GetSamplePosition()) << "a playing source restarts from its start";
+}
+
+// A start or an end scheduled on the DSP clock moves on by the time a pause held the source.
+TEST_F(AudioSourceTest, ScheduledStartsAndEndsMoveByTheTimeSpentPaused)
+{
+    AudioManager& manager = MakeManager();
+    AudioClip* clip = MakeClip(440.0, 1.0);
+    AudioSource* source = MakeSource(clip, Vector3f(0, 0, 0), 0.0f);
+    source->Play(manager.GetDSPTime() + 0.1);
+    manager.Update();
+    Render(480);
+    manager.SetListenerPause(true);
+    Render(4800);
+    manager.SetListenerPause(false);
+    // Due 4800 frames after the Play; 480 went by before the pause.
+    EXPECT_EQ(size_t(4800 - 480 + 1), audiotest::FirstSound(Render(9600), 0.0f));
+
+    source->SetLoop(true);
+    source->Play();
+    manager.Update();
+    Render(480);
+    source->SetScheduledEndTime(manager.GetDSPTime() + 0.05);
+    manager.SetApplicationPause(true);
+    Render(4800);
+    manager.SetApplicationPause(false);
+    EXPECT_NEAR(double(0.05 * kRate - 1), double(LastSound(Render(9600))), 1.0);
+}
+
+// A source made afresh (a script's AddComponent) plays 2D with the default rolloff; the consistency
+// rules keep loaded values and single-key curves within their ranges.
+TEST_F(AudioSourceTest, AFreshSourceTakesTheDefaultsAndLoadedValuesKeepToTheirRanges)
+{
+    MakeManager();
+    AudioSource* source = Add<AudioSource>(MakeObject(Vector3f(0, 0, 0)));
+    EXPECT_EQ(0.0f, source->GetSpatialBlend());
+    EXPECT_EQ(0.0f, source->GetSpread());
+    EXPECT_EQ(1.0f, source->GetReverbZoneMix());
+    EXPECT_EQ(128, source->GetPriority());
+    EXPECT_TRUE(source->GetPlayOnAwake());
+    const AnimationCurveTpl<float>& rolloff = source->GetCustomCurve(kAudioCurveRolloff);
+    ASSERT_EQ(2, rolloff.GetKeyCount());
+    EXPECT_EQ(0.0f, rolloff.GetKey(0).time);
+    EXPECT_EQ(1.0f, rolloff.GetKey(0).value);
+    EXPECT_EQ(1.0f, rolloff.GetKey(1).time);
+    EXPECT_EQ(0.0f, rolloff.GetKey(1).value);
+
+    struct Row
+    {
+        AudioSourceCurveType type;
+        float stored, kept;
+    };
+    const Row rows[] = {
+        {kAudioCurveSpatialBlend, 2.0f, 1.0f}, {kAudioCurveSpread, -1.0f, 0.0f}, {kAudioCurveReverbZoneMix, 2.0f, 1.1f},
+        {kAudioCurveRolloff, 3.0f, 1.0f},      {kAudioCurveSpatialBlend, 0.5f, 0.5f},
+    };
+    for (const Row& row : rows)
+    {
+        AnimationCurveTpl<float> one;
+        one.AddKey(KeyframeTpl<float>(0.0f, row.stored));
+        source->SetCustomCurve(row.type, one);
+        source->CheckConsistency();
+        EXPECT_FLOAT_EQ(row.kept, source->GetCustomCurve(row.type).GetKey(0).value) << row.type << " " << row.stored;
+    }
+    source->SetPitch(7.0f);
+    source->CheckConsistency();
+    EXPECT_EQ(3.0f, source->GetPitch());
+}
+
+// The listener heard is the one added last; a listener enabled again after a move starts with no
+// velocity.
+TEST_F(AudioSourceTest, TheLastListenerIsHeardAndAnEnableStartsAtRest)
+{
+    AudioManager& manager = MakeManager();
+    SetAudioInverseDeltaTimeFunction([] { return 60.0f; });
+    AudioListener* first = MakeListener(Vector3f(0, 0, 0));
+    AudioListener* second = MakeListener(Vector3f(5, 0, 0));
+    EXPECT_EQ(second, manager.GetActiveListener());
+    second->GetGameObjectPtr()->Deactivate();
+    EXPECT_EQ(first, manager.GetActiveListener());
+    static_cast<Transform*>(second->GetGameObjectPtr()->GetTransformPtr())->SetPosition(Vector3f(8, 0, 0));
+    second->GetGameObjectPtr()->Activate();
+    EXPECT_EQ(second, manager.GetActiveListener());
+    manager.Update();
+    EXPECT_EQ(0.0f, second->GetVelocity().x);
+    EXPECT_EQ(8.0f, second->GetPosition().x);
+}
+
+// The manager stops and counts its sources; an automatic velocity mode is decided at the first update
+// (every frame, with no rigid body near).
+TEST_F(AudioSourceTest, TheManagerStopsAndCountsItsSources)
+{
+    AudioManager& manager = MakeManager();
+    AudioClip* clip = MakeClip(440.0, 1.0);
+    AudioSource* one = MakeSource(clip, Vector3f(0, 0, 0), 0.0f);
+    AudioSource* two = MakeSource(clip, Vector3f(0, 0, 0), 0.0f);
+    EXPECT_EQ(0, manager.GetPlayingSourceCount());
+    one->Play();
+    two->PlayOneShot(*clip, 1.0f);
+    manager.Update();
+    EXPECT_EQ(2, manager.GetPlayingSourceCount());
+    EXPECT_EQ(int(kVelocityUpdateModeDynamic), one->GetVelocityUpdateMode());
+    EXPECT_EQ(int(kVelocityUpdateModeDynamic), AudioManager::GetAutomaticUpdateMode(one->GetGameObjectPtr()));
+    manager.StopSources();
+    EXPECT_FALSE(one->IsPlaying());
+    EXPECT_FALSE(two->IsPlaying());
+    EXPECT_EQ(0, manager.GetPlayingSourceCount());
+}
+
+// With effect virtualisation a source whose every played channel is virtual runs no filters; without
+// it, or once a channel is heard, they run.
+TEST_F(AudioSourceTest, FiltersOfASourceHeardOnlyVirtuallyRest)
+{
+    AudioManager& manager = MakeManager(1);
+    AudioClip* clip = MakeClip(440.0, 1.0);
+    AudioSource* heard = MakeSource(clip, Vector3f(0, 0, 0), 0.0f);
+    AudioSource* crowded = MakeSource(clip, Vector3f(0, 0, 0), 0.0f);
+    AudioLowPassFilter* lowpass = Add<AudioLowPassFilter>(crowded->GetGameObjectPtr());
+    heard->SetPriority(0);
+    crowded->SetPriority(256);
+    heard->SetLoop(true);
+    crowded->SetLoop(true);
+    heard->Play();
+    manager.Update();
+    Render(1024);
+    crowded->Play();
+    manager.Update();
+    Render(1024);
+    manager.Update();
+    ASSERT_TRUE(crowded->AreAllChannelsVirtual()) << "one real voice, held by the other source";
+    crowded->UpdateEffectVirtualizationState(false);
+    bool active = true;
+    ASSERT_NE(nullptr, lowpass->GetDSPIfCreated());
+    EXPECT_EQ(FMOD_OK, lowpass->GetDSPIfCreated()->getActive(&active));
+    EXPECT_FALSE(active);
+
+    manager.SetVirtualizeEffects(false);
+    manager.AwakeFromLoad(0);
+    EXPECT_EQ(FMOD_OK, lowpass->GetDSPIfCreated()->getActive(&active));
+    EXPECT_TRUE(active);
+}
+
+namespace
+{
+std::vector<bool> gNotices;
+void RecordNotice(bool deviceWasChanged)
+{
+    gNotices.push_back(deviceWasChanged);
+}
+} // namespace
+
+// The kit's notice of a changed device list: the manager keeps its chosen (default) driver and the
+// scripts hear of a device change at the next frame; with no driver at all it is ignored.
+TEST_F(AudioSourceTest, ADeviceListChangeIsFollowedAndAnnounced)
+{
+    AudioManager& manager = MakeManager();
+    gNotices.clear();
+    SetAudioConfigurationChangedHandler(&RecordNotice);
+    FMOD_SYSTEM* system = reinterpret_cast<FMOD_SYSTEM*>(manager.GetFMODSystem());
+    EXPECT_EQ(FMOD_OK, AudioManager::systemCallback(system, FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, nullptr, nullptr));
+    EXPECT_TRUE(gNotices.empty()) << "the notice waits for the frame";
+    manager.Update();
+    SetAudioConfigurationChangedHandler(nullptr);
+    SCOPED_TRACE(manager.GetNumDevices());
+    if (manager.GetNumDevices() > 0)
+        EXPECT_EQ(std::vector<bool>{true}, gNotices);
+    else
+        EXPECT_TRUE(gNotices.empty());
 }
 
 TEST_F(AudioSourceTest, SourcesEndAndUnbindAtTheUpdateAfterTheirClip)

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "AudioSourceFixture.h"
+#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Mono/MonoTestRuntime.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Services/BatchDelete.h"
 
 using audiotest::ToneAmplitude;
@@ -100,4 +102,63 @@ TEST_F(AudioScriptFilterOwnProcess, ScriptFiltersShapeWhatTheSourcePlays)
         m_Manager->Update();
         go.Deactivate();
     }
+}
+
+// A source without a clip plays its game object's first script filter as its sound, looping, until
+// Stop; a built-in filter first, or a script filter a listener holds, is refused with its message.
+TEST_F(AudioScriptFilterOwnProcess, AScriptFilterWithoutAClipPlaysAsTheSound)
+{
+    MakeManager();
+    InitializeAudioModule();
+    LogCapture log;
+    AudioSource* source = MakeSource(nullptr, Vector3f(0, 0, 0), 0.0f);
+    source->Play();
+    EXPECT_FALSE(source->IsPlaying()) << "nothing to play";
+    EXPECT_EQ(0u, log.Size());
+    GameObject& go = *source->GetGameObjectPtr();
+    AddScript(go, "ConstantFilter");
+    source->Play();
+    m_Manager->Update();
+    EXPECT_TRUE(source->IsPlaying());
+    const std::vector<float> out = Render(9600);
+    EXPECT_FLOAT_EQ(0.25f, out[4800 * 2]);
+    EXPECT_FLOAT_EQ(0.25f, out[9599 * 2 + 1]);
+    source->Stop(true);
+    m_Manager->Update();
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_EQ(0.0, audiotest::Peak(Render(4800), 0, 4800));
+
+    AudioSource* filtered = MakeSource(nullptr, Vector3f(0, 0, 0), 0.0f);
+    filtered->GetGameObjectPtr()->SetName("Filtered");
+    Add<AudioLowPassFilter>(filtered->GetGameObjectPtr());
+    filtered->Play();
+    EXPECT_EQ(1u, log.Count("Only custom filters can be played. Please add a custom filter or an audioclip to the audiosource (Filtered)."));
+
+    GameObject* heard = MakeObject(Vector3f(0, 0, 0));
+    AddScript(*heard, "ConstantFilter");
+    Add<AudioListener>(heard);
+    AudioSource* beside = Add<AudioSource>(heard);
+    beside->SetPlayOnAwake(false);
+    heard->Activate();
+    beside->Play();
+    EXPECT_EQ(1u, log.Count("GameObject has both an AudioSource and an AudioListener attached."));
+    EXPECT_FALSE(beside->IsPlaying());
+
+    // Around a reload of the scripting domain the filters' array goes and comes back.
+    AudioScriptBufferManager* buffers = m_Manager->GetScriptBufferManagerIfCreated();
+    ASSERT_NE(nullptr, buffers);
+    auto hasArray = [buffers] {
+        Mutex::AutoLock lock(buffers->GetDSPFilterArrayMutex());
+        return buffers->GetDSPFilterArray(1) != nullptr;
+    };
+    EXPECT_TRUE(hasArray());
+    EXPECT_TRUE(GlobalCallbacks::Get().unloadDomain.IsRegistered(&AudioManager::BeforeDomainUnload));
+    EXPECT_TRUE(GlobalCallbacks::Get().didReloadMonoDomain.IsRegistered(&AudioManager::DidReloadDomain));
+    AudioManager::BeforeDomainUnload();
+    EXPECT_FALSE(hasArray());
+    AudioManager::DidReloadDomain();
+    EXPECT_TRUE(hasArray());
+    source->Play();
+    m_Manager->Update();
+    EXPECT_FLOAT_EQ(0.25f, Render(4800)[4799 * 2]);
 }

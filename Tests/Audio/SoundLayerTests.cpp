@@ -23,12 +23,17 @@ const FMOD_MODE kSampleMode = FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_NORMAL | FMOD_
 
 // Polls the manager's frame update until the clip's sound opened on the kit's loading thread (or
 // failed); the count of frames is what the test may rely on, not the time.
-int UpdateUntilLoaded(AudioManager& manager, AudioClip& clip)
+// `waiting`: a source whose playback waits for the clip, playing at each update while it does.
+int UpdateUntilLoaded(AudioManager& manager, AudioClip& clip, AudioSource* waiting = nullptr)
 {
     int frames = 0;
     for (; frames < 5000 && clip.GetLoadState() != kSoundLoaded && clip.GetLoadState() != kSoundFailed; ++frames)
     {
         manager.Update();
+        if (waiting != nullptr && waiting->GetChannel().IsValid() && waiting->GetChannel()->GetFMODChannel() == nullptr)
+        {
+            EXPECT_TRUE(waiting->IsPlaying());
+        }
         usleep(1000);
     }
     return frames;
@@ -143,7 +148,9 @@ TEST_F(AudioSourceTest, ChannelsRequestedWhileTheirSoundOpensStartOnceItIsLoaded
     EXPECT_EQ(0.0f, clip->GetSoundHandle()->GetLengthMS()) << "a loading sound has no length yet";
     stopped->Stop();
     EXPECT_FALSE(stopped->GetChannel().IsValid());
-    ASSERT_LT(UpdateUntilLoaded(*m_Manager, *clip), 5000);
+    // Past the scheduler, a playback that waits for its sound still counts as playing.
+    ASSERT_LT(UpdateUntilLoaded(*m_Manager, *clip, heard), 5000);
+    EXPECT_FALSE(stopped->IsPlaying());
     ASSERT_EQ(kSoundLoaded, clip->GetLoadState());
     m_Manager->Update();
     ASSERT_TRUE(heard->GetChannel().IsValid());

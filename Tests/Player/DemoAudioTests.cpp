@@ -47,6 +47,9 @@ TEST(DemoAudio, TheDiskFileHoldsBothTonesHalfASecondApartAtTheirLevels)
     EXPECT_NE(std::string::npos, text.find("DemoAudio: output 48000 Hz"));
     EXPECT_NE(std::string::npos, text.find("DemoAudio: both tones played"));
     EXPECT_NE(std::string::npos, text.find("DemoAudio: mixer TonesVolume -6.02 dB"));
+    // The kit's unit types are described at its start, and no kit call fails.
+    EXPECT_EQ(std::string::npos, text.find("Instantiation of FMOD effect type")) << text;
+    EXPECT_EQ(std::string::npos, text.find("Error executing")) << text;
 
     std::ifstream in(raw, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

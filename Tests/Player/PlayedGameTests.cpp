@@ -584,6 +584,40 @@ TEST(PlayedGame, AudioScriptsMeetTheirRefusalsAndTheListenersPause)
     EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
 }
 
+// The player's pause around the audio of the demo's level: the host takes the window's focus away and
+// gives it back, and the game, not running in the background, pauses with it: the DSP time and the
+// looping speaker hold under the pause. A source without a channel keeps the time it is given and
+// starts there; a paused source played again goes on from its place; the DSP time goes on across a
+// restart of the audio system after the pause.
+TEST(PlayedGame, AudioHoldsUnderThePlayersPauseAndTimeGoesOnAcrossARestart)
+{
+    const PlayedGame run = PlayGame("AudioTimeGame", "--focus-loss-after-frames 10 0.6 ");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    struct Line
+    {
+        const char* text;
+        size_t count;
+    };
+    const Line lines[] = {
+        {"Audio: unplayed beacon at 4800 samples, 0.100 s\n", 1},
+        {"Audio: a negative time leaves it at 4800\n", 1},
+        {"Audio: beacon played from its time True\n", 1},
+        {"host: focus lost\n", 1},
+        {"host: focus regained\n", 1},
+        {"Audio: player paused\n", 1},
+        {"Audio: player resumed, DSP time held True, speaker held True\n", 1},
+        {"Audio: paused speaker played on at its place True, playing True\n", 1},
+        {"Audio: restarted, DSP time goes on True\n", 1},
+        {"Audio: quitting\n", 1},
+        {"Instantiation of FMOD effect type", 0},
+        {"Error executing", 0},
+        {"host: calling Quit", 0},
+    };
+    for (const Line& line : lines)
+        EXPECT_EQ(line.count, Count(run.output, line.text)) << line.text << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
+}
+
 // The text rows in the demo's level: the stored text mesh and its built-in font read and changed, a
 // text mesh added by the script, a glyph of the built-in font and its glyph table, a dynamic font of
 // names no folder holds (its characters come from the fallback families: the built-in font is

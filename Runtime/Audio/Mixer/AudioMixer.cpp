@@ -236,6 +236,8 @@ void AudioMixer::Cleanup()
 {
     CleanupMemory();
     DestroyConstant();
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->CleanupDependentMixers(this);
 }
 
 void AudioMixer::MainThreadCleanup()
@@ -282,6 +284,19 @@ bool AudioMixer::EnsureValidRuntime()
         return false;
     UpdateMuteSolo();
     return true;
+}
+
+void AudioMixer::OnEnterPlayModePreStart()
+{
+    if (m_Memory != nullptr)
+        audio::mixer::ClearExposedParameterValues(*m_Memory);
+    SetCurrentSnapshot(m_StartSnapshot);
+}
+
+void AudioMixer::OnExitPlayMode()
+{
+    if (m_Memory != nullptr)
+        audio::mixer::ClearExposedParameterValues(*m_Memory);
 }
 
 void AudioMixer::CleanupMemory()
@@ -377,6 +392,8 @@ void AudioMixer::SetupGroups()
             AudioError(std::string("Invalid AudioMixerGroup output for mixer: ") + GetName() + ", routing directly to device output.");
     }
     audio::mixer::AssignOutputGroup(*m_Memory, target);
+    // Sources playing into this mixer's groups follow its current kit groups.
+    GetAudioManager().RebindAudioSourcesToMixer(this);
 }
 
 bool AudioMixer::CheckForCyclicReferences(AudioMixer* mixer, AudioMixerGroup* group)

@@ -110,6 +110,9 @@ public:
 
     // The frame's update: transitions, overrides, volumes. Called by the audio manager.
     void Update(float deltaTime);
+    // Play mode begins: the exposed values let go and the start snapshot applies; it ends: they let go.
+    void OnEnterPlayModePreStart();
+    void OnExitPlayMode();
     void CleanupMemory();
     void Cleanup();
     // True without audio or runtime, else whether the master's head unit is off.

@@ -173,14 +173,14 @@ core::string GetGroupPathFromGUID(const AudioMixerConstant& constant, const Ostr
     int index = FindGroupIndex(constant, guid);
     if (index < 0)
         return core::string();
-    std::string path = GetGroupName(constant, (uint32_t)index).c_str();
+    std::string path = std::string("/") + GetGroupName(constant, (uint32_t)index).c_str();
     // Bounded by the group count, so a cyclic constant that was never validated still ends.
     for (uint32_t steps = 0; steps < constant.numGroups; ++steps)
     {
         index = constant.groups[index].parentConstantIndex;
         if (index < 0 || (uint32_t)index >= constant.numGroups)
             break;
-        path = std::string(GetGroupName(constant, (uint32_t)index).c_str()) + "/" + path;
+        path = std::string("/") + GetGroupName(constant, (uint32_t)index).c_str() + path;
     }
     return path.c_str();
 }

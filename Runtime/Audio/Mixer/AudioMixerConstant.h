@@ -196,8 +196,8 @@ int FindGroupIndex(const AudioMixerConstant& constant, const OstraGUID& guid);
 // The index-th zero-terminated name of a buffer ("" past its end or its names).
 const char* GetNameInBuffer(const char* buffer, uint32_t size, uint32_t index);
 core::string GetGroupName(const AudioMixerConstant& constant, uint32_t groupIndex);
-// The group's name after those of its ancestors, joined by "/"; "" for an unknown GUID.
 core::string GetGroupNameFromGUID(const AudioMixerConstant& constant, const OstraGUID& guid);
+// "/" before each name from the master down to the group ("/Master/Music"); "" for an unknown GUID.
 core::string GetGroupPathFromGUID(const AudioMixerConstant& constant, const OstraGUID& guid);
 } // namespace mixer
 } // namespace audio

@@ -437,6 +437,9 @@ FMOD_RESULT SoundChannelInstance::FMODChannelCallback(FMOD_CHANNEL* channel, FMO
     SoundChannelInstance* record = SoundUserDataGeneric::Get<SoundChannelInstance>(user);
     if (record == nullptr)
         return FMOD_OK;
+    // A channel that became virtual or real again: its source's effects follow.
+    if (type == FMOD_CHANNEL_CALLBACKTYPE_VIRTUALVOICE && record->m_AudioSource != nullptr)
+        record->m_AudioSource->UpdateEffectVirtualizationState(false);
     if (type == FMOD_CHANNEL_CALLBACKTYPE_END)
     {
         c->setUserData(nullptr);

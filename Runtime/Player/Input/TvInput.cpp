@@ -13,6 +13,7 @@
 #include "Runtime/Player/Input/TvGamepad.h"
 #include "Runtime/Player/Input/TvSensors.h"
 #include "Runtime/Player/PlayerInput.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
 namespace
@@ -158,6 +159,18 @@ void DrainPendingEvents()
                 KV_FreeUserEvent(raw.payloads[1]);
             }
     }
+}
+
+// The window's input focus or its being shown, lost or regained.
+// Only changes count: a window's first showing reports a focus it already had.
+bool gPlatformFocused = true;
+
+void ProcessFocusEvent(const SDL_Event& event)
+{
+    if (!(event.active.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE)) || (event.active.gain != 0) == gPlatformFocused)
+        return;
+    gPlatformFocused = event.active.gain != 0;
+    PlayerPlatformFocusChanged(gPlatformFocused);
 }
 
 void QueueMouseEvent(int type, int button)
@@ -452,6 +465,16 @@ void TvInputShutdown()
     gTvInput = TvInputState();
 }
 
+void TvInputProcessWhilePaused()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return;
+    SDL_PumpEvents();
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_ACTIVEEVENTMASK) == 1)
+        ProcessFocusEvent(event);
+}
+
 void TvInputProcess()
 {
     if (gTvInput.eventDrainFrames > 0)
@@ -485,6 +508,9 @@ void TvInputProcess()
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 SetTvKey(kMouseButton0, event.type == SDL_MOUSEBUTTONDOWN);
+                break;
+            case SDL_ACTIVEEVENT:
+                ProcessFocusEvent(event);
                 break;
             case SDL_USEREVENT:
                 if (event.user.code == 0)

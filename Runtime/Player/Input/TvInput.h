@@ -43,6 +43,9 @@ const TvInputScreenSize* GetTvInputScreenSize();
 
 void TvInputInit();
 void TvInputProcess();
+// While the player is paused no frame reads input: only the platform's focus notices are taken from
+// SDL's queue (the rest wait there for the next frame).
+void TvInputProcessWhilePaused();
 void TvInputShutdown();
 
 // The steps of TvInputProcess, for the layers that feed them.
