@@ -161,6 +161,18 @@ private:
     friend class b2Contact;
     friend class b2Fixture;
     friend class b2Joint;
+    // The joint solvers read and write the bodies' solver state.
+    friend class b2RevoluteJoint;
+    friend class b2PrismaticJoint;
+    friend class b2WheelJoint;
+    friend class b2DistanceJoint;
+    friend class b2PulleyJoint;
+    friend class b2MouseJoint;
+    friend class b2GearJoint;
+    friend class b2WeldJoint;
+    friend class b2FrictionJoint;
+    friend class b2RopeJoint;
+    friend class b2MotorJoint;
 
     enum
     {
