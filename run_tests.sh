@@ -41,6 +41,11 @@ sanitized_list=(
   AnimationCoreTests
   AnimationTests
   AnimatorControllerFuzzerReplay
+  AvatarReadFuzzerReplay
+  AnimationClipReadFuzzerReplay
+  AnimationConstantReadFuzzerReplay
+  ControllerConstantReadFuzzerReplay
+  StateMachineFuzzerReplay
   DirectorTests
   PersistenceTests
   NetworkingTests
@@ -63,6 +68,7 @@ sanitized_list=(
   NeonKernelTests
   ScriptBindingsTests
   AudioKitTests
+  AudioKitSoundFuzzerReplay
   AudioTests
   TextRenderingTests
   UITests

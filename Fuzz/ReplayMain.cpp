@@ -1,6 +1,8 @@
 // Runs a fuzz target without libFuzzer (any compiler): every file of the folders given, as it is,
 // then cut short at eight points and with single bytes turned over at a fixed stride, so a
-// normal build checks the target's damaged-input paths on every run.
+// normal build checks the target's damaged-input paths on every run. With --words before the
+// folders, each file is also run with every 4-byte word after its mode byte set to 0xFFFFFFFF in
+// turn (a count, offset or index at its largest), one word a run.
 #include <dirent.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -27,7 +29,7 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
     return true;
 }
 
-void Replay(const std::vector<uint8_t>& input)
+void Replay(const std::vector<uint8_t>& input, bool words)
 {
     LLVMFuzzerTestOneInput(input.data(), input.size());
     for (int cut = 1; cut <= 8; ++cut)
@@ -44,6 +46,17 @@ void Replay(const std::vector<uint8_t>& input)
         damaged[at] ^= 0xFF;
         LLVMFuzzerTestOneInput(damaged.data(), damaged.size());
     }
+    if (!words)
+        return;
+    std::vector<uint8_t> damaged = input;
+    for (size_t at = 1; at + 4 <= input.size(); at += 4)
+    {
+        for (size_t b = 0; b < 4; ++b)
+            damaged[at + b] = 0xFF;
+        LLVMFuzzerTestOneInput(damaged.data(), damaged.size());
+        for (size_t b = 0; b < 4; ++b)
+            damaged[at + b] = input[at + b];
+    }
 }
 } // namespace
 
@@ -52,8 +65,14 @@ int main(int argc, char** argv)
     if (LLVMFuzzerInitialize != nullptr)
         LLVMFuzzerInitialize(&argc, &argv);
     int files = 0;
+    bool words = false;
     for (int i = 1; i < argc; ++i)
     {
+        if (std::string(argv[i]) == "--words")
+        {
+            words = true;
+            continue;
+        }
         DIR* folder = opendir(argv[i]);
         if (folder == nullptr)
         {
@@ -70,7 +89,7 @@ int main(int argc, char** argv)
             std::vector<uint8_t> input;
             if (!ReadFile(std::string(argv[i]) + "/" + name, input))
                 continue;
-            Replay(input);
+            Replay(input, words);
             ++files;
         }
     }

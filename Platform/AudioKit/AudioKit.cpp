@@ -25,7 +25,7 @@ FMOD_MEMORY_FREECALLBACK gFree = nullptr;
 void* Allocate(size_t size, FMOD_MEMORY_TYPE type)
 {
     if (gAlloc != nullptr)
-        return gAlloc(unsigned(size), type, "AudioKit");
+        return size <= 0xFFFFFFFFu ? gAlloc(unsigned(size), type, "AudioKit") : nullptr; // the callback takes 32 bits
     return std::malloc(size == 0 ? 1 : size);
 }
 
@@ -288,7 +288,7 @@ struct FMOD::Sound::Impl
     std::thread loader;
     // A stream: its reader (a user stream) or its decoder (a stored one, read from its file as it
     // plays) fills a window of frames as a channel plays on, on the mixer thread; `decoded` holds
-    // only that window.
+    // only that window, its room made at open.
     FMOD_SOUND_PCMREADCALLBACK pcmRead = nullptr;
     StreamDecoder* decoder = nullptr;
     FMOD_SOUND_PCMSETPOSCALLBACK pcmSetPos = nullptr;
@@ -297,6 +297,9 @@ struct FMOD::Sound::Impl
     size_t windowCapacity = 0;
     size_t windowStart = 0;
     size_t windowFrames = 0;
+    // A decoder that refused a seek or a read is in no state to be asked again (a damaged Vorbis
+    // setup makes libvorbis divide by zero after a failed seek): the stream has failed for good.
+    bool streamFailed = false;
     KitVector<unsigned char, FMOD_MEMORY_STREAM_DECODE> raw;
     // A parent's sub-sounds (released with it), and a sub-sound's parent.
     KitVector<FMOD::Sound*> subSounds;
@@ -309,19 +312,35 @@ struct FMOD::Sound::Impl
             return streamFrames;
         return decoded.channels > 0 ? decoded.samples.size() / size_t(decoded.channels) : 0;
     }
-    // The reader is told where the next frames come from; the window refills from there.
-    void SeekStream(FMOD::Sound* self, size_t frame)
+    void FailStream()
     {
+        streamFailed = true;
+        windowFrames = 0;
+        openState = FMOD_OPENSTATE_ERROR;
+    }
+    // The reader is told where the next frames come from; the window refills from there. False when
+    // the decoder refuses: the stream has failed.
+    bool SeekStream(FMOD::Sound* self, size_t frame)
+    {
+        if (streamFailed)
+            return false;
         windowStart = std::min(frame, streamFrames);
         windowFrames = 0;
-        if (decoder != nullptr)
-            decoder->Seek(windowStart);
+        if (decoder != nullptr && !decoder->Seek(windowStart))
+        {
+            FailStream();
+            return false;
+        }
         if (pcmSetPos != nullptr)
             pcmSetPos(reinterpret_cast<FMOD_SOUND*>(self), 0, unsigned(windowStart), FMOD_TIMEUNIT_PCM);
+        return true;
     }
-    // Reads the window after the current one; false at the stream's end.
+    // Reads the window after the current one; false at the stream's end or once it failed. The
+    // window's room was made at open: the mixer thread allocates nothing here.
     bool ReadStreamWindow(FMOD::Sound* self)
     {
+        if (streamFailed)
+            return false;
         windowStart += windowFrames;
         windowFrames = std::min(windowCapacity, streamFrames - std::min(windowStart, streamFrames));
         if (windowFrames == 0)
@@ -330,6 +349,11 @@ struct FMOD::Sound::Impl
         {
             decoded.samples.resize(windowFrames * size_t(decoded.channels));
             const size_t got = decoder->Read(decoded.samples.data(), windowFrames);
+            if (decoder->failed)
+            {
+                FailStream();
+                return false;
+            }
             // A stream whose file ends before its stated length ends there.
             if (got < windowFrames)
             {
@@ -343,6 +367,13 @@ struct FMOD::Sound::Impl
         pcmRead(reinterpret_cast<FMOD_SOUND*>(self), raw.data(), unsigned(raw.size()));
         DecodeRaw(raw.data(), raw.size(), streamFormat, decoded.channels, decoded.frequency, decoded);
         return true;
+    }
+    // Room for the largest window, made before the stream plays.
+    void ReserveWindow(DecodedSound& out)
+    {
+        out.samples.reserve(windowCapacity * size_t(out.channels));
+        if (pcmRead != nullptr)
+            raw.reserve(windowCapacity * size_t(out.channels) * size_t(out.bits / 8));
     }
 };
 
@@ -443,7 +474,8 @@ struct FMOD::System::Impl
     FMOD_RESULT Decode(const char* name, FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO* exinfo, DecodedSound& out, FMOD::Sound* owner);
     // A user sound's sub-sounds, made into `owner`; `out` gets the parent's format and no frames.
     FMOD_RESULT MakeSubSounds(FMOD_MODE mode, const FMOD_CREATESOUNDEXINFO& info, DecodedSound& out, FMOD::Sound* owner);
-    FMOD_RESULT OpenStoredStream(const char* name, const FMOD_CREATESOUNDEXINFO* exinfo, FMOD::Sound::Impl& sound);
+    // A stream read from its file as it plays: its decoder into `sound`, its format into `out`.
+    FMOD_RESULT OpenStoredStream(const char* name, const FMOD_CREATESOUNDEXINFO* exinfo, FMOD::Sound::Impl& sound, DecodedSound& out);
     // The sound's own file callbacks when its info gives them, else the system's.
     void FileCallbacksFor(const FMOD_CREATESOUNDEXINFO* exinfo, FMOD_FILE_OPENCALLBACK& open, FMOD_FILE_CLOSECALLBACK& close,
                           FMOD_FILE_READCALLBACK& read, FMOD_FILE_SEEKCALLBACK& seek) const
@@ -484,20 +516,54 @@ void RemoveFrom(KitVector<FMOD::Channel*>& list, FMOD::Channel* item)
 
 void SdlCallback(void* user, Uint8* stream, int len)
 {
-    FMOD::System::Impl& sys = *static_cast<FMOD::System::Impl*>(user);
-    const unsigned frames = unsigned(len) / 4;
-    Guard guard(sys.lock);
-    if (sys.scratch.size() < size_t(frames) * 2)
-        sys.scratch.resize(size_t(frames) * 2);
-    sys.Mix(sys.scratch.data(), frames);
-    int16_t* out = reinterpret_cast<int16_t*>(stream);
-    for (unsigned i = 0; i < frames * 2; ++i)
+    FillDevice(*static_cast<FMOD::System::Impl*>(user), stream, len);
+}
+
+// One block of the mixer; a block it could not make room for is silence, and the clock moves on: no
+// exception reaches the output's thread.
+void MixBlock(FMOD::System::Impl& sys, float* out, unsigned frames)
+{
+    const uint64_t clock0 = sys.clock.load();
+    const FMOD_RESULT mixed = Guarded([&]() {
+        sys.Mix(out, frames);
+        return FMOD_OK;
+    });
+    if (mixed != FMOD_OK)
     {
-        const float v = sys.scratch[i] * 32767.0f;
-        out[i] = int16_t(v >= 32767.0f ? 32767 : v <= -32768.0f ? -32768 : int(std::lrint(v)));
+        std::fill(out, out + size_t(frames) * 2, 0.0f);
+        sys.clock.store(clock0 + frames);
     }
 }
 } // namespace
+
+void audiokit::FillDevice(FMOD::System::Impl& sys, unsigned char* stream, int bytes)
+{
+    const unsigned frames = bytes > 0 ? unsigned(bytes) / 4 : 0;
+    std::memset(stream, 0, bytes > 0 ? size_t(bytes) : 0);
+    Guard guard(sys.lock);
+    // A device may ask for more than a buffer (SDL can grant another period than the one asked for):
+    // units are handed blocks of the length they were told, one after another.
+    const unsigned block = sys.bufferLength;
+    const FMOD_RESULT room = Guarded([&]() {
+        if (sys.scratch.size() < size_t(block) * 2)
+            sys.scratch.resize(size_t(block) * 2);
+        return FMOD_OK;
+    });
+    if (room != FMOD_OK)
+        return;
+    int16_t* out = reinterpret_cast<int16_t*>(stream);
+    for (unsigned done = 0; done < frames;)
+    {
+        const unsigned n = std::min(block, frames - done);
+        MixBlock(sys, sys.scratch.data(), n);
+        for (unsigned i = 0; i < n * 2; ++i)
+        {
+            const float v = sys.scratch[i] * 32767.0f;
+            out[size_t(done) * 2 + i] = int16_t(v >= 32767.0f ? 32767 : v <= -32768.0f ? -32768 : int(std::lrint(v)));
+        }
+        done += n;
+    }
+}
 
 // ---------------------------------------------------------------------------------------------------
 // The mixer.
@@ -833,6 +899,12 @@ void FMOD::System::Impl::MixChannel(FMOD::Channel::Impl& ch, float* out, unsigne
             ch.endPending = true;
         return;
     }
+    // A failed stream's channels end, as at its end.
+    if (ch.sound != nullptr && ch.sound->m_Impl->streamFailed)
+    {
+        ch.endPending = true;
+        return;
+    }
     if (ch.sound == nullptr || ch.sound->m_Impl->openState.load() != FMOD_OPENSTATE_READY)
         return;
     FMOD::Sound::Impl& sound = *ch.sound->m_Impl;
@@ -863,8 +935,11 @@ void FMOD::System::Impl::MixChannel(FMOD::Channel::Impl& ch, float* out, unsigne
                 ch.cursor = double(loopStart) + std::fmod(ch.cursor - double(end), double(end - loopStart));
                 if (ch.loopCount > 0)
                     --ch.loopCount;
-                if (stream)
-                    sound.SeekStream(ch.sound, size_t(ch.cursor));
+                if (stream && !sound.SeekStream(ch.sound, size_t(ch.cursor)))
+                {
+                    ch.endPending = true;
+                    return;
+                }
             }
             else
             {
@@ -888,6 +963,11 @@ void FMOD::System::Impl::MixChannel(FMOD::Channel::Impl& ch, float* out, unsigne
         while (stream && size_t(ch.cursor) >= sound.windowStart + sound.windowFrames)
             if (!sound.ReadStreamWindow(ch.sound))
                 break;
+        if (sound.streamFailed)
+        {
+            ch.endPending = true;
+            return;
+        }
         const size_t held = stream ? sound.windowFrames : end;
         if (!ch.isVirtual && held > 0)
         {
@@ -1029,16 +1109,17 @@ FMOD_RESULT FMOD::System::Impl::StartOutput()
     if (activeOutput == FMOD_OUTPUTTYPE_NOSOUND)
     {
         // Real time without a device: one buffer per buffer period on a thread of our own.
+        // Its block is made here, where a refused one is the caller's error.
+        KitVector<float> block(size_t(bufferLength) * 2);
         silentRunning = true;
-        silentThread = std::thread([this]() {
-            KitVector<float> block(size_t(bufferLength) * 2);
+        silentThread = std::thread([this, block = std::move(block)]() mutable {
             const auto period = std::chrono::duration<double>(double(bufferLength) / double(rate));
             auto next = std::chrono::steady_clock::now();
             while (silentRunning.load())
             {
                 {
                     Guard guard(lock);
-                    Mix(block.data(), bufferLength);
+                    MixBlock(*this, block.data(), bufferLength);
                 }
                 next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
                 std::this_thread::sleep_until(next);
@@ -1168,7 +1249,8 @@ private:
 };
 } // namespace
 
-FMOD_RESULT FMOD::System::Impl::OpenStoredStream(const char* name, const FMOD_CREATESOUNDEXINFO* exinfo, FMOD::Sound::Impl& sound)
+FMOD_RESULT FMOD::System::Impl::OpenStoredStream(const char* name, const FMOD_CREATESOUNDEXINFO* exinfo, FMOD::Sound::Impl& sound,
+                                                  DecodedSound& out)
 {
     FMOD_FILE_OPENCALLBACK open = nullptr;
     FMOD_FILE_CLOSECALLBACK close = nullptr;
@@ -1189,14 +1271,17 @@ FMOD_RESULT FMOD::System::Impl::OpenStoredStream(const char* name, const FMOD_CR
     if (result != FMOD_OK)
         return result;
     sound.decoder = decoder;
-    sound.decoded.channels = decoder->channels;
-    sound.decoded.frequency = decoder->frequency;
-    sound.decoded.bits = decoder->bits;
-    sound.decoded.type = decoder->type;
-    sound.decoded.format = decoder->format;
+    // The format goes where the open's caller keeps the sound's decoded record (a background open
+    // moves its own record into the sound when done).
+    out.channels = decoder->channels;
+    out.frequency = decoder->frequency;
+    out.bits = decoder->bits;
+    out.type = decoder->type;
+    out.format = decoder->format;
     sound.streamFrames = decoder->frames;
     const unsigned asked = exinfo != nullptr ? exinfo->decodebuffersize : 0;
     sound.windowCapacity = asked != 0 && asked <= 65536u ? asked : 16384u;
+    sound.ReserveWindow(out);
     return FMOD_OK;
 }
 
@@ -1279,8 +1364,9 @@ const int kMaxSubSounds = 1024;
 
 FMOD::Sound* NewSoundOf(FMOD::System* system, FMOD_MODE mode, void* userdata)
 {
-    FMOD::Sound* s = New<FMOD::Sound>();
-    s->m_Impl = New<FMOD::Sound::Impl>();
+    FMOD::Sound* s = NewHandle<FMOD::Sound>();
+    if (s == nullptr)
+        return nullptr;
     s->m_Impl->system = system;
     s->m_Impl->mode = mode;
     s->m_Impl->userdata = userdata;
@@ -1308,13 +1394,16 @@ FMOD_RESULT FMOD::System::Impl::MakeSubSounds(FMOD_MODE mode, const FMOD_CREATES
     one.numsubsounds = 0;
     const FMOD_MODE subMode = mode & ~FMOD_NONBLOCKING;
     KitVector<FMOD::Sound*> made;
+    made.reserve(size_t(info.numsubsounds));
     for (int i = 0; i < info.numsubsounds; ++i)
     {
         FMOD::Sound* sub = NewSoundOf(owner->m_Impl->system, subMode, info.userdata);
-        const FMOD_RESULT result = Decode(nullptr, subMode, &one, sub->m_Impl->decoded, sub);
+        const FMOD_RESULT result =
+            sub == nullptr ? FMOD_ERR_MEMORY : Guarded([&]() { return Decode(nullptr, subMode, &one, sub->m_Impl->decoded, sub); });
         if (result != FMOD_OK)
         {
-            DeleteSound(sub);
+            if (sub != nullptr)
+                DeleteSound(sub);
             for (FMOD::Sound* m : made)
                 DeleteSound(m);
             return result;
@@ -1349,7 +1438,10 @@ FMOD_RESULT FMOD::System::Impl::Decode(const char* name, FMOD_MODE mode, const F
             s.streamFormat = exinfo->format;
             s.pcmRead = exinfo->pcmreadcallback;
             s.pcmSetPos = exinfo->pcmsetposcallback;
-            return s.streamFrames > 0 ? FMOD_OK : FMOD_ERR_INVALID_PARAM;
+            if (s.streamFrames == 0)
+                return FMOD_ERR_INVALID_PARAM;
+            s.ReserveWindow(out);
+            return FMOD_OK;
         }
         KitVector<unsigned char, FMOD_MEMORY_STREAM_FILE> bytes(exinfo->length, 0);
         if (exinfo->pcmreadcallback != nullptr && !bytes.empty())
@@ -1371,7 +1463,7 @@ FMOD_RESULT FMOD::System::Impl::Decode(const char* name, FMOD_MODE mode, const F
     // modules) is decoded whole below.
     if ((mode & FMOD_CREATESTREAM) != 0 && (mode & (FMOD_OPENMEMORY | FMOD_OPENRAW)) == 0 && owner != nullptr)
     {
-        const FMOD_RESULT result = OpenStoredStream(name, exinfo, *owner->m_Impl);
+        const FMOD_RESULT result = OpenStoredStream(name, exinfo, *owner->m_Impl, out);
         if (result != FMOD_ERR_FORMAT)
             return result;
     }
@@ -1430,10 +1522,9 @@ FMOD_RESULT FMOD_System_Create(FMOD::System** system)
 {
     if (system == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    FMOD::System* s = New<FMOD::System>();
+    FMOD::System* s = NewHandle<FMOD::System>();
     if (s == nullptr)
         return FMOD_ERR_MEMORY;
-    s->m_Impl = New<FMOD::System::Impl>();
     s->m_Impl->self = s;
     *system = s;
     return FMOD_OK;
@@ -1445,8 +1536,9 @@ FMOD_RESULT FMOD::System::release()
     Impl* impl = m_Impl;
     if (impl->sdlInitedByUs)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    for (FMOD::Sound* s : KitVector<FMOD::Sound*>(impl->sounds))
-        s->release();
+    // Each release takes its sound off the list (no copy of it to make).
+    while (!impl->sounds.empty())
+        impl->sounds.back()->release();
     Delete(impl);
     Delete(this);
     return FMOD_OK;
@@ -1656,20 +1748,27 @@ FMOD_RESULT FMOD::System::init(int maxchannels, FMOD_INITFLAGS, void*)
     if (impl.activeOutput == FMOD_OUTPUTTYPE_SDL && SDL_WasInit(SDL_INIT_AUDIO) == 0)
         return FMOD_ERR_OUTPUT_INIT;
     impl.maxChannels = maxchannels;
-    for (int i = 0; i < maxchannels; ++i)
-    {
-        FMOD::Channel* c = New<FMOD::Channel>();
-        c->m_Impl = New<FMOD::Channel::Impl>();
-        c->m_Impl->system = this;
-        c->m_Impl->index = i;
-        impl.channels.push_back(c);
-    }
-    impl.master = nullptr;
-    createChannelGroup("FMOD master group", &impl.master);
-    impl.master->m_Impl->isMaster = true;
-    impl.clock = 0;
+    // What was made before a refused block goes as a close lets it go.
     impl.initialized = true;
-    const FMOD_RESULT result = impl.StartOutput();
+    const FMOD_RESULT result = Guarded([&]() -> FMOD_RESULT {
+        impl.channels.reserve(size_t(maxchannels));
+        for (int i = 0; i < maxchannels; ++i)
+        {
+            FMOD::Channel* c = NewHandle<FMOD::Channel>();
+            if (c == nullptr)
+                return FMOD_ERR_MEMORY;
+            c->m_Impl->system = this;
+            c->m_Impl->index = i;
+            impl.channels.push_back(c);
+        }
+        impl.master = nullptr;
+        const FMOD_RESULT made = createChannelGroup("FMOD master group", &impl.master);
+        if (made != FMOD_OK)
+            return made;
+        impl.master->m_Impl->isMaster = true;
+        impl.clock = 0;
+        return impl.StartOutput();
+    });
     if (result != FMOD_OK)
     {
         close();
@@ -1699,8 +1798,9 @@ FMOD_RESULT FMOD::System::close()
     impl.reverbs.clear();
     impl.hasLastReverb = false;
     impl.reverb.Clear();
-    for (FMOD::DSP* d : KitVector<FMOD::DSP*>(impl.dsps))
-        d->release();
+    // Each release takes its unit off the list (no copy of it to make).
+    while (!impl.dsps.empty())
+        impl.dsps.back()->release();
     impl.dsps.clear();
     for (FMOD::ChannelGroup* g : impl.groups)
     {
@@ -1727,46 +1827,48 @@ FMOD_RESULT FMOD::System::unlockDSP()
 
 FMOD_RESULT FMOD::System::update()
 {
-    Impl& impl = *m_Impl;
-    if (!impl.initialized)
-        return FMOD_ERR_UNINITIALIZED;
-    // The rolloff callback runs here, on the caller's thread, never on the mixer's: the engine's
-    // callback reads its objects without locks.
-    {
-        Guard guard(impl.lock);
-        for (FMOD::Channel* c : impl.channels)
-        {
-            FMOD::Channel::Impl& ch = *c->m_Impl;
-            if (!ch.inUse || ch.endPending || (ch.mode & FMOD_3D) == 0)
-                continue;
-            const FMOD_VECTOR rel = {ch.position.x - impl.listenerPos.x, ch.position.y - impl.listenerPos.y,
-                                     ch.position.z - impl.listenerPos.z};
-            const float gain = impl.rolloff != nullptr ? impl.rolloff(reinterpret_cast<FMOD_CHANNEL*>(c), std::sqrt(Dot(rel, rel))) : 1.0f;
-            ch.attenuation = std::isfinite(gain) ? std::min(std::max(gain, 0.0f), 1.0f) : 1.0f;
-        }
-    }
-    // Ended channels are reported here, on the caller's thread, and only then freed.
-    for (size_t i = 0; i < impl.channels.size(); ++i)
-    {
-        FMOD_CHANNEL_CALLBACK callback = nullptr;
-        FMOD::Channel* channel = nullptr;
+    return Guarded([&]() -> FMOD_RESULT {
+        Impl& impl = *m_Impl;
+        if (!impl.initialized)
+            return FMOD_ERR_UNINITIALIZED;
+        // The rolloff callback runs here, on the caller's thread, never on the mixer's: the engine's
+        // callback reads its objects without locks.
         {
             Guard guard(impl.lock);
-            if (i >= impl.channels.size())
-                break;
-            FMOD::Channel::Impl& ch = *impl.channels[i]->m_Impl;
-            if (!ch.inUse || !ch.endPending)
-                continue;
-            callback = ch.callback;
-            channel = impl.channels[i];
+            for (FMOD::Channel* c : impl.channels)
+            {
+                FMOD::Channel::Impl& ch = *c->m_Impl;
+                if (!ch.inUse || ch.endPending || (ch.mode & FMOD_3D) == 0)
+                    continue;
+                const FMOD_VECTOR rel = {ch.position.x - impl.listenerPos.x, ch.position.y - impl.listenerPos.y,
+                                         ch.position.z - impl.listenerPos.z};
+                const float gain = impl.rolloff != nullptr ? impl.rolloff(reinterpret_cast<FMOD_CHANNEL*>(c), std::sqrt(Dot(rel, rel))) : 1.0f;
+                ch.attenuation = std::isfinite(gain) ? std::min(std::max(gain, 0.0f), 1.0f) : 1.0f;
+            }
         }
-        if (callback != nullptr)
-            callback(reinterpret_cast<FMOD_CHANNEL*>(channel), FMOD_CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
-        Guard guard(impl.lock);
-        if (i < impl.channels.size() && impl.channels[i]->m_Impl->endPending)
-            impl.DetachChannel(*impl.channels[i]->m_Impl);
-    }
-    return FMOD_OK;
+        // Ended channels are reported here, on the caller's thread, and only then freed.
+        for (size_t i = 0; i < impl.channels.size(); ++i)
+        {
+            FMOD_CHANNEL_CALLBACK callback = nullptr;
+            FMOD::Channel* channel = nullptr;
+            {
+                Guard guard(impl.lock);
+                if (i >= impl.channels.size())
+                    break;
+                FMOD::Channel::Impl& ch = *impl.channels[i]->m_Impl;
+                if (!ch.inUse || !ch.endPending)
+                    continue;
+                callback = ch.callback;
+                channel = impl.channels[i];
+            }
+            if (callback != nullptr)
+                callback(reinterpret_cast<FMOD_CHANNEL*>(channel), FMOD_CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
+            Guard guard(impl.lock);
+            if (i < impl.channels.size() && impl.channels[i]->m_Impl->endPending)
+                impl.DetachChannel(*impl.channels[i]->m_Impl);
+        }
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::System::set3DSettings(float dopplerscale, float distancefactor, float rolloffscale)
@@ -1859,44 +1961,64 @@ FMOD_RESULT FMOD::System::createSound(const char* name_or_data, FMOD_MODE mode, 
         return FMOD_ERR_INVALID_PARAM;
     *sound = nullptr;
     FMOD::Sound* s = NewSoundOf(this, mode, exinfo != nullptr ? exinfo->userdata : nullptr);
+    if (s == nullptr)
+        return FMOD_ERR_MEMORY;
+    // Listed first, so that nothing is left to fail once a background open has begun.
+    FMOD_RESULT result = Guarded([&]() {
+        Guard guard(m_Impl->lock);
+        m_Impl->sounds.push_back(s);
+        return FMOD_OK;
+    });
+    if (result != FMOD_OK)
+    {
+        DeleteSound(s);
+        return result;
+    }
     if ((mode & FMOD_NONBLOCKING) != 0)
     {
-        // The open runs on a thread of its own; the copy of the parameters outlives the call.
-        s->m_Impl->openState = FMOD_OPENSTATE_LOADING;
-        FMOD_CREATESOUNDEXINFO info = exinfo != nullptr ? *exinfo : FMOD_CREATESOUNDEXINFO();
-        const bool hasInfo = exinfo != nullptr;
-        const bool inMemory = (mode & FMOD_OPENMEMORY) != 0;
-        KitVector<char> name;
-        if (name_or_data != nullptr)
-        {
-            if (inMemory && hasInfo)
-                name.assign(name_or_data, name_or_data + info.length);
-            else if (!inMemory)
-                name.assign(name_or_data, name_or_data + std::strlen(name_or_data) + 1);
-        }
-        s->m_Impl->loader = std::thread([this, s, info, hasInfo, mode, name]() mutable {
-            DecodedSound decoded;
-            const FMOD_RESULT result = m_Impl->Decode(name.empty() ? nullptr : name.data(), mode, hasInfo ? &info : nullptr, decoded, s);
+        result = Guarded([&]() {
+            // The open runs on a thread of its own; the copy of the parameters outlives the call.
+            FMOD_CREATESOUNDEXINFO info = exinfo != nullptr ? *exinfo : FMOD_CREATESOUNDEXINFO();
+            const bool hasInfo = exinfo != nullptr;
+            const bool inMemory = (mode & FMOD_OPENMEMORY) != 0;
+            KitVector<char> name;
+            if (name_or_data != nullptr)
             {
-                Guard guard(m_Impl->lock);
-                s->m_Impl->decoded = std::move(decoded);
+                if (inMemory && hasInfo)
+                    name.assign(name_or_data, name_or_data + info.length);
+                else if (!inMemory)
+                    name.assign(name_or_data, name_or_data + std::strlen(name_or_data) + 1);
             }
-            s->m_Impl->openState = result == FMOD_OK ? FMOD_OPENSTATE_READY : FMOD_OPENSTATE_ERROR;
-            if (info.nonblockcallback != nullptr)
-                info.nonblockcallback(reinterpret_cast<FMOD_SOUND*>(s), result);
+            s->m_Impl->openState = FMOD_OPENSTATE_LOADING;
+            s->m_Impl->loader = std::thread([this, s, info, hasInfo, mode, name]() mutable {
+                // The open fills a record of its own, the format a stream found included, and hands
+                // it to the sound when done.
+                DecodedSound decoded;
+                const FMOD_RESULT opened = Guarded(
+                    [&]() { return m_Impl->Decode(name.empty() ? nullptr : name.data(), mode, hasInfo ? &info : nullptr, decoded, s); });
+                {
+                    Guard guard(m_Impl->lock);
+                    s->m_Impl->decoded = std::move(decoded);
+                }
+                s->m_Impl->openState = opened == FMOD_OK ? FMOD_OPENSTATE_READY : FMOD_OPENSTATE_ERROR;
+                if (info.nonblockcallback != nullptr)
+                    info.nonblockcallback(reinterpret_cast<FMOD_SOUND*>(s), opened);
+            });
+            return FMOD_OK;
         });
     }
     else
+        result = Guarded([&]() { return m_Impl->Decode(name_or_data, mode, exinfo, s->m_Impl->decoded, s); });
+    if (result != FMOD_OK)
     {
-        const FMOD_RESULT result = m_Impl->Decode(name_or_data, mode, exinfo, s->m_Impl->decoded, s);
-        if (result != FMOD_OK)
         {
-            DeleteSound(s);
-            return result;
+            Guard guard(m_Impl->lock);
+            KitVector<FMOD::Sound*>& sounds = m_Impl->sounds;
+            sounds.erase(std::remove(sounds.begin(), sounds.end(), s), sounds.end());
         }
+        DeleteSound(s);
+        return result;
     }
-    Guard guard(m_Impl->lock);
-    m_Impl->sounds.push_back(s);
     *sound = s;
     return FMOD_OK;
 }
@@ -1908,201 +2030,226 @@ FMOD_RESULT FMOD::System::createStream(const char* name_or_data, FMOD_MODE mode,
 
 FMOD_RESULT FMOD::System::createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp)
 {
-    if (description == nullptr || dsp == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    FMOD::DSP* d = New<FMOD::DSP>();
-    d->m_Impl = New<FMOD::DSP::Impl>();
-    d->m_Impl->system = this;
-    d->m_Impl->description = *description;
-    d->m_Impl->state.instance = d;
-    d->m_Impl->state.plugindata = description->userdata;
-    d->m_Impl->userdata = description->userdata;
-    for (FMOD::DSPConnection** slot : {&d->m_Impl->output, &d->m_Impl->around})
-    {
-        *slot = New<FMOD::DSPConnection>();
-        if (*slot == nullptr || ((*slot)->m_Impl = New<FMOD::DSPConnection::Impl>()) == nullptr)
+    return Guarded([&]() -> FMOD_RESULT {
+        if (description == nullptr || dsp == nullptr)
+            return FMOD_ERR_INVALID_PARAM;
+        m_Impl->dsps.reserve(m_Impl->dsps.size() + 1);
+        FMOD::DSP* d = NewHandle<FMOD::DSP>();
+        if (d == nullptr)
+            return FMOD_ERR_MEMORY;
+        d->m_Impl->system = this;
+        d->m_Impl->description = *description;
+        d->m_Impl->state.instance = d;
+        d->m_Impl->state.plugindata = description->userdata;
+        d->m_Impl->userdata = description->userdata;
+        for (FMOD::DSPConnection** slot : {&d->m_Impl->output, &d->m_Impl->around})
         {
-            Delete(*slot);
-            *slot = nullptr;
+            *slot = New<FMOD::DSPConnection>();
+            if (*slot == nullptr || ((*slot)->m_Impl = New<FMOD::DSPConnection::Impl>()) == nullptr)
+            {
+                Delete(*slot);
+                *slot = nullptr;
+                Delete(d->m_Impl);
+                Delete(d);
+                *dsp = nullptr;
+                return FMOD_ERR_MEMORY;
+            }
+            (*slot)->m_Impl->owner = d;
+        }
+        d->m_Impl->output->m_Impl->connected = true;
+        d->m_Impl->around->m_Impl->isAround = true;
+        if (description->create != nullptr && description->create(&d->m_Impl->state) != FMOD_OK)
+        {
             Delete(d->m_Impl);
             Delete(d);
             *dsp = nullptr;
-            return FMOD_ERR_MEMORY;
+            return FMOD_ERR_UNSUPPORTED;
         }
-        (*slot)->m_Impl->owner = d;
-    }
-    d->m_Impl->output->m_Impl->connected = true;
-    d->m_Impl->around->m_Impl->isAround = true;
-    if (description->create != nullptr && description->create(&d->m_Impl->state) != FMOD_OK)
-    {
-        Delete(d->m_Impl);
-        Delete(d);
-        *dsp = nullptr;
-        return FMOD_ERR_UNSUPPORTED;
-    }
-    Guard guard(m_Impl->lock);
-    m_Impl->dsps.push_back(d);
-    *dsp = d;
-    return FMOD_OK;
+        Guard guard(m_Impl->lock);
+        m_Impl->dsps.push_back(d);
+        *dsp = d;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::System::createDSPByType(FMOD_DSP_TYPE type, DSP** dsp)
 {
-    if (dsp == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    if (type != FMOD_DSP_TYPE_MIXER && type != FMOD_DSP_TYPE_LOWPASS && type != FMOD_DSP_TYPE_HIGHPASS && type != FMOD_DSP_TYPE_ECHO &&
-        type != FMOD_DSP_TYPE_DISTORTION && type != FMOD_DSP_TYPE_CHORUS && type != FMOD_DSP_TYPE_SFXREVERB)
-        return FMOD_ERR_UNSUPPORTED;
-    FMOD_DSP_DESCRIPTION description = {};
-    const char* names[] = {"", "FMOD Mixer", "", "FMOD Lowpass", "", "FMOD Highpass", "FMOD Echo", "", "FMOD Distortion", "", "", "",
-                           "FMOD Chorus", "", "", "", "", "FMOD SFX Reverb"};
-    std::snprintf(description.name, sizeof(description.name), "%s", names[type]);
-    FMOD_RESULT result = createDSP(&description, dsp);
-    if (result != FMOD_OK)
-        return result;
-    DSP::Impl& d = *(*dsp)->m_Impl;
-    d.type = type;
-    switch (type)
-    {
-    case FMOD_DSP_TYPE_LOWPASS: d.params[0] = 5000.0f; d.params[1] = 1.0f; break;
-    case FMOD_DSP_TYPE_HIGHPASS: d.params[0] = 5000.0f; d.params[1] = 1.0f; break;
-    case FMOD_DSP_TYPE_ECHO: d.params[0] = 500.0f; d.params[1] = 0.5f; d.params[2] = 0.0f; d.params[3] = 1.0f; d.params[4] = 1.0f; break;
-    case FMOD_DSP_TYPE_DISTORTION: d.params[0] = 0.5f; break;
-    case FMOD_DSP_TYPE_CHORUS:
-    {
-        const float defaults[8] = {0.5f, 0.5f, 0.5f, 0.5f, 40.0f, 0.8f, 0.03f, 0.0f};
-        std::copy(defaults, defaults + 8, d.params);
-        // The longest delay and the deepest modulation: 100 ms twice over.
-        d.chorus.assign((size_t(0.2 * double(m_Impl->rate)) + 4) * 2, 0.0f);
-        break;
-    }
-    case FMOD_DSP_TYPE_SFXREVERB:
-    {
-        const float defaults[14] = {0.0f, -10000.0f, 0.0f, 1.0f, 0.5f, -10000.0f, 0.02f, 0.0f, 0.04f, 100.0f, 100.0f, 5000.0f, 0.0f, 250.0f};
-        std::copy(defaults, defaults + 14, d.params);
-        d.reverb = New<ReverbEngine>();
-        if (d.reverb == nullptr)
+    return Guarded([&]() -> FMOD_RESULT {
+        if (dsp == nullptr)
+            return FMOD_ERR_INVALID_PARAM;
+        if (type != FMOD_DSP_TYPE_MIXER && type != FMOD_DSP_TYPE_LOWPASS && type != FMOD_DSP_TYPE_HIGHPASS && type != FMOD_DSP_TYPE_ECHO &&
+            type != FMOD_DSP_TYPE_DISTORTION && type != FMOD_DSP_TYPE_CHORUS && type != FMOD_DSP_TYPE_SFXREVERB)
+            return FMOD_ERR_UNSUPPORTED;
+        FMOD_DSP_DESCRIPTION description = {};
+        const char* names[] = {"", "FMOD Mixer", "", "FMOD Lowpass", "", "FMOD Highpass", "FMOD Echo", "", "FMOD Distortion", "", "", "",
+                               "FMOD Chorus", "", "", "", "", "FMOD SFX Reverb"};
+        std::snprintf(description.name, sizeof(description.name), "%s", names[type]);
+        FMOD_RESULT result = createDSP(&description, dsp);
+        if (result != FMOD_OK)
+            return result;
+        DSP::Impl& d = *(*dsp)->m_Impl;
+        d.type = type;
+        switch (type)
         {
-            (*dsp)->release();
-            *dsp = nullptr;
-            return FMOD_ERR_MEMORY;
+        case FMOD_DSP_TYPE_LOWPASS: d.params[0] = 5000.0f; d.params[1] = 1.0f; break;
+        case FMOD_DSP_TYPE_HIGHPASS: d.params[0] = 5000.0f; d.params[1] = 1.0f; break;
+        case FMOD_DSP_TYPE_ECHO: d.params[0] = 500.0f; d.params[1] = 0.5f; d.params[2] = 0.0f; d.params[3] = 1.0f; d.params[4] = 1.0f; break;
+        case FMOD_DSP_TYPE_DISTORTION: d.params[0] = 0.5f; break;
+        case FMOD_DSP_TYPE_CHORUS:
+        {
+            const float defaults[8] = {0.5f, 0.5f, 0.5f, 0.5f, 40.0f, 0.8f, 0.03f, 0.0f};
+            std::copy(defaults, defaults + 8, d.params);
+            // The longest delay and the deepest modulation: 100 ms twice over.
+            d.chorus.assign((size_t(0.2 * double(m_Impl->rate)) + 4) * 2, 0.0f);
+            break;
         }
-        d.reverb->Prepare(m_Impl->rate);
-        d.dry.assign(size_t(m_Impl->bufferLength) * 2, 0.0f);
-        break;
-    }
-    default: break;
-    }
-    return FMOD_OK;
+        case FMOD_DSP_TYPE_SFXREVERB:
+        {
+            const float defaults[14] = {0.0f, -10000.0f, 0.0f, 1.0f, 0.5f, -10000.0f, 0.02f, 0.0f, 0.04f, 100.0f, 100.0f, 5000.0f, 0.0f, 250.0f};
+            std::copy(defaults, defaults + 14, d.params);
+            d.reverb = New<ReverbEngine>();
+            if (d.reverb == nullptr)
+            {
+                (*dsp)->release();
+                *dsp = nullptr;
+                return FMOD_ERR_MEMORY;
+            }
+            d.reverb->Prepare(m_Impl->rate);
+            d.dry.assign(size_t(m_Impl->bufferLength) * 2, 0.0f);
+            break;
+        }
+        default: break;
+        }
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::System::createReverb(Reverb** reverb)
 {
-    if (reverb == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    Guard guard(m_Impl->lock);
-    if (!m_Impl->initialized)
-        return FMOD_ERR_UNINITIALIZED;
-    FMOD::Reverb* r = New<FMOD::Reverb>();
-    r->m_Impl = New<FMOD::Reverb::Impl>();
-    r->m_Impl->system = this;
-    m_Impl->reverb.Prepare(m_Impl->rate);
-    // Until the caller sets a character, the reverb is silent.
-    r->m_Impl->properties = {0, -1, 1.0f, -10000, -10000, 0, 1.0f, 1.0f, 1.0f, -2602, 0.007f, 200, 0.011f, 0.25f, 0.0f, 5000.0f, 250.0f, 0.0f, 0.0f, 0x33f};
-    m_Impl->reverbs.push_back(r);
-    *reverb = r;
-    return FMOD_OK;
+    return Guarded([&]() -> FMOD_RESULT {
+        if (reverb == nullptr)
+            return FMOD_ERR_INVALID_PARAM;
+        Guard guard(m_Impl->lock);
+        if (!m_Impl->initialized)
+            return FMOD_ERR_UNINITIALIZED;
+        m_Impl->reverbs.reserve(m_Impl->reverbs.size() + 1);
+        FMOD::Reverb* r = NewHandle<FMOD::Reverb>();
+        if (r == nullptr)
+            return FMOD_ERR_MEMORY;
+        r->m_Impl->system = this;
+        m_Impl->reverb.Prepare(m_Impl->rate);
+        // Until the caller sets a character, the reverb is silent.
+        r->m_Impl->properties = {0, -1, 1.0f, -10000, -10000, 0, 1.0f, 1.0f, 1.0f, -2602, 0.007f, 200, 0.011f, 0.25f, 0.0f, 5000.0f, 250.0f, 0.0f, 0.0f, 0x33f};
+        m_Impl->reverbs.push_back(r);
+        *reverb = r;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::System::createChannelGroup(const char* name, ChannelGroup** channelgroup)
 {
-    if (channelgroup == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    Guard guard(m_Impl->lock);
-    FMOD::ChannelGroup* g = New<FMOD::ChannelGroup>();
-    g->m_Impl = New<FMOD::ChannelGroup::Impl>();
-    g->m_Impl->system = this;
-    std::snprintf(g->m_Impl->name, sizeof(g->m_Impl->name), "%s", name != nullptr ? name : "");
-    FMOD_DSP_DESCRIPTION head = {};
-    std::snprintf(head.name, sizeof(head.name), "ChannelGroup");
-    if (createDSP(&head, &g->m_Impl->head) != FMOD_OK || g->m_Impl->head == nullptr)
-    {
-        Delete(g->m_Impl);
-        Delete(g);
-        *channelgroup = nullptr;
-        return FMOD_ERR_MEMORY;
-    }
-    g->m_Impl->head->m_Impl->type = FMOD_DSP_TYPE_MIXER;
-    g->m_Impl->head->m_Impl->isHead = true;
-    g->m_Impl->head->m_Impl->group = g;
-    // A new group plays under the master group until it is added elsewhere.
-    if (m_Impl->master != nullptr)
-    {
-        g->m_Impl->parent = m_Impl->master;
-        m_Impl->master->m_Impl->children.push_back(g);
-    }
-    m_Impl->groups.push_back(g);
-    *channelgroup = g;
-    return FMOD_OK;
+    return Guarded([&]() -> FMOD_RESULT {
+        if (channelgroup == nullptr)
+            return FMOD_ERR_INVALID_PARAM;
+        Guard guard(m_Impl->lock);
+        m_Impl->groups.reserve(m_Impl->groups.size() + 1);
+        if (m_Impl->master != nullptr)
+            m_Impl->master->m_Impl->children.reserve(m_Impl->master->m_Impl->children.size() + 1);
+        FMOD::ChannelGroup* g = NewHandle<FMOD::ChannelGroup>();
+        if (g == nullptr)
+            return FMOD_ERR_MEMORY;
+        g->m_Impl->system = this;
+        std::snprintf(g->m_Impl->name, sizeof(g->m_Impl->name), "%s", name != nullptr ? name : "");
+        FMOD_DSP_DESCRIPTION head = {};
+        std::snprintf(head.name, sizeof(head.name), "ChannelGroup");
+        if (createDSP(&head, &g->m_Impl->head) != FMOD_OK || g->m_Impl->head == nullptr)
+        {
+            Delete(g->m_Impl);
+            Delete(g);
+            *channelgroup = nullptr;
+            return FMOD_ERR_MEMORY;
+        }
+        g->m_Impl->head->m_Impl->type = FMOD_DSP_TYPE_MIXER;
+        g->m_Impl->head->m_Impl->isHead = true;
+        g->m_Impl->head->m_Impl->group = g;
+        // A new group plays under the master group until it is added elsewhere.
+        if (m_Impl->master != nullptr)
+        {
+            g->m_Impl->parent = m_Impl->master;
+            m_Impl->master->m_Impl->children.push_back(g);
+        }
+        m_Impl->groups.push_back(g);
+        *channelgroup = g;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::System::playSound(FMOD_CHANNELINDEX, Sound* sound, bool paused, Channel** channel)
 {
-    if (sound == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    Guard guard(m_Impl->lock);
-    if (!m_Impl->initialized)
-        return FMOD_ERR_UNINITIALIZED;
-    if (sound->m_Impl->openState.load() != FMOD_OPENSTATE_READY)
-        return FMOD_ERR_NOTREADY;
-    FMOD::Channel* c = m_Impl->FreeChannel();
-    if (c == nullptr)
-        return FMOD_ERR_CHANNEL_ALLOC;
-    Channel::Impl& ch = *c->m_Impl;
-    ch = Channel::Impl();
-    ch.system = this;
-    ch.index = int(std::find(m_Impl->channels.begin(), m_Impl->channels.end(), c) - m_Impl->channels.begin());
-    ch.inUse = true;
-    ch.sound = sound;
-    ch.paused = paused;
-    ch.frequency = float(sound->m_Impl->decoded.frequency);
-    ch.mode = sound->m_Impl->mode;
-    if ((ch.mode & (FMOD_2D | FMOD_3D)) == 0)
-        ch.mode |= FMOD_2D;
-    ch.loopCount = sound->m_Impl->loopCount;
-    if (sound->m_Impl->IsStream())
-        sound->m_Impl->SeekStream(sound, 0);
-    ch.group = m_Impl->master;
-    m_Impl->master->m_Impl->channels.push_back(c);
-    if (channel != nullptr)
-        *channel = c;
-    return FMOD_OK;
+    return Guarded([&]() -> FMOD_RESULT {
+        if (sound == nullptr)
+            return FMOD_ERR_INVALID_PARAM;
+        Guard guard(m_Impl->lock);
+        if (!m_Impl->initialized)
+            return FMOD_ERR_UNINITIALIZED;
+        if (sound->m_Impl->streamFailed)
+            return FMOD_ERR_FILE_BAD;
+        if (sound->m_Impl->openState.load() != FMOD_OPENSTATE_READY)
+            return FMOD_ERR_NOTREADY;
+        FMOD::Channel* c = m_Impl->FreeChannel();
+        if (c == nullptr)
+            return FMOD_ERR_CHANNEL_ALLOC;
+        // A stream plays from its start: a decoder that cannot go there fails the stream, and no channel
+        // plays it.
+        if (sound->m_Impl->IsStream() && !sound->m_Impl->SeekStream(sound, 0))
+            return FMOD_ERR_FILE_COULDNOTSEEK;
+        m_Impl->master->m_Impl->channels.reserve(m_Impl->master->m_Impl->channels.size() + 1);
+        Channel::Impl& ch = *c->m_Impl;
+        ch = Channel::Impl();
+        ch.system = this;
+        ch.index = int(std::find(m_Impl->channels.begin(), m_Impl->channels.end(), c) - m_Impl->channels.begin());
+        ch.inUse = true;
+        ch.sound = sound;
+        ch.paused = paused;
+        ch.frequency = float(sound->m_Impl->decoded.frequency);
+        ch.mode = sound->m_Impl->mode;
+        if ((ch.mode & (FMOD_2D | FMOD_3D)) == 0)
+            ch.mode |= FMOD_2D;
+        ch.loopCount = sound->m_Impl->loopCount;
+        ch.group = m_Impl->master;
+        m_Impl->master->m_Impl->channels.push_back(c);
+        if (channel != nullptr)
+            *channel = c;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::System::playDSP(FMOD_CHANNELINDEX, DSP* dsp, bool paused, Channel** channel)
 {
-    if (dsp == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    Guard guard(m_Impl->lock);
-    if (!m_Impl->initialized)
-        return FMOD_ERR_UNINITIALIZED;
-    FMOD::Channel* c = m_Impl->FreeChannel();
-    if (c == nullptr)
-        return FMOD_ERR_CHANNEL_ALLOC;
-    Channel::Impl& ch = *c->m_Impl;
-    const int index = ch.index;
-    ch = Channel::Impl();
-    ch.system = this;
-    ch.index = index;
-    ch.inUse = true;
-    ch.dsp = dsp;
-    ch.paused = paused;
-    ch.frequency = float(m_Impl->rate);
-    ch.group = m_Impl->master;
-    m_Impl->master->m_Impl->channels.push_back(c);
-    if (channel != nullptr)
-        *channel = c;
-    return FMOD_OK;
+    return Guarded([&]() -> FMOD_RESULT {
+        if (dsp == nullptr)
+            return FMOD_ERR_INVALID_PARAM;
+        Guard guard(m_Impl->lock);
+        if (!m_Impl->initialized)
+            return FMOD_ERR_UNINITIALIZED;
+        FMOD::Channel* c = m_Impl->FreeChannel();
+        if (c == nullptr)
+            return FMOD_ERR_CHANNEL_ALLOC;
+        Channel::Impl& ch = *c->m_Impl;
+        const int index = ch.index;
+        ch = Channel::Impl();
+        ch.system = this;
+        ch.index = index;
+        ch.inUse = true;
+        ch.dsp = dsp;
+        ch.paused = paused;
+        ch.frequency = float(m_Impl->rate);
+        ch.group = m_Impl->master;
+        m_Impl->master->m_Impl->channels.push_back(c);
+        if (channel != nullptr)
+            *channel = c;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::System::getMasterChannelGroup(ChannelGroup** channelgroup)
@@ -2152,7 +2299,7 @@ FMOD_RESULT FMOD::System::renderOffline(float* out, unsigned int frames)
     for (unsigned done = 0; done < frames;)
     {
         const unsigned n = std::min(m_Impl->bufferLength, frames - done);
-        m_Impl->Mix(out + size_t(done) * 2, n);
+        MixBlock(*m_Impl, out + size_t(done) * 2, n);
         done += n;
     }
     return FMOD_OK;
@@ -2543,15 +2690,17 @@ FMOD_RESULT FMOD::Channel::getDelay(FMOD_DELAYTYPE delaytype, unsigned int* dela
 
 FMOD_RESULT FMOD::Channel::setChannelGroup(ChannelGroup* channelgroup)
 {
-    OSTRA_KIT_CHANNEL_GUARD();
-    ChannelGroup* target = channelgroup != nullptr ? channelgroup : sys.master;
-    if (ch.group == target)
+    return Guarded([&]() -> FMOD_RESULT {
+        OSTRA_KIT_CHANNEL_GUARD();
+        ChannelGroup* target = channelgroup != nullptr ? channelgroup : sys.master;
+        if (ch.group == target)
+            return FMOD_OK;
+        if (ch.group != nullptr)
+            RemoveFrom(ch.group->m_Impl->channels, this);
+        ch.group = target;
+        target->m_Impl->channels.push_back(this);
         return FMOD_OK;
-    if (ch.group != nullptr)
-        RemoveFrom(ch.group->m_Impl->channels, this);
-    ch.group = target;
-    target->m_Impl->channels.push_back(this);
-    return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::Channel::getChannelGroup(ChannelGroup** channelgroup)
@@ -2694,8 +2843,9 @@ FMOD_RESULT FMOD::Channel::setPosition(unsigned int position, FMOD_TIMEUNIT post
     if (frame >= double(frames) && frames > 0)
         return FMOD_ERR_INVALID_POSITION;
     ch.cursor = frame;
-    if (ch.sound->m_Impl->IsStream())
-        ch.sound->m_Impl->SeekStream(ch.sound, size_t(frame));
+    // A stream whose decoder refuses the move has failed: its channel ends at the next block.
+    if (ch.sound->m_Impl->IsStream() && !ch.sound->m_Impl->SeekStream(ch.sound, size_t(frame)))
+        return FMOD_ERR_FILE_COULDNOTSEEK;
     return FMOD_OK;
 }
 
@@ -2778,37 +2928,39 @@ FMOD_RESULT FMOD::Channel::getIndex(int* index)
 
 FMOD_RESULT FMOD::ChannelGroup::release()
 {
-    FMOD::System::Impl& sys = *m_Impl->system->m_Impl;
-    Guard guard(sys.lock);
-    if (m_Impl->isMaster)
-        return FMOD_ERR_INVALID_HANDLE;
-    // Its channels and groups move to its parent, as the tree would otherwise lose them.
-    FMOD::ChannelGroup* parent = m_Impl->parent != nullptr ? m_Impl->parent : sys.master;
-    for (FMOD::Channel* c : m_Impl->channels)
-    {
-        c->m_Impl->group = parent;
-        if (parent != nullptr)
-            parent->m_Impl->channels.push_back(c);
-    }
-    for (FMOD::ChannelGroup* child : m_Impl->children)
-    {
-        child->m_Impl->parent = parent;
-        if (parent != nullptr)
-            parent->m_Impl->children.push_back(child);
-    }
-    if (m_Impl->parent != nullptr)
-    {
-        KitVector<FMOD::ChannelGroup*>& siblings = m_Impl->parent->m_Impl->children;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
-    }
-    for (FMOD::DSP* d : m_Impl->dsps)
-        d->m_Impl->group = nullptr;
-    if (m_Impl->head != nullptr)
-        m_Impl->head->release();
-    sys.groups.erase(std::remove(sys.groups.begin(), sys.groups.end(), this), sys.groups.end());
-    Delete(m_Impl);
-    Delete(this);
-    return FMOD_OK;
+    return Guarded([&]() -> FMOD_RESULT {
+        FMOD::System::Impl& sys = *m_Impl->system->m_Impl;
+        Guard guard(sys.lock);
+        if (m_Impl->isMaster)
+            return FMOD_ERR_INVALID_HANDLE;
+        // Its channels and groups move to its parent, as the tree would otherwise lose them.
+        FMOD::ChannelGroup* parent = m_Impl->parent != nullptr ? m_Impl->parent : sys.master;
+        for (FMOD::Channel* c : m_Impl->channels)
+        {
+            c->m_Impl->group = parent;
+            if (parent != nullptr)
+                parent->m_Impl->channels.push_back(c);
+        }
+        for (FMOD::ChannelGroup* child : m_Impl->children)
+        {
+            child->m_Impl->parent = parent;
+            if (parent != nullptr)
+                parent->m_Impl->children.push_back(child);
+        }
+        if (m_Impl->parent != nullptr)
+        {
+            KitVector<FMOD::ChannelGroup*>& siblings = m_Impl->parent->m_Impl->children;
+            siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        }
+        for (FMOD::DSP* d : m_Impl->dsps)
+            d->m_Impl->group = nullptr;
+        if (m_Impl->head != nullptr)
+            m_Impl->head->release();
+        sys.groups.erase(std::remove(sys.groups.begin(), sys.groups.end(), this), sys.groups.end());
+        Delete(m_Impl);
+        Delete(this);
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::ChannelGroup::getSystemObject(System** system)
@@ -2887,21 +3039,23 @@ FMOD_RESULT FMOD::ChannelGroup::stop()
 
 FMOD_RESULT FMOD::ChannelGroup::addGroup(ChannelGroup* group)
 {
-    if (group == nullptr || group == this || group->m_Impl->isMaster)
-        return FMOD_ERR_INVALID_PARAM;
-    Guard guard(m_Impl->system->m_Impl->lock);
-    // No cycles: this group may not sit below the one being added.
-    for (ChannelGroup* up = this; up != nullptr; up = up->m_Impl->parent)
-        if (up == group)
+    return Guarded([&]() -> FMOD_RESULT {
+        if (group == nullptr || group == this || group->m_Impl->isMaster)
             return FMOD_ERR_INVALID_PARAM;
-    if (group->m_Impl->parent != nullptr)
-    {
-        KitVector<FMOD::ChannelGroup*>& siblings = group->m_Impl->parent->m_Impl->children;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), group), siblings.end());
-    }
-    group->m_Impl->parent = this;
-    m_Impl->children.push_back(group);
-    return FMOD_OK;
+        Guard guard(m_Impl->system->m_Impl->lock);
+        // No cycles: this group may not sit below the one being added.
+        for (ChannelGroup* up = this; up != nullptr; up = up->m_Impl->parent)
+            if (up == group)
+                return FMOD_ERR_INVALID_PARAM;
+        if (group->m_Impl->parent != nullptr)
+        {
+            KitVector<FMOD::ChannelGroup*>& siblings = group->m_Impl->parent->m_Impl->children;
+            siblings.erase(std::remove(siblings.begin(), siblings.end(), group), siblings.end());
+        }
+        group->m_Impl->parent = this;
+        m_Impl->children.push_back(group);
+        return FMOD_OK;
+    });
 }
 
 namespace
@@ -2974,36 +3128,40 @@ double Window(FMOD_DSP_FFT_WINDOW type, size_t i, size_t n)
 
 FMOD_RESULT FMOD::ChannelGroup::getWaveData(float* wavearray, int numvalues, int channeloffset)
 {
-    Guard guard(m_Impl->system->m_Impl->lock);
-    return LatestOutput(*m_Impl, numvalues > 0 ? size_t(numvalues) : 0, channeloffset, wavearray);
+    return Guarded([&]() -> FMOD_RESULT {
+        Guard guard(m_Impl->system->m_Impl->lock);
+        return LatestOutput(*m_Impl, numvalues > 0 ? size_t(numvalues) : 0, channeloffset, wavearray);
+    });
 }
 
 FMOD_RESULT FMOD::ChannelGroup::getSpectrum(float* spectrumarray, int numvalues, int channeloffset, FMOD_DSP_FFT_WINDOW windowtype)
 {
-    if (spectrumarray == nullptr || numvalues < 64 || numvalues > 8192 || (numvalues & (numvalues - 1)) != 0 ||
-        windowtype < FMOD_DSP_FFT_WINDOW_RECT || windowtype > FMOD_DSP_FFT_WINDOW_BLACKMANHARRIS)
-        return FMOD_ERR_INVALID_PARAM;
-    const size_t n = size_t(numvalues) * 2;
-    KitVector<float> samples(n);
-    {
-        Guard guard(m_Impl->system->m_Impl->lock);
-        const FMOD_RESULT result = LatestOutput(*m_Impl, n, channeloffset, samples.data());
-        if (result != FMOD_OK)
-            return result;
-    }
-    // Transformed outside the lock: the mixer never waits for it.
-    KitVector<double> re(n), im(n, 0.0);
-    double gain = 0.0;
-    for (size_t i = 0; i < n; ++i)
-    {
-        const double w = Window(windowtype, i, n);
-        re[i] = double(samples[i]) * w;
-        gain += w;
-    }
-    Transform(re, im);
-    for (size_t i = 0; i < size_t(numvalues); ++i)
-        spectrumarray[i] = float(2.0 * std::sqrt(re[i] * re[i] + im[i] * im[i]) / gain);
-    return FMOD_OK;
+    return Guarded([&]() -> FMOD_RESULT {
+        if (spectrumarray == nullptr || numvalues < 64 || numvalues > 8192 || (numvalues & (numvalues - 1)) != 0 ||
+            windowtype < FMOD_DSP_FFT_WINDOW_RECT || windowtype > FMOD_DSP_FFT_WINDOW_BLACKMANHARRIS)
+            return FMOD_ERR_INVALID_PARAM;
+        const size_t n = size_t(numvalues) * 2;
+        KitVector<float> samples(n);
+        {
+            Guard guard(m_Impl->system->m_Impl->lock);
+            const FMOD_RESULT result = LatestOutput(*m_Impl, n, channeloffset, samples.data());
+            if (result != FMOD_OK)
+                return result;
+        }
+        // Transformed outside the lock: the mixer never waits for it.
+        KitVector<double> re(n), im(n, 0.0);
+        double gain = 0.0;
+        for (size_t i = 0; i < n; ++i)
+        {
+            const double w = Window(windowtype, i, n);
+            re[i] = double(samples[i]) * w;
+            gain += w;
+        }
+        Transform(re, im);
+        for (size_t i = 0; i < size_t(numvalues); ++i)
+            spectrumarray[i] = float(2.0 * std::sqrt(re[i] * re[i] + im[i] * im[i]) / gain);
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::ChannelGroup::getParentGroup(ChannelGroup** group)
@@ -3072,15 +3230,17 @@ void DropAroundPaths(FMOD::ChannelGroup::Impl& g)
 
 FMOD_RESULT FMOD::ChannelGroup::addDSP(DSP* dsp, void*)
 {
-    if (dsp == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    Guard guard(m_Impl->system->m_Impl->lock);
-    if (dsp->m_Impl->group != nullptr)
-        dsp->remove();
-    dsp->m_Impl->group = this;
-    m_Impl->dsps.push_back(dsp);
-    DropAroundPaths(*m_Impl);
-    return FMOD_OK;
+    return Guarded([&]() -> FMOD_RESULT {
+        if (dsp == nullptr)
+            return FMOD_ERR_INVALID_PARAM;
+        Guard guard(m_Impl->system->m_Impl->lock);
+        if (dsp->m_Impl->group != nullptr)
+            dsp->remove();
+        dsp->m_Impl->group = this;
+        m_Impl->dsps.push_back(dsp);
+        DropAroundPaths(*m_Impl);
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::ChannelGroup::getDSPHead(DSP** dsp)
@@ -3193,17 +3353,19 @@ FMOD_RESULT FMOD::DSP::getActive(bool* active)
 
 FMOD_RESULT FMOD::DSP::setParameter(int index, float value)
 {
-    if (index < 0)
-        return FMOD_ERR_INVALID_PARAM;
-    if (!Finite(value))
-        return FMOD_ERR_INVALID_FLOAT;
-    Guard guard(m_Impl->system->m_Impl->lock);
-    if (m_Impl->description.setparameter != nullptr)
-        return m_Impl->description.setparameter(&m_Impl->state, index, value);
-    if (index >= 16)
-        return FMOD_ERR_INVALID_PARAM;
-    m_Impl->params[index] = value;
-    return FMOD_OK;
+    return Guarded([&]() -> FMOD_RESULT {
+        if (index < 0)
+            return FMOD_ERR_INVALID_PARAM;
+        if (!Finite(value))
+            return FMOD_ERR_INVALID_FLOAT;
+        Guard guard(m_Impl->system->m_Impl->lock);
+        if (m_Impl->description.setparameter != nullptr)
+            return m_Impl->description.setparameter(&m_Impl->state, index, value);
+        if (index >= 16)
+            return FMOD_ERR_INVALID_PARAM;
+        m_Impl->params[index] = value;
+        return FMOD_OK;
+    });
 }
 
 FMOD_RESULT FMOD::DSP::getParameter(int index, float* value, char* valuestr, int valuestrlen)
@@ -3428,21 +3590,23 @@ FMOD_RESULT FMOD::DSP::getOutput(int index, DSP** output, DSPConnection** output
 
 FMOD_RESULT FMOD::DSP::addInput(DSP* target, DSPConnection** connection)
 {
-    if (target == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    Guard guard(m_Impl->system->m_Impl->lock);
-    size_t at = 0, length = 0;
-    // The first unit has no unit before its input in the chain (the head's input is the chain's end).
-    if (!ChainPosition(*m_Impl, at, length) || length == 0 || at == 0)
-        return FMOD_ERR_DSP_CONNECTION;
-    const FMOD::ChannelGroup::Impl& g = *m_Impl->group->m_Impl;
-    if (target != Feeding(g, at - 1))
-        return FMOD_ERR_DSP_CONNECTION;
-    m_Impl->around->m_Impl->connected = true;
-    m_Impl->around->m_Impl->mix = 1.0f;
-    if (connection != nullptr)
-        *connection = m_Impl->around;
-    return FMOD_OK;
+    return Guarded([&]() -> FMOD_RESULT {
+        if (target == nullptr)
+            return FMOD_ERR_INVALID_PARAM;
+        Guard guard(m_Impl->system->m_Impl->lock);
+        size_t at = 0, length = 0;
+        // The first unit has no unit before its input in the chain (the head's input is the chain's end).
+        if (!ChainPosition(*m_Impl, at, length) || length == 0 || at == 0)
+            return FMOD_ERR_DSP_CONNECTION;
+        const FMOD::ChannelGroup::Impl& g = *m_Impl->group->m_Impl;
+        if (target != Feeding(g, at - 1))
+            return FMOD_ERR_DSP_CONNECTION;
+        m_Impl->around->m_Impl->connected = true;
+        m_Impl->around->m_Impl->mix = 1.0f;
+        if (connection != nullptr)
+            *connection = m_Impl->around;
+        return FMOD_OK;
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -16,6 +16,39 @@ namespace
 // Every sound is kept decoded as floats: a stored file may not ask for more than 1 GB of them.
 const size_t kMaxDecodedSamples = size_t(1) << 28;
 
+// A header's length is a claim: room for it is made only as far as the input's bytes could hold
+// (16 frames a byte is more than any of the compressed formats carries in practice), and the samples
+// grow as frames decode beyond that.
+const uint64_t kMostFramesPerByte = 16;
+
+size_t ClaimedRoom(uint64_t claimedFrames, int channels, size_t inputBytes, uint64_t framesPerByte)
+{
+    if (channels <= 0)
+        return 0;
+    const uint64_t frames = std::min(claimedFrames, uint64_t(inputBytes) * framesPerByte);
+    return size_t(std::min(frames, uint64_t(kMaxDecodedSamples) / uint64_t(channels)) * uint64_t(channels));
+}
+
+// Growth by doubling leaves up to half the room unused: a sound kept for its whole life gives it back.
+void GiveBackRoom(DecodedSound& out)
+{
+    if (out.samples.capacity() - out.samples.size() > out.samples.size() / 4)
+        out.samples.shrink_to_fit();
+}
+
+// Runs `close` when the scope ends, by a return or by a container that could not grow.
+template<class F>
+struct Closer
+{
+    F close;
+    ~Closer() { close(); }
+};
+template<class F>
+Closer<F> OnExit(F close)
+{
+    return Closer<F>{close};
+}
+
 struct MemoryReader
 {
     const unsigned char* bytes;
@@ -68,21 +101,45 @@ FMOD_RESULT DecodeRiff(const unsigned char* bytes, size_t size, DecodedSound& ou
     SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &reader);
     if (file == nullptr)
         return FMOD_ERR_FORMAT;
-    if (info.channels <= 0 || info.samplerate <= 0 || info.frames < 0 || info.frames > sf_count_t(kMaxDecodedSamples) / info.channels)
+    const auto closeFile = OnExit([file]() { sf_close(file); });
+    if (info.channels <= 0 || info.channels > 16 || info.samplerate <= 0 || info.frames < 0)
+        return FMOD_ERR_FORMAT;
+    // Plain PCM holds a frame in so many bytes; other codings (FLAC, ADPCM) are compressed.
+    const int sub = info.format & SF_FORMAT_SUBMASK;
+    const int width = sub == SF_FORMAT_PCM_U8 || sub == SF_FORMAT_PCM_S8 ? 1
+                      : sub == SF_FORMAT_PCM_16                          ? 2
+                      : sub == SF_FORMAT_PCM_24                          ? 3
+                      : sub == SF_FORMAT_PCM_32 || sub == SF_FORMAT_FLOAT ? 4
+                                                                          : 0;
+    const bool flac = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC;
+    const uint64_t framesPerByte = width > 0 && !flac ? 1 : kMostFramesPerByte;
+    const size_t frameBytes = width > 0 && !flac ? size_t(width) * size_t(info.channels) : 1;
+    out.samples.reserve(ClaimedRoom(uint64_t(info.frames), info.channels, size / frameBytes, framesPerByte));
+    // The first read fills the room made, in place; frames past it (a header that claimed fewer) are
+    // appended a chunk at a time, the samples growing only when there are more.
+    const size_t channels = size_t(info.channels);
+    const size_t room = out.samples.capacity() / channels;
+    out.samples.resize(room * channels);
+    const sf_count_t first = room > 0 ? sf_readf_float(file, out.samples.data(), sf_count_t(room)) : 0;
+    out.samples.resize(size_t(first > 0 ? first : 0) * channels);
+    if (first < 0)
+        return FMOD_ERR_FORMAT;
+    float chunk[4096];
+    const size_t chunkFrames = sizeof(chunk) / sizeof(float) / channels;
+    for (bool more = size_t(first) == room; more;)
     {
-        sf_close(file);
-        return FMOD_ERR_FORMAT;
+        const sf_count_t got = sf_readf_float(file, chunk, sf_count_t(chunkFrames));
+        if (got < 0)
+            return FMOD_ERR_FORMAT;
+        if (out.samples.size() + size_t(got) * channels > kMaxDecodedSamples)
+            break; // cut there, as a long tracker song is
+        out.samples.insert(out.samples.end(), chunk, chunk + size_t(got) * channels);
+        more = size_t(got) == chunkFrames;
     }
-    out.samples.resize(size_t(info.frames) * size_t(info.channels));
-    const sf_count_t got = sf_readf_float(file, out.samples.data(), info.frames);
-    sf_close(file);
-    if (got < 0)
-        return FMOD_ERR_FORMAT;
-    out.samples.resize(size_t(got) * size_t(info.channels));
+    GiveBackRoom(out);
     out.channels = info.channels;
     out.frequency = info.samplerate;
     out.type = FMOD_SOUND_TYPE_WAV;
-    const int sub = info.format & SF_FORMAT_SUBMASK;
     out.format = sub == SF_FORMAT_PCM_U8 || sub == SF_FORMAT_PCM_S8 ? FMOD_SOUND_FORMAT_PCM8
                  : sub == SF_FORMAT_PCM_24                          ? FMOD_SOUND_FORMAT_PCM24
                  : sub == SF_FORMAT_PCM_32                          ? FMOD_SOUND_FORMAT_PCM32
@@ -122,21 +179,19 @@ FMOD_RESULT DecodeOgg(const unsigned char* bytes, size_t size, DecodedSound& out
     OggVorbis_File file;
     if (ov_open_callbacks(&reader, &file, nullptr, 0, callbacks) != 0)
         return FMOD_ERR_FORMAT;
+    const auto clearFile = OnExit([&file]() { ov_clear(&file); });
     vorbis_info* info = ov_info(&file, -1);
     if (info == nullptr || info->channels <= 0 || info->rate <= 0)
-    {
-        ov_clear(&file);
         return FMOD_ERR_FORMAT;
-    }
     const int channels = info->channels;
     out.channels = channels;
     out.frequency = int(info->rate);
     out.type = FMOD_SOUND_TYPE_OGGVORBIS;
     out.format = FMOD_SOUND_FORMAT_PCM16;
-    // Room for the whole stream once, when its length is known and within the limit.
+    // Room for the whole stream once, when its length is known, as far as the bytes could hold it.
     const ogg_int64_t total = ov_pcm_total(&file, -1);
-    if (total > 0 && uint64_t(total) * uint64_t(channels) <= kMaxDecodedSamples)
-        out.samples.reserve(size_t(total) * size_t(channels));
+    if (total > 0)
+        out.samples.reserve(ClaimedRoom(uint64_t(total), channels, size, kMostFramesPerByte));
     int section = 0;
     for (;;)
     {
@@ -146,7 +201,7 @@ FMOD_RESULT DecodeOgg(const unsigned char* bytes, size_t size, DecodedSound& out
             continue;
         if (frames <= 0)
         {
-            ov_clear(&file);
+            GiveBackRoom(out);
             return frames == 0 ? FMOD_OK : FMOD_ERR_FORMAT;
         }
         // A chained stream's later link may carry another channel layout: pcm then holds that
@@ -154,10 +209,7 @@ FMOD_RESULT DecodeOgg(const unsigned char* bytes, size_t size, DecodedSound& out
         vorbis_info* link = ov_info(&file, section);
         const size_t base = out.samples.size();
         if (link == nullptr || link->channels != channels || base + size_t(frames) * size_t(channels) > kMaxDecodedSamples)
-        {
-            ov_clear(&file);
             return FMOD_ERR_FORMAT;
-        }
         out.samples.resize(base + size_t(frames) * size_t(channels));
         float* to = out.samples.data() + base;
         for (long f = 0; f < frames; ++f)
@@ -172,12 +224,13 @@ FMOD_RESULT DecodeMpeg(const unsigned char* bytes, size_t size, DecodedSound& ou
     mpg123_handle* handle = mpg123_new(nullptr, &error);
     if (handle == nullptr)
         return FMOD_ERR_FORMAT;
+    const auto deleteHandle = OnExit([handle]() { mpg123_delete(handle); });
     mpg123_param(handle, MPG123_FLAGS, MPG123_FORCE_FLOAT | MPG123_QUIET, 0.0);
     FMOD_RESULT result = FMOD_ERR_FORMAT;
     if (mpg123_open_feed(handle) == MPG123_OK && mpg123_feed(handle, bytes, size) == MPG123_OK)
     {
-        // Told the size, the decoder estimates the length from the first frame: room for that once,
-        // where growing by doubling would copy the samples again and again.
+        // Told the size, the decoder estimates the length from the first frame (or a tag's claim):
+        // room for that once, as far as the bytes could hold it.
         mpg123_set_filesize(handle, off_t(size));
         float buffer[4096];
         for (;;)
@@ -192,8 +245,8 @@ FMOD_RESULT DecodeMpeg(const unsigned char* bytes, size_t size, DecodedSound& ou
                 out.frequency = int(rate);
                 out.channels = channels;
                 const off_t length = mpg123_length(handle);
-                if (length > 0 && channels > 0 && uint64_t(length) * uint64_t(channels) <= kMaxDecodedSamples)
-                    out.samples.reserve(size_t(length) * size_t(channels));
+                if (length > 0 && channels > 0)
+                    out.samples.reserve(ClaimedRoom(uint64_t(length), channels, size, kMostFramesPerByte));
             }
             if (done > 0 && out.channels > 0)
             {
@@ -208,12 +261,10 @@ FMOD_RESULT DecodeMpeg(const unsigned char* bytes, size_t size, DecodedSound& ou
                 break;
         }
         // A variable rate's estimate can be far over: give back what the sound does not fill.
-        if (out.samples.capacity() - out.samples.size() > out.samples.size() / 4)
-            out.samples.shrink_to_fit();
+        GiveBackRoom(out);
         if (out.channels > 0 && out.frequency > 0 && !out.samples.empty())
             result = FMOD_OK;
     }
-    mpg123_delete(handle);
     out.type = FMOD_SOUND_TYPE_MPEG;
     out.format = FMOD_SOUND_FORMAT_PCM16;
     return result;
@@ -241,6 +292,7 @@ FMOD_RESULT DecodeTracker(const unsigned char* bytes, size_t size, FMOD_SOUND_TY
         openmpt_module_create_from_memory2(bytes, size, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (module == nullptr)
         return FMOD_ERR_FORMAT;
+    const auto destroyModule = OnExit([module]() { openmpt_module_destroy(module); });
     // A song longer than ten minutes is cut there: the kit keeps every sound decoded.
     const size_t maxFrames = size_t(kTrackerRenderRate) * 600;
     float buffer[2 * 1024];
@@ -253,8 +305,8 @@ FMOD_RESULT DecodeTracker(const unsigned char* bytes, size_t size, FMOD_SOUND_TY
         out.samples.insert(out.samples.end(), buffer, buffer + frames * 2);
         total += frames;
     }
+    GiveBackRoom(out);
     out.musicChannels = openmpt_module_get_num_channels(module);
-    openmpt_module_destroy(module);
     out.channels = 2;
     out.frequency = kTrackerRenderRate;
     out.type = type;
@@ -376,6 +428,7 @@ public:
     size_t Read(float* out, size_t count) override
     {
         const sf_count_t got = sf_readf_float(m_File, out, sf_count_t(count));
+        failed = failed || got < 0;
         return got > 0 ? size_t(got) : 0;
     }
     bool Seek(size_t frame) override { return sf_seek(m_File, sf_count_t(frame), SEEK_SET) >= 0; }
@@ -429,16 +482,23 @@ public:
     size_t Read(float* out, size_t count) override
     {
         size_t done = 0;
+        // A gap in the pages is stepped over; only so many of them in one read.
+        int holes = 0;
         while (done < count)
         {
             float** pcm = nullptr;
             int section = 0;
             const long got = ov_read_float(&m_File, &pcm, int(std::min<size_t>(count - done, 4096)), &section);
-            if (got == OV_HOLE)
+            if (got == OV_HOLE && ++holes < 256)
                 continue;
+            if (got < 0)
+            {
+                failed = true;
+                break;
+            }
             // A later link of another channel layout ends the stream rather than being misread.
             vorbis_info* link = got > 0 ? ov_info(&m_File, section) : nullptr;
-            if (got <= 0 || link == nullptr || link->channels != channels)
+            if (got == 0 || link == nullptr || link->channels != channels)
                 break;
             for (long f = 0; f < got; ++f)
                 for (int c = 0; c < channels; ++c)
@@ -520,8 +580,13 @@ public:
                 if (!Feed())
                     break;
             }
-            else if (code != MPG123_OK && code != MPG123_NEW_FORMAT)
+            else if (code == MPG123_DONE)
                 break;
+            else if (code != MPG123_OK && code != MPG123_NEW_FORMAT)
+            {
+                failed = true;
+                break;
+            }
         }
         return done;
     }

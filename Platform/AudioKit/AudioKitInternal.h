@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -42,6 +43,25 @@ struct KitAllocator
     bool operator!=(const KitAllocator&) const { return false; }
 };
 
+// Runs a call's body: a container that could not grow answers FMOD_ERR_MEMORY, so that no exception
+// leaves the kit's calls.
+template<class Body>
+FMOD_RESULT Guarded(Body&& body)
+{
+    try
+    {
+        return body();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return FMOD_ERR_MEMORY;
+    }
+    catch (const std::length_error&)
+    {
+        return FMOD_ERR_MEMORY;
+    }
+}
+
 template<class T, FMOD_MEMORY_TYPE Type = FMOD_MEMORY_NORMAL>
 using KitVector = std::vector<T, KitAllocator<T, Type>>;
 
@@ -59,6 +79,22 @@ void Delete(T* object)
         return;
     object->~T();
     Free(object, FMOD_MEMORY_NORMAL);
+}
+
+// A handle and its record, both or neither.
+template<class Handle>
+Handle* NewHandle()
+{
+    Handle* handle = New<Handle>();
+    if (handle == nullptr)
+        return nullptr;
+    handle->m_Impl = New<typename Handle::Impl>();
+    if (handle->m_Impl == nullptr)
+    {
+        Delete(handle);
+        return nullptr;
+    }
+    return handle;
 }
 
 // Decoded sound: interleaved float frames.
@@ -96,9 +132,13 @@ class StreamDecoder
 {
 public:
     virtual ~StreamDecoder() {}
-    // Up to `frames` interleaved float frames from the position on; fewer at the end.
+    // Up to `frames` interleaved float frames from the position on; fewer at the end, or where the
+    // data is broken (then `failed` is set).
     virtual size_t Read(float* out, size_t frames) = 0;
+    // False when the decoder cannot go there: it is then in no state to be read.
     virtual bool Seek(size_t frame) = 0;
+
+    bool failed = false;
 
     int channels = 0;
     int frequency = 0;
@@ -117,6 +157,10 @@ FMOD_RESULT OpenStreamDecoder(ByteSource* source, StreamDecoder** out);
 // has a following frame in the sound (`length` frames, at least two).
 void MixRun(const float* samples, int channels, size_t length, double step, unsigned run, double& cursor, float* out, float left,
             float right);
+
+// Fills a device's request of `bytes` (16-bit stereo) by mixing blocks no longer than the buffer
+// length `getDSPBufferSize` reports, as units are told to expect.
+void FillDevice(FMOD::System::Impl& system, unsigned char* stream, int bytes);
 
 // Tracker modules are rendered at this rate.
 const int kTrackerRenderRate = 48000;

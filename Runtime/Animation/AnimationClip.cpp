@@ -48,16 +48,52 @@ AnimationClip::~AnimationClip()
     CleanupMuscleData();
 }
 
-void AnimationClip::CreateMuscleClip(uint32_t storedSize)
+void AnimationClip::CreateMuscleClip(uint32_t storedSize, size_t bytesLeft)
 {
     DestroyMuscleClip();
     m_MuscleClipAllocator = OSTRA_NEW(trelim::memory::ChainedAllocator, kMemAnimation)(trelim::memory::kConstantBlockSize);
     // The whole record tree in one block, so that no offset spans two allocations. The stored size
-    // is the constant's own, with room for alignment; an implausible one is not reserved.
-    const uint32_t kLargestReserve = 64u << 20;
-    if (storedSize != 0 && storedSize < kLargestReserve)
-        m_MuscleClipAllocator->Reserve((size_t)storedSize + 1024);
+    // is the file's word: it reserves no more than the rest of the stream could fill.
+    if (storedSize != 0)
+        m_MuscleClipAllocator->Reserve(BoundedConstantReserve(storedSize, bytesLeft, 2, 1024));
     m_MuscleClip = trelim::memory::Construct<trelim::animation::ClipMuscleConstant>(*m_MuscleClipAllocator);
+}
+
+bool AnimationClip::LoadedMuscleClipHoldsTogether() const
+{
+    const trelim::animation::ClipMuscleConstant* muscle = m_MuscleClip;
+    if (muscle == nullptr)
+        return true;
+    if (muscle->m_Clip.IsNull())
+    {
+        // Without curves nothing is sampled; the muscle indices still may name none.
+        for (int32_t index : muscle->m_IndexArray)
+            if (index != -1)
+                return false;
+        return true;
+    }
+    if (!trelim::animation::IsValidClipMuscleConstant(*muscle))
+        return false;
+    // A clip stored without muscle data (size 0) reads a default constant and keeps the bindings it
+    // stored, which name no curve of it. Otherwise the bindings name the clip's curves in order:
+    // together they may not reach past them.
+    if (m_MuscleClipSize == 0)
+        return true;
+    const uint64_t curves = trelim::animation::GetClipCurveCount(*muscle);
+    uint64_t bound = 0;
+    for (const StoredGenericBinding& stored : m_ClipBindingConstant.genericBindings)
+        bound += (uint64_t)OstraEngine::Animation::GetCurveCount(OstraEngine::Animation::ToGenericBinding(stored));
+    return bound <= curves;
+}
+
+template<class TransferFunction>
+void AnimationClip::CheckLoadedMuscleClip(TransferFunction& transfer)
+{
+    if (!TransferReadFailed(transfer) && LoadedMuscleClipHoldsTogether())
+        return;
+    DebugStringToFile(Format("AnimationClip '%s': its stored muscle clip does not hold together and is not played", GetName()), 0,
+                      __FILE__, __LINE__, kLogModeError, GetInstanceID());
+    CleanupMuscleData();
 }
 
 void AnimationClip::DestroyMuscleClip()
@@ -73,7 +109,7 @@ void AnimationClip::TransferMuscleClip(TransferFunction& transfer)
 {
     transfer.Transfer(m_MuscleClipSize, "m_MuscleClipSize");
     if (transfer.IsReading() || m_MuscleClip == nullptr)
-        CreateMuscleClip(transfer.IsReading() ? m_MuscleClipSize : 0);
+        CreateMuscleClip(transfer.IsReading() ? m_MuscleClipSize : 0, GetTransferBytesLeft(transfer));
     // The constant's arrays are read through its own allocator, whatever the caller's transfer
     // carries in that slot.
     void* callerData = transfer.GetUserData();
@@ -121,6 +157,8 @@ void AnimationClip::Transfer(TransferFunction& transfer)
     TransferMuscleClip(transfer);
     transfer.Transfer(m_ClipBindingConstant, "m_ClipBindingConstant");
     transfer.Transfer(m_Events, "m_Events", (TransferMetaFlags)1);
+    if (transfer.IsReading())
+        CheckLoadedMuscleClip(transfer);
 }
 
 void AnimationClip::CompressCurves(std::vector<CompressedAnimationCurve>& out)

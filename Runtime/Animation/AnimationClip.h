@@ -306,7 +306,12 @@ public:
 private:
     template<class TransferFunction>
     void TransferMuscleClip(TransferFunction& transfer);
-    void CreateMuscleClip(uint32_t storedSize);
+    void CreateMuscleClip(uint32_t storedSize, size_t bytesLeft);
+    // A read muscle clip is sampled only when its records agree with each other and with the
+    // bindings; one that does not is dropped with an error, and the clip plays as one without.
+    bool LoadedMuscleClipHoldsTogether() const;
+    template<class TransferFunction>
+    void CheckLoadedMuscleClip(TransferFunction& transfer);
     void DestroyMuscleClip();
 
     List<ListNode<AnimationState>> m_StateList;

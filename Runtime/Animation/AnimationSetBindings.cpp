@@ -213,7 +213,10 @@ AnimationSetBindings* CreateAnimationSetBindings(const AnimationSetClipSource* c
         if (muscle == nullptr)
             continue;
         if (clips[c].bindings != nullptr)
+        {
             record.m_Bindings.m_IntegerTable = (const uint8_t*)clips[c].bindings->pptrCurveMapping.data();
+            record.m_Bindings.m_IntegerCount = (uint32_t)clips[c].bindings->pptrCurveMapping.size();
+        }
         set->m_HasMotionCurves = set->m_HasMotionCurves || trelim::animation::HasMotionCurves(*muscle);
         if (clips[c].bindings == nullptr)
             continue;

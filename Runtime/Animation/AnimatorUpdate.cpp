@@ -662,9 +662,15 @@ void Animator::WriteStep()
         return;
     const trelim::skeleton::Skeleton& skeleton = *constant.m_AvatarSkeleton;
     trelim::skeleton::SkeletonPose& local = *output.m_SkeletonPoseOutput;
-    const int32_t* humanIndex = constant.isHuman() && !constant.m_HumanSkeletonIndexArray.IsNull() ? constant.m_HumanSkeletonIndexArray.Get() : nullptr;
+    // Per avatar node, the human node that drives it: those the end step already posed are left
+    // alone, and the root is the avatar's own transform.
+    const bool reverseFits = constant.isHuman() && !constant.m_HumanSkeletonReverseIndexArray.IsNull() &&
+                             constant.m_HumanSkeletonReverseIndexCount == skeleton.m_Count;
+    if (constant.isHuman() && !reverseFits)
+        return;
+    const int32_t* humanIndex = reverseFits ? constant.m_HumanSkeletonReverseIndexArray.Get() : nullptr;
     SkeletonPoseFromValue(skeleton, *constant.m_DefaultPose, *output.m_Values, generic->controllerBindingConstant->m_SkeletonTQSMap, local,
-                          humanIndex, false);
+                          humanIndex, true);
     if (!constant.isHuman() && local.m_Count > 0)
         local.m_X[0] = a.m_AvatarMemory->m_AvatarX;
     trelim::skeleton::SkeletonPoseAffine& global = *output.m_GlobalSkeletonPose;

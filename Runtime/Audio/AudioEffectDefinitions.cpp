@@ -26,6 +26,7 @@ struct HostEffectState
     AudioEffectInternalDescriptionPtr description;
     FMOD::DSP* dsp;
     unsigned lastLength; // the frames of the block this unit processed before
+    size_t sideChainCapacity; // the floats its side-chain buffer holds
 };
 
 // The kit's answers for a unit without state and for a plug-in callback that failed.
@@ -112,6 +113,8 @@ FMOD_RESULT ReadCallback(FMOD_DSP_STATE* dspState, float* in, float* out, unsign
         OstraAudioEffectState& state = host.visible;
         Refresh(state);
         const size_t samples = size_t(length) * size_t(inChannels > 0 ? inChannels : 0);
+        // A block longer than the buffer was made for clears only the buffer.
+        const size_t cleared = std::min(samples, host.sideChainCapacity);
         bool sideChainValid = false;
         if (state.sidechainbuffer != nullptr && (state.flags & OstraAudioEffectStateFlags_IsSideChainTarget))
         {
@@ -119,7 +122,7 @@ FMOD_RESULT ReadCallback(FMOD_DSP_STATE* dspState, float* in, float* out, unsign
             // the previous block's length (blocks need not all be as long).
             sideChainValid = host.lastLength != 0 && state.currdsptick - state.prevdsptick == uint64_t(host.lastLength);
             if (!sideChainValid)
-                memset(state.sidechainbuffer, 0, samples * sizeof(float));
+                memset(state.sidechainbuffer, 0, cleared * sizeof(float));
         }
         int result = 0;
         if (definition.process != nullptr)
@@ -129,7 +132,7 @@ FMOD_RESULT ReadCallback(FMOD_DSP_STATE* dspState, float* in, float* out, unsign
         state.prevdsptick = state.currdsptick;
         host.lastLength = length;
         if (sideChainValid)
-            memset(state.sidechainbuffer, 0, samples * sizeof(float));
+            memset(state.sidechainbuffer, 0, cleared * sizeof(float));
         return Answer(result);
     });
 }
@@ -357,6 +360,16 @@ FMOD::DSP* AudioEffectInternalDefinition::CreateDSP(FMOD::System* system, void* 
     host->description = description.Get();
     host->dsp = nullptr;
     host->lastLength = 0;
+    // The mixer makes each side-chain buffer a block of the kit's buffer length at its output channels.
+    host->sideChainCapacity = 0;
+    if (sideChainBuffer != nullptr)
+    {
+        unsigned bufferLength = 0;
+        int buffers = 0, channels = 0;
+        system->getDSPBufferSize(&bufferLength, &buffers);
+        system->getSoftwareFormat(nullptr, nullptr, &channels, nullptr, nullptr, nullptr);
+        host->sideChainCapacity = size_t(bufferLength) * size_t(channels > 0 ? channels : 8);
+    }
     if (GetDefinition().flags & OstraAudioEffectDefinitionFlags_IsSideChainTarget)
         host->visible.flags |= OstraAudioEffectStateFlags_IsSideChainTarget;
     FMOD_DSP_DESCRIPTION& fmod = description->GetFMODDescription();

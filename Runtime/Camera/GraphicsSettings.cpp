@@ -58,6 +58,15 @@ void BuiltinShaderSettings::CreateMaterialIfNeeded(Material** material, int requ
     DebugStringToFile(message, 0, __FILE__, __LINE__, 1, shader->GetInstanceID());
 }
 
+void BuiltinShaderSettings::CreateMaterialIfNeeded(PPtr<Material>* material, int requiredPasses, int hideFlags) const
+{
+    if (material == nullptr)
+        return;
+    Material* resolved = *material;
+    CreateMaterialIfNeeded(&resolved, requiredPasses, hideFlags);
+    *material = PPtr<Material>(resolved);
+}
+
 // The render manager's global state lives and dies with this class.
 void GraphicsSettings::InitializeClass()
 {

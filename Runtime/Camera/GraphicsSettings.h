@@ -65,6 +65,9 @@ struct BuiltinShaderSettings
     // Otherwise logs an error on the shader and leaves *material as it was; a shader that does not
     // resolve does nothing.
     void CreateMaterialIfNeeded(Material** material, int requiredPasses, int hideFlags) const;
+    // The same for a material held by instance ID: one that no longer resolves (a script destroyed
+    // it) is made again.
+    void CreateMaterialIfNeeded(PPtr<Material>* material, int requiredPasses, int hideFlags) const;
 
     static const char* GetTypeString() { return "BuiltinShaderSettings"; }
     template<class TransferFunction>

@@ -11,6 +11,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Managers/TagManager.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Objects/ImmediateDestructionScope.h"
 #include "Runtime/ObjectModel/Transform/RectTransform.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
@@ -29,6 +30,7 @@ const uint16_t kBothDirtyBits = kCanvasInstructionsDirty | kCanvasHierarchyDirty
 // The camera reference: not animated as a curve.
 const TransferMetaFlags kCameraFieldFlags = (TransferMetaFlags)2048;
 const float kMinScale = 0.0001f;
+
 
 bool Approximately(const Vector2f& a, const Vector2f& b)
 {
@@ -465,8 +467,11 @@ RectTransform* Canvas::GetRectTransform() const
     return static_cast<RectTransform*>(transform);
 }
 
+// The rectangle and hierarchy messages a canvas sends reach scripts, and the canvas goes on using
+// itself, its transforms and its lists after them: scripts destroy only at the end of the frame.
 void Canvas::UpdateCanvasRectTransform(bool align)
 {
+    const ImmediateDestructionRefusedScope refused;
     RectTransform* rect = GetRectTransform();
     const bool drives = Parent() == nullptr &&
                         (m_RenderMode == kRenderModeScreenOverlay || m_RenderMode == kRenderModeCamera);
@@ -580,6 +585,7 @@ void Canvas::AlignWithCamera(int& mask)
 
 void Canvas::AlignCanvasRectTransformWithCamera()
 {
+    const ImmediateDestructionRefusedScope refused;
     int mask = 0;
     AlignWithCamera(mask);
     if (mask != 0)
@@ -597,6 +603,7 @@ void Canvas::BroadcastDimensionsChanged()
 {
     if (Transform* transform = GetTransform())
     {
+        const ImmediateDestructionRefusedScope refused;
         MessageData data;
         transform->BroadcastMessageAny(kOnRectTransformDimensionsChange, data);
     }
@@ -606,6 +613,7 @@ void Canvas::BroadcastHierarchyChanged()
 {
     if (Transform* transform = GetTransform())
     {
+        const ImmediateDestructionRefusedScope refused;
         MessageData data;
         transform->BroadcastMessageAny(kCanvasHierarchyChanged, data);
     }

@@ -1,6 +1,7 @@
 #include "Runtime/UI/CanvasManager.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Foundation/Math/Rect.h"
@@ -173,17 +174,22 @@ void CanvasManager::UpdateDirtyRenderers(JobFence& fence, Canvas* canvas)
         renderer->SyncDirtyElements(fence);
 }
 
+// Scripts the canvases reach may enable and disable canvases, which changes the list: the passes
+// walk a copy and pass over what left the list meanwhile.
 void CanvasManager::UpdateCanvasRectTransform()
 {
-    for (size_t i = 0; i < m_Canvases.size(); ++i)
-        m_Canvases[i]->UpdateCanvasRectTransform(false);
+    const std::vector<Canvas*> canvases(m_Canvases.begin(), m_Canvases.end());
+    for (Canvas* canvas : canvases)
+        if (IsListed(canvas))
+            canvas->UpdateCanvasRectTransform(false);
 }
 
 void CanvasManager::AlignCanvasRectTransformWithCamera()
 {
-    for (size_t i = 0; i < m_Canvases.size(); ++i)
-        if (m_Canvases[i]->GetRenderMode() == kRenderModeCamera)
-            m_Canvases[i]->AlignCanvasRectTransformWithCamera();
+    const std::vector<Canvas*> canvases(m_Canvases.begin(), m_Canvases.end());
+    for (Canvas* canvas : canvases)
+        if (IsListed(canvas) && canvas->GetRenderMode() == kRenderModeCamera)
+            canvas->AlignCanvasRectTransformWithCamera();
 }
 
 void CanvasManager::WillRenderCanvases()

@@ -8,6 +8,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Objects/ImmediateDestructionScope.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Shaders/Materials/Material.h"
@@ -460,6 +461,8 @@ void CanvasRenderer::OnTransformChanged(int mask)
     if ((mask & (kPositionChanged | kRotationChanged | kScaleChanged)) && IsPixelPerfectScreenCanvas(GetParentCanvas()))
         if (GameObject* gameObject = GetGameObjectPtr())
         {
+            // Sent from inside a transform change that goes on over the hierarchy.
+            const ImmediateDestructionRefusedScope refused;
             MessageData data;
             gameObject->SendMessageAny(kOnRectTransformDimensionsChange, data);
         }

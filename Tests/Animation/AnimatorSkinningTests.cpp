@@ -13,6 +13,7 @@
 
 #include "Animation/AvatarFixture.h"
 #include "Animation/ControllerWriter.h"
+#include "Animation/StoredMuscleClip.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
@@ -619,5 +620,58 @@ TEST_F(RealAnimatorSkinningTest, AHumanoidAnimatorUpdatesByHandOverItsHumanPose)
     }
     EXPECT_TRUE(CompareApproximately(Vector3f(0, 0, 0), root.GetPosition()));
     EXPECT_EQ(0u, LogCapture::Count("Offset pointer target is out of the 32-bit range"));
+}
+
+// Without transforms the write step poses the avatar's nodes outside the human from the values
+// (the human ones come from the human pose): an exposed node the clip moves lands where the same
+// clip puts it on a character that keeps its transforms.
+TEST_F(RealAnimatorSkinningTest, AHumanoidWithoutTransformsPosesItsNodesOutsideTheHumanFromTheClip)
+{
+    Vector3f placed[2];
+    for (int optimised = 0; optimised < 2; ++optimised)
+    {
+        Transform& root = Humanoid();
+        Transform& hips = *Child(root, "Hips");
+        Node("Tail", &hips, Vector3f(0, 0, -0.2f));
+        Avatar* avatar = NewAvatar();
+        AvatarBuilder::Options human;
+        human.avatarType = kAvatarTypeHuman;
+        ASSERT_EQ(std::string(), AvatarBuilder::BuildAvatar(*avatar, *root.GetGameObject(), HumanoidDescription(), human));
+        ASSERT_EQ(-1, avatar->GetAsset()->m_HumanSkeletonReverseIndexArray[avatar->GetAsset()->m_AvatarSkeleton->m_Count - 1])
+            << "the tail is outside the human";
+        AnimationClip* clip = static_cast<AnimationClip*>(Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Objects.push_back(clip->GetInstanceID());
+        clip->Reset();
+        clip->SetName("Wag");
+        Vector3Curve wag;
+        wag.path = "Hips/Tail";
+        wag.curve = StoredMuscleClip::LineCurve(Vector3f(0, 0, -0.2f), Vector3f(1, 2, -0.2f), 1.0f);
+        clip->GetPositionCurves().push_back(wag);
+        ASSERT_TRUE(StoredMuscleClip::Bake(*clip, 1.0f, true));
+        AnimatorController* controller =
+            static_cast<AnimatorController*>(Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Objects.push_back(controller->GetInstanceID());
+        controller->SetName("Wag");
+        TestSupport::FillStateController(*controller, {"Wag"}, {}, {PPtr<AnimationClip>(clip)});
+        Animator& animator = Add<Animator>(*root.GetGameObject());
+        animator.SetAvatar(avatar);
+        animator.SetRuntimeAnimatorController(controller);
+        ASSERT_TRUE(animator.IsInitialized());
+        if (optimised)
+        {
+            const OstraStr exposed[1] = {OstraStr("Hips/Tail")};
+            OptimizeTransformHierarchy(*root.GetGameObject(), exposed, 1);
+            ASSERT_FALSE(animator.GetHasTransformHierarchy());
+        }
+        for (int frame = 0; frame < 5; ++frame)
+            animator.UpdateWithDelta(0.1f);
+        ASSERT_TRUE(animator.IsInitialized());
+        Transform* tail = optimised ? Child(root, "Tail") : Child(*Child(root, "Hips"), "Tail");
+        ASSERT_NE(nullptr, tail) << optimised;
+        placed[optimised] = tail->GetPosition();
+    }
+    EXPECT_NEAR(0.5f, placed[0].x, 1e-3f) << "the clip moved the tail half way";
+    EXPECT_TRUE(CompareApproximately(placed[0], placed[1], 1e-3f))
+        << placed[0].x << " " << placed[0].y << " " << placed[0].z << " / " << placed[1].x << " " << placed[1].y << " " << placed[1].z;
 }
 } // namespace AnimatorSkinningTestsSupport

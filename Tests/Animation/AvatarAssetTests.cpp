@@ -465,6 +465,7 @@ TEST_F(AvatarAssetTest, AShortHumanIndexMapIsRebuiltAndDamagedIndicesDropTheCons
         {"axes past the array", [](AvatarConstant& c) { c.m_AvatarSkeleton->m_Node[4].m_AxesId = 5000; }},
         {"parent after its child", [](AvatarConstant& c) { c.m_AvatarSkeleton->m_Node[2].m_ParentId = 40; }},
         {"index entry past the skeleton", [](AvatarConstant& c) { c.m_HumanSkeletonIndexArray[1] = 1000; }},
+        {"human node without an avatar node", [](AvatarConstant& c) { c.m_HumanSkeletonIndexArray[5] = -1; }},
         {"finger past the skeleton", [](AvatarConstant& c) { c.m_Human->m_LeftHand->m_HandBoneIndex[2] = -7; }},
     };
     for (const Case& c : cases)

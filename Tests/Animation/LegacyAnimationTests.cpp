@@ -3,6 +3,8 @@
 // clock the test sets.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -341,6 +343,132 @@ TEST_F(LegacyAnimationTest, AStoredMuscleClipIsReadAsTheCoresConstant)
         // Written again, the clip stores the same muscle part.
         dynamic_array<uint8_t> again = TestSupport::WriteObject(*copy, swap);
         EXPECT_EQ(std::string((const char*)again.data(), again.size()), std::string((const char*)bytes.data(), bytes.size())) << how;
+    }
+}
+
+// A stored muscle part is checked against itself and the clip's bindings as it is read: one whose
+// records disagree (counts that wrap the curve total, muscle indices, deltas or a reference pose that
+// leave the curves, bindings past them) is dropped with an error in every reader, and the clip
+// plays as one without; the sound part beside it loads.
+TEST_F(LegacyAnimationTest, AStoredMuscleClipWhoseRecordsDisagreeLoadsWithoutOneAndAnError)
+{
+    using trelim::animation::ClipMuscleConstant;
+    struct Case
+    {
+        const char* what;
+        void (*spoil)(ClipMuscleConstant&, AnimationClipBindingConstant&);
+    };
+    const Case cases[] = {
+        {"sound", [](ClipMuscleConstant&, AnimationClipBindingConstant&) {}},
+        {"dense count wrapping the curve total",
+         [](ClipMuscleConstant& m, AnimationClipBindingConstant&) { m.m_Clip->m_DenseClip.m_CurveCount = 0xFFFFFFFFu; }},
+        {"streamed count wrapping the curve total",
+         [](ClipMuscleConstant& m, AnimationClipBindingConstant&) { m.m_Clip->m_StreamedClip.curveCount = 0xFFFFFFFEu; }},
+        {"dense samples missing",
+         [](ClipMuscleConstant& m, AnimationClipBindingConstant&) {
+             m.m_Clip->m_DenseClip.m_SampleArray = nullptr;
+             m.m_Clip->m_DenseClip.m_SampleArraySize = 0;
+         }},
+        {"muscle index past the curves", [](ClipMuscleConstant& m, AnimationClipBindingConstant&) { m.m_IndexArray[42] = 3; }},
+        {"no deltas",
+         [](ClipMuscleConstant& m, AnimationClipBindingConstant&) {
+             m.m_ValueArrayDeltaCount = 0;
+             m.m_ValueArrayDelta = nullptr;
+         }},
+        {"reference pose shorter than the curves",
+         [](ClipMuscleConstant& m, AnimationClipBindingConstant&) { m.m_ValueArrayReferencePoseCount = 1; }},
+        {"bindings past the curves",
+         [](ClipMuscleConstant&, AnimationClipBindingConstant& b) {
+             StoredGenericBinding rotation;
+             rotation.classID = 4;
+             rotation.attribute = 2;
+             b.genericBindings.push_back(rotation);
+         }},
+    };
+    TypeTree tree;
+    {
+        AnimationClip* shape = NewClip();
+        GenerateTypeTree(*shape, tree);
+    }
+    for (const Case& c : cases)
+        for (TestSupport::ReaderKind kind : {TestSupport::kStreamed, TestSupport::kStreamedSwapped, TestSupport::kSafe, TestSupport::kSafeSwapped})
+        {
+            trelim::memory::ChainedAllocator allocator(4096);
+            // Curve 0 dense over two frames, curve 1 constant; a float binding for each.
+            trelim::animation::Clip* curves = AnimationTest::MakeClip(allocator, {}, 0, 2, 1, 1.0f, 0.0f, {0.25f, 0.75f}, {3.0f});
+            ClipMuscleConstant* muscle = trelim::animation::CreateClipMuscleConstant(curves, allocator);
+            muscle->m_StopTime = 1.0f;
+            muscle->m_IndexArray[42] = 1;
+            trelim::animation::InitClipMuscleDeltaValues(*muscle);
+            float* reference = trelim::memory::ConstructArray<float>(allocator, 2, 0.0f);
+            muscle->m_ValueArrayReferencePose = reference;
+            muscle->m_ValueArrayReferencePoseCount = 2;
+            AnimationClip* source = NewClip();
+            source->Reset();
+            source->SetName("Bad");
+            StoredGenericBinding value;
+            value.classID = 114;
+            for (uint32_t attribute : {1u, 2u})
+            {
+                value.attribute = attribute;
+                source->GetBindingConstant().genericBindings.push_back(value);
+            }
+            c.spoil(*muscle, source->GetBindingConstant());
+            const bool swap = TestSupport::IsSwapped(kind);
+            dynamic_array<uint8_t> bytes(kMemTempAlloc);
+            ASSERT_NO_FATAL_FAILURE(StoreWithMuscle(*source, *muscle, swap, bytes));
+
+            AnimationClip* copy = NewClip();
+            copy->Reset();
+            LogCapture log;
+            TestSupport::ReadObject(kind, bytes, tree, *copy);
+            const char* how = TestSupport::ReaderName(kind);
+            const bool sound = std::strcmp(c.what, "sound") == 0;
+            EXPECT_EQ(sound ? 0u : 1u, log.Count("AnimationClip 'Bad': its stored muscle clip does not hold together and is not played"))
+                << c.what << " " << how;
+            EXPECT_EQ(sound, copy->GetRuntimeAsset() != nullptr) << c.what << " " << how;
+            EXPECT_EQ(sound, copy->GetMuscleClipSize() != 0) << c.what << " " << how;
+            EXPECT_EQ(sound ? 2u : 0u, copy->GetBindingConstant().genericBindings.size()) << c.what << " " << how;
+            EXPECT_EQ(sound ? 1.0f : 0.0f, copy->GetAverageDuration()) << c.what << " " << how;
+        }
+}
+
+// What the process holds on the heap, large blocks included.
+static size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// The stored size of a muscle part is the file's word: a read reserves no more than the rest of
+// the stream could fill, whatever size it claims.
+TEST_F(LegacyAnimationTest, AStoredMuscleSizeReservesNoMoreThanTheBytesLeft)
+{
+    trelim::memory::ChainedAllocator allocator(4096);
+    trelim::animation::Clip* curves = AnimationTest::MakeClip(allocator, {}, 0, 2, 1, 1.0f, 0.0f, {0.25f, 0.75f}, {3.0f});
+    trelim::animation::ClipMuscleConstant* muscle = trelim::animation::CreateClipMuscleConstant(curves, allocator);
+    trelim::animation::InitClipMuscleDeltaValues(*muscle);
+    AnimationClip* source = NewClip();
+    source->Reset();
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_NO_FATAL_FAILURE(StoreWithMuscle(*source, *muscle, false, bytes));
+    const dynamic_array<uint8_t> part = AnimationTest::WriteStored(*muscle, false);
+    const std::string text((const char*)bytes.data(), bytes.size());
+    const size_t at = text.find(std::string((const char*)part.data(), part.size()));
+    ASSERT_NE(std::string::npos, at);
+    ASSERT_LE(4u, at);
+    for (uint32_t claimed : {60u << 20, 0xFFFFFFF0u})
+    {
+        memcpy(bytes.data() + at - 4, &claimed, 4);
+        AnimationClip* copy = NewClip();
+        copy->Reset();
+        const size_t before = HeapInUse();
+        TestSupport::ReadObject(TestSupport::kStreamed, bytes, TypeTree(), *copy);
+        const int64_t held = (int64_t)HeapInUse() - (int64_t)before;
+        EXPECT_LT(held, (int64_t)(1 << 20)) << claimed;
+        EXPECT_EQ(claimed, copy->GetMuscleClipSize());
+        ASSERT_NE(nullptr, copy->GetRuntimeAsset()) << "the size is only a hint";
+        EXPECT_EQ(3.0f, copy->GetRuntimeAsset()->m_Clip->m_ConstantClip.data[0]);
     }
 }
 

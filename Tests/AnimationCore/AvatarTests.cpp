@@ -338,6 +338,7 @@ TEST(Avatar, ValidatorRefusesMapsAndPosesThatDoNotFit)
     };
     const Case cases[] = {
         {"human map entry beyond the avatar", [](AvatarConstant& c) { c.m_HumanSkeletonIndexArray[1] = 4; }},
+        {"human node without an avatar node", [](AvatarConstant& c) { c.m_HumanSkeletonIndexArray[1] = -1; }},
         {"human map shorter than the human", [](AvatarConstant& c) { c.m_HumanSkeletonIndexCount = 1; }},
         {"reverse entry beyond the human", [](AvatarConstant& c) { c.m_HumanSkeletonReverseIndexArray[1] = 2; }},
         {"reverse map shorter than the avatar", [](AvatarConstant& c) { c.m_HumanSkeletonReverseIndexCount = 3; }},
@@ -404,7 +405,7 @@ TEST(Avatar, ValidatorFindsAMapEntryOutsideItsTargetsAtEveryPlace)
             std::vector<int32_t> faults;
         };
         const Map maps[] = {
-            {"human map", humanoid, humanoid->m_HumanSkeletonIndexArray.Get(), nodes - 1, {(int32_t)nodes, -2, INT32_MIN}},
+            {"human map", humanoid, humanoid->m_HumanSkeletonIndexArray.Get(), nodes - 1, {(int32_t)nodes, -1, -2, INT32_MIN}},
             {"reverse map", humanoid, humanoid->m_HumanSkeletonReverseIndexArray.Get(), nodes, {(int32_t)nodes - 1, -2}},
             {"root-motion map", chained, chained->m_RootMotionSkeletonIndexArray.Get(), nodes, {(int32_t)nodes, -1, INT32_MIN}},
         };

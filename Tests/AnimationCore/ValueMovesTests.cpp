@@ -65,6 +65,7 @@ struct Bound
         bindings.m_FloatBindings = floats;
         bindings.m_IntBindings = ints;
         bindings.m_IntegerTable = (const uint8_t*)table;
+        bindings.m_IntegerCount = 4;
     }
 };
 
@@ -232,18 +233,23 @@ TEST(ValueMoves, LeadingBoundPositionsGiveTheSameValuesAndFlags)
     EXPECT_EQ(LeadingBoundPositions(none, 5), 0u);
 }
 
-TEST(ValueMoves, IntCurvesIndexTheTableByTheirWholePart)
+TEST(ValueMoves, IntCurvesIndexTheTableByTheirWholePartAndReadZeroPastIt)
 {
     const int32_t table[6] = {10, 11, 12, 13, 14, 15};
     struct Case
     {
         float curve;
         int stride;
+        uint32_t count;
         int32_t expected;
     };
-    for (const Case& c : {Case{2.7f, 4, 12}, Case{2.7f, 8, 14}, Case{0.0f, 4, 10}, Case{5.0f, 4, 15},
-                          Case{-3.0f, 4, 10}, Case{NAN, 4, 10}})
-        EXPECT_EQ(valuemoves::IntegerFromTable((const uint8_t*)table, c.curve, c.stride), c.expected) << c.curve;
+    // Entries past the table (a clip's curve value is its own word) read 0, as a missing table does.
+    for (const Case& c : {Case{2.7f, 4, 6, 12}, Case{2.7f, 8, 3, 14}, Case{0.0f, 4, 6, 10}, Case{5.0f, 4, 6, 15},
+                          Case{-3.0f, 4, 6, 10}, Case{NAN, 4, 6, 10}, Case{6.0f, 4, 6, 0}, Case{3.0f, 8, 3, 0},
+                          Case{1e9f, 4, 6, 0}, Case{INFINITY, 4, 6, 0}, Case{0.0f, 4, 0, 0}})
+        EXPECT_EQ(valuemoves::IntegerFromTable((const uint8_t*)table, c.count, c.curve, c.stride), c.expected)
+            << c.curve << " of " << c.count;
+    EXPECT_EQ(valuemoves::IntegerFromTable(nullptr, 6, 1.0f, 4), 0);
 }
 
 TEST(ValueMoves, DeltasTakeStartStopAndReferenceOfMaskedBoundSlots)

@@ -14,8 +14,10 @@
 
 #include "Platform/AudioKit/AudioKit.h"
 #include "Support/AudioTestSignals.h"
+#include "Support/EncodedTestSignals.h"
 #include "Support/VorbisTestSignals.h"
 
+using audiotest::SilentLayerTwo;
 using audiotest::SineWav;
 using audiotest::ToneAmplitude;
 
@@ -668,22 +670,6 @@ TEST(AudioKitChannels, PausedChannelsAndGroupsHoldTheirPlace)
     channel->getPosition(&position, FMOD_TIMEUNIT_PCM);
     EXPECT_EQ(480u, position);
 }
-
-namespace
-{
-// MPEG-1 Layer II frames at 48000 Hz, 64 kbit/s, mono, every allocation 0: 1152 silent samples each.
-std::vector<unsigned char> SilentLayerTwo(int frames)
-{
-    std::vector<unsigned char> bytes;
-    for (int i = 0; i < frames; ++i)
-    {
-        const unsigned char header[4] = {0xFF, 0xFD, 0x44, 0xC0};
-        bytes.insert(bytes.end(), header, header + 4);
-        bytes.resize(bytes.size() + 188, 0);
-    }
-    return bytes;
-}
-} // namespace
 
 TEST(AudioKitSounds, DecodesByContentAndRefusesBadBytes)
 {

@@ -18,6 +18,7 @@
 #include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 
 using namespace RendererTestSupport;
 
@@ -51,6 +52,8 @@ struct WillRenderScript
     std::vector<Renderer*> toDestroy;
     Camera* cameraToSwitchOff = nullptr;
     size_t ownRenderersAfterSwitchOff = 0;
+    // Destroys at once the game object of the component it runs on, with more components after it.
+    bool destroyOwnObject = false;
 };
 WillRenderScript* gScript = nullptr;
 std::vector<Object*>* gCreated = nullptr;
@@ -76,12 +79,21 @@ LODGroup& MakeGroup(std::vector<Object*>& objects)
     return *group;
 }
 
-void RunWillRenderScript(NotificationRecorder&, const std::string& message)
+void RunWillRenderScript(NotificationRecorder& recorder, const std::string& message)
 {
     WillRenderScript* script = gScript;
     if (script == nullptr || script->ran || message != "OnWillRenderObject")
         return;
     script->ran = true;
+    if (script->destroyOwnObject)
+    {
+        GameObject* own = recorder.GetGameObjectPtr();
+        for (size_t i = 0; i < own->GetComponentCount(); ++i)
+            gOwned->erase(std::remove(gOwned->begin(), gOwned->end(), static_cast<Object*>(&own->GetComponentAtIndex(i))),
+                          gOwned->end());
+        gOwned->erase(std::remove(gOwned->begin(), gOwned->end(), static_cast<Object*>(own)), gOwned->end());
+        DestroyObjectHighLevel(own);
+    }
     const AABB ahead(Vector3f(0, 0, 10), Vector3f(1, 1, 1));
     for (int i = 0; i < script->drawsPerList; ++i)
     {
@@ -298,6 +310,33 @@ TEST_F(SceneChangesDuringCullingTest, RenderersDisabledOrDestroyedByAnEarlierScr
         Renderer::UpdateAllRenderersInternal(true);
         ASSERT_EQ(4, GetRendererScene().GetNodeCount()) << c.what;
     }
+}
+
+TEST_F(SceneChangesDuringCullingTest, AScriptThatDestroysItsOwnObjectFromTheWillRenderCallEndsThatObjectsSend)
+{
+    m_Material = &NewMaterial("drawn");
+    Camera& camera = NewCamera();
+    for (const char* name : {"first", "second", "third"})
+        DrawnRenderer(name, Vector3f(0, 0, 10));
+    HeardMessages().clear();
+    m_Script = WillRenderScript();
+    m_Script.destroyOwnObject = true;
+    {
+        CullResults results;
+        camera.Cull(results, false);
+        ASSERT_TRUE(m_Script.ran);
+        std::vector<std::string> called;
+        for (const HeardMessage& heard : HeardMessages())
+            if (heard.message == "OnWillRenderObject")
+                called.push_back(heard.object);
+        // Each renderer called once; the first one's object went and nothing of it was drawn.
+        EXPECT_EQ((std::vector<std::string>{"first", "second", "third"}), called);
+        SharedRendererScene* scene = results.GetOrCreateSharedRendererScene();
+        ASSERT_NE(nullptr, scene);
+        EXPECT_EQ(2u, scene->queue.GetNodeCount());
+    }
+    GetRendererScene().EndCameraRender();
+    EXPECT_EQ(2, GetRendererScene().GetNodeCount());
 }
 
 TEST_F(SceneChangesDuringCullingTest, ACameraSwitchedOffByAScriptKeepsItsOneFrameRenderersUntilItIsDone)

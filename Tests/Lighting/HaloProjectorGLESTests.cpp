@@ -323,7 +323,7 @@ Pixel AtWorld(const std::vector<uint8_t>& pixels, float x, float y)
 } // namespace HaloProjectorGLESTestsSupport
 using namespace HaloProjectorGLESTestsSupport;
 
-TEST_F(HaloProjectorGLESTest, AHaloIsADiscCentredOnItsLight)
+TEST_F(HaloProjectorGLESTest, AHaloIsADiscCentredOnItsLightAlsoAfterItsMaterialWasDestroyed)
 {
     GraphicsSettings* settings = New<GraphicsSettings>();
     settings->Reset();
@@ -371,6 +371,19 @@ TEST_F(HaloProjectorGLESTest, AHaloIsADiscCentredOnItsLight)
         for (const auto& d : {std::make_pair(out, 0.0f), std::make_pair(-out, 0.0f), std::make_pair(0.0f, out),
                               std::make_pair(0.0f, -out), std::make_pair(out * 0.72f, out * 0.72f)})
             EXPECT_EQ(0, red(d.first, d.second)) << "outside the halo at x " << c.x << ": " << d.first << ", " << d.second;
+
+        // A script may find the halos' hidden material and destroy it: the next case's render makes
+        // another.
+        dynamic_array<Object*> materials;
+        Object::FindObjectsOfType(Material::GetClassIDStatic(), materials);
+        int destroyed = 0;
+        for (Object* object : materials)
+            if (static_cast<Material*>(object)->GetShader() == haloShader)
+            {
+                DestroySingleObject(object);
+                ++destroyed;
+            }
+        EXPECT_EQ(1, destroyed) << c.x;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "Runtime/Camera/Camera.h"
@@ -1155,6 +1156,68 @@ TEST_F(CanvasComponentTest, TheFrameHooksUpdateListedCanvasesAndSurviveMidFrameD
     gPlayerLoopCallbacks.Call(Slots::kEarlyUpdateUpdateCanvasRectTransform);
     UI::InitializeCanvasManager();
     EXPECT_NE(nullptr, gPlayerLoopCallbacks.slots[Slots::kUpdateCanvasesWillRender]);
+}
+
+namespace
+{
+// A script stand-in on a camera beside the canvas: destroys the canvas's game object at once from
+// the canvas's rectangle and hierarchy messages.
+GameObject* gDoomedCanvasObject = nullptr;
+void DestroyTheCanvasNow(Object*, int, MessageData&)
+{
+    if (gDoomedCanvasObject != nullptr)
+        DestroyObjectHighLevel(gDoomedCanvasObject);
+}
+} // namespace
+
+TEST_F(CanvasComponentTest, ScriptsCannotDestroyACanvasAtOnceFromTheMessagesItSends)
+{
+    for (const MessageIdentifier* message : {&kOnRectTransformDimensionsChange, &kCanvasHierarchyChanged})
+        GameObject::RegisterMessageHandler(Camera::GetClassIDStatic(), *message, &DestroyTheCanvasNow, 0);
+    GameObject::InitializeMessageHandlers();
+    const struct
+    {
+        const char* what;
+        void (*change)(Canvas&, Camera&);
+    } cases[] = {
+        {"scale factor", [](Canvas& c, Camera&) { c.SetScaleFactor(2.0f); }},
+        {"render mode", [](Canvas& c, Camera&) { c.SetRenderMode(UI::kRenderModeScreenOverlay); }},
+        {"camera", [](Canvas& c, Camera& camera) { c.SetCamera(&camera); }},
+        {"rect transform", [](Canvas& c, Camera&) { c.UpdateCanvasRectTransform(true); }},
+        {"frame hook", [](Canvas&, Camera&) {
+             gPlayerLoopCallbacks.Call(PlayerLoopCallbacks::kEarlyUpdateUpdateCanvasRectTransform);
+         }},
+        {"disabled", [](Canvas& c, Camera&) { c.SetEnabled(false); }},
+        {"enabled", [](Canvas& c, Camera&) {
+             c.SetEnabled(false);
+             c.SetEnabled(true);
+         }},
+        {"override sorting", [](Canvas& c, Camera&) { c.SetOverrideSorting(true); }},
+    };
+    for (const auto& c : cases)
+    {
+        gDoomedCanvasObject = nullptr;
+        Canvas& root = NewCanvas();
+        root.SetRenderMode(UI::kRenderModeCamera);
+        Canvas& nested = NewCanvas(&NodeOf(root));
+        Canvas& canvas = std::string(c.what) == "override sorting" ? nested : root;
+        Camera& camera = Add<Camera>(NodeOf(canvas));
+        // A size the root's next update changes.
+        RectOf(root).SetSizeDelta(Vector2f(10, 10));
+        const int id = canvas.GetGameObjectPtr()->GetInstanceID();
+        gDoomedCanvasObject = canvas.GetGameObjectPtr();
+        LogCapture log;
+        c.change(canvas, camera);
+        gDoomedCanvasObject = nullptr;
+        EXPECT_EQ(&canvas, Object::IDToPointer(canvas.GetInstanceID())) << c.what;
+        EXPECT_NE(nullptr, Object::IDToPointer(id)) << c.what;
+        EXPECT_GE(log.Count("Destroying GameObjects immediately is not permitted"), 1u) << c.what;
+        // Outside the canvas's sends it may go at once again.
+        const size_t refusals = log.Count("Destroying GameObjects immediately is not permitted");
+        DestroyObjectHighLevel(root.GetGameObjectPtr());
+        EXPECT_EQ(nullptr, Object::IDToPointer(id)) << c.what;
+        EXPECT_EQ(refusals, log.Count("Destroying GameObjects immediately is not permitted")) << c.what;
+    }
 }
 
 // ---- drawing -------------------------------------------------------------------------------------

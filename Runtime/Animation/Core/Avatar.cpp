@@ -411,7 +411,9 @@ bool IsValidAvatarConstant(const AvatarConstant& constant)
     if (constant.isHuman())
     {
         const uint32_t humanNodes = constant.m_Human->m_Skeleton->m_Count;
-        if (!MapFits(constant.m_HumanSkeletonIndexArray, constant.m_HumanSkeletonIndexCount, humanNodes, avatarNodes, true) ||
+        // Every human node has its avatar node (the pose copies write through this map unchecked);
+        // avatar nodes outside the human read -1 in the reverse map.
+        if (!MapFits(constant.m_HumanSkeletonIndexArray, constant.m_HumanSkeletonIndexCount, humanNodes, avatarNodes, false) ||
             !MapFits(constant.m_HumanSkeletonReverseIndexArray, constant.m_HumanSkeletonReverseIndexCount, avatarNodes,
                      humanNodes, true))
             return false;

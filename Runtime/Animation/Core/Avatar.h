@@ -220,7 +220,8 @@ void DestroyAnimationSet(AnimationSet* set, memory::Allocator& allocator);
 
 // Whether a loaded constant's records agree: valid skeletons, poses of their skeleton's node count,
 // name ids for every avatar node (or none), a valid human, index maps of their skeleton's length
-// whose entries are nodes of the skeleton they point into (or -1 where allowed), and a root-motion
+// whose entries are nodes of the skeleton they point into (-1 only in the reverse human map, for an
+// avatar node outside the human), and a root-motion
 // node of the avatar skeleton or -1. Owners refuse a constant that fails.
 bool IsValidAvatarConstant(const AvatarConstant& constant);
 } // namespace animation

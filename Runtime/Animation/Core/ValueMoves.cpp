@@ -16,10 +16,13 @@ Quaternionf EulerDegreesToQuaternion(float x, float y, float z, int16_t order)
     return EulerToQuaternion(Vector3f(x * kRadians, y * kRadians, z * kRadians), rotationOrder);
 }
 
-int32_t IntegerFromTable(const uint8_t* table, float curve, int stride)
+int32_t IntegerFromTable(const uint8_t* table, uint32_t count, float curve, int stride)
 {
     // Truncation as the curve holds the entry's number; what has no number reads entry 0.
     const uint32_t n = curve >= 1.0f ? (curve < 4294967296.0f ? (uint32_t)curve : 0xFFFFFFFFu) : 0u;
+    // The curve's value is the clip's word, the table the clip's own list.
+    if (table == nullptr || n >= count)
+        return 0;
     int32_t value;
     memcpy(&value, table + (size_t)n * (size_t)stride, sizeof(value));
     return value;

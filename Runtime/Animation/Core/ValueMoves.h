@@ -8,7 +8,8 @@
 // records (m_BoolCount/m_BoolValues, m_IntCount/m_IntValues, m_FloatCount/m_FloatValues,
 // m_PositionCount/m_PositionValues, m_QuaternionCount/m_QuaternionValues,
 // m_ScaleCount/m_ScaleValues), and any pose with an indexable m_X of math::trsX. Bindings and maps
-// are built for the clip and the layout together and are trusted to stay inside them.
+// are built for the clip and the layout together and are trusted to stay inside them; an int
+// curve's value is the clip's own word, so the table it indexes is bounded by its count.
 #include <stdint.h>
 #include <string.h>
 
@@ -22,7 +23,8 @@ namespace animation
 {
 // One clip's curves for one value layout: per value of each kind, the first curve that feeds it
 // or -1 (a position, scale or Euler binding names three curves, a quaternion binding four), the
-// rotation order of each quaternion's Euler curves, and the table the int curves index.
+// rotation order of each quaternion's Euler curves, and the table the int curves index with its
+// entry count.
 struct ClipBindings
 {
     int16_t* m_PositionBindings = nullptr;
@@ -33,6 +35,7 @@ struct ClipBindings
     int16_t* m_FloatBindings = nullptr;
     int16_t* m_IntBindings = nullptr;
     const uint8_t* m_IntegerTable = nullptr;
+    uint32_t m_IntegerCount = 0;
 };
 
 // Per skeleton node, the position, rotation and scale value it takes, -1 for none.
@@ -47,9 +50,9 @@ namespace valuemoves
 {
 // Euler curves in degrees to a rotation; an order outside the table is the default order.
 Quaternionf EulerDegreesToQuaternion(float x, float y, float z, int16_t order);
-// The int at byte offset n * stride of the table, n the curve value as an unsigned integer
-// (negative and not-a-number values are 0).
-int32_t IntegerFromTable(const uint8_t* table, float curve, int stride);
+// The int at byte offset n * stride of the table of `count` entries, n the curve value as an
+// unsigned integer (negative and not-a-number values are 0); an n past the table reads 0.
+int32_t IntegerFromTable(const uint8_t* table, uint32_t count, float curve, int stride);
 } // namespace valuemoves
 
 // How many positions from the first are bound, one after another.
@@ -123,7 +126,7 @@ void ValuesFromClip(const Values& defaults, const ClipMuscleConstant&, const Cli
     for (uint32_t i = 0; i < out.m_IntCount; ++i)
     {
         const int b = bindings.m_IntBindings[i];
-        out.m_IntValues[i] = b != -1 ? valuemoves::IntegerFromTable(bindings.m_IntegerTable, c[b], integerStride) : defaults.m_IntValues[i];
+        out.m_IntValues[i] = b != -1 ? valuemoves::IntegerFromTable(bindings.m_IntegerTable, bindings.m_IntegerCount, c[b], integerStride) : defaults.m_IntValues[i];
         outMask.m_IntValues[i] = b != -1 ? true : unboundMask;
     }
 }

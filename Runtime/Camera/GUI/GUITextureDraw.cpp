@@ -53,8 +53,9 @@ MeshVertexFormat& GUIVertexFormat()
     return *gGUIVertexFormat;
 }
 
-Material* gGUITextureMaterial = nullptr;
-Shader* gGUITextureShader = nullptr;
+// By instance ID: scripts can find the shared material and destroy it; the next draw makes it again.
+PPtr<Material> gGUITextureMaterial;
+PPtr<Shader> gGUITextureShader;
 
 Shader* FindGUITextureShader()
 {
@@ -99,29 +100,30 @@ int RoundfToInt(float x)
 
 Material* GetGUITextureMaterial()
 {
-    if (gGUITextureMaterial != nullptr)
-        return gGUITextureMaterial;
+    if (Material* material = gGUITextureMaterial)
+        return material;
     Shader* shader = FindGUITextureShader();
     if (shader == nullptr)
         return nullptr;
     if (shader->NeedsParsing())
         shader->ParseAndPostLoad();
-    gGUITextureShader = shader;
-    gGUITextureMaterial = Material::CreateMaterial(*shader, kGUITextureMaterialHideFlags, false);
-    return gGUITextureMaterial;
+    Material* material = Material::CreateMaterial(*shader, kGUITextureMaterialHideFlags, false);
+    gGUITextureShader = PPtr<Shader>(shader);
+    gGUITextureMaterial = PPtr<Material>(material);
+    return material;
 }
 
 Shader* GetGUITextureShader()
 {
-    return GetGUITextureMaterial() != nullptr ? gGUITextureShader : nullptr;
+    return GetGUITextureMaterial() != nullptr ? (Shader*)gGUITextureShader : nullptr;
 }
 
 void CleanupGUITextureMaterial()
 {
     delete gGUIVertexFormat;
     gGUIVertexFormat = nullptr;
-    gGUITextureMaterial = nullptr;
-    gGUITextureShader = nullptr;
+    gGUITextureMaterial = PPtr<Material>();
+    gGUITextureShader = PPtr<Shader>();
 }
 
 namespace

@@ -38,7 +38,8 @@ enum
     kFilterBilinear = 1
 };
 
-Material* gScreenSpaceShadowMaterial = nullptr;
+// By instance ID: scripts can find and destroy it; the next use makes it again.
+PPtr<Material> gScreenSpaceShadowMaterial;
 
 struct CompactCasterSortData
 {
@@ -368,7 +369,8 @@ RenderTexture* ComputeScreenSpaceShadowMap(const Camera& camera, const SharedLig
     // In stereo the cascaded map stays for the second eye.
     const bool stereo = camera.GetStereoEnabled();
     RenderBufferManager& pool = GetRenderBufferManager();
-    if (gScreenSpaceShadowMaterial == nullptr || gScreenSpaceShadowMaterial->GetShader() == nullptr)
+    Material* shadowMaterial = gScreenSpaceShadowMaterial;
+    if (shadowMaterial == nullptr || shadowMaterial->GetShader() == nullptr)
     {
         LogRepeatingStringWithFlags("Screenspace cascaded shadow map support is disabled in graphics settings", 512);
         if (!stereo && shadowMap != nullptr)
@@ -394,7 +396,7 @@ RenderTexture* ComputeScreenSpaceShadowMap(const Camera& camera, const SharedLig
     ortho.SetOrtho(0, 1, 0, 1, -1, 100);
     SetViewAndProjection(device, Matrix4x4f::identity, ortho);
 
-    Material& material = *gScreenSpaceShadowMaterial;
+    Material& material = *shadowMaterial;
     if (shadowMap != nullptr)
         material.SetTexture(ShadowMapTextureName(), shadowMap);
     RenderNodeQueue eventQueue(kMemTempJobAlloc);
@@ -448,7 +450,7 @@ RenderTexture* ComputeScreenSpaceShadowMap(const Camera& camera, const SharedLig
 
 void CleanupScreenSpaceShadows()
 {
-    gScreenSpaceShadowMaterial = nullptr;
+    gScreenSpaceShadowMaterial = PPtr<Material>();
 }
 
 void SetCascadedShadowShaderParams(const Matrix4x4f* worldToShadow, int cascadeCount, const float* splitDistances,

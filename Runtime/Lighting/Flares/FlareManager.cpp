@@ -84,7 +84,7 @@ Camera* CurrentCamera()
 }
 } // namespace
 
-FlareManager::FlareManager() : m_Material(nullptr)
+FlareManager::FlareManager()
 {
 }
 
@@ -1054,9 +1054,10 @@ void FlareManager::RenderFlares(const Matrix4x4f& worldToCamera)
     if (graphics == nullptr || camera == nullptr)
         return;
     graphics->GetBuiltinShaderSettings(kBuiltinShaderLensFlare).CreateMaterialIfNeeded(&m_Material, 1, 61);
-    if (m_Material == nullptr || m_Material->GetShader() == nullptr)
+    Material* material = m_Material;
+    if (material == nullptr || material->GetShader() == nullptr)
         return;
-    const int subShader = m_Material->GetShader()->GetActiveSubShaderIndex();
+    const int subShader = material->GetShader()->GetActiveSubShaderIndex();
     Update();
     auto it = m_Cameras.find(camera);
     if (it == m_Cameras.end())
@@ -1110,7 +1111,7 @@ void FlareManager::RenderFlares(const Matrix4x4f& worldToCamera)
             ShaderTextureInfo info;
             GetMaterialTextureInfo(*flare.texture, info);
             context.properties.SetTexture(FlareTextureName(), &info);
-            channels = m_Material->SetPassSlow(0, context, subShader, true);
+            channels = material->SetPassSlow(0, context, subShader, true);
             pending = 0;
             previous = flare.texture;
         }

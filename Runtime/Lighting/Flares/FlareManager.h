@@ -154,7 +154,8 @@ public:
 private:
     std::map<const Camera*, std::vector<float> > m_Cameras;
     std::vector<FlareEntry> m_Entries;
-    Material* m_Material;
+    // By instance ID: scripts can find and destroy it; the next render makes it again.
+    PPtr<Material> m_Material;
 };
 
 FlareManager& GetFlareManager();

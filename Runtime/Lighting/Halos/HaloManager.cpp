@@ -51,7 +51,7 @@ ColorRGBA32 ToLinear(const ColorRGBA32& c)
 }
 } // namespace
 
-HaloManager::HaloManager() : m_Material(nullptr)
+HaloManager::HaloManager()
 {
 }
 
@@ -237,9 +237,10 @@ void HaloManager::RenderHalos(const CullResults* cullResults, ShaderPassContext&
     if (settings == nullptr)
         return;
     settings->GetBuiltinShaderSettings(kBuiltinShaderLightHalo).CreateMaterialIfNeeded(&m_Material, 1, 61);
-    if (m_Material == nullptr || m_Material->GetShader() == nullptr)
+    Material* material = m_Material;
+    if (material == nullptr || material->GetShader() == nullptr)
         return;
-    const int subShader = m_Material->GetShader()->GetActiveSubShaderIndex();
+    const int subShader = material->GetShader()->GetActiveSubShaderIndex();
     RenderManager* manager = GetRenderManagerPtr();
     Camera* camera = manager != nullptr ? manager->GetCurrentCameraPtr() : nullptr;
     const uint32_t cullingMask = camera != nullptr ? camera->GetCullingMask() : ~0u;
@@ -267,7 +268,7 @@ void HaloManager::RenderHalos(const CullResults* cullResults, ShaderPassContext&
 
     const Matrix4x4f savedWorld = device.GetWorldMatrix();
     device.SetWorldMatrix(Matrix4x4f::identity);
-    const ChannelAssigns* channels = m_Material->SetPassSlow(0, context, subShader);
+    const ChannelAssigns* channels = material->SetPassSlow(0, context, subShader);
     if (channels != nullptr)
     {
         DynamicVBO::DrawParams params = {kVertexStride, 0, vertexCount, 0, 0};

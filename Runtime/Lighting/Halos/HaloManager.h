@@ -77,7 +77,8 @@ public:
 
 private:
     std::vector<Halo> m_Halos;
-    Material* m_Material;
+    // By instance ID: scripts can find and destroy it; the next render makes it again.
+    PPtr<Material> m_Material;
 };
 
 void InitializeHaloManager();

@@ -467,13 +467,18 @@ void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& d
     const int messageID = message.messageID;
     if (handler == nullptr || messageID < 0)
         return;
-    // Size and storage are read again every step: a handler may add or remove components.
+    // Size and storage are read again every step: a handler may add or remove components. A
+    // handler may also destroy this game object at once; then nothing of it may be read again.
+    const int instanceID = GetInstanceID();
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         const int classID = m_Component[i].classID;
         Ostra::Component* component = m_Component[i].component;
-        if (component != nullptr && handler->HasMessageCallback(classID, messageID))
-            handler->HandleMessage(component, classID, messageID, data);
+        if (component == nullptr || !handler->HasMessageCallback(classID, messageID))
+            continue;
+        handler->HandleMessage(component, classID, messageID, data);
+        if (instanceID != 0 && Object::IDToPointer(instanceID) != this)
+            return;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Objects/ClassIDs.h"
+#include "Runtime/ObjectModel/Objects/ImmediateDestructionScope.h"
 #include "Runtime/ObjectModel/Transform/TransformSpace.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 
@@ -54,8 +55,10 @@ void OnTransformChangedHandler(Object* receiver, int, MessageData& data)
     static_cast<RectTransform*>(receiver)->OnTransformChanged(data.GetInt());
 }
 
+// The rectangle pass goes on over the parent's other children and up the tree after each send.
 void SendDimensionsChange(Transform& t)
 {
+    const ImmediateDestructionRefusedScope refused;
     t.SendMessage(kOnRectTransformDimensionsChange);
 }
 } // namespace

@@ -727,8 +727,16 @@ bool Transform::SetParent(Transform* newParent, SetParentOption option)
     if (m_Hierarchy == nullptr || (newParent != nullptr && newParent->m_Hierarchy == nullptr))
         return false;
 
+    // Scripts hear the messages below and may destroy any of the three at once.
+    const int selfID = GetInstanceID();
+    const int oldParentID = oldParent != nullptr ? oldParent->GetInstanceID() : 0;
+    const int newParentID = newParent != nullptr ? newParent->GetInstanceID() : 0;
+    auto alive = [](int id, Transform* t) { return t != nullptr && (id == 0 || Object::IDToPointer(id) == t); };
+
     MessageData empty;
     BroadcastMessageAny(kBeforeTransformParentChanged, empty);
+    if (!alive(selfID, this) || (newParent != nullptr && !alive(newParentID, newParent)) || m_Father != oldParent)
+        return false;
 
     const bool keepWorld = (option & kWorldPositionStays) != 0;
     Vector3f worldPosition;
@@ -763,13 +771,7 @@ bool Transform::SetParent(Transform* newParent, SetParentOption option)
     if (keepWorld && rect != nullptr)
         rect->SetWorldSpace(rectPosition, rectArea, true);
 
-    SendTransformParentingMessages(kParentingChangeMask);
-    Deprecated_SetTransformHasChanged(GetTransformAccess(), true);
-    if (oldParent != nullptr)
-        oldParent->SendMessage(kTransformChildrenChanged);
-    if (newParent != nullptr)
-        newParent->SendMessage(kTransformChildrenChanged);
-
+    // The scene's root list is right before scripts hear of the move (and may destroy this).
     if (gSceneFunctions != nullptr)
     {
         if (oldParent == nullptr)
@@ -786,6 +788,14 @@ bool Transform::SetParent(Transform* newParent, SetParentOption option)
                 gSceneFunctions->addRootToScene(*scene, *this);
         }
     }
+
+    SendTransformParentingMessages(kParentingChangeMask);
+    if (alive(selfID, this))
+        Deprecated_SetTransformHasChanged(GetTransformAccess(), true);
+    if (alive(oldParentID, oldParent))
+        oldParent->SendMessage(kTransformChildrenChanged);
+    if (alive(newParentID, newParent))
+        newParent->SendMessage(kTransformChildrenChanged);
     return true;
 }
 
@@ -1129,17 +1139,26 @@ void Transform::BroadcastMessageAny(const MessageIdentifier& message, MessageDat
         SendMessageAny(message, data);
         return;
     }
-    // Receivers may change the tree: collect the subtree first, then deliver.
+    // Receivers may change the tree, or destroy any part of it at once: collect the subtree with
+    // each transform's instance ID first, then deliver only to the transforms still alive.
     TransformHierarchy& h = *m_Hierarchy;
     uint32_t n = h.deepChildCount[m_Index];
     ReceiverBuffer buffer(n);
     ChangeReceiver* targets = buffer.data();
     uint32_t count = 0;
     for (int32_t node = m_Index; targets != nullptr && count < n && node != -1; node = h.nextIndex[node])
-        targets[count++].transform = h.transform[node];
+    {
+        targets[count].transform = h.transform[node];
+        targets[count++].mask = h.transform[node]->GetInstanceID();
+    }
     for (uint32_t i = 0; i < count; ++i)
+    {
+        const int id = targets[i].mask;
+        if (id != 0 && Object::IDToPointer(id) != targets[i].transform)
+            continue;
         if (GameObject* go = targets[i].transform->GetGameObjectPtr())
             go->SendMessageAny(message, data);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

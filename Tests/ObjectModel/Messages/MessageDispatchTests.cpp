@@ -2,7 +2,10 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "ObjectModel/GameObjects/GameObjectTestSupport.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 
 using namespace GameObjectTests;
 
@@ -268,6 +271,26 @@ TEST_F(MessageDispatch, RemovingDuringSendSkipsTheEntryThatMovesUp)
               Events());
     EXPECT_EQ(nullptr, first->GetGameObject());
     EXPECT_EQ(2u, gameObject->GetComponentCount());
+}
+
+TEST_F(MessageDispatch, AHandlerThatDestroysItsGameObjectEndsTheSend)
+{
+    GameObject* gameObject = NewGameObject("go");
+    const char* const labels[] = {"first", "second", "third"};
+    for (const char* label : labels)
+        gameObject->AddComponentInternal(NewComponent<FakeRenderer>(label));
+    const int id = gameObject->GetInstanceID();
+    static_cast<Probe&>(gameObject->GetComponentAtIndex(1)).onMessage = [](Probe& self, MessageData& data) {
+        if (data.type == 0)
+            DestroyObjectHighLevel(self.GetGameObject());
+    };
+    Events().clear();
+    gameObject->SendMessage(kLayerChanged);
+    EXPECT_EQ(nullptr, Object::IDToPointer(id));
+    // The component after the one that destroyed the object is gone with it and hears nothing.
+    for (const std::string& event : Events())
+        EXPECT_NE("third:msg:OnLayersChanged", event);
+    EXPECT_EQ(1u, std::count(Events().begin(), Events().end(), std::string("second:msg:OnLayersChanged")));
 }
 
 namespace MessageDispatchTestsSupport

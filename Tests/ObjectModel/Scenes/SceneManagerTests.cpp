@@ -10,6 +10,7 @@
 #include "Tests/Support/LiveObjects.h"
 #include "ObjectModel/Managers/ManagerTestSupport.h"
 #include "ObjectModel/Transform/TransformTestSupport.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
@@ -340,6 +341,37 @@ TEST_F(SceneManagerTest, RootListMembershipAndTheTransformHooks)
     // Destroying a root's game object unlinks it.
     DestroyGameObjectTree(*r1->GetGameObjectPtr());
     EXPECT_EQ(std::vector<std::string>(), RootNames(*a));
+}
+
+namespace
+{
+// A script stand-in: destroys the game object at once when its transform gets a parent.
+bool gDestroyOnParentChange = false;
+void DestroyOnParentChange(Object* receiver, int, MessageData&)
+{
+    if (gDestroyOnParentChange)
+        DestroyObjectHighLevel(static_cast<Transform*>(receiver)->GetGameObjectPtr());
+}
+} // namespace
+
+TEST_F(SceneManagerTest, ARootDestroyedAsItIsGivenAParentLeavesTheRootListWhole)
+{
+    OstraScene* a = Loaded("A");
+    Transform* holder = Make("Holder");
+    Transform* doomed = Make("Doomed");
+    Make("Kept");
+    GameObject::RegisterMessageHandler(4, kTransformParentChanged, &DestroyOnParentChange, 0);
+    GameObject::InitializeMessageHandlers();
+    const int id = doomed->GetGameObjectPtr()->GetInstanceID();
+    gDestroyOnParentChange = true;
+    doomed->SetParent(holder);
+    gDestroyOnParentChange = false;
+    EXPECT_EQ(nullptr, Object::IDToPointer(id));
+    EXPECT_EQ((std::vector<std::string>{"Holder", "Kept"}), RootNames(*a));
+    EXPECT_EQ(0u, holder->GetChildrenCount());
+    // The list links a new root after the last one still there.
+    Make("Later");
+    EXPECT_EQ((std::vector<std::string>{"Holder", "Kept", "Later"}), RootNames(*a));
 }
 
 TEST_F(SceneManagerTest, IntegrationExtractsManagersAndActivatesTheFirstScene)
