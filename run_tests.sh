@@ -35,6 +35,7 @@ echo "== ASan + UBSan build =="
 sanitized_list=(
   FoundationTests
   Physics2DEngineTests
+  Physics2DEngineFuzzerReplay
   ImageTests
   ObjectModelTests
   SerializeTests
