@@ -7,6 +7,11 @@
 
 #include <new>
 
+#if defined(__arm__) && !defined(__aarch64__)
+// The TV's body block.
+static_assert(sizeof(b2Body) == 152, "b2Body is a 152-byte block on ARMv7");
+#endif
+
 namespace
 {
 constexpr float kMinimumAutoMass = 0.0001f;

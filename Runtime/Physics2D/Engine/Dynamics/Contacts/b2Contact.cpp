@@ -6,6 +6,10 @@
 #include "Runtime/Physics2D/Engine/Dynamics/b2Fixture.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2WorldCallbacks.h"
 
+#if defined(__arm__) && !defined(__aarch64__)
+static_assert(sizeof(b2Contact) == 148, "b2Contact is 148 bytes on ARMv7");
+#endif
+
 b2ContactRegister b2Contact::s_registers[b2Shape::e_typeCount][b2Shape::e_typeCount];
 bool b2Contact::s_initialized = false;
 
