@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "Runtime/Physics2D/Engine/Dynamics/Contacts/b2Contact.h"
-#include "Runtime/Physics2D/Engine/Dynamics/Joints/b2PrismaticJoint.h"
-#include "Runtime/Physics2D/Engine/Dynamics/Joints/b2RevoluteJoint.h"
-#include "Runtime/Physics2D/Engine/Dynamics/Joints/b2WheelJoint.h"
+#include "Runtime/Physics2D/Engine/Joints/b2PrismaticJoint.h"
+#include "Runtime/Physics2D/Engine/Joints/b2RevoluteJoint.h"
+#include "Runtime/Physics2D/Engine/Joints/b2WheelJoint.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2Body.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2Fixture.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2World.h"

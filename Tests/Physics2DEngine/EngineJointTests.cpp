@@ -1,7 +1,7 @@
 // The joint framework in a world, and the revolute, prismatic and wheel joints.
-#include "Runtime/Physics2D/Engine/Dynamics/Joints/b2PrismaticJoint.h"
-#include "Runtime/Physics2D/Engine/Dynamics/Joints/b2RevoluteJoint.h"
-#include "Runtime/Physics2D/Engine/Dynamics/Joints/b2WheelJoint.h"
+#include "Runtime/Physics2D/Engine/Joints/b2PrismaticJoint.h"
+#include "Runtime/Physics2D/Engine/Joints/b2RevoluteJoint.h"
+#include "Runtime/Physics2D/Engine/Joints/b2WheelJoint.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2Body.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2Fixture.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2World.h"

@@ -1,7 +1,7 @@
 #include "Runtime/Physics2D/Engine/Dynamics/b2Body.h"
 
 #include "Runtime/Physics2D/Engine/Dynamics/Contacts/b2Contact.h"
-#include "Runtime/Physics2D/Engine/Dynamics/Joints/b2Joint.h"
+#include "Runtime/Physics2D/Engine/Joints/b2Joint.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2Fixture.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2World.h"
 

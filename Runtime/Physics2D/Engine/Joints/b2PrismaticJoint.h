@@ -1,41 +1,44 @@
 #pragma once
-// Keeps body B's anchor on a line through body A's anchor, with an optional spring along the line and
-// an optional motor on the relative rotation.
-#include "Runtime/Physics2D/Engine/Dynamics/Joints/b2Joint.h"
+// Lets body B slide along an axis fixed in body A without relative rotation; may limit and drive the
+// translation.
+#include "Runtime/Physics2D/Engine/Joints/b2Joint.h"
 
-struct b2WheelJointDef : public b2JointDef
+struct b2PrismaticJointDef : public b2JointDef
 {
-    b2WheelJointDef()
+    b2PrismaticJointDef()
     {
-        type = e_wheelJoint;
+        type = e_prismaticJoint;
         localAnchorA.SetZero();
         localAnchorB.SetZero();
         localAxisA.Set(1.0f, 0.0f);
+        referenceAngle = 0.0f;
+        enableLimit = false;
+        lowerTranslation = 0.0f;
+        upperTranslation = 0.0f;
         enableMotor = false;
-        maxMotorTorque = 0.0f;
+        maxMotorForce = 0.0f;
         motorSpeed = 0.0f;
-        frequencyHz = 2.0f;
-        dampingRatio = 0.7f;
     }
 
-    // Bodies, anchors from one world point, and the world axis in A's frame.
+    // Bodies, anchors from one world point, the world axis in A's frame and the relative angle.
     void Initialize(b2Body* bodyA, b2Body* bodyB, const b2Vec2& anchor, const b2Vec2& axis);
 
     b2Vec2 localAnchorA;
     b2Vec2 localAnchorB;
     b2Vec2 localAxisA;
+    float referenceAngle;
+    bool enableLimit;
+    float lowerTranslation;
+    float upperTranslation;
     bool enableMotor;
-    float maxMotorTorque;
+    float maxMotorForce;
     float motorSpeed;
-    // 0 switches the spring off.
-    float frequencyHz;
-    float dampingRatio;
 };
 
-class b2WheelJoint : public b2Joint
+class b2PrismaticJoint : public b2Joint
 {
 public:
-    explicit b2WheelJoint(const b2WheelJointDef* def);
+    explicit b2PrismaticJoint(const b2PrismaticJointDef* def);
 
     b2Vec2 GetAnchorA() const override;
     b2Vec2 GetAnchorB() const override;
@@ -45,38 +48,42 @@ public:
     const b2Vec2& GetLocalAnchorA() const { return m_localAnchorA; }
     const b2Vec2& GetLocalAnchorB() const { return m_localAnchorB; }
     const b2Vec2& GetLocalAxisA() const { return m_localXAxisA; }
+    float GetReferenceAngle() const { return m_referenceAngle; }
     float GetJointTranslation() const;
     float GetJointSpeed() const;
+    bool IsLimitEnabled() const { return m_enableLimit; }
+    void EnableLimit(bool flag);
+    float GetLowerLimit() const { return m_lowerTranslation; }
+    float GetUpperLimit() const { return m_upperTranslation; }
+    void SetLimits(float lower, float upper);
+    b2LimitState GetLimitState() const { return m_limitState; }
     bool IsMotorEnabled() const { return m_enableMotor; }
     void EnableMotor(bool flag);
     void SetMotorSpeed(float speed);
     float GetMotorSpeed() const { return m_motorSpeed; }
-    void SetMaxMotorTorque(float torque);
-    float GetMaxMotorTorque() const { return m_maxMotorTorque; }
-    float GetMotorTorque(float inv_dt) const { return inv_dt * m_motorImpulse; }
-    void SetSpringFrequencyHz(float hz) { m_frequencyHz = hz; }
-    float GetSpringFrequencyHz() const { return m_frequencyHz; }
-    void SetSpringDampingRatio(float ratio) { m_dampingRatio = ratio; }
-    float GetSpringDampingRatio() const { return m_dampingRatio; }
-    float GetPointToLineImpulse() const { return m_impulse; }
+    void SetMaxMotorForce(float force);
+    float GetMaxMotorForce() const { return m_maxMotorForce; }
+    float GetMotorForce(float inv_dt) const { return inv_dt * m_motorImpulse; }
 
 protected:
     void InitVelocityConstraints(const b2SolverData& data) override;
     void SolveVelocityConstraints(const b2SolverData& data) override;
     bool SolvePositionConstraints(const b2SolverData& data) override;
 
-    float m_frequencyHz;
-    float m_dampingRatio;
     b2Vec2 m_localAnchorA;
     b2Vec2 m_localAnchorB;
     b2Vec2 m_localXAxisA;
     b2Vec2 m_localYAxisA;
-    float m_impulse;
+    float m_referenceAngle;
+    b2Vec3 m_impulse;
     float m_motorImpulse;
-    float m_springImpulse;
-    float m_maxMotorTorque;
+    float m_lowerTranslation;
+    float m_upperTranslation;
+    float m_maxMotorForce;
     float m_motorSpeed;
+    bool m_enableLimit;
     bool m_enableMotor;
+    b2LimitState m_limitState;
 
     // Solver temporaries.
     int32_t m_indexA;
@@ -87,12 +94,9 @@ protected:
     float m_invMassB;
     float m_invIA;
     float m_invIB;
-    b2Vec2 m_ax, m_ay;
-    float m_sAx, m_sBx;
-    float m_sAy, m_sBy;
-    float m_mass;
+    b2Vec2 m_axis, m_perp;
+    float m_s1, m_s2;
+    float m_a1, m_a2;
+    b2Mat33 m_K;
     float m_motorMass;
-    float m_springMass;
-    float m_bias;
-    float m_gamma;
 };

@@ -1,4 +1,4 @@
-#include "Runtime/Physics2D/Engine/Dynamics/Joints/b2WheelJoint.h"
+#include "Runtime/Physics2D/Engine/Joints/b2WheelJoint.h"
 
 #include "Runtime/Physics2D/Engine/Dynamics/b2Body.h"
 

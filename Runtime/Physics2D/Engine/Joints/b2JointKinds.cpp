@@ -1,8 +1,8 @@
-#include "Runtime/Physics2D/Engine/Dynamics/Joints/b2Joint.h"
+#include "Runtime/Physics2D/Engine/Joints/b2Joint.h"
 
-#include "Runtime/Physics2D/Engine/Dynamics/Joints/b2PrismaticJoint.h"
-#include "Runtime/Physics2D/Engine/Dynamics/Joints/b2RevoluteJoint.h"
-#include "Runtime/Physics2D/Engine/Dynamics/Joints/b2WheelJoint.h"
+#include "Runtime/Physics2D/Engine/Joints/b2PrismaticJoint.h"
+#include "Runtime/Physics2D/Engine/Joints/b2RevoluteJoint.h"
+#include "Runtime/Physics2D/Engine/Joints/b2WheelJoint.h"
 
 #include <new>
 
