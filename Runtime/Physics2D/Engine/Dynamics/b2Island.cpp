@@ -102,6 +102,8 @@ void b2Island::Solve(b2Profile* profile, const b2TimeStep& step, const b2Vec2& g
     solverData.step = step;
     solverData.positions = m_positions;
     solverData.velocities = m_velocities;
+    solverData.bodies = m_bodies;
+    solverData.bodyCount = m_bodyCount;
 
     b2ContactSolverDef contactSolverDef;
     contactSolverDef.step = step;

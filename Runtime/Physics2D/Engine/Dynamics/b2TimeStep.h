@@ -40,9 +40,15 @@ struct b2Velocity
     float w;
 };
 
+class b2Body;
+
 struct b2SolverData
 {
     b2TimeStep step;
     b2Position* positions;
     b2Velocity* velocities;
+    // The island's bodies, so that a joint reaching bodies of its own beyond its two (the gear) can tell
+    // whether they are in this island.
+    b2Body* const* bodies;
+    int32_t bodyCount;
 };

@@ -2,6 +2,7 @@
 
 #include "Runtime/Physics2D/Engine/Collision/b2TimeOfImpact.h"
 #include "Runtime/Physics2D/Engine/Dynamics/Contacts/b2Contact.h"
+#include "Runtime/Physics2D/Engine/Joints/b2GearJoint.h"
 #include "Runtime/Physics2D/Engine/Joints/b2Joint.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2Body.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2Fixture.h"
@@ -79,18 +80,14 @@ void b2World::DestroyBody(b2Body* b)
     if (IsLocked() || b == nullptr)
         return;
 
-    // Its joints.
-    b2JointEdge* je = b->m_jointList;
-    while (je != nullptr)
+    // Its joints. Destroying one may take others with it (a gear over it), so the list is read afresh.
+    while (b->m_jointList != nullptr)
     {
-        b2JointEdge* je0 = je;
-        je = je->next;
+        b2Joint* joint = b->m_jointList->joint;
         if (m_destructionListener != nullptr)
-            m_destructionListener->SayGoodbye(je0->joint);
-        DestroyJoint(je0->joint);
-        b->m_jointList = je;
+            m_destructionListener->SayGoodbye(joint);
+        DestroyJoint(joint);
     }
-    b->m_jointList = nullptr;
 
     // Its contacts.
     b2ContactEdge* ce = b->m_contactList;
@@ -146,7 +143,8 @@ void FlagContactsBetween(b2Body* bodyA, b2Body* bodyB)
 
 b2Joint* b2World::CreateJoint(const b2JointDef* def)
 {
-    if (IsLocked() || def == nullptr || def->bodyA == nullptr || def->bodyB == nullptr)
+    // A gear takes its bodies from the joints it couples.
+    if (IsLocked() || def == nullptr || (def->type != e_gearJoint && (def->bodyA == nullptr || def->bodyB == nullptr)))
         return nullptr;
 
     b2Joint* j = b2Joint::Create(def, &m_blockAllocator);
@@ -178,7 +176,7 @@ b2Joint* b2World::CreateJoint(const b2JointDef* def)
 
     // The bodies may no longer touch: their contacts go at the next update pass.
     if (!def->collideConnected)
-        FlagContactsBetween(def->bodyA, def->bodyB);
+        FlagContactsBetween(j->m_bodyA, j->m_bodyB);
     return j;
 }
 
@@ -186,6 +184,28 @@ void b2World::DestroyJoint(b2Joint* j)
 {
     if (IsLocked() || j == nullptr)
         return;
+
+    // A gear keeps the joints it couples and their bodies: it goes before either of them.
+    if (j->GetType() != e_gearJoint)
+    {
+        b2Joint* candidate = m_jointList;
+        while (candidate != nullptr)
+        {
+            b2Joint* next = candidate->m_next;
+            if (candidate->GetType() == e_gearJoint)
+            {
+                b2GearJoint* gear = static_cast<b2GearJoint*>(candidate);
+                if (gear->GetJoint1() == j || gear->GetJoint2() == j)
+                {
+                    if (m_destructionListener != nullptr)
+                        m_destructionListener->SayGoodbye(gear);
+                    DestroyJoint(gear);
+                    next = m_jointList;
+                }
+            }
+            candidate = next;
+        }
+    }
 
     const bool collideConnected = j->m_collideConnected;
 

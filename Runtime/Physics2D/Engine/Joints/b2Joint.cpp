@@ -6,7 +6,7 @@
 b2Joint* b2Joint::Create(const b2JointDef* def, b2BlockAllocator* allocator)
 {
     const b2JointKind* kind = b2GetJointKind(def->type);
-    if (kind == nullptr)
+    if (kind == nullptr || (kind->accepts != nullptr && !kind->accepts(def)))
         return nullptr;
     void* memory = allocator->Allocate(static_cast<int32_t>(kind->size));
     return kind->create(def, memory);
@@ -51,4 +51,17 @@ bool b2Joint::IsActive() const
 void b2Joint::Dump()
 {
     b2Log("// Dump is not supported for this joint type.\n");
+}
+
+void b2Joint::LoadSolverBodies(int32_t& indexA, int32_t& indexB, b2Vec2& localCenterA, b2Vec2& localCenterB,
+                               float& invMassA, float& invMassB, float& invIA, float& invIB) const
+{
+    indexA = m_bodyA->m_islandIndex;
+    indexB = m_bodyB->m_islandIndex;
+    localCenterA = m_bodyA->m_sweep.localCenter;
+    localCenterB = m_bodyB->m_sweep.localCenter;
+    invMassA = m_bodyA->m_invMass;
+    invMassB = m_bodyB->m_invMass;
+    invIA = m_bodyA->m_invI;
+    invIB = m_bodyB->m_invI;
 }

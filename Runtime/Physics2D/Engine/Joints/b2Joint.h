@@ -90,6 +90,10 @@ protected:
     explicit b2Joint(const b2JointDef* def);
     virtual ~b2Joint() {}
 
+    // What every joint's velocity set-up first takes of its two bodies.
+    void LoadSolverBodies(int32_t& indexA, int32_t& indexB, b2Vec2& localCenterA, b2Vec2& localCenterB,
+                          float& invMassA, float& invMassB, float& invIA, float& invIB) const;
+
     virtual void InitVelocityConstraints(const b2SolverData& data) = 0;
     virtual void SolveVelocityConstraints(const b2SolverData& data) = 0;
     // True when the position error is within tolerance.
@@ -108,10 +112,40 @@ protected:
     void* m_userData;
 };
 
+// The point constraint's 2 x 2 mass matrix of two bodies at lever arms rA, rB.
+inline b2Mat22 b2JointPointMassMatrix(float mA, float mB, float iA, float iB, const b2Vec2& rA, const b2Vec2& rB)
+{
+    b2Mat22 K;
+    K.ex.x = mA + mB + iA * rA.y * rA.y + iB * rB.y * rB.y;
+    K.ex.y = -iA * rA.x * rA.y - iB * rB.x * rB.y;
+    K.ey.x = K.ex.y;
+    K.ey.y = mA + mB + iA * rA.x * rA.x + iB * rB.x * rB.x;
+    return K;
+}
+
+// 1 / (iA + iB) when that sum is above 0, else the sum.
+inline float b2JointAngularMass(float iA, float iB)
+{
+    const float sum = iA + iB;
+    return sum > 0.0f ? 1.0f / sum : sum;
+}
+
+// The impulse clamped to a length of at most maxLength (a vector too short to normalise is kept).
+inline b2Vec2 b2ClampImpulseLength(const b2Vec2& impulse, float maxLength)
+{
+    if (b2Dot(impulse, impulse) <= maxLength * maxLength)
+        return impulse;
+    b2Vec2 clamped = impulse;
+    clamped.Normalize();
+    return maxLength * clamped;
+}
+
 // How each joint type is made and freed; a type registers itself here as it is built.
 struct b2JointKind
 {
     b2Joint* (*create)(const b2JointDef* def, void* memory);
     size_t size;
+    // Null, or whether the definition can make a joint at all.
+    bool (*accepts)(const b2JointDef* def);
 };
 const b2JointKind* b2GetJointKind(b2JointType type);
