@@ -19,9 +19,18 @@
 #include <vector>
 
 #include "Runtime/Physics2D/Engine/Dynamics/Contacts/b2Contact.h"
+#include "Runtime/Physics2D/Engine/Joints/b2DistanceJoint.h"
+#include "Runtime/Physics2D/Engine/Joints/b2FrictionJoint.h"
+#include "Runtime/Physics2D/Engine/Joints/b2GearJoint.h"
+#include "Runtime/Physics2D/Engine/Joints/b2MotorJoint.h"
+#include "Runtime/Physics2D/Engine/Joints/b2MouseJoint.h"
 #include "Runtime/Physics2D/Engine/Joints/b2PrismaticJoint.h"
+#include "Runtime/Physics2D/Engine/Joints/b2PulleyJoint.h"
 #include "Runtime/Physics2D/Engine/Joints/b2RevoluteJoint.h"
+#include "Runtime/Physics2D/Engine/Joints/b2RopeJoint.h"
+#include "Runtime/Physics2D/Engine/Joints/b2WeldJoint.h"
 #include "Runtime/Physics2D/Engine/Joints/b2WheelJoint.h"
+#include "Runtime/Physics2D/Engine/Rope/b2Rope.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2Body.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2Fixture.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2World.h"
@@ -51,6 +60,8 @@ enum Opcode
     kDestroyFixture,
     kToggleFlags,
     kDestroyJoint,
+    kOtherJoint,
+    kVerletRope,
     kOpcodeCount
 };
 
@@ -167,6 +178,27 @@ public:
     }
 
 private:
+    // Keeps only the joints the world still holds (destroying a body or a joint takes others along).
+    void ForgetDestroyedJoints()
+    {
+        std::vector<b2Joint*> alive;
+        for (b2Joint* j = m_world->GetJointList(); j != nullptr; j = j->GetNext())
+            alive.push_back(j);
+        std::vector<b2Joint*> kept;
+        for (b2Joint* j : m_joints)
+        {
+            for (b2Joint* a : alive)
+            {
+                if (a == j)
+                {
+                    kept.push_back(j);
+                    break;
+                }
+            }
+        }
+        m_joints.swap(kept);
+    }
+
     b2Body* PickBody()
     {
         if (m_bodies.empty())
@@ -386,16 +418,9 @@ private:
             if (!m_bodies.empty())
             {
                 const size_t index = m_reader.Byte() % m_bodies.size();
-                // Its joints go with it.
-                for (size_t j = 0; j < m_joints.size();)
-                {
-                    if (m_joints[j]->GetBodyA() == m_bodies[index] || m_joints[j]->GetBodyB() == m_bodies[index])
-                        m_joints.erase(m_joints.begin() + j);
-                    else
-                        ++j;
-                }
                 m_world->DestroyBody(m_bodies[index]);
                 m_bodies.erase(m_bodies.begin() + index);
+                ForgetDestroyedJoints();
             }
             return;
         case kDestroyFixture:
@@ -418,17 +443,150 @@ private:
                 body->SetAngularDamping(m_reader.Float());
             }
             return;
+        case kOtherJoint:
+            OtherJoint();
+            return;
+        case kVerletRope:
+            VerletRope();
+            return;
         case kDestroyJoint:
             if (!m_joints.empty())
             {
                 const size_t index = m_reader.Byte() % m_joints.size();
                 m_world->DestroyJoint(m_joints[index]);
                 m_joints.erase(m_joints.begin() + index);
+                ForgetDestroyedJoints();
             }
             return;
         default:
             return;
         }
+    }
+
+    // The joint types beyond the three with motors, from one shared set of operands.
+    void OtherJoint()
+    {
+        b2Body* a = PickBody();
+        b2Body* b = PickBody();
+        const uint8_t kind = m_reader.Byte();
+        const b2Vec2 p1 = m_reader.Vec();
+        const b2Vec2 p2 = m_reader.Vec();
+        const float f1 = m_reader.Float();
+        const float f2 = m_reader.Float();
+        const float f3 = m_reader.Float();
+        if (a == nullptr || b == nullptr || a == b)
+            return;
+        b2Joint* joint = nullptr;
+        switch (kind % 8)
+        {
+        case 0:
+        {
+            b2DistanceJointDef def;
+            def.Initialize(a, b, p1, p2);
+            def.frequencyHz = f1;
+            def.dampingRatio = f2;
+            joint = m_world->CreateJoint(&def);
+            break;
+        }
+        case 1:
+        {
+            b2RopeJointDef def;
+            def.bodyA = a;
+            def.bodyB = b;
+            def.localAnchorA = p1;
+            def.localAnchorB = p2;
+            def.maxLength = f1;
+            joint = m_world->CreateJoint(&def);
+            break;
+        }
+        case 2:
+        {
+            b2PulleyJointDef def;
+            def.Initialize(a, b, p1, p2, a->GetPosition(), b->GetPosition(), f1);
+            joint = m_world->CreateJoint(&def);
+            break;
+        }
+        case 3:
+        {
+            b2WeldJointDef def;
+            def.Initialize(a, b, p1);
+            def.frequencyHz = f1;
+            def.dampingRatio = f2;
+            joint = m_world->CreateJoint(&def);
+            break;
+        }
+        case 4:
+        {
+            b2FrictionJointDef def;
+            def.Initialize(a, b, p1);
+            def.maxForce = f1;
+            def.maxTorque = f2;
+            joint = m_world->CreateJoint(&def);
+            break;
+        }
+        case 5:
+        {
+            b2MotorJointDef def;
+            def.Initialize(a, b);
+            def.linearOffset = p1;
+            def.maxForce = f1;
+            def.maxTorque = f2;
+            def.correctionFactor = f3;
+            joint = m_world->CreateJoint(&def);
+            break;
+        }
+        case 6:
+        {
+            b2MouseJointDef def;
+            def.bodyA = a;
+            def.bodyB = b;
+            def.target = p1;
+            def.localAnchor = p2;
+            def.maxForce = f1;
+            def.frequencyHz = f2;
+            def.dampingRatio = f3;
+            joint = m_world->CreateJoint(&def);
+            break;
+        }
+        default:
+        {
+            if (m_joints.size() < 2)
+                return;
+            b2GearJointDef def;
+            def.joint1 = m_joints[kind % m_joints.size()];
+            def.joint2 = m_joints[(kind / 8u) % m_joints.size()];
+            def.ratio = f1;
+            joint = m_world->CreateJoint(&def);
+            break;
+        }
+        }
+        if (joint != nullptr)
+            m_joints.push_back(joint);
+    }
+
+    void VerletRope()
+    {
+        const int count = m_reader.Byte() % 12;
+        b2Vec2 vertices[12];
+        float masses[12];
+        for (int i = 0; i < count; ++i)
+        {
+            vertices[i] = m_reader.Vec();
+            masses[i] = m_reader.Float();
+        }
+        b2RopeDef def;
+        def.vertices = vertices;
+        def.masses = masses;
+        def.count = count;
+        def.gravity = m_reader.Vec();
+        def.damping = m_reader.Float();
+        def.k2 = m_reader.Float();
+        def.k3 = m_reader.Float();
+        b2Rope rope;
+        rope.Initialize(&def);
+        rope.SetAngle(m_reader.Float());
+        for (int i = 0; i < 10; ++i)
+            rope.Step(1.0f / 60.0f, 3);
     }
 
     void Queries()
@@ -593,6 +751,57 @@ void WriteSeeds(const char* folder)
         w.Byte(1);
         w.Float(1.0f);
         WriteSeed(folder, "joints", w.bytes);
+    }
+    {
+        // Every other joint kind between a chain of boxes, a gear over two hinges, and a Verlet rope.
+        SeedWriter w;
+        w.Body(b2_staticBody, 0.0f, 0.0f);
+        w.Box(0, 0.2f, 0.2f);
+        for (int i = 0; i < 4; ++i)
+        {
+            w.Body(b2_dynamicBody, 1.0f + static_cast<float>(i), 0.0f);
+            w.Box(static_cast<uint8_t>(i + 1), 0.2f, 0.2f);
+        }
+        for (int i = 0; i < 2; ++i)
+        {
+            w.Byte(kRevolute);
+            w.Byte(0);
+            w.Byte(static_cast<uint8_t>(i + 1));
+            w.Vec(0.5f + static_cast<float>(i), 0.0f);
+            w.Vec(0.0f, 1.0f);
+            w.Byte(0);
+            w.Float(0.0f);
+            w.Float(0.0f);
+            w.Float(0.0f);
+            w.Float(0.0f);
+        }
+        for (uint8_t kind = 0; kind < 8; ++kind)
+        {
+            w.Byte(kOtherJoint);
+            w.Byte(static_cast<uint8_t>(kind % 4));
+            w.Byte(static_cast<uint8_t>(kind % 4 + 1));
+            w.Byte(kind == 7 ? static_cast<uint8_t>(7 + 8) : kind);
+            w.Vec(1.0f, 0.5f);
+            w.Vec(2.0f, 0.5f);
+            w.Float(kind == 2 ? 1.5f : 2.0f);
+            w.Float(0.5f);
+            w.Float(0.3f);
+        }
+        w.Byte(kVerletRope);
+        w.Byte(6);
+        for (int i = 0; i < 6; ++i)
+        {
+            w.Vec(static_cast<float>(i), 3.0f);
+            w.Float(i == 0 ? 0.0f : 1.0f);
+        }
+        w.Vec(0.0f, -10.0f);
+        w.Float(0.1f);
+        w.Float(0.9f);
+        w.Float(0.1f);
+        w.Float(0.0f);
+        w.Byte(kDestroyBody);
+        w.Byte(1);
+        WriteSeed(folder, "other-joints-rope", w.bytes);
     }
 }
 } // namespace

@@ -157,6 +157,100 @@ inline void Distances(benchmark::State& state)
         benchmark::DoNotOptimize(total);
     }
 }
+inline b2Body* SceneBox(b2World& world, b2BodyType type, float x, float y, float hx, float hy)
+{
+    b2BodyDef def;
+    def.type = type;
+    def.position.Set(x, y);
+    b2Body* body = world.CreateBody(&def);
+    b2PolygonShape box;
+    box.SetAsBox(hx, hy);
+    b2FixtureDef fixture;
+    fixture.shape = &box;
+    fixture.density = 1.0f;
+    // Jointed neighbours overlap; the joints are what is timed.
+    fixture.filter.groupIndex = -1;
+    body->CreateFixture(&fixture);
+    return body;
+}
+
+template<class Build>
+void JointScene(benchmark::State& state, Build build)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::unique_ptr<b2World> world(new b2World(b2Vec2(0.0f, -10.0f)));
+        build(*world);
+        state.ResumeTiming();
+        for (int step = 0; step < 600; ++step)
+            world->Step(1.0f / 60.0f, 8, 3);
+        state.PauseTiming();
+        // How much of the scene is still awake at the end tells whether both engines did the same work.
+        int awake = 0;
+        for (b2Body* b = world->GetBodyList(); b != nullptr; b = b->GetNext())
+            awake += b->IsAwake() ? 1 : 0;
+        state.counters["awake_at_end"] = awake;
+        world.reset();
+        state.ResumeTiming();
+    }
+}
+
+// A chain of 30 links hanging from a static anchor by revolute joints.
+inline void RevoluteChain(benchmark::State& state)
+{
+    JointScene(state, [](b2World& world) {
+        b2Body* previous = SceneBox(world, b2_staticBody, 0.0f, 20.0f, 0.1f, 0.1f);
+        for (int i = 0; i < 30; ++i)
+        {
+            b2Body* link = SceneBox(world, b2_dynamicBody, 0.5f + static_cast<float>(i), 20.0f, 0.5f, 0.125f);
+            b2RevoluteJointDef def;
+            def.Initialize(previous, link, b2Vec2(static_cast<float>(i), 20.0f));
+            world.CreateJoint(&def);
+            previous = link;
+        }
+    });
+}
+
+// 100 pairs of boxes welded rigidly, falling side by side onto a static ground box.
+inline void WeldedPairs(benchmark::State& state)
+{
+    JointScene(state, [](b2World& world) {
+        SceneBox(world, b2_staticBody, 0.0f, -1.0f, 200.0f, 1.0f);
+        for (int i = 0; i < 100; ++i)
+        {
+            const float x = -150.0f + 3.0f * static_cast<float>(i);
+            b2Body* a = SceneBox(world, b2_dynamicBody, x, 2.0f, 0.5f, 0.5f);
+            b2Body* b = SceneBox(world, b2_dynamicBody, x + 1.0f, 2.0f, 0.5f, 0.5f);
+            b2WeldJointDef def;
+            def.Initialize(a, b, b2Vec2(x + 0.5f, 2.0f));
+            world.CreateJoint(&def);
+        }
+    });
+}
+
+// 200 sliders on tilted axes with limits, loaded by gravity and driven against their stops.
+inline void LimitedSliders(benchmark::State& state)
+{
+    JointScene(state, [](b2World& world) {
+        b2BodyDef groundDef;
+        b2Body* ground = world.CreateBody(&groundDef);
+        for (int i = 0; i < 200; ++i)
+        {
+            const float x = -200.0f + 2.0f * static_cast<float>(i);
+            b2Body* slider = SceneBox(world, b2_dynamicBody, x, 0.0f, 0.4f, 0.4f);
+            b2PrismaticJointDef def;
+            def.Initialize(ground, slider, b2Vec2(x, 0.0f), b2Vec2(0.6f, 0.8f));
+            def.enableLimit = true;
+            def.lowerTranslation = -1.0f;
+            def.upperTranslation = 1.0f;
+            def.enableMotor = (i % 2) == 0;
+            def.maxMotorForce = 5.0f;
+            def.motorSpeed = 1.0f;
+            world.CreateJoint(&def);
+        }
+    });
+}
 } // namespace Physics2DScenes
 
 #define OSTRA_PHYSICS2D_SCENE_BENCHMARKS(prefix)                                                             \
@@ -167,4 +261,10 @@ inline void Distances(benchmark::State& state)
     static void prefix##RayCast1000Over10000(benchmark::State& state) { Physics2DScenes::RayCasts(state); }  \
     BENCHMARK(prefix##RayCast1000Over10000)->Unit(benchmark::kMillisecond);                                  \
     static void prefix##Distance100000Pairs(benchmark::State& state) { Physics2DScenes::Distances(state); }  \
-    BENCHMARK(prefix##Distance100000Pairs)->Unit(benchmark::kMillisecond);
+    BENCHMARK(prefix##Distance100000Pairs)->Unit(benchmark::kMillisecond);                                   \
+    static void prefix##RevoluteChain30(benchmark::State& state) { Physics2DScenes::RevoluteChain(state); }  \
+    BENCHMARK(prefix##RevoluteChain30)->Unit(benchmark::kMillisecond);                                       \
+    static void prefix##WeldedPairs100(benchmark::State& state) { Physics2DScenes::WeldedPairs(state); }     \
+    BENCHMARK(prefix##WeldedPairs100)->Unit(benchmark::kMillisecond);                                        \
+    static void prefix##LimitedSliders200(benchmark::State& state) { Physics2DScenes::LimitedSliders(state); } \
+    BENCHMARK(prefix##LimitedSliders200)->Unit(benchmark::kMillisecond);

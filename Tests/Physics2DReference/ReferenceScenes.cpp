@@ -16,9 +16,12 @@ b2Body* Box(b2World& world, b2BodyType type, float x, float y, float hx, float h
     def.type = type;
     def.position.Set(x, y);
     b2Body* body = world.CreateBody(&def);
-    b2PolygonShape box;
-    box.SetAsBox(hx, hy);
-    body->CreateFixture(&box, 1.0f);
+    if (hx > 0.0f)
+    {
+        b2PolygonShape box;
+        box.SetAsBox(hx, hy);
+        body->CreateFixture(&box, 1.0f);
+    }
     return body;
 }
 
@@ -66,6 +69,54 @@ int main()
         Run(world);
         for (int i = 0; i < 10; ++i)
             Print("stack", i, boxes[i]);
+    }
+    {
+        b2World world(b2Vec2(0.0f, -10.0f));
+        b2Body* pivot = Box(world, b2_staticBody, 0.0f, 0.0f, 0.0f, 0.0f);
+        b2Body* bob = Box(world, b2_dynamicBody, 2.0f, 0.0f, 0.25f, 0.25f);
+        b2RevoluteJointDef def;
+        def.Initialize(pivot, bob, b2Vec2(0.0f, 0.0f));
+        world.CreateJoint(&def);
+        for (int i = 0; i < 120; ++i)
+            world.Step(kStep, 8, 3);
+        Print("pendulum", 0, bob);
+    }
+    {
+        b2World world(b2Vec2(0.0f, -10.0f));
+        b2Body* ground = Box(world, b2_staticBody, 0.0f, 0.0f, 0.0f, 0.0f);
+        b2Body* slider = Box(world, b2_dynamicBody, 0.0f, 0.0f, 0.25f, 0.25f);
+        b2PrismaticJointDef def;
+        def.Initialize(ground, slider, b2Vec2(0.0f, 0.0f), b2Vec2(0.6f, 0.8f));
+        def.enableLimit = true;
+        def.lowerTranslation = -1.0f;
+        def.upperTranslation = 1.0f;
+        world.CreateJoint(&def);
+        for (int i = 0; i < 120; ++i)
+            world.Step(kStep, 8, 3);
+        Print("slider", 0, slider);
+    }
+    {
+        b2World world(b2Vec2(0.0f, -10.0f));
+        b2Body* wall = Box(world, b2_staticBody, 0.0f, 0.0f, 0.0f, 0.0f);
+        b2Body* beam = Box(world, b2_dynamicBody, 1.0f, 0.0f, 0.5f, 0.1f);
+        b2WeldJointDef def;
+        def.Initialize(wall, beam, b2Vec2(0.5f, 0.0f));
+        world.CreateJoint(&def);
+        for (int i = 0; i < 120; ++i)
+            world.Step(kStep, 8, 3);
+        Print("weld", 0, beam);
+    }
+    {
+        b2World world(b2Vec2(0.0f, -10.0f));
+        b2Body* left = Box(world, b2_dynamicBody, -2.0f, 0.0f, 0.25f, 0.25f);
+        b2Body* right = Box(world, b2_dynamicBody, 2.0f, 0.0f, 0.25f, 0.25f);
+        b2PulleyJointDef def;
+        def.Initialize(left, right, b2Vec2(-2.0f, 5.0f), b2Vec2(2.0f, 5.0f), left->GetPosition(), right->GetPosition(), 1.5f);
+        world.CreateJoint(&def);
+        for (int i = 0; i < 120; ++i)
+            world.Step(kStep, 8, 3);
+        Print("pulley", 0, left);
+        Print("pulley", 1, right);
     }
     return 0;
 }
