@@ -13,7 +13,7 @@ struct b2FixtureDef;
 struct b2JointEdge;
 struct b2ContactEdge;
 
-enum b2BodyType
+enum b2BodyType : int32_t
 {
     b2_staticBody = 0,
     b2_kinematicBody = 1,

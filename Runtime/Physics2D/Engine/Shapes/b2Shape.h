@@ -17,7 +17,7 @@ struct b2MassData
 class b2Shape
 {
 public:
-    enum Type
+    enum Type : int32_t
     {
         e_circle = 0,
         e_edge = 1,
