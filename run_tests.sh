@@ -34,6 +34,8 @@ echo "== ASan + UBSan build =="
 # stack's own blocks out (their suppressions sit beside the suites that start them).
 sanitized_list=(
   FoundationTests
+  Physics2DEngineTests
+  Physics2DEngineFuzzerReplay
   ImageTests
   ObjectModelTests
   SerializeTests

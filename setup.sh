@@ -16,6 +16,7 @@ PACKAGES=(
   libsndfile1-dev libvorbis-dev libmpg123-dev libopenmpt-dev
   libmp3lame-dev
   libfreetype-dev fonts-dejavu-core
+  libbox2d-dev
   g++-arm-linux-gnueabihf qemu-user-static
 )
 

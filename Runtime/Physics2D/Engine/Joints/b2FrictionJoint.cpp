@@ -1,0 +1,138 @@
+#include "Runtime/Physics2D/Engine/Joints/b2FrictionJoint.h"
+
+#include "Runtime/Physics2D/Engine/Dynamics/b2Body.h"
+
+void b2FrictionJointDef::Initialize(b2Body* bA, b2Body* bB, const b2Vec2& anchor)
+{
+    bodyA = bA;
+    bodyB = bB;
+    localAnchorA = bodyA->GetLocalPoint(anchor);
+    localAnchorB = bodyB->GetLocalPoint(anchor);
+}
+
+b2FrictionJoint::b2FrictionJoint(const b2FrictionJointDef* def) : b2Joint(def)
+{
+    m_localAnchorA = def->localAnchorA;
+    m_localAnchorB = def->localAnchorB;
+    m_linearImpulse.SetZero();
+    m_angularImpulse = 0.0f;
+    m_maxForce = def->maxForce;
+    m_maxTorque = def->maxTorque;
+    m_indexA = m_indexB = 0;
+    m_rA.SetZero();
+    m_rB.SetZero();
+    m_localCenterA.SetZero();
+    m_localCenterB.SetZero();
+    m_invMassA = m_invMassB = m_invIA = m_invIB = 0.0f;
+    m_linearMass.SetZero();
+    m_angularMass = 0.0f;
+}
+
+void b2FrictionJoint::InitVelocityConstraints(const b2SolverData& data)
+{
+    LoadSolverBodies(m_indexA, m_indexB, m_localCenterA, m_localCenterB, m_invMassA, m_invMassB, m_invIA, m_invIB);
+
+    const float aA = data.positions[m_indexA].a;
+    b2Vec2 vA = data.velocities[m_indexA].v;
+    float wA = data.velocities[m_indexA].w;
+    const float aB = data.positions[m_indexB].a;
+    b2Vec2 vB = data.velocities[m_indexB].v;
+    float wB = data.velocities[m_indexB].w;
+
+    const b2Rot qA(aA), qB(aB);
+    m_rA = b2Mul(qA, m_localAnchorA - m_localCenterA);
+    m_rB = b2Mul(qB, m_localAnchorB - m_localCenterB);
+
+    const float mA = m_invMassA, mB = m_invMassB;
+    const float iA = m_invIA, iB = m_invIB;
+    m_linearMass = b2JointPointMassMatrix(mA, mB, iA, iB, m_rA, m_rB).GetInverse();
+    m_angularMass = b2JointAngularMass(iA, iB);
+
+    if (data.step.warmStarting)
+    {
+        m_linearImpulse *= data.step.dtRatio;
+        m_angularImpulse *= data.step.dtRatio;
+        const b2Vec2 P(m_linearImpulse.x, m_linearImpulse.y);
+        vA -= mA * P;
+        wA -= iA * (b2Cross(m_rA, P) + m_angularImpulse);
+        vB += mB * P;
+        wB += iB * (b2Cross(m_rB, P) + m_angularImpulse);
+    }
+    else
+    {
+        m_linearImpulse.SetZero();
+        m_angularImpulse = 0.0f;
+    }
+
+    data.velocities[m_indexA].v = vA;
+    data.velocities[m_indexA].w = wA;
+    data.velocities[m_indexB].v = vB;
+    data.velocities[m_indexB].w = wB;
+}
+
+void b2FrictionJoint::SolveVelocityConstraints(const b2SolverData& data)
+{
+    b2Vec2 vA = data.velocities[m_indexA].v;
+    float wA = data.velocities[m_indexA].w;
+    b2Vec2 vB = data.velocities[m_indexB].v;
+    float wB = data.velocities[m_indexB].w;
+
+    const float mA = m_invMassA, mB = m_invMassB;
+    const float iA = m_invIA, iB = m_invIB;
+    const float h = data.step.dt;
+
+    // Angular friction.
+    {
+        const float Cdot = wB - wA;
+        float impulse = -m_angularMass * Cdot;
+        const float oldImpulse = m_angularImpulse;
+        const float maxImpulse = h * m_maxTorque;
+        m_angularImpulse = b2Clamp(m_angularImpulse + impulse, -maxImpulse, maxImpulse);
+        impulse = m_angularImpulse - oldImpulse;
+        wA -= iA * impulse;
+        wB += iB * impulse;
+    }
+
+    // Linear friction.
+    {
+        const b2Vec2 Cdot = vB + b2Cross(wB, m_rB) - vA - b2Cross(wA, m_rA);
+        b2Vec2 impulse = -b2Mul(m_linearMass, Cdot);
+        const b2Vec2 oldImpulse = m_linearImpulse;
+        m_linearImpulse = b2ClampImpulseLength(m_linearImpulse + impulse, h * m_maxForce);
+        impulse = m_linearImpulse - oldImpulse;
+        vA -= mA * impulse;
+        wA -= iA * b2Cross(m_rA, impulse);
+        vB += mB * impulse;
+        wB += iB * b2Cross(m_rB, impulse);
+    }
+
+    data.velocities[m_indexA].v = vA;
+    data.velocities[m_indexA].w = wA;
+    data.velocities[m_indexB].v = vB;
+    data.velocities[m_indexB].w = wB;
+}
+
+bool b2FrictionJoint::SolvePositionConstraints(const b2SolverData& /*data*/)
+{
+    return true;
+}
+
+b2Vec2 b2FrictionJoint::GetAnchorA() const
+{
+    return m_bodyA->GetWorldPoint(m_localAnchorA);
+}
+
+b2Vec2 b2FrictionJoint::GetAnchorB() const
+{
+    return m_bodyB->GetWorldPoint(m_localAnchorB);
+}
+
+b2Vec2 b2FrictionJoint::GetReactionForce(float inv_dt) const
+{
+    return inv_dt * m_linearImpulse;
+}
+
+float b2FrictionJoint::GetReactionTorque(float inv_dt) const
+{
+    return inv_dt * m_angularImpulse;
+}

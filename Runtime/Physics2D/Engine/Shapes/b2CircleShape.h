@@ -1,0 +1,19 @@
+#pragma once
+#include "Runtime/Physics2D/Engine/Shapes/b2Shape.h"
+
+class b2CircleShape : public b2Shape
+{
+public:
+    b2CircleShape();
+
+    b2Shape* Clone(b2BlockAllocator* allocator) const override;
+    int32_t GetChildCount() const override { return 1; }
+    bool TestPoint(const b2Transform& xf, const b2Vec2& p) const override;
+    bool RayCast(b2RayCastOutput* output, const b2RayCastInput& input, const b2Transform& xf,
+                 int32_t childIndex) const override;
+    void ComputeAABB(b2AABB* aabb, const b2Transform& xf, int32_t childIndex, bool includeRadius) const override;
+    void ComputeMass(b2MassData* massData, float density) const override;
+
+    // The centre, in the shape frame.
+    b2Vec2 m_p;
+};
