@@ -35,14 +35,8 @@ void b2DistanceJoint::InitVelocityConstraints(const b2SolverData& data)
 {
     LoadSolverBodies(m_indexA, m_indexB, m_localCenterA, m_localCenterB, m_invMassA, m_invMassB, m_invIA, m_invIB);
 
-    const b2Vec2 cA = data.positions[m_indexA].c;
-    const float aA = data.positions[m_indexA].a;
-    b2Vec2 vA = data.velocities[m_indexA].v;
-    float wA = data.velocities[m_indexA].w;
-    const b2Vec2 cB = data.positions[m_indexB].c;
-    const float aB = data.positions[m_indexB].a;
-    b2Vec2 vB = data.velocities[m_indexB].v;
-    float wB = data.velocities[m_indexB].w;
+    const auto [cA, aA, cB, aB] = b2LoadPositions(data, m_indexA, m_indexB);
+    auto [vA, wA, vB, wB] = b2LoadVelocities(data, m_indexA, m_indexB);
 
     const b2Rot qA(aA), qB(aB);
     m_rA = b2Mul(qA, m_localAnchorA - m_localCenterA);
@@ -84,28 +78,19 @@ void b2DistanceJoint::InitVelocityConstraints(const b2SolverData& data)
     {
         m_impulse *= data.step.dtRatio;
         const b2Vec2 P = m_impulse * m_u;
-        vA -= m_invMassA * P;
-        wA -= m_invIA * b2Cross(m_rA, P);
-        vB += m_invMassB * P;
-        wB += m_invIB * b2Cross(m_rB, P);
+        b2ApplyPointImpulse(vA, wA, vB, wB, P, m_rA, m_rB, m_invMassA, m_invMassB, m_invIA, m_invIB);
     }
     else
     {
         m_impulse = 0.0f;
     }
 
-    data.velocities[m_indexA].v = vA;
-    data.velocities[m_indexA].w = wA;
-    data.velocities[m_indexB].v = vB;
-    data.velocities[m_indexB].w = wB;
+    b2StoreVelocities(data, m_indexA, m_indexB, vA, wA, vB, wB);
 }
 
 void b2DistanceJoint::SolveVelocityConstraints(const b2SolverData& data)
 {
-    b2Vec2 vA = data.velocities[m_indexA].v;
-    float wA = data.velocities[m_indexA].w;
-    b2Vec2 vB = data.velocities[m_indexB].v;
-    float wB = data.velocities[m_indexB].w;
+    auto [vA, wA, vB, wB] = b2LoadVelocities(data, m_indexA, m_indexB);
 
     const b2Vec2 vpA = vA + b2Cross(wA, m_rA);
     const b2Vec2 vpB = vB + b2Cross(wB, m_rB);
@@ -114,15 +99,9 @@ void b2DistanceJoint::SolveVelocityConstraints(const b2SolverData& data)
     m_impulse += impulse;
 
     const b2Vec2 P = impulse * m_u;
-    vA -= m_invMassA * P;
-    wA -= m_invIA * b2Cross(m_rA, P);
-    vB += m_invMassB * P;
-    wB += m_invIB * b2Cross(m_rB, P);
+    b2ApplyPointImpulse(vA, wA, vB, wB, P, m_rA, m_rB, m_invMassA, m_invMassB, m_invIA, m_invIB);
 
-    data.velocities[m_indexA].v = vA;
-    data.velocities[m_indexA].w = wA;
-    data.velocities[m_indexB].v = vB;
-    data.velocities[m_indexB].w = wB;
+    b2StoreVelocities(data, m_indexA, m_indexB, vA, wA, vB, wB);
 }
 
 bool b2DistanceJoint::SolvePositionConstraints(const b2SolverData& data)
@@ -131,10 +110,7 @@ bool b2DistanceJoint::SolvePositionConstraints(const b2SolverData& data)
     if (m_frequencyHz > 0.0f)
         return true;
 
-    b2Vec2 cA = data.positions[m_indexA].c;
-    float aA = data.positions[m_indexA].a;
-    b2Vec2 cB = data.positions[m_indexB].c;
-    float aB = data.positions[m_indexB].a;
+    auto [cA, aA, cB, aB] = b2LoadPositions(data, m_indexA, m_indexB);
 
     const b2Rot qA(aA), qB(aB);
     const b2Vec2 rA = b2Mul(qA, m_localAnchorA - m_localCenterA);
@@ -146,15 +122,9 @@ bool b2DistanceJoint::SolvePositionConstraints(const b2SolverData& data)
 
     const float impulse = -m_mass * C;
     const b2Vec2 P = impulse * u;
-    cA -= m_invMassA * P;
-    aA -= m_invIA * b2Cross(rA, P);
-    cB += m_invMassB * P;
-    aB += m_invIB * b2Cross(rB, P);
+    b2ApplyPointImpulse(cA, aA, cB, aB, P, rA, rB, m_invMassA, m_invMassB, m_invIA, m_invIB);
 
-    data.positions[m_indexA].c = cA;
-    data.positions[m_indexA].a = aA;
-    data.positions[m_indexB].c = cB;
-    data.positions[m_indexB].a = aB;
+    b2StorePositions(data, m_indexA, m_indexB, cA, aA, cB, aB);
     return b2Abs(C) < b2_linearSlop;
 }
 

@@ -18,6 +18,31 @@ bool b2GearJoint::Accepts(const b2JointDef* def)
     return IsGearable(gear->joint1) && IsGearable(gear->joint2);
 }
 
+// One coupled joint's anchors, reference angle and axis, and its coordinate now: the angle of a revolute
+// joint, the translation along the axis of a prismatic one.
+float b2GearJoint::ReadGearSide(const b2Joint* joint, const b2Body* first, const b2Body* second, b2Vec2& localAnchorFirst,
+                                b2Vec2& localAnchorSecond, float& referenceAngle, b2Vec2& localAxis)
+{
+    if (joint->GetType() == e_revoluteJoint)
+    {
+        const b2RevoluteJoint* revolute = static_cast<const b2RevoluteJoint*>(joint);
+        localAnchorFirst = revolute->GetLocalAnchorA();
+        localAnchorSecond = revolute->GetLocalAnchorB();
+        referenceAngle = revolute->GetReferenceAngle();
+        localAxis.SetZero();
+        return second->m_sweep.a - first->m_sweep.a - referenceAngle;
+    }
+    const b2PrismaticJoint* prismatic = static_cast<const b2PrismaticJoint*>(joint);
+    localAnchorFirst = prismatic->GetLocalAnchorA();
+    localAnchorSecond = prismatic->GetLocalAnchorB();
+    referenceAngle = prismatic->GetReferenceAngle();
+    localAxis = prismatic->GetLocalAxisA();
+    const b2Transform& xfFirst = first->m_xf;
+    const b2Transform& xfSecond = second->m_xf;
+    const b2Vec2 pSecond = b2MulT(xfFirst.q, b2Mul(xfSecond.q, localAnchorSecond) + (xfSecond.p - xfFirst.p));
+    return b2Dot(pSecond - localAnchorFirst, localAxis);
+}
+
 b2GearJoint::b2GearJoint(const b2GearJointDef* def) : b2Joint(def)
 {
     m_joint1 = def->joint1;
@@ -25,65 +50,14 @@ b2GearJoint::b2GearJoint(const b2GearJointDef* def) : b2Joint(def)
     m_typeA = m_joint1->GetType();
     m_typeB = m_joint2->GetType();
 
-    float coordinateA, coordinateB;
-
     m_bodyC = m_joint1->GetBodyA();
     m_bodyA = m_joint1->GetBodyB();
-    {
-        const b2Transform xfA = m_bodyA->m_xf;
-        const float aA = m_bodyA->m_sweep.a;
-        const b2Transform xfC = m_bodyC->m_xf;
-        const float aC = m_bodyC->m_sweep.a;
-        if (m_typeA == e_revoluteJoint)
-        {
-            const b2RevoluteJoint* revolute = static_cast<const b2RevoluteJoint*>(def->joint1);
-            m_localAnchorC = revolute->GetLocalAnchorA();
-            m_localAnchorA = revolute->GetLocalAnchorB();
-            m_referenceAngleA = revolute->GetReferenceAngle();
-            m_localAxisC.SetZero();
-            coordinateA = aA - aC - m_referenceAngleA;
-        }
-        else
-        {
-            const b2PrismaticJoint* prismatic = static_cast<const b2PrismaticJoint*>(def->joint1);
-            m_localAnchorC = prismatic->GetLocalAnchorA();
-            m_localAnchorA = prismatic->GetLocalAnchorB();
-            m_referenceAngleA = prismatic->GetReferenceAngle();
-            m_localAxisC = prismatic->GetLocalAxisA();
-            const b2Vec2 pC = m_localAnchorC;
-            const b2Vec2 pA = b2MulT(xfC.q, b2Mul(xfA.q, m_localAnchorA) + (xfA.p - xfC.p));
-            coordinateA = b2Dot(pA - pC, m_localAxisC);
-        }
-    }
-
+    const float coordinateA =
+        ReadGearSide(m_joint1, m_bodyC, m_bodyA, m_localAnchorC, m_localAnchorA, m_referenceAngleA, m_localAxisC);
     m_bodyD = m_joint2->GetBodyA();
     m_bodyB = m_joint2->GetBodyB();
-    {
-        const b2Transform xfB = m_bodyB->m_xf;
-        const float aB = m_bodyB->m_sweep.a;
-        const b2Transform xfD = m_bodyD->m_xf;
-        const float aD = m_bodyD->m_sweep.a;
-        if (m_typeB == e_revoluteJoint)
-        {
-            const b2RevoluteJoint* revolute = static_cast<const b2RevoluteJoint*>(def->joint2);
-            m_localAnchorD = revolute->GetLocalAnchorA();
-            m_localAnchorB = revolute->GetLocalAnchorB();
-            m_referenceAngleB = revolute->GetReferenceAngle();
-            m_localAxisD.SetZero();
-            coordinateB = aB - aD - m_referenceAngleB;
-        }
-        else
-        {
-            const b2PrismaticJoint* prismatic = static_cast<const b2PrismaticJoint*>(def->joint2);
-            m_localAnchorD = prismatic->GetLocalAnchorA();
-            m_localAnchorB = prismatic->GetLocalAnchorB();
-            m_referenceAngleB = prismatic->GetReferenceAngle();
-            m_localAxisD = prismatic->GetLocalAxisA();
-            const b2Vec2 pD = m_localAnchorD;
-            const b2Vec2 pB = b2MulT(xfD.q, b2Mul(xfB.q, m_localAnchorB) + (xfB.p - xfD.p));
-            coordinateB = b2Dot(pB - pD, m_localAxisD);
-        }
-    }
+    const float coordinateB =
+        ReadGearSide(m_joint2, m_bodyD, m_bodyB, m_localAnchorD, m_localAnchorB, m_referenceAngleB, m_localAxisD);
 
     m_ratio = def->ratio;
     m_constant = coordinateA + m_ratio * coordinateB;

@@ -37,6 +37,9 @@ public:
     float GetRatio() const { return m_ratio; }
 
 protected:
+    static float ReadGearSide(const b2Joint* joint, const b2Body* first, const b2Body* second, b2Vec2& localAnchorFirst,
+                              b2Vec2& localAnchorSecond, float& referenceAngle, b2Vec2& localAxis);
+
     void InitVelocityConstraints(const b2SolverData& data) override;
     void SolveVelocityConstraints(const b2SolverData& data) override;
     bool SolvePositionConstraints(const b2SolverData& data) override;

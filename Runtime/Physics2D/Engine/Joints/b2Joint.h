@@ -140,6 +140,57 @@ inline b2Vec2 b2ClampImpulseLength(const b2Vec2& impulse, float maxLength)
     return maxLength * clamped;
 }
 
+// Two bodies' island velocities and positions, read into locals and written back by the joints' solvers:
+//   auto [vA, wA, vB, wB] = b2LoadVelocities(data, m_indexA, m_indexB);
+struct b2JointVelocities
+{
+    b2Vec2 vA;
+    float wA;
+    b2Vec2 vB;
+    float wB;
+};
+struct b2JointPositions
+{
+    b2Vec2 cA;
+    float aA;
+    b2Vec2 cB;
+    float aB;
+};
+inline b2JointVelocities b2LoadVelocities(const b2SolverData& data, int32_t indexA, int32_t indexB)
+{
+    return {data.velocities[indexA].v, data.velocities[indexA].w, data.velocities[indexB].v, data.velocities[indexB].w};
+}
+inline void b2StoreVelocities(const b2SolverData& data, int32_t indexA, int32_t indexB, const b2Vec2& vA, float wA,
+                              const b2Vec2& vB, float wB)
+{
+    data.velocities[indexA].v = vA;
+    data.velocities[indexA].w = wA;
+    data.velocities[indexB].v = vB;
+    data.velocities[indexB].w = wB;
+}
+inline b2JointPositions b2LoadPositions(const b2SolverData& data, int32_t indexA, int32_t indexB)
+{
+    return {data.positions[indexA].c, data.positions[indexA].a, data.positions[indexB].c, data.positions[indexB].a};
+}
+inline void b2StorePositions(const b2SolverData& data, int32_t indexA, int32_t indexB, const b2Vec2& cA, float aA,
+                             const b2Vec2& cB, float aB)
+{
+    data.positions[indexA].c = cA;
+    data.positions[indexA].a = aA;
+    data.positions[indexB].c = cB;
+    data.positions[indexB].a = aB;
+}
+
+// An impulse P at the two lever arms: minus on A, plus on B.
+inline void b2ApplyPointImpulse(b2Vec2& vA, float& wA, b2Vec2& vB, float& wB, const b2Vec2& P, const b2Vec2& rA,
+                                const b2Vec2& rB, float mA, float mB, float iA, float iB)
+{
+    vA -= mA * P;
+    wA -= iA * b2Cross(rA, P);
+    vB += mB * P;
+    wB += iB * b2Cross(rB, P);
+}
+
 // How each joint type is made and freed; a type registers itself here as it is built.
 struct b2JointKind
 {

@@ -35,14 +35,8 @@ void b2MotorJoint::InitVelocityConstraints(const b2SolverData& data)
 {
     LoadSolverBodies(m_indexA, m_indexB, m_localCenterA, m_localCenterB, m_invMassA, m_invMassB, m_invIA, m_invIB);
 
-    const b2Vec2 cA = data.positions[m_indexA].c;
-    const float aA = data.positions[m_indexA].a;
-    b2Vec2 vA = data.velocities[m_indexA].v;
-    float wA = data.velocities[m_indexA].w;
-    const b2Vec2 cB = data.positions[m_indexB].c;
-    const float aB = data.positions[m_indexB].a;
-    b2Vec2 vB = data.velocities[m_indexB].v;
-    float wB = data.velocities[m_indexB].w;
+    const auto [cA, aA, cB, aB] = b2LoadPositions(data, m_indexA, m_indexB);
+    auto [vA, wA, vB, wB] = b2LoadVelocities(data, m_indexA, m_indexB);
 
     const b2Rot qA(aA), qB(aB);
     // The lever arms of the bodies' origins.
@@ -73,18 +67,12 @@ void b2MotorJoint::InitVelocityConstraints(const b2SolverData& data)
         m_angularImpulse = 0.0f;
     }
 
-    data.velocities[m_indexA].v = vA;
-    data.velocities[m_indexA].w = wA;
-    data.velocities[m_indexB].v = vB;
-    data.velocities[m_indexB].w = wB;
+    b2StoreVelocities(data, m_indexA, m_indexB, vA, wA, vB, wB);
 }
 
 void b2MotorJoint::SolveVelocityConstraints(const b2SolverData& data)
 {
-    b2Vec2 vA = data.velocities[m_indexA].v;
-    float wA = data.velocities[m_indexA].w;
-    b2Vec2 vB = data.velocities[m_indexB].v;
-    float wB = data.velocities[m_indexB].w;
+    auto [vA, wA, vB, wB] = b2LoadVelocities(data, m_indexA, m_indexB);
 
     const float mA = m_invMassA, mB = m_invMassB;
     const float iA = m_invIA, iB = m_invIB;
@@ -110,16 +98,10 @@ void b2MotorJoint::SolveVelocityConstraints(const b2SolverData& data)
         const b2Vec2 oldImpulse = m_linearImpulse;
         m_linearImpulse = b2ClampImpulseLength(m_linearImpulse + impulse, h * m_maxForce);
         impulse = m_linearImpulse - oldImpulse;
-        vA -= mA * impulse;
-        wA -= iA * b2Cross(m_rA, impulse);
-        vB += mB * impulse;
-        wB += iB * b2Cross(m_rB, impulse);
+        b2ApplyPointImpulse(vA, wA, vB, wB, impulse, m_rA, m_rB, mA, mB, iA, iB);
     }
 
-    data.velocities[m_indexA].v = vA;
-    data.velocities[m_indexA].w = wA;
-    data.velocities[m_indexB].v = vB;
-    data.velocities[m_indexB].w = wB;
+    b2StoreVelocities(data, m_indexA, m_indexB, vA, wA, vB, wB);
 }
 
 bool b2MotorJoint::SolvePositionConstraints(const b2SolverData& /*data*/)

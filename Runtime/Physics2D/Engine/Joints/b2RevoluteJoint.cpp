@@ -40,11 +40,8 @@ void b2RevoluteJoint::InitVelocityConstraints(const b2SolverData& data)
     LoadSolverBodies(m_indexA, m_indexB, m_localCenterA, m_localCenterB, m_invMassA, m_invMassB, m_invIA, m_invIB);
 
     const float aA = data.positions[m_indexA].a;
-    b2Vec2 vA = data.velocities[m_indexA].v;
-    float wA = data.velocities[m_indexA].w;
     const float aB = data.positions[m_indexB].a;
-    b2Vec2 vB = data.velocities[m_indexB].v;
-    float wB = data.velocities[m_indexB].w;
+    auto [vA, wA, vB, wB] = b2LoadVelocities(data, m_indexA, m_indexB);
 
     const b2Rot qA(aA), qB(aB);
     m_rA = b2Mul(qA, m_localAnchorA - m_localCenterA);
@@ -117,18 +114,12 @@ void b2RevoluteJoint::InitVelocityConstraints(const b2SolverData& data)
         m_motorImpulse = 0.0f;
     }
 
-    data.velocities[m_indexA].v = vA;
-    data.velocities[m_indexA].w = wA;
-    data.velocities[m_indexB].v = vB;
-    data.velocities[m_indexB].w = wB;
+    b2StoreVelocities(data, m_indexA, m_indexB, vA, wA, vB, wB);
 }
 
 void b2RevoluteJoint::SolveVelocityConstraints(const b2SolverData& data)
 {
-    b2Vec2 vA = data.velocities[m_indexA].v;
-    float wA = data.velocities[m_indexA].w;
-    b2Vec2 vB = data.velocities[m_indexB].v;
-    float wB = data.velocities[m_indexB].w;
+    auto [vA, wA, vB, wB] = b2LoadVelocities(data, m_indexA, m_indexB);
 
     const float mA = m_invMassA, mB = m_invMassB;
     const float iA = m_invIA, iB = m_invIB;
@@ -209,24 +200,15 @@ void b2RevoluteJoint::SolveVelocityConstraints(const b2SolverData& data)
         const b2Vec2 impulse = m_mass.Solve22(-Cdot);
         m_impulse.x += impulse.x;
         m_impulse.y += impulse.y;
-        vA -= mA * impulse;
-        wA -= iA * b2Cross(m_rA, impulse);
-        vB += mB * impulse;
-        wB += iB * b2Cross(m_rB, impulse);
+        b2ApplyPointImpulse(vA, wA, vB, wB, impulse, m_rA, m_rB, mA, mB, iA, iB);
     }
 
-    data.velocities[m_indexA].v = vA;
-    data.velocities[m_indexA].w = wA;
-    data.velocities[m_indexB].v = vB;
-    data.velocities[m_indexB].w = wB;
+    b2StoreVelocities(data, m_indexA, m_indexB, vA, wA, vB, wB);
 }
 
 bool b2RevoluteJoint::SolvePositionConstraints(const b2SolverData& data)
 {
-    b2Vec2 cA = data.positions[m_indexA].c;
-    float aA = data.positions[m_indexA].a;
-    b2Vec2 cB = data.positions[m_indexB].c;
-    float aB = data.positions[m_indexB].a;
+    auto [cA, aA, cB, aB] = b2LoadPositions(data, m_indexA, m_indexB);
 
     float angularError = 0.0f;
     float positionError = 0.0f;
@@ -278,16 +260,10 @@ bool b2RevoluteJoint::SolvePositionConstraints(const b2SolverData& data)
         K.ey.y = mA + mB + iA * rA.x * rA.x + iB * rB.x * rB.x;
         const b2Vec2 impulse = -K.Solve(C);
 
-        cA -= mA * impulse;
-        aA -= iA * b2Cross(rA, impulse);
-        cB += mB * impulse;
-        aB += iB * b2Cross(rB, impulse);
+        b2ApplyPointImpulse(cA, aA, cB, aB, impulse, rA, rB, mA, mB, iA, iB);
     }
 
-    data.positions[m_indexA].c = cA;
-    data.positions[m_indexA].a = aA;
-    data.positions[m_indexB].c = cB;
-    data.positions[m_indexB].a = aB;
+    b2StorePositions(data, m_indexA, m_indexB, cA, aA, cB, aB);
     return positionError <= b2_linearSlop && angularError <= b2_angularSlop;
 }
 

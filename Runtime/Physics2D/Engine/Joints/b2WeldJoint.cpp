@@ -55,11 +55,8 @@ void b2WeldJoint::InitVelocityConstraints(const b2SolverData& data)
     LoadSolverBodies(m_indexA, m_indexB, m_localCenterA, m_localCenterB, m_invMassA, m_invMassB, m_invIA, m_invIB);
 
     const float aA = data.positions[m_indexA].a;
-    b2Vec2 vA = data.velocities[m_indexA].v;
-    float wA = data.velocities[m_indexA].w;
     const float aB = data.positions[m_indexB].a;
-    b2Vec2 vB = data.velocities[m_indexB].v;
-    float wB = data.velocities[m_indexB].w;
+    auto [vA, wA, vB, wB] = b2LoadVelocities(data, m_indexA, m_indexB);
 
     const b2Rot qA(aA), qB(aB);
     m_rA = b2Mul(qA, m_localAnchorA - m_localCenterA);
@@ -113,18 +110,12 @@ void b2WeldJoint::InitVelocityConstraints(const b2SolverData& data)
         m_impulse.SetZero();
     }
 
-    data.velocities[m_indexA].v = vA;
-    data.velocities[m_indexA].w = wA;
-    data.velocities[m_indexB].v = vB;
-    data.velocities[m_indexB].w = wB;
+    b2StoreVelocities(data, m_indexA, m_indexB, vA, wA, vB, wB);
 }
 
 void b2WeldJoint::SolveVelocityConstraints(const b2SolverData& data)
 {
-    b2Vec2 vA = data.velocities[m_indexA].v;
-    float wA = data.velocities[m_indexA].w;
-    b2Vec2 vB = data.velocities[m_indexB].v;
-    float wB = data.velocities[m_indexB].w;
+    auto [vA, wA, vB, wB] = b2LoadVelocities(data, m_indexA, m_indexB);
 
     const float mA = m_invMassA, mB = m_invMassB;
     const float iA = m_invIA, iB = m_invIB;
@@ -144,10 +135,7 @@ void b2WeldJoint::SolveVelocityConstraints(const b2SolverData& data)
         m_impulse.y += impulse1.y;
 
         const b2Vec2 P = impulse1;
-        vA -= mA * P;
-        wA -= iA * b2Cross(m_rA, P);
-        vB += mB * P;
-        wB += iB * b2Cross(m_rB, P);
+        b2ApplyPointImpulse(vA, wA, vB, wB, P, m_rA, m_rB, mA, mB, iA, iB);
     }
     else
     {
@@ -164,18 +152,12 @@ void b2WeldJoint::SolveVelocityConstraints(const b2SolverData& data)
         wB += iB * (b2Cross(m_rB, P) + impulse.z);
     }
 
-    data.velocities[m_indexA].v = vA;
-    data.velocities[m_indexA].w = wA;
-    data.velocities[m_indexB].v = vB;
-    data.velocities[m_indexB].w = wB;
+    b2StoreVelocities(data, m_indexA, m_indexB, vA, wA, vB, wB);
 }
 
 bool b2WeldJoint::SolvePositionConstraints(const b2SolverData& data)
 {
-    b2Vec2 cA = data.positions[m_indexA].c;
-    float aA = data.positions[m_indexA].a;
-    b2Vec2 cB = data.positions[m_indexB].c;
-    float aB = data.positions[m_indexB].a;
+    auto [cA, aA, cB, aB] = b2LoadPositions(data, m_indexA, m_indexB);
 
     const b2Rot qA(aA), qB(aB);
     const float mA = m_invMassA, mB = m_invMassB;
@@ -192,10 +174,7 @@ bool b2WeldJoint::SolvePositionConstraints(const b2SolverData& data)
         positionError = C1.Length();
         angularError = 0.0f;
         const b2Vec2 P = -K.Solve22(C1);
-        cA -= mA * P;
-        aA -= iA * b2Cross(rA, P);
-        cB += mB * P;
-        aB += iB * b2Cross(rB, P);
+        b2ApplyPointImpulse(cA, aA, cB, aB, P, rA, rB, mA, mB, iA, iB);
     }
     else
     {
@@ -222,10 +201,7 @@ bool b2WeldJoint::SolvePositionConstraints(const b2SolverData& data)
         aB += iB * (b2Cross(rB, P) + impulse.z);
     }
 
-    data.positions[m_indexA].c = cA;
-    data.positions[m_indexA].a = aA;
-    data.positions[m_indexB].c = cB;
-    data.positions[m_indexB].a = aB;
+    b2StorePositions(data, m_indexA, m_indexB, cA, aA, cB, aB);
     return positionError <= b2_linearSlop && angularError <= b2_angularSlop;
 }
 
