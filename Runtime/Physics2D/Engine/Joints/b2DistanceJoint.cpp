@@ -11,29 +11,21 @@ void b2DistanceJointDef::Initialize(b2Body* b1, b2Body* b2, const b2Vec2& anchor
     length = (anchor2 - anchor1).Length();
 }
 
-b2DistanceJoint::b2DistanceJoint(const b2DistanceJointDef* def) : b2Joint(def)
+b2DistanceJoint::b2DistanceJoint(const b2DistanceJointDef* def) : b2AnchoredJoint(def, def->localAnchorA, def->localAnchorB)
 {
-    m_localAnchorA = def->localAnchorA;
-    m_localAnchorB = def->localAnchorB;
     m_length = def->length;
     m_frequencyHz = def->frequencyHz;
     m_dampingRatio = def->dampingRatio;
     m_impulse = 0.0f;
     m_gamma = 0.0f;
     m_bias = 0.0f;
-    m_indexA = m_indexB = 0;
     m_u.SetZero();
-    m_rA.SetZero();
-    m_rB.SetZero();
-    m_localCenterA.SetZero();
-    m_localCenterB.SetZero();
-    m_invMassA = m_invMassB = m_invIA = m_invIB = 0.0f;
     m_mass = 0.0f;
 }
 
 void b2DistanceJoint::InitVelocityConstraints(const b2SolverData& data)
 {
-    LoadSolverBodies(m_indexA, m_indexB, m_localCenterA, m_localCenterB, m_invMassA, m_invMassB, m_invIA, m_invIB);
+    LoadSolverBodies();
 
     const auto [cA, aA, cB, aB] = b2LoadPositions(data, m_indexA, m_indexB);
     auto [vA, wA, vB, wB] = b2LoadVelocities(data, m_indexA, m_indexB);
@@ -126,16 +118,6 @@ bool b2DistanceJoint::SolvePositionConstraints(const b2SolverData& data)
 
     b2StorePositions(data, m_indexA, m_indexB, cA, aA, cB, aB);
     return b2Abs(C) < b2_linearSlop;
-}
-
-b2Vec2 b2DistanceJoint::GetAnchorA() const
-{
-    return m_bodyA->GetWorldPoint(m_localAnchorA);
-}
-
-b2Vec2 b2DistanceJoint::GetAnchorB() const
-{
-    return m_bodyB->GetWorldPoint(m_localAnchorB);
 }
 
 b2Vec2 b2DistanceJoint::GetReactionForce(float inv_dt) const

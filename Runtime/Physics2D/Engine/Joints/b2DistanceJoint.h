@@ -25,18 +25,14 @@ struct b2DistanceJointDef : public b2JointDef
     float dampingRatio;
 };
 
-class b2DistanceJoint : public b2Joint
+class b2DistanceJoint : public b2AnchoredJoint
 {
 public:
     explicit b2DistanceJoint(const b2DistanceJointDef* def);
 
-    b2Vec2 GetAnchorA() const override;
-    b2Vec2 GetAnchorB() const override;
     b2Vec2 GetReactionForce(float inv_dt) const override;
     float GetReactionTorque(float inv_dt) const override;
 
-    const b2Vec2& GetLocalAnchorA() const { return m_localAnchorA; }
-    const b2Vec2& GetLocalAnchorB() const { return m_localAnchorB; }
     // Written directly, without waking the bodies.
     void SetLength(float length) { m_length = length; }
     float GetLength() const { return m_length; }
@@ -54,22 +50,10 @@ protected:
     float m_frequencyHz;
     float m_dampingRatio;
     float m_bias;
-    b2Vec2 m_localAnchorA;
-    b2Vec2 m_localAnchorB;
     float m_gamma;
     float m_impulse;
     float m_length;
 
-    int32_t m_indexA;
-    int32_t m_indexB;
     b2Vec2 m_u;
-    b2Vec2 m_rA;
-    b2Vec2 m_rB;
-    b2Vec2 m_localCenterA;
-    b2Vec2 m_localCenterB;
-    float m_invMassA;
-    float m_invMassB;
-    float m_invIA;
-    float m_invIB;
     float m_mass;
 };

@@ -10,27 +10,19 @@ void b2FrictionJointDef::Initialize(b2Body* bA, b2Body* bB, const b2Vec2& anchor
     localAnchorB = bodyB->GetLocalPoint(anchor);
 }
 
-b2FrictionJoint::b2FrictionJoint(const b2FrictionJointDef* def) : b2Joint(def)
+b2FrictionJoint::b2FrictionJoint(const b2FrictionJointDef* def) : b2AnchoredJoint(def, def->localAnchorA, def->localAnchorB)
 {
-    m_localAnchorA = def->localAnchorA;
-    m_localAnchorB = def->localAnchorB;
     m_linearImpulse.SetZero();
     m_angularImpulse = 0.0f;
     m_maxForce = def->maxForce;
     m_maxTorque = def->maxTorque;
-    m_indexA = m_indexB = 0;
-    m_rA.SetZero();
-    m_rB.SetZero();
-    m_localCenterA.SetZero();
-    m_localCenterB.SetZero();
-    m_invMassA = m_invMassB = m_invIA = m_invIB = 0.0f;
     m_linearMass.SetZero();
     m_angularMass = 0.0f;
 }
 
 void b2FrictionJoint::InitVelocityConstraints(const b2SolverData& data)
 {
-    LoadSolverBodies(m_indexA, m_indexB, m_localCenterA, m_localCenterB, m_invMassA, m_invMassB, m_invIA, m_invIB);
+    LoadSolverBodies();
 
     const float aA = data.positions[m_indexA].a;
     const float aB = data.positions[m_indexB].a;
@@ -100,16 +92,6 @@ void b2FrictionJoint::SolveVelocityConstraints(const b2SolverData& data)
 bool b2FrictionJoint::SolvePositionConstraints(const b2SolverData& /*data*/)
 {
     return true;
-}
-
-b2Vec2 b2FrictionJoint::GetAnchorA() const
-{
-    return m_bodyA->GetWorldPoint(m_localAnchorA);
-}
-
-b2Vec2 b2FrictionJoint::GetAnchorB() const
-{
-    return m_bodyB->GetWorldPoint(m_localAnchorB);
 }
 
 b2Vec2 b2FrictionJoint::GetReactionForce(float inv_dt) const

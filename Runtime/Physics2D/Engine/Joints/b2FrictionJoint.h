@@ -21,18 +21,14 @@ struct b2FrictionJointDef : public b2JointDef
     float maxTorque;
 };
 
-class b2FrictionJoint : public b2Joint
+class b2FrictionJoint : public b2AnchoredJoint
 {
 public:
     explicit b2FrictionJoint(const b2FrictionJointDef* def);
 
-    b2Vec2 GetAnchorA() const override;
-    b2Vec2 GetAnchorB() const override;
     b2Vec2 GetReactionForce(float inv_dt) const override;
     float GetReactionTorque(float inv_dt) const override;
 
-    const b2Vec2& GetLocalAnchorA() const { return m_localAnchorA; }
-    const b2Vec2& GetLocalAnchorB() const { return m_localAnchorB; }
     void SetMaxForce(float force) { m_maxForce = force; }
     float GetMaxForce() const { return m_maxForce; }
     void SetMaxTorque(float torque) { m_maxTorque = torque; }
@@ -43,23 +39,11 @@ protected:
     void SolveVelocityConstraints(const b2SolverData& data) override;
     bool SolvePositionConstraints(const b2SolverData& data) override;
 
-    b2Vec2 m_localAnchorA;
-    b2Vec2 m_localAnchorB;
     b2Vec2 m_linearImpulse;
     float m_angularImpulse;
     float m_maxForce;
     float m_maxTorque;
 
-    int32_t m_indexA;
-    int32_t m_indexB;
-    b2Vec2 m_rA;
-    b2Vec2 m_rB;
-    b2Vec2 m_localCenterA;
-    b2Vec2 m_localCenterB;
-    float m_invMassA;
-    float m_invMassB;
-    float m_invIA;
-    float m_invIB;
     b2Mat22 m_linearMass;
     float m_angularMass;
 };

@@ -65,3 +65,25 @@ void b2Joint::LoadSolverBodies(int32_t& indexA, int32_t& indexB, b2Vec2& localCe
     invIA = m_bodyA->m_invI;
     invIB = m_bodyB->m_invI;
 }
+
+b2AnchoredJoint::b2AnchoredJoint(const b2JointDef* def, const b2Vec2& localAnchorA, const b2Vec2& localAnchorB)
+    : b2Joint(def), m_localAnchorA(localAnchorA), m_localAnchorB(localAnchorB), m_indexA(0), m_indexB(0), m_rA(0.0f, 0.0f),
+      m_rB(0.0f, 0.0f), m_localCenterA(0.0f, 0.0f), m_localCenterB(0.0f, 0.0f), m_invMassA(0.0f), m_invMassB(0.0f),
+      m_invIA(0.0f), m_invIB(0.0f)
+{
+}
+
+void b2AnchoredJoint::LoadSolverBodies()
+{
+    b2Joint::LoadSolverBodies(m_indexA, m_indexB, m_localCenterA, m_localCenterB, m_invMassA, m_invMassB, m_invIA, m_invIB);
+}
+
+b2Vec2 b2AnchoredJoint::GetAnchorA() const
+{
+    return m_bodyA->GetWorldPoint(m_localAnchorA);
+}
+
+b2Vec2 b2AnchoredJoint::GetAnchorB() const
+{
+    return m_bodyB->GetWorldPoint(m_localAnchorB);
+}

@@ -140,6 +140,34 @@ inline b2Vec2 b2ClampImpulseLength(const b2Vec2& impulse, float maxLength)
     return maxLength * clamped;
 }
 
+// A joint with an anchor on each of its two bodies, and the bodies' solver values it caches each step.
+class b2AnchoredJoint : public b2Joint
+{
+public:
+    b2Vec2 GetAnchorA() const override;
+    b2Vec2 GetAnchorB() const override;
+    const b2Vec2& GetLocalAnchorA() const { return m_localAnchorA; }
+    const b2Vec2& GetLocalAnchorB() const { return m_localAnchorB; }
+
+protected:
+    b2AnchoredJoint(const b2JointDef* def, const b2Vec2& localAnchorA, const b2Vec2& localAnchorB);
+    // The island indices, local centres, inverse masses and inertias of both bodies.
+    void LoadSolverBodies();
+
+    b2Vec2 m_localAnchorA;
+    b2Vec2 m_localAnchorB;
+    int32_t m_indexA;
+    int32_t m_indexB;
+    b2Vec2 m_rA;
+    b2Vec2 m_rB;
+    b2Vec2 m_localCenterA;
+    b2Vec2 m_localCenterB;
+    float m_invMassA;
+    float m_invMassB;
+    float m_invIA;
+    float m_invIB;
+};
+
 // Two bodies' island velocities and positions, read into locals and written back by the joints' solvers:
 //   auto [vA, wA, vB, wB] = b2LoadVelocities(data, m_indexA, m_indexB);
 struct b2JointVelocities

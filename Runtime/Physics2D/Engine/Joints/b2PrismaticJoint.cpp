@@ -12,10 +12,8 @@ void b2PrismaticJointDef::Initialize(b2Body* bA, b2Body* bB, const b2Vec2& ancho
     referenceAngle = bodyB->GetAngle() - bodyA->GetAngle();
 }
 
-b2PrismaticJoint::b2PrismaticJoint(const b2PrismaticJointDef* def) : b2Joint(def)
+b2PrismaticJoint::b2PrismaticJoint(const b2PrismaticJointDef* def) : b2AnchoredJoint(def, def->localAnchorA, def->localAnchorB)
 {
-    m_localAnchorA = def->localAnchorA;
-    m_localAnchorB = def->localAnchorB;
     m_localXAxisA = def->localAxisA;
     // A zero axis stays zero.
     m_localXAxisA.Normalize();
@@ -33,17 +31,13 @@ b2PrismaticJoint::b2PrismaticJoint(const b2PrismaticJointDef* def) : b2Joint(def
     m_limitState = e_inactiveLimit;
     m_axis.SetZero();
     m_perp.SetZero();
-    m_indexA = m_indexB = 0;
-    m_localCenterA.SetZero();
-    m_localCenterB.SetZero();
-    m_invMassA = m_invMassB = m_invIA = m_invIB = 0.0f;
     m_s1 = m_s2 = m_a1 = m_a2 = 0.0f;
     m_K.SetZero();
 }
 
 void b2PrismaticJoint::InitVelocityConstraints(const b2SolverData& data)
 {
-    LoadSolverBodies(m_indexA, m_indexB, m_localCenterA, m_localCenterB, m_invMassA, m_invMassB, m_invIA, m_invIB);
+    LoadSolverBodies();
 
     const auto [cA, aA, cB, aB] = b2LoadPositions(data, m_indexA, m_indexB);
     auto [vA, wA, vB, wB] = b2LoadVelocities(data, m_indexA, m_indexB);
@@ -311,16 +305,6 @@ bool b2PrismaticJoint::SolvePositionConstraints(const b2SolverData& data)
 
     b2StorePositions(data, m_indexA, m_indexB, cA, aA, cB, aB);
     return linearError <= b2_linearSlop && angularError <= b2_angularSlop;
-}
-
-b2Vec2 b2PrismaticJoint::GetAnchorA() const
-{
-    return m_bodyA->GetWorldPoint(m_localAnchorA);
-}
-
-b2Vec2 b2PrismaticJoint::GetAnchorB() const
-{
-    return m_bodyB->GetWorldPoint(m_localAnchorB);
 }
 
 b2Vec2 b2PrismaticJoint::GetReactionForce(float inv_dt) const

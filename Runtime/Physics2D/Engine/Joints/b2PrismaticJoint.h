@@ -35,18 +35,14 @@ struct b2PrismaticJointDef : public b2JointDef
     float motorSpeed;
 };
 
-class b2PrismaticJoint : public b2Joint
+class b2PrismaticJoint : public b2AnchoredJoint
 {
 public:
     explicit b2PrismaticJoint(const b2PrismaticJointDef* def);
 
-    b2Vec2 GetAnchorA() const override;
-    b2Vec2 GetAnchorB() const override;
     b2Vec2 GetReactionForce(float inv_dt) const override;
     float GetReactionTorque(float inv_dt) const override;
 
-    const b2Vec2& GetLocalAnchorA() const { return m_localAnchorA; }
-    const b2Vec2& GetLocalAnchorB() const { return m_localAnchorB; }
     const b2Vec2& GetLocalAxisA() const { return m_localXAxisA; }
     float GetReferenceAngle() const { return m_referenceAngle; }
     float GetJointTranslation() const;
@@ -70,8 +66,6 @@ protected:
     void SolveVelocityConstraints(const b2SolverData& data) override;
     bool SolvePositionConstraints(const b2SolverData& data) override;
 
-    b2Vec2 m_localAnchorA;
-    b2Vec2 m_localAnchorB;
     b2Vec2 m_localXAxisA;
     b2Vec2 m_localYAxisA;
     float m_referenceAngle;
@@ -85,15 +79,6 @@ protected:
     bool m_enableMotor;
     b2LimitState m_limitState;
 
-    // Solver temporaries.
-    int32_t m_indexA;
-    int32_t m_indexB;
-    b2Vec2 m_localCenterA;
-    b2Vec2 m_localCenterB;
-    float m_invMassA;
-    float m_invMassB;
-    float m_invIA;
-    float m_invIB;
     b2Vec2 m_axis, m_perp;
     float m_s1, m_s2;
     float m_a1, m_a2;

@@ -28,31 +28,23 @@ void b2PulleyJointDef::Initialize(b2Body* bA, b2Body* bB, const b2Vec2& groundA,
     ratio = r;
 }
 
-b2PulleyJoint::b2PulleyJoint(const b2PulleyJointDef* def) : b2Joint(def)
+b2PulleyJoint::b2PulleyJoint(const b2PulleyJointDef* def) : b2AnchoredJoint(def, def->localAnchorA, def->localAnchorB)
 {
     m_groundAnchorA = def->groundAnchorA;
     m_groundAnchorB = def->groundAnchorB;
-    m_localAnchorA = def->localAnchorA;
-    m_localAnchorB = def->localAnchorB;
     m_lengthA = def->lengthA;
     m_lengthB = def->lengthB;
     m_ratio = def->ratio;
     m_constant = def->lengthA + m_ratio * def->lengthB;
     m_impulse = 0.0f;
-    m_indexA = m_indexB = 0;
     m_uA.SetZero();
     m_uB.SetZero();
-    m_rA.SetZero();
-    m_rB.SetZero();
-    m_localCenterA.SetZero();
-    m_localCenterB.SetZero();
-    m_invMassA = m_invMassB = m_invIA = m_invIB = 0.0f;
     m_mass = 0.0f;
 }
 
 void b2PulleyJoint::InitVelocityConstraints(const b2SolverData& data)
 {
-    LoadSolverBodies(m_indexA, m_indexB, m_localCenterA, m_localCenterB, m_invMassA, m_invMassB, m_invIA, m_invIB);
+    LoadSolverBodies();
 
     const auto [cA, aA, cB, aB] = b2LoadPositions(data, m_indexA, m_indexB);
     auto [vA, wA, vB, wB] = b2LoadVelocities(data, m_indexA, m_indexB);
@@ -144,16 +136,6 @@ bool b2PulleyJoint::SolvePositionConstraints(const b2SolverData& data)
 
     b2StorePositions(data, m_indexA, m_indexB, cA, aA, cB, aB);
     return linearError < b2_linearSlop;
-}
-
-b2Vec2 b2PulleyJoint::GetAnchorA() const
-{
-    return m_bodyA->GetWorldPoint(m_localAnchorA);
-}
-
-b2Vec2 b2PulleyJoint::GetAnchorB() const
-{
-    return m_bodyB->GetWorldPoint(m_localAnchorB);
 }
 
 b2Vec2 b2PulleyJoint::GetReactionForce(float inv_dt) const

@@ -29,13 +29,11 @@ struct b2PulleyJointDef : public b2JointDef
     float ratio;
 };
 
-class b2PulleyJoint : public b2Joint
+class b2PulleyJoint : public b2AnchoredJoint
 {
 public:
     explicit b2PulleyJoint(const b2PulleyJointDef* def);
 
-    b2Vec2 GetAnchorA() const override;
-    b2Vec2 GetAnchorB() const override;
     b2Vec2 GetReactionForce(float inv_dt) const override;
     float GetReactionTorque(float inv_dt) const override;
     void ShiftOrigin(const b2Vec2& newOrigin) override;
@@ -57,23 +55,11 @@ protected:
     b2Vec2 m_groundAnchorB;
     float m_lengthA;
     float m_lengthB;
-    b2Vec2 m_localAnchorA;
-    b2Vec2 m_localAnchorB;
     float m_constant;
     float m_ratio;
     float m_impulse;
 
-    int32_t m_indexA;
-    int32_t m_indexB;
     b2Vec2 m_uA;
     b2Vec2 m_uB;
-    b2Vec2 m_rA;
-    b2Vec2 m_rB;
-    b2Vec2 m_localCenterA;
-    b2Vec2 m_localCenterB;
-    float m_invMassA;
-    float m_invMassB;
-    float m_invIA;
-    float m_invIB;
     float m_mass;
 };

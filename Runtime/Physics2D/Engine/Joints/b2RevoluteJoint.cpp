@@ -11,10 +11,8 @@ void b2RevoluteJointDef::Initialize(b2Body* bA, b2Body* bB, const b2Vec2& anchor
     referenceAngle = bodyB->GetAngle() - bodyA->GetAngle();
 }
 
-b2RevoluteJoint::b2RevoluteJoint(const b2RevoluteJointDef* def) : b2Joint(def)
+b2RevoluteJoint::b2RevoluteJoint(const b2RevoluteJointDef* def) : b2AnchoredJoint(def, def->localAnchorA, def->localAnchorB)
 {
-    m_localAnchorA = def->localAnchorA;
-    m_localAnchorB = def->localAnchorB;
     m_referenceAngle = def->referenceAngle;
     m_impulse.SetZero();
     m_motorImpulse = 0.0f;
@@ -25,19 +23,13 @@ b2RevoluteJoint::b2RevoluteJoint(const b2RevoluteJointDef* def) : b2Joint(def)
     m_enableLimit = def->enableLimit;
     m_enableMotor = def->enableMotor;
     m_limitState = e_inactiveLimit;
-    m_indexA = m_indexB = 0;
-    m_rA.SetZero();
-    m_rB.SetZero();
-    m_localCenterA.SetZero();
-    m_localCenterB.SetZero();
-    m_invMassA = m_invMassB = m_invIA = m_invIB = 0.0f;
     m_mass.SetZero();
     m_motorMass = 0.0f;
 }
 
 void b2RevoluteJoint::InitVelocityConstraints(const b2SolverData& data)
 {
-    LoadSolverBodies(m_indexA, m_indexB, m_localCenterA, m_localCenterB, m_invMassA, m_invMassB, m_invIA, m_invIB);
+    LoadSolverBodies();
 
     const float aA = data.positions[m_indexA].a;
     const float aB = data.positions[m_indexB].a;
@@ -265,16 +257,6 @@ bool b2RevoluteJoint::SolvePositionConstraints(const b2SolverData& data)
 
     b2StorePositions(data, m_indexA, m_indexB, cA, aA, cB, aB);
     return positionError <= b2_linearSlop && angularError <= b2_angularSlop;
-}
-
-b2Vec2 b2RevoluteJoint::GetAnchorA() const
-{
-    return m_bodyA->GetWorldPoint(m_localAnchorA);
-}
-
-b2Vec2 b2RevoluteJoint::GetAnchorB() const
-{
-    return m_bodyB->GetWorldPoint(m_localAnchorB);
 }
 
 b2Vec2 b2RevoluteJoint::GetReactionForce(float inv_dt) const

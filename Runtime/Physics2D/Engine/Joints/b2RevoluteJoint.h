@@ -32,18 +32,14 @@ struct b2RevoluteJointDef : public b2JointDef
     float maxMotorTorque;
 };
 
-class b2RevoluteJoint : public b2Joint
+class b2RevoluteJoint : public b2AnchoredJoint
 {
 public:
     explicit b2RevoluteJoint(const b2RevoluteJointDef* def);
 
-    b2Vec2 GetAnchorA() const override;
-    b2Vec2 GetAnchorB() const override;
     b2Vec2 GetReactionForce(float inv_dt) const override;
     float GetReactionTorque(float inv_dt) const override;
 
-    const b2Vec2& GetLocalAnchorA() const { return m_localAnchorA; }
-    const b2Vec2& GetLocalAnchorB() const { return m_localAnchorB; }
     float GetReferenceAngle() const { return m_referenceAngle; }
     float GetJointAngle() const;
     float GetJointSpeed() const;
@@ -66,8 +62,6 @@ protected:
     void SolveVelocityConstraints(const b2SolverData& data) override;
     bool SolvePositionConstraints(const b2SolverData& data) override;
 
-    b2Vec2 m_localAnchorA;
-    b2Vec2 m_localAnchorB;
     b2Vec3 m_impulse;
     float m_motorImpulse;
     bool m_enableMotor;
@@ -78,17 +72,6 @@ protected:
     float m_lowerAngle;
     float m_upperAngle;
 
-    // Solver temporaries.
-    int32_t m_indexA;
-    int32_t m_indexB;
-    b2Vec2 m_rA;
-    b2Vec2 m_rB;
-    b2Vec2 m_localCenterA;
-    b2Vec2 m_localCenterB;
-    float m_invMassA;
-    float m_invMassB;
-    float m_invIA;
-    float m_invIB;
     b2Mat33 m_mass;
     float m_motorMass;
     b2LimitState m_limitState;

@@ -2,27 +2,19 @@
 
 #include "Runtime/Physics2D/Engine/Dynamics/b2Body.h"
 
-b2RopeJoint::b2RopeJoint(const b2RopeJointDef* def) : b2Joint(def)
+b2RopeJoint::b2RopeJoint(const b2RopeJointDef* def) : b2AnchoredJoint(def, def->localAnchorA, def->localAnchorB)
 {
-    m_localAnchorA = def->localAnchorA;
-    m_localAnchorB = def->localAnchorB;
     m_maxLength = def->maxLength;
     m_mass = 0.0f;
     m_impulse = 0.0f;
     m_state = e_inactiveLimit;
     m_length = 0.0f;
-    m_indexA = m_indexB = 0;
     m_u.SetZero();
-    m_rA.SetZero();
-    m_rB.SetZero();
-    m_localCenterA.SetZero();
-    m_localCenterB.SetZero();
-    m_invMassA = m_invMassB = m_invIA = m_invIB = 0.0f;
 }
 
 void b2RopeJoint::InitVelocityConstraints(const b2SolverData& data)
 {
-    LoadSolverBodies(m_indexA, m_indexB, m_localCenterA, m_localCenterB, m_invMassA, m_invMassB, m_invIA, m_invIB);
+    LoadSolverBodies();
 
     const auto [cA, aA, cB, aB] = b2LoadPositions(data, m_indexA, m_indexB);
     auto [vA, wA, vB, wB] = b2LoadVelocities(data, m_indexA, m_indexB);
@@ -107,16 +99,6 @@ bool b2RopeJoint::SolvePositionConstraints(const b2SolverData& data)
 
     b2StorePositions(data, m_indexA, m_indexB, cA, aA, cB, aB);
     return length - m_maxLength < b2_linearSlop;
-}
-
-b2Vec2 b2RopeJoint::GetAnchorA() const
-{
-    return m_bodyA->GetWorldPoint(m_localAnchorA);
-}
-
-b2Vec2 b2RopeJoint::GetAnchorB() const
-{
-    return m_bodyB->GetWorldPoint(m_localAnchorB);
 }
 
 b2Vec2 b2RopeJoint::GetReactionForce(float inv_dt) const

@@ -17,18 +17,14 @@ struct b2RopeJointDef : public b2JointDef
     float maxLength;
 };
 
-class b2RopeJoint : public b2Joint
+class b2RopeJoint : public b2AnchoredJoint
 {
 public:
     explicit b2RopeJoint(const b2RopeJointDef* def);
 
-    b2Vec2 GetAnchorA() const override;
-    b2Vec2 GetAnchorB() const override;
     b2Vec2 GetReactionForce(float inv_dt) const override;
     float GetReactionTorque(float inv_dt) const override;
 
-    const b2Vec2& GetLocalAnchorA() const { return m_localAnchorA; }
-    const b2Vec2& GetLocalAnchorB() const { return m_localAnchorB; }
     void SetMaxLength(float length) { m_maxLength = length; }
     float GetMaxLength() const { return m_maxLength; }
     b2LimitState GetLimitState() const { return m_state; }
@@ -39,23 +35,11 @@ protected:
     void SolveVelocityConstraints(const b2SolverData& data) override;
     bool SolvePositionConstraints(const b2SolverData& data) override;
 
-    b2Vec2 m_localAnchorA;
-    b2Vec2 m_localAnchorB;
     float m_maxLength;
     float m_length;
     float m_impulse;
 
-    int32_t m_indexA;
-    int32_t m_indexB;
     b2Vec2 m_u;
-    b2Vec2 m_rA;
-    b2Vec2 m_rB;
-    b2Vec2 m_localCenterA;
-    b2Vec2 m_localCenterB;
-    float m_invMassA;
-    float m_invMassB;
-    float m_invIA;
-    float m_invIB;
     float m_mass;
     b2LimitState m_state;
 };

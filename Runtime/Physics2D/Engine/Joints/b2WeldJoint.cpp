@@ -11,22 +11,14 @@ void b2WeldJointDef::Initialize(b2Body* bA, b2Body* bB, const b2Vec2& anchor)
     referenceAngle = bodyB->GetAngle() - bodyA->GetAngle();
 }
 
-b2WeldJoint::b2WeldJoint(const b2WeldJointDef* def) : b2Joint(def)
+b2WeldJoint::b2WeldJoint(const b2WeldJointDef* def) : b2AnchoredJoint(def, def->localAnchorA, def->localAnchorB)
 {
-    m_localAnchorA = def->localAnchorA;
-    m_localAnchorB = def->localAnchorB;
     m_referenceAngle = def->referenceAngle;
     m_frequencyHz = def->frequencyHz;
     m_dampingRatio = def->dampingRatio;
     m_impulse.SetZero();
     m_bias = 0.0f;
     m_gamma = 0.0f;
-    m_indexA = m_indexB = 0;
-    m_rA.SetZero();
-    m_rB.SetZero();
-    m_localCenterA.SetZero();
-    m_localCenterB.SetZero();
-    m_invMassA = m_invMassB = m_invIA = m_invIB = 0.0f;
     m_mass.SetZero();
 }
 
@@ -52,7 +44,7 @@ b2Mat33 WeldMatrix(float mA, float mB, float iA, float iB, const b2Vec2& rA, con
 
 void b2WeldJoint::InitVelocityConstraints(const b2SolverData& data)
 {
-    LoadSolverBodies(m_indexA, m_indexB, m_localCenterA, m_localCenterB, m_invMassA, m_invMassB, m_invIA, m_invIB);
+    LoadSolverBodies();
 
     const float aA = data.positions[m_indexA].a;
     const float aB = data.positions[m_indexB].a;
@@ -203,16 +195,6 @@ bool b2WeldJoint::SolvePositionConstraints(const b2SolverData& data)
 
     b2StorePositions(data, m_indexA, m_indexB, cA, aA, cB, aB);
     return positionError <= b2_linearSlop && angularError <= b2_angularSlop;
-}
-
-b2Vec2 b2WeldJoint::GetAnchorA() const
-{
-    return m_bodyA->GetWorldPoint(m_localAnchorA);
-}
-
-b2Vec2 b2WeldJoint::GetAnchorB() const
-{
-    return m_bodyB->GetWorldPoint(m_localAnchorB);
 }
 
 b2Vec2 b2WeldJoint::GetReactionForce(float inv_dt) const

@@ -25,18 +25,14 @@ struct b2WeldJointDef : public b2JointDef
     float dampingRatio;
 };
 
-class b2WeldJoint : public b2Joint
+class b2WeldJoint : public b2AnchoredJoint
 {
 public:
     explicit b2WeldJoint(const b2WeldJointDef* def);
 
-    b2Vec2 GetAnchorA() const override;
-    b2Vec2 GetAnchorB() const override;
     b2Vec2 GetReactionForce(float inv_dt) const override;
     float GetReactionTorque(float inv_dt) const override;
 
-    const b2Vec2& GetLocalAnchorA() const { return m_localAnchorA; }
-    const b2Vec2& GetLocalAnchorB() const { return m_localAnchorB; }
     float GetReferenceAngle() const { return m_referenceAngle; }
     void SetFrequency(float hz) { m_frequencyHz = hz; }
     float GetFrequency() const { return m_frequencyHz; }
@@ -51,21 +47,9 @@ protected:
     float m_frequencyHz;
     float m_dampingRatio;
     float m_bias;
-    b2Vec2 m_localAnchorA;
-    b2Vec2 m_localAnchorB;
     float m_referenceAngle;
     float m_gamma;
     b2Vec3 m_impulse;
 
-    int32_t m_indexA;
-    int32_t m_indexB;
-    b2Vec2 m_rA;
-    b2Vec2 m_rB;
-    b2Vec2 m_localCenterA;
-    b2Vec2 m_localCenterB;
-    float m_invMassA;
-    float m_invMassB;
-    float m_invIA;
-    float m_invIB;
     b2Mat33 m_mass;
 };

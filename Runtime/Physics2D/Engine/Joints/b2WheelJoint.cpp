@@ -11,10 +11,8 @@ void b2WheelJointDef::Initialize(b2Body* bA, b2Body* bB, const b2Vec2& anchor, c
     localAxisA = bodyA->GetLocalVector(axis);
 }
 
-b2WheelJoint::b2WheelJoint(const b2WheelJointDef* def) : b2Joint(def)
+b2WheelJoint::b2WheelJoint(const b2WheelJointDef* def) : b2AnchoredJoint(def, def->localAnchorA, def->localAnchorB)
 {
-    m_localAnchorA = def->localAnchorA;
-    m_localAnchorB = def->localAnchorB;
     m_localXAxisA = def->localAxisA;
     m_localYAxisA = b2Cross(1.0f, m_localXAxisA);
     m_mass = 0.0f;
@@ -33,15 +31,11 @@ b2WheelJoint::b2WheelJoint(const b2WheelJointDef* def) : b2Joint(def)
     m_ax.SetZero();
     m_ay.SetZero();
     m_sAx = m_sBx = m_sAy = m_sBy = 0.0f;
-    m_indexA = m_indexB = 0;
-    m_localCenterA.SetZero();
-    m_localCenterB.SetZero();
-    m_invMassA = m_invMassB = m_invIA = m_invIB = 0.0f;
 }
 
 void b2WheelJoint::InitVelocityConstraints(const b2SolverData& data)
 {
-    LoadSolverBodies(m_indexA, m_indexB, m_localCenterA, m_localCenterB, m_invMassA, m_invMassB, m_invIA, m_invIB);
+    LoadSolverBodies();
 
     const float mA = m_invMassA, mB = m_invMassB;
     const float iA = m_invIA, iB = m_invIB;
@@ -211,16 +205,6 @@ bool b2WheelJoint::SolvePositionConstraints(const b2SolverData& data)
 
     b2StorePositions(data, m_indexA, m_indexB, cA, aA, cB, aB);
     return b2Abs(C) <= b2_linearSlop;
-}
-
-b2Vec2 b2WheelJoint::GetAnchorA() const
-{
-    return m_bodyA->GetWorldPoint(m_localAnchorA);
-}
-
-b2Vec2 b2WheelJoint::GetAnchorB() const
-{
-    return m_bodyB->GetWorldPoint(m_localAnchorB);
 }
 
 b2Vec2 b2WheelJoint::GetReactionForce(float inv_dt) const

@@ -32,18 +32,14 @@ struct b2WheelJointDef : public b2JointDef
     float dampingRatio;
 };
 
-class b2WheelJoint : public b2Joint
+class b2WheelJoint : public b2AnchoredJoint
 {
 public:
     explicit b2WheelJoint(const b2WheelJointDef* def);
 
-    b2Vec2 GetAnchorA() const override;
-    b2Vec2 GetAnchorB() const override;
     b2Vec2 GetReactionForce(float inv_dt) const override;
     float GetReactionTorque(float inv_dt) const override;
 
-    const b2Vec2& GetLocalAnchorA() const { return m_localAnchorA; }
-    const b2Vec2& GetLocalAnchorB() const { return m_localAnchorB; }
     const b2Vec2& GetLocalAxisA() const { return m_localXAxisA; }
     float GetJointTranslation() const;
     float GetJointSpeed() const;
@@ -67,8 +63,6 @@ protected:
 
     float m_frequencyHz;
     float m_dampingRatio;
-    b2Vec2 m_localAnchorA;
-    b2Vec2 m_localAnchorB;
     b2Vec2 m_localXAxisA;
     b2Vec2 m_localYAxisA;
     float m_impulse;
@@ -78,15 +72,6 @@ protected:
     float m_motorSpeed;
     bool m_enableMotor;
 
-    // Solver temporaries.
-    int32_t m_indexA;
-    int32_t m_indexB;
-    b2Vec2 m_localCenterA;
-    b2Vec2 m_localCenterB;
-    float m_invMassA;
-    float m_invMassB;
-    float m_invIA;
-    float m_invIB;
     b2Vec2 m_ax, m_ay;
     float m_sAx, m_sBx;
     float m_sAy, m_sBy;
