@@ -406,6 +406,7 @@ struct FMOD::Channel::Impl
     FMOD_MODE mode = FMOD_LOOP_OFF | FMOD_2D;
     int loopCount = -1;
     double cursor = 0.0; // frame position in the sound
+    bool mixed = false;  // some frame was mixed: a reverse start from the last frame is behind it
     float lastAudibility = 0.0f;
     float attenuation = 1.0f; // from the rolloff callback, refreshed inside System::update
     FMOD_REVERB_CHANNELPROPERTIES reverb = {0, 0, 0, nullptr}; // a full send to the reverb
@@ -921,14 +922,41 @@ void FMOD::System::Impl::MixChannel(FMOD::Channel::Impl& ch, float* out, unsigne
     double pitch = 1.0;
     for (FMOD::ChannelGroup* g = ch.group; g != nullptr; g = g->m_Impl->parent)
         pitch *= double(g->m_Impl->pitch);
-    const double step = double(ch.frequency) * pitch / double(rate);
     const bool stream = sound.IsStream();
+    // A negative frequency plays a stored sound backwards; a stream is read in order only, so it plays
+    // forwards at the frequency's size.
+    double step = double(ch.frequency) * pitch / double(rate);
+    if (stream)
+        step = std::fabs(step);
+    const bool reverse = step < 0.0;
     // A looping channel turns back after the loop's last frame, to its first.
     const size_t end = loop ? std::min(sound.loopEnd, length - 1) + 1 : length;
     const size_t loopStart = std::min(sound.loopStart, end - 1);
+    // Backwards from the start: from the last frame it plays.
+    if (reverse && !ch.mixed && ch.cursor == 0.0)
+        ch.cursor = double(end - 1);
     for (unsigned i = first; i < last; ++i)
     {
-        if (ch.cursor >= double(end))
+        if (reverse)
+        {
+            // Backwards past the loop's first frame, to its last; past the sound's first frame, the end.
+            const double floor = loop ? double(loopStart) : 0.0;
+            if (ch.cursor < floor)
+            {
+                if (loop && ch.loopCount != 0)
+                {
+                    ch.cursor = double(end) - std::fmod(floor - ch.cursor, double(end - loopStart));
+                    if (ch.loopCount > 0)
+                        --ch.loopCount;
+                }
+                else
+                {
+                    ch.endPending = true;
+                    return;
+                }
+            }
+        }
+        else if (ch.cursor >= double(end))
         {
             if (loop && ch.loopCount != 0)
             {
@@ -989,6 +1017,7 @@ void FMOD::System::Impl::MixChannel(FMOD::Channel::Impl& ch, float* out, unsigne
             }
         }
         ch.cursor += step;
+        ch.mixed = true;
     }
     if (endsHere)
         ch.endPending = true;
@@ -2606,7 +2635,8 @@ FMOD_RESULT FMOD::Channel::setFrequency(float frequency)
     if (!Finite(frequency))
         return FMOD_ERR_INVALID_FLOAT;
     OSTRA_KIT_CHANNEL_GUARD();
-    ch.frequency = std::max(frequency, 0.0f);
+    // Negative: backwards.
+    ch.frequency = frequency;
     return FMOD_OK;
 }
 

@@ -466,7 +466,7 @@ void AudioSource::ApplyChannelSettings(SoundChannelInstance& channel, bool loop,
     channel.SetOneShot(&channel != m_Channel.GetInstance());
     channel.SetOneShotVolume(volumeScale);
     channel.SetSourceVolume(ChannelVolume(SpatialBlendAtListener()));
-    channel.SetPitch(std::fabs(m_Pitch));
+    channel.SetPitch(m_Pitch);
     channel.SetDopplerPitch(m_DopplerPitch);
     channel.setMute(m_Mute);
     channel.setPriority(m_Priority);
@@ -775,7 +775,7 @@ void AudioSource::Update3DParameters(SoundChannelInstance& channel)
     channel.setReverbProperties(&reverb);
     WriteSpatializerData(blend, spread * 360.0f, pan, mix);
     m_DopplerPitch = CalculateDopplerPitch(blend);
-    channel.SetPitch(std::fabs(m_Pitch));
+    channel.SetPitch(m_Pitch);
     channel.SetDopplerPitch(m_DopplerPitch);
     channel.UpdatePitch();
     channel.SetSourceVolume(ChannelVolume(blend));
@@ -910,7 +910,7 @@ void AudioSource::SetPitch(float pitch)
     auto apply = [this](const SoundChannel& channel) {
         if (!channel.IsValid())
             return;
-        channel->SetPitch(std::fabs(m_Pitch));
+        channel->SetPitch(m_Pitch);
         channel->UpdatePitch();
     };
     apply(m_Channel);

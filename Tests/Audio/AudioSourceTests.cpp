@@ -2,6 +2,8 @@
 // holds after the manager's frame updates, and the messages of misuse.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "AudioSourceFixture.h"
 
 using audiotest::ToneAmplitude;
@@ -55,6 +57,27 @@ TEST_F(AudioSourceTest, PlayedSourcesRenderTheirClipsAsTheirSettingsSay)
             EXPECT_NEAR(row.amplitude, ToneAmplitude(out, c, row.hz, 2400, 4800), 0.01 * row.amplitude + 0.0005);
         TearDown();
         SetUp();
+    }
+}
+
+// A negative pitch plays a stored clip backwards, from its last frame.
+TEST_F(AudioSourceTest, ANegativePitchPlaysTheClipBackwardsFromItsEnd)
+{
+    MakeManager();
+    MakeListener(Vector3f(0, 0, 0));
+    AudioClip* clip = MakeClip(440.0, 1.0);
+    ASSERT_TRUE(clip->ReadyToPlay());
+    AudioSource* source = MakeSource(clip, Vector3f(5, 0, 0), 0.0f);
+    source->SetPitch(-1.0f);
+    EXPECT_EQ(-1.0f, source->GetPitch());
+    source->Play();
+    m_Manager->Update();
+    const std::vector<float> out = Render(200);
+    const int last = kRate - 1;
+    for (int i = 0; i < 200; i += 17)
+    {
+        const double expected = 0.5 * std::sin(2.0 * 3.14159265358979 * 440.0 * double(last - i) / double(kRate));
+        EXPECT_NEAR(expected, double(out[size_t(i) * 2]), 0.002) << i;
     }
 }
 

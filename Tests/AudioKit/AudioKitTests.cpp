@@ -582,6 +582,52 @@ TEST(AudioKitRender, LoopPointsBoundWhatALoopingChannelRepeats)
     EXPECT_EQ(99u, end);
 }
 
+// A negative frequency plays a stored sound backwards from the last frame it plays; a loop turns back
+// from its first frame to its last.
+TEST(AudioKitRender, ANegativeFrequencyPlaysAStoredSoundBackwards)
+{
+    struct Row
+    {
+        bool loop;
+        unsigned start, end;
+        std::vector<int> frames; // -1: silence after the end
+    };
+    const Row rows[] = {
+        {false, 0, 7, {7, 6, 5, 4, 3, 2, 1, 0, -1, -1}},
+        {true, 3, 5, {5, 4, 3, 5, 4, 3, 5, 4, 3, 5}},
+        {true, 0, 7, {7, 6, 5, 4, 3, 2, 1, 0, 7, 6}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.start << ".." << row.end << (row.loop ? " looping" : " once"));
+        OfflineSystem s;
+        const float samples[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+        FMOD_CREATESOUNDEXINFO info = {};
+        info.cbsize = sizeof(info);
+        info.length = sizeof(samples);
+        info.format = FMOD_SOUND_FORMAT_PCMFLOAT;
+        info.numchannels = 1;
+        info.defaultfrequency = kRate;
+        FMOD::Sound* sound = nullptr;
+        ASSERT_EQ(FMOD_OK, s.system->createSound(reinterpret_cast<const char*>(samples),
+                                                 FMOD_OPENMEMORY | FMOD_OPENRAW | (row.loop ? FMOD_LOOP_NORMAL : FMOD_LOOP_OFF) | FMOD_2D, &info,
+                                                 &sound));
+        ASSERT_EQ(FMOD_OK, sound->setLoopPoints(row.start, FMOD_TIMEUNIT_PCM, row.end, FMOD_TIMEUNIT_PCM));
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(FMOD_OK, s.system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel));
+        ASSERT_EQ(FMOD_OK, channel->setFrequency(-float(kRate)));
+        float frequency = 0.0f;
+        ASSERT_EQ(FMOD_OK, channel->getFrequency(&frequency));
+        EXPECT_EQ(-float(kRate), frequency);
+        ASSERT_EQ(FMOD_OK, channel->setPaused(false));
+        const std::vector<float> out = s.Render(10);
+        std::vector<int> heard;
+        for (size_t i = 0; i < 10; ++i)
+            heard.push_back(out[i * 2] == 0.0f && (i > 0 && heard.back() <= 0) ? -1 : int(std::lround(out[i * 2])));
+        EXPECT_EQ(row.frames, heard);
+    }
+}
+
 TEST(AudioKitClock, ADelayedStartBeginsOnItsExactFrameAndTheClockCountsFrames)
 {
     OfflineSystem s;
