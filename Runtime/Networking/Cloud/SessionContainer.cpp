@@ -340,6 +340,10 @@ bool SessionContainer::DeleteArchive(const OstraStr& folderName)
     m_EventFileLocked = 0;
     m_HeaderFileDeleteResult = 0;
     m_HeaderFileLocked = 0;
+    // Without a name the path would be the archive root itself.
+    if (folderName.empty() || folderName == OstraStr(".") || folderName == OstraStr("..") ||
+        folderName.find('/') != OstraStr::npos)
+        return true;
     const std::string folder = FolderPath(folderName);
     for (int attempt = 0; attempt < 2; ++attempt)
     {
