@@ -361,3 +361,196 @@ TEST_F(DispatchTest, StoredFoldersAreSentExpiredAndMarkedOnesDropped)
     EXPECT_EQ(1, expiredReported);
     EXPECT_TRUE(ListFolder(m_Root).empty());
 }
+
+TEST_F(DispatchTest, AFolderThatCannotBeDeletedIsMarkedReportedOnceAndNeverSentAgain)
+{
+    UndeletableFolder handler(m_Root);
+    ASSERT_TRUE(GetFileSystem().MountHandler(&handler));
+    Start(1);
+    Queue("{\"stuck\":1}");
+    Settle();
+    std::vector<Posted> posted = Collected();
+    ASSERT_EQ(2u, posted.size());
+    EXPECT_EQ("{\"header\":{\"s\":1}}\n{\"stuck\":1}\n", posted[0].body);
+    ASSERT_EQ(1u, ListFolder(m_Root).size());
+    const std::string folder = ListFolder(m_Root)[0];
+    EXPECT_TRUE(PathExists(m_Root + "/" + folder + "/d"));
+    EXPECT_EQ("\n", ReadText(m_Root + "/" + folder + "/e").substr(0, 1)); // the second try touched it
+    const std::string report = "{\"header\":{\"s\":1},\"events\":[{\"type\":\"error\",\"name\":\"delete_failed\","
+                               "\"custom_params\":{\"path\":\"" + m_Root + "\",\"folder\":\"" + folder +
+                               "\",\"files\":[{\"name\":\"e\",\"result\":0,\"locked\":0},"
+                               "{\"name\":\"s\",\"result\":0,\"locked\":0}]}}]}";
+    EXPECT_EQ(report, posted[1].body);
+    EXPECT_EQ("1", posted[1].headers.at("event_count"));
+    EXPECT_EQ(1u, m_Dispatcher.GetDeleteFailures().count(folder));
+
+    // Later walks only try to delete it; a fresh dispatcher skips it for its "d".
+    Queue("{\"next\":1}");
+    Settle();
+    posted = Collected();
+    ASSERT_EQ(2u, posted.size()); // the new folder, and its own report: nothing of the first one
+    EXPECT_EQ("{\"header\":{\"s\":1}}\n{\"next\":1}\n", posted[0].body);
+    EXPECT_NE(std::string::npos, posted[1].body.find("delete_failed"));
+    EXPECT_EQ(std::string::npos, posted[1].body.find(folder));
+    m_Dispatcher.Stop();
+    WWWRestClient client;
+    DataDispatcher fresh(client);
+    ASSERT_TRUE(fresh.Initialize(OstraStr(m_Root.c_str()), m_Buffer, sizeof(m_Buffer), &m_Scheduler));
+    ASSERT_TRUE(fresh.Start(m_Config));
+    EXPECT_TRUE(fresh.IsIdle());
+    EXPECT_EQ(2u, fresh.GetDeleteFailures().size());
+    EXPECT_TRUE(Collected().empty());
+
+    ASSERT_TRUE(GetFileSystem().UnmountHandler(&handler));
+    m_Dispatcher.Start(m_Config); // the next walk can delete them
+    fresh.Close();
+    ASSERT_TRUE(m_Dispatcher.Stop());
+    ASSERT_TRUE(m_Dispatcher.Start(m_Config));
+    Settle();
+    EXPECT_TRUE(ListFolder(m_Root).empty());
+    EXPECT_TRUE(Collected().empty());
+}
+
+TEST_F(DispatchTest, ContinuousRequestsPauseAfterTheMaximum)
+{
+    m_Config.m_MaxEventsPerBlock = 1;
+    m_Config.m_MaxContinuousRequests = 2;
+    m_Config.m_ContinuousRequestPauseSeconds = 10;
+    Start();
+    Queue("{\"a\":1}");
+    Queue("{\"b\":2}");
+    Queue("{\"c\":3}");
+    Settle();
+    std::vector<Posted> posted = Collected();
+    ASSERT_EQ(2u, posted.size());
+    EXPECT_EQ("1", posted[0].headers.at("continuous_request"));
+    EXPECT_EQ("2", posted[1].headers.at("continuous_request"));
+    ASSERT_TRUE(m_Dispatcher.IsRetryPending());
+    EXPECT_EQ(10u, m_Dispatcher.GetRetryDelay());
+    AdvanceAndSettle(9);
+    EXPECT_TRUE(Collected().empty());
+    AdvanceAndSettle(1);
+    posted = Collected();
+    ASSERT_EQ(1u, posted.size());
+    EXPECT_EQ("{\"header\":{\"s\":1}}\n{\"c\":3}\n", posted[0].body);
+    EXPECT_EQ("1", posted[0].headers.at("continuous_request"));
+    EXPECT_EQ("1", posted[0].headers.at("data_retry_count"));
+}
+
+TEST_F(DispatchTest, AnExpiredSessionWaitingForARetryIsDroppedAndCounted)
+{
+    m_Config.m_Url = LoopbackHttpServer().Url("/collect/503/expiring").c_str();
+    m_Config.m_SessionExpirySeconds = 100;
+    m_Config.m_NetworkRetryIntervals = {50};
+    Start(1);
+    Queue("{\"late\":1}");
+    Settle();
+    EXPECT_EQ(1u, Collected().size());
+    AdvanceAndSettle(50);
+    EXPECT_EQ(1u, Collected().size());
+    AdvanceAndSettle(50); // 100 s after the first event: dropped instead of sent
+    EXPECT_TRUE(Collected().empty());
+    EXPECT_TRUE(ListFolder(m_Root).empty());
+    EXPECT_TRUE(m_Dispatcher.IsIdle());
+    // The next post reports it.
+    m_Config.m_Url = LoopbackHttpServer().Url("/collect/200").c_str();
+    m_Dispatcher.Stop();
+    m_Dispatcher.Start(m_Config);
+    Queue("{\"fresh\":1}");
+    Settle();
+    const std::vector<Posted> posted = Collected();
+    ASSERT_EQ(1u, posted.size());
+    EXPECT_EQ("1", posted[0].headers.at("expired_session_dropped"));
+}
+
+TEST(CloudRestClient, ResponseHeadersAreFoundByTheirUpperCaseName)
+{
+    ASSERT_NE(0, LoopbackHttpServer().Port());
+    struct Receiver : IRestDownloaderListener
+    {
+        int done = 0;
+        void OnRestDownloaderDone(RestDownloader&) override { ++done; }
+    } receiver;
+    RestDownloader downloader(&receiver);
+    WWWRestClient client;
+    client.SetDownloader(&downloader);
+    client.SetUrl(OstraStr(LoopbackHttpServer().Url("/odd-case").c_str()));
+    ASSERT_TRUE(client.PerformGet());
+    for (int i = 0; i < 20000 && client.IsRequestInFlight(); ++i)
+    {
+        client.PlayerLoopHandler();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(1, receiver.done);
+    EXPECT_TRUE(downloader.IsDone());
+    EXPECT_FALSE(downloader.IsAborted());
+    EXPECT_EQ(200, client.GetResponseStatus());
+    ASSERT_NE(nullptr, client.GetResponseHeader("Content-Length"));
+    EXPECT_EQ("5", *client.GetResponseHeader("Content-Length"));
+    ASSERT_NE(nullptr, client.GetResponseHeader("CONTENT-LENGTH"));
+    EXPECT_EQ(nullptr, client.GetResponseHeader("Content-Type"));
+    client.Cleanup();
+    EXPECT_FALSE(downloader.IsDone());
+    EXPECT_EQ(nullptr, client.GetResponseHeader("Content-Length"));
+}
+
+TEST(CloudRestClient, HeaderTextsParseIntoStatusAndUpperCaseNames)
+{
+    struct HeaderCase
+    {
+        std::string text;
+        const char* error;
+        int status;
+        std::vector<std::pair<std::string, std::string>> headers;
+    };
+    const HeaderCase cases[] = {
+        {"HTTP/1.1 201 Created\r\n\r\ncontent-type: a/b\r\n\r\n", nullptr, 201, {{"CONTENT-TYPE", "a/b"}}},
+        {"HTTP/1.1 302 Found\r\nLocation: /x\r\nHTTP/1.1 404 Not Found\r\n", "404 Not Found\r", 404,
+         {{"LOCATION", "/x"}}},
+        {"", nullptr, 200, {}},
+        {"", "Couldn't connect to server", 0, {}},
+        {"garbage\nX: 1\nX: 2\nnocolon\n:\n: empty name\n", nullptr, 200, {{"", "empty name"}, {"X", "2"}}},
+        {"HTTP\nHTTP/1.0 abc\n", nullptr, 200, {}},
+        {"HTTP/1.1 204\n\xff\x01: \x02\n", nullptr, 204, {{"\xff\x01", "\x02"}}},
+    };
+    for (const HeaderCase& c : cases)
+    {
+        int status = -1;
+        WWWRestHeaderMap headers;
+        ParseHTTPHeaderString(c.text, c.error, status, headers);
+        EXPECT_EQ(c.status, status) << c.text;
+        std::vector<std::pair<std::string, std::string>> got(headers.map().begin(), headers.map().end());
+        EXPECT_EQ(c.headers, got) << c.text;
+    }
+}
+
+TEST_F(CloudFolderTest, FileDownloaderWritesTheBodyIntoItsFile)
+{
+    ASSERT_NE(0, LoopbackHttpServer().Port());
+    struct Receiver : IRestDownloaderListener
+    {
+        int done = 0;
+        void OnRestDownloaderDone(RestDownloader&) override { ++done; }
+    } receiver;
+    RestFileDownloader downloader(&receiver);
+    const std::string path = m_Root + "/sub/folder/body.bin";
+    ASSERT_TRUE(downloader.Initialize(path));
+    WWWRestClient client;
+    client.SetDownloader(&downloader);
+    for (const char* url : {"/bytes/3000", "/missing"})
+    {
+        client.SetUrl(OstraStr(LoopbackHttpServer().Url(url).c_str()));
+        ASSERT_TRUE(client.PerformGet());
+        for (int i = 0; i < 20000 && client.IsRequestInFlight(); ++i)
+        {
+            client.PlayerLoopHandler();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    EXPECT_EQ(2, receiver.done);
+    EXPECT_TRUE(downloader.IsAborted()); // the 404
+    EXPECT_EQ(3000u, downloader.GetReceivedBytes());
+    const std::string body = ReadText(path);
+    ASSERT_EQ(3000u, body.size());
+    EXPECT_EQ(static_cast<char>(2999 % 251), body[2999]);
+}
