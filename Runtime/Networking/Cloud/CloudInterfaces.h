@@ -7,6 +7,15 @@ namespace CloudWebService
 {
 class SessionContainer;
 
+// The states of the event manager and of the dispatcher.
+enum CloudServiceState
+{
+    kCloudServiceClosed = 0,
+    kCloudServiceStarted = 1,
+    kCloudServicePaused = 2,
+    kCloudServiceStopped = 3 // also: initialized
+};
+
 class ICloudJobScheduler
 {
 public:

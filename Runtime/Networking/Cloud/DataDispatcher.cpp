@@ -44,7 +44,7 @@ std::string LastPathComponent(const char* path)
 } // namespace
 
 DataDispatcher::DataDispatcher(IRestClient& client)
-    : m_State(kClosed), m_Config(nullptr), m_Scheduler(nullptr), m_Client(client), m_RestoreBuffer(nullptr),
+    : m_State(kCloudServiceClosed), m_Config(nullptr), m_Scheduler(nullptr), m_Client(client), m_RestoreBuffer(nullptr),
       m_RestoreBufferSize(0), m_Idle(true), m_CurrentContainer(nullptr), m_BlockEvents(0), m_BlockFlushEvents(0),
       m_BlockQueueEntries(0), m_Attempts(0), m_RetryIndex(0), m_RetryStart(0), m_RetryDelay(0), m_RetryPending(false),
       m_ContinuousRequests(0), m_ExpiredSessionsDropped(0), m_Downloader(this)
@@ -59,7 +59,7 @@ DataDispatcher::~DataDispatcher()
 bool DataDispatcher::Initialize(const OstraStr& archiveRoot, char* buffer, size_t bufferSize,
                                 ICloudJobScheduler* scheduler)
 {
-    if (m_State != kClosed)
+    if (m_State != kCloudServiceClosed)
         return false;
     m_RestoreBuffer = buffer;
     m_RestoreBufferSize = bufferSize;
@@ -69,21 +69,21 @@ bool DataDispatcher::Initialize(const OstraStr& archiveRoot, char* buffer, size_
     m_ArchiveRoot = archiveRoot;
     m_RestoreContainer.SetArchiveRoot(archiveRoot);
     m_Client.SetDownloader(&m_Downloader);
-    m_State = kStopped;
+    m_State = kCloudServiceStopped;
     return true;
 }
 
 bool DataDispatcher::Start(const CloudServiceConfig& config)
 {
-    if (m_State == kClosed)
+    if (m_State == kCloudServiceClosed)
         return false;
-    if (m_State == kStarted)
+    if (m_State == kCloudServiceStarted)
         return true;
     m_Config = &config;
     m_Client.SetUrl(config.m_Url);
     m_Client.SetRequestHeader("Accept", "*/*");
     m_Client.SetRequestHeader("Content-Type", "application/json");
-    m_State = kStarted;
+    m_State = kCloudServiceStarted;
     if (m_CurrentContainer == nullptr && m_Scheduler != nullptr)
         m_Scheduler->ScheduleJob(&SetupJob, this);
     return true;
@@ -91,9 +91,9 @@ bool DataDispatcher::Start(const CloudServiceConfig& config)
 
 bool DataDispatcher::Pause()
 {
-    if (m_State != kStarted)
+    if (m_State != kCloudServiceStarted)
         return false;
-    m_State = kPaused;
+    m_State = kCloudServicePaused;
     return true;
 }
 
@@ -101,14 +101,14 @@ bool DataDispatcher::Stop()
 {
     if (!IsStartedOrPaused())
         return false;
-    m_State = kStopped;
+    m_State = kCloudServiceStopped;
     return true;
 }
 
 bool DataDispatcher::Close()
 {
-    const bool wasOpen = m_State != kClosed;
-    m_State = kClosed;
+    const bool wasOpen = m_State != kCloudServiceClosed;
+    m_State = kCloudServiceClosed;
     return wasOpen;
 }
 
@@ -129,7 +129,7 @@ void DataDispatcher::BlockConsumedJob(void* data)
 
 void DataDispatcher::PlayerLoopHandler()
 {
-    if (m_State != kStarted)
+    if (m_State != kCloudServiceStarted)
         return;
     if (m_Client.NeedsPolling())
         m_Client.PlayerLoopHandler();

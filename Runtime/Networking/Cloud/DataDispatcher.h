@@ -34,13 +34,6 @@ struct CloudServiceConfig
 class DataDispatcher : public IDataProducerListener, public IRestDownloaderListener
 {
 public:
-    enum State
-    {
-        kClosed = 0,
-        kStarted = 1,
-        kPaused = 2,
-        kStopped = 3 // also: initialized
-    };
 
     explicit DataDispatcher(IRestClient& client);
     ~DataDispatcher() override;
@@ -51,7 +44,7 @@ public:
     bool Pause();
     bool Stop();
     bool Close();
-    bool IsStartedOrPaused() const { return m_State == kStarted || m_State == kPaused; }
+    bool IsStartedOrPaused() const { return m_State == kCloudServiceStarted || m_State == kCloudServicePaused; }
     int GetState() const { return m_State; }
     // Polls the client and runs a retry that is due; once per frame on the main thread.
     void PlayerLoopHandler();

@@ -326,6 +326,11 @@ void SessionContainer::ResetData()
     m_DataIdentifier = 0;
     m_FirstAddTime = 0;
     m_FirstAddCounter = 0;
+    ClearDeleteDiagnostics();
+}
+
+void SessionContainer::ClearDeleteDiagnostics()
+{
     m_FolderLocked = 0;
     m_EventFileDeleteResult = 0;
     m_EventFileLocked = 0;
@@ -335,11 +340,7 @@ void SessionContainer::ResetData()
 
 bool SessionContainer::DeleteArchive(const OstraStr& folderName)
 {
-    m_FolderLocked = 0;
-    m_EventFileDeleteResult = 0;
-    m_EventFileLocked = 0;
-    m_HeaderFileDeleteResult = 0;
-    m_HeaderFileLocked = 0;
+    ClearDeleteDiagnostics();
     // Without a name the path would be the archive root itself.
     if (folderName.empty() || folderName == OstraStr(".") || folderName == OstraStr("..") ||
         folderName.find('/') != OstraStr::npos)
@@ -379,6 +380,26 @@ int64_t SessionContainer::GetLastModifiedSecondsSinceEpoch(const OstraStr& name)
     return entry.LastModified().GetSecondsSinceEpoch();
 }
 
+void SessionContainer::AppendEventData(size_t n, bool commaSeparated, OstraStr& block, DataBlockCounts& counts) const
+{
+    if (n > m_Queue.Count())
+        n = m_Queue.Count();
+    for (size_t i = 0; i < n; ++i)
+    {
+        const CloudEventInfo& event = *m_Queue.At(i);
+        if (event.m_EventData.empty())
+            continue;
+        if (commaSeparated && counts.events > 0)
+            block.push_back(',');
+        block.append(event.m_EventData);
+        if (!commaSeparated)
+            block.push_back('\n');
+        ++counts.events;
+        if (event.m_Flags & CloudEventInfo::kFlushContainer)
+            ++counts.flushEvents;
+    }
+}
+
 void SessionContainer::AppendHeaderMember(const OstraStr& headerKey, OstraStr& block) const
 {
     AppendJsonString(block, headerKey);
@@ -396,19 +417,7 @@ DataBlockCounts SessionContainer::GetJsonDataBlock(size_t n, const OstraStr& hea
         AppendHeaderMember(headerKey, block);
         block.append("}\n");
     }
-    if (n > m_Queue.Count())
-        n = m_Queue.Count();
-    for (size_t i = 0; i < n; ++i)
-    {
-        const CloudEventInfo& event = *m_Queue.At(i);
-        if (event.m_EventData.empty())
-            continue;
-        block.append(event.m_EventData);
-        block.push_back('\n');
-        ++counts.events;
-        if (event.m_Flags & CloudEventInfo::kFlushContainer)
-            ++counts.flushEvents;
-    }
+    AppendEventData(n, false, block, counts);
     return counts;
 }
 
@@ -425,20 +434,7 @@ DataBlockCounts SessionContainer::GetJsonArrayDataBlock(size_t n, const OstraStr
     }
     AppendJsonString(block, eventsKey);
     block.append(":[");
-    if (n > m_Queue.Count())
-        n = m_Queue.Count();
-    for (size_t i = 0; i < n; ++i)
-    {
-        const CloudEventInfo& event = *m_Queue.At(i);
-        if (event.m_EventData.empty())
-            continue;
-        if (counts.events > 0)
-            block.push_back(',');
-        block.append(event.m_EventData);
-        ++counts.events;
-        if (event.m_Flags & CloudEventInfo::kFlushContainer)
-            ++counts.flushEvents;
-    }
+    AppendEventData(n, true, block, counts);
     block.append("]}");
     return counts;
 }

@@ -26,7 +26,7 @@ struct SessionEventManager::ContainerJob
 };
 
 SessionEventManager::SessionEventManager()
-    : m_State(kClosed), m_MaxEventsPerContainer(0), m_ExpirySeconds(0), m_Scheduler(nullptr), m_Listener(nullptr),
+    : m_State(kCloudServiceClosed), m_MaxEventsPerContainer(0), m_ExpirySeconds(0), m_Scheduler(nullptr), m_Listener(nullptr),
       m_ActiveContainer(kNoContainer), m_PendingEventJobs(0), m_TimerRunning(false), m_TimerTarget(0),
       m_TimerTargetSeen(kNoTimerTargetSeen), m_TimerStartTime(0)
 {
@@ -36,7 +36,7 @@ SessionEventManager::~SessionEventManager() {}
 
 bool SessionEventManager::Initialize(const OstraStr& archiveRoot, ICloudJobScheduler* scheduler)
 {
-    if (m_State.load() != kClosed)
+    if (m_State.load() != kCloudServiceClosed)
         return false;
     m_Scheduler = scheduler;
     m_ActiveContainer.store(kNoContainer);
@@ -47,31 +47,31 @@ bool SessionEventManager::Initialize(const OstraStr& archiveRoot, ICloudJobSched
         m_Containers[i].SetOwner(this);
         m_Containers[i].SetArchiveRoot(archiveRoot);
     }
-    m_State.store(kStopped);
+    m_State.store(kCloudServiceStopped);
     return true;
 }
 
 bool SessionEventManager::Start(const OstraStr& sessionHeader, uint32_t maxEventsPerContainer, int expirySeconds)
 {
     const int state = m_State.load();
-    if (state == kClosed)
+    if (state == kCloudServiceClosed)
         return false;
-    if (state == kStarted)
+    if (state == kCloudServiceStarted)
         return true;
     m_SessionHeader = sessionHeader;
     m_MaxEventsPerContainer = maxEventsPerContainer;
     m_ExpirySeconds = expirySeconds;
     StopTimer();
     m_TimerTargetSeen = kNoTimerTargetSeen;
-    m_State.store(kStarted);
+    m_State.store(kCloudServiceStarted);
     return true;
 }
 
 bool SessionEventManager::Pause(bool flush)
 {
-    if (m_State.load() != kStarted)
+    if (m_State.load() != kCloudServiceStarted)
         return false;
-    m_State.store(kPaused);
+    m_State.store(kCloudServicePaused);
     if (flush)
         FlushEvents();
     return true;
@@ -80,9 +80,9 @@ bool SessionEventManager::Pause(bool flush)
 bool SessionEventManager::Stop()
 {
     const int state = m_State.load();
-    if (state != kStarted && state != kPaused)
+    if (state != kCloudServiceStarted && state != kCloudServicePaused)
         return false;
-    m_State.store(kStopped);
+    m_State.store(kCloudServiceStopped);
     StopTimer();
     ArchivePendingEvents();
     return true;
@@ -90,13 +90,13 @@ bool SessionEventManager::Stop()
 
 bool SessionEventManager::Close()
 {
-    return m_State.exchange(kClosed) != kClosed;
+    return m_State.exchange(kCloudServiceClosed) != kCloudServiceClosed;
 }
 
 bool SessionEventManager::IsStartedOrPaused() const
 {
     const int state = m_State.load();
-    return state == kStarted || state == kPaused;
+    return state == kCloudServiceStarted || state == kCloudServicePaused;
 }
 
 bool SessionEventManager::QueueEvent(CloudEventInfo* event)
@@ -115,7 +115,7 @@ bool SessionEventManager::QueueEvent(CloudEventInfo* event)
 
 bool SessionEventManager::FlushEvents()
 {
-    if (m_State.load() == kClosed || m_Scheduler == nullptr)
+    if (m_State.load() == kCloudServiceClosed || m_Scheduler == nullptr)
         return false;
     m_Scheduler->ScheduleJob(&FlushJobFunction, this);
     return true;
@@ -258,7 +258,7 @@ void SessionEventManager::StartTimer(SessionContainer& container)
 
 void SessionEventManager::PlayerLoopHandler()
 {
-    if (m_State.load() != kStarted || !m_TimerRunning.load())
+    if (m_State.load() != kCloudServiceStarted || !m_TimerRunning.load())
         return;
     const uint64_t now = GetSecondsSinceEpoch();
     const uint64_t target = m_TimerTarget.load();

@@ -17,13 +17,6 @@ class CloudEventInfo;
 class SessionEventManager
 {
 public:
-    enum State
-    {
-        kClosed = 0,
-        kStarted = 1,
-        kPaused = 2,
-        kStopped = 3 // also: initialized
-    };
     enum
     {
         kContainerCount = 4,

@@ -15,6 +15,7 @@
 #include "Runtime/Networking/Cloud/CloudInterfaces.h"
 #include "Runtime/Networking/Cloud/SessionContainer.h"
 #include "Runtime/Persistence/FileSystem/FileSystem.h"
+#include "Tests/Support/TestTextFiles.h"
 
 namespace CloudTestSupport
 {
@@ -31,33 +32,9 @@ inline uint64_t TestClock()
     return TestNow();
 }
 
-inline std::string ReadText(const std::string& path)
-{
-    std::string text;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return "<missing>";
-    char piece[4096];
-    size_t n;
-    while ((n = fread(piece, 1, sizeof(piece), file)) > 0)
-        text.append(piece, n);
-    fclose(file);
-    return text;
-}
-
-inline void WriteText(const std::string& path, const std::string& text)
-{
-    FILE* file = fopen(path.c_str(), "wb");
-    ASSERT_NE(nullptr, file) << path;
-    fwrite(text.data(), 1, text.size(), file);
-    fclose(file);
-}
-
-inline bool PathExists(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
+using TestSupport::PathExists;
+using TestSupport::ReadText;
+using TestSupport::WriteText;
 
 inline std::vector<std::string> ListFolder(const std::string& path)
 {

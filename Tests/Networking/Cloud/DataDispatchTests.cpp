@@ -111,6 +111,17 @@ private:
     std::string m_Folder;
 };
 
+// Polls the client until it has handed its request's end to its downloader.
+void FinishRequest(WWWRestClient& client)
+{
+    for (int i = 0; i < 20000 && client.IsRequestInFlight(); ++i)
+    {
+        client.PlayerLoopHandler();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(client.IsRequestInFlight()) << "a request never ended";
+}
+
 class DispatchTest : public CloudFolderTest
 {
 protected:
@@ -476,11 +487,7 @@ TEST(CloudRestClient, ResponseHeadersAreFoundByTheirUpperCaseName)
     client.SetDownloader(&downloader);
     client.SetUrl(OstraStr(LoopbackHttpServer().Url("/odd-case").c_str()));
     ASSERT_TRUE(client.PerformGet());
-    for (int i = 0; i < 20000 && client.IsRequestInFlight(); ++i)
-    {
-        client.PlayerLoopHandler();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    FinishRequest(client);
     EXPECT_EQ(1, receiver.done);
     EXPECT_TRUE(downloader.IsDone());
     EXPECT_FALSE(downloader.IsAborted());
@@ -541,11 +548,7 @@ TEST_F(CloudFolderTest, FileDownloaderWritesTheBodyIntoItsFile)
     {
         client.SetUrl(OstraStr(LoopbackHttpServer().Url(url).c_str()));
         ASSERT_TRUE(client.PerformGet());
-        for (int i = 0; i < 20000 && client.IsRequestInFlight(); ++i)
-        {
-            client.PlayerLoopHandler();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        FinishRequest(client);
     }
     EXPECT_EQ(2, receiver.done);
     EXPECT_TRUE(downloader.IsAborted()); // the 404
