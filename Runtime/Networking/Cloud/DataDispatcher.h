@@ -49,6 +49,8 @@ public:
     // Polls the client and runs a retry that is due; once per frame on the main thread.
     void PlayerLoopHandler();
     void ResetNetworkRetryIndex();
+    // A request header of the client, the value in decimal.
+    void SetRequestHeader(const char* name, uint64_t value);
 
     void OnSessionContainerArchived(SessionContainer& container) override;
     void OnSessionContainerArchivedAndReady(SessionContainer& container) override;
@@ -76,7 +78,6 @@ private:
     bool ReleaseDispatchSessionContainer(SessionContainer& container, bool report);
     void HandleDeleteFailure(SessionContainer& container);
     bool IsSessionExpired(uint32_t firstAddTime, uint64_t now) const;
-    void SetRequestHeader(const char* name, uint64_t value);
     void RecordDeleteFailure(const std::string& name);
 
     int m_State;

@@ -422,6 +422,27 @@ TEST_F(DispatchTest, AFolderThatCannotBeDeletedIsMarkedReportedOnceAndNeverSentA
     EXPECT_TRUE(Collected().empty());
 }
 
+TEST_F(DispatchTest, AFailedDeleteReportIsSentAgain)
+{
+    UndeletableFolder handler(m_Root);
+    ASSERT_TRUE(GetFileSystem().MountHandler(&handler));
+    m_Config.m_Url = LoopbackHttpServer().Url("/collect/200,500,200/report").c_str();
+    Start(1);
+    Queue("{\"stuck\":1}");
+    Settle();
+    EXPECT_EQ(2u, Collected().size()); // the block, then the report that failed
+    ASSERT_TRUE(m_Dispatcher.IsRetryPending());
+    EXPECT_FALSE(m_Dispatcher.IsIdle());
+    AdvanceAndSettle(60);
+    const std::vector<Posted> posted = Collected();
+    ASSERT_EQ(1u, posted.size());
+    EXPECT_NE(std::string::npos, posted[0].body.find("delete_failed"));
+    EXPECT_EQ("2", posted[0].headers.at("data_retry_count"));
+    EXPECT_TRUE(m_Dispatcher.IsIdle());
+    EXPECT_FALSE(m_Dispatcher.IsRetryPending());
+    ASSERT_TRUE(GetFileSystem().UnmountHandler(&handler));
+}
+
 TEST_F(DispatchTest, ContinuousRequestsPauseAfterTheMaximum)
 {
     m_Config.m_MaxEventsPerBlock = 1;
