@@ -45,6 +45,17 @@ bool ParseFlagsPrefix(const char* line, size_t length, uint32_t& flags, size_t& 
     return true;
 }
 
+// One event is one line: a line feed inside the data (whitespace between JSON tokens, as JSON
+// strings cannot hold one) becomes a space, which reads the same.
+void AppendSingleLine(OstraStr& out, const OstraStr& data)
+{
+    const size_t start = out.size();
+    out.append(data);
+    for (size_t i = start; i < out.size(); ++i)
+        if (out[i] == '\n')
+            out[i] = ' ';
+}
+
 bool DeleteArchivedFile(const std::string& path, uint8_t& result, uint8_t& locked)
 {
     DeleteFileOrDirectoryIfExists(path, false);
@@ -222,7 +233,7 @@ bool SessionContainer::Archive()
             snprintf(prefix, sizeof(prefix), "(%u)", static_cast<unsigned>(event.m_Flags));
             lines.append(prefix);
         }
-        lines.append(event.m_EventData);
+        AppendSingleLine(lines, event.m_EventData);
         lines.push_back('\n');
         ++written;
     }
@@ -391,9 +402,13 @@ void SessionContainer::AppendEventData(size_t n, bool commaSeparated, OstraStr& 
             continue;
         if (commaSeparated && counts.events > 0)
             block.push_back(',');
-        block.append(event.m_EventData);
-        if (!commaSeparated)
+        if (commaSeparated)
+            block.append(event.m_EventData);
+        else
+        {
+            AppendSingleLine(block, event.m_EventData);
             block.push_back('\n');
+        }
         ++counts.events;
         if (event.m_Flags & CloudEventInfo::kFlushContainer)
             ++counts.flushEvents;

@@ -181,7 +181,7 @@ TEST_F(SessionEventTest, FolderNameCarriesTheHeaderHashAndTheFilesHoldTheContain
     const char* header = "{\"user\":\"u1\",\"build\":7}";
     StartManager(2, 1000, header);
     Queue("{\"first\":1}", "\"g1\"", CloudEventInfo::kStoreContainer);
-    Queue("{\"second\":2}");
+    Queue("{\"second\":\n2}");
     ASSERT_EQ(1u, Ready().size());
     const std::string folder = Ready()[0].folder;
     uint64_t hash1 = 0x12345678, hash2 = 0x12345678;
@@ -191,7 +191,7 @@ TEST_F(SessionEventTest, FolderNameCarriesTheHeaderHashAndTheFilesHoldTheContain
     EXPECT_TRUE(std::regex_match(folder, std::regex("[0-9]+\\.[0-9a-f]{8}"))) << folder;
     EXPECT_EQ(std::string(suffix), folder.substr(folder.find('.'))) << folder;
     const std::string path = m_Root + "/" + folder;
-    EXPECT_EQ("(2){\"first\":1}\n{\"second\":2}\n", ReadText(path + "/e"));
+    EXPECT_EQ("(2){\"first\":1}\n{\"second\": 2}\n", ReadText(path + "/e")); // one line per event
     EXPECT_EQ(header, ReadText(path + "/s"));
     EXPECT_EQ("\"g1\"", ReadText(path + "/g"));
     EXPECT_FALSE(PathExists(path + "/d"));
@@ -306,7 +306,7 @@ TEST_F(CloudFolderTest, DataBlocksAreByteExactAndEscapeTheirNames)
     SessionContainer container;
     container.SetArchiveRoot(OstraStr(m_Root.c_str()));
     container.m_SessionHeader.m_Text = "{\"s\":1}";
-    const char* events[] = {"{\"a\":1}", "", "[2]", "{\"c\":3}"};
+    const char* events[] = {"{\"a\":1}", "", "[\n2]", "{\"c\":3}"};
     const uint32_t flags[] = {1, 0, 0, 1};
     for (int i = 0; i < 4; ++i)
     {
@@ -316,11 +316,11 @@ TEST_F(CloudFolderTest, DataBlocksAreByteExactAndEscapeTheirNames)
     }
     OstraStr block;
     DataBlockCounts counts = container.GetJsonDataBlock(3, OstraStr("header"), block);
-    EXPECT_EQ("{\"header\":{\"s\":1}}\n{\"a\":1}\n[2]\n", std::string(block));
+    EXPECT_EQ("{\"header\":{\"s\":1}}\n{\"a\":1}\n[ 2]\n", std::string(block));
     EXPECT_EQ(2u, counts.events);
     EXPECT_EQ(1u, counts.flushEvents);
     counts = container.GetJsonArrayDataBlock(10, OstraStr("header"), OstraStr("events"), block);
-    EXPECT_EQ("{\"header\":{\"s\":1},\"events\":[{\"a\":1},[2],{\"c\":3}]}", std::string(block));
+    EXPECT_EQ("{\"header\":{\"s\":1},\"events\":[{\"a\":1},[\n2],{\"c\":3}]}", std::string(block));
     EXPECT_EQ(3u, counts.events);
     EXPECT_EQ(2u, counts.flushEvents);
 
