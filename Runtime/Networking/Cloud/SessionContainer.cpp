@@ -422,6 +422,18 @@ void SessionContainer::AppendHeaderMember(const OstraStr& headerKey, OstraStr& b
     block.append(m_SessionHeader.m_Text);
 }
 
+void SessionContainer::BeginEventsObject(const OstraStr& headerKey, const OstraStr& eventsKey, OstraStr& block) const
+{
+    block.clear();
+    block.push_back('{');
+    if (!m_SessionHeader.IsEmpty())
+    {
+        AppendHeaderMember(headerKey, block);
+        block.push_back(',');
+    }
+    AppendJsonString(block, eventsKey);
+}
+
 DataBlockCounts SessionContainer::GetJsonDataBlock(size_t n, const OstraStr& headerKey, OstraStr& block) const
 {
     DataBlockCounts counts;
@@ -440,14 +452,7 @@ DataBlockCounts SessionContainer::GetJsonArrayDataBlock(size_t n, const OstraStr
                                                         OstraStr& block) const
 {
     DataBlockCounts counts;
-    block.clear();
-    block.push_back('{');
-    if (!m_SessionHeader.IsEmpty())
-    {
-        AppendHeaderMember(headerKey, block);
-        block.push_back(',');
-    }
-    AppendJsonString(block, eventsKey);
+    BeginEventsObject(headerKey, eventsKey, block);
     block.append(":[");
     AppendEventData(n, true, block, counts);
     block.append("]}");
@@ -457,14 +462,7 @@ DataBlockCounts SessionContainer::GetJsonArrayDataBlock(size_t n, const OstraStr
 DataBlockCounts SessionContainer::GetDeleteErrorJsonDataBlock(const OstraStr& headerKey, const OstraStr& eventsKey,
                                                               OstraStr& block) const
 {
-    block.clear();
-    block.push_back('{');
-    if (!m_SessionHeader.IsEmpty())
-    {
-        AppendHeaderMember(headerKey, block);
-        block.push_back(',');
-    }
-    AppendJsonString(block, eventsKey);
+    BeginEventsObject(headerKey, eventsKey, block);
     block.append(":[{\"type\":\"error\",\"name\":\"delete_failed\",\"custom_params\":{\"path\":");
     AppendJsonString(block, m_ArchiveRoot);
     block.append(",\"folder\":");

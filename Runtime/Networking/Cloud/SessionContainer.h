@@ -129,6 +129,8 @@ private:
     void SetFirstAdd();
     std::string FolderPath(const OstraStr& folderName) const;
     void AppendHeaderMember(const OstraStr& headerKey, OstraStr& block) const;
+    // "{", the header member when there is a header, and the events key.
+    void BeginEventsObject(const OstraStr& headerKey, const OstraStr& eventsKey, OstraStr& block) const;
     // The data of the first n events (empty ones skipped), each after a comma or before a newline.
     void AppendEventData(size_t n, bool commaSeparated, OstraStr& block, DataBlockCounts& counts) const;
     void ClearDeleteDiagnostics();
