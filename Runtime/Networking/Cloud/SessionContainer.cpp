@@ -302,8 +302,8 @@ bool SessionContainer::Restore(const OstraStr& folderName, char* buffer, size_t 
                             flags = 0;
                             dataStart = 0;
                         }
-                        CloudEventInfo* event =
-                            CloudEventInfo::Create(OstraStr(line + dataStart, lineLength - dataStart), OstraStr(), flags);
+                        CloudEventInfo* event = CloudEventInfo::Create(OstraStr(), OstraStr(), flags);
+                        event->m_EventData.assign(line + dataStart, lineLength - dataStart);
                         m_Queue.Add(event);
                         event->Release();
                     }
