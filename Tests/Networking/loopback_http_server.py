@@ -13,14 +13,24 @@ Prints the port it listens on, then serves until killed:
   /garbage          a response that is no HTTP
   /files/NAME       the file NAME from the served folder
   /half/NAME        a Content-Length of the whole file NAME, half of it, then the connection closes
+  /odd-case         200 "hello" with its length in a header named "content-length"
+  /collect/CODES/... records the request (path, headers, body) and answers the next of the
+                    comma-separated CODES (counted per path; the last one repeats)
+  /collected        the recorded requests as a JSON list (bodies in hex), then forgets them
 Arguments: [--tls CERT KEY] [--root FOLDER]
 """
 import http.server
+import json
 import os
 import socketserver
 import ssl
 import sys
+import threading
 import time
+
+collected = []
+answers_given = {}
+collected_lock = threading.Lock()
 
 
 def pattern(n):
@@ -90,6 +100,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(b"\x01\x02garbage\xff\r\nnot: a header\r\n\r\nbody")
             self.wfile.flush()
             self.close_connection = True
+        elif path == "/odd-case":
+            self.send_response(200)
+            self.send_header("content-length", "5")
+            self.end_headers()
+            self.wfile.write(b"hello")
+        elif path.startswith("/collect/"):
+            codes = [int(c) for c in path.split("/")[2].split(",")]
+            with collected_lock:
+                n = answers_given.get(path, 0)
+                answers_given[path] = n + 1
+                code = codes[min(n, len(codes) - 1)]
+                collected.append({"method": self.command, "path": path,
+                                  "headers": {k: v for k, v in self.headers.items()}, "body": body.hex()})
+            self.send_body(code, b"recorded")
+        elif path == "/collected":
+            with collected_lock:
+                text = json.dumps(collected)
+                del collected[:]
+            self.send_body(200, text.encode("utf-8"))
         elif path.startswith("/files/") or path.startswith("/half/"):
             name = os.path.basename(path.split("/", 2)[2])
             try:
