@@ -608,6 +608,7 @@ TEST(PlayedGame, AudioHoldsUnderThePlayersPauseAndTimeGoesOnAcrossARestart)
         {"Audio: player resumed, DSP time held True, speaker held True\n", 1},
         {"Audio: paused speaker played on at its place True, playing True\n", 1},
         {"Audio: restarted, DSP time goes on True\n", 1},
+        {"Audio: backwards beacon playing True, pitch -1.0\n", 1},
         {"Audio: quitting\n", 1},
         {"Instantiation of FMOD effect type", 0},
         {"Error executing", 0},

@@ -4,7 +4,7 @@ using OstraEngine;
 // focus away at frame 10 and gives it back 0.6 s later, and the game, no longer running in the
 // background, pauses with it. The speaker loops through the pause; the beacon, without a channel, is
 // moved by its time and starts there; the speaker is paused and played again; the audio system
-// restarts after the pause. Each rule shows in a line of the log, and the game quits by itself.
+// restarts after the pause; the beacon plays backwards. Each rule shows in a line of the log, and the game quits by itself.
 public class DemoMover : DavaVurudirov
 {
     int m_Frames;
@@ -77,6 +77,13 @@ public class DemoMover : DavaVurudirov
             AudioSettings.Reset(AudioSettings.GetConfiguration());
             double after = AudioSettings.dspTime;
             Debug.Log("Audio: restarted, DSP time goes on " + (after >= before && after < before + 1.0));
+        }
+        // A negative pitch is kept for a clip stored uncompressed, and plays it backwards.
+        if (m_Frames == m_ResumedFrame + 6)
+        {
+            m_Beacon.pitch = -1.0f;
+            m_Beacon.Play();
+            Debug.Log("Audio: backwards beacon playing " + m_Beacon.isPlaying + ", pitch " + m_Beacon.pitch.ToString("0.0"));
         }
         if (m_Frames == m_ResumedFrame + 8)
         {
