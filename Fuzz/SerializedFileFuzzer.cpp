@@ -258,11 +258,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                       images, kNoTransferInstructionFlags);
     if (result == kSerializedFileReadOK)
     {
-        size_t read = 0;
         for (const SerializedFile::ObjectEntry& entry : file->GetObjects())
         {
-            if (++read > 64)
-                break;
             int classID = 0;
             LocalSerializedObjectIdentifier script;
             MemLabelIdentifier label;
@@ -273,7 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const TypeTree* oldType = nullptr;
                 bool tolerant = false;
                 file->ReadObject(entry.first, kCreateObjectDefault, true, &oldType, &tolerant, *shader);
-                for (unsigned index = 0; index < 64; ++index)
+                for (unsigned index = 0;; ++index)
                 {
                     const uint8_t* bytes = nullptr;
                     unsigned length = 0;

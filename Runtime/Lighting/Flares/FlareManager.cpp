@@ -511,7 +511,10 @@ template<class V>
 inline __attribute__((always_inline)) void SplatLanes(V& v, float f)
 {
     const V first = {f};
-    v = __builtin_shuffle(first, typename FlareLaneInts<V>::Type{});
+    if constexpr (sizeof(V) == 16)
+        v = __builtin_shufflevector(first, first, 0, 0, 0, 0);
+    else
+        v = __builtin_shufflevector(first, first, 0, 0, 0, 0, 0, 0, 0, 0);
 }
 
 // Rows to columns, four vectors at a time: lane j of rows[i] and lane i of rows[j] swap places.
@@ -522,27 +525,26 @@ inline void TransposeLanes(float4 (&rows)[4])
 #if defined(__x86_64__) || defined(__i386__)
 inline __attribute__((always_inline)) void TransposeLanes(float8 (&r)[8])
 {
-    typedef int8 M;
     float8 t[8], u[8];
 #pragma GCC unroll 8
     for (int k = 0; k < 8; k += 2)
     {
-        t[k] = __builtin_shuffle(r[k], r[k + 1], M{0, 8, 1, 9, 4, 12, 5, 13});
-        t[k + 1] = __builtin_shuffle(r[k], r[k + 1], M{2, 10, 3, 11, 6, 14, 7, 15});
+        t[k] = __builtin_shufflevector(r[k], r[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[k + 1] = __builtin_shufflevector(r[k], r[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
     }
 #pragma GCC unroll 8
     for (int k = 0; k < 8; k += 4)
     {
-        u[k] = __builtin_shuffle(t[k], t[k + 2], M{0, 1, 8, 9, 4, 5, 12, 13});
-        u[k + 1] = __builtin_shuffle(t[k], t[k + 2], M{2, 3, 10, 11, 6, 7, 14, 15});
-        u[k + 2] = __builtin_shuffle(t[k + 1], t[k + 3], M{0, 1, 8, 9, 4, 5, 12, 13});
-        u[k + 3] = __builtin_shuffle(t[k + 1], t[k + 3], M{2, 3, 10, 11, 6, 7, 14, 15});
+        u[k] = __builtin_shufflevector(t[k], t[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[k + 1] = __builtin_shufflevector(t[k], t[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        u[k + 2] = __builtin_shufflevector(t[k + 1], t[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[k + 3] = __builtin_shufflevector(t[k + 1], t[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);
     }
 #pragma GCC unroll 8
     for (int k = 0; k < 4; ++k)
     {
-        r[k] = __builtin_shuffle(u[k], u[k + 4], M{0, 1, 2, 3, 8, 9, 10, 11});
-        r[k + 4] = __builtin_shuffle(u[k], u[k + 4], M{4, 5, 6, 7, 12, 13, 14, 15});
+        r[k] = __builtin_shufflevector(u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        r[k + 4] = __builtin_shufflevector(u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
     }
 }
 #endif
