@@ -37,9 +37,10 @@ ColorRGBA32 FadedColour(const ColorRGBA32& c, float depth, float size)
     if (depth <= -2.0f * size)
         return c;
     // Over the last `size` units before the cut-off at -size: 1/256 there, whole at -2 size.
-    const float t = -depth * 255.0f / size - 255.0f + 0.5f;
-    int e = (int)std::floor(t) + 1;
-    e = e < 1 ? 1 : (e > 256 ? 256 : e);
+    // Clamped while a float: a stored size of 0, NaN or a tiny negative one makes t any float (NaN fades
+    // out), and only 1 to 256 converts.
+    const float t = std::floor(-depth * 255.0f / size - 255.0f + 0.5f) + 1.0f;
+    const int e = t >= 256.0f ? 256 : (t >= 1.0f ? (int)t : 1);
     return ColorRGBA32((uint8_t)((c.r * e) >> 8), (uint8_t)((c.g * e) >> 8), (uint8_t)((c.b * e) >> 8),
                        (uint8_t)((c.a * e) >> 8));
 }
