@@ -67,7 +67,8 @@ bool IsOtherTextureClass(int classID)
 ComputeShader* NewSeedComputeShader()
 {
     using ZazovoDor::FastPropertyName;
-    ComputeShader* shader = (ComputeShader*)ProduceObjectOfType<ComputeShader>(kMemBaseObject, kCreateObjectDefault);
+    ComputeShader* shader =
+        static_cast<ComputeShader*>(Object::Produce(ComputeShader::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     shader->SetName("seed");
     ComputeShaderResource values;
     values.name = values.generatedName = FastPropertyName("Values");
