@@ -30,23 +30,17 @@ echo "== normal build =="
 build_and_test build -DOSTRA_WARNINGS_AS_ERRORS=ON "-DOSTRA_BUILD_BENCHMARKS=${OSTRA_BUILD_BENCHMARKS:-ON}" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 echo "== ASan + UBSan build =="
 # Every suite whose code reads files, archives, bundles, downloads, script assemblies or outside
-# property blocks, or runs worker threads. The leak checker leaves the CLI runtime's and the GL
-# stack's own blocks out (their suppressions sit beside the suites that start them).
+# property blocks, or runs worker threads, and the fuzz targets' replays. The leak checker leaves the
+# CLI runtime's and the GL stack's own blocks out (their suppressions sit beside the suites that start
+# them).
 sanitized_list=(
   FoundationTests
   Physics2DEngineTests
-  Physics2DEngineFuzzerReplay
   ImageTests
   ObjectModelTests
   SerializeTests
   AnimationCoreTests
   AnimationTests
-  AnimatorControllerFuzzerReplay
-  AvatarReadFuzzerReplay
-  AnimationClipReadFuzzerReplay
-  AnimationConstantReadFuzzerReplay
-  ControllerConstantReadFuzzerReplay
-  StateMachineFuzzerReplay
   DirectorTests
   PersistenceTests
   NetworkingTests
@@ -65,18 +59,20 @@ sanitized_list=(
   MeshRenderersTests
   SpritesTests
   ParticlesTests
-  ParticleSystemReadFuzzerReplay
-  LegacyParticlesReadFuzzerReplay
   RenderLoopsTests
   NeonKernelTests
   ScriptBindingsTests
   AudioKitTests
-  AudioKitSoundFuzzerReplay
   AudioTests
   TextRenderingTests
   UITests
   IMGUITests
 )
+# And the replay of every fuzz target (Fuzz/README.md), named after its source: a new target's replay
+# cannot be left out of this pass.
+for source in Fuzz/*Fuzzer.cpp; do
+  sanitized_list+=("$(basename "$source" .cpp)Replay")
+done
 sanitized_suites=$(IFS=";"; echo "${sanitized_list[*]}")
 # Mesa's shader disk cache writes from a thread of its own that can still be running at exit, where
 # the leak checker's thread walk crashes on it ("Tracer caught signal 11"); the tests that read the

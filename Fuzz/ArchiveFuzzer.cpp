@@ -77,8 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (reader->IsDirectoryRead())
             {
                 const ArchiveStorageHeader::DirectoryInfo& directory = reader->GetDirectoryInfo();
-                size_t count = directory.nodes.size() < 64 ? directory.nodes.size() : 64;
-                for (size_t i = 0; i < count; ++i)
+                for (size_t i = 0; i < directory.nodes.size(); ++i)
                 {
                     const ArchiveStorageHeader::Node& node = directory.nodes[i];
                     reader->FindNode(node.path.c_str());

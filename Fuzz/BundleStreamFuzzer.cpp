@@ -58,7 +58,6 @@ public:
 };
 
 const size_t kPieceSizes[8] = {1, 3, 16, 97, 512, 4096, 65536, (size_t)-1};
-const size_t kMaxAssetsTouched = 16;
 
 // Every bad input logs its error; printing them would be most of the run's time.
 bool SilenceConsole(LogType, const char*, va_list)
@@ -124,9 +123,7 @@ void TouchAssets(AssetBundle& bundle)
 {
     std::vector<OstraStr> names;
     GetAllAssetNamesFromAssetBundle(bundle, names);
-    size_t touched = 0;
-    for (AssetBundle::iterator i = bundle.m_Container.begin();
-         i != bundle.m_Container.end() && touched < kMaxAssetsTouched; ++i, ++touched)
+    for (AssetBundle::iterator i = bundle.m_Container.begin(); i != bundle.m_Container.end(); ++i)
     {
         Object* asset = i->second.asset;
         if (FuzzBundleThing* thing = dynamic_cast<FuzzBundleThing*>(asset))

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "CanvasBoxSeeds.h"
 #include "Support/ObjectStreams.h"
 #include "UI/CanvasProgramDevice.h"
 #include "UI/CanvasScene.h"
@@ -153,20 +154,9 @@ void WriteCanvasSeeds(const char* folder)
             const uint8_t mode = (uint8_t)(reader | (target << 2) | (kind == 0 ? 0x10 : 0));
             written += WriteSeed(std::string(folder) + "/" + kNames[kind] + kReaders[reader], mode, bytes.data(), bytes.size());
         }
-    // Boxes: a grid size byte, then per record four floats, a flag byte, a clip byte and a vertex count.
     for (int set = 0; set < 2; ++set)
     {
-        std::vector<uint8_t> bytes(1, (uint8_t)(set + 1));
-        for (int i = 0; i < 12; ++i)
-        {
-            const float box[4] = {(float)(i * 30 % 200), (float)(i * 17 % 120), (float)(i * 30 % 200 + 60 + set * 1000),
-                                  (float)(i * 17 % 120 + 40)};
-            const uint8_t* p = reinterpret_cast<const uint8_t*>(box);
-            bytes.insert(bytes.end(), p, p + sizeof(box));
-            const uint16_t vertices = (uint16_t)(4 + set * 20000);
-            const uint8_t tail[4] = {(uint8_t)(i * 5), (uint8_t)(i & 1), (uint8_t)(vertices & 255), (uint8_t)(vertices >> 8)};
-            bytes.insert(bytes.end(), tail, tail + 4);
-        }
+        const std::vector<uint8_t> bytes = FuzzSupport::CanvasBoxSet(set);
         written += WriteSeed(std::string(folder) + "/boxes-" + (set ? "large" : "small"), kBoxes << 2, bytes.data(), bytes.size());
     }
     fprintf(stderr, "wrote %d seeds to %s\n", written, folder);

@@ -5,11 +5,16 @@
 // Input: byte 0 selects the mode (bit 0: byte-swapped data; bit 1: tolerant reader), bytes 1-128 are
 // the characters to cache (64 UTF-16 units), the rest is the object data.
 //
-// Seeds: run with OSTRA_FONT_SEEDS=<folder> set and the fuzzer writes a baked font, a dynamic font
-// embedding a bitmap face and a dynamic font of names alone in every reader mode there and exits;
-// Fuzz/corpus/FontRead was made that way.
+// Seeds: run with OSTRA_FONT_SEEDS=<folder> set and the fuzzer writes a baked font with a kerning pair,
+// a dynamic font embedding a bitmap face and a dynamic font of names alone in every reader mode there
+// and exits; with OSTRA_FONT_SEED_FACE=<TrueType file> also a dynamic font embedding that face.
+// Fuzz/corpus/FontRead was made that way, the outline face a subset of Debian's DejaVu Sans
+// (fonts-dejavu-core) with its kerning table, made with Debian's python3-fonttools:
+//   python3 -m fontTools.subset /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf --text="AVTWYaeoy.,"
+//     --legacy-kern --no-hinting --drop-tables+=FFTM,GSUB,GPOS,GDEF,MATH --name-IDs=1,2 --output-file=face.ttf
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -44,8 +49,11 @@ T* NewObject()
     Object::AllocateAndAssignInstanceID(object);
     return object;
 }
+std::vector<uint8_t> g_SeedOutlineFace;
+
 // 0: a baked font of three glyph records and a kerning pair; 1: a dynamic font embedding the
-// bitmap face; 2: a dynamic font of names alone (none installed: the glyphs come without pixels).
+// bitmap face; 2: a dynamic font of names alone (none installed: the glyphs come without pixels);
+// 3: a dynamic font embedding the outline face of OSTRA_FONT_SEED_FACE.
 Font* SampleFont(int kind)
 {
     Font* font = NewObject<Font>();
@@ -69,20 +77,35 @@ Font* SampleFont(int kind)
     font->m_FontSize = kind == 1 ? 8 : 12;
     if (kind == 1)
         font->m_FontData = fonttest::PixelFaceBytes();
-    font->m_FontNames.push_back(kind == 1 ? "Pixel Face" : "Arial");
+    if (kind == 3)
+        font->m_FontData.assign(g_SeedOutlineFace.begin(), g_SeedOutlineFace.end());
+    font->m_FontNames.push_back(kind == 1 ? "Pixel Face" : kind == 3 ? "DejaVu Sans" : "Arial");
     return font;
 }
 
 void WriteFontSeeds(const char* folder)
 {
-    static const char* const kNames[3] = {"baked", "dynamic-bitmap", "dynamic-names"};
-    const char* const text = "ABBA <b>bold</b> <i>it</i> 0123456789 !?.,;: abcdefghijklmnopqrstuvwxyz\t\n";
+    static const char* const kNames[4] = {"baked", "dynamic-bitmap", "dynamic-names", "dynamic-outline"};
+    int kinds = 3;
+    if (const char* face = getenv("OSTRA_FONT_SEED_FACE"))
+    {
+        FILE* f = fopen(face, "rb");
+        if (f == nullptr)
+            return;
+        uint8_t buffer[4096];
+        size_t got;
+        while ((got = fread(buffer, 1, sizeof(buffer), f)) > 0)
+            g_SeedOutlineFace.insert(g_SeedOutlineFace.end(), buffer, buffer + got);
+        fclose(f);
+        kinds = 4;
+    }
+    const char* const text = "AVAWAYTaTeToVaVeWaYoy. <b>bold</b> <i>it</i> 0123456789 !?.,;: abcdefghijklmnopqrs\t\n";
     uint16_t characters[64];
     for (int i = 0; i < 64; ++i)
         characters[i] = (uint16_t)(uint8_t)text[i];
     characters[63] = 0x263A; // one past the bitmap face and the baked records
     const std::string prefix(reinterpret_cast<const char*>(characters), sizeof(characters));
-    FuzzSupport::WriteObjectSeeds(folder, kNames, 3, prefix, &SampleFont, [](int) { return 0; },
+    FuzzSupport::WriteObjectSeeds(folder, kNames, kinds, prefix, &SampleFont, [](int) { return 0; },
                                   [](Object* object) { DestroySingleObject(object); });
 }
 } // namespace

@@ -1,5 +1,6 @@
 // Picture bytes from downloads and scripts: PNG and JPEG headers, chunks, scans, palettes and
-// truncations. Whatever arrives, both decoders must fail cleanly or write inside their target.
+// truncations, through the one decoding the loads take and through both decoders in every format.
+// Whatever arrives, they must fail cleanly or write inside their target.
 #include <cstddef>
 #include <cstdint>
 
@@ -8,20 +9,26 @@
 
 namespace
 {
-// Pictures are decoded only up to this many pixels, so the run measures the decoders rather than
-// the allocator (a 16384 x 16384 header is a legal 1 GiB request).
-const uint64_t kMaxPixels = 1u << 22;
-
+// Pictures within the decoders' own limits (IsDecodableImageSize, as every load takes them) are
+// decoded; a larger header must be refused by the loads, which DecodeImageIntoTarget checks below.
 void Decode(ImageDecoder& decoder, const uint8_t* data, size_t size, TextureFormat format)
 {
     decoder.SetData(data, (unsigned)size);
-    if (decoder.HasError())
-        return;
-    const uint64_t pixels = (uint64_t)decoder.GetWidth() * decoder.GetHeight();
-    if (pixels == 0 || pixels > kMaxPixels)
+    if (decoder.HasError() || !IsDecodableImageSize(decoder.GetWidth(), decoder.GetHeight(), format))
         return;
     Image target((int)decoder.GetWidth(), (int)decoder.GetHeight(), format);
     decoder.DecodePixels(target.GetImageData(), (unsigned)target.GetRowBytes(), (size & 1) != 0, format);
+}
+
+// The loads' target: an image of the size and format asked for, which must be within the limits.
+bool PrepareTarget(void* user, TextureFormat format, int width, int height, ImageReference& target)
+{
+    if (!IsDecodableImageSize((unsigned)width, (unsigned)height, format))
+        __builtin_trap();
+    Image& image = *static_cast<Image*>(user);
+    image.SetImage(width, height, format, true);
+    target = image;
+    return true;
 }
 
 bool QuietImageConsole(LogType, const char*, va_list)
@@ -38,6 +45,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    {
+        Image image;
+        DecodeImageIntoTarget(data, (unsigned)size, &PrepareTarget, &image);
+    }
     {
         PngDecoder png;
         Decode(png, data, size, size % 3 == 0 ? kTexFormatARGB32Bit : size % 3 == 1 ? kTexFormatRGBA32Bit : kTexFormatBGRA32Bit);

@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             target.Transfer(reader);
             // A group over whatever the input holds, walked like a meta group's members.
             reader.BeginMetaGroup("group");
-            for (int i = 0, n = reader.StartSequence() + 1; i < n && i < 64; ++i)
+            for (int i = 0, n = reader.StartSequence() + 1; i < n; ++i)
             {
                 reader.BeginMetaGroup("element");
                 int32_t element = 0;

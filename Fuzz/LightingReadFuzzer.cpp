@@ -177,8 +177,7 @@ void ExerciseLightingObject(int kind, Object& object)
         element.textureLayout = flare.GetTextureLayout();
         element.cameraSpacePosition = Vector3f(1, 2, -10);
         uint8_t vertices[4 * FlareManager::kVertexStride];
-        const size_t count = flare.GetElements().size() < 64 ? flare.GetElements().size() : 64;
-        for (size_t i = 0; i < count; ++i)
+        for (size_t i = 0; i < flare.GetElements().size(); ++i)
         {
             element.element = flare.GetElements()[i];
             FlareManager::WriteElementVertices(element, Matrix4x4f::identity, (i & 1) != 0, vertices);

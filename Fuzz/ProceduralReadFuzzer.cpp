@@ -116,7 +116,7 @@ void ExerciseMaterial(ProceduralMaterial& material)
     material.AwakeFromLoad(0);
     material.FixAlphaSourcesUIDs();
     const std::vector<std::string> names = material.GetSubstanceProperties();
-    for (size_t i = 0; i < names.size() && i < 32; ++i)
+    for (size_t i = 0; i < names.size(); ++i)
     {
         const char* name = names[i].c_str();
         material.IsProceduralInputVisible(name);

@@ -5,14 +5,22 @@
 // Input: byte 0 selects the mode (bit 0: byte-swapped data; bit 1: the tree comes from the input
 // in the versioned blob form, else the script's own tree; bits 2-7: which script class), bytes 1-2
 // give the length of the tree part, the rest is the object data. With the script's own tree an
-// empty data part is replaced by the script's own bytes, so the seeds start from real objects.
+// empty data part is replaced by the script's own bytes.
+//
+// Seeds: run with OSTRA_SCRIPT_COMPONENT_SEEDS=<folder> set and the fuzzer writes every script class's
+// component whole in both byte orders, over its own tree and with the tree in the input (version 9's
+// recursive form), there and exits; Fuzz/corpus/ScriptComponent was made that way.
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
 
 #include <string>
 #include <vector>
 
 #include "Mono/MonoTestRuntime.h"
+#include "Support/ObjectStreams.h"
+#include "Support/SerializedFileWriter.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
@@ -31,6 +39,7 @@ struct FuzzedScript
 };
 
 std::vector<FuzzedScript>* gFuzzedScripts = nullptr;
+const char* const kScriptClasses[] = {"Carrier", "DeepHolder", "NarrowHolder", "TwentyFields", "Crowd", "Layout", "Shapes"};
 
 void IgnoreLog(const std::string&, int, const char*, int, int, int, int, LogEntryCallback)
 {
@@ -42,7 +51,7 @@ bool StartScriptWorld()
         MonoManager::kReloadOK)
         return false;
     gFuzzedScripts = new std::vector<FuzzedScript>();
-    for (const char* name : {"Carrier", "DeepHolder", "NarrowHolder", "TwentyFields", "Crowd", "Layout", "Shapes"})
+    for (const char* name : kScriptClasses)
     {
         FuzzedScript script;
         script.klass = MonoTest::GameClass("Game.Fields", name);
@@ -59,11 +68,50 @@ bool StartScriptWorld()
     RegisterLogToConsole(&IgnoreLog);
     return true;
 }
+
+void WriteScriptComponentSeeds(const char* folder)
+{
+    int written = 0;
+    for (size_t i = 0; i < gFuzzedScripts->size(); ++i)
+        for (int mode = 0; mode < 4; ++mode)
+        {
+            FuzzedScript& script = (*gFuzzedScripts)[i];
+            const bool swap = (mode & 1) != 0;
+            std::vector<uint8_t> tree;
+            if (mode & 2)
+            {
+                const uint8_t version[4] = {0, 0, 0, 9};
+                const uint8_t little[4] = {9, 0, 0, 0};
+                tree.assign(swap ? version : little, (swap ? version : little) + 4);
+                TestSupport::WriteRecursiveTypeTree(script.tree, tree, swap);
+            }
+            const dynamic_array<uint8_t> object = TestSupport::WriteObject(*script.component, swap);
+            const uint8_t header[3] = {(uint8_t)(mode | (i << 2)), (uint8_t)(tree.size() & 0xFF), (uint8_t)(tree.size() >> 8)};
+            const std::string path = std::string(folder) + "/" + kScriptClasses[i] + ((mode & 2) ? "-tree" : "-own") +
+                                     (swap ? "-swapped" : "");
+            FILE* f = fopen(path.c_str(), "wb");
+            if (f == nullptr)
+                continue;
+            fwrite(header, 1, sizeof(header), f);
+            fwrite(tree.data(), 1, tree.size(), f);
+            fwrite(object.data(), 1, object.size(), f);
+            fclose(f);
+            ++written;
+        }
+    fprintf(stderr, "wrote %d seeds to %s\n", written, folder);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    return StartScriptWorld() ? 0 : 1;
+    if (!StartScriptWorld())
+        return 1;
+    if (const char* folder = getenv("OSTRA_SCRIPT_COMPONENT_SEEDS"))
+    {
+        WriteScriptComponentSeeds(folder);
+        exit(0);
+    }
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

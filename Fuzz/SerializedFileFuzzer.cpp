@@ -9,7 +9,8 @@
 // textures (both byte orders, with and without type trees, inline, mipped and streamed) there and
 // exits (render textures too: "rendertexture-le", "rendertexture-be"); the texture files of
 // Fuzz/corpus/SerializedFile were made that way; with OSTRA_SERIALIZED_FILE_SEEDS=<folder> it writes
-// files holding one object of each other texture kind ("textures-*"). Materials and legacy programs are read as their
+// files holding one object of each other texture kind ("textures-*") and a compute shader of two kernels
+// ("compute-*"). Materials and legacy programs are read as their
 // classes (MaterialFuzzSupport.h); OSTRA_MATERIAL_FILE_SEEDS=<folder> writes their seed files, the
 // material files of that corpus. OSTRA_SHADER_FILE_SEEDS=<folder> writes shaders (with and without
 // type trees, either byte order), the "shader-" files of that corpus.
@@ -61,9 +62,68 @@ bool IsOtherTextureClass(int classID)
     }
 }
 
+// A compute shader of two kernels over a constant buffer, with a variant for the recording device's
+// renderer and one for another renderer.
+ComputeShader* NewSeedComputeShader()
+{
+    using ZazovoDor::FastPropertyName;
+    ComputeShader* shader =
+        static_cast<ComputeShader*>(Object::Produce(ComputeShader::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    shader->SetName("seed");
+    ComputeShaderResource values;
+    values.name = values.generatedName = FastPropertyName("Values");
+    values.bindPoint = 0;
+    ComputeShaderResource output;
+    output.name = output.generatedName = FastPropertyName("_Out");
+    output.bindPoint = 1;
+    ComputeShaderCB buffer;
+    buffer.name = FastPropertyName("Values");
+    buffer.byteSize = 32;
+    ComputeShaderParam colour;
+    colour.name = FastPropertyName("_Color");
+    colour.rowCount = 1;
+    colour.colCount = 4;
+    ComputeShaderParam scale = colour;
+    scale.name = FastPropertyName("_Scale");
+    scale.offset = 16;
+    scale.colCount = 1;
+    scale.arraySize = 3;
+    buffer.params = {colour, scale};
+    for (int renderer : {(int)GetGfxDevice().GetRenderer(), (int)GetGfxDevice().GetRenderer() + 1})
+    {
+        ComputeShaderVariant variant;
+        variant.targetRenderer = renderer;
+        variant.targetLevel = 0;
+        variant.constantBuffers = {buffer};
+        for (const char* name : {"CSMain", "CSOther"})
+        {
+            ComputeShaderKernel kernel;
+            kernel.name = FastPropertyName(name);
+            const std::string code = std::string("kernel ") + name;
+            kernel.code.assign(code.begin(), code.end());
+            kernel.threadGroupSize.size[0] = 8;
+            kernel.threadGroupSize.size[1] = 4;
+            kernel.threadGroupSize.size[2] = 1;
+            kernel.cbs = {values};
+            kernel.outBuffers = {output};
+            variant.kernels.push_back(kernel);
+        }
+        shader->GetVariants().push_back(variant);
+    }
+    return shader;
+}
+
 void WriteTextureKindSeeds(const char* folder)
 {
     int written = 0;
+    for (bool bigEndian : {false, true})
+    {
+        TestSupport::SerializedFileWriter writer(17, bigEndian, true);
+        ComputeShader* shader = NewSeedComputeShader();
+        writer.AddObject(1, *shader);
+        DestroySingleObject(shader);
+        written += writer.WriteToFile(std::string(folder) + (bigEndian ? "/compute-be" : "/compute-le")) ? 1 : 0;
+    }
     for (bool bigEndian : {false, true})
     {
         TestSupport::SerializedFileWriter writer(17, bigEndian, true);
@@ -217,6 +277,7 @@ bool Setup()
     caps.has2DArrayTextures = true;
     caps.maxTextureArraySlices = 64;
     caps.sparseTextureSupport = 1;
+    caps.hasComputeShaders = true;
     for (bool& supported : caps.supportsTextureFormat)
         supported = true;
     if (const char* folder = getenv("OSTRA_SERIALIZED_FILE_SEEDS"))
@@ -258,11 +319,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                       images, kNoTransferInstructionFlags);
     if (result == kSerializedFileReadOK)
     {
-        size_t read = 0;
         for (const SerializedFile::ObjectEntry& entry : file->GetObjects())
         {
-            if (++read > 64)
-                break;
             int classID = 0;
             LocalSerializedObjectIdentifier script;
             MemLabelIdentifier label;
@@ -273,7 +331,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const TypeTree* oldType = nullptr;
                 bool tolerant = false;
                 file->ReadObject(entry.first, kCreateObjectDefault, true, &oldType, &tolerant, *shader);
-                for (unsigned index = 0; index < 64; ++index)
+                for (unsigned index = 0;; ++index)
                 {
                     const uint8_t* bytes = nullptr;
                     unsigned length = 0;

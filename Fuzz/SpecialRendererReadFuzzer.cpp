@@ -135,7 +135,7 @@ Object* SampleObject(int kind)
 // What a batch job does with the shape: every written index names a written vertex.
 void ExerciseBillboardData(const SharedBillboardData& data)
 {
-    if (!data.IsDrawable() || data.vertices.size() > 65536)
+    if (!data.IsDrawable())
         return;
     const unsigned count = BillboardBatchManager::GetMaxBillboardsPerBatch((uint32_t)data.vertices.size()) >= 2 ? 2 : 1;
     std::vector<BillboardBatchManager::BillboardInstance> instances(count);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (ASan + UBSan) and runs each one over its seed corpus.
 #   Tools/run_fuzzers.sh [seconds per target, default 600] [target ...]
+# FUZZ_JOBS sets the build's jobs (default: every processor); FUZZ_FLAGS adds libFuzzer flags to every
+# run (e.g. FUZZ_FLAGS=-max_len=131072). Exits non-zero at the first target that finds a fault.
 # Work corpora and crash files go to build-fuzz/fuzz-work/<target>/, never into the source tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,10 +20,10 @@ for target in "${targets[@]}"; do
   seeds="Fuzz/corpus/${target%Fuzzer}"
   work="build-fuzz/fuzz-work/$target"
   mkdir -p "$work/corpus"
-  extra=()
+  read -r -a extra <<<"${FUZZ_FLAGS:-}"
   case "$target" in
     # Texts past the parser's 32 KB string block reach its heap overflow path.
-    ShaderTextFuzzer) extra=(-max_len=72000) ;;
+    ShaderTextFuzzer) extra=(-max_len=72000 "${extra[@]}") ;;
   esac
   echo "fuzz: $target for ${seconds}s"
   (cd "$work" && "../../Fuzz/$target" -max_total_time="$seconds" -jobs=1 -artifact_prefix=./ "${extra[@]}" corpus \

@@ -295,17 +295,17 @@ function(ostra_fuzz_target target source)
   ostra_record_graph_node(fuzz ${target} ${source} "" "${ARG_DEPENDS}")
 endfunction()
 
-# ostra_fuzz_replay(<target> <fuzzer source> <seed folder> [WORDS] [DEPENDS libs...])
+# ostra_fuzz_replay(<target> <fuzzer source> <seed folder> [WORDS] [SOURCES extra sources...] [DEPENDS libs...])
 # The fuzz target built with the project's compiler against a plain driver (Fuzz/ReplayMain.cpp) that
 # replays its seeds and damaged copies of them: a test, selected like the suites.
 # WORDS: the damaged copies also include each seed with one 4-byte word of its data set to 0xFFFFFFFF,
 # at every word.
 function(ostra_fuzz_replay target source seeds)
-  cmake_parse_arguments(ARG "WORDS" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "WORDS" "" "SOURCES;DEPENDS" ${ARGN})
   if(OSTRA_BUILD_FUZZERS OR (OSTRA_TEST_SUITES AND NOT target IN_LIST OSTRA_TEST_SUITES))
     return()
   endif()
-  add_executable(${target} ${source} ${PROJECT_SOURCE_DIR}/Fuzz/ReplayMain.cpp)
+  add_executable(${target} ${source} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/Fuzz/ReplayMain.cpp)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/Tests ${PROJECT_SOURCE_DIR}/Fuzz)
   target_compile_options(${target} PRIVATE ${OSTRA_WARNINGS})
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} Threads::Threads)

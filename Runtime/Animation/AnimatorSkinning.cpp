@@ -19,7 +19,7 @@ namespace
 template<int i>
 inline float4 Lane(float4 v)
 {
-    return __builtin_shuffle(v, VectorMath::int4{i, i, i, i});
+    return __builtin_shufflevector(v, v, i, i, i, i);
 }
 
 // One result column: a's first three columns weighted by the column's first three elements.

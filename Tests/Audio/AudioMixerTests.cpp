@@ -361,6 +361,8 @@ TEST_F(AudioMixerTest, DamagedConstantsLeaveTheMixerUninitialised)
         {"whole", [](AudioMixerConstant&) {}},
         {"parent out of range", [](AudioMixerConstant& c) { c.groups[1].parentConstantIndex = 7; }},
         {"parents in a loop", [](AudioMixerConstant& c) { c.groups[1].parentConstantIndex = 2, c.groups[2].parentConstantIndex = 1; }},
+        {"a parent's parent out of range",
+         [](AudioMixerConstant& c) { c.groups[1].parentConstantIndex = 2, c.groups[2].parentConstantIndex = -100000000; }},
         {"a group its own parent", [](AudioMixerConstant& c) { c.groups[2].parentConstantIndex = 2; }},
         {"master with a parent", [](AudioMixerConstant& c) { c.groups[0].parentConstantIndex = 1; }},
         {"volume index", [](AudioMixerConstant& c) { c.groups[1].volumeIndex = 6; }},

@@ -235,6 +235,14 @@ TEST_F(EffectsTest, HalosFadeOverTheLastSizeBeforeTheirCutOff)
     for (const auto& c : cases)
         EXPECT_NEAR(c.red, FadedRed(c.depthInSizes * 2.0f, 2.0f), 1) << c.depthInSizes << " sizes deep";
     EXPECT_EQ(0, FadedRed(-2.0f, 2.0f)) << "1/256 of 255";
+    // Stored sizes the fade cannot divide by: the factor stays within 1 to 256 (no int holds the quotient).
+    const struct
+    {
+        float depth, size;
+        int red;
+    } unbounded[] = {{1.0f, -1.0f, 255}, {1.0f, -1e-30f, 255}, {1.0f, 0.0f, 0}, {1.0f, NAN, 0}, {-1.0f, INFINITY, 0}};
+    for (const auto& c : unbounded)
+        EXPECT_EQ(c.red, FadedRed(c.depth, c.size)) << c.size << " at " << c.depth;
 }
 
 TEST_F(EffectsTest, AHaloStraightAboveTheCameraStillGetsABasis)

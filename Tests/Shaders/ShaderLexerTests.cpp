@@ -1,4 +1,5 @@
 // The scanner alone: tokens, modes, lines and its failures.
+#include <climits>
 #include <cstdio>
 
 #include "ShaderTestSupport.h"
@@ -143,6 +144,7 @@ TEST(ShaderLexer, LineCounting)
         {"#line 42\nx", 42},
         {"#line\t4 2 \nx", 42},
         {"#line\nx", 0},
+        {"#line 2147483646\nx\ny\r\nz\"a\nb\"/*\n\r*/", INT_MAX},
         {"ColorMaterial \n\n\n Emission", 1},
         {"#warning careful\nx\n", 2},
     };

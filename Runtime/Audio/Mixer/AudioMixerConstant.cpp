@@ -62,7 +62,10 @@ core::string ValidateAudioMixerConstant(const AudioMixerConstant& c)
             continue;
         if (group.parentConstantIndex < 0 || (uint32_t)group.parentConstantIndex >= c.numGroups)
             return Format("group %u: parent %d", g, group.parentConstantIndex).c_str();
-        // Every chain of parents must reach the master within the group count.
+    }
+    // Every chain of parents must reach the master within the group count (each parent is in range now).
+    for (uint32_t g = 1; g < c.numGroups; ++g)
+    {
         int32_t at = (int32_t)g;
         uint32_t steps = 0;
         while (at != 0 && steps <= c.numGroups)

@@ -401,6 +401,13 @@ void JpegDecoder::DecodePixelsImpl(unsigned char* dst, unsigned rowBytes, bool f
 
 // ---- buffer decoding ----
 
+bool IsDecodableImageSize(unsigned width, unsigned height, TextureFormat format)
+{
+    const uint64_t bytes = (uint64_t)width * height * (unsigned)GetBytesFromTextureFormat(format);
+    return width > 0 && height > 0 && width <= (unsigned)kMaxDecodedImageSide && height <= (unsigned)kMaxDecodedImageSide &&
+           bytes <= (uint64_t)kMaxDecodedImageBytes;
+}
+
 namespace
 {
 DecodeImageResult DecodeWith(ImageDecoder& decoder, const unsigned char* data, unsigned size, TextureFormat format,
@@ -410,9 +417,7 @@ DecodeImageResult DecodeWith(ImageDecoder& decoder, const unsigned char* data, u
     if (decoder.HasError())
         return kImageNotDecoded;
     const unsigned w = decoder.GetWidth(), h = decoder.GetHeight();
-    const uint64_t bytes = (uint64_t)w * h * (unsigned)GetBytesFromTextureFormat(format);
-    if (w == 0 || h == 0 || w > (unsigned)kMaxDecodedImageSide || h > (unsigned)kMaxDecodedImageSide ||
-        bytes > (uint64_t)kMaxDecodedImageBytes)
+    if (!IsDecodableImageSize(w, h, format))
     {
         DebugStringToFile("Texture has out of range width / height", 0, __FILE__, __LINE__, kLogModeError);
         return kImageNotDecoded;

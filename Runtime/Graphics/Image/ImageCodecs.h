@@ -94,6 +94,9 @@ extern const uint8_t kDummyErrorImage[8 * 8 * 3];
 // pixel is allocated, whatever its sides.
 const size_t kMaxDecodedImageBytes = (size_t)64 << 20;
 
+// Whether a picture of these sides fits both limits above in format.
+bool IsDecodableImageSize(unsigned width, unsigned height, TextureFormat format);
+
 // Gives the writable image a picture decodes into: the picture's size in the format the decoder
 // chose (RGB24 for JPEG, ARGB32 for PNG). False when the target cannot take it.
 typedef bool (*ImageDecodeTargetFunc)(void* user, TextureFormat format, int width, int height, ImageReference& target);

@@ -469,7 +469,10 @@ template<class V>
 inline __attribute__((always_inline)) void SplatLanes(V& v, float f)
 {
     const V first = {f};
-    v = __builtin_shuffle(first, typename FlareLaneInts<V>::Type{});
+    if constexpr (sizeof(V) == 16)
+        v = __builtin_shufflevector(first, first, 0, 0, 0, 0);
+    else
+        v = __builtin_shufflevector(first, first, 0, 0, 0, 0, 0, 0, 0, 0);
 }
 
 // Rows to columns, four vectors at a time: lane j of rows[i] and lane i of rows[j] swap places.

@@ -37,9 +37,10 @@ ColorRGBA32 FadedColour(const ColorRGBA32& c, float depth, float size)
     if (depth <= -2.0f * size)
         return c;
     // Over the last `size` units before the cut-off at -size: 1/256 there, whole at -2 size.
-    const float t = -depth * 255.0f / size - 255.0f + 0.5f;
-    int e = (int)std::floor(t) + 1;
-    e = e < 1 ? 1 : (e > 256 ? 256 : e);
+    // Clamped while a float: a stored size of 0, NaN or a tiny negative one makes t any float (NaN fades
+    // out), and only 1 to 256 converts.
+    const float t = std::floor(-depth * 255.0f / size - 255.0f + 0.5f) + 1.0f;
+    const int e = t >= 256.0f ? 256 : (t >= 1.0f ? (int)t : 1);
     return ColorRGBA32((uint8_t)((c.r * e) >> 8), (uint8_t)((c.g * e) >> 8), (uint8_t)((c.b * e) >> 8),
                        (uint8_t)((c.a * e) >> 8));
 }
@@ -96,7 +97,6 @@ void WriteHalo(const HaloManager::JobHalo& halo, const Vector3f& r, const Vector
                uint8_t* out)
 {
     using VectorMath::float4;
-    using VectorMath::int4;
     using VectorMath::Splat;
     using VectorMath::Store4;
     typedef uint32_t uint4 __attribute__((vector_size(16)));
@@ -118,8 +118,8 @@ void WriteHalo(const HaloManager::JobHalo& halo, const Vector3f& r, const Vector
     // The centre vertex spans three vectors: (x, y, z, colour), then (u, v) = (0.5, 0.5) beside the
     // next vertex's first two floats, or (z, colour, 0.5, 0.5) as the second of a pair.
     const float4 centre = (float4)((uint4)C | colourLane);
-    const uint4 centreXY = (uint4)__builtin_shuffle(Splat(0.0f), C, int4{0, 1, 4, 5});
-    const float4 centreTail = __builtin_shuffle(centre, half, int4{2, 3, 4, 5});
+    const uint4 centreXY = (uint4)__builtin_shufflevector(Splat(0.0f), C, 0, 1, 4, 5);
+    const float4 centreTail = __builtin_shufflevector(centre, half, 2, 3, 4, 5);
     // Two centres first and last stitch consecutive halos into one strip through degenerate triangles;
     // between them each rim point p + a r + b u (a, b in -1, 0, 1) is followed by the centre: a fan as
     // one strip. Each pair is 48 bytes: (rim, colour), (rim u, rim v, centre x, centre y), the centre's

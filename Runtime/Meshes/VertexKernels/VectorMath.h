@@ -106,15 +106,16 @@ inline int4 PackNormalizedBytes4(float4 x)
 #endif
 }
 
-// Rows to columns of four vectors: lane j of output i is lane i of input j.
+// Rows to columns of four vectors: lane j of output i is lane i of input j. Shuffles with constant lanes
+// go through __builtin_shufflevector, which g++ (from 12) and clang both have.
 inline void Transpose(float4& a, float4& b, float4& c, float4& d)
 {
-    const float4 ab0 = __builtin_shuffle(a, b, int4{0, 4, 1, 5}), ab1 = __builtin_shuffle(a, b, int4{2, 6, 3, 7});
-    const float4 cd0 = __builtin_shuffle(c, d, int4{0, 4, 1, 5}), cd1 = __builtin_shuffle(c, d, int4{2, 6, 3, 7});
-    a = __builtin_shuffle(ab0, cd0, int4{0, 1, 4, 5});
-    b = __builtin_shuffle(ab0, cd0, int4{2, 3, 6, 7});
-    c = __builtin_shuffle(ab1, cd1, int4{0, 1, 4, 5});
-    d = __builtin_shuffle(ab1, cd1, int4{2, 3, 6, 7});
+    const float4 ab0 = __builtin_shufflevector(a, b, 0, 4, 1, 5), ab1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    const float4 cd0 = __builtin_shufflevector(c, d, 0, 4, 1, 5), cd1 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector(ab0, cd0, 0, 1, 4, 5);
+    b = __builtin_shufflevector(ab0, cd0, 2, 3, 6, 7);
+    c = __builtin_shufflevector(ab1, cd1, 0, 1, 4, 5);
+    d = __builtin_shufflevector(ab1, cd1, 2, 3, 6, 7);
 }
 
 // A 4x4 column-major matrix as four column vectors.
