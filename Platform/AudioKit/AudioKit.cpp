@@ -2,6 +2,9 @@
 #include <SDL/SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdint>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -22,23 +25,54 @@ FMOD_MEMORY_REALLOCCALLBACK gRealloc = nullptr;
 FMOD_MEMORY_FREECALLBACK gFree = nullptr;
 } // namespace
 
+// Every block carries its size in a 16-byte head (alignment kept), so that the statistics know what is held.
+constexpr size_t kBlockHead = 16;
+std::atomic<int64_t> gCurrentBytes{0};
+std::atomic<int64_t> gMaxBytes{0};
+
 void* Allocate(size_t size, FMOD_MEMORY_TYPE type)
 {
+    if (size > SIZE_MAX - kBlockHead)
+        return nullptr;
+    const size_t whole = size + kBlockHead;
+    void* block = nullptr;
     if (gAlloc != nullptr)
-        return size <= 0xFFFFFFFFu ? gAlloc(unsigned(size), type, "AudioKit") : nullptr; // the callback takes 32 bits
-    return std::malloc(size == 0 ? 1 : size);
+        block = whole <= 0xFFFFFFFFu ? gAlloc(unsigned(whole), type, "AudioKit") : nullptr; // the callback takes 32 bits
+    else
+        block = std::malloc(whole);
+    if (block == nullptr)
+        return nullptr;
+    *static_cast<size_t*>(block) = size;
+    const int64_t now = gCurrentBytes.fetch_add(int64_t(size), std::memory_order_relaxed) + int64_t(size);
+    int64_t seen = gMaxBytes.load(std::memory_order_relaxed);
+    while (now > seen && !gMaxBytes.compare_exchange_weak(seen, now, std::memory_order_relaxed))
+    {
+    }
+    return static_cast<char*>(block) + kBlockHead;
 }
 
-void Free(void* block, FMOD_MEMORY_TYPE type)
+void Free(void* memory, FMOD_MEMORY_TYPE type)
 {
-    if (block == nullptr)
+    if (memory == nullptr)
         return;
+    void* block = static_cast<char*>(memory) - kBlockHead;
+    gCurrentBytes.fetch_sub(int64_t(*static_cast<size_t*>(block)), std::memory_order_relaxed);
     if (gFree != nullptr)
         gFree(block, type, "AudioKit");
     else
         std::free(block);
 }
 } // namespace audiokit
+
+FMOD_RESULT FMOD_Memory_GetStats(int* currentalloced, int* maxalloced, FMOD_BOOL /*blocking*/)
+{
+    const auto clamp = [](int64_t bytes) { return int(std::min<int64_t>(bytes, INT32_MAX)); };
+    if (currentalloced != nullptr)
+        *currentalloced = clamp(audiokit::gCurrentBytes.load(std::memory_order_relaxed));
+    if (maxalloced != nullptr)
+        *maxalloced = clamp(audiokit::gMaxBytes.load(std::memory_order_relaxed));
+    return FMOD_OK;
+}
 
 using namespace audiokit;
 
@@ -452,6 +486,8 @@ struct FMOD::System::Impl
     // The 64-bit clock is read by the main thread while the mixer writes it: one atomic word, so it
     // never tears on 32-bit ARM.
     std::atomic<uint64_t> clock{0};
+    // Percent of the last block's duration that mixing it took.
+    std::atomic<float> cpuUsage{0.0f};
     std::thread silentThread;
     std::atomic<bool> silentRunning{false};
     KitVector<float> scratch;
@@ -525,10 +561,15 @@ void SdlCallback(void* user, Uint8* stream, int len)
 void MixBlock(FMOD::System::Impl& sys, float* out, unsigned frames)
 {
     const uint64_t clock0 = sys.clock.load();
+    const auto started = std::chrono::steady_clock::now();
     const FMOD_RESULT mixed = Guarded([&]() {
         sys.Mix(out, frames);
         return FMOD_OK;
     });
+    // The share of the block's own duration its mixing took.
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (frames > 0 && sys.rate > 0)
+        sys.cpuUsage.store(float(100.0 * seconds * double(sys.rate) / double(frames)), std::memory_order_relaxed);
     if (mixed != FMOD_OK)
     {
         std::fill(out, out + size_t(frames) * 2, 0.0f);
@@ -2312,6 +2353,23 @@ FMOD_RESULT FMOD::System::getUserData(void** userdata)
     if (userdata == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     *userdata = m_Impl->userdata;
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::System::getCPUUsage(float* dsp, float* stream, float* geometry, float* update, float* total)
+{
+    // All of the kit's work is its mixer's: streams decode, and 3D and geometry are worked, inside it.
+    const float usage = m_Impl->cpuUsage.load(std::memory_order_relaxed);
+    if (dsp != nullptr)
+        *dsp = usage;
+    if (stream != nullptr)
+        *stream = 0.0f;
+    if (geometry != nullptr)
+        *geometry = 0.0f;
+    if (update != nullptr)
+        *update = 0.0f;
+    if (total != nullptr)
+        *total = usage;
     return FMOD_OK;
 }
 

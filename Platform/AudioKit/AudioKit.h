@@ -283,6 +283,8 @@ struct FMOD_DSP_DESCRIPTION
 FMOD_RESULT FMOD_Memory_Initialize(void* poolmem, int poollen, FMOD_MEMORY_ALLOCCALLBACK useralloc,
                                    FMOD_MEMORY_REALLOCCALLBACK userrealloc, FMOD_MEMORY_FREECALLBACK userfree,
                                    FMOD_MEMORY_TYPE memtypeflags);
+// The bytes the kit holds now and at most so far.
+FMOD_RESULT FMOD_Memory_GetStats(int* currentalloced, int* maxalloced, FMOD_BOOL blocking);
 FMOD_RESULT FMOD_System_Create(FMOD::System** system);
 FMOD_RESULT FMOD_Debug_SetLevel(unsigned int level);
 // The kit's text of a result: "No errors." for FMOD_OK, "Unknown error." for a code it does not know.
@@ -367,6 +369,8 @@ public:
     FMOD_RESULT getVersion(unsigned int* version);
     FMOD_RESULT getChannelsPlaying(int* channels);
     FMOD_RESULT getDSPClock(unsigned int* hi, unsigned int* lo);
+    // Percent of the last mixed block's duration that mixing it took (dsp and total; the rest 0).
+    FMOD_RESULT getCPUUsage(float* dsp, float* stream, float* geometry, float* update, float* total);
     FMOD_RESULT createSound(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound);
     FMOD_RESULT createStream(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound);
     FMOD_RESULT createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp);

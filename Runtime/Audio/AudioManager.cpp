@@ -856,6 +856,22 @@ int AudioManager::GetPlayingSourceCount() const
     return int(std::count_if(m_Sources.begin(), m_Sources.end(), [](AudioSource* source) { return source->IsPlaying(); }));
 }
 
+float AudioManager::GetCPUUsage() const
+{
+    if (m_FMODSystem == nullptr)
+        return 0.0f;
+    float total = 0.0f;
+    FMOD_ASSERT(m_FMODSystem->getCPUUsage(nullptr, nullptr, nullptr, nullptr, &total));
+    return total;
+}
+
+int AudioManager::GetMemoryAllocated() const
+{
+    int current = 0;
+    FMOD_ASSERT(FMOD_Memory_GetStats(&current, nullptr, false));
+    return current;
+}
+
 int AudioManager::GetAutomaticUpdateMode(GameObject* go)
 {
     const int kRigidbodyClassID = 54;

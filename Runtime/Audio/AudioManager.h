@@ -143,6 +143,9 @@ public:
     // Stops every listed source, one-shots too.
     void StopSources();
     int GetPlayingSourceCount() const;
+    // The kit's total CPU usage in percent (0 without a system), and the bytes it holds now.
+    float GetCPUUsage() const;
+    int GetMemoryAllocated() const;
     // Fixed when the game object or an ancestor carries a rigid body, else dynamic.
     static int GetAutomaticUpdateMode(GameObject* go);
     // Wires again the sources playing into `mixer`'s groups (every source for null).

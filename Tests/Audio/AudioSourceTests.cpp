@@ -336,6 +336,10 @@ TEST_F(AudioSourceTest, TheManagerStopsAndCountsItsSources)
     EXPECT_EQ(2, manager.GetPlayingSourceCount());
     EXPECT_EQ(int(kVelocityUpdateModeDynamic), one->GetVelocityUpdateMode());
     EXPECT_EQ(int(kVelocityUpdateModeDynamic), AudioManager::GetAutomaticUpdateMode(one->GetGameObjectPtr()));
+    // The kit's statistics: the clip's samples are held, and mixing the two takes some of the block's time.
+    EXPECT_GE(manager.GetMemoryAllocated(), int(kRate * sizeof(float)));
+    Render(4096);
+    EXPECT_GT(manager.GetCPUUsage(), 0.0f);
     manager.StopSources();
     EXPECT_FALSE(one->IsPlaying());
     EXPECT_FALSE(two->IsPlaying());

@@ -628,6 +628,48 @@ TEST(AudioKitRender, ANegativeFrequencyPlaysAStoredSoundBackwards)
     }
 }
 
+// The statistics: what the kit holds, and the share of a block's time its mixing took.
+TEST(AudioKitSystem, MemoryStatisticsFollowTheSoundsAndTheCPUUsageTheMixing)
+{
+    int before = 0, peak = 0;
+    ASSERT_EQ(FMOD_OK, FMOD_Memory_GetStats(&before, &peak, false));
+    {
+        OfflineSystem s;
+        int withSystem = 0;
+        ASSERT_EQ(FMOD_OK, FMOD_Memory_GetStats(&withSystem, nullptr, false));
+        FMOD::Sound* sound = s.Open(SineWav(440.0, 0.5, kRate));
+        ASSERT_NE(nullptr, sound);
+        int withSound = 0;
+        ASSERT_EQ(FMOD_OK, FMOD_Memory_GetStats(&withSound, &peak, false));
+        EXPECT_GE(withSound - withSystem, int(kRate * sizeof(float))) << "a second of decoded samples";
+        EXPECT_GE(peak, withSound);
+
+        float dsp = -1.0f, stream = -1.0f, geometry = -1.0f, update = -1.0f, total = -1.0f;
+        ASSERT_EQ(FMOD_OK, s.system->getCPUUsage(&dsp, &stream, &geometry, &update, &total));
+        EXPECT_EQ(0.0f, total) << "nothing mixed yet";
+        for (int i = 0; i < 16; ++i)
+            ASSERT_EQ(FMOD_OK, s.system->playSound(FMOD_CHANNEL_FREE, sound, false, nullptr));
+        s.Render(4096);
+        ASSERT_EQ(FMOD_OK, s.system->getCPUUsage(&dsp, &stream, &geometry, &update, &total));
+        EXPECT_GT(total, 0.0f);
+        EXPECT_TRUE(std::isfinite(total));
+        EXPECT_EQ(dsp, total);
+        EXPECT_EQ(0.0f, stream);
+        EXPECT_EQ(FMOD_OK, sound->release());
+
+        // A sound released gives its samples back.
+        FMOD::Sound* second = s.Open(SineWav(440.0, 0.5, kRate));
+        int held = 0, released = 0;
+        ASSERT_EQ(FMOD_OK, FMOD_Memory_GetStats(&held, nullptr, false));
+        EXPECT_EQ(FMOD_OK, second->release());
+        ASSERT_EQ(FMOD_OK, FMOD_Memory_GetStats(&released, nullptr, false));
+        EXPECT_GE(held - released, int(kRate * sizeof(float)));
+    }
+    int after = 0;
+    ASSERT_EQ(FMOD_OK, FMOD_Memory_GetStats(&after, nullptr, false));
+    EXPECT_EQ(before, after) << "a released system gives back what it held";
+}
+
 TEST(AudioKitClock, ADelayedStartBeginsOnItsExactFrameAndTheClockCountsFrames)
 {
     OfflineSystem s;
