@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Animation/AnimationStateNetworkProvider.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/RefuseImmediateDestruction.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
@@ -115,6 +116,14 @@ void Animation::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_PlayAutomatically, "m_PlayAutomatically", (TransferMetaFlags)2048);
     transfer.Transfer(m_AnimatePhysics, "m_AnimatePhysics");
     transfer.Align();
+    if (transfer.IsVersionSmallerOrEqual(2))
+    {
+        // Older data kept only a bool; a culling type stored beside it still wins below.
+        bool animateOnlyIfVisible = m_CullingType != 0;
+        transfer.Transfer(animateOnlyIfVisible, "m_AnimateOnlyIfVisible");
+        transfer.Align();
+        m_CullingType = animateOnlyIfVisible ? 1 : 0;
+    }
     transfer.Transfer(m_CullingType, "m_CullingType");
     // Culling by renderer visibility: the types 2 and 3 of older data animate like 1.
     if (transfer.IsReading() && (m_CullingType == 2 || m_CullingType == 3))
@@ -690,7 +699,7 @@ bool Animation::IsPlaying()
 bool Animation::IsPlaying(const std::string& name)
 {
     for (AnimationState* state : m_States)
-        if (state->GetEnabled() && (state->IsClone() ? state->GetParentName() == name : state->GetName() == name))
+        if (state->GetEnabled() && (state->GetName() == name || (state->IsClone() && state->GetParentName() == name)))
             return true;
     return false;
 }
@@ -1386,6 +1395,7 @@ void AnimationManager::InitializeClass()
         if (AnimationManager* manager = GetAnimationManager())
             manager->Update();
     };
+    InitializeAnimationStateNetworkProvider();
 }
 
 void AnimationManager::CleanupClass()
@@ -1395,6 +1405,7 @@ void AnimationManager::CleanupClass()
     if (s_AnimationManager != nullptr)
         OSTRA_DELETE(s_AnimationManager, kMemAnimation);
     s_AnimationManager = nullptr;
+    CleanupAnimationStateNetworkProvider();
 }
 
 AnimationManager* GetAnimationManager()
