@@ -907,7 +907,13 @@ void Animation::SampleInternal()
         SortAnimationStates();
     if (m_BoundCurves.empty())
         return;
+    const uint32_t generation = m_BindGeneration;
+    const uint32_t clipChanges = AnimationState::GetClipChangeCount();
     BlendCurves();
+    // The blend's writes may wake scripts that rebind or change a clip: the tables are then stale.
+    if ((m_DirtyMask & AnimationState::kRebindDirty) == 0 && m_BindGeneration == generation &&
+        AnimationState::GetClipChangeCount() == clipChanges)
+        BlendAdditive();
     SendTransformChanged();
 }
 
@@ -1359,6 +1365,82 @@ void Animation::BlendCurves()
                 break;
             }
         }
+    }
+}
+
+namespace
+{
+Quaternionf AdditiveRotationAt(const void* curve, int kind, float time, Quaternionf& reference)
+{
+    if (kind == 4)
+    {
+        const AnimationCurveTpl<Vector3f>& euler = *static_cast<const AnimationCurveTpl<Vector3f>*>(curve);
+        reference = EulerToQuaternion(euler.GetKey(0).value * 0.017453292f, math::kOrderZXY);
+        return EulerToQuaternion(euler.EvaluateClamp(time) * 0.017453292f, math::kOrderZXY);
+    }
+    const AnimationCurveTpl<Quaternionf>& rotation = *static_cast<const AnimationCurveTpl<Quaternionf>*>(curve);
+    reference = rotation.GetKey(0).value;
+    return rotation.EvaluateClamp(time);
+}
+} // namespace
+
+void Animation::BlendAdditive()
+{
+    // Each additive state adds how far its clip has moved from the clip's first key, on top of what
+    // the layers below made of the transforms.
+    StateScratch<const AnimationState*, 8> additive(m_States.size());
+    size_t count = 0;
+    for (const AnimationState* state : m_States)
+        if (state->ShouldUse() && state->GetBlendMode() == 1 && state->GetCurves() != nullptr)
+            additive[count++] = state;
+    if (count == 0)
+        return;
+    for (size_t k = 0; k < m_BoundCurves.size(); ++k)
+    {
+        const BoundCurve& bound = m_BoundCurves[k];
+        if (bound.kind < 1 || bound.kind > 4)
+            continue;
+        Transform* target = bound.Target();
+        if (target == nullptr)
+            continue;
+        const bool vector = bound.kind == 1 || bound.kind == 3;
+        Vector3f value = bound.kind == 1 ? target->GetLocalPosition() : target->GetLocalScale();
+        Quaternionf rotation = target->GetLocalRotation();
+        bool contributed = false;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const void* curve = additive[i]->GetCurves()[k];
+            if (curve == nullptr)
+                continue;
+            const float w = std::min(std::max(additive[i]->GetWeight(), 0.0f), 1.0f);
+            const float t = additive[i]->GetWrappedTime();
+            contributed = true;
+            if (vector)
+            {
+                const AnimationCurveTpl<Vector3f>& c = *static_cast<const AnimationCurveTpl<Vector3f>*>(curve);
+                if (c.GetKeyCount() == 0)
+                    continue;
+                value += (c.EvaluateClamp(t) - c.GetKey(0).value) * w;
+                continue;
+            }
+            Quaternionf reference;
+            const Quaternionf at = AdditiveRotationAt(curve, bound.kind, t, reference);
+            const Quaternionf delta = Conjugate(reference) * at;
+            Quaternionf d = delta.w < 0.0f ? Quaternionf(-w * delta.x, -w * delta.y, -w * delta.z, 1.0f + w * (-delta.w - 1.0f))
+                                           : Quaternionf(w * delta.x, w * delta.y, w * delta.z, 1.0f + w * (delta.w - 1.0f));
+            const float length = Magnitude(d);
+            if (length > 0.0f)
+                d = d * (1.0f / length);
+            rotation = rotation * d;
+        }
+        if (!contributed)
+            continue;
+        if (bound.kind == 1)
+            target->SetLocalPositionWithoutNotification(value);
+        else if (bound.kind == 3)
+            target->SetLocalScaleWithoutNotification(value);
+        else
+            target->SetLocalRotationWithoutNotification(NormalizeSafe(rotation));
     }
 }
 

@@ -856,6 +856,61 @@ TEST_F(LegacyAnimationTest, AHigherLayerTakesItsWeightAndTheLowerLayersTheRest)
     EXPECT_NEAR(10.0f, X(animation), 1e-4f);
 }
 
+// An additive state adds how far its clip moved from its first key onto the pose the layers below
+// made: all of it at weight 1 (and above), half of it at 0.5, nothing once it stops.
+TEST_F(LegacyAnimationTest, AnAdditiveStateAddsItsClipsMoveFromItsFirstKeyOnTopOfTheBlend)
+{
+    AnimationClip* swing = MakeClip("Swing", 0.0f, 10.0f, 1.0f, kWrapLoop);
+    AnimationClip* tilt = MakeClip("Tilt", 1.0f, 1.0f, 1.0f, kWrapLoop);
+    tilt->GetPositionCurves()[0].curve =
+        StoredMuscleClip::LineCurve(Vector3f(1.0f, 1.0f, 0.0f), Vector3f(1.0f, 5.0f, 0.0f), 1.0f);
+    Vector3Curve euler;
+    euler.curve = StoredMuscleClip::LineCurve(Vector3f(0.0f, 0.0f, 30.0f), Vector3f(0.0f, 0.0f, 50.0f), 1.0f);
+    tilt->GetEulerCurves().push_back(euler);
+    tilt->AwakeFromLoad(0);
+    Vector3Curve sway;
+    sway.curve = StoredMuscleClip::LineCurve(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 20.0f), 1.0f);
+    swing->GetEulerCurves().push_back(sway);
+    swing->AwakeFromLoad(0);
+    Animation& animation = MakeAnimated({swing, tilt});
+    Transform& root = *animation.GetGameObject()->QueryComponent<Transform>();
+    Frame(0.0);
+    animation.Play("Swing", Animation::kStopSameLayer);
+    AnimationState* additive = animation.GetState("Tilt");
+    ASSERT_NE(nullptr, additive);
+    additive->SetBlendMode(1);
+    animation.Blend("Tilt", 1.0f, 0.0f);
+    const auto angleAboutZ = [&root] {
+        const Quaternionf q = root.GetLocalRotation();
+        return 2.0f * std::atan2(q.z, q.w) * 57.29578f;
+    };
+    struct Case
+    {
+        float weight;
+        float y;
+        float degrees;
+    };
+    // At 0.5 s the swing is turned 10 degrees, and the tilt is 2 up and 10 degrees round from its first key.
+    const Case cases[] = {{1.0f, 2.0f, 20.0f}, {0.5f, 1.0f, 15.0f}, {2.0f, 2.0f, 20.0f}};
+    double now = 0.0;
+    for (const Case& test : cases)
+    {
+        additive->SetWeight(test.weight);
+        animation.Rewind();
+        Frame(now += 1.0);
+        Frame(now += 0.5);
+        EXPECT_NEAR(5.0f, X(animation), 1e-4f) << "the swing keeps its whole weight " << test.weight;
+        EXPECT_NEAR(test.y, root.GetLocalPosition().y, 1e-4f) << test.weight;
+        EXPECT_NEAR(test.degrees, angleAboutZ(), 0.01f) << test.weight;
+    }
+    // Stopped, the additive state leaves the swing alone.
+    animation.Stop("Tilt");
+    Frame(now += 0.25);
+    EXPECT_NEAR(7.5f, X(animation), 1e-4f);
+    EXPECT_NEAR(0.0f, root.GetLocalPosition().y, 1e-4f);
+    EXPECT_NEAR(15.0f, angleAboutZ(), 0.01f);
+}
+
 TEST_F(LegacyAnimationTest, ACrossFadeMovesTheWeightsOverItsLengthOfRealTime)
 {
     AnimationClip* walk = MakeClip("Walk", 0.0f, 0.0f, 1.0f, kWrapLoop);
