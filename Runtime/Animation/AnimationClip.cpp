@@ -484,9 +484,11 @@ void AnimationClip::VisitAnimationEvents(float from, float to, bool reverse, con
     }
 }
 
-void AnimationClip::FireAnimationEvents(float from, float to, Ostra::Component& component, bool reverse)
+void AnimationClip::FireAnimationEvents(float from, float to, Ostra::Component& component, bool reverse,
+                                        const AnimatorStateInfo* stateInfo, const AnimatorClipInfo* clipInfo)
 {
-    VisitAnimationEvents(from, to, reverse, [&](AnimationEvent& event, double) { FireAnimationEvent(event, component, nullptr); });
+    VisitAnimationEvents(from, to, reverse,
+                         [&](AnimationEvent& event, double) { FireAnimationEvent(event, component, nullptr, stateInfo, clipInfo); });
 }
 
 void AnimationClip::SetRuntimeEvents(const std::vector<AnimationEvent>& events)

@@ -34,6 +34,8 @@ struct SerializeTraits<Quaternionf>
 };
 
 class AnimationState;
+struct AnimatorStateInfo;
+struct AnimatorClipInfo;
 namespace Ostra
 {
 class Component;
@@ -121,6 +123,9 @@ struct AnimationEvent
     int32_t messageOptions = 0;
     // Set only while a legacy state fires the event.
     AnimationState* stateSender = nullptr;
+    // Set only while an Animator fires the event: the state playing the clip and the clip's part.
+    const AnimatorStateInfo* animatorStateInfo = nullptr;
+    const AnimatorClipInfo* animatorClipInfo = nullptr;
 
     static const char* GetTypeString() { return "AnimationEvent"; }
     template<class TransferFunction>
@@ -298,8 +303,10 @@ public:
     // copy with the time it falls at: a looping clip repeats them every average duration. A forward
     // step marked `reverse` passes none.
     void VisitAnimationEvents(float from, float to, bool reverse, const std::function<void(AnimationEvent&, double)>& visit);
-    // Fires those events on the component's game object, with no legacy state as the sender.
-    void FireAnimationEvents(float from, float to, Ostra::Component& component, bool reverse);
+    // Fires those events on the component's game object, with no legacy state as the sender; an
+    // Animator passes the playing state's and the clip's information.
+    void FireAnimationEvents(float from, float to, Ostra::Component& component, bool reverse,
+                             const AnimatorStateInfo* stateInfo = nullptr, const AnimatorClipInfo* clipInfo = nullptr);
     // The muscle constant animators evaluate, null when the clip has none or was stored without one
     // (size 0: its constant is a default one read only to keep the stream whole).
     trelim::animation::ClipMuscleConstant* GetRuntimeAsset() { return m_MuscleClipSize != 0 ? m_MuscleClip : nullptr; }
