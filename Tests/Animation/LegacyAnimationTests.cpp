@@ -548,16 +548,21 @@ TEST_F(LegacyAnimationTest, AClipsStatisticsCountItsBindingsAndOnlyALoadedMuscle
 
 namespace
 {
-// Appends a stored field the clip of today no longer has, after every field, to the tree and the bytes.
-void AppendOldField(TypeTree& tree, dynamic_array<uint8_t>& bytes, const char* type, const char* name, const void* value, int size)
+// Makes the node a stored field of an older version's record.
+void NameOldField(TypeTree& tree, TypeTreeIterator field, const char* type, const char* name, int size)
 {
-    TypeTreeIterator field = tree.AddChild(tree.Root());
     tree.AssignTypeString(field, type);
     tree.AssignNameString(field, name);
     TypeTreeNode& node = tree.GetNode(field);
     node.m_ByteSize = size;
     node.m_Version = 1;
     node.m_MetaFlag = 0;
+}
+
+// Appends a stored field the record of today no longer has, after every field, to the tree and the bytes.
+void AppendOldField(TypeTree& tree, dynamic_array<uint8_t>& bytes, const char* type, const char* name, const void* value, int size)
+{
+    NameOldField(tree, tree.AddChild(tree.Root()), type, name, size);
     bytes.insert(bytes.end(), (const uint8_t*)value, (const uint8_t*)value + size);
 }
 
@@ -1343,18 +1348,16 @@ TEST_F(LegacyAnimationTest, AVersion2RecordTakesItsCullingTypeFromTheVisibilityF
         dynamic_array<uint8_t> bytes = TestSupport::WriteObject(source, false);
         TypeTreeIterator culling = FindAttributeInTypeTreeNoArrays(tree.Root(), "m_CullingType");
         ASSERT_FALSE(culling.IsNull()) << test.what;
-        TypeTreeIterator flag = culling;
-        if (!test.keepCullingType)
-            bytes.resize_uninitialized(bytes.size() - 4); // the culling type is the last field; its node becomes the flag
+        const uint8_t flag = test.onlyIfVisible ? 1 : 0;
+        if (test.keepCullingType)
+            AppendOldField(tree, bytes, "bool", "m_AnimateOnlyIfVisible", &flag, 1);
         else
-            flag = tree.AddChild(tree.Root());
-        tree.AssignTypeString(flag, "bool");
-        tree.AssignNameString(flag, "m_AnimateOnlyIfVisible");
-        TypeTreeNode& node = tree.GetNode(flag);
-        node.m_ByteSize = 1;
-        node.m_Version = 1;
-        node.m_MetaFlag = 0;
-        bytes.push_back(test.onlyIfVisible ? 1 : 0);
+        {
+            // The culling type is the last field: its node and bytes become the flag's.
+            bytes.resize_uninitialized(bytes.size() - 4);
+            NameOldField(tree, culling, "bool", "m_AnimateOnlyIfVisible", 1);
+            bytes.push_back(flag);
+        }
         Animation* copy = static_cast<Animation*>(
             Object::Produce(Animation::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
         Keep(copy);
