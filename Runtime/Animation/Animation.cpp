@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Animation/AnimationStateNetworkProvider.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/RefuseImmediateDestruction.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
@@ -115,6 +116,14 @@ void Animation::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_PlayAutomatically, "m_PlayAutomatically", (TransferMetaFlags)2048);
     transfer.Transfer(m_AnimatePhysics, "m_AnimatePhysics");
     transfer.Align();
+    if (transfer.IsVersionSmallerOrEqual(2))
+    {
+        // Older data kept only a bool; a culling type stored beside it still wins below.
+        bool animateOnlyIfVisible = m_CullingType != 0;
+        transfer.Transfer(animateOnlyIfVisible, "m_AnimateOnlyIfVisible");
+        transfer.Align();
+        m_CullingType = animateOnlyIfVisible ? 1 : 0;
+    }
     transfer.Transfer(m_CullingType, "m_CullingType");
     // Culling by renderer visibility: the types 2 and 3 of older data animate like 1.
     if (transfer.IsReading() && (m_CullingType == 2 || m_CullingType == 3))
@@ -690,7 +699,7 @@ bool Animation::IsPlaying()
 bool Animation::IsPlaying(const std::string& name)
 {
     for (AnimationState* state : m_States)
-        if (state->GetEnabled() && (state->IsClone() ? state->GetParentName() == name : state->GetName() == name))
+        if (state->GetEnabled() && (state->GetName() == name || (state->IsClone() && state->GetParentName() == name)))
             return true;
     return false;
 }
@@ -898,7 +907,13 @@ void Animation::SampleInternal()
         SortAnimationStates();
     if (m_BoundCurves.empty())
         return;
+    const uint32_t generation = m_BindGeneration;
+    const uint32_t clipChanges = AnimationState::GetClipChangeCount();
     BlendCurves();
+    // The blend's writes may wake scripts that rebind or change a clip: the tables are then stale.
+    if ((m_DirtyMask & AnimationState::kRebindDirty) == 0 && m_BindGeneration == generation &&
+        AnimationState::GetClipChangeCount() == clipChanges)
+        BlendAdditive();
     SendTransformChanged();
 }
 
@@ -1353,6 +1368,82 @@ void Animation::BlendCurves()
     }
 }
 
+namespace
+{
+Quaternionf AdditiveRotationAt(const void* curve, int kind, float time, Quaternionf& reference)
+{
+    if (kind == 4)
+    {
+        const AnimationCurveTpl<Vector3f>& euler = *static_cast<const AnimationCurveTpl<Vector3f>*>(curve);
+        reference = EulerToQuaternion(euler.GetKey(0).value * 0.017453292f, math::kOrderZXY);
+        return EulerToQuaternion(euler.EvaluateClamp(time) * 0.017453292f, math::kOrderZXY);
+    }
+    const AnimationCurveTpl<Quaternionf>& rotation = *static_cast<const AnimationCurveTpl<Quaternionf>*>(curve);
+    reference = rotation.GetKey(0).value;
+    return rotation.EvaluateClamp(time);
+}
+} // namespace
+
+void Animation::BlendAdditive()
+{
+    // Each additive state adds how far its clip has moved from the clip's first key, on top of what
+    // the layers below made of the transforms.
+    StateScratch<const AnimationState*, 8> additive(m_States.size());
+    size_t count = 0;
+    for (const AnimationState* state : m_States)
+        if (state->ShouldUse() && state->GetBlendMode() == 1 && state->GetCurves() != nullptr)
+            additive[count++] = state;
+    if (count == 0)
+        return;
+    for (size_t k = 0; k < m_BoundCurves.size(); ++k)
+    {
+        const BoundCurve& bound = m_BoundCurves[k];
+        if (bound.kind < 1 || bound.kind > 4)
+            continue;
+        Transform* target = bound.Target();
+        if (target == nullptr)
+            continue;
+        const bool vector = bound.kind == 1 || bound.kind == 3;
+        Vector3f value = bound.kind == 1 ? target->GetLocalPosition() : target->GetLocalScale();
+        Quaternionf rotation = target->GetLocalRotation();
+        bool contributed = false;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const void* curve = additive[i]->GetCurves()[k];
+            if (curve == nullptr)
+                continue;
+            const float w = std::min(std::max(additive[i]->GetWeight(), 0.0f), 1.0f);
+            const float t = additive[i]->GetWrappedTime();
+            contributed = true;
+            if (vector)
+            {
+                const AnimationCurveTpl<Vector3f>& c = *static_cast<const AnimationCurveTpl<Vector3f>*>(curve);
+                if (c.GetKeyCount() == 0)
+                    continue;
+                value += (c.EvaluateClamp(t) - c.GetKey(0).value) * w;
+                continue;
+            }
+            Quaternionf reference;
+            const Quaternionf at = AdditiveRotationAt(curve, bound.kind, t, reference);
+            const Quaternionf delta = Conjugate(reference) * at;
+            Quaternionf d = delta.w < 0.0f ? Quaternionf(-w * delta.x, -w * delta.y, -w * delta.z, 1.0f + w * (-delta.w - 1.0f))
+                                           : Quaternionf(w * delta.x, w * delta.y, w * delta.z, 1.0f + w * (delta.w - 1.0f));
+            const float length = Magnitude(d);
+            if (length > 0.0f)
+                d = d * (1.0f / length);
+            rotation = rotation * d;
+        }
+        if (!contributed)
+            continue;
+        if (bound.kind == 1)
+            target->SetLocalPositionWithoutNotification(value);
+        else if (bound.kind == 3)
+            target->SetLocalScaleWithoutNotification(value);
+        else
+            target->SetLocalRotationWithoutNotification(NormalizeSafe(rotation));
+    }
+}
+
 void Animation::SendTransformChanged()
 {
     const int mask = m_TransformChangeMask | (m_AnimatePhysics ? 32 : 0);
@@ -1386,6 +1477,7 @@ void AnimationManager::InitializeClass()
         if (AnimationManager* manager = GetAnimationManager())
             manager->Update();
     };
+    InitializeAnimationStateNetworkProvider();
 }
 
 void AnimationManager::CleanupClass()
@@ -1395,6 +1487,7 @@ void AnimationManager::CleanupClass()
     if (s_AnimationManager != nullptr)
         OSTRA_DELETE(s_AnimationManager, kMemAnimation);
     s_AnimationManager = nullptr;
+    CleanupAnimationStateNetworkProvider();
 }
 
 AnimationManager* GetAnimationManager()

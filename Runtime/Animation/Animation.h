@@ -144,6 +144,8 @@ private:
     void IndexBoundCurves();
     void RebuildStateForEverything();
     void BlendCurves();
+    // The states of blend mode 1, added onto what the blend wrote.
+    void BlendAdditive();
     void BuildBlendRuns();
     void SendTransformChanged();
     void UpdateQueuedAnimations(bool& mustSample);

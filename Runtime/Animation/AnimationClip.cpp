@@ -12,6 +12,7 @@
 #include "Runtime/Animation/Core/Memory.h"
 #include "Runtime/Animation/Core/MuscleClip.h"
 #include "Runtime/Animation/Core/MuscleTable.h"
+#include "Runtime/Animation/Core/ValueArray.h"
 #include "Runtime/Foundation/Math/CurveUtility.h"
 #include "Runtime/Foundation/Math/TRSX.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
@@ -20,6 +21,7 @@
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/Serialize/Blobification/OffsetPtrTransfer.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
+#include "Runtime/Serialize/SafeBinaryRead.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Motion)
 IMPLEMENT_OBJECT_SERIALIZE(AnimationClip)
@@ -125,7 +127,15 @@ void AnimationClip::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(6);
+    const bool motionCurvesNamedAsRoot = transfer.IsReading() && transfer.IsVersionSmallerOrEqual(4);
     transfer.Transfer(m_Legacy, "m_Legacy");
+    if (transfer.IsReading() && transfer.IsVersionSmallerOrEqual(5))
+    {
+        // Older data kept the kind of animation instead; without it a clip was a legacy one.
+        int32_t animationType = 1;
+        transfer.Transfer(animationType, "m_AnimationType");
+        m_Legacy = animationType == 1;
+    }
     transfer.Transfer(m_Compressed, "m_Compressed", (TransferMetaFlags)16);
     transfer.Transfer(m_UseHighQualityCurve, "m_UseHighQualityCurve", (TransferMetaFlags)16);
     transfer.Align();
@@ -158,9 +168,65 @@ void AnimationClip::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Bounds, "m_Bounds");
     TransferMuscleClip(transfer);
     transfer.Transfer(m_ClipBindingConstant, "m_ClipBindingConstant");
+    if constexpr (std::is_same<TransferFunction, SafeBinaryRead>::value)
+        AppendValueArrayBindings();
     transfer.Transfer(m_Events, "m_Events", (TransferMetaFlags)1);
+    if (motionCurvesNamedAsRoot && !IsHumanMotion())
+        RenameMotionCurvesToRoot();
     if (transfer.IsReading())
         CheckLoadedMuscleClip(transfer);
+}
+
+void AnimationClip::AppendValueArrayBindings()
+{
+    if (m_MuscleClip == nullptr || m_MuscleClip->m_Clip.IsNull() || m_MuscleClip->m_Clip->m_Binding.IsNull())
+        return;
+    const trelim::ValueArrayConstant& values = *m_MuscleClip->m_Clip->m_Binding;
+    const uint32_t position = trelim::CRCKey(trelim::ePositionX);
+    const uint32_t rotation = trelim::CRCKey(trelim::eQuaternionX);
+    const uint32_t scale = trelim::CRCKey(trelim::eScaleX);
+    const int kTransformClassID = 4;
+    const int kAnimatorClassID = 95;
+    for (uint32_t i = 0; i < values.m_Count;)
+    {
+        const trelim::ValueConstant& value = values.m_ValueArray[i];
+        StoredGenericBinding binding;
+        if (value.m_TypeID == position || value.m_TypeID == rotation || value.m_TypeID == scale)
+        {
+            binding.path = value.m_ID;
+            binding.attribute = value.m_TypeID == position ? 1 : (value.m_TypeID == rotation ? 2 : 3);
+            binding.classID = kTransformClassID;
+            i += value.m_TypeID == rotation ? 4 : 3;
+        }
+        else
+        {
+            binding.attribute = value.m_ID;
+            binding.classID = kAnimatorClassID;
+            i += 1;
+        }
+        m_ClipBindingConstant.genericBindings.push_back(binding);
+    }
+}
+
+void AnimationClip::RenameMotionCurvesToRoot()
+{
+    const int kAnimatorClassID = 95;
+    for (FloatCurve& curve : m_FloatCurves)
+    {
+        if (curve.classID != kAnimatorClassID)
+            continue;
+        const char* name = curve.attribute.c_str();
+        static const char* const kOld[] = {"MotionT.x", "MotionT.y", "MotionT.z", "MotionQ.x", "MotionQ.y", "MotionQ.z", "MotionQ.w"};
+        for (const char* old : kOld)
+            if (strcmp(name, old) == 0)
+            {
+                // "MotionT.x" -> "RootT.x": the same component under the root's name.
+                core::string renamed("Root");
+                renamed += old + 6;
+                curve.attribute = renamed;
+                break;
+            }
+    }
 }
 
 void AnimationClip::CompressCurves(std::vector<CompressedAnimationCurve>& out)
@@ -211,6 +277,46 @@ void AnimationClip::SetName(const char* name)
     Super::SetName(name);
     if (changed)
         NotifyObjectUsers(kDidModifyMotion);
+}
+
+void AnimationClip::GetStats(AnimationClipStats& stats)
+{
+    stats = AnimationClipStats();
+    stats.size = (int32_t)m_MuscleClipSize;
+    const trelim::animation::ClipMuscleConstant* muscle = GetRuntimeAsset();
+    if (muscle == nullptr)
+        return;
+    using namespace OstraEngine::Animation;
+    for (const StoredGenericBinding& stored : m_ClipBindingConstant.genericBindings)
+    {
+        const GenericBinding binding = ToGenericBinding(stored);
+        if (binding.classID == kClassTransform)
+        {
+            switch (binding.attribute)
+            {
+                case 1: stats.positionCurves += 1; stats.totalCurves += 3; break;
+                case 2: stats.quaternionCurves += 1; stats.totalCurves += 4; break;
+                case 3: stats.scaleCurves += 1; stats.totalCurves += 3; break;
+                case 4: stats.eulerCurves += 1; stats.totalCurves += 3; break;
+                default: break;
+            }
+            continue;
+        }
+        if (binding.isPPtrCurve)
+            stats.pptrCurves += 1;
+        else if (IsMuscleBinding(binding))
+            stats.muscleCurves += 1;
+        else
+            stats.genericCurves += 1;
+        stats.totalCurves += 1;
+    }
+    if (!muscle->m_Clip.IsNull())
+    {
+        const trelim::animation::Clip& stored = *muscle->m_Clip;
+        stats.constantCurves = (int32_t)stored.m_ConstantClip.curveCount;
+        stats.denseCurves = (int32_t)stored.m_DenseClip.m_CurveCount;
+        stats.streamCurves = (int32_t)stored.m_StreamedClip.curveCount;
+    }
 }
 
 float AnimationClip::GetAverageDuration() const
@@ -378,9 +484,11 @@ void AnimationClip::VisitAnimationEvents(float from, float to, bool reverse, con
     }
 }
 
-void AnimationClip::FireAnimationEvents(float from, float to, Ostra::Component& component, bool reverse)
+void AnimationClip::FireAnimationEvents(float from, float to, Ostra::Component& component, bool reverse,
+                                        const AnimatorStateInfo* stateInfo, const AnimatorClipInfo* clipInfo)
 {
-    VisitAnimationEvents(from, to, reverse, [&](AnimationEvent& event, double) { FireAnimationEvent(event, component, nullptr); });
+    VisitAnimationEvents(from, to, reverse,
+                         [&](AnimationEvent& event, double) { FireAnimationEvent(event, component, nullptr, stateInfo, clipInfo); });
 }
 
 void AnimationClip::SetRuntimeEvents(const std::vector<AnimationEvent>& events)

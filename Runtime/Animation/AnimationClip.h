@@ -34,6 +34,8 @@ struct SerializeTraits<Quaternionf>
 };
 
 class AnimationState;
+struct AnimatorStateInfo;
+struct AnimatorClipInfo;
 namespace Ostra
 {
 class Component;
@@ -121,6 +123,9 @@ struct AnimationEvent
     int32_t messageOptions = 0;
     // Set only while a legacy state fires the event.
     AnimationState* stateSender = nullptr;
+    // Set only while an Animator fires the event: the state playing the clip and the clip's part.
+    const AnimatorStateInfo* animatorStateInfo = nullptr;
+    const AnimatorClipInfo* animatorClipInfo = nullptr;
 
     static const char* GetTypeString() { return "AnimationEvent"; }
     template<class TransferFunction>
@@ -219,6 +224,27 @@ protected:
     UserList m_UserList;
 };
 
+// A clip's curve counts, by kind of binding and by how the muscle clip stores them;
+// an animator sums them over its clips.
+struct AnimationClipStats
+{
+    int32_t size;
+    int32_t positionCurves;
+    int32_t quaternionCurves;
+    int32_t eulerCurves;
+    int32_t scaleCurves;
+    int32_t muscleCurves;
+    int32_t genericCurves;
+    int32_t pptrCurves;
+    int32_t totalCurves;
+    int32_t constantCurves;
+    int32_t denseCurves;
+    int32_t streamCurves;
+
+    void Reset();
+    void Combine(const AnimationClipStats& other);
+};
+
 class AnimationClip : public Motion
 {
     DECLARE_OBJECT_CLASS(AnimationClip, Motion, 74, false, false)
@@ -277,10 +303,14 @@ public:
     // copy with the time it falls at: a looping clip repeats them every average duration. A forward
     // step marked `reverse` passes none.
     void VisitAnimationEvents(float from, float to, bool reverse, const std::function<void(AnimationEvent&, double)>& visit);
-    // Fires those events on the component's game object, with no legacy state as the sender.
-    void FireAnimationEvents(float from, float to, Ostra::Component& component, bool reverse);
-    // The muscle constant, null when the clip has none.
-    trelim::animation::ClipMuscleConstant* GetRuntimeAsset() { return m_MuscleClip; }
+    // Fires those events on the component's game object, with no legacy state as the sender; an
+    // Animator passes the playing state's and the clip's information.
+    void FireAnimationEvents(float from, float to, Ostra::Component& component, bool reverse,
+                             const AnimatorStateInfo* stateInfo = nullptr, const AnimatorClipInfo* clipInfo = nullptr);
+    // The muscle constant animators evaluate, null when the clip has none or was stored without one
+    // (size 0: its constant is a default one read only to keep the stream whole).
+    trelim::animation::ClipMuscleConstant* GetRuntimeAsset() { return m_MuscleClipSize != 0 ? m_MuscleClip : nullptr; }
+    void GetStats(AnimationClipStats& stats);
 
     // Assigns one curve (a float curve's keys into one component of a transform curve, or a whole
     // property curve) or, with a null curve, removes it; clips that are not legacy are refused, as
@@ -313,6 +343,10 @@ private:
     template<class TransferFunction>
     void CheckLoadedMuscleClip(TransferFunction& transfer);
     void DestroyMuscleClip();
+    // Conversions of older stored data: the bindings a stored value array names, and the generic
+    // motion curves that are the root's.
+    void AppendValueArrayBindings();
+    void RenameMotionCurvesToRoot();
 
     List<ListNode<AnimationState>> m_StateList;
     float m_SampleRate;

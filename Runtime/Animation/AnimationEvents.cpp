@@ -3,6 +3,7 @@
 #include "Runtime/Animation/AnimationEvents.h"
 
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/RefuseImmediateDestruction.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
@@ -91,10 +92,16 @@ void AnimationEventToMono(const AnimationEvent& event, MonoObject* target)
     MonoSetObjectField(target, "m_FloatParameter", &floatParameter);
     MonoSetObjectField(target, "m_IntParameter", &intParameter);
     MonoSetObjectField(target, "m_MessageOptions", &messageOptions);
-    // Only legacy states fire events here: the animator's infos stay zero.
-    int32_t source = event.stateSender != nullptr ? 1 : 0;
+    int32_t source = event.stateSender != nullptr ? 1 : (event.animatorClipInfo != nullptr ? 2 : 0);
     MonoSetObjectField(target, "m_Source", &source);
     MonoSetObjectField(target, "m_StateSender", event.stateSender != nullptr ? event.stateSender->GetScriptObject() : nullptr);
+    AnimatorStateInfo stateInfo = event.animatorStateInfo != nullptr ? *event.animatorStateInfo : AnimatorStateInfo();
+    MonoSetObjectField(target, "m_AnimatorStateInfo", &stateInfo);
+    AnimatorClipInfo clipInfo = event.animatorClipInfo != nullptr ? *event.animatorClipInfo : AnimatorClipInfo();
+    // A clip that is gone is named by no instance ID.
+    if (clipInfo.clipInstanceID != 0 && Object::IDToPointer(clipInfo.clipInstanceID) == nullptr)
+        clipInfo.clipInstanceID = 0;
+    MonoSetObjectField(target, "m_AnimatorClipInfo", &clipInfo);
 }
 
 void AnimationEventFromMono(MonoObject* source, AnimationEvent& event)
@@ -120,7 +127,16 @@ void AnimationEventFromMono(MonoObject* source, AnimationEvent& event)
     event.objectReferenceParameter = PPtr<Object>(Scripting::GetInstanceIDFor(referenced));
 }
 
-bool FireAnimationEvent(AnimationEvent& event, Ostra::Component& component, AnimationState* state)
+// The sender and the infos hold only while the event is fired.
+static void ForgetSender(AnimationEvent& event)
+{
+    event.stateSender = nullptr;
+    event.animatorStateInfo = nullptr;
+    event.animatorClipInfo = nullptr;
+}
+
+bool FireAnimationEvent(AnimationEvent& event, Ostra::Component& component, AnimationState* state,
+                        const AnimatorStateInfo* stateInfo, const AnimatorClipInfo* clipInfo)
 {
     GameObject* go = component.GetGameObjectPtr();
     if (go == nullptr || !go->IsActive())
@@ -135,13 +151,15 @@ bool FireAnimationEvent(AnimationEvent& event, Ostra::Component& component, Anim
         if (method.IsNull() || script.GetInstance() == nullptr)
             continue;
         event.stateSender = state;
+        event.animatorStateInfo = stateInfo;
+        event.animatorClipInfo = clipInfo;
         ScriptingInvocation call(script.GetInstance(), method);
         call.objectInstanceIDContextForException = script.GetInstanceID();
         const int count = scripting_method_get_argument_count(method);
         if (count > 1 || (count == 1 && !AddEventArgument(event, method, call)))
         {
             LogBadSignature(event.functionName.c_str(), script);
-            event.stateSender = nullptr;
+            ForgetSender(event);
             continue;
         }
         MonoException* exception = nullptr;
@@ -154,7 +172,7 @@ bool FireAnimationEvent(AnimationEvent& event, Ostra::Component& component, Anim
             Scripting::LogException(exception, script.GetInstanceID(), nullptr);
         else if (returned != nullptr)
             script.HandleCoroutineReturnValue(method, returned);
-        event.stateSender = nullptr;
+        ForgetSender(event);
     }
     return true;
 }

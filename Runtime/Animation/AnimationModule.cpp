@@ -80,12 +80,12 @@ void RegisterAnimationClasses()
     trelim::animation::SetBlendTreeClipConstantFunction(&ClipRuntimeConstant);
     RegisterClass_Animation();
     RegisterClass_AnimationClip();
-    RegisterClass_Motion();
-    RegisterClass_Avatar();
     RegisterClass_RuntimeAnimatorController();
     RegisterClass_AnimatorController();
-    RegisterClass_AnimatorOverrideController();
     RegisterClass_Animator();
+    RegisterClass_Avatar();
+    RegisterClass_Motion();
+    RegisterClass_AnimatorOverrideController();
 }
 
 // Runs before the classes' own initialisation, so that their custom bindings find the cache.

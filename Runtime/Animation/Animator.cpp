@@ -1,4 +1,5 @@
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/ClipSampling.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -317,14 +318,10 @@ Transform* Animator::GetAvatarRoot()
     const AvatarConstant* constant = avatar != nullptr ? avatar->GetAsset() : nullptr;
     if (constant == nullptr || constant->m_AvatarSkeleton.IsNull() || constant->m_AvatarSkeleton->m_Count == 0)
         return &self;
-    // The transform standing for the skeleton's node 0.
-    std::vector<BoundTransform> map;
-    if (m_HasTransformHierarchy)
-        GenerateTransformBindingMap(self, constant, map);
-    else
-        GenerateTransformBindingMapByNameID(self, constant, map);
-    const int at = FindTransformBindingIndexBySkeletonIndex(map, 0);
-    return at >= 0 ? map[(size_t)at].transform : &self;
+    // The rig may sit below the Animator: the transform under which the skeleton is found.
+    Transform* found = FindAvatarRoot(*constant->m_AvatarSkeleton, constant->m_SkeletonNameIDArray.IsNull() ? nullptr : constant->m_SkeletonNameIDArray.Get(),
+                                      constant->m_SkeletonNameIDCount, self, m_HasTransformHierarchy);
+    return found != nullptr ? found : &self;
 }
 
 void Animator::CreateBindings()

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationPlayable.h"
 #include "Runtime/Animation/AnimatorControllerParameter.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
@@ -81,26 +82,6 @@ struct RootMotionData
     Quaternionf targetRotation;
     float gravityWeight;
     bool didApply;
-};
-
-// A clip's curve counts, as the statistics sum them.
-struct AnimationClipStats
-{
-    int32_t size;
-    int32_t positionCurves;
-    int32_t quaternionCurves;
-    int32_t eulerCurves;
-    int32_t scaleCurves;
-    int32_t muscleCurves;
-    int32_t genericCurves;
-    int32_t pptrCurves;
-    int32_t totalCurves;
-    int32_t constantCurves;
-    int32_t denseCurves;
-    int32_t streamCurves;
-
-    void Reset();
-    void Combine(const AnimationClipStats& other);
 };
 
 enum AnimatorCullingMode

@@ -154,31 +154,6 @@ void AnimationClipStats::Combine(const AnimationClipStats& other)
     streamCurves += other.streamCurves;
 }
 
-// A clip's curves by kind (its own curve lists; float curves on the animator are muscles) and by
-// how its muscle clip stores them.
-static AnimationClipStats ClipStatsOf(AnimationClip& clip)
-{
-    AnimationClipStats stats = AnimationClipStats();
-    stats.size = clip.GetRuntimeMemorySize();
-    stats.positionCurves = (int32_t)clip.GetPositionCurves().size();
-    stats.quaternionCurves = (int32_t)clip.GetRotationCurves().size();
-    stats.eulerCurves = (int32_t)clip.GetEulerCurves().size();
-    stats.scaleCurves = (int32_t)clip.GetScaleCurves().size();
-    for (const FloatCurve& curve : clip.GetFloatCurves())
-        (curve.classID == Animator::GetClassIDStatic() ? stats.muscleCurves : stats.genericCurves) += 1;
-    stats.pptrCurves = (int32_t)clip.GetPPtrCurves().size();
-    const trelim::animation::ClipMuscleConstant* muscle = clip.GetRuntimeAsset();
-    if (muscle != nullptr && !muscle->m_Clip.IsNull())
-    {
-        const trelim::animation::Clip& stored = *muscle->m_Clip;
-        stats.constantCurves = (int32_t)stored.m_ConstantClip.curveCount;
-        stats.denseCurves = (int32_t)stored.m_DenseClip.m_CurveCount;
-        stats.streamCurves = (int32_t)stored.m_StreamedClip.curveCount;
-    }
-    stats.totalCurves = stats.constantCurves + stats.denseCurves + stats.streamCurves;
-    return stats;
-}
-
 AnimationClipStats Animator::GetClipStats()
 {
     AnimationClipStats stats = AnimationClipStats();
@@ -186,7 +161,11 @@ AnimationClipStats Animator::GetClipStats()
         return stats;
     for (AnimationClip* clip : GetAnimationClips())
         if (clip != nullptr)
-            stats.Combine(ClipStatsOf(*clip));
+        {
+            AnimationClipStats one;
+            clip->GetStats(one);
+            stats.Combine(one);
+        }
     return stats;
 }
 

@@ -695,8 +695,13 @@ void Animator::FireAnimationEvents()
                 break;
             // A handler may have destroyed the clip of a later record.
             AnimationClip* clip = dynamic_cast<AnimationClip*>(Object::IDToPointer(record.instanceID));
-            if (clip != nullptr)
-                clip->FireAnimationEvents(record.previousTime, record.time, *this, record.effectiveSpeed < 0.0f);
+            if (clip == nullptr)
+                continue;
+            AnimatorStateInfo stateInfo;
+            static_assert(sizeof(stateInfo) == sizeof(record.stateInfo), "the record's words are the state info");
+            memcpy(&stateInfo, record.stateInfo, sizeof(stateInfo));
+            const AnimatorClipInfo clipInfo = {record.instanceID, record.weight};
+            clip->FireAnimationEvents(record.previousTime, record.time, *this, record.effectiveSpeed < 0.0f, &stateInfo, &clipInfo);
         }
 }
 

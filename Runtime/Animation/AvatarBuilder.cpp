@@ -11,6 +11,7 @@
 #include "Runtime/Animation/Core/Memory.h"
 #include "Runtime/Animation/Core/Skeleton.h"
 #include "Runtime/Animation/HumanTrait.h"
+#include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
@@ -20,6 +21,33 @@ uint32_t ProccessString(TOSMap& table, const core::string& text)
     const uint32_t key = trelim::HashKeyString(text.c_str());
     table.Insert(key, text);
     return key;
+}
+
+core::string FindString(const TOSMap& table, uint32_t key)
+{
+    const char* text = table.Find(key);
+    return text != nullptr ? core::string(text) : core::string();
+}
+
+core::string BuildTransitionName(const core::string& source, const core::string& destination)
+{
+    core::string name(source.empty() ? core::string("Entry") : source);
+    name += " -> ";
+    name += destination.empty() ? core::string("Exit") : destination;
+    return name;
+}
+
+core::string FileName(const core::string& path)
+{
+    std::string text(path.c_str(), path.size());
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return core::string(GetLastPathNameComponent(StandardizePathName(text)).c_str());
+}
+
+core::string FileNameNoExt(const core::string& path)
+{
+    const core::string name = FileName(path);
+    return core::string(DeletePathNameExtension(std::string(name.c_str(), name.size())).c_str());
 }
 
 namespace AvatarBuilder

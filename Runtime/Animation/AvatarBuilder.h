@@ -67,3 +67,10 @@ bool TPoseMatch(const trelim::animation::AvatarConstant& constant, const NamedTr
 
 // The path table's entry of a text: its CRC-32, entered unless the key is there already.
 uint32_t ProccessString(TOSMap& table, const core::string& text);
+// The text under the key, empty for a key never entered (nothing is entered by looking).
+core::string FindString(const TOSMap& table, uint32_t key);
+// "source -> destination", an empty source read as Entry and an empty destination as Exit.
+core::string BuildTransitionName(const core::string& source, const core::string& destination);
+// The last component of a path written with either slash, and the same without its extension.
+core::string FileName(const core::string& path);
+core::string FileNameNoExt(const core::string& path);

@@ -675,3 +675,59 @@ TEST_F(RealAnimatorSkinningTest, AHumanoidWithoutTransformsPosesItsNodesOutsideT
         << placed[0].x << " " << placed[0].y << " " << placed[0].z << " / " << placed[1].x << " " << placed[1].y << " " << placed[1].z;
 }
 } // namespace AnimatorSkinningTestsSupport
+
+namespace AnimatorSkinningTestsSupport
+{
+// An Animator one level above its rig finds the skeleton below it and plays the rig's clip there, as
+// the same Animator on the rig's root does; above a hierarchy with none of the avatar's paths it keeps
+// its own transform as the root.
+TEST_F(RealAnimatorSkinningTest, AnAnimatorAboveItsRigFindsTheSkeletonAndAnimatesIt)
+{
+    struct Case
+    {
+        const char* what;
+        bool holder;
+    };
+    for (const Case& test : {Case{"on the rig's root", false}, Case{"one level above", true}})
+    {
+        Avatar* avatar = nullptr;
+        Transform& rig = CharacterRoot(avatar);
+        Transform& owner = test.holder ? Node("Holder", nullptr) : rig;
+        if (test.holder)
+            rig.SetParent(&owner, Transform::kLocalValuesStay);
+        AnimationClip* clip = static_cast<AnimationClip*>(Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Objects.push_back(clip->GetInstanceID());
+        clip->Reset();
+        clip->SetName("Bend");
+        Vector3Curve bend;
+        bend.path = "Hips/Spine";
+        bend.curve = StoredMuscleClip::LineCurve(Vector3f(0, 0.5f, 0), Vector3f(1, 0.5f, 0), 1.0f);
+        clip->GetPositionCurves().push_back(bend);
+        ASSERT_TRUE(StoredMuscleClip::Bake(*clip, 1.0f, true));
+        AnimatorController* controller =
+            static_cast<AnimatorController*>(Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Objects.push_back(controller->GetInstanceID());
+        controller->SetName("Bend");
+        TestSupport::FillStateController(*controller, {"Bend"}, {}, {PPtr<AnimationClip>(clip)});
+        Animator& animator = Add<Animator>(*owner.GetGameObject());
+        animator.SetAvatar(avatar);
+        animator.SetRuntimeAnimatorController(controller);
+        ASSERT_TRUE(animator.IsInitialized()) << test.what;
+        EXPECT_EQ(&rig, animator.GetAvatarRoot()) << test.what;
+        for (int frame = 0; frame < 5; ++frame)
+            animator.UpdateWithDelta(0.1f);
+        Transform* spine = Child(*Child(rig, "Hips"), "Spine");
+        ASSERT_NE(nullptr, spine);
+        EXPECT_NEAR(0.5f, spine->GetLocalPosition().x, 1e-3f) << test.what;
+    }
+
+    // Nothing of the skeleton below: the Animator's own transform.
+    Avatar* avatar = nullptr;
+    CharacterRoot(avatar);
+    Transform& stranger = Node("Stranger", nullptr);
+    Node("Arm", &stranger);
+    Animator& animator = Add<Animator>(*stranger.GetGameObject());
+    animator.SetAvatar(avatar);
+    EXPECT_EQ(&stranger, animator.GetAvatarRoot());
+}
+} // namespace AnimatorSkinningTestsSupport

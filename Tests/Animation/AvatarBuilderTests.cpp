@@ -305,4 +305,37 @@ TEST_F(AvatarBuilderTest, RemoveAllNoneHumanLeafDropsOneLayerOfLeavesAPass)
     EXPECT_GE(AvatarBuilderTestsSupportFind(transforms, "LeftFoot"), 0);
     EXPECT_GE(AvatarBuilderTestsSupportFind(transforms, "Head"), 0);
 }
+
+// The path table keeps the first text of a key and finds nothing it was not given; the name helpers
+// fill empty transition ends and read a file name with either slash.
+TEST(AvatarPathTable, EntriesStayFirstComeAndTheNameHelpersFillTheirGaps)
+{
+    TOSMap table;
+    const uint32_t key = ProccessString(table, core::string("Hips/Spine"));
+    EXPECT_EQ(key, ProccessString(table, core::string("Hips/Spine")));
+    EXPECT_EQ(0u, ProccessString(table, core::string("")));
+    EXPECT_EQ(2u, table.Size());
+    EXPECT_STREQ("Hips/Spine", FindString(table, key).c_str());
+    EXPECT_STREQ("", FindString(table, 0).c_str());
+    EXPECT_STREQ("", FindString(table, key + 1).c_str());
+    EXPECT_EQ(2u, table.Size());
+
+    struct NameCase
+    {
+        const char* a;
+        const char* b;
+        const char* expected;
+    };
+    const NameCase transitions[] = {
+        {"", "", "Entry -> Exit"}, {"Idle", "", "Idle -> Exit"}, {"", "Run", "Entry -> Run"}, {"Idle", "Run", "Idle -> Run"}};
+    for (const NameCase& test : transitions)
+        EXPECT_STREQ(test.expected, BuildTransitionName(core::string(test.a), core::string(test.b)).c_str()) << test.expected;
+    const NameCase files[] = {
+        {"a\\b\\c.anim", "c.anim", "c"}, {"a/b/c.anim", "c.anim", "c"}, {"Walk.fbx", "Walk.fbx", "Walk"}, {"dir/Clip", "Clip", "Clip"}};
+    for (const NameCase& test : files)
+    {
+        EXPECT_STREQ(test.b, FileName(core::string(test.a)).c_str()) << test.a;
+        EXPECT_STREQ(test.expected, FileNameNoExt(core::string(test.a)).c_str()) << test.a;
+    }
+}
 } // namespace AvatarBuilderTestsSupport

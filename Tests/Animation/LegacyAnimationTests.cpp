@@ -18,6 +18,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Animation/AnimationStateNetworkProvider.h"
 #include "Runtime/Animation/ClipBuilder.h"
 #include "Runtime/Animation/GenericBinding.h"
 #include "AnimationCore/AnimationTestSupport.h"
@@ -205,10 +206,16 @@ TEST_F(LegacyAnimationTest, AnAnimatorsStepPassesTheEventsOfEveryCycleItCrosses)
         event.time = t;
         clip->AddRuntimeEvent(event);
     }
-    // Writing gives the clip the default muscle constant, whose times and loop flag set the cycle.
-    TestSupport::WriteObject(*clip, false);
+    // The clip loaded with a muscle part, whose times and loop flag set the cycle.
+    trelim::memory::ChainedAllocator allocator(4096);
+    trelim::animation::Clip* curves = AnimationTest::MakeClip(allocator, {}, 0, 2, 1, 1.0f, 0.0f, {0.25f, 0.75f}, {3.0f});
+    trelim::animation::ClipMuscleConstant* stored = trelim::animation::CreateClipMuscleConstant(curves, allocator);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_NO_FATAL_FAILURE(StoreWithMuscle(*clip, *stored, false, bytes));
+    TestSupport::ReadObject(TestSupport::kStreamed, bytes, TypeTree(), *clip);
     trelim::animation::ClipMuscleConstant* muscle = clip->GetRuntimeAsset();
     ASSERT_NE(nullptr, muscle);
+    ASSERT_EQ(2u, clip->GetEvents().size());
     muscle->m_StartTime = 0.0f;
 
     struct Fired
@@ -474,6 +481,206 @@ TEST_F(LegacyAnimationTest, AStoredMuscleSizeReservesNoMoreThanTheBytesLeft)
     }
 }
 
+// Statistics count the stored bindings by kind, and the muscle clip's curves by how it keeps them;
+// a clip stored without a muscle part has no runtime asset and counts nothing but its size.
+TEST_F(LegacyAnimationTest, AClipsStatisticsCountItsBindingsAndOnlyALoadedMusclePart)
+{
+    AnimationClip* plain = NewClip();
+    plain->Reset();
+    dynamic_array<uint8_t> plainBytes = TestSupport::WriteObject(*plain, false);
+    AnimationClip* empty = NewClip();
+    empty->Reset();
+    TestSupport::ReadObject(TestSupport::kStreamed, plainBytes, TypeTree(), *empty);
+    EXPECT_EQ(0u, empty->GetMuscleClipSize());
+    EXPECT_EQ(nullptr, empty->GetRuntimeAsset());
+    AnimationClipStats stats;
+    memset(&stats, 0x7f, sizeof(stats));
+    empty->GetStats(stats);
+    const AnimationClipStats zero = AnimationClipStats();
+    EXPECT_EQ(0, memcmp(&zero, &stats, sizeof(stats)));
+
+    trelim::memory::ChainedAllocator allocator(4096);
+    // One dense curve and room in constant ones for every curve the bindings name.
+    trelim::animation::Clip* curves =
+        AnimationTest::MakeClip(allocator, {}, 0, 2, 1, 1.0f, 0.0f, {0.25f, 0.75f}, std::vector<float>(24, 3.0f));
+    trelim::animation::ClipMuscleConstant* muscle = trelim::animation::CreateClipMuscleConstant(curves, allocator);
+    AnimationClip* clip = NewClip();
+    clip->Reset();
+    using namespace OstraEngine::Animation;
+    const struct
+    {
+        uint16_t classID;
+        uint32_t attribute;
+        uint8_t customType;
+        uint8_t isPPtr;
+    } bindings[] = {
+        {kClassTransform, 1, 0, 0}, {kClassTransform, 2, 0, 0}, {kClassTransform, 2, 0, 0}, {kClassTransform, 3, 0, 0},
+        {kClassTransform, 4, 0, 0}, {kClassTransform, 9, 0, 0}, {kClassAnimator, 20, kMuscleBindingCustomType, 0},
+        {kClassAnimator, 21, 0, 0}, {23, 7, 0, 0}, {212, 0, 0, 1}};
+    for (const auto& b : bindings)
+    {
+        StoredGenericBinding stored;
+        stored.classID = b.classID;
+        stored.attribute = b.attribute;
+        stored.customType = b.customType;
+        stored.isPPtrCurve = b.isPPtr;
+        clip->GetBindingConstant().genericBindings.push_back(stored);
+    }
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_NO_FATAL_FAILURE(StoreWithMuscle(*clip, *muscle, false, bytes));
+    TestSupport::ReadObject(TestSupport::kStreamed, bytes, TypeTree(), *clip);
+    ASSERT_NE(nullptr, clip->GetRuntimeAsset());
+    clip->GetStats(stats);
+    EXPECT_EQ((int32_t)clip->GetMuscleClipSize(), stats.size);
+    EXPECT_NE(0, stats.size);
+    EXPECT_EQ(1, stats.positionCurves);
+    EXPECT_EQ(2, stats.quaternionCurves);
+    EXPECT_EQ(1, stats.scaleCurves);
+    EXPECT_EQ(1, stats.eulerCurves);
+    EXPECT_EQ(1, stats.muscleCurves);
+    EXPECT_EQ(2, stats.genericCurves);
+    EXPECT_EQ(1, stats.pptrCurves);
+    EXPECT_EQ(3 + 4 + 4 + 3 + 3 + 1 + 2 + 1, stats.totalCurves);
+    EXPECT_EQ(24, stats.constantCurves);
+    EXPECT_EQ(1, stats.denseCurves);
+    EXPECT_EQ(0, stats.streamCurves);
+}
+
+namespace
+{
+// Makes the node a stored field of an older version's record.
+void NameOldField(TypeTree& tree, TypeTreeIterator field, const char* type, const char* name, int size)
+{
+    tree.AssignTypeString(field, type);
+    tree.AssignNameString(field, name);
+    TypeTreeNode& node = tree.GetNode(field);
+    node.m_ByteSize = size;
+    node.m_Version = 1;
+    node.m_MetaFlag = 0;
+}
+
+// Appends a stored field the record of today no longer has, after every field, to the tree and the bytes.
+void AppendOldField(TypeTree& tree, dynamic_array<uint8_t>& bytes, const char* type, const char* name, const void* value, int size)
+{
+    NameOldField(tree, tree.AddChild(tree.Root()), type, name, size);
+    bytes.insert(bytes.end(), (const uint8_t*)value, (const uint8_t*)value + size);
+}
+
+FloatCurve AnimatorCurve(int classID, const char* attribute)
+{
+    FloatCurve curve;
+    curve.classID = classID;
+    curve.attribute = attribute;
+    curve.curve = StoredMuscleClip::LineCurve(0.0f, 1.0f, 1.0f);
+    return curve;
+}
+} // namespace
+
+// Older stored clips read as today's: generic motion curves of version 4 and before are the root's,
+// a version-5 animation type gives the legacy flag, and a stored value array names the clip's bindings.
+TEST_F(LegacyAnimationTest, AnOlderStoredClipReadsWithTodaysNamesFlagsAndBindings)
+{
+    struct Case
+    {
+        const char* what;
+        int version;
+        bool human;
+        int animationType; // 0: not stored
+        const char* motionT;
+        const char* motionQ;
+        bool legacy;
+    };
+    const Case cases[] = {
+        {"v4 generic", 4, false, 0, "RootT.x", "RootQ.w", true},
+        {"v1 generic", 1, false, 2, "RootT.x", "RootQ.w", false},
+        {"v4 human", 4, true, 1, "MotionT.x", "MotionQ.w", true},
+        {"v5 generic", 5, false, 2, "MotionT.x", "MotionQ.w", false},
+        {"v5 generic, no type", 5, false, 0, "MotionT.x", "MotionQ.w", true},
+        {"v6 with a stray type", 6, false, 1, "MotionT.x", "MotionQ.w", false},
+    };
+    for (const Case& test : cases)
+    {
+        AnimationClip* source = NewClip();
+        source->Reset();
+        source->SetLegacy(false);
+        source->GetFloatCurves().push_back(AnimatorCurve(95, "MotionT.x"));
+        source->GetFloatCurves().push_back(AnimatorCurve(95, "MotionQ.w"));
+        source->GetFloatCurves().push_back(AnimatorCurve(23, "MotionT.x"));
+        if (test.human)
+            source->GetFloatCurves().push_back(AnimatorCurve(95, "Spine Front-Back"));
+        TypeTree tree;
+        GenerateTypeTree(*source, tree);
+        tree.GetNode(tree.Root()).m_Version = test.version;
+        dynamic_array<uint8_t> bytes = TestSupport::WriteObject(*source, false);
+        if (test.animationType != 0)
+            AppendOldField(tree, bytes, "int", "m_AnimationType", &test.animationType, 4);
+        AnimationClip* copy = NewClip();
+        copy->Reset();
+        copy->SetLegacy(!test.legacy);
+        TestSupport::ReadObject(TestSupport::kSafe, bytes, tree, *copy);
+        ASSERT_EQ(source->GetFloatCurves().size(), copy->GetFloatCurves().size()) << test.what;
+        EXPECT_STREQ(test.motionT, copy->GetFloatCurves()[0].attribute.c_str()) << test.what;
+        EXPECT_STREQ(test.motionQ, copy->GetFloatCurves()[1].attribute.c_str()) << test.what;
+        EXPECT_STREQ("MotionT.x", copy->GetFloatCurves()[2].attribute.c_str()) << test.what << ": another class";
+        EXPECT_EQ(test.legacy, copy->IsLegacy()) << test.what;
+    }
+
+    // A muscle part whose clip names its values: one binding per transform value group or other value,
+    // and a version-1 part loops when it blends its loop.
+    trelim::memory::ChainedAllocator allocator(1 << 16);
+    trelim::animation::Clip* curves =
+        AnimationTest::MakeClip(allocator, {}, 0, 2, 1, 1.0f, 0.0f, {0.25f, 0.75f}, std::vector<float>(11, 1.0f));
+    trelim::ValueArrayConstant* values = trelim::memory::Construct<trelim::ValueArrayConstant>(allocator);
+    const uint32_t position = trelim::CRCKey(trelim::ePositionX), rotation = trelim::CRCKey(trelim::eQuaternionX),
+                   scale = trelim::CRCKey(trelim::eScaleX);
+    const std::vector<std::pair<uint32_t, uint32_t>> named = {
+        {111, position}, {111, position + 1}, {111, position + 2}, {222, rotation}, {222, 0}, {222, 0}, {222, 0},
+        {333, scale}, {333, 0}, {333, 0}, {444, 77}};
+    values->m_Count = (uint32_t)named.size();
+    trelim::ValueConstant* entries = trelim::memory::ConstructArray<trelim::ValueConstant>(allocator, named.size(), trelim::ValueConstant());
+    for (size_t i = 0; i < named.size(); ++i)
+    {
+        entries[i].m_ID = named[i].first;
+        entries[i].m_TypeID = named[i].second;
+    }
+    values->m_ValueArray = entries;
+    curves->m_Binding = values;
+    trelim::animation::ClipMuscleConstant* muscle = trelim::animation::CreateClipMuscleConstant(curves, allocator);
+    muscle->m_LoopBlend = true;
+    muscle->m_LoopTime = false;
+    for (const int muscleVersion : {1, 2})
+    {
+        AnimationClip* source = NewClip();
+        source->Reset();
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        ASSERT_NO_FATAL_FAILURE(StoreWithMuscle(*source, *muscle, false, bytes));
+        TypeTree tree;
+        GenerateTypeTree(*source, tree);
+        TypeTreeIterator part = FindAttributeInTypeTreeNoArrays(tree.Root(), "m_MuscleClip");
+        ASSERT_FALSE(part.IsNull());
+        tree.GetNode(part).m_Version = muscleVersion;
+        AnimationClip* copy = NewClip();
+        copy->Reset();
+        TestSupport::ReadObject(TestSupport::kSafe, bytes, tree, *copy);
+        ASSERT_NE(nullptr, copy->GetRuntimeAsset()) << muscleVersion;
+        EXPECT_EQ(muscleVersion == 1, copy->GetRuntimeAsset()->m_LoopTime) << muscleVersion;
+        const std::vector<StoredGenericBinding>& bindings = copy->GetBindingConstant().genericBindings;
+        ASSERT_EQ(4u, bindings.size()) << muscleVersion;
+        const uint32_t expected[4][3] = {{111, 1, 4}, {222, 2, 4}, {333, 3, 4}, {0, 444, 95}};
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(expected[i][0], bindings[i].path) << i;
+            EXPECT_EQ(expected[i][1], bindings[i].attribute) << i;
+            EXPECT_EQ(expected[i][2], bindings[i].classID) << i;
+        }
+        // The fast reader takes today's data as it stands.
+        AnimationClip* streamed = NewClip();
+        streamed->Reset();
+        TestSupport::ReadObject(TestSupport::kStreamed, bytes, TypeTree(), *streamed);
+        EXPECT_TRUE(streamed->GetBindingConstant().genericBindings.empty());
+    }
+}
+
 // A clip is human motion when it drives one of the animator's muscles past the motion and root
 // transforms, by a named float curve or, with a muscle clip, by a stored binding's muscle index.
 TEST_F(LegacyAnimationTest, AClipIsHumanMotionWhenItDrivesAMusclePastTheRootTransforms)
@@ -654,6 +861,61 @@ TEST_F(LegacyAnimationTest, AHigherLayerTakesItsWeightAndTheLowerLayersTheRest)
     EXPECT_NEAR(10.0f, X(animation), 1e-4f);
 }
 
+// An additive state adds how far its clip moved from its first key onto the pose the layers below
+// made: all of it at weight 1 (and above), half of it at 0.5, nothing once it stops.
+TEST_F(LegacyAnimationTest, AnAdditiveStateAddsItsClipsMoveFromItsFirstKeyOnTopOfTheBlend)
+{
+    AnimationClip* swing = MakeClip("Swing", 0.0f, 10.0f, 1.0f, kWrapLoop);
+    AnimationClip* tilt = MakeClip("Tilt", 1.0f, 1.0f, 1.0f, kWrapLoop);
+    tilt->GetPositionCurves()[0].curve =
+        StoredMuscleClip::LineCurve(Vector3f(1.0f, 1.0f, 0.0f), Vector3f(1.0f, 5.0f, 0.0f), 1.0f);
+    Vector3Curve euler;
+    euler.curve = StoredMuscleClip::LineCurve(Vector3f(0.0f, 0.0f, 30.0f), Vector3f(0.0f, 0.0f, 50.0f), 1.0f);
+    tilt->GetEulerCurves().push_back(euler);
+    tilt->AwakeFromLoad(0);
+    Vector3Curve sway;
+    sway.curve = StoredMuscleClip::LineCurve(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 20.0f), 1.0f);
+    swing->GetEulerCurves().push_back(sway);
+    swing->AwakeFromLoad(0);
+    Animation& animation = MakeAnimated({swing, tilt});
+    Transform& root = *animation.GetGameObject()->QueryComponent<Transform>();
+    Frame(0.0);
+    animation.Play("Swing", Animation::kStopSameLayer);
+    AnimationState* additive = animation.GetState("Tilt");
+    ASSERT_NE(nullptr, additive);
+    additive->SetBlendMode(1);
+    animation.Blend("Tilt", 1.0f, 0.0f);
+    const auto angleAboutZ = [&root] {
+        const Quaternionf q = root.GetLocalRotation();
+        return 2.0f * std::atan2(q.z, q.w) * 57.29578f;
+    };
+    struct Case
+    {
+        float weight;
+        float y;
+        float degrees;
+    };
+    // At 0.5 s the swing is turned 10 degrees, and the tilt is 2 up and 10 degrees round from its first key.
+    const Case cases[] = {{1.0f, 2.0f, 20.0f}, {0.5f, 1.0f, 15.0f}, {2.0f, 2.0f, 20.0f}};
+    double now = 0.0;
+    for (const Case& test : cases)
+    {
+        additive->SetWeight(test.weight);
+        animation.Rewind();
+        Frame(now += 1.0);
+        Frame(now += 0.5);
+        EXPECT_NEAR(5.0f, X(animation), 1e-4f) << "the swing keeps its whole weight " << test.weight;
+        EXPECT_NEAR(test.y, root.GetLocalPosition().y, 1e-4f) << test.weight;
+        EXPECT_NEAR(test.degrees, angleAboutZ(), 0.01f) << test.weight;
+    }
+    // Stopped, the additive state leaves the swing alone.
+    animation.Stop("Tilt");
+    Frame(now += 0.25);
+    EXPECT_NEAR(7.5f, X(animation), 1e-4f);
+    EXPECT_NEAR(0.0f, root.GetLocalPosition().y, 1e-4f);
+    EXPECT_NEAR(15.0f, angleAboutZ(), 0.01f);
+}
+
 TEST_F(LegacyAnimationTest, ACrossFadeMovesTheWeightsOverItsLengthOfRealTime)
 {
     AnimationClip* walk = MakeClip("Walk", 0.0f, 0.0f, 1.0f, kWrapLoop);
@@ -686,8 +948,10 @@ TEST_F(LegacyAnimationTest, AQueuedClipStartsWhenThePlayingOneEndsAndRemovingThe
     Frame(0.25);
     EXPECT_FALSE(animation.IsPlaying("Second"));
     Frame(0.6);
-    // The clone starts in the update in which First ends, and plays under its parent's name.
+    // The clone starts in the update in which First ends, and plays under its parent's name and its own.
     EXPECT_TRUE(animation.IsPlaying("Second"));
+    EXPECT_TRUE(animation.IsPlaying("Second - Queued Clone"));
+    EXPECT_FALSE(animation.IsPlaying("First"));
     Frame(0.8);
     EXPECT_NEAR(10.4f, X(animation), 1e-4f);
 
@@ -734,6 +998,64 @@ TEST_F(LegacyAnimationTest, StoppingDestroysTheQueuedClonesThatNeverStarted)
     animation.Stop();
     Frame(now += 0.1);
     EXPECT_EQ(2u, animation.GetStateCount());
+}
+
+// The network layer reads and writes a component's states through the installed provider, by their
+// sorted places, never past the states the component has, whatever count the peer sends.
+TEST_F(LegacyAnimationTest, TheNetworkProviderReadsAndWritesTheSortedStatesUpToTheirCount)
+{
+    IAnimationStateNetworkProvider* provider = GetIAnimationStateNetworkProvider();
+    ASSERT_NE(nullptr, provider);
+    AnimationClip* run = MakeClip("Run", 0.0f, 1.0f, 1.0f, kWrapLoop);
+    AnimationClip* walk = MakeClip("Walk", 10.0f, 11.0f, 1.0f, kWrapLoop);
+    Animation& animation = MakeAnimated({run, walk});
+    EXPECT_EQ(2, provider->GetNetworkAnimationStateCount(animation));
+    animation.Play("Run", Animation::kStopSameLayer);
+    Frame(0.0);
+    Frame(2.25);
+
+    // Sorted by name in descending order: Walk, then Run.
+    AnimationStateForNetwork records[4];
+    for (AnimationStateForNetwork& record : records)
+        record = AnimationStateForNetwork{true, -7.0f, -7.0f};
+    provider->GetNetworkAnimationState(animation, records, 4);
+    EXPECT_FALSE(records[0].enabled);
+    EXPECT_EQ(0.0f, records[0].weight);
+    EXPECT_TRUE(records[1].enabled);
+    EXPECT_EQ(1.0f, records[1].weight);
+    EXPECT_NEAR(2.25f, records[1].time, 1e-5f) << "the unwrapped time";
+    EXPECT_EQ(-7.0f, records[2].weight) << "past the states nothing is written";
+
+    const AnimationStateForNetwork peer[3] = {{true, 0.25f, 0.5f}, {false, 0.0f, 3.0f}, {true, 9.0f, 9.0f}};
+    provider->SetNetworkAnimationState(animation, peer, 3);
+    AnimationState* walkState = animation.GetState("Walk");
+    AnimationState* runState = animation.GetState("Run");
+    EXPECT_TRUE(walkState->GetEnabled());
+    EXPECT_EQ(0.25f, walkState->GetWeight());
+    EXPECT_NEAR(0.5, walkState->GetUnwrappedTime(), 1e-6);
+    EXPECT_FALSE(runState->GetEnabled());
+    EXPECT_NEAR(3.0, runState->GetUnwrappedTime(), 1e-6);
+    provider->SetNetworkAnimationState(animation, peer, -1);
+    provider->GetNetworkAnimationState(animation, records, 0);
+
+    // States not built yet are built for the count; a component without clips has none.
+    Animation& unbuilt = MakeAnimated({walk});
+    EXPECT_EQ(1, provider->GetNetworkAnimationStateCount(unbuilt));
+    Animation& empty = MakeAnimated({});
+    EXPECT_EQ(0, provider->GetNetworkAnimationStateCount(empty));
+    provider->SetNetworkAnimationState(empty, peer, 3);
+
+    // Clean-up takes away only the provider it installed.
+    CleanupAnimationStateNetworkProvider();
+    EXPECT_EQ(nullptr, GetIAnimationStateNetworkProvider());
+    InitializeAnimationStateNetworkProvider();
+    AnimationStateNetworkProvider other;
+    SetIAnimationStateNetworkProvider(&other);
+    CleanupAnimationStateNetworkProvider();
+    EXPECT_EQ(&other, GetIAnimationStateNetworkProvider());
+    SetIAnimationStateNetworkProvider(nullptr);
+    InitializeAnimationStateNetworkProvider();
+    EXPECT_NE(nullptr, GetIAnimationStateNetworkProvider());
 }
 
 // A frame range cuts a new clip from the source's curves, keys moved to start at 0; a loop frame
@@ -991,6 +1313,58 @@ TEST_F(LegacyAnimationTest, AnAnimationReadsBackItsClipsAndFoldsOldCullingTypes)
         EXPECT_EQ(kWrapPingPong, copy->GetWrapMode());
         EXPECT_TRUE(copy->GetAnimatePhysics());
         EXPECT_FALSE(copy->GetPlayAutomatically());
+    }
+}
+
+// Version 2 kept the culling as the bool "m_AnimateOnlyIfVisible"; a culling type stored beside it wins,
+// and a record of today passes a stray bool by.
+TEST_F(LegacyAnimationTest, AVersion2RecordTakesItsCullingTypeFromTheVisibilityFlag)
+{
+    AnimationClip* walk = MakeClip("Walk", 0.0f, 1.0f, 1.0f, kWrapLoop);
+    Animation& source = MakeAnimated({walk});
+    struct Case
+    {
+        const char* what;
+        int version;
+        bool keepCullingType;
+        int storedCullingType;
+        bool onlyIfVisible;
+        int before;
+        int expected;
+    };
+    const Case cases[] = {
+        {"v2 visible only", 2, false, 0, true, 0, 1},
+        {"v2 always", 2, false, 0, false, 1, 0},
+        {"v2 with a culling type", 2, true, 0, true, 1, 0},
+        {"v2 with culling type 3", 2, true, 3, false, 0, 1},
+        {"v3 stray flag", 3, true, 0, true, 1, 0},
+    };
+    for (const Case& test : cases)
+    {
+        source.SetCullingType(test.storedCullingType);
+        TypeTree tree;
+        GenerateTypeTree(source, tree);
+        tree.GetNode(tree.Root()).m_Version = test.version;
+        dynamic_array<uint8_t> bytes = TestSupport::WriteObject(source, false);
+        TypeTreeIterator culling = FindAttributeInTypeTreeNoArrays(tree.Root(), "m_CullingType");
+        ASSERT_FALSE(culling.IsNull()) << test.what;
+        const uint8_t flag = test.onlyIfVisible ? 1 : 0;
+        if (test.keepCullingType)
+            AppendOldField(tree, bytes, "bool", "m_AnimateOnlyIfVisible", &flag, 1);
+        else
+        {
+            // The culling type is the last field: its node and bytes become the flag's.
+            bytes.resize_uninitialized(bytes.size() - 4);
+            NameOldField(tree, culling, "bool", "m_AnimateOnlyIfVisible", 1);
+            bytes.push_back(flag);
+        }
+        Animation* copy = static_cast<Animation*>(
+            Object::Produce(Animation::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        Keep(copy);
+        copy->SetCullingType(test.before);
+        TestSupport::ReadObject(TestSupport::kSafe, bytes, tree, *copy);
+        EXPECT_EQ(test.expected, copy->GetCullingType()) << test.what;
+        EXPECT_EQ(walk, copy->GetClip()) << test.what;
     }
 }
 } // namespace LegacyAnimationTestsSupport

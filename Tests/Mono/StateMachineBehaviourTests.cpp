@@ -392,6 +392,62 @@ TEST_F(StateMachineBehaviourTest, AnOnStateMoveBehaviourTakesTheRootMotion)
     SetDirectorTimeSource(nullptr);
 }
 
+// An Animator's clip event reaches a script with what the Animator knew as it fired it: the state
+// that plays the clip and the clip with its weight; no legacy state sends it.
+TEST_F(StateMachineBehaviourTest, AnAnimatorsEventCarriesItsStateAndClip)
+{
+    // The script reads the state's name and the clip through the Animator's own calls.
+    ExportAnimatorBindings();
+    SetDirectorTimeSource(&WalkFrameTimes);
+    const bool wasPlaying = IsWorldPlaying();
+    AnimationClip* clip = TestWalk::MakeClip(false);
+    ASSERT_NE(nullptr, clip->GetRuntimeAsset());
+    AnimationEvent step = clip->GetEvents()[0];
+    step.time = 0.15f;
+    clip->SetRuntimeEvents({step});
+    AnimatorController* controller = static_cast<AnimatorController*>(
+        Object::Produce(AnimatorController::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    controller->SetName("Walker");
+    TestSupport::FillStateController(*controller, {"Walk"}, {}, {PPtr<AnimationClip>(clip)});
+
+    GameObject& root = CreateGameObject("Root", "Transform", nullptr);
+    GameObject& child = CreateGameObject("Child", "Transform", nullptr);
+    child.QueryComponent<Transform>()->SetParent(root.QueryComponent<Transform>());
+    MonoClass* klass = MonoTest::GameClass("Game.Behaviours", "AnimatorEventReader");
+    ASSERT_NE(nullptr, klass);
+    MonoScript* script = static_cast<MonoScript*>(Object::Produce(kClassID_MonoScript, 0, kMemBaseObject, kCreateObjectDefault));
+    script->InitializeAndRegisterScript(klass);
+    std::string error;
+    DavaVurudirov* reader = static_cast<DavaVurudirov*>(
+        AddComponent(root, kClassID_DavaVurudirov, reinterpret_cast<ScriptingClass*>(klass), &error));
+    ASSERT_NE(nullptr, reader) << error;
+    reader->SetScript(PPtr<MonoScript>(script), reader->GetInstance());
+    Animator* animator = static_cast<Animator*>(AddComponent(root, Animator::GetClassIDStatic(), nullptr, &error));
+    ASSERT_NE(nullptr, animator) << error;
+    animator->SetRuntimeAnimatorController(controller);
+    ASSERT_TRUE(animator->IsInitialized());
+    SetIsWorldPlaying(true);
+    TakeLog();
+    DirectorManager& director = GetDirectorManager();
+    std::string log;
+    for (int k = 1; k <= 3; ++k)
+    {
+        director.OnAdvanceTime();
+        director.ExecuteStage(kDirectorStagePreLateUpdate);
+        director.ExecuteStage(kDirectorStagePreLateUpdatePostAnimation);
+        log += std::to_string(k) + ":" + TakeLog();
+    }
+    EXPECT_EQ("1:2:step animator True legacy False sender none state Walk True length 1.00 clip Walk weight 1.00;3:", log);
+
+    SetIsWorldPlaying(wasPlaying);
+    DestroyObjectHighLevel(&root);
+    GetDirectorManager().DestroyPendingPlayables();
+    DestroySingleObject(controller);
+    DestroySingleObject(clip);
+    DestroySingleObject(script);
+    SetDirectorTimeSource(nullptr);
+}
+
 namespace
 {
 // "Idle" goes through the entry of the sub-machine "Sub" to "Inner" while "Go" is set, and back

@@ -4,10 +4,13 @@
 // (the pose difference between start and stop, the start transforms, every curve's start and stop
 // value). Built by the clip builder, stored inside the animation clip, then only read.
 #include <stdint.h>
+#include <type_traits>
 
 #include "Runtime/Animation/Core/Clip.h"
 #include "Runtime/Animation/Core/HumanPose.h"
 #include "Runtime/Animation/Core/MuscleTable.h"
+
+class SafeBinaryRead;
 
 namespace trelim
 {
@@ -86,6 +89,10 @@ struct ClipMuscleConstant
         transfer.Transfer(m_Mirror, "m_Mirror");
         transfer.Transfer(m_LoopTime, "m_LoopTime");
         transfer.Transfer(m_LoopBlend, "m_LoopBlend");
+        // Older data had no loop flag of its own: blending the loop meant looping.
+        if constexpr (std::is_same<TransferFunction, SafeBinaryRead>::value)
+            if (transfer.IsVersionSmallerOrEqual(1))
+                m_LoopTime = m_LoopBlend;
         transfer.Transfer(m_LoopBlendOrientation, "m_LoopBlendOrientation");
         transfer.Transfer(m_LoopBlendPositionY, "m_LoopBlendPositionY");
         transfer.Transfer(m_LoopBlendPositionXZ, "m_LoopBlendPositionXZ");

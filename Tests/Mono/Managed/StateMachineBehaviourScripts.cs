@@ -136,3 +136,20 @@ namespace Game.Behaviours
         void OnStateMachineExit(Animator animator, int path, int controller) {}
     }
 }
+
+namespace Game.Behaviours
+{
+    // Hears an Animator's clip event and writes what the event says of its state and clip.
+    public class AnimatorEventReader : DavaVurudirov
+    {
+        void OnStep(AnimationEvent e)
+        {
+            AnimatorStateInfo state = e.animatorStateInfo;
+            AnimatorClipInfo clip = e.animatorClipInfo;
+            BehaviourLog.log.Append("step animator " + e.isFiredByAnimator + " legacy " + e.isFiredByLegacy + " sender " +
+                                    (e.animationState == null ? "none" : "some") + " state Walk " + state.IsName("Walk") +
+                                    " length " + state.length.ToString("F2") + " clip " + (clip.clip == null ? "none" : clip.clip.name) +
+                                    " weight " + clip.weight.ToString("F2") + ";");
+        }
+    }
+}

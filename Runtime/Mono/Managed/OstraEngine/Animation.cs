@@ -118,12 +118,6 @@ namespace OstraEngine
     [StructLayout(LayoutKind.Sequential)]
     public sealed class AnimationEvent
     {
-        // The animator's state info, nine words, and its clip info (clip instance ID and weight).
-        [StructLayout(LayoutKind.Sequential)]
-        struct StateInfoWords { int w0, w1, w2, w3, w4, w5, w6, w7, w8; }
-        [StructLayout(LayoutKind.Sequential)]
-        struct ClipInfoWords { int clipInstanceID; float weight; }
-
         internal float m_Time;
         internal string m_FunctionName;
         internal string m_StringParameter;
@@ -134,8 +128,9 @@ namespace OstraEngine
         // 1 fired by a legacy state, 2 by an animator, 0 otherwise.
         internal int m_Source;
         internal AnimationState m_StateSender;
-        StateInfoWords m_AnimatorStateInfo;
-        ClipInfoWords m_AnimatorClipInfo;
+        // Filled while an Animator fires the event: nine words and the clip's instance ID and weight.
+        AnimatorStateInfo m_AnimatorStateInfo;
+        AnimatorClipInfo m_AnimatorClipInfo;
 
         public AnimationEvent()
         {
@@ -153,6 +148,8 @@ namespace OstraEngine
         public bool isFiredByLegacy { get { return m_Source == 1; } }
         public bool isFiredByAnimator { get { return m_Source == 2; } }
         public AnimationState animationState { get { return m_StateSender; } }
+        public AnimatorStateInfo animatorStateInfo { get { return m_AnimatorStateInfo; } }
+        public AnimatorClipInfo animatorClipInfo { get { return m_AnimatorClipInfo; } }
     }
 
     public sealed class AnimationClip : Motion
