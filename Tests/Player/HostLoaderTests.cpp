@@ -124,16 +124,18 @@ ScreenFraction ProjectFromDemoCamera(double dx, double dy, double dz, double asp
 }
 
 // "Demo Swing" at the end of its clip, seen by the full-screen camera: the 0.6 quad moved to
-// (-3.9, 3.6, 0), turned by 45 degrees and gold, its start place (x -5.2) and the corner an unturned
-// quad would cover showing the background. The clip plays in real time and holds its end: the shot
+// (-3.9, 3.6, 0), turned by the clip's 45 degrees and the additive tilt's 10 and gold, its start place
+// (x -5.2) and the corner an unturned quad would cover showing the background; a point just past the
+// edge of a quad turned 45 degrees, inside the corner of one turned 55, is gold. The clip plays in real time and holds its end: the shot
 // shows that end once the clip's last event was heard before it, which at 60 frames a slow machine
 // always is; a faster one than the clip's 0.4 s for those frames is not judged.
 void ExpectDemoSwingInScreenshot(const std::string& path, const std::string& output)
 {
     const size_t ended = output.find("DemoSwing: event OnSwingAngle(45.00)\n");
+    const size_t tilted = output.find("DemoSwing: additive tilt 10.0 on top of swing\n");
     const size_t shot = output.find("host: screenshot ");
     ASSERT_NE(std::string::npos, shot) << output;
-    if (ended == std::string::npos || ended > shot)
+    if (ended == std::string::npos || ended > shot || tilted == std::string::npos || tilted > shot)
         return;
     TestSupport::ScreenshotPixels pixels;
     ASSERT_TRUE(pixels.Read(path)) << path;
@@ -142,7 +144,7 @@ void ExpectDemoSwingInScreenshot(const std::string& path, const std::string& out
     {
         int x, y;
         uint32_t rgb;
-    } samples[] = {{235, 90, gold}, {273, 90, gold}, {261, 64, 0x3366CC}, {100, 90, 0x3366CC}};
+    } samples[] = {{235, 90, gold}, {265, 90, gold}, {274, 82, gold}, {261, 64, 0x3366CC}, {100, 90, 0x3366CC}};
     for (const auto& sample : samples)
     {
         const uint8_t* p = pixels.At(sample.x, sample.y);
@@ -847,6 +849,10 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
         // backgrounds are the resources' textures (a skin made in code has a texture of another name).
         EXPECT_EQ(1u, Occurrences(run.output, "DemoGUI: skin 'GameSkin', button style 'button' on 'button', padding 6\n"))
             << c.options << "\n" << run.output;
+        // DemoSwing reads the tilt back from the pose the additive state wrote over the swing: once.
+        EXPECT_EQ(1u, Occurrences(run.output, "DemoSwing: additive tilt 10.0 on top of swing\n")) << c.options << "\n"
+                                                                                                 << run.output;
+        EXPECT_EQ(1u, Occurrences(run.output, "DemoSwing: additive tilt ")) << c.options << "\n" << run.output;
         EXPECT_EQ(c.clicks ? 1u : 0u, Occurrences(run.output, "DemoGUI: 'Press' clicked, hot control 0\n"))
             << c.options << "\n" << run.output;
         EXPECT_EQ(c.clicks ? 1u : 0u, Occurrences(run.output, "DemoGUI: 'Press' clicked")) << c.options << "\n"

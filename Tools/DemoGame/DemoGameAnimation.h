@@ -4,7 +4,8 @@
 // y 3.6, z 0, Euler z 0 to 45, and the mesh renderer's "material._Color" from the material's
 // (0, 220, 220) to gold (255, 220, 0), with the events OnSwing("halfway") at 0.2 s and
 // OnSwingAngle(45) at 0.4 s for its DemoSwing script, whose field "progress" the clip takes from 0
-// to 1.
+// to 1. The script plays a clip of its own over the swing as an additive state, Euler z 0 to 10 over
+// 0.2 s and held: the object ends turned by 55 degrees.
 namespace DemoSwing
 {
 const float kLength = 0.4f;
