@@ -27,8 +27,11 @@
 #include "Runtime/Animation/ClipSampling.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
+#include "Runtime/Animation/Core/Clip.h"
+#include "Runtime/Animation/Core/Crc32.h"
 #include "Runtime/Animation/Core/MuscleClip.h"
 #include "Runtime/Animation/Core/MuscleTable.h"
+#include "Runtime/Animation/Core/RootMotion.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
@@ -679,6 +682,83 @@ TEST_F(LegacyAnimationTest, AnOlderStoredClipReadsWithTodaysNamesFlagsAndBinding
         TestSupport::ReadObject(TestSupport::kStreamed, bytes, TypeTree(), *streamed);
         EXPECT_TRUE(streamed->GetBindingConstant().genericBindings.empty());
     }
+}
+
+// A generic clip stored at version 4 names its root curves "MotionT"/"MotionQ"; loaded, it moves the
+// root as its version-6 copy with "RootT"/"RootQ" does: the muscle part baked from each loaded clip's
+// animator curves carries the same root path (x 0 to 2, a quarter turn about y) and no motion of its own.
+TEST_F(LegacyAnimationTest, AVersion4GenericClipMovesItsRootLikeItsVersion6Copy)
+{
+    const float length = 1.0f;
+    const float turn = 0.70710678f;
+    struct Channel
+    {
+        const char* component;
+        float from, to;
+    };
+    const Channel channels[] = {{"T.x", 0.0f, 2.0f}, {"T.y", 0.0f, 0.0f}, {"T.z", 0.0f, 0.0f}, {"Q.x", 0.0f, 0.0f},
+                                {"Q.y", 0.0f, turn}, {"Q.z", 0.0f, 0.0f},  {"Q.w", 1.0f, turn}};
+    struct Stored
+    {
+        int version;
+        const char* prefix;
+    };
+    const Stored stored[] = {{4, "Motion"}, {6, "Root"}};
+    std::vector<math::trsX> roots[2];
+    for (int s = 0; s < 2; ++s)
+    {
+        SCOPED_TRACE(stored[s].prefix);
+        AnimationClip* source = NewClip();
+        source->Reset();
+        source->SetLegacy(false);
+        for (const Channel& channel : channels)
+        {
+            FloatCurve curve = AnimatorCurve(95, (std::string(stored[s].prefix) + channel.component).c_str());
+            curve.curve = StoredMuscleClip::LineCurve(channel.from, channel.to, length);
+            source->GetFloatCurves().push_back(curve);
+        }
+        TypeTree tree;
+        GenerateTypeTree(*source, tree);
+        tree.GetNode(tree.Root()).m_Version = stored[s].version;
+        dynamic_array<uint8_t> bytes = TestSupport::WriteObject(*source, false);
+        AnimationClip* loaded = NewClip();
+        loaded->Reset();
+        TestSupport::ReadObject(TestSupport::kSafe, bytes, tree, *loaded);
+        // The loaded clip's animator curves, bound to the muscles their names find now.
+        std::vector<StoredMuscleClip::BoundFloatCurve> muscles;
+        for (const FloatCurve& curve : loaded->GetFloatCurves())
+        {
+            StoredMuscleClip::BoundFloatCurve bound;
+            const int index = trelim::animation::FindMuscleIndex(trelim::HashKeyString(curve.attribute.c_str()));
+            ASSERT_GE(index, 0) << curve.attribute.c_str();
+            bound.binding.attribute = (uint32_t)index;
+            bound.binding.classID = kClassAnimator;
+            bound.binding.customType = kMuscleBindingCustomType;
+            bound.curve = curve.curve;
+            muscles.push_back(bound);
+        }
+        ASSERT_TRUE(StoredMuscleClip::Bake(*loaded, length, false, muscles));
+        const trelim::animation::ClipMuscleConstant& constant = *loaded->GetRuntimeAsset();
+        EXPECT_FALSE(trelim::animation::HasMotionCurves(constant));
+        ASSERT_TRUE(trelim::animation::HasRootCurves(constant));
+        trelim::memory::ChainedAllocator allocator(1 << 14);
+        trelim::animation::ClipMemory* memory = trelim::animation::CreateClipMemory(*constant.m_Clip, allocator);
+        for (float t : {0.0f, 0.5f, 1.0f})
+            roots[s].push_back(trelim::animation::EvaluateRoot(constant, *memory, t));
+        trelim::animation::DestroyClipMemory(memory, allocator);
+    }
+    ASSERT_EQ(roots[0].size(), roots[1].size());
+    for (size_t i = 0; i < roots[0].size(); ++i)
+    {
+        const math::trsX& older = roots[0][i];
+        const math::trsX& today = roots[1][i];
+        EXPECT_NEAR(2.0f * 0.5f * float(i), older.t.x, 1e-4f) << "sample " << i;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(today.t[c], older.t[c], 1e-5f) << "sample " << i << " position " << c;
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(today.q[c], older.q[c], 1e-5f) << "sample " << i << " rotation " << c;
+    }
+    EXPECT_NEAR(turn, roots[0].back().q.y, 1e-4f);
 }
 
 // A clip is human motion when it drives one of the animator's muscles past the motion and root
