@@ -183,12 +183,14 @@ void PlayerLoop(bool, bool performRendering, IHookEvent* hook)
             Hook(PlayerLoopCallbacks::kFixedUpdateDirectorFixedAdvanceTime);
             if (step == 0)
                 Hook(PlayerLoopCallbacks::kFixedUpdatePhysicsResetInterpolation);
+            // Audio first: the scripts' fixed update, animation and physics of this step see the
+            // sound state it leaves.
+            if (IAudio* audio = GetIAudio())
+                audio->FixedUpdate();
             GetFixedBehaviourManager().Update();
             for (int slot = PlayerLoopCallbacks::kFixedUpdateDirectorStage0;
                  slot <= PlayerLoopCallbacks::kFixedUpdateDirectorStage1; ++slot)
                 Hook(slot);
-            if (IAudio* audio = GetIAudio())
-                audio->FixedUpdate();
             UpdateDelayedCalls(1);
         }
     }

@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "Runtime/Foundation/Startup/IAudio.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -107,6 +109,74 @@ TEST_F(PlayerLoopTest, EverySlotRunsAtItsPlaceAndTheUnusedSlotsNever)
     EXPECT_EQ(expected, Slots());
     EXPECT_EQ(1, m_Device.presents);
     EXPECT_FALSE(IsInsidePlayerLoop());
+}
+
+namespace
+{
+const int kEventAudioFixedUpdate = 200;
+
+// An audio module that only says when its fixed update runs.
+class FixedStepAudio : public IAudio
+{
+public:
+    void SetListenerPause(bool) override {}
+    void SetApplicationPause(bool) override {}
+    void FixedUpdate() override { Events().push_back(kEventAudioFixedUpdate); }
+    void Update() override {}
+    void StopVideoTextures() override {}
+    void UpdateVideoTextures() override {}
+    void PauseVideoTextures() override {}
+    void SuspendVideoTextures() override {}
+    void ResumeVideoTextures() override {}
+    AudioClip* CreateAudioClipFromWWW(WWW&, bool, bool, int) override { return nullptr; }
+    bool IsFormatSupportedByPlatform(const char*) override { return false; }
+    FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter*) override { return nullptr; }
+    AudioCustomFilter* CreateAudioCustomFilter(DavaVurudirov*) override { return nullptr; }
+    void DeleteAudioCustomFilter(AudioCustomFilter*) override {}
+    FMOD::DSP* GetDSPFromAudioCustomFilter(AudioCustomFilter*) override { return nullptr; }
+    void SetBypassOnDSP(FMOD::DSP*, bool) override {}
+    void AudioManagerAwakeFromLoad(int) override {}
+    bool SetActiveOutputDriver(void*) override { return false; }
+    void SetDefaultMicrophoneDriver(void*) override {}
+    int GetNumDevices() override { return 0; }
+    bool IsAudioDisabled() override { return false; }
+};
+} // namespace
+
+// In each fixed step the audio module's fixed update comes after the director's fixed time (and the
+// first step's interpolation reset) and before the fixed-step slots from the director's first stage
+// on, the animation slot among them; a world that does not play runs none of it.
+TEST_F(PlayerLoopTest, TheAudioFixedUpdateRunsBeforeTheAnimationSlotInEveryFixedStep)
+{
+    FixedStepAudio audio;
+    IAudio* installed = GetIAudio();
+    SetIAudio(&audio);
+    struct Case
+    {
+        bool playing;
+        std::vector<int> expected;
+    };
+    const int A = kEventAudioFixedUpdate;
+    const Case cases[] = {
+        {true, {9, 10, A, 11, 12, 13, 14, 15, 16, 9, A, 11, 12, 13, 14, 15, 16}},
+        {false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        FillAllSlots(std::make_integer_sequence<int, kPlayerLoopCallbackCount>());
+        Events().clear();
+        SetIsWorldPlaying(c.playing);
+        Managers().fixedStepsPerFrame = 2;
+        PlayerLoop(false, true, nullptr);
+        std::vector<int> fixedStep;
+        for (int event : Events())
+            if ((event >= PlayerLoopCallbacks::kFixedUpdateDirectorFixedAdvanceTime &&
+                 event <= PlayerLoopCallbacks::kFixedUpdateDirectorStage1) ||
+                event == A)
+                fixedStep.push_back(event);
+        EXPECT_EQ(c.expected, fixedStep) << "playing " << c.playing;
+    }
+    SetIAudio(installed);
 }
 
 // Which slots a frame runs, by the world's state, the time scale and the fixed steps.
