@@ -13,7 +13,8 @@
 //   --centre-mouse-after[-frames] S|N                         the pointer moves to the middle of the screen
 //   --click-after[-frames] S|N X Y                            the pointer moves to (X, Y) (pixels, y from the top),
 //                                                             button 0 goes down there, and up 0.1 s (6 frames) later
-//   --focus-loss-after[-frames] S|N D                         the window loses its focus, and regains it D seconds later
+//   --focus-loss-after[-frames] S|N D                         the window loses its focus, and regains it D seconds
+//                                                             after the player took the loss
 //   --headless                  SDL's dummy video and audio drivers (unless already chosen)
 //   --player PATH               the player library (default: the one built beside this host)
 #include <SDL/SDL.h>
@@ -218,7 +219,7 @@ int main(int argc, char** argv)
                 Usage(argv[0]);
                 return 2;
             }
-            // A paused player plays no frames: the focus comes back after seconds.
+            // A paused player plays no frames: the focus comes back seconds after the player took its loss.
             if (option->kind == HostAction::kFocusLoss && !ParseWhen(argv[++i], false, action.holdFor))
             {
                 Usage(argv[0]);
@@ -272,6 +273,8 @@ int main(int argc, char** argv)
     // SDL comes with the player library; its queue is the one the player reads.
     typedef int (*PushEventFunction)(SDL_Event* event);
     PushEventFunction pushEvent = reinterpret_cast<PushEventFunction>(dlsym(library, "SDL_PushEvent"));
+    typedef int (*PeepEventsFunction)(SDL_Event* events, int count, SDL_eventaction action, Uint32 mask);
+    PeepEventsFunction peepEvents = reinterpret_cast<PeepEventsFunction>(dlsym(library, "SDL_PeepEvents"));
     // The TV service is part of the host process: its stand-in, loaded as the player's dependency,
     // is steered through its own control API, never through the player.
     void* service = dlopen(kTvServiceLibrary, RTLD_NOW | RTLD_NOLOAD);
@@ -357,6 +360,11 @@ int main(int argc, char** argv)
                 const bool lost = pushEvent != nullptr && pushEvent(&event) == 0;
                 std::fprintf(stdout, "host: focus %s\n", lost ? "lost" : "not delivered");
                 std::fflush(stdout);
+                // The pause is timed from when the player took the loss, so a slow frame never
+                // finds the loss and the regain in one poll and skips the pause.
+                SDL_Event queued;
+                while (lost && peepEvents != nullptr && peepEvents(&queued, 1, SDL_PEEKEVENT, SDL_ACTIVEEVENTMASK) > 0)
+                    SleepSeconds(0.001);
                 SleepSeconds(action.holdFor);
                 event.active.gain = 1;
                 const bool back = pushEvent != nullptr && pushEvent(&event) == 0;
