@@ -94,6 +94,18 @@ public:
         m_Forwarders.GetForwarder((size_t)classID).HandleMessage(receiver, messageID, data);
     }
     bool WillHandleMessage(Object* receiver, int classID, int messageID) const;
+    // Lets a module switch a class's handling of a message off (or back on) after initialisation,
+    // e.g. collision messages while no scene uses them. Out-of-range pairs are ignored.
+    void SetMessageEnabled(int classID, int messageID, bool enabled)
+    {
+        if (classID < 0 || messageID < 0 || (size_t)classID >= m_ClassCount || (size_t)messageID >= m_MessageCount)
+            return;
+        size_t bit = (size_t)classID + (size_t)messageID * m_ClassCount;
+        if (enabled)
+            m_SupportedBits[bit >> 5] |= 1u << (bit & 31);
+        else
+            m_SupportedBits[bit >> 5] &= ~(1u << (bit & 31));
+    }
 
     int MessageNameToID(const std::string& name) const;
     const char* MessageIDToName(int messageID) const;

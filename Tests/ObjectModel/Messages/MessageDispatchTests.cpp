@@ -230,6 +230,30 @@ TEST_F(MessageDispatch, EachComponentReceivesOnlyWhatItsClassHandles)
     EXPECT_FALSE(CheckMessageDataType(kLayerChanged.messageID, data));
 }
 
+TEST_F(MessageDispatch, AMessageSwitchedOffForAClassIsSkippedUntilSwitchedBackOn)
+{
+    Probe *renderer, *filter;
+    FakeScript* script;
+    GameObject* gameObject = MakeObject(renderer, filter, script);
+    MessageHandler& handler = GameObject::GetMessageHandler();
+    const int rendererClass = renderer->GetClassID();
+
+    handler.SetMessageEnabled(rendererClass, kLayerChanged.messageID, false);
+    gameObject->SendMessage(kLayerChanged);
+    EXPECT_TRUE(Events().empty());
+    EXPECT_FALSE(gameObject->WillHandleMessage(kLayerChanged));
+
+    handler.SetMessageEnabled(rendererClass, kLayerChanged.messageID, true);
+    gameObject->SendMessage(kLayerChanged);
+    EXPECT_EQ(std::vector<std::string>{"renderer:msg:OnLayersChanged"}, Events());
+
+    // Out-of-range pairs change nothing.
+    handler.SetMessageEnabled(-1, kLayerChanged.messageID, false);
+    handler.SetMessageEnabled(rendererClass, (int)handler.GetMessageCount(), false);
+    handler.SetMessageEnabled((int)handler.GetClassCount(), 0, true);
+    EXPECT_TRUE(handler.HasMessageCallback(rendererClass, kLayerChanged.messageID));
+}
+
 TEST_F(MessageDispatch, ComponentAddedDuringSendGetsTheSameMessage)
 {
     Probe *renderer, *filter;
