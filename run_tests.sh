@@ -36,6 +36,7 @@ echo "== ASan + UBSan build =="
 sanitized_list=(
   FoundationTests
   Physics2DEngineTests
+  NavigationTests
   ImageTests
   ObjectModelTests
   SerializeTests

@@ -29,3 +29,11 @@ inline uint32_t CeilPowerOfTwo(uint32_t v)
     v |= v >> 16;
     return v + 1;
 }
+
+// Rounds down to an int. Subtracting just under one before truncating would round -1.0 to -2 and
+// tiny negative values to 0; the truncation is corrected instead. x must lie within the int range.
+inline int FloorfToInt(float x)
+{
+    const int t = (int)x;
+    return (x < 0.0f && (float)t != x) ? t - 1 : t;
+}
