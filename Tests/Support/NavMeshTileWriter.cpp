@@ -105,6 +105,8 @@ uint16_t FindNeighbour(const Tile& tile, size_t polyIndex, size_t edge)
             if (o.verts[e] == b && o.verts[(e + 1) % o.verts.size()] == a)
                 return (uint16_t)(q + 1);
     }
+    if (a >= tile.verts.size() || b >= tile.verts.size())
+        return 0;
     const Point& va = tile.verts[a];
     const Point& vb = tile.verts[b];
     if (va.x == tile.bmax[0] && vb.x == tile.bmax[0])
@@ -157,6 +159,9 @@ std::vector<unsigned char> Write(const Tile& tile)
             float mn[3] = {1e30f, 1e30f, 1e30f}, mx[3] = {-1e30f, -1e30f, -1e30f};
             for (uint16_t v : tile.polys[i].verts)
             {
+                // A bad fixture may name a vertex that is not there: its bounds leave it out.
+                if (v >= tile.verts.size())
+                    continue;
                 const float c[3] = {tile.verts[v].x, tile.verts[v].y, tile.verts[v].z};
                 for (int a = 0; a < 3; ++a)
                 {
