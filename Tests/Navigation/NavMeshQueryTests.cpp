@@ -35,7 +35,8 @@ TEST(NavMeshQuery, PathAndCornersThroughTheLCorridor)
     int n = 0;
     EXPECT_EQ(NAV_STATUS_SUCCESS, q.query->getPath(path, &n, 8));
     ASSERT_EQ(3, n);
-    EXPECT_EQ(nav.Poly(0, 0, 1), path[1]);
+    EXPECT_EQ(0x0001000000000001ull, path[1]);
+    EXPECT_EQ(0x0001000000000002ull, path[2]);
 
     float corners[8 * 3];
     unsigned char flags[8];
@@ -107,6 +108,7 @@ TEST(NavMeshQuery, PartialPathsAndOffMeshConnections)
     EXPECT_EQ(NAV_STATUS_SUCCESS, q.FindPath(a, b, start, goal, path));
     ASSERT_EQ(3u, path.size());
     EXPECT_EQ(con, path[1]);
+    EXPECT_EQ(0x0001000000010000ull, con); // salt 1, kind 1, slot 0
 
     float corners[8 * 3];
     unsigned char flags[8];

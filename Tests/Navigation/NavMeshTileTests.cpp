@@ -213,7 +213,9 @@ TEST(NavMesh, LayersCellsAndReferences)
     EXPECT_EQ(NAV_STATUS_SUCCESS, nav.Add(square, 0, &first));
     EXPECT_EQ(NAV_STATUS_FAILURE, nav.Add(square, 0));
     EXPECT_EQ(NAV_STATUS_SUCCESS, nav.Add(square, 1, &second));
-    EXPECT_NE(first, second);
+    // Salt 1 in bits 48-63, the tile slot in bits 20-47: the same numbers on every target.
+    EXPECT_EQ(0x0001000000000000ull, first);
+    EXPECT_EQ(0x0001000000100000ull, second);
     EXPECT_EQ(first, nav.mesh->getTileRefAt(0, 0, 0));
     EXPECT_EQ(second, nav.mesh->getTileRefAt(1, 0, 0));
     dtMeshTile* both[4];
@@ -280,7 +282,8 @@ TEST(NavMesh, NeighbourTilesLinkOverTheSharedPartOfTheBorder)
     EXPECT_EQ(NAV_STATUS_FAILURE | NAV_STATUS_INVALID_PARAM, nav.mesh->removeTile(a, nullptr, nullptr));
     // A new tile in the freed slot does not revive the old references.
     ASSERT_EQ(NAV_STATUS_SUCCESS, nav.Add(W::SquareTile(0, 0)));
-    EXPECT_EQ(dtDecodePolyIdTile(a), dtDecodePolyIdTile(nav.Poly(0, 0, 0)));
+    EXPECT_EQ(0x0001000000000000ull, a);
+    EXPECT_EQ(0x0002000000000000ull, nav.Poly(0, 0, 0));
     EXPECT_FALSE(nav.mesh->isValidPolyRef(a));
     EXPECT_TRUE(nav.mesh->isValidPolyRef(nav.Poly(0, 0, 0)));
     EXPECT_EQ(1u, Links(*nav.mesh, b).size());

@@ -3,8 +3,8 @@
 # sysroot, its tests run under qemu-arm.
 #
 #   Tools/armv7/armv7.sh build   the player library, the host loader and the demo tool (build-armv7/core)
-#   Tools/armv7/armv7.sh core    that, the foundation, object model, serialization, persistence and NEON
-#                                kernel suites under qemu, the scripting suite's cases that read the
+#   Tools/armv7/armv7.sh core    that, the foundation, object model, serialization, persistence, NEON
+#                                kernel and navigation mesh suites under qemu, the scripting suite's cases that read the
 #                                runtime's object layouts, locks and start-up and those that run in a
 #                                process of their own, and the fuzz seeds read
 #                                by both builds' readers (when build/ has the native ostra-seed-report;
@@ -21,7 +21,7 @@ jobs=${OSTRA_JOBS:-$(nproc)}
 
 Tools/armv7/make_sysroot.sh build-armv7/sysroot
 
-core_suites="FoundationTests;ObjectModelTests;SerializeTests;PersistenceTests;MonoTests;NeonKernelTests"
+core_suites="FoundationTests;ObjectModelTests;SerializeTests;PersistenceTests;MonoTests;NeonKernelTests;NavigationTests"
 case "$mode" in
   build|core) tree=build-armv7/core; suites=(-DOSTRA_TEST_SUITES="$core_suites") ;;
   # Under qemu a played game takes 12 to 14 minutes on one emulated processor or two: held to two
