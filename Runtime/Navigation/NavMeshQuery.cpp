@@ -209,7 +209,7 @@ T* CreateWithHooks(Args... args)
 
 dtNavMeshQuery::dtNavMeshQuery() : m_Mesh(nullptr), m_TinyNodePool(nullptr), m_NodePool(nullptr), m_OpenList(nullptr)
 {
-    memset(&m_Query, 0, sizeof(m_Query));
+    clearQuery();
 }
 
 dtNavMeshQuery::~dtNavMeshQuery()
@@ -490,7 +490,10 @@ float dtNavMeshQuery::costMultiplier(dtPolyRef ref, const dtQueryFilter* filter)
 
 void dtNavMeshQuery::clearQuery()
 {
+    // A cleared search is a failed one: its zero references would otherwise read as a search from
+    // polygon 0 to itself, and getPath would hand out a path of reference 0.
     memset(&m_Query, 0, sizeof(m_Query));
+    m_Query.status = NAV_STATUS_FAILURE;
 }
 
 dtStatus dtNavMeshQuery::initSlicedFindPath(dtPolyRef startRef, dtPolyRef endRef, const float* startPos,

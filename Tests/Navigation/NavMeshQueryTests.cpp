@@ -348,3 +348,64 @@ TEST(NavMeshQuery, HeightsAndClosestPointsOnASlope)
     EXPECT_NEAR(3.0f, closest[1], 1e-4f);
     EXPECT_EQ(NAV_STATUS_FAILURE | NAV_STATUS_INVALID_PARAM, q.query->closestPointOnPoly(ref + 1, outside, closest));
 }
+
+TEST(NavMeshQuery, NodeQueueAndPoolOrderTheirNodes)
+{
+    dtNodePool pool(4, 2);
+    dtNode* a = pool.getNode(10);
+    ASSERT_NE(nullptr, a);
+    EXPECT_EQ(a, pool.getNode(10));
+    EXPECT_EQ(a, pool.findNode(10));
+    EXPECT_EQ(nullptr, pool.findNode(11));
+    pool.getNode(11);
+    pool.getNode(12);
+    pool.getNode(13);
+    EXPECT_EQ(nullptr, pool.getNode(14));
+    EXPECT_EQ(a, pool.getNodeAtIdx(pool.getNodeIdx(a)));
+    pool.clear();
+    EXPECT_EQ(nullptr, pool.findNode(10));
+
+    dtNode nodes[6] = {};
+    const float totals[6] = {5, 1, 4, 1.5f, 3, 9};
+    dtNodeQueue queue(6);
+    for (int i = 0; i < 6; ++i)
+    {
+        nodes[i].total = totals[i];
+        queue.push(&nodes[i]);
+    }
+    nodes[5].total = 0.5f;
+    queue.modify(&nodes[5]);
+    std::vector<float> popped;
+    while (!queue.empty())
+        popped.push_back(queue.pop()->total);
+    EXPECT_EQ((std::vector<float>{0.5f, 1, 1.5f, 3, 4, 5}), popped);
+}
+
+TEST(NavMeshQuery, SlicedSearchesRunInSlicesAndFailWhenTheirEndGoes)
+{
+    TestNavMesh nav(20.0f);
+    ASSERT_EQ(NAV_STATUS_SUCCESS, nav.Add(W::LCorridorTile()));
+    TestQuery q(nav.mesh.get());
+    const dtPolyRef leg = nav.Poly(0, 0, 0), arm = nav.Poly(0, 0, 2);
+    const float start[3] = {1, 0, 1}, end[3] = {9, 0, 11};
+    ASSERT_EQ(NAV_STATUS_IN_PROGRESS, q.query->initSlicedFindPath(leg, arm, start, end, &q.filter));
+    int done = 0;
+    EXPECT_EQ(NAV_STATUS_IN_PROGRESS, q.query->updateSlicedFindPath(1, &done));
+    EXPECT_EQ(1, done);
+    // Finished early from what the search has: the furthest polygon of an old path it reached.
+    int count = 0;
+    const dtPolyRef existing[3] = {leg, nav.Poly(0, 0, 1), arm};
+    EXPECT_EQ(NAV_STATUS_SUCCESS | NAV_STATUS_PARTIAL_RESULT,
+              q.query->finalizeSlicedFindPathPartial(&count, existing, 3));
+    EXPECT_EQ(2, count);
+    dtPolyRef path[4];
+    EXPECT_EQ(NAV_STATUS_SUCCESS | NAV_STATUS_PARTIAL_RESULT, q.query->getPath(path, &count, 4));
+    EXPECT_EQ(nav.Poly(0, 0, 1), path[1]);
+    EXPECT_EQ(NAV_STATUS_FAILURE, q.query->getPath(path, &count, 4));
+
+    ASSERT_EQ(NAV_STATUS_IN_PROGRESS, q.query->initSlicedFindPath(leg, arm, start, end, &q.filter));
+    ASSERT_EQ(NAV_STATUS_SUCCESS, nav.mesh->removeTile(nav.mesh->getTileRefAt(0, 0, 0), nullptr, nullptr));
+    EXPECT_EQ(NAV_STATUS_FAILURE, q.query->updateSlicedFindPath(10, &done));
+    EXPECT_EQ(NAV_STATUS_FAILURE, q.query->finalizeSlicedFindPath(&count));
+    EXPECT_EQ(0, count);
+}

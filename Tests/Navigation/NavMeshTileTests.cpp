@@ -474,3 +474,76 @@ TEST(NavMesh, AllocationHooksAndTheirFallback)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(1, calls[i]) << i;
 }
+
+TEST(NavMesh, ConnectionSettersStampTheirChangesAndOwnedTilesAreFreed)
+{
+    TestNavMesh nav;
+    ASSERT_EQ(NAV_STATUS_SUCCESS, nav.Add(W::SquareTile(0, 0)));
+    dtOffMeshConnectionParams params = {};
+    const float start[3] = {2, 0, 2}, end[3] = {8, 0, 8};
+    memcpy(params.startPos, start, sizeof(start));
+    memcpy(params.endPos, end, sizeof(end));
+    params.flags = 1;
+    params.area = 2;
+    params.userId = 7;
+    const dtPolyRef first = nav.mesh->addOffMeshConnection(&params);
+    params.userId = 8;
+    const dtPolyRef second = nav.mesh->addOffMeshConnection(&params);
+    ASSERT_NE(0u, first);
+    ASSERT_NE(0u, second);
+    std::vector<uint32_t> ids;
+    for (const dtOffMeshConnection* c = nav.mesh->getFirstOffMeshConnection(); c; c = nav.mesh->getNextOffMeshConnection(c))
+        ids.push_back(c->userId);
+    EXPECT_EQ((std::vector<uint32_t>{8, 7}), ids); // newest first
+
+    struct Step
+    {
+        const char* name;
+        dtStatus (*run)(dtNavMesh&, dtPolyRef);
+        float cost;
+        uint32_t flags;
+    } steps[] = {
+        {"cost 3", [](dtNavMesh& m, dtPolyRef r) { return m.setOffMeshConnectionCostModifier(r, 3.0f); }, 3.0f, 1},
+        {"cost -4", [](dtNavMesh& m, dtPolyRef r) { return m.setOffMeshConnectionCostModifier(r, -4.0f); }, -1.0f, 1},
+        {"flags 6", [](dtNavMesh& m, dtPolyRef r) { return m.setOffMeshConnectionFlags(r, 6); }, -1.0f, 6},
+    };
+    for (const Step& s : steps)
+    {
+        const int32_t before = nav.mesh->getChangeStamp();
+        EXPECT_EQ(NAV_STATUS_SUCCESS, s.run(*nav.mesh, first)) << s.name;
+        EXPECT_NE(before, nav.mesh->getChangeStamp()) << s.name;
+        EXPECT_EQ(s.cost, nav.mesh->getOffMeshConnection(first)->costModifier) << s.name;
+        uint32_t flags = 0;
+        unsigned char area = 0;
+        nav.mesh->getPolyFlagsAndArea(first, &flags, &area);
+        EXPECT_EQ(s.flags, flags) << s.name;
+        EXPECT_EQ(2, area) << s.name;
+    }
+    uint32_t id = 0;
+    EXPECT_EQ(NAV_STATUS_SUCCESS, nav.mesh->getOffMeshConnectionUserId(second, &id));
+    EXPECT_EQ(8u, id);
+    const int32_t stamp = nav.mesh->getChangeStamp();
+    nav.mesh->clearAllOffMeshConnection();
+    EXPECT_EQ(stamp, nav.mesh->getChangeStamp());
+    EXPECT_EQ(nullptr, nav.mesh->getFirstOffMeshConnection());
+    EXPECT_EQ(NAV_STATUS_FAILURE | NAV_STATUS_INVALID_PARAM, nav.mesh->setOffMeshConnectionFlags(first, 1));
+    EXPECT_EQ(nullptr, nav.mesh->getFirstLink(nav.Poly(0, 0, 0)));
+
+    // Owned bytes are freed with the free hook when the tile goes, and with the mesh.
+    for (int x : {1, 2})
+    {
+        const std::vector<unsigned char> bytes = W::Write(W::SquareTile(x, 0));
+        unsigned char* owned = (unsigned char*)dtAlloc((int)bytes.size());
+        memcpy(owned, bytes.data(), bytes.size());
+        ASSERT_EQ(NAV_STATUS_SUCCESS, nav.mesh->addTile(owned, (int)bytes.size(), DT_TILE_FREE_DATA, 0, nullptr));
+    }
+    const unsigned char* data = nav.tiles[0].data();
+    int size = 1;
+    EXPECT_EQ(NAV_STATUS_SUCCESS, nav.mesh->removeTile(nav.mesh->getTileRefAt(0, 1, 0), &data, &size));
+    EXPECT_EQ(nullptr, data);
+    EXPECT_EQ(0, size);
+    dtMeshTile* neighbours[4];
+    EXPECT_EQ(1, nav.mesh->getNeighbourTilesAt(1, 0, 0, neighbours, 4));
+    EXPECT_EQ(1, nav.mesh->getNeighbourTilesAt(1, 0, 4, neighbours, 4));
+    EXPECT_EQ(0, nav.mesh->getNeighbourTilesAt(1, 0, 2, neighbours, 4));
+}
