@@ -36,7 +36,11 @@ void WriteSeeds(const char* folder)
     W::Tile detail = W::SquareTile();
     detail.polys[0].detailVerts = {{5, 0.25f, 5}, {10, 0.1f, 5}};
     detail.polys[0].detailTris = {{0, 1, 4, 1}, {1, 2, 4, 1}, {2, 5, 4, 1}, {5, 3, 4, 1}, {3, 0, 4, 1}};
-    Seed seeds[] = {{"empty", W::EmptyTile()},          {"square", W::SquareTile()},
+    // A tile at the edge of the int range has neighbours' cells beyond it (found by mutation).
+    W::Tile edge = W::SquareTile();
+    edge.x = 2147483647;
+    edge.y = -2147483647 - 1;
+    Seed seeds[] = {{"edge-of-grid", edge},{"empty", W::EmptyTile()},          {"square", W::SquareTile()},
                     {"l-corridor", W::LCorridorTile()}, {"islands", W::TwoIslandsTile()},
                     {"grid", W::GridTile(0, 0, 6, 4, 2.5f)}, {"ramp", ramp},
                     {"no-tree", noTree},               {"detail", detail}};

@@ -318,7 +318,11 @@ int dtNavMesh::getNeighbourTilesAt(int x, int y, int side, dtMeshTile** tiles, i
     static const int dy[8] = {0, 1, 1, 1, 0, -1, -1, -1};
     if (side < 0 || side > 7)
         return 0;
-    return getTilesAt(x + dx[side], y + dy[side], tiles, maxTiles);
+    // A tile at the edge of the int range has no neighbour beyond it.
+    const int64_t nx = (int64_t)x + dx[side], ny = (int64_t)y + dy[side];
+    if (nx < INT_MIN || nx > INT_MAX || ny < INT_MIN || ny > INT_MAX)
+        return 0;
+    return getTilesAt((int)nx, (int)ny, tiles, maxTiles);
 }
 
 dtTileRef dtNavMesh::getTileRef(const dtMeshTile* tile) const

@@ -226,6 +226,16 @@ TEST(NavMesh, LayersCellsAndReferences)
     ASSERT_EQ(1u, Links(*nav.mesh, nav.Poly(0, 0, 0, 1)).size());
     EXPECT_EQ(nav.Poly(1, 0, 0, 1), Links(*nav.mesh, nav.Poly(0, 0, 0, 1))[0]->ref);
 
+    // Cells at the edges of the int range have no neighbours beyond them.
+    W::Tile edge = W::SquareTile();
+    edge.x = 2147483647;
+    edge.y = -2147483647 - 1;
+    EXPECT_EQ(NAV_STATUS_SUCCESS, nav.Add(edge));
+    edge.x = -2147483647 - 1;
+    edge.y = 0;
+    EXPECT_EQ(NAV_STATUS_SUCCESS, nav.Add(edge)); // where a wrapped column would land
+    EXPECT_EQ(0, nav.mesh->getNeighbourTilesAt(2147483647, 0, 0, both, 4));
+
     const float pos[3] = {-0.0001f, 0, 25};
     int tx = 0, ty = 0;
     nav.mesh->calcTileLoc(pos, &tx, &ty);
