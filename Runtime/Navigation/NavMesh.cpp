@@ -1164,9 +1164,11 @@ dtPolyRef dtNavMesh::findNearestPoly(const float* center, const float* extents, 
 
 void dtNavMesh::bumpChangeStamp()
 {
-    m_ChangeStamp = m_ChangeStamp == -1 ? 1 : m_ChangeStamp + 1;
-    if (m_ChangeStamp == 0)
-        m_ChangeStamp = 1;
+    // Counted in 32 unsigned bits (no signed overflow past the largest int); 0 is skipped.
+    uint32_t next = (uint32_t)m_ChangeStamp + 1u;
+    if (next == 0)
+        next = 1;
+    m_ChangeStamp = (int32_t)next;
 }
 
 const dtOffMeshConnection* dtNavMesh::getOffMeshConnection(dtPolyRef ref) const

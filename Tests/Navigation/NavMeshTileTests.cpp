@@ -8,7 +8,9 @@
 
 #include "Runtime/Foundation/Math/ScalarMath.h"
 #include "Runtime/Navigation/NavMeshAlloc.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Navigation/NavMeshGeometry.h"
+#include "Runtime/Navigation/NavMeshMemory.h"
 #include "Runtime/Navigation/NavMeshTileData.h"
 #include "Tests/Navigation/NavigationFixtures.h"
 
@@ -556,4 +558,32 @@ TEST(NavMesh, ConnectionSettersStampTheirChangesAndOwnedTilesAreFreed)
     EXPECT_EQ(1, nav.mesh->getNeighbourTilesAt(1, 0, 0, neighbours, 4));
     EXPECT_EQ(1, nav.mesh->getNeighbourTilesAt(1, 0, 4, neighbours, 4));
     EXPECT_EQ(0, nav.mesh->getNeighbourTilesAt(1, 0, 2, neighbours, 4));
+}
+
+TEST(NavMesh, TheEngineHooksServeAWholeMeshAlignedUnderTheNavigationLabel)
+{
+    InstallNavigationAllocationHooks();
+    {
+        void* block = dtAlloc(24);
+        ASSERT_NE(nullptr, block);
+        EXPECT_EQ(0u, (uintptr_t)block % 16);
+        block = dtRealloc(block, 4000);
+        ASSERT_NE(nullptr, block);
+        EXPECT_EQ(0u, (uintptr_t)block % 16);
+        dtFree(block);
+        void* scratch = dtAllocTemp(100);
+        ASSERT_NE(nullptr, scratch);
+        EXPECT_EQ(0u, (uintptr_t)scratch % 16);
+        dtFreeTemp(scratch);
+
+        TestNavMesh nav(20.0f);
+        ASSERT_EQ(NAV_STATUS_SUCCESS, nav.Add(W::LCorridorTile()));
+        TestQuery q(nav.mesh.get());
+        std::vector<dtPolyRef> path;
+        const float a[3] = {1, 0, 1}, b[3] = {9, 0, 11};
+        EXPECT_EQ(NAV_STATUS_SUCCESS, q.FindPath(nav.Poly(0, 0, 0), nav.Poly(0, 0, 2), a, b, path));
+        EXPECT_EQ(3u, path.size());
+        EXPECT_TRUE(ValidateAllocatorIntegrity(kMemAI));
+    }
+    RemoveNavigationAllocationHooks();
 }
