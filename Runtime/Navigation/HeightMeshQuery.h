@@ -22,6 +22,8 @@ struct HeightMeshBVNode
 
 struct HeightMeshData
 {
+    HeightMeshData() : m_Vertices(kMemAI), m_Indices(kMemAI), m_Nodes(kMemAI) {}
+
     dynamic_array<Vector3f> m_Vertices;
     dynamic_array<int> m_Indices;
     dynamic_array<HeightMeshBVNode> m_Nodes;
