@@ -409,3 +409,46 @@ TEST(NavMeshQuery, SlicedSearchesRunInSlicesAndFailWhenTheirEndGoes)
     EXPECT_EQ(NAV_STATUS_FAILURE, q.query->finalizeSlicedFindPath(&count));
     EXPECT_EQ(0, count);
 }
+
+TEST(NavMeshQuery, ShortPathsAndFullOutputs)
+{
+    TestNavMesh nav(20.0f);
+    ASSERT_EQ(NAV_STATUS_SUCCESS, nav.Add(W::LCorridorTile()));
+    TestQuery q(nav.mesh.get());
+    const dtPolyRef leg = nav.Poly(0, 0, 0), corner = nav.Poly(0, 0, 1);
+    float pts[4 * 3];
+    unsigned char flags[4];
+    int n = 0;
+    const float a[3] = {1, 0, 1}, b[3] = {1.5f, 0, 8};
+    struct Case
+    {
+        const float* end;
+        std::vector<unsigned char> flags;
+    } cases[] = {{b, {DT_STRAIGHTPATH_START, DT_STRAIGHTPATH_END}}, {a, {DT_STRAIGHTPATH_END}}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(NAV_STATUS_SUCCESS, q.query->findStraightPath(a, c.end, &leg, 1, pts, flags, nullptr, &n, 4));
+        EXPECT_EQ(c.flags, std::vector<unsigned char>(flags, flags + n));
+        EXPECT_FLOAT_EQ(c.end[2], pts[(n - 1) * 3 + 2]);
+    }
+    const dtPolyRef none = 0;
+    EXPECT_EQ(NAV_STATUS_FAILURE | NAV_STATUS_INVALID_PARAM,
+              q.query->findStraightPath(a, b, &none, 1, pts, flags, nullptr, &n, 4));
+
+    // Outputs that fill up keep their first entries.
+    dtRaycastResult hit;
+    dtPolyRef path[1];
+    const float up[3] = {1, 0, 11};
+    EXPECT_EQ(NAV_STATUS_SUCCESS | NAV_STATUS_BUFFER_TOO_SMALL, q.query->raycast(leg, a, up, &q.filter, &hit, path, &n, 1));
+    EXPECT_EQ(1, n);
+    EXPECT_EQ(leg, path[0]);
+    EXPECT_FLOAT_EQ(1.0f, hit.t);
+    EXPECT_EQ(corner, hit.lastRef);
+    float result[3];
+    dtPolyRef visited[1];
+    const float inCorner[3] = {1, 0, 11}, inArm[3] = {4, 0, 11};
+    EXPECT_EQ(NAV_STATUS_SUCCESS | NAV_STATUS_BUFFER_TOO_SMALL,
+              q.query->moveAlongSurface(corner, inCorner, inArm, &q.filter, result, visited, &n, 1));
+    EXPECT_EQ(1, n);
+    EXPECT_EQ(corner, visited[0]);
+}
