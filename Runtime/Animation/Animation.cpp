@@ -107,12 +107,13 @@ enum
     kClassMaterialID = 21,
     kMaterialFloat = 10,
     kMaterialColor = 11,
-    kMaterialTexture = 12
+    kMaterialTexture = 12,
+    kMaterialBindMark = 0x100
 };
 
 // Writes a material curve into the renderer's own copy of its n-th material: the bind type holds
-// the kind (low 4 bits) and the component (top 4 bits), the bound value the property index, the
-// target address the material index.
+// the kind (low 4 bits), a mark that keeps it apart from the binding cache's own bind types, and the
+// component (top 4 bits); the bound value the property index, the target address the material index.
 class LegacyMaterialBinding : public IAnimationBinding
 {
 public:
@@ -174,7 +175,7 @@ bool BindLegacyProperty(const CurveKey& key, Transform& target, BoundCurve& out)
     out.targetPtr = reinterpret_cast<void*>(intptr_t(parsed.materialIndex));
     out.customBinding = &s_LegacyMaterialBinding;
     out.boundValue = uint32_t(property);
-    out.bindType = uint32_t(parsed.kind) | (uint32_t(parsed.component) << 28);
+    out.bindType = uint32_t(parsed.kind) | kMaterialBindMark | (uint32_t(parsed.component) << 28);
     return true;
 }
 
