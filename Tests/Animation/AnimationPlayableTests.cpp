@@ -733,12 +733,23 @@ TEST_F(AnimationPlayableTest, AnAdditiveHumanClipGivesItsMoveFromItsReferencePos
     curves[0].binding.customType = kMuscleBindingCustomType;
     curves[0].curve = StoredMuscleClip::LineCurve(0.2f, 0.6f, 1.0f);
     ASSERT_TRUE(StoredMuscleClip::Bake(*asset, 1.0f, false, curves));
-    ClipMuscleConstant& muscleClip = *asset->GetRuntimeAsset();
+    // The same clip stored with a reference pose of 0.5 for every curve.
+    AnimationClip* posed =
+        static_cast<AnimationClip*>(Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    posed->Reset();
+    ASSERT_TRUE(StoredMuscleClip::Bake(*posed, 1.0f, false, curves, [](ClipMuscleConstant& constant, memory::ChainedAllocator& allocator) {
+        const uint32_t count = constant.m_ValueArrayDeltaCount;
+        constant.m_ValueArrayReferencePose = memory::ConstructArray<float>(allocator, count, 0.5f, 4);
+        constant.m_ValueArrayReferencePoseCount = count;
+    }));
+    ASSERT_NE(0u, posed->GetRuntimeAsset()->m_ValueArrayReferencePoseCount);
     // The start and stop values a stored clip carries.
-    InitClipMuscleDeltaValues(muscleClip);
+    InitClipMuscleDeltaValues(*asset->GetRuntimeAsset());
+    InitClipMuscleDeltaValues(*posed->GetRuntimeAsset());
 
     dynamic_array<AnimationClip*> clips(kMemTempAlloc);
     clips.push_back(asset);
+    clips.push_back(posed);
     AnimationSetBindings* set = CreateAnimationSetBindings(clips, m_Allocator);
     ASSERT_NE(nullptr, set);
     ASSERT_NE(nullptr, set->animationSet);
@@ -747,18 +758,15 @@ TEST_F(AnimationPlayableTest, AnAdditiveHumanClipGivesItsMoveFromItsReferencePos
     ValueArray* defaults = CreatePlayableValues(constant.valueConstant, m_Allocator);
     constant.defaultValues = defaults;
     constant.isHuman = true;
-    AnimationPlayableEvaluationConstant::ClipBinding binding = {asset, 0, &set->animationSet->m_ClipArray[0].m_Bindings};
-    constant.clipBindings = &binding;
-    constant.clipBindingCount = 1;
+    AnimationPlayableEvaluationConstant::ClipBinding bindings[2] = {{asset, 0, &set->animationSet->m_ClipArray[0].m_Bindings},
+                                                                    {posed, 0, &set->animationSet->m_ClipArray[1].m_Bindings}};
+    constant.clipBindings = bindings;
+    constant.clipBindingCount = 2;
     AnimationNodeState* state = CreatePlayableNodeState(constant, m_Allocator);
     ASSERT_NE(nullptr, state->m_HumanPose);
     AnimationPlayableEvaluationOutput output;
     output.nodeState = state;
 
-    AnimationClipPlayable* clip = Node<AnimationClipPlayable>();
-    clip->SetClip(asset);
-    clip->SetTime(0.5);
-    clip->AnimationPlayableAllocate(constant);
     const struct
     {
         const char* what;
@@ -770,15 +778,13 @@ TEST_F(AnimationPlayableTest, AnAdditiveHumanClipGivesItsMoveFromItsReferencePos
         {"additive from its start", true, false, 0.2f},
         {"additive from its stored pose", true, true, -0.1f},
     };
-    std::vector<float> reference(muscleClip.m_ValueArrayDeltaCount, 0.5f);
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        if (c.stored)
-        {
-            muscleClip.m_ValueArrayReferencePose = reference.data();
-            muscleClip.m_ValueArrayReferencePoseCount = (uint32_t)reference.size();
-        }
+        AnimationClipPlayable* clip = Node<AnimationClipPlayable>();
+        clip->SetClip(c.stored ? posed : asset);
+        clip->SetTime(0.5);
+        clip->AnimationPlayableAllocate(constant);
         AnimationPlayableEvaluationInput input;
         input.additive = c.additive;
         AnimationPlayableEvaluateBegin(constant, input, output);
@@ -792,13 +798,12 @@ TEST_F(AnimationPlayableTest, AnAdditiveHumanClipGivesItsMoveFromItsReferencePos
             EXPECT_EQ(0.0f, state->m_MotionOutput->m_DeltaTime);
         }
     }
-    muscleClip.m_ValueArrayReferencePose = nullptr;
-    muscleClip.m_ValueArrayReferencePoseCount = 0;
     DestroyPlayableRecord(state, m_Allocator);
     DestroyPlayableRecord(defaults, m_Allocator);
     DestroyAnimationSetBindings(set, m_Allocator);
     GetDirectorManager().DestroyAll();
     DestroySingleObject(asset);
+    DestroySingleObject(posed);
     LegacyAnimationWorld::Stop();
 }
 } // namespace
