@@ -2506,7 +2506,11 @@ TEST(LegacyMaterialAttribute, AnAttributeNamesItsMaterialPropertyKindAndComponen
         {"_Tint.w", true, 0, "_Tint", 11, 3},
         {"_Color.rgb", false, 0, "", 0, 0},
         {"_Color.q", false, 0, "", 0, 0},
+        {"_Color.", false, 0, "", 0, 0},
         {"[1]", false, 0, "", 0, 0},
+        {"[", false, 0, "", 0, 0},
+        {"[-1]._Color.a", true, -1, "_Color", 11, 3}, // written nowhere: no renderer has material -1
+        {"[99999999999]._Color.a", true, 2147483647, "_Color", 11, 3},
     };
     for (const Case& c : cases)
     {
