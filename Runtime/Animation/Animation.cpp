@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "Runtime/Animation/AnimationStateNetworkProvider.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
@@ -17,6 +18,8 @@
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Shaders/Base/FastPropertyName.h"
+#include "Runtime/Shaders/Materials/Material.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Animation)
 
@@ -81,6 +84,101 @@ CurveKey PropertyKey(int kind, const PropertyCurve& c)
     return CurveKey{kind, c.path, c.classID, c.script.GetInstanceID(), c.attribute};
 }
 
+struct CurveKeyHash
+{
+    size_t operator()(const CurveKey& key) const
+    {
+        // FNV-1a over the texts, mixed with the numbers: distinct keys of one component rarely meet.
+        size_t h = 2166136261u;
+        auto mix = [&h](const char* text, size_t length) {
+            for (size_t i = 0; i < length; ++i)
+                h = (h ^ (unsigned char)text[i]) * 16777619u;
+            h = (h ^ 0xFFu) * 16777619u;
+        };
+        mix(key.path.c_str(), key.path.size());
+        mix(key.attribute.c_str(), key.attribute.size());
+        return h ^ (size_t(uint32_t(key.kind)) * 31u + size_t(uint32_t(key.classID)) * 131u + size_t(uint32_t(key.script)));
+    }
+};
+
+enum
+{
+    kClassGameObjectID = 1,
+    kClassMaterialID = 21,
+    kMaterialFloat = 10,
+    kMaterialColor = 11,
+    kMaterialTexture = 12,
+    kMaterialBindMark = 0x100
+};
+
+// Writes a material curve into the renderer's own copy of its n-th material: the bind type holds
+// the kind (low 4 bits), a mark that keeps it apart from the binding cache's own bind types, and the
+// component (top 4 bits); the bound value the property index, the target address the material index.
+class LegacyMaterialBinding : public IAnimationBinding
+{
+public:
+    float GetFloatValue(const BoundCurve&) const override { return 0.0f; }
+    void SetFloatValue(const BoundCurve& bound, float value) const override
+    {
+        Renderer* renderer = ObjectCastIfOfClass<Renderer>(bound.targetObject);
+        const int index = int(reinterpret_cast<intptr_t>(bound.targetPtr));
+        if (renderer == nullptr || index < 0 || index >= renderer->GetMaterialCount())
+            return;
+        Material* material = renderer->GetAndAssignInstantiatedMaterial(index, true);
+        if (material == nullptr)
+            return;
+        ZazovoDor::FastPropertyName name;
+        name.index = int32_t(bound.boundValue);
+        const int component = int(bound.bindType >> 28);
+        switch (bound.bindType & 15u)
+        {
+        case kMaterialFloat: material->SetFloat(name, value); break;
+        case kMaterialColor: material->SetColorIndexed(name, component, value); break;
+        default: material->SetTextureScaleAndOffsetIndexed(name, component, value); break;
+        }
+    }
+    void SetPPtrValue(const BoundCurve&, int32_t) const override {}
+    int32_t GetPPtrValue(const BoundCurve&) const override { return 0; }
+    bool GenerateBinding(const std::string&, bool, GenericBinding&) const override { return false; }
+    int BindValue(Object&, const GenericBinding&, BoundCurve&) const override { return -1; }
+};
+
+const LegacyMaterialBinding s_LegacyMaterialBinding;
+
+bool IsLegacyProperty(const CurveKey& key)
+{
+    return (key.classID == kClassGameObjectID && key.attribute == "m_IsActive") || key.classID == kClassMaterialID;
+}
+
+// The properties the legacy road binds itself: any game object's active flag (the animated root's
+// own too) and the material curves of the renderer at the path.
+bool BindLegacyProperty(const CurveKey& key, Transform& target, BoundCurve& out)
+{
+    out = BoundCurve();
+    GameObject* go = target.GetGameObjectPtr();
+    if (go == nullptr)
+        return false;
+    if (key.classID == kClassGameObjectID)
+    {
+        out.bindType = OstraEngine::Animation::kBindGameObjectActive;
+        out.targetObject = go;
+        return true;
+    }
+    Renderer* renderer = go->QueryComponent<Renderer>();
+    LegacyMaterialCurve parsed;
+    if (renderer == nullptr || !ParseLegacyMaterialAttribute(key.attribute.c_str(), parsed))
+        return false;
+    const int property = ZazovoDor::GetFastPropertyIndexByName(parsed.property.c_str());
+    if (property == -1)
+        return false;
+    out.targetObject = renderer;
+    out.targetPtr = reinterpret_cast<void*>(intptr_t(parsed.materialIndex));
+    out.customBinding = &s_LegacyMaterialBinding;
+    out.boundValue = uint32_t(property);
+    out.bindType = uint32_t(parsed.kind) | kMaterialBindMark | (uint32_t(parsed.component) << 28);
+    return true;
+}
+
 // The reference an object-reference curve holds at `time`: the last key not after it.
 int ReferenceAt(const std::vector<PPtrKeyframe>& keys, float time)
 {
@@ -90,6 +188,63 @@ int ReferenceAt(const std::vector<PPtrKeyframe>& keys, float time)
     return keys[at].value.GetInstanceID();
 }
 } // namespace
+
+bool ParseLegacyMaterialAttribute(const char* attribute, LegacyMaterialCurve& out)
+{
+    if (attribute == nullptr)
+        return false;
+    const char* rest = attribute;
+    int materialIndex = 0;
+    if (*rest == '[')
+    {
+        const char* dot = std::strchr(rest, '.');
+        if (dot == nullptr)
+            return false;
+        materialIndex = StringToInt(rest + 1);
+        rest = dot + 1;
+    }
+    const char* dot = std::strchr(rest, '.');
+    LegacyMaterialCurve parsed;
+    parsed.materialIndex = materialIndex;
+    if (dot == nullptr)
+    {
+        parsed.property = rest;
+        parsed.kind = kMaterialFloat;
+        parsed.component = 0;
+        out = parsed;
+        return true;
+    }
+    parsed.property.assign(rest, size_t(dot - rest));
+    const char* suffix = dot + 1;
+    const char last = attribute[std::strlen(attribute) - 1];
+    parsed.kind = kMaterialColor;
+    switch (*suffix)
+    {
+    case 'r':
+        if (suffix[1] != 0)
+            return false;
+        parsed.component = 0;
+        break;
+    case 'x': parsed.component = 0; break;
+    case 'y':
+    case 'g': parsed.component = 1; break;
+    case 'z':
+    case 'b': parsed.component = 2; break;
+    case 'w':
+    case 'a': parsed.component = 3; break;
+    case 's':
+        parsed.kind = kMaterialTexture;
+        parsed.component = last == 'x' ? 0 : 1;
+        break;
+    case 'o':
+        parsed.kind = kMaterialTexture;
+        parsed.component = last == 'x' ? 2 : 3;
+        break;
+    default: return false;
+    }
+    out = parsed;
+    return true;
+}
 
 Animation::Animation(MemLabelIdentifier label, ObjectCreationMode mode)
     : Super(label, mode), m_WrapMode(0), m_PlayAutomatically(true), m_AnimatePhysics(false), m_Visible(false), m_CullingType(0),
@@ -926,11 +1081,13 @@ void Animation::RebuildStateForEverything()
     Transform* root = go != nullptr ? go->QueryComponent<Transform>() : nullptr;
     // Each distinct key of the clips' curves is one bound curve, in the order met.
     std::vector<CurveKey> keys;
-    auto indexOf = [&keys](const CurveKey& key) -> size_t {
-        return size_t(std::find(keys.begin(), keys.end(), key) - keys.begin());
+    std::unordered_map<CurveKey, size_t, CurveKeyHash> keyIndex;
+    auto indexOf = [&keyIndex, &keys](const CurveKey& key) -> size_t {
+        const auto found = keyIndex.find(key);
+        return found != keyIndex.end() ? found->second : keys.size();
     };
     auto insert = [&](const CurveKey& key) {
-        if (indexOf(key) == keys.size())
+        if (keyIndex.emplace(key, keys.size()).second)
             keys.push_back(key);
     };
     if (root != nullptr)
@@ -956,14 +1113,25 @@ void Animation::RebuildStateForEverything()
         BoundCurve bound = {::BoundCurve(), 0, 0};
         if (target != nullptr && key.kind >= kBoundProperty)
         {
-            if (OstraEngine::Animation::HasGenericAnimationBindingCache())
+            if (key.kind == kBoundProperty && IsLegacyProperty(key))
+            {
+                if (BindLegacyProperty(key, *target, bound.value))
+                {
+                    bound.kind = key.kind;
+                    bound.targetInstanceID = bound.value.targetObject->GetInstanceID();
+                }
+            }
+            else if (OstraEngine::Animation::HasGenericAnimationBindingCache())
             {
                 OstraEngine::Animation::GenericAnimationBindingCache& cache = OstraEngine::Animation::GetGenericAnimationBindingCache();
                 const bool reference = key.kind == kBoundReference;
                 GenericBinding binding;
                 cache.CreateGenericBinding(key.path.c_str(), key.classID, key.script, key.attribute.c_str(), reference, binding);
-                const int result =
+                int result =
                     reference ? cache.BindPPtrGeneric(binding, *target, bound.value) : cache.BindGeneric(binding, *target, bound.value);
+                // A component's own material or sprite field takes a reference curve here too.
+                if (reference && result == OstraEngine::Animation::kBindFailed)
+                    result = cache.BindPPtrField(binding, *target, bound.value);
                 // A float curve needs a float or boolean value, a reference curve an object class.
                 const bool usable = result != OstraEngine::Animation::kBindFailed && bound.value.targetObject != nullptr &&
                                     (reference ? result < OstraEngine::Animation::kBoundBool

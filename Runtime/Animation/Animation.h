@@ -14,6 +14,18 @@
 class Renderer;
 class Transform;
 
+// A legacy material curve's attribute taken apart: "[1]._Color.a" is material 1's "_Color", colour
+// component 3; "_MainTex.offset.y" material 0's texture offset y. Kinds: 10 a float property, 11 one
+// component of a colour or vector, 12 one of a texture's scale (0, 1) and offset (2, 3).
+struct LegacyMaterialCurve
+{
+    int materialIndex = 0;
+    std::string property;
+    int kind = 0;
+    int component = 0;
+};
+bool ParseLegacyMaterialAttribute(const char* attribute, LegacyMaterialCurve& out);
+
 class Animation : public Behaviour
 {
     DECLARE_OBJECT_CLASS(Animation, Behaviour, 111, false, true)

@@ -644,6 +644,108 @@ void AnimationClip::SetCurve(const core::string& path, int classID, PPtr<MonoScr
         ClipWasModifiedAndUpdateClipSettings();
 }
 
+namespace
+{
+// The component of the path's first record the attribute's last letter names, through `expand`.
+template<class Record, class Expand>
+bool GetTransformComponent(const std::vector<Record>& records, const core::string& path, const core::string& attribute,
+                           int componentCount, Expand expand, AnimationCurveTpl<float>& out)
+{
+    const Record* found = nullptr;
+    for (const Record& record : records)
+        if (record.path == path)
+        {
+            found = &record;
+            break;
+        }
+    if (found == nullptr)
+        return false;
+    const char last = attribute.empty() ? '\0' : attribute[attribute.size() - 1];
+    const int component = last == 'x' ? 0 : last == 'y' ? 1 : last == 'z' ? 2 : last == 'w' && componentCount == 4 ? 3 : -1;
+    if (component < 0)
+    {
+        ReportCurveError(std::string("Can't get curve because ") + attribute.c_str() + " is not a valid Transform property.");
+        return false;
+    }
+    AnimationCurveTpl<float> parts[4];
+    AnimationCurveTpl<float>* outs[4] = {&parts[0], &parts[1], &parts[2], &parts[3]};
+    expand(found->curve, outs);
+    out = parts[component];
+    return true;
+}
+} // namespace
+
+bool AnimationClip::GetCurve(const core::string& path, int classID, PPtr<MonoScript> script, const core::string& attribute,
+                             AnimationCurveTpl<float>& out)
+{
+    // Only the transform class itself: Euler and rect transform curves are found as float curves.
+    if (classID == 4 && BeginsWith(attribute, "m_LocalRotation"))
+        return GetTransformComponent(m_RotationCurves, path, attribute, 4,
+                                     [](const AnimationCurveTpl<Quaternionf>& q, AnimationCurveTpl<float>** o) {
+                                         ExpandQuaternionCurve(q, o);
+                                     },
+                                     out);
+    const bool position = BeginsWith(attribute, "m_LocalPosition");
+    if (classID == 4 && (position || BeginsWith(attribute, "m_LocalScale")))
+        return GetTransformComponent(position ? m_PositionCurves : m_ScaleCurves, path, attribute, 3,
+                                     [](const AnimationCurveTpl<Vector3f>& v, AnimationCurveTpl<float>** o) {
+                                         ExpandVector3Curve(v, o);
+                                     },
+                                     out);
+    for (const FloatCurve& c : m_FloatCurves)
+        if (c.classID == classID && c.path == path && c.attribute == attribute && c.script == script)
+        {
+            out = c.curve;
+            return true;
+        }
+    return false;
+}
+
+void AnimationClip::AddQuaternionCurve(const AnimationCurveTpl<Quaternionf>& curve, const core::string& path)
+{
+    QuaternionCurve record;
+    record.path = path;
+    record.curve = curve;
+    m_RotationCurves.push_back(record);
+}
+
+namespace
+{
+void AddVector3Record(std::vector<Vector3Curve>& records, const AnimationCurveTpl<Vector3f>& curve, const core::string& path)
+{
+    Vector3Curve record;
+    record.path = path;
+    record.curve = curve;
+    records.push_back(record);
+}
+} // namespace
+
+void AnimationClip::AddEulerCurve(const AnimationCurveTpl<Vector3f>& curve, const core::string& path)
+{
+    AddVector3Record(m_EulerCurves, curve, path);
+}
+
+void AnimationClip::AddPositionCurve(const AnimationCurveTpl<Vector3f>& curve, const core::string& path)
+{
+    AddVector3Record(m_PositionCurves, curve, path);
+}
+
+void AnimationClip::AddScaleCurve(const AnimationCurveTpl<Vector3f>& curve, const core::string& path)
+{
+    AddVector3Record(m_ScaleCurves, curve, path);
+}
+
+void AnimationClip::AddFloatCurve(const AnimationCurveTpl<float>& curve, const core::string& path, int classID,
+                                  const core::string& attribute)
+{
+    FloatCurve record;
+    record.path = path;
+    record.classID = classID;
+    record.attribute = attribute;
+    record.curve = curve;
+    m_FloatCurves.push_back(record);
+}
+
 void AnimationClip::ClearCurves()
 {
     m_RotationCurves.clear();

@@ -317,6 +317,18 @@ public:
     // the muscle clip animators play cannot be rebuilt here. With `notify` the change is sent on.
     void SetCurve(const core::string& path, int classID, PPtr<MonoScript> script, const core::string& attribute,
                   const AnimationCurveTpl<float>* curve, bool syncEditorCurves, bool notify);
+    // Copies one curve out: a component of the path's first rotation, position or scale record
+    // (class 4 only, by the attribute's last letter), else the float curve of those four keys.
+    // False when there is none; a letter that names no component is refused with its error.
+    bool GetCurve(const core::string& path, int classID, PPtr<MonoScript> script, const core::string& attribute,
+                  AnimationCurveTpl<float>& out);
+    // Append a new record holding a copy of the curve (no notice, the cached range kept).
+    void AddQuaternionCurve(const AnimationCurveTpl<Quaternionf>& curve, const core::string& path);
+    void AddEulerCurve(const AnimationCurveTpl<Vector3f>& curve, const core::string& path);
+    void AddPositionCurve(const AnimationCurveTpl<Vector3f>& curve, const core::string& path);
+    void AddScaleCurve(const AnimationCurveTpl<Vector3f>& curve, const core::string& path);
+    void AddFloatCurve(const AnimationCurveTpl<float>& curve, const core::string& path, int classID,
+                       const core::string& attribute);
     // Empties every curve family (the events stay).
     void ClearCurves();
     // Keeps neighbouring rotation keys in one hemisphere, their slopes recomputed.

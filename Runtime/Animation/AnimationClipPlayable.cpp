@@ -154,6 +154,31 @@ float AnimationClipPlayable::ClipTime(const ClipMuscleConstant& clip, float norm
                            loopFraction, cycle, normalizedTime < 0.0f);
 }
 
+namespace
+{
+// An additive human clip's pose as its move from the clip's reference pose (its stored one, else
+// its start), with the motion put back into the body first; no goals and no motion are left.
+void MakeHumanPoseAdditive(const ClipMuscleConstant& clip, MotionOutput& motion, human::HumanPose& pose)
+{
+    human::HumanPose reference;
+    if (clip.m_ValueArrayReferencePoseCount != 0 && !clip.m_ValueArrayReferencePose.IsNull())
+        GetHumanPose(clip, clip.m_ValueArrayReferencePose.Get(), reference);
+    else if (!clip.m_ValueArrayDelta.IsNull())
+        GetHumanPose(clip, clip.m_ValueArrayDelta.Get(), reference);
+    if (clip.m_Mirror)
+    {
+        const human::HumanPose unmirrored = reference;
+        human::HumanPoseMirror(reference, unmirrored);
+    }
+    pose.m_RootX = math::mul(motion.m_MotionX, pose.m_RootX);
+    const human::HumanPose absolute = pose;
+    human::HumanPoseSub(pose, absolute, reference);
+    for (human::HumanGoal& goal : pose.m_GoalArray)
+        goal.m_X = math::trsX();
+    MotionOutputClear(&motion);
+}
+} // namespace
+
 void AnimationClipPlayable::ProcessAnimation(const AnimationPlayableEvaluationConstant& constant,
                                              const AnimationPlayableEvaluationInput& input, AnimationPlayableEvaluationOutput& output)
 {
@@ -262,11 +287,28 @@ void AnimationClipPlayable::ProcessAnimation(const AnimationPlayableEvaluationCo
         if (constant.isHuman)
         {
             EvaluateClipMuscle(clip, muscleInput, clipOutput->values, *out.m_MotionOutput, *out.m_HumanPose, *m_ClipMemory);
+            if (input.additive)
+                MakeHumanPoseAdditive(clip, *out.m_MotionOutput, *out.m_HumanPose);
             if (out.m_HumanPoseBaseLayer != nullptr)
                 human::HumanPoseCopy(*out.m_HumanPoseBaseLayer, *out.m_HumanPose, false);
         }
-        else if (input.additive && constant.avatarConstant != nullptr && constant.avatarConstant->m_RootMotionBoneIndex != -1)
-            MotionOutputClear(out.m_MotionOutput);
+        else if (constant.avatarConstant != nullptr && constant.avatarConstant->m_RootMotionBoneIndex != -1)
+        {
+            if (input.additive)
+                MotionOutputClear(out.m_MotionOutput);
+            else if (!constant.avatarConstant->m_RootMotionSkeleton.IsNull())
+            {
+                // The bones keep still where the motion carries the root.
+                const skeleton::Skeleton& chain = *constant.avatarConstant->m_RootMotionSkeleton;
+                skeleton::SkeletonPose* pose = skeleton::CreateSkeletonPose<math::trsX>(chain, m_Allocator);
+                skeleton::SkeletonPose* work = skeleton::CreateSkeletonPose<math::trsX>(chain, m_Allocator);
+                if (pose != nullptr && work != nullptr)
+                    ComputeRootMotion(*constant.avatarConstant, constant.skeletonMap, *out.m_MotionOutput, *out.m_Values, start, stop,
+                                      *pose, *work, loopPose);
+                skeleton::DestroySkeletonPose(work, m_Allocator);
+                skeleton::DestroySkeletonPose(pose, m_Allocator);
+            }
+        }
 
         MotionOutput& motionOut = *out.m_MotionOutput;
         const int gravityIndex = constant.gravityWeightIndex;

@@ -52,6 +52,10 @@ int Classify(const TypeTreeIterator& node)
         return kBindFloat;
     if (node.Type() == "bool" || (node.Type() == "UInt8" && (n->m_MetaFlag & kBoolByteFlag)))
         return kBindBool;
+    if (node.Type() == "PPtr<Material>")
+        return kBindMaterialField;
+    if (node.Type() == "PPtr<Sprite>")
+        return kBindSpriteField;
     return 0;
 }
 
@@ -90,14 +94,17 @@ void CollectFields(const TypeTreeIterator& first, const trelim::crc32* parent, M
         if (kind != 0 && offset != 0xFFFFFFFFu)
         {
             const bool inScript = (offset & kScriptOffsetBit) != 0;
-            if (inScript == scriptFields)
+            const bool field = kind == kBindMaterialField || kind == kBindSpriteField;
+            // A script's object fields are its own kind below; a component's are kept by class.
+            if (inScript == scriptFields && !(field && scriptFields))
             {
-                CachedBinding entry = {state.checksum(), (int32_t)(offset & ~kScriptOffsetBit), kind, -1};
+                const int32_t accepts = kind == kBindMaterialField ? kClassMaterial : kind == kBindSpriteField ? kClassSprite : -1;
+                CachedBinding entry = {state.checksum(), (int32_t)(offset & ~kScriptOffsetBit), kind, accepts};
                 out.push_back(entry);
             }
         }
         int32_t referenced = -1, at = 0;
-        if (kind == 0 && scriptFields && parent == nullptr && ScriptReferenceField(scriptClass, name, referenced, at))
+        if ((kind == 0 || kind == kBindMaterialField || kind == kBindSpriteField) && scriptFields && parent == nullptr && ScriptReferenceField(scriptClass, name, referenced, at))
         {
             CachedBinding entry = {state.checksum(), at, kBindScriptReference, referenced};
             out.push_back(entry);
@@ -278,6 +285,23 @@ int GenericAnimationBindingCache::BindPPtrGeneric(const GenericBinding& binding,
     return kBindFailed;
 }
 
+int GenericAnimationBindingCache::BindPPtrField(const GenericBinding& binding, Transform& transform, BoundCurve& bound)
+{
+    if (!binding.isPPtrCurve || binding.customType != 0 || binding.classID == kClassScript ||
+        binding.classID == kClassGameObject || binding.classID == kClassAnimator)
+    {
+        ClearHandle(bound);
+        return kBindFailed;
+    }
+    const int result = BindGenericComponent(binding, transform, bound);
+    if (result == kBindFailed || (bound.bindType != kBindMaterialField && bound.bindType != kBindSpriteField))
+    {
+        ClearHandle(bound);
+        return kBindFailed;
+    }
+    return result;
+}
+
 int GenericAnimationBindingCache::BindCustom(const GenericBinding& binding, Transform& transform, BoundCurve& bound) const
 {
     GameObject* go = transform.GetGameObjectPtr();
@@ -365,7 +389,8 @@ int GenericAnimationBindingCache::Lookup(const CachedComponentBindings& table, c
     int result = kBindFailed;
     if (!binding.isPPtrCurve)
         result = found->bindType == kBindBool ? kBoundBool : found->bindType == kBindFloat ? kBoundFloat : kBindFailed;
-    else if (found->bindType == kBindScriptReference)
+    else if (found->bindType == kBindScriptReference || found->bindType == kBindMaterialField ||
+             found->bindType == kBindSpriteField)
         result = found->classID;
     if (result == kBindFailed)
         return kBindFailed;
@@ -458,6 +483,8 @@ bool SetBoundCurveFloatValueOther(const BoundCurve& bound, float value)
 
 int32_t GetBoundCurveIntValue(const BoundCurve& bound)
 {
+    if (bound.bindType == kBindMaterialField || bound.bindType == kBindSpriteField)
+        return static_cast<const PPtr<Object>*>(bound.targetPtr)->GetInstanceID();
     if (bound.bindType == kBindScriptReference)
         return Scripting::GetInstanceIDFor(*static_cast<MonoObject* const*>(bound.targetPtr));
     return bound.customBinding != nullptr ? bound.customBinding->GetPPtrValue(bound) : 0;
@@ -486,6 +513,20 @@ MonoClass* ScriptFieldClassAt(const BoundCurve& bound)
 
 bool SetBoundCurveIntValue(const BoundCurve& bound, int32_t instanceID)
 {
+    if (bound.bindType == kBindMaterialField || bound.bindType == kBindSpriteField)
+    {
+        // A key naming an object of another class leaves the field as it is: the component would
+        // read it as a material or a sprite.
+        const int accepts = bound.bindType == kBindMaterialField ? kClassMaterial : kClassSprite;
+        Object* value = instanceID != 0 ? Object::IDToPointer(instanceID) : nullptr;
+        if (value != nullptr && !IsDerivedFromImpl::IsDerivedFrom(value->GetClassID(), accepts))
+            return false;
+        PPtr<Object>& field = *static_cast<PPtr<Object>*>(bound.targetPtr);
+        if (field.GetInstanceID() == instanceID)
+            return false;
+        field.SetInstanceID(instanceID);
+        return true;
+    }
     if (bound.bindType == kBindScriptReference)
     {
         MonoObject** slot = static_cast<MonoObject**>(bound.targetPtr);

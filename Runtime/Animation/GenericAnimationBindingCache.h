@@ -22,6 +22,10 @@ enum
     kBindBool = 6,
     kBindGameObjectActive = 7,
     kBindScriptReference = 9,
+    kBindMaterialField = 10, // a component's own PPtr<Material> field
+    kBindSpriteField = 11,   // a component's own PPtr<Sprite> field
+    kClassMaterial = 21,
+    kClassSprite = 213,
     kFirstCustomBinding = 20,
     kCustomBindingSlots = 29,
     kComponentCacheSlots = 327,
@@ -76,6 +80,9 @@ public:
     // with `bound` unbound. `transform` is where the binding's path led.
     int BindGeneric(const GenericBinding& binding, Transform& transform, BoundCurve& bound);
     int BindPPtrGeneric(const GenericBinding& binding, Transform& transform, BoundCurve& bound);
+    // A reference curve on a native component's own material or sprite field (found in its stored
+    // fields): the class the field accepts, or kBindFailed. Legacy animation binds these.
+    int BindPPtrField(const GenericBinding& binding, Transform& transform, BoundCurve& bound);
 
     // Between a serialized property's path and the attribute a curve names it by, for the properties
     // the registered custom bindings serve; empty for any other.

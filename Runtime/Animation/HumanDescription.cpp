@@ -1,6 +1,8 @@
 #include "Runtime/Animation/HumanDescription.h"
 
+#include "Runtime/Animation/AnimationScriptingClasses.h"
 #include "Runtime/Mono/Bindings/BindingTypes.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 
 void HumanLimitToMono(const SkeletonBoneLimit& limit, MonoHumanLimit& out)
@@ -51,6 +53,43 @@ void HumanBoneFromMono(const MonoHumanBone& in, HumanBone& bone)
     bone.m_BoneName = BindingsInternal::ToUTF8(in.m_BoneName).c_str();
     bone.m_HumanName = BindingsInternal::ToUTF8(in.m_HumanName).c_str();
     HumanLimitFromMono(in.m_Limit, bone.m_Limit);
+}
+
+namespace
+{
+// A managed array of the element class, each element converted in order and stored through the
+// collector's barrier (the elements hold managed strings).
+template<class Native, class Managed, class Convert>
+MonoArray* StructArrayToMono(MonoClass* elementClass, const std::vector<Native>& items, Convert convert)
+{
+    if (elementClass == nullptr)
+        return nullptr;
+    MonoArray* array = scripting_array_new(elementClass, sizeof(Managed), items.size());
+    for (size_t i = 0; array != nullptr && i < items.size(); ++i)
+    {
+        Managed element;
+        convert(items[i], element);
+        mono_gc_wbarrier_value_copy(scripting_array_element_ptr(array, i, sizeof(Managed)), &element, 1, elementClass);
+    }
+    return array;
+}
+} // namespace
+
+void HumanDescriptionToMono(const HumanDescription& description, MonoHumanDescription& out)
+{
+    const AnimationScriptingClasses* classes = GetAnimationScriptingClasses();
+    out.m_Skeleton = StructArrayToMono<SkeletonBone, MonoSkeletonBone>(classes != nullptr ? classes->skeletonBone : nullptr,
+                                                                       description.m_Skeleton, &SkeletonBoneToMono);
+    out.m_Human = StructArrayToMono<HumanBone, MonoHumanBone>(classes != nullptr ? classes->humanBone : nullptr,
+                                                              description.m_Human, &HumanBoneToMono);
+    out.m_ArmTwist = description.m_ArmTwist;
+    out.m_ForeArmTwist = description.m_ForeArmTwist;
+    out.m_UpperLegTwist = description.m_UpperLegTwist;
+    out.m_LegTwist = description.m_LegTwist;
+    out.m_ArmStretch = description.m_ArmStretch;
+    out.m_LegStretch = description.m_LegStretch;
+    out.m_FeetSpacing = description.m_FeetSpacing;
+    out.m_HasTranslationDoF = description.m_HasTranslationDoF;
 }
 
 void HumanDescriptionFromMono(const MonoHumanDescription& in, HumanDescription& description)

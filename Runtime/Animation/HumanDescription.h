@@ -108,5 +108,8 @@ void SkeletonBoneToMono(const SkeletonBone& bone, MonoSkeletonBone& out);
 void SkeletonBoneFromMono(const MonoSkeletonBone& in, SkeletonBone& bone);
 void HumanBoneToMono(const HumanBone& bone, MonoHumanBone& out);
 void HumanBoneFromMono(const MonoHumanBone& in, HumanBone& bone);
+// Managed arrays of the skeleton and human bones, one element each in order (both null while no
+// script runtime runs), and the seven values and the flag. The root-motion name has no managed field.
+void HumanDescriptionToMono(const HumanDescription& description, MonoHumanDescription& out);
 // Null arrays give empty lists; the root-motion name is left as it was (scripts have none).
 void HumanDescriptionFromMono(const MonoHumanDescription& in, HumanDescription& description);

@@ -7,6 +7,13 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationClipPlayable.h"
+#include "Runtime/Animation/AnimationSetBindings.h"
+#include "Runtime/Animation/Core/Avatar.h"
+#include "Runtime/Animation/Core/HumanPose.h"
+#include "Runtime/Animation/Core/MotionOutput.h"
+#include "Runtime/Animation/Core/MuscleTable.h"
+#include "Runtime/Animation/GenericBinding.h"
+#include "Animation/StoredMuscleClip.h"
 #include "Runtime/Animation/Core/ValueArray.h"
 #include "Runtime/Director/DirectorManager.h"
 #include "Animation/LegacyAnimationWorld.h"
@@ -700,5 +707,103 @@ TEST_F(AnimationPlayableTest, PoseNodeReplaysTheStateItWasAskedToSnapshot)
     EXPECT_FLOAT_EQ(4.0f, m_State->m_Values->m_FloatValues[0]);
     EXPECT_TRUE(m_State->m_ValuesMask->m_FloatValues[0]);
     DestroyPlayableRecord(snapshot, m_Allocator);
+}
+} // namespace
+
+namespace
+{
+using OstraEngine::Animation::AnimationSetBindings;
+using OstraEngine::Animation::CreateAnimationSetBindings;
+using OstraEngine::Animation::DestroyAnimationSetBindings;
+using OstraEngine::Animation::kMuscleBindingCustomType;
+
+// A human clip played additively gives its move from its own start, not its pose: at half way a
+// muscle running 0.2 to 0.6 reads 0.4 played plainly and 0.2 added; an additive pose keeps no goal
+// and no motion. A clip stored with a reference pose moves from that instead.
+TEST_F(AnimationPlayableTest, AnAdditiveHumanClipGivesItsMoveFromItsReferencePose)
+{
+    LegacyAnimationWorld::Start(nullptr);
+    AnimationClip* asset =
+        static_cast<AnimationClip*>(Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    asset->Reset();
+    const int muscle = kBodyMuscleCurveStart + 3;
+    std::vector<StoredMuscleClip::BoundFloatCurve> curves(1);
+    curves[0].binding.attribute = (uint32_t)muscle;
+    curves[0].binding.classID = 95;
+    curves[0].binding.customType = kMuscleBindingCustomType;
+    curves[0].curve = StoredMuscleClip::LineCurve(0.2f, 0.6f, 1.0f);
+    ASSERT_TRUE(StoredMuscleClip::Bake(*asset, 1.0f, false, curves));
+    // The same clip stored with a reference pose of 0.5 for every curve.
+    AnimationClip* posed =
+        static_cast<AnimationClip*>(Object::Produce(AnimationClip::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    posed->Reset();
+    ASSERT_TRUE(StoredMuscleClip::Bake(*posed, 1.0f, false, curves, [](ClipMuscleConstant& constant, memory::ChainedAllocator& allocator) {
+        const uint32_t count = constant.m_ValueArrayDeltaCount;
+        constant.m_ValueArrayReferencePose = memory::ConstructArray<float>(allocator, count, 0.5f, 4);
+        constant.m_ValueArrayReferencePoseCount = count;
+    }));
+    ASSERT_NE(0u, posed->GetRuntimeAsset()->m_ValueArrayReferencePoseCount);
+    // The start and stop values a stored clip carries.
+    InitClipMuscleDeltaValues(*asset->GetRuntimeAsset());
+    InitClipMuscleDeltaValues(*posed->GetRuntimeAsset());
+
+    dynamic_array<AnimationClip*> clips(kMemTempAlloc);
+    clips.push_back(asset);
+    clips.push_back(posed);
+    AnimationSetBindings* set = CreateAnimationSetBindings(clips, m_Allocator);
+    ASSERT_NE(nullptr, set);
+    ASSERT_NE(nullptr, set->animationSet);
+    AnimationPlayableEvaluationConstant constant;
+    constant.valueConstant = set->animationSet->m_ValueConstant;
+    ValueArray* defaults = CreatePlayableValues(constant.valueConstant, m_Allocator);
+    constant.defaultValues = defaults;
+    constant.isHuman = true;
+    AnimationPlayableEvaluationConstant::ClipBinding bindings[2] = {{asset, 0, &set->animationSet->m_ClipArray[0].m_Bindings},
+                                                                    {posed, 0, &set->animationSet->m_ClipArray[1].m_Bindings}};
+    constant.clipBindings = bindings;
+    constant.clipBindingCount = 2;
+    AnimationNodeState* state = CreatePlayableNodeState(constant, m_Allocator);
+    ASSERT_NE(nullptr, state->m_HumanPose);
+    AnimationPlayableEvaluationOutput output;
+    output.nodeState = state;
+
+    const struct
+    {
+        const char* what;
+        bool additive;
+        bool stored; // the clip carries a reference pose of 0.5
+        float expected;
+    } cases[] = {
+        {"plain", false, false, 0.4f},
+        {"additive from its start", true, false, 0.2f},
+        {"additive from its stored pose", true, true, -0.1f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        AnimationClipPlayable* clip = Node<AnimationClipPlayable>();
+        clip->SetClip(c.stored ? posed : asset);
+        clip->SetTime(0.5);
+        clip->AnimationPlayableAllocate(constant);
+        AnimationPlayableEvaluationInput input;
+        input.additive = c.additive;
+        AnimationPlayableEvaluateBegin(constant, input, output);
+        state->m_HumanPose->m_GoalArray[0].m_X.t = math::_float3(Vector3f(9.0f, 9.0f, 9.0f));
+        clip->ProcessAnimation(constant, input, output);
+        EXPECT_NEAR(c.expected, GetMuscleCurveValue(*state->m_HumanPose, math::trsX(), muscle), 1e-4f);
+        if (c.additive)
+        {
+            for (const human::HumanGoal& goal : state->m_HumanPose->m_GoalArray)
+                EXPECT_EQ(0.0f, Vector3f(goal.m_X.t).x);
+            EXPECT_EQ(0.0f, state->m_MotionOutput->m_DeltaTime);
+        }
+    }
+    DestroyPlayableRecord(state, m_Allocator);
+    DestroyPlayableRecord(defaults, m_Allocator);
+    DestroyAnimationSetBindings(set, m_Allocator);
+    GetDirectorManager().DestroyAll();
+    DestroySingleObject(asset);
+    DestroySingleObject(posed);
+    LegacyAnimationWorld::Stop();
 }
 } // namespace

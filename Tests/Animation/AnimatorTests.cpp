@@ -17,6 +17,8 @@
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/AnimatorOverrideController.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/AvatarBuilder.h"
+#include "Runtime/Animation/HumanDescription.h"
 #include "Runtime/Animation/Core/AnimationCore.h"
 #include "Runtime/Animation/Core/Avatar.h"
 #include "Runtime/Animation/Core/MuscleTable.h"
@@ -301,6 +303,77 @@ TEST_F(AnimatorTest, RootMotionMovesTheRootUnlessOnAnimatorMoveTakesIt)
         EXPECT_EQ(test.calls, MoveReceiver::s_Calls) << test.what;
         if (test.apply && !test.receiver)
             ExpectNear(Vector3f(0.3f, 0, 0), c.animator->GetDeltaPosition(), "delta", 3);
+        DestroyObjectHighLevel(c.root);
+    }
+}
+
+// A generic avatar with a root-motion bone: the clip's motion (3 along x a second) moves the root
+// while the bone, whose curve carries that same motion, stays where the motion leaves it; the other
+// child plays as it is. Without the avatar's bone the same clip moves the bone too.
+TEST_F(AnimatorTest, AGenericAvatarsRootMotionBoneStaysStillWhileTheRootMoves)
+{
+    const struct Case
+    {
+        const char* what;
+        const char* rootMotionBone;
+        bool loopPose; // the clip blends its loop: its start and stop poses lose the motion too
+        float bonePerFrame; // the bone's x after k frames is this times k
+    } cases[] = {
+        {"root-motion bone", "Hips", false, 0.0f},
+        {"root-motion bone, loop pose", "Hips", true, 0.0f}, // its start and stop poses still too
+        {"no root-motion bone", "", false, 0.3f},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        AnimationClip* clip = NewClip("Stride");
+        Vector3Curve hips;
+        hips.path = "Hips";
+        hips.curve = StoredMuscleClip::LineCurve(Vector3f(0, 1, 0), Vector3f(3, 1, 0), 1.0f);
+        Vector3Curve child;
+        child.path = "Child";
+        child.curve = StoredMuscleClip::LineCurve(Vector3f(0, 0, 0), Vector3f(1, 2, 0), 1.0f);
+        clip->GetPositionCurves() = {hips, child};
+        std::vector<StoredMuscleClip::BoundFloatCurve> motion;
+        const float ends[3] = {3.0f, 0.0f, 0.0f};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            StoredMuscleClip::BoundFloatCurve c;
+            c.binding.attribute = (uint32_t)(trelim::animation::kMotionCurveStart + axis);
+            c.binding.classID = Animator::GetClassIDStatic();
+            c.binding.customType = kMuscleBindingCustomType;
+            c.curve = StoredMuscleClip::LineCurve(0.0f, ends[axis], 1.0f);
+            motion.push_back(c);
+        }
+        ASSERT_TRUE(StoredMuscleClip::Bake(*clip, 1.0f, test.loopPose, motion));
+        clip->GetRuntimeAsset()->m_LoopBlend = test.loopPose;
+        // The start and stop values a stored clip carries.
+        trelim::animation::InitClipMuscleDeltaValues(*clip->GetRuntimeAsset());
+        Character c;
+        c.root = &NewObject("Root", nullptr);
+        GameObject& bone = NewObject("Hips", c.root);
+        bone.QueryComponent<Transform>()->SetLocalPosition(Vector3f(0, 1, 0));
+        c.child = &NewObject("Child", c.root);
+        Avatar* avatar = Keep(static_cast<Avatar*>(Object::Produce(Avatar::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+        HumanDescription description;
+        description.m_RootMotionBoneName = test.rootMotionBone;
+        ASSERT_EQ(std::string(), AvatarBuilder::BuildAvatar(*avatar, *c.root, description, AvatarBuilder::Options()));
+        ASSERT_EQ(*test.rootMotionBone != 0, avatar->HasRootMotion());
+        c.Root().SetPosition(Vector3f(5, 0, 0));
+        c.animator = &Add<Animator>(*c.root);
+        c.animator->SetAvatar(avatar);
+        c.animator->SetApplyRootMotion(true);
+        c.animator->SetRuntimeAnimatorController(Controller(clip));
+        ASSERT_TRUE(c.animator->IsInitialized());
+        for (int k = 1; k <= 3; ++k)
+        {
+            Frame();
+            ExpectNear(Vector3f(5 + 0.3f * k, 0, 0), c.Root().GetPosition(), "root", k);
+            ExpectNear(Vector3f(test.bonePerFrame * k, 1, 0), bone.QueryComponent<Transform>()->GetLocalPosition(), "bone", k);
+            // The loop pose bends the child's line so that its end meets its start.
+            const float child = test.loopPose ? 0.0f : 1.0f;
+            ExpectNear(Vector3f(0.1f * k, 0.2f * k, 0) * child, c.ChildPosition(), "child", k);
+        }
         DestroyObjectHighLevel(c.root);
     }
 }

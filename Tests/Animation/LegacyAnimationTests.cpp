@@ -39,6 +39,12 @@
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Camera/Skybox/Skybox.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Base/FastPropertyName.h"
+#include "Runtime/Shaders/Materials/CGProgram.h"
+#include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Support/LogCapture.h"
 #include "Support/ObjectStreams.h"
 
@@ -1655,7 +1661,8 @@ TEST_F(GenericCurveTest, ATargetDestroyedMidPlayIsNoLongerWrittenAndTheOthersPla
 }
 
 // A child's active flag follows the curve with the 0.001 threshold; the animated root's own flag
-// is never bound. Plain float and boolean fields of a component bind through its stored fields.
+// binds too (switching the root off stops its animation). Plain float and boolean fields of a
+// component bind through its stored fields.
 TEST_F(GenericCurveTest, ActiveFlagsAndPlainFieldsBindByTheirStoredNames)
 {
     struct Case
@@ -1674,9 +1681,6 @@ TEST_F(GenericCurveTest, ActiveFlagsAndPlainFieldsBindByTheirStoredNames)
     for (const Case& c : cases)
         childActive.curve.AddKey(KeyframeTpl<float>(time++, c.value));
     clip->GetFloatCurves().push_back(childActive);
-    FloatCurve rootActive = childActive;
-    rootActive.path = "";
-    clip->GetFloatCurves().push_back(rootActive);
     clip->ClipWasModified();
     Animation& animation = MakeAnimated({clip});
     GameObject& arm = Child(animation, "Arm");
@@ -1687,8 +1691,27 @@ TEST_F(GenericCurveTest, ActiveFlagsAndPlainFieldsBindByTheirStoredNames)
         Frame(now);
         now += 1.0;
         EXPECT_EQ(c.active, arm.IsSelfActive()) << c.value;
-        EXPECT_TRUE(animation.GetGameObject()->IsSelfActive()) << "the root stays on at " << c.value;
     }
+
+    // The root's own flag: on while the curve is, then off, which also stops the component.
+    AnimationClip* fade = MakeClip("Fade", 0.0f, 1.0f, 1.0f, kWrapClampForever);
+    FloatCurve rootActive = childActive;
+    rootActive.path = "";
+    rootActive.curve = AnimationCurveTpl<float>();
+    rootActive.curve.AddKey(KeyframeTpl<float>(0.0f, 1.0f));
+    rootActive.curve.AddKey(KeyframeTpl<float>(1.0f, 0.0f));
+    rootActive.curve.GetKey(0).outSlope = rootActive.curve.GetKey(1).inSlope = -1.0f;
+    fade->GetFloatCurves().push_back(rootActive);
+    fade->ClipWasModified();
+    Animation& faded = MakeAnimated({fade});
+    gNow = 0.0;
+    faded.Play(Animation::kStopAll);
+    Frame(0.5);
+    EXPECT_TRUE(faded.GetGameObject()->IsSelfActive());
+    EXPECT_NEAR(0.5f, X(faded), 1e-5f);
+    Frame(1.0);
+    EXPECT_FALSE(faded.GetGameObject()->IsSelfActive()) << "the root's own flag is animated";
+    EXPECT_FALSE(faded.IsPlaying());
 
     // A component's stored boolean, written through its field's address.
     OstraEngine::Animation::GenericAnimationBindingCache& cache = OstraEngine::Animation::GetGenericAnimationBindingCache();
@@ -2075,6 +2098,70 @@ TEST_F(ClipEditingTest, SetCurveFilesEachPropertyByItsClassAndNameAndRefusesWhat
     EXPECT_TRUE(animated->GetPositionCurves().empty());
 }
 
+// Curves added by family are read back one component at a time: only class 4 reaches the
+// rotation, position and scale records (an Euler or rect transform name is a float curve's), and
+// a letter naming no component is refused with its error. Adding sends no notice.
+TEST_F(ClipEditingTest, GetCurveReadsAComponentOfEachFamilyAndAddingSendsNoNotice)
+{
+    AnimationClip* clip = EmptyLegacyClip("Built");
+    clip->GetRange(); // cached now: adding must leave it
+    AnimationCurveTpl<Quaternionf> rotation;
+    rotation.AddKey(KeyframeTpl<Quaternionf>(0.0f, Quaternionf(0.1f, 0.2f, 0.3f, 0.9f)));
+    rotation.AddKey(KeyframeTpl<Quaternionf>(2.0f, Quaternionf(0.5f, 0.6f, 0.7f, 0.8f)));
+    AnimationCurveTpl<Vector3f> moves;
+    moves.AddKey(KeyframeTpl<Vector3f>(0.0f, Vector3f(1.0f, 2.0f, 3.0f)));
+    moves.AddKey(KeyframeTpl<Vector3f>(3.0f, Vector3f(4.0f, 5.0f, 6.0f)));
+    AnimationCurveTpl<Vector3f> grows = moves;
+    grows.GetKey(1).value = Vector3f(7.0f, 8.0f, 9.0f);
+    clip->AddQuaternionCurve(rotation, "Arm");
+    clip->AddEulerCurve(moves, "Arm");
+    clip->AddPositionCurve(moves, "Arm");
+    clip->AddScaleCurve(grows, "Arm");
+    clip->AddFloatCurve(FloatLine(2.0f, 4.0f), "Arm", 224, "m_LocalPosition.x");
+    clip->AddFloatCurve(FloatLine(5.0f, 6.0f), "Arm", 4, "m_LocalEulerAngles.y");
+    ASSERT_EQ(2u, clip->GetFloatCurves().size());
+    EXPECT_EQ(224, clip->GetFloatCurves()[0].classID);
+    EXPECT_TRUE(clip->GetFloatCurves()[0].script.IsNull());
+    EXPECT_FLOAT_EQ(1.0f, clip->GetRange().second) << "the cached range stays";
+
+    const struct
+    {
+        int classID;
+        const char* path;
+        const char* attribute;
+        bool found;
+        float start, end; // the copied curve's first and last key values
+    } cases[] = {
+        {4, "Arm", "m_LocalRotation.x", true, 0.1f, 0.5f},
+        {4, "Arm", "m_LocalRotation.w", true, 0.9f, 0.8f},
+        {4, "Arm", "m_LocalPosition.y", true, 2.0f, 5.0f},
+        {4, "Arm", "m_LocalScale.z", true, 3.0f, 9.0f},
+        {4, "Leg", "m_LocalScale.z", false, 0.0f, 0.0f},
+        {4, "Arm", "m_LocalEuler.x", false, 0.0f, 0.0f},            // Euler records are not read by name
+        {4, "Arm", "m_LocalEulerAngles.y", true, 5.0f, 6.0f},       // but a float curve of that name is
+        {224, "Arm", "m_LocalScale.x", false, 0.0f, 0.0f},          // a rect transform is no transform here
+        {224, "Arm", "m_LocalPosition.x", true, 2.0f, 4.0f},
+        {114, "Arm", "m_LocalPosition.x", false, 0.0f, 0.0f},
+    };
+    LogCapture log;
+    for (const auto& c : cases)
+    {
+        AnimationCurveTpl<float> out;
+        ASSERT_EQ(c.found, clip->GetCurve(c.path, c.classID, PPtr<MonoScript>(), c.attribute, out)) << c.attribute;
+        if (!c.found)
+            continue;
+        ASSERT_EQ(2, out.GetKeyCount()) << c.attribute;
+        EXPECT_FLOAT_EQ(c.start, out.GetKey(0).value) << c.attribute;
+        EXPECT_FLOAT_EQ(c.end, out.GetKey(1).value) << c.attribute;
+    }
+    EXPECT_EQ(0u, LogCapture::Size());
+    AnimationCurveTpl<float> out;
+    EXPECT_FALSE(clip->GetCurve("Arm", 4, PPtr<MonoScript>(), "m_LocalPosition.w", out));
+    EXPECT_EQ(1u, LogCapture::Count("Can't get curve because m_LocalPosition.w is not a valid Transform property."));
+    EXPECT_FALSE(clip->GetCurve("Arm", 4, PPtr<MonoScript>(), "m_LocalRotation.q", out));
+    EXPECT_EQ(1u, LogCapture::Count("Can't get curve because m_LocalRotation.q is not a valid Transform property."));
+}
+
 // A playing component sees an edited clip at its next sample: a curve set, a removal with or
 // without notice (an Euler record's always counts), quaternion keys made continuous, and the
 // curves cleared (the pose then stays where it was).
@@ -2346,5 +2433,180 @@ TEST_F(LegacyAnimationTest, SamplingAClipPosesTheHierarchyOnceAtTheWrappedTime)
     EXPECT_NEAR(1.0f, q.w, 1e-6f);
     EXPECT_NEAR(0.0f, q.z, 1e-6f);
 
+}
+} // namespace LegacyAnimationTestsSupport
+
+namespace LegacyAnimationTestsSupport
+{
+void RegisterMaterialClasses()
+{
+    RegisterClass_TextAsset();
+    RegisterClass_Shader();
+    RegisterClass_Material();
+    RegisterClass_CGProgram();
+    RegisterClass_Skybox();
+}
+
+// Material curves and material or sprite fields, over renderers and materials of their own.
+class LegacyMaterialCurveTest : public LegacyAnimationTest
+{
+protected:
+    void SetUp() override
+    {
+        // Material property names need the name tables the player's start-up builds.
+        ZazovoDor::CommonPropertyNames::StaticInitialize(nullptr);
+        LegacyAnimationWorld::Start(&kClock, true, false, &RegisterMaterialClasses);
+        gNow = 0.0;
+        gFixed = false;
+    }
+    Material* NewMaterial(const char* name, const ColorRGBAf& color)
+    {
+        Material* m = Keep(static_cast<Material*>(
+            Object::Produce(Material::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault)));
+        m->Reset();
+        m->AwakeFromLoad(4);
+        m->SetName(name);
+        m->SetColor(ZazovoDor::FastPropertyName("_Color"), color);
+        m->SetTextureScaleAndOffset(ZazovoDor::FastPropertyName("_MainTex"), Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+        return m;
+    }
+    template<class T>
+    T* Add(GameObject& go)
+    {
+        std::string error;
+        T* component = static_cast<T*>(AddComponent(go, T::GetClassIDStatic(), nullptr, &error));
+        EXPECT_NE(nullptr, component) << error;
+        return component;
+    }
+};
+
+TEST(LegacyMaterialAttribute, AnAttributeNamesItsMaterialPropertyKindAndComponent)
+{
+    struct Case
+    {
+        const char* attribute;
+        bool parsed;
+        int material;
+        const char* property;
+        int kind;
+        int component;
+    };
+    const Case cases[] = {
+        {"[1]._Color.a", true, 1, "_Color", 11, 3},
+        {"_MainTex.offset.y", true, 0, "_MainTex", 12, 3},
+        {"_MainTex.offset.x", true, 0, "_MainTex", 12, 2},
+        {"_MainTex.scale.x", true, 0, "_MainTex", 12, 0},
+        {"[3]._MainTex.scale.y", true, 3, "_MainTex", 12, 1},
+        {"_Glossiness", true, 0, "_Glossiness", 10, 0},
+        {"[2]._Cutoff", true, 2, "_Cutoff", 10, 0},
+        {"_Color.r", true, 0, "_Color", 11, 0},
+        {"_Tint.x", true, 0, "_Tint", 11, 0},
+        {"_Tint.g", true, 0, "_Tint", 11, 1},
+        {"_Tint.z", true, 0, "_Tint", 11, 2},
+        {"_Tint.w", true, 0, "_Tint", 11, 3},
+        {"_Color.rgb", false, 0, "", 0, 0},
+        {"_Color.q", false, 0, "", 0, 0},
+        {"_Color.", false, 0, "", 0, 0},
+        {"[1]", false, 0, "", 0, 0},
+        {"[", false, 0, "", 0, 0},
+        {"[-1]._Color.a", true, -1, "_Color", 11, 3}, // written nowhere: no renderer has material -1
+        {"[99999999999]._Color.a", true, 2147483647, "_Color", 11, 3},
+    };
+    for (const Case& c : cases)
+    {
+        LegacyMaterialCurve out;
+        out.kind = -7;
+        ASSERT_EQ(c.parsed, ParseLegacyMaterialAttribute(c.attribute, out)) << c.attribute;
+        if (!c.parsed)
+        {
+            EXPECT_EQ(-7, out.kind) << c.attribute << ": nothing written";
+            continue;
+        }
+        EXPECT_EQ(c.material, out.materialIndex) << c.attribute;
+        EXPECT_EQ(c.property, out.property) << c.attribute;
+        EXPECT_EQ(c.kind, out.kind) << c.attribute;
+        EXPECT_EQ(c.component, out.component) << c.attribute;
+    }
+}
+
+// A material curve writes the renderer's own copy of the material it names, never the shared one;
+// a material index past the renderer's materials writes nothing and says nothing.
+TEST_F(LegacyMaterialCurveTest, AMaterialCurveChangesTheRenderersCopyNotTheSharedMaterial)
+{
+    Material* first = NewMaterial("First", ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    Material* second = NewMaterial("Second", ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f));
+    AnimationClip* clip = MakeClip("Glow", 0.0f, 1.0f, 1.0f, kWrapClampForever);
+    clip->GetFloatCurves().push_back(Ramp("Body", 21, "[1]._Color.a", 1.0f, 0.0f));
+    clip->GetFloatCurves().push_back(Ramp("Body", 21, "[2]._Color.r", 0.0f, 1.0f));
+    clip->GetFloatCurves().push_back(Ramp("Body", 21, "_MainTex.offset.y", 0.0f, 2.0f));
+    clip->GetFloatCurves().push_back(Ramp("Body", 21, "_MainTex.scale.x", 1.0f, 3.0f));
+    clip->ClipWasModified();
+    Animation& animation = MakeAnimated({clip});
+    GameObject& body = CreateGameObject("Body", "Transform", nullptr);
+    Keep(&body);
+    body.QueryComponent<Transform>()->SetParent(animation.GetGameObject()->QueryComponent<Transform>());
+    Renderer* renderer = Add<MeshRenderer>(body);
+    ASSERT_NE(nullptr, renderer);
+    renderer->SetMaterialCount(2);
+    renderer->SetMaterial(first, 0);
+    renderer->SetMaterial(second, 1);
+
+    LogCapture log;
+    animation.Play(Animation::kStopAll);
+    Frame(0.5);
+    ASSERT_EQ(2, renderer->GetMaterialCount()) << "an index past the materials adds none";
+    Material* copy = renderer->GetMaterial(1);
+    ASSERT_NE(nullptr, copy);
+    EXPECT_NE(second, copy) << "the renderer took a copy of its own";
+    const ZazovoDor::FastPropertyName color("_Color");
+    EXPECT_NEAR(0.5f, copy->GetColor(color).a, 1e-5f);
+    EXPECT_NEAR(0.4f, copy->GetColor(color).g, 1e-5f) << "the other components are the shared material's";
+    EXPECT_EQ(1.0f, second->GetColor(color).a) << "the shared material stays";
+    Material* firstCopy = renderer->GetMaterial(0);
+    ASSERT_NE(nullptr, firstCopy);
+    EXPECT_NE(first, firstCopy);
+    const Vector4f scaleOffset = firstCopy->GetTextureScaleAndOffset(ZazovoDor::FastPropertyName("_MainTex"));
+    EXPECT_NEAR(2.0f, scaleOffset.x, 1e-5f);
+    EXPECT_NEAR(1.0f, scaleOffset.w, 1e-5f);
+    EXPECT_EQ(Vector4f(1.0f, 1.0f, 0.0f, 0.0f), first->GetTextureScaleAndOffset(ZazovoDor::FastPropertyName("_MainTex")));
+    EXPECT_EQ(1.0f, first->GetColor(color).r) << "[2] reached no material";
+    EXPECT_EQ(0u, LogCapture::Size()) << (LogCapture::Size() != 0 ? LogCapture::Messages().front() : "");
+
+    Frame(1.0);
+    EXPECT_EQ(copy, renderer->GetMaterial(1)) << "the copy is made once";
+    EXPECT_NEAR(0.0f, copy->GetColor(color).a, 1e-5f);
+}
+
+// A reference curve on a component's own material field steps it through its keys; a key naming
+// an object that is no material leaves the field.
+TEST_F(LegacyMaterialCurveTest, AReferenceCurveSetsAComponentsMaterialField)
+{
+    Material* day = NewMaterial("Day", ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    Material* night = NewMaterial("Night", ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    AnimationClip* clip = MakeClip("Sky", 0.0f, 1.0f, 1.0f, kWrapClampForever);
+    PPtrCurve sky;
+    sky.classID = Skybox::GetClassIDStatic();
+    sky.attribute = "m_CustomSkybox";
+    PPtrKeyframe key;
+    key.value = PPtr<Object>(day);
+    sky.curve.push_back(key);
+    key.time = 0.5f;
+    key.value = PPtr<Object>(night);
+    sky.curve.push_back(key);
+    key.time = 0.75f;
+    key.value = PPtr<Object>(clip);
+    sky.curve.push_back(key);
+    clip->GetPPtrCurves().push_back(sky);
+    clip->ClipWasModified();
+    Animation& animation = MakeAnimated({clip});
+    Skybox* skybox = Add<Skybox>(*animation.GetGameObject());
+    ASSERT_NE(nullptr, skybox);
+    animation.Play(Animation::kStopAll);
+    Frame(0.25);
+    EXPECT_EQ(day, skybox->GetMaterial());
+    Frame(0.6);
+    EXPECT_EQ(night, skybox->GetMaterial());
+    Frame(0.9);
+    EXPECT_EQ(night, skybox->GetMaterial()) << "a clip is no material";
 }
 } // namespace LegacyAnimationTestsSupport

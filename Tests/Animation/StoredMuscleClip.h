@@ -3,6 +3,7 @@
 // reader, and the muscle part built from the clip's own position curves and bound float curves.
 // Shared by the animation tests and benchmarks (no test framework here: each step answers whether
 // it worked).
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,9 @@ struct BoundFloatCurve
 
 // Builds the muscle part of a (non-legacy) clip from its position, Euler and scale curves and the bound float curves
 // (muscles among them) over [0, length], and reads the clip back with it, as loading would.
-inline bool Bake(AnimationClip& clip, float length, bool loop, const std::vector<BoundFloatCurve>& floats = std::vector<BoundFloatCurve>())
+// `edit`, when given, changes the built constant before it is stored (its arrays from the same block).
+inline bool Bake(AnimationClip& clip, float length, bool loop, const std::vector<BoundFloatCurve>& floats = std::vector<BoundFloatCurve>(),
+                 const std::function<void(trelim::animation::ClipMuscleConstant&, trelim::memory::ChainedAllocator&)>& edit = nullptr)
 {
     TrelimClipBuilder builder;
     builder.startTime = 0.0f;
@@ -88,6 +91,8 @@ inline bool Bake(AnimationClip& clip, float length, bool loop, const std::vector
     muscle->m_StartTime = 0.0f;
     muscle->m_StopTime = length;
     muscle->m_LoopTime = loop;
+    if (edit)
+        edit(*muscle, allocator);
     clip.GetBindingConstant() = bindings;
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
     if (!StoreWithMuscle(clip, *muscle, false, bytes))

@@ -9,6 +9,9 @@
 #include "Mono/ScriptWorld.h"
 #include "Runtime/Animation/AnimationEvents.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
+#include "Runtime/Animation/HumanDescription.h"
+#include "Runtime/Mono/Bindings/BindingTypes.h"
+#include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
@@ -236,5 +239,113 @@ TEST_F(AnimatedScriptFieldTest, AnEventsScriptRecordCarriesEveryFieldThereAndBac
     {
         EXPECT_EQ(80, mono_class_instance_size(klass) - 2 * int(sizeof(void*)));
     }
+}
+} // namespace
+
+namespace
+{
+// A description handed to scripts: one managed element per skeleton and human bone in order, the
+// limit's flag negated, and back through the script form every field as it was (the root-motion
+// name, which the script form lacks, is left to the receiving description).
+TEST(HumanDescriptionScriptForm, ADescriptionGoesToScriptArraysAndComesBackWhole)
+{
+    ASSERT_EQ(MonoManager::kReloadOK, MonoTest::StartScriptWorld());
+    HumanDescription d;
+    for (const char* name : {"Root", "Hips", "Spine"})
+    {
+        SkeletonBone bone;
+        bone.m_Name = name;
+        bone.m_Position = Vector3f(float(d.m_Skeleton.size()), 2.0f, 3.0f);
+        bone.m_Rotation = Quaternionf(0.0f, 0.6f, 0.0f, 0.8f);
+        bone.m_Scale = Vector3f(1.0f, 2.0f, 1.0f);
+        bone.m_TransformModified = d.m_Skeleton.size() == 1;
+        d.m_Skeleton.push_back(bone);
+    }
+    for (int i = 0; i < 2; ++i)
+    {
+        HumanBone bone(i == 0 ? "Hips" : "Spine");
+        bone.m_BoneName = i == 0 ? "Hips" : "Spine";
+        bone.m_Limit.m_Min = Vector3f(-10.0f * float(i + 1), -5.0f, -1.0f);
+        bone.m_Limit.m_Max = Vector3f(10.0f, 5.0f, 1.0f);
+        bone.m_Limit.m_Value = Vector3f(1.0f, 0.5f, 0.25f);
+        bone.m_Limit.m_Length = 0.3f;
+        bone.m_Limit.m_Modified = i == 1;
+        d.m_Human.push_back(bone);
+    }
+    d.m_ArmTwist = 0.1f;
+    d.m_ForeArmTwist = 0.2f;
+    d.m_UpperLegTwist = 0.3f;
+    d.m_LegTwist = 0.4f;
+    d.m_ArmStretch = 0.5f;
+    d.m_LegStretch = 0.6f;
+    d.m_FeetSpacing = 0.7f;
+    d.m_HasTranslationDoF = true;
+    d.m_RootMotionBoneName = "Hips";
+
+    MonoHumanDescription managed;
+    HumanDescriptionToMono(d, managed);
+    ASSERT_EQ(3u, scripting_array_length_safe(managed.m_Skeleton));
+    ASSERT_EQ(2u, scripting_array_length_safe(managed.m_Human));
+    const MonoSkeletonBone& spine =
+        *static_cast<const MonoSkeletonBone*>(scripting_array_element_ptr(managed.m_Skeleton, 2, sizeof(MonoSkeletonBone)));
+    EXPECT_EQ(std::string("Spine"), BindingsInternal::ToUTF8(spine.m_Name));
+    EXPECT_EQ(Vector3f(2.0f, 2.0f, 3.0f), spine.m_Position);
+    const struct
+    {
+        int index;
+        const char* name;
+        int32_t useDefaults;
+    } humans[] = {{0, "Hips", 1}, {1, "Spine", 0}};
+    for (const auto& h : humans)
+    {
+        const MonoHumanBone& bone =
+            *static_cast<const MonoHumanBone*>(scripting_array_element_ptr(managed.m_Human, h.index, sizeof(MonoHumanBone)));
+        EXPECT_EQ(std::string(h.name), BindingsInternal::ToUTF8(bone.m_HumanName)) << h.index;
+        EXPECT_EQ(std::string(h.name), BindingsInternal::ToUTF8(bone.m_BoneName)) << h.index;
+        EXPECT_EQ(h.useDefaults, bone.m_Limit.m_UseDefaultValues) << h.index;
+    }
+    EXPECT_EQ(0.7f, managed.m_FeetSpacing);
+    EXPECT_TRUE(managed.m_HasTranslationDoF);
+
+    // The strings stay reachable through the arrays alone.
+    mono_gc_collect(mono_gc_max_generation());
+    HumanDescription back;
+    back.m_RootMotionBoneName = "Pelvis";
+    HumanDescriptionFromMono(managed, back);
+    ASSERT_EQ(d.m_Skeleton.size(), back.m_Skeleton.size());
+    for (size_t i = 0; i < d.m_Skeleton.size(); ++i)
+    {
+        EXPECT_EQ(d.m_Skeleton[i].m_Name, back.m_Skeleton[i].m_Name) << i;
+        EXPECT_EQ(d.m_Skeleton[i].m_Position, back.m_Skeleton[i].m_Position) << i;
+        EXPECT_EQ(d.m_Skeleton[i].m_Rotation, back.m_Skeleton[i].m_Rotation) << i;
+        EXPECT_EQ(d.m_Skeleton[i].m_Scale, back.m_Skeleton[i].m_Scale) << i;
+        EXPECT_EQ(d.m_Skeleton[i].m_TransformModified, back.m_Skeleton[i].m_TransformModified) << i;
+    }
+    ASSERT_EQ(d.m_Human.size(), back.m_Human.size());
+    for (size_t i = 0; i < d.m_Human.size(); ++i)
+    {
+        EXPECT_EQ(d.m_Human[i].m_BoneName, back.m_Human[i].m_BoneName) << i;
+        EXPECT_EQ(d.m_Human[i].m_HumanName, back.m_Human[i].m_HumanName) << i;
+        EXPECT_EQ(d.m_Human[i].m_Limit.m_Min, back.m_Human[i].m_Limit.m_Min) << i;
+        EXPECT_EQ(d.m_Human[i].m_Limit.m_Max, back.m_Human[i].m_Limit.m_Max) << i;
+        EXPECT_EQ(d.m_Human[i].m_Limit.m_Value, back.m_Human[i].m_Limit.m_Value) << i;
+        EXPECT_EQ(d.m_Human[i].m_Limit.m_Length, back.m_Human[i].m_Limit.m_Length) << i;
+        EXPECT_EQ(d.m_Human[i].m_Limit.m_Modified, back.m_Human[i].m_Limit.m_Modified) << i;
+    }
+    const float values[][2] = {{d.m_ArmTwist, back.m_ArmTwist},           {d.m_ForeArmTwist, back.m_ForeArmTwist},
+                               {d.m_UpperLegTwist, back.m_UpperLegTwist}, {d.m_LegTwist, back.m_LegTwist},
+                               {d.m_ArmStretch, back.m_ArmStretch},       {d.m_LegStretch, back.m_LegStretch},
+                               {d.m_FeetSpacing, back.m_FeetSpacing}};
+    for (const auto& v : values)
+        EXPECT_EQ(v[0], v[1]);
+    EXPECT_TRUE(back.m_HasTranslationDoF);
+    EXPECT_EQ(OstraStr("Pelvis"), back.m_RootMotionBoneName);
+
+    // An empty description gives empty arrays, not null ones.
+    MonoHumanDescription empty;
+    HumanDescriptionToMono(HumanDescription(), empty);
+    ASSERT_NE(nullptr, empty.m_Skeleton);
+    EXPECT_EQ(0u, scripting_array_length_safe(empty.m_Skeleton));
+    EXPECT_EQ(0u, scripting_array_length_safe(empty.m_Human));
 }
 } // namespace

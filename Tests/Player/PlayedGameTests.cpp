@@ -742,6 +742,8 @@ TEST(PlayedGame, ALegacyAnimationPosesItsObjectAsTheStoredClipSays)
         {"RemoveMixingTransform couldn't find transform 'Hand' in a list of mixing transforms.", 1},
         {"Curves: state Reaching found True, length 1.00, arm x 1.00, hand x 0.00, script field 1.00\n", 1},
         {"Curves: cleared, arm x -1.00, length 1.00\n", 1},
+        {"Tint: own copy True, alpha 0.75, shared kept True, active True\n", 1},
+        {"Tint: at the end active False, playing False\n", 1},
         {"Swing: Play(Run) True\n", 1},
         {"Swing: missing state null True\n", 1},
         {"DemoSwing: event OnSwing('halfway')\n", 1},

@@ -2,8 +2,10 @@
 
 #include <math.h>
 
+#include "Runtime/Animation/Core/Avatar.h"
 #include "Runtime/Animation/Core/FastMath.h"
 #include "Runtime/Animation/Core/MuscleTable.h"
+#include "Runtime/Animation/Core/ValueMoves.h"
 
 namespace trelim
 {
@@ -334,6 +336,93 @@ void InitClipMuscleAverageSpeed(ClipMuscleConstant& constant, int sampleCount)
     constant.m_AverageSpeed = sumV;
     constant.m_AverageAngularSpeed = sumA / (float)sampleCount;
     DestroyClipMemory(memory, allocator);
+}
+namespace
+{
+// The root-motion skeleton's node of the avatar's root-motion bone, -1 when the chain lacks it or
+// its records do not fit one another.
+int RootMotionChainNode(const AvatarConstant& avatar)
+{
+    if (avatar.m_RootMotionBoneIndex < 0 || avatar.m_RootMotionSkeleton.IsNull() || avatar.m_RootMotionSkeletonPose.IsNull() ||
+        avatar.m_RootMotionSkeletonIndexArray.IsNull() || avatar.m_AvatarSkeleton.IsNull())
+        return -1;
+    const skeleton::Skeleton& chain = *avatar.m_RootMotionSkeleton;
+    if (avatar.m_RootMotionSkeletonIndexCount < chain.m_Count || avatar.m_RootMotionSkeletonPose->m_Count < chain.m_Count)
+        return -1;
+    for (uint32_t n = chain.m_Count; n-- > 0;)
+        if (avatar.m_RootMotionSkeletonIndexArray[n] == avatar.m_RootMotionBoneIndex)
+            return (int)n;
+    return -1;
+}
+} // namespace
+
+void AdjustPoseForMotion(const AvatarConstant& avatar, const SkeletonTQSMap* map, const math::trsX& motionX, ValueArray& values,
+                         skeleton::SkeletonPose& pose, skeleton::SkeletonPose& workPose)
+{
+    const int bone = RootMotionChainNode(avatar);
+    if (bone < 0 || map == nullptr)
+        return;
+    const skeleton::Skeleton& chain = *avatar.m_RootMotionSkeleton;
+    const skeleton::SkeletonPose& reference = *avatar.m_RootMotionSkeletonPose;
+    const int32_t* toAvatar = avatar.m_RootMotionSkeletonIndexArray.Get();
+    const uint32_t avatarNodes = avatar.m_AvatarSkeleton->m_Count;
+    if (pose.m_Count < chain.m_Count || workPose.m_Count < chain.m_Count)
+        return;
+    // The branch from the root down to the bone, parents first (a chain's parents come before it).
+    int branch[64];
+    int depth = 0;
+    for (int n = bone; n != -1 && depth < 64; n = chain.m_Node[n].m_ParentId)
+        branch[depth++] = n;
+    if (branch[depth - 1] != 0)
+        return;
+    for (int d = depth; d-- > 0;)
+    {
+        const int n = branch[d];
+        const int32_t m = toAvatar[n];
+        pose.m_X[n] = reference.m_X[n];
+        if (m >= 0 && (uint32_t)m < avatarNodes)
+        {
+            const SkeletonTQSMap& at = map[m];
+            if (at.m_TIndex != -1)
+                pose.m_X[n].t = math::_float3(values.m_PositionValues[at.m_TIndex]);
+            if (at.m_QIndex != -1)
+                pose.m_X[n].q = math::_float4(values.m_QuaternionValues[at.m_QIndex]);
+            if (at.m_SIndex != -1)
+                pose.m_X[n].s = math::_float3(values.m_ScaleValues[at.m_SIndex]);
+        }
+        const int parent = chain.m_Node[n].m_ParentId;
+        workPose.m_X[n] = parent == -1 ? pose.m_X[n] : math::mul(workPose.m_X[parent], pose.m_X[n]);
+    }
+    // The bone keeps its global pose while the root moves to the motion transform.
+    const math::trsX boneGlobal = workPose.m_X[bone];
+    workPose.m_X[0] = motionX;
+    for (int d = depth - 1; d-- > 1;)
+    {
+        const int n = branch[d];
+        workPose.m_X[n] = math::mul(workPose.m_X[chain.m_Node[n].m_ParentId], pose.m_X[n]);
+    }
+    if (bone > 0)
+        pose.m_X[bone] = math::invMul(workPose.m_X[chain.m_Node[bone].m_ParentId], boneGlobal);
+    pose.m_X[0] = math::trsX();
+    for (int d = depth; d-- > 0;)
+    {
+        const int n = branch[d];
+        const int32_t m = toAvatar[n];
+        if (m >= 0 && (uint32_t)m < avatarNodes)
+            valuemoves::ValuesFromPoseNode(pose.m_X[n], map[m], values);
+    }
+}
+
+void ComputeRootMotion(const AvatarConstant& avatar, const SkeletonTQSMap* map, const MotionOutput& motion, ValueArray& values,
+                       ValueArray* startValues, ValueArray* stopValues, skeleton::SkeletonPose& pose,
+                       skeleton::SkeletonPose& workPose, bool loop)
+{
+    if (loop && startValues != nullptr && stopValues != nullptr)
+    {
+        AdjustPoseForMotion(avatar, map, motion.m_MotionStartX, *startValues, pose, workPose);
+        AdjustPoseForMotion(avatar, map, motion.m_MotionStopX, *stopValues, pose, workPose);
+    }
+    AdjustPoseForMotion(avatar, map, motion.m_MotionX, values, pose, workPose);
 }
 } // namespace animation
 } // namespace trelim

@@ -59,6 +59,22 @@ void EvaluateClipMusclePrevTime(const ClipMuscleConstant& constant, const ClipMu
 // The root motion of one step of a clip on a rig without a human.
 void EvaluateClipRootMotionDeltaX(const ClipMuscleConstant& constant, const ClipMuscleInput& input, MotionOutput& output,
                                   ClipMemory& memory);
+struct AvatarConstant;
+struct SkeletonTQSMap;
+
+// Takes a generic avatar's root motion out of its root-motion bone: the chain from the root to the
+// bone is read from `values` (nodes the values lack take the chain's reference pose), the root is
+// placed at `motionX` and the bone's local pose made such that its global pose stays; the root's
+// node is then the identity, and the chain is written back. `map` is the avatar skeleton's, `pose`
+// and `workPose` poses of the avatar's root-motion skeleton. Nothing without a chain.
+void AdjustPoseForMotion(const AvatarConstant& avatar, const SkeletonTQSMap* map, const math::trsX& motionX, ValueArray& values,
+                         skeleton::SkeletonPose& pose, skeleton::SkeletonPose& workPose);
+// The current values under the output's motion transform; with `loop`, first the start values
+// under its start transform and the stop values under its stop transform.
+void ComputeRootMotion(const AvatarConstant& avatar, const SkeletonTQSMap* map, const MotionOutput& motion, ValueArray& values,
+                       ValueArray* startValues, ValueArray* stopValues, skeleton::SkeletonPose& pose,
+                       skeleton::SkeletonPose& workPose, bool loop);
+
 // The average speed and yaw speed over `sampleCount` steps of the clip (the clip builder uses 20).
 void InitClipMuscleAverageSpeed(ClipMuscleConstant& constant, int sampleCount);
 } // namespace animation

@@ -50,6 +50,7 @@ public class DemoMover : DavaVurudirov
                   " and " + motion.averageAngularSpeed.ToString("F2") + ", apparent " + motion.apparentSpeed.ToString("F2"));
         QueueCheck();
         CurveCheck();
+        TintCheck();
         Debug.Log("Swing: Play(Run) " + m_Animation.Play("Run"));
         Debug.Log("Swing: missing state null " + (m_Animation["Run"] == null));
         AvatarCheck.Run();
@@ -145,6 +146,34 @@ public class DemoMover : DavaVurudirov
         player.Sample();
         Debug.Log("Curves: cleared, arm x " + arm.transform.localPosition.x.ToString("F2") + ", length " + reach.length.ToString("F2"));
         player.Stop();
+    }
+
+    // A legacy clip of a material's alpha and the object's own active flag, on a renderer sharing
+    // the swing's material: sampled, the renderer gets a copy of its own and the shared one keeps its
+    // colour; at the end the flag switches the object off.
+    void TintCheck()
+    {
+        GameObject tint = new GameObject("Tint Check");
+        Renderer renderer = tint.AddComponent<MeshRenderer>();
+        Material shared = m_Renderer.sharedMaterial;
+        float sharedAlpha = shared.color.a;
+        renderer.sharedMaterial = shared;
+        Animation player = tint.AddComponent<Animation>();
+        AnimationClip fade = new AnimationClip();
+        fade.name = "Fade";
+        fade.legacy = true;
+        fade.SetCurve("", typeof(Material), "_Color.a", new AnimationCurve(new Keyframe(0, 1, -1, -1), new Keyframe(1, 0, -1, -1)));
+        fade.SetCurve("", typeof(GameObject), "m_IsActive", new AnimationCurve(new Keyframe(0, 1, -1, -1), new Keyframe(1, 0, -1, -1)));
+        player.AddClip(fade);
+        player.Play("Fade");
+        player["Fade"].time = 0.25f;
+        player.Sample();
+        Debug.Log("Tint: own copy " + (renderer.sharedMaterial != shared) + ", alpha " + renderer.sharedMaterial.color.a.ToString("F2") +
+                  ", shared kept " + (shared.color.a == sharedAlpha) + ", active " + tint.activeSelf);
+        player["Fade"].time = 1.0f;
+        player.Sample();
+        Debug.Log("Tint: at the end active " + tint.activeSelf + ", playing " + player.isPlaying);
+        Destroy(tint);
     }
 
     // A clip without curves whose events call SwingEvents with each kind of parameter.
