@@ -36,6 +36,7 @@ echo "== ASan + UBSan build =="
 sanitized_list=(
   FoundationTests
   Physics2DEngineTests
+  Physics2DTests
   ImageTests
   ObjectModelTests
   SerializeTests
