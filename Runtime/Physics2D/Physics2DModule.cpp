@@ -4,15 +4,11 @@
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Startup/Modules/Physics2DModuleRegistration.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Physics2DBindings.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
-
-namespace
-{
-void ExportPhysics2DBindings() {}
-} // namespace
 
 void RegisterPhysics2DClasses()
 {

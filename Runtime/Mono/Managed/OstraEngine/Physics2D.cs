@@ -64,10 +64,40 @@ namespace OstraEngine
 
     public sealed class PhysicsMaterial2D : Object {}
 
-    public sealed class Rigidbody2D : Component {}
+    public static class Physics2D
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void IgnoreLayerCollision(int layer1, int layer2, bool ignore);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool GetIgnoreLayerCollision(int layer1, int layer2);
+    }
 
-    public class Collider2D : Behaviour {}
-    public sealed class BoxCollider2D : Collider2D {}
+    public sealed class Rigidbody2D : Component
+    {
+        public Vector2 velocity { get { Vector2 value; INTERNAL_get_velocity(out value); return value; } set { INTERNAL_set_velocity(ref value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_velocity(out Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_velocity(ref Vector2 value);
+        public Vector2 position { get { Vector2 value; INTERNAL_get_position(out value); return value; } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_position(out Vector2 value);
+        public extern bool isKinematic { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float gravityScale { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public void MovePosition(Vector2 position) { INTERNAL_CALL_MovePosition(this, ref position); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_MovePosition(Rigidbody2D self, ref Vector2 position);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern bool IsSleeping();
+    }
+
+    public class Collider2D : Behaviour
+    {
+        public extern bool isTrigger { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public Vector2 offset { get { Vector2 value; INTERNAL_get_offset(out value); return value; } set { INTERNAL_set_offset(ref value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_offset(out Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_offset(ref Vector2 value);
+        public extern int shapeCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+    }
+    public sealed class BoxCollider2D : Collider2D
+    {
+        public Vector2 size { get { Vector2 value; INTERNAL_get_size(out value); return value; } set { INTERNAL_set_size(ref value); } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_size(out Vector2 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_size(ref Vector2 value);
+    }
     public sealed class CircleCollider2D : Collider2D {}
     public sealed class EdgeCollider2D : Collider2D {}
 }
