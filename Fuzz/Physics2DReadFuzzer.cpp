@@ -1,11 +1,11 @@
 // Random bytes read as a 2D physics settings manager, rigid body, material, box, circle or edge
-// collider through the streamed and the tolerant readers, in either byte order; the result is built
-// in the 2D world (a component on a game object with a static ground below it, the settings in their
-// slot, the material on a falling box) and ten fixed steps run.
+// collider or constant force through the streamed and the tolerant readers, in either byte order; the
+// result is built in the 2D world (a component on a game object with a static ground below it, the
+// settings in their slot, the material on a falling box) and ten fixed steps run.
 //
 // Input: byte 0 selects the mode (bit 0: byte-swapped data; bit 1: tolerant reader; bits 2-4: the
-// class, 0 settings, 1 rigid body, 2 material, 3 box, 4 circle, 5 edge; larger values wrap), the rest
-// is the object data.
+// class, 0 settings, 1 rigid body, 2 material, 3 box, 4 circle, 5 edge, 6 constant force; larger
+// values wrap), the rest is the object data.
 //
 // Seeds: run with OSTRA_PHYSICS2D_READ_SEEDS=<folder> set and the fuzzer writes a sample of every
 // class in every mode there and exits; Fuzz/corpus/Physics2DRead was made that way.
@@ -26,6 +26,7 @@
 #include "Runtime/ObjectModel/Services/BatchDelete.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/ConstantForce2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
@@ -43,10 +44,11 @@ enum Kind
     kBox,
     kCircle,
     kEdge,
+    kConstantForce,
     kKindCount
 };
-const int kClassIDs[kKindCount] = {19, 50, 62, 61, 58, 68};
-const char* const kNames[kKindCount] = {"settings", "rigidbody", "material", "box", "circle", "edge"};
+const int kClassIDs[kKindCount] = {19, 50, 62, 61, 58, 68, 247};
+const char* const kNames[kKindCount] = {"settings", "rigidbody", "material", "box", "circle", "edge", "constant-force"};
 
 TypeTree g_Trees[kKindCount];
 Physics2DSettings* g_Settings = nullptr;
@@ -88,6 +90,11 @@ Object* SampleObject(int kind)
         static_cast<EdgeCollider2D*>(object)->SetPoints(points, 4);
         break;
     }
+    case kConstantForce:
+        static_cast<ConstantForce2D*>(object)->SetForce(Vector2f(0.0f, 12.0f));
+        static_cast<ConstantForce2D*>(object)->SetRelativeForce(Vector2f(1.0f, 0.0f));
+        static_cast<ConstantForce2D*>(object)->SetTorque(45.0f);
+        break;
     default:
         break;
     }
@@ -167,10 +174,14 @@ void Exercise(int kind, Object* object)
     {
         AddComponent(go, Rigidbody2D::GetClassIDStatic(), nullptr, &error);
         Attach(go, static_cast<Ostra::Component*>(object));
+        if (kind == kConstantForce)
+            AddComponent(go, CircleCollider2D::GetClassIDStatic(), nullptr, &error);
     }
     Physics2DManager* manager = GetPhysicsManager2D();
     for (int step = 0; step < 10 && manager != nullptr; ++step)
     {
+        if (kind == kConstantForce)
+            static_cast<ConstantForce2D*>(object)->FixedUpdate();
         manager->FixedUpdate();
         manager->DynamicUpdate();
     }

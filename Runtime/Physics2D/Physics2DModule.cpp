@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Startup/Modules/Physics2DModuleRegistration.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/ConstantForce2D.h"
 #include "Runtime/Physics2D/Physics2DBindings.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
@@ -19,6 +20,8 @@ void RegisterPhysics2DClasses()
     RegisterClass_CircleCollider2D();
     RegisterClass_BoxCollider2D();
     RegisterClass_EdgeCollider2D();
+    RegisterClass_PhysicsUpdateBehaviour2D();
+    RegisterClass_ConstantForce2D();
 }
 
 void InitializePhysics2DModule()

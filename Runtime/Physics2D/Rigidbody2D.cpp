@@ -596,6 +596,14 @@ void Rigidbody2D::AddForce(const Vector2f& force, int mode)
         m_Body->ApplyForceToCenter(b2Vec2(force.x, force.y), true);
 }
 
+void Rigidbody2D::AddRelativeForce(const Vector2f& force, int mode)
+{
+    if (m_Body == nullptr)
+        return;
+    const b2Vec2 world = m_Body->GetWorldVector(b2Vec2(force.x, force.y));
+    AddForce(Vector2f(world.x, world.y), mode);
+}
+
 void Rigidbody2D::AddTorque(float torque, int mode)
 {
     if (m_Body == nullptr || m_Body->GetType() != b2_dynamicBody || !std::isfinite(torque))

@@ -101,6 +101,7 @@ public:
     void SetSimulated(bool simulated);
 
     void AddForce(const Vector2f& force, int mode);
+    void AddRelativeForce(const Vector2f& force, int mode);
     void AddTorque(float torque, int mode);
     void AddForceAtPosition(const Vector2f& force, const Vector2f& position, int mode);
 

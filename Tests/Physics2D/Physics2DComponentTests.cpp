@@ -7,6 +7,7 @@
 
 #include "Physics2D/Physics2DWorldFixture.h"
 #include "Runtime/Animation/Animator.h"
+#include "Runtime/Physics2D/ConstantForce2D.h"
 #include "Runtime/Physics2D/Engine/Common/b2Settings.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2Fixture.h"
 #include "Runtime/Physics2D/Engine/Shapes/b2CircleShape.h"
@@ -394,4 +395,33 @@ TEST_F(Physics2DWorldFixture, IgnoredLayersAndPairsDoNotCollide)
     Steps(60);
     EXPECT_LT(body->GetPosition().y, -1.0f);
     EXPECT_EQ(0u, CountReceived("Box", "OnCollisionEnter2D"));
+}
+
+// Constant forces ---------------------------------------------------------------------------------------
+
+TEST_F(Physics2DWorldFixture, ConstantForcePushesOnlyItsOwnGameObjectsBody)
+{
+    Rigidbody2D* body = Body("Pushed", Vector3f(0, 0, 0));
+    body->SetRotation(90.0f);
+    ConstantForce2D* force = Add<ConstantForce2D>(*body->GetGameObjectPtr());
+    force->SetTorque(90.0f);
+    force->SetForce(Vector2f(1.0f, 0.0f));
+    force->SetRelativeForce(Vector2f(2.0f, 0.0f));
+    force->FixedUpdate();
+    EXPECT_FLOAT_EQ(1.5707964f, body->GetBody()->GetTorque());
+    // The local force turned by the body's quarter turn.
+    EXPECT_NEAR(1.0f, body->GetBody()->GetForce().x, 1e-5f);
+    EXPECT_NEAR(2.0f, body->GetBody()->GetForce().y, 1e-5f);
+
+    GameObject& child = Make("Child", Vector3f(0, 0, 0), body->GetGameObjectPtr()->QueryComponent<Transform>());
+    ConstantForce2D* onChild = Add<ConstantForce2D>(child);
+    onChild->SetTorque(1000.0f);
+    onChild->FixedUpdate();
+    EXPECT_FLOAT_EQ(1.5707964f, body->GetBody()->GetTorque());
+
+    force->SetForce(Vector2f(NAN, 0.0f));
+    force->SetTorque(INFINITY);
+    force->CheckConsistency();
+    EXPECT_FLOAT_EQ(0.0f, force->GetForce().x);
+    EXPECT_FLOAT_EQ(0.0f, force->GetTorque());
 }
