@@ -15,6 +15,7 @@
 #include "Runtime/Physics2D/Engine/Dynamics/b2Body.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2Fixture.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2World.h"
+#include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
@@ -380,25 +381,13 @@ MonoObject* Physics2DManager::ConvertCollision2DToScripting(void* collision) con
 
 bool Physics2DManager::Raycast(const Ray& ray, float distance, int layerMask, RaycastHit2D& hit) const
 {
-    b2World* world = GetPhysicsWorld2D();
-    if (world == nullptr || !(distance > 0.0f))
+    std::vector<QueryHit2D> hits;
+    if (Physics2DQueries::GetRayIntersectionAll(ray.GetOrigin(), ray.GetDirection(), distance, layerMask, nullptr, hits) < 1)
         return false;
-    const Vector3f& o = ray.GetOrigin();
-    const Vector3f& d = ray.GetDirection();
-    const float length = std::sqrt(d.x * d.x + d.y * d.y);
-    if (!(length > 0.0f))
-        return false;
-    const float reach = std::isfinite(distance) ? distance : 1000000.0f;
-    const b2Vec2 from(o.x, o.y), to(o.x + d.x / length * reach, o.y + d.y / length * reach);
-    Physics2DSettings* settings = GetPhysics2DSettingsPtr();
-    ClosestRayHit2D callback(layerMask, settings == nullptr || settings->GetQueriesHitTriggers());
-    world->RayCast(&callback, from, to);
-    if (!callback.found)
-        return false;
-    hit.point = Vector2f(callback.hitPoint.x, callback.hitPoint.y);
-    hit.normal = Vector2f(callback.hitNormal.x, callback.hitNormal.y);
-    hit.distance = callback.hitFraction * reach;
-    hit.colliderInstanceID = callback.hitCollider->GetInstanceID();
+    hit.point = hits[0].point;
+    hit.normal = hits[0].normal;
+    hit.distance = hits[0].distance;
+    hit.colliderInstanceID = hits[0].collider->GetInstanceID();
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "Physics2D/Physics2DWorldFixture.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Physics2D/ConstantForce2D.h"
+#include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/Engine/Common/b2Settings.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2Fixture.h"
 #include "Runtime/Physics2D/Engine/Shapes/b2CircleShape.h"
@@ -424,4 +425,81 @@ TEST_F(Physics2DWorldFixture, ConstantForcePushesOnlyItsOwnGameObjectsBody)
     force->CheckConsistency();
     EXPECT_FLOAT_EQ(0.0f, force->GetForce().x);
     EXPECT_FLOAT_EQ(0.0f, force->GetTorque());
+}
+
+// Queries ------------------------------------------------------------------------------------------------
+
+TEST_F(Physics2DWorldFixture, OverlapPointAnswersTheColliderOfTheSmallestDepth)
+{
+    const float depths[] = {3.0f, -2.0f, 5.0f};
+    BoxCollider2D* boxes[3];
+    for (int i = 0; i < 3; ++i)
+        boxes[i] = Ground("Layered", Vector3f(0.0f, 0.0f, depths[i]), Vector2f(2.0f, 2.0f));
+    EXPECT_EQ(boxes[1], Physics2DQueries::OverlapPoint(Vector2f(0.5f, 0.5f), -1, -INFINITY, INFINITY, nullptr));
+    EXPECT_EQ(boxes[0], Physics2DQueries::OverlapPoint(Vector2f(0.5f, 0.5f), -1, 4.0f, 0.0f, nullptr));
+    EXPECT_EQ(nullptr, Physics2DQueries::OverlapPoint(Vector2f(5.0f, 0.5f), -1, -INFINITY, INFINITY, nullptr));
+    std::vector<Collider2D*> all;
+    EXPECT_EQ(2, Physics2DQueries::OverlapPointAll(Vector2f(0.5f, 0.5f), -1, -INFINITY, INFINITY, boxes[1], all));
+    EXPECT_EQ(boxes[0], all[0]);
+}
+
+TEST_F(Physics2DWorldFixture, RaysReportHitsInOrderAndUnlimitedFractionsAreDistances)
+{
+    Ground("Near", Vector3f(0.0f, 0.0f, 0.0f), Vector2f(1.0f, 1.0f));
+    Ground("Far", Vector3f(13.0f, 0.0f, 0.0f), Vector2f(1.0f, 1.0f));
+    m_Settings->SetQueriesStartInColliders(false);
+    const struct
+    {
+        Vector2f origin;
+        bool startInColliders;
+        const char* first;
+        float fraction, distance;
+    } cases[] = {
+        {Vector2f(2.0f, 0.0f), false, "Far", 10.5f, 10.5f},
+        {Vector2f(-0.5f, 0.0f), false, "Far", 13.0f, 13.0f},
+        {Vector2f(0.0f, 0.0f), true, "Near", 0.0f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        QueryHit2D hits[4];
+        const int count = Physics2DQueries::Raycast(c.origin, Vector2f(3.0f, 0.0f), INFINITY, -1, -INFINITY, INFINITY,
+                                                    nullptr, c.startInColliders, hits, 4);
+        ASSERT_LE(1, count) << c.origin.x;
+        EXPECT_STREQ(c.first, hits[0].collider->GetGameObjectPtr()->GetName()) << c.origin.x;
+        EXPECT_NEAR(c.fraction, hits[0].fraction, 1e-3f) << c.origin.x;
+        EXPECT_NEAR(c.distance, hits[0].distance, 1e-3f) << c.origin.x;
+        if (c.startInColliders)
+        {
+            EXPECT_FLOAT_EQ(-1.0f, hits[0].normal.x);
+            ASSERT_EQ(2, count);
+            EXPECT_NEAR(12.5f, hits[1].fraction, 1e-3f);
+        }
+    }
+    QueryHit2D limited[2];
+    ASSERT_EQ(1, Physics2DQueries::Raycast(Vector2f(2.0f, 0.0f), Vector2f(1.0f, 0.0f), 21.0f, -1, -INFINITY, INFINITY,
+                                           nullptr, false, limited, 2));
+    EXPECT_NEAR(0.5f, limited[0].fraction, 1e-4f);
+    EXPECT_EQ(0, Physics2DQueries::Raycast(Vector2f(2.0f, 0.0f), Vector2f(1.0f, 0.0f), 21.0f, -1, -INFINITY, INFINITY,
+                                           nullptr, false, limited, 0));
+}
+
+TEST_F(Physics2DWorldFixture, ACameraRayFindsTheColliderAtItsDepthAndBatchesStopAfterTheLimit)
+{
+    Ground("Target", Vector3f(1.0f, 1.0f, 4.0f), Vector2f(2.0f, 2.0f));
+    RaycastHit2D hit;
+    ASSERT_TRUE(Manager().Raycast(Ray(Vector3f(1.5f, 1.5f, -10.0f), Vector3f(0.0f, 0.0f, 1.0f)), INFINITY, -1, hit));
+    EXPECT_FLOAT_EQ(14.0f, hit.distance);
+    EXPECT_EQ("Target", std::string(Manager().GetGameObjectForRaycastHit(hit)->GetName()));
+    EXPECT_FALSE(Manager().Raycast(Ray(Vector3f(5.0f, 1.5f, -10.0f), Vector3f(0.0f, 0.0f, 1.0f)), INFINITY, -1, hit));
+
+    Ground("Wall", Vector3f(10.0f, 0.0f, 0.0f), Vector2f(1.0f, 40.0f));
+    std::vector<BatchedRaycast> rays;
+    for (int i = 0; i < 5; ++i)
+        rays.push_back(BatchedRaycast{i, Vector3f(5.0f, (float)i, 0.0f), Vector3f(15.0f, (float)i, 2.0f), 0.0f});
+    std::vector<BatchedRaycastResult> results(rays.size());
+    EXPECT_EQ(3, Manager().BatchIntersect(rays.data(), rays.size(), results.data(), 0xFFFFFFFFu, 2));
+    EXPECT_EQ(2, results[2].index);
+    EXPECT_NEAR(9.5f - 0.01f, results[2].point.x, 1e-4f);
+    EXPECT_FLOAT_EQ(2.0f, results[2].point.z);
+    EXPECT_EQ(results[2].colliderInstanceID, results[2].bodyInstanceID);
 }
