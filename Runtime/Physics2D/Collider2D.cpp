@@ -20,6 +20,7 @@
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Serialize/VectorSerializeTraits.h"
+#include "Runtime/Sprites/Polygon2D.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Collider2D)
 IMPLEMENT_OBJECT_SERIALIZE(BoxCollider2D)
@@ -47,6 +48,11 @@ Matrix4x4f RotationTranslation(const Quaternionf& q, const Vector3f& t)
 void ColliderTransformChangedHandler(Object* receiver, int, MessageData& data)
 {
     static_cast<Collider2D*>(receiver)->TransformChanged(data.GetInt());
+}
+
+void ColliderSetPolygonHandler(Object* receiver, int, MessageData& data)
+{
+    static_cast<Collider2D*>(receiver)->SetPolygon2D(static_cast<const Polygon2D*>(data.GetPointer()));
 }
 
 void ColliderLayerChangedHandler(Object* receiver, int, MessageData&)
@@ -484,6 +490,7 @@ void Collider2D::InitializeClass()
 {
     GameObject::RegisterMessageHandler(kClassID, kTransformChanged, &ColliderTransformChangedHandler, kMessageParameterInt);
     GameObject::RegisterMessageHandler(kClassID, kLayerChanged, &ColliderLayerChangedHandler, 0);
+    GameObject::RegisterMessageHandler(kClassID, kSetPolygon2D, &ColliderSetPolygonHandler, kMessageParameterPolygon2D);
 }
 
 // BoxCollider2D ------------------------------------------------------------------------------------------
@@ -531,6 +538,16 @@ void BoxCollider2D::SetSize(const Vector2f& size)
         return;
     m_Size = Vector2f(size.x > kMinSize ? size.x : kMinSize, size.y > kMinSize ? size.y : kMinSize);
     RecreateCollider(true, nullptr);
+}
+
+void BoxCollider2D::SetPolygon2D(const Polygon2D* polygon)
+{
+    if (polygon == nullptr)
+        return;
+    std::vector<Vector2f> points;
+    for (const Polygon2D::Path& path : polygon->GetPaths())
+        points.insert(points.end(), path.begin(), path.end());
+    SetPolygonPoints(points.data(), points.size());
 }
 
 void BoxCollider2D::SetPolygonPoints(const Vector2f* points, size_t count)
@@ -679,6 +696,14 @@ bool EdgeCollider2D::SetPoints(const Vector2f* points, size_t count)
             p = Vector2f(0.0f, 0.0f);
     RecreateCollider(true, nullptr);
     return true;
+}
+
+void EdgeCollider2D::SetPolygon2D(const Polygon2D* polygon)
+{
+    if (polygon == nullptr || polygon->GetPathCount() == 0)
+        return;
+    const Polygon2D::Path& path = polygon->GetPath(0);
+    SetPoints(path.data(), path.size());
 }
 
 void EdgeCollider2D::CreateInternal(Rigidbody2D* ignored)

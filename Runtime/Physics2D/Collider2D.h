@@ -20,6 +20,7 @@ class b2Shape;
 struct b2FixtureDef;
 struct b2Vec2;
 class PhysicsMaterial2D;
+class Polygon2D;
 class Rigidbody2D;
 
 class Collider2D : public Behaviour
@@ -46,6 +47,8 @@ public:
 
     // Builds the engine shapes and hands them to FinalizeCreate; never uses ignored as the owner.
     virtual void CreateInternal(Rigidbody2D* ignored) = 0;
+    // Adopts a polygon as the collider's geometry (the "OnSetPolygon2D" message); the base ignores it.
+    virtual void SetPolygon2D(const Polygon2D* polygon) {}
 
     void RecreateCollider(bool keepCollisions, Rigidbody2D* ignored);
     void Cleanup(bool keepCollisions);
@@ -115,6 +118,7 @@ public:
     // Each component at least 0.0001.
     void SetSize(const Vector2f& size);
     // The box around every point of every path; a polygon without points changes nothing.
+    void SetPolygon2D(const Polygon2D* polygon) override;
     void SetPolygonPoints(const Vector2f* points, size_t count);
 
 private:
@@ -159,6 +163,8 @@ public:
     const std::vector<Vector2f>& GetPoints() const { return m_Points; }
     // False with fewer than 2 points (nothing changes); non-finite points become (0, 0).
     bool SetPoints(const Vector2f* points, size_t count);
+    // The first path, open; a polygon without paths changes nothing.
+    void SetPolygon2D(const Polygon2D* polygon) override;
 
 private:
     std::vector<Vector2f> m_Points;

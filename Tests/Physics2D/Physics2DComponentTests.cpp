@@ -9,6 +9,7 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Physics2D/ConstantForce2D.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
+#include "Runtime/Sprites/Polygon2D.h"
 #include "Runtime/Physics2D/Engine/Common/b2Settings.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2Fixture.h"
 #include "Runtime/Physics2D/Engine/Shapes/b2CircleShape.h"
@@ -179,11 +180,19 @@ TEST_F(Physics2DWorldFixture, PolygonWithoutPointsLeavesTheBoxAsItWas)
 {
     BoxCollider2D* box = Ground("Box", Vector3f(0, 0, 0), Vector2f(2.0f, 3.0f));
     box->SetPolygonPoints(nullptr, 0);
+    Polygon2D empty;
+    empty.Clear();
+    MessageData data;
+    data.SetPointer(&empty, kMessageParameterPolygon2D);
+    box->GetGameObjectPtr()->SendMessageAny(kSetPolygon2D, data);
     EXPECT_FLOAT_EQ(2.0f, box->GetSize().x);
     EXPECT_FLOAT_EQ(3.0f, box->GetSize().y);
     EXPECT_FLOAT_EQ(0.0f, box->GetOffset().x);
     const Vector2f points[] = {Vector2f(1, 1), Vector2f(3, 2), Vector2f(2, 5)};
-    box->SetPolygonPoints(points, 3);
+    Polygon2D triangle;
+    triangle.SetPoints(points, 3);
+    data.SetPointer(&triangle, kMessageParameterPolygon2D);
+    box->GetGameObjectPtr()->SendMessageAny(kSetPolygon2D, data);
     EXPECT_FLOAT_EQ(2.0f, box->GetSize().x);
     EXPECT_FLOAT_EQ(4.0f, box->GetSize().y);
     EXPECT_FLOAT_EQ(2.0f, box->GetOffset().x);

@@ -23,7 +23,7 @@ TEST(PlayedPhysics2D, AFallingBoxHearsTheTriggerAndTheLandingAndSleepsWithoutSta
         const char* text;
         size_t count;
     } lines[] = {
-        {"Physics2D: started, shapes 1\n", 1},
+        {"Physics2D: started, shapes 1, layers 30 and 31 apart True, 29 and 31 apart False\n", 1},
         {"Physics2D: OnTriggerEnter2D with 'Physics Zone'\n", 1},
         {"Physics2D: OnTriggerExit2D with 'Physics Zone'\n", 1},
         {"Physics2D: OnCollisionEnter2D with 'Physics Ground', normal (0.00, 1.00), 2 contacts, rigidbody True, falling True\n", 1},

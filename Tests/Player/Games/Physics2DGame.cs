@@ -28,7 +28,8 @@ public class DemoMover : DavaVurudirov
         m_Body = body.AddComponent<Rigidbody2D>();
         body.AddComponent<BoxCollider2D>().size = new Vector2(0.4f, 0.4f);
         m_Script = body.AddComponent<Physics2DBody>();
-        Debug.Log("Physics2D: started, shapes " + body.GetComponent<BoxCollider2D>().shapeCount);
+        Debug.Log("Physics2D: started, shapes " + body.GetComponent<BoxCollider2D>().shapeCount + ", layers 30 and 31 apart " +
+                  Physics2D.GetIgnoreLayerCollision(31, 30) + ", 29 and 31 apart " + Physics2D.GetIgnoreLayerCollision(29, 31));
     }
 
     void Update()
