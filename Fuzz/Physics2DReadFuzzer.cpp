@@ -1,11 +1,11 @@
 // Random bytes read as a 2D physics settings manager, rigid body, material, box, circle or edge
-// collider or constant force through the streamed and the tolerant readers, in either byte order; the
+// collider, constant force or polygon collider through the streamed and the tolerant readers, in either byte order; the
 // result is built in the 2D world (a component on a game object with a static ground below it, the
 // settings in their slot, the material on a falling box) and ten fixed steps run.
 //
 // Input: byte 0 selects the mode (bit 0: byte-swapped data; bit 1: tolerant reader; bits 2-4: the
-// class, 0 settings, 1 rigid body, 2 material, 3 box, 4 circle, 5 edge, 6 constant force; larger
-// values wrap), the rest is the object data.
+// class, 0 settings, 1 rigid body, 2 material, 3 box, 4 circle, 5 edge, 6 constant force,
+// 7 polygon; larger values wrap), the rest is the object data.
 //
 // Seeds: run with OSTRA_PHYSICS2D_READ_SEEDS=<folder> set and the fuzzer writes a sample of every
 // class in every mode there and exits; Fuzz/corpus/Physics2DRead was made that way.
@@ -31,6 +31,7 @@
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
+#include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 
@@ -45,10 +46,11 @@ enum Kind
     kCircle,
     kEdge,
     kConstantForce,
+    kPolygon,
     kKindCount
 };
-const int kClassIDs[kKindCount] = {19, 50, 62, 61, 58, 68, 247};
-const char* const kNames[kKindCount] = {"settings", "rigidbody", "material", "box", "circle", "edge", "constant-force"};
+const int kClassIDs[kKindCount] = {19, 50, 62, 61, 58, 68, 247, 60};
+const char* const kNames[kKindCount] = {"settings", "rigidbody", "material", "box", "circle", "edge", "constant-force", "polygon"};
 
 TypeTree g_Trees[kKindCount];
 Physics2DSettings* g_Settings = nullptr;
@@ -95,6 +97,20 @@ Object* SampleObject(int kind)
         static_cast<ConstantForce2D*>(object)->SetRelativeForce(Vector2f(1.0f, 0.0f));
         static_cast<ConstantForce2D*>(object)->SetTorque(45.0f);
         break;
+    case kPolygon:
+    {
+        // An "L" with a square hole in its corner.
+        PolygonCollider2D* polygon = static_cast<PolygonCollider2D*>(object);
+        const Vector2f outline[] = {Vector2f(0, 0), Vector2f(2, 0), Vector2f(2, 1), Vector2f(1, 1), Vector2f(1, 2), Vector2f(0, 2)};
+        const Vector2f hole[] = {Vector2f(0.2f, 0.2f), Vector2f(0.2f, 0.6f), Vector2f(0.6f, 0.6f), Vector2f(0.6f, 0.2f)};
+        Polygon2D::Path a, b;
+        a.assign(outline, outline + 6);
+        b.assign(hole, hole + 4);
+        polygon->GetPoly().SetPathCount(2);
+        polygon->GetPoly().SetPath(0, a);
+        polygon->GetPoly().SetPath(1, b);
+        break;
+    }
     default:
         break;
     }

@@ -9,6 +9,7 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
+#include "Runtime/Physics2D/PolygonCollider2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
 void RegisterPhysics2DClasses()
@@ -18,6 +19,7 @@ void RegisterPhysics2DClasses()
     RegisterClass_PhysicsMaterial2D();
     RegisterClass_Collider2D();
     RegisterClass_CircleCollider2D();
+    RegisterClass_PolygonCollider2D();
     RegisterClass_BoxCollider2D();
     RegisterClass_EdgeCollider2D();
     RegisterClass_PhysicsUpdateBehaviour2D();

@@ -11,6 +11,7 @@
 #include "Runtime/Physics2D/Engine/Dynamics/b2World.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
+#include "Runtime/Serialize/SafeBinaryRead.h"
 #include "Runtime/Serialize/VectorSerializeTraits.h"
 
 IMPLEMENT_MANAGER_SERIALIZE(Physics2DSettings)
@@ -235,6 +236,7 @@ void Physics2DSettings::UpdateBox2DGravity() const
 
 void Physics2DSettings::InitializeClass()
 {
+    RegisterAllowNameConversion("Physics2DSettings", "m_DeleteStopsCallbacks", "m_ChangeStopsCallbacks");
     if (!GlobalCallbacks::Get().didDestroyWorld.Register(&RecreatePhysicsWorld2D))
         DebugStringToFile("Callback registration failed. Increase kMaxCallback.", 0, __FILE__, __LINE__, kLogModeError);
     InitializePhysicsManager2D();

@@ -9,6 +9,8 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Physics2D/ConstantForce2D.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
+#include "Runtime/Physics2D/PolygonCollider2D.h"
+#include "Runtime/Physics2D/Engine/Shapes/b2PolygonShape.h"
 #include "Runtime/Sprites/Polygon2D.h"
 #include "Runtime/Physics2D/Engine/Common/b2Settings.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2Fixture.h"
@@ -511,4 +513,56 @@ TEST_F(Physics2DWorldFixture, ACameraRayFindsTheColliderAtItsDepthAndBatchesStop
     EXPECT_NEAR(9.5f - 0.01f, results[2].point.x, 1e-4f);
     EXPECT_FLOAT_EQ(2.0f, results[2].point.z);
     EXPECT_EQ(results[2].colliderInstanceID, results[2].bodyInstanceID);
+}
+
+// Polygon colliders --------------------------------------------------------------------------------------
+
+TEST_F(Physics2DWorldFixture, PolygonPathsBecomeConvexPiecesOrNoShape)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<Vector2f> path;
+        int minPieces, maxPieces;
+        int errorState;
+    } cases[] = {
+        {"L", {Vector2f(0, 0), Vector2f(2, 0), Vector2f(2, 1), Vector2f(1, 1), Vector2f(1, 2), Vector2f(0, 2)}, 2, 4, 0},
+        {"square", {Vector2f(0, 0), Vector2f(1, 0), Vector2f(1, 1), Vector2f(0, 1)}, 1, 1, 0},
+        {"clockwise square", {Vector2f(0, 0), Vector2f(0, 1), Vector2f(1, 1), Vector2f(1, 0)}, 1, 1, 0},
+        {"collinear", {Vector2f(0, 0), Vector2f(1, 0), Vector2f(2, 0)}, 0, 0, 1},
+        {"two points", {Vector2f(0, 0), Vector2f(1, 0)}, 0, 0, 1},
+        {"far away", {Vector2f(0, 0), Vector2f(2000000, 0), Vector2f(0, 1)}, 0, 0, 1},
+    };
+    for (const auto& c : cases)
+    {
+        PolygonCollider2D* polygon = Add<PolygonCollider2D>(Make(c.name, Vector3f(0, 0, 0)));
+        Polygon2D::Path path;
+        path.assign(c.path.data(), c.path.data() + c.path.size());
+        polygon->GetPoly().SetPathCount(1);
+        polygon->GetPoly().SetPath(0, path);
+        polygon->RefreshPoly();
+        EXPECT_LE(c.minPieces, polygon->GetShapeCount()) << c.name;
+        EXPECT_GE(c.maxPieces, polygon->GetShapeCount()) << c.name;
+        EXPECT_EQ(c.errorState, polygon->GetErrorState()) << c.name;
+        for (b2Fixture* fixture : polygon->GetFixtures())
+            EXPECT_LE(static_cast<const b2PolygonShape*>(fixture->GetShape())->m_count, 8) << c.name;
+    }
+}
+
+TEST_F(Physics2DWorldFixture, PolygonHolesFollowTheOddRule)
+{
+    PolygonCollider2D* ring = Add<PolygonCollider2D>(Make("Ring", Vector3f(0, 0, 0)));
+    const Vector2f outer[] = {Vector2f(-2, -2), Vector2f(2, -2), Vector2f(2, 2), Vector2f(-2, 2)};
+    const Vector2f inner[] = {Vector2f(-1, -1), Vector2f(1, -1), Vector2f(1, 1), Vector2f(-1, 1)};
+    Polygon2D::Path a, b;
+    a.assign(outer, outer + 4);
+    b.assign(inner, inner + 4);
+    ring->GetPoly().SetPathCount(2);
+    ring->GetPoly().SetPath(0, a);
+    ring->GetPoly().SetPath(1, b);
+    ring->RefreshPoly();
+    EXPECT_LE(2, ring->GetShapeCount());
+    EXPECT_EQ(0, ring->GetErrorState());
+    EXPECT_TRUE(ring->OverlapPoint(Vector2f(1.5f, 0.0f)));
+    EXPECT_FALSE(ring->OverlapPoint(Vector2f(0.0f, 0.0f)));
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Serialize/VectorSerializeTraits.h"
 #include "Serialize/SafeBinaryReadTestSupport.h"
 #include "Support/SafeReadObject.h"
+#include "Runtime/Physics2D/PolygonCollider2D.h"
 
 namespace
 {
@@ -152,4 +153,44 @@ TEST_F(Physics2DWorldFixture, ConsistencyChecksClampDamagedValues)
     EXPECT_FLOAT_EQ(1.0f, box->GetSize().x);
     EXPECT_FLOAT_EQ(1.0f, box->GetSize().y);
     DestroySingleObject(box);
+}
+
+namespace
+{
+struct StoredPaths
+{
+    std::vector<std::vector<Vector2f>> paths;
+    static const char* GetTypeString() { return "Polygon2D"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(paths, "m_Paths");
+    }
+};
+
+// A polygon collider that stored its paths under their old name.
+struct OldPolygonCollider
+{
+    StoredPaths poly;
+    static const char* GetTypeString() { return "PolygonCollider2D"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(poly, "m_Poly");
+    }
+};
+} // namespace
+
+TEST_F(Physics2DWorldFixture, PolygonColliderReadsPathsStoredUnderTheOldName)
+{
+    OldPolygonCollider stored;
+    stored.poly.paths = {{Vector2f(0, 0), Vector2f(3, 0), Vector2f(0, 3)}, {Vector2f(NAN, 1), Vector2f(1, 1)}};
+    PolygonCollider2D* polygon = Produce<PolygonCollider2D>();
+    ReadInto(*polygon, stored);
+    polygon->CheckConsistency();
+    ASSERT_EQ(2, polygon->GetPoly().GetPathCount());
+    ASSERT_EQ(3u, polygon->GetPoly().GetPath(0).size());
+    EXPECT_FLOAT_EQ(3.0f, polygon->GetPoly().GetPath(0)[1].x);
+    EXPECT_FLOAT_EQ(0.0f, polygon->GetPoly().GetPath(1)[0].x);
+    DestroySingleObject(polygon);
 }

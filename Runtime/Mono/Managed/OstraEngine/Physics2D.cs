@@ -100,6 +100,7 @@ namespace OstraEngine
     }
     public sealed class CircleCollider2D : Collider2D {}
     public sealed class EdgeCollider2D : Collider2D {}
+    public sealed class PolygonCollider2D : Collider2D {}
 
     public class PhysicsUpdateBehaviour2D : Behaviour {}
     public sealed class ConstantForce2D : PhysicsUpdateBehaviour2D {}
