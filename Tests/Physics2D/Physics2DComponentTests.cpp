@@ -566,3 +566,29 @@ TEST_F(Physics2DWorldFixture, PolygonHolesFollowTheOddRule)
     EXPECT_TRUE(ring->OverlapPoint(Vector2f(1.5f, 0.0f)));
     EXPECT_FALSE(ring->OverlapPoint(Vector2f(0.0f, 0.0f)));
 }
+
+TEST_F(Physics2DWorldFixture, AConcaveColliderTouchingWithTwoPiecesMakesOneRecord)
+{
+    // A "U": a box laid across its two prongs touches two of its convex pieces.
+    PolygonCollider2D* u = Add<PolygonCollider2D>(Make("U", Vector3f(0, 0, 0)));
+    const Vector2f outline[] = {Vector2f(-2, -1), Vector2f(2, -1), Vector2f(2, 1), Vector2f(1, 1),
+                                Vector2f(1, 0),   Vector2f(-1, 0), Vector2f(-1, 1), Vector2f(-2, 1)};
+    Polygon2D::Path path;
+    path.assign(outline, outline + 8);
+    u->GetPoly().SetPathCount(1);
+    u->GetPoly().SetPath(0, path);
+    u->RefreshPoly();
+    ASSERT_LE(2, u->GetShapeCount());
+    Rigidbody2D* body = Body("Lid", Vector3f(0.0f, 1.25f, 0.0f), Vector2f(3.0f, 0.4f));
+    Steps(30);
+    const CollisionListener2D::PairTable& pairs = GetCollisionListener2D()->GetPairTable();
+    ASSERT_EQ(1u, pairs.size());
+    EXPECT_EQ(2, pairs.begin()->second.engineContactCount);
+    EXPECT_EQ(1u, CountReceived("Lid", "OnCollisionEnter2D"));
+    // Moved right until it rests on one prong only: one of the two contacts ends, and no exit comes.
+    body->SetPosition(Vector2f(2.2f, body->GetPosition().y));
+    Steps(3);
+    ASSERT_EQ(1u, pairs.size());
+    EXPECT_EQ(1, pairs.begin()->second.engineContactCount);
+    EXPECT_EQ(0u, CountReceived("Lid", "OnCollisionExit2D"));
+}
