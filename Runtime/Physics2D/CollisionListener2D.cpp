@@ -257,10 +257,10 @@ void CollisionListener2D::ReportCollisions()
                                                                               : kCollisionStay2D,
                                              data);
             }
+            // A receiver that removed or rebuilt a party of this record stops its remaining sends
+            // only when the settings ask for it; the parties stay valid either way, as destruction
+            // waits until the messages are delivered.
             if (ShouldIgnoreContact(record.mode))
-                break;
-            // A receiver removed a party of this record: its remaining sides get nothing.
-            if (record.mode == Collision2D::kRemoved)
                 break;
         }
     }

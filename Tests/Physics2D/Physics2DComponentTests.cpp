@@ -592,3 +592,30 @@ TEST_F(Physics2DWorldFixture, AConcaveColliderTouchingWithTwoPiecesMakesOneRecor
     EXPECT_EQ(1, pairs.begin()->second.engineContactCount);
     EXPECT_EQ(0u, CountReceived("Lid", "OnCollisionExit2D"));
 }
+
+TEST_F(Physics2DWorldFixture, AReceiverDisablingItsColliderStopsTheOtherSideOnlyWhenTheSettingsSaySo)
+{
+    for (bool stop : {false, true})
+    {
+        m_Settings->SetChangeStopsCallbacks(stop);
+        Physics2DTestWorld::OnReceived() = [](const Physics2DTestWorld::Received& r, Ostra::Component& receiver) {
+            if (r.message == "OnCollisionEnter2D")
+                if (Collider2D* own = receiver.GetGameObjectPtr()->QueryComponent<Collider2D>())
+                    own->SetEnabled(false);
+        };
+        BoxCollider2D* ground = Ground("Ground", Vector3f(0, 0, 0), Vector2f(4.0f, 0.2f));
+        Rigidbody2D* body = Body("Box", Vector3f(0.0f, 0.4f, 0.0f));
+        Messages().clear();
+        Steps(10);
+        size_t enters = 0;
+        for (const Physics2DTestWorld::Received& r : Messages())
+            enters += r.message == "OnCollisionEnter2D" ? 1 : 0;
+        EXPECT_EQ(stop ? 1u : 2u, enters) << stop;
+        // Nothing more is said about the pair once a side is gone: no stay, no exit.
+        EXPECT_EQ(0u, CountReceived("Box", "OnCollisionStay2D") + CountReceived("Ground", "OnCollisionStay2D")) << stop;
+        EXPECT_EQ(0u, CountReceived("Box", "OnCollisionExit2D") + CountReceived("Ground", "OnCollisionExit2D")) << stop;
+        Physics2DTestWorld::OnReceived() = nullptr;
+        DestroyObjectHighLevel(body->GetGameObjectPtr(), true);
+        DestroyObjectHighLevel(ground->GetGameObjectPtr(), true);
+    }
+}

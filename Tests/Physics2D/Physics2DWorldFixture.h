@@ -67,6 +67,13 @@ inline std::vector<Received>& Messages()
     return messages;
 }
 
+// What a case's script would do on receiving a message (after it is recorded); null for nothing.
+inline void (*&OnReceived())(const Received&, Ostra::Component& receiver)
+{
+    static void (*action)(const Received&, Ostra::Component&) = nullptr;
+    return action;
+}
+
 inline void Record(Object* receiver, int messageID, MessageData& data)
 {
     Received r{};
@@ -85,6 +92,8 @@ inline void Record(Object* receiver, int messageID, MessageData& data)
     else if (Collider2D* other = static_cast<Collider2D*>(data.GetPointer()))
         r.other = other->GetGameObjectPtr()->GetName();
     Messages().push_back(r);
+    if (OnReceived() != nullptr)
+        OnReceived()(r, *static_cast<Ostra::Component*>(receiver));
 }
 } // namespace Physics2DTestWorld
 
@@ -128,10 +137,12 @@ protected:
         SetManagerPtrInContext(ManagerContext::kPhysics2DSettings, m_Settings);
         m_Settings->AwakeFromLoad(0);
         Messages().clear();
+        OnReceived() = nullptr;
     }
 
     void TearDown() override
     {
+        Physics2DTestWorld::OnReceived() = nullptr;
         for (size_t i = m_Objects.size(); i-- > 0;)
             if (Object* object = Object::IDToPointer(m_Objects[i]))
                 DestroyObjectHighLevel(object, true);
