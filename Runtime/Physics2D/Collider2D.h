@@ -80,6 +80,8 @@ public:
     bool OverlapPoint(const Vector2f& point) const;
 
     void TransformChanged(int mask);
+    // The world is going away with the fixtures: forget them without touching them.
+    void ForgetFixtures() { m_Fixtures.clear(); }
 
 protected:
     // The common tail of CreateInternal: one fixture for the definition's shape, or one per shape.

@@ -136,6 +136,15 @@ void Physics2DState::DestroyWorld()
 {
     if (world == nullptr)
         return;
+    // Components still holding bodies or fixtures (objects that outlive the world) let go of them.
+    for (b2Body* body = world->GetBodyList(); body != nullptr; body = body->GetNext())
+    {
+        for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
+            if (Collider2D* collider = static_cast<Collider2D*>(fixture->GetUserData()))
+                collider->ForgetFixtures();
+        if (body->GetOwner() != nullptr)
+            static_cast<Rigidbody2D*>(body->GetOwner())->ForgetBody();
+    }
     if (groundBody != nullptr)
         world->DestroyBody(groundBody);
     groundBody = nullptr;
@@ -198,6 +207,12 @@ b2Body* GetPhysicsGroundBody2D()
 Physics2DManager* GetPhysicsManager2D()
 {
     return gState != nullptr ? gState->manager : nullptr;
+}
+
+void DetachPhysicsManager2D(Physics2DManager* manager)
+{
+    if (gState != nullptr && gState->manager == manager)
+        gState->manager = nullptr;
 }
 
 CollisionListener2D* GetCollisionListener2D()

@@ -113,6 +113,8 @@ void CleanupPhysicsManager2D();
 b2World* GetPhysicsWorld2D();
 b2Body* GetPhysicsGroundBody2D();
 Physics2DManager* GetPhysicsManager2D();
+// The module's manager is going away: the world state stops naming it.
+void DetachPhysicsManager2D(Physics2DManager* manager);
 CollisionListener2D* GetCollisionListener2D();
 // Replaces a world left empty (only the bare ground body, no joint) by a fresh one.
 void RecreatePhysicsWorld2D();

@@ -37,6 +37,7 @@ void CleanupPhysics2DModule()
 {
     Physics2DManager* manager = static_cast<Physics2DManager*>(GetIPhysics2D());
     SetIPhysics2D(nullptr);
+    DetachPhysicsManager2D(manager);
     if (manager != nullptr)
         OSTRA_DELETE(manager, kMemPhysics2D);
 }

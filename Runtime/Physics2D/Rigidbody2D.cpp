@@ -649,6 +649,14 @@ Rigidbody2D* Rigidbody2D::FindRigidbody(const GameObject* gameObject, const Rigi
     return nullptr;
 }
 
+void Rigidbody2D::ForgetBody()
+{
+    m_Body = nullptr;
+    m_FreezeJoints[0] = m_FreezeJoints[1] = nullptr;
+    if (Physics2DManager* manager = GetPhysicsManager2D())
+        manager->RemoveRigidbodyUpdates(this);
+}
+
 void Rigidbody2D::CorrectBodyState()
 {
     if (m_Body == nullptr)

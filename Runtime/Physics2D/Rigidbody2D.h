@@ -120,6 +120,8 @@ public:
     void CorrectBodyState();
 
     void TransformChanged(int flags);
+    // The world is going away with the body: forget it without touching it.
+    void ForgetBody();
     void ApplyRootMotionBuiltin(RootMotionData* data);
 
 private:

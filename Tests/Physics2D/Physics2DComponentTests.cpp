@@ -619,3 +619,19 @@ TEST_F(Physics2DWorldFixture, AReceiverDisablingItsColliderStopsTheOtherSideOnly
         DestroyObjectHighLevel(ground->GetGameObjectPtr(), true);
     }
 }
+
+TEST_F(Physics2DWorldFixture, ComponentsOutlivingTheWorldLetGoOfIt)
+{
+    Rigidbody2D* body = Body("Survivor", Vector3f(0, 1, 0));
+    BoxCollider2D* box = body->GetGameObjectPtr()->QueryComponent<BoxCollider2D>();
+    BoxCollider2D* ground = Ground("Ground", Vector3f(0, 0, 0), Vector2f(4.0f, 0.2f));
+    CleanupPhysicsManager2D();
+    EXPECT_EQ(nullptr, body->GetBody());
+    EXPECT_EQ(0, box->GetShapeCount());
+    EXPECT_EQ(0, ground->GetShapeCount());
+    // Their destruction touches nothing of the old world.
+    DestroyObjectHighLevel(body->GetGameObjectPtr(), true);
+    DestroyObjectHighLevel(ground->GetGameObjectPtr(), true);
+    InitializePhysicsManager2D();
+    EXPECT_NE(nullptr, GetPhysicsWorld2D());
+}
