@@ -37,36 +37,6 @@ int GameObjectLayer(const Collider2D* collider)
     return go != nullptr ? (int)go->GetLayer() : 0;
 }
 
-// The closest hit of a ray among the fixtures a layer mask admits, skipping one collider.
-class ClosestRayHit2D : public b2RayCastCallback
-{
-public:
-    ClosestRayHit2D(int layerMask, bool hitTriggers) : m_LayerMask(layerMask), m_HitTriggers(hitTriggers) {}
-    float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override
-    {
-        Collider2D* collider = static_cast<Collider2D*>(fixture->GetUserData());
-        if (collider == nullptr || (fixture->IsSensor() && !m_HitTriggers) ||
-            (m_LayerMask & (1 << (GameObjectLayer(collider) & 31))) == 0)
-            return -1.0f;
-        found = true;
-        hitCollider = collider;
-        hitPoint = point;
-        hitNormal = normal;
-        hitFraction = fraction;
-        return fraction;
-    }
-
-    bool found = false;
-    Collider2D* hitCollider = nullptr;
-    b2Vec2 hitPoint = b2Vec2(0.0f, 0.0f);
-    b2Vec2 hitNormal = b2Vec2(0.0f, 0.0f);
-    float hitFraction = 1.0f;
-
-private:
-    int m_LayerMask;
-    bool m_HitTriggers;
-};
-
 void FixedUpdateHook()
 {
     if (IPhysics2D* physics = GetIPhysics2D())
@@ -428,17 +398,26 @@ int Physics2DManager::BatchIntersect(const BatchedRaycast* rays, size_t rayCount
         const b2Vec2 from(ray.from.x, ray.from.y), to(ray.to.x, ray.to.y);
         if (!(b2DistanceSquared(from, to) > 0.0f))
             continue;
-        ClosestRayHit2D callback((int)layerMask, true);
-        world->RayCast(&callback, from, to);
-        if (!callback.found)
+        // A circle swept along the segment; a particle too small for that casts a plain ray.
+        std::vector<QueryHit2D> hits;
+        const Vector2f start(ray.from.x, ray.from.y), direction(ray.to.x - ray.from.x, ray.to.y - ray.from.y);
+        const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y);
+        if (ray.radius > 0.0001f)
+            Physics2DQueries::CircleCastAll(start, ray.radius, direction, length, (int)layerMask, -INFINITY, INFINITY,
+                                            nullptr, hits);
+        else
+            Physics2DQueries::RaycastAll(start, direction, length, (int)layerMask, -INFINITY, INFINITY, nullptr, false,
+                                         hits);
+        if (hits.empty())
             continue;
+        const QueryHit2D& first = hits[0];
         BatchedRaycastResult& result = results[written];
         result.index = ray.index;
-        result.point = Vector3f(callback.hitPoint.x + callback.hitNormal.x * b2_polygonRadius,
-                                callback.hitPoint.y + callback.hitNormal.y * b2_polygonRadius, ray.to.z);
-        result.normal = Vector3f(callback.hitNormal.x, callback.hitNormal.y, 0.0f);
-        result.colliderInstanceID = callback.hitCollider->GetInstanceID();
-        Rigidbody2D* rigidbody = callback.hitCollider->GetAttachedRigidbody(false);
+        result.point = Vector3f(first.point.x + first.normal.x * b2_polygonRadius,
+                                first.point.y + first.normal.y * b2_polygonRadius, ray.to.z);
+        result.normal = Vector3f(first.normal.x, first.normal.y, 0.0f);
+        result.colliderInstanceID = first.collider->GetInstanceID();
+        Rigidbody2D* rigidbody = first.collider->GetAttachedRigidbody(false);
         result.bodyInstanceID = rigidbody != nullptr ? rigidbody->GetInstanceID() : result.colliderInstanceID;
         // The particles read one result past the limit.
         if (written++ == maxResults)

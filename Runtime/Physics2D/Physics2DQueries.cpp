@@ -8,7 +8,11 @@
 #include "Runtime/Foundation/Math/Plane.h"
 #include "Runtime/Foundation/Math/Ray.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Engine/Collision/b2Distance.h"
+#include "Runtime/Physics2D/Engine/Collision/b2TimeOfImpact.h"
+#include "Runtime/Physics2D/Engine/Dynamics/b2Body.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2Fixture.h"
+#include "Runtime/Physics2D/Engine/Shapes/b2CircleShape.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2World.h"
 #include "Runtime/Physics2D/Physics2DHelpers.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
@@ -123,6 +127,28 @@ private:
     std::vector<QueryHit2D>& m_Results;
 };
 
+// Every fixture child whose box meets the swept box, filtered as every query filters.
+class CastCandidates : public b2QueryProxyCallback
+{
+public:
+    CastCandidates(int layerMask, float minDepth, float maxDepth, const Collider2D* ignore)
+        : m_LayerMask(layerMask), m_MinDepth(minDepth), m_MaxDepth(maxDepth), m_Ignore(ignore)
+    {
+    }
+    bool ReportFixtureProxy(b2FixtureProxy* proxy) override
+    {
+        if (PassesFilter(proxy->fixture, m_LayerMask, m_MinDepth, m_MaxDepth, m_Ignore))
+            found.push_back(*proxy);
+        return true;
+    }
+    std::vector<b2FixtureProxy> found;
+
+private:
+    int m_LayerMask;
+    float m_MinDepth, m_MaxDepth;
+    const Collider2D* m_Ignore;
+};
+
 bool ByFraction(const QueryHit2D& a, const QueryHit2D& b)
 {
     return a.fraction < b.fraction;
@@ -151,6 +177,84 @@ Vector2f RayEnd(const Vector2f& origin, const Vector2f& direction, float distanc
 
 namespace Physics2DQueries
 {
+int CircleCastAll(const Vector2f& origin, float radius, const Vector2f& direction, float distance, int layerMask,
+                  float minDepth, float maxDepth, const Collider2D* ignore, std::vector<QueryHit2D>& results)
+{
+    results.clear();
+    b2World* world = GetPhysicsWorld2D();
+    if (world == nullptr || !(radius > 0.0001f) || !std::isfinite(radius) || !Physics2DHelpers::IsFiniteVector(origin))
+        return 0;
+    NormalizeDepthRange(minDepth, maxDepth);
+    bool unlimited = false;
+    const Vector2f end = RayEnd(origin, NormalizeFast(direction), distance, unlimited);
+    const b2Vec2 start(origin.x, origin.y), stop(end.x, end.y);
+    b2CircleShape circle;
+    circle.m_radius = radius;
+    b2AABB swept;
+    swept.lowerBound = b2Vec2(std::min(start.x, stop.x) - radius, std::min(start.y, stop.y) - radius);
+    swept.upperBound = b2Vec2(std::max(start.x, stop.x) + radius, std::max(start.y, stop.y) + radius);
+    CastCandidates candidates(layerMask, minDepth, maxDepth, ignore);
+    world->QueryProxyAABB(&candidates, swept);
+    std::vector<QueryHit2D> hits;
+    for (const b2FixtureProxy& proxy : candidates.found)
+    {
+        const b2Body* body = proxy.fixture->GetBody();
+        b2TOIInput input;
+        input.proxyA.Set(&circle, 0);
+        input.proxyB.Set(proxy.fixture->GetShape(), proxy.childIndex);
+        input.sweepA.localCenter = b2Vec2(0.0f, 0.0f);
+        input.sweepA.c0 = start;
+        input.sweepA.c = stop;
+        input.sweepA.a0 = input.sweepA.a = 0.0f;
+        input.sweepA.alpha0 = 0.0f;
+        input.sweepB.localCenter = body->GetLocalCenter();
+        input.sweepB.c0 = input.sweepB.c = body->GetWorldCenter();
+        input.sweepB.a0 = input.sweepB.a = body->GetAngle();
+        input.sweepB.alpha0 = 0.0f;
+        input.tMax = 1.0f;
+        b2TOIOutput output;
+        b2TimeOfImpact(&output, &input);
+        if (output.state != b2TOIOutput::e_touching && output.state != b2TOIOutput::e_overlapped)
+            continue;
+        const float t = output.state == b2TOIOutput::e_overlapped ? 0.0f : output.t;
+        b2Transform at;
+        at.p = start + t * (stop - start);
+        at.q.SetIdentity();
+        // The contact: the nearest point of the shape to the circle's centre there.
+        b2DistanceInput near;
+        near.proxyA.Set(&circle, 0);
+        near.proxyB = input.proxyB;
+        near.transformA = at;
+        near.transformB = body->GetTransform();
+        near.useRadii = false;
+        b2SimplexCache cache;
+        cache.count = 0;
+        b2DistanceOutput closest;
+        b2Distance(&closest, &cache, &near);
+        b2Vec2 normal = at.p - closest.pointB;
+        if (normal.Normalize() < b2_epsilon)
+            normal = -(stop - start);
+        normal.Normalize();
+        Collider2D* collider = static_cast<Collider2D*>(proxy.fixture->GetUserData());
+        QueryHit2D hit{Vector2f(at.p.x, at.p.y), Vector2f(closest.pointB.x, closest.pointB.y), Vector2f(normal.x, normal.y),
+                       b2Distance(at.p, start), unlimited ? t * kUnlimitedLength : t, collider};
+        // A collider keeps its earliest contact.
+        bool replaced = false;
+        for (QueryHit2D& other : hits)
+            if (other.collider == collider)
+            {
+                if (hit.fraction < other.fraction)
+                    other = hit;
+                replaced = true;
+            }
+        if (!replaced)
+            hits.push_back(hit);
+    }
+    std::stable_sort(hits.begin(), hits.end(), &ByFraction);
+    results.swap(hits);
+    return (int)results.size();
+}
+
 int OverlapPointAll(const Vector2f& point, int layerMask, float minDepth, float maxDepth, const Collider2D* ignore,
                     std::vector<Collider2D*>& results)
 {

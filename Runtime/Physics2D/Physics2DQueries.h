@@ -35,6 +35,10 @@ int Raycast(const Vector2f& origin, const Vector2f& direction, float distance, i
 // A 3D ray against the colliders at their depths, nearest depth first.
 int GetRayIntersectionAll(const Vector3f& origin, const Vector3f& direction, float distance, int layerMask,
                           const Collider2D* ignore, std::vector<QueryHit2D>& results);
+// A circle swept from the origin along the direction: the first contact with each collider, in order
+// along the sweep (centroid the circle's centre then). A radius of 0.0001 or less sweeps nothing.
+int CircleCastAll(const Vector2f& origin, float radius, const Vector2f& direction, float distance, int layerMask,
+                  float minDepth, float maxDepth, const Collider2D* ignore, std::vector<QueryHit2D>& results);
 int OverlapPointAll(const Vector2f& point, int layerMask, float minDepth, float maxDepth, const Collider2D* ignore,
                     std::vector<Collider2D*>& results);
 // The containing collider of the smallest z, or null.

@@ -635,3 +635,42 @@ TEST_F(Physics2DWorldFixture, ComponentsOutlivingTheWorldLetGoOfIt)
     InitializePhysicsManager2D();
     EXPECT_NE(nullptr, GetPhysicsWorld2D());
 }
+
+TEST_F(Physics2DWorldFixture, ACircleCastStopsWhereTheCircleFirstTouches)
+{
+    Ground("Wall", Vector3f(5.0f, 0.0f, 0.0f), Vector2f(1.0f, 4.0f));
+    Ground("Behind", Vector3f(8.0f, 0.0f, 0.0f), Vector2f(1.0f, 4.0f));
+    const struct
+    {
+        float radius, distance;
+        size_t hits;
+        float centroidX, fraction;
+    } cases[] = {
+        {0.5f, 10.0f, 2, 4.0f, 0.4f},
+        {0.5f, INFINITY, 2, 4.0f, 4.0f},
+        {0.5f, 3.0f, 0, 0.0f, 0.0f},
+        {0.00005f, 10.0f, 0, 0.0f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<QueryHit2D> hits;
+        Physics2DQueries::CircleCastAll(Vector2f(0, 0), c.radius, Vector2f(2.0f, 0.0f), c.distance, -1, -INFINITY, INFINITY,
+                                        nullptr, hits);
+        ASSERT_EQ(c.hits, hits.size()) << c.radius << " " << c.distance;
+        if (hits.empty())
+            continue;
+        // The wall's skin stops the circle a little early.
+        EXPECT_NEAR(c.centroidX, hits[0].centroid.x, 0.02f) << c.distance;
+        EXPECT_NEAR(c.fraction, hits[0].fraction, 0.02f) << c.distance;
+        EXPECT_NEAR(-1.0f, hits[0].normal.x, 1e-3f) << c.distance;
+        EXPECT_NEAR(4.5f, hits[0].point.x, 0.02f) << c.distance;
+        EXPECT_STREQ("Wall", hits[0].collider->GetGameObjectPtr()->GetName());
+    }
+    // Particles of a radius cast circles: one passing just above a ray's reach still hits.
+    std::vector<BatchedRaycast> rays = {BatchedRaycast{7, Vector3f(0.0f, 2.3f, 0.0f), Vector3f(10.0f, 2.3f, 1.0f), 0.4f}};
+    std::vector<BatchedRaycastResult> results(1);
+    ASSERT_EQ(1, Manager().BatchIntersect(rays.data(), rays.size(), results.data(), 0xFFFFFFFFu, 4));
+    EXPECT_EQ(7, results[0].index);
+    rays[0].radius = 0.0f;
+    EXPECT_EQ(0, Manager().BatchIntersect(rays.data(), rays.size(), results.data(), 0xFFFFFFFFu, 4));
+}
