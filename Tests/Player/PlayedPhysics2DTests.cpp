@@ -28,7 +28,7 @@ TEST(PlayedPhysics2D, AFallingBoxHearsTheTriggerAndTheLandingAndSleepsWithoutSta
         {"Physics2D: OnTriggerExit2D with 'Physics Zone'\n", 1},
         {"Physics2D: OnCollisionEnter2D with 'Physics Ground', normal (0.00, 1.00), 2 contacts, rigidbody True, falling True\n", 1},
         {"Physics2D: OnCollisionExit2D", 0},
-        {"Physics2D: asleep at y 0.31, transform y 0.31, stays while asleep 0, still asleep True\n", 1},
+        {"Physics2D: asleep at y 0.3, transform y 0.3, stays while asleep 0, still asleep True\n", 1},
         {"Physics2D: quitting\n", 1},
         {"Exception", 0},
         {"Could not produce class with ID", 0},

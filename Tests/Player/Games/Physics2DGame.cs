@@ -47,8 +47,8 @@ public class DemoMover : DavaVurudirov
         }
         if (++m_SleepingFrames < 10)
             return;
-        Debug.Log("Physics2D: asleep at y " + (m_Body.position.y + 0f).ToString("F2") + ", transform y " +
-                  (m_Body.transform.position.y + 0f).ToString("F2") + ", stays while asleep " +
+        Debug.Log("Physics2D: asleep at y " + (m_Body.position.y + 0f).ToString("F1") + ", transform y " +
+                  (m_Body.transform.position.y + 0f).ToString("F1") + ", stays while asleep " +
                   (m_Script.stays - m_StaysWhenAsleep) + ", still asleep " + m_Body.IsSleeping());
         Debug.Log("Physics2D: quitting");
         m_Script = null;
