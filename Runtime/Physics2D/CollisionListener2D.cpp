@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingAPI.h"
 #include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -14,6 +13,7 @@
 #include "Runtime/Physics2D/Engine/Dynamics/b2Body.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2Fixture.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DScriptingClasses.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
@@ -327,12 +327,6 @@ void CollisionListener2D::DestroyRigidbodyCollisions(Rigidbody2D* rigidbody)
 
 namespace
 {
-MonoClass* EngineClass(const char* name)
-{
-    MonoManager* manager = GetMonoManagerPtr();
-    return manager != nullptr ? manager->GetMonoClass(name, "OstraEngine") : nullptr;
-}
-
 void SetField(MonoObject* object, MonoClass* klass, const char* name, void* value)
 {
     if (MonoClassField* field = mono_class_get_field_from_name(klass, name))
@@ -352,8 +346,9 @@ size_t ValueFieldOffset(MonoClass* klass, const char* name, bool& found)
 
 MonoObject* ConvertCollision2DToScripting(Collision2D* collision)
 {
-    MonoClass* collisionClass = EngineClass("Collision2D");
-    MonoClass* contactClass = EngineClass("ContactPoint2D");
+    const Physics2DScriptingClasses* classes = GetPhysics2DScriptingClasses();
+    MonoClass* collisionClass = classes != nullptr ? classes->collision2D : nullptr;
+    MonoClass* contactClass = classes != nullptr ? classes->contactPoint2D : nullptr;
     if (collision == nullptr || collisionClass == nullptr || contactClass == nullptr)
         return nullptr;
     MonoObject* object = scripting_object_new(collisionClass);
