@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/Physics2DInterface.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
@@ -104,10 +106,16 @@ void DavaVurudirov::HandleNotifications(Object* receiver, int messageID, Message
         break;
     }
     case kMessageParameterCollision:
-    case kMessageParameterCollision2D:
         // The physics modules convert their contacts; without them there is nothing to pass.
         invocation.arguments.AddObject(nullptr);
         break;
+    case kMessageParameterCollision2D:
+    {
+        const IPhysics2D* physics = GetIPhysics2D();
+        invocation.arguments.AddObject(physics != nullptr ? physics->ConvertCollision2DToScripting(data.GetPointer())
+                                                          : nullptr);
+        break;
+    }
     default:
         invocation.arguments.AddObject(Scripting::ScriptingWrapperFor(static_cast<Object*>(data.GetPointer())));
         break;

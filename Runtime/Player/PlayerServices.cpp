@@ -94,6 +94,7 @@
 #include "Runtime/Camera/BillboardShaderValues.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Audio/AudioEffectDefinitions.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopSettings.h"
@@ -363,6 +364,22 @@ int ParticleRaycastBudget()
     return quality != nullptr ? quality->GetCurrent().particleRaycastBudget : 0;
 }
 
+double Physics2DFixedTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetFixedTime() : 0.0;
+}
+
+float Physics2DDeltaTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetDeltaTime() : 0.0f;
+}
+
+// The 2D physics step, interpolation and root motion read the same clock as the particles.
+const Physics2DTimeServices kPhysics2DTimeServices = {&ParticleFixedDeltaTime, &ParticleCurTime, &Physics2DFixedTime,
+                                                      &Physics2DDeltaTime};
+
 const ParticleSystemPlayerServices kParticleSystemPlayerServices = {&CameraDeltaTime, &ParticleFixedDeltaTime,
                                                                     &ParticleCurTime, &ParticleRaycastBudget};
 } // namespace
@@ -591,6 +608,7 @@ void InstallPlayerServices()
     SetRenderLoopSettingsServices(&kRenderLoopSettingsServices);
     // The particle pipeline's time and quality.
     SetParticleSystemPlayerServices(&kParticleSystemPlayerServices);
+    SetPhysics2DTimeServices(&kPhysics2DTimeServices);
     // Trails age their points by the same clock.
     SetTrailRendererTimeSource(&ParticleCurTime);
     // Wind zones pulse by the time since the scene loaded.
@@ -626,6 +644,7 @@ void UninstallPlayerServices()
     SetCameraPlayerSettingsServices(nullptr);
     SetRenderLoopSettingsServices(nullptr);
     SetParticleSystemPlayerServices(nullptr);
+    SetPhysics2DTimeServices(nullptr);
     SetTrailRendererTimeSource(nullptr);
     SetWindTimeSource(nullptr);
     SetCameraGUILayerHook(nullptr);

@@ -78,6 +78,7 @@
 #include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"
 #include "Runtime/UI/UIModule.h"
+#include "Runtime/Physics2D/Physics2DModule.h"
 
 void RegisterAllClasses()
 {
@@ -182,6 +183,8 @@ void RegisterAllClasses()
     InstallIMGUIModule();
     // The canvas UI module (CanvasRenderer, CanvasGroup) likewise.
     InstallUIModule();
+    // The 2D physics module (its settings, rigid bodies, colliders and materials) likewise.
+    InstallPhysics2DModule();
     ModuleManager* modules = ModuleManager::Get();
     modules->Load();
     modules->GetRegisterClassesCallbacks().Invoke();

@@ -17,6 +17,7 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
 
 namespace
 {
@@ -99,6 +100,11 @@ std::vector<Object*> MakeDemoSettingsManagers()
     onLoad->SetRecords({core::string("Assembly-CSharp.dll")}, {core::string("Demo")}, {startup}, {before, after});
     onLoad->SetExecutionOrders({}, {}, {0}, {1});
     managers.push_back(onLoad);
+
+    // 2D physics: the default settings, with layers 30 and 31 kept apart.
+    Physics2DSettings* physics2D = ProduceDemoManager<Physics2DSettings>();
+    physics2D->IgnoreLayerCollision(30, 31, true);
+    managers.push_back(physics2D);
 
     // Delayed calls: Destroy, Invoke and coroutine waits of the demo's scripts.
     managers.push_back(ProduceDemoManager<DelayedCallManager>());

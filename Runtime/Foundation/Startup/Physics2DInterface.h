@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Startup/RaycastInterface.h"
 
 class GameObject;
+struct MonoObject;
 
 // One hit of a 2D ray cast: where, the normal, how far, and the collider hit.
 struct RaycastHit2D
@@ -19,6 +20,12 @@ class IPhysics2D
 {
 public:
     virtual ~IPhysics2D() {}
+    // One fixed step of 2D physics (the player loop's 2D fixed-step slot).
+    virtual void FixedUpdate() {}
+    // The per-frame interpolation of rigid bodies (the player loop's 2D frame slot).
+    virtual void DynamicUpdate() {}
+    // The script object of a 2D collision message's data (a Collision2D record); null without one.
+    virtual MonoObject* ConvertCollision2DToScripting(void* collision) const { return nullptr; }
     // The first collider on the mask's layers that the ray crosses within the distance.
     virtual bool Raycast(const Ray& ray, float distance, int layerMask, RaycastHit2D& hit) const = 0;
     // The game object of the hit collider.

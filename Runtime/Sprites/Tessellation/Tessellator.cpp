@@ -83,7 +83,7 @@ bool Tessellator::Tessellate()
     gluTessCallback(tess, GLU_TESS_END_DATA, reinterpret_cast<Callback>(&Callbacks::End));
     gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<Callback>(&Callbacks::Combine));
     gluTessCallback(tess, GLU_TESS_ERROR_DATA, reinterpret_cast<Callback>(&Callbacks::Error));
-    gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
+    gluTessProperty(tess, GLU_TESS_WINDING_RULE, m_OddWinding ? GLU_TESS_WINDING_ODD : GLU_TESS_WINDING_NONZERO);
     // A fixed normal keeps the output orientation independent of the contours' overall winding.
     gluTessNormal(tess, 0.0, 0.0, 1.0);
 

@@ -1,6 +1,6 @@
 #pragma once
-// Triangulates closed 2D contours with the non-zero winding rule: outer contours run counter-clockwise
-// (x right, y up), holes clockwise. Sprite meshes and 2D colliders use it. Triangles come out
+// Triangulates closed 2D contours with the non-zero winding rule (or the odd one): outer contours run
+// counter-clockwise (x right, y up), holes clockwise. Sprite meshes and 2D colliders use it. Triangles come out
 // counter-clockwise; where contours cross, new vertices are made at the crossings.
 #include <cstddef>
 #include <vector>
@@ -14,6 +14,10 @@ public:
     ~Tessellator();
     Tessellator(const Tessellator&) = delete;
     Tessellator& operator=(const Tessellator&) = delete;
+
+    // The odd winding rule instead (overlaps and holes alternate whatever their direction), for
+    // colliders' paths.
+    void SetOddWindingRule(bool odd) { m_OddWinding = odd; }
 
     // The points are copied; contours of fewer than 3 points and points that are not finite are ignored.
     void AddContour(const Vector2f* points, size_t count);
@@ -34,4 +38,5 @@ private:
     std::vector<Vector2f> m_Vertices;
     std::vector<int> m_Triangles;
     bool m_Failed;
+    bool m_OddWinding = false;
 };

@@ -1,16 +1,43 @@
-// Placeholder registration of the Physics2D module, whose code does not exist yet: its callbacks
-// are empty and only keep their place in the module manager's arrays, so the order never changes.
-// When that code lands, RegisterModule_Physics2D moves into its subsystem's folder with real callbacks.
+// The 2D physics module registers the same four callbacks whatever is linked: they forward to the
+// callbacks the module's own code installs, so the module's place in the order never changes and
+// this library needs nothing from the ones above it.
 #include "Runtime/Foundation/Startup/ModuleManager.h"
 #include "Runtime/Foundation/Startup/Modules/ModuleRegistrations.h"
+#include "Runtime/Foundation/Startup/Modules/Physics2DModuleRegistration.h"
 
 namespace
 {
-void RegisterPhysics2DClasses() {}
-void ExportPhysics2DInternalCalls() {}
-void InitializePhysics2DModule() {}
-void CleanupPhysics2DModule() {}
+const Physics2DModuleCallbacks* gPhysics2DModuleCallbacks = nullptr;
+
+void RegisterPhysics2DClasses()
+{
+    if (gPhysics2DModuleCallbacks != nullptr && gPhysics2DModuleCallbacks->registerClasses != nullptr)
+        gPhysics2DModuleCallbacks->registerClasses();
+}
+
+void ExportPhysics2DInternalCalls()
+{
+    if (gPhysics2DModuleCallbacks != nullptr && gPhysics2DModuleCallbacks->registerInternalCalls != nullptr)
+        gPhysics2DModuleCallbacks->registerInternalCalls();
+}
+
+void InitializePhysics2DModule()
+{
+    if (gPhysics2DModuleCallbacks != nullptr && gPhysics2DModuleCallbacks->initialize != nullptr)
+        gPhysics2DModuleCallbacks->initialize();
+}
+
+void CleanupPhysics2DModule()
+{
+    if (gPhysics2DModuleCallbacks != nullptr && gPhysics2DModuleCallbacks->cleanup != nullptr)
+        gPhysics2DModuleCallbacks->cleanup();
+}
 } // namespace
+
+void SetPhysics2DModuleCallbacks(const Physics2DModuleCallbacks* callbacks)
+{
+    gPhysics2DModuleCallbacks = callbacks;
+}
 
 void RegisterModule_Physics2D()
 {

@@ -6,7 +6,6 @@ namespace OstraEngine
 {
     public class StateMachineBehaviour : ScriptableObject {}
     public class Collision {}
-    public class Collision2D {}
 
     public class OstraException : Exception
     {

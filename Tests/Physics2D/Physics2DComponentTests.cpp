@@ -1,0 +1,676 @@
+// The 2D physics components over the engine's world: settings and their clamps and layer calls,
+// rigid bodies stepped and written back, kinematic moves, colliders' shapes and refusals, the
+// manager's depth lists, interpolation and world renewal, and the collision and trigger messages.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Physics2D/Physics2DWorldFixture.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Physics2D/ConstantForce2D.h"
+#include "Runtime/Physics2D/Physics2DQueries.h"
+#include "Runtime/Physics2D/PolygonCollider2D.h"
+#include "Runtime/Physics2D/Engine/Shapes/b2PolygonShape.h"
+#include "Runtime/Sprites/Polygon2D.h"
+#include "Runtime/Physics2D/Engine/Common/b2Settings.h"
+#include "Runtime/Physics2D/Engine/Dynamics/b2Fixture.h"
+#include "Runtime/Physics2D/Engine/Shapes/b2CircleShape.h"
+#include "Support/LogCapture.h"
+
+using Physics2DTestWorld::Messages;
+
+// Settings -------------------------------------------------------------------------------------------
+
+TEST_F(Physics2DWorldFixture, LayerCallsRefuseLayersOutsideTheMatrixAndRowsCanBeAsymmetric)
+{
+    LogCapture log;
+    const struct
+    {
+        int a, b;
+    } bad[] = {{-1, 4}, {4, 32}, {32, 0}};
+    for (const auto& c : bad)
+    {
+        m_Settings->IgnoreLayerCollision(c.a, c.b, true);
+        EXPECT_FALSE(m_Settings->GetIgnoreLayerCollision(c.a, c.b));
+    }
+    EXPECT_EQ(3u, LogCapture::Count("Failed IgnoreLayerCollision : layer numbers must be between 0 and 31"));
+    for (int layer = 0; layer < 32; ++layer)
+        EXPECT_EQ(0xFFFFFFFFu, m_Settings->GetLayerCollisionMask(layer)) << layer;
+    EXPECT_EQ(0xFFFFFFFFu, m_Settings->GetLayerCollisionMask(40));
+    EXPECT_EQ(1u, LogCapture::Count("Failed GetLayerCollisionMask : layer numbers must be between 0 and 31"));
+
+    m_Settings->SetLayerCollisionMask(2, 0);
+    EXPECT_FALSE(m_Settings->GetIgnoreLayerCollision(5, 2));
+    EXPECT_TRUE(m_Settings->GetIgnoreLayerCollision(2, 5));
+    m_Settings->IgnoreLayerCollision(3, 3, true);
+    EXPECT_TRUE(m_Settings->GetIgnoreLayerCollision(3, 3));
+    EXPECT_EQ(0xFFFFFFFFu & ~(1u << 3), m_Settings->GetLayerCollisionMask(3));
+}
+
+TEST_F(Physics2DWorldFixture, TunablesAreClampedAndReachTheEngine)
+{
+    m_Settings->SetMaxRotationSpeed(0.0f);
+    EXPECT_FLOAT_EQ(0.0001f, m_Settings->GetMaxRotationSpeed());
+    EXPECT_FLOAT_EQ(0.0001f * 0.017453292f, b2_maxRotation);
+    m_Settings->SetMinPenetrationForPenalty(5.0f);
+    EXPECT_FLOAT_EQ(1.0f, b2_polygonRadius);
+    m_Settings->SetMaxTranslationSpeed(NAN);
+    EXPECT_FLOAT_EQ(1000000.0f, m_Settings->GetMaxTranslationSpeed());
+    m_Settings->SetVelocityIterations(-3);
+    EXPECT_EQ(1, m_Settings->GetVelocityIterations());
+    m_Settings->Reset();
+    EXPECT_FLOAT_EQ(0.01f, b2_polygonRadius);
+}
+
+TEST_F(Physics2DWorldFixture, GravityChangesWakeSleepingBodiesUnlessZero)
+{
+    Rigidbody2D* body = Body("Sleeper", Vector3f(0, 0, 0));
+    body->SetSleeping(true);
+    m_Settings->SetGravity(Vector2f(0.0f, 0.0f));
+    EXPECT_TRUE(body->IsSleeping());
+    m_Settings->SetGravity(Vector2f(0.0f, 1.0f));
+    EXPECT_FALSE(body->IsSleeping());
+    EXPECT_FLOAT_EQ(1.0f, GetPhysicsWorld2D()->GetGravity().y);
+}
+
+// Rigid bodies ---------------------------------------------------------------------------------------------
+
+TEST_F(Physics2DWorldFixture, DroppedBoxFallsOntoTheGroundAndItsTransformFollows)
+{
+    Ground("Ground", Vector3f(0, 0, 0), Vector2f(4.0f, 0.2f));
+    Rigidbody2D* body = Body("Box", Vector3f(0.0f, 2.0f, 3.0f));
+    Transform& t = *body->GetGameObjectPtr()->QueryComponent<Transform>();
+    Steps(10);
+    EXPECT_LT(t.GetPosition().y, 2.0f);
+    EXPECT_FLOAT_EQ(3.0f, t.GetPosition().z);
+    Steps(140);
+    // Resting on the ground's top (0.1) with the two polygon skins between them.
+    EXPECT_NEAR(0.1f + 0.2f, t.GetPosition().y, 0.03f);
+    EXPECT_NEAR(0.0f, t.GetPosition().x, 0.001f);
+    // The step that puts the body to sleep moves it a little more without a write-back.
+    EXPECT_NEAR(t.GetPosition().y, body->GetPosition().y, 1e-4f);
+}
+
+TEST_F(Physics2DWorldFixture, KinematicMovePositionTakesOneStepAndStopsThere)
+{
+    Rigidbody2D* body = Body("Mover", Vector3f(0, 0, 0));
+    body->SetIsKinematic(true);
+    body->MovePosition(Vector2f(1.0f, 0.0f));
+    EXPECT_FLOAT_EQ(0.0f, body->GetVelocity().x);
+    EXPECT_FLOAT_EQ(50.0f, body->GetBody()->GetLinearVelocity().x);
+    Steps(1);
+    EXPECT_NEAR(1.0f, body->GetPosition().x, 1e-5f);
+    EXPECT_FLOAT_EQ(0.0f, body->GetBody()->GetLinearVelocity().x);
+    Steps(1);
+    EXPECT_NEAR(1.0f, body->GetPosition().x, 1e-5f);
+    EXPECT_NEAR(1.0f, body->GetGameObjectPtr()->QueryComponent<Transform>()->GetPosition().x, 1e-5f);
+}
+
+TEST_F(Physics2DWorldFixture, MoveRotationTakesTheShortestTurn)
+{
+    const struct
+    {
+        float target, expected;
+    } cases[] = {{270.0f, -90.0f}, {90.0f, 90.0f}, {-200.0f, 160.0f}};
+    for (const auto& c : cases)
+    {
+        Rigidbody2D* body = Body("Turner", Vector3f(0, 0, 0));
+        body->SetIsKinematic(true);
+        body->MoveRotation(c.target);
+        Steps(1);
+        EXPECT_NEAR(c.expected, body->GetRotation(), 0.01f) << c.target;
+        EXPECT_FLOAT_EQ(0.0f, body->GetAngularVelocity()) << c.target;
+        DestroyObjectHighLevel(body->GetGameObjectPtr(), true);
+    }
+}
+
+TEST_F(Physics2DWorldFixture, MassIsRefusedWhileAutoMassIsOnAndDensityWhileItIsOff)
+{
+    LogCapture log;
+    Rigidbody2D* body = Body("Massive", Vector3f(0, 0, 0));
+    BoxCollider2D* box = body->GetGameObjectPtr()->QueryComponent<BoxCollider2D>();
+    box->SetDensity(3.0f);
+    EXPECT_EQ(1u, LogCapture::Count(
+                      "Density cannot be set on the collider unless it is attached to a rigid-body that is using auto-mass."));
+    EXPECT_FLOAT_EQ(1.0f, box->GetDensity());
+    body->SetMass(5.0f);
+    EXPECT_FLOAT_EQ(5.0f, body->GetBody()->GetMass());
+    body->SetUseAutoMass(true);
+    const float autoMass = body->GetMass();
+    body->SetMass(7.0f);
+    EXPECT_EQ(1u, LogCapture::Count("Mass cannot be set on the rigid-body when it is using auto-mass."));
+    EXPECT_FLOAT_EQ(autoMass, body->GetMass());
+    box->SetDensity(2000000.0f);
+    EXPECT_FLOAT_EQ(1000000.0f, box->GetDensity());
+    EXPECT_GT(body->GetBody()->GetMass(), autoMass);
+}
+
+TEST_F(Physics2DWorldFixture, RootMotionInAFrameWithoutTimeGivesNoVelocity)
+{
+    Rigidbody2D* body = Body("Rooted", Vector3f(0, 0, 0));
+    Physics2DTestWorld::Clock::Delta() = 0.0f;
+    RootMotionData data{Vector3f(1.0f, 0.0f, 0.0f), Quaternionf(0, 0, 0, 1), 0.0f, false};
+    body->ApplyRootMotionBuiltin(&data);
+    EXPECT_TRUE(data.didApply);
+    EXPECT_TRUE(std::isfinite(body->GetBody()->GetLinearVelocity().x));
+    EXPECT_FLOAT_EQ(0.0f, body->GetBody()->GetLinearVelocity().x);
+    Physics2DTestWorld::Clock::Delta() = 0.5f;
+    RootMotionData second{Vector3f(1.0f, 0.0f, 0.0f), Quaternionf(0, 0, 0, 1), 0.0f, false};
+    body->ApplyRootMotionBuiltin(&second);
+    EXPECT_FLOAT_EQ(2.0f, body->GetBody()->GetLinearVelocity().x);
+}
+
+// Colliders ---------------------------------------------------------------------------------------------------
+
+TEST_F(Physics2DWorldFixture, BoxSizesAreClampedAndASquashedBoxHasNoShape)
+{
+    BoxCollider2D* box = Ground("Box", Vector3f(0, 0, 0), Vector2f(0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(0.0001f, box->GetSize().x);
+    EXPECT_FLOAT_EQ(0.0001f, box->GetSize().y);
+    box->SetSize(Vector2f(1.0f, 1.0f));
+    EXPECT_EQ(1, box->GetShapeCount());
+    Transform& t = *box->GetGameObjectPtr()->QueryComponent<Transform>();
+    t.SetLocalScale(Vector3f(1.0f, 0.0f, 1.0f));
+    EXPECT_EQ(0, box->GetShapeCount());
+    EXPECT_EQ(Collider2D::kNoShape, box->GetErrorState());
+    t.SetLocalScale(Vector3f(1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(1, box->GetShapeCount());
+    EXPECT_EQ(Collider2D::kNoError, box->GetErrorState());
+}
+
+TEST_F(Physics2DWorldFixture, PolygonWithoutPointsLeavesTheBoxAsItWas)
+{
+    BoxCollider2D* box = Ground("Box", Vector3f(0, 0, 0), Vector2f(2.0f, 3.0f));
+    box->SetPolygonPoints(nullptr, 0);
+    Polygon2D empty;
+    empty.Clear();
+    MessageData data;
+    data.SetPointer(&empty, kMessageParameterPolygon2D);
+    box->GetGameObjectPtr()->SendMessageAny(kSetPolygon2D, data);
+    EXPECT_FLOAT_EQ(2.0f, box->GetSize().x);
+    EXPECT_FLOAT_EQ(3.0f, box->GetSize().y);
+    EXPECT_FLOAT_EQ(0.0f, box->GetOffset().x);
+    const Vector2f points[] = {Vector2f(1, 1), Vector2f(3, 2), Vector2f(2, 5)};
+    Polygon2D triangle;
+    triangle.SetPoints(points, 3);
+    data.SetPointer(&triangle, kMessageParameterPolygon2D);
+    box->GetGameObjectPtr()->SendMessageAny(kSetPolygon2D, data);
+    EXPECT_FLOAT_EQ(2.0f, box->GetSize().x);
+    EXPECT_FLOAT_EQ(4.0f, box->GetSize().y);
+    EXPECT_FLOAT_EQ(2.0f, box->GetOffset().x);
+    EXPECT_FLOAT_EQ(3.0f, box->GetOffset().y);
+}
+
+TEST_F(Physics2DWorldFixture, CircleRadiusTakesTheLargerScaleAndFixturesTheDefaultFriction)
+{
+    GameObject& go = Make("Circle", Vector3f(1, 1, 0));
+    go.QueryComponent<Transform>()->SetLocalScale(Vector3f(2.0f, 0.5f, 1.0f));
+    CircleCollider2D* circle = Add<CircleCollider2D>(go);
+    ASSERT_EQ(1, circle->GetShapeCount());
+    const b2Fixture* fixture = circle->GetFixtures()[0];
+    EXPECT_FLOAT_EQ(1.0f, fixture->GetShape()->m_radius);
+    EXPECT_FLOAT_EQ(0.4f, fixture->GetFriction());
+    EXPECT_FLOAT_EQ(0.0f, fixture->GetRestitution());
+    EXPECT_EQ(GetPhysicsGroundBody2D(), fixture->GetBody());
+    EXPECT_FLOAT_EQ(1.0f, static_cast<const b2CircleShape*>(fixture->GetShape())->m_p.x);
+
+    PhysicsMaterial2D* material = static_cast<PhysicsMaterial2D*>(
+        Object::Produce(PhysicsMaterial2D::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(material->GetInstanceID());
+    material->SetFriction(0.9f);
+    material->SetBounciness(200000.0f);
+    circle->SetMaterial(PPtr<PhysicsMaterial2D>(material));
+    EXPECT_FLOAT_EQ(0.9f, circle->GetFixtures()[0]->GetFriction());
+    EXPECT_FLOAT_EQ(100000.0f, circle->GetFixtures()[0]->GetRestitution());
+}
+
+TEST_F(Physics2DWorldFixture, EdgePointsCloserThanTheWeldMakeNoShape)
+{
+    EdgeCollider2D* edge = Add<EdgeCollider2D>(Make("Edge", Vector3f(0, 0, 0)));
+    EXPECT_EQ(1, edge->GetShapeCount());
+    const Vector2f one[] = {Vector2f(0, 0)};
+    EXPECT_FALSE(edge->SetPoints(one, 1));
+    EXPECT_EQ(2u, edge->GetPoints().size());
+    const Vector2f close[] = {Vector2f(0, 0), Vector2f(0.003f, 0.0f), Vector2f(0.006f, 0.0f)};
+    EXPECT_TRUE(edge->SetPoints(close, 3));
+    EXPECT_EQ(0, edge->GetShapeCount());
+    EXPECT_EQ(Collider2D::kNoShape, edge->GetErrorState());
+    const Vector2f nan[] = {Vector2f(NAN, 1.0f), Vector2f(2.0f, 0.0f)};
+    EXPECT_TRUE(edge->SetPoints(nan, 2));
+    EXPECT_FLOAT_EQ(0.0f, edge->GetPoints()[0].x);
+    EXPECT_EQ(1, edge->GetShapeCount());
+}
+
+TEST_F(Physics2DWorldFixture, ColliderOnARigidBodyMovesToTheGroundWhenTheBodyGoes)
+{
+    Rigidbody2D* body = Body("Carrier", Vector3f(2, 0, 0));
+    BoxCollider2D* box = body->GetGameObjectPtr()->QueryComponent<BoxCollider2D>();
+    EXPECT_EQ(body->GetBody(), box->GetAttachedBody());
+    EXPECT_EQ(body, box->GetAttachedRigidbody(false));
+    DestroyObjectHighLevel(body, true);
+    ASSERT_EQ(1, box->GetShapeCount());
+    EXPECT_EQ(GetPhysicsGroundBody2D(), box->GetAttachedBody());
+    EXPECT_EQ(nullptr, box->GetAttachedRigidbody(false));
+}
+
+// Manager -------------------------------------------------------------------------------------------------
+
+TEST_F(Physics2DWorldFixture, DeepRigidBodiesShareTheLastDepthListAfterShallowerOnes)
+{
+    Transform* parent = nullptr;
+    Rigidbody2D* at62 = nullptr;
+    Rigidbody2D* at70 = nullptr;
+    for (int depth = 0; depth <= 70; ++depth)
+    {
+        GameObject& go = Make("Link", Vector3f(0, 0, 0), parent);
+        parent = go.QueryComponent<Transform>();
+        if (depth == 62)
+            at62 = Add<Rigidbody2D>(go);
+        if (depth == 70)
+            at70 = Add<Rigidbody2D>(go);
+    }
+    ASSERT_NE(nullptr, at62);
+    ASSERT_NE(nullptr, at70);
+    const std::list<Rigidbody2D*>& list62 = Manager().GetDepthList(62);
+    const std::list<Rigidbody2D*>& list63 = Manager().GetDepthList(63);
+    EXPECT_EQ(1u, list62.size());
+    EXPECT_EQ(at62, list62.front());
+    ASSERT_EQ(1u, list63.size());
+    EXPECT_EQ(at70, list63.front());
+}
+
+TEST_F(Physics2DWorldFixture, InterpolationStartsAtThePreviousPoseAndEndsAtTheStep)
+{
+    Rigidbody2D* body = Body("Smooth", Vector3f(0, 5, 0));
+    body->SetInterpolation(Rigidbody2D::kInterpolate);
+    Transform& t = *body->GetGameObjectPtr()->QueryComponent<Transform>();
+    Steps(3);
+    const float stepped = t.GetPosition().y;
+    Steps(1);
+    const float previous = stepped;
+    const float last = t.GetPosition().y;
+    ASSERT_LT(last, previous);
+    Physics2DTestWorld::Clock::Now() = Physics2DTestWorld::Clock::Fixed();
+    Manager().DynamicUpdate();
+    EXPECT_FLOAT_EQ(previous, t.GetPosition().y);
+    Physics2DTestWorld::Clock::Now() = Physics2DTestWorld::Clock::Fixed() + 0.01;
+    Manager().DynamicUpdate();
+    EXPECT_NEAR((previous + last) * 0.5f, t.GetPosition().y, 1e-4f);
+    Physics2DTestWorld::Clock::Now() = Physics2DTestWorld::Clock::Fixed() + 0.05;
+    Manager().DynamicUpdate();
+    EXPECT_FLOAT_EQ(last, t.GetPosition().y);
+}
+
+TEST_F(Physics2DWorldFixture, AnEmptiedWorldIsRenewedWithTheSettingsGravity)
+{
+    m_Settings->SetGravity(Vector2f(0.0f, -5.0f));
+    GetPhysicsWorld2D()->SetGravity(b2Vec2(0.0f, 7.0f));
+    Rigidbody2D* body = Body("Survivor", Vector3f(0, 0, 0));
+    RecreatePhysicsWorld2D();
+    EXPECT_FLOAT_EQ(7.0f, GetPhysicsWorld2D()->GetGravity().y);
+    DestroyObjectHighLevel(body->GetGameObjectPtr(), true);
+    RecreatePhysicsWorld2D();
+    EXPECT_FLOAT_EQ(-5.0f, GetPhysicsWorld2D()->GetGravity().y);
+    ASSERT_NE(nullptr, GetPhysicsGroundBody2D());
+    EXPECT_EQ(1, GetPhysicsWorld2D()->GetBodyCount());
+    // The new world works: a new body falls.
+    Rigidbody2D* faller = Body("Faller", Vector3f(0, 0, 0));
+    Steps(5);
+    EXPECT_LT(faller->GetPosition().y, 0.0f);
+}
+
+// Contacts --------------------------------------------------------------------------------------------------
+
+TEST_F(Physics2DWorldFixture, LandingSendsOneEnterToEachSideWithTheNormalTowardsTheReceiver)
+{
+    Ground("Ground", Vector3f(0, 0, 0), Vector2f(4.0f, 0.2f));
+    Body("Box", Vector3f(0.0f, 1.0f, 0.0f));
+    Steps(60);
+    size_t boxEnters = 0, groundEnters = 0;
+    for (const Physics2DTestWorld::Received& r : Messages())
+        if (r.message == "OnCollisionEnter2D")
+        {
+            const bool box = r.receiver == "Box";
+            (box ? boxEnters : groundEnters) += 1;
+            EXPECT_EQ(box ? "Ground" : "Box", r.other);
+            EXPECT_NEAR(0.0f, r.normal.x, 1e-4f);
+            EXPECT_NEAR(box ? 1.0f : -1.0f, r.normal.y, 1e-4f);
+            EXPECT_EQ(2, r.contacts);
+        }
+    EXPECT_EQ(1u, boxEnters);
+    EXPECT_EQ(1u, groundEnters);
+    EXPECT_EQ(0u, CountReceived("Box", "OnCollisionExit2D"));
+    EXPECT_LT(0u, CountReceived("Box", "OnCollisionStay2D"));
+}
+
+TEST_F(Physics2DWorldFixture, ARestingBodyThatFallsAsleepSendsNoStay)
+{
+    Ground("Ground", Vector3f(0, 0, 0), Vector2f(4.0f, 0.2f));
+    Rigidbody2D* body = Body("Box", Vector3f(0.0f, 0.4f, 0.0f));
+    for (int i = 0; i < 400 && !body->IsSleeping(); ++i)
+        Steps(1);
+    ASSERT_TRUE(body->IsSleeping());
+    Messages().clear();
+    Steps(20);
+    EXPECT_EQ(0u, CountReceived("Box", "OnCollisionStay2D"));
+    EXPECT_EQ(0u, CountReceived("Box", "OnCollisionExit2D"));
+    body->SetSleeping(false);
+    Steps(1);
+    EXPECT_EQ(1u, CountReceived("Box", "OnCollisionStay2D"));
+}
+
+TEST_F(Physics2DWorldFixture, ATriggerCrossedWithinOneStepSendsEnterThenExit)
+{
+    BoxCollider2D* trigger = Ground("Trigger", Vector3f(0, 0, 0), Vector2f(2.0f, 2.0f));
+    trigger->SetIsTrigger(true);
+    Rigidbody2D* body = Body("Bullet", Vector3f(0.0f, 0.8f, 0.0f), Vector2f(0.2f, 0.2f));
+    body->SetGravityScale(0.0f);
+    body->SetVelocity(Vector2f(0.0f, -100.0f));
+    Steps(1);
+    std::vector<std::string> seen;
+    for (const Physics2DTestWorld::Received& r : Messages())
+        if (r.receiver == "Bullet")
+            seen.push_back(r.message + ":" + r.other);
+    const std::vector<std::string> expected = {"OnTriggerEnter2D:Trigger", "OnTriggerExit2D:Trigger"};
+    EXPECT_EQ(expected, seen);
+    EXPECT_LT(body->GetPosition().y, -1.1f);
+}
+
+TEST_F(Physics2DWorldFixture, OneRecordPerColliderPairWhateverTheFixtureContacts)
+{
+    // A flat chain of two edges; the box rests across their shared vertex and touches both.
+    EdgeCollider2D* edge = Add<EdgeCollider2D>(Make("Floor", Vector3f(0, 0, 0)));
+    const Vector2f points[] = {Vector2f(-2, 0), Vector2f(0, 0), Vector2f(2, 0)};
+    edge->SetPoints(points, 3);
+    Rigidbody2D* body = Body("Box", Vector3f(0.0f, 0.3f, 0.0f), Vector2f(0.4f, 0.4f));
+    Steps(30);
+    const CollisionListener2D::PairTable& pairs = GetCollisionListener2D()->GetPairTable();
+    ASSERT_EQ(1u, pairs.size());
+    EXPECT_EQ(2, pairs.begin()->second.engineContactCount);
+    EXPECT_EQ(1u, CountReceived("Box", "OnCollisionEnter2D"));
+    // Sliding onto one edge ends one of the two contacts: still touching, no exit.
+    body->SetPosition(Vector2f(1.0f, body->GetPosition().y));
+    Steps(5);
+    ASSERT_EQ(1u, pairs.size());
+    EXPECT_EQ(1, pairs.begin()->second.engineContactCount);
+    EXPECT_EQ(0u, CountReceived("Box", "OnCollisionExit2D"));
+    EXPECT_TRUE(Manager().IsTouching(edge, body->GetGameObjectPtr()->QueryComponent<BoxCollider2D>()));
+}
+
+TEST_F(Physics2DWorldFixture, IgnoredLayersAndPairsDoNotCollide)
+{
+    BoxCollider2D* ground = Ground("Ground", Vector3f(0, 0, 0), Vector2f(4.0f, 0.2f));
+    Rigidbody2D* body = Body("Box", Vector3f(0.0f, 1.0f, 0.0f));
+    BoxCollider2D* box = body->GetGameObjectPtr()->QueryComponent<BoxCollider2D>();
+    Manager().IgnoreCollision(ground, box, true);
+    EXPECT_TRUE(Manager().GetIgnoreCollision(box, ground));
+    Steps(60);
+    EXPECT_LT(body->GetPosition().y, -1.0f);
+    EXPECT_EQ(0u, CountReceived("Box", "OnCollisionEnter2D"));
+}
+
+// Constant forces ---------------------------------------------------------------------------------------
+
+TEST_F(Physics2DWorldFixture, ConstantForcePushesOnlyItsOwnGameObjectsBody)
+{
+    Rigidbody2D* body = Body("Pushed", Vector3f(0, 0, 0));
+    body->SetRotation(90.0f);
+    ConstantForce2D* force = Add<ConstantForce2D>(*body->GetGameObjectPtr());
+    force->SetTorque(90.0f);
+    force->SetForce(Vector2f(1.0f, 0.0f));
+    force->SetRelativeForce(Vector2f(2.0f, 0.0f));
+    force->FixedUpdate();
+    EXPECT_FLOAT_EQ(1.5707964f, body->GetBody()->GetTorque());
+    // The local force turned by the body's quarter turn.
+    EXPECT_NEAR(1.0f, body->GetBody()->GetForce().x, 1e-5f);
+    EXPECT_NEAR(2.0f, body->GetBody()->GetForce().y, 1e-5f);
+
+    GameObject& child = Make("Child", Vector3f(0, 0, 0), body->GetGameObjectPtr()->QueryComponent<Transform>());
+    ConstantForce2D* onChild = Add<ConstantForce2D>(child);
+    onChild->SetTorque(1000.0f);
+    onChild->FixedUpdate();
+    EXPECT_FLOAT_EQ(1.5707964f, body->GetBody()->GetTorque());
+
+    force->SetForce(Vector2f(NAN, 0.0f));
+    force->SetTorque(INFINITY);
+    force->CheckConsistency();
+    EXPECT_FLOAT_EQ(0.0f, force->GetForce().x);
+    EXPECT_FLOAT_EQ(0.0f, force->GetTorque());
+}
+
+// Queries ------------------------------------------------------------------------------------------------
+
+TEST_F(Physics2DWorldFixture, OverlapPointAnswersTheColliderOfTheSmallestDepth)
+{
+    const float depths[] = {3.0f, -2.0f, 5.0f};
+    BoxCollider2D* boxes[3];
+    for (int i = 0; i < 3; ++i)
+        boxes[i] = Ground("Layered", Vector3f(0.0f, 0.0f, depths[i]), Vector2f(2.0f, 2.0f));
+    EXPECT_EQ(boxes[1], Physics2DQueries::OverlapPoint(Vector2f(0.5f, 0.5f), -1, -INFINITY, INFINITY, nullptr));
+    EXPECT_EQ(boxes[0], Physics2DQueries::OverlapPoint(Vector2f(0.5f, 0.5f), -1, 4.0f, 0.0f, nullptr));
+    EXPECT_EQ(nullptr, Physics2DQueries::OverlapPoint(Vector2f(5.0f, 0.5f), -1, -INFINITY, INFINITY, nullptr));
+    std::vector<Collider2D*> all;
+    EXPECT_EQ(2, Physics2DQueries::OverlapPointAll(Vector2f(0.5f, 0.5f), -1, -INFINITY, INFINITY, boxes[1], all));
+    EXPECT_EQ(boxes[0], all[0]);
+}
+
+TEST_F(Physics2DWorldFixture, RaysReportHitsInOrderAndUnlimitedFractionsAreDistances)
+{
+    Ground("Near", Vector3f(0.0f, 0.0f, 0.0f), Vector2f(1.0f, 1.0f));
+    Ground("Far", Vector3f(13.0f, 0.0f, 0.0f), Vector2f(1.0f, 1.0f));
+    m_Settings->SetQueriesStartInColliders(false);
+    const struct
+    {
+        Vector2f origin;
+        bool startInColliders;
+        const char* first;
+        float fraction, distance;
+    } cases[] = {
+        {Vector2f(2.0f, 0.0f), false, "Far", 10.5f, 10.5f},
+        {Vector2f(-0.5f, 0.0f), false, "Far", 13.0f, 13.0f},
+        {Vector2f(0.0f, 0.0f), true, "Near", 0.0f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        QueryHit2D hits[4];
+        const int count = Physics2DQueries::Raycast(c.origin, Vector2f(3.0f, 0.0f), INFINITY, -1, -INFINITY, INFINITY,
+                                                    nullptr, c.startInColliders, hits, 4);
+        ASSERT_LE(1, count) << c.origin.x;
+        EXPECT_STREQ(c.first, hits[0].collider->GetGameObjectPtr()->GetName()) << c.origin.x;
+        EXPECT_NEAR(c.fraction, hits[0].fraction, 1e-3f) << c.origin.x;
+        EXPECT_NEAR(c.distance, hits[0].distance, 1e-3f) << c.origin.x;
+        if (c.startInColliders)
+        {
+            EXPECT_FLOAT_EQ(-1.0f, hits[0].normal.x);
+            ASSERT_EQ(2, count);
+            EXPECT_NEAR(12.5f, hits[1].fraction, 1e-3f);
+        }
+    }
+    QueryHit2D limited[2];
+    ASSERT_EQ(1, Physics2DQueries::Raycast(Vector2f(2.0f, 0.0f), Vector2f(1.0f, 0.0f), 21.0f, -1, -INFINITY, INFINITY,
+                                           nullptr, false, limited, 2));
+    EXPECT_NEAR(0.5f, limited[0].fraction, 1e-4f);
+    EXPECT_EQ(0, Physics2DQueries::Raycast(Vector2f(2.0f, 0.0f), Vector2f(1.0f, 0.0f), 21.0f, -1, -INFINITY, INFINITY,
+                                           nullptr, false, limited, 0));
+}
+
+TEST_F(Physics2DWorldFixture, ACameraRayFindsTheColliderAtItsDepthAndBatchesStopAfterTheLimit)
+{
+    Ground("Target", Vector3f(1.0f, 1.0f, 4.0f), Vector2f(2.0f, 2.0f));
+    RaycastHit2D hit;
+    ASSERT_TRUE(Manager().Raycast(Ray(Vector3f(1.5f, 1.5f, -10.0f), Vector3f(0.0f, 0.0f, 1.0f)), INFINITY, -1, hit));
+    EXPECT_FLOAT_EQ(14.0f, hit.distance);
+    EXPECT_EQ("Target", std::string(Manager().GetGameObjectForRaycastHit(hit)->GetName()));
+    EXPECT_FALSE(Manager().Raycast(Ray(Vector3f(5.0f, 1.5f, -10.0f), Vector3f(0.0f, 0.0f, 1.0f)), INFINITY, -1, hit));
+
+    Ground("Wall", Vector3f(10.0f, 0.0f, 0.0f), Vector2f(1.0f, 40.0f));
+    std::vector<BatchedRaycast> rays;
+    for (int i = 0; i < 5; ++i)
+        rays.push_back(BatchedRaycast{i, Vector3f(5.0f, (float)i, 0.0f), Vector3f(15.0f, (float)i, 2.0f), 0.0f});
+    std::vector<BatchedRaycastResult> results(rays.size());
+    EXPECT_EQ(3, Manager().BatchIntersect(rays.data(), rays.size(), results.data(), 0xFFFFFFFFu, 2));
+    EXPECT_EQ(2, results[2].index);
+    EXPECT_NEAR(9.5f - 0.01f, results[2].point.x, 1e-4f);
+    EXPECT_FLOAT_EQ(2.0f, results[2].point.z);
+    EXPECT_EQ(results[2].colliderInstanceID, results[2].bodyInstanceID);
+}
+
+// Polygon colliders --------------------------------------------------------------------------------------
+
+TEST_F(Physics2DWorldFixture, PolygonPathsBecomeConvexPiecesOrNoShape)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<Vector2f> path;
+        int minPieces, maxPieces;
+        int errorState;
+    } cases[] = {
+        {"L", {Vector2f(0, 0), Vector2f(2, 0), Vector2f(2, 1), Vector2f(1, 1), Vector2f(1, 2), Vector2f(0, 2)}, 2, 4, 0},
+        {"square", {Vector2f(0, 0), Vector2f(1, 0), Vector2f(1, 1), Vector2f(0, 1)}, 1, 1, 0},
+        {"clockwise square", {Vector2f(0, 0), Vector2f(0, 1), Vector2f(1, 1), Vector2f(1, 0)}, 1, 1, 0},
+        {"collinear", {Vector2f(0, 0), Vector2f(1, 0), Vector2f(2, 0)}, 0, 0, 1},
+        {"two points", {Vector2f(0, 0), Vector2f(1, 0)}, 0, 0, 1},
+        {"far away", {Vector2f(0, 0), Vector2f(2000000, 0), Vector2f(0, 1)}, 0, 0, 1},
+    };
+    for (const auto& c : cases)
+    {
+        PolygonCollider2D* polygon = Add<PolygonCollider2D>(Make(c.name, Vector3f(0, 0, 0)));
+        Polygon2D::Path path;
+        path.assign(c.path.data(), c.path.data() + c.path.size());
+        polygon->GetPoly().SetPathCount(1);
+        polygon->GetPoly().SetPath(0, path);
+        polygon->RefreshPoly();
+        EXPECT_LE(c.minPieces, polygon->GetShapeCount()) << c.name;
+        EXPECT_GE(c.maxPieces, polygon->GetShapeCount()) << c.name;
+        EXPECT_EQ(c.errorState, polygon->GetErrorState()) << c.name;
+        for (b2Fixture* fixture : polygon->GetFixtures())
+            EXPECT_LE(static_cast<const b2PolygonShape*>(fixture->GetShape())->m_count, 8) << c.name;
+    }
+}
+
+TEST_F(Physics2DWorldFixture, PolygonHolesFollowTheOddRule)
+{
+    PolygonCollider2D* ring = Add<PolygonCollider2D>(Make("Ring", Vector3f(0, 0, 0)));
+    const Vector2f outer[] = {Vector2f(-2, -2), Vector2f(2, -2), Vector2f(2, 2), Vector2f(-2, 2)};
+    const Vector2f inner[] = {Vector2f(-1, -1), Vector2f(1, -1), Vector2f(1, 1), Vector2f(-1, 1)};
+    Polygon2D::Path a, b;
+    a.assign(outer, outer + 4);
+    b.assign(inner, inner + 4);
+    ring->GetPoly().SetPathCount(2);
+    ring->GetPoly().SetPath(0, a);
+    ring->GetPoly().SetPath(1, b);
+    ring->RefreshPoly();
+    EXPECT_LE(2, ring->GetShapeCount());
+    EXPECT_EQ(0, ring->GetErrorState());
+    EXPECT_TRUE(ring->OverlapPoint(Vector2f(1.5f, 0.0f)));
+    EXPECT_FALSE(ring->OverlapPoint(Vector2f(0.0f, 0.0f)));
+}
+
+TEST_F(Physics2DWorldFixture, AConcaveColliderTouchingWithTwoPiecesMakesOneRecord)
+{
+    // A "U": a box laid across its two prongs touches two of its convex pieces.
+    PolygonCollider2D* u = Add<PolygonCollider2D>(Make("U", Vector3f(0, 0, 0)));
+    const Vector2f outline[] = {Vector2f(-2, -1), Vector2f(2, -1), Vector2f(2, 1), Vector2f(1, 1),
+                                Vector2f(1, 0),   Vector2f(-1, 0), Vector2f(-1, 1), Vector2f(-2, 1)};
+    Polygon2D::Path path;
+    path.assign(outline, outline + 8);
+    u->GetPoly().SetPathCount(1);
+    u->GetPoly().SetPath(0, path);
+    u->RefreshPoly();
+    ASSERT_LE(2, u->GetShapeCount());
+    Rigidbody2D* body = Body("Lid", Vector3f(0.0f, 1.25f, 0.0f), Vector2f(3.0f, 0.4f));
+    Steps(30);
+    const CollisionListener2D::PairTable& pairs = GetCollisionListener2D()->GetPairTable();
+    ASSERT_EQ(1u, pairs.size());
+    EXPECT_EQ(2, pairs.begin()->second.engineContactCount);
+    EXPECT_EQ(1u, CountReceived("Lid", "OnCollisionEnter2D"));
+    // Moved right until it rests on one prong only: one of the two contacts ends, and no exit comes.
+    body->SetPosition(Vector2f(2.2f, body->GetPosition().y));
+    Steps(3);
+    ASSERT_EQ(1u, pairs.size());
+    EXPECT_EQ(1, pairs.begin()->second.engineContactCount);
+    EXPECT_EQ(0u, CountReceived("Lid", "OnCollisionExit2D"));
+}
+
+TEST_F(Physics2DWorldFixture, AReceiverDisablingItsColliderStopsTheOtherSideOnlyWhenTheSettingsSaySo)
+{
+    for (bool stop : {false, true})
+    {
+        m_Settings->SetChangeStopsCallbacks(stop);
+        Physics2DTestWorld::OnReceived() = [](const Physics2DTestWorld::Received& r, Ostra::Component& receiver) {
+            if (r.message == "OnCollisionEnter2D")
+                if (Collider2D* own = receiver.GetGameObjectPtr()->QueryComponent<Collider2D>())
+                    own->SetEnabled(false);
+        };
+        BoxCollider2D* ground = Ground("Ground", Vector3f(0, 0, 0), Vector2f(4.0f, 0.2f));
+        Rigidbody2D* body = Body("Box", Vector3f(0.0f, 0.4f, 0.0f));
+        Messages().clear();
+        Steps(10);
+        size_t enters = 0;
+        for (const Physics2DTestWorld::Received& r : Messages())
+            enters += r.message == "OnCollisionEnter2D" ? 1 : 0;
+        EXPECT_EQ(stop ? 1u : 2u, enters) << stop;
+        // Nothing more is said about the pair once a side is gone: no stay, no exit.
+        EXPECT_EQ(0u, CountReceived("Box", "OnCollisionStay2D") + CountReceived("Ground", "OnCollisionStay2D")) << stop;
+        EXPECT_EQ(0u, CountReceived("Box", "OnCollisionExit2D") + CountReceived("Ground", "OnCollisionExit2D")) << stop;
+        Physics2DTestWorld::OnReceived() = nullptr;
+        DestroyObjectHighLevel(body->GetGameObjectPtr(), true);
+        DestroyObjectHighLevel(ground->GetGameObjectPtr(), true);
+    }
+}
+
+TEST_F(Physics2DWorldFixture, ComponentsOutlivingTheWorldLetGoOfIt)
+{
+    Rigidbody2D* body = Body("Survivor", Vector3f(0, 1, 0));
+    BoxCollider2D* box = body->GetGameObjectPtr()->QueryComponent<BoxCollider2D>();
+    BoxCollider2D* ground = Ground("Ground", Vector3f(0, 0, 0), Vector2f(4.0f, 0.2f));
+    CleanupPhysicsManager2D();
+    EXPECT_EQ(nullptr, body->GetBody());
+    EXPECT_EQ(0, box->GetShapeCount());
+    EXPECT_EQ(0, ground->GetShapeCount());
+    // Their destruction touches nothing of the old world.
+    DestroyObjectHighLevel(body->GetGameObjectPtr(), true);
+    DestroyObjectHighLevel(ground->GetGameObjectPtr(), true);
+    InitializePhysicsManager2D();
+    EXPECT_NE(nullptr, GetPhysicsWorld2D());
+}
+
+TEST_F(Physics2DWorldFixture, ACircleCastStopsWhereTheCircleFirstTouches)
+{
+    Ground("Wall", Vector3f(5.0f, 0.0f, 0.0f), Vector2f(1.0f, 4.0f));
+    Ground("Behind", Vector3f(8.0f, 0.0f, 0.0f), Vector2f(1.0f, 4.0f));
+    const struct
+    {
+        float radius, distance;
+        size_t hits;
+        float centroidX, fraction;
+    } cases[] = {
+        {0.5f, 10.0f, 2, 4.0f, 0.4f},
+        {0.5f, INFINITY, 2, 4.0f, 4.0f},
+        {0.5f, 3.0f, 0, 0.0f, 0.0f},
+        {0.00005f, 10.0f, 0, 0.0f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<QueryHit2D> hits;
+        Physics2DQueries::CircleCastAll(Vector2f(0, 0), c.radius, Vector2f(2.0f, 0.0f), c.distance, -1, -INFINITY, INFINITY,
+                                        nullptr, hits);
+        ASSERT_EQ(c.hits, hits.size()) << c.radius << " " << c.distance;
+        if (hits.empty())
+            continue;
+        // The wall's skin stops the circle a little early.
+        EXPECT_NEAR(c.centroidX, hits[0].centroid.x, 0.02f) << c.distance;
+        EXPECT_NEAR(c.fraction, hits[0].fraction, 0.02f) << c.distance;
+        EXPECT_NEAR(-1.0f, hits[0].normal.x, 1e-3f) << c.distance;
+        EXPECT_NEAR(4.5f, hits[0].point.x, 0.02f) << c.distance;
+        EXPECT_STREQ("Wall", hits[0].collider->GetGameObjectPtr()->GetName());
+    }
+    // Particles of a radius cast circles: one passing just above a ray's reach still hits.
+    std::vector<BatchedRaycast> rays = {BatchedRaycast{7, Vector3f(0.0f, 2.3f, 0.0f), Vector3f(10.0f, 2.3f, 1.0f), 0.4f}};
+    std::vector<BatchedRaycastResult> results(1);
+    ASSERT_EQ(1, Manager().BatchIntersect(rays.data(), rays.size(), results.data(), 0xFFFFFFFFu, 4));
+    EXPECT_EQ(7, results[0].index);
+    rays[0].radius = 0.0f;
+    EXPECT_EQ(0, Manager().BatchIntersect(rays.data(), rays.size(), results.data(), 0xFFFFFFFFu, 4));
+}
