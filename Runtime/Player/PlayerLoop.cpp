@@ -1,5 +1,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 
+#include "Runtime/Foundation/Startup/VRDeviceInterface.h"
+
 #include <sys/time.h>
 #include <cmath>
 
@@ -448,6 +450,12 @@ void SetPlayerPause(PlayerPause value, bool sendEvents)
     if (managers.buildSettingsExist == nullptr || !managers.buildSettingsExist())
         return;
     const bool paused = value == kPlayerPaused;
+    // A VR device that paused the player for a lost focus keeps it paused until the focus is back.
+    IVRDevice* vr = GetIVRDevice();
+    if (vr != nullptr && !vr->CanSetPlayerPauseValue(value != kPlayerRunning))
+        return;
+    if (vr != nullptr)
+        vr->SetPause(value != kPlayerRunning);
     if (managers.setTimePause != nullptr)
         managers.setTimePause(paused);
     if (IAudio* audio = GetIAudio())

@@ -78,6 +78,7 @@
 #include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"
 #include "Runtime/UI/UIModule.h"
+#include "Runtime/VR/VRModule.h"
 
 void RegisterAllClasses()
 {
@@ -182,6 +183,8 @@ void RegisterAllClasses()
     InstallIMGUIModule();
     // The canvas UI module (CanvasRenderer, CanvasGroup) likewise.
     InstallUIModule();
+    // The VR module (no classes of its own) likewise.
+    InstallVRModule();
     ModuleManager* modules = ModuleManager::Get();
     modules->Load();
     modules->GetRegisterClassesCallbacks().Invoke();
