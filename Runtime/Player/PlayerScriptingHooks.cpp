@@ -10,6 +10,7 @@
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/UI/UIModule.h"
+#include "Runtime/VR/VRModule.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoRuntime.h"
@@ -28,7 +29,7 @@ bool StartMono(const std::string* assemblyPaths, size_t pathCount, const std::st
     // The runtime registers every internal call as its last start-up step; the player's own
     // binding files must be in place by then.
     InstallPlayerBindingExports();
-    // So must the audio, text, GUI, animation, canvas UI and both particle modules' callbacks, whose script
+    // So must the audio, text, GUI, animation, canvas UI, VR and both particle modules' callbacks, whose script
     // calls the module list registers.
     InstallAudioModule();
     InstallParticleSystemModule();
@@ -37,6 +38,7 @@ bool StartMono(const std::string* assemblyPaths, size_t pathCount, const std::st
     InstallIMGUIModule();
     InstallAnimationModule();
     InstallUIModule();
+    InstallVRModule();
     return InitializeMonoFromMain(paths, scriptFolder, argc, argv, enableDebugger);
 }
 

@@ -315,8 +315,9 @@ void VRDevice::SetRenderScale(float scale)
     // Not a number never compares close: it would be stored and reach the eye texture sizes.
     if (!std::isfinite(scale) || std::fabs(scale - m_RenderScale) <= 1e-6f)
         return;
-    if (m_EyeTextures != nullptr &&
-        m_EyeTextures->EstimateEyeTextureMemorySizeWithRenderScale(m_EyeTextures->GetOstraRenderTexture(0), scale) < 1)
+    // Before the first frame no texture is current yet: the estimate takes the first one made.
+    const RenderTexture* left = m_EyeTextures != nullptr ? m_EyeTextures->GetLeftEyeTextureForEstimate() : nullptr;
+    if (left != nullptr && m_EyeTextures->EstimateEyeTextureMemorySizeWithRenderScale(left, scale) < 1)
     {
         DebugStringToFile(Format("The Requested Render Scale: %f, is too large. Not enough memory to allocate Eye Textures. "
                                  "VRSettings.renderScale reverted to %f.",

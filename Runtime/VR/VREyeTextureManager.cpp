@@ -273,6 +273,15 @@ RenderTexture* VREyeTextureManager::GetOstraRenderTexture(int eye) const
     return stage->textures[eye == 1 ? 1 : 0];
 }
 
+RenderTexture* VREyeTextureManager::GetLeftEyeTextureForEstimate() const
+{
+    if (RenderTexture* current = GetOstraRenderTexture(0))
+        return current;
+    if (m_SeparateEngineTextures && m_EngineStage.textures[0] != nullptr)
+        return m_EngineStage.textures[0];
+    return m_DeviceStages.empty() ? nullptr : m_DeviceStages[0].textures[0];
+}
+
 int VREyeTextureManager::GetDeviceTextureFormat() const
 {
     return m_DeviceStages.empty() ? 0 : m_DeviceStages[0].layout;

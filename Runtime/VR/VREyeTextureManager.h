@@ -35,6 +35,8 @@ public:
     int GetOstraTextureFormat() const;
     RenderTexture* GetOstraRenderTexture(int eye) const;
     int GetDeviceTextureFormat() const;
+    // The left eye's texture of this frame, else of the first stage made; null without textures.
+    RenderTexture* GetLeftEyeTextureForEstimate() const;
     int GetEyeTextureWidth() const;
     int GetEyeTextureHeight() const;
     float GetRenderScale() const { return m_RenderScale; }

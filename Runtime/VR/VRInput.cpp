@@ -47,7 +47,10 @@ void VRInput::Update()
             record.name[sizeof(record.name) - 1] = '\0';
             const Vector3f position(record.position[0], record.position[1], record.position[2]);
             const Quaternionf rotation(record.rotation[0], record.rotation[1], record.rotation[2], record.rotation[3]);
-            TrackedDeviceInfo& node = m_Nodes[record.name];
+            auto found = m_Nodes.find(static_cast<const char*>(record.name));
+            if (found == m_Nodes.end())
+                found = m_Nodes.emplace(std::string(record.name), TrackedDeviceInfo()).first;
+            TrackedDeviceInfo& node = found->second;
             // A pose that is not a number would spread into every camera it moves.
             if (Finite(position) && Finite(rotation))
             {

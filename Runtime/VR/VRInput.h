@@ -53,7 +53,8 @@ public:
 
 private:
     const OstraVRDeviceSpecificConfiguration& m_Configuration;
-    std::map<std::string, TrackedDeviceInfo> m_Nodes;
+    // Looked up by the device's C strings without making a string each time.
+    std::map<std::string, TrackedDeviceInfo, std::less<>> m_Nodes;
     // By the transform's instance ID, so a destroyed transform is found (and skipped) by its ID.
     std::map<int, ReferenceTransform> m_References;
 };

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/PluginInterfaces.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
+#include "Runtime/VR/VRBindings.h"
 #include "Runtime/VR/VRDevice.h"
 
 const char* const kVRNoDeviceName = "None";
@@ -214,9 +215,6 @@ void RegisterVRClasses()
 {
 }
 
-void ExportVRBindingsNothing()
-{
-}
 } // namespace
 
 void SetVRPlayerServices(const VRPlayerServices* services)
@@ -475,7 +473,7 @@ void CleanupVRModule()
 
 void InstallVRModule()
 {
-    static const VRModuleCallbacks callbacks = {&RegisterVRClasses, &ExportVRBindingsNothing, &InitializeVRModule,
+    static const VRModuleCallbacks callbacks = {&RegisterVRClasses, &ExportVRBindings, &InitializeVRModule,
                                                 &CleanupVRModule};
     SetVRModuleCallbacks(&callbacks);
 }

@@ -73,6 +73,14 @@ TEST(PlayedVRGame, TheDevicesEyesRenderIntoItsTexturesAndTheMirrorShowsBoth)
 
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("VRGame: 10 updates")) << run.output;
+    // The script calls: the device's settings, a render scale round trip (the eye textures follow at
+    // the next update), the tracked right eye, a reload of the same device, then none.
+    for (const char* line : {"VRGame: loaded 'testhmd', enabled True, supported TestHMD, model 'Test HMD 1'\n",
+                             "VRGame: render scale 0.5, eyes 640x720\n", "VRGame: render scale back 1\n",
+                             "VRGame: right eye at 1, centre (0, 0, 0, 1)\n",
+                             "[VRDevice] Successfully created device TestHMD.\n",
+                             "VRGame: after None loaded '', present False, rotation (0, 0, 0, 1)\n"})
+        EXPECT_NE(std::string::npos, run.output.find(line)) << line << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
 
     const std::vector<std::string> words = Words(recorded);
@@ -98,9 +106,10 @@ TEST(PlayedVRGame, TheDevicesEyesRenderIntoItsTexturesAndTheMirrorShowsBoth)
             frame.push_back(words[i].substr(0, words[i].rfind(':')));
     EXPECT_EQ((std::vector<std::string>{"event:0", "event:2", "event:5", "event:3", "event:4", "event:6", "event:7"}), frame)
         << recorded;
+    // Until the script loads the device again (its 15th update), the frame count rises by one.
     const std::vector<int> presents = EventValues(words, 7);
-    ASSERT_GE(presents.size(), 20u) << recorded;
-    for (size_t i = 0; i < presents.size(); ++i)
+    ASSERT_GE(presents.size(), 12u) << recorded;
+    for (size_t i = 0; i < 12; ++i)
         EXPECT_EQ((int)i, presents[i]) << recorded;
     EXPECT_FALSE(EventValues(words, 1).empty()) << "fixed steps: " << recorded;
     // At quit: rendering stops, the device goes.

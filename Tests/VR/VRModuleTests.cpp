@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Utilities/Argv.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/VR/VRDevice.h"
 #include "Runtime/VR/VREyeTextureManager.h"
@@ -348,4 +349,35 @@ TEST(VREyeTextureSizes, DoubleWideWidthsAndMirrorRectangles)
         EXPECT_FLOAT_EQ(c.offset.x, offset.x);
         EXPECT_FLOAT_EQ(c.offset.y, offset.y);
     }
+}
+
+TEST_F(VRModuleTest, TheStartUpOptionPutsItsDevicesFirstAndEmptyPiecesNameNothing)
+{
+    gEnabled = {"stereo"};
+    RegisterVRDeviceStereoDisplay();
+    const int savedCount = GetArgc();
+    const char** const saved = GetArgv();
+    struct Case
+    {
+        std::vector<const char*> arguments;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {{"player", "-vrmode", "split,,stereo"}, {"split", "", "stereo", "stereo"}},
+        {{"player", "-vrmode"}, {"stereo"}},
+        {{"player", "-vrmode", ""}, {"stereo"}},
+        {{"player"}, {"stereo"}},
+    };
+    for (const Case& c : cases)
+    {
+        SetupArgv((int)c.arguments.size(), const_cast<const char**>(c.arguments.data()));
+        std::vector<std::string> names;
+        VRModule::GetEnabledVRDevices(names);
+        EXPECT_EQ(c.names, names) << c.arguments.size();
+        // Names without a definition are passed over: the stereo display is made.
+        Module().CreateVRModule(names, true);
+        ASSERT_NE(nullptr, Module().GetDevice());
+        EXPECT_STREQ("stereo", Module().GetDevice()->GetDeviceName());
+    }
+    SetupArgv(savedCount, saved);
 }
