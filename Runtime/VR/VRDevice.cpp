@@ -770,6 +770,10 @@ bool VRDevice::CreateEyeTextureResources(void* native, RenderSurfaceBase* surfac
     bool separateFlag = false;
     if (!m_EyeTextures->SetRenderSurface(surface, eye, stage, separateFlag))
         return false;
+    {
+        std::lock_guard<std::mutex> guard(m_SurfaceLock);
+        m_DeviceSurfaces.push_back(DeviceSurface{surface, eye, stage});
+    }
     if (separate != nullptr)
         *separate = !separateFlag;
     if (m_Configuration.createEyeTextureEntry == nullptr)
@@ -781,9 +785,21 @@ bool VRDevice::CreateEyeTextureResources(void* native, RenderSurfaceBase* surfac
 
 bool VRDevice::ReleaseEyeTextureResources(void*, RenderSurfaceBase* surface)
 {
+    bool found = false;
     int eye = 0, stage = 0;
-    if (m_EyeTextures != nullptr && surface != nullptr && m_EyeTextures->HasRenderSurface(surface, eye, stage) &&
-        m_Configuration.releaseEyeTextureEntry != nullptr)
+    {
+        std::lock_guard<std::mutex> guard(m_SurfaceLock);
+        for (size_t i = 0; i < m_DeviceSurfaces.size(); ++i)
+            if (m_DeviceSurfaces[i].surface == surface)
+            {
+                eye = m_DeviceSurfaces[i].eye;
+                stage = m_DeviceSurfaces[i].stage;
+                m_DeviceSurfaces.erase(m_DeviceSurfaces.begin() + (std::ptrdiff_t)i);
+                found = true;
+                break;
+            }
+    }
+    if (found && m_Configuration.releaseEyeTextureEntry != nullptr)
         m_Configuration.releaseEyeTextureEntry(eye, stage);
     return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The engine's VR device: one device definition and the configuration its initialize entry fills,
 // the eye textures, input tracking and the frame hooks. Main thread, except SendVRDeviceEvent.
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -146,4 +147,14 @@ private:
     uint32_t m_PendingFence;
     uint8_t m_AudioOutput[16];
     uint8_t m_AudioInput[16];
+    // The device textures' surfaces the backend offered, kept apart from the eye textures: a backend
+    // on the render thread may destroy a surface after the textures' owner has gone.
+    struct DeviceSurface
+    {
+        const RenderSurfaceBase* surface;
+        int eye;
+        int stage;
+    };
+    std::mutex m_SurfaceLock;
+    std::vector<DeviceSurface> m_DeviceSurfaces;
 };

@@ -37,10 +37,12 @@ std::vector<int> EventValues(const std::vector<std::string>& words, int event)
             values.push_back(std::atoi(word.c_str() + prefix.size()));
     return values;
 }
-} // namespace
-
-TEST(PlayedVRGame, TheDevicesEyesRenderIntoItsTexturesAndTheMirrorShowsBoth)
+// threaded: "1" plays on the render thread, where the device's render-thread events and the eye
+// textures' surfaces reach it on that thread.
+void PlayVRGame(const char* threaded)
 {
+    SCOPED_TRACE(std::string("threaded ") + threaded);
+    setenv("OSTRA_DEMO_MT_RENDERING", threaded, 1);
     char folder[] = "/tmp/ostra-vr-log-XXXXXX";
     ASSERT_NE(nullptr, mkdtemp(folder));
     const std::string log = std::string(folder) + "/vr.txt";
@@ -54,6 +56,7 @@ TEST(PlayedVRGame, TheDevicesEyesRenderIntoItsTexturesAndTheMirrorShowsBoth)
     const TestSupport::PlayedGame run =
         TestSupport::PlayGame(tools, std::string(OSTRA_PLAYER_GAMES_DIR) + "/VRGame/Assembly-CSharp.dll",
                               std::string("--screenshot-after-frames 20 --quit-after-frames 30 ") + TestSupport::kHangGuard);
+    unsetenv("OSTRA_DEMO_MT_RENDERING");
     unsetenv("OSTRA_DEMO_VR_DEVICES");
     unsetenv("OSTRA_DEMO_VR_PLUGIN");
     unsetenv("OSTRA_VR_TEST_PLUGIN_LOG");
@@ -143,4 +146,15 @@ TEST(PlayedVRGame, TheDevicesEyesRenderIntoItsTexturesAndTheMirrorShowsBoth)
     };
     EXPECT_TRUE(yellowIn(0, 320));
     EXPECT_TRUE(yellowIn(640, 960));
+}
+} // namespace
+
+TEST(PlayedVRGame, TheDevicesEyesRenderIntoItsTexturesAndTheMirrorShowsBoth)
+{
+    PlayVRGame("0");
+}
+
+TEST(PlayedVRGame, OnTheRenderThreadTheDevicesEventsAndEyeTexturesArriveThere)
+{
+    PlayVRGame("1");
 }

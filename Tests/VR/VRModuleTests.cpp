@@ -381,3 +381,148 @@ TEST_F(VRModuleTest, TheStartUpOptionPutsItsDevicesFirstAndEmptyPiecesNameNothin
     }
     SetupArgv(savedCount, saved);
 }
+
+namespace
+{
+bool gFocusLost = false;
+bool gConnected = true;
+bool gQuit = false;
+bool gBackground = false;
+std::vector<std::string> gPlayerCalls;
+
+uint8_t FocusLost()
+{
+    return gFocusLost ? 1 : 0;
+}
+uint8_t ShouldQuit()
+{
+    return gQuit ? 1 : 0;
+}
+void FocusLostFrame()
+{
+    gPlayerCalls.push_back("focus lost frame");
+}
+uint8_t SometimesConnected()
+{
+    return gConnected ? 1 : 0;
+}
+uint8_t WithFocus(OstraVRDeviceSpecificConfiguration* configuration)
+{
+    configuration->eventEntry = &RecordEvent;
+    configuration->lostFocusEntry = &FocusLost;
+    configuration->focusLostEntry = &FocusLostFrame;
+    configuration->shouldQuitEntry = &ShouldQuit;
+    return 1;
+}
+void PlayerPause(bool pause)
+{
+    gPlayerCalls.push_back(pause ? "pause" : "resume");
+}
+void PlayerQuit()
+{
+    gPlayerCalls.push_back("quit");
+}
+bool Background()
+{
+    return gBackground;
+}
+const VRPlayerServices kFocusServices = {&Enabled,    &Screen,   nullptr,     nullptr, nullptr, nullptr, nullptr,
+                                         &Background, &PlayerPause, &PlayerQuit, nullptr, nullptr, nullptr};
+} // namespace
+
+TEST_F(VRModuleTest, ALostFocusPausesThePlayerUntilItIsBackAndTheGameCannotResumeMeanwhile)
+{
+    SetVRPlayerServices(&kFocusServices);
+    gFocusLost = false;
+    gQuit = false;
+    gBackground = false;
+    gPlayerCalls.clear();
+    gEnabled = {"hmd"};
+    Register(Definition("hmd", "focus", &WithFocus));
+    Module().CreateVRModule({"hmd"}, true);
+    VRDevice* device = Module().GetDevice();
+    ASSERT_NE(nullptr, device);
+    device->StartRenderingToDevice();
+    ASSERT_TRUE(device->GetOverrideApplicationPause());
+
+    Module().EarlyUpdate();
+    EXPECT_TRUE(gPlayerCalls.empty());
+    gFocusLost = true;
+    Module().EarlyUpdate();
+    Module().QuitOrFocusStep(); // a paused frame
+    EXPECT_EQ((std::vector<std::string>{"pause", "focus lost frame", "focus lost frame"}), gPlayerCalls);
+    EXPECT_TRUE(device->GetDidPauseApplication());
+    EXPECT_FALSE(device->CanSetPlayerPauseValue(false));
+    EXPECT_TRUE(device->CanSetPlayerPauseValue(true));
+    gFocusLost = false;
+    EXPECT_TRUE(device->CanSetPlayerPauseValue(false));
+    Module().QuitOrFocusStep();
+    EXPECT_EQ("resume", gPlayerCalls.back());
+    EXPECT_FALSE(device->GetDidPauseApplication());
+
+    // Running in the background, a lost focus only stops the stereo rendering.
+    gPlayerCalls.clear();
+    gBackground = true;
+    gFocusLost = true;
+    Module().EarlyUpdate();
+    EXPECT_FALSE(device->GetStereoRenderingEnabled());
+    gFocusLost = false;
+    Module().EarlyUpdate();
+    EXPECT_TRUE(device->GetStereoRenderingEnabled());
+    EXPECT_TRUE(gPlayerCalls.empty());
+
+    // The device asks to quit: the player is asked once per step, the focus is left alone.
+    gQuit = true;
+    Module().EarlyUpdate();
+    EXPECT_EQ(std::vector<std::string>{"quit"}, gPlayerCalls);
+}
+
+namespace
+{
+uint8_t Reconnecting(OstraVRDeviceSpecificConfiguration* configuration)
+{
+    configuration->eventEntry = &RecordEvent;
+    std::strcpy(configuration->deviceModel, "model");
+    return 1;
+}
+} // namespace
+
+TEST_F(VRModuleTest, ADisconnectedDeviceStopsAndIsLoadedAgainWhenItComesBack)
+{
+    gConnected = true;
+    gEnabled = {"hmd"};
+    OstraVRDeviceDefinition definition = Definition("hmd", "reconnecting", &Reconnecting);
+    definition.connected = &SometimesConnected;
+    Register(definition);
+    Module().CreateVRModule({"hmd"}, true);
+    VRDevice* first = Module().GetDevice();
+    ASSERT_NE(nullptr, first);
+    first->StartRenderingToDevice();
+    ASSERT_TRUE(first->GetActive());
+
+    gConnected = false;
+    gEvents.clear();
+    Module().EarlyUpdate();
+    // Without a graphics device the stop sends nothing of its own; from now on the frame hooks do nothing.
+    first->Update();
+    first->BeforeRendering();
+    first->FixedUpdate();
+    first->AfterRendering();
+    first->PostPresent();
+    EXPECT_TRUE(gEvents.empty());
+    EXPECT_FALSE(first->GetActive());
+    EXPECT_FALSE(first->GetEnabled());
+    EXPECT_TRUE(first->GetReconnectPending());
+    EXPECT_STREQ("", first->GetDeviceModel());
+    EXPECT_EQ(first, Module().GetDevice());
+
+    // Back: the next step asks for a reload of the same device, honoured once a real graphics device
+    // exists (none here, so the request waits).
+    gConnected = true;
+    Module().EarlyUpdate();
+    EXPECT_FALSE(first->GetReconnectPending());
+    EXPECT_TRUE(Module().GetReloadRequested());
+    Module().EarlyUpdate();
+    EXPECT_TRUE(Module().GetReloadRequested());
+    EXPECT_EQ(first, Module().GetDevice());
+}
