@@ -1,6 +1,7 @@
 // A game whose build settings enable a VR device, played as the TV plays it: a preloaded native
 // plug-in registers the device "testhmd" (two tracked eyes one unit to each side, two texture stages
-// of separate eye textures, the side-by-side mirror). The device is made before graphics, starts with
+// of separate eye textures, the side-by-side mirror); the game's script leaves a camera at (0, 1, -6)
+// and a red cube at (-1, 1, 0) over a blue clear. The device is made before graphics, starts with
 // the first scene, renders both eyes into its eye textures and mirrors them into the two halves of
 // the screen; its events arrive in the frame's order.
 #include <gtest/gtest.h>
@@ -133,6 +134,20 @@ void PlayVRGame(const char* threaded)
             differing += (left[0] != right[0] || left[1] != right[1] || left[2] != right[2]) ? 1 : 0;
         }
     EXPECT_GT(differing, 0u);
+    // The cube one unit to the left of the camera is straight ahead of the left eye, and left of the
+    // middle of the right eye's view (two units off at six units' distance); the rest is the clear.
+    const uint32_t kRed = 0xFF0000u;
+    const uint32_t kBlue = 0x0000FFu;
+    auto colourAt = [&shot](int x, int y) {
+        const uint8_t* p = shot.At(x, y);
+        return ((uint32_t)p[0] << 16) | ((uint32_t)p[1] << 8) | (uint32_t)p[2];
+    };
+    EXPECT_EQ(kRed, colourAt(320, 360));
+    EXPECT_EQ(kRed, colourAt(752, 360));
+    EXPECT_EQ(kRed, colourAt(740, 350));
+    EXPECT_EQ(kBlue, colourAt(960, 360));
+    EXPECT_EQ(kBlue, colourAt(320, 200));
+    EXPECT_EQ(kBlue, colourAt(880, 360));
     // Each half is a whole eye's view: the demo's yellow GUI text near the bottom left of a view is in both.
     auto yellowIn = [&shot](int left, int right) {
         for (int y = 540; y < 600; ++y)

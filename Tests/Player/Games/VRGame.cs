@@ -2,11 +2,32 @@ using OstraEngine;
 using OstraEngine.VR;
 
 // Plays in the demo's level with a VR device: DemoMover takes the root's script slot, leaves only
-// "Demo Camera" rendering (the region cameras off), reads and sets the device's settings, loads the
-// same device again in its 15th update and none in its 25th, and logs what the calls answer.
+// "Demo Camera" rendering (the region cameras off) and a red cube in front of it, reads and sets the
+// device's settings, loads the same device again in its 15th update and none in its 25th, and logs
+// what the calls answer.
 public class DemoMover : DavaVurudirov
 {
     int updates;
+
+    // Before the device first tracks the camera: a camera at (0, 1, -6) looking along +z over a blue
+    // clear, and of the level's renderers only "Demo Cube", red, at (-1, 1, 0).
+    void Awake()
+    {
+        GameObject holder = GameObject.Find("Demo Camera");
+        holder.transform.position = new Vector3(0, 1, -6);
+        holder.transform.rotation = Quaternion.identity;
+        Camera main = holder.GetComponent<Camera>();
+        main.clearFlags = CameraClearFlags.SolidColor;
+        main.backgroundColor = new Color(0, 0, 1, 1);
+        foreach (Renderer renderer in Object.FindObjectsOfType<Renderer>())
+            if (renderer.gameObject.name != "Demo Cube")
+                renderer.enabled = false;
+        GameObject cube = GameObject.Find("Demo Cube");
+        cube.transform.position = new Vector3(-1, 1, 0);
+        cube.transform.rotation = Quaternion.identity;
+        cube.transform.localScale = Vector3.one;
+        cube.GetComponent<Renderer>().sharedMaterial.color = new Color(1, 0, 0, 1);
+    }
 
     void Start()
     {
