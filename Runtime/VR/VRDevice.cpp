@@ -509,6 +509,16 @@ void VRDevice::OnAudioConfigurationChanged()
     }
 }
 
+bool VRDevice::HasAudioConfigurationChanged() const
+{
+    if (m_Definition.audioOutput == nullptr || m_Definition.audioInput == nullptr)
+        return false;
+    const uint8_t* output = m_Definition.audioOutput();
+    const uint8_t* input = m_Definition.audioInput();
+    return (output != nullptr && std::memcmp(output, m_AudioOutput, 16) != 0) ||
+           (input != nullptr && std::memcmp(input, m_AudioInput, 16) != 0);
+}
+
 void VRDevice::EarlyUpdate()
 {
     const bool before = m_DeviceConnected;
@@ -576,6 +586,8 @@ void VRDevice::Update()
     }
     SendEvent(kOstraVREventUpdate, (uint32_t)m_FrameCount);
     UpdateInputAndCameraTransforms();
+    if (HasAudioConfigurationChanged())
+        OnAudioConfigurationChanged();
 }
 
 void VRDevice::FixedUpdate()

@@ -26,6 +26,8 @@ public:
     bool ShouldQuit() const;
     void InitializePoses();
     void OnAudioConfigurationChanged();
+    // The device's audio devices differ from the ones last applied.
+    bool HasAudioConfigurationChanged() const;
     void UpdateVRSplashScreen() {}
 
     // IVRDevice

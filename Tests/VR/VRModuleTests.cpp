@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Startup/IAudio.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Utilities/Argv.h"
 #include "Runtime/Foundation/Utilities/Log.h"
@@ -93,6 +94,7 @@ protected:
         CleanupVRModule();
         ClearRegisteredVRDevices();
         SetVRPlayerServices(nullptr);
+        SetIAudio(nullptr);
     }
     static void Register(const OstraVRDeviceDefinition& definition)
     {
@@ -525,4 +527,92 @@ TEST_F(VRModuleTest, ADisconnectedDeviceStopsAndIsLoadedAgainWhenItComesBack)
     Module().EarlyUpdate();
     EXPECT_TRUE(Module().GetReloadRequested());
     EXPECT_EQ(first, Module().GetDevice());
+}
+
+namespace
+{
+// The audio module as the device sees it: which output and microphone it was handed.
+class RecordingAudio : public IAudio
+{
+public:
+    std::vector<std::string> calls;
+    bool refuseOutput = false;
+    void SetListenerPause(bool) override {}
+    void SetApplicationPause(bool) override {}
+    void FixedUpdate() override {}
+    void Update() override {}
+    void StopVideoTextures() override {}
+    void UpdateVideoTextures() override {}
+    void PauseVideoTextures() override {}
+    void SuspendVideoTextures() override {}
+    void ResumeVideoTextures() override {}
+    AudioClip* CreateAudioClipFromWWW(WWW&, bool, bool, int) override { return nullptr; }
+    bool IsFormatSupportedByPlatform(const char*) override { return false; }
+    FMOD::DSP* GetOrCreateDSPFromCustomFilter(AudioCustomFilter*) override { return nullptr; }
+    AudioCustomFilter* CreateAudioCustomFilter(DavaVurudirov*) override { return nullptr; }
+    void DeleteAudioCustomFilter(AudioCustomFilter*) override {}
+    FMOD::DSP* GetDSPFromAudioCustomFilter(AudioCustomFilter*) override { return nullptr; }
+    void SetBypassOnDSP(FMOD::DSP*, bool) override {}
+    void AudioManagerAwakeFromLoad(int) override {}
+    bool SetActiveOutputDriver(void* guid) override
+    {
+        calls.push_back(guid == nullptr ? "output default" : "output " + std::to_string(((uint8_t*)guid)[0]));
+        return !refuseOutput;
+    }
+    void SetDefaultMicrophoneDriver(void* guid) override
+    {
+        calls.push_back(guid == nullptr ? "microphone default" : "microphone " + std::to_string(((uint8_t*)guid)[0]));
+    }
+    int GetNumDevices() override { return 1; }
+    bool IsAudioDisabled() override { return false; }
+};
+
+uint8_t gOutputId[16] = {1};
+uint8_t gInputId[16] = {2};
+const uint8_t* AudioOutput()
+{
+    return gOutputId;
+}
+const uint8_t* AudioInput()
+{
+    return gInputId;
+}
+} // namespace
+
+TEST_F(VRModuleTest, TheDevicesAudioDevicesAreAppliedAgainWhenTheyChangeAndTheDefaultComesBackAtTheEnd)
+{
+    RecordingAudio audio;
+    SetIAudio(&audio);
+    gOutputId[0] = 1;
+    gInputId[0] = 2;
+    gEnabled = {"hmd"};
+    OstraVRDeviceDefinition definition = Definition("hmd", "audio", &SendsEvents);
+    definition.audioOutput = &AudioOutput;
+    definition.audioInput = &AudioInput;
+    Register(definition);
+    Module().CreateVRModule({"hmd"}, true);
+    VRDevice* device = Module().GetDevice();
+    ASSERT_NE(nullptr, device);
+    device->StartRenderingToDevice();
+    EXPECT_EQ((std::vector<std::string>{"output 1", "microphone 2"}), audio.calls);
+    EXPECT_FALSE(device->HasAudioConfigurationChanged());
+    device->Update();
+    EXPECT_EQ(2u, audio.calls.size());
+    gOutputId[0] = 5;
+    EXPECT_TRUE(device->HasAudioConfigurationChanged());
+    device->Update();
+    EXPECT_EQ((std::vector<std::string>{"output 1", "microphone 2", "output 5", "microphone 2"}), audio.calls);
+    // A refused output is warned about and not taken as applied.
+    {
+        LogCapture log;
+        audio.refuseOutput = true;
+        gOutputId[0] = 6;
+        device->Update();
+        EXPECT_EQ(1u, log.Count("VR: Error setting active audio output driver.  Falling back to default."));
+        EXPECT_TRUE(device->HasAudioConfigurationChanged());
+        audio.refuseOutput = false;
+    }
+    Module().DestroyVRDevice();
+    EXPECT_EQ("output default", audio.calls.back());
+    SetIAudio(nullptr);
 }
