@@ -69,6 +69,7 @@ sanitized_list=(
   TextRenderingTests
   UITests
   IMGUITests
+  VRTests
 )
 # And the replay of every fuzz target (Fuzz/README.md), named after its source: a new target's replay
 # cannot be left out of this pass.

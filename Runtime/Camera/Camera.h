@@ -450,6 +450,8 @@ public:
     void SetStereoViewMatrix(int eye, const Matrix4x4f& matrix);
     void SetStereoProjectionMatrix(int eye, const Matrix4x4f& matrix);
     void ResetStereoViewMatrices() { m_State.m_ImplicitStereoViewMatrices = true; }
+    // A script set the eyes' view matrices: tracking leaves the camera's transform alone.
+    bool HasScriptStereoViewMatrices() const { return !m_State.m_ImplicitStereoViewMatrices; }
     void ResetStereoProjectionMatrices() { m_State.m_ImplicitStereoProjectionMatrices = true; }
     // Why the camera renders without HDR buffers although it asks for them (empty when it does not).
     std::vector<std::string> GetHDRWarnings() const;

@@ -1,5 +1,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/VRDeviceInterface.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -284,6 +287,12 @@ void GfxDevice::SetInvertProjectionMatrix(bool enable)
     deviceProj.Get(1, 1) = -deviceProj.Get(1, 1);
     deviceProj.Get(1, 3) = -deviceProj.Get(1, 3);
     UpdateViewProjectionMatrix();
+}
+
+void GfxDevice::SendVRDeviceEvent(unsigned eventType, unsigned value)
+{
+    if (IVRDevice* vr = GetIVRDevice())
+        vr->SendVRDeviceEvent(*this, eventType, value);
 }
 
 void GfxDevice::SetStereoActiveEye(StereoscopicEye eye)

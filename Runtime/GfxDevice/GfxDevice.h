@@ -413,8 +413,8 @@ public:
     // ---- stereo and VR
     virtual void SetStereoTarget(StereoscopicEye eye) {}
     virtual void SetSinglePassStereo(SinglePassStereo mode) {}
-    // No VR device exists on this platform, so events have nobody to reach.
-    virtual void SendVRDeviceEvent(unsigned eventType, unsigned value) {}
+    // Hands the event to the VR device, on the thread that owns this device (none installed: nothing).
+    virtual void SendVRDeviceEvent(unsigned eventType, unsigned value);
     void SendVRDeviceEvent(unsigned eventType, float value)
     {
         unsigned bits;

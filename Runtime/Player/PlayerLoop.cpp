@@ -1,5 +1,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 
+#include "Runtime/Foundation/Startup/VRDeviceInterface.h"
+
 #include <sys/time.h>
 #include <cmath>
 
@@ -111,7 +113,10 @@ void PlayerLoop(bool, bool performRendering, IHookEvent* hook)
     // Time: the target frame rate paces the frame unless the device's swap interval does, which
     // it can only up to the largest vertical-sync count it supports.
     const int vSyncCount = managers.qualityVSyncCount != nullptr ? managers.qualityVSyncCount() : 0;
-    if ((vSyncCount == 0 || vSyncCount > GetGraphicsCaps().maxVSyncCount) && managers.timeSync != nullptr)
+    const IVRDevice* vr = GetIVRDevice();
+    // A VR device presenting without vertical sync paces the frames itself.
+    const bool vrPaces = vr != nullptr && vr->GetDisableVSync();
+    if (!vrPaces && (vSyncCount == 0 || vSyncCount > GetGraphicsCaps().maxVSyncCount) && managers.timeSync != nullptr)
     {
         float rate = GetActualTargetFrameRate(vSyncCount);
         managers.timeSync(rate < 0.0f ? (float)kMaxFrameRate : rate, vSyncCount > 0);
@@ -448,6 +453,10 @@ void SetPlayerPause(PlayerPause value, bool sendEvents)
     if (managers.buildSettingsExist == nullptr || !managers.buildSettingsExist())
         return;
     const bool paused = value == kPlayerPaused;
+    // A VR device that paused the player for a lost focus keeps it paused until the focus is back.
+    if (IVRDevice* vr = GetIVRDevice())
+        if (!vr->CanSetPlayerPauseValue(value != kPlayerRunning))
+            return;
     if (managers.setTimePause != nullptr)
         managers.setTimePause(paused);
     if (IAudio* audio = GetIAudio())
@@ -466,6 +475,9 @@ void SetPlayerPause(PlayerPause value, bool sendEvents)
         GlobalCallbacks::Get().playerPauseChanged.Invoke(paused);
         SendBoolToEveryone(kPlayerPause, paused);
     }
+    // The scripts' pause handlers may have removed the device.
+    if (IVRDevice* vr = GetIVRDevice())
+        vr->SetPause(paused);
 }
 
 void SetPlayerFocus(bool focused)
@@ -595,6 +607,10 @@ bool GetPlayerSettingsRunInBackground()
 
 bool GetPlayerShouldRunInBackground()
 {
+    // A VR device that pauses the player for its own focus keeps it running otherwise.
+    if (const IVRDevice* vr = GetIVRDevice())
+        if (vr->GetOverrideApplicationPause())
+            return true;
     return GetPlayerSettingsRunInBackground();
 }
 
@@ -603,6 +619,9 @@ void SetPlayerSettingsRunInBackground(bool run)
     PlayerSettings* settings = GetPlayerSettingsPtr();
     if (settings == nullptr || settings->runInBackground == run)
         return;
+    if (const IVRDevice* vr = GetIVRDevice())
+        if (vr->GetOverrideApplicationPause())
+            return;
     settings->runInBackground = run;
     if (run)
         SetPlayerPause(kPlayerRunning, true);

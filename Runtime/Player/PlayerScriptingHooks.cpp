@@ -11,6 +11,7 @@
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/UI/UIModule.h"
+#include "Runtime/VR/VRModule.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoRuntime.h"
@@ -29,7 +30,7 @@ bool StartMono(const std::string* assemblyPaths, size_t pathCount, const std::st
     // The runtime registers every internal call as its last start-up step; the player's own
     // binding files must be in place by then.
     InstallPlayerBindingExports();
-    // So must the audio, text, GUI, animation, canvas UI, 2D physics and both particle modules' callbacks, whose script
+    // So must the audio, text, GUI, animation, canvas UI, 2D physics, VR and both particle modules' callbacks, whose script
     // calls the module list registers.
     InstallAudioModule();
     InstallParticleSystemModule();
@@ -39,6 +40,7 @@ bool StartMono(const std::string* assemblyPaths, size_t pathCount, const std::st
     InstallAnimationModule();
     InstallUIModule();
     InstallPhysics2DModule();
+    InstallVRModule();
     return InitializeMonoFromMain(paths, scriptFolder, argc, argv, enableDebugger);
 }
 

@@ -1,5 +1,6 @@
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerVRServices.h"
 
 #include <sys/time.h>
 
@@ -627,6 +628,8 @@ void InstallPlayerServices()
     InstallCommandBufferRunFunctions();
     TextRendering::SetTextRenderingFrameServices(&kTextRenderingFrameServices);
     SetIMGUIServices(&kIMGUIServices);
+    // The VR device reads the settings, the screen, pause and quit through this.
+    InstallPlayerVRServices();
     gServicesInstalled = true;
 }
 
@@ -635,6 +638,7 @@ void UninstallPlayerServices()
     if (!gServicesInstalled)
         return;
     gServicesInstalled = false;
+    UninstallPlayerVRServices();
     UninstallCommandBufferRunFunctions();
     SetIMGUIServices(nullptr);
     SetLightQualityQueries(nullptr);

@@ -79,6 +79,7 @@
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"
 #include "Runtime/UI/UIModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
+#include "Runtime/VR/VRModule.h"
 
 void RegisterAllClasses()
 {
@@ -185,6 +186,8 @@ void RegisterAllClasses()
     InstallUIModule();
     // The 2D physics module (its settings, rigid bodies, colliders and materials) likewise.
     InstallPhysics2DModule();
+    // The VR module (no classes of its own) likewise.
+    InstallVRModule();
     ModuleManager* modules = ModuleManager::Get();
     modules->Load();
     modules->GetRegisterClassesCallbacks().Invoke();

@@ -110,6 +110,31 @@ public:
     int GetEyeTextureHeight() const override { return 32; }
     void RenderOcclusionMesh() override { calls.push_back("RenderOcclusionMesh"); }
     bool GetIsParallelProjection() const override { return false; }
+    // The device's frame, resource and player slots: cameras never call them.
+    int GetAdapterId() const override { return 0; }
+    bool GetDisableBackBufferMSAA() const override { return false; }
+    bool GetStereoscopicBackbuffer() const override { return false; }
+    void CleanupGfxResources() override {}
+    bool CreateEyeTextureResources(void*, RenderSurfaceBase*, bool*, void**) override { return false; }
+    bool ReleaseEyeTextureResources(void*, RenderSurfaceBase*) override { return false; }
+    void ApplyExpensiveQualitySettings() override {}
+    void BeforeRendering() override {}
+    void Update() override {}
+    void FixedUpdate() override {}
+    void AfterRendering() override {}
+    void PostPresent() override {}
+    void SetPause(bool) override {}
+    bool GetDisableVSync() const override { return false; }
+    bool GetViewportForEye(int, Rectf&) const override { return false; }
+    void SendVRDeviceEvent(GfxDevice&, unsigned, unsigned) override {}
+    bool GetShowVRSplashScreen() const override { return false; }
+    void CreateVRSplashScreen() override {}
+    bool GetOverrideApplicationPause() const override { return false; }
+    bool CanSetPlayerPauseValue(bool) const override { return true; }
+    bool SetCompositorLayer(Texture*, const Vector3f&, const Vector3f&) override { return false; }
+    void ResetCompositorLayer() override {}
+    const char* GetDeviceName() const override { return "fake"; }
+    const char* GetDeviceModel() const override { return ""; }
 };
 
 struct Pass

@@ -782,6 +782,8 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
         const size_t after = run.output.find("Demo: after the first scene's objects woke\n");
         EXPECT_TRUE(before != std::string::npos && after != std::string::npos && before < after) << run.output;
         EXPECT_NE(std::string::npos, run.output.find("DemoCanvas: 'Canvas' laid out, 28 vertices\n")) << run.output;
+        // No VR device is enabled: the game runs without one.
+        EXPECT_NE(std::string::npos, run.output.find("DemoVR: supported None, loaded '', enabled False\n")) << run.output;
         // The demo's own script: its fields come from level0 (the class defaults are 0 and "unset"),
         // and its Update moves the transform.
         // The demo is built for OpenGL ES 3 ([11]): the start-up's probe picks the newest ES 3 level

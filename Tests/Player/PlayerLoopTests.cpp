@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -16,6 +17,7 @@
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Shaders/Base/GraphicsCaps.h"
+#include "Runtime/VR/VRDevice.h"
 #include "Tests/Player/PlayerTestDoubles.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -374,6 +376,54 @@ TEST_F(PlayerLoopTest, PauseStatesAndTheirEvents)
     EXPECT_EQ((std::vector<bool>{false, true, false}), Managers().timePauses);
 
     GlobalCallbacks::Get().playerPauseChanged.Unregister(&OnPauseChanged);
+}
+
+namespace
+{
+bool gVRFocusLost = true;
+uint8_t VRFocusLost()
+{
+    return gVRFocusLost ? 1 : 0;
+}
+uint8_t VRInitializeWithFocus(OstraVRDeviceSpecificConfiguration* configuration)
+{
+    configuration->lostFocusEntry = &VRFocusLost;
+    return 1;
+}
+uint8_t VRConnected()
+{
+    return 1;
+}
+} // namespace
+
+// A VR device that paused the player for its lost focus keeps it paused: the game's resume is refused
+// until the focus is back. While it overrides the pause the player counts as running in the background.
+TEST_F(PlayerLoopTest, AVRDeviceThatPausedForItsFocusRefusesTheGamesResume)
+{
+    OstraVRDeviceDefinition definition;
+    std::memset(&definition, 0, sizeof(definition));
+    std::strcpy(definition.deviceName, "focus");
+    definition.initialize = &VRInitializeWithFocus;
+    definition.connected = &VRConnected;
+    VRDevice device(definition);
+    ASSERT_TRUE(device.Initialize());
+    device.StartRenderingToDevice();
+    SetIVRDevice(&device);
+    gVRFocusLost = true;
+    Managers().buildSettings = true;
+    EXPECT_TRUE(GetPlayerShouldRunInBackground());
+
+    SetPlayerPause(kPlayerPaused, true);
+    device.SetDidPauseApplication(true);
+    SetPlayerPause(kPlayerRunning, true);
+    EXPECT_EQ(kPlayerPaused, GetPlayerPause());
+    gVRFocusLost = false;
+    SetPlayerPause(kPlayerRunning, true);
+    EXPECT_EQ(kPlayerRunning, GetPlayerPause());
+
+    SetIVRDevice(nullptr);
+    device.SetDidPauseApplication(false);
+    ResetPlayerLoopState();
 }
 
 // A game may refuse a quit it is asked about; a forced quit (as Game_Main's) it cannot.

@@ -86,6 +86,13 @@ std::vector<Object*> MakeDemoSettingsManagers()
     build->SetScenes({core::string("Assets/Scenes/level0.ostra")});
     build->isDebugBuild = false;
     build->SetGraphicsAPIs({11}); // built for OpenGL ES 3
+    // Played VR games name their device and the plug-in that registers it through the environment.
+    const char* vrDevice = std::getenv("OSTRA_DEMO_VR_DEVICES");
+    if (vrDevice != nullptr && vrDevice[0] != '\0')
+        build->SetEnabledVRDevices({core::string(vrDevice)});
+    const char* vrPlugin = std::getenv("OSTRA_DEMO_VR_PLUGIN");
+    if (vrPlugin != nullptr && vrPlugin[0] != '\0')
+        build->SetPreloadedPlugins({core::string(vrPlugin)});
     managers.push_back(build);
 
     // Two methods of the demo's assembly, one before and one after the first scene's objects wake.

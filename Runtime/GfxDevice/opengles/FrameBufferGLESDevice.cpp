@@ -1,6 +1,8 @@
 // The render-target side of the OpenGL ES device: surfaces, setups and the framebuffer manager of
 // each GL context.
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/VRDeviceInterface.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/GfxDevice/egl/ContextGLES.h"
 #include "Runtime/Graphics/Image/Image.h"
@@ -10,6 +12,9 @@
 #include "Runtime/GfxDevice/opengles/ReadbackGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
+
+// The render textures' flag for surfaces made for a VR device (the textures sit above this device).
+static const uint32_t kRTSurfaceVRProvidedGLES = 0x400;
 
 namespace
 {
@@ -122,6 +127,15 @@ bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* rs, Rend
     const gl::TexFormat glFormat = GetTranslate().GetRenderTextureFormat(format, (rs->flags & kSurfaceCreateSRGBGLES) ? 1 : 0);
     if (glFormat == gl::kTexFormatNone || glFormat == gl::kTexFormatInvalid)
         return false;
+    // An eye texture is offered to the VR device first; the GL texture is ours either way, since no
+    // device on this platform hands its own GL textures over.
+    if ((rs->flags & kRTSurfaceVRProvidedGLES) != 0)
+        if (IVRDevice* vr = GetIVRDevice())
+        {
+            bool separate = false;
+            void* deviceTexture = nullptr;
+            vr->CreateEyeTextureResources(nullptr, rs, &separate, &deviceTexture);
+        }
     gles::CreateColorRenderSurface(*this, static_cast<RenderSurfaceGLES*>(rs), glFormat);
     return true;
 }
@@ -143,6 +157,10 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* rs)
         if (entry.second != &current)
             entry.second->AddRenderSurfaceToDeferredFBOInvalidateList(static_cast<RenderSurfaceGLES*>(rs));
     current.ReleaseFramebuffer(rs);
+    // The VR device hears of its eye texture last.
+    if (rs->colorSurface && (rs->flags & kRTSurfaceVRProvidedGLES) != 0)
+        if (IVRDevice* vr = GetIVRDevice())
+            vr->ReleaseEyeTextureResources(nullptr, rs);
 }
 
 void GfxDeviceGLES::AliasRenderSurfacePlatform(RenderSurfaceBase* rs, TextureID origTexID)

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/VRDeviceInterface.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/Log.h"
@@ -312,7 +314,10 @@ void GfxDeviceClient::BeginFrame()
     m_InsideFrame = true;
     if (m_Serialize)
     {
-        WaitForPendingPresent();
+        // A VR device presenting without vertical sync paces the frames itself.
+        const IVRDevice* vr = GetIVRDevice();
+        if (vr == nullptr || !vr->GetDisableVSync())
+            WaitForPendingPresent();
         WriteCommand(kGfxCmd_BeginFrame);
     }
     else if (m_RealDevice)

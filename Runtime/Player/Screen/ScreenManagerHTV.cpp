@@ -4,6 +4,8 @@
 
 #include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/VRDeviceInterface.h"
 #include "Runtime/Player/Prefs/PlayerPrefs.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
@@ -82,6 +84,10 @@ bool ReadTvWindowSettings(ContextGLESSettings& settings)
     settings.defaultIsNativeResolution = player->defaultIsNativeResolution;
     const QualitySettings* quality = GetQualitySettingsPtr();
     settings.antiAliasing = quality != nullptr ? quality->GetCurrent().antiAliasing : 0;
+    // A VR device that renders into its own textures may want a back buffer without multisampling.
+    if (const IVRDevice* vr = GetIVRDevice())
+        if (vr->GetDisableBackBufferMSAA())
+            settings.antiAliasing = 0;
     return true;
 }
 

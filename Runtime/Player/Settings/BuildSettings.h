@@ -58,6 +58,7 @@ public:
     const std::vector<core::string>& GetPreloadedPlugins() const { return m_PreloadedPlugins; }
     void SetPreloadedPlugins(const std::vector<core::string>& plugins) { m_PreloadedPlugins = plugins; }
     const std::vector<core::string>& GetEnabledVRDevices() const { return m_EnabledVRDevices; }
+    void SetEnabledVRDevices(const std::vector<core::string>& devices) { m_EnabledVRDevices = devices; }
     const std::vector<int32_t>& GetGraphicsAPIs() const { return m_GraphicsAPIs; }
     void SetGraphicsAPIs(const std::vector<int32_t>& apis) { m_GraphicsAPIs = apis; }
     const core::string& GetVersion() const { return m_Version; }

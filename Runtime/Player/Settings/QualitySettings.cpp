@@ -1,5 +1,8 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/VRDeviceInterface.h"
+
 #include <cmath>
 
 #include "Runtime/Camera/LOD/LODGroupManager.h"
@@ -293,11 +296,12 @@ void QualitySettings::ApplySettings(int previousIndex, bool applyExpensive)
 void QualitySettings::ApplyExpensiveSettings()
 {
     // The back buffer's multisampling and the swap interval change only with a new video mode: the
-    // screen takes its resolution again between frames. A VR device applies its own settings
-    // once it is in the tree.
+    // screen takes its resolution again between frames. A VR device re-creates its eye textures.
     ++m_ExpensiveApplyCount;
     if (ScreenManager* screen = GetScreenManagerPtr())
         screen->ReapplyRequestedResolution();
+    if (IVRDevice* vr = GetIVRDevice())
+        vr->ApplyExpensiveQualitySettings();
 }
 
 void QualitySettings::SetCurrentIndex(int index, bool applyExpensive)

@@ -10,6 +10,10 @@ namespace Demo
         static void BeforeFirstScene() { Debug.Log("Demo: before the first scene's objects wake"); }
 
         [RuntimeInitializeOnLoadMethod(RuntimeInitializeLoadType.AfterSceneLoad)]
-        static void AfterFirstScene() { Debug.Log("Demo: after the first scene's objects woke"); }
+        static void AfterFirstScene()
+        {
+            Debug.Log("Demo: after the first scene's objects woke");
+            DemoVR.Report();
+        }
     }
 }
