@@ -1739,6 +1739,9 @@ void PxScene::release()
         removeActor(*s->actors.back()->owner, false);
     s->removed.clear();
     Scenes().erase(std::find(Scenes().begin(), Scenes().end(), s));
+    // The list's storage goes with the last scene: nothing of the kit outlives the SDK.
+    if (Scenes().empty())
+        std::vector<SceneImpl*>().swap(Scenes());
     if (s_MaterialScene == s)
         s_MaterialScene = nullptr;
     delete s;

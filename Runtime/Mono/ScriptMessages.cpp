@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/PhysicsInterface.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
@@ -104,8 +106,14 @@ void DavaVurudirov::HandleNotifications(Object* receiver, int messageID, Message
         break;
     }
     case kMessageParameterCollision:
+    {
+        // The 3D physics module converts its collision record; without it there is nothing to pass.
+        IPhysics* physics = GetIPhysics();
+        invocation.arguments.AddObject(physics != nullptr ? physics->ConvertContactToMono(static_cast<Collision*>(data.GetPointer())) : nullptr);
+        break;
+    }
     case kMessageParameterCollision2D:
-        // The physics modules convert their contacts; without them there is nothing to pass.
+        // The 2D physics module converts its contacts; without it there is nothing to pass.
         invocation.arguments.AddObject(nullptr);
         break;
     default:

@@ -108,9 +108,10 @@ TEST(PlayedGame, AScriptWorkoutEndsWithNothingOfTheEngineLeft)
         {"AddComponent asking for \"NotAComponent\" which is not a Ostra engine type.", 1},
         {"InvalidOperationException: Workout: thrown in Awake", 1},
         {"Workout: quitting\n", 1},
+        // The player has its physics module: particle gravity comes from it, never the stand-in's warning.
         {"The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a default value for gravity. "
          "Disable stripping in Player Settings to fix this.",
-         1},
+         0},
         // The particle rows of a system made at run time.
         {"Particles: simulated to 1.50 of 5.00, paused True\n", 1},
         {"Particles: Emit(5) on a stopped system gave 5, playing True\n", 1},
