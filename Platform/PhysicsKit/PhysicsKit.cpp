@@ -79,6 +79,9 @@ void Foundation::release()
     delete this;
 }
 
+// Sizes past this would overflow the volumes and the broad phase's bounds.
+const float kMaxExtent = 1e18f;
+
 bool ValidGeometry(const PxGeometry& g)
 {
     switch (g.getType())
@@ -86,17 +89,17 @@ bool ValidGeometry(const PxGeometry& g)
     case eBOX:
     {
         const PxVec3& h = static_cast<const PxBoxGeometry&>(g).halfExtents;
-        return h.isFinite() && h.x > 0 && h.y > 0 && h.z > 0;
+        return h.isFinite() && h.x > 0 && h.y > 0 && h.z > 0 && h.x < kMaxExtent && h.y < kMaxExtent && h.z < kMaxExtent;
     }
     case eSPHERE:
     {
         float r = static_cast<const PxSphereGeometry&>(g).radius;
-        return Finite(r) && r > 0;
+        return Finite(r) && r > 0 && r < kMaxExtent;
     }
     case eCAPSULE:
     {
         const PxCapsuleGeometry& c = static_cast<const PxCapsuleGeometry&>(g);
-        return Finite(c.radius) && Finite(c.halfHeight) && c.radius > 0 && c.halfHeight >= 0;
+        return Finite(c.radius) && Finite(c.halfHeight) && c.radius > 0 && c.halfHeight >= 0 && c.radius < kMaxExtent && c.halfHeight < kMaxExtent;
     }
     default:
         return false;
@@ -1046,6 +1049,9 @@ void PxRigidActor::detachShape(PxShape& shape, bool wakeOnLostTouch)
                     other->actor->wake();
             }
         a->scene->forgetShape(s);
+        // Its own object leaves the world before the shape leaves the list the world is rebuilt from.
+        if (s->own != nullptr)
+            a->scene->world.removeCollisionObject(s->own);
     }
     a->shapes.erase(it);
     a->rebuildCompound();
@@ -1352,6 +1358,11 @@ void PxRigidBody::setMassAndUpdateInertia(float mass, const PxVec3* massLocalPos
         PxVec3 d = s->local.p - centre;
         inertia = inertia + PxVec3(rotated[0][0] + m * (d.y * d.y + d.z * d.z), rotated[1][1] + m * (d.x * d.x + d.z * d.z),
                                    rotated[2][2] + m * (d.x * d.x + d.y * d.y));
+    }
+    if (!centre.isFinite() || !inertia.isFinite())
+    {
+        Report(eINVALID_PARAMETER, "PxRigidBodyExt::setMassAndUpdateInertia: the shapes give no finite mass distribution");
+        return;
     }
     PxTransform g = a->globalPose();
     a->mass = mass;

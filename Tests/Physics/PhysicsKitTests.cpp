@@ -223,6 +223,8 @@ TEST_F(PhysicsKitTest, NonFiniteInputIsRefusedAsAnInvalidParameter)
         {"force", [](PxRigidDynamic* b, PxMaterial*, float v) { b->addForce(PxVec3(0, v, 0)); }},
         {"velocity", [](PxRigidDynamic* b, PxMaterial*, float v) { b->setLinearVelocity(PxVec3(v, 0, 0)); }},
         {"rotation", [](PxRigidDynamic* b, PxMaterial*, float v) { b->setGlobalPose(PxTransform(PxVec3(), PxQuat(0, 0, 0, v))); }},
+        // A finite size whose volume overflows.
+        {"huge geometry", [](PxRigidDynamic* b, PxMaterial* m, float) { EXPECT_EQ(b->createShape(PxSphereGeometry(1e30f), *m), nullptr); }},
     };
     for (const Case& c : cases)
     {
@@ -253,6 +255,22 @@ TEST_F(PhysicsKitTest, CentreOfMassLiesBetweenTheShapesWhileThePoseStays)
     EXPECT_NEAR(body->getMassSpaceInertiaTensor().y, 2 * (1.0f / 6.0f + 4.0f), 0.05f);
     EXPECT_NEAR(PxShapeGlobalPose(*b).p.x, 4.0f, 1e-5f);
     body->release();
+}
+
+// A shape of its own (a trigger) taken off a body in the scene leaves the broad phase with it: the
+// next steps never meet what was freed.
+TEST_F(PhysicsKitTest, ADetachedTriggerShapeLeavesTheScene)
+{
+    Ground();
+    PxRigidDynamic* body = Box(PxVec3(0, 0.6f, 0));
+    PxShape* sensor = body->createShape(PxSphereGeometry(1.0f), *material, eSCENE_QUERY_SHAPE | eTRIGGER_SHAPE);
+    ASSERT_NE(sensor, nullptr);
+    Step(3);
+    body->detachShape(*sensor);
+    PxRigidDynamic* other = Box(PxVec3(0, 2.0f, 0));
+    Step(20);
+    EXPECT_TRUE(other->getGlobalPose().isFinite());
+    EXPECT_EQ(body->getNbShapes(), 1u);
 }
 
 TEST(PhysicsKitMaterialTest, CombineRuleTakesTheHigherMode)
