@@ -147,6 +147,8 @@ TEST_F(PhysicsKitTest, FreeFallFollowsTheStepwiseIntegration)
     Step(50);
     EXPECT_NEAR(body->getGlobalPose().p.y, -5.0031f, 0.05f);
     EXPECT_TRUE(allocator.used);
+    // No visual debugger: nothing can stream the scene to a listener.
+    EXPECT_EQ(physics->getPvdConnectionManager(), nullptr);
 }
 
 TEST_F(PhysicsKitTest, ResolvedContactIsFoundPersistsAndIsLostWithTheRemovedShape)
