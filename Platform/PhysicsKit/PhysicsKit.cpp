@@ -435,9 +435,6 @@ struct SceneImpl
             return false;
         if (!s1->simulates() && !s1->trigger())
             return false;
-        // Two triggers never pair.
-        if (s0->trigger() && s1->trigger())
-            return false;
         PairDecision d;
         PxSimulationFilterShader f = shader != nullptr ? shader : &PxDefaultSimulationFilterShader;
         PxU32 a0 = s0->trigger() ? kFilterObjectTrigger : 0;

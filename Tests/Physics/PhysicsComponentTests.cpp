@@ -249,38 +249,47 @@ TEST_F(PhysicsWorldTest, ASelfIgnoringLayerPassesThrough)
     EXPECT_LT(TransformOf(crate).GetPosition().y, -1.0f);
 }
 
-TEST_F(PhysicsWorldTest, TriggerMessagesReachTheCollidersAndTheirBodies)
+// Trigger A on a child of a body that does not fall; B a collider on a child of a falling body. The
+// enter and exit go to A's object, B's body, A's body, and B's own object only when B is a trigger.
+void PlayTriggerPair(PhysicsWorldTest& world, bool otherIsTrigger)
 {
-    MessageProbe::s_Supported = 0;
-    // Trigger A on a child of a kinematic-free body parent; B's collider on a child of a falling body.
-    GameObject& gateBody = Make("GateBody", Vector3f(0, 0, 0), "Rigidbody", "MessageProbe", nullptr);
-    Get<Rigidbody>(gateBody).SetUseGravity(false);
-    GameObject& gate = Make("Gate", Vector3f(0, 0, 0), "BoxCollider", "MessageProbe", nullptr);
-    TransformOf(gate).SetParent(&TransformOf(gateBody));
-    Get<BoxCollider>(gate).SetIsTrigger(true);
-    Get<BoxCollider>(gate).SetSize(Vector3f(2, 0.1f, 2));
-    GameObject& fallerBody = Make("FallerBody", Vector3f(0, 1, 0), "Rigidbody", "MessageProbe", nullptr);
-    GameObject& faller = Make("Faller", Vector3f(0, 1, 0), "SphereCollider", "MessageProbe", nullptr);
-    TransformOf(faller).SetParent(&TransformOf(fallerBody));
-    AddComponent(faller, "Rigidbody", nullptr);
-    DestroyObjectHighLevel(faller.QueryComponentImplementation(Rigidbody::GetClassIDStatic()), true);
+    GameObject& gateBody = world.MakeObject("GateBody", Vector3f(0, 0, 0), {"Rigidbody", "MessageProbe"});
+    PhysicsWorldTest::Get<Rigidbody>(gateBody).SetUseGravity(false);
+    GameObject& gate = world.MakeObject("Gate", Vector3f(0, 0, 0), {"BoxCollider", "MessageProbe"});
+    PhysicsWorldTest::TransformOf(gate).SetParent(&PhysicsWorldTest::TransformOf(gateBody));
+    PhysicsWorldTest::Get<BoxCollider>(gate).SetIsTrigger(true);
+    PhysicsWorldTest::Get<BoxCollider>(gate).SetSize(Vector3f(2, 0.1f, 2));
+    GameObject& fallerBody = world.MakeObject("FallerBody", Vector3f(0, 1, 0), {"Rigidbody", "MessageProbe"});
+    GameObject& faller = world.MakeObject("Faller", Vector3f(0, 1, 0), {"SphereCollider", "MessageProbe"});
+    PhysicsWorldTest::TransformOf(faller).SetParent(&PhysicsWorldTest::TransformOf(fallerBody));
     MessageData nothing;
-    TransformOf(faller).BroadcastMessageAny(kForceRecreateCollider, nothing);
-    ASSERT_EQ(&Get<Rigidbody>(fallerBody), Get<SphereCollider>(faller).GetRigidbody());
-    ASSERT_EQ(&Get<Rigidbody>(gateBody), Get<BoxCollider>(gate).GetRigidbody());
-    Steps(60);
+    PhysicsWorldTest::TransformOf(faller).BroadcastMessageAny(kForceRecreateCollider, nothing);
+    PhysicsWorldTest::Get<SphereCollider>(faller).SetIsTrigger(otherIsTrigger);
+    ASSERT_EQ(&PhysicsWorldTest::Get<Rigidbody>(fallerBody), PhysicsWorldTest::Get<SphereCollider>(faller).GetRigidbody());
+    ASSERT_EQ(&PhysicsWorldTest::Get<Rigidbody>(gateBody), PhysicsWorldTest::Get<BoxCollider>(gate).GetRigidbody());
+    world.Steps(60);
     for (const char* target : {"Gate", "GateBody", "FallerBody"})
     {
         EXPECT_EQ(1u, MessageProbe::Count(target, "OnTriggerEnter")) << target;
         EXPECT_EQ(1u, MessageProbe::Count(target, "OnTriggerExit")) << target;
     }
-    // The other collider's own object hears it only when it is a trigger itself.
-    EXPECT_EQ(0u, MessageProbe::Count("Faller", "OnTriggerEnter"));
+    EXPECT_EQ(otherIsTrigger ? 1u : 0u, MessageProbe::Count("Faller", "OnTriggerEnter"));
+    EXPECT_EQ(otherIsTrigger ? 1u : 0u, MessageProbe::Count("Faller", "OnTriggerExit"));
     for (const MessageProbe::Received& r : MessageProbe::Log())
     {
-        const bool triggerSide = r.receiver == "Gate" || r.receiver == "GateBody";
-        EXPECT_EQ(triggerSide ? "Faller" : "Gate", r.argument) << r.receiver;
+        const bool gateSide = r.receiver == "Gate" || r.receiver == "GateBody";
+        EXPECT_EQ(gateSide ? "Faller" : "Gate", r.argument) << r.receiver;
     }
+}
+
+TEST_F(PhysicsWorldTest, TriggerMessagesReachTheCollidersAndTheirBodies)
+{
+    PlayTriggerPair(*this, false);
+}
+
+TEST_F(PhysicsWorldTest, TriggerMessagesReachAllFourObjectsWhenBothAreTriggers)
+{
+    PlayTriggerPair(*this, true);
 }
 
 TEST_F(PhysicsWorldTest, CollisionMessagesCarryTheContactsFromEachSide)

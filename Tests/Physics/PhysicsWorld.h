@@ -109,7 +109,7 @@ struct TestTimes
 
 class PhysicsWorldTest : public ::testing::Test
 {
-protected:
+public:
     void SetUp() override
     {
         MessageProbe::Log().clear();
@@ -178,6 +178,13 @@ protected:
             AddComponent(go, c, nullptr);
         va_end(list);
         m_Objects.push_back(go.GetInstanceID());
+        return go;
+    }
+    GameObject& MakeObject(const char* name, const Vector3f& position, std::initializer_list<const char*> components)
+    {
+        GameObject& go = Make(name, position, nullptr);
+        for (const char* c : components)
+            AddComponent(go, c, nullptr);
         return go;
     }
     template<class T>
