@@ -44,8 +44,14 @@ public:
     // A physics triangle mesh (convex false) or convex mesh (convex true) of the mesh's geometry
     // moved by the transform; null when the mesh cannot give one.
     virtual void* CreateNxMeshFromOstraMesh(Mesh* mesh, bool convex, const Matrix4x4f& transform, int transformType) = 0;
-    // The same from a baked mesh stream stored with the mesh.
-    virtual void* CreateNxMeshFromNxStream(bool convex, const uint8_t* data, size_t size) = 0;
+    // The baked stream of a mesh's physics mesh; false when none is made.
+    virtual bool BakeNxMeshStreamFromOstraMesh(Mesh*, bool, bool, void*) { return false; }
+    virtual void SetUpSkinnedBuffersOnSkinnedCloth(void*, void*, void*, void*, unsigned int, bool) {}
+    virtual void ReleaseHeightField(void*) {}
+    virtual void* CreateNxHeightField(void*) { return nullptr; }
     virtual void ReleaseNxTriangleMesh(void* mesh) = 0;
     virtual void ReleaseNxConvexMesh(void* mesh) = 0;
+    // The same from a baked mesh stream stored with the mesh.
+    virtual void* CreateNxMeshFromNxStream(bool convex, const uint8_t* data, size_t size) = 0;
+    virtual void DeleteMemoryStream(void*) {}
 };
