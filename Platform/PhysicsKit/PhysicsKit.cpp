@@ -585,6 +585,16 @@ void ActorImpl::rebuildCompound()
         }
     }
     compound->recalculateLocalAabb();
+    // A lone shape at the frame's origin collides as itself: Bullet's pairs of plain shapes are
+    // cheaper than a compound's, and the reports find the shape as the only child either way.
+    btCollisionShape* own = compound;
+    if (children.size() == 1)
+    {
+        const PxTransform t = (dynamic ? cmass.getInverse() : PxTransform()) * children[0]->local;
+        if (t.p.isZero() && t.q.x == 0 && t.q.y == 0 && t.q.z == 0)
+            own = children[0]->bt;
+    }
+    object->setCollisionShape(own);
     if (scene != nullptr)
     {
         for (ShapeImpl* s : shapes)
@@ -776,11 +786,7 @@ void PxShape::setLocalPose(const PxTransform& pose)
     if (s->own != nullptr)
         s->own->setWorldTransform(ToBt(a->globalPose() * pose));
     else
-    {
-        for (size_t i = 0; i < a->children.size(); ++i)
-            if (a->children[i] == s)
-                a->compound->updateChildTransform(static_cast<int>(i), ToBt((a->dynamic ? a->cmass.getInverse() : PxTransform()) * pose));
-    }
+        a->rebuildCompound();
 }
 
 PxFilterData PxShape::getSimulationFilterData() const
@@ -1592,6 +1598,9 @@ void kit::SceneImpl::report()
     stepped = false;
 
     std::map<PairKey, Touch> now;
+    const ShapeImpl* lastShape0 = nullptr;
+    const ShapeImpl* lastShape1 = nullptr;
+    const PairDecision* lastDecision = nullptr;
     int manifolds = dispatcher.getNumManifolds();
     for (int i = 0; i < manifolds; ++i)
     {
@@ -1607,8 +1616,17 @@ void kit::SceneImpl::report()
                 continue;
             if (pt.getDistance() > s0->contactOffset + s1->contactOffset)
                 continue;
-            const PairDecision* d = decisionOf(s0, s1);
+            if (s0 != lastShape0 || s1 != lastShape1)
+            {
+                lastShape0 = s0;
+                lastShape1 = s1;
+                lastDecision = decisionOf(s0, s1);
+            }
+            const PairDecision* d = lastDecision;
             if (d == nullptr || (d->filter & (eKILL | eSUPPRESS)) != 0)
+                continue;
+            // Solid pairs that asked for no touch event are not followed at all.
+            if (!s0->trigger() && !s1->trigger() && (d->flags & (eNOTIFY_TOUCH_FOUND | eNOTIFY_TOUCH_PERSISTS | eNOTIFY_TOUCH_LOST)) == 0)
                 continue;
             Touch& t = now[KeyOf(s0, s1)];
             if (t.shape0 == nullptr)
