@@ -349,10 +349,20 @@ TEST_F(PhysicsWorldTest, RootMotionOfNoTimeStandsStill)
     GameObject& go = Make("Walker", Vector3f(0, 0, 0), "Rigidbody", "BoxCollider", nullptr);
     Rigidbody& rb = Get<Rigidbody>(go);
     rb.SetUseGravity(false);
+    // A frame of no time: the time manager's inverse delta is infinite.
+    TestTimes::Inverse() = std::numeric_limits<float>::infinity();
+    LogCapture log;
     RootMotionData d{Vector3f(1, 0, 0), Quaternionf(0, 0, 0, 1), 0.0f, false};
     rb.ApplyRootMotionBuiltin(&d);
+    // No infinite velocity ever reaches the kit (which would refuse it with an error).
+    EXPECT_EQ(0u, LogCapture::Size());
     EXPECT_TRUE(d.didApply);
     EXPECT_TRUE(std::isfinite(rb.GetVelocity().x));
     EXPECT_EQ(0.0f, rb.GetVelocity().x);
+    // A frame of 0.1 s moves the body at 10 units a second.
+    TestTimes::Inverse() = 10.0f;
+    RootMotionData next{Vector3f(1, 0, 0), Quaternionf(0, 0, 0, 1), 0.0f, false};
+    rb.ApplyRootMotionBuiltin(&next);
+    EXPECT_NEAR(10.0f, rb.GetVelocity().x, 1e-4f);
 }
 } // namespace physicstest

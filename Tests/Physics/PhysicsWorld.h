@@ -104,7 +104,12 @@ struct TestTimes
     static float FixedDelta() { return Fixed(); }
     static double FixedClock() { return FixedTime(); }
     static double FrameClock() { return FrameTime(); }
-    static float InverseDelta() { return 0.0f; }
+    static float& Inverse()
+    {
+        static float v = 0.0f;
+        return v;
+    }
+    static float InverseDelta() { return Inverse(); }
 };
 
 class PhysicsWorldTest : public ::testing::Test
@@ -117,6 +122,7 @@ public:
         MessageProbe::s_OnCollision = nullptr;
         TestTimes::Fixed() = 0.02f;
         TestTimes::FixedTime() = TestTimes::FrameTime() = 0;
+        TestTimes::Inverse() = 0.0f;
         // The log's set of messages shown once.
         static bool s_Runtime = false;
         if (!s_Runtime)
