@@ -33,6 +33,13 @@ void FillPhysicsScriptingClassTable()
     t.raycastHit = OptionalType(kEngineAssembly, "OstraEngine", "RaycastHit");
 }
 
+// The runtime refills only a table that is in use; the next lookup builds a cleared one.
+void RefillPhysicsScriptingClassTable()
+{
+    if (gPhysicsScriptingClasses != nullptr)
+        FillPhysicsScriptingClassTable();
+}
+
 void ClearPhysicsScriptingClassTable()
 {
     delete gPhysicsScriptingClasses;
@@ -109,7 +116,11 @@ const PhysicsScriptingClasses* GetPhysicsScriptingClasses()
     if (!IsMonoRunning())
         return nullptr;
     FillPhysicsScriptingClassTable();
-    SetupModuleScriptingClasses(&FillPhysicsScriptingClassTable, &ClearPhysicsScriptingClassTable);
+    // The runtime keeps the pair for good: handing it over again after each clear would list it twice.
+    static bool s_Registered = false;
+    if (!s_Registered)
+        SetupModuleScriptingClasses(&RefillPhysicsScriptingClassTable, &ClearPhysicsScriptingClassTable);
+    s_Registered = true;
     return gPhysicsScriptingClasses;
 }
 
