@@ -65,6 +65,7 @@ sanitized_list=(
   NeonKernelTests
   ScriptBindingsTests
   AudioKitTests
+  PhysicsTests
   AudioTests
   TextRenderingTests
   UITests

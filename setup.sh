@@ -17,6 +17,7 @@ PACKAGES=(
   libmp3lame-dev
   libfreetype-dev fonts-dejavu-core
   libbox2d-dev
+  libbullet-dev
   g++-arm-linux-gnueabihf qemu-user-static
 )
 

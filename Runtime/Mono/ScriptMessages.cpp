@@ -7,6 +7,7 @@
 
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Startup/Physics2DInterface.h"
+#include "Runtime/Foundation/Startup/PhysicsInterface.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Mono/DavaVurudirov.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
@@ -106,9 +107,12 @@ void DavaVurudirov::HandleNotifications(Object* receiver, int messageID, Message
         break;
     }
     case kMessageParameterCollision:
-        // The physics modules convert their contacts; without them there is nothing to pass.
-        invocation.arguments.AddObject(nullptr);
+    {
+        // The 3D physics module converts its collision record; without it there is nothing to pass.
+        IPhysics* physics = GetIPhysics();
+        invocation.arguments.AddObject(physics != nullptr ? physics->ConvertContactToMono(static_cast<Collision*>(data.GetPointer())) : nullptr);
         break;
+    }
     case kMessageParameterCollision2D:
     {
         const IPhysics2D* physics = GetIPhysics2D();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Foundation/Math/FloatToHalfConverter.h"
 #include "Runtime/Foundation/Startup/ModuleManager.h"
 #include "Runtime/Foundation/Threads/Thread.h"
@@ -333,6 +334,27 @@ bool AudioPlayerPaused()
 
 const AudioFrameServices kAudioFrameServices = {&AudioDeltaTime, &AudioUnscaledDeltaTime, &AudioPlayerPaused};
 
+float PhysicsFixedDeltaTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
+}
+
+double PhysicsFixedTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetFixedTime() : 0.0;
+}
+
+double PhysicsFrameTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetCurTime() : 0.0;
+}
+
+// The step, the interpolation and root motion read the time manager's clocks.
+const PhysicsTimeServices kPhysicsTimeServices = {&PhysicsFixedDeltaTime, &PhysicsFixedTime, &PhysicsFrameTime, &AudioInverseDeltaTime};
+
 float ParticleFixedDeltaTime()
 {
     TimeManager* time = GetTimeManagerPtr();
@@ -622,6 +644,7 @@ void InstallPlayerServices()
     SetAudioInverseDeltaTimeFunction(&AudioInverseDeltaTime);
     // The mixers' scaled and unscaled steps, and the pause effects see.
     SetAudioFrameServices(&kAudioFrameServices);
+    SetPhysicsTimeServices(&kPhysicsTimeServices);
     SetAudioPluginRegistry(&kAudioPluginRegistry);
     SetAnimationTimeSource(&kAnimationTimeSource);
     // Camera and light events and the scripts' immediate runs prepare and execute command buffers.
@@ -655,6 +678,7 @@ void UninstallPlayerServices()
     SetBillboardShaderPropsFunction(nullptr);
     SetAudioInverseDeltaTimeFunction(nullptr);
     SetAudioFrameServices(nullptr);
+    SetPhysicsTimeServices(nullptr);
     SetAudioPluginRegistry(nullptr);
     SetAnimationTimeSource(nullptr);
     UninstallPlayerManagerHooks();
@@ -901,6 +925,7 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
         {"SetBillboardShaderPropsFunction", "billboard batch manager",
          StateOf(FunctionAddress(GetBillboardShaderPropsFunction()), FunctionAddress(&BillboardBatchManager::SetBillboardShaderProps))},
         {"SetAnimationTimeSource", "time manager", StateOf(GetAnimationTimeSource(), &kAnimationTimeSource)},
+        {"SetPhysicsTimeServices", "time manager", StateOf(GetPhysicsTimeServices(), &kPhysicsTimeServices)},
         {"SetScriptImageEffectHooks", "cameras' image filters",
          StateOf(GetScriptImageEffectHooks(), GetPlayerImageEffectHooks())},
         {"SetScriptRenderObjectHooks", "render manager's OnRenderObject receivers",

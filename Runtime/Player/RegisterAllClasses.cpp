@@ -45,6 +45,7 @@
 #include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Particles/Legacy/ParticlesLegacyModule.h"
 #include "Runtime/Particles/ParticlesModule.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Shaders/Compute/ComputeShader.h"
 #include "Runtime/Sprites/Sprite.h"
 #include "Runtime/Sprites/SpriteRenderer.h"
@@ -178,6 +179,8 @@ void RegisterAllClasses()
     InstallAnimationModule();
     // So does the audio module (its manager, clips, sources and listeners).
     InstallAudioModule();
+    // The 3D physics module (its manager, bodies, colliders and materials) likewise.
+    InstallPhysicsModule();
     // The text rendering module (Font among its classes) likewise.
     InstallTextRenderingModule();
     // The immediate-mode GUI module (no classes of its own) likewise.

@@ -97,7 +97,7 @@ TEST_F(MeshRendererLoadTest, TheDemoLevelsCubeHasAMeshRenderer)
             if (MeshRenderer* renderer = dynamic_cast<MeshRenderer*>(object))
                 renderers.push_back(renderer);
     // The moving cube on "Demo Root", the rendered scene's cube, half-transparent quad and lit sphere
-    // and the ground under them: all with a material, all on the layer the full-screen camera sees.
+    // and the ground under them (with the crate that falls onto it): all with a material, all on the layer the full-screen camera sees.
     // The mirror sphere and the red wall it reflects stay on the default layer, out of that view.
     // The text mesh's renderer is stored without a material: its font's goes into the empty slot.
     // The projector's receiving quad and the legacy animation's swinging quad are in that view too;
@@ -114,7 +114,7 @@ TEST_F(MeshRendererLoadTest, TheDemoLevelsCubeHasAMeshRenderer)
         EXPECT_EQ(reflectionScene ? 0 : 8, (int)go->GetLayer()) << go->GetName();
     }
     EXPECT_EQ((std::vector<std::string>{"Demo Root", "Demo Cube", "Demo Veil", "DemoSphere", "Demo Mirror", "Demo Red Wall",
-                                        "Demo Ground", "Demo TextMesh", "Demo Projector Quad", "Demo Swing", "Demo Flag",
+                                        "Demo Ground", "Demo Crate", "Demo TextMesh", "Demo Projector Quad", "Demo Swing", "Demo Flag",
                                         "Demo Procedural", "Demo Placeholder"}),
               owners);
 }

@@ -29,6 +29,7 @@
 #include "Tools/DemoGame/DemoGameGUI.h"
 #include "Tools/DemoGame/DemoGameLines.h"
 #include "Tools/DemoGame/DemoGameOverlays.h"
+#include "Tools/DemoGame/DemoGamePhysics.h"
 #include "Tools/DemoGame/DemoGameScene.h"
 #include "Tools/DemoGame/DemoGameShadows.h"
 #include "Tools/DemoGame/DemoGameText.h"
@@ -152,6 +153,61 @@ void ExpectDemoSwingInScreenshot(const std::string& path, const std::string& out
             EXPECT_NEAR((int)((sample.rgb >> (16 - 8 * c)) & 0xFF), (int)p[c], 1)
                 << std::hex << sample.rgb << " at (" << std::dec << sample.x << ", " << sample.y << ") channel " << c;
     }
+}
+
+// "Demo Crate" fallen out of its gate onto "Demo Ground": each script's line once, the crate resting
+// on the ground's top (y 0.30) by fixed step 40, and never a lost touch.
+void ExpectDemoCrateLines(const std::string& output)
+{
+    auto count = [&output](const std::string& part) {
+        size_t n = 0;
+        for (size_t at = output.find(part); at != std::string::npos; at = output.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(1u, count("DemoCrateGate: OnTriggerEnter from 'Demo Crate'\n")) << output;
+    EXPECT_EQ(1u, count("DemoCrateGate: OnTriggerExit from 'Demo Crate'\n")) << output;
+    EXPECT_LT(output.find("DemoCrateGate: OnTriggerEnter"), output.find("DemoCrateGate: OnTriggerExit"));
+    EXPECT_EQ(0u, count("OnCollisionExit")) << output;
+    const std::string enter = "DemoCrate: OnCollisionEnter with 'Demo Ground', ";
+    ASSERT_EQ(1u, count(enter)) << output;
+    ASSERT_EQ(1u, count("DemoGround: OnCollisionEnter from 'Demo Crate', normal y ")) << output;
+    int contacts = 0;
+    float crateNormal = 0, groundNormal = 0;
+    ASSERT_EQ(2, sscanf(output.c_str() + output.find(enter) + enter.size(), "%d contacts, normal y %f", &contacts, &crateNormal));
+    const std::string ground = "DemoGround: OnCollisionEnter from 'Demo Crate', normal y ";
+    ASSERT_EQ(1, sscanf(output.c_str() + output.find(ground) + ground.size(), "%f", &groundNormal));
+    EXPECT_GE(contacts, 1);
+    EXPECT_LE(contacts, 16);
+    EXPECT_GT(std::fabs(crateNormal), 0.99f);
+    EXPECT_FLOAT_EQ(crateNormal, -groundNormal);
+    const std::string rest = "DemoCrate: fixed step 40, y ";
+    ASSERT_EQ(1u, count(rest)) << output;
+    float y = 0;
+    int stays = 0;
+    ASSERT_EQ(2, sscanf(output.c_str() + output.find(rest) + rest.size(), "%f, OnCollisionStay %d times", &y, &stays));
+    EXPECT_NEAR(0.30f, y, 0.03f);
+    EXPECT_GT(stays, 0);
+}
+
+// The crate's colour where it rests, judged once its script saw it there before the shot; above it
+// the crate's colour is gone.
+void ExpectDemoCrateInScreenshot(const std::string& path, const std::string& output)
+{
+    const size_t rested = output.find("DemoCrate: fixed step 40, y ");
+    const size_t shot = output.find("host: screenshot ");
+    ASSERT_NE(std::string::npos, shot) << output;
+    if (rested == std::string::npos || rested > shot)
+        return;
+    TestSupport::ScreenshotPixels pixels;
+    ASSERT_TRUE(pixels.Read(path)) << path;
+    const uint8_t* on = pixels.At(797, 410);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR((int)DemoPhysics::kCrateColour[c], (int)on[c], 1) << "at (797, 410) channel " << c;
+    const uint8_t* above = pixels.At(797, 367);
+    EXPECT_FALSE(std::abs(above[0] - DemoPhysics::kCrateColour[0]) <= 1 && std::abs(above[1] - DemoPhysics::kCrateColour[1]) <= 1 &&
+                 std::abs(above[2] - DemoPhysics::kCrateColour[2]) <= 1)
+        << "the crate's colour at (797, 367)";
 }
 
 // "Demo Flag" raised by the flagpole's animator: the white 0.4 cube 2.5 above the pole at (-1.5, 1, 0)
@@ -825,6 +881,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
                                  "Memory leak report: no allocation left\n"})
             EXPECT_NE(std::string::npos, run.output.find(line)) << c.options << ": " << line << "\n" << run.output;
         EXPECT_NE(std::string::npos, run.output.find("DemoMover in scene 'level0', frame ")) << run.output;
+        ExpectDemoCrateLines(run.output);
         // One collision message pair an update, however many sparks hit the plane.
         EXPECT_EQ(std::string::npos, run.output.find("DemoSparks: two collision messages in one frame")) << run.output;
         // The disc's traced mesh is more than its quad.
@@ -887,6 +944,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
     ExpectDemoGUIInScreenshot(storage + "/screenshot.png");
     ExpectDemoSwingInScreenshot(storage + "/screenshot.png", shotOutput);
     ExpectDemoFlagInScreenshot(storage + "/screenshot.png", shotOutput);
+    ExpectDemoCrateInScreenshot(storage + "/screenshot.png", shotOutput);
     ExpectDemoProceduralInScreenshot(storage + "/screenshot.png");
     // The press was saved where the game's persistent data lives: "_persist" and the product's
     // name under the storage folder, beside the cache the scripts are told about.

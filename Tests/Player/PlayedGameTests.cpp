@@ -108,9 +108,10 @@ TEST(PlayedGame, AScriptWorkoutEndsWithNothingOfTheEngineLeft)
         {"AddComponent asking for \"NotAComponent\" which is not a Ostra engine type.", 1},
         {"InvalidOperationException: Workout: thrown in Awake", 1},
         {"Workout: quitting\n", 1},
+        // The player has its physics module: particle gravity comes from it, never the stand-in's warning.
         {"The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a default value for gravity. "
          "Disable stripping in Player Settings to fix this.",
-         1},
+         0},
         // The particle rows of a system made at run time.
         {"Particles: simulated to 1.50 of 5.00, paused True\n", 1},
         {"Particles: Emit(5) on a stopped system gave 5, playing True\n", 1},
@@ -988,4 +989,34 @@ TEST(PlayedGame, TheRemotesOKKeyInCursorModeClicksAnImmediateModeButton)
         const uint8_t* p = shot.At(cx + d[0], cy + d[1]);
         EXPECT_FALSE(p[0] == 128 && p[1] == 128 && p[2] == 128) << "at (" << d[0] << ", " << d[1] << ")";
     }
+}
+
+// The demo's crate under scripts of their own: the collision record from each side (the other side's
+// body and collider, the contacts seen from the receiver), the ground kept when a handler asks to
+// destroy it at once, the gate gone after destroying itself in its exit message, the crate at rest.
+TEST(PlayedGame, PhysicsScriptsReceiveTheirCollisionsAndCannotDestroyAtOnceInsideThem)
+{
+    const PlayedGame run = PlayGame("PhysicsGame");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    struct Line
+    {
+        const char* text;
+        size_t count;
+    };
+    const Line lines[] = {
+        {"Physics: gate entered by 'Demo Crate', a BoxCollider\n", 1},
+        {"Physics: gate left by 'Demo Crate'\n", 1},
+        {"Physics: crate hit 'Demo Ground', body none, collider BoxCollider of 'Demo Ground', contacts ", 1},
+        {", this collider True\n", 1},
+        {"Physics: ground hit by 'Demo Crate', body Demo Crate, normal y -1.00\n", 1},
+        {"Destroying GameObjects immediately is not permitted during physics trigger/contact, animation event callbacks or OnValidate. "
+         "You must use Destroy instead.",
+         1},
+        {"Physics: ground still there True\n", 1},
+        {"Physics: after 60 steps ground True, gate False, crate y 0.30\n", 1},
+        {"Physics: quitting\n", 1},
+    };
+    for (const Line& line : lines)
+        EXPECT_EQ(line.count, Count(run.output, line.text)) << line.text << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
 }

@@ -94,7 +94,7 @@ size_t PlayingSystems()
 
 using namespace PlayerParticlesTestsSupport;
 
-TEST(PlayerParticles, TwoGravitySystemsOfTheFirstScenePlayAndSayOnceThatPhysicsIsMissing)
+TEST(PlayerParticles, TwoGravitySystemsOfTheFirstScenePlayUnderThePhysicsModulesGravity)
 {
     if (!TestSupport::ClaimEngineStart())
         GTEST_SKIP() << "the engine starts once per process; run this case on its own";
@@ -115,7 +115,9 @@ TEST(PlayerParticles, TwoGravitySystemsOfTheFirstScenePlayAndSayOnceThatPhysicsI
     EXPECT_EQ(2u, PlayingSystems()) << "both systems play on awake";
     for (int i = 0; i < 20; ++i)
         EXPECT_TRUE(PlayerFrameLoopStep());
-    EXPECT_EQ(1u, log.Count(kParticleSystemStrippedPhysicsMessage));
+    // The player's physics module gives the gravity: the stand-in's warning is never said.
+    ASSERT_NE(nullptr, GetIPhysics()) << "the physics module installed itself at start-up";
+    EXPECT_EQ(0u, log.Count(kParticleSystemStrippedPhysicsMessage));
     EXPECT_EQ(0u, log.Count("Could not produce class with ID 198."));
     const dynamic_array<ParticleSystem*>* systems = GetParticleSystemList();
     ASSERT_NE(nullptr, systems);

@@ -170,6 +170,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetCameraPlayerSettingsServices", "SetRenderLoopSettingsServices",
                                                "SetParticleSystemPlayerServices", "SetTrailRendererTimeSource", "SetWindTimeSource",
                                                "SetCameraGUILayerHook", "SetBillboardShaderPropsFunction", "SetAnimationTimeSource",
+                                               "SetPhysicsTimeServices",
                                                "SetScriptImageEffectHooks", "SetScriptRenderObjectHooks",
                                                "SetCameraAddedByCodeHook",
                                                "SetCommandBufferRunFunctions",

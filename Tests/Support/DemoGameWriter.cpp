@@ -397,6 +397,9 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         // A flagpole left of the cube in the full-screen camera's view; its animator places the flag.
         {"Demo Flagpole", -1, {-1.5f, 1.0f, 0.0f}},
         {"Demo Flag", 38, {0.0f, 0.0f, 0.0f}},
+        // A crate that falls onto the ground from inside a trigger.
+        {"Demo Crate", -1, {2.2f, 0.9f, 3.0f}},
+        {"Demo Crate Gate", -1, {2.2f, 0.9f, 3.0f}},
     };
     return objects;
 }

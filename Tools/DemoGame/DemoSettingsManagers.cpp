@@ -16,6 +16,7 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Settings/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Player/Time/TimeManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 
@@ -81,6 +82,9 @@ std::vector<Object*> MakeDemoSettingsManagers()
     time->SetFixedDeltaTime(0.025f);
     time->SetMaximumDeltaTime(0.25f);
     managers.push_back(time);
+
+    // 3D physics with its default settings.
+    managers.push_back(ProduceDemoManager<PhysicsManager>());
 
     BuildSettings* build = ProduceDemoManager<BuildSettings>();
     build->SetScenes({core::string("Assets/Scenes/level0.ostra")});

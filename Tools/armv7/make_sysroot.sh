@@ -28,6 +28,7 @@ wanted=(
   libpng-dev libjpeg62-turbo-dev zlib1g-dev liblz4-dev liblzma-dev libfreetype-dev
   libcurl4-openssl-dev libssl-dev libtinyxml-dev libxxhash-dev libglu1-mesa-dev
   libsndfile1-dev libvorbis-dev libmpg123-dev libopenmpt-dev
+  libbullet-dev
   libgtest-dev libgmock-dev
 )
 # Dependencies that are programs (the runtime's binutils among them) or the C library's development

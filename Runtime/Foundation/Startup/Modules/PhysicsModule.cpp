@@ -1,19 +1,45 @@
-// Placeholder registration of the Physics module, whose code does not exist yet: its callbacks
-// are empty and only keep their place in the module manager's arrays, so the order never changes.
-// When that code lands, RegisterModule_Physics moves into its subsystem's folder with real callbacks.
+// The 3D physics module registers the same four callbacks whatever is linked: they forward to the
+// callbacks the physics library installs, so the module's place in the order never changes and
+// this library needs nothing from the ones above it.
 #include "Runtime/Foundation/Startup/ModuleManager.h"
 #include "Runtime/Foundation/Startup/Modules/ModuleRegistrations.h"
+#include "Runtime/Foundation/Startup/Modules/PhysicsModuleRegistration.h"
 
 namespace
 {
-void RegisterPhysicsClasses() {}
-void ExportPhysicsInternalCalls() {}
-void InitializePhysicsModule() {}
-void CleanupPhysicsModule() {}
+const PhysicsModuleCallbacks* gPhysicsModuleCallbacks = nullptr;
+
+void RegisterPhysicsClasses()
+{
+    if (gPhysicsModuleCallbacks != nullptr && gPhysicsModuleCallbacks->registerClasses != nullptr)
+        gPhysicsModuleCallbacks->registerClasses();
+}
+
+void ExportPhysicsInternalCalls()
+{
+    if (gPhysicsModuleCallbacks != nullptr && gPhysicsModuleCallbacks->registerInternalCalls != nullptr)
+        gPhysicsModuleCallbacks->registerInternalCalls();
+}
+
+void InitializePhysicsModule()
+{
+    if (gPhysicsModuleCallbacks != nullptr && gPhysicsModuleCallbacks->initialize != nullptr)
+        gPhysicsModuleCallbacks->initialize();
+}
+
+void CleanupPhysicsModule()
+{
+    if (gPhysicsModuleCallbacks != nullptr && gPhysicsModuleCallbacks->cleanup != nullptr)
+        gPhysicsModuleCallbacks->cleanup();
+}
 } // namespace
+
+void SetPhysicsModuleCallbacks(const PhysicsModuleCallbacks* callbacks)
+{
+    gPhysicsModuleCallbacks = callbacks;
+}
 
 void RegisterModule_Physics()
 {
-    ModuleManager::Get()->RegisterModule(RegisterPhysicsClasses, ExportPhysicsInternalCalls, InitializePhysicsModule,
-                                         CleanupPhysicsModule);
+    ModuleManager::Get()->RegisterModule(RegisterPhysicsClasses, ExportPhysicsInternalCalls, InitializePhysicsModule, CleanupPhysicsModule);
 }

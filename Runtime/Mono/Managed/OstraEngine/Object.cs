@@ -5,7 +5,6 @@ using System.Runtime.CompilerServices;
 namespace OstraEngine
 {
     public class StateMachineBehaviour : ScriptableObject {}
-    public class Collision {}
 
     public class OstraException : Exception
     {

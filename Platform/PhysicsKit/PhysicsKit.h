@@ -1,0 +1,566 @@
+#pragma once
+// Our 3D physics kit: the rigid-body operations the engine's 3D physics calls, over Debian's Bullet.
+// No engine code. A scene steps its actors once per simulate call; fetchResults hands the pairs that
+// began, kept or stopped touching (compared from the collision manifolds before and after the step)
+// to the scene's event callback. Every actor's pose is kept apart from its centre of mass: Bullet
+// simulates the centre-of-mass frame and the shapes sit shifted inside it.
+#include <cstddef>
+#include <cstdint>
+
+namespace physx
+{
+typedef uint32_t PxU32;
+typedef uint16_t PxU16;
+typedef uint8_t PxU8;
+typedef float PxReal;
+
+const PxU32 PX_PHYSICS_VERSION = 0x03030100;
+
+struct PxVec3
+{
+    PxVec3() : x(0), y(0), z(0) {}
+    PxVec3(float a, float b, float c) : x(a), y(b), z(c) {}
+    PxVec3 operator+(const PxVec3& o) const { return PxVec3(x + o.x, y + o.y, z + o.z); }
+    PxVec3 operator-(const PxVec3& o) const { return PxVec3(x - o.x, y - o.y, z - o.z); }
+    PxVec3 operator*(float s) const { return PxVec3(x * s, y * s, z * s); }
+    bool isZero() const { return x == 0 && y == 0 && z == 0; }
+    bool isFinite() const;
+    float x, y, z;
+};
+
+struct PxQuat
+{
+    PxQuat() : x(0), y(0), z(0), w(1) {}
+    PxQuat(float a, float b, float c, float d) : x(a), y(b), z(c), w(d) {}
+    bool isFinite() const;
+    // Finite and of unit length within 1e-2.
+    bool isSane() const;
+    PxVec3 rotate(const PxVec3& v) const;
+    PxQuat operator*(const PxQuat& o) const;
+    PxQuat getConjugate() const { return PxQuat(-x, -y, -z, w); }
+    float x, y, z, w;
+};
+
+struct PxTransform
+{
+    PxTransform() {}
+    explicit PxTransform(const PxVec3& position) : p(position) {}
+    PxTransform(const PxVec3& position, const PxQuat& rotation) : q(rotation), p(position) {}
+    PxTransform operator*(const PxTransform& o) const { return PxTransform(q.rotate(o.p) + p, q * o.q); }
+    PxTransform getInverse() const;
+    PxVec3 transform(const PxVec3& v) const { return q.rotate(v) + p; }
+    bool isFinite() const { return p.isFinite() && q.isFinite(); }
+    PxQuat q;
+    PxVec3 p;
+};
+
+struct PxBounds3
+{
+    PxVec3 minimum, maximum;
+};
+
+struct PxTolerancesScale
+{
+    float length = 1.0f;
+    float mass = 1000.0f;
+    float speed = 10.0f;
+};
+
+// The four 32-bit words every shape carries for the filter shader and for queries.
+struct PxFilterData
+{
+    PxFilterData() : word0(0), word1(0), word2(0), word3(0) {}
+    PxFilterData(PxU32 w0, PxU32 w1, PxU32 w2, PxU32 w3) : word0(w0), word1(w1), word2(w2), word3(w3) {}
+    PxU32 word0, word1, word2, word3;
+};
+
+enum PxErrorCode
+{
+    eNO_ERROR = 0,
+    eDEBUG_INFO = 1,
+    eDEBUG_WARNING = 2,
+    eINVALID_PARAMETER = 4,
+    eINVALID_OPERATION = 8,
+    eOUT_OF_MEMORY = 16,
+    eINTERNAL_ERROR = 32,
+    eABORT = 64,
+    ePERF_WARNING = 128
+};
+
+class PxErrorCallback
+{
+public:
+    virtual ~PxErrorCallback() {}
+    virtual void reportError(PxErrorCode code, const char* message, const char* file, int line) = 0;
+};
+
+class PxAllocatorCallback
+{
+public:
+    virtual ~PxAllocatorCallback() {}
+    // 16-byte aligned.
+    virtual void* allocate(size_t size, const char* typeName, const char* filename, int line) = 0;
+    virtual void deallocate(void* pointer) = 0;
+};
+
+class PxFoundation
+{
+public:
+    virtual ~PxFoundation() {}
+    virtual void release() = 0;
+    // Codes whose bit is clear are not reported.
+    virtual void setErrorLevel(PxU32 mask) = 0;
+    virtual PxU32 getErrorLevel() const = 0;
+};
+
+// One foundation per process: Bullet's allocations go through its allocator until it is released.
+PxFoundation* PxCreateFoundation(PxU32 version, PxAllocatorCallback& allocator, PxErrorCallback& errors);
+
+enum PxCombineMode
+{
+    eAVERAGE = 0,
+    eMIN = 1,
+    eMULTIPLY = 2,
+    eMAX = 3
+};
+
+class PxMaterial
+{
+public:
+    void release();
+    void setDynamicFriction(float v) { m_DynamicFriction = v; }
+    void setStaticFriction(float v) { m_StaticFriction = v; }
+    void setRestitution(float v) { m_Restitution = v; }
+    void setFrictionCombineMode(PxCombineMode m) { m_FrictionCombine = m; }
+    void setRestitutionCombineMode(PxCombineMode m) { m_RestitutionCombine = m; }
+    void setFlags(PxU32 flags) { m_Flags = flags; }
+    float getDynamicFriction() const { return m_DynamicFriction; }
+    float getStaticFriction() const { return m_StaticFriction; }
+    float getRestitution() const { return m_Restitution; }
+    PxCombineMode getFrictionCombineMode() const { return m_FrictionCombine; }
+    PxCombineMode getRestitutionCombineMode() const { return m_RestitutionCombine; }
+    PxU32 getFlags() const { return m_Flags; }
+    // The rule two touching materials follow: the higher of the two modes applies.
+    static float combine(float a, PxCombineMode modeA, float b, PxCombineMode modeB);
+    void* userData = nullptr;
+
+private:
+    friend class PxPhysics;
+    PxMaterial() {}
+    ~PxMaterial() {}
+    class PxPhysics* m_Physics = nullptr;
+    float m_DynamicFriction = 0.5f, m_StaticFriction = 0.5f, m_Restitution = 0;
+    PxCombineMode m_FrictionCombine = eAVERAGE, m_RestitutionCombine = eAVERAGE;
+    PxU32 m_Flags = 0;
+};
+
+enum PxGeometryType
+{
+    eSPHERE = 0,
+    ePLANE = 1,
+    eCAPSULE = 2,
+    eBOX = 3,
+    eCONVEXMESH = 4,
+    eTRIANGLEMESH = 5,
+    eHEIGHTFIELD = 6,
+    eINVALID = -1
+};
+
+struct PxGeometry
+{
+    PxGeometryType getType() const { return type; }
+    PxGeometryType type = eINVALID;
+
+protected:
+    explicit PxGeometry(PxGeometryType t) : type(t) {}
+};
+
+struct PxBoxGeometry : PxGeometry
+{
+    PxBoxGeometry() : PxGeometry(eBOX) {}
+    explicit PxBoxGeometry(const PxVec3& half) : PxGeometry(eBOX), halfExtents(half) {}
+    PxVec3 halfExtents;
+};
+
+struct PxSphereGeometry : PxGeometry
+{
+    PxSphereGeometry() : PxGeometry(eSPHERE) {}
+    explicit PxSphereGeometry(float r) : PxGeometry(eSPHERE), radius(r) {}
+    float radius = 0;
+};
+
+// Lies along its local X axis.
+struct PxCapsuleGeometry : PxGeometry
+{
+    PxCapsuleGeometry() : PxGeometry(eCAPSULE) {}
+    PxCapsuleGeometry(float r, float h) : PxGeometry(eCAPSULE), radius(r), halfHeight(h) {}
+    float radius = 0, halfHeight = 0;
+};
+
+// A geometry of any kind, by value.
+struct PxGeometryHolder
+{
+    PxGeometryType getType() const { return type; }
+    PxGeometryType type = eINVALID;
+    PxBoxGeometry box;
+    PxSphereGeometry sphere;
+    PxCapsuleGeometry capsule;
+};
+
+enum PxShapeFlag
+{
+    eSIMULATION_SHAPE = 0x1,
+    eSCENE_QUERY_SHAPE = 0x2,
+    eTRIGGER_SHAPE = 0x4,
+    eVISUALIZATION = 0x8
+};
+
+enum PxActorType
+{
+    eRIGID_STATIC = 0,
+    eRIGID_DYNAMIC = 1
+};
+
+enum PxActorTypeSelection
+{
+    eSELECT_RIGID_STATIC = 1,
+    eSELECT_RIGID_DYNAMIC = 2
+};
+
+enum PxRigidBodyFlag
+{
+    eKINEMATIC = 0x1,
+    eENABLE_CCD = 0x4
+};
+
+enum PxActorFlag
+{
+    eDISABLE_GRAVITY = 0x2
+};
+
+enum PxForceMode
+{
+    eFORCE = 0,
+    eIMPULSE = 1,
+    eVELOCITY_CHANGE = 2,
+    eACCELERATION = 3
+};
+
+class PxRigidActor;
+class PxScene;
+namespace kit
+{
+struct ActorImpl;
+struct ShapeImpl;
+struct SceneImpl;
+} // namespace kit
+
+class PxShape
+{
+public:
+    PxRigidActor* getActor() const;
+    PxGeometryType getGeometryType() const;
+    PxGeometryHolder getGeometry() const;
+    // Refused (code 4) when not finite or of the other kind.
+    void setGeometry(const PxGeometry& geometry);
+    PxTransform getLocalPose() const;
+    void setLocalPose(const PxTransform& pose);
+    PxFilterData getSimulationFilterData() const;
+    void setSimulationFilterData(const PxFilterData& data);
+    PxFilterData getQueryFilterData() const;
+    void setQueryFilterData(const PxFilterData& data);
+    PxU32 getFlags() const;
+    void setFlags(PxU32 flags);
+    void setFlag(PxShapeFlag flag, bool value);
+    void setMaterials(PxMaterial* const* materials, PxU16 count);
+    PxMaterial* getMaterial() const;
+    float getContactOffset() const;
+    void setContactOffset(float offset);
+    float getRestOffset() const;
+    void setRestOffset(float offset);
+    void* userData = nullptr;
+
+private:
+    friend struct kit::ShapeImpl;
+    friend struct kit::ActorImpl;
+    PxShape() {}
+    kit::ShapeImpl* impl() const;
+};
+
+class PxActor
+{
+public:
+    virtual ~PxActor() {}
+    virtual PxActorType getType() const = 0;
+    PxScene* getScene() const;
+    void release();
+    void setActorFlag(PxActorFlag flag, bool value);
+    PxU32 getActorFlags() const;
+    void* userData = nullptr;
+
+protected:
+    friend struct kit::ActorImpl;
+    friend class PxScene;
+    friend class PxPhysics;
+    kit::ActorImpl* m_Impl = nullptr;
+};
+
+class PxRigidActor : public PxActor
+{
+public:
+    PxTransform getGlobalPose() const;
+    // Refused (code 4) when not finite.
+    void setGlobalPose(const PxTransform& pose, bool autowake = true);
+    // Null and code 4 for a non-finite geometry or pose, or a missing material.
+    PxShape* createShape(const PxGeometry& geometry, PxMaterial& material, PxU32 shapeFlags = 0xB);
+    // Releases the shape; the pairs it took part in are reported lost (removed) after the next step.
+    void detachShape(PxShape& shape, bool wakeOnLostTouch = true);
+    PxU32 getNbShapes() const;
+    PxU32 getShapes(PxShape** buffer, PxU32 size, PxU32 start = 0) const;
+};
+
+class PxRigidStatic : public PxRigidActor
+{
+public:
+    PxActorType getType() const override { return eRIGID_STATIC; }
+};
+
+class PxRigidBody : public PxRigidActor
+{
+public:
+    float getMass() const;
+    void setMass(float mass);
+    PxVec3 getMassSpaceInertiaTensor() const;
+    void setMassSpaceInertiaTensor(const PxVec3& inertia);
+    // The centre of mass and the inertia frame, in actor space.
+    PxTransform getCMassLocalPose() const;
+    void setCMassLocalPose(const PxTransform& pose);
+    PxVec3 getLinearVelocity() const;
+    void setLinearVelocity(const PxVec3& velocity, bool autowake = true);
+    PxVec3 getAngularVelocity() const;
+    void setAngularVelocity(const PxVec3& velocity, bool autowake = true);
+    float getLinearDamping() const;
+    void setLinearDamping(float damping);
+    float getAngularDamping() const;
+    void setAngularDamping(float damping);
+    float getMaxAngularVelocity() const;
+    void setMaxAngularVelocity(float velocity);
+    float getMaxDepenetrationVelocity() const;
+    void setMaxDepenetrationVelocity(float velocity);
+    void addForce(const PxVec3& force, PxForceMode mode = eFORCE, bool autowake = true);
+    void addTorque(const PxVec3& torque, PxForceMode mode = eFORCE, bool autowake = true);
+    void setRigidBodyFlag(PxRigidBodyFlag flag, bool value);
+    PxU32 getRigidBodyFlags() const;
+    // Mass from the simulation shapes; the centre of mass from their volumes unless given.
+    void setMassAndUpdateInertia(float mass, const PxVec3* massLocalPose = nullptr);
+    // The mass from a density of the shapes' volumes.
+    void updateMassAndInertia(float density);
+};
+
+class PxRigidDynamic : public PxRigidBody
+{
+public:
+    PxActorType getType() const override { return eRIGID_DYNAMIC; }
+    void setKinematicTarget(const PxTransform& target);
+    bool getKinematicTarget(PxTransform& target) const;
+    bool isSleeping() const;
+    void wakeUp();
+    void putToSleep();
+    // Mass-normalised kinetic energy under which the body starts counting down to sleep.
+    void setSleepThreshold(float threshold);
+    float getSleepThreshold() const;
+    void setSolverIterationCounts(PxU32 positionIterations, PxU32 velocityIterations = 1);
+    void getSolverIterationCounts(PxU32& positionIterations, PxU32& velocityIterations) const;
+};
+
+// Filter shader results and pair flags.
+enum PxFilterFlag
+{
+    eFILTER_DEFAULT = 0,
+    eKILL = 1,
+    eSUPPRESS = 2
+};
+
+enum PxPairFlag
+{
+    eSOLVE_CONTACT = 0x1,
+    eMODIFY_CONTACTS = 0x2,
+    eNOTIFY_TOUCH_FOUND = 0x4,
+    eNOTIFY_TOUCH_PERSISTS = 0x8,
+    eNOTIFY_TOUCH_LOST = 0x10,
+    eNOTIFY_CONTACT_POINTS = 0x200,
+    eDETECT_DISCRETE_CONTACT = 0x400,
+    eDETECT_CCD_CONTACT = 0x800
+};
+
+// Attribute bit of a trigger shape.
+const PxU32 kFilterObjectTrigger = 0x20;
+
+typedef PxU32 (*PxSimulationFilterShader)(PxU32 attributes0, PxFilterData filterData0, PxU32 attributes1, PxFilterData filterData1,
+                                          PxU16& pairFlags, const void* constantBlock, PxU32 constantBlockSize);
+
+// The filter shader that keeps every pair and solves it.
+PxU32 PxDefaultSimulationFilterShader(PxU32 attributes0, PxFilterData filterData0, PxU32 attributes1, PxFilterData filterData1,
+                                      PxU16& pairFlags, const void* constantBlock, PxU32 constantBlockSize);
+
+struct PxContactPairPoint
+{
+    PxVec3 position;
+    float separation;
+    PxVec3 normal;
+    PxU32 internalFaceIndex0;
+    PxVec3 impulse;
+    PxU32 internalFaceIndex1;
+};
+
+enum PxContactPairFlag
+{
+    eREMOVED_SHAPE_0 = 0x1,
+    eREMOVED_SHAPE_1 = 0x2,
+    eINTERNAL_HAS_IMPULSES = 0x20
+};
+
+struct PxContactPair
+{
+    // Up to the buffer's size, in the kit's order; the normal points the way shape 0 moves out.
+    PxU32 extractContacts(PxContactPairPoint* buffer, PxU32 bufferSize) const;
+    PxShape* shapes[2];
+    PxU32 contactCount;
+    PxU16 flags;
+    PxU16 events;
+    const PxContactPairPoint* points;
+};
+
+struct PxContactPairHeader
+{
+    PxRigidActor* actors[2];
+    PxU16 flags; // 0x1, 0x2: actor removed
+};
+
+struct PxTriggerPair
+{
+    PxShape* triggerShape;
+    PxRigidActor* triggerActor;
+    PxShape* otherShape;
+    PxRigidActor* otherActor;
+    PxU32 status; // touch found 0x4, touch lost 0x10
+    PxU8 flags;   // 0x1, 0x2: trigger or other shape removed
+};
+
+struct PxConstraintInfo
+{
+    void* constraint;
+    void* externalReference;
+    PxU32 type;
+};
+
+class PxSimulationEventCallback
+{
+public:
+    virtual ~PxSimulationEventCallback() {}
+    virtual void onConstraintBreak(PxConstraintInfo* constraints, PxU32 count) = 0;
+    virtual void onWake(PxActor** actors, PxU32 count) = 0;
+    virtual void onSleep(PxActor** actors, PxU32 count) = 0;
+    virtual void onContact(const PxContactPairHeader& header, const PxContactPair* pairs, PxU32 count) = 0;
+    virtual void onTrigger(PxTriggerPair* pairs, PxU32 count) = 0;
+};
+
+enum PxSceneFlag
+{
+    eENABLE_CCD_SCENE = 0x4,
+    eADAPTIVE_FORCE = 0x10
+};
+
+struct PxSceneDesc
+{
+    explicit PxSceneDesc(const PxTolerancesScale& s) : scale(s) {}
+    PxTolerancesScale scale;
+    PxVec3 gravity;
+    PxSimulationFilterShader filterShader = nullptr;
+    PxSimulationEventCallback* simulationEventCallback = nullptr;
+    PxU32 flags = 0;
+    float bounceThresholdVelocity = 2.0f;
+};
+
+struct PxSimulationStatistics
+{
+    PxU32 nbDynamicBodies = 0;
+    PxU32 nbActiveDynamicBodies = 0;
+    PxU32 nbStaticBodies = 0;
+};
+
+struct PxRaycastHit
+{
+    PxVec3 position;
+    PxVec3 normal;
+    float distance = 0;
+};
+
+class PxScene
+{
+public:
+    void release();
+    void addActor(PxActor& actor);
+    void removeActor(PxActor& actor, bool wakeOnLostTouch = true);
+    // Steps once by dt; fetchResults then reports the pairs to the event callback.
+    void simulate(float dt);
+    bool fetchResults(bool block = true);
+    void setGravity(const PxVec3& gravity);
+    PxVec3 getGravity() const;
+    void setBounceThresholdVelocity(float velocity);
+    float getBounceThresholdVelocity() const;
+    PxU32 getNbActors(PxU32 selection) const;
+    PxU32 getActors(PxU32 selection, PxActor** buffer, PxU32 size, PxU32 start = 0) const;
+    // The actor's pairs are filtered afresh in the next step.
+    void resetFiltering(PxActor& actor);
+    void setSimulationEventCallback(PxSimulationEventCallback* callback);
+    PxSimulationEventCallback* getSimulationEventCallback() const;
+    void getSimulationStatistics(PxSimulationStatistics& statistics) const;
+    PxU32 getFlags() const;
+
+private:
+    friend class PxPhysics;
+    PxScene() {}
+    ~PxScene() {}
+    kit::SceneImpl* m_Impl = nullptr;
+};
+
+class PxPhysics
+{
+public:
+    void release();
+    PxScene* createScene(const PxSceneDesc& desc);
+    PxRigidDynamic* createRigidDynamic(const PxTransform& pose);
+    PxRigidStatic* createRigidStatic(const PxTransform& pose);
+    PxMaterial* createMaterial(float staticFriction, float dynamicFriction, float restitution);
+    PxU32 getNbMaterials() const;
+    PxU32 getMaterials(PxMaterial** buffer, PxU32 size, PxU32 start = 0) const;
+    const PxTolerancesScale& getTolerancesScale() const { return m_Scale; }
+    // The kit has no visual debugger: nothing is ever streamed to a listener.
+    void* getPvdConnectionManager() const { return nullptr; }
+
+private:
+    friend PxPhysics* PxCreatePhysics(PxU32, PxFoundation&, const PxTolerancesScale&);
+    friend class PxMaterial;
+    PxPhysics() {}
+    ~PxPhysics() {}
+    PxTolerancesScale m_Scale;
+    PxMaterial** m_Materials = nullptr;
+    PxU32 m_MaterialCount = 0, m_MaterialCapacity = 0;
+};
+
+// The SDK object on a foundation; null without one.
+PxPhysics* PxCreatePhysics(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale);
+
+namespace PxGeometryQuery
+{
+PxBounds3 getWorldBounds(const PxGeometry& geometry, const PxTransform& pose, float inflation = 1.01f);
+PxBounds3 getWorldBounds(const PxGeometryHolder& geometry, const PxTransform& pose, float inflation = 1.01f);
+// At most one hit, the nearest within maxDistance.
+bool raycast(const PxVec3& origin, const PxVec3& unitDirection, const PxGeometryHolder& geometry, const PxTransform& pose,
+             float maxDistance, PxRaycastHit& hit);
+} // namespace PxGeometryQuery
+
+// The world pose of a shape.
+PxTransform PxShapeGlobalPose(const PxShape& shape);
+} // namespace physx

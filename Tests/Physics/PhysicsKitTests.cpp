@@ -1,0 +1,333 @@
+#include "Platform/PhysicsKit/PhysicsKit.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace physx;
+
+namespace
+{
+class CountingAllocator : public PxAllocatorCallback
+{
+public:
+    void* allocate(size_t size, const char*, const char*, int) override
+    {
+        ++live;
+        used = true;
+        return std::aligned_alloc(16, (size + 15) & ~size_t(15));
+    }
+    void deallocate(void* p) override
+    {
+        --live;
+        std::free(p);
+    }
+    long live = 0;
+    bool used = false;
+};
+
+class RecordingErrors : public PxErrorCallback
+{
+public:
+    void reportError(PxErrorCode code, const char* message, const char*, int) override { codes.push_back(code); texts.push_back(message); }
+    std::vector<PxErrorCode> codes;
+    std::vector<std::string> texts;
+};
+
+struct Recorder : PxSimulationEventCallback
+{
+    struct Contact
+    {
+        PxShape* s0;
+        PxShape* s1;
+        PxU16 events, flags;
+        std::vector<PxContactPairPoint> points;
+    };
+    void onConstraintBreak(PxConstraintInfo*, PxU32) override {}
+    void onWake(PxActor**, PxU32) override {}
+    void onSleep(PxActor**, PxU32) override {}
+    void onContact(const PxContactPairHeader&, const PxContactPair* pairs, PxU32 count) override
+    {
+        for (PxU32 i = 0; i < count; ++i)
+        {
+            Contact c{pairs[i].shapes[0], pairs[i].shapes[1], pairs[i].events, pairs[i].flags, {}};
+            c.points.resize(pairs[i].contactCount);
+            c.points.resize(pairs[i].extractContacts(c.points.data(), static_cast<PxU32>(c.points.size())));
+            contacts.push_back(c);
+        }
+    }
+    void onTrigger(PxTriggerPair* pairs, PxU32 count) override
+    {
+        for (PxU32 i = 0; i < count; ++i)
+            triggers.push_back(pairs[i]);
+    }
+    std::vector<Contact> contacts;
+    std::vector<PxTriggerPair> triggers;
+};
+
+// Reports everything, unless the layer byte of word 0 is 7 (passes through everything).
+PxU32 TestShader(PxU32 a0, PxFilterData d0, PxU32 a1, PxFilterData d1, PxU16& flags, const void*, PxU32)
+{
+    if ((d0.word0 & 0xFF) == 7 || (d1.word0 & 0xFF) == 7)
+        return eSUPPRESS;
+    flags = eNOTIFY_TOUCH_FOUND | eNOTIFY_TOUCH_PERSISTS | eNOTIFY_TOUCH_LOST | eNOTIFY_CONTACT_POINTS;
+    flags |= ((a0 | a1) & kFilterObjectTrigger) != 0 ? 0 : (eSOLVE_CONTACT | eDETECT_DISCRETE_CONTACT);
+    return eFILTER_DEFAULT;
+}
+
+class PhysicsKitTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        foundation = PxCreateFoundation(PX_PHYSICS_VERSION, allocator, errors);
+        ASSERT_NE(foundation, nullptr);
+        physics = PxCreatePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale());
+        ASSERT_NE(physics, nullptr);
+        PxSceneDesc desc(physics->getTolerancesScale());
+        desc.gravity = PxVec3(0, -9.81f, 0);
+        desc.filterShader = &TestShader;
+        desc.simulationEventCallback = &recorder;
+        scene = physics->createScene(desc);
+        physics->getMaterials(&material, 1, 0);
+    }
+    void TearDown() override
+    {
+        std::vector<PxActor*> actors(scene->getNbActors(eSELECT_RIGID_STATIC | eSELECT_RIGID_DYNAMIC));
+        scene->getActors(eSELECT_RIGID_STATIC | eSELECT_RIGID_DYNAMIC, actors.data(), static_cast<PxU32>(actors.size()));
+        for (PxActor* a : actors)
+            a->release();
+        scene->release();
+        physics->release();
+        foundation->release();
+        EXPECT_EQ(allocator.live, 0);
+    }
+    PxRigidStatic* Ground()
+    {
+        PxRigidStatic* ground = physics->createRigidStatic(PxTransform(PxVec3(0, -0.5f, 0)));
+        groundShape = ground->createShape(PxBoxGeometry(PxVec3(10, 0.5f, 10)), *material);
+        scene->addActor(*ground);
+        return ground;
+    }
+    PxRigidDynamic* Box(const PxVec3& at, float half = 0.5f)
+    {
+        PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(at));
+        body->createShape(PxBoxGeometry(PxVec3(half, half, half)), *material);
+        body->setMassAndUpdateInertia(1.0f);
+        scene->addActor(*body);
+        return body;
+    }
+    void Step(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            scene->simulate(0.02f);
+            scene->fetchResults(true);
+        }
+    }
+
+    CountingAllocator allocator;
+    RecordingErrors errors;
+    Recorder recorder;
+    PxFoundation* foundation = nullptr;
+    PxPhysics* physics = nullptr;
+    PxScene* scene = nullptr;
+    PxMaterial* material = nullptr;
+    PxShape* groundShape = nullptr;
+};
+
+TEST_F(PhysicsKitTest, FreeFallFollowsTheStepwiseIntegration)
+{
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 0, 0)));
+    body->createShape(PxSphereGeometry(0.5f), *material);
+    scene->addActor(*body);
+    Step(50);
+    EXPECT_NEAR(body->getGlobalPose().p.y, -5.0031f, 0.05f);
+    EXPECT_TRUE(allocator.used);
+    // No visual debugger: nothing can stream the scene to a listener.
+    EXPECT_EQ(physics->getPvdConnectionManager(), nullptr);
+}
+
+TEST_F(PhysicsKitTest, ResolvedContactIsFoundPersistsAndIsLostWithTheRemovedShape)
+{
+    Ground();
+    PxRigidDynamic* box = Box(PxVec3(0, 0.6f, 0));
+    Step(40);
+    EXPECT_NEAR(box->getGlobalPose().p.y, 0.5f, 0.03f);
+    ASSERT_FALSE(recorder.contacts.empty());
+    const Recorder::Contact& first = recorder.contacts.front();
+    EXPECT_EQ(first.events, eNOTIFY_TOUCH_FOUND);
+    ASSERT_FALSE(first.points.empty());
+    EXPECT_LE(first.points.size(), 4u);
+    // The normal points the way shape 0 moves out of shape 1.
+    float expectedY = first.s0 == groundShape ? -1.0f : 1.0f;
+    EXPECT_NEAR(first.points[0].normal.y, expectedY, 1e-3f);
+    bool persisted = false;
+    for (const Recorder::Contact& c : recorder.contacts)
+        persisted = persisted || c.events == eNOTIFY_TOUCH_PERSISTS;
+    EXPECT_TRUE(persisted);
+
+    recorder.contacts.clear();
+    PxShape* shape = nullptr;
+    box->getShapes(&shape, 1);
+    box->detachShape(*shape);
+    Step(1);
+    ASSERT_FALSE(recorder.contacts.empty());
+    EXPECT_EQ(recorder.contacts.front().events, eNOTIFY_TOUCH_LOST);
+    EXPECT_NE(recorder.contacts.front().flags & (eREMOVED_SHAPE_0 | eREMOVED_SHAPE_1), 0);
+    box->release();
+}
+
+TEST_F(PhysicsKitTest, SuppressedPairPassesThrough)
+{
+    Ground();
+    PxRigidDynamic* box = Box(PxVec3(0, 0.6f, 0));
+    PxShape* shape = nullptr;
+    box->getShapes(&shape, 1);
+    shape->setSimulationFilterData(PxFilterData(7, 0, 0, 0));
+    scene->resetFiltering(*box);
+    Step(40);
+    EXPECT_LT(box->getGlobalPose().p.y, -0.5f);
+    EXPECT_TRUE(recorder.contacts.empty());
+}
+
+TEST_F(PhysicsKitTest, TriggerReportsEntryAndExitOnce)
+{
+    PxRigidStatic* gate = physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+    PxShape* gateShape = gate->createShape(PxBoxGeometry(PxVec3(1, 0.05f, 1)), *material, eSCENE_QUERY_SHAPE | eTRIGGER_SHAPE);
+    scene->addActor(*gate);
+    PxRigidDynamic* box = Box(PxVec3(0, 1.0f, 0), 0.3f);
+    Step(40);
+    EXPECT_LT(box->getGlobalPose().p.y, -1.0f);
+    ASSERT_EQ(recorder.triggers.size(), 2u);
+    EXPECT_EQ(recorder.triggers[0].status, PxU32(eNOTIFY_TOUCH_FOUND));
+    EXPECT_EQ(recorder.triggers[0].triggerShape, gateShape);
+    EXPECT_EQ(recorder.triggers[1].status, PxU32(eNOTIFY_TOUCH_LOST));
+    EXPECT_TRUE(recorder.contacts.empty());
+}
+
+TEST_F(PhysicsKitTest, NonFiniteInputIsRefusedAsAnInvalidParameter)
+{
+    const float nan = std::nanf("");
+    PxRigidDynamic* body = Box(PxVec3(0, 2, 0));
+    PxTransform before = body->getGlobalPose();
+    struct Case
+    {
+        const char* name;
+        void (*call)(PxRigidDynamic*, PxMaterial*, float);
+    } cases[] = {
+        {"pose", [](PxRigidDynamic* b, PxMaterial*, float v) { b->setGlobalPose(PxTransform(PxVec3(v, 0, 0))); }},
+        {"geometry", [](PxRigidDynamic* b, PxMaterial* m, float v) { EXPECT_EQ(b->createShape(PxSphereGeometry(v), *m), nullptr); }},
+        {"mass", [](PxRigidDynamic* b, PxMaterial*, float v) { b->setMass(v); }},
+        {"force", [](PxRigidDynamic* b, PxMaterial*, float v) { b->addForce(PxVec3(0, v, 0)); }},
+        {"velocity", [](PxRigidDynamic* b, PxMaterial*, float v) { b->setLinearVelocity(PxVec3(v, 0, 0)); }},
+        {"rotation", [](PxRigidDynamic* b, PxMaterial*, float v) { b->setGlobalPose(PxTransform(PxVec3(), PxQuat(0, 0, 0, v))); }},
+        // A finite size whose volume overflows.
+        {"huge geometry", [](PxRigidDynamic* b, PxMaterial* m, float) { EXPECT_EQ(b->createShape(PxSphereGeometry(1e30f), *m), nullptr); }},
+    };
+    for (const Case& c : cases)
+    {
+        errors.codes.clear();
+        c.call(body, material, nan);
+        ASSERT_EQ(errors.codes.size(), 1u) << c.name;
+        EXPECT_EQ(errors.codes[0], eINVALID_PARAMETER) << c.name;
+    }
+    EXPECT_EQ(body->getMass(), 1.0f);
+    EXPECT_EQ(body->getGlobalPose().p.x, before.p.x);
+    EXPECT_EQ(body->getNbShapes(), 1u);
+    Step(1);
+    EXPECT_TRUE(body->getGlobalPose().p.isFinite());
+}
+
+TEST_F(PhysicsKitTest, CentreOfMassLiesBetweenTheShapesWhileThePoseStays)
+{
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(1, 2, 3)));
+    PxShape* a = body->createShape(PxBoxGeometry(PxVec3(0.5f, 0.5f, 0.5f)), *material);
+    PxShape* b = body->createShape(PxBoxGeometry(PxVec3(0.5f, 0.5f, 0.5f)), *material);
+    a->setLocalPose(PxTransform(PxVec3(-1, 0, 0)));
+    b->setLocalPose(PxTransform(PxVec3(3, 0, 0)));
+    body->setMassAndUpdateInertia(2.0f);
+    EXPECT_NEAR(body->getCMassLocalPose().p.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(body->getGlobalPose().p.x, 1.0f, 1e-5f);
+    EXPECT_EQ(body->getMass(), 2.0f);
+    // Two unit boxes of 1 kg, 2 m from the centre: the y and z axes gain m d^2 each.
+    EXPECT_NEAR(body->getMassSpaceInertiaTensor().y, 2 * (1.0f / 6.0f + 4.0f), 0.05f);
+    EXPECT_NEAR(PxShapeGlobalPose(*b).p.x, 4.0f, 1e-5f);
+    body->release();
+}
+
+// A shape of its own (a trigger) taken off a body in the scene leaves the broad phase with it: the
+// next steps never meet what was freed.
+TEST_F(PhysicsKitTest, ADetachedTriggerShapeLeavesTheScene)
+{
+    Ground();
+    PxRigidDynamic* body = Box(PxVec3(0, 0.6f, 0));
+    PxShape* sensor = body->createShape(PxSphereGeometry(1.0f), *material, eSCENE_QUERY_SHAPE | eTRIGGER_SHAPE);
+    ASSERT_NE(sensor, nullptr);
+    Step(3);
+    body->detachShape(*sensor);
+    PxRigidDynamic* other = Box(PxVec3(0, 2.0f, 0));
+    Step(20);
+    EXPECT_TRUE(other->getGlobalPose().isFinite());
+    EXPECT_EQ(body->getNbShapes(), 1u);
+}
+
+TEST(PhysicsKitMaterialTest, CombineRuleTakesTheHigherMode)
+{
+    struct Case
+    {
+        PxCombineMode a, b;
+        float expected;
+    } cases[] = {
+        {eAVERAGE, eAVERAGE, 0.5f}, {eMIN, eAVERAGE, 0.2f}, {eAVERAGE, eMULTIPLY, 0.16f}, {eMAX, eMIN, 0.8f}, {eMULTIPLY, eMIN, 0.16f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(PxMaterial::combine(0.2f, c.a, 0.8f, c.b), c.expected, 1e-6f) << c.a << " " << c.b;
+}
+
+TEST_F(PhysicsKitTest, KinematicTargetMovesTheBodyAndPushesOthers)
+{
+    PxRigidDynamic* mover = Box(PxVec3(0, 0, 0));
+    mover->setRigidBodyFlag(eKINEMATIC, true);
+    mover->setActorFlag(eDISABLE_GRAVITY, true);
+    mover->setKinematicTarget(PxTransform(PxVec3(0.5f, 0, 0)));
+    PxTransform target;
+    EXPECT_TRUE(mover->getKinematicTarget(target));
+    Step(1);
+    EXPECT_NEAR(mover->getGlobalPose().p.x, 0.5f, 1e-5f);
+    EXPECT_FALSE(mover->getKinematicTarget(target));
+    Step(5);
+    EXPECT_NEAR(mover->getGlobalPose().p.x, 0.5f, 1e-5f);
+}
+
+TEST_F(PhysicsKitTest, ABodyAtRestFallsAsleepAndAForceWakesIt)
+{
+    Ground();
+    PxRigidDynamic* box = Box(PxVec3(0, 0.5f, 0));
+    box->setSleepThreshold(0.005f);
+    Step(100);
+    EXPECT_TRUE(box->isSleeping());
+    box->addForce(PxVec3(0, 500, 0));
+    EXPECT_FALSE(box->isSleeping());
+    Step(1);
+    EXPECT_GT(box->getGlobalPose().p.y, 0.5f);
+}
+
+TEST_F(PhysicsKitTest, RaycastAndBoundsOfAGeometry)
+{
+    PxGeometryHolder g;
+    g.type = eBOX;
+    g.box = PxBoxGeometry(PxVec3(1, 2, 3));
+    PxRaycastHit hit;
+    ASSERT_TRUE(PxGeometryQuery::raycast(PxVec3(0, 10, 0), PxVec3(0, -1, 0), g, PxTransform(PxVec3(0, 1, 0)), 100, hit));
+    EXPECT_NEAR(hit.distance, 7.0f, 1e-3f);
+    EXPECT_NEAR(hit.normal.y, 1.0f, 1e-3f);
+    EXPECT_FALSE(PxGeometryQuery::raycast(PxVec3(0, 10, 0), PxVec3(0, -1, 0), g, PxTransform(PxVec3(0, 1, 0)), 5, hit));
+    PxBounds3 b = PxGeometryQuery::getWorldBounds(g, PxTransform(PxVec3(0, 1, 0)), 1.0f);
+    EXPECT_NEAR(b.maximum.y, 3.0f, 1e-3f);
+    EXPECT_NEAR(b.minimum.z, -3.0f, 1e-3f);
+}
+} // namespace
