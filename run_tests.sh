@@ -63,6 +63,7 @@ sanitized_list=(
   NeonKernelTests
   ScriptBindingsTests
   AudioKitTests
+  RakNetKitTests
   AudioTests
   TextRenderingTests
   UITests

@@ -1,0 +1,1012 @@
+// The peer over ENet. ENet gives the socket, reliable ordered and unreliable sequenced channels,
+// connection set-up, round trips and timeouts; this layer adds the first handshake (identity,
+// password, the addresses each side sees, the incoming limit), the life-cycle messages, clock offsets
+// for time stamps, RPCs and the unconnected ping on the same socket.
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/RakNet/RakPeerInterface.h"
+#include "Platform/RakNet/StringCompressor.h"
+
+namespace
+{
+// ENet channels: our control frames, then the users' reliable and unreliable messages.
+enum Channel : enet_uint8 { kControlChannel = 0, kReliableChannel = 1, kUnreliableChannel = 2, kChannelCount = 3 };
+
+// The 32-bit word of ENet's disconnect: a notified close, or our rejection after the handshake reply.
+enum : enet_uint32 { kReasonClosed = 0x4F430001u, kReasonRejected = 0x4F430002u };
+
+// Control frames on the control channel.
+enum : unsigned char { kFrameRequest = 1, kFrameReply = 2, kFramePing = 3, kFramePong = 4 };
+
+// The unconnected ping and pong travel as raw datagrams that start with this mark.
+const unsigned char kOfflineMark[8] = {0x00, 0xFF, 0xFE, 0xFD, 'O', 'P', 'N', 'G'};
+const size_t kOfflineLength = sizeof(kOfflineMark) + 1 + 8;
+
+const unsigned kMaxPasswordLength = 255;
+const int kRpcNameChars = 256;
+const RakNetTime kOccasionalPingMs = 1000;
+
+std::mutex g_SettingsMutex;
+std::string g_DefaultBindAddress;
+
+void EnsureENet()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { enet_initialize(); });
+}
+
+SystemAddress FromENet(const ENetAddress& a)
+{
+    return SystemAddress(a.host, a.port);
+}
+
+struct Remote
+{
+    enum State { Connecting, AwaitingRequest, Connected, Rejected, Closing } state;
+    bool incoming = false;
+    RakNetGUID guid;
+    SystemAddress address;
+    SystemAddress external;
+    std::string password;
+    int64_t clockOffset = 0; // the remote clock minus ours
+    int lastPing = -1;
+    int averagePing = -1;
+    RakNetTime lastPingSent = 0;
+    RakNetStatistics stats;
+};
+
+Packet* MakePacket(const unsigned char* data, size_t length, const SystemAddress& from, const RakNetGUID& guid)
+{
+    Packet* p = new Packet;
+    p->data = new unsigned char[length ? length : 1];
+    if (length)
+        std::memcpy(p->data, data, length);
+    p->length = unsigned(length);
+    p->bitSize = BitSize_t(length * 8);
+    p->systemAddress = from;
+    p->guid = guid;
+    return p;
+}
+
+class RakPeer;
+thread_local RakPeer* t_Servicing = nullptr;
+
+class RakPeer final : public RakPeerInterface
+{
+public:
+    ~RakPeer() override { Shutdown(0); }
+
+    bool Startup(unsigned short maxConnections, int threadSleepTimer, SocketDescriptor* descriptors,
+                 unsigned descriptorCount) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_Host || maxConnections == 0)
+            return false;
+        EnsureENet();
+        std::string host = descriptors && descriptorCount ? descriptors[0].hostAddress : "";
+        if (host.empty())
+        {
+            std::lock_guard<std::mutex> settings(g_SettingsMutex);
+            host = g_DefaultBindAddress;
+        }
+        ENetAddress address;
+        address.host = ENET_HOST_ANY;
+        address.port = descriptors && descriptorCount ? descriptors[0].port : 0;
+        if (!host.empty() && enet_address_set_host_ip(&address, host.c_str()) != 0)
+            return false;
+        // A few spare slots let a full peer still answer "no free incoming connections".
+        m_Host = enet_host_create(&address, size_t(maxConnections) + 4, kChannelCount, 0, 0);
+        if (!m_Host)
+            return false;
+        m_Host->intercept = &RakPeer::Intercept;
+        m_MaxConnections = maxConnections;
+        m_SleepMs = threadSleepTimer < 0 ? 0 : unsigned(threadSleepTimer);
+        std::random_device random;
+        do
+            m_Guid.g = (uint64_t(random()) << 32) ^ random();
+        while (m_Guid.g == 0 || m_Guid.g == UNASSIGNED_RAKNET_GUID.g);
+        m_Running = true;
+        m_Thread = std::thread([this] { Run(); });
+        return true;
+    }
+
+    void Shutdown(unsigned int blockDuration, unsigned char = 0, PacketPriority = LOW_PRIORITY) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (!m_Host)
+                return;
+            for (size_t i = 0; i < m_Host->peerCount; ++i)
+            {
+                ENetPeer* peer = &m_Host->peers[i];
+                Remote* r = static_cast<Remote*>(peer->data);
+                if (r && (r->state == Remote::Connected || r->state == Remote::Connecting))
+                {
+                    r->state = Remote::Closing;
+                    enet_peer_disconnect(peer, kReasonClosed);
+                }
+            }
+            enet_host_flush(m_Host);
+        }
+        // The notices are acknowledged (or the time is up) before the socket closes.
+        RakNetTime end = RakNet::GetTime() + blockDuration;
+        while (blockDuration > 0 && RakNet::GetTime() < end && AnyPeerOpen())
+            RakSleep(1);
+        m_Running = false;
+        if (m_Thread.joinable())
+            m_Thread.join();
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        for (size_t i = 0; i < m_Host->peerCount; ++i)
+        {
+            delete static_cast<Remote*>(m_Host->peers[i].data);
+            m_Host->peers[i].data = nullptr;
+        }
+        enet_host_destroy(m_Host);
+        m_Host = nullptr;
+        for (Packet* p : m_Queue)
+            Free(p);
+        m_Queue.clear();
+    }
+
+    bool IsActive() const override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Host != nullptr;
+    }
+
+    bool Connect(const char* host, unsigned short remotePort, const char* password, int passwordLength, unsigned,
+                 unsigned attempts, unsigned attemptSpacing, RakNetTime) override
+    {
+        if (!host || passwordLength < 0 || unsigned(passwordLength) > kMaxPasswordLength || remotePort == 0)
+            return false;
+        SystemAddress target(host, remotePort);
+        if (target.binaryAddress == 0)
+            return false;
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!m_Host || CountRemotes(false) >= m_MaxConnections)
+            return false;
+        ENetAddress address;
+        address.host = target.binaryAddress;
+        address.port = remotePort;
+        ENetPeer* peer = enet_host_connect(m_Host, &address, kChannelCount, 0);
+        if (!peer)
+            return false;
+        Remote* r = new Remote;
+        r->state = Remote::Connecting;
+        r->address = target;
+        r->password.assign(password ? password : "", password ? size_t(passwordLength) : 0);
+        peer->data = r;
+        // Every attempt unanswered: the connect ends as failed.
+        enet_uint32 total = enet_uint32(std::max(1u, attempts) * std::max(1u, attemptSpacing));
+        enet_peer_timeout(peer, 0, total, total);
+        return true;
+    }
+
+    void CloseConnection(const SystemAddress target, bool notify, unsigned char, PacketPriority) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!m_Host)
+            return;
+        for (size_t i = 0; i < m_Host->peerCount; ++i)
+        {
+            ENetPeer* peer = &m_Host->peers[i];
+            Remote* r = static_cast<Remote*>(peer->data);
+            if (!r || r->address != target || r->state == Remote::Closing)
+                continue;
+            if (notify)
+            {
+                r->state = Remote::Closing;
+                enet_peer_disconnect(peer, kReasonClosed);
+            }
+            else
+            {
+                delete r;
+                peer->data = nullptr;
+                enet_peer_reset(peer);
+            }
+        }
+    }
+
+    bool IsConnected(const SystemAddress target, bool includeInProgress, bool includeDisconnecting) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        Remote* r = FindRemote(target, true);
+        if (!r)
+            return false;
+        if (r->state == Remote::Connected)
+            return true;
+        if (r->state == Remote::Connecting || r->state == Remote::AwaitingRequest)
+            return includeInProgress;
+        return includeDisconnecting && r->state == Remote::Closing;
+    }
+
+    unsigned short NumberOfConnections() const override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return static_cast<unsigned short>(CountConnected(false));
+    }
+    unsigned short GetMaximumNumberOfPeers() const override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_MaxConnections;
+    }
+    void SetMaximumIncomingConnections(unsigned short allowed) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_MaxIncoming = allowed;
+    }
+    unsigned short GetMaximumIncomingConnections() const override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_MaxIncoming;
+    }
+    void SetIncomingPassword(const char* data, int length) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!data || length <= 0)
+            m_Password.clear();
+        else
+            m_Password.assign(data, std::min<size_t>(size_t(length), kMaxPasswordLength));
+    }
+    void GetIncomingPassword(char* data, int* length) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!length)
+            return;
+        int n = std::min<int>(*length, int(m_Password.size()));
+        if (data && n > 0)
+            std::memcpy(data, m_Password.data(), size_t(n));
+        *length = n < 0 ? 0 : n;
+    }
+    void SetTimeoutTime(RakNetTime timeMS, const SystemAddress target) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        enet_uint32 t = enet_uint32(std::max<RakNetTime>(timeMS, 1));
+        if (target == UNASSIGNED_SYSTEM_ADDRESS)
+            m_TimeoutMs = t;
+        if (!m_Host)
+            return;
+        for (size_t i = 0; i < m_Host->peerCount; ++i)
+        {
+            Remote* r = static_cast<Remote*>(m_Host->peers[i].data);
+            if (r && r->state == Remote::Connected && (target == UNASSIGNED_SYSTEM_ADDRESS || r->address == target))
+                enet_peer_timeout(&m_Host->peers[i], 0, t, t);
+        }
+    }
+
+    void InitializeSecurity(const char*, const char*, const char*, const char*) override
+    {
+        std::fprintf(stderr, "Secure connections are not available in this build; connections stay unencrypted.\n");
+    }
+    void DisableSecurity() override {}
+
+    void SetOccasionalPing(bool doPing) override { m_OccasionalPing = doPing; }
+
+    int GetLastPing(const SystemAddress target) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        Remote* r = FindRemote(target, false);
+        return r ? r->lastPing : -1;
+    }
+    int GetAveragePing(const SystemAddress target) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        Remote* r = FindRemote(target, false);
+        return r ? r->averagePing : -1;
+    }
+
+    void Ping(const char* host, unsigned short remotePort, bool, unsigned) override
+    {
+        SystemAddress target(host, remotePort);
+        if (target.binaryAddress == 0 || remotePort == 0)
+            return;
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_Host)
+            SendOffline(target, ID_INTERNAL_PING, RakNet::GetTime());
+    }
+
+    bool Send(const RakNet::BitStream* stream, PacketPriority priority, PacketReliability reliability, char channel,
+              SystemAddress target, bool broadcast) override
+    {
+        if (!stream)
+            return false;
+        return Send(reinterpret_cast<const char*>(stream->GetData()), int(stream->GetNumberOfBytesUsed()), priority,
+                    reliability, channel, target, broadcast);
+    }
+
+    bool Send(const char* data, int length, PacketPriority, PacketReliability reliability, char, SystemAddress target,
+              bool broadcast) override
+    {
+        if (!data || length <= 0)
+            return false;
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!m_Host)
+            return false;
+        bool reliable = reliability == RELIABLE || reliability == RELIABLE_ORDERED || reliability == RELIABLE_SEQUENCED;
+        enet_uint32 flags = reliable ? ENET_PACKET_FLAG_RELIABLE : 0;
+        if (reliability == UNRELIABLE)
+            flags |= ENET_PACKET_FLAG_UNSEQUENCED;
+        enet_uint8 channel = reliable ? kReliableChannel : kUnreliableChannel;
+        bool sent = false;
+        for (size_t i = 0; i < m_Host->peerCount; ++i)
+        {
+            ENetPeer* peer = &m_Host->peers[i];
+            Remote* r = static_cast<Remote*>(peer->data);
+            if (!r || r->state != Remote::Connected)
+                continue;
+            if (broadcast ? r->address == target : r->address != target)
+                continue;
+            ENetPacket* packet = enet_packet_create(data, size_t(length), flags);
+            if (!packet || enet_peer_send(peer, channel, packet) != 0)
+            {
+                if (packet)
+                    enet_packet_destroy(packet);
+                continue;
+            }
+            ++r->stats.messagesSent;
+            r->stats.bytesSent += unsigned(length);
+            sent = true;
+            if (!broadcast)
+                break;
+        }
+        return sent || broadcast;
+    }
+
+    Packet* Receive() override { return ReceiveImpl(true); }
+    Packet* ReceiveIgnoreRPC() override { return ReceiveImpl(false); }
+
+    void DeallocatePacket(Packet* packet) override { Free(packet); }
+
+    void RegisterAsRemoteProcedureCall(const char* name, RPCFunction fn) override
+    {
+        if (!name || !fn)
+            return;
+        std::lock_guard<std::mutex> lock(m_RpcMutex);
+        m_Rpcs[name] = fn;
+    }
+    void UnregisterAsRemoteProcedureCall(const char* name) override
+    {
+        if (!name)
+            return;
+        std::lock_guard<std::mutex> lock(m_RpcMutex);
+        m_Rpcs.erase(name);
+    }
+
+    bool RPC(const char* name, const RakNet::BitStream* stream, PacketPriority priority, PacketReliability reliability,
+             char channel, SystemAddress target, bool broadcast, RakNetTime* timestamp) override
+    {
+        if (!name || !*name || std::strlen(name) >= size_t(kRpcNameChars))
+            return false;
+        RakNet::BitStream frame;
+        if (timestamp)
+        {
+            frame.Write<unsigned char>(ID_TIMESTAMP);
+            frame.Write<uint64_t>(*timestamp);
+        }
+        frame.Write<unsigned char>(ID_RPC);
+        StringCompressor::Instance()->EncodeString(name, kRpcNameChars, &frame);
+        BitSize_t bits = stream ? stream->GetNumberOfBitsUsed() : 0;
+        frame.Write<uint32_t>(bits);
+        if (bits)
+            frame.WriteBits(stream->GetData(), bits, false);
+        return Send(&frame, priority, reliability, channel, target, broadcast);
+    }
+
+    const char* HandleRPCPacket(const unsigned char* data, int length, SystemAddress sender) override
+    {
+        if (!data || length <= 0)
+            return "The RPC frame is empty";
+        RakNet::BitStream in(const_cast<unsigned char*>(data), unsigned(length), false);
+        unsigned char id = 0;
+        RakNetTime stamp = 0;
+        in.Read(id);
+        if (id == ID_TIMESTAMP)
+        {
+            if (!in.Read(stamp) || !in.Read(id))
+                return "The RPC frame's time stamp is cut short";
+        }
+        if (id != ID_RPC)
+            return "The frame is not an RPC";
+        char name[kRpcNameChars];
+        if (!StringCompressor::Instance()->DecodeString(name, kRpcNameChars, &in))
+            return "The RPC frame's function name is damaged";
+        uint32_t bits = 0;
+        if (!in.Read(bits) || bits > in.GetNumberOfUnreadBits())
+            return "The RPC frame's data is cut short";
+        RPCFunction fn = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_RpcMutex);
+            auto it = m_Rpcs.find(name);
+            if (it != m_Rpcs.end())
+                fn = it->second;
+        }
+        if (!fn)
+            return "The RPC names no registered function";
+        std::vector<unsigned char> input((bits + 7) / 8 + 1, 0);
+        in.ReadBits(input.data(), bits, false);
+        RPCParameters parameters;
+        parameters.input = bits ? input.data() : nullptr;
+        parameters.numberOfBitsOfData = bits;
+        parameters.sender = sender;
+        parameters.recipient = this;
+        parameters.remoteTimestamp = stamp;
+        parameters.functionName = name;
+        fn(&parameters);
+        return nullptr;
+    }
+
+    SystemAddress GetInternalID(const SystemAddress) const override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!m_Host)
+            return UNASSIGNED_SYSTEM_ADDRESS;
+        ENetAddress bound;
+        if (enet_socket_get_address(m_Host->socket, &bound) != 0)
+            return UNASSIGNED_SYSTEM_ADDRESS;
+        return FromENet(bound);
+    }
+
+    SystemAddress GetExternalID(const SystemAddress target) const override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        Remote* r = FindRemote(target, false);
+        return r ? r->external : UNASSIGNED_SYSTEM_ADDRESS;
+    }
+
+    RakNetGUID GetGuidFromSystemAddress(const SystemAddress input) const override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (input == UNASSIGNED_SYSTEM_ADDRESS)
+            return m_Guid;
+        Remote* r = FindRemote(input, false);
+        return r ? r->guid : UNASSIGNED_RAKNET_GUID;
+    }
+
+    SystemAddress GetSystemAddressFromGuid(const RakNetGUID input) const override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!m_Host)
+            return UNASSIGNED_SYSTEM_ADDRESS;
+        for (size_t i = 0; i < m_Host->peerCount; ++i)
+        {
+            Remote* r = static_cast<Remote*>(m_Host->peers[i].data);
+            if (r && r->state == Remote::Connected && r->guid == input)
+                return r->address;
+        }
+        return UNASSIGNED_SYSTEM_ADDRESS;
+    }
+
+    RakNetStatistics* GetStatistics(const SystemAddress target) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_StatsOut = RakNetStatistics();
+        m_StatsOut.packetsDropped = m_Dropped;
+        if (!m_Host)
+            return &m_StatsOut;
+        for (size_t i = 0; i < m_Host->peerCount; ++i)
+        {
+            ENetPeer* peer = &m_Host->peers[i];
+            Remote* r = static_cast<Remote*>(peer->data);
+            if (!r || r->state != Remote::Connected)
+                continue;
+            if (target != UNASSIGNED_SYSTEM_ADDRESS && r->address != target)
+                continue;
+            m_StatsOut.messagesSent += r->stats.messagesSent;
+            m_StatsOut.messagesReceived += r->stats.messagesReceived;
+            m_StatsOut.bytesSent += r->stats.bytesSent;
+            m_StatsOut.bytesReceived += r->stats.bytesReceived;
+            m_StatsOut.roundTripMs = peer->roundTripTime;
+            m_StatsOut.packetLossPercent = enet_uint32(uint64_t(peer->packetLoss) * 100 / ENET_PEER_PACKET_LOSS_SCALE);
+            m_StatsOut.connectionStartTime = r->stats.connectionStartTime;
+        }
+        return &m_StatsOut;
+    }
+
+    void AttachPlugin(PluginInterface* plugin) override
+    {
+        if (!plugin)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_PluginMutex);
+            if (std::find(m_Plugins.begin(), m_Plugins.end(), plugin) != m_Plugins.end())
+                return;
+            m_Plugins.push_back(plugin);
+        }
+        plugin->OnAttach(this);
+    }
+    void DetachPlugin(PluginInterface* plugin) override
+    {
+        bool found = false;
+        {
+            std::lock_guard<std::mutex> lock(m_PluginMutex);
+            auto it = std::find(m_Plugins.begin(), m_Plugins.end(), plugin);
+            if (it != m_Plugins.end())
+            {
+                m_Plugins.erase(it);
+                found = true;
+            }
+        }
+        if (found)
+            plugin->OnDetach(this);
+    }
+
+    // The received datagrams that are not ENet's: the unconnected ping and pong.
+    static int Intercept(ENetHost* host, ENetEvent*)
+    {
+        RakPeer* self = t_Servicing;
+        if (!self || host->receivedDataLength != kOfflineLength ||
+            std::memcmp(host->receivedData, kOfflineMark, sizeof(kOfflineMark)) != 0)
+            return 0;
+        const unsigned char* body = host->receivedData + sizeof(kOfflineMark);
+        RakNet::BitStream in(const_cast<unsigned char*>(body + 1), 8, false);
+        uint64_t time = 0;
+        in.Read(time);
+        SystemAddress from = FromENet(host->receivedAddress);
+        if (body[0] == ID_INTERNAL_PING)
+            self->SendOffline(from, ID_PONG, time);
+        else if (body[0] == ID_PONG)
+        {
+            unsigned char message[9];
+            message[0] = ID_PONG;
+            std::memcpy(message + 1, body + 1, 8);
+            self->m_Queue.push_back(MakePacket(message, sizeof(message), from, UNASSIGNED_RAKNET_GUID));
+        }
+        else
+            ++self->m_Dropped;
+        return 1;
+    }
+
+private:
+    void Run()
+    {
+        t_Servicing = this;
+        while (m_Running)
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                ENetEvent event;
+                while (m_Host && enet_host_service(m_Host, &event, 0) > 0)
+                    Handle(event);
+                PingConnections();
+                enet_host_flush(m_Host);
+            }
+            RakSleep(m_SleepMs);
+        }
+        t_Servicing = nullptr;
+    }
+
+    bool AnyPeerOpen()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        for (size_t i = 0; i < m_Host->peerCount; ++i)
+            if (m_Host->peers[i].state != ENET_PEER_STATE_DISCONNECTED)
+                return true;
+        return false;
+    }
+
+    void Handle(ENetEvent& event)
+    {
+        ENetPeer* peer = event.peer;
+        Remote* r = static_cast<Remote*>(peer->data);
+        switch (event.type)
+        {
+        case ENET_EVENT_TYPE_CONNECT:
+            if (r && r->state == Remote::Connecting)
+                SendRequest(peer, r);
+            else if (!r)
+            {
+                r = new Remote;
+                r->state = Remote::AwaitingRequest;
+                r->incoming = true;
+                r->address = FromENet(peer->address);
+                peer->data = r;
+                enet_peer_timeout(peer, 0, m_TimeoutMs, m_TimeoutMs);
+            }
+            break;
+        case ENET_EVENT_TYPE_DISCONNECT:
+            if (r)
+            {
+                if (r->state == Remote::Connecting)
+                    Queue(ID_CONNECTION_ATTEMPT_FAILED, r->address, r->guid);
+                else if (r->state == Remote::Connected)
+                    Queue(event.data == kReasonClosed ? ID_DISCONNECTION_NOTIFICATION : ID_CONNECTION_LOST, r->address,
+                          r->guid);
+                delete r;
+                peer->data = nullptr;
+            }
+            break;
+        case ENET_EVENT_TYPE_RECEIVE:
+            if (!r)
+                ++m_Dropped;
+            else if (event.channelID == kControlChannel)
+                HandleControl(peer, r, event.packet->data, event.packet->dataLength);
+            else if (r->state == Remote::Connected)
+                Deliver(r, event.packet->data, event.packet->dataLength);
+            else
+                ++m_Dropped;
+            enet_packet_destroy(event.packet);
+            break;
+        case ENET_EVENT_TYPE_NONE:
+            break;
+        }
+    }
+
+    void SendControl(ENetPeer* peer, const RakNet::BitStream& frame)
+    {
+        ENetPacket* packet = enet_packet_create(frame.GetData(), frame.GetNumberOfBytesUsed(), ENET_PACKET_FLAG_RELIABLE);
+        if (packet && enet_peer_send(peer, kControlChannel, packet) != 0)
+            enet_packet_destroy(packet);
+    }
+
+    static void WriteAddress(RakNet::BitStream& out, const SystemAddress& a)
+    {
+        out.Write<uint32_t>(a.binaryAddress);
+        out.Write<uint16_t>(a.port);
+    }
+    static bool ReadAddress(RakNet::BitStream& in, SystemAddress& a)
+    {
+        return in.Read(a.binaryAddress) && in.Read(a.port);
+    }
+
+    void SendRequest(ENetPeer* peer, Remote* r)
+    {
+        RakNet::BitStream frame;
+        frame.Write<unsigned char>(kFrameRequest);
+        frame.Write<uint64_t>(m_Guid.g);
+        frame.Write<unsigned char>(static_cast<unsigned char>(r->password.size()));
+        frame.Write(r->password.data(), unsigned(r->password.size()));
+        WriteAddress(frame, FromENet(peer->address));
+        SendControl(peer, frame);
+    }
+
+    void HandleControl(ENetPeer* peer, Remote* r, const unsigned char* data, size_t length)
+    {
+        RakNet::BitStream in(const_cast<unsigned char*>(data), unsigned(std::min<size_t>(length, 0xFFFFu)), false);
+        unsigned char kind = 0;
+        if (!in.Read(kind))
+        {
+            ++m_Dropped;
+            return;
+        }
+        if (kind == kFrameRequest && r->state == Remote::AwaitingRequest)
+        {
+            uint64_t guid = 0;
+            unsigned char passwordLength = 0;
+            char password[kMaxPasswordLength];
+            SystemAddress seen;
+            if (!in.Read(guid) || !in.Read(passwordLength) || !in.Read(password, passwordLength) || !ReadAddress(in, seen))
+            {
+                ++m_Dropped;
+                return;
+            }
+            r->guid.g = guid;
+            unsigned char answer = ID_CONNECTION_REQUEST_ACCEPTED;
+            if (std::string(password, passwordLength) != m_Password)
+                answer = ID_INVALID_PASSWORD;
+            else if (guid == m_Guid.g || FindConnectedGuid(guid))
+                answer = ID_ALREADY_CONNECTED;
+            else if (CountConnected(true) >= m_MaxIncoming || CountConnected(false) >= m_MaxConnections)
+                answer = ID_NO_FREE_INCOMING_CONNECTIONS;
+            RakNet::BitStream reply;
+            reply.Write<unsigned char>(kFrameReply);
+            reply.Write<unsigned char>(answer);
+            reply.Write<uint64_t>(m_Guid.g);
+            WriteAddress(reply, r->address);
+            SendControl(peer, reply);
+            if (answer != ID_CONNECTION_REQUEST_ACCEPTED)
+            {
+                r->state = Remote::Rejected;
+                enet_peer_disconnect_later(peer, kReasonRejected);
+                return;
+            }
+            r->state = Remote::Connected;
+            r->external = seen;
+            r->stats.connectionStartTime = RakNet::GetTime();
+            Queue(ID_NEW_INCOMING_CONNECTION, r->address, r->guid);
+            SendPing(peer, r);
+        }
+        else if (kind == kFrameReply && r->state == Remote::Connecting)
+        {
+            unsigned char answer = 0;
+            uint64_t guid = 0;
+            SystemAddress seen;
+            if (!in.Read(answer) || !in.Read(guid) || !ReadAddress(in, seen))
+            {
+                ++m_Dropped;
+                return;
+            }
+            r->guid.g = guid;
+            if (answer == ID_CONNECTION_REQUEST_ACCEPTED)
+            {
+                r->state = Remote::Connected;
+                r->external = seen;
+                r->stats.connectionStartTime = RakNet::GetTime();
+                enet_peer_timeout(peer, 0, m_TimeoutMs, m_TimeoutMs);
+                Queue(ID_CONNECTION_REQUEST_ACCEPTED, r->address, r->guid);
+                SendPing(peer, r);
+            }
+            else if (answer == ID_INVALID_PASSWORD || answer == ID_ALREADY_CONNECTED ||
+                     answer == ID_NO_FREE_INCOMING_CONNECTIONS || answer == ID_CONNECTION_BANNED)
+            {
+                r->state = Remote::Rejected;
+                Queue(answer, r->address, r->guid);
+            }
+            else
+                ++m_Dropped;
+        }
+        else if (kind == kFramePing && r->state == Remote::Connected)
+        {
+            uint64_t sent = 0;
+            if (!in.Read(sent))
+            {
+                ++m_Dropped;
+                return;
+            }
+            RakNet::BitStream pong;
+            pong.Write<unsigned char>(kFramePong);
+            pong.Write<uint64_t>(sent);
+            pong.Write<uint64_t>(RakNet::GetTime());
+            SendControl(peer, pong);
+        }
+        else if (kind == kFramePong && r->state == Remote::Connected)
+        {
+            uint64_t sent = 0, remoteNow = 0;
+            RakNetTime now = RakNet::GetTime();
+            if (!in.Read(sent) || !in.Read(remoteNow) || sent > now)
+            {
+                ++m_Dropped;
+                return;
+            }
+            int rtt = int(std::min<uint64_t>(now - sent, 0x7FFFFFFF));
+            r->lastPing = rtt;
+            r->averagePing = r->averagePing < 0 ? rtt : (r->averagePing * 3 + rtt) / 4;
+            r->clockOffset = int64_t(remoteNow + uint64_t(rtt / 2)) - int64_t(now);
+        }
+        else
+            ++m_Dropped;
+    }
+
+    void SendPing(ENetPeer* peer, Remote* r)
+    {
+        r->lastPingSent = RakNet::GetTime();
+        RakNet::BitStream ping;
+        ping.Write<unsigned char>(kFramePing);
+        ping.Write<uint64_t>(r->lastPingSent);
+        SendControl(peer, ping);
+    }
+
+    void PingConnections()
+    {
+        if (!m_OccasionalPing)
+            return;
+        RakNetTime now = RakNet::GetTime();
+        for (size_t i = 0; i < m_Host->peerCount; ++i)
+        {
+            Remote* r = static_cast<Remote*>(m_Host->peers[i].data);
+            if (r && r->state == Remote::Connected && now - r->lastPingSent >= kOccasionalPingMs)
+                SendPing(&m_Host->peers[i], r);
+        }
+    }
+
+    void Deliver(Remote* r, const unsigned char* data, size_t length)
+    {
+        if (length == 0)
+        {
+            ++m_Dropped;
+            return;
+        }
+        ++r->stats.messagesReceived;
+        r->stats.bytesReceived += length;
+        Packet* p = MakePacket(data, length, r->address, r->guid);
+        if (p->data[0] == ID_TIMESTAMP)
+        {
+            if (length < 10)
+            {
+                Free(p);
+                ++m_Dropped;
+                return;
+            }
+            // The sender's time on our clock.
+            RakNet::BitStream stamp(p->data + 1, 8, false);
+            uint64_t remote = 0;
+            stamp.Read(remote);
+            uint64_t local = uint64_t(int64_t(remote) - r->clockOffset);
+            for (int i = 0; i < 8; ++i)
+                p->data[1 + i] = static_cast<unsigned char>(local >> (56 - 8 * i));
+        }
+        m_Queue.push_back(p);
+    }
+
+    void SendOffline(const SystemAddress& to, unsigned char kind, uint64_t time)
+    {
+        unsigned char datagram[kOfflineLength];
+        std::memcpy(datagram, kOfflineMark, sizeof(kOfflineMark));
+        datagram[sizeof(kOfflineMark)] = kind;
+        for (int i = 0; i < 8; ++i)
+            datagram[sizeof(kOfflineMark) + 1 + i] = static_cast<unsigned char>(time >> (56 - 8 * i));
+        ENetAddress address;
+        address.host = to.binaryAddress;
+        address.port = to.port;
+        ENetBuffer buffer;
+        buffer.data = datagram;
+        buffer.dataLength = sizeof(datagram);
+        enet_socket_send(m_Host->socket, &address, &buffer, 1);
+    }
+
+    void Queue(unsigned char id, const SystemAddress& from, const RakNetGUID& guid)
+    {
+        m_Queue.push_back(MakePacket(&id, 1, from, guid));
+    }
+
+    Packet* ReceiveImpl(bool runRpcs)
+    {
+        std::vector<PluginInterface*> plugins;
+        {
+            std::lock_guard<std::mutex> lock(m_PluginMutex);
+            plugins = m_Plugins;
+        }
+        for (PluginInterface* plugin : plugins)
+            plugin->Update(this);
+        for (;;)
+        {
+            Packet* p = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                if (m_Queue.empty())
+                    return nullptr;
+                p = m_Queue.front();
+                m_Queue.pop_front();
+            }
+            bool consumed = false;
+            for (PluginInterface* plugin : plugins)
+            {
+                PluginReceiveResult result = plugin->OnReceive(this, p);
+                if (result == RR_STOP_PROCESSING_AND_DEALLOCATE)
+                    Free(p);
+                if (result != RR_CONTINUE_PROCESSING)
+                {
+                    consumed = true;
+                    break;
+                }
+            }
+            if (consumed)
+                continue;
+            if (runRpcs && IsRpc(p))
+            {
+                if (HandleRPCPacket(p->data, int(p->length), p->systemAddress))
+                {
+                    std::lock_guard<std::mutex> lock(m_Mutex);
+                    ++m_Dropped;
+                }
+                Free(p);
+                continue;
+            }
+            return p;
+        }
+    }
+
+    static bool IsRpc(const Packet* p)
+    {
+        return (p->length > 0 && p->data[0] == ID_RPC) || (p->length > 9 && p->data[0] == ID_TIMESTAMP && p->data[9] == ID_RPC);
+    }
+
+    static void Free(Packet* p)
+    {
+        if (!p)
+            return;
+        delete[] p->data;
+        delete p;
+    }
+
+    Remote* FindRemote(const SystemAddress& target, bool any) const
+    {
+        if (!m_Host)
+            return nullptr;
+        Remote* fallback = nullptr;
+        for (size_t i = 0; i < m_Host->peerCount; ++i)
+        {
+            Remote* r = static_cast<Remote*>(m_Host->peers[i].data);
+            if (!r || (!any && r->state != Remote::Connected))
+                continue;
+            if (target == UNASSIGNED_SYSTEM_ADDRESS && !fallback && r->state == Remote::Connected)
+                fallback = r;
+            if (r->address == target)
+            {
+                if (r->state == Remote::Connected)
+                    return r;
+                fallback = fallback ? fallback : r;
+            }
+        }
+        return fallback;
+    }
+
+    bool FindConnectedGuid(uint64_t guid) const
+    {
+        for (size_t i = 0; i < m_Host->peerCount; ++i)
+        {
+            Remote* r = static_cast<Remote*>(m_Host->peers[i].data);
+            if (r && r->state == Remote::Connected && r->guid.g == guid)
+                return true;
+        }
+        return false;
+    }
+
+    size_t CountConnected(bool incomingOnly) const
+    {
+        size_t n = 0;
+        if (!m_Host)
+            return 0;
+        for (size_t i = 0; i < m_Host->peerCount; ++i)
+        {
+            Remote* r = static_cast<Remote*>(m_Host->peers[i].data);
+            if (r && r->state == Remote::Connected && (!incomingOnly || r->incoming))
+                ++n;
+        }
+        return n;
+    }
+
+    // Connections and connects under way, for the slot limit.
+    size_t CountRemotes(bool) const
+    {
+        size_t n = 0;
+        for (size_t i = 0; i < m_Host->peerCount; ++i)
+        {
+            Remote* r = static_cast<Remote*>(m_Host->peers[i].data);
+            if (r && (r->state == Remote::Connected || r->state == Remote::Connecting))
+                ++n;
+        }
+        return n;
+    }
+
+    mutable std::mutex m_Mutex;
+    ENetHost* m_Host = nullptr;
+    std::thread m_Thread;
+    std::atomic<bool> m_Running{false};
+    std::atomic<bool> m_OccasionalPing{true};
+    unsigned m_SleepMs = 1;
+    unsigned short m_MaxConnections = 0;
+    unsigned short m_MaxIncoming = 0;
+    enet_uint32 m_TimeoutMs = 10000;
+    std::string m_Password;
+    RakNetGUID m_Guid;
+    std::deque<Packet*> m_Queue;
+    uint64_t m_Dropped = 0;
+    RakNetStatistics m_StatsOut;
+
+    std::mutex m_RpcMutex;
+    std::map<std::string, RPCFunction> m_Rpcs;
+    std::mutex m_PluginMutex;
+    std::vector<PluginInterface*> m_Plugins;
+};
+} // namespace
+
+RakPeerInterface* RakNetworkFactory::GetRakPeerInterface()
+{
+    return new RakPeer;
+}
+
+void RakNetworkFactory::DestroyRakPeerInterface(RakPeerInterface* peer)
+{
+    delete peer;
+}
+
+namespace RakNet
+{
+void SetDefaultBindAddress(const char* host)
+{
+    std::lock_guard<std::mutex> lock(g_SettingsMutex);
+    g_DefaultBindAddress = host ? host : "";
+}
+} // namespace RakNet

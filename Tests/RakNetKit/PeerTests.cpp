@@ -1,0 +1,448 @@
+// Two peers in one process over real loopback sockets. Waits are bounded by polling rounds, not by
+// the clock: each round sleeps a millisecond, and the guards are generous for slow machines.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/RakNet/RakPeerInterface.h"
+
+namespace
+{
+const int kRounds = 30000;
+
+struct PeerDeleter
+{
+    void operator()(RakPeerInterface* p) const { RakNetworkFactory::DestroyRakPeerInterface(p); }
+};
+using PeerPtr = std::unique_ptr<RakPeerInterface, PeerDeleter>;
+
+PeerPtr StartPeer(unsigned short maxConnections, unsigned short maxIncoming, const char* password = nullptr)
+{
+    PeerPtr peer(RakNetworkFactory::GetRakPeerInterface());
+    SocketDescriptor sd(0, "127.0.0.1");
+    EXPECT_TRUE(peer->Startup(maxConnections, 1, &sd, 1));
+    peer->SetMaximumIncomingConnections(maxIncoming);
+    if (password)
+        peer->SetIncomingPassword(password, int(std::strlen(password)));
+    return peer;
+}
+
+unsigned short PortOf(RakPeerInterface* p)
+{
+    return p->GetInternalID().port;
+}
+
+// The first packet whose id is one of the wanted ones; the packets before it are dropped.
+struct Received
+{
+    unsigned char id = 0;
+    SystemAddress from;
+    RakNetGUID guid;
+    std::vector<unsigned char> data;
+};
+
+bool WaitFor(RakPeerInterface* p, std::initializer_list<unsigned char> ids, Received* out = nullptr)
+{
+    for (int round = 0; round < kRounds; ++round)
+    {
+        while (Packet* packet = p->Receive())
+        {
+            unsigned char id = packet->length ? packet->data[0] : 0;
+            bool wanted = std::find(ids.begin(), ids.end(), id) != ids.end();
+            if (wanted && out)
+            {
+                out->id = id;
+                out->from = packet->systemAddress;
+                out->guid = packet->guid;
+                out->data.assign(packet->data, packet->data + packet->length);
+            }
+            p->DeallocatePacket(packet);
+            if (wanted)
+                return true;
+        }
+        RakSleep(1);
+    }
+    return false;
+}
+
+bool ConnectAndWait(RakPeerInterface* client, RakPeerInterface* server, const char* password = nullptr)
+{
+    if (!client->Connect("127.0.0.1", PortOf(server), password, password ? int(std::strlen(password)) : 0, 0, 12, 100))
+        return false;
+    return WaitFor(client, {ID_CONNECTION_REQUEST_ACCEPTED}) && WaitFor(server, {ID_NEW_INCOMING_CONNECTION});
+}
+
+SystemAddress Loopback(unsigned short port)
+{
+    return SystemAddress("127.0.0.1", port);
+}
+} // namespace
+
+TEST(RakPeerTest, AcceptedConnectionsTellEachSideTheOthersAddressAndIdentity)
+{
+    PeerPtr server = StartPeer(4, 2, "secret");
+    PeerPtr client = StartPeer(2, 0);
+    ASSERT_TRUE(client->Connect("127.0.0.1", PortOf(server.get()), "secret", 6, 0, 12, 100));
+    Received accepted, incoming;
+    ASSERT_TRUE(WaitFor(client.get(), {ID_CONNECTION_REQUEST_ACCEPTED, ID_CONNECTION_ATTEMPT_FAILED, ID_INVALID_PASSWORD},
+                        &accepted));
+    EXPECT_EQ(ID_CONNECTION_REQUEST_ACCEPTED, accepted.id);
+    ASSERT_TRUE(WaitFor(server.get(), {ID_NEW_INCOMING_CONNECTION}, &incoming));
+
+    EXPECT_EQ(Loopback(PortOf(server.get())), accepted.from);
+    EXPECT_EQ(server->GetGuidFromSystemAddress(UNASSIGNED_SYSTEM_ADDRESS), accepted.guid);
+    EXPECT_EQ(client->GetGuidFromSystemAddress(UNASSIGNED_SYSTEM_ADDRESS), incoming.guid);
+    EXPECT_EQ(Loopback(PortOf(client.get())), incoming.from);
+    // Our address as the server sees it.
+    EXPECT_EQ(incoming.from, client->GetExternalID(accepted.from));
+    EXPECT_EQ(accepted.from, server->GetExternalID(incoming.from));
+    EXPECT_TRUE(client->IsConnected(accepted.from));
+    EXPECT_EQ(1, server->NumberOfConnections());
+    EXPECT_EQ(accepted.from, client->GetSystemAddressFromGuid(accepted.guid));
+
+    char password[16];
+    int length = sizeof(password);
+    server->GetIncomingPassword(password, &length);
+    EXPECT_EQ("secret", std::string(password, size_t(length)));
+}
+
+TEST(RakPeerTest, RefusedConnectionsGiveTheirReason)
+{
+    struct Case
+    {
+        const char* name;
+        unsigned short maxIncoming;
+        const char* password;
+        bool secondClientFirst; // another client takes a slot first
+        bool connectTwice;      // the client connects again while connected
+        unsigned char expected;
+    };
+    const Case cases[] = {
+        {"wrong password", 2, "wrong", false, false, ID_INVALID_PASSWORD},
+        {"no password", 2, nullptr, false, false, ID_INVALID_PASSWORD},
+        {"full", 1, "pw", true, false, ID_NO_FREE_INCOMING_CONNECTIONS},
+        {"no incoming allowed", 0, "pw", false, false, ID_NO_FREE_INCOMING_CONNECTIONS},
+        {"again", 2, "pw", false, true, ID_ALREADY_CONNECTED},
+    };
+    for (const Case& c : cases)
+    {
+        PeerPtr server = StartPeer(4, c.maxIncoming, "pw");
+        PeerPtr other = StartPeer(1, 0);
+        if (c.secondClientFirst)
+        {
+            ASSERT_TRUE(ConnectAndWait(other.get(), server.get(), "pw")) << c.name;
+        }
+        PeerPtr client = StartPeer(2, 0);
+        if (c.connectTwice)
+        {
+            ASSERT_TRUE(ConnectAndWait(client.get(), server.get(), "pw")) << c.name;
+        }
+        ASSERT_TRUE(client->Connect("127.0.0.1", PortOf(server.get()), c.password,
+                                    c.password ? int(std::strlen(c.password)) : 0, 0, 12, 100))
+            << c.name;
+        Received r;
+        ASSERT_TRUE(WaitFor(client.get(),
+                            {ID_CONNECTION_REQUEST_ACCEPTED, ID_CONNECTION_ATTEMPT_FAILED, ID_INVALID_PASSWORD,
+                             ID_NO_FREE_INCOMING_CONNECTIONS, ID_ALREADY_CONNECTED},
+                            &r))
+            << c.name;
+        EXPECT_EQ(c.expected, r.id) << c.name;
+        EXPECT_EQ(Loopback(PortOf(server.get())), r.from) << c.name;
+        EXPECT_EQ((c.secondClientFirst || c.connectTwice) ? 1 : 0, server->NumberOfConnections()) << c.name;
+    }
+}
+
+TEST(RakPeerTest, UnansweredAttemptsFailAndBadTargetsAreRefused)
+{
+    PeerPtr gone = StartPeer(1, 1);
+    unsigned short closedPort = PortOf(gone.get());
+    gone->Shutdown(0);
+    PeerPtr client = StartPeer(1, 0);
+    ASSERT_TRUE(client->Connect("127.0.0.1", closedPort, nullptr, 0, 0, 3, 100));
+    Received r;
+    ASSERT_TRUE(WaitFor(client.get(), {ID_CONNECTION_ATTEMPT_FAILED, ID_CONNECTION_REQUEST_ACCEPTED}, &r));
+    EXPECT_EQ(ID_CONNECTION_ATTEMPT_FAILED, r.id);
+    EXPECT_EQ(Loopback(closedPort), r.from);
+    EXPECT_EQ(0, client->NumberOfConnections());
+
+    EXPECT_FALSE(client->Connect("300.1.2.3", 5000, nullptr, 0));
+    EXPECT_FALSE(client->Connect("127.0.0.1", 0, nullptr, 0));
+    EXPECT_FALSE(client->Connect("127.0.0.1", 5000, "x", -1));
+    PeerPtr idle(RakNetworkFactory::GetRakPeerInterface());
+    EXPECT_FALSE(idle->Connect("127.0.0.1", 5000, nullptr, 0));
+    EXPECT_FALSE(idle->IsActive());
+    EXPECT_FALSE(idle->Send("x", 1, HIGH_PRIORITY, RELIABLE_ORDERED, 0, Loopback(5000), false));
+}
+
+TEST(RakPeerTest, ClosesAndSilencesAreToldApart)
+{
+    struct Case
+    {
+        const char* name;
+        int how; // 0 close with notice, 1 close silently, 2 shut down with a wait
+        unsigned char expected;
+    };
+    const Case cases[] = {
+        {"notified close", 0, ID_DISCONNECTION_NOTIFICATION},
+        {"silent peer", 1, ID_CONNECTION_LOST},
+        {"shut down", 2, ID_DISCONNECTION_NOTIFICATION},
+    };
+    for (const Case& c : cases)
+    {
+        PeerPtr server = StartPeer(2, 2);
+        PeerPtr client = StartPeer(1, 0);
+        ASSERT_TRUE(ConnectAndWait(client.get(), server.get())) << c.name;
+        server->SetTimeoutTime(300, UNASSIGNED_SYSTEM_ADDRESS);
+        SystemAddress serverAddress = Loopback(PortOf(server.get()));
+        if (c.how == 0)
+            client->CloseConnection(serverAddress, true);
+        else if (c.how == 1)
+            client->CloseConnection(serverAddress, false);
+        else
+            client->Shutdown(2000);
+        Received r;
+        ASSERT_TRUE(WaitFor(server.get(), {ID_DISCONNECTION_NOTIFICATION, ID_CONNECTION_LOST}, &r)) << c.name;
+        EXPECT_EQ(c.expected, r.id) << c.name;
+        EXPECT_EQ(0, server->NumberOfConnections()) << c.name;
+        EXPECT_FALSE(client->IsConnected(serverAddress)) << c.name;
+    }
+}
+
+TEST(RakPeerTest, ReliableOrderedArrivesWholeAndInOrder)
+{
+    PeerPtr server = StartPeer(2, 2);
+    PeerPtr client = StartPeer(1, 0);
+    ASSERT_TRUE(ConnectAndWait(client.get(), server.get()));
+    SystemAddress serverAddress = Loopback(PortOf(server.get()));
+    const uint32_t count = 2000;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        RakNet::BitStream s;
+        s.Write<unsigned char>(ID_USER_PACKET_ENUM);
+        s.Write<uint32_t>(i);
+        // Every hundredth message spans several datagrams.
+        std::string filler(i % 100 == 0 ? 5000 : 10, char('a' + i % 26));
+        s.Write(filler.data(), unsigned(filler.size()));
+        ASSERT_TRUE(client->Send(&s, HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false));
+    }
+    uint32_t next = 0;
+    for (int round = 0; round < kRounds && next < count; ++round)
+    {
+        while (Packet* p = server->Receive())
+        {
+            if (p->data[0] == ID_USER_PACKET_ENUM)
+            {
+                RakNet::BitStream in(p->data, p->length, false);
+                in.IgnoreBits(8);
+                uint32_t i = 0;
+                EXPECT_TRUE(in.Read(i));
+                EXPECT_EQ(next, i);
+                EXPECT_EQ(5u + (i % 100 == 0 ? 5000u : 10u), p->length);
+                EXPECT_EQ(char('a' + i % 26), char(p->data[p->length - 1]));
+                next = i + 1;
+            }
+            server->DeallocatePacket(p);
+        }
+        RakSleep(1);
+    }
+    EXPECT_EQ(count, next);
+    EXPECT_GE(server->GetStatistics(UNASSIGNED_SYSTEM_ADDRESS)->messagesReceived, uint64_t(count));
+}
+
+TEST(RakPeerTest, UnreliableSequencedNeverHandsAnOlderMessageAfterANewer)
+{
+    PeerPtr server = StartPeer(2, 2);
+    PeerPtr client = StartPeer(1, 0);
+    ASSERT_TRUE(ConnectAndWait(client.get(), server.get()));
+    SystemAddress serverAddress = Loopback(PortOf(server.get()));
+    for (uint32_t i = 0; i < 500; ++i)
+    {
+        RakNet::BitStream s;
+        s.Write<unsigned char>(ID_USER_PACKET_ENUM + 1);
+        s.Write<uint32_t>(i);
+        ASSERT_TRUE(client->Send(&s, HIGH_PRIORITY, UNRELIABLE_SEQUENCED, 0, serverAddress, false));
+    }
+    // The last one, reliable behind them, tells that the run is over.
+    RakNet::BitStream end;
+    end.Write<unsigned char>(ID_USER_PACKET_ENUM);
+    client->Send(&end, HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false);
+    int64_t last = -1;
+    int received = 0;
+    bool done = false;
+    for (int round = 0; round < kRounds && !done; ++round)
+    {
+        while (Packet* p = server->Receive())
+        {
+            if (p->data[0] == ID_USER_PACKET_ENUM + 1)
+            {
+                RakNet::BitStream in(p->data + 1, p->length - 1, false);
+                uint32_t i = 0;
+                EXPECT_TRUE(in.Read(i));
+                EXPECT_GT(int64_t(i), last);
+                last = i;
+                ++received;
+            }
+            else if (p->data[0] == ID_USER_PACKET_ENUM)
+                done = true;
+            server->DeallocatePacket(p);
+        }
+        RakSleep(1);
+    }
+    EXPECT_TRUE(done);
+    EXPECT_GT(received, 0);
+}
+
+TEST(RakPeerTest, UnconnectedPingIsAnsweredWithAPong)
+{
+    PeerPtr server = StartPeer(2, 2);
+    PeerPtr client = StartPeer(1, 0);
+    RakNetTime before = RakNet::GetTime();
+    client->Ping("127.0.0.1", PortOf(server.get()), false);
+    Received r;
+    ASSERT_TRUE(WaitFor(client.get(), {ID_PONG}, &r));
+    EXPECT_EQ(Loopback(PortOf(server.get())), r.from);
+    ASSERT_EQ(9u, r.data.size());
+    RakNet::BitStream in(r.data.data() + 1, 8, false);
+    uint64_t sent = 0;
+    ASSERT_TRUE(in.Read(sent));
+    EXPECT_GE(sent, before);
+    EXPECT_LE(sent, RakNet::GetTime());
+}
+
+TEST(RakPeerTest, TimeStampsArriveOnTheReceiversClock)
+{
+    PeerPtr server = StartPeer(2, 2);
+    PeerPtr client = StartPeer(1, 0);
+    ASSERT_TRUE(ConnectAndWait(client.get(), server.get()));
+    // The connected pings give the last ping (and the clock offset).
+    for (int round = 0; round < kRounds && client->GetLastPing(Loopback(PortOf(server.get()))) < 0; ++round)
+        RakSleep(1);
+    EXPECT_GE(client->GetLastPing(Loopback(PortOf(server.get()))), 0);
+    RakNet::BitStream s;
+    RakNetTime sent = RakNet::GetTime();
+    s.Write<unsigned char>(ID_TIMESTAMP);
+    s.Write<uint64_t>(sent);
+    s.Write<unsigned char>(ID_USER_PACKET_ENUM + 3);
+    ASSERT_TRUE(client->Send(&s, HIGH_PRIORITY, RELIABLE_ORDERED, 0, Loopback(PortOf(server.get())), false));
+    Received r;
+    ASSERT_TRUE(WaitFor(server.get(), {ID_TIMESTAMP}, &r));
+    RakNetTime received = RakNet::GetTime();
+    ASSERT_EQ(10u, r.data.size());
+    EXPECT_EQ(ID_USER_PACKET_ENUM + 3, r.data[9]);
+    RakNet::BitStream in(r.data.data() + 1, 8, false);
+    uint64_t stamp = 0;
+    ASSERT_TRUE(in.Read(stamp));
+    EXPECT_GE(stamp + 2, sent); // the offset's rounding
+    EXPECT_LE(stamp, received + 2);
+}
+
+namespace
+{
+std::atomic<int> g_RpcCalls{0};
+std::atomic<uint32_t> g_RpcValue{0};
+std::atomic<uint64_t> g_RpcStamp{0};
+
+void CountingRpc(RPCParameters* parameters)
+{
+    RakNet::BitStream in(parameters->input, (parameters->numberOfBitsOfData + 7) / 8, false);
+    uint32_t value = 0;
+    if (parameters->numberOfBitsOfData == 32 && in.Read(value))
+        g_RpcValue = value;
+    g_RpcStamp = parameters->remoteTimestamp;
+    ++g_RpcCalls;
+}
+} // namespace
+
+TEST(RakPeerTest, RpcsRunOnReceiveOrComeOutRawWhenIgnored)
+{
+    PeerPtr server = StartPeer(2, 2);
+    PeerPtr client = StartPeer(1, 0);
+    server->RegisterAsRemoteProcedureCall("Greet", &CountingRpc);
+    ASSERT_TRUE(ConnectAndWait(client.get(), server.get()));
+    SystemAddress serverAddress = Loopback(PortOf(server.get()));
+    g_RpcCalls = 0;
+    RakNet::BitStream args;
+    args.Write<uint32_t>(77);
+    RakNetTime stamp = 12345;
+    ASSERT_TRUE(client->RPC("Greet", &args, HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false, &stamp));
+    RakNet::BitStream marker;
+    marker.Write<unsigned char>(ID_USER_PACKET_ENUM);
+    client->Send(&marker, HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false);
+    ASSERT_TRUE(WaitFor(server.get(), {ID_USER_PACKET_ENUM}));
+    EXPECT_EQ(1, g_RpcCalls.load());
+    EXPECT_EQ(77u, g_RpcValue.load());
+    EXPECT_NE(0u, g_RpcStamp.load());
+
+    // Raw: the frame comes out unrun and runs through HandleRPCPacket.
+    ASSERT_TRUE(client->RPC("Greet", &args, HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false, nullptr));
+    Packet* raw = nullptr;
+    for (int round = 0; round < kRounds && !raw; ++round)
+    {
+        raw = server->ReceiveIgnoreRPC();
+        if (raw && raw->data[0] != ID_RPC)
+        {
+            server->DeallocatePacket(raw);
+            raw = nullptr;
+        }
+        RakSleep(1);
+    }
+    ASSERT_NE(nullptr, raw);
+    EXPECT_EQ(1, g_RpcCalls.load());
+    EXPECT_EQ(nullptr, server->HandleRPCPacket(raw->data, int(raw->length), raw->systemAddress));
+    EXPECT_EQ(2, g_RpcCalls.load());
+    EXPECT_EQ(0u, g_RpcStamp.load());
+
+    // Damaged frames are refused with a reason and run nothing.
+    std::vector<unsigned char> frame(raw->data, raw->data + raw->length);
+    server->DeallocatePacket(raw);
+    const std::vector<std::vector<unsigned char>> bad = {
+        {},
+        {ID_USER_PACKET_ENUM, 1, 2},
+        {ID_TIMESTAMP, 0, 0},
+        std::vector<unsigned char>(frame.begin(), frame.end() - 2),
+        std::vector<unsigned char>(frame.begin(), frame.begin() + 3),
+    };
+    for (const auto& b : bad)
+        EXPECT_NE(nullptr, server->HandleRPCPacket(b.data(), int(b.size()), serverAddress)) << b.size();
+    server->UnregisterAsRemoteProcedureCall("Greet");
+    EXPECT_NE(nullptr, server->HandleRPCPacket(frame.data(), int(frame.size()), serverAddress));
+    EXPECT_EQ(2, g_RpcCalls.load());
+}
+
+namespace
+{
+class SwallowingPlugin : public PluginInterface
+{
+public:
+    PluginReceiveResult OnReceive(RakPeerInterface*, Packet* packet) override
+    {
+        if (packet->data[0] != ID_USER_PACKET_ENUM + 9)
+            return RR_CONTINUE_PROCESSING;
+        ++seen;
+        return RR_STOP_PROCESSING_AND_DEALLOCATE;
+    }
+    void Update(RakPeerInterface*) override { ++updates; }
+    int seen = 0;
+    int updates = 0;
+};
+} // namespace
+
+TEST(RakPeerTest, PluginsSeePacketsFirst)
+{
+    PeerPtr server = StartPeer(2, 2);
+    PeerPtr client = StartPeer(1, 0);
+    SwallowingPlugin plugin;
+    server->AttachPlugin(&plugin);
+    ASSERT_TRUE(ConnectAndWait(client.get(), server.get()));
+    SystemAddress serverAddress = Loopback(PortOf(server.get()));
+    const unsigned char swallowed = ID_USER_PACKET_ENUM + 9, passed = ID_USER_PACKET_ENUM;
+    client->Send(reinterpret_cast<const char*>(&swallowed), 1, HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false);
+    client->Send(reinterpret_cast<const char*>(&passed), 1, HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false);
+    ASSERT_TRUE(WaitFor(server.get(), {ID_USER_PACKET_ENUM, ID_USER_PACKET_ENUM + 9}));
+    EXPECT_EQ(1, plugin.seen);
+    EXPECT_GT(plugin.updates, 0);
+    server->DetachPlugin(&plugin);
+}
