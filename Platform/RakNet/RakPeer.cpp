@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/RakNet/PeerFrames.h"
 #include "Platform/RakNet/RakPeerInterface.h"
 #include "Platform/RakNet/StringCompressor.h"
 
@@ -27,14 +28,7 @@ enum Channel : enet_uint8 { kControlChannel = 0, kReliableChannel = 1, kUnreliab
 // The 32-bit word of ENet's disconnect: a notified close, or our rejection after the handshake reply.
 enum : enet_uint32 { kReasonClosed = 0x4F430001u, kReasonRejected = 0x4F430002u };
 
-// Control frames on the control channel.
-enum : unsigned char { kFrameRequest = 1, kFrameReply = 2, kFramePing = 3, kFramePong = 4 };
-
-// The unconnected ping and pong travel as raw datagrams that start with this mark.
-const unsigned char kOfflineMark[8] = {0x00, 0xFF, 0xFE, 0xFD, 'O', 'P', 'N', 'G'};
-const size_t kOfflineLength = sizeof(kOfflineMark) + 1 + 8;
-
-const unsigned kMaxPasswordLength = 255;
+const unsigned kMaxPasswordLength = PeerFrames::kMaxPasswordLength;
 const int kRpcNameChars = 256;
 const RakNetTime kOccasionalPingMs = 1000;
 
@@ -546,25 +540,21 @@ public:
     static int Intercept(ENetHost* host, ENetEvent*)
     {
         RakPeer* self = t_Servicing;
-        if (!self || host->receivedDataLength != kOfflineLength ||
-            std::memcmp(host->receivedData, kOfflineMark, sizeof(kOfflineMark)) != 0)
-            return 0;
-        const unsigned char* body = host->receivedData + sizeof(kOfflineMark);
-        RakNet::BitStream in(const_cast<unsigned char*>(body + 1), 8, false);
+        unsigned char id = 0;
         uint64_t time = 0;
-        in.Read(time);
+        if (!self || !PeerFrames::ReadOffline(host->receivedData, host->receivedDataLength, id, time))
+            return 0;
         SystemAddress from = FromENet(host->receivedAddress);
-        if (body[0] == ID_INTERNAL_PING)
+        if (id == ID_INTERNAL_PING)
             self->SendOffline(from, ID_PONG, time);
-        else if (body[0] == ID_PONG)
+        else
         {
             unsigned char message[9];
             message[0] = ID_PONG;
-            std::memcpy(message + 1, body + 1, 8);
+            for (int i = 0; i < 8; ++i)
+                message[1 + i] = static_cast<unsigned char>(time >> (56 - 8 * i));
             self->m_Queue.push_back(MakePacket(message, sizeof(message), from, UNASSIGNED_RAKNET_GUID));
         }
-        else
-            ++self->m_Dropped;
         return 1;
     }
 
@@ -650,121 +640,98 @@ private:
             enet_packet_destroy(packet);
     }
 
-    static void WriteAddress(RakNet::BitStream& out, const SystemAddress& a)
-    {
-        out.Write<uint32_t>(a.binaryAddress);
-        out.Write<uint16_t>(a.port);
-    }
-    static bool ReadAddress(RakNet::BitStream& in, SystemAddress& a)
-    {
-        return in.Read(a.binaryAddress) && in.Read(a.port);
-    }
-
     void SendRequest(ENetPeer* peer, Remote* r)
     {
+        PeerFrames::Request request;
+        request.guid = m_Guid.g;
+        request.password = r->password;
+        request.seen = FromENet(peer->address);
         RakNet::BitStream frame;
-        frame.Write<unsigned char>(kFrameRequest);
-        frame.Write<uint64_t>(m_Guid.g);
-        frame.Write<unsigned char>(static_cast<unsigned char>(r->password.size()));
-        frame.Write(r->password.data(), unsigned(r->password.size()));
-        WriteAddress(frame, FromENet(peer->address));
+        PeerFrames::WriteRequest(frame, request);
         SendControl(peer, frame);
     }
 
     void HandleControl(ENetPeer* peer, Remote* r, const unsigned char* data, size_t length)
     {
-        RakNet::BitStream in(const_cast<unsigned char*>(data), unsigned(std::min<size_t>(length, 0xFFFFu)), false);
-        unsigned char kind = 0;
-        if (!in.Read(kind))
+        const unsigned char kind = PeerFrames::KindOf(data, length);
+        if (kind == PeerFrames::kRequest && r->state == Remote::AwaitingRequest)
         {
-            ++m_Dropped;
-            return;
-        }
-        if (kind == kFrameRequest && r->state == Remote::AwaitingRequest)
-        {
-            uint64_t guid = 0;
-            unsigned char passwordLength = 0;
-            char password[kMaxPasswordLength];
-            SystemAddress seen;
-            if (!in.Read(guid) || !in.Read(passwordLength) || !in.Read(password, passwordLength) || !ReadAddress(in, seen))
+            PeerFrames::Request request;
+            if (!PeerFrames::ReadRequest(data, length, request))
             {
                 ++m_Dropped;
                 return;
             }
-            r->guid.g = guid;
-            unsigned char answer = ID_CONNECTION_REQUEST_ACCEPTED;
-            if (std::string(password, passwordLength) != m_Password)
-                answer = ID_INVALID_PASSWORD;
-            else if (guid == m_Guid.g || FindConnectedGuid(guid))
-                answer = ID_ALREADY_CONNECTED;
+            r->guid.g = request.guid;
+            PeerFrames::Reply reply;
+            reply.answer = ID_CONNECTION_REQUEST_ACCEPTED;
+            if (request.password != m_Password)
+                reply.answer = ID_INVALID_PASSWORD;
+            else if (request.guid == m_Guid.g || FindConnectedGuid(request.guid))
+                reply.answer = ID_ALREADY_CONNECTED;
             else if (CountConnected(true) >= m_MaxIncoming || CountConnected(false) >= m_MaxConnections)
-                answer = ID_NO_FREE_INCOMING_CONNECTIONS;
-            RakNet::BitStream reply;
-            reply.Write<unsigned char>(kFrameReply);
-            reply.Write<unsigned char>(answer);
-            reply.Write<uint64_t>(m_Guid.g);
-            WriteAddress(reply, r->address);
-            SendControl(peer, reply);
-            if (answer != ID_CONNECTION_REQUEST_ACCEPTED)
+                reply.answer = ID_NO_FREE_INCOMING_CONNECTIONS;
+            reply.guid = m_Guid.g;
+            reply.seen = r->address;
+            RakNet::BitStream frame;
+            PeerFrames::WriteReply(frame, reply);
+            SendControl(peer, frame);
+            if (reply.answer != ID_CONNECTION_REQUEST_ACCEPTED)
             {
                 r->state = Remote::Rejected;
                 enet_peer_disconnect_later(peer, kReasonRejected);
                 return;
             }
             r->state = Remote::Connected;
-            r->external = seen;
+            r->external = request.seen;
             r->stats.connectionStartTime = RakNet::GetTime();
             Queue(ID_NEW_INCOMING_CONNECTION, r->address, r->guid);
             SendPing(peer, r);
         }
-        else if (kind == kFrameReply && r->state == Remote::Connecting)
+        else if (kind == PeerFrames::kReply && r->state == Remote::Connecting)
         {
-            unsigned char answer = 0;
-            uint64_t guid = 0;
-            SystemAddress seen;
-            if (!in.Read(answer) || !in.Read(guid) || !ReadAddress(in, seen))
+            PeerFrames::Reply reply;
+            if (!PeerFrames::ReadReply(data, length, reply))
             {
                 ++m_Dropped;
                 return;
             }
-            r->guid.g = guid;
-            if (answer == ID_CONNECTION_REQUEST_ACCEPTED)
+            r->guid.g = reply.guid;
+            if (reply.answer == ID_CONNECTION_REQUEST_ACCEPTED)
             {
                 r->state = Remote::Connected;
-                r->external = seen;
+                r->external = reply.seen;
                 r->stats.connectionStartTime = RakNet::GetTime();
                 enet_peer_timeout(peer, 0, m_TimeoutMs, m_TimeoutMs);
                 Queue(ID_CONNECTION_REQUEST_ACCEPTED, r->address, r->guid);
                 SendPing(peer, r);
             }
-            else if (answer == ID_INVALID_PASSWORD || answer == ID_ALREADY_CONNECTED ||
-                     answer == ID_NO_FREE_INCOMING_CONNECTIONS || answer == ID_CONNECTION_BANNED)
+            else if (reply.answer == ID_INVALID_PASSWORD || reply.answer == ID_ALREADY_CONNECTED ||
+                     reply.answer == ID_NO_FREE_INCOMING_CONNECTIONS || reply.answer == ID_CONNECTION_BANNED)
             {
                 r->state = Remote::Rejected;
-                Queue(answer, r->address, r->guid);
+                Queue(reply.answer, r->address, r->guid);
             }
             else
                 ++m_Dropped;
         }
-        else if (kind == kFramePing && r->state == Remote::Connected)
+        else if (kind == PeerFrames::kPing && r->state == Remote::Connected)
         {
             uint64_t sent = 0;
-            if (!in.Read(sent))
+            if (!PeerFrames::ReadPing(data, length, sent))
             {
                 ++m_Dropped;
                 return;
             }
             RakNet::BitStream pong;
-            pong.Write<unsigned char>(kFramePong);
-            pong.Write<uint64_t>(sent);
-            pong.Write<uint64_t>(RakNet::GetTime());
+            PeerFrames::WritePong(pong, sent, RakNet::GetTime());
             SendControl(peer, pong);
         }
-        else if (kind == kFramePong && r->state == Remote::Connected)
+        else if (kind == PeerFrames::kPong && r->state == Remote::Connected)
         {
             uint64_t sent = 0, remoteNow = 0;
             RakNetTime now = RakNet::GetTime();
-            if (!in.Read(sent) || !in.Read(remoteNow) || sent > now)
+            if (!PeerFrames::ReadPong(data, length, sent, remoteNow) || sent > now)
             {
                 ++m_Dropped;
                 return;
@@ -782,8 +749,7 @@ private:
     {
         r->lastPingSent = RakNet::GetTime();
         RakNet::BitStream ping;
-        ping.Write<unsigned char>(kFramePing);
-        ping.Write<uint64_t>(r->lastPingSent);
+        PeerFrames::WritePing(ping, r->lastPingSent);
         SendControl(peer, ping);
     }
 
@@ -810,32 +776,20 @@ private:
         ++r->stats.messagesReceived;
         r->stats.bytesReceived += length;
         Packet* p = MakePacket(data, length, r->address, r->guid);
-        if (p->data[0] == ID_TIMESTAMP)
+        // The sender's time on our clock; a stamp without an id after it is no message.
+        if (p->data[0] == ID_TIMESTAMP && !PeerFrames::RewriteTimestamp(p->data, length, r->clockOffset))
         {
-            if (length < 10)
-            {
-                Free(p);
-                ++m_Dropped;
-                return;
-            }
-            // The sender's time on our clock.
-            RakNet::BitStream stamp(p->data + 1, 8, false);
-            uint64_t remote = 0;
-            stamp.Read(remote);
-            uint64_t local = uint64_t(int64_t(remote) - r->clockOffset);
-            for (int i = 0; i < 8; ++i)
-                p->data[1 + i] = static_cast<unsigned char>(local >> (56 - 8 * i));
+            Free(p);
+            ++m_Dropped;
+            return;
         }
         m_Queue.push_back(p);
     }
 
     void SendOffline(const SystemAddress& to, unsigned char kind, uint64_t time)
     {
-        unsigned char datagram[kOfflineLength];
-        std::memcpy(datagram, kOfflineMark, sizeof(kOfflineMark));
-        datagram[sizeof(kOfflineMark)] = kind;
-        for (int i = 0; i < 8; ++i)
-            datagram[sizeof(kOfflineMark) + 1 + i] = static_cast<unsigned char>(time >> (56 - 8 * i));
+        unsigned char datagram[PeerFrames::kOfflineLength];
+        PeerFrames::WriteOffline(datagram, kind, time);
         ENetAddress address;
         address.host = to.binaryAddress;
         address.port = to.port;
