@@ -1,0 +1,116 @@
+// Random bytes read through our network peer's bit stream and compressed texts, as the legacy
+// network layer reads messages: values of every width at every bit offset, texts of several buffer
+// sizes, and the copy of the remaining bits into another stream.
+//
+// Input: byte 0 is the read program's seed (each step's kind and text buffer size come from it), the
+// rest is the stream.
+//
+// Seeds: run with OSTRA_RAKNET_STREAM_SEEDS=<folder> set and the fuzzer writes whole valid streams
+// there and exits; Fuzz/corpus/RakNetStream was made that way.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/RakNet/BitStream.h"
+#include "Platform/RakNet/StringCompressor.h"
+
+namespace
+{
+uint64_t g_Sink = 0;
+
+void Write(const char* folder, const char* name, unsigned char program, const RakNet::BitStream& s)
+{
+    std::vector<unsigned char> out;
+    out.push_back(program);
+    out.insert(out.end(), s.GetData(), s.GetData() + s.GetNumberOfBytesUsed());
+    const std::string path = std::string(folder) + "/" + name;
+    if (FILE* file = fopen(path.c_str(), "wb"))
+    {
+        fwrite(out.data(), 1, out.size(), file);
+        fclose(file);
+    }
+}
+
+// The step kinds a program byte picks, in this order.
+enum Step { kBit, kByte, kShort, kWord, kLong, kFloat, kText32, kText4096, kBits5, kCount };
+
+void WriteSeeds(const char* folder)
+{
+    // Program 0 reads texts of 32, program 7 mixes every kind (see the reader's stepping).
+    RakNet::BitStream texts;
+    StringCompressor::Instance()->EncodeString("Capture the flag", 32, &texts);
+    StringCompressor::Instance()->EncodeString("a comment, with numbers 1234", 32, &texts);
+    Write(folder, "texts", 0, texts);
+    RakNet::BitStream mixed;
+    for (int i = 0; i < kCount; ++i)
+    {
+        switch (i)
+        {
+        case kBit: mixed.Write(true); break;
+        case kByte: mixed.Write<uint8_t>(200); break;
+        case kShort: mixed.Write<int16_t>(-300); break;
+        case kWord: mixed.Write<uint32_t>(70000); break;
+        case kLong: mixed.Write<uint64_t>(1ull << 40); break;
+        case kFloat: mixed.Write<float>(2.5f); break;
+        case kText32: StringCompressor::Instance()->EncodeString("lobby", 32, &mixed); break;
+        case kText4096: StringCompressor::Instance()->EncodeString(std::string(300, 'r').c_str(), 4096, &mixed); break;
+        default: {
+            const unsigned char five = 0x1B;
+            mixed.WriteBits(&five, 5, true);
+        }
+        }
+    }
+    Write(folder, "mixed", 1, mixed);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    if (const char* folder = getenv("OSTRA_RAKNET_STREAM_SEEDS"))
+    {
+        WriteSeeds(folder);
+        exit(0);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const uint8_t program = data[0];
+    std::vector<unsigned char> bytes(data + 1, data + size);
+    RakNet::BitStream in(bytes.data(), unsigned(bytes.size()), false);
+    char text[4096];
+    // Program 0 reads texts only; any other walks the kinds in order from its own offset.
+    for (int step = 0; step < 64 && in.GetNumberOfUnreadBits() > 0; ++step)
+    {
+        const int kind = program == 0 ? kText32 : (program - 1 + step) % kCount;
+        bool ok = true;
+        switch (kind)
+        {
+        case kBit: { bool b = false; ok = in.Read(b); g_Sink += b; break; }
+        case kByte: { uint8_t v = 0; ok = in.Read(v); g_Sink += v; break; }
+        case kShort: { int16_t v = 0; ok = in.Read(v); g_Sink += uint16_t(v); break; }
+        case kWord: { uint32_t v = 0; ok = in.Read(v); g_Sink += v; break; }
+        case kLong: { uint64_t v = 0; ok = in.Read(v); g_Sink += v; break; }
+        case kFloat: { float v = 0; ok = in.Read(v); g_Sink += v == v ? 1 : 2; break; }
+        case kText32: ok = StringCompressor::Instance()->DecodeString(text, 32, &in); g_Sink += text[0]; break;
+        case kText4096: ok = StringCompressor::Instance()->DecodeString(text, 4096, &in); g_Sink += text[0]; break;
+        default: { unsigned char v = 0; ok = in.ReadBits(&v, 5, true); g_Sink += v; }
+        }
+        if (!ok)
+            break;
+    }
+    // What is left goes into another stream and back out.
+    RakNet::BitStream rest;
+    rest.Write(&in);
+    unsigned char tail[8];
+    while (rest.ReadBits(tail, 61, true))
+        g_Sink += tail[7];
+    return 0;
+}
