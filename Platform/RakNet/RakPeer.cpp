@@ -142,6 +142,7 @@ public:
         if (m_Thread.joinable())
             m_Thread.join();
         std::lock_guard<std::mutex> lock(m_Mutex);
+        ReleaseDelayed(true);
         for (size_t i = 0; i < m_Host->peerCount; ++i)
         {
             delete static_cast<Remote*>(m_Host->peers[i].data);
@@ -288,6 +289,20 @@ public:
 
     void SetOccasionalPing(bool doPing) override { m_OccasionalPing = doPing; }
 
+    void ApplyNetworkSimulator(double maxSendBPS, unsigned short minExtraPing, unsigned short extraPingVariance) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_SimBitsPerSecond = maxSendBPS > 0 ? maxSendBPS : 0;
+        m_SimExtraPing = minExtraPing;
+        m_SimVariance = extraPingVariance;
+        m_SimulatorActive = maxSendBPS > 0 || minExtraPing > 0 || extraPingVariance > 0;
+    }
+    bool IsNetworkSimulatorActive() override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_SimulatorActive;
+    }
+
     int GetLastPing(const SystemAddress target) override
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -343,7 +358,7 @@ public:
             if (broadcast ? r->address == target : r->address != target)
                 continue;
             ENetPacket* packet = enet_packet_create(data, size_t(length), flags);
-            if (!packet || enet_peer_send(peer, channel, packet) != 0)
+            if (!packet || PeerSend(peer, channel, packet) != 0)
             {
                 if (packet)
                     enet_packet_destroy(packet);
@@ -570,6 +585,7 @@ private:
                 while (m_Host && enet_host_service(m_Host, &event, 0) > 0)
                     Handle(event);
                 PingConnections();
+                ReleaseDelayed(false);
                 enet_host_flush(m_Host);
             }
             RakSleep(m_SleepMs);
@@ -633,10 +649,41 @@ private:
         }
     }
 
+    // Straight to ENet, or into the simulator's queue: each packet leaves after the extra ping and a
+    // share of the variance, and no sooner than the bandwidth lets the ones before it go.
+    int PeerSend(ENetPeer* peer, enet_uint8 channel, ENetPacket* packet)
+    {
+        if (!m_SimulatorActive)
+            return enet_peer_send(peer, channel, packet);
+        RakNetTime now = RakNet::GetTime();
+        RakNetTime release = now + m_SimExtraPing + (m_SimVariance ? m_SimRandom() % (m_SimVariance + 1u) : 0);
+        if (release < m_SimLastRelease)
+            release = m_SimLastRelease;
+        if (m_SimBitsPerSecond > 0)
+            release += RakNetTime(double(packet->dataLength) * 8000.0 / m_SimBitsPerSecond);
+        m_SimLastRelease = release;
+        m_Delayed.push_back(Delayed{peer, peer->connectID, channel, packet, release});
+        return 0;
+    }
+
+    void ReleaseDelayed(bool all)
+    {
+        RakNetTime now = RakNet::GetTime();
+        while (!m_Delayed.empty() && (all || m_Delayed.front().release <= now))
+        {
+            Delayed d = m_Delayed.front();
+            m_Delayed.pop_front();
+            // The connection may have gone (or its slot been taken) meanwhile.
+            bool live = !all && d.peer->state == ENET_PEER_STATE_CONNECTED && d.peer->connectID == d.connectID;
+            if (!live || enet_peer_send(d.peer, d.channel, d.packet) != 0)
+                enet_packet_destroy(d.packet);
+        }
+    }
+
     void SendControl(ENetPeer* peer, const RakNet::BitStream& frame)
     {
         ENetPacket* packet = enet_packet_create(frame.GetData(), frame.GetNumberOfBytesUsed(), ENET_PACKET_FLAG_RELIABLE);
-        if (packet && enet_peer_send(peer, kControlChannel, packet) != 0)
+        if (packet && PeerSend(peer, kControlChannel, packet) != 0)
             enet_packet_destroy(packet);
     }
 
@@ -938,6 +985,22 @@ private:
     std::deque<Packet*> m_Queue;
     uint64_t m_Dropped = 0;
     RakNetStatistics m_StatsOut;
+
+    struct Delayed
+    {
+        ENetPeer* peer;
+        enet_uint32 connectID;
+        enet_uint8 channel;
+        ENetPacket* packet;
+        RakNetTime release;
+    };
+    bool m_SimulatorActive = false;
+    double m_SimBitsPerSecond = 0;
+    unsigned m_SimExtraPing = 0;
+    unsigned m_SimVariance = 0;
+    RakNetTime m_SimLastRelease = 0;
+    std::minstd_rand m_SimRandom{12345};
+    std::deque<Delayed> m_Delayed;
 
     std::mutex m_RpcMutex;
     std::map<std::string, RPCFunction> m_Rpcs;

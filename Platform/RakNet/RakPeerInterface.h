@@ -72,6 +72,10 @@ public:
     virtual void DisableSecurity() = 0;
 
     virtual void SetOccasionalPing(bool doPing) = 0;
+    // Holds every message this peer sends for minExtraPing ms plus up to extraPingVariance more, and
+    // spaces them to maxSendBPS bits a second (0: no limit); all zero turns the simulation off.
+    virtual void ApplyNetworkSimulator(double maxSendBPS, unsigned short minExtraPing, unsigned short extraPingVariance) = 0;
+    virtual bool IsNetworkSimulatorActive() = 0;
     virtual int GetLastPing(const SystemAddress target) = 0;
     virtual int GetAveragePing(const SystemAddress target) = 0;
     // An unconnected ping; an answering peer's pong arrives as ID_PONG with the sent time.

@@ -2,9 +2,15 @@
 // the clock: each round sleeps a millisecond, and the guards are generous for slow machines.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/RakNet/RakPeerInterface.h"
@@ -445,4 +451,192 @@ TEST(RakPeerTest, PluginsSeePacketsFirst)
     EXPECT_EQ(1, plugin.seen);
     EXPECT_GT(plugin.updates, 0);
     server->DetachPlugin(&plugin);
+}
+
+namespace
+{
+// A datagram relay between one client and a server on loopback that loses about one datagram in
+// ten and lets about one in ten overtake the next, both decided by a fixed sequence.
+class LossyRelay
+{
+public:
+    explicit LossyRelay(unsigned short serverPort)
+    {
+        m_Front = Bind(0);
+        m_Back = Bind(0);
+        m_Server = Address(serverPort);
+        m_Thread = std::thread([this] { Run(); });
+    }
+    ~LossyRelay()
+    {
+        m_Stop = true;
+        m_Thread.join();
+        close(m_Front);
+        close(m_Back);
+    }
+    unsigned short Port() const
+    {
+        sockaddr_in a{};
+        socklen_t length = sizeof(a);
+        getsockname(m_Front, reinterpret_cast<sockaddr*>(&a), &length);
+        return ntohs(a.sin_port);
+    }
+    std::atomic<uint64_t> dropped{0};
+    std::atomic<uint64_t> reordered{0};
+
+private:
+    static sockaddr_in Address(unsigned short port)
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return a;
+    }
+    static int Bind(unsigned short port)
+    {
+        int s = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a = Address(port);
+        bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        return s;
+    }
+    unsigned Next()
+    {
+        m_Random = m_Random * 1103515245u + 12345u;
+        return (m_Random >> 16) % 100;
+    }
+    struct Held
+    {
+        bool full = false;
+        int socket = -1;
+        sockaddr_in to{};
+        std::vector<unsigned char> bytes;
+    };
+    void Forward(int socket, const sockaddr_in& to, const unsigned char* data, size_t length, Held& held)
+    {
+        unsigned roll = Next();
+        if (roll < 10)
+        {
+            ++dropped;
+            return;
+        }
+        if (roll < 20 && !held.full)
+        {
+            held = Held{true, socket, to, std::vector<unsigned char>(data, data + length)};
+            ++reordered;
+            return;
+        }
+        sendto(socket, data, length, 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+        if (held.full)
+        {
+            sendto(held.socket, held.bytes.data(), held.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&held.to),
+                   sizeof(held.to));
+            held.full = false;
+        }
+    }
+    void Run()
+    {
+        unsigned char buffer[2048];
+        Held towardServer, towardClient;
+        while (!m_Stop)
+        {
+            pollfd fds[2] = {{m_Front, POLLIN, 0}, {m_Back, POLLIN, 0}};
+            if (poll(fds, 2, 1) <= 0)
+                continue;
+            if (fds[0].revents & POLLIN)
+            {
+                sockaddr_in from{};
+                socklen_t length = sizeof(from);
+                ssize_t n = recvfrom(m_Front, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&from), &length);
+                if (n > 0)
+                {
+                    m_Client = from;
+                    m_HaveClient = true;
+                    Forward(m_Back, m_Server, buffer, size_t(n), towardServer);
+                }
+            }
+            if (fds[1].revents & POLLIN)
+            {
+                ssize_t n = recvfrom(m_Back, buffer, sizeof(buffer), 0, nullptr, nullptr);
+                if (n > 0 && m_HaveClient)
+                    Forward(m_Front, m_Client, buffer, size_t(n), towardClient);
+            }
+        }
+    }
+
+    int m_Front = -1, m_Back = -1;
+    sockaddr_in m_Server{}, m_Client{};
+    bool m_HaveClient = false;
+    unsigned m_Random = 2463534242u;
+    std::atomic<bool> m_Stop{false};
+    std::thread m_Thread;
+};
+} // namespace
+
+TEST(RakPeerTest, ReliableOrderedSurvivesLossAndReordering)
+{
+    PeerPtr server = StartPeer(2, 2);
+    LossyRelay relay(PortOf(server.get()));
+    PeerPtr client = StartPeer(1, 0);
+    ASSERT_TRUE(client->Connect("127.0.0.1", relay.Port(), nullptr, 0, 0, 12, 500));
+    ASSERT_TRUE(WaitFor(client.get(), {ID_CONNECTION_REQUEST_ACCEPTED}));
+    SystemAddress relayAddress = Loopback(relay.Port());
+    const uint32_t count = 10000;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        RakNet::BitStream s;
+        s.Write<unsigned char>(ID_USER_PACKET_ENUM);
+        s.Write<uint32_t>(i);
+        ASSERT_TRUE(client->Send(&s, HIGH_PRIORITY, RELIABLE_ORDERED, 0, relayAddress, false));
+    }
+    uint32_t next = 0;
+    bool inOrder = true;
+    for (int round = 0; round < 10 * kRounds && next < count && inOrder; ++round)
+    {
+        while (Packet* p = server->Receive())
+        {
+            if (p->data[0] == ID_USER_PACKET_ENUM)
+            {
+                RakNet::BitStream in(p->data + 1, p->length - 1, false);
+                uint32_t i = 0;
+                in.Read(i);
+                inOrder = inOrder && i == next;
+                next = i + 1;
+            }
+            server->DeallocatePacket(p);
+        }
+        RakSleep(1);
+    }
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(count, next);
+    EXPECT_GT(relay.dropped.load(), 0u);
+    EXPECT_GT(relay.reordered.load(), 0u);
+}
+
+TEST(RakPeerTest, TheNetworkSimulatorAddsItsPingAndStillDelivers)
+{
+    PeerPtr server = StartPeer(2, 2);
+    PeerPtr client = StartPeer(1, 0);
+    ASSERT_TRUE(ConnectAndWait(client.get(), server.get()));
+    SystemAddress serverAddress = Loopback(PortOf(server.get()));
+    int round = 0;
+    for (; round < kRounds && client->GetLastPing(serverAddress) < 0; ++round)
+        RakSleep(1);
+    const int before = client->GetLastPing(serverAddress);
+    ASSERT_GE(before, 0);
+    client->ApplyNetworkSimulator(56000, 150, 100);
+    EXPECT_TRUE(client->IsNetworkSimulatorActive());
+    // The next occasional ping goes out held back by the simulator.
+    for (round = 0; round < 10 * kRounds && client->GetLastPing(serverAddress) < before + 150; ++round)
+        RakSleep(1);
+    EXPECT_GE(client->GetLastPing(serverAddress), before + 150);
+    RakNet::BitStream s;
+    s.Write<unsigned char>(ID_USER_PACKET_ENUM);
+    s.Write("payload", 7);
+    ASSERT_TRUE(client->Send(&s, HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false));
+    Received r;
+    ASSERT_TRUE(WaitFor(server.get(), {ID_USER_PACKET_ENUM}, &r));
+    EXPECT_EQ(8u, r.data.size());
+    client->ApplyNetworkSimulator(0, 0, 0);
+    EXPECT_FALSE(client->IsNetworkSimulatorActive());
 }
