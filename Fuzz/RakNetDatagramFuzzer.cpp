@@ -1,9 +1,9 @@
 // Random bytes as what our network peer receives: control frames (connection request and reply,
 // connected ping and pong), unconnected ping datagrams, and messages (time-stamped ones rewritten,
-// RPC frames run against a registered function).
+// RPC frames run against a registered function, sealed messages of a secure connection opened).
 //
-// Input: byte 0 selects the reader (0 control frame, 1 unconnected datagram, 2 message), the rest is
-// the received bytes.
+// Input: byte 0 selects the reader (0 control frame, 1 unconnected datagram, 2 message, 3 sealed
+// message on the reliable channel), the rest is the received bytes.
 //
 // Seeds: run with OSTRA_RAKNET_DATAGRAM_SEEDS=<folder> set and the fuzzer writes whole valid frames
 // there and exits; Fuzz/corpus/RakNetDatagram was made that way.
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Platform/RakNet/PeerFrames.h"
+#include "Platform/RakNet/PeerSecurity.h"
 #include "Platform/RakNet/RakPeerInterface.h"
 #include "Platform/RakNet/StringCompressor.h"
 
@@ -42,6 +43,10 @@ RakPeerInterface* Peer()
     }();
     return peer;
 }
+
+// A secure connection's keys from a fixed secret, as both sides would make them.
+const unsigned char kSecret[32] = {7, 1, 8, 2, 8, 1, 8, 2, 8, 4, 5, 9, 0, 4, 5, 2,
+                                   3, 5, 3, 6, 0, 2, 8, 7, 4, 7, 1, 3, 5, 2, 6, 6};
 
 void Write(const char* folder, const char* name, unsigned char mode, const unsigned char* bytes, size_t length)
 {
@@ -70,6 +75,12 @@ void WriteSeeds(const char* folder)
     RakNet::BitStream s;
     PeerFrames::WriteRequest(s, request);
     WriteStream(folder, "request", 0, s);
+    request.secure = true;
+    for (int i = 0; i < 32; ++i)
+        request.publicKey[i] = static_cast<unsigned char>(9 * i + 1);
+    s.Reset();
+    PeerFrames::WriteRequest(s, request);
+    WriteStream(folder, "request-secure", 0, s);
     PeerFrames::Reply reply;
     reply.answer = ID_CONNECTION_REQUEST_ACCEPTED;
     reply.guid = 77;
@@ -109,6 +120,12 @@ void WriteSeeds(const char* folder)
     s.Write<unsigned char>(ID_USER_PACKET_ENUM);
     s.Write<uint32_t>(4);
     WriteStream(folder, "stamped-message", 2, s);
+    PeerSecurity::Session connector;
+    PeerSecurity::MakeSession(kSecret, true, connector);
+    std::vector<unsigned char> sealed;
+    const unsigned char message[] = {ID_USER_PACKET_ENUM, 'h', 'i'};
+    PeerSecurity::Seal(connector, 1, message, sizeof(message), sealed);
+    Write(folder, "sealed", 3, sealed.data(), sealed.size());
 }
 } // namespace
 
@@ -126,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    const uint8_t mode = data[0] % 3;
+    const uint8_t mode = data[0] % 4;
     std::vector<unsigned char> bytes(data + 1, data + size);
     if (mode == 0)
     {
@@ -148,6 +165,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         uint64_t time = 0;
         if (PeerFrames::ReadOffline(bytes.data(), bytes.size(), id, time))
             g_Sink += id + time;
+    }
+    else if (mode == 3)
+    {
+        PeerSecurity::Session acceptor;
+        PeerSecurity::MakeSession(kSecret, false, acceptor);
+        std::vector<unsigned char> opened;
+        if (PeerSecurity::Open(acceptor, 1, bytes.data(), bytes.size(), opened))
+            g_Sink += opened.size();
     }
     else
     {

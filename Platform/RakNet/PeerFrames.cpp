@@ -26,6 +26,22 @@ bool Open(RakNet::BitStream& in, unsigned char kind)
     return in.Read(read) && read == kind;
 }
 
+void WriteSecurity(RakNet::BitStream& out, bool secure, const unsigned char (&key)[32])
+{
+    out.Write<unsigned char>(secure ? 1 : 0);
+    if (secure)
+        out.Write(reinterpret_cast<const char*>(key), 32);
+}
+
+bool ReadSecurity(RakNet::BitStream& in, bool& secure, unsigned char (&key)[32])
+{
+    unsigned char flag = 0;
+    if (!in.Read(flag) || flag > 1)
+        return false;
+    secure = flag == 1;
+    return !secure || in.Read(reinterpret_cast<char*>(key), 32);
+}
+
 bool Whole(const RakNet::BitStream& in)
 {
     return in.GetNumberOfUnreadBits() == 0;
@@ -43,6 +59,7 @@ void WriteRequest(RakNet::BitStream& out, const Request& request)
     out.Write<unsigned char>(static_cast<unsigned char>(length));
     out.Write(request.password.data(), unsigned(length));
     WriteAddress(out, request.seen);
+    WriteSecurity(out, request.secure, request.publicKey);
 }
 
 void WriteReply(RakNet::BitStream& out, const Reply& reply)
@@ -51,6 +68,7 @@ void WriteReply(RakNet::BitStream& out, const Reply& reply)
     out.Write<unsigned char>(reply.answer);
     out.Write<uint64_t>(reply.guid);
     WriteAddress(out, reply.seen);
+    WriteSecurity(out, reply.secure, reply.publicKey);
 }
 
 void WritePing(RakNet::BitStream& out, uint64_t sentTime)
@@ -79,7 +97,7 @@ bool ReadRequest(const unsigned char* data, size_t length, Request& out)
     unsigned char passwordLength = 0;
     char password[kMaxPasswordLength];
     if (!Open(in, kRequest) || !in.Read(out.guid) || !in.Read(passwordLength) || !in.Read(password, passwordLength) ||
-        !ReadAddress(in, out.seen) || !Whole(in))
+        !ReadAddress(in, out.seen) || !ReadSecurity(in, out.secure, out.publicKey) || !Whole(in))
         return false;
     out.password.assign(password, passwordLength);
     return true;
@@ -90,7 +108,8 @@ bool ReadReply(const unsigned char* data, size_t length, Reply& out)
     if (!data || length > 512)
         return false;
     PEER_FRAME_VIEW(in, data, length);
-    return Open(in, kReply) && in.Read(out.answer) && in.Read(out.guid) && ReadAddress(in, out.seen) && Whole(in);
+    return Open(in, kReply) && in.Read(out.answer) && in.Read(out.guid) && ReadAddress(in, out.seen) &&
+           ReadSecurity(in, out.secure, out.publicKey) && Whole(in);
 }
 
 bool ReadPing(const unsigned char* data, size_t length, uint64_t& sentTime)

@@ -21,6 +21,8 @@ struct Request
     uint64_t guid = 0;
     std::string password;
     SystemAddress seen; // the acceptor's address as the connector sees it
+    bool secure = false;
+    unsigned char publicKey[32] = {}; // the connector's key exchange, when secure
 };
 
 struct Reply
@@ -28,6 +30,8 @@ struct Reply
     unsigned char answer = 0;
     uint64_t guid = 0;
     SystemAddress seen; // the connector's address as the acceptor sees it
+    bool secure = false;
+    unsigned char publicKey[32] = {}; // the acceptor's key exchange, when secure
 };
 
 void WriteRequest(RakNet::BitStream& out, const Request& request);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "Platform/RakNet/PeerFrames.h"
+#include "Platform/RakNet/PeerSecurity.h"
 #include "Platform/RakNet/RakPeerInterface.h"
 #include "Platform/RakNet/StringCompressor.h"
 
@@ -59,6 +61,10 @@ struct Remote
     int averagePing = -1;
     RakNetTime lastPingSent = 0;
     RakNetStatistics stats;
+    std::unique_ptr<PeerSecurity::KeyPair> keys; // while a secure handshake is under way
+    bool secure = false;
+    bool reportedModified = false;
+    PeerSecurity::Session session;
 };
 
 Packet* MakePacket(const unsigned char* data, size_t length, const SystemAddress& from, const RakNetGUID& guid)
@@ -175,12 +181,20 @@ public:
         ENetAddress address;
         address.host = target.binaryAddress;
         address.port = remotePort;
+        std::unique_ptr<PeerSecurity::KeyPair> keys;
+        if (m_Secure)
+        {
+            keys.reset(new PeerSecurity::KeyPair);
+            if (!keys->Valid())
+                return false;
+        }
         ENetPeer* peer = enet_host_connect(m_Host, &address, kChannelCount, 0);
         if (!peer)
             return false;
         Remote* r = new Remote;
         r->state = Remote::Connecting;
         r->address = target;
+        r->keys = std::move(keys);
         r->password.assign(password ? password : "", password ? size_t(passwordLength) : 0);
         peer->data = r;
         // Every attempt unanswered: the connect ends as failed.
@@ -283,9 +297,14 @@ public:
 
     void InitializeSecurity(const char*, const char*, const char*, const char*) override
     {
-        std::fprintf(stderr, "Secure connections are not available in this build; connections stay unencrypted.\n");
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Secure = true;
     }
-    void DisableSecurity() override {}
+    void DisableSecurity() override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Secure = false;
+    }
 
     void SetOccasionalPing(bool doPing) override { m_OccasionalPing = doPing; }
 
@@ -357,7 +376,16 @@ public:
                 continue;
             if (broadcast ? r->address == target : r->address != target)
                 continue;
-            ENetPacket* packet = enet_packet_create(data, size_t(length), flags);
+            ENetPacket* packet = nullptr;
+            if (r->secure)
+            {
+                std::vector<unsigned char> sealed;
+                if (PeerSecurity::Seal(r->session, channel, reinterpret_cast<const unsigned char*>(data), size_t(length),
+                                       sealed))
+                    packet = enet_packet_create(sealed.data(), sealed.size(), flags);
+            }
+            else
+                packet = enet_packet_create(data, size_t(length), flags);
             if (!packet || PeerSend(peer, channel, packet) != 0)
             {
                 if (packet)
@@ -627,8 +655,9 @@ private:
                 if (r->state == Remote::Connecting)
                     Queue(ID_CONNECTION_ATTEMPT_FAILED, r->address, r->guid);
                 else if (r->state == Remote::Connected)
-                    Queue(event.data == kReasonClosed ? ID_DISCONNECTION_NOTIFICATION : ID_CONNECTION_LOST, r->address,
-                          r->guid);
+                    Queue(event.data == kReasonClosed || event.data == kReasonRejected ? ID_DISCONNECTION_NOTIFICATION
+                                                                                        : ID_CONNECTION_LOST,
+                          r->address, r->guid);
                 delete r;
                 peer->data = nullptr;
             }
@@ -638,6 +667,22 @@ private:
                 ++m_Dropped;
             else if (event.channelID == kControlChannel)
                 HandleControl(peer, r, event.packet->data, event.packet->dataLength);
+            else if (r->state == Remote::Connected && r->secure)
+            {
+                std::vector<unsigned char> opened;
+                if (PeerSecurity::Open(r->session, event.channelID, event.packet->data, event.packet->dataLength, opened))
+                    Deliver(r, opened.data(), opened.size());
+                else
+                {
+                    // Damaged, replayed or foreign: dropped, and said once per connection.
+                    ++m_Dropped;
+                    if (!r->reportedModified)
+                    {
+                        r->reportedModified = true;
+                        Queue(ID_MODIFIED_PACKET, r->address, r->guid);
+                    }
+                }
+            }
             else if (r->state == Remote::Connected)
                 Deliver(r, event.packet->data, event.packet->dataLength);
             else
@@ -693,6 +738,11 @@ private:
         request.guid = m_Guid.g;
         request.password = r->password;
         request.seen = FromENet(peer->address);
+        if (r->keys)
+        {
+            request.secure = true;
+            std::memcpy(request.publicKey, r->keys->PublicKey(), PeerSecurity::kPublicKeyLength);
+        }
         RakNet::BitStream frame;
         PeerFrames::WriteRequest(frame, request);
         SendControl(peer, frame);
@@ -712,7 +762,15 @@ private:
             r->guid.g = request.guid;
             PeerFrames::Reply reply;
             reply.answer = ID_CONNECTION_REQUEST_ACCEPTED;
-            if (request.password != m_Password)
+            std::unique_ptr<PeerSecurity::KeyPair> keys;
+            unsigned char secret[32];
+            if (m_Secure)
+                keys.reset(new PeerSecurity::KeyPair);
+            if (request.secure != m_Secure)
+                reply.answer = ID_RSA_PUBLIC_KEY_MISMATCH;
+            else if (keys && !keys->Derive(request.publicKey, secret))
+                reply.answer = ID_RSA_PUBLIC_KEY_MISMATCH;
+            else if (request.password != m_Password)
                 reply.answer = ID_INVALID_PASSWORD;
             else if (request.guid == m_Guid.g || FindConnectedGuid(request.guid))
                 reply.answer = ID_ALREADY_CONNECTED;
@@ -720,6 +778,13 @@ private:
                 reply.answer = ID_NO_FREE_INCOMING_CONNECTIONS;
             reply.guid = m_Guid.g;
             reply.seen = r->address;
+            if (keys && reply.answer == ID_CONNECTION_REQUEST_ACCEPTED)
+            {
+                reply.secure = true;
+                std::memcpy(reply.publicKey, keys->PublicKey(), PeerSecurity::kPublicKeyLength);
+                PeerSecurity::MakeSession(secret, false, r->session);
+                r->secure = true;
+            }
             RakNet::BitStream frame;
             PeerFrames::WriteReply(frame, reply);
             SendControl(peer, frame);
@@ -744,7 +809,29 @@ private:
                 return;
             }
             r->guid.g = reply.guid;
+            bool mismatch = false;
             if (reply.answer == ID_CONNECTION_REQUEST_ACCEPTED)
+            {
+                unsigned char secret[32];
+                if (reply.secure != (r->keys != nullptr))
+                    mismatch = true;
+                else if (r->keys && !r->keys->Derive(reply.publicKey, secret))
+                    mismatch = true;
+                else if (r->keys)
+                {
+                    PeerSecurity::MakeSession(secret, true, r->session);
+                    r->secure = true;
+                }
+                r->keys.reset();
+            }
+            if (mismatch)
+            {
+                // We refuse what the other side accepted: it learns so from the close.
+                r->state = Remote::Rejected;
+                Queue(ID_RSA_PUBLIC_KEY_MISMATCH, r->address, r->guid);
+                enet_peer_disconnect(peer, kReasonRejected);
+            }
+            else if (reply.answer == ID_CONNECTION_REQUEST_ACCEPTED)
             {
                 r->state = Remote::Connected;
                 r->external = reply.seen;
@@ -754,6 +841,7 @@ private:
                 SendPing(peer, r);
             }
             else if (reply.answer == ID_INVALID_PASSWORD || reply.answer == ID_ALREADY_CONNECTED ||
+                     reply.answer == ID_RSA_PUBLIC_KEY_MISMATCH ||
                      reply.answer == ID_NO_FREE_INCOMING_CONNECTIONS || reply.answer == ID_CONNECTION_BANNED)
             {
                 r->state = Remote::Rejected;
@@ -976,6 +1064,7 @@ private:
     std::thread m_Thread;
     std::atomic<bool> m_Running{false};
     std::atomic<bool> m_OccasionalPing{true};
+    bool m_Secure = false;
     unsigned m_SleepMs = 1;
     unsigned short m_MaxConnections = 0;
     unsigned short m_MaxIncoming = 0;

@@ -65,8 +65,8 @@ public:
     // How long a silent connection lasts before ID_CONNECTION_LOST; for one address or, unassigned, all.
     virtual void SetTimeoutTime(RakNetTime timeMS, const SystemAddress target) = 0;
 
-    // Secure connections are not available: InitializeSecurity reports so on the error output and
-    // connections stay plain.
+    // Connections made after InitializeSecurity exchange keys and seal every message; the other side
+    // must be secure too (ID_RSA_PUBLIC_KEY_MISMATCH otherwise). The key arguments are not used.
     virtual void InitializeSecurity(const char* publicKeyE, const char* publicKeyN, const char* privKeyP,
                                     const char* privKeyQ) = 0;
     virtual void DisableSecurity() = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/RakNet/PeerFrames.h"
+#include "Platform/RakNet/PeerSecurity.h"
 #include "Platform/RakNet/RakPeerInterface.h"
 
 namespace
@@ -19,9 +20,12 @@ std::vector<unsigned char> Bytes(const RakNet::BitStream& s)
     return std::vector<unsigned char>(s.GetData(), s.GetData() + s.GetNumberOfBytesUsed());
 }
 
-std::vector<unsigned char> ValidRequest(const std::string& password)
+std::vector<unsigned char> ValidRequest(const std::string& password, bool secure = false)
 {
     PeerFrames::Request request;
+    request.secure = secure;
+    for (int i = 0; i < 32; ++i)
+        request.publicKey[i] = static_cast<unsigned char>(i + 1);
     request.guid = 0x0102030405060708ull;
     request.password = password;
     request.seen = SystemAddress("127.0.0.1", 4000);
@@ -54,6 +58,12 @@ TEST(PeerFramesTest, ControlFramesRoundTripAndRefuseEveryCutOrExtension)
              PeerFrames::Request r;
              return PeerFrames::ReadRequest(f.data(), f.size(), r) && r.password == "pw" &&
                     r.guid == 0x0102030405060708ull && r.seen == SystemAddress("127.0.0.1", 4000);
+         }},
+        {"secure request", ValidRequest("", true),
+         [](const std::vector<unsigned char>& f) {
+             PeerFrames::Request r;
+             return PeerFrames::ReadRequest(f.data(), f.size(), r) && r.secure && r.publicKey[0] == 1 &&
+                    r.publicKey[31] == 32;
          }},
         {"request, longest password", ValidRequest(std::string(255, 'k')),
          [](const std::vector<unsigned char>& f) {
@@ -182,4 +192,59 @@ TEST(PeerFramesTest, ForeignFramesIntoARunningPeerAreDroppedAndCounted)
     EXPECT_GE(server->GetStatistics(UNASSIGNED_SYSTEM_ADDRESS)->packetsDropped, uint64_t(foreign.size() + 1));
     enet_peer_reset(link);
     enet_host_destroy(raw);
+}
+
+TEST(PeerSecurityTest, SealedMessagesOpenOnlyWholeOnceAndTheOtherWay)
+{
+    PeerSecurity::KeyPair a, b;
+    ASSERT_TRUE(a.Valid() && b.Valid());
+    unsigned char secretA[32], secretB[32];
+    ASSERT_TRUE(a.Derive(b.PublicKey(), secretA));
+    ASSERT_TRUE(b.Derive(a.PublicKey(), secretB));
+    EXPECT_EQ(0, std::memcmp(secretA, secretB, 32));
+    const unsigned char zeros[32] = {};
+    unsigned char refused[32];
+    EXPECT_FALSE(a.Derive(zeros, refused)); // a low-order key gives no secret
+
+    PeerSecurity::Session connector, acceptor;
+    PeerSecurity::MakeSession(secretA, true, connector);
+    PeerSecurity::MakeSession(secretB, false, acceptor);
+    const unsigned char message[] = "a message";
+    std::vector<unsigned char> first, second, opened;
+    ASSERT_TRUE(PeerSecurity::Seal(connector, 1, message, sizeof(message), first));
+    ASSERT_TRUE(PeerSecurity::Seal(connector, 1, message, sizeof(message), second));
+    EXPECT_EQ(sizeof(message) + PeerSecurity::kSealOverhead, first.size());
+    EXPECT_NE(first, second); // each takes a counter of its own
+
+    struct Case
+    {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        unsigned channel;
+    };
+    std::vector<unsigned char> flipped = first;
+    flipped[10] ^= 1;
+    std::vector<unsigned char> tagFlipped = first;
+    tagFlipped.back() ^= 0x80;
+    const Case refusedCases[] = {
+        {"flipped text", flipped, 1},
+        {"flipped tag", tagFlipped, 1},
+        {"cut", std::vector<unsigned char>(first.begin(), first.begin() + 20), 1},
+        {"other channel", first, 2},
+        {"no channel", first, 9},
+    };
+    for (const Case& c : refusedCases)
+        EXPECT_FALSE(PeerSecurity::Open(acceptor, c.channel, c.bytes.data(), c.bytes.size(), opened)) << c.name;
+    // The sender's own key cannot open it either.
+    PeerSecurity::Session reversed;
+    PeerSecurity::MakeSession(secretA, false, reversed);
+    std::vector<unsigned char> own;
+    ASSERT_TRUE(PeerSecurity::Seal(reversed, 1, message, sizeof(message), own));
+    EXPECT_FALSE(PeerSecurity::Open(acceptor, 1, own.data(), own.size(), opened));
+
+    ASSERT_TRUE(PeerSecurity::Open(acceptor, 1, second.data(), second.size(), opened));
+    EXPECT_EQ(std::vector<unsigned char>(message, message + sizeof(message)), opened);
+    // Older than one already opened: a replay.
+    EXPECT_FALSE(PeerSecurity::Open(acceptor, 1, first.data(), first.size(), opened));
+    EXPECT_FALSE(PeerSecurity::Open(acceptor, 1, second.data(), second.size(), opened));
 }

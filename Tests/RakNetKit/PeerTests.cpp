@@ -460,7 +460,10 @@ namespace
 class LossyRelay
 {
 public:
-    explicit LossyRelay(unsigned short serverPort)
+    // lossPercent and reorderPercent of the datagrams; flipAbove: the first datagram toward the server
+    // longer than this has a byte near its end turned over (0: none).
+    LossyRelay(unsigned short serverPort, unsigned lossPercent, unsigned reorderPercent, size_t flipAbove = 0)
+        : m_Loss(lossPercent), m_Reorder(lossPercent + reorderPercent), m_FlipAbove(flipAbove)
     {
         m_Front = Bind(0);
         m_Back = Bind(0);
@@ -483,6 +486,7 @@ public:
     }
     std::atomic<uint64_t> dropped{0};
     std::atomic<uint64_t> reordered{0};
+    std::atomic<uint64_t> flipped{0};
 
 private:
     static sockaddr_in Address(unsigned short port)
@@ -512,15 +516,21 @@ private:
         sockaddr_in to{};
         std::vector<unsigned char> bytes;
     };
-    void Forward(int socket, const sockaddr_in& to, const unsigned char* data, size_t length, Held& held)
+    void Forward(int socket, const sockaddr_in& to, unsigned char* data, size_t length, Held& held)
     {
+        if (m_FlipAbove && socket == m_Back && length > m_FlipAbove)
+        {
+            data[length - 30] ^= 0x40;
+            m_FlipAbove = 0;
+            ++flipped;
+        }
         unsigned roll = Next();
-        if (roll < 10)
+        if (roll < m_Loss)
         {
             ++dropped;
             return;
         }
-        if (roll < 20 && !held.full)
+        if (roll < m_Reorder && !held.full)
         {
             held = Held{true, socket, to, std::vector<unsigned char>(data, data + length)};
             ++reordered;
@@ -564,6 +574,8 @@ private:
         }
     }
 
+    unsigned m_Loss, m_Reorder;
+    size_t m_FlipAbove;
     int m_Front = -1, m_Back = -1;
     sockaddr_in m_Server{}, m_Client{};
     bool m_HaveClient = false;
@@ -576,7 +588,7 @@ private:
 TEST(RakPeerTest, ReliableOrderedSurvivesLossAndReordering)
 {
     PeerPtr server = StartPeer(2, 2);
-    LossyRelay relay(PortOf(server.get()));
+    LossyRelay relay(PortOf(server.get()), 10, 10);
     PeerPtr client = StartPeer(1, 0);
     ASSERT_TRUE(client->Connect("127.0.0.1", relay.Port(), nullptr, 0, 0, 12, 500));
     ASSERT_TRUE(WaitFor(client.get(), {ID_CONNECTION_REQUEST_ACCEPTED}));
@@ -639,4 +651,85 @@ TEST(RakPeerTest, TheNetworkSimulatorAddsItsPingAndStillDelivers)
     EXPECT_EQ(8u, r.data.size());
     client->ApplyNetworkSimulator(0, 0, 0);
     EXPECT_FALSE(client->IsNetworkSimulatorActive());
+}
+
+TEST(RakPeerTest, SecureConnectionsSealTheirMessages)
+{
+    PeerPtr server = StartPeer(2, 2);
+    PeerPtr client = StartPeer(1, 0);
+    server->InitializeSecurity(nullptr, nullptr, nullptr, nullptr);
+    client->InitializeSecurity(nullptr, nullptr, nullptr, nullptr);
+    server->RegisterAsRemoteProcedureCall("Greet", &CountingRpc);
+    ASSERT_TRUE(ConnectAndWait(client.get(), server.get()));
+    SystemAddress serverAddress = Loopback(PortOf(server.get()));
+    g_RpcCalls = 0;
+    RakNet::BitStream args;
+    args.Write<uint32_t>(31);
+    ASSERT_TRUE(client->RPC("Greet", &args, HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false, nullptr));
+    for (PacketReliability reliability : {UNRELIABLE_SEQUENCED, RELIABLE_ORDERED})
+    {
+        RakNet::BitStream s;
+        s.Write<unsigned char>(ID_USER_PACKET_ENUM + (reliability == RELIABLE_ORDERED ? 0 : 1));
+        s.Write("sealed", 6);
+        ASSERT_TRUE(client->Send(&s, HIGH_PRIORITY, reliability, 0, serverAddress, false));
+    }
+    Received r;
+    ASSERT_TRUE(WaitFor(server.get(), {ID_USER_PACKET_ENUM}, &r));
+    EXPECT_EQ((std::vector<unsigned char>{ID_USER_PACKET_ENUM, 's', 'e', 'a', 'l', 'e', 'd'}), r.data);
+    EXPECT_EQ(1, g_RpcCalls.load());
+    EXPECT_EQ(31u, g_RpcValue.load());
+}
+
+TEST(RakPeerTest, PlainMeetingSecureIsRefused)
+{
+    for (bool secureServer : {true, false})
+    {
+        PeerPtr server = StartPeer(2, 2);
+        PeerPtr client = StartPeer(1, 0);
+        (secureServer ? server : client)->InitializeSecurity(nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(client->Connect("127.0.0.1", PortOf(server.get()), nullptr, 0, 0, 12, 100));
+        Received r;
+        ASSERT_TRUE(WaitFor(client.get(), {ID_CONNECTION_REQUEST_ACCEPTED, ID_RSA_PUBLIC_KEY_MISMATCH,
+                                           ID_CONNECTION_ATTEMPT_FAILED}, &r));
+        EXPECT_EQ(ID_RSA_PUBLIC_KEY_MISMATCH, r.id) << secureServer;
+        EXPECT_EQ(0, client->NumberOfConnections()) << secureServer;
+    }
+}
+
+TEST(RakPeerTest, ADamagedSealedMessageIsDroppedAndReportedOnce)
+{
+    PeerPtr server = StartPeer(2, 2);
+    LossyRelay relay(PortOf(server.get()), 0, 0, 500);
+    PeerPtr client = StartPeer(1, 0);
+    server->InitializeSecurity(nullptr, nullptr, nullptr, nullptr);
+    client->InitializeSecurity(nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(client->Connect("127.0.0.1", relay.Port(), nullptr, 0, 0, 12, 500));
+    ASSERT_TRUE(WaitFor(client.get(), {ID_CONNECTION_REQUEST_ACCEPTED}));
+    SystemAddress relayAddress = Loopback(relay.Port());
+    for (unsigned char tag : {1, 2, 3})
+    {
+        std::vector<char> big(700, char(tag));
+        big[0] = char(ID_USER_PACKET_ENUM);
+        ASSERT_TRUE(client->Send(big.data(), int(big.size()), HIGH_PRIORITY, RELIABLE_ORDERED, 0, relayAddress, false));
+        // The first goes alone, so that the damage falls on it.
+        for (int round = 0; round < kRounds && relay.flipped.load() == 0; ++round)
+            RakSleep(1);
+    }
+    std::vector<unsigned char> tags;
+    int modified = 0;
+    for (int round = 0; round < kRounds && tags.size() < 2; ++round)
+    {
+        while (Packet* p = server->Receive())
+        {
+            if (p->data[0] == ID_MODIFIED_PACKET)
+                ++modified;
+            else if (p->data[0] == ID_USER_PACKET_ENUM && p->length == 700)
+                tags.push_back(p->data[1]);
+            server->DeallocatePacket(p);
+        }
+        RakSleep(1);
+    }
+    EXPECT_EQ(1u, relay.flipped.load());
+    EXPECT_EQ(1, modified);
+    EXPECT_EQ((std::vector<unsigned char>{2, 3}), tags);
 }
