@@ -2,8 +2,11 @@
 // network layer reads messages: values of every width at every bit offset, texts of several buffer
 // sizes, and the copy of the remaining bits into another stream.
 //
-// Input: byte 0 is the read program's seed (each step's kind and text buffer size come from it), the
-// rest is the stream.
+// Also tables through the table serializer and the lightweight database's requests through their
+// readers.
+//
+// Input: byte 0 is the read program (each step's kind and text buffer size come from it; 0xFE reads a
+// table, 0xFF the database requests), the rest is the stream.
 //
 // Seeds: run with OSTRA_RAKNET_STREAM_SEEDS=<folder> set and the fuzzer writes whole valid streams
 // there and exits; Fuzz/corpus/RakNetStream was made that way.
@@ -12,11 +15,14 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Platform/RakNet/BitStream.h"
+#include "Platform/RakNet/LightweightDatabaseCommon.h"
 #include "Platform/RakNet/StringCompressor.h"
+#include "Platform/RakNet/TableSerializer.h"
 
 namespace
 {
@@ -65,6 +71,43 @@ void WriteSeeds(const char* folder)
         }
     }
     Write(folder, "mixed", 1, mixed);
+
+    DataStructures::Table table;
+    table.AddColumn("Game name", DataStructures::Table::STRING);
+    table.AddColumn("Port", DataStructures::Table::NUMERIC);
+    table.AddColumn("IP address", DataStructures::Table::BINARY);
+    DataStructures::Table::Row* row = table.AddRow(3);
+    row->cells[0].Set("Arena");
+    row->cells[1].Set(25000.0);
+    row->cells[2].Set("10.0.0.5\0\0\0\0\0\0\0\0", 16);
+    table.AddRow(8);
+    RakNet::BitStream tableStream;
+    TableSerializer::SerializeTable(&table, &tableStream);
+    Write(folder, "table", 0xFE, tableStream);
+
+    LightweightDatabase::Update update;
+    update.version = {2, 0, 0};
+    update.table = "deathmatch";
+    update.hasRowId = true;
+    update.rowId = 4;
+    update.cells.resize(2);
+    std::strcpy(update.cells[0].columnName, "Game name");
+    update.cells[0].columnType = DataStructures::Table::STRING;
+    update.cells[0].cellValue.Set("Arena");
+    std::strcpy(update.cells[1].columnName, "IP address");
+    update.cells[1].columnType = DataStructures::Table::BINARY;
+    update.cells[1].cellValue.Set("abc", 3);
+    RakNet::BitStream updateStream;
+    LightweightDatabase::WriteUpdate(updateStream, update);
+    Write(folder, "update", 0xFF, updateStream);
+    LightweightDatabase::Query query;
+    query.version = {2, 0, 0};
+    query.table = "deathmatch";
+    query.columnSubset = {"Game name"};
+    query.rowIds = {4, 5};
+    RakNet::BitStream queryStream;
+    LightweightDatabase::WriteQuery(queryStream, query);
+    Write(folder, "query", 0xFF, queryStream);
 }
 } // namespace
 
@@ -85,6 +128,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t program = data[0];
     std::vector<unsigned char> bytes(data + 1, data + size);
     RakNet::BitStream in(bytes.data(), unsigned(bytes.size()), false);
+    if (program == 0xFE)
+    {
+        DataStructures::Table table;
+        if (TableSerializer::DeserializeTable(bytes.data(), unsigned(bytes.size()), &table))
+            g_Sink += table.GetRowCount() + table.GetColumnCount();
+        return 0;
+    }
+    if (program == 0xFF)
+    {
+        LightweightDatabase::Update update;
+        LightweightDatabase::Query query;
+        LightweightDatabase::Removal removal;
+        const unsigned length = unsigned(bytes.size());
+        g_Sink += LightweightDatabase::ReadUpdate(bytes.data(), length, 3, update) ? update.cells.size() : 0;
+        g_Sink += LightweightDatabase::ReadQuery(bytes.data(), length, 3, query) ? query.rowIds.size() : 0;
+        g_Sink += LightweightDatabase::ReadRemoval(bytes.data(), length, removal) ? removal.rowId : 0;
+        return 0;
+    }
     char text[4096];
     // Program 0 reads texts only; any other walks the kinds in order from its own offset.
     for (int step = 0; step < 64 && in.GetNumberOfUnreadBits() > 0; ++step)

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -279,6 +280,31 @@ public:
             std::memcpy(data, m_Password.data(), size_t(n));
         *length = n < 0 ? 0 : n;
     }
+    void AddToBanList(const char* ip) override
+    {
+        SystemAddress a(ip, 0);
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (a.binaryAddress)
+            m_Banned.insert(a.binaryAddress);
+    }
+    void RemoveFromBanList(const char* ip) override
+    {
+        SystemAddress a(ip, 0);
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Banned.erase(a.binaryAddress);
+    }
+    void ClearBanList() override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Banned.clear();
+    }
+    bool IsBanned(const char* ip) override
+    {
+        SystemAddress a(ip, 0);
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return a.binaryAddress && m_Banned.count(a.binaryAddress) > 0;
+    }
+
     void SetTimeoutTime(RakNetTime timeMS, const SystemAddress target) override
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -766,7 +792,9 @@ private:
             unsigned char secret[32];
             if (m_Secure)
                 keys.reset(new PeerSecurity::KeyPair);
-            if (request.secure != m_Secure)
+            if (m_Banned.count(r->address.binaryAddress))
+                reply.answer = ID_CONNECTION_BANNED;
+            else if (request.secure != m_Secure)
                 reply.answer = ID_RSA_PUBLIC_KEY_MISMATCH;
             else if (keys && !keys->Derive(request.publicKey, secret))
                 reply.answer = ID_RSA_PUBLIC_KEY_MISMATCH;
@@ -1070,6 +1098,7 @@ private:
     unsigned short m_MaxIncoming = 0;
     enet_uint32 m_TimeoutMs = 10000;
     std::string m_Password;
+    std::set<uint32_t> m_Banned;
     RakNetGUID m_Guid;
     std::deque<Packet*> m_Queue;
     uint64_t m_Dropped = 0;

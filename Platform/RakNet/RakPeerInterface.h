@@ -62,6 +62,11 @@ public:
     virtual void SetIncomingPassword(const char* passwordData, int passwordDataLength) = 0;
     // Copies the password; passwordDataLength holds the buffer size on entry and the length on return.
     virtual void GetIncomingPassword(char* passwordData, int* passwordDataLength) = 0;
+    // Connections from a banned IPv4 address (dotted text) are refused with ID_CONNECTION_BANNED.
+    virtual void AddToBanList(const char* ip) = 0;
+    virtual void RemoveFromBanList(const char* ip) = 0;
+    virtual void ClearBanList() = 0;
+    virtual bool IsBanned(const char* ip) = 0;
     // How long a silent connection lasts before ID_CONNECTION_LOST; for one address or, unassigned, all.
     virtual void SetTimeoutTime(RakNetTime timeMS, const SystemAddress target) = 0;
 

@@ -151,6 +151,7 @@ TEST(PeerFramesTest, ForeignFramesIntoARunningPeerAreDroppedAndCounted)
     for (int round = 0; round < 30000 && !connected; ++round)
         connected = enet_host_service(raw, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_CONNECT;
     ASSERT_TRUE(connected);
+    ASSERT_TRUE(connected);
 
     std::vector<unsigned char> request = ValidRequest("pw");
     const std::vector<std::vector<unsigned char>> foreign = {
@@ -178,7 +179,10 @@ TEST(PeerFramesTest, ForeignFramesIntoARunningPeerAreDroppedAndCounted)
     bool early = false;
     for (int round = 0; round < 30000 && !incoming; ++round)
     {
-        enet_host_service(raw, &event, 0);
+        // The peer's reply and pings are the raw host's to free.
+        while (enet_host_service(raw, &event, 0) > 0)
+            if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(event.packet);
         while (Packet* p = server->Receive())
         {
             incoming = incoming || p->data[0] == ID_NEW_INCOMING_CONNECTION;
