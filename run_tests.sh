@@ -64,6 +64,7 @@ sanitized_list=(
   ScriptBindingsTests
   AudioKitTests
   RakNetKitTests
+  NetworkingLegacyTests
   AudioTests
   TextRenderingTests
   UITests

@@ -5,8 +5,11 @@
 // Also tables through the table serializer and the lightweight database's requests through their
 // readers.
 //
-// Input: byte 0 is the read program (each step's kind and text buffer size come from it; 0xFE reads a
-// table, 0xFF the database requests), the rest is the stream.
+// And the legacy network layer's view IDs and its state packer's reads.
+//
+// Input: byte 0 is the read program (each step's kind and text buffer size come from it; 0xFD reads
+// view IDs and packed states: a record length byte, the record, then the stream; 0xFE reads a table,
+// 0xFF the database requests), the rest is the stream.
 //
 // Seeds: run with OSTRA_RAKNET_STREAM_SEEDS=<folder> set and the fuzzer writes whole valid streams
 // there and exits; Fuzz/corpus/RakNetStream was made that way.
@@ -15,6 +18,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,6 +27,7 @@
 #include "Platform/RakNet/LightweightDatabaseCommon.h"
 #include "Platform/RakNet/StringCompressor.h"
 #include "Platform/RakNet/TableSerializer.h"
+#include "Runtime/Networking/Legacy/BitstreamPacker.h"
 
 namespace
 {
@@ -108,6 +113,72 @@ void WriteSeeds(const char* folder)
     RakNet::BitStream queryStream;
     LightweightDatabase::WriteQuery(queryStream, query);
     Write(folder, "query", 0xFF, queryStream);
+
+    // A packed state written against a record, with the record before it; then view IDs of each form.
+    std::vector<char> previous, next;
+    {
+        RakNet::BitStream first;
+        BitstreamPacker packer(first, &previous, nullptr, 0, false);
+        bool b = true;
+        uint8_t u8 = 3;
+        int16_t s16 = -9;
+        uint32_t u32 = 70000;
+        float f = 1.5f;
+        Vector3f v{1, 2, 3};
+        Quaternionf q{0, 0, 0, 1};
+        NetworkViewID id;
+        id.SetSceneID(12);
+        std::string text = "state";
+        packer.Serialize(b);
+        packer.Serialize(u8);
+        packer.Serialize(s16);
+        packer.Serialize(u32);
+        packer.Serialize(f, 0.5f);
+        packer.Serialize(v, 0.01f);
+        packer.Serialize(q, 0.01f);
+        packer.Serialize(id);
+        packer.Serialize(text);
+    }
+    RakNet::BitStream state;
+    state.Write<unsigned char>(static_cast<unsigned char>(previous.size()));
+    state.Write(previous.data(), unsigned(previous.size()));
+    {
+        BitstreamPacker packer(state, &next, previous.data(), int(previous.size()), false);
+        bool b = false;
+        uint8_t u8 = 3;
+        int16_t s16 = 100;
+        uint32_t u32 = 70000;
+        float f = 9.0f;
+        Vector3f v{1, 2.5f, 3};
+        Quaternionf q{0, 0.7f, 0, 0.7f};
+        NetworkViewID id;
+        id.SetAllocatedID(20000);
+        std::string text = "changed state";
+        packer.Serialize(b);
+        packer.Serialize(u8);
+        packer.Serialize(s16);
+        packer.Serialize(u32);
+        packer.Serialize(f, 0.5f);
+        packer.Serialize(v, 0.01f);
+        packer.Serialize(q, 0.01f);
+        packer.Serialize(id);
+        packer.Serialize(text);
+    }
+    Write(folder, "packed-state", 0xFD, state);
+    RakNet::BitStream views;
+    views.Write<unsigned char>(0);
+    NetworkViewID v;
+    v.SetSceneID(5);
+    v.ReplaceLevelPrefix(2);
+    v.Write(views);
+    v.SetSceneID(1024);
+    v.ReplaceLevelPrefix(2);
+    v.Write(views);
+    v.SetAllocatedID(300);
+    v.Write(views);
+    v.SetAllocatedID(20000);
+    v.Write(views);
+    Write(folder, "view-ids", 0xFD, views);
 }
 } // namespace
 
@@ -128,6 +199,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t program = data[0];
     std::vector<unsigned char> bytes(data + 1, data + size);
     RakNet::BitStream in(bytes.data(), unsigned(bytes.size()), false);
+    if (program == 0xFD)
+    {
+        if (bytes.empty())
+            return 0;
+        const size_t recordLength = std::min<size_t>(bytes[0], bytes.size() - 1);
+        std::vector<char> previous(bytes.begin() + 1, bytes.begin() + 1 + long(recordLength));
+        std::vector<unsigned char> rest(bytes.begin() + 1 + long(recordLength), bytes.end());
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            RakNet::BitStream stream(rest.data(), unsigned(rest.size()), false);
+            std::vector<char> record;
+            BitstreamPacker packer = pass == 0 ? BitstreamPacker(stream, &record, previous.data(), int(previous.size()), true)
+                                               : BitstreamPacker(stream, true);
+            bool b = false;
+            uint8_t u8 = 0;
+            int16_t s16 = 0;
+            uint32_t u32 = 0;
+            float f = 0;
+            Vector3f v{0, 0, 0};
+            Quaternionf q{0, 0, 0, 1};
+            NetworkViewID id;
+            std::string text;
+            packer.Serialize(b);
+            packer.Serialize(u8);
+            packer.Serialize(s16);
+            packer.Serialize(u32);
+            packer.Serialize(f, 0.5f);
+            packer.Serialize(v, 0.01f);
+            packer.Serialize(q, 0.01f);
+            packer.Serialize(id);
+            packer.Serialize(text);
+            g_Sink += b + u8 + uint16_t(s16) + u32 + text.size() + id.GetIDValue() + record.size() + packer.HasReadOK();
+        }
+        RakNet::BitStream ids(rest.data(), unsigned(rest.size()), false);
+        NetworkViewID id;
+        while (id.Read(ids))
+            g_Sink += id.GetIDValue() + id.GetLevelPrefix();
+        return 0;
+    }
     if (program == 0xFE)
     {
         DataStructures::Table table;
