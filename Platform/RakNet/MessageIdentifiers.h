@@ -4,6 +4,8 @@
 enum DefaultMessageIDTypes
 {
     ID_INTERNAL_PING = 1,
+    // An unconnected ping answered only while incoming connections are free.
+    ID_PING_OPEN_CONNECTIONS = 2,
     ID_RPC = 11,
     ID_CONNECTION_REQUEST_ACCEPTED = 14,
     ID_CONNECTION_ATTEMPT_FAILED = 15,
@@ -30,6 +32,13 @@ enum DefaultMessageIDTypes
     ID_DATABASE_QUERY_REPLY = 78,
     ID_DATABASE_UNKNOWN_TABLE = 79,
     ID_DATABASE_INCORRECT_PASSWORD = 80,
+    // Our NAT clients' own requests to their facilitator and tester.
+    ID_NAT_PUNCHTHROUGH_REQUEST = 90,
+    ID_NAT_CONNECT_AT = 91,
+    ID_NAT_PUNCH_RESULT = 92,
+    ID_NAT_TYPE_DETECTION_REQUEST = 93,
+    ID_NAT_TYPE_SEEN_ADDRESS = 94,
+    ID_NAT_TYPE_MAPPING = 95,
     ID_NAT_TYPE_DETECTION_RESULT = 108,
     ID_USER_PACKET_ENUM = 127
 };

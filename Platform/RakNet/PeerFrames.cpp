@@ -144,7 +144,7 @@ bool ReadOffline(const unsigned char* data, size_t length, unsigned char& id, ui
     time = 0;
     for (int i = 0; i < 8; ++i)
         time = (time << 8) | data[sizeof(kOfflineMark) + 1 + i];
-    return id == ID_INTERNAL_PING || id == ID_PONG;
+    return id == ID_INTERNAL_PING || id == ID_PING_OPEN_CONNECTIONS || id == ID_PONG;
 }
 
 bool RewriteTimestamp(unsigned char* data, size_t length, int64_t clockOffset)

@@ -46,7 +46,8 @@ bool ReadReply(const unsigned char* data, size_t length, Reply& out);
 bool ReadPing(const unsigned char* data, size_t length, uint64_t& sentTime);
 bool ReadPong(const unsigned char* data, size_t length, uint64_t& sentTime, uint64_t& remoteTime);
 
-// The unconnected ping (ID_INTERNAL_PING) and pong (ID_PONG): a mark of our own, the id and a time.
+// The unconnected pings (ID_INTERNAL_PING, ID_PING_OPEN_CONNECTIONS) and pong (ID_PONG): a mark of
+// our own, the id and a time.
 const size_t kOfflineLength = 17;
 void WriteOffline(unsigned char (&datagram)[kOfflineLength], unsigned char id, uint64_t time);
 bool ReadOffline(const unsigned char* data, size_t length, unsigned char& id, uint64_t& time);

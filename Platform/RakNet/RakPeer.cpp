@@ -361,14 +361,35 @@ public:
         return r ? r->averagePing : -1;
     }
 
-    void Ping(const char* host, unsigned short remotePort, bool, unsigned) override
+    void Ping(const char* host, unsigned short remotePort, bool onlyReplyOnAcceptingConnections, unsigned) override
     {
         SystemAddress target(host, remotePort);
         if (target.binaryAddress == 0 || remotePort == 0)
             return;
         std::lock_guard<std::mutex> lock(m_Mutex);
         if (m_Host)
-            SendOffline(target, ID_INTERNAL_PING, RakNet::GetTime());
+            SendOffline(target, onlyReplyOnAcceptingConnections ? ID_PING_OPEN_CONNECTIONS : ID_INTERNAL_PING,
+                        RakNet::GetTime());
+    }
+
+    Packet* AllocatePacket(unsigned dataSize) override
+    {
+        Packet* p = new Packet;
+        p->data = new unsigned char[dataSize ? dataSize : 1]();
+        p->length = dataSize;
+        p->bitSize = BitSize_t(dataSize * 8);
+        return p;
+    }
+
+    void PushBackPacket(Packet* packet, bool pushAtHead) override
+    {
+        if (!packet)
+            return;
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (pushAtHead)
+            m_Queue.push_front(packet);
+        else
+            m_Queue.push_back(packet);
     }
 
     bool Send(const RakNet::BitStream* stream, PacketPriority priority, PacketReliability reliability, char channel,
@@ -616,6 +637,11 @@ public:
         SystemAddress from = FromENet(host->receivedAddress);
         if (id == ID_INTERNAL_PING)
             self->SendOffline(from, ID_PONG, time);
+        else if (id == ID_PING_OPEN_CONNECTIONS)
+        {
+            if (self->CountConnected(true) < self->m_MaxIncoming && self->CountConnected(false) < self->m_MaxConnections)
+                self->SendOffline(from, ID_PONG, time);
+        }
         else
         {
             unsigned char message[9];

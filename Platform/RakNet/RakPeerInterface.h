@@ -83,7 +83,8 @@ public:
     virtual bool IsNetworkSimulatorActive() = 0;
     virtual int GetLastPing(const SystemAddress target) = 0;
     virtual int GetAveragePing(const SystemAddress target) = 0;
-    // An unconnected ping; an answering peer's pong arrives as ID_PONG with the sent time.
+    // An unconnected ping; an answering peer's pong arrives as ID_PONG with the sent time. With
+    // onlyReplyOnAcceptingConnections a peer without a free incoming slot does not answer.
     virtual void Ping(const char* host, unsigned short remotePort, bool onlyReplyOnAcceptingConnections,
                       unsigned connectionSocketIndex = 0) = 0;
 
@@ -97,6 +98,10 @@ public:
     // As Receive, but RPC packets are handed out unrun.
     virtual Packet* ReceiveIgnoreRPC() = 0;
     virtual void DeallocatePacket(Packet* packet) = 0;
+    // A packet of the given size for PushBackPacket (plug-ins report their outcomes so).
+    virtual Packet* AllocatePacket(unsigned dataSize) = 0;
+    // Hands the packet out on a later Receive, before the others when pushAtHead; the peer owns it.
+    virtual void PushBackPacket(Packet* packet, bool pushAtHead) = 0;
 
     virtual void RegisterAsRemoteProcedureCall(const char* uniqueID, RPCFunction functionPointer) = 0;
     virtual void UnregisterAsRemoteProcedureCall(const char* uniqueID) = 0;
