@@ -32,6 +32,8 @@ enum Channel : enet_uint8 { kControlChannel = 0, kReliableChannel = 1, kUnreliab
 enum : enet_uint32 { kReasonClosed = 0x4F430001u, kReasonRejected = 0x4F430002u };
 
 const unsigned kMaxPasswordLength = PeerFrames::kMaxPasswordLength;
+// The proxy ids of the proxied RPC send: to the proxy's server, and to a client (with its address).
+const unsigned char kProxyToClient = 134;
 const int kRpcNameChars = 256;
 const RakNetTime kOccasionalPingMs = 1000;
 
@@ -471,9 +473,33 @@ public:
     bool RPC(const char* name, const RakNet::BitStream* stream, PacketPriority priority, PacketReliability reliability,
              char channel, SystemAddress target, bool broadcast, RakNetTime* timestamp) override
     {
+        RakNet::BitStream frame;
+        if (!WriteRpcFrame(frame, name, stream, timestamp))
+            return false;
+        return Send(&frame, priority, reliability, channel, target, broadcast);
+    }
+
+    bool RPC(const char* name, const RakNet::BitStream* stream, PacketPriority priority, PacketReliability reliability,
+             char channel, SystemAddress proxy, RakNetTime* timestamp, unsigned char proxyType,
+             SystemAddress proxyTarget) override
+    {
+        RakNet::BitStream frame;
+        frame.Write<unsigned char>(proxyType);
+        if (proxyType == kProxyToClient)
+        {
+            frame.Write<uint32_t>(~proxyTarget.binaryAddress);
+            frame.Write<uint16_t>(proxyTarget.port);
+        }
+        if (!WriteRpcFrame(frame, name, stream, timestamp))
+            return false;
+        return Send(&frame, priority, reliability, channel, proxy, false);
+    }
+
+    static bool WriteRpcFrame(RakNet::BitStream& frame, const char* name, const RakNet::BitStream* stream,
+                              RakNetTime* timestamp)
+    {
         if (!name || !*name || std::strlen(name) >= size_t(kRpcNameChars))
             return false;
-        RakNet::BitStream frame;
         if (timestamp)
         {
             frame.Write<unsigned char>(ID_TIMESTAMP);
@@ -485,7 +511,7 @@ public:
         frame.Write<uint32_t>(bits);
         if (bits)
             frame.WriteBits(stream->GetData(), bits, false);
-        return Send(&frame, priority, reliability, channel, target, broadcast);
+        return true;
     }
 
     const char* HandleRPCPacket(const unsigned char* data, int length, SystemAddress sender) override

@@ -110,6 +110,11 @@ public:
     virtual bool RPC(const char* uniqueID, const RakNet::BitStream* bitStream, PacketPriority priority,
                      PacketReliability reliability, char orderingChannel, SystemAddress target, bool broadcast,
                      RakNetTime* includedTimestamp) = 0;
+    // The proxied send: the RPC frame goes to the proxy behind the proxy id (133 to the proxy's
+    // server, 134 to a client), and for 134 the target address (its 32-bit word inverted, then the port).
+    virtual bool RPC(const char* uniqueID, const RakNet::BitStream* bitStream, PacketPriority priority,
+                     PacketReliability reliability, char orderingChannel, SystemAddress proxy,
+                     RakNetTime* includedTimestamp, unsigned char proxyType, SystemAddress proxyTarget) = 0;
     // Runs an RPC frame (the bytes of a received RPC packet, starting at its ID_RPC or ID_TIMESTAMP):
     // null when run, otherwise what was wrong with it.
     virtual const char* HandleRPCPacket(const unsigned char* data, int length, SystemAddress sender) = 0;

@@ -733,3 +733,58 @@ TEST(RakPeerTest, ADamagedSealedMessageIsDroppedAndReportedOnce)
     EXPECT_EQ(1, modified);
     EXPECT_EQ((std::vector<unsigned char>{2, 3}), tags);
 }
+
+TEST(RakPeerTest, ProxiedRpcsCarryTheProxyIdAndTargetFirst)
+{
+    // The client's RPC reaches the proxy framed for relaying; relayed on (the client's address before
+    // it), the server runs it from byte 7.
+    PeerPtr proxy = StartPeer(4, 4);
+    PeerPtr server = StartPeer(2, 0);
+    PeerPtr client = StartPeer(2, 0);
+    server->RegisterAsRemoteProcedureCall("Greet", &CountingRpc);
+    ASSERT_TRUE(ConnectAndWait(client.get(), proxy.get()));
+    ASSERT_TRUE(ConnectAndWait(server.get(), proxy.get()));
+    SystemAddress proxyAddress = Loopback(PortOf(proxy.get()));
+    SystemAddress clientAddress = Loopback(PortOf(client.get()));
+    RakNet::BitStream args;
+    args.Write<uint32_t>(55);
+    RakNetTime stamp = 777;
+    struct Case
+    {
+        unsigned char proxyType;
+        size_t rpcAt; // where the time stamp starts in what the proxy receives
+    };
+    for (const Case& c : {Case{133, 1}, Case{134, 7}})
+    {
+        ASSERT_TRUE(client->RPC("Greet", &args, HIGH_PRIORITY, RELIABLE_ORDERED, 0, proxyAddress, &stamp, c.proxyType,
+                                clientAddress));
+        Received framed;
+        ASSERT_TRUE(WaitFor(proxy.get(), {133, 134}, &framed));
+        EXPECT_EQ(c.proxyType, framed.id);
+        ASSERT_GT(framed.data.size(), c.rpcAt + 9);
+        EXPECT_EQ(ID_TIMESTAMP, framed.data[c.rpcAt]);
+        EXPECT_EQ(ID_RPC, framed.data[c.rpcAt + 9]);
+        if (c.proxyType == 134)
+        {
+            RakNet::BitStream in(framed.data.data() + 1, 6, false);
+            uint32_t inverted = 0;
+            uint16_t port = 0;
+            ASSERT_TRUE(in.Read(inverted) && in.Read(port));
+            EXPECT_EQ(clientAddress, SystemAddress(~inverted, port));
+            continue;
+        }
+        RakNet::BitStream relayed;
+        relayed.Write<unsigned char>(135);
+        relayed.Write<uint32_t>(~clientAddress.binaryAddress);
+        relayed.Write<uint16_t>(clientAddress.port);
+        relayed.Write(reinterpret_cast<const char*>(framed.data.data() + 1), unsigned(framed.data.size() - 1));
+        ASSERT_TRUE(proxy->Send(&relayed, HIGH_PRIORITY, RELIABLE_ORDERED, 0, Loopback(PortOf(server.get())), false));
+        Received atServer;
+        ASSERT_TRUE(WaitFor(server.get(), {135}, &atServer));
+        g_RpcCalls = 0;
+        EXPECT_EQ(nullptr, server->HandleRPCPacket(atServer.data.data() + 7, int(atServer.data.size() - 7), clientAddress));
+        EXPECT_EQ(1, g_RpcCalls.load());
+        EXPECT_EQ(55u, g_RpcValue.load());
+        EXPECT_EQ(777u, g_RpcStamp.load());
+    }
+}
