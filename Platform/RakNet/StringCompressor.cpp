@@ -84,6 +84,14 @@ StringCompressor::StringCompressor()
         stack.push_back({n.child[0], s.code << 1, uint8_t(s.length + 1)});
         stack.push_back({n.child[1], (s.code << 1) | 1u, uint8_t(s.length + 1)});
     }
+    for (unsigned v = 0; v < (1u << kTableBits); ++v)
+    {
+        int node = m_Root;
+        unsigned used = 0;
+        while (m_Nodes[node].symbol < 0 && used < kTableBits)
+            node = m_Nodes[node].child[(v >> (kTableBits - 1 - used++)) & 1u];
+        m_Table[v] = m_Nodes[node].symbol >= 0 ? Entry{uint16_t(m_Nodes[node].symbol), uint8_t(used)} : Entry{0, 0};
+    }
 }
 
 void StringCompressor::EncodeString(const char* input, int maxChars, RakNet::BitStream* output, int languageID)
@@ -97,21 +105,32 @@ void StringCompressor::EncodeString(const char* input, int maxChars, RakNet::Bit
     for (size_t i = 0; i < length; ++i)
         bits += m_Length[static_cast<unsigned char>(input[i])];
     output->Write<uint32_t>(uint32_t(bits));
+    // Codes gather in a 64-bit word and leave it a whole byte at a time.
+    uint64_t pending = 0;
+    unsigned pendingBits = 0;
+    unsigned char bytes[8];
     for (size_t i = 0; i < length; ++i)
     {
-        unsigned char c = static_cast<unsigned char>(input[i]);
-        uint32_t code = m_Code[c];
-        unsigned char bytes[4];
-        unsigned len = m_Length[c];
-        // The code right-aligned in big-endian bytes, written as its len low bits.
-        uint32_t aligned = code << ((32 - len) & 31);
-        if (len == 32)
-            aligned = code;
-        bytes[0] = uint8_t(aligned >> 24);
-        bytes[1] = uint8_t(aligned >> 16);
-        bytes[2] = uint8_t(aligned >> 8);
-        bytes[3] = uint8_t(aligned);
-        output->WriteBits(bytes, len, false);
+        const unsigned char c = static_cast<unsigned char>(input[i]);
+        pending = (pending << m_Length[c]) | m_Code[c];
+        pendingBits += m_Length[c];
+        if (pendingBits >= 32)
+        {
+            const unsigned whole = pendingBits / 8;
+            for (unsigned k = 0; k < whole; ++k)
+                bytes[k] = static_cast<unsigned char>(pending >> (pendingBits - 8 * (k + 1)));
+            output->WriteBits(bytes, whole * 8, true);
+            pendingBits -= whole * 8;
+            pending &= (uint64_t(1) << pendingBits) - 1;
+        }
+    }
+    while (pendingBits > 0)
+    {
+        const unsigned take = pendingBits >= 8 ? 8 : pendingBits;
+        bytes[0] = static_cast<unsigned char>(pending >> (pendingBits - take));
+        output->WriteBits(bytes, take, true);
+        pendingBits -= take;
+        pending &= pendingBits ? (uint64_t(1) << pendingBits) - 1 : 0;
     }
 }
 
@@ -127,29 +146,50 @@ bool StringCompressor::DecodeString(char* output, int maxChars, RakNet::BitStrea
         return false;
     if (bits > input->GetNumberOfUnreadBits())
         return false;
+    const unsigned char* data = input->GetData();
+    const BitSize_t start = input->GetReadOffset();
+    const BitSize_t end = start + bits;
+    BitSize_t at = start;
     int written = 0;
-    uint32_t used = 0;
-    while (used < bits)
+    // The bit at a position of the text, reading nothing past its end.
+    auto bitAt = [&](BitSize_t p) { return (data[p >> 3] >> (7 - (p & 7))) & 1u; };
+    while (at < end)
     {
         if (written == maxChars - 1)
+            break; // cut: the rest of this text is skipped so the stream stays in step
+        // The next kTableBits bits, zeros past the text's end.
+        unsigned window = 0;
+        const BitSize_t left = end - at;
+        if (left >= 24)
         {
-            // Cut: the rest of this text is skipped so the stream stays in step.
-            input->IgnoreBits(bits - used);
-            break;
+            const unsigned char* b = data + (at >> 3);
+            const unsigned three = unsigned(b[0]) << 16 | unsigned(b[1]) << 8 | b[2];
+            window = (three >> (24 - (at & 7) - kTableBits)) & ((1u << kTableBits) - 1);
+        }
+        else
+            for (unsigned k = 0; k < kTableBits; ++k)
+                window = (window << 1) | (k < left ? bitAt(at + k) : 0u);
+        const Entry e = m_Table[window];
+        if (e.length != 0 && e.length <= left)
+        {
+            output[written++] = static_cast<char>(e.symbol);
+            at += e.length;
+            continue;
         }
         int node = m_Root;
         while (m_Nodes[node].symbol < 0)
         {
-            if (used == bits)
+            if (at == end)
             {
-                output[written] = 0;
+                output[0] = 0;
+                input->SetReadOffset(end);
                 return false;
             }
-            node = m_Nodes[node].child[input->ReadBit() ? 1 : 0];
-            ++used;
+            node = m_Nodes[node].child[bitAt(at++)];
         }
         output[written++] = static_cast<char>(m_Nodes[node].symbol);
     }
+    input->SetReadOffset(end);
     output[written] = 0;
     return true;
 }

@@ -24,8 +24,17 @@ private:
         int child[2];
         int symbol;
     };
+    // Codes of up to kTableBits bits decode with one look-up of the next kTableBits bits; longer
+    // ones walk the tree from there.
+    static const unsigned kTableBits = 10;
+    struct Entry
+    {
+        uint16_t symbol;
+        uint8_t length; // 0: no code ends within the table's bits
+    };
     uint32_t m_Code[256];
     uint8_t m_Length[256];
     Node m_Nodes[511];
     int m_Root;
+    Entry m_Table[1u << kTableBits];
 };

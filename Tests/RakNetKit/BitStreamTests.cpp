@@ -222,6 +222,34 @@ TEST(StringCompressorTest, TextsRoundTripAndKeepTheStreamInStep)
     }
 }
 
+TEST(StringCompressorTest, TextsRoundTripAtEveryBitOffset)
+{
+    std::string text;
+    for (int i = 0; i < 600; ++i)
+        text += char(1 + (i * 37) % 255);
+    text += "and some plain words at the end";
+    for (int lead = 0; lead < 8; ++lead)
+    {
+        BitStream s;
+        for (int i = 0; i < lead; ++i)
+            s.Write(true);
+        StringCompressor::Instance()->EncodeString(text.c_str(), 4096, &s);
+        s.Write(false);
+        for (int i = 0; i < lead; ++i)
+        {
+            bool b = false;
+            ASSERT_TRUE(s.Read(b));
+        }
+        std::vector<char> out(4096);
+        ASSERT_TRUE(StringCompressor::Instance()->DecodeString(out.data(), 4096, &s)) << lead;
+        EXPECT_EQ(text, std::string(out.data())) << lead;
+        bool last = true;
+        EXPECT_TRUE(s.Read(last));
+        EXPECT_FALSE(last);
+        EXPECT_EQ(0u, s.GetNumberOfUnreadBits() / 8);
+    }
+}
+
 TEST(StringCompressorTest, ALongerTextIsCutToTheReadersBufferAndSkipped)
 {
     BitStream s;
