@@ -356,3 +356,22 @@ TEST(RakNetTimeTest, ClockNeverRunsBackwardsAndDomainNamesResolve)
     EXPECT_EQ(nullptr, SocketLayer::DomainNameToIP(""));
     EXPECT_EQ(nullptr, SocketLayer::DomainNameToIP(nullptr));
 }
+
+TEST(RakNetStatisticsTest, TheTextNamesTheCountersByVerbosity)
+{
+    RakNetStatistics s;
+    s.messagesSent = 12;
+    s.bytesReceived = 3400;
+    s.packetsDropped = 5;
+    s.roundTripMs = 41;
+    char text[512];
+    StatisticsToString(&s, text, 0);
+    EXPECT_NE(nullptr, std::strstr(text, "Messages sent: 12\n"));
+    EXPECT_NE(nullptr, std::strstr(text, "Bytes received: 3400\n"));
+    EXPECT_EQ(nullptr, std::strstr(text, "Packets dropped"));
+    StatisticsToString(&s, text, 1);
+    EXPECT_NE(nullptr, std::strstr(text, "Packets dropped: 5\n"));
+    EXPECT_NE(nullptr, std::strstr(text, "Round trip: 41 ms\n"));
+    StatisticsToString(nullptr, text, 1);
+    EXPECT_STREQ("", text);
+}
