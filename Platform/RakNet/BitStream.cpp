@@ -54,31 +54,13 @@ void BitStream::Reset()
     m_ReadOffset = 0;
 }
 
-bool BitStream::DoEndianSwap()
-{
-    const uint16_t probe = 1;
-    unsigned char first;
-    std::memcpy(&first, &probe, 1);
-    return first == 1;
-}
-
 void BitStream::ReverseBytes(const unsigned char* input, unsigned char* output, unsigned int length)
 {
     for (unsigned int i = 0; i < length; ++i)
         output[i] = input[length - 1 - i];
 }
 
-void BitStream::ReverseBytesInPlace(unsigned char* data, unsigned int length)
-{
-    for (unsigned int i = 0; i < length / 2; ++i)
-    {
-        unsigned char t = data[i];
-        data[i] = data[length - 1 - i];
-        data[length - 1 - i] = t;
-    }
-}
-
-void BitStream::AddBitsAndReallocate(BitSize_t numberOfBits)
+void BitStream::Grow(BitSize_t numberOfBits)
 {
     uint64_t needed = uint64_t(m_WriteOffset) + numberOfBits;
     if (needed > 0xFFFFFFF8u)
@@ -160,6 +142,21 @@ void BitStream::WriteBits(const unsigned char* input, BitSize_t numberOfBits, bo
         return;
     }
     BitSize_t left = numberOfBits;
+    // Whole bytes at an unaligned offset: each straddles two output bytes.
+    if (shift != 0)
+    {
+        unsigned char* out = m_Data + (m_WriteOffset >> 3);
+        const unsigned keepHigh = (0xFFu << (8 - shift)) & 0xFFu;
+        while (left >= 8)
+        {
+            const unsigned byte = *input++;
+            out[0] = static_cast<unsigned char>((out[0] & keepHigh) | (byte >> shift));
+            out[1] = static_cast<unsigned char>((out[1] & ~keepHigh & 0xFFu) | ((byte << (8 - shift)) & 0xFFu));
+            ++out;
+            left -= 8;
+        }
+        m_WriteOffset += numberOfBits - left;
+    }
     while (left > 0)
     {
         unsigned int take = left >= 8 ? 8 : left;
@@ -193,6 +190,18 @@ bool BitStream::ReadBits(unsigned char* output, BitSize_t numberOfBits, bool ali
         return true;
     }
     BitSize_t left = numberOfBits;
+    if ((m_ReadOffset & 7) != 0)
+    {
+        const unsigned at = m_ReadOffset & 7;
+        const unsigned char* in = m_Data + (m_ReadOffset >> 3);
+        while (left >= 8)
+        {
+            *output++ = static_cast<unsigned char>(((unsigned(in[0]) << at) | (unsigned(in[1]) >> (8 - at))) & 0xFFu);
+            ++in;
+            left -= 8;
+        }
+        m_ReadOffset += numberOfBits - left;
+    }
     while (left > 0)
     {
         unsigned int take = left >= 8 ? 8 : left;

@@ -28,9 +28,17 @@ public:
     void ResetWritePointer() { m_WriteOffset = 0; }
 
     // Whether multi-byte values are byte-swapped on this machine to reach network order.
-    static bool DoEndianSwap();
+    static bool DoEndianSwap() { return __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__; }
     static void ReverseBytes(const unsigned char* input, unsigned char* output, unsigned int length);
-    static void ReverseBytesInPlace(unsigned char* data, unsigned int length);
+    static void ReverseBytesInPlace(unsigned char* data, unsigned int length)
+    {
+        for (unsigned int i = 0; i < length / 2; ++i)
+        {
+            unsigned char t = data[i];
+            data[i] = data[length - 1 - i];
+            data[length - 1 - i] = t;
+        }
+    }
 
     template <class T> void Write(const T& value)
     {
@@ -87,7 +95,12 @@ public:
     unsigned char* GetData() const { return m_Data; }
 
 private:
-    void AddBitsAndReallocate(BitSize_t numberOfBits);
+    void AddBitsAndReallocate(BitSize_t numberOfBits)
+    {
+        if (!m_Owns || uint64_t(m_WriteOffset) + numberOfBits > m_AllocatedBits)
+            Grow(numberOfBits);
+    }
+    void Grow(BitSize_t numberOfBits);
 
     unsigned char* m_Data;
     BitSize_t m_AllocatedBits;
