@@ -159,6 +159,7 @@ public:
         }
         enet_host_destroy(m_Host);
         m_Host = nullptr;
+        std::lock_guard<std::mutex> queueLock(m_QueueMutex);
         for (Packet* p : m_Queue)
             Free(p);
         m_Queue.clear();
@@ -387,7 +388,7 @@ public:
     {
         if (!packet)
             return;
-        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
         if (pushAtHead)
             m_Queue.push_front(packet);
         else
@@ -674,7 +675,7 @@ public:
             message[0] = ID_PONG;
             for (int i = 0; i < 8; ++i)
                 message[1 + i] = static_cast<unsigned char>(time >> (56 - 8 * i));
-            self->m_Queue.push_back(MakePacket(message, sizeof(message), from, UNASSIGNED_RAKNET_GUID));
+            self->Enqueue(MakePacket(message, sizeof(message), from, UNASSIGNED_RAKNET_GUID));
         }
         return 1;
     }
@@ -998,7 +999,7 @@ private:
             ++m_Dropped;
             return;
         }
-        m_Queue.push_back(p);
+        Enqueue(p);
     }
 
     void SendOffline(const SystemAddress& to, unsigned char kind, uint64_t time)
@@ -1014,9 +1015,16 @@ private:
         enet_socket_send(m_Host->socket, &address, &buffer, 1);
     }
 
+    // The queue has a lock of its own, so that Receive never waits for the network thread's service.
+    void Enqueue(Packet* p)
+    {
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        m_Queue.push_back(p);
+    }
+
     void Queue(unsigned char id, const SystemAddress& from, const RakNetGUID& guid)
     {
-        m_Queue.push_back(MakePacket(&id, 1, from, guid));
+        Enqueue(MakePacket(&id, 1, from, guid));
     }
 
     Packet* ReceiveImpl(bool runRpcs)
@@ -1032,7 +1040,7 @@ private:
         {
             Packet* p = nullptr;
             {
-                std::lock_guard<std::mutex> lock(m_Mutex);
+                std::lock_guard<std::mutex> lock(m_QueueMutex);
                 if (m_Queue.empty())
                     return nullptr;
                 p = m_Queue.front();
@@ -1152,6 +1160,7 @@ private:
     std::string m_Password;
     std::set<uint32_t> m_Banned;
     RakNetGUID m_Guid;
+    std::mutex m_QueueMutex; // taken after m_Mutex when both are held
     std::deque<Packet*> m_Queue;
     uint64_t m_Dropped = 0;
     RakNetStatistics m_StatsOut;
