@@ -63,6 +63,7 @@ struct Remote
     int lastPing = -1;
     int averagePing = -1;
     RakNetTime lastPingSent = 0;
+    RakNetTime handshakeDeadline = 0; // a connect or an incoming request unanswered by then is dropped
     RakNetStatistics stats;
     std::unique_ptr<PeerSecurity::KeyPair> keys; // while a secure handshake is under way
     bool secure = false;
@@ -204,6 +205,7 @@ public:
         // Every attempt unanswered: the connect ends as failed.
         enet_uint32 total = enet_uint32(std::max(1u, attempts) * std::max(1u, attemptSpacing));
         enet_peer_timeout(peer, 0, total, total);
+        r->handshakeDeadline = RakNet::GetTime() + total;
         return true;
     }
 
@@ -691,6 +693,7 @@ private:
                 ENetEvent event;
                 while (m_Host && enet_host_service(m_Host, &event, 0) > 0)
                     Handle(event);
+                DropStalledHandshakes();
                 PingConnections();
                 ReleaseDelayed(false);
                 enet_host_flush(m_Host);
@@ -724,6 +727,7 @@ private:
                 r->state = Remote::AwaitingRequest;
                 r->incoming = true;
                 r->address = FromENet(peer->address);
+                r->handshakeDeadline = RakNet::GetTime() + m_TimeoutMs;
                 peer->data = r;
                 enet_peer_timeout(peer, 0, m_TimeoutMs, m_TimeoutMs);
             }
@@ -967,6 +971,26 @@ private:
         RakNet::BitStream ping;
         PeerFrames::WritePing(ping, r->lastPingSent);
         SendControl(peer, ping);
+    }
+
+    // A side that set up the ENet connection but never finished our handshake (a foreign host, a
+    // silent connector) gives up its slot; our own connect then ends as failed.
+    void DropStalledHandshakes()
+    {
+        RakNetTime now = RakNet::GetTime();
+        for (size_t i = 0; i < m_Host->peerCount; ++i)
+        {
+            ENetPeer* peer = &m_Host->peers[i];
+            Remote* r = static_cast<Remote*>(peer->data);
+            if (!r || (r->state != Remote::Connecting && r->state != Remote::AwaitingRequest) || now < r->handshakeDeadline)
+                continue;
+            if (r->state == Remote::Connecting)
+                Queue(ID_CONNECTION_ATTEMPT_FAILED, r->address, r->guid);
+            delete r;
+            peer->data = nullptr;
+            // The other side is told at once (one unreliable notice) rather than left to time out.
+            enet_peer_disconnect_now(peer, kReasonRejected);
+        }
     }
 
     void PingConnections()

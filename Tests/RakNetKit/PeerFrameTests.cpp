@@ -252,3 +252,60 @@ TEST(PeerSecurityTest, SealedMessagesOpenOnlyWholeOnceAndTheOtherWay)
     EXPECT_FALSE(PeerSecurity::Open(acceptor, 1, first.data(), first.size(), opened));
     EXPECT_FALSE(PeerSecurity::Open(acceptor, 1, second.data(), second.size(), opened));
 }
+
+TEST(PeerFramesTest, HandshakesLeftUnansweredGiveUpTheirSlot)
+{
+    ASSERT_EQ(0, enet_initialize());
+    ENetAddress local;
+    enet_address_set_host_ip(&local, "127.0.0.1");
+    local.port = 0;
+    ENetHost* raw = enet_host_create(&local, 2, 3, 0, 0);
+    ASSERT_NE(nullptr, raw);
+    ENetAddress rawAddress;
+    enet_socket_get_address(raw->socket, &rawAddress);
+
+    using PeerPtr = std::unique_ptr<RakPeerInterface, void (*)(RakPeerInterface*)>;
+    PeerPtr client(RakNetworkFactory::GetRakPeerInterface(), &RakNetworkFactory::DestroyRakPeerInterface);
+    PeerPtr server(RakNetworkFactory::GetRakPeerInterface(), &RakNetworkFactory::DestroyRakPeerInterface);
+    SocketDescriptor sd(0, "127.0.0.1");
+    ASSERT_TRUE(client->Startup(1, 1, &sd, 1));
+    ASSERT_TRUE(server->Startup(2, 1, &sd, 1));
+    server->SetMaximumIncomingConnections(2);
+    server->SetTimeoutTime(300, UNASSIGNED_SYSTEM_ADDRESS);
+
+    // Our connect to a host that takes the ENet connection but never answers the request fails.
+    ASSERT_TRUE(client->Connect("127.0.0.1", rawAddress.port, nullptr, 0, 0, 3, 100));
+    // The raw host's own connect to our server never sends a request: the server drops it.
+    ENetAddress serverAddress;
+    enet_address_set_host_ip(&serverAddress, "127.0.0.1");
+    serverAddress.port = server->GetInternalID().port;
+    ASSERT_NE(nullptr, enet_host_connect(raw, &serverAddress, 3, 0));
+
+    bool failed = false, dropped = false;
+    int connects = 0;
+    for (int round = 0; round < 30000 && !(failed && dropped); ++round)
+    {
+        ENetEvent event;
+        while (enet_host_service(raw, &event, 0) > 0)
+        {
+            if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(event.packet);
+            else if (event.type == ENET_EVENT_TYPE_CONNECT)
+                ++connects;
+            else if (event.type == ENET_EVENT_TYPE_DISCONNECT && event.peer->address.port == serverAddress.port)
+                dropped = true;
+        }
+        while (Packet* p = client->Receive())
+        {
+            failed = failed || p->data[0] == ID_CONNECTION_ATTEMPT_FAILED;
+            client->DeallocatePacket(p);
+        }
+        RakSleep(1);
+    }
+    EXPECT_EQ(2, connects); // both ENet connections were made
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(dropped);
+    EXPECT_FALSE(client->IsConnected(SystemAddress("127.0.0.1", rawAddress.port), true));
+    EXPECT_EQ(0, server->NumberOfConnections());
+    enet_host_destroy(raw);
+}
