@@ -61,7 +61,6 @@ struct Remote
     std::string password;
     int64_t clockOffset = 0; // the remote clock minus ours
     int lastPing = -1;
-    int averagePing = -1;
     RakNetTime lastPingSent = 0;
     RakNetTime handshakeDeadline = 0; // a connect or an incoming request unanswered by then is dropped
     RakNetStatistics stats;
@@ -362,8 +361,9 @@ public:
     int GetAveragePing(const SystemAddress target) override
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
+        // The last ping, as the callers expect of it.
         Remote* r = FindRemote(target, false);
-        return r ? r->averagePing : -1;
+        return r ? r->lastPing : -1;
     }
 
     void Ping(const char* host, unsigned short remotePort, bool onlyReplyOnAcceptingConnections, unsigned) override
@@ -958,7 +958,6 @@ private:
             }
             int rtt = int(std::min<uint64_t>(now - sent, 0x7FFFFFFF));
             r->lastPing = rtt;
-            r->averagePing = r->averagePing < 0 ? rtt : (r->averagePing * 3 + rtt) / 4;
             r->clockOffset = int64_t(remoteNow + uint64_t(rtt / 2)) - int64_t(now);
         }
         else

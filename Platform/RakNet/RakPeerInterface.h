@@ -82,6 +82,7 @@ public:
     virtual void ApplyNetworkSimulator(double maxSendBPS, unsigned short minExtraPing, unsigned short extraPingVariance) = 0;
     virtual bool IsNetworkSimulatorActive() = 0;
     virtual int GetLastPing(const SystemAddress target) = 0;
+    // The last ping too: callers rely on it.
     virtual int GetAveragePing(const SystemAddress target) = 0;
     // An unconnected ping; an answering peer's pong arrives as ID_PONG with the sent time. With
     // onlyReplyOnAcceptingConnections a peer without a free incoming slot does not answer.
