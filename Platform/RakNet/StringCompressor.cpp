@@ -17,19 +17,19 @@ void FillWeights(uint32_t weights[256])
         weights[c] = 20;
     for (int i = 0; i < 26; ++i)
     {
-        weights['a' + i] = letters[i] * 2;
-        weights['A' + i] = letters[i] / 3 + 20;
+        weights[int('a') + i] = letters[i] * 2;
+        weights[int('A') + i] = letters[i] / 3 + 20;
     }
-    for (int c = '0'; c <= '9'; ++c)
+    for (int c = int('0'); c <= int('9'); ++c)
         weights[c] = 300;
-    weights[' '] = 2400;
-    weights['.'] = 400;
-    weights[','] = 200;
-    weights['_'] = 150;
-    weights[':'] = 120;
-    weights['-'] = 120;
-    weights['/'] = 100;
-    weights['\n'] = 60;
+    weights[int(' ')] = 2400;
+    weights[int('.')] = 400;
+    weights[int(',')] = 200;
+    weights[int('_')] = 150;
+    weights[int(':')] = 120;
+    weights[int('-')] = 120;
+    weights[int('/')] = 100;
+    weights[int('\n')] = 60;
 }
 } // namespace
 

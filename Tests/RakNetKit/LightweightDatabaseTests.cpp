@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Platform/RakNet/LightweightDatabaseClient.h"
+#include "Platform/RakNet/StringCompressor.h"
 #include "Platform/RakNet/TableSerializer.h"
 #include "RakNetKit/Servers/LoopbackMasterServer.h"
 
