@@ -299,3 +299,56 @@ TEST(LoopbackMasterServerTest, BannedAddressesAreRefusedAndMessagesReachTheHost)
     ASSERT_TRUE(WaitForReply(other.get(), {ID_CONNECTION_REQUEST_ACCEPTED, ID_CONNECTION_BANNED}, &refused));
     EXPECT_EQ(ID_CONNECTION_BANNED, refused.id);
 }
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+TEST(NetServersProgramTest, ItsServersListenAndStopWithItsInput)
+{
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(0, pipe(toChild));
+    ASSERT_EQ(0, pipe(fromChild));
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        dup2(toChild[0], 0);
+        dup2(fromChild[1], 1);
+        close(toChild[1]);
+        close(fromChild[0]);
+        execl("/bin/sh", "sh", "-c", "exec \"$0\"", OSTRA_NET_SERVERS, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    FILE* out = fdopen(fromChild[0], "r");
+    unsigned master = 0, facilitator = 0, tester = 0;
+    ASSERT_EQ(3, std::fscanf(out, "master %u facilitator %u tester %u", &master, &facilitator, &tester));
+
+    std::unique_ptr<RakPeerInterface, void (*)(RakPeerInterface*)> host(RakNetworkFactory::GetRakPeerInterface(),
+                                                                         &RakNetworkFactory::DestroyRakPeerInterface);
+    SocketDescriptor sd(0, "127.0.0.1");
+    ASSERT_TRUE(host->Startup(1, 1, &sd, 1));
+    LightweightDatabaseClient client;
+    const unsigned char version[3] = {2, 0, 0};
+    client.SetVersionBytes(version, 3);
+    host->AttachPlugin(&client);
+    ASSERT_TRUE(host->Connect("127.0.0.1", static_cast<unsigned short>(master), nullptr, 0, 0, 12, 500));
+    ASSERT_TRUE(WaitForReply(host.get(), {ID_CONNECTION_REQUEST_ACCEPTED}, nullptr));
+    ASSERT_TRUE(client.QueryTable("nobody plays this", nullptr, nullptr, 0, nullptr, 0, nullptr, 0,
+                                  SystemAddress("127.0.0.1", static_cast<unsigned short>(master)), false));
+    Reply reply;
+    ASSERT_TRUE(WaitForReply(host.get(), {ID_DATABASE_UNKNOWN_TABLE, ID_DATABASE_QUERY_REPLY}, &reply));
+    EXPECT_EQ(ID_DATABASE_UNKNOWN_TABLE, reply.id);
+    host->DetachPlugin(&client);
+
+    close(toChild[1]); // the program's input closes: it ends
+    int status = -1;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    std::fclose(out);
+}
