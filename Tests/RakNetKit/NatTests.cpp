@@ -179,3 +179,29 @@ TEST(NatTypeDetectionTest, TheTestersAnswersGiveTheType)
         client->DetachPlugin(&detector);
     }
 }
+
+TEST(NatPunchthroughTest, ATargetLeavingTheFacilitatorMeanwhileIsReported)
+{
+    TestServers::LoopbackNatFacilitator facilitator;
+    ASSERT_TRUE(facilitator.Start());
+    // The target ignores the punches, so the attempt is still under way when it leaves.
+    Peer initiator = nattest::Start(0), target = nattest::Start(0);
+    NatPunchthroughClient client;
+    initiator->AttachPlugin(&client);
+    ASSERT_TRUE(Join(initiator.get(), facilitator.Port()));
+    ASSERT_TRUE(Join(target.get(), facilitator.Port()));
+    SystemAddress facilitatorAddress("127.0.0.1", facilitator.Port());
+    RakNetGUID targetGuid = target->GetGuidFromSystemAddress(UNASSIGNED_SYSTEM_ADDRESS);
+    ASSERT_TRUE(client.OpenNAT(targetGuid, facilitatorAddress));
+    // Once the facilitator has paired them, the target leaves.
+    ASSERT_TRUE(Await(target.get(), {ID_NAT_CONNECT_AT}, nullptr));
+    target->CloseConnection(facilitatorAddress, true);
+    Got got;
+    ASSERT_TRUE(Await(initiator.get(), {ID_NAT_CONNECTION_TO_TARGET_LOST, ID_NAT_PUNCHTHROUGH_FAILED}, &got));
+    EXPECT_EQ(ID_NAT_CONNECTION_TO_TARGET_LOST, got.id);
+    RakNet::BitStream in(got.data.data() + 1, unsigned(got.data.size() - 1), false);
+    uint64_t guid = 0;
+    ASSERT_TRUE(in.Read(guid));
+    EXPECT_EQ(targetGuid.g, guid);
+    initiator->DetachPlugin(&client);
+}
