@@ -60,6 +60,8 @@ struct Remote
     SystemAddress external;
     std::string password;
     int64_t clockOffset = 0; // the remote clock minus ours
+    int offsetRtt = -1;      // the round trip of the ping the offset came from
+    unsigned pingsSinceOffset = 0;
     int lastPing = -1;
     RakNetTime lastPingSent = 0;
     RakNetTime handshakeDeadline = 0; // a connect or an incoming request unanswered by then is dropped
@@ -958,7 +960,14 @@ private:
             }
             int rtt = int(std::min<uint64_t>(now - sent, 0x7FFFFFFF));
             r->lastPing = rtt;
-            r->clockOffset = int64_t(remoteNow + uint64_t(rtt / 2)) - int64_t(now);
+            // The shortest round trip gives the truest offset (its error is at most half of it); every
+            // tenth ping is taken anyway, so that the offset follows a drifting clock.
+            if (r->offsetRtt < 0 || rtt <= r->offsetRtt || ++r->pingsSinceOffset >= 10)
+            {
+                r->clockOffset = int64_t(remoteNow + uint64_t(rtt / 2)) - int64_t(now);
+                r->offsetRtt = rtt;
+                r->pingsSinceOffset = 0;
+            }
         }
         else
             ++m_Dropped;
@@ -1021,6 +1030,17 @@ private:
             Free(p);
             ++m_Dropped;
             return;
+        }
+        // No message was sent after it arrived: the offset's error never puts a stamp in our future.
+        if (p->data[0] == ID_TIMESTAMP)
+        {
+            const RakNetTime now = RakNet::GetTime();
+            uint64_t stamp = 0;
+            for (int i = 0; i < 8; ++i)
+                stamp = (stamp << 8) | p->data[1 + i];
+            if (stamp > now)
+                for (int i = 0; i < 8; ++i)
+                    p->data[1 + i] = static_cast<unsigned char>(now >> (56 - 8 * i));
         }
         Enqueue(p);
     }

@@ -341,8 +341,11 @@ TEST(RakPeerTest, TimeStampsArriveOnTheReceiversClock)
     RakNet::BitStream in(r.data.data() + 1, 8, false);
     uint64_t stamp = 0;
     ASSERT_TRUE(in.Read(stamp));
-    EXPECT_GE(stamp + 2, sent); // the offset's rounding
-    EXPECT_LE(stamp, received + 2);
+    // On the receiver's clock: never after its arrival, and before the send by at most half the round
+    // trip the offset was measured over (here both clocks are one).
+    const RakNetTime tolerance = RakNetTime(server->GetLastPing(Loopback(PortOf(client.get()))) / 2 + 1);
+    EXPECT_GE(stamp + tolerance, sent);
+    EXPECT_LE(stamp, received);
 }
 
 namespace
