@@ -65,8 +65,16 @@ PluginReceiveResult NatTypeDetectionClient::OnReceive(RakPeerInterface* peer, Pa
         if (!in.Read(mapping.binaryAddress) || !in.Read(mapping.port))
             return RR_STOP_PROCESSING_AND_DEALLOCATE;
         m_Symmetric = mapping != m_Seen;
-        m_State = WaitingProbes;
-        m_DecideAt = RakNet::GetTime() + kProbeWaitMs;
+        // No NAT, or a symmetric one, needs no probes; the others wait for them.
+        if (m_None)
+            Finish(0);
+        else if (m_Symmetric)
+            Finish(4);
+        else
+        {
+            m_State = WaitingProbes;
+            m_DecideAt = RakNet::GetTime() + kProbeWaitMs;
+        }
         return RR_STOP_PROCESSING_AND_DEALLOCATE;
     }
     // The tester's probes: pongs of time 0 from its other sockets.
