@@ -66,6 +66,8 @@ sanitized_list=(
   ScriptBindingsTests
   AudioKitTests
   PhysicsTests
+  RakNetKitTests
+  NetworkingLegacyTests
   AudioTests
   TextRenderingTests
   UITests

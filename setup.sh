@@ -11,7 +11,7 @@ PACKAGES=(
   clang libclang-rt-14-dev ccache lld
   libmonoboehm-2.0-dev libmono-2.0-dev mono-mcs mono-runtime-boehm
   libsdl1.2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri xvfb xauth
-  libpng-dev libjpeg62-turbo-dev libstb-dev libtinyxml-dev rapidjson-dev libcurl4-openssl-dev lzma-dev openssl curl
+  libpng-dev libjpeg62-turbo-dev libstb-dev libtinyxml-dev rapidjson-dev libcurl4-openssl-dev libenet-dev lzma-dev openssl curl
   flex bison libxxhash-dev libglu1-mesa-dev
   libsndfile1-dev libvorbis-dev libmpg123-dev libopenmpt-dev
   libmp3lame-dev

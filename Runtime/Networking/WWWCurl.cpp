@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Persistence/WebStream/OstraWebStream.h"
 
 // Big enough for any bundle the TV keeps in memory; on a 32-bit device an announced size beyond
 // it is more likely a lie than a body that fits.

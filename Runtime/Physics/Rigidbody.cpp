@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"

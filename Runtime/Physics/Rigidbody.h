@@ -20,14 +20,8 @@ enum RigidbodyConstraints
     kFreezeRotation = 0x70
 };
 
-// The data the legacy animation's root motion hands the body.
-struct RootMotionData
-{
-    Vector3f deltaPosition;
-    Quaternionf targetRotation;
-    float gravityWeight;
-    bool didApply;
-};
+// The animation's root motion record (Animator.h).
+struct RootMotionData;
 
 class Rigidbody : public Ostra::Component
 {

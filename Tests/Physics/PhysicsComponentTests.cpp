@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/VectorSerializeTraits.h"

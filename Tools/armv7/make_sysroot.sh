@@ -26,7 +26,7 @@ wanted=(
   libmonoboehm-2.0-dev libmono-2.0-dev libmonoboehm-2.0-1 mono-runtime-common
   libsdl1.2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   libpng-dev libjpeg62-turbo-dev zlib1g-dev liblz4-dev liblzma-dev libfreetype-dev
-  libcurl4-openssl-dev libssl-dev libtinyxml-dev libxxhash-dev libglu1-mesa-dev
+  libcurl4-openssl-dev libenet-dev libssl-dev libtinyxml-dev libxxhash-dev libglu1-mesa-dev
   libsndfile1-dev libvorbis-dev libmpg123-dev libopenmpt-dev
   libbullet-dev
   libgtest-dev libgmock-dev

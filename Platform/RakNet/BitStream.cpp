@@ -1,0 +1,289 @@
+#include "Platform/RakNet/BitStream.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace RakNet
+{
+BitStream::BitStream() : m_Data(nullptr), m_AllocatedBits(0), m_WriteOffset(0), m_ReadOffset(0), m_Owns(true) {}
+
+BitStream::BitStream(unsigned int initialBytes) : BitStream()
+{
+    if (initialBytes > 0)
+    {
+        m_Data = static_cast<unsigned char*>(std::calloc(initialBytes, 1));
+        if (!m_Data)
+            throw std::bad_alloc();
+        m_AllocatedBits = initialBytes * 8u;
+    }
+}
+
+BitStream::BitStream(unsigned char* data, unsigned int lengthInBytes, bool copyData) : BitStream()
+{
+    // Bit counts are 32-bit; a longer buffer is seen up to what they can count.
+    if (lengthInBytes > 0x1FFFFFFFu)
+        lengthInBytes = 0x1FFFFFFFu;
+    if (copyData)
+    {
+        if (lengthInBytes > 0)
+        {
+            m_Data = static_cast<unsigned char*>(std::malloc(lengthInBytes));
+            if (!m_Data)
+                throw std::bad_alloc();
+            std::memcpy(m_Data, data, lengthInBytes);
+        }
+    }
+    else
+    {
+        m_Data = data;
+        m_Owns = false;
+    }
+    m_AllocatedBits = lengthInBytes * 8u;
+    m_WriteOffset = m_AllocatedBits;
+}
+
+BitStream::~BitStream()
+{
+    if (m_Owns)
+        std::free(m_Data);
+}
+
+void BitStream::Reset()
+{
+    m_WriteOffset = 0;
+    m_ReadOffset = 0;
+}
+
+void BitStream::ReverseBytes(const unsigned char* input, unsigned char* output, unsigned int length)
+{
+    for (unsigned int i = 0; i < length; ++i)
+        output[i] = input[length - 1 - i];
+}
+
+void BitStream::Grow(BitSize_t numberOfBits)
+{
+    uint64_t needed = uint64_t(m_WriteOffset) + numberOfBits;
+    if (needed > 0xFFFFFFF8u)
+        throw std::bad_alloc();
+    if (needed <= m_AllocatedBits && m_Owns)
+        return;
+    uint64_t bytes = (needed + 7) / 8;
+    if (needed > m_AllocatedBits)
+        bytes = bytes * 2 < 256 ? 256 : bytes * 2;
+    else
+        bytes = (m_AllocatedBits + 7) / 8;
+    if (bytes > 0x1FFFFFFFu)
+        bytes = (needed + 7) / 8;
+    unsigned char* grown;
+    if (m_Owns)
+        grown = static_cast<unsigned char*>(std::realloc(m_Data, size_t(bytes)));
+    else
+    {
+        // A view becomes a copy of its own before anything is written past it or into it.
+        grown = static_cast<unsigned char*>(std::malloc(size_t(bytes)));
+        if (grown && m_Data)
+            std::memcpy(grown, m_Data, (m_AllocatedBits + 7) / 8);
+    }
+    if (!grown)
+        throw std::bad_alloc();
+    size_t oldBytes = (m_AllocatedBits + 7) / 8;
+    if (bytes > oldBytes)
+        std::memset(grown + oldBytes, 0, size_t(bytes) - oldBytes);
+    m_Data = grown;
+    m_Owns = true;
+    m_AllocatedBits = BitSize_t(bytes * 8);
+}
+
+void BitStream::SetWriteOffset(BitSize_t offset)
+{
+    if (offset > m_WriteOffset)
+    {
+        BitSize_t extra = offset - m_WriteOffset;
+        AddBitsAndReallocate(extra);
+    }
+    m_WriteOffset = offset;
+}
+
+void BitStream::Write0()
+{
+    AddBitsAndReallocate(1);
+    unsigned char& byte = m_Data[m_WriteOffset >> 3];
+    byte = static_cast<unsigned char>(byte & ~(0x80u >> (m_WriteOffset & 7)));
+    ++m_WriteOffset;
+}
+
+void BitStream::Write1()
+{
+    AddBitsAndReallocate(1);
+    unsigned char& byte = m_Data[m_WriteOffset >> 3];
+    byte = static_cast<unsigned char>(byte | (0x80u >> (m_WriteOffset & 7)));
+    ++m_WriteOffset;
+}
+
+bool BitStream::ReadBit()
+{
+    if (m_ReadOffset >= m_WriteOffset)
+        return false;
+    bool bit = (m_Data[m_ReadOffset >> 3] & (0x80u >> (m_ReadOffset & 7))) != 0;
+    ++m_ReadOffset;
+    return bit;
+}
+
+void BitStream::WriteBits(const unsigned char* input, BitSize_t numberOfBits, bool rightAlignedBits)
+{
+    if (numberOfBits == 0)
+        return;
+    AddBitsAndReallocate(numberOfBits);
+    const unsigned int shift = m_WriteOffset & 7;
+    if (shift == 0 && (numberOfBits & 7) == 0)
+    {
+        std::memcpy(m_Data + (m_WriteOffset >> 3), input, numberOfBits >> 3);
+        m_WriteOffset += numberOfBits;
+        return;
+    }
+    BitSize_t left = numberOfBits;
+    // Whole bytes at an unaligned offset: each straddles two output bytes.
+    if (shift != 0)
+    {
+        unsigned char* out = m_Data + (m_WriteOffset >> 3);
+        const unsigned keepHigh = (0xFFu << (8 - shift)) & 0xFFu;
+        while (left >= 8)
+        {
+            const unsigned byte = *input++;
+            out[0] = static_cast<unsigned char>((out[0] & keepHigh) | (byte >> shift));
+            out[1] = static_cast<unsigned char>((out[1] & ~keepHigh & 0xFFu) | ((byte << (8 - shift)) & 0xFFu));
+            ++out;
+            left -= 8;
+        }
+        m_WriteOffset += numberOfBits - left;
+    }
+    while (left > 0)
+    {
+        unsigned int take = left >= 8 ? 8 : left;
+        unsigned int byte = *input++;
+        // A partial last byte: its bits move to the top of the byte.
+        if (take < 8 && rightAlignedBits)
+            byte <<= (8 - take);
+        byte &= 0xFFu << (8 - take) & 0xFFu;
+        unsigned int at = m_WriteOffset & 7;
+        unsigned char* out = m_Data + (m_WriteOffset >> 3);
+        // Clear the bits being written so a rewritten stretch holds the new bits only.
+        unsigned int mask = (0xFFu << (8 - take)) & 0xFFu;
+        out[0] = static_cast<unsigned char>((out[0] & ~(mask >> at)) | (byte >> at));
+        if (at + take > 8)
+            out[1] = static_cast<unsigned char>((out[1] & ~((mask << (8 - at)) & 0xFFu)) | ((byte << (8 - at)) & 0xFFu));
+        m_WriteOffset += take;
+        left -= take;
+    }
+}
+
+bool BitStream::ReadBits(unsigned char* output, BitSize_t numberOfBits, bool alignBitsToRight)
+{
+    if (numberOfBits == 0)
+        return true;
+    if (numberOfBits > GetNumberOfUnreadBits())
+        return false;
+    if ((m_ReadOffset & 7) == 0 && (numberOfBits & 7) == 0)
+    {
+        std::memcpy(output, m_Data + (m_ReadOffset >> 3), numberOfBits >> 3);
+        m_ReadOffset += numberOfBits;
+        return true;
+    }
+    BitSize_t left = numberOfBits;
+    if ((m_ReadOffset & 7) != 0)
+    {
+        const unsigned at = m_ReadOffset & 7;
+        const unsigned char* in = m_Data + (m_ReadOffset >> 3);
+        while (left >= 8)
+        {
+            *output++ = static_cast<unsigned char>(((unsigned(in[0]) << at) | (unsigned(in[1]) >> (8 - at))) & 0xFFu);
+            ++in;
+            left -= 8;
+        }
+        m_ReadOffset += numberOfBits - left;
+    }
+    while (left > 0)
+    {
+        unsigned int take = left >= 8 ? 8 : left;
+        unsigned int at = m_ReadOffset & 7;
+        const unsigned char* in = m_Data + (m_ReadOffset >> 3);
+        unsigned int byte = (unsigned(in[0]) << at) & 0xFFu;
+        if (at + take > 8)
+            byte |= unsigned(in[1]) >> (8 - at);
+        byte &= (0xFFu << (8 - take)) & 0xFFu;
+        if (take < 8 && alignBitsToRight)
+            byte >>= (8 - take);
+        *output++ = static_cast<unsigned char>(byte);
+        m_ReadOffset += take;
+        left -= take;
+    }
+    return true;
+}
+
+void BitStream::Write(const char* input, unsigned int numberOfBytes)
+{
+    if (numberOfBytes > 0x1FFFFFFFu)
+        throw std::bad_alloc();
+    WriteBits(reinterpret_cast<const unsigned char*>(input), numberOfBytes * 8u, true);
+}
+
+bool BitStream::Read(char* output, unsigned int numberOfBytes)
+{
+    if (uint64_t(numberOfBytes) * 8 > GetNumberOfUnreadBits())
+        return false;
+    return ReadBits(reinterpret_cast<unsigned char*>(output), numberOfBytes * 8u, true);
+}
+
+void BitStream::Write(BitStream* other, BitSize_t numberOfBits)
+{
+    if (numberOfBits > other->GetNumberOfUnreadBits())
+        numberOfBits = other->GetNumberOfUnreadBits();
+    AddBitsAndReallocate(numberOfBits);
+    unsigned char chunk[64];
+    while (numberOfBits > 0)
+    {
+        BitSize_t take = numberOfBits > 512 ? 512 : numberOfBits;
+        other->ReadBits(chunk, take, true);
+        WriteBits(chunk, take, true);
+        numberOfBits -= take;
+    }
+}
+
+void BitStream::AlignWriteToByteBoundary()
+{
+    if (m_WriteOffset & 7)
+        SetWriteOffset(m_WriteOffset + (8 - (m_WriteOffset & 7)));
+}
+
+void BitStream::AlignReadToByteBoundary()
+{
+    if (m_ReadOffset & 7)
+        m_ReadOffset += 8 - (m_ReadOffset & 7);
+}
+
+void BitStream::WriteAlignedBytes(const unsigned char* input, unsigned int numberOfBytes)
+{
+    AlignWriteToByteBoundary();
+    Write(reinterpret_cast<const char*>(input), numberOfBytes);
+}
+
+bool BitStream::ReadAlignedBytes(unsigned char* output, unsigned int numberOfBytes)
+{
+    BitSize_t saved = m_ReadOffset;
+    AlignReadToByteBoundary();
+    if (!Read(reinterpret_cast<char*>(output), numberOfBytes))
+    {
+        m_ReadOffset = saved;
+        return false;
+    }
+    return true;
+}
+
+bool BitStream::IgnoreBits(BitSize_t numberOfBits)
+{
+    if (numberOfBits > GetNumberOfUnreadBits())
+        return false;
+    m_ReadOffset += numberOfBits;
+    return true;
+}
+} // namespace RakNet

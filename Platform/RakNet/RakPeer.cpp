@@ -1,0 +1,1251 @@
+// The peer over ENet. ENet gives the socket, reliable ordered and unreliable sequenced channels,
+// connection set-up, round trips and timeouts; this layer adds the first handshake (identity,
+// password, the addresses each side sees, the incoming limit), the life-cycle messages, clock offsets
+// for time stamps, RPCs and the unconnected ping on the same socket.
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/RakNet/PeerFrames.h"
+#include "Platform/RakNet/PeerSecurity.h"
+#include "Platform/RakNet/RakPeerInterface.h"
+#include "Platform/RakNet/StringCompressor.h"
+
+namespace
+{
+// ENet channels: our control frames, then the users' reliable and unreliable messages.
+enum Channel : enet_uint8 { kControlChannel = 0, kReliableChannel = 1, kUnreliableChannel = 2, kChannelCount = 3 };
+
+// The 32-bit word of ENet's disconnect: a notified close, or our rejection after the handshake reply.
+enum : enet_uint32 { kReasonClosed = 0x4F430001u, kReasonRejected = 0x4F430002u };
+
+const unsigned kMaxPasswordLength = PeerFrames::kMaxPasswordLength;
+// The proxy ids of the proxied RPC send: to the proxy's server, and to a client (with its address).
+const unsigned char kProxyToClient = 134;
+const int kRpcNameChars = 256;
+const RakNetTime kOccasionalPingMs = 1000;
+
+std::mutex g_SettingsMutex;
+std::string g_DefaultBindAddress;
+
+void EnsureENet()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { enet_initialize(); });
+}
+
+SystemAddress FromENet(const ENetAddress& a)
+{
+    return SystemAddress(a.host, a.port);
+}
+
+struct Remote
+{
+    enum State { Connecting, AwaitingRequest, Connected, Rejected, Closing } state;
+    bool incoming = false;
+    RakNetGUID guid;
+    SystemAddress address;
+    SystemAddress external;
+    std::string password;
+    int64_t clockOffset = 0; // the remote clock minus ours
+    int offsetRtt = -1;      // the round trip of the ping the offset came from
+    unsigned pingsSinceOffset = 0;
+    int lastPing = -1;
+    RakNetTime lastPingSent = 0;
+    RakNetTime handshakeDeadline = 0; // a connect or an incoming request unanswered by then is dropped
+    RakNetStatistics stats;
+    std::unique_ptr<PeerSecurity::KeyPair> keys; // while a secure handshake is under way
+    bool secure = false;
+    bool reportedModified = false;
+    PeerSecurity::Session session;
+};
+
+Packet* MakePacket(const unsigned char* data, size_t length, const SystemAddress& from, const RakNetGUID& guid)
+{
+    Packet* p = new Packet;
+    p->data = new unsigned char[length ? length : 1];
+    if (length)
+        std::memcpy(p->data, data, length);
+    p->length = unsigned(length);
+    p->bitSize = BitSize_t(length * 8);
+    p->systemAddress = from;
+    p->guid = guid;
+    return p;
+}
+
+class RakPeer;
+thread_local RakPeer* t_Servicing = nullptr;
+
+class RakPeer final : public RakPeerInterface
+{
+public:
+    ~RakPeer() override { Shutdown(0); }
+
+    bool Startup(unsigned short maxConnections, int threadSleepTimer, SocketDescriptor* descriptors,
+                 unsigned descriptorCount) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_Host || maxConnections == 0)
+            return false;
+        EnsureENet();
+        std::string host = descriptors && descriptorCount ? descriptors[0].hostAddress : "";
+        if (host.empty())
+        {
+            std::lock_guard<std::mutex> settings(g_SettingsMutex);
+            host = g_DefaultBindAddress;
+        }
+        ENetAddress address;
+        address.host = ENET_HOST_ANY;
+        address.port = descriptors && descriptorCount ? descriptors[0].port : 0;
+        if (!host.empty() && enet_address_set_host_ip(&address, host.c_str()) != 0)
+            return false;
+        // A few spare slots let a full peer still answer "no free incoming connections".
+        m_Host = enet_host_create(&address, size_t(maxConnections) + 4, kChannelCount, 0, 0);
+        if (!m_Host)
+            return false;
+        m_Host->intercept = &RakPeer::Intercept;
+        m_MaxConnections = maxConnections;
+        m_SleepMs = threadSleepTimer < 0 ? 0 : unsigned(threadSleepTimer);
+        std::random_device random;
+        do
+            m_Guid.g = (uint64_t(random()) << 32) ^ random();
+        while (m_Guid.g == 0 || m_Guid.g == UNASSIGNED_RAKNET_GUID.g);
+        m_Running = true;
+        m_Thread = std::thread([this] { Run(); });
+        return true;
+    }
+
+    void Shutdown(unsigned int blockDuration, unsigned char = 0, PacketPriority = LOW_PRIORITY) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (!m_Host)
+                return;
+            for (size_t i = 0; i < m_Host->peerCount; ++i)
+            {
+                ENetPeer* peer = &m_Host->peers[i];
+                Remote* r = static_cast<Remote*>(peer->data);
+                if (r && (r->state == Remote::Connected || r->state == Remote::Connecting))
+                {
+                    r->state = Remote::Closing;
+                    enet_peer_disconnect(peer, kReasonClosed);
+                }
+            }
+            enet_host_flush(m_Host);
+        }
+        // The notices are acknowledged (or the time is up) before the socket closes.
+        RakNetTime end = RakNet::GetTime() + blockDuration;
+        while (blockDuration > 0 && RakNet::GetTime() < end && AnyPeerOpen())
+            RakSleep(1);
+        m_Running = false;
+        if (m_Thread.joinable())
+            m_Thread.join();
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        ReleaseDelayed(true);
+        for (size_t i = 0; i < m_Host->peerCount; ++i)
+        {
+            delete static_cast<Remote*>(m_Host->peers[i].data);
+            m_Host->peers[i].data = nullptr;
+        }
+        enet_host_destroy(m_Host);
+        m_Host = nullptr;
+        std::lock_guard<std::mutex> queueLock(m_QueueMutex);
+        for (Packet* p : m_Queue)
+            Free(p);
+        m_Queue.clear();
+    }
+
+    bool IsActive() const override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Host != nullptr;
+    }
+
+    bool Connect(const char* host, unsigned short remotePort, const char* password, int passwordLength, unsigned,
+                 unsigned attempts, unsigned attemptSpacing, RakNetTime) override
+    {
+        if (!host || passwordLength < 0 || unsigned(passwordLength) > kMaxPasswordLength || remotePort == 0)
+            return false;
+        SystemAddress target(host, remotePort);
+        if (target.binaryAddress == 0)
+            return false;
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!m_Host || CountRemotes(false) >= m_MaxConnections)
+            return false;
+        ENetAddress address;
+        address.host = target.binaryAddress;
+        address.port = remotePort;
+        std::unique_ptr<PeerSecurity::KeyPair> keys;
+        if (m_Secure)
+        {
+            keys.reset(new PeerSecurity::KeyPair);
+            if (!keys->Valid())
+                return false;
+        }
+        ENetPeer* peer = enet_host_connect(m_Host, &address, kChannelCount, 0);
+        if (!peer)
+            return false;
+        Remote* r = new Remote;
+        r->state = Remote::Connecting;
+        r->address = target;
+        r->keys = std::move(keys);
+        r->password.assign(password ? password : "", password ? size_t(passwordLength) : 0);
+        peer->data = r;
+        // Every attempt unanswered: the connect ends as failed.
+        enet_uint32 total = enet_uint32(std::max(1u, attempts) * std::max(1u, attemptSpacing));
+        enet_peer_timeout(peer, 0, total, total);
+        r->handshakeDeadline = RakNet::GetTime() + total;
+        return true;
+    }
+
+    void CloseConnection(const SystemAddress target, bool notify, unsigned char, PacketPriority) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!m_Host)
+            return;
+        for (size_t i = 0; i < m_Host->peerCount; ++i)
+        {
+            ENetPeer* peer = &m_Host->peers[i];
+            Remote* r = static_cast<Remote*>(peer->data);
+            if (!r || r->address != target || r->state == Remote::Closing)
+                continue;
+            if (notify)
+            {
+                r->state = Remote::Closing;
+                enet_peer_disconnect(peer, kReasonClosed);
+            }
+            else
+            {
+                delete r;
+                peer->data = nullptr;
+                enet_peer_reset(peer);
+            }
+        }
+    }
+
+    bool IsConnected(const SystemAddress target, bool includeInProgress, bool includeDisconnecting) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        Remote* r = FindRemote(target, true);
+        if (!r)
+            return false;
+        if (r->state == Remote::Connected)
+            return true;
+        if (r->state == Remote::Connecting || r->state == Remote::AwaitingRequest)
+            return includeInProgress;
+        return includeDisconnecting && r->state == Remote::Closing;
+    }
+
+    unsigned short NumberOfConnections() const override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return static_cast<unsigned short>(CountConnected(false));
+    }
+    unsigned short GetMaximumNumberOfPeers() const override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_MaxConnections;
+    }
+    void SetMaximumIncomingConnections(unsigned short allowed) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_MaxIncoming = allowed;
+    }
+    unsigned short GetMaximumIncomingConnections() const override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_MaxIncoming;
+    }
+    void SetIncomingPassword(const char* data, int length) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!data || length <= 0)
+            m_Password.clear();
+        else
+            m_Password.assign(data, std::min<size_t>(size_t(length), kMaxPasswordLength));
+    }
+    void GetIncomingPassword(char* data, int* length) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!length)
+            return;
+        int n = std::min<int>(*length, int(m_Password.size()));
+        if (data && n > 0)
+            std::memcpy(data, m_Password.data(), size_t(n));
+        *length = n < 0 ? 0 : n;
+    }
+    void AddToBanList(const char* ip) override
+    {
+        SystemAddress a(ip, 0);
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (a.binaryAddress)
+            m_Banned.insert(a.binaryAddress);
+    }
+    void RemoveFromBanList(const char* ip) override
+    {
+        SystemAddress a(ip, 0);
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Banned.erase(a.binaryAddress);
+    }
+    void ClearBanList() override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Banned.clear();
+    }
+    bool IsBanned(const char* ip) override
+    {
+        SystemAddress a(ip, 0);
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return a.binaryAddress && m_Banned.count(a.binaryAddress) > 0;
+    }
+
+    void SetTimeoutTime(RakNetTime timeMS, const SystemAddress target) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        enet_uint32 t = enet_uint32(std::max<RakNetTime>(timeMS, 1));
+        if (target == UNASSIGNED_SYSTEM_ADDRESS)
+            m_TimeoutMs = t;
+        if (!m_Host)
+            return;
+        for (size_t i = 0; i < m_Host->peerCount; ++i)
+        {
+            Remote* r = static_cast<Remote*>(m_Host->peers[i].data);
+            if (r && r->state == Remote::Connected && (target == UNASSIGNED_SYSTEM_ADDRESS || r->address == target))
+                enet_peer_timeout(&m_Host->peers[i], 0, t, t);
+        }
+    }
+
+    void InitializeSecurity(const char*, const char*, const char*, const char*) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Secure = true;
+    }
+    void DisableSecurity() override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Secure = false;
+    }
+
+    void SetOccasionalPing(bool doPing) override { m_OccasionalPing = doPing; }
+
+    void ApplyNetworkSimulator(double maxSendBPS, unsigned short minExtraPing, unsigned short extraPingVariance) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_SimBitsPerSecond = maxSendBPS > 0 ? maxSendBPS : 0;
+        m_SimExtraPing = minExtraPing;
+        m_SimVariance = extraPingVariance;
+        m_SimulatorActive = maxSendBPS > 0 || minExtraPing > 0 || extraPingVariance > 0;
+    }
+    bool IsNetworkSimulatorActive() override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_SimulatorActive;
+    }
+
+    int GetLastPing(const SystemAddress target) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        Remote* r = FindRemote(target, false);
+        return r ? r->lastPing : -1;
+    }
+    int GetAveragePing(const SystemAddress target) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        // The last ping, as the callers expect of it.
+        Remote* r = FindRemote(target, false);
+        return r ? r->lastPing : -1;
+    }
+
+    void Ping(const char* host, unsigned short remotePort, bool onlyReplyOnAcceptingConnections, unsigned) override
+    {
+        SystemAddress target(host, remotePort);
+        if (target.binaryAddress == 0 || remotePort == 0)
+            return;
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_Host)
+            SendOffline(target, onlyReplyOnAcceptingConnections ? ID_PING_OPEN_CONNECTIONS : ID_INTERNAL_PING,
+                        RakNet::GetTime());
+    }
+
+    Packet* AllocatePacket(unsigned dataSize) override
+    {
+        Packet* p = new Packet;
+        p->data = new unsigned char[dataSize ? dataSize : 1]();
+        p->length = dataSize;
+        p->bitSize = BitSize_t(dataSize * 8);
+        return p;
+    }
+
+    void PushBackPacket(Packet* packet, bool pushAtHead) override
+    {
+        if (!packet)
+            return;
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        if (pushAtHead)
+            m_Queue.push_front(packet);
+        else
+            m_Queue.push_back(packet);
+    }
+
+    bool Send(const RakNet::BitStream* stream, PacketPriority priority, PacketReliability reliability, char channel,
+              SystemAddress target, bool broadcast) override
+    {
+        if (!stream)
+            return false;
+        return Send(reinterpret_cast<const char*>(stream->GetData()), int(stream->GetNumberOfBytesUsed()), priority,
+                    reliability, channel, target, broadcast);
+    }
+
+    bool Send(const char* data, int length, PacketPriority, PacketReliability reliability, char, SystemAddress target,
+              bool broadcast) override
+    {
+        if (!data || length <= 0)
+            return false;
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!m_Host)
+            return false;
+        bool reliable = reliability == RELIABLE || reliability == RELIABLE_ORDERED || reliability == RELIABLE_SEQUENCED;
+        enet_uint32 flags = reliable ? ENET_PACKET_FLAG_RELIABLE : 0;
+        if (reliability == UNRELIABLE)
+            flags |= ENET_PACKET_FLAG_UNSEQUENCED;
+        enet_uint8 channel = reliable ? kReliableChannel : kUnreliableChannel;
+        bool sent = false;
+        for (size_t i = 0; i < m_Host->peerCount; ++i)
+        {
+            ENetPeer* peer = &m_Host->peers[i];
+            Remote* r = static_cast<Remote*>(peer->data);
+            if (!r || r->state != Remote::Connected)
+                continue;
+            if (broadcast ? r->address == target : r->address != target)
+                continue;
+            ENetPacket* packet = nullptr;
+            if (r->secure)
+            {
+                std::vector<unsigned char> sealed;
+                if (PeerSecurity::Seal(r->session, channel, reinterpret_cast<const unsigned char*>(data), size_t(length),
+                                       sealed))
+                    packet = enet_packet_create(sealed.data(), sealed.size(), flags);
+            }
+            else
+                packet = enet_packet_create(data, size_t(length), flags);
+            if (!packet || PeerSend(peer, channel, packet) != 0)
+            {
+                if (packet)
+                    enet_packet_destroy(packet);
+                continue;
+            }
+            ++r->stats.messagesSent;
+            r->stats.bytesSent += unsigned(length);
+            sent = true;
+            if (!broadcast)
+                break;
+        }
+        return sent || broadcast;
+    }
+
+    Packet* Receive() override { return ReceiveImpl(true); }
+    Packet* ReceiveIgnoreRPC() override { return ReceiveImpl(false); }
+
+    void DeallocatePacket(Packet* packet) override { Free(packet); }
+
+    void RegisterAsRemoteProcedureCall(const char* name, RPCFunction fn) override
+    {
+        if (!name || !fn)
+            return;
+        std::lock_guard<std::mutex> lock(m_RpcMutex);
+        m_Rpcs[name] = fn;
+    }
+    void UnregisterAsRemoteProcedureCall(const char* name) override
+    {
+        if (!name)
+            return;
+        std::lock_guard<std::mutex> lock(m_RpcMutex);
+        m_Rpcs.erase(name);
+    }
+
+    bool RPC(const char* name, const RakNet::BitStream* stream, PacketPriority priority, PacketReliability reliability,
+             char channel, SystemAddress target, bool broadcast, RakNetTime* timestamp) override
+    {
+        RakNet::BitStream frame;
+        if (!WriteRpcFrame(frame, name, stream, timestamp))
+            return false;
+        return Send(&frame, priority, reliability, channel, target, broadcast);
+    }
+
+    bool RPC(const char* name, const RakNet::BitStream* stream, PacketPriority priority, PacketReliability reliability,
+             char channel, SystemAddress proxy, RakNetTime* timestamp, unsigned char proxyType,
+             SystemAddress proxyTarget) override
+    {
+        RakNet::BitStream frame;
+        frame.Write<unsigned char>(proxyType);
+        if (proxyType == kProxyToClient)
+        {
+            frame.Write<uint32_t>(~proxyTarget.binaryAddress);
+            frame.Write<uint16_t>(proxyTarget.port);
+        }
+        if (!WriteRpcFrame(frame, name, stream, timestamp))
+            return false;
+        return Send(&frame, priority, reliability, channel, proxy, false);
+    }
+
+    static bool WriteRpcFrame(RakNet::BitStream& frame, const char* name, const RakNet::BitStream* stream,
+                              RakNetTime* timestamp)
+    {
+        if (!name || !*name || std::strlen(name) >= size_t(kRpcNameChars))
+            return false;
+        if (timestamp)
+        {
+            frame.Write<unsigned char>(ID_TIMESTAMP);
+            frame.Write<uint64_t>(*timestamp);
+        }
+        frame.Write<unsigned char>(ID_RPC);
+        StringCompressor::Instance()->EncodeString(name, kRpcNameChars, &frame);
+        BitSize_t bits = stream ? stream->GetNumberOfBitsUsed() : 0;
+        frame.Write<uint32_t>(bits);
+        if (bits)
+            frame.WriteBits(stream->GetData(), bits, false);
+        return true;
+    }
+
+    const char* HandleRPCPacket(const unsigned char* data, int length, SystemAddress sender) override
+    {
+        if (!data || length <= 0)
+            return "The RPC frame is empty";
+        RakNet::BitStream in(const_cast<unsigned char*>(data), unsigned(length), false);
+        unsigned char id = 0;
+        RakNetTime stamp = 0;
+        in.Read(id);
+        if (id == ID_TIMESTAMP)
+        {
+            if (!in.Read(stamp) || !in.Read(id))
+                return "The RPC frame's time stamp is cut short";
+        }
+        if (id != ID_RPC)
+            return "The frame is not an RPC";
+        char name[kRpcNameChars];
+        if (!StringCompressor::Instance()->DecodeString(name, kRpcNameChars, &in))
+            return "The RPC frame's function name is damaged";
+        uint32_t bits = 0;
+        if (!in.Read(bits) || bits > in.GetNumberOfUnreadBits())
+            return "The RPC frame's data is cut short";
+        RPCFunction fn = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_RpcMutex);
+            auto it = m_Rpcs.find(name);
+            if (it != m_Rpcs.end())
+                fn = it->second;
+        }
+        if (!fn)
+            return "The RPC names no registered function";
+        std::vector<unsigned char> input((bits + 7) / 8 + 1, 0);
+        in.ReadBits(input.data(), bits, false);
+        RPCParameters parameters;
+        parameters.input = bits ? input.data() : nullptr;
+        parameters.numberOfBitsOfData = bits;
+        parameters.sender = sender;
+        parameters.recipient = this;
+        parameters.remoteTimestamp = stamp;
+        parameters.functionName = name;
+        fn(&parameters);
+        return nullptr;
+    }
+
+    SystemAddress GetInternalID(const SystemAddress) const override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!m_Host)
+            return UNASSIGNED_SYSTEM_ADDRESS;
+        ENetAddress bound;
+        if (enet_socket_get_address(m_Host->socket, &bound) != 0)
+            return UNASSIGNED_SYSTEM_ADDRESS;
+        return FromENet(bound);
+    }
+
+    SystemAddress GetExternalID(const SystemAddress target) const override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        Remote* r = FindRemote(target, false);
+        return r ? r->external : UNASSIGNED_SYSTEM_ADDRESS;
+    }
+
+    RakNetGUID GetGuidFromSystemAddress(const SystemAddress input) const override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (input == UNASSIGNED_SYSTEM_ADDRESS)
+            return m_Guid;
+        Remote* r = FindRemote(input, false);
+        return r ? r->guid : UNASSIGNED_RAKNET_GUID;
+    }
+
+    SystemAddress GetSystemAddressFromGuid(const RakNetGUID input) const override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!m_Host)
+            return UNASSIGNED_SYSTEM_ADDRESS;
+        for (size_t i = 0; i < m_Host->peerCount; ++i)
+        {
+            Remote* r = static_cast<Remote*>(m_Host->peers[i].data);
+            if (r && r->state == Remote::Connected && r->guid == input)
+                return r->address;
+        }
+        return UNASSIGNED_SYSTEM_ADDRESS;
+    }
+
+    RakNetStatistics* GetStatistics(const SystemAddress target) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_StatsOut = RakNetStatistics();
+        m_StatsOut.packetsDropped = m_Dropped;
+        if (!m_Host)
+            return &m_StatsOut;
+        for (size_t i = 0; i < m_Host->peerCount; ++i)
+        {
+            ENetPeer* peer = &m_Host->peers[i];
+            Remote* r = static_cast<Remote*>(peer->data);
+            if (!r || r->state != Remote::Connected)
+                continue;
+            if (target != UNASSIGNED_SYSTEM_ADDRESS && r->address != target)
+                continue;
+            m_StatsOut.messagesSent += r->stats.messagesSent;
+            m_StatsOut.messagesReceived += r->stats.messagesReceived;
+            m_StatsOut.bytesSent += r->stats.bytesSent;
+            m_StatsOut.bytesReceived += r->stats.bytesReceived;
+            m_StatsOut.roundTripMs = peer->roundTripTime;
+            m_StatsOut.packetLossPercent = enet_uint32(uint64_t(peer->packetLoss) * 100 / ENET_PEER_PACKET_LOSS_SCALE);
+            m_StatsOut.connectionStartTime = r->stats.connectionStartTime;
+        }
+        return &m_StatsOut;
+    }
+
+    void AttachPlugin(PluginInterface* plugin) override
+    {
+        if (!plugin)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_PluginMutex);
+            if (std::find(m_Plugins.begin(), m_Plugins.end(), plugin) != m_Plugins.end())
+                return;
+            m_Plugins.push_back(plugin);
+        }
+        plugin->OnAttach(this);
+    }
+    void DetachPlugin(PluginInterface* plugin) override
+    {
+        bool found = false;
+        {
+            std::lock_guard<std::mutex> lock(m_PluginMutex);
+            auto it = std::find(m_Plugins.begin(), m_Plugins.end(), plugin);
+            if (it != m_Plugins.end())
+            {
+                m_Plugins.erase(it);
+                found = true;
+            }
+        }
+        if (found)
+            plugin->OnDetach(this);
+    }
+
+    // The received datagrams that are not ENet's: the unconnected ping and pong.
+    static int Intercept(ENetHost* host, ENetEvent*)
+    {
+        RakPeer* self = t_Servicing;
+        unsigned char id = 0;
+        uint64_t time = 0;
+        if (!self || !PeerFrames::ReadOffline(host->receivedData, host->receivedDataLength, id, time))
+            return 0;
+        SystemAddress from = FromENet(host->receivedAddress);
+        if (id == ID_INTERNAL_PING)
+            self->SendOffline(from, ID_PONG, time);
+        else if (id == ID_PING_OPEN_CONNECTIONS)
+        {
+            if (self->CountConnected(true) < self->m_MaxIncoming && self->CountConnected(false) < self->m_MaxConnections)
+                self->SendOffline(from, ID_PONG, time);
+        }
+        else
+        {
+            unsigned char message[9];
+            message[0] = ID_PONG;
+            for (int i = 0; i < 8; ++i)
+                message[1 + i] = static_cast<unsigned char>(time >> (56 - 8 * i));
+            self->Enqueue(MakePacket(message, sizeof(message), from, UNASSIGNED_RAKNET_GUID));
+        }
+        return 1;
+    }
+
+private:
+    void Run()
+    {
+        t_Servicing = this;
+        while (m_Running)
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                ENetEvent event;
+                while (m_Host && enet_host_service(m_Host, &event, 0) > 0)
+                    Handle(event);
+                DropStalledHandshakes();
+                PingConnections();
+                ReleaseDelayed(false);
+                enet_host_flush(m_Host);
+            }
+            RakSleep(m_SleepMs);
+        }
+        t_Servicing = nullptr;
+    }
+
+    bool AnyPeerOpen()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        for (size_t i = 0; i < m_Host->peerCount; ++i)
+            if (m_Host->peers[i].state != ENET_PEER_STATE_DISCONNECTED)
+                return true;
+        return false;
+    }
+
+    void Handle(ENetEvent& event)
+    {
+        ENetPeer* peer = event.peer;
+        Remote* r = static_cast<Remote*>(peer->data);
+        switch (event.type)
+        {
+        case ENET_EVENT_TYPE_CONNECT:
+            if (r && r->state == Remote::Connecting)
+                SendRequest(peer, r);
+            else if (!r)
+            {
+                r = new Remote;
+                r->state = Remote::AwaitingRequest;
+                r->incoming = true;
+                r->address = FromENet(peer->address);
+                r->handshakeDeadline = RakNet::GetTime() + m_TimeoutMs;
+                peer->data = r;
+                enet_peer_timeout(peer, 0, m_TimeoutMs, m_TimeoutMs);
+            }
+            break;
+        case ENET_EVENT_TYPE_DISCONNECT:
+            if (r)
+            {
+                if (r->state == Remote::Connecting)
+                    Queue(ID_CONNECTION_ATTEMPT_FAILED, r->address, r->guid);
+                else if (r->state == Remote::Connected)
+                    Queue(event.data == kReasonClosed || event.data == kReasonRejected ? ID_DISCONNECTION_NOTIFICATION
+                                                                                        : ID_CONNECTION_LOST,
+                          r->address, r->guid);
+                delete r;
+                peer->data = nullptr;
+            }
+            break;
+        case ENET_EVENT_TYPE_RECEIVE:
+            if (!r)
+                ++m_Dropped;
+            else if (event.channelID == kControlChannel)
+                HandleControl(peer, r, event.packet->data, event.packet->dataLength);
+            else if (r->state == Remote::Connected && r->secure)
+            {
+                std::vector<unsigned char> opened;
+                if (PeerSecurity::Open(r->session, event.channelID, event.packet->data, event.packet->dataLength, opened))
+                    Deliver(r, opened.data(), opened.size());
+                else
+                {
+                    // Damaged, replayed or foreign: dropped, and said once per connection.
+                    ++m_Dropped;
+                    if (!r->reportedModified)
+                    {
+                        r->reportedModified = true;
+                        Queue(ID_MODIFIED_PACKET, r->address, r->guid);
+                    }
+                }
+            }
+            else if (r->state == Remote::Connected)
+                Deliver(r, event.packet->data, event.packet->dataLength);
+            else
+                ++m_Dropped;
+            enet_packet_destroy(event.packet);
+            break;
+        case ENET_EVENT_TYPE_NONE:
+            break;
+        }
+    }
+
+    // Straight to ENet, or into the simulator's queue: each packet leaves after the extra ping and a
+    // share of the variance, and no sooner than the bandwidth lets the ones before it go.
+    int PeerSend(ENetPeer* peer, enet_uint8 channel, ENetPacket* packet)
+    {
+        if (!m_SimulatorActive)
+            return enet_peer_send(peer, channel, packet);
+        RakNetTime now = RakNet::GetTime();
+        RakNetTime release = now + m_SimExtraPing + (m_SimVariance ? m_SimRandom() % (m_SimVariance + 1u) : 0);
+        if (release < m_SimLastRelease)
+            release = m_SimLastRelease;
+        if (m_SimBitsPerSecond > 0)
+            release += RakNetTime(double(packet->dataLength) * 8000.0 / m_SimBitsPerSecond);
+        m_SimLastRelease = release;
+        m_Delayed.push_back(Delayed{peer, peer->connectID, channel, packet, release});
+        return 0;
+    }
+
+    void ReleaseDelayed(bool all)
+    {
+        RakNetTime now = RakNet::GetTime();
+        while (!m_Delayed.empty() && (all || m_Delayed.front().release <= now))
+        {
+            Delayed d = m_Delayed.front();
+            m_Delayed.pop_front();
+            // The connection may have gone (or its slot been taken) meanwhile.
+            bool live = !all && d.peer->state == ENET_PEER_STATE_CONNECTED && d.peer->connectID == d.connectID;
+            if (!live || enet_peer_send(d.peer, d.channel, d.packet) != 0)
+                enet_packet_destroy(d.packet);
+        }
+    }
+
+    void SendControl(ENetPeer* peer, const RakNet::BitStream& frame)
+    {
+        ENetPacket* packet = enet_packet_create(frame.GetData(), frame.GetNumberOfBytesUsed(), ENET_PACKET_FLAG_RELIABLE);
+        if (packet && PeerSend(peer, kControlChannel, packet) != 0)
+            enet_packet_destroy(packet);
+    }
+
+    void SendRequest(ENetPeer* peer, Remote* r)
+    {
+        PeerFrames::Request request;
+        request.guid = m_Guid.g;
+        request.password = r->password;
+        request.seen = FromENet(peer->address);
+        if (r->keys)
+        {
+            request.secure = true;
+            std::memcpy(request.publicKey, r->keys->PublicKey(), PeerSecurity::kPublicKeyLength);
+        }
+        RakNet::BitStream frame;
+        PeerFrames::WriteRequest(frame, request);
+        SendControl(peer, frame);
+    }
+
+    void HandleControl(ENetPeer* peer, Remote* r, const unsigned char* data, size_t length)
+    {
+        const unsigned char kind = PeerFrames::KindOf(data, length);
+        if (kind == PeerFrames::kRequest && r->state == Remote::AwaitingRequest)
+        {
+            PeerFrames::Request request;
+            if (!PeerFrames::ReadRequest(data, length, request))
+            {
+                ++m_Dropped;
+                return;
+            }
+            r->guid.g = request.guid;
+            PeerFrames::Reply reply;
+            reply.answer = ID_CONNECTION_REQUEST_ACCEPTED;
+            std::unique_ptr<PeerSecurity::KeyPair> keys;
+            unsigned char secret[32];
+            if (m_Secure)
+                keys.reset(new PeerSecurity::KeyPair);
+            if (m_Banned.count(r->address.binaryAddress))
+                reply.answer = ID_CONNECTION_BANNED;
+            else if (request.secure != m_Secure)
+                reply.answer = ID_RSA_PUBLIC_KEY_MISMATCH;
+            else if (keys && !keys->Derive(request.publicKey, secret))
+                reply.answer = ID_RSA_PUBLIC_KEY_MISMATCH;
+            else if (request.password != m_Password)
+                reply.answer = ID_INVALID_PASSWORD;
+            else if (request.guid == m_Guid.g || FindConnectedGuid(request.guid))
+                reply.answer = ID_ALREADY_CONNECTED;
+            else if (CountConnected(true) >= m_MaxIncoming || CountConnected(false) >= m_MaxConnections)
+                reply.answer = ID_NO_FREE_INCOMING_CONNECTIONS;
+            reply.guid = m_Guid.g;
+            reply.seen = r->address;
+            if (keys && reply.answer == ID_CONNECTION_REQUEST_ACCEPTED)
+            {
+                reply.secure = true;
+                std::memcpy(reply.publicKey, keys->PublicKey(), PeerSecurity::kPublicKeyLength);
+                PeerSecurity::MakeSession(secret, false, r->session);
+                r->secure = true;
+            }
+            RakNet::BitStream frame;
+            PeerFrames::WriteReply(frame, reply);
+            SendControl(peer, frame);
+            if (reply.answer != ID_CONNECTION_REQUEST_ACCEPTED)
+            {
+                r->state = Remote::Rejected;
+                enet_peer_disconnect_later(peer, kReasonRejected);
+                return;
+            }
+            r->state = Remote::Connected;
+            r->external = request.seen;
+            r->stats.connectionStartTime = RakNet::GetTime();
+            Queue(ID_NEW_INCOMING_CONNECTION, r->address, r->guid);
+            SendPing(peer, r);
+        }
+        else if (kind == PeerFrames::kReply && r->state == Remote::Connecting)
+        {
+            PeerFrames::Reply reply;
+            if (!PeerFrames::ReadReply(data, length, reply))
+            {
+                ++m_Dropped;
+                return;
+            }
+            r->guid.g = reply.guid;
+            bool mismatch = false;
+            if (reply.answer == ID_CONNECTION_REQUEST_ACCEPTED)
+            {
+                unsigned char secret[32];
+                if (reply.secure != (r->keys != nullptr))
+                    mismatch = true;
+                else if (r->keys && !r->keys->Derive(reply.publicKey, secret))
+                    mismatch = true;
+                else if (r->keys)
+                {
+                    PeerSecurity::MakeSession(secret, true, r->session);
+                    r->secure = true;
+                }
+                r->keys.reset();
+            }
+            if (mismatch)
+            {
+                // We refuse what the other side accepted: it learns so from the close.
+                r->state = Remote::Rejected;
+                Queue(ID_RSA_PUBLIC_KEY_MISMATCH, r->address, r->guid);
+                enet_peer_disconnect(peer, kReasonRejected);
+            }
+            else if (reply.answer == ID_CONNECTION_REQUEST_ACCEPTED)
+            {
+                r->state = Remote::Connected;
+                r->external = reply.seen;
+                r->stats.connectionStartTime = RakNet::GetTime();
+                enet_peer_timeout(peer, 0, m_TimeoutMs, m_TimeoutMs);
+                Queue(ID_CONNECTION_REQUEST_ACCEPTED, r->address, r->guid);
+                SendPing(peer, r);
+            }
+            else if (reply.answer == ID_INVALID_PASSWORD || reply.answer == ID_ALREADY_CONNECTED ||
+                     reply.answer == ID_RSA_PUBLIC_KEY_MISMATCH ||
+                     reply.answer == ID_NO_FREE_INCOMING_CONNECTIONS || reply.answer == ID_CONNECTION_BANNED)
+            {
+                r->state = Remote::Rejected;
+                Queue(reply.answer, r->address, r->guid);
+            }
+            else
+                ++m_Dropped;
+        }
+        else if (kind == PeerFrames::kPing && r->state == Remote::Connected)
+        {
+            uint64_t sent = 0;
+            if (!PeerFrames::ReadPing(data, length, sent))
+            {
+                ++m_Dropped;
+                return;
+            }
+            RakNet::BitStream pong;
+            PeerFrames::WritePong(pong, sent, RakNet::GetTime());
+            SendControl(peer, pong);
+        }
+        else if (kind == PeerFrames::kPong && r->state == Remote::Connected)
+        {
+            uint64_t sent = 0, remoteNow = 0;
+            RakNetTime now = RakNet::GetTime();
+            if (!PeerFrames::ReadPong(data, length, sent, remoteNow) || sent > now)
+            {
+                ++m_Dropped;
+                return;
+            }
+            int rtt = int(std::min<uint64_t>(now - sent, 0x7FFFFFFF));
+            r->lastPing = rtt;
+            // The shortest round trip gives the truest offset (its error is at most half of it); every
+            // tenth ping is taken anyway, so that the offset follows a drifting clock.
+            if (r->offsetRtt < 0 || rtt <= r->offsetRtt || ++r->pingsSinceOffset >= 10)
+            {
+                r->clockOffset = int64_t(remoteNow + uint64_t(rtt / 2)) - int64_t(now);
+                r->offsetRtt = rtt;
+                r->pingsSinceOffset = 0;
+            }
+        }
+        else
+            ++m_Dropped;
+    }
+
+    void SendPing(ENetPeer* peer, Remote* r)
+    {
+        r->lastPingSent = RakNet::GetTime();
+        RakNet::BitStream ping;
+        PeerFrames::WritePing(ping, r->lastPingSent);
+        SendControl(peer, ping);
+    }
+
+    // A side that set up the ENet connection but never finished our handshake (a foreign host, a
+    // silent connector) gives up its slot; our own connect then ends as failed.
+    void DropStalledHandshakes()
+    {
+        RakNetTime now = RakNet::GetTime();
+        for (size_t i = 0; i < m_Host->peerCount; ++i)
+        {
+            ENetPeer* peer = &m_Host->peers[i];
+            Remote* r = static_cast<Remote*>(peer->data);
+            if (!r || (r->state != Remote::Connecting && r->state != Remote::AwaitingRequest) || now < r->handshakeDeadline)
+                continue;
+            if (r->state == Remote::Connecting)
+                Queue(ID_CONNECTION_ATTEMPT_FAILED, r->address, r->guid);
+            delete r;
+            peer->data = nullptr;
+            // The other side is told at once (one unreliable notice) rather than left to time out.
+            enet_peer_disconnect_now(peer, kReasonRejected);
+        }
+    }
+
+    void PingConnections()
+    {
+        if (!m_OccasionalPing)
+            return;
+        RakNetTime now = RakNet::GetTime();
+        for (size_t i = 0; i < m_Host->peerCount; ++i)
+        {
+            Remote* r = static_cast<Remote*>(m_Host->peers[i].data);
+            if (r && r->state == Remote::Connected && now - r->lastPingSent >= kOccasionalPingMs)
+                SendPing(&m_Host->peers[i], r);
+        }
+    }
+
+    void Deliver(Remote* r, const unsigned char* data, size_t length)
+    {
+        if (length == 0)
+        {
+            ++m_Dropped;
+            return;
+        }
+        ++r->stats.messagesReceived;
+        r->stats.bytesReceived += length;
+        Packet* p = MakePacket(data, length, r->address, r->guid);
+        // The sender's time on our clock; a stamp without an id after it is no message.
+        if (p->data[0] == ID_TIMESTAMP && !PeerFrames::RewriteTimestamp(p->data, length, r->clockOffset))
+        {
+            Free(p);
+            ++m_Dropped;
+            return;
+        }
+        // No message was sent after it arrived: the offset's error never puts a stamp in our future.
+        if (p->data[0] == ID_TIMESTAMP)
+        {
+            const RakNetTime now = RakNet::GetTime();
+            uint64_t stamp = 0;
+            for (int i = 0; i < 8; ++i)
+                stamp = (stamp << 8) | p->data[1 + i];
+            if (stamp > now)
+                for (int i = 0; i < 8; ++i)
+                    p->data[1 + i] = static_cast<unsigned char>(now >> (56 - 8 * i));
+        }
+        Enqueue(p);
+    }
+
+    void SendOffline(const SystemAddress& to, unsigned char kind, uint64_t time)
+    {
+        unsigned char datagram[PeerFrames::kOfflineLength];
+        PeerFrames::WriteOffline(datagram, kind, time);
+        ENetAddress address;
+        address.host = to.binaryAddress;
+        address.port = to.port;
+        ENetBuffer buffer;
+        buffer.data = datagram;
+        buffer.dataLength = sizeof(datagram);
+        enet_socket_send(m_Host->socket, &address, &buffer, 1);
+    }
+
+    // The queue has a lock of its own, so that Receive never waits for the network thread's service.
+    void Enqueue(Packet* p)
+    {
+        std::lock_guard<std::mutex> lock(m_QueueMutex);
+        m_Queue.push_back(p);
+    }
+
+    void Queue(unsigned char id, const SystemAddress& from, const RakNetGUID& guid)
+    {
+        Enqueue(MakePacket(&id, 1, from, guid));
+    }
+
+    Packet* ReceiveImpl(bool runRpcs)
+    {
+        std::vector<PluginInterface*> plugins;
+        {
+            std::lock_guard<std::mutex> lock(m_PluginMutex);
+            plugins = m_Plugins;
+        }
+        for (PluginInterface* plugin : plugins)
+            plugin->Update(this);
+        for (;;)
+        {
+            Packet* p = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(m_QueueMutex);
+                if (m_Queue.empty())
+                    return nullptr;
+                p = m_Queue.front();
+                m_Queue.pop_front();
+            }
+            bool consumed = false;
+            for (PluginInterface* plugin : plugins)
+            {
+                PluginReceiveResult result = plugin->OnReceive(this, p);
+                if (result == RR_STOP_PROCESSING_AND_DEALLOCATE)
+                    Free(p);
+                if (result != RR_CONTINUE_PROCESSING)
+                {
+                    consumed = true;
+                    break;
+                }
+            }
+            if (consumed)
+                continue;
+            if (runRpcs && IsRpc(p))
+            {
+                if (HandleRPCPacket(p->data, int(p->length), p->systemAddress))
+                {
+                    std::lock_guard<std::mutex> lock(m_Mutex);
+                    ++m_Dropped;
+                }
+                Free(p);
+                continue;
+            }
+            return p;
+        }
+    }
+
+    static bool IsRpc(const Packet* p)
+    {
+        return (p->length > 0 && p->data[0] == ID_RPC) || (p->length > 9 && p->data[0] == ID_TIMESTAMP && p->data[9] == ID_RPC);
+    }
+
+    static void Free(Packet* p)
+    {
+        if (!p)
+            return;
+        delete[] p->data;
+        delete p;
+    }
+
+    Remote* FindRemote(const SystemAddress& target, bool any) const
+    {
+        if (!m_Host)
+            return nullptr;
+        Remote* fallback = nullptr;
+        for (size_t i = 0; i < m_Host->peerCount; ++i)
+        {
+            Remote* r = static_cast<Remote*>(m_Host->peers[i].data);
+            if (!r || (!any && r->state != Remote::Connected))
+                continue;
+            if (target == UNASSIGNED_SYSTEM_ADDRESS && !fallback && r->state == Remote::Connected)
+                fallback = r;
+            if (r->address == target)
+            {
+                if (r->state == Remote::Connected)
+                    return r;
+                fallback = fallback ? fallback : r;
+            }
+        }
+        return fallback;
+    }
+
+    bool FindConnectedGuid(uint64_t guid) const
+    {
+        for (size_t i = 0; i < m_Host->peerCount; ++i)
+        {
+            Remote* r = static_cast<Remote*>(m_Host->peers[i].data);
+            if (r && r->state == Remote::Connected && r->guid.g == guid)
+                return true;
+        }
+        return false;
+    }
+
+    size_t CountConnected(bool incomingOnly) const
+    {
+        size_t n = 0;
+        if (!m_Host)
+            return 0;
+        for (size_t i = 0; i < m_Host->peerCount; ++i)
+        {
+            Remote* r = static_cast<Remote*>(m_Host->peers[i].data);
+            if (r && r->state == Remote::Connected && (!incomingOnly || r->incoming))
+                ++n;
+        }
+        return n;
+    }
+
+    // Connections and connects under way, for the slot limit.
+    size_t CountRemotes(bool) const
+    {
+        size_t n = 0;
+        for (size_t i = 0; i < m_Host->peerCount; ++i)
+        {
+            Remote* r = static_cast<Remote*>(m_Host->peers[i].data);
+            if (r && (r->state == Remote::Connected || r->state == Remote::Connecting))
+                ++n;
+        }
+        return n;
+    }
+
+    mutable std::mutex m_Mutex;
+    ENetHost* m_Host = nullptr;
+    std::thread m_Thread;
+    std::atomic<bool> m_Running{false};
+    std::atomic<bool> m_OccasionalPing{true};
+    bool m_Secure = false;
+    unsigned m_SleepMs = 1;
+    unsigned short m_MaxConnections = 0;
+    unsigned short m_MaxIncoming = 0;
+    enet_uint32 m_TimeoutMs = 10000;
+    std::string m_Password;
+    std::set<uint32_t> m_Banned;
+    RakNetGUID m_Guid;
+    std::mutex m_QueueMutex; // taken after m_Mutex when both are held
+    std::deque<Packet*> m_Queue;
+    uint64_t m_Dropped = 0;
+    RakNetStatistics m_StatsOut;
+
+    struct Delayed
+    {
+        ENetPeer* peer;
+        enet_uint32 connectID;
+        enet_uint8 channel;
+        ENetPacket* packet;
+        RakNetTime release;
+    };
+    bool m_SimulatorActive = false;
+    double m_SimBitsPerSecond = 0;
+    unsigned m_SimExtraPing = 0;
+    unsigned m_SimVariance = 0;
+    RakNetTime m_SimLastRelease = 0;
+    std::minstd_rand m_SimRandom{12345};
+    std::deque<Delayed> m_Delayed;
+
+    std::mutex m_RpcMutex;
+    std::map<std::string, RPCFunction> m_Rpcs;
+    std::mutex m_PluginMutex;
+    std::vector<PluginInterface*> m_Plugins;
+};
+} // namespace
+
+RakPeerInterface* RakNetworkFactory::GetRakPeerInterface()
+{
+    return new RakPeer;
+}
+
+void RakNetworkFactory::DestroyRakPeerInterface(RakPeerInterface* peer)
+{
+    delete peer;
+}
+
+namespace RakNet
+{
+void SetDefaultBindAddress(const char* host)
+{
+    std::lock_guard<std::mutex> lock(g_SettingsMutex);
+    g_DefaultBindAddress = host ? host : "";
+}
+} // namespace RakNet

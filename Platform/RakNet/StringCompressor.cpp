@@ -1,0 +1,195 @@
+#include "Platform/RakNet/StringCompressor.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+// Relative frequencies: spaces and lowercase letters dominate, then digits, capitals and the usual
+// punctuation; every other byte stays representable at a long code.
+void FillWeights(uint32_t weights[256])
+{
+    static const uint32_t letters[26] = {817, 149, 278, 425, 1270, 223, 202, 609, 697, 15, 77, 403, 241,
+                                         675, 751, 193, 10,  599, 633, 906, 276, 98,  236, 15,  197, 7};
+    for (int i = 0; i < 256; ++i)
+        weights[i] = 1;
+    for (int c = 32; c < 127; ++c)
+        weights[c] = 20;
+    for (int i = 0; i < 26; ++i)
+    {
+        weights[int('a') + i] = letters[i] * 2;
+        weights[int('A') + i] = letters[i] / 3 + 20;
+    }
+    for (int c = int('0'); c <= int('9'); ++c)
+        weights[c] = 300;
+    weights[int(' ')] = 2400;
+    weights[int('.')] = 400;
+    weights[int(',')] = 200;
+    weights[int('_')] = 150;
+    weights[int(':')] = 120;
+    weights[int('-')] = 120;
+    weights[int('/')] = 100;
+    weights[int('\n')] = 60;
+}
+} // namespace
+
+StringCompressor* StringCompressor::Instance()
+{
+    static StringCompressor instance;
+    return &instance;
+}
+
+StringCompressor::StringCompressor()
+{
+    uint32_t weights[256];
+    FillWeights(weights);
+    // Leaves 0-255, inner nodes after them; ties broken by node number so the code never varies.
+    std::vector<std::pair<uint64_t, int>> queue;
+    for (int i = 0; i < 256; ++i)
+    {
+        m_Nodes[i] = Node{{-1, -1}, i};
+        queue.push_back({weights[i], i});
+    }
+    int next = 256;
+    auto later = [](const std::pair<uint64_t, int>& a, const std::pair<uint64_t, int>& b) { return a > b; };
+    std::make_heap(queue.begin(), queue.end(), later);
+    while (queue.size() > 1)
+    {
+        std::pop_heap(queue.begin(), queue.end(), later);
+        auto a = queue.back();
+        queue.pop_back();
+        std::pop_heap(queue.begin(), queue.end(), later);
+        auto b = queue.back();
+        queue.pop_back();
+        m_Nodes[next] = Node{{a.second, b.second}, -1};
+        queue.push_back({a.first + b.first, next});
+        std::push_heap(queue.begin(), queue.end(), later);
+        ++next;
+    }
+    m_Root = queue.front().second;
+    // Codes by walking down from the root; the weights keep every code well under 32 bits.
+    struct Step { int node; uint32_t code; uint8_t length; };
+    std::vector<Step> stack{{m_Root, 0, 0}};
+    while (!stack.empty())
+    {
+        Step s = stack.back();
+        stack.pop_back();
+        const Node& n = m_Nodes[s.node];
+        if (n.symbol >= 0)
+        {
+            m_Code[n.symbol] = s.code;
+            m_Length[n.symbol] = s.length;
+            continue;
+        }
+        stack.push_back({n.child[0], s.code << 1, uint8_t(s.length + 1)});
+        stack.push_back({n.child[1], (s.code << 1) | 1u, uint8_t(s.length + 1)});
+    }
+    for (unsigned v = 0; v < (1u << kTableBits); ++v)
+    {
+        int node = m_Root;
+        unsigned used = 0;
+        while (m_Nodes[node].symbol < 0 && used < kTableBits)
+            node = m_Nodes[node].child[(v >> (kTableBits - 1 - used++)) & 1u];
+        m_Table[v] = m_Nodes[node].symbol >= 0 ? Entry{uint16_t(m_Nodes[node].symbol), uint8_t(used)} : Entry{0, 0};
+    }
+}
+
+void StringCompressor::EncodeString(const char* input, int maxChars, RakNet::BitStream* output, int languageID)
+{
+    if (languageID != 0 || maxChars <= 0 || !output)
+        return;
+    size_t length = input ? std::strlen(input) : 0;
+    if (length > size_t(maxChars - 1))
+        length = size_t(maxChars - 1);
+    uint64_t bits = 0;
+    for (size_t i = 0; i < length; ++i)
+        bits += m_Length[static_cast<unsigned char>(input[i])];
+    output->Write<uint32_t>(uint32_t(bits));
+    // Codes gather in a 64-bit word and leave it a whole byte at a time.
+    uint64_t pending = 0;
+    unsigned pendingBits = 0;
+    unsigned char bytes[8];
+    for (size_t i = 0; i < length; ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(input[i]);
+        pending = (pending << m_Length[c]) | m_Code[c];
+        pendingBits += m_Length[c];
+        if (pendingBits >= 32)
+        {
+            const unsigned whole = pendingBits / 8;
+            for (unsigned k = 0; k < whole; ++k)
+                bytes[k] = static_cast<unsigned char>(pending >> (pendingBits - 8 * (k + 1)));
+            output->WriteBits(bytes, whole * 8, true);
+            pendingBits -= whole * 8;
+            pending &= (uint64_t(1) << pendingBits) - 1;
+        }
+    }
+    while (pendingBits > 0)
+    {
+        const unsigned take = pendingBits >= 8 ? 8 : pendingBits;
+        bytes[0] = static_cast<unsigned char>(pending >> (pendingBits - take));
+        output->WriteBits(bytes, take, true);
+        pendingBits -= take;
+        pending &= pendingBits ? (uint64_t(1) << pendingBits) - 1 : 0;
+    }
+}
+
+bool StringCompressor::DecodeString(char* output, int maxChars, RakNet::BitStream* input, int languageID)
+{
+    if (!output || maxChars <= 0)
+        return false;
+    output[0] = 0;
+    if (languageID != 0 || !input)
+        return false;
+    uint32_t bits = 0;
+    if (!input->Read(bits))
+        return false;
+    if (bits > input->GetNumberOfUnreadBits())
+        return false;
+    const unsigned char* data = input->GetData();
+    const BitSize_t start = input->GetReadOffset();
+    const BitSize_t end = start + bits;
+    BitSize_t at = start;
+    int written = 0;
+    // The bit at a position of the text, reading nothing past its end.
+    auto bitAt = [&](BitSize_t p) { return (data[p >> 3] >> (7 - (p & 7))) & 1u; };
+    while (at < end)
+    {
+        if (written == maxChars - 1)
+            break; // cut: the rest of this text is skipped so the stream stays in step
+        // The next kTableBits bits, zeros past the text's end.
+        unsigned window = 0;
+        const BitSize_t left = end - at;
+        if (left >= 24)
+        {
+            const unsigned char* b = data + (at >> 3);
+            const unsigned three = unsigned(b[0]) << 16 | unsigned(b[1]) << 8 | b[2];
+            window = (three >> (24 - (at & 7) - kTableBits)) & ((1u << kTableBits) - 1);
+        }
+        else
+            for (unsigned k = 0; k < kTableBits; ++k)
+                window = (window << 1) | (k < left ? bitAt(at + k) : 0u);
+        const Entry e = m_Table[window];
+        if (e.length != 0 && e.length <= left)
+        {
+            output[written++] = static_cast<char>(e.symbol);
+            at += e.length;
+            continue;
+        }
+        int node = m_Root;
+        while (m_Nodes[node].symbol < 0)
+        {
+            if (at == end)
+            {
+                output[0] = 0;
+                input->SetReadOffset(end);
+                return false;
+            }
+            node = m_Nodes[node].child[bitAt(at++)];
+        }
+        output[written++] = static_cast<char>(m_Nodes[node].symbol);
+    }
+    input->SetReadOffset(end);
+    output[written] = 0;
+    return true;
+}

@@ -1,0 +1,377 @@
+// Bit streams, compressed texts and the address and identity types, checked against exact bytes.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+
+#include <string>
+#include <vector>
+
+#include "Platform/RakNet/BitStream.h"
+#include "Platform/RakNet/RakNetTypes.h"
+#include "Platform/RakNet/StringCompressor.h"
+
+using RakNet::BitStream;
+
+namespace
+{
+std::vector<unsigned> BytesOf(const BitStream& s)
+{
+    std::vector<unsigned> out;
+    for (unsigned i = 0; i < s.GetNumberOfBytesUsed(); ++i)
+        out.push_back(s.GetData()[i]);
+    return out;
+}
+} // namespace
+
+TEST(BitStreamTest, WritesExactBitsInNetworkOrder)
+{
+    struct Case
+    {
+        const char* name;
+        void (*write)(BitStream&);
+        BitSize_t bits;
+        std::vector<unsigned> bytes;
+    };
+    const Case cases[] = {
+        {"u32 big-endian", [](BitStream& s) { s.Write<uint32_t>(0x01020304u); }, 32, {1, 2, 3, 4}},
+        {"s16 negative", [](BitStream& s) { s.Write<int16_t>(-2); }, 16, {0xFF, 0xFE}},
+        {"u64", [](BitStream& s) { s.Write<uint64_t>(0x0102030405060708ull); }, 64, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"float 1.0", [](BitStream& s) { s.Write<float>(1.0f); }, 32, {0x3F, 0x80, 0, 0}},
+        {"bit then u16 unaligned",
+         [](BitStream& s) {
+             s.Write(true);
+             s.Write<uint16_t>(0xABCD);
+         },
+         17, {0xD5, 0xE6, 0x80}},
+        {"right-aligned partial bytes",
+         [](BitStream& s) {
+             const unsigned char three = 0x05, five = 0x1F;
+             s.WriteBits(&three, 3, true);
+             s.WriteBits(&five, 5, true);
+         },
+         8, {0xBF}},
+        {"left-aligned partial byte",
+         [](BitStream& s) {
+             const unsigned char top = 0xA0;
+             s.WriteBits(&top, 3, false);
+         },
+         3, {0xA0}},
+        {"12 bits right-aligned",
+         [](BitStream& s) {
+             const unsigned char v[2] = {0xAB, 0x0C};
+             s.WriteBits(v, 12, true);
+         },
+         12, {0xAB, 0xC0}},
+        {"bool false then byte", [](BitStream& s) { s.Write(false); s.Write<uint8_t>(0xFF); }, 9, {0x7F, 0x80}},
+    };
+    for (const Case& c : cases)
+    {
+        BitStream s;
+        c.write(s);
+        EXPECT_EQ(c.bits, s.GetNumberOfBitsUsed()) << c.name;
+        EXPECT_EQ(c.bytes, BytesOf(s)) << c.name;
+    }
+}
+
+TEST(BitStreamTest, MixedValuesRoundTripAtEveryBitOffset)
+{
+    for (int lead = 0; lead < 8; ++lead)
+    {
+        BitStream s;
+        for (int i = 0; i < lead; ++i)
+            s.Write(i % 2 == 0);
+        s.Write<uint8_t>(0xA5);
+        s.Write<int16_t>(-12345);
+        s.Write<uint32_t>(0xDEADBEEFu);
+        s.Write<int>(-7);
+        s.Write<uint64_t>(0x8000000000000001ull);
+        s.Write<float>(-0.15625f);
+        s.Write("abc", 3);
+        const unsigned char five = 0x13;
+        s.WriteBits(&five, 5, true);
+
+        BitStream in(s.GetData(), s.GetNumberOfBytesUsed(), false);
+        for (int i = 0; i < lead; ++i)
+        {
+            bool b = false;
+            ASSERT_TRUE(in.Read(b));
+            EXPECT_EQ(i % 2 == 0, b);
+        }
+        uint8_t u8 = 0;
+        int16_t s16 = 0;
+        uint32_t u32 = 0;
+        int i32 = 0;
+        uint64_t u64 = 0;
+        float f = 0;
+        char text[3];
+        unsigned char bits = 0;
+        ASSERT_TRUE(in.Read(u8) && in.Read(s16) && in.Read(u32) && in.Read(i32) && in.Read(u64) && in.Read(f) &&
+                    in.Read(text, 3) && in.ReadBits(&bits, 5, true))
+            << lead;
+        EXPECT_EQ(0xA5, u8);
+        EXPECT_EQ(-12345, s16);
+        EXPECT_EQ(0xDEADBEEFu, u32);
+        EXPECT_EQ(-7, i32);
+        EXPECT_EQ(0x8000000000000001ull, u64);
+        EXPECT_EQ(-0.15625f, f);
+        EXPECT_EQ("abc", std::string(text, 3));
+        EXPECT_EQ(0x13, bits) << lead;
+    }
+}
+
+TEST(BitStreamTest, ReadsPastTheEndFailAndLeaveTheOffset)
+{
+    unsigned char bytes[3] = {1, 2, 3};
+    BitStream s(bytes, 3, false);
+    uint32_t word = 0xFFFFFFFFu;
+    EXPECT_FALSE(s.Read(word));
+    EXPECT_EQ(0xFFFFFFFFu, word);
+    EXPECT_EQ(0u, s.GetReadOffset());
+    char out[4];
+    EXPECT_FALSE(s.Read(out, 4));
+    EXPECT_FALSE(s.Read(out, 0x40000000u)); // a count whose bit count would wrap
+    EXPECT_FALSE(s.IgnoreBits(25));
+    EXPECT_TRUE(s.IgnoreBits(20));
+    unsigned char four = 0;
+    EXPECT_TRUE(s.ReadBits(&four, 4, true));
+    EXPECT_EQ(3, four);
+    bool bit = true;
+    EXPECT_FALSE(s.Read(bit));
+    EXPECT_EQ(0u, s.GetNumberOfUnreadBits());
+}
+
+TEST(BitStreamTest, AViewReadsInPlaceAndCopiesBeforeAWrite)
+{
+    unsigned char bytes[2] = {0x12, 0x34};
+    BitStream view(bytes, 2, false);
+    EXPECT_EQ(bytes, view.GetData());
+    EXPECT_EQ(16u, view.GetNumberOfBitsUsed());
+    view.Write<uint8_t>(0x56);
+    EXPECT_NE(bytes, view.GetData());
+    EXPECT_EQ((std::vector<unsigned>{0x12, 0x34, 0x56}), BytesOf(view));
+    EXPECT_EQ(0x12, bytes[0]);
+    EXPECT_EQ(0x34, bytes[1]);
+
+    BitStream copy(bytes, 2, true);
+    EXPECT_NE(bytes, copy.GetData());
+    copy.SetWriteOffset(4);
+    const unsigned char nibble = 0xF;
+    copy.WriteBits(&nibble, 4, true);
+    EXPECT_EQ((std::vector<unsigned>{0x1F}), BytesOf(copy));
+    EXPECT_EQ(0x12, bytes[0]);
+}
+
+TEST(BitStreamTest, CopiesTheUnreadBitsOfAnotherStream)
+{
+    BitStream source;
+    source.Write<uint8_t>(0xFF);
+    source.Write<uint16_t>(0x1234);
+    source.Write(true);
+    uint8_t skipped = 0;
+    ASSERT_TRUE(source.Read(skipped));
+    BitStream target;
+    target.Write(false);
+    target.Write(&source);
+    EXPECT_EQ(0u, source.GetNumberOfUnreadBits());
+    EXPECT_EQ(18u, target.GetNumberOfBitsUsed());
+    EXPECT_EQ((std::vector<unsigned>{0x09, 0x1A, 0x40}), BytesOf(target));
+}
+
+TEST(BitStreamTest, ReverseBytesAndTheMachinesSwap)
+{
+    const unsigned char in[5] = {1, 2, 3, 4, 5};
+    unsigned char out[5];
+    BitStream::ReverseBytes(in, out, 5);
+    EXPECT_EQ((std::vector<unsigned char>{5, 4, 3, 2, 1}), std::vector<unsigned char>(out, out + 5));
+    EXPECT_EQ(htonl(1) != 1, BitStream::DoEndianSwap());
+}
+
+TEST(StringCompressorTest, TextsRoundTripAndKeepTheStreamInStep)
+{
+    std::string allBytes;
+    for (int c = 1; c < 256; ++c)
+        allBytes += char(c);
+    const std::string longest(4095, 'q');
+    struct Case
+    {
+        std::string text;
+        int maxChars;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"", 32, ""},
+        {"hello world", 32, "hello world"},
+        {"Deathmatch 12: all welcome!", 32, "Deathmatch 12: all welcome!"},
+        {allBytes, 4096, allBytes},
+        {longest, 4096, longest},
+        {longest + "x", 4096, longest},
+        {"abcdef", 4, "abc"},
+        {"abc", 1, ""},
+    };
+    for (const Case& c : cases)
+    {
+        BitStream s;
+        StringCompressor::Instance()->EncodeString(c.text.c_str(), c.maxChars, &s);
+        s.Write<uint16_t>(0xBEEF);
+        std::vector<char> out(size_t(c.maxChars), 'z');
+        ASSERT_TRUE(StringCompressor::Instance()->DecodeString(out.data(), c.maxChars, &s)) << c.expected.size();
+        EXPECT_EQ(c.expected, std::string(out.data())) << c.maxChars;
+        uint16_t after = 0;
+        EXPECT_TRUE(s.Read(after));
+        EXPECT_EQ(0xBEEF, after);
+    }
+}
+
+TEST(StringCompressorTest, TextsRoundTripAtEveryBitOffset)
+{
+    std::string text;
+    for (int i = 0; i < 600; ++i)
+        text += char(1 + (i * 37) % 255);
+    text += "and some plain words at the end";
+    for (int lead = 0; lead < 8; ++lead)
+    {
+        BitStream s;
+        for (int i = 0; i < lead; ++i)
+            s.Write(true);
+        StringCompressor::Instance()->EncodeString(text.c_str(), 4096, &s);
+        s.Write(false);
+        for (int i = 0; i < lead; ++i)
+        {
+            bool b = false;
+            ASSERT_TRUE(s.Read(b));
+        }
+        std::vector<char> out(4096);
+        ASSERT_TRUE(StringCompressor::Instance()->DecodeString(out.data(), 4096, &s)) << lead;
+        EXPECT_EQ(text, std::string(out.data())) << lead;
+        bool last = true;
+        EXPECT_TRUE(s.Read(last));
+        EXPECT_FALSE(last);
+        EXPECT_EQ(0u, s.GetNumberOfUnreadBits() / 8);
+    }
+}
+
+TEST(StringCompressorTest, ALongerTextIsCutToTheReadersBufferAndSkipped)
+{
+    BitStream s;
+    StringCompressor::Instance()->EncodeString("a text of some length", 64, &s);
+    s.Write<uint8_t>(0x5A);
+    char out[7];
+    ASSERT_TRUE(StringCompressor::Instance()->DecodeString(out, 7, &s));
+    EXPECT_STREQ("a text", out);
+    uint8_t after = 0;
+    EXPECT_TRUE(s.Read(after));
+    EXPECT_EQ(0x5A, after);
+}
+
+TEST(StringCompressorTest, DamagedOrShortStreamsFailWithAnEmptyText)
+{
+    struct Case
+    {
+        const char* name;
+        void (*make)(BitStream&);
+        int language;
+    };
+    const Case cases[] = {
+        {"no count", [](BitStream& s) { s.Write<uint16_t>(3); }, 0},
+        {"count past the data", [](BitStream& s) { s.Write<uint32_t>(1000); s.Write<uint32_t>(0); }, 0},
+        {"huge count", [](BitStream& s) { s.Write<uint32_t>(0xFFFFFFFFu); }, 0},
+        {"ends inside a code", [](BitStream& s) { s.Write<uint32_t>(1); s.Write(true); }, 0},
+        {"unknown language", [](BitStream& s) { StringCompressor::Instance()->EncodeString("ok", 8, &s); }, 3},
+    };
+    for (const Case& c : cases)
+    {
+        BitStream s;
+        c.make(s);
+        char out[16] = "untouched";
+        EXPECT_FALSE(StringCompressor::Instance()->DecodeString(out, 16, &s, c.language)) << c.name;
+        EXPECT_STREQ("", out) << c.name;
+    }
+}
+
+TEST(StringCompressorTest, CommonTextsTakeFewerBitsThanTheirBytes)
+{
+    BitStream s;
+    const char* text = "the quick brown fox jumps over the lazy dog";
+    StringCompressor::Instance()->EncodeString(text, 64, &s);
+    EXPECT_LT(s.GetNumberOfBitsUsed() - 32, std::strlen(text) * 8);
+}
+
+TEST(SystemAddressTest, TextInAndOut)
+{
+    struct Case
+    {
+        const char* text;
+        uint16_t port;
+        const char* withPort;
+        bool assigned;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", 5, "127.0.0.1:5", true},
+        {"10.1.2.3:8080", 0, "10.1.2.3:8080", true},
+        {"localhost", 7, "127.0.0.1:7", true},
+        {"300.1.2.3", 9, "0.0.0.0:9", false},
+        {"", 1, "0.0.0.0:1", false},
+        {"1.2.3.4:99999", 2, "0.0.0.0:2", false},
+    };
+    for (const Case& c : cases)
+    {
+        SystemAddress a;
+        a.port = c.port;
+        a.SetBinaryAddress(c.text);
+        EXPECT_EQ(c.assigned, a.binaryAddress != 0) << c.text;
+        if (std::string(c.text) == "1.2.3.4:99999")
+            continue;
+        EXPECT_EQ(c.withPort, a.ToString(true)) << c.text;
+    }
+    SystemAddress loop("127.0.0.1", 80);
+    EXPECT_EQ(htonl(0x7F000001u), loop.binaryAddress);
+    EXPECT_EQ("127.0.0.1", loop.ToString(false));
+    EXPECT_EQ(loop, SystemAddress(htonl(0x7F000001u), 80));
+    EXPECT_NE(loop, SystemAddress(htonl(0x7F000001u), 81));
+    EXPECT_EQ(0u, UNASSIGNED_SYSTEM_ADDRESS.binaryAddress);
+}
+
+TEST(RakNetGUIDTest, DecimalTextRoundTripsAndBadTextFails)
+{
+    RakNetGUID g(18446744073709551615ull);
+    EXPECT_EQ("18446744073709551615", g.ToString());
+    RakNetGUID back;
+    ASSERT_TRUE(back.FromString(g.ToString().c_str()));
+    EXPECT_EQ(g, back);
+    for (const char* bad : {"", "12x", "-1", "18446744073709551616", " 5"})
+    {
+        RakNetGUID r(9);
+        EXPECT_FALSE(r.FromString(bad)) << bad;
+        EXPECT_EQ(0u, r.g) << bad;
+    }
+}
+
+TEST(RakNetTimeTest, ClockNeverRunsBackwardsAndDomainNamesResolve)
+{
+    RakNetTime a = RakNet::GetTime();
+    RakSleep(0);
+    RakNetTime b = RakNet::GetTime();
+    EXPECT_LE(a, b);
+    EXPECT_STREQ("127.0.0.1", SocketLayer::DomainNameToIP("127.0.0.1"));
+    EXPECT_EQ(nullptr, SocketLayer::DomainNameToIP(""));
+    EXPECT_EQ(nullptr, SocketLayer::DomainNameToIP(nullptr));
+}
+
+TEST(RakNetStatisticsTest, TheTextNamesTheCountersByVerbosity)
+{
+    RakNetStatistics s;
+    s.messagesSent = 12;
+    s.bytesReceived = 3400;
+    s.packetsDropped = 5;
+    s.roundTripMs = 41;
+    char text[512];
+    StatisticsToString(&s, text, 0);
+    EXPECT_NE(nullptr, std::strstr(text, "Messages sent: 12\n"));
+    EXPECT_NE(nullptr, std::strstr(text, "Bytes received: 3400\n"));
+    EXPECT_EQ(nullptr, std::strstr(text, "Packets dropped"));
+    StatisticsToString(&s, text, 1);
+    EXPECT_NE(nullptr, std::strstr(text, "Packets dropped: 5\n"));
+    EXPECT_NE(nullptr, std::strstr(text, "Round trip: 41 ms\n"));
+    StatisticsToString(nullptr, text, 1);
+    EXPECT_STREQ("", text);
+}

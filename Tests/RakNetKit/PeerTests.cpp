@@ -1,0 +1,793 @@
+// Two peers in one process over real loopback sockets. Waits are bounded by polling rounds, not by
+// the clock: each round sleeps a millisecond, and the guards are generous for slow machines.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/RakNet/RakPeerInterface.h"
+
+namespace
+{
+const int kRounds = 30000;
+
+struct PeerDeleter
+{
+    void operator()(RakPeerInterface* p) const { RakNetworkFactory::DestroyRakPeerInterface(p); }
+};
+using PeerPtr = std::unique_ptr<RakPeerInterface, PeerDeleter>;
+
+PeerPtr StartPeer(unsigned short maxConnections, unsigned short maxIncoming, const char* password = nullptr)
+{
+    PeerPtr peer(RakNetworkFactory::GetRakPeerInterface());
+    SocketDescriptor sd(0, "127.0.0.1");
+    EXPECT_TRUE(peer->Startup(maxConnections, 1, &sd, 1));
+    peer->SetMaximumIncomingConnections(maxIncoming);
+    if (password)
+        peer->SetIncomingPassword(password, int(std::strlen(password)));
+    return peer;
+}
+
+unsigned short PortOf(RakPeerInterface* p)
+{
+    return p->GetInternalID().port;
+}
+
+// The first packet whose id is one of the wanted ones; the packets before it are dropped.
+struct Received
+{
+    unsigned char id = 0;
+    SystemAddress from;
+    RakNetGUID guid;
+    std::vector<unsigned char> data;
+};
+
+bool WaitFor(RakPeerInterface* p, std::initializer_list<unsigned char> ids, Received* out = nullptr)
+{
+    for (int round = 0; round < kRounds; ++round)
+    {
+        while (Packet* packet = p->Receive())
+        {
+            unsigned char id = packet->length ? packet->data[0] : 0;
+            bool wanted = std::find(ids.begin(), ids.end(), id) != ids.end();
+            if (wanted && out)
+            {
+                out->id = id;
+                out->from = packet->systemAddress;
+                out->guid = packet->guid;
+                out->data.assign(packet->data, packet->data + packet->length);
+            }
+            p->DeallocatePacket(packet);
+            if (wanted)
+                return true;
+        }
+        RakSleep(1);
+    }
+    return false;
+}
+
+bool ConnectAndWait(RakPeerInterface* client, RakPeerInterface* server, const char* password = nullptr)
+{
+    if (!client->Connect("127.0.0.1", PortOf(server), password, password ? int(std::strlen(password)) : 0, 0, 12, 100))
+        return false;
+    return WaitFor(client, {ID_CONNECTION_REQUEST_ACCEPTED}) && WaitFor(server, {ID_NEW_INCOMING_CONNECTION});
+}
+
+SystemAddress Loopback(unsigned short port)
+{
+    return SystemAddress("127.0.0.1", port);
+}
+} // namespace
+
+TEST(RakPeerTest, AcceptedConnectionsTellEachSideTheOthersAddressAndIdentity)
+{
+    PeerPtr server = StartPeer(4, 2, "secret");
+    PeerPtr client = StartPeer(2, 0);
+    ASSERT_TRUE(client->Connect("127.0.0.1", PortOf(server.get()), "secret", 6, 0, 12, 100));
+    Received accepted, incoming;
+    ASSERT_TRUE(WaitFor(client.get(), {ID_CONNECTION_REQUEST_ACCEPTED, ID_CONNECTION_ATTEMPT_FAILED, ID_INVALID_PASSWORD},
+                        &accepted));
+    EXPECT_EQ(ID_CONNECTION_REQUEST_ACCEPTED, accepted.id);
+    ASSERT_TRUE(WaitFor(server.get(), {ID_NEW_INCOMING_CONNECTION}, &incoming));
+
+    EXPECT_EQ(Loopback(PortOf(server.get())), accepted.from);
+    EXPECT_EQ(server->GetGuidFromSystemAddress(UNASSIGNED_SYSTEM_ADDRESS), accepted.guid);
+    EXPECT_EQ(client->GetGuidFromSystemAddress(UNASSIGNED_SYSTEM_ADDRESS), incoming.guid);
+    EXPECT_EQ(Loopback(PortOf(client.get())), incoming.from);
+    // Our address as the server sees it.
+    EXPECT_EQ(incoming.from, client->GetExternalID(accepted.from));
+    EXPECT_EQ(accepted.from, server->GetExternalID(incoming.from));
+    EXPECT_TRUE(client->IsConnected(accepted.from));
+    EXPECT_EQ(1, server->NumberOfConnections());
+    EXPECT_EQ(accepted.from, client->GetSystemAddressFromGuid(accepted.guid));
+
+    char password[16];
+    int length = sizeof(password);
+    server->GetIncomingPassword(password, &length);
+    EXPECT_EQ("secret", std::string(password, size_t(length)));
+}
+
+TEST(RakPeerTest, RefusedConnectionsGiveTheirReason)
+{
+    struct Case
+    {
+        const char* name;
+        unsigned short maxIncoming;
+        const char* password;
+        bool secondClientFirst; // another client takes a slot first
+        bool connectTwice;      // the client connects again while connected
+        unsigned char expected;
+    };
+    const Case cases[] = {
+        {"wrong password", 2, "wrong", false, false, ID_INVALID_PASSWORD},
+        {"no password", 2, nullptr, false, false, ID_INVALID_PASSWORD},
+        {"full", 1, "pw", true, false, ID_NO_FREE_INCOMING_CONNECTIONS},
+        {"no incoming allowed", 0, "pw", false, false, ID_NO_FREE_INCOMING_CONNECTIONS},
+        {"again", 2, "pw", false, true, ID_ALREADY_CONNECTED},
+    };
+    for (const Case& c : cases)
+    {
+        PeerPtr server = StartPeer(4, c.maxIncoming, "pw");
+        PeerPtr other = StartPeer(1, 0);
+        if (c.secondClientFirst)
+        {
+            ASSERT_TRUE(ConnectAndWait(other.get(), server.get(), "pw")) << c.name;
+        }
+        PeerPtr client = StartPeer(2, 0);
+        if (c.connectTwice)
+        {
+            ASSERT_TRUE(ConnectAndWait(client.get(), server.get(), "pw")) << c.name;
+        }
+        ASSERT_TRUE(client->Connect("127.0.0.1", PortOf(server.get()), c.password,
+                                    c.password ? int(std::strlen(c.password)) : 0, 0, 12, 100))
+            << c.name;
+        Received r;
+        ASSERT_TRUE(WaitFor(client.get(),
+                            {ID_CONNECTION_REQUEST_ACCEPTED, ID_CONNECTION_ATTEMPT_FAILED, ID_INVALID_PASSWORD,
+                             ID_NO_FREE_INCOMING_CONNECTIONS, ID_ALREADY_CONNECTED},
+                            &r))
+            << c.name;
+        EXPECT_EQ(c.expected, r.id) << c.name;
+        EXPECT_EQ(Loopback(PortOf(server.get())), r.from) << c.name;
+        EXPECT_EQ((c.secondClientFirst || c.connectTwice) ? 1 : 0, server->NumberOfConnections()) << c.name;
+    }
+}
+
+TEST(RakPeerTest, UnansweredAttemptsFailAndBadTargetsAreRefused)
+{
+    PeerPtr gone = StartPeer(1, 1);
+    unsigned short closedPort = PortOf(gone.get());
+    gone->Shutdown(0);
+    PeerPtr client = StartPeer(1, 0);
+    ASSERT_TRUE(client->Connect("127.0.0.1", closedPort, nullptr, 0, 0, 3, 100));
+    Received r;
+    ASSERT_TRUE(WaitFor(client.get(), {ID_CONNECTION_ATTEMPT_FAILED, ID_CONNECTION_REQUEST_ACCEPTED}, &r));
+    EXPECT_EQ(ID_CONNECTION_ATTEMPT_FAILED, r.id);
+    EXPECT_EQ(Loopback(closedPort), r.from);
+    EXPECT_EQ(0, client->NumberOfConnections());
+
+    EXPECT_FALSE(client->Connect("300.1.2.3", 5000, nullptr, 0));
+    EXPECT_FALSE(client->Connect("127.0.0.1", 0, nullptr, 0));
+    EXPECT_FALSE(client->Connect("127.0.0.1", 5000, "x", -1));
+    PeerPtr idle(RakNetworkFactory::GetRakPeerInterface());
+    EXPECT_FALSE(idle->Connect("127.0.0.1", 5000, nullptr, 0));
+    EXPECT_FALSE(idle->IsActive());
+    EXPECT_FALSE(idle->Send("x", 1, HIGH_PRIORITY, RELIABLE_ORDERED, 0, Loopback(5000), false));
+}
+
+TEST(RakPeerTest, ClosesAndSilencesAreToldApart)
+{
+    struct Case
+    {
+        const char* name;
+        int how; // 0 close with notice, 1 close silently, 2 shut down with a wait
+        unsigned char expected;
+    };
+    const Case cases[] = {
+        {"notified close", 0, ID_DISCONNECTION_NOTIFICATION},
+        {"silent peer", 1, ID_CONNECTION_LOST},
+        {"shut down", 2, ID_DISCONNECTION_NOTIFICATION},
+    };
+    for (const Case& c : cases)
+    {
+        PeerPtr server = StartPeer(2, 2);
+        PeerPtr client = StartPeer(1, 0);
+        ASSERT_TRUE(ConnectAndWait(client.get(), server.get())) << c.name;
+        server->SetTimeoutTime(300, UNASSIGNED_SYSTEM_ADDRESS);
+        SystemAddress serverAddress = Loopback(PortOf(server.get()));
+        if (c.how == 0)
+            client->CloseConnection(serverAddress, true);
+        else if (c.how == 1)
+            client->CloseConnection(serverAddress, false);
+        else
+            client->Shutdown(2000);
+        Received r;
+        ASSERT_TRUE(WaitFor(server.get(), {ID_DISCONNECTION_NOTIFICATION, ID_CONNECTION_LOST}, &r)) << c.name;
+        EXPECT_EQ(c.expected, r.id) << c.name;
+        EXPECT_EQ(0, server->NumberOfConnections()) << c.name;
+        EXPECT_FALSE(client->IsConnected(serverAddress)) << c.name;
+    }
+}
+
+TEST(RakPeerTest, ReliableOrderedArrivesWholeAndInOrder)
+{
+    PeerPtr server = StartPeer(2, 2);
+    PeerPtr client = StartPeer(1, 0);
+    ASSERT_TRUE(ConnectAndWait(client.get(), server.get()));
+    SystemAddress serverAddress = Loopback(PortOf(server.get()));
+    const uint32_t count = 2000;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        RakNet::BitStream s;
+        s.Write<unsigned char>(ID_USER_PACKET_ENUM);
+        s.Write<uint32_t>(i);
+        // Every hundredth message spans several datagrams.
+        std::string filler(i % 100 == 0 ? 5000 : 10, char('a' + i % 26));
+        s.Write(filler.data(), unsigned(filler.size()));
+        ASSERT_TRUE(client->Send(&s, HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false));
+    }
+    uint32_t next = 0;
+    for (int round = 0; round < kRounds && next < count; ++round)
+    {
+        while (Packet* p = server->Receive())
+        {
+            if (p->data[0] == ID_USER_PACKET_ENUM)
+            {
+                RakNet::BitStream in(p->data, p->length, false);
+                in.IgnoreBits(8);
+                uint32_t i = 0;
+                EXPECT_TRUE(in.Read(i));
+                EXPECT_EQ(next, i);
+                EXPECT_EQ(5u + (i % 100 == 0 ? 5000u : 10u), p->length);
+                EXPECT_EQ(char('a' + i % 26), char(p->data[p->length - 1]));
+                next = i + 1;
+            }
+            server->DeallocatePacket(p);
+        }
+        RakSleep(1);
+    }
+    EXPECT_EQ(count, next);
+    EXPECT_GE(server->GetStatistics(UNASSIGNED_SYSTEM_ADDRESS)->messagesReceived, uint64_t(count));
+}
+
+TEST(RakPeerTest, UnreliableSequencedNeverHandsAnOlderMessageAfterANewer)
+{
+    PeerPtr server = StartPeer(2, 2);
+    PeerPtr client = StartPeer(1, 0);
+    ASSERT_TRUE(ConnectAndWait(client.get(), server.get()));
+    SystemAddress serverAddress = Loopback(PortOf(server.get()));
+    for (uint32_t i = 0; i < 500; ++i)
+    {
+        RakNet::BitStream s;
+        s.Write<unsigned char>(ID_USER_PACKET_ENUM + 1);
+        s.Write<uint32_t>(i);
+        ASSERT_TRUE(client->Send(&s, HIGH_PRIORITY, UNRELIABLE_SEQUENCED, 0, serverAddress, false));
+    }
+    // The last one, reliable behind them, tells that the run is over.
+    RakNet::BitStream end;
+    end.Write<unsigned char>(ID_USER_PACKET_ENUM);
+    client->Send(&end, HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false);
+    int64_t last = -1;
+    int received = 0;
+    bool done = false;
+    for (int round = 0; round < kRounds && !done; ++round)
+    {
+        while (Packet* p = server->Receive())
+        {
+            if (p->data[0] == ID_USER_PACKET_ENUM + 1)
+            {
+                RakNet::BitStream in(p->data + 1, p->length - 1, false);
+                uint32_t i = 0;
+                EXPECT_TRUE(in.Read(i));
+                EXPECT_GT(int64_t(i), last);
+                last = i;
+                ++received;
+            }
+            else if (p->data[0] == ID_USER_PACKET_ENUM)
+                done = true;
+            server->DeallocatePacket(p);
+        }
+        RakSleep(1);
+    }
+    EXPECT_TRUE(done);
+    EXPECT_GT(received, 0);
+}
+
+TEST(RakPeerTest, UnconnectedPingIsAnsweredWithAPong)
+{
+    PeerPtr server = StartPeer(2, 2);
+    PeerPtr client = StartPeer(1, 0);
+    RakNetTime before = RakNet::GetTime();
+    client->Ping("127.0.0.1", PortOf(server.get()), false);
+    Received r;
+    ASSERT_TRUE(WaitFor(client.get(), {ID_PONG}, &r));
+    EXPECT_EQ(Loopback(PortOf(server.get())), r.from);
+    ASSERT_EQ(9u, r.data.size());
+    RakNet::BitStream in(r.data.data() + 1, 8, false);
+    uint64_t sent = 0;
+    ASSERT_TRUE(in.Read(sent));
+    EXPECT_GE(sent, before);
+    EXPECT_LE(sent, RakNet::GetTime());
+}
+
+TEST(RakPeerTest, TimeStampsArriveOnTheReceiversClock)
+{
+    PeerPtr server = StartPeer(2, 2);
+    PeerPtr client = StartPeer(1, 0);
+    ASSERT_TRUE(ConnectAndWait(client.get(), server.get()));
+    // The connected pings give the last ping (and the clock offset).
+    for (int round = 0; round < kRounds && client->GetLastPing(Loopback(PortOf(server.get()))) < 0; ++round)
+        RakSleep(1);
+    EXPECT_GE(client->GetLastPing(Loopback(PortOf(server.get()))), 0);
+    RakNet::BitStream s;
+    RakNetTime sent = RakNet::GetTime();
+    s.Write<unsigned char>(ID_TIMESTAMP);
+    s.Write<uint64_t>(sent);
+    s.Write<unsigned char>(ID_USER_PACKET_ENUM + 3);
+    ASSERT_TRUE(client->Send(&s, HIGH_PRIORITY, RELIABLE_ORDERED, 0, Loopback(PortOf(server.get())), false));
+    Received r;
+    ASSERT_TRUE(WaitFor(server.get(), {ID_TIMESTAMP}, &r));
+    RakNetTime received = RakNet::GetTime();
+    ASSERT_EQ(10u, r.data.size());
+    EXPECT_EQ(ID_USER_PACKET_ENUM + 3, r.data[9]);
+    RakNet::BitStream in(r.data.data() + 1, 8, false);
+    uint64_t stamp = 0;
+    ASSERT_TRUE(in.Read(stamp));
+    // On the receiver's clock: never after its arrival, and before the send by at most half the round
+    // trip the offset was measured over (here both clocks are one).
+    const RakNetTime tolerance = RakNetTime(server->GetLastPing(Loopback(PortOf(client.get()))) / 2 + 1);
+    EXPECT_GE(stamp + tolerance, sent);
+    EXPECT_LE(stamp, received);
+}
+
+namespace
+{
+std::atomic<int> g_RpcCalls{0};
+std::atomic<uint32_t> g_RpcValue{0};
+std::atomic<uint64_t> g_RpcStamp{0};
+
+void CountingRpc(RPCParameters* parameters)
+{
+    RakNet::BitStream in(parameters->input, (parameters->numberOfBitsOfData + 7) / 8, false);
+    uint32_t value = 0;
+    if (parameters->numberOfBitsOfData == 32 && in.Read(value))
+        g_RpcValue = value;
+    g_RpcStamp = parameters->remoteTimestamp;
+    ++g_RpcCalls;
+}
+} // namespace
+
+TEST(RakPeerTest, RpcsRunOnReceiveOrComeOutRawWhenIgnored)
+{
+    PeerPtr server = StartPeer(2, 2);
+    PeerPtr client = StartPeer(1, 0);
+    server->RegisterAsRemoteProcedureCall("Greet", &CountingRpc);
+    ASSERT_TRUE(ConnectAndWait(client.get(), server.get()));
+    SystemAddress serverAddress = Loopback(PortOf(server.get()));
+    g_RpcCalls = 0;
+    RakNet::BitStream args;
+    args.Write<uint32_t>(77);
+    RakNetTime stamp = 12345;
+    ASSERT_TRUE(client->RPC("Greet", &args, HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false, &stamp));
+    RakNet::BitStream marker;
+    marker.Write<unsigned char>(ID_USER_PACKET_ENUM);
+    client->Send(&marker, HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false);
+    ASSERT_TRUE(WaitFor(server.get(), {ID_USER_PACKET_ENUM}));
+    EXPECT_EQ(1, g_RpcCalls.load());
+    EXPECT_EQ(77u, g_RpcValue.load());
+    EXPECT_NE(0u, g_RpcStamp.load());
+
+    // Raw: the frame comes out unrun and runs through HandleRPCPacket.
+    ASSERT_TRUE(client->RPC("Greet", &args, HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false, nullptr));
+    Packet* raw = nullptr;
+    for (int round = 0; round < kRounds && !raw; ++round)
+    {
+        raw = server->ReceiveIgnoreRPC();
+        if (raw && raw->data[0] != ID_RPC)
+        {
+            server->DeallocatePacket(raw);
+            raw = nullptr;
+        }
+        RakSleep(1);
+    }
+    ASSERT_NE(nullptr, raw);
+    EXPECT_EQ(1, g_RpcCalls.load());
+    EXPECT_EQ(nullptr, server->HandleRPCPacket(raw->data, int(raw->length), raw->systemAddress));
+    EXPECT_EQ(2, g_RpcCalls.load());
+    EXPECT_EQ(0u, g_RpcStamp.load());
+
+    // Damaged frames are refused with a reason and run nothing.
+    std::vector<unsigned char> frame(raw->data, raw->data + raw->length);
+    server->DeallocatePacket(raw);
+    const std::vector<std::vector<unsigned char>> bad = {
+        {},
+        {ID_USER_PACKET_ENUM, 1, 2},
+        {ID_TIMESTAMP, 0, 0},
+        std::vector<unsigned char>(frame.begin(), frame.end() - 2),
+        std::vector<unsigned char>(frame.begin(), frame.begin() + 3),
+    };
+    for (const auto& b : bad)
+        EXPECT_NE(nullptr, server->HandleRPCPacket(b.data(), int(b.size()), serverAddress)) << b.size();
+    server->UnregisterAsRemoteProcedureCall("Greet");
+    EXPECT_NE(nullptr, server->HandleRPCPacket(frame.data(), int(frame.size()), serverAddress));
+    EXPECT_EQ(2, g_RpcCalls.load());
+}
+
+namespace
+{
+class SwallowingPlugin : public PluginInterface
+{
+public:
+    PluginReceiveResult OnReceive(RakPeerInterface*, Packet* packet) override
+    {
+        if (packet->data[0] != ID_USER_PACKET_ENUM + 9)
+            return RR_CONTINUE_PROCESSING;
+        ++seen;
+        return RR_STOP_PROCESSING_AND_DEALLOCATE;
+    }
+    void Update(RakPeerInterface*) override { ++updates; }
+    int seen = 0;
+    int updates = 0;
+};
+} // namespace
+
+TEST(RakPeerTest, PluginsSeePacketsFirst)
+{
+    PeerPtr server = StartPeer(2, 2);
+    PeerPtr client = StartPeer(1, 0);
+    SwallowingPlugin plugin;
+    server->AttachPlugin(&plugin);
+    ASSERT_TRUE(ConnectAndWait(client.get(), server.get()));
+    SystemAddress serverAddress = Loopback(PortOf(server.get()));
+    const unsigned char swallowed = ID_USER_PACKET_ENUM + 9, passed = ID_USER_PACKET_ENUM;
+    client->Send(reinterpret_cast<const char*>(&swallowed), 1, HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false);
+    client->Send(reinterpret_cast<const char*>(&passed), 1, HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false);
+    ASSERT_TRUE(WaitFor(server.get(), {ID_USER_PACKET_ENUM, ID_USER_PACKET_ENUM + 9}));
+    EXPECT_EQ(1, plugin.seen);
+    EXPECT_GT(plugin.updates, 0);
+    server->DetachPlugin(&plugin);
+}
+
+namespace
+{
+// A datagram relay between one client and a server on loopback that loses about one datagram in
+// ten and lets about one in ten overtake the next, both decided by a fixed sequence.
+class LossyRelay
+{
+public:
+    // lossPercent and reorderPercent of the datagrams; flipAbove: the first datagram toward the server
+    // longer than this has a byte near its end turned over (0: none).
+    LossyRelay(unsigned short serverPort, unsigned lossPercent, unsigned reorderPercent, size_t flipAbove = 0)
+        : m_Loss(lossPercent), m_Reorder(lossPercent + reorderPercent), m_FlipAbove(flipAbove)
+    {
+        m_Front = Bind(0);
+        m_Back = Bind(0);
+        m_Server = Address(serverPort);
+        m_Thread = std::thread([this] { Run(); });
+    }
+    ~LossyRelay()
+    {
+        m_Stop = true;
+        m_Thread.join();
+        close(m_Front);
+        close(m_Back);
+    }
+    unsigned short Port() const
+    {
+        sockaddr_in a{};
+        socklen_t length = sizeof(a);
+        getsockname(m_Front, reinterpret_cast<sockaddr*>(&a), &length);
+        return ntohs(a.sin_port);
+    }
+    std::atomic<uint64_t> dropped{0};
+    std::atomic<uint64_t> reordered{0};
+    std::atomic<uint64_t> flipped{0};
+
+private:
+    static sockaddr_in Address(unsigned short port)
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return a;
+    }
+    static int Bind(unsigned short port)
+    {
+        int s = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a = Address(port);
+        bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        return s;
+    }
+    unsigned Next()
+    {
+        m_Random = m_Random * 1103515245u + 12345u;
+        return (m_Random >> 16) % 100;
+    }
+    struct Held
+    {
+        bool full = false;
+        int socket = -1;
+        sockaddr_in to{};
+        std::vector<unsigned char> bytes;
+    };
+    void Forward(int socket, const sockaddr_in& to, unsigned char* data, size_t length, Held& held)
+    {
+        if (m_FlipAbove && socket == m_Back && length > m_FlipAbove)
+        {
+            data[length - 30] ^= 0x40;
+            m_FlipAbove = 0;
+            ++flipped;
+        }
+        unsigned roll = Next();
+        if (roll < m_Loss)
+        {
+            ++dropped;
+            return;
+        }
+        if (roll < m_Reorder && !held.full)
+        {
+            held = Held{true, socket, to, std::vector<unsigned char>(data, data + length)};
+            ++reordered;
+            return;
+        }
+        sendto(socket, data, length, 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+        if (held.full)
+        {
+            sendto(held.socket, held.bytes.data(), held.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&held.to),
+                   sizeof(held.to));
+            held.full = false;
+        }
+    }
+    void Run()
+    {
+        unsigned char buffer[2048];
+        Held towardServer, towardClient;
+        while (!m_Stop)
+        {
+            pollfd fds[2] = {{m_Front, POLLIN, 0}, {m_Back, POLLIN, 0}};
+            if (poll(fds, 2, 1) <= 0)
+                continue;
+            if (fds[0].revents & POLLIN)
+            {
+                sockaddr_in from{};
+                socklen_t length = sizeof(from);
+                ssize_t n = recvfrom(m_Front, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr*>(&from), &length);
+                if (n > 0)
+                {
+                    m_Client = from;
+                    m_HaveClient = true;
+                    Forward(m_Back, m_Server, buffer, size_t(n), towardServer);
+                }
+            }
+            if (fds[1].revents & POLLIN)
+            {
+                ssize_t n = recvfrom(m_Back, buffer, sizeof(buffer), 0, nullptr, nullptr);
+                if (n > 0 && m_HaveClient)
+                    Forward(m_Front, m_Client, buffer, size_t(n), towardClient);
+            }
+        }
+    }
+
+    unsigned m_Loss, m_Reorder;
+    size_t m_FlipAbove;
+    int m_Front = -1, m_Back = -1;
+    sockaddr_in m_Server{}, m_Client{};
+    bool m_HaveClient = false;
+    unsigned m_Random = 2463534242u;
+    std::atomic<bool> m_Stop{false};
+    std::thread m_Thread;
+};
+} // namespace
+
+TEST(RakPeerTest, ReliableOrderedSurvivesLossAndReordering)
+{
+    PeerPtr server = StartPeer(2, 2);
+    LossyRelay relay(PortOf(server.get()), 10, 10);
+    PeerPtr client = StartPeer(1, 0);
+    ASSERT_TRUE(client->Connect("127.0.0.1", relay.Port(), nullptr, 0, 0, 12, 500));
+    ASSERT_TRUE(WaitFor(client.get(), {ID_CONNECTION_REQUEST_ACCEPTED}));
+    SystemAddress relayAddress = Loopback(relay.Port());
+    const uint32_t count = 10000;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        RakNet::BitStream s;
+        s.Write<unsigned char>(ID_USER_PACKET_ENUM);
+        s.Write<uint32_t>(i);
+        ASSERT_TRUE(client->Send(&s, HIGH_PRIORITY, RELIABLE_ORDERED, 0, relayAddress, false));
+    }
+    uint32_t next = 0;
+    bool inOrder = true;
+    for (int round = 0; round < 10 * kRounds && next < count && inOrder; ++round)
+    {
+        while (Packet* p = server->Receive())
+        {
+            if (p->data[0] == ID_USER_PACKET_ENUM)
+            {
+                RakNet::BitStream in(p->data + 1, p->length - 1, false);
+                uint32_t i = 0;
+                in.Read(i);
+                inOrder = inOrder && i == next;
+                next = i + 1;
+            }
+            server->DeallocatePacket(p);
+        }
+        RakSleep(1);
+    }
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(count, next);
+    EXPECT_GT(relay.dropped.load(), 0u);
+    EXPECT_GT(relay.reordered.load(), 0u);
+}
+
+TEST(RakPeerTest, TheNetworkSimulatorAddsItsPingAndStillDelivers)
+{
+    PeerPtr server = StartPeer(2, 2);
+    PeerPtr client = StartPeer(1, 0);
+    ASSERT_TRUE(ConnectAndWait(client.get(), server.get()));
+    SystemAddress serverAddress = Loopback(PortOf(server.get()));
+    int round = 0;
+    for (; round < kRounds && client->GetLastPing(serverAddress) < 0; ++round)
+        RakSleep(1);
+    const int before = client->GetLastPing(serverAddress);
+    ASSERT_GE(before, 0);
+    client->ApplyNetworkSimulator(56000, 150, 100);
+    EXPECT_TRUE(client->IsNetworkSimulatorActive());
+    // The next occasional ping goes out held back by the simulator.
+    for (round = 0; round < 10 * kRounds && client->GetLastPing(serverAddress) < before + 150; ++round)
+        RakSleep(1);
+    EXPECT_GE(client->GetLastPing(serverAddress), before + 150);
+    RakNet::BitStream s;
+    s.Write<unsigned char>(ID_USER_PACKET_ENUM);
+    s.Write("payload", 7);
+    ASSERT_TRUE(client->Send(&s, HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false));
+    Received r;
+    ASSERT_TRUE(WaitFor(server.get(), {ID_USER_PACKET_ENUM}, &r));
+    EXPECT_EQ(8u, r.data.size());
+    client->ApplyNetworkSimulator(0, 0, 0);
+    EXPECT_FALSE(client->IsNetworkSimulatorActive());
+}
+
+TEST(RakPeerTest, SecureConnectionsSealTheirMessages)
+{
+    PeerPtr server = StartPeer(2, 2);
+    PeerPtr client = StartPeer(1, 0);
+    server->InitializeSecurity(nullptr, nullptr, nullptr, nullptr);
+    client->InitializeSecurity(nullptr, nullptr, nullptr, nullptr);
+    server->RegisterAsRemoteProcedureCall("Greet", &CountingRpc);
+    ASSERT_TRUE(ConnectAndWait(client.get(), server.get()));
+    SystemAddress serverAddress = Loopback(PortOf(server.get()));
+    g_RpcCalls = 0;
+    RakNet::BitStream args;
+    args.Write<uint32_t>(31);
+    ASSERT_TRUE(client->RPC("Greet", &args, HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false, nullptr));
+    for (PacketReliability reliability : {UNRELIABLE_SEQUENCED, RELIABLE_ORDERED})
+    {
+        RakNet::BitStream s;
+        s.Write<unsigned char>(ID_USER_PACKET_ENUM + (reliability == RELIABLE_ORDERED ? 0 : 1));
+        s.Write("sealed", 6);
+        ASSERT_TRUE(client->Send(&s, HIGH_PRIORITY, reliability, 0, serverAddress, false));
+    }
+    Received r;
+    ASSERT_TRUE(WaitFor(server.get(), {ID_USER_PACKET_ENUM}, &r));
+    EXPECT_EQ((std::vector<unsigned char>{ID_USER_PACKET_ENUM, 's', 'e', 'a', 'l', 'e', 'd'}), r.data);
+    EXPECT_EQ(1, g_RpcCalls.load());
+    EXPECT_EQ(31u, g_RpcValue.load());
+}
+
+TEST(RakPeerTest, PlainMeetingSecureIsRefused)
+{
+    for (bool secureServer : {true, false})
+    {
+        PeerPtr server = StartPeer(2, 2);
+        PeerPtr client = StartPeer(1, 0);
+        (secureServer ? server : client)->InitializeSecurity(nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(client->Connect("127.0.0.1", PortOf(server.get()), nullptr, 0, 0, 12, 100));
+        Received r;
+        ASSERT_TRUE(WaitFor(client.get(), {ID_CONNECTION_REQUEST_ACCEPTED, ID_RSA_PUBLIC_KEY_MISMATCH,
+                                           ID_CONNECTION_ATTEMPT_FAILED}, &r));
+        EXPECT_EQ(ID_RSA_PUBLIC_KEY_MISMATCH, r.id) << secureServer;
+        EXPECT_EQ(0, client->NumberOfConnections()) << secureServer;
+    }
+}
+
+TEST(RakPeerTest, ADamagedSealedMessageIsDroppedAndReportedOnce)
+{
+    PeerPtr server = StartPeer(2, 2);
+    LossyRelay relay(PortOf(server.get()), 0, 0, 500);
+    PeerPtr client = StartPeer(1, 0);
+    server->InitializeSecurity(nullptr, nullptr, nullptr, nullptr);
+    client->InitializeSecurity(nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(client->Connect("127.0.0.1", relay.Port(), nullptr, 0, 0, 12, 500));
+    ASSERT_TRUE(WaitFor(client.get(), {ID_CONNECTION_REQUEST_ACCEPTED}));
+    SystemAddress relayAddress = Loopback(relay.Port());
+    for (unsigned char tag : {1, 2, 3})
+    {
+        std::vector<char> big(700, char(tag));
+        big[0] = char(ID_USER_PACKET_ENUM);
+        ASSERT_TRUE(client->Send(big.data(), int(big.size()), HIGH_PRIORITY, RELIABLE_ORDERED, 0, relayAddress, false));
+        // The first goes alone, so that the damage falls on it.
+        for (int round = 0; round < kRounds && relay.flipped.load() == 0; ++round)
+            RakSleep(1);
+    }
+    std::vector<unsigned char> tags;
+    int modified = 0;
+    for (int round = 0; round < kRounds && tags.size() < 2; ++round)
+    {
+        while (Packet* p = server->Receive())
+        {
+            if (p->data[0] == ID_MODIFIED_PACKET)
+                ++modified;
+            else if (p->data[0] == ID_USER_PACKET_ENUM && p->length == 700)
+                tags.push_back(p->data[1]);
+            server->DeallocatePacket(p);
+        }
+        RakSleep(1);
+    }
+    EXPECT_EQ(1u, relay.flipped.load());
+    EXPECT_EQ(1, modified);
+    EXPECT_EQ((std::vector<unsigned char>{2, 3}), tags);
+}
+
+TEST(RakPeerTest, ProxiedRpcsCarryTheProxyIdAndTargetFirst)
+{
+    // The client's RPC reaches the proxy framed for relaying; relayed on (the client's address before
+    // it), the server runs it from byte 7.
+    PeerPtr proxy = StartPeer(4, 4);
+    PeerPtr server = StartPeer(2, 0);
+    PeerPtr client = StartPeer(2, 0);
+    server->RegisterAsRemoteProcedureCall("Greet", &CountingRpc);
+    ASSERT_TRUE(ConnectAndWait(client.get(), proxy.get()));
+    ASSERT_TRUE(ConnectAndWait(server.get(), proxy.get()));
+    SystemAddress proxyAddress = Loopback(PortOf(proxy.get()));
+    SystemAddress clientAddress = Loopback(PortOf(client.get()));
+    RakNet::BitStream args;
+    args.Write<uint32_t>(55);
+    RakNetTime stamp = 777;
+    struct Case
+    {
+        unsigned char proxyType;
+        size_t rpcAt; // where the time stamp starts in what the proxy receives
+    };
+    for (const Case& c : {Case{133, 1}, Case{134, 7}})
+    {
+        ASSERT_TRUE(client->RPC("Greet", &args, HIGH_PRIORITY, RELIABLE_ORDERED, 0, proxyAddress, &stamp, c.proxyType,
+                                clientAddress));
+        Received framed;
+        ASSERT_TRUE(WaitFor(proxy.get(), {133, 134}, &framed));
+        EXPECT_EQ(c.proxyType, framed.id);
+        ASSERT_GT(framed.data.size(), c.rpcAt + 9);
+        EXPECT_EQ(ID_TIMESTAMP, framed.data[c.rpcAt]);
+        EXPECT_EQ(ID_RPC, framed.data[c.rpcAt + 9]);
+        if (c.proxyType == 134)
+        {
+            RakNet::BitStream in(framed.data.data() + 1, 6, false);
+            uint32_t inverted = 0;
+            uint16_t port = 0;
+            ASSERT_TRUE(in.Read(inverted) && in.Read(port));
+            EXPECT_EQ(clientAddress, SystemAddress(~inverted, port));
+            continue;
+        }
+        RakNet::BitStream relayed;
+        relayed.Write<unsigned char>(135);
+        relayed.Write<uint32_t>(~clientAddress.binaryAddress);
+        relayed.Write<uint16_t>(clientAddress.port);
+        relayed.Write(reinterpret_cast<const char*>(framed.data.data() + 1), unsigned(framed.data.size() - 1));
+        ASSERT_TRUE(proxy->Send(&relayed, HIGH_PRIORITY, RELIABLE_ORDERED, 0, Loopback(PortOf(server.get())), false));
+        Received atServer;
+        ASSERT_TRUE(WaitFor(server.get(), {135}, &atServer));
+        g_RpcCalls = 0;
+        EXPECT_EQ(nullptr, server->HandleRPCPacket(atServer.data.data() + 7, int(atServer.data.size() - 7), clientAddress));
+        EXPECT_EQ(1, g_RpcCalls.load());
+        EXPECT_EQ(55u, g_RpcValue.load());
+        EXPECT_EQ(777u, g_RpcStamp.load());
+    }
+}

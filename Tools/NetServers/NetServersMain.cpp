@@ -1,0 +1,26 @@
+// Starts our loopback network servers and serves until standard input closes.
+#include <cstdio>
+#include <cstdlib>
+
+#include "RakNetKit/Servers/LoopbackMasterServer.h"
+#include "RakNetKit/Servers/LoopbackNatServers.h"
+
+int main(int argc, char** argv)
+{
+    const unsigned short masterPort = argc > 1 ? static_cast<unsigned short>(std::atoi(argv[1])) : 0;
+    TestServers::LoopbackMasterServer master;
+    TestServers::LoopbackNatFacilitator facilitator;
+    TestServers::LoopbackNatTypeTester tester;
+    if (!master.Start(masterPort) || !facilitator.Start() || !tester.Start())
+    {
+        std::fprintf(stderr, "ostra-net-servers: a server could not start\n");
+        return 1;
+    }
+    std::printf("master %u\nfacilitator %u\ntester %u\n", unsigned(master.Port()), unsigned(facilitator.Port()),
+                unsigned(tester.Port()));
+    std::fflush(stdout);
+    while (std::getchar() != EOF)
+    {
+    }
+    return 0;
+}
