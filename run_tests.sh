@@ -60,6 +60,7 @@ sanitized_list=(
   MeshRenderersTests
   SpritesTests
   ParticlesTests
+  TerrainTests
   RenderLoopsTests
   NeonKernelTests
   ScriptBindingsTests

@@ -26,6 +26,7 @@
 #include "Runtime/Camera/Occlusion/OcclusionArea.h"
 #include "Runtime/Camera/Occlusion/OcclusionPortal.h"
 #include "Runtime/Camera/Occlusion/UmbraModule.h"
+#include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Lighting/Flares/Flare.h"
@@ -182,6 +183,8 @@ void RegisterAllClasses()
     InstallIMGUIModule();
     // The canvas UI module (CanvasRenderer, CanvasGroup) likewise.
     InstallUIModule();
+    // The terrain module (TerrainData, Terrain; its manager at initialisation) likewise.
+    InstallTerrainModule();
     ModuleManager* modules = ModuleManager::Get();
     modules->Load();
     modules->GetRegisterClassesCallbacks().Invoke();

@@ -1,0 +1,238 @@
+// The terrain asset's users and stored form, the terrain component and the terrain manager the
+// module installs.
+#include <string.h>
+
+#include "Runtime/Foundation/Startup/ModuleManager.h"
+#include "Runtime/ObjectModel/Services/AwakeFromLoadQueue.h"
+#include "Support/LogCapture.h"
+#include "Support/ObjectStreams.h"
+#include "Terrain/TerrainTestSupport.h"
+
+using namespace TerrainTestSupport;
+
+namespace
+{
+class TerrainComponentTest : public TerrainTest
+{
+protected:
+    ITerrainManager& Manager() { return *GetITerrainManager(); }
+};
+
+TEST_F(TerrainComponentTest, UsersStaySortedAndUnique)
+{
+    TerrainData& data = NewTerrainData(33, Vector3f(32, 10, 32));
+    GameObject* users[3];
+    for (GameObject*& go : users)
+        go = &NewGameObjectWithTransform();
+    // Added in the order of ids 3rd, 1st, 2nd, the 1st twice.
+    data.AddUser(users[2]);
+    data.AddUser(users[0]);
+    data.AddUser(users[1]);
+    data.AddUser(users[0]);
+    ASSERT_EQ(3u, data.GetUsers().size());
+    EXPECT_TRUE(std::is_sorted(data.GetUsers().begin(), data.GetUsers().end()));
+    data.RemoveUser(&NewGameObjectWithTransform());
+    EXPECT_EQ(3u, data.GetUsers().size());
+    EXPECT_TRUE(data.HasUser(users[1]));
+    data.RemoveUser(users[1]);
+    EXPECT_FALSE(data.HasUser(users[1]));
+    EXPECT_EQ(2u, data.GetUsers().size());
+}
+
+TEST_F(TerrainComponentTest, TerrainsCollectChangeFlagsAndFlushTheirSetsOnPrototypeChanges)
+{
+    TerrainData& data = NewTerrainData(33, Vector3f(32, 10, 32));
+    Terrain& terrain = NewTerrain(&data);
+    ASSERT_TRUE(data.HasUser(terrain.GetGameObjectPtr()));
+    Camera& camera = NewCamera();
+    ASSERT_NE(nullptr, terrain.GetRenderer(&camera, true));
+    const float h = 0.5f;
+    data.GetHeightmap().SetHeights(1, 1, 1, 1, &h, true);
+    EXPECT_EQ(TerrainData::kDelayedHeightmapUpdate, terrain.GetDirtyFlags());
+    data.GetHeightmap().SetHeights(1, 1, 1, 1, &h, false);
+    EXPECT_EQ(TerrainData::kDelayedHeightmapUpdate | TerrainData::kHeightmap, terrain.GetDirtyFlags());
+    const int generation = terrain.GetRenderers()[0].terrain->GetGeneration();
+    terrain.FlushDirty();
+    EXPECT_EQ(0, terrain.GetDirtyFlags());
+    EXPECT_EQ(generation + 1, terrain.GetRenderers()[0].terrain->GetGeneration());
+    data.AwakeFromLoad(0); // sends the prototypes flag
+    EXPECT_TRUE(terrain.GetRenderers().empty());
+    // Disabled, the terrain is no longer a user nor registered.
+    terrain.SetEnabled(false);
+    EXPECT_FALSE(data.HasUser(terrain.GetGameObjectPtr()));
+    EXPECT_TRUE(Manager().GetActiveTerrains().empty());
+}
+
+TEST_F(TerrainComponentTest, DestroyingTheAssetTellsItsTerrainsFirst)
+{
+    TerrainData& data = NewTerrainData(33, Vector3f(32, 10, 32));
+    Terrain& terrain = NewTerrain(&data);
+    Camera& camera = NewCamera();
+    ASSERT_NE(nullptr, terrain.GetRenderer(&camera, true));
+    DestroySingleObject(&data);
+    EXPECT_EQ(TerrainData::kWillBeDestroyed, terrain.GetDirtyFlags());
+    terrain.FlushDirty();
+    EXPECT_TRUE(terrain.GetRenderers().empty());
+    EXPECT_EQ(nullptr, terrain.GetRenderer(&camera, true));
+}
+
+TEST_F(TerrainComponentTest, StoredAssetsRoundTripByteExactWithOddHeightCounts)
+{
+    TerrainData& data = NewTerrainData(33, Vector3f(32, 10, 32));
+    data.SetName("Hills");
+    const float h = 0.75f;
+    data.GetHeightmap().SetHeights(2, 9, 1, 1, &h, false);
+    data.GetSplatDatabase().GetSplatPrototypes().push_back(SplatPrototype());
+    data.GetSplatDatabase().GetSplatPrototypes()[0].tileSize = Vector2f(4, 6);
+    data.GetDetailDatabase().GetPrototypes().push_back(DetailPrototype());
+    TreeInstance tree;
+    tree.position = Vector3f(0.5f, 0, 0.25f);
+    tree.color = ColorRGBA32(1, 2, 3, 4);
+    data.GetTreeDatabase().GetPrototypes().push_back(TreePrototype());
+    data.GetTreeDatabase().GetInstances().push_back(tree);
+    for (int swapped = 0; swapped < 2; ++swapped)
+    {
+        dynamic_array<uint8_t> bytes = TestSupport::WriteObject(data, swapped != 0);
+        // 33 x 33 samples is odd: two bytes of padding follow the heights, before the error count.
+        const size_t heightsEnd = bytes.size() - 28 - 4 * (2 * 13 + 1) - 4 * 13 - 4 - 2;
+        EXPECT_EQ(0, bytes[heightsEnd]);
+        EXPECT_EQ(0, bytes[heightsEnd + 1]);
+        TerrainData& copy = Produce<TerrainData>(kClassID_TerrainData);
+        TypeTree tree;
+        GenerateTypeTree(data, tree);
+        for (int reader = 0; reader < 2; ++reader)
+        {
+            dynamic_array<uint8_t> input(bytes);
+            const TestSupport::ReaderKind kind =
+                (TestSupport::ReaderKind)((reader ? TestSupport::kSafe : TestSupport::kStreamed) + swapped);
+            TestSupport::ReadObject(kind, input, tree, copy);
+            copy.CheckConsistency();
+            EXPECT_EQ(24575, copy.GetHeightmap().GetRawHeight(2, 9)) << TestSupport::ReaderName(kind);
+            EXPECT_EQ(Vector2f(4, 6), copy.GetSplatDatabase().GetSplatPrototypes()[0].tileSize);
+            ASSERT_EQ(1u, copy.GetTreeDatabase().GetInstances().size());
+            EXPECT_EQ(ColorRGBA32(1, 2, 3, 4), copy.GetTreeDatabase().GetInstances()[0].color);
+            EXPECT_EQ(2, copy.GetDetailDatabase().GetPrototypes()[0].renderMode);
+            dynamic_array<uint8_t> again = TestSupport::WriteObject(copy, swapped != 0);
+            ASSERT_EQ(bytes.size(), again.size());
+            EXPECT_EQ(0, memcmp(bytes.data(), again.data(), bytes.size())) << TestSupport::ReaderName(kind);
+        }
+    }
+}
+
+TEST_F(TerrainComponentTest, LightmapIndicesOutOfRangeAreRefused)
+{
+    Terrain& terrain = NewTerrain(nullptr);
+    LogCapture log;
+    const struct { int index; int stored; bool error; } cases[] = {
+        {3, 3, false}, {-1, 0xFFFF, false}, {65535, 65535, false}, {65536, 0xFFFF, true}, {-2, 0xFFFF, true}};
+    for (const auto& c : cases)
+    {
+        LogCapture::Messages().clear();
+        terrain.SetLightmapIndex(c.index, kDynamicLightmap);
+        EXPECT_EQ(c.stored, terrain.GetLightmapIndex(kDynamicLightmap)) << c.index;
+        EXPECT_EQ(c.error ? 1u : 0u, LogCapture::Count("Lightmap index must be less than 65535")) << c.index;
+    }
+    EXPECT_EQ(0xFFFF, terrain.GetLightmapIndex(kStaticLightmap));
+}
+
+TEST_F(TerrainComponentTest, SampleHeightIsRelativeToTheTerrainAndNeedsAnAsset)
+{
+    TerrainData& data = NewTerrainData(33, Vector3f(200, 50, 200));
+    dynamic_array<float> ones(33 * 33, 1.0f, kMemTempAlloc);
+    data.GetHeightmap().SetHeights(0, 0, 33, 33, ones.data(), false);
+    Terrain& terrain = NewTerrain(&data, Vector3f(0, 7, 0));
+    EXPECT_FLOAT_EQ(50.0f, terrain.SampleHeight(Vector3f(100, 20, 100)));
+    float height = 0;
+    EXPECT_TRUE(Manager().GetInterpolatedHeight(&data, Vector3f(0, 7, 0), Vector3f(100, 20, 100), height));
+    EXPECT_FLOAT_EQ(57.0f, height);
+    EXPECT_FALSE(Manager().GetInterpolatedHeight(&data, Vector3f(0, 7, 0), Vector3f(201, 0, 100), height));
+    EXPECT_FALSE(Manager().GetInterpolatedHeight(&terrain, Vector3f(0, 7, 0), Vector3f(100, 0, 100), height));
+    Terrain& bare = NewTerrain(nullptr, Vector3f(4, 5, 6));
+    LogCapture log;
+    EXPECT_EQ(0.0f, bare.SampleHeight(Vector3f(100, 20, 100)));
+    EXPECT_EQ(1u, LogCapture::Count("Terrain has no valid TerrainData!"));
+    const AABB box = Manager().GetWorldAABB(&bare);
+    EXPECT_EQ(Vector3f(4, 5, 6), box.GetCenter());
+    EXPECT_EQ(Vector3f(0, 0, 0), box.GetExtent());
+    const AABB whole = Manager().GetWorldAABB(&terrain);
+    // Every sample at the top: a flat box at height 50 above the terrain's 7.
+    EXPECT_EQ(Vector3f(100, 57, 100), whole.GetCenter());
+}
+
+TEST_F(TerrainComponentTest, RendererSetsLiveAHundredFramesWithoutUse)
+{
+    TerrainData& data = NewTerrainData(33, Vector3f(32, 10, 32));
+    Terrain& terrain = NewTerrain(&data);
+    Camera& camera = NewCamera();
+    s_Frame = 1000;
+    ASSERT_NE(nullptr, terrain.GetRenderer(&camera, true));
+    const struct { int frame; bool kept; } cases[] = {{1100, true}, {1101, false}};
+    for (const auto& c : cases)
+    {
+        s_Frame = c.frame;
+        terrain.GarbageCollectRenderers();
+        EXPECT_EQ(c.kept ? 1u : 0u, terrain.GetRenderers().size()) << c.frame;
+    }
+    // A camera that does not see the terrain's layer gets none.
+    camera.SetCullingMask(0);
+    EXPECT_EQ(nullptr, terrain.GetRenderer(&camera, true));
+}
+
+TEST_F(TerrainComponentTest, LightmapRemapsSkipReservedIndices)
+{
+    const struct { int before; int after; } cases[] = {{1, 1}, {2, 7}, {0xFFFE, 0xFFFE}};
+    std::vector<Terrain*> terrains;
+    for (const auto& c : cases)
+    {
+        terrains.push_back(&NewTerrain(nullptr));
+        terrains.back()->SetLightmapIndex(c.before, kStaticLightmap);
+        terrains.back()->SetLightmapIndex(c.before, kDynamicLightmap);
+    }
+    const RemapLightmapIndex staticRemap(2, 5), dynamicRemap(0, 1);
+    Manager().OffsetLightmapIndices(staticRemap, dynamicRemap);
+    for (size_t i = 0; i < terrains.size(); ++i)
+    {
+        EXPECT_EQ(cases[i].after, terrains[i]->GetLightmapIndex(kStaticLightmap)) << i;
+        EXPECT_EQ(cases[i].before >= 0xFFFE ? cases[i].before : cases[i].before + 1,
+                  terrains[i]->GetLightmapIndex(kDynamicLightmap)) << i;
+    }
+    Manager().ClearLightmapsOnAllTerrains();
+    for (Terrain* t : terrains)
+        EXPECT_EQ(0xFFFF, t->GetLightmapIndex(kStaticLightmap));
+}
+
+TEST_F(TerrainComponentTest, TheManagerListsActiveTerrainsInRegistrationOrder)
+{
+    TerrainData& data = NewTerrainData(33, Vector3f(32, 10, 32));
+    Terrain& a = NewTerrain(&data);
+    Terrain& b = NewTerrain(&data, Vector3f(32, 0, 0));
+    ASSERT_EQ(2u, Manager().GetActiveTerrains().size());
+    EXPECT_EQ(&a, Manager().GetActiveTerrain());
+    a.SetEnabled(false);
+    a.SetEnabled(true);
+    EXPECT_EQ(&b, Manager().GetActiveTerrain());
+    EXPECT_EQ(&data, Manager().GetTerrainData(&a));
+    // Linked terrains hand each other their renderers for the same camera.
+    Camera& camera = NewCamera();
+    a.SetNeighbors(nullptr, nullptr, &b, nullptr);
+    CullingParameters parameters;
+    parameters.cullingMask = 0xFFFFFFFFu;
+    Manager().CullAllTerrains(&camera, parameters);
+    Terrain::Renderer* setA = a.GetRenderer(&camera, false);
+    Terrain::Renderer* setB = b.GetRenderer(&camera, false);
+    ASSERT_NE(nullptr, setA);
+    ASSERT_NE(nullptr, setB);
+    EXPECT_EQ(setB->terrain, setA->terrain->GetNeighbor(TerrainRenderer::kRight));
+    // Moving a terrain rebuilds its sets.
+    TerrainRenderer* before = setB->terrain;
+    static_cast<Transform*>(b.GetGameObjectPtr()->QueryComponentTransform())->SetPosition(Vector3f(40, 0, 0));
+    Manager().CullAllTerrains(&camera, parameters);
+    ASSERT_NE(nullptr, b.GetRenderer(&camera, false));
+    EXPECT_EQ(Vector3f(40, 0, 0), b.GetRenderer(&camera, false)->terrain->GetPosition());
+    (void)before;
+    GameObject* made = Manager().CreateTerrainGameObject(&data);
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(&data, made->QueryComponent<Terrain>()->GetTerrainData());
+    m_Objects.push_back(made->GetInstanceID());
+}
+} // namespace
