@@ -8,6 +8,7 @@
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Particles/Legacy/ParticlesLegacyModule.h"
 #include "Runtime/Particles/ParticlesModule.h"
+#include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/UI/UIModule.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
@@ -28,8 +29,8 @@ bool StartMono(const std::string* assemblyPaths, size_t pathCount, const std::st
     // The runtime registers every internal call as its last start-up step; the player's own
     // binding files must be in place by then.
     InstallPlayerBindingExports();
-    // So must the audio, text, GUI, animation, canvas UI and both particle modules' callbacks, whose script
-    // calls the module list registers.
+    // So must the audio, text, GUI, animation, canvas UI, terrain and both particle modules' callbacks,
+    // whose script calls the module list registers.
     InstallAudioModule();
     InstallParticleSystemModule();
     InstallParticlesLegacyModule();
@@ -37,6 +38,7 @@ bool StartMono(const std::string* assemblyPaths, size_t pathCount, const std::st
     InstallIMGUIModule();
     InstallAnimationModule();
     InstallUIModule();
+    InstallTerrainModule();
     return InitializeMonoFromMain(paths, scriptFolder, argc, argv, enableDebugger);
 }
 

@@ -11,6 +11,7 @@
 #include "Runtime/ObjectModel/Services/AwakeFromLoadQueue.h"
 #include "Runtime/Shaders/Base/FastPropertyName.h"
 #include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/TerrainBindings.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
 
@@ -264,7 +265,11 @@ void RegisterTerrainModuleClasses()
     RegisterClass_Terrain();
 }
 
-void ExportTerrainModuleInternalCalls() {}
+void ExportTerrainModuleInternalCalls()
+{
+    ExportTerrainsBindings();
+    ExportTerrainDataBindings();
+}
 } // namespace
 
 void InitializeTerrainModule()

@@ -236,3 +236,41 @@ TEST_F(TerrainComponentTest, TheManagerListsActiveTerrainsInRegistrationOrder)
     m_Objects.push_back(made->GetInstanceID());
 }
 } // namespace
+
+#include "Runtime/Terrain/TerrainBindings.h"
+
+namespace
+{
+TEST_F(TerrainComponentTest, ScriptHeightBlocksMustLieInsideTheGridAndMatchTheirArrays)
+{
+    const Heightmap& map = NewTerrainData(33, Vector3f(32, 10, 32)).GetHeightmap();
+    const char* const bad = "Trying to access out-of-bounds terrain height information.";
+    const struct { int x, y, columns, rows; long long length; bool ok; } cases[] = {
+        {0, 0, 33, 33, 33 * 33, true},
+        {0, 0, 34, 33, 34 * 33, false}, // a column too many
+        {1, 0, 33, 1, 33, false},
+        {0, 0, 0, 0, 0, true},
+        {-1, 0, 2, 2, 4, false},
+        {0, 5, 2, -1, -2, false},
+        {2, 2, 3, 4, 11, false},        // the array is shorter than the block
+        {0x7FFFFFF0, 0, 0x20, 1, 0x20, false},
+    };
+    for (const auto& c : cases)
+    {
+        const char* region = TerrainBindings::CheckHeightsRegion(map, c.x, c.y, c.columns, c.rows);
+        const char* array = TerrainBindings::CheckHeightsArray(map, c.x, c.y, c.columns, c.rows, c.length);
+        EXPECT_EQ(c.ok, array == nullptr) << c.x << " " << c.y << " " << c.columns << " " << c.rows;
+        if (!c.ok)
+        {
+            EXPECT_STREQ(bad, array);
+        }
+        if (c.length == (long long)c.columns * c.rows)
+        {
+            EXPECT_EQ(array == nullptr, region == nullptr);
+        }
+    }
+    const struct { int asked, set; } resolutions[] = {{-5, 0}, {513, 513}, {40000, 34816}};
+    for (const auto& r : resolutions)
+        EXPECT_EQ(r.set, TerrainBindings::ClampResolution(r.asked));
+}
+} // namespace
