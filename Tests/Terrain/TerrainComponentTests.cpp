@@ -274,3 +274,46 @@ TEST_F(TerrainComponentTest, ScriptHeightBlocksMustLieInsideTheGridAndMatchTheir
         EXPECT_EQ(r.set, TerrainBindings::ClampResolution(r.asked));
 }
 } // namespace
+
+namespace
+{
+// Older stored versions through the tolerant reader: the type tree says which version the bytes have.
+TEST_F(TerrainComponentTest, OlderDetailRecordsAreUpgradedAsTheyAreRead)
+{
+    TerrainData& data = NewTerrainData(33, Vector3f(32, 10, 32));
+    GameObject& mesh = NewGameObjectWithTransform();
+    DetailPrototype withMesh, withTexture;
+    withMesh.prototype = PPtr<GameObject>(&mesh);
+    withMesh.usePrototypeMesh = 0;
+    withTexture.usePrototypeMesh = 1;
+    data.GetDetailDatabase().GetPrototypes().push_back(withMesh);
+    data.GetDetailDatabase().GetPrototypes().push_back(withTexture);
+    const struct { int detailVersion, databaseVersion; int meshFlags[2]; bool ignoreScale; } cases[] = {
+        {2, 2, {0, 1}, false},
+        {1, 2, {1, 0}, false},
+        {2, 1, {0, 1}, true},
+    };
+    for (const auto& c : cases)
+    {
+        TypeTree tree;
+        GenerateTypeTree(data, tree);
+        for (size_t i = 0; i < tree.Nodes().size(); ++i)
+        {
+            TypeTreeIterator it(&tree, i);
+            const char* type = tree.GetString(tree.Nodes()[i].m_TypeStrOffset);
+            if (strcmp(type, "DetailPrototype") == 0)
+                tree.GetNode(it).m_Version = (uint16_t)c.detailVersion;
+            if (strcmp(type, "DetailDatabase") == 0)
+                tree.GetNode(it).m_Version = (uint16_t)c.databaseVersion;
+        }
+        dynamic_array<uint8_t> bytes = TestSupport::WriteObject(data, false);
+        TerrainData& copy = Produce<TerrainData>(kClassID_TerrainData);
+        TestSupport::ReadObject(TestSupport::kSafe, bytes, tree, copy);
+        ASSERT_EQ(2u, copy.GetDetailDatabase().GetPrototypes().size());
+        for (int p = 0; p < 2; ++p)
+            EXPECT_EQ(c.meshFlags[p], copy.GetDetailDatabase().GetPrototypes()[p].usePrototypeMesh)
+                << c.detailVersion << " " << p;
+        EXPECT_EQ(c.ignoreScale, copy.GetTreeDatabase().GetIgnorePrototypeScale()) << c.databaseVersion;
+    }
+}
+} // namespace
