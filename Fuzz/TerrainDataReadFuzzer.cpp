@@ -1,13 +1,14 @@
-// Random bytes read as a terrain asset through the streamed and the tolerant readers, in either byte
-// order, then repaired, awoken and used as the renderer, scripts and navigation would: heights read
-// and written, patch errors recomputed, patch vertices filled, heights sampled.
+// Random bytes read as a terrain asset or a terrain component through the streamed and the tolerant
+// readers, in either byte order, then repaired, awoken and used as the renderer, scripts and
+// navigation would: heights read and written, patch errors recomputed, patch vertices filled, heights
+// sampled; a terrain's lightmaps and bounds.
 //
-// Input: byte 0 selects the mode (bit 0: byte-swapped data; bit 1: tolerant reader), the rest is the
-// object data.
+// Input: byte 0 selects the mode (bit 0: byte-swapped data; bit 1: tolerant reader; bit 2: a terrain
+// component instead of an asset), the rest is the object data.
 //
 // Seeds: run with OSTRA_TERRAIN_SEEDS=<folder> set and the fuzzer writes a flat and a hilly asset
-// with layers, details and trees in every mode there and exits; Fuzz/corpus/TerrainDataRead was made
-// that way.
+// with layers, details and trees, and a terrain, in every mode there and exits;
+// Fuzz/corpus/TerrainDataRead was made that way.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -27,15 +28,32 @@
 namespace
 {
 TypeTree g_Tree;
+TypeTree g_TerrainTree;
 
 TerrainData* NewTerrainData()
 {
     return static_cast<TerrainData*>(Object::Produce(kClassID_TerrainData, 0, kMemBaseObject, kCreateObjectDefault));
 }
 
-// kind 0: a flat 33 x 33 asset; 1: a 65 x 65 ramp with a layer, a detail layer and two trees.
-TerrainData* SampleTerrainData(int kind)
+Terrain* NewTerrain()
 {
+    Terrain* terrain = static_cast<Terrain*>(Object::Produce(kClassID_Terrain, 0, kMemBaseObject, kCreateObjectDefault));
+    terrain->Reset();
+    return terrain;
+}
+
+// kind 0: a flat 33 x 33 asset; 1: a 65 x 65 ramp with a layer, a detail layer and two trees; 2: a
+// terrain with a lightmap and a legacy material kind.
+Object* SampleTerrainObject(int kind)
+{
+    if (kind == 2)
+    {
+        Terrain* terrain = NewTerrain();
+        terrain->SetLightmapIndex(3, kStaticLightmap);
+        terrain->SetMaterialType(Terrain::kBuiltInLegacyDiffuse);
+        terrain->SetHeightmapPixelError(2.5f);
+        return terrain;
+    }
     TerrainData* data = NewTerrainData();
     Heightmap& map = data->GetHeightmap();
     map.SetResolution(kind == 0 ? 33 : 65);
@@ -58,6 +76,18 @@ TerrainData* SampleTerrainData(int kind)
         data->GetTreeDatabase().GetInstances().push_back(tree);
     }
     return data;
+}
+
+void ExerciseTerrain(Terrain& terrain)
+{
+    terrain.CheckConsistency();
+    if (terrain.GetMaterialType() < Terrain::kBuiltInStandard || terrain.GetMaterialType() > Terrain::kCustom)
+        __builtin_trap();
+    if (terrain.GetDetailObjectDensity() < 0.0f || terrain.GetDetailObjectDensity() > 1.0f)
+        __builtin_trap();
+    terrain.SetLightmapIndex(terrain.GetLightmapIndex(kStaticLightmap) + 1, kStaticLightmap);
+    volatile float sink = terrain.GetWorldAABB().GetExtent().x + terrain.GetLightmapSTConsideringDynamicUVRect(kDynamicLightmap).z;
+    (void)sink;
 }
 
 void ExerciseTerrainData(TerrainData& data)
@@ -118,12 +148,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     RegisterClasses();
     if (const char* folder = getenv("OSTRA_TERRAIN_SEEDS"))
     {
-        static const char* const kNames[2] = {"flat", "ramp"};
-        FuzzSupport::WriteObjectSeeds(folder, kNames, 2, &SampleTerrainData, [](int) { return 0; });
+        static const char* const kNames[3] = {"flat", "ramp", "terrain"};
+        FuzzSupport::WriteObjectSeeds(folder, kNames, 3, &SampleTerrainObject, [](int kind) { return kind == 2 ? 4 : 0; });
         exit(0);
     }
-    TerrainData* sample = SampleTerrainData(1);
+    Object* sample = SampleTerrainObject(1);
     GenerateTypeTree(*sample, g_Tree, kNoTransferInstructionFlags);
+    DestroySingleObject(sample);
+    sample = SampleTerrainObject(2);
+    GenerateTypeTree(*sample, g_TerrainTree, kNoTransferInstructionFlags);
     DestroySingleObject(sample);
     SetLogEntryHandler(&QuietTerrainConsole);
     return 0;
@@ -135,6 +168,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     dynamic_array<uint8_t> bytes;
     bytes.assign(data + 1, data + size);
+    if (data[0] & 4)
+    {
+        Terrain* terrain = NewTerrain();
+        TestSupport::ReadObject((TestSupport::ReaderKind)(data[0] & 3), bytes, g_TerrainTree, *terrain);
+        ExerciseTerrain(*terrain);
+        DestroySingleObject(terrain);
+        return 0;
+    }
     TerrainData* asset = NewTerrainData();
     TestSupport::ReadObject((TestSupport::ReaderKind)(data[0] & 3), bytes, g_Tree, *asset);
     ExerciseTerrainData(*asset);

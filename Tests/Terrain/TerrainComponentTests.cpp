@@ -317,3 +317,37 @@ TEST_F(TerrainComponentTest, OlderDetailRecordsAreUpgradedAsTheyAreRead)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(TerrainComponentTest, StoredTerrainsKeepTheirSettingsAndOlderOnesTakeTheirMaterialKindFromTheTemplate)
+{
+    TerrainData& data = NewTerrainData(33, Vector3f(32, 10, 32));
+    Terrain& terrain = NewTerrain(&data);
+    terrain.SetHeightmapPixelError(7.5f);
+    terrain.SetMaterialType(Terrain::kBuiltInLegacySpecular);
+    terrain.SetLightmapIndex(12, kStaticLightmap);
+    terrain.SetLegacySpecular(ColorRGBA32(9, 8, 7, 6));
+    Material& material = Produce<Material>(kClassID_Material);
+    const struct { int version; bool withTemplate; Terrain::MaterialType expected; } cases[] = {
+        {3, false, Terrain::kBuiltInLegacySpecular},
+        {2, false, Terrain::kBuiltInLegacyDiffuse},
+        {2, true, Terrain::kCustom},
+    };
+    for (const auto& c : cases)
+    {
+        terrain.SetMaterialTemplate(c.withTemplate ? PPtr<Material>(&material) : PPtr<Material>());
+        TypeTree tree;
+        GenerateTypeTree(terrain, tree);
+        tree.GetNode(tree.Root()).m_Version = (uint16_t)c.version;
+        dynamic_array<uint8_t> bytes = TestSupport::WriteObject(terrain, false);
+        Terrain& copy = Produce<Terrain>(kClassID_Terrain);
+        TestSupport::ReadObject(TestSupport::kSafe, bytes, tree, copy);
+        EXPECT_EQ(c.expected, copy.GetMaterialType()) << c.version << " " << c.withTemplate;
+        EXPECT_EQ(&data, copy.GetTerrainData());
+        EXPECT_EQ(7.5f, copy.GetHeightmapPixelError());
+        EXPECT_EQ(12, copy.GetLightmapIndex(kStaticLightmap));
+        EXPECT_EQ(ColorRGBA32(9, 8, 7, 6), copy.GetLegacySpecular());
+    }
+}
+} // namespace
