@@ -47,9 +47,14 @@ bool TerrainManager::GetInterpolatedHeight(const Object* data, const Vector3f& t
     return true;
 }
 
-bool TerrainManager::CreateMeshPatches(const Object*, const Vector3f&, dynamic_array<Mesh*>&)
+bool TerrainManager::CreateMeshPatches(const Object* data, const Vector3f& position, dynamic_array<Mesh*>& out)
 {
-    return false;
+    TerrainData* terrainData = ObjectCastIfOfClass<TerrainData>(const_cast<Object*>(data));
+    if (terrainData == nullptr)
+        return false;
+    TerrainRenderer renderer(0, PPtr<TerrainData>(terrainData), position);
+    renderer.CreateMeshPatches(out);
+    return true;
 }
 
 bool TerrainManager::CreateSharedMeshDataPatches(const Object*, const Vector3f&, dynamic_array<SharedMeshData*>&,

@@ -1,6 +1,10 @@
 #include "Runtime/Terrain/TerrainRenderer.h"
 
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainIndexGenerator.h"
 
 TerrainRenderer::TerrainRenderer(int terrainInstanceID, PPtr<TerrainData> data, const Vector3f& position)
     : m_TerrainInstanceID(terrainInstanceID), m_Data(data), m_Position(position), m_Generation(0)
@@ -23,4 +27,44 @@ void TerrainRenderer::SetNeighbors(const TerrainRenderer* left, const TerrainRen
 TerrainData* TerrainRenderer::GetTerrainData() const
 {
     return m_Data;
+}
+
+Mesh* TerrainRenderer::GetMeshForPatch(int x, int z, int level, const Heightmap& heightmap, const TerrainRenderer* renderer)
+{
+    enum { kVertices = 17 * 17, kHiddenAndNotSaved = 61, kAwakeCreatedFromCode = 4 };
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(kClassID_Mesh, 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->Reset();
+    mesh->AwakeFromLoad(kAwakeCreatedFromCode);
+    mesh->SetHideFlags(kHiddenAndNotSaved);
+    Vector3f positions[kVertices], normals[kVertices];
+    Vector2f uvs[kVertices];
+    heightmap.FillPatchVertices(positions, sizeof(Vector3f), normals, sizeof(Vector3f), &uvs[0].x, sizeof(Vector2f), x, z,
+                                level, renderer);
+    mesh->SetVertices(positions, kVertices);
+    mesh->SetNormals(normals, kVertices);
+    mesh->SetUv(0, uvs, kVertices);
+    unsigned count = 0;
+    const uint16_t* strip = TerrainIndexGenerator::GetOptimizedIndexStrip(15, count);
+    if (strip != nullptr)
+        mesh->SetIndices(strip, count, 0, kPrimitiveTriangleStrip);
+    mesh->SetBounds(heightmap.CalculateBounds(x, z, level));
+    return mesh;
+}
+
+void TerrainRenderer::CreateMeshPatches(dynamic_array<Mesh*>& out) const
+{
+    out.clear();
+    TerrainData* data = GetTerrainData();
+    if (data == nullptr)
+        return;
+    const Heightmap& heightmap = data->GetHeightmap();
+    const int n = 1 << heightmap.GetLevels();
+    out.resize_initialized((size_t)n * n, nullptr);
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x)
+        {
+            Mesh* mesh = GetMeshForPatch(x, z, 0, heightmap, this);
+            mesh->SetName(Format("%s[%i][%i]", data->GetName(), x, z).c_str());
+            out[(size_t)z * n + x] = mesh;
+        }
 }

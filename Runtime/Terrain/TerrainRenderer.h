@@ -3,8 +3,11 @@
 // renderers for the same camera (heights and normals continue across terrain edges through them).
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Math/Vector4.h"
+#include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
 
+class Heightmap;
+class Mesh;
 class TerrainData;
 
 class TerrainRenderer
@@ -34,6 +37,11 @@ public:
     int GetLightmapIndex(int type) const { return m_LightmapIndex[type & 1]; }
     void SetLightmapST(int type, const Vector4f& st) { m_LightmapST[type & 1] = st; }
     const Vector4f& GetLightmapST(int type) const { return m_LightmapST[type & 1]; }
+
+    // The finest patches as meshes of their own (hidden, not saved), named "<asset>[x][z]", at z * n
+    // + x for n patches a side; positions in terrain space, drawn as the full-resolution strip.
+    void CreateMeshPatches(dynamic_array<Mesh*>& out) const;
+    static Mesh* GetMeshForPatch(int x, int z, int level, const Heightmap& heightmap, const TerrainRenderer* renderer);
 
 private:
     int m_TerrainInstanceID;

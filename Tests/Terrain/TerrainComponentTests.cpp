@@ -351,3 +351,32 @@ TEST_F(TerrainComponentTest, StoredTerrainsKeepTheirSettingsAndOlderOnesTakeThei
     }
 }
 } // namespace
+
+#include "Runtime/Meshes/Mesh.h"
+
+namespace
+{
+TEST_F(TerrainComponentTest, TheFinestPatchesExportAsNamedHiddenMeshes)
+{
+    TerrainData& data = NewTerrainData(65, Vector3f(64, 10, 64));
+    data.SetName("Hills");
+    const float h = 0.5f;
+    data.GetHeightmap().SetHeights(20, 40, 1, 1, &h, false);
+    dynamic_array<Mesh*> meshes;
+    EXPECT_FALSE(Manager().CreateMeshPatches(&NewGameObjectWithTransform(), Vector3f(0, 0, 0), meshes));
+    ASSERT_TRUE(Manager().CreateMeshPatches(&data, Vector3f(0, 0, 0), meshes));
+    ASSERT_EQ(16u, meshes.size());
+    for (Mesh* mesh : meshes)
+        m_Objects.push_back(mesh->GetInstanceID());
+    // Patch x 1, z 2 holds sample (20, 40) at vertex (4, 8).
+    Mesh& patch = *meshes[2 * 4 + 1];
+    EXPECT_STREQ("Hills[1][2]", patch.GetName());
+    EXPECT_EQ(61, patch.GetHideFlags());
+    ASSERT_EQ(289u, (size_t)patch.GetVertexCount());
+    StrideIterator<Vector3f> positions = patch.GetVertexBegin();
+    for (int i = 0; i < 4 * 17 + 8; ++i)
+        ++positions;
+    EXPECT_EQ(Vector3f(20, data.GetHeightmap().GetHeight(20, 40), 40), *positions);
+    EXPECT_FLOAT_EQ(data.GetHeightmap().GetHeight(20, 40), patch.GetBounds().GetMax().y);
+}
+} // namespace

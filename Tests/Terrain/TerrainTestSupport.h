@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Foundation/Startup/TerrainManagerInterface.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
@@ -47,6 +48,7 @@ inline void RegisterTerrainClasses()
     RegisterClass_RenderTexture();
     RegisterClass_Camera();
     RegisterClass_TextAsset();
+    RegisterClass_Mesh();
     RegisterClass_Shader();
     RegisterClass_Material();
     RegisterClass_CGProgram();
