@@ -57,10 +57,15 @@ bool TerrainManager::CreateMeshPatches(const Object* data, const Vector3f& posit
     return true;
 }
 
-bool TerrainManager::CreateSharedMeshDataPatches(const Object*, const Vector3f&, dynamic_array<SharedMeshData*>&,
-                                                 const AABB&)
+bool TerrainManager::CreateSharedMeshDataPatches(const Object* data, const Vector3f& position,
+                                                 dynamic_array<SharedMeshData*>& out, const AABB& bounds)
 {
-    return false;
+    TerrainData* terrainData = ObjectCastIfOfClass<TerrainData>(const_cast<Object*>(data));
+    if (terrainData == nullptr)
+        return false;
+    TerrainRenderer renderer(0, PPtr<TerrainData>(terrainData), position);
+    renderer.CreateSharedMeshDataPatches(out, bounds);
+    return true;
 }
 
 void TerrainManager::CullAllTerrains(Camera* camera, const CullingParameters& parameters)

@@ -3,6 +3,8 @@
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshTypes.h"
+#include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainIndexGenerator.h"
 
@@ -66,5 +68,46 @@ void TerrainRenderer::CreateMeshPatches(dynamic_array<Mesh*>& out) const
             Mesh* mesh = GetMeshForPatch(x, z, 0, heightmap, this);
             mesh->SetName(Format("%s[%i][%i]", data->GetName(), x, z).c_str());
             out[(size_t)z * n + x] = mesh;
+        }
+}
+
+void TerrainRenderer::CreateSharedMeshDataPatches(dynamic_array<SharedMeshData*>& out, const AABB& bounds) const
+{
+    enum { kVertices = 17 * 17, kPositionChannel = 1 };
+    out.clear();
+    TerrainData* data = GetTerrainData();
+    if (data == nullptr)
+        return;
+    const Heightmap& heightmap = data->GetHeightmap();
+    unsigned count = 0;
+    const uint16_t* strip = TerrainIndexGenerator::GetOptimizedIndexStrip(15, count);
+    if (strip == nullptr)
+        return;
+    const Vector3f boxMin = bounds.GetMin(), boxMax = bounds.GetMax();
+    const int n = 1 << heightmap.GetLevels();
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x)
+        {
+            AABB patch = heightmap.CalculateBounds(x, z, 0);
+            patch.GetCenter() += m_Position;
+            const Vector3f pMin = patch.GetMin(), pMax = patch.GetMax();
+            if (pMin.x > boxMax.x || pMax.x < boxMin.x || pMin.y > boxMax.y || pMax.y < boxMin.y || pMin.z > boxMax.z ||
+                pMax.z < boxMin.z)
+                continue;
+            SharedMeshData* shared = OSTRA_NEW(SharedMeshData, kMemVertexData)();
+            shared->m_VertexData.Resize(kVertices, kPositionChannel, 0, VertexLayouts::kVertexStreamsDefault,
+                                        VertexLayouts::kVertexChannelsDefault);
+            StrideIterator<Vector3f> positions = shared->m_VertexData.MakeStrideIterator<Vector3f>(0);
+            heightmap.FillPatchVertices(positions.ptr, (size_t)positions.stride, x, z, 0);
+            shared->m_IndexBuffer.assign(reinterpret_cast<const uint8_t*>(strip),
+                                         reinterpret_cast<const uint8_t*>(strip + count));
+            SubMesh sub;
+            sub.firstByte = 0;
+            sub.indexCount = count;
+            sub.topology = kPrimitiveTriangleStrip;
+            sub.firstVertex = 0;
+            sub.vertexCount = kVertices;
+            shared->m_SubMeshes.assign(1, sub);
+            out.push_back(shared);
         }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // One terrain's geometry as one camera sees it: its lightmap, the links to the four neighbours'
 // renderers for the same camera (heights and normals continue across terrain edges through them).
+#include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
@@ -8,6 +9,7 @@
 
 class Heightmap;
 class Mesh;
+class SharedMeshData;
 class TerrainData;
 
 class TerrainRenderer
@@ -42,6 +44,9 @@ public:
     // + x for n patches a side; positions in terrain space, drawn as the full-resolution strip.
     void CreateMeshPatches(dynamic_array<Mesh*>& out) const;
     static Mesh* GetMeshForPatch(int x, int z, int level, const Heightmap& heightmap, const TerrainRenderer* renderer);
+    // The finest patches whose world bounds touch the box, positions only (terrain space), each with
+    // one reference the caller releases under kMemVertexData.
+    void CreateSharedMeshDataPatches(dynamic_array<SharedMeshData*>& out, const AABB& bounds) const;
 
 private:
     int m_TerrainInstanceID;

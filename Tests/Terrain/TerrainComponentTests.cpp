@@ -380,3 +380,47 @@ TEST_F(TerrainComponentTest, TheFinestPatchesExportAsNamedHiddenMeshes)
     EXPECT_FLOAT_EQ(data.GetHeightmap().GetHeight(20, 40), patch.GetBounds().GetMax().y);
 }
 } // namespace
+
+#include "Runtime/Meshes/MeshTypes.h"
+
+namespace
+{
+TEST_F(TerrainComponentTest, SharedPatchesAreTheFinestPatchesTouchingTheBox)
+{
+    TerrainData& data = NewTerrainData(65, Vector3f(64, 10, 64));
+    const float h = 0.5f;
+    data.GetHeightmap().SetHeights(20, 40, 1, 1, &h, false);
+    const Vector3f origin(100, 0, 0);
+    const struct { AABB box; size_t patches; } cases[] = {
+        {AABB(Vector3f(120, 0, 40), Vector3f(1, 1, 1)), 1},   // inside patch (1, 2)
+        {AABB(Vector3f(116, 0, 40), Vector3f(1, 1, 1)), 2},   // on the line between columns 0 and 1
+        {AABB(Vector3f(0, 0, 0), Vector3f(5, 5, 5)), 0},      // beside the terrain
+        {AABB(Vector3f(132, 0, 32), Vector3f(40, 40, 40)), 16},
+    };
+    for (const auto& c : cases)
+    {
+        dynamic_array<SharedMeshData*> shared;
+        ASSERT_TRUE(Manager().CreateSharedMeshDataPatches(&data, origin, shared, c.box));
+        EXPECT_EQ(c.patches, shared.size()) << c.box.GetCenter().x;
+        for (SharedMeshData* patch : shared)
+        {
+            EXPECT_EQ(289u, patch->m_VertexData.GetVertexCount());
+            ASSERT_EQ(1u, patch->m_SubMeshes.size());
+            EXPECT_EQ(patch->m_IndexBuffer.size() / 2, patch->m_SubMeshes[0].indexCount);
+            EXPECT_EQ(1, patch->m_SubMeshes[0].topology);
+            patch->Release(kMemVertexData);
+        }
+        if (c.patches == 1)
+        {
+            dynamic_array<SharedMeshData*> again;
+            Manager().CreateSharedMeshDataPatches(&data, origin, again, c.box);
+            ASSERT_EQ(1u, again.size());
+            const Vector3f* positions = again[0]->m_VertexData.MakeStrideIterator<Vector3f>(0).ptr;
+            const int stride = again[0]->m_VertexData.MakeStrideIterator<Vector3f>(0).stride;
+            const Vector3f v = *reinterpret_cast<const Vector3f*>(reinterpret_cast<const uint8_t*>(positions) + (4 * 17 + 8) * stride);
+            EXPECT_EQ(Vector3f(20, data.GetHeightmap().GetHeight(20, 40), 40), v) << "terrain space";
+            again[0]->Release(kMemVertexData);
+        }
+    }
+}
+} // namespace
