@@ -61,6 +61,7 @@ sanitized_list=(
   MeshRenderersTests
   SpritesTests
   ParticlesTests
+  TerrainTests
   RenderLoopsTests
   NeonKernelTests
   ScriptBindingsTests

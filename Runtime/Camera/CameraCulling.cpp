@@ -5,6 +5,8 @@
 #include <new>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/TerrainManagerInterface.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Culling/CullResults.h"
 #include "Runtime/Camera/Culling/CullingGroup.h"
@@ -105,9 +107,12 @@ void Camera::CustomCull(const CameraCullingParameters& params, CullResults& resu
     PrepareCullingParameters(params, CalculateRenderingPath(), results);
     SceneCullingParameters& record = results.sceneCullParameters;
 
-    // The terrain module would cull its terrains here; none is built for this player.
     if (!GetRenderImmediateObjects())
     {
+        // The terrains hand this camera their patches before the scene is culled.
+        if (ITerrainManager* terrains = GetITerrainManager())
+            if (record.cullingMask != 0)
+                terrains->CullAllTerrains(this, record);
         if (results.sceneCullingOutput.useUmbraOcclusion)
             CullStaticSceneWithUmbra(results.occlusionFence, record, results.sceneCullingOutput);
         if (CullingGroupManager* groups = GetCullingGroupManagerPtr())

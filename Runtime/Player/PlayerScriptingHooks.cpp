@@ -9,6 +9,7 @@
 #include "Runtime/Particles/Legacy/ParticlesLegacyModule.h"
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
+#include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/UI/UIModule.h"
 #include "Runtime/VR/VRModule.h"
@@ -30,7 +31,7 @@ bool StartMono(const std::string* assemblyPaths, size_t pathCount, const std::st
     // The runtime registers every internal call as its last start-up step; the player's own
     // binding files must be in place by then.
     InstallPlayerBindingExports();
-    // So must the audio, text, GUI, animation, canvas UI, 2D physics, VR and both particle modules' callbacks, whose script
+    // So must the audio, text, GUI, animation, canvas UI, 2D physics, VR, terrain and both particle modules' callbacks, whose script
     // calls the module list registers.
     InstallAudioModule();
     InstallParticleSystemModule();
@@ -41,6 +42,7 @@ bool StartMono(const std::string* assemblyPaths, size_t pathCount, const std::st
     InstallUIModule();
     InstallPhysics2DModule();
     InstallVRModule();
+    InstallTerrainModule();
     return InitializeMonoFromMain(paths, scriptFolder, argc, argv, enableDebugger);
 }
 

@@ -105,6 +105,7 @@
 #include "Runtime/Sprites/GUI/GUILayer.h"
 #include "Runtime/Sprites/Billboards/BillboardBatchManager.h"
 #include "Runtime/Sprites/Lines/TrailRenderer.h"
+#include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/WindZone.h"
 
 namespace
@@ -365,6 +366,13 @@ float WindSceneTime()
 {
     TimeManager* time = GetTimeManagerPtr();
     return time != nullptr ? (float)time->GetTimeSinceLevelLoad() : 0.0f;
+}
+
+// Terrain renderer sets are stamped with the rendered-frame count and dropped after 100 unused.
+int TerrainRenderedFrameCount()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetRenderFrameCount() : 0;
 }
 
 double ParticleCurTime()
@@ -636,6 +644,7 @@ void InstallPlayerServices()
     SetTrailRendererTimeSource(&ParticleCurTime);
     // Wind zones pulse by the time since the scene loaded.
     SetWindTimeSource(&WindSceneTime);
+    SetTerrainFrameCountSource(&TerrainRenderedFrameCount);
     // Cameras draw the GUI layer on their game object after their image.
     SetCameraGUILayerHook(&RenderCameraGUILayer);
     // Cameras and shadow maps give billboard shaders their camera frame.
@@ -674,6 +683,7 @@ void UninstallPlayerServices()
     SetPhysics2DTimeServices(nullptr);
     SetTrailRendererTimeSource(nullptr);
     SetWindTimeSource(nullptr);
+    SetTerrainFrameCountSource(nullptr);
     SetCameraGUILayerHook(nullptr);
     SetBillboardShaderPropsFunction(nullptr);
     SetAudioInverseDeltaTimeFunction(nullptr);
@@ -918,6 +928,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
          StateOf(GetParticleSystemPlayerServices(), &kParticleSystemPlayerServices)},
         {"SetWindTimeSource", "time manager",
          StateOf(FunctionAddress(GetWindTimeSource()), FunctionAddress(&WindSceneTime))},
+        {"SetTerrainFrameCountSource", "time manager",
+         StateOf(FunctionAddress(GetTerrainFrameCountSource()), FunctionAddress(&TerrainRenderedFrameCount))},
         {"SetTrailRendererTimeSource", "time manager",
          StateOf(FunctionAddress(GetTrailRendererTimeSource()), FunctionAddress(&ParticleCurTime))},
         {"SetCameraGUILayerHook", "GUI layers",

@@ -26,6 +26,7 @@
 #include "Runtime/Camera/Occlusion/OcclusionArea.h"
 #include "Runtime/Camera/Occlusion/OcclusionPortal.h"
 #include "Runtime/Camera/Occlusion/UmbraModule.h"
+#include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Camera/Skybox/Skybox.h"
 #include "Runtime/Lighting/Flares/Flare.h"
@@ -191,6 +192,8 @@ void RegisterAllClasses()
     InstallPhysics2DModule();
     // The VR module (no classes of its own) likewise.
     InstallVRModule();
+    // The terrain module (TerrainData, Terrain; its manager at initialisation) likewise.
+    InstallTerrainModule();
     ModuleManager* modules = ModuleManager::Get();
     modules->Load();
     modules->GetRegisterClassesCallbacks().Invoke();

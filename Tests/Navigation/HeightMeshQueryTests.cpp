@@ -40,10 +40,10 @@ public:
     void UnloadTerrainsFromGfxDevice() override {}
     void ReloadTerrainsToGfxDevice() override {}
     Material* TryGetSplatBaseMaterial(Terrain*) override { return nullptr; }
-    const FastPropertyName& GetSplatBaseMaterialTextureName() override
+    const ZazovoDor::FastPropertyName& GetSplatBaseMaterialTextureName() override
     {
         // Never asked here; the name's type lives above this library.
-        return *reinterpret_cast<const FastPropertyName*>(&nameStorage);
+        return *reinterpret_cast<const ZazovoDor::FastPropertyName*>(&nameStorage);
     }
     AABB GetWorldAABB(Terrain*) override { return AABB(); }
     AABB GetWorldAABB(Ostra::Component*) override { return AABB(); }

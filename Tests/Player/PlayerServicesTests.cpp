@@ -169,6 +169,7 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetReflectionProbeServices", "SetCameraScreenServices",
                                                "SetCameraPlayerSettingsServices", "SetRenderLoopSettingsServices",
                                                "SetParticleSystemPlayerServices", "SetTrailRendererTimeSource", "SetWindTimeSource",
+                                               "SetTerrainFrameCountSource",
                                                "SetCameraGUILayerHook", "SetBillboardShaderPropsFunction", "SetAnimationTimeSource",
                                                "SetPhysicsTimeServices",
                                                "SetScriptImageEffectHooks", "SetScriptRenderObjectHooks",

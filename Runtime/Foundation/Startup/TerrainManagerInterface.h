@@ -1,6 +1,8 @@
 #pragma once
 // The interface the terrain module installs with SetITerrainManager: the only door through which
 // culling, physics, navigation, lighting and scripts reach terrains. The slot order is fixed.
+#include <stdint.h>
+
 #include <list>
 
 #include "Runtime/Foundation/Math/AABB.h"
@@ -19,11 +21,14 @@ class SharedMeshData;
 class Terrain;
 class TerrainData;
 struct CullingParameters;
-struct FastPropertyName;
 struct SceneNode;
 namespace Ostra
 {
 class Component;
+}
+namespace ZazovoDor
+{
+struct FastPropertyName;
 }
 namespace physx
 {
@@ -31,11 +36,24 @@ class PxHeightField;
 }
 
 // Two 32-bit integers: the first lightmap index to move, and the amount added to every index at or
-// above it.
+// above it. Indices from `first` on (compared unsigned, so -1 matches nothing) up to 65533 move by
+// `offset`, truncated to 16 bits; 65534 and 65535 never change. Lighting uses the same shift when a
+// scene's lightmaps are cut out of the table.
 struct RemapLightmapIndex
 {
-    int firstIndex;
-    int offset;
+    int32_t first;
+    int32_t offset;
+
+    RemapLightmapIndex() : first(-1), offset(0) {}
+    RemapLightmapIndex(int32_t inFirst, int32_t inOffset) : first(inFirst), offset(inOffset) {}
+
+    bool IsIdentity() const { return first == -1 && offset == 0; }
+    uint16_t Apply(uint16_t index) const
+    {
+        if ((uint32_t)first <= (uint32_t)index && index <= 65533)
+            return (uint16_t)(index + offset);
+        return index;
+    }
 };
 
 typedef std::list<Terrain*> TerrainList;
@@ -62,7 +80,7 @@ public:
     virtual void UnloadTerrainsFromGfxDevice() = 0;
     virtual void ReloadTerrainsToGfxDevice() = 0;
     virtual Material* TryGetSplatBaseMaterial(Terrain* terrain) = 0;
-    virtual const FastPropertyName& GetSplatBaseMaterialTextureName() = 0;
+    virtual const ZazovoDor::FastPropertyName& GetSplatBaseMaterialTextureName() = 0;
     virtual AABB GetWorldAABB(Terrain* terrain) = 0;
     virtual AABB GetWorldAABB(Ostra::Component* component) = 0;
     virtual TerrainData* GetTerrainData(Terrain* terrain) = 0;

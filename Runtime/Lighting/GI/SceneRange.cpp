@@ -34,10 +34,3 @@ void AppendSceneRange(int sceneHandle, int first, int count, SceneRanges& ranges
     range.count = count;
     ranges.push_back(range);
 }
-
-uint16_t RemapLightmapIndex::Apply(uint16_t index) const
-{
-    if ((uint32_t)first <= (uint32_t)index && index <= 65533)
-        return (uint16_t)(index + offset);
-    return index;
-}

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Memory/dynamic_array.h"
+#include "Runtime/Foundation/Startup/TerrainManagerInterface.h"
 #include "Runtime/Foundation/Utilities/GUID.h"
 
 struct SceneRange
@@ -25,16 +26,4 @@ void InitializeMainSceneRange(int sceneHandle, int count, SceneRanges& ranges);
 // Appends {scene, first, count}; the capacity doubles from 1.
 void AppendSceneRange(int sceneHandle, int first, int count, SceneRanges& ranges);
 
-// Lightmap indices from `first` on (compared unsigned, so -1 matches nothing) up to 65533 move
-// by `offset`, truncated to 16 bits; 65534 and 65535 never change.
-struct RemapLightmapIndex
-{
-    int32_t first;
-    int32_t offset;
-
-    RemapLightmapIndex() : first(-1), offset(0) {}
-    RemapLightmapIndex(int32_t inFirst, int32_t inOffset) : first(inFirst), offset(inOffset) {}
-
-    bool IsIdentity() const { return first == -1 && offset == 0; }
-    uint16_t Apply(uint16_t index) const;
-};
+// RemapLightmapIndex: the 16-bit lightmap index shift, shared with the terrain manager's interface.

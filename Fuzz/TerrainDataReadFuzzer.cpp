@@ -1,0 +1,184 @@
+// Random bytes read as a terrain asset or a terrain component through the streamed and the tolerant
+// readers, in either byte order, then repaired, awoken and used as the renderer, scripts and
+// navigation would: heights read and written, patch errors recomputed, patch vertices filled, heights
+// sampled; a terrain's lightmaps and bounds.
+//
+// Input: byte 0 selects the mode (bit 0: byte-swapped data; bit 1: tolerant reader; bit 2: a terrain
+// component instead of an asset), the rest is the object data.
+//
+// Seeds: run with OSTRA_TERRAIN_SEEDS=<folder> set and the fuzzer writes a flat and a hilly asset
+// with layers, details and trees, and a terrain, in every mode there and exits;
+// Fuzz/corpus/TerrainDataRead was made that way.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+
+#include "ObjectSeedFiles.h"
+#include "Support/ObjectStreams.h"
+#include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Textures/Texture2D.h"
+
+namespace
+{
+TypeTree g_Tree;
+TypeTree g_TerrainTree;
+
+TerrainData* NewTerrainData()
+{
+    return static_cast<TerrainData*>(Object::Produce(kClassID_TerrainData, 0, kMemBaseObject, kCreateObjectDefault));
+}
+
+Terrain* NewTerrain()
+{
+    Terrain* terrain = static_cast<Terrain*>(Object::Produce(kClassID_Terrain, 0, kMemBaseObject, kCreateObjectDefault));
+    terrain->Reset();
+    return terrain;
+}
+
+// kind 0: a flat 33 x 33 asset; 1: a 65 x 65 ramp with a layer, a detail layer and two trees; 2: a
+// terrain with a lightmap and a legacy material kind.
+Object* SampleTerrainObject(int kind)
+{
+    if (kind == 2)
+    {
+        Terrain* terrain = NewTerrain();
+        terrain->SetLightmapIndex(3, kStaticLightmap);
+        terrain->SetMaterialType(Terrain::kBuiltInLegacyDiffuse);
+        terrain->SetHeightmapPixelError(2.5f);
+        return terrain;
+    }
+    TerrainData* data = NewTerrainData();
+    Heightmap& map = data->GetHeightmap();
+    map.SetResolution(kind == 0 ? 33 : 65);
+    map.SetSize(Vector3f(40, 8, 40));
+    if (kind == 1)
+    {
+        const int side = map.GetWidth();
+        dynamic_array<float> ramp((size_t)side * side, kMemTempAlloc);
+        for (int j = 0; j < side; ++j)
+            for (int i = 0; i < side; ++i)
+                ramp[(size_t)j * side + i] = (float)(i + j) / (float)(2 * side);
+        map.SetHeights(0, 0, side, side, ramp.data(), false);
+        data->GetSplatDatabase().GetSplatPrototypes().push_back(SplatPrototype());
+        data->GetDetailDatabase().GetPrototypes().push_back(DetailPrototype());
+        data->GetTreeDatabase().GetPrototypes().push_back(TreePrototype());
+        TreeInstance tree;
+        tree.position = Vector3f(0.25f, 0, 0.5f);
+        data->GetTreeDatabase().GetInstances().push_back(tree);
+        tree.position = Vector3f(0.75f, 0, 0.5f);
+        data->GetTreeDatabase().GetInstances().push_back(tree);
+    }
+    return data;
+}
+
+void ExerciseTerrain(Terrain& terrain)
+{
+    terrain.CheckConsistency();
+    if (terrain.GetMaterialType() < Terrain::kBuiltInStandard || terrain.GetMaterialType() > Terrain::kCustom)
+        __builtin_trap();
+    if (terrain.GetDetailObjectDensity() < 0.0f || terrain.GetDetailObjectDensity() > 1.0f)
+        __builtin_trap();
+    terrain.SetLightmapIndex(terrain.GetLightmapIndex(kStaticLightmap) + 1, kStaticLightmap);
+    volatile float sink = terrain.GetWorldAABB().GetExtent().x + terrain.GetLightmapSTConsideringDynamicUVRect(kDynamicLightmap).z;
+    (void)sink;
+}
+
+void ExerciseTerrainData(TerrainData& data)
+{
+    data.CheckConsistency();
+    data.AwakeFromLoad(0);
+    Heightmap& map = data.GetHeightmap();
+    const int side = map.GetWidth();
+    // What the renderer and the scripts rely on after the repair: a whole square grid.
+    if (side < 33 || map.GetRawHeights().size() != (size_t)side * (size_t)map.GetHeight() ||
+        map.GetPrecomputedErrors().size() != (size_t)map.GetTotalPatchCount())
+        __builtin_trap();
+    float block[4] = {0.1f, 0.9f, -1.0f, 2.0f};
+    map.SetHeights(side - 2, side - 2, 2, 2, block, true);
+    map.GetHeights(0, 0, 2, 2, block);
+    dynamic_array<int> recomputed(kMemTempAlloc);
+    map.RecomputeInvalidPatches(recomputed);
+    Vector3f positions[289], normals[289];
+    float uvs[289 * 2];
+    const int levels = map.GetLevels();
+    map.FillPatchVertices(positions, sizeof(Vector3f), normals, sizeof(Vector3f), uvs, 2 * sizeof(float), 0, 0, levels, nullptr);
+    map.FillPatchVertices(positions, sizeof(Vector3f), (1 << levels) - 1, 0, 0);
+    volatile float sink = positions[288].y + normals[144].y + uvs[3];
+    sink = sink + map.GetInterpolatedHeight(0.5f, 0.5f) + map.GetSteepness(0.3f, 0.7f) + map.GetInterpolatedHeight(-4, 9);
+    sink = sink + map.CalculateBounds().GetExtent().y;
+    (void)sink;
+}
+
+bool QuietTerrainConsole(LogType, const char*, va_list)
+{
+    return false;
+}
+
+void RegisterClasses()
+{
+    Object::StaticInitialize();
+    RegisterClass_GameObject();
+    RegisterClass_Component();
+    RegisterClass_Transform();
+    RegisterClass_Behaviour();
+    RegisterClass_Texture();
+    RegisterClass_Texture2D();
+    RegisterClass_TerrainData();
+    RegisterClass_Terrain();
+    Object::InitializeAllClasses();
+    if (MessageIdentifier::GetRegisteredMessages().empty())
+        MessageIdentifier::StaticInitialize();
+    GameObject::InitializeMessageIdentifiers();
+    Object::CallInitializeClass();
+    GameObject::InitializeMessageHandlers();
+    Object::CallPostInitializeClass();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    RegisterClasses();
+    if (const char* folder = getenv("OSTRA_TERRAIN_SEEDS"))
+    {
+        static const char* const kNames[3] = {"flat", "ramp", "terrain"};
+        FuzzSupport::WriteObjectSeeds(folder, kNames, 3, &SampleTerrainObject, [](int kind) { return kind == 2 ? 4 : 0; });
+        exit(0);
+    }
+    Object* sample = SampleTerrainObject(1);
+    GenerateTypeTree(*sample, g_Tree, kNoTransferInstructionFlags);
+    DestroySingleObject(sample);
+    sample = SampleTerrainObject(2);
+    GenerateTypeTree(*sample, g_TerrainTree, kNoTransferInstructionFlags);
+    DestroySingleObject(sample);
+    SetLogEntryHandler(&QuietTerrainConsole);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    dynamic_array<uint8_t> bytes;
+    bytes.assign(data + 1, data + size);
+    if (data[0] & 4)
+    {
+        Terrain* terrain = NewTerrain();
+        TestSupport::ReadObject((TestSupport::ReaderKind)(data[0] & 3), bytes, g_TerrainTree, *terrain);
+        ExerciseTerrain(*terrain);
+        DestroySingleObject(terrain);
+        return 0;
+    }
+    TerrainData* asset = NewTerrainData();
+    TestSupport::ReadObject((TestSupport::ReaderKind)(data[0] & 3), bytes, g_Tree, *asset);
+    ExerciseTerrainData(*asset);
+    DestroySingleObject(asset);
+    return 0;
+}

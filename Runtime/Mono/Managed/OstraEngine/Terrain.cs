@@ -1,0 +1,124 @@
+using System;
+using System.Runtime.CompilerServices;
+
+namespace OstraEngine
+{
+    // The terrain asset: its height grid, texture layers and grass settings.
+    public sealed class TerrainData : Object
+    {
+        static readonly int k_MaximumResolution = Internal_GetMaximumResolution();
+
+        public TerrainData() { Internal_Create(this); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetMaximumResolution();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_Create(TerrainData self);
+
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern bool HasUser(GameObject user);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern void AddUser(GameObject user);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern void RemoveUser(GameObject user);
+
+        public extern int heightmapWidth { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int heightmapHeight { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        public int heightmapResolution
+        {
+            get { return Internal_heightmapResolution; }
+            set
+            {
+                int clamped = value;
+                if (value < 0 || value > k_MaximumResolution)
+                {
+                    Debug.LogWarning("heightmapResolution is clamped to the range of [0, " + k_MaximumResolution + "].");
+                    clamped = Math.Min(k_MaximumResolution, Math.Max(value, 0));
+                }
+                Internal_heightmapResolution = clamped;
+            }
+        }
+        extern int Internal_heightmapResolution { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+
+        public Vector3 heightmapScale { get { Vector3 v; INTERNAL_get_heightmapScale(out v); return v; } }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_heightmapScale(out Vector3 value);
+
+        public Vector3 size
+        {
+            get { Vector3 v; INTERNAL_get_size(out v); return v; }
+            set { INTERNAL_set_size(ref value); }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_size(out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_size(ref Vector3 value);
+
+        public extern float thickness { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern float GetHeight(int x, int y);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern float GetInterpolatedHeight(float x, float y);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern float[,] GetHeights(int xBase, int yBase, int width, int height);
+
+        public void SetHeights(int xBase, int yBase, float[,] heights)
+        {
+            if (heights == null)
+                throw new NullReferenceException();
+            Internal_SetHeights(xBase, yBase, heights.GetLength(1), heights.GetLength(0), heights);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetHeights(int xBase, int yBase, int width, int height, float[,] heights);
+
+        public void SetHeightsDelayLOD(int xBase, int yBase, float[,] heights)
+        {
+            if (heights == null)
+                throw new NullReferenceException();
+            Internal_SetHeightsDelayLOD(xBase, yBase, heights.GetLength(1), heights.GetLength(0), heights);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetHeightsDelayLOD(int xBase, int yBase, int width, int height, float[,] heights);
+
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern float GetSteepness(float x, float y);
+        public Vector3 GetInterpolatedNormal(float x, float y) { Vector3 v; INTERNAL_CALL_GetInterpolatedNormal(this, x, y, out v); return v; }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetInterpolatedNormal(TerrainData self, float x, float y, out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern int GetAdjustedSize(int size);
+
+        public extern float wavingGrassStrength { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float wavingGrassAmount { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float wavingGrassSpeed { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public Color wavingGrassTint
+        {
+            get { Color c; INTERNAL_get_wavingGrassTint(out c); return c; }
+            set { INTERNAL_set_wavingGrassTint(ref value); }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_wavingGrassTint(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_wavingGrassTint(ref Color value);
+
+        public extern int alphamapLayers { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public int alphamapResolution { get { return Internal_alphamapResolution; } set { Internal_alphamapResolution = value; } }
+        extern int Internal_alphamapResolution { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public int baseMapResolution { get { return Internal_baseMapResolution; } set { Internal_baseMapResolution = value; } }
+        extern int Internal_baseMapResolution { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+    }
+
+    public enum TerrainMaterialType { BuiltInStandard = 0, BuiltInLegacyDiffuse = 1, BuiltInLegacySpecular = 2, Custom = 3 }
+
+    // The component that shows a terrain asset at its game object's position.
+    public sealed class Terrain : Behaviour
+    {
+        public extern TerrainData terrainData { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+
+        public float SampleHeight(Vector3 worldPosition) { return INTERNAL_CALL_SampleHeight(this, ref worldPosition); }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern float INTERNAL_CALL_SampleHeight(Terrain self, ref Vector3 worldPosition);
+
+        public Vector3 GetPosition() { Vector3 v; INTERNAL_CALL_GetPosition(this, out v); return v; }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_GetPosition(Terrain self, out Vector3 value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void ApplyDelayedHeightmapModification();
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetNeighbors(Terrain left, Terrain top, Terrain right, Terrain bottom);
+
+        public static extern Terrain activeTerrain { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        public extern int lightmapIndex { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float heightmapPixelError { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int heightmapMaximumLOD { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float basemapDistance { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float detailObjectDistance { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float detailObjectDensity { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float treeDistance { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool castShadows { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern bool drawHeightmap { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern TerrainMaterialType materialType { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+    }
+}

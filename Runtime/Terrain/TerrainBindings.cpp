@@ -1,0 +1,445 @@
+#include "Runtime/Terrain/TerrainBindings.h"
+
+#include <algorithm>
+
+#include "Runtime/Mono/Bindings/BindingTypes.h"
+#include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingServices.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/TerrainManagerInterface.h"
+#include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/TerrainData.h"
+
+namespace TerrainBindings
+{
+const char* const kHeightsOutOfBounds = "Trying to access out-of-bounds terrain height information.";
+
+const char* CheckHeightsRegion(const Heightmap& map, int x, int y, int width, int height)
+{
+    const long long right = (long long)x + width, top = (long long)y + height;
+    if (x < 0 || y < 0 || width < 0 || height < 0 || right > map.GetWidth() || top > map.GetHeight())
+        return kHeightsOutOfBounds;
+    return nullptr;
+}
+
+const char* CheckHeightsArray(const Heightmap& map, int x, int y, int columns, int rows, long long arrayLength)
+{
+    if (const char* bad = CheckHeightsRegion(map, x, y, columns, rows))
+        return bad;
+    if ((long long)columns * rows != arrayLength)
+        return kHeightsOutOfBounds;
+    return nullptr;
+}
+
+int ClampResolution(int value)
+{
+    return std::max(0, std::min(value, (int)kMaximumResolution));
+}
+} // namespace TerrainBindings
+
+namespace
+{
+using namespace TerrainBindings;
+
+TerrainData& DataOf(MonoObject* self)
+{
+    return ReadOnlyScriptingObjectOfType<TerrainData>(self).GetReference();
+}
+
+Terrain& TerrainOf(MonoObject* self)
+{
+    return ReadOnlyScriptingObjectOfType<Terrain>(self).GetReference();
+}
+
+int TerrainData_MaximumResolution()
+{
+    return kMaximumResolution;
+}
+
+void TerrainData_Internal_Create(MonoObject* self)
+{
+    TerrainData* data =
+        static_cast<TerrainData*>(Object::Produce(kClassID_TerrainData, 0, kMemBaseObject, kCreateObjectDefault));
+    data->Reset();
+    data->GetHeightmap().SetResolution(0);
+    Scripting::ConnectScriptingWrapperToObject(self, data);
+    data->AwakeFromLoad(4);
+}
+
+MonoBoolean TerrainData_HasUser(MonoObject* self, MonoObject* user)
+{
+    return DataOf(self).HasUser(ReadOnlyScriptingObjectOfType<GameObject>(user).GetPtr()) ? 1 : 0;
+}
+void TerrainData_AddUser(MonoObject* self, MonoObject* user)
+{
+    DataOf(self).AddUser(ReadOnlyScriptingObjectOfType<GameObject>(user).GetPtr());
+}
+void TerrainData_RemoveUser(MonoObject* self, MonoObject* user)
+{
+    DataOf(self).RemoveUser(ReadOnlyScriptingObjectOfType<GameObject>(user).GetPtr());
+}
+
+int TerrainData_GetHeightmapWidth(MonoObject* self)
+{
+    return DataOf(self).GetHeightmap().GetWidth();
+}
+int TerrainData_GetHeightmapHeight(MonoObject* self)
+{
+    return DataOf(self).GetHeightmap().GetHeight();
+}
+void TerrainData_SetHeightmapResolution(MonoObject* self, int value)
+{
+    DataOf(self).GetHeightmap().SetResolution(ClampResolution(value));
+}
+void TerrainData_GetHeightmapScale(MonoObject* self, Vector3f* out)
+{
+    *out = DataOf(self).GetHeightmap().GetScale();
+}
+void TerrainData_GetSize(MonoObject* self, Vector3f* out)
+{
+    *out = DataOf(self).GetHeightmap().GetSize();
+}
+void TerrainData_SetSize(MonoObject* self, const Vector3f* value)
+{
+    DataOf(self).GetHeightmap().SetSize(*value);
+}
+float TerrainData_GetThickness(MonoObject* self)
+{
+    return DataOf(self).GetHeightmap().GetThickness();
+}
+void TerrainData_SetThickness(MonoObject* self, float value)
+{
+    DataOf(self).GetHeightmap().SetThickness(value);
+}
+float TerrainData_GetHeight(MonoObject* self, int x, int y)
+{
+    return DataOf(self).GetHeightmap().GetHeight(x, y);
+}
+float TerrainData_GetInterpolatedHeight(MonoObject* self, float x, float y)
+{
+    return DataOf(self).GetHeightmap().GetInterpolatedHeight(x, y);
+}
+float TerrainData_GetSteepness(MonoObject* self, float x, float y)
+{
+    return DataOf(self).GetHeightmap().GetSteepness(x, y);
+}
+void TerrainData_GetInterpolatedNormal(MonoObject* self, float x, float y, Vector3f* out)
+{
+    *out = DataOf(self).GetHeightmap().GetInterpolatedNormal(x, y);
+}
+int TerrainData_GetAdjustedSize(MonoObject* self, int size)
+{
+    return DataOf(self).GetHeightmap().GetAdjustedSize(size);
+}
+
+MonoArray* TerrainData_GetHeights(MonoObject* self, int x, int y, int width, int height)
+{
+    const Heightmap& map = DataOf(self).GetHeightmap();
+    if (const char* bad = CheckHeightsRegion(map, x, y, width, height))
+        Scripting::RaiseArgumentException("%s", bad);
+    MonoArray* array = scripting_array_new_2d(mono_get_single_class(), sizeof(float), (size_t)height, (size_t)width);
+    if (width > 0 && height > 0)
+        map.GetHeights(x, y, width, height, static_cast<float*>(scripting_array_element_ptr(array, 0, sizeof(float))));
+    return array;
+}
+
+// The managed side passes the array's two lengths (columns: its second bound, rows: its first).
+void SetHeightsFromScript(MonoObject* self, int x, int y, int width, int height, MonoArray* heights, bool delayLOD)
+{
+    if (heights == nullptr)
+        Scripting::RaiseNullException("heights is null");
+    Heightmap& map = DataOf(self).GetHeightmap();
+    if (const char* bad = CheckHeightsArray(map, x, y, width, height, (long long)mono_array_length(heights)))
+        Scripting::RaiseArgumentException("%s", bad);
+    if (width == 0 || height == 0)
+        return;
+    map.SetHeights(x, y, width, height, static_cast<const float*>(scripting_array_element_ptr(heights, 0, sizeof(float))),
+                   delayLOD);
+}
+
+void TerrainData_SetHeights(MonoObject* self, int x, int y, int width, int height, MonoArray* heights)
+{
+    SetHeightsFromScript(self, x, y, width, height, heights, false);
+}
+void TerrainData_SetHeightsDelayLOD(MonoObject* self, int x, int y, int width, int height, MonoArray* heights)
+{
+    SetHeightsFromScript(self, x, y, width, height, heights, true);
+}
+
+#define OSTRA_GRASS_FLOAT(Name)                                       \
+    float TerrainData_Get##Name(MonoObject* self)                     \
+    {                                                                 \
+        return DataOf(self).GetDetailDatabase().Get##Name();          \
+    }                                                                 \
+    void TerrainData_Set##Name(MonoObject* self, float value)         \
+    {                                                                 \
+        DataOf(self).GetDetailDatabase().Set##Name(value);            \
+    }
+OSTRA_GRASS_FLOAT(WavingGrassStrength)
+OSTRA_GRASS_FLOAT(WavingGrassAmount)
+OSTRA_GRASS_FLOAT(WavingGrassSpeed)
+#undef OSTRA_GRASS_FLOAT
+void TerrainData_GetWavingGrassTint(MonoObject* self, ColorRGBAf* out)
+{
+    *out = DataOf(self).GetDetailDatabase().GetWavingGrassTint();
+}
+void TerrainData_SetWavingGrassTint(MonoObject* self, const ColorRGBAf* value)
+{
+    DataOf(self).GetDetailDatabase().SetWavingGrassTint(*value);
+}
+int TerrainData_GetAlphamapLayers(MonoObject* self)
+{
+    return (int)DataOf(self).GetSplatDatabase().GetSplatPrototypes().size();
+}
+int TerrainData_GetAlphamapResolution(MonoObject* self)
+{
+    return DataOf(self).GetSplatDatabase().GetAlphamapResolution();
+}
+void TerrainData_SetAlphamapResolution(MonoObject* self, int value)
+{
+    DataOf(self).GetSplatDatabase().SetAlphamapResolutionRaw(
+        std::max((int)kMinimumAlphamapResolution, std::min(value, (int)kMaximumAlphamapResolution)));
+}
+int TerrainData_GetBaseMapResolution(MonoObject* self)
+{
+    return DataOf(self).GetSplatDatabase().GetBaseMapResolution();
+}
+void TerrainData_SetBaseMapResolution(MonoObject* self, int value)
+{
+    DataOf(self).GetSplatDatabase().SetBaseMapResolutionRaw(
+        std::max((int)kMinimumBaseMapResolution, std::min(value, (int)kMaximumBaseMapResolution)));
+}
+
+// Terrain.
+MonoObject* Terrain_GetTerrainData(MonoObject* self)
+{
+    return Scripting::ScriptingWrapperFor(TerrainOf(self).GetTerrainData());
+}
+void Terrain_SetTerrainData(MonoObject* self, MonoObject* data)
+{
+    TerrainOf(self).SetTerrainData(PPtr<TerrainData>(ReadOnlyScriptingObjectOfType<TerrainData>(data).GetPtr()));
+}
+float Terrain_SampleHeight(MonoObject* self, const Vector3f* position)
+{
+    return TerrainOf(self).SampleHeight(*position);
+}
+void Terrain_GetPosition(MonoObject* self, Vector3f* out)
+{
+    *out = TerrainOf(self).GetPosition();
+}
+void Terrain_ApplyDelayedHeightmapModification(MonoObject* self)
+{
+    TerrainOf(self).ApplyDelayedHeightmapModification();
+}
+void Terrain_SetNeighbors(MonoObject* self, MonoObject* left, MonoObject* top, MonoObject* right, MonoObject* bottom)
+{
+    TerrainOf(self).SetNeighbors(ReadOnlyScriptingObjectOfType<Terrain>(left).GetPtr(),
+                                 ReadOnlyScriptingObjectOfType<Terrain>(top).GetPtr(),
+                                 ReadOnlyScriptingObjectOfType<Terrain>(right).GetPtr(),
+                                 ReadOnlyScriptingObjectOfType<Terrain>(bottom).GetPtr());
+}
+MonoObject* Terrain_GetActiveTerrain()
+{
+    ITerrainManager* manager = GetITerrainManager();
+    return manager != nullptr ? Scripting::ScriptingWrapperFor((Object*)manager->GetActiveTerrain()) : nullptr;
+}
+int Terrain_GetLightmapIndex(MonoObject* self)
+{
+    return TerrainOf(self).GetLightmapIndex(kStaticLightmap);
+}
+void Terrain_SetLightmapIndex(MonoObject* self, int value)
+{
+    TerrainOf(self).SetLightmapIndex(value, kStaticLightmap);
+}
+
+#define OSTRA_TERRAIN_VALUE(Type, Name)                         \
+    Type Terrain_Get##Name(MonoObject* self)                    \
+    {                                                           \
+        return (Type)TerrainOf(self).Get##Name();               \
+    }                                                           \
+    void Terrain_Set##Name(MonoObject* self, Type value)        \
+    {                                                           \
+        TerrainOf(self).Set##Name(value);                       \
+    }
+OSTRA_TERRAIN_VALUE(float, HeightmapPixelError)
+OSTRA_TERRAIN_VALUE(int, HeightmapMaximumLOD)
+OSTRA_TERRAIN_VALUE(float, SplatMapDistance)
+OSTRA_TERRAIN_VALUE(float, DetailObjectDistance)
+OSTRA_TERRAIN_VALUE(float, DetailObjectDensity)
+OSTRA_TERRAIN_VALUE(float, TreeDistance)
+#undef OSTRA_TERRAIN_VALUE
+MonoBoolean Terrain_GetCastShadows(MonoObject* self)
+{
+    return TerrainOf(self).GetCastShadows() ? 1 : 0;
+}
+void Terrain_SetCastShadows(MonoObject* self, MonoBoolean value)
+{
+    TerrainOf(self).SetCastShadows(value != 0);
+}
+MonoBoolean Terrain_GetDrawHeightmap(MonoObject* self)
+{
+    return TerrainOf(self).GetDrawHeightmap() ? 1 : 0;
+}
+void Terrain_SetDrawHeightmap(MonoObject* self, MonoBoolean value)
+{
+    TerrainOf(self).SetDrawHeightmap(value != 0);
+}
+int Terrain_GetMaterialType(MonoObject* self)
+{
+    return (int)TerrainOf(self).GetMaterialType();
+}
+void Terrain_SetMaterialType(MonoObject* self, int value)
+{
+    if (value >= Terrain::kBuiltInStandard && value <= Terrain::kCustom)
+        TerrainOf(self).SetMaterialType((Terrain::MaterialType)value);
+}
+
+const char* const s_TerrainDataNames[] = {
+    "OstraEngine.TerrainData::Internal_GetMaximumResolution",
+    "OstraEngine.TerrainData::Internal_Create",
+    "OstraEngine.TerrainData::HasUser",
+    "OstraEngine.TerrainData::AddUser",
+    "OstraEngine.TerrainData::RemoveUser",
+    "OstraEngine.TerrainData::get_heightmapWidth",
+    "OstraEngine.TerrainData::get_heightmapHeight",
+    "OstraEngine.TerrainData::get_Internal_heightmapResolution",
+    "OstraEngine.TerrainData::set_Internal_heightmapResolution",
+    "OstraEngine.TerrainData::INTERNAL_get_heightmapScale",
+    "OstraEngine.TerrainData::INTERNAL_get_size",
+    "OstraEngine.TerrainData::INTERNAL_set_size",
+    "OstraEngine.TerrainData::get_thickness",
+    "OstraEngine.TerrainData::set_thickness",
+    "OstraEngine.TerrainData::GetHeight",
+    "OstraEngine.TerrainData::GetInterpolatedHeight",
+    "OstraEngine.TerrainData::GetHeights",
+    "OstraEngine.TerrainData::Internal_SetHeights",
+    "OstraEngine.TerrainData::Internal_SetHeightsDelayLOD",
+    "OstraEngine.TerrainData::GetSteepness",
+    "OstraEngine.TerrainData::INTERNAL_CALL_GetInterpolatedNormal",
+    "OstraEngine.TerrainData::GetAdjustedSize",
+    "OstraEngine.TerrainData::get_wavingGrassStrength",
+    "OstraEngine.TerrainData::set_wavingGrassStrength",
+    "OstraEngine.TerrainData::get_wavingGrassAmount",
+    "OstraEngine.TerrainData::set_wavingGrassAmount",
+    "OstraEngine.TerrainData::get_wavingGrassSpeed",
+    "OstraEngine.TerrainData::set_wavingGrassSpeed",
+    "OstraEngine.TerrainData::INTERNAL_get_wavingGrassTint",
+    "OstraEngine.TerrainData::INTERNAL_set_wavingGrassTint",
+    "OstraEngine.TerrainData::get_alphamapLayers",
+    "OstraEngine.TerrainData::get_Internal_alphamapResolution",
+    "OstraEngine.TerrainData::set_Internal_alphamapResolution",
+    "OstraEngine.TerrainData::get_Internal_baseMapResolution",
+    "OstraEngine.TerrainData::set_Internal_baseMapResolution",
+    nullptr};
+const void* const s_TerrainDataFunctions[] = {
+    (const void*)&TerrainData_MaximumResolution,
+    (const void*)&TerrainData_Internal_Create,
+    (const void*)&TerrainData_HasUser,
+    (const void*)&TerrainData_AddUser,
+    (const void*)&TerrainData_RemoveUser,
+    (const void*)&TerrainData_GetHeightmapWidth,
+    (const void*)&TerrainData_GetHeightmapHeight,
+    (const void*)&TerrainData_GetHeightmapWidth,
+    (const void*)&TerrainData_SetHeightmapResolution,
+    (const void*)&TerrainData_GetHeightmapScale,
+    (const void*)&TerrainData_GetSize,
+    (const void*)&TerrainData_SetSize,
+    (const void*)&TerrainData_GetThickness,
+    (const void*)&TerrainData_SetThickness,
+    (const void*)&TerrainData_GetHeight,
+    (const void*)&TerrainData_GetInterpolatedHeight,
+    (const void*)&TerrainData_GetHeights,
+    (const void*)&TerrainData_SetHeights,
+    (const void*)&TerrainData_SetHeightsDelayLOD,
+    (const void*)&TerrainData_GetSteepness,
+    (const void*)&TerrainData_GetInterpolatedNormal,
+    (const void*)&TerrainData_GetAdjustedSize,
+    (const void*)&TerrainData_GetWavingGrassStrength,
+    (const void*)&TerrainData_SetWavingGrassStrength,
+    (const void*)&TerrainData_GetWavingGrassAmount,
+    (const void*)&TerrainData_SetWavingGrassAmount,
+    (const void*)&TerrainData_GetWavingGrassSpeed,
+    (const void*)&TerrainData_SetWavingGrassSpeed,
+    (const void*)&TerrainData_GetWavingGrassTint,
+    (const void*)&TerrainData_SetWavingGrassTint,
+    (const void*)&TerrainData_GetAlphamapLayers,
+    (const void*)&TerrainData_GetAlphamapResolution,
+    (const void*)&TerrainData_SetAlphamapResolution,
+    (const void*)&TerrainData_GetBaseMapResolution,
+    (const void*)&TerrainData_SetBaseMapResolution,
+    nullptr};
+static_assert(sizeof(s_TerrainDataNames) == sizeof(s_TerrainDataFunctions), "one handler per name");
+
+const char* const s_TerrainNames[] = {
+    "OstraEngine.Terrain::get_terrainData",
+    "OstraEngine.Terrain::set_terrainData",
+    "OstraEngine.Terrain::INTERNAL_CALL_SampleHeight",
+    "OstraEngine.Terrain::INTERNAL_CALL_GetPosition",
+    "OstraEngine.Terrain::ApplyDelayedHeightmapModification",
+    "OstraEngine.Terrain::SetNeighbors",
+    "OstraEngine.Terrain::get_activeTerrain",
+    "OstraEngine.Terrain::get_lightmapIndex",
+    "OstraEngine.Terrain::set_lightmapIndex",
+    "OstraEngine.Terrain::get_heightmapPixelError",
+    "OstraEngine.Terrain::set_heightmapPixelError",
+    "OstraEngine.Terrain::get_heightmapMaximumLOD",
+    "OstraEngine.Terrain::set_heightmapMaximumLOD",
+    "OstraEngine.Terrain::get_basemapDistance",
+    "OstraEngine.Terrain::set_basemapDistance",
+    "OstraEngine.Terrain::get_detailObjectDistance",
+    "OstraEngine.Terrain::set_detailObjectDistance",
+    "OstraEngine.Terrain::get_detailObjectDensity",
+    "OstraEngine.Terrain::set_detailObjectDensity",
+    "OstraEngine.Terrain::get_treeDistance",
+    "OstraEngine.Terrain::set_treeDistance",
+    "OstraEngine.Terrain::get_castShadows",
+    "OstraEngine.Terrain::set_castShadows",
+    "OstraEngine.Terrain::get_drawHeightmap",
+    "OstraEngine.Terrain::set_drawHeightmap",
+    "OstraEngine.Terrain::get_materialType",
+    "OstraEngine.Terrain::set_materialType",
+    nullptr};
+const void* const s_TerrainFunctions[] = {
+    (const void*)&Terrain_GetTerrainData,
+    (const void*)&Terrain_SetTerrainData,
+    (const void*)&Terrain_SampleHeight,
+    (const void*)&Terrain_GetPosition,
+    (const void*)&Terrain_ApplyDelayedHeightmapModification,
+    (const void*)&Terrain_SetNeighbors,
+    (const void*)&Terrain_GetActiveTerrain,
+    (const void*)&Terrain_GetLightmapIndex,
+    (const void*)&Terrain_SetLightmapIndex,
+    (const void*)&Terrain_GetHeightmapPixelError,
+    (const void*)&Terrain_SetHeightmapPixelError,
+    (const void*)&Terrain_GetHeightmapMaximumLOD,
+    (const void*)&Terrain_SetHeightmapMaximumLOD,
+    (const void*)&Terrain_GetSplatMapDistance,
+    (const void*)&Terrain_SetSplatMapDistance,
+    (const void*)&Terrain_GetDetailObjectDistance,
+    (const void*)&Terrain_SetDetailObjectDistance,
+    (const void*)&Terrain_GetDetailObjectDensity,
+    (const void*)&Terrain_SetDetailObjectDensity,
+    (const void*)&Terrain_GetTreeDistance,
+    (const void*)&Terrain_SetTreeDistance,
+    (const void*)&Terrain_GetCastShadows,
+    (const void*)&Terrain_SetCastShadows,
+    (const void*)&Terrain_GetDrawHeightmap,
+    (const void*)&Terrain_SetDrawHeightmap,
+    (const void*)&Terrain_GetMaterialType,
+    (const void*)&Terrain_SetMaterialType,
+    nullptr};
+static_assert(sizeof(s_TerrainNames) == sizeof(s_TerrainFunctions), "one handler per name");
+} // namespace
+
+void ExportTerrainsBindings()
+{
+    RegisterBindingTable(s_TerrainNames, s_TerrainFunctions);
+}
+
+void ExportTerrainDataBindings()
+{
+    RegisterBindingTable(s_TerrainDataNames, s_TerrainDataFunctions);
+}

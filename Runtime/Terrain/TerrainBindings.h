@@ -1,0 +1,29 @@
+#pragma once
+// The terrain classes' script calls ("OstraEngine.TerrainData", "OstraEngine.Terrain"). The checks
+// the calls make before touching the grid are here on their own: each gives the message the call
+// raises, or null when the arguments are good.
+class Heightmap;
+
+namespace TerrainBindings
+{
+enum
+{
+    kMaximumResolution = 34816,
+    kMinimumAlphamapResolution = 16,
+    kMaximumAlphamapResolution = 2048,
+    kMinimumBaseMapResolution = 16,
+    kMaximumBaseMapResolution = 2048
+};
+
+extern const char* const kHeightsOutOfBounds;
+
+// A block of heights to read or write: inside the grid, and for a write an array of exactly
+// rows × columns values.
+const char* CheckHeightsRegion(const Heightmap& map, int x, int y, int width, int height);
+const char* CheckHeightsArray(const Heightmap& map, int x, int y, int columns, int rows, long long arrayLength);
+int ClampResolution(int value);
+} // namespace TerrainBindings
+
+// Registers the calls; the terrain module's internal-call step.
+void ExportTerrainsBindings();
+void ExportTerrainDataBindings();

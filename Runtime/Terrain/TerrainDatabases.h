@@ -1,0 +1,286 @@
+#pragma once
+// The stored records of a terrain asset's texture layers, detail layers and trees. What the detail
+// and tree records do at run time comes with the detail and tree renderers.
+#include <stdint.h>
+
+#include "Runtime/Foundation/Math/AABB.h"
+#include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Foundation/Math/Vector4.h"
+#include "Runtime/Foundation/Memory/dynamic_array.h"
+#include "Runtime/Meshes/MeshTypes.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Objects/PPtr.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Serialize/VectorSerializeTraits.h"
+#include "Runtime/Textures/Texture2D.h"
+
+class TerrainData;
+
+enum { kTerrainVectorMetaFlags = 0x200000 };
+
+// One texture layer.
+struct SplatPrototype
+{
+    PPtr<Texture2D> texture;
+    PPtr<Texture2D> normalMap;
+    Vector2f tileSize;
+    Vector2f tileOffset;
+    Vector4f specularMetallic;
+    float smoothness;
+
+    SplatPrototype()
+        : tileSize(15.0f, 15.0f), tileOffset(0.0f, 0.0f), specularMetallic(0.0f, 0.0f, 0.0f, 0.0f), smoothness(0.0f)
+    {
+    }
+
+    static const char* GetTypeString() { return "SplatPrototype"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(texture, "texture");
+        transfer.Transfer(normalMap, "normalMap");
+        transfer.Transfer(tileSize, "tileSize");
+        transfer.Transfer(tileOffset, "tileOffset");
+        transfer.Transfer(specularMetallic, "specularMetallic", kTerrainVectorMetaFlags);
+        transfer.Transfer(smoothness, "smoothness");
+    }
+};
+
+struct DetailPatch
+{
+    AABB bounds;
+    dynamic_array<uint8_t> layerIndices;
+    dynamic_array<uint8_t> numberOfObjects;
+
+    DetailPatch() : layerIndices(kMemTerrain), numberOfObjects(kMemTerrain) {}
+
+    static const char* GetTypeString() { return "DetailPatch"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(bounds, "bounds");
+        transfer.Transfer(layerIndices, "layerIndices");
+        transfer.Align();
+        transfer.Transfer(numberOfObjects, "numberOfObjects");
+        transfer.Align();
+    }
+};
+
+struct DetailPrototype
+{
+    PPtr<GameObject> prototype;
+    PPtr<Texture2D> prototypeTexture;
+    float minWidth, maxWidth, minHeight, maxHeight;
+    float noiseSpread;
+    float bendFactor;
+    ColorRGBAf healthyColor;
+    ColorRGBAf dryColor;
+    float lightmapFactor;
+    int32_t renderMode;
+    int32_t usePrototypeMesh;
+
+    DetailPrototype()
+        : minWidth(1), maxWidth(2), minHeight(1), maxHeight(2), noiseSpread(10), bendFactor(1),
+          healthyColor(67 / 255.0f, 249 / 255.0f, 42 / 255.0f, 1.0f), dryColor(205 / 255.0f, 188 / 255.0f, 26 / 255.0f, 1.0f),
+          lightmapFactor(1), renderMode(2), usePrototypeMesh(0)
+    {
+    }
+
+    static const char* GetTypeString() { return "DetailPrototype"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(prototype, "prototype");
+        transfer.Transfer(prototypeTexture, "prototypeTexture");
+        transfer.Transfer(minWidth, "minWidth");
+        transfer.Transfer(maxWidth, "maxWidth");
+        transfer.Transfer(minHeight, "minHeight");
+        transfer.Transfer(maxHeight, "maxHeight");
+        transfer.Transfer(noiseSpread, "noiseSpread");
+        transfer.Transfer(bendFactor, "bendFactor");
+        transfer.Transfer(healthyColor, "healthyColor");
+        transfer.Transfer(dryColor, "dryColor");
+        transfer.Transfer(lightmapFactor, "lightmapFactor");
+        transfer.Transfer(renderMode, "renderMode");
+        transfer.Transfer(usePrototypeMesh, "usePrototypeMesh");
+        // Version 1 had no flag: a prototype that names an object was a mesh.
+        if (transfer.IsOldVersion(1))
+            usePrototypeMesh = (GameObject*)prototype != nullptr ? 1 : 0;
+    }
+};
+
+struct TreeInstance
+{
+    Vector3f position;
+    float widthScale;
+    float heightScale;
+    float rotation;
+    ColorRGBA32 color;
+    ColorRGBA32 lightmapColor;
+    int32_t index;
+
+    TreeInstance()
+        : position(0, 0, 0), widthScale(1), heightScale(1), rotation(0), color(255, 255, 255, 255),
+          lightmapColor(255, 255, 255, 255), index(0)
+    {
+    }
+
+    static const char* GetTypeString() { return "TreeInstance"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(position, "position", kTerrainVectorMetaFlags);
+        transfer.Transfer(widthScale, "widthScale");
+        transfer.Transfer(heightScale, "heightScale");
+        transfer.Transfer(rotation, "rotation");
+        transfer.Transfer(color, "color");
+        transfer.Transfer(lightmapColor, "lightmapColor");
+        transfer.Transfer(index, "index");
+    }
+};
+
+struct TreePrototype
+{
+    PPtr<GameObject> prefab;
+    float bendFactor;
+
+    TreePrototype() : bendFactor(1.0f) {}
+
+    static const char* GetTypeString() { return "TreePrototype"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(prefab, "prefab");
+        transfer.Transfer(bendFactor, "bendFactor");
+    }
+};
+
+// The placed trees; stored inside the detail database's record.
+class TreeDatabase
+{
+public:
+    explicit TreeDatabase(TerrainData* owner) : m_Owner(owner), m_Instances(kMemTerrain), m_Prototypes(kMemTerrain) {}
+
+    dynamic_array<TreeInstance>& GetInstances() { return m_Instances; }
+    dynamic_array<TreePrototype>& GetPrototypes() { return m_Prototypes; }
+    bool GetIgnorePrototypeScale() const { return m_IgnorePrototypeScale; }
+    void SetIgnorePrototypeScale(bool value) { m_IgnorePrototypeScale = value; }
+    // Drops trees naming no prototype, so the renderers never index past the prototype list.
+    void ValidateTrees();
+
+private:
+    friend class DetailDatabase;
+    TerrainData* m_Owner;
+    dynamic_array<TreeInstance> m_Instances;
+    dynamic_array<TreePrototype> m_Prototypes;
+    bool m_IgnorePrototypeScale = false;
+};
+
+class DetailDatabase
+{
+public:
+    DetailDatabase(TerrainData* owner, TreeDatabase& trees)
+        : m_Owner(owner), m_Trees(trees), m_Patches(kMemTerrain), m_Prototypes(kMemTerrain), m_PatchCount(0),
+          m_PatchSamples(16), m_RandomRotations(kMemTerrain), m_WavingGrassTint(0.7f, 0.6f, 0.5f, 0.0f),
+          m_WavingGrassStrength(0.5f), m_WavingGrassAmount(0.5f), m_WavingGrassSpeed(0.5f), m_PreloadTextureAtlasData(kMemTerrain)
+    {
+    }
+
+    dynamic_array<DetailPatch>& GetPatches() { return m_Patches; }
+    dynamic_array<DetailPrototype>& GetPrototypes() { return m_Prototypes; }
+    int GetPatchCount() const { return m_PatchCount; }
+    int GetPatchSamples() const { return m_PatchSamples; }
+    const ColorRGBAf& GetWavingGrassTint() const { return m_WavingGrassTint; }
+    void SetWavingGrassTint(const ColorRGBAf& c) { m_WavingGrassTint = c; }
+    float GetWavingGrassStrength() const { return m_WavingGrassStrength; }
+    void SetWavingGrassStrength(float v) { m_WavingGrassStrength = v; }
+    float GetWavingGrassAmount() const { return m_WavingGrassAmount; }
+    void SetWavingGrassAmount(float v) { m_WavingGrassAmount = v; }
+    float GetWavingGrassSpeed() const { return m_WavingGrassSpeed; }
+    void SetWavingGrassSpeed(float v) { m_WavingGrassSpeed = v; }
+    // Patches whose layer and count lists disagree, or a patch grid that disagrees with its list, are
+    // emptied: the renderer walks both lists together.
+    void ValidateDetails();
+
+    static const char* GetTypeString() { return "DetailDatabase"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(m_Patches, "m_Patches");
+        transfer.Transfer(m_Prototypes, "m_DetailPrototypes");
+        transfer.Transfer(m_PatchCount, "m_PatchCount");
+        transfer.Transfer(m_PatchSamples, "m_PatchSamples");
+        transfer.Transfer(m_RandomRotations, "m_RandomRotations");
+        transfer.Transfer(m_WavingGrassTint, "WavingGrassTint");
+        transfer.Transfer(m_WavingGrassStrength, "m_WavingGrassStrength");
+        transfer.Transfer(m_WavingGrassAmount, "m_WavingGrassAmount");
+        transfer.Transfer(m_WavingGrassSpeed, "m_WavingGrassSpeed");
+        transfer.Transfer(m_Trees.m_Instances, "m_TreeInstances");
+        transfer.Transfer(m_Trees.m_Prototypes, "m_TreePrototypes");
+        transfer.Transfer(m_PreloadTextureAtlasData, "m_PreloadTextureAtlasData");
+        if (transfer.IsVersionSmallerOrEqual(1))
+            m_Trees.m_IgnorePrototypeScale = true;
+    }
+
+private:
+    TerrainData* m_Owner;
+    TreeDatabase& m_Trees;
+    dynamic_array<DetailPatch> m_Patches;
+    dynamic_array<DetailPrototype> m_Prototypes;
+    int32_t m_PatchCount;
+    int32_t m_PatchSamples;
+    dynamic_array<Vector3f> m_RandomRotations;
+    ColorRGBAf m_WavingGrassTint;
+    float m_WavingGrassStrength;
+    float m_WavingGrassAmount;
+    float m_WavingGrassSpeed;
+    dynamic_array<PPtr<Texture2D> > m_PreloadTextureAtlasData;
+};
+
+// Texture layers and their alpha maps, with the stored resolutions.
+class SplatDatabase
+{
+public:
+    explicit SplatDatabase(TerrainData* owner)
+        : m_Owner(owner), m_Splats(kMemTerrain), m_AlphaTextures(kMemTerrain), m_AlphamapResolution(512),
+          m_BaseMapResolution(1024), m_ColorSpace(-1), m_MaterialRequiresMetallic(false), m_MaterialRequiresSmoothness(false)
+    {
+    }
+
+    dynamic_array<SplatPrototype>& GetSplatPrototypes() { return m_Splats; }
+    const dynamic_array<SplatPrototype>& GetSplatPrototypes() const { return m_Splats; }
+    dynamic_array<PPtr<Texture2D> >& GetAlphaTextures() { return m_AlphaTextures; }
+    int GetAlphamapResolution() const { return m_AlphamapResolution; }
+    int GetBaseMapResolution() const { return m_BaseMapResolution; }
+    void SetAlphamapResolutionRaw(int value) { m_AlphamapResolution = value; }
+    void SetBaseMapResolutionRaw(int value) { m_BaseMapResolution = value; }
+    int GetColorSpace() const { return m_ColorSpace; }
+
+    static const char* GetTypeString() { return "SplatDatabase"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Splats, "m_Splats");
+        transfer.Transfer(m_AlphaTextures, "m_AlphaTextures");
+        transfer.Transfer(m_AlphamapResolution, "m_AlphamapResolution");
+        transfer.Transfer(m_BaseMapResolution, "m_BaseMapResolution");
+        transfer.Transfer(m_ColorSpace, "m_ColorSpace");
+        transfer.Transfer(m_MaterialRequiresMetallic, "m_MaterialRequiresMetallic");
+        transfer.Transfer(m_MaterialRequiresSmoothness, "m_MaterialRequiresSmoothness");
+        transfer.Align();
+    }
+
+private:
+    TerrainData* m_Owner;
+    dynamic_array<SplatPrototype> m_Splats;
+    dynamic_array<PPtr<Texture2D> > m_AlphaTextures;
+    int32_t m_AlphamapResolution;
+    int32_t m_BaseMapResolution;
+    int32_t m_ColorSpace;
+    bool m_MaterialRequiresMetallic;
+    bool m_MaterialRequiresSmoothness;
+};

@@ -1,0 +1,309 @@
+#include "Runtime/Terrain/TerrainManager.h"
+
+#include <algorithm>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Culling/CullingParameters.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/Modules/TerrainModuleRegistration.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Services/AwakeFromLoadQueue.h"
+#include "Runtime/Shaders/Base/FastPropertyName.h"
+#include "Runtime/Terrain/Terrain.h"
+#include "Runtime/Terrain/TerrainBindings.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainRenderer.h"
+
+TerrainManager::TerrainManager() {}
+
+TerrainManager::~TerrainManager() {}
+
+physx::PxHeightField* TerrainManager::Heightmap_GetPxHeightField(Heightmap&)
+{
+    // Height fields come with the terrain physics module.
+    return nullptr;
+}
+
+Vector3f TerrainManager::Heightmap_GetSize(Heightmap& heightmap)
+{
+    return heightmap.GetSize();
+}
+
+bool TerrainManager::GetInterpolatedHeight(const Object* data, const Vector3f& terrainPosition,
+                                           const Vector3f& worldPosition, float& height)
+{
+    const TerrainData* terrainData = ObjectCastIfOfClass<TerrainData>(const_cast<Object*>(data));
+    if (terrainData == nullptr)
+        return false;
+    const Heightmap& map = terrainData->GetHeightmap();
+    const Vector3f size = map.GetSize();
+    const float u = (worldPosition.x - terrainPosition.x) * (1.0f / size.x);
+    const float v = (worldPosition.z - terrainPosition.z) * (1.0f / size.z);
+    // Written so that NaN is outside too.
+    if (!(u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f))
+        return false;
+    height = terrainPosition.y + map.GetInterpolatedHeight(u, v);
+    return true;
+}
+
+bool TerrainManager::CreateMeshPatches(const Object* data, const Vector3f& position, dynamic_array<Mesh*>& out)
+{
+    TerrainData* terrainData = ObjectCastIfOfClass<TerrainData>(const_cast<Object*>(data));
+    if (terrainData == nullptr)
+        return false;
+    TerrainRenderer renderer(0, PPtr<TerrainData>(terrainData), position);
+    renderer.CreateMeshPatches(out);
+    return true;
+}
+
+bool TerrainManager::CreateSharedMeshDataPatches(const Object* data, const Vector3f& position,
+                                                 dynamic_array<SharedMeshData*>& out, const AABB& bounds)
+{
+    TerrainData* terrainData = ObjectCastIfOfClass<TerrainData>(const_cast<Object*>(data));
+    if (terrainData == nullptr)
+        return false;
+    TerrainRenderer renderer(0, PPtr<TerrainData>(terrainData), position);
+    renderer.CreateSharedMeshDataPatches(out, bounds);
+    return true;
+}
+
+void TerrainManager::CullAllTerrains(Camera* camera, const CullingParameters& parameters)
+{
+    if (camera == nullptr)
+        return;
+    // A copy: a terrain's change handlers may reach scripts that enable or disable terrains.
+    dynamic_array<Terrain*> terrains(kMemTempAlloc);
+    for (Terrain* t : m_ActiveTerrains)
+        terrains.push_back(t);
+    dynamic_array<Terrain*> gathered(kMemTempAlloc);
+    for (Terrain* terrain : terrains)
+    {
+        GameObject* go = terrain->GetGameObjectPtr();
+        if (go == nullptr || (parameters.cullingMask & (1u << (go->GetLayer() & 31))) == 0)
+            continue;
+        const Vector3f position = terrain->GetPosition();
+        if (!(position == terrain->GetCachedPosition()))
+        {
+            terrain->SetCachedPosition(position);
+            terrain->Flush();
+        }
+        terrain->GarbageCollectRenderers();
+        terrain->FlushDirty();
+        if (terrain->GetRenderer(camera, true) == nullptr)
+            continue;
+        gathered.push_back(terrain);
+    }
+    for (Terrain* terrain : gathered)
+    {
+        if (!terrain->NeedRenderTerrainGeometry())
+            continue;
+        Terrain::Renderer* own = terrain->GetRenderer(camera, false);
+        if (own == nullptr)
+            continue;
+        const TerrainRenderer* links[4] = {nullptr, nullptr, nullptr, nullptr};
+        for (int i = 0; i < 4; ++i)
+        {
+            Terrain* neighbor = terrain->GetNeighbor(i);
+            if (neighbor == nullptr || !neighbor->NeedRenderTerrainGeometry())
+                continue;
+            if (Terrain::Renderer* set = neighbor->GetRenderer(camera, false))
+                links[i] = set->terrain;
+        }
+        own->terrain->SetNeighbors(links[0], links[1], links[2], links[3]);
+    }
+}
+
+void TerrainManager::ClearLightmapsOnAllTerrains()
+{
+    dynamic_array<Object*> terrains(kMemTempAlloc);
+    Object::FindObjectsOfType(kClassID_Terrain, terrains);
+    for (Object* object : terrains)
+    {
+        Terrain* terrain = static_cast<Terrain*>(object);
+        if (terrain->IsPersistent())
+            continue;
+        terrain->SetLightmapIndex(-1, kStaticLightmap);
+        terrain->SetLightmapIndex(-1, kDynamicLightmap);
+        terrain->SetLightmapST(Vector4f(1, 1, 0, 0), kStaticLightmap);
+        terrain->SetLightmapST(Vector4f(1, 1, 0, 0), kDynamicLightmap);
+    }
+}
+
+void TerrainManager::AddTerrain(Terrain* terrain)
+{
+    if (terrain == nullptr || std::find(m_ActiveTerrains.begin(), m_ActiveTerrains.end(), terrain) != m_ActiveTerrains.end())
+        return;
+    m_ActiveTerrains.push_back(terrain);
+}
+
+void TerrainManager::RemoveTerrain(Terrain* terrain)
+{
+    TerrainList::iterator it = std::find(m_ActiveTerrains.begin(), m_ActiveTerrains.end(), terrain);
+    if (it != m_ActiveTerrains.end())
+        m_ActiveTerrains.erase(it);
+}
+
+Terrain* TerrainManager::GetActiveTerrain()
+{
+    return m_ActiveTerrains.empty() ? nullptr : m_ActiveTerrains.front();
+}
+
+const TerrainList& TerrainManager::GetActiveTerrains()
+{
+    return m_ActiveTerrains;
+}
+
+void TerrainManager::UnloadTerrainsFromGfxDevice()
+{
+    for (Terrain* terrain : m_ActiveTerrains)
+        for (const Terrain::Renderer& set : terrain->GetRenderers())
+            set.terrain->ReloadAll();
+}
+
+void TerrainManager::ReloadTerrainsToGfxDevice()
+{
+    // The unload flagged every renderer for rebuilding; they rebuild when next drawn.
+}
+
+Material* TerrainManager::TryGetSplatBaseMaterial(Terrain*)
+{
+    return nullptr;
+}
+
+const ZazovoDor::FastPropertyName& TerrainManager::GetSplatBaseMaterialTextureName()
+{
+    static const ZazovoDor::FastPropertyName name("_MainTex");
+    return name;
+}
+
+AABB TerrainManager::GetWorldAABB(Terrain* terrain)
+{
+    return terrain != nullptr ? terrain->GetWorldAABB() : AABB();
+}
+
+AABB TerrainManager::GetWorldAABB(Ostra::Component* component)
+{
+    Terrain* terrain = ObjectCastIfOfClass<Terrain>(static_cast<Object*>(component));
+    return terrain != nullptr ? terrain->GetWorldAABB() : AABB();
+}
+
+TerrainData* TerrainManager::GetTerrainData(Terrain* terrain)
+{
+    return terrain != nullptr ? terrain->GetTerrainData() : nullptr;
+}
+
+Vector3f TerrainManager::GetTerrainPosition(Terrain* terrain)
+{
+    return terrain != nullptr ? terrain->GetPosition() : Vector3f(0, 0, 0);
+}
+
+Mesh* TerrainManager::GetEnlightenProxyMesh(Terrain*)
+{
+    return nullptr;
+}
+
+void TerrainManager::CollectTreeRenderers(const Camera*, dynamic_array<SceneNode, alignof(void*)>&, dynamic_array<AABB>&)
+{
+    // Trees are drawn by the tree renderer, not part of this library yet: no nodes.
+}
+
+void TerrainManager::CollectLODGroupManagers(const Camera*, LODGroupManager**, unsigned)
+{
+}
+
+void TerrainManager::OffsetLightmapIndices(AwakeFromLoadQueue& queue, int staticOffset, int dynamicOffset)
+{
+    const int index = AwakeFromLoadQueue::DetermineQueueIndex(kClassID_Terrain);
+    const dynamic_array<AwakeFromLoadQueue::Item>& items = queue.GetQueue(index);
+    for (const AwakeFromLoadQueue::Item& item : items)
+    {
+        Terrain* terrain = ObjectCastIfOfClass<Terrain>((Object*)item.reference);
+        if (terrain == nullptr)
+            continue;
+        LightmapIndices indices = terrain->GetLightmapIndices();
+        if (indices.staticIndex < 0xFFFE)
+            indices.staticIndex = (uint16_t)(indices.staticIndex + staticOffset);
+        if (indices.dynamicIndex < 0xFFFE)
+            indices.dynamicIndex = (uint16_t)(indices.dynamicIndex + dynamicOffset);
+        terrain->SetLightmapIndices(indices);
+    }
+}
+
+void TerrainManager::OffsetLightmapIndices(RemapLightmapIndex staticRemap, RemapLightmapIndex dynamicRemap)
+{
+    for (Terrain* terrain : m_ActiveTerrains)
+    {
+        LightmapIndices indices = terrain->GetLightmapIndices();
+        indices.staticIndex = staticRemap.Apply(indices.staticIndex);
+        indices.dynamicIndex = dynamicRemap.Apply(indices.dynamicIndex);
+        terrain->SetLightmapIndices(indices);
+    }
+}
+
+GameObject* TerrainManager::CreateTerrainGameObject(TerrainData* data)
+{
+    GameObject& go = CreateGameObject("Terrain", "Transform", "Terrain", nullptr);
+    if (Terrain* terrain = go.QueryComponent<Terrain>())
+        terrain->SetTerrainData(PPtr<TerrainData>(data));
+    return &go;
+}
+
+void TerrainManager::ReconnectTerrainData()
+{
+    dynamic_array<Terrain*> terrains(kMemTempAlloc);
+    for (Terrain* t : m_ActiveTerrains)
+        terrains.push_back(t);
+    for (Terrain* terrain : terrains)
+    {
+        TerrainData* data = terrain->GetTerrainData();
+        if (data != nullptr && !data->HasUser(terrain->GetGameObjectPtr()))
+        {
+            terrain->RemoveFromManager();
+            terrain->AddToManager();
+        }
+    }
+}
+
+namespace
+{
+TerrainManager* gTerrainManager = nullptr;
+
+void RegisterTerrainModuleClasses()
+{
+    RegisterClass_TerrainData();
+    RegisterClass_Terrain();
+}
+
+void ExportTerrainModuleInternalCalls()
+{
+    ExportTerrainsBindings();
+    ExportTerrainDataBindings();
+}
+} // namespace
+
+void InitializeTerrainModule()
+{
+    if (gTerrainManager != nullptr)
+        return;
+    gTerrainManager = new (kMemTerrain, alignof(TerrainManager), __FILE__, __LINE__) TerrainManager();
+    SetITerrainManager(gTerrainManager);
+}
+
+void CleanupTerrainModule()
+{
+    if (gTerrainManager != nullptr)
+    {
+        if (GetITerrainManager() == gTerrainManager)
+            SetITerrainManager(nullptr);
+        DeleteWithLabel(gTerrainManager, kMemTerrain);
+        gTerrainManager = nullptr;
+    }
+}
+
+void InstallTerrainModule()
+{
+    static const TerrainModuleCallbacks callbacks = {&RegisterTerrainModuleClasses, &ExportTerrainModuleInternalCalls,
+                                                     &InitializeTerrainModule, &CleanupTerrainModule};
+    SetTerrainModuleCallbacks(&callbacks);
+}
