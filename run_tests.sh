@@ -37,6 +37,7 @@ sanitized_list=(
   FoundationTests
   Physics2DEngineTests
   NavigationTests
+  NavigationModuleTests
   ImageTests
   ObjectModelTests
   SerializeTests

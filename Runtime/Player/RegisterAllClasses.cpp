@@ -19,6 +19,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Navigation/Module/NavigationModule.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -182,6 +183,8 @@ void RegisterAllClasses()
     InstallIMGUIModule();
     // The canvas UI module (CanvasRenderer, CanvasGroup) likewise.
     InstallUIModule();
+    // The navigation module (its areas, data and scene settings) likewise.
+    InstallAIModule();
     ModuleManager* modules = ModuleManager::Get();
     modules->Load();
     modules->GetRegisterClassesCallbacks().Invoke();

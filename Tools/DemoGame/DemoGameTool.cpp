@@ -19,6 +19,7 @@
 #include "Tools/DemoGame/DemoGameLighting.h"
 #include "Tools/DemoGame/DemoGameLines.h"
 #include "Tools/DemoGame/DemoGameOcclusion.h"
+#include "Tools/DemoGame/DemoGameNavigation.h"
 #include "Tools/DemoGame/DemoGameParticles.h"
 #include "Tools/DemoGame/DemoGameCamera.h"
 #include "Tools/DemoGame/DemoGameReflection.h"
@@ -84,6 +85,7 @@ int main(int argc, char** argv)
             AddDemoSceneWriters(Camera::kClearDepthOnly, blue);
             AddDemoReflectionWriters();
             AddDemoOcclusionWriters();
+            AddDemoNavigationWriters();
             AddDemoShadowWriters();
             AddDemoSpriteWriters();
             AddDemoLineWriters();
