@@ -10,6 +10,7 @@
 
 #include "Runtime/Navigation/NavMeshQuery.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/GarbageCollection/GarbageCollector.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Services/AwakeFromLoadQueue.h"
@@ -228,6 +229,30 @@ TEST_F(NavigationModuleTest, SceneHooksLoadAndUnloadTheScenesAsset)
     EXPECT_FALSE(Sample(Vector3f(15, 0.5f, 5), 1.0f, &hit));
     EXPECT_TRUE(Sample(Vector3f(5, 0.5f, 5), 1.0f, &hit));
     SetManagerPtrInContext(ManagerContext::kNavMeshSettings, nullptr);
+}
+
+// While its layer is loaded, the collection of unused assets takes the asset as a root; once the
+// layer goes, it no longer does.
+TEST_F(NavigationModuleTest, ALoadedAssetIsARootOfTheUnusedAssetCollection)
+{
+    NavMeshData* loaded = Data({W::SquareTile(0, 0)});
+    NavMeshData* other = Data({W::SquareTile(1, 0)});
+    Manager().LoadNavMeshData(1, loaded);
+    for (const bool layerLoaded : {true, false})
+    {
+        GarbageCollectorState shared;
+        shared.indexMap.Reserve(2);
+        for (NavMeshData* data : {loaded, other})
+        {
+            shared.indexMap.Insert(data->GetInstanceID(), (int)shared.objects.size());
+            shared.objects.push_back(ObjectState{data, (uint32_t)NavMeshData::GetClassIDStatic()});
+        }
+        GarbageCollectorThreadState state(shared);
+        GlobalCallbacks::Get().collectAssetRoots.Invoke(state);
+        EXPECT_EQ(layerLoaded, shared.objects[0].IsMarked()) << layerLoaded;
+        EXPECT_FALSE(shared.objects[1].IsMarked()) << layerLoaded;
+        Manager().UnloadNavMeshData(1);
+    }
 }
 
 TEST_F(NavigationModuleTest, AreasByNameAndCost)

@@ -166,6 +166,11 @@ void SetNavMeshDeltaTimeSource(float (*source)())
     gDeltaTimeSource = source;
 }
 
+float (*GetNavMeshDeltaTimeSource())()
+{
+    return gDeltaTimeSource;
+}
+
 float GetNavMeshDeltaTime()
 {
     return gDeltaTimeSource != nullptr ? gDeltaTimeSource() : 0.0f;

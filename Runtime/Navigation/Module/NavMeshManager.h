@@ -196,4 +196,5 @@ void CleanupNavMeshManager();
 
 // The time source of the frame hooks (the player installs its frame delta); null reads as 0.
 void SetNavMeshDeltaTimeSource(float (*source)());
+float (*GetNavMeshDeltaTimeSource())();
 float GetNavMeshDeltaTime();
