@@ -1,7 +1,8 @@
-// Stored navigation assets and area tables in every reader mode: a NavMeshData is read, loaded into a
-// navigation manager (beside a sound asset of the same bake settings), queried over points from its
-// tiles' bounds and the input, triangulated, its tiles' bounds listed, and unloaded; a NavMeshAreas is
-// read and asked for its costs and names.
+// Stored navigation assets, area tables and off-mesh links in every reader mode: a NavMeshData is
+// read, loaded into a navigation manager (beside a sound asset of the same bake settings), queried
+// over points from its tiles' bounds and the input, triangulated, its tiles' bounds listed, and
+// unloaded; a NavMeshAreas is read and asked for its costs and names; an OffMeshLink is read and its
+// settings changed and rebuilt over a loaded mesh.
 //
 // Seeds: run with OSTRA_NAVMESH_DATA_SEEDS=<folder> set and the target writes whole assets and area
 // tables (ObjectSeedFiles.h) there and exits.
@@ -22,6 +23,9 @@
 #include "Runtime/Navigation/Module/NavMeshData.h"
 #include "Runtime/Navigation/Module/NavMeshManager.h"
 #include "Runtime/Navigation/Module/NavMeshSettings.h"
+#include "Runtime/Navigation/Module/OffMeshLink.h"
+#include "Runtime/ObjectModel/GameObjects/Behaviour.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Navigation/NavMeshQuery.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/Serialize/SerializeUtility.h"
@@ -33,6 +37,7 @@ namespace W = NavMeshTileWriter;
 
 TypeTree g_DataTree;
 TypeTree g_AreasTree;
+TypeTree g_LinkTree;
 
 template<class T>
 T* New()
@@ -92,6 +97,15 @@ NavMeshData* SampleData(int kind)
 
 Object* SampleObject(int kind)
 {
+    if (kind == 3)
+    {
+        OffMeshLink* link = New<OffMeshLink>();
+        link->SetArea(2);
+        link->SetCostOverride(2.5f);
+        link->SetBiDirectional(false);
+        link->SetAutoUpdatePositions(true);
+        return link;
+    }
     if (kind == 2)
     {
         NavMeshAreas* areas = New<NavMeshAreas>();
@@ -106,8 +120,8 @@ Object* SampleObject(int kind)
 // their tiles in that order too, as a baked file of that machine would.
 void WriteSeeds(const char* folder)
 {
-    const char* const names[] = {"two-tiles-and-link", "corridor-with-height-mesh", "areas"};
-    for (int kind = 0; kind < 3; ++kind)
+    const char* const names[] = {"two-tiles-and-link", "corridor-with-height-mesh", "areas", "off-mesh-link"};
+    for (int kind = 0; kind < 4; ++kind)
         for (int mode = 0; mode < 4; ++mode)
         {
             g_OtherOrderTiles = (mode & 1) != 0;
@@ -115,7 +129,7 @@ void WriteSeeds(const char* folder)
             g_OtherOrderTiles = false;
             dynamic_array<uint8_t> bytes = TestSupport::WriteObject(*object, (mode & 1) != 0);
             DestroySingleObject(object);
-            const uint8_t modeByte = (uint8_t)(mode | (kind == 2 ? 4 : 0));
+            const uint8_t modeByte = (uint8_t)(mode | (kind == 2 ? 4 : kind == 3 ? 8 : 0));
             const std::string path = std::string(folder) + "/" + names[kind] + ((mode & 2) ? "-tolerant" : "-streamed") +
                                      ((mode & 1) ? "-swapped" : "");
             if (FILE* f = fopen(path.c_str(), "wb"))
@@ -189,6 +203,23 @@ void ExerciseAreas(NavMeshAreas& areas)
     areas.GetAreaFromName("Default");
 }
 
+// A link without a game object: its settings and rebuilds must leave the manager as it was.
+void ExerciseLink(OffMeshLink& link)
+{
+    NavMeshManager* manager = GetNavMeshManager();
+    NavMeshData* data = SampleData(0);
+    manager->LoadData(data);
+    link.UpdatePositions();
+    link.UpdateMovedPositions();
+    link.SetArea(link.GetArea() + 1);
+    link.SetActivated(!link.GetActivated());
+    link.SetCostOverride(link.GetCostOverride() + 1.0f);
+    link.GetOccupied();
+    link.OnNavMeshCleanup();
+    manager->Cleanup();
+    DestroySingleObject(data);
+}
+
 bool QuietConsole(LogType, const char*, va_list)
 {
     return false;
@@ -198,6 +229,10 @@ bool QuietConsole(LogType, const char*, va_list)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     Object::StaticInitialize();
+    RegisterClass_GameObject();
+    RegisterClass_Component();
+    RegisterClass_Transform();
+    RegisterClass_Behaviour();
     RegisterClass_EditorExtension();
     RegisterClass_NamedObject();
     RegisterClass_GameManager();
@@ -206,6 +241,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     RegisterClass_NavMeshAreas();
     RegisterClass_NavMeshData();
     RegisterClass_NavMeshSettings();
+    RegisterClass_OffMeshLink();
     Object::InitializeAllClasses();
     Object::CallInitializeClass();
     if (const char* folder = getenv("OSTRA_NAVMESH_DATA_SEEDS"))
@@ -219,6 +255,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     Object* areas = SampleObject(2);
     GenerateTypeTree(*areas, g_AreasTree, kNoTransferInstructionFlags);
     DestroySingleObject(areas);
+    Object* link = SampleObject(3);
+    GenerateTypeTree(*link, g_LinkTree, kNoTransferInstructionFlags);
+    DestroySingleObject(link);
     SetLogEntryHandler(&QuietConsole);
     return 0;
 }
@@ -232,6 +271,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bytes.assign(data + 1, data + size);
     const TestSupport::ReaderKind kind =
         (TestSupport::ReaderKind)(((mode & 2) ? 2 : 0) + ((mode & 1) ? 1 : 0));
+    if (mode & 8)
+    {
+        OffMeshLink* link = New<OffMeshLink>();
+        TestSupport::ReadObject(kind, bytes, g_LinkTree, *link);
+        ExerciseLink(*link);
+        DestroySingleObject(link);
+        return 0;
+    }
     if (mode & 4)
     {
         NavMeshAreas* areas = New<NavMeshAreas>();

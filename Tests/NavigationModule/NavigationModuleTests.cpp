@@ -14,7 +14,10 @@
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Services/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/ProxyTransfer.h"
 #include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Serialize/StreamedBinaryWrite.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/NavigationModule/NavigationModuleWorld.h"
 #include "Tests/Support/LogCapture.h"
@@ -563,5 +566,73 @@ TEST_F(OffMeshLinkTest, StoredLinksReadTheirArea)
         EXPECT_EQ(2u, copy->GetArea()) << TestSupport::ReaderName(kind);
         EXPECT_EQ(3.5f, copy->GetCostOverride()) << TestSupport::ReaderName(kind);
         EXPECT_EQ(m_End, copy->GetEndTransform()) << TestSupport::ReaderName(kind);
+    }
+}
+
+namespace
+{
+// A link as version 2 stored it: the area under its old name.
+struct Version2Link
+{
+    PPtr<GameObject> m_GameObject;
+    uint8_t m_Enabled = 1;
+    uint32_t m_NavMeshLayer = 2;
+    PPtr<Transform> m_Start;
+    PPtr<Transform> m_End;
+    float m_CostOverride = 1.5f;
+    bool m_BiDirectional = false;
+    bool m_Activated = true;
+    bool m_AutoUpdatePositions = true;
+
+    static const char* GetTypeString() { return "OffMeshLink"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(m_GameObject, "m_GameObject");
+        transfer.Transfer(m_Enabled, "m_Enabled");
+        transfer.Align();
+        transfer.Transfer(m_NavMeshLayer, "m_NavMeshLayer");
+        transfer.Transfer(m_Start, "m_Start");
+        transfer.Transfer(m_End, "m_End");
+        transfer.Transfer(m_CostOverride, "m_CostOverride");
+        transfer.Align();
+        transfer.Transfer(m_BiDirectional, "m_BiDirectional");
+        transfer.Transfer(m_Activated, "m_Activated");
+        transfer.Transfer(m_AutoUpdatePositions, "m_AutoUpdatePositions");
+        transfer.Align();
+    }
+};
+} // namespace
+
+TEST_F(OffMeshLinkTest, Version2DataReadsTheAreaFromItsOldName)
+{
+    Version2Link stored;
+    TypeTree tree;
+    GenerateTypeTreeForValue(stored, "Base", tree, kNoTransferInstructionFlags);
+    for (const bool swap : {false, true})
+    {
+        dynamic_array<uint8_t> bytes;
+        MemoryCacheWriter sink(bytes);
+        if (swap)
+        {
+            StreamedBinaryWrite<true> write;
+            write.Init(kNoTransferInstructionFlags).InitWrite(sink);
+            stored.Transfer(write);
+            write.GetCachedWriter().CompleteWriting();
+        }
+        else
+        {
+            StreamedBinaryWrite<false> write;
+            write.Init(kNoTransferInstructionFlags).InitWrite(sink);
+            stored.Transfer(write);
+            write.GetCachedWriter().CompleteWriting();
+        }
+        OffMeshLink* copy = New<OffMeshLink>();
+        TestSupport::ReadObject(swap ? TestSupport::kSafeSwapped : TestSupport::kSafe, bytes, tree, *copy);
+        EXPECT_EQ(2u, copy->GetArea()) << swap;
+        EXPECT_EQ(1.5f, copy->GetCostOverride()) << swap;
+        EXPECT_FALSE(copy->GetBiDirectional()) << swap;
+        EXPECT_TRUE(copy->GetAutoUpdatePositions()) << swap;
     }
 }
