@@ -36,3 +36,35 @@ TEST(PlayedNavigation, TheDemoScriptSamplesAndWalksTheScenesBakedMesh)
     EXPECT_EQ(std::string::npos, run.output.find("NavMesh failed")) << run.output;
     EXPECT_EQ(0, system(("rm -rf '" + std::string(folder) + "'").c_str()));
 }
+
+// Scripts over the same mesh: their wrong arguments get the engine's messages and exceptions, a failed
+// path search keeps the path, and a link the script makes, changes and destroys answers as it should.
+TEST(PlayedNavigation, ScriptArgumentsAndLinksOverTheBakedMesh)
+{
+    const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
+    const TestSupport::PlayedGame run = TestSupport::PlayGame(
+        tools, std::string(OSTRA_PLAYER_GAMES_DIR) + "/NavigationGame/Assembly-CSharp.dll", TestSupport::kHangGuard);
+    TestSupport::RemovePlayedGame(run);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    struct Line
+    {
+        const char* text;
+        size_t count;
+    } lines[] = {
+        {"Navigation: area cost 40 0.00, Jump 2 costs 2.00, walkable -1\n", 1},
+        {"Index out of bounds", 2},
+        {"Navigation: path True, NaN False, no areas False, status 0, corners 3, into one 0, into four 3\n", 1},
+        {"Navigation: NaN sample False, ray blocked True at (-7.00, 0.00, 4.00) normal (0.00, 0.00, -1.00)\n", 1},
+        {"Navigation: edge True at distance 1.00\n", 1},
+        {"Navigation: a null path NullReferenceException\n", 1},
+        {"Navigation: triangulation 9 vertices, 15 indices, 5 areas\n", 1},
+        {"Navigation: prediction 0.00, iterations 250\n", 1},
+        {"Navigation: link area 2, activated True, occupied False, bidirectional True, cost -1.00, ends True True\n", 1},
+        {"Navigation: link off True, cost 4.00\n", 1},
+        {"Navigation: a destroyed link NullReferenceException\n", 1},
+        {"Navigation: quitting\n", 1},
+        {"Memory leak report: no allocation left\n", 1},
+    };
+    for (const Line& line : lines)
+        EXPECT_EQ(line.count, TestSupport::CountOccurrences(run.output, line.text)) << line.text << "\n" << run.output;
+}

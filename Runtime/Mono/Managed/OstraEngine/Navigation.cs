@@ -87,7 +87,8 @@ namespace OstraEngine
 
         public static bool CalculatePath(Vector3 sourcePosition, Vector3 targetPosition, int areaMask, NavMeshPath path)
         {
-            path.ClearCorners();
+            // Only the cached corners go: a search that fails leaves the path as it was.
+            path.m_corners = null;
             return CalculatePathInternal(sourcePosition, targetPosition, areaMask, path);
         }
         static bool CalculatePathInternal(Vector3 sourcePosition, Vector3 targetPosition, int areaMask, NavMeshPath path)
