@@ -1,5 +1,6 @@
-// The navigation manager's queries beside the same bare query calls on the same mesh, and loading a
-// 64-tile asset beside adding its tiles to a mesh in a loop. All over tiles of the test writer.
+// The navigation manager's queries beside the same bare query calls on the same mesh, loading a
+// 64-tile asset beside adding its tiles to a mesh in a loop, and the frame's refresh of 1000 still
+// links beside a plain loop of their moved tests. All over tiles of the test writer.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -8,7 +9,13 @@
 #include "Runtime/Navigation/Module/NavMeshData.h"
 #include "Runtime/Navigation/Module/NavMeshManager.h"
 #include "Runtime/Navigation/Module/NavMeshSettings.h"
+#include "Runtime/Navigation/Module/OffMeshLink.h"
 #include "Runtime/Navigation/NavMeshQuery.h"
+#include "Runtime/ObjectModel/GameObjects/Behaviour.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Services/BatchDelete.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Objects/NamedObject.h"
 #include "Tests/Support/NavMeshTileWriter.h"
@@ -51,6 +58,10 @@ struct World
     World()
     {
         Object::StaticInitialize();
+        RegisterClass_GameObject();
+        RegisterClass_Component();
+        RegisterClass_Transform();
+        RegisterClass_Behaviour();
         RegisterClass_EditorExtension();
         RegisterClass_NamedObject();
         RegisterClass_GameManager();
@@ -59,8 +70,14 @@ struct World
         RegisterClass_NavMeshAreas();
         RegisterClass_NavMeshData();
         RegisterClass_NavMeshSettings();
+        RegisterClass_OffMeshLink();
         Object::InitializeAllClasses();
+        if (MessageIdentifier::GetRegisteredMessages().empty())
+            MessageIdentifier::StaticInitialize();
+        GameObject::InitializeMessageIdentifiers();
         Object::CallInitializeClass();
+        GameObject::InitializeMessageHandlers();
+        InitializeBatchDelete();
         grid = NewData({W::GridTile(0, 0, 100, 60, 1.0f)}, 100.0f);
         GetNavMeshManager()->LoadData(grid);
         for (int i = 0; i < 1000; ++i)
@@ -187,4 +204,65 @@ void BM_AddTile64InALoop(benchmark::State& state)
     DestroySingleObject(data);
 }
 BENCHMARK(BM_AddTile64InALoop);
+
+// 1000 links with auto-update on, between transforms that do not move.
+struct Links
+{
+    std::vector<OffMeshLink*> links;
+    std::vector<Transform*> starts, ends;
+    std::vector<Vector3f> recordedStarts, recordedEnds;
+
+    Links()
+    {
+        TheWorld();
+        SetIsWorldPlaying(true);
+        for (int i = 0; i < 1000; ++i)
+        {
+            Transform* start = CreateGameObject("Start", "Transform", nullptr).QueryComponent<Transform>();
+            Transform* end = CreateGameObject("End", "Transform", nullptr).QueryComponent<Transform>();
+            start->SetPosition(Vector3f((float)(i % 100) + 0.5f, 0, 0.5f));
+            end->SetPosition(Vector3f((float)(i % 100) + 0.5f, 0, 59.5f));
+            OffMeshLink* link = CreateGameObject("Link", "Transform", "OffMeshLink", nullptr).QueryComponent<OffMeshLink>();
+            link->SetStartTransform(start);
+            link->SetEndTransform(end);
+            link->SetAutoUpdatePositions(true);
+            link->UpdatePositions();
+            links.push_back(link);
+            starts.push_back(start);
+            ends.push_back(end);
+            recordedStarts.push_back(start->GetPosition());
+            recordedEnds.push_back(end->GetPosition());
+        }
+    }
+};
+
+Links& TheLinks()
+{
+    static Links links;
+    return links;
+}
+
+void BM_UpdateOffMeshLinks1000(benchmark::State& state)
+{
+    TheLinks();
+    NavMeshManager& manager = *GetNavMeshManager();
+    for (auto _ : state)
+        manager.UpdateOffMeshLinks();
+}
+BENCHMARK(BM_UpdateOffMeshLinks1000);
+
+void BM_PlainMovedTests1000(benchmark::State& state)
+{
+    Links& l = TheLinks();
+    const float limit = 0.5f * 0.5f;
+    for (auto _ : state)
+    {
+        int moved = 0;
+        for (size_t i = 0; i < l.starts.size(); ++i)
+            moved += SqrMagnitude(l.starts[i]->GetPosition() - l.recordedStarts[i]) > limit ||
+                     SqrMagnitude(l.ends[i]->GetPosition() - l.recordedEnds[i]) > limit;
+        benchmark::DoNotOptimize(moved);
+    }
+}
+BENCHMARK(BM_PlainMovedTests1000);
 } // namespace
