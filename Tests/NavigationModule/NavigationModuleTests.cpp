@@ -379,6 +379,30 @@ TEST_F(NavigationModuleTest, PointQueriesOnASquare)
     EXPECT_FALSE(Manager().SamplePosition(&hit, Vector3f(5, 0, 5), none, 1.0f));
 }
 
+// The crowd-wide settings clamp at 0 (a time that is no number too) and return to their defaults
+// when the last layer goes.
+TEST_F(NavigationModuleTest, CrowdSettingsClampAndResetWithTheLastLayer)
+{
+    const int layer = Manager().LoadData(Data({W::SquareTile(0, 0)}));
+    struct Case
+    {
+        float time;
+        int iterations;
+        float storedTime;
+        int storedIterations;
+    } cases[] = {{3.5f, 250, 3.5f, 250}, {-1.0f, -5, 0.0f, 0}, {std::numeric_limits<float>::quiet_NaN(), 7, 0.0f, 7}};
+    for (const Case& c : cases)
+    {
+        Manager().SetAvoidancePredictionTime(c.time);
+        Manager().SetPathfindingIterationsPerFrame(c.iterations);
+        EXPECT_EQ(c.storedTime, Manager().GetAvoidancePredictionTime()) << c.time;
+        EXPECT_EQ(c.storedIterations, Manager().GetPathfindingIterationsPerFrame()) << c.iterations;
+    }
+    Manager().UnloadData(layer);
+    EXPECT_EQ(2.0f, Manager().GetAvoidancePredictionTime());
+    EXPECT_EQ(100, Manager().GetPathfindingIterationsPerFrame());
+}
+
 TEST_F(NavigationModuleTest, PathsAndTheirCorners)
 {
     ASSERT_NE(0, Manager().LoadData(Data({W::LCorridorTile()}, TestParams(20.0f))));

@@ -126,7 +126,8 @@ public:
     void Triangulate(Triangulation& out) const;
 
     // Crowd-wide settings.
-    void SetAvoidancePredictionTime(float t) { m_AvoidancePredictionTime = t < 0.0f ? 0.0f : t; }
+    // Negative and not-a-number times store 0.
+    void SetAvoidancePredictionTime(float t) { m_AvoidancePredictionTime = t > 0.0f ? t : 0.0f; }
     float GetAvoidancePredictionTime() const { return m_AvoidancePredictionTime; }
     void SetPathfindingIterationsPerFrame(int n) { m_PathfindingIterationsPerFrame = n < 0 ? 0 : n; }
     int GetPathfindingIterationsPerFrame() const { return m_PathfindingIterationsPerFrame; }
