@@ -2,7 +2,8 @@
 // read, loaded into a navigation manager (beside a sound asset of the same bake settings), queried
 // over points from its tiles' bounds and the input, triangulated, its tiles' bounds listed, and
 // unloaded; a NavMeshAreas is read and asked for its costs and names; an OffMeshLink is read and its
-// settings changed and rebuilt over a loaded mesh.
+// settings changed and rebuilt over a loaded mesh; a NavMeshSettings is read and its asset handed to
+// the scene hooks.
 //
 // Seeds: run with OSTRA_NAVMESH_DATA_SEEDS=<folder> set and the target writes whole assets and area
 // tables (ObjectSeedFiles.h) there and exits.
@@ -38,6 +39,7 @@ namespace W = NavMeshTileWriter;
 TypeTree g_DataTree;
 TypeTree g_AreasTree;
 TypeTree g_LinkTree;
+TypeTree g_SettingsTree;
 
 template<class T>
 T* New()
@@ -97,6 +99,12 @@ NavMeshData* SampleData(int kind)
 
 Object* SampleObject(int kind)
 {
+    if (kind == 4)
+    {
+        NavMeshSettings* settings = New<NavMeshSettings>();
+        settings->SetNavMeshData(nullptr);
+        return settings;
+    }
     if (kind == 3)
     {
         OffMeshLink* link = New<OffMeshLink>();
@@ -120,8 +128,8 @@ Object* SampleObject(int kind)
 // their tiles in that order too, as a baked file of that machine would.
 void WriteSeeds(const char* folder)
 {
-    const char* const names[] = {"two-tiles-and-link", "corridor-with-height-mesh", "areas", "off-mesh-link"};
-    for (int kind = 0; kind < 4; ++kind)
+    const char* const names[] = {"two-tiles-and-link", "corridor-with-height-mesh", "areas", "off-mesh-link", "settings"};
+    for (int kind = 0; kind < 5; ++kind)
         for (int mode = 0; mode < 4; ++mode)
         {
             g_OtherOrderTiles = (mode & 1) != 0;
@@ -129,7 +137,7 @@ void WriteSeeds(const char* folder)
             g_OtherOrderTiles = false;
             dynamic_array<uint8_t> bytes = TestSupport::WriteObject(*object, (mode & 1) != 0);
             DestroySingleObject(object);
-            const uint8_t modeByte = (uint8_t)(mode | (kind == 2 ? 4 : kind == 3 ? 8 : 0));
+            const uint8_t modeByte = (uint8_t)(mode | (kind == 2 ? 4 : kind == 3 ? 8 : kind == 4 ? 16 : 0));
             const std::string path = std::string(folder) + "/" + names[kind] + ((mode & 2) ? "-tolerant" : "-streamed") +
                                      ((mode & 1) ? "-swapped" : "");
             if (FILE* f = fopen(path.c_str(), "wb"))
@@ -258,6 +266,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     Object* link = SampleObject(3);
     GenerateTypeTree(*link, g_LinkTree, kNoTransferInstructionFlags);
     DestroySingleObject(link);
+    Object* settings = SampleObject(4);
+    GenerateTypeTree(*settings, g_SettingsTree, kNoTransferInstructionFlags);
+    DestroySingleObject(settings);
     SetLogEntryHandler(&QuietConsole);
     return 0;
 }
@@ -271,6 +282,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bytes.assign(data + 1, data + size);
     const TestSupport::ReaderKind kind =
         (TestSupport::ReaderKind)(((mode & 2) ? 2 : 0) + ((mode & 1) ? 1 : 0));
+    if (mode & 16)
+    {
+        // A scene's settings: whatever their reference reads as, the scene hooks load and unload it.
+        NavMeshSettings* settings = New<NavMeshSettings>();
+        TestSupport::ReadObject(kind, bytes, g_SettingsTree, *settings);
+        settings->ShouldWriteForBuild();
+        GetNavMeshManager()->LoadNavMeshData(5, (NavMeshData*)settings->GetNavMeshData());
+        GetNavMeshManager()->UnloadNavMeshData(5);
+        DestroySingleObject(settings);
+        return 0;
+    }
     if (mode & 8)
     {
         OffMeshLink* link = New<OffMeshLink>();
