@@ -38,6 +38,7 @@ sanitized_list=(
   Physics2DEngineTests
   NavigationTests
   Physics2DTests
+  NavigationModuleTests
   ImageTests
   ObjectModelTests
   SerializeTests

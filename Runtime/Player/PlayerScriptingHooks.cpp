@@ -6,6 +6,7 @@
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/Navigation/Module/NavigationModule.h"
 #include "Runtime/Particles/Legacy/ParticlesLegacyModule.h"
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
@@ -43,6 +44,7 @@ bool StartMono(const std::string* assemblyPaths, size_t pathCount, const std::st
     InstallPhysics2DModule();
     InstallVRModule();
     InstallTerrainModule();
+    InstallAIModule();
     return InitializeMonoFromMain(paths, scriptFolder, argc, argv, enableDebugger);
 }
 

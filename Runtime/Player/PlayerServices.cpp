@@ -16,6 +16,7 @@
 #include "Runtime/Foundation/Utilities/FileUtilities.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
+#include "Runtime/Navigation/Module/NavMeshManager.h"
 #include "Runtime/ObjectModel/Cloning/CloneObject.h"
 #include "Runtime/ObjectModel/Cursors/Cursors.h"
 #include "Runtime/Player/PlayerCursorDevice.h"
@@ -662,6 +663,8 @@ void InstallPlayerServices()
     SetIMGUIServices(&kIMGUIServices);
     // The VR device reads the settings, the screen, pause and quit through this.
     InstallPlayerVRServices();
+    // The navigation manager's frame hooks step by the frame's time.
+    SetNavMeshDeltaTimeSource(&CameraDeltaTime);
     gServicesInstalled = true;
 }
 
@@ -671,6 +674,7 @@ void UninstallPlayerServices()
         return;
     gServicesInstalled = false;
     UninstallPlayerVRServices();
+    SetNavMeshDeltaTimeSource(nullptr);
     UninstallCommandBufferRunFunctions();
     SetIMGUIServices(nullptr);
     SetLightQualityQueries(nullptr);
@@ -999,6 +1003,8 @@ size_t GetPlayerServiceTables(PlayerServiceTable* out, size_t capacity)
         {"SetCursorDeviceFunctions", "textures, input and screen",
          StateOf(Cursors::GetCursorDeviceFunctions(), GetPlayerCursorDeviceFunctions())},
         {"SetIMGUIServices", "screen, time and input managers", StateOf(GetIMGUIServices(), &kIMGUIServices)},
+        {"SetNavMeshDeltaTimeSource", "time manager",
+         StateOf(FunctionAddress(GetNavMeshDeltaTimeSource()), FunctionAddress(&CameraDeltaTime))},
     };
     const size_t count = sizeof(tables) / sizeof(tables[0]);
     for (size_t i = 0; i < count && i < capacity; ++i)

@@ -19,6 +19,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Navigation/Module/NavigationModule.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -194,6 +195,8 @@ void RegisterAllClasses()
     InstallVRModule();
     // The terrain module (TerrainData, Terrain; its manager at initialisation) likewise.
     InstallTerrainModule();
+    // The navigation module (its areas, data and scene settings) likewise.
+    InstallAIModule();
     ModuleManager* modules = ModuleManager::Get();
     modules->Load();
     modules->GetRegisterClassesCallbacks().Invoke();

@@ -176,7 +176,8 @@ TEST_F(PlayerStartupTest, EveryTableHoldsItsProductionImplementationOrBelongsToA
                                                "SetCameraAddedByCodeHook",
                                                "SetCommandBufferRunFunctions",
                                                "SetSkinnedMeshSettingsFunctions",
-                                               "SetRectTransformSpriteFunctions", "SetIMGUIServices"};
+                                               "SetRectTransformSpriteFunctions", "SetIMGUIServices",
+                                               "SetNavMeshDeltaTimeSource"};
     EXPECT_EQ(uninstalled, Names(Tables(), kPlayerServiceEmpty));
     InstallPlayerServices();
     EXPECT_TRUE(Names(Tables(), kPlayerServiceEmpty).empty());

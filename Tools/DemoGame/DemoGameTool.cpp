@@ -20,6 +20,7 @@
 #include "Tools/DemoGame/DemoGameLines.h"
 #include "Tools/DemoGame/DemoGameOcclusion.h"
 #include "Tools/DemoGame/DemoGamePhysics.h"
+#include "Tools/DemoGame/DemoGameNavigation.h"
 #include "Tools/DemoGame/DemoGameParticles.h"
 #include "Tools/DemoGame/DemoGameCamera.h"
 #include "Tools/DemoGame/DemoGameReflection.h"
@@ -85,6 +86,7 @@ int main(int argc, char** argv)
             AddDemoSceneWriters(Camera::kClearDepthOnly, blue);
             AddDemoReflectionWriters();
             AddDemoOcclusionWriters();
+            AddDemoNavigationWriters();
             AddDemoShadowWriters();
             AddDemoPhysicsWriters();
             AddDemoSpriteWriters();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Runtime/Navigation/Module/NavMeshAreas.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Tests/Support/BuiltinFlareShaders.h"
 #include "Tests/Support/BuiltinDepthShaders.h"
@@ -119,6 +120,8 @@ std::vector<Object*> MakeDemoSettingsManagers()
 
     // Delayed calls: Destroy, Invoke and coroutine waits of the demo's scripts.
     managers.push_back(ProduceDemoManager<DelayedCallManager>());
+    // The project's navigation areas with their defaults ("Walkable", "Not Walkable", "Jump").
+    managers.push_back(ProduceDemoManager<NavMeshAreas>());
     return managers;
 }
 

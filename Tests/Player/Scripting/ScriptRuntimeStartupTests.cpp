@@ -91,6 +91,25 @@ TEST(PlayerScriptRuntime, EveryInternalCallOfTheEngineAssemblyIsRegisteredAtStar
     EXPECT_EQ("", unresolved);
     EXPECT_EQ("System.IO.OstraLogWriter::WriteStringToOstraLog\n", outsideTables);
 
+    // The navigation module's tables name exactly the calls its classes declare.
+    const char* const kNavigationTypes[] = {"OstraEngine.NavMesh::", "OstraEngine.NavMeshPath::", "OstraEngine.OffMeshLink::",
+                                            "OstraEngine.OffMeshLinkData::"};
+    const auto isNavigation = [&](const std::string& name) {
+        for (const char* type : kNavigationTypes)
+            if (name.compare(0, strlen(type), type) == 0)
+                return true;
+        return false;
+    };
+    std::set<std::string> navigationRegistered, navigationDeclared;
+    for (const std::string& name : registered)
+        if (isNavigation(name))
+            navigationRegistered.insert(name);
+    for (const auto& entry : declared)
+        if (isNavigation(entry.first))
+            navigationDeclared.insert(entry.first);
+    EXPECT_EQ(navigationDeclared, navigationRegistered);
+    EXPECT_EQ(1u, navigationDeclared.count("OstraEngine.OffMeshLinkData::GetOffMeshLinkInternal"));
+
     // The core binding files come in their fixed order: each file's first name after the one before.
     const char* const kFirstOfEachFile[] = {
         "OstraEngine.LayerMask::", "OstraEngine.Gradient::", "OstraEngine.Mathf::", "OstraEngine.Object::",

@@ -1,16 +1,43 @@
-// Placeholder registration of the AI module, whose code does not exist yet: its callbacks
-// are empty and only keep their place in the module manager's arrays, so the order never changes.
-// When that code lands, RegisterModule_AI moves into its subsystem's folder with real callbacks.
+// The navigation (AI) module registers the same four callbacks whatever is linked: they forward to
+// the callbacks the navigation module's own code installs, so the module's place in the order never
+// changes and this library needs nothing from the ones above it.
 #include "Runtime/Foundation/Startup/ModuleManager.h"
+#include "Runtime/Foundation/Startup/Modules/AIModuleRegistration.h"
 #include "Runtime/Foundation/Startup/Modules/ModuleRegistrations.h"
 
 namespace
 {
-void RegisterAIClasses() {}
-void ExportAIInternalCalls() {}
-void InitializeAIModule() {}
-void CleanupAIModule() {}
+const AIModuleCallbacks* gAIModuleCallbacks = nullptr;
+
+void RegisterAIClasses()
+{
+    if (gAIModuleCallbacks != nullptr && gAIModuleCallbacks->registerClasses != nullptr)
+        gAIModuleCallbacks->registerClasses();
+}
+
+void ExportAIInternalCalls()
+{
+    if (gAIModuleCallbacks != nullptr && gAIModuleCallbacks->registerInternalCalls != nullptr)
+        gAIModuleCallbacks->registerInternalCalls();
+}
+
+void InitializeAIModule()
+{
+    if (gAIModuleCallbacks != nullptr && gAIModuleCallbacks->initialize != nullptr)
+        gAIModuleCallbacks->initialize();
+}
+
+void CleanupAIModule()
+{
+    if (gAIModuleCallbacks != nullptr && gAIModuleCallbacks->cleanup != nullptr)
+        gAIModuleCallbacks->cleanup();
+}
 } // namespace
+
+void SetAIModuleCallbacks(const AIModuleCallbacks* callbacks)
+{
+    gAIModuleCallbacks = callbacks;
+}
 
 void RegisterModule_AI()
 {

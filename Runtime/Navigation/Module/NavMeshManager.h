@@ -1,0 +1,201 @@
+#pragma once
+// The one process-wide navigation manager: it owns the runtime navigation mesh, its query and the
+// height query, adds every loaded NavMeshData as a numbered layer, keeps which scene lists which
+// asset, and answers the position and path queries. Made by NavMeshSettings' class initialisation.
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Foundation/Memory/dynamic_array.h"
+#include "Runtime/Navigation/Module/NavMeshData.h"
+#include "Runtime/Navigation/NavMesh.h"
+
+class dtNavMeshQuery;
+class dtQueryFilter;
+class HeightMeshQuery;
+class OffMeshLink;
+
+struct NavMeshHit
+{
+    Vector3f position;
+    Vector3f normal;
+    float distance;
+    int32_t mask;
+    int32_t hit;
+};
+void InvalidateNavMeshHit(NavMeshHit* hit);
+
+class NavMeshPath
+{
+public:
+    enum Status { kPathComplete = 0, kPathPartial = 1, kPathInvalid = 2 };
+
+    NavMeshPath() : m_TimeStamp(0), m_Status(kPathInvalid), m_Polygons(kMemAI), m_Source(0, 0, 0), m_Target(0, 0, 0) {}
+
+    // Capacity in steps of 32 references; never shrinks.
+    void ReservePolygons(int count);
+    int GetPolygonCount() const { return (int)m_Polygons.size(); }
+    const dtPolyRef* GetPolygonPath() const { return m_Polygons.data(); }
+    void ClearPolygons() { m_Polygons.clear(); }
+    int GetStatus() const { return m_Status; }
+    const Vector3f& GetSourcePosition() const { return m_Source; }
+    const Vector3f& GetTargetPosition() const { return m_Target; }
+    int GetTimeStamp() const { return m_TimeStamp; }
+
+private:
+    friend class NavMeshManager;
+    int32_t m_TimeStamp;
+    int32_t m_Status;
+    dynamic_array<dtPolyRef> m_Polygons;
+    Vector3f m_Source;
+    Vector3f m_Target;
+};
+
+// Which scene lists which asset; one asset may be listed under several scenes and the reverse.
+class NavMeshSceneDataRegistry
+{
+public:
+    void Add(int scene, const NavMeshData* data);
+    // Moves the last pair into each freed place.
+    void RemoveScene(int scene);
+    void RemoveData(const NavMeshData* data);
+    void GetScenes(std::vector<int>& out, const NavMeshData* data) const;
+    void GetData(std::vector<const NavMeshData*>& out, int scene) const;
+    bool Lists(const NavMeshData* data) const;
+    size_t size() const { return m_Pairs.size(); }
+
+private:
+    std::vector<std::pair<int, const NavMeshData*> > m_Pairs;
+};
+
+struct TileLocation
+{
+    Vector3f bmin;
+    Vector3f bmax;
+    int32_t x, y, layer;
+};
+
+class NavMeshManager
+{
+public:
+    struct Triangulation
+    {
+        std::vector<int> areas;
+        std::vector<int> indices;
+        std::vector<Vector3f> vertices;
+    };
+
+    NavMeshManager();
+    ~NavMeshManager();
+    NavMeshManager(const NavMeshManager&) = delete;
+    NavMeshManager& operator=(const NavMeshManager&) = delete;
+
+    // Scenes.
+    void LoadNavMeshData(int scene, const NavMeshData* data);
+    void UnloadNavMeshData(int scene);
+    const NavMeshSceneDataRegistry& GetSceneRegistry() const { return m_SceneRegistry; }
+
+    // Layers: LoadData returns the new layer, or 0.
+    int LoadData(const NavMeshData* data);
+    void UnloadData(int layer);
+    void PurgeData(const NavMeshData* data);
+    bool TileDataConforms(const NavMeshData* data) const;
+    static bool CompareNavMeshParams(const NavMeshParams& a, const NavMeshParams& b);
+    int GetLoadedLayerCount() const { return (int)m_Layers.size(); }
+    int GetNavMeshDataInstanceID(int i) const;
+
+    void Cleanup();
+
+    // Tile operations for carving.
+    void AddTile(unsigned char* data, int size, int layer);
+    void RemoveTileAt(int layer, int x, int y);
+    const NavMeshTileData* GetSourceTileDataAt(int layer, int x, int y) const;
+    void RestoreTileAt(int layer, int x, int y);
+    void GetSourceTileDataBounds(dynamic_array<TileLocation>& out) const;
+
+    // Queries; every one fails softly while nothing is loaded.
+    bool MapPosition(dtPolyRef* ref, Vector3f* mapped, const Vector3f& point, const Vector3f& extents,
+                     const dtQueryFilter& filter) const;
+    bool Raycast(NavMeshHit* hit, const Vector3f& source, const Vector3f& target, const dtQueryFilter& filter) const;
+    bool DistanceToEdge(NavMeshHit* hit, const Vector3f& source, const dtQueryFilter& filter) const;
+    bool SamplePosition(NavMeshHit* hit, const Vector3f& source, const dtQueryFilter& filter, float maxDistance) const;
+    int CalculatePolygonPath(NavMeshPath* path, const Vector3f& source, const Vector3f& target,
+                             const dtQueryFilter& filter);
+    int CalculatePathCorners(Vector3f* corners, int maximum, const NavMeshPath& path) const;
+    void Triangulate(Triangulation& out) const;
+
+    // Crowd-wide settings.
+    // Negative and not-a-number times store 0.
+    void SetAvoidancePredictionTime(float t) { m_AvoidancePredictionTime = t > 0.0f ? t : 0.0f; }
+    float GetAvoidancePredictionTime() const { return m_AvoidancePredictionTime; }
+    void SetPathfindingIterationsPerFrame(int n) { m_PathfindingIterationsPerFrame = n < 0 ? 0 : n; }
+    int GetPathfindingIterationsPerFrame() const { return m_PathfindingIterationsPerFrame; }
+    // Agents take the new cost into their filters; there are no agents in this player yet.
+    void UpdateAllNavMeshAgentCosts(int area, float cost);
+
+    // The two frame hooks.
+    void Update();
+    void UpdatePostScript();
+    // Every registered link rebuilds when needed while the world plays, always otherwise.
+    void UpdateOffMeshLinks();
+
+    // Link registry (swap removal; the moved entry's index follows it, the caller's becomes -1).
+    void RegisterOffMeshLink(OffMeshLink& link, int& index);
+    void UnregisterOffMeshLink(int& index);
+    const std::vector<OffMeshLink*>& GetOffMeshLinks() const { return m_Links; }
+
+    // Off-mesh connections of the link components; all fail softly without a mesh.
+    dtPolyRef AddOffMeshConnection(const Vector3f& start, const Vector3f& end, int userId, bool bidirectional, uint8_t area);
+    void RemoveOffMeshConnection(dtPolyRef ref);
+    bool GetOffMeshConnection(dtPolyRef ref, Vector3f* start, Vector3f* end, float* radius) const;
+    void SetOffMeshConnectionCostOverride(dtPolyRef ref, float cost);
+    void SetOffMeshConnectionActive(dtPolyRef ref, bool active);
+    // Whether an agent is on it: there is no crowd yet, so never.
+    bool IsOffMeshConnectionOccupied(dtPolyRef ref) const;
+
+    dtNavMesh* GetInternalNavMesh() const { return m_Mesh; }
+    dtNavMeshQuery* GetInternalNavMeshQuery() const { return m_Query; }
+    const Vector3f& GetQueryExtents() const { return m_QueryExtents; }
+    const NavMeshParams& GetParams() const { return m_Params; }
+
+private:
+    struct TilePosition
+    {
+        int32_t x, y;
+    };
+    struct LayerData
+    {
+        const NavMeshData* data = nullptr;
+        std::vector<TilePosition> tiles;
+        std::vector<dtPolyRef> links;
+    };
+
+    void InitializeNavMeshSystems(const NavMeshData* data);
+    void NotifyNavMeshCleanup();
+    void CleanupWithError(const char* reason);
+    bool LoadDataInternal(const NavMeshData* data, int layer);
+
+    NavMeshParams m_Params;
+    Vector3f m_QueryExtents;
+    float m_AvoidancePredictionTime;
+    int m_PathfindingIterationsPerFrame;
+    dtNavMesh* m_Mesh;
+    dtNavMeshQuery* m_Query;
+    HeightMeshQuery* m_HeightQuery;
+    int m_NextLayer;
+    std::map<int, LayerData> m_Layers;
+    NavMeshSceneDataRegistry m_SceneRegistry;
+    std::vector<OffMeshLink*> m_Links;
+};
+
+// Null before InitializeNavMeshManager and after CleanupNavMeshManager.
+NavMeshManager* GetNavMeshManager();
+// Makes the manager and writes its two frame hooks into the player loop's table.
+void InitializeNavMeshManager();
+void CleanupNavMeshManager();
+
+// The time source of the frame hooks (the player installs its frame delta); null reads as 0.
+void SetNavMeshDeltaTimeSource(float (*source)());
+float (*GetNavMeshDeltaTimeSource())();
+float GetNavMeshDeltaTime();

@@ -1,0 +1,36 @@
+#include "Runtime/Navigation/Module/NavigationModule.h"
+
+#include "Runtime/Foundation/Startup/Modules/AIModuleRegistration.h"
+#include "Runtime/Navigation/Module/NavMeshAreas.h"
+#include "Runtime/Navigation/Module/NavMeshData.h"
+#include "Runtime/Navigation/Module/NavMeshSettings.h"
+#include "Runtime/Navigation/Module/NavigationBindings.h"
+#include "Runtime/Navigation/Module/OffMeshLink.h"
+
+namespace
+{
+void InitializeAIModule() {}
+void CleanupAIModule() {}
+} // namespace
+
+void RegisterAIModuleClasses()
+{
+    RegisterClass_NavMeshAreas();
+    RegisterClass_NavMeshData();
+    RegisterClass_NavMeshSettings();
+    RegisterClass_OffMeshLink();
+}
+
+void ExportAIModuleInternalCalls()
+{
+    ExportNavMeshBindings();
+    ExportNavMeshPathBindings();
+    ExportOffMeshLinkBindings();
+}
+
+void InstallAIModule()
+{
+    static const AIModuleCallbacks callbacks = {&RegisterAIModuleClasses, &ExportAIModuleInternalCalls,
+                                                &InitializeAIModule, &CleanupAIModule};
+    SetAIModuleCallbacks(&callbacks);
+}

@@ -1,0 +1,70 @@
+// The demo's baked navigation played as the TV plays the demo: level0's NavMeshSettings hands
+// sharedassets0's "Demo NavMesh" to the navigation manager as the scene loads, and the DemoNavMesh
+// script's first frame samples the floor and walks from it into the strip beside it.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <string>
+
+#include "Tests/Support/PlayedGame.h"
+
+TEST(PlayedNavigation, TheDemoScriptSamplesAndWalksTheScenesBakedMesh)
+{
+    char folder[] = "/tmp/ostra-demo-navigation-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string app = std::string(folder) + "/app";
+    const std::string storage = std::string(folder) + "/storage";
+    ASSERT_TRUE(TestSupport::WriteDemoFolder(OSTRA_DEMO_DATA_TOOL, OSTRA_ENGINE_DLL, app));
+    ASSERT_EQ(0, system(("cp '" + std::string(OSTRA_ENGINE_DLL) + "' '" + app + "/resources/Data/Managed/' && mkdir -p '" +
+                         storage + "'")
+                            .c_str()));
+    TestSupport::PlayedGame run;
+    TestSupport::RunHost(OSTRA_HOST_LOADER, app, storage, std::string("--quit-after-frames 10 ") + TestSupport::kHangGuard,
+                         run);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    const char* const lines[] = {
+        "DemoNavMesh: SamplePosition True at (-7.00, 0.00, 2.00), distance 0.50\n",
+        "DemoNavMesh: path status 0, corners (-7.50, 0.00, 2.80) (-6.00, 0.00, 1.20) (-5.30, 0.00, 0.80)\n",
+        "Memory leak report: no allocation left\n",
+    };
+    for (const char* line : lines)
+        EXPECT_EQ(1u, TestSupport::CountOccurrences(run.output, line)) << line << "\n" << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Could not produce class with ID 196.")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Could not produce class with ID 126.")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Could not produce class with ID 238.")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("NavMesh failed")) << run.output;
+    EXPECT_EQ(0, system(("rm -rf '" + std::string(folder) + "'").c_str()));
+}
+
+// Scripts over the same mesh: their wrong arguments get the engine's messages and exceptions, a failed
+// path search keeps the path, and a link the script makes, changes and destroys answers as it should.
+TEST(PlayedNavigation, ScriptArgumentsAndLinksOverTheBakedMesh)
+{
+    const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
+    const TestSupport::PlayedGame run = TestSupport::PlayGame(
+        tools, std::string(OSTRA_PLAYER_GAMES_DIR) + "/NavigationGame/Assembly-CSharp.dll", TestSupport::kHangGuard);
+    TestSupport::RemovePlayedGame(run);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    struct Line
+    {
+        const char* text;
+        size_t count;
+    } lines[] = {
+        {"Navigation: area cost 40 0.00, Jump 2 costs 2.00, walkable -1\n", 1},
+        {"Index out of bounds", 2},
+        {"Navigation: path True, NaN False, no areas False, status 0, corners 3, into one 0, into four 3\n", 1},
+        {"Navigation: NaN sample False, ray blocked True at (-7.00, 0.00, 4.00) normal (0.00, 0.00, -1.00)\n", 1},
+        {"Navigation: edge True at distance 1.00\n", 1},
+        {"Navigation: a null path NullReferenceException\n", 1},
+        {"Navigation: triangulation 9 vertices, 15 indices, 5 areas\n", 1},
+        {"Navigation: prediction 0.00, iterations 250\n", 1},
+        {"Navigation: link area 2, activated True, occupied False, bidirectional True, cost -1.00, ends True True\n", 1},
+        {"Navigation: link off True, cost 4.00\n", 1},
+        {"Navigation: a destroyed link NullReferenceException\n", 1},
+        {"Navigation: quitting\n", 1},
+        {"Memory leak report: no allocation left\n", 1},
+    };
+    for (const Line& line : lines)
+        EXPECT_EQ(line.count, TestSupport::CountOccurrences(run.output, line.text)) << line.text << "\n" << run.output;
+}
