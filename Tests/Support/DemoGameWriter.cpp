@@ -397,6 +397,9 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         // A flagpole left of the cube in the full-screen camera's view; its animator places the flag.
         {"Demo Flagpole", -1, {-1.5f, 1.0f, 0.0f}},
         {"Demo Flag", 38, {0.0f, 0.0f, 0.0f}},
+        // A 2D body dropped onto a static 2D ground, at the top left of the full-screen camera's view.
+        {"Demo 2D Ground", -1, {-5.2f, 2.9f, 0.0f}},
+        {"Demo 2D Body", -1, {-5.2f, 4.2f, 0.0f}},
     };
     return objects;
 }
