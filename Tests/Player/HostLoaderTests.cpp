@@ -210,6 +210,35 @@ void ExpectDemoCrateInScreenshot(const std::string& path, const std::string& out
         << "the crate's colour at (797, 367)";
 }
 
+// The 2D body at rest on the 2D ground at the top left of the full-screen camera's view: its 16x16
+// sprite (0.4 units) round its centre at y 3.215 as the camera projects it, the ground's sprite
+// (1.2 x 0.2) below it and the top band's clear colour above both. The body is judged where it
+// landed before the shot; the ground and the clear colour always.
+void ExpectDemoPhysics2DInScreenshot(const std::string& path, const std::string& output)
+{
+    const size_t landed = output.find("Demo2DBody: OnCollisionEnter2D with ");
+    const size_t shot = output.find("host: screenshot ");
+    ASSERT_NE(std::string::npos, shot) << output;
+    ASSERT_NE(std::string::npos, landed) << output;
+    TestSupport::ScreenshotPixels pixels;
+    ASSERT_TRUE(pixels.Read(path)) << path;
+    const struct
+    {
+        int x, y;
+        uint32_t rgb;
+        bool needsLanding;
+    } samples[] = {{99, 130, 0x8C3CDC, true}, {99, 163, 0xA0643C, false}, {99, 15, 0x3366CC, false}};
+    for (const auto& sample : samples)
+    {
+        if (sample.needsLanding && landed > shot)
+            continue;
+        const uint8_t* p = pixels.At(sample.x, sample.y);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR((int)((sample.rgb >> (16 - 8 * c)) & 0xFF), (int)p[c], 1)
+                << std::hex << sample.rgb << " at (" << std::dec << sample.x << ", " << sample.y << ") channel " << c;
+    }
+}
+
 // "Demo Flag" raised by the flagpole's animator: the white 0.4 cube 2.5 above the pole at (-1.5, 1, 0)
 // as the full-screen camera projects it (its lower half under the lines camera's region, which starts
 // at the centre's row), nothing white where the lowered clip would hold it. The flag is judged once
@@ -882,6 +911,12 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
             EXPECT_NE(std::string::npos, run.output.find(line)) << c.options << ": " << line << "\n" << run.output;
         EXPECT_NE(std::string::npos, run.output.find("DemoMover in scene 'level0', frame ")) << run.output;
         ExpectDemoCrateLines(run.output);
+        // The 2D body lands on the 2D ground once: both boxes flat, so two contacts along an upright
+        // normal (whose x prints as 0.00, never -0.00).
+        EXPECT_EQ(1u, Occurrences(run.output, "Demo2DBody: OnCollisionEnter2D with 'Demo 2D Ground', normal (0.00, 1.00), 2 "
+                                              "contacts\n"))
+            << c.options << "\n" << run.output;
+        EXPECT_EQ(1u, Occurrences(run.output, "Demo2DBody: ")) << c.options << "\n" << run.output;
         // One collision message pair an update, however many sparks hit the plane.
         EXPECT_EQ(std::string::npos, run.output.find("DemoSparks: two collision messages in one frame")) << run.output;
         // The disc's traced mesh is more than its quad.
@@ -946,6 +981,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
     ExpectDemoFlagInScreenshot(storage + "/screenshot.png", shotOutput);
     ExpectDemoCrateInScreenshot(storage + "/screenshot.png", shotOutput);
     ExpectDemoProceduralInScreenshot(storage + "/screenshot.png");
+    ExpectDemoPhysics2DInScreenshot(storage + "/screenshot.png", shotOutput);
     // The press was saved where the game's persistent data lives: "_persist" and the product's
     // name under the storage folder, beside the cache the scripts are told about.
     const std::string persist = storage + "/_persist/Ostra Demo";

@@ -400,6 +400,9 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         // A crate that falls onto the ground from inside a trigger.
         {"Demo Crate", -1, {2.2f, 0.9f, 3.0f}},
         {"Demo Crate Gate", -1, {2.2f, 0.9f, 3.0f}},
+        // A 2D body dropped onto a static 2D ground, at the top left of the full-screen camera's view.
+        {"Demo 2D Ground", -1, {-5.2f, 2.9f, 0.0f}},
+        {"Demo 2D Body", -1, {-5.2f, 4.2f, 0.0f}},
     };
     return objects;
 }

@@ -33,6 +33,7 @@
 #include "Tools/DemoGame/DemoGameProcedural.h"
 #include "Tools/DemoGame/DemoGameSprites.h"
 #include "Tools/DemoGame/DemoGameOverlays.h"
+#include "Tools/DemoGame/DemoGamePhysics2D.h"
 #include "Tools/DemoGame/DemoGameText.h"
 #include "Tools/DemoGame/DemoGameGUI.h"
 
@@ -98,6 +99,7 @@ int main(int argc, char** argv)
             AddDemoGUIWriters();
             AddDemoAnimationWriters();
             AddDemoProceduralWriters();
+            AddDemoPhysics2DWriters();
             if (!AddDemoAudioWriters(TestSupport::DemoGameDataFolder(application), error))
                 return false;
             return DemoShaderParses(error);
