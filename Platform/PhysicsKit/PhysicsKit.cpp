@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include <btBulletCollisionCommon.h>
@@ -384,9 +385,49 @@ private:
     SceneImpl* m_Scene;
 };
 
+// Used by scenes created without a dispatcher.
+class InlineDispatcher : public PxCpuDispatcher
+{
+public:
+    void submitTask(PxBaseTask& task) override
+    {
+        task.run();
+        task.release();
+    }
+    PxU32 getWorkerCount() const override { return 0; }
+};
+
+InlineDispatcher s_InlineDispatcher;
+
+// One step of the world, run by the scene's dispatcher.
+class StepTask : public PxLightCpuTask
+{
+public:
+    explicit StepTask(SceneImpl* scene) : m_Scene(scene) {}
+    void run() override;
+    const char* getName() const override { return "Simulation Step"; }
+    void prepare(PxTaskManager& tm, float dt, PxBaseTask* continuation)
+    {
+        mTm = &tm;
+        mCont = nullptr;
+        mRefCount = 1;
+        m_Dt = dt;
+        if (continuation != nullptr)
+            setContinuation(continuation);
+    }
+
+private:
+    SceneImpl* m_Scene;
+    float m_Dt = 0;
+};
+
 struct SceneImpl
 {
     PxScene* owner = nullptr;
+    PxTaskManager taskManager{&s_InlineDispatcher};
+    StepTask stepTask{this};
+    // Submitted and not yet run.
+    std::atomic<bool> stepRunning{false};
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
@@ -1747,6 +1788,8 @@ PxScene* PxPhysics::createScene(const PxSceneDesc& desc)
     PxScene* scene = new PxScene();
     SceneImpl* s = new SceneImpl();
     s->owner = scene;
+    if (desc.cpuDispatcher != nullptr)
+        s->taskManager = PxTaskManager(desc.cpuDispatcher);
     s->shader = desc.filterShader;
     s->callback = desc.simulationEventCallback;
     s->flags = desc.flags;
@@ -1811,20 +1854,88 @@ void PxScene::removeActor(PxActor& actor, bool wakeOnLostTouch)
     a->scene = nullptr;
 }
 
-void PxScene::simulate(float dt)
+void kit::StepTask::run()
+{
+    m_Scene->step(m_Dt);
+    m_Scene->stepRunning = false;
+}
+
+void PxLightCpuTask::setContinuation(PxTaskManager& tm, PxBaseTask* continuation)
+{
+    mTm = &tm;
+    mRefCount = 1;
+    mCont = nullptr;
+    if (continuation != nullptr)
+        setContinuation(continuation);
+}
+
+void PxLightCpuTask::setContinuation(PxBaseTask* continuation)
+{
+    mCont = continuation;
+    if (PxLightCpuTask* light = dynamic_cast<PxLightCpuTask*>(continuation))
+        light->addReference();
+}
+
+void PxLightCpuTask::removeReference()
+{
+    if (--mRefCount == 0 && mTm != nullptr)
+        mTm->getCpuDispatcher()->submitTask(*this);
+}
+
+void PxLightCpuTask::release()
+{
+    PxBaseTask* next = mCont;
+    mCont = nullptr;
+    if (next == nullptr)
+        return;
+    if (PxLightCpuTask* light = dynamic_cast<PxLightCpuTask*>(next))
+        light->removeReference();
+    else if (PxTaskManager* tm = next->getTaskManager())
+        tm->getCpuDispatcher()->submitTask(*next);
+}
+
+void PxScene::simulate(float dt, PxBaseTask* completionTask)
 {
     if (!Finite(dt) || dt <= 0)
     {
         Report(eINVALID_PARAMETER, "PxScene::simulate: the time step must be positive and finite");
         return;
     }
-    m_Impl->step(dt);
+    SceneImpl* s = m_Impl;
+    if (s->stepRunning)
+    {
+        Report(eINVALID_OPERATION, "PxScene::simulate: the previous step has not run yet");
+        return;
+    }
+    s->stepRunning = true;
+    s->stepTask.prepare(s->taskManager, dt, completionTask);
+    s->stepTask.removeReference();
 }
 
-bool PxScene::fetchResults(bool)
+bool PxScene::checkResults(bool block)
 {
+    // A threaded dispatcher finishes the step on its own; this one only waits for it.
+    while (block && m_Impl->stepRunning)
+        std::this_thread::yield();
+    return !m_Impl->stepRunning;
+}
+
+bool PxScene::fetchResults(bool block)
+{
+    if (!checkResults(block))
+        return false;
     m_Impl->report();
     return true;
+}
+
+PxTaskManager* PxScene::getTaskManager() const
+{
+    return &m_Impl->taskManager;
+}
+
+PxCpuDispatcher* PxScene::getCpuDispatcher() const
+{
+    return m_Impl->taskManager.getCpuDispatcher();
 }
 
 void PxScene::setGravity(const PxVec3& gravity)

@@ -4,12 +4,14 @@
 // began, kept or stopped touching (compared from the collision manifolds before and after the step)
 // to the scene's event callback. Every actor's pose is kept apart from its centre of mass: Bullet
 // simulates the centre-of-mass frame and the shapes sit shifted inside it.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 namespace physx
 {
 typedef uint32_t PxU32;
+typedef int32_t PxI32;
 typedef uint16_t PxU16;
 typedef uint8_t PxU8;
 typedef float PxReal;
@@ -465,6 +467,60 @@ public:
     virtual void onTrigger(PxTriggerPair* pairs, PxU32 count) = 0;
 };
 
+class PxTaskManager;
+
+// A unit of kit work handed to the CPU dispatcher: the dispatcher calls run, then release.
+class PxBaseTask
+{
+public:
+    virtual ~PxBaseTask() {}
+    virtual void run() = 0;
+    virtual const char* getName() const = 0;
+    virtual void release() = 0;
+    PxTaskManager* getTaskManager() const { return mTm; }
+
+protected:
+    PxTaskManager* mTm = nullptr;
+};
+
+// Runs the kit's tasks; the scene's step and its completion go through it.
+class PxCpuDispatcher
+{
+public:
+    virtual ~PxCpuDispatcher() {}
+    virtual void submitTask(PxBaseTask& task) = 0;
+    virtual PxU32 getWorkerCount() const = 0;
+};
+
+class PxTaskManager
+{
+public:
+    explicit PxTaskManager(PxCpuDispatcher* dispatcher) : m_Dispatcher(dispatcher) {}
+    PxCpuDispatcher* getCpuDispatcher() const { return m_Dispatcher; }
+
+private:
+    PxCpuDispatcher* m_Dispatcher;
+};
+
+// A task submitted once its references are all removed; when it is released, it removes one
+// reference from its continuation.
+class PxLightCpuTask : public PxBaseTask
+{
+public:
+    void setContinuation(PxTaskManager& tm, PxBaseTask* continuation);
+    // Makes the continuation wait for this task too.
+    void setContinuation(PxBaseTask* continuation);
+    PxBaseTask* getContinuation() const { return mCont; }
+    void addReference() { ++mRefCount; }
+    void removeReference();
+    PxI32 getReference() const { return mRefCount; }
+    void release() override;
+
+protected:
+    PxBaseTask* mCont = nullptr;
+    std::atomic<PxI32> mRefCount{0};
+};
+
 enum PxSceneFlag
 {
     eENABLE_CCD_SCENE = 0x4,
@@ -478,6 +534,8 @@ struct PxSceneDesc
     PxVec3 gravity;
     PxSimulationFilterShader filterShader = nullptr;
     PxSimulationEventCallback* simulationEventCallback = nullptr;
+    // Runs the scene's tasks; without one the kit runs them at once on the submitting thread.
+    PxCpuDispatcher* cpuDispatcher = nullptr;
     PxU32 flags = 0;
     float bounceThresholdVelocity = 2.0f;
 };
@@ -502,9 +560,14 @@ public:
     void release();
     void addActor(PxActor& actor);
     void removeActor(PxActor& actor, bool wakeOnLostTouch = true);
-    // Steps once by dt; fetchResults then reports the pairs to the event callback.
-    void simulate(float dt);
+    // Submits one step by dt to the dispatcher; the completion task (given a reference for the
+    // step) is released when the step has run. fetchResults then reports the pairs to the event
+    // callback: without blocking it answers false while the step has not run.
+    void simulate(float dt, PxBaseTask* completionTask = nullptr);
+    bool checkResults(bool block = false);
     bool fetchResults(bool block = true);
+    PxTaskManager* getTaskManager() const;
+    PxCpuDispatcher* getCpuDispatcher() const;
     void setGravity(const PxVec3& gravity);
     PxVec3 getGravity() const;
     void setBounceThresholdVelocity(float velocity);

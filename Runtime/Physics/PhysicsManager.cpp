@@ -17,6 +17,7 @@
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
+#include "Runtime/Foundation/Threads/JobQueue.h"
 #include "Runtime/Serialize/VectorSerializeTraits.h"
 
 IMPLEMENT_MANAGER_SERIALIZE(PhysicsManager)
@@ -28,6 +29,8 @@ ErrorStream s_ErrorStream;
 physx::PxFoundation* s_Foundation = nullptr;
 physx::PxPhysics* s_SDK = nullptr;
 physx::PxScene* s_Scene = nullptr;
+PhysxJobDispatcher s_JobDispatcher;
+CompletionTask s_SceneCompletion;
 const PhysicsTimeServices* s_TimeServices = nullptr;
 const uint32_t kAllLayers = 0xFFFFFFFFu;
 const int kMaxLayer = 31;
@@ -43,6 +46,7 @@ void CreateDynamicsScene(bool adaptiveForce)
     physx::PxSceneDesc desc(s_SDK->getTolerancesScale());
     desc.gravity = physx::PxVec3(0, -9.81f, 0);
     desc.filterShader = &SimulationFilterShader;
+    desc.cpuDispatcher = &s_JobDispatcher;
     desc.flags = physx::PxU32(physx::eENABLE_CCD_SCENE) | (adaptiveForce ? physx::PxU32(physx::eADAPTIVE_FORCE) : 0u);
     s_Scene = s_SDK->createScene(desc);
     if (s_Scene != nullptr)
@@ -130,6 +134,46 @@ void PhysicsError(const std::string& message, int instanceID)
 void PhysicsWarning(const std::string& message, int instanceID)
 {
     DebugStringToFile(message, 0, __FILE__, __LINE__, kLogModeWarning, instanceID);
+}
+
+static void RunKitTaskJob(void* userData)
+{
+    physx::PxBaseTask* task = static_cast<physx::PxBaseTask*>(userData);
+    task->run();
+    task->release();
+}
+
+void PhysxJobDispatcher::submitTask(physx::PxBaseTask& task)
+{
+    ++m_Submitted;
+    JobFence fence;
+    ScheduleJobInternal(fence, &RunKitTaskJob, &task);
+    // The kit's task graph is driven from the job that finishes a task, never from a fence.
+    ClearFenceWithoutSync(fence);
+}
+
+physx::PxU32 PhysxJobDispatcher::getWorkerCount() const
+{
+    const int count = GetJobQueueThreadCount();
+    return count > 0 ? physx::PxU32(count) : 0u;
+}
+
+void CompletionTask::Init(physx::PxScene* scene)
+{
+    mTm = scene != nullptr ? scene->getTaskManager() : nullptr;
+    mRefCount = 1;
+    mCont = nullptr;
+    m_Done = false;
+}
+
+PhysxJobDispatcher& GetPhysxJobDispatcher()
+{
+    return s_JobDispatcher;
+}
+
+const CompletionTask& GetSceneCompletionTask()
+{
+    return s_SceneCompletion;
 }
 
 void ErrorStream::reportError(physx::PxErrorCode code, const char* message, const char* file, int line)
@@ -591,7 +635,9 @@ void PhysicsManager::FixedUpdate()
     s_Scene->getSimulationStatistics(statistics);
     if (statistics.nbDynamicBodies == 0)
         return;
-    s_Scene->simulate(dt);
+    s_SceneCompletion.Init(s_Scene);
+    s_Scene->simulate(dt, &s_SceneCompletion);
+    s_SceneCompletion.removeReference();
     s_Scene->fetchResults(true);
 
     SetTransformMessageEnabled(false);

@@ -52,8 +52,38 @@ public:
     void deallocate(void* pointer) override;
 };
 
+// Runs the kit's tasks as engine jobs (on this platform at once, on the submitting thread).
+class PhysxJobDispatcher : public physx::PxCpuDispatcher
+{
+public:
+    void submitTask(physx::PxBaseTask& task) override;
+    physx::PxU32 getWorkerCount() const override;
+    // Tasks handed to the job system so far.
+    uint64_t GetSubmittedCount() const { return m_Submitted; }
+
+private:
+    uint64_t m_Submitted = 0;
+};
+
+// The task a simulate call releases once the step has run.
+class CompletionTask : public physx::PxLightCpuTask
+{
+public:
+    const char* getName() const override { return "Completion Task"; }
+    void run() override { m_Done = true; }
+    // One reference (the caller's), no continuation, not done.
+    void Init(physx::PxScene* scene);
+    bool IsDone() const { return m_Done; }
+
+private:
+    bool m_Done = false;
+};
+
 physx::PxPhysics* GetDynamicsSDK();
 physx::PxScene* GetDynamicsScene();
+PhysxJobDispatcher& GetPhysxJobDispatcher();
+// The completion task of the physics scene's last simulate call.
+const CompletionTask& GetSceneCompletionTask();
 
 // A collision record as the kit reported it: handed to the collision messages (data 100004).
 struct ContactPoint

@@ -159,6 +159,22 @@ TEST_F(PhysicsWorldTest, FilterShaderFlags)
     EXPECT_EQ(physx::PxU32(physx::eSUPPRESS), SimulationFilterShader(0, physx::PxFilterData(0, 0, 0x12, 0), 0, physx::PxFilterData(), flags, nullptr, 0));
 }
 
+TEST_F(PhysicsWorldTest, TheFixedStepRunsAsEngineJobsAndCompletes)
+{
+    physx::PxScene* scene = GetDynamicsScene();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->getCpuDispatcher(), &GetPhysxJobDispatcher());
+    EXPECT_EQ(GetPhysxJobDispatcher().getWorkerCount(), physx::PxU32(GetJobQueueThreadCount() > 0 ? GetJobQueueThreadCount() : 0));
+    GameObject& go = Make("Ball", Vector3f(0, 0, 0), "Rigidbody", "SphereCollider", nullptr);
+    const uint64_t before = GetPhysxJobDispatcher().GetSubmittedCount();
+    m_Manager->FixedUpdate();
+    // The step and then the completion task went through the job system.
+    EXPECT_EQ(GetPhysxJobDispatcher().GetSubmittedCount(), before + 2);
+    EXPECT_TRUE(GetSceneCompletionTask().IsDone());
+    EXPECT_STREQ(GetSceneCompletionTask().getName(), "Completion Task");
+    EXPECT_LT(TransformOf(go).GetPosition().y, 0.0f);
+}
+
 TEST_F(PhysicsWorldTest, FreeFallAndInterpolation)
 {
     GameObject& go = Make("Ball", Vector3f(0, 0, 0), "Rigidbody", "SphereCollider", nullptr);

@@ -331,3 +331,72 @@ TEST_F(PhysicsKitTest, RaycastAndBoundsOfAGeometry)
     EXPECT_NEAR(b.minimum.z, -3.0f, 1e-3f);
 }
 } // namespace
+
+namespace
+{
+// Holds submitted tasks until the test runs them, as a threaded dispatcher would later.
+class DeferringDispatcher : public PxCpuDispatcher
+{
+public:
+    void submitTask(PxBaseTask& task) override { queue.push_back(&task); }
+    PxU32 getWorkerCount() const override { return 2; }
+    void RunAll()
+    {
+        while (!queue.empty())
+        {
+            PxBaseTask* task = queue.front();
+            queue.erase(queue.begin());
+            names.push_back(task->getName());
+            task->run();
+            task->release();
+        }
+    }
+    std::vector<PxBaseTask*> queue;
+    std::vector<std::string> names;
+};
+
+class Finished : public PxLightCpuTask
+{
+public:
+    void run() override { done = true; }
+    const char* getName() const override { return "finished"; }
+    bool done = false;
+};
+
+TEST_F(PhysicsKitTest, TheStepRunsOnTheDispatcherAndReleasesItsCompletionTask)
+{
+    DeferringDispatcher dispatcher;
+    PxSceneDesc desc(physics->getTolerancesScale());
+    desc.gravity = PxVec3(0, -9.81f, 0);
+    desc.cpuDispatcher = &dispatcher;
+    desc.simulationEventCallback = &recorder;
+    PxScene* own = physics->createScene(desc);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->getCpuDispatcher(), &dispatcher);
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 0, 0)));
+    body->createShape(PxSphereGeometry(0.5f), *material);
+    own->addActor(*body);
+
+    Finished completion;
+    completion.setContinuation(*own->getTaskManager(), nullptr);
+    own->simulate(0.02f, &completion);
+    completion.removeReference();
+    // Nothing has moved while the step waits in the dispatcher, and the results are not ready.
+    ASSERT_EQ(dispatcher.queue.size(), 1u);
+    EXPECT_FALSE(own->fetchResults(false));
+    EXPECT_EQ(body->getGlobalPose().p.y, 0.0f);
+    EXPECT_FALSE(completion.done);
+    // A second step while the first is pending is refused.
+    own->simulate(0.02f);
+    EXPECT_EQ(errors.codes.back(), eINVALID_OPERATION);
+
+    dispatcher.RunAll();
+    EXPECT_TRUE(completion.done);
+    ASSERT_EQ(dispatcher.names.size(), 2u);
+    EXPECT_EQ(dispatcher.names.back(), "finished");
+    EXPECT_TRUE(own->fetchResults(false));
+    EXPECT_LT(body->getGlobalPose().p.y, 0.0f);
+    body->release();
+    own->release();
+}
+} // namespace
