@@ -298,10 +298,14 @@ struct ActorImpl
     }
     void syncOwnObjects()
     {
+        // Most actors hold only compound shapes: their pose is not worked out for nothing.
+        auto first = std::find_if(shapes.begin(), shapes.end(), [](const ShapeImpl* s) { return s->own != nullptr; });
+        if (first == shapes.end())
+            return;
         PxTransform g = globalPose();
-        for (ShapeImpl* s : shapes)
-            if (s->own != nullptr)
-                s->own->setWorldTransform(ToBt(g * s->local));
+        for (auto it = first; it != shapes.end(); ++it)
+            if ((*it)->own != nullptr)
+                (*it)->own->setWorldTransform(ToBt(g * (*it)->local));
     }
     void applyMass()
     {
