@@ -685,6 +685,21 @@ std::string HitNames(const std::vector<QueryHit2D>& hits)
     return names;
 }
 
+// One collider of two separate squares, [16, 17] and [18, 19] across, [-1, 1] high.
+void AddTwins(PolygonCollider2D* twins)
+{
+    twins->GetPoly().SetPathCount(2);
+    for (int i = 0; i < 2; ++i)
+    {
+        const float x = 16.0f + 2.0f * (float)i;
+        const Vector2f square[] = {Vector2f(x, -1), Vector2f(x + 1, -1), Vector2f(x + 1, 1), Vector2f(x, 1)};
+        Polygon2D::Path path;
+        path.assign(square, square + 4);
+        twins->GetPoly().SetPath(i, path);
+    }
+    twins->RefreshPoly();
+}
+
 std::string ColliderNames(const std::vector<Collider2D*>& colliders)
 {
     std::string names;
@@ -699,6 +714,8 @@ TEST_F(Physics2DWorldFixture, BoxAndColliderCastsFindEachColliderOnceInOrderAlon
     Ground("Wall", Vector3f(5.0f, 0.0f, 0.0f), Vector2f(1.0f, 4.0f));
     Ground("Behind", Vector3f(8.0f, 0.0f, 0.0f), Vector2f(1.0f, 4.0f));
     Ground("Pair", Vector3f(12.0f, 0.0f, 0.0f), Vector2f(1.0f, 4.0f));
+    // Two pieces of one collider: it is hit once, at the nearer piece.
+    AddTwins(Add<PolygonCollider2D>(Make("Twins", Vector3f(0.0f, 0.0f, 0.0f))));
     Rigidbody2D* mover = Body("Mover", Vector3f(0.0f, 0.0f, 0.0f), Vector2f(1.0f, 1.0f));
     mover->SetGravityScale(0.0f);
     BoxCollider2D* probe = Ground("Probe", Vector3f(5.0f, 6.0f, 0.0f), Vector2f(1.0f, 1.0f));
@@ -712,15 +729,15 @@ TEST_F(Physics2DWorldFixture, BoxAndColliderCastsFindEachColliderOnceInOrderAlon
         const char* expected;
         float centroidX, fraction;
     } cases[] = {
-        {"box", 0, Vector2f(0, 0), Vector2f(1, 1), 0.0f, 20.0f, false, false, "Wall Behind Pair", 4.0f, 0.2f},
-        {"unlimited", 0, Vector2f(0, 0), Vector2f(1, 1), 0.0f, INFINITY, false, false, "Wall Behind Pair", 4.0f, 4.0f},
-        {"turned", 0, Vector2f(0, 0), Vector2f(1, 1), 45.0f, 20.0f, false, false, "Wall Behind Pair", 3.79f, 0.19f},
+        {"box", 0, Vector2f(0, 0), Vector2f(1, 1), 0.0f, 20.0f, false, false, "Wall Behind Pair Twins", 4.0f, 0.2f},
+        {"unlimited", 0, Vector2f(0, 0), Vector2f(1, 1), 0.0f, INFINITY, false, false, "Wall Behind Pair Twins", 4.0f, 4.0f},
+        {"turned", 0, Vector2f(0, 0), Vector2f(1, 1), 45.0f, 20.0f, false, false, "Wall Behind Pair Twins", 3.79f, 0.19f},
         {"short", 0, Vector2f(0, 0), Vector2f(1, 1), 0.0f, 3.0f, false, false, "", 0.0f, 0.0f},
         {"flat", 0, Vector2f(0, 0), Vector2f(1, 0), 0.0f, 20.0f, false, false, "", 0.0f, 0.0f},
-        {"inside", 0, Vector2f(5, 0), Vector2f(1, 1), 0.0f, 20.0f, true, false, "Wall Behind Pair", 5.0f, 0.0f},
-        {"inside, not allowed", 0, Vector2f(5, 0), Vector2f(1, 1), 0.0f, 20.0f, false, false, "Behind Pair", 7.0f, 0.1f},
-        {"mover", 1, Vector2f(0, 0), Vector2f(0, 0), 0.0f, 20.0f, false, false, "Wall Behind Pair", 4.0f, 0.2f},
-        {"mover, own body", 1, Vector2f(0, 0), Vector2f(0, 0), 0.0f, 20.0f, false, true, "Wall Behind Pair", 4.0f, 0.2f},
+        {"inside", 0, Vector2f(5, 0), Vector2f(1, 1), 0.0f, 20.0f, true, false, "Wall Behind Pair Twins", 5.0f, 0.0f},
+        {"inside, not allowed", 0, Vector2f(5, 0), Vector2f(1, 1), 0.0f, 20.0f, false, false, "Behind Pair Twins", 7.0f, 0.1f},
+        {"mover", 1, Vector2f(0, 0), Vector2f(0, 0), 0.0f, 20.0f, false, false, "Wall Behind Pair Twins", 4.0f, 0.2f},
+        {"mover, own body", 1, Vector2f(0, 0), Vector2f(0, 0), 0.0f, 20.0f, false, true, "Wall Behind Pair Twins", 4.0f, 0.2f},
         // The probe shares the ground body with every static collider.
         {"probe", 2, Vector2f(0, 0), Vector2f(0, 0), 0.0f, 20.0f, false, false, "Wall", 0.0f, 0.35f},
         {"probe, ground body", 2, Vector2f(0, 0), Vector2f(0, 0), 0.0f, 20.0f, false, true, "", 0.0f, 0.0f},
@@ -765,15 +782,16 @@ TEST_F(Physics2DWorldFixture, BoxAndColliderCastsFindEachColliderOnceInOrderAlon
                                               -INFINITY, INFINITY, nullptr, false, kept));
     EXPECT_EQ(1u, kept.size());
     // A collider cast appends to what the list holds.
-    EXPECT_EQ(3, Physics2DQueries::ColliderCastAll(mover->GetGameObjectPtr()->QueryComponent<BoxCollider2D>(),
+    EXPECT_EQ(4, Physics2DQueries::ColliderCastAll(mover->GetGameObjectPtr()->QueryComponent<BoxCollider2D>(),
                                                    Vector2f(1, 0), 20.0f, -1, false, kept));
-    EXPECT_EQ("Wall Wall Behind Pair", HitNames(kept));
+    EXPECT_EQ("Wall Wall Behind Pair Twins", HitNames(kept));
 }
 
 TEST_F(Physics2DWorldFixture, CircleAndBoxOverlapsReportEachColliderOnceByDepth)
 {
     Ground("Wall", Vector3f(5.0f, 0.0f, 2.0f), Vector2f(1.0f, 4.0f));
     BoxCollider2D* behind = Ground("Behind", Vector3f(8.0f, 0.0f, -1.0f), Vector2f(1.0f, 4.0f));
+    AddTwins(Add<PolygonCollider2D>(Make("Twins", Vector3f(0.0f, 0.0f, 0.0f))));
     const struct
     {
         const char* name;
@@ -793,6 +811,10 @@ TEST_F(Physics2DWorldFixture, CircleAndBoxOverlapsReportEachColliderOnceByDepth)
         {"box short", true, Vector2f(6.5f, 0), Vector2f(1.8f, 1), 0.0f, -INFINITY, INFINITY, nullptr, ""},
         {"box turned", true, Vector2f(6.5f, 0), Vector2f(1, 2.2f), 90.0f, -INFINITY, INFINITY, nullptr, "Behind Wall"},
         {"box turned away", true, Vector2f(6.5f, 0), Vector2f(2.2f, 1), 90.0f, -INFINITY, INFINITY, nullptr, ""},
+        {"box over two pieces", true, Vector2f(17.5f, 0), Vector2f(2.2f, 1), 0.0f, -INFINITY, INFINITY, nullptr,
+         "Twins"},
+        {"circle over two pieces", false, Vector2f(17.5f, 0), Vector2f(0.8f, 0), 0.0f, -INFINITY, INFINITY, nullptr,
+         "Twins"},
         {"box without size", true, Vector2f(5.0f, 0), Vector2f(0, 0), 0.0f, -INFINITY, INFINITY, nullptr, "Wall"},
     };
     for (const auto& c : cases)
