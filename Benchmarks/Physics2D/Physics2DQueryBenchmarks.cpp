@@ -1,0 +1,160 @@
+// The 2D manager's query mix (rays, point and box overlaps through the components' filter, ordering and
+// one hit per collider) beside the same questions asked of the bare engine world.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "Benchmarks/GameObjectBenchmarkSetup.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/ObjectModel/Services/BatchDelete.h"
+#include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Engine/Collision/b2Distance.h"
+#include "Runtime/Physics2D/Engine/Dynamics/b2Body.h"
+#include "Runtime/Physics2D/Engine/Dynamics/b2Fixture.h"
+#include "Runtime/Physics2D/Engine/Dynamics/b2World.h"
+#include "Runtime/Physics2D/Engine/Shapes/b2PolygonShape.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DModule.h"
+#include "Runtime/Physics2D/Physics2DQueries.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+
+namespace
+{
+const int kSide = 20;
+
+float FixedDelta() { return 0.02f; }
+double Zero() { return 0.0; }
+
+void RegisterQueryWorldClasses()
+{
+    RegisterClass_Behaviour();
+    RegisterClass_GameManager();
+    RegisterClass_GlobalGameManager();
+    RegisterClass_NamedObject();
+    RegisterPhysics2DClasses();
+}
+
+// A kSide x kSide grid of static boxes, 0.8 wide at a spacing of 1, made once per process.
+void MakeQueryWorld()
+{
+    static bool made = false;
+    if (made)
+        return;
+    made = true;
+    InitializeBatchDelete();
+    InitializeGameObjectBenchmarkClasses(&RegisterQueryWorldClasses);
+    InitializePhysics2DModule();
+    Object::CallInitializeClass();
+    SetIsWorldPlaying(true);
+    static const Physics2DTimeServices services = {&FixedDelta, &Zero, &Zero, &FixedDelta};
+    SetPhysics2DTimeServices(&services);
+    Physics2DSettings* settings = static_cast<Physics2DSettings*>(
+        Object::Produce(Physics2DSettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    settings->Reset();
+    SetManagerPtrInContext(ManagerContext::kPhysics2DSettings, settings);
+    settings->AwakeFromLoad(0);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+        {
+            GameObject& go = CreateGameObject("Cell", "Transform", nullptr);
+            go.QueryComponent<Transform>()->SetPosition(Vector3f((float)x, (float)y, (float)((x + y) % 3)));
+            std::string error;
+            static_cast<BoxCollider2D*>(AddComponent(go, BoxCollider2D::GetClassIDStatic(), nullptr, &error))
+                ->SetSize(Vector2f(0.8f, 0.8f));
+        }
+}
+
+void BM_ManagerQueryMix(benchmark::State& state)
+{
+    MakeQueryWorld();
+    std::vector<QueryHit2D> hits;
+    std::vector<Collider2D*> colliders;
+    for (auto _ : state)
+    {
+        size_t found = 0;
+        for (int row = 0; row < kSide; ++row)
+        {
+            const float y = (float)row + 0.1f;
+            found += (size_t)Physics2DQueries::RaycastAll(Vector2f(-1.0f, y), Vector2f(1.0f, 0.0f), 30.0f, -1,
+                                                          -INFINITY, INFINITY, nullptr, false, hits);
+            hits.clear();
+            found += (size_t)Physics2DQueries::OverlapPointAll(Vector2f((float)row + 0.2f, y), -1, -INFINITY, INFINITY,
+                                                               nullptr, colliders);
+            found += (size_t)Physics2DQueries::OverlapBoxAll(Vector2f((float)row + 0.5f, y), Vector2f(2.0f, 2.0f),
+                                                             0.0f, -1, -INFINITY, INFINITY, nullptr, colliders);
+        }
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_ManagerQueryMix)->Unit(benchmark::kMicrosecond);
+
+struct BareRay : b2RayCastCallback
+{
+    std::vector<std::pair<float, b2Fixture*>> hits;
+    float ReportFixture(b2Fixture* fixture, const b2Vec2&, const b2Vec2&, float fraction) override
+    {
+        hits.emplace_back(fraction, fixture);
+        return 1.0f;
+    }
+};
+
+struct BareOverlap : b2QueryCallback
+{
+    const b2Vec2* point = nullptr;
+    const b2PolygonShape* box = nullptr;
+    b2Transform identity;
+    std::vector<b2Fixture*> found;
+    bool ReportFixture(b2Fixture* fixture) override
+    {
+        const bool inside = point != nullptr ? fixture->TestPoint(*point)
+                                             : b2TestOverlap(box, 0, fixture->GetShape(), 0, identity,
+                                                             fixture->GetBody()->GetTransform());
+        if (inside)
+            found.push_back(fixture);
+        return true;
+    }
+};
+
+void BM_BareWorldQueryMix(benchmark::State& state)
+{
+    MakeQueryWorld();
+    b2World& world = *GetPhysicsWorld2D();
+    BareRay ray;
+    BareOverlap overlap;
+    overlap.identity.SetIdentity();
+    for (auto _ : state)
+    {
+        size_t found = 0;
+        for (int row = 0; row < kSide; ++row)
+        {
+            const float y = (float)row + 0.1f;
+            ray.hits.clear();
+            world.RayCast(&ray, b2Vec2(-1.0f, y), b2Vec2(29.0f, y));
+            std::sort(ray.hits.begin(), ray.hits.end());
+            found += ray.hits.size();
+            const b2Vec2 point((float)row + 0.2f, y);
+            overlap.found.clear();
+            overlap.point = &point;
+            overlap.box = nullptr;
+            b2AABB at;
+            at.lowerBound = at.upperBound = point;
+            world.QueryAABB(&overlap, at);
+            found += overlap.found.size();
+            b2PolygonShape box;
+            box.SetAsBox(1.0f, 1.0f, b2Vec2((float)row + 0.5f, y), 0.0f);
+            b2AABB around;
+            box.ComputeAABB(&around, overlap.identity, 0, true);
+            overlap.found.clear();
+            overlap.point = nullptr;
+            overlap.box = &box;
+            world.QueryAABB(&overlap, around);
+            found += overlap.found.size();
+        }
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_BareWorldQueryMix)->Unit(benchmark::kMicrosecond);
+} // namespace
