@@ -1,11 +1,16 @@
-// The 2D manager's query mix (rays, point and box overlaps through the components' filter, ordering and
+// The 2D manager's fixed step of falling bodies beside a bare world's step plus the transform writes, and
+// the 2D manager's query mix (rays, point and box overlaps through the components' filter, ordering and
 // one hit per collider) beside the same questions asked of the bare engine world.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
-#include "Benchmarks/GameObjectBenchmarkSetup.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
@@ -20,6 +25,7 @@
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
 
 namespace
 {
@@ -28,15 +34,6 @@ const int kSide = 20;
 float FixedDelta() { return 0.02f; }
 double Zero() { return 0.0; }
 
-void RegisterQueryWorldClasses()
-{
-    RegisterClass_Behaviour();
-    RegisterClass_GameManager();
-    RegisterClass_GlobalGameManager();
-    RegisterClass_NamedObject();
-    RegisterPhysics2DClasses();
-}
-
 // A kSide x kSide grid of static boxes, 0.8 wide at a spacing of 1, made once per process.
 void MakeQueryWorld()
 {
@@ -44,10 +41,27 @@ void MakeQueryWorld()
     if (made)
         return;
     made = true;
+    // The order the player starts in: classes, messages, then the module before the classes' set-up,
+    // which creates the module's manager and world.
+    if (!GetMemoryManager()->IsActive())
+        MemoryManager::StaticInitialize();
+    Object::StaticInitialize();
     InitializeBatchDelete();
-    InitializeGameObjectBenchmarkClasses(&RegisterQueryWorldClasses);
+    RegisterClass_GameObject();
+    RegisterClass_Component();
+    RegisterClass_Transform();
+    RegisterClass_Behaviour();
+    RegisterClass_GameManager();
+    RegisterClass_GlobalGameManager();
+    RegisterClass_NamedObject();
+    RegisterPhysics2DClasses();
+    Object::InitializeAllClasses();
+    if (MessageIdentifier::GetRegisteredMessages().empty())
+        MessageIdentifier::StaticInitialize();
+    GameObject::InitializeMessageIdentifiers();
     InitializePhysics2DModule();
     Object::CallInitializeClass();
+    GameObject::InitializeMessageHandlers();
     SetIsWorldPlaying(true);
     static const Physics2DTimeServices services = {&FixedDelta, &Zero, &Zero, &FixedDelta};
     SetPhysics2DTimeServices(&services);
@@ -157,4 +171,72 @@ void BM_BareWorldQueryMix(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BareWorldQueryMix)->Unit(benchmark::kMicrosecond);
+
+// Bodies on a grid far from the query grid, a spacing of 1 so they fall side by side without touching.
+b2Vec2 FallerPosition(int i)
+{
+    return b2Vec2(1000.0f + (float)(i % 50), 100.0f + (float)(i / 50));
+}
+
+void BM_ManagerFixedUpdateFallingBodies(benchmark::State& state)
+{
+    MakeQueryWorld();
+    const int count = (int)state.range(0);
+    std::vector<GameObject*> bodies;
+    for (int i = 0; i < count; ++i)
+    {
+        GameObject& go = CreateGameObject("Faller", "Transform", nullptr);
+        const b2Vec2 p = FallerPosition(i);
+        go.QueryComponent<Transform>()->SetPosition(Vector3f(p.x, p.y, 0.0f));
+        std::string error;
+        AddComponent(go, Rigidbody2D::GetClassIDStatic(), nullptr, &error);
+        static_cast<BoxCollider2D*>(AddComponent(go, BoxCollider2D::GetClassIDStatic(), nullptr, &error))
+            ->SetSize(Vector2f(0.4f, 0.4f));
+        bodies.push_back(&go);
+    }
+    Physics2DManager& manager = *GetPhysicsManager2D();
+    for (auto _ : state)
+        manager.FixedUpdate();
+    for (GameObject* go : bodies)
+        DestroyObjectHighLevel(go, true);
+}
+BENCHMARK(BM_ManagerFixedUpdateFallingBodies)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_BareStepAndTransformWrites(benchmark::State& state)
+{
+    MakeQueryWorld();
+    const int count = (int)state.range(0);
+    b2World world(b2Vec2(0.0f, -9.81f));
+    std::vector<b2Body*> bodies;
+    std::vector<GameObject*> objects;
+    for (int i = 0; i < count; ++i)
+    {
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.position = FallerPosition(i);
+        b2Body* body = world.CreateBody(&def);
+        b2PolygonShape box;
+        box.SetAsBox(0.2f, 0.2f);
+        b2FixtureDef fixture;
+        fixture.shape = &box;
+        fixture.density = 1.0f;
+        body->CreateFixture(&fixture);
+        bodies.push_back(body);
+        objects.push_back(&CreateGameObject("Plain", "Transform", nullptr));
+    }
+    for (auto _ : state)
+    {
+        world.Step(0.02f, 8, 3);
+        for (size_t i = 0; i < bodies.size(); ++i)
+        {
+            const b2Vec2 p = bodies[i]->GetPosition();
+            const float half = bodies[i]->GetAngle() * 0.5f;
+            objects[i]->QueryComponent<Transform>()->SetPositionAndRotation(
+                Vector3f(p.x, p.y, 0.0f), Quaternionf(0.0f, 0.0f, std::sin(half), std::cos(half)));
+        }
+    }
+    for (GameObject* go : objects)
+        DestroyObjectHighLevel(go, true);
+}
+BENCHMARK(BM_BareStepAndTransformWrites)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
 } // namespace
