@@ -1,5 +1,6 @@
 // The 2D manager's fixed step of falling bodies beside a bare world's step plus the transform writes, and
-// the 2D manager's query mix (rays, point and box overlaps through the components' filter, ordering and
+// a polygon collider's decomposition of a concave path beside the tessellator alone, and the 2D manager's
+// query mix (rays, point and box overlaps through the components' filter, ordering and
 // one hit per collider) beside the same questions asked of the bare engine world.
 #include <benchmark/benchmark.h>
 
@@ -25,6 +26,8 @@
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/PolygonCollider2D.h"
+#include "Runtime/Sprites/Tessellation/Tessellator.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
 namespace
@@ -239,4 +242,44 @@ void BM_BareStepAndTransformWrites(benchmark::State& state)
         DestroyObjectHighLevel(go, true);
 }
 BENCHMARK(BM_BareStepAndTransformWrites)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// A 200-point star: 100 spikes, every other point pulled in, so most triangles must merge back.
+std::vector<Vector2f> StarPath()
+{
+    std::vector<Vector2f> path;
+    for (int i = 0; i < 200; ++i)
+    {
+        const float angle = (float)i * 6.2831853f / 200.0f;
+        const float radius = (i % 2) == 0 ? 10.0f : 8.0f;
+        path.push_back(Vector2f(radius * std::cos(angle), radius * std::sin(angle)));
+    }
+    return path;
+}
+
+void BM_DecomposeConcavePath200(benchmark::State& state)
+{
+    const std::vector<std::vector<Vector2f>> contours(1, StarPath());
+    std::vector<std::vector<Vector2f>> pieces;
+    for (auto _ : state)
+    {
+        pieces.clear();
+        benchmark::DoNotOptimize(Physics2DDecomposition::ConvexPieces(contours, pieces));
+        benchmark::DoNotOptimize(pieces.size());
+    }
+}
+BENCHMARK(BM_DecomposeConcavePath200)->Unit(benchmark::kMicrosecond);
+
+void BM_TessellateConcavePath200(benchmark::State& state)
+{
+    const std::vector<Vector2f> path = StarPath();
+    for (auto _ : state)
+    {
+        Tessellator tessellator;
+        tessellator.SetOddWindingRule(true);
+        tessellator.AddContour(path.data(), path.size());
+        benchmark::DoNotOptimize(tessellator.Tessellate());
+        benchmark::DoNotOptimize(tessellator.GetTriangles().size());
+    }
+}
+BENCHMARK(BM_TessellateConcavePath200)->Unit(benchmark::kMicrosecond);
 } // namespace
