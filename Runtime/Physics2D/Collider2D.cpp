@@ -244,6 +244,7 @@ void Collider2D::Cleanup(bool keepCollisions)
         if (dynamicOwner)
             body->ResetMassData();
         m_Fixtures.clear();
+        PhysicsUtility2D::FlushPendingContacts();
     }
     m_ErrorState = kNoError;
     m_CreationMatrix.SetIdentity();

@@ -205,6 +205,15 @@ Quaternionf RotPositiveQuatW(const Quaternionf& q)
     return q.w < 0.0f ? Quaternionf(-q.x, -q.y, -q.z, -q.w) : q;
 }
 
+void FlushPendingContacts()
+{
+    if (IsWorldPlaying())
+        return;
+    b2World* world = GetPhysicsWorld2D();
+    if (world != nullptr && !world->IsLocked())
+        world->GetContactManager().FlushPendingContacts();
+}
+
 float ZAngleFromRot(const Quaternionf& q)
 {
     const Quaternionf p = RotPositiveQuatW(q);

@@ -126,6 +126,9 @@ Quaternionf RotPositiveQuatW(const Quaternionf& q);
 Quaternionf ZRotFromFullRot(const Quaternionf& q);
 // q with its rotation about z replaced by the angle (radians).
 Quaternionf XRotUpdateFromRBAngle(const Quaternionf& q, float angle);
+// Outside play, drops the pairs the broad phase still holds for moved or removed proxies, so nothing
+// found while editing becomes a contact; during play (or inside a step) it does nothing.
+void FlushPendingContacts();
 } // namespace PhysicsUtility2D
 
 // Radians from degrees and back, as the components convert.

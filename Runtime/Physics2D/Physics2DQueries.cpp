@@ -12,11 +12,15 @@
 #include "Runtime/Physics2D/Engine/Collision/b2TimeOfImpact.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2Body.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2Fixture.h"
+#include "Runtime/Physics2D/Engine/Shapes/b2ChainShape.h"
 #include "Runtime/Physics2D/Engine/Shapes/b2CircleShape.h"
+#include "Runtime/Physics2D/Engine/Shapes/b2EdgeShape.h"
+#include "Runtime/Physics2D/Engine/Shapes/b2PolygonShape.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2World.h"
 #include "Runtime/Physics2D/Physics2DHelpers.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
 
 namespace
 {
@@ -63,13 +67,23 @@ Vector2f NormalizeFast(const Vector2f& v)
     return length > 0.0f ? Vector2f(v.x / length, v.y / length) : Vector2f(0.0f, 0.0f);
 }
 
-class OverlapPointQuery : public b2QueryCallback
+// Whether shape a (child 0) overlaps shape b; a chain b is tested child by child.
+bool TestShapeOverlap(const b2Shape* a, const b2Shape* b, const b2Transform& xa, const b2Transform& xb)
+{
+    const int32_t children = b->GetType() == b2Shape::e_chain ? b->GetChildCount() : 1;
+    for (int32_t i = 0; i < children; ++i)
+        if (b2TestOverlap(a, 0, b, i, xa, xb))
+            return true;
+    return false;
+}
+
+// The overlap queries: each collider found once, whichever of its fixtures passes the test first.
+class OverlapQuery2D : public b2QueryCallback
 {
 public:
-    OverlapPointQuery(const b2Vec2& point, int layerMask, float minDepth, float maxDepth, const Collider2D* ignore,
-                      std::vector<Collider2D*>& results)
-        : m_Point(point), m_LayerMask(layerMask), m_MinDepth(minDepth), m_MaxDepth(maxDepth), m_Ignore(ignore),
-          m_Results(results)
+    OverlapQuery2D(int layerMask, float minDepth, float maxDepth, const Collider2D* ignore,
+                   std::vector<Collider2D*>& results)
+        : m_LayerMask(layerMask), m_MinDepth(minDepth), m_MaxDepth(maxDepth), m_Ignore(ignore), m_Results(results)
     {
     }
     bool ReportFixture(b2Fixture* fixture) override
@@ -79,17 +93,98 @@ public:
         Collider2D* collider = static_cast<Collider2D*>(fixture->GetUserData());
         if (std::find(m_Results.begin(), m_Results.end(), collider) != m_Results.end())
             return true;
-        if (fixture->TestPoint(m_Point))
+        if (Test(fixture))
             m_Results.push_back(collider);
         return true;
     }
+    int RunQuery(b2World& world)
+    {
+        m_Results.clear();
+        world.QueryAABB(this, m_Box);
+        std::stable_sort(m_Results.begin(), m_Results.end(),
+                         [](const Collider2D* a, const Collider2D* b) { return ColliderDepth(a) < ColliderDepth(b); });
+        return (int)m_Results.size();
+    }
+
+protected:
+    virtual bool Test(b2Fixture* fixture) const = 0;
+    b2AABB m_Box;
 
 private:
-    b2Vec2 m_Point;
     int m_LayerMask;
     float m_MinDepth, m_MaxDepth;
     const Collider2D* m_Ignore;
     std::vector<Collider2D*>& m_Results;
+};
+
+class OverlapPointQuery2D : public OverlapQuery2D
+{
+public:
+    OverlapPointQuery2D(const b2Vec2& point, int layerMask, float minDepth, float maxDepth, const Collider2D* ignore,
+                        std::vector<Collider2D*>& results)
+        : OverlapQuery2D(layerMask, minDepth, maxDepth, ignore, results), m_Point(point)
+    {
+        m_Box.lowerBound = m_Box.upperBound = point;
+    }
+
+protected:
+    bool Test(b2Fixture* fixture) const override { return fixture->TestPoint(m_Point); }
+
+private:
+    b2Vec2 m_Point;
+};
+
+class OverlapCircleQuery2D : public OverlapQuery2D
+{
+public:
+    OverlapCircleQuery2D(const b2Vec2& centre, float radius, int layerMask, float minDepth, float maxDepth,
+                         const Collider2D* ignore, std::vector<Collider2D*>& results)
+        : OverlapQuery2D(layerMask, minDepth, maxDepth, ignore, results), m_PointOnly(!(radius >= 1e-5f))
+    {
+        m_Circle.m_p = centre;
+        m_Circle.m_radius = m_PointOnly ? 0.0f : radius;
+        m_Transform.SetIdentity();
+        m_Circle.ComputeAABB(&m_Box, m_Transform, 0, true);
+    }
+
+protected:
+    bool Test(b2Fixture* fixture) const override
+    {
+        if (m_PointOnly)
+            return fixture->TestPoint(m_Circle.m_p);
+        return TestShapeOverlap(&m_Circle, fixture->GetShape(), m_Transform, fixture->GetBody()->GetTransform());
+    }
+
+private:
+    b2CircleShape m_Circle;
+    b2Transform m_Transform;
+    bool m_PointOnly;
+};
+
+class OverlapBoxQuery2D : public OverlapQuery2D
+{
+public:
+    OverlapBoxQuery2D(const b2Vec2& centre, const Vector2f& size, float angleDegrees, int layerMask, float minDepth,
+                      float maxDepth, const Collider2D* ignore, std::vector<Collider2D*>& results)
+        : OverlapQuery2D(layerMask, minDepth, maxDepth, ignore, results)
+    {
+        // A box too thin to have an area is made the thinnest the engine accepts.
+        m_Box2D.SetAsBox(std::max(size.x, 0.0001f) * 0.5f, std::max(size.y, 0.0001f) * 0.5f, centre,
+                         angleDegrees * 0.017453292f);
+        m_Box2D.m_radius = b2_polygonRadius;
+        m_Transform.SetIdentity();
+        m_Box2D.ComputeAABB(&m_Box, m_Transform, 0, true);
+    }
+
+protected:
+    bool Test(b2Fixture* fixture) const override
+    {
+        return TestShapeOverlap(&m_Box2D, fixture->GetShape(), m_Transform, fixture->GetBody()->GetTransform());
+    }
+
+private:
+    b2PolygonShape m_Box2D;
+    b2Transform m_Transform;
 };
 
 class RaycastQuery : public b2RayCastCallback
@@ -127,28 +222,6 @@ private:
     std::vector<QueryHit2D>& m_Results;
 };
 
-// Every fixture child whose box meets the swept box, filtered as every query filters.
-class CastCandidates : public b2QueryProxyCallback
-{
-public:
-    CastCandidates(int layerMask, float minDepth, float maxDepth, const Collider2D* ignore)
-        : m_LayerMask(layerMask), m_MinDepth(minDepth), m_MaxDepth(maxDepth), m_Ignore(ignore)
-    {
-    }
-    bool ReportFixtureProxy(b2FixtureProxy* proxy) override
-    {
-        if (PassesFilter(proxy->fixture, m_LayerMask, m_MinDepth, m_MaxDepth, m_Ignore))
-            found.push_back(*proxy);
-        return true;
-    }
-    std::vector<b2FixtureProxy> found;
-
-private:
-    int m_LayerMask;
-    float m_MinDepth, m_MaxDepth;
-    const Collider2D* m_Ignore;
-};
-
 bool ByFraction(const QueryHit2D& a, const QueryHit2D& b)
 {
     return a.fraction < b.fraction;
@@ -173,39 +246,96 @@ Vector2f RayEnd(const Vector2f& origin, const Vector2f& direction, float distanc
                        origin.y + direction.y * Physics2DQueries::kUnlimitedLength);
     return end;
 }
-} // namespace
 
-namespace Physics2DQueries
+// A shape swept from start to end without turning: the first contact with each collider, earliest first.
+// Fractions run 0 to 1 along the sweep.
+class Cast2DQueryBase : public b2QueryProxyCallback
 {
-int CircleCastAll(const Vector2f& origin, float radius, const Vector2f& direction, float distance, int layerMask,
-                  float minDepth, float maxDepth, const Collider2D* ignore, std::vector<QueryHit2D>& results)
-{
-    results.clear();
-    b2World* world = GetPhysicsWorld2D();
-    if (world == nullptr || !(radius > 0.0001f) || !std::isfinite(radius) || !Physics2DHelpers::IsFiniteVector(origin))
-        return 0;
-    NormalizeDepthRange(minDepth, maxDepth);
-    bool unlimited = false;
-    const Vector2f end = RayEnd(origin, NormalizeFast(direction), distance, unlimited);
-    const b2Vec2 start(origin.x, origin.y), stop(end.x, end.y);
-    b2CircleShape circle;
-    circle.m_radius = radius;
-    b2AABB swept;
-    swept.lowerBound = b2Vec2(std::min(start.x, stop.x) - radius, std::min(start.y, stop.y) - radius);
-    swept.upperBound = b2Vec2(std::max(start.x, stop.x) + radius, std::max(start.y, stop.y) + radius);
-    CastCandidates candidates(layerMask, minDepth, maxDepth, ignore);
-    world->QueryProxyAABB(&candidates, swept);
-    std::vector<QueryHit2D> hits;
-    for (const b2FixtureProxy& proxy : candidates.found)
+public:
+    Cast2DQueryBase(const b2Vec2& start, const b2Vec2& end, float angle, int layerMask, float minDepth, float maxDepth,
+                    const Collider2D* ignore, bool ignoreBody)
+        : m_Start(start), m_End(end), m_Angle(angle), m_LayerMask(layerMask), m_MinDepth(minDepth),
+          m_MaxDepth(maxDepth), m_Ignore(ignore)
+    {
+        if (ignoreBody && ignore != nullptr)
+        {
+            m_IgnoreBody = ignore->GetAttachedBody();
+            if (m_IgnoreBody == nullptr)
+            {
+                Rigidbody2D* rigidbody = ignore->GetAttachedRigidbody(true);
+                m_IgnoreBody = rigidbody != nullptr && rigidbody->GetBody() != nullptr ? rigidbody->GetBody()
+                                                                                        : GetPhysicsGroundBody2D();
+            }
+        }
+    }
+    ~Cast2DQueryBase() override = default;
+
+    bool ReportFixtureProxy(b2FixtureProxy* proxy) override
+    {
+        if (m_IgnoreBody != nullptr && proxy->fixture->GetBody() == m_IgnoreBody)
+            return true;
+        if (PassesFilter(proxy->fixture, m_LayerMask, m_MinDepth, m_MaxDepth, m_Ignore))
+            m_Candidates.push_back(*proxy);
+        return true;
+    }
+
+    // allowStart keeps the colliders the shape overlaps where it starts, at fraction 0.
+    int RunQuery(b2World& world, bool allowStart, std::vector<QueryHit2D>& results)
+    {
+        results.clear();
+        m_Candidates.clear();
+        if (!m_Initialized)
+            InitializeQuery();
+        world.QueryProxyAABB(this, m_Swept);
+        for (const b2FixtureProxy& proxy : m_Candidates)
+        {
+            QueryHit2D hit;
+            if (!Contact(proxy, allowStart, hit))
+                continue;
+            // A collider keeps its earliest contact.
+            bool seen = false;
+            for (QueryHit2D& other : results)
+                if (other.collider == hit.collider)
+                {
+                    if (hit.fraction < other.fraction)
+                        other = hit;
+                    seen = true;
+                }
+            if (!seen)
+                results.push_back(hit);
+        }
+        std::stable_sort(results.begin(), results.end(), &ByFraction);
+        return (int)results.size();
+    }
+
+protected:
+    virtual const b2Shape* InitializeCastShape() = 0;
+
+private:
+    void InitializeQuery()
+    {
+        m_Shape = InitializeCastShape();
+        m_StartTransform.Set(m_Start, m_Angle);
+        b2Transform endTransform;
+        endTransform.Set(m_End, m_Angle);
+        b2AABB atEnd;
+        m_Shape->ComputeAABB(&m_Swept, m_StartTransform, 0, true);
+        m_Shape->ComputeAABB(&atEnd, endTransform, 0, true);
+        m_Swept.Combine(atEnd);
+        m_Initialized = true;
+    }
+
+    bool Contact(const b2FixtureProxy& proxy, bool allowStart, QueryHit2D& hit) const
     {
         const b2Body* body = proxy.fixture->GetBody();
+        const b2Shape* other = proxy.fixture->GetShape();
         b2TOIInput input;
-        input.proxyA.Set(&circle, 0);
-        input.proxyB.Set(proxy.fixture->GetShape(), proxy.childIndex);
+        input.proxyA.Set(m_Shape, 0);
+        input.proxyB.Set(other, proxy.childIndex);
         input.sweepA.localCenter = b2Vec2(0.0f, 0.0f);
-        input.sweepA.c0 = start;
-        input.sweepA.c = stop;
-        input.sweepA.a0 = input.sweepA.a = 0.0f;
+        input.sweepA.c0 = m_Start;
+        input.sweepA.c = m_End;
+        input.sweepA.a0 = input.sweepA.a = m_Angle;
         input.sweepA.alpha0 = 0.0f;
         input.sweepB.localCenter = body->GetLocalCenter();
         input.sweepB.c0 = input.sweepB.c = body->GetWorldCenter();
@@ -214,15 +344,22 @@ int CircleCastAll(const Vector2f& origin, float radius, const Vector2f& directio
         input.tMax = 1.0f;
         b2TOIOutput output;
         b2TimeOfImpact(&output, &input);
-        if (output.state != b2TOIOutput::e_touching && output.state != b2TOIOutput::e_overlapped)
-            continue;
+        if (output.state == b2TOIOutput::e_overlapped)
+        {
+            if (!allowStart)
+                return false;
+        }
+        else if (output.state != b2TOIOutput::e_touching)
+            return false;
+        else if (!allowStart && output.t <= 1.1920929e-6f &&
+                 b2TestOverlap(m_Shape, 0, other, proxy.childIndex, m_StartTransform, body->GetTransform()))
+            return false;
         const float t = output.state == b2TOIOutput::e_overlapped ? 0.0f : output.t;
         b2Transform at;
-        at.p = start + t * (stop - start);
-        at.q.SetIdentity();
-        // The contact: the nearest point of the shape to the circle's centre there.
+        at.Set(m_Start + t * (m_End - m_Start), m_Angle);
+        // The contact: the nearest points of the two shapes' cores there.
         b2DistanceInput near;
-        near.proxyA.Set(&circle, 0);
+        near.proxyA.Set(m_Shape, 0);
         near.proxyB = input.proxyB;
         near.transformA = at;
         near.transformB = body->GetTransform();
@@ -231,28 +368,224 @@ int CircleCastAll(const Vector2f& origin, float radius, const Vector2f& directio
         cache.count = 0;
         b2DistanceOutput closest;
         b2Distance(&closest, &cache, &near);
-        b2Vec2 normal = at.p - closest.pointB;
+        b2Vec2 normal = closest.pointA - closest.pointB;
         if (normal.Normalize() < b2_epsilon)
-            normal = -(stop - start);
-        normal.Normalize();
-        Collider2D* collider = static_cast<Collider2D*>(proxy.fixture->GetUserData());
-        QueryHit2D hit{Vector2f(at.p.x, at.p.y), Vector2f(closest.pointB.x, closest.pointB.y), Vector2f(normal.x, normal.y),
-                       b2Distance(at.p, start), unlimited ? t * kUnlimitedLength : t, collider};
-        // A collider keeps its earliest contact.
-        bool replaced = false;
-        for (QueryHit2D& other : hits)
-            if (other.collider == collider)
-            {
-                if (hit.fraction < other.fraction)
-                    other = hit;
-                replaced = true;
-            }
-        if (!replaced)
-            hits.push_back(hit);
+        {
+            normal = -(m_End - m_Start);
+            normal.Normalize();
+        }
+        hit.centroid = Vector2f(at.p.x, at.p.y);
+        hit.point = Vector2f(closest.pointB.x, closest.pointB.y);
+        hit.normal = Vector2f(normal.x, normal.y);
+        hit.distance = b2Distance(at.p, m_Start);
+        hit.fraction = t;
+        hit.collider = static_cast<Collider2D*>(proxy.fixture->GetUserData());
+        return true;
     }
-    std::stable_sort(hits.begin(), hits.end(), &ByFraction);
-    results.swap(hits);
-    return (int)results.size();
+
+    b2Vec2 m_Start, m_End;
+    float m_Angle;
+    int m_LayerMask;
+    float m_MinDepth, m_MaxDepth;
+    const b2Shape* m_Shape = nullptr;
+    b2Transform m_StartTransform;
+    b2AABB m_Swept;
+    std::vector<b2FixtureProxy> m_Candidates;
+    const Collider2D* m_Ignore;
+    const b2Body* m_IgnoreBody = nullptr;
+    bool m_Initialized = false;
+};
+
+class CircleCast2DQuery : public Cast2DQueryBase
+{
+public:
+    CircleCast2DQuery(float radius, const b2Vec2& start, const b2Vec2& end, int layerMask, float minDepth,
+                      float maxDepth, const Collider2D* ignore, bool ignoreBody)
+        : Cast2DQueryBase(start, end, 0.0f, layerMask, minDepth, maxDepth, ignore, ignoreBody), m_Radius(radius)
+    {
+    }
+
+protected:
+    const b2Shape* InitializeCastShape() override
+    {
+        m_Circle.m_radius = m_Radius;
+        return &m_Circle;
+    }
+
+private:
+    float m_Radius;
+    b2CircleShape m_Circle;
+};
+
+class BoxCast2DQuery : public Cast2DQueryBase
+{
+public:
+    BoxCast2DQuery(const Vector2f& size, const b2Vec2& start, const b2Vec2& end, float angle, int layerMask,
+                   float minDepth, float maxDepth, const Collider2D* ignore, bool ignoreBody)
+        : Cast2DQueryBase(start, end, angle, layerMask, minDepth, maxDepth, ignore, ignoreBody), m_Size(size)
+    {
+    }
+
+protected:
+    const b2Shape* InitializeCastShape() override
+    {
+        m_Box.SetAsBox(m_Size.x * 0.5f, m_Size.y * 0.5f);
+        m_Box.m_radius = b2_polygonRadius;
+        return &m_Box;
+    }
+
+private:
+    Vector2f m_Size;
+    b2PolygonShape m_Box;
+};
+
+class ShapeCast2DQuery : public Cast2DQueryBase
+{
+public:
+    ShapeCast2DQuery(const b2Shape* shape, const b2Vec2& start, const b2Vec2& end, float angle, int layerMask,
+                     float minDepth, float maxDepth, const Collider2D* ignore, bool ignoreBody)
+        : Cast2DQueryBase(start, end, angle, layerMask, minDepth, maxDepth, ignore, ignoreBody), m_Shape(shape)
+    {
+    }
+
+protected:
+    const b2Shape* InitializeCastShape() override { return m_Shape; }
+
+private:
+    const b2Shape* m_Shape;
+};
+
+bool QueriesStartInColliders()
+{
+    Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+    return settings != nullptr && settings->GetQueriesStartInColliders();
+}
+
+// Runs a cast from the origin along the direction and rescales unlimited fractions to distances.
+int RunCast(Cast2DQueryBase& query, bool unlimited, std::vector<QueryHit2D>& results)
+{
+    b2World* world = GetPhysicsWorld2D();
+    const int count = query.RunQuery(*world, QueriesStartInColliders(), results);
+    if (unlimited)
+        for (QueryHit2D& hit : results)
+            hit.fraction *= Physics2DQueries::kUnlimitedLength;
+    return count;
+}
+} // namespace
+
+namespace Physics2DQueries
+{
+int CircleCastAll(const Vector2f& origin, float radius, const Vector2f& direction, float distance, int layerMask,
+                  float minDepth, float maxDepth, const Collider2D* ignore, std::vector<QueryHit2D>& results,
+                  bool ignoreBody)
+{
+    if (!(radius > 0.0001f) || !std::isfinite(radius))
+        return 0;
+    results.clear();
+    if (GetPhysicsWorld2D() == nullptr || !Physics2DHelpers::IsFiniteVector(origin))
+        return 0;
+    NormalizeDepthRange(minDepth, maxDepth);
+    bool unlimited = false;
+    const Vector2f end = RayEnd(origin, NormalizeFast(direction), distance, unlimited);
+    CircleCast2DQuery query(radius, b2Vec2(origin.x, origin.y), b2Vec2(end.x, end.y), layerMask, minDepth, maxDepth,
+                            ignore, ignoreBody);
+    return RunCast(query, unlimited, results);
+}
+
+int CircleCast(const Vector2f& origin, float radius, const Vector2f& direction, float distance, int layerMask,
+               float minDepth, float maxDepth, const Collider2D* ignore, bool ignoreBody, QueryHit2D* hits,
+               int capacity)
+{
+    if (capacity <= 0)
+        return 0;
+    std::vector<QueryHit2D> all;
+    CircleCastAll(origin, radius, direction, distance, layerMask, minDepth, maxDepth, ignore, all, ignoreBody);
+    return CopyHits(all, hits, capacity);
+}
+
+int BoxCastAll(const Vector2f& origin, const Vector2f& size, float angle, const Vector2f& direction, float distance,
+               int layerMask, float minDepth, float maxDepth, const Collider2D* ignore, bool ignoreBody,
+               std::vector<QueryHit2D>& results)
+{
+    if (!(size.x > 0.0001f) || !(size.y > 0.0001f) || !std::isfinite(size.x) || !std::isfinite(size.y))
+        return 0;
+    results.clear();
+    if (GetPhysicsWorld2D() == nullptr || !Physics2DHelpers::IsFiniteVector(origin) || !std::isfinite(angle))
+        return 0;
+    NormalizeDepthRange(minDepth, maxDepth);
+    bool unlimited = false;
+    const Vector2f end = RayEnd(origin, NormalizeFast(direction), distance, unlimited);
+    BoxCast2DQuery query(size, b2Vec2(origin.x, origin.y), b2Vec2(end.x, end.y), angle * 0.017453292f, layerMask,
+                         minDepth, maxDepth, ignore, ignoreBody);
+    return RunCast(query, unlimited, results);
+}
+
+int BoxCast(const Vector2f& origin, const Vector2f& size, float angle, const Vector2f& direction, float distance,
+            int layerMask, float minDepth, float maxDepth, const Collider2D* ignore, bool ignoreBody, QueryHit2D* hits,
+            int capacity)
+{
+    if (capacity <= 0)
+        return 0;
+    std::vector<QueryHit2D> all;
+    BoxCastAll(origin, size, angle, direction, distance, layerMask, minDepth, maxDepth, ignore, ignoreBody, all);
+    return CopyHits(all, hits, capacity);
+}
+
+int ColliderCastAll(const Collider2D* collider, const Vector2f& direction, float distance, int layerMask,
+                    bool ignoreBody, std::vector<QueryHit2D>& results)
+{
+    if (collider == nullptr || collider->GetFixtures().empty() || GetPhysicsWorld2D() == nullptr)
+        return 0;
+    const b2Body* body = collider->GetFixtures()[0]->GetBody();
+    const Vector2f origin(body->GetPosition().x, body->GetPosition().y);
+    bool unlimited = false;
+    const Vector2f end = RayEnd(origin, NormalizeFast(direction), distance, unlimited);
+    const b2Vec2 start(origin.x, origin.y), stop(end.x, end.y);
+    std::vector<QueryHit2D> combined, found;
+    for (const b2Fixture* fixture : collider->GetFixtures())
+    {
+        const b2Shape* shape = fixture->GetShape();
+        const bool chain = shape->GetType() == b2Shape::e_chain;
+        for (int32_t child = 0; child < shape->GetChildCount(); ++child)
+        {
+            b2EdgeShape edge;
+            if (chain)
+            {
+                static_cast<const b2ChainShape*>(shape)->GetChildEdge(&edge, child);
+                edge.m_radius = b2_polygonRadius;
+            }
+            ShapeCast2DQuery query(chain ? &edge : shape, start, stop, body->GetAngle(), layerMask, -kLargestFloat,
+                                   kLargestFloat, collider, ignoreBody);
+            query.RunQuery(*GetPhysicsWorld2D(), QueriesStartInColliders(), found);
+            for (const QueryHit2D& hit : found)
+            {
+                auto other = std::find_if(combined.begin(), combined.end(),
+                                          [&hit](const QueryHit2D& h) { return h.collider == hit.collider; });
+                if (other == combined.end())
+                    combined.push_back(hit);
+                else if (hit.fraction < other->fraction)
+                    *other = hit;
+            }
+        }
+    }
+    std::stable_sort(combined.begin(), combined.end(), &ByFraction);
+    for (QueryHit2D hit : combined)
+    {
+        if (unlimited)
+            hit.fraction *= kUnlimitedLength;
+        results.push_back(hit);
+    }
+    return (int)combined.size();
+}
+
+int ColliderCast(const Collider2D* collider, const Vector2f& direction, float distance, int layerMask,
+                 bool ignoreBody, QueryHit2D* hits, int capacity)
+{
+    if (capacity <= 0)
+        return 0;
+    std::vector<QueryHit2D> all;
+    ColliderCastAll(collider, direction, distance, layerMask, ignoreBody, all);
+    return CopyHits(all, hits, capacity);
 }
 
 int OverlapPointAll(const Vector2f& point, int layerMask, float minDepth, float maxDepth, const Collider2D* ignore,
@@ -263,19 +596,54 @@ int OverlapPointAll(const Vector2f& point, int layerMask, float minDepth, float 
     if (world == nullptr || !Physics2DHelpers::IsFiniteVector(point))
         return 0;
     NormalizeDepthRange(minDepth, maxDepth);
-    OverlapPointQuery query(b2Vec2(point.x, point.y), layerMask, minDepth, maxDepth, ignore, results);
-    b2AABB box;
-    box.lowerBound = box.upperBound = b2Vec2(point.x, point.y);
-    world->QueryAABB(&query, box);
-    std::stable_sort(results.begin(), results.end(),
-                     [](const Collider2D* a, const Collider2D* b) { return ColliderDepth(a) < ColliderDepth(b); });
-    return (int)results.size();
+    OverlapPointQuery2D query(b2Vec2(point.x, point.y), layerMask, minDepth, maxDepth, ignore, results);
+    return query.RunQuery(*world);
 }
 
 Collider2D* OverlapPoint(const Vector2f& point, int layerMask, float minDepth, float maxDepth, const Collider2D* ignore)
 {
     std::vector<Collider2D*> results;
     return OverlapPointAll(point, layerMask, minDepth, maxDepth, ignore, results) > 0 ? results[0] : nullptr;
+}
+
+int OverlapCircleAll(const Vector2f& centre, float radius, int layerMask, float minDepth, float maxDepth,
+                     const Collider2D* ignore, std::vector<Collider2D*>& results)
+{
+    results.clear();
+    b2World* world = GetPhysicsWorld2D();
+    if (world == nullptr || !Physics2DHelpers::IsFiniteVector(centre) || !std::isfinite(radius))
+        return 0;
+    NormalizeDepthRange(minDepth, maxDepth);
+    OverlapCircleQuery2D query(b2Vec2(centre.x, centre.y), radius, layerMask, minDepth, maxDepth, ignore, results);
+    return query.RunQuery(*world);
+}
+
+Collider2D* OverlapCircle(const Vector2f& centre, float radius, int layerMask, float minDepth, float maxDepth,
+                          const Collider2D* ignore)
+{
+    std::vector<Collider2D*> results;
+    return OverlapCircleAll(centre, radius, layerMask, minDepth, maxDepth, ignore, results) > 0 ? results[0] : nullptr;
+}
+
+int OverlapBoxAll(const Vector2f& centre, const Vector2f& size, float angle, int layerMask, float minDepth,
+                  float maxDepth, const Collider2D* ignore, std::vector<Collider2D*>& results)
+{
+    results.clear();
+    b2World* world = GetPhysicsWorld2D();
+    if (world == nullptr || !Physics2DHelpers::IsFiniteVector(centre) || !std::isfinite(size.x) ||
+        !std::isfinite(size.y) || !std::isfinite(angle))
+        return 0;
+    NormalizeDepthRange(minDepth, maxDepth);
+    OverlapBoxQuery2D query(b2Vec2(centre.x, centre.y), size, angle, layerMask, minDepth, maxDepth, ignore, results);
+    return query.RunQuery(*world);
+}
+
+Collider2D* OverlapBox(const Vector2f& centre, const Vector2f& size, float angle, int layerMask, float minDepth,
+                       float maxDepth, const Collider2D* ignore)
+{
+    std::vector<Collider2D*> results;
+    return OverlapBoxAll(centre, size, angle, layerMask, minDepth, maxDepth, ignore, results) > 0 ? results[0]
+                                                                                                  : nullptr;
 }
 
 int LinecastAll(const Vector2f& start, const Vector2f& end, int layerMask, float minDepth, float maxDepth,

@@ -1,7 +1,9 @@
 #include "Runtime/Physics2D/PolygonCollider2D.h"
 
 #include <cmath>
-#include <map>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
 #include <utility>
 
 #include "Runtime/Physics2D/Engine/Dynamics/b2Fixture.h"
@@ -59,6 +61,22 @@ bool IsConvex(const std::vector<int>& polygon, const std::vector<Vector2f>& vert
     return true;
 }
 
+// Equal positions give equal keys (adding 0 makes -0 the same as 0).
+uint64_t PositionKey(const Vector2f& p)
+{
+    const float x = p.x + 0.0f, y = p.y + 0.0f;
+    uint32_t bx, by;
+    std::memcpy(&bx, &x, sizeof(bx));
+    std::memcpy(&by, &y, sizeof(by));
+    return ((uint64_t)bx << 32) | by;
+}
+
+// The directed edge u -> v.
+uint64_t EdgeKey(int u, int v)
+{
+    return ((uint64_t)(uint32_t)u << 32) | (uint32_t)v;
+}
+
 // Joins b into a across their shared edge (a's edge u -> v is b's v -> u); empty when they share none.
 std::vector<int> MergeAcrossEdge(const std::vector<int>& a, const std::vector<int>& b)
 {
@@ -98,10 +116,11 @@ bool ConvexPieces(const std::vector<std::vector<Vector2f>>& contours, std::vecto
     // Equal positions share one index, so that neighbouring triangles share their edges.
     std::vector<Vector2f> vertices;
     std::vector<int> remap(output.size(), -1);
-    std::map<std::pair<float, float>, int> positions;
+    std::unordered_map<uint64_t, int> positions;
+    positions.reserve(output.size() * 2);
     for (size_t i = 0; i < output.size(); ++i)
     {
-        auto inserted = positions.insert(std::make_pair(std::make_pair(output[i].x, output[i].y), (int)vertices.size()));
+        auto inserted = positions.insert(std::make_pair(PositionKey(output[i]), (int)vertices.size()));
         if (inserted.second)
             vertices.push_back(output[i]);
         remap[i] = inserted.first->second;
@@ -116,16 +135,17 @@ bool ConvexPieces(const std::vector<std::vector<Vector2f>>& contours, std::vecto
     }
     // Greedy merging across shared edges while the union stays convex and within 8 vertices; each
     // directed edge names the piece it belongs to, so a neighbour is found without a search.
-    std::map<std::pair<int, int>, size_t> edges;
+    std::unordered_map<uint64_t, size_t> edges;
+    edges.reserve(triangles.size() * 2);
     auto addEdges = [&](size_t index) {
         const std::vector<int>& p = polygons[index];
         for (size_t k = 0; k < p.size(); ++k)
-            edges[std::make_pair(p[k], p[(k + 1) % p.size()])] = index;
+            edges[EdgeKey(p[k], p[(k + 1) % p.size()])] = index;
     };
     auto removeEdges = [&](size_t index) {
         const std::vector<int>& p = polygons[index];
         for (size_t k = 0; k < p.size(); ++k)
-            edges.erase(std::make_pair(p[k], p[(k + 1) % p.size()]));
+            edges.erase(EdgeKey(p[k], p[(k + 1) % p.size()]));
     };
     for (size_t i = 0; i < polygons.size(); ++i)
         addEdges(i);
@@ -139,7 +159,7 @@ bool ConvexPieces(const std::vector<std::vector<Vector2f>>& contours, std::vecto
             const std::vector<int> current = polygons[i];
             for (size_t k = 0; k < current.size() && !grew; ++k)
             {
-                auto found = edges.find(std::make_pair(current[(k + 1) % current.size()], current[k]));
+                auto found = edges.find(EdgeKey(current[(k + 1) % current.size()], current[k]));
                 if (found == edges.end() || found->second == i || !alive[found->second])
                     continue;
                 const size_t j = found->second;

@@ -162,6 +162,7 @@ void Rigidbody2D::UpdateConstraints(bool destroyOnly)
             world->DestroyJoint(joint);
             joint = nullptr;
         }
+    PhysicsUtility2D::FlushPendingContacts();
     b2Body* ground = GetPhysicsGroundBody2D();
     if (destroyOnly || ground == nullptr || world->IsLocked())
         return;
@@ -288,6 +289,7 @@ void Rigidbody2D::Cleanup()
     UpdateConstraints(true);
     world->DestroyBody(m_Body);
     m_Body = nullptr;
+    PhysicsUtility2D::FlushPendingContacts();
     if (Physics2DManager* manager = GetPhysicsManager2D())
         manager->RemoveRigidbodyUpdates(this);
 }

@@ -674,3 +674,180 @@ TEST_F(Physics2DWorldFixture, ACircleCastStopsWhereTheCircleFirstTouches)
     rays[0].radius = 0.0f;
     EXPECT_EQ(0, Manager().BatchIntersect(rays.data(), rays.size(), results.data(), 0xFFFFFFFFu, 4));
 }
+
+namespace
+{
+std::string HitNames(const std::vector<QueryHit2D>& hits)
+{
+    std::string names;
+    for (const QueryHit2D& hit : hits)
+        names += std::string(names.empty() ? "" : " ") + hit.collider->GetGameObjectPtr()->GetName();
+    return names;
+}
+
+// One collider of two separate squares, [16, 17] and [18, 19] across, [-1, 1] high.
+void AddTwins(PolygonCollider2D* twins)
+{
+    twins->GetPoly().SetPathCount(2);
+    for (int i = 0; i < 2; ++i)
+    {
+        const float x = 16.0f + 2.0f * (float)i;
+        const Vector2f square[] = {Vector2f(x, -1), Vector2f(x + 1, -1), Vector2f(x + 1, 1), Vector2f(x, 1)};
+        Polygon2D::Path path;
+        path.assign(square, square + 4);
+        twins->GetPoly().SetPath(i, path);
+    }
+    twins->RefreshPoly();
+}
+
+std::string ColliderNames(const std::vector<Collider2D*>& colliders)
+{
+    std::string names;
+    for (const Collider2D* collider : colliders)
+        names += std::string(names.empty() ? "" : " ") + collider->GetGameObjectPtr()->GetName();
+    return names;
+}
+} // namespace
+
+TEST_F(Physics2DWorldFixture, BoxAndColliderCastsFindEachColliderOnceInOrderAlongTheSweep)
+{
+    Ground("Wall", Vector3f(5.0f, 0.0f, 0.0f), Vector2f(1.0f, 4.0f));
+    Ground("Behind", Vector3f(8.0f, 0.0f, 0.0f), Vector2f(1.0f, 4.0f));
+    Ground("Pair", Vector3f(12.0f, 0.0f, 0.0f), Vector2f(1.0f, 4.0f));
+    // Two pieces of one collider: it is hit once, at the nearer piece.
+    AddTwins(Add<PolygonCollider2D>(Make("Twins", Vector3f(0.0f, 0.0f, 0.0f))));
+    Rigidbody2D* mover = Body("Mover", Vector3f(0.0f, 0.0f, 0.0f), Vector2f(1.0f, 1.0f));
+    mover->SetGravityScale(0.0f);
+    BoxCollider2D* probe = Ground("Probe", Vector3f(5.0f, 6.0f, 0.0f), Vector2f(1.0f, 1.0f));
+    const struct
+    {
+        const char* name;
+        int kind; // 0 box cast, 1 cast of the mover's collider, 2 cast of the static probe
+        Vector2f origin, size;
+        float angle, distance;
+        bool startInColliders, ignoreBody;
+        const char* expected;
+        float centroidX, fraction;
+    } cases[] = {
+        {"box", 0, Vector2f(0, 0), Vector2f(1, 1), 0.0f, 20.0f, false, false, "Wall Behind Pair Twins", 4.0f, 0.2f},
+        {"unlimited", 0, Vector2f(0, 0), Vector2f(1, 1), 0.0f, INFINITY, false, false, "Wall Behind Pair Twins", 4.0f, 4.0f},
+        {"turned", 0, Vector2f(0, 0), Vector2f(1, 1), 45.0f, 20.0f, false, false, "Wall Behind Pair Twins", 3.79f, 0.19f},
+        {"short", 0, Vector2f(0, 0), Vector2f(1, 1), 0.0f, 3.0f, false, false, "", 0.0f, 0.0f},
+        {"flat", 0, Vector2f(0, 0), Vector2f(1, 0), 0.0f, 20.0f, false, false, "", 0.0f, 0.0f},
+        {"inside", 0, Vector2f(5, 0), Vector2f(1, 1), 0.0f, 20.0f, true, false, "Wall Behind Pair Twins", 5.0f, 0.0f},
+        {"inside, not allowed", 0, Vector2f(5, 0), Vector2f(1, 1), 0.0f, 20.0f, false, false, "Behind Pair Twins", 7.0f, 0.1f},
+        {"mover", 1, Vector2f(0, 0), Vector2f(0, 0), 0.0f, 20.0f, false, false, "Wall Behind Pair Twins", 4.0f, 0.2f},
+        {"mover, own body", 1, Vector2f(0, 0), Vector2f(0, 0), 0.0f, 20.0f, false, true, "Wall Behind Pair Twins", 4.0f, 0.2f},
+        // The probe shares the ground body with every static collider.
+        {"probe", 2, Vector2f(0, 0), Vector2f(0, 0), 0.0f, 20.0f, false, false, "Wall", 0.0f, 0.35f},
+        {"probe, ground body", 2, Vector2f(0, 0), Vector2f(0, 0), 0.0f, 20.0f, false, true, "", 0.0f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        m_Settings->SetQueriesStartInColliders(c.startInColliders);
+        std::vector<QueryHit2D> hits;
+        if (c.kind == 0)
+            Physics2DQueries::BoxCastAll(c.origin, c.size, c.angle, Vector2f(3.0f, 0.0f), c.distance, -1, -INFINITY,
+                                         INFINITY, nullptr, false, hits);
+        else if (c.kind == 1)
+            Physics2DQueries::ColliderCastAll(mover->GetGameObjectPtr()->QueryComponent<BoxCollider2D>(),
+                                              Vector2f(1.0f, 0.0f), c.distance, -1, c.ignoreBody, hits);
+        else
+            Physics2DQueries::ColliderCastAll(probe, Vector2f(0.0f, -1.0f), 10.0f, -1, c.ignoreBody, hits);
+        EXPECT_EQ(c.expected, HitNames(hits)) << c.name;
+        if (hits.empty())
+            continue;
+        if (c.kind != 2)
+        {
+            EXPECT_NEAR(c.centroidX, hits[0].centroid.x, 0.03f) << c.name;
+            if (c.fraction > 0.0f)
+            {
+                EXPECT_NEAR(-1.0f, hits[0].normal.x, 1e-3f) << c.name;
+            }
+        }
+        EXPECT_NEAR(c.fraction, hits[0].fraction, 0.03f) << c.name;
+        for (size_t i = 1; i < hits.size(); ++i)
+            EXPECT_LE(hits[i - 1].fraction, hits[i].fraction) << c.name;
+    }
+    // The capacity forms copy the first hits; a flat box leaves an earlier answer alone.
+    m_Settings->SetQueriesStartInColliders(false);
+    QueryHit2D first[1];
+    ASSERT_EQ(1, Physics2DQueries::BoxCast(Vector2f(0, 0), Vector2f(1, 1), 0.0f, Vector2f(1, 0), 20.0f, -1, -INFINITY,
+                                           INFINITY, nullptr, false, first, 1));
+    EXPECT_STREQ("Wall", first[0].collider->GetGameObjectPtr()->GetName());
+    EXPECT_EQ(0, Physics2DQueries::CircleCast(Vector2f(0, 0), 0.5f, Vector2f(1, 0), 20.0f, -1, -INFINITY, INFINITY,
+                                              nullptr, false, first, 0));
+    std::vector<QueryHit2D> kept(1, first[0]);
+    EXPECT_EQ(0, Physics2DQueries::BoxCastAll(Vector2f(0, 0), Vector2f(0.0f, 1.0f), 0.0f, Vector2f(1, 0), 20.0f, -1,
+                                              -INFINITY, INFINITY, nullptr, false, kept));
+    EXPECT_EQ(1u, kept.size());
+    // A collider cast appends to what the list holds.
+    EXPECT_EQ(4, Physics2DQueries::ColliderCastAll(mover->GetGameObjectPtr()->QueryComponent<BoxCollider2D>(),
+                                                   Vector2f(1, 0), 20.0f, -1, false, kept));
+    EXPECT_EQ("Wall Wall Behind Pair Twins", HitNames(kept));
+}
+
+TEST_F(Physics2DWorldFixture, CircleAndBoxOverlapsReportEachColliderOnceByDepth)
+{
+    Ground("Wall", Vector3f(5.0f, 0.0f, 2.0f), Vector2f(1.0f, 4.0f));
+    BoxCollider2D* behind = Ground("Behind", Vector3f(8.0f, 0.0f, -1.0f), Vector2f(1.0f, 4.0f));
+    AddTwins(Add<PolygonCollider2D>(Make("Twins", Vector3f(0.0f, 0.0f, 0.0f))));
+    const struct
+    {
+        const char* name;
+        bool box;
+        Vector2f centre, size; // a circle's radius is size.x
+        float angle, minDepth, maxDepth;
+        const Collider2D* ignore;
+        const char* expected;
+    } cases[] = {
+        {"circle between", false, Vector2f(6.5f, 0), Vector2f(1.1f, 0), 0.0f, -INFINITY, INFINITY, nullptr,
+         "Behind Wall"},
+        {"circle short", false, Vector2f(6.5f, 0), Vector2f(0.9f, 0), 0.0f, -INFINITY, INFINITY, nullptr, ""},
+        {"circle as point", false, Vector2f(5.2f, 1.5f), Vector2f(0.0f, 0), 0.0f, -INFINITY, INFINITY, nullptr, "Wall"},
+        {"circle, depth", false, Vector2f(6.5f, 0), Vector2f(1.1f, 0), 0.0f, 0.0f, 5.0f, nullptr, "Wall"},
+        {"circle, ignored", false, Vector2f(6.5f, 0), Vector2f(1.1f, 0), 0.0f, -INFINITY, INFINITY, behind, "Wall"},
+        {"box between", true, Vector2f(6.5f, 0), Vector2f(2.2f, 1), 0.0f, -INFINITY, INFINITY, nullptr, "Behind Wall"},
+        {"box short", true, Vector2f(6.5f, 0), Vector2f(1.8f, 1), 0.0f, -INFINITY, INFINITY, nullptr, ""},
+        {"box turned", true, Vector2f(6.5f, 0), Vector2f(1, 2.2f), 90.0f, -INFINITY, INFINITY, nullptr, "Behind Wall"},
+        {"box turned away", true, Vector2f(6.5f, 0), Vector2f(2.2f, 1), 90.0f, -INFINITY, INFINITY, nullptr, ""},
+        {"box over two pieces", true, Vector2f(17.5f, 0), Vector2f(2.2f, 1), 0.0f, -INFINITY, INFINITY, nullptr,
+         "Twins"},
+        {"circle over two pieces", false, Vector2f(17.5f, 0), Vector2f(0.8f, 0), 0.0f, -INFINITY, INFINITY, nullptr,
+         "Twins"},
+        {"box without size", true, Vector2f(5.0f, 0), Vector2f(0, 0), 0.0f, -INFINITY, INFINITY, nullptr, "Wall"},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<Collider2D*> found(1, nullptr);
+        const int count =
+            c.box ? Physics2DQueries::OverlapBoxAll(c.centre, c.size, c.angle, -1, c.minDepth, c.maxDepth, c.ignore, found)
+                  : Physics2DQueries::OverlapCircleAll(c.centre, c.size.x, -1, c.minDepth, c.maxDepth, c.ignore, found);
+        EXPECT_EQ((int)found.size(), count) << c.name;
+        EXPECT_EQ(c.expected, ColliderNames(found)) << c.name;
+        Collider2D* nearest =
+            c.box ? Physics2DQueries::OverlapBox(c.centre, c.size, c.angle, -1, c.minDepth, c.maxDepth, c.ignore)
+                  : Physics2DQueries::OverlapCircle(c.centre, c.size.x, -1, c.minDepth, c.maxDepth, c.ignore);
+        EXPECT_EQ(found.empty() ? nullptr : found[0], nearest) << c.name;
+    }
+}
+
+TEST_F(Physics2DWorldFixture, PairsFoundOutsidePlayAreDroppedWhenAColliderGoes)
+{
+    const struct
+    {
+        bool playing;
+        int contacts;
+    } cases[] = {{false, 0}, {true, 1}};
+    for (const auto& c : cases)
+    {
+        SetIsWorldPlaying(c.playing);
+        BoxCollider2D* floor = Ground("Floor", Vector3f(0.0f, 0.0f, 0.0f), Vector2f(4.0f, 1.0f));
+        Rigidbody2D* box = Body("Box", Vector3f(0.0f, 0.6f, 0.0f), Vector2f(1.0f, 1.0f));
+        DestroyObjectHighLevel(Ground("Scrap", Vector3f(9.0f, 0.0f, 0.0f), Vector2f(1.0f, 1.0f))->GetGameObjectPtr(), true);
+        GetPhysicsWorld2D()->Step(0.02f, 8, 3);
+        EXPECT_EQ(c.contacts, GetPhysicsWorld2D()->GetContactCount()) << c.playing;
+        DestroyObjectHighLevel(box->GetGameObjectPtr(), true);
+        DestroyObjectHighLevel(floor->GetGameObjectPtr(), true);
+    }
+}

@@ -1,0 +1,285 @@
+// The 2D manager's fixed step of falling bodies beside a bare world's step plus the transform writes, and
+// a polygon collider's decomposition of a concave path beside the tessellator alone, and the 2D manager's
+// query mix (rays, point and box overlaps through the components' filter, ordering and
+// one hit per collider) beside the same questions asked of the bare engine world.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Runtime/ObjectModel/Objects/Object.h"
+#include "Runtime/ObjectModel/Services/BatchDelete.h"
+#include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Engine/Collision/b2Distance.h"
+#include "Runtime/Physics2D/Engine/Dynamics/b2Body.h"
+#include "Runtime/Physics2D/Engine/Dynamics/b2Fixture.h"
+#include "Runtime/Physics2D/Engine/Dynamics/b2World.h"
+#include "Runtime/Physics2D/Engine/Shapes/b2PolygonShape.h"
+#include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DModule.h"
+#include "Runtime/Physics2D/Physics2DQueries.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/PolygonCollider2D.h"
+#include "Runtime/Sprites/Tessellation/Tessellator.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
+
+namespace
+{
+const int kSide = 20;
+
+float FixedDelta() { return 0.02f; }
+double Zero() { return 0.0; }
+
+// A kSide x kSide grid of static boxes, 0.8 wide at a spacing of 1, made once per process.
+void MakeQueryWorld()
+{
+    static bool made = false;
+    if (made)
+        return;
+    made = true;
+    // The order the player starts in: classes, messages, then the module before the classes' set-up,
+    // which creates the module's manager and world.
+    if (!GetMemoryManager()->IsActive())
+        MemoryManager::StaticInitialize();
+    Object::StaticInitialize();
+    InitializeBatchDelete();
+    RegisterClass_GameObject();
+    RegisterClass_Component();
+    RegisterClass_Transform();
+    RegisterClass_Behaviour();
+    RegisterClass_GameManager();
+    RegisterClass_GlobalGameManager();
+    RegisterClass_NamedObject();
+    RegisterPhysics2DClasses();
+    Object::InitializeAllClasses();
+    if (MessageIdentifier::GetRegisteredMessages().empty())
+        MessageIdentifier::StaticInitialize();
+    GameObject::InitializeMessageIdentifiers();
+    InitializePhysics2DModule();
+    Object::CallInitializeClass();
+    GameObject::InitializeMessageHandlers();
+    SetIsWorldPlaying(true);
+    static const Physics2DTimeServices services = {&FixedDelta, &Zero, &Zero, &FixedDelta};
+    SetPhysics2DTimeServices(&services);
+    Physics2DSettings* settings = static_cast<Physics2DSettings*>(
+        Object::Produce(Physics2DSettings::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    settings->Reset();
+    SetManagerPtrInContext(ManagerContext::kPhysics2DSettings, settings);
+    settings->AwakeFromLoad(0);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+        {
+            GameObject& go = CreateGameObject("Cell", "Transform", nullptr);
+            go.QueryComponent<Transform>()->SetPosition(Vector3f((float)x, (float)y, (float)((x + y) % 3)));
+            std::string error;
+            static_cast<BoxCollider2D*>(AddComponent(go, BoxCollider2D::GetClassIDStatic(), nullptr, &error))
+                ->SetSize(Vector2f(0.8f, 0.8f));
+        }
+}
+
+void BM_ManagerQueryMix(benchmark::State& state)
+{
+    MakeQueryWorld();
+    std::vector<QueryHit2D> hits;
+    std::vector<Collider2D*> colliders;
+    for (auto _ : state)
+    {
+        size_t found = 0;
+        for (int row = 0; row < kSide; ++row)
+        {
+            const float y = (float)row + 0.1f;
+            found += (size_t)Physics2DQueries::RaycastAll(Vector2f(-1.0f, y), Vector2f(1.0f, 0.0f), 30.0f, -1,
+                                                          -INFINITY, INFINITY, nullptr, false, hits);
+            hits.clear();
+            found += (size_t)Physics2DQueries::OverlapPointAll(Vector2f((float)row + 0.2f, y), -1, -INFINITY, INFINITY,
+                                                               nullptr, colliders);
+            found += (size_t)Physics2DQueries::OverlapBoxAll(Vector2f((float)row + 0.5f, y), Vector2f(2.0f, 2.0f),
+                                                             0.0f, -1, -INFINITY, INFINITY, nullptr, colliders);
+        }
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_ManagerQueryMix)->Unit(benchmark::kMicrosecond);
+
+struct BareRay : b2RayCastCallback
+{
+    std::vector<std::pair<float, b2Fixture*>> hits;
+    float ReportFixture(b2Fixture* fixture, const b2Vec2&, const b2Vec2&, float fraction) override
+    {
+        hits.emplace_back(fraction, fixture);
+        return 1.0f;
+    }
+};
+
+struct BareOverlap : b2QueryCallback
+{
+    const b2Vec2* point = nullptr;
+    const b2PolygonShape* box = nullptr;
+    b2Transform identity;
+    std::vector<b2Fixture*> found;
+    bool ReportFixture(b2Fixture* fixture) override
+    {
+        const bool inside = point != nullptr ? fixture->TestPoint(*point)
+                                             : b2TestOverlap(box, 0, fixture->GetShape(), 0, identity,
+                                                             fixture->GetBody()->GetTransform());
+        if (inside)
+            found.push_back(fixture);
+        return true;
+    }
+};
+
+void BM_BareWorldQueryMix(benchmark::State& state)
+{
+    MakeQueryWorld();
+    b2World& world = *GetPhysicsWorld2D();
+    BareRay ray;
+    BareOverlap overlap;
+    overlap.identity.SetIdentity();
+    for (auto _ : state)
+    {
+        size_t found = 0;
+        for (int row = 0; row < kSide; ++row)
+        {
+            const float y = (float)row + 0.1f;
+            ray.hits.clear();
+            world.RayCast(&ray, b2Vec2(-1.0f, y), b2Vec2(29.0f, y));
+            std::sort(ray.hits.begin(), ray.hits.end());
+            found += ray.hits.size();
+            const b2Vec2 point((float)row + 0.2f, y);
+            overlap.found.clear();
+            overlap.point = &point;
+            overlap.box = nullptr;
+            b2AABB at;
+            at.lowerBound = at.upperBound = point;
+            world.QueryAABB(&overlap, at);
+            found += overlap.found.size();
+            b2PolygonShape box;
+            box.SetAsBox(1.0f, 1.0f, b2Vec2((float)row + 0.5f, y), 0.0f);
+            b2AABB around;
+            box.ComputeAABB(&around, overlap.identity, 0, true);
+            overlap.found.clear();
+            overlap.point = nullptr;
+            overlap.box = &box;
+            world.QueryAABB(&overlap, around);
+            found += overlap.found.size();
+        }
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_BareWorldQueryMix)->Unit(benchmark::kMicrosecond);
+
+// Bodies on a grid far from the query grid, a spacing of 1 so they fall side by side without touching.
+b2Vec2 FallerPosition(int i)
+{
+    return b2Vec2(1000.0f + (float)(i % 50), 100.0f + (float)(i / 50));
+}
+
+void BM_ManagerFixedUpdateFallingBodies(benchmark::State& state)
+{
+    MakeQueryWorld();
+    const int count = (int)state.range(0);
+    std::vector<GameObject*> bodies;
+    for (int i = 0; i < count; ++i)
+    {
+        GameObject& go = CreateGameObject("Faller", "Transform", nullptr);
+        const b2Vec2 p = FallerPosition(i);
+        go.QueryComponent<Transform>()->SetPosition(Vector3f(p.x, p.y, 0.0f));
+        std::string error;
+        AddComponent(go, Rigidbody2D::GetClassIDStatic(), nullptr, &error);
+        static_cast<BoxCollider2D*>(AddComponent(go, BoxCollider2D::GetClassIDStatic(), nullptr, &error))
+            ->SetSize(Vector2f(0.4f, 0.4f));
+        bodies.push_back(&go);
+    }
+    Physics2DManager& manager = *GetPhysicsManager2D();
+    for (auto _ : state)
+        manager.FixedUpdate();
+    for (GameObject* go : bodies)
+        DestroyObjectHighLevel(go, true);
+}
+BENCHMARK(BM_ManagerFixedUpdateFallingBodies)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+void BM_BareStepAndTransformWrites(benchmark::State& state)
+{
+    MakeQueryWorld();
+    const int count = (int)state.range(0);
+    b2World world(b2Vec2(0.0f, -9.81f));
+    std::vector<b2Body*> bodies;
+    std::vector<GameObject*> objects;
+    for (int i = 0; i < count; ++i)
+    {
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.position = FallerPosition(i);
+        b2Body* body = world.CreateBody(&def);
+        b2PolygonShape box;
+        box.SetAsBox(0.2f, 0.2f);
+        b2FixtureDef fixture;
+        fixture.shape = &box;
+        fixture.density = 1.0f;
+        body->CreateFixture(&fixture);
+        bodies.push_back(body);
+        objects.push_back(&CreateGameObject("Plain", "Transform", nullptr));
+    }
+    for (auto _ : state)
+    {
+        world.Step(0.02f, 8, 3);
+        for (size_t i = 0; i < bodies.size(); ++i)
+        {
+            const b2Vec2 p = bodies[i]->GetPosition();
+            const float half = bodies[i]->GetAngle() * 0.5f;
+            objects[i]->QueryComponent<Transform>()->SetPositionAndRotation(
+                Vector3f(p.x, p.y, 0.0f), Quaternionf(0.0f, 0.0f, std::sin(half), std::cos(half)));
+        }
+    }
+    for (GameObject* go : objects)
+        DestroyObjectHighLevel(go, true);
+}
+BENCHMARK(BM_BareStepAndTransformWrites)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// A 200-point star: 100 spikes, every other point pulled in, so most triangles must merge back.
+std::vector<Vector2f> StarPath()
+{
+    std::vector<Vector2f> path;
+    for (int i = 0; i < 200; ++i)
+    {
+        const float angle = (float)i * 6.2831853f / 200.0f;
+        const float radius = (i % 2) == 0 ? 10.0f : 8.0f;
+        path.push_back(Vector2f(radius * std::cos(angle), radius * std::sin(angle)));
+    }
+    return path;
+}
+
+void BM_DecomposeConcavePath200(benchmark::State& state)
+{
+    const std::vector<std::vector<Vector2f>> contours(1, StarPath());
+    std::vector<std::vector<Vector2f>> pieces;
+    for (auto _ : state)
+    {
+        pieces.clear();
+        benchmark::DoNotOptimize(Physics2DDecomposition::ConvexPieces(contours, pieces));
+        benchmark::DoNotOptimize(pieces.size());
+    }
+}
+BENCHMARK(BM_DecomposeConcavePath200)->Unit(benchmark::kMicrosecond);
+
+void BM_TessellateConcavePath200(benchmark::State& state)
+{
+    const std::vector<Vector2f> path = StarPath();
+    for (auto _ : state)
+    {
+        Tessellator tessellator;
+        tessellator.SetOddWindingRule(true);
+        tessellator.AddContour(path.data(), path.size());
+        benchmark::DoNotOptimize(tessellator.Tessellate());
+        benchmark::DoNotOptimize(tessellator.GetTriangles().size());
+    }
+}
+BENCHMARK(BM_TessellateConcavePath200)->Unit(benchmark::kMicrosecond);
+} // namespace
