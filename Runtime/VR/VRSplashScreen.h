@@ -60,3 +60,53 @@ struct VRSplashFollow
     // Steps that are not numbers leave the blend as it was.
     float Step(float angleDegrees, float dt);
 };
+
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+
+class GameObject;
+class LoadSceneOperation;
+class Texture;
+
+// Observes the follow step: the head's rotation, the quad's offset from the head and its velocity.
+typedef void (*VRSplashUpdateCallback)(const Quaternionf& headRotation, const Vector3f& offset, const Vector3f& velocity);
+
+// The splash in the headset: a camera and, ahead of it, a textured quad under a root that follows
+// the head, shown for at least a minimum time while the first scene loads. The objects are the
+// scene's own: the first scene's load (or the unload before a synchronous one) takes them away.
+class VRSplashScreen
+{
+public:
+    VRSplashScreen(bool loadAsynchronously, float minimumDisplayTime, const ColorRGBAf& backgroundColour, int tagAlongMode,
+                   float quadDistance, const Vector3f& cameraPosition);
+    virtual ~VRSplashScreen();
+
+    // The quad for the texture, else the game's VR image, else the engine's; none without an image.
+    void CreateSplashObjects(Texture* texture, float size);
+    // One step; false once the splash is over (its camera is gone).
+    bool Update(VRSplashUpdateCallback callback);
+    void UpdateTagalongTransform(VRSplashUpdateCallback callback);
+    void CleanupSplashMaterials();
+
+    bool GetShowing() const { return m_Sequence.GetShowing(); }
+    GameObject* GetCamera() const;
+    GameObject* GetRoot() const;
+    GameObject* GetQuad() const;
+
+private:
+    VRSplashScreen(const VRSplashScreen&) = delete;
+    VRSplashScreen& operator=(const VRSplashScreen&) = delete;
+    void BuildQuad(Texture& image, const Vector3f& localScale);
+    double Now() const;
+
+    bool m_LoadAsynchronously;
+    VRSplashSequence m_Sequence;
+    int m_CameraID = 0;
+    int m_RootID = 0;
+    int m_QuadID = 0;
+    LoadSceneOperation* m_Operation = nullptr;
+    float m_QuadDistance;
+    bool m_TagAlong;
+    VRSplashFollow m_Follow;
+    double m_PreviousUpdateTime = 0.0;
+};
