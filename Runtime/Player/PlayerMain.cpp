@@ -1,4 +1,5 @@
 #include "Runtime/Player/PlayerMain.h"
+#include "Runtime/VR/VRModule.h"
 
 #include "Runtime/Player/Input/TvInput.h"
 #include "Runtime/Player/Input/TvSystemInfo.h"
@@ -190,7 +191,10 @@ bool PlayerFrameLoopStep()
             SetPlayerPause(kPlayerPaused, true);
         InputProcess();
         PlayerLoop(false, true, nullptr);
-        ReportPlayedFrameToHost();
+        // Like the screen's splash, the headset's splash is no played frame: frames counted by the
+        // host start with the first scene's, however long the splash took on this machine.
+        if (!GetVRSplashScreenActive())
+            ReportPlayedFrameToHost();
     }
     const bool quitRequested = QuitRequestedByInputManager();
     LimitFrameRate(targetFrameRate, frameStart);

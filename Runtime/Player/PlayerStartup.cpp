@@ -6,6 +6,8 @@
 #include "Runtime/Foundation/Threads/JobQueue.h"
 #include "Runtime/Foundation/Utilities/FileUtilities.h"
 #include "Runtime/Foundation/Utilities/GUID.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/VRDeviceInterface.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -207,6 +209,13 @@ LoadSceneOperation* PlayerLoadFirstScene()
     if (RuntimeSceneManager* scenes = GetSceneManager())
         scenes->PrepareNewBootstrapScene();
     GlobalCallbacks::Get().playerLoadFirstScenePreAwake.Invoke();
+    // A headset cannot see the screen's splash: its device shows its own and loads the scene.
+    if (IVRDevice* device = GetIVRDevice())
+        if (device->GetShowVRSplashScreen())
+        {
+            device->CreateVRSplashScreen();
+            return nullptr;
+        }
     return PlayerStartFirstScene(false);
 }
 

@@ -1,7 +1,13 @@
 #include "Runtime/Player/PlayerVRServices.h"
 
 #include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/ObjectModel/Objects/ClassIDs.h"
+#include "Runtime/ObjectModel/Objects/PPtr.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerServices.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/Time/TimeManager.h"
+#include "Runtime/Textures/Texture.h"
 #include "Runtime/Player/Screen/ScreenManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
@@ -91,10 +97,21 @@ void RequestOrientation(int orientation)
         screen->RequestOrientation(orientation);
 }
 
+Texture* VRSplashImage()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    if (settings == nullptr)
+        return nullptr;
+    const int instanceID = settings->m_VirtualRealitySplashScreen.GetInstanceID();
+    Object* object = instanceID != 0 ? ResolveInstanceIDToObject(instanceID) : nullptr;
+    return object != nullptr && object->IsDerivedFrom(kClassID_Texture) ? static_cast<Texture*>(object) : nullptr;
+}
+
 const VRPlayerServices kVRPlayerServices = {&EnabledVRDevices, &ScreenSize,     &SinglePassStereo,   &QualityAntiAliasing,
                                             &RenderingPath,    &ShowSplashScreen, &HasVRSplashImage, &RunInBackground,
                                             &SetPause,         &RequestQuit,    &RequestedOrientation, &Orientation,
-                                            &RequestOrientation};
+                                            &RequestOrientation, &GetTimeSinceStartup, &VRSplashImage,
+                                            &PlayerStartFirstScene, &UnloadGameScene};
 } // namespace
 
 void InstallPlayerVRServices()

@@ -128,6 +128,8 @@ VRDevice::~VRDevice()
             SendGfxEvent(kOstraVRGfxEventDestroyed, 0u);
         WaitForGPU();
     }
+    delete m_SplashScreen;
+    m_SplashScreen = nullptr;
     OSTRA_DELETE(m_Input, kMemVR);
     m_Input = nullptr;
     OSTRA_DELETE(m_EyeTextures, kMemVR);
@@ -398,6 +400,27 @@ int VRDevice::GetEyeTextureHeight() const
     int width, height;
     GetVRScreenSize(width, height);
     return height;
+}
+
+void VRDevice::CreateVRSplashScreen()
+{
+    if (m_SplashScreen != nullptr)
+        return;
+    if (m_CustomSplashFactory != nullptr)
+        m_SplashScreen = m_CustomSplashFactory();
+    else
+        m_SplashScreen = new VRSplashScreen(true, 4.5f, ColorRGBAf(77.0f / 255.0f, 77.0f / 255.0f, 77.0f / 255.0f, 1.0f), 1,
+                                            1.0f, Vector3f(0.0f, 0.0f, 0.0f));
+}
+
+void VRDevice::UpdateVRSplashScreen()
+{
+    if (m_SplashScreen == nullptr)
+        return;
+    if (m_SplashScreen->Update(m_CustomSplashUpdate))
+        return;
+    delete m_SplashScreen;
+    m_SplashScreen = nullptr;
 }
 
 bool VRDevice::GetShowVRSplashScreen() const

@@ -7,6 +7,7 @@
 
 #include "Runtime/Foundation/Startup/VRDeviceInterface.h"
 #include "Runtime/VR/VRDefinitions.h"
+#include "Runtime/VR/VRSplashScreen.h"
 
 class VRInput;
 class VREyeTextureManager;
@@ -28,7 +29,12 @@ public:
     void OnAudioConfigurationChanged();
     // The device's audio devices differ from the ones last applied.
     bool HasAudioConfigurationChanged() const;
-    void UpdateVRSplashScreen() {}
+    void UpdateVRSplashScreen();
+    bool HasVRSplashScreen() const { return m_SplashScreen != nullptr; }
+    VRSplashScreen* GetVRSplashScreen() const { return m_SplashScreen; }
+    typedef VRSplashScreen* (*SplashScreenFactory)();
+    void SetCustomSplashScreenCallback(SplashScreenFactory factory) { m_CustomSplashFactory = factory; }
+    void SetCustomSplashUpdateLoopCallback(VRSplashUpdateCallback callback) { m_CustomSplashUpdate = callback; }
 
     // IVRDevice
     bool GetActive() const override { return m_Enabled && m_DeviceConnected; }
@@ -67,7 +73,7 @@ public:
     int GetEyeTextureHeight() const override;
     void SendVRDeviceEvent(GfxDevice& realDevice, unsigned eventType, unsigned value) override;
     bool GetShowVRSplashScreen() const override;
-    void CreateVRSplashScreen() override {}
+    void CreateVRSplashScreen() override;
     bool GetOverrideApplicationPause() const override { return m_Enabled && m_Configuration.lostFocusEntry != nullptr; }
     bool CanSetPlayerPauseValue(bool pause) const override;
     bool SetCompositorLayer(Texture* texture, const Vector3f& position, const Vector3f& scale) override;
@@ -131,6 +137,9 @@ private:
     const OstraVRDeviceDefinition m_Definition;
     OstraVRDeviceSpecificConfiguration m_Configuration;
     VRInput* m_Input;
+    VRSplashScreen* m_SplashScreen = nullptr;
+    SplashScreenFactory m_CustomSplashFactory = nullptr;
+    VRSplashUpdateCallback m_CustomSplashUpdate = nullptr;
     VREyeTextureManager* m_EyeTextures;
     int m_SavedOrientation;
     bool m_Enabled;

@@ -227,6 +227,12 @@ const VRPlayerServices* GetVRPlayerServices()
     return gVRPlayerServices;
 }
 
+bool GetVRSplashScreenActive()
+{
+    return VRModule::s_Instance != nullptr && VRModule::s_Instance->GetDevice() != nullptr &&
+           VRModule::s_Instance->GetDevice()->HasVRSplashScreen();
+}
+
 void GetVRScreenSize(int& width, int& height)
 {
     width = 0;

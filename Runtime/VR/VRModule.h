@@ -6,6 +6,8 @@
 
 #include "Runtime/VR/VRDefinitions.h"
 
+class LoadSceneOperation;
+class Texture;
 class VRDevice;
 
 // What VR needs of the player above it; the player's start-up installs it. Any entry may be null.
@@ -26,7 +28,16 @@ struct VRPlayerServices
     int (*getRequestedOrientation)();
     int (*getOrientation)();
     void (*requestOrientation)(int orientation);
+    // The splash in the headset: the player's clock (seconds since start-up), the game's VR splash
+    // image (null without one), the first scene's start (the operation, with the caller's reference,
+    // when asynchronous) and the unload of the current scene.
+    double (*timeSinceStartup)();
+    Texture* (*vrSplashImage)();
+    LoadSceneOperation* (*startFirstScene)(bool async);
+    void (*unloadGameScene)();
 };
+// True while the device's splash shows or waits for the first scene.
+bool GetVRSplashScreenActive();
 void SetVRPlayerServices(const VRPlayerServices* services);
 const VRPlayerServices* GetVRPlayerServices();
 // The screen's size through the services; 0 by 0 without them.

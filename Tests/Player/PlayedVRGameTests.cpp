@@ -115,6 +115,14 @@ void PlayVRGame(const char* threaded)
     ASSERT_GE(presents.size(), 12u) << recorded;
     for (size_t i = 0; i < 12; ++i)
         EXPECT_EQ((int)i, presents[i]) << recorded;
+    // The headset's splash (a camera on a grey background with the engine's image ahead) comes
+    // first: the device presents its frames before the scene's first update, so the first device
+    // has presented more frames than the script's 15 updates when the script loads the device again.
+    size_t firstDeviceFrames = 1;
+    while (firstDeviceFrames < presents.size() && presents[firstDeviceFrames] == presents[firstDeviceFrames - 1] + 1)
+        ++firstDeviceFrames;
+    ASSERT_LT(firstDeviceFrames, presents.size()) << "the reload's new device: " << recorded;
+    EXPECT_GT(firstDeviceFrames, 17u) << recorded;
     EXPECT_FALSE(EventValues(words, 1).empty()) << "fixed steps: " << recorded;
     // At quit: rendering stops, the device goes.
     const size_t stop = recorded.find("event:9:0");

@@ -260,3 +260,74 @@ TEST_F(VREyeTextureTest, ADoubleWideDeviceTextureRoundsEachEyeUpTo128Pixels)
     ASSERT_NE(nullptr, eyes->GetOstraRenderTexture(1));
     EXPECT_STREQ("RTEyeTextureRight0", eyes->GetOstraRenderTexture(1)->GetName());
 }
+
+namespace
+{
+double gSplashNow = 0.0;
+int gSynchronousStarts = 0;
+int gAsynchronousStarts = 0;
+int gSceneUnloads = 0;
+double SplashNow()
+{
+    return gSplashNow;
+}
+LoadSceneOperation* StartFirstScene(bool async)
+{
+    ++(async ? gAsynchronousStarts : gSynchronousStarts);
+    return nullptr;
+}
+void UnloadScene()
+{
+    ++gSceneUnloads;
+}
+VRSplashScreen* SynchronousSplash()
+{
+    return new VRSplashScreen(false, 4.5f, ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f), 0, 1.0f, Vector3f(0.0f, 0.0f, 0.0f));
+}
+} // namespace
+
+// The first scene waits for the splash's minimum time on the player's clock, stepped here half a
+// second a frame: no real time passes.
+TEST_F(VREyeTextureTest, TheDevicesSplashHoldsTheFirstSceneForItsTimeOnThePlayersClock)
+{
+    VRPlayerServices services = kEyeServices;
+    services.timeSinceStartup = &SplashNow;
+    services.startFirstScene = &StartFirstScene;
+    services.unloadGameScene = &UnloadScene;
+    SetVRPlayerServices(&services);
+    gSplashNow = 100.0;
+    gSynchronousStarts = gAsynchronousStarts = gSceneUnloads = 0;
+    VRDevice& device = StartDevice();
+    device.SetCustomSplashScreenCallback(&SynchronousSplash);
+    device.CreateVRSplashScreen();
+    ASSERT_TRUE(device.HasVRSplashScreen());
+    VRSplashScreen* splash = device.GetVRSplashScreen();
+    device.CreateVRSplashScreen();
+    EXPECT_EQ(splash, device.GetVRSplashScreen()) << "one splash at a time";
+    ASSERT_NE(nullptr, splash->GetCamera());
+    ASSERT_NE(nullptr, splash->GetRoot());
+    const Camera* camera = splash->GetCamera()->QueryComponent<Camera>();
+    ASSERT_NE(nullptr, camera);
+    // Without a VR image of the game's the splash keeps the colour it was given.
+    EXPECT_EQ(0.75f, camera->GetBackgroundColor().b);
+    EXPECT_EQ(2u, (unsigned)camera->GetClearFlags());
+
+    device.UpdateVRSplashScreen(); // builds; no image here, so no quad
+    EXPECT_EQ(nullptr, splash->GetQuad());
+    for (int frame = 1; frame < 9; ++frame)
+    {
+        gSplashNow += 0.5;
+        device.UpdateVRSplashScreen();
+        ASSERT_TRUE(device.HasVRSplashScreen()) << frame;
+        EXPECT_EQ(0, gSynchronousStarts + gSceneUnloads) << frame;
+    }
+    gSplashNow += 0.5; // 4.5 s after the first update
+    device.UpdateVRSplashScreen();
+    EXPECT_EQ(1, gSceneUnloads);
+    EXPECT_EQ(1, gSynchronousStarts);
+    EXPECT_EQ(0, gAsynchronousStarts);
+    EXPECT_FALSE(device.HasVRSplashScreen()) << "the device lets the finished splash go";
+    device.UpdateVRSplashScreen();
+    EXPECT_EQ(1, gSynchronousStarts);
+    SetVRPlayerServices(&kEyeServices);
+}
