@@ -122,7 +122,9 @@ void PlayVRGame(const char* threaded)
     while (firstDeviceFrames < presents.size() && presents[firstDeviceFrames] == presents[firstDeviceFrames - 1] + 1)
         ++firstDeviceFrames;
     ASSERT_LT(firstDeviceFrames, presents.size()) << "the reload's new device: " << recorded;
-    EXPECT_GT(firstDeviceFrames, 17u) << recorded;
+    // Without the splash the first device presents at most 16 (the frames up to and including the
+    // reload's); the splash's 4.5 s add frames of their own: two or more unless a frame takes over 2 s.
+    EXPECT_GT(firstDeviceFrames, 16u) << recorded;
     EXPECT_FALSE(EventValues(words, 1).empty()) << "fixed steps: " << recorded;
     // At quit: rendering stops, the device goes.
     const size_t stop = recorded.find("event:9:0");
