@@ -173,7 +173,7 @@ Material* TerrainManager::TryGetSplatBaseMaterial(Terrain*)
 
 const ZazovoDor::FastPropertyName& TerrainManager::GetSplatBaseMaterialTextureName()
 {
-    static const ZazovoDor::FastPropertyName name("_MainTex");
+    static const ZazovoDor::KeptPropertyName name("_MainTex");
     return name;
 }
 
