@@ -120,6 +120,47 @@ TEST(SocketLayerTest, OpeningOnABadAddressLogsAndFails)
     EXPECT_FALSE(adopted.IsOpen());
 }
 
+TEST(SocketLayerTest, MulticastGroupsDeliverToTheirMembersAndRefuseWhatIsNoGroup)
+{
+    // A free port for the group: the receiver binds the port on joining.
+    unsigned short port = 0;
+    {
+        UdpSocket probe;
+        ASSERT_TRUE(probe.Open("0.0.0.0", 0));
+        port = GetSocketPort(probe.GetDescriptor());
+    }
+    ASSERT_NE(65535, port);
+    const char* group = "239.255.42.99";
+    MulticastSocket member;
+    ASSERT_TRUE(member.Initialize(group, port, false));
+    ASSERT_TRUE(member.Join());
+    MulticastSocket sender;
+    ASSERT_TRUE(sender.Initialize(group, port, false));
+    ASSERT_TRUE(sender.SetLoop(true)); // this host's own members hear it
+    ASSERT_TRUE(sender.SetTTL(0));     // and nothing leaves the host
+    ASSERT_TRUE(sender.SetBroadcast(true));
+    {
+        LogCapture quiet;
+        if (sender.Send("group", 5) < 0 && (errno == ENETUNREACH || errno == ENODEV))
+            GTEST_SKIP() << "this machine has no route for multicast groups";
+    }
+    ASSERT_TRUE(member.WaitForAvailableRecvData(30000));
+    char buffer[16];
+    ASSERT_EQ(5, member.Recv(buffer, sizeof(buffer)));
+    EXPECT_EQ("group", std::string(buffer, 5));
+
+    LogCapture log;
+    EXPECT_TRUE(member.Disband());
+    // Left already: the second leave is refused and says so.
+    EXPECT_FALSE(member.Disband());
+    EXPECT_EQ(1u, LogCapture::Count("Socket: unable to disband multicast group"));
+    // Text that is no address gives no group to join.
+    MulticastSocket stray;
+    ASSERT_TRUE(stray.Initialize("not-a-group", port, false));
+    EXPECT_FALSE(stray.Join());
+    EXPECT_EQ(1u, LogCapture::Count("Socket: unable to join multicast group"));
+}
+
 TEST(SocketLayerTest, ConnectsAndListening)
 {
     LogCapture log;
