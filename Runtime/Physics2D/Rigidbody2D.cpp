@@ -307,7 +307,8 @@ Vector2f Rigidbody2D::GetPosition() const
 
 void Rigidbody2D::SetPosition(const Vector2f& position)
 {
-    if (m_Body == nullptr)
+    // NaN would clamp to the far edge of the world; it changes nothing instead.
+    if (m_Body == nullptr || std::isnan(position.x) || std::isnan(position.y))
         return;
     m_Body->SetTransform(b2Vec2(Clamp(position.x, -kRigidbodyMaxValue, kRigidbodyMaxValue), Clamp(position.y, -kRigidbodyMaxValue, kRigidbodyMaxValue)),
                          m_Body->GetAngle());
@@ -326,7 +327,7 @@ float Rigidbody2D::GetRotation() const
 
 void Rigidbody2D::SetRotation(float degrees)
 {
-    if (m_Body == nullptr)
+    if (m_Body == nullptr || std::isnan(degrees))
         return;
     m_Body->SetTransform(m_Body->GetPosition(), Clamp(degrees, -kRigidbodyMaxValue, kRigidbodyMaxValue) * kDeg2Rad2D);
     m_Body->SetAwake(true);

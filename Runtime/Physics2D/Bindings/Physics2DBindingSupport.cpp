@@ -126,9 +126,19 @@ MonoArray* ColliderArray(const std::vector<Collider2D*>& colliders)
 int FillColliderArray(MonoArray* results, const std::vector<Collider2D*>& colliders)
 {
     const size_t length = ArrayLength(results);
-    const size_t stored = colliders.size() < length ? colliders.size() : length;
-    for (size_t i = 0; i < stored; ++i)
-        Scripting::SetScriptingArrayObjectElementImpl(results, i, WrapperOrNull(colliders[i]));
+    if (length == 0)
+        return 0;
+    // Script arrays are covariant: a BoxCollider2D[] may arrive as a Collider2D[]. The store does
+    // not check types, so a collider that does not fit the element class is left out.
+    MonoClass* elementClass = mono_class_get_element_class(mono_object_get_class((MonoObject*)results));
+    size_t stored = 0;
+    for (size_t i = 0; i < colliders.size() && stored < length; ++i)
+    {
+        MonoObject* wrapper = WrapperOrNull(colliders[i]);
+        if (wrapper != nullptr && mono_object_isinst(wrapper, elementClass) == nullptr)
+            continue;
+        Scripting::SetScriptingArrayObjectElementImpl(results, stored++, wrapper);
+    }
     return (int)stored;
 }
 

@@ -268,10 +268,16 @@ int PolygonCollider2D_Get_Custom_PropPathCount(MonoObject* self)
 {
     return Self<PolygonCollider2D>(self).GetPoly().GetPathCount();
 }
+// Beyond these a script's count only exhausts memory: no shape is built from so many paths or sides.
+const int kMaxPathCount = 100000;
+const int kMaxPrimitiveSides = 100000;
+
 void PolygonCollider2D_Set_Custom_PropPathCount(MonoObject* self, int count)
 {
     if (count < 0)
         Scripting::RaiseArgumentException("Path count %d is invalid; it cannot be negative.", count);
+    if (count > kMaxPathCount)
+        Scripting::RaiseArgumentException("Path count %d is invalid; it cannot be above %d.", count, kMaxPathCount);
     PolygonCollider2D& collider = Self<PolygonCollider2D>(self);
     collider.GetPoly().SetPathCount(count);
     collider.RefreshPoly();
@@ -312,6 +318,12 @@ void PolygonCollider2D_CUSTOM_INTERNAL_CALL_CreatePrimitive(MonoObject* self, in
     if (sides <= 2)
     {
         DebugStringToFile("Cannot create a 2D polygon primitive collider with less than two sides.", 0, __FILE__,
+                          __LINE__, kLogModeError, 0);
+        return;
+    }
+    if (sides > kMaxPrimitiveSides)
+    {
+        DebugStringToFile("Cannot create a 2D polygon primitive collider with more than 100000 sides.", 0, __FILE__,
                           __LINE__, kLogModeError, 0);
         return;
     }

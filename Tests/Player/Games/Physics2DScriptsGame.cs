@@ -105,6 +105,15 @@ public class DemoMover : DavaVurudirov
         Log("BoxCastAll", Physics2D.BoxCastAll(new Vector2(10f, 5f), new Vector2(0.2f, 0.2f), 0f, new Vector2(0f, -1f), 100f, kMask).Length);
         Ray ray = new Ray(new Vector3(10f, 0f, -10f), new Vector3(0f, 0f, 1f));
         Log("GetRayIntersectionAll", Physics2D.GetRayIntersectionAll(ray, 100f, kMask).Length);
+        // A circle among the boxes: a box array given as a collider array only takes the boxes.
+        CircleCollider2D dot = Dot("Stack Dot", 10f, 0f, kLayer);
+        Collider2D[] boxes = new BoxCollider2D[5];
+        int fitting = Physics2D.OverlapPointNonAlloc(new Vector2(10f, 0f), boxes, kMask);
+        bool allBoxes = true;
+        for (int i = 0; i < fitting; ++i)
+            allBoxes = allBoxes && boxes[i] is BoxCollider2D;
+        Log("OverlapPointNonAlloc into a box array", fitting + " " + allBoxes);
+        DestroyImmediate(dot.gameObject);
 
         // Bad arguments: non-finite vectors, null arrays, negative capacities, out-of-range layers.
         Vector2 nan = new Vector2(float.NaN, 0f);
@@ -163,6 +172,13 @@ public class DemoMover : DavaVurudirov
         m_Body.interpolation = (RigidbodyInterpolation2D)7;
         m_Body.sleepMode = (RigidbodySleepMode2D)(-2);
         m_Body.collisionDetectionMode = (CollisionDetectionMode2D)9;
+        Vector2 before = m_Body.position;
+        m_Body.position = new Vector2(float.NaN, 3f);
+        m_Body.rotation = float.NaN;
+        m_Body.MovePosition(new Vector2(float.NaN, 0f));
+        m_Body.mass = float.NaN;
+        m_Body.drag = float.NaN;
+        Log("position and rotation after NaN", V(m_Body.position - before) + " " + F(m_Body.rotation) + " drag " + F(m_Body.drag));
         Log("out-of-range enums", m_Body.interpolation + " " + m_Body.sleepMode + " " + m_Body.collisionDetectionMode);
         m_Body.rotation = 90f;
         Log("GetPoint and GetRelativePoint", V(m_Body.GetPoint(new Vector2(20f, 1f))) + " " + V(m_Body.GetRelativePoint(new Vector2(1f, 0f))));
@@ -197,6 +213,11 @@ public class DemoMover : DavaVurudirov
         CircleCollider2D circle = Thing("Circle", 30f, 0f, kLayer).AddComponent<CircleCollider2D>();
         circle.radius = -2f;
         Log("circle radius -2", F(circle.radius));
+        circle.radius = float.NaN;
+        circle.offset = new Vector2(float.NaN, 1f);
+        wall.size = new Vector2(float.PositiveInfinity, 1f);
+        material.friction = float.NaN;
+        Log("NaN radius, offset, size, friction", F(circle.radius) + " " + V(circle.offset) + " " + V(wall.size) + " " + F(material.friction));
 
         EdgeCollider2D edge = Thing("Edge", 40f, 0f, kLayer).AddComponent<EdgeCollider2D>();
         edge.points = new Vector2[] {new Vector2(0f, 0f), new Vector2(1f, 0f)};
@@ -220,6 +241,8 @@ public class DemoMover : DavaVurudirov
         m_Polygon.CreatePrimitive(2);
         m_Polygon.CreatePrimitive(5, new Vector2(0f, 1f));
         m_Polygon.CreatePrimitive(5, new Vector2(float.NaN, 1f));
+        m_Polygon.CreatePrimitive(int.MaxValue);
+        Log("pathCount int.MaxValue", Raises(() => m_Polygon.pathCount = int.MaxValue) + " " + m_Polygon.pathCount);
         Log("after refused primitives", m_Polygon.pathCount + " " + m_Polygon.GetTotalPointCount());
         m_Polygon.CreatePrimitive(6, new Vector2(1f, 1f), new Vector2(0f, 0f));
         Log("hexagon", m_Polygon.pathCount + " " + m_Polygon.points.Length + " shapes " + (m_Polygon.shapeCount > 0));
