@@ -131,11 +131,12 @@ int FillColliderArray(MonoArray* results, const std::vector<Collider2D*>& collid
     // Script arrays are covariant: a BoxCollider2D[] may arrive as a Collider2D[]. The store does
     // not check types, so a collider that does not fit the element class is left out.
     MonoClass* elementClass = mono_class_get_element_class(mono_object_get_class((MonoObject*)results));
+    const bool anyCollider = elementClass == Scripting::ScriptingWrapperClassForClassID(Collider2D::GetClassIDStatic());
     size_t stored = 0;
     for (size_t i = 0; i < colliders.size() && stored < length; ++i)
     {
         MonoObject* wrapper = WrapperOrNull(colliders[i]);
-        if (wrapper != nullptr && mono_object_isinst(wrapper, elementClass) == nullptr)
+        if (!anyCollider && wrapper != nullptr && mono_object_isinst(wrapper, elementClass) == nullptr)
             continue;
         Scripting::SetScriptingArrayObjectElementImpl(results, stored++, wrapper);
     }
