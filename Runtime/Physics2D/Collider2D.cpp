@@ -15,6 +15,7 @@
 #include "Runtime/Physics2D/Engine/Shapes/b2PolygonShape.h"
 #include "Runtime/Physics2D/Physics2DHelpers.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
@@ -460,6 +461,41 @@ bool Collider2D::OverlapPoint(const Vector2f& point) const
         if (fixture->TestPoint(b2Vec2(point.x, point.y)))
             return true;
     return false;
+}
+
+bool Collider2D::IsTouching(const Collider2D* other) const
+{
+    Physics2DManager* manager = GetPhysicsManager2D();
+    return other != nullptr && other != this && manager != nullptr && manager->IsTouching(this, other);
+}
+
+bool Collider2D::IsTouchingLayers(int layerMask) const
+{
+    Physics2DManager* manager = GetPhysicsManager2D();
+    return manager != nullptr && manager->IsTouchingLayers(this, layerMask);
+}
+
+int Collider2D::Raycast(const Vector2f& direction, float distance, int layerMask, float minDepth, float maxDepth,
+                        QueryHit2D* hits, int capacity) const
+{
+    if (hits == nullptr || capacity <= 0)
+        return 0;
+    Transform* transform = Physics2DHelpers::TransformOf(*this);
+    const Vector3f start = transform != nullptr ? transform->TransformPoint(Vector3f(m_Offset.x, m_Offset.y, 0.0f))
+                                                : Vector3f(m_Offset.x, m_Offset.y, 0.0f);
+    return Physics2DQueries::Raycast(Vector2f(start.x, start.y), direction, distance, layerMask, minDepth, maxDepth, this,
+                                     true, hits, capacity);
+}
+
+int Collider2D::Cast(const Vector2f& direction, float distance, bool ignoreBody, QueryHit2D* hits, int capacity) const
+{
+    Physics2DManager* manager = GetPhysicsManager2D();
+    if (hits == nullptr || capacity <= 0 || m_Fixtures.empty() || manager == nullptr)
+        return 0;
+    GameObject* go = GetGameObjectPtr();
+    const int layer = go != nullptr ? (int)go->GetLayer() : 0;
+    return Physics2DQueries::ColliderCast(this, direction, distance, (int)manager->GetLayerCollisionMask(layer),
+                                          ignoreBody, hits, capacity);
 }
 
 void Collider2D::TransformChanged(int mask)

@@ -22,6 +22,7 @@ struct b2Vec2;
 class PhysicsMaterial2D;
 class Polygon2D;
 class Rigidbody2D;
+struct QueryHit2D;
 
 class Collider2D : public Behaviour
 {
@@ -78,6 +79,14 @@ public:
 
     AABB GetBounds() const;
     bool OverlapPoint(const Vector2f& point) const;
+    bool IsTouching(const Collider2D* other) const;
+    bool IsTouchingLayers(int layerMask) const;
+    // A ray from the collider's offset point that skips the collider itself; colliders holding the start
+    // are hits at 0.
+    int Raycast(const Vector2f& direction, float distance, int layerMask, float minDepth, float maxDepth,
+                QueryHit2D* hits, int capacity) const;
+    // The collider's own shapes swept, against the layers its game object's layer collides with.
+    int Cast(const Vector2f& direction, float distance, bool ignoreBody, QueryHit2D* hits, int capacity) const;
 
     void TransformChanged(int mask);
     // The world is going away with the fixtures: forget them without touching them.

@@ -49,6 +49,11 @@ Physics2DSettings::Physics2DSettings(MemLabelIdentifier label, ObjectCreationMod
 
 Physics2DSettings::~Physics2DSettings() {}
 
+void Physics2DSettings::SetContactArrowScale(float v)
+{
+    m_ContactArrowScale = std::isnan(v) ? 1.0f : (v < 0.1f ? 0.1f : (v > 1.0f ? 1.0f : v));
+}
+
 void Physics2DSettings::Reset()
 {
     m_VelocityIterations = 8;
@@ -58,6 +63,13 @@ void Physics2DSettings::Reset()
     m_QueriesHitTriggers = true;
     m_QueriesStartInColliders = true;
     m_ChangeStopsCallbacks = false;
+    m_AlwaysShowColliders = false;
+    m_ShowColliderSleep = true;
+    m_ShowColliderContacts = false;
+    m_ContactArrowScale = 0.2f;
+    m_ColliderAwakeColor = ColorRGBAf(145.0f / 255.0f, 244.0f / 255.0f, 139.0f / 255.0f, 192.0f / 255.0f);
+    m_ColliderAsleepColor = ColorRGBAf(145.0f / 255.0f, 244.0f / 255.0f, 139.0f / 255.0f, 92.0f / 255.0f);
+    m_ColliderContactColor = ColorRGBAf(1.0f, 0.0f, 1.0f, 175.0f / 255.0f);
     m_VelocityThreshold = 1.0f;
     m_MaxLinearCorrection = 0.2f;
     m_MaxAngularCorrection = 8.0f;
@@ -134,6 +146,9 @@ void Physics2DSettings::Transfer(TransferFunction& transfer)
 
 void Physics2DSettings::SetGravity(const Vector2f& gravity)
 {
+    // A non-finite gravity would make every dynamic body's pose non-finite at the next step.
+    if (!std::isfinite(gravity.x) || !std::isfinite(gravity.y))
+        return;
     m_Gravity = gravity;
     UpdateBox2DGravity();
 }

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
@@ -68,6 +69,23 @@ public:
     bool GetChangeStopsCallbacks() const { return m_ChangeStopsCallbacks; }
     void SetChangeStopsCallbacks(bool v) { m_ChangeStopsCallbacks = v; }
 
+    // How tools draw colliders: kept for scripts, never stored.
+    bool GetAlwaysShowColliders() const { return m_AlwaysShowColliders; }
+    void SetAlwaysShowColliders(bool v) { m_AlwaysShowColliders = v; }
+    bool GetShowColliderSleep() const { return m_ShowColliderSleep; }
+    void SetShowColliderSleep(bool v) { m_ShowColliderSleep = v; }
+    bool GetShowColliderContacts() const { return m_ShowColliderContacts; }
+    void SetShowColliderContacts(bool v) { m_ShowColliderContacts = v; }
+    float GetContactArrowScale() const { return m_ContactArrowScale; }
+    // Clamped to [0.1, 1]; NaN becomes 1.
+    void SetContactArrowScale(float v);
+    const ColorRGBAf& GetColliderAwakeColor() const { return m_ColliderAwakeColor; }
+    void SetColliderAwakeColor(const ColorRGBAf& c) { m_ColliderAwakeColor = c; }
+    const ColorRGBAf& GetColliderAsleepColor() const { return m_ColliderAsleepColor; }
+    void SetColliderAsleepColor(const ColorRGBAf& c) { m_ColliderAsleepColor = c; }
+    const ColorRGBAf& GetColliderContactColor() const { return m_ColliderContactColor; }
+    void SetColliderContactColor(const ColorRGBAf& c) { m_ColliderContactColor = c; }
+
     PPtr<PhysicsMaterial2D> GetDefaultMaterial() const { return m_DefaultMaterial; }
     void SetDefaultMaterial(PPtr<PhysicsMaterial2D> material) { m_DefaultMaterial = material; }
 
@@ -103,6 +121,13 @@ private:
     bool m_QueriesStartInColliders;
     bool m_ChangeStopsCallbacks;
     std::vector<uint32_t> m_LayerCollisionMatrix;
+    bool m_AlwaysShowColliders;
+    bool m_ShowColliderSleep;
+    bool m_ShowColliderContacts;
+    float m_ContactArrowScale;
+    ColorRGBAf m_ColliderAwakeColor;
+    ColorRGBAf m_ColliderAsleepColor;
+    ColorRGBAf m_ColliderContactColor;
 };
 
 Physics2DSettings& GetPhysics2DSettings();

@@ -1,5 +1,6 @@
 #include "Runtime/Physics2D/Rigidbody2D.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/Animation/Animator.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Physics2D/Engine/Joints/b2WheelJoint.h"
 #include "Runtime/Physics2D/Physics2DHelpers.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 
@@ -305,7 +307,8 @@ Vector2f Rigidbody2D::GetPosition() const
 
 void Rigidbody2D::SetPosition(const Vector2f& position)
 {
-    if (m_Body == nullptr)
+    // NaN would clamp to the far edge of the world; it changes nothing instead.
+    if (m_Body == nullptr || std::isnan(position.x) || std::isnan(position.y))
         return;
     m_Body->SetTransform(b2Vec2(Clamp(position.x, -kRigidbodyMaxValue, kRigidbodyMaxValue), Clamp(position.y, -kRigidbodyMaxValue, kRigidbodyMaxValue)),
                          m_Body->GetAngle());
@@ -324,7 +327,7 @@ float Rigidbody2D::GetRotation() const
 
 void Rigidbody2D::SetRotation(float degrees)
 {
-    if (m_Body == nullptr)
+    if (m_Body == nullptr || std::isnan(degrees))
         return;
     m_Body->SetTransform(m_Body->GetPosition(), Clamp(degrees, -kRigidbodyMaxValue, kRigidbodyMaxValue) * kDeg2Rad2D);
     m_Body->SetAwake(true);
@@ -483,6 +486,29 @@ void Rigidbody2D::SetInertia(float inertia)
     m_Body->ResetMassData();
 }
 
+Vector2f Rigidbody2D::GetCenterOfMass() const
+{
+    if (m_Body == nullptr)
+        return Vector2f(0.0f, 0.0f);
+    return Vector2f(m_Body->GetLocalCenter().x, m_Body->GetLocalCenter().y);
+}
+
+void Rigidbody2D::SetCenterOfMass(const Vector2f& center)
+{
+    if (m_Body == nullptr || !Physics2DHelpers::IsFiniteVector(center))
+        return;
+    m_ExplicitCenterOfMass = center;
+    m_ExplicitCenterOfMassSet = true;
+    m_Body->ResetMassData();
+}
+
+Vector2f Rigidbody2D::GetWorldCenterOfMass() const
+{
+    if (m_Body == nullptr)
+        return Vector2f(0.0f, 0.0f);
+    return Vector2f(m_Body->GetWorldCenter().x, m_Body->GetWorldCenter().y);
+}
+
 void Rigidbody2D::SetDrag(float drag)
 {
     m_LinearDrag = Clamp(drag, 0.0f, kRigidbodyMaxValue);
@@ -566,6 +592,11 @@ void Rigidbody2D::SetConstraints(int constraints)
     UpdateConstraints(false);
 }
 
+void Rigidbody2D::SetFreezeRotation(bool freeze)
+{
+    SetConstraints(freeze ? (m_Constraints | kFreezeRotation) : (m_Constraints & ~kFreezeRotation));
+}
+
 bool Rigidbody2D::IsSleeping() const
 {
     return m_Body != nullptr && !m_Body->IsAwake();
@@ -618,12 +649,114 @@ void Rigidbody2D::AddTorque(float torque, int mode)
 
 void Rigidbody2D::AddForceAtPosition(const Vector2f& force, const Vector2f& position, int mode)
 {
-    if (m_Body == nullptr || m_Body->GetType() != b2_dynamicBody)
+    if (m_Body == nullptr || m_Body->GetType() != b2_dynamicBody || !Physics2DHelpers::IsFiniteVector(force) ||
+        !Physics2DHelpers::IsFiniteVector(position))
         return;
     if (mode == kImpulse)
         m_Body->ApplyLinearImpulse(b2Vec2(force.x, force.y), b2Vec2(position.x, position.y), true);
     else
         m_Body->ApplyForce(b2Vec2(force.x, force.y), b2Vec2(position.x, position.y), true);
+}
+
+namespace
+{
+Vector2f ToVector(const b2Vec2& v)
+{
+    return Vector2f(v.x, v.y);
+}
+b2Vec2 ToEngine(const Vector2f& v)
+{
+    return b2Vec2(v.x, v.y);
+}
+} // namespace
+
+Vector2f Rigidbody2D::GetPoint(const Vector2f& worldPoint) const
+{
+    return m_Body != nullptr ? ToVector(m_Body->GetLocalPoint(ToEngine(worldPoint))) : Vector2f(0.0f, 0.0f);
+}
+
+Vector2f Rigidbody2D::GetRelativePoint(const Vector2f& localPoint) const
+{
+    return m_Body != nullptr ? ToVector(m_Body->GetWorldPoint(ToEngine(localPoint))) : Vector2f(0.0f, 0.0f);
+}
+
+Vector2f Rigidbody2D::GetVector(const Vector2f& worldVector) const
+{
+    return m_Body != nullptr ? ToVector(m_Body->GetLocalVector(ToEngine(worldVector))) : Vector2f(0.0f, 0.0f);
+}
+
+Vector2f Rigidbody2D::GetRelativeVector(const Vector2f& localVector) const
+{
+    return m_Body != nullptr ? ToVector(m_Body->GetWorldVector(ToEngine(localVector))) : Vector2f(0.0f, 0.0f);
+}
+
+Vector2f Rigidbody2D::GetPointVelocity(const Vector2f& worldPoint) const
+{
+    return m_Body != nullptr ? ToVector(m_Body->GetLinearVelocityFromWorldPoint(ToEngine(worldPoint)))
+                             : Vector2f(0.0f, 0.0f);
+}
+
+Vector2f Rigidbody2D::GetRelativePointVelocity(const Vector2f& localPoint) const
+{
+    return m_Body != nullptr ? ToVector(m_Body->GetLinearVelocityFromLocalPoint(ToEngine(localPoint)))
+                             : Vector2f(0.0f, 0.0f);
+}
+
+void Rigidbody2D::GetAttachedColliders(std::vector<Collider2D*>& colliders) const
+{
+    std::vector<Collider2D*> found = AttachedColliders(m_Body);
+    std::sort(found.begin(), found.end());
+    colliders.insert(colliders.end(), found.begin(), found.end());
+}
+
+bool Rigidbody2D::IsTouching(const Collider2D* other) const
+{
+    Physics2DManager* manager = GetPhysicsManager2D();
+    if (other == nullptr || manager == nullptr)
+        return false;
+    for (Collider2D* collider : AttachedColliders(m_Body))
+        if (manager->IsTouching(collider, other))
+            return true;
+    return false;
+}
+
+bool Rigidbody2D::IsTouchingLayers(int layerMask) const
+{
+    Physics2DManager* manager = GetPhysicsManager2D();
+    if (manager == nullptr)
+        return false;
+    for (Collider2D* collider : AttachedColliders(m_Body))
+        if (manager->IsTouchingLayers(collider, layerMask))
+            return true;
+    return false;
+}
+
+bool Rigidbody2D::OverlapPoint(const Vector2f& point) const
+{
+    for (Collider2D* collider : AttachedColliders(m_Body))
+        if (collider->OverlapPoint(point))
+            return true;
+    return false;
+}
+
+int Rigidbody2D::Cast(const Vector2f& direction, float distance, QueryHit2D* hits, int capacity) const
+{
+    Physics2DManager* manager = GetPhysicsManager2D();
+    if (hits == nullptr || capacity <= 0 || manager == nullptr)
+        return 0;
+    std::vector<QueryHit2D> found;
+    for (Collider2D* collider : AttachedColliders(m_Body))
+    {
+        GameObject* go = collider->GetGameObjectPtr();
+        const int layer = go != nullptr ? (int)go->GetLayer() : 0;
+        Physics2DQueries::ColliderCastAll(collider, direction, distance, (int)manager->GetLayerCollisionMask(layer), true,
+                                          found);
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const QueryHit2D& a, const QueryHit2D& b) { return a.fraction < b.fraction; });
+    const int count = std::min(capacity, (int)found.size());
+    std::copy(found.begin(), found.begin() + count, hits);
+    return count;
 }
 
 void Rigidbody2D::RecalculateContacts()

@@ -3,6 +3,7 @@
 // mass, damping, gravity scale, sleeping and freezing in step with the stored settings, applies
 // forces and one-step kinematic moves, and follows its transform when something else moves it.
 #include <stdint.h>
+#include <vector>
 
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector2.h"
@@ -12,6 +13,7 @@
 
 class b2Joint;
 class Collider2D;
+struct QueryHit2D;
 struct RootMotionData;
 
 struct RigidbodyMovementState2D
@@ -79,6 +81,9 @@ public:
     void SetMass(float mass);
     float GetInertia() const;
     void SetInertia(float inertia);
+    Vector2f GetCenterOfMass() const;
+    void SetCenterOfMass(const Vector2f& center);
+    Vector2f GetWorldCenterOfMass() const;
     float GetDrag() const { return m_LinearDrag; }
     void SetDrag(float drag);
     float GetAngularDrag() const { return m_AngularDrag; }
@@ -95,6 +100,7 @@ public:
     void SetCollisionDetectionMode(int mode);
     int GetConstraints() const { return m_Constraints; }
     void SetConstraints(int constraints);
+    void SetFreezeRotation(bool freeze);
     bool IsSleeping() const;
     void SetSleeping(bool sleeping);
     bool GetSimulated() const;
@@ -104,6 +110,20 @@ public:
     void AddRelativeForce(const Vector2f& force, int mode);
     void AddTorque(float torque, int mode);
     void AddForceAtPosition(const Vector2f& force, const Vector2f& position, int mode);
+    // Between the world and the body's frame; (0, 0) without a body.
+    Vector2f GetPoint(const Vector2f& worldPoint) const;
+    Vector2f GetRelativePoint(const Vector2f& localPoint) const;
+    Vector2f GetVector(const Vector2f& worldVector) const;
+    Vector2f GetRelativeVector(const Vector2f& localVector) const;
+    Vector2f GetPointVelocity(const Vector2f& worldPoint) const;
+    Vector2f GetRelativePointVelocity(const Vector2f& localPoint) const;
+    // The distinct colliders with fixtures on the body, ordered by address.
+    void GetAttachedColliders(std::vector<Collider2D*>& colliders) const;
+    bool IsTouching(const Collider2D* other) const;
+    bool IsTouchingLayers(int layerMask) const;
+    bool OverlapPoint(const Vector2f& point) const;
+    // Every attached collider's shapes swept together (each hit in order of its fraction); at most capacity.
+    int Cast(const Vector2f& direction, float distance, QueryHit2D* hits, int capacity) const;
 
     // Every attached enabled collider re-filters its contacts; the body wakes.
     void RecalculateContacts();

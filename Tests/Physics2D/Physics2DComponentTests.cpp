@@ -851,3 +851,130 @@ TEST_F(Physics2DWorldFixture, PairsFoundOutsidePlayAreDroppedWhenAColliderGoes)
         DestroyObjectHighLevel(floor->GetGameObjectPtr(), true);
     }
 }
+
+// What the script members reach ----------------------------------------------------------------------
+
+TEST_F(Physics2DWorldFixture, BodyFrameConversionsFollowItsPoseAndItsCentreOfMass)
+{
+    Rigidbody2D* body = Body("Turned", Vector3f(2.0f, 1.0f, 0.0f));
+    body->SetGravityScale(0.0f);
+    body->SetRotation(90.0f);
+    body->SetAngularVelocity(kRad2Deg2D); // 1 radian a second
+    body->SetVelocity(Vector2f(1.0f, 0.0f));
+    const struct
+    {
+        const char* name;
+        Vector2f (Rigidbody2D::*convert)(const Vector2f&) const;
+        Vector2f in, expected;
+    } cases[] = {
+        {"world point to local", &Rigidbody2D::GetPoint, Vector2f(2, 2), Vector2f(1, 0)},
+        {"local point to world", &Rigidbody2D::GetRelativePoint, Vector2f(1, 0), Vector2f(2, 2)},
+        {"world vector to local", &Rigidbody2D::GetVector, Vector2f(0, 1), Vector2f(1, 0)},
+        {"local vector to world", &Rigidbody2D::GetRelativeVector, Vector2f(1, 0), Vector2f(0, 1)},
+        // v + w x r: one unit above the centre, spinning at 1 rad/s, adds (-1, 0).
+        {"world point velocity", &Rigidbody2D::GetPointVelocity, Vector2f(2, 2), Vector2f(0, 0)},
+        {"local point velocity", &Rigidbody2D::GetRelativePointVelocity, Vector2f(1, 0), Vector2f(0, 0)},
+    };
+    for (const auto& c : cases)
+    {
+        const Vector2f got = (body->*c.convert)(c.in);
+        EXPECT_NEAR(c.expected.x, got.x, 1e-4f) << c.name;
+        EXPECT_NEAR(c.expected.y, got.y, 1e-4f) << c.name;
+    }
+    body->SetCenterOfMass(Vector2f(0.5f, 0.0f));
+    EXPECT_NEAR(0.5f, body->GetCenterOfMass().x, 1e-5f);
+    EXPECT_NEAR(2.0f, body->GetWorldCenterOfMass().x, 1e-4f);
+    EXPECT_NEAR(1.5f, body->GetWorldCenterOfMass().y, 1e-4f);
+    body->SetCenterOfMass(Vector2f(NAN, 0.0f));
+    EXPECT_NEAR(0.5f, body->GetCenterOfMass().x, 1e-5f);
+    // Freezing the rotation is the rotation bit of the constraints, either way round.
+    body->SetConstraints(Rigidbody2D::kFreezePositionX);
+    body->SetFreezeRotation(true);
+    EXPECT_EQ(Rigidbody2D::kFreezePositionX | Rigidbody2D::kFreezeRotation, body->GetConstraints());
+    body->SetFreezeRotation(false);
+    EXPECT_EQ(Rigidbody2D::kFreezePositionX, body->GetConstraints());
+}
+
+TEST_F(Physics2DWorldFixture, BodyAndColliderQueriesSkipThemselvesAndHonourTheirCapacity)
+{
+    Ground("Wall", Vector3f(5.0f, 0.0f, 0.0f), Vector2f(1.0f, 4.0f));
+    Ground("Far", Vector3f(9.0f, 0.0f, 0.0f), Vector2f(1.0f, 4.0f));
+    Rigidbody2D* body = Body("Mover", Vector3f(0.0f, 0.0f, 0.0f), Vector2f(1.0f, 1.0f));
+    body->SetGravityScale(0.0f);
+    // A second collider of the body, further on: its hits come by fraction among the first one's.
+    GameObject& arm = Make("Arm", Vector3f(2.0f, 0.0f, 0.0f), body->GetGameObjectPtr()->QueryComponent<Transform>());
+    Add<BoxCollider2D>(arm)->SetSize(Vector2f(1.0f, 1.0f));
+    BoxCollider2D* probe = Ground("Probe", Vector3f(0.0f, 6.0f, 0.0f), Vector2f(1, 1));
+    QueryHit2D hits[8];
+    const struct
+    {
+        const char* name;
+        int capacity;
+        const char* expected;
+    } cases[] = {{"all", 8, "Wall Wall Far Far"}, {"two", 2, "Wall Wall"}, {"none", 0, ""}};
+    for (const auto& c : cases)
+    {
+        const int n = body->Cast(Vector2f(1.0f, 0.0f), 20.0f, hits, c.capacity);
+        EXPECT_EQ(c.expected, HitNames(std::vector<QueryHit2D>(hits, hits + n))) << c.name;
+        for (int i = 1; i < n; ++i)
+            EXPECT_LE(hits[i - 1].fraction, hits[i].fraction) << c.name;
+    }
+    // The collider's ray starts at its offset and never hits the collider itself.
+    BoxCollider2D* mover = body->GetGameObjectPtr()->QueryComponent<BoxCollider2D>();
+    const int rays = mover->Raycast(Vector2f(1.0f, 0.0f), 20.0f, -1, -INFINITY, INFINITY, hits, 8);
+    EXPECT_EQ("Arm Wall Far", HitNames(std::vector<QueryHit2D>(hits, hits + rays)));
+    EXPECT_EQ(0, mover->Raycast(Vector2f(1.0f, 0.0f), 20.0f, -1, -INFINITY, INFINITY, hits, 0));
+    EXPECT_EQ(0, mover->Cast(Vector2f(1.0f, 0.0f), 20.0f, true, nullptr, 4));
+    const int casts = mover->Cast(Vector2f(1.0f, 0.0f), 20.0f, true, hits, 8);
+    EXPECT_EQ("Wall Far", HitNames(std::vector<QueryHit2D>(hits, hits + casts)));
+    EXPECT_TRUE(body->OverlapPoint(Vector2f(2.3f, 0.3f)));
+    EXPECT_FALSE(body->OverlapPoint(Vector2f(1.0f, 0.0f)));
+    EXPECT_FALSE(probe->IsTouching(probe));
+    EXPECT_FALSE(body->IsTouching(nullptr));
+}
+
+TEST_F(Physics2DWorldFixture, TouchingAsksEveryColliderOfTheBody)
+{
+    BoxCollider2D* ground = Ground("Ground", Vector3f(0, 0, 0), Vector2f(4.0f, 0.2f));
+    ground->GetGameObjectPtr()->SetLayer(3);
+    BoxCollider2D* aside = Ground("Aside", Vector3f(20, 0, 0), Vector2f(1.0f, 1.0f));
+    Rigidbody2D* body = Body("Box", Vector3f(0.0f, 1.0f, 0.0f));
+    Steps(60);
+    BoxCollider2D* box = body->GetGameObjectPtr()->QueryComponent<BoxCollider2D>();
+    const struct
+    {
+        const char* name;
+        bool answer, expected;
+    } cases[] = {
+        {"body touches the ground", body->IsTouching(ground), true},
+        {"body touches the one aside", body->IsTouching(aside), false},
+        {"collider touches the ground", box->IsTouching(ground), true},
+        {"body on layer 3", body->IsTouchingLayers(1 << 3), true},
+        {"body on layer 4", body->IsTouchingLayers(1 << 4), false},
+        {"collider on layer 3", box->IsTouchingLayers(1 << 3), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, c.answer) << c.name;
+}
+
+TEST_F(Physics2DWorldFixture, DrawingSettingsAreKeptAndGravityStaysFinite)
+{
+    const struct
+    {
+        float value, expected;
+    } scales[] = {{0.5f, 0.5f}, {0.0f, 0.1f}, {7.0f, 1.0f}, {NAN, 1.0f}, {-INFINITY, 0.1f}};
+    for (const auto& c : scales)
+    {
+        m_Settings->SetContactArrowScale(c.value);
+        EXPECT_EQ(c.expected, m_Settings->GetContactArrowScale()) << c.value;
+    }
+    EXPECT_NEAR(92.0f / 255.0f, m_Settings->GetColliderAsleepColor().a, 1e-6f);
+    EXPECT_NEAR(m_Settings->GetColliderAwakeColor().g, m_Settings->GetColliderAsleepColor().g, 1e-6f);
+    m_Settings->SetGravity(Vector2f(0.0f, -3.0f));
+    for (const Vector2f& bad : {Vector2f(NAN, 0.0f), Vector2f(0.0f, INFINITY)})
+    {
+        m_Settings->SetGravity(bad);
+        EXPECT_EQ(-3.0f, m_Settings->GetGravity().y);
+        EXPECT_EQ(-3.0f, GetPhysicsWorld2D()->GetGravity().y);
+    }
+}

@@ -17,6 +17,7 @@
 #include <set>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "Tests/Support/EmulatedRun.h"
@@ -916,7 +917,24 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
         EXPECT_EQ(1u, Occurrences(run.output, "Demo2DBody: OnCollisionEnter2D with 'Demo 2D Ground', normal (0.00, 1.00), 2 "
                                               "contacts\n"))
             << c.options << "\n" << run.output;
-        EXPECT_EQ(1u, Occurrences(run.output, "Demo2DBody: ")) << c.options << "\n" << run.output;
+        EXPECT_EQ(1u, Occurrences(run.output, "Demo2DBody: OnCollisionEnter2D")) << c.options << "\n" << run.output;
+        // Its start's layer out of range is refused and logged; once it sleeps, it rests on the ground,
+        // the ground holds the ground's centre and a ray down from above meets the body's top.
+        EXPECT_EQ(1u, Occurrences(run.output, "Failed IgnoreLayerCollision : layer numbers must be between 0 and 31\n"))
+            << c.options << "\n" << run.output;
+        const size_t asleep = run.output.find("Demo2DBody: asleep at (-5.20, ");
+        if (asleep != std::string::npos)
+        {
+            const double y = atof(run.output.c_str() + asleep + strlen("Demo2DBody: asleep at (-5.20, "));
+            EXPECT_TRUE(y >= 3.19 && y <= 3.24) << y << "\n" << run.output;
+            EXPECT_EQ(1u, Occurrences(run.output, "Demo2DBody: OverlapPoint (-5.20, 2.90) is 'Demo 2D Ground'\n")) << run.output;
+            const std::string ray = "Demo2DBody: ray down from 4.40 hits 'Demo 2D Body' at ";
+            const size_t rayAt = run.output.find(ray);
+            ASSERT_NE(std::string::npos, rayAt) << run.output;
+            const double d = atof(run.output.c_str() + rayAt + ray.size());
+            EXPECT_TRUE(d >= 0.95 && d <= 1.02) << d << "\n" << run.output;
+        }
+        EXPECT_LE(Occurrences(run.output, "Demo2DBody: asleep at "), 1u) << run.output;
         // One collision message pair an update, however many sparks hit the plane.
         EXPECT_EQ(std::string::npos, run.output.find("DemoSparks: two collision messages in one frame")) << run.output;
         // The disc's traced mesh is more than its quad.

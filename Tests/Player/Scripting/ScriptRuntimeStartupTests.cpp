@@ -110,6 +110,43 @@ TEST(PlayerScriptRuntime, EveryInternalCallOfTheEngineAssemblyIsRegisteredAtStar
     EXPECT_EQ(navigationDeclared, navigationRegistered);
     EXPECT_EQ(1u, navigationDeclared.count("OstraEngine.OffMeshLinkData::GetOffMeshLinkInternal"));
 
+    // The 2D physics tables name exactly what its classes declare, one class after the other in
+    // the classes' fixed order.
+    const char* const k2DPhysicsTypes[] = {
+        "OstraEngine.Physics2D::",         "OstraEngine.Rigidbody2D::",       "OstraEngine.Collider2D::",
+        "OstraEngine.CircleCollider2D::",  "OstraEngine.BoxCollider2D::",     "OstraEngine.EdgeCollider2D::",
+        "OstraEngine.PolygonCollider2D::", "OstraEngine.PhysicsMaterial2D::", "OstraEngine.ConstantForce2D::",
+    };
+    const auto physics2DType = [&](const std::string& name) {
+        for (size_t i = 0; i < sizeof(k2DPhysicsTypes) / sizeof(k2DPhysicsTypes[0]); ++i)
+            if (name.compare(0, strlen(k2DPhysicsTypes[i]), k2DPhysicsTypes[i]) == 0)
+                return (int)i;
+        return -1;
+    };
+    std::set<std::string> physics2DRegistered, physics2DDeclared;
+    int lastType = -1;
+    std::string outOfOrder;
+    for (const std::string& name : registered)
+    {
+        const int type = physics2DType(name);
+        if (type < 0)
+            continue;
+        physics2DRegistered.insert(name);
+        if (type < lastType)
+            outOfOrder += name + "\n";
+        lastType = std::max(lastType, type);
+    }
+    for (const auto& entry : declared)
+        if (physics2DType(entry.first) >= 0)
+            physics2DDeclared.insert(entry.first);
+    EXPECT_EQ(physics2DDeclared, physics2DRegistered);
+    EXPECT_EQ("", outOfOrder);
+    for (const char* name : {"OstraEngine.Rigidbody2D::INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetPoint",
+                             "OstraEngine.Physics2D::INTERNAL_CALL_OverlapAreaNonAlloc",
+                             "OstraEngine.PolygonCollider2D::INTERNAL_CALL_CreatePrimitive",
+                             "OstraEngine.PhysicsMaterial2D::Internal_Create"})
+        EXPECT_EQ(1u, physics2DRegistered.count(name)) << name;
+
     // The core binding files come in their fixed order: each file's first name after the one before.
     const char* const kFirstOfEachFile[] = {
         "OstraEngine.LayerMask::", "OstraEngine.Gradient::", "OstraEngine.Mathf::", "OstraEngine.Object::",
