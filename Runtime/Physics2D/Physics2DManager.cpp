@@ -17,6 +17,7 @@
 #include "Runtime/Physics2D/Engine/Dynamics/b2Body.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2Fixture.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2World.h"
+#include "Runtime/Physics2D/Effectors/Effector2D.h"
 #include "Runtime/Physics2D/Joints/Joint2D.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
@@ -79,7 +80,13 @@ bool ContactFilter2D::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB)
     Collider2D* b = static_cast<Collider2D*>(fixtureB->GetUserData());
     if (a == nullptr || b == nullptr || !a->GetEnabled() || !b->GetEnabled())
         return false;
-    if (Physics2DSettings* settings = GetPhysics2DSettingsPtr())
+    // An effector's collider mask replaces the layer matrix for its colliders.
+    if (Effector2D::UsesColliderMask(a, b))
+    {
+        if (!Effector2D::CheckEffectorColliderMask(a, b))
+            return false;
+    }
+    else if (Physics2DSettings* settings = GetPhysics2DSettingsPtr())
         if (settings->GetIgnoreLayerCollision(GameObjectLayer(a), GameObjectLayer(b)))
             return false;
     Physics2DManager* manager = GetPhysicsManager2D();
@@ -258,6 +265,16 @@ Physics2DManager::Physics2DManager() : m_TransformMessageEnabled(true), m_Interp
 
 Physics2DManager::~Physics2DManager() {}
 
+void Physics2DManager::AddEffectorUpdates(Effector2D* effector)
+{
+    m_EffectorList.push_back(effector->GetUpdateNode());
+}
+
+void Physics2DManager::RemoveEffectorUpdates(Effector2D* effector)
+{
+    effector->GetUpdateNode().RemoveFromList();
+}
+
 void Physics2DManager::AddJointBreakLimitUpdates(Joint2D* joint)
 {
     m_JointBreakList.push_back(joint->GetBreakListNode());
@@ -362,6 +379,13 @@ void Physics2DManager::FixedUpdate()
         }
     m_InterpolationDirty = false;
     SetTransformMessageEnabled(true);
+
+    {
+        SafeIterator<ListNode<Effector2D> > it(m_EffectorList);
+        while (ListNode<Effector2D>* node = it.Next())
+            if (!node->GetData()->GetContacts().empty())
+                node->GetData()->ContactUpdateCallback(dt);
+    }
 
     BreakOverloadedJoints(dt);
 

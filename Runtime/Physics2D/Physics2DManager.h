@@ -21,6 +21,7 @@ class b2World;
 class b2Body;
 class b2Fixture;
 class Collider2D;
+class Effector2D;
 class Joint2D;
 class Rigidbody2D;
 
@@ -82,6 +83,10 @@ public:
     void DestroyColliderCollisions(Collider2D* collider);
     void DestroyRigidbodyCollisions(Rigidbody2D* rigidbody);
 
+    // Effectors with per-step contact updates, run after the world step.
+    void AddEffectorUpdates(Effector2D* effector);
+    void RemoveEffectorUpdates(Effector2D* effector);
+
     // Joints with a finite break force or torque, checked after every step.
     void AddJointBreakLimitUpdates(Joint2D* joint);
     void RemoveJointBreakLimitUpdates(Joint2D* joint);
@@ -97,6 +102,7 @@ private:
     std::list<Rigidbody2D*> m_DepthLists[kDepthListCount];
     std::vector<Rigidbody2D*> m_Interpolated;
     List<ListNode<Joint2D> > m_JointBreakList;
+    List<ListNode<Effector2D> > m_EffectorList;
     std::vector<int> m_ColliderClasses;
     bool m_TransformMessageEnabled;
     bool m_InterpolationDirty;

@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Startup/Modules/Physics2DModuleRegistration.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Effectors/Effector2D.h"
 #include "Runtime/Physics2D/Joints/Joint2D.h"
 #include "Runtime/Physics2D/Joints/JointTypes2D.h"
 #include "Runtime/Physics2D/ConstantForce2D.h"
@@ -37,6 +38,12 @@ void RegisterPhysics2DClasses()
     RegisterClass_WheelJoint2D();
     RegisterClass_PhysicsUpdateBehaviour2D();
     RegisterClass_ConstantForce2D();
+    RegisterClass_Effector2D();
+    RegisterClass_AreaEffector2D();
+    RegisterClass_BuoyancyEffector2D();
+    RegisterClass_PointEffector2D();
+    RegisterClass_PlatformEffector2D();
+    RegisterClass_SurfaceEffector2D();
 }
 
 void InitializePhysics2DModule()
