@@ -304,12 +304,14 @@ void Exercise(int kind, Object* object)
     {
         // A second body to connect: the read joint stands as loaded first, then is re-made to it.
         Joint2D* joint = static_cast<Joint2D*>(object);
+        const int jointID = joint->GetInstanceID();
         other = &Make("Other", Vector3f(1.5f, 1.5f, 0.0f));
         AddComponent(*other, Rigidbody2D::GetClassIDStatic(), nullptr, &error);
         AddComponent(*other, BoxCollider2D::GetClassIDStatic(), nullptr, &error);
+        // The step may break the joint and destroy it: it is found again by its ID.
         if (Physics2DManager* manager = GetPhysicsManager2D())
             manager->FixedUpdate();
-        if (Object::IDToPointer(joint->GetInstanceID()) == joint && joint->UseConnectedBody())
+        if (Object::IDToPointer(jointID) == joint && joint->UseConnectedBody())
             joint->SetConnectedBody(PPtr<Rigidbody2D>(other->QueryComponent<Rigidbody2D>()));
     }
     Physics2DManager* manager = GetPhysicsManager2D();
