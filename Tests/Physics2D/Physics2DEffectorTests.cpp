@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "Physics2D/Physics2DWorldFixture.h"
 #include "Runtime/Physics2D/Effectors/Effector2D.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2Fixture.h"
 #include "Runtime/Physics2D/Engine/Shapes/b2CircleShape.h"
 #include "Runtime/Physics2D/Engine/Shapes/b2PolygonShape.h"
+#include "Serialize/SafeBinaryReadTestSupport.h"
+#include "Support/SafeReadObject.h"
 
 namespace
 {
@@ -310,4 +313,82 @@ TEST_F(Physics2DEffectorFixture, ASurfaceCarriesItsBodiesAtItsSpeed)
         Steps(1);
         EXPECT_NEAR(before + (2.0f - before) * scale, body->GetVelocity().x, 1e-3f) << scale;
     }
+}
+
+namespace
+{
+// Older effector data: the area's old angle name in version 1, the platform's old flag names, and
+// values out of every range.
+struct OldEffectorData
+{
+    int version = 1;
+    float forceDirection = 45.0f;
+    bool oneWay = false;
+    bool sideFriction = true;
+    float sideAngleVariance = 720.0f;
+    float surfaceArc = 720.0f;
+    uint8_t forceTarget = 9;
+    uint8_t forceMode = 9;
+    float distanceScale = -3.0f;
+    float density = std::numeric_limits<float>::quiet_NaN();
+    static const char* GetTypeString() { return "Effector2D"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(forceDirection, "m_ForceDirection");
+        transfer.Transfer(oneWay, "m_OneWay");
+        transfer.Transfer(sideFriction, "m_SideFriction");
+        transfer.Transfer(sideAngleVariance, "m_SideAngleVariance");
+        transfer.Transfer(surfaceArc, "m_SurfaceArc");
+        transfer.Transfer(forceTarget, "m_ForceTarget");
+        transfer.Transfer(forceMode, "m_ForceMode");
+        transfer.Transfer(distanceScale, "m_DistanceScale");
+        transfer.Transfer(density, "m_Density");
+    }
+};
+
+template<class T>
+T* ReadEffector(OldEffectorData& stored)
+{
+    T* effector = static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    effector->Reset();
+    TypeTree tree;
+    SafeReadTest::StoredTree(stored, tree);
+    dynamic_array<uint8_t> bytes = SafeReadTest::Write(stored, false);
+    TestSupport::ReadObjectSafely(*effector, tree, bytes);
+    effector->CheckConsistency();
+    return effector;
+}
+} // namespace
+
+TEST_F(Physics2DEffectorFixture, OlderAndDamagedEffectorDataLoadsRepaired)
+{
+    for (int version : {1, 2})
+    {
+        OldEffectorData stored;
+        stored.version = version;
+        AreaEffector2D* area = ReadEffector<AreaEffector2D>(stored);
+        EXPECT_EQ(45.0f, area->GetForceAngle()) << version;
+        EXPECT_EQ(version == 1, area->GetUseGlobalAngle()) << version;
+        EXPECT_EQ(0, area->GetForceTarget()) << version;
+        DestroySingleObject(area);
+    }
+    OldEffectorData stored;
+    PlatformEffector2D* platform = ReadEffector<PlatformEffector2D>(stored);
+    EXPECT_FALSE(platform->GetUseOneWay());
+    EXPECT_TRUE(platform->GetUseSideFriction());
+    EXPECT_EQ(180.0f, platform->GetSideArc());
+    EXPECT_EQ(360.0f, platform->GetSurfaceArc());
+    DestroySingleObject(platform);
+
+    PointEffector2D* point = ReadEffector<PointEffector2D>(stored);
+    EXPECT_EQ(2, point->GetForceMode());
+    EXPECT_EQ(0, point->GetForceTarget());
+    EXPECT_EQ(0.0001f, point->GetDistanceScale());
+    DestroySingleObject(point);
+
+    BuoyancyEffector2D* water = ReadEffector<BuoyancyEffector2D>(stored);
+    EXPECT_EQ(0.0f, water->GetDensity());
+    DestroySingleObject(water);
 }
