@@ -138,11 +138,14 @@ void Effector2D::RemoveContact(b2Contact* contact)
 
 void Effector2D::SortContactsByTarget()
 {
-    std::sort(m_Contacts.begin(), m_Contacts.end(), [](const EffectorContact& a, const EffectorContact& b) {
+    auto before = [](const EffectorContact& a, const EffectorContact& b) {
         if (a.targetBody != b.targetBody)
             return std::less<const b2Body*>()(a.targetBody, b.targetBody);
         return std::less<const b2Fixture*>()(a.targetFixture, b.targetFixture);
-    });
+    };
+    // Between steps the list mostly keeps its order: one pass finds that out.
+    if (!std::is_sorted(m_Contacts.begin(), m_Contacts.end(), before))
+        std::sort(m_Contacts.begin(), m_Contacts.end(), before);
 }
 
 size_t Effector2D::FindContactGroupEnd(size_t begin) const

@@ -50,20 +50,32 @@ void ApplyEffectorForce(b2Body* body, const b2Vec2& force, const b2Vec2& point)
     body->ApplyForce(force, point, true);
 }
 
-void ApplyEffectorDrag(b2Body* body, float stepTime, float drag, float angularDrag)
+// The velocity factors of a drag over a step, worked out once an update: 0 where the drag is off.
+struct EffectorDragFactors
+{
+    EffectorDragFactors(float stepTime, float drag, float angularDrag)
+        : linear(drag > 0.0f ? 1.0f / (1.0f + stepTime * drag) : 0.0f),
+          angular(angularDrag > 0.0f ? 1.0f / (1.0f + stepTime * angularDrag) : 0.0f)
+    {
+    }
+    float linear;
+    float angular;
+};
+
+void ApplyEffectorDrag(b2Body* body, const EffectorDragFactors& factors)
 {
     if (body->GetType() == b2_staticBody)
         return;
-    if (drag > 0.0f)
+    if (factors.linear > 0.0f)
     {
-        const b2Vec2 v = (1.0f / (1.0f + stepTime * drag)) * body->GetLinearVelocity();
+        const b2Vec2 v = factors.linear * body->GetLinearVelocity();
         if (v.LengthSquared() > 0.0f)
             body->SetAwake(true);
         body->SetLinearVelocity(v);
     }
-    if (angularDrag > 0.0f && !body->IsFixedRotation())
+    if (factors.angular > 0.0f && !body->IsFixedRotation())
     {
-        const float w = body->GetAngularVelocity() * (1.0f / (1.0f + stepTime * angularDrag));
+        const float w = body->GetAngularVelocity() * factors.angular;
         if (w * w > 0.0f)
             body->SetAwake(true);
         body->SetAngularVelocity(w);
@@ -188,6 +200,7 @@ void AreaEffector2D::ContactUpdateCallback(float stepTime)
     if (!m_UseGlobalAngle)
         a += EffectorZAngle(*this);
     const b2Vec2 force(std::cos(a) * m, std::sin(a) * m);
+    const EffectorDragFactors drag(stepTime, m_Drag, m_AngularDrag);
     SortContactsByTarget();
     for (size_t begin = 0; begin < m_Contacts.size();)
     {
@@ -209,7 +222,7 @@ void AreaEffector2D::ContactUpdateCallback(float stepTime)
                 point = EffectorBoxCentre(box);
             }
             ApplyEffectorForce(body, force, point);
-            ApplyEffectorDrag(body, stepTime, m_Drag, m_AngularDrag);
+            ApplyEffectorDrag(body, drag);
         }
         begin = end + 1;
     }
@@ -290,6 +303,7 @@ void PointEffector2D::SetAngularDrag(float drag)
 void PointEffector2D::ContactUpdateCallback(float stepTime)
 {
     const float m = m_ForceMagnitude + m_ForceVariation * m_Random.GetFloat();
+    const EffectorDragFactors drag(stepTime, m_Drag, m_AngularDrag);
     SortContactsByTarget();
     if (m_Contacts.empty())
         return;
@@ -350,7 +364,7 @@ void PointEffector2D::ContactUpdateCallback(float stepTime)
             }
             const float inverse = 1.0f / (float)n;
             ApplyEffectorForce(body, inverse * forceSum, inverse * pointSum);
-            ApplyEffectorDrag(body, stepTime, m_Drag, m_AngularDrag);
+            ApplyEffectorDrag(body, drag);
         }
         begin = end + 1;
     }
