@@ -279,6 +279,14 @@ TEST_F(Physics2DEffectorFixture, APlatformHoldsFromAboveAndLetsPassFromBelow)
         const bool crossed = (body->GetPosition().y > 0.0f) != (c.startY > 0.0f);
         EXPECT_EQ(c.passes, crossed) << c.rotation << " " << c.surfaceArc << " " << c.startY;
     }
+    // A body meeting the platform's end side on has a horizontal normal: solid, as the single-precision
+    // cosine of 90 degrees lies just below 0.
+    Zone<PlatformEffector2D>("Platform", Vector3f(100.0f, 0, 0), Vector2f(3.0f, 0.6f), false);
+    Rigidbody2D* side = Body("Side", Vector3f(97.0f, 0, 0), Vector2f(0.4f, 0.4f));
+    side->SetGravityScale(0.0f);
+    side->SetVelocity(Vector2f(5.0f, 0.0f));
+    Steps(40);
+    EXPECT_LT(side->GetPosition().x, 98.5f);
 }
 
 TEST_F(Physics2DEffectorFixture, ChangingAPlatformSettingDecidesItsTouchingPairsAgain)
