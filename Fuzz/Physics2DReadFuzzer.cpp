@@ -1,11 +1,16 @@
 // Random bytes read as a 2D physics settings manager, rigid body, material, box, circle or edge
-// collider, constant force or polygon collider through the streamed and the tolerant readers, in either byte order; the
-// result is built in the 2D world (a component on a game object with a static ground below it, the
-// settings in their slot, the material on a falling box) and ten fixed steps run.
+// collider, constant force, polygon collider, one of the nine joints or one of the five effectors
+// through the streamed and the
+// tolerant readers, in either byte order; the result is built in the 2D world (a component on a game
+// object with a static ground below it, the settings in their slot, the material on a falling box, a
+// joint connected to a second body, an effector over a trigger or solid box a second body falls
+// into) and ten fixed steps run, with the joints' break walk and the effectors' updates.
 //
-// Input: byte 0 selects the mode (bit 0: byte-swapped data; bit 1: tolerant reader; bits 2-4: the
+// Input: byte 0 selects the mode (bit 0: byte-swapped data; bit 1: tolerant reader; bits 2-6: the
 // class, 0 settings, 1 rigid body, 2 material, 3 box, 4 circle, 5 edge, 6 constant force,
-// 7 polygon; larger values wrap), the rest is the object data.
+// 7 polygon, 8 distance, 9 spring, 10 fixed, 11 target, 12 hinge, 13 slider, 14 wheel,
+// 15 friction, 16 relative joint, 17 area, 18 buoyancy, 19 point, 20 platform, 21 surface
+// effector; larger values wrap), the rest is the object data.
 //
 // Seeds: run with OSTRA_PHYSICS2D_READ_SEEDS=<folder> set and the fuzzer writes a sample of every
 // class in every mode there and exits; Fuzz/corpus/Physics2DRead was made that way.
@@ -14,6 +19,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <limits>
 #include <string>
 
 #include "ObjectSeedFiles.h"
@@ -27,6 +33,8 @@
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/ConstantForce2D.h"
+#include "Runtime/Physics2D/Effectors/Effector2D.h"
+#include "Runtime/Physics2D/Joints/JointTypes2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
@@ -47,10 +55,40 @@ enum Kind
     kEdge,
     kConstantForce,
     kPolygon,
+    kDistanceJoint,
+    kSpringJoint,
+    kFixedJoint,
+    kTargetJoint,
+    kHingeJoint,
+    kSliderJoint,
+    kWheelJoint,
+    kFrictionJoint,
+    kRelativeJoint,
+    kAreaEffector,
+    kBuoyancyEffector,
+    kPointEffector,
+    kPlatformEffector,
+    kSurfaceEffector,
     kKindCount
 };
-const int kClassIDs[kKindCount] = {19, 50, 62, 61, 58, 68, 247, 60};
-const char* const kNames[kKindCount] = {"settings", "rigidbody", "material", "box", "circle", "edge", "constant-force", "polygon"};
+const int kClassIDs[kKindCount] = {19, 50, 62, 61, 58, 68, 247, 60, 232, 231, 255, 257, 233, 234, 235, 256, 254,
+                                   249, 253, 250, 251, 252};
+const char* const kNames[kKindCount] = {"settings",       "rigidbody",     "material",       "box",
+                                        "circle",         "edge",          "constant-force", "polygon",
+                                        "distance-joint", "spring-joint",  "fixed-joint",    "target-joint",
+                                        "hinge-joint",    "slider-joint",  "wheel-joint",    "friction-joint",
+                                        "relative-joint", "area-effector",  "buoyancy-effector", "point-effector",
+                                        "platform-effector", "surface-effector"};
+
+bool IsJoint(int kind)
+{
+    return kind >= kDistanceJoint && kind <= kRelativeJoint;
+}
+
+bool IsEffector(int kind)
+{
+    return kind >= kAreaEffector;
+}
 
 TypeTree g_Trees[kKindCount];
 Physics2DSettings* g_Settings = nullptr;
@@ -112,6 +150,56 @@ Object* SampleObject(int kind)
         break;
     }
     default:
+        if (IsJoint(kind))
+        {
+            Joint2D* joint = static_cast<Joint2D*>(object);
+            joint->SetBreakForce(kind % 2 == 0 ? 50.0f : std::numeric_limits<float>::infinity());
+            joint->SetBreakTorque(kind % 3 == 0 ? 20.0f : std::numeric_limits<float>::infinity());
+            if (kind != kTargetJoint && kind != kRelativeJoint)
+                static_cast<AnchoredJoint2D*>(joint)->SetAnchor(Vector2f(0.25f, -0.5f));
+        }
+        if (kind == kHingeJoint)
+        {
+            JointAngleLimits2D limits;
+            limits.m_LowerAngle = -20.0f;
+            limits.m_UpperAngle = 45.0f;
+            static_cast<HingeJoint2D*>(object)->SetLimits(limits);
+        }
+        else if (kind == kSliderJoint)
+        {
+            JointMotor2D motor;
+            motor.m_MotorSpeed = 2.0f;
+            static_cast<SliderJoint2D*>(object)->SetMotor(motor);
+        }
+        else if (kind == kWheelJoint)
+        {
+            JointSuspension2D suspension;
+            suspension.m_Angle = 60.0f;
+            static_cast<WheelJoint2D*>(object)->SetSuspension(suspension);
+        }
+        else if (kind == kDistanceJoint)
+            static_cast<DistanceJoint2D*>(object)->SetMaxDistanceOnly(true);
+        else if (kind == kTargetJoint)
+            static_cast<TargetJoint2D*>(object)->SetTarget(Vector2f(1.0f, 3.0f));
+        else if (kind == kAreaEffector)
+        {
+            static_cast<AreaEffector2D*>(object)->SetForceVariation(3.0f);
+            static_cast<AreaEffector2D*>(object)->SetForceTarget(1);
+        }
+        else if (kind == kBuoyancyEffector)
+        {
+            static_cast<BuoyancyEffector2D*>(object)->SetSurfaceLevel(0.5f);
+            static_cast<BuoyancyEffector2D*>(object)->SetFlowMagnitude(2.0f);
+        }
+        else if (kind == kPointEffector)
+        {
+            static_cast<PointEffector2D*>(object)->SetForceMode(2);
+            static_cast<PointEffector2D*>(object)->SetForceSource(1);
+        }
+        else if (kind == kPlatformEffector)
+            static_cast<PlatformEffector2D*>(object)->SetSurfaceArc(120.0f);
+        else if (kind == kSurfaceEffector)
+            static_cast<SurfaceEffector2D*>(object)->SetSpeed(3.0f);
         break;
     }
     return object;
@@ -186,12 +274,45 @@ void Exercise(int kind, Object* object)
         Attach(go, static_cast<Ostra::Component*>(object));
         AddComponent(go, BoxCollider2D::GetClassIDStatic(), nullptr, &error);
     }
+    else if (IsEffector(kind))
+    {
+        // A box used by the read effector, a trigger for the area kinds, with a body falling into it.
+        BoxCollider2D* box = static_cast<BoxCollider2D*>(AddComponent(go, BoxCollider2D::GetClassIDStatic(), nullptr, &error));
+        if (box != nullptr)
+        {
+            box->SetSize(Vector2f(3.0f, 1.0f));
+            box->SetIsTrigger(kind != kPlatformEffector && kind != kSurfaceEffector);
+            box->SetUsedByEffector(true);
+        }
+        Attach(go, static_cast<Ostra::Component*>(object));
+    }
     else
     {
         AddComponent(go, Rigidbody2D::GetClassIDStatic(), nullptr, &error);
         Attach(go, static_cast<Ostra::Component*>(object));
-        if (kind == kConstantForce)
+        if (kind == kConstantForce || IsJoint(kind))
             AddComponent(go, CircleCollider2D::GetClassIDStatic(), nullptr, &error);
+    }
+    GameObject* other = nullptr;
+    if (IsEffector(kind))
+    {
+        other = &Make("Other", Vector3f(0.5f, 1.6f, 0.0f));
+        AddComponent(*other, Rigidbody2D::GetClassIDStatic(), nullptr, &error);
+        AddComponent(*other, CircleCollider2D::GetClassIDStatic(), nullptr, &error);
+    }
+    else if (IsJoint(kind))
+    {
+        // A second body to connect: the read joint stands as loaded first, then is re-made to it.
+        Joint2D* joint = static_cast<Joint2D*>(object);
+        const int jointID = joint->GetInstanceID();
+        other = &Make("Other", Vector3f(1.5f, 1.5f, 0.0f));
+        AddComponent(*other, Rigidbody2D::GetClassIDStatic(), nullptr, &error);
+        AddComponent(*other, BoxCollider2D::GetClassIDStatic(), nullptr, &error);
+        // The step may break the joint and destroy it: it is found again by its ID.
+        if (Physics2DManager* manager = GetPhysicsManager2D())
+            manager->FixedUpdate();
+        if (Object::IDToPointer(jointID) == joint && joint->UseConnectedBody())
+            joint->SetConnectedBody(PPtr<Rigidbody2D>(other->QueryComponent<Rigidbody2D>()));
     }
     Physics2DManager* manager = GetPhysicsManager2D();
     for (int step = 0; step < 10 && manager != nullptr; ++step)
@@ -206,6 +327,8 @@ void Exercise(int kind, Object* object)
     if (manager != nullptr)
         manager->FixedUpdate();
     DestroyObjectHighLevel(&go, true);
+    if (other != nullptr)
+        DestroyObjectHighLevel(other, true);
     DestroyObjectHighLevel(&ground, true);
     if (kind == kSettings)
     {
@@ -247,7 +370,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const uint8_t mode = data[0];
-    const int kind = ((mode >> 2) & 7) % kKindCount;
+    const int kind = ((mode >> 2) & 31) % kKindCount;
     dynamic_array<uint8_t> bytes;
     bytes.assign(data + 1, data + size);
     Object* object = NewObject(kind);

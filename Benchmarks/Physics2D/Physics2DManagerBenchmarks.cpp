@@ -1,7 +1,8 @@
 // The 2D manager's fixed step of falling bodies beside a bare world's step plus the transform writes, and
 // a polygon collider's decomposition of a concave path beside the tessellator alone, and the 2D manager's
 // query mix (rays, point and box overlaps through the components' filter, ordering and
-// one hit per collider) beside the same questions asked of the bare engine world.
+// one hit per collider) beside the same questions asked of the bare engine world, and an area effector's
+// per-step update beside a plain loop applying the same force and drag to the same bodies.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Services/BatchDelete.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Effectors/Effector2D.h"
 #include "Runtime/Physics2D/Engine/Collision/b2Distance.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2Body.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2Fixture.h"
@@ -282,4 +284,73 @@ void BM_TessellateConcavePath200(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TessellateConcavePath200)->Unit(benchmark::kMicrosecond);
+
+// An area effector's trigger far off the grid holding count weightless boxes a unit apart, its contacts
+// made by two steps.
+struct AreaScene
+{
+    GameObject* zone = nullptr;
+    AreaEffector2D* area = nullptr;
+    std::vector<GameObject*> bodies;
+
+    explicit AreaScene(int count)
+    {
+        MakeQueryWorld();
+        const int side = (int)std::ceil(std::sqrt((float)count));
+        zone = &CreateGameObject("Area", "Transform", nullptr);
+        zone->QueryComponent<Transform>()->SetPosition(Vector3f(3000.0f + side * 0.5f, side * 0.5f, 0.0f));
+        std::string error;
+        BoxCollider2D* box = static_cast<BoxCollider2D*>(AddComponent(*zone, BoxCollider2D::GetClassIDStatic(), nullptr, &error));
+        box->SetSize(Vector2f((float)side + 2.0f, (float)side + 2.0f));
+        box->SetIsTrigger(true);
+        box->SetUsedByEffector(true);
+        area = static_cast<AreaEffector2D*>(AddComponent(*zone, AreaEffector2D::GetClassIDStatic(), nullptr, &error));
+        area->SetDrag(0.5f);
+        for (int i = 0; i < count; ++i)
+        {
+            GameObject& go = CreateGameObject("Pushed", "Transform", nullptr);
+            go.QueryComponent<Transform>()->SetPosition(Vector3f(3000.5f + (float)(i % side), 0.5f + (float)(i / side), 0.0f));
+            Rigidbody2D* body = static_cast<Rigidbody2D*>(AddComponent(go, Rigidbody2D::GetClassIDStatic(), nullptr, &error));
+            body->SetGravityScale(0.0f);
+            static_cast<BoxCollider2D*>(AddComponent(go, BoxCollider2D::GetClassIDStatic(), nullptr, &error))
+                ->SetSize(Vector2f(0.4f, 0.4f));
+            bodies.push_back(&go);
+        }
+        GetPhysicsManager2D()->FixedUpdate();
+        GetPhysicsManager2D()->FixedUpdate();
+    }
+    ~AreaScene()
+    {
+        for (GameObject* go : bodies)
+            DestroyObjectHighLevel(go, true);
+        DestroyObjectHighLevel(zone, true);
+    }
+};
+
+// The area's per-step update: sorting its contacts by body, one force and the drag per body.
+void BM_AreaEffectorUpdate(benchmark::State& state)
+{
+    AreaScene scene((int)state.range(0));
+    for (auto _ : state)
+        scene.area->ContactUpdateCallback(0.02f);
+    state.counters["contacts"] = (double)scene.area->GetContacts().size();
+}
+BENCHMARK(BM_AreaEffectorUpdate)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// The same force and drag applied by a plain loop over the same engine bodies.
+void BM_PlainForceLoop(benchmark::State& state)
+{
+    AreaScene scene((int)state.range(0));
+    std::vector<b2Body*> bodies;
+    for (GameObject* go : scene.bodies)
+        bodies.push_back(go->QueryComponent<Rigidbody2D>()->GetBody());
+    const b2Vec2 force(10.0f, 0.0f);
+    for (auto _ : state)
+        for (b2Body* body : bodies)
+        {
+            body->ApplyForce(force, body->GetWorldCenter(), true);
+            body->SetLinearVelocity((1.0f / (1.0f + 0.02f * 0.5f)) * body->GetLinearVelocity());
+        }
+}
+BENCHMARK(BM_PlainForceLoop)->Arg(500)->Arg(2000)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -1,4 +1,5 @@
 #include "Runtime/Physics2D/CollisionListener2D.h"
+#include "Runtime/Physics2D/Effectors/Effector2D.h"
 
 #include <cstring>
 
@@ -85,6 +86,7 @@ size_t ColliderPairHashFunctor::operator()(const ColliderPair& pair) const
 
 void CollisionListener2D::BeginContact(b2Contact* contact)
 {
+    Effector2D::BeginContact(contact);
     Collider2D* a = ColliderOf(contact->GetFixtureA());
     Collider2D* b = ColliderOf(contact->GetFixtureB());
     if (a == nullptr || b == nullptr)
@@ -124,6 +126,8 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold* /*oldMa
 {
     if (contact->IsPersistentlyDisabled())
         contact->SetEnabled(false);
+    else
+        Effector2D::PreSolveContact(contact);
     Collider2D* a = ColliderOf(contact->GetFixtureA());
     Collider2D* b = ColliderOf(contact->GetFixtureB());
     if (a == nullptr || b == nullptr)
@@ -160,6 +164,7 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold* /*oldMa
 
 void CollisionListener2D::EndContact(b2Contact* contact)
 {
+    Effector2D::EndContact(contact);
     contact->SetPersistentlyDisabled(false);
     contact->SetEnabled(true);
     Collider2D* a = ColliderOf(contact->GetFixtureA());

@@ -3,10 +3,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Objects/ImmediateDestructionScope.h"
@@ -15,6 +17,8 @@
 #include "Runtime/Physics2D/Engine/Dynamics/b2Body.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2Fixture.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2World.h"
+#include "Runtime/Physics2D/Effectors/Effector2D.h"
+#include "Runtime/Physics2D/Joints/Joint2D.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
@@ -76,7 +80,13 @@ bool ContactFilter2D::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB)
     Collider2D* b = static_cast<Collider2D*>(fixtureB->GetUserData());
     if (a == nullptr || b == nullptr || !a->GetEnabled() || !b->GetEnabled())
         return false;
-    if (Physics2DSettings* settings = GetPhysics2DSettingsPtr())
+    // An effector's collider mask replaces the layer matrix for its colliders.
+    if (Effector2D::UsesColliderMask(a, b))
+    {
+        if (!Effector2D::CheckEffectorColliderMask(a, b))
+            return false;
+    }
+    else if (Physics2DSettings* settings = GetPhysics2DSettingsPtr())
         if (settings->GetIgnoreLayerCollision(GameObjectLayer(a), GameObjectLayer(b)))
             return false;
     Physics2DManager* manager = GetPhysicsManager2D();
@@ -112,6 +122,9 @@ void Physics2DState::DestroyWorld()
         for (b2Fixture* fixture = body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
             if (Collider2D* collider = static_cast<Collider2D*>(fixture->GetUserData()))
                 collider->ForgetFixtures();
+        for (b2JointEdge* edge = body->GetJointList(); edge != nullptr; edge = edge->next)
+            if (Joint2D* joint = static_cast<Joint2D*>(edge->joint->GetUserData()))
+                joint->ForgetJoint();
         if (body->GetOwner() != nullptr)
             static_cast<Rigidbody2D*>(body->GetOwner())->ForgetBody();
     }
@@ -252,6 +265,67 @@ Physics2DManager::Physics2DManager() : m_TransformMessageEnabled(true), m_Interp
 
 Physics2DManager::~Physics2DManager() {}
 
+void Physics2DManager::AddEffectorUpdates(Effector2D* effector)
+{
+    m_EffectorList.push_back(effector->GetUpdateNode());
+}
+
+void Physics2DManager::RemoveEffectorUpdates(Effector2D* effector)
+{
+    effector->GetUpdateNode().RemoveFromList();
+}
+
+void Physics2DManager::AddJointBreakLimitUpdates(Joint2D* joint)
+{
+    m_JointBreakList.push_back(joint->GetBreakListNode());
+}
+
+void Physics2DManager::RemoveJointBreakLimitUpdates(Joint2D* joint)
+{
+    joint->GetBreakListNode().RemoveFromList();
+}
+
+bool Physics2DManager::IsInJointBreakList(Joint2D* joint) const
+{
+    return joint->GetBreakListNode().IsInList();
+}
+
+void Physics2DManager::BreakOverloadedJoints(float dt)
+{
+    const float largest = std::numeric_limits<float>::max();
+    // A receiver may destroy or re-limit any joint: the walk survives members leaving the list.
+    SafeIterator<ListNode<Joint2D> > it(m_JointBreakList);
+    while (ListNode<Joint2D>* node = it.Next())
+    {
+        Joint2D* joint = node->GetData();
+        const float breakForce = joint->GetBreakForce();
+        const float breakTorque = joint->GetBreakTorque();
+        bool breaks = false;
+        if (breakForce <= largest)
+        {
+            const Vector2f force = joint->GetReactionForce(dt);
+            breaks = std::sqrt(force.x * force.x + force.y * force.y) > breakForce;
+        }
+        // The signed torque, as the limit is one-sided.
+        if (!breaks && breakTorque <= largest)
+            breaks = joint->GetReactionTorque(dt) > breakTorque;
+        GameObject* go = joint->GetGameObjectPtr();
+        if (!breaks || go == nullptr)
+            continue;
+        const int instanceID = joint->GetInstanceID();
+        {
+            ImmediateDestructionRefusedScope refuse;
+            MessageData data;
+            data.SetPointer(joint, Joint2D::GetClassIDStatic());
+            go->SendMessageAny(kJointBreak2D, data);
+        }
+        // Found again by its ID: a receiver may have destroyed it already.
+        Object* still = Object::IDToPointer(instanceID);
+        if (still != nullptr && static_cast<Joint2D*>(still)->GetGameObjectPtr() != nullptr)
+            DestroyObjectHighLevel(still, true);
+    }
+}
+
 void Physics2DManager::FixedUpdate()
 {
     b2World* world = GetPhysicsWorld2D();
@@ -305,6 +379,15 @@ void Physics2DManager::FixedUpdate()
         }
     m_InterpolationDirty = false;
     SetTransformMessageEnabled(true);
+
+    {
+        SafeIterator<ListNode<Effector2D> > it(m_EffectorList);
+        while (ListNode<Effector2D>* node = it.Next())
+            if (!node->GetData()->GetContacts().empty())
+                node->GetData()->ContactUpdateCallback(dt);
+    }
+
+    BreakOverloadedJoints(dt);
 
     if (CollisionListener2D* listener = GetCollisionListener2D())
     {

@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Startup/Physics2DInterface.h"
+#include "Runtime/ObjectModel/GameObjects/BehaviourManager.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2WorldCallbacks.h"
 
@@ -20,6 +21,8 @@ class b2World;
 class b2Body;
 class b2Fixture;
 class Collider2D;
+class Effector2D;
+class Joint2D;
 class Rigidbody2D;
 
 // What the manager reads of the time manager, which sits above this library: the player installs
@@ -80,13 +83,26 @@ public:
     void DestroyColliderCollisions(Collider2D* collider);
     void DestroyRigidbodyCollisions(Rigidbody2D* rigidbody);
 
+    // Effectors with per-step contact updates, run after the world step.
+    void AddEffectorUpdates(Effector2D* effector);
+    void RemoveEffectorUpdates(Effector2D* effector);
+
+    // Joints with a finite break force or torque, checked after every step.
+    void AddJointBreakLimitUpdates(Joint2D* joint);
+    void RemoveJointBreakLimitUpdates(Joint2D* joint);
+    bool IsInJointBreakList(Joint2D* joint) const;
+
     // The rigid bodies of one depth list in write-back order (for tests and the write-back).
     const std::list<Rigidbody2D*>& GetDepthList(int depth) const { return m_DepthLists[depth]; }
 
 private:
+    void BreakOverloadedJoints(float dt);
+
     std::unordered_map<ColliderPair, uint32_t, ColliderPairHashFunctor> m_IgnoredPairs;
     std::list<Rigidbody2D*> m_DepthLists[kDepthListCount];
     std::vector<Rigidbody2D*> m_Interpolated;
+    List<ListNode<Joint2D> > m_JointBreakList;
+    List<ListNode<Effector2D> > m_EffectorList;
     std::vector<int> m_ColliderClasses;
     bool m_TransformMessageEnabled;
     bool m_InterpolationDirty;

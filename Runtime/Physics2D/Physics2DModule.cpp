@@ -4,6 +4,9 @@
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Foundation/Startup/Modules/Physics2DModuleRegistration.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Effectors/Effector2D.h"
+#include "Runtime/Physics2D/Joints/Joint2D.h"
+#include "Runtime/Physics2D/Joints/JointTypes2D.h"
 #include "Runtime/Physics2D/ConstantForce2D.h"
 #include "Runtime/Physics2D/Physics2DBindings.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
@@ -22,8 +25,25 @@ void RegisterPhysics2DClasses()
     RegisterClass_PolygonCollider2D();
     RegisterClass_BoxCollider2D();
     RegisterClass_EdgeCollider2D();
+    RegisterClass_Joint2D();
+    RegisterClass_AnchoredJoint2D();
+    RegisterClass_DistanceJoint2D();
+    RegisterClass_FrictionJoint2D();
+    RegisterClass_HingeJoint2D();
+    RegisterClass_RelativeJoint2D();
+    RegisterClass_SliderJoint2D();
+    RegisterClass_SpringJoint2D();
+    RegisterClass_TargetJoint2D();
+    RegisterClass_FixedJoint2D();
+    RegisterClass_WheelJoint2D();
     RegisterClass_PhysicsUpdateBehaviour2D();
     RegisterClass_ConstantForce2D();
+    RegisterClass_Effector2D();
+    RegisterClass_AreaEffector2D();
+    RegisterClass_BuoyancyEffector2D();
+    RegisterClass_PointEffector2D();
+    RegisterClass_PlatformEffector2D();
+    RegisterClass_SurfaceEffector2D();
 }
 
 void InitializePhysics2DModule()

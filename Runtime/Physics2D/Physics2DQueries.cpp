@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Math/Plane.h"
 #include "Runtime/Foundation/Math/Ray.h"
 #include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Engine/Collision/b2Collision.h"
 #include "Runtime/Physics2D/Engine/Collision/b2Distance.h"
 #include "Runtime/Physics2D/Engine/Collision/b2TimeOfImpact.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2Body.h"
@@ -249,6 +250,62 @@ Vector2f RayEnd(const Vector2f& origin, const Vector2f& direction, float distanc
 
 // A shape swept from start to end without turning: the first contact with each collider, earliest first.
 // Fractions run 0 to 1 along the sweep.
+// The manifold of a temporary contact between the cast shape and a candidate's child, with the shape
+// pair in the order the contact registry puts it (circles before nothing, polygons before circles,
+// edges before both), then its world form. The normal points from the candidate towards the cast
+// shape; the point is the single manifold point, or with two the midpoint when their separations
+// agree within 2.5e-5, else the point of smaller separation. False when the pair has no points (or
+// no contact type, as two edges).
+bool CastContactPoint(const b2Shape* cast, const b2Transform& castXf, const b2Shape* other, int32_t childIndex,
+                      const b2Transform& otherXf, b2Vec2& point, b2Vec2& normal)
+{
+    b2EdgeShape castEdge, otherEdge;
+    if (cast->GetType() == b2Shape::e_chain)
+    {
+        static_cast<const b2ChainShape*>(cast)->GetChildEdge(&castEdge, 0);
+        cast = &castEdge;
+    }
+    if (other->GetType() == b2Shape::e_chain)
+    {
+        static_cast<const b2ChainShape*>(other)->GetChildEdge(&otherEdge, childIndex);
+        other = &otherEdge;
+    }
+    const b2Shape::Type ct = cast->GetType(), ot = other->GetType();
+    // The shape that goes first in the contact: the cast shape unless the candidate's type ranks higher.
+    const bool castFirst = !((ot == b2Shape::e_polygon && ct == b2Shape::e_circle) || ot == b2Shape::e_edge);
+    const b2Shape* a = castFirst ? cast : other;
+    const b2Shape* b = castFirst ? other : cast;
+    const b2Transform& xfA = castFirst ? castXf : otherXf;
+    const b2Transform& xfB = castFirst ? otherXf : castXf;
+    b2Manifold manifold;
+    manifold.pointCount = 0;
+    const b2Shape::Type ta = a->GetType(), tb = b->GetType();
+    if (ta == b2Shape::e_circle && tb == b2Shape::e_circle)
+        b2CollideCircles(&manifold, static_cast<const b2CircleShape*>(a), xfA, static_cast<const b2CircleShape*>(b), xfB);
+    else if (ta == b2Shape::e_polygon && tb == b2Shape::e_circle)
+        b2CollidePolygonAndCircle(&manifold, static_cast<const b2PolygonShape*>(a), xfA,
+                                  static_cast<const b2CircleShape*>(b), xfB);
+    else if (ta == b2Shape::e_polygon && tb == b2Shape::e_polygon)
+        b2CollidePolygons(&manifold, static_cast<const b2PolygonShape*>(a), xfA, static_cast<const b2PolygonShape*>(b),
+                          xfB);
+    else if (ta == b2Shape::e_edge && tb == b2Shape::e_circle)
+        b2CollideEdgeAndCircle(&manifold, static_cast<const b2EdgeShape*>(a), xfA, static_cast<const b2CircleShape*>(b),
+                               xfB);
+    else if (ta == b2Shape::e_edge && tb == b2Shape::e_polygon)
+        b2CollideEdgeAndPolygon(&manifold, static_cast<const b2EdgeShape*>(a), xfA,
+                                static_cast<const b2PolygonShape*>(b), xfB);
+    if (manifold.pointCount <= 0)
+        return false;
+    b2WorldManifold world;
+    world.Initialize(&manifold, xfA, a->m_radius, xfB, b->m_radius);
+    normal = castFirst ? -world.normal : world.normal;
+    if (manifold.pointCount == 1 || std::fabs(world.separations[0] - world.separations[1]) <= 2.5e-5f)
+        point = manifold.pointCount == 1 ? world.points[0] : 0.5f * (world.points[0] + world.points[1]);
+    else
+        point = world.separations[0] < world.separations[1] ? world.points[0] : world.points[1];
+    return std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(normal.x) && std::isfinite(normal.y);
+}
+
 class Cast2DQueryBase : public b2QueryProxyCallback
 {
 public:
@@ -357,25 +414,12 @@ private:
         const float t = output.state == b2TOIOutput::e_overlapped ? 0.0f : output.t;
         b2Transform at;
         at.Set(m_Start + t * (m_End - m_Start), m_Angle);
-        // The contact: the nearest points of the two shapes' cores there.
-        b2DistanceInput near;
-        near.proxyA.Set(m_Shape, 0);
-        near.proxyB = input.proxyB;
-        near.transformA = at;
-        near.transformB = body->GetTransform();
-        near.useRadii = false;
-        b2SimplexCache cache;
-        cache.count = 0;
-        b2DistanceOutput closest;
-        b2Distance(&closest, &cache, &near);
-        b2Vec2 normal = closest.pointA - closest.pointB;
-        if (normal.Normalize() < b2_epsilon)
-        {
-            normal = -(m_End - m_Start);
-            normal.Normalize();
-        }
+        // The contact the two shapes would make there, as the narrow phase builds it.
+        b2Vec2 point, normal;
+        if (!CastContactPoint(m_Shape, at, other, proxy.childIndex, body->GetTransform(), point, normal))
+            return false;
         hit.centroid = Vector2f(at.p.x, at.p.y);
-        hit.point = Vector2f(closest.pointB.x, closest.pointB.y);
+        hit.point = Vector2f(point.x, point.y);
         hit.normal = Vector2f(normal.x, normal.y);
         hit.distance = b2Distance(at.p, m_Start);
         hit.fraction = t;

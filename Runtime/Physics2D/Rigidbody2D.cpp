@@ -12,6 +12,7 @@
 #include "Runtime/Physics2D/Engine/Dynamics/b2Fixture.h"
 #include "Runtime/Physics2D/Engine/Dynamics/b2World.h"
 #include "Runtime/Physics2D/Engine/Joints/b2WheelJoint.h"
+#include "Runtime/Physics2D/Joints/Joint2D.h"
 #include "Runtime/Physics2D/Physics2DHelpers.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
@@ -45,6 +46,18 @@ void RigidbodyLayerChangedHandler(Object* receiver, int, MessageData&)
 void AnimatorMoveHandler(Object* receiver, int, MessageData& data)
 {
     static_cast<Rigidbody2D*>(receiver)->ApplyRootMotionBuiltin(static_cast<RootMotionData*>(data.GetPointer()));
+}
+
+// The joint components whose engine joints hang on the body (the freezing joints have no owner).
+std::vector<Joint2D*> AttachedJoints(b2Body* body)
+{
+    std::vector<Joint2D*> joints;
+    if (body == nullptr)
+        return joints;
+    for (b2JointEdge* edge = body->GetJointList(); edge != nullptr; edge = edge->next)
+        if (Joint2D* joint = static_cast<Joint2D*>(edge->joint->GetUserData()))
+            joints.push_back(joint);
+    return joints;
 }
 
 // The distinct colliders that own fixtures of the body.
@@ -264,10 +277,17 @@ void Rigidbody2D::AwakeFromLoad(AwakeFromLoadMode mode)
 void Rigidbody2D::Deactivate(DeactivateOperation operation)
 {
     Super::Deactivate(operation);
-    Cleanup();
+    Cleanup(operation == 1 || operation == 2);
 }
 
-void Rigidbody2D::Cleanup()
+void Rigidbody2D::RecreateJoints()
+{
+    const bool forget = !IsWorldPlaying();
+    for (Joint2D* joint : AttachedJoints(m_Body))
+        joint->ReCreate(forget);
+}
+
+void Rigidbody2D::Cleanup(bool forgetJoints)
 {
     if (m_Body == nullptr)
         return;
@@ -289,6 +309,9 @@ void Rigidbody2D::Cleanup()
     if (Physics2DManager* manager = GetPhysicsManager2D())
         manager->DestroyRigidbodyCollisions(this);
     UpdateConstraints(true);
+    // The body takes its engine joints with it: their components must let go of them first.
+    for (Joint2D* joint : AttachedJoints(m_Body))
+        joint->Cleanup(forgetJoints);
     world->DestroyBody(m_Body);
     m_Body = nullptr;
     PhysicsUtility2D::FlushPendingContacts();
@@ -799,6 +822,7 @@ void Rigidbody2D::CorrectBodyState()
     m_Body->SetTransform(b2Vec2(0.0f, 0.0f), 0.0f);
     m_Body->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
     m_Body->SetAngularVelocity(0.0f);
+    RecreateJoints();
 }
 
 void Rigidbody2D::TransformChanged(int flags)
@@ -829,7 +853,11 @@ void Rigidbody2D::TransformChanged(int flags)
             restart = true;
     }
     if ((flags & 0x3) == 0)
+    {
+        if (!physicalMove && (flags & 0x8) != 0)
+            RecreateJoints();
         return;
+    }
     m_Movement.currentPosition = position;
     m_Movement.currentRotation = rotation;
     const b2Vec2 target = (flags & 0x1) != 0 ? b2Vec2(position.x, position.y) : m_Body->GetPosition();
@@ -858,6 +886,8 @@ void Rigidbody2D::TransformChanged(int flags)
         if ((flags & 0x2) != 0)
             ResetAngularMoveState();
     }
+    if (!physicalMove)
+        RecreateJoints();
 }
 
 void Rigidbody2D::ApplyRootMotionBuiltin(RootMotionData* data)

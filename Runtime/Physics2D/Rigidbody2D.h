@@ -130,6 +130,10 @@ public:
     // The active rigid body of the game object (unless it is ignore), else of its nearest ancestor.
     static Rigidbody2D* FindRigidbody(const GameObject* gameObject, const Rigidbody2D* ignore);
 
+    // Every joint component on the body makes its engine joint again (forgetting its remembered
+    // reference angle outside play).
+    void RecreateJoints();
+
     RigidbodyMovementState2D& GetMovementState() { return m_Movement; }
     // A pending one-step move ends: its saved velocity and drag return.
     void ResetLinearMoveState();
@@ -145,7 +149,7 @@ public:
     void ApplyRootMotionBuiltin(RootMotionData* data);
 
 private:
-    void Cleanup();
+    void Cleanup(bool forgetJoints = false);
     void SetLinearMoveState(const Vector2f& target);
     void SetAngularMoveState(float radians);
     void RecreateAttachedColliders(bool keepCollisions, Rigidbody2D* ignored);

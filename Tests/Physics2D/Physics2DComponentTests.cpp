@@ -978,3 +978,34 @@ TEST_F(Physics2DWorldFixture, DrawingSettingsAreKeptAndGravityStaysFinite)
         EXPECT_EQ(-3.0f, GetPhysicsWorld2D()->GetGravity().y);
     }
 }
+
+TEST_F(Physics2DWorldFixture, ACastReportsTheContactItsShapeWouldMakeWhereItStops)
+{
+    Ground("Floor", Vector3f(0, -0.5f, 0), Vector2f(10.0f, 1.0f));
+    Steps(1);
+    // A flat box lands on two points of equal separation: their midpoint; a tilted one on its lowest
+    // corner, the point of smaller separation.
+    const struct
+    {
+        const char* name;
+        bool circle;
+        float angle;
+        float pointX;
+    } cases[] = {{"flat box", false, 0.0f, 0.3f}, {"tilted box", false, 30.0f, 0.3f - 0.1830127f},
+                 {"circle", true, 0.0f, 0.3f}};
+    for (const auto& c : cases)
+    {
+        std::vector<QueryHit2D> hits;
+        if (c.circle)
+            Physics2DQueries::CircleCastAll(Vector2f(0.3f, 3.0f), 0.5f, Vector2f(0.0f, -1.0f), 10.0f, -1, -INFINITY,
+                                            INFINITY, nullptr, hits);
+        else
+            Physics2DQueries::BoxCastAll(Vector2f(0.3f, 3.0f), Vector2f(1.0f, 1.0f), c.angle, Vector2f(0.0f, -1.0f),
+                                         10.0f, -1, -INFINITY, INFINITY, nullptr, false, hits);
+        ASSERT_EQ(1u, hits.size()) << c.name;
+        EXPECT_NEAR(c.pointX, hits[0].point.x, 0.005f) << c.name;
+        EXPECT_NEAR(0.0f, hits[0].point.y, 0.02f) << c.name;
+        EXPECT_NEAR(0.0f, hits[0].normal.x, 1e-4f) << c.name;
+        EXPECT_NEAR(1.0f, hits[0].normal.y, 1e-4f) << c.name;
+    }
+}

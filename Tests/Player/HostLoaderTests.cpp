@@ -228,7 +228,10 @@ void ExpectDemoPhysics2DInScreenshot(const std::string& path, const std::string&
         int x, y;
         uint32_t rgb;
         bool needsLanding;
-    } samples[] = {{99, 130, 0x8C3CDC, true}, {99, 163, 0xA0643C, false}, {99, 15, 0x3366CC, false}};
+    } samples[] = {{99, 130, 0x8C3CDC, true},  {99, 163, 0xA0643C, false}, {99, 15, 0x3366CC, false},
+                   // The floating box half under the water's top, the water below it, the magenta quad above.
+                   {99, 266, 0x3CC878, false}, {99, 288, 0x3CC878, false}, {40, 330, 0x1E6EBE, false},
+                   {40, 250, 0xFF00FF, false}};
     for (const auto& sample : samples)
     {
         if (sample.needsLanding && landed > shot)
@@ -935,6 +938,13 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
             EXPECT_TRUE(d >= 0.95 && d <= 1.02) << d << "\n" << run.output;
         }
         EXPECT_LE(Occurrences(run.output, "Demo2DBody: asleep at "), 1u) << run.output;
+        // The hinge too weak for its body breaks in the first step; its component is gone after.
+        const size_t broke = run.output.find("Demo2DHinge: OnJointBreak2D (HingeJoint2D)\n");
+        const size_t gone = run.output.find("Demo2DHinge: joint destroyed\n");
+        EXPECT_NE(std::string::npos, broke) << c.options << "\n" << run.output;
+        EXPECT_NE(std::string::npos, gone) << c.options << "\n" << run.output;
+        EXPECT_LT(broke, gone) << c.options;
+        EXPECT_EQ(2u, Occurrences(run.output, "Demo2DHinge: ")) << c.options << "\n" << run.output;
         // One collision message pair an update, however many sparks hit the plane.
         EXPECT_EQ(std::string::npos, run.output.find("DemoSparks: two collision messages in one frame")) << run.output;
         // The disc's traced mesh is more than its quad.

@@ -403,6 +403,11 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         // A 2D body dropped onto a static 2D ground, at the top left of the full-screen camera's view.
         {"Demo 2D Ground", -1, {-5.2f, 2.9f, 0.0f}},
         {"Demo 2D Body", -1, {-5.2f, 4.2f, 0.0f}},
+        // A pool of 2D water with a box floating in it, left of the magenta quad, and a hinged 2D body
+        // out of view whose joint breaks.
+        {"Demo 2D Water", -1, {-5.2f, 1.4f, 0.1f}},
+        {"Demo 2D Float", -1, {-5.2f, 1.8f, 0.0f}},
+        {"Demo 2D Hinged", -1, {50.0f, 2.0f, 0.0f}},
     };
     return objects;
 }
