@@ -7,6 +7,7 @@
 
 #include "Runtime/Navigation/NavMeshAlloc.h"
 #include "Runtime/Navigation/NavMeshGeometry.h"
+#include "Runtime/Navigation/ObstacleShapes.h"
 
 namespace
 {
@@ -96,7 +97,7 @@ void dtFreeObstacleAvoidanceQuery(dtObstacleAvoidanceQuery* query)
 
 dtObstacleAvoidanceQuery::dtObstacleAvoidanceQuery()
     : m_Radius(0), m_Height(0), m_Params(dtDefaultObstacleAvoidanceParams()), m_Horizon(0), m_InvHorizon(0),
-      m_InvVmax(0), m_CircleCount(0), m_WallCount(0)
+      m_InvVmax(0), m_CircleCount(0), m_WallCount(0), m_SegmentCount(0)
 {
     dtVset(m_Pos, 0, 0, 0);
 }
@@ -105,23 +106,90 @@ void dtObstacleAvoidanceQuery::reset(const float* pos, float radius, float heigh
 {
     m_CircleCount = 0;
     m_WallCount = 0;
+    m_SegmentCount = 0;
     dtVcopy(m_Pos, pos);
     m_Radius = radius;
     m_Height = height;
 }
 
-void dtObstacleAvoidanceQuery::addCircle(const float* pos, float radius, float weight, const float* vel,
-                                         const float* /*dvel*/)
+void dtObstacleAvoidanceQuery::pushCircle(float x, float z, const float* vel, float rad, float weight)
 {
     if (m_CircleCount >= kMaxCircles)
         return;
     dtObstacleCircle& c = m_Circles[m_CircleCount++];
-    c.p[0] = pos[0];
-    c.p[1] = pos[2];
+    c.p[0] = x;
+    c.p[1] = z;
     c.vel[0] = vel[0];
     c.vel[1] = vel[2];
-    c.rad = radius + m_Radius;
+    c.rad = rad;
     c.weight = weight;
+}
+
+void dtObstacleAvoidanceQuery::pushSegment(float px, float pz, float qx, float qz, const float* vel, float rad,
+                                           float weight)
+{
+    if (m_SegmentCount >= kMaxSegments)
+        return;
+    dtObstacleSegment& s = m_Segments[m_SegmentCount++];
+    s.p[0] = px;
+    s.p[1] = pz;
+    s.q[0] = qx;
+    s.q[1] = qz;
+    s.vel[0] = vel[0];
+    s.vel[1] = vel[2];
+    s.rad = rad;
+    s.weight = weight;
+    s.center[0] = s.center[1] = s.dir[0] = s.dir[1] = s.halfLength = 0;
+}
+
+void dtObstacleAvoidanceQuery::addCircle(const float* pos, float radius, float weight, const float* vel,
+                                         const float* /*dvel*/)
+{
+    pushCircle(pos[0], pos[2], vel, radius + m_Radius, weight);
+}
+
+void dtObstacleAvoidanceQuery::addCapsule(const float* pos, const float* extents, const float* yAxis, const float* vel)
+{
+    float seg[4], rc = 0;
+    const int kind = CalculateClippedCapsule(seg, &rc, pos, extents, yAxis, m_Pos[1], m_Pos[1] + m_Height);
+    if (kind == 0)
+        return;
+    const float rad = rc + m_Radius;
+    pushCircle(seg[0], seg[1], vel, rad, 1);
+    if (kind == 2)
+    {
+        pushCircle(seg[2], seg[3], vel, rad, 1);
+        pushSegment(seg[0], seg[1], seg[2], seg[3], vel, rad, 1);
+    }
+}
+
+void dtObstacleAvoidanceQuery::addBox(const float* pos, const float* extents, const float* xAxis, const float* yAxis,
+                                      const float* zAxis, const float* vel)
+{
+    float corners[8 * 3];
+    CalculateOrientedBoxCorners(corners, pos, extents, xAxis, yAxis, zAxis);
+    float segs[12 * 4], pts[12 * 2];
+    const int k = CalculateExpandedClippedBoxConvexHull(segs, pts, corners, m_Pos[1], m_Pos[1] + m_Height, m_Radius);
+    if (k < 3)
+        return;
+    const float agent[2] = {m_Pos[0], m_Pos[2]};
+    bool facing[12];
+    for (int e = 0; e < k; ++e)
+    {
+        // Edge e runs from point e - 1 to point e; its moved-out copy is segment e - 1.
+        const float* s = &segs[((e + k - 1) % k) * 4];
+        const float edge[2] = {s[2] - s[0], s[3] - s[1]};
+        const float rel[2] = {agent[0] - s[0], agent[1] - s[1]};
+        facing[e] = edge[1] * rel[0] - edge[0] * rel[1] <= 0 || DistPtSegSqr2(agent, s, s + 2) < 0.0025f;
+    }
+    for (int i = 0; i < k; ++i)
+    {
+        const int prev = (i + k - 1) % k, next = (i + 1) % k;
+        if (facing[i])
+            pushSegment(pts[prev * 2], pts[prev * 2 + 1], pts[i * 2], pts[i * 2 + 1], vel, m_Radius, 1);
+        if (facing[i] || facing[next])
+            pushCircle(pts[i * 2], pts[i * 2 + 1], vel, m_Radius, 1);
+    }
 }
 
 void dtObstacleAvoidanceQuery::addBoundarySegment(const float* p, const float* q)
@@ -150,6 +218,25 @@ void dtObstacleAvoidanceQuery::prepare(const float* /*pos*/, const float* /*dvel
                                        float /*height*/, float vmax, float horizon,
                                        const dtObstacleAvoidanceParams* params)
 {
+    for (int i = 0; i < m_SegmentCount; ++i)
+    {
+        dtObstacleSegment& s = m_Segments[i];
+        s.center[0] = (s.p[0] + s.q[0]) * 0.5f;
+        s.center[1] = (s.p[1] + s.q[1]) * 0.5f;
+        const float d[2] = {s.q[0] - s.p[0], s.q[1] - s.p[1]};
+        const float len = sqrtf(Dot2(d, d));
+        if (len < 1e-6f)
+        {
+            s.dir[0] = s.dir[1] = 0;
+            s.halfLength = 0;
+        }
+        else
+        {
+            s.dir[0] = d[0] / len;
+            s.dir[1] = d[1] / len;
+            s.halfLength = len * 0.5f;
+        }
+    }
     m_Params = *params;
     m_Horizon = horizon;
     m_InvHorizon = 1.0f / horizon;
@@ -171,6 +258,56 @@ float dtObstacleAvoidanceQuery::processSample(const float* vcand, const float* p
             continue;
         if (t0 < 0 && t1 > 0)
             t0 = -2 * t0 / t1; // already overlapping: the deeper, the sooner
+        if (t0 >= 0 && t0 < tmin)
+            tmin = t0;
+    }
+    for (int i = 0; i < m_SegmentCount; ++i)
+    {
+        const dtObstacleSegment& sg = m_Segments[i];
+        const float w = sg.weight;
+        const float v[2] = {vcand[0] - (w * sg.vel[0] + (1 - w) * vel[0]),
+                            vcand[1] - (w * sg.vel[1] + (1 - w) * vel[1])};
+        float t0 = 0, t1 = 0;
+        if (sg.halfLength < 1e-6f)
+        {
+            if (!SweepCircle(sg.center, sg.rad, pos, v, t0, t1))
+                continue;
+        }
+        else
+        {
+            // The moving point against the rectangle around the segment: along it, then across.
+            t0 = -FLT_MAX;
+            t1 = FLT_MAX;
+            bool applied = false;
+            const float n[2] = {-sg.dir[1], sg.dir[0]};
+            const float* axes[2] = {sg.dir, n};
+            const float halves[2] = {sg.halfLength, sg.rad};
+            for (int a = 0; a < 2; ++a)
+            {
+                const float vd = Dot2(v, axes[a]);
+                if (fabsf(vd) <= 1e-6f)
+                    continue;
+                const float o = Dot2(axes[a], pos) - Dot2(axes[a], sg.center);
+                float ta = -(o + halves[a]) / vd, tb = -(o - halves[a]) / vd;
+                if (ta > tb)
+                    dtSwap(ta, tb);
+                t0 = dtMax(t0, ta);
+                t1 = dtMin(t1, tb);
+                applied = true;
+            }
+            if (!applied || t0 > t1)
+                continue;
+        }
+        if (t0 < 0 && t1 > 0)
+            t0 = -2 * t0 / t1;
+        if (sg.halfLength >= 1e-6f)
+        {
+            const float h[2] = {pos[0] + t0 * v[0], pos[1] + t0 * v[1]};
+            const float d[2] = {sg.q[0] - sg.p[0], sg.q[1] - sg.p[1]};
+            const float rel[2] = {h[0] - sg.p[0], h[1] - sg.p[1]};
+            const float u = dtClamp(Dot2(rel, d) / Dot2(d, d), 0.0f, 1.0f);
+            t0 *= 0.5f + 0.5f * dtSqr(1 - 2 * u); // a hit near the middle counts as sooner
+        }
         if (t0 >= 0 && t0 < tmin)
             tmin = t0;
     }

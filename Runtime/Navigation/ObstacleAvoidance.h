@@ -34,17 +34,35 @@ struct dtObstacleWall
     unsigned char touch;
 };
 
+// A moving segment with a radius: a capsule's footprint or an edge of a box's outline.
+struct dtObstacleSegment
+{
+    float p[2];
+    float q[2];
+    float vel[2];
+    float center[2];
+    float dir[2];
+    float halfLength;
+    float rad;
+    float weight;
+};
+
 class dtObstacleAvoidanceQuery
 {
 public:
     static constexpr int kMaxCircles = 104;
     static constexpr int kMaxWalls = 104;
+    static constexpr int kMaxSegments = 104;
 
     dtObstacleAvoidanceQuery();
 
     void reset(const float* pos, float radius, float height);
     void addCircle(const float* pos, float radius, float weight, const float* vel, const float* dvel);
     void addBoundarySegment(const float* p, const float* q);
+    // The shape's part within the agent's height: circles, and segments between them.
+    void addCapsule(const float* pos, const float* extents, const float* yAxis, const float* vel);
+    void addBox(const float* pos, const float* extents, const float* xAxis, const float* yAxis, const float* zAxis,
+                const float* vel);
 
     void prepare(const float* pos, const float* dvel, float radius, float height, float vmax, float horizon,
                  const dtObstacleAvoidanceParams* params);
@@ -57,8 +75,13 @@ public:
     const dtObstacleCircle& getCircle(int i) const { return m_Circles[i]; }
     int getWallCount() const { return m_WallCount; }
     const dtObstacleWall& getWall(int i) const { return m_Walls[i]; }
+    int getSegmentCount() const { return m_SegmentCount; }
+    const dtObstacleSegment& getSegment(int i) const { return m_Segments[i]; }
 
 private:
+    void pushCircle(float x, float z, const float* vel, float rad, float weight);
+    void pushSegment(float px, float pz, float qx, float qz, const float* vel, float rad, float weight);
+
     float m_Pos[3];
     float m_Radius;
     float m_Height;
@@ -68,8 +91,10 @@ private:
     float m_InvVmax;
     dtObstacleCircle m_Circles[kMaxCircles];
     dtObstacleWall m_Walls[kMaxWalls];
+    dtObstacleSegment m_Segments[kMaxSegments];
     int m_CircleCount;
     int m_WallCount;
+    int m_SegmentCount;
 };
 
 dtObstacleAvoidanceQuery* dtAllocObstacleAvoidanceQuery();
