@@ -4,6 +4,7 @@
 // tiles of the test writer.
 #include <vector>
 
+#include "Runtime/Navigation/Module/NavMeshAgent.h"
 #include "Runtime/Navigation/Module/NavMeshAreas.h"
 #include "Runtime/Navigation/Module/NavMeshData.h"
 #include "Runtime/Navigation/Module/NavMeshManager.h"
@@ -35,6 +36,7 @@ inline void Start()
     RegisterClass_LevelGameManager();
     RegisterClass_NavMeshAreas();
     RegisterClass_NavMeshData();
+    RegisterClass_NavMeshAgent();
     RegisterClass_NavMeshSettings();
     RegisterClass_OffMeshLink();
     Object::InitializeAllClasses();

@@ -3,4 +3,6 @@
 // and "OstraEngine.OffMeshLink".
 void ExportNavMeshBindings();
 void ExportNavMeshPathBindings();
+// The 68 calls of "OstraEngine.NavMeshAgent".
+void ExportNavMeshAgentBindings();
 void ExportOffMeshLinkBindings();

@@ -1,6 +1,7 @@
 #include "Runtime/Navigation/Module/NavigationModule.h"
 
 #include "Runtime/Foundation/Startup/Modules/AIModuleRegistration.h"
+#include "Runtime/Navigation/Module/NavMeshAgent.h"
 #include "Runtime/Navigation/Module/NavMeshAreas.h"
 #include "Runtime/Navigation/Module/NavMeshData.h"
 #include "Runtime/Navigation/Module/NavMeshSettings.h"
@@ -17,6 +18,7 @@ void RegisterAIModuleClasses()
 {
     RegisterClass_NavMeshAreas();
     RegisterClass_NavMeshData();
+    RegisterClass_NavMeshAgent();
     RegisterClass_NavMeshSettings();
     RegisterClass_OffMeshLink();
 }
@@ -25,6 +27,7 @@ void ExportAIModuleInternalCalls()
 {
     ExportNavMeshBindings();
     ExportNavMeshPathBindings();
+    ExportNavMeshAgentBindings();
     ExportOffMeshLinkBindings();
 }
 
