@@ -403,6 +403,10 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         // A 2D body dropped onto a static 2D ground, at the top left of the full-screen camera's view.
         {"Demo 2D Ground", -1, {-5.2f, 2.9f, 0.0f}},
         {"Demo 2D Body", -1, {-5.2f, 4.2f, 0.0f}},
+        // A navigation agent on the demo's baked floor, walking into the strip beside it; its body is a
+        // yellow box.
+        {"Demo Agent", -1, {-7.5f, 0.3f, 2.8f}},
+        {"Demo Agent Body", 44, {0.0f, 0.0f, 0.0f}},
     };
     return objects;
 }
