@@ -7,6 +7,7 @@
 #include "Runtime/Navigation/Module/NavMeshAgent.h"
 #include "Runtime/Navigation/Module/NavMeshAreas.h"
 #include "Runtime/Navigation/Module/NavMeshData.h"
+#include "Runtime/Navigation/Module/NavMeshObstacle.h"
 #include "Runtime/Navigation/Module/NavMeshManager.h"
 #include "Runtime/Navigation/Module/NavMeshSettings.h"
 #include "Runtime/Navigation/Module/OffMeshLink.h"
@@ -39,6 +40,7 @@ inline void Start()
     RegisterClass_NavMeshAgent();
     RegisterClass_NavMeshSettings();
     RegisterClass_OffMeshLink();
+    RegisterClass_NavMeshObstacle();
     Object::InitializeAllClasses();
     if (MessageIdentifier::GetRegisteredMessages().empty())
         MessageIdentifier::StaticInitialize();

@@ -11,6 +11,7 @@
 #include "Runtime/Navigation/Crowd.h"
 #include "Runtime/Navigation/HeightMeshQuery.h"
 #include "Runtime/Navigation/Module/NavMeshAgent.h"
+#include "Runtime/Navigation/Module/NavMeshObstacle.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
@@ -149,6 +150,9 @@ NavMeshManager::~NavMeshManager()
     for (NavMeshAgent* agent : m_Agents)
         agent->RegistryIndex() = -1;
     m_Agents.clear();
+    for (NavMeshObstacleInfo& info : m_Obstacles)
+        info.obstacle->RegistryIndex() = -1;
+    m_Obstacles.clear();
     if (m_Crowd != nullptr)
     {
         m_Crowd->~dtCrowd();
@@ -200,6 +204,8 @@ void NavMeshManager::NotifyNavMeshCleanup()
 {
     for (NavMeshAgent* agent : m_Agents)
         agent->RemoveFromCrowdSystem();
+    for (NavMeshObstacleInfo& info : m_Obstacles)
+        info.obstacle->OnNavMeshCleanup();
     for (OffMeshLink* link : m_Links)
         link->OnNavMeshCleanup();
 }
@@ -251,6 +257,8 @@ void NavMeshManager::InitializeNavMeshSystems(const NavMeshData* data)
     m_HeightQuery->Init(m_Params.walkableClimb * 1.05f, m_Params.cellSize);
     if (!InitializeCrowdSystem(m_Params.walkableRadius * 10.0f))
         return CleanupWithError("Crowd initialization");
+    for (NavMeshObstacleInfo& info : m_Obstacles)
+        info.obstacle->OnNavMeshInitialize();
 }
 
 bool NavMeshManager::InitializeCrowdSystem(float scale)
@@ -293,10 +301,74 @@ void NavMeshManager::SetPathfindingIterationsPerFrame(int n)
         m_Crowd->setMaxPathIterations(m_PathfindingIterationsPerFrame);
 }
 
+namespace
+{
+const char kAgentAndObstacle[] =
+    "NavMeshAgent and NavMeshObstacle components are active at the same time. This can lead to errorneous behavior.";
+
+template<class T>
+bool HasRegistered(const GameObject* go)
+{
+    T* other = go != nullptr ? go->QueryComponent<T>() : nullptr;
+    return other != nullptr && other->RegistryIndex() != -1;
+}
+} // namespace
+
 void NavMeshManager::RegisterAgent(NavMeshAgent& agent, int& index)
 {
+    if (HasRegistered<NavMeshObstacle>(agent.GetGameObject()))
+        DebugStringToFile(kAgentAndObstacle, 0, __FILE__, __LINE__, kLogModeWarning,
+                          agent.GetGameObject()->GetInstanceID());
     index = (int)m_Agents.size();
     m_Agents.push_back(&agent);
+}
+
+void NavMeshManager::RegisterObstacle(NavMeshObstacle& obstacle, int& index)
+{
+    if (HasRegistered<NavMeshAgent>(obstacle.GetGameObject()))
+        DebugStringToFile(kAgentAndObstacle, 0, __FILE__, __LINE__, kLogModeWarning,
+                          obstacle.GetGameObject()->GetInstanceID());
+    index = (int)m_Obstacles.size();
+    m_Obstacles.push_back(NavMeshObstacleInfo{&obstacle, -1, -1});
+}
+
+void NavMeshManager::UnregisterObstacle(int& index)
+{
+    if (index < 0 || index >= (int)m_Obstacles.size())
+        return;
+    NavMeshObstacleInfo& info = m_Obstacles[(size_t)index];
+    if (info.crowdHandle != -1 && m_Crowd != nullptr)
+        m_Crowd->RemoveObstacle(info.crowdHandle);
+    m_Obstacles[(size_t)index] = m_Obstacles.back();
+    m_Obstacles[(size_t)index].obstacle->RegistryIndex() = index;
+    m_Obstacles.pop_back();
+    index = -1;
+}
+
+void NavMeshManager::UpdateNavMeshObstacles()
+{
+    for (NavMeshObstacleInfo& info : m_Obstacles)
+    {
+        NavMeshObstacle& obstacle = *info.obstacle;
+        obstacle.UpdateState();
+        if (m_Crowd == nullptr)
+            continue;
+        if (!obstacle.GetCarving() || obstacle.IsMoving())
+        {
+            if (info.crowdHandle == -1 && !m_Crowd->AddObstacle(info.crowdHandle))
+                continue;
+            Vector3f center, x, y, z;
+            obstacle.GetWorldCenterAndAxes(center, x, y, z);
+            const Vector3f extents = obstacle.GetWorldExtents();
+            m_Crowd->SetObstaclePositionAndVelocity(info.crowdHandle, center.GetPtr(), obstacle.GetVelocity().GetPtr());
+            if (obstacle.GetShape() == NavMeshObstacle::kBox)
+                m_Crowd->SetObstacleBox(info.crowdHandle, extents.GetPtr(), x.GetPtr(), y.GetPtr(), z.GetPtr());
+            else
+                m_Crowd->SetObstacleCylinder(info.crowdHandle, extents.GetPtr(), x.GetPtr(), y.GetPtr(), z.GetPtr());
+        }
+        else if (info.crowdHandle != -1)
+            m_Crowd->RemoveObstacle(info.crowdHandle);
+    }
 }
 
 void NavMeshManager::UnregisterAgent(int& index)
@@ -944,4 +1016,8 @@ bool NavMeshManager::IsOffMeshConnectionOccupied(dtPolyRef ref) const
     return m_Crowd != nullptr && ref != 0 && m_Crowd->IsRefOccupied(ref);
 }
 
-void NavMeshManager::UpdatePostScript() {}
+void NavMeshManager::UpdatePostScript()
+{
+    // Carving is not built: a carving obstacle at rest leaves the crowd and cuts nothing.
+    UpdateNavMeshObstacles();
+}

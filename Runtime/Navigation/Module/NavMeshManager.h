@@ -15,6 +15,15 @@ class dtCrowd;
 class dtNavMeshQuery;
 class dtQueryFilter;
 class NavMeshAgent;
+class NavMeshObstacle;
+
+// An obstacle's registration: its carving and crowd handles (-1 when not present).
+struct NavMeshObstacleInfo
+{
+    NavMeshObstacle* obstacle;
+    int32_t carveHandle;
+    int32_t crowdHandle;
+};
 class HeightMeshQuery;
 class OffMeshLink;
 
@@ -141,6 +150,13 @@ public:
     void RegisterAgent(NavMeshAgent& agent, int& index);
     void UnregisterAgent(int& index);
     const std::vector<NavMeshAgent*>& GetAgents() const { return m_Agents; }
+    // An agent and an obstacle registered on one game object log a warning either way round.
+    void RegisterObstacle(NavMeshObstacle& obstacle, int& index);
+    // Leaves the crowd first.
+    void UnregisterObstacle(int& index);
+    const std::vector<NavMeshObstacleInfo>& GetObstacles() const { return m_Obstacles; }
+    // Advances every obstacle's state and moves it into or out of the crowd's avoidance.
+    void UpdateNavMeshObstacles();
     // Steps the crowd by the frame's delta and writes the agents' transforms back.
     void UpdateCrowdSystem();
     // Fills a path from polygons computed elsewhere (an agent's corridor).
@@ -202,6 +218,7 @@ private:
     NavMeshSceneDataRegistry m_SceneRegistry;
     std::vector<OffMeshLink*> m_Links;
     std::vector<NavMeshAgent*> m_Agents;
+    std::vector<NavMeshObstacleInfo> m_Obstacles;
     dtCrowd* m_Crowd;
 };
 

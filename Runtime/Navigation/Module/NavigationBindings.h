@@ -5,4 +5,6 @@ void ExportNavMeshBindings();
 void ExportNavMeshPathBindings();
 // The 68 calls of "OstraEngine.NavMeshAgent".
 void ExportNavMeshAgentBindings();
+// The 21 calls of "OstraEngine.NavMeshObstacle".
+void ExportNavMeshObstacleBindings();
 void ExportOffMeshLinkBindings();

@@ -3,6 +3,7 @@
 #include "Runtime/Foundation/Startup/Modules/AIModuleRegistration.h"
 #include "Runtime/Navigation/Module/NavMeshAgent.h"
 #include "Runtime/Navigation/Module/NavMeshAreas.h"
+#include "Runtime/Navigation/Module/NavMeshObstacle.h"
 #include "Runtime/Navigation/Module/NavMeshData.h"
 #include "Runtime/Navigation/Module/NavMeshSettings.h"
 #include "Runtime/Navigation/Module/NavigationBindings.h"
@@ -21,6 +22,7 @@ void RegisterAIModuleClasses()
     RegisterClass_NavMeshAgent();
     RegisterClass_NavMeshSettings();
     RegisterClass_OffMeshLink();
+    RegisterClass_NavMeshObstacle();
 }
 
 void ExportAIModuleInternalCalls()
@@ -28,6 +30,7 @@ void ExportAIModuleInternalCalls()
     ExportNavMeshBindings();
     ExportNavMeshPathBindings();
     ExportNavMeshAgentBindings();
+    ExportNavMeshObstacleBindings();
     ExportOffMeshLinkBindings();
 }
 
