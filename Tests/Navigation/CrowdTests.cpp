@@ -336,3 +336,27 @@ TEST(Crowd, BrokenPositionsFindNoNeighboursAndBreakNothing)
     EXPECT_EQ(0, t.Agent(a).nneis);
     EXPECT_EQ(0, t.Agent(b).nneis);
 }
+
+TEST(Crowd, APathFoundWhileTheAgentMovedStillStartsWhereItStands)
+{
+    TestCrowd t(20, W::LCorridorTile());
+    const dtCrowdHandle h = t.Add(1, 9);
+    t.crowd.setMaxPathIterations(1);
+    ASSERT_TRUE(t.Request(h, 9, 11));
+    t.crowd.update(kStep);
+    ASSERT_EQ(DT_CROWDAGENT_TARGET_WAITING_FOR_PATH, t.Agent(h).targetState);
+    // Pushed into the corner square while the search runs: the corridor grows from its start.
+    const float pushed[3] = {1, 0, 11};
+    t.crowd.moveAgent(h, pushed);
+    ASSERT_EQ(2, t.Agent(h).corridor.getPathCount());
+    t.crowd.setMaxPathIterations(100);
+    t.crowd.update(kStep);
+    ASSERT_EQ(DT_CROWDAGENT_TARGET_NONE, t.Agent(h).targetState);
+    const dtPathCorridor& c = t.Agent(h).corridor;
+    ASSERT_GE(c.getPathCount(), 2);
+    EXPECT_EQ(t.nav.Poly(0, 0, 1), c.getFirstPoly());
+    EXPECT_EQ(t.nav.Poly(0, 0, 2), c.getLastPoly());
+    for (int i = 0; i < 200 && Dist2D(t.Agent(h).npos, c.getTarget()) > 0.05f; ++i)
+        t.crowd.update(kStep);
+    EXPECT_NEAR(9.0f, t.Agent(h).npos[0], 0.05f);
+}
