@@ -36,7 +36,7 @@ void dtFreeProximityGrid(dtProximityGrid* grid)
 
 dtProximityGrid::dtProximityGrid()
     : m_InvCellWidth(1), m_InvCellDepth(1), m_Pool(nullptr), m_PoolHead(0), m_PoolSize(0), m_Buckets(nullptr),
-      m_BucketsSize(0)
+      m_BucketsSize(0), m_SeenStamp(nullptr), m_Query(0)
 {
     m_Bounds[0] = m_Bounds[1] = 65535;
     m_Bounds[2] = m_Bounds[3] = -65535;
@@ -46,6 +46,7 @@ dtProximityGrid::~dtProximityGrid()
 {
     dtFree(m_Buckets);
     dtFree(m_Pool);
+    dtFree(m_SeenStamp);
 }
 
 int dtProximityGrid::CellOf(float v, float inv)
@@ -69,14 +70,20 @@ bool dtProximityGrid::init(int maxItems)
         buckets <<= 1;
     unsigned short* b = (unsigned short*)dtAlloc((int)sizeof(unsigned short) * buckets);
     Item* pool = (Item*)dtAlloc((int)sizeof(Item) * maxItems);
-    if (!b || !pool)
+    uint32_t* seen = (uint32_t*)dtAlloc((int)sizeof(uint32_t) * 65536);
+    if (!b || !pool || !seen)
     {
         dtFree(b);
         dtFree(pool);
+        dtFree(seen);
         return false;
     }
     dtFree(m_Buckets);
     dtFree(m_Pool);
+    dtFree(m_SeenStamp);
+    memset(seen, 0, sizeof(uint32_t) * 65536);
+    m_SeenStamp = seen;
+    m_Query = 0;
     m_Buckets = b;
     m_BucketsSize = buckets;
     m_Pool = pool;
@@ -144,10 +151,15 @@ int dtProximityGrid::queryItems(const float* bounds, unsigned short* ids, int ma
     if (x0 > x1 || z0 > z1)
         return 0;
     int n = 0;
+    if (++m_Query == 0)
+    {
+        memset(m_SeenStamp, 0, sizeof(uint32_t) * 65536);
+        m_Query = 1;
+    }
     auto seen = [&](unsigned short id) {
-        for (int i = 0; i < n; ++i)
-            if (ids[i] == id)
-                return true;
+        if (m_SeenStamp[id] == m_Query)
+            return true;
+        m_SeenStamp[id] = m_Query;
         return false;
     };
     if (x0 == x1 && z0 == z1)

@@ -43,6 +43,9 @@ private:
     unsigned short* m_Buckets;
     int m_BucketsSize;
     int m_Bounds[4];
+    // Per id, the query that last wrote it: a query reports each id once without searching its output.
+    mutable uint32_t* m_SeenStamp;
+    mutable uint32_t m_Query;
 };
 
 dtProximityGrid* dtAllocProximityGrid();
