@@ -103,3 +103,23 @@ TEST(PlayedNavigation, AgentsWalkStopAndPassOverTheBakedMesh)
     for (const Line& line : lines)
         EXPECT_EQ(line.count, TestSupport::CountOccurrences(run.output, line.text)) << line.text << "\n" << run.output;
 }
+
+// A link the script makes between the floor and the strip's far end: one agent on it at a time, the
+// next waiting at speed 0; without auto traverse an agent stays on it until CompleteOffMeshLink.
+TEST(PlayedNavigation, AgentsTakeTurnsOnALinkAndWaitToBeCompleted)
+{
+    const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
+    const TestSupport::PlayedGame run = TestSupport::PlayGame(
+        tools, std::string(OSTRA_PLAYER_GAMES_DIR) + "/AgentLinkGame/Assembly-CSharp.dll", TestSupport::kHangGuard);
+    TestSupport::RemovePlayedGame(run);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    const char* const lines[] = {
+        "AgentLinks: first crossed True, second waited True, never both on it True\n",
+        "AgentLinks: held on the link True\n",
+        "AgentLinks: completed at the end True True\n",
+        "Memory leak report: no allocation left\n",
+    };
+    for (const char* line : lines)
+        EXPECT_EQ(1u, TestSupport::CountOccurrences(run.output, line)) << line << "\n" << run.output;
+    EXPECT_EQ(0u, TestSupport::CountOccurrences(run.output, "AgentLinks: ran out of frames")) << run.output;
+}
