@@ -63,6 +63,7 @@ public:
     float GetVerticalOffset() const { return m_VerticalOffset; }
     float GetSampleRadius() const { return m_SampleRadius; }
     bool HasLayer(int layer) const { return m_Layers.count(layer) != 0; }
+    bool HasHeightData() const { return !m_Layers.empty(); }
 
     static bool BuildBVTree(const dynamic_array<Vector3f>& vertices, dynamic_array<int>& indices,
                             dynamic_array<HeightMeshBVNode>& nodes, int maxLeafTriangles);

@@ -120,6 +120,7 @@ public:
 
     dtStatus initPools(const dtNavMesh* mesh, int maxNodes);
     const dtNavMesh* getAttachedNavMesh() const { return m_Mesh; }
+    const dtNodePool* getNodePool() const { return m_NodePool; }
 
     dtStatus findNearestPoly(const float* center, const float* extents, const dtQueryFilter* filter,
                              dtPolyRef* nearestRef, float* nearestPt) const;

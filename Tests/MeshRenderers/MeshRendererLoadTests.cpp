@@ -113,7 +113,7 @@ TEST_F(MeshRendererLoadTest, TheDemoLevelsCubeHasAMeshRenderer)
         const bool reflectionScene = go->GetName() == std::string("Demo Mirror") || go->GetName() == std::string("Demo Red Wall");
         EXPECT_EQ(reflectionScene ? 0 : 8, (int)go->GetLayer()) << go->GetName();
     }
-    EXPECT_EQ((std::vector<std::string>{"Demo Root", "Demo Cube", "Demo Veil", "DemoSphere", "Demo Mirror", "Demo Red Wall",
+    EXPECT_EQ((std::vector<std::string>{"Demo Root", "Demo Cube", "Demo Veil", "DemoSphere", "Demo Mirror", "Demo Red Wall", "Demo Agent Body",
                                         "Demo Ground", "Demo Crate", "Demo TextMesh", "Demo Projector Quad", "Demo Swing", "Demo Flag",
                                         "Demo Procedural", "Demo Placeholder"}),
               owners);

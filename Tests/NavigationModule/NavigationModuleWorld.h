@@ -4,8 +4,10 @@
 // tiles of the test writer.
 #include <vector>
 
+#include "Runtime/Navigation/Module/NavMeshAgent.h"
 #include "Runtime/Navigation/Module/NavMeshAreas.h"
 #include "Runtime/Navigation/Module/NavMeshData.h"
+#include "Runtime/Navigation/Module/NavMeshObstacle.h"
 #include "Runtime/Navigation/Module/NavMeshManager.h"
 #include "Runtime/Navigation/Module/NavMeshSettings.h"
 #include "Runtime/Navigation/Module/OffMeshLink.h"
@@ -35,8 +37,10 @@ inline void Start()
     RegisterClass_LevelGameManager();
     RegisterClass_NavMeshAreas();
     RegisterClass_NavMeshData();
+    RegisterClass_NavMeshAgent();
     RegisterClass_NavMeshSettings();
     RegisterClass_OffMeshLink();
+    RegisterClass_NavMeshObstacle();
     Object::InitializeAllClasses();
     if (MessageIdentifier::GetRegisteredMessages().empty())
         MessageIdentifier::StaticInitialize();

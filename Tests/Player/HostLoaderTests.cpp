@@ -23,6 +23,7 @@
 #include "Tests/Support/EmulatedRun.h"
 #include "Tests/Support/PlayedGame.h"
 #include "Tests/Support/ScreenshotPixels.h"
+#include "Tools/DemoGame/DemoGameAgent.h"
 #include "Tools/DemoGame/DemoGameAnimation.h"
 #include "Tools/DemoGame/DemoGameCanvas.h"
 #include "Tools/DemoGame/DemoGameProcedural.h"
@@ -215,6 +216,25 @@ void ExpectDemoCrateInScreenshot(const std::string& path, const std::string& out
 // sprite (0.4 units) round its centre at y 3.215 as the camera projects it, the ground's sprite
 // (1.2 x 0.2) below it and the top band's clear colour above both. The body is judged where it
 // landed before the shot; the ground and the clear colour always.
+// "Demo Agent" walked by its script from the floor into the strip: on the mesh from its start, its
+// arrival at the destination's ground point raised by the base offset, and its yellow body where the
+// full-screen camera shows that point, once it arrived before the shot.
+void ExpectDemoAgentInScreenshot(const std::string& path, const std::string& output)
+{
+    EXPECT_EQ(1u, TestSupport::CountOccurrences(output, "DemoAgent: on NavMesh True\n")) << output;
+    EXPECT_EQ(1u, TestSupport::CountOccurrences(output, "DemoAgent: arrived at (-5.30, 0.30, 0.80) at frame ")) << output;
+    const size_t arrived = output.find("DemoAgent: arrived at ");
+    const size_t shot = output.find("host: screenshot ");
+    ASSERT_NE(std::string::npos, shot) << output;
+    if (arrived == std::string::npos || arrived > shot)
+        return;
+    TestSupport::ScreenshotPixels pixels;
+    ASSERT_TRUE(pixels.Read(path)) << path;
+    const uint8_t* p = pixels.At(DemoAgent::kPixelX, DemoAgent::kPixelY);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR((int)DemoAgent::kBodyColour[c], (int)p[c], 1) << "channel " << c;
+}
+
 void ExpectDemoPhysics2DInScreenshot(const std::string& path, const std::string& output)
 {
     const size_t landed = output.find("Demo2DBody: OnCollisionEnter2D with ");
@@ -1010,6 +1030,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
     ExpectDemoCrateInScreenshot(storage + "/screenshot.png", shotOutput);
     ExpectDemoProceduralInScreenshot(storage + "/screenshot.png");
     ExpectDemoPhysics2DInScreenshot(storage + "/screenshot.png", shotOutput);
+    ExpectDemoAgentInScreenshot(storage + "/screenshot.png", shotOutput);
     // The press was saved where the game's persistent data lives: "_persist" and the product's
     // name under the storage folder, beside the cache the scripts are told about.
     const std::string persist = storage + "/_persist/Ostra Demo";

@@ -68,3 +68,58 @@ TEST(PlayedNavigation, ScriptArgumentsAndLinksOverTheBakedMesh)
     for (const Line& line : lines)
         EXPECT_EQ(line.count, TestSupport::CountOccurrences(run.output, line.text)) << line.text << "\n" << run.output;
 }
+
+// Agents over the same mesh, played through Game_Main and judged by what the game logs: a walk ends
+// at rest within the stopping distance, a head-on pair passes without overlapping, a frozen clock
+// moves nobody, an agent off the mesh gets the engine's warnings and errors, broken arguments break
+// nothing.
+TEST(PlayedNavigation, AgentsWalkStopAndPassOverTheBakedMesh)
+{
+    const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
+    const TestSupport::PlayedGame run = TestSupport::PlayGame(
+        tools, std::string(OSTRA_PLAYER_GAMES_DIR) + "/AgentGame/Assembly-CSharp.dll", TestSupport::kHangGuard);
+    TestSupport::RemovePlayedGame(run);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    struct Line
+    {
+        const char* text;
+        size_t count;
+    } lines[] = {
+        {"Agents: walker on NavMesh True, destination set True\n", 1},
+        {"Failed to create agent because it is not close enough to the NavMesh", 1},
+        {"\"SetDestination\" can only be called on an active agent that has been placed on a NavMesh.", 1},
+        {"\"GetRemainingDistance\" can only be called on an active agent that has been placed on a NavMesh.", 1},
+        {"\"ResetPath\" can only be called on an active agent that has been placed on a NavMesh.", 1},
+        {"Agents: lost on NavMesh False, destination False, remaining Infinity, destination reads Infinity\n", 1},
+        {"Area index out of bounds", 1},
+        {"Agents: area 31 costs 2.00\n", 1},
+        {"Agents: after the storm on NavMesh True, priority 99, avoidance 4\n", 1},
+        {"Agents: walker stopped within its stopping distance True\n", 1},
+        {"Agents: head-on passed True, overlapped less than 0.05 True\n", 1},
+        {"Agents: frozen clock moved nobody True\n", 1},
+        {"Agents: quitting\n", 1},
+        {"Memory leak report: no allocation left\n", 1},
+    };
+    for (const Line& line : lines)
+        EXPECT_EQ(line.count, TestSupport::CountOccurrences(run.output, line.text)) << line.text << "\n" << run.output;
+}
+
+// A link the script makes between the floor and the strip's far end: one agent on it at a time, the
+// next waiting at speed 0; without auto traverse an agent stays on it until CompleteOffMeshLink.
+TEST(PlayedNavigation, AgentsTakeTurnsOnALinkAndWaitToBeCompleted)
+{
+    const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
+    const TestSupport::PlayedGame run = TestSupport::PlayGame(
+        tools, std::string(OSTRA_PLAYER_GAMES_DIR) + "/AgentLinkGame/Assembly-CSharp.dll", TestSupport::kHangGuard);
+    TestSupport::RemovePlayedGame(run);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    const char* const lines[] = {
+        "AgentLinks: first crossed True, second waited True, never both on it True\n",
+        "AgentLinks: held on the link True\n",
+        "AgentLinks: completed at the end True True\n",
+        "Memory leak report: no allocation left\n",
+    };
+    for (const char* line : lines)
+        EXPECT_EQ(1u, TestSupport::CountOccurrences(run.output, line)) << line << "\n" << run.output;
+    EXPECT_EQ(0u, TestSupport::CountOccurrences(run.output, "AgentLinks: ran out of frames")) << run.output;
+}

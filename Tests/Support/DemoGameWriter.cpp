@@ -408,6 +408,10 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         {"Demo 2D Water", -1, {-5.2f, 1.4f, 0.1f}},
         {"Demo 2D Float", -1, {-5.2f, 1.8f, 0.0f}},
         {"Demo 2D Hinged", -1, {50.0f, 2.0f, 0.0f}},
+        // A navigation agent on the demo's baked floor, walking into the strip beside it; its body is a
+        // yellow box.
+        {"Demo Agent", -1, {-7.5f, 0.3f, 2.8f}},
+        {"Demo Agent Body", 44, {0.0f, 0.0f, 0.0f}},
     };
     return objects;
 }

@@ -11,6 +11,7 @@
 #include "Tests/Support/DemoGameWriter.h"
 #include "Tests/Support/SerializedFileWriter.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Tools/DemoGame/DemoGameAgent.h"
 #include "Tools/DemoGame/DemoGameAnimation.h"
 #include "Tools/DemoGame/DemoGameAudio.h"
 #include "Tools/DemoGame/DemoGameCursor.h"
@@ -89,6 +90,7 @@ int main(int argc, char** argv)
             AddDemoReflectionWriters();
             AddDemoOcclusionWriters();
             AddDemoNavigationWriters();
+            AddDemoAgentWriters();
             AddDemoShadowWriters();
             AddDemoPhysicsWriters();
             AddDemoSpriteWriters();

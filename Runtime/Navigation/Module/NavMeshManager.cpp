@@ -1,11 +1,21 @@
 #include "Runtime/Navigation/Module/NavMeshManager.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <new>
 
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
+#include "Runtime/Foundation/Threads/JobQueue.h"
+#include "Runtime/Navigation/Crowd.h"
 #include "Runtime/Navigation/HeightMeshQuery.h"
+#include "Runtime/Navigation/Module/NavMeshAgent.h"
+#include "Runtime/Navigation/Module/NavMeshObstacle.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Messages/MessageHandler.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Navigation/Module/OffMeshLink.h"
 #include "Runtime/Navigation/NavMeshAlloc.h"
 #include "Runtime/Navigation/NavMeshMemory.h"
@@ -125,7 +135,7 @@ bool NavMeshSceneDataRegistry::Lists(const NavMeshData* data) const
 NavMeshManager::NavMeshManager()
     : m_QueryExtents(0, 0, 0), m_AvoidancePredictionTime(kDefaultPredictionTime),
       m_PathfindingIterationsPerFrame(kDefaultIterationsPerFrame), m_Mesh(nullptr), m_Query(nullptr),
-      m_HeightQuery(nullptr), m_NextLayer(0)
+      m_HeightQuery(nullptr), m_NextLayer(0), m_Crowd(nullptr)
 {
     InstallNavigationAllocationHooks();
 }
@@ -137,6 +147,18 @@ NavMeshManager::~NavMeshManager()
     for (OffMeshLink* link : m_Links)
         link->RegistryIndex() = -1;
     m_Links.clear();
+    for (NavMeshAgent* agent : m_Agents)
+        agent->RegistryIndex() = -1;
+    m_Agents.clear();
+    for (NavMeshObstacleInfo& info : m_Obstacles)
+        info.obstacle->RegistryIndex() = -1;
+    m_Obstacles.clear();
+    if (m_Crowd != nullptr)
+    {
+        m_Crowd->~dtCrowd();
+        dtFree(m_Crowd);
+        m_Crowd = nullptr;
+    }
     RemoveNavigationAllocationHooks();
 }
 
@@ -180,6 +202,10 @@ float GetNavMeshDeltaTime()
 
 void NavMeshManager::NotifyNavMeshCleanup()
 {
+    for (NavMeshAgent* agent : m_Agents)
+        agent->RemoveFromCrowdSystem();
+    for (NavMeshObstacleInfo& info : m_Obstacles)
+        info.obstacle->OnNavMeshCleanup();
     for (OffMeshLink* link : m_Links)
         link->OnNavMeshCleanup();
 }
@@ -229,7 +255,199 @@ void NavMeshManager::InitializeNavMeshSystems(const NavMeshData* data)
         return CleanupWithError("Query allocation");
     m_HeightQuery = new HeightMeshQuery();
     m_HeightQuery->Init(m_Params.walkableClimb * 1.05f, m_Params.cellSize);
-    // The crowd and carving steps come with the agents and obstacles; nothing is registered yet.
+    if (!InitializeCrowdSystem(m_Params.walkableRadius * 10.0f))
+        return CleanupWithError("Crowd initialization");
+    for (NavMeshObstacleInfo& info : m_Obstacles)
+        info.obstacle->OnNavMeshInitialize();
+}
+
+bool NavMeshManager::InitializeCrowdSystem(float scale)
+{
+    if (m_Crowd == nullptr)
+    {
+        void* memory = dtAlloc((int)sizeof(dtCrowd));
+        if (memory == nullptr)
+            return false;
+        m_Crowd = new (memory) dtCrowd();
+        if (!m_Crowd->init(4))
+            return false;
+        static const unsigned char kQuality[4][3] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
+        const dtObstacleAvoidanceParams base = *m_Crowd->getObstacleAvoidanceParams(0);
+        for (int level = 1; level <= 4; ++level)
+        {
+            dtObstacleAvoidanceParams params = base;
+            params.adaptiveDivs = kQuality[level - 1][0];
+            params.adaptiveRings = kQuality[level - 1][1];
+            params.adaptiveDepth = kQuality[level - 1][2];
+            m_Crowd->setObstacleAvoidanceParams(level, &params);
+        }
+    }
+    m_Crowd->setPredictionTime(m_AvoidancePredictionTime);
+    m_Crowd->setMaxPathIterations(m_PathfindingIterationsPerFrame);
+    return m_Crowd->setNavMesh(m_Mesh, m_HeightQuery, scale, kQueryNodes);
+}
+
+void NavMeshManager::SetAvoidancePredictionTime(float t)
+{
+    m_AvoidancePredictionTime = t > 0.0f ? t : 0.0f;
+    if (m_Crowd != nullptr)
+        m_Crowd->setPredictionTime(m_AvoidancePredictionTime);
+}
+
+void NavMeshManager::SetPathfindingIterationsPerFrame(int n)
+{
+    m_PathfindingIterationsPerFrame = n < 0 ? 0 : n;
+    if (m_Crowd != nullptr)
+        m_Crowd->setMaxPathIterations(m_PathfindingIterationsPerFrame);
+}
+
+namespace
+{
+const char kAgentAndObstacle[] =
+    "NavMeshAgent and NavMeshObstacle components are active at the same time. This can lead to errorneous behavior.";
+
+template<class T>
+bool HasRegistered(const GameObject* go)
+{
+    T* other = go != nullptr ? go->QueryComponent<T>() : nullptr;
+    return other != nullptr && other->RegistryIndex() != -1;
+}
+} // namespace
+
+void NavMeshManager::RegisterAgent(NavMeshAgent& agent, int& index)
+{
+    if (HasRegistered<NavMeshObstacle>(agent.GetGameObject()))
+        DebugStringToFile(kAgentAndObstacle, 0, __FILE__, __LINE__, kLogModeWarning,
+                          agent.GetGameObject()->GetInstanceID());
+    index = (int)m_Agents.size();
+    m_Agents.push_back(&agent);
+}
+
+void NavMeshManager::RegisterObstacle(NavMeshObstacle& obstacle, int& index)
+{
+    if (HasRegistered<NavMeshAgent>(obstacle.GetGameObject()))
+        DebugStringToFile(kAgentAndObstacle, 0, __FILE__, __LINE__, kLogModeWarning,
+                          obstacle.GetGameObject()->GetInstanceID());
+    index = (int)m_Obstacles.size();
+    m_Obstacles.push_back(NavMeshObstacleInfo{&obstacle, -1, -1});
+}
+
+void NavMeshManager::UnregisterObstacle(int& index)
+{
+    if (index < 0 || index >= (int)m_Obstacles.size())
+        return;
+    NavMeshObstacleInfo& info = m_Obstacles[(size_t)index];
+    if (info.crowdHandle != -1 && m_Crowd != nullptr)
+        m_Crowd->RemoveObstacle(info.crowdHandle);
+    m_Obstacles[(size_t)index] = m_Obstacles.back();
+    m_Obstacles[(size_t)index].obstacle->RegistryIndex() = index;
+    m_Obstacles.pop_back();
+    index = -1;
+}
+
+void NavMeshManager::UpdateNavMeshObstacles()
+{
+    for (NavMeshObstacleInfo& info : m_Obstacles)
+    {
+        NavMeshObstacle& obstacle = *info.obstacle;
+        obstacle.UpdateState();
+        if (m_Crowd == nullptr)
+            continue;
+        if (!obstacle.GetCarving() || obstacle.IsMoving())
+        {
+            if (info.crowdHandle == -1 && !m_Crowd->AddObstacle(info.crowdHandle))
+                continue;
+            Vector3f center, x, y, z;
+            obstacle.GetWorldCenterAndAxes(center, x, y, z);
+            const Vector3f extents = obstacle.GetWorldExtents();
+            m_Crowd->SetObstaclePositionAndVelocity(info.crowdHandle, center.GetPtr(), obstacle.GetVelocity().GetPtr());
+            if (obstacle.GetShape() == NavMeshObstacle::kBox)
+                m_Crowd->SetObstacleBox(info.crowdHandle, extents.GetPtr(), x.GetPtr(), y.GetPtr(), z.GetPtr());
+            else
+                m_Crowd->SetObstacleCylinder(info.crowdHandle, extents.GetPtr(), x.GetPtr(), y.GetPtr(), z.GetPtr());
+        }
+        else if (info.crowdHandle != -1)
+            m_Crowd->RemoveObstacle(info.crowdHandle);
+    }
+}
+
+void NavMeshManager::UnregisterAgent(int& index)
+{
+    if (index < 0 || index >= (int)m_Agents.size())
+        return;
+    NavMeshAgent* last = m_Agents.back();
+    m_Agents[(size_t)index] = last;
+    last->RegistryIndex() = index;
+    m_Agents.pop_back();
+    index = -1;
+}
+
+void NavMeshManager::SetPathPolygons(NavMeshPath& path, const dtPolyRef* polys, int count, const Vector3f& source,
+                                     const Vector3f& target, int status)
+{
+    path.m_Polygons.clear();
+    if (count > 0)
+    {
+        path.ReservePolygons(count);
+        path.m_Polygons.resize_uninitialized((size_t)count);
+        memcpy(path.m_Polygons.data(), polys, sizeof(dtPolyRef) * (size_t)count);
+    }
+    path.m_Source = source;
+    path.m_Target = target;
+    path.m_Status = status;
+}
+
+namespace
+{
+struct WriteBackJobs
+{
+    NavMeshAgent* const* agents;
+    Transform** transforms;
+    int* masks;
+    int begin[DT_CROWD_MAX_JOBS];
+    int count[DT_CROWD_MAX_JOBS];
+    float dt;
+};
+
+void WriteBackJob(void* data, unsigned job)
+{
+    WriteBackJobs& jobs = *static_cast<WriteBackJobs*>(data);
+    for (int i = jobs.begin[job]; i < jobs.begin[job] + jobs.count[job]; ++i)
+        jobs.masks[i] = jobs.agents[i]->UpdateTransformGetMessageMask(jobs.dt, &jobs.transforms[i]);
+}
+} // namespace
+
+void NavMeshManager::UpdateCrowdSystem()
+{
+    const float dt = GetNavMeshDeltaTime();
+    if (!(dt > 0.0f) || m_Agents.empty() || m_Crowd == nullptr)
+        return;
+    m_Crowd->update(dt, nullptr, 0);
+    // The agents' own moves are no outside change to them; the list may not change meanwhile.
+    const std::vector<NavMeshAgent*> agents = m_Agents;
+    const int n = (int)agents.size();
+    std::vector<Transform*> transforms((size_t)n, nullptr);
+    std::vector<int> masks((size_t)n, 0);
+    WriteBackJobs jobs;
+    jobs.agents = agents.data();
+    jobs.transforms = transforms.data();
+    jobs.masks = masks.data();
+    jobs.dt = dt;
+    const int count = CalculateWriteBackJobCount(n);
+    PrepareJobSizes(n, count, jobs.count);
+    for (int i = 0, at = 0; i < count; at += jobs.count[i++])
+        jobs.begin[i] = at;
+    JobFence fence;
+    ScheduleJobForEachInternal(fence, &WriteBackJob, &jobs, (unsigned)count, nullptr);
+    SyncFence(fence);
+    MessageHandler* handler = GameObject::GetMessageHandlerPtr();
+    if (handler != nullptr)
+        handler->SetMessageEnabled(NavMeshAgent::GetClassIDStatic(), kTransformChanged.messageID, false);
+    for (int i = 0; i < n; ++i)
+        if (masks[(size_t)i] != 0 && transforms[(size_t)i] != nullptr)
+            transforms[(size_t)i]->SendTransformChanged(masks[(size_t)i]);
+    if (handler != nullptr)
+        handler->SetMessageEnabled(NavMeshAgent::GetClassIDStatic(), kTransformChanged.messageID, true);
 }
 
 bool NavMeshManager::CompareNavMeshParams(const NavMeshParams& a, const NavMeshParams& b)
@@ -269,6 +487,9 @@ int NavMeshManager::LoadData(const NavMeshData* data)
             Cleanup();
         return 0;
     }
+    // By index: an agent joining the crowd never registers or unregisters agents.
+    for (size_t i = 0; i < m_Agents.size(); ++i)
+        m_Agents[i]->OnNavMeshAdded();
     return layer;
 }
 
@@ -664,14 +885,42 @@ void NavMeshManager::Triangulate(Triangulation& out) const
     }
 }
 
-void NavMeshManager::UpdateAllNavMeshAgentCosts(int, float) {}
+void NavMeshManager::UpdateAllNavMeshAgentCosts(int area, float cost)
+{
+    if (m_Crowd != nullptr)
+        m_Crowd->UpdateFilterCost(area, cost);
+}
 
 void NavMeshManager::Update()
 {
     if (m_Query == nullptr)
         return;
-    // Carving results and the crowd come with the obstacles and agents.
+    // Agents crossing a link keep crossing it when the link rebuilds its connection.
+    struct AgentLinkState
+    {
+        size_t agent;
+        uint32_t userId;
+    };
+    std::vector<AgentLinkState> crossing;
+    for (size_t i = 0; i < m_Agents.size(); ++i)
+    {
+        const dtPolyRef ref = m_Agents[i]->GetInternalAnimationPolyRef();
+        uint32_t userId = 0;
+        if (ref != 0 && m_Mesh != nullptr && dtStatusSucceed(m_Mesh->getOffMeshConnectionUserId(ref, &userId)) &&
+            userId != 0)
+            crossing.push_back(AgentLinkState{i, userId});
+    }
     UpdateOffMeshLinks();
+    for (const AgentLinkState& state : crossing)
+    {
+        Object* object = Object::IDToPointer((int)state.userId);
+        if (object == nullptr || !object->IsDerivedFrom(OffMeshLink::GetClassIDStatic()) || state.agent >= m_Agents.size())
+            continue;
+        const dtPolyRef ref = static_cast<OffMeshLink*>(object)->GetConnection();
+        if (ref != 0)
+            m_Agents[state.agent]->SetInternalAnimationPolyRef(ref);
+    }
+    UpdateCrowdSystem();
 }
 
 void NavMeshManager::UpdateOffMeshLinks()
@@ -762,9 +1011,13 @@ void NavMeshManager::SetOffMeshConnectionActive(dtPolyRef ref, bool active)
         m_Mesh->setOffMeshConnectionFlags(ref, connection->area < 32 ? 1u << connection->area : 0u);
 }
 
-bool NavMeshManager::IsOffMeshConnectionOccupied(dtPolyRef) const
+bool NavMeshManager::IsOffMeshConnectionOccupied(dtPolyRef ref) const
 {
-    return false;
+    return m_Crowd != nullptr && ref != 0 && m_Crowd->IsRefOccupied(ref);
 }
 
-void NavMeshManager::UpdatePostScript() {}
+void NavMeshManager::UpdatePostScript()
+{
+    // Carving is not built: a carving obstacle at rest leaves the crowd and cuts nothing.
+    UpdateNavMeshObstacles();
+}

@@ -11,8 +11,19 @@
 #include "Runtime/Navigation/Module/NavMeshData.h"
 #include "Runtime/Navigation/NavMesh.h"
 
+class dtCrowd;
 class dtNavMeshQuery;
 class dtQueryFilter;
+class NavMeshAgent;
+class NavMeshObstacle;
+
+// An obstacle's registration: its carving and crowd handles (-1 when not present).
+struct NavMeshObstacleInfo
+{
+    NavMeshObstacle* obstacle;
+    int32_t carveHandle;
+    int32_t crowdHandle;
+};
 class HeightMeshQuery;
 class OffMeshLink;
 
@@ -126,13 +137,31 @@ public:
     void Triangulate(Triangulation& out) const;
 
     // Crowd-wide settings.
-    // Negative and not-a-number times store 0.
-    void SetAvoidancePredictionTime(float t) { m_AvoidancePredictionTime = t > 0.0f ? t : 0.0f; }
+    // Negative and not-a-number times store 0; both are copied into the crowd.
+    void SetAvoidancePredictionTime(float t);
     float GetAvoidancePredictionTime() const { return m_AvoidancePredictionTime; }
-    void SetPathfindingIterationsPerFrame(int n) { m_PathfindingIterationsPerFrame = n < 0 ? 0 : n; }
+    void SetPathfindingIterationsPerFrame(int n);
     int GetPathfindingIterationsPerFrame() const { return m_PathfindingIterationsPerFrame; }
-    // Agents take the new cost into their filters; there are no agents in this player yet.
+    // Agents take the new cost into their filters.
     void UpdateAllNavMeshAgentCosts(int area, float cost);
+
+    // The crowd (made with the first systems' start, kept across clean-ups) and its agents.
+    dtCrowd* GetCrowdSystem() const { return m_Crowd; }
+    void RegisterAgent(NavMeshAgent& agent, int& index);
+    void UnregisterAgent(int& index);
+    const std::vector<NavMeshAgent*>& GetAgents() const { return m_Agents; }
+    // An agent and an obstacle registered on one game object log a warning either way round.
+    void RegisterObstacle(NavMeshObstacle& obstacle, int& index);
+    // Leaves the crowd first.
+    void UnregisterObstacle(int& index);
+    const std::vector<NavMeshObstacleInfo>& GetObstacles() const { return m_Obstacles; }
+    // Advances every obstacle's state and moves it into or out of the crowd's avoidance.
+    void UpdateNavMeshObstacles();
+    // Steps the crowd by the frame's delta and writes the agents' transforms back.
+    void UpdateCrowdSystem();
+    // Fills a path from polygons computed elsewhere (an agent's corridor).
+    static void SetPathPolygons(NavMeshPath& path, const dtPolyRef* polys, int count, const Vector3f& source,
+                                const Vector3f& target, int status);
 
     // The two frame hooks.
     void Update();
@@ -151,7 +180,7 @@ public:
     bool GetOffMeshConnection(dtPolyRef ref, Vector3f* start, Vector3f* end, float* radius) const;
     void SetOffMeshConnectionCostOverride(dtPolyRef ref, float cost);
     void SetOffMeshConnectionActive(dtPolyRef ref, bool active);
-    // Whether an agent is on it: there is no crowd yet, so never.
+    // Whether an agent is on it (false without a crowd).
     bool IsOffMeshConnectionOccupied(dtPolyRef ref) const;
 
     dtNavMesh* GetInternalNavMesh() const { return m_Mesh; }
@@ -172,6 +201,7 @@ private:
     };
 
     void InitializeNavMeshSystems(const NavMeshData* data);
+    bool InitializeCrowdSystem(float scale);
     void NotifyNavMeshCleanup();
     void CleanupWithError(const char* reason);
     bool LoadDataInternal(const NavMeshData* data, int layer);
@@ -187,6 +217,9 @@ private:
     std::map<int, LayerData> m_Layers;
     NavMeshSceneDataRegistry m_SceneRegistry;
     std::vector<OffMeshLink*> m_Links;
+    std::vector<NavMeshAgent*> m_Agents;
+    std::vector<NavMeshObstacleInfo> m_Obstacles;
+    dtCrowd* m_Crowd;
 };
 
 // Null before InitializeNavMeshManager and after CleanupNavMeshManager.

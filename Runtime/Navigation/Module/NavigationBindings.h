@@ -3,4 +3,8 @@
 // and "OstraEngine.OffMeshLink".
 void ExportNavMeshBindings();
 void ExportNavMeshPathBindings();
+// The 68 calls of "OstraEngine.NavMeshAgent".
+void ExportNavMeshAgentBindings();
+// The 21 calls of "OstraEngine.NavMeshObstacle".
+void ExportNavMeshObstacleBindings();
 void ExportOffMeshLinkBindings();

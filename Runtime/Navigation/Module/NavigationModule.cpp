@@ -1,7 +1,9 @@
 #include "Runtime/Navigation/Module/NavigationModule.h"
 
 #include "Runtime/Foundation/Startup/Modules/AIModuleRegistration.h"
+#include "Runtime/Navigation/Module/NavMeshAgent.h"
 #include "Runtime/Navigation/Module/NavMeshAreas.h"
+#include "Runtime/Navigation/Module/NavMeshObstacle.h"
 #include "Runtime/Navigation/Module/NavMeshData.h"
 #include "Runtime/Navigation/Module/NavMeshSettings.h"
 #include "Runtime/Navigation/Module/NavigationBindings.h"
@@ -17,14 +19,18 @@ void RegisterAIModuleClasses()
 {
     RegisterClass_NavMeshAreas();
     RegisterClass_NavMeshData();
+    RegisterClass_NavMeshAgent();
     RegisterClass_NavMeshSettings();
     RegisterClass_OffMeshLink();
+    RegisterClass_NavMeshObstacle();
 }
 
 void ExportAIModuleInternalCalls()
 {
     ExportNavMeshBindings();
     ExportNavMeshPathBindings();
+    ExportNavMeshAgentBindings();
+    ExportNavMeshObstacleBindings();
     ExportOffMeshLinkBindings();
 }
 

@@ -92,7 +92,7 @@ TEST(PlayerScriptRuntime, EveryInternalCallOfTheEngineAssemblyIsRegisteredAtStar
     EXPECT_EQ("System.IO.OstraLogWriter::WriteStringToOstraLog\n", outsideTables);
 
     // The navigation module's tables name exactly the calls its classes declare.
-    const char* const kNavigationTypes[] = {"OstraEngine.NavMesh::", "OstraEngine.NavMeshPath::", "OstraEngine.OffMeshLink::",
+    const char* const kNavigationTypes[] = {"OstraEngine.NavMesh::", "OstraEngine.NavMeshPath::", "OstraEngine.OffMeshLink::", "OstraEngine.NavMeshAgent::", "OstraEngine.NavMeshObstacle::",
                                             "OstraEngine.OffMeshLinkData::"};
     const auto isNavigation = [&](const std::string& name) {
         for (const char* type : kNavigationTypes)

@@ -1,0 +1,518 @@
+// The crowd's parts over the writer's fixtures: corridor, path queue, local walls, proximity grid and
+// velocity sampling.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Navigation/LocalBoundary.h"
+#include "Runtime/Navigation/NavMeshAlloc.h"
+#include "Runtime/Navigation/ObstacleAvoidance.h"
+#include "Runtime/Navigation/PathCorridor.h"
+#include "Runtime/Navigation/PathQueue.h"
+#include "Runtime/Navigation/ProximityGrid.h"
+#include "Tests/Navigation/NavigationFixtures.h"
+
+namespace
+{
+namespace W = NavMeshTileWriter;
+
+// Refuses every allocation while alive, so growth failures can be reached.
+struct FailingAllocations
+{
+    static void* Fail(int) { return nullptr; }
+    FailingAllocations() { dtAllocSetCustom(&Fail, nullptr, &Fail, nullptr, nullptr); }
+    ~FailingAllocations() { dtAllocSetCustom(nullptr, nullptr, nullptr, nullptr, nullptr); }
+};
+
+std::vector<dtPolyRef> PathOf(const dtPathCorridor& c)
+{
+    return std::vector<dtPolyRef>(c.getPath(), c.getPath() + c.getPathCount());
+}
+} // namespace
+
+TEST(PathCorridor, MergesKeepTheSharedPolygonAndStayInsideTheCapacity)
+{
+    struct Case
+    {
+        const char* name;
+        int (*merge)(dtPolyRef*, int, int, const dtPolyRef*, int);
+        std::vector<dtPolyRef> path, visited;
+        int capacity;
+        std::vector<dtPolyRef> expected;
+    } cases[] = {
+        // Walked from 1 through 7 into 2: the path starts at 2.
+        {"start moved", &dtMergeCorridorStartMoved, {1, 2, 3, 4}, {1, 7, 2}, 8, {2, 3, 4}},
+        // Walked backwards off the path: the walked polygons lead back to it, newest first.
+        {"start moved off", &dtMergeCorridorStartMoved, {1, 2, 3}, {1, 8, 9}, 8, {9, 8, 1, 2, 3}},
+        {"start moved capped", &dtMergeCorridorStartMoved, {1, 2, 3}, {1, 8, 9}, 4, {9, 8, 1, 2}},
+        {"start moved, nothing shared", &dtMergeCorridorStartMoved, {1, 2}, {5, 6}, 8, {1, 2}},
+        {"end moved", &dtMergeCorridorEndMoved, {1, 2, 3}, {2, 5, 6}, 8, {1, 2, 5, 6}},
+        {"end moved capped", &dtMergeCorridorEndMoved, {1, 2, 3}, {2, 5, 6}, 3, {1, 2, 5}},
+        {"shortcut", &dtMergeCorridorStartShortcut, {1, 2, 3, 4, 5}, {1, 9, 4}, 8, {1, 9, 4, 5}},
+        {"shortcut at visited 0", &dtMergeCorridorStartShortcut, {1, 2, 3}, {2, 9}, 8, {1, 2, 3}},
+        {"shortcut capped", &dtMergeCorridorStartShortcut, {1, 2, 5}, {1, 8, 9, 5}, 4, {1, 8, 9, 5}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<dtPolyRef> path = c.path;
+        path.resize(16, 0xDEAD);
+        const int n = c.merge(path.data(), (int)c.path.size(), c.capacity, c.visited.data(), (int)c.visited.size());
+        EXPECT_LE(n, c.capacity) << c.name;
+        EXPECT_EQ(c.expected, std::vector<dtPolyRef>(path.begin(), path.begin() + n)) << c.name;
+        for (size_t i = (size_t)c.capacity; i < path.size(); ++i)
+            EXPECT_EQ(0xDEADu, path[i]) << c.name << " wrote past the capacity";
+    }
+}
+
+TEST(PathCorridor, CornersMovesAndStampsThroughTheLCorridor)
+{
+    TestNavMesh nav(20.0f);
+    ASSERT_EQ(NAV_STATUS_SUCCESS, nav.Add(W::LCorridorTile()));
+    TestQuery q(nav.mesh.get());
+    const dtPolyRef leg = nav.Poly(0, 0, 0), corner = nav.Poly(0, 0, 1), arm = nav.Poly(0, 0, 2);
+    const dtPolyRef polys[3] = {leg, corner, arm};
+    const float start[3] = {1, 0, 1}, end[3] = {9, 3, 11};
+
+    dtPathCorridor c;
+    ASSERT_TRUE(c.init(nav.mesh.get(), 2));
+    c.reset(0, start);
+    EXPECT_EQ(std::vector<dtPolyRef>{0}, PathOf(c));
+    EXPECT_EQ(0, c.getState());
+    c.reset(leg, start);
+    EXPECT_TRUE(c.setCorridor(end, q.query.get(), polys, 3, false));
+    EXPECT_EQ(4, c.getPathCapacity()); // grown by whole chunks
+    EXPECT_EQ(DT_CORRIDOR_VALID, c.getState());
+    EXPECT_EQ(0.0f, c.getTarget()[1]); // the last polygon's height
+
+    float corners[4 * 3];
+    unsigned char flags[4];
+    dtPolyRef refs[4];
+    int n = 0;
+    EXPECT_EQ(NAV_STATUS_SUCCESS, c.findCorners(corners, flags, refs, &n, 4, q.query.get()));
+    ASSERT_EQ(2, n); // the start point is where the agent stands
+    EXPECT_FLOAT_EQ(2.0f, corners[0]);
+    EXPECT_FLOAT_EQ(10.0f, corners[2]);
+    EXPECT_EQ(DT_STRAIGHTPATH_END, flags[1]);
+
+    // Straight above: nothing moves, not even the height.
+    const float above[3] = {1, 5, 1};
+    c.movePosition(above, q.query.get(), &q.filter);
+    EXPECT_EQ(0.0f, c.getPos()[1]);
+    EXPECT_EQ(3, c.getPathCount());
+    // Into the corner square: the leg is dropped.
+    const float intoCorner[3] = {1, 0, 11};
+    c.movePosition(intoCorner, q.query.get(), &q.filter);
+    EXPECT_EQ((std::vector<dtPolyRef>{corner, arm}), PathOf(c));
+    EXPECT_FLOAT_EQ(11.0f, c.getPos()[2]);
+    // Standing on the inner corner, the first corner is passed already.
+    const float atCorner[3] = {2, 0, 10};
+    c.reset(leg, atCorner);
+    c.setCorridor(end, q.query.get(), polys, 3, false);
+    EXPECT_EQ(NAV_STATUS_SUCCESS, c.findCorners(corners, flags, refs, &n, 4, q.query.get()));
+    ASSERT_EQ(1, n);
+    EXPECT_EQ(DT_STRAIGHTPATH_END, flags[0]);
+
+    // A polygon that no longer resolves: the path goes invalid, the position stays.
+    const dtPolyRef gone[1] = {leg + 9};
+    c.reset(leg, start);
+    c.setCorridor(start, q.query.get(), gone, 1, false);
+    c.movePosition(intoCorner, q.query.get(), &q.filter);
+    EXPECT_FALSE(c.isPathValid());
+    EXPECT_FLOAT_EQ(1.0f, c.getPos()[2]);
+
+    // Stamps: fresh after a reset, stale once connections change or when marked.
+    c.reset(leg, start);
+    EXPECT_FALSE(c.isPathStale());
+    EXPECT_TRUE(c.updateTargetPosition(leg, atCorner));
+    dtOffMeshConnectionParams params = {};
+    memcpy(params.startPos, start, sizeof(start));
+    memcpy(params.endPos, atCorner, sizeof(atCorner));
+    params.costModifier = -1;
+    params.flags = 1;
+    ASSERT_NE(0u, nav.mesh->addOffMeshConnection(&params));
+    EXPECT_TRUE(c.isPathStale());
+    EXPECT_FALSE(c.updateTargetPosition(leg, start));
+    c.SetPathStale(false);
+    EXPECT_FALSE(c.isPathStale());
+    c.SetPathStale(true);
+    EXPECT_TRUE(c.isPathStale());
+}
+
+TEST(PathCorridor, AnOffMeshCornerComesLastAndIsCrossed)
+{
+    TestNavMesh nav;
+    ASSERT_EQ(NAV_STATUS_SUCCESS, nav.Add(W::TwoIslandsTile()));
+    TestQuery q(nav.mesh.get());
+    const dtPolyRef a = nav.Poly(0, 0, 0), b = nav.Poly(0, 0, 1);
+    const float start[3] = {3.5f, 0, 2}, landing[3] = {6.5f, 0, 2}, goal[3] = {9, 0, 2};
+    dtOffMeshConnectionParams params = {};
+    memcpy(params.startPos, start, sizeof(start));
+    memcpy(params.endPos, landing, sizeof(landing));
+    params.costModifier = -1;
+    params.direction = 1;
+    params.flags = 1;
+    const dtPolyRef con = nav.mesh->addOffMeshConnection(&params);
+    ASSERT_NE(0u, con);
+    const dtPolyRef polys[3] = {a, con, b};
+
+    dtPathCorridor c;
+    ASSERT_TRUE(c.init(nav.mesh.get(), 32));
+    c.reset(a, start);
+    c.setCorridor(goal, q.query.get(), polys, 3, false);
+    float corners[4 * 3];
+    unsigned char flags[4];
+    dtPolyRef refs[4];
+    int n = 0;
+    c.findCorners(corners, flags, refs, &n, 4, q.query.get());
+    ASSERT_EQ(1, n); // the link's start right at the agent is kept, and nothing after it
+    EXPECT_EQ(DT_STRAIGHTPATH_OFFMESH_CONNECTION, flags[0]);
+    EXPECT_EQ(con, refs[0]);
+
+    float s[3], e[3];
+    EXPECT_FALSE(c.moveOverOffmeshConnection(con + 1, s, e, q.query.get()));
+    ASSERT_TRUE(c.moveOverOffmeshConnection(con, s, e, q.query.get()));
+    EXPECT_EQ((std::vector<dtPolyRef>{con, b}), PathOf(c));
+    EXPECT_FLOAT_EQ(3.5f, s[0]);
+    EXPECT_FLOAT_EQ(6.5f, e[0]);
+    EXPECT_FLOAT_EQ(6.5f, c.getPos()[0]);
+}
+
+TEST(PathCorridor, ACorridorThatCannotGrowKeepsWhatFitsAsPartial)
+{
+    TestNavMesh nav(20.0f);
+    ASSERT_EQ(NAV_STATUS_SUCCESS, nav.Add(W::LCorridorTile()));
+    TestQuery q(nav.mesh.get());
+    const dtPolyRef polys[3] = {nav.Poly(0, 0, 0), nav.Poly(0, 0, 1), nav.Poly(0, 0, 2)};
+    const float end[3] = {9, 0, 11};
+    dtPathCorridor c;
+    ASSERT_TRUE(c.init(nav.mesh.get(), 2));
+    {
+        FailingAllocations failing;
+        EXPECT_FALSE(c.setCorridor(end, q.query.get(), polys, 3, false));
+    }
+    EXPECT_EQ(2, c.getPathCapacity());
+    EXPECT_EQ((std::vector<dtPolyRef>{polys[0], polys[1]}), PathOf(c));
+    EXPECT_EQ(DT_CORRIDOR_VALID | DT_CORRIDOR_PARTIAL, c.getState());
+}
+
+TEST(PathQueue, OneRequestAtATimeWithIdsThatSkipZero)
+{
+    TestNavMesh nav(20.0f);
+    ASSERT_EQ(NAV_STATUS_SUCCESS, nav.Add(W::LCorridorTile()));
+    dtQueryFilter filter;
+    const dtPolyRef leg = nav.Poly(0, 0, 0), arm = nav.Poly(0, 0, 2);
+    const float start[3] = {1, 0, 1}, end[3] = {9, 0, 11};
+    dtPathQueue queue;
+    ASSERT_TRUE(queue.init(2, 64, nav.mesh.get()));
+
+    EXPECT_EQ(1u, queue.request(leg, arm, start, end, &filter));
+    EXPECT_EQ(0u, queue.request(leg, arm, start, end, &filter)); // one is held
+    int used = 0;
+    queue.update(100, &used);
+    EXPECT_GT(used, 0);
+    EXPECT_EQ(NAV_STATUS_SUCCESS, queue.getRequestStatus(1));
+    EXPECT_EQ(3, queue.getRequestPathSize(1)); // the buffer grew past its chunk of 2
+    EXPECT_EQ(NAV_STATUS_FAILURE, queue.getRequestStatus(2));
+    dtPolyRef path[8];
+    int n = 0;
+    float endPos[3];
+    int32_t stamp = -1;
+    EXPECT_EQ(NAV_STATUS_SUCCESS, queue.getPathResult(1, path, &n, endPos, &stamp, nullptr, 8));
+    ASSERT_EQ(3, n);
+    EXPECT_EQ(arm, path[2]);
+    EXPECT_EQ(nav.mesh->getChangeStamp(), stamp);
+    EXPECT_FLOAT_EQ(11.0f, endPos[2]);
+    EXPECT_EQ(NAV_STATUS_FAILURE, queue.getPathResult(1, path, &n, endPos, &stamp, nullptr, 8));
+
+    // A result nobody fetches: gone on the third update after it finished.
+    EXPECT_EQ(2u, queue.request(leg, arm, start, end, &filter));
+    queue.update(100, &used);
+    for (int i = 0; i < 2; ++i)
+    {
+        queue.update(100, &used);
+        EXPECT_EQ(NAV_STATUS_SUCCESS, queue.getRequestStatus(2)) << i;
+    }
+    queue.update(100, &used);
+    EXPECT_EQ(NAV_STATUS_FAILURE, queue.getRequestStatus(2));
+    EXPECT_EQ(3u, queue.request(leg, arm, start, end, &filter));
+    queue.clear();
+
+    queue.setNextRequestId(0xFFFFFFFFu);
+    EXPECT_EQ(0xFFFFFFFFu, queue.request(leg, arm, start, end, &filter));
+    queue.clear();
+    EXPECT_EQ(1u, queue.request(leg, arm, start, end, &filter));
+}
+
+TEST(PathQueue, ASearchMarkedStaleWhileRunningHandsOutStampZero)
+{
+    TestNavMesh nav(20.0f);
+    ASSERT_EQ(NAV_STATUS_SUCCESS, nav.Add(W::LCorridorTile()));
+    dtQueryFilter filter;
+    const float start[3] = {1, 0, 1}, end[3] = {9, 0, 11};
+    dtPathQueue queue;
+    ASSERT_TRUE(queue.init(32, 64, nav.mesh.get()));
+    const dtPathQueueRef id = queue.request(nav.Poly(0, 0, 0), nav.Poly(0, 0, 2), start, end, &filter, true);
+    int used = 0;
+    queue.update(1, &used);
+    ASSERT_TRUE(dtStatusInProgress(queue.getRequestStatus(id)));
+    queue.setStaleInProgress(id);
+    queue.update(100, &used);
+    ASSERT_TRUE(dtStatusSucceed(queue.getRequestStatus(id)));
+    dtPolyRef path[8];
+    int n = 0;
+    int32_t stamp = -1;
+    dtPathQueryInfo* info = nullptr;
+    EXPECT_EQ(NAV_STATUS_SUCCESS, queue.getPathResult(id, path, &n, nullptr, &stamp, &info, 8));
+    EXPECT_EQ(0, stamp);
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ(nav.Poly(0, 0, 0), info->startRef);
+    ASSERT_GT(info->nodeCount, 0);
+    int roots = 0;
+    for (int i = 0; i < info->nodeCount; ++i)
+    {
+        EXPECT_GE(info->nodes[i].parent, -1);
+        EXPECT_LT(info->nodes[i].parent, info->nodeCount);
+        roots += info->nodes[i].parent == -1;
+    }
+    EXPECT_GE(roots, 1);
+    dtFreePathQueryInfo(info);
+}
+
+TEST(LocalBoundary, KeepsTheEightNearestWallsInOrder)
+{
+    dtLocalBoundary b;
+    EXPECT_EQ(FLT_MAX, b.getCenter()[0]);
+    auto offer = [&](float d, float tag) {
+        const float seg[6] = {tag, 0, 0, 0, 0, 0};
+        b.addSegment(d, seg);
+    };
+    const float first[] = {5, 3, 8, 1, 7, 2, 6, 4};
+    for (float d : first)
+        offer(d, d);
+    offer(9, 9);     // farther than the eighth: dropped
+    offer(0.5f, -1); // nearest: the farthest goes
+    offer(7, 70);    // a tie with the last stored one stays behind it... but the list is full
+    offer(3, 30);    // a tie in the middle goes in front
+    std::vector<float> tags;
+    for (int i = 0; i < b.getSegmentCount(); ++i)
+    {
+        tags.push_back(b.getSegment(i)[0]);
+        if (i)
+        {
+            EXPECT_LE(b.getSegmentDistance(i - 1), b.getSegmentDistance(i));
+        }
+    }
+    EXPECT_EQ((std::vector<float>{-1, 1, 2, 30, 3, 4, 5, 6}), tags);
+
+    TestNavMesh nav;
+    ASSERT_EQ(NAV_STATUS_SUCCESS, nav.Add(W::SquareTile()));
+    TestQuery q(nav.mesh.get());
+    const float pos[3] = {1, 0, 1.5f};
+    b.update(nav.Poly(0, 0, 0), pos, 3.0f, q.query.get(), &q.filter);
+    ASSERT_EQ(2, b.getSegmentCount()); // the x = 0 and z = 0 sides; the far ones are out of range
+    EXPECT_FLOAT_EQ(1.0f, b.getSegmentDistance(0));
+    EXPECT_FLOAT_EQ(2.25f, b.getSegmentDistance(1));
+    EXPECT_EQ(0.0f, b.getSegment(0)[0]);
+    EXPECT_EQ(0.0f, b.getSegment(0)[3]);
+    EXPECT_EQ(1.0f, b.getCenter()[0]);
+    // The mesh's walls face the agent inside: the avoidance keeps all of them.
+    dtObstacleAvoidanceQuery avoid;
+    avoid.reset(pos, 0.5f, 2);
+    for (int i = 0; i < b.getSegmentCount(); ++i)
+        avoid.addBoundarySegment(b.getSegment(i), b.getSegment(i) + 3);
+    EXPECT_EQ(2, avoid.getWallCount());
+    b.update(0, pos, 3.0f, q.query.get(), &q.filter);
+    EXPECT_EQ(0, b.getSegmentCount());
+    EXPECT_EQ(FLT_MAX, b.getCenter()[2]);
+}
+
+TEST(ProximityGrid, NearestCellsFirstAndEachItemOnce)
+{
+    dtProximityGrid grid;
+    ASSERT_TRUE(grid.init(16));
+    grid.resetCellSize(1, 1);
+    const float none[4] = {0, 0, 5, 5};
+    unsigned short ids[8];
+    EXPECT_EQ(0, grid.queryItems(none, ids, 8));
+
+    const float wide[4] = {0.2f, 0.2f, 2.5f, 0.8f};
+    grid.addItem(1, wide);
+    const float box[4] = {0, 0, 3, 1};
+    ASSERT_EQ(1, grid.queryItems(box, ids, 8));
+    EXPECT_EQ(1, ids[0]);
+    EXPECT_EQ(1, grid.getItemCountAt(2, 0));
+
+    grid.clear();
+    const float left[4] = {0.5f, 0.5f, 0.5f, 0.5f}, right[4] = {2.5f, 0.5f, 2.5f, 0.5f},
+                middle[4] = {1.5f, 0.5f, 1.5f, 0.5f};
+    grid.addItem(10, left);
+    grid.addItem(11, right);
+    grid.addItem(12, middle);
+    const float row[4] = {0, 0, 2.9f, 0.9f};
+    ASSERT_EQ(3, grid.queryItems(row, ids, 8));
+    EXPECT_EQ((std::vector<unsigned short>{12, 11, 10}), std::vector<unsigned short>(ids, ids + 3));
+    EXPECT_EQ(1, grid.queryItems(row, ids, 1));
+    EXPECT_EQ(12, ids[0]);
+    const float outside[4] = {50, 50, 51, 51};
+    EXPECT_EQ(0, grid.queryItems(outside, ids, 8));
+}
+
+TEST(ProximityGrid, PositionsOutOfRangeSaturateOrStayOut)
+{
+    struct Case
+    {
+        float v, inv;
+        int cell;
+    } cells[] = {{2.5f, 1, 2}, {-0.5f, 1, -1}, {3, 0.5f, 1}, {1e30f, 1, 32767}, {-1e30f, 1, -32767},
+                 {INFINITY, 1, 32767}, {-INFINITY, 1, -32767}, {NAN, 1, -32767}, {1, INFINITY, 32767}, {0, INFINITY, -32767}};
+    for (const Case& c : cells)
+        EXPECT_EQ(c.cell, dtProximityGrid::CellOf(c.v, c.inv)) << c.v << " * " << c.inv;
+
+    dtProximityGrid grid;
+    ASSERT_TRUE(grid.init(8));
+    unsigned short ids[8];
+    const float nan[4] = {NAN, 0, NAN, 0}, inf[4] = {0, 0, INFINITY, 1};
+    grid.addItem(1, nan);
+    grid.addItem(2, inf);
+    const float all[4] = {-1e30f, -1e30f, 1e30f, 1e30f};
+    EXPECT_EQ(0, grid.queryItems(all, ids, 8)); // not stored
+    EXPECT_EQ(0, grid.queryItems(nan, ids, 8));
+
+    // One item near the origin, one far out: a box over both walks the items, not the cells between.
+    const float nearBox[4] = {0.5f, 0.5f, 0.5f, 0.5f}, farBox[4] = {1e9f, 1e9f, 1e9f, 1e9f};
+    grid.addItem(3, nearBox);
+    grid.addItem(4, farBox);
+    ASSERT_EQ(2, grid.queryItems(all, ids, 8));
+    EXPECT_EQ(1, grid.queryItems(farBox, ids, 8));
+    EXPECT_EQ(4, ids[0]);
+
+    // A full pool drops the remaining cells silently.
+    dtProximityGrid small;
+    ASSERT_TRUE(small.init(2));
+    const float three[4] = {0.5f, 0.5f, 2.5f, 0.5f};
+    small.addItem(7, three);
+    small.addItem(8, nearBox);
+    EXPECT_EQ(1, small.getItemCountAt(1, 0));
+    EXPECT_EQ(0, small.getItemCountAt(2, 0));
+    EXPECT_EQ(1, small.queryItems(nearBox, ids, 8));
+    EXPECT_EQ(7, ids[0]);
+}
+
+namespace
+{
+dtObstacleAvoidanceParams Quality(int divs, int rings, int depth)
+{
+    dtObstacleAvoidanceParams p = dtDefaultObstacleAvoidanceParams();
+    p.adaptiveDivs = (unsigned char)divs;
+    p.adaptiveRings = (unsigned char)rings;
+    p.adaptiveDepth = (unsigned char)depth;
+    return p;
+}
+} // namespace
+
+TEST(ObstacleAvoidance, SamplesPerQualityAndTheTrivialCases)
+{
+    struct Case
+    {
+        int divs, rings, depth, samples;
+    } qualities[] = {{5, 2, 1, 11}, {5, 2, 2, 22}, {7, 2, 3, 45}, {7, 3, 3, 66}};
+    const float pos[3] = {0, 0, 0}, vel[3] = {0.5f, 0, 0}, dvel[3] = {0.5f, 0, 0}, far[3] = {20, 0, 20},
+                still[3] = {0, 0, 0};
+    dtObstacleAvoidanceQuery q;
+    for (const Case& c : qualities)
+    {
+        q.reset(pos, 0.5f, 2);
+        q.addCircle(far, 0.5f, 0.5f, still, still);
+        const dtObstacleAvoidanceParams params = Quality(c.divs, c.rings, c.depth);
+        float nvel[3];
+        EXPECT_EQ(c.samples, q.sampleVelocityAdaptive(vel, dvel, 0.5f, 2, 2, nvel, 2.5f, &params))
+            << c.divs << " " << c.rings << " " << c.depth;
+    }
+
+    const dtObstacleAvoidanceParams params = Quality(7, 3, 3);
+    float nvel[3];
+    // Nothing around: the desired velocity exactly, even beyond the maximum speed.
+    const float fast[3] = {5, 0, 1};
+    q.reset(pos, 0.5f, 2);
+    EXPECT_EQ(0, q.sampleVelocityAdaptive(vel, fast, 0.5f, 2, 2, nvel, 2.5f, &params));
+    EXPECT_EQ(5.0f, nvel[0]);
+    EXPECT_EQ(1.0f, nvel[2]);
+    // Standing still wanting nothing: nothing.
+    q.addCircle(far, 0.5f, 0.5f, still, still);
+    EXPECT_GT(q.sampleVelocityAdaptive(still, still, 0.5f, 2, 2, nvel, 2.5f, &params), 0);
+    EXPECT_EQ(0.0f, nvel[0]);
+    EXPECT_EQ(0.0f, nvel[2]);
+    // No speed at all: zero without sampling.
+    EXPECT_EQ(0, q.sampleVelocityAdaptive(vel, dvel, 0.5f, 2, 0, nvel, 2.5f, &params));
+    EXPECT_EQ(0.0f, nvel[0]);
+
+    for (int i = 0; i < 110; ++i)
+        q.addCircle(far, 0.5f, 1, still, still);
+    EXPECT_EQ(dtObstacleAvoidanceQuery::kMaxCircles, q.getCircleCount());
+    EXPECT_FLOAT_EQ(1.0f, q.getCircle(0).rad); // its radius plus the agent's
+}
+
+TEST(ObstacleAvoidance, WallsBehindAreDroppedAndATouchedWallMaxesTheImpactTerm)
+{
+    struct WallCase
+    {
+        float p[3], q[3];
+        bool added;
+        bool touch;
+    } walls[] = {
+        {{1, 0, -1}, {-1, 0, -1}, true, false},      // the agent on its front side
+        {{-1, 0, -1}, {1, 0, -1}, false, false},     // behind it
+        {{1, 0, 0.02f}, {-1, 0, 0.02f}, true, true}, // touched
+        {{-1, 0, 0.02f}, {1, 0, 0.02f}, true, true}, // touched from behind still counts
+    };
+    const float pos[3] = {0, 0, 0};
+    dtObstacleAvoidanceQuery q;
+    for (const WallCase& w : walls)
+    {
+        q.reset(pos, 0.5f, 2);
+        q.addBoundarySegment(w.p, w.q);
+        ASSERT_EQ(w.added ? 1 : 0, q.getWallCount()) << w.p[0] << " " << w.p[2];
+        if (w.added)
+        {
+            EXPECT_EQ(w.touch ? 1 : 0, q.getWall(0).touch);
+        }
+    }
+
+    // The wall 0.02 ahead along +z, running from -x to +x: moving into it costs weight x 10.
+    const dtObstacleAvoidanceParams params = Quality(7, 3, 3);
+    const float wp[3] = {-1, 0, 0.02f}, wq[3] = {1, 0, 0.02f};
+    q.reset(pos, 0.5f, 2);
+    q.addBoundarySegment(wp, wq);
+    q.prepare(pos, pos, 0.5f, 2, 1, 2, &params);
+    const float origin[2] = {0, 0};
+    const float into[2] = {0, 1}, away[2] = {0, -1};
+    EXPECT_FLOAT_EQ(params.weightToi * 10, q.processSample(into, origin, into, into, 0.5f));
+    EXPECT_FLOAT_EQ(params.weightToi / 1.1f, q.processSample(away, origin, away, away, 0.5f));
+    // An untouched wall ahead counts twice as near.
+    const float fp[3] = {-1, 0, 1}, fq[3] = {1, 0, 1};
+    q.reset(pos, 0.5f, 2);
+    q.addBoundarySegment(fp, fq);
+    q.prepare(pos, pos, 0.5f, 2, 1, 4, &params);
+    EXPECT_FLOAT_EQ(params.weightToi / (0.1f + 2.0f / 4.0f), q.processSample(into, origin, into, into, 0.5f));
+}
+
+TEST(ObstacleAvoidance, HeadOnAgentsEachTurnToTheirOwnRight)
+{
+    const dtObstacleAvoidanceParams params = Quality(7, 3, 3);
+    const float a[3] = {0, 0, 0}, b[3] = {1.5f, 0, 0}, va[3] = {1, 0, 0}, vb[3] = {-1, 0, 0};
+    dtObstacleAvoidanceQuery q;
+    float na[3], nb[3];
+    q.reset(a, 0.5f, 2);
+    q.addCircle(b, 0.5f, 0.5f, vb, vb);
+    q.sampleVelocityAdaptive(va, va, 0.5f, 2, 1, na, 2.5f, &params);
+    q.reset(b, 0.5f, 2);
+    q.addCircle(a, 0.5f, 0.5f, va, va);
+    q.sampleVelocityAdaptive(vb, vb, 0.5f, 2, 1, nb, 2.5f, &params);
+    EXPECT_LT(na[2], -0.05f);
+    EXPECT_GT(nb[2], 0.05f);
+    EXPECT_LT(na[0] * na[0] + na[2] * na[2], 1.0f + 0.01f);
+    EXPECT_GT(na[0], 0.0f); // still heading on, not stopping
+}

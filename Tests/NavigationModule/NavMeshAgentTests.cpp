@@ -1,0 +1,432 @@
+// The agent component over the manager's crowd: joining, its messages outside the crowd, a walk to a
+// destination counted in frames, and the scale that reaches the crowd.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/Serialize/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Serialize/StreamedBinaryWrite.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/VectorSerializeTraits.h"
+#include "Tests/Support/ObjectStreams.h"
+#include "Tests/NavigationModule/NavigationModuleWorld.h"
+#include "Tests/Support/LogCapture.h"
+
+using namespace NavigationModuleWorld;
+namespace W = NavMeshTileWriter;
+
+namespace
+{
+float FrameDelta()
+{
+    return 1.0f / 30.0f;
+}
+} // namespace
+
+class NavMeshAgentTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Start();
+        SetNavMeshDeltaTimeSource(&FrameDelta);
+        SetIsWorldPlaying(true);
+    }
+    void TearDown() override
+    {
+        SetIsWorldPlaying(false);
+        for (size_t i = m_Objects.size(); i-- > 0;)
+            if (Object* object = Object::IDToPointer(m_Objects[i]))
+                if (object->IsDerivedFrom(GameObject::GetClassIDStatic()))
+                    DestroyObjectHighLevel(object);
+        SetNavMeshDeltaTimeSource(nullptr);
+        Stop(m_Objects);
+    }
+    NavMeshManager& Manager() { return *GetNavMeshManager(); }
+    void LoadRoom() { ASSERT_NE(0, Manager().LoadData(NewData(m_Objects, {W::SquareTile(0, 0)}))); }
+    NavMeshAgent& NewAgent(const Vector3f& at, const Vector3f& scale = Vector3f(1, 1, 1))
+    {
+        GameObject& go = CreateGameObject("Agent", "Transform", nullptr);
+        m_Objects.push_back(go.GetInstanceID());
+        Transform& t = *go.QueryComponent<Transform>();
+        t.SetPosition(at);
+        t.SetLocalScale(scale);
+        std::string error;
+        AddComponent(go, "NavMeshAgent", &error);
+        return *go.QueryComponent<NavMeshAgent>();
+    }
+    Transform& TransformOf(NavMeshAgent& agent)
+    {
+        return *agent.GetGameObject()->QueryComponent<Transform>();
+    }
+
+    std::vector<int> m_Objects;
+};
+
+TEST_F(NavMeshAgentTest, OutsideTheCrowdEachCallNamesItself)
+{
+    LoadRoom();
+    LogCapture log;
+    NavMeshAgent& agent = NewAgent(Vector3f(50, 0, 50));
+    EXPECT_FALSE(agent.InCrowdSystem());
+    EXPECT_EQ(1u, LogCapture::Count("Failed to create agent because it is not close enough to the NavMesh"));
+
+    NavMeshPath path;
+    NavMeshHit hit;
+    struct Call
+    {
+        const char* name;
+        std::function<void()> run;
+    } calls[] = {
+        {"GetAreaCost", [&] { EXPECT_EQ(0.0f, agent.GetAreaCost(0)); }},
+        {"DistanceToEdge", [&] { EXPECT_FALSE(agent.DistanceToEdge(&hit)); }},
+        {"Raycast", [&] { EXPECT_FALSE(agent.Raycast(Vector3f(1, 0, 1), &hit)); }},
+        {"CalculatePolygonPath", [&] { EXPECT_FALSE(agent.CalculatePolygonPath(Vector3f(1, 0, 1), &path)); }},
+        {"SamplePathPosition", [&] { EXPECT_FALSE(agent.SamplePathPosition(-1, 1, &hit)); }},
+        {"SetDestination", [&] { EXPECT_FALSE(agent.SetDestination(Vector3f(1, 0, 1))); }},
+        {"GetRemainingDistance",
+         [&] { EXPECT_EQ(std::numeric_limits<float>::infinity(), agent.GetRemainingDistance()); }},
+        {"ResetPath", [&] { agent.ResetPath(); }},
+        {"Stop", [&] { agent.Stop(); }},
+        {"Resume", [&] { agent.Resume(); }},
+        {"CompleteOffMeshLink", [&] { agent.CompleteOffMeshLink(); }},
+        {"SetAreaCost", [&] { agent.SetAreaCost(0, 2); }},
+        {"Move", [&] { agent.Move(Vector3f(1, 0, 0)); }},
+        {"SetPath", [&] { EXPECT_FALSE(agent.SetPath(&path)); }},
+    };
+    for (const Call& call : calls)
+    {
+        const std::string text =
+            std::string("\"") + call.name + "\" can only be called on an active agent that has been placed on a NavMesh.";
+        const size_t before = LogCapture::Count(text);
+        call.run();
+        EXPECT_EQ(before + 1, LogCapture::Count(text)) << call.name;
+    }
+    EXPECT_EQ(std::numeric_limits<float>::infinity(), agent.GetDestination().x);
+    EXPECT_EQ(2, agent.GetPathStatus());
+
+    // Warped onto the room, it joins.
+    EXPECT_TRUE(agent.Warp(Vector3f(5, 0, 5)));
+    EXPECT_TRUE(agent.InCrowdSystem());
+}
+
+TEST_F(NavMeshAgentTest, WithoutAMeshThereIsNoAgent)
+{
+    LogCapture log;
+    NavMeshAgent& agent = NewAgent(Vector3f(5, 0, 5));
+    EXPECT_FALSE(agent.InCrowdSystem());
+    EXPECT_EQ(1u, LogCapture::Count("Failed to create agent because there is no valid NavMesh"));
+    // A mesh arriving later lets the agent join.
+    LoadRoom();
+    EXPECT_TRUE(agent.InCrowdSystem());
+    Manager().Cleanup();
+    EXPECT_FALSE(agent.InCrowdSystem());
+}
+
+TEST_F(NavMeshAgentTest, AreaCostsInsideTheCrowd)
+{
+    LoadRoom();
+    NavMeshAgent& agent = NewAgent(Vector3f(5, 0, 5));
+    ASSERT_TRUE(agent.InCrowdSystem());
+    LogCapture log;
+    agent.SetAreaCost(31, 4);
+    EXPECT_EQ(4.0f, agent.GetAreaCost(31));
+    EXPECT_EQ(0u, LogCapture::Count("Area index out of bounds"));
+    agent.SetAreaCost(32, 4);
+    EXPECT_EQ(1u, LogCapture::Count("Area index out of bounds"));
+    EXPECT_EQ(0.0f, agent.GetAreaCost(0xFFFFFFFFu));
+    EXPECT_EQ(2u, LogCapture::Count("Area index out of bounds"));
+}
+
+TEST_F(NavMeshAgentTest, AWalkEndsWithinTheStoppingDistanceAtRest)
+{
+    LoadRoom();
+    NavMeshAgent& agent = NewAgent(Vector3f(1, 0.3f, 1));
+    agent.SetBaseOffset(0.3f);
+    agent.SetStoppingDistance(0.2f);
+    ASSERT_TRUE(agent.InCrowdSystem());
+    ASSERT_TRUE(agent.SetDestination(Vector3f(8, 0, 6)));
+    int frame = 0;
+    for (; frame < 300; ++frame)
+    {
+        Manager().Update();
+        if (!agent.PathPending() && agent.GetRemainingDistance() <= 0.2f && agent.GetVelocity() == Vector3f(0, 0, 0))
+            break;
+    }
+    EXPECT_LT(frame, 300);
+    const Vector3f ground = agent.GetGroundPosition();
+    EXPECT_LE(std::hypot(ground.x - 8, ground.z - 6), 0.2f + 1e-3f);
+    // The transform stands the base offset above the simulated ground point.
+    const Vector3f at = TransformOf(agent).GetPosition();
+    EXPECT_NEAR(ground.x, at.x, 1e-4f);
+    EXPECT_NEAR(ground.y + 0.3f, at.y, 1e-4f);
+    // Facing the way it went (+x and +z).
+    const Vector3f forward = TransformOf(agent).TransformDirection(Vector3f(0, 0, 1));
+    EXPECT_GT(forward.x, 0.5f);
+
+    // A script moving the transform moves the simulated agent.
+    TransformOf(agent).SetPosition(Vector3f(2, 0.3f, 2));
+    EXPECT_NEAR(2.0f, agent.GetGroundPosition().x, 1e-4f);
+}
+
+TEST_F(NavMeshAgentTest, TheCrowdSeesTheScaledSize)
+{
+    LoadRoom();
+    struct Case
+    {
+        Vector3f scale;
+        float radius, height;
+    } cases[] = {{Vector3f(2, 1, 3), 1.5f, 2.0f}, {Vector3f(0, 0, 0), 1e-5f, 1e-5f}, {Vector3f(-1, 2, 1), 0.5f, 4.0f}};
+    for (const Case& c : cases)
+    {
+        NavMeshAgent& agent = NewAgent(Vector3f(5, 0, 5), c.scale);
+        ASSERT_TRUE(agent.InCrowdSystem());
+        EXPECT_FLOAT_EQ(c.radius, agent.GetInternalAgent()->params.radius) << c.scale.x;
+        EXPECT_FLOAT_EQ(c.height, agent.GetInternalAgent()->params.height) << c.scale.x;
+    }
+}
+
+TEST_F(NavMeshAgentTest, StoredSettingsClampOnLoad)
+{
+    LoadRoom();
+    NavMeshAgent& agent = NewAgent(Vector3f(5, 0, 5));
+    struct Case
+    {
+        std::function<void()> set;
+        std::function<bool()> check;
+    } cases[] = {
+        {[&] { agent.SetAvoidancePriority(120); }, [&] { return agent.GetAvoidancePriority() == 99; }},
+        {[&] { agent.SetAvoidancePriority(-3); }, [&] { return agent.GetInternalAgent()->params.priority == 99; }},
+        {[&] { agent.SetSpeed(NAN); }, [&] { return agent.GetSpeed() == 0; }},
+        {[&] { agent.SetSpeed(1e20f); }, [&] { return agent.GetSpeed() == 1e15f; }},
+        {[&] { agent.SetRadius(-1); }, [&] { return agent.GetRadius() == 1e-5f; }},
+        {[&] { agent.SetObstacleAvoidanceType(9); }, [&] { return agent.GetObstacleAvoidanceType() == 4; }},
+        {[&] { agent.SetObstacleAvoidanceType(0); },
+         [&] { return (agent.GetInternalAgent()->params.updateFlags & DT_CROWD_OBSTACLE_AVOIDANCE) == 0; }},
+    };
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+    {
+        cases[i].set();
+        EXPECT_TRUE(cases[i].check()) << i;
+    }
+}
+
+namespace
+{
+// Obstacle records as versions 1 and 2 stored them.
+struct Version1Obstacle
+{
+    PPtr<GameObject> m_GameObject;
+    uint8_t m_Enabled = 1;
+    float m_Radius = 0.4f;
+    float m_Height = 2.0f;
+    float m_MoveThreshold = 0.3f;
+    bool m_Carve = true;
+
+    static const char* GetTypeString() { return "NavMeshObstacle"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(m_GameObject, "m_GameObject");
+        transfer.Transfer(m_Enabled, "m_Enabled");
+        transfer.Align();
+        transfer.Transfer(m_Radius, "m_Radius");
+        transfer.Transfer(m_Height, "m_Height");
+        transfer.Transfer(m_MoveThreshold, "m_MoveThreshold");
+        transfer.Transfer(m_Carve, "m_Carve");
+        transfer.Align();
+    }
+};
+
+struct Version2Obstacle
+{
+    PPtr<GameObject> m_GameObject;
+    uint8_t m_Enabled = 1;
+    int32_t m_Shape = 0;
+    Vector3f m_Size = Vector3f(1, 4, 3);
+
+    static const char* GetTypeString() { return "NavMeshObstacle"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(m_GameObject, "m_GameObject");
+        transfer.Transfer(m_Enabled, "m_Enabled");
+        transfer.Align();
+        transfer.Transfer(m_Shape, "m_Shape");
+        transfer.Transfer(m_Size, "m_Size");
+    }
+};
+
+template<class Stored>
+void ReadStored(Stored& stored, NavMeshObstacle& into)
+{
+    TypeTree tree;
+    GenerateTypeTreeForValue(stored, "Base", tree, kNoTransferInstructionFlags);
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter sink(bytes);
+    StreamedBinaryWrite<false> write;
+    write.Init(kNoTransferInstructionFlags).InitWrite(sink);
+    stored.Transfer(write);
+    write.GetCachedWriter().CompleteWriting();
+    TestSupport::ReadObject(TestSupport::kSafe, bytes, tree, into);
+}
+} // namespace
+
+class NavMeshObstacleTest : public NavMeshAgentTest
+{
+protected:
+    NavMeshObstacle& NewObstacle(const Vector3f& at)
+    {
+        GameObject& go = CreateGameObject("Obstacle", "Transform", nullptr);
+        m_Objects.push_back(go.GetInstanceID());
+        go.QueryComponent<Transform>()->SetPosition(at);
+        std::string error;
+        AddComponent(go, "NavMeshObstacle", &error);
+        return *go.QueryComponent<NavMeshObstacle>();
+    }
+    NavMeshObstacle* NewFree()
+    {
+        NavMeshObstacle* o = static_cast<NavMeshObstacle*>(
+            Object::Produce(NavMeshObstacle::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Objects.push_back(o->GetInstanceID());
+        return o;
+    }
+};
+
+TEST_F(NavMeshObstacleTest, OldRecordsSettersAndShapes)
+{
+    NavMeshObstacle* v1 = NewFree();
+    Version1Obstacle stored1;
+    ReadStored(stored1, *v1);
+    EXPECT_EQ(NavMeshObstacle::kCapsule, v1->GetShape());
+    EXPECT_EQ(Vector3f(0.4f, 1.0f, 0.4f), v1->GetExtents());
+    EXPECT_EQ(1.0f, v1->GetCenter().y);
+    EXPECT_FALSE(v1->GetCarveOnlyStationary());
+    EXPECT_TRUE(v1->GetCarving());
+
+    struct V2Case
+    {
+        int shape;
+        Vector3f extents;
+        float centerY;
+    } v2cases[] = {{0, Vector3f(1, 2, 3), 2.0f}, {1, Vector3f(0.5f, 2, 1.5f), 0.0f}, {7, Vector3f(0.5f, 1, 0.5f), 0.0f}};
+    for (const V2Case& c : v2cases)
+    {
+        NavMeshObstacle* v2 = NewFree();
+        Version2Obstacle stored2;
+        stored2.m_Shape = c.shape;
+        ReadStored(stored2, *v2);
+        EXPECT_EQ(c.extents, v2->GetExtents()) << c.shape;
+        EXPECT_EQ(c.centerY, v2->GetCenter().y) << c.shape;
+        EXPECT_FALSE(v2->GetCarveOnlyStationary()) << c.shape;
+        v2->CheckConsistency();
+        EXPECT_EQ(c.shape == 1 ? 1 : 0, v2->GetShape()) << c.shape;
+    }
+
+    NavMeshObstacle& o = NewObstacle(Vector3f(5, 0, 5));
+    o.SetHeight(3);
+    EXPECT_EQ(1.5f, o.GetExtents().y);
+    o.SetRadius(0);
+    EXPECT_EQ(1e-5f, o.GetExtents().x);
+    EXPECT_EQ(1e-5f, o.GetExtents().z);
+    o.SetExtents(Vector3f(-2, 2, 2) * 0.5f); // the script's size, halved, unclamped
+    EXPECT_EQ(Vector3f(-1, 1, 1), o.GetExtents());
+    o.FitExtents();
+    EXPECT_EQ(Vector3f(0.5f, 0.5f, 0.5f), o.GetExtents());
+    LogCapture log;
+    o.SetShape(7);
+    EXPECT_EQ(1u, LogCapture::Count("Unknown NavMeshObstacle shape"));
+}
+
+TEST_F(NavMeshObstacleTest, MovingAndStationaryFollowTheThresholdAndTheRest)
+{
+    NavMeshObstacle& o = NewObstacle(Vector3f(5, 0, 5));
+    Transform& t = *o.GetGameObject()->QueryComponent<Transform>();
+    o.UpdateState(); // fresh: snapshot
+    EXPECT_EQ(1, o.GetChangeCount());
+    EXPECT_FALSE(o.IsMoving());
+    t.SetPosition(Vector3f(5.05f, 0, 5));
+    o.UpdateState();
+    EXPECT_FALSE(o.IsMoving()); // 0.05 is under the threshold
+    t.SetPosition(Vector3f(5.2f, 0, 5));
+    o.UpdateState();
+    EXPECT_TRUE(o.IsMoving());
+    // Still frames at a thirtieth of a second: stationary once more than 0.5 s went by.
+    int frames = 0;
+    while (o.IsMoving() && frames < 100)
+    {
+        o.UpdateState();
+        ++frames;
+    }
+    EXPECT_EQ(16, frames); // 15 frames make 0.5 s, which is not more than 0.5 s
+    EXPECT_FALSE(o.IsMoving());
+
+    // Turning in place counts as angle² × |scale|² (3) × |world extents|² (0.75) against 0.1²: 3° stays,
+    // 20° moves, and a tiny box turns freely.
+    struct Turn
+    {
+        float extent, degrees;
+        bool moved;
+    } turns[] = {{0.5f, 3.0f, false}, {0.5f, 20.0f, true}, {0.001f, 90.0f, false}};
+    for (const Turn& turn : turns)
+    {
+        t.SetRotation(Quaternionf(0, 0, 0, 1));
+        o.SetExtents(Vector3f(turn.extent, turn.extent, turn.extent));
+        o.UpdateState();
+        while (o.IsMoving())
+            o.UpdateState();
+        const float half = turn.degrees * 3.14159265f / 360.0f;
+        t.SetRotation(Quaternionf(0, std::sin(half), 0, std::cos(half)));
+        EXPECT_EQ(turn.moved, o.HasMoved(0.1f)) << turn.extent << " " << turn.degrees;
+    }
+}
+
+TEST_F(NavMeshObstacleTest, AvoidedObstaclesJoinTheCrowdAndAgentsWarnOnce)
+{
+    LoadRoom();
+    NavMeshObstacle& o = NewObstacle(Vector3f(5, 0.5f, 5));
+    Manager().UpdatePostScript();
+    ASSERT_EQ(1u, Manager().GetObstacles().size());
+    const int handle = Manager().GetObstacles()[0].crowdHandle;
+    ASSERT_NE(-1, handle);
+    EXPECT_EQ(DT_CROWD_OBSTACLE_BOX, Manager().GetCrowdSystem()->GetObstacle(handle)->shape);
+    EXPECT_FLOAT_EQ(5.0f, Manager().GetCrowdSystem()->GetObstacle(handle)->pos[0]);
+    // Carving and at rest: out of the crowd (its hole would stand in for it).
+    o.SetCarveOnlyStationary(false);
+    o.SetCarving(true);
+    Manager().UpdatePostScript();
+    EXPECT_EQ(-1, Manager().GetObstacles()[0].crowdHandle);
+
+    LogCapture log;
+    std::string error;
+    AddComponent(*o.GetGameObject(), "NavMeshAgent", &error);
+    EXPECT_EQ(1u, LogCapture::Count("NavMeshAgent and NavMeshObstacle components are active at the same time. "
+                                    "This can lead to errorneous behavior."));
+}
+
+TEST_F(NavMeshObstacleTest, AnAgentSteersRoundAnObstacleInItsWay)
+{
+    LoadRoom();
+    NewObstacle(Vector3f(5, 0.5f, 5)).SetExtents(Vector3f(0.5f, 0.5f, 0.5f));
+    NavMeshAgent& agent = NewAgent(Vector3f(1, 0, 5));
+    ASSERT_TRUE(agent.SetDestination(Vector3f(9, 0, 5)));
+    float closest = 100;
+    for (int frame = 0; frame < 200; ++frame)
+    {
+        Manager().Update();
+        Manager().UpdatePostScript();
+        const Vector3f at = agent.GetGroundPosition();
+        closest = std::min(closest, std::max(std::fabs(at.x - 5), std::fabs(at.z - 5)));
+    }
+    // The box's half size 0.5 plus the agent's radius 0.5, less a little for the pushes.
+    EXPECT_GT(closest, 0.9f);
+    EXPECT_NEAR(9.0f, agent.GetGroundPosition().x, 0.1f);
+}
