@@ -1,6 +1,7 @@
 #pragma once
 // The friction and bounciness that 2D colliders give their fixtures.
 #include "Runtime/ObjectModel/Objects/NamedObject.h"
+#include "Runtime/ObjectModel/Objects/ObjectDefines.h"
 
 class PhysicsMaterial2D : public NamedObject
 {
