@@ -20,6 +20,7 @@
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Materials/CGProgram.h"
 #include "Runtime/Shaders/Materials/Material.h"
@@ -52,6 +53,7 @@ inline void RegisterTerrainClasses()
     RegisterClass_Shader();
     RegisterClass_Material();
     RegisterClass_CGProgram();
+    RegisterClass_ScriptMapper();
     RegisterClass_TerrainData();
     RegisterClass_Terrain();
     Object::InitializeAllClasses();

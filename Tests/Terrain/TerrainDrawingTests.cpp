@@ -1,0 +1,356 @@
+// The quad tree that draws a terrain: levels chosen from the camera, neighbours at most one level
+// apart (across linked terrains too), patches handed to the camera as one-frame renderers whose
+// nodes draw 289 vertices with the triangles of their edge mask, and buffers after a device reset.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "Runtime/Camera/Renderers/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/Meshes/Renderers/SharedGfxBuffer.h"
+#include "Runtime/Terrain/QuadTreeNodeRenderer.h"
+#include "Runtime/Terrain/SplatMaterials.h"
+#include "Support/LogCapture.h"
+#include "TerrainTestSupport.h"
+
+namespace
+{
+using TerrainTestSupport::TerrainTest;
+
+class TerrainDrawingTest : public TerrainTest
+{
+protected:
+    void TearDown() override
+    {
+        if (m_Mapper != nullptr)
+            SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
+        TerrainTest::TearDown();
+    }
+    ITerrainManager& Manager() { return *GetITerrainManager(); }
+
+    // A shader mapper that knows empty shaders of these names.
+    void InstallShaders(std::initializer_list<const char*> names)
+    {
+        m_Mapper = &Produce<ScriptMapper>(kClassID_ScriptMapper);
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, m_Mapper);
+        for (const char* name : names)
+        {
+            Shader& shader = Produce<Shader>(kClassID_Shader);
+            m_Mapper->AddBuiltinShader(core::string(name), PPtr<Shader>(&shader));
+        }
+    }
+
+    // A 129 x 129 grid (3 levels) of hills, so that every patch has an error.
+    TerrainData& NewHillyData(const Vector3f& size = Vector3f(128, 20, 128))
+    {
+        TerrainData& data = NewTerrainData(129, size);
+        std::vector<float> heights(129 * 129);
+        for (int z = 0; z < 129; ++z)
+            for (int x = 0; x < 129; ++x)
+                heights[(size_t)z * 129 + x] = 0.5f + 0.25f * std::sin(x * 0.7f) * std::cos(z * 0.45f);
+        data.GetHeightmap().SetHeights(0, 0, 129, 129, heights.data(), false);
+        return data;
+    }
+
+    ScriptMapper* m_Mapper = nullptr;
+};
+
+// The level of the drawn node covering each finest patch of the renderers laid side by side along
+// x (-1: no drawn node, -2: more than one).
+std::vector<int> CoveringLevels(const std::vector<TerrainRenderer*>& row, int& side)
+{
+    side = 1 << row[0]->GetLevels();
+    std::vector<int> cover((size_t)side * row.size() * side, -1);
+    for (size_t r = 0; r < row.size(); ++r)
+        for (const QuadTreeNode& node : row[r]->GetNodes())
+        {
+            if (node.state != QuadTreeNode::kDrawn)
+                continue;
+            const int span = 1 << node.level;
+            for (int z = node.z * span; z < (node.z + 1) * span; ++z)
+                for (int x = node.x * span; x < (node.x + 1) * span; ++x)
+                {
+                    int& cell = cover[(size_t)z * side * row.size() + r * side + x];
+                    cell = cell == -1 ? node.level : -2;
+                }
+        }
+    return cover;
+}
+
+// Every patch covered once, and no two touching patches more than one level apart.
+void ExpectCoveredAndSmooth(const std::vector<TerrainRenderer*>& row, const char* what)
+{
+    int side = 0;
+    const std::vector<int> cover = CoveringLevels(row, side);
+    const int width = side * (int)row.size();
+    for (int z = 0; z < side; ++z)
+        for (int x = 0; x < width; ++x)
+        {
+            const int level = cover[(size_t)z * width + x];
+            ASSERT_GE(level, 0) << what << " patch " << x << "," << z;
+            if (x + 1 < width)
+            {
+                EXPECT_LE(std::abs(level - cover[(size_t)z * width + x + 1]), 1) << what << " at " << x << "," << z;
+            }
+            if (z + 1 < side)
+            {
+                EXPECT_LE(std::abs(level - cover[(size_t)(z + 1) * width + x]), 1) << what << " at " << x << "," << z;
+            }
+        }
+}
+
+int DrawnAtLevel(const TerrainRenderer& renderer, int level)
+{
+    int drawn = 0;
+    for (const QuadTreeNode& node : renderer.GetNodes())
+        drawn += node.state == QuadTreeNode::kDrawn && node.level == level ? 1 : 0;
+    return drawn;
+}
+
+TEST_F(TerrainDrawingTest, LevelsFollowTheCameraAndTheMaximumLOD)
+{
+    TerrainData& data = NewHillyData();
+    TerrainRenderer renderer(0, PPtr<TerrainData>(&data), Vector3f(0, 0, 0));
+    ASSERT_EQ(3, renderer.GetLevels());
+    ASSERT_EQ((size_t)(64 + 16 + 4 + 1), renderer.GetNodes().size());
+    // (camera, maximum LOD, pixel error) -> the finest and coarsest drawn levels (-1: any).
+    const struct
+    {
+        Vector3f camera;
+        int maximumLOD;
+        float pixelError;
+        int finest, coarsest;
+    } cases[] = {
+        {Vector3f(1, 10, 1), 0, 1.0f, 0, -1},     // inside the corner patch: split down to level 0 there
+        {Vector3f(1, 10, 1), -4, 1.0f, 0, -1},    // a negative maximum is 0
+        {Vector3f(1, 10, 1), 3, 1.0f, 3, 3},      // the maximum at the levels: the root alone
+        {Vector3f(1, 10, 1), 7, 1.0f, 3, 3},      // and above them
+        {Vector3f(1, 10, 1), 1, 1.0f, 1, -1},     // never finer than the maximum
+        {Vector3f(1e6f, 0, 1e6f), 0, 1.0f, 3, 3}, // far away: the root covers it all
+        {Vector3f(-150, 10, 64), 0, 4.0f, 0, 1},  // off one side: finer toward it
+        {Vector3f(-60, 10, 64), 0, 24.0f, 1, 2},  // a larger error allowed: coarser
+    };
+    for (const auto& c : cases)
+    {
+        renderer.RenderStep1(c.camera, 0.3f, 60.0f, 720.0f, c.maximumLOD, c.pixelError, 1000.0f);
+        renderer.RenderStep2();
+        int finest = 99, coarsest = -1;
+        for (int level = 0; level <= 3; ++level)
+            if (DrawnAtLevel(renderer, level) > 0)
+            {
+                finest = std::min(finest, level);
+                coarsest = std::max(coarsest, level);
+            }
+        EXPECT_EQ(c.finest, finest) << c.maximumLOD << " at " << c.camera.x;
+        if (c.coarsest >= 0)
+        {
+            EXPECT_EQ(c.coarsest, coarsest) << c.maximumLOD << " at " << c.camera.x;
+        }
+        ExpectCoveredAndSmooth({&renderer}, "one terrain");
+    }
+}
+
+TEST_F(TerrainDrawingTest, LinkedTerrainsStayWithinOneLevelAcrossTheirBorder)
+{
+    TerrainData& data = NewHillyData();
+    TerrainRenderer left(0, PPtr<TerrainData>(&data), Vector3f(0, 0, 0));
+    TerrainRenderer right(0, PPtr<TerrainData>(&data), Vector3f(128, 0, 0));
+    // The camera sits just inside the left terrain's right edge: the left side splits to level 0
+    // there, and the right side, far coarser on its own, is split to follow.
+    const Vector3f camera(127, 8, 64);
+    for (bool linked : {false, true})
+    {
+        left.SetNeighbors(nullptr, nullptr, linked ? &right : nullptr, nullptr);
+        right.SetNeighbors(linked ? &left : nullptr, nullptr, nullptr, nullptr);
+        left.RenderStep1(camera, 0.3f, 60.0f, 720.0f, 0, 1.0f, 0.0f);
+        // The right terrain on its own would only be drawn coarsely.
+        right.RenderStep1(camera + Vector3f(1e4f, 0, 0), 0.3f, 60.0f, 720.0f, 0, 1.0f, 0.0f);
+        left.RenderStep2();
+        right.RenderStep2();
+        int side = 0;
+        const std::vector<int> cover = CoveringLevels({&left, &right}, side);
+        int worst = 0;
+        for (int z = 0; z < side; ++z)
+            worst = std::max(worst, std::abs(cover[(size_t)z * 2 * side + side - 1] - cover[(size_t)z * 2 * side + side]));
+        if (linked)
+        {
+            EXPECT_LE(worst, 1);
+            ExpectCoveredAndSmooth({&left, &right}, "linked");
+        }
+        else
+        {
+            EXPECT_GE(worst, 2) << "the case does not need the links";
+        }
+    }
+}
+
+// The manager's pass over a camera: renderers on the camera's list, one per drawn patch and
+// material, whose nodes draw the patch's buffers.
+TEST_F(TerrainDrawingTest, CulledPatchesReachTheCameraAndDrawTheirEdgeMasksTriangles)
+{
+    InstallShaders({"Nature/Terrain/Diffuse", "Hidden/TerrainEngine/Splatmap/Diffuse-AddPass", "Diffuse"});
+    TerrainData& data = NewHillyData();
+    Terrain& terrain = NewTerrain(&data);
+    terrain.SetMaterialType(Terrain::kBuiltInLegacyDiffuse);
+    Camera& camera = NewCamera();
+    CullingParameters parameters;
+    parameters.cullingMask = 0xFFFFFFFFu;
+    const struct
+    {
+        float baseMapDistance;
+        bool splat;
+    } cases[] = {{0.0f, false}, {std::numeric_limits<float>::max(), true}};
+    for (const auto& c : cases)
+    {
+        terrain.SetSplatMapDistance(c.baseMapDistance);
+        camera.GetIntermediateRenderers().Clear(0);
+        Manager().CullAllTerrains(&camera, parameters);
+        Terrain::Renderer* set = terrain.GetRenderer(&camera, false);
+        ASSERT_NE(nullptr, set);
+        int drawn = 0;
+        for (const QuadTreeNode& node : set->terrain->GetNodes())
+            drawn += node.state == QuadTreeNode::kDrawn ? 1 : 0;
+        dynamic_array<Material*> splats(kMemTempAlloc);
+        terrain.GetSplatMaterials()->GetMaterials(splats);
+        ASSERT_EQ(1u, splats.size());
+        ASSERT_NE(nullptr, terrain.GetSplatMaterials()->GetSplatBaseMaterial());
+        const size_t perPatch = c.splat ? splats.size() : 1;
+        ASSERT_EQ((size_t)drawn * perPatch, camera.GetIntermediateRenderers().GetCount()) << c.baseMapDistance;
+
+        RenderNodeQueue queue(kMemTempAlloc);
+        std::vector<BaseRenderer*> renderers;
+        for (const SceneNode& node : camera.GetIntermediateRenderers().GetSceneNodes())
+            renderers.push_back(node.renderer);
+        AddRenderersToRenderNodeQueue(renderers.data(), (unsigned)renderers.size(), queue);
+        ASSERT_EQ(renderers.size(), (size_t)queue.GetNodeCount());
+        ChannelAssigns channels;
+        channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+        m_Device->ClearLog();
+        for (unsigned i = 0; i < queue.GetNodeCount(); ++i)
+        {
+            const QuadTreeNodeRenderer* r = static_cast<const QuadTreeNodeRenderer*>(renderers[i]);
+            const int mask = set->terrain->CalculateEdgeMask(*r->GetNode());
+            int stitched = 0;
+            for (int bit = 0; bit < 4; ++bit)
+                stitched += (mask & (1 << bit)) == 0 ? 1 : 0;
+            ASSERT_NE(nullptr, queue.GetNode(i).renderCallback);
+            queue.GetNode(i).renderCallback(queue, i, channels, 0);
+            ASSERT_EQ((size_t)i + 1, m_Device->GetDraws().size());
+            const RecordingGfxDevice::Draw& draw = m_Device->GetDraws().back();
+            ASSERT_EQ(1u, draw.ranges.size());
+            EXPECT_EQ((uint32_t)((512 - 8 * stitched) * 3), draw.ranges[0].indexCount) << "mask " << mask;
+            EXPECT_EQ(289u, draw.ranges[0].vertexCount);
+            EXPECT_EQ(32u, draw.stride);
+            ASSERT_EQ((size_t)289 * 32, draw.vertexBytes.size());
+            // The first vertex is the patch's corner in terrain space, at its height.
+            const QuadTreeNode& node = *r->GetNode();
+            float corner[3];
+            memcpy(corner, draw.vertexBytes.data(), sizeof(corner));
+            const float step = 128.0f / 128.0f * (16 << node.level);
+            EXPECT_FLOAT_EQ(node.x * step, corner[0]);
+            EXPECT_FLOAT_EQ(node.z * step, corner[2]);
+        }
+        queue.Cleanup();
+    }
+    camera.GetIntermediateRenderers().Clear(0);
+}
+
+TEST_F(TerrainDrawingTest, QueuedDrawsKeepTheirBuffersAndAResetGivesNewOnes)
+{
+    TerrainData& data = NewHillyData();
+    TerrainRenderer renderer(0, PPtr<TerrainData>(&data), Vector3f(0, 0, 0));
+    Camera& camera = NewCamera();
+    const dynamic_array<Material*> none(kMemTempAlloc);
+    renderer.RenderStep1(Vector3f(1, 10, 1), 0.3f, 60.0f, 720.0f, 0, 1.0f, 0.0f);
+    renderer.RenderStep2();
+    renderer.RenderStep3(&camera, 0, false, 0, nullptr, none, nullptr);
+    ASSERT_GT(camera.GetIntermediateRenderers().GetCount(), 1u);
+    RenderNodeQueue queue(kMemTempAlloc);
+    std::vector<BaseRenderer*> renderers;
+    for (const SceneNode& node : camera.GetIntermediateRenderers().GetSceneNodes())
+        renderers.push_back(node.renderer);
+    AddRenderersToRenderNodeQueue(renderers.data(), (unsigned)renderers.size(), queue);
+    const QuadTreeNode* first = static_cast<QuadTreeNodeRenderer*>(renderers[0])->GetNode();
+    SharedGfxBuffer* queued = first->vertexBuffer;
+    ASSERT_NE(nullptr, queued);
+    EXPECT_EQ(2, queued->GetRefCount());
+
+    // The device goes: the tree lets its buffers go, the queued node still holds its own.
+    renderer.UnloadFromGfxDevice();
+    EXPECT_EQ(nullptr, first->vertexBuffer);
+    EXPECT_EQ(0u, renderer.GetFreeVertexBufferCount());
+    EXPECT_EQ(1, queued->GetRefCount());
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    m_Device->ClearLog();
+    queue.GetNode(0).renderCallback(queue, 0, channels, 0);
+    EXPECT_EQ(1u, m_Device->GetDraws().size());
+    queue.Cleanup();
+    camera.GetIntermediateRenderers().Clear(0);
+
+    // The next frame builds what it draws again.
+    renderer.RenderStep1(Vector3f(1, 10, 1), 0.3f, 60.0f, 720.0f, 0, 1.0f, 0.0f);
+    renderer.RenderStep2();
+    renderer.RenderStep3(&camera, 0, false, 0, nullptr, none, nullptr);
+    RenderNodeQueue again(kMemTempAlloc);
+    renderers.clear();
+    for (const SceneNode& node : camera.GetIntermediateRenderers().GetSceneNodes())
+        renderers.push_back(node.renderer);
+    AddRenderersToRenderNodeQueue(renderers.data(), (unsigned)renderers.size(), again);
+    for (BaseRenderer* r : renderers)
+    {
+        const QuadTreeNode* node = static_cast<QuadTreeNodeRenderer*>(r)->GetNode();
+        EXPECT_NE(nullptr, node->vertexBuffer);
+        EXPECT_NE(nullptr, node->indexBuffer);
+    }
+    again.Cleanup();
+    camera.GetIntermediateRenderers().Clear(0);
+}
+
+TEST_F(TerrainDrawingTest, PatchRenderersWithoutANodeOrWhoseTreeWasRebuiltAddNothing)
+{
+    TerrainData& data = NewHillyData();
+    TerrainRenderer renderer(0, PPtr<TerrainData>(&data), Vector3f(0, 0, 0));
+    Camera& camera = NewCamera();
+    const dynamic_array<Material*> none(kMemTempAlloc);
+    renderer.RenderStep1(Vector3f(1e6f, 0, 1e6f), 0.3f, 60.0f, 720.0f, 0, 1.0f, 0.0f);
+    renderer.RenderStep2();
+    renderer.RenderStep3(&camera, 0, false, 0, nullptr, none, nullptr);
+    ASSERT_EQ(1u, camera.GetIntermediateRenderers().GetCount());
+    QuadTreeNodeRenderer* unset = new QuadTreeNodeRenderer();
+    ASSERT_NE(nullptr, unset);
+    AddIntermediateRenderer(unset, &camera);
+    // The heights change between the cull and the queue: the tree is rebuilt under the renderer.
+    renderer.ReloadAll();
+    RenderNodeQueue queue(kMemTempAlloc);
+    std::vector<BaseRenderer*> renderers;
+    for (const SceneNode& node : camera.GetIntermediateRenderers().GetSceneNodes())
+        renderers.push_back(node.renderer);
+    AddRenderersToRenderNodeQueue(renderers.data(), (unsigned)renderers.size(), queue);
+    EXPECT_EQ(0u, queue.GetNodeCount());
+    queue.Cleanup();
+    camera.GetIntermediateRenderers().Clear(0);
+}
+
+TEST_F(TerrainDrawingTest, MissingTerrainShadersFallBackToDiffuseWithAnError)
+{
+    TerrainData& data = NewHillyData();
+    LogCapture log;
+    SplatMaterials materials(PPtr<TerrainData>(&data), PPtr<Material>(), SplatMaterials::GetShaderNames(1),
+                             ColorRGBA32(255, 255, 255, 255), 0.5f);
+    EXPECT_EQ(1u, LogCapture::Count("Unable to find shaders used for the terrain engine. Please include "
+                                    "Nature/Terrain/Diffuse shader in Graphics settings."));
+    // With the kind's shaders present nothing is reported.
+    InstallShaders({"Nature/Terrain/Diffuse", "Hidden/TerrainEngine/Splatmap/Diffuse-AddPass", "Diffuse"});
+    SplatMaterials found(PPtr<TerrainData>(&data), PPtr<Material>(), SplatMaterials::GetShaderNames(1),
+                         ColorRGBA32(255, 255, 255, 255), 0.5f);
+    EXPECT_EQ(1u, LogCapture::Count("Unable to find shaders used for the terrain engine. Please include "
+                                    "Nature/Terrain/Diffuse shader in Graphics settings."));
+    dynamic_array<Material*> passes(kMemTempAlloc);
+    found.GetMaterials(passes);
+    ASSERT_EQ(1u, passes.size());
+    EXPECT_EQ(m_Mapper->FindShader("Nature/Terrain/Diffuse"), passes[0]->GetShaderPPtr());
+}
+} // namespace
