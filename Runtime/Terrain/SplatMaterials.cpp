@@ -40,11 +40,11 @@ Shader* FindShaderNamed(const char* name)
     return mapper != nullptr && name != nullptr ? mapper->FindShader(name) : nullptr;
 }
 
-void DestroyMaterial(Material*& material)
+void DestroyMaterial(PPtr<Material>& reference)
 {
-    if (material != nullptr)
+    if (Material* material = reference)
         DestroySingleObject(material);
-    material = nullptr;
+    reference = PPtr<Material>();
 }
 } // namespace
 
@@ -62,13 +62,10 @@ const char** SplatMaterials::GetShaderNames(int materialKind)
 SplatMaterials::SplatMaterials(const PPtr<TerrainData>& data, const PPtr<Material>& templateMaterial,
                                const char** shaderNames, const ColorRGBA32& legacySpecular, float legacyShininess)
     : m_TerrainData(data), m_TemplateMaterial(templateMaterial), m_TemplateCRC(-1), m_LegacySpecular(legacySpecular),
-      m_LegacyShininess(legacyShininess), m_BaseMapShader(nullptr), m_FirstPassShader(nullptr), m_AddPassShader(nullptr),
-      m_BaseMapMaterial(nullptr)
+      m_LegacyShininess(legacyShininess), m_BaseMapShader(), m_FirstPassShader(), m_AddPassShader()
 {
     for (int i = 0; i < 3; ++i)
         m_ShaderNames[i] = shaderNames != nullptr ? shaderNames[i] : GetShaderNames(0)[i];
-    for (Material*& m : m_Materials)
-        m = nullptr;
     LoadSplatShaders();
     UpdateMaterials();
 }
@@ -115,25 +112,26 @@ void SplatMaterials::LoadSplatShaders()
 {
     Material* templateMaterial = m_TemplateMaterial;
     Shader* templateShader = templateMaterial != nullptr ? (Shader*)templateMaterial->GetShaderPPtr() : nullptr;
-    m_FirstPassShader = templateShader != nullptr ? templateShader : FindShaderNamed(m_ShaderNames[0]);
-    m_AddPassShader = m_FirstPassShader != nullptr ? m_FirstPassShader->GetDependency("AddPassShader") : nullptr;
-    m_BaseMapShader = m_FirstPassShader != nullptr ? m_FirstPassShader->GetDependency("BaseMapShader") : nullptr;
-    if (m_AddPassShader == nullptr)
-        m_AddPassShader = FindShaderNamed(m_ShaderNames[1]);
-    if (m_BaseMapShader == nullptr)
-        m_BaseMapShader = FindShaderNamed(m_ShaderNames[2]);
-    if (m_FirstPassShader != nullptr && m_AddPassShader != nullptr && m_BaseMapShader != nullptr)
-        return;
-    Shader* fallback = FindShaderNamed("Diffuse");
-    if (m_FirstPassShader == nullptr)
-        m_FirstPassShader = fallback;
-    if (m_AddPassShader == nullptr)
-        m_AddPassShader = fallback;
-    if (m_BaseMapShader == nullptr)
-        m_BaseMapShader = fallback;
-    DebugStringToFile("Unable to find shaders used for the terrain engine. Please include Nature/Terrain/Diffuse shader "
-                      "in Graphics settings.",
-                      0, __FILE__, __LINE__, kLogModeError, 0);
+    Shader* firstPass = templateShader != nullptr ? templateShader : FindShaderNamed(m_ShaderNames[0]);
+    Shader* addPass = firstPass != nullptr ? firstPass->GetDependency("AddPassShader") : nullptr;
+    Shader* baseMap = firstPass != nullptr ? firstPass->GetDependency("BaseMapShader") : nullptr;
+    if (addPass == nullptr)
+        addPass = FindShaderNamed(m_ShaderNames[1]);
+    if (baseMap == nullptr)
+        baseMap = FindShaderNamed(m_ShaderNames[2]);
+    if (firstPass == nullptr || addPass == nullptr || baseMap == nullptr)
+    {
+        Shader* fallback = FindShaderNamed("Diffuse");
+        firstPass = firstPass != nullptr ? firstPass : fallback;
+        addPass = addPass != nullptr ? addPass : fallback;
+        baseMap = baseMap != nullptr ? baseMap : fallback;
+        DebugStringToFile("Unable to find shaders used for the terrain engine. Please include Nature/Terrain/Diffuse "
+                          "shader in Graphics settings.",
+                          0, __FILE__, __LINE__, kLogModeError, 0);
+    }
+    m_FirstPassShader = PPtr<Shader>(firstPass);
+    m_AddPassShader = PPtr<Shader>(addPass);
+    m_BaseMapShader = PPtr<Shader>(baseMap);
 }
 
 void SplatMaterials::UpdateMaterials()
@@ -176,20 +174,21 @@ void SplatMaterials::UpdateSplatMaterials(Material* templateMaterial, bool legac
         passes = (int)data->GetSplatDatabase().GetAlphaTextures().size();
     for (int i = 0; i < kMaxPasses; ++i)
     {
-        Material*& material = m_Materials[i];
         if (i >= passes)
         {
-            DestroyMaterial(material);
+            DestroyMaterial(m_Materials[i]);
             continue;
         }
+        Material* material = m_Materials[i];
         if (material == nullptr)
         {
-            Shader* shader = i == 0 ? m_FirstPassShader : m_AddPassShader;
+            Shader* shader = i == 0 ? (Shader*)m_FirstPassShader : (Shader*)m_AddPassShader;
             if (shader == nullptr)
                 continue;
             material = Material::CreateMaterial(*shader, kHiddenAndNotSaved);
             if (material == nullptr)
                 continue;
+            m_Materials[i] = PPtr<Material>(material);
             // Later passes draw over the earlier ones.
             material->SetCustomRenderQueue(material->GetActualRenderQueue() + i);
         }
@@ -213,6 +212,8 @@ void SplatMaterials::UpdateSplatMaterials(Material* templateMaterial, bool legac
         else
         {
             SplatDatabase& splats = data->GetSplatDatabase();
+            if (material->HasProperty(names.mainTex))
+                material->SetTexture(names.mainTex, splats.GetBasemap());
             const Vector3f size = data->GetHeightmap().GetSize();
             const dynamic_array<SplatPrototype>& layers = splats.GetSplatPrototypes();
             dynamic_array<PPtr<Texture2D> >& alphas = splats.GetAlphaTextures();
@@ -262,36 +263,85 @@ void SplatMaterials::UpdateSplatMaterials(Material* templateMaterial, bool legac
 
 void SplatMaterials::UpdateBaseMapMaterial(Material* templateMaterial, bool legacy)
 {
-    if (m_BaseMapShader == nullptr || (TerrainData*)m_TerrainData == nullptr)
+    TerrainData* data = m_TerrainData;
+    Shader* baseMapShader = m_BaseMapShader;
+    if (baseMapShader == nullptr || data == nullptr)
     {
         DestroyMaterial(m_BaseMapMaterial);
         return;
     }
-    if (m_BaseMapMaterial == nullptr)
-        m_BaseMapMaterial = Material::CreateMaterial(*m_BaseMapShader, kHiddenAndNotSaved);
-    if (m_BaseMapMaterial == nullptr)
+    Material* material = m_BaseMapMaterial;
+    if (material == nullptr)
+    {
+        material = Material::CreateMaterial(*baseMapShader, kHiddenAndNotSaved);
+        m_BaseMapMaterial = PPtr<Material>(material);
+    }
+    if (material == nullptr)
         return;
     if (templateMaterial != nullptr)
-        m_BaseMapMaterial->CopyPropertiesFromMaterial(*templateMaterial);
+        material->CopyPropertiesFromMaterial(*templateMaterial);
+    material->SetTexture(Names().mainTex, data->GetSplatDatabase().GetBasemap());
     if (legacy)
-        ApplyLegacySpecular(*m_BaseMapMaterial);
+        ApplyLegacySpecular(*material);
 }
 
 void SplatMaterials::GetMaterials(dynamic_array<Material*>& out) const
 {
-    for (Material* material : m_Materials)
+    for (const PPtr<Material>& reference : m_Materials)
     {
+        Material* material = reference;
         if (material == nullptr)
             break;
         out.push_back(material);
     }
 }
 
+void SplatMaterials::RecreateLostMaterials()
+{
+    bool lost = false;
+    for (PPtr<Material>& reference : m_Materials)
+        if (!reference.IsNull() && (Material*)reference == nullptr)
+        {
+            reference = PPtr<Material>();
+            lost = true;
+        }
+    if (!m_BaseMapMaterial.IsNull() && (Material*)m_BaseMapMaterial == nullptr)
+    {
+        m_BaseMapMaterial = PPtr<Material>();
+        lost = true;
+    }
+    if (!lost)
+        return;
+    Material* templateMaterial = m_TemplateMaterial;
+    UpdateSplatMaterials(templateMaterial, templateMaterial == nullptr);
+    UpdateBaseMapMaterial(templateMaterial, templateMaterial == nullptr);
+}
+
 void SplatMaterials::DestroyMaterials()
 {
-    for (Material*& material : m_Materials)
+    for (PPtr<Material>& material : m_Materials)
         DestroyMaterial(material);
     DestroyMaterial(m_BaseMapMaterial);
     m_TemplateCRC = -1;
     m_TemplateShader = PPtr<Shader>();
+}
+
+Material* SplatMaterials::GetSplatBaseMaterial() const
+{
+    return m_BaseMapMaterial;
+}
+
+Shader* SplatMaterials::GetFirstPassShader() const
+{
+    return m_FirstPassShader;
+}
+
+Shader* SplatMaterials::GetAddPassShader() const
+{
+    return m_AddPassShader;
+}
+
+Shader* SplatMaterials::GetBaseMapShader() const
+{
+    return m_BaseMapShader;
 }

@@ -27,12 +27,14 @@ public:
     void UpdateMaterials();
     // The pass materials in order, up to the first missing one.
     void GetMaterials(dynamic_array<Material*>& out) const;
-    Material* GetSplatBaseMaterial() const { return m_BaseMapMaterial; }
+    Material* GetSplatBaseMaterial() const;
     void DestroyMaterials();
+    // Scripts may destroy the hidden materials: those gone are made again (called before drawing).
+    void RecreateLostMaterials();
 
-    Shader* GetFirstPassShader() const { return m_FirstPassShader; }
-    Shader* GetAddPassShader() const { return m_AddPassShader; }
-    Shader* GetBaseMapShader() const { return m_BaseMapShader; }
+    Shader* GetFirstPassShader() const;
+    Shader* GetAddPassShader() const;
+    Shader* GetBaseMapShader() const;
 
     // The three shader names of a built-in material kind (0 standard, 1 legacy diffuse, 2 legacy
     // specular); kind 3 (custom) reads as kind 0.
@@ -54,9 +56,10 @@ private:
     const char* m_ShaderNames[3];
     ColorRGBA32 m_LegacySpecular;
     float m_LegacyShininess;
-    Shader* m_BaseMapShader;
-    Shader* m_FirstPassShader;
-    Shader* m_AddPassShader;
-    Material* m_Materials[kMaxPasses];
-    Material* m_BaseMapMaterial;
+    PPtr<Shader> m_BaseMapShader;
+    PPtr<Shader> m_FirstPassShader;
+    PPtr<Shader> m_AddPassShader;
+    // By reference: a destroyed material reads as none.
+    PPtr<Material> m_Materials[kMaxPasses];
+    PPtr<Material> m_BaseMapMaterial;
 };

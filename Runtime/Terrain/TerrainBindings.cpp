@@ -1,11 +1,13 @@
 #include "Runtime/Terrain/TerrainBindings.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingObjectUtilities.h"
 #include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
@@ -246,6 +248,16 @@ MonoObject* Terrain_GetActiveTerrain()
     ITerrainManager* manager = GetITerrainManager();
     return manager != nullptr ? Scripting::ScriptingWrapperFor((Object*)manager->GetActiveTerrain()) : nullptr;
 }
+MonoArray* Terrain_GetActiveTerrains()
+{
+    ITerrainManager* manager = GetITerrainManager();
+    std::vector<MonoObject*> wrappers;
+    if (manager != nullptr)
+        for (Terrain* terrain : manager->GetActiveTerrains())
+            wrappers.push_back(Scripting::ScriptingWrapperFor((Object*)terrain));
+    return Scripting::CreateScriptingArrayFromScriptingObjects(wrappers.data(), (int)wrappers.size(),
+                                                              Scripting::ScriptingWrapperClassForClassID(kClassID_Terrain));
+}
 int Terrain_GetLightmapIndex(MonoObject* self)
 {
     return TerrainOf(self).GetLightmapIndex(kStaticLightmap);
@@ -381,6 +393,7 @@ const char* const s_TerrainNames[] = {
     "OstraEngine.Terrain::ApplyDelayedHeightmapModification",
     "OstraEngine.Terrain::SetNeighbors",
     "OstraEngine.Terrain::get_activeTerrain",
+    "OstraEngine.Terrain::get_activeTerrains",
     "OstraEngine.Terrain::get_lightmapIndex",
     "OstraEngine.Terrain::set_lightmapIndex",
     "OstraEngine.Terrain::get_heightmapPixelError",
@@ -410,6 +423,7 @@ const void* const s_TerrainFunctions[] = {
     (const void*)&Terrain_ApplyDelayedHeightmapModification,
     (const void*)&Terrain_SetNeighbors,
     (const void*)&Terrain_GetActiveTerrain,
+    (const void*)&Terrain_GetActiveTerrains,
     (const void*)&Terrain_GetLightmapIndex,
     (const void*)&Terrain_SetLightmapIndex,
     (const void*)&Terrain_GetHeightmapPixelError,

@@ -71,6 +71,7 @@ void TerrainData::CheckConsistency()
 void TerrainData::MainThreadCleanup()
 {
     NotifyUsers(kWillBeDestroyed);
+    m_SplatDatabase.DestroyBasemap();
     Super::MainThreadCleanup();
 }
 

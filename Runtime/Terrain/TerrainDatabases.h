@@ -247,9 +247,20 @@ class SplatDatabase
 public:
     explicit SplatDatabase(TerrainData* owner)
         : m_Owner(owner), m_Splats(kMemTerrain), m_AlphaTextures(kMemTerrain), m_AlphamapResolution(512),
-          m_BaseMapResolution(1024), m_ColorSpace(-1), m_MaterialRequiresMetallic(false), m_MaterialRequiresSmoothness(false)
+          m_BaseMapResolution(1024), m_ColorSpace(-1), m_MaterialRequiresMetallic(false), m_MaterialRequiresSmoothness(false),
+          m_BaseMapDirty(true)
     {
     }
+
+    // The layers blended into one picture of the whole terrain (drawn past the base-map distance),
+    // computed again when marked dirty. Null when it cannot be made.
+    Texture2D* GetBasemap();
+    void RecalculateBasemap();
+    void SetBasemapDirty() { m_BaseMapDirty = true; }
+    bool IsBasemapDirty() const { return m_BaseMapDirty; }
+    void DestroyBasemap();
+    // Packed layer weights of the whole terrain, one byte per layer per alpha-map pixel.
+    void GetAlphamaps(dynamic_array<uint8_t>& out);
 
     dynamic_array<SplatPrototype>& GetSplatPrototypes() { return m_Splats; }
     const dynamic_array<SplatPrototype>& GetSplatPrototypes() const { return m_Splats; }
@@ -283,4 +294,6 @@ private:
     int32_t m_ColorSpace;
     bool m_MaterialRequiresMetallic;
     bool m_MaterialRequiresSmoothness;
+    PPtr<Texture2D> m_BaseMap; // owned, made here
+    bool m_BaseMapDirty;
 };

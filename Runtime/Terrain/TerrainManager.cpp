@@ -135,6 +135,7 @@ void TerrainManager::CullAllTerrains(Camera* camera, const CullingParameters& pa
         Material* baseMap = nullptr;
         if (SplatMaterials* materials = terrain->GetSplatMaterials())
         {
+            materials->RecreateLostMaterials();
             materials->GetMaterials(splats);
             baseMap = materials->GetSplatBaseMaterial();
         }

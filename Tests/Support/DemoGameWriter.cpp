@@ -403,6 +403,8 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         // A 2D body dropped onto a static 2D ground, at the top left of the full-screen camera's view.
         {"Demo 2D Ground", -1, {-5.2f, 2.9f, 0.0f}},
         {"Demo 2D Body", -1, {-5.2f, 4.2f, 0.0f}},
+        // A small terrain right of the cube, low in the full-screen camera's view.
+        {"Demo Terrain", -1, {3.8f, -0.4f, 0.0f}},
     };
     return objects;
 }

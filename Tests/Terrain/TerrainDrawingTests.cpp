@@ -9,6 +9,8 @@
 
 #include "Runtime/Camera/Renderers/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Runtime/ObjectModel/Services/AwakeFromLoadQueue.h"
 #include "Runtime/Meshes/Renderers/SharedGfxBuffer.h"
 #include "Runtime/Terrain/QuadTreeNodeRenderer.h"
 #include "Runtime/Terrain/SplatMaterials.h"
@@ -334,6 +336,87 @@ TEST_F(TerrainDrawingTest, PatchRenderersWithoutANodeOrWhoseTreeWasRebuiltAddNot
     camera.GetIntermediateRenderers().Clear(0);
 }
 
+TEST_F(TerrainDrawingTest, MaterialsAndTheBaseMapThatScriptsDestroyAreMadeAgainBeforeTheNextDraw)
+{
+    InstallShaders({"Nature/Terrain/Diffuse", "Hidden/TerrainEngine/Splatmap/Diffuse-AddPass", "Diffuse"});
+    TerrainData& data = NewHillyData();
+    Terrain& terrain = NewTerrain(&data);
+    terrain.SetMaterialType(Terrain::kBuiltInLegacyDiffuse);
+    Camera& camera = NewCamera();
+    CullingParameters parameters;
+    parameters.cullingMask = 0xFFFFFFFFu;
+    SplatMaterials& materials = *terrain.GetSplatMaterials();
+    for (int round = 0; round < 2; ++round)
+    {
+        dynamic_array<Material*> splats(kMemTempAlloc);
+        materials.GetMaterials(splats);
+        ASSERT_EQ(1u, splats.size()) << round;
+        Material* base = materials.GetSplatBaseMaterial();
+        ASSERT_NE(nullptr, base) << round;
+        Texture2D* baseMap = data.GetSplatDatabase().GetBasemap();
+        ASSERT_NE(nullptr, baseMap) << round;
+        // A script destroys all three at once.
+        DestroySingleObject(splats[0]);
+        DestroySingleObject(base);
+        DestroySingleObject(baseMap);
+        camera.GetIntermediateRenderers().Clear(0);
+        Manager().CullAllTerrains(&camera, parameters);
+        ASSERT_GT(camera.GetIntermediateRenderers().GetCount(), 0u);
+        for (const SceneNode& node : camera.GetIntermediateRenderers().GetSceneNodes())
+            EXPECT_NE(nullptr, (Material*)node.renderer->GetMaterial(0)) << round;
+        EXPECT_NE(nullptr, data.GetSplatDatabase().GetBasemap()) << round;
+    }
+    camera.GetIntermediateRenderers().Clear(0);
+}
+
+// Scenes loaded additively append their lightmaps after the ones there, and unloading one moves
+// the later ones down: the terrains' indices follow as the renderers' do.
+TEST_F(TerrainDrawingTest, LightmapMergesAndUnloadsShiftTerrainIndices)
+{
+    ManagerContextInitializeClasses();
+    auto newSettings = [this](int lightmaps) {
+        LightmapSettings& settings = Produce<LightmapSettings>(LightmapSettings::GetClassIDStatic());
+        settings.Reset();
+        dynamic_array<LightmapData> array(kMemTempAlloc);
+        for (int i = 0; i < lightmaps; ++i)
+        {
+            Texture2D& texture = Produce<Texture2D>(kClassID_Texture2D);
+            texture.Reset();
+            texture.InitTexture(4, 4, kTexFormatRGBA32Bit, Texture2D::kNoneInitFlags);
+            LightmapData data;
+            data.m_Lightmap = PPtr<Texture2D>(&texture);
+            array.push_back(data);
+        }
+        settings.SetLightmaps(array);
+        return &settings;
+    };
+    LightmapSettings* active = newSettings(3);
+    SetManagerPtrInContext(ManagerContext::kLightmapSettings, active);
+    active->SetSceneHandle(1);
+    auto load = [&](int scene, int lightmaps, Terrain& terrain) {
+        AwakeFromLoadQueue queue(kMemTempAlloc);
+        queue.Add(*newSettings(lightmaps));
+        queue.Add(terrain);
+        queue.RegisterObjectInstanceIDs();
+        LightmapSettingsSceneLoaded(scene, queue, 1);
+    };
+    Terrain& first = NewTerrain(nullptr);
+    Terrain& second = NewTerrain(nullptr);
+    Terrain& unbaked = NewTerrain(nullptr);
+    first.SetLightmapIndex(0, kStaticLightmap);
+    second.SetLightmapIndex(1, kStaticLightmap);
+    unbaked.SetLightmapIndex(0xFFFE, kStaticLightmap);
+    load(2, 2, first);
+    load(3, 4, second);
+    EXPECT_EQ(3, first.GetLightmapIndex(kStaticLightmap));
+    EXPECT_EQ(6, second.GetLightmapIndex(kStaticLightmap));
+    LightmapSettingsSceneUnloaded(2);
+    EXPECT_EQ(3, first.GetLightmapIndex(kStaticLightmap)) << "below the cut range";
+    EXPECT_EQ(4, second.GetLightmapIndex(kStaticLightmap));
+    EXPECT_EQ(0xFFFE, unbaked.GetLightmapIndex(kStaticLightmap));
+    SetManagerPtrInContext(ManagerContext::kLightmapSettings, nullptr);
+}
+
 TEST_F(TerrainDrawingTest, MissingTerrainShadersFallBackToDiffuseWithAnError)
 {
     TerrainData& data = NewHillyData();
@@ -352,5 +435,92 @@ TEST_F(TerrainDrawingTest, MissingTerrainShadersFallBackToDiffuseWithAnError)
     found.GetMaterials(passes);
     ASSERT_EQ(1u, passes.size());
     EXPECT_EQ(m_Mapper->FindShader("Nature/Terrain/Diffuse"), passes[0]->GetShaderPPtr());
+}
+} // namespace
+
+namespace
+{
+class TerrainBaseMapTest : public TerrainTest
+{
+protected:
+    Texture2D& NewSolidTexture(int side, const ColorRGBA32& colour)
+    {
+        Texture2D& texture = Produce<Texture2D>(kClassID_Texture2D);
+        texture.Reset();
+        EXPECT_TRUE(texture.InitTexture(side, side, kTexFormatRGBA32Bit, Texture2D::kNoneInitFlags));
+        std::vector<ColorRGBA32> texels((size_t)side * side, colour);
+        texture.SetPixels32(0, texels.data(), (int)texels.size());
+        return texture;
+    }
+    // An asset with these layers (null: a layer without texture) weighed everywhere by `weights`.
+    TerrainData& NewLayeredData(const std::vector<Texture2D*>& layers, const ColorRGBA32& weights)
+    {
+        TerrainData& data = NewTerrainData(33, Vector3f(32, 10, 32));
+        SplatDatabase& splats = data.GetSplatDatabase();
+        splats.SetAlphamapResolutionRaw(4);
+        splats.SetBaseMapResolutionRaw(8);
+        for (Texture2D* texture : layers)
+        {
+            SplatPrototype layer;
+            layer.tileSize = Vector2f(32, 32);
+            layer.texture = PPtr<Texture2D>(texture);
+            splats.GetSplatPrototypes().push_back(layer);
+        }
+        splats.GetAlphaTextures().push_back(PPtr<Texture2D>(&NewSolidTexture(4, weights)));
+        return data;
+    }
+};
+
+TEST_F(TerrainBaseMapTest, LayersBlendByTheirWeightsAndSumsHoldAt255)
+{
+    Texture2D& red = NewSolidTexture(4, ColorRGBA32(255, 0, 0, 255));
+    Texture2D& white = NewSolidTexture(4, ColorRGBA32(255, 255, 255, 255));
+    Texture2D& grey = NewSolidTexture(4, ColorRGBA32(128, 64, 32, 16));
+    const struct
+    {
+        std::vector<Texture2D*> layers;
+        ColorRGBA32 weights;
+        ColorRGBA32 expected;
+    } cases[] = {
+        // A layer at full weight loses its last step: (255 x 255) >> 8.
+        {{&red}, ColorRGBA32(255, 0, 0, 0), ColorRGBA32(254, 0, 0, 254)},
+        // Weights that sum to 255 or less give the plain sums.
+        {{&white, &grey}, ColorRGBA32(100, 100, 0, 0), ColorRGBA32(99 + 50, 99 + 25, 99 + 12, 99 + 6)},
+        // Past 255 every channel stops at 255 instead of carrying into the next one.
+        {{&white, &white}, ColorRGBA32(200, 100, 0, 0), ColorRGBA32(255, 255, 255, 255)},
+        {{&white, &grey, &white}, ColorRGBA32(255, 255, 255, 0), ColorRGBA32(255, 255, 255, 255)},
+    };
+    for (const auto& c : cases)
+    {
+        TerrainData& data = NewLayeredData(c.layers, c.weights);
+        Texture2D* baseMap = data.GetSplatDatabase().GetBasemap();
+        ASSERT_NE(nullptr, baseMap);
+        ASSERT_EQ(8, baseMap->GetDataWidth());
+        std::vector<ColorRGBA32> pixels(64);
+        ASSERT_TRUE(baseMap->GetPixels32(0, pixels.data(), 64));
+        for (const ColorRGBA32& p : pixels)
+        {
+            ASSERT_EQ(c.expected.r, p.r) << c.layers.size() << " layers";
+            ASSERT_EQ(c.expected.g, p.g) << c.layers.size() << " layers";
+            ASSERT_EQ(c.expected.b, p.b) << c.layers.size() << " layers";
+            ASSERT_EQ(c.expected.a, p.a) << c.layers.size() << " layers";
+        }
+    }
+}
+
+TEST_F(TerrainBaseMapTest, ALayerWithoutTextureBlendsAsWhiteWithAnError)
+{
+    TerrainData& data = NewLayeredData({nullptr}, ColorRGBA32(128, 0, 0, 0));
+    LogCapture log;
+    Texture2D* baseMap = data.GetSplatDatabase().GetBasemap();
+    ASSERT_NE(nullptr, baseMap);
+    EXPECT_EQ(1u, LogCapture::Count("TerrainData is missing splat texture 0."));
+    std::vector<ColorRGBA32> pixels(64);
+    ASSERT_TRUE(baseMap->GetPixels32(0, pixels.data(), 64));
+    EXPECT_EQ(127, pixels[0].r);
+    EXPECT_EQ(127, pixels[63].a);
+    // Made once: asking again while nothing changed reports nothing more.
+    EXPECT_EQ(baseMap, data.GetSplatDatabase().GetBasemap());
+    EXPECT_EQ(1u, LogCapture::Count("TerrainData is missing splat texture 0."));
 }
 } // namespace

@@ -13,6 +13,8 @@
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Foundation/Startup/TerrainManagerInterface.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Lighting/Lightmaps/LightmapSettings.h"
+#include "Runtime/Lighting/Probes/LightProbes.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
@@ -54,6 +56,8 @@ inline void RegisterTerrainClasses()
     RegisterClass_Material();
     RegisterClass_CGProgram();
     RegisterClass_ScriptMapper();
+    RegisterClass_LightProbes();
+    RegisterClass_LightmapSettings();
     RegisterClass_TerrainData();
     RegisterClass_Terrain();
     Object::InitializeAllClasses();
