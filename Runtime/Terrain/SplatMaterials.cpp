@@ -62,7 +62,7 @@ const char** SplatMaterials::GetShaderNames(int materialKind)
 SplatMaterials::SplatMaterials(const PPtr<TerrainData>& data, const PPtr<Material>& templateMaterial,
                                const char** shaderNames, const ColorRGBA32& legacySpecular, float legacyShininess)
     : m_TerrainData(data), m_TemplateMaterial(templateMaterial), m_TemplateCRC(-1), m_LegacySpecular(legacySpecular),
-      m_LegacyShininess(legacyShininess), m_BaseMapShader(), m_FirstPassShader(), m_AddPassShader()
+      m_LegacyShininess(legacyShininess), m_BaseMapShader(), m_FirstPassShader(), m_AddPassShader(), m_BoundBaseMapID(0)
 {
     for (int i = 0; i < 3; ++i)
         m_ShaderNames[i] = shaderNames != nullptr ? shaderNames[i] : GetShaderNames(0)[i];
@@ -151,6 +151,9 @@ void SplatMaterials::UpdateMaterials()
     const bool legacy = templateMaterial == nullptr;
     UpdateSplatMaterials(changed ? templateMaterial : nullptr, legacy);
     UpdateBaseMapMaterial(changed ? templateMaterial : nullptr, legacy);
+    TerrainData* data = m_TerrainData;
+    Texture2D* baseMap = data != nullptr ? data->GetSplatDatabase().GetBasemap() : nullptr;
+    m_BoundBaseMapID = baseMap != nullptr ? baseMap->GetInstanceID() : 0;
     m_TemplateCRC = crc;
     m_TemplateShader = shader;
 }
@@ -280,6 +283,8 @@ void SplatMaterials::UpdateBaseMapMaterial(Material* templateMaterial, bool lega
         return;
     if (templateMaterial != nullptr)
         material->CopyPropertiesFromMaterial(*templateMaterial);
+    // The base map's slot exists whatever the shader declares.
+    material->GetSavedProperties().m_TexEnvs[Names().mainTex];
     material->SetTexture(Names().mainTex, data->GetSplatDatabase().GetBasemap());
     if (legacy)
         ApplyLegacySpecular(*material);
@@ -310,11 +315,15 @@ void SplatMaterials::RecreateLostMaterials()
         m_BaseMapMaterial = PPtr<Material>();
         lost = true;
     }
-    if (!lost)
+    TerrainData* data = m_TerrainData;
+    Texture2D* baseMap = data != nullptr ? data->GetSplatDatabase().GetBasemap() : nullptr;
+    const int baseMapID = baseMap != nullptr ? baseMap->GetInstanceID() : 0;
+    if (!lost && baseMapID == m_BoundBaseMapID)
         return;
     Material* templateMaterial = m_TemplateMaterial;
     UpdateSplatMaterials(templateMaterial, templateMaterial == nullptr);
     UpdateBaseMapMaterial(templateMaterial, templateMaterial == nullptr);
+    m_BoundBaseMapID = baseMapID;
 }
 
 void SplatMaterials::DestroyMaterials()

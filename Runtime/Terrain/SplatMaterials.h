@@ -29,7 +29,8 @@ public:
     void GetMaterials(dynamic_array<Material*>& out) const;
     Material* GetSplatBaseMaterial() const;
     void DestroyMaterials();
-    // Scripts may destroy the hidden materials: those gone are made again (called before drawing).
+    // Scripts may destroy the hidden materials and the base map: those gone are made again and the
+    // materials given the current base map (called before drawing).
     void RecreateLostMaterials();
 
     Shader* GetFirstPassShader() const;
@@ -62,4 +63,5 @@ private:
     // By reference: a destroyed material reads as none.
     PPtr<Material> m_Materials[kMaxPasses];
     PPtr<Material> m_BaseMapMaterial;
+    int m_BoundBaseMapID; // the base map the materials were given
 };

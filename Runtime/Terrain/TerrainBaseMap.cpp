@@ -139,6 +139,57 @@ void SplatDatabase::GetAlphamaps(dynamic_array<uint8_t>& out)
     }
 }
 
+void SplatDatabase::GetAlphamaps(int x, int z, int width, int height, float* out) const
+{
+    const size_t layers = m_Splats.size();
+    std::vector<ColorRGBAf> block((size_t)width * height);
+    for (size_t j = 0; 4 * j < layers; ++j)
+    {
+        Texture2D* alpha = GetAlphaTexture((int)j);
+        if (alpha == nullptr || !alpha->GetPixels(x, z, width, height, 0, block.data()))
+        {
+            if (alpha == nullptr)
+                DebugStringToFile(Format("splatdatabase alphamap %d is null", (int)j), 0, __FILE__, __LINE__,
+                                  kLogModeError, InstanceIDOf(m_Owner));
+            block.assign(block.size(), ColorRGBAf(0, 0, 0, 0));
+        }
+        const size_t count = layers - 4 * j < 4 ? layers - 4 * j : 4;
+        for (size_t p = 0; p < block.size(); ++p)
+        {
+            const float channels[4] = {block[p].r, block[p].g, block[p].b, block[p].a};
+            for (size_t c = 0; c < count; ++c)
+                out[p * layers + 4 * j + c] = channels[c];
+        }
+    }
+}
+
+void SplatDatabase::SetAlphamaps(int x, int z, int width, int height, const float* in)
+{
+    const size_t layers = m_Splats.size();
+    std::vector<ColorRGBAf> block((size_t)width * height);
+    for (size_t j = 0; 4 * j < layers; ++j)
+    {
+        Texture2D* alpha = GetAlphaTexture((int)j);
+        if (alpha == nullptr)
+        {
+            DebugStringToFile(Format("splatdatabase alphamap %d is null", (int)j), 0, __FILE__, __LINE__, kLogModeError,
+                              InstanceIDOf(m_Owner));
+            continue;
+        }
+        const size_t count = layers - 4 * j < 4 ? layers - 4 * j : 4;
+        for (size_t p = 0; p < block.size(); ++p)
+        {
+            float channels[4] = {0, 0, 0, 0};
+            for (size_t c = 0; c < count; ++c)
+                channels[c] = in[p * layers + 4 * j + c];
+            block[p] = ColorRGBAf(channels[0], channels[1], channels[2], channels[3]);
+        }
+        alpha->SetPixels(x, z, width, height, (int)block.size(), block.data(), 0);
+        alpha->UpdateImageData();
+    }
+    m_BaseMapDirty = true;
+}
+
 void SplatDatabase::DestroyBasemap()
 {
     // By reference: the engine's own clean-up may have destroyed it first.

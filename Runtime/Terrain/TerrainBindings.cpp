@@ -40,6 +40,19 @@ int ClampResolution(int value)
 {
     return std::max(0, std::min(value, (int)kMaximumResolution));
 }
+
+const char* const kAlphamapsInvalid = "Invalid argument for GetAlphaMaps";
+
+const char* CheckAlphamapsRegion(const SplatDatabase& splats, int x, int y, int columns, int rows, long long arrayLength)
+{
+    const long long right = (long long)x + columns, top = (long long)y + rows;
+    const int resolution = splats.GetAlphamapResolution();
+    if (x < 0 || y < 0 || columns < 0 || rows < 0 || right > resolution || top > resolution)
+        return kAlphamapsInvalid;
+    if (arrayLength >= 0 && (long long)columns * rows * (long long)splats.GetSplatPrototypes().size() != arrayLength)
+        return kAlphamapsInvalid;
+    return nullptr;
+}
 } // namespace TerrainBindings
 
 namespace
@@ -248,6 +261,41 @@ MonoObject* Terrain_GetActiveTerrain()
     ITerrainManager* manager = GetITerrainManager();
     return manager != nullptr ? Scripting::ScriptingWrapperFor((Object*)manager->GetActiveTerrain()) : nullptr;
 }
+MonoArray* TerrainData_GetAlphamaps(MonoObject* self, int x, int y, int width, int height)
+{
+    SplatDatabase& splats = DataOf(self).GetSplatDatabase();
+    if (const char* bad = CheckAlphamapsRegion(splats, x, y, width, height, -1))
+        Scripting::RaiseArgumentException("%s", bad);
+    const size_t layers = splats.GetSplatPrototypes().size();
+    MonoArray* array = scripting_array_new_3d(mono_get_single_class(), sizeof(float), (size_t)height, (size_t)width, layers);
+    if (width > 0 && height > 0 && layers > 0)
+        splats.GetAlphamaps(x, y, width, height, static_cast<float*>(scripting_array_element_ptr(array, 0, sizeof(float))));
+    return array;
+}
+
+// The managed side passes the array's lengths (columns: its second bound, rows: its first).
+void TerrainData_SetAlphamaps(MonoObject* self, int x, int y, int width, int height, MonoArray* weights)
+{
+    if (weights == nullptr)
+        Scripting::RaiseNullException("map is null");
+    SplatDatabase& splats = DataOf(self).GetSplatDatabase();
+    if (const char* bad = CheckAlphamapsRegion(splats, x, y, width, height, (long long)mono_array_length(weights)))
+        Scripting::RaiseArgumentException("%s", bad);
+    if (width == 0 || height == 0 || splats.GetSplatPrototypes().empty())
+        return;
+    splats.SetAlphamaps(x, y, width, height, static_cast<const float*>(scripting_array_element_ptr(weights, 0, sizeof(float))));
+}
+
+MonoObject* TerrainData_GetAlphamapTexture(MonoObject* self, int index)
+{
+    return Scripting::ScriptingWrapperFor((Object*)DataOf(self).GetSplatDatabase().GetAlphaTexture(index));
+}
+
+int TerrainData_GetAlphamapTextureCount(MonoObject* self)
+{
+    return (int)DataOf(self).GetSplatDatabase().GetAlphaTextures().size();
+}
+
 MonoArray* Terrain_GetActiveTerrains()
 {
     ITerrainManager* manager = GetITerrainManager();
@@ -345,6 +393,10 @@ const char* const s_TerrainDataNames[] = {
     "OstraEngine.TerrainData::set_Internal_alphamapResolution",
     "OstraEngine.TerrainData::get_Internal_baseMapResolution",
     "OstraEngine.TerrainData::set_Internal_baseMapResolution",
+    "OstraEngine.TerrainData::GetAlphamaps",
+    "OstraEngine.TerrainData::Internal_SetAlphamaps",
+    "OstraEngine.TerrainData::GetAlphamapTexture",
+    "OstraEngine.TerrainData::get_alphamapTextureCount",
     nullptr};
 const void* const s_TerrainDataFunctions[] = {
     (const void*)&TerrainData_MaximumResolution,
@@ -382,6 +434,10 @@ const void* const s_TerrainDataFunctions[] = {
     (const void*)&TerrainData_SetAlphamapResolution,
     (const void*)&TerrainData_GetBaseMapResolution,
     (const void*)&TerrainData_SetBaseMapResolution,
+    (const void*)&TerrainData_GetAlphamaps,
+    (const void*)&TerrainData_SetAlphamaps,
+    (const void*)&TerrainData_GetAlphamapTexture,
+    (const void*)&TerrainData_GetAlphamapTextureCount,
     nullptr};
 static_assert(sizeof(s_TerrainDataNames) == sizeof(s_TerrainDataFunctions), "one handler per name");
 

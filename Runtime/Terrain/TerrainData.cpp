@@ -64,6 +64,7 @@ void TerrainData::CheckConsistency()
 {
     Super::CheckConsistency();
     m_Heightmap.CheckConsistency();
+    m_SplatDatabase.ClampResolutions();
     m_TreeDatabase.ValidateTrees();
     m_DetailDatabase.ValidateDetails();
 }

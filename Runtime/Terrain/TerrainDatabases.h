@@ -257,10 +257,26 @@ public:
     Texture2D* GetBasemap();
     void RecalculateBasemap();
     void SetBasemapDirty() { m_BaseMapDirty = true; }
+    // After a load: resolutions outside 16..2048 are brought inside (a stored 10^9 would otherwise
+    // be the side of the next base map made).
+    void ClampResolutions()
+    {
+        m_AlphamapResolution = m_AlphamapResolution < 16 ? 16 : (m_AlphamapResolution > 2048 ? 2048 : m_AlphamapResolution);
+        m_BaseMapResolution = m_BaseMapResolution < 16 ? 16 : (m_BaseMapResolution > 2048 ? 2048 : m_BaseMapResolution);
+    }
     bool IsBasemapDirty() const { return m_BaseMapDirty; }
     void DestroyBasemap();
     // Packed layer weights of the whole terrain, one byte per layer per alpha-map pixel.
     void GetAlphamaps(dynamic_array<uint8_t>& out);
+    // A block of weights as floats, ((row × width) + column) × layers + layer; the caller checks
+    // the block lies inside the alpha maps.
+    void GetAlphamaps(int x, int z, int width, int height, float* out) const;
+    void SetAlphamaps(int x, int z, int width, int height, const float* in);
+    // Null for an index outside the list.
+    Texture2D* GetAlphaTexture(int index) const
+    {
+        return index >= 0 && (size_t)index < m_AlphaTextures.size() ? (Texture2D*)m_AlphaTextures[(size_t)index] : nullptr;
+    }
 
     dynamic_array<SplatPrototype>& GetSplatPrototypes() { return m_Splats; }
     const dynamic_array<SplatPrototype>& GetSplatPrototypes() const { return m_Splats; }

@@ -133,6 +133,9 @@ void TerrainManager::CullAllTerrains(Camera* camera, const CullingParameters& pa
     {
         splats.clear();
         Material* baseMap = nullptr;
+        if (TerrainData* data = terrain->GetTerrainData())
+            if (data->GetSplatDatabase().IsBasemapDirty())
+                data->GetSplatDatabase().RecalculateBasemap();
         if (SplatMaterials* materials = terrain->GetSplatMaterials())
         {
             materials->RecreateLostMaterials();

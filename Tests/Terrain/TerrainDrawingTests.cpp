@@ -14,6 +14,7 @@
 #include "Runtime/Meshes/Renderers/SharedGfxBuffer.h"
 #include "Runtime/Terrain/QuadTreeNodeRenderer.h"
 #include "Runtime/Terrain/SplatMaterials.h"
+#include "Runtime/Terrain/TerrainBindings.h"
 #include "Support/LogCapture.h"
 #include "TerrainTestSupport.h"
 
@@ -365,6 +366,13 @@ TEST_F(TerrainDrawingTest, MaterialsAndTheBaseMapThatScriptsDestroyAreMadeAgainB
         for (const SceneNode& node : camera.GetIntermediateRenderers().GetSceneNodes())
             EXPECT_NE(nullptr, (Material*)node.renderer->GetMaterial(0)) << round;
         EXPECT_NE(nullptr, data.GetSplatDatabase().GetBasemap()) << round;
+        // The materials draw the base map made again, not the destroyed one.
+        EXPECT_EQ((Texture*)data.GetSplatDatabase().GetBasemap(),
+                  (Texture*)materials.GetSplatBaseMaterial()
+                      ->GetSavedProperties()
+                      .m_TexEnvs[ShaderPropertySheet::FastPropertyName("_MainTex")]
+                      .m_Texture)
+            << round;
     }
     camera.GetIntermediateRenderers().Clear(0);
 }
@@ -505,6 +513,59 @@ TEST_F(TerrainBaseMapTest, LayersBlendByTheirWeightsAndSumsHoldAt255)
             ASSERT_EQ(c.expected.b, p.b) << c.layers.size() << " layers";
             ASSERT_EQ(c.expected.a, p.a) << c.layers.size() << " layers";
         }
+    }
+}
+
+TEST_F(TerrainBaseMapTest, AlphamapBlocksAreCheckedRoundTripAndMarkTheBaseMapDirty)
+{
+    Texture2D& white = NewSolidTexture(4, ColorRGBA32(255, 255, 255, 255));
+    TerrainData& data = NewLayeredData({&white, &white, &white, &white, &white}, ColorRGBA32(255, 0, 0, 0));
+    SplatDatabase& splats = data.GetSplatDatabase();
+    splats.GetAlphaTextures().push_back(PPtr<Texture2D>(&NewSolidTexture(4, ColorRGBA32(0, 0, 0, 0))));
+    // (x, y, columns, rows, array length; -1 a read) -> accepted.
+    const struct
+    {
+        int x, y, columns, rows;
+        long long length;
+        bool good;
+    } checks[] = {
+        {0, 0, 4, 4, -1, true},    {1, 2, 3, 2, -1, true},   {0, 0, 0, 0, -1, true},  {-1, 0, 2, 2, -1, false},
+        {0, 0, 5, 1, -1, false},   {3, 3, 2, 1, -1, false},  {0, 0, 2, 2, 20, true},  {0, 0, 2, 2, 19, false},
+        {0, 0, 2, 2, 21, false},   {0, 0, -1, 2, -1, false}, {0x7FFFFFFF, 0, 1, 1, -1, false},
+    };
+    for (const auto& c : checks)
+    {
+        const char* bad = TerrainBindings::CheckAlphamapsRegion(splats, c.x, c.y, c.columns, c.rows, c.length);
+        EXPECT_EQ(c.good, bad == nullptr) << c.x << "," << c.y << " " << c.columns << "x" << c.rows << " " << c.length;
+        if (bad != nullptr)
+        {
+            EXPECT_STREQ("Invalid argument for GetAlphaMaps", bad);
+        }
+    }
+    ASSERT_NE(nullptr, splats.GetBasemap());
+    EXPECT_FALSE(splats.IsBasemapDirty());
+    // A 2 x 1 block: layer 4 lives in the second map's red channel.
+    const float in[10] = {0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    splats.SetAlphamaps(1, 2, 2, 1, in);
+    EXPECT_TRUE(splats.IsBasemapDirty());
+    float out[10] = {};
+    splats.GetAlphamaps(1, 2, 2, 1, out);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_NEAR(in[i], out[i], 1.0f / 255.0f) << i;
+    float untouched[5] = {};
+    splats.GetAlphamaps(0, 0, 1, 1, untouched);
+    EXPECT_NEAR(1.0f, untouched[0], 1.0f / 255.0f);
+    EXPECT_EQ(nullptr, splats.GetAlphaTexture(2));
+    EXPECT_EQ(nullptr, splats.GetAlphaTexture(-1));
+    // Stored resolutions past the limits are brought inside after a load.
+    const struct { int stored, kept; } resolutions[] = {{0, 16}, {15, 16}, {512, 512}, {2049, 2048}, {1000000000, 2048}};
+    for (const auto& r : resolutions)
+    {
+        splats.SetAlphamapResolutionRaw(r.stored);
+        splats.SetBaseMapResolutionRaw(r.stored);
+        data.CheckConsistency();
+        EXPECT_EQ(r.kept, splats.GetAlphamapResolution()) << r.stored;
+        EXPECT_EQ(r.kept, splats.GetBaseMapResolution()) << r.stored;
     }
 }
 

@@ -90,6 +90,17 @@ namespace OstraEngine
         extern int Internal_alphamapResolution { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public int baseMapResolution { get { return Internal_baseMapResolution; } set { Internal_baseMapResolution = value; } }
         extern int Internal_baseMapResolution { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern float[,,] GetAlphamaps(int x, int y, int width, int height);
+        public void SetAlphamaps(int x, int y, float[,,] map)
+        {
+            if (map == null)
+                throw new NullReferenceException();
+            Internal_SetAlphamaps(x, y, map.GetLength(1), map.GetLength(0), map);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetAlphamaps(int x, int y, int width, int height, float[,,] map);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern Texture2D GetAlphamapTexture(int index);
+        public extern int alphamapTextureCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
     }
 
     public enum TerrainMaterialType { BuiltInStandard = 0, BuiltInLegacyDiffuse = 1, BuiltInLegacySpecular = 2, Custom = 3 }
