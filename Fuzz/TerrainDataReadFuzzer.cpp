@@ -123,6 +123,14 @@ void ExerciseTerrainData(TerrainData& data)
         renderer.RenderStep2();
         sink = sink + (float)renderer.CalculateEdgeMask(renderer.GetNodes()[0]);
     }
+    // The detail counts as read, validated: a corner block read, written back doubled and listed.
+    DetailDatabase& details = data.GetDetailDatabase();
+    int counts[9] = {};
+    details.GetLayer(details.GetResolution() - 2, 0, 3, 3, 0, counts);
+    for (int& c : counts)
+        c *= 2;
+    details.SetLayer(details.GetResolution() - 2, 0, 3, 3, 0, counts);
+    sink = sink + (float)details.GetSupportedLayers(0, 0, details.GetResolution(), details.GetResolution(), nullptr);
     SplatDatabase& splats = data.GetSplatDatabase();
     splats.SetBaseMapResolutionRaw(16);
     if (Texture2D* baseMap = splats.GetBasemap())

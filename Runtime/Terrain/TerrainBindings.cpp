@@ -53,6 +53,17 @@ const char* CheckAlphamapsRegion(const SplatDatabase& splats, int x, int y, int 
         return kAlphamapsInvalid;
     return nullptr;
 }
+const char* const kDetailsOutOfBounds = "Trying to access out-of-bounds terrain detail information.";
+
+const char* CheckDetailRegion(int resolution, int x, int y, int columns, int rows, long long arrayLength)
+{
+    const long long right = (long long)x + columns, top = (long long)y + rows;
+    if (x < 0 || y < 0 || columns < 0 || rows < 0 || right > resolution || top > resolution)
+        return kDetailsOutOfBounds;
+    if (arrayLength >= 0 && (long long)columns * rows != arrayLength)
+        return kDetailsOutOfBounds;
+    return nullptr;
+}
 } // namespace TerrainBindings
 
 namespace
@@ -296,6 +307,50 @@ int TerrainData_GetAlphamapTextureCount(MonoObject* self)
     return (int)DataOf(self).GetSplatDatabase().GetAlphaTextures().size();
 }
 
+int TerrainData_GetDetailResolution(MonoObject* self)
+{
+    return DataOf(self).GetDetailDatabase().GetResolution();
+}
+int TerrainData_GetDetailResolutionPerPatch(MonoObject* self)
+{
+    return DataOf(self).GetDetailDatabase().GetPatchSamples();
+}
+void TerrainData_SetDetailResolution(MonoObject* self, int patchCount, int patchSamples)
+{
+    DataOf(self).GetDetailDatabase().SetDetailResolution(patchCount, patchSamples);
+}
+MonoArray* TerrainData_GetSupportedLayers(MonoObject* self, int x, int y, int width, int height)
+{
+    const DetailDatabase& details = DataOf(self).GetDetailDatabase();
+    const int count = details.GetSupportedLayers(x, y, width, height, nullptr);
+    MonoArray* array = scripting_array_new(mono_get_int32_class(), sizeof(int), (size_t)count);
+    if (count > 0)
+        details.GetSupportedLayers(x, y, width, height, static_cast<int*>(scripting_array_element_ptr(array, 0, sizeof(int))));
+    return array;
+}
+MonoArray* TerrainData_GetDetailLayer(MonoObject* self, int x, int y, int width, int height, int layer)
+{
+    const DetailDatabase& details = DataOf(self).GetDetailDatabase();
+    if (const char* bad = CheckDetailRegion(details.GetResolution(), x, y, width, height, -1))
+        Scripting::RaiseArgumentException("%s", bad);
+    MonoArray* array = scripting_array_new_2d(mono_get_int32_class(), sizeof(int), (size_t)height, (size_t)width);
+    if (width > 0 && height > 0)
+        details.GetLayer(x, y, width, height, layer, static_cast<int*>(scripting_array_element_ptr(array, 0, sizeof(int))));
+    return array;
+}
+// The managed side passes the array's lengths (columns: its second bound, rows: its first).
+void TerrainData_SetDetailLayer(MonoObject* self, int x, int y, int width, int height, int layer, MonoArray* counts)
+{
+    if (counts == nullptr)
+        Scripting::RaiseNullException("details is null");
+    DetailDatabase& details = DataOf(self).GetDetailDatabase();
+    if (const char* bad = CheckDetailRegion(details.GetResolution(), x, y, width, height, (long long)mono_array_length(counts)))
+        Scripting::RaiseArgumentException("%s", bad);
+    if (width == 0 || height == 0)
+        return;
+    details.SetLayer(x, y, width, height, layer, static_cast<const int*>(scripting_array_element_ptr(counts, 0, sizeof(int))));
+}
+
 MonoArray* Terrain_GetActiveTerrains()
 {
     ITerrainManager* manager = GetITerrainManager();
@@ -397,6 +452,14 @@ const char* const s_TerrainDataNames[] = {
     "OstraEngine.TerrainData::Internal_SetAlphamaps",
     "OstraEngine.TerrainData::GetAlphamapTexture",
     "OstraEngine.TerrainData::get_alphamapTextureCount",
+    "OstraEngine.TerrainData::get_detailWidth",
+    "OstraEngine.TerrainData::get_detailHeight",
+    "OstraEngine.TerrainData::get_detailResolution",
+    "OstraEngine.TerrainData::get_detailResolutionPerPatch",
+    "OstraEngine.TerrainData::Internal_SetDetailResolution",
+    "OstraEngine.TerrainData::GetSupportedLayers",
+    "OstraEngine.TerrainData::GetDetailLayer",
+    "OstraEngine.TerrainData::Internal_SetDetailLayer",
     nullptr};
 const void* const s_TerrainDataFunctions[] = {
     (const void*)&TerrainData_MaximumResolution,
@@ -438,6 +501,14 @@ const void* const s_TerrainDataFunctions[] = {
     (const void*)&TerrainData_SetAlphamaps,
     (const void*)&TerrainData_GetAlphamapTexture,
     (const void*)&TerrainData_GetAlphamapTextureCount,
+    (const void*)&TerrainData_GetDetailResolution,
+    (const void*)&TerrainData_GetDetailResolution,
+    (const void*)&TerrainData_GetDetailResolution,
+    (const void*)&TerrainData_GetDetailResolutionPerPatch,
+    (const void*)&TerrainData_SetDetailResolution,
+    (const void*)&TerrainData_GetSupportedLayers,
+    (const void*)&TerrainData_GetDetailLayer,
+    (const void*)&TerrainData_SetDetailLayer,
     nullptr};
 static_assert(sizeof(s_TerrainDataNames) == sizeof(s_TerrainDataFunctions), "one handler per name");
 

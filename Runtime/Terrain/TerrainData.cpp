@@ -21,21 +21,6 @@ void TreeDatabase::ValidateTrees()
     m_Instances.resize_uninitialized(kept);
 }
 
-void DetailDatabase::ValidateDetails()
-{
-    if (m_PatchCount < 0 || (long long)m_PatchCount * m_PatchCount != (long long)m_Patches.size())
-    {
-        m_Patches.clear();
-        m_PatchCount = 0;
-    }
-    for (DetailPatch& patch : m_Patches)
-        if (patch.layerIndices.size() != patch.numberOfObjects.size())
-        {
-            patch.layerIndices.clear();
-            patch.numberOfObjects.clear();
-        }
-}
-
 TerrainData::TerrainData(MemLabelIdentifier label, ObjectCreationMode mode)
     : NamedObject(label, mode), m_SplatDatabase(this), m_TreeDatabase(this), m_DetailDatabase(this, m_TreeDatabase),
       m_Heightmap(this), m_Users(kMemTerrain)

@@ -201,9 +201,27 @@ public:
     void SetWavingGrassAmount(float v) { m_WavingGrassAmount = v; }
     float GetWavingGrassSpeed() const { return m_WavingGrassSpeed; }
     void SetWavingGrassSpeed(float v) { m_WavingGrassSpeed = v; }
-    // Patches whose layer and count lists disagree, or a patch grid that disagrees with its list, are
-    // emptied: the renderer walks both lists together.
+    // After a load: a patch grid that disagrees with its list is filled with empty patches, a patch
+    // whose counts are not (layers × S × S) is emptied (one error naming the asset), and layers naming
+    // no prototype are removed with their counts ("Detail removed: invalid detail layer %d" once each).
     void ValidateDetails();
+
+    // Detail layers are edited in cells of detail-resolution space (patch count × patch samples a side).
+    enum { kMinimumPatchSamples = 8, kMaximumPatchSamples = 1000, kMaximumPatches = 10000 };
+    // Every patch emptied; both values brought into range (at most kMaximumPatches patches in all).
+    void SetDetailResolution(int patchCount, int patchSamples);
+    int GetResolution() const { return m_PatchCount * m_PatchSamples; }
+    // The prototype indices used by patches overlapping the rectangle, ascending (out may be null:
+    // only the count).
+    int GetSupportedLayers(int xBase, int yBase, int width, int height, int* out) const;
+    // Counts of one layer in the rectangle, row-major with rows of `width`; cells of patches without
+    // the layer are left as they are.
+    void GetLayer(int xBase, int yBase, int width, int height, int layer, int* out) const;
+    // Counts clamped to 0..255; a layer whose block becomes all zero leaves the patch.
+    void SetLayer(int xBase, int yBase, int width, int height, int layer, const int* in);
+    bool IsPatchEmpty(int x, int y) const;
+    void SetPatchSamplesRaw(int samples) { m_PatchSamples = samples; }
+    void SetPatchCountRaw(int count) { m_PatchCount = count; }
 
     static const char* GetTypeString() { return "DetailDatabase"; }
     template<class TransferFunction>
@@ -239,6 +257,12 @@ private:
     float m_WavingGrassAmount;
     float m_WavingGrassSpeed;
     dynamic_array<PPtr<Texture2D> > m_PreloadTextureAtlasData;
+
+    // The patches a rectangle overlaps and, for each, the local cell range (ends exclusive).
+    template<class Visit>
+    void ForEachPatchIn(int xBase, int yBase, int width, int height, Visit visit) const;
+    int AddLayerIndex(int layer, DetailPatch& patch) const;
+    void RemoveLocalLayerIndex(int local, DetailPatch& patch) const;
 };
 
 // Texture layers and their alpha maps, with the stored resolutions.

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Culling/CullingParameters.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Foundation/Startup/Modules/TerrainModuleRegistration.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
@@ -306,6 +307,15 @@ namespace
 {
 TerrainManager* gTerrainManager = nullptr;
 
+// A device reset loses the patch buffers: they go and the next frame makes what it draws.
+void ReloadTerrainsAfterDeviceReset()
+{
+    if (gTerrainManager == nullptr)
+        return;
+    gTerrainManager->UnloadTerrainsFromGfxDevice();
+    gTerrainManager->ReloadTerrainsToGfxDevice();
+}
+
 void RegisterTerrainModuleClasses()
 {
     RegisterClass_TerrainData();
@@ -325,10 +335,14 @@ void InitializeTerrainModule()
         return;
     gTerrainManager = new (kMemTerrain, alignof(TerrainManager), __FILE__, __LINE__) TerrainManager();
     SetITerrainManager(gTerrainManager);
+    CallbackArray& resets = GfxDevice::ResetGfxDeviceDynamicResourcesCallbacks;
+    if (!resets.IsRegistered(&ReloadTerrainsAfterDeviceReset))
+        resets.Register(&ReloadTerrainsAfterDeviceReset);
 }
 
 void CleanupTerrainModule()
 {
+    GfxDevice::ResetGfxDeviceDynamicResourcesCallbacks.Unregister(&ReloadTerrainsAfterDeviceReset);
     if (gTerrainManager != nullptr)
     {
         if (GetITerrainManager() == gTerrainManager)

@@ -312,6 +312,35 @@ TEST_F(TerrainDrawingTest, QueuedDrawsKeepTheirBuffersAndAResetGivesNewOnes)
     camera.GetIntermediateRenderers().Clear(0);
 }
 
+TEST_F(TerrainDrawingTest, ADeviceResetLetsEveryTerrainsPatchBuffersGo)
+{
+    InstallShaders({"Nature/Terrain/Diffuse", "Hidden/TerrainEngine/Splatmap/Diffuse-AddPass", "Diffuse"});
+    TerrainData& data = NewHillyData();
+    Terrain& terrain = NewTerrain(&data);
+    terrain.SetMaterialType(Terrain::kBuiltInLegacyDiffuse);
+    Camera& camera = NewCamera();
+    CullingParameters parameters;
+    parameters.cullingMask = 0xFFFFFFFFu;
+    Manager().CullAllTerrains(&camera, parameters);
+    RenderNodeQueue queue(kMemTempAlloc);
+    std::vector<BaseRenderer*> renderers;
+    for (const SceneNode& node : camera.GetIntermediateRenderers().GetSceneNodes())
+        renderers.push_back(node.renderer);
+    AddRenderersToRenderNodeQueue(renderers.data(), (unsigned)renderers.size(), queue);
+    queue.Cleanup();
+    camera.GetIntermediateRenderers().Clear(0);
+    const int live = m_Device->GetLiveBufferCount();
+    int drawn = 0;
+    for (const QuadTreeNode& node : terrain.GetRenderer(&camera, false)->terrain->GetNodes())
+        drawn += node.vertexBuffer != nullptr ? 1 : 0;
+    ASSERT_GT(drawn, 0);
+    GfxDevice::ResetGfxDeviceDynamicResourcesCallbacks.Invoke();
+    // Each drawn patch's vertex buffer and the index buffers of the masks used are gone.
+    EXPECT_LE(m_Device->GetLiveBufferCount(), live - drawn - 1);
+    for (const QuadTreeNode& node : terrain.GetRenderer(&camera, false)->terrain->GetNodes())
+        EXPECT_EQ(nullptr, node.vertexBuffer);
+}
+
 TEST_F(TerrainDrawingTest, PatchRenderersWithoutANodeOrWhoseTreeWasRebuiltAddNothing)
 {
     TerrainData& data = NewHillyData();
@@ -583,5 +612,128 @@ TEST_F(TerrainBaseMapTest, ALayerWithoutTextureBlendsAsWhiteWithAnError)
     // Made once: asking again while nothing changed reports nothing more.
     EXPECT_EQ(baseMap, data.GetSplatDatabase().GetBasemap());
     EXPECT_EQ(1u, LogCapture::Count("TerrainData is missing splat texture 0."));
+}
+} // namespace
+
+namespace
+{
+using TerrainDetailTest = TerrainTestSupport::TerrainTest;
+
+// An asset with `prototypes` detail layers over 2 x 2 patches of 8 x 8 cells.
+TerrainData& WithDetails(TerrainData& data, int prototypes)
+{
+    DetailDatabase& details = data.GetDetailDatabase();
+    details.GetPrototypes().resize_initialized((size_t)prototypes, DetailPrototype());
+    details.SetDetailResolution(2, 8);
+    return data;
+}
+
+std::vector<int> WholeLayer(const DetailDatabase& details, int layer)
+{
+    std::vector<int> out(16 * 16, 0);
+    details.GetLayer(0, 0, 16, 16, layer, out.data());
+    return out;
+}
+
+TEST_F(TerrainDetailTest, LayersAreClampedClippedToEachPatchAndLeaveWhenEmptied)
+{
+    TerrainData& data = WithDetails(NewTerrainData(33, Vector3f(32, 10, 32)), 3);
+    DetailDatabase& details = data.GetDetailDatabase();
+    // A 4 x 4 block across the four patches' shared corner, with values past both ends.
+    std::vector<int> block(16, 7);
+    block[0] = 300;
+    block[1] = -5;
+    details.SetLayer(6, 6, 4, 4, 1, block.data());
+    std::vector<int> whole = WholeLayer(details, 1);
+    int set = 0;
+    for (int v : whole)
+        set += v != 0 ? 1 : 0;
+    EXPECT_EQ(15, set);
+    EXPECT_EQ(255, whole[6 * 16 + 6]);
+    EXPECT_EQ(0, whole[6 * 16 + 7]);
+    EXPECT_EQ(7, whole[9 * 16 + 9]);
+    int layers[3] = {};
+    ASSERT_EQ(1, details.GetSupportedLayers(0, 0, 16, 16, layers));
+    EXPECT_EQ(1, layers[0]);
+    // Rectangles reaching past the grid or starting in a patch's last cell write only what they cover.
+    const struct { int x, y, width, height; int cells; } clips[] = {
+        {15, 0, 3, 1, 1}, {7, 0, 0, 1, 0}, {0, 15, 1, 4, 1}, {16, 0, 2, 1, 0}, {0, 16, 3, 3, 0}};
+    for (const auto& c : clips)
+    {
+        TerrainData& other = WithDetails(NewTerrainData(33, Vector3f(32, 10, 32)), 3);
+        std::vector<int> ones((size_t)(c.width * c.height), 1);
+        other.GetDetailDatabase().SetLayer(c.x, c.y, c.width, c.height, 0, ones.data());
+        int written = 0;
+        for (int v : WholeLayer(other.GetDetailDatabase(), 0))
+            written += v;
+        EXPECT_EQ(c.cells, written) << c.x << "," << c.y << " " << c.width << "x" << c.height;
+    }
+    // Emptying the block takes the layer out of each patch.
+    std::vector<int> zeros(16 * 16, 0);
+    details.SetLayer(0, 0, 16, 16, 1, zeros.data());
+    EXPECT_EQ(0, details.GetSupportedLayers(0, 0, 16, 16, nullptr));
+    for (int p = 0; p < 4; ++p)
+        EXPECT_TRUE(details.IsPatchEmpty(p % 2, p / 2)) << p;
+    LogCapture log;
+    details.SetLayer(0, 0, 1, 1, 3, zeros.data());
+    EXPECT_EQ(1u, LogCapture::Count("Detail index out of bounds in DetailDatabase.SetLayers"));
+}
+
+TEST_F(TerrainDetailTest, LoadedPatchesThatDisagreeAreRepairedWithOneMessageEach)
+{
+    TerrainData& data = WithDetails(NewTerrainData(33, Vector3f(32, 10, 32)), 3);
+    data.SetName("Meadow");
+    DetailDatabase& details = data.GetDetailDatabase();
+    // Patches 0 and 1 hold layers 3 and 7 (past the three prototypes) beside layer 1; patch 2's
+    // counts are short of its one layer's block.
+    for (int p = 0; p < 2; ++p)
+    {
+        DetailPatch& patch = details.GetPatches()[(size_t)p];
+        const uint8_t held[3] = {3, 1, 7};
+        patch.layerIndices.assign(held, held + 3);
+        patch.numberOfObjects.resize_initialized(3 * 64, 2);
+    }
+    details.GetPatches()[2].layerIndices.push_back(0);
+    details.GetPatches()[2].numberOfObjects.resize_initialized(63, 1);
+    LogCapture log;
+    details.ValidateDetails();
+    EXPECT_EQ(1u, LogCapture::Count("Detail removed: invalid detail layer 3"));
+    EXPECT_EQ(1u, LogCapture::Count("Detail removed: invalid detail layer 7"));
+    EXPECT_EQ(1u, LogCapture::Count("Meadow"));
+    for (int p = 0; p < 2; ++p)
+    {
+        EXPECT_EQ(std::vector<uint8_t>({1}), std::vector<uint8_t>(details.GetPatches()[(size_t)p].layerIndices.begin(),
+                                                                  details.GetPatches()[(size_t)p].layerIndices.end()));
+        EXPECT_EQ(64u, details.GetPatches()[(size_t)p].numberOfObjects.size());
+    }
+    EXPECT_TRUE(details.IsPatchEmpty(0, 1));
+    // A grid short of patches gets empty ones.
+    details.GetPatches().resize_uninitialized(1);
+    details.ValidateDetails();
+    EXPECT_EQ(4u, details.GetPatches().size());
+    EXPECT_EQ(2, WholeLayer(details, 1)[0]) << "the kept patch keeps its counts";
+}
+
+TEST_F(TerrainDetailTest, ResolutionsAndScriptBlocksStayInRange)
+{
+    TerrainData& data = NewTerrainData(33, Vector3f(32, 10, 32));
+    DetailDatabase& details = data.GetDetailDatabase();
+    const struct { int patches, samples, keptPatches, keptSamples; } resolutions[] = {
+        {2, 8, 2, 8}, {200, 4, 100, 8}, {-1, 5000, 0, 1000}, {100, 1000, 100, 1000}};
+    for (const auto& r : resolutions)
+    {
+        details.SetDetailResolution(r.patches, r.samples);
+        EXPECT_EQ(r.keptPatches, details.GetPatchCount()) << r.patches;
+        EXPECT_EQ(r.keptSamples, details.GetPatchSamples()) << r.samples;
+        EXPECT_EQ((size_t)(r.keptPatches * r.keptPatches), details.GetPatches().size());
+    }
+    const struct { int x, y, columns, rows; long long length; bool good; } blocks[] = {
+        {0, 0, 16, 16, -1, true}, {0, 0, 17, 1, -1, false}, {-1, 0, 1, 1, -1, false}, {15, 15, 1, 1, 1, true},
+        {0, 0, 2, 3, 6, true},    {0, 0, 2, 3, 7, false},   {0, 0, 2, 3, 5, false},   {0, 0, -2, 1, -1, false}};
+    for (const auto& b : blocks)
+    {
+        const char* bad = TerrainBindings::CheckDetailRegion(16, b.x, b.y, b.columns, b.rows, b.length);
+        EXPECT_EQ(b.good, bad == nullptr) << b.x << "," << b.y << " " << b.columns << "x" << b.rows << " " << b.length;
+    }
 }
 } // namespace
