@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
+#include "Runtime/Shaders/Base/FastPropertyName.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Materials/Material.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -10,22 +11,19 @@ namespace
 {
 enum { kHiddenAndNotSaved = 61 };
 
-typedef ShaderPropertySheet::FastPropertyName PropertyName;
+typedef ZazovoDor::KeptPropertyName PropertyName;
 
+// Kept names: the runtime's name tables may be rebuilt between runs, and these are made once.
 struct SplatPropertyNames
 {
-    PropertyName control, mainTex, specColor, shininess;
-    PropertyName splat[4], normal[4], specular[4], metallic[4];
-    SplatPropertyNames()
-        : control("_Control"), mainTex("_MainTex"), specColor("_SpecColor"), shininess("_Shininess"),
-          splat{PropertyName("_Splat0"), PropertyName("_Splat1"), PropertyName("_Splat2"), PropertyName("_Splat3")},
-          normal{PropertyName("_Normal0"), PropertyName("_Normal1"), PropertyName("_Normal2"), PropertyName("_Normal3")},
-          specular{PropertyName("_Specular0"), PropertyName("_Specular1"), PropertyName("_Specular2"),
-                   PropertyName("_Specular3")},
-          metallic{PropertyName("_Metallic0"), PropertyName("_Metallic1"), PropertyName("_Metallic2"),
-                   PropertyName("_Metallic3")}
-    {
-    }
+    PropertyName control{"_Control"}, mainTex{"_MainTex"}, specColor{"_SpecColor"}, shininess{"_Shininess"};
+    PropertyName splat[4] = {PropertyName("_Splat0"), PropertyName("_Splat1"), PropertyName("_Splat2"), PropertyName("_Splat3")};
+    PropertyName normal[4] = {PropertyName("_Normal0"), PropertyName("_Normal1"), PropertyName("_Normal2"),
+                              PropertyName("_Normal3")};
+    PropertyName specular[4] = {PropertyName("_Specular0"), PropertyName("_Specular1"), PropertyName("_Specular2"),
+                                PropertyName("_Specular3")};
+    PropertyName metallic[4] = {PropertyName("_Metallic0"), PropertyName("_Metallic1"), PropertyName("_Metallic2"),
+                                PropertyName("_Metallic3")};
 };
 
 const SplatPropertyNames& Names()
