@@ -168,7 +168,8 @@ public:
     dynamic_array<TreePrototype>& GetPrototypes() { return m_Prototypes; }
     bool GetIgnorePrototypeScale() const { return m_IgnorePrototypeScale; }
     void SetIgnorePrototypeScale(bool value) { m_IgnorePrototypeScale = value; }
-    // Drops trees naming no prototype, so the renderers never index past the prototype list.
+    // Positions clamped into the terrain (0..1); trees naming no prototype dropped, so the renderers
+    // never index past the prototype list ("Tree removed: invalid prototype %d" once per index).
     void ValidateTrees();
 
 private:

@@ -737,3 +737,51 @@ TEST_F(TerrainDetailTest, ResolutionsAndScriptBlocksStayInRange)
     }
 }
 } // namespace
+
+namespace
+{
+using TerrainTreeTest = TerrainTestSupport::TerrainTest;
+
+TEST_F(TerrainTreeTest, LoadedTreesAreClampedIntoTheTerrainAndThoseWithoutPrototypeRemovedOnce)
+{
+    TerrainData& data = NewTerrainData(33, Vector3f(32, 10, 32));
+    TreeDatabase& trees = data.GetTreeDatabase();
+    trees.GetPrototypes().resize_initialized(3, TreePrototype());
+    // (position, prototype) -> kept at.
+    const struct
+    {
+        Vector3f position;
+        int prototype;
+        bool kept;
+        Vector3f at;
+    } cases[] = {
+        {Vector3f(1.2f, -0.1f, 0.5f), 0, true, Vector3f(1, 0, 0.5f)},
+        {Vector3f(0.5f, 0.5f, 0.5f), 5, false, Vector3f()},
+        {Vector3f(std::numeric_limits<float>::quiet_NaN(), 2.0f, -3.0f), 2, true, Vector3f(0, 1, 0)},
+        {Vector3f(0.1f, 0.1f, 0.1f), 5, false, Vector3f()},
+        {Vector3f(0.2f, 0.2f, 0.2f), -1, false, Vector3f()},
+    };
+    for (const auto& c : cases)
+    {
+        TreeInstance tree;
+        tree.position = c.position;
+        tree.index = c.prototype;
+        trees.GetInstances().push_back(tree);
+    }
+    LogCapture log;
+    data.CheckConsistency();
+    EXPECT_EQ(1u, LogCapture::Count("Tree removed: invalid prototype 5"));
+    EXPECT_EQ(1u, LogCapture::Count("Tree removed: invalid prototype -1"));
+    size_t next = 0;
+    for (const auto& c : cases)
+    {
+        if (!c.kept)
+            continue;
+        ASSERT_LT(next, trees.GetInstances().size());
+        EXPECT_EQ(c.at, trees.GetInstances()[next].position) << next;
+        EXPECT_EQ(c.prototype, trees.GetInstances()[next].index) << next;
+        ++next;
+    }
+    EXPECT_EQ(next, trees.GetInstances().size());
+}
+} // namespace
