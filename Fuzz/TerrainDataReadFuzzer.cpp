@@ -23,6 +23,7 @@
 #include "Runtime/Serialize/SerializeUtility.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainRenderer.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace
@@ -113,6 +114,28 @@ void ExerciseTerrainData(TerrainData& data)
     volatile float sink = positions[288].y + normals[144].y + uvs[3];
     sink = sink + map.GetInterpolatedHeight(0.5f, 0.5f) + map.GetSteepness(0.3f, 0.7f) + map.GetInterpolatedHeight(-4, 9);
     sink = sink + map.CalculateBounds().GetExtent().y;
+    // The quad tree over the grid (small grids: the tree has a node per patch of every level) and a
+    // small base map of whatever layers and alpha maps were read.
+    if (levels <= 6)
+    {
+        TerrainRenderer renderer(0, PPtr<TerrainData>(&data), Vector3f(0, 0, 0));
+        renderer.RenderStep1(Vector3f(1, 2, 1), 0.3f, 60.0f, 720.0f, 0, 5.0f, 10.0f);
+        renderer.RenderStep2();
+        sink = sink + (float)renderer.CalculateEdgeMask(renderer.GetNodes()[0]);
+    }
+    // The detail counts as read, validated: a corner block read, written back doubled and listed.
+    DetailDatabase& details = data.GetDetailDatabase();
+    int counts[9] = {};
+    details.GetLayer(details.GetResolution() - 2, 0, 3, 3, 0, counts);
+    for (int& c : counts)
+        c *= 2;
+    details.SetLayer(details.GetResolution() - 2, 0, 3, 3, 0, counts);
+    sink = sink + (float)details.GetSupportedLayers(0, 0, details.GetResolution(), details.GetResolution(), nullptr);
+    SplatDatabase& splats = data.GetSplatDatabase();
+    splats.SetBaseMapResolutionRaw(16);
+    if (Texture2D* baseMap = splats.GetBasemap())
+        sink = sink + (float)baseMap->GetDataWidth();
+    splats.DestroyBasemap();
     (void)sink;
 }
 

@@ -11,6 +11,7 @@
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Shaders/Materials/Material.h"
+#include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Terrain)
@@ -37,7 +38,7 @@ int GetTerrainRenderedFrameCount()
 }
 
 Terrain::Terrain(MemLabelIdentifier label, ObjectCreationMode mode)
-    : Behaviour(label, mode), m_CachedPosition(0, 0, 0), m_Registered(false), m_Renderers(kMemTerrain)
+    : Behaviour(label, mode), m_CachedPosition(0, 0, 0), m_Registered(false), m_Renderers(kMemTerrain), m_SplatMaterials(nullptr)
 {
     SetDefaultValues();
 }
@@ -45,6 +46,7 @@ Terrain::Terrain(MemLabelIdentifier label, ObjectCreationMode mode)
 Terrain::~Terrain()
 {
     Flush();
+    DestroySplatMaterials();
 }
 
 void Terrain::SetDefaultValues()
@@ -95,6 +97,7 @@ void Terrain::SmartReset()
 void Terrain::MainThreadCleanup()
 {
     Flush();
+    DestroySplatMaterials();
     Super::MainThreadCleanup();
 }
 
@@ -155,8 +158,41 @@ void Terrain::AddToManager()
     if (ITerrainManager* manager = GetITerrainManager())
         manager->AddTerrain(this);
     m_Registered = true;
+    if (m_SplatMaterials == nullptr)
+        m_SplatMaterials = new (kMemTerrain, alignof(SplatMaterials), __FILE__, __LINE__)
+            SplatMaterials(m_TerrainData, m_MaterialType == kCustom ? m_MaterialTemplate : PPtr<Material>(),
+                           SplatMaterials::GetShaderNames(m_MaterialType), m_LegacySpecular, m_LegacyShininess);
     if (TerrainData* data = m_TerrainData)
         data->AddUser(GetGameObjectPtr());
+}
+
+void Terrain::DestroySplatMaterials()
+{
+    if (m_SplatMaterials == nullptr)
+        return;
+    m_SplatMaterials->~SplatMaterials();
+    operator delete(m_SplatMaterials, kMemTerrain, alignof(SplatMaterials), __FILE__, __LINE__);
+    m_SplatMaterials = nullptr;
+}
+
+void Terrain::SetMaterialType(MaterialType type)
+{
+    if (type == m_MaterialType)
+        return;
+    m_MaterialType = type;
+    if (m_SplatMaterials != nullptr)
+        m_SplatMaterials->SetTemplateMaterial(type == kCustom ? m_MaterialTemplate : PPtr<Material>(),
+                                              SplatMaterials::GetShaderNames(type));
+}
+
+void Terrain::SetMaterialTemplate(const PPtr<Material>& material)
+{
+    if (material == m_MaterialTemplate)
+        return;
+    m_MaterialTemplate = material;
+    if (m_SplatMaterials != nullptr)
+        m_SplatMaterials->SetTemplateMaterial(m_MaterialType == kCustom ? material : PPtr<Material>(),
+                                              SplatMaterials::GetShaderNames(m_MaterialType));
 }
 
 void Terrain::RemoveFromManager()
@@ -167,6 +203,7 @@ void Terrain::RemoveFromManager()
     if (TerrainData* data = m_TerrainData)
         data->RemoveUser(GetGameObjectPtr());
     Flush();
+    DestroySplatMaterials();
 }
 
 void Terrain::SetTerrainData(const PPtr<TerrainData>& data)
@@ -181,6 +218,8 @@ void Terrain::SetTerrainData(const PPtr<TerrainData>& data)
             added->AddUser(GetGameObjectPtr());
     }
     m_TerrainData = data;
+    if (m_SplatMaterials != nullptr)
+        m_SplatMaterials->SetTerrainData(data);
     Flush();
 }
 

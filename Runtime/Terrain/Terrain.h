@@ -13,6 +13,7 @@
 
 class Camera;
 class Material;
+class SplatMaterials;
 class TerrainRenderer;
 
 // The two lightmaps a terrain may use, as the renderers name them.
@@ -120,9 +121,11 @@ public:
     int GetReflectionProbeUsage() const { return m_ReflectionProbeUsage; }
     void SetReflectionProbeUsage(int v) { m_ReflectionProbeUsage = v; }
     MaterialType GetMaterialType() const { return (MaterialType)m_MaterialType; }
-    void SetMaterialType(MaterialType type) { m_MaterialType = type; }
+    void SetMaterialType(MaterialType type);
     PPtr<Material> GetMaterialTemplate() const { return m_MaterialTemplate; }
-    void SetMaterialTemplate(const PPtr<Material>& m) { m_MaterialTemplate = m; }
+    void SetMaterialTemplate(const PPtr<Material>& m);
+    // The materials the terrain is drawn with while it is registered (null otherwise).
+    SplatMaterials* GetSplatMaterials() const { return m_SplatMaterials; }
     const ColorRGBA32& GetLegacySpecular() const { return m_LegacySpecular; }
     void SetLegacySpecular(const ColorRGBA32& c) { m_LegacySpecular = c; }
     float GetLegacyShininess() const { return m_LegacyShininess; }
@@ -141,6 +144,7 @@ public:
 private:
     void SetDefaultValues();
     void DestroyRendererSet(Renderer& set);
+    void DestroySplatMaterials();
     void UpdateTerrainRendererLightmapST(LightmapType type);
 
     Vector3f m_CachedPosition;
@@ -174,6 +178,7 @@ private:
     int m_DirtyFlags;
     bool m_Registered;
     dynamic_array<Renderer> m_Renderers;
+    SplatMaterials* m_SplatMaterials;
 };
 
 // The rendered-frame count the renderer sets are stamped with; the player installs it (without it

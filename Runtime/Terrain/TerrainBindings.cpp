@@ -1,11 +1,13 @@
 #include "Runtime/Terrain/TerrainBindings.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingObjectUtilities.h"
 #include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
@@ -37,6 +39,30 @@ const char* CheckHeightsArray(const Heightmap& map, int x, int y, int columns, i
 int ClampResolution(int value)
 {
     return std::max(0, std::min(value, (int)kMaximumResolution));
+}
+
+const char* const kAlphamapsInvalid = "Invalid argument for GetAlphaMaps";
+
+const char* CheckAlphamapsRegion(const SplatDatabase& splats, int x, int y, int columns, int rows, long long arrayLength)
+{
+    const long long right = (long long)x + columns, top = (long long)y + rows;
+    const int resolution = splats.GetAlphamapResolution();
+    if (x < 0 || y < 0 || columns < 0 || rows < 0 || right > resolution || top > resolution)
+        return kAlphamapsInvalid;
+    if (arrayLength >= 0 && (long long)columns * rows * (long long)splats.GetSplatPrototypes().size() != arrayLength)
+        return kAlphamapsInvalid;
+    return nullptr;
+}
+const char* const kDetailsOutOfBounds = "Trying to access out-of-bounds terrain detail information.";
+
+const char* CheckDetailRegion(int resolution, int x, int y, int columns, int rows, long long arrayLength)
+{
+    const long long right = (long long)x + columns, top = (long long)y + rows;
+    if (x < 0 || y < 0 || columns < 0 || rows < 0 || right > resolution || top > resolution)
+        return kDetailsOutOfBounds;
+    if (arrayLength >= 0 && (long long)columns * rows != arrayLength)
+        return kDetailsOutOfBounds;
+    return nullptr;
 }
 } // namespace TerrainBindings
 
@@ -246,6 +272,95 @@ MonoObject* Terrain_GetActiveTerrain()
     ITerrainManager* manager = GetITerrainManager();
     return manager != nullptr ? Scripting::ScriptingWrapperFor((Object*)manager->GetActiveTerrain()) : nullptr;
 }
+MonoArray* TerrainData_GetAlphamaps(MonoObject* self, int x, int y, int width, int height)
+{
+    SplatDatabase& splats = DataOf(self).GetSplatDatabase();
+    if (const char* bad = CheckAlphamapsRegion(splats, x, y, width, height, -1))
+        Scripting::RaiseArgumentException("%s", bad);
+    const size_t layers = splats.GetSplatPrototypes().size();
+    MonoArray* array = scripting_array_new_3d(mono_get_single_class(), sizeof(float), (size_t)height, (size_t)width, layers);
+    if (width > 0 && height > 0 && layers > 0)
+        splats.GetAlphamaps(x, y, width, height, static_cast<float*>(scripting_array_element_ptr(array, 0, sizeof(float))));
+    return array;
+}
+
+// The managed side passes the array's lengths (columns: its second bound, rows: its first).
+void TerrainData_SetAlphamaps(MonoObject* self, int x, int y, int width, int height, MonoArray* weights)
+{
+    if (weights == nullptr)
+        Scripting::RaiseNullException("map is null");
+    SplatDatabase& splats = DataOf(self).GetSplatDatabase();
+    if (const char* bad = CheckAlphamapsRegion(splats, x, y, width, height, (long long)mono_array_length(weights)))
+        Scripting::RaiseArgumentException("%s", bad);
+    if (width == 0 || height == 0 || splats.GetSplatPrototypes().empty())
+        return;
+    splats.SetAlphamaps(x, y, width, height, static_cast<const float*>(scripting_array_element_ptr(weights, 0, sizeof(float))));
+}
+
+MonoObject* TerrainData_GetAlphamapTexture(MonoObject* self, int index)
+{
+    return Scripting::ScriptingWrapperFor((Object*)DataOf(self).GetSplatDatabase().GetAlphaTexture(index));
+}
+
+int TerrainData_GetAlphamapTextureCount(MonoObject* self)
+{
+    return (int)DataOf(self).GetSplatDatabase().GetAlphaTextures().size();
+}
+
+int TerrainData_GetDetailResolution(MonoObject* self)
+{
+    return DataOf(self).GetDetailDatabase().GetResolution();
+}
+int TerrainData_GetDetailResolutionPerPatch(MonoObject* self)
+{
+    return DataOf(self).GetDetailDatabase().GetPatchSamples();
+}
+void TerrainData_SetDetailResolution(MonoObject* self, int patchCount, int patchSamples)
+{
+    DataOf(self).GetDetailDatabase().SetDetailResolution(patchCount, patchSamples);
+}
+MonoArray* TerrainData_GetSupportedLayers(MonoObject* self, int x, int y, int width, int height)
+{
+    const DetailDatabase& details = DataOf(self).GetDetailDatabase();
+    const int count = details.GetSupportedLayers(x, y, width, height, nullptr);
+    MonoArray* array = scripting_array_new(mono_get_int32_class(), sizeof(int), (size_t)count);
+    if (count > 0)
+        details.GetSupportedLayers(x, y, width, height, static_cast<int*>(scripting_array_element_ptr(array, 0, sizeof(int))));
+    return array;
+}
+MonoArray* TerrainData_GetDetailLayer(MonoObject* self, int x, int y, int width, int height, int layer)
+{
+    const DetailDatabase& details = DataOf(self).GetDetailDatabase();
+    if (const char* bad = CheckDetailRegion(details.GetResolution(), x, y, width, height, -1))
+        Scripting::RaiseArgumentException("%s", bad);
+    MonoArray* array = scripting_array_new_2d(mono_get_int32_class(), sizeof(int), (size_t)height, (size_t)width);
+    if (width > 0 && height > 0)
+        details.GetLayer(x, y, width, height, layer, static_cast<int*>(scripting_array_element_ptr(array, 0, sizeof(int))));
+    return array;
+}
+// The managed side passes the array's lengths (columns: its second bound, rows: its first).
+void TerrainData_SetDetailLayer(MonoObject* self, int x, int y, int width, int height, int layer, MonoArray* counts)
+{
+    if (counts == nullptr)
+        Scripting::RaiseNullException("details is null");
+    DetailDatabase& details = DataOf(self).GetDetailDatabase();
+    if (const char* bad = CheckDetailRegion(details.GetResolution(), x, y, width, height, (long long)mono_array_length(counts)))
+        Scripting::RaiseArgumentException("%s", bad);
+    if (width == 0 || height == 0)
+        return;
+    details.SetLayer(x, y, width, height, layer, static_cast<const int*>(scripting_array_element_ptr(counts, 0, sizeof(int))));
+}
+
+MonoArray* Terrain_GetActiveTerrains()
+{
+    ITerrainManager* manager = GetITerrainManager();
+    std::vector<MonoObject*> wrappers;
+    if (manager != nullptr)
+        for (Terrain* terrain : manager->GetActiveTerrains())
+            wrappers.push_back(Scripting::ScriptingWrapperFor((Object*)terrain));
+    return Scripting::CreateScriptingArrayFromScriptingObjects(wrappers.data(), (int)wrappers.size(),
+                                                              Scripting::ScriptingWrapperClassForClassID(kClassID_Terrain));
+}
 int Terrain_GetLightmapIndex(MonoObject* self)
 {
     return TerrainOf(self).GetLightmapIndex(kStaticLightmap);
@@ -333,6 +448,18 @@ const char* const s_TerrainDataNames[] = {
     "OstraEngine.TerrainData::set_Internal_alphamapResolution",
     "OstraEngine.TerrainData::get_Internal_baseMapResolution",
     "OstraEngine.TerrainData::set_Internal_baseMapResolution",
+    "OstraEngine.TerrainData::GetAlphamaps",
+    "OstraEngine.TerrainData::Internal_SetAlphamaps",
+    "OstraEngine.TerrainData::GetAlphamapTexture",
+    "OstraEngine.TerrainData::get_alphamapTextureCount",
+    "OstraEngine.TerrainData::get_detailWidth",
+    "OstraEngine.TerrainData::get_detailHeight",
+    "OstraEngine.TerrainData::get_detailResolution",
+    "OstraEngine.TerrainData::get_detailResolutionPerPatch",
+    "OstraEngine.TerrainData::Internal_SetDetailResolution",
+    "OstraEngine.TerrainData::GetSupportedLayers",
+    "OstraEngine.TerrainData::GetDetailLayer",
+    "OstraEngine.TerrainData::Internal_SetDetailLayer",
     nullptr};
 const void* const s_TerrainDataFunctions[] = {
     (const void*)&TerrainData_MaximumResolution,
@@ -370,6 +497,18 @@ const void* const s_TerrainDataFunctions[] = {
     (const void*)&TerrainData_SetAlphamapResolution,
     (const void*)&TerrainData_GetBaseMapResolution,
     (const void*)&TerrainData_SetBaseMapResolution,
+    (const void*)&TerrainData_GetAlphamaps,
+    (const void*)&TerrainData_SetAlphamaps,
+    (const void*)&TerrainData_GetAlphamapTexture,
+    (const void*)&TerrainData_GetAlphamapTextureCount,
+    (const void*)&TerrainData_GetDetailResolution,
+    (const void*)&TerrainData_GetDetailResolution,
+    (const void*)&TerrainData_GetDetailResolution,
+    (const void*)&TerrainData_GetDetailResolutionPerPatch,
+    (const void*)&TerrainData_SetDetailResolution,
+    (const void*)&TerrainData_GetSupportedLayers,
+    (const void*)&TerrainData_GetDetailLayer,
+    (const void*)&TerrainData_SetDetailLayer,
     nullptr};
 static_assert(sizeof(s_TerrainDataNames) == sizeof(s_TerrainDataFunctions), "one handler per name");
 
@@ -381,6 +520,7 @@ const char* const s_TerrainNames[] = {
     "OstraEngine.Terrain::ApplyDelayedHeightmapModification",
     "OstraEngine.Terrain::SetNeighbors",
     "OstraEngine.Terrain::get_activeTerrain",
+    "OstraEngine.Terrain::get_activeTerrains",
     "OstraEngine.Terrain::get_lightmapIndex",
     "OstraEngine.Terrain::set_lightmapIndex",
     "OstraEngine.Terrain::get_heightmapPixelError",
@@ -410,6 +550,7 @@ const void* const s_TerrainFunctions[] = {
     (const void*)&Terrain_ApplyDelayedHeightmapModification,
     (const void*)&Terrain_SetNeighbors,
     (const void*)&Terrain_GetActiveTerrain,
+    (const void*)&Terrain_GetActiveTerrains,
     (const void*)&Terrain_GetLightmapIndex,
     (const void*)&Terrain_SetLightmapIndex,
     (const void*)&Terrain_GetHeightmapPixelError,

@@ -3,6 +3,7 @@
 // the calls make before touching the grid are here on their own: each gives the message the call
 // raises, or null when the arguments are good.
 class Heightmap;
+class SplatDatabase;
 
 namespace TerrainBindings
 {
@@ -22,6 +23,15 @@ extern const char* const kHeightsOutOfBounds;
 const char* CheckHeightsRegion(const Heightmap& map, int x, int y, int width, int height);
 const char* CheckHeightsArray(const Heightmap& map, int x, int y, int columns, int rows, long long arrayLength);
 int ClampResolution(int value);
+
+extern const char* const kAlphamapsInvalid;
+// A block of layer weights: inside the alpha maps, and for a write an array of exactly rows ×
+// columns × layers values (arrayLength < 0: a read).
+const char* CheckAlphamapsRegion(const SplatDatabase& splats, int x, int y, int columns, int rows, long long arrayLength);
+
+extern const char* const kDetailsOutOfBounds;
+// A block of detail counts: inside the detail resolution, and for a write exactly rows × columns values.
+const char* CheckDetailRegion(int resolution, int x, int y, int columns, int rows, long long arrayLength);
 } // namespace TerrainBindings
 
 // Registers the calls; the terrain module's internal-call step.

@@ -1,8 +1,10 @@
 #include "Runtime/Terrain/TerrainData.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
@@ -14,26 +16,27 @@ IMPLEMENT_OBJECT_SERIALIZE(TerrainData)
 void TreeDatabase::ValidateTrees()
 {
     const int prototypes = (int)m_Prototypes.size();
+    std::vector<int> removed;
     size_t kept = 0;
     for (size_t i = 0; i < m_Instances.size(); ++i)
-        if (m_Instances[i].index >= 0 && m_Instances[i].index < prototypes)
-            m_Instances[kept++] = m_Instances[i];
-    m_Instances.resize_uninitialized(kept);
-}
-
-void DetailDatabase::ValidateDetails()
-{
-    if (m_PatchCount < 0 || (long long)m_PatchCount * m_PatchCount != (long long)m_Patches.size())
     {
-        m_Patches.clear();
-        m_PatchCount = 0;
-    }
-    for (DetailPatch& patch : m_Patches)
-        if (patch.layerIndices.size() != patch.numberOfObjects.size())
+        TreeInstance& tree = m_Instances[i];
+        // Positions are fractions of the terrain (NaN reads as 0).
+        for (int axis = 0; axis < 3; ++axis)
         {
-            patch.layerIndices.clear();
-            patch.numberOfObjects.clear();
+            float& v = tree.position[axis];
+            v = v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f;
         }
+        if (tree.index >= 0 && tree.index < prototypes)
+            m_Instances[kept++] = tree;
+        else if (std::find(removed.begin(), removed.end(), tree.index) == removed.end())
+            removed.push_back(tree.index);
+    }
+    m_Instances.resize_uninitialized(kept);
+    std::sort(removed.begin(), removed.end());
+    for (int index : removed)
+        DebugStringToFile(Format("Tree removed: invalid prototype %d", index), 0, __FILE__, __LINE__, kLogModeError,
+                          m_Owner != nullptr ? m_Owner->GetInstanceID() : 0);
 }
 
 TerrainData::TerrainData(MemLabelIdentifier label, ObjectCreationMode mode)
@@ -64,6 +67,7 @@ void TerrainData::CheckConsistency()
 {
     Super::CheckConsistency();
     m_Heightmap.CheckConsistency();
+    m_SplatDatabase.ClampResolutions();
     m_TreeDatabase.ValidateTrees();
     m_DetailDatabase.ValidateDetails();
 }
@@ -71,6 +75,7 @@ void TerrainData::CheckConsistency()
 void TerrainData::MainThreadCleanup()
 {
     NotifyUsers(kWillBeDestroyed);
+    m_SplatDatabase.DestroyBasemap();
     Super::MainThreadCleanup();
 }
 

@@ -168,7 +168,8 @@ public:
     dynamic_array<TreePrototype>& GetPrototypes() { return m_Prototypes; }
     bool GetIgnorePrototypeScale() const { return m_IgnorePrototypeScale; }
     void SetIgnorePrototypeScale(bool value) { m_IgnorePrototypeScale = value; }
-    // Drops trees naming no prototype, so the renderers never index past the prototype list.
+    // Positions clamped into the terrain (0..1); trees naming no prototype dropped, so the renderers
+    // never index past the prototype list ("Tree removed: invalid prototype %d" once per index).
     void ValidateTrees();
 
 private:
@@ -201,9 +202,27 @@ public:
     void SetWavingGrassAmount(float v) { m_WavingGrassAmount = v; }
     float GetWavingGrassSpeed() const { return m_WavingGrassSpeed; }
     void SetWavingGrassSpeed(float v) { m_WavingGrassSpeed = v; }
-    // Patches whose layer and count lists disagree, or a patch grid that disagrees with its list, are
-    // emptied: the renderer walks both lists together.
+    // After a load: a patch grid that disagrees with its list is filled with empty patches, a patch
+    // whose counts are not (layers × S × S) is emptied (one error naming the asset), and layers naming
+    // no prototype are removed with their counts ("Detail removed: invalid detail layer %d" once each).
     void ValidateDetails();
+
+    // Detail layers are edited in cells of detail-resolution space (patch count × patch samples a side).
+    enum { kMinimumPatchSamples = 8, kMaximumPatchSamples = 1000, kMaximumPatches = 10000 };
+    // Every patch emptied; both values brought into range (at most kMaximumPatches patches in all).
+    void SetDetailResolution(int patchCount, int patchSamples);
+    int GetResolution() const { return m_PatchCount * m_PatchSamples; }
+    // The prototype indices used by patches overlapping the rectangle, ascending (out may be null:
+    // only the count).
+    int GetSupportedLayers(int xBase, int yBase, int width, int height, int* out) const;
+    // Counts of one layer in the rectangle, row-major with rows of `width`; cells of patches without
+    // the layer are left as they are.
+    void GetLayer(int xBase, int yBase, int width, int height, int layer, int* out) const;
+    // Counts clamped to 0..255; a layer whose block becomes all zero leaves the patch.
+    void SetLayer(int xBase, int yBase, int width, int height, int layer, const int* in);
+    bool IsPatchEmpty(int x, int y) const;
+    void SetPatchSamplesRaw(int samples) { m_PatchSamples = samples; }
+    void SetPatchCountRaw(int count) { m_PatchCount = count; }
 
     static const char* GetTypeString() { return "DetailDatabase"; }
     template<class TransferFunction>
@@ -239,6 +258,12 @@ private:
     float m_WavingGrassAmount;
     float m_WavingGrassSpeed;
     dynamic_array<PPtr<Texture2D> > m_PreloadTextureAtlasData;
+
+    // The patches a rectangle overlaps and, for each, the local cell range (ends exclusive).
+    template<class Visit>
+    void ForEachPatchIn(int xBase, int yBase, int width, int height, Visit visit) const;
+    int AddLayerIndex(int layer, DetailPatch& patch) const;
+    void RemoveLocalLayerIndex(int local, DetailPatch& patch) const;
 };
 
 // Texture layers and their alpha maps, with the stored resolutions.
@@ -247,8 +272,35 @@ class SplatDatabase
 public:
     explicit SplatDatabase(TerrainData* owner)
         : m_Owner(owner), m_Splats(kMemTerrain), m_AlphaTextures(kMemTerrain), m_AlphamapResolution(512),
-          m_BaseMapResolution(1024), m_ColorSpace(-1), m_MaterialRequiresMetallic(false), m_MaterialRequiresSmoothness(false)
+          m_BaseMapResolution(1024), m_ColorSpace(-1), m_MaterialRequiresMetallic(false), m_MaterialRequiresSmoothness(false),
+          m_BaseMapDirty(true)
     {
+    }
+
+    // The layers blended into one picture of the whole terrain (drawn past the base-map distance),
+    // computed again when marked dirty. Null when it cannot be made.
+    Texture2D* GetBasemap();
+    void RecalculateBasemap();
+    void SetBasemapDirty() { m_BaseMapDirty = true; }
+    // After a load: resolutions outside 16..2048 are brought inside (a stored 10^9 would otherwise
+    // be the side of the next base map made).
+    void ClampResolutions()
+    {
+        m_AlphamapResolution = m_AlphamapResolution < 16 ? 16 : (m_AlphamapResolution > 2048 ? 2048 : m_AlphamapResolution);
+        m_BaseMapResolution = m_BaseMapResolution < 16 ? 16 : (m_BaseMapResolution > 2048 ? 2048 : m_BaseMapResolution);
+    }
+    bool IsBasemapDirty() const { return m_BaseMapDirty; }
+    void DestroyBasemap();
+    // Packed layer weights of the whole terrain, one byte per layer per alpha-map pixel.
+    void GetAlphamaps(dynamic_array<uint8_t>& out);
+    // A block of weights as floats, ((row × width) + column) × layers + layer; the caller checks
+    // the block lies inside the alpha maps.
+    void GetAlphamaps(int x, int z, int width, int height, float* out) const;
+    void SetAlphamaps(int x, int z, int width, int height, const float* in);
+    // Null for an index outside the list.
+    Texture2D* GetAlphaTexture(int index) const
+    {
+        return index >= 0 && (size_t)index < m_AlphaTextures.size() ? (Texture2D*)m_AlphaTextures[(size_t)index] : nullptr;
     }
 
     dynamic_array<SplatPrototype>& GetSplatPrototypes() { return m_Splats; }
@@ -283,4 +335,6 @@ private:
     int32_t m_ColorSpace;
     bool m_MaterialRequiresMetallic;
     bool m_MaterialRequiresSmoothness;
+    PPtr<Texture2D> m_BaseMap; // owned, made here
+    bool m_BaseMapDirty;
 };

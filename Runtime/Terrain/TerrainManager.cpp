@@ -5,11 +5,14 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Culling/CullingParameters.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Foundation/Startup/Modules/TerrainModuleRegistration.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Services/AwakeFromLoadQueue.h"
 #include "Runtime/Shaders/Base/FastPropertyName.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainBindings.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -101,7 +104,7 @@ void TerrainManager::CullAllTerrains(Camera* camera, const CullingParameters& pa
         Terrain::Renderer* own = terrain->GetRenderer(camera, false);
         if (own == nullptr)
             continue;
-        const TerrainRenderer* links[4] = {nullptr, nullptr, nullptr, nullptr};
+        TerrainRenderer* links[4] = {nullptr, nullptr, nullptr, nullptr};
         for (int i = 0; i < 4; ++i)
         {
             Terrain* neighbor = terrain->GetNeighbor(i);
@@ -111,6 +114,40 @@ void TerrainManager::CullAllTerrains(Camera* camera, const CullingParameters& pa
                 links[i] = set->terrain;
         }
         own->terrain->SetNeighbors(links[0], links[1], links[2], links[3]);
+    }
+    // Levels for every terrain first, then the transitions (which may split across the links), then
+    // the patches.
+    dynamic_array<Terrain*> drawn(kMemTempAlloc);
+    for (Terrain* terrain : gathered)
+    {
+        Terrain::Renderer* own = terrain->NeedRenderTerrainGeometry() ? terrain->GetRenderer(camera, false) : nullptr;
+        if (own == nullptr)
+            continue;
+        own->terrain->RenderStep1(camera, terrain->GetHeightmapMaximumLOD(), terrain->GetHeightmapPixelError(),
+                                  terrain->GetSplatMapDistance());
+        drawn.push_back(terrain);
+    }
+    for (Terrain* terrain : drawn)
+        terrain->GetRenderer(camera, false)->terrain->RenderStep2();
+    dynamic_array<Material*> splats(kMemTempAlloc);
+    for (Terrain* terrain : drawn)
+    {
+        splats.clear();
+        Material* baseMap = nullptr;
+        if (TerrainData* data = terrain->GetTerrainData())
+            if (data->GetSplatDatabase().IsBasemapDirty())
+                data->GetSplatDatabase().RecalculateBasemap();
+        if (SplatMaterials* materials = terrain->GetSplatMaterials())
+        {
+            materials->RecreateLostMaterials();
+            materials->GetMaterials(splats);
+            baseMap = materials->GetSplatBaseMaterial();
+        }
+        GameObject* go = terrain->GetGameObjectPtr();
+        Transform* anchor = static_cast<Transform*>(go->QueryComponentTransform());
+        terrain->GetRenderer(camera, false)->terrain->RenderStep3(camera, go->GetLayer(), terrain->GetCastShadows(),
+                                                                  terrain->GetReflectionProbeUsage(), anchor, splats,
+                                                                  baseMap);
     }
 }
 
@@ -158,7 +195,7 @@ void TerrainManager::UnloadTerrainsFromGfxDevice()
 {
     for (Terrain* terrain : m_ActiveTerrains)
         for (const Terrain::Renderer& set : terrain->GetRenderers())
-            set.terrain->ReloadAll();
+            set.terrain->UnloadFromGfxDevice();
 }
 
 void TerrainManager::ReloadTerrainsToGfxDevice()
@@ -166,9 +203,10 @@ void TerrainManager::ReloadTerrainsToGfxDevice()
     // The unload flagged every renderer for rebuilding; they rebuild when next drawn.
 }
 
-Material* TerrainManager::TryGetSplatBaseMaterial(Terrain*)
+Material* TerrainManager::TryGetSplatBaseMaterial(Terrain* terrain)
 {
-    return nullptr;
+    SplatMaterials* materials = terrain != nullptr ? terrain->GetSplatMaterials() : nullptr;
+    return materials != nullptr ? materials->GetSplatBaseMaterial() : nullptr;
 }
 
 const ZazovoDor::FastPropertyName& TerrainManager::GetSplatBaseMaterialTextureName()
@@ -269,6 +307,15 @@ namespace
 {
 TerrainManager* gTerrainManager = nullptr;
 
+// A device reset loses the patch buffers: they go and the next frame makes what it draws.
+void ReloadTerrainsAfterDeviceReset()
+{
+    if (gTerrainManager == nullptr)
+        return;
+    gTerrainManager->UnloadTerrainsFromGfxDevice();
+    gTerrainManager->ReloadTerrainsToGfxDevice();
+}
+
 void RegisterTerrainModuleClasses()
 {
     RegisterClass_TerrainData();
@@ -288,10 +335,14 @@ void InitializeTerrainModule()
         return;
     gTerrainManager = new (kMemTerrain, alignof(TerrainManager), __FILE__, __LINE__) TerrainManager();
     SetITerrainManager(gTerrainManager);
+    CallbackArray& resets = GfxDevice::ResetGfxDeviceDynamicResourcesCallbacks;
+    if (!resets.IsRegistered(&ReloadTerrainsAfterDeviceReset))
+        resets.Register(&ReloadTerrainsAfterDeviceReset);
 }
 
 void CleanupTerrainModule()
 {
+    GfxDevice::ResetGfxDeviceDynamicResourcesCallbacks.Unregister(&ReloadTerrainsAfterDeviceReset);
     if (gTerrainManager != nullptr)
     {
         if (GetITerrainManager() == gTerrainManager)

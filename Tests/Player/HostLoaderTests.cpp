@@ -34,6 +34,7 @@
 #include "Tools/DemoGame/DemoGamePhysics.h"
 #include "Tools/DemoGame/DemoGameScene.h"
 #include "Tools/DemoGame/DemoGameShadows.h"
+#include "Tools/DemoGame/DemoGameTerrain.h"
 #include "Tools/DemoGame/DemoGameText.h"
 
 namespace
@@ -260,6 +261,26 @@ void ExpectDemoPhysics2DInScreenshot(const std::string& path, const std::string&
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR((int)((sample.rgb >> (16 - 8 * c)) & 0xFF), (int)p[c], 1)
                 << std::hex << sample.rgb << " at (" << std::dec << sample.x << ", " << sample.y << ") channel " << c;
+    }
+}
+
+// "Demo Terrain" drawn by its patches through the kind's terrain shaders: its flat front in the front
+// layer's colour, its rising back in the back layer's.
+void ExpectDemoTerrainInScreenshot(const std::string& path)
+{
+    TestSupport::ScreenshotPixels pixels;
+    ASSERT_TRUE(pixels.Read(path)) << path;
+    const struct
+    {
+        const int* pixel;
+        const unsigned char* rgb;
+    } samples[] = {{DemoTerrain::kFrontPixel, DemoTerrain::kFrontColour}, {DemoTerrain::kBackPixel, DemoTerrain::kBackColour}};
+    for (const auto& sample : samples)
+    {
+        const uint8_t* p = pixels.At(sample.pixel[0], sample.pixel[1]);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR((int)sample.rgb[c], (int)p[c], 1)
+                << "at (" << sample.pixel[0] << ", " << sample.pixel[1] << ") channel " << c;
     }
 }
 
@@ -644,7 +665,7 @@ void ExpectDemoEffectsInScreenshot(const std::string& path)
 // right; after it, level0's camera draws its inset at the top right (the top fifth of the rows, the
 // right fifth of the columns): looking along -z it sees its sky's -z face. The full-screen camera
 // draws over the quads: the green cube at the centre, the lit sphere in the left part of the middle
-// row, the skinned cylinder in the right third.
+// row, the skinned cylinder in the right third; the terrain covers the tint quad's lower right corner.
 void ExpectDemoQuadsInScreenshot(const std::string& path)
 {
     TestSupport::ScreenshotPixels shot;
@@ -658,7 +679,7 @@ void ExpectDemoQuadsInScreenshot(const std::string& path)
     };
     const uint32_t background = 0x3366CC; // (51, 102, 204)
     const Sample samples[] = {
-        {0.45, 0.5, 0xFF00FF}, {0.6, 0.65, 0xFF3300}, {0.05, 0.3, 0xFF00FF}, {0.95, 0.7, 0xFF3300},
+        {0.45, 0.5, 0xFF00FF}, {0.6, 0.65, 0xFF3300}, {0.05, 0.3, 0xFF00FF}, {0.95, 0.6, 0xFF3300},
         {0.25, 0.1, background}, {0.75, 0.16, background}, {0.25, 0.9, background}, {0.75, 0.9, background},
         {0.9, 0.1, 0x5AA0E6},  {0.81, 0.01, 0x5AA0E6}, {0.99, 0.19, 0x5AA0E6}, {0.79, 0.1, background},
         {0.9, 0.21, background}, {0.47, 0.5, 0x00C800},
@@ -1031,6 +1052,8 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
     ExpectDemoProceduralInScreenshot(storage + "/screenshot.png");
     ExpectDemoPhysics2DInScreenshot(storage + "/screenshot.png", shotOutput);
     ExpectDemoAgentInScreenshot(storage + "/screenshot.png", shotOutput);
+    ExpectDemoTerrainInScreenshot(storage + "/screenshot.png");
+    EXPECT_NE(std::string::npos, shotOutput.find("DemoTerrain: 1 active, SampleHeight 0.00 front, 0.30 back\n")) << shotOutput;
     // The press was saved where the game's persistent data lives: "_persist" and the product's
     // name under the storage folder, beside the cache the scripts are told about.
     const std::string persist = storage + "/_persist/Ostra Demo";

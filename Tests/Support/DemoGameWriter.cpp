@@ -412,6 +412,8 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         // yellow box.
         {"Demo Agent", -1, {-7.5f, 0.3f, 2.8f}},
         {"Demo Agent Body", 44, {0.0f, 0.0f, 0.0f}},
+        // A small terrain right of the cube, low in the full-screen camera's view.
+        {"Demo Terrain", -1, {3.8f, -0.4f, 0.0f}},
     };
     return objects;
 }

@@ -13,6 +13,8 @@
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Foundation/Startup/TerrainManagerInterface.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Lighting/Lightmaps/LightmapSettings.h"
+#include "Runtime/Lighting/Probes/LightProbes.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
@@ -20,6 +22,7 @@
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Materials/CGProgram.h"
 #include "Runtime/Shaders/Materials/Material.h"
@@ -52,6 +55,9 @@ inline void RegisterTerrainClasses()
     RegisterClass_Shader();
     RegisterClass_Material();
     RegisterClass_CGProgram();
+    RegisterClass_ScriptMapper();
+    RegisterClass_LightProbes();
+    RegisterClass_LightmapSettings();
     RegisterClass_TerrainData();
     RegisterClass_Terrain();
     Object::InitializeAllClasses();

@@ -20,6 +20,7 @@
 #include "Tools/DemoGame/DemoGameAnimation.h"
 #include "Tools/DemoGame/DemoGameAvatars.h"
 #include "Tools/DemoGame/DemoGameScripts.h"
+#include "Tools/DemoGame/DemoGameTerrain.h"
 
 namespace
 {
@@ -40,7 +41,11 @@ enum
     kStandardShaderID = 1204,
     // The canvases' default materials' shaders.
     kUIDefaultShaderID = 1205,
-    kUIDefaultETC1ShaderID = 1206
+    kUIDefaultETC1ShaderID = 1206,
+    // The terrain's three shaders.
+    kTerrainFirstPassShaderID = 1261,
+    kTerrainAddPassShaderID = 1262,
+    kTerrainBaseMapShaderID = 1263
 };
 
 #define OSTRA_DEMO_PASS_PROGRAMS                                                                              \
@@ -176,7 +181,10 @@ bool WriteDemoMaterials(TestSupport::SerializedFileWriter& writer)
                          {TestSupport::MakeCubeBlendShader(), kCubeBlendShaderID, "Hidden/CubeBlend"},
                          {MakeStoredShader("Standard", kStandardSource, kStandardGlsl), kStandardShaderID, "Standard"},
                          {TestSupport::MakeUIDefaultShader(), kUIDefaultShaderID, "UI/Default"},
-                         {TestSupport::MakeUIDefaultETC1Shader(), kUIDefaultETC1ShaderID, "UI/DefaultETC1"}};
+                         {TestSupport::MakeUIDefaultETC1Shader(), kUIDefaultETC1ShaderID, "UI/DefaultETC1"},
+                         {MakeDemoTerrainShader(kDemoTerrainShaderNames[0]), kTerrainFirstPassShaderID, kDemoTerrainShaderNames[0]},
+                         {MakeDemoTerrainShader(kDemoTerrainShaderNames[1]), kTerrainAddPassShaderID, kDemoTerrainShaderNames[1]},
+                         {MakeDemoTerrainShader(kDemoTerrainShaderNames[2]), kTerrainBaseMapShaderID, kDemoTerrainShaderNames[2]}};
     const int kMappedShaderCount = (int)(sizeof(mappedShaders) / sizeof(mappedShaders[0]));
     for (MappedShader& mapped : mappedShaders)
         TestSupport::AddStoredShader(writer, mapped.pathID, mapped.stored);

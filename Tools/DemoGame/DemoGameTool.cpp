@@ -36,6 +36,7 @@
 #include "Tools/DemoGame/DemoGameOverlays.h"
 #include "Tools/DemoGame/DemoGamePhysics2D.h"
 #include "Tools/DemoGame/DemoGamePhysics2DEffectors.h"
+#include "Tools/DemoGame/DemoGameTerrain.h"
 #include "Tools/DemoGame/DemoGameText.h"
 #include "Tools/DemoGame/DemoGameGUI.h"
 
@@ -104,6 +105,7 @@ int main(int argc, char** argv)
             AddDemoProceduralWriters();
             AddDemoPhysics2DWriters();
             AddDemoPhysics2DEffectorWriters();
+            AddDemoTerrainWriters();
             if (!AddDemoAudioWriters(TestSupport::DemoGameDataFolder(application), error))
                 return false;
             return DemoShaderParses(error);

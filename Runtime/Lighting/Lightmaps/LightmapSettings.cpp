@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Math/ColorSpaceConversion.h"
 #include "Runtime/Lighting/LightingTransfer.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Foundation/Startup/TerrainManagerInterface.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Lighting/Probes/LightProbes.h"
@@ -388,7 +389,9 @@ void LightmapSettings::MergeLightmapData(int sceneHandle, AwakeFromLoadQueue& qu
                 data.lightmapIndex[kLightmapTypeDynamic] =
                     OffsetLightmapIndex(data.lightmapIndex[kLightmapTypeDynamic], dynamicOffset);
             }
-            // Terrains shift theirs through the terrain manager once terrains are in the tree.
+            // Terrains keep their indices themselves.
+            if (ITerrainManager* terrains = GetITerrainManager())
+                terrains->OffsetLightmapIndices(queue, staticOffset, dynamicOffset);
         }
         AppendLightmaps(sceneHandle, loaded->m_Lightmaps);
         if (!loadedMapping.GetSystems().empty())
@@ -469,6 +472,8 @@ void LightmapSettingsSceneUnloaded(int sceneHandle)
         data.lightmapIndex[kLightmapTypeStatic] = staticRemap.Apply(data.lightmapIndex[kLightmapTypeStatic]);
         data.lightmapIndex[kLightmapTypeDynamic] = dynamicRemap.Apply(data.lightmapIndex[kLightmapTypeDynamic]);
     }
+    if (ITerrainManager* terrains = GetITerrainManager())
+        terrains->OffsetLightmapIndices(staticRemap, dynamicRemap);
 }
 
 LightmapSettings* GetLightmapSettingsPtr()

@@ -90,6 +90,37 @@ namespace OstraEngine
         extern int Internal_alphamapResolution { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public int baseMapResolution { get { return Internal_baseMapResolution; } set { Internal_baseMapResolution = value; } }
         extern int Internal_baseMapResolution { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern float[,,] GetAlphamaps(int x, int y, int width, int height);
+        public void SetAlphamaps(int x, int y, float[,,] map)
+        {
+            if (map == null)
+                throw new NullReferenceException();
+            Internal_SetAlphamaps(x, y, map.GetLength(1), map.GetLength(0), map);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetAlphamaps(int x, int y, int width, int height, float[,,] map);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern Texture2D GetAlphamapTexture(int index);
+        public extern int alphamapTextureCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        public extern int detailWidth { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int detailHeight { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int detailResolution { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int detailResolutionPerPatch { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public void SetDetailResolution(int detailResolution, int resolutionPerPatch)
+        {
+            int perPatch = Math.Min(Math.Max(resolutionPerPatch, 8), 1000);
+            Internal_SetDetailResolution(Math.Max(detailResolution, 0) / perPatch, perPatch);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetDetailResolution(int patchCount, int resolutionPerPatch);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern int[] GetSupportedLayers(int xBase, int yBase, int totalWidth, int totalHeight);
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern int[,] GetDetailLayer(int xBase, int yBase, int width, int height, int layer);
+        public void SetDetailLayer(int xBase, int yBase, int layer, int[,] details)
+        {
+            if (details == null)
+                throw new NullReferenceException();
+            Internal_SetDetailLayer(xBase, yBase, details.GetLength(1), details.GetLength(0), layer, details);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Internal_SetDetailLayer(int xBase, int yBase, int width, int height, int layer, int[,] details);
     }
 
     public enum TerrainMaterialType { BuiltInStandard = 0, BuiltInLegacyDiffuse = 1, BuiltInLegacySpecular = 2, Custom = 3 }
@@ -109,6 +140,7 @@ namespace OstraEngine
         [MethodImpl(MethodImplOptions.InternalCall)] public extern void SetNeighbors(Terrain left, Terrain top, Terrain right, Terrain bottom);
 
         public static extern Terrain activeTerrain { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static extern Terrain[] activeTerrains { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
         public extern int lightmapIndex { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         public extern float heightmapPixelError { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }

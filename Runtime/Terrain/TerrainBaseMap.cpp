@@ -1,0 +1,275 @@
+// The base map: every texture layer sampled at its tiling and blended by the alpha maps into one
+// texture of the whole terrain, in 16.16 fixed point and packed 8-bit arithmetic.
+#include <cmath>
+#include <vector>
+
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Foundation/Utilities/StringUtilities.h"
+#include "Runtime/Graphics/Image/TextureFormat.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainDatabases.h"
+
+namespace
+{
+enum { kBaseMapHideFlags = 61 };
+
+int InstanceIDOf(const TerrainData* owner)
+{
+    return owner != nullptr ? owner->GetInstanceID() : 0;
+}
+
+// One layer's texels at the mip level that matches the base map's pixels per tile, walked with
+// wrap-around nearest sampling.
+struct LayerSampler
+{
+    std::vector<ColorRGBA32> texels;
+    int width = 1, height = 1;
+    bool white = false;
+    uint32_t xStep = 0, zStep = 0, xOffset = 0, z = 0;
+
+    uint32_t XMask() const { return (uint32_t)width * 65536u - 1u; }
+    uint32_t ZMask() const { return (uint32_t)height * 65536u - 1u; }
+};
+
+void SetUpSampler(LayerSampler& sampler, const SplatPrototype& layer, int layerIndex, int n, const Vector3f& size,
+                  int ownerID)
+{
+    Texture2D* texture = layer.texture;
+    if (texture == nullptr)
+    {
+        DebugStringToFile(Format("TerrainData is missing splat texture %d.", layerIndex), 0, __FILE__, __LINE__,
+                          kLogModeError, ownerID);
+        sampler.white = true;
+        return;
+    }
+    const float tx = layer.tileSize.x != 0.0f ? size.x / layer.tileSize.x : 1.0f;
+    const float tz = layer.tileSize.y != 0.0f ? size.z / layer.tileSize.y : 1.0f;
+    int perTileX = (int)((float)n / tx), perTileZ = (int)((float)n / tz);
+    perTileX = perTileX < 1 ? 1 : perTileX;
+    perTileZ = perTileZ < 1 ? 1 : perTileZ;
+    const int px = perTileX * perTileZ;
+    const int area = texture->GetDataWidth() * texture->GetDataHeight();
+    int mip = (int)(0.5f * std::log2((float)(area / px)));
+    const int mips = texture->GetMipmapCount();
+    if (mip > mips - 1)
+        mip = mips - 1;
+    if (mip < 0)
+        mip = 0;
+    sampler.width = texture->GetDataWidth() >> mip;
+    sampler.height = texture->GetDataHeight() >> mip;
+    sampler.width = sampler.width < 1 ? 1 : sampler.width;
+    sampler.height = sampler.height < 1 ? 1 : sampler.height;
+    sampler.texels.assign((size_t)sampler.width * sampler.height, ColorRGBA32(0, 0, 0, 0));
+    if (!texture->GetPixels32(mip, sampler.texels.data(), (int)sampler.texels.size()))
+    {
+        DebugStringToFile("Failed to get pixels of splat texture", 0, __FILE__, __LINE__, kLogModeError, ownerID);
+        sampler.texels.assign(sampler.texels.size(), ColorRGBA32(0, 0, 0, 0));
+    }
+    sampler.xStep = (uint32_t)(int)(tx * (float)sampler.width / (float)n * 65536.0f);
+    sampler.zStep = (uint32_t)(int)(tz * (float)sampler.height / (float)n * 65536.0f);
+    sampler.xOffset =
+        (uint32_t)(int)((size.x != 0.0f ? layer.tileOffset.x / size.x : 0.0f) * tx * (float)sampler.width * 65536.0f);
+    sampler.z = ((uint32_t)(int)((size.z != 0.0f ? layer.tileOffset.y / size.z : 0.0f) * tz * (float)sampler.height *
+                                 65536.0f) +
+                 sampler.zStep / 2) &
+                sampler.ZMask();
+}
+
+// Adds weight x texel to the sum, each channel held at 255: several layers whose weights sum past
+// 255 must not carry one channel into the next.
+void AddWeighted(uint32_t (&sum)[4], uint32_t weight, const ColorRGBA32& texel)
+{
+    const uint8_t channels[4] = {texel.r, texel.g, texel.b, texel.a};
+    for (int c = 0; c < 4; ++c)
+    {
+        const uint32_t v = sum[c] + ((weight * channels[c]) >> 8);
+        sum[c] = v > 255u ? 255u : v;
+    }
+}
+} // namespace
+
+void SplatDatabase::GetAlphamaps(dynamic_array<uint8_t>& out)
+{
+    const size_t layers = m_Splats.size();
+    for (size_t j = 0; j < m_AlphaTextures.size(); ++j)
+    {
+        Texture2D* alpha = m_AlphaTextures[j];
+        if (alpha == nullptr)
+        {
+            DebugStringToFile(Format("splatdatabase alphamap %d is null", (int)j), 0, __FILE__, __LINE__, kLogModeError,
+                              InstanceIDOf(m_Owner));
+            continue;
+        }
+        if (alpha->GetDataWidth() != m_AlphamapResolution)
+        {
+            if (j > 0)
+                DebugStringToFile(Format("splatdatabase alphamap %d texture size doesn't match to other alphamap textures.",
+                                         (int)j),
+                                  0, __FILE__, __LINE__, kLogModeError, InstanceIDOf(m_Owner));
+            else
+            {
+                DebugStringToFile("splatdatabase alphamap 0 texture size doesn't match alphamap resolution setting: please "
+                                  "resave the terrain asset.",
+                                  0, __FILE__, __LINE__, kLogModeWarning, InstanceIDOf(m_Owner));
+                m_AlphamapResolution = alpha->GetDataWidth();
+            }
+        }
+    }
+    const size_t r = (size_t)(m_AlphamapResolution > 0 ? m_AlphamapResolution : 0);
+    out.resize_initialized(r * r * layers, 0);
+    std::vector<ColorRGBA32> pixels;
+    for (size_t j = 0; j < m_AlphaTextures.size() && 4 * j < layers; ++j)
+    {
+        Texture2D* alpha = m_AlphaTextures[j];
+        pixels.assign(r * r, ColorRGBA32(0, 0, 0, 0));
+        if (alpha == nullptr || (size_t)alpha->GetDataWidth() != r || (size_t)alpha->GetDataHeight() != r ||
+            !alpha->GetPixels32(0, pixels.data(), (int)pixels.size()))
+        {
+            DebugStringToFile(Format("splatdatabase alphamap %d is invalid", (int)j), 0, __FILE__, __LINE__, kLogModeError,
+                              InstanceIDOf(m_Owner));
+            pixels.assign(r * r, ColorRGBA32(0, 0, 0, 0));
+        }
+        const size_t count = layers - 4 * j < 4 ? layers - 4 * j : 4;
+        for (size_t p = 0; p < r * r; ++p)
+        {
+            const uint8_t channels[4] = {pixels[p].r, pixels[p].g, pixels[p].b, pixels[p].a};
+            for (size_t c = 0; c < count; ++c)
+                out[p * layers + 4 * j + c] = channels[c];
+        }
+    }
+}
+
+void SplatDatabase::GetAlphamaps(int x, int z, int width, int height, float* out) const
+{
+    const size_t layers = m_Splats.size();
+    std::vector<ColorRGBAf> block((size_t)width * height);
+    for (size_t j = 0; 4 * j < layers; ++j)
+    {
+        Texture2D* alpha = GetAlphaTexture((int)j);
+        if (alpha == nullptr || !alpha->GetPixels(x, z, width, height, 0, block.data()))
+        {
+            if (alpha == nullptr)
+                DebugStringToFile(Format("splatdatabase alphamap %d is null", (int)j), 0, __FILE__, __LINE__,
+                                  kLogModeError, InstanceIDOf(m_Owner));
+            block.assign(block.size(), ColorRGBAf(0, 0, 0, 0));
+        }
+        const size_t count = layers - 4 * j < 4 ? layers - 4 * j : 4;
+        for (size_t p = 0; p < block.size(); ++p)
+        {
+            const float channels[4] = {block[p].r, block[p].g, block[p].b, block[p].a};
+            for (size_t c = 0; c < count; ++c)
+                out[p * layers + 4 * j + c] = channels[c];
+        }
+    }
+}
+
+void SplatDatabase::SetAlphamaps(int x, int z, int width, int height, const float* in)
+{
+    const size_t layers = m_Splats.size();
+    std::vector<ColorRGBAf> block((size_t)width * height);
+    for (size_t j = 0; 4 * j < layers; ++j)
+    {
+        Texture2D* alpha = GetAlphaTexture((int)j);
+        if (alpha == nullptr)
+        {
+            DebugStringToFile(Format("splatdatabase alphamap %d is null", (int)j), 0, __FILE__, __LINE__, kLogModeError,
+                              InstanceIDOf(m_Owner));
+            continue;
+        }
+        const size_t count = layers - 4 * j < 4 ? layers - 4 * j : 4;
+        for (size_t p = 0; p < block.size(); ++p)
+        {
+            float channels[4] = {0, 0, 0, 0};
+            for (size_t c = 0; c < count; ++c)
+                channels[c] = in[p * layers + 4 * j + c];
+            block[p] = ColorRGBAf(channels[0], channels[1], channels[2], channels[3]);
+        }
+        alpha->SetPixels(x, z, width, height, (int)block.size(), block.data(), 0);
+        alpha->UpdateImageData();
+    }
+    m_BaseMapDirty = true;
+}
+
+void SplatDatabase::DestroyBasemap()
+{
+    // By reference: the engine's own clean-up may have destroyed it first.
+    if (Texture2D* baseMap = m_BaseMap)
+        DestroySingleObject(baseMap);
+    m_BaseMap = PPtr<Texture2D>();
+}
+
+Texture2D* SplatDatabase::GetBasemap()
+{
+    if (m_BaseMapDirty || (Texture2D*)m_BaseMap == nullptr)
+        RecalculateBasemap();
+    return m_BaseMap;
+}
+
+void SplatDatabase::RecalculateBasemap()
+{
+    const int n = m_BaseMapResolution;
+    if (n <= 0)
+        return;
+    Texture2D* baseMap = m_BaseMap;
+    if (baseMap == nullptr)
+    {
+        baseMap = static_cast<Texture2D*>(Object::Produce(kClassID_Texture2D, 0, kMemBaseObject, kCreateObjectDefault));
+        if (baseMap != nullptr)
+        {
+            baseMap->Reset();
+            baseMap->SetHideFlags(kBaseMapHideFlags);
+            baseMap->SetName("BaseMap");
+            m_BaseMap = PPtr<Texture2D>(baseMap);
+        }
+    }
+    if (baseMap == nullptr || ((baseMap->GetDataWidth() != n || baseMap->GetDataHeight() != n ||
+                                baseMap->GetTextureFormat() != kTexFormatRGBA32Bit) &&
+                               !baseMap->InitTexture(n, n, kTexFormatRGBA32Bit, Texture2D::kMipmapMask)))
+    {
+        DebugStringToFile("Unable to create base map", 0, __FILE__, __LINE__, kLogModeError, InstanceIDOf(m_Owner));
+        return;
+    }
+    std::vector<ColorRGBA32> pixels((size_t)n * n, ColorRGBA32(255, 255, 255, 255));
+    const size_t layers = m_Splats.size();
+    if (layers > 0)
+    {
+        const Vector3f size = m_Owner != nullptr ? m_Owner->GetHeightmap().GetSize() : Vector3f(1, 1, 1);
+        std::vector<LayerSampler> samplers(layers);
+        for (size_t l = 0; l < layers; ++l)
+            SetUpSampler(samplers[l], m_Splats[l], (int)l, n, size, InstanceIDOf(m_Owner));
+        dynamic_array<uint8_t> weights(kMemTempAlloc);
+        GetAlphamaps(weights);
+        const uint32_t r = (uint32_t)m_AlphamapResolution;
+        const uint32_t e = (r * 65536u) / (uint32_t)n;
+        for (int k = 0; k < n; ++k)
+        {
+            std::vector<uint32_t> x(layers);
+            for (size_t l = 0; l < layers; ++l)
+                x[l] = (samplers[l].xOffset + samplers[l].xStep / 2) & samplers[l].XMask();
+            const uint32_t wz = ((uint32_t)k * e) >> 16;
+            for (int c = 0; c < n; ++c)
+            {
+                const uint32_t wx = ((uint32_t)c * e) >> 16;
+                const size_t at = ((size_t)wz * r + wx) * layers;
+                uint32_t sum[4] = {0, 0, 0, 0};
+                for (size_t l = 0; l < layers; ++l)
+                {
+                    LayerSampler& s = samplers[l];
+                    const uint32_t weight = at + l < weights.size() ? weights[at + l] : 0u;
+                    const ColorRGBA32 texel =
+                        s.white ? ColorRGBA32(255, 255, 255, 255)
+                                : s.texels[(size_t)(s.z >> 16) * (size_t)s.width + (size_t)(x[l] >> 16)];
+                    AddWeighted(sum, weight, texel);
+                    x[l] = (x[l] + s.xStep) & s.XMask();
+                }
+                pixels[(size_t)k * n + c] = ColorRGBA32((uint8_t)sum[0], (uint8_t)sum[1], (uint8_t)sum[2], (uint8_t)sum[3]);
+            }
+            for (LayerSampler& s : samplers)
+                s.z = (s.z + s.zStep) & s.ZMask();
+        }
+    }
+    baseMap->SetPixels32(0, pixels.data(), (int)pixels.size());
+    baseMap->SetWrapMode(1);
+    baseMap->UpdateImageData();
+    m_BaseMapDirty = false;
+}

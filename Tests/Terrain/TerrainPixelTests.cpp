@@ -1,0 +1,120 @@
+// Terrain patches drawn on llvmpipe through their render nodes: seen from above, the patches of a
+// terrain drawn at two levels (stitched where they meet) cover its square exactly, and after the
+// device's buffers are let go the next frame draws the same picture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "GfxDevice/GfxDeviceTestSupport.h"
+#include "Camera/RenderNodePixelFixture.h"
+#include "GfxDeviceGLES/RealDrawSupportGLES.h"
+#include "Runtime/Camera/Renderers/IntermediateRenderer.h"
+#include "Runtime/Camera/Renderers/RendererScene.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/Terrain/QuadTreeNodeRenderer.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainRenderer.h"
+#include "Support/LiveObjects.h"
+#include "TerrainTestSupport.h"
+
+namespace TerrainPixelTests
+{
+struct TerrainPixelClasses
+{
+    static void Register() { TerrainTestSupport::RegisterTerrainClasses(); }
+    static void Cleanup()
+    {
+        TestSupport::DeleteAllLiveObjects();
+        Object::CleanupAllClasses();
+        Object::StaticDestroy();
+    }
+};
+
+class TerrainObjects
+{
+protected:
+    TerrainData& NewHillyData()
+    {
+        TerrainData* data = static_cast<TerrainData*>(Object::Produce(kClassID_TerrainData, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Objects.push_back(data->GetInstanceID());
+        data->GetHeightmap().SetResolution(129);
+        data->GetHeightmap().SetSize(Vector3f(128, 20, 128));
+        std::vector<float> heights(129 * 129);
+        for (int z = 0; z < 129; ++z)
+            for (int x = 0; x < 129; ++x)
+                heights[(size_t)z * 129 + x] = 0.5f + 0.25f * std::sin(x * 0.7f) * std::cos(z * 0.45f);
+        data->GetHeightmap().SetHeights(0, 0, 129, 129, heights.data(), false);
+        return *data;
+    }
+    void DestroyObjects()
+    {
+        GetRendererScene().GetIntermediateRenderers().Clear(0);
+        for (size_t i = m_Objects.size(); i-- > 0;)
+            if (Object* object = Object::IDToPointer(m_Objects[i]))
+                DestroySingleObject(object);
+        m_Objects.clear();
+    }
+    std::vector<int> m_Objects;
+};
+
+using TerrainPixelTest = realdraw::RenderNodePixelTest<TerrainObjects, TerrainPixelClasses>;
+
+TEST_F(TerrainPixelTest, PatchesAtTwoLevelsCoverTheTerrainFromAboveAndARedrawAfterUnloadMatches)
+{
+    ASSERT_NE(nullptr, m_Device);
+    ApiGLES& api = m_Device->GetApi();
+    m_Program = realdraw::BuildMatrixVertexColorProgram(api);
+    ASSERT_NE(0u, m_Program);
+    TerrainData& data = NewHillyData();
+    TerrainRenderer renderer(0, PPtr<TerrainData>(&data), Vector3f(0, 0, 0));
+    // Seen from the side at this distance the near patches are finest and the far ones one coarser.
+    const Vector3f camera(-150, 10, 64);
+    // Terrain x and z (0..128) onto the middle 32 x 32 pixels' clip square; height dropped.
+    const float m[16] = {1.0f / 128, 0, 0, 0, 0, 0, 0, 0, 0, 1.0f / 128, 0, 0, -0.5f, -0.5f, 0, 1};
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    channels.Bind(kShaderChannelColor, kVertexCompColor);
+    m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{0, 0, 0.0f}));
+    const dynamic_array<Material*> none(kMemTempAlloc);
+    std::vector<uint8_t> frames[2];
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        renderer.RenderStep1(camera, 0.3f, 60.0f, 720.0f, 0, 4.0f, 0.0f);
+        renderer.RenderStep2();
+        int levels[2] = {0, 0};
+        for (const QuadTreeNode& node : renderer.GetNodes())
+            if (node.state == QuadTreeNode::kDrawn && node.level < 2)
+                ++levels[node.level];
+        ASSERT_GT(levels[0], 0);
+        ASSERT_GT(levels[1], 0);
+        renderer.RenderStep3(nullptr, 0, false, 0, nullptr, none, nullptr);
+        IntermediateRenderers& list = GetRendererScene().GetIntermediateRenderers();
+        std::vector<BaseRenderer*> renderers;
+        for (const SceneNode& node : list.GetSceneNodes())
+            renderers.push_back(node.renderer);
+        AddRenderersToRenderNodeQueue(renderers.data(), (unsigned)renderers.size(), m_Queue);
+        ASSERT_EQ(renderers.size(), (size_t)m_Queue.GetNodeCount());
+        m_Device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        api.BindProgram(m_Program);
+        api.glUniformMatrix4fv(api.glGetUniformLocation(m_Program, "m"), 1, GL_FALSE, m);
+        for (unsigned i = 0; i < m_Queue.GetNodeCount(); ++i)
+        {
+            ASSERT_NE(nullptr, m_Queue.GetNode(i).renderCallback);
+            m_Queue.GetNode(i).renderCallback(m_Queue, i, channels, 0);
+        }
+        frames[frame] = realdraw::ReadPixels(api, kSize, kSize);
+        ASSERT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+        m_Queue.Cleanup();
+        list.Clear(0);
+        // Every pixel inside the square drawn, none outside.
+        const std::string mismatch = realdraw::FirstMismatch(frames[frame], kSize, kSize, 8, [](int x, int y) {
+            const bool inside = x >= 16 && x < 48 && y >= 16 && y < 48;
+            return inside ? realdraw::Pixel{255, 255, 255, 255} : realdraw::Pixel{0, 0, 0, 255};
+        });
+        EXPECT_TRUE(mismatch.empty()) << "frame " << frame << ": " << mismatch;
+        renderer.UnloadFromGfxDevice();
+    }
+    EXPECT_EQ(frames[0], frames[1]);
+}
+} // namespace TerrainPixelTests
