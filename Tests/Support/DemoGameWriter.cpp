@@ -411,7 +411,7 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         // A navigation agent on the demo's baked floor, walking into the strip beside it; its body is a
         // yellow box.
         {"Demo Agent", -1, {-7.5f, 0.3f, 2.8f}},
-        {"Demo Agent Body", 44, {0.0f, 0.0f, 0.0f}},
+        {"Demo Agent Body", 47, {0.0f, 0.0f, 0.0f}}, // under "Demo Agent", the entry above
         // A small terrain right of the cube, low in the full-screen camera's view.
         {"Demo Terrain", -1, {3.8f, -0.4f, 0.0f}},
     };
