@@ -1,4 +1,5 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Platform/PhysicsKit/PhysicsKitAccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -294,6 +295,7 @@ struct ActorImpl
         object->setWorldTransform(ToBt(dynamic ? p * cmass : p));
         if (dynamic)
             body()->setInterpolationWorldTransform(object->getWorldTransform());
+        refreshBounds(object);
         syncOwnObjects();
     }
     void syncOwnObjects()
@@ -305,7 +307,10 @@ struct ActorImpl
         PxTransform g = globalPose();
         for (auto it = first; it != shapes.end(); ++it)
             if ((*it)->own != nullptr)
+            {
                 (*it)->own->setWorldTransform(ToBt(g * (*it)->local));
+                refreshBounds((*it)->own);
+            }
     }
     void applyMass()
     {
@@ -323,6 +328,8 @@ struct ActorImpl
         }
         body()->updateInertiaTensor();
     }
+    // Queries between steps see the object at its new place.
+    void refreshBounds(btCollisionObject* o);
     void rebuildCompound();
     void addToWorld();
     void removeFromWorld();
@@ -559,6 +566,12 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphase
 }
 
 unsigned s_NextSerial = 1;
+
+void ActorImpl::refreshBounds(btCollisionObject* o)
+{
+    if (scene != nullptr && o->getBroadphaseHandle() != nullptr)
+        scene->world.updateSingleAabb(o);
+}
 
 void ActorImpl::addToWorld()
 {
@@ -2094,5 +2107,32 @@ bool PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDirection,
     }
     delete shape;
     return found;
+}
+
+// ---- for the other kit sources -------------------------------------------------------------
+
+btCollisionWorld& kit::WorldOf(const SceneImpl* scene)
+{
+    return const_cast<SceneImpl*>(scene)->world;
+}
+
+void kit::ReportError(PxErrorCode code, const char* message)
+{
+    Report(code, message);
+}
+
+PxShape* kit::ShapeOfObject(const btCollisionObject* object, int childIndex)
+{
+    const ObjectRef* ref = static_cast<const ObjectRef*>(object->getUserPointer());
+    if (ref == nullptr || ref->actor == nullptr)
+        return nullptr;
+    if (ref->shape != nullptr)
+        return ref->shape;
+    const std::vector<ShapeImpl*>& c = ref->actor->children;
+    if (c.size() == 1)
+        return c[0];
+    if (childIndex < 0 || static_cast<size_t>(childIndex) >= c.size())
+        return nullptr;
+    return c[static_cast<size_t>(childIndex)];
 }
 } // namespace physx

@@ -547,12 +547,124 @@ struct PxSimulationStatistics
     PxU32 nbStaticBodies = 0;
 };
 
-struct PxRaycastHit
+// What every query hit names: the shape, its actor and, on a triangle mesh, the face hit.
+struct PxQueryHit
 {
+    PxShape* shape = nullptr;
+    PxRigidActor* actor = nullptr;
+    PxU32 faceIndex = 0xFFFFFFFFu;
+};
+
+// A hit at a place: which of the fields are set (PxHitFlag), where, the surface normal, how far.
+struct PxLocationHit : PxQueryHit
+{
+    PxU16 flags = 0;
     PxVec3 position;
     PxVec3 normal;
     float distance = 0;
 };
+
+// Of a ray: the barycentric coordinates inside the hit triangle too.
+struct PxRaycastHit : PxLocationHit
+{
+    float u = 0, v = 0;
+};
+
+struct PxSweepHit : PxLocationHit
+{
+};
+
+struct PxOverlapHit : PxQueryHit
+{
+};
+
+// The kinds of hit a filter answers: none drops the shape, a touch is listed, a block ends the cast there.
+struct PxQueryHitType
+{
+    enum Enum
+    {
+        eNONE = 0,
+        eTOUCH = 1,
+        eBLOCK = 2
+    };
+};
+
+struct PxQueryFlag
+{
+    enum Enum
+    {
+        eSTATIC = 0x1,
+        eDYNAMIC = 0x2,
+        ePREFILTER = 0x4,
+        ePOSTFILTER = 0x8,
+        eANY_HIT = 0x10,
+        eNO_BLOCK = 0x20
+    };
+};
+
+struct PxHitFlag
+{
+    enum Enum
+    {
+        ePOSITION = 0x1,
+        eNORMAL = 0x2,
+        eDISTANCE = 0x4,
+        eUV = 0x8,
+        eINITIAL_OVERLAP = 0x10,
+        eMESH_MULTIPLE = 0x20,
+        eMESH_ANY = 0x40,
+        eMESH_BOTH_SIDES = 0x80,
+        eMTD = 0x200
+    };
+};
+
+struct PxQueryFilterData
+{
+    PxQueryFilterData() : flags(PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC) {}
+    PxQueryFilterData(const PxFilterData& d, PxU32 f) : data(d), flags(f) {}
+    explicit PxQueryFilterData(PxU32 f) : flags(f) {}
+    PxFilterData data;
+    PxU32 flags;
+};
+
+// Asked per candidate shape (with ePREFILTER) and per hit found (with ePOSTFILTER); hitFlags may be
+// narrowed by the prefilter.
+class PxQueryFilterCallback
+{
+public:
+    virtual PxQueryHitType::Enum preFilter(const PxFilterData& filterData, const PxShape* shape, const PxRigidActor* actor, PxU32& hitFlags) = 0;
+    virtual PxQueryHitType::Enum postFilter(const PxFilterData& filterData, const PxQueryHit& hit) = 0;
+    virtual ~PxQueryFilterCallback() {}
+};
+
+// Receives a query's hits: the nearest blocking one in block, touches in batches through the touch
+// buffer. processTouches answering false ends the query.
+template<class HitType>
+struct PxHitCallback
+{
+    PxHitCallback(HitType* touchBuffer, PxU32 touchCount) : touches(touchBuffer), maxNbTouches(touchCount) {}
+    virtual ~PxHitCallback() {}
+    virtual bool processTouches(const HitType* buffer, PxU32 count) = 0;
+    virtual void finalizeQuery() {}
+    bool hasAnyHits() const { return hasBlock || nbTouches > 0; }
+    HitType block;
+    bool hasBlock = false;
+    HitType* touches;
+    PxU32 maxNbTouches;
+    PxU32 nbTouches = 0;
+};
+
+// Keeps what fits: the block hit and up to the buffer's touches.
+template<class HitType>
+struct PxHitBuffer : PxHitCallback<HitType>
+{
+    PxHitBuffer(HitType* touchBuffer = nullptr, PxU32 touchCount = 0) : PxHitCallback<HitType>(touchBuffer, touchCount) {}
+    bool processTouches(const HitType*, PxU32) override { return false; }
+};
+
+typedef PxHitBuffer<PxRaycastHit> PxRaycastBuffer;
+typedef PxHitBuffer<PxSweepHit> PxSweepBuffer;
+typedef PxHitBuffer<PxOverlapHit> PxOverlapBuffer;
 
 class PxScene
 {
@@ -580,6 +692,25 @@ public:
     PxSimulationEventCallback* getSimulationEventCallback() const;
     void getSimulationStatistics(PxSimulationStatistics& statistics) const;
     PxU32 getFlags() const;
+
+    // Scene queries over the query shapes. Touches beyond the nearest block are dropped; a sweep
+    // that starts in a shape hits it at distance 0. Non-finite arguments, negative distances and
+    // zero-length directions are refused (code 4) and find nothing. The cache argument is unused.
+    bool raycast(const PxVec3& origin, const PxVec3& unitDir, float distance, PxHitCallback<PxRaycastHit>& hitCall,
+                 PxU32 hitFlags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE, const PxQueryFilterData& filterData = PxQueryFilterData(),
+                 PxQueryFilterCallback* filterCall = nullptr, const void* cache = nullptr) const;
+    bool sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, float distance, PxHitCallback<PxSweepHit>& hitCall,
+               PxU32 hitFlags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE, const PxQueryFilterData& filterData = PxQueryFilterData(),
+               PxQueryFilterCallback* filterCall = nullptr, const void* cache = nullptr, float inflation = 0) const;
+    // The nearest blocking hit only.
+    bool sweepSingle(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, float distance, PxU32 hitFlags, PxSweepHit& hit,
+                     const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr,
+                     const void* cache = nullptr, float inflation = 0) const;
+    bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxHitCallback<PxOverlapHit>& hitCall,
+                 const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr) const;
+    // Any shape the filter does not drop.
+    bool overlapAny(const PxGeometry& geometry, const PxTransform& pose, PxOverlapHit& hit, const PxQueryFilterData& filterData = PxQueryFilterData(),
+                    PxQueryFilterCallback* filterCall = nullptr) const;
 
 private:
     friend class PxPhysics;
@@ -626,4 +757,19 @@ bool raycast(const PxVec3& origin, const PxVec3& unitDirection, const PxGeometry
 
 // The world pose of a shape.
 PxTransform PxShapeGlobalPose(const PxShape& shape);
+
+// Sweeps of a whole body: each of its query shapes cast along the direction, the body's own
+// shapes never hit. The index arguments name the swept shape among the body's shapes.
+namespace PxRigidBodyExt
+{
+bool linearSweepSingle(PxRigidBody& body, const PxScene& scene, const PxVec3& unitDir, float distance, PxU32 outputFlags, PxSweepHit& closestHit,
+                       PxU32& shapeIndex, const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr,
+                       const void* cache = nullptr, float inflation = 0);
+// The touches (up to the buffer's size, overflow set when more were found) and the nearest block;
+// the number of touches written.
+PxI32 linearSweepMultiple(PxRigidBody& body, const PxScene& scene, const PxVec3& unitDir, float distance, PxU32 outputFlags, PxSweepHit* touchHitBuffer,
+                          PxU32* touchHitShapeIndices, PxU32 touchHitBufferSize, PxSweepHit& block, PxI32& blockingShapeIndex, bool& overflow,
+                          const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr,
+                          const void* cache = nullptr, float inflation = 0);
+} // namespace PxRigidBodyExt
 } // namespace physx

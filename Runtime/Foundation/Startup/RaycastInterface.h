@@ -5,22 +5,28 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Math/Ray.h"
+#include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 
 class AABB;
+class Collider;
 class GameObject;
 namespace Ostra
 {
 class Component;
 }
 
-// One hit of a ray cast: where, the surface normal, how far along the ray, and the collider hit.
+// One hit of a 3D query, in the layout script arrays of hits share: where (the origin for a cast
+// that starts inside), the surface normal, the source mesh's triangle (0xFFFFFFFF off meshes), how
+// far along the cast, the barycentric place inside the triangle, and the collider hit.
 struct RaycastHit
 {
     Vector3f point;
     Vector3f normal;
+    uint32_t triangleIndex;
     float distance;
-    int colliderInstanceID;
+    Vector2f barycentric;
+    Collider* collider;
 };
 
 // What the broad test needs of a batch of rays: the box around all of them and their radius.
