@@ -104,7 +104,7 @@ bool ValidGeometry(const PxGeometry& g)
         return Finite(c.radius) && Finite(c.halfHeight) && c.radius > 0 && c.halfHeight >= 0 && c.radius < kMaxExtent && c.halfHeight < kMaxExtent;
     }
     default:
-        return false;
+        return kit::ValidMeshGeometry(g);
     }
 }
 
@@ -118,6 +118,10 @@ PxGeometryHolder Hold(const PxGeometry& g)
         h.sphere = static_cast<const PxSphereGeometry&>(g);
     else if (h.type == eCAPSULE)
         h.capsule = static_cast<const PxCapsuleGeometry&>(g);
+    else if (h.type == eCONVEXMESH)
+        h.convexMesh = static_cast<const PxConvexMeshGeometry&>(g);
+    else if (h.type == eTRIANGLEMESH)
+        h.triangleMesh = static_cast<const PxTriangleMeshGeometry&>(g);
     return h;
 }
 
@@ -138,7 +142,7 @@ btCollisionShape* MakeBtShape(const PxGeometryHolder& g)
     case eCAPSULE:
         return new btCapsuleShapeX(g.capsule.radius, 2.0f * g.capsule.halfHeight);
     default:
-        return nullptr;
+        return kit::MakeMeshShape(g);
     }
 }
 
@@ -156,7 +160,7 @@ float Volume(const PxGeometryHolder& g)
         return 3.14159265f * r * r * 2.0f * g.capsule.halfHeight + 4.18879f * r * r * r;
     }
     default:
-        return 0;
+        return kit::MeshVolume(g);
     }
 }
 
@@ -2057,9 +2061,11 @@ PxU32 PxScene::getFlags() const
 PxBounds3 PxGeometryQuery::getWorldBounds(const PxGeometryHolder& geometry, const PxTransform& pose, float inflation)
 {
     PxBounds3 b;
-    btCollisionShape* shape = ValidGeometry(geometry.type == eBOX      ? static_cast<const PxGeometry&>(geometry.box)
-                                            : geometry.type == eSPHERE ? static_cast<const PxGeometry&>(geometry.sphere)
-                                                                       : static_cast<const PxGeometry&>(geometry.capsule)) &&
+    btCollisionShape* shape = ValidGeometry(geometry.type == eBOX             ? static_cast<const PxGeometry&>(geometry.box)
+                                            : geometry.type == eSPHERE        ? static_cast<const PxGeometry&>(geometry.sphere)
+                                            : geometry.type == eCONVEXMESH    ? static_cast<const PxGeometry&>(geometry.convexMesh)
+                                            : geometry.type == eTRIANGLEMESH  ? static_cast<const PxGeometry&>(geometry.triangleMesh)
+                                                                              : static_cast<const PxGeometry&>(geometry.capsule)) &&
                                       pose.isFinite()
                                   ? MakeBtShape(geometry)
                                   : nullptr;
@@ -2114,6 +2120,17 @@ bool PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDirection,
 btCollisionWorld& kit::WorldOf(const SceneImpl* scene)
 {
     return const_cast<SceneImpl*>(scene)->world;
+}
+
+btCollisionShape* kit::BtShapeOf(const PxShape& shape)
+{
+    return static_cast<const ShapeImpl&>(shape).bt;
+}
+
+btCollisionWorld* kit::WorldOfShape(const PxShape& shape)
+{
+    const ActorImpl* a = static_cast<const ShapeImpl&>(shape).actor;
+    return a != nullptr && a->scene != nullptr ? &a->scene->world : nullptr;
 }
 
 void kit::ReportError(PxErrorCode code, const char* message)

@@ -199,6 +199,40 @@ struct PxCapsuleGeometry : PxGeometry
     float radius = 0, halfHeight = 0;
 };
 
+class PxConvexMesh;
+class PxTriangleMesh;
+
+// A mesh's scale along the axes of the scale rotation.
+struct PxMeshScale
+{
+    PxMeshScale() : scale(1, 1, 1) {}
+    explicit PxMeshScale(const PxVec3& s) : scale(s) {}
+    PxMeshScale(const PxVec3& s, const PxQuat& r) : scale(s), rotation(r) {}
+    bool isIdentity() const { return scale.x == 1 && scale.y == 1 && scale.z == 1; }
+    PxVec3 scale;
+    PxQuat rotation;
+};
+
+struct PxConvexMeshGeometry : PxGeometry
+{
+    PxConvexMeshGeometry() : PxGeometry(eCONVEXMESH) {}
+    explicit PxConvexMeshGeometry(PxConvexMesh* mesh, const PxMeshScale& s = PxMeshScale()) : PxGeometry(eCONVEXMESH), scale(s), convexMesh(mesh) {}
+    PxMeshScale scale;
+    PxConvexMesh* convexMesh = nullptr;
+};
+
+struct PxTriangleMeshGeometry : PxGeometry
+{
+    PxTriangleMeshGeometry() : PxGeometry(eTRIANGLEMESH) {}
+    explicit PxTriangleMeshGeometry(PxTriangleMesh* mesh, const PxMeshScale& s = PxMeshScale())
+        : PxGeometry(eTRIANGLEMESH), scale(s), triangleMesh(mesh)
+    {
+    }
+    PxMeshScale scale;
+    PxU32 meshFlags = 0;
+    PxTriangleMesh* triangleMesh = nullptr;
+};
+
 // A geometry of any kind, by value.
 struct PxGeometryHolder
 {
@@ -207,6 +241,8 @@ struct PxGeometryHolder
     PxBoxGeometry box;
     PxSphereGeometry sphere;
     PxCapsuleGeometry capsule;
+    PxConvexMeshGeometry convexMesh;
+    PxTriangleMeshGeometry triangleMesh;
 };
 
 enum PxShapeFlag
@@ -280,6 +316,9 @@ public:
     void setContactOffset(float offset);
     float getRestOffset() const;
     void setRestOffset(float offset);
+    // False (and the argument untouched) for shapes of another kind.
+    bool getConvexMeshGeometry(PxConvexMeshGeometry& geometry) const;
+    bool getTriangleMeshGeometry(PxTriangleMeshGeometry& geometry) const;
     void* userData = nullptr;
 
 private:
@@ -732,6 +771,9 @@ public:
     const PxTolerancesScale& getTolerancesScale() const { return m_Scale; }
     // The kit has no visual debugger: nothing is ever streamed to a listener.
     void* getPvdConnectionManager() const { return nullptr; }
+    // Meshes from cooked bytes; null (and code 4) for damaged or foreign streams.
+    PxConvexMesh* createConvexMesh(class PxInputStream& stream);
+    PxTriangleMesh* createTriangleMesh(class PxInputStream& stream);
 
 private:
     friend PxPhysics* PxCreatePhysics(PxU32, PxFoundation&, const PxTolerancesScale&);
@@ -772,4 +814,131 @@ PxI32 linearSweepMultiple(PxRigidBody& body, const PxScene& scene, const PxVec3&
                           const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr,
                           const void* cache = nullptr, float inflation = 0);
 } // namespace PxRigidBodyExt
+
+// ---- meshes and cooking ----------------------------------------------------------------------
+
+class PxInputStream
+{
+public:
+    // The bytes copied (fewer at the end).
+    virtual PxU32 read(void* dest, PxU32 count) = 0;
+    virtual ~PxInputStream() {}
+};
+
+class PxOutputStream
+{
+public:
+    virtual PxU32 write(const void* src, PxU32 count) = 0;
+    virtual ~PxOutputStream() {}
+};
+
+struct PxBoundedData
+{
+    const void* data = nullptr;
+    PxU32 stride = 0;
+    PxU32 count = 0;
+};
+
+struct PxConvexFlag
+{
+    enum Enum
+    {
+        e16_BIT_INDICES = 0x1,
+        eCOMPUTE_CONVEX = 0x4
+    };
+};
+
+struct PxMeshFlag
+{
+    enum Enum
+    {
+        eFLIPNORMALS = 0x1,
+        e16_BIT_INDICES = 0x2
+    };
+};
+
+// Points from which the hull is computed, at most vertexLimit of them kept.
+struct PxConvexMeshDesc
+{
+    PxBoundedData points;
+    PxBoundedData polygons;
+    PxBoundedData indices;
+    PxU32 flags = 0;
+    PxU16 vertexLimit = 256;
+};
+
+struct PxTriangleMeshDesc
+{
+    PxBoundedData points;
+    PxBoundedData triangles;
+    PxU32 flags = 0;
+    const void* materialIndices = nullptr;
+    float convexEdgeThreshold = 0.001f;
+};
+
+struct PxCookingParams
+{
+    explicit PxCookingParams(const PxTolerancesScale& s = PxTolerancesScale()) : scale(s) {}
+    PxTolerancesScale scale;
+    // 0: this machine's byte order; 1: the other one.
+    PxU32 targetPlatform = 0;
+};
+
+// A convex hull of at most 256 points, shared by the shapes made of it: released when the user
+// and every shape let go.
+class PxConvexMesh
+{
+public:
+    void release();
+    PxU32 getNbVertices() const;
+    const PxVec3* getVertices() const;
+    PxU32 getReferenceCount() const;
+    struct Impl;
+    Impl* m_Impl = nullptr;
+};
+
+// Triangles (32-bit indices) with the remap from each cooked triangle to the source's.
+class PxTriangleMesh
+{
+public:
+    void release();
+    PxU32 getNbVertices() const;
+    const PxVec3* getVertices() const;
+    PxU32 getNbTriangles() const;
+    const PxU32* getTriangles() const;
+    const PxU32* getTrianglesRemap() const;
+    PxU32 getReferenceCount() const;
+    struct Impl;
+    Impl* m_Impl = nullptr;
+};
+
+// The cooked container: magic, version, byte order, kind, counts, then the points, the triangles
+// and their remap. Cooking takes its parameters per call, so threads may cook at once.
+class PxCooking
+{
+public:
+    void release();
+    bool cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream) const { return cookConvexMesh(m_Params, desc, stream); }
+    bool cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream) const { return cookTriangleMesh(m_Params, desc, stream); }
+    static bool cookConvexMesh(const PxCookingParams& params, const PxConvexMeshDesc& desc, PxOutputStream& stream);
+    static bool cookTriangleMesh(const PxCookingParams& params, const PxTriangleMeshDesc& desc, PxOutputStream& stream);
+    const PxCookingParams& getParams() const { return m_Params; }
+    void setParams(const PxCookingParams& params) { m_Params = params; }
+
+private:
+    friend PxCooking* PxCreateCooking(PxU32, PxFoundation&, const PxCookingParams&);
+    PxCookingParams m_Params;
+};
+
+PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams& params);
+
+// Queries of one shape, without the scene's broad phase.
+namespace PxShapeExt
+{
+PxTransform getGlobalPose(const PxShape& shape, const PxRigidActor& actor);
+// The geometry at the pose swept along the direction against the shape alone. Starting inside, the
+// hit is at distance 0 (with eMTD: minus the depth, along the way out, at the deepest point of the shape).
+bool sweep(const PxShape& shape, const PxRigidActor& actor, const PxVec3& unitDir, float distance, const PxGeometry& otherGeom,
+           const PxTransform& otherPose, PxSweepHit& sweepHit, PxU32 hitFlags);
+} // namespace PxShapeExt
 } // namespace physx

@@ -667,3 +667,92 @@ PxI32 PxRigidBodyExt::linearSweepMultiple(PxRigidBody& body, const PxScene& scen
     return written;
 }
 } // namespace physx
+
+namespace physx
+{
+namespace
+{
+// The deepest contact of the query object with the target: on the target, the way out for the query.
+class DeepestContact : public btCollisionWorld::ContactResultCallback
+{
+public:
+    explicit DeepestContact(const btCollisionObject* query) : m_Query(query) {}
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper*, int, int) override
+    {
+        const float d = cp.getDistance();
+        if (d > 0 || (found && d >= depth))
+            return 0;
+        found = true;
+        depth = d;
+        // The normal on B points towards A.
+        if (w0->getCollisionObject() == m_Query)
+        {
+            normal = cp.m_normalWorldOnB;
+            point = cp.getPositionWorldOnB();
+        }
+        else
+        {
+            normal = -cp.m_normalWorldOnB;
+            point = cp.getPositionWorldOnA();
+        }
+        return 0;
+    }
+    bool found = false;
+    float depth = 0;
+    btVector3 normal, point;
+
+private:
+    const btCollisionObject* m_Query;
+};
+} // namespace
+
+PxTransform PxShapeExt::getGlobalPose(const PxShape& shape, const PxRigidActor&)
+{
+    return PxShapeGlobalPose(shape);
+}
+
+bool PxShapeExt::sweep(const PxShape& shape, const PxRigidActor& actor, const PxVec3& unitDir, float distance, const PxGeometry& otherGeom,
+                       const PxTransform& otherPose, PxSweepHit& sweepHit, PxU32 hitFlags)
+{
+    if (!ValidQueryGeometry(otherGeom) || !otherPose.isFinite() || !UnitDirection(unitDir) || !ValidDistance(distance))
+        return Refuse("PxShapeExt::sweep: the geometry, pose, direction or distance is not valid.");
+    btCollisionWorld* world = kit::WorldOfShape(shape);
+    btCollisionShape* targetShape = kit::BtShapeOf(shape);
+    if (world == nullptr || targetShape == nullptr)
+        return false;
+    btCollisionObject target;
+    target.setCollisionShape(targetShape);
+    target.setWorldTransform(Bt(getGlobalPose(shape, actor)));
+    QueryShape q(otherGeom);
+    btCollisionObject query;
+    query.setCollisionShape(q.shape);
+    query.setWorldTransform(Bt(otherPose));
+
+    DeepestContact start(&query);
+    world->contactPairTest(&query, &target, start);
+    if (start.found)
+    {
+        const bool mtd = (hitFlags & PxHitFlag::eMTD) != 0;
+        FillLocation(sweepHit, const_cast<PxShape*>(&shape), hitFlags, mtd ? Px(start.point) : otherPose.p, mtd ? UnitOrZero(start.normal) : unitDir * -1.0f,
+                     mtd ? start.depth : 0.0f);
+        return true;
+    }
+    if (distance <= 0)
+        return false;
+    // Huge distances are cut past the far side of the shape.
+    btVector3 lo, hi;
+    targetShape->getAabb(target.getWorldTransform(), lo, hi);
+    const btVector3 o = Bt(otherPose.p);
+    const float far = std::max((lo - o).length(), (hi - o).length()) + BoundingSize(otherGeom) + 1.0f;
+    const float reach = std::isfinite(far) ? std::min(distance, far) : std::min(distance, 1e18f);
+    btTransform from = Bt(otherPose), to = from;
+    to.setOrigin(from.getOrigin() + Bt(unitDir).normalized() * reach);
+    btCollisionWorld::ClosestConvexResultCallback result(from.getOrigin(), to.getOrigin());
+    btCollisionWorld::objectQuerySingle(q.shape, from, to, &target, targetShape, target.getWorldTransform(), result, 0);
+    if (!result.hasHit())
+        return false;
+    FillLocation(sweepHit, const_cast<PxShape*>(&shape), hitFlags, Px(result.m_hitPointWorld), UnitOrZero(result.m_hitNormalWorld),
+                 result.m_closestHitFraction * reach);
+    return true;
+}
+} // namespace physx

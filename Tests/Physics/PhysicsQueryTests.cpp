@@ -330,3 +330,112 @@ TEST_F(PhysicsQueryTest, TheKitDeliversTouchesInBatchesAndCutsThemAtTheBlock)
     EXPECT_EQ(2u, log.Count("PxScene::raycast"));
     EXPECT_EQ(1u, log.Count("PxScene::overlap"));
 }
+
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Physics/PhysXRaycast.h"
+
+TEST_F(PhysicsQueryTest, TheRaycastServiceIsInstalledAndAnswersForTheScene)
+{
+    IRaycast* service = GetRaycastInterface();
+    ASSERT_NE(nullptr, dynamic_cast<PhysXRaycast*>(service));
+    GameObject& body = Make("Body", Vector3f(0, 0, 4), "Rigidbody", nullptr);
+    Get<Rigidbody>(body).SetUseGravity(false);
+    GameObject& child = MakeObject("Child", Vector3f(0, 0, 4), {"BoxCollider"});
+    TransformOf(child).SetParent(&TransformOf(body));
+    GameObject& alone = Box("Alone", Vector3f(0, 0, 8));
+
+    RaycastHit hit;
+    ASSERT_TRUE(service->Raycast(kForward, 100, -1, 0, hit));
+    EXPECT_EQ(&child, hit.collider->GetGameObjectPtr());
+    EXPECT_EQ(&body, service->GetGameObjectForRaycastHit(hit));
+    hit.collider = &Get<BoxCollider>(alone);
+    EXPECT_EQ(&alone, service->GetGameObjectForRaycastHit(hit));
+    hit.collider = nullptr;
+    EXPECT_EQ(nullptr, service->GetGameObjectForRaycastHit(hit));
+
+    std::vector<RaycastHit> hits(1);
+    hits[0].distance = -3;
+    service->RaycastAll(kForward, 100, -1, 0, hits);
+    ASSERT_EQ(3u, hits.size());
+    EXPECT_EQ(-3.0f, hits[0].distance);
+}
+
+TEST_F(PhysicsQueryTest, BatchedSweepsFindTheNearestSolidColliderPerRay)
+{
+    GameObject& floor = Box("Floor", Vector3f(0, -0.5f, 0));
+    TransformOf(floor).SetLocalScale(Vector3f(10, 1, 10));
+    Box("Trigger", Vector3f(3, 1, 0), 0, true);
+    const IRaycast* service = GetRaycastInterface();
+    ASSERT_NE(nullptr, service);
+    const int floorID = Get<BoxCollider>(floor).GetInstanceID();
+
+    struct Case
+    {
+        Vector3f from, to;
+        float radius;
+        bool acceptStartOverlap;
+        bool hits;
+        Vector3f point, normal;
+    } cases[] = {
+        // Down onto the floor: the sphere touches it at its top.
+        {Vector3f(0, 2, 0), Vector3f(0, -1, 0), 0.25f, false, true, Vector3f(0, 0, 0), Vector3f(0, 1, 0)},
+        // Through the trigger (qti 2 asks for triggers): the floor below it answers.
+        {Vector3f(3, 2, 0), Vector3f(3, -1, 0), 0.1f, false, true, Vector3f(3, 0, 0), Vector3f(0, 1, 0)},
+        // No length.
+        {Vector3f(0, 2, 0), Vector3f(0, 2, 0), 0.25f, false, false, Vector3f(), Vector3f()},
+        // Starting inside: ignored, or pushed out along the way from the contact to the origin.
+        {Vector3f(1, 0.1f, 0), Vector3f(1, -0.1f, 0), 0.25f, false, false, Vector3f(), Vector3f()},
+        {Vector3f(1, 0.1f, 0), Vector3f(1, -0.1f, 0), 0.25f, true, true, Vector3f(1, -0.15f, 0), Vector3f(0, 1, 0)},
+    };
+    for (const Case& c : cases)
+    {
+        BatchedRaycast ray = {7, c.from, c.to, c.radius};
+        BatchedRaycastResult result = {};
+        const int n = service->BatchIntersect(&ray, 1, &result, 0xFFFFFFFFu, true, 16, kQueryTriggerInteractionCollide, c.acceptStartOverlap);
+        ASSERT_EQ(c.hits ? 1 : 0, n) << c.from.x << " " << c.from.y;
+        if (!c.hits)
+            continue;
+        EXPECT_EQ(0, result.index);
+        EXPECT_EQ(floorID, result.colliderInstanceID);
+        EXPECT_EQ(floorID, result.bodyInstanceID);
+        EXPECT_NEAR(c.point.x, result.point.x, 0.02f);
+        EXPECT_NEAR(c.point.y, result.point.y, 0.02f);
+        EXPECT_NEAR(c.normal.y, result.normal.y, 0.02f);
+    }
+    // No candidate room, nothing cast.
+    BatchedRaycast ray = {0, Vector3f(0, 2, 0), Vector3f(0, -1, 0), 0.25f};
+    BatchedRaycastResult result = {};
+    result.index = -5;
+    EXPECT_EQ(0, service->BatchIntersect(&ray, 1, &result, 0xFFFFFFFFu, true, 0, 0, false));
+    EXPECT_EQ(-5, result.index);
+    // A batch's results go to the next free slot, with each ray's index.
+    BatchedRaycast two[3] = {{0, Vector3f(20, 2, 0), Vector3f(20, 1, 0), 0.1f}, {0, Vector3f(1, 2, 0), Vector3f(1, -1, 0), 0.1f},
+                             {0, Vector3f(-1, 2, 0), Vector3f(-1, -1, 0), 0.1f}};
+    BatchedRaycastResult out[3] = {};
+    ASSERT_EQ(2, service->BatchIntersect(two, 3, out, 0xFFFFFFFFu, true, 16, 0, false));
+    EXPECT_EQ(1, out[0].index);
+    EXPECT_EQ(2, out[1].index);
+}
+
+TEST_F(PhysicsQueryTest, BatchedOverlapsTestTheGivenColliders)
+{
+    GameObject& box = Box("Box", Vector3f(0, 0, 0));
+    GameObject& other = Box("Other", Vector3f(5, 0, 0));
+    const IRaycast* service = GetRaycastInterface();
+    ASSERT_NE(nullptr, service);
+    Ostra::Component* colliders[] = {&Get<BoxCollider>(box)};
+    BatchedOverlap entries[] = {
+        {0, Vector3f(-2, 0, 0), Vector3f(-0.4f, 0, 0), 0.2f, false},
+        // Of no length: tested where it is.
+        {1, Vector3f(0.2f, 0.2f, 0), Vector3f(0.2f, 0.2f, 0), 0.1f, false},
+        {2, Vector3f(-2, 3, 0), Vector3f(-1, 3, 0), 0.2f, false},
+        // Inside a collider not given: not tested, the earlier answer stays.
+        {3, Vector3f(5, 0, 0), Vector3f(5, 0.1f, 0), 0.2f, true},
+    };
+    service->BatchOverlap(entries, 4, colliders, 1);
+    EXPECT_TRUE(entries[0].inside);
+    EXPECT_TRUE(entries[1].inside);
+    EXPECT_FALSE(entries[2].inside);
+    EXPECT_TRUE(entries[3].inside);
+    (void)other;
+}

@@ -3,6 +3,7 @@
 // The physics module derives from it and installs it with SetRaycastInterface.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Foundation/Math/Ray.h"
 #include "Runtime/Foundation/Math/Vector2.h"
@@ -76,14 +77,6 @@ public:
     // (faces included).
     bool IntersectAny(const BatchedRaycastBounds& batch, const AABB* boxes, size_t count) const;
 
-    // The physics module's scene query: the nearest hit of a collider on the mask's layers within the
-    // distance (the direction given normalised). Without a physics scene nothing is hit.
-    virtual bool Raycast(const Ray& ray, float maxDistance, int layerMask, int queryTriggerInteraction, RaycastHit& hit) const
-    {
-        return false;
-    }
-    // The game object of the hit collider.
-    virtual GameObject* GetGameObjectForRaycastHit(const RaycastHit& hit) const { return nullptr; }
     // Sweeps each ray's sphere against at most maxColliders colliders of the mask's layers and
     // writes one result per ray that hits, in ray order (results has room for one per ray); the
     // number of results. Below one collider nothing is cast.
@@ -98,4 +91,14 @@ public:
                               size_t colliderCount) const
     {
     }
+    // The physics module's scene query: the nearest hit of a collider on the mask's layers within the
+    // distance (the direction given normalised). Without a physics scene nothing is hit.
+    virtual bool Raycast(const Ray& ray, float maxDistance, int layerMask, int queryTriggerInteraction, RaycastHit& hit) const
+    {
+        return false;
+    }
+    // Appends every hit of colliders on the mask's layers within the distance, in the scene's order.
+    virtual void RaycastAll(const Ray& ray, float maxDistance, int layerMask, int queryTriggerInteraction, std::vector<RaycastHit>& hits) const {}
+    // The game object of the hit collider's body, else of the collider; null without a collider.
+    virtual GameObject* GetGameObjectForRaycastHit(const RaycastHit& hit) const { return nullptr; }
 };
