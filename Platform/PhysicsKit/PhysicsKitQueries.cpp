@@ -214,6 +214,33 @@ void FillLocation(PxLocationHit& h, PxShape* shape, PxU32 hitFlags, const PxVec3
     h.distance = distance;
 }
 
+// The face of a triangle-mesh shape a hit names, and the hit's barycentric place inside it.
+void MeshFace(PxLocationHit& h, const btCollisionWorld::LocalShapeInfo* info, float* u, float* v)
+{
+    PxTriangleMeshGeometry g;
+    if (info == nullptr || h.shape == nullptr || !h.shape->getTriangleMeshGeometry(g) || g.triangleMesh == nullptr)
+        return;
+    const PxU32 face = PxU32(info->m_triangleIndex);
+    if (info->m_triangleIndex < 0 || face >= g.triangleMesh->getNbTriangles())
+        return;
+    h.faceIndex = face;
+    if (u == nullptr)
+        return;
+    const PxU32* t = g.triangleMesh->getTriangles() + size_t(face) * 3;
+    const PxVec3* p = g.triangleMesh->getVertices();
+    const PxVec3 local = PxShapeGlobalPose(*h.shape).getInverse().transform(h.position);
+    const PxVec3& s = g.scale.scale;
+    const PxVec3 q(local.x / s.x, local.y / s.y, local.z / s.z);
+    const PxVec3 e1 = p[t[1]] - p[t[0]], e2 = p[t[2]] - p[t[0]], d = q - p[t[0]];
+    auto dot = [](const PxVec3& a, const PxVec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+    const float a11 = dot(e1, e1), a12 = dot(e1, e2), a22 = dot(e2, e2), b1 = dot(d, e1), b2 = dot(d, e2);
+    const float det = a11 * a22 - a12 * a12;
+    if (det == 0)
+        return;
+    *u = (a22 * b1 - a12 * b2) / det;
+    *v = (a11 * b2 - a12 * b1) / det;
+}
+
 class RayCollector : public btCollisionWorld::RayResultCallback
 {
 public:
@@ -234,6 +261,7 @@ public:
         Found<PxRaycastHit> f;
         const float distance = r.m_hitFraction * m_Reach;
         FillLocation(f.hit, shape, flags, Px(m_rayFrom.lerp(m_rayTo, r.m_hitFraction)), UnitOrZero(n), distance);
+        MeshFace(f.hit, r.m_localShapeInfo, &f.hit.u, &f.hit.v);
         if ((m_Data.flags & PxQueryFlag::ePOSTFILTER) != 0 && m_Filter != nullptr)
             type = m_Filter->postFilter(m_Data.data, f.hit);
         if (type == PxQueryHitType::eNONE)
@@ -320,6 +348,7 @@ public:
         btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         Found<PxSweepHit> f;
         FillLocation(f.hit, shape, flags, Px(r.m_hitPointLocal), UnitOrZero(n), r.m_hitFraction * m_Reach);
+        MeshFace(f.hit, r.m_localShapeInfo, nullptr, nullptr);
         if ((m_Data.flags & PxQueryFlag::ePOSTFILTER) != 0 && m_Filter != nullptr)
             type = m_Filter->postFilter(m_Data.data, f.hit);
         if (type == PxQueryHitType::eNONE)

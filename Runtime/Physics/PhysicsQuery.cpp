@@ -1,10 +1,15 @@
 #include "Runtime/Physics/PhysicsQuery.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/TriStripper.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsConversions.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -182,6 +187,9 @@ void PxLocationHitToRaycastHit(const PxLocationHit& from, RaycastHit& to)
     to.distance = from.distance;
     to.collider = from.shape != nullptr ? static_cast<Collider*>(from.shape->userData) : nullptr;
     to.triangleIndex = 0xFFFFFFFFu;
+    PxTriangleMeshGeometry mesh;
+    if (from.shape != nullptr && from.shape->getTriangleMeshGeometry(mesh) && mesh.triangleMesh != nullptr && from.faceIndex < mesh.triangleMesh->getNbTriangles())
+        to.triangleIndex = mesh.triangleMesh->getTrianglesRemap()[from.faceIndex];
 }
 
 void PxToRaycastHit(const PxRaycastHit& from, RaycastHit& to)
@@ -224,10 +232,55 @@ void CapsuleFromEndPoints(const Vector3f& point0, const Vector3f& point1, float 
     pose.q = q;
 }
 
+namespace
+{
+// The vertex indices of a triangle of the mesh's triangle list (strips unrolled), sub-mesh after
+// sub-mesh, as the collision mesh numbers them.
+bool MeshTriangle(const Mesh& mesh, unsigned triangle, uint16_t out[3])
+{
+    uint64_t first = uint64_t(triangle) * 3;
+    const uint32_t total = mesh.GetTotalIndexCount();
+    for (size_t s = 0; s < mesh.GetSubMeshCount(); ++s)
+    {
+        const SubMesh& sub = mesh.GetSubMesh(s);
+        const uint16_t* buffer = mesh.GetSubMeshBuffer16(s);
+        if (buffer == nullptr || sub.firstByte / 2 + uint64_t(sub.indexCount) > total)
+            return false;
+        std::vector<uint16_t> list;
+        if (sub.topology == kPrimitiveTriangles)
+            list.assign(buffer, buffer + sub.indexCount);
+        else if (sub.topology == kPrimitiveTriangleStrip)
+            Destripify(buffer, sub.indexCount, list);
+        else
+            return false;
+        if (first + 3 <= list.size())
+        {
+            std::copy(list.begin() + ptrdiff_t(first), list.begin() + ptrdiff_t(first + 3), out);
+            return true;
+        }
+        first -= list.size() - list.size() % 3;
+    }
+    return false;
+}
+} // namespace
+
 Vector2f CalculateRaycastTexcoord(Collider* collider, const Vector2f& barycentric, const Vector3f& point, unsigned triangleIndex, int uvChannel)
 {
-    // Only mesh and terrain colliders have texture coordinates; neither is built yet.
-    return Vector2f(0, 0);
+    // Terrain colliders answer with the terrain: not built here.
+    MeshCollider* meshCollider = collider != nullptr ? ObjectCastIfOfClass<MeshCollider>(collider) : nullptr;
+    Mesh* mesh = meshCollider != nullptr ? static_cast<Mesh*>(meshCollider->GetSharedMesh()) : nullptr;
+    uint16_t t[3];
+    if (mesh == nullptr || !MeshTriangle(*mesh, triangleIndex, t))
+        return Vector2f(0, 0);
+    StrideIterator<Vector2f> uv = uvChannel == 1 ? mesh->GetUvBegin(1) : StrideIterator<Vector2f>();
+    if (uv.ptr == nullptr)
+        uv = mesh->GetUvBegin(0);
+    const uint32_t count = mesh->GetVertexCount();
+    if (uv.ptr == nullptr || t[0] >= count || t[1] >= count || t[2] >= count)
+        return Vector2f(0, 0);
+    const float u = barycentric.x, v = barycentric.y, w = 1.0f - (u + v);
+    const Vector2f a = uv[t[0]], b = uv[t[1]], c = uv[t[2]];
+    return Vector2f(w * a.x + u * b.x + v * c.x, w * a.y + u * b.y + v * c.y);
 }
 
 // ---- the queries ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/PhysicMaterial.h"
@@ -138,6 +139,7 @@ public:
         RegisterClass_GlobalGameManager();
         RegisterClass_NamedObject();
         RegisterPhysicsClasses();
+        RegisterClass_Mesh();
         MessageProbe::RegisterClass();
         Object::InitializeAllClasses();
         if (MessageIdentifier::GetRegisteredMessages().empty())
