@@ -2133,6 +2133,11 @@ btCollisionWorld* kit::WorldOfShape(const PxShape& shape)
     return a != nullptr && a->scene != nullptr ? &a->scene->world : nullptr;
 }
 
+PxPhysics* kit::Physics()
+{
+    return s_Physics;
+}
+
 void kit::ReportError(PxErrorCode code, const char* message)
 {
     Report(code, message);

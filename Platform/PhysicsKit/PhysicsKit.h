@@ -932,6 +932,166 @@ private:
 
 PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams& params);
 
+// ---- character controllers -----------------------------------------------------------------
+
+struct PxExtendedVec3
+{
+    PxExtendedVec3() : x(0), y(0), z(0) {}
+    PxExtendedVec3(double a, double b, double c) : x(a), y(b), z(c) {}
+    double x, y, z;
+};
+
+struct PxControllerCollisionFlag
+{
+    enum Enum
+    {
+        eCOLLISION_SIDES = 0x1,
+        eCOLLISION_UP = 0x2,
+        eCOLLISION_DOWN = 0x4
+    };
+};
+
+class PxController;
+
+struct PxControllerHit
+{
+    PxController* controller = nullptr;
+    PxExtendedVec3 worldPos;
+    PxVec3 worldNormal;
+    PxVec3 dir;
+    float length = 0;
+};
+
+struct PxControllerShapeHit : PxControllerHit
+{
+    PxShape* shape = nullptr;
+    PxRigidActor* actor = nullptr;
+    PxU32 triangleIndex = 0xFFFFFFFFu;
+};
+
+struct PxControllersHit : PxControllerHit
+{
+    PxController* other = nullptr;
+};
+
+struct PxControllerObstacleHit : PxControllerHit
+{
+    const void* userData = nullptr;
+};
+
+// Told of what a move touches, during the move.
+class PxUserControllerHitReport
+{
+public:
+    virtual void onShapeHit(const PxControllerShapeHit& hit) = 0;
+    virtual void onControllerHit(const PxControllersHit& hit) = 0;
+    virtual void onObstacleHit(const PxControllerObstacleHit& hit) = 0;
+
+protected:
+    virtual ~PxUserControllerHitReport() {}
+};
+
+// Whether two controllers collide.
+class PxControllerFilterCallback
+{
+public:
+    virtual ~PxControllerFilterCallback() {}
+    virtual bool filter(const PxController& a, const PxController& b) = 0;
+};
+
+struct PxControllerFilters
+{
+    explicit PxControllerFilters(const PxFilterData* data = nullptr, PxQueryFilterCallback* callback = nullptr,
+                                 PxControllerFilterCallback* controllers = nullptr)
+        : mFilterData(data), mFilterCallback(callback), mFilterFlags(PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER),
+          mCCTFilterCallback(controllers)
+    {
+    }
+    const PxFilterData* mFilterData;
+    PxQueryFilterCallback* mFilterCallback;
+    PxU32 mFilterFlags;
+    PxControllerFilterCallback* mCCTFilterCallback;
+};
+
+struct PxCapsuleClimbingMode
+{
+    enum Enum
+    {
+        eEASY = 0,
+        eCONSTRAINED = 1
+    };
+};
+
+// An upright capsule: radius and cylinder height, its centre at position.
+struct PxCapsuleControllerDesc
+{
+    PxCapsuleControllerDesc() { setToDefault(); }
+    void setToDefault();
+    // Finite, positive sizes, a slope cosine in 0..1, step offset and contact offset not negative,
+    // a material.
+    bool isValid() const;
+    PxExtendedVec3 position;
+    PxVec3 upDirection;
+    float slopeLimit, invisibleWallHeight, maxJumpHeight, contactOffset, stepOffset, density, scaleCoeff, volumeGrowth;
+    PxUserControllerHitReport* reportCallback;
+    void* behaviorCallback;
+    PxU32 nonWalkableMode;
+    PxMaterial* material;
+    bool registerDeletionListener;
+    void* userData;
+    float radius, height;
+    PxU32 climbingMode;
+};
+
+// Moved by displacements: each move sweeps the capsule (up by the step offset, along the ground,
+// then down), sliding along what it meets and keeping the contact offset from it.
+class PxController
+{
+public:
+    virtual ~PxController() {}
+    virtual void release() = 0;
+    // The collision flags of the move; displacements shorter than minDist do not move.
+    virtual PxU32 move(const PxVec3& disp, float minDist, float elapsedTime, const PxControllerFilters& filters, const void* obstacles = nullptr) = 0;
+    virtual const PxExtendedVec3& getPosition() const = 0;
+    // A teleport: no sweep.
+    virtual bool setPosition(const PxExtendedVec3& position) = 0;
+    virtual PxRigidDynamic* getActor() const = 0;
+    virtual void setStepOffset(float offset) = 0;
+    virtual float getStepOffset() const = 0;
+    virtual void setContactOffset(float offset) = 0;
+    virtual float getContactOffset() const = 0;
+    virtual void setSlopeLimit(float slopeLimit) = 0;
+    virtual float getSlopeLimit() const = 0;
+    virtual void invalidateCache() = 0;
+    virtual void* getUserData() const = 0;
+};
+
+class PxCapsuleController : public PxController
+{
+public:
+    virtual float getRadius() const = 0;
+    virtual bool setRadius(float radius) = 0;
+    virtual float getHeight() const = 0;
+    virtual bool setHeight(float height) = 0;
+};
+
+// The controllers of one scene. Released controllers leave it; releasing the manager leaves its
+// controllers to their owners.
+class PxControllerManager
+{
+public:
+    virtual ~PxControllerManager() {}
+    virtual void release() = 0;
+    // Null for a descriptor that is not valid.
+    virtual PxController* createController(const PxCapsuleControllerDesc& desc) = 0;
+    virtual PxU32 getNbControllers() const = 0;
+    // Moves push controllers out of what they start inside.
+    virtual void setOverlapRecoveryModule(bool enabled) = 0;
+    virtual PxScene& getScene() const = 0;
+};
+
+PxControllerManager* PxCreateControllerManager(PxScene& scene);
+
 // Queries of one shape, without the scene's broad phase.
 namespace PxShapeExt
 {

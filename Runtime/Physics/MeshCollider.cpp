@@ -19,6 +19,8 @@
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Physics/PhysicsConversions.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Serialize/ObjectTransfers.h"
+#include "Runtime/Serialize/VectorSerializeTraits.h"
 #include "Runtime/Physics/Rigidbody.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(MeshCollider)

@@ -1,6 +1,7 @@
 #include "Runtime/Physics/PhysicsConversions.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysXRaycast.h"
+#include "Runtime/Physics/CharacterController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -336,11 +337,13 @@ void PhysicsManager::InitializeClass()
     if (!GlobalCallbacks::Get().didDestroyWorld.IsRegistered(&HookRecreateScene))
         GlobalCallbacks::Get().didDestroyWorld.Register(&HookRecreateScene);
     PhysXRaycast::InitializeClass();
+    CharacterController::CreateControllerManager();
 }
 
 void PhysicsManager::CleanupClass()
 {
     PhysXRaycast::CleanupClass();
+    CharacterController::CleanupControllerManager();
     GlobalCallbacks::Get().didDestroyWorld.Unregister(&HookRecreateScene);
     gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kEarlyUpdatePhysicsRefreshWhenPaused] = nullptr;
     gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kFixedUpdatePhysicsResetInterpolation] = nullptr;
@@ -724,6 +727,7 @@ void PhysicsManager::RecreateScene()
     CleanupReports();
     CleanupDynamicsScene();
     CreateDynamicsScene(m_EnableAdaptiveForce);
+    CharacterController::UpdateControllerManager();
     CreateReports();
     AwakeFromLoad(0);
 }

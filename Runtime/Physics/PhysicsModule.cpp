@@ -1,3 +1,4 @@
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsModule.h"
 
@@ -195,6 +196,7 @@ void RegisterPhysicsClasses()
     RegisterClass_SphereCollider();
     RegisterClass_CapsuleCollider();
     RegisterClass_MeshCollider();
+    RegisterClass_CharacterController();
 }
 
 void InitializePhysicsModule()
