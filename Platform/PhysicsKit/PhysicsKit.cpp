@@ -122,6 +122,8 @@ PxGeometryHolder Hold(const PxGeometry& g)
         h.convexMesh = static_cast<const PxConvexMeshGeometry&>(g);
     else if (h.type == eTRIANGLEMESH)
         h.triangleMesh = static_cast<const PxTriangleMeshGeometry&>(g);
+    else if (h.type == eHEIGHTFIELD)
+        h.heightField = static_cast<const PxHeightFieldGeometry&>(g);
     return h;
 }
 
@@ -2065,6 +2067,7 @@ PxBounds3 PxGeometryQuery::getWorldBounds(const PxGeometryHolder& geometry, cons
                                             : geometry.type == eSPHERE        ? static_cast<const PxGeometry&>(geometry.sphere)
                                             : geometry.type == eCONVEXMESH    ? static_cast<const PxGeometry&>(geometry.convexMesh)
                                             : geometry.type == eTRIANGLEMESH  ? static_cast<const PxGeometry&>(geometry.triangleMesh)
+                                            : geometry.type == eHEIGHTFIELD   ? static_cast<const PxGeometry&>(geometry.heightField)
                                                                               : static_cast<const PxGeometry&>(geometry.capsule)) &&
                                       pose.isFinite()
                                   ? MakeBtShape(geometry)

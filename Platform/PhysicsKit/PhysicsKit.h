@@ -233,6 +233,22 @@ struct PxTriangleMeshGeometry : PxGeometry
     PxTriangleMesh* triangleMesh = nullptr;
 };
 
+class PxHeightField;
+
+// A grid of heights: sample (row, column) lies at (row x rowScale, height x heightScale, column x
+// columnScale) in the shape's frame.
+struct PxHeightFieldGeometry : PxGeometry
+{
+    PxHeightFieldGeometry() : PxGeometry(eHEIGHTFIELD) {}
+    PxHeightFieldGeometry(PxHeightField* field, PxU32 flags, float height, float row, float column)
+        : PxGeometry(eHEIGHTFIELD), heightField(field), heightScale(height), rowScale(row), columnScale(column), heightFieldFlags(flags)
+    {
+    }
+    PxHeightField* heightField = nullptr;
+    float heightScale = 1, rowScale = 1, columnScale = 1;
+    PxU32 heightFieldFlags = 0;
+};
+
 // A geometry of any kind, by value.
 struct PxGeometryHolder
 {
@@ -243,6 +259,7 @@ struct PxGeometryHolder
     PxCapsuleGeometry capsule;
     PxConvexMeshGeometry convexMesh;
     PxTriangleMeshGeometry triangleMesh;
+    PxHeightFieldGeometry heightField;
 };
 
 enum PxShapeFlag
@@ -774,6 +791,8 @@ public:
     // Meshes from cooked bytes; null (and code 4) for damaged or foreign streams.
     PxConvexMesh* createConvexMesh(class PxInputStream& stream);
     PxTriangleMesh* createTriangleMesh(class PxInputStream& stream);
+    // Null (and code 4) for a description of too few or too many samples.
+    PxHeightField* createHeightField(const struct PxHeightFieldDesc& desc);
 
 private:
     friend PxPhysics* PxCreatePhysics(PxU32, PxFoundation&, const PxTolerancesScale&);
@@ -907,6 +926,39 @@ public:
     PxU32 getNbTriangles() const;
     const PxU32* getTriangles() const;
     const PxU32* getTrianglesRemap() const;
+    PxU32 getReferenceCount() const;
+    struct Impl;
+    Impl* m_Impl = nullptr;
+};
+
+// One height sample: the height and two material bytes (the first's top bit flips the cell's diagonal).
+struct PxHeightFieldSample
+{
+    int16_t height = 0;
+    PxU8 materialIndex0 = 0;
+    PxU8 materialIndex1 = 0;
+};
+
+// Rows by columns of samples (at least 2 by 2), row after row.
+struct PxHeightFieldDesc
+{
+    PxU32 nbRows = 0;
+    PxU32 nbColumns = 0;
+    PxU32 format = 0;
+    PxBoundedData samples;
+    float thickness = -1;
+    float convexEdgeThreshold = 0;
+    PxU32 flags = 0;
+};
+
+class PxHeightField
+{
+public:
+    void release();
+    PxU32 getNbRows() const;
+    PxU32 getNbColumns() const;
+    // The stored height of a sample (not scaled).
+    float getHeight(PxU32 row, PxU32 column) const;
     PxU32 getReferenceCount() const;
     struct Impl;
     Impl* m_Impl = nullptr;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <LinearMath/btConvexHullComputer.h>
 #include <btBulletCollisionCommon.h>
@@ -34,6 +35,14 @@ struct PxTriangleMesh::Impl
         delete bvh;
         delete array;
     }
+};
+
+struct PxHeightField::Impl
+{
+    PxU32 rows = 0, columns = 0;
+    // Row after row, as given.
+    std::vector<float> heights;
+    std::atomic<PxU32> references{1};
 };
 
 namespace
@@ -245,6 +254,46 @@ public:
 
 private:
     PxTriangleMesh* m_Mesh;
+};
+
+// A height field in the kit's frame: Bullet centres its grid on its box, the compound puts the
+// first sample back at the shape's origin. Holds a reference to the field.
+class HeightFieldShape : public btCompoundShape
+{
+public:
+    HeightFieldShape(PxHeightField* field, const PxHeightFieldGeometry& g) : btCompoundShape(false, 1), m_Field(field)
+    {
+        ++field->m_Impl->references;
+        const PxHeightField::Impl& f = *field->m_Impl;
+        // Bullet walks the grid with x fastest: column-major of the kit's rows.
+        m_Data.resize(f.heights.size());
+        float lo = 1e30f, hi = -1e30f;
+        for (PxU32 r = 0; r < f.rows; ++r)
+            for (PxU32 c = 0; c < f.columns; ++c)
+            {
+                const float h = f.heights[size_t(r) * f.columns + c] * g.heightScale;
+                m_Data[size_t(c) * f.rows + r] = h;
+                lo = std::min(lo, h);
+                hi = std::max(hi, h);
+            }
+        if (hi - lo < 1e-4f)
+            hi = lo + 1e-4f;
+        m_Grid = new btHeightfieldTerrainShape(int(f.rows), int(f.columns), m_Data.data(), 1.0f, lo, hi, 1, PHY_FLOAT, false);
+        m_Grid->setLocalScaling(btVector3(g.rowScale, 1, g.columnScale));
+        const btVector3 shift((float(f.rows) - 1) * 0.5f * g.rowScale, (lo + hi) * 0.5f, (float(f.columns) - 1) * 0.5f * g.columnScale);
+        addChildShape(btTransform(btQuaternion::getIdentity(), shift), m_Grid);
+    }
+    ~HeightFieldShape() override
+    {
+        removeChildShapeByIndex(0);
+        delete m_Grid;
+        m_Field->release();
+    }
+
+private:
+    PxHeightField* m_Field;
+    std::vector<float> m_Data;
+    btHeightfieldTerrainShape* m_Grid = nullptr;
 };
 
 bool ValidScale(const PxMeshScale& s)
@@ -484,6 +533,13 @@ bool kit::ValidMeshGeometry(const PxGeometry& g)
         const PxConvexMeshGeometry& c = static_cast<const PxConvexMeshGeometry&>(g);
         return c.convexMesh != nullptr && ValidScale(c.scale);
     }
+    if (g.getType() == eHEIGHTFIELD)
+    {
+        const PxHeightFieldGeometry& h = static_cast<const PxHeightFieldGeometry&>(g);
+        auto positive = [](float v) { return std::isfinite(v) && v > 0 && v < 1e18f; };
+        return h.heightField != nullptr && positive(h.rowScale) && positive(h.columnScale) && std::isfinite(h.heightScale) && h.heightScale > 0 &&
+               h.heightScale < 1e18f;
+    }
     if (g.getType() == eTRIANGLEMESH)
     {
         const PxTriangleMeshGeometry& t = static_cast<const PxTriangleMeshGeometry&>(g);
@@ -499,6 +555,8 @@ btCollisionShape* kit::MakeMeshShape(const PxGeometryHolder& g)
         return new ConvexMeshShape(g.convexMesh.convexMesh, g.convexMesh.scale);
     if (g.type == eTRIANGLEMESH)
         return new TriangleMeshShape(g.triangleMesh.triangleMesh, g.triangleMesh.scale);
+    if (g.type == eHEIGHTFIELD)
+        return new HeightFieldShape(g.heightField.heightField, g.heightField);
     return nullptr;
 }
 
@@ -536,5 +594,58 @@ bool PxShape::getTriangleMeshGeometry(PxTriangleMeshGeometry& geometry) const
         return false;
     geometry = h.triangleMesh;
     return true;
+}
+} // namespace physx
+
+namespace physx
+{
+void PxHeightField::release()
+{
+    if (--m_Impl->references == 0)
+    {
+        delete m_Impl;
+        delete this;
+    }
+}
+PxU32 PxHeightField::getNbRows() const
+{
+    return m_Impl->rows;
+}
+PxU32 PxHeightField::getNbColumns() const
+{
+    return m_Impl->columns;
+}
+float PxHeightField::getHeight(PxU32 row, PxU32 column) const
+{
+    if (row >= m_Impl->rows || column >= m_Impl->columns)
+        return 0;
+    return m_Impl->heights[size_t(row) * m_Impl->columns + column];
+}
+PxU32 PxHeightField::getReferenceCount() const
+{
+    return m_Impl->references;
+}
+
+PxHeightField* PxPhysics::createHeightField(const PxHeightFieldDesc& desc)
+{
+    const uint64_t count = uint64_t(desc.nbRows) * desc.nbColumns;
+    if (desc.nbRows < 2 || desc.nbColumns < 2 || count > (1u << 24) || desc.samples.data == nullptr || desc.samples.stride < sizeof(PxHeightFieldSample))
+    {
+        kit::ReportError(eINVALID_PARAMETER, "PxPhysics::createHeightField: the description is not valid.");
+        return nullptr;
+    }
+    PxHeightField* field = new PxHeightField();
+    field->m_Impl = new PxHeightField::Impl();
+    field->m_Impl->rows = desc.nbRows;
+    field->m_Impl->columns = desc.nbColumns;
+    field->m_Impl->heights.resize(size_t(count));
+    const unsigned char* p = static_cast<const unsigned char*>(desc.samples.data);
+    for (size_t i = 0; i < size_t(count); ++i)
+    {
+        PxHeightFieldSample sample;
+        std::memcpy(&sample, p + i * desc.samples.stride, sizeof(sample));
+        field->m_Impl->heights[i] = float(sample.height);
+    }
+    return field;
 }
 } // namespace physx

@@ -439,3 +439,48 @@ TEST_F(PhysicsQueryTest, BatchedOverlapsTestTheGivenColliders)
     EXPECT_TRUE(entries[3].inside);
     (void)other;
 }
+
+TEST_F(PhysicsQueryTest, HeightFieldsAreHitAndKeepTheirPlaceAmongTooManyCandidates)
+{
+    for (int i = 0; i < 200; ++i)
+        Box("Crowd", Vector3f(float(i % 20) * 1.5f, 0, float(i / 20) * 1.5f));
+    // 3 x 3 samples of height 10 at scale 0.1, two units apart, the first at (5, -0.5, 5).
+    physx::PxHeightFieldSample samples[9];
+    for (physx::PxHeightFieldSample& s : samples)
+        s.height = 10;
+    samples[4].height = 30;
+    physx::PxHeightFieldDesc desc;
+    desc.nbRows = 3;
+    desc.nbColumns = 3;
+    desc.samples.data = samples;
+    desc.samples.stride = sizeof(physx::PxHeightFieldSample);
+    physx::PxHeightField* field = GetDynamicsSDK()->createHeightField(desc);
+    ASSERT_NE(nullptr, field);
+    physx::PxRigidStatic* terrain = GetDynamicsSDK()->createRigidStatic(physx::PxTransform(physx::PxVec3(5, -0.5f, 5)));
+    physx::PxShape* shape = terrain->createShape(physx::PxHeightFieldGeometry(field, 0, 0.1f, 2, 2), *m_Manager->GetDefaultPxMaterial());
+    ASSERT_NE(nullptr, shape);
+    field->release();
+    GetDynamicsScene()->addActor(*terrain);
+
+    // Straight down onto a corner sample and onto the raised middle one.
+    struct Case
+    {
+        float x, z, height;
+    } cases[] = {{5.1f, 5.1f, 0.5f}, {7.0f, 7.0f, 2.5f}};
+    for (const Case& c : cases)
+    {
+        physx::PxRaycastBuffer hit;
+        ASSERT_TRUE(GetDynamicsScene()->raycast(physx::PxVec3(c.x, 10, c.z), physx::PxVec3(0, -1, 0), 100, hit));
+        ASSERT_TRUE(hit.hasBlock);
+        EXPECT_EQ(shape, hit.block.shape);
+        EXPECT_NEAR(c.height, 10 - hit.block.distance, 0.02f) << c.x;
+    }
+
+    std::vector<physx::PxOverlapHit> out(128);
+    const AABB all(Vector3f(15, 0, 7), Vector3f(16, 3, 8));
+    ASSERT_EQ(128, PhysXRaycast::GetShapes(all, 128, out.data(), 0xFFFFFFFFu, true, kQueryTriggerInteractionUseGlobal));
+    EXPECT_EQ(shape, out[127].shape);
+    for (int i = 0; i < 127; ++i)
+        EXPECT_NE(shape, out[size_t(i)].shape);
+    terrain->release();
+}
