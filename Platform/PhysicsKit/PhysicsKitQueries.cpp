@@ -147,6 +147,55 @@ PxQueryHitType::Enum PreFilter(const PxShape* shape, const PxQueryFilterData& fd
     return PxQueryHitType::eBLOCK;
 }
 
+// The filter's answer for each shape of one query, asked once: before Bullet's narrow phase for
+// objects of one shape (so rejected shapes cost no contact or sweep test), else when hit.
+class Decisions
+{
+public:
+    Decisions(const PxQueryFilterData& fd, PxQueryFilterCallback* filter, PxU32 hitFlags) : m_Data(fd), m_Filter(filter), m_HitFlags(hitFlags)
+    {
+        m_Known.clear();
+    }
+    PxQueryHitType::Enum Decide(const PxShape* shape, PxU32& flags)
+    {
+        for (const Known& k : m_Known)
+            if (k.shape == shape)
+            {
+                flags = k.flags;
+                return k.type;
+            }
+        Known k;
+        k.shape = shape;
+        k.flags = m_HitFlags;
+        k.type = PreFilter(shape, m_Data, m_Filter, k.flags);
+        m_Known.push_back(k);
+        flags = k.flags;
+        return k.type;
+    }
+    // False when the object's one shape is rejected.
+    bool Wanted(const btBroadphaseProxy* proxy)
+    {
+        const btCollisionObject* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const PxShape* shape = object != nullptr ? kit::ShapeOfObject(object, -1) : nullptr;
+        PxU32 flags;
+        return shape == nullptr || Decide(shape, flags) != PxQueryHitType::eNONE;
+    }
+
+private:
+    struct Known
+    {
+        const PxShape* shape;
+        PxU32 flags;
+        PxQueryHitType::Enum type;
+    };
+    const PxQueryFilterData& m_Data;
+    PxQueryFilterCallback* m_Filter;
+    PxU32 m_HitFlags;
+    // Queries run on one thread and never inside each other: the list is reused.
+    static std::vector<Known> m_Known;
+};
+std::vector<Decisions::Known> Decisions::m_Known;
+
 template<class Hit>
 struct Found
 {
@@ -292,7 +341,14 @@ private:
 class OverlapCollector : public btCollisionWorld::ContactResultCallback
 {
 public:
-    OverlapCollector(const btCollisionObject* query, std::vector<PxShape*>& shapes) : m_Query(query), m_Shapes(shapes) {}
+    OverlapCollector(const btCollisionObject* query, std::vector<PxShape*>& shapes, Decisions& decisions)
+        : m_Query(query), m_Shapes(shapes), m_Decisions(decisions)
+    {
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        return ContactResultCallback::needsCollision(proxy) && m_Decisions.Wanted(proxy);
+    }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper* w1, int, int) override
     {
         if (cp.getDistance() > 0)
@@ -307,6 +363,7 @@ public:
 private:
     const btCollisionObject* m_Query;
     std::vector<PxShape*>& m_Shapes;
+    Decisions& m_Decisions;
 };
 
 std::vector<PxShape*>& OverlapScratch()
@@ -316,12 +373,12 @@ std::vector<PxShape*>& OverlapScratch()
     return s_Shapes;
 }
 
-void Overlapping(btCollisionWorld& world, btConvexShape* shape, const PxTransform& pose, std::vector<PxShape*>& shapes)
+void Overlapping(btCollisionWorld& world, btConvexShape* shape, const PxTransform& pose, std::vector<PxShape*>& shapes, Decisions& decisions)
 {
     btCollisionObject query;
     query.setCollisionShape(shape);
     query.setWorldTransform(Bt(pose));
-    OverlapCollector collector(&query, shapes);
+    OverlapCollector collector(&query, shapes, decisions);
     world.contactTest(&query, collector);
 }
 
@@ -329,11 +386,11 @@ class SweepCollector : public btCollisionWorld::ConvexResultCallback
 {
 public:
     SweepCollector(std::vector<Found<PxSweepHit>>& found, const std::vector<PxShape*>& skip, const PxQueryFilterData& fd,
-                   PxQueryFilterCallback* filter, PxU32 hitFlags, float reach, const PxRigidActor* exclude)
-        : m_Found(found), m_Skip(skip), m_Data(fd), m_Filter(filter), m_HitFlags(hitFlags), m_Reach(reach), m_Exclude(exclude)
+                   PxQueryFilterCallback* filter, PxU32 hitFlags, float reach, const PxRigidActor* exclude, Decisions& decisions)
+        : m_Found(found), m_Skip(skip), m_Data(fd), m_Filter(filter), m_HitFlags(hitFlags), m_Reach(reach), m_Exclude(exclude), m_Decisions(decisions)
     {
     }
-    bool needsCollision(btBroadphaseProxy*) const override { return !m_Done; }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return !m_Done && ConvexResultCallback::needsCollision(proxy) && m_Decisions.Wanted(proxy); }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override
     {
         const int child = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
@@ -342,7 +399,7 @@ public:
         if (shape == nullptr || std::find(m_Skip.begin(), m_Skip.end(), shape) != m_Skip.end() || shape->getActor() == m_Exclude)
             return m_closestHitFraction;
         PxU32 flags = m_HitFlags;
-        PxQueryHitType::Enum type = PreFilter(shape, m_Data, m_Filter, flags);
+        PxQueryHitType::Enum type = m_Decisions.Decide(shape, flags);
         if (type == PxQueryHitType::eNONE)
             return m_closestHitFraction;
         btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
@@ -372,6 +429,7 @@ private:
     PxU32 m_HitFlags;
     float m_Reach;
     const PxRigidActor* m_Exclude;
+    Decisions& m_Decisions;
     bool m_Done = false;
 };
 
@@ -399,8 +457,9 @@ void SweepFind(btCollisionWorld& world, std::vector<Found<PxSweepHit>>& found, c
                const PxRigidActor* exclude)
 {
     QueryShape q(geometry);
+    Decisions decisions(fd, filter, hitFlags);
     std::vector<PxShape*>& start = OverlapScratch();
-    Overlapping(world, q.shape, pose, start);
+    Overlapping(world, q.shape, pose, start, decisions);
     const PxVec3 back = unitDir * -1.0f;
     bool anyHitDone = false;
     for (PxShape* shape : start)
@@ -408,7 +467,7 @@ void SweepFind(btCollisionWorld& world, std::vector<Found<PxSweepHit>>& found, c
         if (shape->getActor() == exclude)
             continue;
         PxU32 flags = hitFlags;
-        PxQueryHitType::Enum type = PreFilter(shape, fd, filter, flags);
+        PxQueryHitType::Enum type = decisions.Decide(shape, flags);
         if (type == PxQueryHitType::eNONE)
             continue;
         Found<PxSweepHit> f;
@@ -428,7 +487,7 @@ void SweepFind(btCollisionWorld& world, std::vector<Found<PxSweepHit>>& found, c
     const btVector3 len = Bt(unitDir).normalized() * reach;
     btTransform from = Bt(pose), to = from;
     to.setOrigin(from.getOrigin() + len);
-    SweepCollector collector(found, start, fd, filter, hitFlags, reach, exclude);
+    SweepCollector collector(found, start, fd, filter, hitFlags, reach, exclude, decisions);
     world.convexSweepTest(q.shape, from, to, collector, 0);
 }
 
@@ -492,12 +551,13 @@ bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxHit
         return Refuse("PxScene::overlap: the geometry or pose is not valid.");
     QueryShape q(geometry);
     std::vector<PxShape*>& shapes = OverlapScratch();
-    Overlapping(kit::WorldOf(m_Impl), q.shape, pose, shapes);
+    Decisions decisions(filterData, filterCall, 0);
+    Overlapping(kit::WorldOf(m_Impl), q.shape, pose, shapes, decisions);
     std::vector<Found<PxOverlapHit>>& found = Scratch<PxOverlapHit>();
     for (PxShape* shape : shapes)
     {
         PxU32 flags = 0;
-        PxQueryHitType::Enum type = PreFilter(shape, filterData, filterCall, flags);
+        PxQueryHitType::Enum type = decisions.Decide(shape, flags);
         if (type == PxQueryHitType::eNONE)
             continue;
         Found<PxOverlapHit> f;
