@@ -144,3 +144,30 @@ TEST_F(CharacterControllerTest, SettersRefuseWhatTheControllerCannotBe)
     EXPECT_EQ(0, cc.Move(Vector3f(NAN, 0, 0)));
     EXPECT_EQ(before, TransformOf(go).GetPosition());
 }
+
+TEST_F(CharacterControllerTest, HitsReachTheGameObjectAfterTheMoveAndAHandlerThatRemovesTheControllerEndsThem)
+{
+    Ground();
+    GameObject& wall = Make("Wall", Vector3f(1.2f, 1, 0), "BoxCollider", nullptr);
+    Get<BoxCollider>(wall).SetSize(Vector3f(1, 4, 4));
+    GameObject& go = Character(Vector3f(0, 1.2f, 0));
+    CharacterController& cc = Cc(go);
+    // Without a listener nothing is recorded.
+    EXPECT_EQ(4, cc.Move(Vector3f(0, -1, 0)));
+    EXPECT_EQ(0u, MessageProbe::Count("Character", "OnControllerColliderHit"));
+
+    AddComponent(go, "MessageProbe", nullptr);
+    EXPECT_EQ(4, cc.Move(Vector3f(0, -1, 0)));
+    EXPECT_EQ(1u, MessageProbe::Count("Character", "OnControllerColliderHit"));
+
+    // Into the wall and onto the floor: two hits; the first handler disables the controller.
+    MessageProbe::Log().clear();
+    MessageProbe::s_OnControllerHit = [](MessageProbe& probe) {
+        static_cast<CharacterController*>(probe.GetGameObjectPtr()->QueryComponentImplementation(CharacterController::GetClassIDStatic()))->SetEnabled(false);
+    };
+    const Vector3f before = TransformOf(go).GetPosition();
+    cc.Move(Vector3f(2, -0.5f, 0));
+    EXPECT_EQ(1u, MessageProbe::Count("Character", "OnControllerColliderHit"));
+    EXPECT_EQ(nullptr, cc.GetKitController());
+    EXPECT_EQ(before, TransformOf(go).GetPosition());
+}
