@@ -3,7 +3,11 @@
 #include <cmath>
 
 #include "Physics/PhysicsWorld.h"
+#include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Serialize/SafeBinaryReadTestSupport.h"
+#include "Support/ObjectStreams.h"
 
 using namespace physicstest;
 
@@ -18,6 +22,20 @@ public:
         return go;
     }
     static CharacterController& Cc(GameObject& go) { return Get<CharacterController>(go); }
+};
+
+// A controller's stored slope limit, of a version.
+struct StoredController
+{
+    int version = 1;
+    float slope = 60;
+    static const char* GetTypeString() { return "CharacterController"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(slope, "m_SlopeLimit");
+    }
 };
 } // namespace physicstest
 
@@ -170,4 +188,25 @@ TEST_F(CharacterControllerTest, HitsReachTheGameObjectAfterTheMoveAndAHandlerTha
     EXPECT_EQ(1u, MessageProbe::Count("Character", "OnControllerColliderHit"));
     EXPECT_EQ(nullptr, cc.GetKitController());
     EXPECT_EQ(before, TransformOf(go).GetPosition());
+}
+
+TEST_F(CharacterControllerTest, OlderDataWalksNoSteeperThan45Degrees)
+{
+    GameObject& go = Character(Vector3f(0, 3, 0));
+    struct Case
+    {
+        int version;
+        float stored, loaded;
+    } cases[] = {{1, 60, 45}, {1, 30, 30}, {2, 60, 60}};
+    for (const Case& c : cases)
+    {
+        StoredController stored;
+        stored.version = c.version;
+        stored.slope = c.stored;
+        dynamic_array<uint8_t> bytes = SafeReadTest::Write(stored, false);
+        TypeTree tree;
+        SafeReadTest::StoredTree(stored, tree);
+        TestSupport::ReadObject(TestSupport::kSafe, bytes, tree, Cc(go));
+        EXPECT_EQ(c.loaded, Cc(go).GetSlopeLimit()) << c.version << " " << c.stored;
+    }
 }
