@@ -1148,6 +1148,8 @@ PxControllerManager* PxCreateControllerManager(PxScene& scene);
 namespace PxShapeExt
 {
 PxTransform getGlobalPose(const PxShape& shape, const PxRigidActor& actor);
+// The shape's world bounds, from the shape as built (no geometry is made again).
+PxBounds3 getWorldBounds(const PxShape& shape, const PxRigidActor& actor, float inflation = 1.01f);
 // The geometry at the pose swept along the direction against the shape alone. Starting inside, the
 // hit is at distance 0 (with eMTD: minus the depth, along the way out, at the deepest point of the shape).
 bool sweep(const PxShape& shape, const PxRigidActor& actor, const PxVec3& unitDir, float distance, const PxGeometry& otherGeom,

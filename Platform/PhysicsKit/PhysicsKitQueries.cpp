@@ -800,6 +800,22 @@ PxTransform PxShapeExt::getGlobalPose(const PxShape& shape, const PxRigidActor&)
     return PxShapeGlobalPose(shape);
 }
 
+PxBounds3 PxShapeExt::getWorldBounds(const PxShape& shape, const PxRigidActor& actor, float inflation)
+{
+    PxBounds3 b;
+    const PxTransform pose = getGlobalPose(shape, actor);
+    btCollisionShape* bt = kit::BtShapeOf(shape);
+    b.minimum = b.maximum = pose.p;
+    if (bt == nullptr || !pose.isFinite())
+        return b;
+    btVector3 lo, hi;
+    bt->getAabb(Bt(pose), lo, hi);
+    const btVector3 c = (lo + hi) * 0.5f, e = (hi - lo) * 0.5f * inflation;
+    b.minimum = Px(c - e);
+    b.maximum = Px(c + e);
+    return b;
+}
+
 bool PxShapeExt::sweep(const PxShape& shape, const PxRigidActor& actor, const PxVec3& unitDir, float distance, const PxGeometry& otherGeom,
                        const PxTransform& otherPose, PxSweepHit& sweepHit, PxU32 hitFlags)
 {

@@ -185,7 +185,7 @@ int PhysXRaycast::GetShapes(const AABB& box, int maxCount, PxOverlapHit* out, un
 
 AABB PhysXRaycast::GetAABB(const PxOverlapHit& hit)
 {
-    const PxBounds3 b = PxGeometryQuery::getWorldBounds(hit.shape->getGeometry(), PxShapeExt::getGlobalPose(*hit.shape, *hit.actor), 1.0f);
+    const PxBounds3 b = PxShapeExt::getWorldBounds(*hit.shape, *hit.actor, 1.0f);
     const Vector3f lo = ToVector(b.minimum), hi = ToVector(b.maximum);
     AABB box((lo + hi) * 0.5f, (hi - lo) * 0.5f);
     box.Expand(1e-5f);
