@@ -1,10 +1,11 @@
 // Random bytes read as one of the 3D physics classes (the physics manager, a body, a box, sphere or
-// capsule collider, a material) through the streamed and the tolerant readers, in either byte
-// order, into a world of a falling body on a static box, then woken and stepped ten times.
+// capsule collider, a material, a mesh collider, a character controller) through the streamed and
+// the tolerant readers, in either byte order, into a world of a falling body on a static box, then
+// woken and stepped ten times (the controller moved at each step).
 //
 // Input: byte 0 selects the mode (bit 0: byte-swapped data; bit 1: tolerant reader; bits 2-4: the
-// class, 0 manager, 1 body, 2 box, 3 sphere, 4 capsule, 5 material, others as 0), the rest is the
-// object's data.
+// class, 0 manager, 1 body, 2 box, 3 sphere, 4 capsule, 5 material, 6 mesh collider, 7 controller),
+// the rest is the object's data.
 //
 // Seeds: run with OSTRA_PHYSICS_SEEDS=<folder> set and the fuzzer writes each class with settings
 // away from the defaults, in every mode, there and exits; Fuzz/corpus/PhysicsComponentRead was made
@@ -28,7 +29,9 @@
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Services/BatchDelete.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
@@ -37,8 +40,8 @@
 
 namespace
 {
-const int kKinds = 6;
-const int kClassIDs[kKinds] = {55, 54, 65, 135, 136, 134};
+const int kKinds = 8;
+const int kClassIDs[kKinds] = {55, 54, 65, 135, 136, 134, 64, 143};
 TypeTree g_Trees[kKinds];
 
 float FixedDelta()
@@ -61,14 +64,22 @@ struct PhysicsWorld
 {
     std::vector<int> objects;
     GameObject* body = nullptr;
+    GameObject* mesh = nullptr;
+    GameObject* walker = nullptr;
 
     void Make()
     {
         GameObject& ground = CreateGameObject("Ground", "Transform", "BoxCollider", nullptr);
         GameObject& go = CreateGameObject("Body", "Transform", "Rigidbody", "BoxCollider", "SphereCollider", "CapsuleCollider", nullptr);
         static_cast<Transform*>(go.QueryComponentTransform())->SetPosition(Vector3f(0, 2, 0));
-        objects = {ground.GetInstanceID(), go.GetInstanceID()};
+        // A mesh collider of no mesh yet, and a character controller above the ground.
+        GameObject& m = CreateGameObject("Mesh", "Transform", "MeshCollider", nullptr);
+        GameObject& w = CreateGameObject("Walker", "Transform", "CharacterController", nullptr);
+        static_cast<Transform*>(w.QueryComponentTransform())->SetPosition(Vector3f(3, 2, 0));
+        objects = {ground.GetInstanceID(), go.GetInstanceID(), m.GetInstanceID(), w.GetInstanceID()};
         body = &go;
+        mesh = &m;
+        walker = &w;
     }
     void DestroyAll()
     {
@@ -77,8 +88,15 @@ struct PhysicsWorld
                 DestroyObjectHighLevel(o, true);
         objects.clear();
         body = nullptr;
+        mesh = nullptr;
+        walker = nullptr;
     }
 };
+
+GameObject* Owner(PhysicsWorld& world, int kind)
+{
+    return kind == 6 ? world.mesh : kind == 7 ? world.walker : world.body;
+}
 
 Object* Target(PhysicsWorld& world, int kind, PhysicMaterial*& material)
 {
@@ -90,7 +108,7 @@ Object* Target(PhysicsWorld& world, int kind, PhysicMaterial*& material)
         material->Reset();
         return material;
     }
-    return world.body->QueryComponentImplementation(kClassIDs[kind]);
+    return Owner(world, kind)->QueryComponentImplementation(kClassIDs[kind]);
 }
 
 void StartWorld()
@@ -154,6 +172,14 @@ Object* SampleObject(PhysicsWorld& world, int kind)
         static_cast<CapsuleCollider*>(target)->SetHeight(3);
         static_cast<CapsuleCollider*>(target)->SetDirection(2);
         break;
+    case 6:
+        static_cast<MeshCollider*>(target)->SetConvex(true);
+        break;
+    case 7:
+        static_cast<CharacterController*>(target)->SetSlopeLimit(60);
+        static_cast<CharacterController*>(target)->SetStepOffset(0.5f);
+        static_cast<CharacterController*>(target)->SetCenter(Vector3f(0, 1, 0));
+        break;
     default:
         material->SetBounciness(0.7f);
         material->SetFrictionCombine(3);
@@ -165,7 +191,7 @@ Object* SampleObject(PhysicsWorld& world, int kind)
 
 void WritePhysicsSeeds(const char* folder)
 {
-    static const char* const kNames[kKinds] = {"manager", "body", "box", "sphere", "capsule", "material"};
+    static const char* const kNames[kKinds] = {"manager", "body", "box", "sphere", "capsule", "material", "meshcollider", "controller"};
     PhysicsWorld world;
     FuzzSupport::WriteObjectSeeds(
         folder, kNames, kKinds, [&world](int kind) { return SampleObject(world, kind); }, [](int kind) { return kind << 2; },
@@ -222,15 +248,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The manager's own state comes back afterwards: every input starts from the same settings.
     dynamic_array<uint8_t> saved = TestSupport::WriteObject(GetPhysicsManager(), false);
     TestSupport::ReadObject(reader, bytes, g_Trees[kind], *target);
-    if (kind >= 1 && kind <= 4)
+    if ((kind >= 1 && kind <= 4) || kind >= 6)
     {
         // The stored game-object link names the writer's object; in a loaded file it is this one's.
-        static_cast<Ostra::Component*>(target)->SetGameObjectInternal(world.body);
+        static_cast<Ostra::Component*>(target)->SetGameObjectInternal(Owner(world, kind));
         target->CheckConsistency();
     }
     target->AwakeFromLoad(0);
     for (int step = 0; step < 10; ++step)
+    {
         GetPhysicsManager().FixedUpdate();
+        if (kind == 7)
+            static_cast<CharacterController*>(target)->Move(Vector3f(0.1f, -0.3f, 0.05f));
+    }
     // Whatever was read, the body's pose stays a pose.
     Rigidbody* body = static_cast<Rigidbody*>(world.body->QueryComponentImplementation(54));
     if (body != nullptr && body->GetActor() != nullptr && !body->GetActor()->getGlobalPose().isFinite())

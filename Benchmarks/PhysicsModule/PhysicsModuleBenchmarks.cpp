@@ -16,7 +16,11 @@
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Objects/NamedObject.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Foundation/Math/AABB.h"
+#include "Runtime/Foundation/Math/Intersection.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/PhysXRaycast.h"
 #include "Runtime/Physics/PhysicsConversions.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
@@ -204,3 +208,67 @@ void BM_BareSendMessage1000(benchmark::State& state)
 }
 BENCHMARK(BM_BareSendMessage1000)->Unit(benchmark::kMicrosecond);
 } // namespace
+
+// The raycast service's batched sweeps: 1,000 short particle rays over the first layer of boxes, at
+// most 128 candidate shapes, beside a loop of the same per-shape sweeps (each ray against the
+// candidates whose boxes its swept box meets, the candidates and boxes found once beforehand).
+namespace batchbench
+{
+std::vector<BatchedRaycast> Rays()
+{
+    std::vector<BatchedRaycast> rays(1000);
+    for (int j = 0; j < 1000; ++j)
+    {
+        const float x = float(j % 32) * 0.56f, z = float((j / 32) % 32) * 0.56f;
+        rays[size_t(j)] = BatchedRaycast{j, Vector3f(x, 1.2f, z), Vector3f(x, 0.8f, z), 0.05f};
+    }
+    return rays;
+}
+
+void BM_RaycastServiceBatchIntersect(benchmark::State& state)
+{
+    TheWorld();
+    const IRaycast* service = GetRaycastInterface();
+    const std::vector<BatchedRaycast> rays = Rays();
+    std::vector<BatchedRaycastResult> results(rays.size());
+    int hits = 0;
+    for (auto _ : state)
+        hits += service->BatchIntersect(rays.data(), rays.size(), results.data(), 0xFFFFFFFFu, true, 128, 0, false);
+    benchmark::DoNotOptimize(hits);
+}
+BENCHMARK(BM_RaycastServiceBatchIntersect)->Unit(benchmark::kMicrosecond);
+
+void BM_PerShapeSweepLoop(benchmark::State& state)
+{
+    TheWorld();
+    const std::vector<BatchedRaycast> rays = Rays();
+    AABB bounds(Vector3f(8.68f, 1.0f, 8.68f), Vector3f(8.8f, 0.3f, 8.8f));
+    std::vector<physx::PxOverlapHit> candidates(128);
+    const int n = PhysXRaycast::GetShapes(bounds, 128, candidates.data(), 0xFFFFFFFFu, true, kQueryTriggerInteractionUseGlobal);
+    std::vector<AABB> boxes;
+    for (int i = 0; i < n; ++i)
+        boxes.push_back(PhysXRaycast::GetAABB(candidates[size_t(i)]));
+    int hits = 0;
+    for (auto _ : state)
+        for (const BatchedRaycast& r : rays)
+        {
+            const Vector3f d = r.to - r.from;
+            const float length = Magnitude(d);
+            const Vector3f half = d * 0.5f;
+            const AABB swept(r.from + half, Abs(half) + Vector3f(r.radius, r.radius, r.radius));
+            for (int i = 0; i < n; ++i)
+            {
+                if (!IntersectAABBAABBInclusive(swept, boxes[size_t(i)]))
+                    continue;
+                physx::PxSweepHit hit;
+                hits += physx::PxShapeExt::sweep(*candidates[size_t(i)].shape, *candidates[size_t(i)].actor, ToPx(d / length), length,
+                                                 physx::PxSphereGeometry(r.radius), physx::PxTransform(ToPx(r.from)), hit,
+                                                 physx::PxHitFlag::ePOSITION | physx::PxHitFlag::eNORMAL | physx::PxHitFlag::eDISTANCE)
+                            ? 1
+                            : 0;
+            }
+        }
+    benchmark::DoNotOptimize(hits);
+}
+BENCHMARK(BM_PerShapeSweepLoop)->Unit(benchmark::kMicrosecond);
+} // namespace batchbench

@@ -199,6 +199,56 @@ struct PxCapsuleGeometry : PxGeometry
     float radius = 0, halfHeight = 0;
 };
 
+class PxConvexMesh;
+class PxTriangleMesh;
+
+// A mesh's scale along the axes of the scale rotation.
+struct PxMeshScale
+{
+    PxMeshScale() : scale(1, 1, 1) {}
+    explicit PxMeshScale(const PxVec3& s) : scale(s) {}
+    PxMeshScale(const PxVec3& s, const PxQuat& r) : scale(s), rotation(r) {}
+    bool isIdentity() const { return scale.x == 1 && scale.y == 1 && scale.z == 1; }
+    PxVec3 scale;
+    PxQuat rotation;
+};
+
+struct PxConvexMeshGeometry : PxGeometry
+{
+    PxConvexMeshGeometry() : PxGeometry(eCONVEXMESH) {}
+    explicit PxConvexMeshGeometry(PxConvexMesh* mesh, const PxMeshScale& s = PxMeshScale()) : PxGeometry(eCONVEXMESH), scale(s), convexMesh(mesh) {}
+    PxMeshScale scale;
+    PxConvexMesh* convexMesh = nullptr;
+};
+
+struct PxTriangleMeshGeometry : PxGeometry
+{
+    PxTriangleMeshGeometry() : PxGeometry(eTRIANGLEMESH) {}
+    explicit PxTriangleMeshGeometry(PxTriangleMesh* mesh, const PxMeshScale& s = PxMeshScale())
+        : PxGeometry(eTRIANGLEMESH), scale(s), triangleMesh(mesh)
+    {
+    }
+    PxMeshScale scale;
+    PxU32 meshFlags = 0;
+    PxTriangleMesh* triangleMesh = nullptr;
+};
+
+class PxHeightField;
+
+// A grid of heights: sample (row, column) lies at (row x rowScale, height x heightScale, column x
+// columnScale) in the shape's frame.
+struct PxHeightFieldGeometry : PxGeometry
+{
+    PxHeightFieldGeometry() : PxGeometry(eHEIGHTFIELD) {}
+    PxHeightFieldGeometry(PxHeightField* field, PxU32 flags, float height, float row, float column)
+        : PxGeometry(eHEIGHTFIELD), heightField(field), heightScale(height), rowScale(row), columnScale(column), heightFieldFlags(flags)
+    {
+    }
+    PxHeightField* heightField = nullptr;
+    float heightScale = 1, rowScale = 1, columnScale = 1;
+    PxU32 heightFieldFlags = 0;
+};
+
 // A geometry of any kind, by value.
 struct PxGeometryHolder
 {
@@ -207,6 +257,9 @@ struct PxGeometryHolder
     PxBoxGeometry box;
     PxSphereGeometry sphere;
     PxCapsuleGeometry capsule;
+    PxConvexMeshGeometry convexMesh;
+    PxTriangleMeshGeometry triangleMesh;
+    PxHeightFieldGeometry heightField;
 };
 
 enum PxShapeFlag
@@ -280,6 +333,9 @@ public:
     void setContactOffset(float offset);
     float getRestOffset() const;
     void setRestOffset(float offset);
+    // False (and the argument untouched) for shapes of another kind.
+    bool getConvexMeshGeometry(PxConvexMeshGeometry& geometry) const;
+    bool getTriangleMeshGeometry(PxTriangleMeshGeometry& geometry) const;
     void* userData = nullptr;
 
 private:
@@ -547,12 +603,124 @@ struct PxSimulationStatistics
     PxU32 nbStaticBodies = 0;
 };
 
-struct PxRaycastHit
+// What every query hit names: the shape, its actor and, on a triangle mesh, the face hit.
+struct PxQueryHit
 {
+    PxShape* shape = nullptr;
+    PxRigidActor* actor = nullptr;
+    PxU32 faceIndex = 0xFFFFFFFFu;
+};
+
+// A hit at a place: which of the fields are set (PxHitFlag), where, the surface normal, how far.
+struct PxLocationHit : PxQueryHit
+{
+    PxU16 flags = 0;
     PxVec3 position;
     PxVec3 normal;
     float distance = 0;
 };
+
+// Of a ray: the barycentric coordinates inside the hit triangle too.
+struct PxRaycastHit : PxLocationHit
+{
+    float u = 0, v = 0;
+};
+
+struct PxSweepHit : PxLocationHit
+{
+};
+
+struct PxOverlapHit : PxQueryHit
+{
+};
+
+// The kinds of hit a filter answers: none drops the shape, a touch is listed, a block ends the cast there.
+struct PxQueryHitType
+{
+    enum Enum
+    {
+        eNONE = 0,
+        eTOUCH = 1,
+        eBLOCK = 2
+    };
+};
+
+struct PxQueryFlag
+{
+    enum Enum
+    {
+        eSTATIC = 0x1,
+        eDYNAMIC = 0x2,
+        ePREFILTER = 0x4,
+        ePOSTFILTER = 0x8,
+        eANY_HIT = 0x10,
+        eNO_BLOCK = 0x20
+    };
+};
+
+struct PxHitFlag
+{
+    enum Enum
+    {
+        ePOSITION = 0x1,
+        eNORMAL = 0x2,
+        eDISTANCE = 0x4,
+        eUV = 0x8,
+        eINITIAL_OVERLAP = 0x10,
+        eMESH_MULTIPLE = 0x20,
+        eMESH_ANY = 0x40,
+        eMESH_BOTH_SIDES = 0x80,
+        eMTD = 0x200
+    };
+};
+
+struct PxQueryFilterData
+{
+    PxQueryFilterData() : flags(PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC) {}
+    PxQueryFilterData(const PxFilterData& d, PxU32 f) : data(d), flags(f) {}
+    explicit PxQueryFilterData(PxU32 f) : flags(f) {}
+    PxFilterData data;
+    PxU32 flags;
+};
+
+// Asked per candidate shape (with ePREFILTER) and per hit found (with ePOSTFILTER); hitFlags may be
+// narrowed by the prefilter.
+class PxQueryFilterCallback
+{
+public:
+    virtual PxQueryHitType::Enum preFilter(const PxFilterData& filterData, const PxShape* shape, const PxRigidActor* actor, PxU32& hitFlags) = 0;
+    virtual PxQueryHitType::Enum postFilter(const PxFilterData& filterData, const PxQueryHit& hit) = 0;
+    virtual ~PxQueryFilterCallback() {}
+};
+
+// Receives a query's hits: the nearest blocking one in block, touches in batches through the touch
+// buffer. processTouches answering false ends the query.
+template<class HitType>
+struct PxHitCallback
+{
+    PxHitCallback(HitType* touchBuffer, PxU32 touchCount) : touches(touchBuffer), maxNbTouches(touchCount) {}
+    virtual ~PxHitCallback() {}
+    virtual bool processTouches(const HitType* buffer, PxU32 count) = 0;
+    virtual void finalizeQuery() {}
+    bool hasAnyHits() const { return hasBlock || nbTouches > 0; }
+    HitType block;
+    bool hasBlock = false;
+    HitType* touches;
+    PxU32 maxNbTouches;
+    PxU32 nbTouches = 0;
+};
+
+// Keeps what fits: the block hit and up to the buffer's touches.
+template<class HitType>
+struct PxHitBuffer : PxHitCallback<HitType>
+{
+    PxHitBuffer(HitType* touchBuffer = nullptr, PxU32 touchCount = 0) : PxHitCallback<HitType>(touchBuffer, touchCount) {}
+    bool processTouches(const HitType*, PxU32) override { return false; }
+};
+
+typedef PxHitBuffer<PxRaycastHit> PxRaycastBuffer;
+typedef PxHitBuffer<PxSweepHit> PxSweepBuffer;
+typedef PxHitBuffer<PxOverlapHit> PxOverlapBuffer;
 
 class PxScene
 {
@@ -581,6 +749,25 @@ public:
     void getSimulationStatistics(PxSimulationStatistics& statistics) const;
     PxU32 getFlags() const;
 
+    // Scene queries over the query shapes. Touches beyond the nearest block are dropped; a sweep
+    // that starts in a shape hits it at distance 0. Non-finite arguments, negative distances and
+    // zero-length directions are refused (code 4) and find nothing. The cache argument is unused.
+    bool raycast(const PxVec3& origin, const PxVec3& unitDir, float distance, PxHitCallback<PxRaycastHit>& hitCall,
+                 PxU32 hitFlags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE, const PxQueryFilterData& filterData = PxQueryFilterData(),
+                 PxQueryFilterCallback* filterCall = nullptr, const void* cache = nullptr) const;
+    bool sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, float distance, PxHitCallback<PxSweepHit>& hitCall,
+               PxU32 hitFlags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE, const PxQueryFilterData& filterData = PxQueryFilterData(),
+               PxQueryFilterCallback* filterCall = nullptr, const void* cache = nullptr, float inflation = 0) const;
+    // The nearest blocking hit only.
+    bool sweepSingle(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, float distance, PxU32 hitFlags, PxSweepHit& hit,
+                     const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr,
+                     const void* cache = nullptr, float inflation = 0) const;
+    bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxHitCallback<PxOverlapHit>& hitCall,
+                 const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr) const;
+    // Any shape the filter does not drop.
+    bool overlapAny(const PxGeometry& geometry, const PxTransform& pose, PxOverlapHit& hit, const PxQueryFilterData& filterData = PxQueryFilterData(),
+                    PxQueryFilterCallback* filterCall = nullptr) const;
+
 private:
     friend class PxPhysics;
     PxScene() {}
@@ -601,6 +788,11 @@ public:
     const PxTolerancesScale& getTolerancesScale() const { return m_Scale; }
     // The kit has no visual debugger: nothing is ever streamed to a listener.
     void* getPvdConnectionManager() const { return nullptr; }
+    // Meshes from cooked bytes; null (and code 4) for damaged or foreign streams.
+    PxConvexMesh* createConvexMesh(class PxInputStream& stream);
+    PxTriangleMesh* createTriangleMesh(class PxInputStream& stream);
+    // Null (and code 4) for a description of too few or too many samples.
+    PxHeightField* createHeightField(const struct PxHeightFieldDesc& desc);
 
 private:
     friend PxPhysics* PxCreatePhysics(PxU32, PxFoundation&, const PxTolerancesScale&);
@@ -626,4 +818,341 @@ bool raycast(const PxVec3& origin, const PxVec3& unitDirection, const PxGeometry
 
 // The world pose of a shape.
 PxTransform PxShapeGlobalPose(const PxShape& shape);
+
+// Sweeps of a whole body: each of its query shapes cast along the direction, the body's own
+// shapes never hit. The index arguments name the swept shape among the body's shapes.
+namespace PxRigidBodyExt
+{
+bool linearSweepSingle(PxRigidBody& body, const PxScene& scene, const PxVec3& unitDir, float distance, PxU32 outputFlags, PxSweepHit& closestHit,
+                       PxU32& shapeIndex, const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr,
+                       const void* cache = nullptr, float inflation = 0);
+// The touches (up to the buffer's size, overflow set when more were found) and the nearest block;
+// the number of touches written.
+PxI32 linearSweepMultiple(PxRigidBody& body, const PxScene& scene, const PxVec3& unitDir, float distance, PxU32 outputFlags, PxSweepHit* touchHitBuffer,
+                          PxU32* touchHitShapeIndices, PxU32 touchHitBufferSize, PxSweepHit& block, PxI32& blockingShapeIndex, bool& overflow,
+                          const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr,
+                          const void* cache = nullptr, float inflation = 0);
+} // namespace PxRigidBodyExt
+
+// ---- meshes and cooking ----------------------------------------------------------------------
+
+class PxInputStream
+{
+public:
+    // The bytes copied (fewer at the end).
+    virtual PxU32 read(void* dest, PxU32 count) = 0;
+    virtual ~PxInputStream() {}
+};
+
+class PxOutputStream
+{
+public:
+    virtual PxU32 write(const void* src, PxU32 count) = 0;
+    virtual ~PxOutputStream() {}
+};
+
+struct PxBoundedData
+{
+    const void* data = nullptr;
+    PxU32 stride = 0;
+    PxU32 count = 0;
+};
+
+struct PxConvexFlag
+{
+    enum Enum
+    {
+        e16_BIT_INDICES = 0x1,
+        eCOMPUTE_CONVEX = 0x4
+    };
+};
+
+struct PxMeshFlag
+{
+    enum Enum
+    {
+        eFLIPNORMALS = 0x1,
+        e16_BIT_INDICES = 0x2
+    };
+};
+
+// Points from which the hull is computed, at most vertexLimit of them kept.
+struct PxConvexMeshDesc
+{
+    PxBoundedData points;
+    PxBoundedData polygons;
+    PxBoundedData indices;
+    PxU32 flags = 0;
+    PxU16 vertexLimit = 256;
+};
+
+struct PxTriangleMeshDesc
+{
+    PxBoundedData points;
+    PxBoundedData triangles;
+    PxU32 flags = 0;
+    const void* materialIndices = nullptr;
+    float convexEdgeThreshold = 0.001f;
+};
+
+struct PxCookingParams
+{
+    explicit PxCookingParams(const PxTolerancesScale& s = PxTolerancesScale()) : scale(s) {}
+    PxTolerancesScale scale;
+    // 0: this machine's byte order; 1: the other one.
+    PxU32 targetPlatform = 0;
+};
+
+// A convex hull of at most 256 points, shared by the shapes made of it: released when the user
+// and every shape let go.
+class PxConvexMesh
+{
+public:
+    void release();
+    PxU32 getNbVertices() const;
+    const PxVec3* getVertices() const;
+    PxU32 getReferenceCount() const;
+    struct Impl;
+    Impl* m_Impl = nullptr;
+};
+
+// Triangles (32-bit indices) with the remap from each cooked triangle to the source's.
+class PxTriangleMesh
+{
+public:
+    void release();
+    PxU32 getNbVertices() const;
+    const PxVec3* getVertices() const;
+    PxU32 getNbTriangles() const;
+    const PxU32* getTriangles() const;
+    const PxU32* getTrianglesRemap() const;
+    PxU32 getReferenceCount() const;
+    struct Impl;
+    Impl* m_Impl = nullptr;
+};
+
+// One height sample: the height and two material bytes (the first's top bit flips the cell's diagonal).
+struct PxHeightFieldSample
+{
+    int16_t height = 0;
+    PxU8 materialIndex0 = 0;
+    PxU8 materialIndex1 = 0;
+};
+
+// Rows by columns of samples (at least 2 by 2), row after row.
+struct PxHeightFieldDesc
+{
+    PxU32 nbRows = 0;
+    PxU32 nbColumns = 0;
+    PxU32 format = 0;
+    PxBoundedData samples;
+    float thickness = -1;
+    float convexEdgeThreshold = 0;
+    PxU32 flags = 0;
+};
+
+class PxHeightField
+{
+public:
+    void release();
+    PxU32 getNbRows() const;
+    PxU32 getNbColumns() const;
+    // The stored height of a sample (not scaled).
+    float getHeight(PxU32 row, PxU32 column) const;
+    PxU32 getReferenceCount() const;
+    struct Impl;
+    Impl* m_Impl = nullptr;
+};
+
+// The cooked container: magic, version, byte order, kind, counts, then the points, the triangles
+// and their remap. Cooking takes its parameters per call, so threads may cook at once.
+class PxCooking
+{
+public:
+    void release();
+    bool cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream) const { return cookConvexMesh(m_Params, desc, stream); }
+    bool cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream) const { return cookTriangleMesh(m_Params, desc, stream); }
+    static bool cookConvexMesh(const PxCookingParams& params, const PxConvexMeshDesc& desc, PxOutputStream& stream);
+    static bool cookTriangleMesh(const PxCookingParams& params, const PxTriangleMeshDesc& desc, PxOutputStream& stream);
+    const PxCookingParams& getParams() const { return m_Params; }
+    void setParams(const PxCookingParams& params) { m_Params = params; }
+
+private:
+    friend PxCooking* PxCreateCooking(PxU32, PxFoundation&, const PxCookingParams&);
+    PxCookingParams m_Params;
+};
+
+PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams& params);
+
+// ---- character controllers -----------------------------------------------------------------
+
+struct PxExtendedVec3
+{
+    PxExtendedVec3() : x(0), y(0), z(0) {}
+    PxExtendedVec3(double a, double b, double c) : x(a), y(b), z(c) {}
+    double x, y, z;
+};
+
+struct PxControllerCollisionFlag
+{
+    enum Enum
+    {
+        eCOLLISION_SIDES = 0x1,
+        eCOLLISION_UP = 0x2,
+        eCOLLISION_DOWN = 0x4
+    };
+};
+
+class PxController;
+
+struct PxControllerHit
+{
+    PxController* controller = nullptr;
+    PxExtendedVec3 worldPos;
+    PxVec3 worldNormal;
+    PxVec3 dir;
+    float length = 0;
+};
+
+struct PxControllerShapeHit : PxControllerHit
+{
+    PxShape* shape = nullptr;
+    PxRigidActor* actor = nullptr;
+    PxU32 triangleIndex = 0xFFFFFFFFu;
+};
+
+struct PxControllersHit : PxControllerHit
+{
+    PxController* other = nullptr;
+};
+
+struct PxControllerObstacleHit : PxControllerHit
+{
+    const void* userData = nullptr;
+};
+
+// Told of what a move touches, during the move.
+class PxUserControllerHitReport
+{
+public:
+    virtual void onShapeHit(const PxControllerShapeHit& hit) = 0;
+    virtual void onControllerHit(const PxControllersHit& hit) = 0;
+    virtual void onObstacleHit(const PxControllerObstacleHit& hit) = 0;
+
+protected:
+    virtual ~PxUserControllerHitReport() {}
+};
+
+// Whether two controllers collide.
+class PxControllerFilterCallback
+{
+public:
+    virtual ~PxControllerFilterCallback() {}
+    virtual bool filter(const PxController& a, const PxController& b) = 0;
+};
+
+struct PxControllerFilters
+{
+    explicit PxControllerFilters(const PxFilterData* data = nullptr, PxQueryFilterCallback* callback = nullptr,
+                                 PxControllerFilterCallback* controllers = nullptr)
+        : mFilterData(data), mFilterCallback(callback), mFilterFlags(PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER),
+          mCCTFilterCallback(controllers)
+    {
+    }
+    const PxFilterData* mFilterData;
+    PxQueryFilterCallback* mFilterCallback;
+    PxU32 mFilterFlags;
+    PxControllerFilterCallback* mCCTFilterCallback;
+};
+
+struct PxCapsuleClimbingMode
+{
+    enum Enum
+    {
+        eEASY = 0,
+        eCONSTRAINED = 1
+    };
+};
+
+// An upright capsule: radius and cylinder height, its centre at position.
+struct PxCapsuleControllerDesc
+{
+    PxCapsuleControllerDesc() { setToDefault(); }
+    void setToDefault();
+    // Finite, positive sizes, a slope cosine in 0..1, step offset and contact offset not negative,
+    // a material.
+    bool isValid() const;
+    PxExtendedVec3 position;
+    PxVec3 upDirection;
+    float slopeLimit, invisibleWallHeight, maxJumpHeight, contactOffset, stepOffset, density, scaleCoeff, volumeGrowth;
+    PxUserControllerHitReport* reportCallback;
+    void* behaviorCallback;
+    PxU32 nonWalkableMode;
+    PxMaterial* material;
+    bool registerDeletionListener;
+    void* userData;
+    float radius, height;
+    PxU32 climbingMode;
+};
+
+// Moved by displacements: each move sweeps the capsule (up by the step offset, along the ground,
+// then down), sliding along what it meets and keeping the contact offset from it.
+class PxController
+{
+public:
+    virtual ~PxController() {}
+    virtual void release() = 0;
+    // The collision flags of the move; displacements shorter than minDist do not move.
+    virtual PxU32 move(const PxVec3& disp, float minDist, float elapsedTime, const PxControllerFilters& filters, const void* obstacles = nullptr) = 0;
+    virtual const PxExtendedVec3& getPosition() const = 0;
+    // A teleport: no sweep.
+    virtual bool setPosition(const PxExtendedVec3& position) = 0;
+    virtual PxRigidDynamic* getActor() const = 0;
+    virtual void setStepOffset(float offset) = 0;
+    virtual float getStepOffset() const = 0;
+    virtual void setContactOffset(float offset) = 0;
+    virtual float getContactOffset() const = 0;
+    virtual void setSlopeLimit(float slopeLimit) = 0;
+    virtual float getSlopeLimit() const = 0;
+    virtual void invalidateCache() = 0;
+    virtual void* getUserData() const = 0;
+};
+
+class PxCapsuleController : public PxController
+{
+public:
+    virtual float getRadius() const = 0;
+    virtual bool setRadius(float radius) = 0;
+    virtual float getHeight() const = 0;
+    virtual bool setHeight(float height) = 0;
+};
+
+// The controllers of one scene. Released controllers leave it; releasing the manager leaves its
+// controllers to their owners.
+class PxControllerManager
+{
+public:
+    virtual ~PxControllerManager() {}
+    virtual void release() = 0;
+    // Null for a descriptor that is not valid.
+    virtual PxController* createController(const PxCapsuleControllerDesc& desc) = 0;
+    virtual PxU32 getNbControllers() const = 0;
+    // Moves push controllers out of what they start inside.
+    virtual void setOverlapRecoveryModule(bool enabled) = 0;
+    virtual PxScene& getScene() const = 0;
+};
+
+PxControllerManager* PxCreateControllerManager(PxScene& scene);
+
+// Queries of one shape, without the scene's broad phase.
+namespace PxShapeExt
+{
+PxTransform getGlobalPose(const PxShape& shape, const PxRigidActor& actor);
+// The shape's world bounds, from the shape as built (no geometry is made again).
+PxBounds3 getWorldBounds(const PxShape& shape, const PxRigidActor& actor, float inflation = 1.01f);
+// The geometry at the pose swept along the direction against the shape alone. Starting inside, the
+// hit is at distance 0 (with eMTD: minus the depth, along the way out, at the deepest point of the shape).
+bool sweep(const PxShape& shape, const PxRigidActor& actor, const PxVec3& unitDir, float distance, const PxGeometry& otherGeom,
+           const PxTransform& otherPose, PxSweepHit& sweepHit, PxU32 hitFlags);
+} // namespace PxShapeExt
 } // namespace physx

@@ -1,5 +1,7 @@
 #include "Runtime/Physics/PhysicsConversions.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysXRaycast.h"
+#include "Runtime/Physics/CharacterController.h"
 
 #include <algorithm>
 #include <cmath>
@@ -334,10 +336,14 @@ void PhysicsManager::InitializeClass()
     gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kPostLateUpdatePhysicsSkinnedCloth] = &HookSkinnedCloth;
     if (!GlobalCallbacks::Get().didDestroyWorld.IsRegistered(&HookRecreateScene))
         GlobalCallbacks::Get().didDestroyWorld.Register(&HookRecreateScene);
+    PhysXRaycast::InitializeClass();
+    CharacterController::CreateControllerManager();
 }
 
 void PhysicsManager::CleanupClass()
 {
+    PhysXRaycast::CleanupClass();
+    CharacterController::CleanupControllerManager();
     GlobalCallbacks::Get().didDestroyWorld.Unregister(&HookRecreateScene);
     gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kEarlyUpdatePhysicsRefreshWhenPaused] = nullptr;
     gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kFixedUpdatePhysicsResetInterpolation] = nullptr;
@@ -721,6 +727,7 @@ void PhysicsManager::RecreateScene()
     CleanupReports();
     CleanupDynamicsScene();
     CreateDynamicsScene(m_EnableAdaptiveForce);
+    CharacterController::UpdateControllerManager();
     CreateReports();
     AwakeFromLoad(0);
 }

@@ -1,3 +1,5 @@
+#include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsModule.h"
 
 #include <cstring>
@@ -68,7 +70,7 @@ int InstanceIDOf(const Collider* c)
     return c != nullptr ? c->GetInstanceID() : 0;
 }
 
-// Forwards to the components; the mesh, height-field and cloth operations are not built here.
+// Forwards to the components and the mesh cooking; the height-field and cloth operations are not built here.
 class PhysicsModule : public IPhysics
 {
 public:
@@ -97,11 +99,31 @@ public:
     void CapsuleColliderSetHeight(CapsuleCollider& capsule, float height) override { capsule.SetHeight(height); }
     MonoObject* ConvertContactToMono(Collision* collision) override { return ::ConvertContactToMono(collision); }
     int GetColliderMaterialInstanceID(Collider& collider) override { return collider.GetMaterial().GetInstanceID(); }
-    int GetColliderSharedMeshInstanceID(MeshCollider&) override { return 0; }
-    void* CreateNxMeshFromOstraMesh(Mesh*, bool, const Matrix4x4f&, int) override { return nullptr; }
-    void ReleaseNxTriangleMesh(void*) override {}
-    void ReleaseNxConvexMesh(void*) override {}
-    void* CreateNxMeshFromNxStream(bool, const uint8_t*, size_t) override { return nullptr; }
+    int GetColliderSharedMeshInstanceID(MeshCollider& collider) override { return collider.GetSharedMesh().GetInstanceID(); }
+    void* CreateNxMeshFromOstraMesh(Mesh* mesh, bool convex, const Matrix4x4f& transform, int transformType) override
+    {
+        return CreatePxMeshFromOstraMesh(mesh, convex, transform, transformType);
+    }
+    // bytes is a dynamic_array<uint8_t>.
+    bool BakeNxMeshStreamFromOstraMesh(Mesh* mesh, bool convex, bool otherByteOrder, void* bytes) override
+    {
+        if (bytes == nullptr)
+            return false;
+        dynamic_array<uint8_t>& out = *static_cast<dynamic_array<uint8_t>*>(bytes);
+        BakePxMeshStreamFromOstraMesh(mesh, convex, otherByteOrder, out);
+        return !out.empty();
+    }
+    void ReleaseNxTriangleMesh(void* mesh) override
+    {
+        if (mesh != nullptr)
+            static_cast<physx::PxTriangleMesh*>(mesh)->release();
+    }
+    void ReleaseNxConvexMesh(void* mesh) override
+    {
+        if (mesh != nullptr)
+            static_cast<physx::PxConvexMesh*>(mesh)->release();
+    }
+    void* CreateNxMeshFromNxStream(bool convex, const uint8_t* data, size_t size) override { return CreatePxMeshFromCookedBytes(convex, data, size); }
 };
 
 PhysicsModule* s_PhysicsModule = nullptr;
@@ -173,6 +195,8 @@ void RegisterPhysicsClasses()
     RegisterClass_PhysicMaterial();
     RegisterClass_SphereCollider();
     RegisterClass_CapsuleCollider();
+    RegisterClass_MeshCollider();
+    RegisterClass_CharacterController();
 }
 
 void InitializePhysicsModule()

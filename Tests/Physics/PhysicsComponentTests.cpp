@@ -13,6 +13,7 @@
 namespace physicstest
 {
 int32_t MessageProbe::s_Supported = 0;
+void (*MessageProbe::s_OnControllerHit)(MessageProbe& probe) = nullptr;
 void (*MessageProbe::s_OnCollision)(MessageProbe&) = nullptr;
 
 namespace

@@ -17,6 +17,7 @@
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/PhysicMaterial.h"
@@ -69,6 +70,15 @@ public:
         if (s_OnCollision != nullptr)
             s_OnCollision(*probe);
     }
+    // Run inside the controller-hit handler (null: nothing).
+    static void (*s_OnControllerHit)(MessageProbe& probe);
+    static void OnControllerHit(Object* receiver, int id, MessageData&)
+    {
+        MessageProbe* probe = static_cast<MessageProbe*>(receiver);
+        Log().push_back({probe->GetGameObjectPtr()->GetName(), Name(id), "", 0, 0});
+        if (s_OnControllerHit != nullptr)
+            s_OnControllerHit(*probe);
+    }
     static std::string Name(int id)
     {
         const MessageHandler* handler = GameObject::GetMessageHandlerPtr();
@@ -120,6 +130,7 @@ public:
         MessageProbe::Log().clear();
         MessageProbe::s_Supported = 0;
         MessageProbe::s_OnCollision = nullptr;
+        MessageProbe::s_OnControllerHit = nullptr;
         TestTimes::Fixed() = 0.02f;
         TestTimes::FixedTime() = TestTimes::FrameTime() = 0;
         TestTimes::Inverse() = 0.0f;
@@ -138,6 +149,7 @@ public:
         RegisterClass_GlobalGameManager();
         RegisterClass_NamedObject();
         RegisterPhysicsClasses();
+        RegisterClass_Mesh();
         MessageProbe::RegisterClass();
         Object::InitializeAllClasses();
         if (MessageIdentifier::GetRegisteredMessages().empty())
@@ -148,6 +160,7 @@ public:
             GameObject::RegisterMessageHandler(MessageProbe::GetClassIDStatic(), *m, &MessageProbe::OnTrigger, Collider::GetClassIDStatic());
         for (const MessageIdentifier* m : {&kEnterContact, &kExitContact, &kStayContact})
             GameObject::RegisterMessageHandler(MessageProbe::GetClassIDStatic(), *m, &MessageProbe::OnCollision, kMessageParameterCollision);
+        GameObject::RegisterMessageHandler(MessageProbe::GetClassIDStatic(), kControllerColliderHit, &MessageProbe::OnControllerHit, 100003);
         GameObject::InitializeMessageHandlers();
         SetIsWorldPlaying(true);
         static const PhysicsTimeServices times = {&TestTimes::FixedDelta, &TestTimes::FixedClock, &TestTimes::FrameClock, &TestTimes::InverseDelta};

@@ -32,6 +32,7 @@
 #include "Tools/DemoGame/DemoGameLines.h"
 #include "Tools/DemoGame/DemoGameOverlays.h"
 #include "Tools/DemoGame/DemoGamePhysics.h"
+#include "Tools/DemoGame/DemoGameGem.h"
 #include "Tools/DemoGame/DemoGameScene.h"
 #include "Tools/DemoGame/DemoGameShadows.h"
 #include "Tools/DemoGame/DemoGameTerrain.h"
@@ -211,6 +212,26 @@ void ExpectDemoCrateInScreenshot(const std::string& path, const std::string& out
     EXPECT_FALSE(std::abs(above[0] - DemoPhysics::kCrateColour[0]) <= 1 && std::abs(above[1] - DemoPhysics::kCrateColour[1]) <= 1 &&
                  std::abs(above[2] - DemoPhysics::kCrateColour[2]) <= 1)
         << "the crate's colour at (797, 367)";
+}
+
+// "Demo Gem" (a convex mesh collider of the demo cube) at rest on the ground by the time the crate
+// rests, before the shot: its colour where it lies, not above it.
+void ExpectDemoGemInScreenshot(const std::string& path, const std::string& output)
+{
+    const size_t rested = output.find("DemoCrate: fixed step 40, y ");
+    const size_t shot = output.find("host: screenshot ");
+    ASSERT_NE(std::string::npos, shot) << output;
+    if (rested == std::string::npos || rested > shot)
+        return;
+    TestSupport::ScreenshotPixels pixels;
+    ASSERT_TRUE(pixels.Read(path)) << path;
+    const uint8_t* on = pixels.At(498, 417);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR((int)DemoGem::kColour[c], (int)on[c], 1) << "at (498, 417) channel " << c;
+    const uint8_t* above = pixels.At(498, 374);
+    EXPECT_FALSE(std::abs(above[0] - DemoGem::kColour[0]) <= 1 && std::abs(above[1] - DemoGem::kColour[1]) <= 1 &&
+                 std::abs(above[2] - DemoGem::kColour[2]) <= 1)
+        << "the gem's colour at (498, 374)";
 }
 
 // The 2D body at rest on the 2D ground at the top left of the full-screen camera's view: its 16x16
@@ -1049,6 +1070,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
     ExpectDemoSwingInScreenshot(storage + "/screenshot.png", shotOutput);
     ExpectDemoFlagInScreenshot(storage + "/screenshot.png", shotOutput);
     ExpectDemoCrateInScreenshot(storage + "/screenshot.png", shotOutput);
+    ExpectDemoGemInScreenshot(storage + "/screenshot.png", shotOutput);
     ExpectDemoProceduralInScreenshot(storage + "/screenshot.png");
     ExpectDemoPhysics2DInScreenshot(storage + "/screenshot.png", shotOutput);
     ExpectDemoAgentInScreenshot(storage + "/screenshot.png", shotOutput);

@@ -414,6 +414,8 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         {"Demo Agent Body", 47, {0.0f, 0.0f, 0.0f}}, // under "Demo Agent", the entry above
         // A small terrain right of the cube, low in the full-screen camera's view.
         {"Demo Terrain", -1, {3.8f, -0.4f, 0.0f}},
+        // A gem of the demo cube with a convex mesh collider, falling onto the ground left of the crate.
+        {"Demo Gem", -1, {-2.0f, 0.8f, 3.0f}},
     };
     return objects;
 }

@@ -37,6 +37,7 @@
 #include "Tools/DemoGame/DemoGamePhysics2D.h"
 #include "Tools/DemoGame/DemoGamePhysics2DEffectors.h"
 #include "Tools/DemoGame/DemoGameTerrain.h"
+#include "Tools/DemoGame/DemoGameGem.h"
 #include "Tools/DemoGame/DemoGameText.h"
 #include "Tools/DemoGame/DemoGameGUI.h"
 
@@ -106,6 +107,7 @@ int main(int argc, char** argv)
             AddDemoPhysics2DWriters();
             AddDemoPhysics2DEffectorWriters();
             AddDemoTerrainWriters();
+            AddDemoGemWriters();
             if (!AddDemoAudioWriters(TestSupport::DemoGameDataFolder(application), error))
                 return false;
             return DemoShaderParses(error);
