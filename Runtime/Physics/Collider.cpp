@@ -923,3 +923,8 @@ void RegisterClass_CapsuleCollider()
 {
     RegisterInitializeClassCallback(CapsuleCollider::GetClassIDStatic(), &CapsuleCollider::RegisterClass, nullptr, nullptr, nullptr);
 }
+
+void Collider::ClosestPointOnBounds(const Vector3f& position, Vector3f& point, float& sqrDistance) const
+{
+    CalculateClosestPoint(position, GetBounds(), point, sqrDistance);
+}

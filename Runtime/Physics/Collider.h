@@ -46,6 +46,8 @@ public:
     bool GetEnabled() const { return m_Enabled; }
     virtual Rigidbody* GetRigidbody() const;
     virtual AABB GetBounds() const;
+    // The nearest point of the world box and its squared distance.
+    void ClosestPointOnBounds(const Vector3f& position, Vector3f& point, float& sqrDistance) const;
     // Builds the geometry and hands it to FinalizeCreate.
     virtual void Create(const Rigidbody* ignore) = 0;
     virtual void ScaleChanged() = 0;

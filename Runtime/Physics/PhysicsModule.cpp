@@ -10,6 +10,7 @@
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Physics/Bindings/DynamicsBindings.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/PhysicMaterial.h"
@@ -106,7 +107,10 @@ public:
 
 PhysicsModule* s_PhysicsModule = nullptr;
 
-void ExportPhysicsInternalCalls() {}
+void ExportPhysicsInternalCalls()
+{
+    ExportDynamicsBindings();
+}
 } // namespace
 
 const PhysicsScriptingClasses* GetPhysicsScriptingClasses()

@@ -94,6 +94,31 @@ public:
     void AddTorque(const Vector3f& torque, int mode = 0);
     void AddRelativeTorque(const Vector3f& torque, int mode = 0);
 
+    // Mass properties, solver settings, point velocities and the forces at a point.
+    void SetDensity(float density);
+    float GetMaxAngularVelocity() const;
+    void SetMaxAngularVelocity(float velocity);
+    float GetMaxDepenetrationVelocity() const;
+    void SetMaxDepenetrationVelocity(float velocity);
+    float GetSleepThreshold() const;
+    void SetSleepThreshold(float threshold);
+    int GetSolverVelocityIterations() const;
+    void SetSolverVelocityIterations(int count);
+    void SetCenterOfMass(const Vector3f& centre);
+    void ResetCenterOfMass();
+    Vector3f GetWorldCenterOfMass() const;
+    Vector3f GetInertiaTensor() const;
+    void SetInertiaTensor(const Vector3f& tensor);
+    Quaternionf GetInertiaTensorRotation() const;
+    void SetInertiaTensorRotation(const Quaternionf& rotation);
+    void ResetInertiaTensor();
+    Vector3f GetPointVelocity(const Vector3f& worldPoint) const;
+    Vector3f GetRelativePointVelocity(const Vector3f& offset) const;
+    // The nearest point of the shapes' world boxes, or the world centre of mass without shapes.
+    void ClosestPointOnBounds(const Vector3f& position, Vector3f& point, float& sqrDistance) const;
+    void AddForceAtPosition(const Vector3f& force, const Vector3f& position, int mode = 0);
+    void AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier, int mode = 0);
+
     void UpdateMassDistribution();
     void ApplyConstraints();
     void UpdateSortedBody();
