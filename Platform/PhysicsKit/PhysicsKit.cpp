@@ -1,4 +1,5 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Platform/PhysicsKit/PhysicsKitAccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,7 +104,7 @@ bool ValidGeometry(const PxGeometry& g)
         return Finite(c.radius) && Finite(c.halfHeight) && c.radius > 0 && c.halfHeight >= 0 && c.radius < kMaxExtent && c.halfHeight < kMaxExtent;
     }
     default:
-        return false;
+        return kit::ValidMeshGeometry(g);
     }
 }
 
@@ -117,6 +118,10 @@ PxGeometryHolder Hold(const PxGeometry& g)
         h.sphere = static_cast<const PxSphereGeometry&>(g);
     else if (h.type == eCAPSULE)
         h.capsule = static_cast<const PxCapsuleGeometry&>(g);
+    else if (h.type == eCONVEXMESH)
+        h.convexMesh = static_cast<const PxConvexMeshGeometry&>(g);
+    else if (h.type == eTRIANGLEMESH)
+        h.triangleMesh = static_cast<const PxTriangleMeshGeometry&>(g);
     return h;
 }
 
@@ -137,7 +142,7 @@ btCollisionShape* MakeBtShape(const PxGeometryHolder& g)
     case eCAPSULE:
         return new btCapsuleShapeX(g.capsule.radius, 2.0f * g.capsule.halfHeight);
     default:
-        return nullptr;
+        return kit::MakeMeshShape(g);
     }
 }
 
@@ -155,7 +160,7 @@ float Volume(const PxGeometryHolder& g)
         return 3.14159265f * r * r * 2.0f * g.capsule.halfHeight + 4.18879f * r * r * r;
     }
     default:
-        return 0;
+        return kit::MeshVolume(g);
     }
 }
 
@@ -294,6 +299,7 @@ struct ActorImpl
         object->setWorldTransform(ToBt(dynamic ? p * cmass : p));
         if (dynamic)
             body()->setInterpolationWorldTransform(object->getWorldTransform());
+        refreshBounds(object);
         syncOwnObjects();
     }
     void syncOwnObjects()
@@ -305,7 +311,10 @@ struct ActorImpl
         PxTransform g = globalPose();
         for (auto it = first; it != shapes.end(); ++it)
             if ((*it)->own != nullptr)
+            {
                 (*it)->own->setWorldTransform(ToBt(g * (*it)->local));
+                refreshBounds((*it)->own);
+            }
     }
     void applyMass()
     {
@@ -323,6 +332,8 @@ struct ActorImpl
         }
         body()->updateInertiaTensor();
     }
+    // Queries between steps see the object at its new place.
+    void refreshBounds(btCollisionObject* o);
     void rebuildCompound();
     void addToWorld();
     void removeFromWorld();
@@ -559,6 +570,12 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphase
 }
 
 unsigned s_NextSerial = 1;
+
+void ActorImpl::refreshBounds(btCollisionObject* o)
+{
+    if (scene != nullptr && o->getBroadphaseHandle() != nullptr)
+        scene->world.updateSingleAabb(o);
+}
 
 void ActorImpl::addToWorld()
 {
@@ -2044,9 +2061,11 @@ PxU32 PxScene::getFlags() const
 PxBounds3 PxGeometryQuery::getWorldBounds(const PxGeometryHolder& geometry, const PxTransform& pose, float inflation)
 {
     PxBounds3 b;
-    btCollisionShape* shape = ValidGeometry(geometry.type == eBOX      ? static_cast<const PxGeometry&>(geometry.box)
-                                            : geometry.type == eSPHERE ? static_cast<const PxGeometry&>(geometry.sphere)
-                                                                       : static_cast<const PxGeometry&>(geometry.capsule)) &&
+    btCollisionShape* shape = ValidGeometry(geometry.type == eBOX             ? static_cast<const PxGeometry&>(geometry.box)
+                                            : geometry.type == eSPHERE        ? static_cast<const PxGeometry&>(geometry.sphere)
+                                            : geometry.type == eCONVEXMESH    ? static_cast<const PxGeometry&>(geometry.convexMesh)
+                                            : geometry.type == eTRIANGLEMESH  ? static_cast<const PxGeometry&>(geometry.triangleMesh)
+                                                                              : static_cast<const PxGeometry&>(geometry.capsule)) &&
                                       pose.isFinite()
                                   ? MakeBtShape(geometry)
                                   : nullptr;
@@ -2094,5 +2113,43 @@ bool PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDirection,
     }
     delete shape;
     return found;
+}
+
+// ---- for the other kit sources -------------------------------------------------------------
+
+btCollisionWorld& kit::WorldOf(const SceneImpl* scene)
+{
+    return const_cast<SceneImpl*>(scene)->world;
+}
+
+btCollisionShape* kit::BtShapeOf(const PxShape& shape)
+{
+    return static_cast<const ShapeImpl&>(shape).bt;
+}
+
+btCollisionWorld* kit::WorldOfShape(const PxShape& shape)
+{
+    const ActorImpl* a = static_cast<const ShapeImpl&>(shape).actor;
+    return a != nullptr && a->scene != nullptr ? &a->scene->world : nullptr;
+}
+
+void kit::ReportError(PxErrorCode code, const char* message)
+{
+    Report(code, message);
+}
+
+PxShape* kit::ShapeOfObject(const btCollisionObject* object, int childIndex)
+{
+    const ObjectRef* ref = static_cast<const ObjectRef*>(object->getUserPointer());
+    if (ref == nullptr || ref->actor == nullptr)
+        return nullptr;
+    if (ref->shape != nullptr)
+        return ref->shape;
+    const std::vector<ShapeImpl*>& c = ref->actor->children;
+    if (c.size() == 1)
+        return c[0];
+    if (childIndex < 0 || static_cast<size_t>(childIndex) >= c.size())
+        return nullptr;
+    return c[static_cast<size_t>(childIndex)];
 }
 } // namespace physx

@@ -199,6 +199,40 @@ struct PxCapsuleGeometry : PxGeometry
     float radius = 0, halfHeight = 0;
 };
 
+class PxConvexMesh;
+class PxTriangleMesh;
+
+// A mesh's scale along the axes of the scale rotation.
+struct PxMeshScale
+{
+    PxMeshScale() : scale(1, 1, 1) {}
+    explicit PxMeshScale(const PxVec3& s) : scale(s) {}
+    PxMeshScale(const PxVec3& s, const PxQuat& r) : scale(s), rotation(r) {}
+    bool isIdentity() const { return scale.x == 1 && scale.y == 1 && scale.z == 1; }
+    PxVec3 scale;
+    PxQuat rotation;
+};
+
+struct PxConvexMeshGeometry : PxGeometry
+{
+    PxConvexMeshGeometry() : PxGeometry(eCONVEXMESH) {}
+    explicit PxConvexMeshGeometry(PxConvexMesh* mesh, const PxMeshScale& s = PxMeshScale()) : PxGeometry(eCONVEXMESH), scale(s), convexMesh(mesh) {}
+    PxMeshScale scale;
+    PxConvexMesh* convexMesh = nullptr;
+};
+
+struct PxTriangleMeshGeometry : PxGeometry
+{
+    PxTriangleMeshGeometry() : PxGeometry(eTRIANGLEMESH) {}
+    explicit PxTriangleMeshGeometry(PxTriangleMesh* mesh, const PxMeshScale& s = PxMeshScale())
+        : PxGeometry(eTRIANGLEMESH), scale(s), triangleMesh(mesh)
+    {
+    }
+    PxMeshScale scale;
+    PxU32 meshFlags = 0;
+    PxTriangleMesh* triangleMesh = nullptr;
+};
+
 // A geometry of any kind, by value.
 struct PxGeometryHolder
 {
@@ -207,6 +241,8 @@ struct PxGeometryHolder
     PxBoxGeometry box;
     PxSphereGeometry sphere;
     PxCapsuleGeometry capsule;
+    PxConvexMeshGeometry convexMesh;
+    PxTriangleMeshGeometry triangleMesh;
 };
 
 enum PxShapeFlag
@@ -280,6 +316,9 @@ public:
     void setContactOffset(float offset);
     float getRestOffset() const;
     void setRestOffset(float offset);
+    // False (and the argument untouched) for shapes of another kind.
+    bool getConvexMeshGeometry(PxConvexMeshGeometry& geometry) const;
+    bool getTriangleMeshGeometry(PxTriangleMeshGeometry& geometry) const;
     void* userData = nullptr;
 
 private:
@@ -547,12 +586,124 @@ struct PxSimulationStatistics
     PxU32 nbStaticBodies = 0;
 };
 
-struct PxRaycastHit
+// What every query hit names: the shape, its actor and, on a triangle mesh, the face hit.
+struct PxQueryHit
 {
+    PxShape* shape = nullptr;
+    PxRigidActor* actor = nullptr;
+    PxU32 faceIndex = 0xFFFFFFFFu;
+};
+
+// A hit at a place: which of the fields are set (PxHitFlag), where, the surface normal, how far.
+struct PxLocationHit : PxQueryHit
+{
+    PxU16 flags = 0;
     PxVec3 position;
     PxVec3 normal;
     float distance = 0;
 };
+
+// Of a ray: the barycentric coordinates inside the hit triangle too.
+struct PxRaycastHit : PxLocationHit
+{
+    float u = 0, v = 0;
+};
+
+struct PxSweepHit : PxLocationHit
+{
+};
+
+struct PxOverlapHit : PxQueryHit
+{
+};
+
+// The kinds of hit a filter answers: none drops the shape, a touch is listed, a block ends the cast there.
+struct PxQueryHitType
+{
+    enum Enum
+    {
+        eNONE = 0,
+        eTOUCH = 1,
+        eBLOCK = 2
+    };
+};
+
+struct PxQueryFlag
+{
+    enum Enum
+    {
+        eSTATIC = 0x1,
+        eDYNAMIC = 0x2,
+        ePREFILTER = 0x4,
+        ePOSTFILTER = 0x8,
+        eANY_HIT = 0x10,
+        eNO_BLOCK = 0x20
+    };
+};
+
+struct PxHitFlag
+{
+    enum Enum
+    {
+        ePOSITION = 0x1,
+        eNORMAL = 0x2,
+        eDISTANCE = 0x4,
+        eUV = 0x8,
+        eINITIAL_OVERLAP = 0x10,
+        eMESH_MULTIPLE = 0x20,
+        eMESH_ANY = 0x40,
+        eMESH_BOTH_SIDES = 0x80,
+        eMTD = 0x200
+    };
+};
+
+struct PxQueryFilterData
+{
+    PxQueryFilterData() : flags(PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC) {}
+    PxQueryFilterData(const PxFilterData& d, PxU32 f) : data(d), flags(f) {}
+    explicit PxQueryFilterData(PxU32 f) : flags(f) {}
+    PxFilterData data;
+    PxU32 flags;
+};
+
+// Asked per candidate shape (with ePREFILTER) and per hit found (with ePOSTFILTER); hitFlags may be
+// narrowed by the prefilter.
+class PxQueryFilterCallback
+{
+public:
+    virtual PxQueryHitType::Enum preFilter(const PxFilterData& filterData, const PxShape* shape, const PxRigidActor* actor, PxU32& hitFlags) = 0;
+    virtual PxQueryHitType::Enum postFilter(const PxFilterData& filterData, const PxQueryHit& hit) = 0;
+    virtual ~PxQueryFilterCallback() {}
+};
+
+// Receives a query's hits: the nearest blocking one in block, touches in batches through the touch
+// buffer. processTouches answering false ends the query.
+template<class HitType>
+struct PxHitCallback
+{
+    PxHitCallback(HitType* touchBuffer, PxU32 touchCount) : touches(touchBuffer), maxNbTouches(touchCount) {}
+    virtual ~PxHitCallback() {}
+    virtual bool processTouches(const HitType* buffer, PxU32 count) = 0;
+    virtual void finalizeQuery() {}
+    bool hasAnyHits() const { return hasBlock || nbTouches > 0; }
+    HitType block;
+    bool hasBlock = false;
+    HitType* touches;
+    PxU32 maxNbTouches;
+    PxU32 nbTouches = 0;
+};
+
+// Keeps what fits: the block hit and up to the buffer's touches.
+template<class HitType>
+struct PxHitBuffer : PxHitCallback<HitType>
+{
+    PxHitBuffer(HitType* touchBuffer = nullptr, PxU32 touchCount = 0) : PxHitCallback<HitType>(touchBuffer, touchCount) {}
+    bool processTouches(const HitType*, PxU32) override { return false; }
+};
+
+typedef PxHitBuffer<PxRaycastHit> PxRaycastBuffer;
+typedef PxHitBuffer<PxSweepHit> PxSweepBuffer;
+typedef PxHitBuffer<PxOverlapHit> PxOverlapBuffer;
 
 class PxScene
 {
@@ -581,6 +732,25 @@ public:
     void getSimulationStatistics(PxSimulationStatistics& statistics) const;
     PxU32 getFlags() const;
 
+    // Scene queries over the query shapes. Touches beyond the nearest block are dropped; a sweep
+    // that starts in a shape hits it at distance 0. Non-finite arguments, negative distances and
+    // zero-length directions are refused (code 4) and find nothing. The cache argument is unused.
+    bool raycast(const PxVec3& origin, const PxVec3& unitDir, float distance, PxHitCallback<PxRaycastHit>& hitCall,
+                 PxU32 hitFlags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE, const PxQueryFilterData& filterData = PxQueryFilterData(),
+                 PxQueryFilterCallback* filterCall = nullptr, const void* cache = nullptr) const;
+    bool sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, float distance, PxHitCallback<PxSweepHit>& hitCall,
+               PxU32 hitFlags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE, const PxQueryFilterData& filterData = PxQueryFilterData(),
+               PxQueryFilterCallback* filterCall = nullptr, const void* cache = nullptr, float inflation = 0) const;
+    // The nearest blocking hit only.
+    bool sweepSingle(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, float distance, PxU32 hitFlags, PxSweepHit& hit,
+                     const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr,
+                     const void* cache = nullptr, float inflation = 0) const;
+    bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxHitCallback<PxOverlapHit>& hitCall,
+                 const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr) const;
+    // Any shape the filter does not drop.
+    bool overlapAny(const PxGeometry& geometry, const PxTransform& pose, PxOverlapHit& hit, const PxQueryFilterData& filterData = PxQueryFilterData(),
+                    PxQueryFilterCallback* filterCall = nullptr) const;
+
 private:
     friend class PxPhysics;
     PxScene() {}
@@ -601,6 +771,9 @@ public:
     const PxTolerancesScale& getTolerancesScale() const { return m_Scale; }
     // The kit has no visual debugger: nothing is ever streamed to a listener.
     void* getPvdConnectionManager() const { return nullptr; }
+    // Meshes from cooked bytes; null (and code 4) for damaged or foreign streams.
+    PxConvexMesh* createConvexMesh(class PxInputStream& stream);
+    PxTriangleMesh* createTriangleMesh(class PxInputStream& stream);
 
 private:
     friend PxPhysics* PxCreatePhysics(PxU32, PxFoundation&, const PxTolerancesScale&);
@@ -626,4 +799,146 @@ bool raycast(const PxVec3& origin, const PxVec3& unitDirection, const PxGeometry
 
 // The world pose of a shape.
 PxTransform PxShapeGlobalPose(const PxShape& shape);
+
+// Sweeps of a whole body: each of its query shapes cast along the direction, the body's own
+// shapes never hit. The index arguments name the swept shape among the body's shapes.
+namespace PxRigidBodyExt
+{
+bool linearSweepSingle(PxRigidBody& body, const PxScene& scene, const PxVec3& unitDir, float distance, PxU32 outputFlags, PxSweepHit& closestHit,
+                       PxU32& shapeIndex, const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr,
+                       const void* cache = nullptr, float inflation = 0);
+// The touches (up to the buffer's size, overflow set when more were found) and the nearest block;
+// the number of touches written.
+PxI32 linearSweepMultiple(PxRigidBody& body, const PxScene& scene, const PxVec3& unitDir, float distance, PxU32 outputFlags, PxSweepHit* touchHitBuffer,
+                          PxU32* touchHitShapeIndices, PxU32 touchHitBufferSize, PxSweepHit& block, PxI32& blockingShapeIndex, bool& overflow,
+                          const PxQueryFilterData& filterData = PxQueryFilterData(), PxQueryFilterCallback* filterCall = nullptr,
+                          const void* cache = nullptr, float inflation = 0);
+} // namespace PxRigidBodyExt
+
+// ---- meshes and cooking ----------------------------------------------------------------------
+
+class PxInputStream
+{
+public:
+    // The bytes copied (fewer at the end).
+    virtual PxU32 read(void* dest, PxU32 count) = 0;
+    virtual ~PxInputStream() {}
+};
+
+class PxOutputStream
+{
+public:
+    virtual PxU32 write(const void* src, PxU32 count) = 0;
+    virtual ~PxOutputStream() {}
+};
+
+struct PxBoundedData
+{
+    const void* data = nullptr;
+    PxU32 stride = 0;
+    PxU32 count = 0;
+};
+
+struct PxConvexFlag
+{
+    enum Enum
+    {
+        e16_BIT_INDICES = 0x1,
+        eCOMPUTE_CONVEX = 0x4
+    };
+};
+
+struct PxMeshFlag
+{
+    enum Enum
+    {
+        eFLIPNORMALS = 0x1,
+        e16_BIT_INDICES = 0x2
+    };
+};
+
+// Points from which the hull is computed, at most vertexLimit of them kept.
+struct PxConvexMeshDesc
+{
+    PxBoundedData points;
+    PxBoundedData polygons;
+    PxBoundedData indices;
+    PxU32 flags = 0;
+    PxU16 vertexLimit = 256;
+};
+
+struct PxTriangleMeshDesc
+{
+    PxBoundedData points;
+    PxBoundedData triangles;
+    PxU32 flags = 0;
+    const void* materialIndices = nullptr;
+    float convexEdgeThreshold = 0.001f;
+};
+
+struct PxCookingParams
+{
+    explicit PxCookingParams(const PxTolerancesScale& s = PxTolerancesScale()) : scale(s) {}
+    PxTolerancesScale scale;
+    // 0: this machine's byte order; 1: the other one.
+    PxU32 targetPlatform = 0;
+};
+
+// A convex hull of at most 256 points, shared by the shapes made of it: released when the user
+// and every shape let go.
+class PxConvexMesh
+{
+public:
+    void release();
+    PxU32 getNbVertices() const;
+    const PxVec3* getVertices() const;
+    PxU32 getReferenceCount() const;
+    struct Impl;
+    Impl* m_Impl = nullptr;
+};
+
+// Triangles (32-bit indices) with the remap from each cooked triangle to the source's.
+class PxTriangleMesh
+{
+public:
+    void release();
+    PxU32 getNbVertices() const;
+    const PxVec3* getVertices() const;
+    PxU32 getNbTriangles() const;
+    const PxU32* getTriangles() const;
+    const PxU32* getTrianglesRemap() const;
+    PxU32 getReferenceCount() const;
+    struct Impl;
+    Impl* m_Impl = nullptr;
+};
+
+// The cooked container: magic, version, byte order, kind, counts, then the points, the triangles
+// and their remap. Cooking takes its parameters per call, so threads may cook at once.
+class PxCooking
+{
+public:
+    void release();
+    bool cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream) const { return cookConvexMesh(m_Params, desc, stream); }
+    bool cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream) const { return cookTriangleMesh(m_Params, desc, stream); }
+    static bool cookConvexMesh(const PxCookingParams& params, const PxConvexMeshDesc& desc, PxOutputStream& stream);
+    static bool cookTriangleMesh(const PxCookingParams& params, const PxTriangleMeshDesc& desc, PxOutputStream& stream);
+    const PxCookingParams& getParams() const { return m_Params; }
+    void setParams(const PxCookingParams& params) { m_Params = params; }
+
+private:
+    friend PxCooking* PxCreateCooking(PxU32, PxFoundation&, const PxCookingParams&);
+    PxCookingParams m_Params;
+};
+
+PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams& params);
+
+// Queries of one shape, without the scene's broad phase.
+namespace PxShapeExt
+{
+PxTransform getGlobalPose(const PxShape& shape, const PxRigidActor& actor);
+// The geometry at the pose swept along the direction against the shape alone. Starting inside, the
+// hit is at distance 0 (with eMTD: minus the depth, along the way out, at the deepest point of the shape).
+bool sweep(const PxShape& shape, const PxRigidActor& actor, const PxVec3& unitDir, float distance, const PxGeometry& otherGeom,
+           const PxTransform& otherPose, PxSweepHit& sweepHit, PxU32 hitFlags);
+} // namespace PxShapeExt
 } // namespace physx

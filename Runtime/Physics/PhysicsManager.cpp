@@ -1,5 +1,6 @@
 #include "Runtime/Physics/PhysicsConversions.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysXRaycast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -334,10 +335,12 @@ void PhysicsManager::InitializeClass()
     gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kPostLateUpdatePhysicsSkinnedCloth] = &HookSkinnedCloth;
     if (!GlobalCallbacks::Get().didDestroyWorld.IsRegistered(&HookRecreateScene))
         GlobalCallbacks::Get().didDestroyWorld.Register(&HookRecreateScene);
+    PhysXRaycast::InitializeClass();
 }
 
 void PhysicsManager::CleanupClass()
 {
+    PhysXRaycast::CleanupClass();
     GlobalCallbacks::Get().didDestroyWorld.Unregister(&HookRecreateScene);
     gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kEarlyUpdatePhysicsRefreshWhenPaused] = nullptr;
     gPlayerLoopCallbacks.slots[PlayerLoopCallbacks::kFixedUpdatePhysicsResetInterpolation] = nullptr;

@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
+#include "Runtime/Physics/PhysicsQuery.h"
 
 class Collider;
 class Rigidbody;
@@ -202,6 +203,105 @@ public:
     void CreateReports();
     void CleanupReports();
 
+    // Scene queries, answered by the manager's one query object.
+    Ostra::PhysicsQuery& GetPhysicsQuery() { return m_PhysicsQuery; }
+    bool RaycastTest(const Ray& ray, float maxDistance, int layerMask, QueryTriggerInteraction qti)
+    {
+        return m_PhysicsQuery.RaycastTest(ray, maxDistance, layerMask, qti);
+    }
+    bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit, int layerMask, QueryTriggerInteraction qti)
+    {
+        return m_PhysicsQuery.Raycast(ray, maxDistance, hit, layerMask, qti);
+    }
+    const std::vector<RaycastHit>& RaycastAll(const Ray& ray, float maxDistance, int layerMask, QueryTriggerInteraction qti)
+    {
+        return m_PhysicsQuery.RaycastAll(ray, maxDistance, layerMask, qti);
+    }
+    int RaycastNonAlloc(const Ray& ray, RaycastHit* hits, int capacity, float maxDistance, int layerMask, QueryTriggerInteraction qti)
+    {
+        return m_PhysicsQuery.RaycastNonAlloc(ray, hits, capacity, maxDistance, layerMask, qti);
+    }
+    bool CapsuleCast(const Vector3f& point0, const Vector3f& point1, float radius, const Vector3f& direction, float maxDistance, RaycastHit& hit,
+                     int layerMask, QueryTriggerInteraction qti)
+    {
+        return m_PhysicsQuery.CapsuleCast(point0, point1, radius, direction, maxDistance, hit, layerMask, qti);
+    }
+    const std::vector<RaycastHit>& CapsuleCastAll(const Vector3f& point0, const Vector3f& point1, float radius, const Vector3f& direction,
+                                                  float maxDistance, int layerMask, QueryTriggerInteraction qti)
+    {
+        return m_PhysicsQuery.CapsuleCastAll(point0, point1, radius, direction, maxDistance, layerMask, qti);
+    }
+    int CapsuleCastNonAlloc(const Vector3f& point0, const Vector3f& point1, float radius, const Vector3f& direction, RaycastHit* hits, int capacity,
+                            float maxDistance, int layerMask, QueryTriggerInteraction qti)
+    {
+        return m_PhysicsQuery.CapsuleCastNonAlloc(point0, point1, radius, direction, hits, capacity, maxDistance, layerMask, qti);
+    }
+    bool BoxCast(const Vector3f& center, const Vector3f& halfExtents, const Vector3f& direction, const Quaternionf& orientation, float maxDistance,
+                 RaycastHit& hit, int layerMask, QueryTriggerInteraction qti)
+    {
+        return m_PhysicsQuery.BoxCast(center, halfExtents, direction, orientation, maxDistance, hit, layerMask, qti);
+    }
+    const std::vector<RaycastHit>& BoxCastAll(const Vector3f& center, const Vector3f& halfExtents, const Vector3f& direction,
+                                              const Quaternionf& orientation, float maxDistance, int layerMask, QueryTriggerInteraction qti)
+    {
+        return m_PhysicsQuery.BoxCastAll(center, halfExtents, direction, orientation, maxDistance, layerMask, qti);
+    }
+    int BoxCastNonAlloc(const Vector3f& center, const Vector3f& halfExtents, const Vector3f& direction, RaycastHit* hits, int capacity,
+                        const Quaternionf& orientation, float maxDistance, int layerMask, QueryTriggerInteraction qti)
+    {
+        return m_PhysicsQuery.BoxCastNonAlloc(center, halfExtents, direction, hits, capacity, orientation, maxDistance, layerMask, qti);
+    }
+    bool SweepRigidbodyTest(physx::PxRigidActor* body, const Vector3f& direction, float maxDistance, RaycastHit& hit, int layerMask,
+                            QueryTriggerInteraction qti)
+    {
+        return m_PhysicsQuery.SweepRigidbodyTest(body, direction, maxDistance, hit, layerMask, qti);
+    }
+    const std::vector<RaycastHit>& SweepRigidbodyTestAll(physx::PxRigidActor* body, const Vector3f& direction, float maxDistance, int layerMask,
+                                                         QueryTriggerInteraction qti)
+    {
+        return m_PhysicsQuery.SweepRigidbodyTestAll(body, direction, maxDistance, layerMask, qti);
+    }
+    const std::vector<Collider*>& OverlapSphere(const Vector3f& center, float radius, int layerMask, QueryTriggerInteraction qti)
+    {
+        return m_PhysicsQuery.OverlapSphere(center, radius, layerMask, qti);
+    }
+    int OverlapSphereNonAlloc(const Vector3f& center, float radius, Collider** colliders, int capacity, int layerMask, QueryTriggerInteraction qti)
+    {
+        return m_PhysicsQuery.OverlapSphereNonAlloc(center, radius, colliders, capacity, layerMask, qti);
+    }
+    const std::vector<Collider*>& OverlapBox(const Vector3f& center, const Vector3f& halfExtents, const Quaternionf& orientation, int layerMask,
+                                             QueryTriggerInteraction qti)
+    {
+        return m_PhysicsQuery.OverlapBox(center, halfExtents, orientation, layerMask, qti);
+    }
+    int OverlapBoxNonAlloc(const Vector3f& center, const Vector3f& halfExtents, const Quaternionf& orientation, Collider** colliders, int capacity,
+                           int layerMask, QueryTriggerInteraction qti)
+    {
+        return m_PhysicsQuery.OverlapBoxNonAlloc(center, halfExtents, orientation, colliders, capacity, layerMask, qti);
+    }
+    const std::vector<Collider*>& OverlapCapsule(const Vector3f& point0, const Vector3f& point1, float radius, int layerMask,
+                                                 QueryTriggerInteraction qti)
+    {
+        return m_PhysicsQuery.OverlapCapsule(point0, point1, radius, layerMask, qti);
+    }
+    int OverlapCapsuleNonAlloc(const Vector3f& point0, const Vector3f& point1, float radius, Collider** colliders, int capacity, int layerMask,
+                               QueryTriggerInteraction qti)
+    {
+        return m_PhysicsQuery.OverlapCapsuleNonAlloc(point0, point1, radius, colliders, capacity, layerMask, qti);
+    }
+    bool SphereTest(const Vector3f& center, float radius, int layerMask, QueryTriggerInteraction qti)
+    {
+        return m_PhysicsQuery.SphereTest(center, radius, layerMask, qti);
+    }
+    bool BoxTest(const Vector3f& center, const Vector3f& halfExtents, const Quaternionf& orientation, int layerMask, QueryTriggerInteraction qti)
+    {
+        return m_PhysicsQuery.BoxTest(center, halfExtents, orientation, layerMask, qti);
+    }
+    bool CapsuleTest(Vector3f point0, Vector3f point1, float radius, int layerMask, QueryTriggerInteraction qti)
+    {
+        return m_PhysicsQuery.CapsuleTest(point0, point1, radius, layerMask, qti);
+    }
+
 private:
     struct ShapePair
     {
@@ -279,6 +379,7 @@ private:
     std::vector<uint32_t> m_LayerCollisionMatrix;
     double m_SimulationTime;
     bool m_RigidbodyClassRegistered;
+    Ostra::PhysicsQuery m_PhysicsQuery;
 };
 
 PhysicsManager& GetPhysicsManager();

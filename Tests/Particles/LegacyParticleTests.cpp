@@ -231,7 +231,7 @@ public:
         hit.point = o + d * t;
         hit.normal = Vector3f(0.0f, 1.0f, 0.0f);
         hit.distance = t;
-        hit.colliderInstanceID = 0;
+        hit.collider = nullptr;
         return true;
     }
 };

@@ -3,24 +3,31 @@
 // The physics module derives from it and installs it with SetRaycastInterface.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Foundation/Math/Ray.h"
+#include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 
 class AABB;
+class Collider;
 class GameObject;
 namespace Ostra
 {
 class Component;
 }
 
-// One hit of a ray cast: where, the surface normal, how far along the ray, and the collider hit.
+// One hit of a 3D query, in the layout script arrays of hits share: where (the origin for a cast
+// that starts inside), the surface normal, the source mesh's triangle (0xFFFFFFFF off meshes), how
+// far along the cast, the barycentric place inside the triangle, and the collider hit.
 struct RaycastHit
 {
     Vector3f point;
     Vector3f normal;
+    uint32_t triangleIndex;
     float distance;
-    int colliderInstanceID;
+    Vector2f barycentric;
+    Collider* collider;
 };
 
 // What the broad test needs of a batch of rays: the box around all of them and their radius.
@@ -70,14 +77,6 @@ public:
     // (faces included).
     bool IntersectAny(const BatchedRaycastBounds& batch, const AABB* boxes, size_t count) const;
 
-    // The physics module's scene query: the nearest hit of a collider on the mask's layers within the
-    // distance (the direction given normalised). Without a physics scene nothing is hit.
-    virtual bool Raycast(const Ray& ray, float maxDistance, int layerMask, int queryTriggerInteraction, RaycastHit& hit) const
-    {
-        return false;
-    }
-    // The game object of the hit collider.
-    virtual GameObject* GetGameObjectForRaycastHit(const RaycastHit& hit) const { return nullptr; }
     // Sweeps each ray's sphere against at most maxColliders colliders of the mask's layers and
     // writes one result per ray that hits, in ray order (results has room for one per ray); the
     // number of results. Below one collider nothing is cast.
@@ -92,4 +91,14 @@ public:
                               size_t colliderCount) const
     {
     }
+    // The physics module's scene query: the nearest hit of a collider on the mask's layers within the
+    // distance (the direction given normalised). Without a physics scene nothing is hit.
+    virtual bool Raycast(const Ray& ray, float maxDistance, int layerMask, int queryTriggerInteraction, RaycastHit& hit) const
+    {
+        return false;
+    }
+    // Appends every hit of colliders on the mask's layers within the distance, in the scene's order.
+    virtual void RaycastAll(const Ray& ray, float maxDistance, int layerMask, int queryTriggerInteraction, std::vector<RaycastHit>& hits) const {}
+    // The game object of the hit collider's body, else of the collider; null without a collider.
+    virtual GameObject* GetGameObjectForRaycastHit(const RaycastHit& hit) const { return nullptr; }
 };

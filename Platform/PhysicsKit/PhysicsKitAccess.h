@@ -1,0 +1,30 @@
+#pragma once
+// What the kit's query, cooking and controller sources read of the scene's Bullet objects (not part
+// of the kit's interface).
+#include "Platform/PhysicsKit/PhysicsKit.h"
+
+class btCollisionWorld;
+class btCollisionObject;
+class btCollisionShape;
+
+namespace physx
+{
+namespace kit
+{
+// The world a scene's actors live in.
+btCollisionWorld& WorldOf(const SceneImpl* scene);
+// The shape a Bullet object stands for: its own shape, or the compound's child at the index (a lone
+// child whatever the index); null for objects of no actor.
+PxShape* ShapeOfObject(const btCollisionObject* object, int childIndex);
+// The Bullet shape of a kit shape.
+btCollisionShape* BtShapeOf(const PxShape& shape);
+// The world of the scene the shape's actor is in; null outside a scene.
+btCollisionWorld* WorldOfShape(const PxShape& shape);
+// Mesh geometries as the kit's shapes take them (PhysicsKitCooking.cpp).
+bool ValidMeshGeometry(const PxGeometry& geometry);
+btCollisionShape* MakeMeshShape(const PxGeometryHolder& geometry);
+float MeshVolume(const PxGeometryHolder& geometry);
+// Through the foundation's error callback, filtered by its error level.
+void ReportError(PxErrorCode code, const char* message);
+} // namespace kit
+} // namespace physx

@@ -1,0 +1,540 @@
+// Convex and triangle meshes: cooking into the kit's container, reading it back with every count and
+// index checked, and the Bullet shapes made of a mesh at a scale.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <LinearMath/btConvexHullComputer.h>
+#include <btBulletCollisionCommon.h>
+
+#include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Platform/PhysicsKit/PhysicsKitAccess.h"
+
+namespace physx
+{
+struct PxConvexMesh::Impl
+{
+    std::vector<PxVec3> points;
+    std::atomic<PxU32> references{1};
+};
+
+struct PxTriangleMesh::Impl
+{
+    std::vector<PxVec3> points;
+    std::vector<PxU32> indices;
+    std::vector<PxU32> remap;
+    btTriangleIndexVertexArray* array = nullptr;
+    btBvhTriangleMeshShape* bvh = nullptr;
+    std::atomic<PxU32> references{1};
+    ~Impl()
+    {
+        delete bvh;
+        delete array;
+    }
+};
+
+namespace
+{
+const char kMagic[4] = {'O', 'K', 'C', 'M'};
+const PxU32 kVersion = 1;
+const PxU8 kKindConvex = 1, kKindTriangles = 2;
+// Far beyond any mesh a game holds; keeps the sizes below clear of overflow on 32-bit machines.
+const PxU32 kMaxCount = 1u << 24;
+
+bool LittleEndianMachine()
+{
+    const PxU32 one = 1;
+    PxU8 b;
+    std::memcpy(&b, &one, 1);
+    return b == 1;
+}
+
+PxU32 Swap(PxU32 v)
+{
+    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+}
+
+class Writer
+{
+public:
+    Writer(PxOutputStream& s, bool swap) : m_Stream(s), m_Swap(swap) {}
+    void Bytes(const void* p, PxU32 n) { m_Ok = m_Ok && m_Stream.write(p, n) == n; }
+    void Word(PxU32 v)
+    {
+        if (m_Swap)
+            v = Swap(v);
+        Bytes(&v, 4);
+    }
+    void Float(float f)
+    {
+        PxU32 v;
+        std::memcpy(&v, &f, 4);
+        Word(v);
+    }
+    bool Ok() const { return m_Ok; }
+
+private:
+    PxOutputStream& m_Stream;
+    bool m_Swap;
+    bool m_Ok = true;
+};
+
+class Reader
+{
+public:
+    explicit Reader(PxInputStream& s) : m_Stream(s) {}
+    bool Bytes(void* p, PxU32 n) { return m_Ok = m_Ok && m_Stream.read(p, n) == n; }
+    bool Word(PxU32& v)
+    {
+        if (!Bytes(&v, 4))
+            return false;
+        if (m_Swap)
+            v = Swap(v);
+        return true;
+    }
+    bool Float(float& f)
+    {
+        PxU32 v;
+        if (!Word(v))
+            return false;
+        std::memcpy(&f, &v, 4);
+        return std::isfinite(f);
+    }
+    bool m_Swap = false;
+
+private:
+    PxInputStream& m_Stream;
+    bool m_Ok = true;
+};
+
+void Header(Writer& w, const PxCookingParams& params, PxU8 kind, PxU32 points, PxU32 triangles)
+{
+    const bool little = LittleEndianMachine() != (params.targetPlatform == 1);
+    w.Bytes(kMagic, 4);
+    w.Word(kVersion);
+    const PxU8 info[4] = {PxU8(little ? 0 : 1), kind, 0, 0};
+    w.Bytes(info, 4);
+    w.Word(points);
+    w.Word(triangles);
+}
+
+// The header's counts, once its magic, version, byte order and kind are what is asked for.
+bool ReadHeader(Reader& r, PxU8 kind, PxU32& points, PxU32& triangles)
+{
+    char magic[4];
+    PxU8 info[4];
+    if (!r.Bytes(magic, 4) || std::memcmp(magic, kMagic, 4) != 0)
+        return false;
+    PxU32 version;
+    if (!r.Bytes(&version, 4))
+        return false;
+    if (!r.Bytes(info, 4) || info[0] > 1 || info[1] != kind)
+        return false;
+    r.m_Swap = (info[0] == 0) != LittleEndianMachine();
+    if (r.m_Swap)
+        version = Swap(version);
+    if (version != kVersion)
+        return false;
+    return r.Word(points) && r.Word(triangles) && points <= kMaxCount && triangles <= kMaxCount;
+}
+
+bool GatherPoints(const PxBoundedData& d, std::vector<PxVec3>& out)
+{
+    if (d.data == nullptr || d.count == 0 || d.count > kMaxCount || d.stride < sizeof(PxVec3))
+        return false;
+    out.resize(d.count);
+    const unsigned char* p = static_cast<const unsigned char*>(d.data);
+    for (PxU32 i = 0; i < d.count; ++i)
+    {
+        std::memcpy(&out[i], p + size_t(i) * d.stride, sizeof(PxVec3));
+        if (!out[i].isFinite())
+            return false;
+    }
+    return true;
+}
+
+// The hull's corners: every point when they fit, else the support points of evenly spread
+// directions, hulled again.
+bool HullPoints(const std::vector<PxVec3>& points, PxU32 limit, std::vector<PxVec3>& hull)
+{
+    btConvexHullComputer computer;
+    if (computer.compute(&points[0].x, sizeof(PxVec3), int(points.size()), 0, 0) < 0 || computer.vertices.size() < 4)
+        return false;
+    hull.clear();
+    for (int i = 0; i < computer.vertices.size(); ++i)
+        hull.push_back(PxVec3(computer.vertices[i].x(), computer.vertices[i].y(), computer.vertices[i].z()));
+    if (hull.size() <= limit)
+        return true;
+    std::vector<PxVec3> kept;
+    const float golden = 2.39996323f;
+    for (PxU32 k = 0; k < limit; ++k)
+    {
+        const float z = 1.0f - 2.0f * (float(k) + 0.5f) / float(limit);
+        const float r = std::sqrt(std::max(0.0f, 1.0f - z * z));
+        const PxVec3 dir(r * std::cos(golden * float(k)), r * std::sin(golden * float(k)), z);
+        size_t best = 0;
+        float bestDot = -1e30f;
+        for (size_t i = 0; i < hull.size(); ++i)
+        {
+            const float d = hull[i].x * dir.x + hull[i].y * dir.y + hull[i].z * dir.z;
+            if (d > bestDot)
+            {
+                bestDot = d;
+                best = i;
+            }
+        }
+        const PxVec3& p = hull[best];
+        if (std::none_of(kept.begin(), kept.end(), [&](const PxVec3& q) { return q.x == p.x && q.y == p.y && q.z == p.z; }))
+            kept.push_back(p);
+    }
+    if (kept.size() < 4)
+        return false;
+    hull.swap(kept);
+    return true;
+}
+
+// A convex shape made of a mesh: the hull at the scale, shrunk by its margin so that with the
+// margin it covers the hull exactly. Holds a reference to the mesh.
+class ConvexMeshShape : public btConvexHullShape
+{
+public:
+    ConvexMeshShape(PxConvexMesh* mesh, const PxMeshScale& scale) : m_Mesh(mesh)
+    {
+        ++mesh->m_Impl->references;
+        std::vector<PxVec3> scaled;
+        for (const PxVec3& p : mesh->m_Impl->points)
+        {
+            PxVec3 q = scale.rotation.getConjugate().rotate(p);
+            q = PxVec3(q.x * scale.scale.x, q.y * scale.scale.y, q.z * scale.scale.z);
+            scaled.push_back(scale.rotation.rotate(q));
+        }
+        btConvexHullComputer computer;
+        const float shrink = computer.compute(&scaled[0].x, sizeof(PxVec3), int(scaled.size()), 0.04f, 0.25f);
+        if (shrink >= 0 && computer.vertices.size() >= 4)
+        {
+            for (int i = 0; i < computer.vertices.size(); ++i)
+                addPoint(computer.vertices[i], false);
+            setMargin(shrink);
+        }
+        else
+        {
+            for (const PxVec3& p : scaled)
+                addPoint(btVector3(p.x, p.y, p.z), false);
+            setMargin(0.0f);
+        }
+        recalcLocalAabb();
+    }
+    ~ConvexMeshShape() override { m_Mesh->release(); }
+
+private:
+    PxConvexMesh* m_Mesh;
+};
+
+class TriangleMeshShape : public btScaledBvhTriangleMeshShape
+{
+public:
+    TriangleMeshShape(PxTriangleMesh* mesh, const PxMeshScale& scale)
+        : btScaledBvhTriangleMeshShape(mesh->m_Impl->bvh, btVector3(scale.scale.x, scale.scale.y, scale.scale.z)), m_Mesh(mesh)
+    {
+        ++mesh->m_Impl->references;
+    }
+    ~TriangleMeshShape() override { m_Mesh->release(); }
+
+private:
+    PxTriangleMesh* m_Mesh;
+};
+
+bool ValidScale(const PxMeshScale& s)
+{
+    return s.scale.isFinite() && s.scale.x != 0 && s.scale.y != 0 && s.scale.z != 0 && std::fabs(s.scale.x) < 1e18f &&
+           std::fabs(s.scale.y) < 1e18f && std::fabs(s.scale.z) < 1e18f && s.rotation.isSane();
+}
+} // namespace
+
+// ---- the meshes ----------------------------------------------------------------------------
+
+void PxConvexMesh::release()
+{
+    if (--m_Impl->references == 0)
+    {
+        delete m_Impl;
+        delete this;
+    }
+}
+PxU32 PxConvexMesh::getNbVertices() const
+{
+    return PxU32(m_Impl->points.size());
+}
+const PxVec3* PxConvexMesh::getVertices() const
+{
+    return m_Impl->points.data();
+}
+PxU32 PxConvexMesh::getReferenceCount() const
+{
+    return m_Impl->references;
+}
+
+void PxTriangleMesh::release()
+{
+    if (--m_Impl->references == 0)
+    {
+        delete m_Impl;
+        delete this;
+    }
+}
+PxU32 PxTriangleMesh::getNbVertices() const
+{
+    return PxU32(m_Impl->points.size());
+}
+const PxVec3* PxTriangleMesh::getVertices() const
+{
+    return m_Impl->points.data();
+}
+PxU32 PxTriangleMesh::getNbTriangles() const
+{
+    return PxU32(m_Impl->remap.size());
+}
+const PxU32* PxTriangleMesh::getTriangles() const
+{
+    return m_Impl->indices.data();
+}
+const PxU32* PxTriangleMesh::getTrianglesRemap() const
+{
+    return m_Impl->remap.data();
+}
+PxU32 PxTriangleMesh::getReferenceCount() const
+{
+    return m_Impl->references;
+}
+
+// ---- cooking -------------------------------------------------------------------------------
+
+PxCooking* PxCreateCooking(PxU32 version, PxFoundation&, const PxCookingParams& params)
+{
+    if (version != PX_PHYSICS_VERSION)
+        return nullptr;
+    PxCooking* c = new PxCooking();
+    c->m_Params = params;
+    return c;
+}
+
+void PxCooking::release()
+{
+    delete this;
+}
+
+bool PxCooking::cookConvexMesh(const PxCookingParams& params, const PxConvexMeshDesc& desc, PxOutputStream& stream)
+{
+    std::vector<PxVec3> points, hull;
+    if (!GatherPoints(desc.points, points) || (desc.flags & PxConvexFlag::eCOMPUTE_CONVEX) == 0 || desc.vertexLimit < 4)
+    {
+        kit::ReportError(eINVALID_PARAMETER, "PxCooking::cookConvexMesh: the points are not valid.");
+        return false;
+    }
+    if (!HullPoints(points, std::min<PxU32>(desc.vertexLimit, 256), hull))
+    {
+        kit::ReportError(eINVALID_PARAMETER, "PxCooking::cookConvexMesh: the points span no volume.");
+        return false;
+    }
+    Writer w(stream, params.targetPlatform == 1);
+    Header(w, params, kKindConvex, PxU32(hull.size()), 0);
+    for (const PxVec3& p : hull)
+    {
+        w.Float(p.x);
+        w.Float(p.y);
+        w.Float(p.z);
+    }
+    return w.Ok();
+}
+
+bool PxCooking::cookTriangleMesh(const PxCookingParams& params, const PxTriangleMeshDesc& desc, PxOutputStream& stream)
+{
+    std::vector<PxVec3> points;
+    const PxU32 indexSize = (desc.flags & PxMeshFlag::e16_BIT_INDICES) != 0 ? 2 : 4;
+    if (!GatherPoints(desc.points, points) || desc.triangles.data == nullptr || desc.triangles.count == 0 || desc.triangles.count > kMaxCount ||
+        desc.triangles.stride < 3 * indexSize)
+    {
+        kit::ReportError(eINVALID_PARAMETER, "PxCooking::cookTriangleMesh: the points or triangles are not valid.");
+        return false;
+    }
+    std::vector<PxU32> indices, remap;
+    const unsigned char* t = static_cast<const unsigned char*>(desc.triangles.data);
+    const bool flip = (desc.flags & PxMeshFlag::eFLIPNORMALS) != 0;
+    for (PxU32 i = 0; i < desc.triangles.count; ++i)
+    {
+        PxU32 v[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            const unsigned char* at = t + size_t(i) * desc.triangles.stride + size_t(k) * indexSize;
+            if (indexSize == 2)
+            {
+                PxU16 s;
+                std::memcpy(&s, at, 2);
+                v[k] = s;
+            }
+            else
+                std::memcpy(&v[k], at, 4);
+            if (v[k] >= points.size())
+            {
+                kit::ReportError(eINVALID_PARAMETER, "PxCooking::cookTriangleMesh: a triangle names a point past the end.");
+                return false;
+            }
+        }
+        // Triangles of no area take no part in collisions.
+        if (v[0] == v[1] || v[1] == v[2] || v[0] == v[2])
+            continue;
+        if (flip)
+            std::swap(v[1], v[2]);
+        indices.insert(indices.end(), v, v + 3);
+        remap.push_back(i);
+    }
+    if (remap.empty())
+    {
+        kit::ReportError(eINVALID_PARAMETER, "PxCooking::cookTriangleMesh: no triangle has an area.");
+        return false;
+    }
+    Writer w(stream, params.targetPlatform == 1);
+    Header(w, params, kKindTriangles, PxU32(points.size()), PxU32(remap.size()));
+    for (const PxVec3& p : points)
+    {
+        w.Float(p.x);
+        w.Float(p.y);
+        w.Float(p.z);
+    }
+    for (PxU32 i : indices)
+        w.Word(i);
+    for (PxU32 i : remap)
+        w.Word(i);
+    return w.Ok();
+}
+
+PxConvexMesh* PxPhysics::createConvexMesh(PxInputStream& stream)
+{
+    Reader r(stream);
+    PxU32 count = 0, triangles = 0;
+    std::vector<PxVec3> points;
+    bool ok = ReadHeader(r, kKindConvex, count, triangles) && triangles == 0 && count >= 4 && count <= 256;
+    for (PxU32 i = 0; ok && i < count; ++i)
+    {
+        PxVec3 p;
+        ok = r.Float(p.x) && r.Float(p.y) && r.Float(p.z);
+        points.push_back(p);
+    }
+    std::vector<PxVec3> hull;
+    if (!ok || !HullPoints(points, 256, hull))
+    {
+        kit::ReportError(eINVALID_PARAMETER, "PxPhysics::createConvexMesh: the stream holds no valid convex mesh.");
+        return nullptr;
+    }
+    PxConvexMesh* mesh = new PxConvexMesh();
+    mesh->m_Impl = new PxConvexMesh::Impl();
+    mesh->m_Impl->points.swap(points);
+    return mesh;
+}
+
+PxTriangleMesh* PxPhysics::createTriangleMesh(PxInputStream& stream)
+{
+    Reader r(stream);
+    PxU32 count = 0, triangles = 0;
+    bool ok = ReadHeader(r, kKindTriangles, count, triangles) && count >= 3 && triangles >= 1;
+    PxTriangleMesh::Impl* impl = ok ? new PxTriangleMesh::Impl() : nullptr;
+    // Counts past the end of the stream fail at the first missing word: nothing is sized by them
+    // before the bytes are there.
+    for (PxU32 i = 0; ok && i < count; ++i)
+    {
+        PxVec3 p;
+        ok = r.Float(p.x) && r.Float(p.y) && r.Float(p.z);
+        impl->points.push_back(p);
+    }
+    for (PxU32 i = 0; ok && i < triangles * 3; ++i)
+    {
+        PxU32 v;
+        ok = r.Word(v) && v < count;
+        impl->indices.push_back(v);
+    }
+    for (PxU32 i = 0; ok && i < triangles; ++i)
+    {
+        PxU32 v;
+        ok = r.Word(v);
+        impl->remap.push_back(v);
+    }
+    if (!ok)
+    {
+        delete impl;
+        kit::ReportError(eINVALID_PARAMETER, "PxPhysics::createTriangleMesh: the stream holds no valid triangle mesh.");
+        return nullptr;
+    }
+    impl->array = new btTriangleIndexVertexArray(int(triangles), reinterpret_cast<int*>(impl->indices.data()), 3 * int(sizeof(PxU32)), int(count),
+                                                 &impl->points[0].x, int(sizeof(PxVec3)));
+    impl->bvh = new btBvhTriangleMeshShape(impl->array, true);
+    PxTriangleMesh* mesh = new PxTriangleMesh();
+    mesh->m_Impl = impl;
+    return mesh;
+}
+
+// ---- mesh geometries for the kit's shapes --------------------------------------------------
+
+bool kit::ValidMeshGeometry(const PxGeometry& g)
+{
+    if (g.getType() == eCONVEXMESH)
+    {
+        const PxConvexMeshGeometry& c = static_cast<const PxConvexMeshGeometry&>(g);
+        return c.convexMesh != nullptr && ValidScale(c.scale);
+    }
+    if (g.getType() == eTRIANGLEMESH)
+    {
+        const PxTriangleMeshGeometry& t = static_cast<const PxTriangleMeshGeometry&>(g);
+        // Bullet's scaled triangle meshes scale along the mesh's own axes only.
+        return t.triangleMesh != nullptr && ValidScale(t.scale) && t.scale.rotation.x == 0 && t.scale.rotation.y == 0 && t.scale.rotation.z == 0;
+    }
+    return false;
+}
+
+btCollisionShape* kit::MakeMeshShape(const PxGeometryHolder& g)
+{
+    if (g.type == eCONVEXMESH)
+        return new ConvexMeshShape(g.convexMesh.convexMesh, g.convexMesh.scale);
+    if (g.type == eTRIANGLEMESH)
+        return new TriangleMeshShape(g.triangleMesh.triangleMesh, g.triangleMesh.scale);
+    return nullptr;
+}
+
+float kit::MeshVolume(const PxGeometryHolder& g)
+{
+    // Triangle meshes enclose nothing; a hull's volume from its box is enough for mass shares.
+    if (g.type != eCONVEXMESH)
+        return 0;
+    PxVec3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
+    for (const PxVec3& p : g.convexMesh.convexMesh->m_Impl->points)
+    {
+        lo = PxVec3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi = PxVec3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    }
+    const PxVec3& s = g.convexMesh.scale.scale;
+    return std::fabs((hi.x - lo.x) * s.x * (hi.y - lo.y) * s.y * (hi.z - lo.z) * s.z);
+}
+} // namespace physx
+
+namespace physx
+{
+bool PxShape::getConvexMeshGeometry(PxConvexMeshGeometry& geometry) const
+{
+    const PxGeometryHolder h = getGeometry();
+    if (h.type != eCONVEXMESH)
+        return false;
+    geometry = h.convexMesh;
+    return true;
+}
+
+bool PxShape::getTriangleMeshGeometry(PxTriangleMeshGeometry& geometry) const
+{
+    const PxGeometryHolder h = getGeometry();
+    if (h.type != eTRIANGLEMESH)
+        return false;
+    geometry = h.triangleMesh;
+    return true;
+}
+} // namespace physx

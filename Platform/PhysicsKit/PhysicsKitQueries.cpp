@@ -1,0 +1,758 @@
+// Scene queries: rays, sweeps and overlaps over the scene's Bullet world. Bullet finds the raw hits;
+// the filters, the block and touch rules and the delivery to the hit callback are the kit's.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <btBulletCollisionCommon.h>
+
+#include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Platform/PhysicsKit/PhysicsKitAccess.h"
+
+namespace physx
+{
+namespace
+{
+btVector3 Bt(const PxVec3& v)
+{
+    return btVector3(v.x, v.y, v.z);
+}
+PxVec3 Px(const btVector3& v)
+{
+    return PxVec3(v.x(), v.y(), v.z());
+}
+btTransform Bt(const PxTransform& t)
+{
+    return btTransform(btQuaternion(t.q.x, t.q.y, t.q.z, t.q.w), Bt(t.p));
+}
+
+PxVec3 UnitOrZero(const btVector3& n)
+{
+    return n.length2() > 0 ? Px(n.normalized()) : PxVec3();
+}
+
+bool UnitDirection(const PxVec3& d)
+{
+    return d.isFinite() && (d.x != 0 || d.y != 0 || d.z != 0);
+}
+
+bool ValidDistance(float distance)
+{
+    return !std::isnan(distance) && distance >= 0;
+}
+
+// Query geometries may be of any non-negative size; Bullet takes them as they are.
+bool ValidQueryGeometry(const PxGeometry& g)
+{
+    switch (g.getType())
+    {
+    case eBOX:
+    {
+        const PxVec3& h = static_cast<const PxBoxGeometry&>(g).halfExtents;
+        return h.isFinite() && h.x >= 0 && h.y >= 0 && h.z >= 0;
+    }
+    case eSPHERE:
+    {
+        float r = static_cast<const PxSphereGeometry&>(g).radius;
+        return std::isfinite(r) && r >= 0;
+    }
+    case eCAPSULE:
+    {
+        const PxCapsuleGeometry& c = static_cast<const PxCapsuleGeometry&>(g);
+        return std::isfinite(c.radius) && std::isfinite(c.halfHeight) && c.radius >= 0 && c.halfHeight >= 0;
+    }
+    default:
+        return false;
+    }
+}
+
+// The shape a query casts or tests, built on the stack.
+struct QueryShape
+{
+    explicit QueryShape(const PxGeometry& g)
+    {
+        switch (g.getType())
+        {
+        case eBOX:
+        {
+            const PxVec3& h = static_cast<const PxBoxGeometry&>(g).halfExtents;
+            btBoxShape* b = new (&storage) btBoxShape(Bt(h));
+            // The margin lies inside the box; thin boxes keep theirs below half their thickness.
+            b->setMargin(std::min(0.04f, std::min(h.x, std::min(h.y, h.z)) * 0.5f));
+            shape = b;
+            break;
+        }
+        case eSPHERE:
+            shape = new (&storage) btSphereShape(static_cast<const PxSphereGeometry&>(g).radius);
+            break;
+        case eCAPSULE:
+        {
+            const PxCapsuleGeometry& c = static_cast<const PxCapsuleGeometry&>(g);
+            shape = new (&storage) btCapsuleShapeX(c.radius, 2.0f * c.halfHeight);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    ~QueryShape()
+    {
+        if (shape != nullptr)
+            shape->~btConvexShape();
+    }
+    QueryShape(const QueryShape&) = delete;
+    QueryShape& operator=(const QueryShape&) = delete;
+    // Large enough for each of the three kinds.
+    alignas(16) unsigned char storage[std::max(sizeof(btBoxShape), std::max(sizeof(btSphereShape), sizeof(btCapsuleShapeX)))];
+    btConvexShape* shape = nullptr;
+};
+
+const PxGeometry& GeometryOf(const PxGeometryHolder& h)
+{
+    if (h.type == eSPHERE)
+        return h.sphere;
+    if (h.type == eCAPSULE)
+        return h.capsule;
+    return h.box;
+}
+
+// How far a cast from the origin can meet anything: past the far corner of everything the scene
+// holds. Keeps Bullet's arithmetic away from huge and infinite distances.
+float Reach(btCollisionWorld& world, const PxVec3& origin, float distance, float size)
+{
+    if (world.getNumCollisionObjects() == 0)
+        return 0;
+    btVector3 lo, hi;
+    world.getBroadphase()->getBroadphaseAabb(lo, hi);
+    btVector3 o = Bt(origin);
+    btVector3 far(std::max(std::fabs(lo.x() - o.x()), std::fabs(hi.x() - o.x())), std::max(std::fabs(lo.y() - o.y()), std::fabs(hi.y() - o.y())),
+                  std::max(std::fabs(lo.z() - o.z()), std::fabs(hi.z() - o.z())));
+    float limit = far.length() + size + 1.0f;
+    if (!std::isfinite(limit))
+        limit = 1e18f;
+    return std::min(distance, limit);
+}
+
+// Whether the shape takes part in a query of these flags, and as which kind of hit.
+PxQueryHitType::Enum PreFilter(const PxShape* shape, const PxQueryFilterData& fd, PxQueryFilterCallback* filter, PxU32& hitFlags)
+{
+    if (shape == nullptr || (shape->getFlags() & eSCENE_QUERY_SHAPE) == 0)
+        return PxQueryHitType::eNONE;
+    const PxRigidActor* actor = shape->getActor();
+    const PxU32 kind = actor->getType() == eRIGID_STATIC ? PxQueryFlag::eSTATIC : PxQueryFlag::eDYNAMIC;
+    if ((fd.flags & kind) == 0)
+        return PxQueryHitType::eNONE;
+    if ((fd.flags & PxQueryFlag::ePREFILTER) != 0 && filter != nullptr)
+        return filter->preFilter(fd.data, shape, actor, hitFlags);
+    return PxQueryHitType::eBLOCK;
+}
+
+template<class Hit>
+struct Found
+{
+    Hit hit;
+    PxQueryHitType::Enum type;
+};
+
+// Hands what a query found to its callback: the nearest block, then the touches not beyond it in
+// the order found, in batches of the callback's buffer. A batch answered false ends the delivery.
+template<class Hit>
+bool Deliver(std::vector<Found<Hit>>& found, PxHitCallback<Hit>& call, bool noBlock)
+{
+    call.hasBlock = false;
+    call.nbTouches = 0;
+    const Found<Hit>* block = nullptr;
+    for (const Found<Hit>& f : found)
+        if (f.type == PxQueryHitType::eBLOCK && !noBlock && (block == nullptr || f.hit.distance < block->hit.distance))
+            block = &f;
+    if (block != nullptr)
+    {
+        call.block = block->hit;
+        call.hasBlock = true;
+    }
+    bool going = true;
+    for (const Found<Hit>& f : found)
+    {
+        const bool touch = f.type == PxQueryHitType::eTOUCH || (noBlock && f.type == PxQueryHitType::eBLOCK);
+        if (!touch || (block != nullptr && f.hit.distance > block->hit.distance))
+            continue;
+        if (call.touches == nullptr || call.maxNbTouches == 0)
+            break;
+        if (call.nbTouches == call.maxNbTouches)
+        {
+            going = call.processTouches(call.touches, call.nbTouches);
+            if (!going)
+                break;
+            call.nbTouches = 0;
+        }
+        call.touches[call.nbTouches++] = f.hit;
+    }
+    if (going && call.nbTouches > 0)
+        call.processTouches(call.touches, call.nbTouches);
+    call.finalizeQuery();
+    found.clear();
+    return call.hasAnyHits();
+}
+
+template<class Hit>
+std::vector<Found<Hit>>& Scratch()
+{
+    // Queries run on one thread and never inside each other: the lists are reused.
+    static std::vector<Found<Hit>> s_Found;
+    s_Found.clear();
+    return s_Found;
+}
+
+void FillLocation(PxLocationHit& h, PxShape* shape, PxU32 hitFlags, const PxVec3& position, const PxVec3& normal, float distance)
+{
+    h.shape = shape;
+    h.actor = shape->getActor();
+    h.faceIndex = 0xFFFFFFFFu;
+    h.flags = static_cast<PxU16>(hitFlags & (PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE | PxHitFlag::eUV));
+    h.position = position;
+    h.normal = normal;
+    h.distance = distance;
+}
+
+class RayCollector : public btCollisionWorld::RayResultCallback
+{
+public:
+    RayCollector(std::vector<Found<PxRaycastHit>>& found, const PxQueryFilterData& fd, PxQueryFilterCallback* filter, PxU32 hitFlags, float reach)
+        : m_Found(found), m_Data(fd), m_Filter(filter), m_HitFlags(hitFlags), m_Reach(reach)
+    {
+    }
+    bool needsCollision(btBroadphaseProxy*) const override { return !m_Done; }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override
+    {
+        const int child = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
+        PxShape* shape = kit::ShapeOfObject(r.m_collisionObject, child);
+        PxU32 flags = m_HitFlags;
+        PxQueryHitType::Enum type = PreFilter(shape, m_Data, m_Filter, flags);
+        if (type == PxQueryHitType::eNONE)
+            return m_closestHitFraction;
+        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        Found<PxRaycastHit> f;
+        const float distance = r.m_hitFraction * m_Reach;
+        FillLocation(f.hit, shape, flags, Px(m_rayFrom.lerp(m_rayTo, r.m_hitFraction)), UnitOrZero(n), distance);
+        if ((m_Data.flags & PxQueryFlag::ePOSTFILTER) != 0 && m_Filter != nullptr)
+            type = m_Filter->postFilter(m_Data.data, f.hit);
+        if (type == PxQueryHitType::eNONE)
+            return m_closestHitFraction;
+        f.type = type;
+        m_Found.push_back(f);
+        if (type == PxQueryHitType::eBLOCK)
+        {
+            // Nothing beyond a block is reported: later shapes are cut to it.
+            m_closestHitFraction = std::min(m_closestHitFraction, r.m_hitFraction);
+            if ((m_Data.flags & PxQueryFlag::eANY_HIT) != 0)
+                m_Done = true;
+        }
+        return m_closestHitFraction;
+    }
+    btVector3 m_rayFrom, m_rayTo;
+
+private:
+    std::vector<Found<PxRaycastHit>>& m_Found;
+    const PxQueryFilterData& m_Data;
+    PxQueryFilterCallback* m_Filter;
+    PxU32 m_HitFlags;
+    float m_Reach;
+    bool m_Done = false;
+};
+
+// The query shapes that overlap the geometry at the pose, each once.
+class OverlapCollector : public btCollisionWorld::ContactResultCallback
+{
+public:
+    OverlapCollector(const btCollisionObject* query, std::vector<PxShape*>& shapes) : m_Query(query), m_Shapes(shapes) {}
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper* w1, int, int) override
+    {
+        if (cp.getDistance() > 0)
+            return 0;
+        const btCollisionObjectWrapper* other = w0->getCollisionObject() == m_Query ? w1 : w0;
+        PxShape* shape = kit::ShapeOfObject(other->getCollisionObject(), other->m_index);
+        if (shape != nullptr && std::find(m_Shapes.begin(), m_Shapes.end(), shape) == m_Shapes.end())
+            m_Shapes.push_back(shape);
+        return 0;
+    }
+
+private:
+    const btCollisionObject* m_Query;
+    std::vector<PxShape*>& m_Shapes;
+};
+
+std::vector<PxShape*>& OverlapScratch()
+{
+    static std::vector<PxShape*> s_Shapes;
+    s_Shapes.clear();
+    return s_Shapes;
+}
+
+void Overlapping(btCollisionWorld& world, btConvexShape* shape, const PxTransform& pose, std::vector<PxShape*>& shapes)
+{
+    btCollisionObject query;
+    query.setCollisionShape(shape);
+    query.setWorldTransform(Bt(pose));
+    OverlapCollector collector(&query, shapes);
+    world.contactTest(&query, collector);
+}
+
+class SweepCollector : public btCollisionWorld::ConvexResultCallback
+{
+public:
+    SweepCollector(std::vector<Found<PxSweepHit>>& found, const std::vector<PxShape*>& skip, const PxQueryFilterData& fd,
+                   PxQueryFilterCallback* filter, PxU32 hitFlags, float reach, const PxRigidActor* exclude)
+        : m_Found(found), m_Skip(skip), m_Data(fd), m_Filter(filter), m_HitFlags(hitFlags), m_Reach(reach), m_Exclude(exclude)
+    {
+    }
+    bool needsCollision(btBroadphaseProxy*) const override { return !m_Done; }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override
+    {
+        const int child = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
+        PxShape* shape = kit::ShapeOfObject(r.m_hitCollisionObject, child);
+        // A shape met at the start was reported at distance 0 already.
+        if (shape == nullptr || std::find(m_Skip.begin(), m_Skip.end(), shape) != m_Skip.end() || shape->getActor() == m_Exclude)
+            return m_closestHitFraction;
+        PxU32 flags = m_HitFlags;
+        PxQueryHitType::Enum type = PreFilter(shape, m_Data, m_Filter, flags);
+        if (type == PxQueryHitType::eNONE)
+            return m_closestHitFraction;
+        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        Found<PxSweepHit> f;
+        FillLocation(f.hit, shape, flags, Px(r.m_hitPointLocal), UnitOrZero(n), r.m_hitFraction * m_Reach);
+        if ((m_Data.flags & PxQueryFlag::ePOSTFILTER) != 0 && m_Filter != nullptr)
+            type = m_Filter->postFilter(m_Data.data, f.hit);
+        if (type == PxQueryHitType::eNONE)
+            return m_closestHitFraction;
+        f.type = type;
+        m_Found.push_back(f);
+        if (type == PxQueryHitType::eBLOCK)
+        {
+            m_closestHitFraction = std::min(m_closestHitFraction, r.m_hitFraction);
+            if ((m_Data.flags & PxQueryFlag::eANY_HIT) != 0)
+                m_Done = true;
+        }
+        return m_closestHitFraction;
+    }
+
+private:
+    std::vector<Found<PxSweepHit>>& m_Found;
+    const std::vector<PxShape*>& m_Skip;
+    const PxQueryFilterData& m_Data;
+    PxQueryFilterCallback* m_Filter;
+    PxU32 m_HitFlags;
+    float m_Reach;
+    const PxRigidActor* m_Exclude;
+    bool m_Done = false;
+};
+
+float BoundingSize(const PxGeometry& g)
+{
+    switch (g.getType())
+    {
+    case eBOX:
+    {
+        const PxVec3& h = static_cast<const PxBoxGeometry&>(g).halfExtents;
+        return std::sqrt(h.x * h.x + h.y * h.y + h.z * h.z);
+    }
+    case eSPHERE:
+        return static_cast<const PxSphereGeometry&>(g).radius;
+    case eCAPSULE:
+        return static_cast<const PxCapsuleGeometry&>(g).radius + static_cast<const PxCapsuleGeometry&>(g).halfHeight;
+    default:
+        return 0;
+    }
+}
+
+// The raw hits of one sweep (the shapes met at the start first, at distance 0), filtered.
+void SweepFind(btCollisionWorld& world, std::vector<Found<PxSweepHit>>& found, const PxGeometry& geometry, const PxTransform& pose,
+               const PxVec3& unitDir, float distance, PxU32 hitFlags, const PxQueryFilterData& fd, PxQueryFilterCallback* filter,
+               const PxRigidActor* exclude)
+{
+    QueryShape q(geometry);
+    std::vector<PxShape*>& start = OverlapScratch();
+    Overlapping(world, q.shape, pose, start);
+    const PxVec3 back = unitDir * -1.0f;
+    bool anyHitDone = false;
+    for (PxShape* shape : start)
+    {
+        if (shape->getActor() == exclude)
+            continue;
+        PxU32 flags = hitFlags;
+        PxQueryHitType::Enum type = PreFilter(shape, fd, filter, flags);
+        if (type == PxQueryHitType::eNONE)
+            continue;
+        Found<PxSweepHit> f;
+        FillLocation(f.hit, shape, flags & ~PxHitFlag::ePOSITION, pose.p, back, 0);
+        if ((fd.flags & PxQueryFlag::ePOSTFILTER) != 0 && filter != nullptr)
+            type = filter->postFilter(fd.data, f.hit);
+        if (type == PxQueryHitType::eNONE)
+            continue;
+        f.type = type;
+        found.push_back(f);
+        if (type == PxQueryHitType::eBLOCK && (fd.flags & PxQueryFlag::eANY_HIT) != 0)
+            anyHitDone = true;
+    }
+    const float reach = Reach(world, pose.p, distance, BoundingSize(geometry));
+    if (anyHitDone || reach <= 0)
+        return;
+    const btVector3 len = Bt(unitDir).normalized() * reach;
+    btTransform from = Bt(pose), to = from;
+    to.setOrigin(from.getOrigin() + len);
+    SweepCollector collector(found, start, fd, filter, hitFlags, reach, exclude);
+    world.convexSweepTest(q.shape, from, to, collector, 0);
+}
+
+bool Refuse(const char* what)
+{
+    kit::ReportError(eINVALID_PARAMETER, what);
+    return false;
+}
+} // namespace
+
+bool PxScene::raycast(const PxVec3& origin, const PxVec3& unitDir, float distance, PxHitCallback<PxRaycastHit>& hitCall, PxU32 hitFlags,
+                      const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall, const void*) const
+{
+    hitCall.hasBlock = false;
+    hitCall.nbTouches = 0;
+    if (!origin.isFinite() || !UnitDirection(unitDir) || !ValidDistance(distance))
+        return Refuse("PxScene::raycast: the origin, direction or distance is not valid.");
+    btCollisionWorld& world = kit::WorldOf(m_Impl);
+    std::vector<Found<PxRaycastHit>>& found = Scratch<PxRaycastHit>();
+    const float reach = Reach(world, origin, distance, 0);
+    if (reach > 0)
+    {
+        RayCollector collector(found, filterData, filterCall, hitFlags, reach);
+        collector.m_rayFrom = Bt(origin);
+        collector.m_rayTo = Bt(origin) + Bt(unitDir).normalized() * reach;
+        world.rayTest(collector.m_rayFrom, collector.m_rayTo, collector);
+    }
+    return Deliver(found, hitCall, (filterData.flags & PxQueryFlag::eNO_BLOCK) != 0);
+}
+
+bool PxScene::sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, float distance, PxHitCallback<PxSweepHit>& hitCall,
+                    PxU32 hitFlags, const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall, const void*, float) const
+{
+    hitCall.hasBlock = false;
+    hitCall.nbTouches = 0;
+    if (!ValidQueryGeometry(geometry) || !pose.isFinite() || !UnitDirection(unitDir) || !ValidDistance(distance))
+        return Refuse("PxScene::sweep: the geometry, pose, direction or distance is not valid.");
+    std::vector<Found<PxSweepHit>>& found = Scratch<PxSweepHit>();
+    SweepFind(kit::WorldOf(m_Impl), found, geometry, pose, unitDir, distance, hitFlags, filterData, filterCall, nullptr);
+    return Deliver(found, hitCall, (filterData.flags & PxQueryFlag::eNO_BLOCK) != 0);
+}
+
+bool PxScene::sweepSingle(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, float distance, PxU32 hitFlags, PxSweepHit& hit,
+                          const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall, const void* cache, float inflation) const
+{
+    PxSweepBuffer buffer;
+    PxQueryFilterData fd = filterData;
+    fd.flags &= ~static_cast<PxU32>(PxQueryFlag::eNO_BLOCK);
+    if (!sweep(geometry, pose, unitDir, distance, buffer, hitFlags, fd, filterCall, cache, inflation) || !buffer.hasBlock)
+        return false;
+    hit = buffer.block;
+    return true;
+}
+
+bool PxScene::overlap(const PxGeometry& geometry, const PxTransform& pose, PxHitCallback<PxOverlapHit>& hitCall, const PxQueryFilterData& filterData,
+                      PxQueryFilterCallback* filterCall) const
+{
+    hitCall.hasBlock = false;
+    hitCall.nbTouches = 0;
+    if (!ValidQueryGeometry(geometry) || !pose.isFinite())
+        return Refuse("PxScene::overlap: the geometry or pose is not valid.");
+    QueryShape q(geometry);
+    std::vector<PxShape*>& shapes = OverlapScratch();
+    Overlapping(kit::WorldOf(m_Impl), q.shape, pose, shapes);
+    std::vector<Found<PxOverlapHit>>& found = Scratch<PxOverlapHit>();
+    for (PxShape* shape : shapes)
+    {
+        PxU32 flags = 0;
+        PxQueryHitType::Enum type = PreFilter(shape, filterData, filterCall, flags);
+        if (type == PxQueryHitType::eNONE)
+            continue;
+        Found<PxOverlapHit> f;
+        f.hit.shape = shape;
+        f.hit.actor = shape->getActor();
+        f.type = type;
+        found.push_back(f);
+        if (type == PxQueryHitType::eBLOCK && (filterData.flags & PxQueryFlag::eANY_HIT) != 0)
+            break;
+    }
+    // Overlaps have no distance: touches are never cut by the block.
+    const bool noBlock = (filterData.flags & PxQueryFlag::eNO_BLOCK) != 0;
+    hitCall.hasBlock = false;
+    hitCall.nbTouches = 0;
+    bool going = true;
+    for (const Found<PxOverlapHit>& f : found)
+    {
+        if (f.type == PxQueryHitType::eBLOCK && !noBlock)
+        {
+            if (!hitCall.hasBlock)
+            {
+                hitCall.block = f.hit;
+                hitCall.hasBlock = true;
+            }
+            continue;
+        }
+        if (!going || hitCall.touches == nullptr || hitCall.maxNbTouches == 0)
+            continue;
+        if (hitCall.nbTouches == hitCall.maxNbTouches)
+        {
+            going = hitCall.processTouches(hitCall.touches, hitCall.nbTouches);
+            if (!going)
+                continue;
+            hitCall.nbTouches = 0;
+        }
+        hitCall.touches[hitCall.nbTouches++] = f.hit;
+    }
+    if (going && hitCall.nbTouches > 0)
+        hitCall.processTouches(hitCall.touches, hitCall.nbTouches);
+    hitCall.finalizeQuery();
+    found.clear();
+    return hitCall.hasAnyHits();
+}
+
+bool PxScene::overlapAny(const PxGeometry& geometry, const PxTransform& pose, PxOverlapHit& hit, const PxQueryFilterData& filterData,
+                         PxQueryFilterCallback* filterCall) const
+{
+    PxOverlapBuffer buffer;
+    PxQueryFilterData fd = filterData;
+    fd.flags = (fd.flags | PxQueryFlag::eANY_HIT) & ~static_cast<PxU32>(PxQueryFlag::eNO_BLOCK);
+    // Every accepted shape counts as the answer, whatever kind of hit the filter makes it.
+    struct AnyFilter : PxQueryFilterCallback
+    {
+        PxQueryFilterCallback* inner = nullptr;
+        bool prefilter = false;
+        PxQueryHitType::Enum preFilter(const PxFilterData& d, const PxShape* s, const PxRigidActor* a, PxU32& f) override
+        {
+            PxQueryHitType::Enum t = prefilter && inner != nullptr ? inner->preFilter(d, s, a, f) : PxQueryHitType::eBLOCK;
+            return t == PxQueryHitType::eNONE ? t : PxQueryHitType::eBLOCK;
+        }
+        PxQueryHitType::Enum postFilter(const PxFilterData&, const PxQueryHit&) override { return PxQueryHitType::eBLOCK; }
+    } any;
+    any.inner = filterCall;
+    any.prefilter = (filterData.flags & PxQueryFlag::ePREFILTER) != 0;
+    fd.flags |= PxQueryFlag::ePREFILTER;
+    if (!overlap(geometry, pose, buffer, fd, &any) || !buffer.hasBlock)
+        return false;
+    hit = buffer.block;
+    return true;
+}
+
+namespace
+{
+// The body's query shapes with their world poses, cast one after another.
+template<class Each>
+void ForEachQueryShape(PxRigidBody& body, Each each)
+{
+    const PxU32 count = body.getNbShapes();
+    for (PxU32 i = 0; i < count; ++i)
+    {
+        PxShape* shape = nullptr;
+        body.getShapes(&shape, 1, i);
+        if (shape == nullptr || (shape->getFlags() & eSCENE_QUERY_SHAPE) == 0)
+            continue;
+        each(i, *shape);
+    }
+}
+
+// Keeps the body's own shapes out of its sweeps, then asks the caller's filter.
+struct ExcludeBody : PxQueryFilterCallback
+{
+    ExcludeBody(const PxRigidActor* b, PxQueryFilterCallback* f, PxU32 flags) : body(b), inner(f), callerFlags(flags) {}
+    PxQueryHitType::Enum preFilter(const PxFilterData& d, const PxShape* s, const PxRigidActor* a, PxU32& f) override
+    {
+        if (a == body)
+            return PxQueryHitType::eNONE;
+        if ((callerFlags & PxQueryFlag::ePREFILTER) != 0 && inner != nullptr)
+            return inner->preFilter(d, s, a, f);
+        return PxQueryHitType::eBLOCK;
+    }
+    PxQueryHitType::Enum postFilter(const PxFilterData& d, const PxQueryHit& h) override
+    {
+        return inner != nullptr ? inner->postFilter(d, h) : PxQueryHitType::eBLOCK;
+    }
+    const PxRigidActor* body;
+    PxQueryFilterCallback* inner;
+    PxU32 callerFlags;
+};
+
+// Every touch of a sweep, in order.
+struct CollectTouches : PxHitCallback<PxSweepHit>
+{
+    CollectTouches() : PxHitCallback<PxSweepHit>(buffer, 32) {}
+    bool processTouches(const PxSweepHit* hits, PxU32 count) override
+    {
+        all.insert(all.end(), hits, hits + count);
+        return true;
+    }
+    PxSweepHit buffer[32];
+    std::vector<PxSweepHit> all;
+};
+
+// One sweep of each of the body's query shapes: the nearest block and the touches not beyond it.
+void SweepBody(PxRigidBody& body, const PxScene& scene, const PxVec3& unitDir, float distance, PxU32 outputFlags, const PxQueryFilterData& filterData,
+               PxQueryFilterCallback* filterCall, bool wantTouches, PxSweepHit& block, PxI32& blockShape,
+               std::vector<std::pair<PxSweepHit, PxU32>>* touches)
+{
+    blockShape = -1;
+    ExcludeBody exclude(&body, filterCall, filterData.flags);
+    PxQueryFilterData fd = filterData;
+    fd.flags |= PxQueryFlag::ePREFILTER;
+    ForEachQueryShape(body, [&](PxU32 index, PxShape& shape) {
+        PxGeometryHolder g = shape.getGeometry();
+        CollectTouches call;
+        if (!wantTouches)
+            call.maxNbTouches = 0;
+        scene.sweep(GeometryOf(g), PxShapeGlobalPose(shape), unitDir, distance, call, outputFlags, fd, &exclude);
+        if (call.hasBlock && (blockShape < 0 || call.block.distance < block.distance))
+        {
+            block = call.block;
+            blockShape = static_cast<PxI32>(index);
+        }
+        if (touches != nullptr)
+            for (const PxSweepHit& h : call.all)
+                touches->push_back(std::make_pair(h, index));
+    });
+}
+} // namespace
+
+bool PxRigidBodyExt::linearSweepSingle(PxRigidBody& body, const PxScene& scene, const PxVec3& unitDir, float distance, PxU32 outputFlags,
+                                       PxSweepHit& closestHit, PxU32& shapeIndex, const PxQueryFilterData& filterData,
+                                       PxQueryFilterCallback* filterCall, const void*, float)
+{
+    if (!UnitDirection(unitDir) || !ValidDistance(distance))
+        return Refuse("PxRigidBodyExt::linearSweepSingle: the direction or distance is not valid.");
+    PxSweepHit block;
+    PxI32 index = -1;
+    SweepBody(body, scene, unitDir, distance, outputFlags, filterData, filterCall, false, block, index, nullptr);
+    if (index < 0)
+        return false;
+    closestHit = block;
+    shapeIndex = static_cast<PxU32>(index);
+    return true;
+}
+
+PxI32 PxRigidBodyExt::linearSweepMultiple(PxRigidBody& body, const PxScene& scene, const PxVec3& unitDir, float distance, PxU32 outputFlags,
+                                          PxSweepHit* touchHitBuffer, PxU32* touchHitShapeIndices, PxU32 touchHitBufferSize, PxSweepHit& block,
+                                          PxI32& blockingShapeIndex, bool& overflow, const PxQueryFilterData& filterData,
+                                          PxQueryFilterCallback* filterCall, const void*, float)
+{
+    blockingShapeIndex = -1;
+    overflow = false;
+    if (!UnitDirection(unitDir) || !ValidDistance(distance))
+    {
+        Refuse("PxRigidBodyExt::linearSweepMultiple: the direction or distance is not valid.");
+        return 0;
+    }
+    std::vector<std::pair<PxSweepHit, PxU32>> touches;
+    SweepBody(body, scene, unitDir, distance, outputFlags, filterData, filterCall, true, block, blockingShapeIndex, &touches);
+    PxI32 written = 0;
+    for (const std::pair<PxSweepHit, PxU32>& t : touches)
+    {
+        // A touch of one shape may lie beyond another shape's block.
+        if (blockingShapeIndex >= 0 && t.first.distance > block.distance)
+            continue;
+        if (static_cast<PxU32>(written) == touchHitBufferSize)
+        {
+            overflow = true;
+            break;
+        }
+        touchHitBuffer[written] = t.first;
+        if (touchHitShapeIndices != nullptr)
+            touchHitShapeIndices[written] = t.second;
+        ++written;
+    }
+    return written;
+}
+} // namespace physx
+
+namespace physx
+{
+namespace
+{
+// The deepest contact of the query object with the target: on the target, the way out for the query.
+class DeepestContact : public btCollisionWorld::ContactResultCallback
+{
+public:
+    explicit DeepestContact(const btCollisionObject* query) : m_Query(query) {}
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper*, int, int) override
+    {
+        const float d = cp.getDistance();
+        if (d > 0 || (found && d >= depth))
+            return 0;
+        found = true;
+        depth = d;
+        // The normal on B points towards A.
+        if (w0->getCollisionObject() == m_Query)
+        {
+            normal = cp.m_normalWorldOnB;
+            point = cp.getPositionWorldOnB();
+        }
+        else
+        {
+            normal = -cp.m_normalWorldOnB;
+            point = cp.getPositionWorldOnA();
+        }
+        return 0;
+    }
+    bool found = false;
+    float depth = 0;
+    btVector3 normal, point;
+
+private:
+    const btCollisionObject* m_Query;
+};
+} // namespace
+
+PxTransform PxShapeExt::getGlobalPose(const PxShape& shape, const PxRigidActor&)
+{
+    return PxShapeGlobalPose(shape);
+}
+
+bool PxShapeExt::sweep(const PxShape& shape, const PxRigidActor& actor, const PxVec3& unitDir, float distance, const PxGeometry& otherGeom,
+                       const PxTransform& otherPose, PxSweepHit& sweepHit, PxU32 hitFlags)
+{
+    if (!ValidQueryGeometry(otherGeom) || !otherPose.isFinite() || !UnitDirection(unitDir) || !ValidDistance(distance))
+        return Refuse("PxShapeExt::sweep: the geometry, pose, direction or distance is not valid.");
+    btCollisionWorld* world = kit::WorldOfShape(shape);
+    btCollisionShape* targetShape = kit::BtShapeOf(shape);
+    if (world == nullptr || targetShape == nullptr)
+        return false;
+    btCollisionObject target;
+    target.setCollisionShape(targetShape);
+    target.setWorldTransform(Bt(getGlobalPose(shape, actor)));
+    QueryShape q(otherGeom);
+    btCollisionObject query;
+    query.setCollisionShape(q.shape);
+    query.setWorldTransform(Bt(otherPose));
+
+    DeepestContact start(&query);
+    world->contactPairTest(&query, &target, start);
+    if (start.found)
+    {
+        const bool mtd = (hitFlags & PxHitFlag::eMTD) != 0;
+        FillLocation(sweepHit, const_cast<PxShape*>(&shape), hitFlags, mtd ? Px(start.point) : otherPose.p, mtd ? UnitOrZero(start.normal) : unitDir * -1.0f,
+                     mtd ? start.depth : 0.0f);
+        return true;
+    }
+    if (distance <= 0)
+        return false;
+    // Huge distances are cut past the far side of the shape.
+    btVector3 lo, hi;
+    targetShape->getAabb(target.getWorldTransform(), lo, hi);
+    const btVector3 o = Bt(otherPose.p);
+    const float far = std::max((lo - o).length(), (hi - o).length()) + BoundingSize(otherGeom) + 1.0f;
+    const float reach = std::isfinite(far) ? std::min(distance, far) : std::min(distance, 1e18f);
+    btTransform from = Bt(otherPose), to = from;
+    to.setOrigin(from.getOrigin() + Bt(unitDir).normalized() * reach);
+    btCollisionWorld::ClosestConvexResultCallback result(from.getOrigin(), to.getOrigin());
+    btCollisionWorld::objectQuerySingle(q.shape, from, to, &target, targetShape, target.getWorldTransform(), result, 0);
+    if (!result.hasHit())
+        return false;
+    FillLocation(sweepHit, const_cast<PxShape*>(&shape), hitFlags, Px(result.m_hitPointWorld), UnitOrZero(result.m_hitNormalWorld),
+                 result.m_closestHitFraction * reach);
+    return true;
+}
+} // namespace physx
