@@ -24,6 +24,8 @@ btCollisionWorld* WorldOfShape(const PxShape& shape);
 bool ValidMeshGeometry(const PxGeometry& geometry);
 btCollisionShape* MakeMeshShape(const PxGeometryHolder& geometry);
 float MeshVolume(const PxGeometryHolder& geometry);
+// Frees the scene queries' reused lists (the SDK's release).
+void ReleaseQueryScratch();
 // Through the foundation's error callback, filtered by its error level.
 void ReportError(PxErrorCode code, const char* message);
 } // namespace kit

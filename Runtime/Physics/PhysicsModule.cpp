@@ -189,6 +189,7 @@ void InitializePhysicsModule()
 
 void CleanupPhysicsModule()
 {
+    DynamicsBindings::ReleaseQueryScratch();
     SetIPhysics(nullptr);
     if (s_PhysicsModule != nullptr)
         OSTRA_DELETE(s_PhysicsModule, kMemPhysics);

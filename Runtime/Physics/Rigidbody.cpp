@@ -1010,3 +1010,36 @@ void Rigidbody::AddExplosionForce(float force, const Vector3f& position, float r
     }
     AddForceAtPosition(direction * (force * falloff), closest, mode);
 }
+
+namespace
+{
+// What a body's sweep may hit: the layers its own layer collides with, or everything but layer 2
+// for a layer outside 0..31.
+int SweepLayerMask(const Rigidbody& body)
+{
+    const GameObject* go = body.GetGameObjectPtr();
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    const uint32_t layer = go != nullptr ? go->GetLayer() : 0;
+    if (manager != nullptr && layer < 32 && layer < manager->GetLayerCollisionMatrix().size())
+        return int(manager->GetLayerCollisionMatrix()[layer]);
+    return int(~(1u << 2));
+}
+} // namespace
+
+bool Rigidbody::SweepTest(const Vector3f& unitDirection, float maxDistance, int queryTriggerInteraction, RaycastHit& hit)
+{
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (manager == nullptr || m_Actor == nullptr)
+        return false;
+    return manager->SweepRigidbodyTest(m_Actor, unitDirection, maxDistance, hit, SweepLayerMask(*this),
+                                       QueryTriggerInteraction(queryTriggerInteraction));
+}
+
+const std::vector<RaycastHit>& Rigidbody::SweepTestAll(const Vector3f& unitDirection, float maxDistance, int queryTriggerInteraction)
+{
+    static const std::vector<RaycastHit> s_None;
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (manager == nullptr || m_Actor == nullptr)
+        return s_None;
+    return manager->SweepRigidbodyTestAll(m_Actor, unitDirection, maxDistance, SweepLayerMask(*this), QueryTriggerInteraction(queryTriggerInteraction));
+}

@@ -1,6 +1,8 @@
 #pragma once
 // The component that makes a game object a simulated body: it owns one kit rigid dynamic actor
 // that the colliders on it and below it (without a body of their own) give their shapes to.
+#include <vector>
+
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
@@ -8,6 +10,7 @@
 #include "Runtime/Physics/PhysicsManager.h"
 
 class Transform;
+struct RaycastHit;
 
 enum RigidbodyConstraints
 {
@@ -118,6 +121,9 @@ public:
     void ClosestPointOnBounds(const Vector3f& position, Vector3f& point, float& sqrDistance) const;
     void AddForceAtPosition(const Vector3f& force, const Vector3f& position, int mode = 0);
     void AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier, int mode = 0);
+    // The body's shapes swept along a unit direction against what its layer collides with.
+    bool SweepTest(const Vector3f& unitDirection, float maxDistance, int queryTriggerInteraction, RaycastHit& hit);
+    const std::vector<RaycastHit>& SweepTestAll(const Vector3f& unitDirection, float maxDistance, int queryTriggerInteraction);
 
     void UpdateMassDistribution();
     void ApplyConstraints();

@@ -52,6 +52,22 @@ TEST(PlayedPhysicsApi, ScriptsReachTheWorldSettingsBodiesCollidersAndMaterials)
         {"PhysicsApi: destroyed body mass: NullReferenceException ''\n", 1},
         {"PhysicsApi: destroyed body force: NullReferenceException ''\n", 1},
         {"PhysicsApi: destroyed material: NullReferenceException ''\n", 1},
+        // The queries along a row of five boxes (near faces at 4.5 to 8.5) from a kinematic sphere
+        // of radius 0.25 at the row's start.
+        {"PhysicsApi: no direction False, collider True, all 0, test False, non-alloc 0\n", 1},
+        {"PhysicsApi: long direction True 'Row 0' at 4.50, normal (0.00, 0.00, -1.00), point (100.00, 0.00, 4.50), short of it False\n", 1},
+        {"PhysicsApi: all 5, into two 2 True, null array 0\n", 1},
+        {"PhysicsApi: masked out False\n", 1},
+        // The box's half extents of 0.25 start inside the sphere: its list has the sphere too.
+        {"PhysicsApi: sphere cast True 'Row 0' at 4.00, capsule non-alloc 1, box cast True 'Row 0' at 4.00, box all 6\n", 1},
+        {"PhysicsApi: overlap 2, into one 1 True, null array 0, box 1, capsule 5\n", 1},
+        {"PhysicsApi: checks True False True False\n", 1},
+        {"PhysicsApi: collider ray True caller True at 6.50, short False True\n", 1},
+        {"PhysicsApi: sweep True 'Row 0' at 4.25, all 5, backwards False\n", 1},
+        {"PhysicsApi: triggers 4 5\n", 1},
+        {"PhysicsApi: destroyed sweep False, NullReferenceException '', all 0\n", 1},
+        {"PhysicsApi: collider by id True, mesh True, game object True, zero True\n", 1},
+        {"PhysicsApi: texture coordinate True 0.0\n", 1},
         {"PhysicsApi: contact this collider True, other 'Demo Ground', collider 'Demo Ground'\n", 1},
         {"PhysicsApi: after 60 steps crate y 0.30, asleep ", 1},
         {"PhysicsApi: quitting\n", 1},

@@ -1,9 +1,12 @@
-// The script calls of Collider and of the box, sphere and capsule colliders. Materials are passed
+// The script calls of Collider, of the box, sphere and capsule colliders and of the hit record's
+// texture coordinate. Materials are passed
 // by instance ID: a null or destroyed material script object means no material.
 #include "Runtime/Physics/Bindings/DynamicsBindingHelpers.h"
 #include "Runtime/Physics/Bindings/DynamicsBindings.h"
+#include "Runtime/Physics/Bindings/DynamicsQueryBindings.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/PhysicsQuery.h"
 #include "Runtime/Physics/Rigidbody.h"
 
 using namespace DynamicsBindings;
@@ -70,6 +73,25 @@ void Collider_Set_Custom_PropSharedMaterial(MonoObject* self, MonoObject* value)
 void Collider_CUSTOM_INTERNAL_get_bounds(MonoObject* self, AABB* value)
 {
     *value = Self<Collider>(self).GetBounds();
+}
+// The ray as the script gave it; a hit names the very script object the call was made on.
+bool Collider_CUSTOM_INTERNAL_CALL_Internal_Raycast(MonoObject* self, const Ray* ray, ScriptRaycastHit* hit, float maxDistance)
+{
+    ClearHitCollider(hit);
+    Collider& collider = Self<Collider>(self);
+    RaycastHit native;
+    if (!collider.Raycast(*ray, maxDistance, native))
+        return false;
+    StoreHit(native, self, hit);
+    return true;
+}
+
+// The collider is taken as its script object holds it, without a null check.
+void RaycastHit_CUSTOM_INTERNAL_CALL_CalculateRaycastTexCoord(Vector2f* texcoord, MonoObject* collider, const Vector2f* barycentric,
+                                                              const Vector3f* point, int triangleIndex, int channel)
+{
+    *texcoord = CalculateRaycastTexcoord(ReadOnlyScriptingObjectOfType<Collider>(collider).GetPtr(), *barycentric, *point, unsigned(triangleIndex),
+                                         channel);
 }
 
 void BoxCollider_CUSTOM_INTERNAL_get_center(MonoObject* self, Vector3f* value)
@@ -153,7 +175,7 @@ const char* const s_ColliderNames[] = {
     "OstraEngine.Collider::get_sharedMaterial",
     "OstraEngine.Collider::set_sharedMaterial",
     "OstraEngine.Collider::INTERNAL_get_bounds",
-    // The collider's own ray cast follows the queries.
+    "OstraEngine.Collider::INTERNAL_CALL_Internal_Raycast",
     nullptr};
 const void* const s_ColliderFunctions[] = {
     (const void*)&Collider_Get_Custom_PropEnabled,
@@ -169,6 +191,7 @@ const void* const s_ColliderFunctions[] = {
     (const void*)&Collider_Get_Custom_PropSharedMaterial,
     (const void*)&Collider_Set_Custom_PropSharedMaterial,
     (const void*)&Collider_CUSTOM_INTERNAL_get_bounds,
+    (const void*)&Collider_CUSTOM_INTERNAL_CALL_Internal_Raycast,
     nullptr};
 
 const char* const s_BoxColliderNames[] = {
@@ -197,6 +220,9 @@ const void* const s_CapsuleColliderFunctions[] = {
     (const void*)&CapsuleCollider_Get_Custom_PropHeight,      (const void*)&CapsuleCollider_Set_Custom_PropHeight,
     (const void*)&CapsuleCollider_Get_Custom_PropDirection,   (const void*)&CapsuleCollider_Set_Custom_PropDirection,
     nullptr};
+
+const char* const s_RaycastHitNames[] = {"OstraEngine.RaycastHit::INTERNAL_CALL_CalculateRaycastTexCoord", nullptr};
+const void* const s_RaycastHitFunctions[] = {(const void*)&RaycastHit_CUSTOM_INTERNAL_CALL_CalculateRaycastTexCoord, nullptr};
 } // namespace
 
 DynamicsBindingSegment ColliderBindingSegment()
@@ -217,4 +243,9 @@ DynamicsBindingSegment SphereColliderBindingSegment()
 DynamicsBindingSegment CapsuleColliderBindingSegment()
 {
     DYNAMICS_SEGMENT(s_CapsuleColliderNames, s_CapsuleColliderFunctions);
+}
+
+DynamicsBindingSegment RaycastHitBindingSegment()
+{
+    DYNAMICS_SEGMENT(s_RaycastHitNames, s_RaycastHitFunctions);
 }

@@ -5,8 +5,8 @@
 namespace
 {
 // The script classes in the engine assembly's order. The joints come after the body, the mesh
-// collider between the sphere and the capsule, the wheel collider and the hit record after the
-// capsule, the character controller and the cloth after the material, each in its own place.
+// collider between the sphere and the capsule, the wheel collider between the capsule and the hit
+// record, the character controller and the cloth after the material, each in its own place.
 DynamicsBindingSegment (*const s_Segments[])() = {
     &PhysicsBindingSegment,
     &ContactPointBindingSegment,
@@ -16,6 +16,7 @@ DynamicsBindingSegment (*const s_Segments[])() = {
     &BoxColliderBindingSegment,
     &SphereColliderBindingSegment,
     &CapsuleColliderBindingSegment,
+    &RaycastHitBindingSegment,
     &PhysicMaterialBindingSegment,
 };
 } // namespace

@@ -12,6 +12,12 @@ struct DynamicsBindingSegment
 // Registers every class's calls once (the physics module's internal-call callback).
 void ExportDynamicsBindings();
 
+namespace DynamicsBindings
+{
+// Frees the queries' scratch lists (the module's clean-up).
+void ReleaseQueryScratch();
+} // namespace DynamicsBindings
+
 // The classes' tables, in registration order.
 DynamicsBindingSegment PhysicsBindingSegment();
 DynamicsBindingSegment ContactPointBindingSegment();
@@ -21,4 +27,5 @@ DynamicsBindingSegment ColliderBindingSegment();
 DynamicsBindingSegment BoxColliderBindingSegment();
 DynamicsBindingSegment SphereColliderBindingSegment();
 DynamicsBindingSegment CapsuleColliderBindingSegment();
+DynamicsBindingSegment RaycastHitBindingSegment();
 DynamicsBindingSegment PhysicMaterialBindingSegment();

@@ -1,8 +1,9 @@
-// The static Physics class's world settings and collision ignoring, and the contact point's
-// collider lookup. Without a physics manager the getters answer the defaults and the setters do
+// The static Physics class's world settings, collision ignoring and scene queries, and the contact
+// point's collider lookup. Without a physics manager the getters answer the defaults and the setters do
 // nothing.
 #include "Runtime/Physics/Bindings/DynamicsBindingHelpers.h"
 #include "Runtime/Physics/Bindings/DynamicsBindings.h"
+#include "Runtime/Physics/Bindings/DynamicsQueryBindings.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 
@@ -165,12 +166,30 @@ const char* const s_PhysicsNames[] = {
     "OstraEngine.Physics::set_sleepThreshold",
     "OstraEngine.Physics::get_queriesHitTriggers",
     "OstraEngine.Physics::set_queriesHitTriggers",
-    // The scene queries take their place here.
+    "OstraEngine.Physics::INTERNAL_CALL_RaycastAll",
+    "OstraEngine.Physics::INTERNAL_CALL_RaycastNonAlloc",
+    "OstraEngine.Physics::INTERNAL_CALL_OverlapSphere",
+    "OstraEngine.Physics::INTERNAL_CALL_OverlapSphereNonAlloc",
+    "OstraEngine.Physics::INTERNAL_CALL_OverlapCapsule",
+    "OstraEngine.Physics::INTERNAL_CALL_OverlapCapsuleNonAlloc",
+    "OstraEngine.Physics::INTERNAL_CALL_CapsuleCastAll",
+    "OstraEngine.Physics::INTERNAL_CALL_CapsuleCastNonAlloc",
+    "OstraEngine.Physics::INTERNAL_CALL_CheckSphere",
+    "OstraEngine.Physics::INTERNAL_CALL_CheckCapsule",
+    "OstraEngine.Physics::INTERNAL_CALL_CheckBox",
+    "OstraEngine.Physics::INTERNAL_CALL_OverlapBox",
+    "OstraEngine.Physics::INTERNAL_CALL_OverlapBoxNonAlloc",
+    "OstraEngine.Physics::INTERNAL_CALL_BoxCastAll",
+    "OstraEngine.Physics::INTERNAL_CALL_BoxCastNonAlloc",
+    "OstraEngine.Physics::INTERNAL_CALL_Internal_BoxCast",
     "OstraEngine.Physics::get_penetrationPenaltyForce",
     "OstraEngine.Physics::set_penetrationPenaltyForce",
     "OstraEngine.Physics::IgnoreCollision",
     "OstraEngine.Physics::IgnoreLayerCollision",
     "OstraEngine.Physics::GetIgnoreLayerCollision",
+    "OstraEngine.Physics::INTERNAL_CALL_Internal_Raycast",
+    "OstraEngine.Physics::INTERNAL_CALL_Internal_CapsuleCast",
+    "OstraEngine.Physics::INTERNAL_CALL_Internal_RaycastTest",
     nullptr};
 const void* const s_PhysicsFunctions[] = {
     (const void*)&Physics_CUSTOM_INTERNAL_get_gravity,
@@ -195,11 +214,30 @@ const void* const s_PhysicsFunctions[] = {
     (const void*)&Physics_Set_Custom_PropSleepThreshold,
     (const void*)&Physics_Get_Custom_PropQueriesHitTriggers,
     (const void*)&Physics_Set_Custom_PropQueriesHitTriggers,
+    (const void*)&Physics_CUSTOM_INTERNAL_CALL_RaycastAll,
+    (const void*)&Physics_CUSTOM_INTERNAL_CALL_RaycastNonAlloc,
+    (const void*)&Physics_CUSTOM_INTERNAL_CALL_OverlapSphere,
+    (const void*)&Physics_CUSTOM_INTERNAL_CALL_OverlapSphereNonAlloc,
+    (const void*)&Physics_CUSTOM_INTERNAL_CALL_OverlapCapsule,
+    (const void*)&Physics_CUSTOM_INTERNAL_CALL_OverlapCapsuleNonAlloc,
+    (const void*)&Physics_CUSTOM_INTERNAL_CALL_CapsuleCastAll,
+    (const void*)&Physics_CUSTOM_INTERNAL_CALL_CapsuleCastNonAlloc,
+    (const void*)&Physics_CUSTOM_INTERNAL_CALL_CheckSphere,
+    (const void*)&Physics_CUSTOM_INTERNAL_CALL_CheckCapsule,
+    (const void*)&Physics_CUSTOM_INTERNAL_CALL_CheckBox,
+    (const void*)&Physics_CUSTOM_INTERNAL_CALL_OverlapBox,
+    (const void*)&Physics_CUSTOM_INTERNAL_CALL_OverlapBoxNonAlloc,
+    (const void*)&Physics_CUSTOM_INTERNAL_CALL_BoxCastAll,
+    (const void*)&Physics_CUSTOM_INTERNAL_CALL_BoxCastNonAlloc,
+    (const void*)&Physics_CUSTOM_INTERNAL_CALL_Internal_BoxCast,
     (const void*)&Physics_Get_Custom_PropPenetrationPenaltyForce,
     (const void*)&Physics_Set_Custom_PropPenetrationPenaltyForce,
     (const void*)&Physics_CUSTOM_IgnoreCollision,
     (const void*)&Physics_CUSTOM_IgnoreLayerCollision,
     (const void*)&Physics_CUSTOM_GetIgnoreLayerCollision,
+    (const void*)&Physics_CUSTOM_INTERNAL_CALL_Internal_Raycast,
+    (const void*)&Physics_CUSTOM_INTERNAL_CALL_Internal_CapsuleCast,
+    (const void*)&Physics_CUSTOM_INTERNAL_CALL_Internal_RaycastTest,
     nullptr};
 
 const char* const s_ContactPointNames[] = {"OstraEngine.ContactPoint::ColliderFromInstanceId", nullptr};

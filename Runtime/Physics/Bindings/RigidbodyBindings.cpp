@@ -3,6 +3,7 @@
 // have no engine state and read false and 0.
 #include "Runtime/Physics/Bindings/DynamicsBindingHelpers.h"
 #include "Runtime/Physics/Bindings/DynamicsBindings.h"
+#include "Runtime/Physics/Bindings/DynamicsQueryBindings.h"
 #include "Runtime/Physics/Rigidbody.h"
 
 using namespace DynamicsBindings;
@@ -285,6 +286,28 @@ void Rigidbody_Set_Custom_PropMaxAngularVelocity(MonoObject* self, float value)
 {
     Self<Rigidbody>(self).SetMaxAngularVelocity(value);
 }
+// The direction is checked before the body: a too-short one reports no hit even for a null body.
+bool Rigidbody_CUSTOM_INTERNAL_CALL_SweepTest(MonoObject* self, const Vector3f* direction, ScriptRaycastHit* hit, float maxDistance, int qti)
+{
+    ClearHitCollider(hit);
+    const float length = Magnitude(*direction);
+    if (!(length > Vector3f::epsilon))
+        return false;
+    Rigidbody& body = Self<Rigidbody>(self);
+    RaycastHit native;
+    if (!body.SweepTest(*direction / length, maxDistance, qti, native))
+        return false;
+    StoreHit(native, WrapperOf(native.collider), hit);
+    return true;
+}
+MonoArray* Rigidbody_CUSTOM_INTERNAL_CALL_SweepTestAll(MonoObject* self, const Vector3f* direction, float maxDistance, int qti)
+{
+    const float length = Magnitude(*direction);
+    if (!(length > Vector3f::epsilon))
+        return EmptyRaycastHitArray();
+    const std::vector<RaycastHit> hits = Self<Rigidbody>(self).SweepTestAll(*direction / length, maxDistance, qti);
+    return ConvertNativeRaycastHitsToManaged(hits.data(), hits.size());
+}
 
 const char* const s_RigidbodyNames[] = {
     "OstraEngine.Rigidbody::INTERNAL_get_velocity",
@@ -355,7 +378,8 @@ const char* const s_RigidbodyNames[] = {
     "OstraEngine.Rigidbody::set_sleepThreshold",
     "OstraEngine.Rigidbody::get_maxAngularVelocity",
     "OstraEngine.Rigidbody::set_maxAngularVelocity",
-    // The sweeps follow the queries.
+    "OstraEngine.Rigidbody::INTERNAL_CALL_SweepTest",
+    "OstraEngine.Rigidbody::INTERNAL_CALL_SweepTestAll",
     nullptr};
 const void* const s_RigidbodyFunctions[] = {
     (const void*)&Rigidbody_CUSTOM_INTERNAL_get_velocity,
@@ -426,6 +450,8 @@ const void* const s_RigidbodyFunctions[] = {
     (const void*)&Rigidbody_Set_Custom_PropSleepThreshold,
     (const void*)&Rigidbody_Get_Custom_PropMaxAngularVelocity,
     (const void*)&Rigidbody_Set_Custom_PropMaxAngularVelocity,
+    (const void*)&Rigidbody_CUSTOM_INTERNAL_CALL_SweepTest,
+    (const void*)&Rigidbody_CUSTOM_INTERNAL_CALL_SweepTestAll,
     nullptr};
 } // namespace
 

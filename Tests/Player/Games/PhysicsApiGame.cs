@@ -1,5 +1,6 @@
 using System;
 using System.Globalization;
+using System.Reflection;
 using OstraEngine;
 
 // The 3D physics script calls on the demo's falling crate and on objects of its own: world settings,
@@ -136,9 +137,84 @@ public class DemoMover : DavaVurudirov
         Log("destroyed material: " + Raises(() => { DestroyImmediate(bouncy); float b = bouncy.bounciness; }));
     }
 
+    BoxCollider[] m_Row;
+    Rigidbody m_Sweeper;
+
+    // A row of five boxes along z at x 100 (their near faces at z 4.5 to 8.5) and a free body beside it.
+    void MakeQueryRow()
+    {
+        m_Row = new BoxCollider[5];
+        for (int i = 0; i < 5; ++i)
+        {
+            GameObject go = new GameObject("Row " + i);
+            go.transform.position = new Vector3(100, 0, 5 + i);
+            m_Row[i] = go.AddComponent<BoxCollider>();
+        }
+        GameObject sweeper = new GameObject("Sweeper");
+        sweeper.transform.position = new Vector3(100, 0, 0);
+        sweeper.AddComponent<SphereCollider>().radius = 0.25f;
+        m_Sweeper = sweeper.AddComponent<Rigidbody>();
+        m_Sweeper.isKinematic = true;
+    }
+
+    static string Hit(RaycastHit hit) { return (hit.collider != null ? "'" + hit.collider.name + "'" : "null") + " at " + F(hit.distance); }
+
+    void Queries()
+    {
+        Vector3 origin = new Vector3(100, 0, 0);
+        RaycastHit hit;
+        Log("no direction " + Physics.Raycast(origin, Vector3.zero, out hit, 10) + ", collider " + (hit.collider == null) + ", all " +
+            Physics.RaycastAll(origin, Vector3.zero, 10).Length + ", test " + Physics.Raycast(origin, Vector3.zero, 10) + ", non-alloc " +
+            Physics.RaycastNonAlloc(origin, Vector3.zero, new RaycastHit[2], 10));
+        Log("long direction " + Physics.Raycast(origin, new Vector3(0, 0, 2), out hit, 10) + " " + Hit(hit) + ", normal " + V(hit.normal) +
+            ", point " + V(hit.point) + ", short of it " + Physics.Raycast(origin, new Vector3(0, 0, 2), 4));
+        RaycastHit[] all = Physics.RaycastAll(origin, new Vector3(0, 0, 1), 20);
+        RaycastHit[] two = new RaycastHit[2];
+        int stored = Physics.RaycastNonAlloc(origin, new Vector3(0, 0, 1), two, 20);
+        Log("all " + all.Length + ", into two " + stored + " " + (two[0].collider != null && two[1].collider != null) + ", null array " +
+            Physics.RaycastNonAlloc(origin, new Vector3(0, 0, 1), null, 20));
+        Log("masked out " + Physics.Raycast(origin, new Vector3(0, 0, 1), 20, 1 << 3));
+        Log("sphere cast " + Physics.SphereCast(origin, 0.5f, new Vector3(0, 0, 3), out hit, 10) + " " + Hit(hit) + ", capsule non-alloc " +
+            Physics.CapsuleCastNonAlloc(origin + new Vector3(-0.25f, 0, 0), origin + new Vector3(0.25f, 0, 0), 0.25f, new Vector3(0, 0, 2), new RaycastHit[1], 10) +
+            ", box cast " + Physics.BoxCast(origin, new Vector3(0.5f, 0.5f, 0.5f), new Vector3(0, 0, 1), out hit, Quaternion.identity, 10) + " " + Hit(hit) +
+            ", box all " + Physics.BoxCastAll(origin, new Vector3(0.25f, 0.25f, 0.25f), new Vector3(0, 0, 1), Quaternion.identity, 20).Length);
+        Collider[] near = Physics.OverlapSphere(new Vector3(100, 0, 5.5f), 0.75f);
+        Collider[] one = new Collider[1];
+        Log("overlap " + near.Length + ", into one " + Physics.OverlapSphereNonAlloc(new Vector3(100, 0, 5.5f), 0.75f, one) + " " + (one[0] != null) + ", null array " +
+            Physics.OverlapSphereNonAlloc(new Vector3(100, 0, 5.5f), 0.75f, null) + ", box " + Physics.OverlapBox(new Vector3(100, 0, 7), new Vector3(0.2f, 0.2f, 0.2f)).Length +
+            ", capsule " + Physics.OverlapCapsule(new Vector3(100, 0, 5), new Vector3(100, 0, 9), 0.1f).Length);
+        Log("checks " + Physics.CheckSphere(new Vector3(100, 0, 5), 0.2f) + " " + Physics.CheckSphere(new Vector3(100, 5, 5), 0.2f) + " " +
+            Physics.CheckBox(new Vector3(100, 0, 6), new Vector3(0.1f, 0.1f, 0.1f)) + " " + Physics.CheckCapsule(new Vector3(100, 3, 0), new Vector3(100, 4, 0), 0.1f));
+        Ray ray = new Ray(origin, new Vector3(0, 0, 1));
+        BoxCollider first = m_Row[2];
+        Log("collider ray " + first.Raycast(ray, out hit, 20) + " caller " + ReferenceEquals(hit.collider, first) + " at " + F(hit.distance) + ", short " +
+            first.Raycast(ray, out hit, 5) + " " + (hit.collider == null));
+        Log("sweep " + m_Sweeper.SweepTest(new Vector3(0, 0, 1), out hit, 10) + " " + Hit(hit) + ", all " + m_Sweeper.SweepTestAll(new Vector3(0, 0, 1), 20).Length +
+            ", backwards " + m_Sweeper.SweepTest(new Vector3(0, 0, -1), out hit, 10));
+        m_Row[4].isTrigger = true;
+        Log("triggers " + Physics.RaycastAll(origin, new Vector3(0, 0, 1), 20, Physics.DefaultRaycastLayers, QueryTriggerInteraction.Ignore).Length + " " +
+            Physics.RaycastAll(origin, new Vector3(0, 0, 1), 20, Physics.DefaultRaycastLayers, QueryTriggerInteraction.Collide).Length);
+        Rigidbody gone = m_Sweeper;
+        DestroyImmediate(gone);
+        Log("destroyed sweep " + gone.SweepTest(Vector3.zero, out hit) + ", " + Raises(() => gone.SweepTest(new Vector3(1, 0, 0), out hit)) + ", all " +
+            gone.SweepTestAll(Vector3.zero).Length);
+        MethodInfo lookup = typeof(ContactPoint).GetMethod("ColliderFromInstanceId", BindingFlags.NonPublic | BindingFlags.Static);
+        Mesh mesh = new Mesh();
+        Log("collider by id " + ReferenceEquals(lookup.Invoke(null, new object[] {first.GetInstanceID()}), first) + ", mesh " +
+            (lookup.Invoke(null, new object[] {mesh.GetInstanceID()}) == null) + ", game object " +
+            (lookup.Invoke(null, new object[] {first.gameObject.GetInstanceID()}) == null) + ", zero " + (lookup.Invoke(null, new object[] {0}) == null));
+        DestroyImmediate(mesh);
+        Log("texture coordinate " + first.Raycast(ray, out hit, 20) + " " + hit.textureCoord.x.ToString("F1", CultureInfo.InvariantCulture));
+    }
+
     void FixedUpdate()
     {
-        if (++m_Steps != 60)
+        ++m_Steps;
+        if (m_Steps == 1)
+            MakeQueryRow();
+        if (m_Steps == 3)
+            Queries();
+        if (m_Steps != 60)
             return;
         Rigidbody body = GameObject.Find("Demo Crate").GetComponent<Rigidbody>();
         Log("after 60 steps crate y " + F(body.position.y) + ", asleep " + body.IsSleeping() + ", world centre y " + F(body.worldCenterOfMass.y));

@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace OstraEngine
@@ -28,6 +29,18 @@ namespace OstraEngine
         public float distance { get { return m_Distance; } set { m_Distance = value; } }
         public Vector3 barycentricCoordinate { get { return new Vector3(1.0f - (m_UV.y + m_UV.x), m_UV.x, m_UV.y); } set { m_UV = new Vector2(value.y, value.z); } }
         public Collider collider { get { return m_Collider; } }
+        public Vector2 textureCoord { get { return TexCoord(0); } }
+        public Vector2 textureCoord2 { get { return TexCoord(1); } }
+        public Vector2 lightmapCoord { get { return TexCoord(1); } }
+        Vector2 TexCoord(int channel)
+        {
+            Vector2 coord;
+            Vector2 uv = m_UV;
+            Vector3 point = m_Point;
+            INTERNAL_CALL_CalculateRaycastTexCoord(out coord, m_Collider, ref uv, ref point, m_FaceID, channel);
+            return coord;
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_CalculateRaycastTexCoord(out Vector2 output, Collider col, ref Vector2 uv, ref Vector3 point, int face, int textcoord);
         public Rigidbody rigidbody { get { return m_Collider != null ? m_Collider.attachedRigidbody : null; } }
         public Transform transform
         {
