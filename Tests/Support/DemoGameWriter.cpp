@@ -403,6 +403,8 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         // A 2D body dropped onto a static 2D ground, at the top left of the full-screen camera's view.
         {"Demo 2D Ground", -1, {-5.2f, 2.9f, 0.0f}},
         {"Demo 2D Body", -1, {-5.2f, 4.2f, 0.0f}},
+        // A ball that hovers left of the crate until its script lets it fall onto the ground.
+        {"Demo Ball", -1, {-1.2f, 0.85f, 3.0f}},
     };
     return objects;
 }
