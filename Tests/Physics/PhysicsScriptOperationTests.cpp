@@ -154,3 +154,125 @@ TEST_F(PhysicsWorldTest, ClosestPointsOnBounds)
     EXPECT_NEAR(4.0f, d, 1e-4f);
 }
 } // namespace physicstest
+
+#include <set>
+#include <string>
+
+#include "Runtime/Physics/Bindings/DynamicsBindings.h"
+
+namespace physicstest
+{
+namespace
+{
+// The handler registered under the name, or null.
+const void* HandlerOf(const std::string& name)
+{
+    for (DynamicsBindingSegment (*segment)() :
+         {&PhysicsBindingSegment, &ContactPointBindingSegment, &RigidbodyBindingSegment, &ConstantForceBindingSegment, &ColliderBindingSegment,
+          &BoxColliderBindingSegment, &SphereColliderBindingSegment, &CapsuleColliderBindingSegment, &RaycastHitBindingSegment,
+          &PhysicMaterialBindingSegment})
+    {
+        const DynamicsBindingSegment tables = segment();
+        for (int i = 0; tables.names[i] != nullptr; ++i)
+            if (name == tables.names[i])
+                return tables.functions[i];
+    }
+    return nullptr;
+}
+} // namespace
+
+// Each class's table names its own class only, each member once, each with a handler.
+TEST(PhysicsScriptCallTables, EachClassTableNamesItsOwnMembersOnceWithAHandler)
+{
+    const struct
+    {
+        const char* className;
+        DynamicsBindingSegment (*segment)();
+    } classes[] = {{"Physics", &PhysicsBindingSegment},
+                   {"ContactPoint", &ContactPointBindingSegment},
+                   {"Rigidbody", &RigidbodyBindingSegment},
+                   {"ConstantForce", &ConstantForceBindingSegment},
+                   {"Collider", &ColliderBindingSegment},
+                   {"BoxCollider", &BoxColliderBindingSegment},
+                   {"SphereCollider", &SphereColliderBindingSegment},
+                   {"CapsuleCollider", &CapsuleColliderBindingSegment},
+                   {"RaycastHit", &RaycastHitBindingSegment},
+                   {"PhysicMaterial", &PhysicMaterialBindingSegment}};
+    std::set<const void*> handlers;
+    for (const auto& c : classes)
+    {
+        const DynamicsBindingSegment tables = c.segment();
+        const std::string prefix = std::string("OstraEngine.") + c.className + "::";
+        std::set<std::string> names;
+        int i = 0;
+        for (; tables.names[i] != nullptr; ++i)
+        {
+            EXPECT_EQ(0u, std::string(tables.names[i]).find(prefix)) << tables.names[i];
+            EXPECT_TRUE(names.insert(tables.names[i]).second) << tables.names[i];
+            EXPECT_NE(nullptr, tables.functions[i]) << tables.names[i];
+            EXPECT_TRUE(handlers.insert(tables.functions[i]).second) << "a handler shared by " << tables.names[i];
+        }
+        EXPECT_GT(i, 0) << c.className;
+        EXPECT_EQ(nullptr, tables.functions[i]) << c.className;
+    }
+}
+
+// The members without engine state touch nothing, not even their object: a null material reads 0.
+TEST(PhysicsScriptCallTables, StatelessMembersReadZeroWithoutTheirObject)
+{
+    for (const char* name : {"OstraEngine.PhysicMaterial::get_staticFriction2", "OstraEngine.PhysicMaterial::get_dynamicFriction2"})
+    {
+        auto get = reinterpret_cast<float (*)(MonoObject*)>(HandlerOf(name));
+        auto set = reinterpret_cast<void (*)(MonoObject*, float)>(HandlerOf(std::string(name).replace(std::string(name).find("get_"), 4, "set_")));
+        ASSERT_NE(nullptr, get) << name;
+        ASSERT_NE(nullptr, set) << name;
+        set(nullptr, 5.0f);
+        EXPECT_EQ(0.0f, get(nullptr)) << name;
+    }
+    for (const char* property : {"maxAngularVelocity", "minPenetrationForPenalty", "penetrationPenaltyForce", "sleepVelocity", "sleepAngularVelocity"})
+    {
+        auto get = reinterpret_cast<float (*)()>(HandlerOf(std::string("OstraEngine.Physics::get_") + property));
+        auto set = reinterpret_cast<void (*)(float)>(HandlerOf(std::string("OstraEngine.Physics::set_") + property));
+        ASSERT_NE(nullptr, get) << property;
+        ASSERT_NE(nullptr, set) << property;
+        set(7.0f);
+        EXPECT_EQ(0.0f, get()) << property;
+    }
+}
+
+// The world settings reach the manager with its checks.
+TEST_F(PhysicsWorldTest, TheWorldSettingsCallsReachTheManager)
+{
+    auto setGravity = reinterpret_cast<void (*)(const Vector3f*)>(HandlerOf("OstraEngine.Physics::INTERNAL_set_gravity"));
+    auto getGravity = reinterpret_cast<void (*)(Vector3f*)>(HandlerOf("OstraEngine.Physics::INTERNAL_get_gravity"));
+    auto setOffset = reinterpret_cast<void (*)(float)>(HandlerOf("OstraEngine.Physics::set_defaultContactOffset"));
+    auto getOffset = reinterpret_cast<float (*)()>(HandlerOf("OstraEngine.Physics::get_defaultContactOffset"));
+    auto ignoreLayers = reinterpret_cast<void (*)(int, int, uint8_t)>(HandlerOf("OstraEngine.Physics::IgnoreLayerCollision"));
+    auto ignored = reinterpret_cast<bool (*)(int, int)>(HandlerOf("OstraEngine.Physics::GetIgnoreLayerCollision"));
+    auto setHits = reinterpret_cast<void (*)(uint8_t)>(HandlerOf("OstraEngine.Physics::set_queriesHitTriggers"));
+    ASSERT_TRUE(setGravity && getGravity && setOffset && getOffset && ignoreLayers && ignored && setHits);
+
+    const Vector3f down(0, -3, 1);
+    setGravity(&down);
+    Vector3f read;
+    getGravity(&read);
+    EXPECT_EQ(-3.0f, read.y);
+    EXPECT_EQ(-3.0f, m_Manager->GetGravity().y);
+    const float offset = getOffset();
+    LogCapture log;
+    setOffset(0);
+    EXPECT_EQ(offset, getOffset());
+    EXPECT_EQ(1u, LogCapture::Count("The default contact offset must be greater than zero"));
+    // Any non-zero byte is true.
+    ignoreLayers(3, 4, 2);
+    EXPECT_TRUE(ignored(4, 3));
+    ignoreLayers(3, 4, 0);
+    EXPECT_FALSE(ignored(3, 4));
+    ignoreLayers(5, 32, 1);
+    EXPECT_EQ(1u, LogCapture::Count("layer numbers must be between 0 and 31"));
+    setHits(0x80);
+    EXPECT_TRUE(m_Manager->GetQueriesHitTriggers());
+    setHits(0);
+    EXPECT_FALSE(m_Manager->GetQueriesHitTriggers());
+}
+} // namespace physicstest
