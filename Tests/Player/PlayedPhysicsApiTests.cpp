@@ -58,6 +58,8 @@ TEST(PlayedPhysicsApi, ScriptsReachTheWorldSettingsBodiesCollidersAndMaterials)
         {"PhysicsApi: long direction True 'Row 0' at 4.50, normal (0.00, 0.00, -1.00), point (100.00, 0.00, 4.50), short of it False\n", 1},
         {"PhysicsApi: all 5, into two 2 True, null array 0\n", 1},
         {"PhysicsApi: masked out False\n", 1},
+        // NaN origins, directions, radii and extents find nothing.
+        {"PhysicsApi: not a number False False 0 0 False False 0\n", 1},
         // The box's half extents of 0.25 start inside the sphere: its list has the sphere too.
         {"PhysicsApi: sphere cast True 'Row 0' at 4.00, capsule non-alloc 1, box cast True 'Row 0' at 4.00, box all 6\n", 1},
         {"PhysicsApi: overlap 2, into one 1 True, null array 0, box 1, capsule 5\n", 1},

@@ -174,6 +174,11 @@ public class DemoMover : DavaVurudirov
         Log("all " + all.Length + ", into two " + stored + " " + (two[0].collider != null && two[1].collider != null) + ", null array " +
             Physics.RaycastNonAlloc(origin, new Vector3(0, 0, 1), null, 20));
         Log("masked out " + Physics.Raycast(origin, new Vector3(0, 0, 1), 20, 1 << 3));
+        Vector3 nan = new Vector3(float.NaN, 0, 0);
+        Log("not a number " + Physics.Raycast(nan, new Vector3(0, 0, 1), 20) + " " + Physics.Raycast(origin, new Vector3(float.NaN, 0, 1), 20) + " " +
+            Physics.RaycastAll(origin, nan, 20).Length + " " + Physics.OverlapSphere(nan, 1).Length + " " + Physics.CheckSphere(new Vector3(100, 0, 5), float.NaN) +
+            " " + Physics.SphereCast(origin, float.NaN, new Vector3(0, 0, 1), out hit, 20) + " " +
+            Physics.OverlapBoxNonAlloc(new Vector3(100, 0, 5), new Vector3(float.NaN, 1, 1), new Collider[4], Quaternion.identity));
         Log("sphere cast " + Physics.SphereCast(origin, 0.5f, new Vector3(0, 0, 3), out hit, 10) + " " + Hit(hit) + ", capsule non-alloc " +
             Physics.CapsuleCastNonAlloc(origin + new Vector3(-0.25f, 0, 0), origin + new Vector3(0.25f, 0, 0), 0.25f, new Vector3(0, 0, 2), new RaycastHit[1], 10) +
             ", box cast " + Physics.BoxCast(origin, new Vector3(0.5f, 0.5f, 0.5f), new Vector3(0, 0, 1), out hit, Quaternion.identity, 10) + " " + Hit(hit) +
