@@ -697,6 +697,7 @@ void PxPhysics::release()
     while (m_MaterialCount > 0)
         m_Materials[m_MaterialCount - 1]->release();
     delete[] m_Materials;
+    kit::ReleaseQueryScratch();
     s_Physics = nullptr;
     delete this;
 }

@@ -26,6 +26,8 @@ btCollisionShape* MakeMeshShape(const PxGeometryHolder& geometry);
 float MeshVolume(const PxGeometryHolder& geometry);
 // The SDK object, null without one.
 PxPhysics* Physics();
+// Frees the scene queries' reused lists (the SDK's release).
+void ReleaseQueryScratch();
 // Through the foundation's error callback, filtered by its error level.
 void ReportError(PxErrorCode code, const char* message);
 } // namespace kit

@@ -244,12 +244,20 @@ bool Deliver(std::vector<Found<Hit>>& found, PxHitCallback<Hit>& call, bool noBl
 }
 
 template<class Hit>
+std::vector<Found<Hit>>& ScratchStorage()
+{
+    static std::vector<Found<Hit>> s_Found;
+    return s_Found;
+}
+
+template<class Hit>
 std::vector<Found<Hit>>& Scratch()
 {
-    // Queries run on one thread and never inside each other: the lists are reused.
-    static std::vector<Found<Hit>> s_Found;
-    s_Found.clear();
-    return s_Found;
+    // Queries run on one thread and never inside each other: the lists are reused (until the SDK
+    // is released).
+    std::vector<Found<Hit>>& found = ScratchStorage<Hit>();
+    found.clear();
+    return found;
 }
 
 void FillLocation(PxLocationHit& h, PxShape* shape, PxU32 hitFlags, const PxVec3& position, const PxVec3& normal, float distance)
@@ -366,11 +374,17 @@ private:
     Decisions& m_Decisions;
 };
 
-std::vector<PxShape*>& OverlapScratch()
+std::vector<PxShape*>& OverlapScratchStorage()
 {
     static std::vector<PxShape*> s_Shapes;
-    s_Shapes.clear();
     return s_Shapes;
+}
+
+std::vector<PxShape*>& OverlapScratch()
+{
+    std::vector<PxShape*>& shapes = OverlapScratchStorage();
+    shapes.clear();
+    return shapes;
 }
 
 void Overlapping(btCollisionWorld& world, btConvexShape* shape, const PxTransform& pose, std::vector<PxShape*>& shapes, Decisions& decisions)
@@ -860,4 +874,18 @@ bool PxShapeExt::sweep(const PxShape& shape, const PxRigidActor& actor, const Px
                  result.m_closestHitFraction * reach);
     return true;
 }
+} // namespace physx
+
+namespace physx
+{
+namespace kit
+{
+void ReleaseQueryScratch()
+{
+    std::vector<Found<PxRaycastHit>>().swap(ScratchStorage<PxRaycastHit>());
+    std::vector<Found<PxSweepHit>>().swap(ScratchStorage<PxSweepHit>());
+    std::vector<Found<PxOverlapHit>>().swap(ScratchStorage<PxOverlapHit>());
+    std::vector<PxShape*>().swap(OverlapScratchStorage());
+}
+} // namespace kit
 } // namespace physx

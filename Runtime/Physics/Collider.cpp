@@ -923,3 +923,24 @@ void RegisterClass_CapsuleCollider()
 {
     RegisterInitializeClassCallback(CapsuleCollider::GetClassIDStatic(), &CapsuleCollider::RegisterClass, nullptr, nullptr, nullptr);
 }
+
+void Collider::ClosestPointOnBounds(const Vector3f& position, Vector3f& point, float& sqrDistance) const
+{
+    CalculateClosestPoint(position, GetBounds(), point, sqrDistance);
+}
+
+bool Collider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const
+{
+    // A direction of no length has no ray to cast (the kit takes unit directions).
+    const float length = Magnitude(ray.m_Direction);
+    if (m_Shape == nullptr || !(length > Vector3f::epsilon) || !(maxDistance >= 0))
+        return false;
+    const Vector3f direction = ray.m_Direction / length;
+    physx::PxRaycastHit kitHit;
+    if (!physx::PxGeometryQuery::raycast(ToPx(ray.m_Origin), ToPx(direction), m_Shape->getGeometry(), physx::PxShapeGlobalPose(*m_Shape),
+                                         maxDistance, kitHit))
+        return false;
+    PxToRaycastHit(kitHit, hit);
+    hit.collider = const_cast<Collider*>(this);
+    return true;
+}

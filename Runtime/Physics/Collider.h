@@ -9,9 +9,12 @@
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Math/Ray.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/ObjectModel/GameObjects/Component.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
+
+struct RaycastHit;
 
 class PhysicMaterial;
 class Rigidbody;
@@ -46,6 +49,10 @@ public:
     bool GetEnabled() const { return m_Enabled; }
     virtual Rigidbody* GetRigidbody() const;
     virtual AABB GetBounds() const;
+    // The nearest point of the world box and its squared distance.
+    void ClosestPointOnBounds(const Vector3f& position, Vector3f& point, float& sqrDistance) const;
+    // A ray against this collider's shape alone; the record is written only on a hit.
+    bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const;
     // Builds the geometry and hands it to FinalizeCreate.
     virtual void Create(const Rigidbody* ignore) = 0;
     virtual void ScaleChanged() = 0;

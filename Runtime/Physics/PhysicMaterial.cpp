@@ -207,3 +207,27 @@ void RegisterClass_PhysicMaterial()
 {
     RegisterInitializeClassCallback(PhysicMaterial::GetClassIDStatic(), &PhysicMaterial::RegisterClass, &PhysicMaterial::InitializeClass, nullptr, &PhysicMaterial::CleanupClass);
 }
+
+PhysicMaterial* PhysicMaterial::GetInstantiatedMaterial(PhysicMaterial* material, const Object& owner)
+{
+    const int ownerID = owner.GetInstanceID();
+    if (material != nullptr && material->m_InstanceOwner == ownerID)
+        return material;
+    PhysicMaterial* copy = static_cast<PhysicMaterial*>(Object::Produce(134, 0, kMemPhysics, kCreateObjectDefault));
+    if (copy == nullptr)
+        return nullptr;
+    copy->Reset();
+    const std::string name = material != nullptr ? std::string(material->GetName()) + " (Instance)" : std::string("Default (Instance)");
+    copy->SetName(name.c_str());
+    copy->m_InstanceOwner = ownerID;
+    if (material != nullptr)
+    {
+        copy->m_FrictionCombine = material->m_FrictionCombine;
+        copy->m_BounceCombine = material->m_BounceCombine;
+        copy->m_DynamicFriction = material->m_DynamicFriction;
+        copy->m_StaticFriction = material->m_StaticFriction;
+        copy->m_Bounciness = material->m_Bounciness;
+    }
+    copy->AwakeFromLoad(0);
+    return copy;
+}

@@ -42,6 +42,11 @@ public:
     void ChangedMaterial();
     void ReleasePxMaterial();
 
+    // The material an owner may change without touching the shared one: the material itself when
+    // it is already the owner's copy, otherwise a new copy (or a new default material for null).
+    static PhysicMaterial* GetInstantiatedMaterial(PhysicMaterial* material, const Object& owner);
+    int GetInstanceOwner() const { return m_InstanceOwner; }
+
 private:
     int m_FrictionCombine;
     int m_BounceCombine;
@@ -49,6 +54,7 @@ private:
     float m_StaticFriction;
     float m_Bounciness;
     physx::PxMaterial* m_Material;
+    int m_InstanceOwner = 0;
 };
 
 void RegisterClass_PhysicMaterial();

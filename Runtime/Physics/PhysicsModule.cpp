@@ -12,6 +12,7 @@
 #include "Runtime/Mono/MonoRuntime.h"
 #include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Physics/Bindings/DynamicsBindings.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/PhysicMaterial.h"
@@ -128,7 +129,10 @@ public:
 
 PhysicsModule* s_PhysicsModule = nullptr;
 
-void ExportPhysicsInternalCalls() {}
+void ExportPhysicsInternalCalls()
+{
+    ExportDynamicsBindings();
+}
 } // namespace
 
 const PhysicsScriptingClasses* GetPhysicsScriptingClasses()
@@ -209,6 +213,7 @@ void InitializePhysicsModule()
 
 void CleanupPhysicsModule()
 {
+    DynamicsBindings::ReleaseQueryScratch();
     SetIPhysics(nullptr);
     if (s_PhysicsModule != nullptr)
         OSTRA_DELETE(s_PhysicsModule, kMemPhysics);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -797,4 +798,248 @@ void Rigidbody::ApplyRootMotionBuiltin(RootMotionData* data)
 void RegisterClass_Rigidbody()
 {
     RegisterInitializeClassCallback(Rigidbody::GetClassIDStatic(), &Rigidbody::RegisterClass, &Rigidbody::InitializeClass, nullptr, &Rigidbody::CleanupClass);
+}
+
+void Rigidbody::SetDensity(float density)
+{
+    if (m_Actor != nullptr)
+        m_Actor->updateMassAndInertia(density);
+}
+
+float Rigidbody::GetMaxAngularVelocity() const
+{
+    return m_Actor != nullptr ? m_Actor->getMaxAngularVelocity() : 0.0f;
+}
+
+void Rigidbody::SetMaxAngularVelocity(float velocity)
+{
+    if (m_Actor != nullptr)
+        m_Actor->setMaxAngularVelocity(velocity);
+}
+
+float Rigidbody::GetMaxDepenetrationVelocity() const
+{
+    return m_Actor != nullptr ? m_Actor->getMaxDepenetrationVelocity() : 0.0f;
+}
+
+void Rigidbody::SetMaxDepenetrationVelocity(float velocity)
+{
+    if (m_Actor != nullptr)
+        m_Actor->setMaxDepenetrationVelocity(velocity);
+}
+
+float Rigidbody::GetSleepThreshold() const
+{
+    return m_Actor != nullptr ? m_Actor->getSleepThreshold() : 0.0f;
+}
+
+void Rigidbody::SetSleepThreshold(float threshold)
+{
+    if (m_Actor != nullptr)
+        m_Actor->setSleepThreshold(threshold);
+}
+
+int Rigidbody::GetSolverVelocityIterations() const
+{
+    physx::PxU32 p = 6, v = 1;
+    if (m_Actor != nullptr)
+        m_Actor->getSolverIterationCounts(p, v);
+    return int(v);
+}
+
+void Rigidbody::SetSolverVelocityIterations(int count)
+{
+    if (m_Actor == nullptr)
+        return;
+    physx::PxU32 p, v;
+    m_Actor->getSolverIterationCounts(p, v);
+    m_Actor->setSolverIterationCounts(p, physx::PxU32(std::max(1, std::min(255, count))));
+}
+
+void Rigidbody::SetCenterOfMass(const Vector3f& centre)
+{
+    if (m_Actor != nullptr)
+    {
+        physx::PxTransform pose = m_Actor->getCMassLocalPose();
+        pose.p = ToPx(centre);
+        m_Actor->setCMassLocalPose(pose);
+    }
+    m_AutoCenterOfMass = false;
+    UpdateMassDistribution();
+}
+
+void Rigidbody::ResetCenterOfMass()
+{
+    m_AutoCenterOfMass = true;
+    UpdateMassDistribution();
+}
+
+Vector3f Rigidbody::GetWorldCenterOfMass() const
+{
+    if (m_Actor == nullptr)
+        return Vector3f(0, 0, 0);
+    return ToVector((m_Actor->getGlobalPose() * m_Actor->getCMassLocalPose()).p);
+}
+
+Vector3f Rigidbody::GetInertiaTensor() const
+{
+    return m_Actor != nullptr ? ToVector(m_Actor->getMassSpaceInertiaTensor()) : Vector3f(1, 1, 1);
+}
+
+void Rigidbody::SetInertiaTensor(const Vector3f& tensor)
+{
+    m_AutoInertiaTensor = false;
+    const float smallest = 1.1920929e-7f;
+    if (!(tensor.x > smallest && tensor.y > smallest && tensor.z > smallest))
+    {
+        PhysicsError("Inertia tensor must be larger then zero in all coordinates.", GetInstanceID());
+        return;
+    }
+    if (m_Actor != nullptr)
+        m_Actor->setMassSpaceInertiaTensor(ToPx(tensor));
+}
+
+Quaternionf Rigidbody::GetInertiaTensorRotation() const
+{
+    return m_Actor != nullptr ? ToQuat(m_Actor->getCMassLocalPose().q) : Quaternionf(0, 0, 0, 1);
+}
+
+void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
+{
+    m_AutoInertiaTensor = false;
+    if (m_Actor == nullptr)
+        return;
+    physx::PxTransform pose = m_Actor->getCMassLocalPose();
+    pose.q = ToPx(rotation);
+    m_Actor->setCMassLocalPose(pose);
+}
+
+void Rigidbody::ResetInertiaTensor()
+{
+    m_AutoInertiaTensor = true;
+    UpdateMassDistribution();
+}
+
+Vector3f Rigidbody::GetPointVelocity(const Vector3f& worldPoint) const
+{
+    if (m_Actor == nullptr)
+        return Vector3f(0, 0, 0);
+    const Vector3f v = ToVector(m_Actor->getLinearVelocity());
+    const Vector3f w = ToVector(m_Actor->getAngularVelocity());
+    return v + Cross(w, worldPoint - GetWorldCenterOfMass());
+}
+
+Vector3f Rigidbody::GetRelativePointVelocity(const Vector3f& offset) const
+{
+    return GetPointVelocity(GetPosition() + offset);
+}
+
+void Rigidbody::ClosestPointOnBounds(const Vector3f& position, Vector3f& point, float& sqrDistance) const
+{
+    sqrDistance = std::numeric_limits<float>::infinity();
+    bool found = false;
+    if (m_Actor != nullptr)
+        for (Collider* c : CollidersOf(m_Actor))
+        {
+            Vector3f candidate;
+            float d;
+            CalculateClosestPoint(position, c->GetBounds(), candidate, d);
+            if (!found || d < sqrDistance)
+            {
+                point = candidate;
+                sqrDistance = d;
+                found = true;
+            }
+        }
+    if (!found)
+    {
+        point = GetWorldCenterOfMass();
+        sqrDistance = SqrMagnitude(point - position);
+    }
+}
+
+void Rigidbody::AddForceAtPosition(const Vector3f& force, const Vector3f& position, int mode)
+{
+    if (!m_InScene || m_Actor == nullptr || (force.x == 0 && force.y == 0 && force.z == 0) || m_IsKinematic)
+        return;
+    // The force at the centre of mass and the torque of its lever arm.
+    const Vector3f arm = position - GetWorldCenterOfMass();
+    physx::PxForceMode kit = KitMode(mode);
+    Vector3f f = force;
+    if (kit == physx::eVELOCITY_CHANGE)
+    {
+        f = force * m_Mass;
+        kit = physx::eIMPULSE;
+    }
+    else if (kit == physx::eACCELERATION)
+    {
+        f = force * m_Mass;
+        kit = physx::eFORCE;
+    }
+    m_Actor->addForce(ToPx(f), kit, true);
+    const Vector3f torque = Cross(arm, f);
+    if (torque.x != 0 || torque.y != 0 || torque.z != 0)
+        m_Actor->addTorque(ToPx(torque), kit, true);
+}
+
+void Rigidbody::AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier, int mode)
+{
+    if (!m_InScene || m_Actor == nullptr)
+        return;
+    const Vector3f lowered(position.x, position.y - upwardsModifier, position.z);
+    Vector3f closest;
+    float sqrDistance;
+    ClosestPointOnBounds(position, closest, sqrDistance);
+    if (upwardsModifier != 0)
+    {
+        float unused;
+        ClosestPointOnBounds(lowered, closest, unused);
+    }
+    float falloff = 1.0f;
+    if (radius > Vector3f::epsilon)
+        falloff = 1.0f - std::max(0.0f, std::min(1.0f, std::sqrt(sqrDistance) / radius));
+    Vector3f direction = closest - lowered;
+    const float length = Magnitude(direction);
+    if (length > Vector3f::epsilon)
+        direction = direction / length;
+    else
+    {
+        direction = GetWorldCenterOfMass() - lowered;
+        if (!(Magnitude(direction) > Vector3f::epsilon))
+            direction = Vector3f(0, 1, 0);
+    }
+    AddForceAtPosition(direction * (force * falloff), closest, mode);
+}
+
+namespace
+{
+// What a body's sweep may hit: the layers its own layer collides with, or everything but layer 2
+// for a layer outside 0..31.
+int SweepLayerMask(const Rigidbody& body)
+{
+    const GameObject* go = body.GetGameObjectPtr();
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    const uint32_t layer = go != nullptr ? go->GetLayer() : 0;
+    if (manager != nullptr && layer < 32 && layer < manager->GetLayerCollisionMatrix().size())
+        return int(manager->GetLayerCollisionMatrix()[layer]);
+    return int(~(1u << 2));
+}
+} // namespace
+
+bool Rigidbody::SweepTest(const Vector3f& unitDirection, float maxDistance, int queryTriggerInteraction, RaycastHit& hit)
+{
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (manager == nullptr || m_Actor == nullptr)
+        return false;
+    return manager->SweepRigidbodyTest(m_Actor, unitDirection, maxDistance, hit, SweepLayerMask(*this),
+                                       QueryTriggerInteraction(queryTriggerInteraction));
+}
+
+const std::vector<RaycastHit>& Rigidbody::SweepTestAll(const Vector3f& unitDirection, float maxDistance, int queryTriggerInteraction)
+{
+    static const std::vector<RaycastHit> s_None;
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (manager == nullptr || m_Actor == nullptr)
+        return s_None;
+    return manager->SweepRigidbodyTestAll(m_Actor, unitDirection, maxDistance, SweepLayerMask(*this), QueryTriggerInteraction(queryTriggerInteraction));
 }

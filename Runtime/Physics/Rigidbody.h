@@ -1,6 +1,8 @@
 #pragma once
 // The component that makes a game object a simulated body: it owns one kit rigid dynamic actor
 // that the colliders on it and below it (without a body of their own) give their shapes to.
+#include <vector>
+
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
@@ -8,6 +10,7 @@
 #include "Runtime/Physics/PhysicsManager.h"
 
 class Transform;
+struct RaycastHit;
 
 enum RigidbodyConstraints
 {
@@ -93,6 +96,34 @@ public:
     void AddRelativeForce(const Vector3f& force, int mode = 0);
     void AddTorque(const Vector3f& torque, int mode = 0);
     void AddRelativeTorque(const Vector3f& torque, int mode = 0);
+
+    // Mass properties, solver settings, point velocities and the forces at a point.
+    void SetDensity(float density);
+    float GetMaxAngularVelocity() const;
+    void SetMaxAngularVelocity(float velocity);
+    float GetMaxDepenetrationVelocity() const;
+    void SetMaxDepenetrationVelocity(float velocity);
+    float GetSleepThreshold() const;
+    void SetSleepThreshold(float threshold);
+    int GetSolverVelocityIterations() const;
+    void SetSolverVelocityIterations(int count);
+    void SetCenterOfMass(const Vector3f& centre);
+    void ResetCenterOfMass();
+    Vector3f GetWorldCenterOfMass() const;
+    Vector3f GetInertiaTensor() const;
+    void SetInertiaTensor(const Vector3f& tensor);
+    Quaternionf GetInertiaTensorRotation() const;
+    void SetInertiaTensorRotation(const Quaternionf& rotation);
+    void ResetInertiaTensor();
+    Vector3f GetPointVelocity(const Vector3f& worldPoint) const;
+    Vector3f GetRelativePointVelocity(const Vector3f& offset) const;
+    // The nearest point of the shapes' world boxes, or the world centre of mass without shapes.
+    void ClosestPointOnBounds(const Vector3f& position, Vector3f& point, float& sqrDistance) const;
+    void AddForceAtPosition(const Vector3f& force, const Vector3f& position, int mode = 0);
+    void AddExplosionForce(float force, const Vector3f& position, float radius, float upwardsModifier, int mode = 0);
+    // The body's shapes swept along a unit direction against what its layer collides with.
+    bool SweepTest(const Vector3f& unitDirection, float maxDistance, int queryTriggerInteraction, RaycastHit& hit);
+    const std::vector<RaycastHit>& SweepTestAll(const Vector3f& unitDirection, float maxDistance, int queryTriggerInteraction);
 
     void UpdateMassDistribution();
     void ApplyConstraints();

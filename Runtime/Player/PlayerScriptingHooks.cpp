@@ -9,6 +9,7 @@
 #include "Runtime/Navigation/Module/NavigationModule.h"
 #include "Runtime/Particles/Legacy/ParticlesLegacyModule.h"
 #include "Runtime/Particles/ParticlesModule.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
@@ -32,8 +33,8 @@ bool StartMono(const std::string* assemblyPaths, size_t pathCount, const std::st
     // The runtime registers every internal call as its last start-up step; the player's own
     // binding files must be in place by then.
     InstallPlayerBindingExports();
-    // So must the audio, text, GUI, animation, canvas UI, 2D physics, VR, terrain and both particle modules' callbacks, whose script
-    // calls the module list registers.
+    // So must the audio, text, GUI, animation, canvas UI, 2D and 3D physics, VR, terrain and both particle modules' callbacks,
+    // whose script calls the module list registers.
     InstallAudioModule();
     InstallParticleSystemModule();
     InstallParticlesLegacyModule();
@@ -45,6 +46,7 @@ bool StartMono(const std::string* assemblyPaths, size_t pathCount, const std::st
     InstallVRModule();
     InstallTerrainModule();
     InstallAIModule();
+    InstallPhysicsModule();
     return InitializeMonoFromMain(paths, scriptFolder, argc, argv, enableDebugger);
 }
 

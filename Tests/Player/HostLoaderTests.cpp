@@ -33,6 +33,7 @@
 #include "Tools/DemoGame/DemoGameOverlays.h"
 #include "Tools/DemoGame/DemoGamePhysics.h"
 #include "Tools/DemoGame/DemoGameGem.h"
+#include "Tools/DemoGame/DemoGamePhysicsApi.h"
 #include "Tools/DemoGame/DemoGameScene.h"
 #include "Tools/DemoGame/DemoGameShadows.h"
 #include "Tools/DemoGame/DemoGameTerrain.h"
@@ -303,6 +304,49 @@ void ExpectDemoTerrainInScreenshot(const std::string& path)
             EXPECT_NEAR((int)sample.rgb[c], (int)p[c], 1)
                 << "at (" << sample.pixel[0] << ", " << sample.pixel[1] << ") channel " << c;
     }
+}
+
+// "Demo Ball" let go by its script: the world's gravity and the collider's own material at the start,
+// the out-of-range layer refused, and at fixed step 40, resting on the ground (its top at y 0.5), a
+// ray from y 3 down finds it 2.5 away and a one-slot overlap fills its slot.
+void ExpectDemoBallLines(const std::string& output)
+{
+    auto count = [&output](const std::string& part) {
+        size_t n = 0;
+        for (size_t at = output.find(part); at != std::string::npos; at = output.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(1u, count( "DemoPhysicsApi: gravity (0.00, -9.81, 0.00), material 'Default (Instance)'\n")) << output;
+    const size_t refused = output.find("layer numbers must be between 0 and 31");
+    EXPECT_NE(std::string::npos, refused) << output;
+    EXPECT_LT(output.find("DemoPhysicsApi: gravity "), refused) << output;
+    const std::string ray = "DemoPhysicsApi: ray down hits 'Demo Ball' at ";
+    ASSERT_EQ(1u, count(ray)) << output;
+    float distance = 0;
+    ASSERT_EQ(1, sscanf(output.c_str() + output.find(ray) + ray.size(), "%f", &distance)) << output;
+    EXPECT_NEAR(2.5f, distance, 0.03f) << output;
+    EXPECT_EQ(1u, count("DemoPhysicsApi: NonAlloc 1 of capacity 1\n")) << output;
+}
+
+// The ball at rest as the full-screen camera projects it: its colour at its centre's row, not above
+// its top. Judged when it rested before the shot.
+void ExpectDemoBallInScreenshot(const std::string& path, const std::string& output)
+{
+    const size_t rested = output.find("DemoPhysicsApi: ray down hits ");
+    const size_t shot = output.find("host: screenshot ");
+    ASSERT_NE(std::string::npos, shot) << output;
+    if (rested == std::string::npos || rested > shot)
+        return;
+    TestSupport::ScreenshotPixels pixels;
+    ASSERT_TRUE(pixels.Read(path)) << path;
+    const unsigned char* rgb = DemoPhysicsApi::kBallColour;
+    const uint8_t* on = pixels.At(557, 412);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR((int)rgb[c], (int)on[c], 1) << "at (557, 412) channel " << c;
+    const uint8_t* above = pixels.At(557, 370);
+    EXPECT_FALSE(std::abs(above[0] - rgb[0]) <= 1 && std::abs(above[1] - rgb[1]) <= 1 && std::abs(above[2] - rgb[2]) <= 1)
+        << "the ball's colour at (557, 370)";
 }
 
 // "Demo Flag" raised by the flagpole's animator: the white 0.4 cube 2.5 above the pole at (-1.5, 1, 0)
@@ -977,6 +1021,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
             EXPECT_NE(std::string::npos, run.output.find(line)) << c.options << ": " << line << "\n" << run.output;
         EXPECT_NE(std::string::npos, run.output.find("DemoMover in scene 'level0', frame ")) << run.output;
         ExpectDemoCrateLines(run.output);
+        ExpectDemoBallLines(run.output);
         // The 2D body lands on the 2D ground once: both boxes flat, so two contacts along an upright
         // normal (whose x prints as 0.00, never -0.00).
         EXPECT_EQ(1u, Occurrences(run.output, "Demo2DBody: OnCollisionEnter2D with 'Demo 2D Ground', normal (0.00, 1.00), 2 "
@@ -1076,6 +1121,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
     ExpectDemoAgentInScreenshot(storage + "/screenshot.png", shotOutput);
     ExpectDemoTerrainInScreenshot(storage + "/screenshot.png");
     EXPECT_NE(std::string::npos, shotOutput.find("DemoTerrain: 1 active, SampleHeight 0.00 front, 0.30 back\n")) << shotOutput;
+    ExpectDemoBallInScreenshot(storage + "/screenshot.png", shotOutput);
     // The press was saved where the game's persistent data lives: "_persist" and the product's
     // name under the storage folder, beside the cache the scripts are told about.
     const std::string persist = storage + "/_persist/Ostra Demo";

@@ -32,7 +32,7 @@ inline bool InScriptRuntimeChild()
 // The filter of the cases on the shared runtime.
 constexpr const char* kScriptRuntimeCases =
     "PlayerScriptRuntime.EveryInternalCallOfTheEngineAssemblyIsRegisteredAtStartUp:QualityScreenBindingTest.*:"
-    "PlayerBindingTest.*";
+    "PlayerBindingTest.*:PhysicsScriptCalls.*";
 #define OSTRA_SKIP_OUTSIDE_SCRIPT_RUNTIME_CHILD()                                                                   \
     if (!PlayerTest::InScriptRuntimeChild())                                                                       \
     GTEST_SKIP() << "runs with the other script runtime cases in their child process (PlayerScriptRuntimeCases)"

@@ -416,6 +416,8 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         {"Demo Terrain", -1, {3.8f, -0.4f, 0.0f}},
         // A gem of the demo cube with a convex mesh collider, falling onto the ground left of the crate.
         {"Demo Gem", -1, {-2.0f, 0.8f, 3.0f}},
+        // A ball that hovers left of the crate until its script lets it fall onto the ground.
+        {"Demo Ball", -1, {-1.2f, 0.85f, 3.0f}},
     };
     return objects;
 }

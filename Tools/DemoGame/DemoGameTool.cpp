@@ -38,6 +38,7 @@
 #include "Tools/DemoGame/DemoGamePhysics2DEffectors.h"
 #include "Tools/DemoGame/DemoGameTerrain.h"
 #include "Tools/DemoGame/DemoGameGem.h"
+#include "Tools/DemoGame/DemoGamePhysicsApi.h"
 #include "Tools/DemoGame/DemoGameText.h"
 #include "Tools/DemoGame/DemoGameGUI.h"
 
@@ -108,6 +109,7 @@ int main(int argc, char** argv)
             AddDemoPhysics2DEffectorWriters();
             AddDemoTerrainWriters();
             AddDemoGemWriters();
+            AddDemoPhysicsApiWriters();
             if (!AddDemoAudioWriters(TestSupport::DemoGameDataFolder(application), error))
                 return false;
             return DemoShaderParses(error);

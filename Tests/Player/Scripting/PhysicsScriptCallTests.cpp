@@ -1,0 +1,118 @@
+// The 3D physics calls as the player's start registers them: each class's members once, in their
+// order, the classes one after the other in the engine assembly's order, and every one declared by
+// the engine assembly as an internal call.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Mono/BindingTestSupport.h"
+#include "Tests/Player/PlayerScriptRuntime.h"
+
+namespace
+{
+struct PhysicsClassCalls
+{
+    const char* className;
+    std::vector<const char*> members;
+};
+
+const PhysicsClassCalls kPhysicsCalls[] = {
+    {"Physics",
+     {"INTERNAL_get_gravity", "INTERNAL_set_gravity", "get_minPenetrationForPenalty",
+      "set_minPenetrationForPenalty", "get_defaultContactOffset", "set_defaultContactOffset",
+      "get_bounceThreshold", "set_bounceThreshold", "get_sleepVelocity", "set_sleepVelocity",
+      "get_sleepAngularVelocity", "set_sleepAngularVelocity", "get_maxAngularVelocity", "set_maxAngularVelocity",
+      "get_defaultSolverIterations", "set_defaultSolverIterations", "get_defaultSolverVelocityIterations",
+      "set_defaultSolverVelocityIterations", "get_sleepThreshold", "set_sleepThreshold", "get_queriesHitTriggers",
+      "set_queriesHitTriggers",
+      "INTERNAL_CALL_RaycastAll", "INTERNAL_CALL_RaycastNonAlloc", "INTERNAL_CALL_OverlapSphere", "INTERNAL_CALL_OverlapSphereNonAlloc", "INTERNAL_CALL_OverlapCapsule", "INTERNAL_CALL_OverlapCapsuleNonAlloc", "INTERNAL_CALL_CapsuleCastAll", "INTERNAL_CALL_CapsuleCastNonAlloc", "INTERNAL_CALL_CheckSphere", "INTERNAL_CALL_CheckCapsule", "INTERNAL_CALL_CheckBox", "INTERNAL_CALL_OverlapBox", "INTERNAL_CALL_OverlapBoxNonAlloc", "INTERNAL_CALL_BoxCastAll", "INTERNAL_CALL_BoxCastNonAlloc", "INTERNAL_CALL_Internal_BoxCast",
+      "get_penetrationPenaltyForce", "set_penetrationPenaltyForce", "IgnoreCollision",
+      "IgnoreLayerCollision", "GetIgnoreLayerCollision", "INTERNAL_CALL_Internal_Raycast",
+      "INTERNAL_CALL_Internal_CapsuleCast", "INTERNAL_CALL_Internal_RaycastTest"}},
+    {"ContactPoint",
+     {"ColliderFromInstanceId"}},
+    {"Rigidbody",
+     {"INTERNAL_get_velocity", "INTERNAL_set_velocity", "INTERNAL_get_angularVelocity",
+      "INTERNAL_set_angularVelocity", "get_drag", "set_drag", "get_angularDrag", "set_angularDrag", "get_mass",
+      "set_mass", "INTERNAL_CALL_SetDensity", "get_useGravity", "set_useGravity", "get_maxDepenetrationVelocity",
+      "set_maxDepenetrationVelocity", "get_isKinematic", "set_isKinematic", "get_freezeRotation",
+      "set_freezeRotation", "get_constraints", "set_constraints", "get_collisionDetectionMode",
+      "set_collisionDetectionMode", "INTERNAL_CALL_AddForce", "INTERNAL_CALL_AddRelativeForce",
+      "INTERNAL_CALL_AddTorque", "INTERNAL_CALL_AddRelativeTorque", "INTERNAL_CALL_AddForceAtPosition",
+      "INTERNAL_CALL_AddExplosionForce", "INTERNAL_CALL_ClosestPointOnBounds",
+      "INTERNAL_CALL_GetRelativePointVelocity", "INTERNAL_CALL_GetPointVelocity", "INTERNAL_get_centerOfMass",
+      "INTERNAL_set_centerOfMass", "INTERNAL_get_worldCenterOfMass", "INTERNAL_get_inertiaTensorRotation",
+      "INTERNAL_set_inertiaTensorRotation", "INTERNAL_get_inertiaTensor", "INTERNAL_set_inertiaTensor",
+      "get_detectCollisions", "set_detectCollisions", "get_useConeFriction", "set_useConeFriction",
+      "INTERNAL_get_position", "INTERNAL_set_position", "INTERNAL_get_rotation", "INTERNAL_set_rotation",
+      "INTERNAL_CALL_MovePosition", "INTERNAL_CALL_MoveRotation", "get_interpolation", "set_interpolation",
+      "INTERNAL_CALL_Sleep", "INTERNAL_CALL_IsSleeping", "INTERNAL_CALL_WakeUp", "INTERNAL_CALL_ResetCenterOfMass",
+      "INTERNAL_CALL_ResetInertiaTensor", "get_solverIterations", "set_solverIterations",
+      "get_solverVelocityIterations", "set_solverVelocityIterations", "get_sleepVelocity", "set_sleepVelocity",
+      "get_sleepAngularVelocity", "set_sleepAngularVelocity", "get_sleepThreshold", "set_sleepThreshold",
+      "get_maxAngularVelocity", "set_maxAngularVelocity", "INTERNAL_CALL_SweepTest", "INTERNAL_CALL_SweepTestAll"}},
+    {"ConstantForce",
+     {"INTERNAL_get_force", "INTERNAL_set_force", "INTERNAL_get_relativeForce", "INTERNAL_set_relativeForce",
+      "INTERNAL_get_torque", "INTERNAL_set_torque", "INTERNAL_get_relativeTorque", "INTERNAL_set_relativeTorque"}},
+    {"Collider",
+     {"get_enabled", "set_enabled", "get_attachedRigidbody", "get_isTrigger", "set_isTrigger", "get_contactOffset",
+      "set_contactOffset", "get_material", "set_material", "INTERNAL_CALL_ClosestPointOnBounds",
+      "get_sharedMaterial", "set_sharedMaterial", "INTERNAL_get_bounds", "INTERNAL_CALL_Internal_Raycast"}},
+    {"BoxCollider",
+     {"INTERNAL_get_center", "INTERNAL_set_center", "INTERNAL_get_size", "INTERNAL_set_size"}},
+    {"SphereCollider",
+     {"INTERNAL_get_center", "INTERNAL_set_center", "get_radius", "set_radius"}},
+    {"CapsuleCollider",
+     {"INTERNAL_get_center", "INTERNAL_set_center", "get_radius", "set_radius", "get_height", "set_height",
+      "get_direction", "set_direction"}},
+    {"RaycastHit",
+     {"INTERNAL_CALL_CalculateRaycastTexCoord"}},
+    {"PhysicMaterial",
+     {"Internal_CreateDynamicsMaterial", "get_dynamicFriction", "set_dynamicFriction", "get_staticFriction",
+      "set_staticFriction", "get_bounciness", "set_bounciness", "get_dynamicFriction2", "set_dynamicFriction2",
+      "get_staticFriction2", "set_staticFriction2", "get_frictionCombine", "set_frictionCombine",
+      "get_bounceCombine", "set_bounceCombine"}},
+};
+
+bool IsPhysicsCall(const std::string& name)
+{
+    for (const PhysicsClassCalls& c : kPhysicsCalls)
+    {
+        const std::string prefix = std::string("OstraEngine.") + c.className + "::";
+        if (name.compare(0, prefix.size(), prefix) == 0)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+TEST(PhysicsScriptCalls, RegisterOnceInTheirClassOrderAndAreDeclared)
+{
+    OSTRA_SKIP_OUTSIDE_SCRIPT_RUNTIME_CHILD();
+    const PlayerTest::SharedScriptRuntime& runtime = PlayerTest::StartSharedScriptRuntime();
+    ASSERT_TRUE(runtime.started);
+    ASSERT_EQ(MonoManager::kReloadOK, runtime.reload);
+
+    std::vector<std::string> expected;
+    for (const PhysicsClassCalls& c : kPhysicsCalls)
+        for (const char* member : c.members)
+            expected.push_back(std::string("OstraEngine.") + c.className + "::" + member);
+    // The physics calls form one run of the start's registrations.
+    const std::vector<std::string>& registered = runtime.namesRegisteredByTheStart;
+    std::vector<std::string> run;
+    size_t first = registered.size(), last = 0;
+    for (size_t i = 0; i < registered.size(); ++i)
+        if (IsPhysicsCall(registered[i]))
+        {
+            run.push_back(registered[i]);
+            first = std::min(first, i);
+            last = i;
+        }
+    EXPECT_EQ(expected, run);
+    ASSERT_FALSE(run.empty());
+    EXPECT_EQ(run.size(), last - first + 1) << "another export's calls sit between the physics calls";
+    for (const std::string& name : expected)
+        EXPECT_TRUE(BindingTest::IsDeclaredInternalCall(name)) << name;
+}
