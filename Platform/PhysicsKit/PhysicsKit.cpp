@@ -226,6 +226,12 @@ namespace kit
 struct SceneImpl;
 struct ActorImpl;
 
+// The joints' side of a step (PhysicsKitJoints.cpp).
+void JointsBeforeStep(PxScene* scene, float dt);
+void JointsAfterStep(PxScene* scene, float dt);
+void JointsReport(PxScene* scene, PxSimulationEventCallback* callback);
+void JointsActorLeaving(PxActor* actor, bool released);
+
 // Which actor and which shape a Bullet object stands for: a body's compound (shape null, the child
 // index names the shape) or one shape of its own (triggers and query-only shapes).
 struct ObjectRef
@@ -278,6 +284,7 @@ struct ActorImpl
     PxU32 positionIterations = 4, velocityIterations = 1;
 
     btRigidBody* body() const { return static_cast<btRigidBody*>(object); }
+    static ActorImpl* Of(const PxActor& a) { return a.m_Impl; }
     bool kinematic() const { return dynamic && (bodyFlags & eKINEMATIC) != 0; }
     // Bodies that move under the solver; statics and kinematics never pair with each other.
     bool moving() const { return dynamic && !kinematic(); }
@@ -972,6 +979,7 @@ PxU32 PxActor::getActorFlags() const
 void PxActor::release()
 {
     ActorImpl* a = m_Impl;
+    kit::JointsActorLeaving(this, true);
     if (a->scene != nullptr)
         a->scene->owner->removeActor(*this, true);
     while (!a->shapes.empty())
@@ -1584,7 +1592,9 @@ void kit::SceneImpl::step(float dt)
     info.m_numIterations = iterations;
     s_MaterialScene = this;
     gContactAddedCallback = &CombineMaterials;
+    JointsBeforeStep(owner, dt);
     world.stepSimulation(dt, 0, dt);
+    JointsAfterStep(owner, dt);
     for (ActorImpl* a : actors)
     {
         if (!a->moving())
@@ -1638,6 +1648,7 @@ void kit::SceneImpl::report()
             callback->onContact(header, &pair, 1);
         }
     }
+    JointsReport(owner, callback);
     if (!stepped)
         return;
     stepped = false;
@@ -1842,6 +1853,7 @@ void PxScene::removeActor(PxActor& actor, bool wakeOnLostTouch)
     ActorImpl* a = actor.m_Impl;
     if (a->scene != m_Impl)
         return;
+    kit::JointsActorLeaving(&actor, false);
     for (ShapeImpl* s : a->shapes)
     {
         if (wakeOnLostTouch)
@@ -2095,4 +2107,38 @@ bool PxGeometryQuery::raycast(const PxVec3& origin, const PxVec3& unitDirection,
     delete shape;
     return found;
 }
+} // namespace physx
+
+namespace physx
+{
+namespace kit
+{
+// What the joints see of an actor: the Bullet body of a dynamic one and the world it is in.
+btRigidBody* JointBody(const PxRigidActor* actor)
+{
+    if (actor == nullptr)
+        return nullptr;
+    ActorImpl* a = ActorImpl::Of(*actor);
+    return a->dynamic ? a->body() : nullptr;
+}
+
+btDiscreteDynamicsWorld* JointWorld(const PxRigidActor* actor)
+{
+    if (actor == nullptr)
+        return nullptr;
+    ActorImpl* a = ActorImpl::Of(*actor);
+    return a->scene != nullptr ? &a->scene->world : nullptr;
+}
+
+void JointReportError(PxErrorCode code, const char* message)
+{
+    Report(code, message);
+}
+
+void JointWake(PxRigidActor* actor)
+{
+    if (actor != nullptr)
+        ActorImpl::Of(*actor)->wake();
+}
+} // namespace kit
 } // namespace physx

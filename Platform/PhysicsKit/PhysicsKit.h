@@ -627,3 +627,279 @@ bool raycast(const PxVec3& origin, const PxVec3& unitDirection, const PxGeometry
 // The world pose of a shape.
 PxTransform PxShapeGlobalPose(const PxShape& shape);
 } // namespace physx
+
+// Joints: each is a set of constraint rows of our own between two actors (either may be null or
+// static, which stands for the world), built afresh from the actors' poses in every step.
+namespace physx
+{
+namespace kit
+{
+struct JointImpl;
+}
+
+struct PxConstraintFlag
+{
+    enum Enum
+    {
+        eBROKEN = 0x1,
+        ePROJECT_TO_ACTOR0 = 0x2,
+        ePROJECT_TO_ACTOR1 = 0x4,
+        ePROJECTION = 0x6,
+        eCOLLISION_ENABLED = 0x8,
+        eVISUALIZATION = 0x20,
+        eDISABLE_PREPROCESSING = 0x200
+    };
+};
+
+struct PxJointActorIndex
+{
+    enum Enum
+    {
+        eACTOR0 = 0,
+        eACTOR1 = 1
+    };
+};
+
+struct PxJointConcreteType
+{
+    enum Enum
+    {
+        eSPHERICAL = 256,
+        eREVOLUTE = 257,
+        ePRISMATIC = 258,
+        eFIXED = 259,
+        eDISTANCE = 260,
+        eD6 = 261
+    };
+};
+
+struct PxJointLimitParameters
+{
+    float restitution = 0, bounceThreshold = 0, stiffness = 0, damping = 0, contactDistance = 0;
+    // Finite, none negative.
+    bool isValid() const;
+};
+
+struct PxJointAngularLimitPair : PxJointLimitParameters
+{
+    PxJointAngularLimitPair(float lowerLimit, float upperLimit, float contactDist = -1.0f);
+    bool isValid() const;
+    float upper, lower;
+};
+
+// A limit on the distance along the limited linear axes.
+struct PxJointLinearLimit : PxJointLimitParameters
+{
+    explicit PxJointLinearLimit(float extent, float contactDist = -1.0f);
+    bool isValid() const;
+    float value;
+};
+
+// An elliptical swing cone: the largest turns about the joint's y and z axes.
+struct PxJointLimitCone : PxJointLimitParameters
+{
+    PxJointLimitCone(float yLimitAngle, float zLimitAngle, float contactDist = -1.0f);
+    bool isValid() const;
+    float yAngle, zAngle;
+};
+
+// The force of a joint's rows in the last step: the linear force and the torque about the anchor.
+class PxConstraint
+{
+public:
+    void getForce(PxVec3& linear, PxVec3& angular) const;
+    void setMinResponseThreshold(float threshold);
+    float getMinResponseThreshold() const;
+
+private:
+    friend struct kit::JointImpl;
+    kit::JointImpl* m_Joint = nullptr;
+};
+
+class PxJoint
+{
+public:
+    virtual ~PxJoint() {}
+    virtual PxU32 getConcreteType() const = 0;
+    // Refused (code 4) when both are null or both name the same actor.
+    void setActors(PxRigidActor* actor0, PxRigidActor* actor1);
+    void getActors(PxRigidActor*& actor0, PxRigidActor*& actor1) const;
+    // The joint's frame in each actor's space (in the world for a null actor).
+    void setLocalPose(PxJointActorIndex::Enum actor, const PxTransform& pose);
+    PxTransform getLocalPose(PxJointActorIndex::Enum actor) const;
+    // A step whose force or torque goes beyond these breaks the joint: it stops acting and is
+    // reported through onConstraintBreak with the next results.
+    void setBreakForce(float force, float torque);
+    void getBreakForce(float& force, float& torque) const;
+    void setConstraintFlags(PxU32 flags);
+    void setConstraintFlag(PxConstraintFlag::Enum flag, bool value);
+    PxU32 getConstraintFlags() const;
+    PxConstraint* getConstraint() const;
+    void setProjectionLinearTolerance(float tolerance);
+    float getProjectionLinearTolerance() const;
+    void setProjectionAngularTolerance(float tolerance);
+    float getProjectionAngularTolerance() const;
+    void release();
+    void* userData = nullptr;
+
+protected:
+    friend struct kit::JointImpl;
+    kit::JointImpl* m_Impl = nullptr;
+};
+
+struct PxRevoluteJointFlag
+{
+    enum Enum
+    {
+        eLIMIT_ENABLED = 1,
+        eDRIVE_ENABLED = 2,
+        eDRIVE_FREESPIN = 4
+    };
+};
+
+// Actor 1 turns about the joint's x axis; the angle is that of actor 1's frame relative to actor 0's.
+class PxRevoluteJoint : public PxJoint
+{
+public:
+    PxU32 getConcreteType() const override { return PxJointConcreteType::eREVOLUTE; }
+    float getAngle() const;
+    float getVelocity() const;
+    void setLimit(const PxJointAngularLimitPair& limit);
+    PxJointAngularLimitPair getLimit() const;
+    // Actor 1's angular speed about the axis relative to actor 0's.
+    void setDriveVelocity(float velocity);
+    float getDriveVelocity() const;
+    void setDriveForceLimit(float limit);
+    float getDriveForceLimit() const;
+    void setRevoluteJointFlags(PxU32 flags);
+    void setRevoluteJointFlag(PxRevoluteJointFlag::Enum flag, bool value);
+    PxU32 getRevoluteJointFlags() const;
+};
+
+class PxFixedJoint : public PxJoint
+{
+public:
+    PxU32 getConcreteType() const override { return PxJointConcreteType::eFIXED; }
+};
+
+struct PxDistanceJointFlag
+{
+    enum Enum
+    {
+        eMAX_DISTANCE_ENABLED = 2,
+        eMIN_DISTANCE_ENABLED = 4,
+        eSPRING_ENABLED = 8
+    };
+};
+
+// Keeps the anchors' distance within [min - tolerance, max + tolerance]; with the spring the
+// limits pull back with its stiffness and damping instead of holding.
+class PxDistanceJoint : public PxJoint
+{
+public:
+    PxU32 getConcreteType() const override { return PxJointConcreteType::eDISTANCE; }
+    float getDistance() const;
+    void setMinDistance(float distance);
+    float getMinDistance() const;
+    void setMaxDistance(float distance);
+    float getMaxDistance() const;
+    void setTolerance(float tolerance);
+    float getTolerance() const;
+    void setStiffness(float stiffness);
+    float getStiffness() const;
+    void setDamping(float damping);
+    float getDamping() const;
+    void setDistanceJointFlags(PxU32 flags);
+    void setDistanceJointFlag(PxDistanceJointFlag::Enum flag, bool value);
+    PxU32 getDistanceJointFlags() const;
+};
+
+struct PxD6Axis
+{
+    enum Enum
+    {
+        eX = 0,
+        eY = 1,
+        eZ = 2,
+        eTWIST = 3,
+        eSWING1 = 4,
+        eSWING2 = 5
+    };
+};
+
+struct PxD6Motion
+{
+    enum Enum
+    {
+        eLOCKED = 0,
+        eLIMITED = 1,
+        eFREE = 2
+    };
+};
+
+struct PxD6Drive
+{
+    enum Enum
+    {
+        eX = 0,
+        eY = 1,
+        eZ = 2,
+        eSWING = 3,
+        eTWIST = 4,
+        eSLERP = 5
+    };
+};
+
+struct PxD6JointDriveFlag
+{
+    enum Enum
+    {
+        eACCELERATION = 1
+    };
+};
+
+struct PxD6JointDrive
+{
+    PxD6JointDrive() {}
+    PxD6JointDrive(float driveStiffness, float driveDamping, float driveForceLimit, bool isAcceleration = false)
+        : stiffness(driveStiffness), damping(driveDamping), forceLimit(driveForceLimit), flags(isAcceleration ? 1u : 0u)
+    {
+    }
+    bool isValid() const;
+    float stiffness = 0, damping = 0, forceLimit = 3.4028235e38f;
+    PxU32 flags = 0;
+};
+
+// Six motions in the joint's frame: x, y, z of actor 1's anchor relative to actor 0's frame, the
+// twist about x and the two swings about y and z; drives pull towards the drive pose and velocity.
+class PxD6Joint : public PxJoint
+{
+public:
+    PxU32 getConcreteType() const override { return PxJointConcreteType::eD6; }
+    void setMotion(PxD6Axis::Enum axis, PxD6Motion::Enum motion);
+    PxD6Motion::Enum getMotion(PxD6Axis::Enum axis) const;
+    float getTwist() const;
+    void setLinearLimit(const PxJointLinearLimit& limit);
+    PxJointLinearLimit getLinearLimit() const;
+    void setTwistLimit(const PxJointAngularLimitPair& limit);
+    PxJointAngularLimitPair getTwistLimit() const;
+    void setSwingLimit(const PxJointLimitCone& limit);
+    PxJointLimitCone getSwingLimit() const;
+    void setDrive(PxD6Drive::Enum index, const PxD6JointDrive& drive);
+    PxD6JointDrive getDrive(PxD6Drive::Enum index) const;
+    void setDrivePosition(const PxTransform& pose);
+    PxTransform getDrivePosition() const;
+    void setDriveVelocity(const PxVec3& linear, const PxVec3& angular);
+    void getDriveVelocity(PxVec3& linear, PxVec3& angular) const;
+};
+
+// Null and code 4 when both actors are null, the same, or a frame is not finite.
+PxRevoluteJoint* PxRevoluteJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& frame0, PxRigidActor* actor1,
+                                       const PxTransform& frame1);
+PxFixedJoint* PxFixedJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& frame0, PxRigidActor* actor1,
+                                 const PxTransform& frame1);
+PxDistanceJoint* PxDistanceJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& frame0, PxRigidActor* actor1,
+                                       const PxTransform& frame1);
+PxD6Joint* PxD6JointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& frame0, PxRigidActor* actor1,
+                           const PxTransform& frame1);
+} // namespace physx
