@@ -279,6 +279,10 @@ private:
     std::vector<uint32_t> m_LayerCollisionMatrix;
     double m_SimulationTime;
     bool m_RigidbodyClassRegistered;
+
+    // Joints the kit broke in the last step, by instance ID in arrival order.
+    void ProcessJointBreaks();
+    std::vector<int> m_BrokenJoints;
 };
 
 PhysicsManager& GetPhysicsManager();

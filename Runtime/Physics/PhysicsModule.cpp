@@ -12,6 +12,7 @@
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/ConstantForce.h"
+#include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -173,6 +174,10 @@ void RegisterPhysicsClasses()
     RegisterClass_PhysicMaterial();
     RegisterClass_SphereCollider();
     RegisterClass_CapsuleCollider();
+    RegisterClass_Joint();
+    RegisterClass_HingeJoint();
+    RegisterClass_FixedJoint();
+    RegisterClass_SpringJoint();
 }
 
 void InitializePhysicsModule()

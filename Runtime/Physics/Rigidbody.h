@@ -8,6 +8,10 @@
 #include "Runtime/Physics/PhysicsManager.h"
 
 class Transform;
+namespace Ostra
+{
+class Joint;
+}
 
 enum RigidbodyConstraints
 {
@@ -107,6 +111,8 @@ public:
     int m_SortedDepth = -1;
 
 private:
+    // Joints move a body's actor to its transform before tying it.
+    friend class Ostra::Joint;
     void CleanupInternal(bool recreateColliders);
     void FetchPoseFromTransform();
     void UpdateKinematicTarget(const physx::PxTransform& pose);
