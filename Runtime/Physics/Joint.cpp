@@ -62,6 +62,8 @@ IMPLEMENT_OBJECT_SERIALIZE(Joint)
 IMPLEMENT_OBJECT_SERIALIZE(HingeJoint)
 IMPLEMENT_OBJECT_SERIALIZE(FixedJoint)
 IMPLEMENT_OBJECT_SERIALIZE(SpringJoint)
+IMPLEMENT_OBJECT_SERIALIZE(CharacterJoint)
+IMPLEMENT_OBJECT_SERIALIZE(ConfigurableJoint)
 
 // ---- the base ------------------------------------------------------------------------------
 
@@ -1002,6 +1004,694 @@ void SpringJoint::SetTolerance(float value)
     if (physx::PxDistanceJoint* d = Distance())
         d->setTolerance(m_Tolerance);
 }
+
+// ---- the six-axis records ------------------------------------------------------------------
+
+template<class TransferFunction>
+void SoftJointLimit::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(limit, "limit");
+    transfer.Transfer(bounciness, "bounciness");
+    transfer.Transfer(contactDistance, "contactDistance");
+}
+
+template<class TransferFunction>
+void SoftJointLimitSpring::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(spring, "spring");
+    transfer.Transfer(damper, "damper");
+}
+
+template<class TransferFunction>
+void JointDrive::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(3);
+    transfer.Transfer(positionSpring, "positionSpring");
+    transfer.Transfer(positionDamper, "positionDamper");
+    transfer.Transfer(maximumForce, "maximumForce");
+    if (transfer.IsOldVersion(1))
+        maximumForce = kLargest;
+}
+
+namespace
+{
+// The limit records of version 1: the spring was part of each limit.
+struct OldSoftJointLimit
+{
+    static const char* GetTypeString() { return "SoftJointLimit_Ostra4"; }
+    float limit = 0, bounciness = 0, spring = 0, damper = 0;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(limit, "limit");
+        transfer.Transfer(bounciness, "bounciness");
+        transfer.Transfer(spring, "spring");
+        transfer.Transfer(damper, "damper");
+    }
+    SoftJointLimit Limit() const
+    {
+        SoftJointLimit l;
+        l.limit = limit;
+        l.bounciness = bounciness;
+        return l;
+    }
+};
+
+template<class TransferFunction>
+void TransferOldPair(TransferFunction& transfer, SoftJointLimit& a, const char* nameA, SoftJointLimit& b, const char* nameB,
+                     SoftJointLimitSpring& spring)
+{
+    OldSoftJointLimit oldA, oldB;
+    transfer.Transfer(oldA, nameA);
+    transfer.Transfer(oldB, nameB);
+    a = oldA.Limit();
+    b = oldB.Limit();
+    spring.spring = std::max(oldA.spring, oldB.spring);
+    spring.damper = std::max(oldA.damper, oldB.damper);
+}
+
+SoftJointLimitSpring Sanitized(SoftJointLimitSpring s)
+{
+    s.spring = Clamp(s.spring, 0, kMaxValue);
+    s.damper = Clamp(s.damper, 0, kMaxValue);
+    return s;
+}
+
+// The twist limits: within +-177 degrees, low the smaller.
+void SanitizeTwist(SoftJointLimit& low, SoftJointLimit& high)
+{
+    low.limit = Clamp(low.limit, -177, 177);
+    high.limit = Clamp(high.limit, -177, 177);
+    if (high.limit < low.limit)
+        std::swap(low.limit, high.limit);
+    for (SoftJointLimit* l : {&low, &high})
+    {
+        l->bounciness = Clamp(l->bounciness, 0, 1);
+        l->contactDistance = Clamp(l->contactDistance, 0, kMaxValue);
+    }
+}
+
+// A swing of exactly 0 locks; any other is at least 3 degrees.
+SoftJointLimit SanitizedSwing(SoftJointLimit l)
+{
+    if (l.limit != 0)
+        l.limit = Clamp(l.limit, 3, 177);
+    l.bounciness = Clamp(l.bounciness, 0, 1);
+    l.contactDistance = Clamp(l.contactDistance, 0, kMaxValue);
+    return l;
+}
+
+SoftJointLimit SanitizedLinear(SoftJointLimit l)
+{
+    if (l.limit != 0)
+        l.limit = Clamp(l.limit, 0.001f, kMaxValue);
+    l.bounciness = Clamp(l.bounciness, 0, 1);
+    l.contactDistance = Clamp(l.contactDistance, 0, kMaxValue);
+    return l;
+}
+
+JointDrive Sanitized(JointDrive d)
+{
+    d.positionSpring = Clamp(d.positionSpring, 0, kMaxValue);
+    d.positionDamper = Clamp(d.positionDamper, 0, kMaxValue);
+    d.maximumForce = Clamp(d.maximumForce, 0, kMaxValue);
+    return d;
+}
+
+Vector3f ClampedVector(const Vector3f& v)
+{
+    return Vector3f(Clamp(v.x, -kMaxValue, kMaxValue), Clamp(v.y, -kMaxValue, kMaxValue), Clamp(v.z, -kMaxValue, kMaxValue));
+}
+
+Quaternionf FiniteRotation(const Quaternionf& q)
+{
+    const bool finite = std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+    if (!finite)
+        return Quaternionf(0, 0, 0, 1);
+    // The kit takes unit rotations only.
+    const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    return n > 1e-6f ? Quaternionf(q.x / n, q.y / n, q.z / n, q.w / n) : Quaternionf(0, 0, 0, 1);
+}
+
+float SwingContactDistance(float yAngle, float zAngle, float bounciness, float contactDistance)
+{
+    float cd = contactDistance > 0 ? Radians(contactDistance) : std::min(0.49f * std::min(yAngle, zAngle), 0.1f);
+    if (bounciness > 0)
+        cd = 1e-5f;
+    else if (cd < 0.2f)
+        cd = 0.2f;
+    return cd;
+}
+
+void HingeSpaceFrom(const Transform& t, const Vector3f& anchorLocal, const Vector3f& axisIn, const Vector3f& secondary, bool world,
+                    Vector3f& anchor, Vector3f& axis, Vector3f& normal)
+{
+    Vector3f a = SqrMagnitude(axisIn) < Vector3f::epsilon ? Vector3f(1, 0, 0) : axisIn;
+    Vector3f n = secondary;
+    OrthoNormalize(&a, &n);
+    anchor = t.TransformPoint(anchorLocal);
+    axis = world ? a : t.TransformDirection(a);
+    normal = world ? n : t.TransformDirection(n);
+}
+} // namespace
+
+// ---- CharacterJoint ------------------------------------------------------------------------
+
+CharacterJoint::CharacterJoint(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Joint(label, mode), m_SwingAxis(0, 1, 0), m_EnableProjection(false), m_ProjectionDistance(0), m_ProjectionAngle(0)
+{
+}
+
+CharacterJoint::~CharacterJoint() {}
+
+template<class TransferFunction>
+void CharacterJoint::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    JointTransferPre(transfer);
+    transfer.Transfer(m_SwingAxis, "m_SwingAxis");
+    if (transfer.IsOldVersion(1))
+    {
+        TransferOldPair(transfer, m_LowTwistLimit, "m_LowTwistLimit", m_HighTwistLimit, "m_HighTwistLimit", m_TwistLimitSpring);
+        TransferOldPair(transfer, m_Swing1Limit, "m_Swing1Limit", m_Swing2Limit, "m_Swing2Limit", m_SwingLimitSpring);
+    }
+    else
+    {
+        transfer.Transfer(m_TwistLimitSpring, "m_TwistLimitSpring");
+        transfer.Transfer(m_LowTwistLimit, "m_LowTwistLimit");
+        transfer.Transfer(m_HighTwistLimit, "m_HighTwistLimit");
+        transfer.Transfer(m_SwingLimitSpring, "m_SwingLimitSpring");
+        transfer.Transfer(m_Swing1Limit, "m_Swing1Limit");
+        transfer.Transfer(m_Swing2Limit, "m_Swing2Limit");
+    }
+    transfer.Transfer(m_EnableProjection, "m_EnableProjection");
+    transfer.Align();
+    transfer.Transfer(m_ProjectionDistance, "m_ProjectionDistance");
+    transfer.Transfer(m_ProjectionAngle, "m_ProjectionAngle");
+    JointTransferPost(transfer);
+}
+
+void CharacterJoint::Reset()
+{
+    Super::Reset();
+    m_TwistLimitSpring = m_SwingLimitSpring = SoftJointLimitSpring();
+    m_LowTwistLimit = m_HighTwistLimit = m_Swing1Limit = m_Swing2Limit = SoftJointLimit();
+    m_LowTwistLimit.limit = -20;
+    m_HighTwistLimit.limit = 70;
+    m_Swing1Limit.limit = m_Swing2Limit.limit = 40;
+    m_ProjectionDistance = 0.1f;
+    m_ProjectionAngle = 180;
+}
+
+void CharacterJoint::CheckConsistency()
+{
+    Super::CheckConsistency();
+    SanitizeTwist(m_LowTwistLimit, m_HighTwistLimit);
+    m_Swing1Limit = SanitizedSwing(m_Swing1Limit);
+    m_Swing2Limit = SanitizedSwing(m_Swing2Limit);
+    m_TwistLimitSpring = Sanitized(m_TwistLimitSpring);
+    m_SwingLimitSpring = Sanitized(m_SwingLimitSpring);
+    m_ProjectionDistance = Clamp(m_ProjectionDistance, 0, kMaxValue);
+    m_ProjectionAngle = Clamp(m_ProjectionAngle, 0, 180);
+}
+
+void CharacterJoint::CalculateGlobalHingeSpace(Vector3f& anchor, Vector3f& axis, Vector3f& normal) const
+{
+    HingeSpaceFrom(OwnTransform(), m_Anchor, m_Axis, m_SwingAxis, false, anchor, axis, normal);
+}
+
+physx::PxD6Joint* CharacterJoint::D6() const
+{
+    return IsUsable() ? static_cast<physx::PxD6Joint*>(m_Joint) : nullptr;
+}
+
+void CharacterJoint::ApplySetupAxesToDesc(int flags)
+{
+    if (IsActive() && IsUsable())
+        SetupAxes(flags);
+}
+
+void CharacterJoint::SetSwingAxis(const Vector3f& axis)
+{
+    m_SwingAxis = axis;
+    if (IsActive() && IsUsable())
+        SetupAxes(1);
+}
+
+void CharacterJoint::WriteTwist(bool low)
+{
+    physx::PxD6Joint* d6 = D6();
+    if (d6 == nullptr)
+        return;
+    const SoftJointLimit& l = low ? m_LowTwistLimit : m_HighTwistLimit;
+    physx::PxJointAngularLimitPair pair = d6->getTwistLimit();
+    pair.restitution = l.bounciness;
+    (low ? pair.lower : pair.upper) = Radians(l.limit);
+    if (pair.upper < pair.lower)
+        std::swap(pair.lower, pair.upper);
+    pair.contactDistance = FixAngularLimitContactDistance(pair.lower, pair.upper, l.bounciness, l.contactDistance);
+    d6->setMotion(physx::PxD6Axis::eTWIST, physx::PxD6Motion::eLIMITED);
+    d6->setTwistLimit(pair);
+    if (pair.lower == pair.upper)
+        d6->setMotion(physx::PxD6Axis::eTWIST, physx::PxD6Motion::eLOCKED);
+    WakeActors();
+}
+
+void CharacterJoint::WriteSwing(bool first)
+{
+    physx::PxD6Joint* d6 = D6();
+    if (d6 == nullptr)
+        return;
+    const SoftJointLimit& l = first ? m_Swing1Limit : m_Swing2Limit;
+    physx::PxJointLimitCone cone = d6->getSwingLimit();
+    cone.restitution = l.bounciness;
+    (first ? cone.yAngle : cone.zAngle) = l.limit != 0 ? Radians(l.limit) : kPi / 2;
+    cone.contactDistance = SwingContactDistance(cone.yAngle, cone.zAngle, l.bounciness, l.contactDistance);
+    const physx::PxD6Axis::Enum axis = first ? physx::PxD6Axis::eSWING1 : physx::PxD6Axis::eSWING2;
+    d6->setMotion(axis, physx::PxD6Motion::eLIMITED);
+    d6->setSwingLimit(cone);
+    if (l.limit == 0)
+        d6->setMotion(axis, physx::PxD6Motion::eLOCKED);
+    WakeActors();
+}
+
+void CharacterJoint::SetLowTwistLimit(const SoftJointLimit& limit)
+{
+    m_LowTwistLimit = limit;
+    SanitizeTwist(m_LowTwistLimit, m_HighTwistLimit);
+    WriteTwist(true);
+}
+
+void CharacterJoint::SetHighTwistLimit(const SoftJointLimit& limit)
+{
+    m_HighTwistLimit = limit;
+    SanitizeTwist(m_LowTwistLimit, m_HighTwistLimit);
+    WriteTwist(false);
+}
+
+void CharacterJoint::SetSwing1Limit(const SoftJointLimit& limit)
+{
+    m_Swing1Limit = SanitizedSwing(limit);
+    WriteSwing(true);
+}
+
+void CharacterJoint::SetSwing2Limit(const SoftJointLimit& limit)
+{
+    m_Swing2Limit = SanitizedSwing(limit);
+    WriteSwing(false);
+}
+
+void CharacterJoint::SetTwistLimitSpring(const SoftJointLimitSpring& spring)
+{
+    m_TwistLimitSpring = Sanitized(spring);
+    if (physx::PxD6Joint* d6 = D6())
+    {
+        physx::PxJointAngularLimitPair pair = d6->getTwistLimit();
+        pair.stiffness = m_TwistLimitSpring.spring;
+        pair.damping = m_TwistLimitSpring.damper;
+        pair.contactDistance = FixAngularLimitContactDistance(pair.lower, pair.upper, pair.restitution, m_LowTwistLimit.contactDistance);
+        d6->setTwistLimit(pair);
+        WakeActors();
+    }
+}
+
+void CharacterJoint::SetSwingLimitSpring(const SoftJointLimitSpring& spring)
+{
+    m_SwingLimitSpring = Sanitized(spring);
+    if (physx::PxD6Joint* d6 = D6())
+    {
+        physx::PxJointLimitCone cone = d6->getSwingLimit();
+        cone.stiffness = m_SwingLimitSpring.spring;
+        cone.damping = m_SwingLimitSpring.damper;
+        d6->setSwingLimit(cone);
+        WakeActors();
+    }
+}
+
+void CharacterJoint::SetEnableProjection(bool value)
+{
+    m_EnableProjection = value;
+    if (IsUsable())
+        m_Joint->setConstraintFlag(physx::PxConstraintFlag::ePROJECTION, value);
+}
+
+void CharacterJoint::SetProjectionDistance(float value)
+{
+    m_ProjectionDistance = Clamp(value, 0, kLargest);
+    if (IsUsable())
+        m_Joint->setProjectionLinearTolerance(m_ProjectionDistance);
+}
+
+void CharacterJoint::SetProjectionAngle(float value)
+{
+    m_ProjectionAngle = Clamp(value, 0, 180);
+    if (IsUsable())
+        m_Joint->setProjectionAngularTolerance(Radians(m_ProjectionAngle));
+}
+
+void CharacterJoint::Create()
+{
+    if (!PrepareCreate())
+        return;
+    if (m_Joint == nullptr)
+        m_Joint = physx::PxD6JointCreate(*GetDynamicsSDK(), OwnActor(), physx::PxTransform(), ConnectedActor(), physx::PxTransform());
+    physx::PxD6Joint* d6 = D6();
+    if (d6 != nullptr)
+    {
+        d6->setMotion(physx::PxD6Axis::eX, physx::PxD6Motion::eLOCKED);
+        d6->setMotion(physx::PxD6Axis::eY, physx::PxD6Motion::eLOCKED);
+        d6->setMotion(physx::PxD6Axis::eZ, physx::PxD6Motion::eLOCKED);
+        d6->setMotion(physx::PxD6Axis::eTWIST, physx::PxD6Motion::eLIMITED);
+        d6->setMotion(physx::PxD6Axis::eSWING1, physx::PxD6Motion::eLIMITED);
+        d6->setMotion(physx::PxD6Axis::eSWING2, physx::PxD6Motion::eLIMITED);
+        d6->setProjectionLinearTolerance(m_ProjectionDistance);
+        d6->setProjectionAngularTolerance(Radians(m_ProjectionAngle));
+        d6->setConstraintFlag(physx::PxConstraintFlag::ePROJECTION, m_EnableProjection);
+        SetLowTwistLimit(m_LowTwistLimit);
+        SetHighTwistLimit(m_HighTwistLimit);
+        SetSwing1Limit(m_Swing1Limit);
+        SetSwing2Limit(m_Swing2Limit);
+        SetTwistLimitSpring(m_TwistLimitSpring);
+        SetSwingLimitSpring(m_SwingLimitSpring);
+    }
+    FinalizeCreate(false);
+}
+
+// ---- ConfigurableJoint ---------------------------------------------------------------------
+
+ConfigurableJoint::ConfigurableJoint(MemLabelIdentifier label, ObjectCreationMode mode)
+    : Joint(label, mode), m_Motion{2, 2, 2, 2, 2, 2}, m_ProjectionMode(0), m_ProjectionDistance(0.1f), m_ProjectionAngle(180),
+      m_RotationDriveMode(0), m_ConfiguredInWorldSpace(false), m_SwapBodies(false), m_TargetPosition(0, 0, 0),
+      m_TargetRotation(0, 0, 0, 1), m_TargetVelocity(0, 0, 0), m_TargetAngularVelocity(0, 0, 0), m_SecondaryAxis(0, 1, 0)
+{
+}
+
+ConfigurableJoint::~ConfigurableJoint() {}
+
+template<class TransferFunction>
+void ConfigurableJoint::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    JointTransferPre(transfer);
+    transfer.Transfer(m_SecondaryAxis, "m_SecondaryAxis");
+    transfer.Transfer(m_Motion[0], "m_XMotion");
+    transfer.Transfer(m_Motion[1], "m_YMotion");
+    transfer.Transfer(m_Motion[2], "m_ZMotion");
+    transfer.Transfer(m_Motion[3], "m_AngularXMotion");
+    transfer.Transfer(m_Motion[4], "m_AngularYMotion");
+    transfer.Transfer(m_Motion[5], "m_AngularZMotion");
+    if (transfer.IsOldVersion(1))
+    {
+        OldSoftJointLimit linear;
+        transfer.Transfer(linear, "m_LinearLimit");
+        m_LinearLimit = linear.Limit();
+        m_LinearLimitSpring.spring = linear.spring;
+        m_LinearLimitSpring.damper = linear.damper;
+        TransferOldPair(transfer, m_LowAngularXLimit, "m_LowAngularXLimit", m_HighAngularXLimit, "m_HighAngularXLimit", m_AngularXLimitSpring);
+        TransferOldPair(transfer, m_AngularYLimit, "m_AngularYLimit", m_AngularZLimit, "m_AngularZLimit", m_AngularYZLimitSpring);
+    }
+    else
+    {
+        transfer.Transfer(m_LinearLimitSpring, "m_LinearLimitSpring");
+        transfer.Transfer(m_LinearLimit, "m_LinearLimit");
+        transfer.Transfer(m_AngularXLimitSpring, "m_AngularXLimitSpring");
+        transfer.Transfer(m_LowAngularXLimit, "m_LowAngularXLimit");
+        transfer.Transfer(m_HighAngularXLimit, "m_HighAngularXLimit");
+        transfer.Transfer(m_AngularYZLimitSpring, "m_AngularYZLimitSpring");
+        transfer.Transfer(m_AngularYLimit, "m_AngularYLimit");
+        transfer.Transfer(m_AngularZLimit, "m_AngularZLimit");
+    }
+    transfer.Transfer(m_TargetPosition, "m_TargetPosition");
+    transfer.Transfer(m_TargetVelocity, "m_TargetVelocity");
+    transfer.Transfer(m_Drives[0], "m_XDrive");
+    transfer.Transfer(m_Drives[1], "m_YDrive");
+    transfer.Transfer(m_Drives[2], "m_ZDrive");
+    transfer.Transfer(m_TargetRotation, "m_TargetRotation");
+    transfer.Transfer(m_TargetAngularVelocity, "m_TargetAngularVelocity");
+    transfer.Transfer(m_RotationDriveMode, "m_RotationDriveMode");
+    transfer.Transfer(m_Drives[4], "m_AngularXDrive");
+    transfer.Transfer(m_Drives[3], "m_AngularYZDrive");
+    transfer.Transfer(m_Drives[5], "m_SlerpDrive");
+    transfer.Transfer(m_ProjectionMode, "m_ProjectionMode");
+    transfer.Transfer(m_ProjectionDistance, "m_ProjectionDistance");
+    transfer.Transfer(m_ProjectionAngle, "m_ProjectionAngle");
+    transfer.Transfer(m_ConfiguredInWorldSpace, "m_ConfiguredInWorldSpace");
+    transfer.Transfer(m_SwapBodies, "m_SwapBodies");
+    transfer.Align();
+    JointTransferPost(transfer);
+}
+
+void ConfigurableJoint::Reset()
+{
+    Super::Reset();
+    for (int& m : m_Motion)
+        m = 2;
+    m_LinearLimitSpring = m_AngularXLimitSpring = m_AngularYZLimitSpring = SoftJointLimitSpring();
+    m_LinearLimit = m_LowAngularXLimit = m_HighAngularXLimit = m_AngularYLimit = m_AngularZLimit = SoftJointLimit();
+    for (JointDrive& d : m_Drives)
+        d = JointDrive();
+    m_ProjectionMode = 0;
+    m_ProjectionDistance = 0.1f;
+    m_ProjectionAngle = 180;
+    m_RotationDriveMode = 0;
+    m_ConfiguredInWorldSpace = m_SwapBodies = false;
+    m_TargetPosition = m_TargetVelocity = m_TargetAngularVelocity = Vector3f(0, 0, 0);
+    m_TargetRotation = Quaternionf(0, 0, 0, 1);
+    m_SecondaryAxis = Vector3f(0, 1, 0);
+}
+
+void ConfigurableJoint::CheckConsistency()
+{
+    Super::CheckConsistency();
+    m_LinearLimit = SanitizedLinear(m_LinearLimit);
+    SanitizeTwist(m_LowAngularXLimit, m_HighAngularXLimit);
+    m_AngularYLimit = SanitizedSwing(m_AngularYLimit);
+    m_AngularZLimit = SanitizedSwing(m_AngularZLimit);
+    m_LinearLimitSpring = Sanitized(m_LinearLimitSpring);
+    m_AngularXLimitSpring = Sanitized(m_AngularXLimitSpring);
+    m_AngularYZLimitSpring = Sanitized(m_AngularYZLimitSpring);
+    for (JointDrive& d : m_Drives)
+        d = Sanitized(d);
+    m_ProjectionDistance = Clamp(m_ProjectionDistance, 0, kMaxValue);
+    m_ProjectionAngle = Clamp(m_ProjectionAngle, 0, 180);
+    m_TargetPosition = ClampedVector(m_TargetPosition);
+    m_TargetVelocity = ClampedVector(m_TargetVelocity);
+    m_TargetAngularVelocity = ClampedVector(m_TargetAngularVelocity);
+    m_TargetRotation = FiniteRotation(m_TargetRotation);
+}
+
+void ConfigurableJoint::CalculateGlobalHingeSpace(Vector3f& anchor, Vector3f& axis, Vector3f& normal) const
+{
+    HingeSpaceFrom(OwnTransform(), m_Anchor, m_Axis, m_SecondaryAxis, m_ConfiguredInWorldSpace, anchor, axis, normal);
+}
+
+physx::PxD6Joint* ConfigurableJoint::D6() const
+{
+    return IsUsable() ? static_cast<physx::PxD6Joint*>(m_Joint) : nullptr;
+}
+
+void ConfigurableJoint::ApplySetupAxesToDesc(int flags)
+{
+    if (IsActive() && IsUsable())
+        SetupAxes(flags);
+}
+
+void ConfigurableJoint::SetSecondaryAxis(const Vector3f& axis)
+{
+    m_SecondaryAxis = axis;
+    if (IsActive() && IsUsable())
+        SetupAxes(1);
+}
+
+void ConfigurableJoint::Keep()
+{
+    if (IsUsable())
+        SetupD6();
+}
+
+void ConfigurableJoint::SetMotion(int axis, int motion)
+{
+    if (axis < 0 || axis >= 6)
+        return;
+    m_Motion[axis] = motion;
+    Keep();
+}
+
+void ConfigurableJoint::SetLinearLimit(const SoftJointLimit& limit)
+{
+    m_LinearLimit = SanitizedLinear(limit);
+    Keep();
+}
+
+void ConfigurableJoint::SetLowAngularXLimit(const SoftJointLimit& limit)
+{
+    m_LowAngularXLimit = limit;
+    SanitizeTwist(m_LowAngularXLimit, m_HighAngularXLimit);
+    Keep();
+}
+
+void ConfigurableJoint::SetHighAngularXLimit(const SoftJointLimit& limit)
+{
+    m_HighAngularXLimit = limit;
+    SanitizeTwist(m_LowAngularXLimit, m_HighAngularXLimit);
+    Keep();
+}
+
+void ConfigurableJoint::SetAngularYLimit(const SoftJointLimit& limit)
+{
+    m_AngularYLimit = SanitizedSwing(limit);
+    Keep();
+}
+
+void ConfigurableJoint::SetAngularZLimit(const SoftJointLimit& limit)
+{
+    m_AngularZLimit = SanitizedSwing(limit);
+    Keep();
+}
+
+void ConfigurableJoint::SetDrive(int index, const JointDrive& drive)
+{
+    if (index < 0 || index >= 6)
+        return;
+    m_Drives[index] = Sanitized(drive);
+    Keep();
+}
+
+void ConfigurableJoint::SetRotationDriveMode(int mode)
+{
+    m_RotationDriveMode = mode;
+    Keep();
+}
+
+void ConfigurableJoint::SetTargetRotation(const Quaternionf& rotation)
+{
+    m_TargetRotation = FiniteRotation(rotation);
+    if (physx::PxD6Joint* d6 = D6())
+    {
+        physx::PxTransform pose = d6->getDrivePosition();
+        pose.q = ToPx(m_TargetRotation);
+        d6->setDrivePosition(pose);
+    }
+}
+
+void ConfigurableJoint::SetTargetPosition(const Vector3f& position)
+{
+    m_TargetPosition = ClampedVector(position);
+    if (physx::PxD6Joint* d6 = D6())
+    {
+        physx::PxTransform pose = d6->getDrivePosition();
+        pose.p = ToPx(m_TargetPosition);
+        d6->setDrivePosition(pose);
+    }
+}
+
+void ConfigurableJoint::SetSwapBodies(bool swap)
+{
+    m_SwapBodies = swap;
+    Create();
+}
+
+void ConfigurableJoint::SetConfiguredInWorldSpace(bool value)
+{
+    m_ConfiguredInWorldSpace = value;
+    Create();
+}
+
+void ConfigurableJoint::SetupD6()
+{
+    physx::PxD6Joint* d6 = D6();
+    if (d6 == nullptr)
+        return;
+    using physx::PxD6Axis;
+    using physx::PxD6Motion;
+    // Stored motions outside 0..2 are refused by the kit, which keeps the axis as it was.
+    auto motion = [](int m) { return static_cast<PxD6Motion::Enum>(m); };
+    d6->setMotion(PxD6Axis::eX, motion(m_Motion[0]));
+    d6->setMotion(PxD6Axis::eY, motion(m_Motion[1]));
+    d6->setMotion(PxD6Axis::eZ, motion(m_Motion[2]));
+    d6->setMotion(PxD6Axis::eSWING1, motion(m_Motion[4]));
+    d6->setMotion(PxD6Axis::eSWING2, motion(m_Motion[5]));
+    d6->setMotion(PxD6Axis::eTWIST, motion(m_Motion[3]));
+
+    if (m_LinearLimit.limit == 0)
+    {
+        for (int i = 0; i < 3; ++i)
+            if (m_Motion[i] == 1)
+                d6->setMotion(static_cast<PxD6Axis::Enum>(i), PxD6Motion::eLOCKED);
+    }
+    else
+    {
+        float c = m_LinearLimit.contactDistance > 0 ? m_LinearLimit.contactDistance : 0.01f;
+        if (m_LinearLimit.bounciness > 0)
+            c = 1e-5f;
+        else if (c < 0.2f)
+            c = 0.2f;
+        physx::PxJointLinearLimit limit(m_LinearLimit.limit, c);
+        limit.restitution = m_LinearLimit.bounciness;
+        limit.stiffness = m_LinearLimitSpring.spring;
+        limit.damping = m_LinearLimitSpring.damper;
+        d6->setLinearLimit(limit);
+    }
+
+    const float yAngle = m_AngularYLimit.limit != 0 ? Radians(m_AngularYLimit.limit) : kPi / 2;
+    const float zAngle = m_AngularZLimit.limit != 0 ? Radians(m_AngularZLimit.limit) : kPi / 2;
+    physx::PxJointLimitCone cone(yAngle, zAngle, SwingContactDistance(yAngle, zAngle, m_AngularYLimit.bounciness, m_AngularYLimit.contactDistance));
+    cone.restitution = m_AngularYLimit.bounciness;
+    cone.bounceThreshold = 0.5f;
+    cone.stiffness = m_AngularYZLimitSpring.spring;
+    cone.damping = m_AngularYZLimitSpring.damper;
+    d6->setSwingLimit(cone);
+    if (m_AngularYLimit.limit == 0 && m_Motion[4] == 1)
+        d6->setMotion(PxD6Axis::eSWING1, PxD6Motion::eLOCKED);
+    if (m_AngularZLimit.limit == 0 && m_Motion[5] == 1)
+        d6->setMotion(PxD6Axis::eSWING2, PxD6Motion::eLOCKED);
+
+    const float lower = Radians(m_LowAngularXLimit.limit), upper = Radians(m_HighAngularXLimit.limit);
+    physx::PxJointAngularLimitPair pair(lower, upper,
+                                        FixAngularLimitContactDistance(lower, upper, m_LowAngularXLimit.bounciness, m_LowAngularXLimit.contactDistance));
+    pair.restitution = m_LowAngularXLimit.bounciness;
+    pair.bounceThreshold = 0.5f;
+    pair.stiffness = m_AngularXLimitSpring.spring;
+    pair.damping = m_AngularXLimitSpring.damper;
+    d6->setTwistLimit(pair);
+    if (lower == upper && m_Motion[3] == 1)
+        d6->setMotion(PxD6Axis::eTWIST, PxD6Motion::eLOCKED);
+
+    auto drive = [](const JointDrive& d) { return physx::PxD6JointDrive(d.positionSpring, d.positionDamper, d.maximumForce); };
+    d6->setDrive(physx::PxD6Drive::eX, drive(m_Drives[0]));
+    d6->setDrive(physx::PxD6Drive::eY, drive(m_Drives[1]));
+    d6->setDrive(physx::PxD6Drive::eZ, drive(m_Drives[2]));
+    if (m_RotationDriveMode != 0)
+        d6->setDrive(physx::PxD6Drive::eSLERP, drive(m_Drives[5]));
+    else
+    {
+        d6->setDrive(physx::PxD6Drive::eTWIST, drive(m_Drives[4]));
+        d6->setDrive(physx::PxD6Drive::eSWING, drive(m_Drives[3]));
+    }
+    d6->setDrivePosition(physx::PxTransform(ToPx(m_TargetPosition), ToPx(FiniteRotation(m_TargetRotation))));
+    d6->setDriveVelocity(ToPx(m_TargetVelocity), ToPx(m_TargetAngularVelocity));
+    d6->setProjectionLinearTolerance(m_ProjectionDistance);
+    d6->setProjectionAngularTolerance(Radians(m_ProjectionAngle));
+    d6->setConstraintFlag(physx::PxConstraintFlag::ePROJECTION, m_ProjectionMode == 1);
+    WakeActors();
+}
+
+// Only freshly built frames are exchanged: a joint whose frames stand keeps each frame with its body.
+void ConfigurableJoint::Create()
+{
+    if (!PrepareCreate())
+        return;
+    if (m_Joint == nullptr)
+    {
+        physx::PxRigidActor* own = OwnActor();
+        physx::PxRigidActor* other = ConnectedActor();
+        m_Joint = m_SwapBodies ? physx::PxD6JointCreate(*GetDynamicsSDK(), other, physx::PxTransform(), own, physx::PxTransform())
+                               : physx::PxD6JointCreate(*GetDynamicsSDK(), own, physx::PxTransform(), other, physx::PxTransform());
+        m_NeedsAxesSetup = true;
+    }
+    SetupD6();
+    FinalizeCreate(m_SwapBodies);
+}
 } // namespace Ostra
 
 void RegisterClass_Joint()
@@ -1022,4 +1712,15 @@ void RegisterClass_FixedJoint()
 void RegisterClass_SpringJoint()
 {
     RegisterInitializeClassCallback(Ostra::SpringJoint::GetClassIDStatic(), &Ostra::SpringJoint::RegisterClass, nullptr, nullptr, nullptr);
+}
+
+void RegisterClass_CharacterJoint()
+{
+    RegisterInitializeClassCallback(Ostra::CharacterJoint::GetClassIDStatic(), &Ostra::CharacterJoint::RegisterClass, nullptr, nullptr, nullptr);
+}
+
+void RegisterClass_ConfigurableJoint()
+{
+    RegisterInitializeClassCallback(Ostra::ConfigurableJoint::GetClassIDStatic(), &Ostra::ConfigurableJoint::RegisterClass, nullptr, nullptr,
+                                    nullptr);
 }

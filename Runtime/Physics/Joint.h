@@ -3,6 +3,7 @@
 // body or to the world. The base turns anchor, axis and connected body into the kit joint's two
 // frames and keeps the kit joint in step with activation, break limits and flags.
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/ObjectModel/GameObjects/Component.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
@@ -232,9 +233,167 @@ private:
     float m_Damper;
     float m_Tolerance;
 };
+struct SoftJointLimit
+{
+    static const char* GetTypeString() { return "SoftJointLimit"; }
+    float limit = 0, bounciness = 0, contactDistance = 0;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+
+struct SoftJointLimitSpring
+{
+    static const char* GetTypeString() { return "SoftJointLimitSpring"; }
+    float spring = 0, damper = 0;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+
+struct JointDrive
+{
+    static const char* GetTypeString() { return "JointDrive"; }
+    float positionSpring = 0, positionDamper = 0, maximumForce = 3.4028235e38f;
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+};
+
+// The contact distance of an angular limit pair in radians: the given one within the range, or
+// an automatic one; bouncing limits act only at the limit, others from at least 0.2 away.
+float FixAngularLimitContactDistance(float lower, float upper, float bounciness, float contactDistance);
+
+class CharacterJoint : public Joint
+{
+    DECLARE_OBJECT_CLASS(CharacterJoint, Joint, 144, false, true)
+
+public:
+    CharacterJoint(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~CharacterJoint() override;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    void Reset() override;
+    void CheckConsistency() override;
+    void Create() override;
+    void ApplySetupAxesToDesc(int flags) override;
+    void CalculateGlobalHingeSpace(Vector3f& anchor, Vector3f& axis, Vector3f& normal) const override;
+    virtual void SetSwingAxis(const Vector3f& axis);
+
+    const Vector3f& GetSwingAxis() const { return m_SwingAxis; }
+    const SoftJointLimit& GetLowTwistLimit() const { return m_LowTwistLimit; }
+    void SetLowTwistLimit(const SoftJointLimit& limit);
+    const SoftJointLimit& GetHighTwistLimit() const { return m_HighTwistLimit; }
+    void SetHighTwistLimit(const SoftJointLimit& limit);
+    const SoftJointLimit& GetSwing1Limit() const { return m_Swing1Limit; }
+    void SetSwing1Limit(const SoftJointLimit& limit);
+    const SoftJointLimit& GetSwing2Limit() const { return m_Swing2Limit; }
+    void SetSwing2Limit(const SoftJointLimit& limit);
+    const SoftJointLimitSpring& GetTwistLimitSpring() const { return m_TwistLimitSpring; }
+    void SetTwistLimitSpring(const SoftJointLimitSpring& spring);
+    const SoftJointLimitSpring& GetSwingLimitSpring() const { return m_SwingLimitSpring; }
+    void SetSwingLimitSpring(const SoftJointLimitSpring& spring);
+    bool GetEnableProjection() const { return m_EnableProjection; }
+    void SetEnableProjection(bool value);
+    float GetProjectionDistance() const { return m_ProjectionDistance; }
+    void SetProjectionDistance(float value);
+    float GetProjectionAngle() const { return m_ProjectionAngle; }
+    void SetProjectionAngle(float value);
+
+private:
+    physx::PxD6Joint* D6() const;
+    void WriteTwist(bool low);
+    void WriteSwing(bool first);
+
+    Vector3f m_SwingAxis;
+    SoftJointLimitSpring m_TwistLimitSpring;
+    SoftJointLimit m_LowTwistLimit;
+    SoftJointLimit m_HighTwistLimit;
+    SoftJointLimitSpring m_SwingLimitSpring;
+    SoftJointLimit m_Swing1Limit;
+    SoftJointLimit m_Swing2Limit;
+    bool m_EnableProjection;
+    float m_ProjectionDistance;
+    float m_ProjectionAngle;
+};
+
+class ConfigurableJoint : public Joint
+{
+    DECLARE_OBJECT_CLASS(ConfigurableJoint, Joint, 153, false, true)
+
+public:
+    ConfigurableJoint(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~ConfigurableJoint() override;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    void Reset() override;
+    void CheckConsistency() override;
+    void Create() override;
+    void ApplySetupAxesToDesc(int flags) override;
+    void CalculateGlobalHingeSpace(Vector3f& anchor, Vector3f& axis, Vector3f& normal) const override;
+    virtual void SetSecondaryAxis(const Vector3f& axis);
+
+    // Motions: 0 locked, 1 limited, 2 free, in the order x, y, z, angular x, y, z.
+    int GetMotion(int axis) const { return axis >= 0 && axis < 6 ? m_Motion[axis] : 0; }
+    void SetMotion(int axis, int motion);
+    const SoftJointLimit& GetLinearLimit() const { return m_LinearLimit; }
+    void SetLinearLimit(const SoftJointLimit& limit);
+    const SoftJointLimit& GetLowAngularXLimit() const { return m_LowAngularXLimit; }
+    void SetLowAngularXLimit(const SoftJointLimit& limit);
+    const SoftJointLimit& GetHighAngularXLimit() const { return m_HighAngularXLimit; }
+    void SetHighAngularXLimit(const SoftJointLimit& limit);
+    const SoftJointLimit& GetAngularYLimit() const { return m_AngularYLimit; }
+    void SetAngularYLimit(const SoftJointLimit& limit);
+    const SoftJointLimit& GetAngularZLimit() const { return m_AngularZLimit; }
+    void SetAngularZLimit(const SoftJointLimit& limit);
+    const SoftJointLimitSpring& GetAngularXLimitSpring() const { return m_AngularXLimitSpring; }
+    // Drives: 0 x, 1 y, 2 z, 3 angular YZ, 4 angular X, 5 slerp.
+    const JointDrive& GetDrive(int index) const { return m_Drives[index >= 0 && index < 6 ? index : 0]; }
+    void SetDrive(int index, const JointDrive& drive);
+    int GetRotationDriveMode() const { return m_RotationDriveMode; }
+    void SetRotationDriveMode(int mode);
+    const Quaternionf& GetTargetRotation() const { return m_TargetRotation; }
+    void SetTargetRotation(const Quaternionf& rotation);
+    const Vector3f& GetTargetPosition() const { return m_TargetPosition; }
+    void SetTargetPosition(const Vector3f& position);
+    bool GetSwapBodies() const { return m_SwapBodies; }
+    void SetSwapBodies(bool swap);
+    bool GetConfiguredInWorldSpace() const { return m_ConfiguredInWorldSpace; }
+    void SetConfiguredInWorldSpace(bool value);
+
+private:
+    physx::PxD6Joint* D6() const;
+    void SetupD6();
+    void Keep();
+
+    int m_Motion[6];
+    SoftJointLimitSpring m_LinearLimitSpring;
+    SoftJointLimit m_LinearLimit;
+    SoftJointLimitSpring m_AngularXLimitSpring;
+    SoftJointLimit m_LowAngularXLimit;
+    SoftJointLimit m_HighAngularXLimit;
+    SoftJointLimitSpring m_AngularYZLimitSpring;
+    SoftJointLimit m_AngularYLimit;
+    SoftJointLimit m_AngularZLimit;
+    JointDrive m_Drives[6];
+    int m_ProjectionMode;
+    float m_ProjectionDistance;
+    float m_ProjectionAngle;
+    int m_RotationDriveMode;
+    bool m_ConfiguredInWorldSpace;
+    bool m_SwapBodies;
+    Vector3f m_TargetPosition;
+    Quaternionf m_TargetRotation;
+    Vector3f m_TargetVelocity;
+    Vector3f m_TargetAngularVelocity;
+    Vector3f m_SecondaryAxis;
+};
 } // namespace Ostra
 
 void RegisterClass_Joint();
 void RegisterClass_HingeJoint();
 void RegisterClass_FixedJoint();
 void RegisterClass_SpringJoint();
+void RegisterClass_CharacterJoint();
+void RegisterClass_ConfigurableJoint();

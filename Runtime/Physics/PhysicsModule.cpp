@@ -178,6 +178,8 @@ void RegisterPhysicsClasses()
     RegisterClass_HingeJoint();
     RegisterClass_FixedJoint();
     RegisterClass_SpringJoint();
+    RegisterClass_CharacterJoint();
+    RegisterClass_ConfigurableJoint();
 }
 
 void InitializePhysicsModule()

@@ -74,6 +74,36 @@ struct StoredHinge
     }
 };
 
+// A character joint of version 1: springs were part of each limit.
+struct StoredOldLimit
+{
+    float limit = 0, bounciness = 0, spring = 0, damper = 0;
+    static const char* GetTypeString() { return "SoftJointLimit_Ostra4"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(limit, "limit");
+        transfer.Transfer(bounciness, "bounciness");
+        transfer.Transfer(spring, "spring");
+        transfer.Transfer(damper, "damper");
+    }
+};
+
+struct StoredCharacterV1
+{
+    StoredOldLimit low{-30, 0.1f, 50, 1}, high{60, 0, 80, 3}, swing1{20, 0, 5, 0}, swing2{0, 0, 0, 7};
+    static const char* GetTypeString() { return "CharacterJoint"; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(low, "m_LowTwistLimit");
+        transfer.Transfer(high, "m_HighTwistLimit");
+        transfer.Transfer(swing1, "m_Swing1Limit");
+        transfer.Transfer(swing2, "m_Swing2Limit");
+    }
+};
+
 class JointWorldTest : public PhysicsWorldTest
 {
 public:
@@ -322,6 +352,104 @@ TEST_F(JointWorldTest, StoredHingeFromBeforeBouncinessAndDamagedValues)
     EXPECT_EQ(hinge.GetLimits().max, 3.4028233e38f);
     hinge.AwakeFromLoad(0);
     Steps(5);
+}
+TEST_F(JointWorldTest, CharacterJointLimitsAreSanitisedAndReachTheKitsSixAxisJoint)
+{
+    GameObject& go = Jointed("Arm", Vector3f(0, 2, 0), "CharacterJoint");
+    Ostra::CharacterJoint& joint = Get<Ostra::CharacterJoint>(go);
+    joint.Reset();
+    joint.Create();
+    physx::PxD6Joint* d6 = static_cast<physx::PxD6Joint*>(joint.GetPxJoint());
+    ASSERT_NE(d6, nullptr);
+    ASSERT_EQ(d6->getConcreteType(), static_cast<physx::PxU32>(physx::PxJointConcreteType::eD6));
+    EXPECT_NEAR(d6->getTwistLimit().lower, Rad(-20), 1e-5f);
+    EXPECT_NEAR(d6->getTwistLimit().upper, Rad(70), 1e-5f);
+    EXPECT_FLOAT_EQ(d6->getTwistLimit().contactDistance, 0.2f);
+
+    struct SwingCase
+    {
+        float limit, stored, angle;
+        physx::PxD6Motion::Enum motion;
+    };
+    for (const SwingCase& c : {SwingCase{1, 3, Rad(3), physx::PxD6Motion::eLIMITED}, SwingCase{0, 0, kJointPi / 2, physx::PxD6Motion::eLOCKED},
+                               SwingCase{500, 177, Rad(177), physx::PxD6Motion::eLIMITED}})
+    {
+        Ostra::SoftJointLimit l;
+        l.limit = c.limit;
+        joint.SetSwing1Limit(l);
+        EXPECT_EQ(joint.GetSwing1Limit().limit, c.stored);
+        EXPECT_NEAR(d6->getSwingLimit().yAngle, c.angle, 1e-5f) << c.limit;
+        EXPECT_EQ(d6->getMotion(physx::PxD6Axis::eSWING1), c.motion) << c.limit;
+    }
+    Ostra::SoftJointLimit low, high;
+    low.limit = 50;
+    high.limit = 10;
+    joint.SetHighTwistLimit(high);
+    joint.SetLowTwistLimit(low);
+    EXPECT_EQ(joint.GetLowTwistLimit().limit, 10.0f);
+    EXPECT_EQ(joint.GetHighTwistLimit().limit, 50.0f);
+    Steps(5);
+
+    StoredCharacterV1 stored;
+    dynamic_array<uint8_t> bytes = SafeReadTest::Write(stored, false);
+    TypeTree tree;
+    SafeReadTest::StoredTree(stored, tree);
+    TestSupport::ReadObject(TestSupport::kSafe, bytes, tree, joint);
+    EXPECT_EQ(joint.GetTwistLimitSpring().spring, 80.0f);
+    EXPECT_EQ(joint.GetTwistLimitSpring().damper, 3.0f);
+    EXPECT_EQ(joint.GetSwingLimitSpring().damper, 7.0f);
+    EXPECT_EQ(joint.GetLowTwistLimit().limit, -30.0f);
+    EXPECT_FLOAT_EQ(joint.GetLowTwistLimit().bounciness, 0.1f);
+    EXPECT_EQ(joint.GetLowTwistLimit().contactDistance, 0.0f);
+}
+
+TEST_F(JointWorldTest, ConfigurableJointMotionsDrivesAndDamagedTargets)
+{
+    GameObject& go = Jointed("Slider", Vector3f(0, 2, 0), "ConfigurableJoint");
+    Ostra::ConfigurableJoint& joint = Get<Ostra::ConfigurableJoint>(go);
+    joint.Reset();
+    joint.Create();
+    physx::PxD6Joint* d6 = static_cast<physx::PxD6Joint*>(joint.GetPxJoint());
+    ASSERT_NE(d6, nullptr);
+    // All free after reset: the body falls.
+    Steps(10);
+    EXPECT_LT(TransformOf(go).GetPosition().y, 1.9f);
+
+    joint.SetMotion(1, 1);
+    EXPECT_EQ(d6->getMotion(physx::PxD6Axis::eY), physx::PxD6Motion::eLOCKED);
+    Ostra::SoftJointLimit linear;
+    linear.limit = 0.0005f;
+    joint.SetLinearLimit(linear);
+    EXPECT_FLOAT_EQ(joint.GetLinearLimit().limit, 0.001f);
+    EXPECT_EQ(d6->getMotion(physx::PxD6Axis::eY), physx::PxD6Motion::eLIMITED);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    joint.SetTargetRotation(Quaternionf(nan, 0, 0, 1));
+    EXPECT_EQ(joint.GetTargetRotation().w, 1.0f);
+    EXPECT_EQ(d6->getDrivePosition().q.w, 1.0f);
+    // A stored motion outside the three is refused by the kit, and stepping goes on.
+    joint.SetMotion(0, 7);
+    EXPECT_EQ(d6->getMotion(physx::PxD6Axis::eX), physx::PxD6Motion::eFREE);
+    Ostra::JointDrive drive;
+    drive.positionSpring = nan;
+    drive.maximumForce = -1;
+    joint.SetDrive(0, drive);
+    EXPECT_EQ(joint.GetDrive(0).positionSpring, 0.0f);
+    EXPECT_EQ(joint.GetDrive(0).maximumForce, 0.0f);
+    Steps(3);
+
+    // Swapped bodies: the owner is actor 1 and its frame stays in its own slot across creations.
+    joint.SetAnchor(Vector3f(0, 0.5f, 0));
+    joint.SetSwapBodies(true);
+    physx::PxRigidActor* a0 = nullptr;
+    physx::PxRigidActor* a1 = nullptr;
+    joint.GetPxJoint()->getActors(a0, a1);
+    EXPECT_EQ(a1, Get<Rigidbody>(go).GetActor());
+    EXPECT_EQ(a0, nullptr);
+    const physx::PxTransform own = joint.GetPxJoint()->getLocalPose(physx::PxJointActorIndex::eACTOR1);
+    EXPECT_NEAR(own.p.y, 0.5f, 1e-5f);
+    joint.Create();
+    EXPECT_NEAR(joint.GetPxJoint()->getLocalPose(physx::PxJointActorIndex::eACTOR1).p.y, 0.5f, 1e-5f);
 }
 } // namespace
 } // namespace physicstest
