@@ -24,6 +24,7 @@ void JointReportError(PxErrorCode code, const char* message);
 namespace
 {
 const float kPi = 3.14159265358979f;
+const float kMaxCorrection = 1000.0f;
 
 btVector3 B(const PxVec3& v)
 {
@@ -33,6 +34,9 @@ PxVec3 P(const btVector3& v)
 {
     return PxVec3(v.x(), v.y(), v.z());
 }
+
+// Frames within 1e7 of their actor: beyond that the rows' lever arms leave float range.
+const float kMaxFrameDistance = 1e7f;
 
 float WrapAngle(float a)
 {
@@ -231,6 +235,8 @@ public:
             }
             else
                 target = r.velocity - k * r.error;
+            // Frames far apart are pulled together at a bounded speed rather than thrown apart.
+            target = std::max(-kMaxCorrection, std::min(kMaxCorrection, target));
             info->m_constraintError[o] = target;
             info->m_lowerLimit[o] = r.lo;
             info->m_upperLimit[o] = r.hi;
@@ -426,15 +432,18 @@ float SpringImpulse(float stiffness, float damping, float x, float v, float w, f
 {
     if (w <= 0 || (stiffness <= 0 && damping <= 0))
         return 0;
+    // In double: stiffness and damping up to the largest float still give the rigid limit.
+    double k = stiffness, c = damping;
     if (acceleration)
     {
-        stiffness /= w;
-        damping /= w;
+        k /= w;
+        c /= w;
     }
-    const float kd = stiffness * h + damping;
-    float impulse = -h * (stiffness * x + kd * v) / (1.0f + h * kd * w);
-    const float most = forceLimit >= FLT_MAX ? FLT_MAX : forceLimit * h;
-    return std::max(-most, std::min(most, impulse));
+    const double kd = k * h + c;
+    const double impulse = -h * (k * x + kd * v) / (1.0 + h * kd * w);
+    // No drive changes the bodies' relative speed by more than the bounded correction in one step.
+    const double most = std::min(forceLimit >= FLT_MAX ? FLT_MAX : static_cast<double>(forceLimit) * h, kMaxCorrection / static_cast<double>(w));
+    return static_cast<float>(std::max(-most, std::min(most, impulse)));
 }
 
 float AngularW(const btRigidBody* a, const btRigidBody* b, const btVector3& axis)
@@ -680,6 +689,12 @@ namespace
 bool ValidActors(PxRigidActor* a0, PxRigidActor* a1);
 } // namespace
 
+bool SaneFrame(const PxTransform& t)
+{
+    return t.isFinite() && t.q.isSane() && std::fabs(t.p.x) <= kMaxFrameDistance && std::fabs(t.p.y) <= kMaxFrameDistance &&
+           std::fabs(t.p.z) <= kMaxFrameDistance;
+}
+
 bool ValidActorsForJoint(PxRigidActor* a0, PxRigidActor* a1)
 {
     return ValidActors(a0, a1);
@@ -718,7 +733,7 @@ T* CreateJoint(PxU32 type, PxRigidActor* a0, const PxTransform& f0, PxRigidActor
 {
     if (!ValidActors(a0, a1))
         return nullptr;
-    if (!f0.isFinite() || !f1.isFinite() || !f0.q.isSane() || !f1.q.isSane())
+    if (!SaneFrame(f0) || !SaneFrame(f1))
     {
         JointReportError(eINVALID_PARAMETER, "PxJoint: the frames must be finite rotations and positions");
         return nullptr;
@@ -843,9 +858,9 @@ void PxJoint::getActors(PxRigidActor*& actor0, PxRigidActor*& actor1) const
 
 void PxJoint::setLocalPose(PxJointActorIndex::Enum actor, const PxTransform& pose)
 {
-    if (!pose.isFinite() || !pose.q.isSane())
+    if (!kit::SaneFrame(pose))
     {
-        Refuse("PxJoint::setLocalPose: the pose must be a finite rotation and position");
+        Refuse("PxJoint::setLocalPose: the pose must be a rotation and a position within 1e7");
         return;
     }
     const float n = std::sqrt(pose.q.x * pose.q.x + pose.q.y * pose.q.y + pose.q.z * pose.q.z + pose.q.w * pose.q.w);
@@ -1145,9 +1160,9 @@ PxD6JointDrive PxD6Joint::getDrive(PxD6Drive::Enum index) const
 
 void PxD6Joint::setDrivePosition(const PxTransform& pose)
 {
-    if (!pose.isFinite() || !pose.q.isSane())
+    if (!kit::SaneFrame(pose))
     {
-        Refuse("PxD6Joint::setDrivePosition: the pose must be a finite rotation and position");
+        Refuse("PxD6Joint::setDrivePosition: the pose must be a rotation and a position within 1e7");
         return;
     }
     m_Impl->drivePose = pose;

@@ -1118,9 +1118,11 @@ JointDrive Sanitized(JointDrive d)
     return d;
 }
 
+// Each component within +-M; a NaN one is 0.
 Vector3f ClampedVector(const Vector3f& v)
 {
-    return Vector3f(Clamp(v.x, -kMaxValue, kMaxValue), Clamp(v.y, -kMaxValue, kMaxValue), Clamp(v.z, -kMaxValue, kMaxValue));
+    auto c = [](float f) { return std::isnan(f) ? 0.0f : Clamp(f, -kMaxValue, kMaxValue); };
+    return Vector3f(c(v.x), c(v.y), c(v.z));
 }
 
 Quaternionf FiniteRotation(const Quaternionf& q)

@@ -296,7 +296,8 @@ TEST_F(KitJointTest, BadInputIsRefusedAndReleasedActorsLeaveTheJointOnTheWorld)
     EXPECT_EQ(PxFixedJointCreate(*physics, body, PxTransform(), body, PxTransform()), nullptr);
     EXPECT_EQ(PxRevoluteJointCreate(*physics, body, PxTransform(PxVec3(nan, 0, 0)), nullptr, PxTransform()), nullptr);
     EXPECT_EQ(PxD6JointCreate(*physics, body, PxTransform(PxVec3(), PxQuat(0, 0, 0, 0)), nullptr, PxTransform()), nullptr);
-    EXPECT_EQ(log.codes.size(), 4u);
+    EXPECT_EQ(PxFixedJointCreate(*physics, body, PxTransform(PxVec3(0, 3e30f, 0)), nullptr, PxTransform()), nullptr);
+    EXPECT_EQ(log.codes.size(), 5u);
     for (PxErrorCode c : log.codes)
         EXPECT_EQ(c, eINVALID_PARAMETER);
 
