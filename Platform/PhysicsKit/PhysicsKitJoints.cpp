@@ -668,6 +668,9 @@ void JointsReport(PxScene* scene, PxSimulationEventCallback* callback)
         infos.push_back(PxConstraintInfo{&it->joint->constraint, it->joint->owner, it->joint->type});
         it = pending.erase(it);
     }
+    // The lists' storage goes when they empty: nothing of the kit outlives the SDK.
+    if (pending.empty())
+        std::vector<PendingBreak>().swap(pending);
     if (callback != nullptr && !infos.empty())
         callback->onConstraintBreak(infos.data(), static_cast<PxU32>(infos.size()));
 }
@@ -709,6 +712,8 @@ void ForgetBreaks(JointImpl* joint)
 {
     std::vector<PendingBreak>& pending = Breaks();
     pending.erase(std::remove_if(pending.begin(), pending.end(), [joint](const PendingBreak& b) { return b.joint == joint; }), pending.end());
+    if (pending.empty())
+        std::vector<PendingBreak>().swap(pending);
 }
 
 namespace
@@ -946,6 +951,8 @@ void PxJoint::release()
     j->wake();
     std::vector<JointImpl*>& all = kit::AllJoints();
     all.erase(std::find(all.begin(), all.end(), j));
+    if (all.empty())
+        std::vector<JointImpl*>().swap(all);
     kit::ForgetBreaks(j);
     delete j;
     delete this;

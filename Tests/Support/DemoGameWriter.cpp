@@ -403,6 +403,9 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         // A 2D body dropped onto a static 2D ground, at the top left of the full-screen camera's view.
         {"Demo 2D Ground", -1, {-5.2f, 2.9f, 0.0f}},
         {"Demo 2D Body", -1, {-5.2f, 4.2f, 0.0f}},
+        // A lamp hanging from a hinge and a weight whose weak weld breaks, beside the crate.
+        {"Demo Lamp", -1, {2.2f, 1.9f, 3.0f}},
+        {"Demo Weight", -1, {2.7f, 1.0f, 1.5f}},
     };
     return objects;
 }

@@ -34,6 +34,7 @@
 #include "Tools/DemoGame/DemoGameSprites.h"
 #include "Tools/DemoGame/DemoGameOverlays.h"
 #include "Tools/DemoGame/DemoGamePhysics2D.h"
+#include "Tools/DemoGame/DemoGameJoints.h"
 #include "Tools/DemoGame/DemoGameText.h"
 #include "Tools/DemoGame/DemoGameGUI.h"
 
@@ -100,6 +101,7 @@ int main(int argc, char** argv)
             AddDemoAnimationWriters();
             AddDemoProceduralWriters();
             AddDemoPhysics2DWriters();
+            AddDemoJointWriters();
             if (!AddDemoAudioWriters(TestSupport::DemoGameDataFolder(application), error))
                 return false;
             return DemoShaderParses(error);
