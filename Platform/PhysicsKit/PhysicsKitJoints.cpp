@@ -127,6 +127,33 @@ struct JointImpl
     bool rowsCollide = false;
     btJointFeedback feedback;
     float dt = 1.0f / 60.0f;
+    // Per step: each frame in its body's centre-of-mass space, or in the world for a static or null
+    // actor; the anchors the rows last used.
+    btTransform inCom[2];
+    bool moving[2] = {false, false};
+    mutable btVector3 anchor[2];
+
+    void prepareFrames()
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            moving[i] = body(i) != nullptr;
+            const PxTransform t = moving[i] ? static_cast<PxRigidBody*>(actors[i])->getCMassLocalPose().getInverse() * local[i] : frame(i);
+            inCom[i] = btTransform(btQuaternion(t.q.x, t.q.y, t.q.z, t.q.w), B(t.p));
+        }
+    }
+    btTransform worldFrame(int i, const btRigidBody& rb) const { return moving[i] ? rb.getCenterOfMassTransform() * inCom[i] : inCom[i]; }
+    bool angularFree() const
+    {
+        return type == PxJointConcreteType::eD6 && motion[3] == PxD6Motion::eFREE && motion[4] == PxD6Motion::eFREE && motion[5] == PxD6Motion::eFREE;
+    }
+    bool drivesIdle() const
+    {
+        for (const PxD6JointDrive& d : drives)
+            if (d.stiffness > 0 || d.damping > 0)
+                return false;
+        return true;
+    }
 
     static void Attach(PxJoint& joint, JointImpl* impl)
     {
@@ -288,15 +315,17 @@ void AddHard(std::vector<Row>& rows, bool angular, const btVector3& axis, float 
 
 void JointImpl::plan(std::vector<Row>& rows, btRigidBody& a, btRigidBody& b, btVector3& rA, btVector3& rB) const
 {
-    const PxTransform cA = frame(0), cB = frame(1);
-    const btVector3 pA = B(cA.p), pB = B(cB.p);
+    const btTransform fA = worldFrame(0, a), fB = worldFrame(1, b);
+    const btVector3 pA = fA.getOrigin(), pB = fB.getOrigin();
+    anchor[0] = pA;
+    anchor[1] = pB;
     rA = a.getInvMass() > 0 ? pA - a.getCenterOfMassPosition() : btVector3(0, 0, 0);
     rB = b.getInvMass() > 0 ? pB - b.getCenterOfMassPosition() : btVector3(0, 0, 0);
-    btVector3 ax[3] = {B(cA.q.rotate(PxVec3(1, 0, 0))), B(cA.q.rotate(PxVec3(0, 1, 0))), B(cA.q.rotate(PxVec3(0, 0, 1)))};
+    const btMatrix3x3& basisA = fA.getBasis();
+    btVector3 ax[3] = {basisA.getColumn(0), basisA.getColumn(1), basisA.getColumn(2)};
     const btVector3 d = pB - pA;
     const btVector3 relLinear = VelocityAt(b, rB) - VelocityAt(a, rA);
     const btVector3 relAngular = b.getAngularVelocity() - a.getAngularVelocity();
-    const PxQuat q = relative();
 
     if (type == PxJointConcreteType::eDISTANCE)
     {
@@ -334,6 +363,13 @@ void JointImpl::plan(std::vector<Row>& rows, btRigidBody& a, btRigidBody& b, btV
     }
 
     // Angular motions.
+    if (angularFree())
+        return;
+    btQuaternion relativeBt;
+    (basisA.transpose() * fB.getBasis()).getRotation(relativeBt);
+    PxQuat q(relativeBt.x(), relativeBt.y(), relativeBt.z(), relativeBt.w());
+    if (q.w < 0)
+        q = PxQuat(-q.x, -q.y, -q.z, -q.w);
     if (type == PxJointConcreteType::eFIXED)
     {
         const PxVec3 e(2 * q.x, 2 * q.y, 2 * q.z);
@@ -475,6 +511,9 @@ float LinearW(const btRigidBody* a, const btVector3& rA, const btRigidBody* b, c
 
 void JointImpl::applySprings(float h)
 {
+    const bool spring = type == PxJointConcreteType::eDISTANCE && (distanceFlags & PxDistanceJointFlag::eSPRING_ENABLED) != 0;
+    if (!spring && (type != PxJointConcreteType::eD6 || drivesIdle()))
+        return;
     btRigidBody* a = body(0);
     btRigidBody* b = body(1);
     const bool awake = (a != nullptr && a->isActive()) || (b != nullptr && b->isActive());
@@ -521,7 +560,7 @@ void JointImpl::applySprings(float h)
         pushLinear(n, SpringImpulse(stiffness, damping, x, (vB - vA).dot(n), LinearW(a, rA, b, rB, n), h, false, FLT_MAX));
         return;
     }
-    if (type != PxJointConcreteType::eD6)
+    if (type != PxJointConcreteType::eD6 || drivesIdle())
         return;
     const btVector3 ax[3] = {B(cA.q.rotate(PxVec3(1, 0, 0))), B(cA.q.rotate(PxVec3(0, 1, 0))), B(cA.q.rotate(PxVec3(0, 0, 1)))};
     const btVector3 d = pB - pA;
@@ -618,6 +657,7 @@ void JointsBeforeStep(PxScene* scene, float dt)
             w->addConstraint(j->rows, !collide && a != nullptr && b != nullptr);
         }
         j->dt = dt;
+        j->prepareFrames();
         j->feedback.m_appliedForceBodyA.setZero();
         j->feedback.m_appliedForceBodyB.setZero();
         j->feedback.m_appliedTorqueBodyA.setZero();
@@ -641,7 +681,7 @@ void JointsAfterStep(PxScene* scene, float)
         const btVector3 f = onA ? j->feedback.m_appliedForceBodyA : j->feedback.m_appliedForceBodyB;
         const btVector3 t = onA ? j->feedback.m_appliedTorqueBodyA : j->feedback.m_appliedTorqueBodyB;
         btRigidBody* b = j->body(side);
-        const btVector3 r = B(j->frame(side).p) - b->getCenterOfMassPosition();
+        const btVector3 r = j->anchor[side] - b->getCenterOfMassPosition();
         const btVector3 aboutAnchor = t - r.cross(f);
         j->force = P(f);
         j->torque = P(aboutAnchor);
