@@ -4,6 +4,8 @@
 #include <cmath>
 #include <type_traits>
 
+#include "Runtime/Camera/Renderers/Renderer.h"
+#include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Matrix3x3.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Rotations.h"
@@ -199,7 +201,12 @@ void Joint::CheckConsistency()
 void Joint::Reset()
 {
     Super::Reset();
+    // The anchor goes to the top of what the object draws.
     m_Anchor = Vector3f(0, 0, 0);
+    AABB bounds;
+    if (GameObject* go = GetGameObjectPtr())
+        if (CalculateLocalAABB(*go, &bounds))
+            m_Anchor = Vector3f(0, bounds.GetCenter().y + bounds.GetExtent().y, 0);
     m_ConnectedAnchor = Vector3f(0, 0, 0);
     m_AutoConfigureConnectedAnchor = true;
     m_Axis = Vector3f(1, 0, 0);
