@@ -8,6 +8,7 @@
 
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 namespace physx
 {
@@ -2133,6 +2134,56 @@ btDiscreteDynamicsWorld* JointWorld(const PxRigidActor* actor)
 void JointReportError(PxErrorCode code, const char* message)
 {
     Report(code, message);
+}
+
+// The nearest shape of the scene along a ray that the filter accepts (vehicles' suspension rays).
+bool SceneRaycast(PxScene* scene, const PxVec3& origin, const PxVec3& direction, float distance, bool (*accept)(const PxShape&, void*),
+                  void* context, PxRaycastHit& hit, PxShape*& shape)
+{
+    struct Nearest : btCollisionWorld::RayResultCallback
+    {
+        SceneImpl* scene = nullptr;
+        bool (*accept)(const PxShape&, void*) = nullptr;
+        void* context = nullptr;
+        ShapeImpl* shape = nullptr;
+        btVector3 normal;
+        bool needsCollision(btBroadphaseProxy*) const override { return true; }
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override
+        {
+            const int index = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
+            ShapeImpl* s = scene->shapeOf(r.m_collisionObject, index);
+            if (s == nullptr || !accept(*s, context) || r.m_hitFraction >= m_closestHitFraction)
+                return m_closestHitFraction;
+            m_closestHitFraction = r.m_hitFraction;
+            m_collisionObject = r.m_collisionObject;
+            shape = s;
+            normal = normalInWorldSpace ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            return m_closestHitFraction;
+        }
+    };
+    if (scene == nullptr || !origin.isFinite() || !direction.isFinite() || !Finite(distance) || distance <= 0)
+        return false;
+    SceneImpl* impl = nullptr;
+    for (SceneImpl* candidate : Scenes())
+        if (candidate->owner == scene)
+            impl = candidate;
+    if (impl == nullptr)
+        return false;
+    Nearest nearest;
+    nearest.scene = impl;
+    nearest.accept = accept;
+    nearest.context = context;
+    // The exact convex cast: suspension forces follow the hit distance closely.
+    nearest.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    const btVector3 from = ToBt(origin), to = ToBt(origin + direction * distance);
+    impl->world.rayTest(from, to, nearest);
+    if (nearest.shape == nullptr)
+        return false;
+    hit.distance = nearest.m_closestHitFraction * distance;
+    hit.position = origin + direction * hit.distance;
+    hit.normal = ToPx(nearest.normal.length2() > 0 ? nearest.normal.normalized() : btVector3(0, 1, 0));
+    shape = nearest.shape;
+    return true;
 }
 
 void JointWake(PxRigidActor* actor)
