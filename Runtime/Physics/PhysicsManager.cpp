@@ -16,6 +16,7 @@
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/Joint.h"
+#include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
@@ -638,6 +639,7 @@ void PhysicsManager::FixedUpdate()
     s_Scene->getSimulationStatistics(statistics);
     if (statistics.nbDynamicBodies == 0)
         return;
+    UpdateVehicles(dt);
     s_SceneCompletion.Init(s_Scene);
     s_Scene->simulate(dt, &s_SceneCompletion);
     s_SceneCompletion.removeReference();

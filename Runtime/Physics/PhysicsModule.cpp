@@ -13,6 +13,7 @@
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/Joint.h"
+#include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -174,6 +175,7 @@ void RegisterPhysicsClasses()
     RegisterClass_PhysicMaterial();
     RegisterClass_SphereCollider();
     RegisterClass_CapsuleCollider();
+    RegisterClass_WheelCollider();
     RegisterClass_Joint();
     RegisterClass_HingeJoint();
     RegisterClass_FixedJoint();

@@ -1,6 +1,8 @@
 #pragma once
 // The component that makes a game object a simulated body: it owns one kit rigid dynamic actor
 // that the colliders on it and below it (without a body of their own) give their shapes to.
+#include <vector>
+
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
@@ -109,6 +111,11 @@ public:
     Transform& GetTransform() const;
 
     int m_SortedDepth = -1;
+    // The vehicle of the wheels under this body, its index in the vehicle registry and the wheels'
+    // query results.
+    physx::PxVehicleNoDrive* m_Vehicle = nullptr;
+    int m_VehicleIndex = -1;
+    std::vector<physx::PxWheelQueryResult> m_WheelQueryResults;
 
 private:
     // Joints move a body's actor to its transform before tying it.
