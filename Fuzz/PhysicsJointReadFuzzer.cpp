@@ -1,11 +1,12 @@
 // Random bytes read as one of the 3D joint classes (hinge, fixed, spring, character, configurable)
-// through the streamed and the tolerant readers, in either byte order, on a body beside a second
-// one above a static box; then the joint is created and the world stepped ten times. Stored links
-// to connected bodies name the writer's objects, so they reach bodies that are gone or others.
+// or a wheel collider through the streamed and the tolerant readers, in either byte order, on a body
+// beside a second one above a static box; then the joint or wheel is created and the world stepped
+// ten times, the wheel driven. Stored links to connected bodies name the writer's objects, so they
+// reach bodies that are gone or others.
 //
 // Input: byte 0 selects the mode (bit 0: byte-swapped data; bit 1: tolerant reader; bits 2-4: the
-// class, 0 hinge, 1 fixed, 2 spring, 3 character, 4 configurable, others as 0), the rest is the
-// joint's data.
+// class, 0 hinge, 1 fixed, 2 spring, 3 character, 4 configurable, 5 wheel, others as 0), the rest is
+// the joint's or wheel's data.
 //
 // Seeds: run with OSTRA_PHYSICS_SEEDS=<folder> set and the fuzzer writes each class with settings
 // away from the defaults, in every mode, there and exits; Fuzz/corpus/PhysicsJointRead was made
@@ -33,12 +34,14 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Serialize/SerializeUtility.h"
 
 namespace
 {
-const int kKinds = 5;
-const char* const kJointClasses[kKinds] = {"HingeJoint", "FixedJoint", "SpringJoint", "CharacterJoint", "ConfigurableJoint"};
+const int kKinds = 6;
+const char* const kJointClasses[kKinds] = {"HingeJoint", "FixedJoint", "SpringJoint", "CharacterJoint", "ConfigurableJoint", "WheelCollider"};
+const int kWheel = 5;
 TypeTree g_Trees[kKinds];
 
 float FixedDelta()
@@ -61,7 +64,7 @@ struct JointWorld
     GameObject* body = nullptr;
     GameObject* other = nullptr;
 
-    Ostra::Joint* Make(int kind)
+    Ostra::Component* Make(int kind)
     {
         GameObject& ground = CreateGameObject("Ground", "Transform", "BoxCollider", nullptr);
         GameObject& go = CreateGameObject("Body", "Transform", "Rigidbody", "BoxCollider", kJointClasses[kind], nullptr);
@@ -71,7 +74,8 @@ struct JointWorld
         objects = {ground.GetInstanceID(), go.GetInstanceID(), second.GetInstanceID()};
         body = &go;
         other = &second;
-        return static_cast<Ostra::Joint*>(go.QueryComponentImplementation(Ostra::Joint::GetClassIDStatic()));
+        return static_cast<Ostra::Component*>(
+            go.QueryComponentImplementation(kind == kWheel ? WheelCollider::GetClassIDStatic() : Ostra::Joint::GetClassIDStatic()));
     }
     Rigidbody* OtherBody() const { return static_cast<Rigidbody*>(other->QueryComponentImplementation(Rigidbody::GetClassIDStatic())); }
     void DestroyAll()
@@ -114,7 +118,20 @@ void StartWorld()
 // hinge, a breakable weld, a spring band, tight character limits, a configurable joint with drives.
 Object* SampleJoint(JointWorld& world, int kind)
 {
-    Ostra::Joint* joint = world.Make(kind);
+    if (kind == kWheel)
+    {
+        WheelCollider* wheel = static_cast<WheelCollider*>(world.Make(kind));
+        wheel->Reset();
+        wheel->SetRadius(0.4f);
+        wheel->SetCenter(Vector3f(0, -0.2f, 0.5f));
+        wheel->SetMass(15);
+        WheelFrictionCurve grip;
+        grip.SetToDefault(1);
+        grip.m_Stiffness = 2;
+        wheel->SetSidewaysFriction(grip);
+        return wheel;
+    }
+    Ostra::Joint* joint = static_cast<Ostra::Joint*>(world.Make(kind));
     joint->Reset();
     joint->SetConnectedBody(PPtr<Rigidbody>(world.OtherBody()));
     joint->SetAnchor(Vector3f(0.2f, 0.5f, 0));
@@ -181,7 +198,7 @@ Object* SampleJoint(JointWorld& world, int kind)
 
 void WriteJointSeeds(const char* folder)
 {
-    static const char* const kNames[kKinds] = {"hinge", "fixed", "spring", "character", "configurable"};
+    static const char* const kNames[kKinds] = {"hinge", "fixed", "spring", "character", "configurable", "wheel"};
     JointWorld world;
     FuzzSupport::WriteObjectSeeds(
         folder, kNames, kKinds, [&world](int kind) { return SampleJoint(world, kind); }, [](int kind) { return kind << 2; },
@@ -224,12 +241,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     dynamic_array<uint8_t> bytes;
     bytes.assign(data + 1, data + size);
     JointWorld world;
-    Ostra::Joint* joint = world.Make(kind);
-    TestSupport::ReadObject(reader, bytes, g_Trees[kind], *joint);
+    Ostra::Component* target = world.Make(kind);
+    TestSupport::ReadObject(reader, bytes, g_Trees[kind], *target);
     // The stored game-object link names the writer's object; in a loaded file it is this one's.
-    joint->SetGameObjectInternal(world.body);
-    joint->CheckConsistency();
-    joint->AwakeFromLoad(0);
+    target->SetGameObjectInternal(world.body);
+    target->CheckConsistency();
+    target->AwakeFromLoad(0);
+    if (kind == kWheel)
+    {
+        WheelCollider* wheel = static_cast<WheelCollider*>(target);
+        wheel->SetMotorTorque(200);
+        wheel->SetSteerAngle(20);
+    }
     for (int step = 0; step < 10; ++step)
         GetPhysicsManager().FixedUpdate();
     // Whatever was read, the bodies' poses stay poses.
