@@ -2147,7 +2147,20 @@ bool SceneRaycast(PxScene* scene, const PxVec3& origin, const PxVec3& direction,
         void* context = nullptr;
         ShapeImpl* shape = nullptr;
         btVector3 normal;
-        bool needsCollision(btBroadphaseProxy*) const override { return true; }
+        // Objects none of whose shapes the filter takes are not cast against at all.
+        bool needsCollision(btBroadphaseProxy* proxy) const override
+        {
+            const btCollisionObject* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            const ObjectRef* ref = static_cast<const ObjectRef*>(o->getUserPointer());
+            if (ref == nullptr || ref->actor == nullptr)
+                return false;
+            if (ref->shape != nullptr)
+                return accept(*ref->shape, context);
+            for (const ShapeImpl* s : ref->actor->children)
+                if (accept(*s, context))
+                    return true;
+            return false;
+        }
         btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override
         {
             const int index = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;

@@ -466,14 +466,22 @@ float InverseMassAt(const Step& step, const PxTransform& com, const PxVec3& r, c
 }
 
 // One substep of one wheel: its query record filled, the forces on the body added to the step.
-void UpdateWheel(PxVehicleWheels& vehicle, PxU32 w, const PxTransform& com, const PxVec3& linear, const PxVec3& angular, float h, float dt,
-                 float g, const PxRaycastQueryResult* ray, PxWheelQueryResult& q, Step& step, float share)
+// What a wheel's contact is for the whole step: the body does not move between substeps.
+struct Contact
+{
+    bool touching = false;
+    float spring = 0, vLong = 0, vLat = 0, mostLat = 0, latSlip = 0, longSlipScale = 0;
+    PxVec3 longDir, latDir, tireArm;
+};
+
+// The wheel's suspension and its tire frame for the step; its query record filled.
+Contact PrepareWheel(PxVehicleWheels& vehicle, PxU32 w, const PxTransform& com, const PxVec3& linear, const PxVec3& angular, float dt, float g,
+                     const PxRaycastQueryResult* ray, PxWheelQueryResult& q, Step& step)
 {
     const PxVehicleWheelsSimData::Wheel& sim = vehicle.mWheelsSimData.m_Wheels[w];
     PxVehicleWheelsDynData::Wheel& dyn = vehicle.mWheelsDynData.m_Wheels[w];
     const PxVehicleSuspensionData& s = sim.suspension;
     const float radius = std::max(sim.wheel.mRadius, 1e-5f);
-    const float inertia = std::max(sim.wheel.mMOI, 1e-5f);
     const PxVec3 travel = com.q.rotate(sim.travel);
     const PxVec3 start = com.transform(sim.centre) - travel * s.mMaxCompression;
     q = PxWheelQueryResult();
@@ -481,51 +489,89 @@ void UpdateWheel(PxVehicleWheels& vehicle, PxU32 w, const PxTransform& com, cons
     q.suspLineDir = travel;
     q.suspLineLength = s.mMaxCompression + s.mMaxDroop + radius;
     q.steerAngle = dyn.steer;
-    q.localPose = PxTransform(sim.centre);
-
-    // Drive first, damping after; the brake and the tire follow.
-    dyn.speed += h * dyn.drive / inertia;
-    dyn.speed -= h * sim.wheel.mDampingRate * dyn.speed / inertia;
-
+    Contact c;
     float t = 0;
-    bool touching = false;
     if (ray != nullptr && ray->hasBlock)
     {
         const float along = Dot(travel, ray->block.normal);
         t = along < -1e-3f ? Dot(ray->block.position - start, ray->block.normal) / along : ray->block.distance;
-        touching = t - radius <= s.mMaxCompression + s.mMaxDroop;
+        c.touching = t - radius <= s.mMaxCompression + s.mMaxDroop;
     }
-    if (touching)
+    if (!c.touching)
     {
-        const float jounce = std::max(-s.mMaxDroop, std::min(s.mMaxCompression, s.mMaxCompression - (t - radius)));
-        const float jounceSpeed = dyn.hadJounce ? (jounce - dyn.jounce) / h : 0.0f;
-        dyn.jounce = jounce;
-        dyn.hadJounce = true;
-        const float spring = std::max(0.0f, s.mSprungMass * g + s.mSpringStrength * jounce + s.mSpringDamperRate * jounceSpeed);
-        const PxVec3 up = travel * -1.0f;
-        const PxVec3 suspPoint = com.transform(sim.suspForcePoint);
-        step.force = step.force + up * (spring * share);
-        step.torque = step.torque + Cross(suspPoint - com.p, up * (spring * share));
+        dyn.hadJounce = false;
+        dyn.jounce = -s.mMaxDroop;
+        q.suspJounce = dyn.jounce;
+        return c;
+    }
+    const float jounce = std::max(-s.mMaxDroop, std::min(s.mMaxCompression, s.mMaxCompression - (t - radius)));
+    const float jounceSpeed = dyn.hadJounce ? (jounce - dyn.jounce) / dt : 0.0f;
+    dyn.jounce = jounce;
+    dyn.hadJounce = true;
+    c.spring = std::max(0.0f, s.mSprungMass * g + s.mSpringStrength * jounce + s.mSpringDamperRate * jounceSpeed);
+    const PxVec3 up = travel * -1.0f;
+    const PxVec3 suspArm = com.transform(sim.suspForcePoint) - com.p;
+    step.force = step.force + up * c.spring;
+    step.torque = step.torque + Cross(suspArm, up * c.spring);
 
-        const PxVec3 normal = kit::Unit(ray->block.normal, up);
-        const PxQuat steer(up.x * std::sin(dyn.steer / 2), up.y * std::sin(dyn.steer / 2), up.z * std::sin(dyn.steer / 2), std::cos(dyn.steer / 2));
-        const PxVec3 forward = steer.rotate(com.q.rotate(PxVec3(0, 0, 1)));
-        const PxVec3 longDir = kit::Unit(forward - normal * Dot(forward, normal), forward);
-        const PxVec3 latDir = kit::Unit(Cross(normal, longDir), PxVec3(1, 0, 0));
-        const PxVec3 contact = start + travel * t;
-        const PxVec3 v = linear + Cross(angular, contact - com.p);
-        const float vLong = Dot(v, longDir), vLat = Dot(v, latDir);
+    const PxVec3 normal = kit::Unit(ray->block.normal, up);
+    PxVec3 forward = com.q.rotate(PxVec3(0, 0, 1));
+    if (dyn.steer != 0)
+    {
+        const float half = dyn.steer / 2, sh = std::sin(half);
+        forward = PxQuat(up.x * sh, up.y * sh, up.z * sh, std::cos(half)).rotate(forward);
+    }
+    c.longDir = kit::Unit(forward - normal * Dot(forward, normal), forward);
+    c.latDir = kit::Unit(Cross(normal, c.longDir), PxVec3(1, 0, 0));
+    const PxVec3 contact = start + travel * t;
+    const PxVec3 v = linear + Cross(angular, contact - com.p);
+    c.vLong = Dot(v, c.longDir);
+    c.vLat = Dot(v, c.latDir);
+    c.latSlip = std::atan2(c.vLat, std::max(std::fabs(c.vLong), 1.0f));
+    c.longSlipScale = 1.0f / std::max(std::fabs(c.vLong), vehicle.mWheelsSimData.m_MinLongSlipDenominator);
+    c.tireArm = com.transform(sim.tireForcePoint) - com.p;
+    // No more sideways force than stops this wheel's share of the body sliding (and rocking) there
+    // within the body's step.
+    const float inverse = InverseMassAt(step, com, c.tireArm, c.latDir);
+    c.mostLat = inverse > 0 ? std::fabs(c.vLat) / (inverse * dt * float(step.wheels)) : 0.0f;
+
+    q.isInAir = false;
+    q.tireContactActor = ray->actor;
+    q.tireContactShape = ray->shape;
+    q.tireSurfaceType = 0;
+    q.tireContactPoint = contact;
+    q.tireContactNormal = normal;
+    q.tireFriction = 1.0f;
+    q.suspJounce = jounce;
+    q.suspSpringForce = c.spring;
+    q.tireLongitudinalDir = c.longDir;
+    q.tireLateralDir = c.latDir;
+    return c;
+}
+
+// One substep of a wheel's spin and tire; the tire's force, weighted by the substep's share, goes to the step.
+void SubstepWheel(PxVehicleWheels& vehicle, PxU32 w, const Contact& c, float h, float g, PxWheelQueryResult& q, Step& step, float share)
+{
+    const PxVehicleWheelsSimData::Wheel& sim = vehicle.mWheelsSimData.m_Wheels[w];
+    PxVehicleWheelsDynData::Wheel& dyn = vehicle.mWheelsDynData.m_Wheels[w];
+    const float radius = std::max(sim.wheel.mRadius, 1e-5f);
+    const float inertia = std::max(sim.wheel.mMOI, 1e-5f);
+    // Drive first, damping after; the tire and the brake follow.
+    dyn.speed += h * dyn.drive / inertia;
+    dyn.speed -= h * sim.wheel.mDampingRate * dyn.speed / inertia;
+    if (c.touching)
+    {
         const float rim = dyn.speed * radius;
-        const float longSlip = (rim - vLong) / std::max(std::fabs(vLong), vehicle.mWheelsSimData.m_MinLongSlipDenominator);
-        const float latSlip = std::atan2(vLat, std::max(std::fabs(vLong), 1.0f));
+        const float longSlip = (rim - c.vLong) * c.longSlipScale;
+        const float latSlip = c.latSlip;
         float wheelTorque = 0, longForce = 0, latForce = 0, align = 0;
         if (PxVehicleComputeTireForce f = vehicle.mWheelsDynData.m_Function)
-            f(dyn.shader, 1.0f, longSlip, latSlip, 0, dyn.speed, radius, 1.0f / radius, s.mSprungMass * g, 1.0f, spring, g, g > 0 ? 1.0f / g : 0,
-              wheelTorque, longForce, latForce, align);
+            f(dyn.shader, 1.0f, longSlip, latSlip, 0, dyn.speed, radius, 1.0f / radius, sim.suspension.mSprungMass * g, 1.0f, c.spring, g,
+              g > 0 ? 1.0f / g : 0, wheelTorque, longForce, latForce, align);
         if (!std::isfinite(longForce) || !std::isfinite(latForce) || !std::isfinite(wheelTorque))
             longForce = latForce = wheelTorque = 0;
         // The tire turns the wheel towards rolling, never past it; the force on the ground matches.
-        const float rolling = vLong / radius;
+        const float rolling = c.vLong / radius;
         const float spun = dyn.speed + h * wheelTorque / inertia;
         if ((dyn.speed - rolling) * (spun - rolling) < 0)
         {
@@ -534,35 +580,12 @@ void UpdateWheel(PxVehicleWheels& vehicle, PxU32 w, const PxTransform& com, cons
         }
         else
             dyn.speed = spun;
-        // No more sideways force than stops this wheel's share of the body sliding (and rocking) there
-        // within the body's step.
-        const PxVec3 tirePoint = com.transform(sim.tireForcePoint);
-        const float w = InverseMassAt(step, com, tirePoint - com.p, latDir);
-        const float mostLat = w > 0 ? std::fabs(vLat) / (w * dt * float(step.wheels)) : 0.0f;
-        latForce = std::max(-mostLat, std::min(mostLat, latForce));
-        const PxVec3 tireForce = longDir * longForce + latDir * latForce;
-        step.force = step.force + tireForce * share;
-        step.torque = step.torque + Cross(tirePoint - com.p, tireForce * share);
-
-        q.isInAir = false;
-        q.tireContactActor = ray->actor;
-        q.tireContactShape = ray->shape;
-        q.tireSurfaceType = 0;
-        q.tireContactPoint = contact;
-        q.tireContactNormal = normal;
-        q.tireFriction = 1.0f;
-        q.suspJounce = jounce;
-        q.suspSpringForce = spring;
-        q.tireLongitudinalDir = longDir;
-        q.tireLateralDir = latDir;
+        latForce = std::max(-c.mostLat, std::min(c.mostLat, latForce));
+        const PxVec3 tireForce = (c.longDir * longForce + c.latDir * latForce) * share;
+        step.force = step.force + tireForce;
+        step.torque = step.torque + Cross(c.tireArm, tireForce);
         q.longitudinalSlip = longSlip;
         q.lateralSlip = latSlip;
-    }
-    else
-    {
-        dyn.hadJounce = false;
-        dyn.jounce = -s.mMaxDroop;
-        q.suspJounce = dyn.jounce;
     }
     // The brake slows the wheel to a stop, not backwards.
     const float braking = h * dyn.brake / inertia;
@@ -570,7 +593,6 @@ void UpdateWheel(PxVehicleWheels& vehicle, PxU32 w, const PxTransform& com, cons
     dyn.angle += dyn.speed * h;
     if (std::fabs(dyn.angle) > 1e4f)
         dyn.angle = std::fmod(dyn.angle, 6.2831853f);
-    q.localPose = PxTransform(sim.centre - sim.travel * dyn.jounce, PxQuat(std::sin(dyn.angle / 2), 0, 0, std::cos(dyn.angle / 2)));
 }
 } // namespace
 
@@ -591,11 +613,11 @@ void PxVehicleUpdates(float dt, const PxVec3& gravity, const PxVehicleDrivableSu
         const PxVehicleWheelsSimData& sim = vehicle->mWheelsSimData;
         const float forwardSpeed = std::fabs(Dot(linear, com.q.rotate(PxVec3(0, 0, 1))));
         const PxU32 substeps = std::max<PxU32>(1, forwardSpeed < sim.m_SubStepThreshold ? sim.m_StepsBelow : sim.m_StepsAbove);
-        const float h = dt / float(substeps);
+        const float h = dt / float(substeps), share = 1.0f / float(substeps);
         const PxU32 n = vehicle->getNbWheels();
         PxWheelQueryResult scratch[kit::kMaxWheels];
         PxWheelQueryResult* out = queryResults != nullptr && queryResults[v].wheelQueryResults != nullptr ? queryResults[v].wheelQueryResults : scratch;
-        const PxU32 outCount = out == scratch ? kit::kMaxWheels : queryResults[v].nbWheelQueryResults;
+        const PxU32 count = std::min(n, out == scratch ? kit::kMaxWheels : queryResults[v].nbWheelQueryResults);
         Step step;
         step.inverseMass = actor->getMass() > 0 ? 1.0f / actor->getMass() : 0.0f;
         const PxVec3 inertia = actor->getMassSpaceInertiaTensor();
@@ -604,17 +626,20 @@ void PxVehicleUpdates(float dt, const PxVec3& gravity, const PxVehicleDrivableSu
         for (PxU32 w = 0; w < n; ++w)
             step.wheels += sim.m_Wheels[w].disabled ? 0 : 1;
         step.wheels = std::max<PxU32>(step.wheels, 1);
-        for (PxU32 k = 0; k < substeps; ++k)
-            for (PxU32 w = 0; w < n && w < outCount; ++w)
+        for (PxU32 w = 0; w < count; ++w)
+        {
+            if (sim.m_Wheels[w].disabled)
             {
-                if (sim.m_Wheels[w].disabled)
-                {
-                    out[w] = PxWheelQueryResult();
-                    continue;
-                }
-                UpdateWheel(*vehicle, w, com, linear, angular, h, dt, g, vehicle->mRays != nullptr ? vehicle->mRays + w : nullptr, out[w], step,
-                            1.0f / float(substeps));
+                out[w] = PxWheelQueryResult();
+                continue;
             }
+            const Contact c = PrepareWheel(*vehicle, w, com, linear, angular, dt, g, vehicle->mRays != nullptr ? vehicle->mRays + w : nullptr, out[w], step);
+            for (PxU32 k = 0; k < substeps; ++k)
+                SubstepWheel(*vehicle, w, c, h, g, out[w], step, share);
+            const PxVehicleWheelsDynData::Wheel& dyn = vehicle->mWheelsDynData.m_Wheels[w];
+            out[w].localPose = PxTransform(sim.m_Wheels[w].centre - sim.m_Wheels[w].travel * dyn.jounce,
+                                           PxQuat(std::sin(dyn.angle / 2), 0, 0, std::cos(dyn.angle / 2)));
+        }
         if (step.force.isFinite() && step.torque.isFinite() && (!step.force.isZero() || !step.torque.isZero()))
         {
             actor->addForce(step.force, eFORCE, true);
