@@ -311,6 +311,9 @@ void Rigidbody::SetMass(float mass)
         UpdateMassDistribution();
     else
         m_Actor->setMass(m_Mass);
+    // The wheels share the new mass out again.
+    if (m_Vehicle != nullptr)
+        WheelCollider::UpdateVehicleSpringCMOffsetsAndMasses(*this, *m_Vehicle, GetMass());
 }
 
 void Rigidbody::SetDrag(float drag)
@@ -651,6 +654,9 @@ void Rigidbody::UpdateMassDistribution()
     }
     if (m_Constraints > 0)
         ApplyConstraints();
+    // The centre of mass may have moved under the wheels.
+    if (m_Vehicle != nullptr)
+        WheelCollider::UpdateVehicleSpringCMOffsetsAndMasses(*this, *m_Vehicle, GetMass());
 }
 
 void Rigidbody::ApplyConstraints()

@@ -78,6 +78,11 @@ TEST_F(WheelWorldTest, ACarSettlesOnItsFourSprungMassesAndIsDrivenAndBraked)
         ASSERT_TRUE(w->IsInitialized());
         EXPECT_NEAR(w->GetSprungMass(), 250.0f, 0.5f);
     }
+    // A heavier body shares its mass out again.
+    Get<Rigidbody>(car).SetMass(1200);
+    for (WheelCollider* w : wheels)
+        EXPECT_NEAR(w->GetSprungMass(), 300.0f, 0.5f);
+    Get<Rigidbody>(car).SetMass(1000);
     Steps(150);
     for (WheelCollider* w : wheels)
     {
