@@ -9,6 +9,7 @@
 
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 namespace physx
 {
@@ -233,6 +234,12 @@ namespace kit
 struct SceneImpl;
 struct ActorImpl;
 
+// The joints' side of a step (PhysicsKitJoints.cpp).
+void JointsBeforeStep(PxScene* scene, float dt);
+void JointsAfterStep(PxScene* scene, float dt);
+void JointsReport(PxScene* scene, PxSimulationEventCallback* callback);
+void JointsActorLeaving(PxActor* actor, bool released);
+
 // Which actor and which shape a Bullet object stands for: a body's compound (shape null, the child
 // index names the shape) or one shape of its own (triggers and query-only shapes).
 struct ObjectRef
@@ -285,6 +292,7 @@ struct ActorImpl
     PxU32 positionIterations = 4, velocityIterations = 1;
 
     btRigidBody* body() const { return static_cast<btRigidBody*>(object); }
+    static ActorImpl* Of(const PxActor& a) { return a.m_Impl; }
     bool kinematic() const { return dynamic && (bodyFlags & eKINEMATIC) != 0; }
     // Bodies that move under the solver; statics and kinematics never pair with each other.
     bool moving() const { return dynamic && !kinematic(); }
@@ -992,6 +1000,7 @@ PxU32 PxActor::getActorFlags() const
 void PxActor::release()
 {
     ActorImpl* a = m_Impl;
+    kit::JointsActorLeaving(this, true);
     if (a->scene != nullptr)
         a->scene->owner->removeActor(*this, true);
     while (!a->shapes.empty())
@@ -1604,7 +1613,9 @@ void kit::SceneImpl::step(float dt)
     info.m_numIterations = iterations;
     s_MaterialScene = this;
     gContactAddedCallback = &CombineMaterials;
+    JointsBeforeStep(owner, dt);
     world.stepSimulation(dt, 0, dt);
+    JointsAfterStep(owner, dt);
     for (ActorImpl* a : actors)
     {
         if (!a->moving())
@@ -1658,6 +1669,7 @@ void kit::SceneImpl::report()
             callback->onContact(header, &pair, 1);
         }
     }
+    JointsReport(owner, callback);
     if (!stepped)
         return;
     stepped = false;
@@ -1862,6 +1874,7 @@ void PxScene::removeActor(PxActor& actor, bool wakeOnLostTouch)
     ActorImpl* a = actor.m_Impl;
     if (a->scene != m_Impl)
         return;
+    kit::JointsActorLeaving(&actor, false);
     for (ShapeImpl* s : a->shapes)
     {
         if (wakeOnLostTouch)
@@ -2161,4 +2174,101 @@ PxShape* kit::ShapeOfObject(const btCollisionObject* object, int childIndex)
         return nullptr;
     return c[static_cast<size_t>(childIndex)];
 }
+} // namespace physx
+
+namespace physx
+{
+namespace kit
+{
+// What the joints see of an actor: the Bullet body of a dynamic one and the world it is in.
+btRigidBody* JointBody(const PxRigidActor* actor)
+{
+    if (actor == nullptr)
+        return nullptr;
+    ActorImpl* a = ActorImpl::Of(*actor);
+    return a->dynamic ? a->body() : nullptr;
+}
+
+btDiscreteDynamicsWorld* JointWorld(const PxRigidActor* actor)
+{
+    if (actor == nullptr)
+        return nullptr;
+    ActorImpl* a = ActorImpl::Of(*actor);
+    return a->scene != nullptr ? &a->scene->world : nullptr;
+}
+
+void JointReportError(PxErrorCode code, const char* message)
+{
+    Report(code, message);
+}
+
+// The nearest shape of the scene along a ray that the filter accepts (vehicles' suspension rays).
+bool SceneRaycast(PxScene* scene, const PxVec3& origin, const PxVec3& direction, float distance, bool (*accept)(const PxShape&, void*),
+                  void* context, PxRaycastHit& hit, PxShape*& shape)
+{
+    struct Nearest : btCollisionWorld::RayResultCallback
+    {
+        SceneImpl* scene = nullptr;
+        bool (*accept)(const PxShape&, void*) = nullptr;
+        void* context = nullptr;
+        ShapeImpl* shape = nullptr;
+        btVector3 normal;
+        // Objects none of whose shapes the filter takes are not cast against at all.
+        bool needsCollision(btBroadphaseProxy* proxy) const override
+        {
+            const btCollisionObject* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            const ObjectRef* ref = static_cast<const ObjectRef*>(o->getUserPointer());
+            if (ref == nullptr || ref->actor == nullptr)
+                return false;
+            if (ref->shape != nullptr)
+                return accept(*ref->shape, context);
+            for (const ShapeImpl* s : ref->actor->children)
+                if (accept(*s, context))
+                    return true;
+            return false;
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override
+        {
+            const int index = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
+            ShapeImpl* s = scene->shapeOf(r.m_collisionObject, index);
+            if (s == nullptr || !accept(*s, context) || r.m_hitFraction >= m_closestHitFraction)
+                return m_closestHitFraction;
+            m_closestHitFraction = r.m_hitFraction;
+            m_collisionObject = r.m_collisionObject;
+            shape = s;
+            normal = normalInWorldSpace ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            return m_closestHitFraction;
+        }
+    };
+    if (scene == nullptr || !origin.isFinite() || !direction.isFinite() || !Finite(distance) || distance <= 0)
+        return false;
+    SceneImpl* impl = nullptr;
+    for (SceneImpl* candidate : Scenes())
+        if (candidate->owner == scene)
+            impl = candidate;
+    if (impl == nullptr)
+        return false;
+    Nearest nearest;
+    nearest.scene = impl;
+    nearest.accept = accept;
+    nearest.context = context;
+    // The exact convex cast: suspension forces follow the hit distance closely.
+    nearest.m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    const btVector3 from = ToBt(origin), to = ToBt(origin + direction * distance);
+    impl->world.rayTest(from, to, nearest);
+    if (nearest.shape == nullptr)
+        return false;
+    hit.distance = nearest.m_closestHitFraction * distance;
+    hit.position = origin + direction * hit.distance;
+    hit.normal = ToPx(nearest.normal.length2() > 0 ? nearest.normal.normalized() : btVector3(0, 1, 0));
+    shape = nearest.shape;
+    return true;
+}
+
+void JointWake(PxRigidActor* actor)
+{
+    if (actor != nullptr)
+        ActorImpl::Of(*actor)->wake();
+}
+} // namespace kit
 } // namespace physx

@@ -1156,3 +1156,500 @@ bool sweep(const PxShape& shape, const PxRigidActor& actor, const PxVec3& unitDi
            const PxTransform& otherPose, PxSweepHit& sweepHit, PxU32 hitFlags);
 } // namespace PxShapeExt
 } // namespace physx
+
+// Joints: each is a set of constraint rows of our own between two actors (either may be null or
+// static, which stands for the world), built afresh from the actors' poses in every step.
+namespace physx
+{
+namespace kit
+{
+struct JointImpl;
+}
+
+struct PxConstraintFlag
+{
+    enum Enum
+    {
+        eBROKEN = 0x1,
+        ePROJECT_TO_ACTOR0 = 0x2,
+        ePROJECT_TO_ACTOR1 = 0x4,
+        ePROJECTION = 0x6,
+        eCOLLISION_ENABLED = 0x8,
+        eVISUALIZATION = 0x20,
+        eDISABLE_PREPROCESSING = 0x200
+    };
+};
+
+struct PxJointActorIndex
+{
+    enum Enum
+    {
+        eACTOR0 = 0,
+        eACTOR1 = 1
+    };
+};
+
+struct PxJointConcreteType
+{
+    enum Enum
+    {
+        eSPHERICAL = 256,
+        eREVOLUTE = 257,
+        ePRISMATIC = 258,
+        eFIXED = 259,
+        eDISTANCE = 260,
+        eD6 = 261
+    };
+};
+
+struct PxJointLimitParameters
+{
+    float restitution = 0, bounceThreshold = 0, stiffness = 0, damping = 0, contactDistance = 0;
+    // Finite, none negative.
+    bool isValid() const;
+};
+
+struct PxJointAngularLimitPair : PxJointLimitParameters
+{
+    PxJointAngularLimitPair(float lowerLimit, float upperLimit, float contactDist = -1.0f);
+    bool isValid() const;
+    float upper, lower;
+};
+
+// A limit on the distance along the limited linear axes.
+struct PxJointLinearLimit : PxJointLimitParameters
+{
+    explicit PxJointLinearLimit(float extent, float contactDist = -1.0f);
+    bool isValid() const;
+    float value;
+};
+
+// An elliptical swing cone: the largest turns about the joint's y and z axes.
+struct PxJointLimitCone : PxJointLimitParameters
+{
+    PxJointLimitCone(float yLimitAngle, float zLimitAngle, float contactDist = -1.0f);
+    bool isValid() const;
+    float yAngle, zAngle;
+};
+
+// The force of a joint's rows in the last step: the linear force and the torque about the anchor.
+class PxConstraint
+{
+public:
+    void getForce(PxVec3& linear, PxVec3& angular) const;
+    void setMinResponseThreshold(float threshold);
+    float getMinResponseThreshold() const;
+
+private:
+    friend struct kit::JointImpl;
+    kit::JointImpl* m_Joint = nullptr;
+};
+
+class PxJoint
+{
+public:
+    virtual ~PxJoint() {}
+    virtual PxU32 getConcreteType() const = 0;
+    // Refused (code 4) when both are null or both name the same actor.
+    void setActors(PxRigidActor* actor0, PxRigidActor* actor1);
+    void getActors(PxRigidActor*& actor0, PxRigidActor*& actor1) const;
+    // The joint's frame in each actor's space (in the world for a null actor).
+    void setLocalPose(PxJointActorIndex::Enum actor, const PxTransform& pose);
+    PxTransform getLocalPose(PxJointActorIndex::Enum actor) const;
+    // A step whose force or torque goes beyond these breaks the joint: it stops acting and is
+    // reported through onConstraintBreak with the next results.
+    void setBreakForce(float force, float torque);
+    void getBreakForce(float& force, float& torque) const;
+    void setConstraintFlags(PxU32 flags);
+    void setConstraintFlag(PxConstraintFlag::Enum flag, bool value);
+    PxU32 getConstraintFlags() const;
+    PxConstraint* getConstraint() const;
+    void setProjectionLinearTolerance(float tolerance);
+    float getProjectionLinearTolerance() const;
+    void setProjectionAngularTolerance(float tolerance);
+    float getProjectionAngularTolerance() const;
+    void release();
+    void* userData = nullptr;
+
+protected:
+    friend struct kit::JointImpl;
+    kit::JointImpl* m_Impl = nullptr;
+};
+
+struct PxRevoluteJointFlag
+{
+    enum Enum
+    {
+        eLIMIT_ENABLED = 1,
+        eDRIVE_ENABLED = 2,
+        eDRIVE_FREESPIN = 4
+    };
+};
+
+// Actor 1 turns about the joint's x axis; the angle is that of actor 1's frame relative to actor 0's.
+class PxRevoluteJoint : public PxJoint
+{
+public:
+    PxU32 getConcreteType() const override { return PxJointConcreteType::eREVOLUTE; }
+    float getAngle() const;
+    float getVelocity() const;
+    void setLimit(const PxJointAngularLimitPair& limit);
+    PxJointAngularLimitPair getLimit() const;
+    // Actor 1's angular speed about the axis relative to actor 0's.
+    void setDriveVelocity(float velocity);
+    float getDriveVelocity() const;
+    void setDriveForceLimit(float limit);
+    float getDriveForceLimit() const;
+    void setRevoluteJointFlags(PxU32 flags);
+    void setRevoluteJointFlag(PxRevoluteJointFlag::Enum flag, bool value);
+    PxU32 getRevoluteJointFlags() const;
+};
+
+class PxFixedJoint : public PxJoint
+{
+public:
+    PxU32 getConcreteType() const override { return PxJointConcreteType::eFIXED; }
+};
+
+struct PxDistanceJointFlag
+{
+    enum Enum
+    {
+        eMAX_DISTANCE_ENABLED = 2,
+        eMIN_DISTANCE_ENABLED = 4,
+        eSPRING_ENABLED = 8
+    };
+};
+
+// Keeps the anchors' distance within [min - tolerance, max + tolerance]; with the spring the
+// limits pull back with its stiffness and damping instead of holding.
+class PxDistanceJoint : public PxJoint
+{
+public:
+    PxU32 getConcreteType() const override { return PxJointConcreteType::eDISTANCE; }
+    float getDistance() const;
+    void setMinDistance(float distance);
+    float getMinDistance() const;
+    void setMaxDistance(float distance);
+    float getMaxDistance() const;
+    void setTolerance(float tolerance);
+    float getTolerance() const;
+    void setStiffness(float stiffness);
+    float getStiffness() const;
+    void setDamping(float damping);
+    float getDamping() const;
+    void setDistanceJointFlags(PxU32 flags);
+    void setDistanceJointFlag(PxDistanceJointFlag::Enum flag, bool value);
+    PxU32 getDistanceJointFlags() const;
+};
+
+struct PxD6Axis
+{
+    enum Enum
+    {
+        eX = 0,
+        eY = 1,
+        eZ = 2,
+        eTWIST = 3,
+        eSWING1 = 4,
+        eSWING2 = 5
+    };
+};
+
+struct PxD6Motion
+{
+    enum Enum
+    {
+        eLOCKED = 0,
+        eLIMITED = 1,
+        eFREE = 2
+    };
+};
+
+struct PxD6Drive
+{
+    enum Enum
+    {
+        eX = 0,
+        eY = 1,
+        eZ = 2,
+        eSWING = 3,
+        eTWIST = 4,
+        eSLERP = 5
+    };
+};
+
+struct PxD6JointDriveFlag
+{
+    enum Enum
+    {
+        eACCELERATION = 1
+    };
+};
+
+struct PxD6JointDrive
+{
+    PxD6JointDrive() {}
+    PxD6JointDrive(float driveStiffness, float driveDamping, float driveForceLimit, bool isAcceleration = false)
+        : stiffness(driveStiffness), damping(driveDamping), forceLimit(driveForceLimit), flags(isAcceleration ? 1u : 0u)
+    {
+    }
+    bool isValid() const;
+    float stiffness = 0, damping = 0, forceLimit = 3.4028235e38f;
+    PxU32 flags = 0;
+};
+
+// Six motions in the joint's frame: x, y, z of actor 1's anchor relative to actor 0's frame, the
+// twist about x and the two swings about y and z; drives pull towards the drive pose and velocity.
+class PxD6Joint : public PxJoint
+{
+public:
+    PxU32 getConcreteType() const override { return PxJointConcreteType::eD6; }
+    void setMotion(PxD6Axis::Enum axis, PxD6Motion::Enum motion);
+    PxD6Motion::Enum getMotion(PxD6Axis::Enum axis) const;
+    float getTwist() const;
+    void setLinearLimit(const PxJointLinearLimit& limit);
+    PxJointLinearLimit getLinearLimit() const;
+    void setTwistLimit(const PxJointAngularLimitPair& limit);
+    PxJointAngularLimitPair getTwistLimit() const;
+    void setSwingLimit(const PxJointLimitCone& limit);
+    PxJointLimitCone getSwingLimit() const;
+    void setDrive(PxD6Drive::Enum index, const PxD6JointDrive& drive);
+    PxD6JointDrive getDrive(PxD6Drive::Enum index) const;
+    void setDrivePosition(const PxTransform& pose);
+    PxTransform getDrivePosition() const;
+    void setDriveVelocity(const PxVec3& linear, const PxVec3& angular);
+    void getDriveVelocity(PxVec3& linear, PxVec3& angular) const;
+};
+
+// Null and code 4 when both actors are null, the same, or a frame is not finite.
+PxRevoluteJoint* PxRevoluteJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& frame0, PxRigidActor* actor1,
+                                       const PxTransform& frame1);
+PxFixedJoint* PxFixedJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& frame0, PxRigidActor* actor1,
+                                 const PxTransform& frame1);
+PxDistanceJoint* PxDistanceJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& frame0, PxRigidActor* actor1,
+                                       const PxTransform& frame1);
+PxD6Joint* PxD6JointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& frame0, PxRigidActor* actor1,
+                           const PxTransform& frame1);
+} // namespace physx
+
+// Vehicles without a drive train: wheels on one rigid dynamic actor, each a suspension ray along its
+// travel direction, a sprung spring and damper, a spinning wheel and a tire whose forces come from
+// a function the user gives.
+namespace physx
+{
+struct PxVehicleSuspensionData
+{
+    float mSpringStrength = 35000, mSpringDamperRate = 4500, mMaxCompression = 0.3f, mMaxDroop = 0.1f, mSprungMass = 0;
+    float mCamberAtRest = 0, mCamberAtMaxCompression = 0, mCamberAtMaxDroop = 0;
+};
+
+struct PxVehicleWheelData
+{
+    float mRadius = 0, mWidth = 0, mMass = 20, mMOI = 0, mDampingRate = 0.25f, mMaxBrakeTorque = 1500, mMaxHandBrakeTorque = 0,
+          mMaxSteer = 0, mToeAngle = 0;
+};
+
+struct PxVehicleTireData
+{
+    float mLatStiffX = 2, mLatStiffY = 0.3125f, mLongitudinalStiffnessPerUnitGravity = 1000, mCamberStiffnessPerUnitGravity = 100;
+    PxU32 mType = 0;
+};
+
+// Longitudinal and lateral slip, radius and load in; the tire's forces along its two directions and
+// the torque on the wheel out.
+typedef void (*PxVehicleComputeTireForce)(const void* shaderData, float friction, float longSlip, float latSlip, float camber,
+                                          float wheelOmega, float wheelRadius, float recipWheelRadius, float restTireLoad,
+                                          float normalisedTireLoad, float tireLoad, float gravity, float recipGravity,
+                                          float& wheelTorque, float& tireLongForceMag, float& tireLatForceMag, float& tireAlignMoment);
+
+class PxVehicleWheelsSimData
+{
+public:
+    static PxVehicleWheelsSimData* allocate(PxU32 nbWheels);
+    void free();
+    PxU32 getNbWheels() const { return m_Count; }
+    void setSuspensionData(PxU32 wheel, const PxVehicleSuspensionData& data);
+    const PxVehicleSuspensionData& getSuspensionData(PxU32 wheel) const;
+    void setWheelData(PxU32 wheel, const PxVehicleWheelData& data);
+    const PxVehicleWheelData& getWheelData(PxU32 wheel) const;
+    void setTireData(PxU32 wheel, const PxVehicleTireData& data);
+    // In the actor's centre-of-mass frame.
+    void setSuspTravelDirection(PxU32 wheel, const PxVec3& direction);
+    PxVec3 getSuspTravelDirection(PxU32 wheel) const;
+    void setWheelCentreOffset(PxU32 wheel, const PxVec3& offset);
+    PxVec3 getWheelCentreOffset(PxU32 wheel) const;
+    void setSuspForceAppPointOffset(PxU32 wheel, const PxVec3& offset);
+    void setTireForceAppPointOffset(PxU32 wheel, const PxVec3& offset);
+    PxVec3 getTireForceAppPointOffset(PxU32 wheel) const;
+    void setSceneQueryFilterData(PxU32 wheel, const PxFilterData& data);
+    PxFilterData getSceneQueryFilterData(PxU32 wheel) const;
+    void setWheelShapeMapping(PxU32 wheel, PxI32 shape);
+    void enableWheel(PxU32 wheel);
+    void disableWheel(PxU32 wheel);
+    bool getIsWheelDisabled(PxU32 wheel) const;
+    // Below the speed the step is cut into stepsBelow substeps, above it into stepsAbove.
+    void setSubStepCount(float thresholdLongitudinalSpeed, PxU32 stepsBelow, PxU32 stepsAbove);
+    void getSubStepCount(float& threshold, PxU32& below, PxU32& above) const;
+    void setMinLongSlipDenominator(float denominator);
+    float getMinLongSlipDenominator() const { return m_MinLongSlipDenominator; }
+    void setTireLoadFilterData(float minNormalisedLoad, float maxNormalisedLoad);
+    void copy(const PxVehicleWheelsSimData& source, PxU32 sourceWheel, PxU32 targetWheel);
+
+    struct Wheel
+    {
+        PxVehicleSuspensionData suspension;
+        PxVehicleWheelData wheel;
+        PxVehicleTireData tire;
+        PxVec3 travel = PxVec3(0, -1, 0), centre, suspForcePoint, tireForcePoint;
+        PxFilterData query;
+        PxI32 shape = -1;
+        bool disabled = false;
+    };
+    Wheel* m_Wheels = nullptr;
+    PxU32 m_Count = 0;
+    float m_SubStepThreshold = 5, m_MinLongSlipDenominator = 4, m_MinLoad = 0, m_MaxLoad = 3;
+    PxU32 m_StepsBelow = 3, m_StepsAbove = 1;
+};
+
+class PxVehicleWheelsDynData
+{
+public:
+    void setWheelRotationSpeed(PxU32 wheel, float speed);
+    float getWheelRotationSpeed(PxU32 wheel) const;
+    void setWheelRotationAngle(PxU32 wheel, float angle);
+    float getWheelRotationAngle(PxU32 wheel) const;
+    void setUserData(PxU32 wheel, void* data);
+    void* getUserData(PxU32 wheel) const;
+    void setTireForceShaderData(PxU32 wheel, const void* data);
+    const void* getTireForceShaderData(PxU32 wheel) const;
+    void setTireForceShaderFunction(PxVehicleComputeTireForce function) { m_Function = function; }
+    PxVehicleComputeTireForce getTireForceShaderFunction() const { return m_Function; }
+
+    struct Wheel
+    {
+        float speed = 0, angle = 0, jounce = 0, drive = 0, brake = 0, steer = 0;
+        void* user = nullptr;
+        const void* shader = nullptr;
+        bool hadJounce = false;
+    };
+    Wheel* m_Wheels = nullptr;
+    PxU32 m_Count = 0;
+    PxVehicleComputeTireForce m_Function = nullptr;
+};
+
+struct PxRaycastQueryResult;
+
+class PxVehicleWheels
+{
+public:
+    PxU32 getNbWheels() const { return mWheelsSimData.m_Count; }
+    PxRigidDynamic* getRigidDynamicActor() const { return m_Actor; }
+    PxVehicleWheelsSimData mWheelsSimData;
+    PxVehicleWheelsDynData mWheelsDynData;
+    // The wheels' ray results of the last PxVehicleSuspensionRaycasts, in wheel order (null before).
+    PxRaycastQueryResult* mRays = nullptr;
+
+protected:
+    PxRigidDynamic* m_Actor = nullptr;
+};
+
+class PxVehicleNoDrive : public PxVehicleWheels
+{
+public:
+    // Null for no wheels or more than 20.
+    static PxVehicleNoDrive* allocate(PxU32 nbWheels);
+    void free();
+    // Copies the simulation data (of this vehicle's wheel count) and ties the vehicle to the actor.
+    void setup(PxPhysics* physics, PxRigidDynamic* actor, const PxVehicleWheelsSimData& simData);
+    void setToRestState();
+    void setDriveTorque(PxU32 wheel, float torque);
+    float getDriveTorque(PxU32 wheel) const;
+    void setBrakeTorque(PxU32 wheel, float torque);
+    float getBrakeTorque(PxU32 wheel) const;
+    void setSteerAngle(PxU32 wheel, float radians);
+    float getSteerAngle(PxU32 wheel) const;
+};
+
+struct PxWheelQueryResult
+{
+    PxVec3 suspLineStart, suspLineDir;
+    float suspLineLength = 0;
+    bool isInAir = true;
+    PxRigidActor* tireContactActor = nullptr;
+    PxShape* tireContactShape = nullptr;
+    PxU32 tireSurfaceType = 0xFFFFFFFFu;
+    PxVec3 tireContactPoint, tireContactNormal;
+    float tireFriction = 0, suspJounce = 0, suspSpringForce = 0;
+    PxVec3 tireLongitudinalDir, tireLateralDir;
+    float longitudinalSlip = 0, lateralSlip = 0, steerAngle = 0;
+    PxTransform localPose;
+};
+
+struct PxVehicleWheelQueryResult
+{
+    PxWheelQueryResult* wheelQueryResults;
+    PxU32 nbWheelQueryResults;
+};
+
+// Decides whether a suspension ray (its filter data first) meets a shape: 0 no hit, 2 a blocking hit.
+typedef PxU32 (*PxBatchQueryPreFilterShader)(PxFilterData queryFilterData, PxFilterData objectFilterData, const void* constantBlock,
+                                              PxU32 constantBlockSize, PxU32& hitFlags);
+
+struct PxRaycastQueryResult
+{
+    PxU32 nbTouches = 0;
+    bool hasBlock = false;
+    PxRaycastHit block;
+    PxShape* shape = nullptr;
+    PxRigidActor* actor = nullptr;
+};
+
+struct PxBatchQueryDesc
+{
+    PxU32 maxRaycasts = 0;
+    PxRaycastQueryResult* userRaycastResultBuffer = nullptr;
+    PxBatchQueryPreFilterShader preFilterShader = nullptr;
+};
+
+// Ray casts against a scene's shapes (simulation and query shapes, not triggers unless the filter
+// lets them through), nearest blocking hit each.
+class PxBatchQuery
+{
+public:
+    void release();
+    // The ray's result goes to the next result record; false when the buffer is full.
+    bool raycast(const PxVec3& origin, const PxVec3& unitDir, float distance, const PxFilterData& filterData);
+    // The same into a record of the caller's.
+    void raycastInto(PxRaycastQueryResult& result, const PxVec3& origin, const PxVec3& unitDir, float distance,
+                     const PxFilterData& filterData) const;
+    void execute();
+    void clear() { m_Next = 0; }
+
+private:
+    friend PxBatchQuery* PxCreateBatchQuery(PxScene& scene, const PxBatchQueryDesc& desc);
+    PxScene* m_Scene = nullptr;
+    PxBatchQueryDesc m_Desc;
+    PxU32 m_Next = 0;
+};
+
+PxBatchQuery* PxCreateBatchQuery(PxScene& scene, const PxBatchQueryDesc& desc);
+
+struct PxVehicleDrivableSurfaceToTireFrictionPairs
+{
+    float friction = 1.0f;
+};
+
+// Each enabled wheel's ray, from the wheel at full compression down its travel to full droop plus
+// its radius. The results go to the query's buffer in vehicle and wheel order.
+void PxVehicleSuspensionRaycasts(PxBatchQuery* batchQuery, PxU32 nbVehicles, PxVehicleWheels** vehicles, PxU32 nbSceneQueryResults,
+                                 PxRaycastQueryResult* sceneQueryResults);
+// Suspension, wheel spin, slips, the tire function and the forces on each vehicle's actor, for dt in
+// the vehicle's substeps; the query results are filled per wheel.
+void PxVehicleUpdates(float dt, const PxVec3& gravity, const PxVehicleDrivableSurfaceToTireFrictionPairs& frictionPairs, PxU32 nbVehicles,
+                      PxVehicleWheels** vehicles, PxVehicleWheelQueryResult* queryResults);
+// Masses on wheels at the given offsets (centre-of-mass frame) that balance the body about its
+// centre of mass, the gravity axis (0 x, 1 y, 2 z) left out: the least-squares split.
+void PxVehicleComputeSprungMasses(PxU32 nbSprungMasses, const PxVec3* sprungMassCoordinates, const PxVec3& centreOfMass, float totalMass,
+                                  PxU32 gravityDirection, float* sprungMasses);
+} // namespace physx

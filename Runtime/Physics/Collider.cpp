@@ -11,6 +11,7 @@
 #include "Runtime/Physics/PhysicsConversions.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Serialize/VectorSerializeTraits.h"
 
@@ -456,6 +457,8 @@ void Collider::Cleanup()
 {
     if (m_Shape == nullptr)
         return;
+    // Wheels standing on the shape lose their contact before it goes.
+    ResetWheelQueriesTouchingShape(m_Shape);
     if (m_StaticActor != nullptr)
     {
         m_StaticActor->release();

@@ -91,6 +91,9 @@ protected:
     void FetchPoseFromTransformUtility(const Vector3f& centre);
     void SetShapeLocalPoseAndWakeUpActor(const Matrix4x4f& matrix);
 
+    // The enabled flag as stored, for colliders that store it in their own place.
+    void SetEnabledField(bool enabled) { m_Enabled = enabled; }
+
     physx::PxShape* m_Shape;
     // The static actor of a collider without a body.
     physx::PxRigidStatic* m_StaticActor;

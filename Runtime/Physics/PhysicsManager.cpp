@@ -10,12 +10,15 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Managers/GameManagerTransfer.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Joint.h"
+#include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Serialize/SafeBinaryRead.h"
@@ -391,6 +394,7 @@ void PhysicsManager::Reset()
     m_SolverVelocityIterations = 1;
     m_TriggerStayStates.clear();
     m_TriggerEnterCache.clear();
+    m_BrokenJoints.clear();
 }
 
 void PhysicsManager::MainThreadCleanup()
@@ -641,6 +645,7 @@ void PhysicsManager::FixedUpdate()
     s_Scene->getSimulationStatistics(statistics);
     if (statistics.nbDynamicBodies == 0)
         return;
+    UpdateVehicles(dt);
     s_SceneCompletion.Init(s_Scene);
     s_Scene->simulate(dt, &s_SceneCompletion);
     s_SceneCompletion.removeReference();
@@ -795,7 +800,54 @@ void PhysicsManager::TriggerStayStates::executeDeferredErase()
     m_Deferred.clear();
 }
 
-void PhysicsManager::onConstraintBreak(physx::PxConstraintInfo*, physx::PxU32) {}
+void PhysicsManager::onConstraintBreak(physx::PxConstraintInfo* constraints, physx::PxU32 count)
+{
+    for (physx::PxU32 i = 0; i < count; ++i)
+    {
+        physx::PxJoint* joint = static_cast<physx::PxJoint*>(constraints[i].externalReference);
+        Ostra::Joint* owner = joint != nullptr ? static_cast<Ostra::Joint*>(joint->userData) : nullptr;
+        if (owner != nullptr)
+            m_BrokenJoints.push_back(owner->GetInstanceID());
+    }
+}
+
+void PhysicsManager::ProcessJointBreaks()
+{
+    if (m_BrokenJoints.empty())
+        return;
+    // Handlers may destroy joints, bodies or whole objects: each joint is looked up afresh.
+    std::vector<int> broken;
+    broken.swap(m_BrokenJoints);
+    auto find = [](int id) { return dynamic_cast<Ostra::Joint*>(Object::IDToPointer(id)); };
+    for (int id : broken)
+    {
+        Ostra::Joint* j = find(id);
+        if (j != nullptr && j->IsActive())
+        {
+            Vector3f force, torque;
+            j->GetCurrentForces(force, torque);
+            j->SetAppliedBreakForce(Magnitude(force));
+        }
+    }
+    for (int id : broken)
+    {
+        Ostra::Joint* j = find(id);
+        if (j != nullptr && j->IsActive())
+        {
+            MessageData data;
+            data.SetFloat(j->GetAppliedBreakForce());
+            j->SendMessageAny(kJointBreak, data);
+        }
+        j = find(id);
+        if (j != nullptr && j->GetGameObjectPtr() != nullptr)
+        {
+            const bool wasDisabled = GetDisableImmediateDestruction();
+            SetDisableImmediateDestruction(false);
+            DestroyObjectHighLevel(j);
+            SetDisableImmediateDestruction(wasDisabled);
+        }
+    }
+}
 
 void PhysicsManager::onTrigger(physx::PxTriggerPair* pairs, physx::PxU32 count)
 {
@@ -877,6 +929,7 @@ void PhysicsManager::ProcessRecordedReports()
     ProcessTriggerEnterExits();
     ProcessTriggerStays();
     ProcessContacts();
+    ProcessJointBreaks();
     m_RecordedTriggers.clear();
     m_RecordedContacts.clear();
     SetDisableImmediateDestruction(wasDisabled);

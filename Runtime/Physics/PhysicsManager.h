@@ -380,6 +380,10 @@ private:
     double m_SimulationTime;
     bool m_RigidbodyClassRegistered;
     Ostra::PhysicsQuery m_PhysicsQuery;
+
+    // Joints the kit broke in the last step, by instance ID in arrival order.
+    void ProcessJointBreaks();
+    std::vector<int> m_BrokenJoints;
 };
 
 PhysicsManager& GetPhysicsManager();

@@ -15,6 +15,8 @@
 #include "Runtime/Physics/Bindings/DynamicsBindings.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/ConstantForce.h"
+#include "Runtime/Physics/Joint.h"
+#include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -201,6 +203,13 @@ void RegisterPhysicsClasses()
     RegisterClass_CapsuleCollider();
     RegisterClass_MeshCollider();
     RegisterClass_CharacterController();
+    RegisterClass_WheelCollider();
+    RegisterClass_Joint();
+    RegisterClass_HingeJoint();
+    RegisterClass_FixedJoint();
+    RegisterClass_SpringJoint();
+    RegisterClass_CharacterJoint();
+    RegisterClass_ConfigurableJoint();
 }
 
 void InitializePhysicsModule()

@@ -12,6 +12,7 @@
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/WheelCollider.h"
 #include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Serialize/VectorSerializeTraits.h"
 
@@ -214,6 +215,11 @@ void Rigidbody::CleanupInternal(bool recreateColliders)
     if (m_Actor != nullptr)
     {
         std::vector<Collider*> colliders = CollidersOf(m_Actor);
+        // The wheels go with the actor and come back with the colliders.
+        if (m_Vehicle != nullptr)
+            for (physx::PxU32 w = 0; w < m_Vehicle->getNbWheels(); ++w)
+                if (Collider* wheel = static_cast<Collider*>(m_Vehicle->mWheelsDynData.getUserData(w)))
+                    colliders.push_back(wheel);
         for (Collider* c : colliders)
             c->Cleanup();
         if (m_InScene && GetDynamicsScene() != nullptr)
@@ -306,6 +312,9 @@ void Rigidbody::SetMass(float mass)
         UpdateMassDistribution();
     else
         m_Actor->setMass(m_Mass);
+    // The wheels share the new mass out again.
+    if (m_Vehicle != nullptr)
+        WheelCollider::UpdateVehicleSpringCMOffsetsAndMasses(*this, *m_Vehicle, GetMass());
 }
 
 void Rigidbody::SetDrag(float drag)
@@ -646,6 +655,9 @@ void Rigidbody::UpdateMassDistribution()
     }
     if (m_Constraints > 0)
         ApplyConstraints();
+    // The centre of mass may have moved under the wheels.
+    if (m_Vehicle != nullptr)
+        WheelCollider::UpdateVehicleSpringCMOffsetsAndMasses(*this, *m_Vehicle, GetMass());
 }
 
 void Rigidbody::ApplyConstraints()

@@ -11,6 +11,10 @@
 
 class Transform;
 struct RaycastHit;
+namespace Ostra
+{
+class Joint;
+}
 
 enum RigidbodyConstraints
 {
@@ -136,8 +140,15 @@ public:
     Transform& GetTransform() const;
 
     int m_SortedDepth = -1;
+    // The vehicle of the wheels under this body, its index in the vehicle registry and the wheels'
+    // query results.
+    physx::PxVehicleNoDrive* m_Vehicle = nullptr;
+    int m_VehicleIndex = -1;
+    std::vector<physx::PxWheelQueryResult> m_WheelQueryResults;
 
 private:
+    // Joints move a body's actor to its transform before tying it.
+    friend class Ostra::Joint;
     void CleanupInternal(bool recreateColliders);
     void FetchPoseFromTransform();
     void UpdateKinematicTarget(const physx::PxTransform& pose);

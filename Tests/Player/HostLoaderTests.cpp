@@ -34,6 +34,7 @@
 #include "Tools/DemoGame/DemoGamePhysics.h"
 #include "Tools/DemoGame/DemoGameGem.h"
 #include "Tools/DemoGame/DemoGamePhysicsApi.h"
+#include "Tools/DemoGame/DemoGameJoints.h"
 #include "Tools/DemoGame/DemoGameScene.h"
 #include "Tools/DemoGame/DemoGameShadows.h"
 #include "Tools/DemoGame/DemoGameTerrain.h"
@@ -233,6 +234,50 @@ void ExpectDemoGemInScreenshot(const std::string& path, const std::string& outpu
     EXPECT_FALSE(std::abs(above[0] - DemoGem::kColour[0]) <= 1 && std::abs(above[1] - DemoGem::kColour[1]) <= 1 &&
                  std::abs(above[2] - DemoGem::kColour[2]) <= 1)
         << "the gem's colour at (498, 374)";
+}
+
+// "Demo Weight"'s weak weld broken by its weight (about 9.81 N) in the first step, once, and the
+// weight resting on the ground's top (y 0.15) with the joint gone by fixed step 40.
+void ExpectDemoJointLines(const std::string& output)
+{
+    auto count = [&output](const std::string& part) {
+        size_t n = 0;
+        for (size_t at = output.find(part); at != std::string::npos; at = output.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    const std::string broke = "DemoWeight: OnJointBreak at ";
+    ASSERT_EQ(1u, count(broke)) << output;
+    float force = 0;
+    ASSERT_EQ(1, sscanf(output.c_str() + output.find(broke) + broke.size(), "%f N", &force));
+    EXPECT_GT(force, DemoJoints::kWeightBreakForce);
+    EXPECT_LT(force, 50.0f);
+    const std::string rest = "DemoWeight: fixed step 40, joint gone True, y ";
+    ASSERT_EQ(1u, count(rest)) << output;
+    float y = 0;
+    ASSERT_EQ(1, sscanf(output.c_str() + output.find(rest) + rest.size(), "%f", &y));
+    EXPECT_NEAR(0.15f, y, 0.03f);
+    EXPECT_LT(output.find(broke), output.find(rest));
+}
+
+// The lamp hanging still from its hinge, always; the weight on the ground once its script saw it
+// there before the shot, and its colour gone from where it was welded.
+void ExpectDemoJointsInScreenshot(const std::string& path, const std::string& output)
+{
+    const size_t rested = output.find("DemoWeight: fixed step 40, ");
+    const size_t shot = output.find("host: screenshot ");
+    ASSERT_NE(std::string::npos, shot) << output;
+    TestSupport::ScreenshotPixels pixels;
+    ASSERT_TRUE(pixels.Read(path)) << path;
+    auto is = [&pixels](int x, int y, const unsigned char* rgb) {
+        const uint8_t* p = pixels.At(x, y);
+        return std::abs(p[0] - rgb[0]) <= 1 && std::abs(p[1] - rgb[1]) <= 1 && std::abs(p[2] - rgb[2]) <= 1;
+    };
+    EXPECT_TRUE(is(795, 297, DemoJoints::kLampColour)) << "the lamp's colour at (795, 297)";
+    if (rested == std::string::npos || rested > shot)
+        return;
+    EXPECT_TRUE(is(869, 432, DemoJoints::kWeightColour)) << "the weight's colour at (869, 432)";
+    EXPECT_FALSE(is(869, 360, DemoJoints::kWeightColour)) << "the weight's colour at (869, 360)";
 }
 
 // The 2D body at rest on the 2D ground at the top left of the full-screen camera's view: its 16x16
@@ -1022,6 +1067,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
         EXPECT_NE(std::string::npos, run.output.find("DemoMover in scene 'level0', frame ")) << run.output;
         ExpectDemoCrateLines(run.output);
         ExpectDemoBallLines(run.output);
+        ExpectDemoJointLines(run.output);
         // The 2D body lands on the 2D ground once: both boxes flat, so two contacts along an upright
         // normal (whose x prints as 0.00, never -0.00).
         EXPECT_EQ(1u, Occurrences(run.output, "Demo2DBody: OnCollisionEnter2D with 'Demo 2D Ground', normal (0.00, 1.00), 2 "
@@ -1122,6 +1168,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
     ExpectDemoTerrainInScreenshot(storage + "/screenshot.png");
     EXPECT_NE(std::string::npos, shotOutput.find("DemoTerrain: 1 active, SampleHeight 0.00 front, 0.30 back\n")) << shotOutput;
     ExpectDemoBallInScreenshot(storage + "/screenshot.png", shotOutput);
+    ExpectDemoJointsInScreenshot(storage + "/screenshot.png", shotOutput);
     // The press was saved where the game's persistent data lives: "_persist" and the product's
     // name under the storage folder, beside the cache the scripts are told about.
     const std::string persist = storage + "/_persist/Ostra Demo";

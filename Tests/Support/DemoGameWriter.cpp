@@ -418,6 +418,9 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         {"Demo Gem", -1, {-2.0f, 0.8f, 3.0f}},
         // A ball that hovers left of the crate until its script lets it fall onto the ground.
         {"Demo Ball", -1, {-1.2f, 0.85f, 3.0f}},
+        // A lamp hanging from a hinge and a weight whose weak weld breaks, beside the crate.
+        {"Demo Lamp", -1, {2.2f, 1.9f, 3.0f}},
+        {"Demo Weight", -1, {2.7f, 1.0f, 1.5f}},
     };
     return objects;
 }

@@ -39,6 +39,7 @@
 #include "Tools/DemoGame/DemoGameTerrain.h"
 #include "Tools/DemoGame/DemoGameGem.h"
 #include "Tools/DemoGame/DemoGamePhysicsApi.h"
+#include "Tools/DemoGame/DemoGameJoints.h"
 #include "Tools/DemoGame/DemoGameText.h"
 #include "Tools/DemoGame/DemoGameGUI.h"
 
@@ -110,6 +111,7 @@ int main(int argc, char** argv)
             AddDemoTerrainWriters();
             AddDemoGemWriters();
             AddDemoPhysicsApiWriters();
+            AddDemoJointWriters();
             if (!AddDemoAudioWriters(TestSupport::DemoGameDataFolder(application), error))
                 return false;
             return DemoShaderParses(error);

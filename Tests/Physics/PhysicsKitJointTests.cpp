@@ -1,0 +1,340 @@
+#include "Platform/PhysicsKit/PhysicsKit.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace physx;
+
+namespace
+{
+class AlignedAllocator : public PxAllocatorCallback
+{
+public:
+    void* allocate(size_t size, const char*, const char*, int) override
+    {
+        ++live;
+        return std::aligned_alloc(16, (size + 15) & ~size_t(15));
+    }
+    void deallocate(void* p) override
+    {
+        --live;
+        std::free(p);
+    }
+    long live = 0;
+};
+
+class CodeLog : public PxErrorCallback
+{
+public:
+    void reportError(PxErrorCode code, const char*, const char*, int) override { codes.push_back(code); }
+    std::vector<PxErrorCode> codes;
+};
+
+struct BreakLog : PxSimulationEventCallback
+{
+    void onConstraintBreak(PxConstraintInfo* constraints, PxU32 count) override
+    {
+        for (PxU32 i = 0; i < count; ++i)
+            broken.push_back(constraints[i]);
+    }
+    void onWake(PxActor**, PxU32) override {}
+    void onSleep(PxActor**, PxU32) override {}
+    void onContact(const PxContactPairHeader&, const PxContactPair*, PxU32) override {}
+    void onTrigger(PxTriggerPair*, PxU32) override {}
+    std::vector<PxConstraintInfo> broken;
+};
+
+// The hinge's x axis along the world's z: a pendulum hanging down swings in the x-y plane.
+const PxQuat kXToZ(0, -0.70710678f, 0, 0.70710678f);
+const float kPi = 3.14159265f;
+
+class KitJointTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        foundation = PxCreateFoundation(PX_PHYSICS_VERSION, allocator, log);
+        physics = PxCreatePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale());
+        PxSceneDesc desc(physics->getTolerancesScale());
+        desc.gravity = PxVec3(0, -9.81f, 0);
+        desc.simulationEventCallback = &breaks;
+        scene = physics->createScene(desc);
+        physics->getMaterials(&material, 1, 0);
+    }
+    void TearDown() override
+    {
+        for (PxJoint* j : joints)
+            j->release();
+        std::vector<PxActor*> actors(scene->getNbActors(eSELECT_RIGID_STATIC | eSELECT_RIGID_DYNAMIC));
+        scene->getActors(eSELECT_RIGID_STATIC | eSELECT_RIGID_DYNAMIC, actors.data(), static_cast<PxU32>(actors.size()));
+        for (PxActor* a : actors)
+            a->release();
+        scene->release();
+        physics->release();
+        foundation->release();
+        EXPECT_EQ(allocator.live, 0);
+    }
+    PxRigidDynamic* Box(const PxVec3& at, float half = 0.15f, float mass = 1.0f)
+    {
+        PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(at));
+        body->createShape(PxBoxGeometry(PxVec3(half, half, half)), *material);
+        body->setMassAndUpdateInertia(mass);
+        body->setAngularDamping(0);
+        scene->addActor(*body);
+        return body;
+    }
+    template<class T>
+    T* Keep(T* joint)
+    {
+        if (joint != nullptr)
+            joints.push_back(joint);
+        return joint;
+    }
+    void Step(int count, float dt = 0.02f)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            scene->simulate(dt);
+            scene->fetchResults(true);
+        }
+    }
+    // A body hanging 1 m below a world hinge at the origin.
+    PxRevoluteJoint* Pendulum(PxRigidDynamic*& body, float angle)
+    {
+        body = Box(PxVec3(std::sin(angle), -std::cos(angle), 0));
+        body->setGlobalPose(PxTransform(body->getGlobalPose().p, PxQuat(0, 0, std::sin(angle / 2), std::cos(angle / 2))));
+        PxTransform inBody = body->getGlobalPose().getInverse() * PxTransform(PxVec3(0, 0, 0), kXToZ);
+        return Keep(PxRevoluteJointCreate(*physics, body, inBody, nullptr, PxTransform(PxVec3(0, 0, 0), kXToZ)));
+    }
+
+    AlignedAllocator allocator;
+    CodeLog log;
+    BreakLog breaks;
+    PxFoundation* foundation = nullptr;
+    PxPhysics* physics = nullptr;
+    PxScene* scene = nullptr;
+    PxMaterial* material = nullptr;
+    std::vector<PxJoint*> joints;
+};
+
+float Length(const PxVec3& v)
+{
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+TEST_F(KitJointTest, HingePendulumSwingsWithThePhysicalPendulumsPeriodAndKeepsItsLength)
+{
+    PxRigidDynamic* body = nullptr;
+    PxRevoluteJoint* hinge = Pendulum(body, 0.1f);
+    ASSERT_NE(hinge, nullptr);
+    // Upward zero crossings of x, at 100 steps a second.
+    std::vector<int> crossings;
+    float last = body->getGlobalPose().p.x;
+    float worstLength = 0;
+    for (int i = 1; i <= 700; ++i)
+    {
+        Step(1, 0.01f);
+        const PxVec3 p = body->getGlobalPose().p;
+        worstLength = std::max(worstLength, std::fabs(Length(p) - 1.0f));
+        if (last < 0 && p.x >= 0)
+            crossings.push_back(i);
+        last = p.x;
+    }
+    ASSERT_GE(crossings.size(), 2u);
+    const float period = (crossings.back() - crossings.front()) * 0.01f / static_cast<float>(crossings.size() - 1);
+    // A 0.3 m cube 1 m below the hinge: 2 pi sqrt((1 + 0.015) / 9.81).
+    EXPECT_NEAR(period, 2.0212f, 0.03f);
+    EXPECT_LT(worstLength, 0.01f);
+    EXPECT_NEAR(body->getGlobalPose().p.z, 0.0f, 1e-3f);
+}
+
+TEST_F(KitJointTest, HingeLimitsAndDriveBoundTheAngle)
+{
+    struct Case
+    {
+        float lower, upper, start, spin;
+    };
+    const Case cases[] = {{-0.2f, 0.3f, 0.0f, 4.0f}, {-0.2f, 0.3f, 0.0f, -4.0f}, {-0.5f, -0.1f, -0.3f, 3.0f}};
+    for (const Case& c : cases)
+    {
+        PxRigidDynamic* body = nullptr;
+        PxRevoluteJoint* hinge = Pendulum(body, 0);
+        // Actor 0 is the body: the joint's angle is the world's relative to it, so the body's turn is its negative.
+        hinge->setLimit(PxJointAngularLimitPair(c.lower, c.upper, 0.05f));
+        hinge->setRevoluteJointFlag(PxRevoluteJointFlag::eLIMIT_ENABLED, true);
+        body->setGlobalPose(PxTransform(PxVec3(std::sin(-c.start), -std::cos(-c.start), 0), PxQuat(0, 0, std::sin(-c.start / 2), std::cos(-c.start / 2))));
+        body->setAngularVelocity(PxVec3(0, 0, c.spin));
+        body->setLinearVelocity(PxVec3(std::cos(-c.start), std::sin(-c.start), 0) * c.spin);
+        float lowest = 10, highest = -10;
+        for (int i = 0; i < 100; ++i)
+        {
+            Step(1, 0.01f);
+            lowest = std::min(lowest, hinge->getAngle());
+            highest = std::max(highest, hinge->getAngle());
+        }
+        EXPECT_GT(lowest, c.lower - 0.05f) << c.spin;
+        EXPECT_LT(highest, c.upper + 0.05f) << c.spin;
+        EXPECT_LT(lowest, c.upper) << c.spin;
+        for (PxJoint* j : joints)
+            j->release();
+        joints.clear();
+        body->release();
+    }
+
+    // The drive turns the world relative to the body at its velocity: the body turns the other way.
+    PxRigidDynamic* wheel = Box(PxVec3(0, 0, 0), 0.3f);
+    PxRevoluteJoint* axle = Keep(PxRevoluteJointCreate(*physics, wheel, PxTransform(PxVec3(0, 0, 0), kXToZ), nullptr, PxTransform(PxVec3(0, 0, 0), kXToZ)));
+    axle->setDriveVelocity(2.0f);
+    axle->setRevoluteJointFlag(PxRevoluteJointFlag::eDRIVE_ENABLED, true);
+    Step(30);
+    EXPECT_NEAR(axle->getVelocity(), 2.0f, 0.05f);
+    EXPECT_NEAR(wheel->getAngularVelocity().z, -2.0f, 0.05f);
+    // A weak drive only gets part of the way in one step.
+    axle->setDriveVelocity(-2.0f);
+    axle->setDriveForceLimit(0.01f);
+    Step(1);
+    EXPECT_GT(axle->getVelocity(), 1.5f);
+}
+
+TEST_F(KitJointTest, JointBreaksAboveItsForceAndIsReportedOnce)
+{
+    struct Case
+    {
+        float breakForce;
+        bool breaks;
+    };
+    for (const Case& c : {Case{5.0f, true}, Case{50.0f, false}, Case{3.4028235e38f, false}})
+    {
+        breaks.broken.clear();
+        PxRigidDynamic* weight = Box(PxVec3(0, 1, 0));
+        PxFixedJoint* weld = Keep(PxFixedJointCreate(*physics, weight, PxTransform(), nullptr, PxTransform(PxVec3(0, 1, 0))));
+        weld->setBreakForce(c.breakForce, 3.4028235e38f);
+        Step(10);
+        PxVec3 force, torque;
+        weld->getConstraint()->getForce(force, torque);
+        EXPECT_EQ((weld->getConstraintFlags() & PxConstraintFlag::eBROKEN) != 0, c.breaks) << c.breakForce;
+        if (c.breaks)
+        {
+            ASSERT_EQ(breaks.broken.size(), 1u);
+            EXPECT_EQ(breaks.broken[0].externalReference, static_cast<void*>(weld));
+            EXPECT_EQ(breaks.broken[0].type, static_cast<PxU32>(PxJointConcreteType::eFIXED));
+            EXPECT_GT(Length(force), 5.0f);
+            EXPECT_LT(Length(force), 50.0f);
+            EXPECT_LT(weight->getGlobalPose().p.y, 0.95f);
+        }
+        else
+        {
+            EXPECT_TRUE(breaks.broken.empty());
+            EXPECT_NEAR(Length(force), 9.81f, 0.5f);
+            EXPECT_NEAR(weight->getGlobalPose().p.y, 1.0f, 0.01f);
+        }
+        weld->release();
+        joints.clear();
+        weight->release();
+    }
+}
+
+TEST_F(KitJointTest, TwoBodiesWeldedFallTogetherAndADistanceSpringPullsTheAnchorsTogether)
+{
+    PxRigidDynamic* a = Box(PxVec3(0, 5, 0));
+    PxRigidDynamic* b = Box(PxVec3(1, 5, 0));
+    PxD6Joint* d6 = Keep(PxD6JointCreate(*physics, a, PxTransform(PxVec3(0.5f, 0, 0)), b, PxTransform(PxVec3(-0.5f, 0, 0))));
+    a->setAngularVelocity(PxVec3(0, 1, 0));
+    Step(20);
+    const PxTransform rel = a->getGlobalPose().getInverse() * b->getGlobalPose();
+    EXPECT_NEAR(rel.p.x, 1.0f, 0.02f);
+    EXPECT_NEAR(std::fabs(rel.q.w), 1.0f, 1e-3f);
+    EXPECT_LT(a->getGlobalPose().p.y, 4.5f);
+    d6->release();
+    joints.clear();
+
+    scene->setGravity(PxVec3(0, 0, 0));
+    PxRigidDynamic* c = Box(PxVec3(3, 0, 10));
+    PxDistanceJoint* spring = Keep(PxDistanceJointCreate(*physics, c, PxTransform(), nullptr, PxTransform(PxVec3(0, 0, 10))));
+    spring->setStiffness(10);
+    spring->setDamping(2);
+    spring->setDistanceJointFlags(PxDistanceJointFlag::eMAX_DISTANCE_ENABLED | PxDistanceJointFlag::eSPRING_ENABLED);
+    Step(1);
+    EXPECT_LT(c->getLinearVelocity().x, 0.0f);
+    Step(400);
+    EXPECT_LT(spring->getDistance(), 0.1f);
+}
+
+TEST_F(KitJointTest, D6TwistDriveTurnsTowardsTheDrivePoseAndLockedSwingsHold)
+{
+    scene->setGravity(PxVec3(0, 0, 0));
+    PxRigidDynamic* body = Box(PxVec3(0, 0, 0), 0.3f);
+    PxD6Joint* d6 = Keep(PxD6JointCreate(*physics, nullptr, PxTransform(), body, PxTransform()));
+    d6->setMotion(PxD6Axis::eTWIST, PxD6Motion::eFREE);
+    EXPECT_EQ(d6->getMotion(PxD6Axis::eTWIST), PxD6Motion::eFREE);
+    d6->setDrive(PxD6Drive::eTWIST, PxD6JointDrive(20, 5, 3.4028235e38f));
+    d6->setDrivePosition(PxTransform(PxVec3(), PxQuat(std::sin(0.25f), 0, 0, std::cos(0.25f))));
+    body->setAngularVelocity(PxVec3(0, 1, 1));
+    Step(200);
+    EXPECT_NEAR(d6->getTwist(), 0.5f, 0.02f);
+    const PxVec3 x = body->getGlobalPose().q.rotate(PxVec3(1, 0, 0));
+    EXPECT_NEAR(x.x, 1.0f, 1e-3f);
+
+    // Twist limited to a zero range with a cone of no width locks everything.
+    d6->setTwistLimit(PxJointAngularLimitPair(0.5f, 0.5f, 0.01f));
+    d6->setMotion(PxD6Axis::eTWIST, PxD6Motion::eLIMITED);
+    d6->setMotion(PxD6Axis::eSWING1, PxD6Motion::eLIMITED);
+    d6->setSwingLimit(PxJointLimitCone(0, 0.3f));
+    body->setAngularVelocity(PxVec3(3, 3, 0));
+    Step(50);
+    EXPECT_NEAR(d6->getTwist(), 0.5f, 0.05f);
+}
+
+TEST_F(KitJointTest, BadInputIsRefusedAndReleasedActorsLeaveTheJointOnTheWorld)
+{
+    PxRigidDynamic* body = Box(PxVec3(0, 2, 0));
+    const float nan = std::nanf("");
+    EXPECT_EQ(PxFixedJointCreate(*physics, nullptr, PxTransform(), nullptr, PxTransform()), nullptr);
+    EXPECT_EQ(PxFixedJointCreate(*physics, body, PxTransform(), body, PxTransform()), nullptr);
+    EXPECT_EQ(PxRevoluteJointCreate(*physics, body, PxTransform(PxVec3(nan, 0, 0)), nullptr, PxTransform()), nullptr);
+    EXPECT_EQ(PxD6JointCreate(*physics, body, PxTransform(PxVec3(), PxQuat(0, 0, 0, 0)), nullptr, PxTransform()), nullptr);
+    EXPECT_EQ(PxFixedJointCreate(*physics, body, PxTransform(PxVec3(0, 3e30f, 0)), nullptr, PxTransform()), nullptr);
+    EXPECT_EQ(log.codes.size(), 5u);
+    for (PxErrorCode c : log.codes)
+        EXPECT_EQ(c, eINVALID_PARAMETER);
+
+    PxRevoluteJoint* hinge = Keep(PxRevoluteJointCreate(*physics, body, PxTransform(), nullptr, PxTransform(PxVec3(0, 2, 0))));
+    log.codes.clear();
+    hinge->setLimit(PxJointAngularLimitPair(nan, 1));
+    hinge->setLimit(PxJointAngularLimitPair(1, -1));
+    hinge->setDriveForceLimit(-1);
+    hinge->setBreakForce(nan, 1);
+    hinge->setActors(body, body);
+    hinge->setLocalPose(PxJointActorIndex::eACTOR0, PxTransform(PxVec3(), PxQuat(nan, 0, 0, 1)));
+    EXPECT_EQ(log.codes.size(), 6u);
+    EXPECT_EQ(hinge->getLimit().lower, -kPi / 2);
+    PxRigidActor* a0 = nullptr;
+    PxRigidActor* a1 = nullptr;
+    hinge->getActors(a0, a1);
+    EXPECT_EQ(a0, body);
+    EXPECT_EQ(a1, nullptr);
+
+    // The body goes: the joint ties the other body to the world, which swings about the hinge.
+    PxRigidDynamic* other = Box(PxVec3(3, 2, 0));
+    hinge->setActors(body, other);
+    hinge->setLocalPose(PxJointActorIndex::eACTOR0, PxTransform());
+    hinge->setLocalPose(PxJointActorIndex::eACTOR1, PxTransform(PxVec3(-3, -2, 0)));
+    body->release();
+    hinge->getActors(a0, a1);
+    EXPECT_EQ(a0, nullptr);
+    EXPECT_EQ(a1, other);
+    Step(5);
+    EXPECT_LT(other->getGlobalPose().p.y, 1.99f);
+    EXPECT_NEAR(Length(other->getGlobalPose().p), std::sqrt(13.0f), 0.06f);
+    PxRigidDynamic* third = Box(PxVec3(6, 2, 0));
+    Keep(PxFixedJointCreate(*physics, third, PxTransform(), nullptr, PxTransform(PxVec3(6, 2, 0))));
+    PxRigidDynamic* fourth = Box(PxVec3(9, 2, 0));
+    Keep(PxFixedJointCreate(*physics, nullptr, PxTransform(PxVec3(9, 2, 0)), fourth, PxTransform()));
+    Step(5);
+    EXPECT_NEAR(third->getGlobalPose().p.y, 2.0f, 0.01f);
+    EXPECT_NEAR(fourth->getGlobalPose().p.y, 2.0f, 0.01f);
+}
+} // namespace
