@@ -1,6 +1,8 @@
 #pragma once
 // What the kit's query, cooking and controller sources read of the scene's Bullet objects (not part
 // of the kit's interface).
+#include <cmath>
+
 #include "Platform/PhysicsKit/PhysicsKit.h"
 
 class btCollisionWorld;
@@ -11,6 +13,15 @@ namespace physx
 {
 namespace kit
 {
+inline float Dot(const PxVec3& a, const PxVec3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline float Length(const PxVec3& v)
+{
+    return std::sqrt(Dot(v, v));
+}
+
 // The world a scene's actors live in.
 btCollisionWorld& WorldOf(const SceneImpl* scene);
 // The shape a Bullet object stands for: its own shape, or the compound's child at the index (a lone

@@ -10,19 +10,14 @@
 
 namespace physx
 {
+using kit::Dot;
+using kit::Length;
+
 namespace
 {
 const PxQuat kUpright(0, 0, 0.70710678f, 0.70710678f);
 const int kSlideIterations = 8;
 
-float Dot(const PxVec3& a, const PxVec3& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-float Length(const PxVec3& v)
-{
-    return std::sqrt(Dot(v, v));
-}
 bool FiniteNumber(float v)
 {
     return std::isfinite(v);

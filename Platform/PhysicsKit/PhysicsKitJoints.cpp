@@ -811,7 +811,7 @@ bool ValidLimit(const PxJointLimitParameters& p)
            p.damping >= 0;
 }
 
-bool Refuse(const char* message)
+bool RefuseJoint(const char* message)
 {
     JointReportError(eINVALID_PARAMETER, message);
     return false;
@@ -876,7 +876,7 @@ void PxConstraint::setMinResponseThreshold(float threshold)
     if (NonNegative(threshold) && std::isfinite(threshold))
         m_Joint->minResponse = threshold;
     else
-        Refuse("PxConstraint::setMinResponseThreshold: the threshold must be finite and not negative");
+        RefuseJoint("PxConstraint::setMinResponseThreshold: the threshold must be finite and not negative");
 }
 
 float PxConstraint::getMinResponseThreshold() const
@@ -905,7 +905,7 @@ void PxJoint::setLocalPose(PxJointActorIndex::Enum actor, const PxTransform& pos
 {
     if (!kit::SaneFrame(pose))
     {
-        Refuse("PxJoint::setLocalPose: the pose must be a rotation and a position within 1e7");
+        RefuseJoint("PxJoint::setLocalPose: the pose must be a rotation and a position within 1e7");
         return;
     }
     const float n = std::sqrt(pose.q.x * pose.q.x + pose.q.y * pose.q.y + pose.q.z * pose.q.z + pose.q.w * pose.q.w);
@@ -922,7 +922,7 @@ void PxJoint::setBreakForce(float force, float torque)
 {
     if (!NonNegative(force) || !NonNegative(torque))
     {
-        Refuse("PxJoint::setBreakForce: the limits must not be negative");
+        RefuseJoint("PxJoint::setBreakForce: the limits must not be negative");
         return;
     }
     m_Impl->breakForce = force;
@@ -963,7 +963,7 @@ void PxJoint::setProjectionLinearTolerance(float tolerance)
     if (NonNegative(tolerance))
         m_Impl->projectionLinear = tolerance;
     else
-        Refuse("PxJoint::setProjectionLinearTolerance: the tolerance must not be negative");
+        RefuseJoint("PxJoint::setProjectionLinearTolerance: the tolerance must not be negative");
 }
 
 float PxJoint::getProjectionLinearTolerance() const
@@ -976,7 +976,7 @@ void PxJoint::setProjectionAngularTolerance(float tolerance)
     if (NonNegative(tolerance))
         m_Impl->projectionAngular = tolerance;
     else
-        Refuse("PxJoint::setProjectionAngularTolerance: the tolerance must not be negative");
+        RefuseJoint("PxJoint::setProjectionAngularTolerance: the tolerance must not be negative");
 }
 
 float PxJoint::getProjectionAngularTolerance() const
@@ -1014,7 +1014,7 @@ void PxRevoluteJoint::setLimit(const PxJointAngularLimitPair& limit)
 {
     if (!limit.isValid())
     {
-        Refuse("PxRevoluteJoint::setLimit: invalid limit");
+        RefuseJoint("PxRevoluteJoint::setLimit: invalid limit");
         return;
     }
     m_Impl->revoluteLimit = limit;
@@ -1030,7 +1030,7 @@ void PxRevoluteJoint::setDriveVelocity(float velocity)
 {
     if (!std::isfinite(velocity))
     {
-        Refuse("PxRevoluteJoint::setDriveVelocity: the velocity must be finite");
+        RefuseJoint("PxRevoluteJoint::setDriveVelocity: the velocity must be finite");
         return;
     }
     m_Impl->driveVelocity = velocity;
@@ -1046,7 +1046,7 @@ void PxRevoluteJoint::setDriveForceLimit(float limit)
 {
     if (!NonNegative(limit))
     {
-        Refuse("PxRevoluteJoint::setDriveForceLimit: the limit must not be negative");
+        RefuseJoint("PxRevoluteJoint::setDriveForceLimit: the limit must not be negative");
         return;
     }
     m_Impl->driveForceLimit = limit;
@@ -1084,7 +1084,7 @@ float PxDistanceJoint::getDistance() const
     {                                                                                     \
         if (std::isnan(value) || value < (minimum) || value > FLT_MAX)                    \
         {                                                                                 \
-            Refuse("PxDistanceJoint::set" #Name ": the value is out of range");          \
+            RefuseJoint("PxDistanceJoint::set" #Name ": the value is out of range");          \
             return;                                                                       \
         }                                                                                 \
         m_Impl->field = value;                                                            \
@@ -1121,7 +1121,7 @@ void PxD6Joint::setMotion(PxD6Axis::Enum axis, PxD6Motion::Enum motion)
     const int m = static_cast<int>(motion);
     if (a < 0 || a > 5 || m < 0 || m > 2)
     {
-        Refuse("PxD6Joint::setMotion: no such axis or motion");
+        RefuseJoint("PxD6Joint::setMotion: no such axis or motion");
         return;
     }
     m_Impl->motion[a] = motion;
@@ -1143,7 +1143,7 @@ void PxD6Joint::setLinearLimit(const PxJointLinearLimit& limit)
 {
     if (!limit.isValid())
     {
-        Refuse("PxD6Joint::setLinearLimit: invalid limit");
+        RefuseJoint("PxD6Joint::setLinearLimit: invalid limit");
         return;
     }
     m_Impl->linearLimit = limit;
@@ -1159,7 +1159,7 @@ void PxD6Joint::setTwistLimit(const PxJointAngularLimitPair& limit)
 {
     if (!limit.isValid())
     {
-        Refuse("PxD6Joint::setTwistLimit: invalid limit");
+        RefuseJoint("PxD6Joint::setTwistLimit: invalid limit");
         return;
     }
     m_Impl->twistLimit = limit;
@@ -1175,7 +1175,7 @@ void PxD6Joint::setSwingLimit(const PxJointLimitCone& limit)
 {
     if (!limit.isValid())
     {
-        Refuse("PxD6Joint::setSwingLimit: invalid limit");
+        RefuseJoint("PxD6Joint::setSwingLimit: invalid limit");
         return;
     }
     m_Impl->swingLimit = limit;
@@ -1192,7 +1192,7 @@ void PxD6Joint::setDrive(PxD6Drive::Enum index, const PxD6JointDrive& drive)
     const int i = static_cast<int>(index);
     if (i < 0 || i > 5 || !drive.isValid())
     {
-        Refuse("PxD6Joint::setDrive: invalid drive");
+        RefuseJoint("PxD6Joint::setDrive: invalid drive");
         return;
     }
     m_Impl->drives[i] = drive;
@@ -1209,7 +1209,7 @@ void PxD6Joint::setDrivePosition(const PxTransform& pose)
 {
     if (!kit::SaneFrame(pose))
     {
-        Refuse("PxD6Joint::setDrivePosition: the pose must be a rotation and a position within 1e7");
+        RefuseJoint("PxD6Joint::setDrivePosition: the pose must be a rotation and a position within 1e7");
         return;
     }
     m_Impl->drivePose = pose;
@@ -1225,7 +1225,7 @@ void PxD6Joint::setDriveVelocity(const PxVec3& linear, const PxVec3& angular)
 {
     if (!linear.isFinite() || !angular.isFinite())
     {
-        Refuse("PxD6Joint::setDriveVelocity: the velocities must be finite");
+        RefuseJoint("PxD6Joint::setDriveVelocity: the velocities must be finite");
         return;
     }
     m_Impl->driveLinear = linear;

@@ -4,6 +4,7 @@
 // brake, damping and the tire's torque. The tire's torque never spins the wheel past rolling, so a
 // light wheel on a stiff tire stays stable at the scene's step.
 #include "Platform/PhysicsKit/PhysicsKit.h"
+#include "Platform/PhysicsKit/PhysicsKitAccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,17 +22,9 @@ namespace
 {
 const PxU32 kMaxWheels = 20;
 
-float Dot(const PxVec3& a, const PxVec3& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
 PxVec3 Cross(const PxVec3& a, const PxVec3& b)
 {
     return PxVec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-float Length(const PxVec3& v)
-{
-    return std::sqrt(Dot(v, v));
 }
 PxVec3 Unit(const PxVec3& v, const PxVec3& fallback)
 {

@@ -17,21 +17,8 @@
 #include "Runtime/ObjectModel/Objects/NamedObject.h"
 #include "Runtime/ObjectModel/Objects/ObjectDefines.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
+#include "Runtime/Serialize/VectorSerializeTraits.h"
 
-template<>
-struct SerializeTraits<Quaternionf>
-{
-    enum { kIsBasicType = 0 };
-    static const char* GetTypeString() { return "Quaternionf"; }
-    template<class TransferFunction>
-    static void Transfer(Quaternionf& q, TransferFunction& transfer)
-    {
-        transfer.Transfer(q.x, "x");
-        transfer.Transfer(q.y, "y");
-        transfer.Transfer(q.z, "z");
-        transfer.Transfer(q.w, "w");
-    }
-};
 
 class AnimationState;
 struct AnimatorStateInfo;

@@ -459,14 +459,6 @@ void Joint::Cleanup()
 // ---- HingeJoint ----------------------------------------------------------------------------
 
 template<class TransferFunction>
-void JointSpring::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(spring, "spring");
-    transfer.Transfer(damper, "damper");
-    transfer.Transfer(targetPosition, "targetPosition");
-}
-
-template<class TransferFunction>
 void JointMotor::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(targetVelocity, "targetVelocity");

@@ -104,8 +104,14 @@ struct JointSpring
 {
     static const char* GetTypeString() { return "JointSpring"; }
     float spring = 0, damper = 0, targetPosition = 0;
+    // Here rather than with the joints: wheel colliders store their suspension as one too.
     template<class TransferFunction>
-    void Transfer(TransferFunction& transfer);
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(spring, "spring");
+        transfer.Transfer(damper, "damper");
+        transfer.Transfer(targetPosition, "targetPosition");
+    }
 };
 
 struct JointMotor

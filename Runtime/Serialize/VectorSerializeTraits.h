@@ -1,5 +1,6 @@
 #pragma once
-// The stored forms of the vector types: their components by name, in order.
+// The stored forms of the vector and quaternion types: their components by name, in order.
+#include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Math/Vector4.h"
@@ -44,5 +45,20 @@ struct SerializeTraits<Vector4f>
         transfer.Transfer(v.y, "y");
         transfer.Transfer(v.z, "z");
         transfer.Transfer(v.w, "w");
+    }
+};
+
+template<>
+struct SerializeTraits<Quaternionf>
+{
+    enum { kIsBasicType = 0 };
+    static const char* GetTypeString() { return "Quaternionf"; }
+    template<class TransferFunction>
+    static void Transfer(Quaternionf& q, TransferFunction& transfer)
+    {
+        transfer.Transfer(q.x, "x");
+        transfer.Transfer(q.y, "y");
+        transfer.Transfer(q.z, "z");
+        transfer.Transfer(q.w, "w");
     }
 };
