@@ -193,6 +193,9 @@ private:
     PxU32 m_HitFlags;
     // Queries run on one thread and never inside each other: the list is reused.
     static std::vector<Known> m_Known;
+
+public:
+    static void ReleaseKnown() { std::vector<Known>().swap(m_Known); }
 };
 std::vector<Decisions::Known> Decisions::m_Known;
 
@@ -886,6 +889,7 @@ void ReleaseQueryScratch()
     std::vector<Found<PxSweepHit>>().swap(ScratchStorage<PxSweepHit>());
     std::vector<Found<PxOverlapHit>>().swap(ScratchStorage<PxOverlapHit>());
     std::vector<PxShape*>().swap(OverlapScratchStorage());
+    Decisions::ReleaseKnown();
 }
 } // namespace kit
 } // namespace physx

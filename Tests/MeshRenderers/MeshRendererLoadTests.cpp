@@ -92,7 +92,7 @@ TEST_F(MeshRendererLoadTest, TheDemoLevelsCubeHasAMeshRenderer)
     // Objects of classes this suite does not register stay unloaded.
     LogCapture log;
     std::vector<MeshRenderer*> renderers;
-    for (int64_t pathID = 1; pathID < 256; ++pathID)
+    for (int64_t pathID = 1; pathID < 4096; ++pathID)
         if (Object* object = ReadObjectFromPersistentManager(GetPersistentManager().GetInstanceIDFromPathAndFileID(level, pathID)))
             if (MeshRenderer* renderer = dynamic_cast<MeshRenderer*>(object))
                 renderers.push_back(renderer);
@@ -139,7 +139,7 @@ TEST_F(MeshRendererLoadTest, TheDemoLevelsCylinderIsSkinnedFromTheArmAndTheHand)
     } restore{previous};
     LogCapture log;
     std::vector<SkinnedMeshRenderer*> renderers;
-    for (int64_t pathID = 1; pathID < 256; ++pathID)
+    for (int64_t pathID = 1; pathID < 4096; ++pathID)
         if (Object* object = ReadObjectFromPersistentManager(GetPersistentManager().GetInstanceIDFromPathAndFileID(level, pathID)))
             if (SkinnedMeshRenderer* renderer = dynamic_cast<SkinnedMeshRenderer*>(object))
                 renderers.push_back(renderer);

@@ -290,8 +290,17 @@ void ExpectDemoJointsInScreenshot(const std::string& path, const std::string& ou
 void ExpectDemoAgentInScreenshot(const std::string& path, const std::string& output)
 {
     EXPECT_EQ(1u, TestSupport::CountOccurrences(output, "DemoAgent: on NavMesh True\n")) << output;
-    EXPECT_EQ(1u, TestSupport::CountOccurrences(output, "DemoAgent: arrived at (-5.30, 0.30, 0.80) at frame ")) << output;
+    // Where it stops within its stopping distance depends on the frames' lengths, so within a centimetre.
+    EXPECT_EQ(1u, TestSupport::CountOccurrences(output, "DemoAgent: arrived at (")) << output;
     const size_t arrived = output.find("DemoAgent: arrived at ");
+    if (arrived != std::string::npos)
+    {
+        float x = 0, y = 0, z = 0;
+        ASSERT_EQ(3, sscanf(output.c_str() + arrived, "DemoAgent: arrived at (%f, %f, %f)", &x, &y, &z)) << output;
+        EXPECT_NEAR(-5.30f, x, 0.015f) << output;
+        EXPECT_NEAR(0.30f, y, 0.005f) << output;
+        EXPECT_NEAR(0.80f, z, 0.015f) << output;
+    }
     const size_t shot = output.find("host: screenshot ");
     ASSERT_NE(std::string::npos, shot) << output;
     if (arrived == std::string::npos || arrived > shot)
@@ -363,7 +372,8 @@ void ExpectDemoBallLines(const std::string& output)
         return n;
     };
     EXPECT_EQ(1u, count( "DemoPhysicsApi: gravity (0.00, -9.81, 0.00), material 'Default (Instance)'\n")) << output;
-    const size_t refused = output.find("layer numbers must be between 0 and 31");
+    // After its own start's line: the 2D body's start is refused the same way, earlier.
+    const size_t refused = output.find("layer numbers must be between 0 and 31", output.find("DemoPhysicsApi: gravity "));
     EXPECT_NE(std::string::npos, refused) << output;
     EXPECT_LT(output.find("DemoPhysicsApi: gravity "), refused) << output;
     const std::string ray = "DemoPhysicsApi: ray down hits 'Demo Ball' at ";
