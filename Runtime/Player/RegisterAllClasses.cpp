@@ -20,6 +20,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Navigation/Module/NavigationModule.h"
+#include "Runtime/Networking/Legacy/NetworkManager.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -168,6 +169,7 @@ void RegisterAllClasses()
     RegisterClass_BuildSettings();
     RegisterClass_QualitySettings();
     RegisterClass_RuntimeInitializeOnLoadManager();
+    RegisterClass_NetworkManager();
     // The director's abstract player; its class initialisation creates the director.
     RegisterClass_DirectorPlayer();
 
