@@ -489,3 +489,98 @@ TEST_F(NetworkManagerTest, StoredSettingsReadBack)
     EXPECT_EQ(15.0f, manager->GetSendRate());
     EXPECT_TRUE(manager->GetAssetToPrefab().empty());
 }
+
+namespace
+{
+bool gQuitRequested = false;
+bool QuitRequested()
+{
+    return gQuitRequested;
+}
+} // namespace
+
+// A paused queue takes nothing from the peer; the quit step acts only when the player is quitting.
+TEST_F(NetworkManagerTest, PausedQueueAndTheQuitStep)
+{
+    NetworkManager* server = NewManager();
+    ASSERT_EQ(0, server->InitializeServer(2, 0, false));
+    NetworkManager* client = NewManager();
+    ASSERT_EQ(0, client->Connect("127.0.0.1", PortOf(server), 0, ""));
+    server->SetMessageQueueRunning(false);
+    // The client's request waits at the paused server: no player appears however long the client steps.
+    for (int round = 0; round < 200; ++round)
+    {
+        client->NetworkUpdate();
+        server->NetworkUpdate();
+        RakSleep(1);
+    }
+    EXPECT_EQ(0, server->GetConnectionCount());
+    EXPECT_FALSE(client->IsClient());
+    server->SetMessageQueueRunning(true);
+    ASSERT_TRUE(Step({server, client}, [&] { return client->IsClient() && server->GetConnectionCount() == 1; }));
+
+    NetworkManagerServices services;
+    services.getQuitRequested = &QuitRequested;
+    SetNetworkManagerServices(services);
+    gQuitRequested = false;
+    server->NetworkOnApplicationQuit();
+    EXPECT_TRUE(server->IsServer());
+    gQuitRequested = true;
+    server->NetworkOnApplicationQuit();
+    EXPECT_FALSE(server->IsServer());
+    EXPECT_EQ(0, server->GetConnectionCount());
+    EXPECT_EQ(0, server->GetMaxConnections());
+    SetNetworkManagerServices(NetworkManagerServices());
+    ASSERT_TRUE(Step({client}, [&] { return !client->IsClient(); }));
+}
+
+TEST(NetworkViewIDAllocatorTest, BatchesRangesAndOwners)
+{
+    NetworkViewIDAllocator server;
+    server.Clear(50, 100, 0, -1);
+    EXPECT_EQ(0u, server.AllocateBatch(0));
+    EXPECT_EQ(1u, server.AllocateBatch(3));
+    server.FeedAvailableBatchOnServer(0);
+    // Batch 0 holds IDs 1 to 49: 51 short of the minimum, two more batches.
+    EXPECT_EQ(2, server.ShouldRequestMoreBatches());
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 50; ++i)
+        ids.push_back(server.AllocateViewID().GetIDValue());
+    EXPECT_EQ(1u, ids.front());
+    EXPECT_EQ(49u, ids[48]);
+    EXPECT_EQ(0u, ids[49]) << "an empty pool gives the unassigned ID";
+    NetworkViewID scene;
+    scene.SetSceneID(7);
+    NetworkViewID allocated;
+    struct Case
+    {
+        uint32_t id;
+        int owner;
+    } cases[] = {{1, 0}, {49, 0}, {50, 3}, {99, 3}, {100, -1}};
+    for (const Case& c : cases)
+    {
+        allocated.SetAllocatedID(c.id);
+        EXPECT_EQ(c.owner, server.FindOwner(allocated)) << c.id;
+    }
+    EXPECT_EQ(0, server.FindOwner(scene));
+
+    NetworkViewIDAllocator client;
+    client.Clear(50, 100, 0, 4);
+    client.FeedAvailableBatchOnClient(2);
+    client.AddRequestedBatches(1);
+    // 50 available and one batch on its way: 100, enough.
+    EXPECT_EQ(0, client.ShouldRequestMoreBatches());
+    allocated.SetAllocatedID(120);
+    EXPECT_EQ(4, client.FindOwner(allocated));
+    allocated.SetAllocatedID(20);
+    EXPECT_EQ(0, client.FindOwner(allocated));
+    EXPECT_EQ(100u, client.AllocateViewID().GetIDValue());
+    // A batch number from a peer whose IDs lie past what the wire carries gives no IDs.
+    NetworkViewIDAllocator far;
+    far.Clear(50, 1, 0, 1);
+    far.FeedAvailableBatchOnClient(0xFFFFFFFFu);
+    EXPECT_TRUE(far.AllocateViewID().IsUnassigned());
+    // A zero batch size is taken as one.
+    far.Clear(0, 1, 0, 1);
+    EXPECT_EQ(1, far.GetBatchSize());
+}

@@ -21,6 +21,7 @@
 #include "Tools/DemoGame/DemoGameOcclusion.h"
 #include "Tools/DemoGame/DemoGamePhysics.h"
 #include "Tools/DemoGame/DemoGameNavigation.h"
+#include "Tools/DemoGame/DemoGameNetwork.h"
 #include "Tools/DemoGame/DemoGameParticles.h"
 #include "Tools/DemoGame/DemoGameCamera.h"
 #include "Tools/DemoGame/DemoGameReflection.h"
@@ -100,6 +101,7 @@ int main(int argc, char** argv)
             AddDemoAnimationWriters();
             AddDemoProceduralWriters();
             AddDemoPhysics2DWriters();
+            AddDemoNetworkWriters();
             if (!AddDemoAudioWriters(TestSupport::DemoGameDataFolder(application), error))
                 return false;
             return DemoShaderParses(error);

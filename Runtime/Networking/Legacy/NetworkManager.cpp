@@ -167,6 +167,9 @@ NetworkManager::~NetworkManager()
             gManagers.erase(gManagers.begin() + (std::ptrdiff_t)i);
             break;
         }
+    // The list's own block goes with the last manager: the player's leak report counts it.
+    if (gManagers.empty())
+        std::vector<NetworkManager*>().swap(gManagers);
     if (m_Peer != nullptr)
     {
         RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
@@ -719,6 +722,12 @@ void NetworkManager::NetworkUpdate()
     RakSleep(0);
 }
 
+void NetworkManager::HandlePacket(Packet* packet)
+{
+    if (packet != nullptr)
+        ProcessPacket(packet, PacketIdentifier(packet));
+}
+
 void NetworkManager::ProcessPacket(Packet* packet, unsigned char id)
 {
     const std::string from = packet->systemAddress.ToString();
@@ -808,6 +817,37 @@ void NetworkManager::ProcessPacket(Packet* packet, unsigned char id)
             InnerConnect(packet->systemAddress, m_ServerPassword);
         }
         break;
+    case ID_NAT_TARGET_NOT_CONNECTED:
+    case ID_NAT_CONNECTION_TO_TARGET_LOST:
+    {
+        RakNet::BitStream in(packet->data, packet->length, false);
+        in.IgnoreBytes(1);
+        RakNetGUID target;
+        in.Read(target.g);
+        if (id == ID_NAT_TARGET_NOT_CONNECTED)
+            NetworkError(this, "NAT target %s not connected to NAT facilitator %s\n", target.ToString().c_str(),
+                         from.c_str());
+        else
+            NetworkError(this, "Connection to target %s lost\n", target.ToString().c_str());
+        SendToAllNetworkViews(kConnectionAttemptFailed, id);
+        break;
+    }
+    case ID_NAT_PUNCHTHROUGH_FAILED:
+    {
+        RakNet::BitStream in(packet->data, packet->length, false);
+        in.IgnoreBytes(1);
+        bool initiated = false;
+        in.Read(initiated);
+        if (initiated)
+        {
+            NetworkError(this, "Initiating NAT punchthrough attempt to target %s failed\n", packet->guid.ToString().c_str());
+            SendToAllNetworkViews(kConnectionAttemptFailed, id);
+        }
+        else
+            NetworkError(this, "Receiving NAT punchthrough attempt from target %s failed\n",
+                         packet->guid.ToString().c_str());
+        break;
+    }
     case kMsgPlayerSetupRequest:
         if (IsServer())
             MsgNewConnection(packet);

@@ -193,6 +193,9 @@ public:
     int AddressToPlayerID(const SystemAddress& address) const;
     const NetworkPlayerEntry* GetPlayerEntry(int playerID) const;
 
+    // Dispatches one received packet as the frame step does (the peer keeps it).
+    void HandlePacket(Packet* packet);
+
     // The peer's built-in RPCs reach the manager through these.
     void OnRequestViewIDBatch(const SystemAddress& sender);
     void OnReceiveViewIDBatch(const unsigned char* input, uint32_t bits, const SystemAddress& sender);

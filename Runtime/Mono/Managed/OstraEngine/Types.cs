@@ -25,7 +25,7 @@ namespace OstraEngine
     }
 
     public class BitStream { internal IntPtr m_Ptr; }
-    public struct NetworkPlayer { internal int index; }
+    public partial struct NetworkPlayer { internal int index; }
     public struct NetworkViewID { internal int a, b, c; }
     public struct NetworkMessageInfo { internal double m_TimeStamp; internal NetworkPlayer m_Sender; internal NetworkViewID m_ViewID; }
     public class HostData {}
