@@ -8,6 +8,7 @@
 
 #include "Platform/RakNet/MessageIdentifiers.h"
 #include "Platform/RakNet/RakPeerInterface.h"
+#include "Runtime/Networking/Legacy/MasterServerInterface.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
 #include "Runtime/ObjectModel/GameObjects/Behaviour.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -23,6 +24,7 @@
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/ObjectStreams.h"
 #include "Tests/Support/TestObjectClass.h"
+#include "Tests/RakNetKit/Servers/LoopbackMasterServer.h"
 
 namespace
 {
@@ -79,6 +81,7 @@ protected:
         RegisterClass_GlobalGameManager();
         RegisterClass_LevelGameManager();
         RegisterClass_NetworkManager();
+        RegisterClass_MasterServerInterface();
         EventRecorder::RegisterClass();
         Object::InitializeAllClasses();
         if (MessageIdentifier::GetRegisteredMessages().empty())
@@ -99,6 +102,7 @@ protected:
     void TearDown() override
     {
         SetManagerPtrInContext(ManagerContext::kNetworkManager, nullptr);
+        SetManagerPtrInContext(ManagerContext::kMasterServerInterface, nullptr);
         for (size_t i = m_Objects.size(); i-- > 0;)
             if (Object* object = Object::IDToPointer(m_Objects[i]))
             {
@@ -583,4 +587,102 @@ TEST(NetworkViewIDAllocatorTest, BatchesRangesAndOwners)
     // A zero batch size is taken as one.
     far.Clear(0, 1, 0, 1);
     EXPECT_EQ(1, far.GetBatchSize());
+}
+
+// A server publishes itself on our loopback master server and a client's query finds it.
+TEST_F(NetworkManagerTest, MasterServerRegistersAndListsHosts)
+{
+    TestServers::LoopbackMasterServer master;
+    ASSERT_TRUE(master.Start());
+    const SystemAddress masterAddress("127.0.0.1", master.Port());
+    GameObject::RegisterMessageHandler(EventRecorder::GetClassIDStatic(), kMasterServerEvent, &EventRecorder::Record, 0);
+    GameObject::InitializeMessageHandlers();
+
+    NetworkManager* server = NewManager();
+    SetManagerPtrInContext(ManagerContext::kNetworkManager, server);
+    MasterServerInterface* registry = static_cast<MasterServerInterface*>(
+        Object::Produce(MasterServerInterface::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(registry->GetInstanceID());
+    SetManagerPtrInContext(ManagerContext::kMasterServerInterface, registry);
+    registry->SetMasterServerAddress(masterAddress);
+
+    LogCapture log;
+    registry->RegisterHost("", "Game", "");
+    registry->RegisterHost("Type", "", "");
+    registry->RegisterHost("Type", "Game", "");
+    EXPECT_EQ((std::vector<Event>{{"OnMasterServerEvent", 0}, {"OnMasterServerEvent", 1}, {"OnMasterServerEvent", 2}}),
+              EventRecorder::Events());
+    EventRecorder::Events().clear();
+
+    ASSERT_EQ(0, server->InitializeServer(8, 0, false));
+    registry->RegisterHost("Fuzzy Racing", "Test Game", "two words");
+    ASSERT_TRUE(Step({server}, [&] {
+        registry->NetworkUpdate();
+        return registry->GetRowID() >= 0;
+    }));
+    EXPECT_TRUE(registry->IsRegistered());
+    EXPECT_TRUE(Saw({"OnMasterServerEvent", 3}));
+    // One registration a second: this one sends nothing.
+    registry->RegisterHost("Fuzzy Racing", "Test Game", "two words");
+    DataStructures::Table table;
+    ASSERT_TRUE(master.CopyTable("Fuzzy Racing", table));
+    ASSERT_EQ(1u, table.GetRowCount());
+    const DataStructures::Table::Row* row = table.GetRowByIndex(0, nullptr);
+    ASSERT_GE(row->cells.size(), 12u);
+    EXPECT_EQ(1.0, row->cells[2].i) << "updates";
+    EXPECT_EQ("Test Game", row->cells[5].c);
+    EXPECT_EQ(1.0, row->cells[6].i);
+    EXPECT_EQ(9.0, row->cells[7].i);
+    EXPECT_EQ((double)server->GetPort(), row->cells[10].i);
+    EXPECT_EQ("two words", row->cells[11].c);
+    EXPECT_EQ(0u, row->cells[9].c.size() % 16);
+
+    // The row as a dedicated server publishes it.
+    registry->SetDedicatedServer(true);
+    server->SetSendRate(15.0f);
+    registry->SendHostUpdate();
+    ASSERT_TRUE(Step({server}, [&] {
+        registry->NetworkUpdate();
+        DataStructures::Table now;
+        return master.CopyTable("Fuzzy Racing", now) && now.GetRowByIndex(0, nullptr)->cells[2].i == 2.0;
+    }));
+    ASSERT_TRUE(master.CopyTable("Fuzzy Racing", table));
+    EXPECT_EQ(0.0, table.GetRowByIndex(0, nullptr)->cells[6].i);
+    EXPECT_EQ(8.0, table.GetRowByIndex(0, nullptr)->cells[7].i);
+
+    // Another game's query, through the client peer of its own interface.
+    MasterServerInterface* browser = static_cast<MasterServerInterface*>(
+        Object::Produce(MasterServerInterface::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(browser->GetInstanceID());
+    browser->SetMasterServerAddress(masterAddress);
+    EventRecorder::Events().clear();
+    browser->QueryHostList("Fuzzy Racing");
+    ASSERT_TRUE(Step({}, [&] {
+        browser->NetworkUpdate();
+        return Saw({"OnMasterServerEvent", 4});
+    }));
+    const std::vector<HostData> hosts = browser->PollHostList();
+    ASSERT_EQ(1u, hosts.size());
+    EXPECT_EQ("Fuzzy Racing", hosts[0].gameType);
+    EXPECT_EQ("Test Game", hosts[0].gameName);
+    EXPECT_EQ(0, hosts[0].connectedPlayers);
+    EXPECT_EQ(8, hosts[0].playerLimit);
+    EXPECT_EQ(server->GetPort(), hosts[0].port);
+    EXPECT_EQ("two words", hosts[0].comment);
+    EXPECT_FALSE(hosts[0].passwordProtected);
+    EXPECT_EQ(server->GetGUID(), hosts[0].guid);
+
+    // A text from the master server arrives whole.
+    master.SendText(SystemAddress("127.0.0.1", server->GetPort()), "maintenance at noon");
+    ASSERT_TRUE(Step({server}, [&] { return LogCapture::Count("Message from master server: maintenance at noon") == 1; }));
+
+    // Unregistering removes the row.
+    registry->UnregisterHost();
+    EXPECT_EQ(-1, registry->GetRowID());
+    ASSERT_TRUE(Step({server}, [&] {
+        DataStructures::Table now;
+        return master.CopyTable("Fuzzy Racing", now) && now.GetRowCount() == 0;
+    }));
+    browser->Disconnect();
+    SetManagerPtrInContext(ManagerContext::kMasterServerInterface, nullptr);
 }

@@ -7,6 +7,7 @@
 #include "Platform/RakNet/RakPeerInterface.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/Networking/Legacy/MasterServerInterface.h"
 #include "Runtime/Networking/Ping.h"
 #include "Runtime/ObjectModel/Managers/GameManagerTransfer.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
@@ -344,6 +345,11 @@ int NetworkManager::Connect(const std::vector<std::string>& addresses, int remot
 
 void NetworkManager::Disconnect(int timeoutMs, bool reset)
 {
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+    {
+        master->UnregisterHost();
+        master->Disconnect();
+    }
     m_Peer->Shutdown(timeoutMs > 0 ? (unsigned)timeoutMs : 0u, 0, LOW_PRIORITY);
     const bool wasConnected = m_PeerType == kServer || m_PeerType == kClient;
     if (reset)
@@ -711,7 +717,11 @@ void NetworkManager::NetworkUpdate()
     {
         // A script answering a message may disconnect or stop the queue; the packet stays ours to free.
         Packet* packet = m_Packet;
-        ProcessPacket(packet, PacketIdentifier(packet));
+        MasterServerInterface* master = GetMasterServerInterfacePtr();
+        if (master != nullptr && packet->systemAddress == master->GetMasterServerAddress())
+            master->ProcessPacket(packet);
+        else
+            ProcessPacket(packet, PacketIdentifier(packet));
         if (m_Peer != nullptr)
             m_Peer->DeallocatePacket(packet);
         m_Packet = m_Peer != nullptr && m_MessageQueueRunning ? m_Peer->ReceiveIgnoreRPC() : nullptr;
