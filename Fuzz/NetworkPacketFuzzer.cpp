@@ -4,7 +4,8 @@
 // record through every reader.
 //
 // Input: byte 0 is the mode. With bit 7 set the rest is a packet: bits 0-1 pick the manager (server,
-// client, disconnected), bit 2 sends it from a stranger. Otherwise the rest is a stored NetworkManager
+// client, disconnected), bit 2 sends it from a stranger, bit 3 hands it to the master server client
+// instead (as a packet from the master server). Otherwise the rest is a stored NetworkManager
 // (bit 0: byte-swapped data; bit 1: tolerant reader).
 //
 // Seeds: run with OSTRA_NETWORK_PACKET_SEEDS=<folder> set and the target writes whole valid packets
@@ -20,7 +21,9 @@
 #include "ObjectSeedFiles.h"
 #include "Platform/RakNet/MessageIdentifiers.h"
 #include "Platform/RakNet/RakPeerInterface.h"
+#include "Platform/RakNet/TableSerializer.h"
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Networking/Legacy/MasterServerInterface.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
 #include "Runtime/ObjectModel/GameObjects/Behaviour.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -35,6 +38,7 @@ namespace
 NetworkManager* g_Server = nullptr;
 NetworkManager* g_Client = nullptr;
 NetworkManager* g_Idle = nullptr;
+MasterServerInterface* g_Master = nullptr;
 TypeTree g_Tree;
 const SystemAddress kPlayerAddress(0x0100007Fu, 40001);
 const SystemAddress kServerAddress(0x0100007Fu, 40002);
@@ -118,6 +122,42 @@ void WriteSeeds(const char* folder)
     nat.Write1();
     WritePacketSeed(folder, "stranger-nat-failed", 0x86, Bytes(nat));
 
+    RakNet::BitStream rowID;
+    rowID.Write((unsigned char)kMsgMasterRowID);
+    rowID.Write((uint32_t)7);
+    WritePacketSeed(folder, "master-row-id", 0x88, Bytes(rowID));
+    RakNet::BitStream text;
+    text.Write((unsigned char)kMsgMasterText);
+    text.Write((uint32_t)5);
+    text.Write("hello", 5);
+    WritePacketSeed(folder, "master-text", 0x88, Bytes(text));
+    // A host list of one row as the master server sends it: its own four cells, the eight of the host,
+    // the GUID.
+    DataStructures::Table table;
+    const char* columns[] = {"System address", "System port", "Updates", "Row password", "NAT", "Game name",
+                             "Connected players", "Player limit", "Password protected", "IP address", "Port",
+                             "Comment", "GUID"};
+    const DataStructures::Table::ColumnType types[] = {
+        DataStructures::Table::BINARY,  DataStructures::Table::NUMERIC, DataStructures::Table::NUMERIC,
+        DataStructures::Table::STRING,  DataStructures::Table::NUMERIC, DataStructures::Table::STRING,
+        DataStructures::Table::NUMERIC, DataStructures::Table::NUMERIC, DataStructures::Table::NUMERIC,
+        DataStructures::Table::BINARY,  DataStructures::Table::NUMERIC, DataStructures::Table::STRING,
+        DataStructures::Table::STRING};
+    for (int i = 0; i < 13; ++i)
+        table.AddColumn(columns[i], types[i]);
+    DataStructures::Table::Row* row = table.AddRow(1);
+    row->cells.resize(13);
+    row->cells[5].Set("A game");
+    row->cells[6].Set(2.0);
+    row->cells[7].Set(8.0);
+    row->cells[9].Set("10.0.0.5\0\0\0\0\0\0\0\0", 16);
+    row->cells[10].Set(25000.0);
+    row->cells[12].Set("12345");
+    RakNet::BitStream reply;
+    reply.Write((unsigned char)ID_DATABASE_QUERY_REPLY);
+    TableSerializer::SerializeTable(&table, &reply);
+    WritePacketSeed(folder, "master-host-list", 0x88, Bytes(reply));
+
     const char* const names[] = {"manager"};
     FuzzSupport::WriteObjectSeeds(
         folder, names, 1,
@@ -150,6 +190,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     RegisterClass_GlobalGameManager();
     RegisterClass_LevelGameManager();
     RegisterClass_NetworkManager();
+    RegisterClass_MasterServerInterface();
     Object::InitializeAllClasses();
     if (MessageIdentifier::GetRegisteredMessages().empty())
         MessageIdentifier::StaticInitialize();
@@ -179,6 +220,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     Deliver(*g_Client, {ID_CONNECTION_REQUEST_ACCEPTED}, kServerAddress);
     Deliver(*g_Client, Setup(), kServerAddress);
     g_Idle = NewManager();
+    g_Master = static_cast<MasterServerInterface*>(
+        Object::Produce(MasterServerInterface::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    g_Master->SetMasterServerAddress(kServerAddress);
     return 0;
 }
 
@@ -190,6 +234,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<unsigned char> bytes(data + 1, data + size);
     if (mode & 0x80)
     {
+        if (mode & 8)
+        {
+            std::vector<unsigned char> copy(bytes);
+            Packet packet;
+            packet.systemAddress = kServerAddress;
+            packet.data = copy.empty() ? nullptr : copy.data();
+            packet.length = (unsigned)copy.size();
+            packet.bitSize = (BitSize_t)(copy.size() * 8);
+            g_Master->ProcessPacket(&packet);
+            return 0;
+        }
         NetworkManager* managers[] = {g_Server, g_Client, g_Idle, g_Server};
         NetworkManager& manager = *managers[mode & 3];
         const SystemAddress from = (mode & 4) ? kStrangerAddress : (&manager == g_Client ? kServerAddress : kPlayerAddress);

@@ -8,6 +8,7 @@
 
 #include "Platform/RakNet/MessageIdentifiers.h"
 #include "Platform/RakNet/RakPeerInterface.h"
+#include "Platform/RakNet/TableSerializer.h"
 #include "Runtime/Networking/Legacy/MasterServerInterface.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
 #include "Runtime/ObjectModel/GameObjects/Behaviour.h"
@@ -685,4 +686,88 @@ TEST_F(NetworkManagerTest, MasterServerRegistersAndListsHosts)
     }));
     browser->Disconnect();
     SetManagerPtrInContext(ManagerContext::kMasterServerInterface, nullptr);
+}
+
+// Host list rows as a master server may send them, and its redirect, handed to the client directly.
+TEST_F(NetworkManagerTest, MasterServerRowsAndRedirect)
+{
+    TestServers::LoopbackMasterServer master;
+    ASSERT_TRUE(master.Start());
+    MasterServerInterface* browser = static_cast<MasterServerInterface*>(
+        Object::Produce(MasterServerInterface::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(browser->GetInstanceID());
+    const SystemAddress away("127.0.0.1", 9);
+    browser->SetMasterServerAddress(away);
+
+    DataStructures::Table table;
+    for (int i = 0; i < 13; ++i)
+        table.AddColumn(("c" + std::to_string(i)).c_str(),
+                        i == 9 ? DataStructures::Table::BINARY
+                               : (i == 5 || i == 11 || i == 12) ? DataStructures::Table::STRING
+                                                                : DataStructures::Table::NUMERIC);
+    struct Row
+    {
+        const char* name;
+        std::string addresses;
+        double port;
+    } rows[] = {
+        {"whole", std::string("10.0.0.5") + std::string(8, '\0') + "10.0.0.6" + std::string(8, '\0'), 25000},
+        {"odd", std::string(20, 'x'), 25001},
+        {"", std::string(16, '1'), 25002},
+        {"no port", std::string(16, '2'), 0},
+    };
+    for (unsigned r = 0; r < 4; ++r)
+    {
+        DataStructures::Table::Row* row = table.AddRow(r + 1);
+        row->cells.resize(13);
+        if (rows[r].name[0] != '\0')
+            row->cells[5].Set(rows[r].name);
+        row->cells[9].Set(rows[r].addresses.data(), (int)rows[r].addresses.size());
+        row->cells[10].Set(rows[r].port);
+        row->cells[12].Set("42");
+    }
+    RakNet::BitStream reply;
+    reply.Write((unsigned char)ID_DATABASE_QUERY_REPLY);
+    TableSerializer::SerializeTable(&table, &reply);
+    Packet packet;
+    packet.systemAddress = away;
+    packet.data = reply.GetData();
+    packet.length = reply.GetNumberOfBytesUsed();
+    LogCapture log;
+    browser->ProcessPacket(&packet);
+    const std::vector<HostData> hosts = browser->PollHostList();
+    ASSERT_EQ(2u, hosts.size());
+    EXPECT_EQ((std::vector<std::string>{"10.0.0.5", "10.0.0.6"}), hosts[0].IP);
+    EXPECT_TRUE(hosts[1].IP.empty());
+    EXPECT_EQ(1u, LogCapture::Count("Malformed data inside IP information packet. Size was 20"));
+    EXPECT_EQ(2u, LogCapture::Count("Received malformed data in the host list from the master server"));
+
+    // A text whose length runs past the packet is not read.
+    const unsigned char text[] = {kMsgMasterText, 0, 0, 0, 9, 'a', 'b'};
+    packet.data = const_cast<unsigned char*>(text);
+    packet.length = sizeof(text);
+    browser->ProcessPacket(&packet);
+    EXPECT_EQ(0u, LogCapture::Count("Message from master server"));
+
+    // The redirect moves the next queries to the new master server, which answers them.
+    RakNet::BitStream redirect;
+    redirect.Write((unsigned char)kMsgMasterRedirect);
+    redirect.Write(~SystemAddress("127.0.0.1", 0).binaryAddress);
+    redirect.Write((uint16_t)master.Port());
+    redirect.Write(~SystemAddress("127.0.0.1", 0).binaryAddress);
+    redirect.Write((uint16_t)50005);
+    browser->QueryHostList("Somewhere");
+    packet.data = redirect.GetData();
+    packet.length = redirect.GetNumberOfBytesUsed();
+    EventRecorder::Events().clear();
+    GameObject::RegisterMessageHandler(EventRecorder::GetClassIDStatic(), kMasterServerEvent, &EventRecorder::Record, 0);
+    GameObject::InitializeMessageHandlers();
+    browser->ProcessPacket(&packet);
+    EXPECT_EQ(SystemAddress("127.0.0.1", master.Port()), browser->GetMasterServerAddress());
+    EXPECT_EQ(away, browser->GetOldMasterServerAddress());
+    ASSERT_TRUE(Step({}, [&] {
+        browser->NetworkUpdate();
+        return LogCapture::Count("Unkown game type") == 1;
+    }));
+    browser->Disconnect();
 }

@@ -61,6 +61,7 @@ TEST(PlayedNetwork, TheDemoStartsAServerAndReportsItsPort)
     EXPECT_GT(std::stoi(port[1].str()), 0);
     EXPECT_LT(std::stoi(port[1].str()), 65536);
     EXPECT_EQ(std::string::npos, run.output.find("Could not produce class with ID 149.")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Could not produce class with ID 155.")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("DemoNet: the server did not start")) << run.output;
     EXPECT_EQ(0, system(("rm -rf '" + std::string(folder) + "'").c_str()));
 }

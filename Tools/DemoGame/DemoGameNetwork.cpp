@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Runtime/Networking/Legacy/MasterServerInterface.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
 #include "Runtime/ObjectModel/Managers/ManagerContext.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
@@ -25,6 +26,19 @@ bool WriteDemoNetworkManager(TestSupport::SerializedFileWriter& writer)
     return true;
 }
 
+bool WriteDemoMasterServerInterface(TestSupport::SerializedFileWriter& writer)
+{
+    Object* object =
+        Object::Produce(MasterServerInterface::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault);
+    if (object == nullptr)
+        return false;
+    object->Reset();
+    writer.AddObject(ManagerContext::kMasterServerInterface + 1, *object);
+    object->MainThreadCleanup();
+    delete_object_internal(object);
+    return true;
+}
+
 bool AddDemoNetScript(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra)
 {
     return AddDemoScriptBehaviour(gameObjects, "Demo Camera", "DemoNet", extra);
@@ -34,5 +48,6 @@ bool AddDemoNetScript(const std::vector<GameObject*>& gameObjects, std::vector<O
 void AddDemoNetworkWriters()
 {
     TestSupport::AddDemoGlobalManagerWriter(&WriteDemoNetworkManager);
+    TestSupport::AddDemoGlobalManagerWriter(&WriteDemoMasterServerInterface);
     TestSupport::AddDemoLevelWriter(&AddDemoNetScript);
 }

@@ -104,12 +104,43 @@ void MasterServerInterface::MainThreadCleanup()
 void MasterServerInterface::NetworkOnApplicationQuit()
 {
     UnregisterHost();
-    Disconnect();
+    if (m_Peer != nullptr)
+        m_Peer->Shutdown(100, 0, LOW_PRIORITY);
+    m_HostList.clear();
+    m_MasterServerAddress = SystemAddress(0u, kDefaultMasterServerPort);
+    ResetHostState();
+    m_UpdateRate = 10;
+    m_DedicatedServer = false;
 }
 
-bool MasterServerInterface::IsFromMaster(const Packet* packet) const
+void MasterServerInterface::Redirect(Packet* packet)
 {
-    return packet->systemAddress == m_MasterServerAddress;
+    RakNet::BitStream in(packet->data, packet->length, false);
+    in.IgnoreBytes(1);
+    uint32_t masterWord = 0, facilitatorWord = 0;
+    uint16_t masterPort = 0, facilitatorPort = 0;
+    if (!in.Read(masterWord) || !in.Read(masterPort) || !in.Read(facilitatorWord) || !in.Read(facilitatorPort))
+        return;
+    const SystemAddress newMaster(~masterWord, masterPort);
+    const SystemAddress facilitator(~facilitatorWord, facilitatorPort);
+    m_OldMasterServerAddress = m_MasterServerAddress;
+    m_MasterServerAddress = newMaster;
+    ResetHostState();
+    NetworkManager* manager = GetNetworkManagerPtr();
+    if (manager != nullptr && manager->IsServer())
+    {
+        manager->GetPeer()->CloseConnection(m_OldMasterServerAddress, true, 0, LOW_PRIORITY);
+        NetworkInfo(this, "Redirecting master server host updates to %s", newMaster.ToString().c_str());
+        NetworkInfo(this, "Changing facilitator location to %s", facilitator.ToString().c_str());
+        SendHostUpdate();
+    }
+    else
+    {
+        NetworkInfo(this, "Redirecting master server host list queries to %s", newMaster.ToString().c_str());
+        NetworkInfo(this, "Changing facilitator location to %s", facilitator.ToString().c_str());
+        Disconnect();
+        QueryHostList();
+    }
 }
 
 void MasterServerInterface::ConnectOwnPeer()
@@ -365,6 +396,12 @@ void MasterServerInterface::ReadHostList(Packet* packet)
         const DataStructures::Table::Row* row = table.GetRowByIndex(index, nullptr);
         if (row == nullptr || row->cells.size() < 11)
             continue;
+        const std::string addresses = CellText(row, 9);
+        if (CellText(row, 5).empty() || addresses.empty() || CellInt(row, 10) == 0 || CellText(row, 12).empty())
+        {
+            NetworkError(this, "Received malformed data in the host list from the master server\n");
+            continue;
+        }
         HostData host;
         host.gameType = m_GameType;
         host.useNat = CellInt(row, 4);
@@ -372,13 +409,11 @@ void MasterServerInterface::ReadHostList(Packet* packet)
         host.connectedPlayers = CellInt(row, 6);
         host.playerLimit = CellInt(row, 7);
         host.passwordProtected = CellInt(row, 8) != 0;
-        const std::string addresses = CellText(row, 9);
         // The cell holds 16-byte address texts; anything else carries no address.
-        if (addresses.size() % kAddressCellBytes != 0 || addresses.size() > kAddressCellBytes * kMaxInterfaceAddresses)
-            NetworkError(this, "Received malformed address cell of %d bytes from the master server",
-                         (int)addresses.size());
+        if (addresses.size() % kAddressCellBytes != 0)
+            NetworkError(this, "Malformed data inside IP information packet. Size was %f", (double)addresses.size());
         else
-            for (size_t at = 0; at < addresses.size(); at += kAddressCellBytes)
+            for (size_t at = 0; at < addresses.size() && addresses[at] != '\0'; at += kAddressCellBytes)
                 host.IP.push_back(std::string(addresses.c_str() + at, strnlen(addresses.c_str() + at, kAddressCellBytes)));
         host.port = CellInt(row, 10);
         host.comment = CellText(row, 11);
@@ -480,8 +515,11 @@ void MasterServerInterface::ProcessPacket(Packet* packet)
                           0, __FILE__, __LINE__, kLogModeLog, GetInstanceID());
         break;
     }
+    case kMsgMasterRedirect:
+        Redirect(packet);
+        break;
     default:
-        NetworkError(this, "Unhandled message %d from master server %s", (int)packet->data[0], from.c_str());
+        NetworkError(this, "Unknown message from master server (%s) %d", from.c_str(), (int)packet->data[0]);
         break;
     }
 }

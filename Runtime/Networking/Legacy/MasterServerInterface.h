@@ -78,6 +78,8 @@ public:
     void ProcessPacket(Packet* packet);
 
     const SystemAddress& GetMasterServerAddress() const { return m_MasterServerAddress; }
+    // The master server before the last redirect; the network manager ignores its disconnects.
+    const SystemAddress& GetOldMasterServerAddress() const { return m_OldMasterServerAddress; }
     void SetMasterServerAddress(const SystemAddress& address) { m_MasterServerAddress = address; }
     void SetMasterServerPort(uint16_t port) { m_MasterServerAddress.port = port; }
     int GetUpdateRate() const { return m_UpdateRate; }
@@ -95,13 +97,14 @@ private:
     bool RebuildCells();
     void SendUpdate(bool withRowID);
     void ReadHostList(Packet* packet);
-    bool IsFromMaster(const Packet* packet) const;
+    void Redirect(Packet* packet);
 
     RakPeerInterface* m_Peer = nullptr;
     LightweightDatabaseClient* m_QueryClient = nullptr;
     LightweightDatabaseClient* m_HostClient = nullptr;
     RakPeerInterface* m_HostClientPeer = nullptr;
     SystemAddress m_MasterServerAddress;
+    SystemAddress m_OldMasterServerAddress;
     std::string m_GameType;
     std::string m_GameName;
     std::string m_Comment;

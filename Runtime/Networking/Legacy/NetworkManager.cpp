@@ -788,6 +788,10 @@ void NetworkManager::ProcessPacket(Packet* packet, unsigned char id)
         break;
     case ID_DISCONNECTION_NOTIFICATION:
     case ID_CONNECTION_LOST:
+        // The master server we were redirected away from closes its connection: nothing of ours.
+        if (IsServer() && GetMasterServerInterfacePtr() != nullptr &&
+            packet->systemAddress == GetMasterServerInterfacePtr()->GetOldMasterServerAddress())
+            break;
         if (IsServer())
         {
             NetworkInfo(this, "A client has disconnected from this server. Player ID %d, IP %s",
