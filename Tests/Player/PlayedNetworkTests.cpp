@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 
 #include <regex>
 #include <string>
@@ -31,9 +32,11 @@ int FreeLoopbackPort()
     return bound ? ntohs(address.sin_port) : 0;
 }
 
-std::string HostCommand(const std::string& app, const std::string& storage, const std::string& role, int port)
+std::string HostCommand(const std::string& app, const std::string& storage, const std::string& role, int port,
+                        unsigned master)
 {
-    return "env OSTRA_TEST_NET_ROLE=" + role + " OSTRA_TEST_NET_PORT=" + std::to_string(port) + " " +
+    return "env OSTRA_TEST_NET_ROLE=" + role + " OSTRA_TEST_NET_PORT=" + std::to_string(port) +
+           " OSTRA_TEST_NET_MASTER_PORT=" + std::to_string(master) + " " +
            TestSupport::PlayedGameEnvironment(OSTRA_HOST_LOADER) + "'" + OSTRA_HOST_LOADER + "' --headless " +
            TestSupport::kHangGuard + " '" + app + "' '" + storage + "' 2>&1";
 }
@@ -66,8 +69,9 @@ TEST(PlayedNetwork, TheDemoStartsAServerAndReportsItsPort)
     EXPECT_EQ(0, system(("rm -rf '" + std::string(folder) + "'").c_str()));
 }
 
-// One game played by two hosts: a server, and a client that connects to it, learns its player ID and
-// leaves; the server sees the player come and go. Both quit by their scripts.
+// One game played by two hosts beside our loopback servers: a server that publishes itself on the
+// master server, and a client that finds it there, connects, learns its player ID and leaves; the
+// server sees the player come and go. Both quit by their scripts.
 TEST(PlayedNetwork, AClientHostConnectsToAServerHost)
 {
     char folder[] = "/tmp/ostra-played-network-XXXXXX";
@@ -83,15 +87,36 @@ TEST(PlayedNetwork, AClientHostConnectsToAServerHost)
     const int port = FreeLoopbackPort();
     ASSERT_NE(0, port);
 
-    FILE* server = popen(HostCommand(app, root + "/server", "server", port).c_str(), "r");
+    // The servers' program serves until its input closes.
+    int toServers[2], fromServers[2];
+    ASSERT_EQ(0, pipe(toServers));
+    ASSERT_EQ(0, pipe(fromServers));
+    const pid_t servers = fork();
+    ASSERT_GE(servers, 0);
+    if (servers == 0)
+    {
+        dup2(toServers[0], 0);
+        dup2(fromServers[1], 1);
+        close(toServers[1]);
+        close(fromServers[0]);
+        execl(OSTRA_NET_SERVERS, OSTRA_NET_SERVERS, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(toServers[0]);
+    close(fromServers[1]);
+    FILE* serversOut = fdopen(fromServers[0], "r");
+    unsigned master = 0, facilitator = 0, tester = 0;
+    ASSERT_EQ(3, fscanf(serversOut, "master %u facilitator %u tester %u", &master, &facilitator, &tester));
+
+    FILE* server = popen(HostCommand(app, root + "/server", "server", port, master).c_str(), "r");
     ASSERT_NE(nullptr, server);
     std::string serverOutput;
     char line[4096];
     // The client starts once the server listens (or the server's run has ended).
-    while (serverOutput.find("Net: OnServerInitialized") == std::string::npos && fgets(line, sizeof(line), server) != nullptr)
+    while (serverOutput.find("Net: registered") == std::string::npos && fgets(line, sizeof(line), server) != nullptr)
         serverOutput += line;
     std::string clientOutput;
-    if (FILE* client = popen(HostCommand(app, root + "/client", "client", port).c_str(), "r"))
+    if (FILE* client = popen(HostCommand(app, root + "/client", "client", port, master).c_str(), "r"))
     {
         while (fgets(line, sizeof(line), client) != nullptr)
             clientOutput += line;
@@ -100,11 +125,16 @@ TEST(PlayedNetwork, AClientHostConnectsToAServerHost)
     while (fgets(line, sizeof(line), server) != nullptr)
         serverOutput += line;
     EXPECT_EQ(0, pclose(server)) << serverOutput;
+    close(toServers[1]);
+    int status = -1;
+    EXPECT_EQ(servers, waitpid(servers, &status, 0));
+    fclose(serversOut);
 
     const std::string serverLines[] = {
         "Net: InitializeServer 0\n",
         "Running as server. Player ID is 0.\n",
         "Net: OnServerInitialized 0, server True, port " + std::to_string(port) + "\n",
+        "Net: registered\n",
         "Net: OnPlayerConnected 1 from 127.0.0.1, connections 1\n",
         "Net: OnPlayerDisconnected 1\n",
         "Memory leak report: no allocation left\n",
@@ -112,6 +142,7 @@ TEST(PlayedNetwork, AClientHostConnectsToAServerHost)
     for (const std::string& text : serverLines)
         EXPECT_EQ(1u, TestSupport::CountOccurrences(serverOutput, text)) << text << "\n" << serverOutput;
     const std::string clientLines[] = {
+        "Net: host list 1, first 'Played game' port " + std::to_string(port) + ", players 1/5, comment 'by two hosts'\n",
         "Net: Connect 0\n",
         "Net: OnConnectedToServer as 1, client True, server 0\n",
         "Net: OnDisconnectedFromServer 19\n",

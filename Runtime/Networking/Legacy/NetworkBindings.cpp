@@ -1,5 +1,6 @@
-// Internal calls of the scripts' Network class and NetworkPlayer. Without a network manager every
-// query reads as disconnected and every request fails with -2.
+// Internal calls of the scripts' Network class, NetworkPlayer and MasterServer. Without a network
+// manager every query reads as disconnected and every request fails with -2; without a master server
+// interface the host list is empty and requests do nothing.
 #include "Runtime/Networking/Legacy/NetworkBindings.h"
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Networking/Legacy/MasterServerInterface.h"
 #include "Runtime/Networking/Legacy/NetworkManager.h"
 
 namespace
@@ -178,6 +180,148 @@ double Network_Get_Custom_PropTime()
     return manager != nullptr ? manager->GetTime() : 0.0;
 }
 
+// ---- MasterServer: host data is read field by field; an index outside the list reads empty.
+
+const HostData* HostAt(int index, std::vector<HostData>& list)
+{
+    MasterServerInterface* master = GetMasterServerInterfacePtr();
+    if (master == nullptr)
+        return nullptr;
+    list = master->PollHostList();
+    return index >= 0 && (size_t)index < list.size() ? &list[(size_t)index] : nullptr;
+}
+
+int MasterServer_CUSTOM_Internal_GetHostCount()
+{
+    MasterServerInterface* master = GetMasterServerInterfacePtr();
+    return master != nullptr ? (int)master->PollHostList().size() : 0;
+}
+
+int MasterServer_CUSTOM_Internal_GetHostInt(int index, int field)
+{
+    std::vector<HostData> list;
+    const HostData* host = HostAt(index, list);
+    if (host == nullptr)
+        return 0;
+    switch (field)
+    {
+    case 0: return host->useNat;
+    case 1: return host->connectedPlayers;
+    case 2: return host->playerLimit;
+    case 3: return host->port;
+    case 4: return host->passwordProtected ? 1 : 0;
+    default: return 0;
+    }
+}
+
+MonoString* MasterServer_CUSTOM_Internal_GetHostText(int index, int field)
+{
+    std::vector<HostData> list;
+    const HostData* host = HostAt(index, list);
+    if (host == nullptr)
+        return scripting_string_new("");
+    switch (field)
+    {
+    case 0: return scripting_string_new(host->gameType);
+    case 1: return scripting_string_new(host->gameName);
+    case 2: return scripting_string_new(host->comment);
+    case 3: return scripting_string_new(host->guid);
+    default: return scripting_string_new("");
+    }
+}
+
+MonoArray* MasterServer_CUSTOM_Internal_GetHostAddresses(int index)
+{
+    std::vector<HostData> list;
+    const HostData* host = HostAt(index, list);
+    const size_t count = host != nullptr ? host->IP.size() : 0;
+    MonoArray* array = scripting_array_new(mono_get_string_class(), sizeof(MonoObject*), count);
+    for (size_t i = 0; i < count; ++i)
+        Scripting::SetScriptingArrayObjectElementImpl(array, i, (MonoObject*)scripting_string_new(host->IP[i]));
+    return array;
+}
+
+void MasterServer_CUSTOM_RequestHostList(MonoString* gameType)
+{
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+        master->QueryHostList(gameType != nullptr ? BindingsInternal::ToUTF8(gameType) : std::string());
+}
+
+void MasterServer_CUSTOM_RegisterHost(MonoString* gameType, MonoString* gameName, MonoString* comment)
+{
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+        master->RegisterHost(gameType != nullptr ? BindingsInternal::ToUTF8(gameType) : std::string(),
+                             gameName != nullptr ? BindingsInternal::ToUTF8(gameName) : std::string(),
+                             comment != nullptr ? BindingsInternal::ToUTF8(comment) : std::string());
+}
+
+void MasterServer_CUSTOM_UnregisterHost()
+{
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+        master->UnregisterHost();
+}
+
+void MasterServer_CUSTOM_ClearHostList()
+{
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+        master->ClearHostList();
+}
+
+MonoString* MasterServer_Get_Custom_PropIpAddress()
+{
+    MasterServerInterface* master = GetMasterServerInterfacePtr();
+    return scripting_string_new(master != nullptr && master->GetMasterServerAddress().binaryAddress != 0
+                                    ? master->GetMasterServerAddress().ToString(false)
+                                    : std::string());
+}
+
+void MasterServer_Set_Custom_PropIpAddress(MonoString* value)
+{
+    MasterServerInterface* master = GetMasterServerInterfacePtr();
+    if (master == nullptr || value == nullptr)
+        return;
+    SystemAddress address = master->GetMasterServerAddress();
+    address.SetBinaryAddress(BindingsInternal::ToUTF8(value).c_str());
+    master->SetMasterServerAddress(SystemAddress(address.binaryAddress, master->GetMasterServerAddress().port));
+}
+
+int MasterServer_Get_Custom_PropPort()
+{
+    MasterServerInterface* master = GetMasterServerInterfacePtr();
+    return master != nullptr ? master->GetMasterServerAddress().port : 0;
+}
+
+void MasterServer_Set_Custom_PropPort(int value)
+{
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+        if (value >= 0 && value <= 65535)
+            master->SetMasterServerPort((uint16_t)value);
+}
+
+int MasterServer_Get_Custom_PropUpdateRate()
+{
+    MasterServerInterface* master = GetMasterServerInterfacePtr();
+    return master != nullptr ? master->GetUpdateRate() : 0;
+}
+
+void MasterServer_Set_Custom_PropUpdateRate(int value)
+{
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+        master->SetUpdateRate(value);
+}
+
+MonoBoolean MasterServer_Get_Custom_PropDedicatedServer()
+{
+    MasterServerInterface* master = GetMasterServerInterfacePtr();
+    return master != nullptr && master->GetDedicatedServer() ? 1 : 0;
+}
+
+void MasterServer_Set_Custom_PropDedicatedServer(MonoBoolean value)
+{
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+        master->SetDedicatedServer(value != 0);
+}
+
 const char* const s_NetworkBindingNames[] = {
     "OstraEngine.Network::Internal_InitializeServer",
     "OstraEngine.Network::Internal_Connect",
@@ -203,6 +347,22 @@ const char* const s_NetworkBindingNames[] = {
     "OstraEngine.Network::get_isMessageQueueRunning",
     "OstraEngine.Network::set_isMessageQueueRunning",
     "OstraEngine.Network::get_time",
+    "OstraEngine.MasterServer::Internal_GetHostCount",
+    "OstraEngine.MasterServer::Internal_GetHostInt",
+    "OstraEngine.MasterServer::Internal_GetHostText",
+    "OstraEngine.MasterServer::Internal_GetHostAddresses",
+    "OstraEngine.MasterServer::RequestHostList",
+    "OstraEngine.MasterServer::RegisterHost",
+    "OstraEngine.MasterServer::UnregisterHost",
+    "OstraEngine.MasterServer::ClearHostList",
+    "OstraEngine.MasterServer::get_ipAddress",
+    "OstraEngine.MasterServer::set_ipAddress",
+    "OstraEngine.MasterServer::get_port",
+    "OstraEngine.MasterServer::set_port",
+    "OstraEngine.MasterServer::get_updateRate",
+    "OstraEngine.MasterServer::set_updateRate",
+    "OstraEngine.MasterServer::get_dedicatedServer",
+    "OstraEngine.MasterServer::set_dedicatedServer",
     nullptr,
 };
 const void* const s_NetworkBindingFunctions[] = {
@@ -230,6 +390,22 @@ const void* const s_NetworkBindingFunctions[] = {
     (const void*)&Network_Get_Custom_PropIsMessageQueueRunning,
     (const void*)&Network_Set_Custom_PropIsMessageQueueRunning,
     (const void*)&Network_Get_Custom_PropTime,
+    (const void*)&MasterServer_CUSTOM_Internal_GetHostCount,
+    (const void*)&MasterServer_CUSTOM_Internal_GetHostInt,
+    (const void*)&MasterServer_CUSTOM_Internal_GetHostText,
+    (const void*)&MasterServer_CUSTOM_Internal_GetHostAddresses,
+    (const void*)&MasterServer_CUSTOM_RequestHostList,
+    (const void*)&MasterServer_CUSTOM_RegisterHost,
+    (const void*)&MasterServer_CUSTOM_UnregisterHost,
+    (const void*)&MasterServer_CUSTOM_ClearHostList,
+    (const void*)&MasterServer_Get_Custom_PropIpAddress,
+    (const void*)&MasterServer_Set_Custom_PropIpAddress,
+    (const void*)&MasterServer_Get_Custom_PropPort,
+    (const void*)&MasterServer_Set_Custom_PropPort,
+    (const void*)&MasterServer_Get_Custom_PropUpdateRate,
+    (const void*)&MasterServer_Set_Custom_PropUpdateRate,
+    (const void*)&MasterServer_Get_Custom_PropDedicatedServer,
+    (const void*)&MasterServer_Set_Custom_PropDedicatedServer,
     nullptr,
 };
 } // namespace
