@@ -189,6 +189,10 @@ TEST_F(NetworkManagerTest, ClientsBecomePlayersOfTheServerInOrder)
     EXPECT_TRUE(Saw({"OnPlayerConnected", 1}));
     EXPECT_TRUE(Saw({"OnPlayerConnected", 2}));
     EXPECT_TRUE(Saw({"OnConnectedToServer", -1000}));
+    // -1 limits incoming connections to the players there are.
+    server->SetMaxConnections(-1);
+    EXPECT_EQ(2, server->GetMaxConnections());
+    EXPECT_EQ(2, server->GetPeer()->GetMaximumIncomingConnections());
 
     // The client's IDs come from its own batch, the server's from batch 0, which starts at 1.
     NetworkViewID serverID = server->AllocateViewID();
@@ -650,6 +654,24 @@ TEST_F(NetworkManagerTest, MasterServerRegistersAndListsHosts)
     ASSERT_TRUE(master.CopyTable("Fuzzy Racing", table));
     EXPECT_EQ(0.0, table.GetRowByIndex(0, nullptr)->cells[6].i);
     EXPECT_EQ(8.0, table.GetRowByIndex(0, nullptr)->cells[7].i);
+    // An update without a change sends nothing: the next changed one is the row's third.
+    registry->SendHostUpdate();
+    registry->SetDedicatedServer(false);
+    registry->SendHostUpdate();
+    ASSERT_TRUE(Step({server}, [&] {
+        registry->NetworkUpdate();
+        DataStructures::Table now;
+        return master.CopyTable("Fuzzy Racing", now) && now.GetRowByIndex(0, nullptr)->cells[6].i == 1.0;
+    }));
+    ASSERT_TRUE(master.CopyTable("Fuzzy Racing", table));
+    EXPECT_EQ(3.0, table.GetRowByIndex(0, nullptr)->cells[2].i);
+    registry->SetDedicatedServer(true);
+    registry->SendHostUpdate();
+    ASSERT_TRUE(Step({server}, [&] {
+        registry->NetworkUpdate();
+        DataStructures::Table now;
+        return master.CopyTable("Fuzzy Racing", now) && now.GetRowByIndex(0, nullptr)->cells[6].i == 0.0;
+    }));
 
     // Another game's query, through the client peer of its own interface.
     MasterServerInterface* browser = static_cast<MasterServerInterface*>(
