@@ -74,6 +74,7 @@ const BindingExportFunction s_CoreBindingExports[] = {
     &ExportSphericalHarmonicsL2Bindings,
     &ExportRuntimeUndoBindings,
     &ExportResourcesBindings,
+    &ExportNetworkingBindings,
     &ExportOstraEnginePingBindings,
     &ExportTextAssetBindings,
     &ExportUtilsBindings,
@@ -183,6 +184,10 @@ void ExportDirectorPlayerBindings()
 void ExportPlayableStructsBindings()
 {
     CallInstalledBindingExport(kInstalledExportPlayableStructs);
+}
+void ExportNetworkingBindings()
+{
+    CallInstalledBindingExport(kInstalledExportNetworking);
 }
 void ExportBillboardRendererBindings()
 {

@@ -59,6 +59,7 @@ enum InstalledBindingExport
     kInstalledExportGIDebugVisualisation,
     kInstalledExportDirectorPlayer,
     kInstalledExportPlayableStructs,
+    kInstalledExportNetworking,
     kInstalledBindingExportCount
 };
 void InstallBindingExport(InstalledBindingExport slot, BindingExportFunction function);
@@ -77,6 +78,8 @@ void ExportAssetBundleBindings();
 void ExportAssetBundleManifestBindings();
 void ExportCachingBindings();
 void ExportResourcesBindings();
+// The legacy network layer's classes (installed).
+void ExportNetworkingBindings();
 void ExportOstraEngineAsyncOperationBindings();
 void ExportTextAssetBindings();
 // Ping; WWW, Hash128's text, the log writer and the event queue; the web-request classes.

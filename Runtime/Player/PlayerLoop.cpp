@@ -18,6 +18,7 @@
 #include "Runtime/ObjectModel/GameObjects/BehaviourManager.h"
 #include "Runtime/ObjectModel/Cursors/Cursors.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Objects/Object.h"
 #include "Runtime/ObjectModel/Services/DelayedCallManager.h"
@@ -72,6 +73,17 @@ void PresentWithCallback()
 bool DeviceValid(PlayerGfxDevice* device)
 {
     return device != nullptr && device->IsValidState();
+}
+
+// The network manager (slot 13), then the master server interface (slot 14), each when it exists.
+void NetworkManagersDo(void (GameManager::*call)())
+{
+    for (int slot : {(int)ManagerContext::kNetworkManager, (int)ManagerContext::kMasterServerInterface})
+    {
+        Object* object = GetManagerPtrFromContext(slot);
+        if (object != nullptr && object->IsDerivedFrom(kClassID_GameManager))
+            (static_cast<GameManager*>(object)->*call)();
+    }
 }
 
 void SendBoolToEveryone(const MessageIdentifier& message, bool value)
@@ -226,7 +238,8 @@ void PlayerLoop(bool, bool performRendering, IHookEvent* hook)
         Hook(PlayerLoopCallbacks::kPreLateUpdateDirectorStage3);
         Hook(PlayerLoopCallbacks::kPreLateUpdateAnimation);
         Hook(PlayerLoopCallbacks::kPreLateUpdateDirectorStage4);
-        // The network managers of the legacy network layer join here with their subsystem.
+        // The legacy network layer's managers: the network manager first, then the master server's.
+        NetworkManagersDo(&GameManager::NetworkUpdate);
         Hook(PlayerLoopCallbacks::kPreLateUpdateONetUpdate);
     }
     if (device != nullptr && !device->IsPureThreaded())
@@ -517,6 +530,7 @@ bool NotifyPlayerQuit(bool forceQuit)
     SendMessageToEveryone(kPlayerQuit, data);
     if (!forceQuit && managers.getQuitRequested != nullptr && !managers.getQuitRequested())
         return false;
+    NetworkManagersDo(&GameManager::NetworkOnApplicationQuit);
     if (ScreenManager* screen = GetScreenManagerPtr())
     {
         screen->SetShowCursor(true);

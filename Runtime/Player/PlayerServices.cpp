@@ -1,8 +1,11 @@
 #include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerVRServices.h"
+#include "Runtime/Networking/Legacy/NetworkManager.h"
+#include "Platform/RakNet/RakPeerInterface.h"
 
 #include <sys/time.h>
+#include <cstdlib>
 
 #include <chrono>
 #include <string>
@@ -575,6 +578,19 @@ bool IMGUIGetTextFieldInput()
     InputManager* input = GetInputManagerPtr();
     return input != nullptr && input->GetTextFieldInput();
 }
+bool NetworkQuitRequested()
+{
+    const PlayerManagerHooks& managers = GetPlayerManagerHooks();
+    return managers.getQuitRequested != nullptr && managers.getQuitRequested();
+}
+// The legacy network manager's send clock and the quit flag its application-quit step reads.
+NetworkManagerServices NetworkServices()
+{
+    NetworkManagerServices services;
+    services.getRealtime = &IMGUIRealtime;
+    services.getQuitRequested = &NetworkQuitRequested;
+    return services;
+}
 // The immediate-mode GUI's cursor lock, screen size, real time and text-field flag.
 const IMGUIServices kIMGUIServices = {&IMGUICursorLockMode, &IMGUIScreenWidth, &IMGUIScreenHeight, &IMGUIRealtime,
                                       &IMGUISetTextFieldInput, &IMGUIGetTextFieldInput};
@@ -665,6 +681,11 @@ void InstallPlayerServices()
     InstallPlayerVRServices();
     // The navigation manager's frame hooks step by the frame's time.
     SetNavMeshDeltaTimeSource(&CameraDeltaTime);
+    SetNetworkManagerServices(NetworkServices());
+    // Network peers started without a host bind this address: a setting of the device (empty: every
+    // interface).
+    if (const char* bind = getenv("OSTRA_NET_BIND_ADDRESS"))
+        RakNet::SetDefaultBindAddress(bind);
     gServicesInstalled = true;
 }
 
@@ -674,6 +695,7 @@ void UninstallPlayerServices()
         return;
     gServicesInstalled = false;
     UninstallPlayerVRServices();
+    SetNetworkManagerServices(NetworkManagerServices());
     SetNavMeshDeltaTimeSource(nullptr);
     UninstallCommandBufferRunFunctions();
     SetIMGUIServices(nullptr);

@@ -20,6 +20,8 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Navigation/Module/NavigationModule.h"
+#include "Runtime/Networking/Legacy/MasterServerInterface.h"
+#include "Runtime/Networking/Legacy/NetworkManager.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -168,6 +170,8 @@ void RegisterAllClasses()
     RegisterClass_BuildSettings();
     RegisterClass_QualitySettings();
     RegisterClass_RuntimeInitializeOnLoadManager();
+    RegisterClass_NetworkManager();
+    RegisterClass_MasterServerInterface();
     // The director's abstract player; its class initialisation creates the director.
     RegisterClass_DirectorPlayer();
 

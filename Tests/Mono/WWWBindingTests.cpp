@@ -94,7 +94,8 @@ TEST_F(WWWBindingTest, EachExportRegistersItsDeclaredCallsInItsPlaceOfTheCoreOrd
         return -1;
     };
     const BindingExportFunction order[] = {
-        &ExportResourcesBindings,     &ExportOstraEnginePingBindings, &ExportTextAssetBindings,
+        &ExportResourcesBindings,     &ExportNetworkingBindings,      &ExportOstraEnginePingBindings,
+        &ExportTextAssetBindings,
         &ExportUtilsBindings,         &ExportUploadHandlerBindings,   &ExportDownloadHandlerBindings,
         &ExportWebRequestBindings,    &ExportOstraEnginePlayerConnectionBindings,
     };

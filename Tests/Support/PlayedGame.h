@@ -50,8 +50,9 @@ inline std::string PlayedGameEnvironment(const char* hostLoader)
 {
     const std::string host(hostLoader);
     const std::string cache = host.substr(0, host.rfind('/') + 1) + "played-game-shader-cache";
+    // Network peers the games start listen on loopback only.
     return "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=false MESA_SHADER_CACHE_DIR='" + cache +
-           "' ";
+           "' OSTRA_NET_BIND_ADDRESS=127.0.0.1 ";
 }
 
 // Runs the host loader headless on an application folder with its storage folder and the host's

@@ -22,6 +22,7 @@
 #include "Tools/DemoGame/DemoGameOcclusion.h"
 #include "Tools/DemoGame/DemoGamePhysics.h"
 #include "Tools/DemoGame/DemoGameNavigation.h"
+#include "Tools/DemoGame/DemoGameNetwork.h"
 #include "Tools/DemoGame/DemoGameParticles.h"
 #include "Tools/DemoGame/DemoGameCamera.h"
 #include "Tools/DemoGame/DemoGameReflection.h"
@@ -112,6 +113,7 @@ int main(int argc, char** argv)
             AddDemoGemWriters();
             AddDemoPhysicsApiWriters();
             AddDemoJointWriters();
+            AddDemoNetworkWriters();
             if (!AddDemoAudioWriters(TestSupport::DemoGameDataFolder(application), error))
                 return false;
             return DemoShaderParses(error);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Director/DirectorBindings.h"
 #include "Runtime/Mono/InternalCalls.h"
+#include "Runtime/Networking/Legacy/NetworkBindings.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/ScriptBindings/ScriptBindings.h"
@@ -48,4 +49,5 @@ void InstallPlayerBindingExports()
     SetSoftVegetationQuery(&PlayerSoftVegetationEnabled);
     SetPixelLightCountAccess(&PlayerPixelLightCount, &SetPlayerPixelLightCount);
     InstallQualityAndScreenBindings();
+    InstallLegacyNetworkingBindings();
 }

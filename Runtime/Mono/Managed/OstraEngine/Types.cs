@@ -25,10 +25,10 @@ namespace OstraEngine
     }
 
     public class BitStream { internal IntPtr m_Ptr; }
-    public struct NetworkPlayer { internal int index; }
+    public partial struct NetworkPlayer { internal int index; }
     public struct NetworkViewID { internal int a, b, c; }
     public struct NetworkMessageInfo { internal double m_TimeStamp; internal NetworkPlayer m_Sender; internal NetworkViewID m_ViewID; }
-    public class HostData {}
+    public partial class HostData {}
 
     [AttributeUsage(AttributeTargets.Method)] public sealed class RPC : Attribute {}
     [AttributeUsage(AttributeTargets.Field)] public sealed class SerializeField : Attribute {}

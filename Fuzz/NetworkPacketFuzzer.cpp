@@ -1,0 +1,266 @@
+// Random packets dispatched by network managers as their frame step dispatches received packets: a
+// running server with one player, a client set up by its server, and a disconnected manager each take
+// the packet from the player's, the server's or a stranger's address. Also the manager's stored
+// record through every reader.
+//
+// Input: byte 0 is the mode. With bit 7 set the rest is a packet: bits 0-1 pick the manager (server,
+// client, disconnected), bit 2 sends it from a stranger, bit 3 hands it to the master server client
+// instead (as a packet from the master server). Otherwise the rest is a stored NetworkManager
+// (bit 0: byte-swapped data; bit 1: tolerant reader).
+//
+// Seeds: run with OSTRA_NETWORK_PACKET_SEEDS=<folder> set and the target writes whole valid packets
+// and stored managers (ObjectSeedFiles.h) there and exits; Fuzz/corpus/NetworkPacket was made so.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "ObjectSeedFiles.h"
+#include "Platform/RakNet/MessageIdentifiers.h"
+#include "Platform/RakNet/RakPeerInterface.h"
+#include "Platform/RakNet/TableSerializer.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Networking/Legacy/MasterServerInterface.h"
+#include "Runtime/Networking/Legacy/NetworkManager.h"
+#include "Runtime/ObjectModel/GameObjects/Behaviour.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Objects/NamedObject.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+#include "Support/ObjectStreams.h"
+
+namespace
+{
+NetworkManager* g_Server = nullptr;
+NetworkManager* g_Client = nullptr;
+NetworkManager* g_Idle = nullptr;
+MasterServerInterface* g_Master = nullptr;
+TypeTree g_Tree;
+const SystemAddress kPlayerAddress(0x0100007Fu, 40001);
+const SystemAddress kServerAddress(0x0100007Fu, 40002);
+const SystemAddress kStrangerAddress(0x0200007Fu, 40003);
+
+bool QuietConsole(LogType, const char*, va_list)
+{
+    return true;
+}
+
+NetworkManager* NewManager()
+{
+    NetworkManager* manager = static_cast<NetworkManager*>(
+        Object::Produce(NetworkManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    manager->Reset();
+    manager->SetDebugLevel(2);
+    return manager;
+}
+
+void Deliver(NetworkManager& manager, const std::vector<unsigned char>& bytes, const SystemAddress& from)
+{
+    // The packet's bytes in a block of their own size, so that a read past them is seen.
+    std::vector<unsigned char> copy(bytes);
+    Packet packet;
+    packet.systemAddress = from;
+    packet.data = copy.empty() ? nullptr : copy.data();
+    packet.length = (unsigned)copy.size();
+    packet.bitSize = (BitSize_t)(copy.size() * 8);
+    packet.deleteData = false;
+    manager.HandlePacket(&packet);
+}
+
+std::vector<unsigned char> Bytes(const RakNet::BitStream& stream)
+{
+    return std::vector<unsigned char>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+}
+
+std::vector<unsigned char> SetupRequest()
+{
+    RakNet::BitStream s;
+    s.Write((unsigned char)kMsgPlayerSetupRequest);
+    s.Write((int32_t)1);
+    return Bytes(s);
+}
+
+std::vector<unsigned char> Setup()
+{
+    RakNet::BitStream s;
+    s.Write((unsigned char)kMsgPlayerSetup);
+    for (int32_t v : {1, 0, 1, 50, 2, 1, 2})
+        s.Write(v);
+    return Bytes(s);
+}
+
+void WritePacketSeed(const char* folder, const char* name, unsigned char mode, const std::vector<unsigned char>& bytes)
+{
+    const std::string path = std::string(folder) + "/" + name;
+    if (FILE* file = fopen(path.c_str(), "wb"))
+    {
+        fwrite(&mode, 1, 1, file);
+        fwrite(bytes.data(), 1, bytes.size(), file);
+        fclose(file);
+    }
+}
+
+void WriteSeeds(const char* folder)
+{
+    WritePacketSeed(folder, "server-setup-request", 0x80, SetupRequest());
+    WritePacketSeed(folder, "client-setup", 0x81, Setup());
+    WritePacketSeed(folder, "client-accepted", 0x81, {ID_CONNECTION_REQUEST_ACCEPTED});
+    WritePacketSeed(folder, "server-disconnection", 0x80, {ID_DISCONNECTION_NOTIFICATION});
+    WritePacketSeed(folder, "client-failed", 0x82, {ID_CONNECTION_ATTEMPT_FAILED});
+    RakNet::BitStream stamped;
+    stamped.Write((unsigned char)ID_TIMESTAMP);
+    stamped.Write((uint64_t)1234);
+    stamped.Write((unsigned char)kMsgViewState);
+    stamped.Write((uint16_t)0x1234);
+    WritePacketSeed(folder, "server-stamped-state", 0x80, Bytes(stamped));
+    RakNet::BitStream nat;
+    nat.Write((unsigned char)ID_NAT_PUNCHTHROUGH_FAILED);
+    nat.Write1();
+    WritePacketSeed(folder, "stranger-nat-failed", 0x86, Bytes(nat));
+
+    RakNet::BitStream rowID;
+    rowID.Write((unsigned char)kMsgMasterRowID);
+    rowID.Write((uint32_t)7);
+    WritePacketSeed(folder, "master-row-id", 0x88, Bytes(rowID));
+    RakNet::BitStream text;
+    text.Write((unsigned char)kMsgMasterText);
+    text.Write((uint32_t)5);
+    text.Write("hello", 5);
+    WritePacketSeed(folder, "master-text", 0x88, Bytes(text));
+    // A host list of one row as the master server sends it: its own four cells, the eight of the host,
+    // the GUID.
+    DataStructures::Table table;
+    const char* columns[] = {"System address", "System port", "Updates", "Row password", "NAT", "Game name",
+                             "Connected players", "Player limit", "Password protected", "IP address", "Port",
+                             "Comment", "GUID"};
+    const DataStructures::Table::ColumnType types[] = {
+        DataStructures::Table::BINARY,  DataStructures::Table::NUMERIC, DataStructures::Table::NUMERIC,
+        DataStructures::Table::STRING,  DataStructures::Table::NUMERIC, DataStructures::Table::STRING,
+        DataStructures::Table::NUMERIC, DataStructures::Table::NUMERIC, DataStructures::Table::NUMERIC,
+        DataStructures::Table::BINARY,  DataStructures::Table::NUMERIC, DataStructures::Table::STRING,
+        DataStructures::Table::STRING};
+    for (int i = 0; i < 13; ++i)
+        table.AddColumn(columns[i], types[i]);
+    DataStructures::Table::Row* row = table.AddRow(1);
+    row->cells.resize(13);
+    row->cells[5].Set("A game");
+    row->cells[6].Set(2.0);
+    row->cells[7].Set(8.0);
+    row->cells[9].Set("10.0.0.5\0\0\0\0\0\0\0\0", 16);
+    row->cells[10].Set(25000.0);
+    row->cells[12].Set("12345");
+    RakNet::BitStream reply;
+    reply.Write((unsigned char)ID_DATABASE_QUERY_REPLY);
+    TableSerializer::SerializeTable(&table, &reply);
+    WritePacketSeed(folder, "master-host-list", 0x88, Bytes(reply));
+
+    const char* const names[] = {"manager"};
+    FuzzSupport::WriteObjectSeeds(
+        folder, names, 1,
+        [](int) {
+            NetworkManager* manager = NewManager();
+            manager->SetSendRate(20.0f);
+            NetworkManager::AssetToPrefab map;
+            NetworkPrefabGUID guid;
+            guid.guid = OstraGUID(1, 2, 3, 4);
+            map[guid] = PPtr<GameObject>(0);
+            guid.guid = OstraGUID(5, 6, 7, 8);
+            map[guid] = PPtr<GameObject>(0);
+            manager->SetAssetToPrefab(map);
+            return manager;
+        },
+        [](int) { return 0; });
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    Object::StaticInitialize();
+    RegisterClass_GameObject();
+    RegisterClass_Component();
+    RegisterClass_Transform();
+    RegisterClass_Behaviour();
+    RegisterClass_EditorExtension();
+    RegisterClass_NamedObject();
+    RegisterClass_GameManager();
+    RegisterClass_GlobalGameManager();
+    RegisterClass_LevelGameManager();
+    RegisterClass_NetworkManager();
+    RegisterClass_MasterServerInterface();
+    Object::InitializeAllClasses();
+    if (MessageIdentifier::GetRegisteredMessages().empty())
+        MessageIdentifier::StaticInitialize();
+    GameObject::InitializeMessageIdentifiers();
+    Object::CallInitializeClass();
+    GameObject::InitializeMessageHandlers();
+    if (const char* folder = getenv("OSTRA_NETWORK_PACKET_SEEDS"))
+    {
+        WriteSeeds(folder);
+        exit(0);
+    }
+    NetworkManager* sample = NewManager();
+    GenerateTypeTree(*sample, g_Tree, kNoTransferInstructionFlags);
+    sample->MainThreadCleanup();
+    DestroySingleObject(sample);
+    SetLogEntryHandler(&QuietConsole);
+
+    // The server listens on loopback only; its player came from kPlayerAddress.
+    RakNet::SetDefaultBindAddress("127.0.0.1");
+    g_Server = NewManager();
+    g_Server->InitializeServer(4, 0, false);
+    // Its network thread ends before the process does.
+    atexit([] { g_Server->GetPeer()->Shutdown(0); });
+    Deliver(*g_Server, SetupRequest(), kPlayerAddress);
+    // The client was accepted by kServerAddress and set up by it.
+    g_Client = NewManager();
+    Deliver(*g_Client, {ID_CONNECTION_REQUEST_ACCEPTED}, kServerAddress);
+    Deliver(*g_Client, Setup(), kServerAddress);
+    g_Idle = NewManager();
+    g_Master = static_cast<MasterServerInterface*>(
+        Object::Produce(MasterServerInterface::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    g_Master->SetMasterServerAddress(kServerAddress);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const uint8_t mode = data[0];
+    const std::vector<unsigned char> bytes(data + 1, data + size);
+    if (mode & 0x80)
+    {
+        if (mode & 8)
+        {
+            std::vector<unsigned char> copy(bytes);
+            Packet packet;
+            packet.systemAddress = kServerAddress;
+            packet.data = copy.empty() ? nullptr : copy.data();
+            packet.length = (unsigned)copy.size();
+            packet.bitSize = (BitSize_t)(copy.size() * 8);
+            g_Master->ProcessPacket(&packet);
+            return 0;
+        }
+        NetworkManager* managers[] = {g_Server, g_Client, g_Idle, g_Server};
+        NetworkManager& manager = *managers[mode & 3];
+        const SystemAddress from = (mode & 4) ? kStrangerAddress : (&manager == g_Client ? kServerAddress : kPlayerAddress);
+        Deliver(manager, bytes, from);
+        return 0;
+    }
+    dynamic_array<uint8_t> stored;
+    stored.assign(data + 1, data + size);
+    const TestSupport::ReaderKind kind = (TestSupport::ReaderKind)(((mode & 2) ? 2 : 0) + ((mode & 1) ? 1 : 0));
+    NetworkManager* copy = NewManager();
+    TestSupport::ReadObject(kind, stored, g_Tree, *copy);
+    copy->AwakeFromLoad(0);
+    OstraGUID guid;
+    for (const NetworkManager::AssetToPrefab::value_type& entry : copy->GetAssetToPrefab())
+        copy->GetPrefabGUID(entry.second.GetInstanceID(), guid);
+    copy->MainThreadCleanup();
+    DestroySingleObject(copy);
+    return 0;
+}

@@ -1,0 +1,118 @@
+using System;
+using System.Runtime.CompilerServices;
+
+namespace OstraEngine
+{
+    public enum NetworkPeerType { Disconnected = 0, Server = 1, Client = 2, Connecting = 3 }
+
+    public enum NetworkDisconnection { LostConnection = 20, Disconnected = 19 }
+
+    public enum NetworkConnectionError
+    {
+        NoError = 0,
+        RSAPublicKeyMismatch = 21,
+        InvalidPassword = 23,
+        ConnectionFailed = 15,
+        TooManyConnectedPlayers = 18,
+        ConnectionBanned = 22,
+        AlreadyConnectedToServer = 16,
+        AlreadyConnectedToAnotherServer = -1,
+        CreateSocketOrThreadFailure = -2,
+        IncorrectParameters = -3,
+        EmptyConnectTarget = -4,
+        InternalDirectConnectFailed = -5,
+        NATTargetNotConnected = 69,
+        NATTargetConnectionLost = 71,
+        NATPunchthroughFailed = 73
+    }
+
+    public partial struct NetworkPlayer
+    {
+        public string ipAddress { get { return Network.Internal_GetIPAddress(index); } }
+        public int port { get { return Network.Internal_GetPort(index); } }
+        public string guid { get { return Network.Internal_GetGUID(index); } }
+        public override string ToString() { return index.ToString(); }
+        public override bool Equals(object other) { return other is NetworkPlayer && ((NetworkPlayer)other).index == index; }
+        public override int GetHashCode() { return index.GetHashCode(); }
+        public static bool operator ==(NetworkPlayer a, NetworkPlayer b) { return a.index == b.index; }
+        public static bool operator !=(NetworkPlayer a, NetworkPlayer b) { return a.index != b.index; }
+    }
+
+    // The legacy network layer: one peer, a server or a client of one, run by the network manager.
+    public sealed class Network
+    {
+        public static NetworkConnectionError InitializeServer(int connections, int listenPort, bool useNat)
+        {
+            return (NetworkConnectionError)Internal_InitializeServer(connections, listenPort, useNat);
+        }
+        public static NetworkConnectionError InitializeServer(int connections, int listenPort)
+        {
+            return InitializeServer(connections, listenPort, false);
+        }
+        public static NetworkConnectionError Connect(string IP, int remotePort)
+        {
+            return Connect(IP, remotePort, "");
+        }
+        public static NetworkConnectionError Connect(string IP, int remotePort, string password)
+        {
+            return (NetworkConnectionError)Internal_Connect(new string[] { IP }, remotePort, password);
+        }
+        public static NetworkConnectionError Connect(string[] IPs, int remotePort)
+        {
+            return Connect(IPs, remotePort, "");
+        }
+        public static NetworkConnectionError Connect(string[] IPs, int remotePort, string password)
+        {
+            return (NetworkConnectionError)Internal_Connect(IPs, remotePort, password);
+        }
+        public static void Disconnect() { Disconnect(200); }
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void Disconnect(int timeout);
+        public static void CloseConnection(NetworkPlayer target, bool sendDisconnectionNotification)
+        {
+            Internal_CloseConnection(target.index, sendDisconnectionNotification);
+        }
+
+        public static NetworkPlayer player { get { NetworkPlayer p; p.index = Internal_GetPlayerID(); return p; } }
+        public static NetworkPlayer[] connections
+        {
+            get
+            {
+                int[] ids = Internal_GetConnections();
+                NetworkPlayer[] players = new NetworkPlayer[ids.Length];
+                for (int i = 0; i < ids.Length; ++i)
+                    players[i].index = ids[i];
+                return players;
+            }
+        }
+        public static NetworkPeerType peerType { get { return (NetworkPeerType)Internal_GetPeerType(); } }
+        public static bool isServer { get { return peerType == NetworkPeerType.Server; } }
+        public static bool isClient { get { return peerType == NetworkPeerType.Client; } }
+        public static extern string incomingPassword { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern int maxConnections { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern int minimumAllocatableViewIDs { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern float sendRate { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern bool isMessageQueueRunning { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public static extern double time { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public static NetworkLogLevel logLevel
+        {
+            get { return (NetworkLogLevel)Internal_GetLogLevel(); }
+            set { Internal_SetLogLevel((int)value); }
+        }
+        public static int GetLastPing(NetworkPlayer player) { return Internal_GetLastPing(player.index); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_InitializeServer(int connections, int listenPort, bool useNat);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_Connect(string[] IPs, int remotePort, string password);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_CloseConnection(int player, bool sendDisconnectionNotification);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetPlayerID();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int[] Internal_GetConnections();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetPeerType();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetLogLevel();
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_SetLogLevel(int level);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern int Internal_GetLastPing(int player);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern string Internal_GetIPAddress(int player);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern int Internal_GetPort(int player);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern string Internal_GetGUID(int player);
+    }
+
+    public enum NetworkLogLevel { Off = 0, Informational = 1, Full = 3 }
+}

@@ -1,0 +1,5 @@
+#pragma once
+// The scripts' Network class: registered after the resources' calls, through the installed slot.
+void ExportLegacyNetworkingBindings();
+// Puts ExportLegacyNetworkingBindings in its slot; the player calls it before the runtime starts.
+void InstallLegacyNetworkingBindings();

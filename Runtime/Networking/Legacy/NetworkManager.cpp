@@ -1,0 +1,1001 @@
+#include "Runtime/Networking/Legacy/NetworkManager.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "Platform/RakNet/MessageIdentifiers.h"
+#include "Platform/RakNet/RakPeerInterface.h"
+#include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/Networking/Legacy/MasterServerInterface.h"
+#include "Runtime/Networking/Ping.h"
+#include "Runtime/ObjectModel/Managers/GameManagerTransfer.h"
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+
+IMPLEMENT_MANAGER_SERIALIZE(NetworkManager)
+
+namespace
+{
+const int kProtocolVersion = 1;
+const int kDefaultBatchSize = 50;
+const unsigned kConnectAttempts = 12;
+const unsigned kConnectAttemptSpacingMs = 500;
+const char* const kRequestViewIDBatch = "__RPCRequestViewIDBatch";
+const char* const kReceiveViewIDBatch = "__RPCReceiveViewIDBatch";
+const char* const kNetworkInstantiate = "__RPCNetworkInstantiate";
+const char* const kNetworkDestroy = "__RPCNetworkDestroy";
+
+NetworkManagerServices gServices;
+// Every manager alive, so that an RPC the peer runs reaches the manager that owns the peer.
+std::vector<NetworkManager*> gManagers;
+
+NetworkManager* ManagerOfPeer(RakPeerInterface* peer)
+{
+    for (NetworkManager* manager : gManagers)
+        if (manager->GetPeer() == peer)
+            return manager;
+    return nullptr;
+}
+
+// The level of the manager that logs, else that of the one in the manager context.
+int CurrentDebugLevel(const Object* context)
+{
+    for (NetworkManager* manager : gManagers)
+        if (manager == context)
+            return manager->GetDebugLevel();
+    NetworkManager* manager = GetNetworkManagerPtr();
+    return manager != nullptr ? manager->GetDebugLevel() : 0;
+}
+
+void NetworkLogV(int minimumLevel, int mode, const Object* context, const char* format, va_list args)
+{
+    const int level = CurrentDebugLevel(context);
+    if (level < 0 || level < minimumLevel)
+        return;
+    char text[2048];
+    vsnprintf(text, sizeof(text), format, args);
+    DebugStringToFile(text, 0, __FILE__, __LINE__, mode, context != nullptr ? context->GetInstanceID() : 0);
+}
+
+// Groups of 32 and more test as disabled in every mask.
+bool GroupBit(uint32_t mask, int group)
+{
+    return group >= 0 && group < 32 && (mask & (1u << group)) != 0;
+}
+
+void SetGroupBit(uint32_t& mask, int group, bool enabled)
+{
+    if (group < 0 || group >= 32)
+        return;
+    if (enabled)
+        mask |= 1u << group;
+    else
+        mask &= ~(1u << group);
+}
+
+// The packet's identifier: its first byte, or the one after a time stamp.
+unsigned char PacketIdentifier(const Packet* packet)
+{
+    if (packet->length == 0)
+        return 255;
+    if (packet->data[0] == ID_TIMESTAMP && packet->length > 9)
+        return packet->data[9];
+    return packet->data[0];
+}
+
+void RPCRequestViewIDBatch(RPCParameters* parameters)
+{
+    if (NetworkManager* manager = ManagerOfPeer(parameters->recipient))
+        manager->OnRequestViewIDBatch(parameters->sender);
+}
+
+void RPCReceiveViewIDBatch(RPCParameters* parameters)
+{
+    if (NetworkManager* manager = ManagerOfPeer(parameters->recipient))
+        manager->OnReceiveViewIDBatch(parameters->input, parameters->numberOfBitsOfData, parameters->sender);
+}
+
+// Instantiation and destruction travel with the manager's own RPC names; until they are built here
+// a received one is dropped with a note.
+void RPCNotBuilt(RPCParameters* parameters)
+{
+    NetworkError(nullptr, "Network RPC '%s' is not supported by this player; it was ignored.",
+                 parameters->functionName != nullptr ? parameters->functionName : "");
+}
+} // namespace
+
+void SetNetworkManagerServices(const NetworkManagerServices& services)
+{
+    gServices = services;
+}
+
+void NetworkError(const Object* context, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    NetworkLogV(0, kLogModeError, context, format, args);
+    va_end(args);
+}
+
+void NetworkWarning(const Object* context, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    NetworkLogV(0, kLogModeError, context, format, args);
+    va_end(args);
+}
+
+void NetworkInfo(const Object* context, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    NetworkLogV(1, kLogModeLog, context, format, args);
+    va_end(args);
+}
+
+void NetworkLog(const Object* context, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    NetworkLogV(2, kLogModeLog, context, format, args);
+    va_end(args);
+}
+
+int GetInternetReachability()
+{
+    return 2;
+}
+
+NetworkManager::NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
+{
+    m_Peer = RakNetworkFactory::GetRakPeerInterface();
+    gManagers.push_back(this);
+    m_Peer->RegisterAsRemoteProcedureCall(kNetworkInstantiate, &RPCNotBuilt);
+    m_Peer->RegisterAsRemoteProcedureCall(kReceiveViewIDBatch, &RPCReceiveViewIDBatch);
+    m_Peer->RegisterAsRemoteProcedureCall(kRequestViewIDBatch, &RPCRequestViewIDBatch);
+    m_Peer->RegisterAsRemoteProcedureCall(kNetworkDestroy, &RPCNotBuilt);
+    m_Peer->SetOccasionalPing(true);
+    Disconnect(0, true);
+    m_Allocator.Clear(kDefaultBatchSize, m_MinimumAllocatableViewIDs, 0, -1);
+}
+
+NetworkManager::~NetworkManager()
+{
+    for (size_t i = 0; i < gManagers.size(); ++i)
+        if (gManagers[i] == this)
+        {
+            gManagers.erase(gManagers.begin() + (std::ptrdiff_t)i);
+            break;
+        }
+    // The list's own block goes with the last manager: the player's leak report counts it.
+    if (gManagers.empty())
+        std::vector<NetworkManager*>().swap(gManagers);
+    if (m_Peer != nullptr)
+    {
+        RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
+        m_Peer = nullptr;
+    }
+}
+
+void NetworkManager::MainThreadCleanup()
+{
+    if (m_Peer != nullptr)
+    {
+        m_Peer->Shutdown(0);
+        RakNetworkFactory::DestroyRakPeerInterface(m_Peer);
+        m_Peer = nullptr;
+    }
+    Super::MainThreadCleanup();
+}
+
+void NetworkManager::Reset()
+{
+    Super::Reset();
+    m_DebugLevel = 0;
+    m_Sendrate = 15.0f;
+    m_AssetToPrefab.clear();
+    m_PrefabToAsset.clear();
+}
+
+template<class TransferFunction>
+void NetworkManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_DebugLevel, "m_DebugLevel");
+    transfer.Transfer(m_Sendrate, "m_Sendrate");
+    transfer.Transfer(m_AssetToPrefab, "m_AssetToPrefab");
+}
+
+void NetworkManager::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    RebuildPrefabToAsset();
+}
+
+void NetworkManager::SetAssetToPrefab(const AssetToPrefab& map)
+{
+    m_AssetToPrefab = map;
+    RebuildPrefabToAsset();
+}
+
+void NetworkManager::RebuildPrefabToAsset()
+{
+    m_PrefabToAsset.clear();
+    for (const AssetToPrefab::value_type& entry : m_AssetToPrefab)
+        m_PrefabToAsset.emplace(entry.second.GetInstanceID(), entry.first.guid);
+}
+
+bool NetworkManager::GetPrefabGUID(int prefabInstanceID, OstraGUID& guid) const
+{
+    std::map<int, OstraGUID>::const_iterator it = m_PrefabToAsset.find(prefabInstanceID);
+    if (it == m_PrefabToAsset.end())
+        return false;
+    guid = it->second;
+    return true;
+}
+
+double NetworkManager::GetRealtime() const
+{
+    return gServices.getRealtime != nullptr ? gServices.getRealtime() : (double)RakNet::GetTime() / 1000.0;
+}
+
+uint64_t NetworkManager::GetTimestamp() const
+{
+    return RakNet::GetTime();
+}
+
+double NetworkManager::GetTime() const
+{
+    return (double)RakNet::GetTime() / 1000.0;
+}
+
+// Starting and stopping --------------------------------------------------------------------------
+
+bool NetworkManager::StartPeer(int slots, int listenPort)
+{
+    if (listenPort < 0 || listenPort > 65535)
+        return false;
+    SocketDescriptor socket((uint16_t)listenPort, "");
+    return m_Peer->Startup((unsigned short)slots, 1, &socket, 1);
+}
+
+int NetworkManager::InitializeServer(int connections, int listenPort, bool useNat)
+{
+    Disconnect(200, false);
+    m_MaxConnections = connections;
+    SetUseNat(useNat);
+    if (connections < 0 || connections > 65533 || !StartPeer(connections + 2, listenPort))
+    {
+        NetworkError(this, "Failed to initialize network interface. Is the listen port already in use?");
+        return kNetworkCreateSocketOrThreadFailure;
+    }
+    m_Peer->SetMaximumIncomingConnections((unsigned short)connections);
+    m_PlayerID = 0;
+    m_SendingEnabled = ~0u;
+    m_HighestPlayerID = 0;
+    m_Allocator.Clear(kDefaultBatchSize, m_MinimumAllocatableViewIDs, 0, -1);
+    m_Allocator.FeedAvailableBatchOnServer(m_Allocator.AllocateBatch(0));
+    m_PeerType = kServer;
+    NetworkInfo(this, "Running as server. Player ID is 0.");
+    SendToAllNetworkViews(kServerInitialized, 0);
+    return kNetworkNoError;
+}
+
+int NetworkManager::Connect(const std::string& address, int remotePort, int listenPort, const std::string& password)
+{
+    Disconnect(200, true);
+    if (!StartPeer(2, listenPort))
+    {
+        NetworkError(this, "Failed to initialize network connection before connecting.");
+        return kNetworkCreateSocketOrThreadFailure;
+    }
+    SystemAddress target;
+    target.SetBinaryAddress(address.c_str());
+    target.port = remotePort >= 0 && remotePort <= 65535 ? (uint16_t)remotePort : 0;
+    const int result = InnerConnect(target, password);
+    if (result != kNetworkNoError)
+        return result;
+    NetworkInfo(this, "Running as client. No player ID set yet.");
+    return kNetworkNoError;
+}
+
+int NetworkManager::InnerConnect(const SystemAddress& address, const std::string& password)
+{
+    SetUseNat(false);
+    const std::string host = address.ToString(false);
+    if (address.binaryAddress == 0 || address.port == 0 ||
+        !m_Peer->Connect(host.c_str(), address.port, password.c_str(), (int)password.size(), 0, kConnectAttempts,
+                         kConnectAttemptSpacingMs))
+    {
+        NetworkError(this, "Failed to connect. This is caused by an incorrect parameters, internal error or too many "
+                           "existing connections.");
+        return kNetworkIncorrectParameters;
+    }
+    return kNetworkNoError;
+}
+
+int NetworkManager::Connect(const std::vector<std::string>& addresses, int remotePort, int listenPort,
+                            const std::string& password)
+{
+    if (addresses.size() == 1)
+        return Connect(addresses[0], remotePort, listenPort, password);
+    if (addresses.empty())
+    {
+        NetworkError(this, "Empty host IP list given in Connect\n");
+        return kNetworkEmptyConnectTarget;
+    }
+    if (!password.empty())
+        m_ServerPassword = password;
+    for (const std::string& address : addresses)
+    {
+        if (address.empty())
+            continue;
+        if (!m_Peer->IsActive() && !StartPeer(2, listenPort))
+        {
+            NetworkError(this, "Failed to initialize network connection before connecting.");
+            return kNetworkCreateSocketOrThreadFailure;
+        }
+        m_Peer->Ping(address.c_str(), remotePort >= 0 && remotePort <= 65535 ? (unsigned short)remotePort : 0, false);
+        m_PingingHosts = true;
+        m_PingStartSeconds = RakNet::GetTime() / 1000;
+    }
+    return kNetworkNoError;
+}
+
+void NetworkManager::Disconnect(int timeoutMs, bool reset)
+{
+    if (MasterServerInterface* master = GetMasterServerInterfacePtr())
+    {
+        master->UnregisterHost();
+        master->Disconnect();
+    }
+    m_Peer->Shutdown(timeoutMs > 0 ? (unsigned)timeoutMs : 0u, 0, LOW_PRIORITY);
+    const bool wasConnected = m_PeerType == kServer || m_PeerType == kClient;
+    if (reset)
+    {
+        m_Peer->DisableSecurity();
+        m_Peer->SetIncomingPassword("", 0);
+    }
+    m_Players.clear();
+    m_PeerType = kDisconnected;
+    m_MessageQueueRunning = true;
+    m_SendingEnabled = 0;
+    m_LevelPrefix = 0;
+    m_ServerAddress = UNASSIGNED_SYSTEM_ADDRESS;
+    m_ServerPassword.clear();
+    m_PlayerID = -1;
+    m_HighestPlayerID = 0;
+    m_PingingHosts = false;
+    m_LastSendTime = -1.0;
+    m_UsedInitIndices.clear();
+    // Scripts answering the message may start again: the state above is already the disconnected one.
+    if (wasConnected)
+        SendToAllNetworkViews(kDisconnectedFromServer, ID_DISCONNECTION_NOTIFICATION);
+}
+
+void NetworkManager::CloseConnection(int playerID, bool sendNotification)
+{
+    const NetworkPlayerEntry* player = FindPlayer(playerID);
+    if (player == nullptr)
+    {
+        NetworkError(this, "Couldn't close connection because the player is not connected.");
+        return;
+    }
+    m_Peer->CloseConnection(player->address, sendNotification, 0, LOW_PRIORITY);
+}
+
+void NetworkManager::InitializeSecurity()
+{
+    if (m_Peer->IsActive())
+    {
+        NetworkError(this, "You may not be connected when initializing security layer.");
+        return;
+    }
+    m_Peer->InitializeSecurity(nullptr, nullptr, nullptr, nullptr);
+}
+
+void NetworkManager::NetworkOnApplicationQuit()
+{
+    if (gServices.getQuitRequested == nullptr || !gServices.getQuitRequested())
+        return;
+    Disconnect(100, true);
+    m_MinimumAllocatableViewIDs = 100;
+    SetUseNat(false);
+    m_MaxConnections = 0;
+    WaitForPingThread();
+}
+
+// Settings and queries ---------------------------------------------------------------------------
+
+void NetworkManager::SetIncomingPassword(const std::string& password)
+{
+    m_Peer->SetIncomingPassword(password.empty() ? "" : password.c_str(), (int)password.size());
+}
+
+std::string NetworkManager::GetIncomingPassword() const
+{
+    char buffer[256];
+    int length = (int)sizeof(buffer);
+    m_Peer->GetIncomingPassword(buffer, &length);
+    return std::string(buffer, length > 0 && length <= (int)sizeof(buffer) ? (size_t)length : 0u);
+}
+
+void NetworkManager::SetMaxConnections(int connections)
+{
+    if (connections == -1)
+        connections = (int)m_Players.size();
+    if (connections < 0)
+        connections = 0;
+    m_MaxConnections = connections;
+    m_Peer->SetMaximumIncomingConnections((unsigned short)(connections > 65535 ? 65535 : connections));
+}
+
+std::vector<int> NetworkManager::GetConnections() const
+{
+    std::vector<int> ids;
+    for (const NetworkPlayerEntry& player : m_Players)
+        ids.push_back(player.playerID);
+    return ids;
+}
+
+void NetworkManager::SetSendingGroupEnabled(int group, bool enabled)
+{
+    SetGroupBit(m_SendingEnabled, group, enabled);
+}
+
+void NetworkManager::SetSendingGroupEnabled(int playerID, int group, bool enabled)
+{
+    NetworkPlayerEntry* player = FindPlayer(playerID);
+    if (player == nullptr)
+    {
+        NetworkError(this, "SetSendingEnabled failed because the player is not connected.");
+        return;
+    }
+    SetGroupBit(player->sendingGroups, group, enabled);
+    NetworkInfo(this, enabled ? "Enabling sending group %d for player %d" : "Disabling sending group %d for player %d",
+                group, playerID);
+}
+
+void NetworkManager::SetReceivingGroupEnabled(int playerID, int group, bool enabled)
+{
+    NetworkPlayerEntry* player = FindPlayer(playerID);
+    if (player == nullptr)
+    {
+        NetworkError(this, "SetReceivingEnabled failed because the player is not connected.");
+        return;
+    }
+    SetGroupBit(player->receivingGroups, group, enabled);
+}
+
+bool NetworkManager::MaySend(int group) const
+{
+    return GroupBit(m_SendingEnabled, group);
+}
+
+bool NetworkManager::MaySendToPlayer(const SystemAddress& address, int group) const
+{
+    const NetworkPlayerEntry* player = FindPlayer(address);
+    if (player == nullptr)
+    {
+        NetworkInfo(this, "NetworkPlayer instance not found for address %s, probably not connected",
+                    address.ToString().c_str());
+        return false;
+    }
+    return GroupBit(player->sendingGroups, group);
+}
+
+bool NetworkManager::MayReceiveFromPlayer(const SystemAddress& address, int group) const
+{
+    const NetworkPlayerEntry* player = FindPlayer(address);
+    return player != nullptr && GroupBit(player->receivingGroups, group);
+}
+
+std::string NetworkManager::GetIPAddress() const
+{
+    return m_Peer->IsActive() ? m_Peer->GetInternalID().ToString(false) : std::string();
+}
+
+std::string NetworkManager::GetIPAddress(int playerID) const
+{
+    const NetworkPlayerEntry* player = GetPlayerEntry(playerID);
+    return player != nullptr ? player->address.ToString(false) : std::string();
+}
+
+int NetworkManager::GetPort() const
+{
+    return m_Peer->IsActive() ? m_Peer->GetInternalID().port : 0;
+}
+
+int NetworkManager::GetPort(int playerID) const
+{
+    const NetworkPlayerEntry* player = GetPlayerEntry(playerID);
+    return player != nullptr ? player->address.port : 0;
+}
+
+std::string NetworkManager::GetExternalIP() const
+{
+    return m_Peer->GetExternalID(UNASSIGNED_SYSTEM_ADDRESS).ToString(false);
+}
+
+int NetworkManager::GetExternalPort() const
+{
+    return m_Peer->GetExternalID(UNASSIGNED_SYSTEM_ADDRESS).port;
+}
+
+std::string NetworkManager::GetGUID() const
+{
+    return m_Peer->GetGuidFromSystemAddress(UNASSIGNED_SYSTEM_ADDRESS).ToString();
+}
+
+std::string NetworkManager::GetGUID(int playerID) const
+{
+    const NetworkPlayerEntry* player = GetPlayerEntry(playerID);
+    return player != nullptr ? player->guid : std::string("0");
+}
+
+int NetworkManager::GetLastPing(int playerID) const
+{
+    const NetworkPlayerEntry* player = GetPlayerEntry(playerID);
+    return player != nullptr ? m_Peer->GetLastPing(player->address) : -1;
+}
+
+std::string NetworkManager::GetStats(int position) const
+{
+    char text[1024] = {};
+    if (IsServer() && position >= 0 && position < (int)m_Players.size())
+    {
+        const int prefix = snprintf(text, sizeof(text), "Player %d\n", m_Players[(size_t)position].playerID);
+        if (RakNetStatistics* stats = m_Peer->GetStatistics(m_Players[(size_t)position].address))
+            StatisticsToString(stats, text + prefix, 2);
+    }
+    else if (IsClient())
+    {
+        if (RakNetStatistics* stats = m_Peer->GetStatistics(m_ServerAddress))
+            StatisticsToString(stats, text, 2);
+    }
+    return text;
+}
+
+void NetworkManager::SetSimulation(int simulation)
+{
+    switch (simulation)
+    {
+    case 1: m_Peer->ApplyNetworkSimulator(1000000, 20, 0); break;
+    case 2: m_Peer->ApplyNetworkSimulator(700000, 40, 0); break;
+    case 3: m_Peer->ApplyNetworkSimulator(128000, 60, 0); break;
+    case 4: m_Peer->ApplyNetworkSimulator(56000, 150, 100); break;
+    default: m_Peer->ApplyNetworkSimulator(0, 0, 0); break;
+    }
+}
+
+void NetworkManager::RegisterRPC(const char* name, void (*function)(RPCParameters*))
+{
+    m_Peer->RegisterAsRemoteProcedureCall(name, function);
+}
+
+void NetworkManager::PingWrapper(Ping* ping)
+{
+    StartPingOnPingThread(ping);
+}
+
+NetworkPlayerEntry* NetworkManager::FindPlayer(int playerID)
+{
+    for (NetworkPlayerEntry& player : m_Players)
+        if (player.playerID == playerID)
+            return &player;
+    return nullptr;
+}
+
+const NetworkPlayerEntry* NetworkManager::GetPlayerEntry(int playerID) const
+{
+    for (const NetworkPlayerEntry& player : m_Players)
+        if (player.playerID == playerID)
+            return &player;
+    return nullptr;
+}
+
+const NetworkPlayerEntry* NetworkManager::FindPlayer(const SystemAddress& address) const
+{
+    for (const NetworkPlayerEntry& player : m_Players)
+        if (player.address == address)
+            return &player;
+    return nullptr;
+}
+
+int NetworkManager::AddressToPlayerID(const SystemAddress& address) const
+{
+    const NetworkPlayerEntry* player = FindPlayer(address);
+    return player != nullptr ? player->playerID : -1;
+}
+
+// Events -----------------------------------------------------------------------------------------
+
+void NetworkManager::SendToAllNetworkViews(const MessageIdentifier& message, int argument)
+{
+    MessageData data;
+    data.SetInt(argument, kMessageParameterInt);
+    SendMessageToEveryone(message, data);
+}
+
+void NetworkManager::SendToAllNetworkViews(const MessageIdentifier& message)
+{
+    MessageData data;
+    SendMessageToEveryone(message, data);
+}
+
+// View IDs ---------------------------------------------------------------------------------------
+
+NetworkViewID NetworkManager::AllocateViewID()
+{
+    const int batches = m_Allocator.ShouldRequestMoreBatches();
+    if (IsServer())
+    {
+        for (int i = 0; i < batches; ++i)
+            m_Allocator.FeedAvailableBatchOnServer(m_Allocator.AllocateBatch(m_PlayerID));
+    }
+    else if (batches > 0)
+    {
+        m_Allocator.AddRequestedBatches(batches);
+        RakNet::BitStream empty;
+        for (int i = 0; i < batches; ++i)
+            if (!m_Peer->RPC(kRequestViewIDBatch, &empty, HIGH_PRIORITY, RELIABLE_ORDERED, 0, m_ServerAddress, false,
+                             nullptr))
+                NetworkError(this, "Failed to request view id batch");
+    }
+    const NetworkViewID id = m_Allocator.AllocateViewID();
+    if (id.IsUnassigned())
+        NetworkError(this, "Failed to allocate view id because no NetworkView's were available to allocate from. You "
+                           "should increase the minimum client NetworkViewID count.");
+    NetworkInfo(this, "Allocating view ID %s.\n", id.ToString().c_str());
+    return id;
+}
+
+void NetworkManager::OnRequestViewIDBatch(const SystemAddress& sender)
+{
+    const int player = AddressToPlayerID(sender);
+    if (!IsServer() || player < 0)
+    {
+        NetworkError(this, "Failed to send RPC batch to because he is not in the player list!");
+        return;
+    }
+    const uint32_t batch = m_Allocator.AllocateBatch(player);
+    RakNet::BitStream reply;
+    reply.Write(batch);
+    if (m_Peer->RPC(kReceiveViewIDBatch, &reply, HIGH_PRIORITY, RELIABLE_ORDERED, 0, sender, false, nullptr))
+        NetworkLog(this, "Sent batch %d of size %d to %d\n", (int)batch, m_Allocator.GetBatchSize(), player);
+    else
+        NetworkError(this, "Failed to send RPC batch to client!");
+}
+
+void NetworkManager::OnReceiveViewIDBatch(const unsigned char* input, uint32_t bits, const SystemAddress& sender)
+{
+    uint32_t batch = 0;
+    bool read = false;
+    if (input != nullptr && bits >= 32)
+    {
+        RakNet::BitStream stream(const_cast<unsigned char*>(input), (bits + 7) / 8, false);
+        read = stream.Read(batch);
+    }
+    if (!read || !IsClient() || sender != m_ServerAddress)
+    {
+        NetworkError(this, "Failed receiving RPC batch index");
+        return;
+    }
+    m_Allocator.FeedAvailableBatchOnClient(batch);
+    m_Allocator.ReceivedBatch();
+}
+
+int NetworkManager::GetValidInitIndex()
+{
+    for (size_t i = 0; i < m_UsedInitIndices.size(); ++i)
+        if (!m_UsedInitIndices[i])
+        {
+            m_UsedInitIndices[i] = true;
+            return (int)i;
+        }
+    m_UsedInitIndices.push_back(true);
+    return (int)m_UsedInitIndices.size() - 1;
+}
+
+// The frame step ---------------------------------------------------------------------------------
+
+void NetworkManager::NetworkUpdate()
+{
+    m_Packet = nullptr;
+    if (m_Peer == nullptr)
+        return;
+    if (m_MessageQueueRunning)
+        m_Packet = m_Peer->ReceiveIgnoreRPC();
+    if (m_PingingHosts && RakNet::GetTime() / 1000 > m_PingStartSeconds + 5)
+    {
+        m_PingingHosts = false;
+        NetworkError(this, "Unable to connect internally to NAT target(s), no response.");
+        SendToAllNetworkViews(kConnectionAttemptFailed, kNetworkInternalDirectConnectFailed);
+    }
+    while (m_Packet != nullptr)
+    {
+        // A script answering a message may disconnect or stop the queue; the packet stays ours to free.
+        Packet* packet = m_Packet;
+        MasterServerInterface* master = GetMasterServerInterfacePtr();
+        if (master != nullptr && packet->systemAddress == master->GetMasterServerAddress())
+            master->ProcessPacket(packet);
+        else
+            ProcessPacket(packet, PacketIdentifier(packet));
+        if (m_Peer != nullptr)
+            m_Peer->DeallocatePacket(packet);
+        m_Packet = m_Peer != nullptr && m_MessageQueueRunning ? m_Peer->ReceiveIgnoreRPC() : nullptr;
+    }
+    if (m_Peer != nullptr && m_Peer->IsActive() && !m_Players.empty() && m_Sendrate > 0.0f &&
+        GetRealtime() > m_LastSendTime + 1.0 / m_Sendrate)
+        m_LastSendTime = GetRealtime();
+    RakSleep(0);
+}
+
+void NetworkManager::HandlePacket(Packet* packet)
+{
+    if (packet != nullptr)
+        ProcessPacket(packet, PacketIdentifier(packet));
+}
+
+void NetworkManager::ProcessPacket(Packet* packet, unsigned char id)
+{
+    const std::string from = packet->systemAddress.ToString();
+    switch (id)
+    {
+    case ID_INTERNAL_PING:
+        break;
+    case ID_RPC:
+        if (const char* error = m_Peer->HandleRPCPacket(packet->data, (int)packet->length, packet->systemAddress))
+            NetworkError(this, "%s", error);
+        break;
+    case ID_CONNECTION_REQUEST_ACCEPTED:
+    {
+        m_ServerAddress = packet->systemAddress;
+        m_Stream.Reset();
+        m_Stream.Write((unsigned char)kMsgPlayerSetupRequest);
+        m_Stream.Write((int32_t)kProtocolVersion);
+        if (!m_Peer->Send(&m_Stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, m_ServerAddress, false))
+            NetworkError(this, "Failed to send client init to server.");
+        NetworkInfo(this, "Connected to %s\n", from.c_str());
+        break;
+    }
+    case ID_CONNECTION_ATTEMPT_FAILED:
+        NetworkError(this, "The connection request to %s failed. Are you sure the server can be connected to?",
+                     from.c_str());
+        SendToAllNetworkViews(kConnectionAttemptFailed, id);
+        break;
+    case ID_ALREADY_CONNECTED:
+        NetworkError(this,
+                     "Failed to connect to %s because this system is already connected. This can occur when the "
+                     "network connection is disconnected too quickly for the remote system to receive the disconnect "
+                     "notification, for example when using Network.Disconnect(0).",
+                     from.c_str());
+        SendToAllNetworkViews(kConnectionAttemptFailed, id);
+        break;
+    case ID_NEW_INCOMING_CONNECTION:
+        if (IsServer())
+            NetworkInfo(this, "New connection established (%s)", from.c_str());
+        else
+        {
+            m_Peer->CloseConnection(packet->systemAddress, true, 0, LOW_PRIORITY);
+            NetworkError(this, "New incoming connection but not a server.");
+        }
+        break;
+    case ID_NO_FREE_INCOMING_CONNECTIONS:
+        NetworkError(this, "The system we attempted to connect to is not accepting new connections.");
+        SendToAllNetworkViews(kConnectionAttemptFailed, id);
+        break;
+    case ID_DISCONNECTION_NOTIFICATION:
+    case ID_CONNECTION_LOST:
+        // The master server we were redirected away from closes its connection: nothing of ours.
+        if (IsServer() && GetMasterServerInterfacePtr() != nullptr &&
+            packet->systemAddress == GetMasterServerInterfacePtr()->GetOldMasterServerAddress())
+            break;
+        if (IsServer())
+        {
+            NetworkInfo(this, "A client has disconnected from this server. Player ID %d, IP %s",
+                        AddressToPlayerID(packet->systemAddress), from.c_str());
+            MsgClientDidDisconnect(packet->systemAddress);
+        }
+        else
+        {
+            DebugStringToFile("The server has disconnected from the client. Most likely the server has shut down.", 0,
+                              __FILE__, __LINE__, kLogModeLog, GetInstanceID());
+            m_PeerType = kDisconnected;
+            m_Players.clear();
+            SendToAllNetworkViews(kDisconnectedFromServer, id);
+        }
+        break;
+    case ID_RSA_PUBLIC_KEY_MISMATCH:
+        NetworkError(this, "We preset an RSA public key which does not match what the system we connected to is using.");
+        SendToAllNetworkViews(kConnectionAttemptFailed, id);
+        break;
+    case ID_CONNECTION_BANNED:
+        NetworkError(this, "We are banned from the system we attempted to connect to.");
+        SendToAllNetworkViews(kConnectionAttemptFailed, id);
+        break;
+    case ID_INVALID_PASSWORD:
+        NetworkError(this, "The remote system is using a password and has refused our connection because we did not "
+                           "set the correct password.");
+        SendToAllNetworkViews(kConnectionAttemptFailed, id);
+        break;
+    case ID_MODIFIED_PACKET:
+        NetworkError(this, "A packet has been tampered with in transit.");
+        break;
+    case ID_PONG:
+        DebugStringToFile("Received pong from " + from, 0, __FILE__, __LINE__, kLogModeLog, GetInstanceID());
+        if (m_PingingHosts)
+        {
+            m_PingingHosts = false;
+            InnerConnect(packet->systemAddress, m_ServerPassword);
+        }
+        break;
+    case ID_NAT_TARGET_NOT_CONNECTED:
+    case ID_NAT_CONNECTION_TO_TARGET_LOST:
+    {
+        RakNet::BitStream in(packet->data, packet->length, false);
+        in.IgnoreBytes(1);
+        RakNetGUID target;
+        in.Read(target.g);
+        if (id == ID_NAT_TARGET_NOT_CONNECTED)
+            NetworkError(this, "NAT target %s not connected to NAT facilitator %s\n", target.ToString().c_str(),
+                         from.c_str());
+        else
+            NetworkError(this, "Connection to target %s lost\n", target.ToString().c_str());
+        SendToAllNetworkViews(kConnectionAttemptFailed, id);
+        break;
+    }
+    case ID_NAT_PUNCHTHROUGH_FAILED:
+    {
+        RakNet::BitStream in(packet->data, packet->length, false);
+        in.IgnoreBytes(1);
+        bool initiated = false;
+        in.Read(initiated);
+        if (initiated)
+        {
+            NetworkError(this, "Initiating NAT punchthrough attempt to target %s failed\n", packet->guid.ToString().c_str());
+            SendToAllNetworkViews(kConnectionAttemptFailed, id);
+        }
+        else
+            NetworkError(this, "Receiving NAT punchthrough attempt from target %s failed\n",
+                         packet->guid.ToString().c_str());
+        break;
+    }
+    case kMsgPlayerSetupRequest:
+        if (IsServer())
+            MsgNewConnection(packet);
+        else
+            NetworkError(this, "Unhandled message %d from %s", (int)id, from.c_str());
+        break;
+    case kMsgPlayerSetup:
+        // Only the peer we connected to may set us up, and only once.
+        if (m_PeerType == kDisconnected && packet->systemAddress == m_ServerAddress)
+            MsgClientInit(packet);
+        else
+            NetworkError(this, "Unhandled message %d from %s", (int)id, from.c_str());
+        break;
+    default:
+        NetworkError(this, "Unhandled message %d from %s", (int)id, from.c_str());
+        break;
+    }
+}
+
+void NetworkManager::MsgNewConnection(Packet* packet)
+{
+    RakNet::BitStream in(packet->data, packet->length, false);
+    in.IgnoreBytes(1);
+    int32_t version = 0;
+    in.Read(version);
+    NetworkLog(this, "Network protocol version %d connected", (int)version);
+    // A connection sets itself up once: a repeated request would make a second player of it.
+    if (FindPlayer(packet->systemAddress) != nullptr)
+    {
+        NetworkError(this, "Unhandled message %d from %s", (int)kMsgPlayerSetupRequest,
+                     packet->systemAddress.ToString().c_str());
+        return;
+    }
+    NetworkPlayerEntry player;
+    player.playerID = ++m_HighestPlayerID;
+    player.initIndex = GetValidInitIndex();
+    player.address = packet->systemAddress;
+    player.guid = packet->guid.ToString();
+    m_Players.push_back(player);
+
+    const int batchSize = m_Allocator.GetBatchSize();
+    // Scripts may set any minimum; below 1 a new client still gets one batch.
+    const int minimum = m_MinimumAllocatableViewIDs;
+    const int batchCount = minimum >= 1 ? (minimum - 1) / batchSize + 1 : 1;
+    m_Stream.Reset();
+    m_Stream.Write((unsigned char)kMsgPlayerSetup);
+    m_Stream.Write((int32_t)kProtocolVersion);
+    m_Stream.Write((int32_t)m_PlayerID);
+    m_Stream.Write((int32_t)player.playerID);
+    m_Stream.Write((int32_t)batchSize);
+    m_Stream.Write((int32_t)batchCount);
+    for (int i = 0; i < batchCount; ++i)
+        m_Stream.Write((int32_t)m_Allocator.AllocateBatch(player.playerID));
+    NetworkLog(this, "Allocated %d batches of size %d for player %d", batchCount, batchSize, player.playerID);
+    if (m_Peer->Send(&m_Stream, HIGH_PRIORITY, RELIABLE_ORDERED, 0, packet->systemAddress, false))
+        NetworkInfo(this, "Sent initalization to player %d", player.playerID);
+    else
+        NetworkError(this, "Failed to send initialization message to new client");
+    SendToAllNetworkViews(kPlayerConnected, player.playerID);
+}
+
+void NetworkManager::MsgClientInit(Packet* packet)
+{
+    RakNet::BitStream in(packet->data, packet->length, false);
+    in.IgnoreBytes(1);
+    int32_t version = 0, serverID = 0, ownID = 0, batchSize = 0, batchCount = 0;
+    if (!in.Read(version) || !in.Read(serverID) || !in.Read(ownID) || !in.Read(batchSize) || !in.Read(batchCount) ||
+        batchSize <= 0 || batchCount < 0 || (uint64_t)batchCount * 32u > in.GetNumberOfUnreadBits())
+    {
+        // The count is the peer's: it is checked against what the packet holds before anything is read.
+        NetworkError(this, "Failed to read the player setup from %s", packet->systemAddress.ToString().c_str());
+        return;
+    }
+    m_Allocator.Clear(batchSize, m_MinimumAllocatableViewIDs, serverID, ownID);
+    for (int32_t i = 0; i < batchCount; ++i)
+    {
+        uint32_t batch = 0;
+        in.Read(batch);
+        m_Allocator.FeedAvailableBatchOnClient(batch);
+    }
+    m_PlayerID = ownID;
+    NetworkPlayerEntry server;
+    server.playerID = serverID;
+    server.initIndex = 0;
+    server.address = packet->systemAddress;
+    m_Players.clear();
+    m_Players.push_back(server);
+    m_SendingEnabled = ~0u;
+    m_PeerType = kClient;
+    SendToAllNetworkViews(kConnectedToServer);
+    NetworkInfo(this, "Set player ID to %d\n", (int)ownID);
+}
+
+void NetworkManager::MsgClientDidDisconnect(const SystemAddress& address)
+{
+    NetworkPlayerEntry* player = nullptr;
+    for (NetworkPlayerEntry& entry : m_Players)
+        if (entry.address == address)
+            player = &entry;
+    if (player == nullptr)
+    {
+        NetworkError(this, "A client which was not in the connected player list disconnected. ???");
+        return;
+    }
+    player->isDisconnecting = true;
+    const int playerID = player->playerID;
+    SendToAllNetworkViews(kPlayerDisconnected, playerID);
+    // The scripts may have changed the table: the entry is found again by its ID.
+    for (size_t i = 0; i < m_Players.size(); ++i)
+        if (m_Players[i].playerID == playerID)
+        {
+            const int index = m_Players[i].initIndex;
+            if (index >= 0 && (size_t)index < m_UsedInitIndices.size())
+                m_UsedInitIndices[(size_t)index] = false;
+            m_Players.erase(m_Players.begin() + (std::ptrdiff_t)i);
+            break;
+        }
+}
+
+NetworkManager& GetNetworkManager()
+{
+    return *GetNetworkManagerPtr();
+}
+
+NetworkManager* GetNetworkManagerPtr()
+{
+    Object* manager = GetManagerPtrFromContext(ManagerContext::kNetworkManager);
+    return manager != nullptr && manager->IsDerivedFrom(NetworkManager::GetClassIDStatic())
+               ? static_cast<NetworkManager*>(manager)
+               : nullptr;
+}
+
+void RegisterClass_NetworkManager()
+{
+    RegisterInitializeClassCallback(NetworkManager::GetClassIDStatic(), &NetworkManager::RegisterClass, nullptr,
+                                    nullptr, nullptr);
+}

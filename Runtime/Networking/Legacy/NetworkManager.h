@@ -1,0 +1,259 @@
+#pragma once
+// The legacy network layer's global manager (slot 13): one network peer started as a server or a
+// client, the table of connected players, the per-frame drain and dispatch of received packets,
+// the handshake that turns a connection into a player with view-ID batches, and the connection
+// events scripts receive through the network views.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Platform/RakNet/BitStream.h"
+#include "Platform/RakNet/RakNetTypes.h"
+#include "Runtime/Foundation/Utilities/GUID.h"
+#include "Runtime/Networking/Legacy/NetworkViewID.h"
+#include "Runtime/Networking/Legacy/NetworkViewIDAllocator.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/Managers/GameManager.h"
+#include "Runtime/ObjectModel/Objects/PPtr.h"
+
+class RakPeerInterface;
+class Ping;
+struct MessageIdentifier;
+
+// The network layer's own packet identifiers.
+enum NetworkMessageID
+{
+    kMsgViewState = 127,
+    kMsgViewStateFull = 128,
+    kMsgPlayerSetup = 129,
+    kMsgDropBufferedRPCs = 130,
+    kMsgPlayerSetupRequest = 131,
+    kMsgProxyClientHello = 132,
+    kMsgProxyToServer = 133,
+    kMsgProxyToClient = 134,
+    kMsgProxyFromClient = 135,
+    kMsgProxyServerHello = 136
+};
+
+enum NetworkPeerType
+{
+    kDisconnected = 0,
+    kServer = 1,
+    kClient = 2
+};
+
+// Start-up failures returned to scripts (the peer's own failure ids are positive).
+enum NetworkStartError
+{
+    kNetworkNoError = 0,
+    kNetworkCreateSocketOrThreadFailure = -2,
+    kNetworkIncorrectParameters = -3,
+    kNetworkEmptyConnectTarget = -4,
+    kNetworkInternalDirectConnectFailed = -5
+};
+
+struct NetworkPlayerEntry
+{
+    int playerID = -1;
+    int initIndex = 0;
+    SystemAddress address;
+    uint32_t receivingGroups = ~0u;
+    uint32_t sendingGroups = ~0u;
+    bool isDisconnecting = false;
+    bool relayed = false;
+    std::string guid;
+};
+
+// A prefab's asset GUID as stored: four "data[i]" words.
+struct NetworkPrefabGUID
+{
+    OstraGUID guid;
+    static const char* GetTypeString() { return "GUID"; }
+    bool operator<(const NetworkPrefabGUID& o) const { return guid < o.guid; }
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(guid.data[0], "data[0]");
+        transfer.Transfer(guid.data[1], "data[1]");
+        transfer.Transfer(guid.data[2], "data[2]");
+        transfer.Transfer(guid.data[3], "data[3]");
+    }
+};
+
+// What the manager reads of the player: the real time in seconds and the input manager's quit
+// flag. The player installs them at start-up; unset, the peer's clock and "not quitting" stand in.
+struct NetworkManagerServices
+{
+    double (*getRealtime)() = nullptr;
+    bool (*getQuitRequested)() = nullptr;
+};
+void SetNetworkManagerServices(const NetworkManagerServices& services);
+
+class NetworkManager : public GlobalGameManager
+{
+    DECLARE_OBJECT_CLASS(NetworkManager, GlobalGameManager, 149, false, false)
+
+public:
+    typedef std::map<NetworkPrefabGUID, PPtr<GameObject> > AssetToPrefab;
+
+    NetworkManager(MemLabelIdentifier label, ObjectCreationMode mode);
+    ~NetworkManager() override;
+
+    void Reset() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void MainThreadCleanup() override;
+    bool ShouldIgnoreInGarbageDependencyTracking() override { return true; }
+    void NetworkOnApplicationQuit() override;
+    void NetworkUpdate() override;
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    // Starting and stopping.
+    int InitializeServer(int connections, int listenPort, bool useNat);
+    int Connect(const std::string& address, int remotePort, int listenPort, const std::string& password);
+    int Connect(const std::vector<std::string>& addresses, int remotePort, int listenPort, const std::string& password);
+    void Disconnect(int timeoutMs, bool reset);
+    void CloseConnection(int playerID, bool sendNotification);
+    void InitializeSecurity();
+
+    // Settings and queries.
+    void SetIncomingPassword(const std::string& password);
+    std::string GetIncomingPassword() const;
+    bool IsPasswordProtected() const { return !GetIncomingPassword().empty(); }
+    void SetMaxConnections(int connections);
+    int GetMaxConnections() const { return m_MaxConnections; }
+    int GetConnectionCount() const { return (int)m_Players.size(); }
+    std::vector<int> GetConnections() const;
+    void SetSendingGroupEnabled(int group, bool enabled);
+    void SetSendingGroupEnabled(int playerID, int group, bool enabled);
+    void SetReceivingGroupEnabled(int playerID, int group, bool enabled);
+    bool MaySend(int group) const;
+    bool MaySendToPlayer(const SystemAddress& address, int group) const;
+    bool MayReceiveFromPlayer(const SystemAddress& address, int group) const;
+    void SetMessageQueueRunning(bool run) { m_MessageQueueRunning = run; }
+    bool GetMessageQueueRunning() const { return m_MessageQueueRunning; }
+    void SetLevelPrefix(int prefix) { m_LevelPrefix = prefix; }
+    int GetLevelPrefix() const { return m_LevelPrefix; }
+    int GetPlayerID() const { return m_PlayerID; }
+    int GetPeerType() const { return m_PeerType; }
+    bool IsServer() const { return m_PeerType == kServer; }
+    bool IsClient() const { return m_PeerType == kClient; }
+    std::string GetIPAddress() const;
+    std::string GetIPAddress(int playerID) const;
+    int GetPort() const;
+    int GetPort(int playerID) const;
+    std::string GetExternalIP() const;
+    int GetExternalPort() const;
+    std::string GetGUID() const;
+    std::string GetGUID(int playerID) const;
+    int GetLastPing(int playerID) const;
+    int GetAveragePing(int playerID) const { return GetLastPing(playerID); }
+    std::string GetStats(int position) const;
+    // 1 to 4: ever slower links; anything else switches the simulation off.
+    void SetSimulation(int simulation);
+    void SetUseNat(bool useNat) { m_UseNat = useNat; }
+    bool GetUseNat() const { return m_UseNat; }
+    uint64_t GetTimestamp() const;
+    double GetTime() const;
+    RakPeerInterface* GetPeer() const { return m_Peer; }
+    void RegisterRPC(const char* name, void (*function)(struct RPCParameters*));
+    std::vector<NetworkPlayerEntry> GetPlayerAddresses() const { return m_Players; }
+    void PingWrapper(Ping* ping);
+
+    int GetDebugLevel() const { return m_DebugLevel; }
+    void SetDebugLevel(int level) { m_DebugLevel = level; }
+    float GetSendRate() const { return m_Sendrate; }
+    void SetSendRate(float rate) { m_Sendrate = rate; }
+    int GetMinimumAllocatableViewIDs() const { return m_MinimumAllocatableViewIDs; }
+    void SetMinimumAllocatableViewIDs(int count) { m_MinimumAllocatableViewIDs = count; }
+
+    // View IDs.
+    NetworkViewID AllocateViewID();
+    int GetNetworkViewIDOwner(const NetworkViewID& id) const { return m_Allocator.FindOwner(id); }
+    bool WasViewIdAllocatedByMe(const NetworkViewID& id) const { return GetNetworkViewIDOwner(id) == m_PlayerID; }
+    bool WasViewIdAllocatedByPlayer(const NetworkViewID& id, int playerID) const
+    {
+        return GetNetworkViewIDOwner(id) == playerID;
+    }
+    const NetworkViewIDAllocator& GetAllocator() const { return m_Allocator; }
+
+    // Prefabs that may be network-instantiated.
+    const AssetToPrefab& GetAssetToPrefab() const { return m_AssetToPrefab; }
+    void SetAssetToPrefab(const AssetToPrefab& map);
+    // The GUID of a prefab by its instance ID; false when it is not in the map.
+    bool GetPrefabGUID(int prefabInstanceID, OstraGUID& guid) const;
+
+    // Delivers the engine message to every active game object, with an int argument when given.
+    void SendToAllNetworkViews(const MessageIdentifier& message, int argument);
+    void SendToAllNetworkViews(const MessageIdentifier& message);
+
+    // The player ID of the address, -1 when it is not in the table.
+    int AddressToPlayerID(const SystemAddress& address) const;
+    const NetworkPlayerEntry* GetPlayerEntry(int playerID) const;
+
+    // Dispatches one received packet as the frame step does (the peer keeps it).
+    void HandlePacket(Packet* packet);
+
+    // The peer's built-in RPCs reach the manager through these.
+    void OnRequestViewIDBatch(const SystemAddress& sender);
+    void OnReceiveViewIDBatch(const unsigned char* input, uint32_t bits, const SystemAddress& sender);
+
+private:
+    bool StartPeer(int slots, int listenPort);
+    int InnerConnect(const SystemAddress& address, const std::string& password);
+    void ProcessPacket(Packet* packet, unsigned char id);
+    void MsgNewConnection(Packet* packet);
+    void MsgClientInit(Packet* packet);
+    void MsgClientDidDisconnect(const SystemAddress& address);
+    int GetValidInitIndex();
+    double GetRealtime() const;
+    void RebuildPrefabToAsset();
+    NetworkPlayerEntry* FindPlayer(int playerID);
+    const NetworkPlayerEntry* FindPlayer(const SystemAddress& address) const;
+
+    RakPeerInterface* m_Peer = nullptr;
+    Packet* m_Packet = nullptr;
+    RakNet::BitStream m_Stream;
+
+    int m_DebugLevel = 0;
+    float m_Sendrate = 15.0f;
+    AssetToPrefab m_AssetToPrefab;
+    std::map<int, OstraGUID> m_PrefabToAsset;
+
+    int m_PeerType = kDisconnected;
+    int m_PlayerID = -1;
+    int m_HighestPlayerID = 0;
+    SystemAddress m_ServerAddress;
+    std::string m_ServerPassword;
+    int m_MinimumAllocatableViewIDs = 100;
+    int m_MaxConnections = 0;
+    bool m_UseNat = false;
+    bool m_MessageQueueRunning = true;
+    int m_LevelPrefix = 0;
+    uint32_t m_SendingEnabled = 0;
+    double m_LastSendTime = -1.0;
+    bool m_PingingHosts = false;
+    uint64_t m_PingStartSeconds = 0;
+
+    std::vector<NetworkPlayerEntry> m_Players;
+    std::vector<bool> m_UsedInitIndices;
+    NetworkViewIDAllocator m_Allocator;
+};
+
+NetworkManager& GetNetworkManager();
+NetworkManager* GetNetworkManagerPtr();
+
+// The network layer's log functions: errors and warnings at level 0 and up, information at 1 and
+// up, detail at 2 and up; a negative level silences all four. The object's instance ID goes with
+// the entry.
+void NetworkError(const Object* context, const char* format, ...);
+void NetworkWarning(const Object* context, const char* format, ...);
+void NetworkInfo(const Object* context, const char* format, ...);
+void NetworkLog(const Object* context, const char* format, ...);
+
+// Always 2: reachable through the local network.
+int GetInternetReachability();
+
+void RegisterClass_NetworkManager();

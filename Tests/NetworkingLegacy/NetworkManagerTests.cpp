@@ -1,0 +1,795 @@
+// The network manager on loopback sockets: a server and clients in one process, each manager
+// stepped as the player loop steps it, with the connection events recorded as scripts would get them.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/RakNet/MessageIdentifiers.h"
+#include "Platform/RakNet/RakPeerInterface.h"
+#include "Platform/RakNet/TableSerializer.h"
+#include "Runtime/Networking/Legacy/MasterServerInterface.h"
+#include "Runtime/Networking/Legacy/NetworkManager.h"
+#include "Runtime/ObjectModel/GameObjects/Behaviour.h"
+#include "Runtime/ObjectModel/GameObjects/GameObject.h"
+#include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Runtime/ObjectModel/Messages/MessageHandler.h"
+#include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
+#include "Runtime/ObjectModel/Objects/NamedObject.h"
+#include "Runtime/ObjectModel/Services/BatchDelete.h"
+#include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Serialize/SerializeUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/ObjectStreams.h"
+#include "Tests/Support/TestObjectClass.h"
+#include "Tests/RakNetKit/Servers/LoopbackMasterServer.h"
+
+namespace
+{
+// Every wait is bounded by rounds of a few milliseconds, never by a clock.
+const int kRounds = 4000;
+
+struct Event
+{
+    std::string name;
+    int argument;
+    bool operator==(const Event& o) const { return name == o.name && argument == o.argument; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Event& e)
+{
+    return out << e.name << "(" << e.argument << ")";
+}
+
+// Stands in for a script on a game object: records the network events it receives.
+class EventRecorder : public Ostra::Component
+{
+public:
+    OSTRA_TEST_OBJECT_CLASS(EventRecorder, Ostra::Component, 66, "NetworkEventRecorder")
+    EventRecorder(MemLabelIdentifier label, ObjectCreationMode mode) : Ostra::Component(label, mode) {}
+
+    static std::vector<Event>& Events()
+    {
+        static std::vector<Event> events;
+        return events;
+    }
+    static void Record(Object*, int messageID, MessageData& data)
+    {
+        const MessageIdentifier* message = GameObject::GetMessageHandler().MessageIDToMessageIdentifier(messageID);
+        Events().push_back({message != nullptr ? message->messageName : "?",
+                            data.type == kMessageParameterInt ? (int)data.data : -1000});
+    }
+};
+
+} // namespace
+
+class NetworkManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Object::StaticInitialize();
+        RegisterClass_GameObject();
+        RegisterClass_Component();
+        RegisterClass_Transform();
+        RegisterClass_Behaviour();
+        RegisterClass_EditorExtension();
+        RegisterClass_NamedObject();
+        RegisterClass_GameManager();
+        RegisterClass_GlobalGameManager();
+        RegisterClass_LevelGameManager();
+        RegisterClass_NetworkManager();
+        RegisterClass_MasterServerInterface();
+        EventRecorder::RegisterClass();
+        Object::InitializeAllClasses();
+        if (MessageIdentifier::GetRegisteredMessages().empty())
+            MessageIdentifier::StaticInitialize();
+        GameObject::InitializeMessageIdentifiers();
+        Object::CallInitializeClass();
+        for (const MessageIdentifier* m : {&kServerInitialized, &kPlayerConnected, &kConnectedToServer,
+                                           &kPlayerDisconnected, &kDisconnectedFromServer, &kConnectionAttemptFailed})
+            GameObject::RegisterMessageHandler(EventRecorder::GetClassIDStatic(), *m, &EventRecorder::Record, 0);
+        GameObject::InitializeMessageHandlers();
+        InitializeBatchDelete();
+        GameObject& go = CreateGameObject("Listener", "Transform", nullptr);
+        AddComponent(go, EventRecorder::GetClassIDStatic(), nullptr, nullptr);
+        m_Objects.push_back(go.GetInstanceID());
+        EventRecorder::Events().clear();
+    }
+
+    void TearDown() override
+    {
+        SetManagerPtrInContext(ManagerContext::kNetworkManager, nullptr);
+        SetManagerPtrInContext(ManagerContext::kMasterServerInterface, nullptr);
+        for (size_t i = m_Objects.size(); i-- > 0;)
+            if (Object* object = Object::IDToPointer(m_Objects[i]))
+            {
+                object->MainThreadCleanup();
+                DestroySingleObject(object);
+            }
+        CleanupBatchDelete();
+        Object::CleanupAllClasses();
+        Object::StaticDestroy();
+    }
+
+    NetworkManager* NewManager(int debugLevel = 1)
+    {
+        NetworkManager* manager = static_cast<NetworkManager*>(
+            Object::Produce(NetworkManager::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        manager->Reset();
+        manager->SetDebugLevel(debugLevel);
+        m_Objects.push_back(manager->GetInstanceID());
+        return manager;
+    }
+
+    // Steps every manager until the condition holds; false when the rounds run out.
+    template<class Condition>
+    bool Step(const std::vector<NetworkManager*>& managers, Condition done)
+    {
+        for (int round = 0; round < kRounds; ++round)
+        {
+            for (NetworkManager* m : managers)
+                m->NetworkUpdate();
+            if (done())
+                return true;
+            RakSleep(2);
+        }
+        return false;
+    }
+
+    static bool Saw(const Event& e)
+    {
+        for (const Event& seen : EventRecorder::Events())
+            if (seen == e)
+                return true;
+        return false;
+    }
+
+    std::vector<int> m_Objects;
+};
+
+namespace
+{
+int PortOf(NetworkManager* m)
+{
+    return m->GetPort();
+}
+} // namespace
+
+TEST_F(NetworkManagerTest, ClientsBecomePlayersOfTheServerInOrder)
+{
+    LogCapture log;
+    NetworkManager* server = NewManager();
+    ASSERT_EQ(0, server->InitializeServer(4, 0, false));
+    EXPECT_TRUE(server->IsServer());
+    EXPECT_EQ(0, server->GetPlayerID());
+    EXPECT_EQ(1u, LogCapture::Count("Running as server. Player ID is 0."));
+    EXPECT_EQ((std::vector<Event>{{"OnServerInitialized", 0}}), EventRecorder::Events());
+    ASSERT_NE(0, PortOf(server));
+
+    NetworkManager* first = NewManager();
+    ASSERT_EQ(0, first->Connect("127.0.0.1", PortOf(server), 0, ""));
+    EXPECT_FALSE(first->IsClient());
+    ASSERT_TRUE(Step({server, first}, [&] { return first->IsClient() && server->GetConnectionCount() == 1; }));
+    NetworkManager* second = NewManager();
+    ASSERT_EQ(0, second->Connect("127.0.0.1", PortOf(server), 0, ""));
+    ASSERT_TRUE(Step({server, first, second}, [&] { return second->IsClient() && server->GetConnectionCount() == 2; }));
+
+    EXPECT_EQ(1, first->GetPlayerID());
+    EXPECT_EQ(2, second->GetPlayerID());
+    EXPECT_EQ((std::vector<int>{1, 2}), server->GetConnections());
+    EXPECT_EQ((std::vector<int>{0}), first->GetConnections());
+    EXPECT_EQ(first->GetGUID(), server->GetGUID(1));
+    EXPECT_EQ("0", server->GetGUID(7));
+    EXPECT_EQ("127.0.0.1", server->GetIPAddress(2));
+    EXPECT_EQ("", server->GetIPAddress(-2));
+    EXPECT_TRUE(Saw({"OnPlayerConnected", 1}));
+    EXPECT_TRUE(Saw({"OnPlayerConnected", 2}));
+    EXPECT_TRUE(Saw({"OnConnectedToServer", -1000}));
+    // -1 limits incoming connections to the players there are.
+    server->SetMaxConnections(-1);
+    EXPECT_EQ(2, server->GetMaxConnections());
+    EXPECT_EQ(2, server->GetPeer()->GetMaximumIncomingConnections());
+
+    // The client's IDs come from its own batch, the server's from batch 0, which starts at 1.
+    NetworkViewID serverID = server->AllocateViewID();
+    NetworkViewID clientID = first->AllocateViewID();
+    EXPECT_EQ(1u, serverID.GetIDValue());
+    EXPECT_EQ(50u, clientID.GetIDValue());
+    EXPECT_EQ(1, server->GetNetworkViewIDOwner(clientID));
+    EXPECT_TRUE(server->WasViewIdAllocatedByPlayer(clientID, 1));
+    EXPECT_TRUE(first->WasViewIdAllocatedByMe(clientID));
+    EXPECT_FALSE(first->WasViewIdAllocatedByMe(serverID));
+
+    // A client leaving: its player is removed, the others keep their order.
+    EventRecorder::Events().clear();
+    first->Disconnect(200, true);
+    EXPECT_EQ(-1, first->GetPlayerID());
+    EXPECT_TRUE(Saw({"OnDisconnectedFromServer", ID_DISCONNECTION_NOTIFICATION}));
+    ASSERT_TRUE(Step({server, second}, [&] { return server->GetConnectionCount() == 1; }));
+    EXPECT_TRUE(Saw({"OnPlayerDisconnected", 1}));
+    EXPECT_EQ((std::vector<int>{2}), server->GetConnections());
+
+    // The server going away ends the client's connection.
+    EventRecorder::Events().clear();
+    server->Disconnect(200, true);
+    ASSERT_TRUE(Step({second}, [&] { return !second->IsClient(); }));
+    EXPECT_EQ(0, second->GetConnectionCount());
+    EXPECT_TRUE(Saw({"OnDisconnectedFromServer", ID_DISCONNECTION_NOTIFICATION}));
+}
+
+// A new client gets enough batches of 50 for the minimum; a client that needs more asks for them.
+TEST_F(NetworkManagerTest, NewClientsGetViewIDBatchesForTheMinimum)
+{
+    struct Case
+    {
+        int minimum;
+        const char* logged;
+    } cases[] = {
+        {100, "Allocated 2 batches of size 50 for player 1"},
+        {101, "Allocated 3 batches of size 50 for player 1"},
+        {1, "Allocated 1 batches of size 50 for player 1"},
+        {0, "Allocated 1 batches of size 50 for player 1"},
+        {-7, "Allocated 1 batches of size 50 for player 1"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        NetworkManager* server = NewManager(2);
+        server->SetMinimumAllocatableViewIDs(c.minimum);
+        ASSERT_EQ(0, server->InitializeServer(2, 0, false));
+        NetworkManager* client = NewManager(2);
+        ASSERT_EQ(0, client->Connect("127.0.0.1", PortOf(server), 0, ""));
+        ASSERT_TRUE(Step({server, client}, [&] { return client->IsClient(); })) << c.minimum;
+        EXPECT_EQ(1u, LogCapture::Count(c.logged)) << c.minimum;
+        server->Disconnect(0, true);
+        client->Disconnect(0, true);
+    }
+
+    // A client whose pool runs low requests a batch and draws from it once it arrives.
+    NetworkManager* server = NewManager();
+    server->SetMinimumAllocatableViewIDs(50);
+    ASSERT_EQ(0, server->InitializeServer(2, 0, false));
+    NetworkManager* client = NewManager();
+    client->SetMinimumAllocatableViewIDs(50);
+    ASSERT_EQ(0, client->Connect("127.0.0.1", PortOf(server), 0, ""));
+    ASSERT_TRUE(Step({server, client}, [&] { return client->IsClient(); }));
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 50; ++i)
+        ids.push_back(client->AllocateViewID().GetIDValue());
+    EXPECT_EQ(50u, ids.front());
+    EXPECT_EQ(99u, ids.back());
+    ASSERT_TRUE(Step({server, client}, [&] { return client->GetAllocator().GetRequestedBatches() == 0; }));
+    const NetworkViewID next = client->AllocateViewID();
+    EXPECT_EQ(client->GetPlayerID(), server->GetNetworkViewIDOwner(next));
+    EXPECT_TRUE(client->WasViewIdAllocatedByMe(next));
+}
+
+// Every way a start or a connection fails: the returned code, or the event scripts get, and the error.
+TEST_F(NetworkManagerTest, FailuresGiveTheirCodesAndErrors)
+{
+    NetworkManager* server = NewManager();
+    server->SetIncomingPassword("secret");
+    ASSERT_EQ(0, server->InitializeServer(2, 0, false));
+    EXPECT_TRUE(server->IsPasswordProtected());
+    const int port = PortOf(server);
+
+    {
+        LogCapture log;
+        NetworkManager* taken = NewManager();
+        EXPECT_EQ(-2, taken->InitializeServer(2, port, false));
+        EXPECT_EQ(1u, LogCapture::Count("Failed to initialize network interface. Is the listen port already in use?"));
+        EXPECT_FALSE(taken->IsServer());
+    }
+    {
+        LogCapture log;
+        NetworkManager* client = NewManager();
+        EXPECT_EQ(-4, client->Connect(std::vector<std::string>{}, port, 0, ""));
+        EXPECT_EQ(1u, LogCapture::Count("Empty host IP list given in Connect"));
+        EXPECT_EQ(-3, client->Connect("not an address", port, 0, ""));
+    }
+    struct Case
+    {
+        const char* what;
+        std::string password;
+        bool closedPort;
+        int code;
+        const char* error;
+    } cases[] = {
+        {"bad password", "guess", false, ID_INVALID_PASSWORD, "did not set the correct password"},
+        {"closed port", "", true, ID_CONNECTION_ATTEMPT_FAILED, "Are you sure the server can be connected to?"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        EventRecorder::Events().clear();
+        NetworkManager* client = NewManager();
+        int target = port;
+        if (c.closedPort)
+        {
+            // A port that was just bound and is free again: nobody answers there.
+            NetworkManager* gone = NewManager();
+            ASSERT_EQ(0, gone->InitializeServer(1, 0, false));
+            target = PortOf(gone);
+            gone->Disconnect(0, true);
+        }
+        ASSERT_EQ(0, client->Connect("127.0.0.1", target, 0, c.password)) << c.what;
+        ASSERT_TRUE(Step({server, client}, [&] { return Saw({"OnFailedToConnect", c.code}); })) << c.what;
+        EXPECT_EQ(1u, LogCapture::Count(c.error)) << c.what;
+        EXPECT_FALSE(client->IsClient()) << c.what;
+        EXPECT_EQ(0, server->GetConnectionCount()) << c.what;
+    }
+}
+
+// Several candidate hosts: pings go out, the first answer connects; no answer at all fails with -5.
+TEST_F(NetworkManagerTest, HostListConnectsToTheFirstAnswerOrFails)
+{
+    NetworkManager* server = NewManager();
+    ASSERT_EQ(0, server->InitializeServer(2, 0, false));
+    NetworkManager* client = NewManager();
+    ASSERT_EQ(0, client->Connect(std::vector<std::string>{"127.0.0.1", "", "127.0.0.1"}, PortOf(server), 0, ""));
+    ASSERT_TRUE(Step({server, client}, [&] { return client->IsClient(); }));
+    EXPECT_EQ(1, client->GetPlayerID());
+
+    LogCapture log;
+    EventRecorder::Events().clear();
+    NetworkManager* gone = NewManager();
+    ASSERT_EQ(0, gone->InitializeServer(1, 0, false));
+    const int silent = PortOf(gone);
+    gone->Disconnect(0, true);
+    NetworkManager* lonely = NewManager();
+    ASSERT_EQ(0, lonely->Connect(std::vector<std::string>{"127.0.0.1", "127.0.0.2"}, silent, 0, ""));
+    ASSERT_TRUE(Step({lonely}, [&] { return Saw({"OnFailedToConnect", -5}); }));
+    EXPECT_EQ(1u, LogCapture::Count("Unable to connect internally to NAT target(s), no response."));
+}
+
+// Packets a peer may not send: a setup from anyone but the server we connect to, a setup whose batch
+// count runs past the packet, a second setup request from a connected player.
+TEST_F(NetworkManagerTest, ForgedHandshakesAreRefused)
+{
+    std::unique_ptr<RakPeerInterface, void (*)(RakPeerInterface*)> raw(RakNetworkFactory::GetRakPeerInterface(),
+                                                                      &RakNetworkFactory::DestroyRakPeerInterface);
+    SocketDescriptor socket(0, "127.0.0.1");
+    ASSERT_TRUE(raw->Startup(4, 1, &socket, 1));
+    raw->SetMaximumIncomingConnections(4);
+    const int rawPort = raw->GetInternalID().port;
+
+    LogCapture log;
+    NetworkManager* client = NewManager();
+    ASSERT_EQ(0, client->Connect("127.0.0.1", rawPort, 0, ""));
+    SystemAddress clientAddress;
+    bool requested = false;
+    ASSERT_TRUE(Step({client}, [&] {
+        while (Packet* p = raw->Receive())
+        {
+            if (p->data[0] == ID_NEW_INCOMING_CONNECTION)
+                clientAddress = p->systemAddress;
+            requested = requested || p->data[0] == kMsgPlayerSetupRequest;
+            raw->DeallocatePacket(p);
+        }
+        return requested;
+    }));
+    // A batch count of a billion in a packet that holds no batch.
+    RakNet::BitStream setup;
+    setup.Write((unsigned char)kMsgPlayerSetup);
+    for (int32_t v : {1, 0, 5, 50, 1000000000})
+        setup.Write(v);
+    ASSERT_TRUE(raw->Send(&setup, HIGH_PRIORITY, RELIABLE_ORDERED, 0, clientAddress, false));
+    ASSERT_TRUE(Step({client}, [&] { return LogCapture::Count("Failed to read the player setup from") == 1; }));
+    EXPECT_FALSE(client->IsClient());
+    EXPECT_EQ(-1, client->GetPlayerID());
+
+    // A server takes one setup request per connection.
+    NetworkManager* server = NewManager();
+    ASSERT_EQ(0, server->InitializeServer(2, 0, false));
+    ASSERT_TRUE(raw->Connect("127.0.0.1", (unsigned short)PortOf(server), "", 0));
+    bool accepted = false;
+    SystemAddress serverAddress;
+    ASSERT_TRUE(Step({server}, [&] {
+        while (Packet* p = raw->Receive())
+        {
+            if (p->data[0] == ID_CONNECTION_REQUEST_ACCEPTED)
+            {
+                accepted = true;
+                serverAddress = p->systemAddress;
+            }
+            raw->DeallocatePacket(p);
+        }
+        return accepted;
+    }));
+    RakNet::BitStream request;
+    request.Write((unsigned char)kMsgPlayerSetupRequest);
+    request.Write((int32_t)1);
+    ASSERT_TRUE(raw->Send(&request, HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false));
+    ASSERT_TRUE(raw->Send(&request, HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false));
+    // A player setup sent to a server is not its to take.
+    ASSERT_TRUE(raw->Send(&setup, HIGH_PRIORITY, RELIABLE_ORDERED, 0, serverAddress, false));
+    ASSERT_TRUE(Step({server}, [&] { return LogCapture::Count("Unhandled message") >= 2; }));
+    EXPECT_EQ((std::vector<int>{1}), server->GetConnections());
+    EXPECT_EQ(1u, LogCapture::Count("Unhandled message 131 from"));
+    EXPECT_EQ(1u, LogCapture::Count("Unhandled message 129 from"));
+}
+
+TEST_F(NetworkManagerTest, LogLevelsAndGroupMasks)
+{
+    NetworkManager* manager = NewManager();
+    SetManagerPtrInContext(ManagerContext::kNetworkManager, manager);
+    struct Case
+    {
+        int level;
+        size_t errors, infos, details;
+    } cases[] = {{-1, 0, 0, 0}, {0, 2, 0, 0}, {1, 2, 1, 0}, {2, 2, 1, 1}};
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        manager->SetDebugLevel(c.level);
+        NetworkError(nullptr, "e %d", 1);
+        NetworkWarning(nullptr, "e %d", 2);
+        NetworkInfo(nullptr, "i %s", "x");
+        NetworkLog(nullptr, "d %s", "y");
+        EXPECT_EQ(c.errors, LogCapture::Count("e ")) << c.level;
+        EXPECT_EQ(c.infos, LogCapture::Count("i x")) << c.level;
+        EXPECT_EQ(c.details, LogCapture::Count("d y")) << c.level;
+    }
+
+    manager->SetDebugLevel(0);
+    ASSERT_EQ(0, manager->InitializeServer(1, 0, false));
+    EXPECT_TRUE(manager->MaySend(0));
+    EXPECT_TRUE(manager->MaySend(31));
+    EXPECT_FALSE(manager->MaySend(32));
+    manager->SetSendingGroupEnabled(3, false);
+    manager->SetSendingGroupEnabled(40, true);
+    EXPECT_FALSE(manager->MaySend(3));
+    EXPECT_TRUE(manager->MaySend(4));
+    LogCapture log;
+    manager->SetSendingGroupEnabled(5, 1, false);
+    manager->SetReceivingGroupEnabled(5, 1, false);
+    manager->CloseConnection(5, true);
+    EXPECT_EQ(1u, LogCapture::Count("SetSendingEnabled failed because the player is not connected."));
+    EXPECT_EQ(1u, LogCapture::Count("SetReceivingEnabled failed because the player is not connected."));
+    EXPECT_EQ(1u, LogCapture::Count("Couldn't close connection because the player is not connected."));
+    EXPECT_FALSE(manager->MayReceiveFromPlayer(SystemAddress("127.0.0.1", 1), 0));
+    manager->Disconnect(0, true);
+    EXPECT_FALSE(manager->MaySend(0));
+
+    for (int simulation : {1, 2, 3, 4, 0, 5})
+    {
+        manager->SetSimulation(simulation);
+        EXPECT_EQ(simulation >= 1 && simulation <= 4, manager->GetPeer()->IsNetworkSimulatorActive()) << simulation;
+    }
+    EXPECT_EQ(2, GetInternetReachability());
+}
+
+// The stored settings read back in every reader; of two prefabs stored under one GUID the first stays.
+TEST_F(NetworkManagerTest, StoredSettingsReadBack)
+{
+    NetworkManager* manager = NewManager();
+    manager->SetDebugLevel(2);
+    manager->SetSendRate(30.0f);
+    NetworkManager::AssetToPrefab map;
+    NetworkPrefabGUID guid;
+    guid.guid = OstraGUID(1, 2, 3, 4);
+    map[guid] = PPtr<GameObject>(m_Objects[0]);
+    manager->SetAssetToPrefab(map);
+    OstraGUID found;
+    EXPECT_TRUE(manager->GetPrefabGUID(m_Objects[0], found));
+    EXPECT_EQ(guid.guid, found);
+    EXPECT_FALSE(manager->GetPrefabGUID(m_Objects[0] + 2, found));
+    TypeTree tree;
+    GenerateTypeTree(*manager, tree);
+    for (TestSupport::ReaderKind kind :
+         {TestSupport::kStreamed, TestSupport::kStreamedSwapped, TestSupport::kSafe, TestSupport::kSafeSwapped})
+    {
+        dynamic_array<uint8_t> bytes = TestSupport::WriteObject(*manager, TestSupport::IsSwapped(kind));
+        NetworkManager* copy = NewManager(0);
+        TestSupport::ReadObject(kind, bytes, tree, *copy);
+        const std::string how = TestSupport::ReaderName(kind);
+        EXPECT_EQ(2, copy->GetDebugLevel()) << how;
+        EXPECT_EQ(30.0f, copy->GetSendRate()) << how;
+        ASSERT_EQ(1u, copy->GetAssetToPrefab().size()) << how;
+        EXPECT_EQ(guid.guid, copy->GetAssetToPrefab().begin()->first.guid) << how;
+        EXPECT_EQ(m_Objects[0], copy->GetAssetToPrefab().begin()->second.GetInstanceID()) << how;
+    }
+    manager->Reset();
+    EXPECT_EQ(0, manager->GetDebugLevel());
+    EXPECT_EQ(15.0f, manager->GetSendRate());
+    EXPECT_TRUE(manager->GetAssetToPrefab().empty());
+}
+
+namespace
+{
+bool gQuitRequested = false;
+bool QuitRequested()
+{
+    return gQuitRequested;
+}
+} // namespace
+
+// A paused queue takes nothing from the peer; the quit step acts only when the player is quitting.
+TEST_F(NetworkManagerTest, PausedQueueAndTheQuitStep)
+{
+    NetworkManager* server = NewManager();
+    ASSERT_EQ(0, server->InitializeServer(2, 0, false));
+    NetworkManager* client = NewManager();
+    ASSERT_EQ(0, client->Connect("127.0.0.1", PortOf(server), 0, ""));
+    server->SetMessageQueueRunning(false);
+    // The client's request waits at the paused server: no player appears however long the client steps.
+    for (int round = 0; round < 200; ++round)
+    {
+        client->NetworkUpdate();
+        server->NetworkUpdate();
+        RakSleep(1);
+    }
+    EXPECT_EQ(0, server->GetConnectionCount());
+    EXPECT_FALSE(client->IsClient());
+    server->SetMessageQueueRunning(true);
+    ASSERT_TRUE(Step({server, client}, [&] { return client->IsClient() && server->GetConnectionCount() == 1; }));
+
+    NetworkManagerServices services;
+    services.getQuitRequested = &QuitRequested;
+    SetNetworkManagerServices(services);
+    gQuitRequested = false;
+    server->NetworkOnApplicationQuit();
+    EXPECT_TRUE(server->IsServer());
+    gQuitRequested = true;
+    server->NetworkOnApplicationQuit();
+    EXPECT_FALSE(server->IsServer());
+    EXPECT_EQ(0, server->GetConnectionCount());
+    EXPECT_EQ(0, server->GetMaxConnections());
+    SetNetworkManagerServices(NetworkManagerServices());
+    ASSERT_TRUE(Step({client}, [&] { return !client->IsClient(); }));
+}
+
+TEST(NetworkViewIDAllocatorTest, BatchesRangesAndOwners)
+{
+    NetworkViewIDAllocator server;
+    server.Clear(50, 100, 0, -1);
+    EXPECT_EQ(0u, server.AllocateBatch(0));
+    EXPECT_EQ(1u, server.AllocateBatch(3));
+    server.FeedAvailableBatchOnServer(0);
+    // Batch 0 holds IDs 1 to 49: 51 short of the minimum, two more batches.
+    EXPECT_EQ(2, server.ShouldRequestMoreBatches());
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 50; ++i)
+        ids.push_back(server.AllocateViewID().GetIDValue());
+    EXPECT_EQ(1u, ids.front());
+    EXPECT_EQ(49u, ids[48]);
+    EXPECT_EQ(0u, ids[49]) << "an empty pool gives the unassigned ID";
+    NetworkViewID scene;
+    scene.SetSceneID(7);
+    NetworkViewID allocated;
+    struct Case
+    {
+        uint32_t id;
+        int owner;
+    } cases[] = {{1, 0}, {49, 0}, {50, 3}, {99, 3}, {100, -1}};
+    for (const Case& c : cases)
+    {
+        allocated.SetAllocatedID(c.id);
+        EXPECT_EQ(c.owner, server.FindOwner(allocated)) << c.id;
+    }
+    EXPECT_EQ(0, server.FindOwner(scene));
+
+    NetworkViewIDAllocator client;
+    client.Clear(50, 100, 0, 4);
+    client.FeedAvailableBatchOnClient(2);
+    client.AddRequestedBatches(1);
+    // 50 available and one batch on its way: 100, enough.
+    EXPECT_EQ(0, client.ShouldRequestMoreBatches());
+    allocated.SetAllocatedID(120);
+    EXPECT_EQ(4, client.FindOwner(allocated));
+    allocated.SetAllocatedID(20);
+    EXPECT_EQ(0, client.FindOwner(allocated));
+    EXPECT_EQ(100u, client.AllocateViewID().GetIDValue());
+    // A batch number from a peer whose IDs lie past what the wire carries gives no IDs.
+    NetworkViewIDAllocator far;
+    far.Clear(50, 1, 0, 1);
+    far.FeedAvailableBatchOnClient(0xFFFFFFFFu);
+    EXPECT_TRUE(far.AllocateViewID().IsUnassigned());
+    // A zero batch size is taken as one.
+    far.Clear(0, 1, 0, 1);
+    EXPECT_EQ(1, far.GetBatchSize());
+}
+
+// A server publishes itself on our loopback master server and a client's query finds it.
+TEST_F(NetworkManagerTest, MasterServerRegistersAndListsHosts)
+{
+    TestServers::LoopbackMasterServer master;
+    ASSERT_TRUE(master.Start());
+    const SystemAddress masterAddress("127.0.0.1", master.Port());
+    GameObject::RegisterMessageHandler(EventRecorder::GetClassIDStatic(), kMasterServerEvent, &EventRecorder::Record, 0);
+    GameObject::InitializeMessageHandlers();
+
+    NetworkManager* server = NewManager();
+    SetManagerPtrInContext(ManagerContext::kNetworkManager, server);
+    MasterServerInterface* registry = static_cast<MasterServerInterface*>(
+        Object::Produce(MasterServerInterface::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(registry->GetInstanceID());
+    SetManagerPtrInContext(ManagerContext::kMasterServerInterface, registry);
+    registry->SetMasterServerAddress(masterAddress);
+
+    LogCapture log;
+    registry->RegisterHost("", "Game", "");
+    registry->RegisterHost("Type", "", "");
+    registry->RegisterHost("Type", "Game", "");
+    EXPECT_EQ((std::vector<Event>{{"OnMasterServerEvent", 0}, {"OnMasterServerEvent", 1}, {"OnMasterServerEvent", 2}}),
+              EventRecorder::Events());
+    EventRecorder::Events().clear();
+
+    ASSERT_EQ(0, server->InitializeServer(8, 0, false));
+    registry->RegisterHost("Fuzzy Racing", "Test Game", "two words");
+    ASSERT_TRUE(Step({server}, [&] {
+        registry->NetworkUpdate();
+        return registry->GetRowID() >= 0;
+    }));
+    EXPECT_TRUE(registry->IsRegistered());
+    EXPECT_TRUE(Saw({"OnMasterServerEvent", 3}));
+    // One registration a second: this one sends nothing.
+    registry->RegisterHost("Fuzzy Racing", "Test Game", "two words");
+    DataStructures::Table table;
+    ASSERT_TRUE(master.CopyTable("Fuzzy Racing", table));
+    ASSERT_EQ(1u, table.GetRowCount());
+    const DataStructures::Table::Row* row = table.GetRowByIndex(0, nullptr);
+    ASSERT_GE(row->cells.size(), 12u);
+    EXPECT_EQ(1.0, row->cells[2].i) << "updates";
+    EXPECT_EQ("Test Game", row->cells[5].c);
+    EXPECT_EQ(1.0, row->cells[6].i);
+    EXPECT_EQ(9.0, row->cells[7].i);
+    EXPECT_EQ((double)server->GetPort(), row->cells[10].i);
+    EXPECT_EQ("two words", row->cells[11].c);
+    EXPECT_EQ(0u, row->cells[9].c.size() % 16);
+
+    // The row as a dedicated server publishes it.
+    registry->SetDedicatedServer(true);
+    server->SetSendRate(15.0f);
+    registry->SendHostUpdate();
+    ASSERT_TRUE(Step({server}, [&] {
+        registry->NetworkUpdate();
+        DataStructures::Table now;
+        return master.CopyTable("Fuzzy Racing", now) && now.GetRowByIndex(0, nullptr)->cells[2].i == 2.0;
+    }));
+    ASSERT_TRUE(master.CopyTable("Fuzzy Racing", table));
+    EXPECT_EQ(0.0, table.GetRowByIndex(0, nullptr)->cells[6].i);
+    EXPECT_EQ(8.0, table.GetRowByIndex(0, nullptr)->cells[7].i);
+    // An update without a change sends nothing: the next changed one is the row's third.
+    registry->SendHostUpdate();
+    registry->SetDedicatedServer(false);
+    registry->SendHostUpdate();
+    ASSERT_TRUE(Step({server}, [&] {
+        registry->NetworkUpdate();
+        DataStructures::Table now;
+        return master.CopyTable("Fuzzy Racing", now) && now.GetRowByIndex(0, nullptr)->cells[6].i == 1.0;
+    }));
+    ASSERT_TRUE(master.CopyTable("Fuzzy Racing", table));
+    EXPECT_EQ(3.0, table.GetRowByIndex(0, nullptr)->cells[2].i);
+    registry->SetDedicatedServer(true);
+    registry->SendHostUpdate();
+    ASSERT_TRUE(Step({server}, [&] {
+        registry->NetworkUpdate();
+        DataStructures::Table now;
+        return master.CopyTable("Fuzzy Racing", now) && now.GetRowByIndex(0, nullptr)->cells[6].i == 0.0;
+    }));
+
+    // Another game's query, through the client peer of its own interface.
+    MasterServerInterface* browser = static_cast<MasterServerInterface*>(
+        Object::Produce(MasterServerInterface::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(browser->GetInstanceID());
+    browser->SetMasterServerAddress(masterAddress);
+    EventRecorder::Events().clear();
+    browser->QueryHostList("Fuzzy Racing");
+    ASSERT_TRUE(Step({}, [&] {
+        browser->NetworkUpdate();
+        return Saw({"OnMasterServerEvent", 4});
+    }));
+    const std::vector<HostData> hosts = browser->PollHostList();
+    ASSERT_EQ(1u, hosts.size());
+    EXPECT_EQ("Fuzzy Racing", hosts[0].gameType);
+    EXPECT_EQ("Test Game", hosts[0].gameName);
+    EXPECT_EQ(0, hosts[0].connectedPlayers);
+    EXPECT_EQ(8, hosts[0].playerLimit);
+    EXPECT_EQ(server->GetPort(), hosts[0].port);
+    EXPECT_EQ("two words", hosts[0].comment);
+    EXPECT_FALSE(hosts[0].passwordProtected);
+    EXPECT_EQ(server->GetGUID(), hosts[0].guid);
+
+    // A text from the master server arrives whole.
+    master.SendText(SystemAddress("127.0.0.1", server->GetPort()), "maintenance at noon");
+    ASSERT_TRUE(Step({server}, [&] { return LogCapture::Count("Message from master server: maintenance at noon") == 1; }));
+
+    // Unregistering removes the row.
+    registry->UnregisterHost();
+    EXPECT_EQ(-1, registry->GetRowID());
+    ASSERT_TRUE(Step({server}, [&] {
+        DataStructures::Table now;
+        return master.CopyTable("Fuzzy Racing", now) && now.GetRowCount() == 0;
+    }));
+    browser->Disconnect();
+    SetManagerPtrInContext(ManagerContext::kMasterServerInterface, nullptr);
+}
+
+// Host list rows as a master server may send them, and its redirect, handed to the client directly.
+TEST_F(NetworkManagerTest, MasterServerRowsAndRedirect)
+{
+    TestServers::LoopbackMasterServer master;
+    ASSERT_TRUE(master.Start());
+    MasterServerInterface* browser = static_cast<MasterServerInterface*>(
+        Object::Produce(MasterServerInterface::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(browser->GetInstanceID());
+    const SystemAddress away("127.0.0.1", 9);
+    browser->SetMasterServerAddress(away);
+
+    DataStructures::Table table;
+    for (int i = 0; i < 13; ++i)
+        table.AddColumn(("c" + std::to_string(i)).c_str(),
+                        i == 9 ? DataStructures::Table::BINARY
+                               : (i == 5 || i == 11 || i == 12) ? DataStructures::Table::STRING
+                                                                : DataStructures::Table::NUMERIC);
+    struct Row
+    {
+        const char* name;
+        std::string addresses;
+        double port;
+    } rows[] = {
+        {"whole", std::string("10.0.0.5") + std::string(8, '\0') + "10.0.0.6" + std::string(8, '\0'), 25000},
+        {"odd", std::string(20, 'x'), 25001},
+        {"", std::string(16, '1'), 25002},
+        {"no port", std::string(16, '2'), 0},
+    };
+    for (unsigned r = 0; r < 4; ++r)
+    {
+        DataStructures::Table::Row* row = table.AddRow(r + 1);
+        row->cells.resize(13);
+        if (rows[r].name[0] != '\0')
+            row->cells[5].Set(rows[r].name);
+        row->cells[9].Set(rows[r].addresses.data(), (int)rows[r].addresses.size());
+        row->cells[10].Set(rows[r].port);
+        row->cells[12].Set("42");
+    }
+    RakNet::BitStream reply;
+    reply.Write((unsigned char)ID_DATABASE_QUERY_REPLY);
+    TableSerializer::SerializeTable(&table, &reply);
+    Packet packet;
+    packet.systemAddress = away;
+    packet.data = reply.GetData();
+    packet.length = reply.GetNumberOfBytesUsed();
+    LogCapture log;
+    browser->ProcessPacket(&packet);
+    const std::vector<HostData> hosts = browser->PollHostList();
+    ASSERT_EQ(2u, hosts.size());
+    EXPECT_EQ((std::vector<std::string>{"10.0.0.5", "10.0.0.6"}), hosts[0].IP);
+    EXPECT_TRUE(hosts[1].IP.empty());
+    EXPECT_EQ(1u, LogCapture::Count("Malformed data inside IP information packet. Size was 20"));
+    EXPECT_EQ(2u, LogCapture::Count("Received malformed data in the host list from the master server"));
+
+    // A text whose length runs past the packet is not read.
+    const unsigned char text[] = {kMsgMasterText, 0, 0, 0, 9, 'a', 'b'};
+    packet.data = const_cast<unsigned char*>(text);
+    packet.length = sizeof(text);
+    browser->ProcessPacket(&packet);
+    EXPECT_EQ(0u, LogCapture::Count("Message from master server"));
+
+    // The redirect moves the next queries to the new master server, which answers them.
+    RakNet::BitStream redirect;
+    redirect.Write((unsigned char)kMsgMasterRedirect);
+    redirect.Write(~SystemAddress("127.0.0.1", 0).binaryAddress);
+    redirect.Write((uint16_t)master.Port());
+    redirect.Write(~SystemAddress("127.0.0.1", 0).binaryAddress);
+    redirect.Write((uint16_t)50005);
+    browser->QueryHostList("Somewhere");
+    packet.data = redirect.GetData();
+    packet.length = redirect.GetNumberOfBytesUsed();
+    EventRecorder::Events().clear();
+    GameObject::RegisterMessageHandler(EventRecorder::GetClassIDStatic(), kMasterServerEvent, &EventRecorder::Record, 0);
+    GameObject::InitializeMessageHandlers();
+    browser->ProcessPacket(&packet);
+    EXPECT_EQ(SystemAddress("127.0.0.1", master.Port()), browser->GetMasterServerAddress());
+    EXPECT_EQ(away, browser->GetOldMasterServerAddress());
+    ASSERT_TRUE(Step({}, [&] {
+        browser->NetworkUpdate();
+        return LogCapture::Count("Unkown game type") == 1;
+    }));
+    browser->Disconnect();
+}
