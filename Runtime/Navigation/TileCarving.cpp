@@ -1,6 +1,8 @@
 #include "Runtime/Navigation/TileCarving.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <cstring>
 #include <vector>
 
@@ -126,6 +128,82 @@ bool Subtract(std::vector<std::vector<Vector3f>>& pieces, const std::vector<Vect
     return std::fabs(Area2D(remaining)) > minArea;
 }
 
+float RingArea(const std::vector<Vector3f>& vertices, const std::vector<unsigned short>& ring)
+{
+    std::vector<Vector3f> points;
+    for (unsigned short v : ring)
+        points.push_back(vertices[v]);
+    return Area2D(points);
+}
+
+// A convex ring of more corners than a polygon holds becomes a fan of polygons of up to 6 from its first
+// corner; pieces of no area (corners on one line) are dropped.
+void AppendFanned(std::vector<CarvePoly>& out, const std::vector<unsigned short>& ring, int source,
+                  const std::vector<Vector3f>& vertices, float minArea)
+{
+    for (size_t first = 1; first + 1 < ring.size(); first += DT_VERTS_PER_POLYGON - 2)
+    {
+        CarvePoly poly;
+        poly.source = source;
+        poly.carved = true;
+        poly.verts.push_back(ring[0]);
+        for (size_t k = first; k < ring.size() && k < first + DT_VERTS_PER_POLYGON - 1; ++k)
+            if (poly.verts.back() != ring[k])
+                poly.verts.push_back(ring[k]);
+        if (poly.verts.size() >= 3 && poly.verts.front() != poly.verts.back() &&
+            std::fabs(RingArea(vertices, poly.verts)) > minArea)
+            out.push_back(poly);
+    }
+}
+
+// Pieces meet others part way along their edges; a new vertex lying inside an edge is put into it so
+// that neighbours share whole edges and link.
+void InsertEdgeVertices(std::vector<CarvePoly>& polys, const std::vector<Vector3f>& vertices, size_t firstNew,
+                        float epsilon, float minArea)
+{
+    if (vertices.size() <= firstNew)
+        return;
+    std::vector<CarvePoly> fixed;
+    fixed.reserve(polys.size());
+    std::vector<unsigned short> ring;
+    std::vector<std::pair<float, unsigned short>> onEdge;
+    for (const CarvePoly& poly : polys)
+    {
+        ring.clear();
+        const size_t n = poly.verts.size();
+        for (size_t k = 0; k < n; ++k)
+        {
+            const unsigned short a = poly.verts[k], b = poly.verts[(k + 1) % n];
+            ring.push_back(a);
+            const Vector3f& pa = vertices[a];
+            const float dx = vertices[b].x - pa.x, dz = vertices[b].z - pa.z;
+            const float len2 = dx * dx + dz * dz;
+            if (len2 <= epsilon * epsilon)
+                continue;
+            const float len = std::sqrt(len2);
+            onEdge.clear();
+            for (size_t v = firstNew; v < vertices.size(); ++v)
+            {
+                if (v == a || v == b)
+                    continue;
+                const float px = vertices[v].x - pa.x, pz = vertices[v].z - pa.z;
+                const float along = (px * dx + pz * dz) / len;
+                const float across = std::fabs(px * dz - pz * dx) / len;
+                if (across < epsilon && along > epsilon && along < len - epsilon)
+                    onEdge.push_back(std::make_pair(along, static_cast<unsigned short>(v)));
+            }
+            std::sort(onEdge.begin(), onEdge.end());
+            for (const auto& e : onEdge)
+                ring.push_back(e.second);
+        }
+        if (ring.size() == n)
+            fixed.push_back(poly);
+        else
+            AppendFanned(fixed, ring, poly.source, vertices, minArea);
+    }
+    polys.swap(fixed);
+}
+
 unsigned short BorderSide(const Vector3f& a, const Vector3f& b, const dtTileHeader& h)
 {
     const float dx = b.x - a.x, dz = b.z - a.z;
@@ -202,32 +280,28 @@ int CarveNavMeshTile(unsigned char** outData, int* outDataSize, const unsigned c
                 continue;
             }
             anyCut = true;
+            std::vector<unsigned short> ring;
             for (const std::vector<Vector3f>& piece : pieces)
             {
-                // Convex pieces of more corners than a polygon holds are fanned into polygons of up to 6.
-                for (size_t first = 1; first + 1 < piece.size(); first += DT_VERTS_PER_POLYGON - 2)
+                ring.clear();
+                for (const Vector3f& p : piece)
                 {
-                    CarvePoly out;
-                    out.source = poly.source;
-                    out.carved = true;
-                    out.verts.push_back(static_cast<unsigned short>(welder.AddUnique(piece[0])));
-                    for (size_t k = first; k < piece.size() && k < first + DT_VERTS_PER_POLYGON - 1; ++k)
-                    {
-                        const int v = welder.AddUnique(piece[k]);
-                        if (v > 0xFFFE)
-                            return kCarveTileUnchanged;
-                        if (out.verts.back() != v)
-                            out.verts.push_back(static_cast<unsigned short>(v));
-                    }
-                    if (out.verts.size() >= 3 && out.verts.front() != out.verts.back())
-                        next.push_back(out);
+                    const int v = welder.AddUnique(p);
+                    if (v > 0xFFFE)
+                        return kCarveTileUnchanged;
+                    if (ring.empty() || ring.back() != v)
+                        ring.push_back(static_cast<unsigned short>(v));
                 }
+                while (ring.size() > 1 && ring.front() == ring.back())
+                    ring.pop_back();
+                AppendFanned(next, ring, poly.source, welder.vertices, minArea);
             }
         }
         polys.swap(next);
     }
     if (!anyCut)
         return kCarveTileUnchanged;
+    InsertEdgeVertices(polys, welder.vertices, static_cast<size_t>(h.vertCount), epsilon, minArea);
     if (polys.empty())
         return kCarveTileCarved;
     // Neighbour and vertex fields are 15 and 16 bits wide: a bigger result keeps the stored tile.

@@ -107,6 +107,27 @@ TEST(TileCarving, ABoxInASquareLeavesARingWithTheSquaresAreaAndBorders)
             }
         }
     }
+    // The ring is one walkable piece: pieces meeting part way along an edge were given the shared
+    // vertices, so every piece is reached over links from the first.
+    std::vector<bool> reached((size_t)h.polyCount, false);
+    std::vector<int> open = {0};
+    reached[0] = true;
+    while (!open.empty())
+    {
+        const int i = open.back();
+        open.pop_back();
+        for (int k = 0; k < polys[i].vertCount; ++k)
+        {
+            const unsigned short n = polys[i].neis[k];
+            if (n != 0 && !(n & DT_EXT_LINK) && !reached[n - 1u])
+            {
+                reached[n - 1u] = true;
+                open.push_back(n - 1);
+            }
+        }
+    }
+    for (int i = 0; i < h.polyCount; ++i)
+        EXPECT_TRUE(reached[(size_t)i]) << i;
     // The square minus the box grown by the agent radius (3 x 3, corners mitered to points).
     EXPECT_NEAR(area, 100.0f - 9.0f, 1e-3f);
     for (int side : {0, 2, 4, 6})
