@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Navigation/NavMeshAlloc.h"
 #include "Runtime/Navigation/NavMeshTileData.h"
 
@@ -306,7 +307,11 @@ int CarveNavMeshTile(unsigned char** outData, int* outDataSize, const unsigned c
         return kCarveTileCarved;
     // Neighbour and vertex fields are 15 and 16 bits wide: a bigger result keeps the stored tile.
     if (polys.size() > 0x7FFF || welder.vertices.size() > 0xFFFF)
+    {
+        DebugStringToFile("A carved navigation tile is too large for the tile format; the stored tile is kept", 0,
+                          __FILE__, __LINE__, kLogModeError, 0);
         return kCarveTileUnchanged;
+    }
 
     // Sizes: uncut polygons keep their detail; cut ones get a fan over their own corners.
     dtTileHeader header = h;
@@ -333,7 +338,12 @@ int CarveNavMeshTile(unsigned char** outData, int* outDataSize, const unsigned c
         return kCarveTileUnchanged;
     unsigned char* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(layout.total)));
     if (data == nullptr)
+    {
+        // The tile stays out until the next pass; say so, or it would read as carved away.
+        DebugStringToFile("Out of memory: a carved navigation tile could not be allocated and is left out", 0,
+                          __FILE__, __LINE__, kLogModeError, 0);
         return kCarveTileCarved;
+    }
     std::memset(data, 0, layout.total);
     std::memcpy(data, &header, sizeof(header));
 

@@ -10,6 +10,7 @@
 #include "Runtime/Navigation/ObstacleShapes.h"
 #include "Runtime/Navigation/TileCarving.h"
 #include "Tests/Navigation/NavigationFixtures.h"
+#include "Tests/Support/LogCapture.h"
 
 namespace
 {
@@ -247,4 +248,31 @@ TEST(TileCarving, ACapsuleAndTwoOverlappingBoxesCutOnce)
     EXPECT_NEAR(area, 100.0f - 5 * 3, 1e-2f);
     TestNavMesh mesh;
     EXPECT_TRUE(dtStatusSucceed(mesh.Add(two.bytes)));
+}
+
+TEST(TileCarving, AFailedAllocationLeavesTheTileOutAndSaysSo)
+{
+    struct FailingAllocations
+    {
+        static void* Fail(int) { return nullptr; }
+        FailingAllocations() { dtAllocSetCustom(&Fail, nullptr, &Fail, nullptr, nullptr); }
+        ~FailingAllocations() { dtAllocSetCustom(nullptr, nullptr, nullptr, nullptr, nullptr); }
+    };
+    const std::vector<unsigned char> square = W::Write(W::SquareTile());
+    LogCapture log;
+    Carved c;
+    {
+        FailingAllocations failing;
+        c = Carve(square, {BoxAt(5, 0.5f, 5, 1, 0.5f)});
+    }
+    EXPECT_EQ(c.result, kCarveTileCarved);
+    EXPECT_TRUE(c.bytes.empty());
+    EXPECT_EQ(1u, LogCapture::Count("a carved navigation tile could not be allocated"));
+    // Nothing was cut at all: nothing to allocate, nothing said.
+    {
+        FailingAllocations failing;
+        c = Carve(square, {BoxAt(30, 0.5f, 5, 1, 0.5f)});
+    }
+    EXPECT_EQ(c.result, kCarveTileUnchanged);
+    EXPECT_EQ(1u, LogCapture::Count("a carved navigation tile could not be allocated"));
 }
