@@ -485,3 +485,32 @@ TEST_F(NavMeshObstacleTest, ACarvingObstacleAtRestCutsItsTileAndLeavingRestoresT
     EXPECT_EQ(storedB, mesh.getTileAt(layer, 1, 0)->data);
     EXPECT_NE(-1, Manager().GetObstacles()[0].crowdHandle);
 }
+
+TEST_F(NavMeshObstacleTest, AnObstacleOnATileBorderCutsBothAndTheyStillLink)
+{
+    const int layer = Manager().LoadData(NewData(m_Objects, {W::SquareTile(0, 0), W::SquareTile(1, 0)}));
+    ASSERT_NE(0, layer);
+    const dtNavMesh& mesh = *Manager().GetInternalNavMesh();
+    const unsigned char* stored[2] = {mesh.getTileAt(layer, 0, 0)->data, mesh.getTileAt(layer, 1, 0)->data};
+    NavMeshObstacle& o = NewObstacle(Vector3f(10, 0.5f, 5));
+    o.SetShape(NavMeshObstacle::kBox);
+    o.SetExtents(Vector3f(0.5f, 0.5f, 2));
+    o.SetCarveOnlyStationary(false);
+    o.SetCarving(true);
+    Manager().UpdatePostScript();
+    EXPECT_NE(stored[0], mesh.getTileAt(layer, 0, 0)->data);
+    EXPECT_NE(stored[1], mesh.getTileAt(layer, 1, 0)->data);
+    NavMeshHit hit;
+    EXPECT_FALSE(Manager().SamplePosition(&hit, Vector3f(10.2f, 0, 5), dtQueryFilter(), 0.1f));
+    // The pieces beside the hole on either side keep their border edges: a path crosses below it.
+    NavMeshPath path;
+    ASSERT_GT(Manager().CalculatePolygonPath(&path, Vector3f(8, 0, 5), Vector3f(12, 0, 5), dtQueryFilter()), 0);
+    EXPECT_EQ(NavMeshPath::kPathComplete, path.GetStatus());
+    Vector3f corners[16];
+    const int n = Manager().CalculatePathCorners(corners, 16, path);
+    ASSERT_GT(n, 2);
+    float widest = 0;
+    for (int i = 0; i < n; ++i)
+        widest = std::max(widest, std::fabs(corners[i].z - 5));
+    EXPECT_GE(widest, 2.0f);
+}
