@@ -514,3 +514,32 @@ TEST_F(NavMeshObstacleTest, AnObstacleOnATileBorderCutsBothAndTheyStillLink)
         widest = std::max(widest, std::fabs(corners[i].z - 5));
     EXPECT_GE(widest, 2.0f);
 }
+
+TEST_F(NavMeshObstacleTest, AWalkingAgentGoesRoundAHoleCutUnderWay)
+{
+    LoadRoom();
+    NavMeshAgent& agent = NewAgent(Vector3f(1, 0, 5));
+    ASSERT_TRUE(agent.SetDestination(Vector3f(9, 0, 5)));
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        Manager().Update();
+        Manager().UpdatePostScript();
+    }
+    // The tile the agent walks on is replaced while its path runs through it.
+    NavMeshObstacle& o = NewObstacle(Vector3f(5, 0.5f, 5));
+    o.SetExtents(Vector3f(0.5f, 0.5f, 0.5f));
+    o.SetCarveOnlyStationary(false);
+    o.SetCarving(true);
+    float closest = 100;
+    for (int frame = 0; frame < 300; ++frame)
+    {
+        Manager().Update();
+        Manager().UpdatePostScript();
+        const Vector3f at = agent.GetGroundPosition();
+        closest = std::min(closest, std::max(std::fabs(at.x - 5), std::fabs(at.z - 5)));
+    }
+    EXPECT_EQ(-1, Manager().GetObstacles()[0].crowdHandle);  // cut, not avoided
+    EXPECT_GT(closest, 0.9f);
+    EXPECT_NEAR(9.0f, agent.GetGroundPosition().x, 0.1f);
+    EXPECT_NEAR(5.0f, agent.GetGroundPosition().z, 0.1f);
+}
