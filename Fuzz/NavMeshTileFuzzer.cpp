@@ -1,6 +1,7 @@
 // Navigation tiles of any bytes, in either byte order: both swaps, then the mesh's own check when the
 // tile is added, then on an accepted tile every query over points taken from the tile's bounds and
-// the input, and its removal.
+// the input, and its removal; then the tile cut by a box from the input and the cut tile added and
+// queried in turn.
 //
 // Seeds: run with OSTRA_NAVMESH_TILE_SEEDS=<folder> set and the target writes whole tiles of the test
 // writer there (native and other byte order) and exits.
@@ -14,7 +15,9 @@
 
 #include "Runtime/Navigation/NavMesh.h"
 #include "Runtime/Navigation/NavMeshQuery.h"
+#include "Runtime/Navigation/NavMeshAlloc.h"
 #include "Runtime/Navigation/NavMeshTileData.h"
+#include "Runtime/Navigation/TileCarving.h"
 #include "Tests/Support/NavMeshTileWriter.h"
 
 namespace
@@ -188,5 +191,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const dtPolyRef conRef = mesh.addOffMeshConnection(&con);
     Exercise(mesh, mesh.getTileByRef(ref), ref, data, size);
     mesh.removeOffMeshConnection(conRef);
+
+    // A box (or capsule) somewhere over the tile, sized and placed by the input's first bytes.
+    const dtTileHeader* h = (const dtTileHeader*)bytes;
+    NavMeshCarveData carve;
+    const uint8_t* c = data + (size > 80 ? 72 : 0);
+    carve.shape = c[0] & 1;
+    carve.center = Vector3f(Pick(h->bmin, h->bmax, 0, c[1]), Pick(h->bmin, h->bmax, 1, c[2]), Pick(h->bmin, h->bmax, 2, c[3]));
+    carve.extents = Vector3f(0.1f + c[4] / 32.0f, 0.1f + c[5] / 64.0f, 0.1f + c[6] / 32.0f);
+    carve.bounds = MinMaxAABB(carve.center - carve.extents * 1.5f, carve.center + carve.extents * 1.5f);
+    unsigned char* cut = nullptr;
+    int cutSize = 0;
+    CarveNavMeshTile(&cut, &cutSize, bytes, dataSize, 1, &carve, 2.0f, 0.5f, 10.0f);
+    dtTileRef cutRef = 0;
+    if (cut != nullptr && dtStatusFailed(mesh.addTile(cut, cutSize, DT_TILE_FREE_DATA, 2, &cutRef)))
+        dtFree(cut);
+    else if (cut != nullptr)
+        Exercise(mesh, mesh.getTileByRef(cutRef), cutRef, data, size);
     return 0;
 }

@@ -430,3 +430,116 @@ TEST_F(NavMeshObstacleTest, AnAgentSteersRoundAnObstacleInItsWay)
     EXPECT_GT(closest, 0.9f);
     EXPECT_NEAR(9.0f, agent.GetGroundPosition().x, 0.1f);
 }
+
+TEST_F(NavMeshObstacleTest, ACarvingObstacleAtRestCutsItsTileAndLeavingRestoresTheStoredBytes)
+{
+    // Two rooms side by side (tiles (0, 0) and (1, 0)).
+    const int layer = Manager().LoadData(NewData(m_Objects, {W::SquareTile(0, 0), W::SquareTile(1, 0)}));
+    ASSERT_NE(0, layer);
+    const dtNavMesh& mesh = *Manager().GetInternalNavMesh();
+    const unsigned char* storedA = mesh.getTileAt(layer, 0, 0)->data;
+    const unsigned char* storedB = mesh.getTileAt(layer, 1, 0)->data;
+    auto onMesh = [&](float x, float z) {
+        NavMeshHit hit;
+        return Manager().SamplePosition(&hit, Vector3f(x, 0, z), dtQueryFilter(), 0.1f);
+    };
+    ASSERT_TRUE(onMesh(5, 5));
+
+    NavMeshObstacle& o = NewObstacle(Vector3f(5, 0.5f, 5));
+    o.SetShape(NavMeshObstacle::kBox);
+    o.SetExtents(Vector3f(0.5f, 0.5f, 0.5f));
+    o.SetCarveOnlyStationary(false);
+    o.SetCarving(true);
+    Manager().UpdatePostScript();
+    EXPECT_EQ(-1, Manager().GetObstacles()[0].crowdHandle);
+    EXPECT_NE(storedA, mesh.getTileAt(layer, 0, 0)->data);
+    EXPECT_EQ(storedB, mesh.getTileAt(layer, 1, 0)->data);
+    EXPECT_FALSE(onMesh(5, 5));
+    EXPECT_TRUE(onMesh(1, 1));
+    // A path from one side of the hole to the other bends round it.
+    NavMeshPath path;
+    ASSERT_GT(Manager().CalculatePolygonPath(&path, Vector3f(3, 0, 5), Vector3f(7, 0, 5), dtQueryFilter()), 0);
+    EXPECT_EQ(NavMeshPath::kPathComplete, path.GetStatus());
+    Vector3f corners[16];
+    const int n = Manager().CalculatePathCorners(corners, 16, path);
+    ASSERT_GT(n, 2);
+    float widest = 0;
+    for (int i = 0; i < n; ++i)
+        widest = std::max(widest, std::fabs(corners[i].z - 5));
+    EXPECT_GE(widest, 1.0f);  // round the box grown by the agent radius
+    const unsigned char* carvedA = mesh.getTileAt(layer, 0, 0)->data;
+    Manager().UpdatePostScript();
+    EXPECT_EQ(carvedA, mesh.getTileAt(layer, 0, 0)->data);  // nothing changed: not carved again
+
+    // Moved into the other room: the first gets the asset's own bytes back, the second is cut.
+    o.GetGameObject()->QueryComponent<Transform>()->SetPosition(Vector3f(15, 0.5f, 5));
+    Manager().UpdatePostScript();
+    EXPECT_EQ(storedA, mesh.getTileAt(layer, 0, 0)->data);
+    EXPECT_NE(storedB, mesh.getTileAt(layer, 1, 0)->data);
+    EXPECT_TRUE(onMesh(5, 5));
+    EXPECT_FALSE(onMesh(15, 5));
+
+    // Carving off: the stored tile again and the obstacle back in the crowd.
+    o.SetCarving(false);
+    Manager().UpdatePostScript();
+    EXPECT_EQ(storedB, mesh.getTileAt(layer, 1, 0)->data);
+    EXPECT_NE(-1, Manager().GetObstacles()[0].crowdHandle);
+}
+
+TEST_F(NavMeshObstacleTest, AnObstacleOnATileBorderCutsBothAndTheyStillLink)
+{
+    const int layer = Manager().LoadData(NewData(m_Objects, {W::SquareTile(0, 0), W::SquareTile(1, 0)}));
+    ASSERT_NE(0, layer);
+    const dtNavMesh& mesh = *Manager().GetInternalNavMesh();
+    const unsigned char* stored[2] = {mesh.getTileAt(layer, 0, 0)->data, mesh.getTileAt(layer, 1, 0)->data};
+    NavMeshObstacle& o = NewObstacle(Vector3f(10, 0.5f, 5));
+    o.SetShape(NavMeshObstacle::kBox);
+    o.SetExtents(Vector3f(0.5f, 0.5f, 2));
+    o.SetCarveOnlyStationary(false);
+    o.SetCarving(true);
+    Manager().UpdatePostScript();
+    EXPECT_NE(stored[0], mesh.getTileAt(layer, 0, 0)->data);
+    EXPECT_NE(stored[1], mesh.getTileAt(layer, 1, 0)->data);
+    NavMeshHit hit;
+    EXPECT_FALSE(Manager().SamplePosition(&hit, Vector3f(10.2f, 0, 5), dtQueryFilter(), 0.1f));
+    // The pieces beside the hole on either side keep their border edges: a path crosses below it.
+    NavMeshPath path;
+    ASSERT_GT(Manager().CalculatePolygonPath(&path, Vector3f(8, 0, 5), Vector3f(12, 0, 5), dtQueryFilter()), 0);
+    EXPECT_EQ(NavMeshPath::kPathComplete, path.GetStatus());
+    Vector3f corners[16];
+    const int n = Manager().CalculatePathCorners(corners, 16, path);
+    ASSERT_GT(n, 2);
+    float widest = 0;
+    for (int i = 0; i < n; ++i)
+        widest = std::max(widest, std::fabs(corners[i].z - 5));
+    EXPECT_GE(widest, 2.0f);
+}
+
+TEST_F(NavMeshObstacleTest, AWalkingAgentGoesRoundAHoleCutUnderWay)
+{
+    LoadRoom();
+    NavMeshAgent& agent = NewAgent(Vector3f(1, 0, 5));
+    ASSERT_TRUE(agent.SetDestination(Vector3f(9, 0, 5)));
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        Manager().Update();
+        Manager().UpdatePostScript();
+    }
+    // The tile the agent walks on is replaced while its path runs through it.
+    NavMeshObstacle& o = NewObstacle(Vector3f(5, 0.5f, 5));
+    o.SetExtents(Vector3f(0.5f, 0.5f, 0.5f));
+    o.SetCarveOnlyStationary(false);
+    o.SetCarving(true);
+    float closest = 100;
+    for (int frame = 0; frame < 300; ++frame)
+    {
+        Manager().Update();
+        Manager().UpdatePostScript();
+        const Vector3f at = agent.GetGroundPosition();
+        closest = std::min(closest, std::max(std::fabs(at.x - 5), std::fabs(at.z - 5)));
+    }
+    EXPECT_EQ(-1, Manager().GetObstacles()[0].crowdHandle);  // cut, not avoided
+    EXPECT_GT(closest, 0.9f);
+    EXPECT_NEAR(9.0f, agent.GetGroundPosition().x, 0.1f);
+    EXPECT_NEAR(5.0f, agent.GetGroundPosition().z, 0.1f);
+}

@@ -123,3 +123,23 @@ TEST(PlayedNavigation, AgentsTakeTurnsOnALinkAndWaitToBeCompleted)
         EXPECT_EQ(1u, TestSupport::CountOccurrences(run.output, line)) << line << "\n" << run.output;
     EXPECT_EQ(0u, TestSupport::CountOccurrences(run.output, "AgentLinks: ran out of frames")) << run.output;
 }
+
+// Carving boxes on the demo's floor: one cuts the mesh at its foot and the floor comes back when it
+// leaves; one that carves only when still is avoided while it moves and cuts once at rest.
+TEST(PlayedNavigation, CarvingBoxesCutTheFloorAndGiveItBack)
+{
+    const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
+    const TestSupport::PlayedGame run = TestSupport::PlayGame(
+        tools, std::string(OSTRA_PLAYER_GAMES_DIR) + "/CarvingGame/Assembly-CSharp.dll", TestSupport::kHangGuard);
+    TestSupport::RemovePlayedGame(run);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    const char* const lines[] = {
+        "Carving: foot on the mesh before True\n",
+        "Carving: carved, foot on the mesh False\n",
+        "Carving: moved away, foot on the mesh True\n",
+        "Carving: moving cut False, at rest foot on the mesh False\n",
+        "Memory leak report: no allocation left\n",
+    };
+    for (const char* line : lines)
+        EXPECT_EQ(1u, TestSupport::CountOccurrences(run.output, line)) << line << "\n" << run.output;
+}

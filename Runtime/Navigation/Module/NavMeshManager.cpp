@@ -20,6 +20,7 @@
 #include "Runtime/Navigation/NavMeshAlloc.h"
 #include "Runtime/Navigation/NavMeshMemory.h"
 #include "Runtime/Navigation/NavMeshQuery.h"
+#include "Runtime/Navigation/TileCarving.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 
 namespace
@@ -545,6 +546,8 @@ bool NavMeshManager::LoadDataInternal(const NavMeshData* data, int layer)
             record.links.push_back(ref);
     }
     m_Layers[layer] = std::move(record);
+    // Its tiles are the asset's own: obstacles standing over them cut them at the next pass.
+    m_CarveAll = true;
     return true;
 }
 
@@ -1018,6 +1021,107 @@ bool NavMeshManager::IsOffMeshConnectionOccupied(dtPolyRef ref) const
 
 void NavMeshManager::UpdatePostScript()
 {
-    // Carving is not built: a carving obstacle at rest leaves the crowd and cuts nothing.
     UpdateNavMeshObstacles();
+    UpdateCarving();
+}
+
+namespace
+{
+bool SameCarve(const NavMeshCarveData& a, const NavMeshCarveData& b)
+{
+    return a.shape == b.shape && a.center == b.center && a.extents == b.extents && a.xAxis == b.xAxis &&
+           a.yAxis == b.yAxis && a.zAxis == b.zAxis;
+}
+
+// The obstacle's box grown as far as its hull reaches: the agent radius sideways (with room for the
+// miters) and one agent height below.
+bool Reaches(const MinMaxAABB& b, const Vector3f& tileMin, const Vector3f& tileMax, float radius, float height)
+{
+    const float side = 1.415f * radius;
+    return b.m_Min.x - side <= tileMax.x && b.m_Max.x + side >= tileMin.x && b.m_Min.z - side <= tileMax.z &&
+           b.m_Max.z + side >= tileMin.z && b.m_Min.y - 1.415f * height <= tileMax.y && b.m_Max.y >= tileMin.y;
+}
+} // namespace
+
+void NavMeshManager::UpdateCarving()
+{
+    if (m_Mesh == nullptr)
+    {
+        m_Carved.clear();
+        return;
+    }
+    std::vector<CarvedObstacle> current;
+    for (const NavMeshObstacleInfo& info : m_Obstacles)
+    {
+        const NavMeshObstacle& obstacle = *info.obstacle;
+        if (!obstacle.GetCarving() || obstacle.IsMoving())
+            continue;
+        CarvedObstacle carved;
+        carved.obstacle = &obstacle;
+        obstacle.GetCarveData(carved.data);
+        current.push_back(carved);
+    }
+    std::vector<MinMaxAABB> dirty;
+    for (const CarvedObstacle& now : current)
+    {
+        const CarvedObstacle* before = nullptr;
+        for (const CarvedObstacle& last : m_Carved)
+            if (last.obstacle == now.obstacle)
+                before = &last;
+        if (before != nullptr && SameCarve(before->data, now.data))
+            continue;
+        dirty.push_back(now.data.bounds);
+        if (before != nullptr)
+            dirty.push_back(before->data.bounds);
+    }
+    for (const CarvedObstacle& last : m_Carved)
+    {
+        bool kept = false;
+        for (const CarvedObstacle& now : current)
+            kept = kept || now.obstacle == last.obstacle;
+        if (!kept)
+            dirty.push_back(last.data.bounds);
+    }
+    m_Carved.swap(current);
+    if (dirty.empty() && !m_CarveAll)
+        return;
+    const bool all = m_CarveAll;
+    m_CarveAll = false;
+
+    const float radius = m_Params.walkableRadius, height = m_Params.walkableHeight;
+    dynamic_array<TileLocation> tiles;
+    GetSourceTileDataBounds(tiles);
+    std::vector<NavMeshCarveData> over;
+    for (const TileLocation& tile : tiles)
+    {
+        bool touched = all;
+        for (size_t i = 0; i < dirty.size() && !touched; ++i)
+            touched = Reaches(dirty[i], tile.bmin, tile.bmax, radius, height);
+        if (!touched)
+            continue;
+        over.clear();
+        for (const CarvedObstacle& carved : m_Carved)
+            if (Reaches(carved.data.bounds, tile.bmin, tile.bmax, radius, height))
+                over.push_back(carved.data);
+        const NavMeshTileData* stored = GetSourceTileDataAt(tile.layer, tile.x, tile.y);
+        if (over.empty() || stored == nullptr)
+        {
+            RestoreTileAt(tile.layer, tile.x, tile.y);
+            continue;
+        }
+        unsigned char* data = nullptr;
+        int size = 0;
+        const int result = CarveNavMeshTile(&data, &size, stored->m_MeshData.data(), (int)stored->m_MeshData.size(),
+                                            (unsigned)over.size(), over.data(), height, radius, m_Params.tileSize);
+        if (result == kCarveTileCarved)
+        {
+            RemoveTileAt(tile.layer, tile.x, tile.y);
+            if (data != nullptr)
+                AddTile(data, size, tile.layer);
+        }
+        else if (result == kCarveTileUnchanged)
+        {
+            RestoreTileAt(tile.layer, tile.x, tile.y);
+        }
+    }
 }

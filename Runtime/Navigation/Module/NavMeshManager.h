@@ -8,6 +8,7 @@
 
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Memory/dynamic_array.h"
+#include "Runtime/Navigation/CarveHull.h"
 #include "Runtime/Navigation/Module/NavMeshData.h"
 #include "Runtime/Navigation/NavMesh.h"
 
@@ -157,6 +158,10 @@ public:
     const std::vector<NavMeshObstacleInfo>& GetObstacles() const { return m_Obstacles; }
     // Advances every obstacle's state and moves it into or out of the crowd's avoidance.
     void UpdateNavMeshObstacles();
+    // Cuts carving obstacles at rest out of the tiles under them; tiles they left get their stored
+    // bytes back. Only tiles under an obstacle that came, went or changed are carved again (every tile
+    // after a layer loads).
+    void UpdateCarving();
     // Steps the crowd by the frame's delta and writes the agents' transforms back.
     void UpdateCrowdSystem();
     // Fills a path from polygons computed elsewhere (an agent's corridor).
@@ -219,6 +224,13 @@ private:
     std::vector<OffMeshLink*> m_Links;
     std::vector<NavMeshAgent*> m_Agents;
     std::vector<NavMeshObstacleInfo> m_Obstacles;
+    struct CarvedObstacle
+    {
+        const NavMeshObstacle* obstacle;  // compared only, never followed: it may be gone
+        NavMeshCarveData data;
+    };
+    std::vector<CarvedObstacle> m_Carved;
+    bool m_CarveAll = false;
     dtCrowd* m_Crowd;
 };
 

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Navigation/CarveHull.h"
 #include "Runtime/Navigation/Module/NavMeshManager.h"
+#include "Runtime/Navigation/ObstacleShapes.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
@@ -255,6 +257,20 @@ void NavMeshObstacle::GetWorldCenterAndAxes(Vector3f& center, Vector3f& axisX, V
     axisX = RotateVectorByQuat(q, Vector3f(1, 0, 0));
     axisY = RotateVectorByQuat(q, Vector3f(0, 1, 0));
     axisZ = RotateVectorByQuat(q, Vector3f(0, 0, 1));
+}
+
+void NavMeshObstacle::GetCarveData(NavMeshCarveData& out) const
+{
+    GetWorldCenterAndAxes(out.center, out.xAxis, out.yAxis, out.zAxis);
+    out.shape = m_Shape;
+    out.extents = GetWorldExtents();
+    float world[3];
+    if (m_Shape == kBox)
+        CalcBoxWorldExtents(world, &out.extents.x, &out.xAxis.x, &out.yAxis.x, &out.zAxis.x);
+    else
+        CalcCapsuleWorldExtents(world, &out.extents.x, &out.xAxis.x, &out.yAxis.x, &out.zAxis.x);
+    const Vector3f half(world[0], world[1], world[2]);
+    out.bounds = MinMaxAABB(out.center - half, out.center + half);
 }
 
 void NavMeshObstacle::SnapshotTransform()

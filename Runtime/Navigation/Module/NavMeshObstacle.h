@@ -8,6 +8,8 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/ObjectModel/GameObjects/Behaviour.h"
 
+struct NavMeshCarveData;
+
 class NavMeshObstacle : public Behaviour
 {
     DECLARE_OBJECT_CLASS(NavMeshObstacle, Behaviour, 208, false, false)
@@ -60,6 +62,8 @@ public:
     Vector3f GetWorldCenter() const;
     Vector3f GetWorldExtents() const;
     void GetWorldCenterAndAxes(Vector3f& center, Vector3f& axisX, Vector3f& axisY, Vector3f& axisZ) const;
+    // The world shape the carving cuts: centre, scaled extents, axes and world bounds.
+    void GetCarveData(NavMeshCarveData& out) const;
 
     bool HasMoved(float threshold) const;
     void SnapshotTransform();
