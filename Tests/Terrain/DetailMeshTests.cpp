@@ -1,0 +1,238 @@
+// Detail patch meshes: dithered instance counts, determinism, the vertex limit, placement on the
+// surface and the prototypes that cannot be drawn.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Terrain/TerrainDatabases.h"
+#include "Support/LogCapture.h"
+#include "TerrainTestSupport.h"
+
+namespace
+{
+using TerrainTestSupport::TerrainTest;
+
+class DetailMeshTest : public TerrainTest
+{
+protected:
+    enum { kSamples = 8, kPatches = 2, kSide = kSamples * kPatches };
+
+    // An asset of 2 x 2 patches of 8 x 8 cells, one grass-quad prototype per render mode given.
+    TerrainData& NewDetailData(const std::vector<int>& modes, bool withTexture = true)
+    {
+        TerrainData& data = NewTerrainData(33, m_Size);
+        DetailDatabase& details = data.GetDetailDatabase();
+        details.SetDetailResolution(kPatches, kSamples);
+        Texture2D* texture = withTexture ? &Produce<Texture2D>(kClassID_Texture2D) : nullptr;
+        for (int mode : modes)
+        {
+            DetailPrototype p;
+            p.prototypeTexture = PPtr<Texture2D>(texture);
+            p.renderMode = mode;
+            details.GetPrototypes().push_back(p);
+        }
+        details.RefreshPrototypes();
+        return data;
+    }
+
+    static void Fill(DetailDatabase& details, int layer, int count)
+    {
+        std::vector<int> counts(kSide * kSide, count);
+        details.SetLayer(0, 0, kSide, kSide, layer, counts.data());
+    }
+
+    Mesh* Build(DetailDatabase& details, int px, int py, DetailRenderMode mode, float density)
+    {
+        Mesh* mesh = details.BuildMesh(px, py, m_Size, mode, density);
+        if (mesh != nullptr)
+            m_Objects.push_back(mesh->GetInstanceID());
+        return mesh;
+    }
+
+    static std::vector<Vector2f> Uv1(const Mesh& mesh)
+    {
+        std::vector<Vector2f> out(mesh.GetVertexCount());
+        mesh.ExtractChannelArray(kShaderChannelTexCoord0 + 1, ChannelFormatDimension{kVertexFormatFloat32, 2}, out.data());
+        return out;
+    }
+    static std::vector<Vector3f> Positions(const Mesh& mesh)
+    {
+        std::vector<Vector3f> out(mesh.GetVertexCount());
+        mesh.ExtractVertexArray(out.data());
+        return out;
+    }
+
+    Vector3f m_Size = Vector3f(16.0f, 4.0f, 16.0f);
+};
+
+TEST_F(DetailMeshTest, HalfDensityPlacesOneInstanceInExactlyTheCellsWhoseDitherIsAtLeastOneHalf)
+{
+    struct Case
+    {
+        int px, py;
+    };
+    const Case cases[] = {{0, 0}, {1, 0}, {1, 1}};
+    TerrainData& data = NewDetailData({kDetailBillboard});
+    DetailDatabase& details = data.GetDetailDatabase();
+    Fill(details, 0, 1);
+    for (const Case& c : cases)
+    {
+        Mesh* mesh = Build(details, c.px, c.py, kDetailBillboard, 0.5f);
+        ASSERT_NE(nullptr, mesh);
+        std::multiset<std::pair<int, int> > cells;
+        const std::vector<Vector2f> uv1 = Uv1(*mesh);
+        for (size_t v = 0; v < uv1.size(); v += 4)
+        {
+            // Each instance lies inside its own patch.
+            const int cx = (int)(uv1[v].x * kSide) - c.px * kSamples, cy = (int)(uv1[v].y * kSide) - c.py * kSamples;
+            EXPECT_TRUE(cx >= 0 && cx < kSamples && cy >= 0 && cy < kSamples) << cx << "," << cy;
+            cells.insert(std::make_pair(cx, cy));
+        }
+        std::multiset<std::pair<int, int> > expected;
+        for (int y = 0; y < kSamples; ++y)
+            for (int x = 0; x < kSamples; ++x)
+                if (DetailDatabase::DitherThreshold(x, y) >= 0.5f)
+                    expected.insert(std::make_pair(x, y));
+        EXPECT_EQ(expected, cells) << c.px << "," << c.py;
+    }
+}
+
+TEST_F(DetailMeshTest, NothingToDrawGivesNoMesh)
+{
+    struct Case
+    {
+        const char* what;
+        bool texture;
+        int protoMode;
+        DetailRenderMode asked;
+        float density;
+    };
+    const Case cases[] = {
+        {"density 0", true, kDetailBillboard, kDetailBillboard, 0.0f},
+        {"negative density", true, kDetailBillboard, kDetailBillboard, -3.0f},
+        {"NaN density", true, kDetailBillboard, kDetailBillboard, std::nanf("")},
+        {"other mode", true, kDetailBillboard, kDetailMeshGrass, 1.0f},
+        {"no texture", false, kDetailBillboard, kDetailBillboard, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        TerrainData& data = NewDetailData({c.protoMode}, c.texture);
+        DetailDatabase& details = data.GetDetailDatabase();
+        Fill(details, 0, 9);
+        LogCapture log;
+        EXPECT_EQ(nullptr, Build(details, 0, 0, c.asked, c.density)) << c.what;
+        EXPECT_EQ(0u, LogCapture::Size()) << c.what;
+    }
+    // Patches outside the grid are refused, not read.
+    TerrainData& data = NewDetailData({kDetailBillboard});
+    Fill(data.GetDetailDatabase(), 0, 9);
+    EXPECT_EQ(nullptr, Build(data.GetDetailDatabase(), kPatches, 0, kDetailBillboard, 1.0f));
+    EXPECT_EQ(nullptr, Build(data.GetDetailDatabase(), 0, -1, kDetailBillboard, 1.0f));
+}
+
+TEST_F(DetailMeshTest, APatchBuiltTwiceIsIdenticalAndOneChangedCellMovesOnlyItsInstances)
+{
+    TerrainData& data = NewDetailData({kDetailMeshGrass});
+    DetailDatabase& details = data.GetDetailDatabase();
+    Fill(details, 0, 3);
+    const std::vector<Vector3f> first = Positions(*Build(details, 1, 0, kDetailMeshGrass, 1.0f));
+    const std::vector<Vector3f> again = Positions(*Build(details, 1, 0, kDetailMeshGrass, 1.0f));
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.size(), again.size());
+    for (size_t i = 0; i < first.size() && i < again.size(); ++i)
+        EXPECT_EQ(first[i], again[i]) << i;
+
+    // Cell (10, 2) is cell (2, 2) of patch (1, 0): every other cell's instances keep their spots.
+    const int one = 5;
+    details.SetLayer(10, 2, 1, 1, 0, &one);
+    Mesh* changed = Build(details, 1, 0, kDetailMeshGrass, 1.0f);
+    const std::vector<Vector3f> after = Positions(*changed);
+    const std::vector<Vector2f> uv1 = Uv1(*changed);
+    std::multiset<std::pair<float, float> > before;
+    for (const Vector3f& p : first)
+        before.insert(std::make_pair(p.x, p.z));
+    int inCell = 0;
+    for (size_t i = 0; i < after.size(); ++i)
+    {
+        const int cx = (int)(uv1[i].x * kSide), cy = (int)(uv1[i].y * kSide);
+        if (cx == 10 && cy == 2)
+            ++inCell;
+        else
+            EXPECT_NE(0u, before.count(std::make_pair(after[i].x, after[i].z))) << i;
+    }
+    EXPECT_EQ(5 * 4, inCell);
+}
+
+TEST_F(DetailMeshTest, APatchPastTheVertexLimitWarnsOnceAndStaysWithinIt)
+{
+    TerrainData& data = NewDetailData({kDetailBillboard, kDetailBillboard});
+    DetailDatabase& details = data.GetDetailDatabase();
+    Fill(details, 0, 255);
+    {
+        LogCapture log;
+        Mesh* mesh = Build(details, 0, 0, kDetailBillboard, 1.0f);
+        ASSERT_NE(nullptr, mesh);
+        EXPECT_EQ(1u, LogCapture::Count("is exceeding the limit (65k). Try decreasing detail density"));
+        EXPECT_LE(mesh->GetVertexCount(), (uint32_t)DetailDatabase::kMaxDetailVertices);
+        EXPECT_GT(mesh->GetVertexCount(), (uint32_t)DetailDatabase::kMaxDetailVertices - 4 * 255);
+    }
+    // A second full layer: its instances find no room and warn on their own.
+    Fill(details, 1, 255);
+    {
+        LogCapture log;
+        Mesh* mesh = Build(details, 0, 0, kDetailBillboard, 1.0f);
+        ASSERT_NE(nullptr, mesh);
+        EXPECT_EQ(2u, LogCapture::Count("is exceeding the limit (65k)"));
+        EXPECT_LE(mesh->GetVertexCount(), (uint32_t)DetailDatabase::kMaxDetailVertices);
+    }
+}
+
+TEST_F(DetailMeshTest, InstancesStandOnTheSurfaceAndBillboardBoundsHoldTheirQuads)
+{
+    TerrainData& data = NewDetailData({kDetailBillboard, kDetailMeshGrass});
+    // A slope rising along x.
+    Heightmap& heightmap = data.GetHeightmap();
+    std::vector<float> heights(33 * 33);
+    for (int z = 0; z < 33; ++z)
+        for (int x = 0; x < 33; ++x)
+            heights[(size_t)z * 33 + x] = (float)x / 32.0f;
+    heightmap.SetHeights(0, 0, 33, 33, heights.data(), false);
+    DetailDatabase& details = data.GetDetailDatabase();
+    Fill(details, 0, 2);
+    Fill(details, 1, 2);
+    for (DetailRenderMode mode : {kDetailBillboard, kDetailMeshGrass})
+    {
+        Mesh* mesh = Build(details, 1, 1, mode, 1.0f);
+        ASSERT_NE(nullptr, mesh);
+        const std::vector<Vector3f> positions = Positions(*mesh);
+        const std::vector<Vector2f> uv1 = Uv1(*mesh);
+        for (size_t v = 0; v < positions.size(); v += 4)
+        {
+            // The quad's first vertex is its foot: on the ground, below the instance's point in mesh mode too.
+            EXPECT_NEAR(heightmap.GetInterpolatedHeight(uv1[v].x, uv1[v].y), positions[v].y, 1e-4f) << mode;
+            if (mode == kDetailBillboard)
+            {
+                EXPECT_FLOAT_EQ(uv1[v].x * m_Size.x, positions[v].x);
+                EXPECT_FLOAT_EQ(uv1[v].y * m_Size.z, positions[v].z);
+            }
+        }
+        if (mode == kDetailBillboard)
+        {
+            // Default prototype: heights 1..2, half widths 0.5..1; the quads grow upwards and sideways.
+            const AABB& bounds = mesh->GetBounds();
+            float top = -1e9f, right = -1e9f;
+            for (const Vector3f& p : positions)
+            {
+                top = std::max(top, p.y);
+                right = std::max(right, p.x);
+            }
+            EXPECT_GE(bounds.GetCenter().y + bounds.GetExtent().y, top + 0.9f);
+            EXPECT_GE(bounds.GetCenter().x + bounds.GetExtent().x, right + 0.9f);
+        }
+    }
+}
+} // namespace
