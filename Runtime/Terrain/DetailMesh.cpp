@@ -13,7 +13,7 @@
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainDatabases.h"
 
-namespace
+namespace DetailMeshes
 {
 // The 8 x 8 ordered-dither index matrix, row = y & 7, column = x & 7.
 const uint8_t kBayer[8][8] = {
@@ -97,7 +97,9 @@ int TruncatedCount(float threshold, int count, float density)
     // A non-finite or negative density places nothing.
     return std::isfinite(n) && n > 0.0f ? (int)std::min(n, 1.0e6f) : 0;
 }
-} // namespace
+} // namespace DetailMeshes
+
+using namespace DetailMeshes;
 
 float DetailDatabase::DitherThreshold(int x, int y)
 {

@@ -12,6 +12,7 @@
 #include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Shaders/Materials/Material.h"
 #include "Runtime/Terrain/SplatMaterials.h"
+#include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Terrain)
@@ -247,6 +248,9 @@ Terrain::Renderer* Terrain::GetRenderer(const Camera* camera, bool create)
     set.terrain = new (kMemTerrain, alignof(TerrainRenderer), __FILE__, __LINE__)
         TerrainRenderer(GetInstanceID(), m_TerrainData, GetPosition());
     set.lastUsedFrame = frame;
+    set.details = new (kMemTerrain, alignof(DetailRenderer), __FILE__, __LINE__) DetailRenderer(m_TerrainData, GetPosition());
+    set.details->SetLightmap(GetLightmapIndex(kStaticLightmap), GetLightmapIndex(kDynamicLightmap),
+                             GetLightmapST(kStaticLightmap), GetLightmapST(kDynamicLightmap));
     m_Renderers.push_back(set);
     return &m_Renderers.back();
 }
@@ -258,6 +262,12 @@ void Terrain::DestroyRendererSet(Renderer& set)
         set.terrain->~TerrainRenderer();
         operator delete(set.terrain, kMemTerrain, alignof(TerrainRenderer), __FILE__, __LINE__);
         set.terrain = nullptr;
+    }
+    if (set.details != nullptr)
+    {
+        set.details->~DetailRenderer();
+        operator delete(set.details, kMemTerrain, alignof(DetailRenderer), __FILE__, __LINE__);
+        set.details = nullptr;
     }
 }
 
@@ -290,6 +300,11 @@ void Terrain::OnTerrainChanged(TerrainData::ChangedFlags flags)
         Flush();
         return;
     }
+    // Now, while the changed patches are still marked.
+    if (flags & TerrainData::kDetailLayers)
+        for (Renderer& set : m_Renderers)
+            if (set.details != nullptr)
+                set.details->ReloadDirtyDetails();
     m_DirtyFlags |= flags;
 }
 
@@ -304,7 +319,11 @@ void Terrain::FlushDirty()
         Flush();
     if (m_DirtyFlags & (TerrainData::kHeightmap | TerrainData::kDelayedHeightmapUpdate))
         for (Renderer& set : m_Renderers)
+        {
             set.terrain->ReloadAll();
+            if (set.details != nullptr)
+                set.details->ReloadAllDetails();
+        }
     m_DirtyFlags = 0;
 }
 
@@ -370,7 +389,13 @@ Terrain* Terrain::GetNeighbor(int which) const
 
 void Terrain::SetDetailObjectDensity(float v)
 {
-    m_DetailObjectDensity = std::max(0.0f, std::min(v, 1.0f));
+    const float density = std::max(0.0f, std::min(v, 1.0f));
+    if (density == m_DetailObjectDensity)
+        return;
+    m_DetailObjectDensity = density;
+    for (Renderer& set : m_Renderers)
+        if (set.details != nullptr)
+            set.details->ReloadAllDetails();
 }
 
 void Terrain::SetLightmapIndex(int index, LightmapType type)

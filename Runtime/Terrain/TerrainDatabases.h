@@ -57,6 +57,7 @@ struct DetailPatch
     AABB bounds;
     dynamic_array<uint8_t> layerIndices;
     dynamic_array<uint8_t> numberOfObjects;
+    bool dirty = false; // counts changed since the renderers last dropped their meshes
 
     DetailPatch() : layerIndices(kMemTerrain), numberOfObjects(kMemTerrain) {}
 
@@ -241,6 +242,7 @@ public:
     // Counts clamped to 0..255; a layer whose block becomes all zero leaves the patch.
     void SetLayer(int xBase, int yBase, int width, int height, int layer, const int* in);
     bool IsPatchEmpty(int x, int y) const;
+    bool IsPatchDirty(int x, int y) const;
     void SetPatchSamplesRaw(int samples) { m_PatchSamples = samples; }
     void SetPatchCountRaw(int count) { m_PatchCount = count; }
 

@@ -4,10 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "Runtime/Camera/Culling/CullingParameters.h"
+#include "Runtime/Camera/Renderers/IntermediateRenderer.h"
+#include "Runtime/Camera/Renderers/RendererScene.h"
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/TerrainDatabases.h"
 #include "Support/LogCapture.h"
 #include "TerrainTestSupport.h"
@@ -234,5 +240,195 @@ TEST_F(DetailMeshTest, InstancesStandOnTheSurfaceAndBillboardBoundsHoldTheirQuad
             EXPECT_GE(bounds.GetCenter().x + bounds.GetExtent().x, right + 0.9f);
         }
     }
+}
+} // namespace
+
+namespace
+{
+// The manager's pass drawing a terrain's details for a camera.
+class DetailRendererTest : public DetailMeshTest
+{
+protected:
+    void TearDown() override
+    {
+        if (m_Mapper != nullptr)
+            SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
+        DetailMeshTest::TearDown();
+    }
+    void InstallShaders(std::initializer_list<const char*> names)
+    {
+        m_Mapper = &Produce<ScriptMapper>(kClassID_ScriptMapper);
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, m_Mapper);
+        for (const char* name : names)
+        {
+            Shader& shader = Produce<Shader>(kClassID_Shader);
+            m_Mapper->AddBuiltinShader(core::string(name), PPtr<Shader>(&shader));
+        }
+    }
+    void InstallDetailShaders()
+    {
+        InstallShaders({DetailRenderer::GetShaderName(0), DetailRenderer::GetShaderName(1), DetailRenderer::GetShaderName(2)});
+    }
+
+    // 128 x 128 world units of 8 x 8 patches of grass meshes; the heightmap itself is not drawn.
+    Terrain& NewGrassTerrain(int mode = kDetailMeshGrass)
+    {
+        m_Size = Vector3f(128, 4, 128);
+        TerrainData& data = NewTerrainData(33, m_Size);
+        DetailDatabase& details = data.GetDetailDatabase();
+        details.SetDetailResolution(8, 8);
+        DetailPrototype p;
+        p.prototypeTexture = PPtr<Texture2D>(&Produce<Texture2D>(kClassID_Texture2D));
+        p.renderMode = mode;
+        details.GetPrototypes().push_back(p);
+        details.RefreshPrototypes();
+        std::vector<int> counts(64 * 64, 1);
+        details.SetLayer(0, 0, 64, 64, 0, counts.data());
+        Terrain& terrain = NewTerrain(&data);
+        terrain.SetDrawHeightmap(false);
+        terrain.SetDetailObjectDistance(40.0f);
+        return terrain;
+    }
+
+    // The meshes drawn this pass and the meshes cached, by instance ID.
+    void Cull(Camera& camera, std::set<int>& drawn)
+    {
+        CullingParameters parameters;
+        parameters.cullingMask = 0xFFFFFFFFu;
+        camera.GetIntermediateRenderers().Clear(0);
+        GetITerrainManager()->CullAllTerrains(&camera, parameters);
+        drawn.clear();
+        for (const SceneNode& node : camera.GetIntermediateRenderers().GetSceneNodes())
+            if (Mesh* mesh = static_cast<MeshIntermediateRenderer*>(node.renderer)->GetMesh())
+                drawn.insert(mesh->GetInstanceID());
+    }
+    static std::set<int> Cached(const DetailRenderer& renderer, int mode)
+    {
+        std::set<int> ids;
+        for (const auto& entry : renderer.GetCache(mode))
+            if (Mesh* mesh = entry.second.mesh)
+                ids.insert(mesh->GetInstanceID());
+        return ids;
+    }
+    static float SqrDistanceTo(const Vector3f& p, Mesh& mesh) { return CalculateSqrDistance(p, mesh.GetBounds()); }
+
+    ScriptMapper* m_Mapper = nullptr;
+};
+
+TEST_F(DetailRendererTest, PatchesWithinTheDetailDistanceAndTheViewDrawAndThoseLeftBehindLoseTheirMeshes)
+{
+    InstallDetailShaders();
+    Terrain& terrain = NewGrassTerrain();
+    Camera& camera = NewCamera();
+    // At the near edge, looking along +z across the terrain.
+    Transform& eye = *static_cast<Transform*>(camera.GetGameObjectPtr()->QueryComponentTransform());
+    eye.SetPosition(Vector3f(64, 3, 2));
+    std::set<int> drawn;
+    Cull(camera, drawn);
+    const DetailRenderer& renderer = *terrain.GetRenderer(&camera, false)->details;
+    ASSERT_FALSE(drawn.empty());
+    for (int id : drawn)
+    {
+        Mesh* mesh = static_cast<Mesh*>(Object::IDToPointer(id));
+        ASSERT_NE(nullptr, mesh);
+        EXPECT_LE(SqrDistanceTo(eye.GetPosition(), *mesh), 40.0f * 40.0f);
+        // In front of the camera.
+        EXPECT_GT(mesh->GetBounds().GetCenter().z + mesh->GetBounds().GetExtent().z, 2.0f);
+    }
+    // Only the square the distance reaches (plus a patch) is cached; some of it is too far to draw.
+    for (const auto& entry : renderer.GetCache(kDetailMeshGrass))
+        EXPECT_LE(entry.second.y, 4) << entry.second.x << "," << entry.second.y;
+    bool nearButNotDrawn = false;
+    for (const auto& entry : renderer.GetCache(kDetailMeshGrass))
+        if (Mesh* mesh = entry.second.mesh)
+            if (SqrDistanceTo(eye.GetPosition(), *mesh) > 40.0f * 40.0f)
+                nearButNotDrawn = nearButNotDrawn || drawn.count(mesh->GetInstanceID()) == 0;
+    EXPECT_TRUE(nearButNotDrawn);
+    // No billboard shader support on this device: billboards are neither built nor drawn.
+    EXPECT_TRUE(renderer.GetCache(kDetailBillboard).empty());
+
+    // The camera moves to the far edge: the patches out of its reach (rows 0..3) go in the same pass.
+    std::vector<int> leftBehind;
+    for (const auto& entry : renderer.GetCache(kDetailMeshGrass))
+        if (entry.second.y < 4)
+            if (Mesh* mesh = entry.second.mesh)
+                leftBehind.push_back(mesh->GetInstanceID());
+    ASSERT_FALSE(leftBehind.empty());
+    eye.SetPosition(Vector3f(64, 3, 126));
+    Cull(camera, drawn);
+    for (int id : leftBehind)
+        EXPECT_EQ(nullptr, Object::IDToPointer(id)) << id;
+    for (const auto& entry : renderer.GetCache(kDetailMeshGrass))
+        EXPECT_GE(entry.second.y, 4);
+
+    // Without collection every non-empty patch gets its mesh, however far.
+    terrain.SetCollectDetailPatches(false);
+    eye.SetPosition(Vector3f(64, 3, 2));
+    Cull(camera, drawn);
+    EXPECT_EQ(64u, renderer.GetCache(kDetailMeshGrass).size());
+    EXPECT_LT(drawn.size(), 64u);
+}
+
+TEST_F(DetailRendererTest, ChangedCountsRebuildTheirPatchAndADensityChangeRebuildsAll)
+{
+    InstallDetailShaders();
+    Terrain& terrain = NewGrassTerrain();
+    terrain.SetCollectDetailPatches(false);
+    Camera& camera = NewCamera();
+    std::set<int> drawn;
+    Cull(camera, drawn);
+    const DetailRenderer& renderer = *terrain.GetRenderer(&camera, false)->details;
+    const std::set<int> first = Cached(renderer, kDetailMeshGrass);
+    ASSERT_EQ(64u, first.size());
+
+    // Cell (20, 9) lies in patch (2, 1).
+    const int three = 3;
+    terrain.GetTerrainData()->GetDetailDatabase().SetLayer(20, 9, 1, 1, 0, &three);
+    Cull(camera, drawn);
+    const std::set<int> second = Cached(renderer, kDetailMeshGrass);
+    std::vector<int> gone;
+    std::set_difference(first.begin(), first.end(), second.begin(), second.end(), std::back_inserter(gone));
+    ASSERT_EQ(1u, gone.size());
+    EXPECT_EQ(nullptr, Object::IDToPointer(gone[0]));
+    const auto& patch = renderer.GetCache(kDetailMeshGrass).at(1 * 8 + 2);
+    EXPECT_EQ(0u, first.count(((Mesh*)patch.mesh)->GetInstanceID()));
+
+    terrain.SetDetailObjectDensity(0.5f);
+    Cull(camera, drawn);
+    for (int id : Cached(renderer, kDetailMeshGrass))
+        EXPECT_EQ(0u, second.count(id)) << id;
+}
+
+TEST_F(DetailRendererTest, MissingDetailShadersFallBackToDiffuseWithOneError)
+{
+    struct Case
+    {
+        std::initializer_list<const char*> shaders;
+        bool error, materials;
+    };
+    const Case cases[] = {
+        {{"Diffuse"}, true, true},
+        {{}, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        InstallShaders(c.shaders);
+        NewGrassTerrain();
+        LogCapture log;
+        DetailRenderer renderer(PPtr<TerrainData>(), Vector3f(0, 0, 0));
+        EXPECT_EQ(c.error ? 1u : 0u, LogCapture::Count("Unable to find shaders used for the terrain engine."));
+        for (int mode = 0; mode < DetailRenderer::kModeCount; ++mode)
+            EXPECT_EQ(c.materials, renderer.GetMaterial(mode) != nullptr) << mode;
+        // Nothing to draw from: no asset, no camera.
+        renderer.Render(nullptr, 40.0f, 0, 1.0f, true);
+        EXPECT_EQ(0, renderer.GetSubmittedCount());
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
+        m_Mapper = nullptr;
+    }
+    InstallDetailShaders();
+    LogCapture log;
+    DetailRenderer found(PPtr<TerrainData>(), Vector3f(0, 0, 0));
+    EXPECT_EQ(0u, LogCapture::Size());
+    EXPECT_EQ(m_Mapper->FindShader(DetailRenderer::GetShaderName(2)), found.GetMaterial(2)->GetShaderPPtr());
 }
 } // namespace
