@@ -248,11 +248,21 @@ Terrain::Renderer* Terrain::GetRenderer(const Camera* camera, bool create)
     set.terrain = new (kMemTerrain, alignof(TerrainRenderer), __FILE__, __LINE__)
         TerrainRenderer(GetInstanceID(), m_TerrainData, GetPosition());
     set.lastUsedFrame = frame;
-    set.details = new (kMemTerrain, alignof(DetailRenderer), __FILE__, __LINE__) DetailRenderer(m_TerrainData, GetPosition());
-    set.details->SetLightmap(GetLightmapIndex(kStaticLightmap), GetLightmapIndex(kDynamicLightmap),
-                             GetLightmapST(kStaticLightmap), GetLightmapST(kDynamicLightmap));
     m_Renderers.push_back(set);
     return &m_Renderers.back();
+}
+
+DetailRenderer* Terrain::GetDetailRenderer(Renderer& set)
+{
+    // Made on first need: a terrain without detail patches never looks for the detail shaders.
+    TerrainData* data = m_TerrainData;
+    if (set.details == nullptr && data != nullptr && data->GetDetailDatabase().GetPatchCount() > 0)
+    {
+        set.details = new (kMemTerrain, alignof(DetailRenderer), __FILE__, __LINE__) DetailRenderer(m_TerrainData, GetPosition());
+        set.details->SetLightmap(GetLightmapIndex(kStaticLightmap), GetLightmapIndex(kDynamicLightmap),
+                                 GetLightmapST(kStaticLightmap), GetLightmapST(kDynamicLightmap));
+    }
+    return set.details;
 }
 
 void Terrain::DestroyRendererSet(Renderer& set)

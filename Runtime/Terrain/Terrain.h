@@ -56,6 +56,8 @@ public:
 
     // Renderer sets, per camera.
     Renderer* GetRenderer(const Camera* camera, bool create);
+    // The set's detail renderer, made when the asset has detail patches (null otherwise).
+    DetailRenderer* GetDetailRenderer(Renderer& set);
     void GarbageCollectRenderers();
     void FlushDirty();
     void Flush();

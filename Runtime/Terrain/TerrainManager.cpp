@@ -154,10 +154,13 @@ void TerrainManager::CullAllTerrains(Camera* camera, const CullingParameters& pa
     for (Terrain* terrain : gathered)
     {
         Terrain::Renderer* own = terrain->GetRenderer(camera, false);
-        if (own == nullptr || own->details == nullptr || !terrain->GetDrawTreesAndFoliage() ||
+        if (own == nullptr || !terrain->GetDrawTreesAndFoliage() ||
             (terrain->GetEditorRenderFlags() & Terrain::kRenderDetails) == 0 || !(terrain->GetDetailObjectDistance() > 0.001f))
             continue;
-        own->details->Render(camera, terrain->GetDetailObjectDistance(), terrain->GetGameObjectPtr()->GetLayer(),
+        DetailRenderer* details = terrain->GetDetailRenderer(*own);
+        if (details == nullptr)
+            continue;
+        details->Render(camera, terrain->GetDetailObjectDistance(), terrain->GetGameObjectPtr()->GetLayer(),
                              terrain->GetDetailObjectDensity(), terrain->GetCollectDetailPatches());
     }
 }

@@ -413,7 +413,6 @@ TEST_F(DetailRendererTest, MissingDetailShadersFallBackToDiffuseWithOneError)
     for (const Case& c : cases)
     {
         InstallShaders(c.shaders);
-        NewGrassTerrain();
         LogCapture log;
         DetailRenderer renderer(PPtr<TerrainData>(), Vector3f(0, 0, 0));
         EXPECT_EQ(c.error ? 1u : 0u, LogCapture::Count("Unable to find shaders used for the terrain engine."));
@@ -422,6 +421,20 @@ TEST_F(DetailRendererTest, MissingDetailShadersFallBackToDiffuseWithOneError)
         // Nothing to draw from: no asset, no camera.
         renderer.Render(nullptr, 40.0f, 0, 1.0f, true);
         EXPECT_EQ(0, renderer.GetSubmittedCount());
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
+        m_Mapper = nullptr;
+    }
+    // A terrain without detail patches never asks for the detail shaders.
+    {
+        InstallShaders({"Diffuse"});
+        Terrain& bare = NewTerrain(&NewTerrainData(33, m_Size));
+        bare.SetDrawHeightmap(false);
+        Camera& camera = NewCamera();
+        LogCapture log;
+        std::set<int> drawn;
+        Cull(camera, drawn);
+        EXPECT_EQ(nullptr, bare.GetRenderer(&camera, false)->details);
+        EXPECT_EQ(0u, LogCapture::Count("Unable to find shaders used for the terrain engine."));
         SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
         m_Mapper = nullptr;
     }
