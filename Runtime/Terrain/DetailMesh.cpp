@@ -142,18 +142,23 @@ void DetailDatabase::ComputeVertexAndTriangleCount(const DetailPatch& patch, Det
         if (p.renderMode != mode || p.vertices.empty())
             continue;
         const uint8_t* counts = patch.numberOfObjects.data() + k * block;
-        unsigned sum = 0;
+        // 64-bit: a density far above 1 must not wrap the sum below the cap.
+        unsigned long long sum = 0;
         for (int y = 0; y < s; ++y)
             for (int x = 0; x < s; ++x)
                 if (const int c = counts[y * s + x])
-                    sum += (unsigned)TruncatedCount(DitherThreshold(x, y), c, density);
-        const unsigned cap = (unsigned)(kMaxDetailVertices - *vertexCount) / (unsigned)p.vertices.size();
+                    sum += (unsigned long long)TruncatedCount(DitherThreshold(x, y), c, density);
+        const unsigned long long cap = (unsigned long long)(kMaxDetailVertices - *vertexCount) / p.vertices.size();
         if (sum > cap)
         {
             DebugStringToFile(kLimitMessage, 0, __FILE__, __LINE__, kLogModeWarning,
                               m_Owner != nullptr ? m_Owner->GetInstanceID() : 0);
             sum = cap;
         }
+        // Indices are bounded too: a prototype of few vertices may carry a great many triangles.
+        const unsigned long long indexRoom =
+            (unsigned long long)(kMaxDetailIndices - *indexCount) / std::max<size_t>(1, p.triangles.size());
+        sum = std::min(sum, indexRoom);
         *vertexCount += (int)(sum * p.vertices.size());
         *indexCount += (int)(sum * p.triangles.size());
     }
@@ -206,7 +211,8 @@ void DetailDatabase::GenerateMesh(Mesh& mesh, int patchX, int patchY, const Vect
             continue;
         const DetailPrototype& proto = m_Prototypes[patch.layerIndices[k]];
         const size_t pv = proto.vertices.size(), pi = proto.triangles.size();
-        if (proto.renderMode != mode || pv == 0 || proto.uvs.size() != pv || proto.colors.size() != pv)
+        if (proto.renderMode != mode || pv == 0 || proto.uvs.size() != pv || proto.colors.size() != pv ||
+            std::any_of(proto.triangles.begin(), proto.triangles.end(), [pv](uint16_t t) { return t >= pv; }))
             continue;
         const bool rotatedNormals = mode == kDetailMeshLit && proto.normals.size() == pv;
         const uint8_t* counts = patch.numberOfObjects.data() + k * block;

@@ -258,7 +258,7 @@ public:
 
     // Patch meshes. One mesh holds every instance of a patch's layers drawn in `mode`, at most
     // kMaxDetailVertices vertices; the same patch and density always give the same mesh.
-    enum { kMaxDetailVertices = 65000 };
+    enum { kMaxDetailVertices = 65000, kMaxDetailIndices = 1 << 24 };
     void ComputeVertexAndTriangleCount(const DetailPatch& patch, DetailRenderMode mode, float density, int* vertexCount,
                                        int* indexCount) const;
     // A new hidden engine mesh the caller destroys, or null when the patch has nothing in `mode`.
