@@ -445,3 +445,94 @@ TEST_F(DetailRendererTest, MissingDetailShadersFallBackToDiffuseWithOneError)
     EXPECT_EQ(m_Mapper->FindShader(DetailRenderer::GetShaderName(2)), found.GetMaterial(2)->GetShaderPPtr());
 }
 } // namespace
+
+namespace
+{
+// Mesh prototypes taken from prefabs: what a prefab needs, and its instances' turned normals.
+class DetailPrefabTest : public DetailMeshTest
+{
+protected:
+    // A prefab of a mesh filter and a renderer with the given material count; the mesh has a
+    // tilted quad, with or without uvs.
+    GameObject& NewPrefab(int materials, bool withFilter, bool withUvs, int vertexCount = 4)
+    {
+        GameObject& go = NewGameObjectWithTransform();
+        MeshRenderer& renderer = Produce<MeshRenderer>(kClassID_MeshRenderer);
+        GameObject::AddComponentInternal(go, renderer);
+        renderer.Reset();
+        renderer.SetMaterialCount(materials);
+        Material& material = Produce<Material>(kClassID_Material);
+        for (int i = 0; i < materials; ++i)
+            renderer.SetMaterial(PPtr<Material>(&material), i);
+        if (!withFilter)
+            return go;
+        Mesh& mesh = Produce<Mesh>(kClassID_Mesh);
+        std::vector<Vector3f> positions((size_t)vertexCount, Vector3f(0, 0, 0)), normals((size_t)vertexCount, Vector3f(1, 0, 0));
+        positions[1] = Vector3f(0, 1, 0);
+        positions[2] = Vector3f(1, 1, 0);
+        positions[3] = Vector3f(1, 0, 0);
+        std::vector<Vector2f> uvs((size_t)vertexCount, Vector2f(0.5f, 0.5f));
+        mesh.SetVertices(positions.data(), positions.size());
+        mesh.SetNormals(normals.data(), normals.size());
+        if (withUvs)
+            mesh.SetUv(0, uvs.data(), uvs.size());
+        const uint32_t triangles[6] = {0, 1, 2, 2, 3, (uint32_t)vertexCount - 1};
+        mesh.SetIndices(triangles, 6, 0, kPrimitiveTriangles);
+        MeshFilter& filter = Produce<MeshFilter>(kClassID_MeshFilter);
+        GameObject::AddComponentInternal(go, filter);
+        filter.SetSharedMesh(PPtr<Mesh>(&mesh));
+        return go;
+    }
+};
+
+TEST_F(DetailPrefabTest, OnlyAPrefabOfOneMaterialAndAWholeMeshBecomesGeometry)
+{
+    struct Case
+    {
+        const char* what;
+        int materials;
+        bool filter, uvs;
+        int vertices;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"whole", 1, true, true, 4, true},
+        {"two materials", 2, true, true, 4, false},
+        {"no mesh filter", 1, false, true, 4, false},
+        {"no uvs", 1, true, false, 4, false},
+        // Instance indices are 16-bit: the last triangle would name vertex 70000.
+        {"too many vertices", 1, true, true, 70001, false},
+    };
+    for (const Case& c : cases)
+    {
+        TerrainData& data = NewTerrainData(33, m_Size);
+        DetailDatabase& details = data.GetDetailDatabase();
+        details.SetDetailResolution(kPatches, kSamples);
+        DetailPrototype p;
+        p.prototype = PPtr<GameObject>(&NewPrefab(c.materials, c.filter, c.uvs, c.vertices));
+        p.usePrototypeMesh = 1;
+        p.renderMode = kDetailMeshLit;
+        details.GetPrototypes().push_back(p);
+        LogCapture log;
+        details.RefreshPrototypes();
+        EXPECT_EQ(0u, LogCapture::Size()) << c.what;
+        EXPECT_EQ(c.drawn, !details.GetPrototypes()[0].vertices.empty()) << c.what;
+        Fill(details, 0, 2);
+        Mesh* mesh = Build(details, 0, 0, kDetailMeshLit, 1.0f);
+        EXPECT_EQ(c.drawn, mesh != nullptr) << c.what;
+        if (mesh == nullptr)
+            continue;
+        // Normals turn with the instance about the up axis and keep their length; some turn.
+        std::vector<Vector3f> normals(mesh->GetVertexCount());
+        mesh->ExtractNormalArray(normals.data());
+        bool turned = false;
+        for (const Vector3f& n : normals)
+        {
+            EXPECT_NEAR(1.0f, std::sqrt(n.x * n.x + n.z * n.z), 1e-4f);
+            EXPECT_NEAR(0.0f, n.y, 1e-6f);
+            turned = turned || std::fabs(n.x - 1.0f) > 0.01f;
+        }
+        EXPECT_TRUE(turned);
+    }
+}
+} // namespace
