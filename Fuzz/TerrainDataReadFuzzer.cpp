@@ -70,6 +70,10 @@ Object* SampleTerrainObject(int kind)
         map.SetHeights(0, 0, side, side, ramp.data(), false);
         data->GetSplatDatabase().GetSplatPrototypes().push_back(SplatPrototype());
         data->GetDetailDatabase().GetPrototypes().push_back(DetailPrototype());
+        // Two by two patches with a few counts, so the read detail layers place instances.
+        data->GetDetailDatabase().SetDetailResolution(2, 8);
+        const int counts[4] = {1, 7, 0, 255};
+        data->GetDetailDatabase().SetLayer(7, 7, 2, 2, 0, counts);
         data->GetTreeDatabase().GetPrototypes().push_back(TreePrototype());
         TreeInstance tree;
         tree.position = Vector3f(0.25f, 0, 0.5f);
