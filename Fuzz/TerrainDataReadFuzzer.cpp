@@ -17,6 +17,7 @@
 #include "Support/ObjectStreams.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Foundation/Utilities/Log.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
@@ -69,6 +70,10 @@ Object* SampleTerrainObject(int kind)
         map.SetHeights(0, 0, side, side, ramp.data(), false);
         data->GetSplatDatabase().GetSplatPrototypes().push_back(SplatPrototype());
         data->GetDetailDatabase().GetPrototypes().push_back(DetailPrototype());
+        // Two by two patches with a few counts, so the read detail layers place instances.
+        data->GetDetailDatabase().SetDetailResolution(2, 8);
+        const int counts[4] = {1, 7, 0, 255};
+        data->GetDetailDatabase().SetLayer(7, 7, 2, 2, 0, counts);
         data->GetTreeDatabase().GetPrototypes().push_back(TreePrototype());
         TreeInstance tree;
         tree.position = Vector3f(0.25f, 0, 0.5f);
@@ -131,6 +136,27 @@ void ExerciseTerrainData(TerrainData& data)
         c *= 2;
     details.SetLayer(details.GetResolution() - 2, 0, 3, 3, 0, counts);
     sink = sink + (float)details.GetSupportedLayers(0, 0, details.GetResolution(), details.GetResolution(), nullptr);
+    // The first and last patches' meshes in every mode, from whatever prototypes were read.
+    details.RefreshPrototypes();
+    // Prototypes whose objects the stream cannot hold get a triangle, so the read counts place it.
+    for (DetailPrototype& p : details.GetPrototypes())
+        if (p.vertices.empty())
+        {
+            p.vertices = {Vector3f(0, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 0, 0)};
+            p.normals = {Vector3f(0, 1, 0), Vector3f(0, 1, 0), Vector3f(0, 1, 0)};
+            p.uvs = {Vector2f(0, 0), Vector2f(0, 1), Vector2f(1, 0)};
+            p.colors = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(9, 9, 9, 9), ColorRGBA32(0, 0, 0, 0)};
+            p.triangles = {0, 1, 2};
+        }
+    const int lastPatch = details.GetPatchCount() - 1;
+    for (int mode = kDetailBillboard; mode <= kDetailMeshGrass; ++mode)
+        for (int patch : {0, lastPatch})
+            if (Mesh* mesh = details.BuildMesh(patch, patch, map.GetSize(), (DetailRenderMode)mode, 1.0f))
+            {
+                if (mesh->GetVertexCount() > DetailDatabase::kMaxDetailVertices)
+                    __builtin_trap();
+                DestroySingleObject(mesh);
+            }
     SplatDatabase& splats = data.GetSplatDatabase();
     splats.SetBaseMapResolutionRaw(16);
     if (Texture2D* baseMap = splats.GetBasemap())
@@ -153,6 +179,7 @@ void RegisterClasses()
     RegisterClass_Behaviour();
     RegisterClass_Texture();
     RegisterClass_Texture2D();
+    RegisterClass_Mesh();
     RegisterClass_TerrainData();
     RegisterClass_Terrain();
     Object::InitializeAllClasses();

@@ -126,16 +126,33 @@ void DetailDatabase::SetLayer(int xBase, int yBase, int width, int height, int l
         uint8_t* counts = patch.numberOfObjects.data() + (size_t)k * s * s;
         for (int ly = ly0; ly < ly1; ++ly)
             for (int lx = lx0; lx < lx1; ++lx)
-                counts[ly * s + lx] =
+            {
+                const uint8_t value =
                     (uint8_t)ClampInt(in[(size_t)(py * s + ly - yBase) * width + (size_t)(px * s + lx - xBase)], 0, 255);
+                if (counts[ly * s + lx] != value)
+                {
+                    counts[ly * s + lx] = value;
+                    patch.dirty = true;
+                }
+            }
         int sum = 0;
         for (int i = 0; i < s * s; ++i)
             sum += counts[i];
         if (sum == 0)
             RemoveLocalLayerIndex(k, patch);
     });
+    // The users' renderers drop the changed patches' meshes while told, then the marks go.
     if (m_Owner != nullptr)
         m_Owner->NotifyUsers(TerrainData::kDetailLayers);
+    for (DetailPatch& patch : m_Patches)
+        patch.dirty = false;
+}
+
+bool DetailDatabase::IsPatchDirty(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= m_PatchCount || y >= m_PatchCount || (size_t)m_PatchCount * m_PatchCount != m_Patches.size())
+        return false;
+    return m_Patches[(size_t)y * m_PatchCount + x].dirty;
 }
 
 bool DetailDatabase::IsPatchEmpty(int x, int y) const

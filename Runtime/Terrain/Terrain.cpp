@@ -12,6 +12,7 @@
 #include "Runtime/Serialize/ObjectTransfers.h"
 #include "Runtime/Shaders/Materials/Material.h"
 #include "Runtime/Terrain/SplatMaterials.h"
+#include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(Terrain)
@@ -251,6 +252,19 @@ Terrain::Renderer* Terrain::GetRenderer(const Camera* camera, bool create)
     return &m_Renderers.back();
 }
 
+DetailRenderer* Terrain::GetDetailRenderer(Renderer& set)
+{
+    // Made on first need: a terrain without detail patches never looks for the detail shaders.
+    TerrainData* data = m_TerrainData;
+    if (set.details == nullptr && data != nullptr && data->GetDetailDatabase().GetPatchCount() > 0)
+    {
+        set.details = new (kMemTerrain, alignof(DetailRenderer), __FILE__, __LINE__) DetailRenderer(m_TerrainData, GetPosition());
+        set.details->SetLightmap(GetLightmapIndex(kStaticLightmap), GetLightmapIndex(kDynamicLightmap),
+                                 GetLightmapST(kStaticLightmap), GetLightmapST(kDynamicLightmap));
+    }
+    return set.details;
+}
+
 void Terrain::DestroyRendererSet(Renderer& set)
 {
     if (set.terrain != nullptr)
@@ -258,6 +272,12 @@ void Terrain::DestroyRendererSet(Renderer& set)
         set.terrain->~TerrainRenderer();
         operator delete(set.terrain, kMemTerrain, alignof(TerrainRenderer), __FILE__, __LINE__);
         set.terrain = nullptr;
+    }
+    if (set.details != nullptr)
+    {
+        set.details->~DetailRenderer();
+        operator delete(set.details, kMemTerrain, alignof(DetailRenderer), __FILE__, __LINE__);
+        set.details = nullptr;
     }
 }
 
@@ -290,6 +310,11 @@ void Terrain::OnTerrainChanged(TerrainData::ChangedFlags flags)
         Flush();
         return;
     }
+    // Now, while the changed patches are still marked.
+    if (flags & TerrainData::kDetailLayers)
+        for (Renderer& set : m_Renderers)
+            if (set.details != nullptr)
+                set.details->ReloadDirtyDetails();
     m_DirtyFlags |= flags;
 }
 
@@ -304,7 +329,11 @@ void Terrain::FlushDirty()
         Flush();
     if (m_DirtyFlags & (TerrainData::kHeightmap | TerrainData::kDelayedHeightmapUpdate))
         for (Renderer& set : m_Renderers)
+        {
             set.terrain->ReloadAll();
+            if (set.details != nullptr)
+                set.details->ReloadAllDetails();
+        }
     m_DirtyFlags = 0;
 }
 
@@ -370,7 +399,13 @@ Terrain* Terrain::GetNeighbor(int which) const
 
 void Terrain::SetDetailObjectDensity(float v)
 {
-    m_DetailObjectDensity = std::max(0.0f, std::min(v, 1.0f));
+    const float density = std::max(0.0f, std::min(v, 1.0f));
+    if (density == m_DetailObjectDensity)
+        return;
+    m_DetailObjectDensity = density;
+    for (Renderer& set : m_Renderers)
+        if (set.details != nullptr)
+            set.details->ReloadAllDetails();
 }
 
 void Terrain::SetLightmapIndex(int index, LightmapType type)

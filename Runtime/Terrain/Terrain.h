@@ -15,6 +15,7 @@ class Camera;
 class Material;
 class SplatMaterials;
 class TerrainRenderer;
+class DetailRenderer;
 
 // The two lightmaps a terrain may use, as the renderers name them.
 const LightmapType kStaticLightmap = kLightmapTypeStatic;
@@ -41,6 +42,7 @@ public:
         Camera* camera;
         TerrainRenderer* terrain;
         int lastUsedFrame;
+        DetailRenderer* details = nullptr;
     };
 
     Terrain(MemLabelIdentifier label, ObjectCreationMode mode);
@@ -54,6 +56,8 @@ public:
 
     // Renderer sets, per camera.
     Renderer* GetRenderer(const Camera* camera, bool create);
+    // The set's detail renderer, made when the asset has detail patches (null otherwise).
+    DetailRenderer* GetDetailRenderer(Renderer& set);
     void GarbageCollectRenderers();
     void FlushDirty();
     void Flush();

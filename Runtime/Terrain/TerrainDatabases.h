@@ -3,8 +3,12 @@
 // and tree records do at run time comes with the detail and tree renderers.
 #include <stdint.h>
 
+#include <string>
+#include <vector>
+
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/Foundation/Math/Rand.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Math/Vector4.h"
@@ -53,6 +57,7 @@ struct DetailPatch
     AABB bounds;
     dynamic_array<uint8_t> layerIndices;
     dynamic_array<uint8_t> numberOfObjects;
+    bool dirty = false; // counts changed since the renderers last dropped their meshes
 
     DetailPatch() : layerIndices(kMemTerrain), numberOfObjects(kMemTerrain) {}
 
@@ -80,6 +85,13 @@ struct DetailPrototype
     float lightmapFactor;
     int32_t renderMode;
     int32_t usePrototypeMesh;
+    // The geometry of one instance, made by DetailDatabase::RefreshPrototypes; empty when the
+    // prototype cannot be drawn.
+    std::vector<Vector3f> vertices;
+    std::vector<Vector3f> normals;
+    std::vector<Vector2f> uvs;
+    std::vector<ColorRGBA32> colors;
+    std::vector<uint16_t> triangles;
 
     DetailPrototype()
         : minWidth(1), maxWidth(2), minHeight(1), maxHeight(2), noiseSpread(10), bendFactor(1),
@@ -180,6 +192,15 @@ private:
     bool m_IgnorePrototypeScale = false;
 };
 
+class Mesh;
+
+enum DetailRenderMode
+{
+    kDetailBillboard = 0, // grass quads facing the camera
+    kDetailMeshLit = 1,   // vertex-lit meshes
+    kDetailMeshGrass = 2  // meshes lit as grass
+};
+
 class DetailDatabase
 {
 public:
@@ -221,8 +242,31 @@ public:
     // Counts clamped to 0..255; a layer whose block becomes all zero leaves the patch.
     void SetLayer(int xBase, int yBase, int width, int height, int layer, const int* in);
     bool IsPatchEmpty(int x, int y) const;
+    bool IsPatchDirty(int x, int y) const;
     void SetPatchSamplesRaw(int samples) { m_PatchSamples = samples; }
     void SetPatchCountRaw(int count) { m_PatchCount = count; }
+
+    // Prototype geometry: the built-in quad for a texture, the prefab's mesh otherwise; a prototype
+    // that cannot be drawn is left empty and adds nothing to patch meshes.
+    void SetDetailPrototypesDirty() { m_PrototypesDirty = true; }
+    void UpdateDetailPrototypesIfDirty()
+    {
+        if (m_PrototypesDirty)
+            RefreshPrototypes();
+    }
+    void RefreshPrototypes();
+
+    // Patch meshes. One mesh holds every instance of a patch's layers drawn in `mode`, at most
+    // kMaxDetailVertices vertices; the same patch and density always give the same mesh.
+    enum { kMaxDetailVertices = 65000, kMaxDetailIndices = 1 << 24 };
+    void ComputeVertexAndTriangleCount(const DetailPatch& patch, DetailRenderMode mode, float density, int* vertexCount,
+                                       int* indexCount) const;
+    // A new hidden engine mesh the caller destroys, or null when the patch has nothing in `mode`.
+    Mesh* BuildMesh(int patchX, int patchY, const Vector3f& terrainSize, DetailRenderMode mode, float density);
+    void GenerateMesh(Mesh& mesh, int patchX, int patchY, const Vector3f& terrainSize, DetailRenderMode mode,
+                      float density, int vertexCount, int indexCount);
+    // The ordered-dither threshold of a patch cell, in (0, 1).
+    static float DitherThreshold(int x, int y);
 
     static const char* GetTypeString() { return "DetailDatabase"; }
     template<class TransferFunction>
@@ -258,6 +302,8 @@ private:
     float m_WavingGrassAmount;
     float m_WavingGrassSpeed;
     dynamic_array<PPtr<Texture2D> > m_PreloadTextureAtlasData;
+    bool m_PrototypesDirty = true;
+    Rand m_Random;
 
     // The patches a rectangle overlaps and, for each, the local cell range (ends exclusive).
     template<class Visit>

@@ -1,4 +1,5 @@
 #include "Runtime/Terrain/TerrainManager.h"
+#include "Runtime/Terrain/DetailRenderer.h"
 
 #include <algorithm>
 
@@ -148,6 +149,19 @@ void TerrainManager::CullAllTerrains(Camera* camera, const CullingParameters& pa
         terrain->GetRenderer(camera, false)->terrain->RenderStep3(camera, go->GetLayer(), terrain->GetCastShadows(),
                                                                   terrain->GetReflectionProbeUsage(), anchor, splats,
                                                                   baseMap);
+    }
+    // Details of every terrain the camera sees, heightmap drawn or not.
+    for (Terrain* terrain : gathered)
+    {
+        Terrain::Renderer* own = terrain->GetRenderer(camera, false);
+        if (own == nullptr || !terrain->GetDrawTreesAndFoliage() ||
+            (terrain->GetEditorRenderFlags() & Terrain::kRenderDetails) == 0 || !(terrain->GetDetailObjectDistance() > 0.001f))
+            continue;
+        DetailRenderer* details = terrain->GetDetailRenderer(*own);
+        if (details == nullptr)
+            continue;
+        details->Render(camera, terrain->GetDetailObjectDistance(), terrain->GetGameObjectPtr()->GetLayer(),
+                             terrain->GetDetailObjectDensity(), terrain->GetCollectDetailPatches());
     }
 }
 

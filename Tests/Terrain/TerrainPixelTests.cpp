@@ -12,6 +12,8 @@
 #include "Runtime/Camera/Renderers/IntermediateRenderer.h"
 #include "Runtime/Camera/Renderers/RendererScene.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Runtime/Terrain/DetailRenderer.h"
 #include "Runtime/Terrain/QuadTreeNodeRenderer.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainRenderer.h"
@@ -116,5 +118,102 @@ TEST_F(TerrainPixelTest, PatchesAtTwoLevelsCoverTheTerrainFromAboveAndARedrawAft
         renderer.UnloadFromGfxDevice();
     }
     EXPECT_EQ(frames[0], frames[1]);
+}
+} // namespace TerrainPixelTests
+
+namespace TerrainPixelTests
+{
+// Grass meshes drawn on llvmpipe: the patches within the detail distance in front of the camera
+// show, the ground past it stays empty.
+TEST_F(TerrainPixelTest, GrassWithinTheDetailDistanceDrawsAndBeyondItNot)
+{
+    ASSERT_NE(nullptr, m_Device);
+    ApiGLES& api = m_Device->GetApi();
+    m_Program = realdraw::BuildMatrixVertexColorProgram(api);
+    ASSERT_NE(0u, m_Program);
+    TerrainData* data = static_cast<TerrainData*>(Object::Produce(kClassID_TerrainData, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(data->GetInstanceID());
+    data->GetHeightmap().SetResolution(33);
+    data->GetHeightmap().SetSize(Vector3f(128, 4, 128));
+    DetailDatabase& details = data->GetDetailDatabase();
+    details.SetDetailResolution(8, 8);
+    Texture2D* texture = static_cast<Texture2D*>(Object::Produce(kClassID_Texture2D, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(texture->GetInstanceID());
+    DetailPrototype grass;
+    grass.prototypeTexture = PPtr<Texture2D>(texture);
+    grass.renderMode = kDetailMeshLit;
+    grass.minWidth = grass.maxWidth = grass.minHeight = grass.maxHeight = 3.0f;
+    details.GetPrototypes().push_back(grass);
+    details.RefreshPrototypes();
+    std::vector<int> counts(64 * 64, 1);
+    details.SetLayer(0, 0, 64, 64, 0, counts.data());
+
+    GameObject* go = static_cast<GameObject*>(Object::Produce(kClassID_GameObject, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(go->GetInstanceID());
+    go->Reset();
+    Transform* transform = static_cast<Transform*>(Object::Produce(kClassID_Transform, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(transform->GetInstanceID());
+    GameObject::AddComponentInternal(*go, *transform);
+    transform->Reset();
+    transform->AwakeFromLoad(1);
+    transform->SetPosition(Vector3f(64, 3, 0));
+    Camera* camera = static_cast<Camera*>(Object::Produce(kClassID_Camera, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(camera->GetInstanceID());
+    GameObject::AddComponentInternal(*go, *camera);
+    camera->Reset();
+
+    // The detail shaders, empty: the test's own program draws.
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(Object::Produce(kClassID_ScriptMapper, 0, kMemBaseObject, kCreateObjectDefault));
+    m_Objects.push_back(mapper->GetInstanceID());
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
+    for (int mode = 0; mode < DetailRenderer::kModeCount; ++mode)
+    {
+        Shader* shader = static_cast<Shader*>(Object::Produce(kClassID_Shader, 0, kMemBaseObject, kCreateObjectDefault));
+        m_Objects.push_back(shader->GetInstanceID());
+        mapper->AddBuiltinShader(core::string(DetailRenderer::GetShaderName(mode)), PPtr<Shader>(shader));
+    }
+    DetailRenderer renderer(PPtr<TerrainData>(data), Vector3f(0, 0, 0));
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
+    renderer.Render(camera, 40.0f, 0, 1.0f, true);
+    ASSERT_GT(renderer.GetSubmittedCount(), 0);
+
+    // Terrain x across, z plus half the height up: 2 world units a pixel.
+    const float m[16] = {1.0f / 64, 0, 0, 0, 0, 0.5f / 64, 0, 0, 0, 1.0f / 64, 0, 0, -1.0f, -1.0f, 0, 1};
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    channels.Bind(kShaderChannelColor, kVertexCompColor);
+    m_Device->SetRasterState(m_Device->CreateRasterState(GfxRasterState{0, 0, 0.0f}));
+    std::vector<BaseRenderer*> renderers;
+    for (const SceneNode& node : camera->GetIntermediateRenderers().GetSceneNodes())
+        renderers.push_back(node.renderer);
+    AddRenderersToRenderNodeQueue(renderers.data(), (unsigned)renderers.size(), m_Queue);
+    ASSERT_EQ(renderers.size(), (size_t)m_Queue.GetNodeCount());
+    m_Device->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    api.BindProgram(m_Program);
+    api.glUniformMatrix4fv(api.glGetUniformLocation(m_Program, "m"), 1, GL_FALSE, m);
+    for (unsigned i = 0; i < m_Queue.GetNodeCount(); ++i)
+    {
+        ASSERT_NE(nullptr, m_Queue.GetNode(i).renderCallback);
+        m_Queue.GetNode(i).renderCallback(m_Queue, i, channels, 0);
+    }
+    const std::vector<uint8_t> pixels = realdraw::ReadPixels(api, kSize, kSize);
+    ASSERT_EQ((GLenum)GL_NO_ERROR, api.glGetError());
+    m_Queue.Cleanup();
+    camera->GetIntermediateRenderers().Clear(0);
+    // Rows of pixels by the z they show: grass in front of the camera up to the reach of the
+    // distance and its patch, nothing past it.
+    int nearLit = 0, farLit = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 24; x < 40; ++x)
+        {
+            const uint8_t* p = &pixels[((size_t)y * kSize + x) * 4];
+            const bool lit = p[0] != 0 || p[1] != 0 || p[2] != 0;
+            if (y >= 4 && y < 16)
+                nearLit += lit ? 1 : 0;
+            if (y >= 34)
+                farLit += lit ? 1 : 0;
+        }
+    EXPECT_GT(nearLit, 0);
+    EXPECT_EQ(0, farLit);
 }
 } // namespace TerrainPixelTests

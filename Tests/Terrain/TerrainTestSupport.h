@@ -16,6 +16,8 @@
 #include "Runtime/Lighting/Lightmaps/LightmapSettings.h"
 #include "Runtime/Lighting/Probes/LightProbes.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Meshes/Renderers/MeshRenderer.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
@@ -52,6 +54,9 @@ inline void RegisterTerrainClasses()
     RegisterClass_Camera();
     RegisterClass_TextAsset();
     RegisterClass_Mesh();
+    RegisterClass_MeshFilter();
+    RegisterClass_Renderer();
+    RegisterClass_MeshRenderer();
     RegisterClass_Shader();
     RegisterClass_Material();
     RegisterClass_CGProgram();

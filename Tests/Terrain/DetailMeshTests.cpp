@@ -1,0 +1,538 @@
+// Detail patch meshes: dithered instance counts, determinism, the vertex limit, placement on the
+// surface and the prototypes that cannot be drawn.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Camera/Culling/CullingParameters.h"
+#include "Runtime/Camera/Renderers/IntermediateRenderer.h"
+#include "Runtime/Camera/Renderers/RendererScene.h"
+#include "Runtime/ObjectModel/Managers/ManagerContext.h"
+#include "Runtime/Terrain/DetailRenderer.h"
+#include "Runtime/Terrain/TerrainDatabases.h"
+#include "Support/LogCapture.h"
+#include "TerrainTestSupport.h"
+
+namespace
+{
+using TerrainTestSupport::TerrainTest;
+
+class DetailMeshTest : public TerrainTest
+{
+protected:
+    enum { kSamples = 8, kPatches = 2, kSide = kSamples * kPatches };
+
+    // An asset of 2 x 2 patches of 8 x 8 cells, one grass-quad prototype per render mode given.
+    TerrainData& NewDetailData(const std::vector<int>& modes, bool withTexture = true)
+    {
+        TerrainData& data = NewTerrainData(33, m_Size);
+        DetailDatabase& details = data.GetDetailDatabase();
+        details.SetDetailResolution(kPatches, kSamples);
+        Texture2D* texture = withTexture ? &Produce<Texture2D>(kClassID_Texture2D) : nullptr;
+        for (int mode : modes)
+        {
+            DetailPrototype p;
+            p.prototypeTexture = PPtr<Texture2D>(texture);
+            p.renderMode = mode;
+            details.GetPrototypes().push_back(p);
+        }
+        details.RefreshPrototypes();
+        return data;
+    }
+
+    static void Fill(DetailDatabase& details, int layer, int count)
+    {
+        std::vector<int> counts(kSide * kSide, count);
+        details.SetLayer(0, 0, kSide, kSide, layer, counts.data());
+    }
+
+    Mesh* Build(DetailDatabase& details, int px, int py, DetailRenderMode mode, float density)
+    {
+        Mesh* mesh = details.BuildMesh(px, py, m_Size, mode, density);
+        if (mesh != nullptr)
+            m_Objects.push_back(mesh->GetInstanceID());
+        return mesh;
+    }
+
+    static std::vector<Vector2f> Uv1(const Mesh& mesh)
+    {
+        std::vector<Vector2f> out(mesh.GetVertexCount());
+        mesh.ExtractChannelArray(kShaderChannelTexCoord0 + 1, ChannelFormatDimension{kVertexFormatFloat32, 2}, out.data());
+        return out;
+    }
+    static std::vector<Vector3f> Positions(const Mesh& mesh)
+    {
+        std::vector<Vector3f> out(mesh.GetVertexCount());
+        mesh.ExtractVertexArray(out.data());
+        return out;
+    }
+
+    Vector3f m_Size = Vector3f(16.0f, 4.0f, 16.0f);
+};
+
+TEST_F(DetailMeshTest, HalfDensityPlacesOneInstanceInExactlyTheCellsWhoseDitherIsAtLeastOneHalf)
+{
+    struct Case
+    {
+        int px, py;
+    };
+    const Case cases[] = {{0, 0}, {1, 0}, {1, 1}};
+    TerrainData& data = NewDetailData({kDetailBillboard});
+    DetailDatabase& details = data.GetDetailDatabase();
+    Fill(details, 0, 1);
+    for (const Case& c : cases)
+    {
+        Mesh* mesh = Build(details, c.px, c.py, kDetailBillboard, 0.5f);
+        ASSERT_NE(nullptr, mesh);
+        std::multiset<std::pair<int, int> > cells;
+        const std::vector<Vector2f> uv1 = Uv1(*mesh);
+        for (size_t v = 0; v < uv1.size(); v += 4)
+        {
+            // Each instance lies inside its own patch.
+            const int cx = (int)(uv1[v].x * kSide) - c.px * kSamples, cy = (int)(uv1[v].y * kSide) - c.py * kSamples;
+            EXPECT_TRUE(cx >= 0 && cx < kSamples && cy >= 0 && cy < kSamples) << cx << "," << cy;
+            cells.insert(std::make_pair(cx, cy));
+        }
+        std::multiset<std::pair<int, int> > expected;
+        for (int y = 0; y < kSamples; ++y)
+            for (int x = 0; x < kSamples; ++x)
+                if (DetailDatabase::DitherThreshold(x, y) >= 0.5f)
+                    expected.insert(std::make_pair(x, y));
+        EXPECT_EQ(expected, cells) << c.px << "," << c.py;
+    }
+}
+
+TEST_F(DetailMeshTest, NothingToDrawGivesNoMesh)
+{
+    struct Case
+    {
+        const char* what;
+        bool texture;
+        int protoMode;
+        DetailRenderMode asked;
+        float density;
+    };
+    const Case cases[] = {
+        {"density 0", true, kDetailBillboard, kDetailBillboard, 0.0f},
+        {"negative density", true, kDetailBillboard, kDetailBillboard, -3.0f},
+        {"NaN density", true, kDetailBillboard, kDetailBillboard, std::nanf("")},
+        {"other mode", true, kDetailBillboard, kDetailMeshGrass, 1.0f},
+        {"no texture", false, kDetailBillboard, kDetailBillboard, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        TerrainData& data = NewDetailData({c.protoMode}, c.texture);
+        DetailDatabase& details = data.GetDetailDatabase();
+        Fill(details, 0, 9);
+        LogCapture log;
+        EXPECT_EQ(nullptr, Build(details, 0, 0, c.asked, c.density)) << c.what;
+        EXPECT_EQ(0u, LogCapture::Size()) << c.what;
+    }
+    // Patches outside the grid are refused, not read.
+    TerrainData& data = NewDetailData({kDetailBillboard});
+    Fill(data.GetDetailDatabase(), 0, 9);
+    EXPECT_EQ(nullptr, Build(data.GetDetailDatabase(), kPatches, 0, kDetailBillboard, 1.0f));
+    EXPECT_EQ(nullptr, Build(data.GetDetailDatabase(), 0, -1, kDetailBillboard, 1.0f));
+}
+
+TEST_F(DetailMeshTest, APatchBuiltTwiceIsIdenticalAndOneChangedCellMovesOnlyItsInstances)
+{
+    TerrainData& data = NewDetailData({kDetailMeshGrass});
+    DetailDatabase& details = data.GetDetailDatabase();
+    Fill(details, 0, 3);
+    const std::vector<Vector3f> first = Positions(*Build(details, 1, 0, kDetailMeshGrass, 1.0f));
+    const std::vector<Vector3f> again = Positions(*Build(details, 1, 0, kDetailMeshGrass, 1.0f));
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.size(), again.size());
+    for (size_t i = 0; i < first.size() && i < again.size(); ++i)
+        EXPECT_EQ(first[i], again[i]) << i;
+
+    // Cell (10, 2) is cell (2, 2) of patch (1, 0): every other cell's instances keep their spots.
+    const int one = 5;
+    details.SetLayer(10, 2, 1, 1, 0, &one);
+    Mesh* changed = Build(details, 1, 0, kDetailMeshGrass, 1.0f);
+    const std::vector<Vector3f> after = Positions(*changed);
+    const std::vector<Vector2f> uv1 = Uv1(*changed);
+    std::multiset<std::pair<float, float> > before;
+    for (const Vector3f& p : first)
+        before.insert(std::make_pair(p.x, p.z));
+    int inCell = 0;
+    for (size_t i = 0; i < after.size(); ++i)
+    {
+        const int cx = (int)(uv1[i].x * kSide), cy = (int)(uv1[i].y * kSide);
+        if (cx == 10 && cy == 2)
+            ++inCell;
+        else
+            EXPECT_NE(0u, before.count(std::make_pair(after[i].x, after[i].z))) << i;
+    }
+    EXPECT_EQ(5 * 4, inCell);
+}
+
+TEST_F(DetailMeshTest, APatchPastTheVertexLimitWarnsOnceAndStaysWithinIt)
+{
+    TerrainData& data = NewDetailData({kDetailBillboard, kDetailBillboard});
+    DetailDatabase& details = data.GetDetailDatabase();
+    Fill(details, 0, 255);
+    {
+        LogCapture log;
+        Mesh* mesh = Build(details, 0, 0, kDetailBillboard, 1.0f);
+        ASSERT_NE(nullptr, mesh);
+        EXPECT_EQ(1u, LogCapture::Count("is exceeding the limit (65k). Try decreasing detail density"));
+        EXPECT_LE(mesh->GetVertexCount(), (uint32_t)DetailDatabase::kMaxDetailVertices);
+        EXPECT_GT(mesh->GetVertexCount(), (uint32_t)DetailDatabase::kMaxDetailVertices - 4 * 255);
+    }
+    // A second full layer: its instances find no room and warn on their own.
+    Fill(details, 1, 255);
+    {
+        LogCapture log;
+        Mesh* mesh = Build(details, 0, 0, kDetailBillboard, 1.0f);
+        ASSERT_NE(nullptr, mesh);
+        EXPECT_EQ(2u, LogCapture::Count("is exceeding the limit (65k)"));
+        EXPECT_LE(mesh->GetVertexCount(), (uint32_t)DetailDatabase::kMaxDetailVertices);
+    }
+}
+
+TEST_F(DetailMeshTest, InstancesStandOnTheSurfaceAndBillboardBoundsHoldTheirQuads)
+{
+    TerrainData& data = NewDetailData({kDetailBillboard, kDetailMeshGrass});
+    // A slope rising along x.
+    Heightmap& heightmap = data.GetHeightmap();
+    std::vector<float> heights(33 * 33);
+    for (int z = 0; z < 33; ++z)
+        for (int x = 0; x < 33; ++x)
+            heights[(size_t)z * 33 + x] = (float)x / 32.0f;
+    heightmap.SetHeights(0, 0, 33, 33, heights.data(), false);
+    DetailDatabase& details = data.GetDetailDatabase();
+    Fill(details, 0, 2);
+    Fill(details, 1, 2);
+    for (DetailRenderMode mode : {kDetailBillboard, kDetailMeshGrass})
+    {
+        Mesh* mesh = Build(details, 1, 1, mode, 1.0f);
+        ASSERT_NE(nullptr, mesh);
+        const std::vector<Vector3f> positions = Positions(*mesh);
+        const std::vector<Vector2f> uv1 = Uv1(*mesh);
+        for (size_t v = 0; v < positions.size(); v += 4)
+        {
+            // The quad's first vertex is its foot: on the ground, below the instance's point in mesh mode too.
+            EXPECT_NEAR(heightmap.GetInterpolatedHeight(uv1[v].x, uv1[v].y), positions[v].y, 1e-4f) << mode;
+            if (mode == kDetailBillboard)
+            {
+                EXPECT_FLOAT_EQ(uv1[v].x * m_Size.x, positions[v].x);
+                EXPECT_FLOAT_EQ(uv1[v].y * m_Size.z, positions[v].z);
+            }
+        }
+        if (mode == kDetailBillboard)
+        {
+            // Default prototype: heights 1..2, half widths 0.5..1; the quads grow upwards and sideways.
+            const AABB& bounds = mesh->GetBounds();
+            float top = -1e9f, right = -1e9f;
+            for (const Vector3f& p : positions)
+            {
+                top = std::max(top, p.y);
+                right = std::max(right, p.x);
+            }
+            EXPECT_GE(bounds.GetCenter().y + bounds.GetExtent().y, top + 0.9f);
+            EXPECT_GE(bounds.GetCenter().x + bounds.GetExtent().x, right + 0.9f);
+        }
+    }
+}
+} // namespace
+
+namespace
+{
+// The manager's pass drawing a terrain's details for a camera.
+class DetailRendererTest : public DetailMeshTest
+{
+protected:
+    void TearDown() override
+    {
+        if (m_Mapper != nullptr)
+            SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
+        DetailMeshTest::TearDown();
+    }
+    void InstallShaders(std::initializer_list<const char*> names)
+    {
+        m_Mapper = &Produce<ScriptMapper>(kClassID_ScriptMapper);
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, m_Mapper);
+        for (const char* name : names)
+        {
+            Shader& shader = Produce<Shader>(kClassID_Shader);
+            m_Mapper->AddBuiltinShader(core::string(name), PPtr<Shader>(&shader));
+        }
+    }
+    void InstallDetailShaders()
+    {
+        InstallShaders({DetailRenderer::GetShaderName(0), DetailRenderer::GetShaderName(1), DetailRenderer::GetShaderName(2)});
+    }
+
+    // 128 x 128 world units of 8 x 8 patches of grass meshes; the heightmap itself is not drawn.
+    Terrain& NewGrassTerrain(int mode = kDetailMeshGrass)
+    {
+        m_Size = Vector3f(128, 4, 128);
+        TerrainData& data = NewTerrainData(33, m_Size);
+        DetailDatabase& details = data.GetDetailDatabase();
+        details.SetDetailResolution(8, 8);
+        DetailPrototype p;
+        p.prototypeTexture = PPtr<Texture2D>(&Produce<Texture2D>(kClassID_Texture2D));
+        p.renderMode = mode;
+        details.GetPrototypes().push_back(p);
+        details.RefreshPrototypes();
+        std::vector<int> counts(64 * 64, 1);
+        details.SetLayer(0, 0, 64, 64, 0, counts.data());
+        Terrain& terrain = NewTerrain(&data);
+        terrain.SetDrawHeightmap(false);
+        terrain.SetDetailObjectDistance(40.0f);
+        return terrain;
+    }
+
+    // The meshes drawn this pass and the meshes cached, by instance ID.
+    void Cull(Camera& camera, std::set<int>& drawn)
+    {
+        CullingParameters parameters;
+        parameters.cullingMask = 0xFFFFFFFFu;
+        camera.GetIntermediateRenderers().Clear(0);
+        GetITerrainManager()->CullAllTerrains(&camera, parameters);
+        drawn.clear();
+        for (const SceneNode& node : camera.GetIntermediateRenderers().GetSceneNodes())
+            if (Mesh* mesh = static_cast<MeshIntermediateRenderer*>(node.renderer)->GetMesh())
+                drawn.insert(mesh->GetInstanceID());
+    }
+    static std::set<int> Cached(const DetailRenderer& renderer, int mode)
+    {
+        std::set<int> ids;
+        for (const auto& entry : renderer.GetCache(mode))
+            if (Mesh* mesh = entry.second.mesh)
+                ids.insert(mesh->GetInstanceID());
+        return ids;
+    }
+    static float SqrDistanceTo(const Vector3f& p, Mesh& mesh) { return CalculateSqrDistance(p, mesh.GetBounds()); }
+
+    ScriptMapper* m_Mapper = nullptr;
+};
+
+TEST_F(DetailRendererTest, PatchesWithinTheDetailDistanceAndTheViewDrawAndThoseLeftBehindLoseTheirMeshes)
+{
+    InstallDetailShaders();
+    Terrain& terrain = NewGrassTerrain();
+    Camera& camera = NewCamera();
+    // At the near edge, looking along +z across the terrain.
+    Transform& eye = *static_cast<Transform*>(camera.GetGameObjectPtr()->QueryComponentTransform());
+    eye.SetPosition(Vector3f(64, 3, 2));
+    std::set<int> drawn;
+    Cull(camera, drawn);
+    const DetailRenderer& renderer = *terrain.GetRenderer(&camera, false)->details;
+    ASSERT_FALSE(drawn.empty());
+    for (int id : drawn)
+    {
+        Mesh* mesh = static_cast<Mesh*>(Object::IDToPointer(id));
+        ASSERT_NE(nullptr, mesh);
+        EXPECT_LE(SqrDistanceTo(eye.GetPosition(), *mesh), 40.0f * 40.0f);
+        // In front of the camera.
+        EXPECT_GT(mesh->GetBounds().GetCenter().z + mesh->GetBounds().GetExtent().z, 2.0f);
+    }
+    // Only the square the distance reaches (plus a patch) is cached; some of it is too far to draw.
+    for (const auto& entry : renderer.GetCache(kDetailMeshGrass))
+        EXPECT_LE(entry.second.y, 4) << entry.second.x << "," << entry.second.y;
+    bool nearButNotDrawn = false;
+    for (const auto& entry : renderer.GetCache(kDetailMeshGrass))
+        if (Mesh* mesh = entry.second.mesh)
+            if (SqrDistanceTo(eye.GetPosition(), *mesh) > 40.0f * 40.0f)
+                nearButNotDrawn = nearButNotDrawn || drawn.count(mesh->GetInstanceID()) == 0;
+    EXPECT_TRUE(nearButNotDrawn);
+    // No billboard shader support on this device: billboards are neither built nor drawn.
+    EXPECT_TRUE(renderer.GetCache(kDetailBillboard).empty());
+
+    // The camera moves to the far edge: the patches out of its reach (rows 0..3) go in the same pass.
+    std::vector<int> leftBehind;
+    for (const auto& entry : renderer.GetCache(kDetailMeshGrass))
+        if (entry.second.y < 4)
+            if (Mesh* mesh = entry.second.mesh)
+                leftBehind.push_back(mesh->GetInstanceID());
+    ASSERT_FALSE(leftBehind.empty());
+    eye.SetPosition(Vector3f(64, 3, 126));
+    Cull(camera, drawn);
+    for (int id : leftBehind)
+        EXPECT_EQ(nullptr, Object::IDToPointer(id)) << id;
+    for (const auto& entry : renderer.GetCache(kDetailMeshGrass))
+        EXPECT_GE(entry.second.y, 4);
+
+    // Without collection every non-empty patch gets its mesh, however far.
+    terrain.SetCollectDetailPatches(false);
+    eye.SetPosition(Vector3f(64, 3, 2));
+    Cull(camera, drawn);
+    EXPECT_EQ(64u, renderer.GetCache(kDetailMeshGrass).size());
+    EXPECT_LT(drawn.size(), 64u);
+}
+
+TEST_F(DetailRendererTest, ChangedCountsRebuildTheirPatchAndADensityChangeRebuildsAll)
+{
+    InstallDetailShaders();
+    Terrain& terrain = NewGrassTerrain();
+    terrain.SetCollectDetailPatches(false);
+    Camera& camera = NewCamera();
+    std::set<int> drawn;
+    Cull(camera, drawn);
+    const DetailRenderer& renderer = *terrain.GetRenderer(&camera, false)->details;
+    const std::set<int> first = Cached(renderer, kDetailMeshGrass);
+    ASSERT_EQ(64u, first.size());
+
+    // Cell (20, 9) lies in patch (2, 1).
+    const int three = 3;
+    terrain.GetTerrainData()->GetDetailDatabase().SetLayer(20, 9, 1, 1, 0, &three);
+    Cull(camera, drawn);
+    const std::set<int> second = Cached(renderer, kDetailMeshGrass);
+    std::vector<int> gone;
+    std::set_difference(first.begin(), first.end(), second.begin(), second.end(), std::back_inserter(gone));
+    ASSERT_EQ(1u, gone.size());
+    EXPECT_EQ(nullptr, Object::IDToPointer(gone[0]));
+    const auto& patch = renderer.GetCache(kDetailMeshGrass).at(1 * 8 + 2);
+    EXPECT_EQ(0u, first.count(((Mesh*)patch.mesh)->GetInstanceID()));
+
+    terrain.SetDetailObjectDensity(0.5f);
+    Cull(camera, drawn);
+    for (int id : Cached(renderer, kDetailMeshGrass))
+        EXPECT_EQ(0u, second.count(id)) << id;
+}
+
+TEST_F(DetailRendererTest, MissingDetailShadersFallBackToDiffuseWithOneError)
+{
+    struct Case
+    {
+        std::initializer_list<const char*> shaders;
+        bool error, materials;
+    };
+    const Case cases[] = {
+        {{"Diffuse"}, true, true},
+        {{}, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        InstallShaders(c.shaders);
+        LogCapture log;
+        DetailRenderer renderer(PPtr<TerrainData>(), Vector3f(0, 0, 0));
+        EXPECT_EQ(c.error ? 1u : 0u, LogCapture::Count("Unable to find shaders used for the terrain engine."));
+        for (int mode = 0; mode < DetailRenderer::kModeCount; ++mode)
+            EXPECT_EQ(c.materials, renderer.GetMaterial(mode) != nullptr) << mode;
+        // Nothing to draw from: no asset, no camera.
+        renderer.Render(nullptr, 40.0f, 0, 1.0f, true);
+        EXPECT_EQ(0, renderer.GetSubmittedCount());
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
+        m_Mapper = nullptr;
+    }
+    // A terrain without detail patches never asks for the detail shaders.
+    {
+        InstallShaders({"Diffuse"});
+        Terrain& bare = NewTerrain(&NewTerrainData(33, m_Size));
+        bare.SetDrawHeightmap(false);
+        Camera& camera = NewCamera();
+        LogCapture log;
+        std::set<int> drawn;
+        Cull(camera, drawn);
+        EXPECT_EQ(nullptr, bare.GetRenderer(&camera, false)->details);
+        EXPECT_EQ(0u, LogCapture::Count("Unable to find shaders used for the terrain engine."));
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
+        m_Mapper = nullptr;
+    }
+    InstallDetailShaders();
+    LogCapture log;
+    DetailRenderer found(PPtr<TerrainData>(), Vector3f(0, 0, 0));
+    EXPECT_EQ(0u, LogCapture::Size());
+    EXPECT_EQ(m_Mapper->FindShader(DetailRenderer::GetShaderName(2)), found.GetMaterial(2)->GetShaderPPtr());
+}
+} // namespace
+
+namespace
+{
+// Mesh prototypes taken from prefabs: what a prefab needs, and its instances' turned normals.
+class DetailPrefabTest : public DetailMeshTest
+{
+protected:
+    // A prefab of a mesh filter and a renderer with the given material count; the mesh has a
+    // tilted quad, with or without uvs.
+    GameObject& NewPrefab(int materials, bool withFilter, bool withUvs, int vertexCount = 4)
+    {
+        GameObject& go = NewGameObjectWithTransform();
+        MeshRenderer& renderer = Produce<MeshRenderer>(kClassID_MeshRenderer);
+        GameObject::AddComponentInternal(go, renderer);
+        renderer.Reset();
+        renderer.SetMaterialCount(materials);
+        Material& material = Produce<Material>(kClassID_Material);
+        for (int i = 0; i < materials; ++i)
+            renderer.SetMaterial(PPtr<Material>(&material), i);
+        if (!withFilter)
+            return go;
+        Mesh& mesh = Produce<Mesh>(kClassID_Mesh);
+        std::vector<Vector3f> positions((size_t)vertexCount, Vector3f(0, 0, 0)), normals((size_t)vertexCount, Vector3f(1, 0, 0));
+        positions[1] = Vector3f(0, 1, 0);
+        positions[2] = Vector3f(1, 1, 0);
+        positions[3] = Vector3f(1, 0, 0);
+        std::vector<Vector2f> uvs((size_t)vertexCount, Vector2f(0.5f, 0.5f));
+        mesh.SetVertices(positions.data(), positions.size());
+        mesh.SetNormals(normals.data(), normals.size());
+        if (withUvs)
+            mesh.SetUv(0, uvs.data(), uvs.size());
+        const uint32_t triangles[6] = {0, 1, 2, 2, 3, (uint32_t)vertexCount - 1};
+        mesh.SetIndices(triangles, 6, 0, kPrimitiveTriangles);
+        MeshFilter& filter = Produce<MeshFilter>(kClassID_MeshFilter);
+        GameObject::AddComponentInternal(go, filter);
+        filter.SetSharedMesh(PPtr<Mesh>(&mesh));
+        return go;
+    }
+};
+
+TEST_F(DetailPrefabTest, OnlyAPrefabOfOneMaterialAndAWholeMeshBecomesGeometry)
+{
+    struct Case
+    {
+        const char* what;
+        int materials;
+        bool filter, uvs;
+        int vertices;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"whole", 1, true, true, 4, true},
+        {"two materials", 2, true, true, 4, false},
+        {"no mesh filter", 1, false, true, 4, false},
+        {"no uvs", 1, true, false, 4, false},
+        // Instance indices are 16-bit: the last triangle would name vertex 70000.
+        {"too many vertices", 1, true, true, 70001, false},
+    };
+    for (const Case& c : cases)
+    {
+        TerrainData& data = NewTerrainData(33, m_Size);
+        DetailDatabase& details = data.GetDetailDatabase();
+        details.SetDetailResolution(kPatches, kSamples);
+        DetailPrototype p;
+        p.prototype = PPtr<GameObject>(&NewPrefab(c.materials, c.filter, c.uvs, c.vertices));
+        p.usePrototypeMesh = 1;
+        p.renderMode = kDetailMeshLit;
+        details.GetPrototypes().push_back(p);
+        LogCapture log;
+        details.RefreshPrototypes();
+        EXPECT_EQ(0u, LogCapture::Size()) << c.what;
+        EXPECT_EQ(c.drawn, !details.GetPrototypes()[0].vertices.empty()) << c.what;
+        Fill(details, 0, 2);
+        Mesh* mesh = Build(details, 0, 0, kDetailMeshLit, 1.0f);
+        EXPECT_EQ(c.drawn, mesh != nullptr) << c.what;
+        if (mesh == nullptr)
+            continue;
+        // Normals turn with the instance about the up axis and keep their length; some turn.
+        std::vector<Vector3f> normals(mesh->GetVertexCount());
+        mesh->ExtractNormalArray(normals.data());
+        bool turned = false;
+        for (const Vector3f& n : normals)
+        {
+            EXPECT_NEAR(1.0f, std::sqrt(n.x * n.x + n.z * n.z), 1e-4f);
+            EXPECT_NEAR(0.0f, n.y, 1e-6f);
+            turned = turned || std::fabs(n.x - 1.0f) > 0.01f;
+        }
+        EXPECT_TRUE(turned);
+    }
+}
+} // namespace
