@@ -375,6 +375,18 @@ public class DemoMover : DavaVurudirov
         surface.useBounce = true;
         Log("point, buoyancy, surface", point.forceMode + " " + point.forceSource + " " + F(buoyancy.density) + " " + F(surface.speed) + " " + surface.useBounce);
 
+        point.forceMode = (EffectorForceMode2D)9;
+        point.forceSource = (EffectorSelection2D)(-3);
+        areaEffector.forceTarget = (EffectorSelection2D)257;
+        Log("out-of-range effector enums", point.forceMode + " " + point.forceSource + " " + areaEffector.forceTarget);
+        m_Spring.distance = float.NaN;
+        friction.maxTorque = float.NaN;
+        buoyancy.density = float.NaN;
+        slider.angle = float.PositiveInfinity;
+        Log("NaN joint and effector values", F(m_Spring.distance) + " " + F(friction.maxTorque) + " " + F(buoyancy.density) + " " + slider.angle);
+        AreaEffector2D noEffector = null;
+        Log("null effector drag", Raises(() => noEffector.drag = 1f).Split(' ')[0]);
+
         // Components destroyed now are checked a few frames on.
         m_GonePolygon = Thing("Gone Polygon", 60f, 0f, kLayer).AddComponent<PolygonCollider2D>();
         m_GoneBox = Thing("Gone Box", 61f, 0f, kLayer).AddComponent<BoxCollider2D>();
