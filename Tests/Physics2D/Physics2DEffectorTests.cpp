@@ -160,7 +160,9 @@ TEST_F(Physics2DEffectorFixture, PointForcesFallOffWithDistanceButNeverBelowOne)
         int mode;
         float distance;
         float expected; // force magnitude on the body
-    } cases[] = {{2, 0.5f, 10.0f}, {2, 2.0f, 2.5f}, {1, 2.0f, 5.0f}, {0, 2.0f, 10.0f}};
+    } cases[] = {{2, 0.5f, 10.0f}, {2, 2.0f, 2.5f}, {1, 2.0f, 5.0f}, {0, 2.0f, 10.0f},
+                 // Out-of-range modes from scripts are mended as stored data is: inverse squared.
+                 {9, 2.0f, 2.5f}, {-1, 2.0f, 2.5f}};
     int index = 0;
     for (const auto& c : cases)
     {

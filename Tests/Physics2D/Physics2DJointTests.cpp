@@ -88,6 +88,8 @@ struct OldJointData
     float suspensionAngle = 30.0f;
     float distance = 2.5f;
     bool autoDistance = true;
+    Vector2f anchor = Vector2f(0.0f, 0.0f);
+    Vector2f connectedAnchor = Vector2f(0.0f, 0.0f);
     static const char* GetTypeString() { return "Joint2D"; }
 
     struct Suspension
@@ -120,6 +122,8 @@ struct OldJointData
         transfer.Transfer(motor, "m_Motor");
         Suspension suspension{this};
         transfer.Transfer(suspension, "m_Suspension");
+        transfer.Transfer(anchor, "m_Anchor");
+        transfer.Transfer(connectedAnchor, "m_ConnectedAnchor");
     }
 };
 } // namespace
@@ -551,9 +555,13 @@ TEST_F(Physics2DJointFixture, OlderStoredJointsConvertTheirFields)
 TEST_F(Physics2DJointFixture, ConsistencyChecksRepairDamagedJoints)
 {
     HingeJoint2D* hinge = ProduceJoint<HingeJoint2D>();
+    OldJointData damaged;
+    damaged.version = 4;
+    damaged.anchor = Vector2f(kNaN, 1.0f);
+    damaged.connectedAnchor = Vector2f(2.0f, kNoLimit);
+    ReadJointData(*hinge, damaged);
+    ASSERT_TRUE(std::isnan(hinge->GetAnchor().x)) << "the damaged anchor is read as stored";
     hinge->SetAutoConfigureConnectedAnchor(false);
-    hinge->SetAnchor(Vector2f(kNaN, 1.0f));
-    hinge->SetConnectedAnchor(Vector2f(2.0f, kNoLimit));
     hinge->SetBreakForce(kNaN);
     JointMotor2D motor;
     motor.m_MotorSpeed = -5e9f;
@@ -595,4 +603,30 @@ TEST_F(Physics2DJointFixture, ConsistencyChecksRepairDamagedJoints)
     EXPECT_EQ(1.0f, wheel->GetSuspension().m_DampingRatio);
     EXPECT_TRUE(std::isfinite(wheel->GetSuspension().m_Angle));
     DestroySingleObject(wheel);
+}
+
+// Anchors set by scripts reach the engine joint at once, so a non-finite one is refused there.
+TEST_F(Physics2DJointFixture, NonFiniteAnchorsFromScriptsChangeNothing)
+{
+    Rigidbody2D* a = Bare("A", Vector3f(0, 0, 0));
+    Rigidbody2D* b = Bare("B", Vector3f(2, 0, 0));
+    HingeJoint2D* hinge = Joint<HingeJoint2D>(a, b);
+    hinge->SetAutoConfigureConnectedAnchor(false);
+    TargetJoint2D* target = Joint<TargetJoint2D>(b);
+    const Vector2f kept(0.5f, 0.25f);
+    hinge->SetAnchor(kept);
+    hinge->SetConnectedAnchor(kept);
+    target->SetAnchor(kept);
+    const Vector2f bad[] = {Vector2f(kNaN, 0.0f), Vector2f(0.0f, kNoLimit), Vector2f(-kNoLimit, kNaN)};
+    for (const Vector2f& value : bad)
+    {
+        hinge->SetAnchor(value);
+        hinge->SetConnectedAnchor(value);
+        target->SetAnchor(value);
+        EXPECT_EQ(kept, hinge->GetAnchor());
+        EXPECT_EQ(kept, hinge->GetConnectedAnchor());
+        EXPECT_EQ(kept, target->GetAnchor());
+    }
+    Steps(2);
+    EXPECT_TRUE(std::isfinite(a->GetPosition().x) && std::isfinite(b->GetPosition().y));
 }

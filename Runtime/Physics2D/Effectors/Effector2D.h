@@ -151,7 +151,7 @@ public:
     float GetAngularDrag() const { return m_AngularDrag; }
     void SetAngularDrag(float drag);
     int GetForceTarget() const { return m_ForceTarget; }
-    void SetForceTarget(int target) { m_ForceTarget = (uint8_t)target; }
+    void SetForceTarget(int target) { m_ForceTarget = target == 1 ? 1 : 0; }
     bool GetUseGlobalAngle() const { return m_UseGlobalAngle; }
     void SetUseGlobalAngle(bool global) { m_UseGlobalAngle = global; }
 
@@ -196,11 +196,12 @@ public:
     float GetAngularDrag() const { return m_AngularDrag; }
     void SetAngularDrag(float drag);
     int GetForceSource() const { return m_ForceSource; }
-    void SetForceSource(int source) { m_ForceSource = (uint8_t)source; }
+    // Out-of-range selections and modes are mended as stored data is, never wrapped into the byte.
+    void SetForceSource(int source) { m_ForceSource = source == 1 ? 1 : 0; }
     int GetForceTarget() const { return m_ForceTarget; }
-    void SetForceTarget(int target) { m_ForceTarget = (uint8_t)target; }
+    void SetForceTarget(int target) { m_ForceTarget = target == 1 ? 1 : 0; }
     int GetForceMode() const { return m_ForceMode; }
-    void SetForceMode(int mode) { m_ForceMode = (uint8_t)mode; }
+    void SetForceMode(int mode) { m_ForceMode = (uint8_t)(mode >= 0 && mode <= 2 ? mode : 2); }
 
 private:
     Rand m_Random;

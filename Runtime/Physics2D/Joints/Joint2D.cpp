@@ -341,6 +341,9 @@ void AnchoredJoint2D::Transfer(TransferFunction& transfer)
 
 void AnchoredJoint2D::SetAnchor(const Vector2f& anchor)
 {
+    // A non-finite anchor would reach the engine joint and spread to both bodies.
+    if (!Physics2DHelpers::IsFiniteVector(anchor))
+        return;
     m_Anchor = anchor;
     if (m_Joint != nullptr)
         ReCreate(false);
@@ -348,6 +351,9 @@ void AnchoredJoint2D::SetAnchor(const Vector2f& anchor)
 
 void AnchoredJoint2D::SetConnectedAnchor(const Vector2f& anchor)
 {
+    // A non-finite anchor would reach the engine joint and spread to both bodies.
+    if (!Physics2DHelpers::IsFiniteVector(anchor))
+        return;
     m_ConnectedAnchor = anchor;
     if (m_Joint != nullptr)
         ReCreate(false);

@@ -472,6 +472,8 @@ void TargetJoint2D::Create()
 
 void TargetJoint2D::SetAnchor(const Vector2f& anchor)
 {
+    if (!Physics2DHelpers::IsFiniteVector(anchor))
+        return;
     m_Anchor = anchor;
     if (m_Joint != nullptr)
         ReCreate(false);

@@ -17,6 +17,8 @@ public class DemoMover : DavaVurudirov
     PolygonCollider2D m_GonePolygon;
     BoxCollider2D m_GoneBox;
     Rigidbody2D m_GoneBody;
+    SpringJoint2D m_Spring;
+    FixedJoint2D m_GoneFixed;
 
     static void Log(string what, object answer)
     {
@@ -277,6 +279,114 @@ public class DemoMover : DavaVurudirov
         }
         Log("RaycastNonAlloc across the row", rowHits + " live " + allLive + " in order " + inOrder);
 
+        // Joints and effectors: records round trip, engine readbacks, each effector's own flags.
+        GameObject hingeObject = Thing("Hinge", 70f, 0f, kLayer);
+        hingeObject.AddComponent<Rigidbody2D>().gravityScale = 0f;
+        GameObject turned = Thing("Turned", 72f, 0f, kLayer);
+        turned.transform.rotation = Quaternion.Euler(0f, 0f, 30f);
+        Rigidbody2D turnedBody = turned.AddComponent<Rigidbody2D>();
+        turnedBody.gravityScale = 0f;
+        HingeJoint2D hinge = hingeObject.AddComponent<HingeJoint2D>();
+        hinge.connectedBody = turnedBody;
+        JointMotor2D motor = new JointMotor2D();
+        motor.motorSpeed = 30f;
+        motor.maxMotorTorque = 50f;
+        hinge.motor = motor;
+        JointAngleLimits2D angles = new JointAngleLimits2D();
+        angles.min = -10f;
+        angles.max = 20f;
+        hinge.limits = angles;
+        hinge.useLimits = true;
+        Log("hinge", (hinge.connectedBody == turnedBody) + " motor " + F(hinge.motor.motorSpeed) + " " + F(hinge.motor.maxMotorTorque) +
+            " limits " + F(hinge.limits.min) + " " + F(hinge.limits.max) + " " + hinge.useLimits + " referenceAngle " + F(hinge.referenceAngle) +
+            " reaction finite " + !float.IsNaN(hinge.GetReactionForce(1f / 60f).x + hinge.GetReactionTorque(1f / 60f) + hinge.GetMotorTorque(1f / 60f)));
+        hinge.breakForce = 12f;
+        hinge.enableCollision = true;
+        Log("hinge breakForce and enableCollision", F(hinge.breakForce) + " " + hinge.enableCollision);
+        hinge.anchor = new Vector2(0.5f, 0f);
+        hinge.autoConfigureConnectedAnchor = false;
+
+        SliderJoint2D slider = Thing("Slider", 74f, 0f, kLayer).AddComponent<SliderJoint2D>();
+        JointTranslationLimits2D travel = new JointTranslationLimits2D();
+        travel.min = 1f;
+        travel.max = 3f;
+        slider.limits = travel;
+        slider.autoConfigureAngle = false;
+        slider.angle = 45f;
+        Log("slider", F(slider.limits.min) + " " + F(slider.limits.max) + " angle " + F(slider.angle));
+        WheelJoint2D wheel = Thing("Wheel", 76f, 0f, kLayer).AddComponent<WheelJoint2D>();
+        JointSuspension2D suspension = new JointSuspension2D();
+        suspension.dampingRatio = 0.25f;
+        suspension.frequency = 4f;
+        suspension.angle = 60f;
+        wheel.suspension = suspension;
+        Log("wheel suspension", F(wheel.suspension.dampingRatio) + " " + F(wheel.suspension.frequency) + " " + F(wheel.suspension.angle));
+        TargetJoint2D target = Thing("Target", 78f, 0f, kLayer).AddComponent<TargetJoint2D>();
+        target.autoConfigureTarget = false;
+        target.target = new Vector2(1f, 2f);
+        target.maxForce = 7f;
+        target.anchor = new Vector2(0.5f, 0.25f);
+        Log("target", V(target.target) + " " + F(target.maxForce));
+        hinge.connectedAnchor = new Vector2(1f, 2f);
+        hinge.connectedAnchor = new Vector2(float.NaN, 0f);
+        hinge.anchor = new Vector2(0f, float.PositiveInfinity);
+        target.anchor = new Vector2(float.NaN, 0f);
+        Log("joint anchors after NaN", V(hinge.anchor) + " " + hinge.autoConfigureConnectedAnchor + " " + V(hinge.connectedAnchor) + " " + V(target.anchor));
+        RelativeJoint2D relative = Thing("Relative", 80f, 0f, kLayer).AddComponent<RelativeJoint2D>();
+        relative.linearOffset = new Vector2(1f, 1f);
+        relative.linearOffset = new Vector2(float.NaN, 0f);
+        Log("relative linearOffset after NaN", V(relative.linearOffset));
+        DistanceJoint2D distance = Thing("Distance", 82f, 0f, kLayer).AddComponent<DistanceJoint2D>();
+        distance.maxDistanceOnly = true;
+        distance.distance = 2.5f;
+        FrictionJoint2D friction = Thing("Friction", 84f, 0f, kLayer).AddComponent<FrictionJoint2D>();
+        friction.maxTorque = 3f;
+        Log("distance and friction", distance.maxDistanceOnly + " " + F(distance.distance) + " " + F(friction.maxTorque));
+
+        m_Spring = Thing("Spring", 86f, 0f, kLayer).AddComponent<SpringJoint2D>();
+        m_Spring.frequency = 3f;
+        m_Spring.connectedBody = Thing("Spring Anchor", 87f, 0f, kLayer).AddComponent<Rigidbody2D>();
+        Log("spring", F(m_Spring.frequency) + " connected " + (m_Spring.connectedBody != null));
+        Destroy(m_Spring.connectedBody);
+        m_GoneFixed = Thing("Gone Fixed", 88f, 0f, kLayer).AddComponent<FixedJoint2D>();
+        Destroy(m_GoneFixed);
+
+        GameObject areaObject = Thing("Area Effector", 90f, 0f, kLayer);
+        areaObject.AddComponent<BoxCollider2D>().usedByEffector = true;
+        AreaEffector2D areaEffector = areaObject.AddComponent<AreaEffector2D>();
+        areaEffector.forceTarget = EffectorSelection2D.Collider;
+        areaEffector.forceMagnitude = 4f;
+        areaEffector.useColliderMask = true;
+        areaEffector.colliderMask = kMask;
+        GameObject platformObject = Thing("Platform Effector", 92f, 0f, kLayer);
+        platformObject.AddComponent<BoxCollider2D>().usedByEffector = true;
+        PlatformEffector2D platform = platformObject.AddComponent<PlatformEffector2D>();
+        platform.surfaceArc = 90f;
+        Log("effectors designedForTrigger", areaEffector.designedForTrigger + " " + platform.designedForTrigger + " nonTrigger " + areaEffector.designedForNonTrigger + " " + platform.designedForNonTrigger);
+        Log("area effector", areaEffector.forceTarget + " " + F(areaEffector.forceMagnitude) + " mask " + areaEffector.useColliderMask + " " + areaEffector.colliderMask + " " + areaEffector.requiresCollider);
+        Log("platform surfaceArc", F(platform.surfaceArc));
+        PointEffector2D point = Thing("Point Effector", 94f, 0f, kLayer).AddComponent<PointEffector2D>();
+        point.forceMode = EffectorForceMode2D.InverseSquared;
+        point.forceSource = EffectorSelection2D.Collider;
+        BuoyancyEffector2D buoyancy = Thing("Buoyancy Effector", 96f, 0f, kLayer).AddComponent<BuoyancyEffector2D>();
+        buoyancy.density = 2f;
+        SurfaceEffector2D surface = Thing("Surface Effector", 98f, 0f, kLayer).AddComponent<SurfaceEffector2D>();
+        surface.speed = 5f;
+        surface.useBounce = true;
+        Log("point, buoyancy, surface", point.forceMode + " " + point.forceSource + " " + F(buoyancy.density) + " " + F(surface.speed) + " " + surface.useBounce);
+
+        point.forceMode = (EffectorForceMode2D)9;
+        point.forceSource = (EffectorSelection2D)(-3);
+        areaEffector.forceTarget = (EffectorSelection2D)257;
+        Log("out-of-range effector enums", point.forceMode + " " + point.forceSource + " " + areaEffector.forceTarget);
+        m_Spring.distance = float.NaN;
+        friction.maxTorque = float.NaN;
+        buoyancy.density = float.NaN;
+        slider.angle = float.PositiveInfinity;
+        Log("NaN joint and effector values", F(m_Spring.distance) + " " + F(friction.maxTorque) + " " + F(buoyancy.density) + " " + slider.angle);
+        AreaEffector2D noEffector = null;
+        Log("null effector drag", Raises(() => noEffector.drag = 1f).Split(' ')[0]);
+
         // Components destroyed now are checked a few frames on.
         m_GonePolygon = Thing("Gone Polygon", 60f, 0f, kLayer).AddComponent<PolygonCollider2D>();
         m_GoneBox = Thing("Gone Box", 61f, 0f, kLayer).AddComponent<BoxCollider2D>();
@@ -303,6 +413,11 @@ public class DemoMover : DavaVurudirov
         Log("gone body Cast", Raises(() => m_GoneBody.Cast(new Vector2(0f, 1f), new RaycastHit2D[1])));
         Log("gone box size", Raises(() => m_GoneBox.size = Vector2.one));
         Log("gone box Raycast", Raises(() => m_GoneBox.Raycast(new Vector2(0f, 1f), new RaycastHit2D[1])));
+        Log("gone connectedBody", m_Spring.connectedBody == null);
+        m_Spring.connectedBody = m_GoneBody;
+        Log("connectedBody set to a gone body", m_Spring.connectedBody == null);
+        Log("gone joint dampingRatio", Raises(() => { float d = m_GoneFixed.dampingRatio; }));
+        Log("gone joint GetReactionForce", Raises(() => m_GoneFixed.GetReactionForce(1f)));
         Rigidbody2D none = null;
         Log("null body IsAwake", Raises(() => none.IsAwake()).Split(' ')[0]);
         Debug.Log("P2D: quitting");

@@ -115,7 +115,14 @@ TEST(PlayerScriptRuntime, EveryInternalCallOfTheEngineAssemblyIsRegisteredAtStar
     const char* const k2DPhysicsTypes[] = {
         "OstraEngine.Physics2D::",         "OstraEngine.Rigidbody2D::",       "OstraEngine.Collider2D::",
         "OstraEngine.CircleCollider2D::",  "OstraEngine.BoxCollider2D::",     "OstraEngine.EdgeCollider2D::",
-        "OstraEngine.PolygonCollider2D::", "OstraEngine.PhysicsMaterial2D::", "OstraEngine.ConstantForce2D::",
+        "OstraEngine.PolygonCollider2D::",
+        "OstraEngine.Joint2D::",           "OstraEngine.AnchoredJoint2D::",   "OstraEngine.SpringJoint2D::",
+        "OstraEngine.DistanceJoint2D::",   "OstraEngine.FrictionJoint2D::",   "OstraEngine.HingeJoint2D::",
+        "OstraEngine.RelativeJoint2D::",   "OstraEngine.SliderJoint2D::",     "OstraEngine.TargetJoint2D::",
+        "OstraEngine.FixedJoint2D::",      "OstraEngine.WheelJoint2D::",
+        "OstraEngine.PhysicsMaterial2D::", "OstraEngine.ConstantForce2D::",
+        "OstraEngine.Effector2D::",        "OstraEngine.AreaEffector2D::",    "OstraEngine.BuoyancyEffector2D::",
+        "OstraEngine.PointEffector2D::",   "OstraEngine.PlatformEffector2D::", "OstraEngine.SurfaceEffector2D::",
     };
     const auto physics2DType = [&](const std::string& name) {
         for (size_t i = 0; i < sizeof(k2DPhysicsTypes) / sizeof(k2DPhysicsTypes[0]); ++i)
@@ -144,7 +151,9 @@ TEST(PlayerScriptRuntime, EveryInternalCallOfTheEngineAssemblyIsRegisteredAtStar
     for (const char* name : {"OstraEngine.Rigidbody2D::INTERNAL_CALL_Rigidbody2D_CUSTOM_INTERNAL_GetPoint",
                              "OstraEngine.Physics2D::INTERNAL_CALL_OverlapAreaNonAlloc",
                              "OstraEngine.PolygonCollider2D::INTERNAL_CALL_CreatePrimitive",
-                             "OstraEngine.PhysicsMaterial2D::Internal_Create"})
+                             "OstraEngine.PhysicsMaterial2D::Internal_Create",
+                             "OstraEngine.Joint2D::Joint2D_CUSTOM_INTERNAL_GetReactionForce",
+                             "OstraEngine.SliderJoint2D::INTERNAL_CALL_GetMotorForce"})
         EXPECT_EQ(1u, physics2DRegistered.count(name)) << name;
 
     // The core binding files come in their fixed order: each file's first name after the one before.
