@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ObjectSeedFiles.h"
+#include "PhysicsFuzzWorld.h"
 #include "Support/ObjectStreams.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Foundation/Utilities/Log.h"
@@ -43,20 +44,6 @@ namespace
 const int kKinds = 8;
 const int kClassIDs[kKinds] = {55, 54, 65, 135, 136, 134, 64, 143};
 TypeTree g_Trees[kKinds];
-
-float FixedDelta()
-{
-    return 0.02f;
-}
-double Zero()
-{
-    return 0.0;
-}
-float NoInverse()
-{
-    return 0.0f;
-}
-const PhysicsTimeServices kTimes = {&FixedDelta, &Zero, &Zero, &NoInverse};
 
 // A static box, and above it a body with a box, a sphere and a capsule: the objects each class is
 // read into. DestroyAll takes them.
@@ -111,31 +98,7 @@ Object* Target(PhysicsWorld& world, int kind, PhysicMaterial*& material)
     return Owner(world, kind)->QueryComponentImplementation(kClassIDs[kind]);
 }
 
-void StartWorld()
-{
-    Object::StaticInitialize();
-    InitializeBatchDelete();
-    RegisterClass_GameObject();
-    RegisterClass_Component();
-    RegisterClass_Transform();
-    RegisterClass_Behaviour();
-    RegisterClass_GameManager();
-    RegisterClass_GlobalGameManager();
-    RegisterClass_NamedObject();
-    RegisterPhysicsClasses();
-    Object::InitializeAllClasses();
-    if (MessageIdentifier::GetRegisteredMessages().empty())
-        MessageIdentifier::StaticInitialize();
-    GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    GameObject::InitializeMessageHandlers();
-    SetIsWorldPlaying(true);
-    SetPhysicsTimeServices(&kTimes);
-    PhysicsManager* manager = static_cast<PhysicsManager*>(Object::Produce(55, 0, kMemBaseObject, kCreateObjectDefault));
-    manager->Reset();
-    SetManagerPtrInContext(ManagerContext::kPhysicsManager, manager);
-    manager->AwakeFromLoad(0);
-}
+using physicsfuzz::StartWorld;
 
 // Each class away from its defaults: gravity and a layer row cleared, a heavy frozen interpolated
 // body, an offset box, a large sphere, a capsule along z, a bouncy material.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ObjectSeedFiles.h"
+#include "PhysicsFuzzWorld.h"
 #include "Support/ObjectStreams.h"
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Foundation/Utilities/Log.h"
@@ -43,20 +44,6 @@ const int kKinds = 6;
 const char* const kJointClasses[kKinds] = {"HingeJoint", "FixedJoint", "SpringJoint", "CharacterJoint", "ConfigurableJoint", "WheelCollider"};
 const int kWheel = 5;
 TypeTree g_Trees[kKinds];
-
-float FixedDelta()
-{
-    return 0.02f;
-}
-double Zero()
-{
-    return 0.0;
-}
-float NoInverse()
-{
-    return 0.0f;
-}
-const PhysicsTimeServices kTimes = {&FixedDelta, &Zero, &Zero, &NoInverse};
 
 struct JointWorld
 {
@@ -88,31 +75,7 @@ struct JointWorld
     }
 };
 
-void StartWorld()
-{
-    Object::StaticInitialize();
-    InitializeBatchDelete();
-    RegisterClass_GameObject();
-    RegisterClass_Component();
-    RegisterClass_Transform();
-    RegisterClass_Behaviour();
-    RegisterClass_GameManager();
-    RegisterClass_GlobalGameManager();
-    RegisterClass_NamedObject();
-    RegisterPhysicsClasses();
-    Object::InitializeAllClasses();
-    if (MessageIdentifier::GetRegisteredMessages().empty())
-        MessageIdentifier::StaticInitialize();
-    GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    GameObject::InitializeMessageHandlers();
-    SetIsWorldPlaying(true);
-    SetPhysicsTimeServices(&kTimes);
-    PhysicsManager* manager = static_cast<PhysicsManager*>(Object::Produce(55, 0, kMemBaseObject, kCreateObjectDefault));
-    manager->Reset();
-    SetManagerPtrInContext(ManagerContext::kPhysicsManager, manager);
-    manager->AwakeFromLoad(0);
-}
+using physicsfuzz::StartWorld;
 
 // Each joint away from its defaults and tied to the other body: limits, motor and spring on a
 // hinge, a breakable weld, a spring band, tight character limits, a configurable joint with drives.
