@@ -290,16 +290,17 @@ void ExpectDemoJointsInScreenshot(const std::string& path, const std::string& ou
 void ExpectDemoAgentInScreenshot(const std::string& path, const std::string& output)
 {
     EXPECT_EQ(1u, TestSupport::CountOccurrences(output, "DemoAgent: on NavMesh True\n")) << output;
-    // Where it stops within its stopping distance depends on the frames' lengths, so within a centimetre.
+    // The script logs the arrival on the first frame its remaining distance is under 0.05, and where
+    // that frame leaves the agent depends on the frames' lengths: so anywhere within that radius of the
+    // destination on the ground plane (plus the log's rounding to centimetres).
     EXPECT_EQ(1u, TestSupport::CountOccurrences(output, "DemoAgent: arrived at (")) << output;
     const size_t arrived = output.find("DemoAgent: arrived at ");
     if (arrived != std::string::npos)
     {
         float x = 0, y = 0, z = 0;
         ASSERT_EQ(3, sscanf(output.c_str() + arrived, "DemoAgent: arrived at (%f, %f, %f)", &x, &y, &z)) << output;
-        EXPECT_NEAR(-5.30f, x, 0.015f) << output;
+        EXPECT_LE(std::hypot(x + 5.30f, z - 0.80f), 0.05f + 0.01f) << output;
         EXPECT_NEAR(0.30f, y, 0.005f) << output;
-        EXPECT_NEAR(0.80f, z, 0.015f) << output;
     }
     const size_t shot = output.find("host: screenshot ");
     ASSERT_NE(std::string::npos, shot) << output;
