@@ -27,7 +27,13 @@ echo "== normal build =="
 # Line tables only: full debug information would double the compile time on small CI machines.
 # Warnings are errors: the build stays warning-free.
 # The benchmarks build here unless OSTRA_BUILD_BENCHMARKS=OFF (CI's run leaves them out of its time budget).
-build_and_test build -DOSTRA_WARNINGS_AS_ERRORS=ON "-DOSTRA_BUILD_BENCHMARKS=${OSTRA_BUILD_BENCHMARKS:-ON}" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+# Every suite runs in the sanitized pass below; this one runs those whose cases differ in the shipped,
+# optimised build: the allocator's and the threads' full-size cases, the played games and the demo, the
+# case the leak checker cannot run, and the vector kernels as the optimiser compiles them. The library
+# graph's checks run here too. OSTRA_NORMAL_SUITES=all runs every suite in this pass as well.
+normal_suites=${OSTRA_NORMAL_SUITES:-FoundationTests;DirectorTests;NeonKernelTests;PlayerTests;PlayerRunTests}
+[ "$normal_suites" = all ] && normal_suites=
+build_and_test build -DOSTRA_WARNINGS_AS_ERRORS=ON "-DOSTRA_BUILD_BENCHMARKS=${OSTRA_BUILD_BENCHMARKS:-ON}" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" "-DOSTRA_TEST_SUITES=$normal_suites"
 echo "== ASan + UBSan build =="
 # Every suite whose code reads files, archives, bundles, downloads, script assemblies or outside
 # property blocks, or runs worker threads, and the fuzz targets' replays. The leak checker leaves the
