@@ -118,7 +118,9 @@ void DynamicMesh::Reserve(int vertices, int polygons)
 
 int DynamicMesh::AddVertex(const Vector3f& p)
 {
-    return m_Welder.Push(p);
+    const int index = m_Welder.Push(p);
+    m_Overflow = m_Overflow || index > 0xFFFE;
+    return index;
 }
 
 void DynamicMesh::AddPolygon(const uint16_t* verts, const int& data, unsigned vertCount)
@@ -143,7 +145,11 @@ DynamicMesh::Poly DynamicMesh::CreatePolygon(const std::vector<Vector3f>& points
     poly.carved = (uint8_t)carved;
     poly.vertCount = (uint8_t)std::min<size_t>(points.size(), kMaxVerts);
     for (unsigned i = 0; i < poly.vertCount; ++i)
-        poly.verts[i] = (uint16_t)m_Welder.AddUnique(points[i]);
+    {
+        const int index = m_Welder.AddUnique(points[i]);
+        m_Overflow = m_Overflow || index > 0xFFFE;
+        poly.verts[i] = (uint16_t)index;
+    }
     return poly;
 }
 
@@ -583,6 +589,12 @@ void DynamicMesh::ConnectPolygons()
 
 void DynamicMesh::FindNeighbors()
 {
+    // Indices past 16 bits would link the wrong polygons: such a mesh is refused by its user.
+    if (m_Overflow || m_Polys.size() > 0xFFFE)
+    {
+        m_Overflow = true;
+        return;
+    }
     RemoveDegeneratePolygons();
     RemoveDegenerateEdges();
     RemoveUnusedVertices();

@@ -94,6 +94,9 @@ public:
     const std::vector<int>& GetData() const { return m_Data; }
     // For each vertex after FindNeighbors, its index before.
     const std::vector<int>& GetVertexOrigins() const { return m_Origins; }
+    void SetVertexHeight(size_t vertex, float y) { m_Vertices[vertex].y = y; }
+    // More vertices or polygons than 16-bit indices hold were made: the mesh is not to be used.
+    bool Overflowed() const { return m_Overflow; }
 
 private:
     bool CutPolygon(size_t index, const std::vector<Plane>& planes);
@@ -109,6 +112,7 @@ private:
     std::vector<int> m_Origins;
     VertexWelder m_Welder;
     float m_Epsilon;
+    bool m_Overflow = false;
 
     // Working lists reused for every polygon of a cut.
     std::vector<Vector3f> m_Points, m_Clipped, m_Scratch;
