@@ -47,11 +47,12 @@ void VertexWelder::SetWeldDistance(float distance)
     m_WeldDistance = distance > 0 ? distance : 0;
     // A weld distance of nothing still needs cells of some size.
     m_CellSize = m_WeldDistance > 0 ? 10.0f * m_WeldDistance : 1.0f;
+    m_InverseCellSize = 1.0f / m_CellSize;
 }
 
 int VertexWelder::CellOf(float v) const
 {
-    const float q = v / m_CellSize;
+    const float q = v * m_InverseCellSize;
     // Far or non-finite coordinates land in the outermost cells rather than overflowing the conversion.
     if (!(q > -1073741824.0f))
         return -1073741824;
@@ -118,6 +119,14 @@ void DynamicMesh::Reserve(int vertices, int polygons)
 
 int DynamicMesh::AddVertex(const Vector3f& p)
 {
+    if (m_WelderStale)
+    {
+        std::vector<Vector3f> vertices;
+        vertices.swap(m_Vertices);
+        for (const Vector3f& v : vertices)
+            m_Welder.Push(v);
+        m_WelderStale = false;
+    }
     const int index = m_Welder.Push(p);
     m_Overflow = m_Overflow || index > 0xFFFE;
     return index;
@@ -141,6 +150,14 @@ void DynamicMesh::AddPolygon(const std::vector<Vector3f>& points, const int& dat
 
 DynamicMesh::Poly DynamicMesh::CreatePolygon(const std::vector<Vector3f>& points, unsigned carved)
 {
+    if (m_WelderStale)
+    {
+        std::vector<Vector3f> vertices;
+        vertices.swap(m_Vertices);
+        for (const Vector3f& v : vertices)
+            m_Welder.Push(v);
+        m_WelderStale = false;
+    }
     Poly poly = {};
     poly.carved = (uint8_t)carved;
     poly.vertCount = (uint8_t)std::min<size_t>(points.size(), kMaxVerts);
@@ -516,6 +533,7 @@ void DynamicMesh::RemoveUnusedVertices()
 {
     std::vector<int> remap(m_Vertices.size(), -1);
     std::vector<Vector3f> kept;
+    kept.reserve(m_Vertices.size());
     m_Origins.clear();
     for (Poly& poly : m_Polys)
         for (unsigned k = 0; k < poly.vertCount; ++k)
@@ -530,12 +548,9 @@ void DynamicMesh::RemoveUnusedVertices()
             poly.verts[k] = (uint16_t)to;
         }
     m_Vertices.swap(kept);
+    // The welder's chains name the old indices: they are rebuilt before the next weld.
     m_Welder.Reset();
-    // The welder's chains name the old indices: rebuild them over the kept vertices.
-    std::vector<Vector3f> again;
-    again.swap(m_Vertices);
-    for (const Vector3f& v : again)
-        m_Welder.Push(v);
+    m_WelderStale = true;
 }
 
 void DynamicMesh::ConnectPolygons()
@@ -546,6 +561,7 @@ void DynamicMesh::ConnectPolygons()
         int next;
     };
     std::vector<Edge> edges;
+    edges.reserve(m_Polys.size() * 4);
     std::vector<int> head(m_Vertices.size(), -1);
     for (size_t j = 0; j < m_Polys.size(); ++j)
     {

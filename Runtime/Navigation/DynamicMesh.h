@@ -34,6 +34,7 @@ private:
     uint32_t m_Mask;
     float m_WeldDistance;
     float m_CellSize;
+    float m_InverseCellSize;
 };
 
 class DynamicMesh
@@ -113,6 +114,7 @@ private:
     VertexWelder m_Welder;
     float m_Epsilon;
     bool m_Overflow = false;
+    bool m_WelderStale = false;
 
     // Working lists reused for every polygon of a cut.
     std::vector<Vector3f> m_Points, m_Clipped, m_Scratch;

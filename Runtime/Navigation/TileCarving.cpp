@@ -168,6 +168,8 @@ void CopyDetail(DetailMesh& mesh, const TileView& src, const Vector3f& c)
 {
     const dtTileHeader& h = *src.header;
     mesh.polys.resize(static_cast<size_t>(h.polyCount));
+    mesh.vertices.reserve(static_cast<size_t>(h.polyCount) * DT_VERTS_PER_POLYGON + static_cast<size_t>(h.detailVertCount));
+    mesh.tris.reserve(static_cast<size_t>(h.detailTriCount) * 4);
     std::vector<DetailMeshBVNode> items;
     for (int i = 0; i < h.polyCount; ++i)
     {
