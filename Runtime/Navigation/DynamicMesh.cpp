@@ -394,6 +394,8 @@ bool DynamicMesh::ClipPolys(const std::vector<std::vector<Plane>>& hulls)
     bool any = false;
     for (const DetailHull& hull : all)
     {
+        if (hull.planes.empty())
+            continue;
         const size_t count = m_Polys.size();
         size_t cut = 0;
         for (size_t i = 0; i < count; ++i)
@@ -417,6 +419,9 @@ bool DynamicMesh::ClipPolys(const std::vector<DetailHull>& hulls)
     bool any = false;
     for (const DetailHull& hull : hulls)
     {
+        // A hull of no planes would hold every polygon whole and cut it away.
+        if (hull.planes.empty())
+            continue;
         const size_t count = m_Polys.size();
         size_t cut = 0;
         for (size_t i = 0; i < count; ++i)

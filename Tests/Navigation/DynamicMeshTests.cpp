@@ -171,6 +171,7 @@ TEST(DynamicMesh, CutsLeaveThePolygonOutsideTheHull)
     const Case cases[] = {
         {"a plane on an edge", {onEdge}, true, 1.0f},
         {"a plane beyond it", {beyond}, false, 1.0f},
+        {"no planes", {}, false, 1.0f},
         {"a box inside", SidePlanes(Square(0.4f, 0.4f, 0.6f, 0.6f)), true, 0.96f},
         {"a box over a corner", SidePlanes(Square(0.5f, 0.5f, 1.5f, 1.5f)), true, 0.75f},
         {"a box over all", SidePlanes(Square(-1, -1, 2, 2)), true, 0.0f},
@@ -200,6 +201,17 @@ TEST(DynamicMesh, CutsLeaveThePolygonOutsideTheHull)
             EXPECT_FALSE(inside) << c.name;
         }
         EXPECT_TRUE(mesh.GetData().size() == mesh.GetPolys().size()) << c.name;
+    }
+    // A hull limited to some polygons' data leaves the others whole, even where it covers them.
+    {
+        DynamicMesh mesh = MeshOf({Square(0, 0, 1, 1), Square(1, 0, 2, 1)});
+        DynamicMesh::DetailHull hull;
+        hull.planes = SidePlanes(Square(0.5f, 0.25f, 1.5f, 0.75f));
+        hull.polys = {1};
+        EXPECT_TRUE(mesh.ClipPolys(std::vector<DynamicMesh::DetailHull>{hull}));
+        EXPECT_NEAR(2.0f - 0.25f, MeshArea(mesh), 1e-4f);
+        for (size_t i = 0; i < mesh.GetPolys().size(); ++i)
+            EXPECT_EQ(mesh.GetData()[i] == 1 ? 1 : 0, mesh.GetPolys()[i].carved) << i;
     }
     // The edge case rebuilds the square as one polygon.
     DynamicMesh mesh = MeshOf({Square(0, 0, 1, 1)});
