@@ -371,6 +371,30 @@ void DynamicMesh::MergePolygons(std::vector<std::vector<Vector3f>>& pieces)
     }
 }
 
+void DynamicMesh::MergePolygons()
+{
+    std::vector<Vector3f> cur, other, merged;
+    for (size_t i = 0; i < m_Polys.size(); ++i)
+    {
+        FromPoly(cur, m_Polys[i]);
+        for (size_t j = m_Polys.size() - 1; j > i; --j)
+        {
+            if (m_Data[j] != m_Data[i])
+                continue;
+            FromPoly(other, m_Polys[j]);
+            if (MergePolygons(merged, cur, other))
+            {
+                cur.swap(merged);
+                m_Polys.erase(m_Polys.begin() + (std::ptrdiff_t)j);
+                m_Data.erase(m_Data.begin() + (std::ptrdiff_t)j);
+            }
+            if (cur.size() >= kMaxVerts)
+                break;
+        }
+        m_Polys[i] = CreatePolygon(cur, 1);
+    }
+}
+
 bool DynamicMesh::CutPolygon(size_t index, const std::vector<Plane>& planes)
 {
     FromPoly(m_Points, m_Polys[index]);

@@ -79,6 +79,9 @@ public:
     static bool MergePolygons(std::vector<Vector3f>& out, const std::vector<Vector3f>& a, const std::vector<Vector3f>& b);
     // Greedy merge of a list of pieces.
     static void MergePolygons(std::vector<std::vector<Vector3f>>& pieces);
+    // The same over the whole mesh, joining only polygons of equal data; every polygon is rebuilt as
+    // carved with its neighbours cleared.
+    void MergePolygons();
 
     // Cuts every hull out of the polygons (pieces of one hull are cut by the later hulls); true when any
     // polygon was cut.

@@ -153,6 +153,26 @@ TEST(DynamicMesh, MergesJoinConvexPairsOfAtMostSixCorners)
     }
     EXPECT_LT(fan.size(), 8u);
     EXPECT_NEAR(Area(ring), total, 1e-5f);
+
+    // Over a whole mesh only polygons of the same data join.
+    struct MeshCase
+    {
+        const char* name;
+        int secondData;
+        size_t polygons;
+    } const meshCases[] = {{"same data", 0, 1}, {"other data", 1, 2}};
+    for (const MeshCase& c : meshCases)
+    {
+        DynamicMesh mesh(0.001f);
+        mesh.AddPolygon(Points{Vector3f(0, 0, 0), Vector3f(0, 0, 1), Vector3f(1, 0, 1)}, 0);
+        mesh.AddPolygon(Points{Vector3f(0, 0, 0), Vector3f(1, 0, 1), Vector3f(1, 0, 0)}, c.secondData);
+        mesh.MergePolygons();
+        ASSERT_EQ(c.polygons, mesh.GetPolys().size()) << c.name;
+        EXPECT_NEAR(1.0f, MeshArea(mesh), 1e-5f) << c.name;
+        for (const DynamicMesh::Poly& poly : mesh.GetPolys())
+            EXPECT_EQ(1, poly.carved) << c.name;
+        EXPECT_EQ(4u, mesh.GetVertices().size()) << c.name;  // the merge welds to the vertices it had
+    }
 }
 
 TEST(DynamicMesh, CutsLeaveThePolygonOutsideTheHull)
