@@ -205,8 +205,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CarveNavMeshTile(&cut, &cutSize, bytes, dataSize, 1, &carve, 2.0f, 0.5f, 10.0f);
     dtTileRef cutRef = 0;
     if (cut != nullptr && dtStatusFailed(mesh.addTile(cut, cutSize, DT_TILE_FREE_DATA, 2, &cutRef)))
-        dtFree(cut);
+    {
+        fprintf(stderr, "a carved tile failed the mesh's checks\n");
+        abort();
+    }
     else if (cut != nullptr)
         Exercise(mesh, mesh.getTileByRef(cutRef), cutRef, data, size);
+
+    // Up to eight obstacles of any floats and shapes 0 to 3, read from the tile's own bytes (its
+    // vertices give places over it) at an offset the input picks.
+    const size_t record = 1 + 13 * sizeof(float);
+    const unsigned wanted = size > record ? 1 + (c[7] & 7) : 0;
+    NavMeshCarveData many[8];
+    unsigned count = 0;
+    for (; count < wanted; ++count)
+    {
+        const uint8_t* r = data + (72 + 4 * (size_t)(c[7] >> 3) + count * record) % (size - record);
+        float f[13];
+        memcpy(f, r + 1, sizeof(f));
+        NavMeshCarveData& o = many[count];
+        o.shape = r[0] & 3;
+        o.center = Vector3f(f[0], f[1], f[2]);
+        o.extents = Vector3f(f[3], f[4], f[5]);
+        o.xAxis = Vector3f(f[6], f[7], 0);
+        o.yAxis = Vector3f(f[8], f[9], 0);
+        o.zAxis = Vector3f(f[10], 0, f[11]);
+        o.bounds = MinMaxAABB(o.center - o.extents * f[12], o.center + o.extents * f[12]);
+    }
+    cut = nullptr;
+    cutSize = 0;
+    CarveNavMeshTile(&cut, &cutSize, bytes, dataSize, count, many, 2.0f, 0.5f, 10.0f);
+    if (cut != nullptr && dtStatusFailed(mesh.addTile(cut, cutSize, DT_TILE_FREE_DATA, 3, &cutRef)))
+    {
+        fprintf(stderr, "a tile carved by many obstacles failed the mesh's checks\n");
+        abort();
+    }
     return 0;
 }

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "Runtime/Navigation/Module/NavMeshAreas.h"
+#include "Runtime/Navigation/Module/NavMeshCarving.h"
 #include "Runtime/Navigation/Module/NavMeshData.h"
 #include "Runtime/Navigation/Module/NavMeshManager.h"
+#include "Runtime/Navigation/Module/NavMeshObstacle.h"
 #include "Runtime/Navigation/Module/NavMeshSettings.h"
 #include "Runtime/Navigation/Module/OffMeshLink.h"
 #include "Runtime/Navigation/NavMeshQuery.h"
@@ -71,6 +73,7 @@ struct World
         RegisterClass_NavMeshData();
         RegisterClass_NavMeshSettings();
         RegisterClass_OffMeshLink();
+        RegisterClass_NavMeshObstacle();
         Object::InitializeAllClasses();
         if (MessageIdentifier::GetRegisteredMessages().empty())
             MessageIdentifier::StaticInitialize();
@@ -265,4 +268,61 @@ void BM_PlainMovedTests1000(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlainMovedTests1000);
+
+// A carving pass over 100 obstacles that did not change since the last one (one change-count compare
+// each) beside a loop of 100 integer compares.
+struct StillObstacles
+{
+    NavMeshCarving carving;
+    std::vector<NavMeshObstacle*> obstacles;
+    std::vector<int> handles, versions, seen;
+
+    StillObstacles() : carving((TheWorld(), *GetNavMeshManager()))
+    {
+        for (int i = 0; i < 100; ++i)
+        {
+            GameObject& go = CreateGameObject("Obstacle", "Transform", "NavMeshObstacle", nullptr);
+            go.QueryComponent<Transform>()->SetPosition(Vector3f((float)(i % 10) * 9 + 4, 0.5f, (float)(i / 10) * 5 + 3));
+            obstacles.push_back(go.QueryComponent<NavMeshObstacle>());
+            handles.push_back(-1);
+            carving.AddObstacle(*obstacles.back(), handles.back());
+            versions.push_back(obstacles.back()->GetChangeCount());
+            seen.push_back(versions.back());
+        }
+        // The first pass collects and carves them all.
+        carving.PrepareCarving();
+        carving.Carve();
+        carving.ApplyCarveResults();
+    }
+};
+
+StillObstacles& TheStillObstacles()
+{
+    static StillObstacles still;
+    return still;
+}
+
+void BM_PrepareCarving100Still(benchmark::State& state)
+{
+    NavMeshCarving& carving = TheStillObstacles().carving;
+    for (auto _ : state)
+    {
+        carving.PrepareCarving();
+        benchmark::DoNotOptimize(carving.GetCarveEntries().size());
+    }
+}
+BENCHMARK(BM_PrepareCarving100Still);
+
+void BM_PlainIntegerCompares100(benchmark::State& state)
+{
+    StillObstacles& still = TheStillObstacles();
+    for (auto _ : state)
+    {
+        int changed = 0;
+        for (size_t i = 0; i < still.versions.size(); ++i)
+            changed += still.obstacles[i] != nullptr && still.versions[i] != still.seen[i];
+        benchmark::DoNotOptimize(changed);
+    }
+}
+BENCHMARK(BM_PlainIntegerCompares100);
 } // namespace

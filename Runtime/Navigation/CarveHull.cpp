@@ -206,3 +206,59 @@ void ClipPolygonToHull(std::vector<Vector3f>& points, const std::vector<Plane>& 
             points.swap(scratch);
     }
 }
+
+void CalculateHullWireMesh(std::vector<Vector3f>& lines, const NavMeshCarveData& carve, float height, float radius)
+{
+    lines.clear();
+    std::vector<Plane> planes;
+    const Vector3f origin(0, 0, 0);
+    bool built = false;
+    if (carve.shape == 0)
+        built = BuildCapsuleCarveHull(planes, carve, origin, height, radius);
+    else if (carve.shape == 1)
+        built = BuildBoxCarveHull(planes, carve, origin, height, radius);
+    if (!built)
+        return;
+    // Each face starts as a square larger than the hull on its plane and is cut by the others.
+    const float size = 4.0f * Magnitude(carve.bounds.m_Max - carve.bounds.m_Min);
+    std::vector<Vector3f> face, scratch;
+    for (size_t i = 0; i < planes.size(); ++i)
+    {
+        const Vector3f& n = planes[i].normal;
+        const Vector3f p0 = carve.center - n * (Dot(n, carve.center) + planes[i].distance);
+        Vector3f t1, t2;
+        if (std::fabs(n.y) <= std::fabs(n.z))
+        {
+            t1 = NormalizeSafe(Cross(n, carve.zAxis), carve.xAxis);
+            t2 = NormalizeSafe(Cross(t1, n), carve.zAxis);
+        }
+        else
+        {
+            t2 = NormalizeSafe(Cross(carve.xAxis, n), carve.zAxis);
+            t1 = NormalizeSafe(Cross(n, t2), carve.xAxis);
+        }
+        face.clear();
+        face.push_back(p0 - t1 * size - t2 * size);
+        face.push_back(p0 + t1 * size - t2 * size);
+        face.push_back(p0 + t1 * size + t2 * size);
+        face.push_back(p0 - t1 * size + t2 * size);
+        bool gone = false;
+        for (size_t j = 0; j < planes.size() && !gone; ++j)
+        {
+            if (j == i)
+                continue;
+            const int r = ClipPolygonToPlane(scratch, face, planes[j]);
+            if (r == 1)
+                gone = true;
+            else if (r == 0)
+                face.swap(scratch);
+        }
+        if (gone)
+            continue;
+        for (size_t k = 0; k < face.size(); ++k)
+        {
+            lines.push_back(face[k]);
+            lines.push_back(face[(k + 1) % face.size()]);
+        }
+    }
+}

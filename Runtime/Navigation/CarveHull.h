@@ -39,3 +39,8 @@ int ClipPolygonToPlane(std::vector<Vector3f>& out, const std::vector<Vector3f>& 
 // Points become their part inside every plane (empty when nothing is left).
 void ClipPolygonToHull(std::vector<Vector3f>& points, const std::vector<Plane>& planes,
                        std::vector<Vector3f>& scratch);
+
+// The outline of a carve hull in world coordinates for debug drawing: pairs of points, one pair per
+// edge of every face. Shape 0 capsule, 1 box; any other shape, or a hull that cannot be built, gives
+// no lines.
+void CalculateHullWireMesh(std::vector<Vector3f>& lines, const NavMeshCarveData& carve, float height, float radius);

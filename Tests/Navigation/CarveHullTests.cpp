@@ -199,3 +199,54 @@ TEST(CarveHull, ClippingByManyPlanesKeepsEveryCorner)
     ClipPolygonToHull(points, planes, scratch);
     EXPECT_TRUE(points.empty());
 }
+
+// The wire outline lies on the hull: every point inside all planes, every plane showing a face, and
+// the outline spanning the hull (for the upright box: its footprint grown by the radius at the
+// miters and from one agent height below the box to its top). Other shapes draw nothing.
+TEST(CarveHull, WireOutlineTracesEveryFaceOfTheHull)
+{
+    NavMeshCarveData upright = Box(Vector3f(2, 0.5f, 3), Vector3f(0.5f, 0.5f, 0.5f));
+    NavMeshCarveData tilted = Box(Vector3f(-1, 1, 0), Vector3f(2, 0.5f, 1));
+    TurnAboutZ(tilted, 30.0f * 3.14159265f / 180.0f);
+    NavMeshCarveData capsule = Box(Vector3f(0, 1, 0), Vector3f(0.4f, 1, 0.4f));
+    capsule.shape = 0;
+    NavMeshCarveData unknown = upright;
+    unknown.shape = 7;
+    struct Case
+    {
+        const char* name;
+        NavMeshCarveData carve;
+    } const cases[] = {{"upright box", upright}, {"tilted box", tilted}, {"capsule", capsule}, {"unknown", unknown}};
+    for (const Case& c : cases)
+    {
+        std::vector<Vector3f> lines;
+        CalculateHullWireMesh(lines, c.carve, 1.0f, 0.1f);
+        std::vector<Plane> planes;
+        if (c.carve.shape == 0)
+            BuildCapsuleCarveHull(planes, c.carve, Vector3f(0, 0, 0), 1.0f, 0.1f);
+        else if (c.carve.shape == 1)
+            BuildBoxCarveHull(planes, c.carve, Vector3f(0, 0, 0), 1.0f, 0.1f);
+        EXPECT_EQ(planes.empty(), lines.empty()) << c.name;
+        EXPECT_EQ(0u, lines.size() % 2) << c.name;
+        for (const Vector3f& p : lines)
+            EXPECT_TRUE(Inside(planes, p)) << c.name << " " << p.x << " " << p.y << " " << p.z;
+        for (const Plane& plane : planes)
+        {
+            bool shown = false;
+            for (const Vector3f& p : lines)
+                shown = shown || std::fabs(plane.GetDistanceToPoint(p)) < 1e-4f;
+            EXPECT_TRUE(shown) << c.name << ": a face is missing";
+        }
+    }
+    std::vector<Vector3f> lines;
+    CalculateHullWireMesh(lines, upright, 1.0f, 0.1f);
+    MinMaxAABB span;
+    for (const Vector3f& p : lines)
+        span.Encapsulate(p);
+    const float expected[2][3] = {{1.4f, -1.0f, 2.4f}, {2.6f, 1.0f, 3.6f}};
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        EXPECT_NEAR(expected[0][axis], span.m_Min.GetPtr()[axis], 1e-4f) << axis;
+        EXPECT_NEAR(expected[1][axis], span.m_Max.GetPtr()[axis], 1e-4f) << axis;
+    }
+}

@@ -276,3 +276,100 @@ TEST(TileCarving, AFailedAllocationLeavesTheTileOutAndSaysSo)
     EXPECT_EQ(c.result, kCarveTileUnchanged);
     EXPECT_EQ(1u, LogCapture::Count("a carved navigation tile could not be allocated"));
 }
+
+// Every cut piece lies on the stored detail surface: its corners take their heights from it, and a
+// piece with as many corners as its source had (polygon plus detail) vertices gets the fan, any other
+// piece the stored triangles clipped to it (covering it, corners indexed past its own vertices, on
+// the surface).
+TEST(TileCarving, CutPiecesTakeTheirHeightsAndDetailFromTheStoredSurface)
+{
+    // A square with its middle raised to 1 (a pyramid of four detail triangles).
+    W::Tile pyramid = W::SquareTile();
+    pyramid.polys[0].detailVerts = {{5, 1, 5}};
+    pyramid.polys[0].detailTris = {{0, 1, 4, 0}, {1, 2, 4, 0}, {2, 3, 4, 0}, {3, 0, 4, 0}};
+    // A flat triangle without detail vertices, and one with a detail vertex inside.
+    W::Tile triangle = W::EmptyTile();
+    triangle.verts = {{0, 0, 0}, {0, 0, 10}, {10, 0, 0}};
+    triangle.polys.resize(1);
+    triangle.polys[0].verts = {0, 1, 2};
+    W::FitBounds(triangle);
+    W::Tile withDetail = triangle;
+    withDetail.polys[0].detailVerts = {{3, 0, 3}};
+    withDetail.polys[0].detailTris = {{0, 1, 3, 0}, {1, 2, 3, 0}, {2, 0, 3, 0}};
+    auto pyramidHeight = [](float x, float z) { return 1.0f - std::max(std::fabs(x - 5), std::fabs(z - 5)) / 5.0f; };
+    auto flat = [](float, float) { return 0.0f; };
+    struct Case
+    {
+        const char* name;
+        W::Tile tile;
+        NavMeshCarveData box;
+        int sourceVerts;  // polygon plus detail vertices of the source
+        float (*height)(float, float);
+        bool fans;  // some piece has the source's count of vertices
+    } const cases[] = {
+        {"pyramid", pyramid, BoxAt(6.5f, 0.5f, 6, 0.5f, 0.5f), 5, pyramidHeight, false},
+        {"triangle", triangle, BoxAt(2, 0.5f, 2, 0.5f, 0.5f), 3, flat, true},
+        {"triangle with detail", withDetail, BoxAt(2, 0.5f, 2, 0.5f, 0.5f), 4, flat, true},
+    };
+    for (const Case& c : cases)
+    {
+        const Carved r = Carve(W::Write(c.tile), {c.box});
+        ASSERT_EQ(kCarveTileCarved, r.result) << c.name;
+        ASSERT_FALSE(r.bytes.empty()) << c.name;
+        const dtTileHeader& h = Header(r.bytes);
+        const dtTileLayout l = dtComputeTileLayout(h);
+        const dtPoly* polys = reinterpret_cast<const dtPoly*>(r.bytes.data() + l.polys);
+        const dtDetailMesh* d = reinterpret_cast<const dtDetailMesh*>(r.bytes.data() + l.detailMeshes);
+        const float* v = reinterpret_cast<const float*>(r.bytes.data() + l.verts);
+        const float* dv = reinterpret_cast<const float*>(r.bytes.data() + l.detailVerts);
+        bool sawFan = false, sawClipped = false;
+        for (int i = 0; i < h.polyCount; ++i)
+        {
+            const dtPoly& p = polys[i];
+            for (int k = 0; k < p.vertCount; ++k)
+            {
+                const float* q = v + p.verts[k] * 3;
+                EXPECT_NEAR(c.height(q[0], q[2]), q[1], 1e-3f) << c.name << " polygon " << i;
+            }
+            if (p.vertCount == c.sourceVerts)
+            {
+                sawFan = true;
+                EXPECT_EQ(0, d[i].vertCount) << c.name;
+                ASSERT_EQ(p.vertCount - 2, d[i].triCount) << c.name;
+                for (int j = 2; j < p.vertCount; ++j)
+                {
+                    uint16_t t[4];
+                    std::memcpy(t, r.bytes.data() + l.detailTris + (d[i].triBase + j - 2) * 8, sizeof(t));
+                    EXPECT_EQ(0, t[0]);
+                    EXPECT_EQ(j - 1, t[1]);
+                    EXPECT_EQ(j, t[2]);
+                    EXPECT_EQ(4 | (j == 2 ? 1 : 0) | (j == p.vertCount - 1 ? 0x10 : 0), t[3]) << c.name;
+                }
+                continue;
+            }
+            sawClipped = true;
+            ASSERT_GT(d[i].vertCount, 0) << c.name << " polygon " << i;
+            float covered = 0;
+            for (int t = 0; t < d[i].triCount; ++t)
+            {
+                uint16_t tri[4];
+                std::memcpy(tri, r.bytes.data() + l.detailTris + (d[i].triBase + t) * 8, sizeof(tri));
+                const float* corner[3];
+                for (int k = 0; k < 3; ++k)
+                {
+                    ASSERT_GE(tri[k], p.vertCount) << c.name;
+                    ASSERT_LT(tri[k], p.vertCount + d[i].vertCount) << c.name;
+                    corner[k] = dv + (d[i].vertBase + tri[k] - p.vertCount) * 3;
+                    EXPECT_NEAR(c.height(corner[k][0], corner[k][2]), corner[k][1], 1e-3f) << c.name;
+                }
+                covered += 0.5f * ((corner[2][0] - corner[0][0]) * (corner[1][2] - corner[0][2]) -
+                                   (corner[1][0] - corner[0][0]) * (corner[2][2] - corner[0][2]));
+            }
+            EXPECT_NEAR(PolyArea(r.bytes, i), covered, 1e-3f) << c.name << " polygon " << i;
+        }
+        EXPECT_EQ(c.fans, sawFan) << c.name;
+        EXPECT_TRUE(sawClipped) << c.name;
+        TestNavMesh mesh;
+        EXPECT_TRUE(dtStatusSucceed(mesh.Add(r.bytes))) << c.name;
+    }
+}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Navigation/Module/NavMeshCarving.h"
 #include "Runtime/ObjectModel/GameObjects/GameObjectUtility.h"
 #include "Runtime/Serialize/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/SerializeUtility.h"
@@ -283,6 +284,12 @@ void ReadStored(Stored& stored, NavMeshObstacle& into)
 class NavMeshObstacleTest : public NavMeshAgentTest
 {
 protected:
+    // One carving pass while playing: cut after the scripts, applied by the next frame's first hook.
+    void CarvePass()
+    {
+        Manager().UpdatePostScript();
+        Manager().Update();
+    }
     NavMeshObstacle& NewObstacle(const Vector3f& at)
     {
         GameObject& go = CreateGameObject("Obstacle", "Transform", nullptr);
@@ -451,6 +458,9 @@ TEST_F(NavMeshObstacleTest, ACarvingObstacleAtRestCutsItsTileAndLeavingRestoresT
     o.SetCarveOnlyStationary(false);
     o.SetCarving(true);
     Manager().UpdatePostScript();
+    // While the world plays the cut lands with the next frame's first hook.
+    EXPECT_EQ(storedA, mesh.getTileAt(layer, 0, 0)->data);
+    Manager().Update();
     EXPECT_EQ(-1, Manager().GetObstacles()[0].crowdHandle);
     EXPECT_NE(storedA, mesh.getTileAt(layer, 0, 0)->data);
     EXPECT_EQ(storedB, mesh.getTileAt(layer, 1, 0)->data);
@@ -468,12 +478,12 @@ TEST_F(NavMeshObstacleTest, ACarvingObstacleAtRestCutsItsTileAndLeavingRestoresT
         widest = std::max(widest, std::fabs(corners[i].z - 5));
     EXPECT_GE(widest, 1.0f);  // round the box grown by the agent radius
     const unsigned char* carvedA = mesh.getTileAt(layer, 0, 0)->data;
-    Manager().UpdatePostScript();
+    CarvePass();
     EXPECT_EQ(carvedA, mesh.getTileAt(layer, 0, 0)->data);  // nothing changed: not carved again
 
     // Moved into the other room: the first gets the asset's own bytes back, the second is cut.
     o.GetGameObject()->QueryComponent<Transform>()->SetPosition(Vector3f(15, 0.5f, 5));
-    Manager().UpdatePostScript();
+    CarvePass();
     EXPECT_EQ(storedA, mesh.getTileAt(layer, 0, 0)->data);
     EXPECT_NE(storedB, mesh.getTileAt(layer, 1, 0)->data);
     EXPECT_TRUE(onMesh(5, 5));
@@ -481,7 +491,7 @@ TEST_F(NavMeshObstacleTest, ACarvingObstacleAtRestCutsItsTileAndLeavingRestoresT
 
     // Carving off: the stored tile again and the obstacle back in the crowd.
     o.SetCarving(false);
-    Manager().UpdatePostScript();
+    CarvePass();
     EXPECT_EQ(storedB, mesh.getTileAt(layer, 1, 0)->data);
     EXPECT_NE(-1, Manager().GetObstacles()[0].crowdHandle);
 }
@@ -497,7 +507,7 @@ TEST_F(NavMeshObstacleTest, AnObstacleOnATileBorderCutsBothAndTheyStillLink)
     o.SetExtents(Vector3f(0.5f, 0.5f, 2));
     o.SetCarveOnlyStationary(false);
     o.SetCarving(true);
-    Manager().UpdatePostScript();
+    CarvePass();
     EXPECT_NE(stored[0], mesh.getTileAt(layer, 0, 0)->data);
     EXPECT_NE(stored[1], mesh.getTileAt(layer, 1, 0)->data);
     NavMeshHit hit;
@@ -513,6 +523,61 @@ TEST_F(NavMeshObstacleTest, AnObstacleOnATileBorderCutsBothAndTheyStillLink)
     for (int i = 0; i < n; ++i)
         widest = std::max(widest, std::fabs(corners[i].z - 5));
     EXPECT_GE(widest, 2.0f);
+}
+
+TEST_F(NavMeshObstacleTest, ACarvingPassCutsOnlyTilesUnderAChangeAndItsBytesIgnoreSlotOrder)
+{
+    const int layer = Manager().LoadData(NewData(m_Objects, {W::SquareTile(0, 0), W::SquareTile(1, 0)}));
+    ASSERT_NE(0, layer);
+    EXPECT_EQ(1u, Manager().GetCarvingSystem()->GetDirtyLayers().count(layer));
+    const dtNavMesh& mesh = *Manager().GetInternalNavMesh();
+    const unsigned char* storedA = mesh.getTileAt(layer, 0, 0)->data;
+    const unsigned char* storedB = mesh.getTileAt(layer, 1, 0)->data;
+    NavMeshObstacle& a = NewObstacle(Vector3f(4, 0.5f, 5));
+    NavMeshObstacle& b = NewObstacle(Vector3f(6, 0.5f, 3));
+    b.SetExtents(Vector3f(0.3f, 0.5f, 0.8f));
+
+    // Added and removed before a pass: only an empty box is left behind, which meets no tile.
+    {
+        NavMeshCarving carving(Manager());
+        int handle = -1;
+        carving.AddObstacle(a, handle);
+        EXPECT_EQ(0, handle);
+        carving.RemoveObstacle(handle);
+        EXPECT_EQ(-1, handle);
+        carving.PrepareCarving();
+        EXPECT_TRUE(carving.GetCarveEntries().empty());
+        EXPECT_TRUE(carving.GetDirtyBounds().empty());
+    }
+
+    // Both obstacles stand on the first tile only; whichever slots they hold, its bytes are the same.
+    auto carvedWith = [&](NavMeshObstacle& first, NavMeshObstacle& second) {
+        NavMeshCarving carving(Manager());
+        int handles[2] = {-1, -1};
+        carving.AddObstacle(first, handles[0]);
+        carving.AddObstacle(second, handles[1]);
+        carving.PrepareCarving();
+        EXPECT_EQ(1u, carving.GetCarveEntries().size());
+        carving.Carve();
+        carving.ApplyCarveResults();
+        EXPECT_TRUE(carving.GetCarveEntries().empty());
+        EXPECT_EQ(storedB, mesh.getTileAt(layer, 1, 0)->data);
+        const dtMeshTile* tile = mesh.getTileAt(layer, 0, 0);
+        EXPECT_NE(storedA, tile->data);
+        return std::vector<unsigned char>(tile->data, tile->data + tile->dataSize);
+    };
+    const std::vector<unsigned char> ab = carvedWith(a, b);
+    EXPECT_EQ(ab, carvedWith(b, a));
+
+    // Outside play the manager's pass is applied at once.
+    SetIsWorldPlaying(false);
+    Manager().RestoreTileAt(layer, 0, 0);
+    a.SetCarveOnlyStationary(false);
+    a.SetCarving(true);
+    Manager().UpdatePostScript();
+    EXPECT_NE(storedA, mesh.getTileAt(layer, 0, 0)->data);
+    EXPECT_EQ(storedB, mesh.getTileAt(layer, 1, 0)->data);
+    EXPECT_TRUE(Manager().GetCarvingSystem()->GetDirtyLayers().empty());
 }
 
 TEST_F(NavMeshObstacleTest, AWalkingAgentGoesRoundAHoleCutUnderWay)

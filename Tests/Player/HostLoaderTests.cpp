@@ -1079,6 +1079,11 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
         ExpectDemoCrateLines(run.output);
         ExpectDemoBallLines(run.output);
         ExpectDemoJointLines(run.output);
+        // The carving box's foot is on the mesh at its start and off it once the cut is applied, once.
+        EXPECT_EQ(1u, Occurrences(run.output, "DemoObstacle: SamplePosition at its foot True\n")) << run.output;
+        EXPECT_EQ(1u, Occurrences(run.output, "DemoObstacle: carved, SamplePosition at its foot False\n")) << run.output;
+        EXPECT_LT(run.output.find("DemoObstacle: SamplePosition at its foot True\n"),
+                  run.output.find("DemoObstacle: carved, SamplePosition at its foot False\n")) << run.output;
         // The 2D body lands on the 2D ground once: both boxes flat, so two contacts along an upright
         // normal (whose x prints as 0.00, never -0.00).
         EXPECT_EQ(1u, Occurrences(run.output, "Demo2DBody: OnCollisionEnter2D with 'Demo 2D Ground', normal (0.00, 1.00), 2 "

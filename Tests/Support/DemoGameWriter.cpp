@@ -421,6 +421,8 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         // A lamp hanging from a hinge and a weight whose weak weld breaks, beside the crate.
         {"Demo Lamp", -1, {2.2f, 1.9f, 3.0f}},
         {"Demo Weight", -1, {2.7f, 1.0f, 1.5f}},
+        // A carving box on the demo's baked floor, beside the agent's way, without a renderer.
+        {"Demo Obstacle", -1, {-7.4f, 0.3f, 0.6f}},
     };
     return objects;
 }

@@ -12,6 +12,7 @@
 #include "Tests/Support/SerializedFileWriter.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/DemoGame/DemoGameAgent.h"
+#include "Tools/DemoGame/DemoGameObstacle.h"
 #include "Tools/DemoGame/DemoGameAnimation.h"
 #include "Tools/DemoGame/DemoGameAudio.h"
 #include "Tools/DemoGame/DemoGameCursor.h"
@@ -114,6 +115,7 @@ int main(int argc, char** argv)
             AddDemoPhysicsApiWriters();
             AddDemoJointWriters();
             AddDemoNetworkWriters();
+            AddDemoObstacleWriters();
             if (!AddDemoAudioWriters(TestSupport::DemoGameDataFolder(application), error))
                 return false;
             return DemoShaderParses(error);

@@ -11,6 +11,7 @@
 #include "Runtime/Navigation/Crowd.h"
 #include "Runtime/Navigation/HeightMeshQuery.h"
 #include "Runtime/Navigation/Module/NavMeshAgent.h"
+#include "Runtime/Navigation/Module/NavMeshCarving.h"
 #include "Runtime/Navigation/Module/NavMeshObstacle.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Messages/MessageHandler.h"
@@ -160,6 +161,8 @@ NavMeshManager::~NavMeshManager()
         dtFree(m_Crowd);
         m_Crowd = nullptr;
     }
+    delete m_Carving;
+    m_Carving = nullptr;
     RemoveNavigationAllocationHooks();
 }
 
@@ -214,6 +217,9 @@ void NavMeshManager::NotifyNavMeshCleanup()
 void NavMeshManager::Cleanup()
 {
     NotifyNavMeshCleanup();
+    // Results of a pass still waiting belong to the mesh that goes now.
+    if (m_Carving != nullptr)
+        m_Carving->DiscardCarveResults();
     if (m_Mesh != nullptr)
         m_Mesh->clearAllOffMeshConnection();
     dtFreeNavMeshQuery(m_Query);
@@ -258,8 +264,15 @@ void NavMeshManager::InitializeNavMeshSystems(const NavMeshData* data)
     m_HeightQuery->Init(m_Params.walkableClimb * 1.05f, m_Params.cellSize);
     if (!InitializeCrowdSystem(m_Params.walkableRadius * 10.0f))
         return CleanupWithError("Crowd initialization");
+    InitializeCarvingSystem();
     for (NavMeshObstacleInfo& info : m_Obstacles)
         info.obstacle->OnNavMeshInitialize();
+}
+
+void NavMeshManager::InitializeCarvingSystem()
+{
+    if (m_Carving == nullptr)
+        m_Carving = new NavMeshCarving(*this);
 }
 
 bool NavMeshManager::InitializeCrowdSystem(float scale)
@@ -338,6 +351,8 @@ void NavMeshManager::UnregisterObstacle(int& index)
     if (index < 0 || index >= (int)m_Obstacles.size())
         return;
     NavMeshObstacleInfo& info = m_Obstacles[(size_t)index];
+    if (info.carveHandle != -1 && m_Carving != nullptr)
+        m_Carving->RemoveObstacle(info.carveHandle);
     if (info.crowdHandle != -1 && m_Crowd != nullptr)
         m_Crowd->RemoveObstacle(info.crowdHandle);
     m_Obstacles[(size_t)index] = m_Obstacles.back();
@@ -352,6 +367,16 @@ void NavMeshManager::UpdateNavMeshObstacles()
     {
         NavMeshObstacle& obstacle = *info.obstacle;
         obstacle.UpdateState();
+        if (m_Carving != nullptr)
+        {
+            if (obstacle.GetCarving() && !obstacle.IsMoving())
+            {
+                if (info.carveHandle == -1)
+                    m_Carving->AddObstacle(obstacle, info.carveHandle);
+            }
+            else if (info.carveHandle != -1)
+                m_Carving->RemoveObstacle(info.carveHandle);
+        }
         if (m_Crowd == nullptr)
             continue;
         if (!obstacle.GetCarving() || obstacle.IsMoving())
@@ -547,7 +572,8 @@ bool NavMeshManager::LoadDataInternal(const NavMeshData* data, int layer)
     }
     m_Layers[layer] = std::move(record);
     // Its tiles are the asset's own: obstacles standing over them cut them at the next pass.
-    m_CarveAll = true;
+    if (m_Carving != nullptr)
+        m_Carving->SetDirtyLayer(layer);
     return true;
 }
 
@@ -556,6 +582,7 @@ void NavMeshManager::UnloadData(int layer)
     std::map<int, LayerData>::iterator found = m_Layers.find(layer);
     if (found == m_Layers.end())
         return;
+    UpdateCarvingResults();
     if (m_HeightQuery != nullptr)
         m_HeightQuery->RemoveHeightData(layer);
     for (const TilePosition& position : found->second.tiles)
@@ -898,6 +925,7 @@ void NavMeshManager::Update()
 {
     if (m_Query == nullptr)
         return;
+    UpdateCarvingResults();
     // Agents crossing a link keep crossing it when the link rebuilds its connection.
     struct AgentLinkState
     {
@@ -1025,103 +1053,18 @@ void NavMeshManager::UpdatePostScript()
     UpdateCarving();
 }
 
-namespace
-{
-bool SameCarve(const NavMeshCarveData& a, const NavMeshCarveData& b)
-{
-    return a.shape == b.shape && a.center == b.center && a.extents == b.extents && a.xAxis == b.xAxis &&
-           a.yAxis == b.yAxis && a.zAxis == b.zAxis;
-}
-
-// The obstacle's box grown as far as its hull reaches: the agent radius sideways (with room for the
-// miters) and one agent height below.
-bool Reaches(const MinMaxAABB& b, const Vector3f& tileMin, const Vector3f& tileMax, float radius, float height)
-{
-    const float side = 1.415f * radius;
-    return b.m_Min.x - side <= tileMax.x && b.m_Max.x + side >= tileMin.x && b.m_Min.z - side <= tileMax.z &&
-           b.m_Max.z + side >= tileMin.z && b.m_Min.y - 1.415f * height <= tileMax.y && b.m_Max.y >= tileMin.y;
-}
-} // namespace
-
 void NavMeshManager::UpdateCarving()
 {
-    if (m_Mesh == nullptr)
-    {
-        m_Carved.clear();
+    if (m_Carving == nullptr)
         return;
-    }
-    std::vector<CarvedObstacle> current;
-    for (const NavMeshObstacleInfo& info : m_Obstacles)
-    {
-        const NavMeshObstacle& obstacle = *info.obstacle;
-        if (!obstacle.GetCarving() || obstacle.IsMoving())
-            continue;
-        CarvedObstacle carved;
-        carved.obstacle = &obstacle;
-        obstacle.GetCarveData(carved.data);
-        current.push_back(carved);
-    }
-    std::vector<MinMaxAABB> dirty;
-    for (const CarvedObstacle& now : current)
-    {
-        const CarvedObstacle* before = nullptr;
-        for (const CarvedObstacle& last : m_Carved)
-            if (last.obstacle == now.obstacle)
-                before = &last;
-        if (before != nullptr && SameCarve(before->data, now.data))
-            continue;
-        dirty.push_back(now.data.bounds);
-        if (before != nullptr)
-            dirty.push_back(before->data.bounds);
-    }
-    for (const CarvedObstacle& last : m_Carved)
-    {
-        bool kept = false;
-        for (const CarvedObstacle& now : current)
-            kept = kept || now.obstacle == last.obstacle;
-        if (!kept)
-            dirty.push_back(last.data.bounds);
-    }
-    m_Carved.swap(current);
-    if (dirty.empty() && !m_CarveAll)
-        return;
-    const bool all = m_CarveAll;
-    m_CarveAll = false;
+    m_Carving->PrepareCarving();
+    m_Carving->Carve();
+    if (!IsWorldPlaying())
+        m_Carving->ApplyCarveResults();
+}
 
-    const float radius = m_Params.walkableRadius, height = m_Params.walkableHeight;
-    dynamic_array<TileLocation> tiles;
-    GetSourceTileDataBounds(tiles);
-    std::vector<NavMeshCarveData> over;
-    for (const TileLocation& tile : tiles)
-    {
-        bool touched = all;
-        for (size_t i = 0; i < dirty.size() && !touched; ++i)
-            touched = Reaches(dirty[i], tile.bmin, tile.bmax, radius, height);
-        if (!touched)
-            continue;
-        over.clear();
-        for (const CarvedObstacle& carved : m_Carved)
-            if (Reaches(carved.data.bounds, tile.bmin, tile.bmax, radius, height))
-                over.push_back(carved.data);
-        const NavMeshTileData* stored = GetSourceTileDataAt(tile.layer, tile.x, tile.y);
-        if (over.empty() || stored == nullptr)
-        {
-            RestoreTileAt(tile.layer, tile.x, tile.y);
-            continue;
-        }
-        unsigned char* data = nullptr;
-        int size = 0;
-        const int result = CarveNavMeshTile(&data, &size, stored->m_MeshData.data(), (int)stored->m_MeshData.size(),
-                                            (unsigned)over.size(), over.data(), height, radius, m_Params.tileSize);
-        if (result == kCarveTileCarved)
-        {
-            RemoveTileAt(tile.layer, tile.x, tile.y);
-            if (data != nullptr)
-                AddTile(data, size, tile.layer);
-        }
-        else if (result == kCarveTileUnchanged)
-        {
-            RestoreTileAt(tile.layer, tile.x, tile.y);
-        }
-    }
+void NavMeshManager::UpdateCarvingResults()
+{
+    if (m_Carving != nullptr)
+        m_Carving->ApplyCarveResults();
 }

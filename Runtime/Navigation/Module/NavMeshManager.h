@@ -16,6 +16,7 @@ class dtCrowd;
 class dtNavMeshQuery;
 class dtQueryFilter;
 class NavMeshAgent;
+class NavMeshCarving;
 class NavMeshObstacle;
 
 // An obstacle's registration: its carving and crowd handles (-1 when not present).
@@ -160,8 +161,13 @@ public:
     void UpdateNavMeshObstacles();
     // Cuts carving obstacles at rest out of the tiles under them; tiles they left get their stored
     // bytes back. Only tiles under an obstacle that came, went or changed are carved again (every tile
-    // after a layer loads).
+    // under an obstacle after a layer loads). While the world plays the results wait for the next
+    // frame's Update; otherwise they are applied at once.
     void UpdateCarving();
+    // Applies the results of the last carving pass.
+    void UpdateCarvingResults();
+    // Made with the first systems' start and kept across clean-ups; null before.
+    NavMeshCarving* GetCarvingSystem() const { return m_Carving; }
     // Steps the crowd by the frame's delta and writes the agents' transforms back.
     void UpdateCrowdSystem();
     // Fills a path from polygons computed elsewhere (an agent's corridor).
@@ -207,6 +213,7 @@ private:
 
     void InitializeNavMeshSystems(const NavMeshData* data);
     bool InitializeCrowdSystem(float scale);
+    void InitializeCarvingSystem();
     void NotifyNavMeshCleanup();
     void CleanupWithError(const char* reason);
     bool LoadDataInternal(const NavMeshData* data, int layer);
@@ -224,13 +231,7 @@ private:
     std::vector<OffMeshLink*> m_Links;
     std::vector<NavMeshAgent*> m_Agents;
     std::vector<NavMeshObstacleInfo> m_Obstacles;
-    struct CarvedObstacle
-    {
-        const NavMeshObstacle* obstacle;  // compared only, never followed: it may be gone
-        NavMeshCarveData data;
-    };
-    std::vector<CarvedObstacle> m_Carved;
-    bool m_CarveAll = false;
+    NavMeshCarving* m_Carving = nullptr;
     dtCrowd* m_Crowd;
 };
 

@@ -34,6 +34,10 @@ public class DemoMover : DavaVurudirov
     void Start()
     {
         Time.captureFramerate = 30;
+        // The demo's own carving box stands where this game's first box goes: it leaves the floor to it.
+        GameObject demoObstacle = GameObject.Find("Demo Obstacle");
+        if (demoObstacle != null)
+            demoObstacle.SetActive(false);
         Debug.Log("Carving: foot on the mesh before " + OnMesh(m_Foot));
         m_Box = MakeBox("Carving Box", new Vector3(-7.4f, 0.3f, 0.6f), false);
         m_Still = MakeBox("Still Box", new Vector3(-7.0f, 0.3f, 2.0f), true);

@@ -109,6 +109,26 @@ TEST(PlayerScriptRuntime, EveryInternalCallOfTheEngineAssemblyIsRegisteredAtStar
             navigationDeclared.insert(entry.first);
     EXPECT_EQ(navigationDeclared, navigationRegistered);
     EXPECT_EQ(1u, navigationDeclared.count("OstraEngine.OffMeshLinkData::GetOffMeshLinkInternal"));
+    // The obstacle's calls by name: what its class declares, and each one registered.
+    const char* const kObstacleCalls[] = {
+        "get_height", "set_height", "get_radius", "set_radius", "INTERNAL_get_velocity", "INTERNAL_set_velocity",
+        "get_carving", "set_carving", "get_carveOnlyStationary", "set_carveOnlyStationary",
+        "get_carvingMoveThreshold", "set_carvingMoveThreshold", "get_carvingTimeToStationary",
+        "set_carvingTimeToStationary", "get_shape", "set_shape", "INTERNAL_get_center", "INTERNAL_set_center",
+        "INTERNAL_get_size", "INTERNAL_set_size", "FitExtents",
+    };
+    std::set<std::string> obstacleExpected, obstacleDeclared, obstacleRegistered;
+    for (const char* call : kObstacleCalls)
+        obstacleExpected.insert(std::string("OstraEngine.NavMeshObstacle::") + call);
+    const std::string obstacleType = "OstraEngine.NavMeshObstacle::";
+    for (const std::string& name : navigationDeclared)
+        if (name.compare(0, obstacleType.size(), obstacleType) == 0)
+            obstacleDeclared.insert(name);
+    for (const std::string& name : navigationRegistered)
+        if (name.compare(0, obstacleType.size(), obstacleType) == 0)
+            obstacleRegistered.insert(name);
+    EXPECT_EQ(obstacleExpected, obstacleDeclared);
+    EXPECT_EQ(obstacleExpected, obstacleRegistered);
 
     // The 2D physics tables name exactly what its classes declare, one class after the other in
     // the classes' fixed order.
