@@ -750,7 +750,8 @@ public:
     PxU32 getFlags() const;
 
     // Scene queries over the query shapes. Touches beyond the nearest block are dropped; a sweep
-    // that starts in a shape hits it at distance 0. Non-finite arguments, negative distances and
+    // that starts in a shape hits it at distance 0 (with eMTD: minus the depth at the deepest point,
+    // the normal the way out). Non-finite arguments, negative distances and
     // zero-length directions are refused (code 4) and find nothing. The cache argument is unused.
     bool raycast(const PxVec3& origin, const PxVec3& unitDir, float distance, PxHitCallback<PxRaycastHit>& hitCall,
                  PxU32 hitFlags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE, const PxQueryFilterData& filterData = PxQueryFilterData(),

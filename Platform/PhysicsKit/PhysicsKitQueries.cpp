@@ -468,7 +468,64 @@ float BoundingSize(const PxGeometry& g)
     }
 }
 
-// The raw hits of one sweep (the shapes met at the start first, at distance 0), filtered.
+// The deepest contact of the query object with the target: on the target, the way out for the query.
+class DeepestContact : public btCollisionWorld::ContactResultCallback
+{
+public:
+    explicit DeepestContact(const btCollisionObject* query) : m_Query(query) {}
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper*, int, int) override
+    {
+        const float d = cp.getDistance();
+        if (d > 0 || (found && d >= depth))
+            return 0;
+        found = true;
+        depth = d;
+        // The normal on B points towards A.
+        if (w0->getCollisionObject() == m_Query)
+        {
+            normal = cp.m_normalWorldOnB;
+            point = cp.getPositionWorldOnB();
+        }
+        else
+        {
+            normal = -cp.m_normalWorldOnB;
+            point = cp.getPositionWorldOnA();
+        }
+        return 0;
+    }
+    bool found = false;
+    float depth = 0;
+    btVector3 normal, point;
+
+private:
+    const btCollisionObject* m_Query;
+};
+
+// The deepest contact of the query shape at its pose with one scene shape as built.
+bool DeepestContactWith(btCollisionWorld& world, btConvexShape* queryShape, const PxTransform& pose, const PxShape& shape, DeepestContact& contact)
+{
+    btCollisionShape* targetShape = kit::BtShapeOf(shape);
+    if (targetShape == nullptr)
+        return false;
+    btCollisionObject target;
+    target.setCollisionShape(targetShape);
+    target.setWorldTransform(Bt(PxShapeGlobalPose(shape)));
+    btCollisionObject query;
+    query.setCollisionShape(queryShape);
+    query.setWorldTransform(Bt(pose));
+    DeepestContact found(&query);
+    world.contactPairTest(&query, &target, found);
+    if (!found.found)
+        return false;
+    contact.found = true;
+    contact.depth = found.depth;
+    contact.normal = found.normal;
+    contact.point = found.point;
+    return true;
+}
+
+// The raw hits of one sweep (the shapes met at the start first: at distance 0, or with eMTD at the
+// deepest contact, minus its depth, the normal the way out), filtered.
 void SweepFind(btCollisionWorld& world, std::vector<Found<PxSweepHit>>& found, const PxGeometry& geometry, const PxTransform& pose,
                const PxVec3& unitDir, float distance, PxU32 hitFlags, const PxQueryFilterData& fd, PxQueryFilterCallback* filter,
                const PxRigidActor* exclude)
@@ -488,7 +545,11 @@ void SweepFind(btCollisionWorld& world, std::vector<Found<PxSweepHit>>& found, c
         if (type == PxQueryHitType::eNONE)
             continue;
         Found<PxSweepHit> f;
-        FillLocation(f.hit, shape, flags & ~PxHitFlag::ePOSITION, pose.p, back, 0);
+        DeepestContact contact(nullptr);
+        if ((hitFlags & PxHitFlag::eMTD) != 0 && DeepestContactWith(world, q.shape, pose, *shape, contact))
+            FillLocation(f.hit, shape, flags | PxHitFlag::ePOSITION, Px(contact.point), UnitOrZero(contact.normal), contact.depth);
+        else
+            FillLocation(f.hit, shape, flags & ~PxHitFlag::ePOSITION, pose.p, back, 0);
         if ((fd.flags & PxQueryFlag::ePOSTFILTER) != 0 && filter != nullptr)
             type = filter->postFilter(fd.data, f.hit);
         if (type == PxQueryHitType::eNONE)
@@ -776,42 +837,6 @@ PxI32 PxRigidBodyExt::linearSweepMultiple(PxRigidBody& body, const PxScene& scen
 
 namespace physx
 {
-namespace
-{
-// The deepest contact of the query object with the target: on the target, the way out for the query.
-class DeepestContact : public btCollisionWorld::ContactResultCallback
-{
-public:
-    explicit DeepestContact(const btCollisionObject* query) : m_Query(query) {}
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper*, int, int) override
-    {
-        const float d = cp.getDistance();
-        if (d > 0 || (found && d >= depth))
-            return 0;
-        found = true;
-        depth = d;
-        // The normal on B points towards A.
-        if (w0->getCollisionObject() == m_Query)
-        {
-            normal = cp.m_normalWorldOnB;
-            point = cp.getPositionWorldOnB();
-        }
-        else
-        {
-            normal = -cp.m_normalWorldOnB;
-            point = cp.getPositionWorldOnA();
-        }
-        return 0;
-    }
-    bool found = false;
-    float depth = 0;
-    btVector3 normal, point;
-
-private:
-    const btCollisionObject* m_Query;
-};
-} // namespace
-
 PxTransform PxShapeExt::getGlobalPose(const PxShape& shape, const PxRigidActor&)
 {
     return PxShapeGlobalPose(shape);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -329,6 +330,50 @@ TEST_F(PhysicsKitTest, RaycastAndBoundsOfAGeometry)
     PxBounds3 b = PxGeometryQuery::getWorldBounds(g, PxTransform(PxVec3(0, 1, 0)), 1.0f);
     EXPECT_NEAR(b.maximum.y, 3.0f, 1e-3f);
     EXPECT_NEAR(b.minimum.z, -3.0f, 1e-3f);
+}
+
+TEST_F(PhysicsKitTest, SceneSweepsStartingInsideAnswerTheMinimumTranslationOnRequest)
+{
+    Ground();
+    const PxU32 plain = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE;
+    struct Case
+    {
+        PxGeometryHolder geometry;
+        PxVec3 at, direction;
+        PxU32 flags;
+        float distance;
+        PxVec3 normal;
+        float positionY; // NaN: not checked
+    };
+    PxGeometryHolder sphere, box;
+    sphere.type = eSPHERE;
+    sphere.sphere = PxSphereGeometry(0.5f);
+    box.type = eBOX;
+    box.box = PxBoxGeometry(PxVec3(0.5f, 0.5f, 0.5f));
+    const float unchecked = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        // 0.3 deep in the ground: distance 0 against the direction, or the way out and minus the depth.
+        {sphere, PxVec3(0, 0.2f, 0), PxVec3(1, 0, 0), plain, 0.0f, PxVec3(-1, 0, 0), unchecked},
+        {sphere, PxVec3(0, 0.2f, 0), PxVec3(1, 0, 0), plain | PxHitFlag::eMTD, -0.3f, PxVec3(0, 1, 0), 0.0f},
+        {box, PxVec3(2, 0.25f, 0), PxVec3(0, 0, 1), plain | PxHitFlag::eMTD, -0.25f, PxVec3(0, 1, 0), 0.0f},
+        // Clear of the ground at the start: the flag changes nothing.
+        {sphere, PxVec3(0, 2, 0), PxVec3(0, -1, 0), plain | PxHitFlag::eMTD, 1.5f, PxVec3(0, 1, 0), 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        const PxGeometry& g = c.geometry.type == eSPHERE ? static_cast<const PxGeometry&>(c.geometry.sphere) : c.geometry.box;
+        PxSweepHit hit;
+        ASSERT_TRUE(scene->sweepSingle(g, PxTransform(c.at), c.direction, 5.0f, c.flags, hit)) << c.at.x << " " << c.at.y;
+        EXPECT_EQ(groundShape, hit.shape);
+        EXPECT_NEAR(c.distance, hit.distance, 0.02f) << c.at.x << " " << c.at.y << " flags " << c.flags;
+        EXPECT_NEAR(c.normal.x, hit.normal.x, 0.02f);
+        EXPECT_NEAR(c.normal.y, hit.normal.y, 0.02f);
+        EXPECT_NEAR(c.normal.z, hit.normal.z, 0.02f);
+        if (!std::isnan(c.positionY))
+        {
+            EXPECT_NEAR(c.positionY, hit.position.y, 0.02f);
+        }
+    }
 }
 } // namespace
 

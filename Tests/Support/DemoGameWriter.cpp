@@ -421,6 +421,9 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         // A lamp hanging from a hinge and a weight whose weak weld breaks, beside the crate.
         {"Demo Lamp", -1, {2.2f, 1.9f, 3.0f}},
         {"Demo Weight", -1, {2.7f, 1.0f, 1.5f}},
+        // Sparks falling onto a box collider by world collision, out of every camera's view.
+        {"Demo World Sparks", -1, {40.0f, 2.0f, 0.0f}},
+        {"Demo Spark Floor", -1, {40.0f, 0.0f, 0.0f}},
     };
     return objects;
 }
