@@ -1,7 +1,9 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -374,6 +376,140 @@ TEST_F(PhysicsKitTest, SceneSweepsStartingInsideAnswerTheMinimumTranslationOnReq
             EXPECT_NEAR(c.positionY, hit.position.y, 0.02f);
         }
     }
+}
+
+namespace
+{
+struct ByteSink : PxOutputStream
+{
+    PxU32 write(const void* src, PxU32 count) override
+    {
+        bytes.insert(bytes.end(), static_cast<const unsigned char*>(src), static_cast<const unsigned char*>(src) + count);
+        return count;
+    }
+    std::vector<unsigned char> bytes;
+};
+struct ByteSource : PxInputStream
+{
+    explicit ByteSource(const std::vector<unsigned char>& b) : bytes(b) {}
+    PxU32 read(void* dest, PxU32 count) override
+    {
+        const size_t n = std::min<size_t>(count, bytes.size() - at);
+        if (n > 0)
+            std::memcpy(dest, bytes.data() + at, n);
+        at += n;
+        return PxU32(n);
+    }
+    const std::vector<unsigned char>& bytes;
+    size_t at = 0;
+};
+void PutWord(std::vector<unsigned char>& bytes, size_t at, PxU32 v)
+{
+    std::memcpy(&bytes[at], &v, 4);
+}
+PxU32 GetWord(const std::vector<unsigned char>& bytes, size_t at)
+{
+    PxU32 v;
+    std::memcpy(&v, &bytes[at], 4);
+    return v;
+}
+} // namespace
+
+// A flat 6 x 6 grid of 72 triangles: its cooked tree answers rays over every cell with the right
+// face, a stream of the older version without a tree builds one, damaged trees give no mesh.
+TEST_F(PhysicsKitTest, TriangleMeshesKeepTheirTreeInTheCookedStream)
+{
+    const PxU32 n = 6;
+    std::vector<PxVec3> points;
+    for (PxU32 i = 0; i <= n; ++i)
+        for (PxU32 j = 0; j <= n; ++j)
+            points.push_back(PxVec3(float(i), 0, float(j)));
+    std::vector<PxU32> triangles;
+    for (PxU32 i = 0; i < n; ++i)
+        for (PxU32 j = 0; j < n; ++j)
+        {
+            const PxU32 a = i * (n + 1) + j, b = a + n + 1, c = b + 1, d = a + 1;
+            // Below the diagonal (x above z within the cell), then above it.
+            const PxU32 two[6] = {a, b, c, a, c, d};
+            triangles.insert(triangles.end(), two, two + 6);
+        }
+    PxTriangleMeshDesc desc;
+    desc.points.data = points.data();
+    desc.points.stride = sizeof(PxVec3);
+    desc.points.count = PxU32(points.size());
+    desc.triangles.data = triangles.data();
+    desc.triangles.stride = 12;
+    desc.triangles.count = PxU32(triangles.size() / 3);
+    ByteSink cooked;
+    ASSERT_TRUE(PxCooking::cookTriangleMesh(PxCookingParams(), desc, cooked));
+    const PxU32 count = desc.triangles.count;
+    const size_t treeAt = 20 + points.size() * 12 + size_t(count) * 16;
+    ASSERT_EQ(treeAt + 4 + (2 * count - 1) * 28, cooked.bytes.size()) << "one leaf a triangle";
+    ASSERT_EQ(2 * count - 1, GetWord(cooked.bytes, treeAt));
+
+    // The same stream as version 1: no tree, built on reading.
+    std::vector<unsigned char> older(cooked.bytes.begin(), cooked.bytes.begin() + std::ptrdiff_t(treeAt));
+    PutWord(older, 4, 1);
+    for (const std::vector<unsigned char>* bytes : {&cooked.bytes, &older})
+    {
+        ByteSource source(*bytes);
+        PxTriangleMesh* mesh = physics->createTriangleMesh(source);
+        ASSERT_NE(nullptr, mesh);
+        PxRigidStatic* actor = physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+        actor->createShape(PxTriangleMeshGeometry(mesh), *material);
+        scene->addActor(*actor);
+        mesh->release();
+        for (PxU32 i = 0; i < n; ++i)
+            for (PxU32 j = 0; j < n; ++j)
+                for (int half = 0; half < 2; ++half)
+                {
+                    const float x = float(i) + (half == 0 ? 0.7f : 0.2f), z = float(j) + (half == 0 ? 0.2f : 0.7f);
+                    PxRaycastBuffer hit;
+                    ASSERT_TRUE(scene->raycast(PxVec3(x, 3, z), PxVec3(0, -1, 0), 10, hit)) << x << " " << z;
+                    EXPECT_NEAR(3.0f, hit.block.distance, 1e-3f);
+                    EXPECT_EQ(2 * (i * n + j) + PxU32(half), hit.block.faceIndex) << x << " " << z;
+                }
+        actor->release();
+    }
+
+    struct Damage
+    {
+        const char* what;
+        size_t at;
+        PxU32 word;
+    };
+    const size_t firstNode = treeAt + 4, secondNode = firstNode + 28;
+    const size_t rootLink = firstNode + 24;
+    const Damage damages[] = {
+        {"one node less", treeAt, 2 * count - 2},
+        {"the root's subtree short of the end", rootLink, 2 * count - 3},
+        {"the root's subtree past the end", rootLink, 2 * count + 1},
+        {"a link of no length", rootLink, 0},
+        {"a triangle past the end", secondNode + 24, 0x80000000u | count},
+        {"a box not held by its parent's", secondNode + 16, 0x3F000000u}, // the first child's top y 0.5, above the root's
+        {"the root's box shrunk below its triangles", firstNode + 12, 0x40000000u}, // its largest x 2
+        {"a non-finite bound", firstNode, 0x7FC00000u},
+    };
+    for (const Damage& d : damages)
+    {
+        std::vector<unsigned char> bytes = cooked.bytes;
+        PutWord(bytes, d.at, d.word);
+        ByteSource source(bytes);
+        PxTriangleMesh* mesh = physics->createTriangleMesh(source);
+        EXPECT_EQ(nullptr, mesh) << d.what;
+        if (mesh != nullptr)
+            mesh->release();
+    }
+    // Every leaf naming the first triangle.
+    std::vector<unsigned char> same = cooked.bytes;
+    for (size_t at = firstNode; at < same.size(); at += 28)
+        if ((GetWord(same, at + 24) & 0x80000000u) != 0)
+            PutWord(same, at + 24, 0x80000000u);
+    ByteSource source(same);
+    PxTriangleMesh* mesh = physics->createTriangleMesh(source);
+    EXPECT_EQ(nullptr, mesh);
+    if (mesh != nullptr)
+        mesh->release();
 }
 } // namespace
 
