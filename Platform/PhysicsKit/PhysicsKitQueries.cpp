@@ -858,6 +858,57 @@ PxBounds3 PxShapeExt::getWorldBounds(const PxShape& shape, const PxRigidActor& a
     return b;
 }
 
+bool PxGeometryQuery::sweep(const PxVec3& unitDir, float maxDist, const PxGeometry& geom0, const PxTransform& pose0, const PxGeometry& geom1,
+                            const PxTransform& pose1, PxSweepHit& sweepHit, PxU32 hitFlags)
+{
+    if (!ValidQueryGeometry(geom0) || !ValidQueryGeometry(geom1) || !pose0.isFinite() || !pose1.isFinite() || !UnitDirection(unitDir) ||
+        !ValidDistance(maxDist))
+        return Refuse("PxGeometryQuery::sweep: the geometries, poses, direction or distance are not valid.");
+    QueryShape moving(geom0), still(geom1);
+    btCollisionObject query, target;
+    query.setCollisionShape(moving.shape);
+    query.setWorldTransform(Bt(pose0));
+    target.setCollisionShape(still.shape);
+    target.setWorldTransform(Bt(pose1));
+    // A pair test needs a world for its dispatcher only: one of nothing, for the call, with pools
+    // for the one pair.
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 4;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 4;
+    btDefaultCollisionConfiguration configuration(info);
+    btCollisionDispatcher dispatcher(&configuration);
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world(&dispatcher, &broadphase, &configuration);
+    DeepestContact start(&query);
+    world.contactPairTest(&query, &target, start);
+    sweepHit = PxSweepHit();
+    if (start.found)
+    {
+        const bool mtd = (hitFlags & PxHitFlag::eMTD) != 0;
+        sweepHit.flags = static_cast<PxU16>(hitFlags & (PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE));
+        sweepHit.position = mtd ? Px(start.point) : pose0.p;
+        sweepHit.normal = mtd ? UnitOrZero(start.normal) : unitDir * -1.0f;
+        sweepHit.distance = mtd ? start.depth : 0.0f;
+        return true;
+    }
+    if (maxDist <= 0)
+        return false;
+    // Huge distances are cut past the far side of the target.
+    const float far = kit::Length(pose1.p - pose0.p) + BoundingSize(geom0) + BoundingSize(geom1) + 1.0f;
+    const float reach = std::isfinite(far) ? std::min(maxDist, far) : std::min(maxDist, 1e18f);
+    btTransform from = Bt(pose0), to = from;
+    to.setOrigin(from.getOrigin() + Bt(unitDir).normalized() * reach);
+    btCollisionWorld::ClosestConvexResultCallback result(from.getOrigin(), to.getOrigin());
+    btCollisionWorld::objectQuerySingle(moving.shape, from, to, &target, still.shape, target.getWorldTransform(), result, 0);
+    if (!result.hasHit())
+        return false;
+    sweepHit.flags = static_cast<PxU16>(hitFlags & (PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE));
+    sweepHit.position = Px(result.m_hitPointWorld);
+    sweepHit.normal = UnitOrZero(result.m_hitNormalWorld);
+    sweepHit.distance = result.m_closestHitFraction * reach;
+    return true;
+}
+
 bool PxShapeExt::sweep(const PxShape& shape, const PxRigidActor& actor, const PxVec3& unitDir, float distance, const PxGeometry& otherGeom,
                        const PxTransform& otherPose, PxSweepHit& sweepHit, PxU32 hitFlags)
 {

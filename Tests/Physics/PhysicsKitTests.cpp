@@ -511,6 +511,224 @@ TEST_F(PhysicsKitTest, TriangleMeshesKeepTheirTreeInTheCookedStream)
     if (mesh != nullptr)
         mesh->release();
 }
+
+namespace
+{
+struct ControllerHits : PxUserControllerHitReport
+{
+    void onShapeHit(const PxControllerShapeHit&) override { ++shapes; }
+    void onControllerHit(const PxControllersHit&) override {}
+    void onObstacleHit(const PxControllerObstacleHit& hit) override { obstacles.push_back(hit.userData); }
+    int shapes = 0;
+    std::vector<const void*> obstacles;
+};
+struct FixedBehavior : PxControllerBehaviorCallback
+{
+    PxU32 getBehaviorFlags(const PxShape&, const PxActor&) override { return flags; }
+    PxU32 getBehaviorFlags(const PxController&) override { return flags; }
+    PxU32 getBehaviorFlags(const PxObstacle&) override { return flags; }
+    PxU32 flags = 0;
+};
+} // namespace
+
+class PhysicsKitControllerTest : public PhysicsKitTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsKitTest::SetUp();
+        manager = PxCreateControllerManager(*scene);
+    }
+    void TearDown() override
+    {
+        for (PxController* c : controllers)
+            c->release();
+        manager->release();
+        PhysicsKitTest::TearDown();
+    }
+    // A capsule 0.5 by 1 (2 tall) centred at the place.
+    PxController* Capsule(const PxVec3& at, PxControllerBehaviorCallback* behavior = nullptr)
+    {
+        PxCapsuleControllerDesc desc;
+        desc.position = PxExtendedVec3(at.x, at.y, at.z);
+        desc.radius = 0.5f;
+        desc.height = 1.0f;
+        desc.material = material;
+        desc.reportCallback = &hits;
+        desc.behaviorCallback = behavior;
+        PxController* c = manager->createController(desc);
+        controllers.push_back(c);
+        return c;
+    }
+    // Each case's controller leaves before the next case's comes.
+    void Release()
+    {
+        for (PxController* c : controllers)
+            c->release();
+        controllers.clear();
+    }
+    PxControllerManager* manager = nullptr;
+    std::vector<PxController*> controllers;
+    ControllerHits hits;
+};
+
+// Standing on the ground (centre 1.1 up), walking 3 along x at an obstacle 1 up, given the context
+// or not.
+TEST_F(PhysicsKitControllerTest, ObstaclesOfTheMovesContextStopAndReportTheirData)
+{
+    Ground();
+    PxBoxObstacle box;
+    box.mPos = PxExtendedVec3(2, 1, 0);
+    box.mHalfExtents = PxVec3(0.25f, 1, 1);
+    PxCapsuleObstacle capsule; // lying along x: its near end at x 1.2
+    capsule.mPos = PxExtendedVec3(2, 1, 0);
+    capsule.mRadius = 0.3f;
+    capsule.mHalfHeight = 0.5f;
+    int boxData = 0, capsuleData = 0;
+    box.mUserData = &boxData;
+    capsule.mUserData = &capsuleData;
+    struct Case
+    {
+        const PxObstacle* obstacle;
+        bool given, removed;
+        float x;
+    } cases[] = {
+        // The capsule's side 0.5 and the contact offset 0.1 short of the near face.
+        {&box, true, false, 1.15f},
+        {&capsule, true, false, 0.6f},
+        {&box, false, false, 3.0f},
+        {&box, true, true, 3.0f},
+    };
+    for (const Case& c : cases)
+    {
+        PxObstacleContext* context = manager->createObstacleContext();
+        ASSERT_EQ(0u, context->getNbObstacles());
+        const ObstacleHandle handle = context->addObstacle(*c.obstacle);
+        ASSERT_NE(INVALID_OBSTACLE_HANDLE, handle);
+        ASSERT_EQ(c.obstacle->getType(), context->getObstacleByHandle(handle)->getType());
+        if (c.removed)
+        {
+            EXPECT_TRUE(context->removeObstacle(handle));
+            EXPECT_FALSE(context->removeObstacle(handle));
+        }
+        PxController* controller = Capsule(PxVec3(0, 1.1f, 0));
+        hits.obstacles.clear();
+        const PxU32 flags = controller->move(PxVec3(3, 0, 0), 0, 0.02f, PxControllerFilters(), c.given ? context : nullptr);
+        EXPECT_NEAR(c.x, float(controller->getPosition().x), 0.03f) << int(c.obstacle->getType()) << c.given << c.removed;
+        const bool stopped = c.x < 3.0f;
+        EXPECT_EQ(stopped, (flags & PxControllerCollisionFlag::eCOLLISION_SIDES) != 0);
+        ASSERT_EQ(stopped ? 1u : 0u, hits.obstacles.size());
+        if (stopped)
+        {
+            EXPECT_EQ(c.obstacle->mUserData, hits.obstacles[0]);
+        }
+        context->release();
+        Release();
+    }
+}
+
+TEST_F(PhysicsKitControllerTest, ObstacleContextsRefuseWhatCannotBeAnObstacle)
+{
+    PxObstacleContext* context = manager->createObstacleContext();
+    EXPECT_EQ(manager, &context->getControllerManager());
+    PxBoxObstacle nan, far, flat, turned;
+    nan.mHalfExtents = far.mHalfExtents = flat.mHalfExtents = turned.mHalfExtents = PxVec3(1, 1, 1);
+    nan.mPos.y = std::numeric_limits<double>::quiet_NaN();
+    far.mPos.x = 1e300; // beyond any float
+    flat.mHalfExtents.y = 0;
+    turned.mRot = PxQuat(0, 0, 0, 3);
+    PxCapsuleObstacle thin;
+    thin.mHalfHeight = 1;
+    for (const PxObstacle* o : {static_cast<const PxObstacle*>(&nan), static_cast<const PxObstacle*>(&far), static_cast<const PxObstacle*>(&flat),
+                                static_cast<const PxObstacle*>(&turned), static_cast<const PxObstacle*>(&thin)})
+        EXPECT_EQ(INVALID_OBSTACLE_HANDLE, context->addObstacle(*o));
+    EXPECT_EQ(0u, context->getNbObstacles());
+    PxBoxObstacle box;
+    box.mHalfExtents = PxVec3(1, 1, 1);
+    const ObstacleHandle first = context->addObstacle(box);
+    const ObstacleHandle second = context->addObstacle(box);
+    EXPECT_NE(first, second);
+    // An update keeps the kind and refuses what add refuses.
+    PxCapsuleObstacle capsule;
+    capsule.mRadius = 1;
+    EXPECT_FALSE(context->updateObstacle(first, capsule));
+    EXPECT_FALSE(context->updateObstacle(first, flat));
+    box.mPos.x = 5;
+    EXPECT_TRUE(context->updateObstacle(first, box));
+    EXPECT_EQ(5.0, context->getObstacleByHandle(first)->mPos.x);
+    EXPECT_TRUE(context->removeObstacle(first));
+    EXPECT_EQ(1u, context->getNbObstacles());
+    EXPECT_EQ(context->getObstacleByHandle(second), context->getObstacle(0));
+    EXPECT_EQ(nullptr, context->getObstacle(1));
+    EXPECT_EQ(nullptr, context->getObstacleByHandle(first));
+    context->release();
+}
+
+// A controller lands on a kinematic platform, which then moves 1 along x: the behaviour flags
+// decide whether the next move carries the controller along.
+TEST_F(PhysicsKitControllerTest, ControllersRideWhatTheirBehaviourLetsThemAndSlideOffWhatItDoesNot)
+{
+    const PxU32 ride = PxControllerBehaviorFlag::eCCT_CAN_RIDE_ON_OBJECT;
+    struct Case
+    {
+        bool callback;
+        PxU32 flags;
+        float x;
+        PxU32 landing;
+    } cases[] = {
+        {false, 0, 0.0f, PxControllerCollisionFlag::eCOLLISION_DOWN},
+        {true, 0, 0.0f, PxControllerCollisionFlag::eCOLLISION_DOWN},
+        {true, ride, 1.0f, PxControllerCollisionFlag::eCOLLISION_DOWN},
+        {true, ride | PxControllerBehaviorFlag::eCCT_USER_DEFINED_RIDE, 0.0f, PxControllerCollisionFlag::eCOLLISION_DOWN},
+        // Never ground, so never ridden.
+        {true, ride | PxControllerBehaviorFlag::eCCT_SLIDE, 0.0f, PxControllerCollisionFlag::eCOLLISION_SIDES},
+    };
+    for (const Case& c : cases)
+    {
+        PxRigidDynamic* platform = physics->createRigidDynamic(PxTransform(PxVec3(0, 0, 0)));
+        platform->setRigidBodyFlag(eKINEMATIC, true);
+        platform->createShape(PxBoxGeometry(PxVec3(3, 0.25f, 3)), *material);
+        scene->addActor(*platform);
+        FixedBehavior behavior;
+        behavior.flags = c.flags;
+        PxController* controller = Capsule(PxVec3(0, 1.6f, 0), c.callback ? &behavior : nullptr);
+        EXPECT_EQ(c.landing, controller->move(PxVec3(0, -0.5f, 0), 0, 0.02f, PxControllerFilters()) & 7u) << c.flags;
+        platform->setGlobalPose(PxTransform(PxVec3(1, 0, 0)));
+        controller->move(PxVec3(0, -0.01f, 0), 0, 0.02f, PxControllerFilters());
+        EXPECT_NEAR(c.x, float(controller->getPosition().x), 0.02f) << c.callback << " " << c.flags;
+        EXPECT_NEAR(1.35f, float(controller->getPosition().y), 0.03f) << c.callback << " " << c.flags;
+        Release();
+        platform->release();
+    }
+}
+
+// Falling onto a gentle slope (walkable at the default limit): it stands, unless the slope is to
+// be slid off, when the rest of the fall goes down along it.
+TEST_F(PhysicsKitControllerTest, ASlideSurfaceIsSlidDownAlongItsPlane)
+{
+    for (bool slide : {false, true})
+    {
+        PxRigidStatic* slope = physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0), PxQuat(0, 0, 0.17364818f, 0.98480775f))); // 20 degrees
+        slope->createShape(PxBoxGeometry(PxVec3(5, 0.25f, 5)), *material);
+        scene->addActor(*slope);
+        FixedBehavior behavior;
+        behavior.flags = slide ? PxU32(PxControllerBehaviorFlag::eCCT_SLIDE) : 0u;
+        PxController* controller = Capsule(PxVec3(0, 2.0f, 0), &behavior);
+        const PxU32 flags = controller->move(PxVec3(0, -2.0f, 0), 0, 0.02f, PxControllerFilters());
+        EXPECT_EQ(slide ? PxU32(PxControllerCollisionFlag::eCOLLISION_SIDES) : PxU32(PxControllerCollisionFlag::eCOLLISION_DOWN), flags & 7u);
+        // The slope falls towards -x.
+        if (slide)
+        {
+            EXPECT_LT(controller->getPosition().x, -0.1);
+        }
+        else
+        {
+            EXPECT_NEAR(0.0, controller->getPosition().x, 1e-3);
+        }
+        Release();
+        slope->release();
+    }
+}
 } // namespace
 
 namespace
