@@ -330,13 +330,35 @@ bool ValidTree(const std::vector<TreeNode>& nodes, const std::vector<PxVec3>& po
     return true;
 }
 
-// Bullet's tree filled with the stored nodes, uncompressed, walked as Bullet walks its own.
+// Bullet's tree filled with the stored nodes, walked as Bullet walks its own: quantized to 16 bits
+// within the root's box (rounded outwards) like Bullet's default, or, for meshes with more
+// triangles than a quantized leaf can name, uncompressed.
 class StoredTree : public btOptimizedBvh
 {
 public:
-    explicit StoredTree(const std::vector<TreeNode>& nodes)
+    static bool Quantizable(PxU32 triangles) { return triangles < (1u << (31 - MAX_NUM_PARTS_IN_BITS)); }
+    StoredTree(const std::vector<TreeNode>& nodes, PxU32 triangles)
     {
-        m_useQuantization = false;
+        const btVector3 lo(nodes[0].lo.x, nodes[0].lo.y, nodes[0].lo.z), hi(nodes[0].hi.x, nodes[0].hi.y, nodes[0].hi.z);
+        m_useQuantization = Quantizable(triangles);
+        m_curNodeIndex = int(nodes.size());
+        m_bvhAabbMin = lo;
+        m_bvhAabbMax = hi;
+        if (m_useQuantization)
+        {
+            setQuantizationValues(lo, hi);
+            m_quantizedContiguousNodes.resize(int(nodes.size()));
+            for (size_t i = 0; i < nodes.size(); ++i)
+            {
+                btQuantizedBvhNode& b = m_quantizedContiguousNodes[int(i)];
+                const TreeNode& n = nodes[i];
+                quantizeWithClamp(b.m_quantizedAabbMin, btVector3(n.lo.x, n.lo.y, n.lo.z), 0);
+                quantizeWithClamp(b.m_quantizedAabbMax, btVector3(n.hi.x, n.hi.y, n.hi.z), 1);
+                const bool leaf = (n.link & kLeafBit) != 0;
+                b.m_escapeIndexOrTriangleIndex = leaf ? int(n.link & ~kLeafBit) : -int(n.link);
+            }
+            return;
+        }
         m_contiguousNodes.resize(int(nodes.size()));
         for (size_t i = 0; i < nodes.size(); ++i)
         {
@@ -349,9 +371,6 @@ public:
             b.m_subPart = leaf ? 0 : -1;
             b.m_triangleIndex = leaf ? int(n.link & ~kLeafBit) : -1;
         }
-        m_curNodeIndex = int(nodes.size());
-        m_bvhAabbMin = m_contiguousNodes[0].m_aabbMinOrg;
-        m_bvhAabbMax = m_contiguousNodes[0].m_aabbMaxOrg;
     }
 };
 
@@ -702,8 +721,8 @@ PxTriangleMesh* PxPhysics::createTriangleMesh(PxInputStream& stream)
         impl->bvh = new btBvhTriangleMeshShape(impl->array, true);
     else
     {
-        impl->tree = new StoredTree(tree);
-        impl->bvh = new btBvhTriangleMeshShape(impl->array, false, false);
+        impl->tree = new StoredTree(tree, triangles);
+        impl->bvh = new btBvhTriangleMeshShape(impl->array, StoredTree::Quantizable(triangles), false);
         impl->bvh->setOptimizedBvh(impl->tree);
     }
     PxTriangleMesh* mesh = new PxTriangleMesh();
