@@ -7,7 +7,8 @@
 //
 // Seeds: run with OSTRA_PHYSICS_COOKED_SEEDS=<folder> set and the fuzzer cooks a cube and a wedge,
 // convex and as triangles, in both byte orders, writes them there and exits;
-// Fuzz/corpus/PhysicsCookedMesh was made that way.
+// Fuzz/corpus/PhysicsCookedMesh was made that way, besides "wedge-triangles-scaled-version1", a
+// triangle stream of the container's first version (no stored tree).
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>

@@ -750,7 +750,8 @@ public:
     PxU32 getFlags() const;
 
     // Scene queries over the query shapes. Touches beyond the nearest block are dropped; a sweep
-    // that starts in a shape hits it at distance 0. Non-finite arguments, negative distances and
+    // that starts in a shape hits it at distance 0 (with eMTD: minus the depth at the deepest point,
+    // the normal the way out). Non-finite arguments, negative distances and
     // zero-length directions are refused (code 4) and find nothing. The cache argument is unused.
     bool raycast(const PxVec3& origin, const PxVec3& unitDir, float distance, PxHitCallback<PxRaycastHit>& hitCall,
                  PxU32 hitFlags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE, const PxQueryFilterData& filterData = PxQueryFilterData(),
@@ -809,6 +810,11 @@ PxPhysics* PxCreatePhysics(PxU32 version, PxFoundation& foundation, const PxTole
 
 namespace PxGeometryQuery
 {
+// The box, sphere or capsule geom0 at pose0 swept along the direction against geom1 (the same
+// kinds) at pose1. Starting inside, the hit is at distance 0 (with eMTD: minus the depth, the
+// normal the way out).
+bool sweep(const PxVec3& unitDir, float maxDist, const PxGeometry& geom0, const PxTransform& pose0, const PxGeometry& geom1, const PxTransform& pose1,
+           PxSweepHit& sweepHit, PxU32 hitFlags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE);
 PxBounds3 getWorldBounds(const PxGeometry& geometry, const PxTransform& pose, float inflation = 1.01f);
 PxBounds3 getWorldBounds(const PxGeometryHolder& geometry, const PxTransform& pose, float inflation = 1.01f);
 // At most one hit, the nearest within maxDistance.
@@ -1031,6 +1037,83 @@ struct PxControllerObstacleHit : PxControllerHit
     const void* userData = nullptr;
 };
 
+// Shapes of no actor that only controllers meet: boxes and capsules (along their local x, as the
+// kit's capsules are), each with the user's data its hits report.
+struct PxObstacle
+{
+    PxGeometryType getType() const { return mType; }
+    void* mUserData = nullptr;
+    PxExtendedVec3 mPos;
+    PxQuat mRot;
+
+protected:
+    explicit PxObstacle(PxGeometryType type) : mType(type) {}
+    PxGeometryType mType;
+};
+
+struct PxBoxObstacle : PxObstacle
+{
+    PxBoxObstacle() : PxObstacle(eBOX) {}
+    PxVec3 mHalfExtents;
+};
+
+struct PxCapsuleObstacle : PxObstacle
+{
+    PxCapsuleObstacle() : PxObstacle(eCAPSULE) {}
+    float mHalfHeight = 0, mRadius = 0;
+};
+
+typedef PxU32 ObstacleHandle;
+const ObstacleHandle INVALID_OBSTACLE_HANDLE = 0xFFFFFFFFu;
+
+class PxControllerManager;
+
+// A set of obstacles a move is given. Handles stay valid until their obstacle is removed; indices
+// are dense and change when one is.
+class PxObstacleContext
+{
+public:
+    virtual void release() = 0;
+    virtual PxControllerManager& getControllerManager() const = 0;
+    // INVALID_OBSTACLE_HANDLE for a non-finite pose, a rotation that is not a unit, or a size that
+    // is not positive (code 4).
+    virtual ObstacleHandle addObstacle(const PxObstacle& obstacle) = 0;
+    virtual bool removeObstacle(ObstacleHandle handle) = 0;
+    // Replaces the obstacle, which must be of the same kind.
+    virtual bool updateObstacle(ObstacleHandle handle, const PxObstacle& obstacle) = 0;
+    virtual PxU32 getNbObstacles() const = 0;
+    virtual const PxObstacle* getObstacle(PxU32 index) const = 0;
+    virtual const PxObstacle* getObstacleByHandle(ObstacleHandle handle) const = 0;
+
+protected:
+    virtual ~PxObstacleContext() {}
+};
+
+struct PxControllerBehaviorFlag
+{
+    enum Enum
+    {
+        // Standing on it, the controller is carried along by its motion.
+        eCCT_CAN_RIDE_ON_OBJECT = 1 << 0,
+        // Never ground: the controller slides off it.
+        eCCT_SLIDE = 1 << 1,
+        // The user carries the controller: no riding by the kit.
+        eCCT_USER_DEFINED_RIDE = 1 << 2
+    };
+};
+
+// Asked, at each move, how the controller behaves on what it last stood on.
+class PxControllerBehaviorCallback
+{
+public:
+    virtual PxU32 getBehaviorFlags(const PxShape& shape, const PxActor& actor) = 0;
+    virtual PxU32 getBehaviorFlags(const class PxController& controller) = 0;
+    virtual PxU32 getBehaviorFlags(const PxObstacle& obstacle) = 0;
+
+protected:
+    virtual ~PxControllerBehaviorCallback() {}
+};
+
 // Told of what a move touches, during the move.
 class PxUserControllerHitReport
 {
@@ -1086,7 +1169,7 @@ struct PxCapsuleControllerDesc
     PxVec3 upDirection;
     float slopeLimit, invisibleWallHeight, maxJumpHeight, contactOffset, stepOffset, density, scaleCoeff, volumeGrowth;
     PxUserControllerHitReport* reportCallback;
-    void* behaviorCallback;
+    PxControllerBehaviorCallback* behaviorCallback;
     PxU32 nonWalkableMode;
     PxMaterial* material;
     bool registerDeletionListener;
@@ -1102,8 +1185,11 @@ class PxController
 public:
     virtual ~PxController() {}
     virtual void release() = 0;
-    // The collision flags of the move; displacements shorter than minDist do not move.
-    virtual PxU32 move(const PxVec3& disp, float minDist, float elapsedTime, const PxControllerFilters& filters, const void* obstacles = nullptr) = 0;
+    // The collision flags of the move; displacements shorter than minDist do not move. The
+    // obstacles are met as shapes are (they pass no filter); one the controller starts inside is
+    // passed through.
+    virtual PxU32 move(const PxVec3& disp, float minDist, float elapsedTime, const PxControllerFilters& filters,
+                       const PxObstacleContext* obstacles = nullptr) = 0;
     virtual const PxExtendedVec3& getPosition() const = 0;
     // A teleport: no sweep.
     virtual bool setPosition(const PxExtendedVec3& position) = 0;
@@ -1140,6 +1226,8 @@ public:
     // Moves push controllers out of what they start inside.
     virtual void setOverlapRecoveryModule(bool enabled) = 0;
     virtual PxScene& getScene() const = 0;
+    // An empty obstacle context of this manager, the caller's to release (before the manager).
+    virtual PxObstacleContext* createObstacleContext() = 0;
 };
 
 PxControllerManager* PxCreateControllerManager(PxScene& scene);

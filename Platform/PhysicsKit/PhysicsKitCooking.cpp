@@ -29,10 +29,13 @@ struct PxTriangleMesh::Impl
     std::vector<PxU32> remap;
     btTriangleIndexVertexArray* array = nullptr;
     btBvhTriangleMeshShape* bvh = nullptr;
+    // The tree read from the container; the shape above only borrows it.
+    btOptimizedBvh* tree = nullptr;
     std::atomic<PxU32> references{1};
     ~Impl()
     {
         delete bvh;
+        delete tree;
         delete array;
     }
 };
@@ -48,7 +51,9 @@ struct PxHeightField::Impl
 namespace
 {
 const char kMagic[4] = {'O', 'K', 'C', 'M'};
-const PxU32 kVersion = 1;
+// Version 2 adds the triangle meshes' bounding volume tree; version 1 streams still read (their
+// tree is built on reading).
+const PxU32 kVersion = 2;
 const PxU8 kKindConvex = 1, kKindTriangles = 2;
 // Far beyond any mesh a game holds; keeps the sizes below clear of overflow on 32-bit machines.
 const PxU32 kMaxCount = 1u << 24;
@@ -113,6 +118,7 @@ public:
         return std::isfinite(f);
     }
     bool m_Swap = false;
+    PxU32 m_Version = 0;
 
 private:
     PxInputStream& m_Stream;
@@ -145,8 +151,9 @@ bool ReadHeader(Reader& r, PxU8 kind, PxU32& points, PxU32& triangles)
     r.m_Swap = (info[0] == 0) != LittleEndianMachine();
     if (r.m_Swap)
         version = Swap(version);
-    if (version != kVersion)
+    if (version != kVersion && version != 1)
         return false;
+    r.m_Version = version;
     return r.Word(points) && r.Word(triangles) && points <= kMaxCount && triangles <= kMaxCount;
 }
 
@@ -204,6 +211,168 @@ bool HullPoints(const std::vector<PxVec3>& points, PxU32 limit, std::vector<PxVe
     hull.swap(kept);
     return true;
 }
+
+// The triangle meshes' bounding volume tree as stored: nodes in depth-first order, each with its
+// box and a link word, a leaf's triangle with the top bit set, else the number of nodes of its
+// subtree (so the next node past the subtree lies that far on). One triangle a leaf.
+struct TreeNode
+{
+    PxVec3 lo, hi;
+    PxU32 link;
+};
+const PxU32 kLeafBit = 0x80000000u;
+
+void TriangleBox(const std::vector<PxVec3>& points, const PxU32* t, PxVec3& lo, PxVec3& hi)
+{
+    lo = hi = points[t[0]];
+    for (int k = 1; k < 3; ++k)
+    {
+        const PxVec3& p = points[t[k]];
+        lo = PxVec3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi = PxVec3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    }
+}
+
+bool Inside(const PxVec3& lo, const PxVec3& hi, const PxVec3& outerLo, const PxVec3& outerHi)
+{
+    return lo.x >= outerLo.x && lo.y >= outerLo.y && lo.z >= outerLo.z && hi.x <= outerHi.x && hi.y <= outerHi.y && hi.z <= outerHi.z;
+}
+
+// Splits the triangles at the median of their centres along the longest side of the centres' box.
+void BuildTree(const std::vector<PxVec3>& points, const std::vector<PxU32>& indices, std::vector<PxU32>& order, size_t begin, size_t end,
+               std::vector<TreeNode>& nodes)
+{
+    const size_t at = nodes.size();
+    nodes.push_back(TreeNode());
+    TreeNode node;
+    TriangleBox(points, &indices[size_t(order[begin]) * 3], node.lo, node.hi);
+    PxVec3 cLo(1e30f, 1e30f, 1e30f), cHi(-1e30f, -1e30f, -1e30f);
+    auto centre = [&](PxU32 t) {
+        const PxU32* v = &indices[size_t(t) * 3];
+        const PxVec3 &a = points[v[0]], &b = points[v[1]], &c = points[v[2]];
+        return PxVec3((a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.z + b.z + c.z) / 3);
+    };
+    for (size_t i = begin; i < end; ++i)
+    {
+        PxVec3 lo, hi;
+        TriangleBox(points, &indices[size_t(order[i]) * 3], lo, hi);
+        node.lo = PxVec3(std::min(node.lo.x, lo.x), std::min(node.lo.y, lo.y), std::min(node.lo.z, lo.z));
+        node.hi = PxVec3(std::max(node.hi.x, hi.x), std::max(node.hi.y, hi.y), std::max(node.hi.z, hi.z));
+        const PxVec3 c = centre(order[i]);
+        cLo = PxVec3(std::min(cLo.x, c.x), std::min(cLo.y, c.y), std::min(cLo.z, c.z));
+        cHi = PxVec3(std::max(cHi.x, c.x), std::max(cHi.y, c.y), std::max(cHi.z, c.z));
+    }
+    if (end - begin == 1)
+    {
+        node.link = kLeafBit | order[begin];
+        nodes[at] = node;
+        return;
+    }
+    const PxVec3 extent = cHi - cLo;
+    const int axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : (extent.y >= extent.z ? 1 : 2);
+    const size_t mid = begin + (end - begin) / 2;
+    std::nth_element(order.begin() + std::ptrdiff_t(begin), order.begin() + std::ptrdiff_t(mid), order.begin() + std::ptrdiff_t(end),
+                     [&](PxU32 a, PxU32 b) {
+                         const PxVec3 ca = centre(a), cb = centre(b);
+                         return (&ca.x)[axis] < (&cb.x)[axis];
+                     });
+    BuildTree(points, indices, order, begin, mid, nodes);
+    BuildTree(points, indices, order, mid, end, nodes);
+    node.link = PxU32(nodes.size() - at);
+    nodes[at] = node;
+}
+
+// Whether the stored nodes make one tree over every triangle exactly once, each box holding its
+// triangle or its children. Walked with a list of its own: damaged links cannot run deep.
+bool ValidTree(const std::vector<TreeNode>& nodes, const std::vector<PxVec3>& points, const std::vector<PxU32>& indices, PxU32 triangles)
+{
+    if (nodes.size() != size_t(triangles) * 2 - 1)
+        return false;
+    std::vector<bool> seen(triangles, false);
+    struct Pending
+    {
+        size_t index, size, parent;
+    };
+    std::vector<Pending> pending;
+    pending.push_back(Pending{0, nodes.size(), size_t(-1)});
+    while (!pending.empty())
+    {
+        const Pending p = pending.back();
+        pending.pop_back();
+        if (p.index >= nodes.size())
+            return false;
+        const TreeNode& n = nodes[p.index];
+        if (!(n.lo.x <= n.hi.x && n.lo.y <= n.hi.y && n.lo.z <= n.hi.z))
+            return false;
+        if (p.parent != size_t(-1) && !Inside(n.lo, n.hi, nodes[p.parent].lo, nodes[p.parent].hi))
+            return false;
+        if ((n.link & kLeafBit) != 0)
+        {
+            const PxU32 t = n.link & ~kLeafBit;
+            if (p.size != 1 || t >= triangles || seen[t])
+                return false;
+            seen[t] = true;
+            PxVec3 lo, hi;
+            TriangleBox(points, &indices[size_t(t) * 3], lo, hi);
+            if (!Inside(lo, hi, n.lo, n.hi))
+                return false;
+            continue;
+        }
+        if (n.link != p.size || p.size < 3)
+            return false;
+        const size_t left = p.index + 1;
+        const size_t leftSize = (nodes[left].link & kLeafBit) != 0 ? 1 : nodes[left].link;
+        if (leftSize < 1 || leftSize > p.size - 2)
+            return false;
+        pending.push_back(Pending{left, leftSize, p.index});
+        pending.push_back(Pending{left + leftSize, p.size - 1 - leftSize, p.index});
+    }
+    return true;
+}
+
+// Bullet's tree filled with the stored nodes, walked as Bullet walks its own: quantized to 16 bits
+// within the root's box (rounded outwards) like Bullet's default, or, for meshes with more
+// triangles than a quantized leaf can name, uncompressed.
+class StoredTree : public btOptimizedBvh
+{
+public:
+    static bool Quantizable(PxU32 triangles) { return triangles < (1u << (31 - MAX_NUM_PARTS_IN_BITS)); }
+    StoredTree(const std::vector<TreeNode>& nodes, PxU32 triangles)
+    {
+        const btVector3 lo(nodes[0].lo.x, nodes[0].lo.y, nodes[0].lo.z), hi(nodes[0].hi.x, nodes[0].hi.y, nodes[0].hi.z);
+        m_useQuantization = Quantizable(triangles);
+        m_curNodeIndex = int(nodes.size());
+        m_bvhAabbMin = lo;
+        m_bvhAabbMax = hi;
+        if (m_useQuantization)
+        {
+            setQuantizationValues(lo, hi);
+            m_quantizedContiguousNodes.resize(int(nodes.size()));
+            for (size_t i = 0; i < nodes.size(); ++i)
+            {
+                btQuantizedBvhNode& b = m_quantizedContiguousNodes[int(i)];
+                const TreeNode& n = nodes[i];
+                quantizeWithClamp(b.m_quantizedAabbMin, btVector3(n.lo.x, n.lo.y, n.lo.z), 0);
+                quantizeWithClamp(b.m_quantizedAabbMax, btVector3(n.hi.x, n.hi.y, n.hi.z), 1);
+                const bool leaf = (n.link & kLeafBit) != 0;
+                b.m_escapeIndexOrTriangleIndex = leaf ? int(n.link & ~kLeafBit) : -int(n.link);
+            }
+            return;
+        }
+        m_contiguousNodes.resize(int(nodes.size()));
+        for (size_t i = 0; i < nodes.size(); ++i)
+        {
+            btOptimizedBvhNode& b = m_contiguousNodes[int(i)];
+            const TreeNode& n = nodes[i];
+            b.m_aabbMinOrg = btVector3(n.lo.x, n.lo.y, n.lo.z);
+            b.m_aabbMaxOrg = btVector3(n.hi.x, n.hi.y, n.hi.z);
+            const bool leaf = (n.link & kLeafBit) != 0;
+            b.m_escapeIndex = leaf ? -1 : int(n.link);
+            b.m_subPart = leaf ? 0 : -1;
+            b.m_triangleIndex = leaf ? int(n.link & ~kLeafBit) : -1;
+        }
+    }
+};
 
 // A convex shape made of a mesh: the hull at the scale, shrunk by its margin so that with the
 // margin it covers the hull exactly. Holds a reference to the mesh.
@@ -457,6 +626,23 @@ bool PxCooking::cookTriangleMesh(const PxCookingParams& params, const PxTriangle
         w.Word(i);
     for (PxU32 i : remap)
         w.Word(i);
+    std::vector<PxU32> order(remap.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = PxU32(i);
+    std::vector<TreeNode> tree;
+    tree.reserve(order.size() * 2);
+    BuildTree(points, indices, order, 0, order.size(), tree);
+    w.Word(PxU32(tree.size()));
+    for (const TreeNode& n : tree)
+    {
+        w.Float(n.lo.x);
+        w.Float(n.lo.y);
+        w.Float(n.lo.z);
+        w.Float(n.hi.x);
+        w.Float(n.hi.y);
+        w.Float(n.hi.z);
+        w.Word(n.link);
+    }
     return w.Ok();
 }
 
@@ -510,6 +696,19 @@ PxTriangleMesh* PxPhysics::createTriangleMesh(PxInputStream& stream)
         ok = r.Word(v);
         impl->remap.push_back(v);
     }
+    std::vector<TreeNode> tree;
+    if (ok && r.m_Version >= 2)
+    {
+        PxU32 nodes = 0;
+        ok = r.Word(nodes) && nodes == triangles * 2 - 1;
+        for (PxU32 i = 0; ok && i < nodes; ++i)
+        {
+            TreeNode n;
+            ok = r.Float(n.lo.x) && r.Float(n.lo.y) && r.Float(n.lo.z) && r.Float(n.hi.x) && r.Float(n.hi.y) && r.Float(n.hi.z) && r.Word(n.link);
+            tree.push_back(n);
+        }
+        ok = ok && ValidTree(tree, impl->points, impl->indices, triangles);
+    }
     if (!ok)
     {
         delete impl;
@@ -518,7 +717,14 @@ PxTriangleMesh* PxPhysics::createTriangleMesh(PxInputStream& stream)
     }
     impl->array = new btTriangleIndexVertexArray(int(triangles), reinterpret_cast<int*>(impl->indices.data()), 3 * int(sizeof(PxU32)), int(count),
                                                  &impl->points[0].x, int(sizeof(PxVec3)));
-    impl->bvh = new btBvhTriangleMeshShape(impl->array, true);
+    if (tree.empty())
+        impl->bvh = new btBvhTriangleMeshShape(impl->array, true);
+    else
+    {
+        impl->tree = new StoredTree(tree, triangles);
+        impl->bvh = new btBvhTriangleMeshShape(impl->array, StoredTree::Quantizable(triangles), false);
+        impl->bvh->setOptimizedBvh(impl->tree);
+    }
     PxTriangleMesh* mesh = new PxTriangleMesh();
     mesh->m_Impl = impl;
     return mesh;

@@ -468,7 +468,64 @@ float BoundingSize(const PxGeometry& g)
     }
 }
 
-// The raw hits of one sweep (the shapes met at the start first, at distance 0), filtered.
+// The deepest contact of the query object with the target: on the target, the way out for the query.
+class DeepestContact : public btCollisionWorld::ContactResultCallback
+{
+public:
+    explicit DeepestContact(const btCollisionObject* query) : m_Query(query) {}
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper*, int, int) override
+    {
+        const float d = cp.getDistance();
+        if (d > 0 || (found && d >= depth))
+            return 0;
+        found = true;
+        depth = d;
+        // The normal on B points towards A.
+        if (w0->getCollisionObject() == m_Query)
+        {
+            normal = cp.m_normalWorldOnB;
+            point = cp.getPositionWorldOnB();
+        }
+        else
+        {
+            normal = -cp.m_normalWorldOnB;
+            point = cp.getPositionWorldOnA();
+        }
+        return 0;
+    }
+    bool found = false;
+    float depth = 0;
+    btVector3 normal, point;
+
+private:
+    const btCollisionObject* m_Query;
+};
+
+// The deepest contact of the query shape at its pose with one scene shape as built.
+bool DeepestContactWith(btCollisionWorld& world, btConvexShape* queryShape, const PxTransform& pose, const PxShape& shape, DeepestContact& contact)
+{
+    btCollisionShape* targetShape = kit::BtShapeOf(shape);
+    if (targetShape == nullptr)
+        return false;
+    btCollisionObject target;
+    target.setCollisionShape(targetShape);
+    target.setWorldTransform(Bt(PxShapeGlobalPose(shape)));
+    btCollisionObject query;
+    query.setCollisionShape(queryShape);
+    query.setWorldTransform(Bt(pose));
+    DeepestContact found(&query);
+    world.contactPairTest(&query, &target, found);
+    if (!found.found)
+        return false;
+    contact.found = true;
+    contact.depth = found.depth;
+    contact.normal = found.normal;
+    contact.point = found.point;
+    return true;
+}
+
+// The raw hits of one sweep (the shapes met at the start first: at distance 0, or with eMTD at the
+// deepest contact, minus its depth, the normal the way out), filtered.
 void SweepFind(btCollisionWorld& world, std::vector<Found<PxSweepHit>>& found, const PxGeometry& geometry, const PxTransform& pose,
                const PxVec3& unitDir, float distance, PxU32 hitFlags, const PxQueryFilterData& fd, PxQueryFilterCallback* filter,
                const PxRigidActor* exclude)
@@ -488,7 +545,11 @@ void SweepFind(btCollisionWorld& world, std::vector<Found<PxSweepHit>>& found, c
         if (type == PxQueryHitType::eNONE)
             continue;
         Found<PxSweepHit> f;
-        FillLocation(f.hit, shape, flags & ~PxHitFlag::ePOSITION, pose.p, back, 0);
+        DeepestContact contact(nullptr);
+        if ((hitFlags & PxHitFlag::eMTD) != 0 && DeepestContactWith(world, q.shape, pose, *shape, contact))
+            FillLocation(f.hit, shape, flags | PxHitFlag::ePOSITION, Px(contact.point), UnitOrZero(contact.normal), contact.depth);
+        else
+            FillLocation(f.hit, shape, flags & ~PxHitFlag::ePOSITION, pose.p, back, 0);
         if ((fd.flags & PxQueryFlag::ePOSTFILTER) != 0 && filter != nullptr)
             type = filter->postFilter(fd.data, f.hit);
         if (type == PxQueryHitType::eNONE)
@@ -776,42 +837,6 @@ PxI32 PxRigidBodyExt::linearSweepMultiple(PxRigidBody& body, const PxScene& scen
 
 namespace physx
 {
-namespace
-{
-// The deepest contact of the query object with the target: on the target, the way out for the query.
-class DeepestContact : public btCollisionWorld::ContactResultCallback
-{
-public:
-    explicit DeepestContact(const btCollisionObject* query) : m_Query(query) {}
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper*, int, int) override
-    {
-        const float d = cp.getDistance();
-        if (d > 0 || (found && d >= depth))
-            return 0;
-        found = true;
-        depth = d;
-        // The normal on B points towards A.
-        if (w0->getCollisionObject() == m_Query)
-        {
-            normal = cp.m_normalWorldOnB;
-            point = cp.getPositionWorldOnB();
-        }
-        else
-        {
-            normal = -cp.m_normalWorldOnB;
-            point = cp.getPositionWorldOnA();
-        }
-        return 0;
-    }
-    bool found = false;
-    float depth = 0;
-    btVector3 normal, point;
-
-private:
-    const btCollisionObject* m_Query;
-};
-} // namespace
-
 PxTransform PxShapeExt::getGlobalPose(const PxShape& shape, const PxRigidActor&)
 {
     return PxShapeGlobalPose(shape);
@@ -831,6 +856,57 @@ PxBounds3 PxShapeExt::getWorldBounds(const PxShape& shape, const PxRigidActor& a
     b.minimum = Px(c - e);
     b.maximum = Px(c + e);
     return b;
+}
+
+bool PxGeometryQuery::sweep(const PxVec3& unitDir, float maxDist, const PxGeometry& geom0, const PxTransform& pose0, const PxGeometry& geom1,
+                            const PxTransform& pose1, PxSweepHit& sweepHit, PxU32 hitFlags)
+{
+    if (!ValidQueryGeometry(geom0) || !ValidQueryGeometry(geom1) || !pose0.isFinite() || !pose1.isFinite() || !UnitDirection(unitDir) ||
+        !ValidDistance(maxDist))
+        return Refuse("PxGeometryQuery::sweep: the geometries, poses, direction or distance are not valid.");
+    QueryShape moving(geom0), still(geom1);
+    btCollisionObject query, target;
+    query.setCollisionShape(moving.shape);
+    query.setWorldTransform(Bt(pose0));
+    target.setCollisionShape(still.shape);
+    target.setWorldTransform(Bt(pose1));
+    // A pair test needs a world for its dispatcher only: one of nothing, for the call, with pools
+    // for the one pair.
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 4;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 4;
+    btDefaultCollisionConfiguration configuration(info);
+    btCollisionDispatcher dispatcher(&configuration);
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world(&dispatcher, &broadphase, &configuration);
+    DeepestContact start(&query);
+    world.contactPairTest(&query, &target, start);
+    sweepHit = PxSweepHit();
+    if (start.found)
+    {
+        const bool mtd = (hitFlags & PxHitFlag::eMTD) != 0;
+        sweepHit.flags = static_cast<PxU16>(hitFlags & (PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE));
+        sweepHit.position = mtd ? Px(start.point) : pose0.p;
+        sweepHit.normal = mtd ? UnitOrZero(start.normal) : unitDir * -1.0f;
+        sweepHit.distance = mtd ? start.depth : 0.0f;
+        return true;
+    }
+    if (maxDist <= 0)
+        return false;
+    // Huge distances are cut past the far side of the target.
+    const float far = kit::Length(pose1.p - pose0.p) + BoundingSize(geom0) + BoundingSize(geom1) + 1.0f;
+    const float reach = std::isfinite(far) ? std::min(maxDist, far) : std::min(maxDist, 1e18f);
+    btTransform from = Bt(pose0), to = from;
+    to.setOrigin(from.getOrigin() + Bt(unitDir).normalized() * reach);
+    btCollisionWorld::ClosestConvexResultCallback result(from.getOrigin(), to.getOrigin());
+    btCollisionWorld::objectQuerySingle(moving.shape, from, to, &target, still.shape, target.getWorldTransform(), result, 0);
+    if (!result.hasHit())
+        return false;
+    sweepHit.flags = static_cast<PxU16>(hitFlags & (PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE));
+    sweepHit.position = Px(result.m_hitPointWorld);
+    sweepHit.normal = UnitOrZero(result.m_hitNormalWorld);
+    sweepHit.distance = result.m_closestHitFraction * reach;
+    return true;
 }
 
 bool PxShapeExt::sweep(const PxShape& shape, const PxRigidActor& actor, const PxVec3& unitDir, float distance, const PxGeometry& otherGeom,

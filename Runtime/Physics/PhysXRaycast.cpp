@@ -52,19 +52,33 @@ BatchedRaycastBounds BoundsOf(const Entry& e)
     return BatchedRaycastBounds{Min(e.from, e.to), Max(e.from, e.to), e.radius};
 }
 
+// A box by its corners, tested inline: the per-candidate test is most of a batch's own work.
+struct Corners
+{
+    Vector3f lo, hi;
+};
+Corners CornersOf(const AABB& box)
+{
+    return Corners{box.GetCenter() - box.GetExtent(), box.GetCenter() + box.GetExtent()};
+}
+inline bool Meet(const Corners& a, const Corners& b)
+{
+    return a.lo.x <= b.hi.x && b.lo.x <= a.hi.x && a.lo.y <= b.hi.y && b.lo.y <= a.hi.y && a.lo.z <= b.hi.z && b.lo.z <= a.hi.z;
+}
+
 // The box a sphere sweeps from the origin along the direction.
-AABB SweepBox(const Vector3f& origin, const Vector3f& direction, float length, float radius)
+Corners SweepBox(const Vector3f& origin, const Vector3f& direction, float length, float radius)
 {
     const Vector3f half = direction * (length * 0.5f);
     AABB box(origin + half, Abs(half) + Vector3f(radius, radius, radius));
     box.Expand(1e-5f);
-    return box;
+    return CornersOf(box);
 }
 
-bool Intersect(const Vector3f& origin, const Vector3f& direction, float length, float radius, const PxOverlapHit* candidates, const AABB* boxes,
+bool Intersect(const Vector3f& origin, const Vector3f& direction, float length, float radius, const PxOverlapHit* candidates, const Corners* boxes,
                int n, BatchedRaycastResult& result, bool acceptStartOverlap)
 {
-    const AABB sweepBox = SweepBox(origin, direction, length, radius);
+    const Corners sweepBox = SweepBox(origin, direction, length, radius);
     const PxU32 flags = acceptStartOverlap ? (PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eMTD)
                                            : (PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE | PxHitFlag::eMTD);
     const float threshold = acceptStartOverlap ? -1.0f : 0.0f;
@@ -72,7 +86,7 @@ bool Intersect(const Vector3f& origin, const Vector3f& direction, float length, 
     for (int i = 0; i < n; ++i)
     {
         const PxOverlapHit& c = candidates[i];
-        if (c.shape == nullptr || !IntersectAABBAABBInclusive(sweepBox, boxes[i]))
+        if (c.shape == nullptr || !Meet(sweepBox, boxes[i]))
             continue;
         PxSweepHit hit;
         if (!PxShapeExt::sweep(*c.shape, *c.actor, ToPx(direction), length, PxSphereGeometry(radius), PxTransform(ToPx(origin)), hit, flags) ||
@@ -107,12 +121,13 @@ bool Intersect(const Vector3f& origin, const Vector3f& direction, float length, 
     return best <= std::numeric_limits<float>::max();
 }
 
-bool Overlap(const Vector3f& origin, const Vector3f& direction, float length, float radius, const PxOverlapHit* candidates, const AABB* boxes, size_t n)
+bool Overlap(const Vector3f& origin, const Vector3f& direction, float length, float radius, const PxOverlapHit* candidates, const Corners* boxes,
+             size_t n)
 {
-    const AABB sweepBox = SweepBox(origin, direction, length, radius);
+    const Corners sweepBox = SweepBox(origin, direction, length, radius);
     for (size_t i = 0; i < n; ++i)
     {
-        if (!IntersectAABBAABBInclusive(sweepBox, boxes[i]))
+        if (!Meet(sweepBox, boxes[i]))
             continue;
         PxSweepHit hit;
         if (PxShapeExt::sweep(*candidates[i].shape, *candidates[i].actor, ToPx(direction), length, PxSphereGeometry(radius),
@@ -202,15 +217,14 @@ int PhysXRaycast::BatchIntersect(const BatchedRaycast* rays, size_t rayCount, Ba
     const int n = GetShapes(bounds, maxShapes, candidates.data(), layerMask, collideWithDynamic, QueryTriggerInteraction(queryTriggerInteraction));
     if (n == 0)
         return 0;
-    std::vector<AABB> boxes(static_cast<size_t>(n));
+    std::vector<Corners> boxes(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
-        boxes[size_t(i)] = GetAABB(candidates[size_t(i)]);
+        boxes[size_t(i)] = CornersOf(GetAABB(candidates[size_t(i)]));
     int written = 0;
+    // Each ray's swept box is tested against the candidates' boxes once, in Intersect.
     for (size_t j = 0; j < rayCount; ++j)
     {
         const BatchedRaycast& ray = rays[j];
-        if (!IntersectAny(BoundsOf(ray), boxes.data(), size_t(n)))
-            continue;
         const Vector3f d = ray.to - ray.from;
         const float l2 = SqrMagnitude(d);
         if (!(l2 > 1e-12f))
@@ -233,6 +247,7 @@ void PhysXRaycast::BatchOverlap(BatchedOverlap* overlaps, size_t overlapCount, O
     const AABB bounds = BatchBounds(overlaps, overlapCount);
     std::vector<PxOverlapHit> candidates;
     std::vector<AABB> boxes;
+    std::vector<Corners> corners;
     for (size_t i = 0; i < colliderCount; ++i)
     {
         Collider* collider = ObjectCastIfOfClass<Collider>(colliders[i]);
@@ -246,6 +261,7 @@ void PhysXRaycast::BatchOverlap(BatchedOverlap* overlaps, size_t overlapCount, O
             continue;
         candidates.push_back(hit);
         boxes.push_back(box);
+        corners.push_back(CornersOf(box));
     }
     for (size_t i = 0; i < overlapCount; ++i)
     {
@@ -261,7 +277,7 @@ void PhysXRaycast::BatchOverlap(BatchedOverlap* overlaps, size_t overlapCount, O
         }
         else
             d = d / length;
-        o.inside = Overlap(o.from, d, length, o.radius, candidates.data(), boxes.data(), candidates.size());
+        o.inside = Overlap(o.from, d, length, o.radius, candidates.data(), corners.data(), candidates.size());
     }
 }
 

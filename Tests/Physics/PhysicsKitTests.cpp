@@ -1,7 +1,10 @@
 #include "Platform/PhysicsKit/PhysicsKit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -329,6 +332,402 @@ TEST_F(PhysicsKitTest, RaycastAndBoundsOfAGeometry)
     PxBounds3 b = PxGeometryQuery::getWorldBounds(g, PxTransform(PxVec3(0, 1, 0)), 1.0f);
     EXPECT_NEAR(b.maximum.y, 3.0f, 1e-3f);
     EXPECT_NEAR(b.minimum.z, -3.0f, 1e-3f);
+}
+
+TEST_F(PhysicsKitTest, SceneSweepsStartingInsideAnswerTheMinimumTranslationOnRequest)
+{
+    Ground();
+    const PxU32 plain = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE;
+    struct Case
+    {
+        PxGeometryHolder geometry;
+        PxVec3 at, direction;
+        PxU32 flags;
+        float distance;
+        PxVec3 normal;
+        float positionY; // NaN: not checked
+    };
+    PxGeometryHolder sphere, box;
+    sphere.type = eSPHERE;
+    sphere.sphere = PxSphereGeometry(0.5f);
+    box.type = eBOX;
+    box.box = PxBoxGeometry(PxVec3(0.5f, 0.5f, 0.5f));
+    const float unchecked = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        // 0.3 deep in the ground: distance 0 against the direction, or the way out and minus the depth.
+        {sphere, PxVec3(0, 0.2f, 0), PxVec3(1, 0, 0), plain, 0.0f, PxVec3(-1, 0, 0), unchecked},
+        {sphere, PxVec3(0, 0.2f, 0), PxVec3(1, 0, 0), plain | PxHitFlag::eMTD, -0.3f, PxVec3(0, 1, 0), 0.0f},
+        {box, PxVec3(2, 0.25f, 0), PxVec3(0, 0, 1), plain | PxHitFlag::eMTD, -0.25f, PxVec3(0, 1, 0), 0.0f},
+        // Clear of the ground at the start: the flag changes nothing.
+        {sphere, PxVec3(0, 2, 0), PxVec3(0, -1, 0), plain | PxHitFlag::eMTD, 1.5f, PxVec3(0, 1, 0), 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        const PxGeometry& g = c.geometry.type == eSPHERE ? static_cast<const PxGeometry&>(c.geometry.sphere) : c.geometry.box;
+        PxSweepHit hit;
+        ASSERT_TRUE(scene->sweepSingle(g, PxTransform(c.at), c.direction, 5.0f, c.flags, hit)) << c.at.x << " " << c.at.y;
+        EXPECT_EQ(groundShape, hit.shape);
+        EXPECT_NEAR(c.distance, hit.distance, 0.02f) << c.at.x << " " << c.at.y << " flags " << c.flags;
+        EXPECT_NEAR(c.normal.x, hit.normal.x, 0.02f);
+        EXPECT_NEAR(c.normal.y, hit.normal.y, 0.02f);
+        EXPECT_NEAR(c.normal.z, hit.normal.z, 0.02f);
+        if (!std::isnan(c.positionY))
+        {
+            EXPECT_NEAR(c.positionY, hit.position.y, 0.02f);
+        }
+    }
+}
+
+namespace
+{
+struct ByteSink : PxOutputStream
+{
+    PxU32 write(const void* src, PxU32 count) override
+    {
+        bytes.insert(bytes.end(), static_cast<const unsigned char*>(src), static_cast<const unsigned char*>(src) + count);
+        return count;
+    }
+    std::vector<unsigned char> bytes;
+};
+struct ByteSource : PxInputStream
+{
+    explicit ByteSource(const std::vector<unsigned char>& b) : bytes(b) {}
+    PxU32 read(void* dest, PxU32 count) override
+    {
+        const size_t n = std::min<size_t>(count, bytes.size() - at);
+        if (n > 0)
+            std::memcpy(dest, bytes.data() + at, n);
+        at += n;
+        return PxU32(n);
+    }
+    const std::vector<unsigned char>& bytes;
+    size_t at = 0;
+};
+void PutWord(std::vector<unsigned char>& bytes, size_t at, PxU32 v)
+{
+    std::memcpy(&bytes[at], &v, 4);
+}
+PxU32 GetWord(const std::vector<unsigned char>& bytes, size_t at)
+{
+    PxU32 v;
+    std::memcpy(&v, &bytes[at], 4);
+    return v;
+}
+} // namespace
+
+// A flat 6 x 6 grid of 72 triangles: its cooked tree answers rays over every cell with the right
+// face, a stream of the older version without a tree builds one, damaged trees give no mesh.
+TEST_F(PhysicsKitTest, TriangleMeshesKeepTheirTreeInTheCookedStream)
+{
+    const PxU32 n = 6;
+    std::vector<PxVec3> points;
+    for (PxU32 i = 0; i <= n; ++i)
+        for (PxU32 j = 0; j <= n; ++j)
+            points.push_back(PxVec3(float(i), 0, float(j)));
+    std::vector<PxU32> triangles;
+    for (PxU32 i = 0; i < n; ++i)
+        for (PxU32 j = 0; j < n; ++j)
+        {
+            const PxU32 a = i * (n + 1) + j, b = a + n + 1, c = b + 1, d = a + 1;
+            // Below the diagonal (x above z within the cell), then above it.
+            const PxU32 two[6] = {a, b, c, a, c, d};
+            triangles.insert(triangles.end(), two, two + 6);
+        }
+    PxTriangleMeshDesc desc;
+    desc.points.data = points.data();
+    desc.points.stride = sizeof(PxVec3);
+    desc.points.count = PxU32(points.size());
+    desc.triangles.data = triangles.data();
+    desc.triangles.stride = 12;
+    desc.triangles.count = PxU32(triangles.size() / 3);
+    ByteSink cooked;
+    ASSERT_TRUE(PxCooking::cookTriangleMesh(PxCookingParams(), desc, cooked));
+    const PxU32 count = desc.triangles.count;
+    const size_t treeAt = 20 + points.size() * 12 + size_t(count) * 16;
+    ASSERT_EQ(treeAt + 4 + (2 * count - 1) * 28, cooked.bytes.size()) << "one leaf a triangle";
+    ASSERT_EQ(2 * count - 1, GetWord(cooked.bytes, treeAt));
+
+    // The same stream as version 1: no tree, built on reading.
+    std::vector<unsigned char> older(cooked.bytes.begin(), cooked.bytes.begin() + std::ptrdiff_t(treeAt));
+    PutWord(older, 4, 1);
+    for (const std::vector<unsigned char>* bytes : {&cooked.bytes, &older})
+    {
+        ByteSource source(*bytes);
+        PxTriangleMesh* mesh = physics->createTriangleMesh(source);
+        ASSERT_NE(nullptr, mesh);
+        PxRigidStatic* actor = physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+        actor->createShape(PxTriangleMeshGeometry(mesh), *material);
+        scene->addActor(*actor);
+        mesh->release();
+        for (PxU32 i = 0; i < n; ++i)
+            for (PxU32 j = 0; j < n; ++j)
+                for (int half = 0; half < 2; ++half)
+                {
+                    const float x = float(i) + (half == 0 ? 0.7f : 0.2f), z = float(j) + (half == 0 ? 0.2f : 0.7f);
+                    PxRaycastBuffer hit;
+                    ASSERT_TRUE(scene->raycast(PxVec3(x, 3, z), PxVec3(0, -1, 0), 10, hit)) << x << " " << z;
+                    EXPECT_NEAR(3.0f, hit.block.distance, 1e-3f);
+                    EXPECT_EQ(2 * (i * n + j) + PxU32(half), hit.block.faceIndex) << x << " " << z;
+                }
+        actor->release();
+    }
+
+    struct Damage
+    {
+        const char* what;
+        size_t at;
+        PxU32 word;
+    };
+    const size_t firstNode = treeAt + 4, secondNode = firstNode + 28;
+    const size_t rootLink = firstNode + 24;
+    const Damage damages[] = {
+        {"one node less", treeAt, 2 * count - 2},
+        {"the root's subtree short of the end", rootLink, 2 * count - 3},
+        {"the root's subtree past the end", rootLink, 2 * count + 1},
+        {"a link of no length", rootLink, 0},
+        {"a triangle past the end", secondNode + 24, 0x80000000u | count},
+        {"a box not held by its parent's", secondNode + 16, 0x3F000000u}, // the first child's top y 0.5, above the root's
+        {"the root's box shrunk below its triangles", firstNode + 12, 0x40000000u}, // its largest x 2
+        {"a non-finite bound", firstNode, 0x7FC00000u},
+    };
+    for (const Damage& d : damages)
+    {
+        std::vector<unsigned char> bytes = cooked.bytes;
+        PutWord(bytes, d.at, d.word);
+        ByteSource source(bytes);
+        PxTriangleMesh* mesh = physics->createTriangleMesh(source);
+        EXPECT_EQ(nullptr, mesh) << d.what;
+        if (mesh != nullptr)
+            mesh->release();
+    }
+    // Every leaf naming the first triangle.
+    std::vector<unsigned char> same = cooked.bytes;
+    for (size_t at = firstNode; at < same.size(); at += 28)
+        if ((GetWord(same, at + 24) & 0x80000000u) != 0)
+            PutWord(same, at + 24, 0x80000000u);
+    ByteSource source(same);
+    PxTriangleMesh* mesh = physics->createTriangleMesh(source);
+    EXPECT_EQ(nullptr, mesh);
+    if (mesh != nullptr)
+        mesh->release();
+}
+
+namespace
+{
+struct ControllerHits : PxUserControllerHitReport
+{
+    void onShapeHit(const PxControllerShapeHit&) override { ++shapes; }
+    void onControllerHit(const PxControllersHit&) override {}
+    void onObstacleHit(const PxControllerObstacleHit& hit) override { obstacles.push_back(hit.userData); }
+    int shapes = 0;
+    std::vector<const void*> obstacles;
+};
+struct FixedBehavior : PxControllerBehaviorCallback
+{
+    PxU32 getBehaviorFlags(const PxShape&, const PxActor&) override { return flags; }
+    PxU32 getBehaviorFlags(const PxController&) override { return flags; }
+    PxU32 getBehaviorFlags(const PxObstacle&) override { return flags; }
+    PxU32 flags = 0;
+};
+} // namespace
+
+class PhysicsKitControllerTest : public PhysicsKitTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsKitTest::SetUp();
+        manager = PxCreateControllerManager(*scene);
+    }
+    void TearDown() override
+    {
+        for (PxController* c : controllers)
+            c->release();
+        manager->release();
+        PhysicsKitTest::TearDown();
+    }
+    // A capsule 0.5 by 1 (2 tall) centred at the place.
+    PxController* Capsule(const PxVec3& at, PxControllerBehaviorCallback* behavior = nullptr)
+    {
+        PxCapsuleControllerDesc desc;
+        desc.position = PxExtendedVec3(at.x, at.y, at.z);
+        desc.radius = 0.5f;
+        desc.height = 1.0f;
+        desc.material = material;
+        desc.reportCallback = &hits;
+        desc.behaviorCallback = behavior;
+        PxController* c = manager->createController(desc);
+        controllers.push_back(c);
+        return c;
+    }
+    // Each case's controller leaves before the next case's comes.
+    void Release()
+    {
+        for (PxController* c : controllers)
+            c->release();
+        controllers.clear();
+    }
+    PxControllerManager* manager = nullptr;
+    std::vector<PxController*> controllers;
+    ControllerHits hits;
+};
+
+// Standing on the ground (centre 1.1 up), walking 3 along x at an obstacle 1 up, given the context
+// or not.
+TEST_F(PhysicsKitControllerTest, ObstaclesOfTheMovesContextStopAndReportTheirData)
+{
+    Ground();
+    PxBoxObstacle box;
+    box.mPos = PxExtendedVec3(2, 1, 0);
+    box.mHalfExtents = PxVec3(0.25f, 1, 1);
+    PxCapsuleObstacle capsule; // lying along x: its near end at x 1.2
+    capsule.mPos = PxExtendedVec3(2, 1, 0);
+    capsule.mRadius = 0.3f;
+    capsule.mHalfHeight = 0.5f;
+    int boxData = 0, capsuleData = 0;
+    box.mUserData = &boxData;
+    capsule.mUserData = &capsuleData;
+    struct Case
+    {
+        const PxObstacle* obstacle;
+        bool given, removed;
+        float x;
+    } cases[] = {
+        // The capsule's side 0.5 and the contact offset 0.1 short of the near face.
+        {&box, true, false, 1.15f},
+        {&capsule, true, false, 0.6f},
+        {&box, false, false, 3.0f},
+        {&box, true, true, 3.0f},
+    };
+    for (const Case& c : cases)
+    {
+        PxObstacleContext* context = manager->createObstacleContext();
+        ASSERT_EQ(0u, context->getNbObstacles());
+        const ObstacleHandle handle = context->addObstacle(*c.obstacle);
+        ASSERT_NE(INVALID_OBSTACLE_HANDLE, handle);
+        ASSERT_EQ(c.obstacle->getType(), context->getObstacleByHandle(handle)->getType());
+        if (c.removed)
+        {
+            EXPECT_TRUE(context->removeObstacle(handle));
+            EXPECT_FALSE(context->removeObstacle(handle));
+        }
+        PxController* controller = Capsule(PxVec3(0, 1.1f, 0));
+        hits.obstacles.clear();
+        const PxU32 flags = controller->move(PxVec3(3, 0, 0), 0, 0.02f, PxControllerFilters(), c.given ? context : nullptr);
+        EXPECT_NEAR(c.x, float(controller->getPosition().x), 0.03f) << int(c.obstacle->getType()) << c.given << c.removed;
+        const bool stopped = c.x < 3.0f;
+        EXPECT_EQ(stopped, (flags & PxControllerCollisionFlag::eCOLLISION_SIDES) != 0);
+        ASSERT_EQ(stopped ? 1u : 0u, hits.obstacles.size());
+        if (stopped)
+        {
+            EXPECT_EQ(c.obstacle->mUserData, hits.obstacles[0]);
+        }
+        context->release();
+        Release();
+    }
+}
+
+TEST_F(PhysicsKitControllerTest, ObstacleContextsRefuseWhatCannotBeAnObstacle)
+{
+    PxObstacleContext* context = manager->createObstacleContext();
+    EXPECT_EQ(manager, &context->getControllerManager());
+    PxBoxObstacle nan, far, flat, turned;
+    nan.mHalfExtents = far.mHalfExtents = flat.mHalfExtents = turned.mHalfExtents = PxVec3(1, 1, 1);
+    nan.mPos.y = std::numeric_limits<double>::quiet_NaN();
+    far.mPos.x = 1e300; // beyond any float
+    flat.mHalfExtents.y = 0;
+    turned.mRot = PxQuat(0, 0, 0, 3);
+    PxCapsuleObstacle thin;
+    thin.mHalfHeight = 1;
+    for (const PxObstacle* o : {static_cast<const PxObstacle*>(&nan), static_cast<const PxObstacle*>(&far), static_cast<const PxObstacle*>(&flat),
+                                static_cast<const PxObstacle*>(&turned), static_cast<const PxObstacle*>(&thin)})
+        EXPECT_EQ(INVALID_OBSTACLE_HANDLE, context->addObstacle(*o));
+    EXPECT_EQ(0u, context->getNbObstacles());
+    PxBoxObstacle box;
+    box.mHalfExtents = PxVec3(1, 1, 1);
+    const ObstacleHandle first = context->addObstacle(box);
+    const ObstacleHandle second = context->addObstacle(box);
+    EXPECT_NE(first, second);
+    // An update keeps the kind and refuses what add refuses.
+    PxCapsuleObstacle capsule;
+    capsule.mRadius = 1;
+    EXPECT_FALSE(context->updateObstacle(first, capsule));
+    EXPECT_FALSE(context->updateObstacle(first, flat));
+    box.mPos.x = 5;
+    EXPECT_TRUE(context->updateObstacle(first, box));
+    EXPECT_EQ(5.0, context->getObstacleByHandle(first)->mPos.x);
+    EXPECT_TRUE(context->removeObstacle(first));
+    EXPECT_EQ(1u, context->getNbObstacles());
+    EXPECT_EQ(context->getObstacleByHandle(second), context->getObstacle(0));
+    EXPECT_EQ(nullptr, context->getObstacle(1));
+    EXPECT_EQ(nullptr, context->getObstacleByHandle(first));
+    context->release();
+}
+
+// A controller lands on a kinematic platform, which then moves 1 along x: the behaviour flags
+// decide whether the next move carries the controller along.
+TEST_F(PhysicsKitControllerTest, ControllersRideWhatTheirBehaviourLetsThemAndSlideOffWhatItDoesNot)
+{
+    const PxU32 ride = PxControllerBehaviorFlag::eCCT_CAN_RIDE_ON_OBJECT;
+    struct Case
+    {
+        bool callback;
+        PxU32 flags;
+        float x;
+        PxU32 landing;
+    } cases[] = {
+        {false, 0, 0.0f, PxControllerCollisionFlag::eCOLLISION_DOWN},
+        {true, 0, 0.0f, PxControllerCollisionFlag::eCOLLISION_DOWN},
+        {true, ride, 1.0f, PxControllerCollisionFlag::eCOLLISION_DOWN},
+        {true, ride | PxControllerBehaviorFlag::eCCT_USER_DEFINED_RIDE, 0.0f, PxControllerCollisionFlag::eCOLLISION_DOWN},
+        // Never ground, so never ridden.
+        {true, ride | PxControllerBehaviorFlag::eCCT_SLIDE, 0.0f, PxControllerCollisionFlag::eCOLLISION_SIDES},
+    };
+    for (const Case& c : cases)
+    {
+        PxRigidDynamic* platform = physics->createRigidDynamic(PxTransform(PxVec3(0, 0, 0)));
+        platform->setRigidBodyFlag(eKINEMATIC, true);
+        platform->createShape(PxBoxGeometry(PxVec3(3, 0.25f, 3)), *material);
+        scene->addActor(*platform);
+        FixedBehavior behavior;
+        behavior.flags = c.flags;
+        PxController* controller = Capsule(PxVec3(0, 1.6f, 0), c.callback ? &behavior : nullptr);
+        EXPECT_EQ(c.landing, controller->move(PxVec3(0, -0.5f, 0), 0, 0.02f, PxControllerFilters()) & 7u) << c.flags;
+        platform->setGlobalPose(PxTransform(PxVec3(1, 0, 0)));
+        controller->move(PxVec3(0, -0.01f, 0), 0, 0.02f, PxControllerFilters());
+        EXPECT_NEAR(c.x, float(controller->getPosition().x), 0.02f) << c.callback << " " << c.flags;
+        EXPECT_NEAR(1.35f, float(controller->getPosition().y), 0.03f) << c.callback << " " << c.flags;
+        Release();
+        platform->release();
+    }
+}
+
+// Falling onto a gentle slope (walkable at the default limit): it stands, unless the slope is to
+// be slid off, when the rest of the fall goes down along it.
+TEST_F(PhysicsKitControllerTest, ASlideSurfaceIsSlidDownAlongItsPlane)
+{
+    for (bool slide : {false, true})
+    {
+        PxRigidStatic* slope = physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0), PxQuat(0, 0, 0.17364818f, 0.98480775f))); // 20 degrees
+        slope->createShape(PxBoxGeometry(PxVec3(5, 0.25f, 5)), *material);
+        scene->addActor(*slope);
+        FixedBehavior behavior;
+        behavior.flags = slide ? PxU32(PxControllerBehaviorFlag::eCCT_SLIDE) : 0u;
+        PxController* controller = Capsule(PxVec3(0, 2.0f, 0), &behavior);
+        const PxU32 flags = controller->move(PxVec3(0, -2.0f, 0), 0, 0.02f, PxControllerFilters());
+        EXPECT_EQ(slide ? PxU32(PxControllerCollisionFlag::eCOLLISION_SIDES) : PxU32(PxControllerCollisionFlag::eCOLLISION_DOWN), flags & 7u);
+        // The slope falls towards -x.
+        if (slide)
+        {
+            EXPECT_LT(controller->getPosition().x, -0.1);
+        }
+        else
+        {
+            EXPECT_NEAR(0.0, controller->getPosition().x, 1e-3);
+        }
+        Release();
+        slope->release();
+    }
 }
 } // namespace
 

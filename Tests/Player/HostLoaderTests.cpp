@@ -1069,6 +1069,7 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
                                  "DemoSparks: OnParticleCollision from 'Demo Spark Plane'\n",
                                  "DemoSparkPlane: OnParticleCollision from 'Demo Sparks'\n",
                                  "DemoSparks: OnParticleTrigger, 0 inside\n",
+                                 "DemoWorldSparks: OnParticleCollision from 'Demo Spark Floor'\n",
                                  "DemoSprites: traced disc sprite of ",
                                  "DemoText: dynamic True, H advance ",
                                  "DemoGraphicsApi: procedural False, lightmaps 0, squares 0 1 4 9, texture 'Demo "

@@ -423,6 +423,9 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         {"Demo Weight", -1, {2.7f, 1.0f, 1.5f}},
         // A carving box on the demo's baked floor, beside the agent's way, without a renderer.
         {"Demo Obstacle", -1, {-7.4f, 0.3f, 0.6f}},
+        // Sparks falling onto a box collider by world collision, out of every camera's view.
+        {"Demo World Sparks", -1, {40.0f, 2.0f, 0.0f}},
+        {"Demo Spark Floor", -1, {40.0f, 0.0f, 0.0f}},
     };
     return objects;
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Particles/Legacy/ParticleRenderer.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Physics/Collider.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Materials/Material.h"
 #include "Tests/Support/DemoGameWriter.h"
@@ -220,10 +221,47 @@ bool AddDemoSparks(const std::vector<GameObject*>& gameObjects, std::vector<Obje
     return AddDemoScriptBehaviour(gameObjects, "Demo Sparks", "DemoSparks", extra) &&
            AddDemoScriptBehaviour(gameObjects, "Demo Spark Plane", "DemoSparkPlane", extra);
 }
+// "Demo World Sparks", further off: the same falling sparks colliding with the world instead of a
+// plane, here the box collider of "Demo Spark Floor" 2 below; DemoWorldSparks logs the first
+// collision message.
+bool AddDemoWorldSparks(const std::vector<GameObject*>& gameObjects, std::vector<Object*>& extra)
+{
+    GameObject* holder = FindDemoObject(gameObjects, "Demo World Sparks");
+    GameObject* floor = FindDemoObject(gameObjects, "Demo Spark Floor");
+    if (holder == nullptr || floor == nullptr)
+    {
+        std::fprintf(stderr, "ostra-demo-data: level0 has no Demo World Sparks or Demo Spark Floor\n");
+        return false;
+    }
+    ParticleSystem* system = static_cast<ParticleSystem*>(AddDemoComponent(*holder, kClassID_ParticleSystem, extra));
+    Transform* emitter = holder->QueryComponent<Transform>();
+    BoxCollider* box = static_cast<BoxCollider*>(AddDemoComponent(*floor, BoxCollider::GetClassIDStatic(), extra));
+    if (system == nullptr || emitter == nullptr || box == nullptr)
+        return false;
+    // A slab whose top, at y 0.1, catches the whole cone.
+    box->SetSize(Vector3f(4.0f, 0.2f, 4.0f));
+    if (ParticleSystemRenderer* renderer = holder->QueryComponent<ParticleSystemRenderer>())
+        DestroyObjectHighLevel(renderer);
+    emitter->SetLocalRotation(AxisAngleToQuaternion(Vector3f(1.0f, 0.0f, 0.0f), 1.5707964f));
+    system->SetLoop(true);
+    system->SetRandomSeed(3);
+    system->GetReadOnlyState().useLocalSpace = false;
+    system->SetEmissionRate(20.0f);
+    system->SetStartLifeTime(2.0f);
+    system->SetStartSpeed(5.0f);
+    system->SetStartSize(0.1f);
+    CollisionModule& collision = system->GetCollisionModule();
+    collision.SetEnabled(true);
+    collision.type = 1;
+    collision.collisionMessages = true;
+    collision.m_EnergyLossOnCollision.SetScalar(1.0f);
+    return AddDemoScriptBehaviour(gameObjects, "Demo World Sparks", "DemoWorldSparks", extra);
+}
 } // namespace
 
 void AddDemoParticleWriters()
 {
     TestSupport::AddDemoLevelWriter(&AddDemoParticles);
     TestSupport::AddDemoLevelWriter(&AddDemoSparks);
+    TestSupport::AddDemoLevelWriter(&AddDemoWorldSparks);
 }

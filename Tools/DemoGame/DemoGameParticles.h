@@ -11,5 +11,7 @@
 // onto the plane of "Demo Spark Plane" at (30, 0, 0); its collision messages go to both objects,
 // whose scripts (DemoSparks, DemoSparkPlane) log the first they hear. Its trigger (inside listed for
 // scripts, the plane's transform as its collider) has no collider without a physics module: DemoSparks
-// logs its first "OnParticleTrigger" with nothing inside.
+// logs its first "OnParticleTrigger" with nothing inside. "Demo World Sparks" at (40, 2, 0) drops
+// the same sparks by world collision onto the box collider of "Demo Spark Floor" at (40, 0, 0);
+// DemoWorldSparks logs the first collision message.
 void AddDemoParticleWriters();

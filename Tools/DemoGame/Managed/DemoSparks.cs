@@ -44,3 +44,16 @@ public class DemoSparkPlane : DavaVurudirov
         heard = true;
     }
 }
+
+// On "Demo World Sparks": the first collision message from the collider its sparks fall on.
+public class DemoWorldSparks : DavaVurudirov
+{
+    bool heard;
+
+    void OnParticleCollision(GameObject other)
+    {
+        if (!heard)
+            Debug.Log("DemoWorldSparks: OnParticleCollision from '" + other.name + "'");
+        heard = true;
+    }
+}
