@@ -32,7 +32,8 @@ void ClothSettingError(const char* message)
 // The value within [0, 1], with the setter's error for what lies outside.
 float ClothZeroToOne(float value)
 {
-    if (value < 0)
+    // NaN (a damaged record) is below the range too.
+    if (value < 0 || std::isnan(value))
     {
         ClothSettingError("value must be greater than or equal to 0");
         return 0;
@@ -47,7 +48,7 @@ float ClothZeroToOne(float value)
 
 float ClothAtLeast(float value, float lowest)
 {
-    if (value < lowest)
+    if (value < lowest || std::isnan(value))
     {
         ClothSettingError(lowest == 0 ? "value must be greater than or equal to 0" : "value must be greater than or equal to 1");
         return lowest;
@@ -412,7 +413,7 @@ void Cloth::SetBendingStiffness(float value)
 
 void Cloth::SetStretchingStiffness(float value)
 {
-    if (value <= 0)
+    if (value <= 0 || std::isnan(value))
     {
         ClothSettingError("value must be greater than 0");
         value = 0;
