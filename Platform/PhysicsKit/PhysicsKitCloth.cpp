@@ -759,6 +759,9 @@ void ClothRelease(PxActor& actor)
     if (c == nullptr)
         return;
     Cloths().erase(std::find(Cloths().begin(), Cloths().end(), c));
+    // The list's storage goes with the last cloth: nothing of the kit outlives its objects.
+    if (Cloths().empty())
+        std::vector<PxCloth::Impl*>().swap(Cloths());
     PxCloth::Impl::destroy(c);
 }
 
