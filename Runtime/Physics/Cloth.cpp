@@ -282,7 +282,9 @@ void Cloth::Create()
     m_VertexCount = uint32_t(map.size());
     UpdateNormals();
 
-    physx::PxScene* scene = GetPhysicsManager().GetClothingScene();
+    // Without a physics manager (tools that only write scenes) there is nothing to simulate in.
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    physx::PxScene* scene = manager != nullptr ? manager->GetClothingScene() : nullptr;
     physx::PxPhysics* sdk = GetDynamicsSDK();
     if (scene == nullptr || sdk == nullptr)
         return;

@@ -96,6 +96,8 @@ public:
     void SetWorldVelocityScale(float value);
 
     const dynamic_array<ClothConstrainCoefficients>& GetCoefficients() const { return m_Coefficients; }
+    // The stored list itself, for writers of scenes (its size becomes the particle count at creation).
+    dynamic_array<ClothConstrainCoefficients>& GetStoredCoefficients() { return m_Coefficients; }
     // One entry per current coefficient is read.
     void SetCoefficients(const ClothConstrainCoefficients* coefficients);
     std::vector<PPtr<CapsuleCollider> >& GetCapsuleColliders() { return m_CapsuleColliders; }

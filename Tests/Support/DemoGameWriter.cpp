@@ -421,6 +421,8 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         // A lamp hanging from a hinge and a weight whose weak weld breaks, beside the crate.
         {"Demo Lamp", -1, {2.2f, 1.9f, 3.0f}},
         {"Demo Weight", -1, {2.7f, 1.0f, 1.5f}},
+        // A cloth hanging from its held edge, up and left of the gem.
+        {"Demo Cloth", -1, {-2.8f, 2.4f, 3.0f}},
     };
     return objects;
 }
