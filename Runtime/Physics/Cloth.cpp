@@ -335,6 +335,9 @@ void Cloth::Create()
     scene->addActor(*m_Cloth);
     m_Scene = scene;
     m_SkinnedPositions = m_SkinnedNormals = nullptr;
+    // The renderer culls with these bounds before the first set-up places the cloth: they start
+    // where the root bone is, not at the world's origin.
+    m_Cloth->setGlobalPose(physx::PxTransform(ToPx(root.GetPosition()), ToPx(rotation)));
     const physx::PxBounds3 b = m_Cloth->getWorldBounds(1);
     m_Bounds = AABB(ToVector((b.minimum + b.maximum) * 0.5f), ToVector((b.maximum - b.minimum) * 0.5f));
     ApplyConfiguration();

@@ -127,6 +127,15 @@ public:
         if (readBack)
             c.ReadBackSkinnedBuffers();
     }
+    bool GetClothWorldBounds(void* cloth, Vector3f* centre, Vector3f* extent) override
+    {
+        const Ostra::Cloth* c = static_cast<const Ostra::Cloth*>(cloth);
+        if (c == nullptr || c->GetClothActor() == nullptr || centre == nullptr || extent == nullptr)
+            return false;
+        *centre = c->GetBounds().GetCenter();
+        *extent = c->GetBounds().GetExtent();
+        return true;
+    }
     void ReleaseNxTriangleMesh(void* mesh) override
     {
         if (mesh != nullptr)

@@ -193,8 +193,12 @@ TEST_F(ClothTest, AGridFixedAlongOneEdgeHangsBelowItInTheRenderedVertices)
     // A cloth of no fixed particle has no motion constraints and falls freely.
     EXPECT_EQ(falling.GetClothActor()->getNbMotionConstraints(), 0u);
     EXPECT_LT(Rendered(falling, 4).y, -4.0f);
-    // The bounds the renderer culls with follow the simulated cloth (world space).
+    // The bounds the renderer culls with follow the simulated cloth (world space), not the flat mesh.
     EXPECT_LT(hanging.GetBounds().GetCenter().y - hanging.GetBounds().GetExtent().y, 1.6f);
+    AABB culled;
+    static_cast<SkinnedMeshRenderer*>(hanging.GetGameObjectPtr()->QueryComponentImplementation(SkinnedMeshRenderer::GetClassIDStatic()))->GetWorldAABB(culled);
+    EXPECT_LT(culled.GetCenter().y - culled.GetExtent().y, 1.6f);
+    EXPECT_GT(culled.GetCenter().y + culled.GetExtent().y, 1.9f);
     // A frame of no time steps nothing.
     const Vector3f before = Rendered(falling, 4);
     Frames(3, std::numeric_limits<float>::infinity());

@@ -372,13 +372,15 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(UpdateType updateType, dynamic_
 
 void SkinnedMeshRenderer::UploadCloths(const dynamic_array<SkinnedMeshRenderer*>& renderers)
 {
-    if (!IsGfxDevice())
-        return;
-    GfxDevice& device = GetGfxDevice();
     for (SkinnedMeshRenderer* r : renderers)
     {
-        if (r == nullptr || r->m_SkinnedVertices.empty())
+        if (r == nullptr)
             continue;
+        // The cloth moved: its bounds are read again before the next culling.
+        r->m_BoundsDirty = true;
+        if (r->m_SkinnedVertices.empty() || !IsGfxDevice())
+            continue;
+        GfxDevice& device = GetGfxDevice();
         r->EndCurrentSkinningInstance();
         if (r->m_SkinBuffer != nullptr)
             r->m_SkinBuffer = SharedGfxBuffer::Unshare(r->m_SkinBuffer);
