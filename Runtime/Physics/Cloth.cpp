@@ -99,6 +99,14 @@ Cloth::Cloth(MemLabelIdentifier label, ObjectCreationMode mode)
 Cloth::~Cloth()
 {
     m_LateUpdateNode.RemoveFromList();
+    // Deactivation normally released the actor; a component destroyed without it does not leak it.
+    if (m_Cloth != nullptr)
+    {
+        physx::PxClothFabric* fabric = m_Cloth->getFabric();
+        m_Cloth->release();
+        fabric->release();
+        m_Cloth = nullptr;
+    }
 }
 
 template<class TransferFunction>

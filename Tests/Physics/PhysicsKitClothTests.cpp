@@ -191,6 +191,24 @@ TEST_F(KitClothTest, FabricSortsLinksByGravityAndTethersFollowTheMesh)
     straight->getTethers(nullptr, s, 9);
     EXPECT_NEAR(s[8], std::sqrt(8.0f), 1e-4f);
     EXPECT_GE(g[8], s[8] - 1e-4f);
+
+    // A quad of 32-bit indices is two triangles: four sides and a diagonal, the diagonal bending
+    // nothing (the two triangles share it, their far corners are its own ends' neighbours).
+    const PxVec3 corners[4] = {PxVec3(0, 0, 0), PxVec3(1, 0, 0), PxVec3(1, -1, 0), PxVec3(0, -1, 0)};
+    const PxU32 quad[4] = {0, 1, 2, 3};
+    PxClothMeshDesc desc;
+    desc.points.data = corners;
+    desc.points.stride = sizeof(PxVec3);
+    desc.points.count = 4;
+    desc.quads.data = quad;
+    desc.quads.stride = sizeof(quad);
+    desc.quads.count = 1;
+    PxClothFabric* square = PxClothFabricCreate(*physics, desc, PxVec3(0, -1, 0), true);
+    ASSERT_NE(square, nullptr);
+    fabrics.push_back(square);
+    EXPECT_EQ(square->getNbLinks(0) + square->getNbLinks(1), 5u);
+    EXPECT_EQ(square->getNbLinks(2), 1u); // corners 1 and 3, across the diagonal 0-2
+    EXPECT_EQ(square->getNbTethers(), 0u); // nothing is fixed
 }
 
 TEST_F(KitClothTest, BadFabricsAndClothsAreRefused)
