@@ -1,6 +1,9 @@
 #pragma once
 // The 3D physics world the physics fuzz targets read their objects into: the object model's classes,
 // the physics classes and a physics manager stepping at a fixed 0.02 s.
+#include "Runtime/Camera/Renderers/Renderer.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/ObjectModel/GameObjects/Behaviour.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
@@ -39,6 +42,9 @@ inline void StartWorld()
     RegisterClass_GlobalGameManager();
     RegisterClass_NamedObject();
     RegisterPhysicsClasses();
+    RegisterClass_Mesh();
+    RegisterClass_Renderer();
+    RegisterClass_SkinnedMeshRenderer();
     Object::InitializeAllClasses();
     if (MessageIdentifier::GetRegisteredMessages().empty())
         MessageIdentifier::StaticInitialize();

@@ -1,12 +1,13 @@
-// Random bytes read as one of the 3D joint classes (hinge, fixed, spring, character, configurable)
-// or a wheel collider through the streamed and the tolerant readers, in either byte order, on a body
+// Random bytes read as one of the 3D joint classes (hinge, fixed, spring, character, configurable),
+// a wheel collider or a cloth (over a small grid on the body's skinned renderer) through the streamed and the tolerant readers, in either byte order, on a body
 // beside a second one above a static box; then the joint or wheel is created and the world stepped
-// ten times, the wheel driven. Stored links to connected bodies name the writer's objects, so they
+// ten times, the wheel driven; the cloth takes ten frames of skinned buffers, clothing-scene steps
+// and read-backs. Stored links to connected bodies name the writer's objects, so they
 // reach bodies that are gone or others.
 //
 // Input: byte 0 selects the mode (bit 0: byte-swapped data; bit 1: tolerant reader; bits 2-4: the
-// class, 0 hinge, 1 fixed, 2 spring, 3 character, 4 configurable, 5 wheel, others as 0), the rest is
-// the joint's or wheel's data.
+// class, 0 hinge, 1 fixed, 2 spring, 3 character, 4 configurable, 5 wheel, 6 cloth, others as 0),
+// the rest is the joint's, wheel's or cloth's data.
 //
 // Seeds: run with OSTRA_PHYSICS_SEEDS=<folder> set and the fuzzer writes each class with settings
 // away from the defaults, in every mode, there and exits; Fuzz/corpus/PhysicsJointRead was made
@@ -15,6 +16,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <vector>
 
 #include "ObjectSeedFiles.h"
@@ -30,6 +32,9 @@
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Services/BatchDelete.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -40,9 +45,40 @@
 
 namespace
 {
-const int kKinds = 6;
-const char* const kJointClasses[kKinds] = {"HingeJoint", "FixedJoint", "SpringJoint", "CharacterJoint", "ConfigurableJoint", "WheelCollider"};
+const int kKinds = 7;
+const char* const kJointClasses[kKinds] = {"HingeJoint",        "FixedJoint",    "SpringJoint", "CharacterJoint",
+                                           "ConfigurableJoint", "WheelCollider", "Cloth"};
 const int kWheel = 5;
+const int kCloth = 6;
+const int kGrid = 4;
+
+// A 4 x 4 grid of vertices 0.2 apart in the x-z plane, normals up.
+Mesh* GridMesh()
+{
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->Reset();
+    mesh->AwakeFromLoad(0);
+    mesh->SetIsReadable(true);
+    std::vector<Vector3f> vertices, normals;
+    std::vector<uint16_t> indices;
+    for (int j = 0; j < kGrid; ++j)
+        for (int i = 0; i < kGrid; ++i)
+        {
+            vertices.push_back(Vector3f(0.2f * i, 0, 0.2f * j));
+            normals.push_back(Vector3f(0, 1, 0));
+        }
+    for (int j = 0; j + 1 < kGrid; ++j)
+        for (int i = 0; i + 1 < kGrid; ++i)
+        {
+            const uint16_t a = uint16_t(j * kGrid + i), b = uint16_t(a + 1), c = uint16_t(a + kGrid), d = uint16_t(c + 1);
+            const uint16_t t[6] = {a, c, d, a, d, b};
+            indices.insert(indices.end(), t, t + 6);
+        }
+    mesh->SetVertices(vertices.data(), vertices.size());
+    mesh->SetNormals(normals.data(), normals.size());
+    mesh->SetIndices(indices.data(), unsigned(indices.size()), 0, kPrimitiveTriangles);
+    return mesh;
+}
 TypeTree g_Trees[kKinds];
 
 struct JointWorld
@@ -51,18 +87,29 @@ struct JointWorld
     GameObject* body = nullptr;
     GameObject* other = nullptr;
 
+    Mesh* mesh = nullptr;
+
     Ostra::Component* Make(int kind)
     {
         GameObject& ground = CreateGameObject("Ground", "Transform", "BoxCollider", nullptr);
-        GameObject& go = CreateGameObject("Body", "Transform", "Rigidbody", "BoxCollider", kJointClasses[kind], nullptr);
+        GameObject& go = kind == kCloth ? CreateGameObject("Body", "Transform", "Rigidbody", "BoxCollider", "SkinnedMeshRenderer", nullptr)
+                                        : CreateGameObject("Body", "Transform", "Rigidbody", "BoxCollider", kJointClasses[kind], nullptr);
+        if (kind == kCloth)
+        {
+            mesh = GridMesh();
+            static_cast<SkinnedMeshRenderer*>(go.QueryComponentImplementation(SkinnedMeshRenderer::GetClassIDStatic()))->SetMesh(mesh);
+            AddComponent(go, "Cloth", nullptr);
+        }
         GameObject& second = CreateGameObject("Other", "Transform", "Rigidbody", "SphereCollider", nullptr);
         static_cast<Transform*>(go.QueryComponentTransform())->SetPosition(Vector3f(0, 2, 0));
         static_cast<Transform*>(second.QueryComponentTransform())->SetPosition(Vector3f(1, 2.5f, 0));
         objects = {ground.GetInstanceID(), go.GetInstanceID(), second.GetInstanceID()};
         body = &go;
         other = &second;
-        return static_cast<Ostra::Component*>(
-            go.QueryComponentImplementation(kind == kWheel ? WheelCollider::GetClassIDStatic() : Ostra::Joint::GetClassIDStatic()));
+        const int classID = kind == kWheel ? WheelCollider::GetClassIDStatic()
+                            : kind == kCloth ? Ostra::Cloth::GetClassIDStatic()
+                                             : Ostra::Joint::GetClassIDStatic();
+        return static_cast<Ostra::Component*>(go.QueryComponentImplementation(classID));
     }
     Rigidbody* OtherBody() const { return static_cast<Rigidbody*>(other->QueryComponentImplementation(Rigidbody::GetClassIDStatic())); }
     void DestroyAll()
@@ -72,6 +119,9 @@ struct JointWorld
                 DestroyObjectHighLevel(o, true);
         objects.clear();
         body = other = nullptr;
+        if (mesh != nullptr)
+            DestroySingleObject(mesh);
+        mesh = nullptr;
     }
 };
 
@@ -81,6 +131,27 @@ using physicsfuzz::StartWorld;
 // hinge, a breakable weld, a spring band, tight character limits, a configurable joint with drives.
 Object* SampleJoint(JointWorld& world, int kind)
 {
+    if (kind == kCloth)
+    {
+        // Fixed along one edge, a sphere pair of the other body's collider, settings off their defaults.
+        Ostra::Cloth* cloth = static_cast<Ostra::Cloth*>(world.Make(kind));
+        cloth->Reset();
+        cloth->Create();
+        dynamic_array<Ostra::Cloth::ClothConstrainCoefficients> c = cloth->GetCoefficients();
+        for (size_t i = 0; i < c.size(); ++i)
+        {
+            c[i].maxDistance = i < size_t(kGrid) ? 0.0f : 0.5f;
+            c[i].collisionSphereDistance = 0.1f;
+        }
+        cloth->SetCoefficients(c.data());
+        SphereCollider* sphere = static_cast<SphereCollider*>(world.other->QueryComponentImplementation(SphereCollider::GetClassIDStatic()));
+        cloth->GetSphereColliders().push_back(Ostra::Cloth::SpherePair(PPtr<SphereCollider>(sphere), PPtr<SphereCollider>()));
+        cloth->SetBendingStiffness(0.5f);
+        cloth->SetDamping(0.1f);
+        cloth->SetExternalAcceleration(Vector3f(1, 0, 0));
+        cloth->SetSolverFrequency(60);
+        return cloth;
+    }
     if (kind == kWheel)
     {
         WheelCollider* wheel = static_cast<WheelCollider*>(world.Make(kind));
@@ -161,7 +232,7 @@ Object* SampleJoint(JointWorld& world, int kind)
 
 void WriteJointSeeds(const char* folder)
 {
-    static const char* const kNames[kKinds] = {"hinge", "fixed", "spring", "character", "configurable", "wheel"};
+    static const char* const kNames[kKinds] = {"hinge", "fixed", "spring", "character", "configurable", "wheel", "cloth"};
     JointWorld world;
     FuzzSupport::WriteObjectSeeds(
         folder, kNames, kKinds, [&world](int kind) { return SampleJoint(world, kind); }, [](int kind) { return kind << 2; },
@@ -215,6 +286,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         WheelCollider* wheel = static_cast<WheelCollider*>(target);
         wheel->SetMotorTorque(200);
         wheel->SetSteerAngle(20);
+    }
+    if (kind == kCloth)
+    {
+        // Ten frames of the grid's skinned pose: positions and normals, 24 bytes a vertex.
+        Ostra::Cloth* cloth = static_cast<Ostra::Cloth*>(target);
+        std::vector<Vector3f> buffer;
+        for (int j = 0; j < kGrid; ++j)
+            for (int i = 0; i < kGrid; ++i)
+            {
+                buffer.push_back(Vector3f(0.2f * i, 0, 0.2f * j));
+                buffer.push_back(Vector3f(0, 1, 0));
+            }
+        for (int frame = 0; frame < 10; ++frame)
+        {
+            cloth->LateUpdate();
+            cloth->SetUpSkinnedBuffers(&buffer[0], &buffer[1], nullptr, 2 * sizeof(Vector3f));
+            if (physx::PxScene* scene = GetClothingScenePtr())
+            {
+                scene->simulate(0.02f);
+                scene->fetchResults(true);
+            }
+            cloth->ReadBackSkinnedBuffers();
+        }
+        for (size_t i = 0; i < buffer.size(); i += 2)
+            if (cloth->GetClothActor() != nullptr && !(std::isfinite(buffer[i].x) && std::isfinite(buffer[i].y) && std::isfinite(buffer[i].z)))
+                __builtin_trap();
     }
     for (int step = 0; step < 10; ++step)
         GetPhysicsManager().FixedUpdate();

@@ -239,6 +239,17 @@ void JointsBeforeStep(PxScene* scene, float dt);
 void JointsAfterStep(PxScene* scene, float dt);
 void JointsReport(PxScene* scene, PxSimulationEventCallback* callback);
 void JointsActorLeaving(PxActor* actor, bool released);
+// The cloths' side of a scene (PhysicsKitCloth.cpp): cloth actors have no ActorImpl.
+void ClothsStep(PxScene* scene, float dt);
+void ClothAddToScene(PxScene* scene, PxActor& cloth);
+void ClothRemoveFromScene(PxScene* scene, PxActor& cloth);
+PxU32 ClothCount(const PxScene* scene);
+PxU32 ClothList(const PxScene* scene, PxActor** buffer, PxU32 size, PxU32 start);
+void ClothsSceneReleased(PxScene* scene);
+PxScene* ClothScene(const PxActor& cloth);
+void ClothRelease(PxActor& cloth);
+void ClothSetActorFlag(PxActor& cloth, PxActorFlag flag, bool value);
+PxU32 ClothActorFlags(const PxActor& cloth);
 
 // Which actor and which shape a Bullet object stands for: a body's compound (shape null, the child
 // index names the shape) or one shape of its own (triggers and query-only shapes).
@@ -969,11 +980,18 @@ PxTransform PxShapeGlobalPose(const PxShape& shape)
 
 PxScene* PxActor::getScene() const
 {
+    if (getType() == eCLOTH)
+        return kit::ClothScene(*this);
     return m_Impl->scene != nullptr ? m_Impl->scene->owner : nullptr;
 }
 
 void PxActor::setActorFlag(PxActorFlag flag, bool value)
 {
+    if (getType() == eCLOTH)
+    {
+        kit::ClothSetActorFlag(*this, flag, value);
+        return;
+    }
     ActorImpl* a = m_Impl;
     a->actorFlags = value ? (a->actorFlags | flag) : (a->actorFlags & ~static_cast<PxU32>(flag));
     if (flag == eDISABLE_GRAVITY && a->dynamic)
@@ -994,11 +1012,18 @@ void PxActor::setActorFlag(PxActorFlag flag, bool value)
 
 PxU32 PxActor::getActorFlags() const
 {
+    if (getType() == eCLOTH)
+        return kit::ClothActorFlags(*this);
     return m_Impl->actorFlags;
 }
 
 void PxActor::release()
 {
+    if (getType() == eCLOTH)
+    {
+        kit::ClothRelease(*this);
+        return;
+    }
     ActorImpl* a = m_Impl;
     kit::JointsActorLeaving(this, true);
     if (a->scene != nullptr)
@@ -1616,6 +1641,7 @@ void kit::SceneImpl::step(float dt)
     JointsBeforeStep(owner, dt);
     world.stepSimulation(dt, 0, dt);
     JointsAfterStep(owner, dt);
+    ClothsStep(owner, dt);
     for (ActorImpl* a : actors)
     {
         if (!a->moving())
@@ -1840,6 +1866,7 @@ PxScene* PxPhysics::createScene(const PxSceneDesc& desc)
 void PxScene::release()
 {
     SceneImpl* s = m_Impl;
+    kit::ClothsSceneReleased(this);
     while (!s->actors.empty())
         removeActor(*s->actors.back()->owner, false);
     s->removed.clear();
@@ -1855,6 +1882,11 @@ void PxScene::release()
 
 void PxScene::addActor(PxActor& actor)
 {
+    if (actor.getType() == eCLOTH)
+    {
+        kit::ClothAddToScene(this, actor);
+        return;
+    }
     ActorImpl* a = actor.m_Impl;
     if (a->scene != nullptr)
     {
@@ -1871,6 +1903,11 @@ void PxScene::addActor(PxActor& actor)
 
 void PxScene::removeActor(PxActor& actor, bool wakeOnLostTouch)
 {
+    if (actor.getType() == eCLOTH)
+    {
+        kit::ClothRemoveFromScene(this, actor);
+        return;
+    }
     ActorImpl* a = actor.m_Impl;
     if (a->scene != m_Impl)
         return;
@@ -2010,6 +2047,8 @@ PxU32 PxScene::getNbActors(PxU32 selection) const
     for (ActorImpl* a : m_Impl->actors)
         if ((selection & (a->dynamic ? eSELECT_RIGID_DYNAMIC : eSELECT_RIGID_STATIC)) != 0)
             ++n;
+    if ((selection & eSELECT_CLOTH) != 0)
+        n += kit::ClothCount(this);
     return n;
 }
 
@@ -2026,13 +2065,16 @@ PxU32 PxScene::getActors(PxU32 selection, PxActor** buffer, PxU32 size, PxU32 st
             break;
         buffer[n++] = a->owner;
     }
+    // Cloths follow the rigid actors.
+    if ((selection & eSELECT_CLOTH) != 0 && n < size)
+        n += kit::ClothList(this, buffer + n, size - n, start > index ? start - index : 0);
     return n;
 }
 
 void PxScene::resetFiltering(PxActor& actor)
 {
     ActorImpl* a = actor.m_Impl;
-    if (a->scene != m_Impl)
+    if (a == nullptr || a->scene != m_Impl)
         return;
     // Taken out of the broad phase and put back: every pair of it is new to the filter.
     for (ShapeImpl* s : a->shapes)

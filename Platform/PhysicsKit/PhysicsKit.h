@@ -273,13 +273,15 @@ enum PxShapeFlag
 enum PxActorType
 {
     eRIGID_STATIC = 0,
-    eRIGID_DYNAMIC = 1
+    eRIGID_DYNAMIC = 1,
+    eCLOTH = 3
 };
 
 enum PxActorTypeSelection
 {
     eSELECT_RIGID_STATIC = 1,
-    eSELECT_RIGID_DYNAMIC = 2
+    eSELECT_RIGID_DYNAMIC = 2,
+    eSELECT_CLOTH = 0x20
 };
 
 enum PxRigidBodyFlag
@@ -794,6 +796,9 @@ public:
     PxTriangleMesh* createTriangleMesh(class PxInputStream& stream);
     // Null (and code 4) for a description of too few or too many samples.
     PxHeightField* createHeightField(const struct PxHeightFieldDesc& desc);
+    // A cloth of the fabric's particles at the pose (particles in its frame); null and code 4 for
+    // non-finite particles or pose, negative weights or a missing fabric.
+    class PxCloth* createCloth(const PxTransform& globalPose, class PxClothFabric& fabric, const struct PxClothParticle* particles, PxU32 flags);
 
 private:
     friend PxPhysics* PxCreatePhysics(PxU32, PxFoundation&, const PxTolerancesScale&);
@@ -1740,4 +1745,205 @@ void PxVehicleUpdates(float dt, const PxVec3& gravity, const PxVehicleDrivableSu
 // centre of mass, the gravity axis (0 x, 1 y, 2 z) left out: the least-squares split.
 void PxVehicleComputeSprungMasses(PxU32 nbSprungMasses, const PxVec3* sprungMassCoordinates, const PxVec3& centreOfMass, float totalMass,
                                   PxU32 gravityDirection, float* sprungMasses);
+
+// ---- cloth (PhysicsKitCloth.cpp) --------------------------------------------------------------
+
+struct PxClothParticle
+{
+    PxClothParticle() : invWeight(0) {}
+    PxClothParticle(const PxVec3& p, float w) : pos(p), invWeight(w) {}
+    PxVec3 pos;
+    float invWeight; // 0 fixes the particle
+};
+
+// A sphere a particle may not leave (radius 0 or less: held at the centre).
+struct PxClothParticleMotionConstraint
+{
+    PxClothParticleMotionConstraint() : radius(0) {}
+    PxClothParticleMotionConstraint(const PxVec3& p, float r) : pos(p), radius(r) {}
+    PxVec3 pos;
+    float radius;
+};
+
+// A sphere a particle may not enter.
+struct PxClothParticleSeparationConstraint
+{
+    PxClothParticleSeparationConstraint() : radius(0) {}
+    PxClothParticleSeparationConstraint(const PxVec3& p, float r) : pos(p), radius(r) {}
+    PxVec3 pos;
+    float radius;
+};
+
+struct PxClothCollisionSphere
+{
+    PxClothCollisionSphere() : radius(0) {}
+    PxClothCollisionSphere(const PxVec3& p, float r) : pos(p), radius(r) {}
+    PxVec3 pos;
+    float radius;
+};
+
+struct PxClothMeshDesc
+{
+    PxBoundedData points;    // PxVec3 or PxClothParticle records (the position first)
+    PxBoundedData invMasses; // floats; empty gives every particle weight 1
+    PxBoundedData triangles; // three indices each
+    PxBoundedData quads;     // four indices each
+    PxU16 flags = 0;         // PxMeshFlag::e16_BIT_INDICES
+};
+
+struct PxClothFabricPhaseType
+{
+    enum Enum
+    {
+        eINVALID = 0,
+        eVERTICAL = 1,
+        eHORIZONTAL = 2,
+        eBENDING = 3,
+        eSHEARING = 4,
+        eCOUNT = 5
+    };
+};
+
+struct PxClothStretchConfig
+{
+    float stiffness = 1;
+    float stiffnessMultiplier = 1;
+    float compressionLimit = 1;
+    float stretchLimit = 1;
+};
+
+struct PxClothTetherConfig
+{
+    PxClothTetherConfig(float s = 1, float limit = 1) : stiffness(s), stretchLimit(limit) {}
+    float stiffness;
+    float stretchLimit;
+};
+
+struct PxClothFlag
+{
+    enum Enum
+    {
+        eGPU = 0x1,
+        eSWEPT_CONTACT = 0x2,
+        eSCENE_COLLISION = 0x4
+    };
+};
+
+struct PxDataAccessFlag
+{
+    enum Enum
+    {
+        eREADABLE = 0x1,
+        eWRITABLE = 0x2
+    };
+};
+
+// The links of a cloth mesh sorted into phases (vertical and horizontal by the gravity direction, the
+// bending links across each pair of triangles), and one tether per particle to its nearest fixed
+// particle, by the straight or the geodesic (along the links) distance.
+class PxClothFabric
+{
+public:
+    void release();
+    PxU32 getNbParticles() const;
+    PxU32 getNbPhases() const;
+    PxClothFabricPhaseType::Enum getPhaseType(PxU32 phase) const;
+    // Particle pairs of a phase (two indices each) and their rest lengths; the number of pairs.
+    PxU32 getNbLinks(PxU32 phase) const;
+    PxU32 getLinks(PxU32 phase, PxU32* indices, float* restLengths, PxU32 size) const;
+    // Per particle: its anchor (itself when it has none) and the tether's length.
+    PxU32 getNbTethers() const;
+    PxU32 getTethers(PxU32* anchors, float* lengths, PxU32 size) const;
+    struct Impl;
+    Impl* impl() const { return m_Impl; }
+
+private:
+    friend PxClothFabric* PxClothFabricCreate(PxPhysics&, const PxClothMeshDesc&, const PxVec3&, bool);
+    PxClothFabric() {}
+    ~PxClothFabric() {}
+    Impl* m_Impl = nullptr;
+};
+
+// Null and code 4 for a description of no particles, indices past them or non-finite points.
+PxClothFabric* PxClothFabricCreate(PxPhysics& physics, const PxClothMeshDesc& desc, const PxVec3& gravityDir, bool useGeodesicTether = true);
+
+struct PxClothParticleData
+{
+    PxClothParticle* particles = nullptr;
+    PxClothParticle* previousParticles = nullptr;
+    virtual ~PxClothParticleData() {}
+    virtual void unlock() = 0;
+};
+
+// A cloth: its particles, in the frame of its global pose, stepped by the scene at the solver
+// frequency (Bullet's soft-body links for the phases, then tethers, motion and separation
+// constraints and the collision spheres and capsules). Setters refuse non-finite values (code 4).
+class PxCloth : public PxActor
+{
+public:
+    PxActorType getType() const override { return eCLOTH; }
+    PxClothFabric* getFabric() const;
+    PxU32 getNbParticles() const;
+    // The particles to read (and write, until unlock); null while another lock is held.
+    PxClothParticleData* lockParticleData(PxU32 flags = PxDataAccessFlag::eREADABLE);
+    // Current and previous positions (previous null: the current, so no velocity).
+    void setParticles(const PxClothParticle* currentParticles, const PxClothParticle* previousParticles);
+    PxTransform getGlobalPose() const;
+    // Moves the frame at once: the particles go along, with no inertia from the jump.
+    void setGlobalPose(const PxTransform& pose);
+    // Moves the frame over the next step; the particles feel the motion by the inertia scale.
+    void setTargetPose(const PxTransform& pose);
+    void clearInterpolation();
+    // Null removes them.
+    void setMotionConstraints(const PxClothParticleMotionConstraint* constraints);
+    bool getMotionConstraints(PxClothParticleMotionConstraint* constraintsBuffer) const;
+    PxU32 getNbMotionConstraints() const;
+    void setSeparationConstraints(const PxClothParticleSeparationConstraint* constraints);
+    bool getSeparationConstraints(PxClothParticleSeparationConstraint* constraintsBuffer) const;
+    PxU32 getNbSeparationConstraints() const;
+    // At most 32 spheres; capsules join two of them (their radii tapering between).
+    void setCollisionSpheres(const PxClothCollisionSphere* spheres, PxU32 count);
+    PxU32 getNbCollisionSpheres() const;
+    void getCollisionSpheres(PxClothCollisionSphere* spheres) const;
+    void addCollisionCapsule(PxU32 first, PxU32 second);
+    PxU32 getNbCollisionCapsules() const;
+    // Points on triangles (three particle indices and a weight-table index each) that collide too.
+    void setVirtualParticles(PxU32 numParticles, const PxU32* triangleVertexAndWeightIndices, PxU32 numWeights, const PxVec3* triangleVertexWeightTable);
+    PxU32 getNbVirtualParticles() const;
+    void setStretchConfig(PxClothFabricPhaseType::Enum type, const PxClothStretchConfig& config);
+    PxClothStretchConfig getStretchConfig(PxClothFabricPhaseType::Enum type) const;
+    void setTetherConfig(const PxClothTetherConfig& config);
+    PxClothTetherConfig getTetherConfig() const;
+    // Velocity lost per 1/60 s on each axis, 0..1.
+    void setDampingCoefficient(const PxVec3& damping);
+    PxVec3 getDampingCoefficient() const;
+    void setInertiaScale(float scale);
+    float getInertiaScale() const;
+    void setFrictionCoefficient(float friction);
+    float getFrictionCoefficient() const;
+    void setCollisionMassScale(float scale);
+    float getCollisionMassScale() const;
+    void setClothFlag(PxClothFlag::Enum flag, bool value);
+    PxU32 getClothFlags() const;
+    void setSolverFrequency(float frequency);
+    float getSolverFrequency() const;
+    void setSleepLinearVelocity(float threshold);
+    float getSleepLinearVelocity() const;
+    // Added to gravity, in the cloth's frame.
+    void setExternalAcceleration(const PxVec3& acceleration);
+    PxVec3 getExternalAcceleration() const;
+    bool isSleeping() const;
+    void putToSleep();
+    void wakeUp();
+    // The particles' world bounds, the extents scaled by the inflation.
+    PxBounds3 getWorldBounds(float inflation = 1.01f) const;
+    struct Impl;
+
+private:
+    friend class PxPhysics;
+    friend class PxActor;
+    PxCloth() {}
+    ~PxCloth() override {}
+    Impl* m_Cloth = nullptr;
+};
 } // namespace physx

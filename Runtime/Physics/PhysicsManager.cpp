@@ -2,6 +2,8 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysXRaycast.h"
 #include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Physics/Cloth.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +38,8 @@ physx::PxPhysics* s_SDK = nullptr;
 physx::PxScene* s_Scene = nullptr;
 PhysxJobDispatcher s_JobDispatcher;
 CompletionTask s_SceneCompletion;
+physx::PxScene* s_ClothScene = nullptr;
+CompletionTask s_ClothCompletion;
 const PhysicsTimeServices* s_TimeServices = nullptr;
 const uint32_t kAllLayers = 0xFFFFFFFFu;
 const int kMaxLayer = 31;
@@ -60,6 +64,9 @@ void CreateDynamicsScene(bool adaptiveForce)
 
 void CleanupDynamicsScene()
 {
+    if (s_ClothScene != nullptr)
+        s_ClothScene->release();
+    s_ClothScene = nullptr;
     if (s_Scene != nullptr)
         s_Scene->release();
     s_Scene = nullptr;
@@ -420,6 +427,8 @@ void PhysicsManager::SetGravity(const Vector3f& gravity)
     if (s_Scene == nullptr)
         return;
     s_Scene->setGravity(ToPx(gravity));
+    if (s_ClothScene != nullptr)
+        s_ClothScene->setGravity(ToPx(gravity));
     for (std::vector<Rigidbody*>& list : m_SortedBodies)
         for (Rigidbody* b : list)
             if (b->GetActor() != nullptr)
@@ -718,6 +727,66 @@ void PhysicsManager::Update()
     SetTransformMessageEnabled(true);
     if (handler != nullptr)
         handler->SetMessageEnabled(Rigidbody::GetClassIDStatic(), kTransformChanged.messageID, true);
+}
+
+// ---- cloth ---------------------------------------------------------------------------------
+
+physx::PxScene* GetClothingScenePtr()
+{
+    return s_ClothScene;
+}
+
+physx::PxScene* PhysicsManager::GetClothingScene()
+{
+    if (s_ClothScene != nullptr || s_SDK == nullptr)
+        return s_ClothScene;
+    physx::PxSceneDesc desc(s_SDK->getTolerancesScale());
+    desc.cpuDispatcher = &s_JobDispatcher;
+    desc.filterShader = &physx::PxDefaultSimulationFilterShader;
+    s_ClothScene = s_SDK->createScene(desc);
+    if (s_ClothScene != nullptr)
+        s_ClothScene->setGravity(ToPx(m_Gravity));
+    return s_ClothScene;
+}
+
+void PhysicsManager::SkinnedClothUpdate()
+{
+    UpdateCloths();
+    FinishUpdatingCloths();
+}
+
+void PhysicsManager::UpdateCloths()
+{
+    if (s_ClothScene == nullptr)
+        return;
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateCloth, &m_SkinnedCloths);
+    const physx::PxU32 count = s_ClothScene->getNbActors(physx::eSELECT_CLOTH);
+    if (count == 0)
+    {
+        s_ClothScene->release();
+        s_ClothScene = nullptr;
+        return;
+    }
+    const float inverse = s_TimeServices != nullptr && s_TimeServices->inverseDeltaTime != nullptr ? s_TimeServices->inverseDeltaTime() : 0.0f;
+    const float dt = std::isfinite(inverse) && inverse > 0 ? 1.0f / inverse : 0.0f;
+    if (IsWorldPlaying() && dt > 0)
+    {
+        s_ClothCompletion.Init(s_ClothScene);
+        s_ClothScene->simulate(dt, &s_ClothCompletion);
+        s_ClothCompletion.removeReference();
+    }
+    s_ClothScene->fetchResults(true);
+    std::vector<physx::PxActor*> actors(count);
+    s_ClothScene->getActors(physx::eSELECT_CLOTH, actors.data(), count);
+    for (physx::PxActor* a : actors)
+        if (a->userData != nullptr)
+            static_cast<Ostra::Cloth*>(a->userData)->ReadBackSkinnedBuffers();
+}
+
+void PhysicsManager::FinishUpdatingCloths()
+{
+    SkinnedMeshRenderer::UploadCloths(m_SkinnedCloths);
+    dynamic_array<SkinnedMeshRenderer*>().swap(m_SkinnedCloths);
 }
 
 void PhysicsManager::RecreateScene()

@@ -10,6 +10,7 @@
 
 #include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/ObjectModel/Managers/GameManager.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
@@ -17,6 +18,7 @@
 
 class Collider;
 class Rigidbody;
+class SkinnedMeshRenderer;
 class PhysicMaterial;
 class Object;
 struct MessageIdentifier;
@@ -180,7 +182,13 @@ public:
     void Update();
     void ResetInterpolatedTransformPosition();
     void RefreshWhenPaused() {}
-    void SkinnedClothUpdate() {}
+    // Once a rendered frame: the cloth renderers skin and hand their buffers over, the clothing
+    // scene steps by the frame's time, the cloths write back and the renderers upload.
+    void SkinnedClothUpdate();
+    void UpdateCloths();
+    void FinishUpdatingCloths();
+    // Created on first use; released when a frame finds no cloth in it, and with the physics scene.
+    physx::PxScene* GetClothingScene();
     // Problems found while building shapes, logged once each in the next fixed step.
     void QueueSetupError(const std::string& message, Object* object, bool warning);
     void RemoveSetupErrors(Object* object);
@@ -384,7 +392,13 @@ private:
     // Joints the kit broke in the last step, by instance ID in arrival order.
     void ProcessJointBreaks();
     std::vector<int> m_BrokenJoints;
+
+    // The cloth renderers skinned this frame.
+    dynamic_array<SkinnedMeshRenderer*> m_SkinnedCloths;
 };
+
+// The clothing scene when it exists.
+physx::PxScene* GetClothingScenePtr();
 
 PhysicsManager& GetPhysicsManager();
 PhysicsManager* GetPhysicsManagerPtr();

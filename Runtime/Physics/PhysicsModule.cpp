@@ -13,6 +13,7 @@
 #include "Runtime/Mono/ScriptingServices.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Physics/Bindings/DynamicsBindings.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/Joint.h"
@@ -73,7 +74,7 @@ int InstanceIDOf(const Collider* c)
     return c != nullptr ? c->GetInstanceID() : 0;
 }
 
-// Forwards to the components and the mesh cooking; the height-field and cloth operations are not built here.
+// Forwards to the components, the mesh cooking and the cloths; the height-field operations are not built here.
 class PhysicsModule : public IPhysics
 {
 public:
@@ -115,6 +116,25 @@ public:
         dynamic_array<uint8_t>& out = *static_cast<dynamic_array<uint8_t>*>(bytes);
         BakePxMeshStreamFromOstraMesh(mesh, convex, otherByteOrder, out);
         return !out.empty();
+    }
+    // cloth is the renderer's Ostra::Cloth.
+    void SetUpSkinnedBuffersOnSkinnedCloth(void* cloth, void* positions, void* normals, void* tangents, unsigned int stride, bool readBack) override
+    {
+        if (cloth == nullptr)
+            return;
+        Ostra::Cloth& c = *static_cast<Ostra::Cloth*>(cloth);
+        c.SetUpSkinnedBuffers(positions, normals, tangents, stride);
+        if (readBack)
+            c.ReadBackSkinnedBuffers();
+    }
+    bool GetClothWorldBounds(void* cloth, Vector3f* centre, Vector3f* extent) override
+    {
+        const Ostra::Cloth* c = static_cast<const Ostra::Cloth*>(cloth);
+        if (c == nullptr || c->GetClothActor() == nullptr || centre == nullptr || extent == nullptr)
+            return false;
+        *centre = c->GetBounds().GetCenter();
+        *extent = c->GetBounds().GetExtent();
+        return true;
     }
     void ReleaseNxTriangleMesh(void* mesh) override
     {
@@ -210,6 +230,7 @@ void RegisterPhysicsClasses()
     RegisterClass_SpringJoint();
     RegisterClass_CharacterJoint();
     RegisterClass_ConfigurableJoint();
+    RegisterClass_Cloth();
 }
 
 void InitializePhysicsModule()

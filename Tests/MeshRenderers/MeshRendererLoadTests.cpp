@@ -143,7 +143,11 @@ TEST_F(MeshRendererLoadTest, TheDemoLevelsCylinderIsSkinnedFromTheArmAndTheHand)
         if (Object* object = ReadObjectFromPersistentManager(GetPersistentManager().GetInstanceIDFromPathAndFileID(level, pathID)))
             if (SkinnedMeshRenderer* renderer = dynamic_cast<SkinnedMeshRenderer*>(object))
                 renderers.push_back(renderer);
-    ASSERT_EQ(1u, renderers.size());
+    // The arm's, and the cloth's renderer (its grid hangs as a cloth, no bones).
+    std::vector<std::string> owners;
+    for (SkinnedMeshRenderer* r : renderers)
+        owners.push_back(r->GetGameObjectPtr() != nullptr ? r->GetGameObjectPtr()->GetName() : "");
+    ASSERT_EQ((std::vector<std::string>{"Right Arm", "Demo Cloth"}), owners);
     SkinnedMeshRenderer& renderer = *renderers[0];
     ASSERT_NE(nullptr, renderer.GetGameObjectPtr());
     EXPECT_STREQ("Right Arm", renderer.GetGameObjectPtr()->GetName());

@@ -18,6 +18,7 @@
 #include "Runtime/ObjectModel/Messages/MessageIdentifier.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/ConstantForce.h"
 #include "Runtime/Physics/PhysicMaterial.h"
@@ -150,6 +151,8 @@ public:
         RegisterClass_NamedObject();
         RegisterPhysicsClasses();
         RegisterClass_Mesh();
+        RegisterClass_Renderer();
+        RegisterClass_SkinnedMeshRenderer();
         MessageProbe::RegisterClass();
         Object::InitializeAllClasses();
         if (MessageIdentifier::GetRegisteredMessages().empty())

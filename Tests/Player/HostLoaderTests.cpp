@@ -1085,6 +1085,8 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
         EXPECT_EQ(1u, Occurrences(run.output, "DemoObstacle: carved, SamplePosition at its foot False\n")) << run.output;
         EXPECT_LT(run.output.find("DemoObstacle: SamplePosition at its foot True\n"),
                   run.output.find("DemoObstacle: carved, SamplePosition at its foot False\n")) << run.output;
+        // The cloth held along one edge hangs from it by the fortieth fixed step.
+        EXPECT_EQ(1u, Occurrences(run.output, "DemoCloth: fixed step 40, edge held True, far edge hangs True\n")) << c.options << "\n" << run.output;
         // The 2D body lands on the 2D ground once: both boxes flat, so two contacts along an upright
         // normal (whose x prints as 0.00, never -0.00).
         EXPECT_EQ(1u, Occurrences(run.output, "Demo2DBody: OnCollisionEnter2D with 'Demo 2D Ground', normal (0.00, 1.00), 2 "

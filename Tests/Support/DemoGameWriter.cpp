@@ -426,6 +426,8 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         // Sparks falling onto a box collider by world collision, out of every camera's view.
         {"Demo World Sparks", -1, {40.0f, 2.0f, 0.0f}},
         {"Demo Spark Floor", -1, {40.0f, 0.0f, 0.0f}},
+        // A cloth hanging from its held edge, up and left of the gem.
+        {"Demo Cloth", -1, {-2.8f, 2.4f, 3.0f}},
     };
     return objects;
 }

@@ -42,6 +42,7 @@
 #include "Tools/DemoGame/DemoGameGem.h"
 #include "Tools/DemoGame/DemoGamePhysicsApi.h"
 #include "Tools/DemoGame/DemoGameJoints.h"
+#include "Tools/DemoGame/DemoGameCloth.h"
 #include "Tools/DemoGame/DemoGameText.h"
 #include "Tools/DemoGame/DemoGameGUI.h"
 
@@ -116,6 +117,7 @@ int main(int argc, char** argv)
             AddDemoJointWriters();
             AddDemoNetworkWriters();
             AddDemoObstacleWriters();
+            AddDemoClothWriters();
             if (!AddDemoAudioWriters(TestSupport::DemoGameDataFolder(application), error))
                 return false;
             return DemoShaderParses(error);

@@ -54,4 +54,6 @@ public:
     // The same from a baked mesh stream stored with the mesh.
     virtual void* CreateNxMeshFromNxStream(bool convex, const uint8_t* data, size_t size) = 0;
     virtual void DeleteMemoryStream(void*) {}
+    // The world bounds of a renderer's cloth (centre and half size); false while it simulates nothing.
+    virtual bool GetClothWorldBounds(void*, Vector3f*, Vector3f*) { return false; }
 };

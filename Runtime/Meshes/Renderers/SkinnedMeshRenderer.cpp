@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Memory/PerThreadPageAllocator.h"
 #include "Runtime/Foundation/Startup/AnimationBindingInterface.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/PhysicsInterface.h"
 #include "Runtime/Foundation/Utilities/CRC32.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
@@ -491,6 +492,19 @@ void SkinnedMeshRenderer::UpdateTransformInfo()
     }
     if (GetBonesPerVertexCount() != 1)
         info.transformType |= kNonUniformScaleTransform;
+
+    // A simulated cloth is culled where its particles are, not where its mesh was.
+    if (m_Cloth != nullptr && !boneDriven)
+    {
+        IPhysics* physics = GetIPhysics();
+        Vector3f centre, extent;
+        if (physics != nullptr && physics->GetClothWorldBounds(m_Cloth, &centre, &extent))
+        {
+            info.worldAABB = AABB(centre, extent);
+            InverseTransformAABB(info.worldAABB, root.GetPosition(), root.GetRotation(), info.localAABB);
+            return;
+        }
+    }
 
     if (boneDriven && m_UpdateWhenOffscreen)
     {

@@ -146,6 +146,12 @@ public:
     // Writes the current skinned, blend-shaped pose into mesh (in the renderer's own space).
     void BakeMesh(Mesh& mesh);
     const dynamic_array<uint8_t>& GetSkinnedVertices() const { return m_SkinnedVertices; }
+    // The cloth simulating this renderer's mesh (it skins into its CPU copy for the cloth, which
+    // writes the simulated vertices back), or null.
+    Object* GetCloth() const { return m_Cloth; }
+    void SetCloth(Object* cloth) { m_Cloth = cloth; }
+    // Each cloth renderer's CPU copy into its skin buffer, once the cloths wrote it.
+    static void UploadCloths(const dynamic_array<SkinnedMeshRenderer*>& renderers);
 
     // Mesh notifications.
     void DidDeleteMesh(const Mesh* deleted);

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/AnimationBindingInterface.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/PhysicsInterface.h"
 #include "Runtime/Foundation/Threads/JobQueue.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
@@ -277,7 +278,8 @@ bool SkinnedMeshRenderer::SkinMeshImmediate()
 
 void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(UpdateType updateType, dynamic_array<SkinnedMeshRenderer*>* outRenderers)
 {
-    const int flags = updateType == kUpdateRender ? kPrepareAllowGPU : kPrepareToSkinnedVertices;
+    // Cloth skins into the CPU copy only: the device buffer is written once the cloth wrote back.
+    const int flags = updateType == kUpdateRender ? kPrepareAllowGPU : (kPrepareToSkinnedVertices | kPrepareKeepSkinBuffer);
     List<ListNode<SkinnedMeshRenderer> >& list = GetVisibleSkinnedMeshRenderers();
     const size_t members = list.size_slow();
     if (members == 0)
@@ -347,16 +349,48 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(UpdateType updateType, dynamic_
     }
     else
     {
-        // No physics module drives cloth in this player: the cloth records are skinned here into
-        // the renderers' CPU copies and freed.
+        // The cloth records are skinned into the renderers' CPU copies, which the physics module's
+        // cloths take as their skinned pose (and, after their step, overwrite).
+        IPhysics* physics = GetIPhysics();
         for (size_t i = 0; i < records.size(); ++i)
         {
-            DeformSkinnedMesh(*records[i]);
+            SkinMeshInfo& info = *records[i];
+            DeformSkinnedMesh(info);
+            SkinnedMeshRenderer& r = *renderers[i];
+            if (physics != nullptr && r.m_Cloth != nullptr && info.outVertices != nullptr)
+            {
+                uint8_t* base = static_cast<uint8_t*>(info.outVertices);
+                physics->SetUpSkinnedBuffersOnSkinnedCloth(r.m_Cloth, base, info.skinNormals ? base + info.normalOffset : nullptr,
+                                                          info.skinTangents ? base + info.tangentOffset : nullptr, unsigned(info.outStride), false);
+            }
             SkinMeshInfo::Deallocate(records[i]);
         }
     }
     if (outRenderers != nullptr)
         *outRenderers = renderers;
+}
+
+void SkinnedMeshRenderer::UploadCloths(const dynamic_array<SkinnedMeshRenderer*>& renderers)
+{
+    for (SkinnedMeshRenderer* r : renderers)
+    {
+        if (r == nullptr)
+            continue;
+        // The cloth moved: its bounds are read again before the next culling.
+        r->m_BoundsDirty = true;
+        if (r->m_SkinnedVertices.empty() || !IsGfxDevice())
+            continue;
+        GfxDevice& device = GetGfxDevice();
+        r->EndCurrentSkinningInstance();
+        if (r->m_SkinBuffer != nullptr)
+            r->m_SkinBuffer = SharedGfxBuffer::Unshare(r->m_SkinBuffer);
+        else
+            r->m_SkinBuffer = SharedGfxBuffer::Create(device.CreateVertexBuffer());
+        GfxBuffer* buffer = r->m_SkinBuffer->GetBuffer();
+        if (buffer == nullptr)
+            continue;
+        device.UpdateBuffer(buffer, SkinBufferMode(false), 0, unsigned(r->m_SkinnedVertices.size()), r->m_SkinnedVertices.data(), 0);
+    }
 }
 
 void SkinnedMeshRenderer::BakeMesh(Mesh& target)

@@ -18,6 +18,7 @@ DynamicsBindingSegment (*const s_Segments[])() = {
     &CapsuleColliderBindingSegment,
     &RaycastHitBindingSegment,
     &PhysicMaterialBindingSegment,
+    &ClothBindingSegment,
 };
 } // namespace
 

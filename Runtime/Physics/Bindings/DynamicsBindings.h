@@ -29,3 +29,4 @@ DynamicsBindingSegment SphereColliderBindingSegment();
 DynamicsBindingSegment CapsuleColliderBindingSegment();
 DynamicsBindingSegment RaycastHitBindingSegment();
 DynamicsBindingSegment PhysicMaterialBindingSegment();
+DynamicsBindingSegment ClothBindingSegment();

@@ -74,6 +74,19 @@ const PhysicsClassCalls kPhysicsCalls[] = {
       "set_staticFriction", "get_bounciness", "set_bounciness", "get_dynamicFriction2", "set_dynamicFriction2",
       "get_staticFriction2", "set_staticFriction2", "get_frictionCombine", "set_frictionCombine",
       "get_bounceCombine", "set_bounceCombine"}},
+    {"Cloth",
+     {"get_sleepThreshold", "set_sleepThreshold", "get_bendingStiffness", "set_bendingStiffness",
+      "get_stretchingStiffness", "set_stretchingStiffness", "get_damping", "set_damping",
+      "INTERNAL_get_externalAcceleration", "INTERNAL_set_externalAcceleration", "INTERNAL_get_randomAcceleration",
+      "INTERNAL_set_randomAcceleration", "get_useGravity", "set_useGravity", "get_selfCollision", "set_selfCollision",
+      "get_enabled", "set_enabled", "get_vertices", "get_normals", "get_friction", "set_friction",
+      "get_collisionMassScale", "set_collisionMassScale", "get_useContinuousCollision", "set_useContinuousCollision",
+      "get_enableContinuousCollision", "set_enableContinuousCollision", "get_useVirtualParticles",
+      "set_useVirtualParticles", "INTERNAL_CALL_ClearTransformMotion", "get_enableTethers", "set_enableTethers",
+      "get_coefficients", "set_coefficients", "get_worldVelocityScale", "set_worldVelocityScale",
+      "get_worldAccelerationScale", "set_worldAccelerationScale", "SetEnabledFading", "get_clothSolverFrequency",
+      "set_clothSolverFrequency", "get_capsuleColliders", "set_capsuleColliders", "get_sphereColliders",
+      "set_sphereColliders"}},
 };
 
 bool IsPhysicsCall(const std::string& name)
