@@ -68,6 +68,7 @@ sanitized_list=(
   ScriptBindingsTests
   AudioKitTests
   PhysicsTests
+  TerrainPhysicsTests
   RakNetKitTests
   NetworkingLegacyTests
   AudioTests

@@ -939,12 +939,21 @@ struct PxHeightFieldSample
     PxU8 materialIndex1 = 0;
 };
 
+struct PxHeightFieldFormat
+{
+    // Signed 16-bit heights with the tessellation bit and two material bytes.
+    enum Enum
+    {
+        eS16_TM = 1
+    };
+};
+
 // Rows by columns of samples (at least 2 by 2), row after row.
 struct PxHeightFieldDesc
 {
     PxU32 nbRows = 0;
     PxU32 nbColumns = 0;
-    PxU32 format = 0;
+    PxU32 format = PxHeightFieldFormat::eS16_TM;
     PxBoundedData samples;
     float thickness = -1;
     float convexEdgeThreshold = 0;

@@ -73,7 +73,7 @@ int InstanceIDOf(const Collider* c)
     return c != nullptr ? c->GetInstanceID() : 0;
 }
 
-// Forwards to the components and the mesh cooking; the height-field and cloth operations are not built here.
+// Forwards to the components, the mesh cooking and the kit's height fields; the cloth operations are not built here.
 class PhysicsModule : public IPhysics
 {
 public:
@@ -115,6 +115,19 @@ public:
         dynamic_array<uint8_t>& out = *static_cast<dynamic_array<uint8_t>*>(bytes);
         BakePxMeshStreamFromOstraMesh(mesh, convex, otherByteOrder, out);
         return !out.empty();
+    }
+    void ReleaseHeightField(void* field) override
+    {
+        if (field != nullptr)
+            static_cast<physx::PxHeightField*>(field)->release();
+    }
+    // desc is a physx::PxHeightFieldDesc; null without the SDK or for a description the kit refuses.
+    void* CreateNxHeightField(void* desc) override
+    {
+        physx::PxPhysics* sdk = GetDynamicsSDK();
+        if (desc == nullptr || sdk == nullptr)
+            return nullptr;
+        return sdk->createHeightField(*static_cast<const physx::PxHeightFieldDesc*>(desc));
     }
     void ReleaseNxTriangleMesh(void* mesh) override
     {
