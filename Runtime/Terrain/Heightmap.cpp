@@ -114,8 +114,11 @@ void Heightmap::InitPxHeightFieldDesc(physx::PxHeightFieldDesc& desc, int rows, 
 bool Heightmap::BuildDesc(physx::PxHeightFieldDesc& desc) const
 {
     const unsigned long long count = (unsigned long long)m_Width * (unsigned long long)m_Height;
+    // A grid without samples yet (or one a load left inconsistent) has no field, and nothing to say.
+    if (m_Width < 2 || m_Height < 2 || count != m_Heights.size())
+        return false;
     const unsigned long long bytes = count * sizeof(physx::PxHeightFieldSample);
-    void* memory = count != 0 && count == m_Heights.size() && bytes < (unsigned long long)SIZE_MAX / 2
+    void* memory = bytes < (unsigned long long)SIZE_MAX / 2
                        ? malloc_internal((size_t)bytes, 4, kMemTempAlloc, kAllocNullOnFailure, __FILE__, __LINE__)
                        : nullptr;
     if (memory == nullptr)

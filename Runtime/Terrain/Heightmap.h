@@ -108,7 +108,8 @@ public:
     void UpdatePhysics();
     void CleanupPhysics();
     // Fills the description with the grid's samples in storage the caller frees with
-    // FreeDescSamples; false (with an error) when they cannot be allocated.
+    // FreeDescSamples; false for a grid without samples, and (with an error) when they cannot be
+    // allocated.
     bool BuildDesc(physx::PxHeightFieldDesc& desc) const;
     void InitPxHeightFieldDesc(physx::PxHeightFieldDesc& desc, int rows, int columns, physx::PxHeightFieldSample* samples) const;
     static void FreeDescSamples(physx::PxHeightFieldDesc& desc);

@@ -49,8 +49,9 @@ public:
             if (Object* o = Object::IDToPointer(m_Objects[i]))
                 DestroyObjectHighLevel(o, true);
         m_Objects.clear();
-        for (TerrainData* data : m_Data)
-            if (Object::IDToPointer(data->GetInstanceID()) != nullptr)
+        // Assets a test destroyed itself are gone already.
+        for (int id : m_Data)
+            if (Object* data = Object::IDToPointer(id))
                 DestroySingleObject(data);
         m_Data.clear();
         CleanupTerrainPhysicsModule();
@@ -63,7 +64,7 @@ public:
     TerrainData& Data(const Vector3f& size = kSize)
     {
         TerrainData* data = static_cast<TerrainData*>(Object::Produce(TerrainData::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
-        m_Data.push_back(data);
+        m_Data.push_back(data->GetInstanceID());
         Heightmap& map = data->GetHeightmap();
         map.SetResolution(33);
         map.SetSize(size);
@@ -89,7 +90,7 @@ public:
         return Down(x, z, hit) ? hit.point.y : std::numeric_limits<float>::quiet_NaN();
     }
 
-    std::vector<TerrainData*> m_Data;
+    std::vector<int> m_Data;
 };
 } // namespace terraincollidertest
 
@@ -208,6 +209,16 @@ TEST_F(TerrainColliderTest, NoShapeWithoutAnActiveEnabledColliderOrAHeightField)
     EXPECT_EQ(nullptr, terrain.GetShape());
     terrain.Create(nullptr);
     EXPECT_EQ(nullptr, terrain.GetShape());
+
+    // An asset without samples yet has no field either, and says nothing.
+    {
+        LogCapture quiet;
+        TerrainData* blank = static_cast<TerrainData*>(Object::Produce(TerrainData::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+        m_Data.push_back(blank->GetInstanceID());
+        EXPECT_EQ(nullptr, blank->GetHeightmap().GetPxHeightField());
+        EXPECT_EQ(nullptr, Terrain(blank, Vector3f(0, 0, 0), "Blank").GetShape());
+        EXPECT_EQ(0u, LogCapture::Size());
+    }
 
     // Without the physics module a new asset has no height field, and nothing is said.
     CleanupPhysicsModule();

@@ -6,6 +6,7 @@
 
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Terrain/Physics/TerrainCollider.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -139,6 +140,11 @@ bool AddDemoTerrain(const std::vector<GameObject*>& gameObjects, std::vector<Obj
         return false;
     terrain->SetMaterialType(Terrain::kBuiltInLegacyDiffuse);
     terrain->SetTerrainData(PPtr<TerrainData>(data));
+    // Its collider: the script's ray lands on it.
+    TerrainCollider* collider = static_cast<TerrainCollider*>(AddDemoComponent(*holder, kClassID_TerrainCollider, extra));
+    if (collider == nullptr)
+        return false;
+    collider->SetTerrainData(PPtr<TerrainData>(data));
     return AddDemoScriptBehaviour(gameObjects, "Demo Terrain", "DemoTerrain", extra);
 }
 } // namespace

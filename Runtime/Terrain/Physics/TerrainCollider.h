@@ -22,7 +22,7 @@ struct TreePrototypeCollider
 
 class TerrainCollider : public Collider, public HeightmapShapeUser
 {
-    DECLARE_OBJECT_CLASS(TerrainCollider, Collider, 154, false, true)
+    DECLARE_OBJECT_CLASS(TerrainCollider, Collider, 154, false, false)
 
 public:
     TerrainCollider(MemLabelIdentifier label, ObjectCreationMode mode);
