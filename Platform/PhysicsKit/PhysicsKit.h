@@ -931,7 +931,9 @@ public:
     Impl* m_Impl = nullptr;
 };
 
-// One height sample: the height and two material bytes (the first's top bit flips the cell's diagonal).
+// One height sample: the height and two material bytes. The first's top bit (the tessellation bit)
+// sets the diagonal of the cell whose first corner the sample is: from it to the opposite corner when
+// set, between the other two when clear.
 struct PxHeightFieldSample
 {
     int16_t height = 0;

@@ -106,7 +106,7 @@ TEST_F(TerrainColliderTest, BallsComeToRestOnTheHeightsWhereverTheTerrainStands)
     } cases[] = {
         // Off the grid's samples, so the ball meets the inside of one triangle.
         {Vector3f(0, 0, 0), 2.1f, 2.15f, 0.5f},        // the flat front
-        {Vector3f(0, 0, 0), 4.1f, 6.6f, 1.5f},         // the raised back: half of the height 2
+        {Vector3f(0, 0, 0), 4.075f, 6.65f, 1.5f},       // the raised back: half of the height 2
         {Vector3f(-20, 3, 10), -17.9f, 12.15f, 3.5f},  // moved before the shape was made
     };
     TerrainData& data = Data();
