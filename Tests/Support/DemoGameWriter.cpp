@@ -421,6 +421,8 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         // A lamp hanging from a hinge and a weight whose weak weld breaks, beside the crate.
         {"Demo Lamp", -1, {2.2f, 1.9f, 3.0f}},
         {"Demo Weight", -1, {2.7f, 1.0f, 1.5f}},
+        // A small ball without a renderer dropped onto the terrain's flat front, where it rests.
+        {"Demo Terrain Ball", -1, {4.4f, -0.2f, 0.6f}},
     };
     return objects;
 }

@@ -1,9 +1,21 @@
 using OstraEngine;
 
 // Reports the registered terrains, the demo terrain's heights over its flat front and its raised back,
-// and where a ray down meets its collider, once.
+// and where a ray down meets its collider, once; and where the ball dropped onto it rests.
 public class DemoTerrain : DavaVurudirov
 {
+    int m_Steps;
+
+    // The ball dropped onto the flat front, at rest by then.
+    void FixedUpdate()
+    {
+        if (++m_Steps != 40)
+            return;
+        GameObject ball = GameObject.Find("Demo Terrain Ball");
+        if (ball != null)
+            Debug.Log("DemoTerrain: fixed step 40, ball y " + ball.transform.position.y.ToString("F2"));
+    }
+
     void Start()
     {
         Terrain terrain = GetComponent<Terrain>();
