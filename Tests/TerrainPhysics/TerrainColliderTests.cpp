@@ -183,6 +183,19 @@ TEST_F(TerrainColliderTest, HeightChangesRebuildEveryUserMostRecentFirstAndClear
 
     map.SetSize(Vector3f(8, 4, 8));
     EXPECT_NEAR(4, HeightAt(22, 2), 1e-3f);
+    // No height at all: a flat field at the object's height, with finite coordinates, and nothing said.
+    {
+        LogCapture quiet;
+        map.SetSize(Vector3f(8, 0, 8));
+        RaycastHit hit;
+        ASSERT_TRUE(Down(22, 2, hit));
+        EXPECT_NEAR(0, hit.point.y, 1e-3f);
+        const Vector2f uv = CalculateRaycastTexcoord(hit.collider, hit.barycentric, hit.point, hit.triangleIndex, 0);
+        EXPECT_NEAR(0.25f, uv.x, 1e-4f);
+        EXPECT_NEAR(0.25f, uv.y, 1e-4f);
+        EXPECT_EQ(0u, LogCapture::Size());
+        map.SetSize(Vector3f(8, 4, 8));
+    }
 
     second.SetTerrainData(PPtr<TerrainData>());
     EXPECT_EQ(nullptr, second.GetShape());

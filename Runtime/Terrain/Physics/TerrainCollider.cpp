@@ -23,6 +23,7 @@ IMPLEMENT_OBJECT_SERIALIZE(TerrainCollider)
 namespace
 {
 const char* const kNoTriggers = "TerrainColliders can no longer act as triggers since Ostra 5.0";
+const float kMinimumHeightScale = 1e-12f;
 
 void OnTerrainChanged(Object* receiver, int, MessageData& data)
 {
@@ -112,9 +113,13 @@ void TerrainCollider::Create(const Rigidbody* ignore)
     if (field == nullptr)
         return;
     const Vector3f size = terrains->Heightmap_GetSize(heightmap);
-    m_InvTerrainSize = Vector3f(1.0f / size.x, 1.0f / size.y, 1.0f / size.z);
+    // A side of no length gives coordinates of 0 along it rather than infinities.
+    auto inverse = [](float v) { return v != 0.0f ? 1.0f / v : 0.0f; };
+    m_InvTerrainSize = Vector3f(inverse(size.x), inverse(size.y), inverse(size.z));
     const Vector3f& scale = heightmap.GetScale();
-    const physx::PxHeightFieldGeometry geometry(field, 0, scale.y / (float)Heightmap::kMaxHeight, scale.x, scale.z);
+    // A terrain of no height is a flat field: the kit takes only positive height scales.
+    const float heightScale = std::max(scale.y / (float)Heightmap::kMaxHeight, kMinimumHeightScale);
+    const physx::PxHeightFieldGeometry geometry(field, 0, heightScale, scale.x, scale.z);
     FinalizeCreate(geometry, ignore);
     if (m_Shape == nullptr)
         return;
@@ -125,6 +130,13 @@ void TerrainCollider::Create(const Rigidbody* ignore)
 
 void TerrainCollider::Cleanup()
 {
+    // A static actor whose shape the kit refused (a grid too fine for the kit's scales) goes too,
+    // or every rebuild would leave one more in the scene.
+    if (m_Shape == nullptr && m_StaticActor != nullptr)
+    {
+        m_StaticActor->release();
+        m_StaticActor = nullptr;
+    }
     Collider::Cleanup();
     CleanupTreeColliders();
     Unlink();
