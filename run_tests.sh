@@ -74,6 +74,7 @@ sanitized_list=(
   ScriptBindingsTests
   AudioKitTests
   PhysicsTests
+  TerrainPhysicsTests
   RakNetKitTests
   NetworkingLegacyTests
   AudioTests

@@ -9,6 +9,8 @@
 
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 namespace physx
@@ -1567,9 +1569,41 @@ const PxMaterial* MaterialAt(const btCollisionObjectWrapper* wrapper, int index)
     return s != nullptr ? s->material : nullptr;
 }
 
+// A height field is a surface seen from above: a contact on one of its triangles pushes along the
+// triangle's upward normal. Bullet's own normals where a body meets the edge two triangles of one
+// flat cell share tilt sideways and kick resting bodies into rolling.
+bool IsHeightFieldTriangle(const btCollisionObjectWrapper* w)
+{
+    return w->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE && w->m_parent != nullptr &&
+           w->m_parent->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE;
+}
+
+void UseHeightFieldFaceNormal(btManifoldPoint& point, const btCollisionObjectWrapper* triangle, bool fieldIsA)
+{
+    const btTriangleShape* t = static_cast<const btTriangleShape*>(triangle->getCollisionShape());
+    btVector3 n = (t->m_vertices1[1] - t->m_vertices1[0]).cross(t->m_vertices1[2] - t->m_vertices1[0]);
+    if (n.length2() < 1e-24f)
+        return;
+    n.normalize();
+    // Upward in the field's own frame, whatever the triangle's winding.
+    if (n.y() < 0)
+        n = -n;
+    const btVector3 up = triangle->m_parent->getWorldTransform().getBasis() * n;
+    // The normal on B points towards A.
+    point.m_normalWorldOnB = fieldIsA ? -up : up;
+    if (fieldIsA)
+        point.m_positionWorldOnB = point.m_positionWorldOnA - point.m_normalWorldOnB * point.m_distance1;
+    else
+        point.m_positionWorldOnA = point.m_positionWorldOnB + point.m_normalWorldOnB * point.m_distance1;
+}
+
 bool CombineMaterials(btManifoldPoint& point, const btCollisionObjectWrapper* w0, int, int index0, const btCollisionObjectWrapper* w1, int,
                       int index1)
 {
+    if (IsHeightFieldTriangle(w0))
+        UseHeightFieldFaceNormal(point, w0, true);
+    else if (IsHeightFieldTriangle(w1))
+        UseHeightFieldFaceNormal(point, w1, false);
     const PxMaterial* m0 = MaterialAt(w0, index0);
     const PxMaterial* m1 = MaterialAt(w1, index1);
     if (m0 != nullptr && m1 != nullptr)

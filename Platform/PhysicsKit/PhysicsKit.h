@@ -942,7 +942,9 @@ public:
     Impl* m_Impl = nullptr;
 };
 
-// One height sample: the height and two material bytes (the first's top bit flips the cell's diagonal).
+// One height sample: the height and two material bytes. The first's top bit (the tessellation bit)
+// sets the diagonal of the cell whose first corner the sample is: from it to the opposite corner when
+// set, between the other two when clear.
 struct PxHeightFieldSample
 {
     int16_t height = 0;
@@ -950,12 +952,21 @@ struct PxHeightFieldSample
     PxU8 materialIndex1 = 0;
 };
 
+struct PxHeightFieldFormat
+{
+    // Signed 16-bit heights with the tessellation bit and two material bytes.
+    enum Enum
+    {
+        eS16_TM = 1
+    };
+};
+
 // Rows by columns of samples (at least 2 by 2), row after row.
 struct PxHeightFieldDesc
 {
     PxU32 nbRows = 0;
     PxU32 nbColumns = 0;
-    PxU32 format = 0;
+    PxU32 format = PxHeightFieldFormat::eS16_TM;
     PxBoundedData samples;
     float thickness = -1;
     float convexEdgeThreshold = 0;

@@ -45,6 +45,9 @@ struct PxHeightField::Impl
     PxU32 rows = 0, columns = 0;
     // Row after row, as given.
     std::vector<float> heights;
+    // The first sample's tessellation bit: each cell's diagonal runs from its (row, column) corner
+    // to the opposite one when set, between the other two corners when clear.
+    bool diagonalFromFirstCorner = false;
     std::atomic<PxU32> references{1};
 };
 
@@ -447,7 +450,8 @@ public:
             }
         if (hi - lo < 1e-4f)
             hi = lo + 1e-4f;
-        m_Grid = new btHeightfieldTerrainShape(int(f.rows), int(f.columns), m_Data.data(), 1.0f, lo, hi, 1, PHY_FLOAT, false);
+        // Bullet's flipped quads run from each cell's first corner to the opposite one.
+        m_Grid = new btHeightfieldTerrainShape(int(f.rows), int(f.columns), m_Data.data(), 1.0f, lo, hi, 1, PHY_FLOAT, f.diagonalFromFirstCorner);
         m_Grid->setLocalScaling(btVector3(g.rowScale, 1, g.columnScale));
         const btVector3 shift((float(f.rows) - 1) * 0.5f * g.rowScale, (lo + hi) * 0.5f, (float(f.columns) - 1) * 0.5f * g.columnScale);
         addChildShape(btTransform(btQuaternion::getIdentity(), shift), m_Grid);
@@ -851,6 +855,8 @@ PxHeightField* PxPhysics::createHeightField(const PxHeightFieldDesc& desc)
         PxHeightFieldSample sample;
         std::memcpy(&sample, p + i * desc.samples.stride, sizeof(sample));
         field->m_Impl->heights[i] = float(sample.height);
+        if (i == 0)
+            field->m_Impl->diagonalFromFirstCorner = (sample.materialIndex0 & 0x80) != 0;
     }
     return field;
 }

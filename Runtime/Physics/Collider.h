@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Ray.h"
+#include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/ObjectModel/GameObjects/Component.h"
 #include "Runtime/ObjectModel/Objects/PPtr.h"
@@ -53,6 +54,9 @@ public:
     void ClosestPointOnBounds(const Vector3f& position, Vector3f& point, float& sqrDistance) const;
     // A ray against this collider's shape alone; the record is written only on a hit.
     bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const;
+    // The texture coordinate of a point a ray hit, for colliders that answer it from their own
+    // surface rather than a mesh (terrains); false for the others.
+    virtual bool GetSurfaceTexcoord(const Vector3f& /*point*/, Vector2f& /*texcoord*/) const { return false; }
     // Builds the geometry and hands it to FinalizeCreate.
     virtual void Create(const Rigidbody* ignore) = 0;
     virtual void ScaleChanged() = 0;

@@ -74,7 +74,7 @@ int InstanceIDOf(const Collider* c)
     return c != nullptr ? c->GetInstanceID() : 0;
 }
 
-// Forwards to the components, the mesh cooking and the cloths; the height-field operations are not built here.
+// Forwards to the components, the mesh cooking, the cloths and the kit's height fields.
 class PhysicsModule : public IPhysics
 {
 public:
@@ -135,6 +135,19 @@ public:
         *centre = c->GetBounds().GetCenter();
         *extent = c->GetBounds().GetExtent();
         return true;
+    }
+    void ReleaseHeightField(void* field) override
+    {
+        if (field != nullptr)
+            static_cast<physx::PxHeightField*>(field)->release();
+    }
+    // desc is a physx::PxHeightFieldDesc; null without the SDK or for a description the kit refuses.
+    void* CreateNxHeightField(void* desc) override
+    {
+        physx::PxPhysics* sdk = GetDynamicsSDK();
+        if (desc == nullptr || sdk == nullptr)
+            return nullptr;
+        return sdk->createHeightField(*static_cast<const physx::PxHeightFieldDesc*>(desc));
     }
     void ReleaseNxTriangleMesh(void* mesh) override
     {

@@ -266,7 +266,9 @@ bool MeshTriangle(const Mesh& mesh, unsigned triangle, uint16_t out[3])
 
 Vector2f CalculateRaycastTexcoord(Collider* collider, const Vector2f& barycentric, const Vector3f& point, unsigned triangleIndex, int uvChannel)
 {
-    // Terrain colliders answer with the terrain: not built here.
+    Vector2f surface;
+    if (collider != nullptr && collider->GetSurfaceTexcoord(point, surface))
+        return surface;
     MeshCollider* meshCollider = collider != nullptr ? ObjectCastIfOfClass<MeshCollider>(collider) : nullptr;
     Mesh* mesh = meshCollider != nullptr ? static_cast<Mesh*>(meshCollider->GetSharedMesh()) : nullptr;
     uint16_t t[3];

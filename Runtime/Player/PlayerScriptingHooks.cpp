@@ -11,6 +11,7 @@
 #include "Runtime/Particles/ParticlesModule.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
+#include "Runtime/Terrain/Physics/TerrainPhysicsModule.h"
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/UI/UIModule.h"
@@ -47,6 +48,7 @@ bool StartMono(const std::string* assemblyPaths, size_t pathCount, const std::st
     InstallTerrainModule();
     InstallAIModule();
     InstallPhysicsModule();
+    InstallTerrainPhysicsModule();
     return InitializeMonoFromMain(paths, scriptFolder, argc, argv, enableDebugger);
 }
 

@@ -29,6 +29,7 @@
 #include "Runtime/Camera/Occlusion/OcclusionArea.h"
 #include "Runtime/Camera/Occlusion/OcclusionPortal.h"
 #include "Runtime/Camera/Occlusion/UmbraModule.h"
+#include "Runtime/Terrain/Physics/TerrainPhysicsModule.h"
 #include "Runtime/Terrain/TerrainManager.h"
 #include "Runtime/Camera/Renderers/Renderer.h"
 #include "Runtime/Camera/Skybox/Skybox.h"
@@ -199,6 +200,8 @@ void RegisterAllClasses()
     InstallVRModule();
     // The terrain module (TerrainData, Terrain; its manager at initialisation) likewise.
     InstallTerrainModule();
+    // The terrain-physics module (TerrainCollider; ITerrainPhysics at initialisation) likewise.
+    InstallTerrainPhysicsModule();
     // The navigation module (its areas, data and scene settings) likewise.
     InstallAIModule();
     ModuleManager* modules = ModuleManager::Get();

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "Platform/PhysicsKit/PhysicsKit.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/PhysicsInterface.h"
 #include "Runtime/Foundation/Utilities/Log.h"
 #include "Runtime/Foundation/Utilities/StringUtilities.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -59,11 +62,125 @@ inline int PatchesUpTo(int levels)
 
 Heightmap::Heightmap(TerrainData* owner)
     : m_Owner(owner), m_Heights(kMemTerrain), m_PrecomputedError(kMemTerrain), m_MinMaxPatchHeights(kMemTerrain),
-      m_Width(0), m_Height(0), m_Levels(0), m_Thickness(1.0f), m_Scale(1.0f, 1.0f, 1.0f)
+      m_Width(0), m_Height(0), m_Levels(0), m_Thickness(1.0f), m_Scale(1.0f, 1.0f, 1.0f), m_ShapeUsers(kMemTerrain)
 {
 }
 
-Heightmap::~Heightmap() {}
+Heightmap::~Heightmap()
+{
+    for (HeightmapShapeUser* user : m_ShapeUsers)
+        user->m_LinkedHeightmap = nullptr;
+    m_ShapeUsers.clear();
+    CleanupPhysics();
+}
+
+void HeightmapShapeUser::LinkToFront(Heightmap& heightmap)
+{
+    if (m_LinkedHeightmap == &heightmap && !heightmap.m_ShapeUsers.empty() && heightmap.m_ShapeUsers[0] == this)
+        return;
+    Unlink();
+    heightmap.m_ShapeUsers.insert(heightmap.m_ShapeUsers.begin(), this);
+    m_LinkedHeightmap = &heightmap;
+}
+
+void HeightmapShapeUser::Unlink()
+{
+    if (m_LinkedHeightmap == nullptr)
+        return;
+    dynamic_array<HeightmapShapeUser*>& users = m_LinkedHeightmap->m_ShapeUsers;
+    users.erase(std::remove(users.begin(), users.end(), this), users.end());
+    m_LinkedHeightmap = nullptr;
+}
+
+physx::PxHeightField* Heightmap::GetPxHeightField()
+{
+    if (m_HeightField == nullptr)
+        CreatePhysics();
+    return m_HeightField;
+}
+
+void Heightmap::InitPxHeightFieldDesc(physx::PxHeightFieldDesc& desc, int rows, int columns, physx::PxHeightFieldSample* samples) const
+{
+    desc.nbRows = (physx::PxU32)rows;
+    desc.nbColumns = (physx::PxU32)columns;
+    desc.format = physx::PxHeightFieldFormat::eS16_TM;
+    desc.samples.data = samples;
+    desc.samples.stride = sizeof(physx::PxHeightFieldSample);
+    desc.thickness = -m_Thickness;
+    desc.convexEdgeThreshold = 4.0f;
+    desc.flags = 0;
+}
+
+bool Heightmap::BuildDesc(physx::PxHeightFieldDesc& desc) const
+{
+    const unsigned long long count = (unsigned long long)m_Width * (unsigned long long)m_Height;
+    // A grid without samples yet (or one a load left inconsistent) has no field, and nothing to say.
+    if (m_Width < 2 || m_Height < 2 || count != m_Heights.size())
+        return false;
+    const unsigned long long bytes = count * sizeof(physx::PxHeightFieldSample);
+    void* memory = bytes < (unsigned long long)SIZE_MAX / 2
+                       ? malloc_internal((size_t)bytes, 4, kMemTempAlloc, kAllocNullOnFailure, __FILE__, __LINE__)
+                       : nullptr;
+    if (memory == nullptr)
+    {
+        DebugStringToFile(Format("Insufficient memory for allocating terrain physics data of %lld bytes", (long long)bytes), 0,
+                          __FILE__, __LINE__, kLogModeError, m_Owner != nullptr ? m_Owner->GetInstanceID() : 0);
+        return false;
+    }
+    physx::PxHeightFieldSample* samples = static_cast<physx::PxHeightFieldSample*>(memory);
+    // Rows along X, columns along Z: the grid's own order. Material 0 with the tessellation bit.
+    for (size_t i = 0; i < (size_t)count; ++i)
+    {
+        samples[i].height = m_Heights[i];
+        samples[i].materialIndex0 = 0x80;
+        samples[i].materialIndex1 = 0;
+    }
+    InitPxHeightFieldDesc(desc, m_Width, m_Height, samples);
+    return true;
+}
+
+void Heightmap::FreeDescSamples(physx::PxHeightFieldDesc& desc)
+{
+    if (desc.samples.data != nullptr)
+        free_alloc_internal(const_cast<void*>(desc.samples.data), kMemTempAlloc);
+    desc.samples.data = nullptr;
+}
+
+void Heightmap::CreatePhysics()
+{
+    IPhysics* physics = GetIPhysics();
+    if (physics == nullptr)
+        return;
+    CleanupPhysics();
+    physx::PxHeightFieldDesc desc;
+    if (!BuildDesc(desc))
+        return;
+    m_HeightField = static_cast<physx::PxHeightField*>(physics->CreateNxHeightField(&desc));
+    FreeDescSamples(desc);
+}
+
+void Heightmap::UpdatePhysics()
+{
+    if (m_HeightField != nullptr)
+        CreatePhysics();
+}
+
+void Heightmap::CleanupPhysics()
+{
+    // Released directly: the physics module may already be gone when the last asset is.
+    if (m_HeightField != nullptr)
+        m_HeightField->release();
+    m_HeightField = nullptr;
+}
+
+void Heightmap::RecreateShapes()
+{
+    // A user moves itself to the front as it builds: walk a copy, skipping users that left meanwhile.
+    dynamic_array<HeightmapShapeUser*> users(m_ShapeUsers);
+    for (HeightmapShapeUser* user : users)
+        if (std::find(m_ShapeUsers.begin(), m_ShapeUsers.end(), user) != m_ShapeUsers.end())
+            user->RecreateHeightmapShape();
+}
 
 void Heightmap::NotifyOwner(int flags)
 {
@@ -479,6 +596,8 @@ bool Heightmap::SetResolution(int size)
     }
     if (!AllocateGrid(levels))
         return false;
+    UpdatePhysics();
+    RecreateShapes();
     NotifyOwner(TerrainData::kHeightmap);
     return true;
 }
@@ -501,6 +620,11 @@ void Heightmap::SetHeights(int x0, int z0, int width, int height, const float* h
             m_Heights[(size_t)index] = (int16_t)s;
         }
     PrecomputeError(x0, z0, width, height, delayLOD);
+    if (m_HeightField != nullptr)
+    {
+        UpdatePhysics();
+        RecreateShapes();
+    }
     NotifyOwner(delayLOD ? TerrainData::kDelayedHeightmapUpdate : TerrainData::kHeightmap);
 }
 
@@ -510,6 +634,8 @@ void Heightmap::SetSize(const Vector3f& size)
         return;
     m_Scale = Vector3f(size.x / (float)(m_Width - 1), size.y, size.z / (float)(m_Height - 1));
     PrecomputeError(0, 0, m_Width, m_Height, false);
+    UpdatePhysics();
+    RecreateShapes();
     NotifyOwner(TerrainData::kHeightmap);
 }
 
@@ -518,12 +644,15 @@ void Heightmap::SetThickness(float thickness)
     if (thickness == m_Thickness)
         return;
     m_Thickness = thickness;
+    UpdatePhysics();
+    RecreateShapes();
     NotifyOwner(TerrainData::kHeightmap);
 }
 
 void Heightmap::AwakeFromLoad()
 {
-    // The height field for colliders is built by the terrain physics module.
+    CreatePhysics();
+    RecreateShapes();
 }
 
 void Heightmap::CheckConsistency()

@@ -9,8 +9,38 @@
 #include "Runtime/Foundation/Memory/dynamic_array.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
+class Heightmap;
 class TerrainData;
 class TerrainRenderer;
+namespace physx
+{
+class PxHeightField;
+struct PxHeightFieldDesc;
+struct PxHeightFieldSample;
+} // namespace physx
+
+// A collider whose shape is made from a heightmap's height field. The heightmap keeps its users most
+// recent first and has each build its shape again whenever the field is made anew; a user unlinks
+// itself before it goes, and a heightmap that goes first unlinks its users.
+class HeightmapShapeUser
+{
+public:
+    virtual void RecreateHeightmapShape() = 0;
+    Heightmap* GetLinkedHeightmap() const { return m_LinkedHeightmap; }
+    // Moves this user to the front of the heightmap's list (from any other list it was on).
+    void LinkToFront(Heightmap& heightmap);
+    void Unlink();
+
+protected:
+    HeightmapShapeUser() = default;
+    HeightmapShapeUser(const HeightmapShapeUser&) = delete;
+    HeightmapShapeUser& operator=(const HeightmapShapeUser&) = delete;
+    virtual ~HeightmapShapeUser() { Unlink(); }
+
+private:
+    friend class Heightmap;
+    Heightmap* m_LinkedHeightmap = nullptr;
+};
 
 class Heightmap
 {
@@ -71,6 +101,22 @@ public:
     void AwakeFromLoad();
     void CheckConsistency();
 
+    // The physics height field of the grid (rows along X, columns along Z), made on first use; null
+    // without the 3D physics module, or when its samples could not be allocated.
+    physx::PxHeightField* GetPxHeightField();
+    void CreatePhysics();
+    void UpdatePhysics();
+    void CleanupPhysics();
+    // Fills the description with the grid's samples in storage the caller frees with
+    // FreeDescSamples; false for a grid without samples, and (with an error) when they cannot be
+    // allocated.
+    bool BuildDesc(physx::PxHeightFieldDesc& desc) const;
+    void InitPxHeightFieldDesc(physx::PxHeightFieldDesc& desc, int rows, int columns, physx::PxHeightFieldSample* samples) const;
+    static void FreeDescSamples(physx::PxHeightFieldDesc& desc);
+    // Every user builds its shape again, in list order.
+    void RecreateShapes();
+    const dynamic_array<HeightmapShapeUser*>& GetShapeUsers() const { return m_ShapeUsers; }
+
     int GetWidth() const { return m_Width; }
     int GetHeight() const { return m_Height; }
     int GetLevels() const { return m_Levels; }
@@ -85,6 +131,7 @@ public:
     void Transfer(TransferFunction& transfer);
 
 private:
+    friend class HeightmapShapeUser;
     // Grows the three arrays for a grid of levels L, or leaves them alone and returns false.
     bool AllocateGrid(int levels);
     void NotifyOwner(int flags);
@@ -98,6 +145,9 @@ private:
     int32_t m_Levels;
     float m_Thickness;
     Vector3f m_Scale;
+    physx::PxHeightField* m_HeightField = nullptr;
+    // Most recently linked first.
+    dynamic_array<HeightmapShapeUser*> m_ShapeUsers;
 };
 
 template<class TransferFunction>

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Culling/CullingParameters.h"
 #include "Runtime/Foundation/Startup/ModuleInterfaces.h"
+#include "Runtime/Foundation/Startup/TerrainPhysicsInterface.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Foundation/Startup/Modules/TerrainModuleRegistration.h"
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
@@ -23,10 +24,9 @@ TerrainManager::TerrainManager() {}
 
 TerrainManager::~TerrainManager() {}
 
-physx::PxHeightField* TerrainManager::Heightmap_GetPxHeightField(Heightmap&)
+physx::PxHeightField* TerrainManager::Heightmap_GetPxHeightField(Heightmap& heightmap)
 {
-    // Height fields come with the terrain physics module.
-    return nullptr;
+    return heightmap.GetPxHeightField();
 }
 
 Vector3f TerrainManager::Heightmap_GetSize(Heightmap& heightmap)
@@ -298,6 +298,8 @@ GameObject* TerrainManager::CreateTerrainGameObject(TerrainData* data)
     GameObject& go = CreateGameObject("Terrain", "Transform", "Terrain", nullptr);
     if (Terrain* terrain = go.QueryComponent<Terrain>())
         terrain->SetTerrainData(PPtr<TerrainData>(data));
+    if (ITerrainPhysics* physics = GetITerrainPhysics())
+        physics->AttachTerrainCollider(go, data);
     return &go;
 }
 

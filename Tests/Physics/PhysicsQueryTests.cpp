@@ -440,6 +440,40 @@ TEST_F(PhysicsQueryTest, BatchedOverlapsTestTheGivenColliders)
     (void)other;
 }
 
+TEST_F(PhysicsQueryTest, TheTessellationBitChoosesEachCellsDiagonal)
+{
+    // One cell of 2 x 2 samples, the (row 1, column 0) corner raised to 1: between the other two
+    // corners the point (0.6, 0.4) lies under the raised triangle's slope at 0.6; from the first
+    // corner to the opposite one, at 0.6 - 0.4.
+    struct Case
+    {
+        physx::PxU8 material;
+        float height;
+    } cases[] = {{0x80, 0.2f}, {0x00, 0.6f}, {0x81, 0.2f}};
+    for (const Case& c : cases)
+    {
+        physx::PxHeightFieldSample samples[4];
+        for (physx::PxHeightFieldSample& s : samples)
+            s.materialIndex0 = c.material;
+        samples[2].height = 100;
+        physx::PxHeightFieldDesc desc;
+        desc.nbRows = 2;
+        desc.nbColumns = 2;
+        desc.samples.data = samples;
+        desc.samples.stride = sizeof(physx::PxHeightFieldSample);
+        physx::PxHeightField* field = GetDynamicsSDK()->createHeightField(desc);
+        ASSERT_NE(nullptr, field);
+        physx::PxRigidStatic* terrain = GetDynamicsSDK()->createRigidStatic(physx::PxTransform(physx::PxVec3(0, 0, 0)));
+        ASSERT_NE(nullptr, terrain->createShape(physx::PxHeightFieldGeometry(field, 0, 0.01f, 1, 1), *m_Manager->GetDefaultPxMaterial()));
+        field->release();
+        GetDynamicsScene()->addActor(*terrain);
+        physx::PxRaycastBuffer hit;
+        ASSERT_TRUE(GetDynamicsScene()->raycast(physx::PxVec3(0.6f, 10, 0.4f), physx::PxVec3(0, -1, 0), 100, hit)) << int(c.material);
+        EXPECT_NEAR(c.height, 10 - hit.block.distance, 1e-3f) << int(c.material);
+        terrain->release();
+    }
+}
+
 TEST_F(PhysicsQueryTest, HeightFieldsAreHitAndKeepTheirPlaceAmongTooManyCandidates)
 {
     for (int i = 0; i < 200; ++i)

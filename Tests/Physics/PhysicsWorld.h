@@ -154,6 +154,7 @@ public:
         RegisterClass_Renderer();
         RegisterClass_SkinnedMeshRenderer();
         MessageProbe::RegisterClass();
+        RegisterMoreClasses();
         Object::InitializeAllClasses();
         if (MessageIdentifier::GetRegisteredMessages().empty())
             MessageIdentifier::StaticInitialize();
@@ -187,6 +188,9 @@ public:
         Object::CleanupAllClasses();
         Object::StaticDestroy();
     }
+
+    // Suites over the physics classes register theirs here.
+    virtual void RegisterMoreClasses() {}
 
     // A game object of the named components (null ends the list), at a position.
     GameObject& Make(const char* name, const Vector3f& position, const char* first, ...)

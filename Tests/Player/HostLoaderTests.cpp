@@ -1186,6 +1186,8 @@ TEST(HostLoader, TheDemoGamePlaysAndEndsByQuitOrByTheHubKey)
     ExpectDemoAgentInScreenshot(storage + "/screenshot.png", shotOutput);
     ExpectDemoTerrainInScreenshot(storage + "/screenshot.png");
     EXPECT_NE(std::string::npos, shotOutput.find("DemoTerrain: 1 active, SampleHeight 0.00 front, 0.30 back\n")) << shotOutput;
+    EXPECT_NE(std::string::npos, shotOutput.find("DemoTerrain: ray hit at y -0.40, texcoord (0.50, 0.25)\n")) << shotOutput;
+    EXPECT_NE(std::string::npos, shotOutput.find("DemoTerrain: fixed step 40, ball y -0.30\n")) << shotOutput;
     ExpectDemoBallInScreenshot(storage + "/screenshot.png", shotOutput);
     ExpectDemoJointsInScreenshot(storage + "/screenshot.png", shotOutput);
     // The press was saved where the game's persistent data lives: "_persist" and the product's

@@ -428,6 +428,8 @@ const std::vector<DemoGameObject>& GetDemoGameObjects()
         {"Demo Spark Floor", -1, {40.0f, 0.0f, 0.0f}},
         // A cloth hanging from its held edge, up and left of the gem.
         {"Demo Cloth", -1, {-2.8f, 2.4f, 3.0f}},
+        // A small ball without a renderer dropped onto the terrain's flat front, where it rests.
+        {"Demo Terrain Ball", -1, {4.4f, -0.2f, 0.6f}},
     };
     return objects;
 }

@@ -6,6 +6,9 @@
 
 #include "Runtime/ObjectModel/GameObjects/GameObject.h"
 #include "Runtime/ObjectModel/Transform/Transform.h"
+#include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Terrain/Physics/TerrainCollider.h"
 #include "Runtime/Terrain/Terrain.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -139,6 +142,25 @@ bool AddDemoTerrain(const std::vector<GameObject*>& gameObjects, std::vector<Obj
         return false;
     terrain->SetMaterialType(Terrain::kBuiltInLegacyDiffuse);
     terrain->SetTerrainData(PPtr<TerrainData>(data));
+    // Its collider: the script's ray lands on it.
+    TerrainCollider* collider = static_cast<TerrainCollider*>(AddDemoComponent(*holder, kClassID_TerrainCollider, extra));
+    if (collider == nullptr)
+        return false;
+    collider->SetTerrainData(PPtr<TerrainData>(data));
+    // A ball of radius 0.1 set down just above the flat front: it comes to rest at y -0.3.
+    GameObject* ball = FindDemoObject(gameObjects, "Demo Terrain Ball");
+    if (ball == nullptr)
+    {
+        std::fprintf(stderr, "ostra-demo-data: the terrain needs Demo Terrain Ball\n");
+        return false;
+    }
+    ball->SetLayer(DemoScene::kSceneLayer);
+    if (AddDemoComponent(*ball, Rigidbody::GetClassIDStatic(), extra) == nullptr)
+        return false;
+    SphereCollider* sphere = static_cast<SphereCollider*>(AddDemoComponent(*ball, SphereCollider::GetClassIDStatic(), extra));
+    if (sphere == nullptr)
+        return false;
+    sphere->SetRadius(0.1f);
     return AddDemoScriptBehaviour(gameObjects, "Demo Terrain", "DemoTerrain", extra);
 }
 } // namespace

@@ -1,16 +1,43 @@
-// Placeholder registration of the TerrainPhysics module, whose code does not exist yet: its callbacks
-// are empty and only keep their place in the module manager's arrays, so the order never changes.
-// When that code lands, RegisterModule_TerrainPhysics moves into its subsystem's folder with real callbacks.
+// The TerrainPhysics module registers the same four callbacks whatever is linked: they forward to the
+// callbacks the terrain-physics library installs, so the module's place in the order never changes
+// and this library needs nothing from the ones above it.
 #include "Runtime/Foundation/Startup/ModuleManager.h"
 #include "Runtime/Foundation/Startup/Modules/ModuleRegistrations.h"
+#include "Runtime/Foundation/Startup/Modules/TerrainPhysicsModuleRegistration.h"
 
 namespace
 {
-void RegisterTerrainPhysicsClasses() {}
-void ExportTerrainPhysicsInternalCalls() {}
-void InitializeTerrainPhysicsModule() {}
-void CleanupTerrainPhysicsModule() {}
+const TerrainPhysicsModuleCallbacks* gTerrainPhysicsModuleCallbacks = nullptr;
+
+void RegisterTerrainPhysicsClasses()
+{
+    if (gTerrainPhysicsModuleCallbacks != nullptr && gTerrainPhysicsModuleCallbacks->registerClasses != nullptr)
+        gTerrainPhysicsModuleCallbacks->registerClasses();
+}
+
+void ExportTerrainPhysicsInternalCalls()
+{
+    if (gTerrainPhysicsModuleCallbacks != nullptr && gTerrainPhysicsModuleCallbacks->registerInternalCalls != nullptr)
+        gTerrainPhysicsModuleCallbacks->registerInternalCalls();
+}
+
+void InitializeTerrainPhysicsModule()
+{
+    if (gTerrainPhysicsModuleCallbacks != nullptr && gTerrainPhysicsModuleCallbacks->initialize != nullptr)
+        gTerrainPhysicsModuleCallbacks->initialize();
+}
+
+void CleanupTerrainPhysicsModule()
+{
+    if (gTerrainPhysicsModuleCallbacks != nullptr && gTerrainPhysicsModuleCallbacks->cleanup != nullptr)
+        gTerrainPhysicsModuleCallbacks->cleanup();
+}
 } // namespace
+
+void SetTerrainPhysicsModuleCallbacks(const TerrainPhysicsModuleCallbacks* callbacks)
+{
+    gTerrainPhysicsModuleCallbacks = callbacks;
+}
 
 void RegisterModule_TerrainPhysics()
 {

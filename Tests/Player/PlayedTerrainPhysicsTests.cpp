@@ -1,0 +1,39 @@
+// The terrain collider played through Game_Main (Tests/Player/Games/TerrainColliderGame.cs): a
+// script makes an asset and a collider of it, balls come to rest on both halves of its heights, a
+// ray down reports the collider and the texture coordinate of its place on the terrain, triggers are
+// refused with a warning, and clearing the asset takes the shape away.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Tests/Support/EmulatedRun.h"
+#include "Tests/Support/PlayedGame.h"
+
+TEST(PlayedTerrainPhysics, BallsRestOnAScriptedTerrainColliderAndRaysFindItsTexcoord)
+{
+    OSTRA_SKIP_WHEN_EMULATION_OUTLASTS_THE_LIMIT("a hundred frames at 10 to 17 s a frame (about 1 s natively)");
+    const TestSupport::PlayedGameTools tools = {OSTRA_DEMO_DATA_TOOL, OSTRA_HOST_LOADER, OSTRA_ENGINE_DLL};
+    const TestSupport::PlayedGame run = TestSupport::PlayGame(
+        tools, std::string(OSTRA_PLAYER_GAMES_DIR) + "/TerrainColliderGame/Assembly-CSharp.dll", TestSupport::kHangGuard);
+    TestSupport::RemovePlayedGame(run);
+
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    const struct
+    {
+        const char* text;
+        size_t count;
+    } lines[] = {
+        {"TerrainCollider: asset set True\n", 1},
+        {"TerrainColliders can no longer act as triggers since Ostra 5.0", 1},
+        {"TerrainCollider: trigger False\n", 1},
+        {"TerrainCollider: after 100 steps front ball y 0.50, back ball y 1.50\n", 1},
+        {"TerrainCollider: ray hit True 'Played Terrain' a TerrainCollider at y 0.00, texcoord (0.75, 0.25)\n", 1},
+        {"TerrainCollider: asset cleared True, ray now False\n", 1},
+        {"TerrainCollider: destroyed collider: NullReferenceException\n", 1},
+        {"TerrainCollider: quitting\n", 1},
+        {"Exception:", 0},
+    };
+    for (const auto& line : lines)
+        EXPECT_EQ(line.count, TestSupport::CountOccurrences(run.output, line.text)) << line.text << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
+}
