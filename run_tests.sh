@@ -70,6 +70,7 @@ sanitized_list=(
   PhysicsTests
   RakNetKitTests
   NetworkingLegacyTests
+  ONETTests
   AudioTests
   TextRenderingTests
   UITests
