@@ -272,6 +272,11 @@ public:
     int Receive(const uint8_t* data, size_t length);
 
     std::vector<ReceivedMessage>& Received() { return m_Received; }
+    // Room left on the received-event bus the messages go to.
+    void SetReceiveCapacity(size_t capacity) { m_ReceiveCapacity = capacity; }
+    void ClearAckRequest() { m_AckRequested = false; }
+    uint16_t NewestReliableReceived() const { return m_Reliable.Newest(); }
+    uint64_t ReliableMask() const { return m_Reliable.Mask(); }
     ReplayWindow& Replay() { return m_Replay; }
     const ReliableWindow& Reliable() const { return m_Reliable; }
     uint16_t LastAckId() const { return m_LastAckId; }
