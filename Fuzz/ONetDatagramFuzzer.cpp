@@ -1,6 +1,8 @@
 // Random bytes as the datagrams a transport host receives: classified, system packets checked and
 // read, connection packets through the replay window and a connection's receive rules (every kind of
-// channel, acknowledgements applied to the sending side's ring), relay answers and broadcasts.
+// channel, acknowledgements applied to the sending side's ring), relay answers and broadcasts; and the
+// same datagrams through a whole host's receive path (connect requests make incoming connections, their
+// packets confirm them), with its send passes and the user side's PopData between them.
 //
 // Input: byte 0 selects the connections' ack mode (value % 3) and, with bit 2, whether the connections
 // are confirmed (replay protection running); then datagrams, each a 2-byte big-endian length and its bytes.
@@ -16,7 +18,10 @@
 #include <string>
 #include <vector>
 
+#include <netinet/in.h>
+
 #include "Runtime/Networking/ONET/ONETConfig.h"
+#include "Runtime/Networking/ONET/ONETHost.h"
 #include "Runtime/Networking/ONET/ONETWire.h"
 
 namespace
@@ -200,6 +205,23 @@ void WriteSeeds(const char* folder)
                                                      EveryChannel(mode, 2, 3, 1), EveryChannel(mode, 3, 5, 1)};
         Write(folder, name.c_str(), static_cast<uint8_t>(mode), packets);
         Write(folder, (name + "-confirmed").c_str(), static_cast<uint8_t>(mode | 4), packets);
+        // For the whole host: a connect request with this mode's checksum, then the requester's packets.
+        ONET::ConnectRequest incoming;
+        incoming.header.type = ONET::kConnectRequest;
+        incoming.header.packetId = 9;
+        incoming.header.sessionId = 0x1234;
+        incoming.header.senderConnection = 2;
+        incoming.configCRC = ONET::ConnectionConfig(MakeConfig(mode, false)).CRC();
+        std::vector<std::vector<uint8_t>> handshake;
+        handshake.emplace_back(b, b + ONET::WriteConnectRequest(b, incoming));
+        handshake.push_back(EveryChannel(mode, 1, 10, 1));
+        handshake.push_back(EveryChannel(mode, 1, 11, 6));
+        ONET::SystemHeader bye;
+        bye.sessionId = 0x1234;
+        bye.senderConnection = 2;
+        bye.receiverConnection = 1;
+        handshake.emplace_back(b, b + ONET::WriteDisconnect(b, bye, ONET::kReasonOk));
+        Write(folder, (name + "-host").c_str(), static_cast<uint8_t>(mode), handshake);
     }
 }
 } // namespace
@@ -221,6 +243,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int ackMode = data[0] % 3;
     const bool confirmed = (data[0] & 4) != 0;
     Host host(ackMode);
+    // A whole host with the same channels; what it answers goes to a closed loopback port.
+    ONETConnectionConfig config = MakeConfig(ackMode, false);
+    const ONETHostTopology topology(&config, 3);
+    ONET::VirtualUserHost whole(topology, 2000);
+    const bool open = whole.Init("127.0.0.1", 0, 1000);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    from.sin_port = htons(9);
+    uint32_t now = 1000;
     if (confirmed)
         for (auto& receiver : host.receivers)
             receiver->Replay().Start(0);
@@ -233,6 +265,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // A copy of exactly the datagram's size, so a read past its end is caught.
         std::vector<uint8_t> datagram(data + at, data + at + n);
         Receive(host, confirmed, datagram.data(), datagram.size());
+        if (open)
+        {
+            whole.HandleIncomingPacket(datagram.data(), datagram.size(), reinterpret_cast<const sockaddr*>(&from),
+                                       sizeof(from), now);
+            now += 10;
+            whole.UpdateSend(now);
+            uint16_t connection = 0, received = 0;
+            uint8_t channel = 0, error = 0, buffer[64];
+            while (whole.PopData(connection, channel, buffer, sizeof(buffer), received, error) != ONET::kNothingEvent)
+            {
+                g_Sink += received + error;
+                error = 0;
+            }
+        }
         at += n;
     }
     return g_Sink == 1 ? 1 : 0;

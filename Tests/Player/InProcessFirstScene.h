@@ -16,6 +16,7 @@
 #include "Runtime/Player/PlayerInput.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerMain.h"
+#include "Runtime/Player/PlayerServices.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/PlayerSubsystemHooks.h"
 #include "Runtime/Player/RuntimeInitialize.h"

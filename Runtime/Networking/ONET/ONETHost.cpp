@@ -281,6 +281,13 @@ void VirtualUserHost::UpdateReceive(uint32_t now, uint16_t& budget)
     }
 }
 
+void VirtualUserHost::HandleIncomingPacket(const uint8_t* data, size_t length, const sockaddr* from,
+                                           socklen_t fromLength, uint32_t now)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    HandleDatagram(data, length, from, fromLength, now);
+}
+
 void VirtualUserHost::HandleDatagram(const uint8_t* data, size_t length, const sockaddr* from, socklen_t fromLength,
                                      uint32_t now)
 {

@@ -173,6 +173,9 @@ public:
     // Network side.
     void UpdateReceive(uint32_t now, uint16_t& budget);
     void UpdateSend(uint32_t now);
+    // One received datagram, as the receive pass hands it on (the fuzz target feeds it directly).
+    void HandleIncomingPacket(const uint8_t* data, size_t length, const sockaddr* from, socklen_t fromLength,
+                              uint32_t now);
     // Messages handed to the user side since the last call.
     uint32_t TakeIncomingCount();
 
