@@ -38,3 +38,25 @@ TEST(PlayedONet, TwoHostsConnectAndAMessageCrosses)
         EXPECT_EQ(line.count, TestSupport::CountOccurrences(run.output, line.text)) << line.text << "\n" << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Memory leak report: no allocation left\n")) << run.output;
 }
+
+// The demo's DemoONet does the same on 127.0.0.1 beside the rest of the demo; its message crosses within
+// a few frames, far inside the 200 the run lasts.
+TEST(PlayedONet, TheDemoPassesHelloBetweenItsTwoHosts)
+{
+    char folder[] = "/tmp/ostra-demo-onet-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string app = std::string(folder) + "/app";
+    const std::string storage = std::string(folder) + "/storage";
+    ASSERT_TRUE(TestSupport::WriteDemoFolder(OSTRA_DEMO_DATA_TOOL, OSTRA_ENGINE_DLL, app));
+    ASSERT_EQ(0, system(("cp '" + std::string(OSTRA_ENGINE_DLL) + "' '" + app + "/resources/Data/Managed/' && mkdir -p '" +
+                         storage + "'")
+                            .c_str()));
+    TestSupport::PlayedGame run;
+    TestSupport::RunHost(OSTRA_HOST_LOADER, app, storage, std::string("--quit-after-frames 200 ") + TestSupport::kHangGuard,
+                         run);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(1u, TestSupport::CountOccurrences(run.output, "DemoONet: 'hello' arrived on channel 0\n")) << run.output;
+    EXPECT_EQ(0u, TestSupport::CountOccurrences(run.output, "DemoONet: no connection")) << run.output;
+    EXPECT_EQ(1u, TestSupport::CountOccurrences(run.output, "Memory leak report: no allocation left\n")) << run.output;
+    EXPECT_EQ(0, system(("rm -rf '" + std::string(folder) + "'").c_str()));
+}
