@@ -126,36 +126,33 @@ ConnectionConfig::ConnectionConfig(const ONETConnectionConfig& config) : m_Profi
     CalculateMaxTimeout();
 }
 
-namespace
-{
-uint32_t Feed16(uint32_t crc, uint16_t value)
-{
-    const uint8_t bytes[2] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-    return CRCFeed(crc, bytes, 2);
-}
-
-uint32_t Feed32(uint32_t crc, uint32_t value)
-{
-    const uint8_t bytes[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
-                              static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-    return CRCFeed(crc, bytes, 4);
-}
-} // namespace
-
 void ConnectionConfig::InitCRC32()
 {
-    uint32_t crc = CRCFeed(CRCBegin(), m_Channels, m_ChannelCount);
-    crc = Feed16(crc, m_Profile.PacketSize);
-    crc = Feed16(crc, m_Profile.FragmentSize);
+    // One contiguous run of bytes, fed at once: the channels, then the sizes and times big-endian, then
+    // the ack fields.
+    uint8_t bytes[ONETConnectionConfig::kMaxChannels + 41];
+    std::copy(m_Channels, m_Channels + m_ChannelCount, bytes);
+    uint8_t* at = bytes + m_ChannelCount;
+    const auto put16 = [&at](uint16_t v) {
+        *at++ = static_cast<uint8_t>(v >> 8);
+        *at++ = static_cast<uint8_t>(v);
+    };
+    const auto put32 = [&at](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            *at++ = static_cast<uint8_t>(v >> shift);
+    };
+    put16(m_Profile.PacketSize);
+    put16(m_Profile.FragmentSize);
     const uint32_t times[] = {m_Profile.ResendTimeout,     m_Profile.DisconnectTimeout,
                               m_Profile.ConnectTimeout,    m_Profile.PingTimeout,
                               m_Profile.ReducedPingTimeout, m_Profile.RelayConnectRetryInterval,
                               m_Profile.RelayKeepAliveInterval, m_Profile.AllCostTimeout};
     for (uint32_t time : times)
-        crc = Feed32(crc, time);
-    const uint8_t tail[3] = {static_cast<uint8_t>(m_Profile.AckMode), static_cast<uint8_t>(m_Profile.IsAcksLong),
-                             static_cast<uint8_t>(m_Profile.UsePlatformSpecificProtocols)};
-    m_CRC = CRCDone(CRCFeed(crc, tail, sizeof(tail)));
+        put32(time);
+    *at++ = static_cast<uint8_t>(m_Profile.AckMode);
+    *at++ = static_cast<uint8_t>(m_Profile.IsAcksLong);
+    *at++ = static_cast<uint8_t>(m_Profile.UsePlatformSpecificProtocols);
+    m_CRC = CRCDone(CRCFeed(CRCBegin(), bytes, static_cast<size_t>(at - bytes)));
 }
 
 void ConnectionConfig::CalculateMaxTimeout()
