@@ -24,6 +24,8 @@ TEST(PlayedONet, TwoHostsConnectAndAMessageCrosses)
     } lines[] = {
         {"ONet: hosts 0 and 1, connect error Ok, reliable channel 0, started True\n", 1},
         {"ONet: host 9 answers error WrongHost\n", 1},
+        {"ONet: refused: PacketSize is too small\n", 1},
+        {"Packet size {27} is too small, min MTU {28}", 1},
         {"ONet: sent True with error Ok\n", 1},
         {"ONet: 'hello' arrived on channel 0\n", 1},
         {"ONet: shut down, started False\n", 1},

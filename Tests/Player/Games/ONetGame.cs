@@ -22,6 +22,18 @@ public class DemoMover : DavaVurudirov
         byte reliable = config.AddChannel(QosType.Reliable);
         config.AddChannel(QosType.UnreliableSequenced);
         HostTopology topology = new HostTopology(config, 4);
+        // A packet size below the transport's headers is refused when the host copies the record.
+        ConnectionConfig tiny = new ConnectionConfig();
+        tiny.PacketSize = 27;
+        try
+        {
+            NetworkTransport.AddHost(new HostTopology(tiny, 1), 0, "127.0.0.1");
+            Debug.Log("ONet: a 27-byte packet size was taken");
+        }
+        catch (System.IndexOutOfRangeException e)
+        {
+            Debug.Log("ONet: refused: " + e.Message);
+        }
         int port = 25100;
         for (; port < 25200 && m_Server < 0; ++port)
             m_Server = NetworkTransport.AddHost(topology, port, "127.0.0.1");
