@@ -291,6 +291,22 @@ TEST(ONETHost, ConnectsAndDeliversOnEveryKindOfChannel)
     EXPECT_EQ(pair.b->GetConnectionState(cb), ONET::kStateFree);
 }
 
+TEST(ONETHost, AClockPastHalfItsRangeAndAcrossItsWrapStillConnects)
+{
+    for (uint32_t start : {0x90000000u, 0xFFFFF000u})
+    {
+        HostPair pair;
+        pair.now = start;
+        const uint16_t ca = pair.Connect(pair.b->GetPort());
+        uint8_t error = 0;
+        const uint8_t bytes[3] = {'a', 'b', 'c'};
+        pair.a->Send(ca, 0, bytes, 3, error);
+        EXPECT_EQ(error, 0);
+        pair.eventsB.clear();
+        EXPECT_TRUE(pair.RunUntil([&] { return HostPair::Has(pair.eventsB, ONET::kDataEvent); }, 300)) << start;
+    }
+}
+
 TEST(ONETHost, AThousandMessagesCrossALossyRelayOnceAndInOrder)
 {
     HostPair pair;

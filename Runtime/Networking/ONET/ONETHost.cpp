@@ -548,7 +548,12 @@ void VirtualUserHost::UpdateConnection(NetConnection& c, uint32_t now)
     case kStateConnectAsked:
         if (!c.connectArmed)
         {
+            // The user side asked without a clock: the connection's times start now.
             c.queue.clear();
+            c.stats.nextSend = now;
+            c.stats.nextPing = now;
+            c.lastArrival = now;
+            c.lastSend = now;
             SendConnectRequest(c, now);
         }
         else if (!Before(now, c.nextConnect))
