@@ -430,6 +430,25 @@ TEST(ONETHost, MismatchedConfigurationsAndVersionsAreRefused)
         }
         ASSERT_FALSE(answer.empty());
         EXPECT_EQ(answer[2], c.accepted ? ONET::kPing : ONET::kDisconnect) << int(c.version[0]);
+        if (c.accepted)
+        {
+            // Without answering the ping, the first connection packet confirms the connection, and its
+            // message counts.
+            const uint16_t slot = uint16_t((answer[7] << 8) | answer[8]);
+            std::vector<uint8_t> packet(12, 0);
+            ONET::PacketHeader header;
+            header.connection = slot;
+            header.packetId = 77;
+            header.sessionId = 0x0A0B;
+            ONET::WritePacketHeader(packet.data(), 1, header);
+            const uint8_t message[] = {0, 0, 7, 0, 1, 'm', 'e'}; // channel 0 (reliable), length 7, id 1
+            packet.insert(packet.end(), message, message + sizeof(message));
+            peer.SendTo(packet, Loopback(same.b->GetPort()));
+            same.eventsB.clear();
+            ASSERT_TRUE(same.RunUntil([&] { return HostPair::Has(same.eventsB, ONET::kDataEvent); }, 50));
+            EXPECT_EQ(same.eventsB.front().kind, ONET::kConnectEvent);
+            EXPECT_EQ(same.eventsB.back().data, "me");
+        }
         if (!c.accepted)
         {
             EXPECT_EQ(answer[15], ONET::kReasonVersionMismatch);

@@ -453,16 +453,19 @@ void VirtualUserHost::HandleUserPacket(NetConnection& c, const uint8_t* data, si
     if (c.state != kStateConnectedUnreported && c.state != kStateConnected && c.state != kStateIncoming)
         return;
     const uint16_t packetId = static_cast<uint16_t>((data[2] << 8) | data[3]);
-    if (c.state == kStateIncoming)
-        Confirm(c, packetId);
     const uint16_t session = static_cast<uint16_t>(data[4] | (data[5] << 8));
     if (session != c.remoteSession)
     {
         LogWarning("Warning: received user packet belongs to wrong session\n");
         return;
     }
+    // The packet that confirms a connection starts its replay window; it is itself the newest, not a
+    // repeat, and its messages count.
+    const bool confirming = c.state == kStateIncoming;
+    if (confirming)
+        Confirm(c, packetId);
     int32_t lost = 0;
-    if (!c.receiver.Replay().Accept(packetId, lost))
+    if (!confirming && !c.receiver.Replay().Accept(packetId, lost))
     {
         LogWarning("Warning: Packet has been already received, connection {%d}\n", c.number);
         return;
