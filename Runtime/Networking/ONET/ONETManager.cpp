@@ -121,10 +121,11 @@ void NetLibraryManager::Dispatch(bool wait)
                 m_IncomingAmount += static_cast<int>(host->TakeIncomingCount());
     }
     const double spent = GetCurrentTimeStampDouble() - started;
-    m_AverageDispatchMs = 0.05 * spent + 0.95 * m_AverageDispatchMs.load();
+    m_AverageDispatchMs = 0.05 * spent + 0.95 * m_AverageDispatchMs;
+    m_AverageDispatchUs = static_cast<uint32_t>(m_AverageDispatchMs * 1000.0);
     if (wait && model == 1)
     {
-        const double rest = std::max(0.0, tick - m_AverageDispatchMs.load());
+        const double rest = std::max(0.0, tick - m_AverageDispatchMs);
         std::unique_lock<std::mutex> lock(m_WakeLock);
         m_Wake.wait_for(lock, std::chrono::duration<double, std::milli>(rest), [this] { return m_Stop; });
     }

@@ -67,7 +67,7 @@ public:
     int GetCurrentIncomingMessageAmount();
     int GetCurrentOutgoingMessageAmount() const { return m_OutgoingAmount.load(); }
     void SetPacketStat(int direction, int messageType, int count, int bytes);
-    int GetNetIOTimeuS() const { return static_cast<int>(m_AverageDispatchMs.load() * 1000.0); }
+    int GetNetIOTimeuS() const { return static_cast<int>(m_AverageDispatchUs.load()); }
     int GetMaxPacketSize() const { return m_Config.Profile().MaxPacketSize; }
     // The poll model's entry: one dispatch on the calling thread.
     void Update();
@@ -85,7 +85,8 @@ private:
     std::atomic<int> m_OutgoingAmount{0};
     int m_IncomingTypes[255] = {};
     int m_OutgoingTypes[255] = {};
-    std::atomic<double> m_AverageDispatchMs{0.0};
+    double m_AverageDispatchMs = 0.0;             // the dispatching thread's own
+    std::atomic<uint32_t> m_AverageDispatchUs{0}; // what other threads read
     uint32_t m_LastSend = 0;
     bool m_HaveLastSend = false;
 
