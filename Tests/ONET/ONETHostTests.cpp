@@ -501,4 +501,15 @@ TEST(ONETHost, SendIntervalFollowsThePeersReportsAndSendsAreChecked)
     EXPECT_EQ(pair.a->Connect("not an address", 1, 0, error), 0);
     EXPECT_EQ(error, ONET::kWrongOperation);
     EXPECT_EQ(pair.a->GetConnectionState(2), ONET::kStateFree) << "a refused address frees its slot";
+
+    // Once pings have gone both ways, a peer time 100 ms ago is about 100 ms ago here (both clocks are
+    // the test's; the offset is what the pings' one-way delays leave).
+    pair.RunUntil([] { return false; }, 50);
+    const uint32_t delay = pair.a->GetRemoteDelayTimeMS(ca, pair.now - 100, pair.now, error);
+    EXPECT_EQ(error, 0);
+    EXPECT_GE(delay, 80u);
+    EXPECT_LE(delay, 110u);
+    EXPECT_EQ(pair.a->GetRemoteDelayTimeMS(ca, pair.now + 50, pair.now, error), 0u) << "not positive";
+    EXPECT_EQ(pair.a->GetRemoteDelayTimeMS(2, pair.now, pair.now, error), 0u);
+    EXPECT_EQ(error, ONET::kWrongConnection);
 }

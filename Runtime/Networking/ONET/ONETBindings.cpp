@@ -223,6 +223,10 @@ int NetworkTransport_CUSTOM_GetNetworkTimestamp()
     Manager();
     return static_cast<int>(ONET::GetCurrentTimeStamp());
 }
+int NetworkTransport_CUSTOM_GetRemoteDelayTimeMS(int host, int connection, int timestamp, uint8_t* error)
+{
+    return Manager().GetRemoteDelayTimeMS(host, connection, timestamp, *error);
+}
 int NetworkTransport_CUSTOM_GetMaxPacketSize() { return Manager().GetMaxPacketSize(); }
 
 const ONETHostTopology* TopologyOf(MonoObject* topology)
@@ -361,6 +365,7 @@ const char* const s_ONETBindingNames[] = {
     "OstraEngine.Networking.NetworkTransport::GetNetIOTimeuS",
     "OstraEngine.Networking.NetworkTransport::GetConnectionInfo",
     "OstraEngine.Networking.NetworkTransport::GetNetworkTimestamp",
+    "OstraEngine.Networking.NetworkTransport::GetRemoteDelayTimeMS",
     "OstraEngine.Networking.NetworkTransport::GetMaxPacketSize",
     "OstraEngine.Networking.NetworkTransport::AddWsHostWrapper",
     "OstraEngine.Networking.NetworkTransport::AddWsHostWrapperWithoutIp",
@@ -433,6 +438,7 @@ const void* const s_ONETBindingFunctions[] = {
     (const void*)&NetworkTransport_CUSTOM_GetNetIOTimeuS,
     (const void*)&NetworkTransport_CUSTOM_GetConnectionInfo,
     (const void*)&NetworkTransport_CUSTOM_GetNetworkTimestamp,
+    (const void*)&NetworkTransport_CUSTOM_GetRemoteDelayTimeMS,
     (const void*)&NetworkTransport_CUSTOM_GetMaxPacketSize,
     (const void*)&NetworkTransport_CUSTOM_AddWsHostWrapper,
     (const void*)&NetworkTransport_CUSTOM_AddWsHostWrapperWithoutIp,

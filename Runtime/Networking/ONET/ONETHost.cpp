@@ -970,6 +970,23 @@ std::string VirtualUserHost::GetConnectionInfo(uint16_t connection, int& port, u
     return host;
 }
 
+uint32_t VirtualUserHost::GetRemoteDelayTimeMS(uint16_t connection, uint32_t peerTimestamp, uint32_t now,
+                                               uint8_t& error)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (!ValidConnection(connection, error, true))
+        return 0;
+    const ConnectionStats& s = m_Connections[connection]->stats;
+    if (s.smallestRtt == 0xFFFFFFFFu)
+    {
+        error = kWrongOperation;
+        return 0;
+    }
+    // The peer's time on this side's clock is the time plus the offset.
+    const int64_t delay = int64_t(int32_t(now - peerTimestamp)) - s.clockOffset;
+    return delay > 0 ? static_cast<uint32_t>(delay) : 0;
+}
+
 int32_t VirtualUserHost::GetConnectionState(uint16_t connection)
 {
     std::lock_guard<std::mutex> lock(m_Lock);

@@ -67,7 +67,7 @@ uint32_t RetransmissionTimeout(const ONETConnectionProfile& c, uint32_t rtt, uin
 struct ConnectionStats
 {
     uint32_t rtt = 0;
-    uint32_t smallestRtt = 0xFFFFFFFFu;
+    uint32_t smallestRtt = 0xFFFFFFFFu; // all ones until the first sample
     uint32_t peerClock = 0;
     uint32_t peerClockArrival = 0;
     int32_t clockOffset = 0;
@@ -190,6 +190,9 @@ public:
     uint32_t GetPacketSentRate(uint16_t connection, uint8_t& error);
     uint32_t GetPacketReceivedRate(uint16_t connection, uint8_t& error);
     std::string GetConnectionInfo(uint16_t connection, int& port, uint8_t& error);
+    // How long ago, on this side's clock, the peer's clock read the given time (0 when not positive);
+    // error 8 before the first RTT sample.
+    uint32_t GetRemoteDelayTimeMS(uint16_t connection, uint32_t peerTimestamp, uint32_t now, uint8_t& error);
 
     // For tests: a connection's state and send interval.
     int32_t GetConnectionState(uint16_t connection);

@@ -424,6 +424,20 @@ std::string NetLibraryManager::GetConnectionInfo(int host, int connection, int& 
     return h->GetConnectionInfo(static_cast<uint16_t>(connection), port, error);
 }
 
+int NetLibraryManager::GetRemoteDelayTimeMS(int host, int connection, int peerTimestamp, uint8_t& error)
+{
+    VirtualUserHost* h = CheckHost(host, error);
+    if (!h)
+        return 0;
+    if (connection <= 0 || connection > 65535)
+    {
+        error = kWrongConnection;
+        return 0;
+    }
+    return static_cast<int>(h->GetRemoteDelayTimeMS(static_cast<uint16_t>(connection),
+                                                    static_cast<uint32_t>(peerTimestamp), GetCurrentTimeStamp(), error));
+}
+
 int NetLibraryManager::GetCurrentIncomingMessageAmount()
 {
     std::lock_guard<std::mutex> lock(m_HostsLock);

@@ -63,6 +63,7 @@ public:
     int GetPacketReceivedRate(int host, int connection, uint8_t& error);
     int GetRemotePacketReceivedRate(int host, int connection, uint8_t& error);
     std::string GetConnectionInfo(int host, int connection, int& port, uint8_t& error);
+    int GetRemoteDelayTimeMS(int host, int connection, int peerTimestamp, uint8_t& error);
 
     int GetCurrentIncomingMessageAmount();
     int GetCurrentOutgoingMessageAmount() const { return m_OutgoingAmount.load(); }

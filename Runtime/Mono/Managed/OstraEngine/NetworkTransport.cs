@@ -279,6 +279,7 @@ namespace OstraEngine.Networking
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern string GetConnectionInfo(int hostId, int connectionId, out int port, out ulong network, out ushort dstNode, out byte error);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetNetworkTimestamp();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetRemoteDelayTimeMS(int hostId, int connectionId, int remoteTime, out byte error);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetMaxPacketSize();
 
         public static int AddHost(HostTopology topology, int port, string ip)
