@@ -513,3 +513,43 @@ TEST(ONETHost, SendIntervalFollowsThePeersReportsAndSendsAreChecked)
     EXPECT_EQ(pair.a->GetRemoteDelayTimeMS(2, pair.now, pair.now, error), 0u);
     EXPECT_EQ(error, ONET::kWrongConnection);
 }
+
+TEST(ONETHost, AMulticastIsPreparedOnceAndQueuedPerConnection)
+{
+    LogCapture log;
+    HostPair pair;
+    const uint16_t ca = pair.Connect(pair.b->GetPort());
+    uint8_t error = 0;
+    const std::vector<uint8_t> tooLong(1500 - 28 + 1, 1);
+    EXPECT_FALSE(pair.a->StartSendMulticast(0, tooLong.data(), uint16_t(tooLong.size()), error));
+    EXPECT_EQ(error, ONET::kMessageToLong) << "not fragmented: one packet at most";
+    EXPECT_FALSE(pair.a->StartSendMulticast(9, tooLong.data(), 1, error));
+    EXPECT_EQ(error, ONET::kWrongChannel);
+    EXPECT_FALSE(pair.a->SendMulticast(ca, error));
+    EXPECT_EQ(error, ONET::kWrongOperation);
+    EXPECT_EQ(LogCapture::Count("No multicast/brodacst messages were initialized"), 1u);
+
+    const std::string text(1200, 'm'); // three fragments of 500 on the fragmented channel
+    ASSERT_TRUE(pair.a->StartSendMulticast(3, reinterpret_cast<const uint8_t*>(text.data()), uint16_t(text.size()), error));
+    EXPECT_FALSE(pair.a->StartSendMulticast(3, reinterpret_cast<const uint8_t*>(text.data()), 4, error));
+    EXPECT_EQ(error, ONET::kWrongOperation);
+    pair.a->Send(ca, 0, reinterpret_cast<const uint8_t*>(text.data()), 4, error);
+    EXPECT_EQ(error, ONET::kWrongOperation) << "sends wait for the multicast to finish";
+    uint16_t connection = 0, size = 0;
+    uint8_t channel = 0;
+    uint8_t buffer[8];
+    error = 0;
+    EXPECT_EQ(pair.a->PopData(connection, channel, buffer, sizeof(buffer), size, error), ONET::kNothingEvent);
+    EXPECT_EQ(error, ONET::kWrongOperation);
+    EXPECT_TRUE(pair.a->SendMulticast(ca, error));
+    EXPECT_FALSE(pair.a->SendMulticast(2, error)) << "not connected";
+    EXPECT_EQ(error, ONET::kWrongConnection);
+    EXPECT_TRUE(pair.a->FinishSendMulticast(error));
+    EXPECT_FALSE(pair.a->FinishSendMulticast(error));
+    EXPECT_EQ(error, ONET::kWrongOperation);
+
+    pair.eventsB.clear();
+    ASSERT_TRUE(pair.RunUntil([&] { return HostPair::Has(pair.eventsB, ONET::kDataEvent); }, 300));
+    EXPECT_EQ(pair.eventsB.back().channel, 3);
+    EXPECT_EQ(pair.eventsB.back().data, text);
+}

@@ -227,6 +227,26 @@ int NetworkTransport_CUSTOM_GetRemoteDelayTimeMS(int host, int connection, int t
 {
     return Manager().GetRemoteDelayTimeMS(host, connection, timestamp, *error);
 }
+MonoBoolean NetworkTransport_CUSTOM_StartSendMulticast(int host, int channel, MonoArray* buffer, int size, uint8_t* error)
+{
+    NetLibraryManager& manager = Manager();
+    const uint8_t* bytes = Bytes(buffer, size);
+    if (bytes == nullptr && size > 0)
+    {
+        *error = ONET::kWrongOperation;
+        return 0;
+    }
+    static const uint8_t kEmpty = 0;
+    return manager.StartSendMulticast(host, channel, bytes ? bytes : &kEmpty, size, *error) ? 1 : 0;
+}
+MonoBoolean NetworkTransport_CUSTOM_SendMulticast(int host, int connection, uint8_t* error)
+{
+    return Manager().SendMulticast(host, connection, *error) ? 1 : 0;
+}
+MonoBoolean NetworkTransport_CUSTOM_FinishSendMulticast(int host, uint8_t* error)
+{
+    return Manager().FinishSendMulticast(host, *error) ? 1 : 0;
+}
 int NetworkTransport_CUSTOM_GetMaxPacketSize() { return Manager().GetMaxPacketSize(); }
 
 const ONETHostTopology* TopologyOf(MonoObject* topology)
@@ -366,6 +386,9 @@ const char* const s_ONETBindingNames[] = {
     "OstraEngine.Networking.NetworkTransport::GetConnectionInfo",
     "OstraEngine.Networking.NetworkTransport::GetNetworkTimestamp",
     "OstraEngine.Networking.NetworkTransport::GetRemoteDelayTimeMS",
+    "OstraEngine.Networking.NetworkTransport::StartSendMulticast",
+    "OstraEngine.Networking.NetworkTransport::SendMulticast",
+    "OstraEngine.Networking.NetworkTransport::FinishSendMulticast",
     "OstraEngine.Networking.NetworkTransport::GetMaxPacketSize",
     "OstraEngine.Networking.NetworkTransport::AddWsHostWrapper",
     "OstraEngine.Networking.NetworkTransport::AddWsHostWrapperWithoutIp",
@@ -439,6 +462,9 @@ const void* const s_ONETBindingFunctions[] = {
     (const void*)&NetworkTransport_CUSTOM_GetConnectionInfo,
     (const void*)&NetworkTransport_CUSTOM_GetNetworkTimestamp,
     (const void*)&NetworkTransport_CUSTOM_GetRemoteDelayTimeMS,
+    (const void*)&NetworkTransport_CUSTOM_StartSendMulticast,
+    (const void*)&NetworkTransport_CUSTOM_SendMulticast,
+    (const void*)&NetworkTransport_CUSTOM_FinishSendMulticast,
     (const void*)&NetworkTransport_CUSTOM_GetMaxPacketSize,
     (const void*)&NetworkTransport_CUSTOM_AddWsHostWrapper,
     (const void*)&NetworkTransport_CUSTOM_AddWsHostWrapperWithoutIp,

@@ -769,6 +769,12 @@ void VirtualUserHost::Send(uint16_t connection, uint8_t channel, const uint8_t* 
         return;
     }
     NetConnection& c = *m_Connections[connection];
+    if (m_MulticastPrepared)
+    {
+        LogError("Broadcast or group sending have not finished yet");
+        error = kWrongOperation;
+        return;
+    }
     if (channel >= c.config->ChannelCount())
     {
         LogError("Wrong channelId {%d} for connectionId {%d}", channel, connection);
@@ -872,6 +878,12 @@ int VirtualUserHost::PopData(uint16_t& connection, uint8_t& channel, uint8_t* bu
         LogWarning("Before call Receive function, error should be set to OK");
     error = kOk;
     received = 0;
+    if (m_MulticastPrepared)
+    {
+        LogError("Previous multicast sending has not finished yet");
+        error = kWrongOperation;
+        return kNothingEvent;
+    }
     for (;;)
     {
         Event event;
@@ -926,6 +938,144 @@ int VirtualUserHost::PopData(uint16_t& connection, uint8_t& channel, uint8_t* bu
             memcpy(buffer, event.payload.data(), event.payload.size());
         return kDataEvent;
     }
+}
+
+bool VirtualUserHost::StartSendMulticast(uint8_t channel, const uint8_t* data, uint16_t length, uint8_t& error)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    error = kOk;
+    if (m_MulticastPrepared)
+    {
+        LogError("Previous multicast sending has not finished yet");
+        error = kWrongOperation;
+        return false;
+    }
+    const ConnectionConfig& config = m_Topology.DefaultConfig();
+    if (channel >= config.ChannelCount())
+    {
+        LogError("Channel not exist");
+        error = kWrongChannel;
+        return false;
+    }
+    if (data == nullptr)
+    {
+        LogError("Data buffer is not initialized");
+        error = kWrongOperation;
+        return false;
+    }
+    const ONETConnectionProfile& p = config.Profile();
+    const size_t largest = p.PacketSize - HostConstants::MaxHeaderSize;
+    // On every channel: a message that is not cut into fragments must fit one packet.
+    if (length > largest || length >= 32768)
+    {
+        LogError("Multicast message is too long, maximum message length should be less then {%d}",
+                 static_cast<int>(largest));
+        error = kMessageToLong;
+        return false;
+    }
+    m_MulticastPieces.clear();
+    if (convert_qos(config.Channel(channel)).flags & kQosFragmented)
+    {
+        const size_t pieceSize = std::max<size_t>(1, std::min<size_t>(p.FragmentSize, largest));
+        for (size_t begin = 0; begin < length || begin == 0; begin += pieceSize)
+        {
+            const size_t end = std::min<size_t>(length, begin + pieceSize);
+            m_MulticastPieces.emplace_back(data + begin, data + end);
+            if (end >= length)
+                break;
+        }
+    }
+    else
+        m_MulticastPieces.emplace_back(data, data + length);
+    m_MulticastChannel = channel;
+    m_MulticastPrepared = true;
+    return true;
+}
+
+bool VirtualUserHost::SendMulticast(uint16_t connection, uint8_t& error)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    error = kOk;
+    if (connection <= m_Topology.SpecialConfigCount())
+    {
+        LogError("Only default connection can be used for multicast or broadcast sending");
+        error = kWrongConnection;
+        return false;
+    }
+    if (connection >= m_Connections.size())
+    {
+        LogError("Connection Id is too large");
+        error = kWrongConnection;
+        return false;
+    }
+    if (!m_MulticastPrepared)
+    {
+        LogError("No multicast/brodacst messages were initialized");
+        error = kWrongOperation;
+        return false;
+    }
+    NetConnection& c = *m_Connections[connection];
+    if (c.state != kStateConnected)
+    {
+        error = kWrongConnection;
+        return false;
+    }
+    const ONETConnectionProfile& p = c.config->Profile();
+    const size_t room = p.MaxSentMessageQueueSize > c.queue.size() ? p.MaxSentMessageQueueSize - c.queue.size() : 0;
+    const QosInfo info = convert_qos(c.config->Channel(m_MulticastChannel));
+    if (m_MulticastPieces.size() > PacketReceiver::kMaxFragments || m_MulticastPieces.size() > room)
+    {
+        error = kNoResources;
+        return false;
+    }
+    uint8_t number = 0;
+    if (info.flags & kQosFragmented)
+    {
+        uint8_t& counter = c.fragmentMessage[m_MulticastChannel];
+        counter = counter == 255 ? 1 : static_cast<uint8_t>(counter + 1);
+        number = counter;
+    }
+    for (size_t i = 0; i < m_MulticastPieces.size(); ++i)
+    {
+        if ((info.flags & kQosStateUpdate) && !c.queue.empty())
+        {
+            bool replaced = false;
+            for (NetConnection::Outgoing& queued : c.queue)
+                if (queued.channel == m_MulticastChannel)
+                {
+                    queued.payload = m_MulticastPieces[i];
+                    replaced = true;
+                }
+            if (replaced)
+                continue;
+        }
+        NetConnection::Outgoing out;
+        out.channel = m_MulticastChannel;
+        out.payload = m_MulticastPieces[i];
+        if (info.flags & kQosFragmented)
+        {
+            out.fragmentedMessage = number;
+            out.fragmentIndex = static_cast<uint8_t>(i);
+            out.fragmentCount = static_cast<uint8_t>(m_MulticastPieces.size());
+        }
+        c.queue.push_back(std::move(out));
+    }
+    return true;
+}
+
+bool VirtualUserHost::FinishSendMulticast(uint8_t& error)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    error = kOk;
+    if (!m_MulticastPrepared)
+    {
+        LogError("No Multicast operation was invoked");
+        error = kWrongOperation;
+        return false;
+    }
+    m_MulticastPieces.clear();
+    m_MulticastPrepared = false;
+    return true;
 }
 
 uint32_t VirtualUserHost::GetCurrentRtt(uint16_t connection, uint8_t& error)

@@ -185,6 +185,10 @@ public:
     void Send(uint16_t connection, uint8_t channel, const uint8_t* data, uint16_t length, uint8_t& error);
     int PopData(uint16_t& connection, uint8_t& channel, uint8_t* buffer, uint16_t size, uint16_t& received,
                 uint8_t& error);
+    // One message prepared once and queued on several ordinary connections; Finish ends it.
+    bool StartSendMulticast(uint8_t channel, const uint8_t* data, uint16_t length, uint8_t& error);
+    bool SendMulticast(uint16_t connection, uint8_t& error);
+    bool FinishSendMulticast(uint8_t& error);
     uint32_t GetCurrentRtt(uint16_t connection, uint8_t& error);
     uint32_t GetNetworkLostPacketNum(uint16_t connection, uint8_t& error);
     uint32_t GetPacketSentRate(uint16_t connection, uint8_t& error);
@@ -238,6 +242,9 @@ private:
     std::vector<std::unique_ptr<NetConnection>> m_Connections;
     std::deque<Event> m_Events;
     std::unique_ptr<Event> m_Current; // a data event whose receive buffer was too small
+    bool m_MulticastPrepared = false;
+    uint8_t m_MulticastChannel = 0;
+    std::vector<std::vector<uint8_t>> m_MulticastPieces;
     size_t m_LastServed = 0;
     uint32_t m_IncomingCount = 0;
     std::vector<uint8_t> m_ReceiveBuffer;

@@ -316,6 +316,54 @@ bool NetLibraryManager::Send(int host, int connection, int channel, const uint8_
     return error == kOk;
 }
 
+bool NetLibraryManager::StartSendMulticast(int host, int channel, const uint8_t* data, int length, uint8_t& error)
+{
+    error = kOk;
+    if (length >= 65528)
+    {
+        LogError("Max message size cannot be greater than %d", 65527);
+        error = kMessageToLong;
+        return false;
+    }
+    if (length <= 0)
+    {
+        LogError("Cannot send message of 0 bytes length");
+        error = kBadMessage;
+        return false;
+    }
+    VirtualUserHost* h = CheckHost(host, error);
+    if (!h)
+        return false;
+    if (channel < 0 || channel > 255)
+    {
+        error = kWrongChannel;
+        return false;
+    }
+    return h->StartSendMulticast(static_cast<uint8_t>(channel), data, static_cast<uint16_t>(length), error);
+}
+
+bool NetLibraryManager::SendMulticast(int host, int connection, uint8_t& error)
+{
+    VirtualUserHost* h = CheckHost(host, error);
+    if (!h)
+        return false;
+    if (connection <= 0 || connection > 65535)
+    {
+        error = kWrongConnection;
+        return false;
+    }
+    const bool sent = h->SendMulticast(static_cast<uint16_t>(connection), error);
+    if (sent)
+        ++m_OutgoingAmount;
+    return sent;
+}
+
+bool NetLibraryManager::FinishSendMulticast(int host, uint8_t& error)
+{
+    VirtualUserHost* h = CheckHost(host, error);
+    return h && h->FinishSendMulticast(error);
+}
+
 namespace
 {
 int Pop(VirtualUserHost& host, int& connection, int& channel, uint8_t* buffer, int size, int& received, uint8_t& error)

@@ -53,6 +53,9 @@ public:
     int ConnectWithSimulator();
     bool Disconnect(int host, int connection, uint8_t& error);
     bool Send(int host, int connection, int channel, const uint8_t* data, int length, uint8_t& error);
+    bool StartSendMulticast(int host, int channel, const uint8_t* data, int length, uint8_t& error);
+    bool SendMulticast(int host, int connection, uint8_t& error);
+    bool FinishSendMulticast(int host, uint8_t& error);
     // Across all hosts, fairly: the event kind, with the host it came from.
     int PopData(int& host, int& connection, int& channel, uint8_t* buffer, int size, int& received, uint8_t& error);
     int PopDataFromHost(int host, int& connection, int& channel, uint8_t* buffer, int size, int& received,

@@ -280,6 +280,9 @@ namespace OstraEngine.Networking
         public static extern string GetConnectionInfo(int hostId, int connectionId, out int port, out ulong network, out ushort dstNode, out byte error);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetNetworkTimestamp();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetRemoteDelayTimeMS(int hostId, int connectionId, int remoteTime, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool StartSendMulticast(int hostId, int channelId, byte[] buffer, int size, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool SendMulticast(int hostId, int connectionId, out byte error);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool FinishSendMulticast(int hostId, out byte error);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int GetMaxPacketSize();
 
         public static int AddHost(HostTopology topology, int port, string ip)
