@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Runtime/Networking/ONET/ONETHost.h"
+#include "Runtime/Networking/ONET/ONETManager.h"
 #include "Support/LogCapture.h"
 
 namespace
@@ -552,4 +553,78 @@ TEST(ONETHost, AMulticastIsPreparedOnceAndQueuedPerConnection)
     ASSERT_TRUE(pair.RunUntil([&] { return HostPair::Has(pair.eventsB, ONET::kDataEvent); }, 300));
     EXPECT_EQ(pair.eventsB.back().channel, 3);
     EXPECT_EQ(pair.eventsB.back().data, text);
+}
+
+TEST(ONETHost, DiscoveryBroadcastsWithTheHostsCredentialsAreHandedOut)
+{
+    LogCapture log;
+    HostPair pair;
+    RawSocket announcer;
+    uint8_t error = 0;
+    pair.b->SetBroadcastCredentials(42, 1, 2, error);
+    const uint8_t hello[] = {'h', 'i', '!'};
+    struct Case
+    {
+        uint32_t key;
+        size_t length;
+        bool handedOut;
+    } cases[] = {{41, 3, false}, {42, 3, true}, {42, 0, true}};
+    for (const Case& c : cases)
+    {
+        ONET::Broadcast broadcast;
+        broadcast.port = 25123;
+        broadcast.key = c.key;
+        broadcast.version = 1;
+        broadcast.subversion = 2;
+        broadcast.message = hello;
+        broadcast.messageLength = c.length;
+        uint8_t bytes[64];
+        const size_t n = ONET::WriteBroadcast(bytes, 2000, broadcast);
+        announcer.SendTo(std::vector<uint8_t>(bytes, bytes + n), Loopback(pair.b->GetPort()));
+        int kind = ONET::kNothingEvent;
+        uint16_t connection = 9, size = 0;
+        uint8_t channel = 0;
+        uint8_t buffer[8];
+        for (int i = 0; i < 20 && kind == ONET::kNothingEvent; ++i)
+        {
+            pair.Step();
+            error = 0;
+            kind = pair.b->PopData(connection, channel, buffer, sizeof(buffer), size, error);
+        }
+        EXPECT_EQ(kind, c.handedOut ? ONET::kBroadcastEvent : ONET::kNothingEvent) << c.key;
+        if (!c.handedOut)
+            continue;
+        EXPECT_EQ(connection, 0);
+        int port = 0;
+        EXPECT_EQ(pair.b->GetBroadcastConnectionInfo(port, error), "127.0.0.1");
+        EXPECT_EQ(port, 25123);
+        uint16_t length = 0;
+        uint8_t small[2];
+        pair.b->GetBroadcastConnectionMessage(small, sizeof(small), length, error);
+        EXPECT_EQ(length, c.length);
+        EXPECT_EQ(error, c.length > 2 ? ONET::kMessageToLong : ONET::kOk);
+        pair.b->GetBroadcastConnectionMessage(buffer, sizeof(buffer), length, error);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), length), std::string("hi!", c.length));
+        // The next PopData ends it.
+        EXPECT_EQ(pair.b->PopData(connection, channel, buffer, sizeof(buffer), size, error), ONET::kNothingEvent);
+        pair.b->GetBroadcastConnectionInfo(port, error);
+        EXPECT_EQ(error, ONET::kWrongOperation);
+    }
+    EXPECT_EQ(LogCapture::Count("incoming broadcast packet has wrong credentials"), 1u);
+
+    // Announcing needs broadcast addresses, which this platform's socket layer has none of.
+    ONETGlobalProfile profile;
+    profile.ReactorModel = 2;
+    ONET::NetLibraryManager manager{ONET::GlobalConfig(profile)};
+    const ONETConnectionConfig config = TestConfig();
+    const ONETHostTopology topology(&config, 2);
+    ASSERT_EQ(manager.AddHost(&topology, "127.0.0.1", 0, 0, 0), 0);
+    EXPECT_FALSE(manager.StartBroadcastDiscovery(0, 0, 1, 1, 1, nullptr, 0, 1000, error));
+    EXPECT_EQ(error, ONET::kWrongOperation);
+    EXPECT_FALSE(manager.StartBroadcastDiscovery(5, 47777, 1, 1, 1, nullptr, 0, 1000, error));
+    EXPECT_EQ(error, ONET::kWrongHost);
+    EXPECT_FALSE(manager.StartBroadcastDiscovery(0, 47777, 1, 1, 1, nullptr, 0, 1000, error));
+    EXPECT_EQ(error, ONET::kWrongOperation);
+    EXPECT_EQ(LogCapture::Count("By some reason host doesn't have broadcast addreses"), 1u);
+    EXPECT_FALSE(manager.IsBroadcastDiscoveryRunning());
 }

@@ -247,6 +247,46 @@ MonoBoolean NetworkTransport_CUSTOM_FinishSendMulticast(int host, uint8_t* error
 {
     return Manager().FinishSendMulticast(host, *error) ? 1 : 0;
 }
+MonoBoolean NetworkTransport_CUSTOM_StartBroadcastDiscoveryWithoutData(int host, int port, int key, int version,
+                                                                       int subversion, int interval, uint8_t* error)
+{
+    return Manager().StartBroadcastDiscovery(host, port, key, version, subversion, nullptr, 0, interval, *error) ? 1 : 0;
+}
+MonoBoolean NetworkTransport_CUSTOM_StartBroadcastDiscoveryWithData(int host, int port, int key, int version,
+                                                                    int subversion, MonoArray* buffer, int size,
+                                                                    int interval, uint8_t* error)
+{
+    NetLibraryManager& manager = Manager();
+    const uint8_t* bytes = Bytes(buffer, size);
+    if (bytes == nullptr && size > 0)
+    {
+        *error = ONET::kWrongOperation;
+        return 0;
+    }
+    return manager.StartBroadcastDiscovery(host, port, key, version, subversion, bytes, size, interval, *error) ? 1 : 0;
+}
+void NetworkTransport_CUSTOM_StopBroadcastDiscovery() { Manager().StopBroadcastDiscovery(); }
+MonoBoolean NetworkTransport_CUSTOM_IsBroadcastDiscoveryRunning() { return Manager().IsBroadcastDiscoveryRunning() ? 1 : 0; }
+void NetworkTransport_CUSTOM_SetBroadcastCredentials(int host, int key, int version, int subversion, uint8_t* error)
+{
+    Manager().SetBroadcastCredentials(host, key, version, subversion, *error);
+}
+MonoString* NetworkTransport_CUSTOM_GetBroadcastConnectionInfo(int host, int* port, uint8_t* error)
+{
+    NetLibraryManager& manager = Manager();
+    std::string address = manager.GetBroadcastConnectionInfo(host, *port, *error);
+    if (address.size() > 255)
+        address.resize(255);
+    return scripting_string_new(address);
+}
+void NetworkTransport_CUSTOM_GetBroadcastConnectionMessage(int host, MonoArray* buffer, int size, int* length,
+                                                           uint8_t* error)
+{
+    NetLibraryManager& manager = Manager();
+    const int capacity = buffer ? std::min<int>(size, static_cast<int>(scripting_array_length_safe(buffer))) : 0;
+    uint8_t* bytes = capacity > 0 ? static_cast<uint8_t*>(scripting_array_element_ptr(buffer, 0, 1)) : nullptr;
+    manager.GetBroadcastConnectionMessage(host, bytes, std::max(capacity, 0), *length, *error);
+}
 int NetworkTransport_CUSTOM_GetMaxPacketSize() { return Manager().GetMaxPacketSize(); }
 
 const ONETHostTopology* TopologyOf(MonoObject* topology)
@@ -403,6 +443,13 @@ const char* const s_ONETBindingNames[] = {
     "OstraEngine.Networking.NetworkTransport::Receive",
     "OstraEngine.Networking.NetworkTransport::ReceiveFromHost",
     "OstraEngine.Networking.NetworkTransport::SetPacketStat",
+    "OstraEngine.Networking.NetworkTransport::StartBroadcastDiscoveryWithoutData",
+    "OstraEngine.Networking.NetworkTransport::StartBroadcastDiscoveryWithData",
+    "OstraEngine.Networking.NetworkTransport::StopBroadcastDiscovery",
+    "OstraEngine.Networking.NetworkTransport::IsBroadcastDiscoveryRunning",
+    "OstraEngine.Networking.NetworkTransport::SetBroadcastCredentials",
+    "OstraEngine.Networking.NetworkTransport::GetBroadcastConnectionInfo",
+    "OstraEngine.Networking.NetworkTransport::GetBroadcastConnectionMessage",
     nullptr,
 };
 const void* const s_ONETBindingFunctions[] = {
@@ -479,6 +526,13 @@ const void* const s_ONETBindingFunctions[] = {
     (const void*)&NetworkTransport_CUSTOM_Receive,
     (const void*)&NetworkTransport_CUSTOM_ReceiveFromHost,
     (const void*)&NetworkTransport_CUSTOM_SetPacketStat,
+    (const void*)&NetworkTransport_CUSTOM_StartBroadcastDiscoveryWithoutData,
+    (const void*)&NetworkTransport_CUSTOM_StartBroadcastDiscoveryWithData,
+    (const void*)&NetworkTransport_CUSTOM_StopBroadcastDiscovery,
+    (const void*)&NetworkTransport_CUSTOM_IsBroadcastDiscoveryRunning,
+    (const void*)&NetworkTransport_CUSTOM_SetBroadcastCredentials,
+    (const void*)&NetworkTransport_CUSTOM_GetBroadcastConnectionInfo,
+    (const void*)&NetworkTransport_CUSTOM_GetBroadcastConnectionMessage,
     nullptr,
 };
 

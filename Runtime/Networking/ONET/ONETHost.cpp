@@ -309,8 +309,29 @@ void VirtualUserHost::HandleDatagram(const uint8_t* data, size_t length, const s
         HandleConnectRequest(packet, from, fromLength, now);
         return;
     }
+    if (packet.type == kBroadcastDiscovery)
+    {
+        const Broadcast& b = packet.broadcast;
+        if (b.key != m_BroadcastKey || b.version != m_BroadcastVersion || b.subversion != m_BroadcastSubversion)
+        {
+            LogWarning("incoming broadcast packet has wrong credentials");
+            return;
+        }
+        Event event;
+        event.kind = kBroadcastEvent;
+        event.connection = 0;
+        event.payload.assign(b.message, b.message + b.messageLength);
+        char host[128] = {};
+        int port = 0;
+        ExtractAddress(from, fromLength, host, sizeof(host), &port);
+        event.sender = host;
+        event.announcedPort = b.port;
+        if (m_Events.size() < m_Topology.Profile().ReceivedPoolSize)
+            m_Events.push_back(std::move(event));
+        return;
+    }
     if (packet.type != kDisconnect && packet.type != kPing)
-        return; // relay service and discovery packets: no relay or announcer here
+        return; // relay service packets: no relay here
     if (packet.header.receiverConnection == 0)
         return;
     NetConnection& c = *m_Connections[packet.header.receiverConnection];
@@ -884,6 +905,7 @@ int VirtualUserHost::PopData(uint16_t& connection, uint8_t& channel, uint8_t* bu
         error = kWrongOperation;
         return kNothingEvent;
     }
+    m_Broadcast.reset(); // the discovery calls read a broadcast until the next PopData
     for (;;)
     {
         Event event;
@@ -898,6 +920,14 @@ int VirtualUserHost::PopData(uint16_t& connection, uint8_t& channel, uint8_t* bu
                 return kNothingEvent;
             event = std::move(m_Events.front());
             m_Events.pop_front();
+            if (event.kind == kBroadcastEvent)
+            {
+                connection = 0;
+                channel = 0;
+                received = static_cast<uint16_t>(event.payload.size());
+                m_Broadcast.reset(new Event(std::move(event)));
+                return kBroadcastEvent;
+            }
             if (event.connection >= m_Connections.size())
                 continue;
             NetConnection& c = *m_Connections[event.connection];
@@ -1076,6 +1106,51 @@ bool VirtualUserHost::FinishSendMulticast(uint8_t& error)
     m_MulticastPieces.clear();
     m_MulticastPrepared = false;
     return true;
+}
+
+void VirtualUserHost::SetBroadcastCredentials(uint32_t key, uint32_t version, uint32_t subversion, uint8_t& error)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    error = kOk;
+    m_BroadcastKey = key;
+    m_BroadcastVersion = version;
+    m_BroadcastSubversion = subversion;
+}
+
+std::string VirtualUserHost::GetBroadcastConnectionInfo(int& port, uint8_t& error)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    error = kOk;
+    port = 0;
+    if (!m_Broadcast)
+    {
+        LogError("No diecovery message received");
+        error = kWrongOperation;
+        return std::string();
+    }
+    port = m_Broadcast->announcedPort;
+    return m_Broadcast->sender;
+}
+
+void VirtualUserHost::GetBroadcastConnectionMessage(uint8_t* buffer, uint16_t size, uint16_t& length, uint8_t& error)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    error = kOk;
+    length = 0;
+    if (!m_Broadcast)
+    {
+        LogError("No diecovery message received");
+        error = kWrongOperation;
+        return;
+    }
+    length = static_cast<uint16_t>(m_Broadcast->payload.size());
+    if (length > size || (buffer == nullptr && length > 0))
+    {
+        error = kMessageToLong;
+        return;
+    }
+    if (length > 0)
+        memcpy(buffer, m_Broadcast->payload.data(), length);
 }
 
 uint32_t VirtualUserHost::GetCurrentRtt(uint16_t connection, uint8_t& error)

@@ -189,6 +189,11 @@ public:
     bool StartSendMulticast(uint8_t channel, const uint8_t* data, uint16_t length, uint8_t& error);
     bool SendMulticast(uint16_t connection, uint8_t& error);
     bool FinishSendMulticast(uint8_t& error);
+    // Discovery broadcasts are taken only with these credentials (all 0 until set).
+    void SetBroadcastCredentials(uint32_t key, uint32_t version, uint32_t subversion, uint8_t& error);
+    // The broadcast PopData answered last (kind 4): its sender's address and announced port, its message.
+    std::string GetBroadcastConnectionInfo(int& port, uint8_t& error);
+    void GetBroadcastConnectionMessage(uint8_t* buffer, uint16_t size, uint16_t& length, uint8_t& error);
     uint32_t GetCurrentRtt(uint16_t connection, uint8_t& error);
     uint32_t GetNetworkLostPacketNum(uint16_t connection, uint8_t& error);
     uint32_t GetPacketSentRate(uint16_t connection, uint8_t& error);
@@ -212,6 +217,8 @@ private:
         uint8_t fragmentedMessage = 0;
         uint8_t fragmentIndex = 0;
         uint8_t fragmentCount = 0;
+        std::string sender;       // broadcasts: the sender's address
+        uint16_t announcedPort = 0;
     };
 
     void ResetConnection(NetConnection& c, uint32_t now);
@@ -242,6 +249,8 @@ private:
     std::vector<std::unique_ptr<NetConnection>> m_Connections;
     std::deque<Event> m_Events;
     std::unique_ptr<Event> m_Current; // a data event whose receive buffer was too small
+    std::unique_ptr<Event> m_Broadcast; // the broadcast PopData answered last
+    uint32_t m_BroadcastKey = 0, m_BroadcastVersion = 0, m_BroadcastSubversion = 0;
     bool m_MulticastPrepared = false;
     uint8_t m_MulticastChannel = 0;
     std::vector<std::vector<uint8_t>> m_MulticastPieces;

@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Startup/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Foundation/Utilities/ApplicationInfoServices.h"
 #include "Runtime/Networking/ONET/ONETLog.h"
+#include "Runtime/Networking/Sockets/Sockets.h"
 #include "Runtime/ObjectModel/Objects/GlobalCallbacks.h"
 
 namespace ONET
@@ -362,6 +363,67 @@ bool NetLibraryManager::FinishSendMulticast(int host, uint8_t& error)
 {
     VirtualUserHost* h = CheckHost(host, error);
     return h && h->FinishSendMulticast(error);
+}
+
+bool NetLibraryManager::StartBroadcastDiscovery(int host, int port, int key, int version, int subversion,
+                                                const uint8_t* message, int size, int, uint8_t& error)
+{
+    error = kOk;
+    if (port <= 0 || port >= 0xFFFF || key < 0 || version < 0 || subversion < 0)
+    {
+        LogError("check parameters, all parameters should be > 0 and broadcastPort < 0xFFFF, key, version, subversion "
+                 "< 0xFFFFFFFF");
+        error = kWrongOperation;
+        return false;
+    }
+    if (!CheckHost(host, error))
+        return false;
+    char addresses[16 * 64];
+    if (GetHostBroadcastAddresses(addresses, sizeof(addresses)) <= 0)
+    {
+        LogError("By some reason host doesn't have broadcast addreses");
+        error = kWrongOperation;
+        return false;
+    }
+    if (size < 0 || size > m_Config.Profile().MaxPacketSize - 49 || (size > 0 && message == nullptr))
+    {
+        LogError("Broadcast message is too long to be sent");
+        error = kMessageToLong;
+        return false;
+    }
+    // Not reached on this platform: the socket layer has no broadcast address list.
+    error = kWrongOperation;
+    return false;
+}
+
+void NetLibraryManager::StopBroadcastDiscovery()
+{
+    LogError("Broadcasting socket doesn't exist");
+}
+
+void NetLibraryManager::SetBroadcastCredentials(int host, int key, int version, int subversion, uint8_t& error)
+{
+    if (VirtualUserHost* h = CheckHost(host, error))
+        h->SetBroadcastCredentials(static_cast<uint32_t>(key), static_cast<uint32_t>(version),
+                                   static_cast<uint32_t>(subversion), error);
+}
+
+std::string NetLibraryManager::GetBroadcastConnectionInfo(int host, int& port, uint8_t& error)
+{
+    port = 0;
+    VirtualUserHost* h = CheckHost(host, error);
+    return h ? h->GetBroadcastConnectionInfo(port, error) : std::string();
+}
+
+void NetLibraryManager::GetBroadcastConnectionMessage(int host, uint8_t* buffer, int size, int& length, uint8_t& error)
+{
+    length = 0;
+    VirtualUserHost* h = CheckHost(host, error);
+    if (!h)
+        return;
+    uint16_t n = 0;
+    h->GetBroadcastConnectionMessage(buffer, static_cast<uint16_t>(std::min(std::max(size, 0), 65535)), n, error);
+    length = n;
 }
 
 namespace

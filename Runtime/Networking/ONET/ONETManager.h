@@ -56,6 +56,15 @@ public:
     bool StartSendMulticast(int host, int channel, const uint8_t* data, int length, uint8_t& error);
     bool SendMulticast(int host, int connection, uint8_t& error);
     bool FinishSendMulticast(int host, uint8_t& error);
+    // Announcing needs the platform's broadcast addresses, which this socket layer does not offer: a
+    // start that passes its checks answers error 8 with the reason.
+    bool StartBroadcastDiscovery(int host, int port, int key, int version, int subversion, const uint8_t* message,
+                                 int size, int interval, uint8_t& error);
+    void StopBroadcastDiscovery();
+    bool IsBroadcastDiscoveryRunning() const { return false; }
+    void SetBroadcastCredentials(int host, int key, int version, int subversion, uint8_t& error);
+    std::string GetBroadcastConnectionInfo(int host, int& port, uint8_t& error);
+    void GetBroadcastConnectionMessage(int host, uint8_t* buffer, int size, int& length, uint8_t& error);
     // Across all hosts, fairly: the event kind, with the host it came from.
     int PopData(int& host, int& connection, int& channel, uint8_t* buffer, int size, int& received, uint8_t& error);
     int PopDataFromHost(int host, int& connection, int& channel, uint8_t* buffer, int size, int& received,
