@@ -628,3 +628,30 @@ TEST(ONETHost, DiscoveryBroadcastsWithTheHostsCredentialsAreHandedOut)
     EXPECT_EQ(LogCapture::Count("By some reason host doesn't have broadcast addreses"), 1u);
     EXPECT_FALSE(manager.IsBroadcastDiscoveryRunning());
 }
+
+TEST(ONETHost, AConnectionToASocketAddressTheCallerResolved)
+{
+    LogCapture log;
+    HostPair pair;
+    uint8_t error = 0;
+    sockaddr_in unix_like = Loopback(pair.b->GetPort());
+    unix_like.sin_family = AF_UNIX;
+    struct Case
+    {
+        const sockaddr_in address;
+        socklen_t length;
+        bool taken;
+    } cases[] = {{unix_like, sizeof(sockaddr_in), false},
+                 {Loopback(pair.b->GetPort()), 4, false},
+                 {Loopback(pair.b->GetPort()), sizeof(sockaddr_in), true}};
+    uint16_t connection = 0;
+    for (const Case& c : cases)
+    {
+        connection = pair.a->ConnectSockAddr(reinterpret_cast<const sockaddr*>(&c.address), c.length, 0, error);
+        EXPECT_EQ(connection != 0, c.taken);
+        EXPECT_EQ(error, c.taken ? ONET::kOk : ONET::kWrongOperation);
+    }
+    EXPECT_EQ(LogCapture::Count("Invalid sockaddr object"), 2u);
+    ASSERT_TRUE(pair.RunUntil([&] { return HostPair::Has(pair.eventsA, ONET::kConnectEvent); }, 100));
+    EXPECT_EQ(pair.eventsA.back().connection, connection);
+}

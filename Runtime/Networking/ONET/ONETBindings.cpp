@@ -2,12 +2,15 @@
 // configuration classes and the simulator record, each owning its native record through its first
 // field, and NetworkTransport, whose calls go to the library manager. Also the advertisement class's
 // calls, which do nothing on this platform.
+#include <sys/socket.h>
+
 #include <cstring>
 #include <string>
 
 #include "Runtime/Mono/Bindings/BindingTypes.h"
 #include "Runtime/Mono/InternalCalls.h"
 #include "Runtime/Mono/ScriptingAPI.h"
+#include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Networking/ONET/ONETConfig.h"
 #include "Runtime/Networking/ONET/ONETManager.h"
 #include "Runtime/Networking/ONET/ONETModule.h"
@@ -324,6 +327,19 @@ int NetworkTransport_CUSTOM_Connect(int host, MonoString* address, int port, int
     const std::string text = address ? BindingsInternal::ToUTF8(address) : std::string();
     return manager.Connect(host, text.c_str(), static_cast<unsigned short>(port), special, *error);
 }
+int NetworkTransport_CUSTOM_Internal_ConnectEndPoint(int host, void* address, int length, int special, uint8_t* error)
+{
+    NetLibraryManager& manager = Manager();
+    // The script hands a native address and its length; nothing past a socket address is read.
+    if (address == nullptr || length <= 0 || length > static_cast<int>(sizeof(sockaddr_storage)))
+    {
+        *error = ONET::kWrongOperation;
+        return 0;
+    }
+    sockaddr_storage copy{};
+    memcpy(&copy, address, static_cast<size_t>(length));
+    return manager.ConnectSockAddr(host, reinterpret_cast<const sockaddr*>(&copy), length, special, *error);
+}
 int NetworkTransport_CUSTOM_ConnectWithSimulator(int, MonoString*, int, int, uint8_t* error, MonoObject*)
 {
     NetLibraryManager& manager = Manager();
@@ -437,6 +453,7 @@ const char* const s_ONETBindingNames[] = {
     "OstraEngine.Networking.NetworkTransport::RemoveHost",
     "OstraEngine.Networking.NetworkTransport::get_IsStarted",
     "OstraEngine.Networking.NetworkTransport::Connect",
+    "OstraEngine.Networking.NetworkTransport::Internal_ConnectEndPoint",
     "OstraEngine.Networking.NetworkTransport::ConnectWithSimulator",
     "OstraEngine.Networking.NetworkTransport::Disconnect",
     "OstraEngine.Networking.NetworkTransport::SendWrapper",
@@ -520,6 +537,7 @@ const void* const s_ONETBindingFunctions[] = {
     (const void*)&NetworkTransport_CUSTOM_RemoveHost,
     (const void*)&NetworkTransport_Get_Custom_PropIsStarted,
     (const void*)&NetworkTransport_CUSTOM_Connect,
+    (const void*)&NetworkTransport_CUSTOM_Internal_ConnectEndPoint,
     (const void*)&NetworkTransport_CUSTOM_ConnectWithSimulator,
     (const void*)&NetworkTransport_CUSTOM_Disconnect,
     (const void*)&NetworkTransport_CUSTOM_SendWrapper,
@@ -571,3 +589,41 @@ void ExportOstraAdsInternalBindings()
 {
     RegisterBindingTable(s_AdsBindingNames, s_AdsBindingFunctions);
 }
+
+namespace
+{
+MonoClass* g_OstraAdsInternal = nullptr;
+bool g_OstraAdsLooked = false;
+void FillOstraAdsScriptingClasses()
+{
+    g_OstraAdsInternal = RequireType("OstraEngine.dll", "OstraEngine.Advertisements", "OstraAdsInternal");
+    g_OstraAdsLooked = true;
+}
+void ClearOstraAdsScriptingClasses()
+{
+    g_OstraAdsInternal = nullptr;
+    g_OstraAdsLooked = false;
+}
+} // namespace
+
+MonoClass* GetOstraAdsScriptingClasses()
+{
+    static bool registered = false;
+    if (!registered)
+    {
+        SetupModuleScriptingClasses(&FillOstraAdsScriptingClasses, &ClearOstraAdsScriptingClasses);
+        registered = true;
+    }
+    if (!g_OstraAdsLooked)
+        FillOstraAdsScriptingClasses();
+    return g_OstraAdsInternal;
+}
+
+// The online services these would register calls for are not part of this runtime.
+void ExportOstraAdsBindings() {}
+void ExportCustomEventDataBindings() {}
+void ExportOstraAnalyticsHandlerBindings() {}
+void ExportOstraConnectSettingsBindings() {}
+void ExportCrashReportingSettingsBindings() {}
+void ExportOstraPurchasingSettingsBindings() {}
+void ExportOstraAnalyticsSettingsBindings() {}

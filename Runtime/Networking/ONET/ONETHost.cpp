@@ -760,6 +760,33 @@ uint16_t VirtualUserHost::Connect(const char* address, unsigned short port, uint
     return slot;
 }
 
+uint16_t VirtualUserHost::ConnectSockAddr(const sockaddr* address, socklen_t length, uint16_t special, uint8_t& error)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    error = kOk;
+    const bool valid = address != nullptr && length > 0 && length <= static_cast<socklen_t>(sizeof(sockaddr_storage)) &&
+                       ((address->sa_family == AF_INET && length >= static_cast<socklen_t>(sizeof(sockaddr_in))) ||
+                        (address->sa_family == AF_INET6 && length >= static_cast<socklen_t>(sizeof(sockaddr_in6))));
+    if (!valid)
+    {
+        LogError("Invalid sockaddr object");
+        error = kWrongOperation;
+        return 0;
+    }
+    const uint16_t slot = FindFreeSlot(special);
+    if (slot == 0)
+    {
+        error = kNoResources;
+        return 0;
+    }
+    NetConnection& c = *m_Connections[slot];
+    ResetConnection(c, 0);
+    memcpy(&c.address, address, static_cast<size_t>(length));
+    c.addressLength = length;
+    c.state = kStateConnectAsked;
+    return slot;
+}
+
 void VirtualUserHost::Disconnect(uint16_t connection, uint8_t& error)
 {
     std::lock_guard<std::mutex> lock(m_Lock);

@@ -181,6 +181,8 @@ public:
 
     // User side; each writes error first.
     uint16_t Connect(const char* address, unsigned short port, uint16_t special, uint8_t& error);
+    // An IPv4 or IPv6 address the caller resolved itself, copied unchanged.
+    uint16_t ConnectSockAddr(const sockaddr* address, socklen_t length, uint16_t special, uint8_t& error);
     void Disconnect(uint16_t connection, uint8_t& error);
     void Send(uint16_t connection, uint8_t channel, const uint8_t* data, uint16_t length, uint8_t& error);
     int PopData(uint16_t& connection, uint8_t& channel, uint8_t* buffer, uint16_t size, uint16_t& received,

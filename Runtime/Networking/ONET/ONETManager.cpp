@@ -263,6 +263,29 @@ int NetLibraryManager::Connect(int host, const char* address, unsigned short por
     return connection;
 }
 
+int NetLibraryManager::ConnectSockAddr(int host, const sockaddr* address, int length, int special, uint8_t& error)
+{
+    VirtualUserHost* h = CheckHost(host, error);
+    if (!h)
+        return 0;
+    if (address == nullptr || length <= 0 || (address->sa_family != AF_INET && address->sa_family != AF_INET6))
+    {
+        LogError("Invalid sockaddr object");
+        error = kWrongOperation;
+        return 0;
+    }
+    if (special < 0 || special > 65535)
+    {
+        error = kWrongOperation;
+        return 0;
+    }
+    const uint16_t connection =
+        h->ConnectSockAddr(address, static_cast<socklen_t>(length), static_cast<uint16_t>(special), error);
+    if (connection == 0 && error == kNoResources)
+        LogWarning("No free connection");
+    return connection;
+}
+
 int NetLibraryManager::ConnectWithSimulator()
 {
     LogError("network simulation allowed only for editor or developer build or in debug mode only");

@@ -50,6 +50,7 @@ public:
     VirtualUserHost* CheckHost(int id, uint8_t& error);
 
     int Connect(int host, const char* address, unsigned short port, int special, uint8_t& error);
+    int ConnectSockAddr(int host, const sockaddr* address, int length, int special, uint8_t& error);
     int ConnectWithSimulator();
     bool Disconnect(int host, int connection, uint8_t& error);
     bool Send(int host, int connection, int channel, const uint8_t* data, int length, uint8_t& error);

@@ -7,3 +7,15 @@ void InstallONETModule();
 // The script calls of the transport's classes (OstraEngine.Networking) and the advertisement stubs.
 void ExportONETworkingBindings();
 void ExportOstraAdsInternalBindings();
+
+// The advertisement class, looked up once and again after each script reload (null when absent).
+typedef struct _MonoClass MonoClass;
+MonoClass* GetOstraAdsScriptingClasses();
+// The online services' exports: they register nothing, those services being absent here.
+void ExportOstraAdsBindings();
+void ExportCustomEventDataBindings();
+void ExportOstraAnalyticsHandlerBindings();
+void ExportOstraConnectSettingsBindings();
+void ExportCrashReportingSettingsBindings();
+void ExportOstraPurchasingSettingsBindings();
+void ExportOstraAnalyticsSettingsBindings();

@@ -313,6 +313,13 @@ namespace OstraEngine.Networking
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int Connect(int hostId, string address, int port, int exeptionConnectionId, out byte error);
         [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern int Internal_ConnectEndPoint(int hostId, IntPtr sockAddrStorage, int sockAddrStorageLen, int exceptionConnectionId, out byte error);
+        // A socket address the caller resolved (an IPv4 or IPv6 sockaddr in native memory).
+        public static int ConnectEndPoint(int hostId, IntPtr sockAddr, int length, int exceptionConnectionId, out byte error)
+        {
+            return Internal_ConnectEndPoint(hostId, sockAddr, length, exceptionConnectionId, out error);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern int ConnectWithSimulator(int hostId, string address, int port, int exeptionConnectionId, out byte error, ConnectionSimulatorConfig conf);
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern bool Disconnect(int hostId, int connectionId, out byte error);
 
