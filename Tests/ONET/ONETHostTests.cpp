@@ -318,11 +318,12 @@ TEST(ONETHost, AThousandMessagesCrossALossyRelayOnceAndInOrder)
     std::vector<int> reliable, sequenced;
     const bool done = pair.RunUntil(
         [&] {
-            // Keep a few hundred queued, alternating the two channels.
+            // Keep a few hundred queued, in runs of ten per channel (the reliable channel's runs travel
+            // combined).
             for (int i = 0; i < 50 && sent < 1000; ++i, ++sent)
             {
                 const uint8_t bytes[4] = {uint8_t(sent >> 8), uint8_t(sent), 7, 7};
-                pair.a->Send(ca, uint8_t(sent % 2), bytes, 4, error);
+                pair.a->Send(ca, uint8_t((sent / 10) % 2), bytes, 4, error);
                 EXPECT_EQ(error, 0);
             }
             for (const Received& r : pair.eventsB)
@@ -337,7 +338,7 @@ TEST(ONETHost, AThousandMessagesCrossALossyRelayOnceAndInOrder)
     EXPECT_EQ(reliable.size(), 500u);
     ASSERT_EQ(sequenced.size(), 500u);
     for (size_t i = 0; i < sequenced.size(); ++i)
-        EXPECT_EQ(sequenced[i], int(2 * i + 1)) << i;
+        EXPECT_EQ(sequenced[i], int(i / 10 * 20 + 10 + i % 10)) << i;
     EXPECT_GT(pair.a->GetNetworkLostPacketNum(ca, error) + pair.b->GetNetworkLostPacketNum(BConnection(pair), error), 0u);
 }
 
@@ -654,4 +655,57 @@ TEST(ONETHost, AConnectionToASocketAddressTheCallerResolved)
     EXPECT_EQ(LogCapture::Count("Invalid sockaddr object"), 2u);
     ASSERT_TRUE(pair.RunUntil([&] { return HostPair::Has(pair.eventsA, ONET::kConnectEvent); }, 100));
     EXPECT_EQ(pair.eventsA.back().connection, connection);
+}
+
+TEST(ONETHost, SmallReliableMessagesQueuedTogetherTravelCombined)
+{
+    HostPair pair;
+    RawSocket peer;
+    // A hand-made peer: its connect request, then a packet that confirms the connection.
+    ONET::ConnectRequest request;
+    request.header.type = ONET::kConnectRequest;
+    request.header.packetId = 5;
+    request.header.sessionId = 0x0C0D;
+    request.header.senderConnection = 1;
+    request.configCRC = ONET::ConnectionConfig(TestConfig()).CRC();
+    uint8_t bytes[19];
+    ONET::WriteConnectRequest(bytes, request);
+    peer.SendTo(std::vector<uint8_t>(bytes, bytes + 19), Loopback(pair.b->GetPort()));
+    std::vector<uint8_t> answer;
+    for (int i = 0; i < 50 && answer.empty(); ++i)
+    {
+        pair.Step();
+        peer.Receive(answer);
+    }
+    ASSERT_EQ(answer.size(), 27u);
+    const uint16_t slot = uint16_t((answer[7] << 8) | answer[8]);
+    std::vector<uint8_t> confirm(12, 0);
+    ONET::PacketHeader header;
+    header.connection = slot;
+    header.packetId = 6;
+    header.sessionId = 0x0C0D;
+    ONET::WritePacketHeader(confirm.data(), 1, header);
+    peer.SendTo(confirm, Loopback(pair.b->GetPort()));
+    ASSERT_TRUE(pair.RunUntil([&] { return HostPair::Has(pair.eventsB, ONET::kConnectEvent); }, 50));
+
+    uint8_t error = 0;
+    const std::string parts[] = {"one", "two", "three"};
+    for (const std::string& part : parts)
+        pair.b->Send(slot, 0, reinterpret_cast<const uint8_t*>(part.data()), uint16_t(part.size()), error);
+    std::vector<uint8_t> packet;
+    for (int i = 0; i < 50; ++i)
+    {
+        pair.Step();
+        std::vector<uint8_t> datagram;
+        while (peer.Receive(datagram) > 0)
+            if (datagram.size() > 12 && (datagram[0] | datagram[1]) != 0)
+                packet = datagram;
+        if (!packet.empty())
+            break;
+    }
+    // One reliable message (channel 0, combined flag, id 1) holding the three, each after its length.
+    const std::vector<uint8_t> expected = {0, 0x80, 5 + 3 + 3 + 5 + 3, 0, 1, 3, 'o', 'n', 'e', 3, 't', 'w', 'o',
+                                           5, 't', 'h', 'r', 'e', 'e'};
+    ASSERT_GE(packet.size(), 12u);
+    EXPECT_EQ(std::vector<uint8_t>(packet.begin() + 12, packet.end()), expected);
 }

@@ -641,6 +641,28 @@ void VirtualUserHost::UpdateConnection(NetConnection& c, uint32_t now)
     }
     while (!c.queue.empty())
     {
+        // Small messages queued together on a plain reliable channel travel as one combined message.
+        const size_t combined = CombineQueued(c, p.PacketSize - packet.size());
+        if (combined >= 2)
+        {
+            NetConnection::Outgoing joined;
+            joined.channel = c.queue.front().channel;
+            joined.combined = true;
+            const bool wide = p.MaxCombinedReliableMessageSize > 255;
+            for (size_t i = 0; i < combined; ++i)
+            {
+                const std::vector<uint8_t>& part = c.queue[i].payload;
+                if (wide)
+                    joined.payload.push_back(static_cast<uint8_t>(part.size() >> 8));
+                joined.payload.push_back(static_cast<uint8_t>(part.size()));
+                joined.payload.insert(joined.payload.end(), part.begin(), part.end());
+            }
+            if (!PackMessage(c, packet, joined, now))
+                break;
+            for (size_t i = 0; i < combined; ++i)
+                c.queue.pop_front();
+            continue;
+        }
         if (!PackMessage(c, packet, c.queue.front(), now))
             break;
         c.queue.pop_front();
@@ -653,6 +675,26 @@ void VirtualUserHost::UpdateConnection(NetConnection& c, uint32_t now)
         c.lastSend = now;
         SendRegularPacket(c, packet, now);
     }
+}
+
+size_t VirtualUserHost::CombineQueued(const NetConnection& c, size_t freeSpace) const
+{
+    const ONETConnectionProfile& p = c.config->Profile();
+    const uint8_t channel = c.queue.front().channel;
+    if (c.config->Channel(channel) != kONETReliable || c.queue.size() < 2)
+        return 0;
+    const size_t width = p.MaxCombinedReliableMessageSize > 255 ? 2 : 1;
+    size_t used = convert_qos(kONETReliable).headerSize;
+    size_t count = 0;
+    for (const NetConnection::Outgoing& queued : c.queue)
+    {
+        if (queued.channel != channel || queued.payload.size() > p.MaxCombinedReliableMessageSize ||
+            count >= p.MaxCombinedReliableMessageCount || used + width + queued.payload.size() > freeSpace)
+            break;
+        used += width + queued.payload.size();
+        ++count;
+    }
+    return count;
 }
 
 bool VirtualUserHost::PackMessage(NetConnection& c, std::vector<uint8_t>& packet, NetConnection::Outgoing& message,
@@ -670,6 +712,7 @@ bool VirtualUserHost::PackMessage(NetConnection& c, std::vector<uint8_t>& packet
     MessageHeader header;
     header.channel = message.channel;
     header.length = static_cast<uint16_t>(length);
+    header.combined = message.combined;
     if (reliable)
         header.reliableId = ++c.reliableId;
     if (info.flags & kQosFragmented)

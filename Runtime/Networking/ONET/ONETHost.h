@@ -102,6 +102,7 @@ struct NetConnection
         uint8_t fragmentedMessage = 0;
         uint8_t fragmentIndex = 0;
         uint8_t fragmentCount = 0;
+        bool combined = false; // the payload is a run of length-prefixed messages
     };
     struct InFlight
     {
@@ -238,6 +239,8 @@ private:
     void UpdateConnection(NetConnection& c, uint32_t now);
     void SendRegularPacket(NetConnection& c, std::vector<uint8_t>& packet, uint32_t now);
     bool PackMessage(NetConnection& c, std::vector<uint8_t>& packet, NetConnection::Outgoing& message, uint32_t now);
+    // How many queued messages from the front go together as one combined message (0 or 1: none).
+    size_t CombineQueued(const NetConnection& c, size_t freeSpace) const;
     void PushEvent(Event event);
     bool TakeReassembled(Event& event);
     bool ValidConnection(uint16_t connection, uint8_t& error, bool connectedOnly);
